@@ -1,0 +1,825 @@
+#include "DataSet.h"
+
+#include "DataSource.h"
+#include "Database.h"
+#include "Errors.h"
+#include "UpdateSql.h"
+
+#include <algorithm>
+
+namespace platform::data {
+
+namespace {
+// Restores a state on leaving a scope, also when a handler raises.
+struct StateGuard {
+    DataSetState& ref;
+    DataSetState saved;
+    ~StateGuard() { ref = saved; }
+};
+}  // namespace
+
+DataSet::DataSet() = default;
+
+DataSet::~DataSet() {
+    cursor_.reset();
+    if (registeredDb_) {
+        registeredDb_->unregisterReader(this);
+        registeredDb_->removeDataSet(this);
+    }
+    const auto sources = sources_;
+    for (DataSource* s : sources) s->SetDataSet(nullptr);
+}
+
+// ---- Lifecycle --------------------------------------------------------------------------
+
+void DataSet::checkActive() const {
+    if (!Active()) throw DataError(QString("%1: Cannot perform this operation on a closed dataset").arg(Name));
+}
+
+void DataSet::checkEditing() const {
+    if (!editing()) throw DataError(QString("%1: Dataset not in edit or insert mode").arg(Name));
+}
+
+void DataSet::Open() {
+    if (Active()) return;
+    if (BeforeOpen) BeforeOpen(*this);
+    readRows(openCursor());
+    if (Database* db = database(); db && db != registeredDb_) {
+        if (registeredDb_) registeredDb_->removeDataSet(this);
+        registeredDb_ = db;
+        db->addDataSet(this);
+    }
+    if (!allFetched_ && registeredDb_) registeredDb_->registerReader(this);
+    state_ = DataSetState::Browse;
+    notifyLinks([](DataLink& l) { l.activeChanged(); }, false);
+    notifyDataSet();
+    notifyState();
+    if (AfterOpen) AfterOpen(*this);
+    if (AfterScroll) AfterScroll(*this);
+}
+
+void DataSet::readRows(std::unique_ptr<CursorBase> cursor) {
+    const std::vector<ColumnInfo> cols = cursor->columns();
+    rows_.clear();
+    deleted_.clear();
+    editBuf_.clear();
+    inserting_ = modified_ = false;
+    // The first row decides the type of columns the engine could not type.
+    Row first;
+    first.values.resize(cols.size() + calcCount());
+    const bool any = cursor->fetch(first.values);
+    buildFields(cols, any ? &first.values : nullptr);
+    cursor_ = std::move(cursor);
+    allFetched_ = !any;
+    if (any) {
+        first.id = nextId_++;
+        calc(first.values);
+        rows_.push_back(std::move(first));
+    } else {
+        cursor_.reset();
+    }
+    cur_ = rows_.empty() ? -1 : 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+}
+
+int DataSet::calcCount() const {
+    return int(fields_.size()) - dataFieldCount_;
+}
+
+void DataSet::buildFields(const std::vector<ColumnInfo>& cols, const std::vector<Value>* firstRow) {
+    // Fields survive a reopen with the same columns, so settings and handlers stay.
+    bool same = dataFieldCount_ == int(cols.size());
+    for (std::size_t i = 0; same && i < cols.size(); ++i)
+        same = fields_[i]->FieldName().compare(QString::fromStdString(cols[i].name), Qt::CaseInsensitive) == 0;
+    if (same) return;
+    // Calculated fields are declared once and kept.
+    std::vector<std::unique_ptr<Field>> calcs;
+    for (auto& f : fields_)
+        if (f->Calculated()) calcs.push_back(std::move(f));
+    fields_.clear();
+    dataFieldCount_ = int(cols.size());
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        const ColumnInfo& c = cols[i];
+        FieldType t = c.type;
+        if (t == FieldType::Unknown && firstRow) {
+            const Value& v = (*firstRow)[i];
+            t = v.isNumber() ? FieldType::Float : v.isDate() ? FieldType::DateTime : v.isBlob() ? FieldType::Blob : FieldType::String;
+        }
+        if (t == FieldType::Unknown) t = FieldType::String;
+        auto f = std::make_unique<Field>(*this, int(i), QString::fromStdString(c.name), t, c.size, FieldKind::Data);
+        if (!c.table.empty()) f->setOrigin(QString::fromStdString(c.table), QString::fromStdString(c.originColumn));
+        fields_.push_back(std::move(f));
+    }
+    for (auto& f : calcs) {
+        f->index_ = int(fields_.size());
+        fields_.push_back(std::move(f));
+    }
+    rebuildIndex();
+    for (auto& [name, setup] : fieldSetups_)
+        if (Field* f = FindField(name)) setup(*f);
+}
+
+void DataSet::rebuildIndex() {
+    fieldIndex_.clear();
+    for (const auto& f : fields_) fieldIndex_.emplace_back(f->FieldName().toUpper(), f->Index());
+    std::stable_sort(fieldIndex_.begin(), fieldIndex_.end(), [](auto& a, auto& b) { return a.first < b.first; });
+}
+
+void DataSet::Close() {
+    if (!Active()) return;
+    if (BeforeClose) BeforeClose(*this);
+    closeCursor();
+    rows_.clear();
+    deleted_.clear();
+    editBuf_.clear();
+    inserting_ = modified_ = false;
+    cur_ = -1;
+    bof_ = eof_ = true;
+    state_ = DataSetState::Inactive;
+    notifyLinks([](DataLink& l) { l.activeChanged(); }, false);
+    notifyDataSet();
+    notifyState();
+    if (AfterClose) AfterClose(*this);
+}
+
+void DataSet::closeCursor() {
+    const bool had = cursor_ != nullptr;
+    cursor_.reset();
+    allFetched_ = true;
+    if (registeredDb_) registeredDb_->unregisterReader(this);
+    if (had) afterCursorClosed();
+}
+
+void DataSet::Refresh() {
+    checkActive();
+    CheckBrowseMode();
+    const int rec = cur_;
+    closeCursor();
+    readRows(openCursor());
+    if (!allFetched_ && registeredDb_) registeredDb_->registerReader(this);
+    if (rec > 0) ensureRow(rec);
+    if (!rows_.empty()) cur_ = std::min(rec < 0 ? 0 : rec, int(rows_.size()) - 1);
+    notifyDataSet();
+}
+
+// ---- Fields -----------------------------------------------------------------------------
+
+Field& DataSet::Fields(int i) const {
+    if (i < 0 || i >= int(fields_.size())) throw DataError(QString("%1: Field index out of range").arg(Name));
+    return *fields_[i];
+}
+
+Field* DataSet::FindField(const QString& name) const {
+    const QString key = name.toUpper();
+    auto it = std::lower_bound(fieldIndex_.begin(), fieldIndex_.end(), key,
+                               [](const auto& e, const QString& k) { return e.first < k; });
+    if (it != fieldIndex_.end() && it->first == key) return fields_[it->second].get();
+    return nullptr;
+}
+
+Field& DataSet::FieldByName(const QString& name) const {
+    if (Field* f = FindField(name)) return *f;
+    throw DataError(QString("%1: Field '%2' not found").arg(Name, name));
+}
+
+Field& DataSet::AddCalculatedField(const QString& name, FieldType type, int size) {
+    if (Active()) throw DataError(QString("%1: Cannot add a field to an open dataset").arg(Name));
+    fields_.push_back(std::make_unique<Field>(*this, int(fields_.size()), name, type, size, FieldKind::Calculated));
+    rebuildIndex();
+    return *fields_.back();
+}
+
+void DataSet::SetFieldSetup(const QString& name, std::function<void(Field&)> setup) {
+    if (Field* f = FindField(name)) setup(*f);
+    fieldSetups_.emplace_back(name, std::move(setup));
+}
+
+Value DataSet::fieldValue(int index) const {
+    if (calcValues_) return (*calcValues_)[index];
+    if (editing()) return index < int(editBuf_.size()) ? editBuf_[index] : Value();
+    if (cur_ < 0 || cur_ >= int(rows_.size())) return {};
+    const auto& v = rows_[cur_].values;
+    return index < int(v.size()) ? v[index] : Value();
+}
+
+Value DataSet::fieldOldValue(int index) const {
+    if (cur_ < 0 || cur_ >= int(rows_.size())) return {};
+    const Row& r = rows_[cur_];
+    if (inserting_) return {};
+    const auto& v = r.original.empty() ? r.values : r.original;
+    return index < int(v.size()) ? v[index] : Value();
+}
+
+void DataSet::setFieldValue(int index, const Value& v) {
+    Field& f = *fields_[index];
+    if (calcValues_) {
+        if (!f.Calculated())
+            throw DataError(QString("%1: Field '%2' cannot be modified while calculating").arg(Name, f.FieldName()));
+        (*calcValues_)[index] = v;
+        return;
+    }
+    checkEditing();
+    if (f.ReadOnly) throw DataError(QString("Field '%1' cannot be modified").arg(f.FieldName()));
+    Value old = editBuf_[index];
+    editBuf_[index] = v;
+    if (f.OnValidate) {
+        try {
+            f.OnValidate(f);
+        } catch (...) {
+            editBuf_[index] = old;
+            throw;
+        }
+    }
+    if (!f.Calculated()) {
+        modified_ = true;
+        if (calcCount() > 0 || OnCalcFields) calc(editBuf_);
+    }
+    fieldChanged(f);
+}
+
+void DataSet::fieldChanged(Field& f) {
+    notifyLinks([&f](DataLink& l) { l.recordChanged(&f); }, true, &f);
+    if (f.OnChange) f.OnChange(f);
+}
+
+void DataSet::calc(std::vector<Value>& values) {
+    if (calcCount() == 0 && !OnCalcFields) return;
+    for (std::size_t i = dataFieldCount_; i < values.size(); ++i) values[i] = Value();
+    if (!OnCalcFields) return;
+    StateGuard g{state_, state_};
+    std::vector<Value>* savedCalc = calcValues_;
+    state_ = DataSetState::CalcFields;
+    calcValues_ = &values;
+    try {
+        OnCalcFields(*this);
+    } catch (...) {
+        calcValues_ = savedCalc;
+        throw;
+    }
+    calcValues_ = savedCalc;
+}
+
+// ---- Fetching ---------------------------------------------------------------------------
+
+bool DataSet::fetchRow() {
+    if (allFetched_ || !cursor_) return false;
+    Row r;
+    r.values.resize(fields_.size());
+    if (!cursor_->fetch(r.values)) {
+        closeCursor();
+        return false;
+    }
+    r.id = nextId_++;
+    calc(r.values);
+    rows_.push_back(std::move(r));
+    return true;
+}
+
+bool DataSet::ensureRow(int row) {
+    while (row >= int(rows_.size()))
+        if (!fetchRow()) return false;
+    return row >= 0;
+}
+
+int DataSet::FetchMore(int count) {
+    const int first = int(rows_.size());
+    int n = 0;
+    while (n < count && fetchRow()) ++n;
+    if (n > 0) notifyLinks([first, n](DataLink& l) { l.rowsFetched(first, n); }, false);
+    return n;
+}
+
+void DataSet::FetchAll() {
+    if (allFetched_) return;
+    const int first = int(rows_.size());
+    while (fetchRow()) {}
+    const int n = int(rows_.size()) - first;
+    if (n > 0) notifyLinks([first, n](DataLink& l) { l.rowsFetched(first, n); }, false);
+}
+
+Value DataSet::RowValue(int row, int field) const {
+    if (row == cur_ && editing()) return field < int(editBuf_.size()) ? editBuf_[field] : Value();
+    if (row < 0 || row >= int(rows_.size())) return {};
+    const auto& v = rows_[row].values;
+    return field >= 0 && field < int(v.size()) ? v[field] : Value();
+}
+
+QString DataSet::RowDisplayText(int row, int field) const {
+    if (field < 0 || field >= int(fields_.size())) return {};
+    return fields_[field]->FormatDisplay(RowValue(row, field));
+}
+
+// ---- Navigation -------------------------------------------------------------------------
+
+void DataSet::moveTo(int row) {
+    if (row == cur_) return;
+    cur_ = row;
+    notifyLinks([](DataLink& l) { l.scrolled(); }, true);
+}
+
+void DataSet::First() {
+    checkActive();
+    CheckBrowseMode();
+    if (BeforeScroll) BeforeScroll(*this);
+    moveTo(rows_.empty() ? -1 : 0);
+    bof_ = true;
+    eof_ = rows_.empty();
+    if (AfterScroll) AfterScroll(*this);
+}
+
+void DataSet::Last() {
+    checkActive();
+    CheckBrowseMode();
+    if (BeforeScroll) BeforeScroll(*this);
+    FetchAll();
+    moveTo(int(rows_.size()) - 1);
+    eof_ = true;
+    bof_ = rows_.empty();
+    if (AfterScroll) AfterScroll(*this);
+}
+
+int DataSet::MoveBy(int distance) {
+    checkActive();
+    CheckBrowseMode();
+    if (BeforeScroll) BeforeScroll(*this);
+    if ((distance > 0 && eof_) || (distance < 0 && bof_) || distance == 0) return 0;
+    bof_ = eof_ = false;
+    int target = cur_ + distance;
+    int moved;
+    if (distance > 0) {
+        if (!ensureRow(target)) {
+            target = int(rows_.size()) - 1;
+            eof_ = true;
+        }
+    } else if (target < 0) {
+        target = 0;
+        bof_ = true;
+    }
+    moved = target - cur_;
+    moveTo(target);
+    if (rows_.empty()) bof_ = eof_ = true;
+    if (AfterScroll) AfterScroll(*this);
+    return moved;
+}
+
+void DataSet::Next() { MoveBy(1); }
+void DataSet::Prior() { MoveBy(-1); }
+
+int DataSet::RecNo() const { return cur_ + 1; }
+
+void DataSet::SetRecNo(int recNo) {
+    checkActive();
+    CheckBrowseMode();
+    if (recNo < 1 || !ensureRow(recNo - 1)) throw DataError(QString("%1: Record not found").arg(Name));
+    if (recNo - 1 == cur_) return;
+    if (BeforeScroll) BeforeScroll(*this);
+    moveTo(recNo - 1);
+    bof_ = eof_ = false;
+    if (AfterScroll) AfterScroll(*this);
+}
+
+int DataSet::RecordCount() {
+    if (!Active()) return 0;
+    FetchAll();
+    return int(rows_.size());
+}
+
+bool DataSet::IsEmpty() const { return rows_.empty(); }
+
+namespace {
+bool keyMatches(const Value& have, const Value& want, LocateOptions o) {
+    if (have.isNull() || want.isNull()) return have.isNull() && want.isNull();
+    if (have.isText() || want.isText()) {
+        if ((have.isNumber() || want.isNumber())) {
+            try { return have.toDouble() == want.toDouble(); } catch (const ConversionError&) { return false; }
+        }
+        const QString a = have.toString(), b = want.toString();
+        const Qt::CaseSensitivity cs = o.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        return o.partialKey ? a.startsWith(b, cs) : a.compare(b, cs) == 0;
+    }
+    if (have.isDate() || want.isDate()) return have.toDate().days == want.toDate().days;
+    if (have.isNumber() && want.isNumber()) return have.toDouble() == want.toDouble();
+    return have == want;
+}
+}  // namespace
+
+static std::vector<int> resolveKeys(const DataSet& ds, const QString& keyFields) {
+    std::vector<int> keys;
+    for (const QString& k : keyFields.split(';', Qt::SkipEmptyParts)) keys.push_back(ds.FieldByName(k.trimmed()).Index());
+    return keys;
+}
+
+bool DataSet::Locate(const QString& keyFields, const std::vector<Value>& values, LocateOptions options) {
+    checkActive();
+    CheckBrowseMode();
+    const std::vector<int> keys = resolveKeys(*this, keyFields);
+    if (keys.size() != values.size()) throw DataError(QString("%1: Locate needs one value per key field").arg(Name));
+    for (int r = 0; ensureRow(r); ++r) {
+        bool ok = true;
+        for (std::size_t k = 0; ok && k < keys.size(); ++k) ok = keyMatches(rows_[r].values[keys[k]], values[k], options);
+        if (ok) {
+            if (BeforeScroll) BeforeScroll(*this);
+            moveTo(r);
+            bof_ = eof_ = false;
+            if (AfterScroll) AfterScroll(*this);
+            return true;
+        }
+    }
+    return false;
+}
+
+Value DataSet::Lookup(const QString& keyFields, const std::vector<Value>& values, const QString& resultField) {
+    checkActive();
+    const std::vector<int> keys = resolveKeys(*this, keyFields);
+    const int res = FieldByName(resultField).Index();
+    for (int r = 0; ensureRow(r); ++r) {
+        bool ok = true;
+        for (std::size_t k = 0; ok && k < keys.size(); ++k) ok = keyMatches(rows_[r].values[keys[k]], values[k], {});
+        if (ok) return RowValue(r, res);
+    }
+    return {};
+}
+
+Bookmark DataSet::GetBookmark() const {
+    if (cur_ < 0 || cur_ >= int(rows_.size())) return {};
+    return {rows_[cur_].id};
+}
+
+int DataSet::rowById(std::int64_t id) const {
+    for (int i = 0; i < int(rows_.size()); ++i)
+        if (rows_[i].id == id) return i;
+    return -1;
+}
+
+bool DataSet::BookmarkValid(const Bookmark& b) const { return b.valid() && rowById(b.id) >= 0; }
+
+void DataSet::GotoBookmark(const Bookmark& b) {
+    checkActive();
+    CheckBrowseMode();
+    const int r = b.valid() ? rowById(b.id) : -1;
+    if (r < 0) throw DataError(QString("%1: Record not found").arg(Name));
+    if (BeforeScroll) BeforeScroll(*this);
+    moveTo(r);
+    bof_ = eof_ = false;
+    if (AfterScroll) AfterScroll(*this);
+}
+
+void DataSet::DisableControls() { ++disableCount_; }
+
+void DataSet::EnableControls() {
+    if (disableCount_ > 0 && --disableCount_ == 0 && pendingNotify_) {
+        pendingNotify_ = false;
+        notifyDataSet();
+        notifyState();
+    }
+}
+
+// ---- Editing ----------------------------------------------------------------------------
+
+bool DataSet::CanModify() const { return !ReadOnly && (CachedUpdates || UpdateObject != nullptr); }
+
+void DataSet::Edit() {
+    checkActive();
+    if (editing()) return;
+    if (rows_.empty()) { Insert(); return; }
+    if (!CanModify()) throw DataError(QString("%1: Cannot modify a read-only dataset").arg(Name));
+    if (BeforeEdit) BeforeEdit(*this);
+    editBuf_ = rows_[cur_].values;
+    modified_ = false;
+    setState(DataSetState::Edit);
+    if (AfterEdit) AfterEdit(*this);
+}
+
+void DataSet::Insert() {
+    checkActive();
+    CheckBrowseMode();
+    if (!CanModify()) throw DataError(QString("%1: Cannot modify a read-only dataset").arg(Name));
+    if (BeforeInsert) BeforeInsert(*this);
+    if (BeforeScroll) BeforeScroll(*this);
+    const int at = cur_ < 0 ? 0 : cur_;
+    Row r;
+    r.id = nextId_++;
+    r.status = UpdateStatus::Inserted;
+    r.values.resize(fields_.size());
+    rows_.insert(rows_.begin() + at, std::move(r));
+    cur_ = at;
+    inserting_ = true;
+    editBuf_.assign(fields_.size(), Value());
+    state_ = DataSetState::Insert;
+    try {
+        if (OnNewRecord) OnNewRecord(*this);
+    } catch (...) {
+        rows_.erase(rows_.begin() + at);
+        cur_ = rows_.empty() ? -1 : std::min(at, int(rows_.size()) - 1);
+        inserting_ = false;
+        editBuf_.clear();
+        state_ = DataSetState::Browse;
+        throw;
+    }
+    modified_ = false;
+    calc(editBuf_);
+    bof_ = eof_ = false;
+    notifyDataSet();
+    notifyState();
+    if (AfterInsert) AfterInsert(*this);
+    if (AfterScroll) AfterScroll(*this);
+}
+
+void DataSet::Append() {
+    checkActive();
+    CheckBrowseMode();
+    FetchAll();
+    cur_ = -1;  // the new row goes after the last one
+    if (!CanModify()) throw DataError(QString("%1: Cannot modify a read-only dataset").arg(Name));
+    if (BeforeInsert) BeforeInsert(*this);
+    if (BeforeScroll) BeforeScroll(*this);
+    Row r;
+    r.id = nextId_++;
+    r.status = UpdateStatus::Inserted;
+    r.values.resize(fields_.size());
+    rows_.push_back(std::move(r));
+    cur_ = int(rows_.size()) - 1;
+    inserting_ = true;
+    editBuf_.assign(fields_.size(), Value());
+    state_ = DataSetState::Insert;
+    try {
+        if (OnNewRecord) OnNewRecord(*this);
+    } catch (...) {
+        rows_.pop_back();
+        cur_ = int(rows_.size()) - 1;
+        inserting_ = false;
+        editBuf_.clear();
+        state_ = DataSetState::Browse;
+        throw;
+    }
+    modified_ = false;
+    calc(editBuf_);
+    bof_ = eof_ = false;
+    notifyDataSet();
+    notifyState();
+    if (AfterInsert) AfterInsert(*this);
+    if (AfterScroll) AfterScroll(*this);
+}
+
+void DataSet::UpdateRecord() {
+    checkEditing();
+    notifyLinks([](DataLink& l) { l.updateData(); }, false);
+    for (DataSource* s : std::vector<DataSource*>(sources_))
+        if (s->OnUpdateData) s->OnUpdateData(*s);
+}
+
+void DataSet::Post() {
+    checkActive();
+    UpdateRecord();
+    if (BeforePost) BeforePost(*this);
+    checkEditing();   // a BeforePost handler may have cancelled
+    for (const auto& f : fields_)
+        if (f->Required && !f->Calculated() && editBuf_[f->Index()].isNull())
+            throw DataError(QString("Field '%1' must have a value").arg(f->DisplayLabel));
+    Row& r = rows_[cur_];
+    const bool ins = inserting_;
+    if (CachedUpdates) {
+        if (!ins && r.status == UpdateStatus::Unmodified) {
+            r.original = std::move(r.values);
+            r.status = UpdateStatus::Modified;
+        }
+        r.values = std::move(editBuf_);
+    } else {
+        // Written at once; on failure the row stays in edit with what was typed.
+        applyRow(ins ? UpdateStatus::Inserted : UpdateStatus::Modified, editBuf_,
+                 ins ? std::vector<Value>() : r.values);
+        endWrites();
+        Row& w = rows_[cur_];
+        w.values = std::move(editBuf_);
+        w.status = UpdateStatus::Unmodified;
+        w.original.clear();
+    }
+    Row& done = rows_[cur_];
+    calc(done.values);
+    editBuf_.clear();
+    inserting_ = modified_ = false;
+    state_ = DataSetState::Browse;
+    notifyLinks([](DataLink& l) { l.recordChanged(nullptr); }, true);
+    if (ins) notifyDataSet();
+    notifyState();
+    if (AfterPost) AfterPost(*this);
+}
+
+void DataSet::Cancel() {
+    if (!editing()) return;
+    if (BeforeCancel) BeforeCancel(*this);
+    if (inserting_) {
+        rows_.erase(rows_.begin() + cur_);
+        if (cur_ >= int(rows_.size())) {
+            ensureRow(cur_);
+            cur_ = std::min(cur_, int(rows_.size()) - 1);
+        }
+        eof_ = rows_.empty();
+        bof_ = rows_.empty();
+    }
+    const bool wasInsert = inserting_;
+    editBuf_.clear();
+    inserting_ = modified_ = false;
+    state_ = DataSetState::Browse;
+    if (wasInsert) notifyDataSet();
+    else notifyLinks([](DataLink& l) { l.recordChanged(nullptr); }, true);
+    notifyState();
+    if (AfterCancel) AfterCancel(*this);
+}
+
+void DataSet::CheckBrowseMode() {
+    if (!editing()) return;
+    UpdateRecord();
+    if (modified_) Post();
+    else Cancel();
+}
+
+void DataSet::Delete() {
+    checkActive();
+    if (state_ == DataSetState::Insert) { Cancel(); return; }
+    if (rows_.empty()) throw DataError(QString("%1: Cannot perform this operation on an empty dataset").arg(Name));
+    if (!CanModify()) throw DataError(QString("%1: Cannot modify a read-only dataset").arg(Name));
+    if (BeforeDelete) BeforeDelete(*this);
+    if (BeforeScroll) BeforeScroll(*this);
+    Row& r = rows_[cur_];
+    if (CachedUpdates) {
+        if (r.status != UpdateStatus::Inserted) {
+            DeletedRow d{std::move(r), cur_};
+            if (d.row.original.empty()) d.row.original = d.row.values;
+            d.row.status = UpdateStatus::Deleted;
+            deleted_.push_back(std::move(d));
+        }
+    } else {
+        applyRow(UpdateStatus::Deleted, {}, r.values);
+        endWrites();
+    }
+    rows_.erase(rows_.begin() + cur_);
+    if (cur_ >= int(rows_.size())) {
+        ensureRow(cur_);
+        cur_ = int(rows_.size()) - 1 < cur_ ? int(rows_.size()) - 1 : cur_;
+    }
+    editBuf_.clear();
+    modified_ = false;
+    state_ = DataSetState::Browse;
+    bof_ = cur_ <= 0;
+    eof_ = rows_.empty();
+    notifyDataSet();
+    notifyState();
+    if (AfterDelete) AfterDelete(*this);
+    if (AfterScroll) AfterScroll(*this);
+}
+
+void DataSet::applyRow(UpdateStatus kind, const std::vector<Value>& newValues, const std::vector<Value>& oldValues) {
+    if (UpdateObject) {
+        Database* db = database();
+        if (!db) throw DataError(QString("%1: No database to apply the update").arg(Name));
+        UpdateObject->Apply(*this, kind, newValues, oldValues, *db);
+        return;
+    }
+    writeRow(kind, newValues, oldValues);
+}
+
+void DataSet::writeRow(UpdateStatus, const std::vector<Value>&, const std::vector<Value>&) {
+    throw DataError(QString("%1: Cannot modify a read-only dataset").arg(Name));
+}
+
+void DataSet::endWrites() {
+    if (UpdateObject) UpdateObject->Release();
+}
+
+// ---- Cached updates ---------------------------------------------------------------------
+
+bool DataSet::UpdatesPending() const {
+    if (!deleted_.empty()) return true;
+    for (const Row& r : rows_)
+        if (r.status != UpdateStatus::Unmodified && !(inserting_ && &r == &rows_[cur_])) return true;
+    return false;
+}
+
+void DataSet::ApplyUpdates() {
+    checkActive();
+    if (!CachedUpdates) throw DataError(QString("%1: Cached updates not enabled").arg(Name));
+    if (editing()) Post();
+    if (!UpdatesPending()) return;
+    Database* db = database();
+    Connection* conn = db ? &db->connection() : nullptr;
+    if (db) db->beforeWrite();
+    const std::string sp = "APPLY_UPDATES";
+    if (conn) conn->savepoint(sp);
+    try {
+        for (const DeletedRow& d : deleted_) applyRow(UpdateStatus::Deleted, {}, d.row.original);
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            const Row& r = rows_[i];
+            if (r.status == UpdateStatus::Modified) applyRow(UpdateStatus::Modified, r.values, r.original);
+            else if (r.status == UpdateStatus::Inserted) applyRow(UpdateStatus::Inserted, r.values, {});
+        }
+    } catch (...) {
+        endWrites();
+        if (conn) {
+            try {
+                conn->rollbackToSavepoint(sp);
+                conn->releaseSavepoint(sp);
+            } catch (...) {
+                // The failure itself is what the caller needs to see.
+            }
+        }
+        throw;
+    }
+    endWrites();
+    if (conn) conn->releaseSavepoint(sp);
+}
+
+void DataSet::CommitUpdates() {
+    for (Row& r : rows_) {
+        r.status = UpdateStatus::Unmodified;
+        r.original.clear();
+    }
+    deleted_.clear();
+}
+
+void DataSet::CancelUpdates() {
+    if (editing()) Cancel();
+    for (auto it = rows_.begin(); it != rows_.end();) {
+        if (it->status == UpdateStatus::Inserted) { it = rows_.erase(it); continue; }
+        if (it->status == UpdateStatus::Modified) {
+            it->values = std::move(it->original);
+            it->original.clear();
+            it->status = UpdateStatus::Unmodified;
+            calc(it->values);
+        }
+        ++it;
+    }
+    std::sort(deleted_.begin(), deleted_.end(), [](auto& a, auto& b) { return a.position < b.position; });
+    for (DeletedRow& d : deleted_) {
+        d.row.values = std::move(d.row.original);
+        d.row.original.clear();
+        d.row.status = UpdateStatus::Unmodified;
+        calc(d.row.values);
+        const int at = std::min(d.position, int(rows_.size()));
+        rows_.insert(rows_.begin() + at, std::move(d.row));
+    }
+    deleted_.clear();
+    cur_ = rows_.empty() ? -1 : std::clamp(cur_, 0, int(rows_.size()) - 1);
+    eof_ = bof_ = rows_.empty();
+    notifyDataSet();
+}
+
+void DataSet::RevertRecord() {
+    if (editing()) Cancel();
+    if (cur_ < 0) return;
+    Row& r = rows_[cur_];
+    if (r.status == UpdateStatus::Inserted) {
+        rows_.erase(rows_.begin() + cur_);
+        cur_ = rows_.empty() ? -1 : std::min(cur_, int(rows_.size()) - 1);
+        notifyDataSet();
+        return;
+    }
+    if (r.status == UpdateStatus::Modified) {
+        r.values = std::move(r.original);
+        r.original.clear();
+        r.status = UpdateStatus::Unmodified;
+        calc(r.values);
+        notifyLinks([](DataLink& l) { l.recordChanged(nullptr); }, true);
+    }
+}
+
+UpdateStatus DataSet::GetUpdateStatus() const {
+    if (inserting_) return UpdateStatus::Inserted;
+    if (cur_ < 0 || cur_ >= int(rows_.size())) return UpdateStatus::Unmodified;
+    return rows_[cur_].status;
+}
+
+// ---- Notifications ----------------------------------------------------------------------
+
+void DataSet::setState(DataSetState s) {
+    if (state_ == s) return;
+    state_ = s;
+    notifyState();
+}
+
+void DataSet::notifyState() {
+    if (disableCount_ > 0) { pendingNotify_ = true; return; }
+    for (DataSource* s : std::vector<DataSource*>(sources_)) {
+        s->dispatch([](DataLink& l) { l.stateChanged(); });
+        s->fireStateChange();
+    }
+}
+
+void DataSet::notifyLinks(const std::function<void(DataLink&)>& f, bool dataChange, Field* field) {
+    if (disableCount_ > 0) { pendingNotify_ = true; return; }
+    for (DataSource* s : std::vector<DataSource*>(sources_)) {
+        s->dispatch(f);
+        if (dataChange) s->fireDataChange(field);
+    }
+}
+
+void DataSet::notify(const std::function<void(DataLink&)>& f) { notifyLinks(f, false); }
+
+void DataSet::addSource(DataSource* s) {
+    if (std::find(sources_.begin(), sources_.end(), s) == sources_.end()) sources_.push_back(s);
+}
+
+void DataSet::removeSource(DataSource* s) { std::erase(sources_, s); }
+
+}  // namespace platform::data

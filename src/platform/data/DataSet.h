@@ -1,0 +1,232 @@
+#pragma once
+// A dataset: rows read from the database, a cursor over them, and the edit cycle
+// (edit / insert, post, cancel, delete) with its events. Rows are read on demand, so a
+// large result opens at once; reading to the end happens when a caller needs it.
+
+#include "Driver.h"
+#include "Field.h"
+#include "Value.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform::data {
+
+class DataSource;
+class UpdateSql;
+class Database;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert, CalcFields };
+enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;
+};
+
+// A position that survives scrolling, inserts and deletes of other rows.
+struct Bookmark {
+    std::int64_t id = -1;
+    bool valid() const { return id >= 0; }
+};
+
+// What a data source tells the controls and grids bound to it.
+class DataLink {
+public:
+    virtual ~DataLink() = default;
+    virtual void activeChanged() {}                 // opened or closed
+    virtual void dataSetChanged() {}                // the set of rows changed (open, refresh, insert, delete, cancel)
+    virtual void recordChanged(Field* field) {}     // the current row's values changed; null: the whole row
+    virtual void scrolled() {}                      // another row became current
+    virtual void stateChanged() {}                  // browse / edit / insert
+    virtual void updateData() {}                    // write pending typed text into the fields (before post)
+    virtual void rowsFetched(int first, int count) {}
+};
+
+class DataSet {
+public:
+    using Event = std::function<void(DataSet&)>;
+
+    DataSet();
+    virtual ~DataSet();
+    DataSet(const DataSet&) = delete;
+    DataSet& operator=(const DataSet&) = delete;
+
+    QString Name;
+
+    // Lifecycle
+    void Open();
+    void Close();
+    bool Active() const { return state_ != DataSetState::Inactive; }
+    void SetActive(bool a) { a ? Open() : Close(); }
+    DataSetState State() const { return state_; }
+    void Refresh();     // reopen keeping the position where the row still exists
+
+    // Fields. Calculated fields are declared before opening and filled by OnCalcFields.
+    int FieldCount() const { return int(fields_.size()); }
+    Field& Fields(int i) const;
+    Field& FieldByName(const QString& name) const;   // raises naming the field when absent
+    Field* FindField(const QString& name) const;
+    Field& AddCalculatedField(const QString& name, FieldType type, int size = 0);
+    // Settings applied to a field each time the dataset opens (display formats, labels...).
+    void SetFieldSetup(const QString& name, std::function<void(Field&)> setup);
+
+    // Navigation. RecNo is 1-based; 0 when empty.
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    int MoveBy(int distance);
+    bool Eof() const { return eof_; }
+    bool Bof() const { return bof_; }
+    int RecNo() const;
+    void SetRecNo(int recNo);
+    int RecordCount();                 // reads to the end
+    bool IsEmpty() const;
+    bool Locate(const QString& keyFields, const std::vector<Value>& values, LocateOptions options = {});
+    Value Lookup(const QString& keyFields, const std::vector<Value>& values, const QString& resultField);
+    Bookmark GetBookmark() const;
+    void GotoBookmark(const Bookmark& b);
+    bool BookmarkValid(const Bookmark& b) const;
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return disableCount_ > 0; }
+
+    // Random access for grids: rows read so far, a row's value, no cursor move.
+    int FetchedCount() const { return int(rows_.size()); }
+    bool AllFetched() const { return allFetched_; }
+    int FetchMore(int count);          // returns how many rows were added
+    Value RowValue(int row, int field) const;  // row 0-based; the edit buffer for the current row
+    QString RowDisplayText(int row, int field) const;
+    int CurrentRow() const { return cur_; }    // 0-based, -1 when empty
+
+    // Editing
+    void Edit();
+    void Insert();
+    void Append();
+    void Post();
+    void Cancel();
+    void Delete();
+    bool Modified() const { return modified_; }
+    bool ReadOnly = false;
+    virtual bool CanModify() const;
+    void CheckBrowseMode();            // posts a pending edit
+    void UpdateRecord();               // asks bound controls to write their typed text
+
+    // Cached updates: a post writes to the cache; ApplyUpdates writes the cache through the
+    // update object, CommitUpdates forgets it, CancelUpdates restores the read values.
+    bool CachedUpdates = false;
+    UpdateSql* UpdateObject = nullptr;
+    bool UpdatesPending() const;
+    void ApplyUpdates();
+    void CommitUpdates();
+    void CancelUpdates();
+    void RevertRecord();
+    UpdateStatus GetUpdateStatus() const;
+
+    // Events
+    Event BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    Event BeforeInsert, AfterInsert, OnNewRecord;
+    Event BeforeEdit, AfterEdit;
+    Event BeforePost, AfterPost;
+    Event BeforeCancel, AfterCancel;
+    Event BeforeDelete, AfterDelete;
+    Event BeforeScroll, AfterScroll;
+    Event OnCalcFields;
+
+    // Bound data sources
+    void addSource(DataSource* s);
+    void removeSource(DataSource* s);
+    void notify(const std::function<void(DataLink&)>& f);
+
+    // Used by Field
+    Value fieldValue(int index) const;
+    void setFieldValue(int index, const Value& v);
+    Value fieldOldValue(int index) const;
+    void fieldChanged(Field& f);
+
+    // Reads the remaining rows now (a write or rollback is about to happen).
+    void FetchAll();
+    // The connection under the dataset changed or went away: drop what was prepared on it.
+    virtual void connectionChanged() { Close(); }
+
+    // What a concrete dataset provides: the columns and rows of its result.
+    struct CursorBase {
+        virtual ~CursorBase() = default;
+        virtual std::vector<ColumnInfo> columns() = 0;
+        // Fills values [0, columns) of `row`; false at the end.
+        virtual bool fetch(std::vector<Value>& row) = 0;
+    };
+
+protected:
+    virtual std::unique_ptr<CursorBase> openCursor() = 0;
+    virtual void afterCursorClosed() {}
+    // Writes one row: through the update object when there is one, else writeRow.
+    virtual void applyRow(UpdateStatus kind, const std::vector<Value>& newValues, const std::vector<Value>& oldValues);
+    // Writes one row without an update object; a plain dataset cannot.
+    virtual void writeRow(UpdateStatus kind, const std::vector<Value>& newValues, const std::vector<Value>& oldValues);
+    virtual Database* database() const { return nullptr; }
+    // Ends a run of writes (prepared statements may be dropped).
+    virtual void endWrites();
+
+private:
+    friend class Database;
+    struct Row {
+        std::vector<Value> values;       // data fields then calculated fields
+        std::vector<Value> original;     // as read or last applied, once modified
+        UpdateStatus status = UpdateStatus::Unmodified;
+        std::int64_t id = 0;
+    };
+    struct DeletedRow {
+        Row row;
+        int position;
+    };
+
+    void checkActive() const;
+    void checkEditing() const;
+    bool editing() const { return state_ == DataSetState::Edit || state_ == DataSetState::Insert; }
+    void setState(DataSetState s);
+    void buildFields(const std::vector<ColumnInfo>& cols, const std::vector<Value>* firstRow);
+    bool fetchRow();
+    bool ensureRow(int row);
+    void closeCursor();
+    void calc(std::vector<Value>& values);
+    void moveTo(int row);
+    void notifyLinks(const std::function<void(DataLink&)>& f, bool dataChange, Field* field = nullptr);
+    void notifyDataSet() { notifyLinks([](DataLink& l) { l.dataSetChanged(); }, true); }
+    void notifyState();
+    int calcCount() const;
+    void rebuildIndex();
+    int rowById(std::int64_t id) const;
+    void readRows(std::unique_ptr<CursorBase> cursor);
+
+    DataSetState state_ = DataSetState::Inactive;
+    std::vector<std::unique_ptr<Field>> fields_;
+    std::vector<std::pair<QString, int>> fieldIndex_;   // upper-case name, index; sorted
+    std::vector<std::pair<QString, std::function<void(Field&)>>> fieldSetups_;
+    int dataFieldCount_ = 0;
+
+    std::vector<Row> rows_;
+    std::vector<DeletedRow> deleted_;
+    std::unique_ptr<CursorBase> cursor_;
+    bool allFetched_ = true;
+    int cur_ = -1;
+    bool eof_ = true, bof_ = true;
+    std::int64_t nextId_ = 1;
+
+    std::vector<Value> editBuf_;
+    bool inserting_ = false;
+    bool modified_ = false;
+    std::vector<Value>* calcValues_ = nullptr;
+
+    int disableCount_ = 0;
+    bool pendingNotify_ = false;
+    std::vector<DataSource*> sources_;
+    Database* registeredDb_ = nullptr;
+};
+
+}  // namespace platform::data

@@ -1,0 +1,151 @@
+#include "Database.h"
+
+#include "DataSet.h"
+#include "Errors.h"
+
+#include <algorithm>
+
+namespace platform::data {
+
+namespace {
+std::vector<Database*>& registry() {
+    static std::vector<Database*> r;
+    return r;
+}
+}  // namespace
+
+Database::Database(QString name) : name_(std::move(name)) { registry().push_back(this); }
+
+Database::~Database() {
+    Close();
+    for (DataSet* ds : datasets_) ds->registeredDb_ = nullptr;
+    std::erase(registry(), this);
+}
+
+Database* Database::find(const QString& name) {
+    auto& r = registry();
+    for (auto it = r.rbegin(); it != r.rend(); ++it)
+        if ((*it)->name_.compare(name, Qt::CaseInsensitive) == 0) return *it;
+    return nullptr;
+}
+
+QString Database::ParamValue(const QString& name) const {
+    for (const QString& line : Params) {
+        const int eq = line.indexOf('=');
+        if (eq >= 0 && line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0) return line.mid(eq + 1);
+    }
+    return {};
+}
+
+void Database::Open() {
+    if (conn_) return;
+    if (!ConnectionFactory) throw DataError(QString("Database '%1' has no connection").arg(name_));
+    own_ = ConnectionFactory(*this);
+    if (!own_) throw DataError(QString("Database '%1' could not connect").arg(name_));
+    conn_ = own_.get();
+    if (AfterConnect) {
+        try {
+            AfterConnect(*this);
+        } catch (...) {
+            conn_ = nullptr;
+            own_.reset();
+            throw;
+        }
+    }
+}
+
+void Database::dropConnection() {
+    for (DataSet* ds : std::vector<DataSet*>(datasets_)) ds->connectionChanged();
+    readers_.clear();
+}
+
+void Database::Close() {
+    if (!conn_) return;
+    dropConnection();
+    conn_ = nullptr;
+    own_.reset();
+}
+
+void Database::AdoptHandle(Connection* handle) {
+    if (conn_ == handle) return;
+    Close();
+    conn_ = handle;
+}
+
+void Database::ReleaseHandle() {
+    if (!conn_) return;
+    dropConnection();
+    conn_ = nullptr;
+    own_.reset();
+}
+
+void Database::CloseDataSets() {
+    for (DataSet* ds : std::vector<DataSet*>(datasets_)) ds->Close();
+}
+
+Connection& Database::connection() {
+    if (!conn_) Open();
+    return *conn_;
+}
+
+void Database::StartTransaction() {
+    Connection& c = connection();
+    if (c.inTransaction()) throw DataError(QString("Database '%1': a transaction is already active").arg(name_));
+    c.begin();
+}
+
+void Database::Commit() {
+    if (!InTransaction()) return;
+    conn_->commit();
+}
+
+void Database::Rollback() {
+    if (!InTransaction()) return;
+    beforeWrite();
+    conn_->rollback();
+}
+
+bool Database::InTransaction() const { return conn_ && conn_->inTransaction(); }
+
+void Database::ApplyUpdates(const std::vector<DataSet*>& dataSets) {
+    const bool own = !InTransaction();
+    if (own) StartTransaction();
+    try {
+        for (DataSet* ds : dataSets) ds->ApplyUpdates();
+        if (own) Commit();
+    } catch (...) {
+        if (own) Rollback();
+        throw;
+    }
+    for (DataSet* ds : dataSets) ds->CommitUpdates();
+}
+
+void Database::registerReader(DataSet* ds) {
+    if (std::find(readers_.begin(), readers_.end(), ds) == readers_.end()) readers_.push_back(ds);
+}
+
+void Database::unregisterReader(DataSet* ds) { std::erase(readers_, ds); }
+
+void Database::beforeWrite() {
+    // Reading to the end unregisters each reader, so walk a copy.
+    for (DataSet* ds : std::vector<DataSet*>(readers_)) ds->FetchAll();
+    readers_.clear();
+}
+
+void Database::Execute(const QString& sql, const std::vector<Value>& values) {
+    Connection& c = connection();
+    auto st = c.prepare(sql.toStdString());
+    for (std::size_t i = 0; i < values.size() && i < st->parameters().size(); ++i) st->bind(i, values[i]);
+    if (values.size() < st->parameters().size())
+        throw DataError(QString("No value for parameter '%1'").arg(QString::fromStdString(st->parameters()[values.size()])));
+    if (!st->returnsRows()) beforeWrite();
+    st->execute();
+}
+
+void Database::addDataSet(DataSet* ds) {
+    if (std::find(datasets_.begin(), datasets_.end(), ds) == datasets_.end()) datasets_.push_back(ds);
+}
+
+void Database::removeDataSet(DataSet* ds) { std::erase(datasets_, ds); }
+
+}  // namespace platform::data

@@ -1,0 +1,24 @@
+#pragma once
+// The embedded engine: SQLite, accepting the module's Oracle SQL.
+
+#include "platform/data/Driver.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform::data::sqlite {
+
+// Opens a database file, or an in-memory database for ":memory:".
+std::unique_ptr<Connection> open(const std::string& path);
+
+// Runs a script of Oracle statements separated by ';' at top level or by a line holding
+// only '/'; an anonymous block (BEGIN ... END;) stays one statement, SQL*Plus commands
+// (SET, PROMPT, SPOOL ...) are skipped. Stops at the first failing statement.
+void executeScript(Connection& connection, const std::string& script);
+
+// How many distinct statement texts the connection has rewritten so far: a text prepared
+// again is served from the connection's cache.
+std::uint64_t rewriteCount(const Connection& connection);
+
+}  // namespace platform::data::sqlite

@@ -1,0 +1,173 @@
+// Cached updates through an update object, and live queries.
+#include "DataFixture.h"
+
+#include "platform/data/UpdateSql.h"
+
+using namespace testdata;
+
+namespace {
+class CachedUpdatesTest : public DataFixture {
+protected:
+    CachedUpdatesTest() {
+        upd.ModifySQL.SetText("update norva_mat.produto set nome = :nome, valor = :valor where id = :old_id");
+        upd.InsertSQL.SetText("insert into norva_mat.produto (id, nome, valor) values (:id, :nome, :valor)");
+        upd.DeleteSQL.SetText("delete from norva_mat.produto where id = :old_id");
+        q = query("select id, nome, valor from norva_mat.produto order by id");
+        q->CachedUpdates = true;
+        q->UpdateObject = &upd;
+        q->Open();
+    }
+    double count() { return scalar("select count(*) from norva_mat.produto").toDouble(); }
+    QString nome(int id) { return scalar(QString("select nome from norva_mat.produto where id = %1").arg(id)).toString(); }
+
+    UpdateSql upd;
+    std::unique_ptr<Query> q;
+};
+}  // namespace
+
+TEST_F(CachedUpdatesTest, PostWritesToTheCacheUntilApplied) {
+    q->Edit();
+    q->FieldByName("NOME").SetAsString("Acem");
+    q->Post();
+    q->Append();
+    q->FieldByName("ID").SetAsInteger(4);
+    q->FieldByName("NOME").SetAsString("Cupim");
+    q->Post();
+    q->SetRecNo(2);
+    q->Delete();
+    EXPECT_TRUE(q->UpdatesPending());
+    EXPECT_EQ(nome(1), "Alcatra");               // nothing written yet
+    EXPECT_EQ(count(), 3);
+
+    db.ApplyUpdates({q.get()});
+    EXPECT_FALSE(q->UpdatesPending());
+    EXPECT_EQ(nome(1), "Acem");
+    EXPECT_EQ(nome(4), "Cupim");
+    EXPECT_TRUE(scalar("select nome from norva_mat.produto where id = 2").isNull());
+    EXPECT_EQ(count(), 3);
+}
+
+TEST_F(CachedUpdatesTest, OldValuesBindToOldParameters) {
+    upd.ModifySQL.SetText("update norva_mat.produto set id = :id, nome = :old_nome || '>' || :nome where id = :old_id");
+    q->Edit();
+    q->FieldByName("ID").SetAsInteger(10);
+    q->FieldByName("NOME").SetAsString("Patinho");
+    q->Post();
+    EXPECT_EQ(q->GetUpdateStatus(), UpdateStatus::Modified);
+    EXPECT_EQ(q->FieldByName("NOME").OldValue().toString(), "Alcatra");
+    db.ApplyUpdates({q.get()});
+    EXPECT_EQ(nome(10), "Alcatra>Patinho");
+    EXPECT_EQ(q->GetUpdateStatus(), UpdateStatus::Unmodified);
+}
+
+TEST_F(CachedUpdatesTest, ApplyPostsARowStillInEditFirst) {
+    q->Edit();
+    q->FieldByName("NOME").SetAsString("Lagarto");
+    q->ApplyUpdates();
+    EXPECT_EQ(q->State(), DataSetState::Browse);
+    EXPECT_EQ(nome(1), "Lagarto");
+    EXPECT_TRUE(q->UpdatesPending());            // until CommitUpdates forgets the cache
+    q->CommitUpdates();
+    EXPECT_FALSE(q->UpdatesPending());
+}
+
+TEST_F(CachedUpdatesTest, AFailedApplyLeavesTheCachePendingAndTheDatabaseUnchanged) {
+    q->Edit();
+    q->FieldByName("NOME").SetAsString("Primeiro");
+    q->Post();
+    q->Append();
+    q->FieldByName("ID").SetAsInteger(2);          // duplicate key: the insert fails
+    q->Post();
+    EXPECT_THROW(db.ApplyUpdates({q.get()}), DatabaseError);
+    EXPECT_TRUE(q->UpdatesPending());
+    EXPECT_EQ(nome(1), "Alcatra");
+    EXPECT_FALSE(db.InTransaction());
+    // Also outside a transaction of the caller's.
+    EXPECT_THROW(q->ApplyUpdates(), DatabaseError);
+    EXPECT_EQ(nome(1), "Alcatra");
+    // Fixing the row lets the same cache apply.
+    q->Edit();
+    q->FieldByName("ID").SetAsInteger(5);
+    q->Post();
+    db.ApplyUpdates({q.get()});
+    EXPECT_EQ(nome(1), "Primeiro");
+    EXPECT_EQ(count(), 4);
+}
+
+TEST_F(CachedUpdatesTest, CancelUpdatesAndRevertRecordRestoreWhatWasRead) {
+    q->Edit();
+    q->FieldByName("NOME").SetAsString("X");
+    q->Post();
+    q->Next();
+    q->Delete();
+    q->Append();
+    q->FieldByName("ID").SetAsInteger(7);
+    q->Post();
+    q->CancelUpdates();
+    EXPECT_FALSE(q->UpdatesPending());
+    EXPECT_EQ(q->RecordCount(), 3);
+    q->First();
+    EXPECT_EQ(q->FieldByName("NOME").AsString(), "Alcatra");
+    q->Next();
+    EXPECT_EQ(q->FieldByName("NOME").AsString(), "Bisteca");
+
+    q->Edit();
+    q->FieldByName("NOME").SetAsString("Y");
+    q->Post();
+    q->RevertRecord();
+    EXPECT_EQ(q->FieldByName("NOME").AsString(), "Bisteca");
+    EXPECT_EQ(q->GetUpdateStatus(), UpdateStatus::Unmodified);
+}
+
+TEST_F(CachedUpdatesTest, CommentOnlyStatementsDoNothingAndTextsMayChangeAtRunTime) {
+    upd.ModifySQL.SetText("/* nothing to write here */");
+    q->Edit();
+    q->FieldByName("NOME").SetAsString("Ignorado");
+    q->Post();
+    db.ApplyUpdates({q.get()});
+    EXPECT_EQ(nome(1), "Alcatra");
+    upd.ModifySQL.SetText("update norva_mat.produto set nome = :nome where id = :old_id");
+    q->Edit();
+    q->FieldByName("NOME").SetAsString("Gravado");
+    q->Post();
+    db.ApplyUpdates({q.get()});
+    EXPECT_EQ(nome(1), "Gravado");
+}
+
+TEST_F(CachedUpdatesTest, AnUnknownFieldInTheUpdateObjectFailsNamingIt) {
+    upd.ModifySQL.SetText("update norva_mat.produto set nome = :apelido where id = :old_id");
+    q->Edit();
+    q->FieldByName("NOME").SetAsString("Z");
+    q->Post();
+    try {
+        db.ApplyUpdates({q.get()});
+        FAIL();
+    } catch (const DataError& e) {
+        EXPECT_TRUE(e.message().contains("APELIDO", Qt::CaseInsensitive)) << e.what();
+    }
+    EXPECT_TRUE(q->UpdatesPending());
+}
+
+TEST_F(DataFixture, LiveQueriesWriteOnlyTheirBaseTableColumns) {
+    auto q = query("select p.id, p.nome, p.valor * 2 dobro, g.descricao from norva_mat.produto p "
+                   "join norva_mat.grupo g on g.grupo = p.grupo order by p.id");
+    q->RequestLive = true;
+    q->Open();
+    EXPECT_TRUE(q->FieldByName("DOBRO").Origin().isEmpty());
+    q->Edit();
+    q->FieldByName("NOME").SetAsString("Contrafile");
+    q->FieldByName("DOBRO").SetAsFloat(1);          // computed: never written
+    q->FieldByName("DESCRICAO").SetAsString("Outro");   // joined: never written
+    q->Post();
+    EXPECT_EQ(scalar("select nome from norva_mat.produto where id = 1").toString(), "Contrafile");
+    EXPECT_DOUBLE_EQ(scalar("select valor from norva_mat.produto where id = 1").toDouble(), 10.5);
+    EXPECT_EQ(scalar("select descricao from norva_mat.grupo where grupo = 1").toString(), "Bovinos");
+    q->Delete();
+    EXPECT_TRUE(scalar("select nome from norva_mat.produto where id = 1").isNull());
+    // A row changed behind the query's back is not overwritten.
+    exec("update norva_mat.produto set nome = 'Mudou' where id = 2");
+    q->Edit();
+    q->FieldByName("NOME").SetAsString("Minha");
+    EXPECT_THROW(q->Post(), DataError);
+    EXPECT_EQ(q->State(), DataSetState::Edit);
+}
