@@ -1,0 +1,99 @@
+#include "Devices.h"
+
+#include "PageRenderer.h"
+#include "ReportError.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+namespace platform::report {
+
+namespace {
+
+QPageLayout layoutFor(const PageFormat& f) {
+    // The paper as it goes into the machine (short side first), turned by the orientation,
+    // so that the device knows A4 landscape rather than an odd paper size.
+    QSizeF s = f.sizeMm;
+    bool landscape = s.width() > s.height();
+    if (landscape) s.transpose();
+    QPageSize size(s, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+template <class NewPage>
+void paintAll(QPainter& p, const Document& doc, double pxPerMm, NewPage newPage) {
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        if (i > 0 && !newPage()) throw ReportError(QStringLiteral("The device refused a new page"));
+        paintPage(p, doc.pages[i], pxPerMm);
+    }
+}
+
+void renderPdf(const Document& doc, QPdfWriter& writer, const PdfOptions& options) {
+    writer.setResolution(options.resolution);
+    writer.setPageLayout(layoutFor(doc.format));
+    writer.setTitle(doc.title);
+    writer.setCreator(options.creator);
+    QPainter p;
+    if (!p.begin(&writer)) throw ReportError(QStringLiteral("Could not start the PDF writer"));
+    paintAll(p, doc, writer.resolution() / kMmPerInch, [&] { return writer.newPage(); });
+    p.end();
+}
+
+}  // namespace
+
+bool writePdf(const Document& doc, const QString& path, const PdfOptions& options) {
+    if (doc.isEmpty()) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw ReportError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        renderPdf(doc, writer, options);
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw ReportError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    return true;
+}
+
+bool writePdf(const Document& doc, QIODevice& out, const PdfOptions& options) {
+    if (doc.isEmpty()) return false;
+    QPdfWriter writer(&out);
+    renderPdf(doc, writer, options);
+    return true;
+}
+
+bool printDocument(const Document& doc, QPrinter& printer) {
+    if (doc.isEmpty()) return false;
+    printer.setFullPage(true);
+    printer.setPageLayout(layoutFor(doc.format));
+    if (printer.docName().isEmpty()) printer.setDocName(doc.title);
+    QPainter p;
+    if (!p.begin(&printer)) throw ReportError(QStringLiteral("Could not start printing on %1").arg(printer.printerName()));
+    paintAll(p, doc, printer.resolution() / kMmPerInch, [&] { return printer.newPage(); });
+    if (!p.end() || printer.printerState() == QPrinter::Error)
+        throw ReportError(QStringLiteral("The printer %1 refused the job").arg(printer.printerName()));
+    return true;
+}
+
+bool printDocument(const Document& doc, const PrintOptions& options) {
+    if (doc.isEmpty()) return false;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!options.outputPdf.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(options.outputPdf);
+    } else {
+        if (!options.printerName.isEmpty()) printer.setPrinterName(options.printerName);
+        if (!printer.isValid() || (!options.printerName.isEmpty() && printer.printerName() != options.printerName))
+            throw ReportError(QStringLiteral("Printer not found: %1").arg(options.printerName));
+    }
+    printer.setCopyCount(std::max(1, options.copies));
+    printer.setDocName(options.jobName.isEmpty() ? doc.title : options.jobName);
+    return printDocument(doc, printer);
+}
+
+}  // namespace platform::report
