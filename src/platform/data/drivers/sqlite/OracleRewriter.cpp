@@ -1161,14 +1161,19 @@ private:
             i = 3;
         }
         static const std::unordered_set<std::string_view> mods = {
-            "GLOBAL", "TEMPORARY", "PUBLIC", "FORCE", "NOFORCE", "UNIQUE", "BITMAP", "EDITIONABLE", "NONEDITIONABLE", "PRIVATE"};
+            "GLOBAL", "TEMPORARY", "TEMP", "PUBLIC", "FORCE", "NOFORCE", "UNIQUE", "BITMAP", "EDITIONABLE", "NONEDITIONABLE", "PRIVATE"};
         while (i < n && r_.tok(i).kind == TokenKind::Word && mods.count(r_.upper(i))) {
-            if (r_.upper(i) == "TEMPORARY") temporary = true;
+            if (r_.upper(i) == "TEMPORARY" || r_.upper(i) == "TEMP") temporary = true;
             if (r_.upper(i) == "UNIQUE") unique = true;
             ++i;
         }
         if (i >= n) fail("ORA-00901: invalid CREATE command\n" + out_.firstLine, 901);
         const std::string obj = r_.upper(i++);
+        // SQLite's own IF NOT EXISTS is kept, for the fixtures that use it.
+        if (r_.word(i, "IF") && r_.word(i + 1, "NOT") && r_.word(i + 2, "EXISTS")) {
+            ifNotExists_ = " IF NOT EXISTS";
+            i += 3;
+        }
         if (obj == "TABLE") return createTable(i, n, temporary);
         if (obj == "INDEX") return createIndex(i, n, unique);
         if (obj == "VIEW") return createView(i, n, orReplace);
@@ -1187,7 +1192,7 @@ private:
         int next;
         const std::string name = r_.tableName(i, n, next);
         i = next;
-        std::string sql = std::string("CREATE ") + (temporary ? "TEMP " : "") + "TABLE " + name;
+        std::string sql = std::string("CREATE ") + (temporary ? "TEMP " : "") + "TABLE" + ifNotExists_ + " " + name;
         if (r_.op(i, "(")) {
             const int g = r_.match(i);
             sql += " (" + columnDefs(i + 1, g) + ")";
@@ -1208,7 +1213,7 @@ private:
         if (!r_.op(next, "(")) fail("ORA-00906: missing left parenthesis\n" + out_.firstLine, 906);
         const int g = r_.match(next);
         out_.kind = StatementKind::Ddl;
-        out_.sql.push_back(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + name + " ON " + table + " ("
+        out_.sql.push_back(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX" + ifNotExists_ + " " + name + " ON " + table + " ("
                            + r_.range(next + 1, g) + ")");
     }
 
@@ -1226,7 +1231,7 @@ private:
         for (int k = next + 1; k < n; k = r_.skip(k))
             if (r_.word(k, "WITH") && (r_.word(k + 1, "READ") || r_.word(k + 1, "CHECK"))) end = k;
         if (orReplace) out_.sql.push_back("DROP VIEW IF EXISTS " + name);
-        out_.sql.push_back("CREATE VIEW " + name + cols + " AS " + r_.range(next + 1, end));
+        out_.sql.push_back("CREATE VIEW" + ifNotExists_ + " " + name + cols + " AS " + r_.range(next + 1, end));
         out_.kind = StatementKind::Ddl;
     }
 
@@ -1459,7 +1464,8 @@ private:
         }
         out_.kind = StatementKind::Ddl;
         if (obj == "TABLE" || obj == "VIEW" || obj == "INDEX") {
-            out_.sql.push_back("DROP " + obj + " " + r_.tableName(2, n, next));
+            const bool ifExists = r_.word(2, "IF") && r_.word(3, "EXISTS");
+            out_.sql.push_back("DROP " + obj + (ifExists ? " IF EXISTS " : " ") + r_.tableName(ifExists ? 4 : 2, n, next));
         } else if (obj == "SYNONYM" || (obj == "PUBLIC" && r_.word(2, "SYNONYM"))) {
             out_.sql.push_back("DROP VIEW IF EXISTS " + r_.tableName(obj == "PUBLIC" ? 3 : 2, n, next));
         } else {
@@ -1470,6 +1476,7 @@ private:
     Rewriter& r_;
     const RewriteContext& ctx_;
     Rewritten& out_;
+    std::string ifNotExists_;
 };
 
 // ---- PL/SQL blocks -------------------------------------------------------------------------

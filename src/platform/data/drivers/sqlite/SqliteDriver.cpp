@@ -640,19 +640,17 @@ private:
         sqlite3_reset(st);
         bindAll(st, outs_);
         const int rc = sqlite3_step(st);
-        if (rc != SQLITE_ROW) {
-            stmtFailed(st);
-        }
+        if (rc != SQLITE_ROW) stmtFailed(st, firstLine(step.text));
         for (int i = 0; i < sqlite3_column_count(st); ++i)
             out.push_back(columnValue(st, i, std::size_t(i) < step.evalKinds.size() ? step.evalKinds[std::size_t(i)] : ExprKind::Unknown));
         sqlite3_reset(st);
         return out;
     }
 
-    [[noreturn]] void stmtFailed(sqlite3_stmt* st)
+    [[noreturn]] void stmtFailed(sqlite3_stmt* st, const std::string& where)
     {
         try {
-            core_->raise(rw_->firstLine);
+            core_->raise(where);
         } catch (...) {
             sqlite3_reset(st);
             throw;
@@ -701,7 +699,7 @@ private:
                 bindAll(st, outs_);
                 int rc;
                 while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
-                if (rc != SQLITE_DONE) stmtFailed(st);
+                if (rc != SQLITE_DONE) stmtFailed(st, firstLine(step.text));
                 changes_ += sqlite3_changes64(core_->db);
                 sqlite3_reset(st);
                 break;
@@ -715,7 +713,7 @@ private:
                     sqlite3_reset(st);
                     raiseText("ORA-01403: no data found\n" + step.text, 1403);
                 }
-                if (rc != SQLITE_ROW) stmtFailed(st);
+                if (rc != SQLITE_ROW) stmtFailed(st, firstLine(step.text));
                 for (std::size_t k = 0; k < step.into.size() && int(k) < sqlite3_column_count(st); ++k)
                     outs_[std::size_t(step.into[k])] =
                         columnValue(st, int(k), k < step.evalKinds.size() ? step.evalKinds[k] : ExprKind::Unknown);
