@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev zlib1g-dev
   poppler-utils fonts-dejavu-core
+  libxlsxwriter-dev libqpdf-dev libxkbcommon-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -277,9 +277,13 @@ bool DataSet::fetchRow() {
 }
 
 bool DataSet::ensureRow(int row) {
-    while (row >= int(rows_.size()))
-        if (!fetchRow()) return false;
-    return row >= 0;
+    const int first = int(rows_.size());
+    bool ok = true;
+    while (ok && row >= int(rows_.size())) ok = fetchRow();
+    // Grids learn of rows that navigation read ahead.
+    if (const int n = int(rows_.size()) - first; n > 0)
+        notifyLinks([first, n](DataLink& l) { l.rowsFetched(first, n); }, false);
+    return ok && row >= 0;
 }
 
 int DataSet::FetchMore(int count) {

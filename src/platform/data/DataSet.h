@@ -45,6 +45,7 @@ public:
     virtual void stateChanged() {}                  // browse / edit / insert
     virtual void updateData() {}                    // write pending typed text into the fields (before post)
     virtual void rowsFetched(int first, int count) {}
+    virtual void sourceDestroyed(DataSource* source) {}   // forget the source: it is going away
 };
 
 class DataSet {

@@ -6,6 +6,8 @@ namespace platform::data {
 
 DataSource::~DataSource() {
     if (dataSet_) dataSet_->removeSource(this);
+    const auto links = std::move(links_);
+    for (DataLink* l : links) l->sourceDestroyed(this);
 }
 
 void DataSource::SetDataSet(DataSet* ds) {

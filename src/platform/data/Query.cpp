@@ -36,6 +36,9 @@ public:
     void dataSetChanged() override { refresh(); }
     void scrolled() override { refresh(); }
     void recordChanged(Field* f) override { if (!f) refresh(); }
+    void sourceDestroyed(DataSource* s) override {
+        if (q_.master_ == s) q_.master_ = nullptr;
+    }
 
 private:
     void refresh() {

@@ -69,3 +69,24 @@ TEST_F(DataFixture, DetailFollowsItsMaster) {
     master->Close();
     EXPECT_FALSE(detail->Active());
 }
+
+TEST_F(DataFixture, ALinkOutlivingItsSourceIsToldTheSourceWentAway) {
+    struct Link : DataLink {
+        DataSource* gone = nullptr;
+        void sourceDestroyed(DataSource* s) override { gone = s; }
+    } link;
+    auto q = query("select id from norva_mat.produto");
+    auto master = query("select grupo from norva_mat.grupo");
+    DataSource* addr;
+    {
+        DataSource ds(q.get());
+        DataSource ms(master.get());
+        ds.addLink(&link);
+        q->SetDataSource(&ms);
+        addr = &ds;
+    }
+    EXPECT_EQ(link.gone, addr);
+    master->Open();      // the detail no longer follows a master that is gone
+    q->Open();
+    EXPECT_EQ(q->GetDataSource(), nullptr);
+}

@@ -1,0 +1,664 @@
+#include "platform/ui/DataControls.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/ui/Form.h"
+
+#include <QKeyEvent>
+
+namespace platform::ui {
+
+using data::DataSetState;
+
+// ---- FieldLink ----
+
+FieldLink::~FieldLink()
+{
+    if (source_)
+        source_->removeLink(this);
+}
+
+void FieldLink::SetDataSource(data::DataSource* source)
+{
+    if (source == source_)
+        return;
+    if (source_)
+        source_->removeLink(this);
+    source_ = source;
+    if (source_)
+        source_->addLink(this);
+    Reset();
+}
+
+void FieldLink::SetFieldName(const QString& name)
+{
+    fieldName_ = name;
+    Reset();
+}
+
+data::DataSet* FieldLink::DataSet() const { return source_ ? source_->GetDataSet() : nullptr; }
+
+data::Field* FieldLink::Field() const
+{
+    data::DataSet* ds = DataSet();
+    if (!ds || !ds->Active() || !source_->Enabled() || fieldName_.isEmpty())
+        return nullptr;
+    return ds->FindField(fieldName_);
+}
+
+bool FieldLink::Editing() const
+{
+    const DataSetState s = source_ ? source_->State() : DataSetState::Inactive;
+    return s == DataSetState::Edit || s == DataSetState::Insert;
+}
+
+bool FieldLink::CanModify() const
+{
+    data::Field* f = Field();
+    return f && f->CanModify();
+}
+
+bool FieldLink::Edit()
+{
+    if (Editing())
+        return true;
+    if (!source_ || !CanModify())
+        return false;
+    // Going into edit repaints the row; the text being typed must survive it.
+    entering_ = true;
+    try {
+        const bool ok = source_->Edit();
+        entering_ = false;
+        return ok;
+    } catch (...) {
+        entering_ = false;
+        throw;
+    }
+}
+
+void FieldLink::Reset()
+{
+    if (entering_)
+        return;
+    Modified = false;
+    if (OnDataChange)
+        OnDataChange();
+}
+
+void FieldLink::recordChanged(data::Field* field)
+{
+    if (!field || field == Field())
+        Reset();
+}
+
+void FieldLink::stateChanged()
+{
+    if (OnStateChange)
+        OnStateChange();
+}
+
+void FieldLink::updateData()
+{
+    if (Modified && OnUpdateData)
+        OnUpdateData();
+    Modified = false;
+}
+
+// ---- DBEdit ----
+
+DBEdit::DBEdit(QWidget* parent, const QString& name) : Edit(parent, name)
+{
+    link_.OnDataChange = [this] { load(); };
+    link_.OnUpdateData = [this] { commitEdit(); };
+    link_.OnStateChange = [this] { setReadOnly(readOnly_ || !link_.CanModify()); };
+    connect(this, &QLineEdit::textEdited, this, guarded([this] { typed(); }));
+    load();
+}
+
+void DBEdit::SetReadOnly(bool r)
+{
+    readOnly_ = r;
+    setReadOnly(readOnly_ || !link_.CanModify());
+}
+
+void DBEdit::load()
+{
+    loading_ = true;
+    data::Field* f = link_.Field();
+    if (!f) {
+        setText(QString());
+    } else {
+        const QString mask = qtInputMask(f->EditMask);
+        if (!f->EditMask.isEmpty() && inputMask() != mask)
+            setInputMask(mask);
+        if (f->DataType() == data::FieldType::String && f->Size() > 0 && f->EditMask.isEmpty())
+            setMaxLength(f->Size());
+        // The focused edit shows the text to edit; the others the formatted value.
+        const bool focused = window()->focusWidget() == this || hasFocus();
+        setText(focused && link_.CanModify() ? f->Text() : f->DisplayText());
+    }
+    setReadOnly(readOnly_ || !link_.CanModify());
+    loading_ = false;
+}
+
+void DBEdit::typed()
+{
+    if (loading_)
+        return;
+    if (!link_.Editing()) {
+        const QString t = text();
+        const int pos = cursorPosition();
+        bool ok = false;
+        try {
+            ok = link_.Edit();
+        } catch (...) {
+            load();
+            throw;
+        }
+        if (!ok) {
+            load();
+            return;
+        }
+        if (text() != t) {
+            loading_ = true;
+            setText(t);
+            setCursorPosition(pos);
+            loading_ = false;
+        }
+    }
+    link_.Modified = true;
+}
+
+void DBEdit::commitEdit()
+{
+    if (!link_.Modified)
+        return;
+    data::Field* f = link_.Field();
+    if (!f)
+        return;
+    if (!link_.Editing() && !link_.Edit()) {
+        load();
+        return;
+    }
+    // With the field's mask the text keeps its positions, blanks included.
+    f->SetText(f->EditMask.isEmpty() ? text() : displayText());
+    link_.Modified = false;
+}
+
+void DBEdit::controlEntered()
+{
+    if (!link_.Modified)
+        load();
+}
+
+void DBEdit::controlExited()
+{
+    if (!link_.Modified)
+        load();
+}
+
+void DBEdit::focusOutEvent(QFocusEvent* e)
+{
+    Edit::focusOutEvent(e);
+    // A form writes the text when its active control changes; on its own the edit does.
+    if (!parentForm(this)) {
+        run([this] { commitEdit(); });
+        if (!link_.Modified)
+            load();
+    }
+}
+
+void DBEdit::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && link_.Modified) {
+        link_.Reset();   // Esc drops what was typed
+        selectAll();
+        return;
+    }
+    Edit::keyPressEvent(e);
+}
+
+// ---- DBMemo ----
+
+DBMemo::DBMemo(QWidget* parent, const QString& name) : Memo(parent, name)
+{
+    link_.OnDataChange = [this] { load(); };
+    link_.OnUpdateData = [this] { commitEdit(); };
+    link_.OnStateChange = [this] { setReadOnly(readOnly_ || !link_.CanModify()); };
+    connect(this, &QPlainTextEdit::textChanged, this, guarded([this] { typed(); }));
+    load();
+}
+
+void DBMemo::SetReadOnly(bool r)
+{
+    readOnly_ = r;
+    setReadOnly(readOnly_ || !link_.CanModify());
+}
+
+void DBMemo::load()
+{
+    loading_ = true;
+    data::Field* f = link_.Field();
+    setPlainText(f ? f->AsString() : QString());
+    setReadOnly(readOnly_ || !link_.CanModify());
+    loading_ = false;
+}
+
+void DBMemo::typed()
+{
+    if (loading_)
+        return;
+    if (!link_.Editing()) {
+        const QString t = toPlainText();
+        bool ok = false;
+        try {
+            ok = link_.Edit();
+        } catch (...) {
+            load();
+            throw;
+        }
+        if (!ok) {
+            load();
+            return;
+        }
+        if (toPlainText() != t) {
+            loading_ = true;
+            setPlainText(t);
+            moveCursor(QTextCursor::End);
+            loading_ = false;
+        }
+    }
+    link_.Modified = true;
+}
+
+void DBMemo::commitEdit()
+{
+    if (!link_.Modified)
+        return;
+    data::Field* f = link_.Field();
+    if (!f)
+        return;
+    if (!link_.Editing() && !link_.Edit()) {
+        load();
+        return;
+    }
+    f->SetAsString(toPlainText());
+    link_.Modified = false;
+}
+
+void DBMemo::focusOutEvent(QFocusEvent* e)
+{
+    Memo::focusOutEvent(e);
+    if (!parentForm(this))
+        run([this] { commitEdit(); });
+}
+
+// ---- DBCheckBox ----
+
+namespace {
+
+bool matchesOneOf(const data::Field& f, const QString& values)
+{
+    if (f.IsNull())
+        return false;
+    const QString text = f.AsString();
+    for (const QString& v : values.split(QLatin1Char(';'))) {
+        const QString want = v.trimmed();
+        if (text.compare(want, Qt::CaseInsensitive) == 0)
+            return true;
+        bool a = false, b = false;
+        const double x = text.toDouble(&a), y = want.toDouble(&b);
+        if (a && b && x == y)
+            return true;
+    }
+    return false;
+}
+
+QString firstOf(const QString& values) { return values.split(QLatin1Char(';')).value(0).trimmed(); }
+
+bool isBooleanText(const QString& v)
+{
+    return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
+        || v.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+DBCheckBox::DBCheckBox(QWidget* parent, const QString& name, const QString& caption)
+    : CheckBox(parent, name, caption)
+{
+    link_.OnDataChange = [this] { load(); };
+    connect(this, &QCheckBox::clicked, this, guarded([this](bool checked) { clickedByUser(checked); }));
+    load();
+}
+
+void DBCheckBox::load()
+{
+    loading_ = true;
+    data::Field* f = link_.Field();
+    bool on = false;
+    if (f && !f->IsNull()) {
+        if (f->DataType() == data::FieldType::Boolean && isBooleanText(firstOf(ValueChecked)))
+            on = f->AsBoolean();
+        else
+            on = matchesOneOf(*f, ValueChecked);
+    }
+    setChecked(on);
+    loading_ = false;
+}
+
+void DBCheckBox::clickedByUser(bool checked)
+{
+    if (loading_)
+        return;
+    data::Field* f = link_.Field();
+    bool ok = false;
+    try {
+        ok = !readOnly_ && f && link_.Edit();
+    } catch (...) {
+        load();
+        throw;
+    }
+    if (!ok) {
+        load();
+        return;
+    }
+    const QString v = firstOf(checked ? ValueChecked : ValueUnchecked);
+    if (f->DataType() == data::FieldType::Boolean && isBooleanText(v))
+        f->SetAsBoolean(checked);
+    else
+        f->SetAsString(v);
+}
+
+// ---- DBRadioGroup ----
+
+DBRadioGroup::DBRadioGroup(QWidget* parent, const QString& name, const QString& caption)
+    : RadioGroup(parent, name, caption)
+{
+    link_.OnDataChange = [this] { load(); };
+    load();
+}
+
+QString DBRadioGroup::valueOf(int index) const
+{
+    if (index < 0)
+        return {};
+    if (index < Values.size())
+        return Values[index];
+    return Items().value(index);
+}
+
+QString DBRadioGroup::Value() const { return valueOf(ItemIndex()); }
+
+void DBRadioGroup::load()
+{
+    loading_ = true;
+    data::Field* f = link_.Field();
+    int index = -1;
+    if (f && !f->IsNull()) {
+        const QString text = f->AsString();
+        for (int i = 0; i < Items().size(); ++i)
+            if (valueOf(i).compare(text, Qt::CaseInsensitive) == 0) {
+                index = i;
+                break;
+            }
+    }
+    SetItemIndex(index);
+    loading_ = false;
+}
+
+void DBRadioGroup::itemChosen(int index, bool byUser)
+{
+    if (byUser && !loading_) {
+        data::Field* f = link_.Field();
+        bool ok = false;
+        try {
+            ok = !readOnly_ && f && link_.Edit();
+        } catch (...) {
+            load();
+            throw;
+        }
+        if (!ok) {
+            load();
+            return;
+        }
+        f->SetAsString(valueOf(index));
+    }
+    RadioGroup::itemChosen(index, byUser);
+}
+
+// ---- DBComboBox ----
+
+DBComboBox::DBComboBox(QWidget* parent, const QString& name) : ComboBox(parent, name)
+{
+    link_.OnDataChange = [this] { load(); };
+    link_.OnUpdateData = [this] { commitEdit(); };
+    connect(this, &QComboBox::activated, this, guarded([this](int i) { picked(i); }));
+    connect(this, &QComboBox::editTextChanged, this, guarded([this] { typed(); }));
+    load();
+}
+
+void DBComboBox::load()
+{
+    loading_ = true;
+    data::Field* f = link_.Field();
+    SetText(f ? f->Text() : QString());
+    loading_ = false;
+}
+
+void DBComboBox::picked(int index)
+{
+    if (loading_ || index < 0)
+        return;
+    data::Field* f = link_.Field();
+    const QString t = itemText(index);
+    bool ok = false;
+    try {
+        ok = f && link_.Edit();
+    } catch (...) {
+        load();
+        throw;
+    }
+    if (!ok) {
+        load();
+        return;
+    }
+    f->SetText(t);
+    link_.Modified = false;
+}
+
+void DBComboBox::typed()
+{
+    if (loading_ || Style() != ComboStyle::DropDown)
+        return;
+    if (!link_.Editing()) {
+        const QString t = currentText();
+        bool ok = false;
+        try {
+            ok = link_.Edit();
+        } catch (...) {
+            load();
+            throw;
+        }
+        if (!ok) {
+            load();
+            return;
+        }
+        loading_ = true;
+        setEditText(t);
+        loading_ = false;
+    }
+    link_.Modified = true;
+}
+
+void DBComboBox::commitEdit()
+{
+    if (!link_.Modified)
+        return;
+    data::Field* f = link_.Field();
+    if (!f)
+        return;
+    if (!link_.Editing() && !link_.Edit()) {
+        load();
+        return;
+    }
+    f->SetText(currentText());
+    link_.Modified = false;
+}
+
+// ---- DBLookupComboBox ----
+
+class DBLookupComboBox::ListLink : public data::DataLink {
+public:
+    explicit ListLink(DBLookupComboBox& owner) : owner_(owner) {}
+    void activeChanged() override { owner_.reloadList(); }
+    void dataSetChanged() override { owner_.reloadList(); }
+    void recordChanged(data::Field* f) override
+    {
+        if (!f)
+            owner_.reloadList();
+    }
+    void rowsFetched(int, int) override { owner_.reloadList(); }
+    void sourceDestroyed(data::DataSource* s) override
+    {
+        if (s == owner_.listSource_) {
+            owner_.listSource_ = nullptr;
+            owner_.reloadList();
+        }
+    }
+
+private:
+    DBLookupComboBox& owner_;
+};
+
+DBLookupComboBox::DBLookupComboBox(QWidget* parent, const QString& name)
+    : QComboBox(parent), listLink_(std::make_unique<ListLink>(*this))
+{
+    setObjectName(name);
+    setEditable(false);
+    link_.OnDataChange = [this] { load(); };
+    connect(this, &QComboBox::activated, this, guarded([this](int i) { picked(i); }));
+}
+
+DBLookupComboBox::~DBLookupComboBox()
+{
+    if (listSource_)
+        listSource_->removeLink(listLink_.get());
+}
+
+void DBLookupComboBox::SetListSource(data::DataSource* s)
+{
+    if (listSource_)
+        listSource_->removeLink(listLink_.get());
+    listSource_ = s;
+    if (listSource_)
+        listSource_->addLink(listLink_.get());
+    reloadList();
+}
+
+void DBLookupComboBox::SetKeyField(const QString& f)
+{
+    keyField_ = f;
+    reloadList();
+}
+
+void DBLookupComboBox::SetListField(const QString& f)
+{
+    listField_ = f;
+    reloadList();
+}
+
+void DBLookupComboBox::reloadList()
+{
+    if (reloading_)
+        return;
+    reloading_ = true;
+    clear();
+    keys_.clear();
+    data::DataSet* ds = listSource_ ? listSource_->GetDataSet() : nullptr;
+    data::Field* key = ds && ds->Active() ? ds->FindField(keyField_) : nullptr;
+    data::Field* shown = ds && ds->Active() ? ds->FindField(listField_.isEmpty() ? keyField_ : listField_) : nullptr;
+    if (key && shown) {
+        ds->FetchAll();
+        for (int r = 0; r < ds->FetchedCount(); ++r) {
+            keys_.push_back(ds->RowValue(r, key->Index()));
+            addItem(ds->RowDisplayText(r, shown->Index()));
+        }
+    }
+    select(keyValue_);
+    reloading_ = false;
+}
+
+void DBLookupComboBox::select(const data::Value& key)
+{
+    int index = -1;
+    if (!key.isNull())
+        for (std::size_t i = 0; i < keys_.size(); ++i)
+            if (keys_[i] == key) {
+                index = int(i);
+                break;
+            }
+    setCurrentIndex(index);
+}
+
+void DBLookupComboBox::locate()
+{
+    data::DataSet* ds = listSource_ ? listSource_->GetDataSet() : nullptr;
+    if (ds && ds->Active() && !keyValue_.isNull() && ds->FindField(keyField_))
+        ds->Locate(keyField_, {keyValue_});
+}
+
+void DBLookupComboBox::SetKeyValue(const data::Value& v)
+{
+    keyValue_ = v;
+    select(v);
+    locate();
+}
+
+void DBLookupComboBox::load()
+{
+    if (data::Field* f = link_.Field()) {
+        keyValue_ = f->value();
+        select(keyValue_);
+    }
+}
+
+void DBLookupComboBox::picked(int index)
+{
+    if (index < 0 || index >= int(keys_.size()))
+        return;
+    const data::Value key = keys_[std::size_t(index)];
+    if (link_.DataSource()) {
+        data::Field* f = link_.Field();
+        bool ok = false;
+        try {
+            ok = f && link_.Edit();
+        } catch (...) {
+            load();
+            throw;
+        }
+        if (!ok) {
+            load();
+            return;
+        }
+        f->setValue(key);
+    }
+    keyValue_ = key;
+    locate();
+    fire(OnChange, this);
+}
+
+// ---- DBText ----
+
+DBText::DBText(QWidget* parent, const QString& name) : QLabel(parent)
+{
+    setObjectName(name);
+    link_.OnDataChange = [this] { load(); };
+}
+
+void DBText::load()
+{
+    data::Field* f = link_.Field();
+    setText(f ? f->DisplayText() : QString());
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,310 @@
+#include "MemoryDataSet.h"
+#include "UiTest.h"
+
+#include "platform/data/DataSource.h"
+#include "platform/data/Errors.h"
+#include "platform/data/Field.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QRadioButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace platform::ui;
+using platform::data::DataSetState;
+using platform::data::DataSource;
+using platform::data::Value;
+
+namespace {
+
+class DataControls : public ::testing::Test {
+protected:
+    DataControls()
+        : scope(dialogs),
+          form(nullptr, "F_Dados"),
+          q(form.Own<uitest::MemoryDataSet>("Q_Produto", uitest::productColumns(), uitest::productRows())),
+          ds(form.Own<DataSource>("DS_Produto", &q)),
+          box(new QVBoxLayout(&form))
+    {
+        application().OnException = [this](const std::exception& e) { errors << e.what(); };
+        other = add<Edit>("EdtOutro");
+    }
+    ~DataControls() override { application().OnException = nullptr; }
+
+    template <class T>
+    T* add(const QString& name, const QString& field = {})
+    {
+        auto* w = new T(&form, name);
+        if constexpr (std::is_base_of_v<DataControl, T>) {
+            w->SetDataSource(&ds);
+            w->SetDataField(field);
+        }
+        box->addWidget(w);
+        return w;
+    }
+    void open()
+    {
+        ASSERT_TRUE(uitest::showActive(form));
+        q.Open();
+    }
+    platform::data::Field& field(const char* name) { return q.FieldByName(name); }
+
+    ScriptedDialogs dialogs;
+    DialogsScope scope;
+    Form form;
+    uitest::MemoryDataSet& q;
+    DataSource& ds;
+    QVBoxLayout* box;
+    Edit* other;
+    QStringList errors;
+};
+
+TEST_F(DataControls, EditFollowsScrollsFieldChangesAndCancel)
+{
+    auto* e = add<DBEdit>("DBEdit1", "NOME");
+    EXPECT_EQ(e->text(), "");           // closed dataset: nothing to show
+    open();
+    EXPECT_EQ(e->text(), "Alcatra");
+    q.Next();
+    EXPECT_EQ(e->text(), "Bisteca");
+    q.Edit();
+    field("NOME").SetAsString("Bisteca suína");
+    EXPECT_EQ(e->text(), "Bisteca suína");
+    q.Cancel();
+    EXPECT_EQ(e->text(), "Bisteca");
+    q.Close();
+    EXPECT_EQ(e->text(), "");
+}
+
+TEST_F(DataControls, TypingEntersEditAndTheTextIsWrittenWhenTheFocusLeaves)
+{
+    auto* e = add<DBEdit>("DBEdit1", "NOME");
+    open();
+    form.SetActiveControl(e);
+    e->end(false);
+    QTest::keyClicks(e, " fina");
+    EXPECT_EQ(q.State(), DataSetState::Edit);
+    EXPECT_EQ(field("NOME").AsString(), "Alcatra");   // not yet written
+    form.SetActiveControl(other);
+    EXPECT_EQ(field("NOME").AsString(), "Alcatra fina");
+    EXPECT_EQ(e->text(), "Alcatra fina");
+}
+
+TEST_F(DataControls, TabbingAwayAsAUserWritesTheTextOrKeepsTheFocusOnARefusal)
+{
+    auto* nome = add<DBEdit>("DBEdit1", "NOME");
+    auto* valor = add<DBEdit>("DBEdit2", "VALOR");
+    open();
+    nome->setFocus();
+    nome->selectAll();
+    QTest::keyClicks(nome, "Cupim");
+    QTest::keyClick(nome, Qt::Key_Tab);   // Qt moves the focus; the form notices
+    EXPECT_EQ(QApplication::focusWidget(), valor);
+    EXPECT_EQ(field("NOME").AsString(), "Cupim");
+
+    valor->selectAll();
+    QTest::keyClicks(valor, "dez");
+    QTest::keyClick(valor, Qt::Key_Tab);
+    EXPECT_EQ(errors.size(), 1);          // the conversion error reached the handler
+    EXPECT_EQ(QApplication::focusWidget(), valor);
+    EXPECT_EQ(field("VALOR").AsFloat(), 10.5);
+}
+
+TEST_F(DataControls, APostWritesTheTextStillBeingTyped)
+{
+    auto* e = add<DBEdit>("DBEdit1", "NOME");
+    auto* memo = add<DBMemo>("DBMemo1", "NOME");
+    open();
+    form.SetActiveControl(e);
+    e->selectAll();
+    QTest::keyClicks(e, "Picanha");
+    q.Post();   // the focus never left the edit
+    EXPECT_EQ(q.State(), DataSetState::Browse);
+    EXPECT_EQ(field("NOME").AsString(), "Picanha");
+    EXPECT_EQ(q.RowValue(0, 1).toString(), "Picanha");
+    EXPECT_EQ(memo->toPlainText(), "Picanha");   // the other control follows
+
+    form.SetActiveControl(memo);
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo, "!");
+    EXPECT_EQ(q.State(), DataSetState::Edit);
+    q.Post();
+    EXPECT_EQ(field("NOME").AsString(), "Picanha!");
+}
+
+TEST_F(DataControls, WithoutAutoEditOrOnAReadOnlyDataSetTypingChangesNothing)
+{
+    auto* e = add<DBEdit>("DBEdit1", "NOME");
+    open();
+    ds.AutoEdit = false;
+    form.SetActiveControl(e);
+    QTest::keyClicks(e, "x");
+    EXPECT_EQ(q.State(), DataSetState::Browse);
+    EXPECT_EQ(e->text(), "Alcatra");
+
+    q.Close();
+    q.ReadOnly = true;
+    q.Open();
+    EXPECT_TRUE(e->isReadOnly());
+    q.Close();
+    q.ReadOnly = false;
+    q.Open();
+    EXPECT_FALSE(e->isReadOnly());
+    e->SetReadOnly(true);
+    EXPECT_TRUE(e->isReadOnly());
+}
+
+TEST_F(DataControls, AnAbortedEditRevertsTheTypingSilently)
+{
+    auto* e = add<DBEdit>("DBEdit1", "NOME");
+    open();
+    q.BeforeEdit = [](platform::data::DataSet&) { throw platform::data::Abort(); };
+    form.SetActiveControl(e);
+    QTest::keyClicks(e, "x");
+    EXPECT_EQ(q.State(), DataSetState::Browse);
+    EXPECT_EQ(e->text(), "Alcatra");
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(dialogs.Shown().empty());
+}
+
+TEST_F(DataControls, ARefusedTextKeepsTheFocusInTheEdit)
+{
+    auto* e = add<DBEdit>("DBEdit1", "VALOR");
+    open();
+    form.SetActiveControl(e);
+    e->selectAll();
+    QTest::keyClicks(e, "abc");
+    EXPECT_THROW(form.SetActiveControl(other), platform::data::DataError);
+    EXPECT_EQ(form.ActiveControl(), e);
+    EXPECT_EQ(e->text(), "abc");
+    EXPECT_EQ(field("VALOR").AsFloat(), 10.5);
+}
+
+TEST_F(DataControls, DisplayFormatWhenShownEditTextWhileFocused)
+{
+    auto* e = add<DBEdit>("DBEdit1", "VALOR");
+    q.SetFieldSetup("VALOR", [](platform::data::Field& f) { f.DisplayFormat = "R$ ,0.00"; });
+    open();
+    const QString shown = field("VALOR").DisplayText(), typed = field("VALOR").Text();
+    ASSERT_NE(shown, typed);
+    EXPECT_EQ(e->text(), shown);
+    form.SetActiveControl(e);
+    EXPECT_EQ(e->text(), typed);
+    form.SetActiveControl(other);
+    EXPECT_EQ(e->text(), shown);
+}
+
+TEST_F(DataControls, TheFieldsEditMaskShowsLiteralsAndStoresWithout)
+{
+    auto* e = add<DBEdit>("DBEdit1", "NOME");
+    q.SetFieldSetup("NOME", [](platform::data::Field& f) { f.EditMask = "99.999.999/9999-99;0;_"; });
+    open();
+    q.Edit();
+    field("NOME").SetAsString("12345678000190");
+    EXPECT_EQ(e->text(), "12.345.678/0001-90");
+    form.SetActiveControl(e);
+    e->selectAll();
+    QTest::keyClicks(e, "98765432000110");
+    form.SetActiveControl(other);
+    EXPECT_EQ(field("NOME").AsString(), "98765432000110");
+}
+
+TEST_F(DataControls, CheckBoxMapsItsValuesBothWays)
+{
+    auto* c = add<DBCheckBox>("CkAtivo", "ATIVO");
+    c->ValueChecked = "S;s";
+    c->ValueUnchecked = "N";
+    int clicks = 0;
+    c->OnClick = [&](QObject*) { ++clicks; };
+    open();
+    EXPECT_TRUE(c->isChecked());
+    q.Next();
+    EXPECT_FALSE(c->isChecked());
+    EXPECT_GE(clicks, 2);   // the state followed the rows, and the handler with it
+    QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(5, c->height() / 2));
+    EXPECT_EQ(q.State(), DataSetState::Edit);
+    EXPECT_EQ(field("ATIVO").AsString(), "S");
+    q.Edit();
+    field("ATIVO").SetAsString("s");   // an alternative checked value
+    EXPECT_TRUE(c->isChecked());
+    field("ATIVO").Clear();
+    EXPECT_FALSE(c->isChecked());
+}
+
+TEST_F(DataControls, RadioGroupWritesTheChosenItemsValue)
+{
+    auto* r = add<DBRadioGroup>("RgGrupo", "GRUPO");
+    r->SetItems({"Bovinos", "Suínos"});
+    r->Values = {"1", "2"};
+    open();
+    EXPECT_EQ(r->ItemIndex(), 0);
+    q.Last();
+    EXPECT_EQ(r->ItemIndex(), 1);
+    q.First();
+    r->Button(1)->click();
+    EXPECT_EQ(field("GRUPO").AsFloat(), 2.0);
+    EXPECT_EQ(r->Value(), "2");
+    q.Cancel();
+    EXPECT_EQ(r->ItemIndex(), 0);
+}
+
+TEST_F(DataControls, ComboBoxShowsAndWritesItsText)
+{
+    auto* c = add<DBComboBox>("CbAtivo", "ATIVO");
+    c->SetItems({"S", "N"});
+    open();
+    EXPECT_EQ(c->currentText(), "S");
+    q.Next();
+    EXPECT_EQ(c->currentIndex(), 1);
+    emit c->activated(0);   // what a pick in the list does
+    EXPECT_EQ(field("ATIVO").AsString(), "S");
+}
+
+TEST_F(DataControls, LookupComboShowsTheListFieldWritesTheKeyAndMovesTheList)
+{
+    uitest::MemoryDataSet groups({uitest::column("GRUPO", platform::data::FieldType::Float),
+                                  uitest::column("DESCRICAO", platform::data::FieldType::String, 30)},
+                                 {{1.0, "Bovinos"}, {2.0, "Suínos"}});
+    DataSource groupSource(&groups);
+    auto* c = add<DBLookupComboBox>("Combo_Grupo", "GRUPO");
+    c->SetListSource(&groupSource);
+    c->SetKeyField("GRUPO");
+    c->SetListField("DESCRICAO");
+    groups.Open();
+    open();
+    EXPECT_EQ(c->currentText(), "Bovinos");
+    emit c->activated(1);
+    EXPECT_EQ(field("GRUPO").AsFloat(), 2.0);
+    EXPECT_EQ(groups.CurrentRow(), 1);   // picking a key makes its row current
+    q.Cancel();
+    EXPECT_EQ(c->currentText(), "Bovinos");
+
+    // Without a data field the key is set by code and moves the list.
+    DBLookupComboBox free(&form, "Combo_Empresa");
+    free.SetListSource(&groupSource);
+    free.SetKeyField("GRUPO");
+    free.SetListField("DESCRICAO");
+    free.SetKeyValue(Value(1.0));
+    EXPECT_EQ(free.currentText(), "Bovinos");
+    EXPECT_EQ(groups.CurrentRow(), 0);
+    c->SetListSource(nullptr);
+    free.SetListSource(nullptr);
+}
+
+TEST_F(DataControls, LabelShowsTheDisplayText)
+{
+    auto* t = add<DBText>("LblValor", "VALOR");
+    q.SetFieldSetup("VALOR", [](platform::data::Field& f) { f.DisplayFormat = "0.00"; });
+    open();
+    EXPECT_EQ(t->text(), field("VALOR").DisplayText());
+    q.Last();
+    EXPECT_EQ(t->text(), "");   // a null value shows nothing
+}
+
+}  // namespace

@@ -1,0 +1,319 @@
+#include "MemoryDataSet.h"
+#include "UiTest.h"
+
+#include "platform/data/DataSource.h"
+#include "platform/data/Errors.h"
+#include "platform/data/Field.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/GridViews.h"
+#include "platform/ui/ScriptedDialogs.h"
+
+#include <QHeaderView>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace platform::ui;
+using platform::data::DataSource;
+using platform::data::Value;
+
+namespace {
+
+class Grids : public ::testing::Test {
+protected:
+    Grids() : scope(dialogs), form(nullptr, "F_Grade"), box(new QVBoxLayout(&form))
+    {
+        form.resize(640, 360);
+        application().OnException = [this](const std::exception& e) { errors << e.what(); };
+    }
+    ~Grids() override { application().OnException = nullptr; }
+
+    template <class G>
+    G* makeGrid(platform::data::DataSet& q, DataSource& ds)
+    {
+        ds.SetDataSet(&q);
+        auto* g = new G(&form, "Grid1");
+        g->SetDataSource(&ds);
+        box->addWidget(g);
+        return g;
+    }
+    void show()
+    {
+        ASSERT_TRUE(uitest::showActive(form));
+        application().ProcessMessages();
+    }
+    QModelIndex cell(DataGridView& g, int row, int col) { return g.model()->index(row, col); }
+
+    ScriptedDialogs dialogs;
+    DialogsScope scope;
+    Form form;
+    QVBoxLayout* box;
+    QStringList errors;
+};
+
+TEST_F(Grids, WithoutColumnsEveryVisibleFieldIsAColumn)
+{
+    auto q = uitest::products();
+    DataSource ds;
+    auto* g = makeGrid<DBGrid>(*q, ds);
+    q->SetFieldSetup("GRUPO", [](platform::data::Field& f) { f.Visible = false; });
+    q->SetFieldSetup("NOME", [](platform::data::Field& f) { f.DisplayLabel = "Nome"; });
+    show();
+    q->Open();
+    ASSERT_EQ(g->model()->columnCount(), 4);
+    EXPECT_EQ(g->model()->headerData(1, Qt::Horizontal).toString(), "Nome");
+    EXPECT_EQ(g->model()->headerData(2, Qt::Horizontal).toString(), "VALOR");
+    EXPECT_EQ(g->model()->data(cell(*g, 1, 1)).toString(), "Bisteca");
+}
+
+TEST_F(Grids, DefinedColumnsSetTitleWidthColourAndAlignment)
+{
+    auto q = uitest::products();
+    DataSource ds;
+    auto* g = makeGrid<DBGrid>(*q, ds);
+    g->AddColumn("NOME", "Razão Social", 150);
+    GridColumn& v = g->AddColumn("VALOR", "Valor Total");
+    v.Background = Color{0xE1FFFF};
+    g->AddColumn("INEXISTENTE", "Sem campo");
+    g->ColumnsChanged();
+    q->Open();
+    QAbstractItemModel* m = g->model();
+    ASSERT_EQ(m->columnCount(), 3);
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "Razão Social");
+    EXPECT_EQ(g->horizontalHeader()->sectionSize(0), 150);
+    EXPECT_EQ(m->data(cell(*g, 0, 1), Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0xFF, 0xE1));
+    EXPECT_TRUE(Qt::Alignment(m->data(cell(*g, 0, 1), Qt::TextAlignmentRole).toInt()) & Qt::AlignRight);
+    EXPECT_TRUE(Qt::Alignment(m->data(cell(*g, 0, 0), Qt::TextAlignmentRole).toInt()) & Qt::AlignLeft);
+    EXPECT_FALSE(m->data(cell(*g, 0, 2)).isValid());   // a column without its field stays empty
+}
+
+TEST_F(Grids, AHundredThousandRowsOpenWithOnlyWhatTheViewShows)
+{
+    uitest::MemoryDataSet q({uitest::column("ID", platform::data::FieldType::Float),
+                             uitest::column("NOME", platform::data::FieldType::String, 20)},
+                            100000, [](int i) { return std::vector<Value>{double(i + 1), QString("Nota %1").arg(i + 1)}; });
+    DataSource ds;
+    auto* g = makeGrid<DBGrid>(q, ds);
+    show();
+    q.Open();
+    application().ProcessMessages();
+    EXPECT_GT(g->model()->rowCount(), 5);      // the visible rows are there
+    EXPECT_LT(q.produced, 2000);               // and not many more
+    g->scrollToBottom();
+    application().ProcessMessages();
+    EXPECT_GT(q.produced, g->model()->rowCount() - 1);
+    const int before = g->model()->rowCount();
+    EXPECT_LT(before, 5000);                    // scrolling reads a batch, not the rest
+    q.Last();
+    EXPECT_EQ(g->model()->rowCount(), 100000);
+    EXPECT_EQ(g->currentIndex().row(), 99999);
+    EXPECT_EQ(g->model()->data(g->currentIndex()).toString(), "100000");
+}
+
+TEST_F(Grids, TheCurrentRowFollowsTheDataSetBothWays)
+{
+    auto q = uitest::products();
+    DataSource ds;
+    auto* g = makeGrid<DBGrid>(*q, ds);
+    int scrolls = 0;
+    q->AfterScroll = [&](platform::data::DataSet&) { ++scrolls; };
+    show();
+    q->Open();
+    g->setFocus();
+    EXPECT_EQ(g->currentIndex().row(), 0);
+    q->Next();
+    EXPECT_EQ(g->currentIndex().row(), 1);
+    scrolls = 0;
+    QTest::keyClick(g, Qt::Key_Down);
+    EXPECT_EQ(q->RecNo(), 3);
+    EXPECT_EQ(scrolls, 1);
+
+    // A refused scroll keeps the dataset, and the grid goes back to it.
+    q->BeforeScroll = [](platform::data::DataSet&) { throw platform::data::Abort(); };
+    QTest::keyClick(g, Qt::Key_Up);
+    EXPECT_EQ(q->RecNo(), 3);
+    EXPECT_EQ(g->currentIndex().row(), 2);
+    EXPECT_TRUE(errors.isEmpty());
+    q->BeforeScroll = nullptr;
+
+    // Rows inserted and cancelled come and go.
+    q->Insert();
+    EXPECT_EQ(g->model()->rowCount(), 4);
+    EXPECT_EQ(g->currentIndex().row(), q->CurrentRow());
+    q->Cancel();
+    EXPECT_EQ(g->model()->rowCount(), 3);
+}
+
+TEST_F(Grids, TitleClickAndDoubleClickReachTheirHandlers)
+{
+    auto q = uitest::products();
+    DataSource ds;
+    auto* g = makeGrid<DBGrid>(*q, ds);
+    g->AddColumn("ID", "Código");
+    g->AddColumn("NOME", "Nome");
+    QString clicked;
+    int doubles = 0;
+    g->OnTitleClick = [&](GridColumn& c) { clicked = c.FieldName; };
+    g->OnDblClick = [&](QObject*) {
+        ++doubles;
+        EXPECT_EQ(q->RecNo(), 2);   // the clicked row is current by then
+    };
+    show();
+    q->Open();
+    QHeaderView* h = g->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
+    EXPECT_EQ(clicked, "NOME");
+    const QRect r = g->visualRect(cell(*g, 1, 0));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(doubles, 1);
+}
+
+TEST_F(Grids, TheDrawHookReadsTheDrawnRowAndDecidesColoursAndText)
+{
+    auto q = uitest::products();
+    DataSource ds;
+    auto* g = makeGrid<DBGrid>(*q, ds);
+    g->AddColumn("NOME", "Nome", 120);
+    g->AddColumn("ATIVO", "Ativo", 60);
+    std::map<int, QString> seen;
+    g->OnDrawColumnCell = [&](CellPaint& c) {
+        seen[c.Row] = c.Value("ATIVO").toString();
+        if (c.Value("ATIVO").toString() == "N" && !c.Selected) {
+            c.Background = clRed;
+            c.FontColor = clWhite;
+            c.Text = "Inativo";
+        }
+    };
+    show();
+    q->Open();
+    const QImage img = g->viewport()->grab().toImage();
+    EXPECT_EQ(q->CurrentRow(), 0);             // painting did not move the cursor
+    EXPECT_EQ(seen[0], "S");
+    EXPECT_EQ(seen[1], "N");
+    const QRect inactive = g->visualRect(cell(*g, 1, 0));
+    EXPECT_EQ(img.pixelColor(inactive.left() + 2, inactive.center().y()), QColor(Qt::red));
+    const QRect plain = g->visualRect(cell(*g, 2, 0));
+    EXPECT_EQ(img.pixelColor(plain.left() + 2, plain.center().y()), QColor(Qt::white));
+}
+
+TEST_F(Grids, EnterMovesToTheNextColumnAndWrapsOnTheSameRow)
+{
+    auto q = uitest::products();
+    DataSource ds;
+    auto* g = makeGrid<DBGrid>(*q, ds);
+    g->AddColumn("ID");
+    g->AddColumn("NOME");
+    g->AddColumn("VALOR");
+    show();
+    q->Open();
+    q->Next();
+    g->setFocus();
+    g->SetSelectedIndex(1);
+    QTest::keyClick(g, Qt::Key_Return);
+    EXPECT_EQ(g->SelectedIndex(), 2);
+    EXPECT_EQ(g->SelectedField()->FieldName(), "VALOR");
+    QTest::keyClick(g, Qt::Key_Return);
+    EXPECT_EQ(g->SelectedIndex(), 0);
+    EXPECT_EQ(q->RecNo(), 2);
+}
+
+TEST_F(Grids, AnEditableGridWritesIntoTheRowItEdits)
+{
+    auto q = uitest::products();
+    DataSource ds;
+    auto* g = makeGrid<DBGrid>(*q, ds);
+    g->AddColumn("NOME");
+    g->AddColumn("ID").ReadOnly = true;
+    g->ColumnsChanged();
+    show();
+    q->Open();
+    EXPECT_FALSE(g->model()->flags(cell(*g, 0, 0)) & Qt::ItemIsEditable);   // grids start read-only
+    g->SetReadOnly(false);
+    EXPECT_FALSE(g->model()->flags(cell(*g, 0, 1)) & Qt::ItemIsEditable);
+    ASSERT_TRUE(g->model()->setData(cell(*g, 1, 0), "Lagarto"));
+    EXPECT_EQ(q->RecNo(), 2);
+    EXPECT_EQ(q->State(), platform::data::DataSetState::Edit);
+    EXPECT_EQ(q->FieldByName("NOME").AsString(), "Lagarto");
+    q->Post();
+    EXPECT_EQ(g->model()->data(cell(*g, 1, 0)).toString(), "Lagarto");
+}
+
+TEST_F(Grids, MultiSelectGivesTheChosenRows)
+{
+    auto q = uitest::products();
+    DataSource ds;
+    auto* g = makeGrid<DBGrid>(*q, ds);
+    g->SetMultiSelect(true);
+    show();
+    q->Open();
+    EXPECT_EQ(g->SelectedRows(), std::vector<int>{0});   // nothing chosen: the current row
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell(*g, 0, 0)).center());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ControlModifier, g->visualRect(cell(*g, 2, 0)).center());
+    EXPECT_EQ(g->SelectedRows(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(q->RecNo(), 3);
+}
+
+TEST_F(Grids, FooterSummariesSkipNullsAndFollowPosts)
+{
+    auto q = uitest::products();
+    DataSource ds;
+    auto* v = makeGrid<GridTableView>(*q, ds);
+    v->CreateColumn("cxNome", "NOME", "Nome");
+    v->CreateColumn("cxValor", "VALOR", "Valor");
+    v->CreateColumn("cxGrupo", "GRUPO", "Grupo");
+    v->SetShowFooter(true);
+    v->SetSummary("cxNome", SummaryKind::Count);
+    v->SetSummary("cxValor", SummaryKind::Sum, "0.00");
+    v->SetSummary("cxGrupo", SummaryKind::Average);
+    q->Open();
+    EXPECT_EQ(v->SummaryValue(0).toDouble(), 3);
+    EXPECT_DOUBLE_EQ(v->SummaryValue(1).toDouble(), 30.5);
+    EXPECT_DOUBLE_EQ(v->SummaryValue(2).toDouble(), 4.0 / 3.0);
+    EXPECT_EQ(v->FooterText(1), platform::data::formatFloat("0.00", 30.5));
+    q->Last();
+    q->Edit();
+    q->FieldByName("VALOR").SetAsFloat(4.5);
+    q->Post();
+    EXPECT_DOUBLE_EQ(v->SummaryValue(1).toDouble(), 35.0);
+}
+
+TEST_F(Grids, BandedViewKeepsBandsTogetherAndExportsWhatItShows)
+{
+    auto q = uitest::products();
+    DataSource ds;
+    auto* v = makeGrid<GridBandedTableView>(*q, ds);
+    const int produto = v->CreateBand("Produto");
+    const int valores = v->CreateBand("Valores");
+    v->CreateColumn("cxValor", "VALOR", "Valor").Band = valores;
+    v->CreateColumn("cxId", "ID", "Código").Band = produto;
+    v->CreateColumn("cxNome", "NOME", "Nome").Band = produto;
+    v->CreateColumn("cxAtivo", "ATIVO", "Ativo").Visible = false;
+    v->ColumnsChanged();
+    v->SetShowFooter(true);
+    v->SetSummary("cxValor", SummaryKind::Max);
+    QString header;
+    v->OnColumnHeaderClick = [&](GridColumn& c) { header = c.Name; };
+    show();
+    q->Open();
+
+    const GridExport x = v->ExportData();
+    ASSERT_EQ(x.Columns.size(), 3u);
+    EXPECT_EQ(x.Columns[0].Caption, "Código");
+    EXPECT_EQ(x.Columns[1].Caption, "Nome");
+    EXPECT_EQ(x.Columns[2].Caption, "Valor");
+    EXPECT_EQ(x.Columns[0].Band, "Produto");
+    EXPECT_EQ(x.Columns[2].Band, "Valores");
+    ASSERT_EQ(x.Rows.size(), 3u);
+    EXPECT_EQ(x.Rows[1], (QStringList{"2", "Bisteca", "20"}));
+    EXPECT_EQ(x.Rows[2][2], "");
+    EXPECT_EQ(x.Footer, (QStringList{"", "", "20"}));
+
+    QHeaderView* h = v->Table().horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(2) + 5, h->height() / 2));
+    EXPECT_EQ(header, "cxValor");
+}
+
+}  // namespace
