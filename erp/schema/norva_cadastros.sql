@@ -1,0 +1,81 @@
+-- Registries the invoice screens read that live outside the invoice schemas: the
+-- companies each database user may work with, and the cattle side (rural properties,
+-- cattle purchase orders, the cattle-species items of producer invoices).
+
+CREATE TABLE NORVA.USUARIO_EMPRESA (
+    USUARIO        VARCHAR2(30) NOT NULL,
+    CODIGO_EMPRESA REAL NOT NULL,
+    PRIMARY KEY (USUARIO, CODIGO_EMPRESA)
+);
+
+-- The companies of the session's database user.
+CREATE VIEW NORVA.EMPRESAS_PERMITIDAS AS
+    SELECT E.CODIGO_EMPRESA, E.RAZAO_SOCIAL
+      FROM NORVA_FIS.EMPRESA E
+     WHERE E.CODIGO_EMPRESA IN (SELECT U.CODIGO_EMPRESA
+                                  FROM NORVA.USUARIO_EMPRESA U
+                                 WHERE U.USUARIO = USER);
+
+CREATE TABLE NORVA_PEC.PROPRIEDADE_RURAL (
+    ID_PROPRIEDADE_RURAL REAL NOT NULL PRIMARY KEY,
+    ID_ENTIDADE          REAL NOT NULL,
+    DESCRICAO            VARCHAR2(100) NOT NULL,
+    CEP                  VARCHAR2(8),
+    ENDERECO             VARCHAR2(100),
+    NUMERO               VARCHAR2(10),
+    TELEFONE             VARCHAR2(20),
+    INSCRICAO_ESTADUAL   VARCHAR2(20)
+);
+
+CREATE TABLE NORVA_PEC.ORDEM_COMPRA_GADO (
+    ID_ORDEM_COMPRA_GADO     REAL NOT NULL PRIMARY KEY,
+    ID_ENTIDADE_PROPRIETARIO REAL NOT NULL,
+    DATA_ORDEM               DATE,
+    SITUACAO                 VARCHAR2(2)      -- 'CA' cancelled
+);
+
+CREATE TABLE NORVA_PEC.ESPECIE_GADO (
+    ID_ESPECIE_GADO REAL NOT NULL PRIMARY KEY,
+    DESCRICAO       VARCHAR2(60) NOT NULL
+);
+
+-- Animals of a producer invoice per species, each tied to an NF-e item.
+CREATE TABLE NORVA_PEC.ITEM_ESPECIE_NOTA (
+    ID_ITEM_ESPECIE_NOTA          REAL NOT NULL PRIMARY KEY,
+    SEQUENCIAL_NOTA_ENTRADA       REAL NOT NULL,
+    ID_ITEM_NOTA                  REAL,
+    ID_ESPECIE_GADO               REAL NOT NULL,
+    QUANTIDADE                    REAL,
+    VALOR_UNITARIO                REAL,
+    VALOR_TOTAL                   REAL,
+    ALIQUOTA_ICMS                 REAL,
+    CODIGO_SITUACAO_TRIBUTARIA    VARCHAR2(3),
+    SITUACAO_TRIBUTARIA_ICMS      VARCHAR2(3),
+    CODIGO_UNIDADE_MEDIDA         VARCHAR2(6),
+    CODIGO_NATUREZA_OPERACAO      REAL,
+    BASE_CALCULO_ICMS             REAL,
+    REDUCAO_BASE_ICMS             REAL,
+    VALOR_ICMS_NFE                REAL,
+    BASE_CALCULO_ICMS_ST          REAL,
+    ALIQUOTA_ICMS_ST              REAL,
+    VALOR_ICMS_ST                 REAL,
+    SITUACAO_TRIBUTARIA_IPI       VARCHAR2(2),
+    BASE_CALCULO_IPI              REAL,
+    ALIQUOTA_IPI_NFE              REAL,
+    VALOR_IPI_NFE                 REAL,
+    CODIGO_BASE_CREDITO_PISCOFINS REAL,
+    CODIGO_TIPO_CREDITO_PISCOFINS REAL,
+    SITUACAO_TRIBUTARIA_PIS       VARCHAR2(2),
+    SITUACAO_TRIBUTARIA_COFINS    VARCHAR2(2),
+    BASE_CALCULO_PIS              REAL,
+    ALIQUOTA_PERCENTUAL_PIS       REAL,
+    ALIQUOTA_PERCENTUAL_COFINS    REAL,
+    VALOR_PIS_NFE                 REAL,
+    VALOR_COFINS_NFE              REAL,
+    CRED_PRESUMIDO_PISCOFINS      REAL,
+    NCM                           VARCHAR2(10),
+    ICMS_DIFERIDO                 REAL
+);
+CREATE INDEX NORVA_PEC.ITEM_ESPECIE_NOTA_NOTA ON NORVA_PEC.ITEM_ESPECIE_NOTA (SEQUENCIAL_NOTA_ENTRADA);
+
+CREATE SEQUENCE NORVA_PEC.SQ_ITEM_ESPECIE_NOTA START WITH 1 INCREMENT BY 1;

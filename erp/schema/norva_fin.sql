@@ -1,0 +1,38 @@
+-- NORVA_FIN: customers, cities and postal codes, currencies.
+
+CREATE TABLE NORVA_FIN.CIDADE (
+    ID_CIDADE       REAL NOT NULL PRIMARY KEY,
+    DESCRICAO       VARCHAR2(60) NOT NULL,
+    UF              VARCHAR2(2) NOT NULL,
+    CODIGO_IBGE     REAL
+);
+
+CREATE TABLE NORVA_FIN.CEP (
+    CEP             VARCHAR2(8) NOT NULL PRIMARY KEY,
+    ID_CIDADE       REAL NOT NULL,
+    LOGRADOURO      VARCHAR2(100),
+    BAIRRO          VARCHAR2(60)
+);
+
+-- Currency / price index of an invoice.
+CREATE TABLE NORVA_FIN.INDICE (
+    CODIGO_INDICE   REAL NOT NULL PRIMARY KEY,
+    DESCRICAO       VARCHAR2(40) NOT NULL,
+    SIGLA           VARCHAR2(5)
+);
+
+CREATE TABLE NORVA_FIN.CLIENTE (
+    CODIGO_CLIENTE          REAL NOT NULL PRIMARY KEY,
+    RAZAO_SOCIAL            VARCHAR2(100) NOT NULL,
+    NOME_FANTAZIA           VARCHAR2(60),
+    CGC                     VARCHAR2(14),
+    UF                      VARCHAR2(2),
+    ID_CIDADE               REAL,
+    ID_ENTIDADE             REAL,
+    BENEFICIO_PIS_COFINS    REAL,
+    SUFRAMA                 VARCHAR2(12),
+    DATA_VALIDADE_SUFRAMA   DATE,
+    CONSUMIDOR_FINAL        REAL,
+    ORGAO_PUBLICO           REAL
+);
+CREATE INDEX NORVA_FIN.CLIENTE_CGC ON NORVA_FIN.CLIENTE (CGC);

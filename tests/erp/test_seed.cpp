@@ -1,0 +1,123 @@
+// The demo seed: the same options give the same database, the invoices hold together,
+// and the sequences go on after the seeded keys.
+
+#include "ErpTestSupport.h"
+#include "erp/seed/Seed.h"
+
+#include <QCryptographicHash>
+
+#include <gtest/gtest.h>
+
+using namespace erptest;
+
+namespace {
+
+const std::vector<std::string> kTables = {
+    "NORVA_MAT.NOTA_ENTRADA", "NORVA_MAT.ITEM_ENTRADA", "NORVA_NFE.NOTA_FISCAL", "NORVA_NFE.ITEM_NOTA",
+    "NORVA_NFE.NOTA_FISCAL_CCE", "NORVA_VEN.DEVOLUCAO_CLIENTE_ITEM", "NORVA_PEC.ITEM_ESPECIE_NOTA",
+    "NORVA_MAT.HISTORICO_ALTERACAO_NF_ENTRADA", "NORVA_MAT.FORNECEDOR", "NORVA_FIN.CLIENTE"};
+
+// Every row of the tables above, in key order, as one digest.
+QByteArray digest(Connection& conn)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    for (const std::string& t : kTables) {
+        auto st = conn.prepare("SELECT * FROM " + t + " ORDER BY 1");
+        st->execute();
+        while (st->fetch())
+            for (int c = 0; c < st->columnCount(); ++c) {
+                h.addData(st->value(c).toString().toUtf8());
+                h.addData(QByteArrayView("|"));
+            }
+        h.addData(QByteArrayView(t.data(), qsizetype(t.size())));
+    }
+    return h.result();
+}
+
+std::unique_ptr<Connection> seeded(unsigned seed, int invoices = 300)
+{
+    auto conn = erp::openDatabase(":memory:");
+    erp::SeedOptions o;
+    o.seed = seed;
+    o.invoices = invoices;
+    o.today = QDate(2025, 3, 14);
+    erp::seedDemo(*conn, o);
+    return conn;
+}
+
+}  // namespace
+
+TEST(ErpSeed, SameOptionsGiveTheSameDatabase)
+{
+    auto a = seeded(7), b = seeded(7), c = seeded(8);
+    EXPECT_EQ(digest(*a), digest(*b));
+    EXPECT_NE(digest(*a), digest(*c));
+}
+
+TEST(ErpSeed, HoldsTheAskedInvoicesOverTheLastMonthsWithItems)
+{
+    auto conn = seeded(1, 500);
+    const auto n = query(*conn, "SELECT COUNT(*) N, MIN(DATA_LIVRO) FIRST_DAY, MAX(DATA_LIVRO) LAST_DAY, "
+                                "COUNT(DISTINCT SITUACAO) SITUATIONS, COUNT(DISTINCT ORIGEM) ORIGINS FROM NORVA_MAT.NOTA_ENTRADA");
+    EXPECT_EQ(num(n[0], "N"), 500);
+    EXPECT_EQ(n[0].at("LAST_DAY").toDate().toQDate(), QDate(2025, 3, 14));
+    EXPECT_LE(n[0].at("FIRST_DAY").toDate().toQDate(), QDate(2025, 3, 14).addMonths(-5));
+    EXPECT_EQ(num(n[0], "SITUATIONS"), 6);
+    EXPECT_EQ(num(n[0], "ORIGINS"), 6);
+
+    // Every invoice has items of its kind: material items, cattle species or returned products.
+    const auto bare = query(*conn, R"(
+        SELECT N.SEQUENCIAL_NOTA_ENTRADA FROM NORVA_MAT.NOTA_ENTRADA N
+         WHERE NOT EXISTS (SELECT 1 FROM NORVA_MAT.ITEM_ENTRADA I WHERE I.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA)
+           AND NOT EXISTS (SELECT 1 FROM NORVA_PEC.ITEM_ESPECIE_NOTA S WHERE S.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA)
+           AND NOT EXISTS (SELECT 1 FROM NORVA_VEN.DEVOLUCAO_CLIENTE D
+                             JOIN NORVA_VEN.DEVOLUCAO_CLIENTE_NOTA DN ON DN.ID_DEVOLUCAO_CLIENTE = D.ID_DEVOLUCAO_CLIENTE
+                             JOIN NORVA_VEN.DEVOLUCAO_CLIENTE_ITEM DI ON DI.ID_DEVOLUCAO_CLIENTE_NOTA = DN.ID_DEVOLUCAO_CLIENTE_NOTA
+                            WHERE D.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA))");
+    EXPECT_TRUE(bare.empty());
+
+    // The header's goods and services are the sum of its material items.
+    const auto mismatched = query(*conn, R"(
+        SELECT N.SEQUENCIAL_NOTA_ENTRADA FROM NORVA_MAT.NOTA_ENTRADA N
+          JOIN (SELECT SEQUENCIAL_NOTA_ENTRADA, SUM(VALOR_MERCADORIA) GOODS, SUM(VALOR_IPI) IPI
+                  FROM NORVA_MAT.ITEM_ENTRADA GROUP BY SEQUENCIAL_NOTA_ENTRADA) I
+            ON I.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA
+         WHERE ABS(N.TOTAL_PRODUTOS + N.VALOR_SERVICO - I.GOODS) > 0.01 OR ABS(N.VALOR_IPI - I.IPI) > 0.01)");
+    EXPECT_TRUE(mismatched.empty());
+
+    // An own NF-e of a species invoice lists the animals as its items.
+    const auto species = query(*conn, R"(
+        SELECT COUNT(*) N FROM NORVA_PEC.ITEM_ESPECIE_NOTA S
+          JOIN NORVA_NFE.ITEM_NOTA IT ON IT.ID_ITEM_NOTA = S.ID_ITEM_NOTA
+          JOIN NORVA_MAT.NOTA_ENTRADA N ON N.SEQUENCIAL_NOTA_ENTRADA = S.SEQUENCIAL_NOTA_ENTRADA
+         WHERE IT.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL)");
+    const auto allSpecies = query(*conn, "SELECT COUNT(*) N FROM NORVA_PEC.ITEM_ESPECIE_NOTA");
+    EXPECT_GT(num(allSpecies[0], "N"), 0);
+    EXPECT_EQ(num(species[0], "N"), num(allSpecies[0], "N"));
+
+    // Access keys are 44 digits and carry the invoice's model.
+    const auto keys = query(*conn, R"(
+        SELECT N.CHAVE_ACESSO_NFE, M.CODIGO FROM NORVA_MAT.NOTA_ENTRADA N
+          JOIN NORVA_FIS.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = N.ID_MODELO_DOCUMENTO_EFD
+         WHERE N.CHAVE_ACESSO_NFE IS NOT NULL)");
+    ASSERT_FALSE(keys.empty());
+    for (const Row& k : keys) {
+        const std::string key = str(k, "CHAVE_ACESSO_NFE");
+        ASSERT_EQ(key.size(), 44u);
+        EXPECT_EQ(key.find_first_not_of("0123456789"), std::string::npos);
+        EXPECT_EQ(key.substr(20, 2), str(k, "CODIGO"));
+    }
+}
+
+TEST(ErpSeed, SequencesContinueAfterTheSeededKeys)
+{
+    auto conn = seeded(3, 50);
+    const auto next = query(*conn, "SELECT NORVA_MAT.SQ_NOTA_ENTRADA.NEXTVAL K, NORVA_MAT.SQ_ITEM_ENTRADA.NEXTVAL I, "
+                                   "NORVA_NFE.SQ_NOTA_FISCAL_CCE.NEXTVAL C FROM DUAL");
+    const auto max = query(*conn, "SELECT (SELECT MAX(SEQUENCIAL_NOTA_ENTRADA) FROM NORVA_MAT.NOTA_ENTRADA) K, "
+                                  "(SELECT MAX(SEQUENCIAL_ITEM_ENTRADA) FROM NORVA_MAT.ITEM_ENTRADA) I, "
+                                  "(SELECT NVL(MAX(ID_NOTA_FISCAL_CCE), 0) FROM NORVA_NFE.NOTA_FISCAL_CCE) C FROM DUAL");
+    EXPECT_EQ(num(next[0], "K"), num(max[0], "K") + 1);
+    EXPECT_EQ(num(next[0], "I"), num(max[0], "I") + 1);
+    EXPECT_EQ(num(next[0], "C"), num(max[0], "C") + 1);
+}
