@@ -1,0 +1,145 @@
+#pragma once
+// The global library: database lookups and SQL text routines that every screen uses,
+// the session hand-over, the server clock, who and where the user is, the audit log and
+// the wording of database errors.
+//
+// Every routine that touches the database runs its own query on "Data_Base", frees it
+// before returning, and neither starts, commits nor rolls back a transaction: what it
+// writes belongs to the caller's transaction. Database errors reach the caller unless a
+// routine says otherwise.
+
+#include "platform/data/Params.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace platform::data {
+class DataSet;
+class Query;
+}
+namespace platform::ui {
+class Form;
+}
+
+namespace U_NORVA {
+
+// ---- module-wide state, written by the base forms ----
+
+// The component name of the single or browse form shown last; empty once it is destroyed.
+extern QString FormAtivo;
+// Set by the creation handlers of the single forms and the browse form.
+extern bool FormCriado;
+// Set by the creation handlers of the browse forms; audit rows are written only once set.
+extern bool HabilitaLogAuditoria;
+
+// ---- checked SQL text ----
+
+// Names and fragments a caller passes (tables, columns, conditions) are written into
+// statements only after this check, which raises a DataError for anything else:
+//   Name        one identifier, optionally qualified: codigo_empresa, NORVA_FIN.SQ_TITULO
+//   TableList   tables with optional aliases: "NORVA_FIS.PAIS, NORVA_FIS.EMPRESA E"
+//   SelectList  columns and expressions of a select list: "nvl(devolucao,0)", "a.x, b.y"
+//   Condition   a condition over columns, literals and bound :parameters
+// No fragment may hold a statement separator, a comment, a subquery or a keyword that
+// starts another clause or statement; parentheses must balance.
+enum class SqlFragment { Name, TableList, SelectList, Condition };
+QString checkedSql(const QString& text, SqlFragment kind);
+
+// Values of the :parameters a condition names.
+using SqlParams = std::vector<std::pair<QString, QVariant>>;
+
+// ---- session hand-over and server clock ----
+
+// The parameters the host left for this session in norva.norva_session: one line
+// "NAME=value" per row whose name begins with "*BDE*" (the prefix removed), in n_value
+// order, each ended by CR LF. Deletes exactly the rows it read.
+QString LeParametrosSessao();
+// The database server's date and time.
+QDateTime RetornaDataServidor();
+
+// ---- queries and lookups ----
+
+// The first column of the first row of "SELECT Campo FROM Tabela WHERE CampoChave = :1"
+// (and "AND (CondicaoExtra)" when there is one), the key sent as text; null without a row.
+QVariant BuscaValor(const QString& Tabela, const QString& Campo, const QString& CampoChave,
+                    const QString& CondicaoExtra, const QVariant& Chave, const SqlParams& ParametrosCondicao = {});
+// The same statement with a select list, the key sent with its own type: one in/out
+// parameter per column of the first row, named and typed as the column, holding its value
+// as text (empty for null); null when there is no row.
+std::unique_ptr<platform::data::Params> BuscaRegistro(const QString& Tabela, const QString& Campos,
+                                                      const QString& CampoChave, const QString& CondicaoExtra,
+                                                      const QVariant& Chave,
+                                                      const SqlParams& ParametrosCondicao = {});
+// Creates a query on "Data_Base" with this SQL, opens it and hands it to the caller.
+platform::data::Query& AbreConsulta(std::unique_ptr<platform::data::Query>& Query, const QString& SQL);
+// A column of the one-row NORVA.CONFIG_NORVA; null when the table has no row.
+QVariant RetornaConfiguracao(const QString& Coluna);
+// The company the database session works for.
+QVariant RetornaEmpresa();
+// The next value of a sequence; a failure of any kind raises "Sequence <name> não existe!".
+double ProximoValorSequencia(const QString& Sequencia);
+
+// The auxiliary table of long IN lists: a caller empties its list, inserts its values and
+// writes "IN (SELECT numero FROM norva.clausula_in WHERE chave = 1)" in its own SQL.
+void LimpaClausulaIn(int Chave);
+// Numbers (short, int, float, double, byte) go to NUMERO, dates to DATA, texts to
+// CARACTER; any other value (null, boolean, 64-bit or unsigned integers...) raises
+// "Tipo de dado inválido!".
+void InsereClausulaIn(int Chave, const QVariant& Valor);
+
+// Every occurrence of Antigo replaced by Novo, left to right, never rescanning what was
+// inserted; an empty Antigo changes nothing. Case-sensitive.
+QString SubstituiTexto(const QString& Texto, const QString& Antigo, const QString& Novo);
+// SubstituiTexto on each line of the query's SQL (an occurrence across a line break stays).
+void SubstituiTextoSQL(platform::data::Query& Query, const QString& Antigo, const QString& Novo);
+// The lines trimmed, each followed by a space, the whole trimmed: "a", "", "b" give "a  b".
+QString JuntaLinhas(const QString& Texto);
+// Line breaks removed, then split at every character of Separador; "" gives no parts.
+QStringList SeparaTexto(const QString& Texto, const QString& Separador);
+
+// Switches optional sections of the query's SQL. Active: "/*N(I)*/ sql /*N(F)*/".
+// Inactive: "/*N(R) sql N(R)*/", one comment with every colon inside doubled so that its
+// parameters are not the statement's. Every occurrence of each named section is switched;
+// a section already in the wanted form, or absent, is left alone. Rewrites the SQL (which
+// closes the query).
+void AlternaSecoesSQL(platform::data::Query& Query, const QStringList& Secoes, bool Ativa);
+
+// Whether the current row holds a change: a blob whose content differs from what was read;
+// in edit state a field whose text differs from its old value's; in insert state a field
+// that is not null. False for no dataset, a closed one, or one without a current row.
+bool RegistroAlterado(const platform::data::DataSet* Query);
+// Closes every open query the form owns.
+void FechaConsultas(platform::ui::Form& Form);
+// SeVerdadeiro when the condition reads as true, else SeFalso; a condition that cannot be
+// read as a boolean (null, a text that is none) raises a ConversionError.
+QVariant SeVariant(const QVariant& Condicao, const QVariant& SeVerdadeiro, const QVariant& SeFalso);
+
+// ---- user, workstation, audit and error texts ----
+
+// The database user, as the server spells it.
+QString RetornaUsuario();
+// The database's numeric user id.
+int RetornaCodigoUsuario();
+// The installation's name: the smallest name of NORVA.PARAMETERS, upper case.
+QString RetornaNomeBase();
+// The remote-desktop client's name when the session has a usable one, else this
+// computer's name (at most 15 characters); upper case.
+QString RetornaNomeEstacao();
+// Every action is allowed on every form.
+bool VerificaPermissao(const QString& Acao, const QString& Form);
+// Writes one audit row into NORVA.LOG_NORVA when ativa_log_auditoria is 0, the user is not
+// the schema owner NORVA and a browse form enabled auditing. The row joins the caller's
+// transaction (or commits by itself outside one); the caller's pending work is never
+// committed here. A failing write is swallowed.
+void GravaLogAuditoria(const QString& Log, const QString& Acao, const QString& Form);
+// The user-facing wording of a database error text; the text itself when the database
+// has none (an answer of only blanks).
+QString TraduzMensagemErro(const QString& Mensagem);
+
+}  // namespace U_NORVA
