@@ -54,6 +54,89 @@ TEST_F(OracleSemantics, DivisionIsDecimal)
     EXPECT_EQ(scalar("SELECT SUM(QTD) / COUNT(*) FROM NORVA_MAT.ITEM"), Value(2.5));
 }
 
+TEST_F(OracleSemantics, DivisionByZeroRaisesOra01476)
+{
+    struct Case {
+        const char* sql;
+        std::vector<Value> params;
+    } cases[] = {
+        {"SELECT 1 / 0 FROM DUAL", {}},
+        {"SELECT VALOR / (ID - 1) FROM NORVA_MAT.NOTA WHERE ID = 1", {}},
+        {"SELECT ID FROM NORVA_MAT.NOTA WHERE VALOR / :d > 1", {0}},
+        {"SELECT 'x' || VALOR / 0 FROM NORVA_MAT.NOTA", {}},
+        {"SELECT 2 * 3 / 0.0 + 1 FROM DUAL", {}},
+        {"SELECT 1 / (SELECT COUNT(*) FROM NORVA_MAT.ITEM WHERE NOTA = 9) FROM DUAL", {}},
+        {"UPDATE NORVA_MAT.ITEM SET QTD = QTD / :d", {0}},
+        {"BEGIN :x := 10 / :d; END;", {Value(), 0}},
+    };
+    for (const Case& c : cases) {
+        int code = 0;
+        EXPECT_EQ(errorOf(c.sql, c.params, &code), "ORA-01476: divisor is equal to zero") << c.sql;
+        EXPECT_EQ(code, 1476) << c.sql;
+    }
+    EXPECT_EQ(column("SELECT QTD FROM NORVA_MAT.ITEM ORDER BY TIPO"), (std::vector<Value>{2, 3}));
+    // NULL on either side gives NULL, and a branch not taken is not evaluated.
+    EXPECT_EQ(scalar("SELECT NULL / 0 FROM DUAL"), Value());
+    EXPECT_EQ(scalar("SELECT 0 / :d FROM DUAL", {Value()}), Value());
+    EXPECT_EQ(scalar("SELECT CASE WHEN 1 = 1 THEN -1 ELSE 1 / 0 END FROM DUAL"), Value(-1));
+    EXPECT_EQ(scalar("SELECT NVL(VALOR / NULLIF(ID - 1, 0), -1) FROM NORVA_MAT.NOTA WHERE ID = 1"), Value(-1));
+    EXPECT_EQ(scalar("SELECT VALOR / 4 / 5 * 2 FROM NORVA_MAT.NOTA WHERE ID = 1"), Value(1.0));
+}
+
+TEST_F(OracleSemantics, NullsSortAsTheLargestValue)
+{
+    script(R"(
+        CREATE TABLE NORVA_MAT.SALDO (ID NUMBER(10), QTD NUMBER(10), LOCAL VARCHAR2(10));
+        INSERT INTO NORVA_MAT.SALDO VALUES (1, 20, 'B');
+        INSERT INTO NORVA_MAT.SALDO VALUES (2, NULL, NULL);
+        INSERT INTO NORVA_MAT.SALDO VALUES (3, 10, 'a');
+        INSERT INTO NORVA_MAT.SALDO VALUES (4, NULL, 'c');
+        CREATE VIEW NORVA_MAT.V_SALDO AS SELECT ID, QTD FROM NORVA_MAT.SALDO ORDER BY QTD DESC, ID;
+    )");
+    // By QTD going up, NULLs last, and going down, NULLs first; ties by ID.
+    const std::vector<Value> up{3, 1, 2, 4}, down{2, 4, 1, 3};
+    struct Case {
+        const char* sql;
+        std::vector<Value> ids;
+    } cases[] = {
+        {"SELECT ID FROM NORVA_MAT.SALDO ORDER BY QTD, ID", up},
+        {"SELECT ID FROM NORVA_MAT.SALDO ORDER BY QTD ASC, ID", up},
+        {"select id from norva_mat.saldo order by qtd desc, id", down},
+        {"SELECT ID FROM NORVA_MAT.SALDO ORDER BY QTD NULLS FIRST, ID", {2, 4, 3, 1}},
+        {"SELECT ID FROM NORVA_MAT.SALDO ORDER BY QTD DESC NULLS LAST, ID", {1, 3, 2, 4}},
+        {"SELECT ID, QTD FROM NORVA_MAT.SALDO ORDER BY 2, 1", up},
+        {"SELECT ID, QTD FROM NORVA_MAT.SALDO ORDER BY 2 DESC, 1 DESC", {4, 2, 1, 3}},
+        {"SELECT ID FROM NORVA_MAT.SALDO ORDER BY QTD * 2 + 1, ID", up},
+        {"SELECT ID FROM NORVA_MAT.SALDO ORDER BY CASE WHEN ID > 2 THEN QTD END DESC, ID", {1, 2, 4, 3}},
+        {"SELECT ID FROM NORVA_MAT.SALDO ORDER BY LOCAL COLLATE NOCASE, ID", {3, 1, 4, 2}},
+        {"SELECT ID FROM NORVA_MAT.SALDO ORDER BY LOCAL COLLATE NOCASE DESC", {2, 4, 1, 3}},
+        {"SELECT ID FROM (SELECT ID FROM NORVA_MAT.SALDO ORDER BY QTD DESC, ID) WHERE ROWNUM <= 2", {2, 4}},
+        {"SELECT ID FROM NORVA_MAT.SALDO WHERE ROWNUM <= 4 ORDER BY QTD DESC, ID", down},
+        {"SELECT ID FROM NORVA_MAT.SALDO ORDER BY QTD, ID FOR UPDATE", up},
+        {"SELECT ID, QTD FROM NORVA_MAT.SALDO WHERE ID < 3 UNION ALL "
+         "SELECT ID, QTD FROM NORVA_MAT.SALDO WHERE ID >= 3 ORDER BY 2, 1",
+         up},
+        {"SELECT ID, QTD FROM NORVA_MAT.SALDO WHERE ID < 3 UNION "
+         "SELECT ID, QTD FROM NORVA_MAT.SALDO WHERE ID >= 3 ORDER BY QTD DESC, ID",
+         down},
+        {"SELECT ID FROM (SELECT ID, ROW_NUMBER() OVER (ORDER BY QTD, ID) RN FROM NORVA_MAT.SALDO) ORDER BY RN", up},
+        {"SELECT ID FROM (SELECT ID, RANK() OVER (PARTITION BY 1 ORDER BY QTD DESC) R FROM NORVA_MAT.SALDO) "
+         "WHERE R = 1 ORDER BY ID",
+         {2, 4}},
+        // A running total: the NULL rows come after 10 and 20.
+        {"SELECT SUM(QTD) OVER (ORDER BY QTD, ID ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) "
+         "FROM NORVA_MAT.SALDO ORDER BY ID",
+         {30, 30, 10, 30}},
+        {"SELECT ID FROM NORVA_MAT.V_SALDO", down},
+        {"SELECT QTD FROM NORVA_MAT.SALDO GROUP BY QTD ORDER BY QTD", {10, 20, Value()}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(column(c.sql), c.ids) << c.sql;
+    auto st = run("BEGIN SELECT ID INTO :id FROM (SELECT ID FROM NORVA_MAT.SALDO ORDER BY QTD DESC, ID) "
+                  "WHERE ROWNUM = 1; END;",
+                  {Value()});
+    EXPECT_EQ(st->outValue(0), Value(2));
+}
+
 TEST_F(OracleSemantics, NumbersReadAsFloatingPoint)
 {
     auto st = run("SELECT ID, VALOR FROM NORVA_MAT.NOTA WHERE ID = 1");

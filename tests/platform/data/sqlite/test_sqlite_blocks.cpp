@@ -32,6 +32,7 @@ protected:
     }
 
     Value count() { return scalar("SELECT COUNT(*) FROM NORVA_MAT.LOG"); }
+    std::vector<Value> ids() { return column("SELECT ID FROM NORVA_MAT.LOG ORDER BY ID"); }
 
     Value empresa;
     int nlsCalls = 0;
@@ -198,12 +199,104 @@ TEST_F(SqliteBlocks, SelectIntoLocalsAndOthersHandler)
     EXPECT_EQ(errorOf("BEGIN NORVA.PKG_ERRO.FALHA; EXCEPTION WHEN OTHERS THEN RAISE; END;"), "ORA-20001: texto da falha");
 }
 
+std::string insert(int id) { return " INSERT INTO NORVA_MAT.LOG VALUES (" + std::to_string(id) + ", 'x'); "; }
+
+const std::string kFail = " NORVA.PKG_ERRO.FALHA; ";
+
+TEST_F(SqliteBlocks, NestedBlocksUndoOnlyTheirOwnWork)
+{
+    struct Case {
+        const char* what;
+        std::string block;
+        std::vector<Value> ids;
+        int code;   // what the block raises, 0 when it runs
+    } cases[] = {
+        {"the inner handler takes the failure and the outer block goes on",
+         "BEGIN" + insert(1) + "BEGIN" + insert(2) + kFail + "EXCEPTION WHEN OTHERS THEN NULL; END;" + insert(3) + "END;",
+         {1, 3}, 0},
+        {"what the handler does stays",
+         "BEGIN" + insert(1) + "BEGIN" + insert(2) + kFail + "EXCEPTION WHEN OTHERS THEN" + insert(4) + "END;" + insert(3) + "END;",
+         {1, 3, 4}, 0},
+        {"a failing statement",
+         "BEGIN" + insert(1) + "BEGIN" + insert(2) + insert(1) + "EXCEPTION WHEN OTHERS THEN NULL; END;" + insert(3) + "END;",
+         {1, 3}, 0},
+        {"a division by zero",
+         "BEGIN" + insert(1) + "BEGIN" + insert(2) + insert(0) + "UPDATE NORVA_MAT.LOG SET ID = 1 / ID; "
+         "EXCEPTION WHEN OTHERS THEN NULL; END;" + insert(3) + "END;",
+         {1, 3}, 0},
+        {"a block that succeeds, with its name after END",
+         "BEGIN" + insert(1) + "BEGIN" + insert(2) + "EXCEPTION WHEN OTHERS THEN" + insert(4) + "END interno;" + insert(3) + "END;",
+         {1, 2, 3}, 0},
+        {"no inner handler: the outer handler takes it",
+         "BEGIN" + insert(1) + "BEGIN" + insert(2) + kFail + "END;" + insert(3) + "EXCEPTION WHEN OTHERS THEN" + insert(5) + "END;",
+         {1, 5}, 0},
+        {"RAISE in the inner handler undoes the handler too",
+         "BEGIN" + insert(1) + "BEGIN" + insert(2) + kFail + "EXCEPTION WHEN OTHERS THEN" + insert(4) + "RAISE; END;" + insert(3)
+             + "EXCEPTION WHEN OTHERS THEN" + insert(5) + "END;",
+         {1, 5}, 0},
+        {"no handler anywhere: nothing stays",
+         "BEGIN" + insert(1) + "BEGIN" + insert(2) + kFail + "END;" + insert(3) + "END;", {}, 20001},
+        {"three levels",
+         "BEGIN" + insert(1) + "BEGIN" + insert(2) + "BEGIN" + insert(3) + kFail + "END; EXCEPTION WHEN OTHERS THEN NULL; END;"
+             + insert(4) + "END;",
+         {1, 4}, 0},
+        {"a block inside a handler",
+         "BEGIN" + kFail + "EXCEPTION WHEN OTHERS THEN BEGIN" + insert(6) + kFail + "EXCEPTION WHEN OTHERS THEN NULL; END;"
+             + insert(7) + "END;",
+         {7}, 0},
+        {"a COMMIT in the inner block keeps what came before it",
+         "BEGIN" + insert(1) + "BEGIN" + insert(2) + "COMMIT;" + insert(3) + kFail + "EXCEPTION WHEN OTHERS THEN NULL; END;"
+             + insert(4) + "END;",
+         {1, 2, 4}, 0},
+        {"a COMMIT in the inner block, then an unhandled failure",
+         "BEGIN" + insert(1) + "BEGIN" + insert(2) + "COMMIT;" + insert(3) + kFail + "END;" + insert(4) + "END;", {1, 2}, 20001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("DELETE FROM NORVA_MAT.LOG");
+        int code = 0;
+        const std::string err = errorOf(c.block, {}, &code);
+        if (c.code == 0) {
+            EXPECT_EQ(err, "");
+        }
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(ids(), c.ids);
+        EXPECT_FALSE(conn->inTransaction());
+    }
+}
+
+TEST_F(SqliteBlocks, NestedBlocksInTheCallersTransactionAndInScripts)
+{
+    conn->begin();
+    exec("INSERT INTO NORVA_MAT.LOG VALUES (10, 'antes')");
+    auto st = run("BEGIN" + insert(1) + "BEGIN" + insert(2) + kFail + "EXCEPTION WHEN OTHERS THEN NULL; END;" + insert(3) + "END;");
+    EXPECT_EQ(st->rowsAffected(), 2);
+    EXPECT_TRUE(conn->inTransaction());
+    EXPECT_EQ(ids(), (std::vector<Value>{1, 3, 10}));
+    conn->rollback();
+    EXPECT_EQ(count(), Value(0));
+
+    script("BEGIN BEGIN" + insert(1) + kFail + "EXCEPTION WHEN OTHERS THEN NULL; END; END;\n" + insert(2) + "\n"
+           "BEGIN\n  BEGIN" + insert(3) + "END;\nEND;\n/\n");
+    EXPECT_EQ(ids(), (std::vector<Value>{2, 3}));
+
+    // A handled failure inside a block: the out values set before it stay set.
+    EXPECT_EQ(out("BEGIN :n := 1; BEGIN :n := 2; :n := 10 / 0; EXCEPTION WHEN OTHERS THEN :m := :n; END; END;",
+                  {Value(), Value()}, 1),
+              Value(2));
+}
+
 TEST_F(SqliteBlocks, BlocksNotUnderstoodFailWithTheirFirstLine)
 {
     const std::string err = errorOf("BEGIN IF :x = 1 THEN\n NULL;\n END IF; END;", {1});
     EXPECT_NE(err.find("not supported"), std::string::npos) << err;
     EXPECT_NE(err.find("BEGIN IF :x = 1 THEN"), std::string::npos) << err;
     EXPECT_NE(errorOf("BEGIN FOR r IN (SELECT 1 FROM DUAL) LOOP NULL; END LOOP; END;").find("not supported"), std::string::npos);
+    EXPECT_NE(errorOf("BEGIN DECLARE v NUMBER; BEGIN NULL; END; END;").find("not supported"), std::string::npos);
+    EXPECT_NE(errorOf("BEGIN BEGIN IF 1 = 1 THEN NULL; END IF; END; END;").find("not supported"), std::string::npos);
+    int code = 0;
+    errorOf("BEGIN BEGIN NULL; END;", {}, &code);
+    EXPECT_EQ(code, 6550);
 }
 
 }  // namespace

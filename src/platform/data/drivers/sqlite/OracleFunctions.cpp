@@ -823,6 +823,16 @@ void fnMod(sqlite3_context* ctx, int, sqlite3_value** a)
     sqlite3_result_double(ctx, n == 0 ? m : std::fmod(m, n));
 }
 
+// a / b as the rewriter writes it: decimal, NULL when either side is, and ORA-01476 for a
+// zero divisor, where SQLite's own division gives NULL.
+void fnDiv(sqlite3_context* ctx, int, sqlite3_value** a)
+{
+    double m, n;
+    if (!numArg(a[0], m) || !numArg(a[1], n)) return sqlite3_result_null(ctx);
+    if (n == 0) oraError(1476, "divisor is equal to zero");
+    sqlite3_result_double(ctx, m / n);
+}
+
 void fnFloor(sqlite3_context* ctx, int, sqlite3_value** a)
 {
     double x;
@@ -1415,6 +1425,7 @@ void registerFunctions(sqlite3* db)
         {"ASCII", 1, &guarded<fnAscii>},
         {"ABS", 1, &guarded<fnAbs>},
         {"MOD", 2, &guarded<fnMod>},
+        {"ORA_DIV", 2, &guarded<fnDiv>},
         {"FLOOR", 1, &guarded<fnFloor>},
         {"CEIL", 1, &guarded<fnCeil>},
         {"SIGN", 1, &guarded<fnSign>},

@@ -48,7 +48,7 @@ const std::unordered_set<std::string_view> kStringFunctions = {
 const std::unordered_set<std::string_view> kNumberFunctions = {
     "TO_NUMBER", "COUNT", "SUM", "AVG", "LENGTH", "INSTR", "ABS", "MOD", "FLOOR", "CEIL", "SIGN",
     "MONTHS_BETWEEN", "ASCII", "POWER", "SQRT", "BITAND", "EXTRACT", "ROW_NUMBER", "RANK", "DENSE_RANK",
-    "ORA_NEXTVAL", "ORA_CURRVAL", "ORA_UID", "ORA_EXTRACT"};
+    "ORA_NEXTVAL", "ORA_CURRVAL", "ORA_UID", "ORA_EXTRACT", "ORA_DIV"};
 
 [[noreturn]] void fail(const std::string& message, int code = 0)
 {
@@ -216,6 +216,17 @@ public:
                 i = ch->second.end;
                 continue;
             }
+            if (word(i, "ORDER") && word(i + 1, "BY")) {
+                int next;
+                append(out, orderBy(i, e, next));
+                i = next;
+                continue;
+            }
+            if (const int q = quotientEnd(i, e); q > 0) {
+                append(out, quotient(i, q));
+                i = q;
+                continue;
+            }
             if (word(i, "SELECT")) {
                 int be = i + 1;
                 while (be < e && !isCompoundOp(be)) be = skip(be);
@@ -227,6 +238,78 @@ public:
             append(out, token(i, e));
         }
         return out;
+    }
+
+    // ORDER BY at b, up to the end of its keys. Oracle sorts NULL as the largest value:
+    // last going up, first going down; SQLite does the opposite. Every key without a
+    // NULLS clause of its own gets Oracle's, after its direction (and any COLLATE).
+    std::string orderBy(int b, int e, int& next)
+    {
+        int end = b + 2;
+        while (end < e && !orderByEnd(end)) end = skip(end);
+        std::vector<std::string> keys;
+        for (const Range& k : split(b + 2, end, ",")) {
+            int x = k.e;
+            std::string nulls;
+            if (x - k.b >= 3 && word(x - 2, "NULLS") && (word(x - 1, "FIRST") || word(x - 1, "LAST"))) {
+                nulls = "NULLS " + upper(x - 1);
+                x -= 2;
+            }
+            std::string direction;
+            if (x - k.b >= 2 && (word(x - 1, "ASC") || word(x - 1, "DESC"))) {
+                direction = upper(x - 1);
+                --x;
+            }
+            if (x <= k.b) fail("ORA-00936: missing expression\n" + firstLine(text_), 936);
+            if (nulls.empty()) nulls = direction == "DESC" ? "NULLS FIRST" : "NULLS LAST";
+            std::string key = range(k.b, x);
+            if (!direction.empty()) key += " " + direction;
+            keys.push_back(key + " " + nulls);
+        }
+        if (keys.empty()) fail("ORA-00936: missing expression\n" + firstLine(text_), 936);
+        next = end;
+        return "ORDER BY " + joined(keys, ", ");
+    }
+
+    // What ends the keys of an ORDER BY: a window frame, LIMIT, FOR UPDATE, a compound.
+    bool orderByEnd(int i) const
+    {
+        if (word(i, "ROWS") || word(i, "RANGE") || word(i, "GROUPS")) {
+            const int k = i + 1;
+            return word(k, "BETWEEN") || word(k, "UNBOUNDED") || word(k, "CURRENT")
+                || (k < n_ && (tok(k).kind == TokenKind::Number || tok(k).kind == TokenKind::Parameter));
+        }
+        return op(i, ";") || word(i, "LIMIT") || word(i, "OFFSET") || word(i, "FETCH") || word(i, "FOR")
+            || isCompoundOp(i);
+    }
+
+    // The end of the multiplicative term starting at i when it divides, else -1.
+    int quotientEnd(int i, int e) const
+    {
+        if (tok(i).kind == TokenKind::Operator && !op(i, "(")) return -1;   // a sign belongs to what precedes
+        int k = operandEndRight(i);
+        bool divides = false;
+        while (k > 0 && k < e && (op(k, "*") || op(k, "/"))) {
+            divides = divides || op(k, "/");
+            k = operandEndRight(k + 1);
+        }
+        return divides && k > 0 && k <= e ? k : -1;
+    }
+
+    // a / b becomes ORA_DIV(a, b): decimal division, and ORA-01476 for a zero divisor,
+    // where SQLite would give NULL. Left to right: a * b / c is ORA_DIV(a * b, c).
+    std::string quotient(int b, int e)
+    {
+        int k = operandEndRight(b);
+        std::string acc = range(b, k);
+        while (k < e) {
+            const int next = operandEndRight(k + 1);
+            const std::string factor = range(k + 1, next);
+            if (op(k, "/")) acc = "ORA_DIV(" + acc + ", " + factor + ")";
+            else acc += " * " + factor;
+            k = next;
+        }
+        return acc;
     }
 
     // ---- types of expressions ---------------------------------------------------------
@@ -1532,37 +1615,69 @@ public:
         int end = n - 1;
         if (end > i && r.isName(end) && r.word(end - 1, "END")) --end;   // END name
         if (!r.word(end, "END")) fail("PLS-00103: the block does not end with END;\n" + firstLine(sql_), 6550);
-        int bodyEnd = end;
-        int exc = -1;
-        for (int k = i + 1; k < end; k = r.skip(k)) {
-            if (r.word(k, "BEGIN") || r.word(k, "IF") || r.word(k, "LOOP") || r.word(k, "WHILE") || r.word(k, "DECLARE"))
-                unsupported(std::string(r.source(k, std::min(k + 1, n))));
-            if (r.word(k, "EXCEPTION")) {
-                exc = k;
-                bodyEnd = k;
-                break;
-            }
-        }
-        statements(r, i + 1, bodyEnd, out_.steps);
-        if (exc >= 0) {
-            if (!r.word(exc + 1, "WHEN") || !r.word(exc + 2, "OTHERS") || !r.word(exc + 3, "THEN"))
-                unsupported("EXCEPTION handlers other than WHEN OTHERS");
-            out_.hasHandler = true;
-            statements(r, exc + 4, end, out_.handler);
-        }
+        block(r, i, end, out_.steps, out_.handler, out_.hasHandler);
     }
 
 private:
     [[noreturn]] void unsupported(const std::string& what)
     {
         fail("PL/SQL block not supported by the embedded database (only calls, assignments, DML, COMMIT, "
-             "ROLLBACK and NULL): " + firstLine(what) + "\n" + firstLine(sql_));
+             "ROLLBACK, NULL and nested BEGIN ... END): " + firstLine(what) + "\n" + firstLine(sql_));
+    }
+
+    // The block from BEGIN at b to its END at e: its statements, and those of its
+    // EXCEPTION WHEN OTHERS handler.
+    void block(Rewriter& r, int b, int e, std::vector<BlockStep>& steps, std::vector<BlockStep>& handler, bool& hasHandler)
+    {
+        int bodyEnd = e;
+        int exc = -1;
+        for (int k = b + 1; k < e; k = r.word(k, "BEGIN") ? blockEnd(r, k, e) + 1 : r.skip(k)) {
+            if (r.word(k, "IF") || r.word(k, "LOOP") || r.word(k, "WHILE") || r.word(k, "DECLARE"))
+                unsupported(std::string(r.source(k, k + 1)));
+            if (r.word(k, "EXCEPTION")) {
+                exc = k;
+                bodyEnd = k;
+                break;
+            }
+        }
+        statements(r, b + 1, bodyEnd, steps);
+        if (exc >= 0) {
+            if (!r.word(exc + 1, "WHEN") || !r.word(exc + 2, "OTHERS") || !r.word(exc + 3, "THEN"))
+                unsupported("EXCEPTION handlers other than WHEN OTHERS");
+            hasHandler = true;
+            statements(r, exc + 4, e, handler);
+        }
+    }
+
+    // The END that closes the BEGIN at b, before e.
+    int blockEnd(Rewriter& r, int b, int e)
+    {
+        int depth = 0;
+        for (int k = b + 1; k < e; k = r.skip(k)) {
+            if (r.word(k, "BEGIN")) ++depth;
+            else if (r.word(k, "END") && !r.word(k + 1, "IF") && !r.word(k + 1, "LOOP") && depth-- == 0) return k;
+        }
+        fail("PLS-00103: a nested block does not end with END;\n" + firstLine(sql_), 6550);
     }
 
     void statements(Rewriter& r, int b, int e, std::vector<BlockStep>& steps)
     {
         int start = b;
         for (int k = b; k < e;) {
+            if (r.word(k, "BEGIN")) {
+                if (k != start) unsupported(std::string(r.source(start, k + 1)));
+                const int end = blockEnd(r, k, e);
+                BlockStep s;
+                s.kind = BlockStep::Kind::Block;
+                s.text = std::string(r.source(k, end + 1));
+                block(r, k, end, s.body, s.handler, s.hasHandler);
+                steps.push_back(std::move(s));
+                k = end + 1;
+                if (k < e && r.isName(k)) ++k;   // END name
+                if (k < e && !r.op(k, ";")) fail("PLS-00103: ';' expected after END\n" + firstLine(sql_), 6550);
+                start = ++k;
+                continue;
+            }
             if (r.op(k, ";")) {
                 if (k > start) steps.push_back(statement(r, start, k));
                 start = ++k;

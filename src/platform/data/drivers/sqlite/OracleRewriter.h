@@ -29,7 +29,7 @@ struct SequenceDef {
 
 // One statement of an anonymous block.
 struct BlockStep {
-    enum class Kind { Null, Commit, Rollback, Call, Assign, Sql, SelectInto, RaiseError, Reraise };
+    enum class Kind { Null, Commit, Rollback, Call, Assign, Sql, SelectInto, RaiseError, Reraise, Block };
     Kind kind = Kind::Null;
     std::string routine;        // Call: upper-case name as written
     struct Arg {
@@ -43,6 +43,9 @@ struct BlockStep {
     std::string sql;            // Sql and SelectInto: the rewritten statement
     std::vector<int> into;      // SelectInto: the parameters receiving the columns
     std::string text;           // the statement as written, for messages
+    std::vector<BlockStep> body;     // Block: a nested BEGIN ... END, run under its own savepoint
+    std::vector<BlockStep> handler;  // Block: its EXCEPTION WHEN OTHERS THEN ...
+    bool hasHandler = false;
 };
 
 struct Rewritten {

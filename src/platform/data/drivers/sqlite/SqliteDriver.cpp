@@ -657,14 +657,35 @@ private:
         }
     }
 
-    void keepSavepoint(const std::string& sp)
+    void keepSavepoints()
     {
-        // A COMMIT or ROLLBACK ended the transaction and the savepoint with it: what the
-        // block does next is again undone together should it fail.
-        if (!core_->inTransaction()) core_->exec("SAVEPOINT " + sp, rw_->firstLine);
+        // A COMMIT or ROLLBACK ended the transaction and the savepoints with it: what the
+        // blocks do next is again undone together should they fail.
+        if (core_->inTransaction()) return;
+        for (const std::string& sp : savepoints_) core_->exec("SAVEPOINT " + sp, rw_->firstLine);
     }
 
-    void runSteps(const std::vector<BlockStep>& steps, const std::string& sp, const std::exception_ptr& caught)
+    // Opens the savepoint of a block; it stays on savepoints_ until the returned guard ends.
+    struct OpenSavepoint {
+        SqliteStatement& st;
+        std::string name;
+        ~OpenSavepoint()
+        {
+            st.savepoints_.pop_back();
+            --st.core_->savepointDepth;
+        }
+    };
+
+    OpenSavepoint openSavepoint()
+    {
+        std::string sp = "NORVA_BLOCK_" + std::to_string(core_->savepointDepth + 1);
+        core_->exec("SAVEPOINT " + sp, rw_->firstLine);
+        ++core_->savepointDepth;
+        savepoints_.push_back(sp);
+        return OpenSavepoint{*this, std::move(sp)};
+    }
+
+    void runSteps(const std::vector<BlockStep>& steps, const std::exception_ptr& caught)
     {
         for (const BlockStep& step : steps) {
             switch (step.kind) {
@@ -693,6 +714,7 @@ private:
                 DatabaseError::raise(int(std::llabs(arg(0).toInt64())), arg(1).toString());
             }
             case BlockStep::Kind::Call: call(step); break;
+            case BlockStep::Kind::Block: runNested(step, caught); break;
             case BlockStep::Kind::Sql: {
                 sqlite3_stmt* st = stepStatement(step, step.sql);
                 sqlite3_reset(st);
@@ -724,7 +746,7 @@ private:
                 break;
             }
             }
-            keepSavepoint(sp);
+            keepSavepoints();
         }
     }
 
@@ -746,6 +768,12 @@ private:
         if (step.target >= 0) outs_[std::size_t(step.target)] = rc.result;
     }
 
+    // Undoes what was done since the savepoint, which stays open.
+    void undoTo(const std::string& sp)
+    {
+        if (core_->inTransaction()) sqlite3_exec(core_->db, ("ROLLBACK TO " + sp).c_str(), nullptr, nullptr, nullptr);
+    }
+
     void rollbackTo(const std::string& sp)
     {
         if (!core_->inTransaction()) return;
@@ -753,20 +781,45 @@ private:
         sqlite3_exec(core_->db, ("RELEASE " + sp).c_str(), nullptr, nullptr, nullptr);
     }
 
+    // A block inside a block. It is one statement of the enclosing block: when it fails,
+    // what it did is undone, and its handler, if it has one, runs from there; the
+    // enclosing block's work stays either way.
+    void runNested(const BlockStep& block, const std::exception_ptr& caught)
+    {
+        const OpenSavepoint sp = openSavepoint();
+        const std::int64_t changes = changes_;
+        try {
+            runSteps(block.body, caught);
+        } catch (...) {
+            changes_ = changes;
+            if (!block.hasHandler) {
+                rollbackTo(sp.name);
+                throw;
+            }
+            undoTo(sp.name);
+            const std::exception_ptr inner = std::current_exception();
+            try {
+                keepSavepoints();
+                runSteps(block.handler, inner);
+            } catch (...) {
+                rollbackTo(sp.name);
+                changes_ = changes;
+                throw;
+            }
+        }
+        if (core_->inTransaction()) sqlite3_exec(core_->db, ("RELEASE " + sp.name).c_str(), nullptr, nullptr, nullptr);
+    }
+
     void runBlock()
     {
         outs_ = params_;
         outs_.resize(params_.size() + std::size_t(rw_->localCount));
-        const std::string sp = "NORVA_BLOCK_" + std::to_string(++core_->savepointDepth);
-        struct Depth {
-            int& d;
-            ~Depth() { --d; }
-        } depth{core_->savepointDepth};
         // Nothing half-applied: a failing block undoes what it did since its start (or
         // since its own last COMMIT).
-        core_->exec("SAVEPOINT " + sp, rw_->firstLine);
+        const OpenSavepoint open = openSavepoint();
+        const std::string& sp = open.name;
         try {
-            runSteps(rw_->steps, sp, nullptr);
+            runSteps(rw_->steps, nullptr);
         } catch (...) {
             if (!rw_->hasHandler) {
                 rollbackTo(sp);
@@ -774,8 +827,8 @@ private:
             }
             const std::exception_ptr caught = std::current_exception();
             try {
-                keepSavepoint(sp);
-                runSteps(rw_->handler, sp, caught);
+                keepSavepoints();
+                runSteps(rw_->handler, caught);
             } catch (...) {
                 rollbackTo(sp);
                 throw;
@@ -801,6 +854,7 @@ private:
     std::vector<char> bound_;
     std::vector<Value> outs_;
     std::unordered_map<const BlockStep*, sqlite3_stmt*> stepStatements_;
+    std::vector<std::string> savepoints_;   // of the blocks running, outermost first
     std::int64_t changes_ = 0;
     bool executed_ = false;
     bool hasRow_ = false;
