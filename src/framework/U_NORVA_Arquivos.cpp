@@ -7,7 +7,7 @@
 // tell the user) and never pretend to have done it.
 
 #include "framework/U_NORVA.h"
-#include "framework/U_NORVA_Telas.h"
+#include "framework/U_NORVA.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Errors.h"

@@ -2,7 +2,7 @@
 // region lets the user change, focusing a control across tab pages, the deferral edit.
 
 #include "framework/U_NORVA.h"
-#include "framework/U_NORVA_Telas.h"
+#include "framework/U_NORVA.h"
 
 #include "platform/data/Errors.h"
 #include "platform/data/Field.h"

@@ -1,7 +1,7 @@
 #include "framework/U_ProcessarContabilizacaoInconsistencia.h"
 
 #include "framework/U_NORVA.h"
-#include "framework/U_NORVA_Telas.h"
+#include "framework/U_NORVA.h"
 
 #include "platform/ui/AlignLayout.h"
 

@@ -5,7 +5,7 @@
 #include "XlsxReader.h"
 #include "platform/ui/MemoryDataSet.h"
 
-#include "framework/U_NORVA_Telas.h"
+#include "framework/U_NORVA.h"
 
 #include "platform/data/DataSource.h"
 #include "platform/data/Errors.h"

@@ -5,7 +5,7 @@
 #include "platform/ui/MemoryDataSet.h"
 #include "platform/ui/UiTest.h"
 
-#include "framework/U_NORVA_Telas.h"
+#include "framework/U_NORVA.h"
 
 #include "platform/data/DataSource.h"
 #include "platform/data/Errors.h"
