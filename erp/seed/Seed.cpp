@@ -543,6 +543,12 @@ private:
 
         Table param(conn_, "NORVA_MAT.NOTA_ENTRADA_PARAMETROS", {"CODIGO_EMPRESA", "MASCARA_NUMERO_DOCUMENTO"});
         for (const Company& c : kCompanies) param.insert({c.code, c.pais == 2 ? Value("000-000-0000000") : Value()});
+        // E-document mode per company: the matrix and its branch work with the fiscal
+        // components, company 3 through the document server, company 4 has no parameters.
+        Table paramNfe(conn_, "NORVA_NFE.PARAMETROS", {"CODIGO_EMPRESA", "MENSAGEIRO"});
+        paramNfe.insert({1, "N"});
+        paramNfe.insert({2, "N"});
+        paramNfe.insert({3, "M"});
         Table paramMat(conn_, "NORVA_MAT.PARAMETRO_MATERIAIS", {"CODIGO_EMPRESA", "CODIGO_TIPO_LIGACAO", "CODIGO_GRUPO_TENSAO"});
         paramMat.insert({1, 3, 5});
         paramMat.insert({2, 3, 4});

@@ -184,8 +184,39 @@ QString formatSection(const QString& sec, double value) {
     }
     while (decPart.size() > minDec && decPart.endsWith('0')) decPart.chop(1);
     if (intPart == "0" && minInt == 0) intPart.clear();
-    while (intPart.size() < minInt) intPart.prepend('0');
-    if (grouping && intPart.size() > 3) {
+    // Literals among the integer placeholders ("000-000-0000000") stay where they stand;
+    // digits fill the placeholders from the right, extra ones go before the first.
+    QString intMask;
+    bool interiorLiteral = false;
+    {
+        QChar q;
+        const int end = point >= 0 ? point : last + 1;
+        for (int i = first; i < end; ++i) {
+            const QChar c = sec[i];
+            if (!q.isNull()) { if (c == q) q = QChar(); else { intMask += c; interiorLiteral = true; } continue; }
+            if (c == '"' || c == '\'') { q = c; continue; }
+            if (c == ',') continue;
+            intMask += c;
+            if (c != '0' && c != '#') interiorLiteral = true;
+        }
+    }
+    if (interiorLiteral) {
+        QString out;
+        int d = intPart.size();
+        for (int i = intMask.size() - 1; i >= 0; --i) {
+            const QChar c = intMask[i];
+            if (c == '0' || c == '#') {
+                if (d > 0) out.prepend(intPart[--d]);
+                else if (c == '0') out.prepend('0');
+            } else if (d > 0 || intMask.left(i).contains('0')) {
+                out.prepend(c);
+            }
+        }
+        intPart = intPart.left(d) + out;
+    } else {
+        while (intPart.size() < minInt) intPart.prepend('0');
+    }
+    if (grouping && !interiorLiteral && intPart.size() > 3) {
         QString g;
         int n = 0;
         for (int i = intPart.size() - 1; i >= 0; --i) {

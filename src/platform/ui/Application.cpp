@@ -138,6 +138,8 @@ Application::Application()
 
 Application::~Application()
 {
+    // Forms freed now may still fail in their destroy handlers; nobody is left to tell.
+    shuttingDown_ = true;
     for (auto it = owned_.rbegin(); it != owned_.rend(); ++it)
         if (*it)
             (*it)->Free();
@@ -153,6 +155,10 @@ void Application::HandleException(const std::exception& e) noexcept
     try {
         if (dynamic_cast<const data::Abort*>(&e))
             return;
+        if (shuttingDown_) {
+            qWarning("%s", e.what());
+            return;
+        }
         if (OnException) {
             OnException(e);
             return;

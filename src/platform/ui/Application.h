@@ -68,6 +68,7 @@ private:
     QPointer<Form> activeForm_;
     std::unique_ptr<KeyRouter> keys_;
     std::unique_ptr<LangDispatcher> languages_;
+    bool shuttingDown_ = false;
 };
 
 inline Application& application() { return Application::instance(); }

@@ -27,6 +27,9 @@ TEST(FormatFloat, DelphiMasks) {
         {"0.00;(0.00)", -3, "(3,00)"},
         {"0.00;-0.00;zero", 0, "zero"},
         {"0.00 '%'", 12.5, "12,50 %"},
+        {"000-000-0000000", 1234567, "000-000-1234567"},   // literals among the digits stay
+        {"00-00", 123456, "1234-56"},                       // extra digits go first
+        {"##-##", 5, "5"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatFloat(c.mask, c.value), QString::fromUtf8(c.expected)) << c.mask << " " << c.value;
 }

@@ -1,0 +1,34 @@
+#pragma once
+// The divergences recorded for an invoice. The caller sets the query's
+// SEQUENCIAL_NOTA_ENTRADA and shows the form modally.
+
+#include "framework/C_Form.h"
+
+#include "platform/data/DataSource.h"
+#include "platform/data/Query.h"
+#include "platform/ui/GridViews.h"
+
+namespace invoices {
+
+class TF_Consulta_Divergencia_Detalhe : public framework::TF_Single_Form {
+    Q_OBJECT
+public:
+    explicit TF_Consulta_Divergencia_Detalhe(QObject* owner = nullptr);
+
+    platform::data::Query& Q_Compra = Own<platform::data::Query>("Q_Compra");
+    platform::data::DataSource& DS_Compra = Own<platform::data::DataSource>("DS_Compra", &Q_Compra);
+    platform::ui::GridTableView* grdDivergencias = nullptr;
+
+    void FormShow(QObject* Sender) override;
+    void grdDivergenciasDBTableView1CustomDrawCell(platform::ui::CellPaint& Cell);
+    // The full text of an occurrence, read-only, under the cell.
+    void MostraOcorrencia();
+
+    // The occurrence's pop-up while it is shown.
+    QWidget* PopupOcorrencia() const { return popup_; }
+
+private:
+    QWidget* popup_ = nullptr;
+};
+
+}  // namespace invoices

@@ -1,0 +1,38 @@
+// The real module, loaded with dlopen and driven through its three exports as the host does.
+#include "Host.h"
+
+#include "erp/Erp.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+int visibleWindows() {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) n += w->isVisible() ? 1 : 0;
+    return n;
+}
+}  // namespace
+
+TEST(ModuleLibrary, LoadsSynchronisesOpensTheListAndUnloads) {
+    auto conn = host::openDemoDatabase(":memory:", 20);
+    host::publishSession(*conn, {"LANGUAGE=1", "DEFAULT COMPANY=1"});
+    const int before = visibleWindows();
+    {
+        host::Module module(QString::fromUtf8(NORVA_MODULE_PATH));
+        module.DBSync(*conn);
+        EXPECT_EQ(erp::scalar(*conn, "SELECT COUNT(*) FROM NORVA.NORVA_SESSION").toInt64(), 0);
+        module.Ex_F_NotasEntrada(false);
+        QApplication::processEvents();
+        EXPECT_EQ(visibleWindows(), before + 1);      // the list, under the host's loop
+        module.LibExit();
+    }
+    // The connection stays the host's after the module is gone.
+    EXPECT_GT(erp::scalar(*conn, "SELECT COUNT(*) FROM NORVA_MAT.NOTA_ENTRADA").toInt64(), 0);
+}
+
+TEST(ModuleLibrary, AMissingLibraryIsReportedNotFatal) {
+    EXPECT_THROW(host::Module("/nonexistent/M41826_QL70354.so"), std::exception);
+}
