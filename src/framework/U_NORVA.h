@@ -225,4 +225,53 @@ QImage RetornaLogotipoEmpresa();
 // is no such company).
 QString RetornaNomeEmpresa(double Empresa);
 
+// ---- fiscal checks and lookups ----
+
+// Checks an NF-e access key against the invoice as typed. Empty when they agree; else the
+// text to show: a wrong length or check digit alone, or the list of divergences (state,
+// month, year, issuer, model, series, number). An empty CNPJ checks only length and digit.
+// The issuer is wrong when positions 7-20 differ from CNPJ padded to 14 digits and from
+// CNPJAlternativo (when given); keys of series 890 to 899, issued by the tax authority
+// itself, are exempt. A non-digit where a number is read raises a ConversionError.
+QString ValidaChaveAcesso(const QString& Chave, int UF, const QString& CNPJ, const QDateTime& Emissao,
+                          int Modelo, int Serie, int Numero, const QString& CNPJAlternativo = QString());
+// Whether boleto printing was certified for the account and the kind of collection (a row of
+// norva_fin.homologacao_boleto, whatever its flag). With Avisa, a missing row is told.
+bool VerificaHomologacaoBoleto(const QString& Conta, bool Avisa, double ContaCorrente, double EspecieCobranca);
+// A monophasic tax situation whose last two characters are 02, 15, 53 or 61.
+bool TributacaoMonofasica(const QString& CST);
+// norva_ven.pkg_produto_origem_combustivel.produto_tributacao_monofasica for the product.
+int ProdutoTributacaoMonofasica(const QString& Tipo, double Produto);
+// The taxable unit of the product's fiscal classification; empty without one.
+QString RetornaUnidadeTributavel(double Produto);
+// The ICMS ad-rem rate and blend index of a fuel material in force on DataEntrada; 0 and 0
+// when there is none.
+void RetornaAdRemCombustivel(double& AdRem, double& IndiceMistura, double Material, const QDateTime& DataEntrada);
+// The region code of the customer's state; empty when the customer has no state.
+QString RetornaRegiaoCliente(double Cliente);
+// The company's line of business; empty for an unknown company.
+QString RetornaRamoAtividade(double Empresa);
+// The entity's active flag; 0 for an unknown entity.
+int EntidadeAtiva(double IdEntidade);
+// The payables package's answer on releasing a due-date change.
+int VerificaLiberacaoVencimento(const QString& NumeroTitulo, const QString& UsuarioLiberado, double Empresa,
+                                double Fornecedor, const QDateTime& Vencimento);
+// Whether an API whose name holds NomeApi has a URL and the resource NomeRecurso.
+bool IntegracaoConfigurada(const QString& NomeApi, const QString& NomeRecurso);
+// Warns and abandons the caller's action (Abort) unless the database user may bill CT-e
+// documents; a user without an employee row may not, a null flag may.
+void VerificaPermissaoFaturarCTe();
+
+// The program's reversible text scrambler: Modo "E" scrambles, "D" unscrambles, anything
+// else gives an empty text. It is NOT encryption: anyone holding the program and its key
+// reads every text, so it must not be what guards a password or any other secret.
+// The working key is Chave followed by the module's key, a setting read from the
+// environment variable NORVA_SCRAMBLE_KEY or else from key Security/ScrambleKey of the
+// module's settings file (NORVA_SETTINGS_FILE, else norva.ini beside the program), which
+// is then taken only while no one else can read that file. Without that setting nothing is
+// scrambled or unscrambled: a DataError says so (never with the key).
+// "E" takes characters of codes 1 to 254, the ones that come back unchanged; "D" raises a
+// ConversionError on a text that is not pairs of hexadecimal digits.
+QString CriptografaTexto(const QString& Modo, const QString& Texto, const QString& Chave);
+
 }  // namespace U_NORVA
