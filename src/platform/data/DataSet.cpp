@@ -498,10 +498,20 @@ void DataSet::Edit() {
 void DataSet::Insert() {
     checkActive();
     CheckBrowseMode();
+    beginInsert(cur_ < 0 ? 0 : cur_);
+}
+
+void DataSet::Append() {
+    checkActive();
+    CheckBrowseMode();
+    FetchAll();   // the new row goes after the last one
+    beginInsert(int(rows_.size()));
+}
+
+void DataSet::beginInsert(int at) {
     if (!CanModify()) throw DataError(QString("%1: Cannot modify a read-only dataset").arg(Name));
     if (BeforeInsert) BeforeInsert(*this);
     if (BeforeScroll) BeforeScroll(*this);
-    const int at = cur_ < 0 ? 0 : cur_;
     Row r;
     r.id = nextId_++;
     r.status = UpdateStatus::Inserted;
@@ -516,42 +526,6 @@ void DataSet::Insert() {
     } catch (...) {
         rows_.erase(rows_.begin() + at);
         cur_ = rows_.empty() ? -1 : std::min(at, int(rows_.size()) - 1);
-        inserting_ = false;
-        editBuf_.clear();
-        state_ = DataSetState::Browse;
-        throw;
-    }
-    modified_ = false;
-    calc(editBuf_);
-    bof_ = eof_ = false;
-    notifyDataSet();
-    notifyState();
-    if (AfterInsert) AfterInsert(*this);
-    if (AfterScroll) AfterScroll(*this);
-}
-
-void DataSet::Append() {
-    checkActive();
-    CheckBrowseMode();
-    FetchAll();
-    cur_ = -1;  // the new row goes after the last one
-    if (!CanModify()) throw DataError(QString("%1: Cannot modify a read-only dataset").arg(Name));
-    if (BeforeInsert) BeforeInsert(*this);
-    if (BeforeScroll) BeforeScroll(*this);
-    Row r;
-    r.id = nextId_++;
-    r.status = UpdateStatus::Inserted;
-    r.values.resize(fields_.size());
-    rows_.push_back(std::move(r));
-    cur_ = int(rows_.size()) - 1;
-    inserting_ = true;
-    editBuf_.assign(fields_.size(), Value());
-    state_ = DataSetState::Insert;
-    try {
-        if (OnNewRecord) OnNewRecord(*this);
-    } catch (...) {
-        rows_.pop_back();
-        cur_ = int(rows_.size()) - 1;
         inserting_ = false;
         editBuf_.clear();
         state_ = DataSetState::Browse;

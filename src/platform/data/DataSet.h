@@ -191,6 +191,7 @@ private:
     void checkEditing() const;
     bool editing() const { return state_ == DataSetState::Edit || state_ == DataSetState::Insert; }
     void setState(DataSetState s);
+    void beginInsert(int at);
     void buildFields(const std::vector<ColumnInfo>& cols, const std::vector<Value>* firstRow);
     bool fetchRow();
     bool ensureRow(int row);
