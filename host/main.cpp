@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,6 +35,59 @@ QStringList screenshots(const QString& dir, const QString& step) {
     return files;
 }
 
+QWidget* window(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == name) return w;
+    return nullptr;
+}
+
+// Presses a key on a window as a user would.
+void press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, key, mods);
+}
+
+// Opens the list's current invoice (Ctrl+Enter), pictures the detail while it is shown
+// modally, and closes it again with Esc.
+QStringList openCurrentInvoice(const QString& dir, const QString& step) {
+    QStringList shots;
+    QWidget* list = window("F_NotasEntrada");
+    if (!list) return shots;
+    // Acts once the detail is up (it opens in a modal run of its own): pictures it, closes it
+    // with Esc and, if it asks whether to save, answers No. Gives up after a while, so that a
+    // failure to open never leaves the walk waiting.
+    QTimer poll;
+    int tries = 0;
+    bool closing = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* detail = window("F_NotasEntradaDetalhe");
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (QAbstractButton* no = box->button(QMessageBox::No)) no->click();
+            else box->close();
+            return;
+        }
+        if (closing) {
+            if (!detail) poll.stop();
+            else if (++tries > 100) detail->close();
+            return;
+        }
+        if (!detail && ++tries < 100) return;
+        QApplication::processEvents();
+        shots << screenshots(dir, step);
+        closing = true;
+        tries = 0;
+        if (detail) press(detail, Qt::Key_Escape);
+        else poll.stop();
+    });
+    poll.start(100);
+    list->activateWindow();
+    QApplication::processEvents();
+    if (QWidget* grid = list->findChild<QWidget*>("DBGrid1")) grid->setFocus();
+    QApplication::processEvents();
+    press(list, Qt::Key_Return, Qt::ControlModifier);
+    QApplication::processEvents();
+    return shots;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +106,7 @@ int main(int argc, char** argv) {
             if (offscreen) {
                 QApplication::processEvents();
                 shots << screenshots(demoDir, "01-list");
+                shots << openCurrentInvoice(demoDir, "02-detail");
             } else {
                 // The list does not end the host's loop when closed; the host ends when
                 // the module shows no window any more.

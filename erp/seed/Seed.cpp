@@ -1,4 +1,5 @@
 #include "Seed.h"
+#include "SeedDetalhe.h"
 
 #include <QString>
 
@@ -1423,6 +1424,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
     conn.begin();
     try {
         Seeder(conn, options).run();
+        seedDetalhe(conn);
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();

@@ -9,6 +9,10 @@
 
 namespace framework {
 
+// What the parameter dialogs of both generations share: key preview, the size, and the tool
+// bar across the top that takes their OK and Cancel buttons.
+void buildFilterToolBar(platform::ui::Form& form, platform::ui::Panel*& Panel_ToolBar, platform::ui::ToolBar*& ToolBar1);
+
 class TFilter : public platform::ui::Form {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "framework/C_Filter5.h"
 
+#include "framework/C_Filter.h"
 #include "framework/C_Form.h"
 
 #include "platform/ui/AlignLayout.h"
@@ -14,14 +15,7 @@ namespace ui = platform::ui;
 TFilter5::TFilter5(QObject* owner, const QString& name) : Form(owner, name)
 {
     SetCaption(QStringLiteral("Filter5"));
-    KeyPreview = true;
-    SetClientSize(420, 240);
-
-    Panel_ToolBar = new ui::Panel(this, QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->SetBevelOuter(ui::BevelKind::None);
-    ui::setAlign(Panel_ToolBar, ui::Align::Top, 46);
-    ToolBar1 = new ui::ToolBar(Panel_ToolBar, QStringLiteral("ToolBar1"));
-    ui::setAlign(ToolBar1, ui::Align::Client);
+    buildFilterToolBar(*this, Panel_ToolBar, ToolBar1);
     SpeedButton2 = ToolBar1->AddButton(QStringLiteral("SpeedButton2"), QStringLiteral("&OK"), QString(),
                                        [this](QObject* s) { SpeedButton2Click(s); });
     SpeedButton1 = ToolBar1->AddButton(QStringLiteral("SpeedButton1"), QStringLiteral("&Cancela"), QString(),

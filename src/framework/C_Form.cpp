@@ -45,18 +45,7 @@ SingleFormParts buildSingleForm(ui::Form& form, ui::ToolBar& toolBar, const QStr
 
 TF_Single_Form::TF_Single_Form(QObject* owner, const QString& name) : TF_Global_Form(owner, name)
 {
-    const SingleFormParts p =
-        buildSingleForm(*this, *ToolBar1, QStringLiteral("Cerra la pantalla"), QStringLiteral("&Salir"));
-    B_Sair = p.B_Sair;
-    PopupMenu3 = p.PopupMenu3;
-    Sair1 = p.Sair1;
-
-    OnCreate = [this](QObject* s) { FormCreate(s); };
-    OnShow = [this](QObject* s) { FormShow(s); };
-    OnDestroy = [this](QObject* s) { FormDestroy(s); };
-    OnKeyPress = [this](QObject* s, QChar& k) { FormKeyPress(s, k); };
-    B_Sair->OnClick = [this](QObject* s) { B_SairClick(s); };
-    Sair1->OnClick = [this](QObject* s) { Sair1Click(s); };
+    bindSingleForm(*this, QStringLiteral("Cerra la pantalla"), QStringLiteral("&Salir"));
 }
 
 void TF_Single_Form::FormCreate(QObject*)

@@ -20,7 +20,7 @@ enum class EnterInMemo { MovesOn, TypesInMemo };
 // whenever it moved something. Returns whether the key was Enter.
 bool EnterMovesOn(platform::ui::Form& form, QChar& Key, EnterInMemo memo);
 
-// The popup menu of a single window: Sair1 (Esc) clicks the exit button.
+// The exit button and popup menu of a single window: Sair1 (Esc) clicks the exit button.
 struct SingleFormParts {
     platform::ui::SpeedButton* B_Sair = nullptr;
     platform::ui::PopupMenu* PopupMenu3 = nullptr;
@@ -29,14 +29,25 @@ struct SingleFormParts {
 SingleFormParts buildSingleForm(platform::ui::Form& form, platform::ui::ToolBar& toolBar, const QString& hint,
                                 const QString& menuCaption);
 
-class TF_Single_Form : public TF_Global_Form {
+// Builds the parts of a single window of either generation (both hold them as a base) and
+// binds its handlers, which both generations name alike.
+template <class SingleForm>
+void bindSingleForm(SingleForm& form, const QString& hint, const QString& menuCaption)
+{
+    static_cast<SingleFormParts&>(form) = buildSingleForm(form, *form.ToolBar1, hint, menuCaption);
+
+    form.OnCreate = [&form](QObject* s) { form.FormCreate(s); };
+    form.OnShow = [&form](QObject* s) { form.FormShow(s); };
+    form.OnDestroy = [&form](QObject* s) { form.FormDestroy(s); };
+    form.OnKeyPress = [&form](QObject* s, QChar& k) { form.FormKeyPress(s, k); };
+    form.B_Sair->OnClick = [&form](QObject* s) { form.B_SairClick(s); };
+    form.Sair1->OnClick = [&form](QObject* s) { form.Sair1Click(s); };
+}
+
+class TF_Single_Form : public TF_Global_Form, public SingleFormParts {
     Q_OBJECT
 public:
     explicit TF_Single_Form(QObject* owner = nullptr, const QString& name = QStringLiteral("F_Single_Form"));
-
-    platform::ui::SpeedButton* B_Sair = nullptr;
-    platform::ui::PopupMenu* PopupMenu3 = nullptr;
-    platform::ui::MenuItem* Sair1 = nullptr;
 
     virtual void FormCreate(QObject* Sender);
     virtual void FormShow(QObject* Sender);

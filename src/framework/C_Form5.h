@@ -8,14 +8,10 @@
 
 namespace framework {
 
-class TF_Single_Form5 : public TF_Global_Form5 {
+class TF_Single_Form5 : public TF_Global_Form5, public SingleFormParts {
     Q_OBJECT
 public:
     explicit TF_Single_Form5(QObject* owner = nullptr, const QString& name = QStringLiteral("F_Single_Form5"));
-
-    platform::ui::SpeedButton* B_Sair = nullptr;
-    platform::ui::PopupMenu* PopupMenu3 = nullptr;
-    platform::ui::MenuItem* Sair1 = nullptr;
 
     virtual void FormCreate(QObject* Sender);
     virtual void FormShow(QObject* Sender);

@@ -18,25 +18,10 @@ namespace ui = platform::ui;
 
 TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 
-TF_PesquisaGlobal::TF_PesquisaGlobal(QObject* owner, const QString& name) : ui::Form(owner, name)
+TF_PesquisaGlobal::TF_PesquisaGlobal(QObject* owner, const QString& name) : TF_PesquisaBase(owner, name, 560, 400)
 {
-    SetCaption(QStringLiteral("Pesquisa "));
     Position = ui::FormPosition::ScreenCenter;
-    SetClientSize(560, 400);
 
-    Panel_ToolBar = new ui::Panel(this, QStringLiteral("Panel_ToolBar"));
-    ui::setAlign(Panel_ToolBar, ui::Align::Top, 42);
-    ui::setColor(Panel_ToolBar, ui::clWhite);
-    ToolBar1 = new ui::ToolBar(Panel_ToolBar, QStringLiteral("ToolBar1"));
-    ui::setAlign(ToolBar1, ui::Align::Client);
-    B_OK = ToolBar1->AddButton(QStringLiteral("B_OK"), QStringLiteral("&OK"), {}, ui::method(this, &TF_PesquisaGlobal::B_OKClick));
-    B_Cancela = ToolBar1->AddButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), {},
-                                    ui::method(this, &TF_PesquisaGlobal::B_CancelaClick));
-    B_Tabela = ToolBar1->AddButton(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"));
-    B_Tabela->setVisible(false);
-
-    Panel1 = new ui::Panel(this, QStringLiteral("Panel1"));
-    ui::setAlign(Panel1, ui::Align::Top, 64);
     Label1 = new ui::Label(Panel1, QStringLiteral("Label1"), QStringLiteral("Modo de Pesquisa:"));
     Label1->setGeometry(8, 6, 110, 18);
     RadioButton1 = new QRadioButton(QStringLiteral("Conteúdo"), Panel1);
@@ -58,29 +43,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QObject* owner, const QString& name) : ui::
     B_Pesquisa->setGeometry(436, 32, 90, 22);
     B_Pesquisa->OnClick = ui::method(this, &TF_PesquisaGlobal::B_PesquisaClick);
 
-    DBGrid1 = new ui::DBGrid(this, QStringLiteral("DBGrid1"));
-    ui::setAlign(DBGrid1, ui::Align::Client);
-    DBGrid1->SetDataSource(&DataSource1);
-    DBGrid1->SetReadOnly(true);
-    DBGrid1->OnTitleClick = [this](ui::GridColumn& c) { DBGrid1TitleClick(c); };
-    DBGrid1->OnDblClick = ui::method(this, &TF_PesquisaGlobal::B_OKClick);
-
-    // F3, Enter and Esc work from the grid and, through the form, from the search panel;
-    // Enter in the panel searches instead.
-    PopupMenu1 = new ui::PopupMenu(this, QStringLiteral("PopupMenu1"));
-    Pesquisar1 = PopupMenu1->Add(QStringLiteral("Pesquisar1"), QStringLiteral("&Pesquisar"), QStringLiteral("F3"),
-                                 ui::method(this, &TF_PesquisaGlobal::Pesquisar1Click));
-    N1 = PopupMenu1->AddSeparator(QStringLiteral("N1"));
-    OK1 = PopupMenu1->Add(QStringLiteral("OK1"), QStringLiteral("OK"), QStringLiteral("Enter"),
-                          ui::method(this, &TF_PesquisaGlobal::B_OKClick));
-    Cancela1 = PopupMenu1->Add(QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QStringLiteral("Esc"),
-                               ui::method(this, &TF_PesquisaGlobal::B_CancelaClick));
-    ui::setPopupMenu(DBGrid1, PopupMenu1);
-    SetPopupMenu(PopupMenu1);
-    PopupMenu2 = new ui::PopupMenu(this, QStringLiteral("PopupMenu2"));
-    Localizar1 = PopupMenu2->Add(QStringLiteral("Localizar1"), QStringLiteral("&Localizar"), QStringLiteral("Enter"),
-                                 ui::method(this, &TF_PesquisaGlobal::Localizar1Click));
-    ui::setPopupMenu(Panel1, PopupMenu2);
+    montaGrade(QStringLiteral("&Localizar"));
 
     OnShow = ui::method(this, &TF_PesquisaGlobal::FormShow);
 }
@@ -124,27 +87,9 @@ void TF_PesquisaGlobal::Localizar1Click(QObject* Sender)
     ui::focusControl(DBGrid1);
 }
 
-void TF_PesquisaGlobal::B_OKClick(QObject*) { SetModalResult(ui::mrOk); }
-
-void TF_PesquisaGlobal::B_CancelaClick(QObject*) { SetModalResult(ui::mrCancel); }
-
 void TF_PesquisaGlobal::DBGrid1TitleClick(ui::GridColumn& Column) { OrdenaGridTitulo(*DBGrid1, Column); }
 
-QVariant TF_PesquisaGlobal::Open()
-{
-    struct Closes {
-        data::Query& q;
-        ~Closes() { q.Close(); }
-    } closes{Query};
-    if (ShowModal() != ui::mrOk)
-        return {};
-    const QVariant result = Query.Fields(ResultField - 1).AsVariant();
-    QVariantList row;
-    for (int i = 0; i < Query.FieldCount(); ++i)
-        row << Query.Fields(i).AsVariant();
-    Results = row;
-    return result;
-}
+QVariant TF_PesquisaGlobal::Open() { return executa(ResultField, &Results); }
 
 QVariant TF_PesquisaGlobal::GetResults(int Index) const { return Results.value(Index - 1); }
 

@@ -7,20 +7,14 @@
 // The unit also sorts any grid's query by a clicked title (OrdenaGridTitulo), toggling
 // between ascending and descending on repeated clicks of one column.
 
-#include "platform/data/DataSource.h"
-#include "platform/data/Query.h"
-#include "platform/ui/Buttons.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/DBGrid.h"
-#include "platform/ui/Form.h"
-#include "platform/ui/Menus.h"
+#include "framework/C_PesquisaGlobalBase.h"
 
 #include <QRadioButton>
 #include <QVariant>
 
 namespace framework {
 
-class TF_PesquisaGlobal : public platform::ui::Form {
+class TF_PesquisaGlobal : public TF_PesquisaBase {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal(QObject* owner = nullptr, const QString& name = QStringLiteral("F_PesquisaGlobal"));
@@ -32,42 +26,20 @@ public:
     // Element Index (1-based) of Results.
     QVariant GetResults(int Index) const;
 
-    int ResultField = 1;
-    bool WordSearch = false;
-    platform::ui::Form* TableForm = nullptr;
     QVariantList Results;
 
-    platform::data::Query& Query = Own<platform::data::Query>("Query");
-    platform::data::DataSource& DataSource1 = Own<platform::data::DataSource>("DataSource1", &Query);
-
-    platform::ui::Panel* Panel_ToolBar;
-    platform::ui::ToolBar* ToolBar1;
-    platform::ui::SpeedButton* B_OK;
-    platform::ui::SpeedButton* B_Cancela;
-    platform::ui::SpeedButton* B_Tabela;
-    platform::ui::Panel* Panel1;
     platform::ui::Label* Label1;
     QRadioButton* RadioButton1;
     QRadioButton* RadioButton2;
     QRadioButton* RadioButton3;
     platform::ui::Edit* Word_Search;
     platform::ui::SpeedButton* B_Pesquisa;
-    platform::ui::DBGrid* DBGrid1;
-    platform::ui::PopupMenu* PopupMenu1;
-    platform::ui::MenuItem* Pesquisar1;
-    platform::ui::MenuItem* N1;
-    platform::ui::MenuItem* OK1;
-    platform::ui::MenuItem* Cancela1;
-    platform::ui::PopupMenu* PopupMenu2;
-    platform::ui::MenuItem* Localizar1;
 
     void FormShow(QObject* Sender);
     void B_PesquisaClick(QObject* Sender);
-    void B_OKClick(QObject* Sender);
-    void B_CancelaClick(QObject* Sender);
-    void Pesquisar1Click(QObject* Sender);
-    void Localizar1Click(QObject* Sender);
-    void DBGrid1TitleClick(platform::ui::GridColumn& Column);
+    void Pesquisar1Click(QObject* Sender) override;
+    void Localizar1Click(QObject* Sender) override;
+    void DBGrid1TitleClick(platform::ui::GridColumn& Column) override;
 
 private:
     void ajustaPalavra();

@@ -62,24 +62,8 @@ QString TF_PesquisaPorColuna::Predicado(const QString& operador, const QString& 
 
 TF_PesquisaPorColuna::TF_PesquisaPorColuna(QObject* owner, const QString& name, const QStringList& operadores,
                                            const QString& localizarCaption)
-    : ui::Form(owner, name)
+    : TF_PesquisaBase(owner, name, 600, 420)
 {
-    SetCaption(QStringLiteral("Pesquisa "));
-    SetClientSize(600, 420);
-
-    Panel_ToolBar = new ui::Panel(this, QStringLiteral("Panel_ToolBar"));
-    ui::setAlign(Panel_ToolBar, ui::Align::Top, 42);
-    ui::setColor(Panel_ToolBar, ui::clWhite);
-    ToolBar1 = new ui::ToolBar(Panel_ToolBar, QStringLiteral("ToolBar1"));
-    ui::setAlign(ToolBar1, ui::Align::Client);
-    B_OK = ToolBar1->AddButton(QStringLiteral("B_OK"), QStringLiteral("&OK"), {}, ui::method(this, &TF_PesquisaPorColuna::B_OKClick));
-    B_Cancela = ToolBar1->AddButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), {},
-                                    ui::method(this, &TF_PesquisaPorColuna::B_CancelaClick));
-    B_Tabela = ToolBar1->AddButton(QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"));
-    B_Tabela->setVisible(false);
-
-    Panel1 = new ui::Panel(this, QStringLiteral("Panel1"));
-    ui::setAlign(Panel1, ui::Align::Top, 64);
     ComboBox1 = new ui::ComboBox(Panel1, QStringLiteral("ComboBox1"));
     ComboBox1->SetStyle(ui::ComboStyle::DropDownList);
     ComboBox1->setGeometry(8, 6, 170, 22);
@@ -100,34 +84,8 @@ TF_PesquisaPorColuna::TF_PesquisaPorColuna(QObject* owner, const QString& name, 
     RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
     RadioIdentico->setGeometry(216, 36, 100, 20);
 
-    DBGrid1 = new ui::DBGrid(this, QStringLiteral("DBGrid1"));
-    ui::setAlign(DBGrid1, ui::Align::Client);
-    DBGrid1->SetDataSource(&DataSource1);
-    DBGrid1->SetReadOnly(true);
-    DBGrid1->OnTitleClick = [this](ui::GridColumn& c) { DBGrid1TitleClick(c); };
-    DBGrid1->OnDblClick = ui::method(this, &TF_PesquisaPorColuna::B_OKClick);
-
-    // F3, Enter and Esc work from the grid and, through the form, from the search panel;
-    // Enter in the panel searches instead.
-    PopupMenu1 = new ui::PopupMenu(this, QStringLiteral("PopupMenu1"));
-    Pesquisar1 = PopupMenu1->Add(QStringLiteral("Pesquisar1"), QStringLiteral("&Pesquisar"), QStringLiteral("F3"),
-                                 ui::method(this, &TF_PesquisaPorColuna::Pesquisar1Click));
-    N1 = PopupMenu1->AddSeparator(QStringLiteral("N1"));
-    OK1 = PopupMenu1->Add(QStringLiteral("OK1"), QStringLiteral("OK"), QStringLiteral("Enter"),
-                          ui::method(this, &TF_PesquisaPorColuna::B_OKClick));
-    Cancela1 = PopupMenu1->Add(QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QStringLiteral("Esc"),
-                               ui::method(this, &TF_PesquisaPorColuna::B_CancelaClick));
-    ui::setPopupMenu(DBGrid1, PopupMenu1);
-    SetPopupMenu(PopupMenu1);
-    PopupMenu2 = new ui::PopupMenu(this, QStringLiteral("PopupMenu2"));
-    Localizar1 = PopupMenu2->Add(QStringLiteral("Localizar1"), localizarCaption, QStringLiteral("Enter"),
-                                 ui::method(this, &TF_PesquisaPorColuna::Localizar1Click));
-    ui::setPopupMenu(Panel1, PopupMenu2);
+    montaGrade(localizarCaption);
 }
-
-void TF_PesquisaPorColuna::B_OKClick(QObject*) { SetModalResult(ui::mrOk); }
-
-void TF_PesquisaPorColuna::B_CancelaClick(QObject*) { SetModalResult(ui::mrCancel); }
 
 void TF_PesquisaPorColuna::Pesquisar1Click(QObject* Sender) { pesquisa(Sender); }
 
@@ -207,17 +165,6 @@ void TF_PesquisaPorColuna::preparaPainel(int DefaultField, int DefaultOperator)
     ComboBox1->SetItems(campos);
     ComboBox1->SetItemIndex(DefaultField - 1);
     ComboBox2->SetItemIndex(DefaultOperator - 1);
-}
-
-QVariant TF_PesquisaPorColuna::executa(int Resultado)
-{
-    struct Closes {
-        data::Query& q;
-        ~Closes() { q.Close(); }
-    } closes{Query};
-    if (ShowModal() != ui::mrOk)
-        return {};
-    return Query.Fields(Resultado - 1).AsVariant();
 }
 
 // ---- generation 2 -----------------------------------------------------------------------

@@ -10,13 +10,7 @@
 // TF_PesquisaPorColuna holds what the second and fifth generations share; each generation
 // adds its operator order, its search button and its own opening rules.
 
-#include "platform/data/DataSource.h"
-#include "platform/data/Query.h"
-#include "platform/ui/Buttons.h"
-#include "platform/ui/Controls.h"
-#include "platform/ui/DBGrid.h"
-#include "platform/ui/Form.h"
-#include "platform/ui/Menus.h"
+#include "framework/C_PesquisaGlobalBase.h"
 
 #include <QRadioButton>
 #include <QVariant>
@@ -25,7 +19,7 @@ namespace framework {
 
 enum pgStyle { pgSingle = 0, pgWordSearch = 1 };
 
-class TF_PesquisaPorColuna : public platform::ui::Form {
+class TF_PesquisaPorColuna : public TF_PesquisaBase {
     Q_OBJECT
 public:
     // The comparison part of a WHERE condition for an operator ("Contendo", "Iniciado",
@@ -33,39 +27,16 @@ public:
     // trimmed and written as a text literal: LIKE '%X%' , = 'X' .
     static QString Predicado(const QString& operador, const QString& valor);
 
-    int ResultField = 1;
-    bool WordSearch = false;
-    platform::ui::Form* TableForm = nullptr;
-
-    platform::data::Query& Query = Own<platform::data::Query>("Query");
-    platform::data::DataSource& DataSource1 = Own<platform::data::DataSource>("DataSource1", &Query);
-
-    platform::ui::Panel* Panel_ToolBar;
-    platform::ui::ToolBar* ToolBar1;
-    platform::ui::SpeedButton* B_OK;
-    platform::ui::SpeedButton* B_Cancela;
-    platform::ui::SpeedButton* B_Tabela;
-    platform::ui::Panel* Panel1;
     platform::ui::ComboBox* ComboBox1;
     platform::ui::ComboBox* ComboBox2;
     platform::ui::Edit* Word_Search;
     QRadioButton* RadioMaiuscula;
     QRadioButton* RadioMinuscula;
     QRadioButton* RadioIdentico;
-    platform::ui::DBGrid* DBGrid1;
-    platform::ui::PopupMenu* PopupMenu1;
-    platform::ui::MenuItem* Pesquisar1;
-    platform::ui::MenuItem* N1;
-    platform::ui::MenuItem* OK1;
-    platform::ui::MenuItem* Cancela1;
-    platform::ui::PopupMenu* PopupMenu2;
-    platform::ui::MenuItem* Localizar1;
 
-    void B_OKClick(QObject* Sender);
-    void B_CancelaClick(QObject* Sender);
-    void Pesquisar1Click(QObject* Sender);
-    void Localizar1Click(QObject* Sender);
-    void DBGrid1TitleClick(platform::ui::GridColumn& Column);
+    void Pesquisar1Click(QObject* Sender) override;
+    void Localizar1Click(QObject* Sender) override;
+    void DBGrid1TitleClick(platform::ui::GridColumn& Column) override;
 
     // The name of the parameter the typed value is bound to.
     static const QString ParametroPesquisa;
@@ -84,9 +55,6 @@ protected:
     void aplicaPesquisa();
     // Replaces what follows the ORDER BY marker by an ascending sort on the column.
     void ordena(const QString& fieldName);
-    // Shows the dialog; column ResultField of the confirmed row, null otherwise. Closes
-    // the query.
-    QVariant executa(int ResultField);
     // Fills the column list with the query's fields and preselects the defaults.
     void preparaPainel(int DefaultField, int DefaultOperator);
 };

@@ -32,24 +32,27 @@ report::Line& LinhaRodape(report::Band& Rodape, double Largura)
     return l;
 }
 
-TF_Relatorio_Default::TF_Relatorio_Default()
+TF_Relatorio_Moldura::TF_Relatorio_Moldura()
     : QRBand2(PageHeader()),
       QRImage1(Logo()),
       QRLabel1(TitleLabel()),
-      QRShape1(LinhaCabecalho(PageHeader(), BandWidth())),
       QRBand4(PageFooter()),
       QRLabel4(SystemCaption()),
       QRLabel5(EmissionLabel()),
       QRSysData1(EmissionDate()),
       QRLabel6(PageLabel()),
-      QRSysData2(PageNumberVariable()),
-      QRShape2(LinhaRodape(PageFooter(), BandWidth()))
+      QRSysData2(PageNumberVariable())
 {
-    PrintIfEmpty = false;
     PageHeaderOnFirstPage = true;
     PageFooterOnLastPage = true;
     QRImage1.Mode = report::Picture::Fit::Stretch;
-    QRLabel4.Text = TextoSistema;
+    QRLabel4.Text = TF_Relatorio_Default::TextoSistema;
+}
+
+TF_Relatorio_Default::TF_Relatorio_Default()
+    : QRShape1(LinhaCabecalho(PageHeader(), BandWidth())), QRShape2(LinhaRodape(PageFooter(), BandWidth()))
+{
+    PrintIfEmpty = false;
     BeforePrint = [this](report::Report&) { F_Relatorio_DefaultBeforePrint(); };
 }
 

@@ -12,24 +12,33 @@ namespace framework {
 // empty; a failure is ignored.
 void CarregaLogotipo(platform::report::Picture& Imagem, int& Tag);
 
-class TF_Relatorio_Default : public platform::report::ListingReport {
+// What the frames of both generations share: the bands, the logo, the title and the
+// footer's texts; each generation adds its lines under its own names.
+class TF_Relatorio_Moldura : public platform::report::ListingReport {
+protected:
+    TF_Relatorio_Moldura();
+
 public:
-    TF_Relatorio_Default();
-
-    // The fixed caption at the left of the footer, naming the system.
-    static QString TextoSistema;
-
     platform::report::Band& QRBand2;              // page header
     platform::report::Picture& QRImage1;          // logo
     int QRImage1Tag = 0;
     platform::report::Label& QRLabel1;            // title
-    platform::report::Line& QRShape1;             // line under the header
     platform::report::Band& QRBand4;              // page footer
     platform::report::Label& QRLabel4;            // system caption
     platform::report::Label& QRLabel5;            // "Emissão:"
     platform::report::SystemVariable& QRSysData1; // date and time of printing
     platform::report::Label& QRLabel6;            // "Página:"
     platform::report::SystemVariable& QRSysData2; // page number
+};
+
+class TF_Relatorio_Default : public TF_Relatorio_Moldura {
+public:
+    TF_Relatorio_Default();
+
+    // The fixed caption at the left of the footer, naming the system.
+    static QString TextoSistema;
+
+    platform::report::Line& QRShape1;             // line under the header
     platform::report::Line& QRShape2;             // line above the footer
 
     void F_Relatorio_DefaultBeforePrint();

@@ -6,21 +6,11 @@
 
 namespace framework {
 
-class TF_Relatorio_Default5 : public platform::report::ListingReport {
+class TF_Relatorio_Default5 : public TF_Relatorio_Moldura {
 public:
     TF_Relatorio_Default5();
 
-    platform::report::Band& QRBand2;
-    platform::report::Picture& QRImage1;
-    int QRImage1Tag = 0;
-    platform::report::Label& QRLabel1;
     platform::report::Line& QRShape2;             // line under the header
-    platform::report::Band& QRBand4;
-    platform::report::Label& QRLabel4;
-    platform::report::Label& QRLabel5;
-    platform::report::SystemVariable& QRSysData1;
-    platform::report::Label& QRLabel6;
-    platform::report::SystemVariable& QRSysData2;
     platform::report::Line& ShapeRodape;          // line above the footer
 
     void QuickRepBeforePrint();

@@ -306,6 +306,8 @@ TF_NotasEntrada::TF_NotasEntrada(QObject* owner) : TF_EntryGrid2(owner, QStringL
     Q_Nota_Entrada.BeforeOpen = [this](data::DataSet& ds) { Q_Nota_EntradaBeforeOpen(ds); };
     Q_Nota_Entrada.AfterOpen = [this](data::DataSet& ds) { Q_Nota_EntradaAfterOpen(ds); };
     Q_Nota_Entrada.AfterScroll = [this](data::DataSet& ds) { Q_Nota_EntradaAfterScroll(ds); };
+    Q_Nota_Entrada.BeforePost = [this](data::DataSet& ds) { Q_Nota_EntradaBeforePost(ds); };
+    Q_Nota_Entrada.AfterPost = [this](data::DataSet& ds) { Q_Nota_EntradaAfterPost(ds); };
 
     Q_Empresa.SQL.SetText(SqlEmpresa());
     Q_Categoria.SQL.SetText(QStringLiteral("SELECT /*PRG# 6773*/ atualiza_estoque_entrada FROM norva_mat.categoria_nota_entrada\n"
@@ -427,7 +429,7 @@ void TF_NotasEntrada::FormCreate(QObject* Sender)
 {
     TF_EntryGrid2::FormCreate(Sender);
     MainTable = &Q_Nota_Entrada;
-    if (criaDetalhe()) F_NotasEntradaDetalhe = criaDetalhe()(&ui::application());
+    if (criaDetalhe()) F_NotasEntradaDetalhe = criaDetalhe()(this);
 }
 
 void TF_NotasEntrada::FormShow(QObject* Sender)

@@ -68,6 +68,16 @@ public:
     void Q_Nota_EntradaBeforeOpen(platform::data::DataSet& DataSet);
     void Q_Nota_EntradaAfterOpen(platform::data::DataSet& DataSet);
     void Q_Nota_EntradaAfterScroll(platform::data::DataSet& DataSet);
+    // Header checks before a post, and the database's update of the note after it.
+    void Q_Nota_EntradaBeforePost(platform::data::DataSet& DataSet);
+    void Q_Nota_EntradaAfterPost(platform::data::DataSet& DataSet);
+    // A save that writes the header inside its own transaction sets this before posting and
+    // calls ExecutaAtualizacaoPendente once the header is applied, so that the update reads
+    // the header as saved and not as it was.
+    bool AdiaAtualizacaoNota = false;
+    void ExecutaAtualizacaoPendente();
+    // NORVA_MAT.ATUALIZA_NOTA_ENTRADA for one note.
+    static void AtualizaNotaEntrada(double Sequencial);
     void DBGrid1DblClick(QObject* Sender);
     void DBGrid1TitleClick(platform::ui::GridColumn& Column);
     void DBGrid1DrawColumnCell(platform::ui::CellPaint& Cell);
@@ -85,6 +95,7 @@ public:
 
 private:
     bool TemHistorico(double sequencial);
+    double atualizacaoPendente_ = 0;
 };
 
 // The list the host opened; the detail and its dialogs read and edit its current row.

@@ -8,6 +8,7 @@
 #include "framework/U_Erro.h"
 #include "framework/U_NORVA.h"
 #include "invoices/U_NotasEntrada.h"
+#include "invoices/U_NotasEntradaDetalhe.h"
 
 #include "platform/data/FormatSettings.h"
 #include "platform/data/Value.h"
@@ -60,6 +61,7 @@ struct StartUp {
             F_Erro = ui::CreateForm<TF_Erro>(&app);
             DataModule_Library = new TDataModule_Library(&app);
             DataModule_Library->DataModuleCreate();
+            invoices::InstalaNotasEntradaDetalhe();
             data::formatSettings().shortDateFormat = "dd/mm/yyyy";
         } catch (...) {
             failure = std::current_exception();

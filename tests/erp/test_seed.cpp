@@ -65,11 +65,13 @@ TEST(ErpSeed, HoldsTheAskedInvoicesOverTheLastMonthsWithItems)
     EXPECT_EQ(num(n[0], "SITUATIONS"), 6);
     EXPECT_EQ(num(n[0], "ORIGINS"), 6);
 
-    // Every invoice has items of its kind: material items, cattle species or returned products.
+    // Every invoice has items of its kind: material items, cattle species (or their
+    // descriptive items) or returned products.
     const auto bare = query(*conn, R"(
         SELECT N.SEQUENCIAL_NOTA_ENTRADA FROM NORVA_MAT.NOTA_ENTRADA N
          WHERE NOT EXISTS (SELECT 1 FROM NORVA_MAT.ITEM_ENTRADA I WHERE I.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA)
            AND NOT EXISTS (SELECT 1 FROM NORVA_PEC.ITEM_ESPECIE_NOTA S WHERE S.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA)
+           AND NOT EXISTS (SELECT 1 FROM NORVA_PEC.ITEM_DESCRICAO_NOTA T WHERE T.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA)
            AND NOT EXISTS (SELECT 1 FROM NORVA_VEN.DEVOLUCAO_CLIENTE D
                              JOIN NORVA_VEN.DEVOLUCAO_CLIENTE_NOTA DN ON DN.ID_DEVOLUCAO_CLIENTE = D.ID_DEVOLUCAO_CLIENTE
                              JOIN NORVA_VEN.DEVOLUCAO_CLIENTE_ITEM DI ON DI.ID_DEVOLUCAO_CLIENTE_NOTA = DN.ID_DEVOLUCAO_CLIENTE_NOTA

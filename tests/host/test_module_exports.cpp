@@ -11,6 +11,7 @@
 #include "platform/data/Value.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Languages.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -123,4 +124,19 @@ TEST_F(ModuleExports, TheNonModalListOpensEvenWhenTheClocksDiffer) {
     invoices::F_NotasEntrada->Close();
     ui::application().ProcessMessages();
     EXPECT_EQ(invoices::F_NotasEntrada, nullptr);
+}
+
+TEST_F(ModuleExports, AltEnterOnTheListOpensTheInvoiceDetail) {
+    DBSync(nullptr, conn.get(), nullptr);
+    Ex_F_NotasEntrada(nullptr, false);
+    ASSERT_NE(invoices::F_NotasEntrada, nullptr);
+    ASSERT_FALSE(invoices::F_NotasEntrada->Q_Nota_Entrada.IsEmpty());
+    dialogs.ModalResultFor("F_NotasEntradaDetalhe", ui::mrCancel);
+    auto* item = invoices::F_NotasEntrada->FindComponentAs<ui::MenuItem>("Altera1");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->Enabled());
+    item->Click();
+    bool shown = false;
+    for (const auto& r : dialogs.Shown()) shown |= r.kind == ui::ScriptedDialogs::Kind::Modal && r.text == "F_NotasEntradaDetalhe";
+    EXPECT_TRUE(shown) << dialogs.Texts().join("|").toStdString();
 }

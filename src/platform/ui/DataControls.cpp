@@ -103,6 +103,46 @@ void FieldLink::updateData()
     Modified = false;
 }
 
+// ---- what the controls share ----
+
+namespace {
+
+// Puts the dataset into edit when allowed; a refusal or a failure shows the field again.
+template <class Reload>
+bool editOrReload(FieldLink& link, bool allowed, Reload reload)
+{
+    bool ok = false;
+    try {
+        ok = allowed && link.Edit();
+    } catch (...) {
+        reload();
+        throw;
+    }
+    if (!ok)
+        reload();
+    return ok;
+}
+
+// Writes the pending typed text into the field, going into edit first; a refused edit shows
+// the field again.
+template <class Write, class Reload>
+void commitTyped(FieldLink& link, Write write, Reload reload)
+{
+    if (!link.Modified)
+        return;
+    data::Field* f = link.Field();
+    if (!f)
+        return;
+    if (!link.Editing() && !link.Edit()) {
+        reload();
+        return;
+    }
+    write(*f);
+    link.Modified = false;
+}
+
+}  // namespace
+
 // ---- DBEdit ----
 
 DBEdit::DBEdit(QWidget* parent, const QString& name) : Edit(parent, name)
@@ -147,17 +187,8 @@ void DBEdit::typed()
     if (!link_.Editing()) {
         const QString t = text();
         const int pos = cursorPosition();
-        bool ok = false;
-        try {
-            ok = link_.Edit();
-        } catch (...) {
-            load();
-            throw;
-        }
-        if (!ok) {
-            load();
+        if (!editOrReload(link_, true, [this] { load(); }))
             return;
-        }
         if (text() != t) {
             loading_ = true;
             setText(t);
@@ -170,18 +201,10 @@ void DBEdit::typed()
 
 void DBEdit::commitEdit()
 {
-    if (!link_.Modified)
-        return;
-    data::Field* f = link_.Field();
-    if (!f)
-        return;
-    if (!link_.Editing() && !link_.Edit()) {
-        load();
-        return;
-    }
     // With the field's mask the text keeps its positions, blanks included.
-    f->SetText(f->EditMask.isEmpty() ? text() : displayText());
-    link_.Modified = false;
+    commitTyped(
+        link_, [this](data::Field& f) { f.SetText(f.EditMask.isEmpty() ? text() : displayText()); },
+        [this] { load(); });
 }
 
 void DBEdit::controlEntered()
@@ -249,17 +272,8 @@ void DBMemo::typed()
         return;
     if (!link_.Editing()) {
         const QString t = toPlainText();
-        bool ok = false;
-        try {
-            ok = link_.Edit();
-        } catch (...) {
-            load();
-            throw;
-        }
-        if (!ok) {
-            load();
+        if (!editOrReload(link_, true, [this] { load(); }))
             return;
-        }
         if (toPlainText() != t) {
             loading_ = true;
             setPlainText(t);
@@ -272,17 +286,7 @@ void DBMemo::typed()
 
 void DBMemo::commitEdit()
 {
-    if (!link_.Modified)
-        return;
-    data::Field* f = link_.Field();
-    if (!f)
-        return;
-    if (!link_.Editing() && !link_.Edit()) {
-        load();
-        return;
-    }
-    f->SetAsString(toPlainText());
-    link_.Modified = false;
+    commitTyped(link_, [this](data::Field& f) { f.SetAsString(toPlainText()); }, [this] { load(); });
 }
 
 void DBMemo::focusOutEvent(QFocusEvent* e)
@@ -351,17 +355,8 @@ void DBCheckBox::clickedByUser(bool checked)
     if (loading_)
         return;
     data::Field* f = link_.Field();
-    bool ok = false;
-    try {
-        ok = !readOnly_ && f && link_.Edit();
-    } catch (...) {
-        load();
-        throw;
-    }
-    if (!ok) {
-        load();
+    if (!editOrReload(link_, !readOnly_ && f != nullptr, [this] { load(); }))
         return;
-    }
     const QString v = firstOf(checked ? ValueChecked : ValueUnchecked);
     if (f->DataType() == data::FieldType::Boolean && isBooleanText(v))
         f->SetAsBoolean(checked);
@@ -410,17 +405,8 @@ void DBRadioGroup::itemChosen(int index, bool byUser)
 {
     if (byUser && !loading_) {
         data::Field* f = link_.Field();
-        bool ok = false;
-        try {
-            ok = !readOnly_ && f && link_.Edit();
-        } catch (...) {
-            load();
-            throw;
-        }
-        if (!ok) {
-            load();
+        if (!editOrReload(link_, !readOnly_ && f != nullptr, [this] { load(); }))
             return;
-        }
         f->SetAsString(valueOf(index));
     }
     RadioGroup::itemChosen(index, byUser);
@@ -451,17 +437,8 @@ void DBComboBox::picked(int index)
         return;
     data::Field* f = link_.Field();
     const QString t = itemText(index);
-    bool ok = false;
-    try {
-        ok = f && link_.Edit();
-    } catch (...) {
-        load();
-        throw;
-    }
-    if (!ok) {
-        load();
+    if (!editOrReload(link_, f != nullptr, [this] { load(); }))
         return;
-    }
     f->SetText(t);
     link_.Modified = false;
 }
@@ -472,17 +449,8 @@ void DBComboBox::typed()
         return;
     if (!link_.Editing()) {
         const QString t = currentText();
-        bool ok = false;
-        try {
-            ok = link_.Edit();
-        } catch (...) {
-            load();
-            throw;
-        }
-        if (!ok) {
-            load();
+        if (!editOrReload(link_, true, [this] { load(); }))
             return;
-        }
         loading_ = true;
         setEditText(t);
         loading_ = false;
@@ -492,17 +460,7 @@ void DBComboBox::typed()
 
 void DBComboBox::commitEdit()
 {
-    if (!link_.Modified)
-        return;
-    data::Field* f = link_.Field();
-    if (!f)
-        return;
-    if (!link_.Editing() && !link_.Edit()) {
-        load();
-        return;
-    }
-    f->SetText(currentText());
-    link_.Modified = false;
+    commitTyped(link_, [this](data::Field& f) { f.SetText(currentText()); }, [this] { load(); });
 }
 
 // ---- DBLookupComboBox ----
@@ -629,17 +587,8 @@ void DBLookupComboBox::picked(int index)
     const data::Value key = keys_[std::size_t(index)];
     if (link_.DataSource()) {
         data::Field* f = link_.Field();
-        bool ok = false;
-        try {
-            ok = f && link_.Edit();
-        } catch (...) {
-            load();
-            throw;
-        }
-        if (!ok) {
-            load();
+        if (!editOrReload(link_, f != nullptr, [this] { load(); }))
             return;
-        }
         f->setValue(key);
     }
     keyValue_ = key;

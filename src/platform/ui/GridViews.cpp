@@ -37,20 +37,30 @@ void paintCell(QWidget* w, QPainter& p, const QRect& r, const QString& text, Qt:
     w->style()->drawControl(QStyle::CE_Header, &opt, &p, w);
 }
 
-}  // namespace
-
-class GridTableView::Footer : public QWidget {
+// A strip one line of text high along a view, on the button face; heirs paint its cells.
+class CellStrip : public QWidget {
 public:
-    explicit Footer(GridTableView& view) : QWidget(&view), view_(view)
-    {
-        setFixedHeight(fontMetrics().height() + 8);
-    }
+    explicit CellStrip(QWidget& view) : QWidget(&view) { setFixedHeight(fontMetrics().height() + 8); }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.fillRect(rect(), toQColor(clBtnFace));
+        paintCells(p);
+    }
+    virtual void paintCells(QPainter& p) = 0;
+};
+
+}  // namespace
+
+class GridTableView::Footer : public CellStrip {
+public:
+    explicit Footer(GridTableView& view) : CellStrip(view), view_(view) {}
+
+protected:
+    void paintCells(QPainter& p) override
+    {
         const DataGridView& t = view_.Table();
         for (int i = 0; i < t.VisibleColumnCount(); ++i) {
             auto [x, w] = view_.columnSpan(i);
@@ -261,18 +271,13 @@ GridExport GridTableView::ExportData()
 
 // ---- banded view ----
 
-class GridBandedTableView::Header : public QWidget {
+class GridBandedTableView::Header : public CellStrip {
 public:
-    explicit Header(GridBandedTableView& view) : QWidget(&view), view_(view)
-    {
-        setFixedHeight(fontMetrics().height() + 8);
-    }
+    explicit Header(GridBandedTableView& view) : CellStrip(view), view_(view) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintCells(QPainter& p) override
     {
-        QPainter p(this);
-        p.fillRect(rect(), toQColor(clBtnFace));
         const DataGridView& t = view_.Table();
         // Columns come band by band; each band spans its visible columns.
         int i = 0;

@@ -33,6 +33,16 @@ int boxButtons(int flags)
     }
 }
 
+// A file or folder prompt: answered with a text unless it was cancelled; anything else is
+// Cancel.
+bool takesText(ScriptedDialogs::Record& r, bool answered, const ScriptedDialogs::Reply& reply)
+{
+    r.answered = answered;
+    const bool ok = answered && reply.result != mrCancel && reply.hasText;
+    r.result = ok ? mrOk : mrCancel;
+    return ok;
+}
+
 }  // namespace
 
 bool ScriptedDialogs::next(Reply& reply)
@@ -132,11 +142,9 @@ bool ScriptedDialogs::OpenFile(const FileDialogOptions& options, QStringList& fi
 {
     Record r{Kind::OpenFile, options.Title, options.Filter};
     Reply reply;
-    r.answered = next(reply);
-    const bool ok = r.answered && reply.result != mrCancel && reply.hasText;
+    const bool ok = takesText(r, next(reply), reply);
     if (ok)
         fileNames = reply.files.isEmpty() ? QStringList{reply.text} : reply.files;
-    r.result = ok ? mrOk : mrCancel;
     push(r);
     return ok;
 }
@@ -145,11 +153,9 @@ bool ScriptedDialogs::SaveFile(const FileDialogOptions& options, QString& fileNa
 {
     Record r{Kind::SaveFile, options.Title, options.FileName};
     Reply reply;
-    r.answered = next(reply);
-    const bool ok = r.answered && reply.result != mrCancel && reply.hasText;
+    const bool ok = takesText(r, next(reply), reply);
     if (ok)
         fileName = reply.text;
-    r.result = ok ? mrOk : mrCancel;
     push(r);
     return ok;
 }
@@ -158,11 +164,9 @@ bool ScriptedDialogs::SelectFolder(const QString& caption, QString& folder)
 {
     Record r{Kind::Folder, caption, folder};
     Reply reply;
-    r.answered = next(reply);
-    const bool ok = r.answered && reply.result != mrCancel && reply.hasText;
+    const bool ok = takesText(r, next(reply), reply);
     if (ok)
         folder = reply.text;
-    r.result = ok ? mrOk : mrCancel;
     push(r);
     return ok;
 }

@@ -1,0 +1,379 @@
+#pragma once
+// The invoice detail: edits the invoice list's current row (its MainTable is the list's
+// cached-update query) with the header, the item tabs of the five item kinds, the tax
+// lines, freight, divergences and the financial cost distribution. It owns the data sets of
+// every tab and creates its dialogs once.
+//
+// The layout rules (which tabs and panels show) follow the invoice's origin, its category's
+// flags and the company's country; see MostraFolders.
+
+#include "framework/C_DetailGrid2.h"
+
+#include "platform/data/DataSource.h"
+#include "platform/data/Query.h"
+#include "platform/data/UpdateSql.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/PageControl.h"
+
+#include <QGroupBox>
+#include <QVariant>
+
+namespace invoices {
+
+class TF_Consulta_Divergencia_Detalhe;
+
+class TF_NotasEntradaDetalhe : public framework::TF_DetailGrid2 {
+    Q_OBJECT
+public:
+    explicit TF_NotasEntradaDetalhe(QObject* owner = nullptr);
+    ~TF_NotasEntradaDetalhe() override;
+
+    // ---- state shared with the tab and dialog units ----
+    int GERAR_ITEM_ENTRADA = 0;
+    bool alterou_tributacao = false;
+    bool v_AlterouQuery = false;
+    bool v_ConfirmaAlteracao = false;
+    int numero_antigo = 0;
+    QString Log_Norva;
+    QString Usuario;
+    QVariant Result;
+    double dif_mercadoria = 0;
+    double new_descontos = 0;
+    double old_descontos = 0;
+    double vnotaTransferenciaICMS = 0;
+    double V_PossuiRegimeEspecial = 0;
+    int plano_contas_unificado = 0;
+    int vRealizaApontamentoRetornoNotaRemessa = 0;
+
+    // ---- data sets ----
+    // The header controls' source: the list's row (set when the form is shown).
+    platform::data::DataSource& DS_Nota_Entrada = Own<platform::data::DataSource>("DS_Nota_Entrada");
+    platform::data::Query& Q_Item_Entrada = Own<platform::data::Query>("Q_Item_Entrada");
+    platform::data::UpdateSql& Upd_Item_Entrada = Own<platform::data::UpdateSql>("Upd_Item_Entrada");
+    platform::data::DataSource& DS_Item_Entrada = Own<platform::data::DataSource>("DS_Item_Entrada", &Q_Item_Entrada);
+    platform::data::Query& Q_ItemNFe = Own<platform::data::Query>("Q_ItemNFe");
+    platform::data::UpdateSql& UPD_itemNFe = Own<platform::data::UpdateSql>("UPD_itemNFe");
+    platform::data::DataSource& DS_ItemNfe = Own<platform::data::DataSource>("DS_ItemNfe", &Q_ItemNFe);
+    platform::data::Query& Q_Ordem_Compra_Entregue = Own<platform::data::Query>("Q_Ordem_Compra_Entregue");
+    platform::data::UpdateSql& Upd_Ordem_Compra_Entregue = Own<platform::data::UpdateSql>("Upd_Ordem_Compra_Entregue");
+    platform::data::DataSource& DS_Ordem_Compra_Entregue =
+        Own<platform::data::DataSource>("DS_Ordem_Compra_Entregue", &Q_Ordem_Compra_Entregue);
+    platform::data::Query& Q_Compra = Own<platform::data::Query>("Q_Compra");
+    platform::data::DataSource& DS_Compra = Own<platform::data::DataSource>("DS_Compra", &Q_Compra);
+    platform::data::Query& Q_Grid_Tributacao = Own<platform::data::Query>("Q_Grid_Tributacao");
+    platform::data::UpdateSql& UPD_grid_Tributacao = Own<platform::data::UpdateSql>("UPD_grid_Tributacao");
+    platform::data::DataSource& ds_grid_tributacao = Own<platform::data::DataSource>("ds_grid_tributacao", &Q_Grid_Tributacao);
+    platform::data::Query& Q_Outra_Tributacao = Own<platform::data::Query>("Q_Outra_Tributacao");
+    platform::data::UpdateSql& Upd_Outra_Tributacao = Own<platform::data::UpdateSql>("Upd_Outra_Tributacao");
+    platform::data::DataSource& DS_Outra_Tributacao = Own<platform::data::DataSource>("DS_Outra_Tributacao", &Q_Outra_Tributacao);
+    platform::data::Query& Q_Frete_Nota = Own<platform::data::Query>("Q_Frete_Nota");
+    platform::data::UpdateSql& Upd_Frete_Nota = Own<platform::data::UpdateSql>("Upd_Frete_Nota");
+    platform::data::DataSource& DS_Frete_Nota = Own<platform::data::DataSource>("DS_Frete_Nota", &Q_Frete_Nota);
+    platform::data::Query& Q_ModalidadeFrete = Own<platform::data::Query>("Q_ModalidadeFrete");
+    platform::data::DataSource& DS_ModalidadeFrete = Own<platform::data::DataSource>("DS_ModalidadeFrete", &Q_ModalidadeFrete);
+    platform::data::Query& Q_ItemNotaServico = Own<platform::data::Query>("Q_ItemNotaServico");
+    platform::data::UpdateSql& Upd_ItemNota = Own<platform::data::UpdateSql>("Upd_ItemNota");
+    platform::data::DataSource& DS_ItemNotaServico = Own<platform::data::DataSource>("DS_ItemNotaServico", &Q_ItemNotaServico);
+    platform::data::Query& Q_ItemEspecieNota = Own<platform::data::Query>("Q_ItemEspecieNota");
+    platform::data::UpdateSql& Upd_ItemEspecieNota = Own<platform::data::UpdateSql>("Upd_ItemEspecieNota");
+    platform::data::DataSource& DS_ItemEspecieNota = Own<platform::data::DataSource>("DS_ItemEspecieNota", &Q_ItemEspecieNota);
+    platform::data::Query& Q_Item_Devolucao = Own<platform::data::Query>("Q_Item_Devolucao");
+    platform::data::UpdateSql& Upd_Item_Devolucao = Own<platform::data::UpdateSql>("Upd_Item_Devolucao");
+    platform::data::DataSource& DS_Item_Devolucao = Own<platform::data::DataSource>("DS_Item_Devolucao", &Q_Item_Devolucao);
+    platform::data::Query& Q_Titulo_Pagar = Own<platform::data::Query>("Q_Titulo_Pagar");
+    platform::data::UpdateSql& Upd_Titulo_Pagar = Own<platform::data::UpdateSql>("Upd_Titulo_Pagar");
+    platform::data::DataSource& DS_Titulo_Pagar = Own<platform::data::DataSource>("DS_Titulo_Pagar", &Q_Titulo_Pagar);
+    platform::data::Query& Q_Vencimentos_Nota = Own<platform::data::Query>("Q_Vencimentos_Nota");
+    platform::data::DataSource& ds_vencimentos_nota = Own<platform::data::DataSource>("ds_vencimentos_nota", &Q_Vencimentos_Nota);
+    platform::data::Query& Q_Empenho = Own<platform::data::Query>("Q_Empenho");
+    platform::data::DataSource& DSQ_Empenho = Own<platform::data::DataSource>("DSQ_Empenho", &Q_Empenho);
+    platform::data::Query& Q_DistribuicaoCusto = Own<platform::data::Query>("Q_DistribuicaoCusto");
+    platform::data::UpdateSql& Upd_DistribuicaoCusto = Own<platform::data::UpdateSql>("Upd_DistribuicaoCusto");
+    platform::data::DataSource& DS_DistribuicaoCusto = Own<platform::data::DataSource>("DS_DistribuicaoCusto", &Q_DistribuicaoCusto);
+    platform::data::Query& Q_Total_Custo = Own<platform::data::Query>("Q_Total_Custo");
+    platform::data::DataSource& DS_Total_Custo = Own<platform::data::DataSource>("DS_Total_Custo", &Q_Total_Custo);
+    platform::data::Query& Q_validaAlteracaoDistribuicao = Own<platform::data::Query>("Q_validaAlteracaoDistribuicao");
+    platform::data::Query& Q_ContaContabil = Own<platform::data::Query>("Q_ContaContabil");
+    platform::data::Query& Q_UF = Own<platform::data::Query>("Q_UF");
+    platform::data::DataSource& DS_UF = Own<platform::data::DataSource>("DS_UF", &Q_UF);
+    platform::data::Query& Q_UF_Destino = Own<platform::data::Query>("Q_UF_Destino");
+    platform::data::DataSource& DS_UF_Destino = Own<platform::data::DataSource>("DS_UF_Destino", &Q_UF_Destino);
+    platform::data::Query& qryTipoLigacao = Own<platform::data::Query>("qryTipoLigacao");
+    platform::data::DataSource& dsTipoLigacao = Own<platform::data::DataSource>("dsTipoLigacao", &qryTipoLigacao);
+    platform::data::Query& qryGrupoTensao = Own<platform::data::Query>("qryGrupoTensao");
+    platform::data::DataSource& dsGrupoTensao = Own<platform::data::DataSource>("dsGrupoTensao", &qryGrupoTensao);
+    platform::data::Query& Q_Parametros = Own<platform::data::Query>("Q_Parametros");
+
+    // ---- header panel ----
+    platform::ui::Divider* ToolButton1 = nullptr;
+    platform::ui::Panel* Panel1 = nullptr;
+    platform::ui::Label* Label2 = nullptr;
+    platform::ui::DBEdit* DBEdit5 = nullptr;
+    platform::ui::SpeedButton* b_empresa = nullptr;
+    platform::ui::DBText* DBText2 = nullptr;
+    platform::ui::Label* Label4 = nullptr;
+    platform::ui::DBEdit* DBEdit28 = nullptr;
+    platform::ui::SpeedButton* b_categoria = nullptr;
+    platform::ui::DBText* DBText3 = nullptr;
+    platform::ui::Label* Label5 = nullptr;
+    platform::ui::DBEdit* DBEdit4 = nullptr;
+    platform::ui::DBEdit* DBEdit25 = nullptr;
+    platform::ui::Label* Label29 = nullptr;
+    platform::ui::DBEdit* DBEdit30 = nullptr;
+    platform::ui::Label* Label1 = nullptr;
+    platform::ui::DBEdit* DBEdit1 = nullptr;
+    platform::ui::SpeedButton* b_fornecedor = nullptr;
+    platform::ui::DBText* DBText1 = nullptr;
+    platform::ui::Label* Label6 = nullptr;
+    platform::ui::DBEdit* DBEdit32 = nullptr;
+    platform::ui::SpeedButton* SpeedButton5 = nullptr;
+    platform::ui::DBText* DBText11 = nullptr;
+    platform::ui::Label* Label7 = nullptr;
+    platform::ui::DBEdit* DBEdit_ChaveAcessoNFe = nullptr;
+    QGroupBox* GroupBox5 = nullptr;
+    platform::ui::DBText* DBText6 = nullptr;
+    platform::ui::DBText* DBText7 = nullptr;
+    platform::ui::Panel* PnlControleTimbrado = nullptr;
+    platform::ui::DBEdit* DBETimbrado = nullptr;
+    platform::ui::DBText* DBText17 = nullptr;
+    platform::ui::DBComboBox* DBComboBox1 = nullptr;
+
+    // ---- tabs ----
+    platform::ui::PageControl* PageControl1 = nullptr;
+    platform::ui::TabSheet* TabSheet1 = nullptr;
+    platform::ui::TabSheet* TabSheet2 = nullptr;
+    platform::ui::TabSheet* TabSheet7 = nullptr;
+    platform::ui::TabSheet* TabSheet8 = nullptr;
+    platform::ui::TabSheet* TabSheet4 = nullptr;
+    platform::ui::TabSheet* TabSheet10 = nullptr;
+    platform::ui::TabSheet* TabSheet3 = nullptr;
+    platform::ui::TabSheet* TabSheet5 = nullptr;
+    platform::ui::TabSheet* TabSheet6 = nullptr;
+    platform::ui::TabSheet* TabSheet9 = nullptr;
+
+    // "Dados"
+    platform::ui::Panel* Panel3 = nullptr;
+    platform::ui::DBEdit* DBEdit37 = nullptr;
+    platform::ui::DBEdit* DBEdit39 = nullptr;
+    platform::ui::DBEdit* DBEdit40 = nullptr;
+    platform::ui::DBEdit* DBEdit41 = nullptr;
+    platform::ui::DBEdit* DBEdit42 = nullptr;
+    platform::ui::DBEdit* DBEdit45 = nullptr;
+    platform::ui::DBEdit* DBEdit48 = nullptr;
+    platform::ui::DBEdit* DBEdit49 = nullptr;
+    platform::ui::DBEdit* DBEdit43 = nullptr;
+    platform::ui::DBEdit* DBEdit44 = nullptr;
+    platform::ui::DBEdit* DBDateEdit3 = nullptr;
+    platform::ui::DBEdit* DBDateEdit5 = nullptr;
+    platform::ui::DBEdit* DBEdit50 = nullptr;
+    platform::ui::SpeedButton* SpeedButton8 = nullptr;
+    platform::ui::DBText* DBText15 = nullptr;
+    platform::ui::DBLookupComboBox* DBLookupComboBox2 = nullptr;
+    platform::ui::DBEdit* DBEdtModeloDocumento = nullptr;
+    platform::ui::SpeedButton* B_ModeloDocumento = nullptr;
+    platform::ui::DBText* TxtModeloDocumento = nullptr;
+    platform::ui::Label* Label3 = nullptr;
+    platform::ui::DBLookupComboBox* DBLookupComboBox1 = nullptr;
+    platform::ui::Panel* pnlEmpenho = nullptr;
+    platform::ui::Label* Label52 = nullptr;
+    platform::ui::DBEdit* DBEdit46 = nullptr;
+    platform::ui::SpeedButton* SpeedButton6 = nullptr;
+    platform::ui::DBText* DBText12 = nullptr;
+    platform::ui::Label* Label53 = nullptr;
+    platform::ui::DBEdit* DBEdit47 = nullptr;
+    platform::ui::SpeedButton* SpeedButton7 = nullptr;
+    platform::ui::DBText* DBText14 = nullptr;
+    platform::ui::Panel* pnlNotaEnergiaEletrica = nullptr;
+    platform::ui::DBLookupComboBox* cmbTipoLigacao = nullptr;
+    platform::ui::DBLookupComboBox* cmbGrupoTensao = nullptr;
+    QGroupBox* GroupBoxObs = nullptr;
+    platform::ui::DBMemo* DBMemo1 = nullptr;
+    QGroupBox* GroupBoxObsLivro = nullptr;
+    platform::ui::DBMemo* DBMemoOBSLivro = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    platform::ui::Panel* PnlComplemento = nullptr;
+    platform::ui::Label* Label57 = nullptr;
+    platform::ui::DBEdit* DBEdit51 = nullptr;
+    platform::ui::SpeedButton* SpeedButton9 = nullptr;
+    platform::ui::DBEdit* DBEdit54 = nullptr;
+    platform::ui::DBEdit* DBEdit56 = nullptr;
+    platform::ui::DBEdit* DBEdit53 = nullptr;
+    platform::ui::Panel* PnlTransportadora = nullptr;
+    platform::ui::Label* Label38 = nullptr;
+    platform::ui::DBLookupComboBox* DBLookupComboBox3 = nullptr;
+    platform::ui::Label* Label20 = nullptr;
+    platform::ui::DBEdit* DBEdit17 = nullptr;
+    platform::ui::SpeedButton* b_modalidade = nullptr;
+    platform::ui::DBText* DBText19 = nullptr;
+    platform::ui::Label* Label58 = nullptr;
+    platform::ui::DBEdit* DBEdit52 = nullptr;
+    platform::ui::SpeedButton* SpeedButton10 = nullptr;
+    platform::ui::DBText* DBText16 = nullptr;
+    platform::ui::Label* Label62 = nullptr;
+    platform::ui::DBEdit* DBEdit55 = nullptr;
+    platform::ui::DBEdit* DBEdit15 = nullptr;
+    platform::ui::Label* Label63 = nullptr;
+    platform::ui::DBEdit* DBEdit19 = nullptr;
+    platform::ui::SpeedButton* btnCidadeOrigem = nullptr;
+    platform::ui::DBText* DBText4 = nullptr;
+    platform::ui::Label* Label64 = nullptr;
+    platform::ui::DBEdit* DBEdit22 = nullptr;
+    platform::ui::SpeedButton* btnCidadeDestino = nullptr;
+    platform::ui::DBText* DBText20 = nullptr;
+
+    // item tabs
+    platform::ui::DBGrid* DBGrid3 = nullptr;
+    platform::ui::SpeedButton* b_modifica_item = nullptr;
+    platform::ui::DBGrid* DBGrid1 = nullptr;
+    platform::ui::SpeedButton* SpeedButton2 = nullptr;
+    platform::ui::DBGrid* DBGrid2 = nullptr;
+    platform::ui::SpeedButton* SpeedButton3 = nullptr;
+    platform::ui::DBGrid* DBGrid8 = nullptr;
+    platform::ui::SpeedButton* b_modifica_item_devolucao = nullptr;
+    platform::ui::DBGrid* DBGrid10 = nullptr;
+    platform::ui::SpeedButton* SpeedButton1 = nullptr;
+    // "Impostos"
+    QGroupBox* GrIcmsIpi = nullptr;
+    platform::ui::DBGrid* DBGrid4 = nullptr;
+    platform::ui::SpeedButton* b_update_tributacao = nullptr;
+    QGroupBox* GrOutrosImpostos = nullptr;
+    platform::ui::DBGrid* DBGrid5 = nullptr;
+    platform::ui::SpeedButton* b_adiciona_outros_impostos = nullptr;
+    platform::ui::SpeedButton* b_modifica_outros_impostos = nullptr;
+    platform::ui::SpeedButton* b_del_tributacao = nullptr;
+    // "Rateio de Frete", "Conferência", "Financeiro"
+    platform::ui::DBGrid* DBGrid6 = nullptr;
+    platform::ui::DBGrid* DBGrid7 = nullptr;
+    platform::ui::DBGrid* DBGrid9 = nullptr;
+    platform::ui::Panel* Panel18 = nullptr;
+    platform::ui::Panel* Panel19 = nullptr;
+
+    // tab grid menus
+    platform::ui::PopupMenu* PopupMenu4 = nullptr;
+    platform::ui::MenuItem* Modificar2 = nullptr;
+    platform::ui::PopupMenu* PopupMenu9 = nullptr;
+    platform::ui::MenuItem* Modificar1 = nullptr;
+    platform::ui::PopupMenu* PopupMenu7 = nullptr;
+    platform::ui::MenuItem* Adiciona5 = nullptr;
+    platform::ui::MenuItem* Modifica5 = nullptr;
+    platform::ui::MenuItem* Exclui5 = nullptr;
+    platform::ui::PopupMenu* PopupMenu8 = nullptr;
+    platform::ui::MenuItem* Modifica8 = nullptr;
+    platform::ui::PopupMenu* PopupMenu10 = nullptr;
+    platform::ui::MenuItem* MenuItem6 = nullptr;
+    platform::ui::MenuItem* MenuItem7 = nullptr;
+    platform::ui::MenuItem* MenuItem8 = nullptr;
+    platform::ui::PopupMenu* PopupMenu6 = nullptr;
+    platform::ui::PopupMenu* PopupMenuItens = nullptr;
+    platform::ui::MenuItem* Adicionar1 = nullptr;
+    platform::ui::MenuItem* Excluir1 = nullptr;
+
+    // Created with the form; the divergence dialog's unit keeps no form variable of its own.
+    TF_Consulta_Divergencia_Detalhe* F_Consulta_Divergencia_Detalhe = nullptr;
+
+    // ---- opening, tabs and closing ----
+    void FormCreate(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void FormClose(QObject* Sender, platform::ui::CloseAction& Action);
+    void FormDestroy(QObject* Sender);
+    void MostraFolders();
+    void PageControl1Change(QObject* Sender);
+    void TabSheet2Show(QObject* Sender);
+    void ConfiguraNotaEnergiaEletrica();
+    void VerificaRateioCusto();
+    void SetarNotaSuprimento(bool Suprimento);
+
+    // ---- header fields ----
+    void ExibeChaveAcesso();
+    void Valida_UF_Destino();
+    bool usuario_autorizado_alterar_notas();
+    void ExibePlacaVeiculo(bool Visivel);
+    void b_empresaClick(QObject* Sender);
+    void DBEdit5Exit(QObject* Sender);
+    void b_categoriaClick(QObject* Sender);
+    void DBEdit28Exit(QObject* Sender);
+    void b_fornecedorClick(QObject* Sender);
+    void DBEdit1Exit(QObject* Sender);
+    void SpeedButton5Click(QObject* Sender);
+    void DBEdit32Exit(QObject* Sender);
+    void SpeedButton9Click(QObject* Sender);
+    void SpeedButton10Click(QObject* Sender);
+    void DBEdit52Exit(QObject* Sender);
+    void SpeedButton8Click(QObject* Sender);
+    void DBEdit50Exit(QObject* Sender);
+    void SpeedButton6Click(QObject* Sender);
+    void DBEdit46Exit(QObject* Sender);
+    void SpeedButton7Click(QObject* Sender);
+    void DBEdit47Exit(QObject* Sender);
+    void b_modalidadeClick(QObject* Sender);
+    void DBEdit17Exit(QObject* Sender);
+    void B_ModeloDocumentoClick(QObject* Sender);
+    void DBEdtModeloDocumentoExit(QObject* Sender);
+    void btnCidadeOrigemClick(QObject* Sender);
+    void DBEdit19Exit(QObject* Sender);
+    void btnCidadeDestinoClick(QObject* Sender);
+    void DBEdit22Exit(QObject* Sender);
+    void DBETimbradoExit(QObject* Sender);
+
+    // ---- budget account ----
+    void verifica_conta_contabil(double codigo_empenho);
+
+    // ---- saving and totals ----
+    void B_GravaClick(QObject* Sender);
+    void B_NovoClick(QObject* Sender);
+    void DBEdit39Exit(QObject* Sender);
+    void Valor_Total(QObject* Sender);
+    void rateioValor();
+    void CalculaValores();
+    void AtualizaValorNota();
+    void SpeedButton4Click(QObject* Sender);
+    // The save, with the note's update run after its header is written.
+    void Grava() override;
+
+    // The tax lines' enabling belongs to the tax-line tab; until it is built this keeps the
+    // change action off for an empty grid.
+    void HabilitaDesabilitaTributacao();
+
+    // The invoice header: the list's current row.
+    platform::data::Query& Nota() const;
+    // Statements of the data sets; shared with the tests.
+    static QString SqlContaContabil();
+    static QString SqlCategoriaPermitida();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void PreparaDataSets();
+    void MontaLayout();
+    void ReabreNota(platform::data::Query& Q, const QString& Parametro);
+    bool EmEdicao() const;
+    void EditaNota();
+    // Exit checks: the message, the focus back in the edit, and a silent end.
+    [[noreturn]] void Recusa(QWidget* Edit, const QString& Mensagem, int Tipo);
+    // F3 in a code edit runs its search button.
+    void LigaF3(platform::ui::DBEdit* Edit, platform::ui::SpeedButton* Botao, bool ExigeHabilitado = true);
+    // Opens a search and writes its result; false when nothing was chosen.
+    bool Pesquisa1(QWidget* Edit, const QString& Sql, int Coluna, bool WordSearch, const QString& Campo,
+                   bool ComoTexto = false);
+    bool Pesquisa5(QWidget* Edit, const QString& Sql, int Coluna, int Operador, int ColunaPadrao, const QString& Campo);
+    void ExecutaSaida(platform::ui::DBEdit* Edit);
+    void ConfiguraParte(bool Cliente);
+    bool suprimento_ = false;
+    // The category the invoice had when the form opened.
+    double categoriaAberta_ = 0;
+    // Binds the saving handlers once the base form has built its toolbar; declared last.
+    bool LigaGravacao();
+    bool gravacaoLigada_ = LigaGravacao();
+};
+
+// The module-wide detail, as the list keeps it; null until the list created it.
+TF_NotasEntradaDetalhe* NotasEntradaDetalhe();
+// Registers the detail as the list's detail form. Safe to call more than once.
+void InstalaNotasEntradaDetalhe();
+
+}  // namespace invoices

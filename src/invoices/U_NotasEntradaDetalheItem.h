@@ -1,0 +1,237 @@
+#pragma once
+// One material or service item of the invoice detail's item query.
+// A record-edit form over the detail's cached item row: every data control is bound to the
+// detail's DS_Item_Entrada, so the form changes the detail's own row and its save posts and
+// applies it. Created once by the detail and reused for every item it opens.
+//
+// Here: layout, opening, closing, quantities, money values and the two roundings. The tax
+// tabs, batches, cost distribution and look-ups fill in their members in their own files.
+
+#include "framework/C_DetailGrid2.h"
+
+#include "platform/data/DataSource.h"
+#include "platform/data/Query.h"
+#include "platform/data/UpdateSql.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/PageControl.h"
+
+#include <QGroupBox>
+
+#include <vector>
+
+namespace invoices {
+
+class TF_NotasEntradaDetalhe;
+class TF_NotasEntradaDetalheItemObjetoCustoDetalhe;
+
+class TF_NotasEntradaDetalheItem : public framework::TF_DetailGrid2 {
+    Q_OBJECT
+public:
+    explicit TF_NotasEntradaDetalheItem(QObject* owner = nullptr);
+    ~TF_NotasEntradaDetalheItem() override;
+
+    // Rounds in the database (halves away from zero on the decimal value).
+    double Redonda(double VR, int casasDecimais);
+    // Rounds on the client: ties to even on the double value.
+    static double RedondaValores(double Vr, unsigned char Casas);
+
+    void Valor_Total_Item(QObject* Sender);
+    void Valor_Total(QObject* Sender);
+    void Valor_Unitario_Item(QObject* Sender);
+    void Valor_Unitario(QObject* Sender);
+    void configurarDief(const QString& p_operacao, const QString& p_localOperacao, double p_valorImposto);
+    void verifica_situacao(const QString& sit_icms, const QString& sit_ipi, const QString& sit_pis_cofins,
+                           bool pergunta, bool atualiza_base, bool atualiza_valor_imposto, bool atualiza_base_ipi,
+                           bool atualiza_valor_ipi, bool atualiza_base_pis_cofins, bool atualiza_valor_pis,
+                           bool atualiza_valor_cofins, bool atualiza_base_iss, bool atualiza_valor_iss,
+                           bool atualiza_valor_desoneracao);
+    void Verifica_Rateio();
+    void Verifica_Insercao_Automatica();
+
+    // Binds every data control to the item source (the detail's DS_Item_Entrada).
+    void LigaFonteItem(platform::data::DataSource* ds);
+
+    double ValorAntigo = 0;
+    bool ClickAdiciona = false;
+
+    // ---- queries ----
+    platform::data::Query& Q_Unidade = Own<platform::data::Query>("Q_Unidade");
+    platform::data::DataSource& DS_Unidade = Own<platform::data::DataSource>("DS_Unidade", &Q_Unidade);
+    platform::data::Query& Q_UndEquivalente = Own<platform::data::Query>("Q_UndEquivalente");
+    platform::data::DataSource& DS_UndEquivalente = Own<platform::data::DataSource>("DS_UndEquivalente", &Q_UndEquivalente);
+    platform::data::Query& Q_FormatoICMSSTRetido = Own<platform::data::Query>("Q_FormatoICMSSTRetido");
+    platform::data::DataSource& DS_FormatoICMSSTRetido =
+        Own<platform::data::DataSource>("DS_FormatoICMSSTRetido", &Q_FormatoICMSSTRetido);
+    platform::data::Query& qryDief = Own<platform::data::Query>("qryDief");
+    platform::data::DataSource& dsDief = Own<platform::data::DataSource>("dsDief", &qryDief);
+    platform::data::Query& Q_Objeto_Custo_Empenho = Own<platform::data::Query>("Q_Objeto_Custo_Empenho");
+    platform::data::UpdateSql& UPD_Objeto_Custo_Empenho = Own<platform::data::UpdateSql>("UPD_Objeto_Custo_Empenho");
+    platform::data::DataSource& DS_Objeto_Custo_Empenho =
+        Own<platform::data::DataSource>("DS_Objeto_Custo_Empenho", &Q_Objeto_Custo_Empenho);
+    platform::data::Query& Q_Total_Custo = Own<platform::data::Query>("Q_Total_Custo");
+    platform::data::Query& Q_LoteValidade = Own<platform::data::Query>("Q_LoteValidade");
+    platform::data::UpdateSql& Upd_LoteValidade = Own<platform::data::UpdateSql>("Upd_LoteValidade");
+    platform::data::DataSource& DS_LoteValidade = Own<platform::data::DataSource>("DS_LoteValidade", &Q_LoteValidade);
+    platform::data::Query& Q_TotalLote = Own<platform::data::Query>("Q_TotalLote");
+
+    // ---- top panel ----
+    platform::ui::Panel* Panel1 = nullptr;
+    platform::ui::Label* Label1 = nullptr;
+    platform::ui::DBEdit* DBEdit11 = nullptr;
+    platform::ui::SpeedButton* b_almoxarifado = nullptr;
+    platform::ui::DBText* DBText3 = nullptr;
+    QGroupBox* GroupBox3 = nullptr;
+    platform::ui::DBText* DBText1 = nullptr;
+    platform::ui::CheckBox* CheckBox1 = nullptr;
+    platform::ui::Panel* pnlCodigoMaterial = nullptr;
+    platform::ui::DBEdit* DBEdit1 = nullptr;
+    platform::ui::SpeedButton* b_fornecedor = nullptr;
+    platform::ui::Panel* pnlNotaSaida = nullptr;
+    platform::ui::DBEdit* edtNotaRemessa = nullptr;
+    platform::ui::SpeedButton* btnNotaRemessa = nullptr;
+    platform::ui::Panel* pnlFabricante = nullptr;
+    platform::ui::Edit* Edit1 = nullptr;
+
+    // ---- pages ----
+    platform::ui::PageControl* PageControl1 = nullptr;
+    platform::ui::TabSheet* TabSheet1 = nullptr;       // "Entrada"
+    platform::ui::TabSheet* TabSheet2 = nullptr;       // "Distribuição Financeira"
+    platform::ui::TabSheet* TabLoteValidade = nullptr;
+    platform::ui::DBGrid* DBGrid1 = nullptr;           // distribution rows
+    platform::ui::DBGrid* DBGridLote = nullptr;
+    platform::ui::SpeedButton* b_ModificaLote = nullptr;
+
+    // group "Estoque"
+    QGroupBox* GroupBox2 = nullptr;
+    platform::ui::Label *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr, *Label9 = nullptr, *Label10 = nullptr;
+    platform::ui::DBEdit *DBEdit6 = nullptr, *DBEdit7 = nullptr, *DBEdit8 = nullptr, *DBEdit9 = nullptr, *DBEdit10 = nullptr;
+    platform::ui::DBCheckBox *cbIcms = nullptr, *cbIpi = nullptr, *cbPis = nullptr, *cbCofins = nullptr, *CBICMSST = nullptr;
+
+    // group "Tributação"
+    QGroupBox* GroupBox4 = nullptr;
+    platform::ui::DBEdit* DBEdit22 = nullptr;
+    platform::ui::SpeedButton* b_cfop = nullptr;
+    platform::ui::DBText* DBText5 = nullptr;
+    platform::ui::DBEdit* DBEdit24 = nullptr;
+    platform::ui::PageControl* PageControl2 = nullptr;
+    platform::ui::TabSheet* TabSheet3 = nullptr;       // "ICMS"
+    platform::ui::TabSheet* TabMonofasica = nullptr;   // "Tributação Monofásica"
+    platform::ui::TabSheet* TabSheet4 = nullptr;       // "ICMS ST"
+    platform::ui::TabSheet* TabSheet5 = nullptr;       // "IPI"
+    platform::ui::TabSheet* TabSheet6 = nullptr;       // "PIS/COFINS"
+    platform::ui::TabSheet* TabSheet7 = nullptr;       // "ISS"
+    platform::ui::TabSheet* TabIVA = nullptr;          // "IVA"
+    platform::ui::TabSheet* TabDifal = nullptr;        // "DIFAL"
+    platform::ui::DBEdit* DBEdit23 = nullptr;          // ICMS situation
+    platform::ui::DBEdit* DBEdit25 = nullptr;          // exemption rate
+    platform::ui::DBEdit* DBEdit26 = nullptr;          // exemption value
+    platform::ui::DBEdit* DBEdit38 = nullptr;          // IPI situation
+    platform::ui::DBEdit* DBEdit51 = nullptr;          // PIS/COFINS situation
+    platform::ui::DBCheckBox *chkLiberadaBaseICMS = nullptr, *chkLiberadoICMS = nullptr, *chkLiberadoIPI = nullptr,
+                             *chkLiberadoPIS = nullptr, *chkLiberadoCOFINS = nullptr, *chkLiberadoISS = nullptr,
+                             *chkliberadifaliq = nullptr, *chkLiberadaValorDesoneracao = nullptr;
+    platform::ui::CheckBox *ckbBaseICMSPauta = nullptr, *ckbBaseICMSSTPauta = nullptr;
+    platform::ui::DBLookupComboBox* lkpcb_Dief = nullptr;
+    platform::ui::DBLookupComboBox* DBLCBFormatoICMSST = nullptr;
+
+    // quantities and values
+    platform::ui::Panel* Panel5 = nullptr;
+    platform::ui::Label* Label23 = nullptr;
+    platform::ui::DBEdit* DBEdit19 = nullptr;   // QUANTIDADE_CAIXA
+    platform::ui::DBEdit* DBEdit13 = nullptr;   // QUANTIDADE_CONVERSAO
+    platform::ui::DBLookupComboBox* DBLookupComboBox1 = nullptr;
+    platform::ui::DBEdit* DBEdit2 = nullptr;    // QUANTIDADE_UND
+    platform::ui::DBLookupComboBox* DBLookupComboBox2 = nullptr;
+    platform::ui::DBEdit* DBEdit3 = nullptr;    // VALOR_UNITARIO_ITEM
+    platform::ui::DBEdit* DBEdit12 = nullptr;   // PERCENTUAL_DESCONTO_ITEM
+    platform::ui::DBEdit* DBEdit17 = nullptr;   // VALOR_DESCONTO_ITEM
+    platform::ui::DBEdit* DBEdit14 = nullptr;   // VALOR_MERCADORIA
+    platform::ui::DBEdit* DBEdit15 = nullptr;   // VALOR_IPI
+    platform::ui::DBEdit* DBEdit16 = nullptr;   // VALOR_FRETE
+
+    // ---- handlers ----
+    void FormCreate(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void FormClose(QObject* Sender, platform::ui::CloseAction& Action);
+    void FormDestroy(QObject* Sender);
+    void B_GravaClick(QObject* Sender);
+    void CheckBox1Click(QObject* Sender);
+    void DBEdit2Enter(QObject* Sender);
+    void DBEdit2Exit(QObject* Sender);
+    void DBEdit3Exit(QObject* Sender);
+    void DBEdit6Exit(QObject* Sender);
+    void DBEdit7Exit(QObject* Sender);
+    void DBEdit8Exit(QObject* Sender);
+    void DBEdit9Exit(QObject* Sender);
+    void DBEdit12Exit(QObject* Sender);
+    void DBEdit14Exit(QObject* Sender);
+    void DBEdit15Exit(QObject* Sender);
+    void DBEdit17Exit(QObject* Sender);
+    void DBLookupComboBox1Exit(QObject* Sender);
+    void DBLookupComboBox2Exit(QObject* Sender);
+    void PageControl1Change(QObject* Sender);
+    // the tax tabs
+    void DBEdit12Enter(QObject* Sender);
+    void DBEdit14Enter(QObject* Sender);
+    void DBEdit19Exit(QObject* Sender);
+    void DBEdit23Exit(QObject* Sender);
+    void DBEdit38Exit(QObject* Sender);
+    void DBEdit51Exit(QObject* Sender);
+    void chkLiberadoICMSClick(QObject* Sender);
+    void chkliberadifaliqClick(QObject* Sender);
+    void PosicionaPaineisMaterial();
+    void HabilitaIcmsDestacado(int Tipo);
+    void HabilitaDesoneracao(platform::ui::DBEdit* Aliquota, platform::ui::DBEdit* Valor, double PossuiRegimeEspecial);
+    void HabilitaAbaDifal();
+    void AtualizaIcmsDestacado();
+    void ConfiguraTributacaoMonofasica(bool Monofasica);
+    double RetornaSequencialProduto(double CodigoMaterial);
+
+    // ---- private fields (public for the tab units and the tests) ----
+    double Qtde_Conv = 0;
+    double Qtde_Old = 0;
+    double valor_total_Old = 0, valor_total_New = 0, desconto_Old = 0, desconto_New = 0;
+    double qtde_caixas_Old = 0, qtde_caixas_New = 0, base_Old = 0, base_New = 0, aliq_Old = 0, aliq_New = 0;
+    double aliq_red_Old = 0, aliq_red_New = 0, aliq_Desoneracao_Old = 0, aliq_Desoneracao_New = 0;
+    double aliq_estado_origem_old = 0, aliq_estado_origem_new = 0, aliq_icms_interno_old = 0, aliq_icms_interno_new = 0;
+    double base_pis_cofins_old = 0, base_pis_cofins_new = 0, aliq_pis_old = 0, aliq_pis_new = 0;
+    double aliq_cofins_old = 0, aliq_cofins_new = 0, base_iss_old = 0, base_iss_new = 0, aliq_iss_old = 0, aliq_iss_new = 0;
+    double aliq_IPI_Old = 0, aliq_IPI_New = 0, base_ipi_old = 0, base_ipi_New = 0;
+    double Base_Calculo_Cofins_old = 0, Base_Calculo_Cofins_new = 0;
+    double Valor_Icms_Destacado_Nfe_Old = 0, Valor_Icms_Destacado_Nfe_New = 0, PercentualDestino_Old = 0, PercentualDestino_New = 0;
+    double qBCMonoReten_Old = 0, qBCMonoReten_New = 0, adRemICMSReten_Old = 0, adRemICMSReten_New = 0;
+    double vICMSMonoReten_Old = 0, vICMSMonoReten_New = 0, qBCMonoRet_Old = 0, qBCMonoRet_New = 0;
+    double adRemICMSRet_Old = 0, adRemICMSRet_New = 0, vICMSMonoRet_Old = 0, vICMSMonoRet_New = 0;
+    double Cfop_Old = 0;
+    QString sit_trib_Old, sit_trib_New, sitTribIPIOld, sitTribIPINew, sit_trib_pis_cofins_old, sit_trib_pis_cofins_new;
+    int V_CodigoTipoTributacao = -1;
+    int V_Codigo_TipoTributacao = 0, V_Diferimento = 0, V_CodigoTipoReducao = 0;
+    QString V_CodigoSituacaoTributaria;
+    double V_Valor_ICMS = 0, V_Valor_Desonerado = 0;
+    bool V_TributacaoMonofasica = false;
+    bool Old_SituacaoTributariaIcms_015 = false;
+    int plano_contas_unificado = 0;
+    int LoteValidadeCompra = 0;
+
+private:
+    void MontaLayout();
+    // The item row, the invoice (the list's row) and the detail.
+    platform::data::Query& Item() const;
+    platform::data::DataSet* Nota() const;
+    TF_NotasEntradaDetalhe* Detalhe() const;
+    double num(const char* field) const;
+    QString str(const char* field) const;
+    void EditaItem();
+    void PassoTributario(double Old, double New, bool desoneracao);
+    void ReiniciaLiberacao(platform::ui::DBCheckBox* box);
+    int CategoriaInt(const QString& sql, const QString& param, const QString& column, bool* found = nullptr);
+
+    std::vector<platform::ui::DataControl*> itemControls_;
+};
+
+extern TF_NotasEntradaDetalheItem* F_NotasEntradaDetalheItem;
+
+}  // namespace invoices

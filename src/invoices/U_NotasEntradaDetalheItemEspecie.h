@@ -1,0 +1,19 @@
+#pragma once
+// One cattle-species item of the invoice.
+// A record-edit form over a query of the invoice detail, created once by the detail and
+// opened with AlteraRegistro on that query; its own fields and checks come with its tab.
+
+#include "framework/C_DetailGrid2.h"
+
+namespace invoices {
+
+class TF_NotasEntradaDetalheItemEspecie : public framework::TF_DetailGrid2 {
+    Q_OBJECT
+public:
+    explicit TF_NotasEntradaDetalheItemEspecie(QObject* owner = nullptr);
+    ~TF_NotasEntradaDetalheItemEspecie() override;
+};
+
+extern TF_NotasEntradaDetalheItemEspecie* F_NotasEntradaDetalheItemEspecie;
+
+}  // namespace invoices

@@ -1,0 +1,386 @@
+// Saving an invoice header: the checks that refuse a post, the save that writes the header
+// and brings the stored note up to date in one transaction, the renumbering audit and the
+// discount apportionment among the items.
+
+#include "ListFixture.h"
+
+#include "erp/seed/SeedDetalhe.h"
+#include "framework/U_NORVA.h"
+#include "invoices/U_NotasEntrada.h"
+#include "invoices/U_NotasEntradaDetalhe.h"
+
+#include "platform/data/Errors.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ScriptedDialogs.h"
+
+#include <functional>
+
+namespace {
+
+namespace data = platform::data;
+namespace ui = platform::ui;
+using invoices::TF_NotasEntradaDetalhe;
+using invoicetest::kToday;
+
+class Saving : public invoicetest::SeededFixture {
+public:
+    // The case tables arrange through the fixture.
+    using testsupport::ErpFixture::exec;
+    using testsupport::ErpFixture::scalar;
+    Saving()
+    {
+        erp::setSessionValue(*conn, "EMPRESA", data::Value(1.0));
+        ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
+        invoices::InstalaNotasEntradaDetalhe();
+        list = ui::CreateForm<invoices::TF_NotasEntrada>(nullptr);
+        invoices::F_NotasEntrada = list;
+        list->Q_ConfigNorva.Open();
+        list->VelmarDateTimeEdit1->SetDate(kToday.addDays(-365));
+        list->VelmarDateTimeEdit2->SetDate(kToday);
+        invoicetest::openList(list->Q_Nota_Entrada);
+        detail = invoices::NotasEntradaDetalhe();
+        // A manual-entry invoice of a supplier, with its document model.
+        bool found = false;
+        for (nota().First(); !nota().Eof() && !found; nota().Next())
+            found = nota().FieldByName("ORIGEM").AsString() == "M" && nota().FieldByName("DESC_ORIGEM").IsNull()
+                    && !nota().FieldByName("CODIGO_MODELO_DOCUMENTO").IsNull() && !nota().FieldByName("CGC_FORNECEDOR").IsNull();
+        if (found) nota().Prior();
+        EXPECT_TRUE(found);
+        key = nota().FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat();
+        detail->DBEdit_ChaveAcessoNFe->setEnabled(false);
+    }
+    ~Saving() override
+    {
+        list->Free();
+        invoices::F_NotasEntrada = nullptr;
+        ui::application().OnException = nullptr;
+        U_NORVA::HabilitaLogAuditoria = false;
+    }
+
+    data::Query& nota() { return list->Q_Nota_Entrada; }
+    data::Field& campo(const char* f) { return nota().FieldByName(f); }
+    double stored(const char* column)
+    {
+        return number("SELECT " + std::string(column) + " FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key});
+    }
+    // Two items of 100.00 and 300.00 of goods, IPI 5.00 and 15.00, ICMS ST 0 and 2.00.
+    void smallInvoice(double manualTax = 0)
+    {
+        exec("DELETE FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key});
+        const double items[][4] = {{900001, 100, 5, 0}, {900002, 300, 15, 2}};
+        for (const auto& i : items)
+            exec("INSERT INTO NORVA_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, VALOR_MERCADORIA, VALOR_TOTAL,"
+                 " VALOR_IPI, VALOR_ICMS_ST, TRIBUTACAO_ALTERADA_MANUAL) VALUES (:1, :2, :3, :4, :5, :6, :7)",
+                 {i[0], key, i[1], i[1], i[2], i[3], manualTax});
+    }
+    // Opens the detail on the current row and acts while it is shown.
+    void open(const std::function<void(TF_NotasEntradaDetalhe&)>& act)
+    {
+        bool shown = false;
+        dialogs.OnModal("F_NotasEntradaDetalhe", [&](ui::Form&) {
+            shown = true;
+            detail->DBEdit_ChaveAcessoNFe->setEnabled(false);
+            act(*detail);
+        });
+        detail->AlteraRegistro(nota());
+        ASSERT_TRUE(shown);
+    }
+    // The save button; a refusal or an error ends here.
+    bool save(TF_NotasEntradaDetalhe& d)
+    {
+        try {
+            d.B_Grava->Click();
+            return true;
+        } catch (const data::Abort&) {
+            return false;
+        } catch (const std::exception& e) {
+            errors << QString::fromUtf8(e.what());
+            return false;
+        }
+    }
+
+    ui::ScriptedDialogs dialogs;
+    ui::DialogsScope scope{dialogs};
+    QStringList errors;
+    invoices::TF_NotasEntrada* list = nullptr;
+    TF_NotasEntradaDetalhe* detail = nullptr;
+    double key = 0;
+};
+
+// ---- header checks ---------------------------------------------------------------------------
+
+struct Refusal {
+    const char* name;
+    std::function<void(Saving&)> arrange;   // database and row changes
+    QString message;
+};
+
+TEST_F(Saving, EachHeaderCheckRefusesThePostWithItsMessage)
+{
+    // The stored note gets an NF-e of its own.
+    const double nf = 990001;
+    exec("INSERT INTO NORVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, SITUACAO) VALUES (:1, 1, 'N')", {nf});
+    exec("UPDATE NORVA_MAT.NOTA_ENTRADA SET ID_NOTA_FISCAL = :1 WHERE SEQUENCIAL_NOTA_ENTRADA = :2", {nf, key});
+    auto transmitted = [nf](Saving& s, const char* situacao) {
+        s.exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = :1, ESPECIE = :2, SERIE = :3, CODIGO_EMPRESA = :4 WHERE ID_NOTA_FISCAL = :5",
+               {situacao, s.campo("ESPECIE").AsString(), s.campo("SERIE").AsString(), s.campo("CODIGO_EMPRESA").AsFloat(), nf});
+    };
+    auto category = [](Saving& s, double seq, double imprime, double patrimonial) {
+        s.exec("INSERT INTO NORVA_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO, ATIVA, UTILIZA_PERMISSAO_USUARIO,"
+               " IMPRIME_NOTA_DEVOLUCAO, CONTROLE_PATRIMONIAL) VALUES (:1, 'T', 1, 0, :2, :3)",
+               {seq, imprime, patrimonial});
+    };
+    const std::vector<Refusal> cases = {
+        {"no document model", [](Saving& s) { s.campo("CODIGO_MODELO_DOCUMENTO").Clear(); },
+         "É necessário informar o Modelo do Documento na Aba Dados! "},
+        {"renumbering a transmitted note",
+         [&](Saving& s) {
+             transmitted(s, "A");
+             s.campo("NOTA_ENTRADA").SetAsFloat(s.campo("NOTA_ENTRADA").AsFloat() + 1);
+         },
+         "Esta nota já foi transmitida, impossível alterar sua numeração!"},
+        {"series of a category that prints return notes",
+         [&](Saving& s) {
+             transmitted(s, "A");
+             s.exec("UPDATE NORVA_MAT.CATEGORIA_NOTA_ENTRADA SET IMPRIME_NOTA_DEVOLUCAO = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :1",
+                    {s.campo("SEQUENCIAL_CATEGORIA_ENTRADA").AsFloat()});
+             s.campo("SERIE").SetAsString("9");
+         },
+         "Não é permitido alterar série, espécie ou numeração de notas quando Categoria Imprime Nota Devolução! Pois notas com "
+         "esta opção são transmitidas!"},
+        {"purchase order issued after the note",
+         [](Saving& s) {
+             const QDate emissao = s.campo("DATA_EMISSAO").AsDate().addDays(-1);
+             s.exec("UPDATE NORVA_MAT.CATEGORIA_NOTA_ENTRADA SET VALIDAR_EMISSAO_ORDEM_COMPRA = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :1",
+                    {s.campo("SEQUENCIAL_CATEGORIA_ENTRADA").AsFloat()});
+             s.exec("INSERT INTO NORVA_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, DATA_EMISSAO) VALUES (2099, 1, 1, :1)",
+                    {s.campo("DATA_EMISSAO").AsDate()});
+             s.exec("INSERT INTO NORVA_MAT.ORDEM_COMPRA_ENTREGUE VALUES (:1, 2099, 1)", {s.key});
+             s.campo("DATA_EMISSAO").SetAsDate(emissao);
+         },
+         "ATENÇÃO: Há orden(s) de compra(s) com a emissão maior que a emissão da nota !"},
+        {"entry the day before emission",
+         [](Saving& s) { s.campo("DATA_ENTRADA").SetAsDate(s.campo("DATA_EMISSAO").AsDate().addDays(-1)); },
+         "ATENÇÃO: A data emissão da nota não pode ser maior que a data entrada!"},
+        {"returned order billed after the note",
+         [](Saving& s) {
+             s.exec("INSERT INTO NORVA_VEN.PEDIDO VALUES (880001, 777, 1, NULL, :1)", {s.campo("DATA_EMISSAO").AsDate().addDays(-3)});
+             s.exec("INSERT INTO NORVA_VEN.PEDIDO VALUES (880002, 778, 1, NULL, :1)", {s.campo("DATA_EMISSAO").AsDate().addDays(2)});
+             s.exec("INSERT INTO NORVA_VEN.BOLETIM_OCORRENCIA_DEV VALUES (880001, :1, 880001)", {s.key});
+             s.exec("INSERT INTO NORVA_VEN.BOLETIM_OCORRENCIA_DEV VALUES (880002, :1, NULL)", {s.key});
+             s.exec("INSERT INTO NORVA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM VALUES (880001, 880002, 880002)");
+         },
+         "ATENÇÃO: A data emissão da nota de devolução não pode ser menor que a data faturamento do pedido devolvido! "
+         "Pedido: 778 Data Faturamento: %1"},
+        {"category that prints for one that does not",
+         [&](Saving& s) {
+             transmitted(s, "N");
+             category(s, 801, 1, 0);
+             category(s, 802, 0, 0);
+             s.exec("UPDATE NORVA_MAT.CATEGORIA_NOTA_ENTRADA SET IMPRIME_NOTA_DEVOLUCAO = 1, CONTROLE_PATRIMONIAL = 1"
+                    " WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :1", {s.campo("SEQUENCIAL_CATEGORIA_ENTRADA").AsFloat()});
+             s.campo("SEQUENCIAL_CATEGORIA_ENTRADA").SetAsFloat(802);
+         },
+         "Não é possível alterar a categoria %2 que imprime nota, para a 802 que não imprime!"},
+        {"category that generates assets for one that does not",
+         [&](Saving& s) {
+             transmitted(s, "N");
+             category(s, 802, 0, 0);
+             s.exec("UPDATE NORVA_MAT.CATEGORIA_NOTA_ENTRADA SET IMPRIME_NOTA_DEVOLUCAO = 0, CONTROLE_PATRIMONIAL = 1"
+                    " WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :1", {s.campo("SEQUENCIAL_CATEGORIA_ENTRADA").AsFloat()});
+             s.campo("SEQUENCIAL_CATEGORIA_ENTRADA").SetAsFloat(802);
+         },
+         "Não é possível alterar a categoria %2 que Gera Patrimonio/Bem, para a 802 que Não Gera Patrimonio/Bem!"},
+        {"key edit enabled without a key",
+         [](Saving& s) {
+             s.detail->DBEdit_ChaveAcessoNFe->setEnabled(true);
+             s.campo("CHAVE_ACESSO_NFE").Clear();
+         },
+         "Para o Modelo de Documento Digitado é Obrigatório Informar a Chave de Acesso!"},
+        {"key edit enabled with series A1",
+         [](Saving& s) {
+             s.detail->DBEdit_ChaveAcessoNFe->setEnabled(true);
+             s.campo("CHAVE_ACESSO_NFE").SetAsString("1");
+             s.campo("SERIE").SetAsString("A1");
+         },
+         "Para Documento Eletrônico é Permitido Apenas Série Numérica, Por Favor Verifique!"},
+    };
+    const QString categoria = QString::number(campo("SEQUENCIAL_CATEGORIA_ENTRADA").AsInteger());
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("SAVEPOINT caso");
+        dialogs.Clear();
+        detail->DBEdit_ChaveAcessoNFe->setEnabled(false);
+        const QDate faturamento = campo("DATA_EMISSAO").AsDate().addDays(2);
+        nota().Edit();
+        c.arrange(*this);
+        EXPECT_THROW(nota().Post(), data::Abort);
+        EXPECT_EQ(nota().State(), data::DataSetState::Edit);
+        QString expected = c.message;
+        if (expected.contains("%1")) expected = expected.arg(faturamento.toString("dd/MM/yyyy"));
+        if (expected.contains("%2")) expected = expected.arg(categoria);
+        EXPECT_EQ(dialogs.Texts(), QStringList{expected});
+        nota().Cancel();
+        exec("ROLLBACK TO SAVEPOINT caso");
+        exec("RELEASE SAVEPOINT caso");
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Saving, SupplierCodeComesFromTheCnpjAndEqualDatesPass)
+{
+    nota().Edit();
+    campo("DATA_ENTRADA").SetAsDate(campo("DATA_EMISSAO").AsDate());
+    campo("CGC_FORNECEDOR").SetAsString("00000000000000");
+    nota().Post();
+    EXPECT_EQ(campo("CODIGO_FORNECEDOR").AsFloat(), 0);
+    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("\n").toStdString();
+}
+
+// ---- the save ---------------------------------------------------------------------------------
+
+TEST_F(Saving, ASaveWritesTheHeaderAndUpdatesTheNoteFromIt)
+{
+    smallInvoice();
+    open([&](TF_NotasEntradaDetalhe& d) {
+        campo("OBSERVACOES").SetAsString("gravada pelo teste");
+        campo("DESCONTOS").SetAsFloat(40);
+        campo("FRETE").SetAsFloat(10);
+        campo("DESPESAS_ACESSORIAS").SetAsFloat(0);
+        EXPECT_TRUE(save(d));
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT OBSERVACOES FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key}).toString(),
+              "gravada pelo teste");
+    // Read after the header: 400 of goods - 40 + 20 IPI + 2 ICMS ST + 10 freight.
+    EXPECT_DOUBLE_EQ(stored("TOTAL_PRODUTOS"), 400);
+    EXPECT_DOUBLE_EQ(stored("VALOR_IPI"), 20);
+    EXPECT_DOUBLE_EQ(stored("VALOR_TOTAL"), 392);
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_FALSE(nota().UpdatesPending());
+}
+
+TEST_F(Saving, ClosingTheDivergencesLeavesTheSituationOnTheSave)
+{
+    exec("UPDATE NORVA_MAT.NOTA_ENTRADA SET SITUACAO = 'D' WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key});
+    nota().Edit();
+    campo("SITUACAO").SetAsString("D");
+    open([&](TF_NotasEntradaDetalhe& d) {
+        campo("DATA_BAIXA_DIVERGENCIA").SetAsDate(kToday);
+        EXPECT_TRUE(save(d));
+    });
+    EXPECT_EQ(scalar("SELECT SITUACAO FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key}).toString(), "F");
+}
+
+struct Failure {
+    const char* name;
+    const char* routine;
+};
+
+TEST_F(Saving, AFailedApplyOrUpdateLeavesTheDatabaseAndTheRowInEdit)
+{
+    smallInvoice();
+    const double total = stored("VALOR_TOTAL");
+    const std::vector<Failure> cases = {{"update package", "NORVA_MAT.ATUALIZA_NOTA_ENTRADA"}, {"apply", nullptr}};
+    for (const Failure& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        if (c.routine)
+            replaceRoutine(c.routine, [](data::RoutineCall&) { data::DatabaseError::raise(20002, "falhou"); });
+        else
+            list->Upd_Nota_Entrada.ModifySQL.SetText("UPDATE NORVA_MAT.NOTA_ENTRADA SET NAO_EXISTE = 1 WHERE SEQUENCIAL_NOTA_ENTRADA = :OLD_SEQUENCIAL_NOTA_ENTRADA");
+        open([&](TF_NotasEntradaDetalhe& d) {
+            campo("OBSERVACOES").SetAsString("não gravada");
+            campo("DESCONTOS").SetAsFloat(40);
+            EXPECT_FALSE(save(d));
+            EXPECT_EQ(nota().State(), data::DataSetState::Edit);
+            EXPECT_EQ(campo("OBSERVACOES").AsString(), "não gravada");
+            d.Cancela();
+        });
+        EXPECT_FALSE(errors.isEmpty());
+        EXPECT_FALSE(db.InTransaction());
+        EXPECT_NE(scalar("SELECT OBSERVACOES FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key}).toString(), "não gravada");
+        EXPECT_DOUBLE_EQ(stored("VALOR_TOTAL"), total);
+        erp::registerPackages(*conn);
+        invoices::PreparaUpdNotaEntrada(list->Upd_Nota_Entrada);
+    }
+}
+
+// ---- renumbering audit ------------------------------------------------------------------------
+
+TEST_F(Saving, ARenumberingIsAuditedOnlyWhenTheSaveSucceeds)
+{
+    U_NORVA::HabilitaLogAuditoria = true;
+    exec("UPDATE NORVA.CONFIG_NORVA SET ATIVA_LOG_AUDITORIA = 0");
+    exec("DELETE FROM NORVA.LOG_NORVA");
+    const int antigo = campo("NOTA_ENTRADA").AsInteger();
+    auto audits = [&] { return number("SELECT COUNT(*) FROM NORVA.LOG_NORVA WHERE FORM = 'F_NotasEntradaDetalhe' AND ACTION = 'update'"); };
+
+    // Unchanged number: no record.
+    open([&](TF_NotasEntradaDetalhe& d) { EXPECT_TRUE(save(d)); });
+    EXPECT_EQ(audits(), 0);
+
+    // Refused save: no record either.
+    nota().Edit();
+    open([&](TF_NotasEntradaDetalhe& d) {
+        campo("NOTA_ENTRADA").SetAsInteger(antigo + 1);
+        campo("DATA_ENTRADA").SetAsDate(campo("DATA_EMISSAO").AsDate().addDays(-1));
+        EXPECT_FALSE(save(d));
+        d.Cancela();
+    });
+    EXPECT_EQ(audits(), 0);
+
+    nota().Edit();
+    open([&](TF_NotasEntradaDetalhe& d) {
+        campo("NOTA_ENTRADA").SetAsInteger(antigo + 1);
+        EXPECT_TRUE(save(d));
+    });
+    ASSERT_EQ(audits(), 1);
+    const QString log = scalar("SELECT OBSERVACAO FROM NORVA.LOG_NORVA").toString();
+    EXPECT_TRUE(log.startsWith(QString("(Alteração) Numero Antigo da Nota: %1 - Numero Novo da Nota: %2 - Usuário: ").arg(antigo).arg(antigo + 1)))
+        << log.toStdString();
+    EXPECT_TRUE(log.endsWith(" - Data: " + U_NORVA::RetornaDataServidor().date().toString("dd/MM/yyyy"))) << log.toStdString();
+    EXPECT_EQ(stored("NOTA_ENTRADA"), antigo + 1);
+}
+
+// ---- discount apportionment -------------------------------------------------------------------
+
+TEST_F(Saving, ADiscountChangeIsApportionedAmongTheItems)
+{
+    smallInvoice();
+    open([&](TF_NotasEntradaDetalhe& d) {
+        campo("DESCONTOS").SetAsFloat(40);
+        d.DBEdit39Exit(d.DBEdit39);
+        EXPECT_EQ(d.new_descontos, d.old_descontos);
+        d.Cancela();
+    });
+    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("\n").toStdString();
+    // 40 over 100 and 300 of goods: 10 and 30.
+    auto item = [&](double seq, const char* c) {
+        return number("SELECT " + std::string(c) + " FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1", {seq});
+    };
+    EXPECT_DOUBLE_EQ(item(900001, "VALOR_DESCONTO"), 10);
+    EXPECT_DOUBLE_EQ(item(900002, "VALOR_DESCONTO"), 30);
+    EXPECT_DOUBLE_EQ(item(900001, "VALOR_TOTAL"), 90);
+    EXPECT_DOUBLE_EQ(item(900002, "VALOR_TOTAL"), 270);
+    EXPECT_DOUBLE_EQ(item(900002, "PERCENTUAL_DESCONTO"), 10);
+    EXPECT_DOUBLE_EQ(stored("DESCONTOS"), 40);
+}
+
+TEST_F(Saving, AHandEditedItemTaxAsksAndNoRestoresTheDiscount)
+{
+    smallInvoice(1);
+    const double aberto = campo("DESCONTOS").AsFloat();
+    dialogs.Answer(ui::mrNo);
+    open([&](TF_NotasEntradaDetalhe& d) {
+        campo("DESCONTOS").SetAsFloat(aberto + 40);
+        d.DBEdit39Exit(d.DBEdit39);
+        EXPECT_DOUBLE_EQ(campo("DESCONTOS").AsFloat(), aberto);
+        d.Cancela();
+    });
+    ASSERT_FALSE(dialogs.Texts().isEmpty());
+    EXPECT_TRUE(dialogs.Texts().front().startsWith("Existem tributações que foram alteradas manualmente"));
+    EXPECT_TRUE(scalar("SELECT VALOR_DESCONTO FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = 900001").isNull());
+}
+
+}  // namespace
