@@ -5,6 +5,7 @@
 #include "Host.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -46,37 +48,47 @@ void press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, key, mods);
 }
 
-// Opens the list's current invoice (Ctrl+Enter), pictures the detail while it is shown
-// modally, and closes it again with Esc.
-QStringList openCurrentInvoice(const QString& dir, const QString& step) {
+// Opens the list's current invoice (Ctrl+Enter) and, once the detail is up in its modal run,
+// lets `act` work on it and pictures it, then saves it (Ctrl+S) when `act` says so or leaves
+// it (Esc). A
+// question whether to save is answered No. Gives up after a while, so that a failure to
+// open never leaves the walk waiting.
+QStringList onCurrentInvoice(const QString& dir, const QString& step, const std::function<bool(QWidget*)>& act) {
     QStringList shots;
     QWidget* list = window("F_NotasEntrada");
     if (!list) return shots;
-    // Acts once the detail is up (it opens in a modal run of its own): pictures it, closes it
-    // with Esc and, if it asks whether to save, answers No. Gives up after a while, so that a
-    // failure to open never leaves the walk waiting.
     QTimer poll;
     int tries = 0;
-    bool closing = false;
+    bool acted = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* detail = window("F_NotasEntradaDetalhe");
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            if (QAbstractButton* no = box->button(QMessageBox::No)) no->click();
+            QAbstractButton* answer = nullptr;
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == QMessageBox::NoRole || (!answer && box->buttonRole(b) == QMessageBox::AcceptRole))
+                    answer = b;
+            if (answer) answer->click();
             else box->close();
             return;
         }
-        if (closing) {
+        if (acted) {
             if (!detail) poll.stop();
             else if (++tries > 100) detail->close();
             return;
         }
         if (!detail && ++tries < 100) return;
+        acted = true;
+        tries = 0;
+        if (!detail) {
+            poll.stop();
+            return;
+        }
+        QApplication::processEvents();
+        const bool save = act(detail);
         QApplication::processEvents();
         shots << screenshots(dir, step);
-        closing = true;
-        tries = 0;
-        if (detail) press(detail, Qt::Key_Escape);
-        else poll.stop();
+        if (save) press(detail, Qt::Key_S, Qt::ControlModifier);
+        else press(detail, Qt::Key_Escape);
     });
     poll.start(100);
     list->activateWindow();
@@ -86,6 +98,14 @@ QStringList openCurrentInvoice(const QString& dir, const QString& step) {
     press(list, Qt::Key_Return, Qt::ControlModifier);
     QApplication::processEvents();
     return shots;
+}
+
+// Types into a memo of the detail as a user would.
+void typeInto(QWidget* form, const char* name, const QString& text) {
+    if (auto* memo = form->findChild<QWidget*>(name)) {
+        memo->setFocus();
+        QTest::keyClicks(memo, text);
+    }
 }
 
 }  // namespace
@@ -106,7 +126,16 @@ int main(int argc, char** argv) {
             if (offscreen) {
                 QApplication::processEvents();
                 shots << screenshots(demoDir, "01-list");
-                shots << openCurrentInvoice(demoDir, "02-detail");
+                // Look at the current invoice, then note something on it and save (Ctrl+S).
+                const QString note = QString("Conferida em %1").arg(QDateTime::currentDateTime().toString("dd/MM/yyyy hh:mm"));
+                shots << onCurrentInvoice(demoDir, "02-detail", [](QWidget*) { return false; });
+                shots << onCurrentInvoice(demoDir, "03-detail-edited", [&](QWidget* d) {
+                    typeInto(d, "DBMemo1", note);
+                    return true;
+                });
+                QApplication::processEvents();
+                shots << screenshots(demoDir, "04-list-after-save");
+                shots << onCurrentInvoice(demoDir, "05-detail-saved", [](QWidget*) { return false; });
             } else {
                 // The list does not end the host's loop when closed; the host ends when
                 // the module shows no window any more.

@@ -25,7 +25,6 @@ TF_NotasEntradaDetalheItem* F_NotasEntradaDetalheItem = nullptr;
 namespace {
 
 const ui::Color kDigitavel = *ui::colorFromString(QStringLiteral("$AEFFFF"));
-const ui::Color kCinza{0x808080};
 
 ui::Label* label(QWidget* parent, const char* name, const char* caption, int l, int t, int w = 110)
 {
