@@ -282,6 +282,8 @@ public:
     void FormDestroy(QObject* Sender);
     void MostraFolders();
     void PageControl1Change(QObject* Sender);
+    // Makes the items of an invoice that has none from its NF-e's items.
+    void GeraItensEntrada();
     void TabSheet2Show(QObject* Sender);
     void ConfiguraNotaEnergiaEletrica();
     void VerificaRateioCusto();

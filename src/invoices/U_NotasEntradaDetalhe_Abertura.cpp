@@ -431,6 +431,32 @@ void TF_NotasEntradaDetalhe::PageControl1Change(QObject*)
     }
     DBGrid3->SetDataSource(nullptr);
     DBGrid3->SetDataSource(&DS_Item_Entrada);
+    // An invoice without items gets them from its NF-e when the items tab opens.
+    if (PageControl1->ActivePage() == TabSheet2 && GERAR_ITEM_ENTRADA == 1 && Q_Item_Entrada.Active() &&
+        Q_Item_Entrada.IsEmpty())
+        GeraItensEntrada();
+}
+
+void TF_NotasEntradaDetalhe::GeraItensEntrada()
+{
+    data::Query& nota = Nota();
+    if (nota.State() == data::DataSetState::Browse) nota.Edit();
+    Grava();
+    Altera();
+    data::Query q;
+    q.SQL.Add(QStringLiteral("BEGIN"));
+    q.SQL.Add(QStringLiteral(" norva_mat.pkg_item_entrada.gera_item_entrada(:sequencial_nota);"));
+    q.SQL.Add(QStringLiteral("  COMMIT; "));
+    q.SQL.Add(QStringLiteral("END;"));
+    q.ParamByName(QStringLiteral("sequencial_nota")).SetAsFloat(nota.FieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).AsFloat());
+    q.ExecSQL();
+    ReabreNota(Q_Item_Entrada, QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"));
+    // The remittance note column only where the category asks for it.
+    auto& cols = DBGrid3->Columns();
+    for (auto& c : cols)
+        if (c.FieldName.compare(QLatin1String("NOTA_REMESSA"), Qt::CaseInsensitive) == 0)
+            c.Visible = vRealizaApontamentoRetornoNotaRemessa == 1;
+    DBGrid3->ColumnsChanged();
 }
 
 void TF_NotasEntradaDetalhe::TabSheet2Show(QObject*)

@@ -374,3 +374,31 @@ TEST_F(Detail, ClosingFromFinanceWithAnUnmatchedDistributionStaysOpen)
 }
 
 }  // namespace
+
+TEST_F(Detail, TheItemsTabMakesTheItemsOfAnInvoiceWithoutAnyFromItsNfe)
+{
+    // An invoice with an NF-e of two items and no items of its own.
+    erp::exec(*conn, "UPDATE NORVA.CONFIG_NORVA SET GERAR_ITEM_ENTRADA = 1");
+    ASSERT_TRUE(moveTo([this](data::Query& q) {
+        return !q.FieldByName("ID_NOTA_FISCAL").IsNull() && q.FieldByName("ORIGEM").AsString() == "M";
+    }));
+    const data::Value seq = nota().FieldByName("SEQUENCIAL_NOTA_ENTRADA").value();
+    const data::Value nfe = nota().FieldByName("ID_NOTA_FISCAL").value();
+    erp::exec(*conn, "DELETE FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {seq});
+    const auto nfeItems = erp::scalar(*conn, "SELECT COUNT(*) FROM NORVA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :1", {nfe}).toInt64();
+    ASSERT_GT(nfeItems, 0);
+    open([&](TF_NotasEntradaDetalhe& d) {
+        ASSERT_TRUE(d.Q_Item_Entrada.IsEmpty());
+        d.PageControl1->SetActivePage(d.TabSheet2);
+        EXPECT_EQ(d.Q_Item_Entrada.RecordCount(), nfeItems);
+        EXPECT_FALSE(db.InTransaction());                          // the block committed them
+        // A second visit adds nothing.
+        d.PageControl1->SetActivePage(d.TabSheet1);
+        d.PageControl1->SetActivePage(d.TabSheet2);
+        EXPECT_EQ(d.Q_Item_Entrada.RecordCount(), nfeItems);
+        dialogs.Answer(ui::mrNo);
+        d.Close();
+    });
+    EXPECT_EQ(erp::scalar(*conn, "SELECT COUNT(*) FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {seq}).toInt64(),
+              nfeItems);
+}
