@@ -340,6 +340,32 @@ public:
     // change action off for an empty grid.
     void HabilitaDesabilitaTributacao();
 
+    // ---- items and item taxes ----
+    platform::ui::MenuItem* Adiciona4 = nullptr;
+    platform::ui::MenuItem* Exclui4 = nullptr;
+    void b_modifica_itemClick(QObject* Sender);
+    void DBGrid3DblClick(QObject* Sender);
+    void Modifica3Click(QObject* Sender);
+    void DBGrid3TitleClick(platform::ui::GridColumn& Column);
+    void b_add_itemClick(QObject* Sender);
+    // Two or more selected rows go in one transaction: all of them or none.
+    void b_exclui_itemClick(QObject* Sender);
+    void B_SelecionarTodosClick(QObject* Sender);
+    void Q_Item_EntradaAfterOpen(platform::data::DataSet& DataSet);
+    void Q_Item_EntradaAfterInsert(platform::data::DataSet& DataSet);
+    void Q_Item_EntradaBeforePost(platform::data::DataSet& DataSet);
+    // Writes the posted item at once and clears the cache.
+    void Q_Item_EntradaAfterPost(platform::data::DataSet& DataSet);
+    void Q_Item_EntradaAfterScroll(platform::data::DataSet& DataSet);
+    void DS_Item_EntradaDataChange(platform::data::DataSource& Sender, platform::data::Field* Field);
+    void validaNcm(const QString& ncm);
+    // The list row's ICMS ST: the sum over the invoice's stored items.
+    void SOMAICMSST();
+    // Saves the header and regenerates the invoice's item taxes in the database.
+    void RegeneraTributacao();
+    static QString SqlModificaItemEntrada();
+    static QString SqlInsereItemEntrada();
+
     // The invoice header: the list's current row.
     platform::data::Query& Nota() const;
     // Statements of the data sets; shared with the tests.
@@ -368,6 +394,8 @@ private:
     bool suprimento_ = false;
     // The category the invoice had when the form opened.
     double categoriaAberta_ = 0;
+    // The item update object, grids, buttons and handlers; run once the layout exists.
+    bool LigaItens();
     // Binds the saving handlers once the base form has built its toolbar; declared last.
     bool LigaGravacao();
     bool gravacaoLigada_ = LigaGravacao();

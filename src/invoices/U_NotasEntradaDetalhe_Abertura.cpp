@@ -224,7 +224,7 @@ void TF_NotasEntradaDetalhe::FormShow(QObject* Sender)
                                   : RetornaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA")).toDouble();
     const bool iva = codigoPais == kPaisIva;
     PnlControleTimbrado->setVisible(iva);
-    if (auto* icms = DBGrid3->ColumnByField(QStringLiteral("ALIQUOTA_ICMS"))) icms->Title = iva ? QStringLiteral("IVA") : QStringLiteral("ICMS");
+    if (auto* icms = DBGrid3->ColumnByField(QStringLiteral("ICMS"))) icms->Title = iva ? QStringLiteral("IVA") : QStringLiteral("ICMS");
     DBGrid3->ColumnsChanged();
     ui::setCaption(GrIcmsIpi, iva ? QStringLiteral("IVA") : QStringLiteral("ICMS/IPI/PIS/COFINS/ISS"));
     b_update_tributacao->setEnabled(!iva);

@@ -166,7 +166,7 @@ TEST_F(Detail, CountryWithIvaShowsTheStampPanelAndLocksTaxLines)
             EXPECT_EQ(!d.PnlControleTimbrado->isHidden(), iva);
             EXPECT_EQ(ui::caption(d.GrIcmsIpi), iva ? "IVA" : "ICMS/IPI/PIS/COFINS/ISS");
             EXPECT_EQ(d.b_update_tributacao->isEnabled(), !iva);
-            EXPECT_EQ(d.DBGrid3->ColumnByField("ALIQUOTA_ICMS")->Title, iva ? "IVA" : "ICMS");
+            EXPECT_EQ(d.DBGrid3->ColumnByField("ICMS")->Title, iva ? "IVA" : "ICMS");
         });
     }
 }

@@ -1,0 +1,430 @@
+// The invoice detail's items: the item form opened on the detail's item, a changed item
+// written at once and the invoice's taxes regenerated, a failing regeneration, the checks
+// before an item is posted and the multi-row delete.
+
+#include "ListFixture.h"
+
+#include "invoices/U_NotasEntrada.h"
+#include "invoices/U_NotasEntradaDetalhe.h"
+#include "invoices/U_NotasEntradaDetalheItem.h"
+
+#include "platform/data/Database.h"
+#include "platform/data/Errors.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ScriptedDialogs.h"
+
+#include <QItemSelectionModel>
+
+#include <functional>
+
+namespace {
+
+namespace data = platform::data;
+namespace ui = platform::ui;
+using invoices::TF_NotasEntradaDetalhe;
+using invoices::TF_NotasEntradaDetalheItem;
+using invoicetest::kToday;
+
+class Items : public invoicetest::SeededFixture {
+public:
+    Items()
+    {
+        erp::setSessionValue(*conn, "EMPRESA", data::Value(1.0));
+        ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
+        invoices::InstalaNotasEntradaDetalhe();
+        list = ui::CreateForm<invoices::TF_NotasEntrada>(nullptr);
+        invoices::F_NotasEntrada = list;
+        list->Q_ConfigNorva.Open();
+        list->VelmarDateTimeEdit1->SetDate(kToday.addDays(-365));
+        list->VelmarDateTimeEdit2->SetDate(kToday);
+        invoicetest::openList(list->Q_Nota_Entrada);
+        detail = invoices::NotasEntradaDetalhe();
+        // A manual-entry invoice of a supplier that has items.
+        bool found = false;
+        for (nota().First(); !nota().Eof() && !found; nota().Next())
+            found = nota().FieldByName("ORIGEM").AsString() == "M" && nota().FieldByName("DESC_ORIGEM").IsNull()
+                    && !nota().FieldByName("CGC_FORNECEDOR").IsNull()
+                    && number("SELECT COUNT(*) FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                              {nota().FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat()}) > 0;
+        if (found) nota().Prior();
+        EXPECT_TRUE(found);
+        key = nota().FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat();
+        detail->DBEdit_ChaveAcessoNFe->setEnabled(false);
+    }
+    ~Items() override
+    {
+        list->Free();
+        invoices::F_NotasEntrada = nullptr;
+        ui::application().OnException = nullptr;
+    }
+
+    data::Query& nota() { return list->Q_Nota_Entrada; }
+    TF_NotasEntradaDetalheItem& itemForm() { return *invoices::F_NotasEntradaDetalheItem; }
+
+    // Two items the post checks accept: entry CFOP, ICMS situation without substitution or
+    // reduction, an NCM of the "99" family.
+    void arrangeItems()
+    {
+        const double cfop = number("SELECT MIN(N.CODIGO_NATUREZA_OPERACAO) FROM NORVA_MAT.NATUREZA_OPERACAO N "
+                                   "JOIN NORVA_FIS.BASE_CREDITO_CFOP B ON B.CODIGO_NATUREZA_OPERACAO = N.CODIGO_NATUREZA_OPERACAO "
+                                   "JOIN NORVA_FIS.TIPO_CREDITO_CFOP T ON T.CODIGO_NATUREZA_OPERACAO = N.CODIGO_NATUREZA_OPERACAO "
+                                   "WHERE N.OPERACAO = 'E'");
+        const double base = number("SELECT MIN(CODIGO_BASE_CREDITO) FROM NORVA_FIS.BASE_CREDITO_CFOP WHERE CODIGO_NATUREZA_OPERACAO = :1", {cfop});
+        const double tipo = number("SELECT MIN(CODIGO_TIPO_CREDITO) FROM NORVA_FIS.TIPO_CREDITO_CFOP WHERE CODIGO_NATUREZA_OPERACAO = :1", {cfop});
+        cst = scalar("SELECT MIN(CODIGO_SITUACAO_TRIBUTARIA) FROM NORVA_FIS.SITUACAO_TRIBUTARIA "
+                                   "WHERE NVL(SUBSTITUICAO_TRIBUTARIA, 0) = 0 AND NVL(CODIGO_TIPO_REDUCAO, 0) = 0 "
+                                   "AND NVL(DIFERIMENTO, 0) = 0 AND CODIGO_TIPO_TRIBUTACAO <> 1").toString();
+        // A substitution situation outside the taxed kind, whose rate the ICMS check asks for.
+        cstSt = "T60";
+        if (number("SELECT COUNT(*) FROM NORVA_FIS.SITUACAO_TRIBUTARIA WHERE CODIGO_SITUACAO_TRIBUTARIA = 'T60'") == 0)
+            exec("INSERT INTO NORVA_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO, CODIGO_TIPO_TRIBUTACAO,"
+                 " SUBSTITUICAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, DIFERIMENTO) VALUES ('T60', 'ST DE TESTE', 3, 1, 0, 0)");
+        const QString ipi = scalar("SELECT MIN(CODIGO_SITUACAO_IPI) FROM NORVA_FIS.SITUACAO_TRIBUTARIA_IPI "
+                                   "WHERE OPERACAO = 'E' AND CODIGO_TIPO_TRIBUTACAO <> 1").toString();
+        const QString pis = scalar("SELECT MIN(CODIGO_SITUACAO_PIS_COFINS) FROM NORVA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS "
+                                   "WHERE CODIGO_TIPO_TRIBUTACAO = 3 AND PERMITE_PESSOA_FISICA = 1").toString();
+        exec("UPDATE NORVA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS SET OPERACAO = 'E' WHERE CODIGO_SITUACAO_PIS_COFINS = :1", {pis});
+        ASSERT_GT(cfop, 0);
+        ASSERT_FALSE(cst.isEmpty());
+        exec("DELETE FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key});
+        exec("DELETE FROM NORVA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key});
+        for (double seq : {900001.0, 900002.0})
+            exec("INSERT INTO NORVA_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_NATUREZA_OPERACAO,"
+                 " CODIGO_SITUACAO_TRIBUTARIA, SITUACAO_TRIBUTARIA_IPI, SITUACAO_TRIBUTARIA_PIS, NCM, QUANTIDADE_UND,"
+                 " QUANTIDADE_CONVERSAO, VALOR_MERCADORIA, VALOR_TOTAL, BASE_CALCULO_ICMS, ICMS, VALOR_ICMS_NFE,"
+                 " CODIGO_BASE_CREDITO, CODIGO_TIPO_CREDITO, VALOR_UNITARIO_ITEM, VALOR_UNITARIO, QUANTIDADE, VALOR_IPI,"
+                 " VALOR_ICMS_ST, UTILIZACAO)"
+                 " VALUES (:1, :2, :3, :4, :5, :6, '99000000', 1, 1, 100, 100, 100, 12, 12, :7, :8, 100, 100, 1, 0, 0, 'C')",
+                 {seq, key, cfop, cst, ipi.isEmpty() ? data::Value() : data::Value(ipi),
+                  pis.isEmpty() ? data::Value() : data::Value(pis), base, tipo});
+    }
+    double item(double seq, const char* column)
+    {
+        return number("SELECT " + std::string(column) + " FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1", {seq});
+    }
+    double itemTax(double seq, int tipo)
+    {
+        return number("SELECT VALOR_IMPOSTO FROM NORVA_MAT.TRIBUTACAO_ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1 "
+                      "AND CODIGO_TIPO_IMPOSTO = :2", {seq, double(tipo)});
+    }
+    double taxRows()
+    {
+        return number("SELECT COUNT(*) FROM NORVA_MAT.TRIBUTACAO_ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key});
+    }
+    double icmsSummary()
+    {
+        return number("SELECT SUM(IMPOSTO_CREDITADO) FROM NORVA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
+                      "AND CODIGO_TIPO_IMPOSTO = 1", {key});
+    }
+
+    void open(const std::function<void(TF_NotasEntradaDetalhe&)>& act)
+    {
+        bool shown = false;
+        dialogs.OnModal("F_NotasEntradaDetalhe", [&](ui::Form&) {
+            shown = true;
+            detail->DBEdit_ChaveAcessoNFe->setEnabled(false);
+            act(*detail);
+        });
+        detail->AlteraRegistro(nota());
+        ASSERT_TRUE(shown);
+    }
+    // Changes the current item in the item form, as its save button does.
+    void changeItem(TF_NotasEntradaDetalhe& d, const std::function<void(data::Query&)>& change)
+    {
+        bool shown = false;
+        dialogs.OnModal("F_NotasEntradaDetalheItem", [&](ui::Form&) {
+            shown = true;
+            change(d.Q_Item_Entrada);
+            try {
+                itemForm().B_Grava->Click();
+            } catch (const data::Abort&) {
+            } catch (const std::exception& e) {
+                errors << QString::fromUtf8(e.what());
+            }
+        });
+        try {
+            d.b_modifica_item->Click();
+        } catch (const data::Abort&) {
+        } catch (const std::exception& e) {
+            errors << QString::fromUtf8(e.what());
+        }
+        ASSERT_TRUE(shown);
+    }
+    bool post(data::Query& q)
+    {
+        try {
+            q.Post();
+            return true;
+        } catch (const data::Abort&) {
+            return false;
+        }
+    }
+
+    ui::ScriptedDialogs dialogs;
+    ui::DialogsScope scope{dialogs};
+    QStringList errors;
+    invoices::TF_NotasEntrada* list = nullptr;
+    TF_NotasEntradaDetalhe* detail = nullptr;
+    double key = 0;
+    QString cst, cstSt;
+};
+
+TEST_F(Items, TheItemFormShowsTheDetailsItem)
+{
+    open([&](TF_NotasEntradaDetalhe& d) {
+        ASSERT_TRUE(d.Q_Item_Entrada.Active());
+        ASSERT_FALSE(d.Q_Item_Entrada.IsEmpty());
+        d.Q_Item_Entrada.Last();
+        const double seq = d.Q_Item_Entrada.FieldByName("SEQUENCIAL_ITEM_ENTRADA").AsFloat();
+        bool shown = false;
+        dialogs.OnModal("F_NotasEntradaDetalheItem", [&](ui::Form&) {
+            shown = true;
+            EXPECT_EQ(itemForm().DBEdit1->Text().toDouble(), item(seq, "CODIGO_MATERIAL"));
+            EXPECT_DOUBLE_EQ(itemForm().DBEdit11->Text().toDouble(), item(seq, "CODIGO_ALMOXARIFADO"));
+            EXPECT_EQ(itemForm().Edit1->Text(),
+                      scalar("SELECT CODIGO_MATERIAL_FORNECEDOR FROM NORVA_MAT.V_ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1", {seq}).toString());
+            EXPECT_TRUE(itemForm().DBEdit1->ReadOnly());
+            EXPECT_FALSE(itemForm().b_fornecedor->isEnabled());
+        });
+        d.b_modifica_item->Click();
+        EXPECT_TRUE(shown);
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Items, AChangedItemIsWrittenAtOnceAndTheTaxesRegeneratedAndCommitted)
+{
+    arrangeItems();
+    open([&](TF_NotasEntradaDetalhe& d) {
+        ASSERT_TRUE(d.Q_Item_Entrada.Locate("SEQUENCIAL_ITEM_ENTRADA", {900002.0}));
+        changeItem(d, [](data::Query& q) {
+            q.Edit();
+            q.FieldByName("VALOR_ICMS_NFE").SetAsFloat(30);
+            q.FieldByName("VALOR_ICMS_ST").SetAsFloat(0);
+        });
+        EXPECT_FALSE(d.Q_Item_Entrada.UpdatesPending());
+        EXPECT_FALSE(d.v_AlterouQuery);
+        EXPECT_FALSE(d.v_ConfirmaAlteracao);
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("\n").toStdString();
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_DOUBLE_EQ(item(900002, "VALOR_ICMS_NFE"), 30);
+    EXPECT_DOUBLE_EQ(item(900001, "VALOR_ICMS_NFE"), 12);
+    // Each item's ICMS row and the invoice's summary follow the stored items.
+    EXPECT_DOUBLE_EQ(itemTax(900002, 1), 30);
+    EXPECT_DOUBLE_EQ(itemTax(900001, 1), 12);
+    EXPECT_DOUBLE_EQ(icmsSummary(), 42);
+}
+
+TEST_F(Items, AConfirmedItemWithoutChangesRegeneratesNothing)
+{
+    arrangeItems();
+    open([&](TF_NotasEntradaDetalhe& d) {
+        changeItem(d, [](data::Query& q) { q.Edit(); });
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(taxRows(), 0);
+}
+
+TEST_F(Items, AFailingRegenerationLeavesTheTaxRowsAsTheyWere)
+{
+    arrangeItems();
+    exec("BEGIN NORVA_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_ITEM(:1); END;", {key});
+    ASSERT_EQ(taxRows(), 2);
+    // The other item lost its ICMS situation: the package refuses the invoice.
+    exec("UPDATE NORVA_MAT.ITEM_ENTRADA SET CODIGO_SITUACAO_TRIBUTARIA = NULL WHERE SEQUENCIAL_ITEM_ENTRADA = 900001");
+    open([&](TF_NotasEntradaDetalhe& d) {
+        ASSERT_TRUE(d.Q_Item_Entrada.Locate("SEQUENCIAL_ITEM_ENTRADA", {900002.0}));
+        changeItem(d, [](data::Query& q) {
+            q.Edit();
+            q.FieldByName("VALOR_ICMS_NFE").SetAsFloat(30);
+        });
+        d.Cancela();
+    });
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains("sem situação tributária de ICMS")) << errors.front().toStdString();
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_EQ(taxRows(), 2);
+    EXPECT_DOUBLE_EQ(itemTax(900002, 1), 12);
+    EXPECT_DOUBLE_EQ(icmsSummary(), 24);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the multi-row delete ---------------------------------------------------------------------
+
+TEST_F(Items, DeletingSelectedRowsWritesAllOfThemOrNone)
+{
+    struct Case {
+        const char* name;
+        bool failOnSecond;
+    };
+    for (const Case& c : {Case{"failing write", true}, Case{"success", false}}) {
+        SCOPED_TRACE(c.name);
+        arrangeItems();
+        errors.clear();
+        // The second row's write fails through a function of its own.
+        replaceRoutine("NORVA_MAT.TESTE_PODE_EXCLUIR", [fail = c.failOnSecond](data::RoutineCall& call) {
+            if (fail && call.arg(0).toDouble() == 900002) data::DatabaseError::raise(20003, "não pode");
+            call.result = data::Value(1.0);
+        });
+        open([&](TF_NotasEntradaDetalhe& d) {
+            d.Upd_Item_Entrada.DeleteSQL.SetText(
+                "DELETE FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :OLD_SEQUENCIAL_ITEM_ENTRADA "
+                "AND NORVA_MAT.TESTE_PODE_EXCLUIR(:OLD_SEQUENCIAL_ITEM_ENTRADA) = 1");
+            d.B_SelecionarTodosClick(nullptr);
+            ASSERT_EQ(d.DBGrid3->SelectedRows().size(), 2u);
+            dialogs.Answer(ui::mrYes);
+            try {
+                d.b_exclui_itemClick(nullptr);
+            } catch (const std::exception& e) {
+                errors << QString::fromUtf8(e.what());
+            }
+            EXPECT_FALSE(d.Q_Item_Entrada.UpdatesPending());
+            EXPECT_EQ(d.Q_Item_Entrada.RecordCount(), c.failOnSecond ? 2 : 0);
+            d.Cancela();
+        });
+        EXPECT_TRUE(dialogs.Texts().contains("Deseja excluir todos os registros selecionados?"));
+        EXPECT_EQ(errors.size(), c.failOnSecond ? 1 : 0);
+        EXPECT_FALSE(db.InTransaction());
+        EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key}),
+                  c.failOnSecond ? 2 : 0);
+        dialogs.Clear();
+    }
+}
+
+TEST_F(Items, OneSelectedRowUsesTheSingleRecordDelete)
+{
+    arrangeItems();
+    open([&](TF_NotasEntradaDetalhe& d) {
+        dialogs.Answer(ui::mrNo);
+        d.b_exclui_itemClick(nullptr);
+        d.Cancela();
+    });
+    ASSERT_FALSE(dialogs.Texts().isEmpty());
+    EXPECT_EQ(dialogs.Texts().front(), "Deseja excluir registro?");
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key}), 2);
+}
+
+// ---- checks before an item is posted ----------------------------------------------------------
+
+struct PostCase {
+    const char* name;
+    std::function<void(Items&, data::Query&)> arrange;
+    QString message;   // empty: the post goes through
+};
+
+TEST_F(Items, EachPostCheckRefusesWithItsMessage)
+{
+    const QString formato = "Quando ICMS ST Sem Aproveitamento de Crédito e for informado o valor de ICMS ST, é Obrigatório Informar o Formato!";
+    const std::vector<PostCase> cases = {
+        {"deferred ICMS of 100", [](Items&, data::Query& q) { q.FieldByName("ICMS_DIFERIDO").SetAsFloat(100); }, {}},
+        {"deferred ICMS over 100", [](Items&, data::Query& q) { q.FieldByName("ICMS_DIFERIDO").SetAsFloat(100.01); },
+         "Atenção! Porcentagem de ICMS Diferido não pode ser maior 100%. Por favor verifique!"},
+        {"negative deferred ICMS", [](Items&, data::Query& q) { q.FieldByName("ICMS_DIFERIDO").SetAsFloat(-1); },
+         "Atenção! Porcentagem de ICMS Diferido não pode ser Menor que 0(zero)%. Por favor verifique!"},
+        {"substitution complete",
+         [](Items& t, data::Query& q) {
+             q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString(t.cstSt);
+             q.FieldByName("BASE_CALCULO_ICMS_ST").SetAsFloat(100);
+             q.FieldByName("ALIQUOTA_ICMS_ST").SetAsFloat(18);
+             q.FieldByName("VALOR_ICMS_ST").SetAsFloat(6);
+         },
+         {}},
+        {"substitution without rate",
+         [](Items& t, data::Query& q) {
+             q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString(t.cstSt);
+             q.FieldByName("BASE_CALCULO_ICMS_ST").SetAsFloat(100);
+             q.FieldByName("ALIQUOTA_ICMS_ST").SetAsFloat(0);
+             q.FieldByName("VALOR_ICMS_ST").SetAsFloat(6);
+         },
+         "Informe Aliquota ICMS ST "},
+        {"ST value without format", [](Items&, data::Query& q) { q.FieldByName("VALOR_ICMS_ST").SetAsFloat(6); }, formato},
+        {"remittance note required", [](Items& t, data::Query&) { t.detail->vRealizaApontamentoRetornoNotaRemessa = 1; },
+         "Operação não permitida! A Categoria Nota Entrada está configurada para Realizar apontamento de Retorno por Nota de Remessa, portanto, torna-se obrigatório o preenchimento da Nota Remessa!"},
+        {"unknown NCM", [](Items&, data::Query& q) { q.FieldByName("NCM_ITEM").SetAsString("12345678"); },
+         "NCM desconhecido! Favor informar um NCM que já esteja no cadastro de Classificação Fiscal!"},
+    };
+    arrangeItems();
+    ASSERT_FALSE(cstSt.isEmpty());
+    open([&](TF_NotasEntradaDetalhe& d) {
+        for (const PostCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            dialogs.Clear();
+            d.vRealizaApontamentoRetornoNotaRemessa = 0;
+            data::Query& q = d.Q_Item_Entrada;
+            ASSERT_TRUE(q.Locate("SEQUENCIAL_ITEM_ENTRADA", {900001.0}));
+            q.Edit();
+            // Each case from the arranged item.
+            q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString(cst);
+            q.FieldByName("NCM_ITEM").SetAsString("99000000");
+            for (const char* f : {"ICMS_DIFERIDO", "BASE_CALCULO_ICMS_ST", "ALIQUOTA_ICMS_ST", "VALOR_ICMS_ST"})
+                q.FieldByName(f).SetAsFloat(0);
+            c.arrange(*this, q);
+            const bool posted = post(q);
+            EXPECT_EQ(posted, c.message.isEmpty());
+            if (c.message.isEmpty()) EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("\n").toStdString();
+            else EXPECT_EQ(dialogs.Texts(), QStringList{c.message});
+            if (c.message == formato) EXPECT_EQ(itemForm().PageControl2->ActivePage(), itemForm().TabSheet4);
+            if (!posted) q.Cancel();
+            EXPECT_FALSE(q.UpdatesPending());
+        }
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Items, ARemittanceNoteIsClearedWhenTheCategoryDoesNotAskForIt)
+{
+    arrangeItems();
+    const double saida = number("SELECT MIN(SEQUENCIAL_NOTA_SAIDA) FROM NORVA_MAT.NOTA_SAIDA");
+    exec("UPDATE NORVA_MAT.ITEM_ENTRADA SET SEQUENCIAL_NOTA_SAIDA = :1 WHERE SEQUENCIAL_ITEM_ENTRADA = 900001", {saida});
+    open([&](TF_NotasEntradaDetalhe& d) {
+        d.vRealizaApontamentoRetornoNotaRemessa = 0;
+        ASSERT_TRUE(d.Q_Item_Entrada.Locate("SEQUENCIAL_ITEM_ENTRADA", {900001.0}));
+        d.Q_Item_Entrada.Edit();
+        EXPECT_TRUE(post(d.Q_Item_Entrada));
+        d.Cancela();
+    });
+    EXPECT_TRUE(scalar("SELECT SEQUENCIAL_NOTA_SAIDA FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = 900001").isNull());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Items, AnItemAddedByHandIsWrittenWithItsInvoiceAndDefaults)
+{
+    arrangeItems();
+    const double before = number("SELECT COUNT(*) FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key});
+    open([&](TF_NotasEntradaDetalhe& d) {
+        data::Query& q = d.Q_Item_Entrada;
+        ASSERT_TRUE(q.Locate("SEQUENCIAL_ITEM_ENTRADA", {900001.0}));
+        const char* copied[] = {"CODIGO_NATUREZA_OPERACAO", "CODIGO_SITUACAO_TRIBUTARIA", "SITUACAO_TRIBUTARIA_IPI",
+                                "SITUACAO_TRIBUTARIA_PIS", "CODIGO_BASE_CREDITO", "CODIGO_TIPO_CREDITO", "NCM_ITEM"};
+        std::vector<data::Value> values;
+        for (const char* f : copied) values.push_back(q.FieldByName(f).value());
+        q.Append();
+        for (std::size_t i = 0; i < values.size(); ++i) q.FieldByName(copied[i]).setValue(values[i]);
+        q.FieldByName("VALOR_TOTAL").SetAsFloat(55);
+        EXPECT_TRUE(post(q));
+        EXPECT_FALSE(q.UpdatesPending());
+        d.Cancela();
+    });
+    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("\n").toStdString();
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key}), before + 1);
+    const double added = number("SELECT MAX(SEQUENCIAL_ITEM_ENTRADA) FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
+                                "AND VALOR_TOTAL = 55", {key});
+    ASSERT_GT(added, 0);
+    EXPECT_DOUBLE_EQ(item(added, "MOTREDADREM"), 9);
+    EXPECT_TRUE(scalar("SELECT VALOR_ICMS_ST FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1", {added}).toDouble() == 0);
+    EXPECT_FALSE(scalar("SELECT VALOR_ICMS_ST FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1", {added}).isNull());
+}
+
+}  // namespace
