@@ -2,7 +2,7 @@
 // and panels each kind of invoice shows, the header's exit checks and searches, and the
 // budget account rules.
 
-#include "ListFixture.h"
+#include "DetailFixture.h"
 
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
@@ -22,36 +22,9 @@ namespace ui = platform::ui;
 using invoices::TF_NotasEntradaDetalhe;
 using invoicetest::kToday;
 
-class Detail : public invoicetest::SeededFixture {
+class Detail : public invoicetest::DetailFixture {
 protected:
-    Detail()
-    {
-        erp::setSessionValue(*conn, "EMPRESA", data::Value(1.0));
-        ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
-        invoices::InstalaNotasEntradaDetalhe();
-        list = ui::CreateForm<invoices::TF_NotasEntrada>(nullptr);
-        invoices::F_NotasEntrada = list;
-        list->Q_ConfigNorva.Open();
-        // The list's own before-open handler reads the period from its date edits.
-        list->VelmarDateTimeEdit1->SetDate(kToday.addDays(-365));
-        list->VelmarDateTimeEdit2->SetDate(kToday);
-        invoicetest::openList(list->Q_Nota_Entrada);
-        detail = invoices::NotasEntradaDetalhe();
-    }
-    ~Detail() override
-    {
-        list->Free();
-        invoices::F_NotasEntrada = nullptr;
-        ui::application().OnException = nullptr;
-    }
 
-    data::Query& nota() { return list->Q_Nota_Entrada; }
-    bool moveTo(const std::function<bool(data::Query&)>& pred)
-    {
-        for (nota().First(); !nota().Eof(); nota().Next())
-            if (pred(nota())) return true;
-        return false;
-    }
     // Opens the detail on the current row and runs the check while it is shown.
     void open(const std::function<void(TF_NotasEntradaDetalhe&)>& check)
     {
@@ -67,11 +40,6 @@ protected:
     QString str(const char* f) { return nota().FieldByName(f).AsString(); }
     double num(const char* f) { return nota().FieldByName(f).AsFloat(); }
 
-    ui::ScriptedDialogs dialogs;
-    ui::DialogsScope scope{dialogs};
-    QStringList errors;
-    invoices::TF_NotasEntrada* list = nullptr;
-    TF_NotasEntradaDetalhe* detail = nullptr;
 };
 
 TEST_F(Detail, TheListCreatesTheDetailWithItsDialogsOnce)

@@ -2,7 +2,7 @@
 // written at once and the invoice's taxes regenerated, a failing regeneration, the checks
 // before an item is posted and the multi-row delete.
 
-#include "ListFixture.h"
+#include "DetailFixture.h"
 
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
@@ -25,40 +25,21 @@ using invoices::TF_NotasEntradaDetalhe;
 using invoices::TF_NotasEntradaDetalheItem;
 using invoicetest::kToday;
 
-class Items : public invoicetest::SeededFixture {
+class Items : public invoicetest::DetailFixture {
 public:
     Items()
     {
-        erp::setSessionValue(*conn, "EMPRESA", data::Value(1.0));
-        ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
-        invoices::InstalaNotasEntradaDetalhe();
-        list = ui::CreateForm<invoices::TF_NotasEntrada>(nullptr);
-        invoices::F_NotasEntrada = list;
-        list->Q_ConfigNorva.Open();
-        list->VelmarDateTimeEdit1->SetDate(kToday.addDays(-365));
-        list->VelmarDateTimeEdit2->SetDate(kToday);
-        invoicetest::openList(list->Q_Nota_Entrada);
-        detail = invoices::NotasEntradaDetalhe();
         // A manual-entry invoice of a supplier that has items.
-        bool found = false;
-        for (nota().First(); !nota().Eof() && !found; nota().Next())
-            found = nota().FieldByName("ORIGEM").AsString() == "M" && nota().FieldByName("DESC_ORIGEM").IsNull()
-                    && !nota().FieldByName("CGC_FORNECEDOR").IsNull()
-                    && number("SELECT COUNT(*) FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
-                              {nota().FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat()}) > 0;
-        if (found) nota().Prior();
-        EXPECT_TRUE(found);
+        EXPECT_TRUE(moveTo([this](data::Query& n) {
+            return n.FieldByName("ORIGEM").AsString() == "M" && n.FieldByName("DESC_ORIGEM").IsNull()
+                   && !n.FieldByName("CGC_FORNECEDOR").IsNull()
+                   && number("SELECT COUNT(*) FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                             {n.FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat()}) > 0;
+        }));
         key = nota().FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat();
         detail->DBEdit_ChaveAcessoNFe->setEnabled(false);
     }
-    ~Items() override
-    {
-        list->Free();
-        invoices::F_NotasEntrada = nullptr;
-        ui::application().OnException = nullptr;
-    }
 
-    data::Query& nota() { return list->Q_Nota_Entrada; }
     TF_NotasEntradaDetalheItem& itemForm() { return *invoices::F_NotasEntradaDetalheItem; }
 
     // Two items the post checks accept: entry CFOP, ICMS situation without substitution or
@@ -160,11 +141,6 @@ public:
         }
     }
 
-    ui::ScriptedDialogs dialogs;
-    ui::DialogsScope scope{dialogs};
-    QStringList errors;
-    invoices::TF_NotasEntrada* list = nullptr;
-    TF_NotasEntradaDetalhe* detail = nullptr;
     double key = 0;
     QString cst, cstSt;
 };

@@ -2,7 +2,7 @@
 // and brings the stored note up to date in one transaction, the renumbering audit and the
 // discount apportionment among the items.
 
-#include "ListFixture.h"
+#include "DetailFixture.h"
 
 #include "erp/seed/SeedDetalhe.h"
 #include "framework/U_NORVA.h"
@@ -22,42 +22,26 @@ namespace ui = platform::ui;
 using invoices::TF_NotasEntradaDetalhe;
 using invoicetest::kToday;
 
-class Saving : public invoicetest::SeededFixture {
+class Saving : public invoicetest::DetailFixture {
 public:
     // The case tables arrange through the fixture.
     using testsupport::ErpFixture::exec;
     using testsupport::ErpFixture::scalar;
     Saving()
     {
-        erp::setSessionValue(*conn, "EMPRESA", data::Value(1.0));
-        ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
-        invoices::InstalaNotasEntradaDetalhe();
-        list = ui::CreateForm<invoices::TF_NotasEntrada>(nullptr);
-        invoices::F_NotasEntrada = list;
-        list->Q_ConfigNorva.Open();
-        list->VelmarDateTimeEdit1->SetDate(kToday.addDays(-365));
-        list->VelmarDateTimeEdit2->SetDate(kToday);
-        invoicetest::openList(list->Q_Nota_Entrada);
-        detail = invoices::NotasEntradaDetalhe();
         // A manual-entry invoice of a supplier, with its document model.
-        bool found = false;
-        for (nota().First(); !nota().Eof() && !found; nota().Next())
-            found = nota().FieldByName("ORIGEM").AsString() == "M" && nota().FieldByName("DESC_ORIGEM").IsNull()
-                    && !nota().FieldByName("CODIGO_MODELO_DOCUMENTO").IsNull() && !nota().FieldByName("CGC_FORNECEDOR").IsNull();
-        if (found) nota().Prior();
-        EXPECT_TRUE(found);
+        EXPECT_TRUE(moveTo([](data::Query& n) {
+            return n.FieldByName("ORIGEM").AsString() == "M" && n.FieldByName("DESC_ORIGEM").IsNull()
+                   && !n.FieldByName("CODIGO_MODELO_DOCUMENTO").IsNull() && !n.FieldByName("CGC_FORNECEDOR").IsNull();
+        }));
         key = nota().FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat();
         detail->DBEdit_ChaveAcessoNFe->setEnabled(false);
     }
     ~Saving() override
     {
-        list->Free();
-        invoices::F_NotasEntrada = nullptr;
-        ui::application().OnException = nullptr;
         U_NORVA::HabilitaLogAuditoria = false;
     }
 
-    data::Query& nota() { return list->Q_Nota_Entrada; }
     data::Field& campo(const char* f) { return nota().FieldByName(f); }
     double stored(const char* column)
     {
@@ -99,11 +83,6 @@ public:
         }
     }
 
-    ui::ScriptedDialogs dialogs;
-    ui::DialogsScope scope{dialogs};
-    QStringList errors;
-    invoices::TF_NotasEntrada* list = nullptr;
-    TF_NotasEntradaDetalhe* detail = nullptr;
     double key = 0;
 };
 
