@@ -1,4 +1,4 @@
-#include "invoices/U_NotasEntradaDetalheItemEspecie.h"
+#include "invoices/U_NotasEntradaDetalheItemGado.h"
 
 namespace invoices {
 
