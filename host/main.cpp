@@ -4,9 +4,15 @@
 
 #include "Host.h"
 
+#include "erp/Erp.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLocale>
+#include <QTabWidget>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
@@ -15,7 +21,10 @@
 
 #include <cstdio>
 #include <exception>
+#include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,64 +57,86 @@ void press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, key, mods);
 }
 
-// Opens the list's current invoice (Ctrl+Enter) and, once the detail is up in its modal run,
-// lets `act` work on it and pictures it, then saves it (Ctrl+S) when `act` says so or leaves
-// it (Esc). A
-// question whether to save is answered No. Gives up after a while, so that a failure to
-// open never leaves the walk waiting.
-QStringList onCurrentInvoice(const QString& dir, const QString& step, const std::function<bool(QWidget*)>& act) {
-    QStringList shots;
-    QWidget* list = window("F_NotasEntrada");
-    if (!list) return shots;
-    QTimer poll;
-    int tries = 0;
-    bool acted = false;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* detail = window("F_NotasEntradaDetalhe");
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            QAbstractButton* answer = nullptr;
-            for (QAbstractButton* b : box->buttons())
-                if (box->buttonRole(b) == QMessageBox::NoRole || (!answer && box->buttonRole(b) == QMessageBox::AcceptRole))
-                    answer = b;
-            if (answer) answer->click();
-            else box->close();
-            return;
-        }
-        if (acted) {
-            if (!detail) poll.stop();
-            else if (++tries > 100) detail->close();
-            return;
-        }
-        if (!detail && ++tries < 100) return;
-        acted = true;
-        tries = 0;
-        if (!detail) {
-            poll.stop();
-            return;
-        }
-        QApplication::processEvents();
-        const bool save = act(detail);
-        QApplication::processEvents();
-        shots << screenshots(dir, step);
-        if (save) press(detail, Qt::Key_S, Qt::ControlModifier);
-        else press(detail, Qt::Key_Escape);
-    });
-    poll.start(100);
-    list->activateWindow();
-    QApplication::processEvents();
-    if (QWidget* grid = list->findChild<QWidget*>("DBGrid1")) grid->setFocus();
-    QApplication::processEvents();
-    press(list, Qt::Key_Return, Qt::ControlModifier);
-    QApplication::processEvents();
-    return shots;
+// A scripted walk through the screens, driven as a user would: each step is polled every
+// 100 ms until it says it is done. A step that opens a modal window must do so from a
+// single-shot timer, so that the poll keeps running inside the modal's own loop. Message
+// boxes are answered No (or OK) and written to the output. The walk gives up after a while,
+// closing whatever is still open, so that a failure never leaves it waiting.
+class Walk {
+public:
+    using Step = std::function<bool()>;
+    void then(const char* what, Step step) { steps_.push_back({what, std::move(step)}); }
+
+    bool run(int timeoutMs) {
+        QEventLoop loop;
+        QTimer poll;
+        QElapsedTimer clock;
+        std::size_t next = 0;
+        bool failed = false;
+        clock.start();
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                const std::size_t at = std::min(next, steps_.size() - 1);
+                std::printf("  step %zu, %s: \"%s\"\n", at + 1, steps_[at].first, qPrintable(box->text().simplified()));
+                QAbstractButton* answer = nullptr;
+                for (QAbstractButton* b : box->buttons())
+                    if (box->buttonRole(b) == QMessageBox::NoRole || (!answer && box->buttonRole(b) == QMessageBox::AcceptRole))
+                        answer = b;
+                QTimer::singleShot(0, box, [box, answer] {
+                    if (answer) answer->click();
+                    else box->close();
+                });
+                return;
+            }
+            if (failed || clock.elapsed() > timeoutMs) {
+                if (!failed) std::fprintf(stderr, "The walk gave up at: %s\n", steps_[next].first);
+                failed = true;
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    QTimer::singleShot(0, modal, [modal] { modal->close(); });
+                    return;
+                }
+                loop.quit();
+                return;
+            }
+            if (next < steps_.size() && steps_[next].second()) ++next;
+            if (next == steps_.size()) loop.quit();
+        });
+        poll.start(100);
+        loop.exec();
+        return !failed;
+    }
+
+private:
+    std::vector<std::pair<const char*, Step>> steps_;
+};
+
+// Runs `act` from the event loop, outside the step that schedules it.
+void later(std::function<void()> act) { QTimer::singleShot(0, qApp, std::move(act)); }
+
+template <class T = QWidget>
+T* child(QWidget* w, const char* name) {
+    return w ? w->findChild<T*>(QString::fromLatin1(name)) : nullptr;
 }
 
-// Types into a memo of the detail as a user would.
-void typeInto(QWidget* form, const char* name, const QString& text) {
-    if (auto* memo = form->findChild<QWidget*>(name)) {
-        memo->setFocus();
-        QTest::keyClicks(memo, text);
+void showTab(QWidget* form, const char* pages, const char* tab) {
+    if (auto* p = child<QTabWidget>(form, pages))
+        if (QWidget* t = child(form, tab)) p->setCurrentWidget(t);
+    QApplication::processEvents();
+}
+
+// Types into a field of a form as a user would; an edit's text is replaced and the edit left
+// (Tab), a memo's text is added to.
+void typeInto(QWidget* form, const char* name, const QString& text, bool memo = false) {
+    if (QWidget* edit = child(form, name)) {
+        edit->setFocus();
+        if (!memo) QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+        if (!memo) QTest::keyClick(edit, Qt::Key_Tab);
     }
+}
+
+void click(QWidget* form, const char* name) {
+    if (auto* b = child<QAbstractButton>(form, name)) b->click();
 }
 
 }  // namespace
@@ -119,23 +150,122 @@ int main(int argc, char** argv) {
         auto conn = host::openDemoDatabase(demoDir + "/erp-demo.db");
         host::publishSession(*conn, {"LANGUAGE=1", "DEFAULT COMPANY=1"});
         QStringList shots;
+        bool walkFailed = false;
         {
             host::Module module(QString::fromUtf8(NORVA_MODULE_PATH));
             module.DBSync(*conn);
             module.Ex_F_NotasEntrada(false);
             if (offscreen) {
-                QApplication::processEvents();
-                shots << screenshots(demoDir, "01-list");
-                // Look at the current invoice, then note something on it and save (Ctrl+S).
-                const QString note = QString("Conferida em %1").arg(QDateTime::currentDateTime().toString("dd/MM/yyyy hh:mm"));
-                shots << onCurrentInvoice(demoDir, "02-detail", [](QWidget*) { return false; });
-                shots << onCurrentInvoice(demoDir, "03-detail-edited", [&](QWidget* d) {
-                    typeInto(d, "DBMemo1", note);
+                QWidget* list = window("F_NotasEntrada");
+                auto detail = [] { return window("F_NotasEntradaDetalhe"); };
+                auto itemForm = [] { return window("F_NotasEntradaDetalheItem"); };
+                Walk walk;
+                auto shot = [&](const char* step) {
+                    walk.then(step, [&shots, demoDir, step] {
+                        QApplication::processEvents();
+                        shots << screenshots(demoDir, step);
+                        return true;
+                    });
+                };
+                auto openInvoice = [&] {
+                    walk.then("open the list's current invoice (Ctrl+Enter)", [list] {
+                        list->activateWindow();
+                        if (QWidget* grid = child(list, "DBGrid1")) grid->setFocus();
+                        later([list] { press(list, Qt::Key_Return, Qt::ControlModifier); });
+                        return true;
+                    });
+                    walk.then("the invoice detail shows", [detail] { return detail() != nullptr; });
+                };
+                auto leave = [&](bool save) {
+                    walk.then(save ? "save the invoice (Ctrl+S)" : "leave the invoice (Esc)", [detail, save] {
+                        later([detail, save] {
+                            if (QWidget* d = detail())
+                                press(d, save ? Qt::Key_S : Qt::Key_Escape, save ? Qt::ControlModifier : Qt::NoModifier);
+                        });
+                        return true;
+                    });
+                    walk.then("the invoice detail closes", [detail] { return detail() == nullptr; });
+                };
+
+                // Look at the current invoice, then note something on it and save it.
+                const QDateTime now = QDateTime::currentDateTime();
+                const QString note = QString("Conferida em %1").arg(now.toString("dd/MM/yyyy hh:mm"));
+                shot("01-list");
+                openInvoice();
+                shot("02-detail");
+                leave(false);
+                openInvoice();
+                walk.then("note something", [detail, note] {
+                    typeInto(detail(), "DBMemo1", note, true);
                     return true;
                 });
-                QApplication::processEvents();
-                shots << screenshots(demoDir, "04-list-after-save");
-                shots << onCurrentInvoice(demoDir, "05-detail-saved", [](QWidget*) { return false; });
+                shot("03-detail-edited");
+                leave(true);
+                shot("04-list-after-save");
+                openInvoice();
+                shot("05-detail-saved");
+                leave(false);
+
+                // Change the first item's ICMS value by hand, save the item: the invoice is saved
+                // and its taxes regenerated from the items.
+                const double icms = 100 + (now.time().msecsSinceStartOfDay() / 1000) % 9000 / 100.0;
+                const QString typed = QLocale(QLocale::Portuguese, QLocale::Brazil).toString(icms, 'f', 2);
+                openInvoice();
+                walk.then("the items tab", [detail] {
+                    showTab(detail(), "PageControl1", "TabSheet2");
+                    if (QWidget* grid = child(detail(), "DBGrid3")) grid->setFocus();
+                    return true;
+                });
+                shot("06-detail-items");
+                walk.then("change the item", [detail] {
+                    later([detail] { click(detail(), "b_modifica_item"); });
+                    return true;
+                });
+                walk.then("the item form shows", [itemForm] { return itemForm() != nullptr; });
+                walk.then("type the item's ICMS value", [itemForm, typed] {
+                    QWidget* item = itemForm();
+                    showTab(item, "PageControl2", "TabSheet3");
+                    if (auto* box = child<QAbstractButton>(item, "chkLiberadoICMS"); box && !box->isChecked()) box->click();
+                    typeInto(item, "DBEdit5", typed);
+                    return true;
+                });
+                shot("07-item-edited");
+                walk.then("save the item (Ctrl+S)", [itemForm] {
+                    later([itemForm] {
+                        if (QWidget* item = itemForm()) press(item, Qt::Key_S, Qt::ControlModifier);
+                    });
+                    return true;
+                });
+                walk.then("the item form closes", [itemForm] { return itemForm() == nullptr; });
+                walk.then("the taxes tab", [detail] {
+                    showTab(detail(), "PageControl1", "TabSheet3");
+                    return true;
+                });
+                shot("08-detail-taxes-regenerated");
+                leave(false);
+                walk.then("close the list", [] {
+                    later([] {
+                        if (QWidget* l = window("F_NotasEntrada")) l->close();
+                    });
+                    return true;
+                });
+                walk.then("the list closes", [] { return window("F_NotasEntrada") == nullptr; });
+
+                walkFailed = !walk.run(60000);
+                if (!walkFailed) {
+                    const platform::data::Value stored = erp::scalar(*conn,
+                        "SELECT MAX(IE.SEQUENCIAL_ITEM_ENTRADA) FROM NORVA_MAT.ITEM_ENTRADA IE "
+                        "JOIN NORVA_MAT.TRIBUTACAO_ITEM_ENTRADA T ON T.SEQUENCIAL_ITEM_ENTRADA = IE.SEQUENCIAL_ITEM_ENTRADA "
+                        "AND T.CODIGO_TIPO_IMPOSTO = 1 WHERE IE.VALOR_ICMS_NFE = :1 AND T.VALOR_IMPOSTO = :1",
+                        {platform::data::Value(icms)});
+                    if (stored.isNull()) {
+                        std::fprintf(stderr, "The item's ICMS value %s was not stored and regenerated.\n", qPrintable(typed));
+                        walkFailed = true;
+                    } else {
+                        std::printf("Item %lld: ICMS value %s typed, stored and regenerated into its tax row.\n",
+                                    static_cast<long long>(stored.toDouble()), qPrintable(typed));
+                    }
+                }
             } else {
                 // The list does not end the host's loop when closed; the host ends when
                 // the module shows no window any more.
@@ -157,6 +287,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "The module showed no window.\n");
                 return 1;
             }
+            if (walkFailed) return 1;
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

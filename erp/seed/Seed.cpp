@@ -433,11 +433,12 @@ private:
         ipi.insert({"50", "SAÍDA TRIBUTADA", 1, "S"});
 
         Table pis(conn_, "NORVA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS",
-                  {"CODIGO_SITUACAO_PIS_COFINS", "DESCRICAO", "CODIGO_TIPO_TRIBUTACAO", "PERMITE_PESSOA_FISICA", "INCIDE_CUSTO_MEDIO"});
-        pis.insert({"50", "OPERAÇÃO COM DIREITO A CRÉDITO - RECEITA TRIBUTADA NO MERCADO INTERNO", 1, 0, 0});
-        pis.insert({"70", "OPERAÇÃO DE AQUISIÇÃO SEM DIREITO A CRÉDITO", 4, 1, 1});
-        pis.insert({"73", "OPERAÇÃO DE AQUISIÇÃO A ALÍQUOTA ZERO", 3, 1, 1});
-        pis.insert({"98", "OUTRAS OPERAÇÕES DE ENTRADA", 7, 1, 1});
+                  {"CODIGO_SITUACAO_PIS_COFINS", "DESCRICAO", "CODIGO_TIPO_TRIBUTACAO", "PERMITE_PESSOA_FISICA",
+                   "INCIDE_CUSTO_MEDIO", "OPERACAO", "TRIBUTADO_ALIQUOTA_ZERO"});
+        pis.insert({"50", "OPERAÇÃO COM DIREITO A CRÉDITO - RECEITA TRIBUTADA NO MERCADO INTERNO", 1, 0, 0, "E", 0});
+        pis.insert({"70", "OPERAÇÃO DE AQUISIÇÃO SEM DIREITO A CRÉDITO", 2, 1, 1, "E", 0});
+        pis.insert({"73", "OPERAÇÃO DE AQUISIÇÃO A ALÍQUOTA ZERO", 3, 1, 1, "E", 1});
+        pis.insert({"98", "OUTRAS OPERAÇÕES DE ENTRADA", 2, 1, 1, "E", 0});
 
         Table base(conn_, "NORVA_FIS.BASE_CREDITO_PIS_COFINS", {"CODIGO_CREDITO", "DESCRICAO"});
         base.insert({1, "AQUISIÇÃO DE BENS PARA REVENDA"});
@@ -509,10 +510,8 @@ private:
                 if (prefix == 3 && base3 != 101 && base3 != 102 && base3 != 551 && base3 != 556 && base3 != 949) continue;
                 const int code = prefix * 1000 + base3;
                 cfop.insert({++seq, code, name, prefix == 1 ? "DE" : prefix == 2 ? "FE" : "EI", "E"});
-                if (base3 == 101 || base3 == 102) {
-                    baseCfop.insert({code, base3 == 101 ? 2 : 1});
-                    tipoCfop.insert({code, prefix == 3 ? 108 : 101});
-                }
+                baseCfop.insert({code, baseCredito(base3)});
+                tipoCfop.insert({code, prefix == 3 ? 108 : 101});
             }
         for (int prefix : {5, 6})
             cfop.insert({++seq, prefix * 1000 + 101, "VENDA DE PRODUÇÃO DO ESTABELECIMENTO", prefix == 5 ? "DE" : "FE", "S"});
@@ -911,6 +910,17 @@ private:
 
     std::string userName() { return rnd_.pick(std::vector<std::string>{"NORVA$ADMIN", "CARLOS.LIMA", "MARIA.SOUZA", "JOAO.PEREIRA"}); }
 
+    // The PIS/COFINS credit base an entry CFOP allows (by its last three digits).
+    static int baseCredito(int base3)
+    {
+        switch (base3) {
+        case 102: case 152: case 202: return 1;
+        case 253: return 4;
+        case 353: case 933: return 3;
+        default: return 2;
+        }
+    }
+
     int cfopFor(const std::string& companyUf, const std::string& partyUf, int base3)
     {
         if (partyUf == "EX" && companyUf != "EX") return 3000 + (base3 == 101 || base3 == 102 || base3 == 551 || base3 == 556 ? base3 : 949);
@@ -994,6 +1004,10 @@ private:
         if (plan.category == 5) {
             n["CODIGO_TIPO_LIGACAO"] = 3;
             n["CODIGO_GRUPO_TENSAO"] = rnd_.pick(std::vector<int>{4, 5});
+        } else {
+            // What the detail keeps on a document that is not an energy bill.
+            n["CODIGO_TIPO_LIGACAO"] = 0;
+            n["CODIGO_GRUPO_TENSAO"] = 0;
         }
         if (plan.category == 4) {
             n["UF_DESTINO"] = companyUf;
@@ -1262,8 +1276,8 @@ private:
             it["CREDITA_IPI"] = ipiRate > 0 ? 1 : 0;
             it["SITUACAO_TRIBUTARIA_PIS"] = pisCredit ? "50" : "70";
             it["SITUACAO_TRIBUTARIA_COFINS"] = pisCredit ? "50" : "70";
-            it["CODIGO_BASE_CREDITO"] = pisCredit ? Value(plan.category == 5 ? 4 : 2) : Value();
-            it["CODIGO_TIPO_CREDITO"] = pisCredit ? Value(plan.category == 8 ? 108 : 101) : Value();
+            it["CODIGO_BASE_CREDITO"] = baseCredito(use);
+            it["CODIGO_TIPO_CREDITO"] = cfop / 1000 == 3 ? 108 : 101;
             it["CREDITA_PIS"] = pisCredit ? 1 : 0;
             it["CREDITA_COFINS"] = pisCredit ? 1 : 0;
             it["BASE_CALCULO_PIS"] = pisBase;

@@ -358,6 +358,9 @@ public:
     void Q_Item_EntradaAfterPost(platform::data::DataSet& DataSet);
     void Q_Item_EntradaAfterScroll(platform::data::DataSet& DataSet);
     void DS_Item_EntradaDataChange(platform::data::DataSource& Sender, platform::data::Field* Field);
+    // Defaults of a new size-grid row of the current item; the form holds no size-grid query
+    // of its own, so the handler serves whichever one the caller binds it to.
+    void Q_Item_Entrada_GradeAfterInsert(platform::data::DataSet& DataSet);
     void validaNcm(const QString& ncm);
     // The list row's ICMS ST: the sum over the invoice's stored items.
     void SOMAICMSST();

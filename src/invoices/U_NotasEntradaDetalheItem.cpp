@@ -12,6 +12,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Dialogs.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 
@@ -83,6 +84,12 @@ void TF_NotasEntradaDetalheItem::MontaLayout()
         ui::setFontColor(e, ui::clBlack);
         itemControls_.push_back(e);
         return e;
+    };
+    // A captioned edit: the label on top, the edit under it.
+    auto rotulado = [&edit](QWidget* p, const char* labelName, const char* caption, const char* name, const char* field,
+                            int l, int t, int w) {
+        label(p, labelName, caption, l, t, std::max(w, 100));
+        return edit(p, name, field, l, t + 16, w);
     };
     auto text = [this](QWidget* p, const char* name, const char* field, int l, int t, int w) {
         auto* x = new ui::DBText(p, QString::fromLatin1(name));
@@ -175,7 +182,7 @@ void TF_NotasEntradaDetalheItem::MontaLayout()
     DBEdit22 = edit(GroupBox4, "DBEdit22", "CODIGO_NATUREZA_OPERACAO", 50, 14, 60);
     b_cfop = botao(GroupBox4, "b_cfop", 112, 14);
     DBText5 = text(GroupBox4, "DBText5", "DESCRICAO_NATUREZA_OPERACAO", 140, 16, 250);
-    label(GroupBox4, "Label12", "NCM", 400, 16, 30);
+    label(GroupBox4, "Label46", "NCM", 400, 16, 30);
     DBEdit24 = edit(GroupBox4, "DBEdit24", "NCM_ITEM", 432, 14, 100);
     PageControl2 = new ui::PageControl(GroupBox4, QStringLiteral("PageControl2"));
     ui::setBounds(PageControl2, 6, 40, 528, 254);
@@ -188,33 +195,65 @@ void TF_NotasEntradaDetalheItem::MontaLayout()
     TabIVA = new ui::TabSheet(PageControl2, QStringLiteral("TabIVA"), QStringLiteral("IVA"));
     TabDifal = new ui::TabSheet(PageControl2, QStringLiteral("TabDifal"), QStringLiteral("DIFAL"));
 
-    label(TabSheet3, "Label13", "Sit. Tributária", 8, 4, 90);
-    DBEdit23 = edit(TabSheet3, "DBEdit23", "CODIGO_SITUACAO_TRIBUTARIA", 8, 20, 50);
-    chkLiberadaBaseICMS = caixa(TabSheet3, "chkLiberadaBaseICMS", "Liberada Base ICMS", "LIBERA_BASE_DIF_ALIQUOTA", 8, 50);
-    chkLiberadoICMS = caixa(TabSheet3, "chkLiberadoICMS", "Liberado ICMS", "LIBERADO_VALOR_ICMS_NFE", 8, 70);
-    label(TabSheet3, "Label14", "Desoneração", 200, 4, 90);
-    DBEdit25 = edit(TabSheet3, "DBEdit25", "ALIQUOTA_DESONERACAO", 200, 20, 60);
+    DBEdit23 = rotulado(TabSheet3, "Label13", "Sit. Tributária", "DBEdit23", "CODIGO_SITUACAO_TRIBUTARIA", 8, 4, 50);
+    DBEdit4 = rotulado(TabSheet3, "Label5", "Base Cálculo", "DBEdit4", "BASE_CALCULO_ICMS", 8, 46, 90);
+    DBEdit18 = rotulado(TabSheet3, "Label24", "Alíquota", "DBEdit18", "ICMS", 104, 46, 60);
+    label(TabSheet3, "Label25", "%", 166, 64, 10);
+    DBEdit5 = rotulado(TabSheet3, "Label12", "Valor Imposto", "DBEdit5", "VALOR_ICMS_NFE", 8, 88, 90);
+    DBEdit20 = rotulado(TabSheet3, "Label27", "Redução", "DBEdit20", "REDUCAO_ICMS", 104, 88, 60);
+    chkLiberadaBaseICMS = caixa(TabSheet3, "chkLiberadaBaseICMS", "Liberada Base ICMS", "TRIBUTACAO_ALTERADA_MANUAL", 8, 134);
+    chkLiberadoICMS = caixa(TabSheet3, "chkLiberadoICMS", "Liberado ICMS", "LIBERADO_VALOR_ICMS_NFE", 8, 154);
+    DBEdit25 = rotulado(TabSheet3, "Label14", "Desoneração", "DBEdit25", "ALIQUOTA_DESONERACAO", 200, 4, 60);
     DBEdit26 = edit(TabSheet3, "DBEdit26", "VALOR_DESONERACAO", 264, 20, 80);
     chkLiberadaValorDesoneracao =
         caixa(TabSheet3, "chkLiberadaValorDesoneracao", "Liberada Desoneração", "LIBERA_VALOR_DESONERACAO", 200, 50);
     ckbBaseICMSPauta = new ui::CheckBox(TabSheet3, QStringLiteral("ckbBaseICMSPauta"),
                                         QStringLiteral("Base ICMS Calculada com Pauta"));
-    ui::setBounds(ckbBaseICMSPauta, 8, 100, 220, 18);
+    ui::setBounds(ckbBaseICMSPauta, 8, 180, 220, 18);
     label(TabSheet4, "Label15", "Operação DIEF", 8, 4, 90);
     lkpcb_Dief = lista(TabSheet4, "lkpcb_Dief", "OPERACAO_ST_DIEF", &dsDief, "CODIGO", "DESCRITIVO", 8, 20, 250);
     DBLCBFormatoICMSST = lista(TabSheet4, "DBLCBFormatoICMSST", "FORMATO_ICMS_ST_RETIDO", &DS_FormatoICMSSTRetido,
                                "CODIGO", "DESCRICAO", 8, 50, 250);
     ckbBaseICMSSTPauta = new ui::CheckBox(TabSheet4, QStringLiteral("ckbBaseICMSSTPauta"),
                                           QStringLiteral("Base ICMS ST Calculada com Pauta"));
-    ui::setBounds(ckbBaseICMSSTPauta, 8, 100, 220, 18);
-    label(TabSheet5, "Label16", "Sit. Tributária", 8, 4, 90);
-    DBEdit38 = edit(TabSheet5, "DBEdit38", "SITUACAO_TRIBUTARIA_IPI", 8, 20, 50);
-    chkLiberadoIPI = caixa(TabSheet5, "chkLiberadoIPI", "Liberado IPI", "LIBERADO_VALOR_IPI_NFE", 8, 50);
-    label(TabSheet6, "Label17", "Sit. Tributária", 8, 4, 90);
-    DBEdit51 = edit(TabSheet6, "DBEdit51", "SITUACAO_TRIBUTARIA_PIS", 8, 20, 50);
-    chkLiberadoPIS = caixa(TabSheet6, "chkLiberadoPIS", "Liberado PIS", "LIBERADO_VALOR_PIS_NFE", 8, 50);
-    chkLiberadoCOFINS = caixa(TabSheet6, "chkLiberadoCOFINS", "Liberado COFINS", "LIBERADO_VALOR_COFINS_NFE", 8, 70);
+    ui::setBounds(ckbBaseICMSSTPauta, 8, 200, 220, 18);
+    GBAproveitamentoCreditoICMSST = grupo(TabSheet4, "GBAproveitamentoCreditoICMSST", "Aproveitamento de Crédito", 270, 4,
+                                          240, 150);
+    DbEdtBaseCalculoAproveitamentoICMSST =
+        rotulado(GBAproveitamentoCreditoICMSST, "Label28", "Base Cálculo",
+                 "DbEdtBaseCalculoAproveitamentoICMSST", "BASE_CALCULO_ICMS_ST", 8, 16, 100);
+    DbEdtAliquotaAproveitamentoICMSST =
+        rotulado(GBAproveitamentoCreditoICMSST, "Label29", "Alíquota",
+                 "DbEdtAliquotaAproveitamentoICMSST", "ALIQUOTA_ICMS_ST", 120, 16, 60);
+    DbEdtValorAproveitamentoICMSST =
+        rotulado(GBAproveitamentoCreditoICMSST, "Label30", "Valor ICMS ST",
+                 "DbEdtValorAproveitamentoICMSST", "VALOR_ICMS_ST", 8, 60, 100);
+    DBEdit38 = rotulado(TabSheet5, "Label16", "Sit. Tributária", "DBEdit38", "SITUACAO_TRIBUTARIA_IPI", 8, 4, 50);
+    DBEdit47 = rotulado(TabSheet5, "Label31", "Base Cálculo", "DBEdit47", "BASE_CALCULO_IPI", 8, 46, 90);
+    DBEdit21 = rotulado(TabSheet5, "Label32", "Alíquota", "DBEdit21", "IPI", 104, 46, 60);
+    DBEdit48 = rotulado(TabSheet5, "Label33", "Valor Imposto", "DBEdit48", "VALOR_IPI_NFE", 8, 88, 90);
+    chkLiberadoIPI = caixa(TabSheet5, "chkLiberadoIPI", "Liberado IPI", "LIBERADO_VALOR_IPI_NFE", 8, 134);
+    DBEdit49 = rotulado(TabSheet6, "Label34", "Base de Crédito", "DBEdit49", "CODIGO_BASE_CREDITO", 8, 4, 50);
+    DBText14 = text(TabSheet6, "DBText14", "DESCRICAO_BASE_CREDITO", 62, 22, 190);
+    DBEdit50 = rotulado(TabSheet6, "Label35", "Tipo de Crédito", "DBEdit50", "CODIGO_TIPO_CREDITO", 260, 4, 50);
+    DBText15 = text(TabSheet6, "DBText15", "DESCRICAO_TIPO_CREDITO", 314, 22, 200);
+    DBEdit51 = rotulado(TabSheet6, "Label17", "Situação Tributária", "DBEdit51", "SITUACAO_TRIBUTARIA_PIS", 8, 46, 50);
+    DBEdit52 = rotulado(TabSheet6, "Label36", "Base Cálculo Pis", "DBEdit52", "BASE_CALCULO_PIS", 8, 88, 90);
+    DBEdit53 = rotulado(TabSheet6, "Label37", "Alíquota PIS", "DBEdit53", "ALIQUOTA_PERCENTUAL_PIS", 104, 88, 60);
+    DBEdit56 = rotulado(TabSheet6, "Label38", "Valor PIS", "DBEdit56", "VALOR_PIS_NFE", 170, 88, 80);
+    Edt_BaseCalculoCofins =
+        rotulado(TabSheet6, "Label39", "Base Cálculo COFINS",
+                 "Edt_BaseCalculoCofins", "BASE_CALCULO_COFINS", 8, 130, 90);
+    DBEdit54 =
+        rotulado(TabSheet6, "Label40", "Alíquota COFINS", "DBEdit54", "ALIQUOTA_PERCENTUAL_COFINS", 104, 130, 60);
+    DBEdit57 = rotulado(TabSheet6, "Label41", "Valor COFINS", "DBEdit57", "VALOR_COFINS_NFE", 170, 130, 80);
+    chkLiberadoPIS = caixa(TabSheet6, "chkLiberadoPIS", "Liberado PIS", "LIBERADO_VALOR_PIS_NFE", 260, 104);
+    chkLiberadoCOFINS = caixa(TabSheet6, "chkLiberadoCOFINS", "Liberado COFINS", "LIBERADO_VALOR_COFINS_NFE", 260, 146);
+    DBEdit58 = rotulado(TabSheet7, "Label42", "Base Cálculo", "DBEdit58", "BASE_CALCULO_ISS", 8, 4, 90);
+    DBEdit59 = rotulado(TabSheet7, "Label43", "Alíquota", "DBEdit59", "ALIQUOTA_ISS", 104, 4, 60);
+    DBEdit60 = rotulado(TabSheet7, "Label44", "Valor ISS", "DBEdit60", "VALOR_ISS", 170, 4, 80);
     chkLiberadoISS = caixa(TabSheet7, "chkLiberadoISS", "Liberado ISS", "LIBERADO_VALOR_ISS", 8, 50);
+    DBEdit37 = rotulado(TabDifal, "Label45", "Alíquota Interna", "DBEdit37", "ALIQUOTA_ICMS_INTERNO", 8, 4, 60);
     chkliberadifaliq = caixa(TabDifal, "chkliberadifaliq", "Liberado DIFAL", "LIBERA_BASE_DIF_ALIQUOTA", 8, 50);
 
     // "Entrada": quantities and values
@@ -234,13 +273,12 @@ void TF_NotasEntradaDetalheItem::MontaLayout()
                               "DESCRICAO", 452, 18, 100);
     label(Panel5, "Label20", "Valor Unitário", 8, 44);
     DBEdit3 = edit(Panel5, "DBEdit3", "VALOR_UNITARIO_ITEM", 8, 60, 90);
-    label(Panel5, "Label21", "Desconto", 104, 44, 60);
-    DBEdit12 = edit(Panel5, "DBEdit12", "PERCENTUAL_DESCONTO_ITEM", 104, 60, 50);
+    DBEdit12 = rotulado(Panel5, "Label21", "Desconto", "DBEdit12", "PERCENTUAL_DESCONTO_ITEM", 104, 44, 50);
     label(Panel5, "Label22", "%", 156, 62, 10);
     DBEdit17 = edit(Panel5, "DBEdit17", "VALOR_DESCONTO_ITEM", 168, 60, 80);
-    label(Panel5, "Label24", "Valor Total", 254, 44);
+    label(Panel5, "Label47", "Valor Total", 254, 44);
     DBEdit14 = edit(Panel5, "DBEdit14", "VALOR_MERCADORIA", 254, 60, 100);
-    label(Panel5, "Label25", "Valor IPI", 360, 44);
+    label(Panel5, "Label48", "Valor IPI", 360, 44);
     DBEdit15 = edit(Panel5, "DBEdit15", "VALOR_IPI", 360, 60, 80);
     label(Panel5, "Label26", "Valor Frete", 446, 44);
     DBEdit16 = edit(Panel5, "DBEdit16", "VALOR_FRETE", 446, 60, 80);

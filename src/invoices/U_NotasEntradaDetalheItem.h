@@ -130,6 +130,25 @@ public:
     platform::ui::DBEdit* DBEdit26 = nullptr;          // exemption value
     platform::ui::DBEdit* DBEdit38 = nullptr;          // IPI situation
     platform::ui::DBEdit* DBEdit51 = nullptr;          // PIS/COFINS situation
+    // The tax values; their enter and exit rules come with each tab's own logic.
+    // ICMS: base, rate, reduction, value
+    platform::ui::DBEdit *DBEdit4 = nullptr, *DBEdit18 = nullptr, *DBEdit20 = nullptr, *DBEdit5 = nullptr;
+    // ICMS ST with credit: base, rate, value
+    QGroupBox* GBAproveitamentoCreditoICMSST = nullptr;
+    platform::ui::DBEdit *DbEdtBaseCalculoAproveitamentoICMSST = nullptr, *DbEdtAliquotaAproveitamentoICMSST = nullptr,
+                         *DbEdtValorAproveitamentoICMSST = nullptr;
+    // IPI: base, rate, value
+    platform::ui::DBEdit *DBEdit47 = nullptr, *DBEdit21 = nullptr, *DBEdit48 = nullptr;
+    // PIS/COFINS: credit base and type with their descriptions; PIS base, rate, value;
+    // COFINS base, rate, value
+    platform::ui::DBEdit *DBEdit49 = nullptr, *DBEdit50 = nullptr;
+    platform::ui::DBText *DBText14 = nullptr, *DBText15 = nullptr;
+    platform::ui::DBEdit *DBEdit52 = nullptr, *DBEdit53 = nullptr, *DBEdit56 = nullptr;
+    platform::ui::DBEdit *Edt_BaseCalculoCofins = nullptr, *DBEdit54 = nullptr, *DBEdit57 = nullptr;
+    // ISS: base, rate, value
+    platform::ui::DBEdit *DBEdit58 = nullptr, *DBEdit59 = nullptr, *DBEdit60 = nullptr;
+    // DIFAL: the internal rate
+    platform::ui::DBEdit* DBEdit37 = nullptr;
     platform::ui::DBCheckBox *chkLiberadaBaseICMS = nullptr, *chkLiberadoICMS = nullptr, *chkLiberadoIPI = nullptr,
                              *chkLiberadoPIS = nullptr, *chkLiberadoCOFINS = nullptr, *chkLiberadoISS = nullptr,
                              *chkliberadifaliq = nullptr, *chkLiberadaValorDesoneracao = nullptr;

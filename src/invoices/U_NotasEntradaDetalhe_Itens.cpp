@@ -114,12 +114,6 @@ bool vazio(const data::DataSet& ds, const char* campo)
     return !f || f->IsNull() || f->AsString().trimmed().isEmpty() || f->AsFloat() == 0;
 }
 
-template <class T>
-T* controle(QObject* form, const char* nome)
-{
-    return form ? form->findChild<T*>(QString::fromLatin1(nome)) : nullptr;
-}
-
 // A rule violation of the post: the error dialog, the focus, and the post abandoned.
 [[noreturn]] void recusaItem(const QString& mensagem, QWidget* foco = nullptr)
 {
@@ -376,6 +370,18 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaAfterInsert(data::DataSet& ds)
         f->SetAsFloat(Nota().FieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).AsFloat());
 }
 
+void TF_NotasEntradaDetalhe::Q_Item_Entrada_GradeAfterInsert(data::DataSet& ds)
+{
+    ds.FieldByName(QStringLiteral("id_item_entrada_grade"))
+        .SetAsFloat(U_NORVA::ProximoValorSequencia(QStringLiteral("norva_mat.sq_item_entrada_grade")));
+    ds.FieldByName(QStringLiteral("sequencial_item_entrada"))
+        .setValue(Q_Item_Entrada.FieldByName(QStringLiteral("SEQUENCIAL_ITEM_ENTRADA")).value());
+    for (int i = 1; i <= 10; ++i) ds.FieldByName(QStringLiteral("T%1").arg(i)).SetAsFloat(0);
+    for (const char* campo : {"quantidade", "quantidade_total", "quantidade_total_geral"})
+        ds.FieldByName(QString::fromLatin1(campo)).SetAsFloat(0);
+    ds.FieldByName(QStringLiteral("tipo")).SetAsFloat(2);
+}
+
 void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(data::DataSet& ds)
 {
     TF_NotasEntradaDetalheItem* item = F_NotasEntradaDetalheItem;
@@ -394,19 +400,22 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(data::DataSet& ds)
             "Atenção! Porcentagem de ICMS Diferido não pode ser Menor que 0(zero)%. Por favor verifique!"));
     // 4
     const double cfop = num(ds, "CODIGO_NATUREZA_OPERACAO");
-    if (!ValidaBaseCreditoCFOP(controle<ui::DBText>(item, "DBText_BaseCredito"), cfop, num(ds, "CODIGO_BASE_CREDITO")))
+    if (!ValidaBaseCreditoCFOP(item ? item->DBText14 : nullptr, cfop, num(ds, "CODIGO_BASE_CREDITO")))
         throw data::Abort();
-    if (!ValidaTipoCreditoCFOP(controle<ui::DBText>(item, "DBText_TipoCredito"), cfop, num(ds, "CODIGO_TIPO_CREDITO")))
+    if (!ValidaTipoCreditoCFOP(item ? item->DBText15 : nullptr, cfop, num(ds, "CODIGO_TIPO_CREDITO")))
         throw data::Abort();
     // 5
-    if (!ValidaSituacaoTributariaICMS(str(ds, "CODIGO_SITUACAO_TRIBUTARIA"), true, nullptr, vnotaTransferenciaICMS,
-                                      nullptr, nullptr, nota.FieldByName(QStringLiteral("SEQUENCIAL_CATEGORIA_ENTRADA")).AsString(),
+    if (!ValidaSituacaoTributariaICMS(str(ds, "CODIGO_SITUACAO_TRIBUTARIA"), true, item ? item->DBEdit18 : nullptr,
+                                      vnotaTransferenciaICMS, item ? item->DBEdit5 : nullptr, nullptr,
+                                      nota.FieldByName(QStringLiteral("SEQUENCIAL_CATEGORIA_ENTRADA")).AsString(),
                                       V_PossuiRegimeEspecial))
         throw data::Abort();
-    if (!ValidaSituacaoTributariaIPI(str(ds, "SITUACAO_TRIBUTARIA_IPI"), true, nullptr, nullptr, nullptr))
+    if (!ValidaSituacaoTributariaIPI(str(ds, "SITUACAO_TRIBUTARIA_IPI"), true, item ? item->DBEdit21 : nullptr,
+                                     item ? item->DBEdit48 : nullptr, nullptr))
         throw data::Abort();
-    if (!ValidaSituacaoTributariaPisCofins(str(ds, "SITUACAO_TRIBUTARIA_PIS"), true, nullptr, nullptr, nullptr, nullptr,
-                                           nullptr, nullptr))
+    if (!ValidaSituacaoTributariaPisCofins(str(ds, "SITUACAO_TRIBUTARIA_PIS"), true, item ? item->DBEdit53 : nullptr,
+                                           item ? item->DBEdit56 : nullptr, item ? item->DBEdit54 : nullptr,
+                                           item ? item->DBEdit57 : nullptr, nullptr, nullptr))
         throw data::Abort();
     if (!ValidaPisCofinsPessoaFisica(str(ds, "SITUACAO_TRIBUTARIA_PIS"),
                                      nota.FieldByName(QStringLiteral("CODIGO_FORNECEDOR")).AsFloat()))
@@ -447,12 +456,12 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(data::DataSet& ds)
         if (substituicao) {
             if (vazio(ds, "BASE_CALCULO_ICMS_ST"))
                 recusaItem(QStringLiteral("Informe Base Calculo ICMS ST "),
-                           controle<QWidget>(item, "DbEdtBaseCalculoAproveitamentoICMSST"));
+                           item ? item->DbEdtBaseCalculoAproveitamentoICMSST : nullptr);
             if (vazio(ds, "ALIQUOTA_ICMS_ST"))
                 recusaItem(QStringLiteral("Informe Aliquota ICMS ST "),
-                           controle<QWidget>(item, "DbEdtAliquotaAproveitamentoICMSST"));
+                           item ? item->DbEdtAliquotaAproveitamentoICMSST : nullptr);
             if (vazio(ds, "VALOR_ICMS_ST"))
-                recusaItem(QStringLiteral("Informe Valor ICMS ST "), controle<QWidget>(item, "DbEdtValorAproveitamentoICMSST"));
+                recusaItem(QStringLiteral("Informe Valor ICMS ST "), item ? item->DbEdtValorAproveitamentoICMSST : nullptr);
         } else {
             campo("BASE_CALCULO_ICMS_ST").SetAsFloat(0);
             campo("ALIQUOTA_ICMS_ST").SetAsFloat(0);
@@ -496,14 +505,14 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(data::DataSet& ds)
         if (num(q, "CODIGO_TIPO_REDUCAO") > 0 && num(ds, "REDUCAO_ICMS") == 0)
             recusaItem(QStringLiteral(
                            "Atenção! Para CST de ICMS que utilize Redução da Base de Cálculo, é necessário informar a Aliquota de Redução."),
-                       controle<QWidget>(item, "DBEdit20"));
+                       item ? item->DBEdit20 : nullptr);
     }
     // 14
     if (nota.FindField(QStringLiteral("FORMA_CALCULO_DIFAL")) && str(nota, "FORMA_CALCULO_DIFAL") == QLatin1String("D")
         && num(ds, "DIFERENCIAL_ALIQUOTA") > 0 && num(ds, "ALIQUOTA_ICMS_INTERNO") <= 0)
         recusaItem(QStringLiteral(
                        "Atenção! Para Forma de Base Calculo Dupla é necessário Informar a Aliquota Interna referente ao Diferencial de Alíquota."),
-                   controle<QWidget>(item, "DBEdit37"));
+                   item ? item->DBEdit37 : nullptr);
     // 15
     const data::Field& total = campo("VALOR_TOTAL");
     const data::Value antigo = total.OldValue();

@@ -111,7 +111,9 @@ TEST_F(Detail, EachKindOfInvoiceShowsItsItemTabs)
                 const bool want = std::find_if(k.shown.begin(), k.shown.end(), [&](const char* s) { return QString(s) == t; }) != k.shown.end();
                 EXPECT_EQ(d.FindComponentAs<ui::TabSheet>(t)->TabVisible(), want) << t;
             }
-            if (k.party) EXPECT_EQ(d.Label1->Caption(), k.party);
+            if (k.party) {
+                EXPECT_EQ(d.Label1->Caption(), k.party);
+            }
             if (QString(k.shown[0]) == "TabSheet4") {
                 EXPECT_FALSE(d.b_adiciona_outros_impostos->isEnabled());
                 EXPECT_FALSE(d.b_del_tributacao->isEnabled());
@@ -197,7 +199,9 @@ TEST_F(Detail, ExitChecksRefuseWithTheirMessageAndKeepTheFocus)
             EXPECT_THROW(edit->OnExit(edit), data::Abort);
             ASSERT_EQ(dialogs.Texts().size(), before + 1);
             EXPECT_EQ(dialogs.Texts().back(), QString::fromUtf8(c.message));
-            if (d.TabSheet1->isAncestorOf(edit)) EXPECT_EQ(d.PageControl1->ActivePage(), d.TabSheet1);   // back across tabs
+            if (d.TabSheet1->isAncestorOf(edit)) {   // back across tabs
+                EXPECT_EQ(d.PageControl1->ActivePage(), d.TabSheet1);
+            }
             EXPECT_EQ(d.ActiveControl(), edit);
             EXPECT_EQ(nota().FieldByName(c.field).AsString(), c.value.toString());   // the typed value stays
             // Left empty, so that moving on does not refuse it again.

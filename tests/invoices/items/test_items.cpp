@@ -74,8 +74,10 @@ public:
                  " CODIGO_SITUACAO_TRIBUTARIA, SITUACAO_TRIBUTARIA_IPI, SITUACAO_TRIBUTARIA_PIS, NCM, QUANTIDADE_UND,"
                  " QUANTIDADE_CONVERSAO, VALOR_MERCADORIA, VALOR_TOTAL, BASE_CALCULO_ICMS, ICMS, VALOR_ICMS_NFE,"
                  " CODIGO_BASE_CREDITO, CODIGO_TIPO_CREDITO, VALOR_UNITARIO_ITEM, VALOR_UNITARIO, QUANTIDADE, VALOR_IPI,"
-                 " VALOR_ICMS_ST, UTILIZACAO)"
-                 " VALUES (:1, :2, :3, :4, :5, :6, '99000000', 1, 1, 100, 100, 100, 12, 12, :7, :8, 100, 100, 1, 0, 0, 'C')",
+                 " VALOR_ICMS_ST, UTILIZACAO, ALIQUOTA_PERCENTUAL_PIS, ALIQUOTA_PERCENTUAL_COFINS, VALOR_PIS_NFE,"
+                 " VALOR_COFINS_NFE)"
+                 " VALUES (:1, :2, :3, :4, :5, :6, '99000000', 1, 1, 100, 100, 100, 12, 12, :7, :8, 100, 100, 1, 0, 0, 'C',"
+                 " 0, 0, 0, 0)",
                  {seq, key, cfop, cst, ipi.isEmpty() ? data::Value() : data::Value(ipi),
                   pis.isEmpty() ? data::Value() : data::Value(pis), base, tipo});
     }
@@ -345,9 +347,14 @@ TEST_F(Items, EachPostCheckRefusesWithItsMessage)
             c.arrange(*this, q);
             const bool posted = post(q);
             EXPECT_EQ(posted, c.message.isEmpty());
-            if (c.message.isEmpty()) EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("\n").toStdString();
-            else EXPECT_EQ(dialogs.Texts(), QStringList{c.message});
-            if (c.message == formato) EXPECT_EQ(itemForm().PageControl2->ActivePage(), itemForm().TabSheet4);
+            if (c.message.isEmpty()) {
+                EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("\n").toStdString();
+            } else {
+                EXPECT_EQ(dialogs.Texts(), QStringList{c.message});
+            }
+            if (c.message == formato) {
+                EXPECT_EQ(itemForm().PageControl2->ActivePage(), itemForm().TabSheet4);
+            }
             if (!posted) q.Cancel();
             EXPECT_FALSE(q.UpdatesPending());
         }
@@ -401,6 +408,119 @@ TEST_F(Items, AnItemAddedByHandIsWrittenWithItsInvoiceAndDefaults)
     EXPECT_DOUBLE_EQ(item(added, "MOTREDADREM"), 9);
     EXPECT_TRUE(scalar("SELECT VALOR_ICMS_ST FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1", {added}).toDouble() == 0);
     EXPECT_FALSE(scalar("SELECT VALOR_ICMS_ST FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1", {added}).isNull());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Items, ASizeGridRowStartsEmptyForTheCurrentItem)
+{
+    open([&](TF_NotasEntradaDetalhe& d) {
+        d.Q_Item_Entrada.Last();
+        const double seq = d.Q_Item_Entrada.FieldByName("SEQUENCIAL_ITEM_ENTRADA").AsFloat();
+        data::Query grade;
+        grade.SQL.Add("SELECT * FROM NORVA_MAT.ITEM_ENTRADA_GRADE WHERE SEQUENCIAL_ITEM_ENTRADA = :seq");
+        grade.ParamByName("seq").SetAsFloat(seq);
+        grade.RequestLive = true;
+        grade.AfterInsert = [&d](data::DataSet& ds) { d.Q_Item_Entrada_GradeAfterInsert(ds); };
+        grade.Open();
+        double ids[2] = {0, 0};
+        for (double& id : ids) {
+            grade.Append();
+            id = grade.FieldByName("ID_ITEM_ENTRADA_GRADE").AsFloat();
+            grade.Post();
+        }
+        EXPECT_GT(ids[0], 0);
+        EXPECT_NE(ids[0], ids[1]);
+        EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_MAT.ITEM_ENTRADA_GRADE WHERE SEQUENCIAL_ITEM_ENTRADA = :1 AND TIPO = 2 "
+                         "AND T1 + T2 + T3 + T4 + T5 + T6 + T7 + T8 + T9 + T10 + QUANTIDADE + QUANTIDADE_TOTAL "
+                         "+ QUANTIDADE_TOTAL_GERAL = 0", {seq}),
+                  2);
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The add action as a user runs it: the invoice is saved, the item form opens on a new row,
+// its save computes the total and writes the row.
+TEST_F(Items, AnItemAddedThroughTheItemFormIsWrittenWithItsTotal)
+{
+    arrangeItems();
+    const char* copied[] = {"CODIGO_MATERIAL", "CODIGO_ALMOXARIFADO", "CODIGO_NATUREZA_OPERACAO",
+                            "CODIGO_SITUACAO_TRIBUTARIA", "SITUACAO_TRIBUTARIA_IPI", "SITUACAO_TRIBUTARIA_PIS",
+                            "CODIGO_BASE_CREDITO", "CODIGO_TIPO_CREDITO", "NCM_ITEM"};
+    std::vector<data::Value> values;
+    double added = 0;
+    open([&](TF_NotasEntradaDetalhe& d) {
+        data::Query& q = d.Q_Item_Entrada;
+        ASSERT_TRUE(q.Locate("SEQUENCIAL_ITEM_ENTRADA", {900001.0}));
+        for (const char* f : copied) values.push_back(q.FieldByName(f).value());
+        bool shown = false;
+        dialogs.OnModal("F_NotasEntradaDetalheItem", [&](ui::Form&) {
+            shown = true;
+            EXPECT_EQ(q.State(), data::DataSetState::Insert);
+            for (std::size_t i = 0; i < values.size(); ++i) q.FieldByName(copied[i]).setValue(values[i]);
+            q.FieldByName("QUANTIDADE_CONVERSAO").SetAsFloat(2);
+            q.FieldByName("QUANTIDADE_UND").SetAsFloat(2);
+            q.FieldByName("VALOR_UNITARIO_ITEM").SetAsFloat(20);
+            q.FieldByName("VALOR_MERCADORIA").SetAsFloat(40);
+            q.FieldByName("VALOR_IPI").SetAsFloat(2.5);
+            added = q.FieldByName("SEQUENCIAL_ITEM_ENTRADA").AsFloat();
+            itemForm().B_Grava->Click();
+        });
+        d.b_add_itemClick(nullptr);
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(q.UpdatesPending());
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("\n").toStdString();
+    ASSERT_GT(added, 0);
+    EXPECT_DOUBLE_EQ(item(added, "SEQUENCIAL_NOTA_ENTRADA"), key);
+    EXPECT_DOUBLE_EQ(item(added, "VALOR_TOTAL"), 42.5);   // goods + IPI + ICMS ST
+    EXPECT_DOUBLE_EQ(item(added, "QUANTIDADE"), 2);
+    EXPECT_DOUBLE_EQ(item(added, "CODIGO_MATERIAL"), values[0].toDouble());
+    EXPECT_FALSE(db.InTransaction());
+}
+
+}  // namespace
+
+namespace {
+
+// The item form's own tax edits feed the post checks: a taxed IPI needs its rate and value.
+TEST_F(Items, ATaxedIpiIsCheckedAgainstTheItemFormsRateAndValue)
+{
+    arrangeItems();
+    ASSERT_EQ(number("SELECT CODIGO_TIPO_TRIBUTACAO FROM NORVA_FIS.SITUACAO_TRIBUTARIA_IPI WHERE CODIGO_SITUACAO_IPI = '00'"), 1);
+    open([&](TF_NotasEntradaDetalhe& d) {
+        ASSERT_TRUE(d.Q_Item_Entrada.Locate("SEQUENCIAL_ITEM_ENTRADA", {900001.0}));
+        auto ipi = [](double rate, double value) {
+            return [rate, value](data::Query& q) {
+                q.Edit();
+                q.FieldByName("SITUACAO_TRIBUTARIA_IPI").SetAsString("00");
+                q.FieldByName("IPI").SetAsFloat(rate);
+                q.FieldByName("BASE_CALCULO_IPI").SetAsFloat(100);
+                q.FieldByName("VALOR_IPI_NFE").SetAsFloat(value);
+            };
+        };
+        changeItem(d, ipi(0, 0));
+        // The refusal, then the close prompt of the form left with the change.
+        EXPECT_EQ(dialogs.Texts().value(0), "A alíquota de IPI deve ser maior que zero. Por favor verifique!");
+        EXPECT_TRUE(scalar("SELECT SITUACAO_TRIBUTARIA_IPI FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = 900001")
+                        .toString() != "00");
+        dialogs.Clear();
+        changeItem(d, ipi(10, 10));
+        EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("\n").toStdString();
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_DOUBLE_EQ(item(900001, "IPI"), 10);
+    EXPECT_DOUBLE_EQ(itemTax(900001, 2), 10);
 }
 
 }  // namespace
