@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
 
                 // Change the first item's ICMS value by hand, save the item: the invoice is saved
                 // and its taxes regenerated from the items.
-                const double icms = 100 + (now.time().msecsSinceStartOfDay() / 1000) % 9000 / 100.0;
+                const double icms = (10000 + (now.time().msecsSinceStartOfDay() / 1000) % 9000) / 100.0;
                 const QString typed = QLocale(QLocale::Portuguese, QLocale::Brazil).toString(icms, 'f', 2);
                 openInvoice();
                 walk.then("the items tab", [detail] {
@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
                     const platform::data::Value stored = erp::scalar(*conn,
                         "SELECT MAX(IE.SEQUENCIAL_ITEM_ENTRADA) FROM NORVA_MAT.ITEM_ENTRADA IE "
                         "JOIN NORVA_MAT.TRIBUTACAO_ITEM_ENTRADA T ON T.SEQUENCIAL_ITEM_ENTRADA = IE.SEQUENCIAL_ITEM_ENTRADA "
-                        "AND T.CODIGO_TIPO_IMPOSTO = 1 WHERE IE.VALOR_ICMS_NFE = :1 AND T.VALOR_IMPOSTO = :1",
+                        "AND T.CODIGO_TIPO_IMPOSTO = 1 WHERE ABS(IE.VALOR_ICMS_NFE - :1) < 0.005 AND ABS(T.VALOR_IMPOSTO - :1) < 0.005",
                         {platform::data::Value(icms)});
                     if (stored.isNull()) {
                         std::fprintf(stderr, "The item's ICMS value %s was not stored and regenerated.\n", qPrintable(typed));

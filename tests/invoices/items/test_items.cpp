@@ -27,6 +27,7 @@ using invoicetest::kToday;
 
 class Items : public invoicetest::DetailFixture {
 public:
+    using DetailFixture::exec;   // for the case tables
     Items()
     {
         // A manual-entry invoice of a supplier that has items.
@@ -521,6 +522,104 @@ TEST_F(Items, ATaxedIpiIsCheckedAgainstTheItemFormsRateAndValue)
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     EXPECT_DOUBLE_EQ(item(900001, "IPI"), 10);
     EXPECT_DOUBLE_EQ(itemTax(900001, 2), 10);
+}
+
+}  // namespace
+
+namespace {
+
+// What the item form's opening makes of the configuration, the country, the invoice's origin
+// and the item's direct-application mark.
+struct Opening {
+    const char* name;
+    std::function<void(Items&, TF_NotasEntradaDetalhe&)> arrange;
+    std::function<void(TF_NotasEntradaDetalheItem&)> check;
+};
+
+TEST_F(Items, TheItemFormOpensByConfigurationCountryOriginAndDirectUse)
+{
+    arrangeItems();
+    const double categoria = nota().FieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").AsFloat();
+    const std::vector<Opening> cases = {
+        {"defaults",
+         [](Items&, TF_NotasEntradaDetalhe&) {},
+         [](TF_NotasEntradaDetalheItem& f) {
+             EXPECT_TRUE(f.DBEdit1->isEnabled());
+             EXPECT_TRUE(f.DBEdit1->ReadOnly());   // a changed item keeps its material
+             EXPECT_EQ(f.FirstTabField, f.DBEdit13);
+             EXPECT_TRUE(f.TabSheet3->TabVisible());
+             EXPECT_FALSE(f.TabIVA->TabVisible());
+             EXPECT_EQ(f.GroupBox2->height(), 166);
+             EXPECT_TRUE(f.Panel1->isEnabled());
+             EXPECT_TRUE(f.DBEdit13->ReadOnly());   // quantities are shown, not changed, here
+             EXPECT_FALSE(f.DBEdit5->ReadOnly());
+         }},
+        {"material locked by the size-grid purchase",
+         [](Items& t, TF_NotasEntradaDetalhe&) { t.exec("UPDATE NORVA.CONFIG_NORVA SET COMPRA_GRADE = 1"); },
+         [](TF_NotasEntradaDetalheItem& f) {
+             EXPECT_FALSE(f.DBEdit1->isEnabled());
+             EXPECT_FALSE(f.b_fornecedor->isEnabled());
+             EXPECT_EQ(f.FirstTabField, f.DBEdit11);
+         }},
+        {"country 5860",
+         [](Items& t, TF_NotasEntradaDetalhe&) {
+             t.exec("UPDATE NORVA.CONFIG_NORVA SET CODIGO_PAIS_EMPRESA = 5860");
+             t.list->Q_ConfigNorva.Close();
+             t.list->Q_ConfigNorva.Open();
+         },
+         [](TF_NotasEntradaDetalheItem& f) {
+             EXPECT_TRUE(f.TabIVA->TabVisible());
+             for (auto* tab : {f.TabSheet3, f.TabSheet4, f.TabSheet5, f.TabSheet6, f.TabSheet7}) EXPECT_FALSE(tab->TabVisible());
+             EXPECT_EQ(f.PageControl2->ActivePage(), f.TabIVA);
+             EXPECT_FALSE(f.DBEdit6->isVisibleTo(&f));
+             EXPECT_FALSE(f.cbIcms->isVisibleTo(&f));
+             EXPECT_EQ(f.GroupBox2->height(), 45);
+         }},
+        {"return invoice",
+         [](Items&, TF_NotasEntradaDetalhe& d) { d.MainTable->FieldByName("ORIGEM").SetAsString("R"); },
+         [](TF_NotasEntradaDetalheItem& f) {
+             EXPECT_FALSE(f.Panel1->isEnabled());
+             EXPECT_FALSE(f.TabSheet1->isEnabled());
+             EXPECT_FALSE(f.TabSheet2->isEnabled());
+         }},
+    };
+    for (const Opening& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("UPDATE NORVA.CONFIG_NORVA SET COMPRA_GRADE = 0, CODIGO_PAIS_EMPRESA = 1058");
+        list->Q_ConfigNorva.Close();
+        list->Q_ConfigNorva.Open();
+        open([&](TF_NotasEntradaDetalhe& d) {
+            c.arrange(*this, d);
+            bool shown = false;
+            dialogs.OnModal("F_NotasEntradaDetalheItem", [&](ui::Form&) {
+                shown = true;
+                c.check(itemForm());
+            });
+            d.b_modifica_item->Click();
+            EXPECT_TRUE(shown);
+            d.Cancela();
+        });
+    }
+
+    // Direct use shows the distribution tab; the next item without it hides the tab again,
+    // even though the category asks for the tab.
+    exec("UPDATE NORVA_MAT.CATEGORIA_NOTA_ENTRADA SET OBJETO_CUSTO_ITEM_NOTA_ENTRADA = 2 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :1",
+         {categoria});
+    exec("UPDATE NORVA_MAT.ITEM_ENTRADA SET APLICACAO_DIRETA = CASE SEQUENCIAL_ITEM_ENTRADA WHEN 900001 THEN 1 ELSE 0 END "
+         "WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key});
+    open([&](TF_NotasEntradaDetalhe& d) {
+        for (double seq : {900001.0, 900002.0}) {
+            SCOPED_TRACE(seq);
+            ASSERT_TRUE(d.Q_Item_Entrada.Locate("SEQUENCIAL_ITEM_ENTRADA", {seq}));
+            dialogs.OnModal("F_NotasEntradaDetalheItem", [&](ui::Form&) {
+                EXPECT_EQ(itemForm().CheckBox1->Checked(), seq == 900001.0);
+                EXPECT_EQ(itemForm().TabSheet2->TabVisible(), seq == 900001.0);
+            });
+            d.b_modifica_item->Click();
+        }
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
 }  // namespace
