@@ -145,3 +145,80 @@ TEST_F(Item, DiefChoicesFollowTheCfopAndTheStValue)
 }
 
 }  // namespace
+
+#include "platform/data/Errors.h"
+#include "platform/ui/ScriptedDialogs.h"
+
+namespace {
+
+class Quantities : public Item {
+protected:
+    Quantities()
+    {
+        exec("INSERT INTO NORVA_MAT.MATERIAL (CODIGO_MATERIAL, NOME_MATERIAL, CODIGO_UNIDADE_MEDIDA, TIPO_MATERIAL) "
+             "VALUES (9001, 'PARAFUSO', 'UN', 'P')");
+        exec("INSERT INTO NORVA_MAT.MATERIAL (CODIGO_MATERIAL, NOME_MATERIAL, CODIGO_UNIDADE_MEDIDA, TIPO_MATERIAL) "
+             "VALUES (9002, 'MANUTENCAO', 'UN', 'S')");
+        exec("INSERT INTO NORVA_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, FATOR_CONVERSAO) "
+             "VALUES (9001, 'CX', 12)");
+    }
+    // An item of `material` bought in boxes: purchase quantity, stock quantity, unit price.
+    void item(double material, double compra, double estoque, double unitario)
+    {
+        q.Close();
+        q.SQL.SetText("SELECT :m CODIGO_MATERIAL, 'CX' CODIGO_UNIDADE_MEDIDA, :c QUANTIDADE_CONVERSAO, :e QUANTIDADE_UND,"
+                      " :u VALOR_UNITARIO_ITEM, 0.0 PERCENTUAL_DESCONTO_ITEM, 0.0 VALOR_DESCONTO_ITEM,"
+                      " 0.0 VALOR_MERCADORIA FROM DUAL");
+        q.ParamByName("m").SetAsFloat(material);
+        q.ParamByName("c").SetAsFloat(compra);
+        q.ParamByName("e").SetAsFloat(estoque);
+        q.ParamByName("u").SetAsFloat(unitario);
+        q.CachedUpdates = true;
+        q.Open();
+        form->MainTable = &q;
+    }
+    ui::ScriptedDialogs dialogs;
+    ui::DialogsScope scope{dialogs};
+};
+
+TEST_F(Quantities, APurchaseQuantityChangeConvertsToStockAndRevaluesTheGoods)
+{
+    item(9001, 3, 36, 10.005);
+    form->Qtde_Old = 3;
+    q.Edit();
+    q.FieldByName("QUANTIDADE_CONVERSAO").SetAsFloat(5);
+    form->DBEdit2Enter(nullptr);
+    EXPECT_DOUBLE_EQ(val("QUANTIDADE_UND"), 60);        // 5 boxes of 12
+    EXPECT_DOUBLE_EQ(val("VALOR_MERCADORIA"), 50.03);   // 50.025 rounded by the database
+
+    // The same quantity as at opening converts nothing.
+    item(9001, 3, 36, 10);
+    form->Qtde_Old = 3;
+    form->Qtde_Conv = 0;
+    form->DBEdit2Enter(nullptr);
+    EXPECT_DOUBLE_EQ(val("QUANTIDADE_UND"), 36);
+    EXPECT_DOUBLE_EQ(val("VALOR_MERCADORIA"), 30);
+}
+
+TEST_F(Quantities, AnEmptyStockQuantityIsRefusedExceptForAService)
+{
+    for (double material : {9001.0, 9002.0}) {
+        SCOPED_TRACE(material);
+        dialogs.Clear();
+        item(material, 1, 0, 10);
+        form->Qtde_Old = 1;
+        form->Qtde_Conv = 0;
+        const bool servico = material == 9002.0;
+        if (servico) {
+            EXPECT_NO_THROW(form->DBEdit2Exit(nullptr));
+            EXPECT_TRUE(dialogs.Texts().isEmpty());
+            EXPECT_DOUBLE_EQ(val("VALOR_MERCADORIA"), 10);
+        } else {
+            EXPECT_THROW(form->DBEdit2Exit(nullptr), data::Abort);
+            EXPECT_EQ(dialogs.Texts(), QStringList{"Quantidade de estoque deve ser maior que ZERO !"});
+            EXPECT_DOUBLE_EQ(val("VALOR_MERCADORIA"), 0);
+        }
+    }
+}
+
+}  // namespace
