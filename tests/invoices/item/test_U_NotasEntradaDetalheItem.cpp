@@ -7,6 +7,9 @@
 #include "platform/data/Query.h"
 #include "platform/ui/Form.h"
 
+#include <initializer_list>
+#include <utility>
+
 namespace {
 
 namespace data = platform::data;
@@ -18,20 +21,22 @@ protected:
     Item() { form = ui::CreateForm<TF_NotasEntradaDetalheItem>(nullptr); }
     ~Item() override { form->Free(); }
 
-    // One item row with the given quantity, unit price, discount %, discount value, goods value.
-    void row(double qtde, double unit, double perc, double desc, double mercadoria)
+    // The form's item: one row selected from DUAL with the given numbers.
+    void abre(const char* select, std::initializer_list<std::pair<const char*, double>> valores)
     {
-        q.SQL.SetText(
-            "SELECT :q QUANTIDADE_CONVERSAO, :u VALOR_UNITARIO_ITEM, :p PERCENTUAL_DESCONTO_ITEM, :d VALOR_DESCONTO_ITEM,"
-            " :m VALOR_MERCADORIA, 2.0 VALOR_IPI, 0.5 VALOR_ICMS_ST, 0.0 VALOR_TOTAL FROM DUAL");
-        q.ParamByName("q").SetAsFloat(qtde);
-        q.ParamByName("u").SetAsFloat(unit);
-        q.ParamByName("p").SetAsFloat(perc);
-        q.ParamByName("d").SetAsFloat(desc);
-        q.ParamByName("m").SetAsFloat(mercadoria);
+        q.Close();
+        q.SQL.SetText(select);
+        for (const auto& [nome, valor] : valores) q.ParamByName(nome).SetAsFloat(valor);
         q.CachedUpdates = true;
         q.Open();
         form->MainTable = &q;
+    }
+    // One item row with the given quantity, unit price, discount %, discount value, goods value.
+    void row(double qtde, double unit, double perc, double desc, double mercadoria)
+    {
+        abre("SELECT :q QUANTIDADE_CONVERSAO, :u VALOR_UNITARIO_ITEM, :p PERCENTUAL_DESCONTO_ITEM, :d VALOR_DESCONTO_ITEM,"
+             " :m VALOR_MERCADORIA, 2.0 VALOR_IPI, 0.5 VALOR_ICMS_ST, 0.0 VALOR_TOTAL FROM DUAL",
+             {{"q", qtde}, {"u", unit}, {"p", perc}, {"d", desc}, {"m", mercadoria}});
     }
     double val(const char* f) { return q.FieldByName(f).AsFloat(); }
 
@@ -165,17 +170,9 @@ protected:
     // An item of `material` bought in boxes: purchase quantity, stock quantity, unit price.
     void item(double material, double compra, double estoque, double unitario)
     {
-        q.Close();
-        q.SQL.SetText("SELECT :m CODIGO_MATERIAL, 'CX' CODIGO_UNIDADE_MEDIDA, :c QUANTIDADE_CONVERSAO, :e QUANTIDADE_UND,"
-                      " :u VALOR_UNITARIO_ITEM, 0.0 PERCENTUAL_DESCONTO_ITEM, 0.0 VALOR_DESCONTO_ITEM,"
-                      " 0.0 VALOR_MERCADORIA FROM DUAL");
-        q.ParamByName("m").SetAsFloat(material);
-        q.ParamByName("c").SetAsFloat(compra);
-        q.ParamByName("e").SetAsFloat(estoque);
-        q.ParamByName("u").SetAsFloat(unitario);
-        q.CachedUpdates = true;
-        q.Open();
-        form->MainTable = &q;
+        abre("SELECT :m CODIGO_MATERIAL, 'CX' CODIGO_UNIDADE_MEDIDA, :c QUANTIDADE_CONVERSAO, :e QUANTIDADE_UND,"
+             " :u VALOR_UNITARIO_ITEM, 0.0 PERCENTUAL_DESCONTO_ITEM, 0.0 VALOR_DESCONTO_ITEM, 0.0 VALOR_MERCADORIA FROM DUAL",
+             {{"m", material}, {"c", compra}, {"e", estoque}, {"u", unitario}});
     }
     ui::ScriptedDialogs dialogs;
     ui::DialogsScope scope{dialogs};
