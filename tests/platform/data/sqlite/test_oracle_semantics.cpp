@@ -40,7 +40,7 @@ TEST_F(OracleSemantics, ConcatenationSkipsNulls)
 {
     EXPECT_EQ(scalar("SELECT 'a' || NULL FROM DUAL"), Value("a"));
     EXPECT_EQ(scalar("SELECT NULL || NULL FROM DUAL"), Value());
-    EXPECT_EQ(scalar("SELECT 'n=' || 5 || '/' || 2.5 FROM DUAL"), Value("n=5/2.5"));
+    EXPECT_EQ(scalar("SELECT 'n=' || 5 || '/' || 2.5 FROM DUAL"), Value("n=5/2,5"));
     EXPECT_EQ(scalar("SELECT NOME || ' - ' || VALOR FROM NORVA_MAT.NOTA WHERE ID = 1"), Value("Alfa - 10"));
     // || and + share one precedence, left to right: (1 + 2) || 'x'
     EXPECT_EQ(scalar("SELECT 1 + 2 || 'x' FROM DUAL"), Value("3x"));

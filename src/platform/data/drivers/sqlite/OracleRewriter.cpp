@@ -48,7 +48,7 @@ const std::unordered_set<std::string_view> kStringFunctions = {
 const std::unordered_set<std::string_view> kNumberFunctions = {
     "TO_NUMBER", "COUNT", "SUM", "AVG", "LENGTH", "INSTR", "ABS", "MOD", "FLOOR", "CEIL", "SIGN",
     "MONTHS_BETWEEN", "ASCII", "POWER", "SQRT", "BITAND", "EXTRACT", "ROW_NUMBER", "RANK", "DENSE_RANK",
-    "ORA_NEXTVAL", "ORA_CURRVAL", "ORA_UID", "ORA_EXTRACT", "ORA_DIV"};
+    "ORA_NEXTVAL", "ORA_CURRVAL", "ORA_UID", "ORA_EXTRACT", "ORA_DIV", "ORA_MUL", "ORA_NUMBER"};
 
 [[noreturn]] void fail(const std::string& message, int code = 0)
 {
@@ -283,21 +283,22 @@ public:
             || isCompoundOp(i);
     }
 
-    // The end of the multiplicative term starting at i when it divides, else -1.
+    // The end of the multiplicative term starting at i when it multiplies or divides, else -1.
     int quotientEnd(int i, int e) const
     {
         if (tok(i).kind == TokenKind::Operator && !op(i, "(")) return -1;   // a sign belongs to what precedes
         int k = operandEndRight(i);
-        bool divides = false;
+        bool product = false;
         while (k > 0 && k < e && (op(k, "*") || op(k, "/"))) {
-            divides = divides || op(k, "/");
+            product = true;
             k = operandEndRight(k + 1);
         }
-        return divides && k > 0 && k <= e ? k : -1;
+        return product && k > 0 && k <= e ? k : -1;
     }
 
     // a / b becomes ORA_DIV(a, b): decimal division, and ORA-01476 for a zero divisor,
-    // where SQLite would give NULL. Left to right: a * b / c is ORA_DIV(a * b, c).
+    // where SQLite would give NULL; a * b becomes ORA_MUL(a, b), decimal to 15 digits.
+    // Left to right: a * b / c is ORA_DIV(ORA_MUL(a, b), c).
     std::string quotient(int b, int e)
     {
         int k = operandEndRight(b);
@@ -305,8 +306,7 @@ public:
         while (k < e) {
             const int next = operandEndRight(k + 1);
             const std::string factor = range(k + 1, next);
-            if (op(k, "/")) acc = "ORA_DIV(" + acc + ", " + factor + ")";
-            else acc += " * " + factor;
+            acc = (op(k, "/") ? "ORA_DIV(" : "ORA_MUL(") + acc + ", " + factor + ")";
             k = next;
         }
         return acc;
@@ -392,6 +392,11 @@ public:
             return ExprKind::Unknown;
         }
         if (last == "NVL2") return argKind(1) != ExprKind::Unknown ? argKind(1) : argKind(2);
+        // A view's definition as this rewriter wrote it.
+        if (last == "ORA_ADD") return argKind(0) == ExprKind::Date || argKind(1) == ExprKind::Date ? ExprKind::Date : ExprKind::Number;
+        if (last == "ORA_SUB")
+            return argKind(0) == ExprKind::Date && argKind(1) != ExprKind::Date ? ExprKind::Date : ExprKind::Number;
+        if (last == "ORA_DATE") return ExprKind::Date;
         if (last == "DECODE") return argKind(2);
         return ExprKind::Unknown;
     }
@@ -570,13 +575,15 @@ private:
         return r;
     }
 
-    // Finds, for every ||, the whole additive expression around it, so that it can become
-    // one NULL-skipping concatenation with + and - keeping Oracle's left-to-right order.
+    // Finds, for every || and binary + or -, the whole additive expression around it, so
+    // that || becomes one NULL-skipping concatenation and + and - decimal sums, all in
+    // Oracle's left-to-right order.
     void findChains()
     {
         std::vector<char> done(t_.size(), 0);
         for (int k = 0; k < n_; ++k) {
-            if (!op(k, "||") || done[k]) continue;
+            const bool binary = op(k, "||") || ((op(k, "+") || op(k, "-")) && operandEnd(k - 1));
+            if (!binary || done[k]) continue;
             Chain c;
             std::vector<int> left;
             int j = k - 1, start = -1;
@@ -643,7 +650,7 @@ private:
                 parts.push_back(term);
             } else {
                 flush();
-                acc = "(" + acc + " " + std::string(tok(c.ops[i]).text) + " " + term + ")";
+                acc = (op(c.ops[i], "+") ? "ORA_ADD(" : "ORA_SUB(") + acc + ", " + term + ")";
             }
         }
         flush();
@@ -1493,6 +1500,18 @@ private:
 
     void alter(int n)
     {
+        // ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.': the marks the functions use.
+        if (r_.word(1, "SESSION") && r_.word(2, "SET") && r_.word(3, "NLS_NUMERIC_CHARACTERS") && r_.op(4, "=")
+            && n == 6 && r_.tok(5).kind == TokenKind::String) {
+            const std::string v = r_.tok(5).stringValue();
+            if (v.size() != 2 || v[0] == v[1] || std::isdigit(static_cast<unsigned char>(v[0]))
+                || std::isdigit(static_cast<unsigned char>(v[1])) || v[0] == '+' || v[0] == '-' || v[0] == '<' || v[0] == '>')
+                fail("ORA-12705: Cannot access NLS data files or invalid environment specified\n" + out_.firstLine, 12705);
+            out_.kind = StatementKind::AlterSession;
+            out_.numericCharacters = v;
+            out_.schemaChange = false;
+            return;
+        }
         if (!r_.word(1, "TABLE")) {   // ALTER SESSION, SEQUENCE, INDEX ...: nothing to keep
             out_.kind = StatementKind::NoOp;
             out_.schemaChange = false;

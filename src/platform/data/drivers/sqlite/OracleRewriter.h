@@ -19,7 +19,7 @@ struct RewriteContext {
     std::function<bool(const std::string&)> tableExists;    // a table or view, as stored
 };
 
-enum class StatementKind { Query, Dml, Ddl, Block, CreateSequence, DropSequence, Commit, Rollback, NoOp };
+enum class StatementKind { Query, Dml, Ddl, Block, CreateSequence, DropSequence, Commit, Rollback, AlterSession, NoOp };
 
 struct SequenceDef {
     std::string name;   // as stored: "NORVA_MAT.SEQ_X"
@@ -56,6 +56,7 @@ struct Rewritten {
     std::vector<ExprKind> columnKinds;     // per item of the outermost select list, when known
     std::vector<std::string> quotedAliases;// select-list aliases written in double quotes
     SequenceDef sequence;
+    std::string numericCharacters;         // AlterSession: decimal mark, group separator
     std::vector<BlockStep> steps;
     std::vector<BlockStep> handler;        // EXCEPTION WHEN OTHERS THEN ...
     bool hasHandler = false;

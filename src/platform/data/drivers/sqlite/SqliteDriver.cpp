@@ -140,6 +140,7 @@ struct Core {
     std::exception_ptr pendingError;   // what a routine called from SQL raised
     int savepointDepth = 0;
     std::uint64_t rewrites = 0;
+    oracle::NumericCharacters nls;   // the session's NLS_NUMERIC_CHARACTERS
     RewriteContext ctx;
 
     Core()
@@ -447,6 +448,10 @@ public:
             if (core_->inTransaction()) core_->exec("ROLLBACK", rw_->firstLine);
             return;
         case StatementKind::Block: return runBlock();
+        case StatementKind::AlterSession:
+            core_->nls.decimal = rw_->numericCharacters[0];
+            core_->nls.group = rw_->numericCharacters[1];
+            return;
         case StatementKind::NoOp: return;
         }
     }
@@ -917,7 +922,7 @@ std::unique_ptr<Connection> open(const std::string& path)
     sqlite3_busy_timeout(db, 5000);
     core->exec("PRAGMA case_sensitive_like = ON", "PRAGMA case_sensitive_like");
     core->exec("CREATE TEMP VIEW IF NOT EXISTS DUAL AS SELECT 'X' AS DUMMY", "DUAL");
-    oracle::registerFunctions(db);
+    oracle::registerFunctions(db, &core->nls);
     struct Reg {
         const char* name;
         int args;
