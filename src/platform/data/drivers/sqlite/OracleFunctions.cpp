@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 namespace platform::data::sqlite::oracle {
@@ -393,6 +394,9 @@ void guarded(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 void fnNvl(sqlite3_context* ctx, int, sqlite3_value** a)
 {
+    // A number first: the second argument is converted to one, as Oracle types NVL by it.
+    double ignored;
+    if (isNumericArg(a[0]) && sqlite3_value_type(a[1]) == SQLITE_TEXT) numArg(a[1], ignored);
     sqlite3_result_value(ctx, isNullArg(a[0]) ? a[1] : a[0]);
 }
 
@@ -517,8 +521,10 @@ void fnToNumber(sqlite3_context* ctx, int argc, sqlite3_value** a)
         const char group = session ? nls().group : ',';
         decimal = session ? nls().decimal : '.';
         std::string norm;
-        for (char c : text)
+        for (char c : text) {
+            if (c == group && norm.find(decimal) != std::string::npos) oraError(1722, "invalid number");
             if (c != ' ' && c != '$' && c != group) norm += c;
+        }
         text = norm;
     }
     double v;
@@ -1570,12 +1576,16 @@ double parseDate(std::string_view text, std::string_view mask)
     double iso;
     if (parseIsoDate(text, iso)) return iso;
     static constexpr std::string_view kDefaults[] = {"DD/MM/YYYY HH24:MI:SS", "DD/MM/YYYY HH24:MI", "DD/MM/YYYY"};
+    // A text of the right shape holding an impossible date keeps its own error (ORA-01839).
+    std::optional<DatabaseError> invalid;
     for (std::string_view m : kDefaults) {
         try {
             return parseDateWith(text, m);
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& e) {
+            if (!invalid && e.code() != 1861 && e.code() != 1830) invalid = e;
         }
     }
+    if (invalid) throw *invalid;
     oraError(1861, "literal does not match format string");
 }
 

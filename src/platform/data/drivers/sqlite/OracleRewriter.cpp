@@ -130,6 +130,7 @@ public:
         }
         if (!parens.empty()) fail("ORA-00907: missing right parenthesis\n" + firstLine(text), 907);
         findChains();
+        findComparisons();
     }
 
     int size() const { return n_; }
@@ -178,11 +179,15 @@ public:
             int where = find(next + 1, e, "WHERE");
             if (where < 0) where = e;
             // SQLite takes no qualifier on an assigned column: "SET t.a = 1" becomes "SET a = 1".
+            const auto columns = tableColumns(b + 1, e);
             std::vector<std::string> sets;
             for (const Range& a : split(next + 1, where, ",")) {
                 int k = a.b;
                 while (isName(k) && op(k + 1, ".") && isName(k + 2)) k += 2;
-                sets.push_back(range(k, a.e));
+                if (isName(k) && op(k + 1, "=") && k + 2 < a.e)
+                    sets.push_back(std::string(tok(k).text) + " = " + written({k + 2, a.e}, kindIn(columns, tok(k).identifier())));
+                else
+                    sets.push_back(range(k, a.e));
             }
             append(out, "SET " + joined(sets, ", "));
             append(out, range(where, e));
@@ -198,6 +203,26 @@ public:
         if (word(b, "INSERT") && word(b + 1, "INTO") && isName(b + 2)) {
             int next;
             out = "INSERT INTO " + tableName(b + 2, e, next);
+            const auto columns = tableColumns(b + 2, e);
+            std::vector<ExprKind> targets;
+            if (op(next, "(") && !word(next + 1, "SELECT")) {
+                const int g = match(next);
+                for (const Range& c : split(next + 1, g, ","))
+                    targets.push_back(c.empty() ? ExprKind::Unknown : kindIn(columns, tok(c.e - 1).identifier()));
+                append(out, range(next, g + 1));
+                next = g + 1;
+            } else {
+                for (const auto& c : columns) targets.push_back(c.second);
+            }
+            if (word(next, "VALUES") && op(next + 1, "(")) {
+                const int g = match(next + 1);
+                std::vector<std::string> values;
+                const std::vector<Range> items = split(next + 2, g, ",");
+                for (std::size_t v = 0; v < items.size(); ++v)
+                    values.push_back(written(items[v], v < targets.size() ? targets[v] : ExprKind::Unknown));
+                append(out, "VALUES (" + joined(values, ", ") + ")");
+                next = g + 1;
+            }
             append(out, range(next, e));
             return out;
         }
@@ -205,11 +230,46 @@ public:
         return range(b, e);
     }
 
+    // The declared columns of the table named at i, empty for a view or an unknown name.
+    std::vector<std::pair<std::string, ExprKind>> tableColumns(int i, int e) const
+    {
+        if (!isName(i) || !ctx_.tableColumns) return {};
+        const Name nm = name(i, e);
+        return ctx_.tableColumns(joined(nm.parts, "."));
+    }
+
+    static ExprKind kindIn(const std::vector<std::pair<std::string, ExprKind>>& columns, const std::string& column)
+    {
+        for (const auto& c : columns)
+            if (c.first == toUpper(column)) return c.second;
+        return ExprKind::Unknown;
+    }
+
+    // A value written to a column. Into a NUMBER or DATE column a text is converted as
+    // Oracle converts it, by the session's settings, or refused with Oracle's error:
+    // SQLite would keep the text in the column.
+    std::string written(const Range& r, ExprKind column)
+    {
+        std::string text = range(r.b, r.e);
+        if (column != ExprKind::Number && column != ExprKind::Date) return text;
+        const ExprKind k = kindOf(r.b, r.e);
+        if (k == column || word(r.b, "NULL") || word(r.b, "SELECT") || (op(r.b, "(") && word(r.b + 1, "SELECT")))
+            return text;
+        return (column == ExprKind::Number ? "ORA_NUMBER(" : "ORA_DATE(") + text + ")";
+    }
+
     // Emits an expression or clause range, rewriting what it holds.
     std::string range(int b, int e)
     {
         std::string out;
         for (int i = b; i < e;) {
+            if (auto w = toNumber_.find(i); w != toNumber_.end() && w->second <= e && wrapping_ != i) {
+                const int saved = std::exchange(wrapping_, i);
+                append(out, "ORA_NUMBER(" + range(i, w->second) + ")");
+                wrapping_ = saved;
+                i = w->second;
+                continue;
+            }
             auto ch = chains_.find(i);
             if (ch != chains_.end() && ch->second.end <= e) {
                 append(out, chain(ch->second));
@@ -374,7 +434,8 @@ public:
         const std::string last = tok(j - 1).identifier();
         if (j == e) {
             if (last == "NEXTVAL" || last == "CURRVAL") return ExprKind::Number;
-            return ctx_.isDateColumn && ctx_.isDateColumn(last) ? ExprKind::Date : ExprKind::Unknown;
+            if (ctx_.isDateColumn && ctx_.isDateColumn(last)) return ExprKind::Date;
+            return ctx_.columnKind ? ctx_.columnKind(last) : ExprKind::Unknown;
         }
         if (!op(j, "(") || match(j) != e - 1 || j > b + 1) return ExprKind::Unknown;
         const std::vector<Range> args = split(j + 1, e - 1, ",");
@@ -632,6 +693,32 @@ private:
         }
     }
 
+    bool comparison(int i) const
+    {
+        return op(i, "=") || op(i, "<>") || op(i, "!=") || op(i, "^=") || op(i, "<") || op(i, ">") || op(i, "<=")
+            || op(i, ">=");
+    }
+
+    // Oracle compares a text with a number as numbers, and a text that is not one raises
+    // ORA-01722; SQLite would compare them as texts or leave them unequal. Where one side
+    // is a number and the other a text, the text side becomes ORA_NUMBER(text). Only
+    // single operands are looked at: a side with || or arithmetic next to it is left.
+    void findComparisons()
+    {
+        for (int k = 1; k + 1 < n_; ++k) {
+            if (!comparison(k) || !operandEnd(k - 1)) continue;
+            int ls = operandStartLeft(k - 1);
+            if (ls < 0) continue;
+            if ((op(ls - 1, "-") || op(ls - 1, "+")) && !operandEnd(ls - 2)) --ls;
+            if (ls > 0 && (arithmetic(ls - 1) || op(ls - 1, "."))) continue;
+            const int re = operandEndRight(k + 1);
+            if (re < 0 || (re < n_ && (arithmetic(re) || op(re, ".") || op(re, "(")))) continue;
+            const ExprKind left = kindOf(ls, k), right = kindOf(k + 1, re);
+            if (left == ExprKind::String && right == ExprKind::Number) toNumber_[ls] = k;
+            else if (left == ExprKind::Number && right == ExprKind::String) toNumber_[k + 1] = re;
+        }
+    }
+
     std::string chain(const Chain& c)
     {
         std::string acc = range(c.start, c.ops[0]);
@@ -746,6 +833,7 @@ private:
                 if (u == "TRIM") return trimCall(i);
                 if (u == "EXTRACT") return extractCall(i);
                 if (u == "CAST") return castCall(i);
+                if (u == "NVL" && !op(i - 1, ".")) return nvlCall(i);
             }
         }
         Name nm = name(i, e);
@@ -796,6 +884,20 @@ private:
         else if (word(k, "BOTH")) ++k;
         const std::string set = k < from ? range(k, from) : std::string("' '");
         return fn + "(" + range(from + 1, g) + ", " + set + ")";
+    }
+
+    // NVL takes the type of its first argument: NVL(1, 'x') converts 'x' to a number,
+    // and raises ORA-01722, even where the first argument is not null.
+    std::string nvlCall(int& i)
+    {
+        const int o = i + 1, g = match(o);
+        const std::vector<Range> args = split(o + 1, g, ",");
+        i = g + 1;
+        if (args.size() != 2) return "NVL(" + range(o + 1, g) + ")";
+        std::string second = range(args[1].b, args[1].e);
+        if (kindOf(args[0].b, args[0].e) == ExprKind::Number && kindOf(args[1].b, args[1].e) == ExprKind::String)
+            second = "ORA_NUMBER(" + second + ")";
+        return "NVL(" + range(args[0].b, args[0].e) + ", " + second + ")";
     }
 
     std::string extractCall(int& i)
@@ -1211,6 +1313,8 @@ private:
     std::vector<int> match_;
     std::vector<int> depth_;
     std::unordered_map<int, Chain> chains_;
+    std::unordered_map<int, int> toNumber_;   // operand start -> end, to compare as a number
+    int wrapping_ = -1;
     const std::unordered_map<std::string, int>* locals_ = nullptr;
     bool allowOuterMarker_ = false;
     bool hintsRecorded_ = false;

@@ -15,6 +15,10 @@ enum class ExprKind { Unknown, Number, String, Date };
 // What the rewriter asks about the database it writes for.
 struct RewriteContext {
     std::function<bool(const std::string&)> isDateColumn;   // an upper-case column name
+    // Number or String when every table declares a column of that (upper-case) name so.
+    std::function<ExprKind(const std::string&)> columnKind;
+    // The columns of a table (as stored) in order, upper-case, with their declared kinds.
+    std::function<std::vector<std::pair<std::string, ExprKind>>(const std::string&)> tableColumns;
     std::function<bool(const std::string&)> routineExists;  // an upper-case dotted name
     std::function<bool(const std::string&)> tableExists;    // a table or view, as stored
 };

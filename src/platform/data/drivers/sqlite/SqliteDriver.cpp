@@ -130,6 +130,8 @@ struct Core {
     std::int64_t uid = 1;
     std::unordered_map<std::string, std::shared_ptr<const Rewritten>> cache;
     std::unordered_set<std::string> dateColumns;
+    std::unordered_map<std::string, ExprKind> columnKinds;   // Unknown where tables disagree
+    std::unordered_map<std::string, std::vector<std::pair<std::string, ExprKind>>> tables;
     bool dateColumnsValid = false;
     struct Sequence {
         double next = 1, increment = 1, current = 0;
@@ -146,6 +148,12 @@ struct Core {
     Core()
     {
         ctx.isDateColumn = [this](const std::string& n) { return dates().count(n) > 0; };
+        ctx.columnKind = [this](const std::string& n) {
+            dates();
+            auto it = columnKinds.find(n);
+            return it == columnKinds.end() ? ExprKind::Unknown : it->second;
+        };
+        ctx.tableColumns = [this](const std::string& t) { return tableColumns(t); };
         ctx.routineExists = [this](const std::string& n) { return routines.find(n) != nullptr; };
         ctx.tableExists = [this](const std::string& n) { return tableExists(n); };
     }
@@ -201,7 +209,37 @@ struct Core {
     void schemaChanged()
     {
         cache.clear();
+        tables.clear();
         dateColumnsValid = false;
+    }
+
+    static ExprKind kindOfType(FieldType t)
+    {
+        switch (t) {
+        case FieldType::Float: return ExprKind::Number;
+        case FieldType::String:
+        case FieldType::Memo: return ExprKind::String;
+        case FieldType::DateTime: return ExprKind::Date;
+        default: return ExprKind::Unknown;
+        }
+    }
+
+    const std::vector<std::pair<std::string, ExprKind>>& tableColumns(const std::string& table)
+    {
+        auto it = tables.find(table);
+        if (it != tables.end()) return it->second;
+        std::vector<std::pair<std::string, ExprKind>> cols;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?) ORDER BY cid", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                int size;
+                cols.emplace_back(sql::toUpper(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                                  kindOfType(typeOfDeclared(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), size)));
+            }
+        }
+        sqlite3_finalize(st);
+        return tables.emplace(table, std::move(cols)).first->second;
     }
 
     // The names of the schema's DATE columns: those declared DATE, and the columns of views
@@ -210,6 +248,7 @@ struct Core {
     {
         if (dateColumnsValid) return dateColumns;
         dateColumns.clear();
+        columnKinds.clear();
         dateColumnsValid = true;   // views below look names up while the set grows
         struct Object {
             std::string name, sql;
@@ -244,6 +283,13 @@ struct Core {
                 const bool computedDate = kinds.size() == cols.size() && kinds[i] == ExprKind::Date
                     && cols[i].second == FieldType::Unknown;
                 if (cols[i].second == FieldType::DateTime || computedDate) dateColumns.insert(cols[i].first);
+                const ExprKind k = kindOfType(cols[i].second);
+                if (k == ExprKind::Number || k == ExprKind::String) {
+                    auto [it, fresh] = columnKinds.emplace(cols[i].first, k);
+                    if (!fresh && it->second != k) it->second = ExprKind::Unknown;
+                } else if (k == ExprKind::Date) {
+                    columnKinds[cols[i].first] = ExprKind::Unknown;
+                }
             }
         }
         return dateColumns;
