@@ -241,6 +241,28 @@ TEST_F(OracleSemantics, NumericCharactersAreTheSessions)
     EXPECT_EQ(errorOf("ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',,'").rfind("ORA-12705", 0), 0u);
 }
 
+TEST_F(OracleSemantics, QuotedAliasesKeepTheirCaseThroughInlineViews)
+{
+    struct Case {
+        const char* sql;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"SELECT 1 \"Descrição\", NOME \"Razão Social\" FROM NORVA_MAT.NOTA", {"Descrição", "Razão Social"}},
+        {"SELECT * FROM (SELECT 1 \"Descrição\" FROM DUAL)", {"Descrição"}},
+        {"SELECT * FROM (SELECT * FROM (SELECT ID \"Código\", nome FROM NORVA_MAT.NOTA)) X", {"Código", "NOME"}},
+        {"SELECT X.* FROM (SELECT ID \"Código\" FROM NORVA_MAT.NOTA) X", {"Código"}},
+        {"SELECT \"Código\" FROM (SELECT ID \"Código\" FROM NORVA_MAT.NOTA)", {"Código"}},
+        {"SELECT id código, nome AS razão FROM NORVA_MAT.NOTA", {"CÓDIGO", "RAZÃO"}},
+        {"SELECT * FROM (SELECT id código FROM NORVA_MAT.NOTA)", {"CÓDIGO"}},
+    };
+    for (const Case& c : cases) {
+        auto st = run(c.sql);
+        std::vector<std::string> names;
+        for (int i = 0; i < st->columnCount(); ++i) names.push_back(st->column(i).name);
+        EXPECT_EQ(names, c.names) << c.sql;
+    }
+}
+
 TEST_F(OracleSemantics, NullsSortAsTheLargestValue)
 {
     script(R"(

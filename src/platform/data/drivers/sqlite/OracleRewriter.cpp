@@ -1101,7 +1101,8 @@ private:
                     exprEnd = last;
                     alias = std::string(tok(last).text);
                 }
-                if (!alias.empty() && record && tok(last).kind == TokenKind::QuotedIdentifier)
+                // At any depth: an inline view's quoted alias reaches the outer list through *.
+                if (!alias.empty() && tok(last).kind == TokenKind::QuotedIdentifier)
                     quotedAliases.push_back(tok(last).identifier());
             }
             const bool star = op(exprEnd - 1, "*") && (exprEnd - 1 == item.b || op(exprEnd - 2, "."));

@@ -58,7 +58,7 @@ struct Rewritten {
     int localCount = 0;                    // block variables, numbered after the parameters
     std::vector<std::string> sql;          // the SQLite statements, run in order
     std::vector<ExprKind> columnKinds;     // per item of the outermost select list, when known
-    std::vector<std::string> quotedAliases;// select-list aliases written in double quotes
+    std::vector<std::string> quotedAliases;// select-list aliases written in double quotes, at any depth
     SequenceDef sequence;
     std::string numericCharacters;         // AlterSession: decimal mark, group separator
     std::vector<BlockStep> steps;

@@ -5,6 +5,8 @@
 #include "platform/data/drivers/sqlite/OracleFunctions.h"
 #include "platform/data/drivers/sqlite/OracleRewriter.h"
 
+#include <QString>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -100,6 +102,14 @@ void bindAll(sqlite3_stmt* st, const std::vector<Value>& values)
         if (std::size_t(k) <= values.size()) bindValue(st, k, values[std::size_t(k - 1)]);
         else sqlite3_bind_null(st, k);
     }
+}
+
+// An unquoted name as Oracle keeps it: in upper case, accented letters too.
+std::string upperName(const std::string& name)
+{
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return sql::toUpper(name);
+    return QString::fromStdString(name).toUpper().toStdString();
 }
 
 FieldType typeOfDeclared(const char* decl, int& size)
@@ -592,7 +602,7 @@ private:
         const char* name = sqlite3_column_name(st, i);
         c.name = name ? name : "";
         if (std::find(rw.quotedAliases.begin(), rw.quotedAliases.end(), c.name) == rw.quotedAliases.end())
-            c.name = sql::toUpper(c.name);
+            c.name = upperName(c.name);
         c.type = typeOfDeclared(sqlite3_column_decltype(st, i), c.size);
         if (const char* t = sqlite3_column_table_name(st, i)) c.table = t;
         if (const char* o = sqlite3_column_origin_name(st, i)) c.originColumn = sql::toUpper(o);
