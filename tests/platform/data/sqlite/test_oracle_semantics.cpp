@@ -370,6 +370,17 @@ TEST_F(OracleSemantics, SequencesGiveNextAndCurrentValues)
     EXPECT_EQ(scalar("SELECT NORVA_MAT.SEQ_NOTA.NEXTVAL FROM DUAL"), Value(10));
     EXPECT_EQ(scalar("SELECT seq_nota.nextval FROM dual"), Value(15));
     EXPECT_EQ(scalar("SELECT NORVA_MAT.SEQ_NOTA.CURRVAL FROM DUAL"), Value(15));
+    // NEXTVAL twice in a row is one value; each row and each statement takes the next.
+    EXPECT_EQ(rows("SELECT SEQ_NOTA.NEXTVAL, NORVA_MAT.SEQ_NOTA.NEXTVAL, SEQ_NOTA.NEXTVAL + 1 FROM DUAL"),
+              (std::vector<Row>{{20, 20, 21}}));
+    exec("INSERT INTO NORVA_MAT.ITEM (NOTA, QTD) VALUES (SEQ_NOTA.NEXTVAL, SEQ_NOTA.NEXTVAL * 2)");
+    EXPECT_EQ(rows("SELECT NOTA, QTD FROM NORVA_MAT.ITEM WHERE NOTA = 25"), (std::vector<Row>{{25.0, 50.0}}));
+    exec("INSERT INTO NORVA_MAT.ITEM (NOTA, QTD) SELECT SEQ_NOTA.NEXTVAL, SEQ_NOTA.NEXTVAL FROM NORVA_MAT.NOTA");
+    EXPECT_EQ(rows("SELECT NOTA, QTD FROM NORVA_MAT.ITEM WHERE NOTA >= 30 ORDER BY NOTA"),
+              (std::vector<Row>{{30.0, 30.0}, {35.0, 35.0}}));
+    auto st = run("BEGIN :a := SEQ_NOTA.NEXTVAL; :b := SEQ_NOTA.NEXTVAL; END;", {Value(), Value()});
+    EXPECT_EQ(st->outValue(0), Value(40));
+    EXPECT_EQ(st->outValue(1), Value(45));
 }
 
 TEST_F(OracleSemantics, CommitInsideABlockEndsTheCallersTransaction)

@@ -163,6 +163,8 @@ public:
     bool isPlainName(int i) const { return isName(i) && !isBoundary(i); }
 
     void setLocals(const std::unordered_map<std::string, int>* locals) { locals_ = locals; }
+    // A block's statements share one rewriter: each takes its own NEXTVAL.
+    void newStatement() { nextvalSeen_.clear(); }
 
     // ---- statements -----------------------------------------------------------------
 
@@ -841,9 +843,12 @@ private:
         const std::string dotted = joined(nm.parts, ".");
         const std::string& last = nm.parts.back();
         if (nm.parts.size() >= 2 && (last == "NEXTVAL" || last == "CURRVAL")) {
-            std::vector<std::string> seq(nm.parts.begin(), nm.parts.end() - 1);
+            const std::string seq = joined(std::vector<std::string>(nm.parts.begin(), nm.parts.end() - 1), ".");
             i = j;
-            return (last == "NEXTVAL" ? "ORA_NEXTVAL(" : "ORA_CURRVAL(") + sql::quoteString(joined(seq, ".")) + ")";
+            // Oracle increments a sequence once per row however often the row names its
+            // NEXTVAL: the first one, evaluated first, takes the value, the others read it.
+            const bool next = last == "NEXTVAL" && nextvalSeen_.insert(nm.parts[nm.parts.size() - 2]).second;
+            return (next ? "ORA_NEXTVAL(" : "ORA_CURRVAL(") + sql::quoteString(seq) + ")";
         }
         const bool call = j < e && op(j, "(");
         const bool single = nm.parts.size() == 1;
@@ -1314,7 +1319,8 @@ private:
     std::vector<int> match_;
     std::vector<int> depth_;
     std::unordered_map<int, Chain> chains_;
-    std::unordered_map<int, int> toNumber_;   // operand start -> end, to compare as a number
+    std::unordered_map<int, int> toNumber_;
+    std::set<std::string> nextvalSeen_;   // operand start -> end, to compare as a number
     int wrapping_ = -1;
     const std::unordered_map<std::string, int>* locals_ = nullptr;
     bool allowOuterMarker_ = false;
@@ -1825,6 +1831,7 @@ private:
 
     BlockStep statement(Rewriter& r, int b, int e)
     {
+        r.newStatement();
         BlockStep s;
         s.text = std::string(r.source(b, e));
         if (e - b == 1 && r.word(b, "NULL")) return s;
