@@ -263,6 +263,22 @@ TEST_F(OracleSemantics, QuotedAliasesKeepTheirCaseThroughInlineViews)
     }
 }
 
+TEST_F(OracleSemantics, UnionTypesAColumnFromEveryBranch)
+{
+    auto st = run("SELECT NULL ID, NULL VALOR, NULL EMISSAO, NULL NOME FROM DUAL UNION ALL "
+                  "SELECT ID, VALOR * 2, EMISSAO + 1, NOME FROM NORVA_MAT.NOTA WHERE ID = 1 UNION ALL "
+                  "SELECT NULL, NULL, NULL, NULL FROM DUAL");
+    const std::vector<FieldType> types{FieldType::Float, FieldType::Float, FieldType::DateTime, FieldType::String};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(st->column(i).type, types[std::size_t(i)]) << i;
+    ASSERT_TRUE(st->fetch());
+    EXPECT_TRUE(st->value(0).isNull());
+    ASSERT_TRUE(st->fetch());
+    EXPECT_TRUE(st->value(0).isDouble());
+    EXPECT_EQ(st->value(1), Value(20.0));
+    EXPECT_EQ(st->value(2), date(2026, 2, 2, 6));
+    EXPECT_EQ(st->value(3), Value("Alfa"));
+}
+
 TEST_F(OracleSemantics, NullsSortAsTheLargestValue)
 {
     script(R"(

@@ -973,8 +973,9 @@ private:
         const int orderEnd = pOrder >= 0 ? nextAfter(pOrder, {pFor}) : -1;
 
         const bool outermost = !hintsRecorded_ && depth_[b] == 0;
+        const bool laterBranch = !outermost && hintsRecorded_ && depth_[b] == 0 && inCompound;
         if (outermost) hintsRecorded_ = true;
-        std::string items = selectList(i, selEnd, outermost);
+        std::string items = selectList(i, selEnd, outermost, laterBranch);
 
         std::vector<Range> conjuncts;
         if (pWhere >= 0) conjuncts = splitConjuncts(pWhere + 1, whereEnd);
@@ -1090,9 +1091,12 @@ private:
         return s;
     }
 
-    std::string selectList(int b, int e, bool record)
+    // record: this list's kinds are the statement's columns'; merge: a later branch of a
+    // compound query tells the kinds the first branch left unknown (a NULL there).
+    std::string selectList(int b, int e, bool record, bool merge = false)
     {
         std::vector<std::string> out;
+        std::size_t index = 0;
         for (const Range& item : split(b, e, ",")) {
             if (item.empty()) fail("ORA-00936: missing expression\n" + firstLine(text_), 936);
             int exprEnd = item.e;
@@ -1119,7 +1123,10 @@ private:
             if (record) {
                 if (star) columnKindsValid = false;
                 columnKinds.push_back(star ? ExprKind::Unknown : kindOf(item.b, exprEnd));
+            } else if (merge && !star && index < columnKinds.size() && columnKinds[index] == ExprKind::Unknown) {
+                columnKinds[index] = kindOf(item.b, exprEnd);
             }
+            ++index;
             out.push_back(std::move(text));
         }
         return joined(out, ", ");
