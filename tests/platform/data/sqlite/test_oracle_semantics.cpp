@@ -279,6 +279,33 @@ TEST_F(OracleSemantics, UnionTypesAColumnFromEveryBranch)
     EXPECT_EQ(st->value(3), Value("Alfa"));
 }
 
+TEST_F(OracleSemantics, RownumNumbersTheRowsBeforeTheyAreSorted)
+{
+    // Rows written out of the key's order, with an index on the key that SQLite would
+    // rather read in order.
+    script(R"(
+        CREATE TABLE NORVA_MAT.FILA (ID NUMBER(10) PRIMARY KEY, GRUPO NUMBER(3));
+        INSERT INTO NORVA_MAT.FILA VALUES (3, 1);
+        INSERT INTO NORVA_MAT.FILA VALUES (1, 2);
+        INSERT INTO NORVA_MAT.FILA VALUES (4, 1);
+        INSERT INTO NORVA_MAT.FILA VALUES (2, 2);
+    )");
+    struct Case {
+        const char* sql;
+        std::vector<Value> ids;
+    } cases[] = {
+        {"SELECT ID FROM NORVA_MAT.FILA WHERE ROWNUM <= 2 ORDER BY ID", {1, 3}},
+        {"SELECT ID FROM NORVA_MAT.FILA WHERE ROWNUM < 3 ORDER BY ID DESC", {3, 1}},
+        {"SELECT f.ID FROM NORVA_MAT.FILA f WHERE ROWNUM <= 3 ORDER BY f.ID", {1, 3, 4}},
+        {"SELECT ID FROM NORVA_MAT.FILA WHERE GRUPO = 1 AND ROWNUM = 1 ORDER BY ID", {3}},
+        {"SELECT MAX(ID) FROM NORVA_MAT.FILA WHERE ROWNUM <= 2", {3}},
+        {"SELECT GRUPO FROM NORVA_MAT.FILA WHERE ROWNUM <= 3 GROUP BY GRUPO ORDER BY GRUPO", {1, 2}},
+        // Sorting first is written with an inline view, as in Oracle.
+        {"SELECT ID FROM (SELECT ID FROM NORVA_MAT.FILA ORDER BY ID) WHERE ROWNUM <= 2", {1, 2}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(column(c.sql), c.ids) << c.sql;
+}
+
 TEST_F(OracleSemantics, NullsSortAsTheLargestValue)
 {
     script(R"(

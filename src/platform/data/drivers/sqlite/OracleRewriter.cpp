@@ -1010,7 +1010,9 @@ private:
                     for (const Range& r : conjuncts) parts.push_back(range(r.b, r.e));
                     inner += " WHERE " + joined(parts, " AND ");
                 }
-                append(out, "FROM (" + inner + " LIMIT " + limit + ") " + quoteIdent(key));
+                // OFFSET 0 keeps SQLite from flattening the subquery into the sorted one: it
+                // would then read the rows in the order of an index and pick the first n of those.
+                append(out, "FROM (" + inner + " LIMIT " + limit + " OFFSET 0) " + quoteIdent(key));
                 if (tailStart >= 0) append(out, range(tailStart, tailEnd));
                 if (pOrder >= 0) append(out, range(pOrder, orderEnd));
                 return out;
