@@ -169,6 +169,7 @@ TEST_F(OracleSemantics, TextMeetingANumberIsConvertedToANumber)
     for (const char* sql : {"SELECT CASE WHEN 'abc' = 1 THEN 1 ELSE 0 END FROM DUAL",
                             "SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE ID = 'um'",
                             "SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE '1.5' = VALOR",
+                            "SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE NOME = 1",
                             "SELECT NVL(1, 'x') FROM DUAL",
                             "SELECT NVL(VALOR, 'x') FROM NORVA_MAT.NOTA"}) {
         int code = 0;
