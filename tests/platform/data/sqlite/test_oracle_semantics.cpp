@@ -162,6 +162,9 @@ TEST_F(OracleSemantics, TextMeetingANumberIsConvertedToANumber)
         {"SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE ID = '01'", 1},
         {"SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE VALOR > '15'", 1},
         {"SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE SUBSTR(NOME, 1, 1) = 'A'", 1},
+        // Against a date a text is read as a date.
+        {"SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE TRUNC(EMISSAO) = '01/02/2026'", 1},
+        {"SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE ENTRADA > '2026-02-03'", 1},
         {"SELECT NVL(NULL, 'x') FROM DUAL", "x"},
         {"SELECT NVL(VALOR, '0') FROM NORVA_MAT.NOTA WHERE ID = 2", 20.0},
     };

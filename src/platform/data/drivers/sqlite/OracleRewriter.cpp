@@ -265,11 +265,11 @@ public:
     {
         std::string out;
         for (int i = b; i < e;) {
-            if (auto w = toNumber_.find(i); w != toNumber_.end() && w->second <= e && wrapping_ != i) {
+            if (auto w = converted_.find(i); w != converted_.end() && w->second.end <= e && wrapping_ != i) {
                 const int saved = std::exchange(wrapping_, i);
-                append(out, "ORA_NUMBER(" + range(i, w->second) + ")");
+                append(out, std::string(w->second.function) + "(" + range(i, w->second.end) + ")");
                 wrapping_ = saved;
-                i = w->second;
+                i = w->second.end;
                 continue;
             }
             auto ch = chains_.find(i);
@@ -703,8 +703,9 @@ private:
 
     // Oracle compares a text with a number as numbers, and a text that is not one raises
     // ORA-01722; SQLite would compare them as texts or leave them unequal. Where one side
-    // is a number and the other a text, the text side becomes ORA_NUMBER(text). Only
-    // single operands are looked at: a side with || or arithmetic next to it is left.
+    // is a number and the other a text, the text side becomes ORA_NUMBER(text); against a
+    // date, ORA_DATE(text). Only single operands are looked at: a side with || or
+    // arithmetic next to it is left.
     void findComparisons()
     {
         for (int k = 1; k + 1 < n_; ++k) {
@@ -716,8 +717,11 @@ private:
             const int re = operandEndRight(k + 1);
             if (re < 0 || (re < n_ && (arithmetic(re) || op(re, ".") || op(re, "(")))) continue;
             const ExprKind left = kindOf(ls, k), right = kindOf(k + 1, re);
-            if (left == ExprKind::String && right == ExprKind::Number) toNumber_[ls] = k;
-            else if (left == ExprKind::Number && right == ExprKind::String) toNumber_[k + 1] = re;
+            auto function = [](ExprKind other) {
+                return other == ExprKind::Number ? "ORA_NUMBER" : other == ExprKind::Date ? "ORA_DATE" : nullptr;
+            };
+            if (left == ExprKind::String && function(right)) converted_[ls] = {k, function(right)};
+            else if (right == ExprKind::String && function(left)) converted_[k + 1] = {re, function(left)};
         }
     }
 
@@ -1328,8 +1332,12 @@ private:
     std::vector<int> match_;
     std::vector<int> depth_;
     std::unordered_map<int, Chain> chains_;
-    std::unordered_map<int, int> toNumber_;
-    std::set<std::string> nextvalSeen_;   // operand start -> end, to compare as a number
+    struct Conversion {
+        int end;
+        const char* function;
+    };
+    std::unordered_map<int, Conversion> converted_;   // by operand start: compared as a number or date
+    std::set<std::string> nextvalSeen_;               // sequences whose NEXTVAL this statement took
     int wrapping_ = -1;
     const std::unordered_map<std::string, int>* locals_ = nullptr;
     bool allowOuterMarker_ = false;
