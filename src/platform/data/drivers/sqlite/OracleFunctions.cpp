@@ -24,6 +24,28 @@ using sql::toUpper;
 
 constexpr std::int64_t kEpochOffset = 25569;   // days from 1899-12-30 to 1970-01-01
 
+// The powers of ten a double holds exactly.
+constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+constexpr double kNegPow10[23] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11,
+                                  1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+
+// floor(log10(a)) for a positive a, by the tables where they reach: faster than log10.
+int decimalExponent(double a)
+{
+    if (a >= 1) {
+        if (a >= 1e22) return int(std::floor(std::log10(a)));
+        int k = 0;
+        while (a >= kPow10[k + 1]) ++k;
+        return k;
+    }
+    if (a < 1e-22) return int(std::floor(std::log10(a)));
+    int k = 1;
+    while (a < kNegPow10[k]) ++k;
+    return -k;
+}
+
 // The numeric characters of the connection whose function runs now: a connection
 // belongs to one thread, and every call goes through guarded(), which sets them.
 const NumericCharacters kBrazil;
@@ -895,15 +917,23 @@ void fnToDateColumn(sqlite3_context* ctx, int, sqlite3_value** a)
 
 using Int128 = __int128;
 
-const Int128* powers10()
+constexpr int kMaxShift = 36;
+
+struct Powers {
+    Int128 ten[kMaxShift + 1];
+    Int128 limit[kMaxShift + 1];   // what may be scaled by ten[k] and stay below the sum's limit
+};
+
+const Powers& powers()
 {
-    static Int128 p[39];
-    static const bool init = [] {
-        p[0] = 1;
-        for (int i = 1; i < 39; ++i) p[i] = p[i - 1] * 10;
-        return true;
+    static const Powers p = [] {
+        Powers r{};
+        const Int128 limit = Int128(1) << 120;
+        r.ten[0] = 1;
+        for (int i = 1; i <= kMaxShift; ++i) r.ten[i] = r.ten[i - 1] * 10;
+        for (int i = 0; i <= kMaxShift; ++i) r.limit[i] = limit / r.ten[i];
+        return r;
     }();
-    (void)init;
     return p;
 }
 
@@ -927,21 +957,22 @@ struct DecimalSum {
             exponent = e;
             return;
         }
+        const Powers& p = powers();
         if (e < exponent) {
             const int k = exponent - e;
-            if (k > 36 || magnitude(units) >= kLimit / powers10()[k]) {
+            if (k > kMaxShift || magnitude(units) >= p.limit[k]) {
                 exact = false;
                 return;
             }
-            units *= powers10()[k];
+            units *= p.ten[k];
             exponent = e;
         } else if (e > exponent) {
             const int k = e - exponent;
-            if (k > 36 || magnitude(m) >= kLimit / powers10()[k]) {
+            if (k > kMaxShift || magnitude(m) >= p.limit[k]) {
                 exact = false;
                 return;
             }
-            m *= powers10()[k];
+            m *= p.ten[k];
         }
         units += m;
         if (magnitude(units) >= kLimit) exact = false;
@@ -967,21 +998,24 @@ struct DecimalSum {
             return;
         }
         // The 15 significant digits of x as m * 10^e.
-        char buf[40];
-        const int n = std::snprintf(buf, sizeof buf, "%.14e", std::fabs(x));
+        const double ax = std::fabs(x);
         std::int64_t m = 0;
         int e = 0;
-        for (int i = 0; i < n; ++i) {
-            if (buf[i] >= '0' && buf[i] <= '9') {
-                m = m * 10 + (buf[i] - '0');
-            } else if (buf[i] == 'e') {
-                e = std::atoi(buf + i + 1) - 14;
-                break;
+        const int keep = 14 - decimalExponent(ax);   // digits after the point
+        if (keep >= 0 && keep <= 22) {
+            m = std::llround(ax * kPow10[keep]);
+            e = -keep;
+        } else {
+            char buf[40];
+            const int n = std::snprintf(buf, sizeof buf, "%.14e", ax);
+            for (int i = 0; i < n; ++i) {
+                if (buf[i] >= '0' && buf[i] <= '9') {
+                    m = m * 10 + (buf[i] - '0');
+                } else if (buf[i] == 'e') {
+                    e = std::atoi(buf + i + 1) - 14;
+                    break;
+                }
             }
-        }
-        while (m % 10 == 0) {
-            m /= 10;
-            ++e;
         }
         add((x < 0 ? -sign : sign) * Int128(m), e);
     }
@@ -1006,7 +1040,7 @@ struct DecimalSum {
     bool integer(std::int64_t& out) const
     {
         if (!exact || !integers || exponent < 0 || exponent > 18) return false;
-        const Int128 v = units * powers10()[exponent];
+        const Int128 v = units * powers().ten[exponent];
         if (magnitude(v) > Int128(INT64_MAX)) return false;
         out = std::int64_t(v);
         return true;
@@ -1250,14 +1284,11 @@ double decimal15(double v)
 {
     if (v == std::floor(v) || !std::isfinite(v)) return v;
     const double a = std::fabs(v);
-    const int lead = int(std::floor(std::log10(a)));
-    const int keep = 14 - lead;   // digits after the point
+    const int keep = 14 - decimalExponent(a);   // digits after the point
     if (keep <= 0) return v;
     if (keep <= 22) {
-        static const double kPow[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
         // Both exact in binary, so the quotient is the double nearest the decimal.
-        return std::round(v * kPow[keep]) / kPow[keep];
+        return std::round(v * kPow10[keep]) / kPow10[keep];
     }
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.14e", v);
