@@ -391,6 +391,8 @@ TEST_F(OracleSemantics, DatesAreDayNumbersWithDayArithmetic)
     EXPECT_EQ(st->value(2), Value(2.5));
     EXPECT_EQ(st->value(3), date(2026, 2, 1));
     EXPECT_EQ(st->value(4), date(2026, 2, 2, 6));
+    EXPECT_EQ(scalar("SELECT SYSDATE + 1 - SYSDATE FROM DUAL"), Value(1.0));
+    EXPECT_EQ(scalar("SELECT ENTRADA - 1 - EMISSAO + 0.5 FROM NORVA_MAT.NOTA WHERE ID = 1"), Value(2.0));
     EXPECT_EQ(st->column(2).type, FieldType::Float);
     for (int i : {0, 1, 3, 4}) EXPECT_EQ(st->column(i).type, FieldType::DateTime) << i;
     // A bound date compares as the same day number.

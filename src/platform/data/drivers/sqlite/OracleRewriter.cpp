@@ -743,7 +743,11 @@ private:
                 parts.push_back(term);
             } else {
                 flush();
-                acc = (op(c.ops[i], "+") ? "ORA_ADD(" : "ORA_SUB(") + acc + ", " + term + ")";
+                // Day arithmetic keeps the double's precision: SYSDATE + 1 - SYSDATE is 1.
+                if (kindOf(c.start, c.ops[i]) == ExprKind::Date || kindOf(c.ops[i] + 1, te) == ExprKind::Date)
+                    acc = "(" + acc + " " + std::string(tok(c.ops[i]).text) + " " + term + ")";
+                else
+                    acc = (op(c.ops[i], "+") ? "ORA_ADD(" : "ORA_SUB(") + acc + ", " + term + ")";
             }
         }
         flush();
