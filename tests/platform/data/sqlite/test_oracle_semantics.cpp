@@ -187,6 +187,9 @@ TEST_F(OracleSemantics, TextWrittenToNumberAndDateColumnsIsConvertedOrRefused)
     run("INSERT INTO NORVA_MAT.NOTA VALUES (:id, :nome, :valor, :emissao, NULL)",
         {Value("4"), Value("x"), Value(" -7 "), Value("2026-03-06 10:00:00")});
     run("UPDATE NORVA_MAT.NOTA SET VALOR = :v, ENTRADA = :d WHERE ID = 2", {Value("1,25"), Value("07/03/2026 08:30")});
+    exec("INSERT INTO NORVA_MAT.NOTA (ID, VALOR) SELECT '6', '0,5' FROM DUAL UNION ALL SELECT 7, NULL FROM DUAL");
+    EXPECT_EQ(rows("SELECT ID, VALOR FROM NORVA_MAT.NOTA WHERE ID >= 6 ORDER BY ID"), (std::vector<Row>{{6.0, 0.5}, {7.0, Value()}}));
+    exec("DELETE FROM NORVA_MAT.NOTA WHERE ID >= 6");
     const auto r = rows("SELECT ID, VALOR, EMISSAO, ENTRADA, TYPEOF(VALOR) FROM NORVA_MAT.NOTA WHERE ID >= 2 ORDER BY ID");
     ASSERT_EQ(r.size(), 3u);
     EXPECT_EQ(r[0], (Row{2.0, 1.25, Value(), date(2026, 3, 7, 8, 30), "real"}));
@@ -199,6 +202,7 @@ TEST_F(OracleSemantics, TextWrittenToNumberAndDateColumnsIsConvertedOrRefused)
     } cases[] = {
         {"INSERT INTO NORVA_MAT.NOTA (ID, VALOR) VALUES (5, '12.5')", {}, "ORA-01722"},
         {"INSERT INTO NORVA_MAT.NOTA (ID, VALOR) VALUES (5, :v)", {Value("abc")}, "ORA-01722"},
+        {"INSERT INTO NORVA_MAT.NOTA (ID, VALOR) SELECT 5, NOME FROM NORVA_MAT.NOTA WHERE ID = 1", {}, "ORA-01722"},
         {"UPDATE NORVA_MAT.NOTA n SET n.VALOR = :v WHERE ID = 1", {Value("1.234,5")}, "ORA-01722"},
         {"INSERT INTO NORVA_MAT.NOTA (ID, EMISSAO) VALUES (5, :d)", {Value("31/02/2026")}, "ORA-01839"},
         {"UPDATE NORVA_MAT.NOTA SET EMISSAO = 'amanhã' WHERE ID = 1", {}, "ORA-018"},

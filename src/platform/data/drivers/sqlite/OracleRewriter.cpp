@@ -164,7 +164,11 @@ public:
 
     void setLocals(const std::unordered_map<std::string, int>* locals) { locals_ = locals; }
     // A block's statements share one rewriter: each takes its own NEXTVAL.
-    void newStatement() { nextvalSeen_.clear(); }
+    void newStatement()
+    {
+        nextvalSeen_.clear();
+        insertTargets_.clear();
+    }
 
     // ---- statements -----------------------------------------------------------------
 
@@ -216,6 +220,7 @@ public:
             } else {
                 for (const auto& c : columns) targets.push_back(c.second);
             }
+            if (word(next, "SELECT") || (word(next, "WITH"))) insertTargets_ = targets;
             if (word(next, "VALUES") && op(next + 1, "(")) {
                 const int g = match(next + 1);
                 std::vector<std::string> values;
@@ -1125,7 +1130,9 @@ private:
                     quotedAliases.push_back(tok(last).identifier());
             }
             const bool star = op(exprEnd - 1, "*") && (exprEnd - 1 == item.b || op(exprEnd - 2, "."));
-            std::string text = star ? std::string(source(item.b, exprEnd)) : range(item.b, exprEnd);
+            // INSERT ... SELECT: each item is written to its column as a VALUES item would be.
+            const ExprKind target = (record || merge) && index < insertTargets_.size() ? insertTargets_[index] : ExprKind::Unknown;
+            std::string text = star ? std::string(source(item.b, exprEnd)) : written({item.b, exprEnd}, target);
             if (star && exprEnd - item.b == 5 && name(item.b, exprEnd).schema)
                 text = quoteIdent(tok(item.b + 2).identifier()) + ".*";   // SCHEMA.TABLE.*
             if (!alias.empty()) text += " AS " + alias;
@@ -1342,6 +1349,7 @@ private:
     };
     std::unordered_map<int, Conversion> converted_;   // by operand start: compared as a number or date
     std::set<std::string> nextvalSeen_;               // sequences whose NEXTVAL this statement took
+    std::vector<ExprKind> insertTargets_;             // INSERT ... SELECT: the columns' kinds
     int wrapping_ = -1;
     const std::unordered_map<std::string, int>* locals_ = nullptr;
     bool allowOuterMarker_ = false;
