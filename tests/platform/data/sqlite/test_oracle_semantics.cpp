@@ -207,6 +207,10 @@ TEST_F(OracleSemantics, TextWrittenToNumberAndDateColumnsIsConvertedOrRefused)
         {"INSERT INTO NORVA_MAT.NOTA (ID, EMISSAO) VALUES (5, :d)", {Value("31/02/2026")}, "ORA-01839"},
         {"UPDATE NORVA_MAT.NOTA SET EMISSAO = 'amanhã' WHERE ID = 1", {}, "ORA-018"},
         {"BEGIN UPDATE NORVA_MAT.NOTA SET VALOR = :v WHERE ID = 1; END;", {Value("x")}, "ORA-01722"},
+        {"BEGIN INSERT INTO NORVA_MAT.ITEM (NOTA, QTD) SELECT 8, '2' FROM DUAL; "
+         "INSERT INTO NORVA_MAT.NOTA (ID, VALOR) SELECT 5, :v FROM DUAL; END;",
+         {Value("x")},
+         "ORA-01722"},
     };
     for (const Case& c : cases) {
         const std::string err = errorOf(c.sql, c.params);

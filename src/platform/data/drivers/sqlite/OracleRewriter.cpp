@@ -168,6 +168,9 @@ public:
     {
         nextvalSeen_.clear();
         insertTargets_.clear();
+        hintsRecorded_ = false;
+        columnKinds.clear();
+        columnKindsValid = true;
     }
 
     // ---- statements -----------------------------------------------------------------
