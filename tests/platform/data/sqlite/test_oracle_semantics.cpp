@@ -169,6 +169,13 @@ TEST_F(OracleSemantics, TextMeetingANumberIsConvertedToANumber)
         {"SELECT NVL(VALOR, '0') FROM NORVA_MAT.NOTA WHERE ID = 2", 20.0},
     };
     for (const Case& c : cases) EXPECT_EQ(scalar(c.sql), c.expected) << c.sql;
+    // A bound text is a text too; a bound number or date passes through.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE ID = :id", {Value(" 01")}), Value(1));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE :v < VALOR", {Value("12,5")}), Value(1));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE ID = :id", {Value(2.0)}), Value(1));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE EMISSAO >= :d", {Value("01/02/2026")}), Value(1));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE EMISSAO >= :d", {date(2026, 2, 1)}), Value(1));
+    EXPECT_EQ(errorOf("SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE ID = :id", {Value("um")}), "ORA-01722: invalid number");
     for (const char* sql : {"SELECT CASE WHEN 'abc' = 1 THEN 1 ELSE 0 END FROM DUAL",
                             "SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE ID = 'um'",
                             "SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE '1.5' = VALOR",

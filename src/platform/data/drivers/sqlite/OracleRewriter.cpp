@@ -728,8 +728,13 @@ private:
             auto function = [](ExprKind other) {
                 return other == ExprKind::Number ? "ORA_NUMBER" : other == ExprKind::Date ? "ORA_DATE" : nullptr;
             };
-            if (left == ExprKind::String && function(right)) converted_[ls] = {k, function(right)};
-            else if (right == ExprKind::String && function(left)) converted_[k + 1] = {re, function(left)};
+            // A parameter is a text or not only once bound: against a number or a date it is
+            // converted too, which passes a bound number or date through unchanged.
+            auto text = [&](ExprKind kind, int from, int to) {
+                return kind == ExprKind::String || (to - from == 1 && tok(from).kind == TokenKind::Parameter);
+            };
+            if (text(left, ls, k) && function(right)) converted_[ls] = {k, function(right)};
+            else if (text(right, k + 1, re) && function(left)) converted_[k + 1] = {re, function(left)};
         }
     }
 
