@@ -1,0 +1,182 @@
+#include "framework/C_DetailGrid5.h"
+
+#include "framework/C_FiltroGlobal2.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/Dialogs.h"
+
+namespace framework {
+
+TF_DetailGrid5::TF_DetailGrid5(QObject* owner, const QString& name)
+    : TF_DetailGridBase(owner, name,
+                        {"F_DetailGrid5", 37, "Gravar e inserir um registro", "Gravar e fechar a tela", "Fechar a janela",
+                         "Enter", "siLang_F_DetailGrid5"}) {
+    siLang_F_DetailGrid5 = lang_;
+    lang_->Add("B_Novo", "Caption", "&Novo", "&Nuevo", "&New");
+    lang_->Add("B_Sair", "Caption", "&Sair", "&Salir", "E&xit");
+    // Texts of the form, not of a component: Apply finds no component of these names.
+    lang_->Add("IDS_0", "Text", "Deseja excluir registro?", "Desea borrar el registro?", "Do you delete record?");
+    lang_->Add("IDS_1", "Text", "Dados alterados. Deseja gravar o registro?", "Desea gravar el registro?",
+               "Do you save record?");
+
+    B_Novo->OnClick = ui::method(this, &TF_DetailGrid5::B_NovoClick);
+    B_Grava->OnClick = ui::method(this, &TF_DetailGrid5::B_GravaClick);
+    B_Sair->OnClick = ui::method(this, &TF_DetailGrid5::B_SairClick);
+    Novo1->OnClick = ui::method(this, &TF_DetailGrid5::Novo1Click);
+    Grava1->OnClick = ui::method(this, &TF_DetailGrid5::Grava1Click);
+    Sair1->OnClick = ui::method(this, &TF_DetailGrid5::Sair1Click);
+
+    OnCreate = ui::method(this, &TF_DetailGrid5::FormCreate);
+    OnShow = ui::method(this, &TF_DetailGrid5::FormShow);
+    OnActivate = ui::method(this, &TF_DetailGrid5::FormActivate);
+    OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
+    OnKeyPress = [this](QObject* s, QChar& k) { FormKeyPress(s, k); };
+}
+
+QString TF_DetailGrid5::Texto(const QString& Id) const {
+    const QString texto = lang_->Text(Id, "Text", ui::application().Languages().ActiveLanguage());
+    return texto.isEmpty() ? lang_->Text(Id, "Text", ui::LangPortuguese) : texto;
+}
+
+void TF_DetailGrid5::FormCreate(QObject*) {
+    OnCommit = [](int) {};
+    OnCancel = [] {};
+    FirstTabField = ActiveControl();
+}
+
+void TF_DetailGrid5::NovoRegistro(data::Query& MTable) {
+    MainTable = &MTable;
+    LeDireitos();
+    ExigeInclusao();
+    RestauraObjetos();
+    SaveObjectsNow = false;
+    Novo();
+    ShowModal();
+    CancelaPendente();
+}
+
+void TF_DetailGrid5::AlteraRegistro(data::Query& MTable) {
+    MainTable = &MTable;
+    LeDireitos();
+    if (!OnShow && SavedObjectsCount > 0) OnShow = SavedObjects[0].OnShow;
+    SaveObjectsNow = NO_Update;
+    Altera();
+    ShowModal();
+    CancelaPendente();
+}
+
+void TF_DetailGrid5::ConsultaRegistro(data::Query& MTable) {
+    MainTable = &MTable;
+    // Each of the four gets back the state it had before.
+    struct Devolve {
+        TF_DetailGrid5* f;
+        bool grava = f->B_Grava->isEnabled(), novo = f->B_Novo->isEnabled();
+        bool grava1 = f->Grava1->Enabled(), novo1 = f->Novo1->Enabled();
+        ~Devolve() {
+            f->B_Grava->setEnabled(grava);
+            f->B_Novo->setEnabled(novo);
+            f->Grava1->SetEnabled(grava1);
+            f->Novo1->SetEnabled(novo1);
+        }
+    } devolve{this};
+    B_Grava->setEnabled(false);
+    B_Novo->setEnabled(false);
+    Grava1->SetEnabled(false);
+    Novo1->SetEnabled(false);
+    ShowModal();
+}
+
+void TF_DetailGrid5::ExcluiRegistro(data::Query& MTable, bool Pergunta, int Retorno) {
+    // Delete reads the rights too: no way into it passes a denied right.
+    LeDireitos();
+    ExigeExclusao();
+    if (Pergunta) Retorno = ui::MessageDlg(Texto("IDS_0"), ui::MsgDlgType::Confirmation, ui::mbYes | ui::mbNo);
+    if (Retorno != ui::mrYes) return;
+    ExcluiNaTransacao(MTable);
+}
+
+void TF_DetailGrid5::FormActivate(QObject*) { TravaSomenteLeitura(); }
+
+void TF_DetailGrid5::Novo() { MainTable->Insert(); }
+
+void TF_DetailGrid5::Grava() { GravaNaTransacao(); }
+
+void TF_DetailGrid5::ExecutaOnExit() {
+    QWidget* active = ActiveControl();
+    if (!active) return;
+    auto* edit = qobject_cast<ui::DBEdit*>(active);
+    if (!edit) {
+        // Its own exit handler runs through the focus change.
+        SetActiveControl(nullptr);
+        if (ui::canFocus(active)) SetActiveControl(active);
+        return;
+    }
+    // Detached so that clearing the focus does not run the check a second time.
+    const ui::Notify handler = edit->OnExit;
+    edit->OnExit = nullptr;
+    auto devolve = [&] {
+        edit->OnExit = handler;
+        if (ui::canFocus(edit)) SetActiveControl(edit);
+    };
+    try {
+        SetActiveControl(nullptr);
+        if (handler) handler(edit);
+    } catch (...) {
+        try {
+            devolve();
+        } catch (...) {
+            // The first failure is the one to report.
+        }
+        throw;
+    }
+    devolve();
+}
+
+ui::DataGridView* GradeDaColuna(const ui::Form& Form, const ui::GridColumn& Column) {
+    for (ui::DataGridView* g : Form.ComponentsOf<ui::DataGridView>()) {
+        const auto& cols = g->Columns();
+        for (const ui::GridColumn& c : cols)
+            if (&c == &Column) return g;
+    }
+    return nullptr;
+}
+
+void TF_DetailGrid5::CliqueTitulo(ui::GridColumn& Column) {
+    ui::DataGridView* grid = GradeDaColuna(*this, Column);
+    auto* query = grid ? dynamic_cast<data::Query*>(grid->Model().DataSet()) : nullptr;
+    if (query) OrdenaPorMarcadores(*query, Column.FieldName, {}, false);
+}
+
+void TF_DetailGrid5::FormClose(QObject*, ui::CloseAction& action) {
+    if (!MainTable || NO_Update) return;
+    const auto st = MainTable->State();
+    if (st == data::DataSetState::Insert || st == data::DataSetState::Edit) ExecutaOnExit();
+    if (!MainTable->CachedUpdates) return;
+    PerguntaAoFechar(action, Texto("IDS_1"), [this] { Grava(); });
+}
+
+void TF_DetailGrid5::FormShow(QObject*) { FocaPrimeiroCampo(); }
+
+void TF_DetailGrid5::FormKeyPress(QObject*, QChar& key) { TeclaEnter(key); }
+
+void TF_DetailGrid5::B_NovoClick(QObject*) {
+    ExigeInclusao();
+    ExecutaOnExit();
+    Grava();
+    Novo();
+    if (OnShow) OnShow(this);
+}
+
+void TF_DetailGrid5::B_GravaClick(QObject*) {
+    ExecutaOnExit();
+    Grava();
+    Close();
+}
+
+void TF_DetailGrid5::B_SairClick(QObject*) { Close(); }
+void TF_DetailGrid5::Novo1Click(QObject*) { B_Novo->Click(); }
+void TF_DetailGrid5::Grava1Click(QObject*) { B_Grava->Click(); }
+void TF_DetailGrid5::Sair1Click(QObject*) { B_Sair->Click(); }
+
+}  // namespace framework
