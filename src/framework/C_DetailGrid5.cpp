@@ -133,20 +133,17 @@ void TF_DetailGrid5::ExecutaOnExit() {
     devolve();
 }
 
-ui::DataGridView* GradeDaColuna(const ui::Form& Form, const ui::GridColumn& Column) {
-    for (ui::DataGridView* g : Form.ComponentsOf<ui::DataGridView>()) {
-        const auto& cols = g->Columns();
-        for (const ui::GridColumn& c : cols)
-            if (&c == &Column) return g;
-    }
-    return nullptr;
+void OrdenaColunaPorMarcadores(const ui::Form& Form, const ui::GridColumn& Column) {
+    for (ui::DataGridView* g : Form.ComponentsOf<ui::DataGridView>())
+        for (const ui::GridColumn& c : g->Columns())
+            if (&c == &Column) {
+                if (auto* query = dynamic_cast<data::Query*>(g->Model().DataSet()))
+                    OrdenaPorMarcadores(*query, Column.FieldName, {}, false);
+                return;
+            }
 }
 
-void TF_DetailGrid5::CliqueTitulo(ui::GridColumn& Column) {
-    ui::DataGridView* grid = GradeDaColuna(*this, Column);
-    auto* query = grid ? dynamic_cast<data::Query*>(grid->Model().DataSet()) : nullptr;
-    if (query) OrdenaPorMarcadores(*query, Column.FieldName, {}, false);
-}
+void TF_DetailGrid5::CliqueTitulo(ui::GridColumn& Column) { OrdenaColunaPorMarcadores(*this, Column); }
 
 void TF_DetailGrid5::FormClose(QObject*, ui::CloseAction& action) {
     if (!MainTable || NO_Update) return;

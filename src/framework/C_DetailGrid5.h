@@ -50,7 +50,8 @@ protected:
     void Sair1Click(QObject* sender);
 };
 
-// The grid of the form's components whose columns hold Column; null when none does.
-ui::DataGridView* GradeDaColuna(const ui::Form& Form, const ui::GridColumn& Column);
+// A title click on a grid of the form: sorts the query behind the grid that holds Column by
+// that column, ascending, through the SQL's marker lines.
+void OrdenaColunaPorMarcadores(const ui::Form& Form, const ui::GridColumn& Column);
 
 }  // namespace framework
