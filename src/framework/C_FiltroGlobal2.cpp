@@ -196,17 +196,17 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QObject* owner, const QString& name) : ui::Fo
                                     ui::method(this, &TF_FiltroGlobal2::B_Cancela1Click));
 
     Panel2 = new ui::Panel(this, QStringLiteral("Panel2"));
-    ui::setAlign(Panel2, ui::Align::Top, 28);
-    auto label = [this](const QString& nm, const QString& text, int left) {
+    ui::setAlign(Panel2, ui::Align::Top, 46);
+    auto label = [this](const QString& nm, const QString& text, int left, int top) {
         auto* l = new ui::Label(Panel2, nm, text);
-        l->setGeometry(left, 6, 130, 16);
+        l->setGeometry(left, top, 160, 16);
     };
-    label(QStringLiteral("Label1"), QStringLiteral("Critério de Seleção"), 8);
-    label(QStringLiteral("Label2"), QStringLiteral("Campo"), 64);
-    label(QStringLiteral("Label3"), QStringLiteral("Operador"), 234);
-    label(QStringLiteral("Label4"), QStringLiteral("Valor"), 360);
+    label(QStringLiteral("Label1"), QStringLiteral("Critério de Seleção"), 8, 4);
+    label(QStringLiteral("Label2"), QStringLiteral("Campo"), 64, 26);
+    label(QStringLiteral("Label3"), QStringLiteral("Operador"), 234, 26);
+    label(QStringLiteral("Label4"), QStringLiteral("Valor"), 360, 26);
     DBNavigator1 = new ui::ToolBar(Panel2, QStringLiteral("DBNavigator1"));
-    DBNavigator1->setGeometry(570, 2, 66, 24);
+    DBNavigator1->setGeometry(570, 4, 66, 24);
     // Rows are inserted and deleted without asking.
     B_InsereCriterio = DBNavigator1->AddButton(QStringLiteral("B_InsereCriterio"), QStringLiteral("+"),
                                                QStringLiteral("Inserir critério"), [this](QObject*) { Q_Criterio.Insert(); });
