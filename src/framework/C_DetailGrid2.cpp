@@ -12,16 +12,9 @@ TF_DetailGrid2::TF_DetailGrid2(QObject* owner, const QString& name)
     siLang_F_DetailGrid2 = lang_;
     B_Novo->OnClick = ui::method(this, &TF_DetailGrid2::B_NovoClick);
     B_Grava->OnClick = ui::method(this, &TF_DetailGrid2::B_GravaClick);
-    B_Sair->OnClick = ui::method(this, &TF_DetailGrid2::B_SairClick);
-    Novo1->OnClick = ui::method(this, &TF_DetailGrid2::Novo1Click);
-    Grava1->OnClick = ui::method(this, &TF_DetailGrid2::Grava1Click);
-    Sair1->OnClick = ui::method(this, &TF_DetailGrid2::Sair1Click);
 
     OnCreate = ui::method(this, &TF_DetailGrid2::FormCreate);
-    OnShow = ui::method(this, &TF_DetailGrid2::FormShow);
-    OnActivate = ui::method(this, &TF_DetailGrid2::FormActivate);
     OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
-    OnKeyPress = [this](QObject* s, QChar& k) { FormKeyPress(s, k); };
 }
 
 void TF_DetailGrid2::FormCreate(QObject*) {
@@ -69,8 +62,6 @@ void TF_DetailGrid2::ConsultaRegistro(data::Query& MTable) {
     ShowModal();
 }
 
-void TF_DetailGrid2::FormActivate(QObject*) { TravaSomenteLeitura(); }
-
 void TF_DetailGrid2::Novo() { MainTable->Insert(); }
 
 void TF_DetailGrid2::ExecutaOnExit() {
@@ -106,10 +97,6 @@ void TF_DetailGrid2::FormClose(QObject*, ui::CloseAction& action) {
     PerguntaAoFechar(action, "Dados alterados. Deseja gravar o registro?", [this] { Grava(); });
 }
 
-void TF_DetailGrid2::FormShow(QObject*) { FocaPrimeiroCampo(); }
-
-void TF_DetailGrid2::FormKeyPress(QObject*, QChar& key) { TeclaEnter(key); }
-
 void TF_DetailGrid2::B_NovoClick(QObject*) {
     ExigeInclusao();
     Grava();
@@ -122,9 +109,5 @@ void TF_DetailGrid2::B_GravaClick(QObject*) {
     Close();
 }
 
-void TF_DetailGrid2::B_SairClick(QObject*) { Close(); }
-void TF_DetailGrid2::Novo1Click(QObject*) { B_Novo->Click(); }
-void TF_DetailGrid2::Grava1Click(QObject*) { B_Grava->Click(); }
-void TF_DetailGrid2::Sair1Click(QObject*) { B_Sair->Click(); }
 
 }  // namespace framework

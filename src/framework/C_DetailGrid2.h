@@ -29,16 +29,9 @@ public:
 
 protected:
     void FormCreate(QObject* sender);
-    void FormShow(QObject* sender);
-    void FormActivate(QObject* sender);
     void FormClose(QObject* sender, ui::CloseAction& action);
-    void FormKeyPress(QObject* sender, QChar& key);
     void B_NovoClick(QObject* sender);
     void B_GravaClick(QObject* sender);
-    void B_SairClick(QObject* sender);
-    void Novo1Click(QObject* sender);
-    void Grava1Click(QObject* sender);
-    void Sair1Click(QObject* sender);
 };
 
 }  // namespace framework

@@ -22,16 +22,9 @@ TF_DetailGrid5::TF_DetailGrid5(QObject* owner, const QString& name)
 
     B_Novo->OnClick = ui::method(this, &TF_DetailGrid5::B_NovoClick);
     B_Grava->OnClick = ui::method(this, &TF_DetailGrid5::B_GravaClick);
-    B_Sair->OnClick = ui::method(this, &TF_DetailGrid5::B_SairClick);
-    Novo1->OnClick = ui::method(this, &TF_DetailGrid5::Novo1Click);
-    Grava1->OnClick = ui::method(this, &TF_DetailGrid5::Grava1Click);
-    Sair1->OnClick = ui::method(this, &TF_DetailGrid5::Sair1Click);
 
     OnCreate = ui::method(this, &TF_DetailGrid5::FormCreate);
-    OnShow = ui::method(this, &TF_DetailGrid5::FormShow);
-    OnActivate = ui::method(this, &TF_DetailGrid5::FormActivate);
     OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
-    OnKeyPress = [this](QObject* s, QChar& k) { FormKeyPress(s, k); };
 }
 
 QString TF_DetailGrid5::Texto(const QString& Id) const {
@@ -96,8 +89,6 @@ void TF_DetailGrid5::ExcluiRegistro(data::Query& MTable, bool Pergunta, int Reto
     ExcluiNaTransacao(MTable);
 }
 
-void TF_DetailGrid5::FormActivate(QObject*) { TravaSomenteLeitura(); }
-
 void TF_DetailGrid5::Novo() { MainTable->Insert(); }
 
 void TF_DetailGrid5::Grava() { GravaNaTransacao(); }
@@ -153,10 +144,6 @@ void TF_DetailGrid5::FormClose(QObject*, ui::CloseAction& action) {
     PerguntaAoFechar(action, Texto("IDS_1"), [this] { Grava(); });
 }
 
-void TF_DetailGrid5::FormShow(QObject*) { FocaPrimeiroCampo(); }
-
-void TF_DetailGrid5::FormKeyPress(QObject*, QChar& key) { TeclaEnter(key); }
-
 void TF_DetailGrid5::B_NovoClick(QObject*) {
     ExigeInclusao();
     ExecutaOnExit();
@@ -171,9 +158,5 @@ void TF_DetailGrid5::B_GravaClick(QObject*) {
     Close();
 }
 
-void TF_DetailGrid5::B_SairClick(QObject*) { Close(); }
-void TF_DetailGrid5::Novo1Click(QObject*) { B_Novo->Click(); }
-void TF_DetailGrid5::Grava1Click(QObject*) { B_Grava->Click(); }
-void TF_DetailGrid5::Sair1Click(QObject*) { B_Sair->Click(); }
 
 }  // namespace framework

@@ -26,16 +26,16 @@ TF_DetailGridBase::TF_DetailGridBase(QObject* owner, const QString& name, const 
     ui::setAlign(Panel_TopToolBar, ui::Align::Client);
     ToolBar1 = new ui::ToolBar(Panel_TopToolBar, "ToolBar1");
     ui::setAlign(ToolBar1, ui::Align::Client);
-    // Each generation binds its own handlers.
+    // Each generation binds its own save and insert.
     B_Novo = ToolBar1->AddButton("B_Novo", "&Novo", layout.hintNovo);
     B_Grava = ToolBar1->AddButton("B_Grava", "&Grava", layout.hintGrava);
-    B_Sair = ToolBar1->AddButton("B_Sair", "&Sair", layout.hintSair);
+    B_Sair = ToolBar1->AddButton("B_Sair", "&Sair", layout.hintSair, ui::method(this, &TF_DetailGridBase::B_SairClick));
 
     PopupMenu1 = new ui::PopupMenu(this, "PopupMenu1");
-    Novo1 = PopupMenu1->Add("Novo1", "&Novo", "Ins");
-    Grava1 = PopupMenu1->Add("Grava1", "&Grava", "Ctrl+S");
+    Novo1 = PopupMenu1->Add("Novo1", "&Novo", "Ins", ui::method(this, &TF_DetailGridBase::Novo1Click));
+    Grava1 = PopupMenu1->Add("Grava1", "&Grava", "Ctrl+S", ui::method(this, &TF_DetailGridBase::Grava1Click));
     N1 = PopupMenu1->AddSeparator("N1");
-    Sair1 = PopupMenu1->Add("Sair1", "&Sair", "Esc");
+    Sair1 = PopupMenu1->Add("Sair1", "&Sair", "Esc", ui::method(this, &TF_DetailGridBase::Sair1Click));
     SetPopupMenu(PopupMenu1);
 
     // Heirs bind these to their item grids.
@@ -49,6 +49,10 @@ TF_DetailGridBase::TF_DetailGridBase(QObject* owner, const QString& name, const 
     lang_->Add("Sair1", "Caption", "&Sair", "&Salir", "E&xit");
     lang_->Add("Adiciona1", "Caption", "&Adiciona", "&Añade", "&Adds");
     lang_->Add("Exclui1", "Caption", "&Exclui", "&Borra", "&Delete");
+
+    OnShow = ui::method(this, &TF_DetailGridBase::FormShow);
+    OnActivate = ui::method(this, &TF_DetailGridBase::FormActivate);
+    OnKeyPress = [this](QObject* s, QChar& k) { FormKeyPress(s, k); };
 }
 
 void TF_DetailGridBase::LeDireitos() {
@@ -91,7 +95,7 @@ void TF_DetailGridBase::saveSlot(TSavedObject s) {
     SavedObjects[SavedObjectsCount++] = std::move(s);
 }
 
-void TF_DetailGridBase::TravaSomenteLeitura() {
+void TF_DetailGridBase::FormActivate(QObject*) {
     if (!SaveObjectsNow) return;
     if (!Visible()) Show();
     SavedObjects[0] = TSavedObject();
@@ -175,7 +179,7 @@ void TF_DetailGridBase::PerguntaAoFechar(ui::CloseAction& action, const QString&
     }
 }
 
-void TF_DetailGridBase::FocaPrimeiroCampo() {
+void TF_DetailGridBase::FormShow(QObject*) {
     try {
         if (FirstTabField && FirstTabField->isEnabled() && ui::canFocus(FirstTabField)) SetActiveControl(FirstTabField);
     } catch (...) {
@@ -183,7 +187,7 @@ void TF_DetailGridBase::FocaPrimeiroCampo() {
     }
 }
 
-void TF_DetailGridBase::TeclaEnter(QChar& key) {
+void TF_DetailGridBase::FormKeyPress(QObject*, QChar& key) {
     if (key != QChar('\r')) return;
     QWidget* active = ActiveControl();
     if (auto* grid = qobject_cast<ui::DBGrid*>(active)) {
@@ -195,5 +199,10 @@ void TF_DetailGridBase::TeclaEnter(QChar& key) {
     key = QChar();
     SelectNext();
 }
+
+void TF_DetailGridBase::B_SairClick(QObject*) { Close(); }
+void TF_DetailGridBase::Novo1Click(QObject*) { B_Novo->Click(); }
+void TF_DetailGridBase::Grava1Click(QObject*) { B_Grava->Click(); }
+void TF_DetailGridBase::Sair1Click(QObject*) { B_Sair->Click(); }
 
 }  // namespace framework

@@ -92,8 +92,6 @@ protected:
     void RestauraObjetos();
     // Leaves a pending insert or edit of MainTable.
     void CancelaPendente();
-    // The read-only lock, taken at activation when SaveObjectsNow is set.
-    void TravaSomenteLeitura();
     // Refuses an insert or a delete the session may not do, before anything starts.
     void ExigeInclusao() const;
     void ExigeExclusao() const;
@@ -108,10 +106,16 @@ protected:
     // Cancel keeps the form open.
     void PerguntaAoFechar(ui::CloseAction& action, const QString& pergunta, const std::function<void()>& grava);
     // Focuses FirstTabField when it can take the focus.
-    void FocaPrimeiroCampo();
+    void FormShow(QObject* sender);
+    // Takes the read-only lock when SaveObjectsNow is set.
+    void FormActivate(QObject* sender);
     // Enter: the next column in a grid, the key left alone in a memo, the next control
     // elsewhere.
-    void TeclaEnter(QChar& key);
+    void FormKeyPress(QObject* sender, QChar& key);
+    void B_SairClick(QObject* sender);
+    void Novo1Click(QObject* sender);
+    void Grava1Click(QObject* sender);
+    void Sair1Click(QObject* sender);
 
 private:
     void saveSlot(TSavedObject s);
