@@ -23,44 +23,10 @@ void TF_DetailGrid2::FormCreate(QObject*) {
     SavedObjectsCount = 0;
 }
 
-void TF_DetailGrid2::NovoRegistro(data::Query& MTable) {
-    LeDireitos();
-    ExigeInclusao();
-    RestauraObjetos();
-    MainTable = &MTable;
-    SaveObjectsNow = false;
-    Novo();
-    ShowModal();
-    CancelaPendente();
-}
+void TF_DetailGrid2::NovoRegistro(data::Query& MTable) { AbreInclusao(MTable, [this] { Novo(); }); }
 
-void TF_DetailGrid2::AlteraRegistro(data::Query& MTable) {
-    MainTable = &MTable;
-    LeDireitos();
-    if (!OnShow && SavedObjectsCount > 0) OnShow = SavedObjects[0].OnShow;
-    SaveObjectsNow = NO_Update;
-    Altera();
-    ShowModal();
-    CancelaPendente();
-}
-
-void TF_DetailGrid2::ConsultaRegistro(data::Query& MTable) {
-    MainTable = &MTable;
-    B_Grava->setEnabled(false);
-    B_Novo->setEnabled(false);
-    Grava1->SetEnabled(false);
-    Novo1->SetEnabled(false);
-    struct Reenable {
-        TF_DetailGrid2* f;
-        ~Reenable() {
-            f->B_Grava->setEnabled(true);
-            f->B_Novo->setEnabled(true);
-            f->Grava1->SetEnabled(true);
-            f->Novo1->SetEnabled(true);
-        }
-    } reenable{this};
-    ShowModal();
-}
+// The four are enabled again afterwards, whatever they were before.
+void TF_DetailGrid2::ConsultaRegistro(data::Query& MTable) { AbreConsulta(MTable, false); }
 
 void TF_DetailGrid2::Novo() { MainTable->Insert(); }
 

@@ -15,7 +15,6 @@ public:
 
     // Called by the owner with its own query.
     void NovoRegistro(data::Query& MTable);
-    void AlteraRegistro(data::Query& MTable);
     void ConsultaRegistro(data::Query& MTable);
     void ExcluiRegistro(data::Query& MTable);
 

@@ -38,47 +38,10 @@ void TF_DetailGrid5::FormCreate(QObject*) {
     FirstTabField = ActiveControl();
 }
 
-void TF_DetailGrid5::NovoRegistro(data::Query& MTable) {
-    MainTable = &MTable;
-    LeDireitos();
-    ExigeInclusao();
-    RestauraObjetos();
-    SaveObjectsNow = false;
-    Novo();
-    ShowModal();
-    CancelaPendente();
-}
+void TF_DetailGrid5::NovoRegistro(data::Query& MTable) { AbreInclusao(MTable, [this] { Novo(); }); }
 
-void TF_DetailGrid5::AlteraRegistro(data::Query& MTable) {
-    MainTable = &MTable;
-    LeDireitos();
-    if (!OnShow && SavedObjectsCount > 0) OnShow = SavedObjects[0].OnShow;
-    SaveObjectsNow = NO_Update;
-    Altera();
-    ShowModal();
-    CancelaPendente();
-}
-
-void TF_DetailGrid5::ConsultaRegistro(data::Query& MTable) {
-    MainTable = &MTable;
-    // Each of the four gets back the state it had before.
-    struct Devolve {
-        TF_DetailGrid5* f;
-        bool grava = f->B_Grava->isEnabled(), novo = f->B_Novo->isEnabled();
-        bool grava1 = f->Grava1->Enabled(), novo1 = f->Novo1->Enabled();
-        ~Devolve() {
-            f->B_Grava->setEnabled(grava);
-            f->B_Novo->setEnabled(novo);
-            f->Grava1->SetEnabled(grava1);
-            f->Novo1->SetEnabled(novo1);
-        }
-    } devolve{this};
-    B_Grava->setEnabled(false);
-    B_Novo->setEnabled(false);
-    Grava1->SetEnabled(false);
-    Novo1->SetEnabled(false);
-    ShowModal();
-}
+// Each of the four gets back the state it had before.
+void TF_DetailGrid5::ConsultaRegistro(data::Query& MTable) { AbreConsulta(MTable, true); }
 
 void TF_DetailGrid5::ExcluiRegistro(data::Query& MTable, bool Pergunta, int Retorno) {
     // Delete reads the rights too: no way into it passes a denied right.

@@ -17,7 +17,6 @@ public:
 
     // Called by the owner with its own query.
     void NovoRegistro(data::Query& MTable);
-    void AlteraRegistro(data::Query& MTable);
     void ConsultaRegistro(data::Query& MTable);
     // Pergunta: ask "Deseja excluir registro?" first; otherwise Retorno stands for the
     // answer, and only Yes (6) deletes.

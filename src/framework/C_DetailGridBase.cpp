@@ -120,6 +120,48 @@ void TF_DetailGridBase::FormActivate(QObject*) {
     SaveObjectsNow = false;
 }
 
+void TF_DetailGridBase::AbreInclusao(data::Query& MTable, const std::function<void()>& novo) {
+    MainTable = &MTable;
+    LeDireitos();
+    ExigeInclusao();
+    RestauraObjetos();
+    SaveObjectsNow = false;
+    novo();
+    ShowModal();
+    CancelaPendente();
+}
+
+void TF_DetailGridBase::AlteraRegistro(data::Query& MTable) {
+    MainTable = &MTable;
+    LeDireitos();
+    if (!OnShow && SavedObjectsCount > 0) OnShow = SavedObjects[0].OnShow;
+    SaveObjectsNow = NO_Update;
+    Altera();
+    ShowModal();
+    CancelaPendente();
+}
+
+void TF_DetailGridBase::AbreConsulta(data::Query& MTable, bool devolveEstado) {
+    MainTable = &MTable;
+    struct Devolve {
+        TF_DetailGridBase* f;
+        bool devolve;
+        bool grava = f->B_Grava->isEnabled(), novo = f->B_Novo->isEnabled();
+        bool grava1 = f->Grava1->Enabled(), novo1 = f->Novo1->Enabled();
+        ~Devolve() {
+            f->B_Grava->setEnabled(grava || !devolve);
+            f->B_Novo->setEnabled(novo || !devolve);
+            f->Grava1->SetEnabled(grava1 || !devolve);
+            f->Novo1->SetEnabled(novo1 || !devolve);
+        }
+    } devolve{this, devolveEstado};
+    B_Grava->setEnabled(false);
+    B_Novo->setEnabled(false);
+    Grava1->SetEnabled(false);
+    Novo1->SetEnabled(false);
+    ShowModal();
+}
+
 void TF_DetailGridBase::Altera() { MainTable->Edit(); }
 
 void TF_DetailGridBase::Cancela() { MainTable->CancelUpdates(); }

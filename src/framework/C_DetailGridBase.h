@@ -40,6 +40,8 @@ using TOnCommit = std::function<void(int Operacao)>;
 class TF_DetailGridBase : public ui::Form {
     Q_OBJECT
 public:
+    // Edits the current row of the caller's query (read-only without the update right).
+    void AlteraRegistro(data::Query& MTable);
     void Altera();
     void Cancela();
 
@@ -86,6 +88,11 @@ protected:
     // The language component with the captions both generations translate.
     ui::LangComponent* lang_;
 
+    // Opens the form on a new row of MTable made by novo, after the insert right.
+    void AbreInclusao(data::Query& MTable, const std::function<void()>& novo);
+    // Shows the row with saving and inserting disabled; afterwards the four controls get
+    // back the state they had (devolveEstado) or are enabled.
+    void AbreConsulta(data::Query& MTable, bool devolveEstado);
     // Reads the session's rights into the NO_ flags.
     void LeDireitos();
     // Gives back what a read-only lock disabled and empties the table.
