@@ -4,7 +4,7 @@
 #include "framework/C_DetailGrid2.h"
 #include "framework/C_DetailGrid5.h"
 
-#include "support/ErpFixture.h"
+#include "RegistroFixture.h"
 
 #include "platform/data/DataSource.h"
 #include "platform/data/Errors.h"
@@ -45,46 +45,19 @@ public:
     int novosDoHerdeiro = 0;
 };
 
-class DetailGrid5 : public testsupport::ErpFixture {
+class DetailGrid5 : public detailtest::RegistroFixture {
 protected:
     DetailGrid5() {
-        exec("CREATE TABLE NORVA_MAT.REGISTRO_TESTE (ID NUMBER PRIMARY KEY, NOME VARCHAR2(40))");
-        exec("INSERT INTO NORVA_MAT.REGISTRO_TESTE VALUES (1, 'Primeiro')");
-        exec("INSERT INTO NORVA_MAT.REGISTRO_TESTE VALUES (2, 'Segundo')");
-        setRights(0, 0, 0);
-        upd.ModifySQL.SetText("update norva_mat.registro_teste set nome = :nome where id = :old_id");
-        upd.InsertSQL.SetText("insert into norva_mat.registro_teste (id, nome) values (:id, :nome)");
-        upd.DeleteSQL.SetText("delete from norva_mat.registro_teste where id = :old_id");
-        q.SQL.SetText("select id, nome from norva_mat.registro_teste");
-        q.CachedUpdates = true;
-        q.UpdateObject = &upd;
-        q.Open();
-        ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
         form = ui::CreateForm<TF_Registro5>();
         form->DS.SetDataSet(&q);
     }
     ~DetailGrid5() override {
         form->Free();
-        ui::application().OnException = nullptr;
         ui::application().Languages().SetActiveLanguage(ui::LangPortuguese);
     }
-    void setRights(int noInsert, int noUpdate, int noDelete) {
-        auto flag = [](int v) { return [v](data::RoutineCall& c) { c.result = data::Value(v); }; };
-        replaceRoutine("NORVA.PKG_NORVA.GET_NO_INSERT", flag(noInsert));
-        replaceRoutine("NORVA.PKG_NORVA.GET_NO_UPDATE", flag(noUpdate));
-        replaceRoutine("NORVA.PKG_NORVA.GET_NO_DELETE", flag(noDelete));
-    }
     int count() { return int(scalar("select count(*) from norva_mat.registro_teste").toDouble()); }
-    QString nome(int id) {
-        return scalar("select nome from norva_mat.registro_teste where id = :id", {data::Value(id)}).toString();
-    }
 
-    data::UpdateSql upd;
-    data::Query q;
     TF_Registro5* form = nullptr;
-    ui::ScriptedDialogs dialogs;
-    ui::DialogsScope scope{dialogs};
-    QStringList errors;
 };
 
 }  // namespace
@@ -226,6 +199,8 @@ TEST_F(DetailGrid5, ADeniedInsertOrDeleteStopsAtTheStartWithTheMessage) {
 }
 
 TEST_F(DetailGrid5, ATitleClickSortsByTheMarkersAndReplacesOnlyTheSort) {
+    q.SQL.SetText("select id, nome from norva_mat.registro_teste");
+    q.Open();
     form->DBGrid1->OnTitleClick = [this](ui::GridColumn& c) { form->CliqueTitulo(c); };
     ui::GridColumn* nomeCol = form->DBGrid1->ColumnByField("NOME");
     ASSERT_NE(nomeCol, nullptr);

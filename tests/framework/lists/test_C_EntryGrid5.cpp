@@ -5,6 +5,7 @@
 #include "framework/U_Listagem5.h"
 
 #include "ListsFixture.h"
+#include "support/SessionRights.h"
 
 #include "platform/data/Errors.h"
 #include "platform/ui/Application.h"
@@ -49,13 +50,7 @@ protected:
             form->Free();
         ui::application().OnException = nullptr;
     }
-    void setRights(int noInsert, int noUpdate, int noDelete)
-    {
-        auto flag = [](int v) { return [v](data::RoutineCall& c) { c.result = data::Value(v); }; };
-        replaceRoutine("NORVA.PKG_NORVA.GET_NO_INSERT", flag(noInsert));
-        replaceRoutine("NORVA.PKG_NORVA.GET_NO_UPDATE", flag(noUpdate));
-        replaceRoutine("NORVA.PKG_NORVA.GET_NO_DELETE", flag(noDelete));
-    }
+    void setRights(int noInsert, int noUpdate, int noDelete) { testsupport::setSessionRights(*conn, noInsert, noUpdate, noDelete); }
     TF_Lista5* abre()
     {
         form = ui::CreateForm<TF_Lista5>();
