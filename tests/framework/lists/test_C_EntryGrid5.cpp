@@ -8,7 +8,11 @@
 #include "support/SessionRights.h"
 
 #include "platform/data/Errors.h"
+#include "platform/report/PreviewHooks.h"
+#include "platform/report/PreviewWindow.h"
+#include "platform/report/ReportViewer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/GridViews.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +52,7 @@ protected:
     {
         if (form)
             form->Free();
+        report::PreviewHooks::restoreDefaults();
         ui::application().OnException = nullptr;
     }
     void setRights(int noInsert, int noUpdate, int noDelete) { testsupport::setSessionRights(*conn, noInsert, noUpdate, noDelete); }
@@ -166,14 +171,51 @@ TEST_F(EntryGrid5, SortingATextWithAWhereMarkerAddsNoSecondOne)
     EXPECT_EQ(form->MainTable.SQL.Lines().back(), "ORDER BY \"RAZAO_SOCIAL\"");
 }
 
-TEST_F(EntryGrid5, PrintingWithoutAGridDoesNothing)
+TEST_F(EntryGrid5, PrintingListsTheGridUnderTheTitleOfTheLanguageAndWithoutAGridDoesNothing)
 {
+    int previews = 0;
+    QStringList texts;
+    report::PreviewHooks::showModal = [&](QDialog& d) {
+        ++previews;
+        texts = dynamic_cast<report::PreviewWindow&>(d).viewer()->document()->pages.at(0).texts();
+        return int(QDialog::Accepted);
+    };
     abre();
     form->Grid = nullptr;
     form->B_Print->Click();
-    EXPECT_EQ(framework::F_Listagem5, nullptr);
-    EXPECT_TRUE(dialogs.Shown().empty());
-    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(previews, 0);
+
+    form->Grid = form->DBGrid1;
+    ui::application().Languages().SetActiveLanguage(ui::LangEnglish);
+    form->B_Print->Click();
+    ui::application().Languages().SetActiveLanguage(ui::LangPortuguese);
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(texts.contains("ReportFornecedores")) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.contains("GAMA ALFA"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(EntryGrid5, AGridViewTitleTogglesTheOrderOfItsFocusedColumn)
+{
+    abre();
+    auto* view = new ui::GridTableView(form, "cxGridTV1");
+    view->SetDataSource(&form->DS_MainTable);
+    view->CreateColumn("cxRazao", "RAZAO_SOCIAL", "Razão Social", 200);
+    view->CreateColumn("cxUF", "UF", "UF", 40);
+    view->ColumnsChanged();
+    auto foca = [&](int coluna) { view->Table().setCurrentIndex(view->Table().model()->index(0, coluna)); };
+
+    foca(0);
+    form->CliqueTituloCxGrid(*view, nullptr);
+    EXPECT_EQ(form->MainTable.SQL.Lines().back(), "ORDER BY \"RAZAO_SOCIAL\" ASC");
+    foca(0);
+    form->CliqueTituloCxGrid(*view, nullptr);
+    EXPECT_EQ(form->MainTable.SQL.Lines().back(), "ORDER BY \"RAZAO_SOCIAL\" DESC");
+    EXPECT_EQ(column(form->MainTable, "CODIGO_FORNECEDOR").value(0), "4");   // GAMA ALFA first
+    foca(1);
+    form->CliqueTituloCxGrid(*view, nullptr);
+    EXPECT_EQ(form->MainTable.SQL.Lines().back(), "ORDER BY \"UF\" ASC");
+    EXPECT_EQ(form->MainTable.SQL.Lines().count(framework::kClausulaWhere), 1);
 }
 
 TEST_F(EntryGrid5, CopiaRegistrosCopiesEveryRowByPosition)
