@@ -68,6 +68,9 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QObject* owner, const QString
     ui::setPopupMenu(&cxGrid1DBTableView1->Table(), PopupMenu1);
     cxGrid1DBTableView1->OnCellDblClick = ui::method(this, &TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick);
     cxGrid1DBTableView1->OnCustomDrawCell = [this](ui::CellPaint& c) {
+        // The check column shows its tick rather than the 0/1 of SEL.
+        if (c.Col && c.Col->Name == QLatin1String("grdColunSelecionado") && !c.Col->FieldName.isEmpty())
+            c.Text = c.CellValue().toString() == QLatin1String("1") ? QStringLiteral("\u2611") : QStringLiteral("\u2610");
         if (c.Selected || c.CurrentRow) {
             c.Background = ui::Color{6956042u};
             c.FontColor = ui::clWhite;
@@ -128,6 +131,7 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open()
             c.Visible = true;
         }
         ui::GridColumn& sel = colunas[0];
+        sel.Alignment = Qt::AlignCenter;
         if (multipla)
             sel.Title = QStringLiteral(" ");
         colunas.back().FieldName = campoAtivo_;
@@ -135,6 +139,10 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open()
         cxGrid1DBTableView1->ColumnsChanged();
         QHeaderView* h = cxGrid1DBTableView1->Table().horizontalHeader();
         h->setSectionResizeMode(campos.size() > 3 ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
+        if (multipla) {
+            h->setSectionResizeMode(0, QHeaderView::Fixed);
+            h->resizeSection(0, 30);
+        }
 
         ComboBox1->SetItems(campos);
         ComboBox1->SetItemIndex(p.DefaultField - 1);
