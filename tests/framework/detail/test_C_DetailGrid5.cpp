@@ -218,3 +218,27 @@ TEST_F(DetailGrid5, ATitleClickSortsByTheMarkersAndReplacesOnlyTheSort) {
     EXPECT_EQ(q.SQL.Lines().back(), "ORDER BY \"ID\"");
     EXPECT_EQ(q.SQL.Count(), 4);
 }
+
+TEST_F(DetailGrid5, SavingFromInsideAnEditRunsItsExitCheckOnceWithTheTypedText) {
+    int checks = 0, checksAtCommit = -1;
+    QString seenAtExit;
+    form->OnCommit = [&](int) { checksAtCommit = checks; };
+    form->DBEdit1->OnExit = [&](QObject*) {
+        ++checks;
+        seenAtExit = q.FieldByName("NOME").AsString();
+    };
+    dialogs.OnModal("F_Registro5", [](ui::Form& f) {
+        auto& r = static_cast<TF_Registro5&>(f);
+        r.SetActiveControl(r.DBEdit1);
+        r.DBEdit1->selectAll();
+        QTest::keyClick(r.DBEdit1, Qt::Key_Delete);
+        QTest::keyClicks(r.DBEdit1, "Digitado");
+        r.Grava1->Click();   // Ctrl+S without leaving the edit
+    });
+    form->AlteraRegistro(q);
+    EXPECT_EQ(checksAtCommit, 1);   // once, before the save
+    EXPECT_EQ(seenAtExit, "Digitado");
+    EXPECT_EQ(nome(1), "Digitado");
+    EXPECT_TRUE(static_cast<bool>(form->DBEdit1->OnExit));   // attached again
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}

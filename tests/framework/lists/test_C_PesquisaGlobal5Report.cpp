@@ -6,6 +6,8 @@
 
 #include "platform/ui/Application.h"
 
+#include <QHeaderView>
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -126,4 +128,31 @@ TEST_F(PesquisaGlobal5Report, SingleSelectionCancelAndFailureGiveNothingOrOneTex
     EXPECT_EQ(f->Open(), nullptr);
     EXPECT_TRUE(f->parametrosPesquisa.Sql.isEmpty());
     EXPECT_TRUE(dialogs.Texts().isEmpty());
+}
+
+TEST_F(PesquisaGlobal5Report, FewSearchableColumnsShareTheWidthManyAreFittedToTheirContent)
+{
+    struct Caso {
+        QString sql;
+        QHeaderView::ResizeMode modo;
+    };
+    const Caso casos[] = {
+        {"SELECT ID, NOME FROM NORVA_MAT.PESSOA_TESTE", QHeaderView::Stretch},
+        {"SELECT ID, NOME, ID * 2 DOBRO, ID * 3 TRIPLO, NOME || '!' GRITO FROM NORVA_MAT.PESSOA_TESTE",
+         QHeaderView::ResizeToContents},
+    };
+    for (const Caso& c : casos) {
+        f->parametrosPesquisa.Sql = c.sql;
+        QHeaderView::ResizeMode modo = QHeaderView::Interactive;
+        int visiveis = 0;
+        dialogs.OnModal("F_PesquisaGlobal5Report", [&](ui::Form& form) {
+            auto& d = static_cast<TF_PesquisaGlobal5Report&>(form);
+            modo = d.cxGrid1DBTableView1->Table().horizontalHeader()->sectionResizeMode(0);
+            visiveis = d.cxGrid1DBTableView1->Table().VisibleColumnCount();
+            d.B_Cancela->Click();
+        });
+        EXPECT_EQ(f->Open(), nullptr);
+        EXPECT_EQ(modo, c.modo) << c.sql.toStdString();
+        EXPECT_EQ(visiveis, c.sql.count(',') + 1);
+    }
 }
