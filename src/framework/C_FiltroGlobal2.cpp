@@ -197,14 +197,15 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QObject* owner, const QString& name) : ui::Fo
 
     Panel2 = new ui::Panel(this, QStringLiteral("Panel2"));
     ui::setAlign(Panel2, ui::Align::Top, 46);
-    auto label = [this](const QString& nm, const QString& text, int left, int top) {
+    // Each header label over its column of editors.
+    auto label = [this](const QString& nm, const QString& text, int left, int top, int width) {
         auto* l = new ui::Label(Panel2, nm, text);
-        l->setGeometry(left, top, 160, 16);
+        l->setGeometry(left, top, width, 16);
     };
-    label(QStringLiteral("Label1"), QStringLiteral("Critério de Seleção"), 8, 4);
-    label(QStringLiteral("Label2"), QStringLiteral("Campo"), 64, 26);
-    label(QStringLiteral("Label3"), QStringLiteral("Operador"), 234, 26);
-    label(QStringLiteral("Label4"), QStringLiteral("Valor"), 360, 26);
+    label(QStringLiteral("Label1"), QStringLiteral("Critério de Seleção"), 8, 4, 220);
+    label(QStringLiteral("Label2"), QStringLiteral("Campo"), 64, 26, 164);
+    label(QStringLiteral("Label3"), QStringLiteral("Operador"), 234, 26, 120);
+    label(QStringLiteral("Label4"), QStringLiteral("Valor"), 360, 26, 134);
     DBNavigator1 = new ui::ToolBar(Panel2, QStringLiteral("DBNavigator1"));
     DBNavigator1->setGeometry(570, 4, 66, 24);
     // Rows are inserted and deleted without asking.
