@@ -156,3 +156,20 @@ TEST_F(PesquisaGlobal5Report, FewSearchableColumnsShareTheWidthManyAreFittedToTh
         EXPECT_EQ(visiveis, c.sql.count(',') + 1);
     }
 }
+
+TEST_F(PesquisaGlobal5Report, ASingleRowIsReturnedWhetherTickedOrNot)
+{
+    f->parametrosPesquisa.Sql = "SELECT 0 SEL, ID, NOME FROM NORVA_MAT.PESSOA_TESTE WHERE ID = 4";
+    f->parametrosPesquisa.ResultField = 2;
+    f->parametrosPesquisa.utilizaMultiplasSelecao = true;
+    bool tickedAtConfirm = true;
+    dialogs.OnModal("F_PesquisaGlobal5Report", [&](ui::Form& form) {
+        auto& d = static_cast<TF_PesquisaGlobal5Report&>(form);
+        tickedAtConfirm = d.Query.FieldByName("SEL").AsInteger() == 1;
+        d.B_OK->Click();
+    });
+    std::unique_ptr<QStringList> r = f->Open();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(*r, QStringList({"DANIEL"}));
+    EXPECT_FALSE(tickedAtConfirm);
+}
