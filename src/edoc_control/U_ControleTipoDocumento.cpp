@@ -108,13 +108,13 @@ void RetornaMensageiro(int CodigoEmpresa, QString& Mensageiro)
     q.Close();
 }
 
-std::unique_ptr<IImplementsEdoc> CriarGerenciadorEdoc(std::uint8_t, double CodigoEmpresa)
+std::shared_ptr<IImplementsEdoc> CriarGerenciadorEdoc(std::uint8_t, double CodigoEmpresa)
 {
     CarregarParametrosEdoc(CodigoEmpresa);
     // Exactly "M": "m", " M" or nothing mean the components inside the process.
     if (parametros().Mensageiro == QLatin1String("M")) indisponivel(MsgGerenciadorServidorIndisponivel);
     if (!fabricas().GerenciadorNativo) indisponivel(MsgGerenciadorIndisponivel);
-    std::unique_ptr<IGerenciadorNativo> gerenciador = fabricas().GerenciadorNativo();
+    std::shared_ptr<IGerenciadorNativo> gerenciador = fabricas().GerenciadorNativo();
     ConfigurarComponenteNFe(gerenciador->spdNFe());
     ConfigurarComponenteCTe(gerenciador->spdCTe());
     ConfigurarComponenteMDFe(gerenciador->spdMDFe());

@@ -37,7 +37,7 @@ struct TNFe {
     QString descricao_situacao;
 };
 
-// The e-document manager. Whoever CriarGerenciadorEdoc hands it to owns the form behind it.
+// The e-document manager; the references CriarGerenciadorEdoc hands out keep its form alive.
 class IImplementsEdoc {
 public:
     virtual ~IImplementsEdoc() = default;
@@ -110,9 +110,9 @@ const TParametrosEdoc& ParametrosEdoc();
 // The MENSAGEIRO of the company's e-document parameters; empty when the company has none.
 void RetornaMensageiro(int CodigoEmpresa, QString& Mensageiro);
 
-// The manager of the company's mode, owned by the caller: freeing it closes and frees the
-// form. The first argument is reserved and not read.
-std::unique_ptr<IImplementsEdoc> CriarGerenciadorEdoc(std::uint8_t Reservado, double CodigoEmpresa);
+// The manager of the company's mode. Releasing the last reference frees the form (until then
+// F_eDoc_Nativo names it). The first argument is reserved and not read.
+std::shared_ptr<IImplementsEdoc> CriarGerenciadorEdoc(std::uint8_t Reservado, double CodigoEmpresa);
 
 // Apply the component's configuration file from the host program's folder and the loaded
 // values. Without the file the component keeps every setting it had.
@@ -135,7 +135,7 @@ std::unique_ptr<IConsultaEventosNFe> CriarConsultaEventosNFe();
 
 // Who creates the forms. An empty member leaves that function unavailable.
 struct TFabricasEdoc {
-    std::function<std::unique_ptr<IGerenciadorNativo>()> GerenciadorNativo;
+    std::function<std::shared_ptr<IGerenciadorNativo>()> GerenciadorNativo;
     std::function<std::unique_ptr<IImplementsCCe>(const QString& Mensageiro)> CartaCorrecao;
     std::function<std::unique_ptr<IConsultaEventosNFe>()> EventosNFe;
 };

@@ -159,7 +159,7 @@ protected:
     TFabricasEdoc doubles()
     {
         TFabricasEdoc f;
-        f.GerenciadorNativo = [this]() -> std::unique_ptr<IGerenciadorNativo> { return std::make_unique<Manager>(calls); };
+        f.GerenciadorNativo = [this]() -> std::shared_ptr<IGerenciadorNativo> { return std::make_shared<Manager>(calls); };
         f.CartaCorrecao = [this](const QString& modo) -> std::unique_ptr<IImplementsCCe> {
             calls.letterModes << modo;
             return std::make_unique<Letters>(calls);

@@ -25,8 +25,8 @@ protected:
     TFabricasEdoc native()
     {
         TFabricasEdoc f;
-        f.GerenciadorNativo = [this]() -> std::unique_ptr<IGerenciadorNativo> {
-            auto m = std::make_unique<Manager>(calls);
+        f.GerenciadorNativo = [this]() -> std::shared_ptr<IGerenciadorNativo> {
+            auto m = std::make_shared<Manager>(calls);
             made = m.get();
             // What the form holds before the factory configures it.
             m->spdCTe().DacteSettings.LogotipoEmitente = "design.bmp";
