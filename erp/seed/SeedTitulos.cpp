@@ -74,6 +74,7 @@ void seedTitulos(Connection& conn, const QDate& hoje)
     exec(conn, "UPDATE NORVA_MAT.FORNECEDOR SET SITUACAO = 'A', TIPO_PESSOA = CASE WHEN LENGTH(CGC) = 11 THEN 'F' ELSE 'J' END, "
                "CODIGO_BANCO = 237, CODIGO_AGENCIA = '1234', DIGITO_AGENCIA = '5', "
                "CONTA_CORRENTE = TO_CHAR(100000 + CODIGO_FORNECEDOR), DIGITO_CONTA_CORRENTE = '0'");
+    exec(conn, "UPDATE NORVA_VEN.ENTIDADE SET ATIVA = 1 WHERE ATIVA IS NULL");
     // One supplier inactive, one blocked: both keep their old titles.
     const Value ultimo = scalar(conn, "SELECT MAX(CODIGO_FORNECEDOR) FROM NORVA_MAT.FORNECEDOR");
     exec(conn, "UPDATE NORVA_MAT.FORNECEDOR SET SITUACAO = 'I' WHERE CODIGO_FORNECEDOR = :1", {ultimo});
