@@ -351,6 +351,26 @@ VALUES
 
 // ---- the form -------------------------------------------------------------------------------
 
+namespace {
+
+const char* const kValores[] = {"VALOR", "VALOR_TITULO", "VALOR_PAGO", "VALOR_LIQUIDO", "DESPESAS", "ABATIMENTO", "DESCONTO",
+                                "MULTA", "MORA_DIARIA", "JUROS_MULTA", "JUROS_MORA", "DESCONTO_DIARIO", "VALOR_JUROS",
+                                "VALOR_CARTEIRA", "TAXA_BOLETO", "VALOR_ATUALIZADO", "VALOR_ATUALIZADO_DOLAR", "VALOR_TOTAL",
+                                "VALOR_LIQUIDO_DOLAR", "VALOR_ABERTO"};
+const char* const kTaxas[] = {"VALOR_FECHAMENTO_CAMBIO", "VALOR_CAMBIO", "COTACAO_HOJE"};
+const char* const kDatas[] = {"DATA_EMISSAO", "DATA_VENCIMENTO_ORIGINAL", "DATA_VENCIMENTO", "DATA_BAIXA", "DATA_DESCONTO",
+                              "DATA_FECHAMENTO_CAMBIO"};
+
+void formata(data::DataSet& q)
+{
+    for (const char* c : kValores) q.FieldByName(QString::fromLatin1(c)).DisplayFormat = QStringLiteral(",0.00");
+    for (const char* c : kTaxas) q.FieldByName(QString::fromLatin1(c)).DisplayFormat = QStringLiteral(",0.0000");
+    for (const char* c : kDatas) q.FieldByName(QString::fromLatin1(c)).DisplayFormat = QStringLiteral("dd/mm/yyyy");
+}
+
+}  // namespace
+
+
 TF_Titulo_Pagar::TF_Titulo_Pagar(QObject* owner) : TF_EntryGrid2(owner, QStringLiteral("F_Titulo_Pagar"))
 {
     SetCaption(L("Título a Pagar"));
@@ -370,6 +390,10 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QObject* owner) : TF_EntryGrid2(owner, QStringL
         Q_TituloPagar.ParamByName(QString::fromLatin1(p)).DataType = data::FieldType::String;
     Q_TituloPagar.BeforeOpen = [this](data::DataSet& ds) { Q_TituloPagarBeforeOpen(ds); };
     Q_TituloPagar.AfterOpen = [this](data::DataSet& ds) { Q_TituloPagarAfterOpen(ds); };
+    // The controls bound to the list show the formats from the first opening on.
+    for (const char* c : kValores) Q_TituloPagar.SetFieldSetup(QString::fromLatin1(c), [](data::Field& f) { f.DisplayFormat = QStringLiteral(",0.00"); });
+    for (const char* c : kTaxas) Q_TituloPagar.SetFieldSetup(QString::fromLatin1(c), [](data::Field& f) { f.DisplayFormat = QStringLiteral(",0.0000"); });
+    for (const char* c : kDatas) Q_TituloPagar.SetFieldSetup(QString::fromLatin1(c), [](data::Field& f) { f.DisplayFormat = QStringLiteral("dd/mm/yyyy"); });
     Q_TituloPagar.AfterInsert = [this](data::DataSet& ds) { Q_TituloPagarAfterInsert(ds); };
     Q_TituloPagar.AfterEdit = [this](data::DataSet& ds) { Q_TituloPagarAfterEdit(ds); };
     Q_TituloPagar.BeforePost = [this](data::DataSet& ds) { Q_TituloPagarBeforePost(ds); };
@@ -407,7 +431,7 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QObject* owner) : TF_EntryGrid2(owner, QStringL
     b_solicitacao->setVisible(false);
 
     Panel1 = new ui::Panel(this, QStringLiteral("Panel1"));
-    ui::setAlign(Panel1, ui::Align::Top, 64);
+    ui::setAlign(Panel1, ui::Align::Top, 76);
     Label1 = new ui::Label(Panel1, QStringLiteral("Label1"), QStringLiteral("E&mpresa"));
     ui::setBounds(Label1, 8, 4, 120, 16);
     Combo_Empresa = new ui::DBLookupComboBox(Panel1, QStringLiteral("Combo_Empresa"));
@@ -440,17 +464,17 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QObject* owner) : TF_EntryGrid2(owner, QStringL
     GroupCaixa->SetItems({L("&Maiúsculas"), L("Mi&núsculas"), L("&Idêntico")});
     GroupCaixa->SetColumns(3);
     GroupCaixa->SetItemIndex(0);
-    ui::setBounds(GroupCaixa, 780, 0, 290, 30);
+    ui::setBounds(GroupCaixa, 780, 0, 300, 44);
     CheckBox1 = new ui::CheckBox(Panel1, QStringLiteral("CheckBox1"), QStringLiteral("Abertos"));
-    ui::setBounds(CheckBox1, 780, 36, 80, 20);
+    ui::setBounds(CheckBox1, 780, 50, 80, 20);
     CheckBox1->SetChecked(true);
     CheckBox2 = new ui::CheckBox(Panel1, QStringLiteral("CheckBox2"), QStringLiteral("Liquidados"));
-    ui::setBounds(CheckBox2, 860, 36, 90, 20);
+    ui::setBounds(CheckBox2, 860, 50, 90, 20);
     CheckBox2->OnClick = ui::method(this, &TF_Titulo_Pagar::CheckBox2Click);
     CheckBox3 = new ui::CheckBox(Panel1, QStringLiteral("CheckBox3"), QStringLiteral("Vencidos"));
-    ui::setBounds(CheckBox3, 950, 36, 80, 20);
+    ui::setBounds(CheckBox3, 950, 50, 80, 20);
     CheckBox4 = new ui::CheckBox(Panel1, QStringLiteral("CheckBox4"), QStringLiteral("PagFor"));
-    ui::setBounds(CheckBox4, 1030, 36, 70, 20);
+    ui::setBounds(CheckBox4, 1030, 50, 70, 20);
     CheckBox4->OnClick = ui::method(this, &TF_Titulo_Pagar::CheckBox4Click);
     B_Pesquisa = new ui::SpeedButton(Panel1, QStringLiteral("B_Pesquisa"), QStringLiteral("Pesquisa"), L("Pesquisa (F9)"));
     ui::setBounds(B_Pesquisa, 1084, 4, 90, 28);
@@ -463,10 +487,10 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QObject* owner) : TF_EntryGrid2(owner, QStringL
     struct Coluna { const char* campo; const char* titulo; int largura; };
     const Coluna colunas[] = {
         {"CODIGO_EMPRESA", "Emp.", 40}, {"SEQUENCIAL_TITULO_PAGAR", "Chave", 60}, {"CODIGO_ESPECIE", "Esp.", 44},
-        {"NUMERO_TITULO", "Número", 110}, {"RAZAO_SOCIAL_FORNECEDOR", "Favorecido", 250}, {"DATA_EMISSAO", "Emissão", 80},
+        {"NUMERO_TITULO", "Número", 96}, {"RAZAO_SOCIAL_FORNECEDOR", "Favorecido", 200}, {"DATA_EMISSAO", "Emissão", 80},
         {"DATA_VENCIMENTO", "Vencimento", 84}, {"VALOR", "Vr. Original", 96}, {"VALOR_ABERTO", "Vr. Aberto", 96},
-        {"VALOR_ATUALIZADO", "Vr. Atualizado", 104}, {"RETORNO", "PagFor", 40}, {"VALOR_PAGO", "Vr. Pago", 96},
-        {"ORIGEM", "Orig.", 40}, {"SITUACAO", "Situação", 90},
+        {"VALOR_ATUALIZADO", "Vr. Atualizado", 104}, {"RETORNO", "PagFor", 50}, {"VALOR_PAGO", "Vr. Pago", 96},
+        {"ORIGEM", "Orig.", 40}, {"SITUACAO", "Situação", 100},
     };
     for (const Coluna& c : colunas) {
         ui::GridColumn& col = DBGrid1->AddColumn(QString::fromLatin1(c.campo), QString::fromUtf8(c.titulo), c.largura);
@@ -661,18 +685,7 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforeOpen(data::DataSet&)
     q.ParamByName(QStringLiteral("USUARIO")).SetAsString(U_NORVA::RetornaUsuario().trimmed());
 }
 
-void TF_Titulo_Pagar::Q_TituloPagarAfterOpen(data::DataSet&)
-{
-    for (const char* c : {"VALOR", "VALOR_TITULO", "VALOR_PAGO", "VALOR_LIQUIDO", "DESPESAS", "ABATIMENTO", "DESCONTO", "MULTA",
-                          "MORA_DIARIA", "JUROS_MULTA", "JUROS_MORA", "DESCONTO_DIARIO", "VALOR_JUROS", "VALOR_CARTEIRA",
-                          "TAXA_BOLETO", "VALOR_ATUALIZADO", "VALOR_ATUALIZADO_DOLAR", "VALOR_TOTAL", "VALOR_LIQUIDO_DOLAR",
-                          "VALOR_ABERTO"})
-        Q_TituloPagar.FieldByName(QString::fromLatin1(c)).DisplayFormat = QStringLiteral(",0.00");
-    for (const char* c : {"VALOR_FECHAMENTO_CAMBIO", "VALOR_CAMBIO", "COTACAO_HOJE"})
-        Q_TituloPagar.FieldByName(QString::fromLatin1(c)).DisplayFormat = QStringLiteral(",0.0000");
-    for (const char* c : {"DATA_EMISSAO", "DATA_VENCIMENTO_ORIGINAL", "DATA_VENCIMENTO", "DATA_BAIXA", "DATA_DESCONTO"})
-        Q_TituloPagar.FieldByName(QString::fromLatin1(c)).DisplayFormat = QStringLiteral("dd/mm/yyyy");
-}
+void TF_Titulo_Pagar::Q_TituloPagarAfterOpen(data::DataSet& DataSet) { formata(DataSet); }
 
 void TF_Titulo_Pagar::Q_TituloPagarAfterScroll(data::DataSet&)
 {

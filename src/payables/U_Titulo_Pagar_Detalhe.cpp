@@ -116,7 +116,6 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar
     dbdtDocumento = campoEdit(Panel1, "dbdtDocumento", ds, "DOCUMENTO", 622, 100, 74);
     b_Matricula = busca(Panel1, "b_Matricula", 698, 99);
     Label32 = rotulo(Panel1, "Label32", "Título de nota de entrada", 760, 120, 240);
-    Label6 = rotulo(Panel1, "Label6", "Emissão", 320, 148, 110);
 
     PageControl1 = new ui::PageControl(this, QStringLiteral("PageControl1"));
     ui::setAlign(PageControl1, ui::Align::Client);
@@ -128,34 +127,34 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar
 
     // Documento: dates, currency, value, charges, discount, bank, observations.
     QWidget* d = TabSheet1;
-    rotulo(d, "Label7", "Emissão", 8, 10, 90);
-    DBDateEdit1 = campoEdit(d, "DBDateEdit1", ds, "DATA_EMISSAO", 100, 6, 96);
-    rotulo(d, "Label8", "Vencto. Original", 8, 38, 90);
-    DBDateEdit2 = campoEdit(d, "DBDateEdit2", ds, "DATA_VENCIMENTO_ORIGINAL", 100, 34, 96);
+    Label6 = rotulo(d, "Label6", "Emissão", 8, 10, 100);
+    DBDateEdit1 = campoEdit(d, "DBDateEdit1", ds, "DATA_EMISSAO", 112, 6, 96);
+    rotulo(d, "Label8", "Vencto. Original", 8, 38, 100);
+    DBDateEdit2 = campoEdit(d, "DBDateEdit2", ds, "DATA_VENCIMENTO_ORIGINAL", 112, 34, 96);
     rotulo(d, "Label9", "Vencimento", 8, 66, 90);
-    DBDateEdit3 = campoEdit(d, "DBDateEdit3", ds, "DATA_VENCIMENTO", 100, 62, 96);
+    DBDateEdit3 = campoEdit(d, "DBDateEdit3", ds, "DATA_VENCIMENTO", 112, 62, 96);
     for (ui::DBEdit* e : {DBDateEdit1, DBDateEdit2, DBDateEdit3}) e->SetEditMask(QStringLiteral("!99/99/9999;1;_"));
     rotulo(d, "Label10", "Moeda", 8, 94, 90);
-    DBEdit4 = campoEdit(d, "DBEdit4", ds, "CODIGO_INDICE", 100, 90, 50);
-    b_indice = busca(d, "b_indice", 152, 90);
-    DBTextIndice = texto(d, "DBTextIndice", ds, "DESCRICAO_INDICE", 180, 91, 160);
+    DBEdit4 = campoEdit(d, "DBEdit4", ds, "CODIGO_INDICE", 112, 90, 50);
+    b_indice = busca(d, "b_indice", 164, 90);
+    DBTextIndice = texto(d, "DBTextIndice", ds, "DESCRICAO_INDICE", 192, 91, 160);
     Label45 = rotulo(d, "Label45", "Cotação", 8, 122, 90);
-    DBText28 = texto(d, "DBText28", ds, "COTACAO_DIA", 100, 121, 240);
+    DBText28 = texto(d, "DBText28", ds, "COTACAO_DIA", 112, 121, 240);
     rotulo(d, "Label11", "Valor", 8, 150, 90);
-    DBEdit7 = campoEdit(d, "DBEdit7", ds, "VALOR", 100, 146, 120);
+    DBEdit7 = campoEdit(d, "DBEdit7", ds, "VALOR", 112, 146, 120);
     rotulo(d, "Label12", "Líquido", 8, 178, 90);
-    DBTextLiquido = texto(d, "DBTextLiquido", ds, "VALOR_LIQUIDO", 100, 177, 120);
+    DBTextLiquido = texto(d, "DBTextLiquido", ds, "VALOR_LIQUIDO", 112, 177, 120);
     rotulo(d, "Label13", "Atualizado", 8, 206, 90);
-    DBTextAtualizado = texto(d, "DBTextAtualizado", ds, "VALOR_ATUALIZADO", 100, 205, 120);
+    DBTextAtualizado = texto(d, "DBTextAtualizado", ds, "VALOR_ATUALIZADO", 112, 205, 120);
 
     rotulo(d, "Label14", "% Multa", 360, 10, 90);
     dbMultaPerc = campoEdit(d, "dbMultaPerc", ds, "JUROS_MULTA", 452, 6, 70);
-    rotulo(d, "Label15", "Multa", 530, 10, 60);
-    DBEdit8 = campoEdit(d, "DBEdit8", ds, "MULTA", 592, 6, 100);
+    rotulo(d, "Label15", "Multa", 528, 10, 72);
+    DBEdit8 = campoEdit(d, "DBEdit8", ds, "MULTA", 604, 6, 96);
     rotulo(d, "Label16", "% Mora", 360, 38, 90);
     dbMoraPerc = campoEdit(d, "dbMoraPerc", ds, "JUROS_MORA", 452, 34, 70);
-    rotulo(d, "Label17", "Mora Diária", 530, 38, 60);
-    DBEdit9 = campoEdit(d, "DBEdit9", ds, "MORA_DIARIA", 592, 34, 100);
+    rotulo(d, "Label17", "Mora Diária", 528, 38, 72);
+    DBEdit9 = campoEdit(d, "DBEdit9", ds, "MORA_DIARIA", 604, 34, 96);
     rotulo(d, "Label18", "Juros", 360, 66, 90);
     DBEdit12 = campoEdit(d, "DBEdit12", ds, "VALOR_JUROS", 452, 62, 100);
     rotulo(d, "Label19", "Desc. Diário", 360, 94, 90);
