@@ -143,6 +143,15 @@ void click(QWidget* form, const char* name) {
     if (auto* b = child<QAbstractButton>(form, name)) b->click();
 }
 
+// A step that writes every visible window to a PNG.
+void shotStep(Walk& walk, QStringList& shots, const QString& dir, const char* step) {
+    walk.then(step, [&shots, dir, step] {
+        QApplication::processEvents();
+        shots << screenshots(dir, step);
+        return true;
+    });
+}
+
 // The payable-titles list for the demo company, one open title in its detail, a new due
 // date typed and saved, and the database checked. The invoice detail's due-date actions are
 // the module's way in and do not exist yet, so the host shows the list itself, on its own
@@ -166,13 +175,7 @@ bool payablesWalk(platform::data::Connection& conn, const QString& demoDir, QStr
     const QDate due = QDate::currentDate().addDays(45);
     double key = 0;
     Walk walk;
-    auto shot = [&](const char* step) {
-        walk.then(step, [&shots, demoDir, step] {
-            QApplication::processEvents();
-            shots << screenshots(demoDir, step);
-            return true;
-        });
-    };
+    auto shot = [&](const char* step) { shotStep(walk, shots, demoDir, step); };
     walk.then("open the payable titles of the demo company", [list] {
         list->Show();
         list->Combo_Empresa->SetKeyValue(platform::data::Value(1.0));
@@ -259,13 +262,7 @@ int main(int argc, char** argv) {
                 auto detail = [] { return window("F_NotasEntradaDetalhe"); };
                 auto itemForm = [] { return window("F_NotasEntradaDetalheItem"); };
                 Walk walk;
-                auto shot = [&](const char* step) {
-                    walk.then(step, [&shots, demoDir, step] {
-                        QApplication::processEvents();
-                        shots << screenshots(demoDir, step);
-                        return true;
-                    });
-                };
+                auto shot = [&](const char* step) { shotStep(walk, shots, demoDir, step); };
                 auto openInvoice = [&] {
                     walk.then("open the list's current invoice (Ctrl+Enter)", [list] {
                         list->activateWindow();

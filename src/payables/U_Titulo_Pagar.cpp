@@ -31,15 +31,7 @@ void recusa(const char* mensagem, ui::MsgDlgType tipo)
 
 double numero(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
 
-// One value of a statement with named parameters; null without a row.
-QVariant valor(const QString& sql, const std::vector<std::pair<QString, data::Value>>& params = {})
-{
-    data::Query q;
-    q.SQL.SetText(sql);
-    for (const auto& [nome, v] : params) q.ParamByName(nome).setValue(v);
-    q.Open();
-    return q.IsEmpty() ? QVariant() : q.Fields(0).AsVariant();
-}
+QVariant valor(const QString& sql, const ParametrosConsulta& params = {}) { return ValorConsulta(sql, params); }
 
 // The search fields: caption, parameter, conversion ('T' text, 'N' number, 'D' date).
 struct CampoPesquisa {
@@ -99,6 +91,15 @@ const char* const kTaxa =
     "ELSE NORVA_FIN.VALOR_INDICE(T.CODIGO_INDICE, :HOJE) END)";
 
 }  // namespace
+
+QVariant ValorConsulta(const QString& Sql, const ParametrosConsulta& Parametros)
+{
+    data::Query q;
+    q.SQL.SetText(Sql);
+    for (const auto& [nome, v] : Parametros) q.ParamByName(nome).setValue(v);
+    q.Open();
+    return q.IsEmpty() ? QVariant() : q.Fields(0).AsVariant();
+}
 
 QStringList SecoesTituloPagar()
 {

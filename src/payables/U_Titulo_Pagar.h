@@ -14,6 +14,10 @@
 #include "platform/ui/DataControls.h"
 
 #include <QDate>
+#include <QVariant>
+
+#include <utility>
+#include <vector>
 
 namespace payables {
 
@@ -112,7 +116,11 @@ private:
 
 extern TF_Titulo_Pagar* F_Titulo_Pagar;
 
-// The list's statements, shared by the form, its tests and the benchmark.
+// One value of a statement with named parameters, in a query of its own; null without a row.
+using ParametrosConsulta = std::vector<std::pair<QString, platform::data::Value>>;
+QVariant ValorConsulta(const QString& Sql, const ParametrosConsulta& Parametros = {});
+
+// The list's statements, shared by the form and its tests.
 QString SqlTituloPagar();
 QString SqlEmpresaTitulo();
 // The update object's statements: a title row goes back to NORVA_FIN.TITULO_PAGAR.

@@ -25,14 +25,7 @@ namespace {
 QString L(const char* s) { return QString::fromUtf8(s); }
 double numero(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
 
-QVariant valor(const QString& sql, const std::vector<std::pair<QString, data::Value>>& params = {})
-{
-    data::Query q;
-    q.SQL.SetText(sql);
-    for (const auto& [nome, v] : params) q.ParamByName(nome).setValue(v);
-    q.Open();
-    return q.IsEmpty() ? QVariant() : q.Fields(0).AsVariant();
-}
+QVariant valor(const QString& sql, const ParametrosConsulta& params = {}) { return ValorConsulta(sql, params); }
 
 void aviso(const QString& texto, ui::MsgDlgType tipo) { ui::MessageDlg(texto, tipo, ui::mbOK); }
 
