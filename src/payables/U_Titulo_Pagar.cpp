@@ -1032,7 +1032,7 @@ void TF_Titulo_Pagar::Registra_Log_Norva(QString& log, const QString& action, co
 
 void TF_Titulo_Pagar::B_NovoClick(QObject*)
 {
-    if (NO_Insert) recusa(msg::SemDireitoIncluir, ui::MsgDlgType::Information);
+    U_NORVA::ExigeDireito(NO_Insert, QStringLiteral("incluir"));
     F_Titulo_Pagar_Detalhe->AtivaOuDesativa = true;
     F_Titulo_Pagar_Detalhe->b_parcela->setEnabled(true);
     F_Titulo_Pagar_Detalhe->NovoRegistro(Q_TituloPagar);
@@ -1076,7 +1076,7 @@ void TF_Titulo_Pagar::B_AlteraClick(QObject* Sender)
 void TF_Titulo_Pagar::B_ExcluiClick(QObject*)
 {
     if (!Q_TituloPagar.Active() || Q_TituloPagar.IsEmpty()) return;
-    if (NO_Delete) recusa(msg::SemDireitoExcluir, ui::MsgDlgType::Information);
+    U_NORVA::ExigeDireito(NO_Delete, QStringLiteral("excluir"));
     F_Titulo_Pagar_Detalhe->AtivaOuDesativa = true;
     Log_Norva = textoAuditoria(true);
     const int antes = Q_TituloPagar.RecordCount();

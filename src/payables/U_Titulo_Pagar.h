@@ -153,9 +153,6 @@ inline const char* const ExclusaoOrigem = "Atenção! Só é permitido excluir T
 inline const char* const ExclusaoAprovado = "Atenção! Não é permitido excluir um título já aprovado!";
 inline const char* const ExclusaoVistado = "Atenção! Não é permitido excluir um título já vistado!";
 inline const char* const ExclusaoReprovado = "Atenção! Não é permitido excluir um título reprovado!";
-inline const char* const SemDireitoAlterar = "Você não tem permissão para alterar títulos a pagar.";
-inline const char* const SemDireitoIncluir = "Você não tem permissão para incluir títulos a pagar.";
-inline const char* const SemDireitoExcluir = "Você não tem permissão para excluir títulos a pagar.";
 inline const char* const ReciboIndisponivel = "O recibo de pagamento ainda não está disponível neste módulo.";
 inline const char* const SolicitacaoIndisponivel = "A solicitação de cheque ainda não está disponível neste módulo.";
 }  // namespace msg

@@ -265,8 +265,8 @@ TEST_F(Detalhe, TheActionsCheckTheirRightsThemselves)
     EXPECT_EQ(q().RecordCount(), antes);
     EXPECT_EQ(q().State(), data::DataSetState::Browse);
     const QStringList t = dialogs.Texts();
-    EXPECT_TRUE(t.contains(QString::fromUtf8(payables::msg::SemDireitoIncluir)));
-    EXPECT_TRUE(t.contains(QString::fromUtf8(payables::msg::SemDireitoExcluir)));
+    EXPECT_TRUE(t.contains(QString::fromUtf8("Usuário não possui permissão para incluir registros!")));
+    EXPECT_TRUE(t.contains(QString::fromUtf8("Usuário não possui permissão para excluir registros!")));
 }
 
 TEST_F(Detalhe, TheChargeExitsComputeFromThePercentages)
