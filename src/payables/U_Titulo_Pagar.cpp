@@ -6,6 +6,8 @@
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Errors.h"
+#include "platform/report/Band.h"
+#include "platform/report/Elements.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Color.h"
@@ -15,6 +17,7 @@ namespace payables {
 
 namespace data = platform::data;
 namespace ui = platform::ui;
+namespace report = platform::report;
 
 TF_Titulo_Pagar* F_Titulo_Pagar = nullptr;
 std::function<QDate()> TF_Titulo_Pagar::Hoje = [] { return QDate::currentDate(); };
@@ -1084,15 +1087,104 @@ void TF_Titulo_Pagar::B_ExcluiClick(QObject*)
     if (Q_TituloPagar.RecordCount() < antes) Registra_Log_Norva(Log_Norva, QStringLiteral("EXCLUSAO"), Name());
 }
 
-void TF_Titulo_Pagar::B_PrintClick(QObject* Sender)
+report::Report& TF_Titulo_Pagar::MontaRelatorio()
 {
-    Grid = DBGrid1;
+    using report::Aggregate;
+    using report::SystemVariable;
+    ppRelatorio = std::make_unique<report::Report>();
+    report::Report& r = *ppRelatorio;
+    r.Title = L("Listagem de Títulos a Pagar");
+    r.Margins = QMarginsF(6.35, 6.35, 6.35, 6.35);
+    r.SetDataSet(&Q_TituloPagar);
+    if (!logotipoLido_) {
+        logotipo_ = U_NORVA::RetornaLogotipoEmpresa();
+        logotipoLido_ = true;
+    }
+
+    report::Band& topo = r.PageHeader();
+    topo.Height = 30;
+    if (!logotipo_.isNull()) topo.AddPicture({0, 0, 30, 15}).Image = logotipo_;
+    auto& titulo = topo.AddLabel({35, 0, 150, 7}, L("Listagem de Títulos a Pagar"));
+    titulo.Font.pointSize = 13;
+    titulo.Font.bold = true;
+    const QString empresa = Combo_Empresa->currentText();
+    topo.AddLabel({35, 8, 20, 5}, QStringLiteral("Empresa:")).Font.bold = true;
+    topo.AddLabel({55, 8, 140, 5}, empresa);
+    double x = 35;
+    for (ui::CheckBox* c : {CheckBox1, CheckBox2, CheckBox3, CheckBox4}) {
+        topo.AddLabel({x, 14, 30, 5}, (c->Checked() ? QStringLiteral("[X] ") : QStringLiteral("[  ] ")) + c->Caption());
+        x += 32;
+    }
+    struct Coluna { const char* titulo; const char* campo; double x, w; bool valor; };
+    const Coluna colunas[] = {
+        {"Emp.", "CODIGO_EMPRESA", 0, 8, false},       {"Chave", "SEQUENCIAL_TITULO_PAGAR", 8, 12, false},
+        {"Esp.", "CODIGO_ESPECIE", 20, 8, false},      {"Número", "NUMERO_TITULO", 28, 18, false},
+        {"Favorecido", "RAZAO_SOCIAL_FORNECEDOR", 46, 33, false},
+        {"Emissão", "DATA_EMISSAO", 80, 15.5, false},  {"Vencimento", "DATA_VENCIMENTO", 96, 16, false},
+        {"Vr. Original", "VALOR", 112, 21, true},      {"Vr. Aberto", "VALOR_ABERTO", 133, 21, true},
+        {"Vr. Atualizado", "VALOR_ATUALIZADO", 154, 21.5, true}, {"Vr.Pago", "VALOR_PAGO", 175.5, 21.5, true},
+    };
+    for (const Coluna& c : colunas) {
+        auto& l = topo.AddLabel({c.x, 24, c.w + 1, 5}, L(c.titulo));
+        l.Font.bold = true;
+        l.Font.pointSize = 6.5;
+        if (c.valor) l.Alignment = Qt::AlignRight | Qt::AlignTop;
+    }
+    topo.AddLine({0, 29.5}, {r.BandWidth(), 29.5});
+
+    report::Band& linha = r.Detail();
+    linha.Height = 4.5;
+    for (const Coluna& c : colunas) {
+        auto& t = linha.AddDataText({c.x, 0, c.w, 4.5}, QString::fromLatin1(c.campo));
+        t.Font.pointSize = 7;
+        if (c.valor) {
+            t.DisplayFormat = QStringLiteral("##,##0.00");
+            t.Alignment = Qt::AlignRight | Qt::AlignTop;
+        }
+    }
+
+    report::Band& total = r.Summary();
+    total.Height = 8;
+    total.AddLine({112, 0.5}, {r.BandWidth(), 0.5});
+    total.AddLabel({80, 1.5, 28, 5}, QStringLiteral("Total")).Font.bold = true;
+    for (const Coluna& c : colunas) {
+        if (!c.valor) continue;
+        auto& a = total.AddAggregate({c.x - 2, 1.5, c.w + 2, 5}, Aggregate::Function::Sum, QString::fromLatin1(c.campo));
+        a.DisplayFormat = QStringLiteral("##,##0.00");
+        a.Font.pointSize = 7;
+        a.Font.bold = true;
+        a.Alignment = Qt::AlignRight | Qt::AlignTop;
+    }
+
+    report::Band& rodape = r.PageFooter();
+    rodape.Height = 7;
+    rodape.AddLine({0, 0.5}, {r.BandWidth(), 0.5});
+    rodape.AddLabel({0, 1.5, 16, 5}, QString::fromUtf8("Emissão:")).Font.pointSize = 7;
+    auto& quando = rodape.AddSystemVariable({16, 1.5, 40, 5}, SystemVariable::Kind::PrintDateTime);
+    quando.Format = QStringLiteral("mm/dd/yyyy h:nn:ss");
+    quando.Font.pointSize = 7;
+    auto& pagina = rodape.AddSystemVariable({80, 1.5, 40, 5}, SystemVariable::Kind::PageNumberOfCount);
+    pagina.Format = QString::fromUtf8("Página %1 de %2");
+    pagina.Font.pointSize = 7;
+    pagina.Alignment = Qt::AlignHCenter | Qt::AlignTop;
+    auto& usuario = rodape.AddLabel({130, 1.5, r.BandWidth() - 130, 5}, QString::fromUtf8("Usuário: ") + U_NORVA::RetornaUsuario());
+    usuario.Font.pointSize = 7;
+    usuario.Alignment = Qt::AlignRight | Qt::AlignTop;
+    return r;
+}
+
+void TF_Titulo_Pagar::B_PrintClick(QObject*)
+{
+    // The list stays as it is while its listing is on screen.
     struct Reativa {
-        QWidget* w;
-        ~Reativa() { w->setEnabled(true); }
-    } reativa{Panel1};
-    Panel1->setEnabled(false);
-    TF_EntryGrid2::B_PrintClick(Sender);
+        QList<QWidget*> ws;
+        ~Reativa()
+        {
+            for (QWidget* w : ws) w->setEnabled(true);
+        }
+    } reativa{{Panel1, DBGrid1, Panel_ToolBar}};
+    for (QWidget* w : reativa.ws) w->setEnabled(false);
+    MontaRelatorio().Preview(this);
 }
 
 void TF_Titulo_Pagar::B_ReciboClick(QObject*) { recusa(msg::ReciboIndisponivel, ui::MsgDlgType::Information); }

@@ -12,8 +12,12 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataControls.h"
+#include "platform/report/Report.h"
+
+#include <memory>
 
 #include <QDate>
+#include <QImage>
 #include <QVariant>
 
 #include <utility>
@@ -58,6 +62,8 @@ public:
     platform::ui::Divider* ToolButton7 = nullptr;
     platform::ui::SpeedButton* B_Recibo = nullptr;
     platform::ui::SpeedButton* b_solicitacao = nullptr;
+    // The listing of the titles on the list, built on first use.
+    std::unique_ptr<platform::report::Report> ppRelatorio;
 
     // The list SQL as designed; every search starts from it again.
     QString sql_titulo_pagar;
@@ -86,6 +92,8 @@ public:
     void B_ReciboClick(QObject* Sender);
     void b_solicitacaoClick(QObject* Sender);
     void DBGrid1DrawColumnCell(platform::ui::CellPaint& Cell);
+    // The listing laid out over the list as it stands, with the status boxes of the panel.
+    platform::report::Report& MontaRelatorio();
 
     // Emission-date window of a loose title being inserted.
     bool habilitarDataEmissao(platform::data::DataSet& dataSet);
@@ -109,6 +117,8 @@ public:
     static std::function<QDate()> Hoje;
 
 private:
+    QImage logotipo_;
+    bool logotipoLido_ = false;
     void regrasOrigem();
     void parametrosStatus();
     QString textoAuditoria(bool exclusao);

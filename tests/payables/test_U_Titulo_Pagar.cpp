@@ -2,6 +2,13 @@
 // messages, and what a delete refuses.
 #include "TituloFixture.h"
 
+#include "support/ui_grab.h"
+
+#include "platform/report/PageRenderer.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 using namespace titulotest;
 
 namespace {
@@ -272,4 +279,31 @@ TEST_F(Regras, AnEditStartsFromTheStoredApprovalAndDueDate)
     EXPECT_EQ(f("SITUACAO").AsString(), "Aprovado");
     EXPECT_EQ(f("DATA_VENCIMENTO").AsDate(), hoje.addDays(3));
     EXPECT_EQ(f("VALOR_LIQUIDO").DisplayFormat, "##,###,##0.00");
+}
+
+TEST_F(Regras, TheListingShowsTheTitlesWithTheirTotals)
+{
+    form->CheckBox2->SetChecked(true);
+    openList(0, 1);
+    form->Combo_Empresa->SetKeyValue(data::Value(1.0));
+    double total = 0;
+    for (q().First(); !q().Eof(); q().Next()) total += f("VALOR").AsFloat();
+    ASSERT_GT(total, 0);
+    platform::report::Report& r = form->MontaRelatorio();
+    const platform::report::Document doc = r.Generate();
+    ASSERT_FALSE(doc.pages.empty());
+    QStringList textos;
+    for (const auto& p : doc.pages) textos += p.texts();
+    EXPECT_TRUE(textos.contains(QString::fromUtf8("Listagem de Títulos a Pagar")));
+    EXPECT_TRUE(textos.contains("[X] Abertos"));
+    EXPECT_TRUE(textos.contains(QString::fromUtf8("(01) FRIGORÍFICO NORVA LTDA - MATRIZ")));
+    EXPECT_TRUE(textos.contains("[X] Liquidados"));
+    EXPECT_TRUE(textos.contains("[  ] PagFor"));
+    EXPECT_TRUE(textos.contains("Total"));
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    EXPECT_TRUE(textos.contains(br.toString(total, 'f', 2))) << br.toString(total, 'f', 2).toStdString();
+    EXPECT_TRUE(textos.contains(QString::fromUtf8("Usuário: NORVA$ADMIN")));
+    const QImage pagina = platform::report::renderPageImage(doc.pages.front(), doc.format, 80);
+    QDir().mkpath(QFileInfo(testsupport::grabPath("payables-listing")).absolutePath());
+    pagina.save(testsupport::grabPath("payables-listing"));
 }
