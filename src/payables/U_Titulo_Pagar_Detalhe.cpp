@@ -546,6 +546,26 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject* Sender)
     gerou_parcela = 0;
     AtivaDesativaControle();
 
+    if (U_NORVA::RetornaConfiguracao(QStringLiteral("CALCULO_FATURAMENTO")).toString() == "METODO_C") {
+        data::Query guardado;
+        guardado.SQL.SetText(QStringLiteral("SELECT /*PRG #4044*/ NUMERO_RECNO_DATAFLEX, SITUACAO_APROVACAO, "
+                                            "TRUNC(:ORIGINAL) - TRUNC(SYSDATE) DIAS FROM NORVA_FIN.TITULO_PAGAR "
+                                            "WHERE SEQUENCIAL_TITULO_PAGAR = :CHAVE"));
+        guardado.ParamByName(QStringLiteral("ORIGINAL")).SetAsDate(campo("DATA_VENCIMENTO_ORIGINAL").AsDate());
+        guardado.ParamByName(QStringLiteral("CHAVE")).SetAsFloat(chave);
+        guardado.Open();
+        const bool integrado = !guardado.IsEmpty() && !guardado.Fields(0).IsNull();
+        if (integrado) {
+            habilita({DBEdit13, B_Local, DBEdit2, b_Fornecedor}, true);
+            ui::setColor(DBEdit2, ui::clWindow);
+        }
+        if (emEdicao() && !guardado.IsEmpty()) {
+            bool local = integrado;
+            if (!integrado && MainTable->State() == data::DataSetState::Edit)
+                local = guardado.Fields(2).AsFloat() > 1 || lista_->titulo || guardado.Fields(1).AsString() == "N";
+            habilita({DBEdit13, B_Local}, local);
+        }
+    }
     if (DBEdit4->isEnabled()) {
         const bool pago = !Q_Baixa.IsEmpty();
         habilita({DBEdit4, b_indice}, !pago);

@@ -4,6 +4,8 @@
 
 #include "support/ui_grab.h"
 
+#include "payables/U_Titulo_Pagar_DataPagamento.h"
+
 #include <QAbstractButton>
 
 using namespace titulotest;
@@ -290,4 +292,15 @@ TEST_F(Detalhe, TheChargeExitsComputeFromThePercentages)
     EXPECT_EQ(f("MORA_DIARIA").AsFloat(), 0);
     EXPECT_EQ(f("JUROS_MORA").AsFloat(), 0);
     EXPECT_NEAR(f("VALOR_LIQUIDO").AsFloat(), 1000 + 30 + 5, 1e-9);
+}
+
+TEST_F(Detalhe, ThePaymentDatePromptRefusesAnEmptyDate)
+{
+    payables::TF_Titulo_Pagar_DataPagamento& prompt = *form->F_Titulo_Pagar_DataPagamento;
+    EXPECT_EQ(prompt.v_lista_valor_liquidado, "N");
+    EXPECT_THROW(prompt.B_OKClick(prompt.B_OK), data::Abort);
+    ASSERT_FALSE(dialogs.Texts().isEmpty());
+    EXPECT_EQ(dialogs.Texts().back(), QString::fromUtf8("Informe uma data válida !"));
+    prompt.data_pagamento->SetDate(hoje);
+    EXPECT_NO_THROW(prompt.B_OKClick(prompt.B_OK));
 }
