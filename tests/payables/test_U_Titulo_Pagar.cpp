@@ -207,7 +207,7 @@ TEST_F(Regras, ARebateTypedByHandGivesWayToTheRebateOccurrences)
 
     openList(1);
     exec("INSERT INTO NORVA_FIN.HISTORICO_OCORRENCIA (ID_HISTORICO_OCORRENCIA, SEQUENCIAL_TITULO_PAGAR, CODIGO_OCORRENCIA, "
-         "COMPLEMENTO) VALUES (1, 1, 1, '12.5')");
+         "COMPLEMENTO) VALUES (1, 1, 1, '12,5')");
     q().Edit();
     EXPECT_EQ(posta(), "");
     EXPECT_DOUBLE_EQ(f("ABATIMENTO").AsFloat(), 12.5);
