@@ -511,6 +511,7 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QObject* owner) : TF_EntryGrid2(owner, QStringL
     OnShow = ui::method(this, &TF_Titulo_Pagar::FormShow);
     OnDestroy = ui::method(this, &TF_Titulo_Pagar::FormDestroy);
     OnKeyDown = [this](QObject* s, int& k, Qt::KeyboardModifiers m) { FormKeyDown(s, k, m); };
+    OnKeyPress = [this](QObject* s, QChar& k) { FormKeyPress(s, k); };
 }
 
 TF_Titulo_Pagar::~TF_Titulo_Pagar()
@@ -559,6 +560,17 @@ void TF_Titulo_Pagar::FormDestroy(QObject* Sender)
         F_Titulo_Pagar_DataPagamento = nullptr;
         f->Free();
     }
+}
+
+void TF_Titulo_Pagar::FormKeyPress(QObject* Sender, QChar& Key)
+{
+    // Enter walks the grid's columns, wrapping to the first; elsewhere the next control.
+    if (Key == QChar('\r') && ActiveControl() == DBGrid1) {
+        Key = QChar();
+        DBGrid1->SelectNextColumn();
+        return;
+    }
+    TF_EntryGrid2::FormKeyPress(Sender, Key);
 }
 
 void TF_Titulo_Pagar::FormKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)

@@ -80,6 +80,7 @@ public:
     void FormShow(QObject* Sender);
     void FormDestroy(QObject* Sender);
     void FormKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void FormKeyPress(QObject* Sender, QChar& Key);
     void B_PesquisaClick(QObject* Sender);
     void Combo_EmpresaCloseUp(QObject* Sender);
     void CheckBox2Click(QObject* Sender);

@@ -46,7 +46,8 @@ protected:
     }
 
     // Opens the list as the invoice actions do: on a key (0 for none), every company or one.
-    void openList(double chave, double empresa = 0, const QString& a = "S", const QString& l = "S", const QString& v = "S")
+    void openList(double chave, double empresa = 0, const QString& a = "S", const QString& l = "S", const QString& v = "S",
+                  double pagfor = 0)
     {
         data::Query& q = form->Q_TituloPagar;
         q.Close();
@@ -58,7 +59,7 @@ protected:
         q.ParamByName("ABERTO").SetAsString(a);
         q.ParamByName("LIQUIDADO").SetAsString(l);
         q.ParamByName("VENCIDO").SetAsString(v);
-        q.ParamByName("RETORNO_PAGFOR").SetAsFloat(0);
+        q.ParamByName("RETORNO_PAGFOR").SetAsFloat(pagfor);
         q.Open();
     }
 

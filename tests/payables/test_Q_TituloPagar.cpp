@@ -127,6 +127,34 @@ TEST_F(Secoes, EachCombinationListsExactlyTheTitlesItMeans)
     }
 }
 
+TEST_F(Secoes, PagForAndTheSalesOrderSearch)
+{
+    // Title 2 waits for the bank's return of an electronic payment; title 3 got it back.
+    exec("INSERT INTO NORVA_FIN.ITEM_PAGAMENTO_ELETRONICO (ID_ITEM_PAGAMENTO_ELETRONICO, SEQUENCIAL_TITULO_PAGAR, RETORNO) "
+         "VALUES (1, 2, NULL)");
+    exec("INSERT INTO NORVA_FIN.ITEM_PAGAMENTO_ELETRONICO (ID_ITEM_PAGAMENTO_ELETRONICO, SEQUENCIAL_TITULO_PAGAR, RETORNO) "
+         "VALUES (2, 3, 'BD')");
+    ASSERT_TRUE(scalar("SELECT DATA_BAIXA FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = 2").isNull());
+    create();
+    form->Word_Search->SetText(QString());
+    openList(0, 0, "S", "S", "S", 1);
+    EXPECT_EQ(keys(), std::set<double>({2}));
+    EXPECT_EQ(form->Q_TituloPagar.FieldByName("RETORNO").AsInteger(), 1);
+
+    // The sales order of the first invoice reaches its title through the export invoice.
+    const double titulo = number("SELECT MIN(T.SEQUENCIAL_TITULO_PAGAR) FROM NORVA_FIN.TITULO_PAGAR T "
+                                 "JOIN NORVA_MAT.NOTA_ENTRADA_INVOICE NI ON NI.SEQUENCIAL_NOTA_ENTRADA = T.SEQUENCIAL_NOTA_ENTRADA");
+    ASSERT_GT(titulo, 0);
+    form->ComboBox1->SetItemIndex(11);
+    form->ComboBox1Change(form->ComboBox1);
+    form->ComboBox2->SetText("=");
+    form->Word_Search->SetText("1");
+    form->Q_TituloPagar.SQL.SetText(form->sql_titulo_pagar);
+    openList(0);
+    EXPECT_EQ(keys(), std::set<double>({titulo}));
+    EXPECT_EQ(form->Q_TituloPagar.FieldByName("NUMERO_REFERENCIA_FRIGORIFICO").AsString(), "FN-0001");
+}
+
 TEST_F(Secoes, TheSectionsOfTheStatusBoxes)
 {
     EXPECT_EQ(payables::SecoesStatus("S", "N", "N"), QStringList({"CRITERIO-A", "CRITERIO-B"}));
