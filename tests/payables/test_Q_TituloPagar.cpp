@@ -200,3 +200,20 @@ TEST_F(Secoes, DerivedColumnsOfAnOverdueAndAForeignTitle)
     EXPECT_EQ(q.FieldByName("COTACAO_DIA").AsString(), hoje.toString("dd/MM/yyyy") + " - 5,400");
     EXPECT_EQ(q.FieldByName("VALOR_CAMBIO").DisplayText(), "5,4000");
 }
+
+TEST_F(Secoes, EnterInTheGridWalksItsColumns)
+{
+    create();
+    form->Show();
+    form->SetActiveControl(form->DBGrid1);
+    ASSERT_EQ(form->ActiveControl(), form->DBGrid1);
+    const int colunas = int(form->DBGrid1->Columns().size());
+    form->DBGrid1->SetSelectedIndex(colunas - 2);
+    QChar enter('\r');
+    form->FormKeyPress(form, enter);
+    EXPECT_TRUE(enter.isNull());
+    EXPECT_EQ(form->DBGrid1->SelectedIndex(), colunas - 1);
+    enter = QChar('\r');
+    form->FormKeyPress(form, enter);
+    EXPECT_EQ(form->DBGrid1->SelectedIndex(), 0);
+}
