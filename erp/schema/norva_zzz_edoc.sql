@@ -50,10 +50,7 @@ ALTER TABLE NORVA_NFE.PARAMETROS ADD (
     ARQUIVO_RTM               VARCHAR2(255));
 
 -- Boletos e-mailed with the documents.
-CREATE TABLE NORVA_FIN.PARAMETROS_EDOC (
-    CODIGO_EMPRESA      REAL NOT NULL PRIMARY KEY,
-    ENVIAR_EMAIL_BOLETO REAL
-);
+ALTER TABLE NORVA_FIN.PARAMETROS ADD (ENVIAR_EMAIL_BOLETO REAL);
 
 ALTER TABLE NORVA_VEN.PARAMETROS ADD (
     UTILIZA_NFE                    REAL,
@@ -70,20 +67,13 @@ ALTER TABLE NORVA_FIS.EMPRESA ADD (TIPO_PESSOA VARCHAR2(1));
 -- Incoming notes imported from the distribution of electronic documents.
 ALTER TABLE NORVA_MAT.NOTA_ENTRADA ADD (IMPORTADA REAL);
 
--- Shipping manifests; their notes point at them (NOTA_FISCAL.SEQUENCIAL_ROMANEIO).
+-- Shipping manifests; their notes point at them (NOTA_FISCAL.SEQUENCIAL_ROMANEIO), as the notes
+-- of a cattle purchase order point at it (NOTA_FISCAL.ID_ORDEM_COMPRA_GADO).
 CREATE TABLE NORVA_VEN.ROMANEIO (
     SEQUENCIAL_ROMANEIO REAL NOT NULL PRIMARY KEY,
     NUMERO_ROMANEIO     REAL NOT NULL,
     CODIGO_EMPRESA      REAL NOT NULL,
     DATA_ROMANEIO       DATE
-);
-
--- Cattle purchase orders; their notes point at them (NOTA_FISCAL.ID_ORDEM_COMPRA_GADO).
-CREATE TABLE NORVA_PEC.ORDEM_COMPRA_GADO (
-    ID_ORDEM_COMPRA_GADO REAL NOT NULL PRIMARY KEY,
-    NUMERO_ORDEM         REAL NOT NULL,
-    CODIGO_EMPRESA       REAL NOT NULL,
-    DATA_ORDEM           DATE
 );
 
 -- Which billing dates of a company are open ('A'), pending ('P') or closed ('F').
