@@ -65,7 +65,7 @@ ALTER TABLE NORVA_VEN.PARAMETROS ADD (
 ALTER TABLE NORVA_FIS.EMPRESA ADD (TIPO_PESSOA VARCHAR2(1));
 
 -- Incoming notes imported from the distribution of electronic documents.
-ALTER TABLE NORVA_MAT.NOTA_ENTRADA ADD (IMPORTADA REAL);
+ALTER TABLE NORVA_MAT.NOTA_ENTRADA ADD (IMPORTADA REAL, USUARIO VARCHAR2(30));
 
 -- Shipping manifests; their notes point at them (NOTA_FISCAL.SEQUENCIAL_ROMANEIO), as the notes
 -- of a cattle purchase order point at it (NOTA_FISCAL.ID_ORDEM_COMPRA_GADO).
