@@ -83,9 +83,11 @@ void emMemoria(data::Query& q)
     q.CachedUpdates = true;
 }
 
+// Set once the query is open: the bound controls are told again, as they read it on opening.
 void displayValorTotal(data::Query& q)
 {
     if (data::Field* f = q.FindField(QStringLiteral("VALOR_TOTAL"))) f->DisplayFormat = QStringLiteral("#,0.00");
+    q.notify([](data::DataLink& l) { l.dataSetChanged(); });
 }
 
 }  // namespace
