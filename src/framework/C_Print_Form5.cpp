@@ -63,18 +63,7 @@ TF_Print_Form5::TF_Print_Form5(QObject* owner, const QString& name) : TF_Print_F
 
 void TF_Print_Form5::ToolButton6Click(QObject*) { Close(); }
 
-void TF_Print_Form5::Preview(QObject*, report::Report& Report)
-{
-    F_Preview = ui::CreateForm<TF_Preview>(&ui::application());
-    struct Libera {
-        ~Libera()
-        {
-            F_Preview->Free();
-            F_Preview = nullptr;
-        }
-    } libera;
-    F_Preview->Execute(Report);
-}
+void TF_Print_Form5::Preview(QObject*, report::Report& Report) { VisualizaRelatorio(Report); }
 
 void TF_Print_Form5::exportar_excel(platform::data::DataSet& Q_Registro, const QString& caminho, int NumeroTotalColunas)
 {

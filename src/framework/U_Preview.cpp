@@ -1,6 +1,7 @@
 #include "framework/U_Preview.h"
 
 #include "platform/ui/AlignLayout.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Guard.h"
 
 #include <QScrollBar>
@@ -93,6 +94,19 @@ TF_Preview::TF_Preview(QObject* owner) : Form(owner, QStringLiteral("F_Preview")
 
     OnShow = [this](QObject* s) { FormShow(s); };
     setWindowState(Qt::WindowMaximized);
+}
+
+void VisualizaRelatorio(report::Report& Report)
+{
+    F_Preview = ui::CreateForm<TF_Preview>(&ui::application());
+    struct Libera {
+        ~Libera()
+        {
+            F_Preview->Free();
+            F_Preview = nullptr;
+        }
+    } libera;
+    F_Preview->Execute(Report);
 }
 
 int TF_Preview::Execute(report::Report& Report)

@@ -71,4 +71,8 @@ public:
 // The preview being shown, while a report-parameter form previews a report.
 extern TF_Preview* F_Preview;
 
+// Creates the preview into F_Preview, shows the report in it and releases it, also when
+// the preview fails.
+void VisualizaRelatorio(platform::report::Report& Report);
+
 }  // namespace framework

@@ -349,6 +349,10 @@ TF_NotasEntrada::TF_NotasEntrada(QObject* owner) : TF_EntryGrid2(owner, QStringL
     btnEventos = ToolBar1->AddButton(QStringLiteral("btnEventos"), QStringLiteral("E&ventos"),
                                      QStringLiteral("Exibir Histórico de Alteração"),
                                      ui::method(this, &TF_NotasEntrada::btnEventosClick));
+    // The one-invoice report, so that the user (and the demo walk) can reach it.
+    BtnImprime1 = ToolBar1->AddButton(QStringLiteral("BtnImprime1"), QStringLiteral("&Nota"),
+                                      QStringLiteral("Imprime a nota de entrada"),
+                                      ui::method(this, &TF_NotasEntrada::BtnImprime1Click));
     eDoc1 = PopupMenu1->Add(QStringLiteral("eDoc1"), QStringLiteral("e&Doc"), QStringLiteral("Ctrl+E"),
                             ui::method(this, &TF_NotasEntrada::eDoc1Click));
     CartaCorreo1 = PopupMenu1->Add(QStringLiteral("CartaCorreo1"), QStringLiteral("&Carta Correção"), QStringLiteral("Ctrl+R"),
