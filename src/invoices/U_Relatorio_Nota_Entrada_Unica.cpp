@@ -58,9 +58,9 @@ QString SqlItensNotaEntradaUnica()
 
 TF_Relatorio_Nota_Entrada_Unica::TF_Relatorio_Nota_Entrada_Unica(data::DataSet& Nota)
     : QRBand1(corpo(*this)),
-      NotaEntradaID(valor(QRBand1, {30, 2, 50, 5}, QStringLiteral("NotaEntradaID"))),
-      EmpresaOrigemID(valor(QRBand1, {30, 8, 60, 5}, QStringLiteral("EmpresaOrigemID"))),
-      EmpresaDestinoID(valor(QRBand1, {30, 14, 60, 5}, QStringLiteral("EmpresaDestinoID"))),
+      NotaEntradaID(valor(QRBand1, {36, 2, 50, 5}, QStringLiteral("NotaEntradaID"))),
+      EmpresaOrigemID(valor(QRBand1, {36, 8, 60, 5}, QStringLiteral("EmpresaOrigemID"))),
+      EmpresaDestinoID(valor(QRBand1, {36, 14, 60, 5}, QStringLiteral("EmpresaDestinoID"))),
       DataEntrada(valor(QRBand1, {135, 2, 40, 5}, QStringLiteral("DataEntrada"))),
       DataEmissao(valor(QRBand1, {135, 8, 40, 5}, QStringLiteral("DataEmissao"))),
       TotalItens(valor(QRBand1, {135, 14, 35, 5}, QStringLiteral("TotalItens"), Qt::AlignRight)),
@@ -75,9 +75,9 @@ TF_Relatorio_Nota_Entrada_Unica::TF_Relatorio_Nota_Entrada_Unica(data::DataSet& 
     Q_Item_Entrada.SQL.SetText(SqlItensNotaEntradaUnica());
     Q_Item_Entrada.ParamByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).DataType = data::FieldType::Integer;
 
-    rotulo(QRBand1, {0, 2, 30, 5}, QStringLiteral("Número:"), true);
-    rotulo(QRBand1, {0, 8, 30, 5}, QStringLiteral("Empresa Origem:"), true);
-    rotulo(QRBand1, {0, 14, 30, 5}, QStringLiteral("Empresa Destino:"), true);
+    rotulo(QRBand1, {0, 2, 35, 5}, QStringLiteral("Número:"), true);
+    rotulo(QRBand1, {0, 8, 35, 5}, QStringLiteral("Empresa Origem:"), true);
+    rotulo(QRBand1, {0, 14, 35, 5}, QStringLiteral("Empresa Destino:"), true);
     rotulo(QRBand1, {105, 2, 30, 5}, QStringLiteral("Entrada:"), true);
     rotulo(QRBand1, {105, 8, 30, 5}, QStringLiteral("Emissão:"), true);
     rotulo(QRBand1, {105, 14, 30, 5}, QStringLiteral("Total dos Itens:"), true);
