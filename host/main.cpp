@@ -13,6 +13,11 @@
 #include <QEventLoop>
 #include <QLocale>
 #include <QTabWidget>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
@@ -151,6 +156,7 @@ int main(int argc, char** argv) {
         host::publishSession(*conn, {"LANGUAGE=1", "DEFAULT COMPANY=1"});
         QStringList shots;
         bool walkFailed = false;
+        bool reportFailed = false;
         {
             host::Module module(QString::fromUtf8(NORVA_MODULE_PATH));
             module.DBSync(*conn);
@@ -243,6 +249,71 @@ int main(int argc, char** argv) {
                 });
                 shot("08-detail-taxes-regenerated");
                 leave(false);
+                // Print the current invoice's one-invoice report into a PDF through the print
+                // dialog, as a user printing to a file does.
+                const QString notaPdf = demoDir + "/nota-entrada-unica.pdf";
+                QFile::remove(notaPdf);
+                auto reportDialog = [] { return window("F_RelNotasEntradaUnica"); };
+                walk.then("open the one-invoice report", [list] {
+                    later([list] { click(list, "BtnImprime1"); });
+                    return true;
+                });
+                walk.then("the report dialog shows", [reportDialog] { return reportDialog() != nullptr; });
+                shot("09-invoice-report");
+                walk.then("print the report", [reportDialog] {
+                    later([reportDialog] { click(reportDialog(), "B_Imprime"); });
+                    return true;
+                });
+                walk.then("print into a PDF file", [notaPdf] {
+                    QWidget* dlg = nullptr;
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (w->isVisible() && w->inherits("QPrintDialog")) dlg = w;
+                    if (!dlg) return false;
+                    auto* printers = child<QComboBox>(dlg, "printers");
+                    auto* file = child<QLineEdit>(dlg, "filename");
+                    if (!printers || !file) return false;
+                    printers->setCurrentIndex(printers->count() - 1);   // "Print to File (PDF)"
+                    file->setText(notaPdf);
+                    later([dlg] { QMetaObject::invokeMethod(dlg, "accept"); });
+                    return true;
+                });
+                walk.then("the PDF is written", [notaPdf] { return QFileInfo(notaPdf).size() > 0; });
+                walk.then("check the PDF's text", [&, notaPdf, reportDialog] {
+                    QWidget* d = reportDialog();
+                    const QString numero = child<QLineEdit>(d, "NotaEntradaID")->text();
+                    const QString empresa = child<QLineEdit>(d, "EmpresaOrigemID")->text();
+                    const QString material = erp::scalar(*conn,
+                        "SELECT M.NOME_MATERIAL FROM NORVA_MAT.ITEM_ENTRADA I "
+                        "JOIN NORVA_MAT.NOTA_ENTRADA N ON N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA "
+                        "JOIN NORVA_MAT.MATERIAL M ON M.CODIGO_MATERIAL = I.CODIGO_MATERIAL "
+                        "WHERE N.NOTA_ENTRADA = :1 AND N.CODIGO_EMPRESA = :2 AND I.CODIGO_ALMOXARIFADO > 0 "
+                        "ORDER BY I.SEQUENCIAL_ITEM_ENTRADA",
+                        {platform::data::Value(numero.toDouble()), platform::data::Value(empresa.toDouble())}).toString();
+                    QProcess text;
+                    text.start("pdftotext", {"-layout", notaPdf, "-"});
+                    text.waitForFinished(30000);
+                    const QString found = QString::fromUtf8(text.readAllStandardOutput());
+                    if (numero.isEmpty() || !found.contains(numero) || material.isEmpty() || !found.contains(material)) {
+                        std::fprintf(stderr, "The invoice report %s lacks the invoice %s or its first material \"%s\".\n",
+                                     qPrintable(notaPdf), qPrintable(numero), qPrintable(material));
+                        reportFailed = true;
+                    } else {
+                        std::printf("Invoice %s printed to %s with its first material \"%s\".\n", qPrintable(numero),
+                                    qPrintable(notaPdf), qPrintable(material));
+                    }
+                    // The report's first page as a picture beside the PDF.
+                    QProcess png;
+                    png.start("pdftoppm", {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", notaPdf,
+                                           demoDir + "/10-invoice-report-page1"});
+                    if (png.waitForFinished(30000) && png.exitCode() == 0) shots << demoDir + "/10-invoice-report-page1.png";
+                    return true;
+                });
+                walk.then("close the report dialog", [reportDialog] {
+                    later([reportDialog] { click(reportDialog(), "B_Sair"); });
+                    return true;
+                });
+                walk.then("the report dialog closes", [reportDialog] { return reportDialog() == nullptr; });
+
                 walk.then("close the list", [] {
                     later([] {
                         if (QWidget* l = window("F_NotasEntrada")) l->close();
@@ -251,7 +322,7 @@ int main(int argc, char** argv) {
                 });
                 walk.then("the list closes", [] { return window("F_NotasEntrada") == nullptr; });
 
-                walkFailed = !walk.run(60000);
+                walkFailed = !walk.run(60000) || reportFailed;
                 if (!walkFailed) {
                     const platform::data::Value stored = erp::scalar(*conn,
                         "SELECT MAX(IE.SEQUENCIAL_ITEM_ENTRADA) FROM NORVA_MAT.ITEM_ENTRADA IE "
