@@ -17,21 +17,14 @@ void install(Connection& conn)
             c.result = Value(0.0);
             return;
         }
-        const Value total = scalar(c.connection,
-                                   "SELECT SUM(I.VALOR_TOTAL) FROM NORVA_MAT.ITEM_ENTRADA I "
+        const Value custo = scalar(c.connection,
+                                   "SELECT SUM(I.VALOR_TOTAL) / NULLIF(SUM(I.QUANTIDADE_UND), 0) "
+                                   "FROM NORVA_MAT.ITEM_ENTRADA I "
                                    "JOIN NORVA_MAT.NOTA_ENTRADA N ON N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA "
                                    "WHERE I.CODIGO_MATERIAL = :1 AND N.CODIGO_EMPRESA = :2 AND N.SITUACAO = 'F' "
-                                   "AND TRUNC(N.DATA_ENTRADA) <= TRUNC(:3)",
+                                   "AND TRUNC(N.DATA_ENTRADA) <= TRUNC(:3) AND I.QUANTIDADE_UND > 0",
                                    {Value(c.arg(0).toDouble()), Value(c.arg(2).toDouble()), c.arg(1)});
-        const Value quantidade = scalar(c.connection,
-                                        "SELECT SUM(I.QUANTIDADE_UND) FROM NORVA_MAT.ITEM_ENTRADA I "
-                                        "JOIN NORVA_MAT.NOTA_ENTRADA N ON N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA "
-                                        "WHERE I.CODIGO_MATERIAL = :1 AND N.CODIGO_EMPRESA = :2 AND N.SITUACAO = 'F' "
-                                        "AND TRUNC(N.DATA_ENTRADA) <= TRUNC(:3)",
-                                        {Value(c.arg(0).toDouble()), Value(c.arg(2).toDouble()), c.arg(1)});
-        const double q = quantidade.isNull() ? 0 : quantidade.toDouble();
-        const double v = total.isNull() ? 0 : total.toDouble();
-        c.result = Value(q > 0 ? std::round(v / q * 1e6) / 1e6 : 0.0);
+        c.result = Value(custo.isNull() ? 0.0 : std::round(custo.toDouble() * 1e6) / 1e6);
     });
 }
 

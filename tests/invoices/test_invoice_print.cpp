@@ -148,6 +148,16 @@ TEST_F(InvoicePrint, TheReportShowsTheInvoiceAndItsMaterials)
     EXPECT_TRUE(text.contains(total)) << total.toStdString() << "\n" << text.toStdString();
     EXPECT_TRUE(QString(text).remove(' ').contains("MATERIAIS"));
     EXPECT_TRUE(text.contains("C.Médio (R$)"));
+    // The average cost: the material's value over its quantity on the company's closed invoices.
+    rel.Q_Item_Entrada.First();
+    const Value material1 = rel.Q_Item_Entrada.FieldByName("CODIGO_MATERIAL").value();
+    const double esperado = number(
+        "SELECT SUM(I.VALOR_TOTAL) / SUM(I.QUANTIDADE_UND) FROM NORVA_MAT.ITEM_ENTRADA I JOIN NORVA_MAT.NOTA_ENTRADA N "
+        "ON N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA WHERE I.CODIGO_MATERIAL = :1 AND N.CODIGO_EMPRESA = 1 "
+        "AND N.SITUACAO = 'F' AND I.QUANTIDADE_UND > 0",
+        {material1});
+    EXPECT_GT(esperado, 0);
+    EXPECT_NEAR(rel.Q_Item_Entrada.FieldByName("CUSTO_MEDIO").AsFloat(), esperado, 1e-6);
     EXPECT_EQ(rel.Q_Item_Entrada.RecordCount(),
               int(number("SELECT COUNT(*) FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
                          "AND CODIGO_ALMOXARIFADO > 0 AND CODIGO_MATERIAL > 0",
