@@ -5,6 +5,7 @@
 #include "Host.h"
 
 #include "erp/Erp.h"
+#include "platform/ui/LayoutCheck.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -20,6 +21,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <algorithm>
 #include <functional>
@@ -28,9 +30,50 @@
 
 namespace {
 
-bool headless() {
-    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-           qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb";
+const char kUsage[] =
+    "Usage: norva_host [--walk]\n"
+    "\n"
+    "The demo host of the incoming-invoice module: opens the demo ERP database (creating and\n"
+    "seeding it on first use), publishes the session, loads the module and opens the\n"
+    "incoming-invoice list.\n"
+    "\n"
+    "With a display the list is a window to work in; the host ends when the module shows no\n"
+    "window any more. Without a display, or with one that cannot be opened, it runs offscreen:\n"
+    "it walks the screens as a user would (opens an invoice, notes something on it and saves it,\n"
+    "changes an item's ICMS value and saves it), checks that the change reached the database,\n"
+    "and writes a screenshot of every step to the demo folder. It fails when a step does not\n"
+    "happen, or when a screen cuts a caption or a value, or shows one over another.\n"
+    "\n"
+    "  --walk   walk the screens on the display too (under Xvfb, for instance)\n"
+    "  --help   show this text\n"
+    "\n"
+    "The demo database and the screenshots are in " NORVA_DEMO_DIR " (NORVA_DEMO_DIR names\n"
+    "another folder); delete erp-demo.db there to start again from fresh demo data.\n";
+
+// Without a display, offscreen; with one, its platform, falling back to offscreen when it
+// cannot be opened (Qt tries the names in turn). A platform the user chose is left alone.
+void choosePlatform() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    else if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb;offscreen");
+    else
+        qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
+}
+
+// Prints what is cut or overlapping on the shown windows; returns how many such faults.
+int reportLayout(const QString& step) {
+    int count = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        for (const platform::ui::LayoutFault& f : platform::ui::layoutFaults(*w)) {
+            std::printf("  step %s, %s/%s \"%s\": %s\n", qPrintable(step), qPrintable(w->objectName()),
+                        qPrintable(f.control), qPrintable(f.text), qPrintable(f.fault));
+            ++count;
+        }
+    }
+    return count;
 }
 
 // Writes every visible window to a PNG named after it; returns the files written.
@@ -142,28 +185,50 @@ void click(QWidget* form, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool offscreen = headless();
-    if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bool walkOnDisplay = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (!std::strcmp(argv[i], "--walk")) {
+            walkOnDisplay = true;
+            continue;
+        }
+        std::fprintf(stderr, "norva_host: unknown option %s\n%s", argv[i], kUsage);
+        return 2;
+    }
+    choosePlatform();
     QApplication app(argc, argv);
-    const QString demoDir = QString::fromUtf8(NORVA_DEMO_DIR);
+    const QString platform = QGuiApplication::platformName();
+    const bool offscreen = platform == "offscreen" || platform == "minimal";
+    if (offscreen && qEnvironmentVariable("QT_QPA_PLATFORM").contains(';'))
+        std::printf("Cannot open the display \"%s\": running offscreen instead.\n",
+                    qPrintable(qEnvironmentVariableIsEmpty("DISPLAY") ? qEnvironmentVariable("WAYLAND_DISPLAY")
+                                                                       : qEnvironmentVariable("DISPLAY")));
+    const bool walking = offscreen || walkOnDisplay;
+    const QString demoDir = qEnvironmentVariableIsEmpty("NORVA_DEMO_DIR") ? QString::fromUtf8(NORVA_DEMO_DIR)
+                                                                          : qEnvironmentVariable("NORVA_DEMO_DIR");
     try {
         auto conn = host::openDemoDatabase(demoDir + "/erp-demo.db");
         host::publishSession(*conn, {"LANGUAGE=1", "DEFAULT COMPANY=1"});
         QStringList shots;
         bool walkFailed = false;
+        int layoutFaults = 0;
         {
             host::Module module(QString::fromUtf8(NORVA_MODULE_PATH));
             module.DBSync(*conn);
             module.Ex_F_NotasEntrada(false);
-            if (offscreen) {
+            if (walking) {
                 QWidget* list = window("F_NotasEntrada");
                 auto detail = [] { return window("F_NotasEntradaDetalhe"); };
                 auto itemForm = [] { return window("F_NotasEntradaDetalheItem"); };
                 Walk walk;
                 auto shot = [&](const char* step) {
-                    walk.then(step, [&shots, demoDir, step] {
+                    walk.then(step, [&shots, &layoutFaults, demoDir, step] {
                         QApplication::processEvents();
                         shots << screenshots(demoDir, step);
+                        layoutFaults += reportLayout(step);
                         return true;
                     });
                 };
@@ -280,11 +345,15 @@ int main(int argc, char** argv) {
             }
             module.LibExit();
         }
-        if (offscreen) {
-            std::printf("No display: ran offscreen. Screenshots:\n");
+        if (walking) {
+            std::printf(offscreen ? "No display: ran offscreen. Screenshots:\n" : "Walked the screens. Screenshots:\n");
             for (const QString& f : shots) std::printf("  %s\n", qPrintable(f));
             if (shots.isEmpty()) {
                 std::fprintf(stderr, "The module showed no window.\n");
+                return 1;
+            }
+            if (layoutFaults > 0) {
+                std::fprintf(stderr, "The screens cut or overlap %d captions or values (listed above).\n", layoutFaults);
                 return 1;
             }
             if (walkFailed) return 1;
