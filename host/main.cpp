@@ -346,7 +346,7 @@ int main(int argc, char** argv) {
             module.LibExit();
         }
         if (walking) {
-            std::printf(offscreen ? "No display: ran offscreen. Screenshots:\n" : "Walked the screens. Screenshots:\n");
+            std::printf(offscreen ? "Ran offscreen. Screenshots:\n" : "Walked the screens. Screenshots:\n");
             for (const QString& f : shots) std::printf("  %s\n", qPrintable(f));
             if (shots.isEmpty()) {
                 std::fprintf(stderr, "The module showed no window.\n");
