@@ -327,6 +327,68 @@ TEST_F(ManagerForm, CreationCompletesTheNfeConfigurationAndReadsThePrinter)
     EXPECT_EQ(errors, QStringList{"'duas' não é um valor inteiro válido"});
 }
 
+TEST_F(ManagerForm, ThePurchaseOrderEntryShowsItsNotesOrSaysThereAreNone)
+{
+    const int a = nfe("A"), d = nfe("D");
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET ID_ORDEM_COMPRA_GADO = 77 WHERE ID_NOTA_FISCAL IN (:1, :2)", {a, d});
+    create();
+    bool shown = false;
+    dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
+        shown = true;
+        EXPECT_EQ(visibleTabs(*form), QStringList{"TabSheetOrdemCompra"});
+        EXPECT_TRUE(form->Panel4->isVisibleTo(form));
+        EXPECT_FALSE(form->btnComprovante->isVisibleTo(form));
+        EXPECT_FALSE(form->DBTVOrdemCompra->ColumnByField("ID_NOTA_FISCAL")->Visible);
+        EXPECT_EQ(form->Q_OrdemCompra.RecordCount(), 2);
+        EXPECT_EQ(form->obterDatasetAtivo(), &form->Q_OrdemCompra);
+        EXPECT_EQ(form->Q_OrdemCompra.FieldByName("VALOR_TOTAL").DisplayFormat, "#,0.00");
+        form->b_SelecionarTodos->Click();
+        form->selecionarNFe();
+        EXPECT_EQ(clausulaIn(1), (std::vector<double>{double(std::min(a, d)), double(std::max(a, d))}));
+    });
+    form->gerenciarOrdemCompra(77);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.Texts().isEmpty());
+
+    shown = false;
+    form->gerenciarOrdemCompra(78);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(dialogs.Texts(), QStringList{"Nenhum documento eletrônico (Próprio) a ser gerenciado"});
+}
+
+TEST_F(ManagerForm, TheParametersGiveTheLogoAndTheDanfeTemplate)
+{
+    exec("UPDATE NORVA_NFE.PARAMETROS SET ARQUIVO_LOGO = '/logos/um.bmp' WHERE CODIGO_EMPRESA = 1");
+    create();
+    form->spdNFe().DiretorioTemplates = "/modelos";
+    dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
+        EXPECT_EQ(form->Caminho_Logo, "/logos/um.bmp");
+        EXPECT_EQ(form->Caminho_RTM, "/modelos/Danfe/retrato.rtm");
+        EXPECT_EQ(form->Q_Parametros.FieldByName("QTD_DIAS_NOTIFICACAO").AsInteger(), 50);
+        EXPECT_EQ(form->Q_Parametros.FieldByName("IDENTIFICACAO_AMBIENTE_NFE").AsInteger(), 2);
+        exec("UPDATE NORVA_NFE.PARAMETROS SET ARQUIVO_RTM = '/outro/paisagem.rtm' WHERE CODIGO_EMPRESA = 1");
+        form->abrirParametros();
+        EXPECT_EQ(form->Caminho_RTM, "/outro/paisagem.rtm");
+    });
+    form->gerenciarNFe(nfe("A"));
+}
+
+TEST_F(ManagerForm, ThePrinterChosenIsKeptInTheTemporaryFolder)
+{
+    QTemporaryDir temp;
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    create();
+    EXPECT_EQ(TF_eDoc_Nativo::GetNomeDiretorioTemp(), QDir(temp.path()).absolutePath());
+    form->cmbImpressoras->SetItems({"Laser", "Matricial", ""});
+    form->cmbImpressoras->SetItemIndex(1);
+    form->cmbImpressorasCloseUp(form->cmbImpressoras);
+    EXPECT_EQ(form->FNomeImpressora, "Matricial");
+    EXPECT_EQ(QSettings(QDir(temp.path()).filePath("eDOC.ini"), QSettings::IniFormat).value("NFe/Printer").toString(),
+              "Matricial");
+    qputenv("TMPDIR", before);
+}
+
 namespace {
 
 int liveManagers()
