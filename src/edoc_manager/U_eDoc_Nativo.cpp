@@ -59,18 +59,18 @@ QGroupBox* grupo(QWidget* parent, const char* name, const char* caption)
     return g;
 }
 
-ui::DBGrid* gradeNotas(ui::TabSheet* tab, const char* name, data::DataSource& ds)
+ui::GridTableView* gradeNotas(ui::TabSheet* tab, const QString& name, data::DataSource& ds)
 {
-    auto* g = new ui::DBGrid(tab, QString::fromLatin1(name));
+    auto* g = new ui::GridTableView(tab, name);
     g->SetDataSource(&ds);
-    g->AddColumn(QStringLiteral("SEL"), QStringLiteral("Sel."), 36);
-    g->AddColumn(QStringLiteral("ID_NOTA_FISCAL"), QStringLiteral("ID"), 70);
-    g->AddColumn(QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("Documento"), 80);
-    g->AddColumn(QStringLiteral("SERIE"), QStringLiteral("Série"), 45);
-    g->AddColumn(QStringLiteral("DATA_EMISSAO"), QStringLiteral("Emissão"), 80);
-    g->AddColumn(QStringLiteral("NOME_DEST"), QStringLiteral("Destinatário"), 220);
-    g->AddColumn(QStringLiteral("VALOR_TOTAL"), QStringLiteral("Valor total"), 90);
-    g->AddColumn(QStringLiteral("SITUACAO_NOTA"), QStringLiteral("Situação"), 110);
+    g->CreateColumn(name + QStringLiteral("Sel"), QStringLiteral("SEL"), QStringLiteral("Sel."), 36);
+    g->CreateColumn(name + QStringLiteral("IdNotaFiscal"), QStringLiteral("ID_NOTA_FISCAL"), QStringLiteral("ID"), 70);
+    g->CreateColumn(name + QStringLiteral("Documento"), QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("Documento"), 80);
+    g->CreateColumn(name + QStringLiteral("Serie"), QStringLiteral("SERIE"), QStringLiteral("Série"), 45);
+    g->CreateColumn(name + QStringLiteral("Emissao"), QStringLiteral("DATA_EMISSAO"), QStringLiteral("Emissão"), 80);
+    g->CreateColumn(name + QStringLiteral("Destinatario"), QStringLiteral("NOME_DEST"), QStringLiteral("Destinatário"), 220);
+    g->CreateColumn(name + QStringLiteral("ValorTotal"), QStringLiteral("VALOR_TOTAL"), QStringLiteral("Valor total"), 90);
+    g->CreateColumn(name + QStringLiteral("Situacao"), QStringLiteral("SITUACAO_NOTA"), QStringLiteral("Situação"), 110);
     auto* l = new QVBoxLayout(tab);
     l->setContentsMargins(2, 2, 2, 2);
     l->addWidget(g);
@@ -277,8 +277,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
         f->addRow(GroupCancelamento);
         GroupCancelamento->hide();
     }
-    DBTVRomaneio = gradeNotas(TabSheetRomaneio, "DBTVRomaneio", DS_Romaneio);
-    DBTVOrdemCompra = gradeNotas(TabSheetOrdemCompra, "DBTVOrdemCompra", DS_OrdemCompra);
+    DBTVRomaneio = gradeNotas(TabSheetRomaneio, QStringLiteral("DBTVRomaneio"), DS_Romaneio);
+    DBTVOrdemCompra = gradeNotas(TabSheetOrdemCompra, QStringLiteral("DBTVOrdemCompra"), DS_OrdemCompra);
     DBTVNotasDestinadas = new ui::DBGrid(TabSheetDFe, QStringLiteral("DBTVNotasDestinadas"));
     DBTVNotasDestinadas->SetDataSource(&DS_NotasDestinadas);
     DBTVNotasDestinadas->SetReadOnly(true);
@@ -603,7 +603,7 @@ void TF_eDoc_Nativo::gerenciarOrdemCompra(int id_ordem_compra)
     PageControl1->SetActivePage(TabSheetOrdemCompra);
     btnExportaRomaneioExcel->hide();
     btnComprovante->hide();
-    if (ui::GridColumn* c = DBTVOrdemCompra->ColumnByField(QStringLiteral("ID_NOTA_FISCAL"))) {
+    if (ui::GridColumn* c = DBTVOrdemCompra->ColumnByName(QStringLiteral("DBTVOrdemCompraIdNotaFiscal"))) {
         c->Visible = false;
         DBTVOrdemCompra->ColumnsChanged();
     }
@@ -764,7 +764,7 @@ void TF_eDoc_Nativo::b_InverterSelecaoClick(QObject*) { selecionar(Selecao::Inve
 
 void TF_eDoc_Nativo::btnExportaRomaneioExcelClick(QObject*)
 {
-    indisponivel(QStringLiteral("Exportar para Excel"));
+    if (Q_Romaneio.Active() && !Q_Romaneio.IsEmpty()) U_NORVA::ExportaGridExcel(*DBTVRomaneio);
 }
 
 void TF_eDoc_Nativo::btnEnviaClick(QObject*)

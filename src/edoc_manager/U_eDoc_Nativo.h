@@ -17,6 +17,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataControls.h"
+#include "platform/ui/GridViews.h"
 #include "platform/ui/PageControl.h"
 
 #include <QGroupBox>
@@ -117,8 +118,8 @@ public:
                  *TabSheetRomaneio = nullptr, *TabSheetOrdemCompra = nullptr, *TabSheetViagem = nullptr,
                  *TabSheetMDFe = nullptr, *TabSheetDFe = nullptr;
     QGroupBox* GroupCancelamento = nullptr;
-    ui::DBGrid* DBTVRomaneio = nullptr;
-    ui::DBGrid* DBTVOrdemCompra = nullptr;
+    ui::GridTableView* DBTVRomaneio = nullptr;
+    ui::GridTableView* DBTVOrdemCompra = nullptr;
     ui::DBGrid* DBTVNotasDestinadas = nullptr;
 
     // Operations bar

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -217,6 +218,12 @@ TEST_F(ManagerForm, TheRomaneioEntryListsItsNotesTicksAtMostFiftyAndForgetsTheRo
         form->selecionarNFe();
         EXPECT_EQ(clausulaIn(1), std::vector<double>{first});
         EXPECT_EQ(form->Q_NFeSelecionada.RecordCount(), 1);
+
+        // The romaneio's grid to a spreadsheet.
+        const QString xlsx = QDir(host.path()).filePath("romaneio.xlsx");
+        dialogs.AnswerText(xlsx);
+        form->btnExportaRomaneioExcel->Click();
+        EXPECT_GT(QFileInfo(xlsx).size(), 0);
     });
     form->gerenciarRomaneio();
     EXPECT_TRUE(clausulaIn(14).empty());
