@@ -565,6 +565,19 @@ TNFe TF_eDoc_Nativo::gerenciarNFe(int id_nota_fiscal)
         GroupCancelamento->setVisible(Q_NFe.FieldByName(QStringLiteral("SITUACAO")).AsString() == QLatin1String("C"));
         formaImpressao(605);
         V_ExistGuiaRecolhimento = false;
+        if (Q_NFe.FieldByName(QStringLiteral("ORIGEM")).AsString() == QLatin1String("FE")) {
+            // A note of a cattle purchase: the order of its settlement.
+            data::Query q(QStringLiteral("Data_Base"));
+            q.SQL.Add("SELECT A.ID_ORDEM_COMPRA_GADO ");
+            q.SQL.Add("  FROM NORVA_PEC.ACERTO_NOTA_FISCAL ANF");
+            q.SQL.Add("  JOIN NORVA_PEC.ACERTO A ON A.ID_ACERTO = ANF.ID_ACERTO");
+            q.SQL.Add(" WHERE ANF.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA");
+            q.ParamByName(QStringLiteral("SEQUENCIAL_NOTA")).SetAsFloat(Q_NFe.FieldByName(QStringLiteral("SEQUENCIAL_NOTA")).AsFloat());
+            q.Open();
+            if (!q.IsEmpty())
+                V_ExistGuiaRecolhimento = existeGuiaRecolhimento(q.FieldByName(QStringLiteral("ID_ORDEM_COMPRA_GADO")).AsFloat(),
+                                                                 Q_NFe.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
+        }
         mostra = true;
     }
 
@@ -620,6 +633,8 @@ void TF_eDoc_Nativo::gerenciarOrdemCompra(int id_ordem_compra)
     }
     abrirParametros();
     modosNFe();
+    V_ExistGuiaRecolhimento =
+        existeGuiaRecolhimento(id_ordem_compra, Q_OrdemCompra.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
     ShowModal();
     modosNFe();
     V_ValidaSigSifApuracaoFechamentoAbate = false;
@@ -903,6 +918,21 @@ void TF_eDoc_Nativo::selecionar(Selecao s)
         q->Post();
     }
     q->First();
+}
+
+bool TF_eDoc_Nativo::existeGuiaRecolhimento(double idOrdemCompra, double codigoEmpresa)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("SELECT NVL(P.INFORMAR_GUIA_RECOLHIMENTO, 0) INFORMAR,");
+    q.SQL.Add("       (SELECT COUNT(G.NUMERO_GUIA) FROM NORVA_PEC.ORDEM_COMPRA_GUIA_REC_ICMS G");
+    q.SQL.Add("         WHERE G.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO) GUIAS");
+    q.SQL.Add("  FROM NORVA_PEC.PARAMETRO_ORDEM_COMPRA_GADO P");
+    q.SQL.Add(" WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA");
+    q.ParamByName(QStringLiteral("ID_ORDEM_COMPRA_GADO")).SetAsFloat(idOrdemCompra);
+    q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(codigoEmpresa);
+    q.Open();
+    return !q.IsEmpty() && q.FieldByName(QStringLiteral("INFORMAR")).AsInteger() == 1 &&
+           q.FieldByName(QStringLiteral("GUIAS")).AsInteger() >= 1;
 }
 
 QString TF_eDoc_Nativo::arquivoEdoc() { return QDir(GetNomeDiretorioTemp()).filePath(QStringLiteral("eDOC.ini")); }

@@ -174,6 +174,8 @@ private:
     void abreParametrosDaEmpresa();
     void formaImpressao(int alturaNormal);
     static QString arquivoEdoc();
+    // The order's ICMS collection guides are required by its company and at least one is there.
+    static bool existeGuiaRecolhimento(double idOrdemCompra, double codigoEmpresa);
 
     fiscal::TspdNFe spdNFe_;
     fiscal::TspdCTe spdCTe_;

@@ -363,6 +363,28 @@ TEST_F(ManagerForm, ThePurchaseOrderEntryShowsItsNotesOrSaysThereAreNone)
     EXPECT_EQ(dialogs.Texts(), QStringList{"Nenhum documento eletrônico (Próprio) a ser gerenciado"});
 }
 
+TEST_F(ManagerForm, ACattlePurchaseNoteKnowsWhetherItsOrderHasCollectionGuides)
+{
+    const int id = nfe("A");
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET ORIGEM = 'FE', SEQUENCIAL_NOTA = 4711, ID_ORDEM_COMPRA_GADO = 31 "
+         "WHERE ID_NOTA_FISCAL = :1",
+         {id});
+    exec("INSERT INTO NORVA_PEC.ACERTO (ID_ACERTO, ID_ORDEM_COMPRA_GADO) VALUES (9, 31)");
+    exec("INSERT INTO NORVA_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO, SEQUENCIAL_NOTA_ENTRADA) VALUES (9, 4711)");
+    exec("INSERT INTO NORVA_PEC.PARAMETRO_ORDEM_COMPRA_GADO (CODIGO_EMPRESA, INFORMAR_GUIA_RECOLHIMENTO) VALUES (1, 1)");
+    create();
+    std::vector<bool> seen;
+    dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) { seen.push_back(form->V_ExistGuiaRecolhimento); });
+    form->gerenciarNFe(id);   // required, but no guide yet
+    exec("INSERT INTO NORVA_PEC.ORDEM_COMPRA_GUIA_REC_ICMS (ID_ORDEM_COMPRA_GADO, NUMERO_GUIA) VALUES (31, 'G-1')");
+    form->gerenciarNFe(id);
+    form->gerenciarOrdemCompra(31);
+    exec("UPDATE NORVA_PEC.PARAMETRO_ORDEM_COMPRA_GADO SET INFORMAR_GUIA_RECOLHIMENTO = 0");
+    form->gerenciarNFe(id);
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, true, false}));
+    EXPECT_FALSE(form->V_ExistGuiaRecolhimento);   // cleared when the entry returns
+}
+
 TEST_F(ManagerForm, TheParametersGiveTheLogoAndTheDanfeTemplate)
 {
     exec("UPDATE NORVA_NFE.PARAMETROS SET ARQUIVO_LOGO = '/logos/um.bmp' WHERE CODIGO_EMPRESA = 1");
