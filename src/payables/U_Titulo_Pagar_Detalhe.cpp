@@ -11,6 +11,7 @@
 
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
+#include "platform/data/UpdateSql.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Color.h"
@@ -372,10 +373,13 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar
     b_indice->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::b_indiceClick);
     b_Banco->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::b_BancoClick);
     btnFavorecido->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::btnFavorecidoClick);
+    b_Matricula->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::b_MatriculaClick);
+    btnOrdemVenda->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::btnOrdemVendaClick);
     // F3 in an edit runs the search beside it.
-    const std::pair<ui::DBEdit*, ui::SpeedButton*> f3[] = {
+    const std::pair<ui::Edit*, ui::SpeedButton*> f3[] = {
         {DBEdit20, b_Empresa}, {DBEdit13, B_Local}, {DBEdit15, B_Especie}, {DBEdit2, b_Fornecedor}, {DBEdit18, B_Contrato},
-        {DBEdit4, b_indice}, {DBEdit10, b_Banco}, {edtFavorecido, btnFavorecido}};
+        {DBEdit4, b_indice}, {DBEdit10, b_Banco}, {edtFavorecido, btnFavorecido}, {dbdtDocumento, b_Matricula},
+        {edtOrdemExp, btnOrdemVenda}};
     for (const auto& [edit, botao] : f3)
         edit->OnKeyDown = [botao = botao](QObject*, int& key, Qt::KeyboardModifiers) {
             if (key == Qt::Key_F3 && botao->isEnabled()) {
@@ -479,6 +483,53 @@ void TF_Titulo_Pagar_Detalhe::ReabreTotal(double Chave)
     Q_Total.Close();
     Q_Total.ParamByName(QStringLiteral("CHAVE")).SetAsFloat(Chave);
     Q_Total.Open();
+}
+
+void TF_Titulo_Pagar_Detalhe::RecarregaTitulo()
+{
+    data::Query& titulo = *MainTable;
+    const double chave = campo("SEQUENCIAL_TITULO_PAGAR").AsFloat();
+    data::Query guardado;
+    guardado.SQL.SetText(QStringLiteral(R"(SELECT /*PRG #4044*/ T.*, ET.CODIGO_ESPECIE,
+       NORVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_PAGAR, TRUNC(SYSDATE)) VALOR_LIQUIDO,
+       NORVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_PAGAR, TRUNC(SYSDATE)) VALOR_ATUALIZADO
+  FROM NORVA_FIN.TITULO_PAGAR T
+  LEFT JOIN NORVA_FIN.ESPECIE_TITULO ET ON ET.SEQUENCIAL_ESPECIE_TITULO = T.SEQUENCIAL_ESPECIE_TITULO
+ WHERE T.SEQUENCIAL_TITULO_PAGAR = :CHAVE)"));
+    guardado.ParamByName(QStringLiteral("CHAVE")).SetAsFloat(chave);
+    guardado.Open();
+    if (!guardado.IsEmpty()) {
+        if (!emEdicao()) titulo.Edit();
+        for (int i = 0; i < guardado.FieldCount(); ++i) {
+            const data::Field& origem = guardado.Fields(i);
+            if (data::Field* destino = titulo.FindField(origem.FieldName())) destino->setValue(origem.value());
+        }
+        // The row now holds what is stored: its cache is applied with a modify statement
+        // that writes nothing, so the title is not written back.
+        data::UpdateSql& upd = lista_->UpdateSQL1;
+        struct Restaura {
+            data::UpdateSql& u;
+            QString sql;
+            ~Restaura() { u.ModifySQL.SetText(sql); }
+        } restaura{upd, upd.ModifySQL.Text()};
+        upd.ModifySQL.SetText(QStringLiteral("/*PRG #4044*/ /* título relido: nada a gravar */"));
+        data::Database* db = titulo.database();
+        if (db) db->ApplyUpdates({&titulo});
+        else {
+            titulo.ApplyUpdates();
+            titulo.CommitUpdates();
+        }
+    }
+    Q_Custo_Titulo_Pagar.Close();
+    Q_Custo_Titulo_Pagar.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetAsFloat(chave);
+    Q_Custo_Titulo_Pagar.Open();
+    habilita({RG_Origem, DBEdit20, b_Empresa, DBEdit15, B_Especie, DBEdit1, DBEdit2, b_Fornecedor, DBDateEdit2, DBDateEdit3, DBEdit4,
+              DBEdit7},
+             false);
+    const QString origem = campo("ORIGEM").AsString();
+    const bool comNota = origem == "M" || origem == "T" || origem == "A";
+    Label32->setVisible(comNota);
+    TabSheet6->SetTabVisible(comNota);
 }
 
 void TF_Titulo_Pagar_Detalhe::reabreConsultas(double chave)

@@ -178,6 +178,9 @@ public:
     // inside a save it runs once the title is applied, in the save's transaction.
     void GeraCustoTituloPagar();
     void ReabreTotal(double Chave);
+    // The stored title again in the list's row, the row's cache then forgotten without
+    // writing the title back; the header locked as after an occurrence.
+    void RecarregaTitulo();
 
     // Header rules.
     void VerificaEmpresaPermitida(double Empresa, QWidget* Controle);
@@ -220,6 +223,8 @@ public:
     void b_indiceClick(QObject* Sender);
     void b_BancoClick(QObject* Sender);
     void btnFavorecidoClick(QObject* Sender);
+    void b_MatriculaClick(QObject* Sender);
+    void btnOrdemVendaClick(QObject* Sender);
 
     void FormShow(QObject* Sender);
     void FormClose(QObject* Sender, platform::ui::CloseAction& Action);
