@@ -202,10 +202,11 @@ void TF_Titulo_Pagar_Detalhe::DBEdit15Exit(QObject*)
 {
     QVariant descricao;
     if (!DBEdit15->Text().trimmed().isEmpty() && emEdicao())
+        // The look-up takes no subquery in its condition: the user's row is joined instead.
         descricao = U_NORVA::BuscaValor(
-            QStringLiteral("NORVA_FIN.ESPECIE_TITULO E"), QStringLiteral("E.Descricao"), QStringLiteral("E.Codigo_Especie"),
-            QStringLiteral("EXISTS (SELECT 1 FROM norva_fin.especie_titulo_usuario U WHERE U.id_especie_titulo = E.sequencial_especie_titulo "
-                           "AND U.usuario = :USUARIO)"),
+            QStringLiteral("NORVA_FIN.ESPECIE_TITULO E, norva_fin.especie_titulo_usuario U"), QStringLiteral("E.Descricao"),
+            QStringLiteral("E.Codigo_Especie"),
+            QStringLiteral("U.id_especie_titulo = E.sequencial_especie_titulo AND U.usuario = :USUARIO"),
             campo("CODIGO_ESPECIE").AsString(), {{QStringLiteral("USUARIO"), U_NORVA::RetornaUsuario().trimmed().toUpper()}});
     if (descricao.isNull()) {
         aviso(QString::fromUtf8(msg::EspecieNaoPermitida), ui::MsgDlgType::Information);
