@@ -190,12 +190,13 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar
     rotulo(pnlFechamentoCambio, "Label27", "Taxa", 6, 32, 60);
     DBEdit3 = campoEdit(pnlFechamentoCambio, "DBEdit3", ds, "VALOR_FECHAMENTO_CAMBIO", 70, 28, 96);
     pnlOrdemVenda = new ui::Panel(d, QStringLiteral("pnlOrdemVenda"));
-    ui::setBounds(pnlOrdemVenda, 710, 150, 290, 56);
+    // The caption is painted in the middle, under the edit and its description.
+    ui::setBounds(pnlOrdemVenda, 710, 150, 290, 64);
     ui::setCaption(pnlOrdemVenda, QStringLiteral("Ordem de Venda"));
     edtOrdemExp = new ui::Edit(pnlOrdemVenda, QStringLiteral("edtOrdemExp"));
     ui::setBounds(edtOrdemExp, 6, 4, 80, 22);
     btnOrdemVenda = busca(pnlOrdemVenda, "btnOrdemVenda", 88, 4);
-    lblOrdemVenda = rotulo(pnlOrdemVenda, "lblOrdemVenda", "", 6, 32, 278);
+    lblOrdemVenda = rotulo(pnlOrdemVenda, "lblOrdemVenda", "", 118, 7, 166);
 
     pgcObservacao = new ui::PageControl(d, QStringLiteral("pgcObservacao"));
     ui::setBounds(pgcObservacao, 8, 236, 992, 120);
