@@ -394,6 +394,8 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar
     PageControl1->OnChange = ui::method(this, &TF_Titulo_Pagar_Detalhe::PageControl1Change);
 
     B_Grava->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::B_GravaClick);
+    B_Novo->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::B_NovoClick);
+
     OnCreate = ui::method(this, &TF_Titulo_Pagar_Detalhe::FormCreate);
     OnShow = ui::method(this, &TF_Titulo_Pagar_Detalhe::FormShow);
     OnDestroy = ui::method(this, &TF_Titulo_Pagar_Detalhe::FormDestroy);
@@ -979,6 +981,19 @@ void TF_Titulo_Pagar_Detalhe::B_GravaClick(QObject* Sender)
     }
     if (!emEdicao()) MainTable->Edit();
     TF_DetailGrid2::B_GravaClick(Sender);
+}
+
+void TF_Titulo_Pagar_Detalhe::B_NovoClick(QObject* Sender)
+{
+    GeraCustoTituloPagar();
+    if (!emEdicao()) MainTable->Edit();
+    TF_DetailGrid2::B_NovoClick(Sender);
+    b_parcela->setEnabled(true);
+    if (B_Novo->isEnabled() && ui::canFocus(RG_Origem)) SetActiveControl(RG_Origem);
+    DBEdit20->SetReadOnly(false);
+    DBEdit20->setEnabled(true);
+    ui::setColor(DBEdit20, ui::clWindow);
+    habilita({b_Empresa, VelmarDBCalcEdit4, DBDateEdit4, edmObservacao, edmObservacaoPagEletronico}, true);
 }
 
 void TF_Titulo_Pagar_Detalhe::FormClose(QObject* Sender, ui::CloseAction& Action)

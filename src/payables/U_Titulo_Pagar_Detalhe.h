@@ -229,6 +229,8 @@ public:
     void FormShow(QObject* Sender);
     void FormClose(QObject* Sender, platform::ui::CloseAction& Action);
     void B_GravaClick(QObject* Sender);
+    // Saves the title (its cost rows regenerated when due) and starts the next one.
+    void B_NovoClick(QObject* Sender);
     void RG_OrigemEnter(QObject* Sender);
     void RG_OrigemClick(QObject* Sender);
     void RG_OrigemChange();

@@ -523,3 +523,27 @@ TEST_F(Detalhe, ASearchGivenUpChangesNothingAndF3NeedsAnEnabledButton)
     EXPECT_EQ(matricula.vezes, 1);
     EXPECT_EQ(f("DOCUMENTO").AsString(), "1");
 }
+
+TEST_F(Detalhe, NewSavesTheTitleWithItsCostRowsAndStartsTheNextOne)
+{
+    const double chave = novoTituloDeNota();
+    d->DBEdit20->setEnabled(false);
+    d->DBEdit20->SetReadOnly(true);
+    d->b_parcela->setEnabled(false);
+    d->B_Novo->Click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1 AND NUMERO_TITULO = 'NF-1/2'",
+                     {data::Value(chave)}),
+              1);
+    EXPECT_NEAR(number("SELECT SUM(VALOR) FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)}),
+                1234.56, 1e-6);
+    // The next title is on its way, from its defaults.
+    EXPECT_EQ(q().State(), data::DataSetState::Insert);
+    EXPECT_NE(f("SEQUENCIAL_TITULO_PAGAR").AsFloat(), chave);
+    EXPECT_DOUBLE_EQ(f("VALOR").AsFloat(), 0);
+    EXPECT_TRUE(d->b_parcela->isEnabled());
+    EXPECT_TRUE(d->DBEdit20->isEnabled());
+    EXPECT_FALSE(d->DBEdit20->ReadOnly());
+    EXPECT_TRUE(d->VelmarDBCalcEdit4->isEnabled());
+    EXPECT_TRUE(d->DBDateEdit4->isEnabled());
+}
