@@ -1003,6 +1003,20 @@ void TF_Titulo_Pagar_Detalhe::FormClose(QObject* Sender, ui::CloseAction& Action
     if (Action == ui::CloseAction::None) return;
     if (pendente && MainTable && !MainTable->UpdatesPending() && !gravou) nao_gravou = true;
 
+    // After instalments the list shows the open titles again, from an empty search.
+    if (gerou_parcela == 1) {
+        lista_->Q_TituloPagar.Close();
+        lista_->Q_TituloPagar.ParamByName(QStringLiteral("CHAVE")).SetAsFloat(0);
+        lista_->Combo_Empresa->SetKeyValue(data::Value(0.0));
+        lista_->CheckBox1->SetChecked(true);
+        lista_->CheckBox2->SetChecked(false);
+        lista_->CheckBox3->SetChecked(false);
+        lista_->ComboBox1->SetItemIndex(0);
+        lista_->ComboBox2->SetItemIndex(0);
+        lista_->Word_Search->SetText(QString());
+        lista_->B_Pesquisa->Click();
+    }
+
     // The minimum due term, checked only while something is still unsaved.
     if (MainTable && MainTable->Active() && !MainTable->IsEmpty()
         && (MainTable->UpdatesPending() || U_NORVA::RegistroAlterado(MainTable))) {

@@ -547,3 +547,38 @@ TEST_F(Detalhe, NewSavesTheTitleWithItsCostRowsAndStartsTheNextOne)
     EXPECT_TRUE(d->VelmarDBCalcEdit4->isEnabled());
     EXPECT_TRUE(d->DBDateEdit4->isEnabled());
 }
+
+TEST_F(Detalhe, ClosingAfterInstalmentsSearchesTheListAgainFromAnEmptySearch)
+{
+    auto prepara = [&](int gerou) {
+        openList(chaveDe("D-1001"));
+        form->CheckBox2->SetChecked(true);
+        form->CheckBox3->SetChecked(true);
+        form->ComboBox1->SetItemIndex(2);
+        form->ComboBox2->SetItemIndex(1);
+        form->Word_Search->SetText("D-1001");
+        d->gerou_parcela = gerou;
+        ui::CloseAction fecha = ui::CloseAction::Hide;
+        d->FormClose(d, fecha);
+        EXPECT_EQ(fecha, ui::CloseAction::Hide);
+    };
+    prepara(0);
+    EXPECT_EQ(keys(), std::set<double>({chaveDe("D-1001")}));
+    EXPECT_EQ(form->Word_Search->Text(), "D-1001");
+
+    prepara(1);
+    EXPECT_TRUE(form->Q_TituloPagar.Active());
+    EXPECT_EQ(form->Q_TituloPagar.ParamByName("CHAVE").AsFloat(), 0);
+    EXPECT_TRUE(form->CheckBox1->Checked());
+    EXPECT_FALSE(form->CheckBox2->Checked());
+    EXPECT_FALSE(form->CheckBox3->Checked());
+    EXPECT_EQ(form->ComboBox1->ItemIndex(), 0);
+    EXPECT_EQ(form->ComboBox2->ItemIndex(), 0);
+    EXPECT_TRUE(form->Word_Search->Text().isEmpty());
+    // Open titles not yet due, of every company: neither overdue nor liquidated ones.
+    const std::set<double> lista = keys();
+    EXPECT_GT(lista.size(), 1u);
+    EXPECT_TRUE(lista.count(chaveDe("D-1000")));
+    EXPECT_FALSE(lista.count(chaveDe("D-1001")));
+    EXPECT_FALSE(lista.count(chaveDe("D-1002")));
+}
