@@ -395,9 +395,11 @@ namespace {
 bool keyMatches(const Value& have, const Value& want, LocateOptions o) {
     if (have.isNull() || want.isNull()) return have.isNull() && want.isNull();
     if (have.isText() || want.isText()) {
-        if ((have.isNumber() || want.isNumber())) {
-            try { return have.toDouble() == want.toDouble(); } catch (const ConversionError&) { return false; }
+        if (have.isNumber() || want.isNumber()) {
+            double a, b;
+            return have.tryDouble(a) && want.tryDouble(b) && a == b;
         }
+        if (have.isText() && want.isText() && !o.caseInsensitive && !o.partialKey) return have.text() == want.text();
         const QString a = have.toString(), b = want.toString();
         const Qt::CaseSensitivity cs = o.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
         return o.partialKey ? a.startsWith(b, cs) : a.compare(b, cs) == 0;
@@ -682,7 +684,9 @@ void DataSet::ApplyUpdates() {
     if (!UpdatesPending()) return;
     Database* db = database();
     Connection* conn = db ? &db->connection() : nullptr;
-    if (db) db->beforeWrite();
+    // Each row's statement lets the queries reading its table finish first; this dataset
+    // finishes now so that its rows stay where they are while they are written.
+    FetchAll();
     const std::string sp = "APPLY_UPDATES";
     if (conn) conn->savepoint(sp);
     try {

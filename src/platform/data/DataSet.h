@@ -161,6 +161,8 @@ public:
         virtual std::vector<ColumnInfo> columns() = 0;
         // Fills values [0, columns) of `row`; false at the end.
         virtual bool fetch(std::vector<Value>& row) = 0;
+        // The tables the rows come from; null when unknown.
+        virtual const TableAccess* tables() const { return nullptr; }
     };
 
 protected:
@@ -189,6 +191,7 @@ private:
 
     void checkActive() const;
     void checkEditing() const;
+    const TableAccess* readTables() const { return cursor_ ? cursor_->tables() : nullptr; }
     bool editing() const { return state_ == DataSetState::Edit || state_ == DataSetState::Insert; }
     void setState(DataSetState s);
     void beginInsert(int at);

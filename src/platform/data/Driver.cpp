@@ -16,6 +16,19 @@ std::string upperAscii(std::string_view s)
 
 }  // namespace
 
+bool TableAccess::readsAnyOf(const std::vector<std::string>& tables) const
+{
+    for (const std::string& t : tables)
+        if (std::find(reads.begin(), reads.end(), t) != reads.end()) return true;
+    return false;
+}
+
+const TableAccess& Statement::tables() const
+{
+    static const TableAccess unknown;
+    return unknown;
+}
+
 const Value& RoutineCall::arg(std::size_t i) const
 {
     // An argument left out reads as null, as an omitted parameter with no default would.

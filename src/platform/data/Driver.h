@@ -23,6 +23,16 @@ struct ColumnInfo {
     std::string originColumn;   // the base table's column name; empty when computed
 };
 
+// The tables a statement reads and writes, by the names the engine knows them by
+// ("SCHEMA.TABLE", upper-case). When `known` is false the driver cannot tell (a block, a
+// call of a routine, a change of the schema): the statement may read or write any table.
+struct TableAccess {
+    bool known = false;
+    std::vector<std::string> reads, writes;
+    // Whether any of `tables` is among `reads`.
+    bool readsAnyOf(const std::vector<std::string>& tables) const;
+};
+
 class Statement {
 public:
     virtual ~Statement() = default;
@@ -43,6 +53,8 @@ public:
     virtual std::int64_t rowsAffected() const = 0;
     // Ends fetching; the statement can be bound and executed again.
     virtual void reset() = 0;
+    // What the statement touches, as far as the driver can tell.
+    virtual const TableAccess& tables() const;
 };
 
 // A call of a server routine (a package procedure or function) emulated in C++.

@@ -21,6 +21,7 @@ public:
         for (int i = 0; i < n_; ++i) row[i] = st_.value(i);
         return true;
     }
+    const TableAccess* tables() const override { return &st_.tables(); }
 
 private:
     Statement& st_;
@@ -74,6 +75,7 @@ void Query::sqlChanged() {
     Close();
     stmt_.reset();
     stmtConn_ = nullptr;
+    live_.clear();
     params_.Reset(parameterNames(SQL.Text()));
 }
 
@@ -81,6 +83,7 @@ void Query::connectionChanged() {
     Close();
     stmt_.reset();
     stmtConn_ = nullptr;
+    live_.clear();
 }
 
 void Query::SetDataSource(DataSource* master) {
@@ -154,7 +157,7 @@ void Query::ExecSQL() {
     Database& db = requireDatabase();
     Statement& st = prepared();
     bindParams(st);
-    if (!st.returnsRows()) db.beforeWrite();
+    if (!st.returnsRows()) db.beforeWrite(&st.tables());
     try {
         st.execute();
     } catch (...) {
@@ -169,6 +172,21 @@ void Query::ExecSQL() {
 bool Query::CanModify() const {
     if (ReadOnly) return false;
     return DataSet::CanModify() || RequestLive;
+}
+
+// The statements a live query writes with, prepared once per text: rows posted one after
+// another mostly give the same few texts.
+Statement& Query::liveStatement(Connection& conn, const std::string& sql) {
+    constexpr std::size_t kKept = 8;
+    if (liveConn_ != &conn) {
+        live_.clear();
+        liveConn_ = &conn;
+    }
+    for (auto& [text, st] : live_)
+        if (text == sql) return *st;
+    if (live_.size() >= kKept) live_.erase(live_.begin());
+    live_.emplace_back(sql, conn.prepare(sql));
+    return *live_.back().second;
 }
 
 // A live query writes to the table of its first column that has one; computed columns and
@@ -219,11 +237,11 @@ void Query::writeRow(UpdateStatus kind, const std::vector<Value>& newValues, con
         sql += whereAll();
     }
     Database& db = requireDatabase();
-    db.beforeWrite();
-    auto st = db.connection().prepare(sql.toStdString());
-    for (std::size_t i = 0; i < binds.size(); ++i) st->bind(i, binds[i]);
-    st->execute();
-    if (kind != UpdateStatus::Inserted && st->rowsAffected() == 0)
+    Statement& st = liveStatement(db.connection(), sql.toStdString());
+    for (std::size_t i = 0; i < binds.size(); ++i) st.bind(i, binds[i]);
+    db.beforeWrite(&st.tables());
+    st.execute();
+    if (kind != UpdateStatus::Inserted && st.rowsAffected() == 0)
         throw DataError(QString("%1: The record was changed or deleted by another user").arg(Name));
 }
 

@@ -53,7 +53,7 @@ void UpdateSql::Apply(DataSet& ds, UpdateStatus kind, const std::vector<Value>& 
         const std::vector<Value>& src = old ? oldValues : newValues;
         p.stmt->bind(i, idx < int(src.size()) ? src[idx] : Value());
     }
-    db.beforeWrite();
+    db.beforeWrite(&p.stmt->tables());
     try {
         p.stmt->execute();
     } catch (...) {

@@ -112,6 +112,17 @@ double Value::toDouble() const {
     }
 }
 
+bool Value::tryDouble(double& out) const {
+    switch (v_.index()) {
+        case 0: out = 0; return true;
+        case 1: out = std::get<double>(v_); return true;
+        case 2: out = double(std::get<std::int64_t>(v_)); return true;
+        case 3: return parseNumber(QString::fromStdString(std::get<std::string>(v_)), out);
+        case 4: out = std::get<DateTime>(v_).days; return true;
+        default: return false;
+    }
+}
+
 std::int64_t Value::toInt64() const {
     switch (v_.index()) {
         case 0: return 0;

@@ -71,6 +71,8 @@ public:
 
     // Conversions raise ConversionError where the value cannot hold ("abc" as a number).
     double toDouble() const;
+    // The number the value holds or reads as; false, raising nothing, where it has none.
+    bool tryDouble(double& out) const;
     std::int64_t toInt64() const;
     bool toBool() const;
     QString toString() const;          // plain text form; null gives ""

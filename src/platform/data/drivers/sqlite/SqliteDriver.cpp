@@ -141,6 +141,7 @@ struct Core {
     int savepointDepth = 0;
     std::uint64_t rewrites = 0;
     RewriteContext ctx;
+    TableAccess* collecting = nullptr;   // what the statement being prepared touches
 
     Core()
     {
@@ -375,6 +376,38 @@ void withCore(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     }
 }
 
+void addName(std::vector<std::string>& names, const char* name)
+{
+    if (!name || !*name) return;
+    std::string n = sql::toUpper(name);
+    if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(std::move(n));
+}
+
+// Called by SQLite while it compiles a statement, triggers and views included: notes the
+// tables the statement reads and writes. It allows everything.
+int collectTables(void* core, int action, const char* a1, const char* a2, const char*, const char*)
+{
+    TableAccess* t = static_cast<Core*>(core)->collecting;
+    if (!t) return SQLITE_OK;
+    switch (action) {
+    case SQLITE_READ: addName(t->reads, a1); break;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE: addName(t->writes, a1); break;
+    case SQLITE_FUNCTION:
+        // A routine called from SQL may write anything; a sequence keeps its next value.
+        if (a2 && sqlite3_stricmp(a2, "ORA_CALL") == 0) t->known = false;
+        else if (a2 && sqlite3_stricmp(a2, "ORA_NEXTVAL") == 0) addName(t->writes, kSequenceTable);
+        break;
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT: break;
+    default: t->known = false; break;   // schema changes, pragmas, attach
+    }
+    return SQLITE_OK;
+}
+
 void fnCall(Core& c, sqlite3_context* ctx, int argc, sqlite3_value** argv) { c.callRoutine(ctx, argc, argv); }
 void fnNextval(Core& c, sqlite3_context* ctx, int, sqlite3_value** argv)
 {
@@ -400,7 +433,15 @@ public:
         params_.resize(rw_->parameters.size());
         bound_.assign(rw_->parameters.size(), 0);
         if (rw_->kind == StatementKind::Query || rw_->kind == StatementKind::Dml) {
-            stmt_ = prepareSql(rw_->sql.front());
+            access_.known = true;
+            core_->collecting = &access_;
+            try {
+                stmt_ = prepareSql(rw_->sql.front());
+            } catch (...) {
+                core_->collecting = nullptr;
+                throw;
+            }
+            core_->collecting = nullptr;
             if (rw_->kind == StatementKind::Query) describeColumns();
         }
     }
@@ -506,6 +547,7 @@ public:
     }
 
     std::int64_t rowsAffected() const override { return changes_; }
+    const TableAccess& tables() const override { return access_; }
 
     void reset() override
     {
@@ -849,6 +891,7 @@ private:
     std::shared_ptr<const Rewritten> rw_;
     sqlite3_stmt* stmt_ = nullptr;
     std::vector<ColumnInfo> columns_;
+    TableAccess access_;
     std::vector<char> dateColumn_;   // per column, so that fetching decides without lookups
     std::vector<Value> params_;
     std::vector<char> bound_;
@@ -932,6 +975,7 @@ std::unique_ptr<Connection> open(const std::string& path)
     };
     for (const Reg& r : regs)
         sqlite3_create_function_v2(db, r.name, r.args, SQLITE_UTF8, core.get(), r.fn, nullptr, nullptr, nullptr);
+    sqlite3_set_authorizer(db, &collectTables, core.get());
     core->loadSequences();
     return std::make_unique<SqliteConnection>(std::move(core));
 }
