@@ -65,15 +65,17 @@ void DataSet::readRows(std::unique_ptr<CursorBase> cursor) {
     editBuf_.clear();
     inserting_ = modified_ = false;
     // The first row decides the type of columns the engine could not type.
-    Row first;
-    first.values.resize(cols.size() + calcCount());
-    const bool any = cursor->fetch(first.values);
-    buildFields(cols, any ? &first.values : nullptr);
+    scratch_.assign(cols.size() + calcCount(), Value());
+    const bool any = cursor->fetch(scratch_);
+    buildFields(cols, any ? &scratch_ : nullptr);
     cursor_ = std::move(cursor);
     allFetched_ = !any;
     if (any) {
+        Row first;
         first.id = nextId_++;
-        calc(first.values);
+        scratch_.resize(fields_.size());
+        calc(scratch_);
+        first.packed = PackedRow(scratch_);
         rows_.push_back(std::move(first));
     } else {
         cursor_.reset();
@@ -199,16 +201,13 @@ Value DataSet::fieldValue(int index) const {
     if (calcValues_) return (*calcValues_)[index];
     if (editing()) return index < int(editBuf_.size()) ? editBuf_[index] : Value();
     if (cur_ < 0 || cur_ >= int(rows_.size())) return {};
-    const auto& v = rows_[cur_].values;
-    return index < int(v.size()) ? v[index] : Value();
+    return rows_[cur_].current()[index];
 }
 
 Value DataSet::fieldOldValue(int index) const {
     if (cur_ < 0 || cur_ >= int(rows_.size())) return {};
-    const Row& r = rows_[cur_];
     if (inserting_) return {};
-    const auto& v = r.original.empty() ? r.values : r.original;
-    return index < int(v.size()) ? v[index] : Value();
+    return rows_[cur_].original()[index];
 }
 
 void DataSet::setFieldValue(int index, const Value& v) {
@@ -260,18 +259,45 @@ void DataSet::calc(std::vector<Value>& values) {
     calcValues_ = savedCalc;
 }
 
+// Calculates a row again; its values are then kept apart from the packed ones.
+void DataSet::recalc(Row& r) {
+    if (calcCount() == 0 && !OnCalcFields) return;
+    if (!r.values) {
+        r.values = std::make_unique<std::vector<Value>>(r.packed.unpack());
+        r.packed = PackedRow();
+    }
+    calc(*r.values);
+}
+
 // ---- Fetching ---------------------------------------------------------------------------
+
+bool DataSet::CursorBase::fetch(PackedRow::Builder& row, int columns) {
+    std::vector<Value> values(std::size_t(std::max(columns, 0)));
+    if (!fetch(values)) return false;
+    for (const Value& v : values) row.add(v);
+    return true;
+}
 
 bool DataSet::fetchRow() {
     if (allFetched_ || !cursor_) return false;
     Row r;
-    r.values.resize(fields_.size());
-    if (!cursor_->fetch(r.values)) {
-        closeCursor();
-        return false;
+    if (calcCount() == 0 && !OnCalcFields) {
+        builder_.clear();
+        if (!cursor_->fetch(builder_, dataFieldCount_)) {
+            closeCursor();
+            return false;
+        }
+        r.packed = builder_.pack();
+    } else {
+        scratch_.assign(fields_.size(), Value());
+        if (!cursor_->fetch(scratch_)) {
+            closeCursor();
+            return false;
+        }
+        calc(scratch_);
+        r.packed = PackedRow(scratch_);
     }
     r.id = nextId_++;
-    calc(r.values);
     rows_.push_back(std::move(r));
     return true;
 }
@@ -305,8 +331,7 @@ void DataSet::FetchAll() {
 Value DataSet::RowValue(int row, int field) const {
     if (row == cur_ && editing()) return field < int(editBuf_.size()) ? editBuf_[field] : Value();
     if (row < 0 || row >= int(rows_.size())) return {};
-    const auto& v = rows_[row].values;
-    return field >= 0 && field < int(v.size()) ? v[field] : Value();
+    return rows_[row].current()[field];
 }
 
 QString DataSet::RowDisplayText(int row, int field) const {
@@ -423,7 +448,7 @@ bool DataSet::Locate(const QString& keyFields, const std::vector<Value>& values,
     if (keys.size() != values.size()) throw DataError(QString("%1: Locate needs one value per key field").arg(Name));
     for (int r = 0; ensureRow(r); ++r) {
         bool ok = true;
-        for (std::size_t k = 0; ok && k < keys.size(); ++k) ok = keyMatches(rows_[r].values[keys[k]], values[k], options);
+        for (std::size_t k = 0; ok && k < keys.size(); ++k) ok = keyMatches(rows_[r].current()[keys[k]], values[k], options);
         if (ok) {
             if (BeforeScroll) BeforeScroll(*this);
             moveTo(r);
@@ -441,7 +466,7 @@ Value DataSet::Lookup(const QString& keyFields, const std::vector<Value>& values
     const int res = FieldByName(resultField).Index();
     for (int r = 0; ensureRow(r); ++r) {
         bool ok = true;
-        for (std::size_t k = 0; ok && k < keys.size(); ++k) ok = keyMatches(rows_[r].values[keys[k]], values[k], {});
+        for (std::size_t k = 0; ok && k < keys.size(); ++k) ok = keyMatches(rows_[r].current()[keys[k]], values[k], {});
         if (ok) return RowValue(r, res);
     }
     return {};
@@ -491,7 +516,7 @@ void DataSet::Edit() {
     if (rows_.empty()) { Insert(); return; }
     if (!CanModify()) throw DataError(QString("%1: Cannot modify a read-only dataset").arg(Name));
     if (BeforeEdit) BeforeEdit(*this);
-    editBuf_ = rows_[cur_].values;
+    editBuf_ = rows_[cur_].current().toVector();
     modified_ = false;
     setState(DataSetState::Edit);
     if (AfterEdit) AfterEdit(*this);
@@ -517,7 +542,7 @@ void DataSet::beginInsert(int at) {
     Row r;
     r.id = nextId_++;
     r.status = UpdateStatus::Inserted;
-    r.values.resize(fields_.size());
+    r.values = std::make_unique<std::vector<Value>>(fields_.size());
     rows_.insert(rows_.begin() + at, std::move(r));
     cur_ = at;
     inserting_ = true;
@@ -561,22 +586,22 @@ void DataSet::Post() {
     const bool ins = inserting_;
     if (CachedUpdates) {
         if (!ins && r.status == UpdateStatus::Unmodified) {
-            r.original = std::move(r.values);
+            // The values as read stay as the original.
+            if (r.values) r.packed = PackedRow(*r.values);
             r.status = UpdateStatus::Modified;
         }
-        r.values = std::move(editBuf_);
+        r.setValues(std::move(editBuf_));
     } else {
         // Written at once; on failure the row stays in edit with what was typed.
-        applyRow(ins ? UpdateStatus::Inserted : UpdateStatus::Modified, editBuf_,
-                 ins ? std::vector<Value>() : r.values);
+        applyRow(ins ? UpdateStatus::Inserted : UpdateStatus::Modified, editBuf_, ins ? RowValues() : r.current());
         endWrites();
         Row& w = rows_[cur_];
-        w.values = std::move(editBuf_);
+        w.setValues(std::move(editBuf_));
+        w.packed = PackedRow();
         w.status = UpdateStatus::Unmodified;
-        w.original.clear();
     }
     Row& done = rows_[cur_];
-    calc(done.values);
+    calc(*done.values);
     editBuf_.clear();
     inserting_ = modified_ = false;
     state_ = DataSetState::Browse;
@@ -626,12 +651,12 @@ void DataSet::Delete() {
     if (CachedUpdates) {
         if (r.status != UpdateStatus::Inserted) {
             DeletedRow d{std::move(r), cur_};
-            if (d.row.original.empty()) d.row.original = d.row.values;
+            if (d.row.status == UpdateStatus::Unmodified && d.row.values) d.row.packed = PackedRow(*d.row.values);
             d.row.status = UpdateStatus::Deleted;
             deleted_.push_back(std::move(d));
         }
     } else {
-        applyRow(UpdateStatus::Deleted, {}, r.values);
+        applyRow(UpdateStatus::Deleted, {}, r.current());
         endWrites();
     }
     rows_.erase(rows_.begin() + cur_);
@@ -650,7 +675,7 @@ void DataSet::Delete() {
     if (AfterScroll) AfterScroll(*this);
 }
 
-void DataSet::applyRow(UpdateStatus kind, const std::vector<Value>& newValues, const std::vector<Value>& oldValues) {
+void DataSet::applyRow(UpdateStatus kind, const RowValues& newValues, const RowValues& oldValues) {
     if (UpdateObject) {
         Database* db = database();
         if (!db) throw DataError(QString("%1: No database to apply the update").arg(Name));
@@ -660,7 +685,7 @@ void DataSet::applyRow(UpdateStatus kind, const std::vector<Value>& newValues, c
     writeRow(kind, newValues, oldValues);
 }
 
-void DataSet::writeRow(UpdateStatus, const std::vector<Value>&, const std::vector<Value>&) {
+void DataSet::writeRow(UpdateStatus, const RowValues&, const RowValues&) {
     throw DataError(QString("%1: Cannot modify a read-only dataset").arg(Name));
 }
 
@@ -690,11 +715,11 @@ void DataSet::ApplyUpdates() {
     const std::string sp = "APPLY_UPDATES";
     if (conn) conn->savepoint(sp);
     try {
-        for (const DeletedRow& d : deleted_) applyRow(UpdateStatus::Deleted, {}, d.row.original);
+        for (const DeletedRow& d : deleted_) applyRow(UpdateStatus::Deleted, {}, d.row.original());
         for (std::size_t i = 0; i < rows_.size(); ++i) {
             const Row& r = rows_[i];
-            if (r.status == UpdateStatus::Modified) applyRow(UpdateStatus::Modified, r.values, r.original);
-            else if (r.status == UpdateStatus::Inserted) applyRow(UpdateStatus::Inserted, r.values, {});
+            if (r.status == UpdateStatus::Modified) applyRow(UpdateStatus::Modified, r.current(), r.original());
+            else if (r.status == UpdateStatus::Inserted) applyRow(UpdateStatus::Inserted, r.current(), {});
         }
     } catch (...) {
         endWrites();
@@ -714,8 +739,9 @@ void DataSet::ApplyUpdates() {
 
 void DataSet::CommitUpdates() {
     for (Row& r : rows_) {
+        if (r.status == UpdateStatus::Unmodified) continue;
         r.status = UpdateStatus::Unmodified;
-        r.original.clear();
+        r.packed = PackedRow();
     }
     deleted_.clear();
 }
@@ -725,19 +751,17 @@ void DataSet::CancelUpdates() {
     for (auto it = rows_.begin(); it != rows_.end();) {
         if (it->status == UpdateStatus::Inserted) { it = rows_.erase(it); continue; }
         if (it->status == UpdateStatus::Modified) {
-            it->values = std::move(it->original);
-            it->original.clear();
+            it->values.reset();
             it->status = UpdateStatus::Unmodified;
-            calc(it->values);
+            recalc(*it);
         }
         ++it;
     }
     std::sort(deleted_.begin(), deleted_.end(), [](auto& a, auto& b) { return a.position < b.position; });
     for (DeletedRow& d : deleted_) {
-        d.row.values = std::move(d.row.original);
-        d.row.original.clear();
+        d.row.values.reset();
         d.row.status = UpdateStatus::Unmodified;
-        calc(d.row.values);
+        recalc(d.row);
         const int at = std::min(d.position, int(rows_.size()));
         rows_.insert(rows_.begin() + at, std::move(d.row));
     }
@@ -758,10 +782,9 @@ void DataSet::RevertRecord() {
         return;
     }
     if (r.status == UpdateStatus::Modified) {
-        r.values = std::move(r.original);
-        r.original.clear();
+        r.values.reset();
         r.status = UpdateStatus::Unmodified;
-        calc(r.values);
+        recalc(r);
         notifyLinks([](DataLink& l) { l.recordChanged(nullptr); }, true);
     }
 }

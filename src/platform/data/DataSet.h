@@ -5,6 +5,7 @@
 
 #include "Driver.h"
 #include "Field.h"
+#include "PackedRow.h"
 #include "Value.h"
 
 #include <QString>
@@ -46,6 +47,26 @@ public:
     virtual void updateData() {}                    // write pending typed text into the fields (before post)
     virtual void rowsFetched(int first, int count) {}
     virtual void sourceDestroyed(DataSource* source) {}   // forget the source: it is going away
+};
+
+// The values of one row, however the dataset keeps them; a view, valid while the row
+// stays as it is.
+class RowValues {
+public:
+    RowValues() = default;
+    RowValues(const std::vector<Value>& v) : vec_(&v) {}
+    RowValues(const PackedRow& p) : packed_(&p) {}
+    Value operator[](int i) const {
+        if (vec_) return i >= 0 && i < int(vec_->size()) ? (*vec_)[std::size_t(i)] : Value();
+        return packed_ ? packed_->at(i) : Value();
+    }
+    int size() const { return vec_ ? int(vec_->size()) : packed_ ? packed_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    std::vector<Value> toVector() const { return vec_ ? *vec_ : packed_ ? packed_->unpack() : std::vector<Value>(); }
+
+private:
+    const std::vector<Value>* vec_ = nullptr;
+    const PackedRow* packed_ = nullptr;
 };
 
 class DataSet {
@@ -161,6 +182,9 @@ public:
         virtual std::vector<ColumnInfo> columns() = 0;
         // Fills values [0, columns) of `row`; false at the end.
         virtual bool fetch(std::vector<Value>& row) = 0;
+        // The same into a packed row; a cursor that can hand its values over without
+        // making Values of them first does so here.
+        virtual bool fetch(PackedRow::Builder& row, int columns);
         // The tables the rows come from; null when unknown.
         virtual const TableAccess* tables() const { return nullptr; }
     };
@@ -169,20 +193,30 @@ protected:
     virtual std::unique_ptr<CursorBase> openCursor() = 0;
     virtual void afterCursorClosed() {}
     // Writes one row: through the update object when there is one, else writeRow.
-    virtual void applyRow(UpdateStatus kind, const std::vector<Value>& newValues, const std::vector<Value>& oldValues);
+    virtual void applyRow(UpdateStatus kind, const RowValues& newValues, const RowValues& oldValues);
     // Writes one row without an update object; a plain dataset cannot.
-    virtual void writeRow(UpdateStatus kind, const std::vector<Value>& newValues, const std::vector<Value>& oldValues);
+    virtual void writeRow(UpdateStatus kind, const RowValues& newValues, const RowValues& oldValues);
     virtual Database* database() const { return nullptr; }
     // Ends a run of writes (prepared statements may be dropped).
     virtual void endWrites();
 
 private:
     friend class Database;
+    // Data fields then calculated fields. A row as read keeps them packed; once changed its
+    // current values are kept apart, and `packed` holds the original while it is pending.
     struct Row {
-        std::vector<Value> values;       // data fields then calculated fields
-        std::vector<Value> original;     // as read or last applied, once modified
-        UpdateStatus status = UpdateStatus::Unmodified;
+        PackedRow packed;
+        std::unique_ptr<std::vector<Value>> values;   // the current values when not `packed`
         std::int64_t id = 0;
+        UpdateStatus status = UpdateStatus::Unmodified;
+        RowValues current() const { return values ? RowValues(*values) : RowValues(packed); }
+        RowValues original() const {
+            return status == UpdateStatus::Modified || status == UpdateStatus::Deleted ? RowValues(packed) : current();
+        }
+        void setValues(std::vector<Value>&& v) {
+            if (values) *values = std::move(v);
+            else values = std::make_unique<std::vector<Value>>(std::move(v));
+        }
     };
     struct DeletedRow {
         Row row;
@@ -200,6 +234,7 @@ private:
     bool ensureRow(int row);
     void closeCursor();
     void calc(std::vector<Value>& values);
+    void recalc(Row& r);
     void moveTo(int row);
     void notifyLinks(const std::function<void(DataLink&)>& f, bool dataChange, Field* field = nullptr);
     void notifyDataSet() { notifyLinks([](DataLink& l) { l.dataSetChanged(); }, true); }
@@ -224,6 +259,8 @@ private:
     std::int64_t nextId_ = 1;
 
     std::vector<Value> editBuf_;
+    PackedRow::Builder builder_;       // reused while reading rows
+    std::vector<Value> scratch_;
     bool inserting_ = false;
     bool modified_ = false;
     std::vector<Value>* calcValues_ = nullptr;

@@ -23,6 +23,11 @@ bool TableAccess::readsAnyOf(const std::vector<std::string>& tables) const
     return false;
 }
 
+void Statement::appendRow(PackedRow::Builder& row) const
+{
+    for (int i = 0, n = columnCount(); i < n; ++i) row.add(value(i));
+}
+
 const TableAccess& Statement::tables() const
 {
     static const TableAccess unknown;

@@ -2,6 +2,7 @@
 // The seam between the data layer and a database engine. The module's SQL is Oracle SQL
 // with named parameters (:name); a driver accepts it as written and runs it on its engine.
 
+#include "PackedRow.h"
 #include "Value.h"
 
 #include <cstdint>
@@ -47,6 +48,8 @@ public:
     virtual int columnCount() const = 0;
     virtual const ColumnInfo& column(int i) const = 0;
     virtual Value value(int i) const = 0;
+    // The current row's values added to a packed row; the default goes through value().
+    virtual void appendRow(PackedRow::Builder& row) const;
     // After execute: the value a block left in an out or in/out parameter (the bound
     // value for an in parameter).
     virtual Value outValue(std::size_t index) const = 0;

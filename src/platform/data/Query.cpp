@@ -21,6 +21,11 @@ public:
         for (int i = 0; i < n_; ++i) row[i] = st_.value(i);
         return true;
     }
+    bool fetch(PackedRow::Builder& row, int) override {
+        if (!st_.fetch()) return false;
+        st_.appendRow(row);
+        return true;
+    }
     const TableAccess* tables() const override { return &st_.tables(); }
 
 private:
@@ -191,7 +196,7 @@ Statement& Query::liveStatement(Connection& conn, const std::string& sql) {
 
 // A live query writes to the table of its first column that has one; computed columns and
 // columns joined from other tables are left alone.
-void Query::writeRow(UpdateStatus kind, const std::vector<Value>& newValues, const std::vector<Value>& oldValues) {
+void Query::writeRow(UpdateStatus kind, const RowValues& newValues, const RowValues& oldValues) {
     QString table;
     std::vector<const Field*> cols;
     for (int i = 0; i < FieldCount(); ++i) {

@@ -43,7 +43,7 @@ public:
 protected:
     std::unique_ptr<CursorBase> openCursor() override;
     void afterCursorClosed() override;
-    void writeRow(UpdateStatus kind, const std::vector<Value>& newValues, const std::vector<Value>& oldValues) override;
+    void writeRow(UpdateStatus kind, const RowValues& newValues, const RowValues& oldValues) override;
 
 private:
     class MasterLink;

@@ -539,6 +539,40 @@ public:
         }
     }
 
+    // As value() does, without making a Value of each.
+    void appendRow(PackedRow::Builder& row) const override
+    {
+        for (int i = 0, n = int(columns_.size()); i < n; ++i) {
+            const bool date = dateColumn_[std::size_t(i)];
+            switch (sqlite3_column_type(stmt_, i)) {
+            case SQLITE_INTEGER: {
+                const std::int64_t v = sqlite3_column_int64(stmt_, i);
+                date ? row.date(double(v)) : row.integer(v);
+                break;
+            }
+            case SQLITE_FLOAT: {
+                const double d = sqlite3_column_double(stmt_, i);
+                date ? row.date(d) : row.real(d);
+                break;
+            }
+            case SQLITE_TEXT: {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+                const std::string_view t(p, std::size_t(sqlite3_column_bytes(stmt_, i)));
+                double days;
+                if (date && oracle::parseIsoDate(t, days)) row.date(days);
+                else row.text(t);
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+                row.blob(std::string_view(p, std::size_t(sqlite3_column_bytes(stmt_, i))));
+                break;
+            }
+            default: row.null(); break;
+            }
+        }
+    }
+
     Value outValue(std::size_t index) const override
     {
         if (index >= params_.size()) throw DataError("Parameter index " + std::to_string(index) + " out of range");
