@@ -21,8 +21,14 @@ void PackedRow::Builder::add(const Value& v) {
     std::visit(Visitor{*this}, v.storage());
 }
 
+void PackedRow::Builder::grow() {
+    const std::size_t n = count_ ? 2 * count_ : 32;
+    tags_.resize(n);
+    cells_.resize(n);
+}
+
 PackedRow PackedRow::Builder::pack() const {
-    const std::size_t count = tags_.size();
+    const std::size_t count = count_;
     const std::size_t bytes = sizeof(Header) + tagBytes(count) + 8 * count + tail_.size();
     PackedRow r;
     r.data_.reset(new std::uint64_t[(bytes + 7) / 8]);
@@ -32,7 +38,7 @@ PackedRow PackedRow::Builder::pack() const {
     p += sizeof h;
     if (count) std::memcpy(p, tags_.data(), count);
     p += tagBytes(count);
-    if (count) std::memcpy(p, slots_.data(), 8 * count);
+    if (count) std::memcpy(p, cells_.data(), 8 * count);
     p += 8 * count;
     if (!tail_.empty()) std::memcpy(p, tail_.data(), tail_.size());
     return r;

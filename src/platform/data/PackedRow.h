@@ -29,8 +29,7 @@ public:
     class Builder {
     public:
         void clear() {
-            tags_.clear();
-            slots_.clear();
+            count_ = 0;
             tail_.clear();
         }
         void null() { put(kNull, 0); }
@@ -51,15 +50,19 @@ public:
             return u;
         }
         void put(std::uint8_t tag, std::uint64_t slot) {
-            tags_.push_back(tag);
-            slots_.push_back(slot);
+            if (count_ == tags_.size()) grow();
+            tags_[count_] = tag;
+            cells_[count_] = slot;
+            ++count_;
         }
+        void grow();
         void bytes(std::uint8_t tag, std::string_view s) {
             put(tag, (std::uint64_t(tail_.size()) << 32) | std::uint64_t(std::uint32_t(s.size())));
             tail_.append(s);
         }
-        std::vector<std::uint8_t> tags_;
-        std::vector<std::uint64_t> slots_;
+        std::vector<std::uint8_t> tags_;     // [0, count_) in use
+        std::vector<std::uint64_t> cells_;
+        std::size_t count_ = 0;
         std::string tail_;
     };
 
