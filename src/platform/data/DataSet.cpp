@@ -6,6 +6,7 @@
 #include "UpdateSql.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform::data {
 
@@ -308,7 +309,7 @@ bool DataSet::ensureRow(int row) {
     while (ok && row >= int(rows_.size())) ok = fetchRow();
     // Grids learn of rows that navigation read ahead.
     if (const int n = int(rows_.size()) - first; n > 0)
-        notifyLinks([first, n](DataLink& l) { l.rowsFetched(first, n); }, false);
+        notifyFetched(first, n);
     return ok && row >= 0;
 }
 
@@ -316,7 +317,7 @@ int DataSet::FetchMore(int count) {
     const int first = int(rows_.size());
     int n = 0;
     while (n < count && fetchRow()) ++n;
-    if (n > 0) notifyLinks([first, n](DataLink& l) { l.rowsFetched(first, n); }, false);
+    if (n > 0) notifyFetched(first, n);
     return n;
 }
 
@@ -325,7 +326,7 @@ void DataSet::FetchAll() {
     const int first = int(rows_.size());
     while (fetchRow()) {}
     const int n = int(rows_.size()) - first;
-    if (n > 0) notifyLinks([first, n](DataLink& l) { l.rowsFetched(first, n); }, false);
+    if (n > 0) notifyFetched(first, n);
 }
 
 Value DataSet::RowValue(int row, int field) const {
@@ -344,7 +345,13 @@ QString DataSet::RowDisplayText(int row, int field) const {
 void DataSet::moveTo(int row) {
     if (row == cur_) return;
     cur_ = row;
+    // While the controls are disabled a move alone costs them one scroll at the end.
+    const bool pending = pendingNotify_;
     notifyLinks([](DataLink& l) { l.scrolled(); }, true);
+    if (disableCount_ > 0) {
+        pendingNotify_ = pending;
+        pendingScroll_ = true;
+    }
 }
 
 void DataSet::First() {
@@ -474,21 +481,22 @@ Value DataSet::Lookup(const QString& keyFields, const std::vector<Value>& values
 
 Bookmark DataSet::GetBookmark() const {
     if (cur_ < 0 || cur_ >= int(rows_.size())) return {};
-    return {rows_[cur_].id};
+    return {rows_[cur_].id, cur_};
 }
 
-int DataSet::rowById(std::int64_t id) const {
+int DataSet::rowById(std::int64_t id, int hint) const {
+    if (hint >= 0 && hint < int(rows_.size()) && rows_[hint].id == id) return hint;
     for (int i = 0; i < int(rows_.size()); ++i)
         if (rows_[i].id == id) return i;
     return -1;
 }
 
-bool DataSet::BookmarkValid(const Bookmark& b) const { return b.valid() && rowById(b.id) >= 0; }
+bool DataSet::BookmarkValid(const Bookmark& b) const { return b.valid() && rowById(b.id, b.row) >= 0; }
 
 void DataSet::GotoBookmark(const Bookmark& b) {
     checkActive();
     CheckBrowseMode();
-    const int r = b.valid() ? rowById(b.id) : -1;
+    const int r = b.valid() ? rowById(b.id, b.row) : -1;
     if (r < 0) throw DataError(QString("%1: Record not found").arg(Name));
     if (BeforeScroll) BeforeScroll(*this);
     moveTo(r);
@@ -499,11 +507,24 @@ void DataSet::GotoBookmark(const Bookmark& b) {
 void DataSet::DisableControls() { ++disableCount_; }
 
 void DataSet::EnableControls() {
-    if (disableCount_ > 0 && --disableCount_ == 0 && pendingNotify_) {
-        pendingNotify_ = false;
+    if (disableCount_ == 0 || --disableCount_ > 0) return;
+    const bool scrolled = std::exchange(pendingScroll_, false);
+    const int fetchedFrom = std::exchange(pendingFetchFrom_, -1);
+    if (std::exchange(pendingNotify_, false)) {
         notifyDataSet();
         notifyState();
+        return;
     }
+    if (fetchedFrom >= 0 && fetchedFrom < int(rows_.size())) notifyFetched(fetchedFrom, int(rows_.size()) - fetchedFrom);
+    if (scrolled) notifyLinks([](DataLink& l) { l.scrolled(); }, true);
+}
+
+void DataSet::notifyFetched(int first, int count) {
+    if (disableCount_ > 0 && !pendingNotify_)
+        pendingFetchFrom_ = pendingFetchFrom_ < 0 ? first : std::min(pendingFetchFrom_, first);
+    const bool pending = pendingNotify_;
+    notifyLinks([first, count](DataLink& l) { l.rowsFetched(first, count); }, false);
+    if (disableCount_ > 0) pendingNotify_ = pending;
 }
 
 // ---- Editing ----------------------------------------------------------------------------
@@ -804,7 +825,11 @@ void DataSet::setState(DataSetState s) {
 }
 
 void DataSet::notifyState() {
-    if (disableCount_ > 0) { pendingNotify_ = true; return; }
+    if (disableCount_ > 0) {
+        pendingNotify_ = true;
+        for (DataSource* s : std::vector<DataSource*>(sources_)) s->dispatch([](DataLink& l) { l.stateChanged(); }, true);
+        return;
+    }
     for (DataSource* s : std::vector<DataSource*>(sources_)) {
         s->dispatch([](DataLink& l) { l.stateChanged(); });
         s->fireStateChange();
@@ -812,7 +837,11 @@ void DataSet::notifyState() {
 }
 
 void DataSet::notifyLinks(const std::function<void(DataLink&)>& f, bool dataChange, Field* field) {
-    if (disableCount_ > 0) { pendingNotify_ = true; return; }
+    if (disableCount_ > 0) {
+        pendingNotify_ = true;
+        for (DataSource* s : std::vector<DataSource*>(sources_)) s->dispatch(f, true);
+        return;
+    }
     for (DataSource* s : std::vector<DataSource*>(sources_)) {
         s->dispatch(f);
         if (dataChange) s->fireDataChange(field);

@@ -32,6 +32,7 @@ struct LocateOptions {
 // A position that survives scrolling, inserts and deletes of other rows.
 struct Bookmark {
     std::int64_t id = -1;
+    int row = -1;   // where the row was: going back finds it there at once unless rows moved
     bool valid() const { return id >= 0; }
 };
 
@@ -47,6 +48,9 @@ public:
     virtual void updateData() {}                    // write pending typed text into the fields (before post)
     virtual void rowsFetched(int first, int count) {}
     virtual void sourceDestroyed(DataSource* source) {}   // forget the source: it is going away
+    // A detail dataset's link follows its master even while the master's controls are
+    // disabled; controls are told nothing then.
+    virtual bool followsWhileDisabled() const { return false; }
 };
 
 // The values of one row, however the dataset keeps them; a view, valid while the row
@@ -114,6 +118,8 @@ public:
     Bookmark GetBookmark() const;
     void GotoBookmark(const Bookmark& b);
     bool BookmarkValid(const Bookmark& b) const;
+    // While disabled, bound controls are told nothing (they are told the rows changed once
+    // enabled again); detail datasets still follow.
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return disableCount_ > 0; }
@@ -239,9 +245,10 @@ private:
     void notifyLinks(const std::function<void(DataLink&)>& f, bool dataChange, Field* field = nullptr);
     void notifyDataSet() { notifyLinks([](DataLink& l) { l.dataSetChanged(); }, true); }
     void notifyState();
+    void notifyFetched(int first, int count);
     int calcCount() const;
     void rebuildIndex();
-    int rowById(std::int64_t id) const;
+    int rowById(std::int64_t id, int hint = -1) const;
     void readRows(std::unique_ptr<CursorBase> cursor);
 
     DataSetState state_ = DataSetState::Inactive;
@@ -266,7 +273,9 @@ private:
     std::vector<Value>* calcValues_ = nullptr;
 
     int disableCount_ = 0;
-    bool pendingNotify_ = false;
+    bool pendingNotify_ = false;   // while disabled: the rows or the state changed
+    bool pendingScroll_ = false;   // while disabled: only the current row did
+    int pendingFetchFrom_ = -1;    // while disabled: the first row read since
     std::vector<DataSource*> sources_;
     Database* registeredDb_ = nullptr;
 };

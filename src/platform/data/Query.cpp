@@ -38,6 +38,7 @@ private:
 class Query::MasterLink : public DataLink {
 public:
     explicit MasterLink(Query& q) : q_(q) {}
+    bool followsWhileDisabled() const override { return true; }
     void activeChanged() override { refresh(); }
     void dataSetChanged() override { refresh(); }
     void scrolled() override { refresh(); }
