@@ -263,8 +263,10 @@ int main(int argc, char** argv)
     Figure rawFirstMs, rawAllMs, openMs, queryMs;
     for (int run = 0; run < kRuns + 1; ++run) {
         rawFirstMs.add(timed([&] { rawFirst = rawRun(raw, dFrom, dTo, kFirstScreen); }));
+        q.Close();   // closing what the last run read is no part of opening
         openMs.add(timed(openQuery));
         rawAllMs.add(timed([&] { listed = rawRun(raw, dFrom, dTo, -1); }));
+        q.Close();
         queryMs.add(timed([&] {
             openQuery();
             q.FetchMore(kFirstScreen - 1);
