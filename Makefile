@@ -22,7 +22,7 @@ run: build
 
 # Every benchmark program (build/bench/<name>/bench_<name>); stops at the first that fails.
 bench: build
-	@set -e; for b in $(BUILD_DIR)/bench/*/bench_*; do if [ -x "$$b" ]; then echo "== $$b"; "$$b"; fi; done
+	@set -e; for b in $(BUILD_DIR)/bench/*/bench_*; do if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; "$$b"; fi; done
 
 clean:
 	@rm -rf $(BUILD_DIR)
