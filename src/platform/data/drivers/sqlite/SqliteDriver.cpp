@@ -575,62 +575,56 @@ public:
 
     Value value(int i) const override
     {
-        const bool date = dateColumn_[std::size_t(i)];
-        switch (sqlite3_column_type(stmt_, i)) {
-        case SQLITE_INTEGER: {
-            const std::int64_t v = sqlite3_column_int64(stmt_, i);
-            return date ? Value(DateTime{double(v)}) : Value(v);
-        }
-        case SQLITE_FLOAT: {
-            const double d = sqlite3_column_double(stmt_, i);
-            return date ? Value(DateTime{d}) : Value(d);
-        }
-        case SQLITE_TEXT: {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-            const auto n = std::size_t(sqlite3_column_bytes(stmt_, i));
-            double days;
-            if (date && oracle::parseIsoDate(std::string_view(p, n), days)) return Value(DateTime{days});
-            return Value(std::string(p, n));
-        }
-        case SQLITE_BLOB: {
-            const int n = sqlite3_column_bytes(stmt_, i);
-            return Value(Blob{QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, i)), n)});
-        }
-        default: return Value();
-        }
+        struct One {
+            Value v;
+            void null() {}
+            void real(double d) { v = Value(d); }
+            void integer(std::int64_t n) { v = Value(n); }
+            void date(double days) { v = Value(DateTime{days}); }
+            void text(std::string_view t) { v = Value(std::string(t)); }
+            void blob(std::string_view b) { v = Value(Blob{QByteArray(b.data(), qsizetype(b.size()))}); }
+        } one;
+        readCell(i, one);
+        return std::move(one.v);
     }
 
     // As value() does, without making a Value of each.
     void appendRow(PackedRow::Builder& row) const override
     {
-        for (int i = 0, n = int(columns_.size()); i < n; ++i) {
-            const bool date = dateColumn_[std::size_t(i)];
-            switch (sqlite3_column_type(stmt_, i)) {
-            case SQLITE_INTEGER: {
-                const std::int64_t v = sqlite3_column_int64(stmt_, i);
-                date ? row.date(double(v)) : row.integer(v);
-                break;
-            }
-            case SQLITE_FLOAT: {
-                const double d = sqlite3_column_double(stmt_, i);
-                date ? row.date(d) : row.real(d);
-                break;
-            }
-            case SQLITE_TEXT: {
-                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-                const std::string_view t(p, std::size_t(sqlite3_column_bytes(stmt_, i)));
-                double days;
-                if (date && oracle::parseIsoDate(t, days)) row.date(days);
-                else row.text(t);
-                break;
-            }
-            case SQLITE_BLOB: {
-                const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
-                row.blob(std::string_view(p, std::size_t(sqlite3_column_bytes(stmt_, i))));
-                break;
-            }
-            default: row.null(); break;
-            }
+        for (int i = 0, n = int(columns_.size()); i < n; ++i) readCell(i, row);
+    }
+
+    // Hands the current row's value `i` to `sink` (null, real, integer, date, text, blob);
+    // text and blob bytes stay the engine's.
+    template <class Sink>
+    void readCell(int i, Sink& sink) const
+    {
+        const bool date = dateColumn_[std::size_t(i)];
+        switch (sqlite3_column_type(stmt_, i)) {
+        case SQLITE_INTEGER: {
+            const std::int64_t v = sqlite3_column_int64(stmt_, i);
+            date ? sink.date(double(v)) : sink.integer(v);
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_column_double(stmt_, i);
+            date ? sink.date(d) : sink.real(d);
+            break;
+        }
+        case SQLITE_TEXT: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+            const std::string_view t(p, std::size_t(sqlite3_column_bytes(stmt_, i)));
+            double days;
+            if (date && oracle::parseIsoDate(t, days)) sink.date(days);
+            else sink.text(t);
+            break;
+        }
+        case SQLITE_BLOB: {
+            const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+            sink.blob(std::string_view(p, std::size_t(sqlite3_column_bytes(stmt_, i))));
+            break;
+        }
+        default: sink.null(); break;
         }
     }
 
