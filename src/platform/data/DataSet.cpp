@@ -208,7 +208,7 @@ Value DataSet::fieldValue(int index) const {
 Value DataSet::fieldOldValue(int index) const {
     if (cur_ < 0 || cur_ >= int(rows_.size())) return {};
     if (inserting_) return {};
-    return rows_[cur_].original()[index];
+    return rows_[cur_].originalValues()[index];
 }
 
 void DataSet::setFieldValue(int index, const Value& v) {
@@ -263,11 +263,18 @@ void DataSet::calc(std::vector<Value>& values) {
 // Calculates a row again; its values are then kept apart from the packed ones.
 void DataSet::recalc(Row& r) {
     if (calcCount() == 0 && !OnCalcFields) return;
-    if (!r.values) {
-        r.values = std::make_unique<std::vector<Value>>(r.packed.unpack());
-        r.packed = PackedRow();
-    }
-    calc(*r.values);
+    std::vector<Value> values = r.packed.unpack();
+    values.resize(fields_.size());
+    calc(values);
+    r.packed = PackedRow(values);
+}
+
+// The edit buffer, calculated, as a row keeps it.
+PackedRow DataSet::packEditBuffer() {
+    calc(editBuf_);
+    builder_.clear();
+    for (const Value& v : editBuf_) builder_.add(v);
+    return builder_.pack();
 }
 
 // ---- Fetching ---------------------------------------------------------------------------
@@ -537,7 +544,10 @@ void DataSet::Edit() {
     if (rows_.empty()) { Insert(); return; }
     if (!CanModify()) throw DataError(QString("%1: Cannot modify a read-only dataset").arg(Name));
     if (BeforeEdit) BeforeEdit(*this);
-    editBuf_ = rows_[cur_].current().toVector();
+    // Into the buffer of the last edit, whose texts have room already.
+    const PackedRow& row = rows_[cur_].packed;
+    editBuf_.resize(fields_.size());
+    for (int i = 0; i < int(editBuf_.size()); ++i) row.assignTo(i, editBuf_[i]);
     modified_ = false;
     setState(DataSetState::Edit);
     if (AfterEdit) AfterEdit(*this);
@@ -563,7 +573,7 @@ void DataSet::beginInsert(int at) {
     Row r;
     r.id = nextId_++;
     r.status = UpdateStatus::Inserted;
-    r.values = std::make_unique<std::vector<Value>>(fields_.size());
+    r.packed = PackedRow(std::vector<Value>(fields_.size()));
     rows_.insert(rows_.begin() + at, std::move(r));
     cur_ = at;
     inserting_ = true;
@@ -607,23 +617,19 @@ void DataSet::Post() {
     const bool ins = inserting_;
     if (CachedUpdates) {
         if (!ins && r.status == UpdateStatus::Unmodified) {
-            // The values as read stay as the original.
-            if (r.values) r.packed = PackedRow(*r.values);
+            r.original = std::move(r.packed);
             r.status = UpdateStatus::Modified;
         }
-        r.setValues(std::move(editBuf_));
+        r.packed = packEditBuffer();
     } else {
         // Written at once; on failure the row stays in edit with what was typed.
         applyRow(ins ? UpdateStatus::Inserted : UpdateStatus::Modified, editBuf_, ins ? RowValues() : r.current());
         endWrites();
         Row& w = rows_[cur_];
-        w.setValues(std::move(editBuf_));
-        w.packed = PackedRow();
+        w.packed = packEditBuffer();
+        w.original = PackedRow();
         w.status = UpdateStatus::Unmodified;
     }
-    Row& done = rows_[cur_];
-    calc(*done.values);
-    editBuf_.clear();
     inserting_ = modified_ = false;
     state_ = DataSetState::Browse;
     notifyLinks([](DataLink& l) { l.recordChanged(nullptr); }, true);
@@ -672,7 +678,7 @@ void DataSet::Delete() {
     if (CachedUpdates) {
         if (r.status != UpdateStatus::Inserted) {
             DeletedRow d{std::move(r), cur_};
-            if (d.row.status == UpdateStatus::Unmodified && d.row.values) d.row.packed = PackedRow(*d.row.values);
+            if (d.row.status == UpdateStatus::Unmodified) d.row.original = std::move(d.row.packed);
             d.row.status = UpdateStatus::Deleted;
             deleted_.push_back(std::move(d));
         }
@@ -736,10 +742,10 @@ void DataSet::ApplyUpdates() {
     const std::string sp = "APPLY_UPDATES";
     if (conn) conn->savepoint(sp);
     try {
-        for (const DeletedRow& d : deleted_) applyRow(UpdateStatus::Deleted, {}, d.row.original());
+        for (const DeletedRow& d : deleted_) applyRow(UpdateStatus::Deleted, {}, d.row.originalValues());
         for (std::size_t i = 0; i < rows_.size(); ++i) {
             const Row& r = rows_[i];
-            if (r.status == UpdateStatus::Modified) applyRow(UpdateStatus::Modified, r.current(), r.original());
+            if (r.status == UpdateStatus::Modified) applyRow(UpdateStatus::Modified, r.current(), r.originalValues());
             else if (r.status == UpdateStatus::Inserted) applyRow(UpdateStatus::Inserted, r.current(), {});
         }
     } catch (...) {
@@ -762,7 +768,7 @@ void DataSet::CommitUpdates() {
     for (Row& r : rows_) {
         if (r.status == UpdateStatus::Unmodified) continue;
         r.status = UpdateStatus::Unmodified;
-        r.packed = PackedRow();
+        r.original = PackedRow();
     }
     deleted_.clear();
 }
@@ -772,7 +778,7 @@ void DataSet::CancelUpdates() {
     for (auto it = rows_.begin(); it != rows_.end();) {
         if (it->status == UpdateStatus::Inserted) { it = rows_.erase(it); continue; }
         if (it->status == UpdateStatus::Modified) {
-            it->values.reset();
+            it->packed = std::move(it->original);
             it->status = UpdateStatus::Unmodified;
             recalc(*it);
         }
@@ -780,7 +786,7 @@ void DataSet::CancelUpdates() {
     }
     std::sort(deleted_.begin(), deleted_.end(), [](auto& a, auto& b) { return a.position < b.position; });
     for (DeletedRow& d : deleted_) {
-        d.row.values.reset();
+        d.row.packed = std::move(d.row.original);
         d.row.status = UpdateStatus::Unmodified;
         recalc(d.row);
         const int at = std::min(d.position, int(rows_.size()));
@@ -803,7 +809,7 @@ void DataSet::RevertRecord() {
         return;
     }
     if (r.status == UpdateStatus::Modified) {
-        r.values.reset();
+        r.packed = std::move(r.original);
         r.status = UpdateStatus::Unmodified;
         recalc(r);
         notifyLinks([](DataLink& l) { l.recordChanged(nullptr); }, true);

@@ -208,22 +208,19 @@ protected:
 
 private:
     friend class Database;
-    // Data fields then calculated fields. A row as read keeps them packed; once changed its
-    // current values are kept apart, and `packed` holds the original while it is pending.
+    // Data fields then calculated fields, packed; a pending change keeps the values as read
+    // or last applied in `original`.
     struct Row {
         PackedRow packed;
-        std::unique_ptr<std::vector<Value>> values;   // the current values when not `packed`
+        PackedRow original;   // while Modified or Deleted
         std::int64_t id = 0;
         UpdateStatus status = UpdateStatus::Unmodified;
-        RowValues current() const { return values ? RowValues(*values) : RowValues(packed); }
-        RowValues original() const {
-            return status == UpdateStatus::Modified || status == UpdateStatus::Deleted ? RowValues(packed) : current();
-        }
-        void setValues(std::vector<Value>&& v) {
-            if (values) *values = std::move(v);
-            else values = std::make_unique<std::vector<Value>>(std::move(v));
+        RowValues current() const { return RowValues(packed); }
+        RowValues originalValues() const {
+            return status == UpdateStatus::Modified || status == UpdateStatus::Deleted ? RowValues(original) : current();
         }
     };
+    PackedRow packEditBuffer();
     struct DeletedRow {
         Row row;
         int position;

@@ -68,6 +68,15 @@ Value PackedRow::at(int i) const {
     }
 }
 
+void PackedRow::assignTo(int i, Value& out) const {
+    if (i >= 0 && i < size() && tags()[i] == kText) {
+        const std::uint64_t s = cells()[i];
+        out.assignText(std::string_view(tail() + (s >> 32), std::size_t(std::uint32_t(s))));
+        return;
+    }
+    out = at(i);
+}
+
 std::vector<Value> PackedRow::unpack() const {
     std::vector<Value> out;
     out.reserve(std::size_t(size()));

@@ -22,6 +22,7 @@ public:
     bool empty() const { return !data_; }
     int size() const { return data_ ? int(header().count) : 0; }
     Value at(int i) const;              // null out of range
+    void assignTo(int i, Value& out) const;   // as at(), reusing the room of out's text
     bool isNull(int i) const;
     std::vector<Value> unpack() const;
 

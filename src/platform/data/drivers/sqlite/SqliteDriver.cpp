@@ -597,7 +597,7 @@ public:
     // Hands the current row's value `i` to `sink` (null, real, integer, date, text, blob);
     // text and blob bytes stay the engine's.
     template <class Sink>
-    void readCell(int i, Sink& sink) const
+    [[gnu::always_inline]] void readCell(int i, Sink& sink) const
     {
         const bool date = dateColumn_[std::size_t(i)];
         switch (sqlite3_column_type(stmt_, i)) {
