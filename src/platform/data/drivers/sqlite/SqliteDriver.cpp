@@ -457,10 +457,8 @@ int collectTables(void* core, int action, const char* a1, const char* a2, const 
         else if (a2 && sqlite3_stricmp(a2, "ORA_NEXTVAL") == 0) addName(t->writes, kSequenceTable);
         break;
     case SQLITE_SELECT:
-    case SQLITE_RECURSIVE:
-    case SQLITE_TRANSACTION:
-    case SQLITE_SAVEPOINT: break;
-    default: t->known = false; break;   // schema changes, pragmas, attach
+    case SQLITE_RECURSIVE: break;
+    default: t->known = false; break;   // schema changes, savepoints, pragmas, attach
     }
     return SQLITE_OK;
 }
