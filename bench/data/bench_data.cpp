@@ -1,7 +1,7 @@
 // Cost of the dataset layer against raw SQLite on the same file, both sides opened with the
 // same flags and each keeping its prepared statement from one run to the next:
-//  1. opening a 100,000-row, 20-column query and scrolling to the end, and what a row of it
-//     costs in memory;
+//  1. opening a 100,000-row, 20-column query and scrolling to the end, what a row of it
+//     costs in memory, and a Locate over it;
 //  2. editing and posting 10,000 cached rows and applying them in one transaction;
 //  3. one-row UPDATEs of one table while a 1,000,000-row query of another is open and
 //     unread, against the same UPDATEs with nothing open.
@@ -188,6 +188,15 @@ int main() {
         }));
         bytesPerRow = (heapInUse() - before) / kRows;
     }
+    // Locate over every row, the key of another type than the column (a number against
+    // text) and of the same type.
+    Figure locateOther, locateSame;
+    q.Open();
+    q.FetchAll();
+    for (int run = 0; run < kRuns; ++run) {
+        locateOther.add(timed([&] { sink = sink + q.Locate("C3", {Value(12345.0)}); }));
+        locateSame.add(timed([&] { sink = sink + q.Locate("C3", {Value("nao existe")}); }));
+    }
     q.Close();
     sqlite3_finalize(scan);
 
@@ -253,6 +262,8 @@ int main() {
 
     print("open+scroll 100000 rows x 20 cols:", rawOpen, ourOpen, "raw sqlite3", "Query", 1.2);
     std::printf("  cold goal 1.5; memory %zu bytes per 20-column row (goal 512)\n", bytesPerRow);
+    std::printf("Locate over %d rows, no match: key of another type %.1f ms, of the same type %.1f ms (best warm)\n",
+                kRows, locateOther.warm, locateSame.warm);
     print("edit+post+apply 10000 cached rows:", rawUpd, ourUpd, "raw sqlite3", "Query", 1.2);
     print("one-row UPDATE of another table (per UPDATE):", alone, beside, "nothing open", "1M rows open", 1.5, 1000, "us");
     std::printf("  the open query had read %d rows and held %zu more bytes after the write\n", bigRead, bigHeld);
