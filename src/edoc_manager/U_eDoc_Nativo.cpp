@@ -636,6 +636,7 @@ void TF_eDoc_Nativo::gerenciarOrdemCompra(int id_ordem_compra)
     V_ExistGuiaRecolhimento =
         existeGuiaRecolhimento(id_ordem_compra, Q_OrdemCompra.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
     ShowModal();
+    if (Q_OrdemCompra.Active() && !Q_OrdemCompra.IsEmpty()) Q_OrdemCompra.Edit();
     modosNFe();
     V_ValidaSigSifApuracaoFechamentoAbate = false;
     V_ExistGuiaRecolhimento = false;
@@ -666,6 +667,7 @@ void TF_eDoc_Nativo::gerenciarRomaneio()
     abreParametrosDaEmpresa();
     formaImpressao(600);
     ShowModal();
+    if (Q_Romaneio.Active() && !Q_Romaneio.IsEmpty()) Q_Romaneio.Edit();
     modosNFe();
 }
 

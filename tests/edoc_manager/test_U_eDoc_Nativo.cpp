@@ -355,6 +355,7 @@ TEST_F(ManagerForm, ThePurchaseOrderEntryShowsItsNotesOrSaysThereAreNone)
     });
     form->gerenciarOrdemCompra(77);
     EXPECT_TRUE(shown);
+    EXPECT_EQ(form->Q_OrdemCompra.State(), data::DataSetState::Edit);
     EXPECT_TRUE(dialogs.Texts().isEmpty());
 
     shown = false;
