@@ -149,7 +149,7 @@ TF_Notify::TF_Notify(QObject* owner) : TF_Single_Form5(owner, QStringLiteral("F_
     grdDestinatario = new ui::DBGrid(grpDestinatario, QStringLiteral("grdDestinatario"));
     grdDestinatario->setGeometry(8, 20, 512, 172);
     grdDestinatario->SetDataSource(&dsDestinatario);
-    grdDestinatario->AddColumn(QStringLiteral("SELECIONADO"), QString(), 28).ReadOnly = true;
+    grdDestinatario->AddColumn(QStringLiteral("SELECIONADO"), QStringLiteral(" "), 28).ReadOnly = true;
     grdDestinatario->AddColumn(QStringLiteral("CODIGO_CLIENTE"), QStringLiteral("Código"), 60).ReadOnly = true;
     grdDestinatario->AddColumn(QStringLiteral("RAZAO_SOCIAL"), QStringLiteral("Razão Social"), 180).ReadOnly = true;
     grdDestinatario->AddColumn(QStringLiteral("EMAIL"), QStringLiteral("e-mail"), 220);

@@ -6,6 +6,7 @@
 
 #include "FormsTest.h"
 
+#include "framework/C_PesquisaGlobal2.h"
 #include "framework/U_Notify.h"
 
 #include "platform/ui/Buttons.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/DataControls.h"
 
 #include <QFile>
+#include <QTest>
 #include <QTreeWidget>
 #include <QTemporaryDir>
 
@@ -247,6 +249,45 @@ TEST_F(Compose, TheGridHoldsTheProcesssAddressesAndTheSenderIsTheProcesssDefault
     EXPECT_FALSE(form->pnlAnexo->isVisibleTo(form));
     EXPECT_EQ(form->meMensagens->height(), 378);
     EXPECT_EQ(form->qryDestinatario.RecordCount(), 0);
+}
+
+TEST_F(Compose, TheSearchesAddAnotherAddressAndTheProcesssStandardText)
+{
+    exec("INSERT INTO NORVA.AUTO_TEXTO (ID_AUTO_TEXTO, ID_PROCESSO_NOTIFICACAO, ASSUNTO, MENSAGEM) "
+         "VALUES (1, 1, 'Boletos <EMPRESA>', 'Seguem os boletos.')");
+    exec("INSERT INTO NORVA.AUTO_TEXTO (ID_AUTO_TEXTO, ID_PROCESSO_NOTIFICACAO, ASSUNTO, MENSAGEM) "
+         "VALUES (2, 2, 'Pedido', 'Segue o pedido.')");
+    F_PesquisaGlobal2 = ui::CreateForm<TF_PesquisaGlobal2>();
+    QStringList listados;
+    // Picks the first row the search lists, noting what it listed.
+    auto escolhePrimeira = [&](const char* coluna) {
+        dialogs.OnModal("F_PesquisaGlobal2", [&, coluna](ui::Form& f) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&f, 5000));
+            auto& d = static_cast<TF_PesquisaGlobal2&>(f);
+            listados.clear();
+            for (d.Query.First(); !d.Query.Eof(); d.Query.Next())
+                listados << d.Query.FieldByName(coluna).AsString();
+            d.Query.First();
+            d.B_OK->Click();
+        });
+    };
+
+    // The billing addresses are on the row already: the search offers the others.
+    ASSERT_TRUE(linha(10));
+    escolhePrimeira("Tipo de Email");
+    form->btnEmailDestinatario->Click();
+    EXPECT_EQ(listados, QStringList{"Pessoal"});
+    EXPECT_EQ(emailDe(10), "fin1@cliente10.com.br;fin2@cliente10.com.br;pessoal@cliente10.com.br");
+
+    form->meMensagens->SetText("Prezado cliente,");
+    escolhePrimeira("Assunto");
+    form->btnLocalizarAssunto->Click();
+    EXPECT_EQ(listados, QStringList{"Boletos <EMPRESA>"});
+    EXPECT_EQ(form->edtAssunto->Text(), "Boletos <EMPRESA>");
+    EXPECT_EQ(form->meMensagens->Lines(), QStringList({"Prezado cliente,", "Seguem os boletos."}));
+
+    F_PesquisaGlobal2->Free();
+    F_PesquisaGlobal2 = nullptr;
 }
 
 TEST_F(Compose, TwoRecipientsAndAnAttachmentAreQueuedAndTheNewAddressIsRegistered)
