@@ -13,7 +13,9 @@ ALTER TABLE NORVA_NFE.NOTA_FISCAL ADD (
     NUMERO_RECIBO            VARCHAR2(20),
     ARQUIVO_NFE              CLOB,
     ARQUIVO_TX2              CLOB,
-    OBSERVACAO               VARCHAR2(2000));
+    OBSERVACAO               VARCHAR2(2000),
+    SEQUENCIAL_NOTA_SAIDA    REAL,
+    SEQUENCIAL_TITULO_RECEBER REAL);
 
 -- One row per NF-e: its issuer, model and whether the manager shows it.
 CREATE VIEW NORVA_NFE.VW_NFE2 AS
@@ -104,3 +106,74 @@ CREATE TABLE NORVA_PEC.ORDEM_COMPRA_GUIA_REC_ICMS (
     NUMERO_GUIA          VARCHAR2(30) NOT NULL,
     PRIMARY KEY (ID_ORDEM_COMPRA_GADO, NUMERO_GUIA)
 );
+
+-- Trips and their CT-e: a CT-e belongs to a trip through one of the trip's orders or directly.
+CREATE TABLE NORVA_FIS.CTE_VIAGEM (
+    ID_CTE_VIAGEM       REAL NOT NULL PRIMARY KEY,
+    CODIGO_EMPRESA      REAL NOT NULL,
+    CPF_CNPJ            VARCHAR2(18),
+    SEQUENCIAL_ROMANEIO REAL,
+    DATA_VIAGEM         DATE
+);
+CREATE TABLE NORVA_FIS.CTE (
+    ID_CTE                        REAL NOT NULL PRIMARY KEY,
+    CODIGO_EMPRESA                REAL NOT NULL,
+    ID_CTE_VIAGEM                 REAL,
+    ESPECIE                       VARCHAR2(5),
+    SERIE                         VARCHAR2(3),
+    NUMERO_DOCUMENTO              REAL,
+    SITUACAO                      VARCHAR2(1),
+    FORMA_EMISSAO                 REAL,
+    TIPO_CTE                      REAL,
+    FECHADO                       REAL,
+    DOCUMENTO_MANUAL              REAL,
+    CTE_IMPORTADO_TERCEIRO        REAL,
+    DOCUMENTO_EMITIDO_FORA_SISTEMA REAL,
+    CPF_CNPJ_EMITENTE             VARCHAR2(18),
+    NOME_TOMADOR                  VARCHAR2(60),
+    DATA_EMISSAO                  DATE,
+    VALOR_PRESTACAO_SERVICO_TOTAL REAL,
+    VALOR_TOTAL_CARGA             REAL,
+    CHAVE_ACESSO                  VARCHAR2(44),
+    NUMERO_PROTOCOLO              VARCHAR2(20),
+    DATA_AUTORIZACAO              DATE,
+    ARQUIVO_CTE                   CLOB
+);
+CREATE TABLE NORVA_FIS.CTE_VIAGEM_PEDIDO (
+    ID_CTE_VIAGEM REAL NOT NULL,
+    ID_PEDIDO     REAL NOT NULL,
+    ID_CTE        REAL NOT NULL,
+    PRIMARY KEY (ID_CTE_VIAGEM, ID_PEDIDO, ID_CTE)
+);
+
+-- Manifests of a romaneio or a trip.
+CREATE TABLE NORVA_FIS.MDFE (
+    ID_MDFE                       REAL NOT NULL PRIMARY KEY,
+    CODIGO_EMPRESA                REAL NOT NULL,
+    MODELO_CODIGO_DOCUMENTO       VARCHAR2(2),
+    ESPECIE                       VARCHAR2(5),
+    SERIE                         VARCHAR2(3),
+    NUMERO_MDFE                   REAL,
+    SITUACAO_MDFE                 VARCHAR2(1),
+    FORMA_EMISSAO                 REAL,
+    EMITENTE_ID_ENTIDADE          REAL,
+    EMITENTE_RAZAO_SOCIAL         VARCHAR2(60),
+    DATA_EMISSAO                  DATE,
+    TOTAL_VALOR_MERCADORIA_TRANSP REAL,
+    QUANTIDADE_CTE                REAL,
+    QUANTIDADE_NFE                REAL,
+    QUANTIDADE_MDFE               REAL,
+    QUANTIDADE_OUTROS             REAL,
+    USUARIO_CRIACAO               VARCHAR2(30),
+    SEQUENCIAL_ROMANEIO           REAL,
+    ID_CTE_VIAGEM                 REAL
+);
+
+-- What each user chose for the manager's printing.
+CREATE TABLE NORVA.USUARIO_PREFERENCIAS (
+    ID_USUARIO_PREFERENCIAS REAL NOT NULL PRIMARY KEY,
+    ID_ENTIDADE             REAL NOT NULL,
+    UTILIZA_IMPRESSAO_EDOC  REAL,
+    IMPRESSORA              VARCHAR2(100)
+);
+CREATE SEQUENCE NORVA.SQ_USUARIO_PREFERENCIAS START WITH 1 INCREMENT BY 1;

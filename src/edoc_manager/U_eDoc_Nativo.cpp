@@ -2,6 +2,7 @@
 
 #include "framework/U_NORVA.h"
 
+#include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/Application.h"
@@ -75,6 +76,51 @@ ui::GridTableView* gradeNotas(ui::TabSheet* tab, const QString& name, data::Data
     l->setContentsMargins(2, 2, 2, 2);
     l->addWidget(g);
     return g;
+}
+
+// The CT-e lists of the CT-e and trip tabs.
+ui::GridTableView* gradeCte(ui::TabSheet* tab, const QString& name, data::DataSource& ds)
+{
+    auto* g = new ui::GridTableView(tab, name);
+    g->SetDataSource(&ds);
+    const std::tuple<const char*, const char*, const char*, int> colunas[] = {
+        {"Sel", "SEL", "Sel.", 36}, {"idCTe", "ID_CTE", "ID", 60}, {"Documento", "NUMERO_DOCUMENTO", "Documento", 80},
+        {"Serie", "SERIE", "Série", 45}, {"Especie", "ESPECIE", "Espécie", 55}, {"Tipo", "TIPO", "Tipo", 120},
+        {"Emissao", "DATA_EMISSAO", "Emissão", 80}, {"Tomador", "NOME_TOMADOR", "Tomador", 180},
+        {"Valor", "VALOR_PRESTACAO_SERVICO_TOTAL", "Valor prestação", 100},
+        {"Carga", "VALOR_TOTAL_CARGA", "Valor carga", 100}, {"Situacao", "DESCRICAO_SITUACAO", "Situação", 110},
+        {"Modo", "MODO", "Modo", 110}, {"Protocolo", "PROTOCOLO", "Protocolo", 160}};
+    for (const auto& [sufixo, campo, titulo, largura] : colunas)
+        g->CreateColumn(name + QString::fromLatin1(sufixo), QString::fromLatin1(campo), QString::fromUtf8(titulo), largura);
+    auto* l = new QVBoxLayout(tab);
+    l->setContentsMargins(2, 2, 2, 2);
+    l->addWidget(g);
+    return g;
+}
+
+// The columns of the CT-e lists; the tick starts on the CT-e that may still be sent or resolved.
+const char* const kColunasCte =
+    "SELECT CASE WHEN C.SITUACAO IN ('P', 'D') AND NVL(C.DOCUMENTO_MANUAL, 0) = 0 THEN 1 ELSE 0 END SEL, "
+    "C.ID_CTE, C.ID_CTE_VIAGEM, C.CODIGO_EMPRESA, C.ESPECIE, C.SERIE, C.NUMERO_DOCUMENTO, C.SITUACAO, C.FORMA_EMISSAO, "
+    "C.TIPO_CTE, DECODE(C.TIPO_CTE, 0, 'Normal', 1, 'Complemento de Valores', 2, 'Anulação de Valores', "
+    "3, 'Substitutivo') TIPO, C.DOCUMENTO_MANUAL, C.CPF_CNPJ_EMITENTE CNPJ, C.NOME_TOMADOR, C.DATA_EMISSAO, "
+    "C.VALOR_PRESTACAO_SERVICO_TOTAL, C.VALOR_TOTAL_CARGA, C.CHAVE_ACESSO, "
+    "SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(C.SITUACAO, 'NF'), 1, 100) DESCRICAO_SITUACAO, "
+    "SUBSTR(NORVA_NFE.DESCRICAO_FORMA_EMISSAO(C.FORMA_EMISSAO), 1, 100) MODO, "
+    "C.NUMERO_PROTOCOLO || ' - ' || TO_CHAR(C.DATA_AUTORIZACAO, 'dd/mm/yyyy HH24:MI:SS') PROTOCOLO "
+    "FROM NORVA_FIS.CTE C ";
+
+// The trip's CT-e: through its orders, or attached to it directly; only those of its issuer.
+const char* const kCteDaViagem =
+    "  JOIN NORVA_FIS.CTE_VIAGEM V ON (C.ID_CTE_VIAGEM = V.ID_CTE_VIAGEM OR C.ID_CTE IN ("
+    "SELECT VP.ID_CTE FROM NORVA_FIS.CTE_VIAGEM_PEDIDO VP WHERE VP.ID_CTE_VIAGEM = V.ID_CTE_VIAGEM)) "
+    " WHERE C.FECHADO = 1 AND C.CPF_CNPJ_EMITENTE = V.CPF_CNPJ ";
+
+void formatoValores(data::Query& q, std::initializer_list<const char*> campos, const char* formato)
+{
+    for (const char* c : campos)
+        if (data::Field* f = q.FindField(QString::fromLatin1(c))) f->DisplayFormat = QString::fromLatin1(formato);
+    q.notify([](data::DataLink& l) { l.dataSetChanged(); });
 }
 
 // A list the user ticks in memory: its edits are never written.
@@ -283,10 +329,27 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
     DBTVNotasDestinadas->SetDataSource(&DS_NotasDestinadas);
     DBTVNotasDestinadas->SetReadOnly(true);
     (new QVBoxLayout(TabSheetDFe))->addWidget(DBTVNotasDestinadas);
-    for (ui::TabSheet* t : {TabSheetCTe, TabSheetNFSe, TabSheetViagem, TabSheetMDFe}) {
-        auto* l = new QVBoxLayout(t);
-        l->addWidget(new QLabel(QStringLiteral("Esta família de documentos ainda não está disponível neste módulo."), t));
-        l->addStretch();
+    cxGridDBTCTeAvulso = gradeCte(TabSheetCTe, QStringLiteral("cxGridDBTCTeAvulso"), DS_Cte);
+    cxGridDBTViagem = gradeCte(TabSheetViagem, QStringLiteral("cxGridDBTViagem"), DS_Viagem);
+    cxGridDBTVNFSe = gradeNotas(TabSheetNFSe, QStringLiteral("cxGridDBTVNFSe"), DS_NFSe);
+    cxGridDBTVMDFe = new ui::GridTableView(TabSheetMDFe, QStringLiteral("cxGridDBTVMDFe"));
+    {
+        ui::GridTableView* g = cxGridDBTVMDFe;
+        g->SetDataSource(&DS_MDFe);
+        const std::tuple<const char*, const char*, int> colunas[] = {
+            {"SEL", "Sel.", 36}, {"MODELO_CODIGO_DOCUMENTO", "Modelo", 50}, {"ESPECIE", "Espécie", 55},
+            {"SERIE", "Série", 45}, {"NUMERO_MDFE", "Número", 70}, {"ID_MDFE", "ID", 60},
+            {"DESCRICAO_SITUACAO", "Situação", 110}, {"MODO", "Modo", 110},
+            {"DESCRICAO_TIPO_EMITENTE", "Tipo emitente", 110}, {"EMITENTE_ID_ENTIDADE", "Emitente", 70},
+            {"EMITENTE_RAZAO_SOCIAL", "Razão social", 200}, {"DATA_EMISSAO", "Emissão", 80},
+            {"TOTAL_VALOR_MERCADORIA_TRANSP", "Valor mercadoria", 100}, {"USUARIO_CRIACAO", "Usuário", 90},
+            {"TOTAL_QUANTIDADE_DOC", "Documentos", 70}};
+        for (const auto& [campo, titulo, largura] : colunas)
+            g->CreateColumn(QStringLiteral("cxGridDBTVMDFe") + QString::fromLatin1(campo), QString::fromLatin1(campo),
+                            QString::fromUtf8(titulo), largura);
+        auto* l = new QVBoxLayout(TabSheetMDFe);
+        l->setContentsMargins(2, 2, 2, 2);
+        l->addWidget(g);
     }
 
     // Queries.
@@ -375,6 +438,112 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
     Q_NFeSelecionada.SQL.Add(" ORDER BY N.DATA_CRIACAO, N.SERIE, N.ESPECIE, N.NUMERO_DOCUMENTO");
     emMemoria(Q_NFeSelecionada);
 
+    Q_Cte.DatabaseName = QStringLiteral("Data_Base");
+    Q_Cte.SQL.Add(QString::fromUtf8(kColunasCte));
+    Q_Cte.SQL.Add(" WHERE C.FECHADO = 1");
+    Q_Cte.SQL.Add("   AND C.ID_CTE IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 15)");
+    Q_Cte.SQL.Add(" ORDER BY C.NUMERO_DOCUMENTO");
+    emMemoria(Q_Cte);
+    Q_Cte.AfterOpen = [this](data::DataSet&) {
+        formatoValores(Q_Cte, {"VALOR_PRESTACAO_SERVICO_TOTAL", "VALOR_TOTAL_CARGA"}, "#,0.00");
+    };
+
+    Q_Viagem.DatabaseName = QStringLiteral("Data_Base");
+    Q_Viagem.SQL.Add(QString::fromUtf8(kColunasCte));
+    Q_Viagem.SQL.Add(QString::fromUtf8(kCteDaViagem));
+    Q_Viagem.SQL.Add("   AND V.ID_CTE_VIAGEM IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 14)");
+    Q_Viagem.SQL.Add(" ORDER BY C.ESPECIE, C.SERIE, C.NUMERO_DOCUMENTO");
+    emMemoria(Q_Viagem);
+    Q_Viagem.AfterOpen = [this](data::DataSet&) {
+        formatoValores(Q_Viagem, {"VALOR_PRESTACAO_SERVICO_TOTAL", "VALOR_TOTAL_CARGA"}, "#,0.00");
+    };
+    // The trip of a romaneio, for the trip link.
+    Q_ViagemCteNfe.DatabaseName = QStringLiteral("Data_Base");
+    Q_ViagemCteNfe.SQL.Add(QString::fromUtf8(kColunasCte));
+    Q_ViagemCteNfe.SQL.Add(QString::fromUtf8(kCteDaViagem));
+    Q_ViagemCteNfe.SQL.Add("   AND V.SEQUENCIAL_ROMANEIO = :sequencial_romaneio");
+    Q_ViagemCteNfe.SQL.Add(" ORDER BY C.ESPECIE, C.SERIE, C.NUMERO_DOCUMENTO");
+
+    Q_NFSe.DatabaseName = QStringLiteral("Data_Base");
+    Q_NFSe.SQL.Add("SELECT CASE WHEN N.SITUACAO IN ('P', 'D') THEN 1 ELSE 0 END SEL, N.MODELO, N.ESPECIE, N.SERIE,");
+    Q_NFSe.SQL.Add("       N.NUMERO_DOCUMENTO, SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO, 'NF'), 1, 100) SITUACAO_NOTA,");
+    Q_NFSe.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_FORMA_EMISSAO(N.FORMA_EMISSAO), 1, 100) MODO, N.ID_ENTIDADE_DEST,");
+    Q_NFSe.SQL.Add("       N.NOME_DEST, N.DATA_EMISSAO, N.DATA_SAIDA_ENTRADA, N.VALOR_TOTAL, N.DATA_CRIACAO CRIACAO,");
+    Q_NFSe.SQL.Add("       N.ID_NOTA_FISCAL, N.CHAVE_ACESSO, N.SITUACAO, N.CODIGO_EMPRESA, N.TIPO_DOCUMENTO,");
+    Q_NFSe.SQL.Add("       N.FORMA_EMISSAO, N.SEQUENCIAL_NOTA_SAIDA, N.USUARIO_CRIACAO, N.SEQUENCIAL_TITULO_RECEBER,");
+    Q_NFSe.SQL.Add("       NORVA_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA(N.ID_NOTA_FISCAL) LINHA_DIGITAVEL");
+    Q_NFSe.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
+    Q_NFSe.SQL.Add("  LEFT JOIN NORVA_MAT.NOTA_SAIDA S ON S.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA");
+    // The parameter names the key of NORVA.CLAUSULA_IN the caller wrote the notes under.
+    Q_NFSe.SQL.Add(" WHERE N.ID_NOTA_FISCAL IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = :id_nota_fiscal)");
+    Q_NFSe.SQL.Add(" ORDER BY N.ESPECIE, N.SERIE, N.NUMERO_DOCUMENTO");
+    emMemoria(Q_NFSe);
+    Q_NFSe.AfterOpen = [this](data::DataSet&) { displayValorTotal(Q_NFSe); };
+
+    Q_MDFe.DatabaseName = QStringLiteral("Data_Base");
+    Q_MDFe.SQL.Add("SELECT 1 SEL, M.ID_MDFE, M.CODIGO_EMPRESA, M.MODELO_CODIGO_DOCUMENTO, M.ESPECIE, M.SERIE, M.NUMERO_MDFE,");
+    Q_MDFe.SQL.Add("       M.SITUACAO_MDFE, M.FORMA_EMISSAO, M.EMITENTE_ID_ENTIDADE, M.EMITENTE_RAZAO_SOCIAL, M.DATA_EMISSAO,");
+    Q_MDFe.SQL.Add("       M.TOTAL_VALOR_MERCADORIA_TRANSP, M.USUARIO_CRIACAO, M.SEQUENCIAL_ROMANEIO, M.ID_CTE_VIAGEM,");
+    Q_MDFe.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(M.SITUACAO_MDFE, 'NF'), 1, 100) DESCRICAO_SITUACAO,");
+    Q_MDFe.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_FORMA_EMISSAO(M.FORMA_EMISSAO), 1, 100) MODO,");
+    Q_MDFe.SQL.Add("       CASE WHEN M.EMITENTE_ID_ENTIDADE IS NULL THEN 'Empresa' ELSE 'Transportador' END");
+    Q_MDFe.SQL.Add("       DESCRICAO_TIPO_EMITENTE,");
+    Q_MDFe.SQL.Add("       NVL(M.QUANTIDADE_CTE, 0) + NVL(M.QUANTIDADE_NFE, 0) + NVL(M.QUANTIDADE_MDFE, 0) +");
+    Q_MDFe.SQL.Add("       NVL(M.QUANTIDADE_OUTROS, 0) TOTAL_QUANTIDADE_DOC");
+    Q_MDFe.SQL.Add("  FROM NORVA_FIS.MDFE M");
+    Q_MDFe.SQL.Add(" WHERE M.ID_MDFE IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 16)");
+    Q_MDFe.SQL.Add(" ORDER BY M.NUMERO_MDFE");
+    emMemoria(Q_MDFe);
+    Q_MDFe.AfterOpen = [this](data::DataSet&) {
+        formatoValores(Q_MDFe, {"TOTAL_VALOR_MERCADORIA_TRANSP"}, "#,0.00");
+        formatoValores(Q_MDFe, {"TOTAL_QUANTIDADE_DOC"}, "#,0");
+    };
+
+    Q_CTeSelecionado.DatabaseName = QStringLiteral("Data_Base");
+    Q_CTeSelecionado.SQL.Add("SELECT C.ID_CTE, C.SERIE, C.ESPECIE, C.NUMERO_DOCUMENTO, C.SITUACAO, C.CHAVE_ACESSO,");
+    Q_CTeSelecionado.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(C.SITUACAO, 'NF'), 1, 100) DESCRICAO_SITUACAO,");
+    Q_CTeSelecionado.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_FORMA_EMISSAO(C.FORMA_EMISSAO), 1, 100) MODO,");
+    Q_CTeSelecionado.SQL.Add("       C.NOME_TOMADOR, C.FORMA_EMISSAO, C.DOCUMENTO_MANUAL, C.CTE_IMPORTADO_TERCEIRO,");
+    Q_CTeSelecionado.SQL.Add("       C.DOCUMENTO_EMITIDO_FORA_SISTEMA, C.ARQUIVO_CTE, C.CODIGO_EMPRESA, C.ID_CTE_VIAGEM");
+    Q_CTeSelecionado.SQL.Add("  FROM NORVA_FIS.CTE C");
+    Q_CTeSelecionado.SQL.Add(" WHERE C.ID_CTE IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)");
+    emMemoria(Q_CTeSelecionado);
+
+    Q_UsuarioPreferencias.DatabaseName = QStringLiteral("Data_Base");
+    Q_UsuarioPreferencias.SQL.Add("SELECT P.ID_USUARIO_PREFERENCIAS, P.UTILIZA_IMPRESSAO_EDOC, P.IMPRESSORA, P.ID_ENTIDADE");
+    Q_UsuarioPreferencias.SQL.Add("  FROM NORVA.USUARIO_PREFERENCIAS P");
+    Q_UsuarioPreferencias.SQL.Add(" WHERE P.ID_ENTIDADE = :id_entidade");
+    Q_UsuarioPreferencias.CachedUpdates = true;
+    Q_UsuarioPreferencias.UpdateObject = &Upd_UsuarioPreferencias;
+    Upd_UsuarioPreferencias.ModifySQL.SetText(
+        QStringLiteral("UPDATE NORVA.USUARIO_PREFERENCIAS SET UTILIZA_IMPRESSAO_EDOC = :UTILIZA_IMPRESSAO_EDOC, "
+                       "IMPRESSORA = :IMPRESSORA WHERE ID_USUARIO_PREFERENCIAS = :OLD_ID_USUARIO_PREFERENCIAS"));
+    Upd_UsuarioPreferencias.InsertSQL.SetText(
+        QStringLiteral("INSERT INTO NORVA.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, "
+                       "IMPRESSORA, ID_ENTIDADE) VALUES (:ID_USUARIO_PREFERENCIAS, :UTILIZA_IMPRESSAO_EDOC, "
+                       ":IMPRESSORA, :ID_ENTIDADE)"));
+    Upd_UsuarioPreferencias.DeleteSQL.SetText(QStringLiteral(
+        "DELETE FROM NORVA.USUARIO_PREFERENCIAS WHERE ID_USUARIO_PREFERENCIAS = :OLD_ID_USUARIO_PREFERENCIAS"));
+    Q_UsuarioPreferencias.OnNewRecord = [this](data::DataSet& ds) {
+        ds.FieldByName(QStringLiteral("ID_USUARIO_PREFERENCIAS"))
+            .SetAsFloat(U_NORVA::ProximoValorSequencia(QStringLiteral("NORVA.SQ_USUARIO_PREFERENCIAS")));
+        ds.FieldByName(QStringLiteral("ID_ENTIDADE")).SetAsFloat(
+            Q_UsuarioPreferencias.ParamByName(QStringLiteral("id_entidade")).AsFloat());
+    };
+    Q_UsuarioPreferencias.AfterPost = [this](data::DataSet&) {
+        data::Database* db = Q_UsuarioPreferencias.database();
+        if (!db) throw data::DataError(QStringLiteral("F_eDoc_Nativo: no database"));
+        db->StartTransaction();
+        try {
+            Q_UsuarioPreferencias.ApplyUpdates();
+            db->Commit();
+        } catch (...) {
+            if (db->InTransaction()) db->Rollback();
+            throw;
+        }
+        Q_UsuarioPreferencias.CommitUpdates();
+    };
+
     // Buttons of the frame; the families' own actions come with their parts.
     b_SelecionarTodos->OnClick = ui::method(this, &TF_eDoc_Nativo::b_SelecionarTodosClick);
     b_DesmarcarTodos->OnClick = ui::method(this, &TF_eDoc_Nativo::b_DesmarcarTodosClick);
@@ -452,6 +621,7 @@ void TF_eDoc_Nativo::FormCreate(QObject* Sender)
 void TF_eDoc_Nativo::FormShow(QObject* Sender)
 {
     TF_Single_Form5::FormShow(Sender);
+    carregarPreferencias();
     if (importada()) {
         GroupBoxEdoc->hide();
         return;
@@ -464,6 +634,7 @@ void TF_eDoc_Nativo::FormShow(QObject* Sender)
     btnDocumentos->setVisible(ativa == TabSheetNFe || ativa == TabSheetRomaneio || ativa == TabSheetViagem ||
                               ativa == TabSheetCTe || ativa == TabSheetNFSe);
     btnTermoCompromisso->setVisible(ativa == TabSheetRomaneio);
+    carregarPreferencias();
     btnImprimeNota->setEnabled(true);
     BtnMonitoramento->setVisible(utilizaSistemaMonitoramento);
 }
@@ -495,8 +666,49 @@ void TF_eDoc_Nativo::gerenciarViagem() { indisponivel(QStringLiteral("Gerenciame
 void TF_eDoc_Nativo::gerenciarNFSe(int) { indisponivel(QStringLiteral("Gerenciamento de NFS-e")); }
 data::Query* TF_eDoc_Nativo::selecionarCTe()
 {
-    indisponivel(QStringLiteral("Seleção de CT-e"));
-    return nullptr;
+    U_NORVA::LimpaClausulaIn(kChaveSelecionadas);
+    if (TabSheetCTe->TabVisible())
+        marcados(Q_Cte, "ID_CTE");
+    else
+        marcados(Q_Viagem, "ID_CTE");
+    Q_CTeSelecionado.Close();
+    Q_CTeSelecionado.Open();
+    return &Q_CTeSelecionado;
+}
+
+void TF_eDoc_Nativo::habilitaEdoc_Nfe_Cte(double sequencial_romaneio)
+{
+    Q_Viagem.Close();
+    Q_Viagem.SQL.SetText(Q_ViagemCteNfe.SQL.Text());
+    Q_Viagem.ParamByName(QStringLiteral("sequencial_romaneio")).SetAsFloat(sequencial_romaneio);
+    Q_Viagem.Open();
+    if (!Q_Viagem.IsEmpty()) TabSheetViagem->SetTabVisible(true);
+}
+
+void TF_eDoc_Nativo::vincularViagemRomaneio(double sequencial_romaneio)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("SELECT V.ID_CTE_VIAGEM FROM NORVA_FIS.CTE_VIAGEM V");
+    q.SQL.Add(" WHERE V.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO ORDER BY V.ID_CTE_VIAGEM");
+    q.ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsFloat(sequencial_romaneio);
+    q.Open();
+    if (q.IsEmpty()) return;
+    v_id_viagem_romaneio = q.FieldByName(QStringLiteral("ID_CTE_VIAGEM")).AsFloat();
+    v_sequencial_romaneio_viagem = sequencial_romaneio;
+    habilitaEdoc_Nfe_Cte(sequencial_romaneio);
+}
+
+void TF_eDoc_Nativo::carregarPreferencias()
+{
+    data::Query u(QStringLiteral("Data_Base"));
+    u.SQL.Add("SELECT F.ID_ENTIDADE FROM NORVA_RH.FUNCIONARIO F WHERE UPPER(F.USERNAME) = :USUARIO");
+    u.ParamByName(QStringLiteral("USUARIO")).SetAsString(U_NORVA::RetornaUsuario().trimmed().toUpper());
+    u.Open();
+    Q_UsuarioPreferencias.Close();
+    Q_UsuarioPreferencias.ParamByName(QStringLiteral("id_entidade"))
+        .SetAsFloat(u.IsEmpty() ? 0 : u.FieldByName(QStringLiteral("ID_ENTIDADE")).AsFloat());
+    Q_UsuarioPreferencias.Open();
+    Q_UsuarioPreferencias.Edit();
 }
 
 TNFe TF_eDoc_Nativo::gerenciarNFe(int id_nota_fiscal)
@@ -666,6 +878,8 @@ void TF_eDoc_Nativo::gerenciarRomaneio()
     if (Q_Romaneio.IsEmpty()) return;
     abreParametrosDaEmpresa();
     formaImpressao(600);
+    Q_Romaneio.First();
+    vincularViagemRomaneio(Q_Romaneio.FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).AsFloat());
     ShowModal();
     if (Q_Romaneio.Active() && !Q_Romaneio.IsEmpty()) Q_Romaneio.Edit();
     modosNFe();
@@ -679,15 +893,14 @@ data::Query* TF_eDoc_Nativo::selecionarNFe()
     if (ativa == TabSheetNFe) {
         if (Q_NFe.Active() && !Q_NFe.IsEmpty())
             U_NORVA::InsereClausulaIn(kChaveSelecionadas, Q_NFe.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
-    } else if (ativa == TabSheetOrdemCompra || ativa == TabSheetRomaneio) {
-        data::Query& q = ativa == TabSheetRomaneio ? Q_Romaneio : Q_OrdemCompra;
-        if (q.Active()) {
-            const int volta = q.RecNo();
-            for (q.First(); !q.Eof(); q.Next())
-                if (q.FieldByName(QStringLiteral("SEL")).AsInteger() == 1)
-                    U_NORVA::InsereClausulaIn(kChaveSelecionadas, q.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
-            if (volta > 0) q.SetRecNo(volta);
+    } else if (ativa == TabSheetNFSe) {
+        if (Q_NFSe.Active() && !Q_NFSe.IsEmpty()) {
+            U_NORVA::InsereClausulaIn(kChaveSelecionadas, Q_NFSe.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
+            U_NORVA::InsereClausulaIn(kChaveTitulos,
+                                      Q_NFSe.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat());
         }
+    } else if (ativa == TabSheetOrdemCompra || ativa == TabSheetRomaneio) {
+        marcados(ativa == TabSheetRomaneio ? Q_Romaneio : Q_OrdemCompra, "ID_NOTA_FISCAL");
     }
     Q_NFeSelecionada.Close();
     Q_NFeSelecionada.Open();
@@ -758,14 +971,36 @@ QString TF_eDoc_Nativo::GetNomeDiretorioTemp() { return QDir::tempPath(); }
 void TF_eDoc_Nativo::PageControl1Change(QObject*)
 {
     ui::TabSheet* ativa = PageControl1->ActivePage();
-    if (ativa != TabSheetRomaneio) return;
-    for (QWidget* w : {btnComprovante, btnDocumentos, btnTermoCompromisso, btnPreview, btnExporta, btnInutiliza})
-        w->show();
-    btnEncerra->hide();
-    BtnCertificados->hide();
-    LblDanfeDacte->setText(QStringLiteral("DAMDFE"));
-    abrirParametros();
-    modosNFe();
+    if (ativa == TabSheetViagem) {
+        if (v_sequencial_romaneio_viagem != 0) habilitaEdoc_Nfe_Cte(v_sequencial_romaneio_viagem);
+        if (Q_Viagem.Active() && !Q_Viagem.IsEmpty()) {
+            for (QWidget* w : {btnComprovante, btnTermoCompromisso, btnEncerra, BtnCertificados}) w->hide();
+            for (QWidget* w : {btnDocumentos, btnPreview, btnExporta, btnInutiliza}) w->show();
+            LblDanfeDacte->setText(QStringLiteral("DACTE"));
+            abrirParametros();
+            GroupBoxMotivoContingencia->setVisible(spdCTe_.ModoOperacao() != fiscal::TModoOperacao::moNormal);
+        }
+    } else if (ativa == TabSheetRomaneio) {
+        for (QWidget* w : {btnComprovante, btnDocumentos, btnTermoCompromisso, btnPreview, btnExporta, btnInutiliza})
+            w->show();
+        btnEncerra->hide();
+        BtnCertificados->hide();
+        LblDanfeDacte->setText(QStringLiteral("DAMDFE"));
+        abrirParametros();
+        modosNFe();
+    } else if (ativa == TabSheetMDFe) {
+        Q_MDFe.Close();
+        Q_MDFe.Open();
+        for (QWidget* w : {btnComprovante, btnDocumentos, btnTermoCompromisso, btnPreview, btnInutiliza, BtnCertificados})
+            w->hide();
+        btnEncerra->show();
+        btnExporta->show();
+        LblDanfeDacte->setText(QStringLiteral("DAMDFE"));
+        if (!Q_MDFe.IsEmpty()) {
+            abrirParametros();
+            GroupBoxMotivoContingencia->setVisible(spdMDFe_.ModoOperacao() != fiscal::TModoOperacao::moNormal);
+        }
+    }
 }
 
 void TF_eDoc_Nativo::cmbImpressorasCloseUp(QObject*)
@@ -893,6 +1128,17 @@ void TF_eDoc_Nativo::formaImpressao(int alturaNormal)
     Panel1->show();
     Pnl_Impressao->hide();
     resize(width(), alturaNormal);
+}
+
+// The ticked rows of a list under the selection key; the list keeps its current row.
+void TF_eDoc_Nativo::marcados(data::Query& q, const char* campo)
+{
+    if (!q.Active()) return;
+    const int volta = q.RecNo();
+    for (q.First(); !q.Eof(); q.Next())
+        if (q.FieldByName(QStringLiteral("SEL")).AsInteger() == 1)
+            U_NORVA::InsereClausulaIn(kChaveSelecionadas, q.FieldByName(QString::fromLatin1(campo)).AsFloat());
+    if (volta > 0) q.SetRecNo(volta);
 }
 
 void TF_eDoc_Nativo::selecionar(Selecao s)

@@ -12,6 +12,7 @@
 
 #include "platform/data/DataSource.h"
 #include "platform/data/Query.h"
+#include "platform/data/UpdateSql.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Controls.h"
@@ -75,6 +76,12 @@ public:
     void abrirParametros();
     void remarcarSelecionados(data::DataSet& set);
     static QString GetNomeDiretorioTemp();
+    // The trip tab lists the CT-e of the romaneio's trip; shown when there are any.
+    void habilitaEdoc_Nfe_Cte(double sequencial_romaneio);
+    // Links the romaneio to the trip of its CT-e, which the trip tab then lists.
+    void vincularViagemRomaneio(double sequencial_romaneio);
+    // The user's printing preferences, in edit state (a new row when the user has none).
+    void carregarPreferencias();
 
     // Handlers
     void FormCreate(QObject* Sender) override;
@@ -106,11 +113,18 @@ public:
     data::Query& Q_OrdemCompra = Own<data::Query>(QStringLiteral("Q_OrdemCompra"));
     data::DataSource& DS_OrdemCompra = Own<data::DataSource>(QStringLiteral("DS_OrdemCompra"), &Q_OrdemCompra);
     data::Query& Q_Cte = Own<data::Query>(QStringLiteral("Q_Cte"));
+    data::DataSource& DS_Cte = Own<data::DataSource>(QStringLiteral("DS_Cte"), &Q_Cte);
     data::Query& Q_NFSe = Own<data::Query>(QStringLiteral("Q_NFSe"));
+    data::DataSource& DS_NFSe = Own<data::DataSource>(QStringLiteral("DS_NFSe"), &Q_NFSe);
     data::Query& Q_Viagem = Own<data::Query>(QStringLiteral("Q_Viagem"));
+    data::DataSource& DS_Viagem = Own<data::DataSource>(QStringLiteral("DS_Viagem"), &Q_Viagem);
+    data::Query& Q_ViagemCteNfe = Own<data::Query>(QStringLiteral("Q_ViagemCteNfe"));
     data::Query& Q_MDFe = Own<data::Query>(QStringLiteral("Q_MDFe"));
+    data::DataSource& DS_MDFe = Own<data::DataSource>(QStringLiteral("DS_MDFe"), &Q_MDFe);
     data::Query& Q_NFeSelecionada = Own<data::Query>(QStringLiteral("Q_NFeSelecionada"));
     data::Query& Q_CTeSelecionado = Own<data::Query>(QStringLiteral("Q_CTeSelecionado"));
+    data::Query& Q_UsuarioPreferencias = Own<data::Query>(QStringLiteral("Q_UsuarioPreferencias"));
+    data::UpdateSql& Upd_UsuarioPreferencias = Own<data::UpdateSql>(QStringLiteral("Upd_UsuarioPreferencias"));
 
     // Pages
     ui::PageControl* PageControl1 = nullptr;
@@ -120,6 +134,10 @@ public:
     QGroupBox* GroupCancelamento = nullptr;
     ui::GridTableView* DBTVRomaneio = nullptr;
     ui::GridTableView* DBTVOrdemCompra = nullptr;
+    ui::GridTableView* cxGridDBTCTeAvulso = nullptr;
+    ui::GridTableView* cxGridDBTViagem = nullptr;
+    ui::GridTableView* cxGridDBTVNFSe = nullptr;
+    ui::GridTableView* cxGridDBTVMDFe = nullptr;
     ui::DBGrid* DBTVNotasDestinadas = nullptr;
 
     // Operations bar
@@ -163,10 +181,13 @@ public:
     QString Caminho_Logo, Caminho_RTM;
     bool utilizaSistemaMonitoramento = false, utilizaIntegracaoSafeTrace = false;
     bool V_ValidaSigSifApuracaoFechamentoAbate = false, V_ExistGuiaRecolhimento = false;
+    // The trip and romaneio the trip tab was linked to.
+    double v_id_viagem_romaneio = 0, v_sequencial_romaneio_viagem = 0;
 
 private:
     enum class Selecao { Todos, Nenhum, Inverte };
     void selecionar(Selecao s);
+    void marcados(data::Query& q, const char* campo);
     void indisponivel(const QString& acao);
     void ambiente(const fiscal::TspdComponente& c);
     void modosNFe();

@@ -194,7 +194,9 @@ TEST_F(ManagerForm, TheRomaneioEntryListsItsNotesTicksAtMostFiftyAndForgetsTheRo
         return n;
     };
     dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
-        EXPECT_EQ(visibleTabs(*form), QStringList{"TabSheetRomaneio"});
+        // The romaneio's trip has CT-e, so its tab comes too.
+        EXPECT_EQ(visibleTabs(*form), (QStringList{"TabSheetRomaneio", "TabSheetViagem"}));
+        EXPECT_EQ(form->PageControl1->ActivePage(), form->TabSheetRomaneio);
         EXPECT_TRUE(form->Panel4->isVisibleTo(form));
         EXPECT_TRUE(form->btnExportaRomaneioExcel->isVisibleTo(form));
         EXPECT_EQ(form->height(), 600);
@@ -464,4 +466,183 @@ TEST_F(ListAndManager, EveryPressOfTheButtonMakesOneManagerThatIsFreedOnceItClos
     }
     EXPECT_EQ(live, (std::vector<int>{1, 1}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// ---- the CT-e, trip, MDF-e and NFS-e tabs ----
+
+namespace {
+
+std::vector<double> ids(data::Query& q, const char* campo)
+{
+    std::vector<double> r;
+    for (q.First(); !q.Eof(); q.Next()) r.push_back(q.FieldByName(campo).AsFloat());
+    return r;
+}
+
+}  // namespace
+
+TEST_F(ManagerForm, TheRomaneioEntryLinksTheTripOfItsCteAndTheSelectionTakesTheTickedTripCte)
+{
+    // On the trip besides the seeded two: one of another issuer and one still open.
+    exec("INSERT INTO NORVA_FIS.CTE (ID_CTE, CODIGO_EMPRESA, ID_CTE_VIAGEM, ESPECIE, SERIE, NUMERO_DOCUMENTO, SITUACAO, "
+         "FORMA_EMISSAO, FECHADO, DOCUMENTO_MANUAL, CPF_CNPJ_EMITENTE) VALUES (20, 1, 1, 'CTE', '1', 120, 'D', 1, 1, 0, "
+         "'00.000.000/0001-00')");
+    exec("INSERT INTO NORVA_FIS.CTE (ID_CTE, CODIGO_EMPRESA, ID_CTE_VIAGEM, ESPECIE, SERIE, NUMERO_DOCUMENTO, SITUACAO, "
+         "FORMA_EMISSAO, FECHADO, DOCUMENTO_MANUAL, CPF_CNPJ_EMITENTE) SELECT 21, 1, 1, 'CTE', '1', 121, 'D', 1, 0, 0, CPF_CNPJ "
+         "FROM NORVA_FIS.CTE_VIAGEM WHERE ID_CTE_VIAGEM = 1");
+    U_NORVA::InsereClausulaIn(14, 1.0);
+    create();
+    bool shown = false;
+    dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
+        shown = true;
+        EXPECT_TRUE(form->TabSheetViagem->TabVisible());
+        EXPECT_EQ(form->v_id_viagem_romaneio, 1);
+        EXPECT_EQ(form->v_sequencial_romaneio_viagem, 1);
+        // CT-e 1 is on the trip through its order and directly: listed once.
+        EXPECT_EQ(ids(form->Q_Viagem, "ID_CTE"), (std::vector<double>{1, 2}));
+        form->Q_Viagem.First();
+        EXPECT_EQ(form->Q_Viagem.FieldByName("SEL").AsInteger(), 1);   // typed
+        form->Q_Viagem.Next();
+        EXPECT_EQ(form->Q_Viagem.FieldByName("SEL").AsInteger(), 0);   // authorised
+        EXPECT_EQ(form->Q_Viagem.FieldByName("VALOR_PRESTACAO_SERVICO_TOTAL").DisplayText(), "1.200,00");
+
+        form->PageControl1->SetActivePage(form->TabSheetViagem);
+        EXPECT_EQ(form->LblDanfeDacte->text(), "DACTE");
+        EXPECT_FALSE(form->btnEncerra->isVisibleTo(form));
+        EXPECT_FALSE(form->btnComprovante->isVisibleTo(form));
+        EXPECT_FALSE(form->btnTermoCompromisso->isVisibleTo(form));
+        EXPECT_TRUE(form->btnDocumentos->isVisibleTo(form));
+        EXPECT_TRUE(form->btnInutiliza->isVisibleTo(form));
+
+        form->Q_Viagem.Last();
+        form->Q_Viagem.Edit();
+        form->Q_Viagem.FieldByName("SEL").SetAsInteger(1);
+        form->Q_Viagem.Post();
+        U_NORVA::InsereClausulaIn(1, 99.0);   // an earlier selection is forgotten
+        data::Query* sel = form->selecionarCTe();
+        ASSERT_EQ(sel, &form->Q_CTeSelecionado);
+        EXPECT_EQ(clausulaIn(1), (std::vector<double>{1, 2}));
+        EXPECT_EQ(ids(*sel, "ID_CTE"), (std::vector<double>{1, 2}));
+        EXPECT_EQ(form->Q_Viagem.FieldByName("ID_CTE").AsFloat(), 2);   // the list keeps its row
+    });
+    form->gerenciarRomaneio();
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(ManagerForm, TheCteTabListsTheClosedCteHandedOverAndTheSelectionWritesTheTickedOnes)
+{
+    for (double id : {5.0, 4.0, 3.0, 1.0}) U_NORVA::InsereClausulaIn(15, id);
+    create();
+    form->TabSheetCTe->SetTabVisible(true);
+    form->Q_Cte.Open();
+    // The open CT-e 5 is left out; ordered by number.
+    EXPECT_EQ(ids(form->Q_Cte, "ID_CTE"), (std::vector<double>{1, 3, 4}));
+    struct Caso {
+        double id;
+        int sel;
+    };
+    for (const Caso& c : {Caso{1, 1}, Caso{3, 1}, Caso{4, 0}}) {   // typed, processing, manual
+        ASSERT_TRUE(form->Q_Cte.Locate("ID_CTE", {data::Value(c.id)}));
+        EXPECT_EQ(form->Q_Cte.FieldByName("SEL").AsInteger(), c.sel) << c.id;
+    }
+    EXPECT_EQ(form->Q_Cte.FieldByName("TIPO").AsString(), "Normal");
+    EXPECT_EQ(form->Q_Cte.FieldByName("VALOR_TOTAL_CARGA").DisplayText(), "1.980,00");
+
+    data::Query* sel = form->selecionarCTe();
+    EXPECT_EQ(clausulaIn(1), (std::vector<double>{1, 3}));
+    EXPECT_EQ(ids(*sel, "ID_CTE"), (std::vector<double>{1, 3}));
+    ASSERT_TRUE(form->Q_Cte.Locate("ID_CTE", {data::Value(1.0)}));
+    form->Q_Cte.Edit();
+    form->Q_Cte.FieldByName("SEL").SetAsInteger(0);
+    form->Q_Cte.Post();
+    form->selecionarCTe();
+    EXPECT_EQ(clausulaIn(1), (std::vector<double>{3}));
+    // Nothing ticked: nothing selected.
+    form->Q_Cte.Locate("ID_CTE", {data::Value(3.0)});
+    form->Q_Cte.Edit();
+    form->Q_Cte.FieldByName("SEL").SetAsInteger(0);
+    form->Q_Cte.Post();
+    EXPECT_TRUE(form->selecionarCTe()->IsEmpty());
+}
+
+TEST_F(ManagerForm, TheMdfeTabReopensItsManifestsAndShowsTheClosingButton)
+{
+    U_NORVA::InsereClausulaIn(16, 1.0);
+    create();
+    form->TabSheetNFe->SetTabVisible(true);
+    form->TabSheetMDFe->SetTabVisible(true);
+    form->PageControl1->SetActivePage(form->TabSheetNFe);
+    EXPECT_FALSE(form->Q_MDFe.Active());
+    form->PageControl1->SetActivePage(form->TabSheetMDFe);
+    ASSERT_TRUE(form->Q_MDFe.Active());
+    EXPECT_EQ(ids(form->Q_MDFe, "ID_MDFE"), std::vector<double>{1});
+    EXPECT_EQ(form->Q_MDFe.FieldByName("TOTAL_QUANTIDADE_DOC").AsInteger(), 5);
+    EXPECT_EQ(form->Q_MDFe.FieldByName("TOTAL_VALOR_MERCADORIA_TRANSP").DisplayText(), "41.010,00");
+    EXPECT_EQ(form->LblDanfeDacte->text(), "DAMDFE");
+    EXPECT_TRUE(form->btnEncerra->isVisibleTo(form));
+    EXPECT_TRUE(form->btnExporta->isVisibleTo(form));
+    for (QWidget* w : {static_cast<QWidget*>(form->btnPreview), static_cast<QWidget*>(form->btnInutiliza),
+                       static_cast<QWidget*>(form->BtnCertificados), static_cast<QWidget*>(form->btnDocumentos)})
+        EXPECT_FALSE(w->isVisibleTo(form)) << w->objectName().toStdString();
+    // The company's parameters of the manifests are open.
+    EXPECT_EQ(form->Q_Parametros.FieldByName("CODIGO_EMPRESA").AsInteger(), 1);
+}
+
+TEST_F(ManagerForm, TheNfseSelectionWritesTheCurrentNoteAndItsReceivable)
+{
+    const int a = nfe("D"), b = nfe("A");
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SEQUENCIAL_TITULO_RECEBER = ID_NOTA_FISCAL + 5000 WHERE ID_NOTA_FISCAL IN (:1, :2)",
+         {a, b});
+    U_NORVA::InsereClausulaIn(30, double(a));
+    U_NORVA::InsereClausulaIn(30, double(b));
+    create();
+    form->TabSheetNFSe->SetTabVisible(true);
+    form->PageControl1->SetActivePage(form->TabSheetNFSe);
+    form->Q_NFSe.ParamByName("id_nota_fiscal").SetAsInteger(30);
+    form->Q_NFSe.Open();
+    ASSERT_EQ(form->Q_NFSe.RecordCount(), 2);
+    ASSERT_TRUE(form->Q_NFSe.Locate("ID_NOTA_FISCAL", {data::Value(double(b))}));
+    EXPECT_EQ(form->Q_NFSe.FieldByName("SEL").AsInteger(), 0);   // authorised
+    data::Query* sel = form->selecionarNFe();
+    EXPECT_EQ(clausulaIn(1), std::vector<double>{double(b)});
+    EXPECT_EQ(clausulaIn(10), std::vector<double>{double(b) + 5000});
+    EXPECT_EQ(ids(*sel, "ID_NOTA_FISCAL"), std::vector<double>{double(b)});
+}
+
+TEST_F(ManagerForm, ShowingLoadsTheUsersPreferencesAndAPostIsWritten)
+{
+    const double entidade = number("SELECT ID_ENTIDADE FROM NORVA_RH.FUNCIONARIO WHERE USERNAME = 'NORVA$ADMIN'");
+    ASSERT_GT(entidade, 0);
+    const int id = nfe("A");
+    create();
+    int shows = 0;
+    dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
+        ++shows;
+        data::Query& p = form->Q_UsuarioPreferencias;
+        if (shows == 1) {
+            // No row yet: a new one of this user, numbered by the sequence.
+            EXPECT_EQ(p.State(), data::DataSetState::Insert);
+            EXPECT_EQ(p.FieldByName("ID_ENTIDADE").AsFloat(), entidade);
+            EXPECT_GT(p.FieldByName("ID_USUARIO_PREFERENCIAS").AsFloat(), 0);
+            p.FieldByName("IMPRESSORA").SetAsString("Laser do faturamento");
+            p.FieldByName("UTILIZA_IMPRESSAO_EDOC").SetAsInteger(1);
+            p.Post();
+        } else {
+            EXPECT_EQ(p.State(), data::DataSetState::Edit);
+            EXPECT_EQ(p.FieldByName("IMPRESSORA").AsString(), "Laser do faturamento");
+            p.FieldByName("IMPRESSORA").SetAsString("Térmica");
+            p.Post();
+        }
+    });
+    form->gerenciarNFe(id);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.USUARIO_PREFERENCIAS WHERE ID_ENTIDADE = :1 AND IMPRESSORA = "
+                     "'Laser do faturamento' AND UTILIZA_IMPRESSAO_EDOC = 1",
+                     {data::Value(entidade)}),
+              1);
+    form->gerenciarNFe(id);
+    EXPECT_EQ(shows, 2);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.USUARIO_PREFERENCIAS"), 1);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.USUARIO_PREFERENCIAS WHERE IMPRESSORA = 'Térmica'"), 1);
 }
