@@ -845,6 +845,7 @@ void TF_eDoc_Nativo::gerenciarOrdemCompra(int id_ordem_compra)
     }
     abrirParametros();
     modosNFe();
+    V_ValidaSigSifApuracaoFechamentoAbate = apuracaoAbateFechada(id_ordem_compra);
     V_ExistGuiaRecolhimento =
         existeGuiaRecolhimento(id_ordem_compra, Q_OrdemCompra.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
     ShowModal();
@@ -1181,6 +1182,24 @@ bool TF_eDoc_Nativo::existeGuiaRecolhimento(double idOrdemCompra, double codigoE
     q.Open();
     return !q.IsEmpty() && q.FieldByName(QStringLiteral("INFORMAR")).AsInteger() == 1 &&
            q.FieldByName(QStringLiteral("GUIAS")).AsInteger() >= 1;
+}
+
+bool TF_eDoc_Nativo::apuracaoAbateFechada(double idOrdemCompra)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("SELECT COUNT(*) QTDE");
+    q.SQL.Add("  FROM NORVA_PEC.ACERTO A");
+    q.SQL.Add("  JOIN NORVA_PEC.ACERTO_LOTE AL ON AL.ID_ACERTO = A.ID_ACERTO");
+    q.SQL.Add("  JOIN NORVA_PEC.LOTE_ABATE LA ON LA.ID_LOTE_ABATE = AL.ID_LOTE_ABATE");
+    q.SQL.Add("  JOIN NORVA_PCP.SIGSIF_APURACAO_ABATE_LOTE SL ON SL.ID_LOTE_ABATE = LA.ID_LOTE_ABATE");
+    q.SQL.Add("  JOIN NORVA_PCP.SIGSIF_APURACAO_ABATE S ON S.ID_SIGSIF_APURACAO_ABATE = SL.ID_SIGSIF_APURACAO_ABATE");
+    q.SQL.Add(" WHERE A.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO");
+    q.SQL.Add("   AND TRUNC(S.DATA_ABATE) = TRUNC(LA.DATA_ABATE)");
+    q.SQL.Add("   AND S.FECHAMENTO_DATA IS NOT NULL");
+    q.SQL.Add("   AND NVL(S.SITUACAO, ' ') <> 'A'");
+    q.ParamByName(QStringLiteral("ID_ORDEM_COMPRA_GADO")).SetAsFloat(idOrdemCompra);
+    q.Open();
+    return q.FieldByName(QStringLiteral("QTDE")).AsInteger() > 0;
 }
 
 QString TF_eDoc_Nativo::arquivoEdoc() { return QDir(GetNomeDiretorioTemp()).filePath(QStringLiteral("eDOC.ini")); }

@@ -197,6 +197,8 @@ private:
     static QString arquivoEdoc();
     // The order's ICMS collection guides are required by its company and at least one is there.
     static bool existeGuiaRecolhimento(double idOrdemCompra, double codigoEmpresa);
+    // A slaughter batch of the order's settlement is in a closed SIGSIF tally of its day.
+    static bool apuracaoAbateFechada(double idOrdemCompra);
 
     fiscal::TspdNFe spdNFe_;
     fiscal::TspdCTe spdCTe_;

@@ -646,3 +646,46 @@ TEST_F(ManagerForm, ShowingLoadsTheUsersPreferencesAndAPostIsWritten)
     EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.USUARIO_PREFERENCIAS"), 1);
     EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.USUARIO_PREFERENCIAS WHERE IMPRESSORA = 'Térmica'"), 1);
 }
+
+TEST_F(ManagerForm, APurchaseOrderWhoseSlaughterTallyIsClosedIsMarkedWhileItIsShown)
+{
+    const int id = nfe("A");
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET ID_ORDEM_COMPRA_GADO = 31 WHERE ID_NOTA_FISCAL = :1", {id});
+    exec("INSERT INTO NORVA_PEC.ACERTO (ID_ACERTO, ID_ORDEM_COMPRA_GADO) VALUES (9, 31)");
+    exec("INSERT INTO NORVA_PEC.ACERTO (ID_ACERTO, ID_ORDEM_COMPRA_GADO) VALUES (10, 32)");
+    exec("INSERT INTO NORVA_PEC.LOTE_ABATE (ID_LOTE_ABATE, DATA_ABATE) VALUES (50, TO_DATE('10/03/2026', 'dd/mm/yyyy'))");
+    exec("INSERT INTO NORVA_PEC.LOTE_ABATE (ID_LOTE_ABATE, DATA_ABATE) VALUES (51, TO_DATE('10/03/2026', 'dd/mm/yyyy'))");
+    exec("INSERT INTO NORVA_PEC.ACERTO_LOTE (ID_ACERTO, ID_LOTE_ABATE) VALUES (9, 50)");
+    exec("INSERT INTO NORVA_PEC.ACERTO_LOTE (ID_ACERTO, ID_LOTE_ABATE) VALUES (10, 51)");   // another order's batch
+    struct Caso {
+        const char* quando;
+        const char* data;
+        const char* fechamento;   // null: not closed
+        const char* situacao;
+        int lote;
+        bool bloqueia;
+    };
+    const Caso casos[] = {
+        {"closed tally of the day", "10/03/2026", "11/03/2026", "F", 50, true},
+        {"tally not closed", "10/03/2026", nullptr, "F", 50, false},
+        {"tally reopened", "10/03/2026", "11/03/2026", "A", 50, false},
+        {"tally of another day", "09/03/2026", "11/03/2026", "F", 50, false},
+        {"another order's batch", "10/03/2026", "11/03/2026", "F", 51, false},
+    };
+    create();
+    bool visto = false;
+    dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) { visto = form->V_ValidaSigSifApuracaoFechamentoAbate; });
+    for (const Caso& c : casos) {
+        exec("DELETE FROM NORVA_PCP.SIGSIF_APURACAO_ABATE_LOTE");
+        exec("DELETE FROM NORVA_PCP.SIGSIF_APURACAO_ABATE");
+        exec("INSERT INTO NORVA_PCP.SIGSIF_APURACAO_ABATE (ID_SIGSIF_APURACAO_ABATE, DATA_ABATE, FECHAMENTO_DATA, SITUACAO) "
+             "VALUES (1, TO_DATE(:1, 'dd/mm/yyyy'), TO_DATE(:2, 'dd/mm/yyyy'), :3)",
+             {data::Value(c.data), c.fechamento ? data::Value(c.fechamento) : data::Value(), data::Value(c.situacao)});
+        exec("INSERT INTO NORVA_PCP.SIGSIF_APURACAO_ABATE_LOTE (ID_SIGSIF_APURACAO_ABATE, ID_LOTE_ABATE) VALUES (1, :1)",
+             {data::Value(c.lote)});
+        visto = !c.bloqueia;
+        form->gerenciarOrdemCompra(31);
+        EXPECT_EQ(visto, c.bloqueia) << c.quando;
+        EXPECT_FALSE(form->V_ValidaSigSifApuracaoFechamentoAbate) << c.quando;   // cleared on return
+    }
+}
