@@ -1145,7 +1145,11 @@ void TF_eDoc_Nativo::marcados(data::Query& q, const char* campo)
 void TF_eDoc_Nativo::selecionar(Selecao s)
 {
     ui::TabSheet* ativa = PageControl1->ActivePage();
-    data::Query* q = ativa == TabSheetRomaneio ? &Q_Romaneio : ativa == TabSheetOrdemCompra ? &Q_OrdemCompra : nullptr;
+    data::Query* q = ativa == TabSheetRomaneio      ? &Q_Romaneio
+                     : ativa == TabSheetOrdemCompra ? &Q_OrdemCompra
+                     : ativa == TabSheetViagem      ? &Q_Viagem
+                     : ativa == TabSheetCTe         ? &Q_Cte
+                                                    : nullptr;
     if (!q || !q->Active()) return;
     if (s != Selecao::Inverte) {
         q->Close();

@@ -557,12 +557,17 @@ TEST_F(ManagerForm, TheCteTabListsTheClosedCteHandedOverAndTheSelectionWritesThe
     form->Q_Cte.Post();
     form->selecionarCTe();
     EXPECT_EQ(clausulaIn(1), (std::vector<double>{3}));
-    // Nothing ticked: nothing selected.
-    form->Q_Cte.Locate("ID_CTE", {data::Value(3.0)});
-    form->Q_Cte.Edit();
-    form->Q_Cte.FieldByName("SEL").SetAsInteger(0);
-    form->Q_Cte.Post();
+    // The selection bar on the CT-e tab: inverting, none, all.
+    form->PageControl1->SetActivePage(form->TabSheetCTe);
+    form->b_InverterSelecao->Click();
+    form->selecionarCTe();
+    EXPECT_EQ(clausulaIn(1), (std::vector<double>{1, 4}));
+    form->b_DesmarcarTodos->Click();
     EXPECT_TRUE(form->selecionarCTe()->IsEmpty());
+    form->b_SelecionarTodos->Click();
+    form->selecionarCTe();
+    EXPECT_EQ(clausulaIn(1), (std::vector<double>{1, 3, 4}));
+    EXPECT_TRUE(dialogs.Texts().isEmpty());   // the 50-row question is the romaneio's only
 }
 
 TEST_F(ManagerForm, TheMdfeTabReopensItsManifestsAndShowsTheClosingButton)
