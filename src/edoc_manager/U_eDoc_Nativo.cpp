@@ -116,6 +116,7 @@ const char* const kCteDaViagem =
     "SELECT VP.ID_CTE FROM NORVA_FIS.CTE_VIAGEM_PEDIDO VP WHERE VP.ID_CTE_VIAGEM = V.ID_CTE_VIAGEM)) "
     " WHERE C.FECHADO = 1 AND C.CPF_CNPJ_EMITENTE = V.CPF_CNPJ ";
 
+// Set once the query is open: the bound controls are told again, as they read it on opening.
 void formatoValores(data::Query& q, std::initializer_list<const char*> campos, const char* formato)
 {
     for (const char* c : campos)
@@ -129,12 +130,7 @@ void emMemoria(data::Query& q)
     q.CachedUpdates = true;
 }
 
-// Set once the query is open: the bound controls are told again, as they read it on opening.
-void displayValorTotal(data::Query& q)
-{
-    if (data::Field* f = q.FindField(QStringLiteral("VALOR_TOTAL"))) f->DisplayFormat = QStringLiteral("#,0.00");
-    q.notify([](data::DataLink& l) { l.dataSetChanged(); });
-}
+void displayValorTotal(data::Query& q) { formatoValores(q, {"VALOR_TOTAL"}, "#,0.00"); }
 
 }  // namespace
 
