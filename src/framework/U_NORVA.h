@@ -54,8 +54,9 @@ extern bool HabilitaLogAuditoria;
 //   TableList   tables with optional aliases: "NORVA_FIS.PAIS, NORVA_FIS.EMPRESA E"
 //   SelectList  columns and expressions of a select list: "nvl(devolucao,0)", "a.x, b.y"
 //   Condition   a condition over columns, literals and bound :parameters
-// No fragment may hold a statement separator, a comment, a subquery or a keyword that
-// starts another clause or statement; parentheses must balance.
+// No fragment may hold a statement separator, a comment, a subquery, VALUES, "IN table",
+// a call of anything but a function known to read, or a keyword that starts another
+// clause or statement; parentheses must balance.
 enum class SqlFragment { Name, TableList, SelectList, Condition };
 QString checkedSql(const QString& text, SqlFragment kind);
 
