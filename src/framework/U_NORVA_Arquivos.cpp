@@ -279,12 +279,15 @@ QString JuntaArquivosPDF(const QStringList& Arquivos, const QString& Nome)
         for (const QString& file : Arquivos) {
             auto source = std::make_unique<QPDF>();
             source->setSuppressWarnings(true);
-            source->processFile(QFile::encodeName(file).constData());
+            const QByteArray name = QFile::encodeName(file);
+            source->processFile(name.constData());
             for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*source).getAllPages())
                 pages.addPage(page, false);
             sources.push_back(std::move(source));
         }
-        QPDFWriter writer(merged, QFile::encodeName(partial).constData());
+        // The writer keeps the name it is given until it is done, so it must outlive it.
+        const QByteArray partialName = QFile::encodeName(partial);
+        QPDFWriter writer(merged, partialName.constData());
         writer.write();
     } catch (const std::exception& e) {
         QFile::remove(partial);
