@@ -255,9 +255,11 @@ QString TDataModule_Library::secret(const char* envName, const char* key) const
     if (!QFileInfo::exists(file)) return {};
     QSettings s(file, QSettings::IniFormat);
     const QString value = s.value(QStringLiteral("Database/") + key).toString();
-    // A password is taken from a file only while no one else can read that file.
-    if (!value.isEmpty() && (QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
-        throw DataError(QString("O arquivo de configuração \"%1\" pode ser lido por outros usuários; "
+    // A password is taken from a file only while no one else can read or change that file.
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                                | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (!value.isEmpty() && (QFile::permissions(file) & others))
+        throw DataError(QString("O arquivo de configuração \"%1\" pode ser lido ou alterado por outros usuários; "
                                 "as senhas não são lidas dele.").arg(file));
     return value;
 }
