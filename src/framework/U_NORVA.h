@@ -89,7 +89,7 @@ std::unique_ptr<platform::data::Params> BuscaRegistro(const QString& Tabela, con
 platform::data::Query& AbreConsulta(std::unique_ptr<platform::data::Query>& Query, const QString& SQL);
 // A column of the one-row NORVA.CONFIG_NORVA; null when the table has no row.
 QVariant RetornaConfiguracao(const QString& Coluna);
-// The company the database session works for.
+// The company the database session works for; null while it has none.
 QVariant RetornaEmpresa();
 // The next value of a sequence; a failure of any kind raises "Sequence <name> não existe!".
 double ProximoValorSequencia(const QString& Sequencia);

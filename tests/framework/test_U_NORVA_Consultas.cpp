@@ -132,6 +132,7 @@ TEST_F(Consultas, RetornaConfiguracaoReadsTheOneRow)
 
 TEST_F(Consultas, RetornaEmpresaIsTheSessionsCompany)
 {
+    EXPECT_TRUE(RetornaEmpresa().isNull());   // no company set yet
     exec("BEGIN NORVA.PKG_NORVA.SET_EMPRESA(7); END;");
     EXPECT_EQ(RetornaEmpresa(), QVariant(7));
 }
