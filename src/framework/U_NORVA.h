@@ -193,7 +193,9 @@ bool ImprimeArquivo(const QString& Arquivo);
 
 // No elevated runs here: always false.
 bool ExecutaComoAdministrador(const QString& Programa, const QString& Parametros);
-// No COM servers here: nothing is registered; with Avisa the user is told so.
+// A file that cannot be loaded ends silently. No COM servers are registered here: a
+// library that is one gets the error box; any other needs nothing and, with Avisa, the
+// user is told it is registered.
 void RegistraDLL(const QString& Programa, const QString& DLL, bool Registrar, bool Avisa);
 // The PDF merge is built in: nothing to install; with Avisa the user is told so.
 void InstalaComponentesPDF(bool Avisa);

@@ -7,7 +7,6 @@
 // tell the user) and never pretend to have done it.
 
 #include "framework/U_NORVA.h"
-#include "framework/U_NORVA.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Errors.h"
@@ -328,10 +327,20 @@ bool ExecutaComoAdministrador(const QString& Programa, const QString& Parametros
 
 void RegistraDLL(const QString& Programa, const QString& DLL, bool Registrar, bool Avisa)
 {
-    if (Avisa)
-        ui::MessageDlg(QStringLiteral("Atenção não foi possível registrar a DLL %1").arg(DLL) + QLatin1Char('\n')
+    QLibrary library(DLL);
+    // A file that cannot be loaded is no server to register: nothing happens.
+    if (!library.load())
+        return;
+    const bool server = library.resolve("DllRegisterServer") != nullptr;
+    library.unload();
+    if (server) {
+        ui::MessageDlg(QStringLiteral("Atenção não foi possível registrar a DLL %1").arg(DLL) + QLatin1Char('\r')
                            + QStringLiteral("Este sistema não registra servidores COM."),
                        ui::MsgDlgType::Error, ui::mbOK);
+        return;
+    }
+    if (Avisa)
+        ui::MessageDlg(QStringLiteral("DLL %1 registrada com sucesso!").arg(DLL), ui::MsgDlgType::Information, ui::mbOK);
 }
 
 void InstalaComponentesPDF(bool Avisa)
