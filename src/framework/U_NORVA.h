@@ -156,14 +156,17 @@ QString TraduzMensagemErro(const QString& Mensagem);
 
 // Enables or disables the controls inside a container, recursively: plain and data edits
 // become read-only (and stay enabled); memos, buttons, check boxes, radio groups, date
-// edits, lookup combos and grid views become disabled.
+// edits, lookup combos and grid views become disabled. The grid library's calculator and
+// memo editors are left alone.
 void HabilitaControles(QWidget* Container, bool Habilita);
 // Unlocks (1) or locks (0) the data controls inside a container, recursively; a container
-// with a single control is not entered.
+// with a single control is not entered. A data-bound radio group becomes read-only, not
+// disabled; the grid library's memo is left alone.
 void LiberaEdicaoControles(QWidget* Container, int Libera);
 // Unlocks (editable, white, in the tab order) or locks (read-only, grey, out of the tab
-// order; memos stay in it) one edit control. Only the edit classes themselves are
-// handled: a class derived from one of them is left alone.
+// order; memos stay in it) one edit control; the grid library's memo keeps its enabled
+// state and tab stop. Only the edit classes themselves are handled: a class derived from
+// one of them is left alone.
 void LiberaEdicaoControle(QWidget* Controle, bool Libera);
 void LiberaEdicaoCampo(QWidget* Controle, bool Libera);
 // Shows every tab page on the way to the control and focuses it.
