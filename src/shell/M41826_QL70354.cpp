@@ -59,8 +59,8 @@ struct StartUp {
             F_PesquisaGlobal2 = ui::CreateForm<TF_PesquisaGlobal2>(&app);
             F_PesquisaGlobal5 = ui::CreateForm<TF_PesquisaGlobal5>(&app);
             F_Erro = ui::CreateForm<TF_Erro>(&app);
+            // Its creation handler loads the localiser file.
             DataModule_Library = new TDataModule_Library(&app);
-            DataModule_Library->DataModuleCreate();
             invoices::InstalaNotasEntradaDetalhe();
             data::formatSettings().shortDateFormat = "dd/mm/yyyy";
         } catch (...) {

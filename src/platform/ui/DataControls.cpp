@@ -3,6 +3,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Errors.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Localizer.h"
 
 #include <QKeyEvent>
 
@@ -620,6 +621,7 @@ void DBText::load()
 
 DBDateEdit::DBDateEdit(QWidget* parent, const QString& name) : DBEdit(parent, name)
 {
+    localizeEditMenu(this);
     SetEditMask(QStringLiteral("!99/99/9999;1;_"));
     load();
 }
@@ -750,6 +752,7 @@ private:
 
 DBCalcEdit::DBCalcEdit(QWidget* parent, const QString& name) : DBEdit(parent, name)
 {
+    localizeEditMenu(this);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
@@ -770,5 +773,9 @@ void DBCalcEdit::writeText(data::Field& f)
     else
         f.SetAsFloat(Evaluate(text()));
 }
+
+// ---- CxDBMemo ----
+
+CxDBMemo::CxDBMemo(QWidget* parent, const QString& name) : DBMemo(parent, name) { localizeEditMenu(this); }
 
 }  // namespace platform::ui

@@ -257,7 +257,7 @@ protected:
 class CxDBMemo : public DBMemo {
     Q_OBJECT
 public:
-    explicit CxDBMemo(QWidget* parent = nullptr, const QString& name = {}) : DBMemo(parent, name) {}
+    explicit CxDBMemo(QWidget* parent = nullptr, const QString& name = {});
 };
 
 }  // namespace platform::ui
