@@ -131,14 +131,20 @@ void GridTableView::showNoData()
     if (empty)
         noData_->setText(GridLocalizer::Translate(QLatin1String(gridtexts::NoDataInfoText),
                                                   QStringLiteral("<No data to display>")));
-    noData_->setGeometry(table_->viewport()->rect());
+    placeNoData();
     noData_->setVisible(empty);
+}
+
+// One line at the top of the rows, as wide as they are.
+void GridTableView::placeNoData()
+{
+    noData_->setGeometry(0, 0, table_->viewport()->width(), noData_->sizeHint().height());
 }
 
 bool GridTableView::eventFilter(QObject* o, QEvent* e)
 {
     if (o == table_->viewport() && e->type() == QEvent::Resize)
-        noData_->setGeometry(table_->viewport()->rect());
+        placeNoData();
     return QWidget::eventFilter(o, e);
 }
 

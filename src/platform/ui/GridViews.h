@@ -79,6 +79,7 @@ private:
     void computeSummaries();
 
     void showNoData();
+    void placeNoData();
 
     Footer* footer_;
     QLabel* noData_;
