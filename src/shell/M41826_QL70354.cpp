@@ -65,8 +65,8 @@ struct StartUp {
             // Stays with the application object: LibExit leaves it alone.
             F_PesquisaGlobal5Report = ui::CreateForm<TF_PesquisaGlobal5Report>(&app);
             F_Erro = ui::CreateForm<TF_Erro>(&app);
+            // Its creation handler loads the localiser file.
             DataModule_Library = new TDataModule_Library(&app);
-            DataModule_Library->DataModuleCreate();
             invoices::InstalaNotasEntradaDetalhe();
             edoc_manager::InstalaGerenciadorNativo();
             data::formatSettings().shortDateFormat = "dd/mm/yyyy";
