@@ -256,7 +256,9 @@ public:
     platform::ui::PopupMenu* PopupMenu4 = nullptr;
     platform::ui::MenuItem* Modificar2 = nullptr;
     platform::ui::PopupMenu* PopupMenu9 = nullptr;
+    platform::ui::MenuItem* Adicionar1 = nullptr;
     platform::ui::MenuItem* Modificar1 = nullptr;
+    platform::ui::MenuItem* Excluir1 = nullptr;
     platform::ui::PopupMenu* PopupMenu7 = nullptr;
     platform::ui::MenuItem* Adiciona5 = nullptr;
     platform::ui::MenuItem* Modifica5 = nullptr;
@@ -268,9 +270,6 @@ public:
     platform::ui::MenuItem* MenuItem7 = nullptr;
     platform::ui::MenuItem* MenuItem8 = nullptr;
     platform::ui::PopupMenu* PopupMenu6 = nullptr;
-    platform::ui::PopupMenu* PopupMenuItens = nullptr;
-    platform::ui::MenuItem* Adicionar1 = nullptr;
-    platform::ui::MenuItem* Excluir1 = nullptr;
 
     // Created with the form; the divergence dialog's unit keeps no form variable of its own.
     TF_Consulta_Divergencia_Detalhe* F_Consulta_Divergencia_Detalhe = nullptr;
@@ -336,9 +335,10 @@ public:
     // The save, with the note's update run after its header is written.
     void Grava() override;
 
-    // The tax lines' enabling belongs to the tax-line tab; until it is built this keeps the
-    // change action off for an empty grid.
+    // Switches the tax-line menu's hidden add and delete entries by the invoice's kind, the
+    // material-item tab and the current line's origin.
     void HabilitaDesabilitaTributacao();
+    void ds_grid_tributacaoDataChange(platform::data::DataSource& Sender, platform::data::Field* Field);
 
     // ---- items and item taxes ----
     platform::ui::MenuItem* Adiciona4 = nullptr;

@@ -384,6 +384,21 @@ double TF_NotasEntradaDetalheItem::RedondaValores(double Vr, unsigned char Casas
     return r / escala;
 }
 
+// ---- look-ups --------------------------------------------------------------------------------
+
+double TF_NotasEntradaDetalheItem::RetornaSequencialProduto(double CodigoMaterial)
+{
+    data::Query q;
+    q.SQL.Add(QStringLiteral(" SELECT PR.SEQUENCIAL_PRODUTO                 "));
+    q.SQL.Add(QStringLiteral("   FROM NORVA_VEN.PRODUTO PR                 "));
+    q.SQL.Add(QStringLiteral("  WHERE PR.CODIGO_MATERIAL = :CODIGO_MATERIAL "));
+    q.ParamByName(QStringLiteral("CODIGO_MATERIAL")).SetAsFloat(CodigoMaterial);
+    q.Open();
+    if (q.IsEmpty()) return 0;
+    const data::Field& f = q.FieldByName(QStringLiteral("SEQUENCIAL_PRODUTO"));
+    return f.IsNull() ? 0 : f.AsFloat();
+}
+
 // ---- values ---------------------------------------------------------------------------------
 
 void TF_NotasEntradaDetalheItem::Valor_Total_Item(QObject*)

@@ -192,6 +192,7 @@ public:
     void DBLookupComboBox1Exit(QObject* Sender);
     void DBLookupComboBox2Exit(QObject* Sender);
     void PageControl1Change(QObject* Sender);
+    void Q_TotalLoteAfterOpen(platform::data::DataSet& DataSet);
     // the tax tabs
     void DBEdit12Enter(QObject* Sender);
     void DBEdit14Enter(QObject* Sender);

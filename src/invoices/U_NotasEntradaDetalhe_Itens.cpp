@@ -437,8 +437,7 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(data::DataSet& ds)
     // 8
     if (item && str(ds, "UTILIZA_LOTE_VALIDADE") == QLatin1String("S") && ds.State() == data::DataSetState::Edit) {
         item->Q_TotalLote.Close();
-        if (item->Q_TotalLote.GetParams().FindParam(QStringLiteral("SEQUENCIAL_ITEM_ENTRADA")))
-            item->Q_TotalLote.ParamByName(QStringLiteral("SEQUENCIAL_ITEM_ENTRADA")).SetAsFloat(num(ds, "SEQUENCIAL_ITEM_ENTRADA"));
+        item->Q_TotalLote.ParamByName(QStringLiteral("SEQUENCIAL_ITEM_ENTRADA")).SetAsFloat(num(ds, "SEQUENCIAL_ITEM_ENTRADA"));
         item->Q_TotalLote.Open();
         if (num(ds, "QUANTIDADE_UND") != num(item->Q_TotalLote, "QUANTIDADE"))
             recusaItem(QStringLiteral("Quantidade da Nota divergente da Quantidade do Lote!"));
