@@ -68,6 +68,9 @@ public:
         exec("UPDATE NORVA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS SET OPERACAO = 'E' WHERE CODIGO_SITUACAO_PIS_COFINS = :1", {pis});
         ASSERT_GT(cfop, 0);
         ASSERT_FALSE(cst.isEmpty());
+        cfopOk = cfop;
+        baseOk = base;
+        tipoOk = tipo;
         exec("DELETE FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key});
         exec("DELETE FROM NORVA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key});
         for (double seq : {900001.0, 900002.0})
@@ -146,6 +149,7 @@ public:
 
     double key = 0;
     QString cst, cstSt;
+    double cfopOk = 0, baseOk = 0, tipoOk = 0;
 };
 
 TEST_F(Items, TheItemFormShowsTheDetailsItem)
@@ -302,6 +306,18 @@ struct PostCase {
 TEST_F(Items, EachPostCheckRefusesWithItsMessage)
 {
     const QString formato = "Quando ICMS ST Sem Aproveitamento de Crédito e for informado o valor de ICMS ST, é Obrigatório Informar o Formato!";
+    const QString formato2 = "Quando ICMS ST Sem Aproveitamento de Crédito e Formato ICMS/ST Apurado no Momento da Entrada no Estabecimento, é Obrigatório Informar Base de Calculo, Aliquota e Valor!";
+    const QString semRetido = "Quando ICMS ST Sem Aproveitamento de Crédito for informado o Formato, é Obrigatório Informar o valor de ICMS ST!";
+    const QString difal = "Atenção! Para Forma de Base Calculo Dupla é necessário Informar a Aliquota Interna referente ao Diferencial de Alíquota.";
+    QString baseRecusada, tipoRecusado;
+    arrangeItems();
+    ASSERT_FALSE(cstSt.isEmpty());
+    exec("INSERT INTO NORVA_MAT.NATUREZA_OPERACAO (SEQUENCIAL_NATUREZA_OPERACAO, CODIGO_NATUREZA_OPERACAO, NOME,"
+         " TIPO_NATUREZA, OPERACAO) VALUES (995999, 5999, 'SAIDA DE TESTE', 'DE', 'S')");
+    exec("INSERT INTO NORVA_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO, CODIGO_TIPO_TRIBUTACAO,"
+         " SUBSTITUICAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, DIFERIMENTO) VALUES ('T20', 'REDUCAO DE TESTE', 3, 0, 1, 0)");
+    baseRecusada = "Base de Crédito não permitido para o CFOP " + QString::number(cfopOk) + "! ";
+    tipoRecusado = "Tipo de Crédito não permitido para o CFOP " + QString::number(cfopOk) + "! ";
     const std::vector<PostCase> cases = {
         {"deferred ICMS of 100", [](Items&, data::Query& q) { q.FieldByName("ICMS_DIFERIDO").SetAsFloat(100); }, {}},
         {"deferred ICMS over 100", [](Items&, data::Query& q) { q.FieldByName("ICMS_DIFERIDO").SetAsFloat(100.01); },
@@ -329,9 +345,90 @@ TEST_F(Items, EachPostCheckRefusesWithItsMessage)
          "Operação não permitida! A Categoria Nota Entrada está configurada para Realizar apontamento de Retorno por Nota de Remessa, portanto, torna-se obrigatório o preenchimento da Nota Remessa!"},
         {"unknown NCM", [](Items&, data::Query& q) { q.FieldByName("NCM_ITEM").SetAsString("12345678"); },
          "NCM desconhecido! Favor informar um NCM que já esteja no cadastro de Classificação Fiscal!"},
+        {"no CFOP", [](Items&, data::Query& q) { q.FieldByName("CODIGO_NATUREZA_OPERACAO").Clear(); },
+         "É necessário informar um CFOP válido! Por favor verifique!"},
+        {"exit CFOP", [](Items&, data::Query& q) { q.FieldByName("CODIGO_NATUREZA_OPERACAO").SetAsFloat(5999); },
+         "O CFOP informado não é de Entrada! Por favor, verifique! "},
+        {"credit base outside the CFOP", [](Items&, data::Query& q) { q.FieldByName("CODIGO_BASE_CREDITO").SetAsFloat(999); },
+         baseRecusada},
+        {"credit type outside the CFOP", [](Items&, data::Query& q) { q.FieldByName("CODIGO_TIPO_CREDITO").SetAsFloat(999); },
+         tipoRecusado},
+        {"unknown ICMS situation",
+         [](Items&, data::Query& q) { q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString("ZZZ"); },
+         "Código Situação Tributária de ICMS não cadastrado. Por Favor verifique!"},
+        {"substitution without base",
+         [](Items& t, data::Query& q) {
+             q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString(t.cstSt);
+             q.FieldByName("ALIQUOTA_ICMS_ST").SetAsFloat(18);
+             q.FieldByName("VALOR_ICMS_ST").SetAsFloat(6);
+         },
+         "Informe Base Calculo ICMS ST "},
+        {"substitution without value",
+         [](Items& t, data::Query& q) {
+             q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString(t.cstSt);
+             q.FieldByName("BASE_CALCULO_ICMS_ST").SetAsFloat(100);
+             q.FieldByName("ALIQUOTA_ICMS_ST").SetAsFloat(18);
+         },
+         "Informe Valor ICMS ST "},
+        {"format 1 with its retained value",
+         [](Items&, data::Query& q) {
+             q.FieldByName("VALOR_ICMS_ST").SetAsFloat(6);
+             q.FieldByName("FORMATO_ICMS_ST_RETIDO").SetAsFloat(1);
+             q.FieldByName("VALOR_ICMS_ST_RETIDO").SetAsFloat(6);
+         },
+         {}},
+        {"format 1 without a retained value",
+         [](Items&, data::Query& q) {
+             q.FieldByName("VALOR_ICMS_ST").SetAsFloat(6);
+             q.FieldByName("FORMATO_ICMS_ST_RETIDO").SetAsFloat(1);
+         },
+         semRetido},
+        {"format 2 complete",
+         [](Items&, data::Query& q) {
+             q.FieldByName("FORMATO_ICMS_ST_RETIDO").SetAsFloat(2);
+             q.FieldByName("BASE_CALCULO_ICMS_ST_RETIDO").SetAsFloat(100);
+             q.FieldByName("ALIQUOTA_ICMS_ST_RETIDO").SetAsFloat(18);
+             q.FieldByName("VALOR_ICMS_ST_RETIDO").SetAsFloat(18);
+         },
+         {}},
+        {"format 2 without a retained value",
+         [](Items&, data::Query& q) {
+             q.FieldByName("FORMATO_ICMS_ST_RETIDO").SetAsFloat(2);
+             q.FieldByName("BASE_CALCULO_ICMS_ST_RETIDO").SetAsFloat(100);
+             q.FieldByName("ALIQUOTA_ICMS_ST_RETIDO").SetAsFloat(18);
+         },
+         semRetido},
+        {"format 2 without a retained rate",
+         [](Items&, data::Query& q) {
+             q.FieldByName("FORMATO_ICMS_ST_RETIDO").SetAsFloat(2);
+             q.FieldByName("BASE_CALCULO_ICMS_ST_RETIDO").SetAsFloat(100);
+             q.FieldByName("VALOR_ICMS_ST_RETIDO").SetAsFloat(18);
+         },
+         formato2},
+        {"reduction given",
+         [](Items&, data::Query& q) {
+             q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString("T20");
+             q.FieldByName("REDUCAO_ICMS").SetAsFloat(33.33);
+         },
+         {}},
+        {"reduction missing", [](Items&, data::Query& q) { q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString("T20"); },
+         "Atenção! Para CST de ICMS que utilize Redução da Base de Cálculo, é necessário informar a Aliquota de Redução."},
+        {"double DIFAL base with its internal rate",
+         [](Items& t, data::Query& q) {
+             t.nota().FieldByName("FORMA_CALCULO_DIFAL").SetAsString("D");
+             q.FieldByName("DIFERENCIAL_ALIQUOTA").SetAsFloat(6);
+             q.FieldByName("ALIQUOTA_ICMS_INTERNO").SetAsFloat(18);
+         },
+         {}},
+        {"double DIFAL base without an internal rate",
+         [](Items& t, data::Query& q) {
+             t.nota().FieldByName("FORMA_CALCULO_DIFAL").SetAsString("D");
+             q.FieldByName("DIFERENCIAL_ALIQUOTA").SetAsFloat(6);
+         },
+         difal},
+        {"single DIFAL base needs no internal rate",
+         [](Items&, data::Query& q) { q.FieldByName("DIFERENCIAL_ALIQUOTA").SetAsFloat(6); }, {}},
     };
-    arrangeItems();
-    ASSERT_FALSE(cstSt.isEmpty());
     open([&](TF_NotasEntradaDetalhe& d) {
         for (const PostCase& c : cases) {
             SCOPED_TRACE(c.name);
@@ -343,8 +440,16 @@ TEST_F(Items, EachPostCheckRefusesWithItsMessage)
             // Each case from the arranged item.
             q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString(cst);
             q.FieldByName("NCM_ITEM").SetAsString("99000000");
-            for (const char* f : {"ICMS_DIFERIDO", "BASE_CALCULO_ICMS_ST", "ALIQUOTA_ICMS_ST", "VALOR_ICMS_ST"})
+            q.FieldByName("CODIGO_NATUREZA_OPERACAO").SetAsFloat(cfopOk);
+            q.FieldByName("CODIGO_BASE_CREDITO").SetAsFloat(baseOk);
+            q.FieldByName("CODIGO_TIPO_CREDITO").SetAsFloat(tipoOk);
+            for (const char* f : {"ICMS_DIFERIDO", "BASE_CALCULO_ICMS_ST", "ALIQUOTA_ICMS_ST", "VALOR_ICMS_ST", "REDUCAO_ICMS",
+                                  "DIFERENCIAL_ALIQUOTA", "ALIQUOTA_ICMS_INTERNO", "BASE_CALCULO_ICMS_ST_RETIDO",
+                                  "ALIQUOTA_ICMS_ST_RETIDO", "VALOR_ICMS_ST_RETIDO"})
                 q.FieldByName(f).SetAsFloat(0);
+            q.FieldByName("FORMATO_ICMS_ST_RETIDO").Clear();
+            if (nota().State() == data::DataSetState::Browse) nota().Edit();
+            nota().FieldByName("FORMA_CALCULO_DIFAL").SetAsString("U");
             c.arrange(*this, q);
             const bool posted = post(q);
             EXPECT_EQ(posted, c.message.isEmpty());
@@ -619,6 +724,115 @@ TEST_F(Items, TheItemFormOpensByConfigurationCountryOriginAndDirectUse)
         }
         d.Cancela();
     });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// ---- batches and the product of a material ------------------------------------------------------
+
+struct BatchCase {
+    const char* name;
+    const char* flag;                 // the item's batch mark
+    std::vector<std::pair<double, double>> own;          // product, quantity
+    std::vector<std::pair<double, double>> transferred;  // product, quantity passed on
+    double stock;                     // the item's stock quantity
+    bool posts;
+};
+
+TEST_F(Items, ABatchControlledItemPostsOnlyWhenItsBatchesMakeItsStockQuantity)
+{
+    arrangeItems();
+    const double material = number("SELECT MIN(CODIGO_MATERIAL) FROM NORVA_MAT.MATERIAL");
+    ASSERT_GT(material, 0);
+    exec("UPDATE NORVA_MAT.MATERIAL SET UTILIZA_LOTE_VALIDADE = 'S' WHERE CODIGO_MATERIAL = :1", {material});
+    exec("UPDATE NORVA_MAT.ITEM_ENTRADA SET CODIGO_MATERIAL = :1 WHERE SEQUENCIAL_NOTA_ENTRADA = :2", {material, key});
+    // A product in the material's own unit and one in boxes of 12.
+    exec("INSERT INTO NORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO_FATURAMENTO, CODIGO_UNIDADE_MEDIDA,"
+         " CODIGO_MATERIAL) SELECT 990001, 990001, 'UNIDADE', CODIGO_UNIDADE_MEDIDA, CODIGO_MATERIAL FROM NORVA_MAT.MATERIAL"
+         " WHERE CODIGO_MATERIAL = :1", {material});
+    exec("INSERT INTO NORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO_FATURAMENTO, CODIGO_UNIDADE_MEDIDA,"
+         " CODIGO_MATERIAL) VALUES (990002, 990002, 'CAIXA', 'CXT', :1)", {material});
+    exec("INSERT INTO NORVA_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, FATOR_CONVERSAO) VALUES (:1, 'CXT', 12)",
+         {material});
+    const std::vector<BatchCase> cases = {
+        {"one batch of the whole quantity", "S", {{990001, 5}}, {}, 5, true},
+        {"own and transferred batches", "S", {{990001, 3}}, {{990001, 2}}, 5, true},
+        {"batches short of the quantity", "S", {{990001, 4}}, {}, 5, false},
+        {"transferred quantity short", "S", {{990001, 3}}, {{990001, 1}}, 5, false},
+        {"boxes in the stock unit", "S", {{990002, 1}}, {}, 12, true},
+        {"boxes counted as units", "S", {{990002, 1}}, {}, 1, false},
+        {"no batches", "S", {}, {}, 5, false},
+        {"an item without the mark", "N", {}, {}, 5, true},
+    };
+    open([&](TF_NotasEntradaDetalhe& d) {
+        data::Query& q = d.Q_Item_Entrada;
+        for (const BatchCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            dialogs.Clear();
+            exec("DELETE FROM NORVA_MAT.LOTE_VALIDADE_TRANSFERENCIA");
+            exec("DELETE FROM NORVA_MAT.LOTE_VALIDADE");
+            double id = 0;
+            for (const auto& [produto, quantidade] : c.own)
+                exec("INSERT INTO NORVA_MAT.LOTE_VALIDADE (ID_LOTE_VALIDADE, SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_PRODUTO, QUANTIDADE)"
+                     " VALUES (:1, 900001, :2, :3)", {++id, produto, quantidade});
+            // A batch of the other item, part of which was passed on to this one.
+            for (const auto& [produto, quantidade] : c.transferred) {
+                exec("INSERT INTO NORVA_MAT.LOTE_VALIDADE (ID_LOTE_VALIDADE, SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_PRODUTO, QUANTIDADE)"
+                     " VALUES (:1, 900002, :2, 10)", {++id, produto});
+                exec("INSERT INTO NORVA_MAT.LOTE_VALIDADE_TRANSFERENCIA (ID_LOTE_VALIDADE, SEQUENCIAL_ITEM_ENTRADA, QUANTIDADE)"
+                     " VALUES (:1, 900001, :2)", {id, quantidade});
+            }
+            ASSERT_TRUE(q.Locate("SEQUENCIAL_ITEM_ENTRADA", {900001.0}));
+            q.Edit();
+            q.FieldByName("UTILIZA_LOTE_VALIDADE").SetAsString(c.flag);
+            q.FieldByName("QUANTIDADE_UND").SetAsFloat(c.stock);
+            const bool posted = post(q);
+            EXPECT_EQ(posted, c.posts);
+            if (c.posts) {
+                EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("\n").toStdString();
+                EXPECT_DOUBLE_EQ(item(900001, "QUANTIDADE_UND"), c.stock);
+            } else {
+                EXPECT_EQ(dialogs.Texts(), QStringList{"Quantidade da Nota divergente da Quantidade do Lote!"});
+                q.Cancel();
+            }
+        }
+        EXPECT_EQ(itemForm().Q_TotalLote.FieldByName("QUANTIDADE").DisplayFormat, "###,###,##0.000");
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Items, TheItemFormAsksAboutTheMaterialsProduct)
+{
+    arrangeItems();
+    const double material = number("SELECT MIN(CODIGO_MATERIAL) FROM NORVA_MAT.MATERIAL");
+    const double outro = number("SELECT MAX(CODIGO_MATERIAL) FROM NORVA_MAT.MATERIAL");
+    ASSERT_NE(material, outro);
+    exec("DELETE FROM NORVA_VEN.PRODUTO WHERE CODIGO_MATERIAL IN (:1, :2)", {material, outro});
+    exec("INSERT INTO NORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO_FATURAMENTO, CODIGO_MATERIAL)"
+         " VALUES (990005, 990005, 'PRODUTO', :1)", {material});
+    exec("UPDATE NORVA_MAT.ITEM_ENTRADA SET CODIGO_MATERIAL = CASE SEQUENCIAL_ITEM_ENTRADA WHEN 900001 THEN :1 ELSE :2 END"
+         " WHERE SEQUENCIAL_NOTA_ENTRADA = :3", {material, outro, key});
+    std::vector<double> asked;
+    replaceRoutine("NORVA_VEN.PKG_PRODUTO_ORIGEM_COMBUSTIVEL.PRODUTO_TRIBUTACAO_MONOFASICA", [&](data::RoutineCall& c) {
+        asked.push_back(c.arg(0).toDouble());
+        c.result = data::Value(0.0);
+    });
+    EXPECT_DOUBLE_EQ(itemForm().RetornaSequencialProduto(material), 990005);
+    EXPECT_DOUBLE_EQ(itemForm().RetornaSequencialProduto(outro), 0);
+    asked.clear();
+    open([&](TF_NotasEntradaDetalhe& d) {
+        for (double seq : {900001.0, 900002.0}) {
+            ASSERT_TRUE(d.Q_Item_Entrada.Locate("SEQUENCIAL_ITEM_ENTRADA", {seq}));
+            dialogs.OnModal("F_NotasEntradaDetalheItem", [](ui::Form&) {});
+            d.b_modifica_item->Click();
+        }
+        d.Cancela();
+    });
+    EXPECT_EQ(asked, (std::vector<double>{990005, 0}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
