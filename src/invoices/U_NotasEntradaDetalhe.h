@@ -25,6 +25,7 @@
 namespace invoices {
 
 class TF_Consulta_Divergencia_Detalhe;
+class TF_NotasEntradaDetalheItem;
 
 class TF_NotasEntradaDetalhe : public framework::TF_DetailGrid2 {
     Q_OBJECT
@@ -354,7 +355,7 @@ public:
     void Q_Item_EntradaAfterOpen(platform::data::DataSet& DataSet);
     void Q_Item_EntradaAfterInsert(platform::data::DataSet& DataSet);
     void Q_Item_EntradaBeforePost(platform::data::DataSet& DataSet);
-    // Writes the posted item at once and clears the cache.
+    // Marks the item change as posted; outside the item form's save it writes the item at once.
     void Q_Item_EntradaAfterPost(platform::data::DataSet& DataSet);
     void Q_Item_EntradaAfterScroll(platform::data::DataSet& DataSet);
     void DS_Item_EntradaDataChange(platform::data::DataSource& Sender, platform::data::Field* Field);
@@ -364,7 +365,12 @@ public:
     void validaNcm(const QString& ncm);
     // The list row's ICMS ST: the sum over the invoice's stored items.
     void SOMAICMSST();
-    // Saves the header and regenerates the invoice's item taxes in the database.
+    // The item form's save: the item, the header with the note's update and the invoice's
+    // regenerated taxes in one transaction. A failure leaves the database as it was and the
+    // item's change pending in the form, so that saving again does all of it again.
+    void GravaItem(TF_NotasEntradaDetalheItem& Form);
+    // Inside GravaItem's transaction: writes the header and regenerates the item taxes; the
+    // regeneration's block commits.
     void RegeneraTributacao();
     static QString SqlModificaItemEntrada();
     static QString SqlInsereItemEntrada();
@@ -395,6 +401,10 @@ private:
     void ExecutaSaida(platform::ui::DBEdit* Edit);
     void ConfiguraParte(bool Cliente);
     bool suprimento_ = false;
+    // Set while GravaItem posts the item; a failed attempt that was to regenerate the taxes
+    // keeps regeneracaoPendente_ for the next one.
+    bool gravandoItem_ = false;
+    bool regeneracaoPendente_ = false;
     // The category the invoice had when the form opened.
     double categoriaAberta_ = 0;
     // The item update object, grids, buttons and handlers; run once the layout exists.

@@ -324,6 +324,16 @@ void TF_NotasEntradaDetalheItem::LigaFonteItem(data::DataSource* ds)
         if (c->DataSource() != ds) c->SetDataSource(ds);
 }
 
+void TF_NotasEntradaDetalheItem::Grava()
+{
+    TF_NotasEntradaDetalhe* d = Detalhe();
+    if (d && MainTable == &d->Q_Item_Entrada) {
+        d->GravaItem(*this);
+        return;
+    }
+    TF_DetailGrid2::Grava();
+}
+
 // ---- rows -----------------------------------------------------------------------------------
 
 TF_NotasEntradaDetalhe* TF_NotasEntradaDetalheItem::Detalhe() const

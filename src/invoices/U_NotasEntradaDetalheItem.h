@@ -53,6 +53,8 @@ public:
 
     // Binds every data control to the item source (the detail's DS_Item_Entrada).
     void LigaFonteItem(platform::data::DataSource* ds);
+    // The detail's item is saved together with the header and the regenerated taxes.
+    void Grava() override;
 
     double ValorAntigo = 0;
     bool ClickAdiciona = false;

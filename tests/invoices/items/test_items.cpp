@@ -8,12 +8,20 @@
 #include "invoices/U_NotasEntradaDetalhe.h"
 #include "invoices/U_NotasEntradaDetalheItem.h"
 
+#include "framework/U_NORVA.h"
+
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScriptedDialogs.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QItemSelectionModel>
+
+#include <sqlite3.h>
+
+#include <cstdio>
 
 #include <functional>
 
@@ -28,7 +36,7 @@ using invoicetest::kToday;
 class Items : public invoicetest::DetailFixture {
 public:
     using DetailFixture::exec;   // for the case tables
-    Items()
+    explicit Items(const std::string& path = ":memory:") : DetailFixture(path)
     {
         // A manual-entry invoice of a supplier that has items.
         EXPECT_TRUE(moveTo([this](data::Query& n) {
@@ -234,6 +242,8 @@ TEST_F(Items, AFailingRegenerationLeavesTheTaxRowsAsTheyWere)
     EXPECT_EQ(taxRows(), 2);
     EXPECT_DOUBLE_EQ(itemTax(900002, 1), 12);
     EXPECT_DOUBLE_EQ(icmsSummary(), 24);
+    // The item went back with its taxes.
+    EXPECT_DOUBLE_EQ(item(900002, "VALOR_ICMS_NFE"), 12);
 }
 
 }  // namespace
@@ -834,6 +844,211 @@ TEST_F(Items, TheItemFormAsksAboutTheMaterialsProduct)
     });
     EXPECT_EQ(asked, (std::vector<double>{990005, 0}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the item, the header and the taxes saved as one --------------------------------------------
+
+// The seeded database in a file, so that a second connection can hold a lock on it or add a
+// trigger to it.
+class ItemsOnFile : public Items {
+public:
+    using Items::replaceRoutine;   // for the case table
+    ItemsOnFile() : Items(novoArquivo()), path_(ultimo()) {}
+    ~ItemsOnFile() override
+    {
+        if (other_) sqlite3_close(other_);
+        for (const char* sufixo : {"", "-journal"}) std::remove((path_ + sufixo).c_str());
+    }
+    // A second connection to the same file, outside the data layer.
+    void raw(const std::string& sql)
+    {
+        if (!other_) {
+            ASSERT_EQ(sqlite3_open(path_.c_str(), &other_), SQLITE_OK);
+            sqlite3_busy_timeout(other_, 2000);
+        }
+        db.beforeWrite();   // the readers of this connection finish their rows first
+        char* erro = nullptr;
+        ASSERT_EQ(sqlite3_exec(other_, sql.c_str(), nullptr, nullptr, &erro), SQLITE_OK) << (erro ? erro : "");
+    }
+
+private:
+    static std::string& ultimo()
+    {
+        static std::string p;
+        return p;
+    }
+    static std::string novoArquivo()
+    {
+        static int n = 0;
+        ultimo() = (QDir::tempPath() + QStringLiteral("/norva_itens_%1_%2.db").arg(QCoreApplication::applicationPid()).arg(++n))
+                       .toStdString();
+        std::remove(ultimo().c_str());
+        return ultimo();
+    }
+    std::string path_;
+    sqlite3* other_ = nullptr;
+};
+
+struct Falha {
+    const char* name;
+    std::function<void(ItemsOnFile&)> arma, desarma;
+};
+
+// Each step of the save fails once: nothing of the attempt stays in the database, the form
+// keeps the change pending (and asks about it on closing), and saving again does it all.
+TEST_F(ItemsOnFile, AnItemItsHeaderAndItsTaxesAreSavedAllOrNothing)
+{
+    const data::Routine atualiza = *conn->routines().find("NORVA_MAT.ATUALIZA_NOTA_ENTRADA");
+    const std::vector<Falha> falhas = {
+        {"the item's write refused",
+         [](ItemsOnFile& t) {
+             t.raw("CREATE TRIGGER FALHA_ITEM BEFORE UPDATE ON \"NORVA_MAT.ITEM_ENTRADA\" BEGIN SELECT RAISE(ABORT, 'item recusado'); END");
+         },
+         [](ItemsOnFile& t) { t.raw("DROP TRIGGER FALHA_ITEM"); }},
+        {"the header refused by its checks",
+         [](ItemsOnFile& t) { t.nota().FieldByName("CODIGO_MODELO_DOCUMENTO").Clear(); },
+         [](ItemsOnFile& t) { t.nota().FieldByName("CODIGO_MODELO_DOCUMENTO").SetAsString("55"); }},
+        {"the note's update failing",
+         [](ItemsOnFile& t) {
+             t.replaceRoutine("NORVA_MAT.ATUALIZA_NOTA_ENTRADA",
+                              [](data::RoutineCall&) { data::DatabaseError::raise(20005, "atualização recusada"); });
+         },
+         [atualiza](ItemsOnFile& t) { t.replaceRoutine("NORVA_MAT.ATUALIZA_NOTA_ENTRADA", atualiza); }},
+        {"a trigger refusing the tax insert",
+         [](ItemsOnFile& t) {
+             t.raw("CREATE TRIGGER FALHA_TRIBUTO BEFORE INSERT ON \"NORVA_MAT.TRIBUTACAO_ITEM_ENTRADA\" "
+                   "BEGIN SELECT RAISE(ABORT, 'tributo recusado'); END");
+         },
+         [](ItemsOnFile& t) { t.raw("DROP TRIGGER FALHA_TRIBUTO"); }},
+        {"the commit refused while another connection holds a lock",
+         [](ItemsOnFile& t) { t.raw("BEGIN; SELECT COUNT(*) FROM \"NORVA_MAT.ITEM_ENTRADA\";"); },
+         [](ItemsOnFile& t) { t.raw("COMMIT"); }},
+    };
+    arrangeItems();
+    exec("BEGIN NORVA_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_ITEM(:1); END;", {key});
+    ASSERT_EQ(taxRows(), 2);
+    auto observacao = [this] {
+        return scalar("SELECT OBSERVACOES FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key}).toString();
+    };
+    double valor = 12;
+    for (const Falha& f : falhas) {
+        SCOPED_TRACE(f.name);
+        errors.clear();
+        dialogs.Clear();
+        const QString antes = observacao();
+        const QString texto = QStringLiteral("observação de ") + f.name;
+        const double novo = valor + 10;
+        open([&](TF_NotasEntradaDetalhe& d) {
+            nota().FieldByName("CODIGO_MODELO_DOCUMENTO").SetAsString("55");
+            nota().FieldByName("OBSERVACOES").SetAsString(texto);
+            data::Query& q = d.Q_Item_Entrada;
+            ASSERT_TRUE(q.Locate("SEQUENCIAL_ITEM_ENTRADA", {900002.0}));
+            const double dif = d.dif_mercadoria;
+            const double total = item(900002, "VALOR_TOTAL");
+            // A stale ICMS ST total, which only a written item may replace.
+            nota().FieldByName("SUBSTITUICAO_ICMS").SetAsFloat(7);
+            bool shown = false;
+            dialogs.OnModal("F_NotasEntradaDetalheItem", [&](ui::Form&) {
+                shown = true;
+                q.Edit();
+                q.FieldByName("VALOR_ICMS_NFE").SetAsFloat(novo);
+                q.FieldByName("VALOR_MERCADORIA").SetAsFloat(q.FieldByName("VALOR_MERCADORIA").AsFloat() + 5);
+                f.arma(*this);
+                bool falhou = false;
+                try {
+                    itemForm().B_Grava->Click();
+                } catch (const data::Abort&) {
+                    falhou = true;
+                } catch (const std::exception& e) {
+                    falhou = true;
+                    errors << QString::fromUtf8(e.what());
+                }
+                EXPECT_TRUE(falhou);
+                EXPECT_FALSE(db.InTransaction());
+                // The database as before the change.
+                EXPECT_DOUBLE_EQ(item(900002, "VALOR_ICMS_NFE"), valor);
+                EXPECT_DOUBLE_EQ(itemTax(900002, 1), valor);
+                EXPECT_DOUBLE_EQ(icmsSummary(), valor + 12);
+                EXPECT_EQ(observacao(), antes);
+                // The form with the change, still to be saved.
+                EXPECT_EQ(q.State(), data::DataSetState::Edit);
+                EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_ICMS_NFE").AsFloat(), novo);
+                EXPECT_TRUE(U_NORVA::RegistroAlterado(&q));
+                EXPECT_EQ(nota().FieldByName("OBSERVACOES").AsString(), texto);
+                EXPECT_DOUBLE_EQ(nota().FieldByName("SUBSTITUICAO_ICMS").AsFloat(), 7);
+                EXPECT_DOUBLE_EQ(d.dif_mercadoria, dif);
+                // Closing asks about the change; Cancel keeps the form open.
+                dialogs.Answer(ui::mrCancel);
+                ui::CloseAction fecha = ui::CloseAction::Hide;
+                itemForm().OnClose(&itemForm(), fecha);
+                EXPECT_EQ(fecha, ui::CloseAction::None);
+                EXPECT_TRUE(dialogs.Texts().contains("Dados alterados. Deseja gravar o registro?"));
+                f.desarma(*this);
+                itemForm().B_Grava->Click();
+            });
+            d.b_modifica_item->Click();
+            EXPECT_TRUE(shown);
+            EXPECT_FALSE(q.UpdatesPending());
+            // The goods difference counts the saved change once.
+            EXPECT_DOUBLE_EQ(d.dif_mercadoria - dif, item(900002, "VALOR_TOTAL") - total);
+            EXPECT_GT(item(900002, "VALOR_TOTAL"), total);
+            EXPECT_DOUBLE_EQ(nota().FieldByName("SUBSTITUICAO_ICMS").AsFloat(), 0);
+            d.Cancela();
+        });
+        EXPECT_FALSE(db.InTransaction());
+        EXPECT_DOUBLE_EQ(item(900002, "VALOR_ICMS_NFE"), novo);
+        EXPECT_DOUBLE_EQ(itemTax(900002, 1), novo);
+        EXPECT_DOUBLE_EQ(icmsSummary(), novo + 12);
+        EXPECT_EQ(observacao(), texto);
+        valor = novo;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An item added by hand whose save fails once is still written with its taxes when saved again.
+TEST_F(Items, AnAddedItemWhoseSaveFailsOnceGetsItsTaxesOnTheRetry)
+{
+    arrangeItems();
+    const data::Routine atualiza = *conn->routines().find("NORVA_MAT.ATUALIZA_NOTA_ENTRADA");
+    const char* copied[] = {"CODIGO_MATERIAL", "CODIGO_ALMOXARIFADO", "CODIGO_NATUREZA_OPERACAO",
+                            "CODIGO_SITUACAO_TRIBUTARIA", "SITUACAO_TRIBUTARIA_IPI", "SITUACAO_TRIBUTARIA_PIS",
+                            "CODIGO_BASE_CREDITO", "CODIGO_TIPO_CREDITO", "NCM_ITEM"};
+    double added = 0;
+    open([&](TF_NotasEntradaDetalhe& d) {
+        data::Query& q = d.Q_Item_Entrada;
+        ASSERT_TRUE(q.Locate("SEQUENCIAL_ITEM_ENTRADA", {900001.0}));
+        std::vector<data::Value> values;
+        for (const char* f : copied) values.push_back(q.FieldByName(f).value());
+        dialogs.OnModal("F_NotasEntradaDetalheItem", [&](ui::Form&) {
+            for (std::size_t i = 0; i < values.size(); ++i) q.FieldByName(copied[i]).setValue(values[i]);
+            for (const char* f : {"QUANTIDADE_CONVERSAO", "QUANTIDADE_UND"}) q.FieldByName(f).SetAsFloat(1);
+            q.FieldByName("VALOR_MERCADORIA").SetAsFloat(50);
+            q.FieldByName("BASE_CALCULO_ICMS").SetAsFloat(50);
+            q.FieldByName("ICMS").SetAsFloat(10);
+            q.FieldByName("VALOR_ICMS_NFE").SetAsFloat(5);
+            added = q.FieldByName("SEQUENCIAL_ITEM_ENTRADA").AsFloat();
+            replaceRoutine("NORVA_MAT.ATUALIZA_NOTA_ENTRADA",
+                           [](data::RoutineCall&) { data::DatabaseError::raise(20005, "atualização recusada"); });
+            EXPECT_THROW(itemForm().B_Grava->Click(), data::DatabaseError);
+            EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1", {added}), 0);
+            replaceRoutine("NORVA_MAT.ATUALIZA_NOTA_ENTRADA", atualiza);
+            itemForm().B_Grava->Click();
+        });
+        d.b_add_itemClick(nullptr);
+        d.Cancela();
+    });
+    ASSERT_GT(added, 0);
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_DOUBLE_EQ(item(added, "VALOR_ICMS_NFE"), 5);
+    EXPECT_DOUBLE_EQ(itemTax(added, 1), 5);
+    EXPECT_DOUBLE_EQ(icmsSummary(), 29);
 }
 
 }  // namespace
