@@ -83,6 +83,30 @@ public:
         }
     }
 
+    // The stored note gets an NF-e of its own, not transmitted.
+    void giveNfe()
+    {
+        exec("INSERT INTO NORVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, SITUACAO) VALUES (:1, 1, 'N')", {kNf});
+        exec("UPDATE NORVA_MAT.NOTA_ENTRADA SET ID_NOTA_FISCAL = :1 WHERE SEQUENCIAL_NOTA_ENTRADA = :2", {kNf, key});
+    }
+    // Its NF-e in a situation, with the row's species, series and company.
+    void transmitted(const char* situacao)
+    {
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = :1, ESPECIE = :2, SERIE = :3, CODIGO_EMPRESA = :4 WHERE ID_NOTA_FISCAL = :5",
+             {situacao, campo("ESPECIE").AsString(), campo("SERIE").AsString(), campo("CODIGO_EMPRESA").AsFloat(), kNf});
+    }
+    // One case of a table: what it changes in the database is undone after it.
+    void inSavepoint(const std::function<void()>& caso)
+    {
+        exec("SAVEPOINT caso");
+        dialogs.Clear();
+        detail->DBEdit_ChaveAcessoNFe->setEnabled(false);
+        caso();
+        exec("ROLLBACK TO SAVEPOINT caso");
+        exec("RELEASE SAVEPOINT caso");
+    }
+
+    static constexpr double kNf = 990001;
     double key = 0;
 };
 
@@ -96,14 +120,8 @@ struct Refusal {
 
 TEST_F(Saving, EachHeaderCheckRefusesThePostWithItsMessage)
 {
-    // The stored note gets an NF-e of its own.
-    const double nf = 990001;
-    exec("INSERT INTO NORVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, SITUACAO) VALUES (:1, 1, 'N')", {nf});
-    exec("UPDATE NORVA_MAT.NOTA_ENTRADA SET ID_NOTA_FISCAL = :1 WHERE SEQUENCIAL_NOTA_ENTRADA = :2", {nf, key});
-    auto transmitted = [nf](Saving& s, const char* situacao) {
-        s.exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = :1, ESPECIE = :2, SERIE = :3, CODIGO_EMPRESA = :4 WHERE ID_NOTA_FISCAL = :5",
-               {situacao, s.campo("ESPECIE").AsString(), s.campo("SERIE").AsString(), s.campo("CODIGO_EMPRESA").AsFloat(), nf});
-    };
+    giveNfe();
+    auto transmitted = [](Saving& s, const char* situacao) { s.transmitted(situacao); };
     auto category = [](Saving& s, double seq, double imprime, double patrimonial) {
         s.exec("INSERT INTO NORVA_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO, ATIVA, UTILIZA_PERMISSAO_USUARIO,"
                " IMPRIME_NOTA_DEVOLUCAO, CONTROLE_PATRIMONIAL) VALUES (:1, 'T', 1, 0, :2, :3)",
@@ -187,21 +205,18 @@ TEST_F(Saving, EachHeaderCheckRefusesThePostWithItsMessage)
     const QString categoria = QString::number(campo("SEQUENCIAL_CATEGORIA_ENTRADA").AsInteger());
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
-        exec("SAVEPOINT caso");
-        dialogs.Clear();
-        detail->DBEdit_ChaveAcessoNFe->setEnabled(false);
-        const QDate faturamento = campo("DATA_EMISSAO").AsDate().addDays(2);
-        nota().Edit();
-        c.arrange(*this);
-        EXPECT_THROW(nota().Post(), data::Abort);
-        EXPECT_EQ(nota().State(), data::DataSetState::Edit);
-        QString expected = c.message;
-        if (expected.contains("%1")) expected = expected.arg(faturamento.toString("dd/MM/yyyy"));
-        if (expected.contains("%2")) expected = expected.arg(categoria);
-        EXPECT_EQ(dialogs.Texts(), QStringList{expected});
-        nota().Cancel();
-        exec("ROLLBACK TO SAVEPOINT caso");
-        exec("RELEASE SAVEPOINT caso");
+        inSavepoint([&] {
+            const QDate faturamento = campo("DATA_EMISSAO").AsDate().addDays(2);
+            nota().Edit();
+            c.arrange(*this);
+            EXPECT_THROW(nota().Post(), data::Abort);
+            EXPECT_EQ(nota().State(), data::DataSetState::Edit);
+            QString expected = c.message;
+            if (expected.contains("%1")) expected = expected.arg(faturamento.toString("dd/MM/yyyy"));
+            if (expected.contains("%2")) expected = expected.arg(categoria);
+            EXPECT_EQ(dialogs.Texts(), QStringList{expected});
+            nota().Cancel();
+        });
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
@@ -227,13 +242,8 @@ struct Boundary {
 
 TEST_F(Saving, EachHeaderCheckShowsItsBoundary)
 {
-    const double nf = 990001;
-    exec("INSERT INTO NORVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, SITUACAO) VALUES (:1, 1, 'N')", {nf});
-    exec("UPDATE NORVA_MAT.NOTA_ENTRADA SET ID_NOTA_FISCAL = :1 WHERE SEQUENCIAL_NOTA_ENTRADA = :2", {nf, key});
-    auto transmitted = [nf](Saving& s, const char* situacao) {
-        s.exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = :1, ESPECIE = :2, SERIE = :3, CODIGO_EMPRESA = :4 WHERE ID_NOTA_FISCAL = :5",
-               {situacao, s.campo("ESPECIE").AsString(), s.campo("SERIE").AsString(), s.campo("CODIGO_EMPRESA").AsFloat(), nf});
-    };
+    giveNfe();
+    auto transmitted = [](Saving& s, const char* situacao) { s.transmitted(situacao); };
     auto printsReturns = [](Saving& s, double imprime) {
         s.exec("UPDATE NORVA_MAT.CATEGORIA_NOTA_ENTRADA SET IMPRIME_NOTA_DEVOLUCAO = :1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :2",
                {imprime, s.campo("SEQUENCIAL_CATEGORIA_ENTRADA").AsFloat()});
@@ -407,28 +417,25 @@ TEST_F(Saving, EachHeaderCheckShowsItsBoundary)
     };
     for (const Boundary& c : cases) {
         SCOPED_TRACE(c.name);
-        exec("SAVEPOINT caso");
-        dialogs.Clear();
-        detail->DBEdit_ChaveAcessoNFe->setEnabled(false);
-        detail->plano_contas_unificado = 0;
-        const QDate emissao = campo("DATA_EMISSAO").AsDate();
-        nota().Edit();
-        c.arrange(*this);
-        if (c.message.isEmpty()) {
-            EXPECT_NO_THROW(nota().Post());
-            EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("\n").toStdString();
-            if (c.check) c.check(*this);
-            nota().CancelUpdates();
-        } else {
-            EXPECT_THROW(nota().Post(), data::Abort);
-            EXPECT_EQ(nota().State(), data::DataSetState::Edit);
-            QString expected = c.message;
-            if (expected.contains("%1")) expected = expected.arg(emissao.addDays(1).toString("dd/MM/yyyy"));
-            EXPECT_EQ(dialogs.Texts(), QStringList{expected});
-            nota().Cancel();
-        }
-        exec("ROLLBACK TO SAVEPOINT caso");
-        exec("RELEASE SAVEPOINT caso");
+        inSavepoint([&] {
+            detail->plano_contas_unificado = 0;
+            const QDate emissao = campo("DATA_EMISSAO").AsDate();
+            nota().Edit();
+            c.arrange(*this);
+            if (c.message.isEmpty()) {
+                EXPECT_NO_THROW(nota().Post());
+                EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("\n").toStdString();
+                if (c.check) c.check(*this);
+                nota().CancelUpdates();
+            } else {
+                EXPECT_THROW(nota().Post(), data::Abort);
+                EXPECT_EQ(nota().State(), data::DataSetState::Edit);
+                QString expected = c.message;
+                if (expected.contains("%1")) expected = expected.arg(emissao.addDays(1).toString("dd/MM/yyyy"));
+                EXPECT_EQ(dialogs.Texts(), QStringList{expected});
+                nota().Cancel();
+            }
+        });
     }
     detail->plano_contas_unificado = 0;
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
