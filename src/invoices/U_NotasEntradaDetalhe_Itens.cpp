@@ -298,7 +298,6 @@ void TF_NotasEntradaDetalhe::GravaItem(TF_NotasEntradaDetalheItem& Form)
         throw;
     }
     item.CommitUpdates();
-    v_ConfirmaAlteracao = true;
     if (!regenera) return;
     nota.CommitUpdates();
     EditaNota();
