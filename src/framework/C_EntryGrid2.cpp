@@ -141,13 +141,10 @@ void TF_EntryGrid2::FormShow(QObject*)
     U_NORVA::FormAtivo = Name();
     ui::application().ProcessMessages();
 
-    data::Query direitos;
-    direitos.SQL.Add(QStringLiteral("SELECT NVL(norva.pkg_norva.get_NO_INSERT,0) NO_INSERT, NVL(norva.pkg_norva.get_NO_UPDATE,0) "
-                                    "NO_UPDATE, NVL(norva.pkg_norva.get_NO_DELETE,0) NO_DELETE from DUAL"));
-    direitos.Open();
-    NO_Insert = direitos.FieldByName(QStringLiteral("NO_INSERT")).AsInteger() == 1;
-    NO_Update = direitos.FieldByName(QStringLiteral("NO_UPDATE")).AsInteger() == 1;
-    NO_Delete = direitos.FieldByName(QStringLiteral("NO_DELETE")).AsInteger() == 1;
+    const U_NORVA::DireitosSessao direitos = U_NORVA::LeDireitosSessao();
+    NO_Insert = direitos.NO_Insert;
+    NO_Update = direitos.NO_Update;
+    NO_Delete = direitos.NO_Delete;
 
     B_Novo->setEnabled(!NO_Insert);
     B_Altera->SetCaption(NO_Update ? QStringLiteral("&Visualiza") : QStringLiteral("&Altera"));

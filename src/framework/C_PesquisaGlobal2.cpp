@@ -140,6 +140,9 @@ void TF_PesquisaPorColuna::aplicaPesquisa()
     linhas.erase(linhas.begin() + where, linhas.begin() + order);
     linhas.insert(where, kWhere);
     linhas.insert(where + 1, "WHERE " + expressao + ' ' + c.operador + " :" + ParametroPesquisa + ' ');
+    const QString extra = linhaExtraPesquisa();
+    if (!extra.isNull())
+        linhas.insert(where + 2, extra);
     Query.SQL.SetLines(linhas);
     Query.ParamByName(ParametroPesquisa).SetAsString(c.valor);
     Query.Open();

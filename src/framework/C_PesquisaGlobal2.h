@@ -53,6 +53,8 @@ protected:
     void montaSQL(const QString& SQL, const QString& linhaOrdem);
     // Replaces the WHERE section by the condition of the search panel and opens the query.
     void aplicaPesquisa();
+    // A line the generation adds after the search's WHERE line; empty by default.
+    virtual QString linhaExtraPesquisa() const { return {}; }
     // Replaces what follows the ORDER BY marker by an ascending sort on the column.
     void ordena(const QString& fieldName);
     // Fills the column list with the query's fields and preselects the defaults.

@@ -141,6 +141,18 @@ QString RetornaNomeBase();
 QString RetornaNomeEstacao();
 // Every action is allowed on every form.
 bool VerificaPermissao(const QString& Acao, const QString& Form);
+// The session's denial flags: norva.pkg_norva.get_NO_INSERT, get_NO_UPDATE and get_NO_DELETE,
+// each denying when it is 1 (null allows).
+struct DireitosSessao {
+    bool NO_Insert = false;
+    bool NO_Update = false;
+    bool NO_Delete = false;
+};
+DireitosSessao LeDireitosSessao();
+// A denied right stops the action where it starts, whatever button, menu item or shortcut
+// led there: "Usuário não possui permissão para <Operacao> registros!" (information, OK)
+// and a silent Abort. Operacao: "incluir", "alterar", "excluir".
+void ExigeDireito(bool Negado, const QString& Operacao);
 // Writes one audit row into NORVA.LOG_NORVA when ativa_log_auditoria is 0, the user is not
 // the schema owner NORVA and a browse form enabled auditing. The row joins the caller's
 // transaction (or commits by itself outside one); the caller's pending work is never

@@ -4,6 +4,7 @@
 
 #include "platform/data/Errors.h"
 #include "platform/data/Query.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QSysInfo>
 
@@ -14,6 +15,28 @@ using platform::data::Query;
 QString FormAtivo;
 bool FormCriado = false;
 bool HabilitaLogAuditoria = false;
+
+DireitosSessao LeDireitosSessao()
+{
+    Query q;
+    q.SQL.Add("SELECT NVL(norva.pkg_norva.get_NO_INSERT,0) NO_INSERT, NVL(norva.pkg_norva.get_NO_UPDATE,0) NO_UPDATE, "
+              "NVL(norva.pkg_norva.get_NO_DELETE,0) NO_DELETE from DUAL");
+    q.Open();
+    DireitosSessao d;
+    d.NO_Insert = q.FieldByName("NO_INSERT").AsInteger() == 1;
+    d.NO_Update = q.FieldByName("NO_UPDATE").AsInteger() == 1;
+    d.NO_Delete = q.FieldByName("NO_DELETE").AsInteger() == 1;
+    return d;
+}
+
+void ExigeDireito(bool Negado, const QString& Operacao)
+{
+    if (!Negado)
+        return;
+    platform::ui::MessageDlg("Usuário não possui permissão para " + Operacao + " registros!",
+                             platform::ui::MsgDlgType::Information, platform::ui::mbOK);
+    throw platform::data::Abort();
+}
 
 QString RetornaUsuario()
 {

@@ -4,7 +4,7 @@ namespace invoices {
 
 TF_NotasEntradaDetalheItemDevolucao* F_NotasEntradaDetalheItemDevolucao = nullptr;
 
-TF_NotasEntradaDetalheItemDevolucao::TF_NotasEntradaDetalheItemDevolucao(QObject* owner) : TF_DetailGrid2(owner, QStringLiteral("F_NotasEntradaDetalheItemDevolucao"))
+TF_NotasEntradaDetalheItemDevolucao::TF_NotasEntradaDetalheItemDevolucao(QObject* owner) : TF_DetailGrid5(owner, QStringLiteral("F_NotasEntradaDetalheItemDevolucao"))
 {
     SetCaption(QStringLiteral("Item Devolução"));
     B_Novo->setVisible(false);

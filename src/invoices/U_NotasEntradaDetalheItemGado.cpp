@@ -4,7 +4,7 @@ namespace invoices {
 
 TF_NotasEntradaDetalheItemEspecie* F_NotasEntradaDetalheItemEspecie = nullptr;
 
-TF_NotasEntradaDetalheItemEspecie::TF_NotasEntradaDetalheItemEspecie(QObject* owner) : TF_DetailGrid2(owner, QStringLiteral("F_NotasEntradaDetalheItemEspecie"))
+TF_NotasEntradaDetalheItemEspecie::TF_NotasEntradaDetalheItemEspecie(QObject* owner) : TF_DetailGrid5(owner, QStringLiteral("F_NotasEntradaDetalheItemEspecie"))
 {
     SetCaption(QStringLiteral("Item Espécie"));
     B_Novo->setVisible(false);

@@ -4,7 +4,7 @@ namespace invoices {
 
 TF_NotasEntradaDetalheItemNota* F_NotasEntradaDetalheItemNota = nullptr;
 
-TF_NotasEntradaDetalheItemNota::TF_NotasEntradaDetalheItemNota(QObject* owner) : TF_DetailGrid2(owner, QStringLiteral("F_NotasEntradaDetalheItemNota"))
+TF_NotasEntradaDetalheItemNota::TF_NotasEntradaDetalheItemNota(QObject* owner) : TF_DetailGrid5(owner, QStringLiteral("F_NotasEntradaDetalheItemNota"))
 {
     SetCaption(QStringLiteral("Item da Nota"));
     B_Novo->setVisible(false);

@@ -4,7 +4,7 @@ namespace invoices {
 
 TF_NotasEntradaDetalheTributacao* F_NotasEntradaDetalheTributacao = nullptr;
 
-TF_NotasEntradaDetalheTributacao::TF_NotasEntradaDetalheTributacao(QObject* owner) : TF_DetailGrid2(owner, QStringLiteral("F_NotasEntradaDetalheTributacao"))
+TF_NotasEntradaDetalheTributacao::TF_NotasEntradaDetalheTributacao(QObject* owner) : TF_DetailGrid5(owner, QStringLiteral("F_NotasEntradaDetalheTributacao"))
 {
     SetCaption(QStringLiteral("Tributação"));
     B_Novo->setVisible(false);

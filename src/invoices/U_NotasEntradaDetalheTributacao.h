@@ -3,11 +3,11 @@
 // A record-edit form over a query of the invoice detail, created once by the detail and
 // opened with AlteraRegistro on that query; its own fields and checks come with its tab.
 
-#include "framework/C_DetailGrid2.h"
+#include "framework/C_DetailGrid5.h"
 
 namespace invoices {
 
-class TF_NotasEntradaDetalheTributacao : public framework::TF_DetailGrid2 {
+class TF_NotasEntradaDetalheTributacao : public framework::TF_DetailGrid5 {
     Q_OBJECT
 public:
     explicit TF_NotasEntradaDetalheTributacao(QObject* owner = nullptr);

@@ -5,6 +5,7 @@
 #include "framework/C_PesquisaGlobal.h"
 #include "framework/C_PesquisaGlobal2.h"
 #include "framework/C_PesquisaGlobal5.h"
+#include "framework/C_PesquisaGlobal5Report.h"
 #include "framework/U_Erro.h"
 #include "framework/U_NORVA.h"
 #include "invoices/U_NotasEntrada.h"
@@ -21,10 +22,12 @@ using framework::F_Erro;
 using framework::F_PesquisaGlobal;
 using framework::F_PesquisaGlobal2;
 using framework::F_PesquisaGlobal5;
+using framework::F_PesquisaGlobal5Report;
 using framework::TF_Erro;
 using framework::TF_PesquisaGlobal;
 using framework::TF_PesquisaGlobal2;
 using framework::TF_PesquisaGlobal5;
+using framework::TF_PesquisaGlobal5Report;
 using invoices::F_NotasEntrada;
 using invoices::TF_NotasEntrada;
 
@@ -58,6 +61,8 @@ struct StartUp {
             F_PesquisaGlobal = ui::CreateForm<TF_PesquisaGlobal>(&app);
             F_PesquisaGlobal2 = ui::CreateForm<TF_PesquisaGlobal2>(&app);
             F_PesquisaGlobal5 = ui::CreateForm<TF_PesquisaGlobal5>(&app);
+            // Stays with the application object: LibExit leaves it alone.
+            F_PesquisaGlobal5Report = ui::CreateForm<TF_PesquisaGlobal5Report>(&app);
             F_Erro = ui::CreateForm<TF_Erro>(&app);
             DataModule_Library = new TDataModule_Library(&app);
             DataModule_Library->DataModuleCreate();

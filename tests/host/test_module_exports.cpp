@@ -4,6 +4,8 @@
 
 #include "erp/Erp.h"
 #include "erp/seed/Seed.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "framework/C_PesquisaGlobal5Report.h"
 #include "framework/U_Erro.h"
 #include "invoices/U_NotasEntrada.h"
 
@@ -76,6 +78,15 @@ TEST(ClockCheck, ThreeHoursEitherWayPassAndAnyMoreDoesNot) {
         const QDateTime local = server.addMSecs(qint64(c.localMinusServerDays * 86400000.0));
         EXPECT_EQ(shell::ClocksAgree(server, local), c.agree) << c.localMinusServerDays;
     }
+}
+
+TEST_F(ModuleExports, StartUpCreatesTheMultiSelectSearchWithTheOtherSearchDialogs) {
+    ASSERT_NE(framework::F_PesquisaGlobal5Report, nullptr);
+    EXPECT_EQ(framework::F_PesquisaGlobal5Report->Owner(), &ui::application());
+    const std::vector<ui::Form*>& forms = ui::application().Forms();
+    auto at = [&](const ui::Form* f) { return std::find(forms.begin(), forms.end(), f) - forms.begin(); };
+    EXPECT_LT(at(framework::F_PesquisaGlobal5), at(framework::F_PesquisaGlobal5Report));
+    EXPECT_LT(at(framework::F_PesquisaGlobal5Report), at(framework::F_Erro));
 }
 
 TEST_F(ModuleExports, DBSyncTakesTheSessionAndInstallsTheErrorForm) {

@@ -1,7 +1,7 @@
 // The record-edit form: saving in one transaction, the close prompt, the read-only lock.
 #include "framework/C_DetailGrid2.h"
 
-#include "support/ErpFixture.h"
+#include "RegistroFixture.h"
 
 #include "platform/data/DataSource.h"
 #include "platform/data/Errors.h"
@@ -43,43 +43,12 @@ public:
     ui::DBGrid* DBGrid1;
 };
 
-class DetailGrid2 : public testsupport::ErpFixture {
+class DetailGrid2 : public detailtest::RegistroFixture {
 protected:
-    DetailGrid2() {
-        exec("CREATE TABLE NORVA_MAT.REGISTRO_TESTE (ID NUMBER PRIMARY KEY, NOME VARCHAR2(40))");
-        exec("INSERT INTO NORVA_MAT.REGISTRO_TESTE VALUES (1, 'Primeiro')");
-        exec("INSERT INTO NORVA_MAT.REGISTRO_TESTE VALUES (2, 'Segundo')");
-        setRights(0, 0, 0);
-        upd.ModifySQL.SetText("update norva_mat.registro_teste set nome = :nome where id = :old_id");
-        upd.InsertSQL.SetText("insert into norva_mat.registro_teste (id, nome) values (:id, :nome)");
-        upd.DeleteSQL.SetText("delete from norva_mat.registro_teste where id = :old_id");
-        q.SQL.SetText("select id, nome from norva_mat.registro_teste order by id");
-        q.CachedUpdates = true;
-        q.UpdateObject = &upd;
-        q.Open();
-        ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
-        form = ui::CreateForm<TF_Registro>(q);
-    }
-    ~DetailGrid2() override {
-        form->Free();
-        ui::application().OnException = nullptr;
-    }
-    void setRights(int noInsert, int noUpdate, int noDelete) {
-        auto flag = [](int v) { return [v](data::RoutineCall& c) { c.result = data::Value(v); }; };
-        replaceRoutine("NORVA.PKG_NORVA.GET_NO_INSERT", flag(noInsert));
-        replaceRoutine("NORVA.PKG_NORVA.GET_NO_UPDATE", flag(noUpdate));
-        replaceRoutine("NORVA.PKG_NORVA.GET_NO_DELETE", flag(noDelete));
-    }
-    QString nome(int id) {
-        return scalar("select nome from norva_mat.registro_teste where id = :id", {data::Value(id)}).toString();
-    }
+    DetailGrid2() { form = ui::CreateForm<TF_Registro>(q); }
+    ~DetailGrid2() override { form->Free(); }
 
-    data::UpdateSql upd;
-    data::Query q;
     TF_Registro* form = nullptr;
-    ui::ScriptedDialogs dialogs;
-    ui::DialogsScope scope{dialogs};
-    QStringList errors;
 };
 
 }  // namespace

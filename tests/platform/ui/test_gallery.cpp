@@ -19,6 +19,7 @@
 #include "platform/ui/GridViews.h"
 #include "platform/ui/Languages.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/NumEdit.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/ScriptedDialogs.h"
 
@@ -87,7 +88,10 @@ public:
         CkbDenegadas = new CheckBox(top, "CkbDenegadas", "Denegadas");
         setFontColor(CkbCanceladas, *colorFromString("clRed"));
         setFontColor(CkbDenegadas, *colorFromString("clNavy"));
+        NumEdit1 = new TNumEdit(top, "NumEdit1");
+        NumEdit1->SetValue(1234567.5);
         checks->addWidget(DataInicial);
+        checks->addWidget(NumEdit1);
         checks->addWidget(CkbCanceladas);
         checks->addWidget(CkbDenegadas);
         form1->addRow(new Label(top, "Label2", "Período"), checks);
@@ -216,6 +220,7 @@ public:
     PopupMenu* PopupMenu1;
     DBLookupComboBox* Combo_Empresa;
     DateEdit* DataInicial;
+    TNumEdit* NumEdit1;
     CheckBox *CkbCanceladas, *CkbDenegadas;
     ProgressLog* Log;
     PageControl* Pages;
@@ -270,6 +275,10 @@ TEST_F(Gallery, AFormOfTheControlsWorksAsAUserDrivesIt)
     EXPECT_EQ(f->Combo_Empresa->currentText(), "(02) Frigorífico Sul");
     EXPECT_EQ(f->Q_Empresa.FieldByName("CODIGO_EMPRESA").AsInteger(), 2);
     EXPECT_EQ(f->DBText1->text(), q.FieldByName("VALOR").DisplayText());
+
+    // The numeric edit paints its value with the thousands separators while unfocused.
+    EXPECT_EQ(f->NumEdit1->DisplayText(), "1.234.567,50");
+    EXPECT_EQ(f->NumEdit1->text(), "1234567,50");
 
     // Scroll: every control follows.
     q.Next();
