@@ -5,6 +5,10 @@
 #include "Host.h"
 
 #include "erp/Erp.h"
+#include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "platform/data/Database.h"
+#include "platform/ui/Form.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -139,6 +143,101 @@ void click(QWidget* form, const char* name) {
     if (auto* b = child<QAbstractButton>(form, name)) b->click();
 }
 
+// A step that writes every visible window to a PNG.
+void shotStep(Walk& walk, QStringList& shots, const QString& dir, const char* step) {
+    walk.then(step, [&shots, dir, step] {
+        QApplication::processEvents();
+        shots << screenshots(dir, step);
+        return true;
+    });
+}
+
+// The payable-titles list for the demo company, one open title in its detail, a new due
+// date typed and saved, and the database checked. The invoice detail's due-date actions are
+// the module's way in and do not exist yet, so the host shows the list itself, on its own
+// connection to the same database.
+bool payablesWalk(platform::data::Connection& conn, const QString& demoDir, QStringList& shots) {
+    platform::data::Database db("Data_Base");
+    db.AdoptHandle(&conn);
+    erp::setSessionValue(conn, "EMPRESA", platform::data::Value(1.0));
+    auto* list = platform::ui::CreateForm<payables::TF_Titulo_Pagar>(nullptr);
+    payables::F_Titulo_Pagar = list;
+    struct Frees {
+        payables::TF_Titulo_Pagar* f;
+        platform::data::Database& db;
+        ~Frees() {
+            f->Free();
+            payables::F_Titulo_Pagar = nullptr;
+            db.ReleaseHandle();
+        }
+    } frees{list, db};
+    auto detail = [] { return window("F_Titulo_Pagar_Detalhe"); };
+    const QDate due = QDate::currentDate().addDays(45);
+    double key = 0;
+    Walk walk;
+    auto shot = [&](const char* step) { shotStep(walk, shots, demoDir, step); };
+    walk.then("open the payable titles of the demo company", [list] {
+        list->Show();
+        list->Combo_Empresa->SetKeyValue(platform::data::Value(1.0));
+        list->CheckBox3->SetChecked(true);
+        list->B_Pesquisa->Click();
+        return window("F_Titulo_Pagar") != nullptr;
+    });
+    shot("payables-1-list");
+    walk.then("choose an open loose title", [list, &key] {
+        if (QWidget* grid = child(list, "DBGrid1")) grid->setFocus();
+        platform::data::Query& q = list->Q_TituloPagar;
+        if (!q.Locate("NUMERO_TITULO", {platform::data::Value("D-1001")})) return false;
+        key = q.FieldByName("SEQUENCIAL_TITULO_PAGAR").AsFloat();
+        return true;
+    });
+    shot("payables-2-list-title-chosen");
+    // As the invoice detail's change of a due date does: the list, unseen, on the title's
+    // key, and its change action.
+    walk.then("open the title to change its due date", [list, &key] {
+        list->Hide();
+        platform::data::Query& q = list->Q_TituloPagar;
+        q.Close();
+        q.ParamByName("CHAVE").SetAsFloat(key);
+        q.ParamByName("EMPRESA").SetAsFloat(0);
+        for (const char* p : {"ABERTO", "LIQUIDADO", "VENCIDO"}) q.ParamByName(p).SetAsString("S");
+        q.Open();
+        list->F_Titulo_Pagar_Detalhe->B_Novo->setVisible(false);
+        list->F_Titulo_Pagar_Detalhe->Novo1->SetVisible(false);
+        list->F_Titulo_Pagar_Detalhe->Novo1->SetEnabled(false);
+        list->F_Titulo_Pagar_Detalhe->RG_Origem->SetReadOnly(true);
+        later([list] { list->B_Altera->Click(); });
+        return true;
+    });
+    walk.then("the title detail shows", [detail] { return detail() != nullptr; });
+    shot("payables-3-detail");
+    walk.then("type a new due date", [detail, due] {
+        typeInto(detail(), "DBDateEdit3", due.toString("dd/MM/yyyy"));
+        return true;
+    });
+    shot("payables-4-detail-edited");
+    walk.then("save the title (Ctrl+S)", [detail] {
+        later([detail] {
+            if (QWidget* d = detail()) press(d, Qt::Key_S, Qt::ControlModifier);
+        });
+        return true;
+    });
+    walk.then("the title detail closes", [detail] { return detail() == nullptr; });
+    walk.then("close the list", [list] {
+        list->Close();
+        return true;
+    });
+    if (!walk.run(30000)) return false;
+    const platform::data::Value stored = erp::scalar(conn,
+        "SELECT DATA_VENCIMENTO FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {platform::data::Value(key)});
+    if (stored.isNull() || stored.toDate().toQDate() != due) {
+        std::fprintf(stderr, "Title %.0f: the due date %s was not stored.\n", key, qPrintable(due.toString("dd/MM/yyyy")));
+        return false;
+    }
+    std::printf("Title %.0f: due date changed to %s and stored.\n", key, qPrintable(due.toString("dd/MM/yyyy")));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +250,9 @@ int main(int argc, char** argv) {
         host::publishSession(*conn, {"LANGUAGE=1", "DEFAULT COMPANY=1"});
         QStringList shots;
         bool walkFailed = false;
+        // Before the module is loaded: Qt keeps the type registrations of a library that was
+        // unloaded, so the host's own forms must not come after it.
+        if (offscreen) walkFailed = !payablesWalk(*conn, demoDir, shots);
         {
             host::Module module(QString::fromUtf8(NORVA_MODULE_PATH));
             module.DBSync(*conn);
@@ -160,13 +262,7 @@ int main(int argc, char** argv) {
                 auto detail = [] { return window("F_NotasEntradaDetalhe"); };
                 auto itemForm = [] { return window("F_NotasEntradaDetalheItem"); };
                 Walk walk;
-                auto shot = [&](const char* step) {
-                    walk.then(step, [&shots, demoDir, step] {
-                        QApplication::processEvents();
-                        shots << screenshots(demoDir, step);
-                        return true;
-                    });
-                };
+                auto shot = [&](const char* step) { shotStep(walk, shots, demoDir, step); };
                 auto openInvoice = [&] {
                     walk.then("open the list's current invoice (Ctrl+Enter)", [list] {
                         list->activateWindow();
@@ -251,7 +347,7 @@ int main(int argc, char** argv) {
                 });
                 walk.then("the list closes", [] { return window("F_NotasEntrada") == nullptr; });
 
-                walkFailed = !walk.run(60000);
+                walkFailed = !walk.run(60000) || walkFailed;
                 if (!walkFailed) {
                     const platform::data::Value stored = erp::scalar(*conn,
                         "SELECT MAX(IE.SEQUENCIAL_ITEM_ENTRADA) FROM NORVA_MAT.ITEM_ENTRADA IE "

@@ -22,7 +22,8 @@ CREATE TABLE NORVA_FIS.EMPRESA (
     DEDUZ_ICMS_COFINS           REAL,
     DEDUZ_FECP_BASE_PIS         REAL,
     DEDUZ_FECP_BASE_COFINS      REAL,
-    EXIGE_BENEFICIO_FISCAL_ICMS REAL
+    EXIGE_BENEFICIO_FISCAL_ICMS REAL,
+    LOGOTIPO                    BLOB   -- the company's logo, a bitmap printed on the listings
 );
 
 -- A company's branches: CODIGO_EMPRESA_FILIAL is a branch of CODIGO_EMPRESA.

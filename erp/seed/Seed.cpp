@@ -1,5 +1,6 @@
 #include "Seed.h"
 #include "SeedDetalhe.h"
+#include "SeedTitulos.h"
 
 #include <QString>
 
@@ -1439,6 +1440,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
     try {
         Seeder(conn, options).run();
         seedDetalhe(conn);
+        seedTitulos(conn, options.today.isValid() ? options.today : QDate::currentDate());
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();

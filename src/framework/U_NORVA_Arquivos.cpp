@@ -13,6 +13,7 @@
 #include "platform/data/Errors.h"
 #include "platform/data/Field.h"
 #include "platform/data/Query.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GridViews.h"
 
@@ -397,7 +398,12 @@ QImage RetornaLogotipoEmpresa()
         QImage logo;
         logo.loadFromData(q.FieldByName("LOGOTIPO").AsBytes(), "BMP");
         return logo;
-    } catch (const std::exception&) {
+    } catch (const data::Abort&) {
+        return {};
+    } catch (const std::exception& e) {
+        // The listing goes on without the logo, but a failing query is not "no logo":
+        // whoever runs it is told why.
+        ui::application().HandleException(e);
         return {};
     }
 }

@@ -278,12 +278,6 @@ protected:
     Empresa()
     {
         exec("INSERT INTO NORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, ID_PAIS) VALUES (7, 'Frigorífico Boa Vista Ltda', 1)");
-        // The logo column, when the schema of this build does not carry it yet.
-        try {
-            scalar("SELECT LOGOTIPO FROM NORVA_FIS.EMPRESA");
-        } catch (const data::DataError&) {
-            exec("ALTER TABLE NORVA_FIS.EMPRESA ADD (LOGOTIPO BLOB)");
-        }
     }
     void setLogo(const QByteArray& bytes)
     {
@@ -318,11 +312,25 @@ TEST_F(Empresa, LogoOfTheSessionsCompanyWhenItIsABitmap)
     EXPECT_TRUE(RetornaLogotipoEmpresa().isNull());
     setLogo("not a picture");
     EXPECT_TRUE(RetornaLogotipoEmpresa().isNull());
+    // Having no logo, or one that is no bitmap, is told to nobody.
+    EXPECT_TRUE(dialogs.Texts().isEmpty());
+}
+
+TEST_F(Empresa, AFailingQueryIsReportedAndGivesNoLogo)
+{
+    erp::setSessionValue(*conn, "EMPRESA", data::Value(7.0));
+    exec("ALTER TABLE NORVA_FIS.EMPRESA DROP COLUMN LOGOTIPO");
+    EXPECT_TRUE(RetornaLogotipoEmpresa().isNull());
+    ASSERT_EQ(dialogs.Texts().size(), 1);
+    EXPECT_TRUE(dialogs.Texts().first().contains("LOGOTIPO")) << dialogs.Texts().first().toStdString();
 }
 
 TEST(RetornaLogotipoEmpresa, NeverRaises)
 {
+    ui::ScriptedDialogs dialogs;
+    ui::DialogsScope scope{dialogs};
     EXPECT_TRUE(RetornaLogotipoEmpresa().isNull());   // no database at all
+    EXPECT_EQ(dialogs.Texts().size(), 1);
 }
 
 }  // namespace

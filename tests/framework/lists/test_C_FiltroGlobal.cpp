@@ -131,7 +131,8 @@ TEST_F(FilterDialog, OperatorButtonsQuoteWhatIsTyped)
     } cases[] = {
         {"RAZAO_SOCIAL", {"D'AVILA & FILHOS"}, dlg->SpeedButton3, " \"RAZAO_SOCIAL\" = 'D''AVILA & FILHOS'", 1},
         {"CODIGO_FORNECEDOR", {"3"}, dlg->SpeedButton15, " \"CODIGO_FORNECEDOR\" >= 3", 3},
-        {"CODIGO_FORNECEDOR", {"3 OR 1=1"}, dlg->SpeedButton3, " \"CODIGO_FORNECEDOR\" = '3 OR 1=1'", 0},
+        // Quoted, the text stays one value, which a number column refuses as Oracle does.
+        {"CODIGO_FORNECEDOR", {"3 OR 1=1"}, dlg->SpeedButton3, " \"CODIGO_FORNECEDOR\" = '3 OR 1=1'", -1},
         {"RAZAO_SOCIAL", {"  ALFA "}, dlg->SpeedButton11, " \"RAZAO_SOCIAL\" like '%ALFA%'", 2},
         {"RAZAO_SOCIAL", {"D'A"}, dlg->SpeedButton7, " \"RAZAO_SOCIAL\" like 'D''A%'", 1},
         {"DT", {"31/12/2024"}, dlg->SpeedButton3, " \"DT\" = TO_DATE('31/12/2024', 'DD-MM-YYYY')", 5},
@@ -145,7 +146,16 @@ TEST_F(FilterDialog, OperatorButtonsQuoteWhatIsTyped)
         c.button->Click();
         EXPECT_EQ(dlg->MemoWhere->Text(), c.appended) << c.field;
         dlg->Filtro(list, true);
-        EXPECT_EQ(rowsOf(dlg->ResultCommand), c.rows) << c.appended.toStdString();
+        if (c.rows < 0) {
+            try {
+                rowsOf(dlg->ResultCommand);
+                ADD_FAILURE() << "ran: " << c.appended.toStdString();
+            } catch (const data::DatabaseError& e) {
+                EXPECT_EQ(e.code(), 1722) << e.what();
+            }
+        } else {
+            EXPECT_EQ(rowsOf(dlg->ResultCommand), c.rows) << c.appended.toStdString();
+        }
     }
     EXPECT_TRUE(dialogs.Texts().isEmpty());
 

@@ -110,6 +110,22 @@ TEST_F(SearchDialogs, Gen5OpensWithOrderFieldAndHidesRowid)
     EXPECT_FALSE(dlg->Open(kFornecedores, 1, 2, 1, pgSingle, " ").isValid());
 }
 
+TEST_F(SearchDialogs, Gen5OffersQuotedAccentedColumnsAsWritten)
+{
+    Owned dlg(ui::CreateForm<TF_PesquisaGlobal5>());
+    dialogs.OnModal("F_PesquisaGlobal5", [&](ui::Form&) {
+        EXPECT_EQ(dlg->ComboBox1->Items(), QStringList({"Código", "Razão Social"}));
+        dlg->ComboBox1->SetText("Razão Social");
+        dlg->ComboBox2->SetText("Contendo");
+        dlg->Word_Search->SetText("gama");
+        dlg->B_Localiza->Click();
+    });
+    const QVariant chosen = dlg->Open("SELECT codigo_fornecedor \"Código\", razao_social \"Razão Social\" "
+                                      "FROM NORVA_MAT.FORNECEDOR",
+                                      1, 1, 2, pgWordSearch, "Razão Social");
+    EXPECT_EQ(chosen.toDouble(), 4.0);
+}
+
 // ---- generation 2 -------------------------------------------------------------------------
 
 TEST_F(SearchDialogs, Gen2KeysSearchConfirmAndCancel)

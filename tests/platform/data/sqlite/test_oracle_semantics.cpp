@@ -40,7 +40,7 @@ TEST_F(OracleSemantics, ConcatenationSkipsNulls)
 {
     EXPECT_EQ(scalar("SELECT 'a' || NULL FROM DUAL"), Value("a"));
     EXPECT_EQ(scalar("SELECT NULL || NULL FROM DUAL"), Value());
-    EXPECT_EQ(scalar("SELECT 'n=' || 5 || '/' || 2.5 FROM DUAL"), Value("n=5/2.5"));
+    EXPECT_EQ(scalar("SELECT 'n=' || 5 || '/' || 2.5 FROM DUAL"), Value("n=5/2,5"));
     EXPECT_EQ(scalar("SELECT NOME || ' - ' || VALOR FROM NORVA_MAT.NOTA WHERE ID = 1"), Value("Alfa - 10"));
     // || and + share one precedence, left to right: (1 + 2) || 'x'
     EXPECT_EQ(scalar("SELECT 1 + 2 || 'x' FROM DUAL"), Value("3x"));
@@ -81,6 +81,248 @@ TEST_F(OracleSemantics, DivisionByZeroRaisesOra01476)
     EXPECT_EQ(scalar("SELECT CASE WHEN 1 = 1 THEN -1 ELSE 1 / 0 END FROM DUAL"), Value(-1));
     EXPECT_EQ(scalar("SELECT NVL(VALOR / NULLIF(ID - 1, 0), -1) FROM NORVA_MAT.NOTA WHERE ID = 1"), Value(-1));
     EXPECT_EQ(scalar("SELECT VALOR / 4 / 5 * 2 FROM NORVA_MAT.NOTA WHERE ID = 1"), Value(1.0));
+}
+
+TEST_F(OracleSemantics, NumbersAreDecimalToFifteenDigits)
+{
+    struct Case {
+        const char* sql;
+        Value expected;
+    } cases[] = {
+        {"SELECT CASE WHEN 0.1 + 0.2 = 0.3 THEN 1 ELSE 0 END FROM DUAL", 1},
+        {"SELECT CASE WHEN 0.1 * 3 = 0.3 THEN 1 ELSE 0 END FROM DUAL", 1},
+        {"SELECT CASE WHEN 1.1 * 1.1 = 1.21 THEN 1 ELSE 0 END FROM DUAL", 1},
+        {"SELECT CASE WHEN 0.3 - 0.1 = 0.2 THEN 1 ELSE 0 END FROM DUAL", 1},
+        {"SELECT CASE WHEN 0.3 / 0.1 = 3 THEN 1 ELSE 0 END FROM DUAL", 1},
+        {"SELECT 0.1 + 0.2 FROM DUAL", 0.3},
+        {"SELECT (0.1 + 0.2) * 10 - 3 FROM DUAL", 0.0},
+        {"SELECT VALOR * 1.1 - 1 FROM NORVA_MAT.NOTA WHERE ID = 1", 10.0},
+        {"SELECT 'total ' || (0.1 + 0.2) FROM DUAL", "total ,3"},
+        // Integers stay exact, past what a double holds.
+        {"SELECT 9007199254740993 + 2 FROM DUAL", Value(std::int64_t(9007199254740995))},
+        {"SELECT 3 * 4 - 2 FROM DUAL", 10},
+        {"SELECT NULL + 1 FROM DUAL", Value()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(scalar(c.sql), c.expected) << c.sql;
+    EXPECT_EQ(errorOf("SELECT 'x' + 1 FROM DUAL").rfind("ORA-01722", 0), 0u);
+}
+
+TEST_F(OracleSemantics, SumAndAverageAddDecimalsExactly)
+{
+    script(R"(
+        CREATE TABLE NORVA_FIN.PARCELA (ID NUMBER(10), VALOR NUMBER(15,2), GRUPO NUMBER(3));
+    )");
+    conn->begin();
+    auto ins = conn->prepare("INSERT INTO NORVA_FIN.PARCELA VALUES (:i, :v, :g)");
+    for (int i = 0; i < 10000; ++i) {
+        ins->bind(0, Value(double(i)));
+        ins->bind(1, Value(0.01));
+        ins->bind(2, Value(double(i % 2)));
+        ins->execute();
+    }
+    conn->commit();
+    struct Case {
+        const char* sql;
+        Value expected;
+    } cases[] = {
+        {"SELECT SUM(VALOR) FROM NORVA_FIN.PARCELA", 100.0},
+        {"SELECT AVG(VALOR) FROM NORVA_FIN.PARCELA", 0.01},
+        {"SELECT TO_CHAR(SUM(VALOR)) FROM NORVA_FIN.PARCELA", "100"},
+        {"SELECT COUNT(*) FROM NORVA_FIN.PARCELA HAVING SUM(VALOR) = 100", 10000},
+        {"SELECT SUM(VALOR) FROM NORVA_FIN.PARCELA WHERE GRUPO = 1", 50.0},
+        {"SELECT SUM(ID) FROM NORVA_FIN.PARCELA", Value(std::int64_t(49995000))},
+        {"SELECT SUM(VALOR) FROM NORVA_FIN.PARCELA WHERE ID < 0", Value()},
+        {"SELECT AVG(VALOR) FROM NORVA_FIN.PARCELA WHERE ID < 0", Value()},
+        {"SELECT SUM(VALOR - 0.005) FROM NORVA_FIN.PARCELA WHERE ID < 3", 0.015},
+        // Over a window, rows leaving the frame are taken out exactly too.
+        {"SELECT MAX(S) FROM (SELECT SUM(VALOR) OVER (ORDER BY ID ROWS BETWEEN 999 PRECEDING AND CURRENT ROW) S "
+         "FROM NORVA_FIN.PARCELA)",
+         10.0},
+        {"SELECT COUNT(*) FROM (SELECT SUM(VALOR) OVER (ORDER BY ID ROWS BETWEEN 999 PRECEDING AND CURRENT ROW) S "
+         "FROM NORVA_FIN.PARCELA) WHERE S = 10",
+         9001},
+    };
+    for (const Case& c : cases) EXPECT_EQ(scalar(c.sql), c.expected) << c.sql;
+    // The client's fields stay floating-point.
+    auto st = run("SELECT SUM(VALOR) FROM NORVA_FIN.PARCELA");
+    ASSERT_TRUE(st->fetch());
+    EXPECT_TRUE(st->value(0).isDouble());
+    EXPECT_EQ(st->column(0).type, FieldType::Float);
+}
+
+TEST_F(OracleSemantics, TextMeetingANumberIsConvertedToANumber)
+{
+    struct Case {
+        const char* sql;
+        Value expected;
+    } cases[] = {
+        {"SELECT CASE WHEN '01' = 1 THEN 1 ELSE 0 END FROM DUAL", 1},
+        {"SELECT CASE WHEN 1.5 = ' 1,5 ' THEN 1 ELSE 0 END FROM DUAL", 1},
+        {"SELECT CASE WHEN '10' > 9 THEN 1 ELSE 0 END FROM DUAL", 1},
+        {"SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE ID = '01'", 1},
+        {"SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE VALOR > '15'", 1},
+        {"SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE SUBSTR(NOME, 1, 1) = 'A'", 1},
+        // Against a date a text is read as a date.
+        {"SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE TRUNC(EMISSAO) = '01/02/2026'", 1},
+        {"SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE ENTRADA > '2026-02-03'", 1},
+        {"SELECT NVL(NULL, 'x') FROM DUAL", "x"},
+        {"SELECT NVL(VALOR, '0') FROM NORVA_MAT.NOTA WHERE ID = 2", 20.0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(scalar(c.sql), c.expected) << c.sql;
+    // A bound text is a text too; a bound number or date passes through.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE ID = :id", {Value(" 01")}), Value(1));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE :v < VALOR", {Value("12,5")}), Value(1));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE ID = :id", {Value(2.0)}), Value(1));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE EMISSAO >= :d", {Value("01/02/2026")}), Value(1));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE EMISSAO >= :d", {date(2026, 2, 1)}), Value(1));
+    EXPECT_EQ(errorOf("SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE ID = :id", {Value("um")}), "ORA-01722: invalid number");
+    for (const char* sql : {"SELECT CASE WHEN 'abc' = 1 THEN 1 ELSE 0 END FROM DUAL",
+                            "SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE ID = 'um'",
+                            "SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE '1.5' = VALOR",
+                            "SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE NOME = 1",
+                            "SELECT NVL(1, 'x') FROM DUAL",
+                            "SELECT NVL(VALOR, 'x') FROM NORVA_MAT.NOTA"}) {
+        int code = 0;
+        EXPECT_EQ(errorOf(sql, {}, &code), "ORA-01722: invalid number") << sql;
+        EXPECT_EQ(code, 1722) << sql;
+    }
+}
+
+TEST_F(OracleSemantics, TextWrittenToNumberAndDateColumnsIsConvertedOrRefused)
+{
+    exec("INSERT INTO NORVA_MAT.NOTA (ID, VALOR, EMISSAO) VALUES ('3', '12,5', '05/03/2026')");
+    run("INSERT INTO NORVA_MAT.NOTA VALUES (:id, :nome, :valor, :emissao, NULL)",
+        {Value("4"), Value("x"), Value(" -7 "), Value("2026-03-06 10:00:00")});
+    run("UPDATE NORVA_MAT.NOTA SET VALOR = :v, ENTRADA = :d WHERE ID = 2", {Value("1,25"), Value("07/03/2026 08:30")});
+    exec("INSERT INTO NORVA_MAT.NOTA (ID, VALOR) SELECT '6', '0,5' FROM DUAL UNION ALL SELECT 7, NULL FROM DUAL");
+    EXPECT_EQ(rows("SELECT ID, VALOR FROM NORVA_MAT.NOTA WHERE ID >= 6 ORDER BY ID"), (std::vector<Row>{{6.0, 0.5}, {7.0, Value()}}));
+    exec("DELETE FROM NORVA_MAT.NOTA WHERE ID >= 6");
+    const auto r = rows("SELECT ID, VALOR, EMISSAO, ENTRADA, TYPEOF(VALOR) FROM NORVA_MAT.NOTA WHERE ID >= 2 ORDER BY ID");
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0], (Row{2.0, 1.25, Value(), date(2026, 3, 7, 8, 30), "real"}));
+    EXPECT_EQ(r[1], (Row{3.0, 12.5, date(2026, 3, 5), Value(), "real"}));
+    EXPECT_EQ(r[2], (Row{4.0, -7.0, date(2026, 3, 6, 10), Value(), "real"}));
+    struct Case {
+        const char* sql;
+        std::vector<Value> params;
+        const char* error;
+    } cases[] = {
+        {"INSERT INTO NORVA_MAT.NOTA (ID, VALOR) VALUES (5, '12.5')", {}, "ORA-01722"},
+        {"INSERT INTO NORVA_MAT.NOTA (ID, VALOR) VALUES (5, :v)", {Value("abc")}, "ORA-01722"},
+        {"INSERT INTO NORVA_MAT.NOTA (ID, VALOR) SELECT 5, NOME FROM NORVA_MAT.NOTA WHERE ID = 1", {}, "ORA-01722"},
+        {"UPDATE NORVA_MAT.NOTA n SET n.VALOR = :v WHERE ID = 1", {Value("1.234,5")}, "ORA-01722"},
+        {"INSERT INTO NORVA_MAT.NOTA (ID, EMISSAO) VALUES (5, :d)", {Value("31/02/2026")}, "ORA-01839"},
+        {"UPDATE NORVA_MAT.NOTA SET EMISSAO = 'amanhã' WHERE ID = 1", {}, "ORA-018"},
+        {"BEGIN UPDATE NORVA_MAT.NOTA SET VALOR = :v WHERE ID = 1; END;", {Value("x")}, "ORA-01722"},
+        {"BEGIN INSERT INTO NORVA_MAT.ITEM (NOTA, QTD) SELECT 8, '2' FROM DUAL; "
+         "INSERT INTO NORVA_MAT.NOTA (ID, VALOR) SELECT 5, :v FROM DUAL; END;",
+         {Value("x")},
+         "ORA-01722"},
+    };
+    for (const Case& c : cases) {
+        const std::string err = errorOf(c.sql, c.params);
+        EXPECT_EQ(err.rfind(c.error, 0), 0u) << c.sql << " gave: " << err;
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_MAT.NOTA WHERE TYPEOF(VALOR) = 'text' OR TYPEOF(EMISSAO) = 'text'"),
+              Value(0));
+    EXPECT_EQ(scalar("SELECT VALOR FROM NORVA_MAT.NOTA WHERE ID = 1"), Value(10.0));
+}
+
+TEST_F(OracleSemantics, NumericCharactersAreTheSessions)
+{
+    struct Case {
+        const char* sql;
+        Value brazil, english;
+    } cases[] = {
+        {"SELECT TO_CHAR(1234.5) FROM DUAL", "1234,5", "1234.5"},
+        {"SELECT TO_CHAR(1234.5, 'FM9G990D00') FROM DUAL", "1.234,50", "1,234.50"},
+        {"SELECT TO_CHAR(1234.5, 'FM9990.00') FROM DUAL", "1234.50", "1234.50"},
+        {"SELECT 'N' || 1.5 FROM DUAL", "N1,5", "N1.5"},
+        {"SELECT 'N' || VALOR / 4 FROM NORVA_MAT.NOTA WHERE ID = 1", "N2,5", "N2.5"},
+        {"SELECT TO_NUMBER('2,5') FROM DUAL", 2.5, Value()},
+        {"SELECT TO_NUMBER('2.5') FROM DUAL", Value(), 2.5},
+        {"SELECT TO_NUMBER('1.234,5', '9G999D9') FROM DUAL", 1234.5, Value()},
+        {"SELECT TO_NUMBER('1,234.5', '9G999D9') FROM DUAL", Value(), 1234.5},
+        {"SELECT LENGTH(0.25) FROM DUAL", 3, 3},
+    };
+    auto check = [&](bool brazil) {
+        for (const Case& c : cases) {
+            const Value& want = brazil ? c.brazil : c.english;
+            if (want.isNull()) EXPECT_EQ(errorOf(c.sql).rfind("ORA-01722", 0), 0u) << c.sql << (brazil ? " ,." : " .,");
+            else EXPECT_EQ(scalar(c.sql), want) << c.sql << (brazil ? " ,." : " .,");
+        }
+    };
+    check(true);
+    exec("ALTER SESSION SET NLS_NUMERIC_CHARACTERS = '.,'");
+    check(false);
+    exec("ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.'");
+    check(true);
+    EXPECT_EQ(errorOf("ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',,'").rfind("ORA-12705", 0), 0u);
+}
+
+TEST_F(OracleSemantics, QuotedAliasesKeepTheirCaseThroughInlineViews)
+{
+    struct Case {
+        const char* sql;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"SELECT 1 \"Descrição\", NOME \"Razão Social\" FROM NORVA_MAT.NOTA", {"Descrição", "Razão Social"}},
+        {"SELECT * FROM (SELECT 1 \"Descrição\" FROM DUAL)", {"Descrição"}},
+        {"SELECT * FROM (SELECT * FROM (SELECT ID \"Código\", nome FROM NORVA_MAT.NOTA)) X", {"Código", "NOME"}},
+        {"SELECT X.* FROM (SELECT ID \"Código\" FROM NORVA_MAT.NOTA) X", {"Código"}},
+        {"SELECT \"Código\" FROM (SELECT ID \"Código\" FROM NORVA_MAT.NOTA)", {"Código"}},
+        {"SELECT id código, nome AS razão FROM NORVA_MAT.NOTA", {"CÓDIGO", "RAZÃO"}},
+        {"SELECT * FROM (SELECT id código FROM NORVA_MAT.NOTA)", {"CÓDIGO"}},
+    };
+    for (const Case& c : cases) {
+        auto st = run(c.sql);
+        std::vector<std::string> names;
+        for (int i = 0; i < st->columnCount(); ++i) names.push_back(st->column(i).name);
+        EXPECT_EQ(names, c.names) << c.sql;
+    }
+}
+
+TEST_F(OracleSemantics, UnionTypesAColumnFromEveryBranch)
+{
+    auto st = run("SELECT NULL ID, NULL VALOR, NULL EMISSAO, NULL NOME FROM DUAL UNION ALL "
+                  "SELECT ID, VALOR * 2, EMISSAO + 1, NOME FROM NORVA_MAT.NOTA WHERE ID = 1 UNION ALL "
+                  "SELECT NULL, NULL, NULL, NULL FROM DUAL");
+    const std::vector<FieldType> types{FieldType::Float, FieldType::Float, FieldType::DateTime, FieldType::String};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(st->column(i).type, types[std::size_t(i)]) << i;
+    ASSERT_TRUE(st->fetch());
+    EXPECT_TRUE(st->value(0).isNull());
+    ASSERT_TRUE(st->fetch());
+    EXPECT_TRUE(st->value(0).isDouble());
+    EXPECT_EQ(st->value(1), Value(20.0));
+    EXPECT_EQ(st->value(2), date(2026, 2, 2, 6));
+    EXPECT_EQ(st->value(3), Value("Alfa"));
+}
+
+TEST_F(OracleSemantics, RownumNumbersTheRowsBeforeTheyAreSorted)
+{
+    // Rows written out of the key's order, with an index on the key that SQLite would
+    // rather read in order.
+    script(R"(
+        CREATE TABLE NORVA_MAT.FILA (ID NUMBER(10) PRIMARY KEY, GRUPO NUMBER(3));
+        INSERT INTO NORVA_MAT.FILA VALUES (3, 1);
+        INSERT INTO NORVA_MAT.FILA VALUES (1, 2);
+        INSERT INTO NORVA_MAT.FILA VALUES (4, 1);
+        INSERT INTO NORVA_MAT.FILA VALUES (2, 2);
+    )");
+    struct Case {
+        const char* sql;
+        std::vector<Value> ids;
+    } cases[] = {
+        {"SELECT ID FROM NORVA_MAT.FILA WHERE ROWNUM <= 2 ORDER BY ID", {1, 3}},
+        {"SELECT ID FROM NORVA_MAT.FILA WHERE ROWNUM < 3 ORDER BY ID DESC", {3, 1}},
+        {"SELECT f.ID FROM NORVA_MAT.FILA f WHERE ROWNUM <= 3 ORDER BY f.ID", {1, 3, 4}},
+        {"SELECT ID FROM NORVA_MAT.FILA WHERE GRUPO = 1 AND ROWNUM = 1 ORDER BY ID", {3}},
+        {"SELECT MAX(ID) FROM NORVA_MAT.FILA WHERE ROWNUM <= 2", {3}},
+        {"SELECT GRUPO FROM NORVA_MAT.FILA WHERE ROWNUM <= 3 GROUP BY GRUPO ORDER BY GRUPO", {1, 2}},
+        // Sorting first is written with an inline view, as in Oracle.
+        {"SELECT ID FROM (SELECT ID FROM NORVA_MAT.FILA ORDER BY ID) WHERE ROWNUM <= 2", {1, 2}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(column(c.sql), c.ids) << c.sql;
 }
 
 TEST_F(OracleSemantics, NullsSortAsTheLargestValue)
@@ -164,6 +406,8 @@ TEST_F(OracleSemantics, DatesAreDayNumbersWithDayArithmetic)
     EXPECT_EQ(st->value(2), Value(2.5));
     EXPECT_EQ(st->value(3), date(2026, 2, 1));
     EXPECT_EQ(st->value(4), date(2026, 2, 2, 6));
+    EXPECT_EQ(scalar("SELECT SYSDATE + 1 - SYSDATE FROM DUAL"), Value(1.0));
+    EXPECT_EQ(scalar("SELECT ENTRADA - 1 - EMISSAO + 0.5 FROM NORVA_MAT.NOTA WHERE ID = 1"), Value(2.0));
     EXPECT_EQ(st->column(2).type, FieldType::Float);
     for (int i : {0, 1, 3, 4}) EXPECT_EQ(st->column(i).type, FieldType::DateTime) << i;
     // A bound date compares as the same day number.
@@ -190,6 +434,17 @@ TEST_F(OracleSemantics, SequencesGiveNextAndCurrentValues)
     EXPECT_EQ(scalar("SELECT NORVA_MAT.SEQ_NOTA.NEXTVAL FROM DUAL"), Value(10));
     EXPECT_EQ(scalar("SELECT seq_nota.nextval FROM dual"), Value(15));
     EXPECT_EQ(scalar("SELECT NORVA_MAT.SEQ_NOTA.CURRVAL FROM DUAL"), Value(15));
+    // NEXTVAL twice in a row is one value; each row and each statement takes the next.
+    EXPECT_EQ(rows("SELECT SEQ_NOTA.NEXTVAL, NORVA_MAT.SEQ_NOTA.NEXTVAL, SEQ_NOTA.NEXTVAL + 1 FROM DUAL"),
+              (std::vector<Row>{{20, 20, 21}}));
+    exec("INSERT INTO NORVA_MAT.ITEM (NOTA, QTD) VALUES (SEQ_NOTA.NEXTVAL, SEQ_NOTA.NEXTVAL * 2)");
+    EXPECT_EQ(rows("SELECT NOTA, QTD FROM NORVA_MAT.ITEM WHERE NOTA = 25"), (std::vector<Row>{{25.0, 50.0}}));
+    exec("INSERT INTO NORVA_MAT.ITEM (NOTA, QTD) SELECT SEQ_NOTA.NEXTVAL, SEQ_NOTA.NEXTVAL FROM NORVA_MAT.NOTA");
+    EXPECT_EQ(rows("SELECT NOTA, QTD FROM NORVA_MAT.ITEM WHERE NOTA >= 30 ORDER BY NOTA"),
+              (std::vector<Row>{{30.0, 30.0}, {35.0, 35.0}}));
+    auto st = run("BEGIN :a := SEQ_NOTA.NEXTVAL; :b := SEQ_NOTA.NEXTVAL; END;", {Value(), Value()});
+    EXPECT_EQ(st->outValue(0), Value(40));
+    EXPECT_EQ(st->outValue(1), Value(45));
 }
 
 TEST_F(OracleSemantics, CommitInsideABlockEndsTheCallersTransaction)

@@ -79,8 +79,8 @@ TEST_F(SqliteFunctions, NumberFormats)
         {"TO_CHAR(12, '9')", "##"},
         {"TO_CHAR(1234.5, '9999.99')", " 1234.50"},
         {"TO_CHAR(-5, 'FM990MI')", "5-"},
-        {"TO_CHAR(2.5)", "2.5"},
-        {"TO_CHAR(0.25)", ".25"},
+        {"TO_CHAR(2.5)", "2,5"},
+        {"TO_CHAR(0.25)", ",25"},
         {"TO_CHAR(100)", "100"},
         {"TO_CHAR(NULL, 'FM990')", Value()},
     });
@@ -122,7 +122,9 @@ TEST_F(SqliteFunctions, DatesFromText)
         {"DATE '2024-02-29'", date(2024, 2, 29)},
     });
     checkErrors({
-        {"TO_DATE('31/02/2024', 'DD/MM/YYYY')", "ORA-01847"},
+        {"TO_DATE('31/02/2024', 'DD/MM/YYYY')", "ORA-01839"},
+        {"TO_DATE('29/02/2023', 'DD/MM/YYYY')", "ORA-01839"},
+        {"TO_DATE('32/01/2024', 'DD/MM/YYYY')", "ORA-01847"},
         {"TO_DATE('01/13/2024', 'DD/MM/YYYY')", "ORA-01843"},
         {"TO_DATE('01/01/2024 x', 'DD/MM/YYYY')", "ORA-01830"},
         {"TO_DATE('aa/01/2024', 'DD/MM/YYYY')", "ORA-01858"},
@@ -133,13 +135,14 @@ TEST_F(SqliteFunctions, NumbersFromText)
 {
     check({
         {"TO_NUMBER('12,5')", 12.5},
-        {"TO_NUMBER('12.5')", 12.5},
         {"TO_NUMBER(' -3 ')", -3.0},
         {"TO_NUMBER('1.234,56', '9G999D99')", 1234.56},
         {"TO_NUMBER(NULL)", Value()},
         {"TO_NUMBER(7)", 7},
     });
-    checkErrors({{"TO_NUMBER('abc')", "ORA-01722"}, {"ABS('x1')", "ORA-01722"}});
+    // The session's decimal mark is ','; a '.' is no decimal mark.
+    checkErrors({{"TO_NUMBER('abc')", "ORA-01722"}, {"ABS('x1')", "ORA-01722"}, {"TO_NUMBER('12.5')", "ORA-01722"},
+                 {"TO_NUMBER('1.234,56')", "ORA-01722"}, {"TO_NUMBER('1,2,3')", "ORA-01722"}});
 }
 
 TEST_F(SqliteFunctions, TruncAndRound)

@@ -156,7 +156,7 @@ TEST_F(SqliteRewrite, ConcatenationAndDivisionKeepOracleMeaning)
         {"VALOR / 4", 2.5},
         {"VALOR / 4 / 5", 0.5},
         {"(VALOR + 5) / 2 * 2", 15.0},
-        {"'a' || ID / 4", "a.25"},
+        {"'a' || ID / 4", "a,25"},
         {"ID - 1 || ''", "0"},
     };
     for (const Case& c : cases)

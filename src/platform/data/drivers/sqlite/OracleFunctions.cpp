@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 namespace platform::data::sqlite::oracle {
@@ -22,6 +23,34 @@ namespace {
 using sql::toUpper;
 
 constexpr std::int64_t kEpochOffset = 25569;   // days from 1899-12-30 to 1970-01-01
+
+// The powers of ten a double holds exactly.
+constexpr double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+constexpr double kNegPow10[23] = {1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11,
+                                  1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+
+// floor(log10(a)) for a positive a, by the tables where they reach: faster than log10.
+int decimalExponent(double a)
+{
+    if (a >= 1) {
+        if (a >= 1e22) return int(std::floor(std::log10(a)));
+        int k = 0;
+        while (a >= kPow10[k + 1]) ++k;
+        return k;
+    }
+    if (a < 1e-22) return int(std::floor(std::log10(a)));
+    int k = 1;
+    while (a < kNegPow10[k]) ++k;
+    return -k;
+}
+
+// The numeric characters of the connection whose function runs now: a connection
+// belongs to one thread, and every call goes through guarded(), which sets them.
+const NumericCharacters kBrazil;
+thread_local const NumericCharacters* tNls = &kBrazil;
+const NumericCharacters& nls() { return *tNls; }
 
 [[noreturn]] void oraError(int code, const std::string& text)
 {
@@ -317,7 +346,7 @@ bool textArg(sqlite3_value* v, std::string& out)
     switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: return false;
     case SQLITE_INTEGER: out = std::to_string(sqlite3_value_int64(v)); return true;
-    case SQLITE_FLOAT: out = numberText(sqlite3_value_double(v)); return true;
+    case SQLITE_FLOAT: out = numberText(sqlite3_value_double(v), nls().decimal); return true;
     case SQLITE_BLOB:
         out.assign(static_cast<const char*>(sqlite3_value_blob(v)), std::size_t(sqlite3_value_bytes(v)));
         return !out.empty();
@@ -334,7 +363,7 @@ bool numArg(sqlite3_value* v, double& out)
     default: {
         std::string_view t = rawText(v);
         if (t.empty()) return false;
-        if (!parseNumber(t, out)) oraError(1722, "invalid number");
+        if (!parseNumber(t, nls().decimal, out)) oraError(1722, "invalid number");
         return true;
     }
     }
@@ -374,6 +403,8 @@ using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 template <Fn F>
 void guarded(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
+    const auto* own = static_cast<const NumericCharacters*>(sqlite3_user_data(ctx));
+    tNls = own ? own : &kBrazil;
     try {
         F(ctx, argc, argv);
     } catch (const std::exception& e) {
@@ -385,6 +416,9 @@ void guarded(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 void fnNvl(sqlite3_context* ctx, int, sqlite3_value** a)
 {
+    // A number first: the second argument is converted to one, as Oracle types NVL by it.
+    double ignored;
+    if (isNumericArg(a[0]) && sqlite3_value_type(a[1]) == SQLITE_TEXT) numArg(a[1], ignored);
     sqlite3_result_value(ctx, isNullArg(a[0]) ? a[1] : a[0]);
 }
 
@@ -414,9 +448,9 @@ bool decodeMatches(sqlite3_value* expr, sqlite3_value* search)
     if (isNumericArg(expr) || isNumericArg(search)) {
         double x, y;
         if (isNumericArg(expr)) x = sqlite3_value_double(expr);
-        else if (!parseNumber(rawText(expr), x)) return false;
+        else if (!parseNumber(rawText(expr), nls().decimal, x)) return false;
         if (isNumericArg(search)) y = sqlite3_value_double(search);
-        else if (!parseNumber(rawText(search), y)) return false;
+        else if (!parseNumber(rawText(search), nls().decimal, y)) return false;
         return x == y;
     }
     return rawText(expr) == rawText(search);
@@ -467,7 +501,7 @@ void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** a)
     double v;
     if (isNumberMask(mask)) {
         numArg(a[0], v);
-        resultText(ctx, formatNumber(v, mask));
+        resultText(ctx, formatNumber(v, mask, nls()));
     } else {
         dateArg(a[0], v);
         resultText(ctx, formatDate(v, mask));
@@ -501,19 +535,22 @@ void fnToNumber(sqlite3_context* ctx, int argc, sqlite3_value** a)
     }
     std::string text(rawText(a[0]));
     std::string mask;
+    char decimal = nls().decimal;
     if (argc > 1 && textArg(a[1], mask)) {
+        // D and G are the session's marks; a mask written with '.' and ',' means those.
         mask = toUpper(mask);
+        const bool session = mask.find_first_of("DG") != std::string::npos;
+        const char group = session ? nls().group : ',';
+        decimal = session ? nls().decimal : '.';
         std::string norm;
-        const bool nls = mask.find_first_of("DG") != std::string::npos;
         for (char c : text) {
-            if (c == ' ' || c == '$') continue;
-            if (nls ? c == '.' : c == ',') continue;
-            norm += (nls && c == ',') ? '.' : c;
+            if (c == group && norm.find(decimal) != std::string::npos) oraError(1722, "invalid number");
+            if (c != ' ' && c != '$' && c != group) norm += c;
         }
         text = norm;
     }
     double v;
-    if (!parseNumber(text, v)) oraError(1722, "invalid number");
+    if (!parseNumber(text, decimal, v)) oraError(1722, "invalid number");
     sqlite3_result_double(ctx, v);
 }
 
@@ -521,7 +558,7 @@ bool isDateUnit(sqlite3_value* v)
 {
     if (sqlite3_value_type(v) != SQLITE_TEXT) return false;
     double ignored;
-    return !parseNumber(rawText(v), ignored);
+    return !parseNumber(rawText(v), nls().decimal, ignored);
 }
 
 void fnTrunc(sqlite3_context* ctx, int argc, sqlite3_value** a)
@@ -830,7 +867,223 @@ void fnDiv(sqlite3_context* ctx, int, sqlite3_value** a)
     double m, n;
     if (!numArg(a[0], m) || !numArg(a[1], n)) return sqlite3_result_null(ctx);
     if (n == 0) oraError(1476, "divisor is equal to zero");
-    sqlite3_result_double(ctx, m / n);
+    sqlite3_result_double(ctx, decimal15(m / n));
+}
+
+// a + b, a - b and a * b as the rewriter writes them. Integers stay exact integers;
+// anything else is rounded to 15 significant digits, and a text operand is converted
+// as Oracle converts it (ORA-01722 when it is not a number).
+template <int Op>
+void fnArith(sqlite3_context* ctx, int, sqlite3_value** a)
+{
+    if (sqlite3_value_type(a[0]) == SQLITE_INTEGER && sqlite3_value_type(a[1]) == SQLITE_INTEGER) {
+        const std::int64_t x = sqlite3_value_int64(a[0]), y = sqlite3_value_int64(a[1]);
+        std::int64_t r;
+        const bool overflow = Op == 0 ? __builtin_add_overflow(x, y, &r)
+            : Op == 1                 ? __builtin_sub_overflow(x, y, &r)
+                                      : __builtin_mul_overflow(x, y, &r);
+        if (!overflow) return sqlite3_result_int64(ctx, r);
+    }
+    double x, y;
+    if (!numArg(a[0], x) || !numArg(a[1], y)) return sqlite3_result_null(ctx);
+    sqlite3_result_double(ctx, decimal15(Op == 0 ? x + y : Op == 1 ? x - y : x * y));
+}
+
+// A value written to a NUMBER column: a text becomes the number it reads as under the
+// session's numeric characters, or ORA-01722.
+void fnToNumberColumn(sqlite3_context* ctx, int, sqlite3_value** a)
+{
+    const int t = sqlite3_value_type(a[0]);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT || t == SQLITE_NULL) return sqlite3_result_value(ctx, a[0]);
+    double v;
+    if (t == SQLITE_BLOB || !numArg(a[0], v)) oraError(1722, "invalid number");
+    sqlite3_result_double(ctx, v);
+}
+
+// A value written to a DATE column: a text is read as TO_DATE reads it without a mask.
+void fnToDateColumn(sqlite3_context* ctx, int, sqlite3_value** a)
+{
+    const int t = sqlite3_value_type(a[0]);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT || t == SQLITE_NULL) return sqlite3_result_value(ctx, a[0]);
+    double v;
+    if (t == SQLITE_BLOB) oraError(932, "inconsistent datatypes: expected DATE got BLOB");
+    if (!dateArg(a[0], v)) return sqlite3_result_null(ctx);
+    sqlite3_result_double(ctx, v);
+}
+
+// ---- SUM and AVG ------------------------------------------------------------------------
+// Oracle adds decimals exactly: ten thousand times 0.01 is 100. Each value is taken as the
+// decimal of its 15 significant digits and added to a 128-bit integer of decimal units.
+
+using Int128 = __int128;
+
+constexpr int kMaxShift = 36;
+
+struct Powers {
+    Int128 ten[kMaxShift + 1];
+    Int128 limit[kMaxShift + 1];   // what may be scaled by ten[k] and stay below the sum's limit
+};
+
+const Powers& powers()
+{
+    static const Powers p = [] {
+        Powers r{};
+        const Int128 limit = Int128(1) << 120;
+        r.ten[0] = 1;
+        for (int i = 1; i <= kMaxShift; ++i) r.ten[i] = r.ten[i - 1] * 10;
+        for (int i = 0; i <= kMaxShift; ++i) r.limit[i] = limit / r.ten[i];
+        return r;
+    }();
+    return p;
+}
+
+Int128 magnitude(Int128 v) { return v < 0 ? -v : v; }
+
+struct DecimalSum {
+    bool exact = true;      // else approx holds the sum
+    bool integers = true;   // every value was an integer
+    std::int64_t count = 0;
+    Int128 units = 0;       // the sum is units * 10^exponent
+    int exponent = 0;
+    long double approx = 0;
+
+    static constexpr Int128 kLimit = Int128(1) << 120;
+
+    void add(Int128 m, int e)
+    {
+        if (!exact) return;
+        if (units == 0) {
+            units = m;
+            exponent = e;
+            return;
+        }
+        const Powers& p = powers();
+        if (e < exponent) {
+            const int k = exponent - e;
+            if (k > kMaxShift || magnitude(units) >= p.limit[k]) {
+                exact = false;
+                return;
+            }
+            units *= p.ten[k];
+            exponent = e;
+        } else if (e > exponent) {
+            const int k = e - exponent;
+            if (k > kMaxShift || magnitude(m) >= p.limit[k]) {
+                exact = false;
+                return;
+            }
+            m *= p.ten[k];
+        }
+        units += m;
+        if (magnitude(units) >= kLimit) exact = false;
+    }
+
+    void step(sqlite3_value* v, int sign)
+    {
+        if (sqlite3_value_type(v) == SQLITE_INTEGER) {
+            const std::int64_t i = sqlite3_value_int64(v);
+            approx += sign * static_cast<long double>(i);
+            count += sign;
+            add(sign * Int128(i), 0);
+            return;
+        }
+        double x;
+        if (!numArg(v, x)) return;
+        integers = false;
+        approx += sign * static_cast<long double>(x);
+        count += sign;
+        if (x == 0) return;
+        if (!std::isfinite(x)) {
+            exact = false;
+            return;
+        }
+        // The 15 significant digits of x as m * 10^e.
+        const double ax = std::fabs(x);
+        std::int64_t m = 0;
+        int e = 0;
+        const int keep = 14 - decimalExponent(ax);   // digits after the point
+        if (keep >= 0 && keep <= 22) {
+            m = std::llround(ax * kPow10[keep]);
+            e = -keep;
+        } else {
+            char buf[40];
+            const int n = std::snprintf(buf, sizeof buf, "%.14e", ax);
+            for (int i = 0; i < n; ++i) {
+                if (buf[i] >= '0' && buf[i] <= '9') {
+                    m = m * 10 + (buf[i] - '0');
+                } else if (buf[i] == 'e') {
+                    e = std::atoi(buf + i + 1) - 14;
+                    break;
+                }
+            }
+        }
+        add((x < 0 ? -sign : sign) * Int128(m), e);
+    }
+
+    double value() const
+    {
+        if (!exact) return double(approx);
+        Int128 mag = magnitude(units);
+        char digits[48];
+        int n = 0;
+        do {
+            digits[n++] = char('0' + int(mag % 10));
+            mag /= 10;
+        } while (mag != 0);
+        std::string s = units < 0 ? "-" : "";
+        for (int i = n - 1; i >= 0; --i) s += digits[i];
+        s += "e" + std::to_string(exponent);
+        return std::strtod(s.c_str(), nullptr);
+    }
+
+    // The sum as an exact 64-bit integer, when it is one.
+    bool integer(std::int64_t& out) const
+    {
+        if (!exact || !integers || exponent < 0 || exponent > 18) return false;
+        const Int128 v = units * powers().ten[exponent];
+        if (magnitude(v) > Int128(INT64_MAX)) return false;
+        out = std::int64_t(v);
+        return true;
+    }
+};
+
+// SQLite's aggregate context is zeroed memory aligned for 8 bytes only: it holds a
+// pointer to the sum, which the final call frees.
+DecimalSum* sumState(sqlite3_context* ctx, bool create)
+{
+    auto** p = static_cast<DecimalSum**>(sqlite3_aggregate_context(ctx, create ? int(sizeof(DecimalSum*)) : 0));
+    if (!p) return nullptr;
+    if (!*p && create) *p = new DecimalSum();
+    return *p;
+}
+
+template <int Sign>
+void sumStep(sqlite3_context* ctx, int, sqlite3_value** a)
+{
+    if (sqlite3_value_type(a[0]) == SQLITE_NULL) return;
+    if (DecimalSum* s = sumState(ctx, true)) s->step(a[0], Sign);
+    else sqlite3_result_error_nomem(ctx);
+}
+
+template <bool Average>
+void sumValue(sqlite3_context* ctx)
+{
+    DecimalSum* s = sumState(ctx, false);
+    if (!s || s->count == 0) return sqlite3_result_null(ctx);
+    std::int64_t i;
+    if (!Average && s->integer(i)) return sqlite3_result_int64(ctx, i);
+    const double v = s->value();
+    sqlite3_result_double(ctx, Average ? decimal15(v / double(s->count)) : v);
+}
+
+template <bool Average>
+void sumFinal(sqlite3_context* ctx)
+{
+    sumValue<Average>(ctx);
+    if (auto** p = static_cast<DecimalSum**>(sqlite3_aggregate_context(ctx, 0))) {
+        delete *p;
+        *p = nullptr;
+    }
 }
 
 void fnFloor(sqlite3_context* ctx, int, sqlite3_value** a)
@@ -991,7 +1244,7 @@ double truncNumber(double v, int digits)
 
 // ---- numbers ----------------------------------------------------------------------------
 
-std::string numberText(double v)
+std::string numberText(double v, char decimal)
 {
     if (std::isnan(v)) return "Nan";
     if (std::isinf(v)) return v < 0 ? "-Inf" : "Inf";
@@ -999,33 +1252,47 @@ std::string numberText(double v)
     if (d.intDigits.empty() && d.frac.empty()) return "0";
     std::string s = v < 0 ? "-" : "";
     s += d.intDigits;
-    if (!d.frac.empty()) s += "." + d.frac;
+    if (!d.frac.empty()) s += decimal + d.frac;
     return s;
 }
 
-bool parseNumber(std::string_view text, double& out)
+bool parseNumber(std::string_view text, char decimal, double& out)
 {
     std::size_t b = text.find_first_not_of(" \t\r\n");
     if (b == std::string_view::npos) return false;
     std::size_t e = text.find_last_not_of(" \t\r\n");
-    std::string s(text.substr(b, e - b + 1));
-    const std::size_t lastDot = s.rfind('.'), lastComma = s.rfind(',');
-    char decimal = '.';
-    if (lastComma != std::string::npos && lastDot != std::string::npos) decimal = lastComma > lastDot ? ',' : '.';
-    else if (lastComma != std::string::npos) decimal = std::count(s.begin(), s.end(), ',') == 1 ? ',' : '.';
-    else if (lastDot != std::string::npos && std::count(s.begin(), s.end(), '.') > 1) decimal = ',';
     std::string norm;
-    for (char c : s) {
-        if (c == '.' || c == ',') {
-            if (c == decimal) norm += '.';
-            continue;
+    bool point = false;
+    for (char c : text.substr(b, e - b + 1)) {
+        if (c == decimal) {
+            if (point) return false;
+            point = true;
+            norm += '.';
+        } else if (c == '.' || c == ',') {
+            return false;   // a mark that is not the session's decimal
+        } else {
+            norm += c;
         }
-        norm += c;
     }
     const char* first = norm.data();
     if (!norm.empty() && norm[0] == '+') ++first;
     auto r = std::from_chars(first, norm.data() + norm.size(), out);
     return r.ec == std::errc() && r.ptr == norm.data() + norm.size() && std::isfinite(out);
+}
+
+double decimal15(double v)
+{
+    if (v == std::floor(v) || !std::isfinite(v)) return v;
+    const double a = std::fabs(v);
+    const int keep = 14 - decimalExponent(a);   // digits after the point
+    if (keep <= 0) return v;
+    if (keep <= 22) {
+        // Both exact in binary, so the quotient is the double nearest the decimal.
+        return std::round(v * kPow10[keep]) / kPow10[keep];
+    }
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", v);
+    return std::strtod(buf, nullptr);
 }
 
 bool isNumberMask(std::string_view mask)
@@ -1038,7 +1305,7 @@ bool isNumberMask(std::string_view mask)
     return false;
 }
 
-std::string formatNumber(double v, std::string_view maskText)
+std::string formatNumber(double v, std::string_view maskText, const NumericCharacters& nls)
 {
     std::string m = toUpper(maskText);
     bool fm = false;
@@ -1108,7 +1375,7 @@ std::string formatNumber(double v, std::string_view maskText)
             else ++lead;
             ++slot;
         } else if (used > 0) {
-            body += c == 'G' ? '.' : ',';
+            body += c == 'G' ? nls.group : ',';
         } else {
             ++lead;
         }
@@ -1119,7 +1386,7 @@ std::string formatNumber(double v, std::string_view maskText)
         while (keep > 0 && fracMask[keep - 1] == '9' && frac[keep - 1] == '0') --keep;
         frac.resize(keep);
     }
-    if (decimalChar) body += (decimalChar == 'D' ? ',' : '.') + frac;
+    if (decimalChar) body += (decimalChar == 'D' ? nls.decimal : '.') + frac;
     body.insert(0, currency);
 
     std::string out;
@@ -1324,8 +1591,8 @@ double parseDateWith(std::string_view text, std::string_view mask)
     }
     if (year == 0 || year < -4713 || year > 9999) oraError(1841, "(full) year must be between -4713 and +9999, and not be 0");
     if (month < 1 || month > 12) oraError(1843, "not a valid month");
-    if (day < 1 || day > daysInMonth(year, month))
-        oraError(1847, "day of month must be between 1 and last day of month");
+    if (day < 1 || day > 31) oraError(1847, "day of month must be between 1 and last day of month");
+    if (day > daysInMonth(year, month)) oraError(1839, "date not valid for month specified");
     if (hour < 0 || hour > 23) oraError(1850, "hour must be between 0 and 23");
     if (minute < 0 || minute > 59) oraError(1851, "minutes must be between 0 and 59");
     if (second < 0 || second > 59) oraError(1852, "seconds must be between 0 and 59");
@@ -1340,12 +1607,16 @@ double parseDate(std::string_view text, std::string_view mask)
     double iso;
     if (parseIsoDate(text, iso)) return iso;
     static constexpr std::string_view kDefaults[] = {"DD/MM/YYYY HH24:MI:SS", "DD/MM/YYYY HH24:MI", "DD/MM/YYYY"};
+    // A text of the right shape holding an impossible date keeps its own error (ORA-01839).
+    std::optional<DatabaseError> invalid;
     for (std::string_view m : kDefaults) {
         try {
             return parseDateWith(text, m);
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& e) {
+            if (!invalid && e.code() != 1861 && e.code() != 1830) invalid = e;
         }
     }
+    if (invalid) throw *invalid;
     oraError(1861, "literal does not match format string");
 }
 
@@ -1373,8 +1644,9 @@ bool parseIsoDate(std::string_view t, double& days)
     return true;
 }
 
-void registerFunctions(sqlite3* db)
+void registerFunctions(sqlite3* db, const NumericCharacters* nls)
 {
+    void* data = const_cast<NumericCharacters*>(nls);
     const Registration regs[] = {
         {"NVL", 2, &guarded<fnNvl>},
         {"NVL2", 3, &guarded<fnNvl2>},
@@ -1426,6 +1698,11 @@ void registerFunctions(sqlite3* db)
         {"ABS", 1, &guarded<fnAbs>},
         {"MOD", 2, &guarded<fnMod>},
         {"ORA_DIV", 2, &guarded<fnDiv>},
+        {"ORA_ADD", 2, &guarded<fnArith<0>>},
+        {"ORA_SUB", 2, &guarded<fnArith<1>>},
+        {"ORA_MUL", 2, &guarded<fnArith<2>>},
+        {"ORA_NUMBER", 1, &guarded<fnToNumberColumn>},
+        {"ORA_DATE", 1, &guarded<fnToDateColumn>},
         {"FLOOR", 1, &guarded<fnFloor>},
         {"CEIL", 1, &guarded<fnCeil>},
         {"SIGN", 1, &guarded<fnSign>},
@@ -1436,8 +1713,13 @@ void registerFunctions(sqlite3* db)
     };
     for (const Registration& r : regs) {
         const int flags = SQLITE_UTF8 | (r.deterministic ? SQLITE_DETERMINISTIC : 0);
-        sqlite3_create_function_v2(db, r.name, r.args, flags, nullptr, r.fn, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db, r.name, r.args, flags, data, r.fn, nullptr, nullptr, nullptr);
     }
+    // SQLite's own SUM and AVG add binary doubles; these add decimals, also over a window.
+    sqlite3_create_window_function(db, "SUM", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, data, &guarded<sumStep<1>>,
+                                   &sumFinal<false>, &sumValue<false>, &guarded<sumStep<-1>>, nullptr);
+    sqlite3_create_window_function(db, "AVG", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, data, &guarded<sumStep<1>>,
+                                   &sumFinal<true>, &sumValue<true>, &guarded<sumStep<-1>>, nullptr);
 }
 
 }  // namespace platform::data::sqlite::oracle

@@ -1,8 +1,8 @@
 #pragma once
 // Oracle's built-in SQL functions, registered on a SQLite connection, and the date and
 // number text conversions behind them. Dates are day numbers since 1899-12-30 with the
-// time of day as the fraction. NLS conventions are Brazil's: decimal ',' and group '.'
-// for the D and G format elements, Portuguese month and day names.
+// time of day as the fraction. Month and day names are Portuguese; the decimal mark and the
+// group separator are the session's NLS_NUMERIC_CHARACTERS, Brazil's ",." unless changed.
 
 #include <string>
 #include <string_view>
@@ -22,13 +22,25 @@ Civil civil(double days);           // rounded to the second
 double now();                       // local date and time, whole seconds
 int daysInMonth(int year, int month);
 
-// The text Oracle gives a number converted implicitly: 2.5, .5, -3, 1234567.
-std::string numberText(double v);
-// Lenient numeric text: either ',' or '.' as the decimal separator.
-bool parseNumber(std::string_view text, double& out);
+// NLS_NUMERIC_CHARACTERS: the decimal mark, then the group separator.
+struct NumericCharacters {
+    char decimal = ',';
+    char group = '.';
+};
+
+// The text Oracle gives a number converted implicitly: 2,5, ,5, -3, 1234567 with a decimal
+// ',' (the default mark '.' is the one SQL literals take).
+std::string numberText(double v, char decimal = '.');
+// Numeric text as Oracle converts it implicitly: blanks around, a sign, digits, `decimal`
+// as the only decimal mark, an exponent. False for anything else.
+bool parseNumber(std::string_view text, char decimal, double& out);
+
+// Rounded to 15 significant digits: within them the driver's arithmetic gives Oracle's
+// decimal results (0.1 + 0.2 is 0.3), where binary doubles leave residues.
+double decimal15(double v);
 
 // TO_CHAR with a number format ('FM999G990D00') or a date format ('DD/MM/YYYY HH24:MI').
-std::string formatNumber(double v, std::string_view mask);
+std::string formatNumber(double v, std::string_view mask, const NumericCharacters& nls = {});
 std::string formatDate(double days, std::string_view mask);
 bool isNumberMask(std::string_view mask);
 // TO_DATE; an empty mask accepts DD/MM/YYYY[ HH24:MI[:SS]] and YYYY-MM-DD[ HH24:MI[:SS]].
@@ -43,6 +55,8 @@ double truncDate(double days, std::string_view unit);
 double roundDate(double days, std::string_view unit);
 double addMonths(double days, int months);
 
-void registerFunctions(sqlite3* db);
+// The functions read the numeric characters through `nls`, which must outlive the
+// connection; without it they use Brazil's.
+void registerFunctions(sqlite3* db, const NumericCharacters* nls = nullptr);
 
 }  // namespace platform::data::sqlite::oracle

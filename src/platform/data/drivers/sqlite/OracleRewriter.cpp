@@ -48,7 +48,7 @@ const std::unordered_set<std::string_view> kStringFunctions = {
 const std::unordered_set<std::string_view> kNumberFunctions = {
     "TO_NUMBER", "COUNT", "SUM", "AVG", "LENGTH", "INSTR", "ABS", "MOD", "FLOOR", "CEIL", "SIGN",
     "MONTHS_BETWEEN", "ASCII", "POWER", "SQRT", "BITAND", "EXTRACT", "ROW_NUMBER", "RANK", "DENSE_RANK",
-    "ORA_NEXTVAL", "ORA_CURRVAL", "ORA_UID", "ORA_EXTRACT", "ORA_DIV"};
+    "ORA_NEXTVAL", "ORA_CURRVAL", "ORA_UID", "ORA_EXTRACT", "ORA_DIV", "ORA_MUL", "ORA_NUMBER"};
 
 [[noreturn]] void fail(const std::string& message, int code = 0)
 {
@@ -130,6 +130,7 @@ public:
         }
         if (!parens.empty()) fail("ORA-00907: missing right parenthesis\n" + firstLine(text), 907);
         findChains();
+        findComparisons();
     }
 
     int size() const { return n_; }
@@ -162,6 +163,15 @@ public:
     bool isPlainName(int i) const { return isName(i) && !isBoundary(i); }
 
     void setLocals(const std::unordered_map<std::string, int>* locals) { locals_ = locals; }
+    // A block's statements share one rewriter: each takes its own NEXTVAL.
+    void newStatement()
+    {
+        nextvalSeen_.clear();
+        insertTargets_.clear();
+        hintsRecorded_ = false;
+        columnKinds.clear();
+        columnKindsValid = true;
+    }
 
     // ---- statements -----------------------------------------------------------------
 
@@ -178,11 +188,15 @@ public:
             int where = find(next + 1, e, "WHERE");
             if (where < 0) where = e;
             // SQLite takes no qualifier on an assigned column: "SET t.a = 1" becomes "SET a = 1".
+            const auto columns = tableColumns(b + 1, e);
             std::vector<std::string> sets;
             for (const Range& a : split(next + 1, where, ",")) {
                 int k = a.b;
                 while (isName(k) && op(k + 1, ".") && isName(k + 2)) k += 2;
-                sets.push_back(range(k, a.e));
+                if (isName(k) && op(k + 1, "=") && k + 2 < a.e)
+                    sets.push_back(std::string(tok(k).text) + " = " + written({k + 2, a.e}, kindIn(columns, tok(k).identifier())));
+                else
+                    sets.push_back(range(k, a.e));
             }
             append(out, "SET " + joined(sets, ", "));
             append(out, range(where, e));
@@ -198,6 +212,27 @@ public:
         if (word(b, "INSERT") && word(b + 1, "INTO") && isName(b + 2)) {
             int next;
             out = "INSERT INTO " + tableName(b + 2, e, next);
+            const auto columns = tableColumns(b + 2, e);
+            std::vector<ExprKind> targets;
+            if (op(next, "(") && !word(next + 1, "SELECT")) {
+                const int g = match(next);
+                for (const Range& c : split(next + 1, g, ","))
+                    targets.push_back(c.empty() ? ExprKind::Unknown : kindIn(columns, tok(c.e - 1).identifier()));
+                append(out, range(next, g + 1));
+                next = g + 1;
+            } else {
+                for (const auto& c : columns) targets.push_back(c.second);
+            }
+            if (word(next, "SELECT") || (word(next, "WITH"))) insertTargets_ = targets;
+            if (word(next, "VALUES") && op(next + 1, "(")) {
+                const int g = match(next + 1);
+                std::vector<std::string> values;
+                const std::vector<Range> items = split(next + 2, g, ",");
+                for (std::size_t v = 0; v < items.size(); ++v)
+                    values.push_back(written(items[v], v < targets.size() ? targets[v] : ExprKind::Unknown));
+                append(out, "VALUES (" + joined(values, ", ") + ")");
+                next = g + 1;
+            }
             append(out, range(next, e));
             return out;
         }
@@ -205,11 +240,46 @@ public:
         return range(b, e);
     }
 
+    // The declared columns of the table named at i, empty for a view or an unknown name.
+    std::vector<std::pair<std::string, ExprKind>> tableColumns(int i, int e) const
+    {
+        if (!isName(i) || !ctx_.tableColumns) return {};
+        const Name nm = name(i, e);
+        return ctx_.tableColumns(joined(nm.parts, "."));
+    }
+
+    static ExprKind kindIn(const std::vector<std::pair<std::string, ExprKind>>& columns, const std::string& column)
+    {
+        for (const auto& c : columns)
+            if (c.first == toUpper(column)) return c.second;
+        return ExprKind::Unknown;
+    }
+
+    // A value written to a column. Into a NUMBER or DATE column a text is converted as
+    // Oracle converts it, by the session's settings, or refused with Oracle's error:
+    // SQLite would keep the text in the column.
+    std::string written(const Range& r, ExprKind column)
+    {
+        std::string text = range(r.b, r.e);
+        if (column != ExprKind::Number && column != ExprKind::Date) return text;
+        const ExprKind k = kindOf(r.b, r.e);
+        if (k == column || word(r.b, "NULL") || word(r.b, "SELECT") || (op(r.b, "(") && word(r.b + 1, "SELECT")))
+            return text;
+        return (column == ExprKind::Number ? "ORA_NUMBER(" : "ORA_DATE(") + text + ")";
+    }
+
     // Emits an expression or clause range, rewriting what it holds.
     std::string range(int b, int e)
     {
         std::string out;
         for (int i = b; i < e;) {
+            if (auto w = converted_.find(i); w != converted_.end() && w->second.end <= e && wrapping_ != i) {
+                const int saved = std::exchange(wrapping_, i);
+                append(out, std::string(w->second.function) + "(" + range(i, w->second.end) + ")");
+                wrapping_ = saved;
+                i = w->second.end;
+                continue;
+            }
             auto ch = chains_.find(i);
             if (ch != chains_.end() && ch->second.end <= e) {
                 append(out, chain(ch->second));
@@ -283,21 +353,22 @@ public:
             || isCompoundOp(i);
     }
 
-    // The end of the multiplicative term starting at i when it divides, else -1.
+    // The end of the multiplicative term starting at i when it multiplies or divides, else -1.
     int quotientEnd(int i, int e) const
     {
         if (tok(i).kind == TokenKind::Operator && !op(i, "(")) return -1;   // a sign belongs to what precedes
         int k = operandEndRight(i);
-        bool divides = false;
+        bool product = false;
         while (k > 0 && k < e && (op(k, "*") || op(k, "/"))) {
-            divides = divides || op(k, "/");
+            product = true;
             k = operandEndRight(k + 1);
         }
-        return divides && k > 0 && k <= e ? k : -1;
+        return product && k > 0 && k <= e ? k : -1;
     }
 
     // a / b becomes ORA_DIV(a, b): decimal division, and ORA-01476 for a zero divisor,
-    // where SQLite would give NULL. Left to right: a * b / c is ORA_DIV(a * b, c).
+    // where SQLite would give NULL; a * b becomes ORA_MUL(a, b), decimal to 15 digits.
+    // Left to right: a * b / c is ORA_DIV(ORA_MUL(a, b), c).
     std::string quotient(int b, int e)
     {
         int k = operandEndRight(b);
@@ -305,8 +376,7 @@ public:
         while (k < e) {
             const int next = operandEndRight(k + 1);
             const std::string factor = range(k + 1, next);
-            if (op(k, "/")) acc = "ORA_DIV(" + acc + ", " + factor + ")";
-            else acc += " * " + factor;
+            acc = (op(k, "/") ? "ORA_DIV(" : "ORA_MUL(") + acc + ", " + factor + ")";
             k = next;
         }
         return acc;
@@ -374,7 +444,8 @@ public:
         const std::string last = tok(j - 1).identifier();
         if (j == e) {
             if (last == "NEXTVAL" || last == "CURRVAL") return ExprKind::Number;
-            return ctx_.isDateColumn && ctx_.isDateColumn(last) ? ExprKind::Date : ExprKind::Unknown;
+            if (ctx_.isDateColumn && ctx_.isDateColumn(last)) return ExprKind::Date;
+            return ctx_.columnKind ? ctx_.columnKind(last) : ExprKind::Unknown;
         }
         if (!op(j, "(") || match(j) != e - 1 || j > b + 1) return ExprKind::Unknown;
         const std::vector<Range> args = split(j + 1, e - 1, ",");
@@ -392,6 +463,11 @@ public:
             return ExprKind::Unknown;
         }
         if (last == "NVL2") return argKind(1) != ExprKind::Unknown ? argKind(1) : argKind(2);
+        // A view's definition as this rewriter wrote it.
+        if (last == "ORA_ADD") return argKind(0) == ExprKind::Date || argKind(1) == ExprKind::Date ? ExprKind::Date : ExprKind::Number;
+        if (last == "ORA_SUB")
+            return argKind(0) == ExprKind::Date && argKind(1) != ExprKind::Date ? ExprKind::Date : ExprKind::Number;
+        if (last == "ORA_DATE") return ExprKind::Date;
         if (last == "DECODE") return argKind(2);
         return ExprKind::Unknown;
     }
@@ -570,13 +646,15 @@ private:
         return r;
     }
 
-    // Finds, for every ||, the whole additive expression around it, so that it can become
-    // one NULL-skipping concatenation with + and - keeping Oracle's left-to-right order.
+    // Finds, for every || and binary + or -, the whole additive expression around it, so
+    // that || becomes one NULL-skipping concatenation and + and - decimal sums, all in
+    // Oracle's left-to-right order.
     void findChains()
     {
         std::vector<char> done(t_.size(), 0);
         for (int k = 0; k < n_; ++k) {
-            if (!op(k, "||") || done[k]) continue;
+            const bool binary = op(k, "||") || ((op(k, "+") || op(k, "-")) && operandEnd(k - 1));
+            if (!binary || done[k]) continue;
             Chain c;
             std::vector<int> left;
             int j = k - 1, start = -1;
@@ -625,6 +703,41 @@ private:
         }
     }
 
+    bool comparison(int i) const
+    {
+        return op(i, "=") || op(i, "<>") || op(i, "!=") || op(i, "^=") || op(i, "<") || op(i, ">") || op(i, "<=")
+            || op(i, ">=");
+    }
+
+    // Oracle compares a text with a number as numbers, and a text that is not one raises
+    // ORA-01722; SQLite would compare them as texts or leave them unequal. Where one side
+    // is a number and the other a text, the text side becomes ORA_NUMBER(text); against a
+    // date, ORA_DATE(text). Only single operands are looked at: a side with || or
+    // arithmetic next to it is left.
+    void findComparisons()
+    {
+        for (int k = 1; k + 1 < n_; ++k) {
+            if (!comparison(k) || !operandEnd(k - 1)) continue;
+            int ls = operandStartLeft(k - 1);
+            if (ls < 0) continue;
+            if ((op(ls - 1, "-") || op(ls - 1, "+")) && !operandEnd(ls - 2)) --ls;
+            if (ls > 0 && (arithmetic(ls - 1) || op(ls - 1, "."))) continue;
+            const int re = operandEndRight(k + 1);
+            if (re < 0 || (re < n_ && (arithmetic(re) || op(re, ".") || op(re, "(")))) continue;
+            const ExprKind left = kindOf(ls, k), right = kindOf(k + 1, re);
+            auto function = [](ExprKind other) {
+                return other == ExprKind::Number ? "ORA_NUMBER" : other == ExprKind::Date ? "ORA_DATE" : nullptr;
+            };
+            // A parameter is a text or not only once bound: against a number or a date it is
+            // converted too, which passes a bound number or date through unchanged.
+            auto text = [&](ExprKind kind, int from, int to) {
+                return kind == ExprKind::String || (to - from == 1 && tok(from).kind == TokenKind::Parameter);
+            };
+            if (text(left, ls, k) && function(right)) converted_[ls] = {k, function(right)};
+            else if (text(right, k + 1, re) && function(left)) converted_[k + 1] = {re, function(left)};
+        }
+    }
+
     std::string chain(const Chain& c)
     {
         std::string acc = range(c.start, c.ops[0]);
@@ -643,7 +756,11 @@ private:
                 parts.push_back(term);
             } else {
                 flush();
-                acc = "(" + acc + " " + std::string(tok(c.ops[i]).text) + " " + term + ")";
+                // Day arithmetic keeps the double's precision: SYSDATE + 1 - SYSDATE is 1.
+                if (kindOf(c.start, c.ops[i]) == ExprKind::Date || kindOf(c.ops[i] + 1, te) == ExprKind::Date)
+                    acc = "(" + acc + " " + std::string(tok(c.ops[i]).text) + " " + term + ")";
+                else
+                    acc = (op(c.ops[i], "+") ? "ORA_ADD(" : "ORA_SUB(") + acc + ", " + term + ")";
             }
         }
         flush();
@@ -739,6 +856,7 @@ private:
                 if (u == "TRIM") return trimCall(i);
                 if (u == "EXTRACT") return extractCall(i);
                 if (u == "CAST") return castCall(i);
+                if (u == "NVL" && !op(i - 1, ".")) return nvlCall(i);
             }
         }
         Name nm = name(i, e);
@@ -746,9 +864,12 @@ private:
         const std::string dotted = joined(nm.parts, ".");
         const std::string& last = nm.parts.back();
         if (nm.parts.size() >= 2 && (last == "NEXTVAL" || last == "CURRVAL")) {
-            std::vector<std::string> seq(nm.parts.begin(), nm.parts.end() - 1);
+            const std::string seq = joined(std::vector<std::string>(nm.parts.begin(), nm.parts.end() - 1), ".");
             i = j;
-            return (last == "NEXTVAL" ? "ORA_NEXTVAL(" : "ORA_CURRVAL(") + sql::quoteString(joined(seq, ".")) + ")";
+            // Oracle increments a sequence once per row however often the row names its
+            // NEXTVAL: the first one, evaluated first, takes the value, the others read it.
+            const bool next = last == "NEXTVAL" && nextvalSeen_.insert(nm.parts[nm.parts.size() - 2]).second;
+            return (next ? "ORA_NEXTVAL(" : "ORA_CURRVAL(") + sql::quoteString(seq) + ")";
         }
         const bool call = j < e && op(j, "(");
         const bool single = nm.parts.size() == 1;
@@ -789,6 +910,20 @@ private:
         else if (word(k, "BOTH")) ++k;
         const std::string set = k < from ? range(k, from) : std::string("' '");
         return fn + "(" + range(from + 1, g) + ", " + set + ")";
+    }
+
+    // NVL takes the type of its first argument: NVL(1, 'x') converts 'x' to a number,
+    // and raises ORA-01722, even where the first argument is not null.
+    std::string nvlCall(int& i)
+    {
+        const int o = i + 1, g = match(o);
+        const std::vector<Range> args = split(o + 1, g, ",");
+        i = g + 1;
+        if (args.size() != 2) return "NVL(" + range(o + 1, g) + ")";
+        std::string second = range(args[1].b, args[1].e);
+        if (kindOf(args[0].b, args[0].e) == ExprKind::Number && kindOf(args[1].b, args[1].e) == ExprKind::String)
+            second = "ORA_NUMBER(" + second + ")";
+        return "NVL(" + range(args[0].b, args[0].e) + ", " + second + ")";
     }
 
     std::string extractCall(int& i)
@@ -859,8 +994,9 @@ private:
         const int orderEnd = pOrder >= 0 ? nextAfter(pOrder, {pFor}) : -1;
 
         const bool outermost = !hintsRecorded_ && depth_[b] == 0;
+        const bool laterBranch = !outermost && hintsRecorded_ && depth_[b] == 0 && inCompound;
         if (outermost) hintsRecorded_ = true;
-        std::string items = selectList(i, selEnd, outermost);
+        std::string items = selectList(i, selEnd, outermost, laterBranch);
 
         std::vector<Range> conjuncts;
         if (pWhere >= 0) conjuncts = splitConjuncts(pWhere + 1, whereEnd);
@@ -895,7 +1031,9 @@ private:
                     for (const Range& r : conjuncts) parts.push_back(range(r.b, r.e));
                     inner += " WHERE " + joined(parts, " AND ");
                 }
-                append(out, "FROM (" + inner + " LIMIT " + limit + ") " + quoteIdent(key));
+                // OFFSET 0 keeps SQLite from flattening the subquery into the sorted one: it
+                // would then read the rows in the order of an index and pick the first n of those.
+                append(out, "FROM (" + inner + " LIMIT " + limit + " OFFSET 0) " + quoteIdent(key));
                 if (tailStart >= 0) append(out, range(tailStart, tailEnd));
                 if (pOrder >= 0) append(out, range(pOrder, orderEnd));
                 return out;
@@ -976,9 +1114,12 @@ private:
         return s;
     }
 
-    std::string selectList(int b, int e, bool record)
+    // record: this list's kinds are the statement's columns'; merge: a later branch of a
+    // compound query tells the kinds the first branch left unknown (a NULL there).
+    std::string selectList(int b, int e, bool record, bool merge = false)
     {
         std::vector<std::string> out;
+        std::size_t index = 0;
         for (const Range& item : split(b, e, ",")) {
             if (item.empty()) fail("ORA-00936: missing expression\n" + firstLine(text_), 936);
             int exprEnd = item.e;
@@ -992,11 +1133,14 @@ private:
                     exprEnd = last;
                     alias = std::string(tok(last).text);
                 }
-                if (!alias.empty() && record && tok(last).kind == TokenKind::QuotedIdentifier)
+                // At any depth: an inline view's quoted alias reaches the outer list through *.
+                if (!alias.empty() && tok(last).kind == TokenKind::QuotedIdentifier)
                     quotedAliases.push_back(tok(last).identifier());
             }
             const bool star = op(exprEnd - 1, "*") && (exprEnd - 1 == item.b || op(exprEnd - 2, "."));
-            std::string text = star ? std::string(source(item.b, exprEnd)) : range(item.b, exprEnd);
+            // INSERT ... SELECT: each item is written to its column as a VALUES item would be.
+            const ExprKind target = (record || merge) && index < insertTargets_.size() ? insertTargets_[index] : ExprKind::Unknown;
+            std::string text = star ? std::string(source(item.b, exprEnd)) : written({item.b, exprEnd}, target);
             if (star && exprEnd - item.b == 5 && name(item.b, exprEnd).schema)
                 text = quoteIdent(tok(item.b + 2).identifier()) + ".*";   // SCHEMA.TABLE.*
             if (!alias.empty()) text += " AS " + alias;
@@ -1004,7 +1148,10 @@ private:
             if (record) {
                 if (star) columnKindsValid = false;
                 columnKinds.push_back(star ? ExprKind::Unknown : kindOf(item.b, exprEnd));
+            } else if (merge && !star && index < columnKinds.size() && columnKinds[index] == ExprKind::Unknown) {
+                columnKinds[index] = kindOf(item.b, exprEnd);
             }
+            ++index;
             out.push_back(std::move(text));
         }
         return joined(out, ", ");
@@ -1204,6 +1351,14 @@ private:
     std::vector<int> match_;
     std::vector<int> depth_;
     std::unordered_map<int, Chain> chains_;
+    struct Conversion {
+        int end;
+        const char* function;
+    };
+    std::unordered_map<int, Conversion> converted_;   // by operand start: compared as a number or date
+    std::set<std::string> nextvalSeen_;               // sequences whose NEXTVAL this statement took
+    std::vector<ExprKind> insertTargets_;             // INSERT ... SELECT: the columns' kinds
+    int wrapping_ = -1;
     const std::unordered_map<std::string, int>* locals_ = nullptr;
     bool allowOuterMarker_ = false;
     bool hintsRecorded_ = false;
@@ -1493,6 +1648,18 @@ private:
 
     void alter(int n)
     {
+        // ALTER SESSION SET NLS_NUMERIC_CHARACTERS = ',.': the marks the functions use.
+        if (r_.word(1, "SESSION") && r_.word(2, "SET") && r_.word(3, "NLS_NUMERIC_CHARACTERS") && r_.op(4, "=")
+            && n == 6 && r_.tok(5).kind == TokenKind::String) {
+            const std::string v = r_.tok(5).stringValue();
+            if (v.size() != 2 || v[0] == v[1] || std::isdigit(static_cast<unsigned char>(v[0]))
+                || std::isdigit(static_cast<unsigned char>(v[1])) || v[0] == '+' || v[0] == '-' || v[0] == '<' || v[0] == '>')
+                fail("ORA-12705: Cannot access NLS data files or invalid environment specified\n" + out_.firstLine, 12705);
+            out_.kind = StatementKind::AlterSession;
+            out_.numericCharacters = v;
+            out_.schemaChange = false;
+            return;
+        }
         if (!r_.word(1, "TABLE")) {   // ALTER SESSION, SEQUENCE, INDEX ...: nothing to keep
             out_.kind = StatementKind::NoOp;
             out_.schemaChange = false;
@@ -1701,6 +1868,7 @@ private:
 
     BlockStep statement(Rewriter& r, int b, int e)
     {
+        r.newStatement();
         BlockStep s;
         s.text = std::string(r.source(b, e));
         if (e - b == 1 && r.word(b, "NULL")) return s;

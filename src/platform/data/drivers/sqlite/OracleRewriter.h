@@ -15,11 +15,15 @@ enum class ExprKind { Unknown, Number, String, Date };
 // What the rewriter asks about the database it writes for.
 struct RewriteContext {
     std::function<bool(const std::string&)> isDateColumn;   // an upper-case column name
+    // Number or String when every table declares a column of that (upper-case) name so.
+    std::function<ExprKind(const std::string&)> columnKind;
+    // The columns of a table (as stored) in order, upper-case, with their declared kinds.
+    std::function<std::vector<std::pair<std::string, ExprKind>>(const std::string&)> tableColumns;
     std::function<bool(const std::string&)> routineExists;  // an upper-case dotted name
     std::function<bool(const std::string&)> tableExists;    // a table or view, as stored
 };
 
-enum class StatementKind { Query, Dml, Ddl, Block, CreateSequence, DropSequence, Commit, Rollback, NoOp };
+enum class StatementKind { Query, Dml, Ddl, Block, CreateSequence, DropSequence, Commit, Rollback, AlterSession, NoOp };
 
 struct SequenceDef {
     std::string name;   // as stored: "NORVA_MAT.SEQ_X"
@@ -54,8 +58,9 @@ struct Rewritten {
     int localCount = 0;                    // block variables, numbered after the parameters
     std::vector<std::string> sql;          // the SQLite statements, run in order
     std::vector<ExprKind> columnKinds;     // per item of the outermost select list, when known
-    std::vector<std::string> quotedAliases;// select-list aliases written in double quotes
+    std::vector<std::string> quotedAliases;// select-list aliases written in double quotes, at any depth
     SequenceDef sequence;
+    std::string numericCharacters;         // AlterSession: decimal mark, group separator
     std::vector<BlockStep> steps;
     std::vector<BlockStep> handler;        // EXCEPTION WHEN OTHERS THEN ...
     bool hasHandler = false;

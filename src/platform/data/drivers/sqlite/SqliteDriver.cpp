@@ -5,6 +5,8 @@
 #include "platform/data/drivers/sqlite/OracleFunctions.h"
 #include "platform/data/drivers/sqlite/OracleRewriter.h"
 
+#include <QString>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -102,6 +104,14 @@ void bindAll(sqlite3_stmt* st, const std::vector<Value>& values)
     }
 }
 
+// An unquoted name as Oracle keeps it: in upper case, accented letters too.
+std::string upperName(const std::string& name)
+{
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return sql::toUpper(name);
+    return QString::fromStdString(name).toUpper().toStdString();
+}
+
 FieldType typeOfDeclared(const char* decl, int& size)
 {
     size = 0;
@@ -130,6 +140,8 @@ struct Core {
     std::int64_t uid = 1;
     std::unordered_map<std::string, std::shared_ptr<const Rewritten>> cache;
     std::unordered_set<std::string> dateColumns;
+    std::unordered_map<std::string, ExprKind> columnKinds;   // Unknown where tables disagree
+    std::unordered_map<std::string, std::vector<std::pair<std::string, ExprKind>>> tables;
     bool dateColumnsValid = false;
     struct Sequence {
         double next = 1, increment = 1, current = 0;
@@ -140,11 +152,18 @@ struct Core {
     std::exception_ptr pendingError;   // what a routine called from SQL raised
     int savepointDepth = 0;
     std::uint64_t rewrites = 0;
+    oracle::NumericCharacters nls;   // the session's NLS_NUMERIC_CHARACTERS
     RewriteContext ctx;
 
     Core()
     {
         ctx.isDateColumn = [this](const std::string& n) { return dates().count(n) > 0; };
+        ctx.columnKind = [this](const std::string& n) {
+            dates();
+            auto it = columnKinds.find(n);
+            return it == columnKinds.end() ? ExprKind::Unknown : it->second;
+        };
+        ctx.tableColumns = [this](const std::string& t) { return tableColumns(t); };
         ctx.routineExists = [this](const std::string& n) { return routines.find(n) != nullptr; };
         ctx.tableExists = [this](const std::string& n) { return tableExists(n); };
     }
@@ -200,7 +219,37 @@ struct Core {
     void schemaChanged()
     {
         cache.clear();
+        tables.clear();
         dateColumnsValid = false;
+    }
+
+    static ExprKind kindOfType(FieldType t)
+    {
+        switch (t) {
+        case FieldType::Float: return ExprKind::Number;
+        case FieldType::String:
+        case FieldType::Memo: return ExprKind::String;
+        case FieldType::DateTime: return ExprKind::Date;
+        default: return ExprKind::Unknown;
+        }
+    }
+
+    const std::vector<std::pair<std::string, ExprKind>>& tableColumns(const std::string& table)
+    {
+        auto it = tables.find(table);
+        if (it != tables.end()) return it->second;
+        std::vector<std::pair<std::string, ExprKind>> cols;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?) ORDER BY cid", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                int size;
+                cols.emplace_back(sql::toUpper(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                                  kindOfType(typeOfDeclared(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), size)));
+            }
+        }
+        sqlite3_finalize(st);
+        return tables.emplace(table, std::move(cols)).first->second;
     }
 
     // The names of the schema's DATE columns: those declared DATE, and the columns of views
@@ -209,6 +258,7 @@ struct Core {
     {
         if (dateColumnsValid) return dateColumns;
         dateColumns.clear();
+        columnKinds.clear();
         dateColumnsValid = true;   // views below look names up while the set grows
         struct Object {
             std::string name, sql;
@@ -243,6 +293,13 @@ struct Core {
                 const bool computedDate = kinds.size() == cols.size() && kinds[i] == ExprKind::Date
                     && cols[i].second == FieldType::Unknown;
                 if (cols[i].second == FieldType::DateTime || computedDate) dateColumns.insert(cols[i].first);
+                const ExprKind k = kindOfType(cols[i].second);
+                if (k == ExprKind::Number || k == ExprKind::String) {
+                    auto [it, fresh] = columnKinds.emplace(cols[i].first, k);
+                    if (!fresh && it->second != k) it->second = ExprKind::Unknown;
+                } else if (k == ExprKind::Date) {
+                    columnKinds[cols[i].first] = ExprKind::Unknown;
+                }
             }
         }
         return dateColumns;
@@ -447,6 +504,10 @@ public:
             if (core_->inTransaction()) core_->exec("ROLLBACK", rw_->firstLine);
             return;
         case StatementKind::Block: return runBlock();
+        case StatementKind::AlterSession:
+            core_->nls.decimal = rw_->numericCharacters[0];
+            core_->nls.group = rw_->numericCharacters[1];
+            return;
         case StatementKind::NoOp: return;
         }
     }
@@ -541,7 +602,7 @@ private:
         const char* name = sqlite3_column_name(st, i);
         c.name = name ? name : "";
         if (std::find(rw.quotedAliases.begin(), rw.quotedAliases.end(), c.name) == rw.quotedAliases.end())
-            c.name = sql::toUpper(c.name);
+            c.name = upperName(c.name);
         c.type = typeOfDeclared(sqlite3_column_decltype(st, i), c.size);
         if (const char* t = sqlite3_column_table_name(st, i)) c.table = t;
         if (const char* o = sqlite3_column_origin_name(st, i)) c.originColumn = sql::toUpper(o);
@@ -917,7 +978,7 @@ std::unique_ptr<Connection> open(const std::string& path)
     sqlite3_busy_timeout(db, 5000);
     core->exec("PRAGMA case_sensitive_like = ON", "PRAGMA case_sensitive_like");
     core->exec("CREATE TEMP VIEW IF NOT EXISTS DUAL AS SELECT 'X' AS DUMMY", "DUAL");
-    oracle::registerFunctions(db);
+    oracle::registerFunctions(db, &core->nls);
     struct Reg {
         const char* name;
         int args;
