@@ -491,7 +491,7 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QObject* owner) : TF_EntryGrid2(owner, QStringL
     struct Coluna { const char* campo; const char* titulo; int largura; };
     const Coluna colunas[] = {
         {"CODIGO_EMPRESA", "Emp.", 40}, {"SEQUENCIAL_TITULO_PAGAR", "Chave", 60}, {"CODIGO_ESPECIE", "Esp.", 44},
-        {"NUMERO_TITULO", "Número", 96}, {"RAZAO_SOCIAL_FORNECEDOR", "Favorecido", 200}, {"DATA_EMISSAO", "Emissão", 80},
+        {"NUMERO_TITULO", "Número", 96}, {"RAZAO_SOCIAL_FORNECEDOR", "Favorecido", 300}, {"DATA_EMISSAO", "Emissão", 80},
         {"DATA_VENCIMENTO", "Vencimento", 84}, {"VALOR", "Vr. Original", 96}, {"VALOR_ABERTO", "Vr. Aberto", 96},
         {"VALOR_ATUALIZADO", "Vr. Atualizado", 104}, {"RETORNO", "PagFor", 50}, {"VALOR_PAGO", "Vr. Pago", 96},
         {"ORIGEM", "Orig.", 40}, {"SITUACAO", "Situação", 100},
