@@ -24,8 +24,9 @@ test: build
 run: host
 	@$(BUILD_DIR)/host/norva_host
 
+# Every benchmark program (build/bench/<name>/bench_<name>); stops at the first that fails.
 bench: build
-	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@set -e; for b in $(BUILD_DIR)/bench/*/bench_*; do if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; "$$b"; fi; done
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -228,6 +228,31 @@ void seedTitulos(Connection& conn, const QDate& hoje)
     exec(conn, "INSERT INTO NORVA_ACAD.PESSOA (ID_PESSOA, NOME) VALUES (1, 'ANA BEATRIZ CORRÊA')");
     exec(conn, "INSERT INTO NORVA_ACAD.MATRICULA (ID_MATRICULA, ID_PESSOA, ID_SERIE, ANO, SITUACAO) VALUES (1, 1, 1, 2025, 'A')");
 
+    // Two liquidated titles paid by netting against receipts: D-1002 against a customer's
+    // invoice (settlement type "CD"), T-1006 in cash.
+    exec(conn, "INSERT INTO NORVA_FIN.TIPO_BAIXA (ID_TIPO_BAIXA, DESCRICAO, TIPO) VALUES (1, 'COMPENSAÇÃO DE DÉBITOS', 'CD')");
+    exec(conn, "INSERT INTO NORVA_FIN.TIPO_BAIXA (ID_TIPO_BAIXA, DESCRICAO, TIPO) VALUES (2, 'DINHEIRO', 'DN')");
+    const std::pair<const char*, int> compensados[] = {{"D-1002", 1}, {"T-1006", 2}};
+    for (int t = 1; t <= 2; ++t) {
+        const auto& [numero, tipo] = compensados[t - 1];
+        exec(conn, "INSERT INTO NORVA_FIN.TRANSACAO_LIQUIDACAO (ID_TRANSACAO_LIQUIDACAO, DATA, USUARIO) "
+                   "SELECT :1, DATA_BAIXA, 'NORVA$ADMIN' FROM NORVA_FIN.TITULO_PAGAR WHERE NUMERO_TITULO = :2",
+             {Value(t), Value(numero)});
+        exec(conn, "INSERT INTO NORVA_FIN.TRANSACAO_TIPO_BAIXA (ID_TRANSACAO_TIPO_BAIXA, ID_TRANSACAO_LIQUIDACAO, ID_TIPO_BAIXA, VALOR) "
+                   "SELECT :1, :1, :2, VALOR FROM NORVA_FIN.TITULO_PAGAR WHERE NUMERO_TITULO = :3",
+             {Value(t), Value(tipo), Value(numero)});
+        exec(conn, "INSERT INTO NORVA_FIN.TRANSACAO_TITULO_PAGAR (ID_TRANSACAO_TITULO_PAGAR, ID_TRANSACAO_LIQUIDACAO, "
+                   "SEQUENCIAL_TITULO_PAGAR, VALOR) SELECT :1, :1, SEQUENCIAL_TITULO_PAGAR, VALOR FROM NORVA_FIN.TITULO_PAGAR "
+                   "WHERE NUMERO_TITULO = :2",
+             {Value(t), Value(numero)});
+        exec(conn, "INSERT INTO NORVA_FIN.RECEBIMENTO_FATURA (ID_RECEBIMENTO_FATURA, ID_TRANSACAO_LIQUIDACAO, VALOR) "
+                   "SELECT :1, :1, VALOR FROM NORVA_FIN.TITULO_PAGAR WHERE NUMERO_TITULO = :2",
+             {Value(t), Value(numero)});
+        exec(conn, "INSERT INTO NORVA_FIN.TRANSACAO_RECEBER_PAGAR (ID_TRANSACAO_RECEBER_PAGAR, ID_TRANSACAO_TITULO_PAGAR, "
+                   "ID_RECEBIMENTO_FATURA) VALUES (:1, :1, :1)",
+             {Value(t)});
+    }
+
     exec(conn, "DROP SEQUENCE NORVA_FIN.SQ_TITULO_PAGAR");
     exec(conn, "CREATE SEQUENCE NORVA_FIN.SQ_TITULO_PAGAR START WITH " + std::to_string(chave + 1) + " INCREMENT BY 1");
     exec(conn, "DROP SEQUENCE NORVA_FIN.SQ_CUSTO_TITULO_PAGAR");

@@ -139,14 +139,17 @@ QString RetornaNomeBase();
 // The remote-desktop client's name when the session has a usable one, else this
 // computer's name (at most 15 characters); upper case.
 QString RetornaNomeEstacao();
-// Every action is allowed on every form.
+// Whether the session may take the action ("print", "insert", "update", "delete") on the
+// form, by the session's denial flags below; the host sets those for the form it opens, so
+// the form's name picks nothing further. An action of no known right is refused.
 bool VerificaPermissao(const QString& Acao, const QString& Form);
-// The session's denial flags: norva.pkg_norva.get_NO_INSERT, get_NO_UPDATE and get_NO_DELETE,
-// each denying when it is 1 (null allows).
+// The session's denial flags: norva.pkg_norva.get_NO_INSERT, get_NO_UPDATE, get_NO_DELETE
+// and get_NO_PRINT, each denying when it is 1 (null allows).
 struct DireitosSessao {
     bool NO_Insert = false;
     bool NO_Update = false;
     bool NO_Delete = false;
+    bool NO_Print = false;
 };
 DireitosSessao LeDireitosSessao();
 // A denied right stops the action where it starts, whatever button, menu item or shortcut

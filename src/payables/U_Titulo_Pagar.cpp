@@ -13,6 +13,11 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QEvent>
+#include <QHeaderView>
+
+#include <functional>
+
 namespace payables {
 
 namespace data = platform::data;
@@ -23,6 +28,21 @@ TF_Titulo_Pagar* F_Titulo_Pagar = nullptr;
 std::function<QDate()> TF_Titulo_Pagar::Hoje = [] { return QDate::currentDate(); };
 
 namespace {
+
+// Calls back when a mouse button is released over the watched widgets.
+class SolturaDoMouse : public QObject {
+public:
+    SolturaDoMouse(QObject* parent, std::function<void()> f) : QObject(parent), f_(std::move(f)) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease && f_) f_();
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> f_;
+};
+
 
 QString L(const char* s) { return QString::fromUtf8(s); }
 
@@ -505,6 +525,11 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QObject* owner) : TF_EntryGrid2(owner, QStringL
     DBGrid1->OnDblClick = [this](QObject* s) { B_AlteraClick(s); };
     DBGrid1->OnDrawColumnCell = [this](ui::CellPaint& c) { DBGrid1DrawColumnCell(c); };
     DBGrid1->OnTitleClick = [this](ui::GridColumn& c) { framework::OrdenaGridPorColuna(*DBGrid1, c); };
+    // The grid has no mouse-up event of its own: watch its cells and its titles.
+    auto* soltura = new SolturaDoMouse(DBGrid1, [this] { DBGrid1MouseUp(DBGrid1); });
+    DBGrid1->viewport()->installEventFilter(soltura);
+    DBGrid1->horizontalHeader()->installEventFilter(soltura);
+    DBGrid1->horizontalHeader()->viewport()->installEventFilter(soltura);
     Grid = DBGrid1;
 
     OnCreate = ui::method(this, &TF_Titulo_Pagar::FormCreate);
@@ -1214,6 +1239,16 @@ void TF_Titulo_Pagar::DBGrid1DrawColumnCell(ui::CellPaint& Cell)
     }
     if (Cell.Col && Cell.Col->FieldName == QLatin1String("RETORNO"))
         Cell.Text = Cell.Value(QStringLiteral("RETORNO")).toDouble() != 0 ? QStringLiteral("●") : QStringLiteral("○");
+}
+
+void TF_Titulo_Pagar::DBGrid1MouseUp(QObject*)
+{
+    for (int i = 0; i < DBGrid1->VisibleColumnCount(); ++i) {
+        if (DBGrid1->VisibleColumn(i).FieldName != QLatin1String("RETORNO")) continue;
+        if (ui::GridColumn* c = DBGrid1->ColumnByField(QStringLiteral("RETORNO"))) c->Width = 40;
+        DBGrid1->horizontalHeader()->resizeSection(i, 40);
+        return;
+    }
 }
 
 }  // namespace payables

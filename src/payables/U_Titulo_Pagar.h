@@ -93,6 +93,8 @@ public:
     void B_ReciboClick(QObject* Sender);
     void b_solicitacaoClick(QObject* Sender);
     void DBGrid1DrawColumnCell(platform::ui::CellPaint& Cell);
+    // A mouse button released over the grid (cells or titles): the PagFor column back to 40.
+    void DBGrid1MouseUp(QObject* Sender);
     // The listing laid out over the list as it stands, with the status boxes of the panel.
     platform::report::Report& MontaRelatorio();
 

@@ -11,6 +11,7 @@
 
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
+#include "platform/data/UpdateSql.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Color.h"
@@ -189,12 +190,13 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar
     rotulo(pnlFechamentoCambio, "Label27", "Taxa", 6, 32, 60);
     DBEdit3 = campoEdit(pnlFechamentoCambio, "DBEdit3", ds, "VALOR_FECHAMENTO_CAMBIO", 70, 28, 96);
     pnlOrdemVenda = new ui::Panel(d, QStringLiteral("pnlOrdemVenda"));
-    ui::setBounds(pnlOrdemVenda, 710, 150, 290, 56);
+    // The caption is painted in the middle, under the edit and its description.
+    ui::setBounds(pnlOrdemVenda, 710, 150, 290, 64);
     ui::setCaption(pnlOrdemVenda, QStringLiteral("Ordem de Venda"));
     edtOrdemExp = new ui::Edit(pnlOrdemVenda, QStringLiteral("edtOrdemExp"));
     ui::setBounds(edtOrdemExp, 6, 4, 80, 22);
     btnOrdemVenda = busca(pnlOrdemVenda, "btnOrdemVenda", 88, 4);
-    lblOrdemVenda = rotulo(pnlOrdemVenda, "lblOrdemVenda", "", 6, 32, 278);
+    lblOrdemVenda = rotulo(pnlOrdemVenda, "lblOrdemVenda", "", 118, 7, 166);
 
     pgcObservacao = new ui::PageControl(d, QStringLiteral("pgcObservacao"));
     ui::setBounds(pgcObservacao, 8, 236, 992, 120);
@@ -372,10 +374,13 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar
     b_indice->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::b_indiceClick);
     b_Banco->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::b_BancoClick);
     btnFavorecido->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::btnFavorecidoClick);
+    b_Matricula->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::b_MatriculaClick);
+    btnOrdemVenda->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::btnOrdemVendaClick);
     // F3 in an edit runs the search beside it.
-    const std::pair<ui::DBEdit*, ui::SpeedButton*> f3[] = {
+    const std::pair<ui::Edit*, ui::SpeedButton*> f3[] = {
         {DBEdit20, b_Empresa}, {DBEdit13, B_Local}, {DBEdit15, B_Especie}, {DBEdit2, b_Fornecedor}, {DBEdit18, B_Contrato},
-        {DBEdit4, b_indice}, {DBEdit10, b_Banco}, {edtFavorecido, btnFavorecido}};
+        {DBEdit4, b_indice}, {DBEdit10, b_Banco}, {edtFavorecido, btnFavorecido}, {dbdtDocumento, b_Matricula},
+        {edtOrdemExp, btnOrdemVenda}};
     for (const auto& [edit, botao] : f3)
         edit->OnKeyDown = [botao = botao](QObject*, int& key, Qt::KeyboardModifiers) {
             if (key == Qt::Key_F3 && botao->isEnabled()) {
@@ -389,6 +394,8 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar
     PageControl1->OnChange = ui::method(this, &TF_Titulo_Pagar_Detalhe::PageControl1Change);
 
     B_Grava->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::B_GravaClick);
+    B_Novo->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::B_NovoClick);
+
     OnCreate = ui::method(this, &TF_Titulo_Pagar_Detalhe::FormCreate);
     OnShow = ui::method(this, &TF_Titulo_Pagar_Detalhe::FormShow);
     OnDestroy = ui::method(this, &TF_Titulo_Pagar_Detalhe::FormDestroy);
@@ -479,6 +486,53 @@ void TF_Titulo_Pagar_Detalhe::ReabreTotal(double Chave)
     Q_Total.Close();
     Q_Total.ParamByName(QStringLiteral("CHAVE")).SetAsFloat(Chave);
     Q_Total.Open();
+}
+
+void TF_Titulo_Pagar_Detalhe::RecarregaTitulo()
+{
+    data::Query& titulo = *MainTable;
+    const double chave = campo("SEQUENCIAL_TITULO_PAGAR").AsFloat();
+    data::Query guardado;
+    guardado.SQL.SetText(QStringLiteral(R"(SELECT /*PRG #4044*/ T.*, ET.CODIGO_ESPECIE,
+       NORVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_PAGAR, TRUNC(SYSDATE)) VALOR_LIQUIDO,
+       NORVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(T.SEQUENCIAL_TITULO_PAGAR, TRUNC(SYSDATE)) VALOR_ATUALIZADO
+  FROM NORVA_FIN.TITULO_PAGAR T
+  LEFT JOIN NORVA_FIN.ESPECIE_TITULO ET ON ET.SEQUENCIAL_ESPECIE_TITULO = T.SEQUENCIAL_ESPECIE_TITULO
+ WHERE T.SEQUENCIAL_TITULO_PAGAR = :CHAVE)"));
+    guardado.ParamByName(QStringLiteral("CHAVE")).SetAsFloat(chave);
+    guardado.Open();
+    if (!guardado.IsEmpty()) {
+        if (!emEdicao()) titulo.Edit();
+        for (int i = 0; i < guardado.FieldCount(); ++i) {
+            const data::Field& origem = guardado.Fields(i);
+            if (data::Field* destino = titulo.FindField(origem.FieldName())) destino->setValue(origem.value());
+        }
+        // The row now holds what is stored: its cache is applied with a modify statement
+        // that writes nothing, so the title is not written back.
+        data::UpdateSql& upd = lista_->UpdateSQL1;
+        struct Restaura {
+            data::UpdateSql& u;
+            QString sql;
+            ~Restaura() { u.ModifySQL.SetText(sql); }
+        } restaura{upd, upd.ModifySQL.Text()};
+        upd.ModifySQL.SetText(QStringLiteral("/*PRG #4044*/ /* título relido: nada a gravar */"));
+        data::Database* db = titulo.database();
+        if (db) db->ApplyUpdates({&titulo});
+        else {
+            titulo.ApplyUpdates();
+            titulo.CommitUpdates();
+        }
+    }
+    Q_Custo_Titulo_Pagar.Close();
+    Q_Custo_Titulo_Pagar.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetAsFloat(chave);
+    Q_Custo_Titulo_Pagar.Open();
+    habilita({RG_Origem, DBEdit20, b_Empresa, DBEdit15, B_Especie, DBEdit1, DBEdit2, b_Fornecedor, DBDateEdit2, DBDateEdit3, DBEdit4,
+              DBEdit7},
+             false);
+    const QString origem = campo("ORIGEM").AsString();
+    const bool comNota = origem == "M" || origem == "T" || origem == "A";
+    Label32->setVisible(comNota);
+    TabSheet6->SetTabVisible(comNota);
 }
 
 void TF_Titulo_Pagar_Detalhe::reabreConsultas(double chave)
@@ -929,12 +983,39 @@ void TF_Titulo_Pagar_Detalhe::B_GravaClick(QObject* Sender)
     TF_DetailGrid2::B_GravaClick(Sender);
 }
 
+void TF_Titulo_Pagar_Detalhe::B_NovoClick(QObject* Sender)
+{
+    GeraCustoTituloPagar();
+    if (!emEdicao()) MainTable->Edit();
+    TF_DetailGrid2::B_NovoClick(Sender);
+    b_parcela->setEnabled(true);
+    if (B_Novo->isEnabled() && ui::canFocus(RG_Origem)) SetActiveControl(RG_Origem);
+    DBEdit20->SetReadOnly(false);
+    DBEdit20->setEnabled(true);
+    ui::setColor(DBEdit20, ui::clWindow);
+    habilita({b_Empresa, VelmarDBCalcEdit4, DBDateEdit4, edmObservacao, edmObservacaoPagEletronico}, true);
+}
+
 void TF_Titulo_Pagar_Detalhe::FormClose(QObject* Sender, ui::CloseAction& Action)
 {
     const bool pendente = MainTable && MainTable->Active() && (MainTable->UpdatesPending() || U_NORVA::RegistroAlterado(MainTable));
     TF_DetailGrid2::FormClose(Sender, Action);
     if (Action == ui::CloseAction::None) return;
     if (pendente && MainTable && !MainTable->UpdatesPending() && !gravou) nao_gravou = true;
+
+    // After instalments the list shows the open titles again, from an empty search.
+    if (gerou_parcela == 1) {
+        lista_->Q_TituloPagar.Close();
+        lista_->Q_TituloPagar.ParamByName(QStringLiteral("CHAVE")).SetAsFloat(0);
+        lista_->Combo_Empresa->SetKeyValue(data::Value(0.0));
+        lista_->CheckBox1->SetChecked(true);
+        lista_->CheckBox2->SetChecked(false);
+        lista_->CheckBox3->SetChecked(false);
+        lista_->ComboBox1->SetItemIndex(0);
+        lista_->ComboBox2->SetItemIndex(0);
+        lista_->Word_Search->SetText(QString());
+        lista_->B_Pesquisa->Click();
+    }
 
     // The minimum due term, checked only while something is still unsaved.
     if (MainTable && MainTable->Active() && !MainTable->IsEmpty()

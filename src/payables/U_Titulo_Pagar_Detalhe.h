@@ -178,6 +178,9 @@ public:
     // inside a save it runs once the title is applied, in the save's transaction.
     void GeraCustoTituloPagar();
     void ReabreTotal(double Chave);
+    // The stored title again in the list's row, the row's cache then forgotten without
+    // writing the title back; the header locked as after an occurrence.
+    void RecarregaTitulo();
 
     // Header rules.
     void VerificaEmpresaPermitida(double Empresa, QWidget* Controle);
@@ -220,10 +223,14 @@ public:
     void b_indiceClick(QObject* Sender);
     void b_BancoClick(QObject* Sender);
     void btnFavorecidoClick(QObject* Sender);
+    void b_MatriculaClick(QObject* Sender);
+    void btnOrdemVendaClick(QObject* Sender);
 
     void FormShow(QObject* Sender);
     void FormClose(QObject* Sender, platform::ui::CloseAction& Action);
     void B_GravaClick(QObject* Sender);
+    // Saves the title (its cost rows regenerated when due) and starts the next one.
+    void B_NovoClick(QObject* Sender);
     void RG_OrigemEnter(QObject* Sender);
     void RG_OrigemClick(QObject* Sender);
     void RG_OrigemChange();

@@ -202,10 +202,11 @@ void TF_Titulo_Pagar_Detalhe::DBEdit15Exit(QObject*)
 {
     QVariant descricao;
     if (!DBEdit15->Text().trimmed().isEmpty() && emEdicao())
+        // The look-up takes no subquery in its condition: the user's row is joined instead.
         descricao = U_NORVA::BuscaValor(
-            QStringLiteral("NORVA_FIN.ESPECIE_TITULO E"), QStringLiteral("E.Descricao"), QStringLiteral("E.Codigo_Especie"),
-            QStringLiteral("EXISTS (SELECT 1 FROM norva_fin.especie_titulo_usuario U WHERE U.id_especie_titulo = E.sequencial_especie_titulo "
-                           "AND U.usuario = :USUARIO)"),
+            QStringLiteral("NORVA_FIN.ESPECIE_TITULO E, norva_fin.especie_titulo_usuario U"), QStringLiteral("E.Descricao"),
+            QStringLiteral("E.Codigo_Especie"),
+            QStringLiteral("U.id_especie_titulo = E.sequencial_especie_titulo AND U.usuario = :USUARIO"),
             campo("CODIGO_ESPECIE").AsString(), {{QStringLiteral("USUARIO"), U_NORVA::RetornaUsuario().trimmed().toUpper()}});
     if (descricao.isNull()) {
         aviso(QString::fromUtf8(msg::EspecieNaoPermitida), ui::MsgDlgType::Information);
@@ -529,9 +530,18 @@ void TF_Titulo_Pagar_Detalhe::edtOrdemExpExit(QObject*)
 
 void TF_Titulo_Pagar_Detalhe::ExibeOrdemVenda()
 {
-    // Titles settled against receivables; the settlement tables are not part of this
-    // database yet, so no title qualifies and the panel stays hidden.
-    pnlOrdemVenda->setVisible(false);
+    // Only a title settled against receivables carries a sales order.
+    const double n = numero(valor(QStringLiteral(R"(SELECT /*PRG #4044*/ COUNT(*)
+  FROM norva_fin.transacao_titulo_pagar TTP
+  JOIN norva_fin.transacao_receber_pagar TRP ON TRP.id_transacao_titulo_pagar = TTP.id_transacao_titulo_pagar
+  JOIN norva_fin.recebimento_fatura RF ON RF.id_recebimento_fatura = TRP.id_recebimento_fatura
+  JOIN norva_fin.TRANSACAO_TIPO_BAIXA TTB ON TTB.id_transacao_liquidacao = RF.id_transacao_liquidacao
+  JOIN norva_fin.transacao_liquidacao TL ON TL.id_transacao_liquidacao = TTB.id_transacao_liquidacao
+  JOIN norva_fin.tipo_baixa TB ON TB.id_tipo_baixa = TTB.id_tipo_baixa
+ WHERE TTP.sequencial_titulo_pagar = :CHAVE
+   AND TB.tipo = 'CD')"),
+                                  {{QStringLiteral("CHAVE"), data::Value(campo("SEQUENCIAL_TITULO_PAGAR").AsFloat())}}));
+    pnlOrdemVenda->setVisible(n > 0);
 }
 
 // ---- searches -------------------------------------------------------------------------------
@@ -541,13 +551,15 @@ namespace {
 // A generation-5 search; null when the user gave up.
 QVariant pesquisa5(const QString& sql, int resultado, int coluna, int operador)
 {
-    if (!framework::F_PesquisaGlobal5) return {};
+    // The module's start-up makes the dialogs; a host that skipped it gets them here.
+    if (!framework::F_PesquisaGlobal5)
+        framework::F_PesquisaGlobal5 = ui::CreateForm<framework::TF_PesquisaGlobal5>(&ui::application());
     return framework::F_PesquisaGlobal5->Open(sql, resultado, coluna, operador, framework::pgWordSearch, QString());
 }
 
 QVariant pesquisa1(const QString& sql, int resultado, bool palavra)
 {
-    if (!framework::F_PesquisaGlobal) return {};
+    if (!framework::F_PesquisaGlobal) framework::F_PesquisaGlobal = ui::CreateForm<framework::TF_PesquisaGlobal>(&ui::application());
     framework::F_PesquisaGlobal->Query.SQL.Clear();
     framework::F_PesquisaGlobal->Query.SQL.SetText(sql);
     framework::F_PesquisaGlobal->ResultField = resultado;
@@ -659,6 +671,33 @@ void TF_Titulo_Pagar_Detalhe::btnFavorecidoClick(QObject*)
     if (v.isNull() || !emEdicao()) return;
     campo("CODIGO_FAVORECIDO").SetAsVariant(v);
     edtFavorecidoExit(edtFavorecido);
+}
+
+void TF_Titulo_Pagar_Detalhe::b_MatriculaClick(QObject*)
+{
+    SetActiveControl(dbdtDocumento);
+    const QString empresa = QString::number(campo("CODIGO_EMPRESA").AsFloat(), 'f', 0);
+    const QVariant v = pesquisa5(L("SELECT /*PRG #4044*/ M.ID_MATRICULA \"Matricula\", M.ANO \"Ano\", P.ID_PESSOA \"Código\", "
+                                   "P.NOME \"Aluno\", M.SITUACAO \"Situação\" FROM norva_acad.matricula M "
+                                   "JOIN norva_acad.pessoa P ON P.ID_PESSOA = M.ID_PESSOA "
+                                   "JOIN norva_acad.serie S ON S.ID_SERIE = M.ID_SERIE "
+                                   "JOIN norva_acad.curso C ON C.ID_CURSO = S.ID_CURSO WHERE C.CODIGO_EMPRESA = ")
+                                     + empresa + " ORDER BY P.NOME, M.ANO",
+                                 1, 1, 1);
+    if (v.isNull() || !emEdicao()) return;
+    campo("DOCUMENTO").SetAsString(QString::number(v.toDouble(), 'f', 0));
+}
+
+void TF_Titulo_Pagar_Detalhe::btnOrdemVendaClick(QObject*)
+{
+    SetActiveControl(edtOrdemExp);
+    const QVariant v = pesquisa5(L("SELECT /*PRG #4044*/ OV.DESCRICAO \"Descrição\", OV.ID_ORDEM_VENDA \"Nº Orden de Venda\", "
+                                   "OV.NUMERO_REFERENCIA_FRIGORIFICO \"N° Ref. Frigorífico\", "
+                                   "OV.NUMERO_REFERENCIA_CLIENTE \"N° Ref. Cliente\" FROM norva_ven.ordem_venda OV"),
+                                 2, 1, 1);
+    if (v.isNull()) return;
+    edtOrdemExp->SetText(v.toString());
+    edtOrdemExpExit(edtOrdemExp);
 }
 
 }  // namespace payables

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QtTest/QTest>
 
 using namespace titulotest;
 
@@ -306,4 +308,27 @@ TEST_F(Regras, TheListingShowsTheTitlesWithTheirTotals)
     const QImage pagina = platform::report::renderPageImage(doc.pages.front(), doc.format, 80);
     QDir().mkpath(QFileInfo(testsupport::grabPath("payables-listing")).absolutePath());
     pagina.save(testsupport::grabPath("payables-listing"));
+}
+
+TEST_F(Regras, ReleasingTheMouseOverTheGridPutsThePagForColumnBackTo40)
+{
+    openList(0);
+    platform::ui::DBGrid& grid = *form->DBGrid1;
+    grid.resize(1200, 400);
+    int pagfor = -1, valorPago = -1;
+    for (int i = 0; i < grid.VisibleColumnCount(); ++i) {
+        if (grid.VisibleColumn(i).FieldName == "RETORNO") pagfor = i;
+        if (grid.VisibleColumn(i).FieldName == "VALOR_PAGO") valorPago = i;
+    }
+    ASSERT_EQ(pagfor, 10);
+    ASSERT_GE(valorPago, 0);
+    QHeaderView& titulos = *grid.horizontalHeader();
+    // Over the titles, where a column is widened, and over the cells.
+    for (QWidget* onde : {titulos.viewport(), grid.viewport()}) {
+        titulos.resizeSection(pagfor, 130);
+        titulos.resizeSection(valorPago, 150);
+        QTest::mouseRelease(onde, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(titulos.sectionSize(pagfor), 40);
+        EXPECT_EQ(titulos.sectionSize(valorPago), 150);
+    }
 }

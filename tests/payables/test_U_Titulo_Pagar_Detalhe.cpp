@@ -8,6 +8,9 @@
 
 #include <QAbstractButton>
 
+#include "framework/C_PesquisaGlobal.h"
+#include "framework/C_PesquisaGlobal5.h"
+
 using namespace titulotest;
 using payables::CalculaValorLiquido;
 using payables::TValoresTitulo;
@@ -114,6 +117,36 @@ protected:
         f("DATA_VENCIMENTO").SetAsDate(hoje.addDays(15));
         return f("SEQUENCIAL_TITULO_PAGAR").AsFloat();
     }
+
+    // What a search dialog listed and how often one was shown.
+    struct Busca {
+        QStringList valores;
+        int vezes = 0;
+    };
+    // The next search dialog of that name: records column `coluna` of its rows, then picks
+    // the row holding `escolha`, or gives up when `escolha` is null. A first-generation
+    // dialog with word search is searched with `palavra` first.
+    void responde(const char* dialogo, const QString& coluna, const data::Value& escolha, Busca& b, const QString& palavra = {})
+    {
+        dialogs.OnModal(dialogo, [&b, coluna, escolha, palavra](ui::Form& f) {
+            auto& dlg = static_cast<framework::TF_PesquisaBase&>(f);
+            ++b.vezes;
+            if (!palavra.isEmpty()) {
+                auto& g1 = static_cast<framework::TF_PesquisaGlobal&>(f);
+                g1.Word_Search->SetText(palavra);
+                g1.B_Pesquisa->Click();
+            }
+            if (!dlg.Query.Active()) dlg.Query.Open();
+            for (dlg.Query.First(); !dlg.Query.Eof(); dlg.Query.Next()) b.valores << dlg.Query.FieldByName(coluna).AsString();
+            if (escolha.isNull()) {
+                dlg.B_Cancela->Click();
+                return;
+            }
+            ASSERT_TRUE(dlg.Query.Locate(coluna, {escolha})) << coluna.toStdString();
+            dlg.B_OK->Click();
+        });
+    }
+    QString texto(const std::string& sql, const std::vector<data::Value>& args = {}) { return scalar(sql, args).toString(); }
 
     payables::TF_Titulo_Pagar_Detalhe* d = nullptr;
     double nota = 0;
@@ -303,4 +336,249 @@ TEST_F(Detalhe, ThePaymentDatePromptRefusesAnEmptyDate)
     EXPECT_EQ(dialogs.Texts().back(), QString::fromUtf8("Informe uma data válida !"));
     prompt.data_pagamento->SetDate(hoje);
     EXPECT_NO_THROW(prompt.B_OKClick(prompt.B_OK));
+}
+
+TEST_F(Detalhe, RereadingTheTitleTakesTheStoredRowAndWritesNothing)
+{
+    const double chave = chaveDe("D-1001");
+    openList(chave);
+    q().Edit();
+    f("DATA_VENCIMENTO").SetAsDate(hoje.addDays(50));
+    f("VALOR").SetAsFloat(1.23);
+    // Meanwhile an occurrence changed the stored title.
+    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET VALOR = 777.7, DESPESAS = 12.5, OBSERVACAO = 'relido' WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+         {data::Value(chave)});
+    // Any write-back of the title would leave a row here.
+    data::UpdateSql& upd = form->UpdateSQL1;
+    const QString modifica = upd.ModifySQL.Text();
+    const QString espiao = "INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (99, :SEQUENCIAL_TITULO_PAGAR)";
+    upd.ModifySQL.SetText(espiao);
+    d->RecarregaTitulo();
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 99"), 0);
+    EXPECT_EQ(upd.ModifySQL.Text(), espiao);
+    EXPECT_FALSE(q().UpdatesPending());
+    EXPECT_DOUBLE_EQ(f("VALOR").AsFloat(), 777.7);
+    EXPECT_DOUBLE_EQ(f("DESPESAS").AsFloat(), 12.5);
+    EXPECT_EQ(f("OBSERVACAO").AsString(), "relido");
+    EXPECT_EQ(f("DATA_VENCIMENTO").AsDate(), scalar("SELECT DATA_VENCIMENTO FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                                                    {data::Value(chave)}).toDate().toQDate());
+    EXPECT_EQ(f("CODIGO_ESPECIE").AsString(), texto("SELECT E.CODIGO_ESPECIE FROM NORVA_FIN.ESPECIE_TITULO E JOIN NORVA_FIN.TITULO_PAGAR T "
+                                                    "ON T.SEQUENCIAL_ESPECIE_TITULO = E.SEQUENCIAL_ESPECIE_TITULO "
+                                                    "WHERE T.SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)}));
+    EXPECT_NEAR(f("VALOR_ATUALIZADO").AsFloat(),
+                number("SELECT NORVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(:1, TRUNC(SYSDATE)) FROM DUAL", {data::Value(chave)}), 1e-9);
+    // The header is locked as after an occurrence.
+    for (QWidget* w : std::initializer_list<QWidget*>{d->RG_Origem, d->DBEdit20, d->DBEdit15, d->DBEdit1, d->DBEdit2, d->DBDateEdit2,
+                                                      d->DBDateEdit3, d->DBEdit4, d->DBEdit7})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(d->TabSheet6->TabVisible() == false);
+
+    // A re-read the title's checks refuse still puts the title's own statement back.
+    upd.ModifySQL.SetText(modifica);
+    exec("UPDATE NORVA_MAT.FORNECEDOR SET SITUACAO = 'I' WHERE CODIGO_FORNECEDOR = (SELECT CODIGO_FORNECEDOR FROM NORVA_FIN.TITULO_PAGAR "
+         "WHERE SEQUENCIAL_TITULO_PAGAR = :1)", {data::Value(chave)});
+    EXPECT_THROW(d->RecarregaTitulo(), data::Abort);
+    EXPECT_EQ(upd.ModifySQL.Text(), modifica);
+}
+
+TEST_F(Detalhe, TheSalesOrderPanelShowsOnlyForTitlesSettledAgainstReceivables)
+{
+    const struct {
+        const char* numero;
+        bool painel;
+    } casos[] = {{"D-1002", true}, {"T-1006", false}, {"D-1001", false}};
+    for (const auto& c : casos) {
+        openList(chaveDe(c.numero));
+        d->pnlOrdemVenda->setVisible(!c.painel);
+        d->ExibeOrdemVenda();
+        EXPECT_EQ(!d->pnlOrdemVenda->isHidden(), c.painel) << c.numero;
+    }
+    // The show step asks too.
+    openList(chaveDe("D-1002"));
+    bool mostrado = false;
+    dialogs.OnModal("F_Titulo_Pagar_Detalhe", [&](ui::Form& detalhe) {
+        mostrado = !d->pnlOrdemVenda->isHidden();
+        testsupport::grabToPng(detalhe, testsupport::grabPath("payables-detail-sales-order"));
+        detalhe.Close();
+    });
+    form->B_Altera->Click();
+    EXPECT_TRUE(mostrado);
+}
+
+TEST_F(Detalhe, TheHeaderSearchesFillTheirFieldAndRunTheirExit)
+{
+    const double f1 = number("SELECT MIN(CODIGO_FORNECEDOR) FROM NORVA_MAT.FORNECEDOR");
+    const double f2 = number("SELECT MIN(CODIGO_FORNECEDOR) FROM NORVA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR > :1", {data::Value(f1)});
+    const double inativo = number("SELECT MAX(CODIGO_FORNECEDOR) FROM NORVA_MAT.FORNECEDOR WHERE SITUACAO = 'I'");
+    ASSERT_GT(inativo, 0);
+    openList(chaveDe("D-1001"));
+    q().Edit();
+    f("CODIGO_FORNECEDOR").SetAsFloat(f1);
+    f("ORIGEM").SetAsString("T");
+    auto num = [](double v) { return QString::number(v, 'f', 0); };
+
+    Busca empresa;
+    responde("F_PesquisaGlobal5", "Código Empresa", data::Value(2.0), empresa);
+    d->b_Empresa->Click();
+    EXPECT_EQ(empresa.vezes, 1);
+    EXPECT_EQ(f("CODIGO_EMPRESA").AsFloat(), 2);
+    EXPECT_EQ(f("RAZAO_SOCIAL_EMPRESA").AsString(), texto("SELECT RAZAO_SOCIAL FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2"));
+
+    // Only the species the user may use, by description.
+    exec("DELETE FROM NORVA_FIN.ESPECIE_TITULO_USUARIO WHERE USUARIO = :1 AND ID_ESPECIE_TITULO = 3",
+         {data::Value(QString::fromStdString(conn->userName()).toUpper())});
+    Busca especie;
+    responde("F_PesquisaGlobal", "Código", data::Value("TIT"), especie);
+    d->B_Especie->Click();
+    EXPECT_EQ(especie.valores, QStringList({"DUP", "REC", "TIT"}));
+    EXPECT_EQ(f("CODIGO_ESPECIE").AsString(), "TIT");
+    EXPECT_EQ(f("DESCRICAO_ESPECIE_TITULO").AsString(), texto("SELECT DESCRICAO FROM NORVA_FIN.ESPECIE_TITULO WHERE CODIGO_ESPECIE = 'TIT'"));
+
+    // Active suppliers only.
+    Busca fornecedor;
+    responde("F_PesquisaGlobal5", "Código", data::Value(f2), fornecedor);
+    d->b_Fornecedor->Click();
+    EXPECT_FALSE(fornecedor.valores.contains(num(inativo)));
+    EXPECT_TRUE(fornecedor.valores.contains(num(f1)));
+    EXPECT_EQ(f("CODIGO_FORNECEDOR").AsFloat(), f2);
+    EXPECT_EQ(f("RAZAO_SOCIAL_FORNECEDOR").AsString(), texto("SELECT RAZAO_SOCIAL FROM NORVA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1",
+                                                             {data::Value(f2)}));
+    f("CODIGO_FORNECEDOR").SetAsFloat(f1);
+
+    // Supply contracts of the title's supplier or of none; a lease is no supply contract.
+    Busca contrato;
+    responde("F_PesquisaGlobal5", "Contrato", data::Value(1.0), contrato);
+    d->B_Contrato->Click();
+    EXPECT_EQ(contrato.valores, QStringList({"1"}));
+    EXPECT_EQ(f("ID_CONTRATO").AsFloat(), 1);
+
+    Busca moeda;
+    responde("F_PesquisaGlobal", "Código", data::Value(2.0), moeda);
+    d->b_indice->Click();
+    EXPECT_EQ(f("CODIGO_INDICE").AsFloat(), 2);
+    EXPECT_EQ(f("DESCRICAO_INDICE").AsString(), texto("SELECT DESCRICAO FROM NORVA_FIN.INDICE WHERE CODIGO_INDICE = 2"));
+
+    // The bank list follows the typed word.
+    Busca banco;
+    responde("F_PesquisaGlobal", "Código", data::Value(341.0), banco, "ita");
+    d->b_Banco->Click();
+    EXPECT_EQ(banco.valores, QStringList({"341"}));
+    EXPECT_EQ(f("CODIGO_BANCO").AsFloat(), 341);
+    EXPECT_EQ(f("NOME_BANCO").AsString(), QString::fromUtf8("ITAÚ UNIBANCO S.A."));
+
+    // Enrolments of the title's company.
+    f("CODIGO_EMPRESA").SetAsFloat(1);
+    Busca matricula;
+    responde("F_PesquisaGlobal5", "Matricula", data::Value(1.0), matricula);
+    d->b_Matricula->Click();
+    EXPECT_EQ(f("DOCUMENTO").AsString(), "1");
+
+    Busca ordem;
+    responde("F_PesquisaGlobal5", QString::fromUtf8("Nº Orden de Venda"), data::Value(1.0), ordem);
+    d->btnOrdemVenda->Click();
+    EXPECT_EQ(d->edtOrdemExp->Text(), "1");
+    EXPECT_EQ(d->lblOrdemVenda->Caption(), texto("SELECT DESCRICAO FROM NORVA_VEN.ORDEM_VENDA WHERE ID_ORDEM_VENDA = 1"));
+
+    // The favoured parties registered for the supplier, with their account.
+    Busca favorecido;
+    responde("F_PesquisaGlobal5", "Código", data::Value(f2), favorecido);
+    d->btnFavorecido->Click();
+    EXPECT_EQ(favorecido.valores, QStringList({num(f2)}));
+    EXPECT_EQ(f("CODIGO_FAVORECIDO").AsFloat(), f2);
+    EXPECT_EQ(f("BANCO_FAV").AsString(), QString::fromUtf8("341-ITAÚ UNIBANCO S.A."));
+    EXPECT_EQ(f("CONTA_CORRENTE_FAV").AsString(), "778899-3");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Detalhe, ASearchGivenUpChangesNothingAndF3NeedsAnEnabledButton)
+{
+    openList(chaveDe("D-1001"));
+    q().Edit();
+    const QString especie = f("CODIGO_ESPECIE").AsString();
+    Busca desistida;
+    responde("F_PesquisaGlobal", "Código", data::Value(), desistida);
+    d->B_Especie->Click();
+    EXPECT_EQ(desistida.vezes, 1);
+    EXPECT_FALSE(desistida.valores.isEmpty());
+    EXPECT_EQ(f("CODIGO_ESPECIE").AsString(), especie);
+
+    // The favoured-party search needs a supplier first.
+    Busca favorecido;
+    responde("F_PesquisaGlobal5", "Código", data::Value(), favorecido);
+    f("CODIGO_FORNECEDOR").Clear();
+    EXPECT_THROW(d->btnFavorecido->Click(), data::Abort);
+    EXPECT_EQ(favorecido.vezes, 0);
+    ASSERT_FALSE(dialogs.Texts().isEmpty());
+    EXPECT_EQ(dialogs.Texts().back(), "Informe o Fornecedor!");
+
+    Busca matricula;
+    responde("F_PesquisaGlobal5", "Matricula", data::Value(1.0), matricula);
+    d->b_Matricula->setEnabled(false);
+    int tecla = Qt::Key_F3;
+    d->dbdtDocumento->OnKeyDown(d->dbdtDocumento, tecla, {});
+    EXPECT_EQ(matricula.vezes, 0);
+    d->b_Matricula->setEnabled(true);
+    tecla = Qt::Key_F3;
+    d->dbdtDocumento->OnKeyDown(d->dbdtDocumento, tecla, {});
+    EXPECT_EQ(matricula.vezes, 1);
+    EXPECT_EQ(f("DOCUMENTO").AsString(), "1");
+}
+
+TEST_F(Detalhe, NewSavesTheTitleWithItsCostRowsAndStartsTheNextOne)
+{
+    const double chave = novoTituloDeNota();
+    d->DBEdit20->setEnabled(false);
+    d->DBEdit20->SetReadOnly(true);
+    d->b_parcela->setEnabled(false);
+    d->B_Novo->Click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1 AND NUMERO_TITULO = 'NF-1/2'",
+                     {data::Value(chave)}),
+              1);
+    EXPECT_NEAR(number("SELECT SUM(VALOR) FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)}),
+                1234.56, 1e-6);
+    // The next title is on its way, from its defaults.
+    EXPECT_EQ(q().State(), data::DataSetState::Insert);
+    EXPECT_NE(f("SEQUENCIAL_TITULO_PAGAR").AsFloat(), chave);
+    EXPECT_DOUBLE_EQ(f("VALOR").AsFloat(), 0);
+    EXPECT_TRUE(d->b_parcela->isEnabled());
+    EXPECT_TRUE(d->DBEdit20->isEnabled());
+    EXPECT_FALSE(d->DBEdit20->ReadOnly());
+    EXPECT_TRUE(d->VelmarDBCalcEdit4->isEnabled());
+    EXPECT_TRUE(d->DBDateEdit4->isEnabled());
+}
+
+TEST_F(Detalhe, ClosingAfterInstalmentsSearchesTheListAgainFromAnEmptySearch)
+{
+    auto prepara = [&](int gerou) {
+        openList(chaveDe("D-1001"));
+        form->CheckBox2->SetChecked(true);
+        form->CheckBox3->SetChecked(true);
+        form->ComboBox1->SetItemIndex(2);
+        form->ComboBox2->SetItemIndex(1);
+        form->Word_Search->SetText("D-1001");
+        d->gerou_parcela = gerou;
+        ui::CloseAction fecha = ui::CloseAction::Hide;
+        d->FormClose(d, fecha);
+        EXPECT_EQ(fecha, ui::CloseAction::Hide);
+    };
+    prepara(0);
+    EXPECT_EQ(keys(), std::set<double>({chaveDe("D-1001")}));
+    EXPECT_EQ(form->Word_Search->Text(), "D-1001");
+
+    prepara(1);
+    EXPECT_TRUE(form->Q_TituloPagar.Active());
+    EXPECT_EQ(form->Q_TituloPagar.ParamByName("CHAVE").AsFloat(), 0);
+    EXPECT_TRUE(form->CheckBox1->Checked());
+    EXPECT_FALSE(form->CheckBox2->Checked());
+    EXPECT_FALSE(form->CheckBox3->Checked());
+    EXPECT_EQ(form->ComboBox1->ItemIndex(), 0);
+    EXPECT_EQ(form->ComboBox2->ItemIndex(), 0);
+    EXPECT_TRUE(form->Word_Search->Text().isEmpty());
+    // Open titles not yet due, of every company: neither overdue nor liquidated ones.
+    const std::set<double> lista = keys();
+    EXPECT_GT(lista.size(), 1u);
+    EXPECT_TRUE(lista.count(chaveDe("D-1000")));
+    EXPECT_FALSE(lista.count(chaveDe("D-1001")));
+    EXPECT_FALSE(lista.count(chaveDe("D-1002")));
 }

@@ -164,6 +164,12 @@ bool QtDialogs::SelectFolder(const QString& caption, QString& folder)
     return true;
 }
 
+bool QtDialogs::SetupPrinter(QPrinter& printer)
+{
+    QPrintDialog d(&printer, dialogParent());
+    return d.exec() == QDialog::Accepted;
+}
+
 bool QtDialogs::Print(PrintDialogOptions& o)
 {
     QPrinter printer;

@@ -17,6 +17,7 @@ public:
     QString ClipboardText() override;
     void SetClipboardText(const QString& text) override;
     int ShowModal(Form& form) override;
+    bool SetupPrinter(QPrinter& printer) override;   // the whole of Qt's print dialog
 };
 
 }  // namespace platform::ui
