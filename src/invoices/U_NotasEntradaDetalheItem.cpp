@@ -60,6 +60,9 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(QObject* owner)
     B_Novo->setVisible(false);
     Novo1->SetVisible(false);
     MontaLayout();
+    MontaSituacaoTributaria();
+    MontaCustoMedio();
+    MontaIcmsCfop();
 
     OnCreate = ui::method(this, &TF_NotasEntradaDetalheItem::FormCreate);
     OnShow = ui::method(this, &TF_NotasEntradaDetalheItem::FormShow);
@@ -508,8 +511,8 @@ void TF_NotasEntradaDetalheItem::PassoTributario(double Old, double New, bool de
     }
     verifica_situacao(str("CODIGO_SITUACAO_TRIBUTARIA"), str("SITUACAO_TRIBUTARIA_IPI"), str("SITUACAO_TRIBUTARIA_PIS"),
                       mudou, !chkLiberadaBaseICMS->Checked(), !chkLiberadoICMS->Checked(), mudou,
-                      !chkLiberadoIPI->Checked(), mudou, !chkLiberadoPIS->Checked(), !chkLiberadoCOFINS->Checked(), mudou,
-                      !chkLiberadoISS->Checked(), false);
+                      !chkLiberadoIPI->Checked(), mudou, mudou, !chkLiberadoPIS->Checked(),
+                      !chkLiberadoCOFINS->Checked(), !chkLiberadoISS->Checked(), false);
 }
 
 void TF_NotasEntradaDetalheItem::DBEdit12Exit(QObject*)

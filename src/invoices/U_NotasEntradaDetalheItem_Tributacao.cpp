@@ -6,24 +6,13 @@
 
 namespace invoices {
 
-void TF_NotasEntradaDetalheItem::Valor_Unitario(QObject*) {}
-void TF_NotasEntradaDetalheItem::verifica_situacao(const QString&, const QString&, const QString&, bool, bool, bool,
-                                                   bool, bool, bool, bool, bool, bool, bool, bool)
-{
-}
 void TF_NotasEntradaDetalheItem::Verifica_Rateio() {}
 void TF_NotasEntradaDetalheItem::Verifica_Insercao_Automatica() {}
 void TF_NotasEntradaDetalheItem::PageControl1Change(QObject*) {}
-void TF_NotasEntradaDetalheItem::DBLookupComboBox2Exit(QObject*) {}
 void TF_NotasEntradaDetalheItem::DBEdit12Enter(QObject*) { desconto_Old = num("PERCENTUAL_DESCONTO_ITEM"); }
 void TF_NotasEntradaDetalheItem::DBEdit14Enter(QObject*) { valor_total_Old = num("VALOR_MERCADORIA"); }
-void TF_NotasEntradaDetalheItem::DBEdit19Exit(QObject*) {}
-void TF_NotasEntradaDetalheItem::DBEdit23Exit(QObject*) {}
-void TF_NotasEntradaDetalheItem::DBEdit38Exit(QObject*) {}
 void TF_NotasEntradaDetalheItem::DBEdit51Exit(QObject*) {}
-void TF_NotasEntradaDetalheItem::chkLiberadoICMSClick(QObject*) {}
 void TF_NotasEntradaDetalheItem::chkliberadifaliqClick(QObject*) {}
-void TF_NotasEntradaDetalheItem::PosicionaPaineisMaterial() {}
 void TF_NotasEntradaDetalheItem::HabilitaIcmsDestacado(int) {}
 void TF_NotasEntradaDetalheItem::HabilitaDesoneracao(platform::ui::DBEdit*, platform::ui::DBEdit*, double) {}
 void TF_NotasEntradaDetalheItem::HabilitaAbaDifal() {}

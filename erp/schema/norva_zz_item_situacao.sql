@@ -1,0 +1,17 @@
+-- What the item form's tax situation, average cost and CFOP entry read beyond the other
+-- files: the list price of an item, the complement link between invoices, the DIEF
+-- operations of a CFOP and the tax notes of a CFOP. Named to sort after the files whose
+-- tables it alters.
+
+ALTER TABLE NORVA_MAT.ITEM_ENTRADA ADD (VALOR_UNITARIO_PAUTA REAL, MODALIDADE_ICMS REAL);
+ALTER TABLE NORVA_MAT.NOTA_ENTRADA ADD (NOTA_COMPLEMENTO REAL, SERIE_COMPLEMENTO VARCHAR2(3));
+ALTER TABLE NORVA_MAT.NATUREZA_OPERACAO ADD (OPERACAO_ST_DIEF REAL, OPERACAO_ST_DIEF_SEM REAL);
+
+-- Tax notes of a CFOP (tax type 3 PIS, 4 COFINS); a note without company holds for every company.
+CREATE TABLE NORVA_MAT.OBSERVACAO_IMPOSTO (
+    ID_OBSERVACAO_IMPOSTO        REAL NOT NULL PRIMARY KEY,
+    SEQUENCIAL_NATUREZA_OPERACAO REAL NOT NULL,
+    CODIGO_TIPO_IMPOSTO          REAL NOT NULL,
+    CODIGO_EMPRESA               REAL,
+    OBSERVACAO                   VARCHAR2(500)
+);
