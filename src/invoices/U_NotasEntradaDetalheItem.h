@@ -292,6 +292,8 @@ private:
     void MontaCustoMedio();
     void MontaIcmsCfop();
     bool EmEdicao() const;
+    // Writes a number into the item row, putting it into edit state, unless it already holds it.
+    void PoeValor(const char* Campo, double Valor);
     double CustoDestaNota(double& Quantidade);
     void Credito(platform::ui::DBCheckBox* box);
     void LigaF3(platform::ui::DBEdit* Edit, platform::ui::SpeedButton* Botao);

@@ -191,22 +191,20 @@ void TF_NotasEntradaDetalheItem::Valor_Unitario(QObject*)
     if (!contouEsta) C += CustoDestaNota(Q);
 
     if (Q == 0) Q = 1;
-    EditaItem();
-    item.FieldByName(QStringLiteral("VALOR_UNITARIO")).SetAsFloat(C / Q);
+    PoeValor("VALOR_UNITARIO", C / Q);
 }
 
 double TF_NotasEntradaDetalheItem::CustoDestaNota(double& Quantidade)
 {
     const data::DataSet* nota = Nota();
     data::Query& item = Item();
-    EditaItem();
     const std::pair<const char*, const char*> copia[] = {{"CODIGO_EMPRESA", "CODIGO_EMPRESA"},
                                                          {"TOTAL_PRODUTOS_NOTA", "TOTAL_PRODUTOS"},
                                                          {"DESCONTOS_NOTA", "DESCONTOS"},
                                                          {"DESPESAS_ACESSORIAS_NOTA", "DESPESAS_ACESSORIAS"},
                                                          {"FRETE_NOTA", "FRETE"}};
     for (const auto& [destino, origem] : copia)
-        if (data::Field* f = item.FindField(QString::fromLatin1(destino))) f->SetAsFloat(valor(*nota, origem));
+        if (item.FindField(QString::fromLatin1(destino))) PoeValor(destino, valor(*nota, origem));
     return CalculaCustoItem(item, Quantidade, nota);
 }
 
@@ -218,9 +216,7 @@ void TF_NotasEntradaDetalheItem::Credito(ui::DBCheckBox* box)
     if (!item.Active()) return;
     const auto estado = item.State();
     if (estado != data::DataSetState::Edit && estado != data::DataSetState::Insert) return;
-    data::Field& f = item.FieldByName(box->DataField());
-    const double v = box->Checked() ? 1 : 0;
-    if (f.IsNull() || f.AsFloat() != v) f.SetAsFloat(v);
+    PoeValor(box->DataField().toLatin1().constData(), box->Checked() ? 1 : 0);
     Valor_Unitario(box);
 }
 
@@ -232,16 +228,14 @@ void TF_NotasEntradaDetalheItem::cbPisClick(QObject*)
 {
     Credito(cbPis);
     if (!EmEdicao()) return;
-    Item().FieldByName(QStringLiteral("ALIQUOTA_PIS"))
-        .SetAsFloat(num("CREDITA_PIS") == 1 ? num("ALIQUOTA_PERCENTUAL_PIS") : 0.0);
+    PoeValor("ALIQUOTA_PIS", num("CREDITA_PIS") == 1 ? num("ALIQUOTA_PERCENTUAL_PIS") : 0.0);
 }
 
 void TF_NotasEntradaDetalheItem::cbCofinsClick(QObject*)
 {
     Credito(cbCofins);
     if (!EmEdicao()) return;
-    Item().FieldByName(QStringLiteral("ALIQUOTA_COFINS"))
-        .SetAsFloat(num("CREDITA_COFINS") == 1 ? num("ALIQUOTA_PERCENTUAL_COFINS") : 0.0);
+    PoeValor("ALIQUOTA_COFINS", num("CREDITA_COFINS") == 1 ? num("ALIQUOTA_PERCENTUAL_COFINS") : 0.0);
 }
 
 bool TF_NotasEntradaDetalheItem::EmEdicao() const

@@ -45,10 +45,8 @@ void TF_NotasEntradaDetalheItem::chkLiberadoICMSClick(QObject* Sender)
     const bool marcado = box->Checked();
     const bool peloUsuario = ActiveControl() == box;
     const QString campo = box->DataField().toUpper();
-    const auto gravaFlag = [&item](ui::DBCheckBox* b) {
-        data::Field& f = item.FieldByName(b->DataField());
-        const double v = b->Checked() ? 1 : 0;
-        if (f.IsNull() || f.AsFloat() != v) f.SetAsFloat(v);
+    const auto gravaFlag = [this](ui::DBCheckBox* b) {
+        PoeValor(b->DataField().toLatin1().constData(), b->Checked() ? 1 : 0);
     };
     const auto desmarca = [](ui::DBCheckBox* b) {
         if (b->Checked()) b->SetChecked(false);

@@ -134,10 +134,7 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(const QString& situacao_icms,
                                                    bool atualiza_valor_desoneracao)
 {
     data::Query& item = Item();
-    auto poe = [this, &item](const char* campo, double v) {
-        EditaItem();
-        item.FieldByName(QString::fromLatin1(campo)).SetAsFloat(v);
-    };
+    auto poe = [this](const char* campo, double v) { PoeValor(campo, v); };
     const data::DataSet* nota = Nota();
     TF_NotasEntradaDetalhe* detalhe = Detalhe();
     const double transferencia = detalhe ? detalhe->vnotaTransferenciaICMS : 0;
@@ -275,8 +272,10 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(const QString& situacao_icms,
                  DbEdtAliquotaSAproveitamentoICMSST, DbEdtAliquotaRedSAproveitamentoICMSST,
                  DbEdtValorSAproveitamentoICMSST})
             habilita(w, false);
-        EditaItem();
-        item.FieldByName(QStringLiteral("FORMATO_ICMS_ST_RETIDO")).Clear();
+        if (!item.FieldByName(QStringLiteral("FORMATO_ICMS_ST_RETIDO")).IsNull()) {
+            EditaItem();
+            item.FieldByName(QStringLiteral("FORMATO_ICMS_ST_RETIDO")).Clear();
+        }
         poe("BASE_CALCULO_ICMS_ST_RETIDO", 0);
         poe("ALIQUOTA_ICMS_ST_RETIDO", 0);
         poe("ALIQUOTA_RED_ICMS_ST_RETIDO", 0);
@@ -370,6 +369,15 @@ QVariant TF_NotasEntradaDetalheItem::Pesquisa5(const QString& Sql, int Coluna)
     if (!framework::F_PesquisaGlobal5)
         framework::F_PesquisaGlobal5 = ui::CreateForm<framework::TF_PesquisaGlobal5>(&ui::application());
     return framework::F_PesquisaGlobal5->Open(Sql, Coluna, 1, 1, framework::pgWordSearch, QString());
+}
+
+void TF_NotasEntradaDetalheItem::PoeValor(const char* Campo, double Valor)
+{
+    data::Field& f = Item().FieldByName(QString::fromLatin1(Campo));
+    // Writing an unchanged value (null counts as 0) would count as a change of the item.
+    if ((f.IsNull() ? 0.0 : f.AsFloat()) == Valor) return;
+    EditaItem();
+    f.SetAsFloat(Valor);
 }
 
 // ---- the tax edits that feed it ---------------------------------------------------------------
