@@ -1,0 +1,259 @@
+// The item's tax situation: by situation codes, CFOP kind and liberation boxes, which edits
+// are writable and which values are recomputed or zeroed, on a small item whose expectations
+// are worked out by hand. Money is compared in cents.
+
+#include "DetailFixture.h"
+
+#include "invoices/U_NotasEntradaDetalheItem.h"
+
+#include "platform/data/Query.h"
+#include "platform/ui/Form.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace data = platform::data;
+namespace ui = platform::ui;
+using invoices::TF_NotasEntradaDetalheItem;
+
+long long cents(double v) { return std::llround(v * 100); }
+
+class TaxSituation : public invoicetest::DetailFixture {
+protected:
+    TaxSituation()
+    {
+        // Taxed situations with a reduction and with a deferral, which the seed does not have.
+        exec("INSERT INTO NORVA_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO, CODIGO_TIPO_TRIBUTACAO,"
+             " SUBSTITUICAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, DIFERIMENTO) VALUES ('T20', 'REDUCAO', 1, 0, 1, 0)");
+        exec("INSERT INTO NORVA_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO, CODIGO_TIPO_TRIBUTACAO,"
+             " SUBSTITUICAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, DIFERIMENTO) VALUES ('T51', 'DIFERIDA', 1, 0, 0, 1)");
+        cfopFE = number("SELECT MIN(CODIGO_NATUREZA_OPERACAO) FROM NORVA_MAT.NATUREZA_OPERACAO WHERE TIPO_NATUREZA = 'FE'");
+        cfopDE = number("SELECT MIN(CODIGO_NATUREZA_OPERACAO) FROM NORVA_MAT.NATUREZA_OPERACAO WHERE TIPO_NATUREZA = 'DE'");
+        form = ui::CreateForm<TF_NotasEntradaDetalheItem>(nullptr);
+    }
+    ~TaxSituation() override
+    {
+        form->Free();
+        if (nota().State() == data::DataSetState::Edit) nota().Cancel();
+    }
+
+    // Goods 100, total 110, ICMS 12 %, IPI 5 % on a purchase IPI of 10, PIS 1.65 %, COFINS 7.6 %,
+    // ISS 2 %; the invoice: products 400, services 100, discounts 50, expenses 20, freight 40.
+    // Goods share 20 %: discount D = 10, expenses 4; freight share 25 %: 10, so A = 14 and
+    // goods + A - D = 104.
+    void arrange(double produtos = 400, double servicos = 100)
+    {
+        nota().Edit();
+        const std::pair<const char*, double> n[] = {{"TOTAL_PRODUTOS", produtos}, {"VALOR_SERVICO", servicos},
+                                                    {"DESCONTOS", 50}, {"DESPESAS_ACESSORIAS", 20}, {"FRETE", 40}};
+        for (const auto& [f, v] : n) nota().FieldByName(f).SetAsFloat(v);
+        q.Close();
+        q.SQL.SetText("SELECT * FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = "
+                      "(SELECT MIN(SEQUENCIAL_ITEM_ENTRADA) FROM NORVA_MAT.ITEM_ENTRADA)");
+        q.CachedUpdates = true;
+        q.Open();
+        ASSERT_FALSE(q.IsEmpty());
+        q.Edit();
+        for (int i = 0; i < q.FieldCount(); ++i) {
+            data::Field& f = q.Fields(i);
+            const QString name = f.FieldName();
+            if (name.startsWith("LIBERA") || name.startsWith("CREDITA") || name == "TRIBUTACAO_ALTERADA_MANUAL")
+                f.SetAsFloat(0);
+        }
+        const std::pair<const char*, double> it[] = {
+            {"VALOR_MERCADORIA", 100}, {"VALOR_TOTAL", 110}, {"ICMS", 12}, {"REDUCAO_ICMS", 0}, {"ICMS_DIFERIDO", 0},
+            {"BASE_CALCULO_ICMS", 50}, {"VALOR_ICMS_NFE", 1}, {"IPI", 5}, {"VALOR_IPI", 10}, {"BASE_CALCULO_IPI", 1},
+            {"VALOR_IPI_NFE", 1}, {"ALIQUOTA_PERCENTUAL_PIS", 1.65}, {"ALIQUOTA_PERCENTUAL_COFINS", 7.6},
+            {"VALOR_PIS_NFE", 1}, {"VALOR_COFINS_NFE", 1}, {"ALIQUOTA_ISS", 2}, {"VALOR_ISS", 1},
+            {"VALOR_ICMS_ST", 3}, {"VALOR_ICMS_ST_RETIDO", 0}, {"VALOR_ICMS_DESTACADO_NFE", 0},
+            {"VALOR_UNITARIO_PAUTA", 0}, {"MODALIDADE_ICMS", 0}, {"ALIQUOTA_DESONERACAO", 0}};
+        for (const auto& [f, v] : it) q.FieldByName(f).SetAsFloat(v);
+        q.FieldByName("FORMATO_ICMS_ST_RETIDO").Clear();
+        form->MainTable = &q;
+        form->LigaFonteItem(&ds);
+    }
+    void situations(const char* icms, const char* ipi, const char* pis, double cfop)
+    {
+        q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString(icms);
+        q.FieldByName("SITUACAO_TRIBUTARIA_IPI").SetAsString(ipi);
+        q.FieldByName("SITUACAO_TRIBUTARIA_PIS").SetAsString(pis);
+        q.FieldByName("CODIGO_NATUREZA_OPERACAO").SetAsFloat(cfop);
+    }
+    // Every flag set: the ICMS base and value, IPI, PIS/COFINS and ISS are all recomputed.
+    void everything(bool pergunta = false)
+    {
+        form->verifica_situacao(q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").AsString(),
+                                q.FieldByName("SITUACAO_TRIBUTARIA_IPI").AsString(),
+                                q.FieldByName("SITUACAO_TRIBUTARIA_PIS").AsString(), pergunta, true, true, true, true,
+                                true, true, true, true, true, false);
+    }
+    double v(const char* f) { return q.FieldByName(f).AsFloat(); }
+
+    data::Query q;
+    data::DataSource ds{&q};
+    TF_NotasEntradaDetalheItem* form = nullptr;
+    double cfopFE = 0, cfopDE = 0;
+};
+
+struct Case {
+    const char* name;
+    const char* icms;
+    const char* ipi;
+    const char* pis;
+    bool fora;            // CFOP of kind "FE" (else "DE")
+    double transferencia; // the detail's ICMS-transfer flag
+    double reducao, diferido;
+    std::map<std::string, double> valores;   // expected, compared in cents
+    bool reducaoEditavel, internaEditavel, stComCredito;
+};
+
+TEST_F(TaxSituation, SituationsCfopKindAndCategoryDecideTheValues)
+{
+    const std::vector<Case> cases = {
+        {"taxed, no reduction type: reduction zeroed, base 104, ICMS 12.48", "000", "00", "50", false, 0, 10, 0,
+         {{"REDUCAO_ICMS", 0}, {"BASE_CALCULO_ICMS", 104}, {"VALOR_ICMS_NFE", 12.48}, {"ICMS", 12},
+          {"BASE_CALCULO_IPI", 104}, {"VALOR_IPI_NFE", 5.2}, {"BASE_CALCULO_PIS", 104}, {"BASE_CALCULO_COFINS", 104},
+          {"VALOR_PIS_NFE", 1.72}, {"VALOR_COFINS_NFE", 7.90}, {"BASE_CALCULO_ISS", 104}, {"VALOR_ISS", 2.08}},
+         false, false, false},
+        // 104 - 10 % of (110 + 14 - 10) = 104 - 11.40 = 92.60; 12 % = 11.112
+        {"taxed with reduction: the reduction is taken on the item total", "T20", "00", "50", true, 0, 10, 0,
+         {{"REDUCAO_ICMS", 10}, {"BASE_CALCULO_ICMS", 92.6}, {"VALOR_ICMS_NFE", 11.11}},
+         true, true, false},
+        {"taxed and 100 % deferred: no ICMS", "T51", "00", "50", false, 0, 0, 100,
+         {{"BASE_CALCULO_ICMS", 104}, {"VALOR_ICMS_NFE", 0}, {"ICMS", 12}}, false, false, false},
+        {"not taxed: rate, reduction and value zeroed, base still computed", "040", "02", "70", true, 0, 10, 0,
+         {{"ICMS", 0}, {"REDUCAO_ICMS", 0}, {"BASE_CALCULO_ICMS", 104}, {"VALOR_ICMS_NFE", 0}, {"IPI", 0},
+          {"BASE_CALCULO_IPI", 114}, {"VALOR_IPI_NFE", 0}, {"VALOR_PIS_NFE", 1}, {"VALOR_COFINS_NFE", 1}},
+         false, true, false},
+        {"unknown situation counts as untaxed", "999", "00", "50", false, 0, 10, 0,
+         {{"ICMS", 0}, {"REDUCAO_ICMS", 0}, {"VALOR_ICMS_NFE", 0}}, false, false, false},
+        {"\"090\" on an ICMS transfer: the typed rate 7 % is kept and applied", "090", "00", "50", false, 1, 0, 0,
+         {{"ICMS", 7}, {"BASE_CALCULO_ICMS", 104}, {"VALOR_ICMS_NFE", 7.28}}, false, false, false},
+        {"\"090\" outside a transfer: no ICMS", "090", "00", "50", false, 0, 0, 0,
+         {{"ICMS", 0}, {"VALOR_ICMS_NFE", 0}}, false, false, false},
+        {"ST situation: the credit group opens and the retained ST is zeroed", "010", "00", "50", false, 0, 0, 0,
+         {{"BASE_CALCULO_ICMS_ST_RETIDO", 0}, {"ALIQUOTA_ICMS_ST_RETIDO", 0}, {"VALOR_ICMS_NFE", 12.48}},
+         false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        arrange();
+        detail->vnotaTransferenciaICMS = c.transferencia;
+        form->aliq_New = 7;
+        situations(c.icms, c.ipi, c.pis, c.fora ? cfopFE : cfopDE);
+        q.FieldByName("REDUCAO_ICMS").SetAsFloat(c.reducao);
+        q.FieldByName("ICMS_DIFERIDO").SetAsFloat(c.diferido);
+        q.FieldByName("BASE_CALCULO_ICMS_ST_RETIDO").SetAsFloat(9);
+        everything();
+        for (const auto& [f, expected] : c.valores) EXPECT_EQ(cents(v(f.c_str())), cents(expected)) << f;
+        EXPECT_EQ(form->DBEdit20->isEnabled(), c.reducaoEditavel);
+        EXPECT_EQ(form->DBEdit37->isEnabled(), c.internaEditavel);
+        EXPECT_FALSE(form->DBEdit45->isEnabled());
+        EXPECT_EQ(form->GBAproveitamentoCreditoICMSST->isEnabled(), c.stComCredito);
+        EXPECT_EQ(form->GBSemAproveitamentoCreditoICMSST->isEnabled(), !c.stComCredito);
+        q.Cancel();
+        detail->vnotaTransferenciaICMS = 0;
+    }
+}
+
+TEST_F(TaxSituation, WithEveryFlagOffOnlyTheExcludedValuesAreZeroed)
+{
+    arrange();
+    situations("040", "02", "50", cfopDE);
+    form->verifica_situacao("040", "02", "50", false, false, false, false, false, false, false, false, false, false,
+                            false);
+    // excluded by the situations
+    EXPECT_EQ(cents(v("ICMS")), 0);
+    EXPECT_EQ(cents(v("VALOR_ICMS_NFE")), 0);
+    EXPECT_EQ(cents(v("IPI")), 0);
+    // left as they were: a filled base is not recomputed, nor are the PIS/COFINS and ISS values
+    EXPECT_EQ(cents(v("BASE_CALCULO_ICMS")), 5000);
+    EXPECT_EQ(cents(v("BASE_CALCULO_IPI")), 100);
+    EXPECT_EQ(cents(v("VALOR_PIS_NFE")), 100);
+    EXPECT_EQ(cents(v("VALOR_ISS")), 100);
+}
+
+TEST_F(TaxSituation, TheBaseQuestionRecomputesFromTheGoodsValueOnlyOnYes)
+{
+    for (int answer : {ui::mrNo, ui::mrYes}) {
+        SCOPED_TRACE(answer);
+        arrange();
+        situations("T20", "00", "50", cfopDE);
+        q.FieldByName("REDUCAO_ICMS").SetAsFloat(10);
+        dialogs.Clear();
+        dialogs.Answer(answer);
+        form->verifica_situacao("T20", "00", "50", true, false, true, false, false, false, false, false, false, false,
+                                false);
+        ASSERT_FALSE(dialogs.Shown().empty());
+        EXPECT_TRUE(dialogs.Texts().front().startsWith("Este item sofreu alterações"));
+        // Yes: 104 less 10 % of 104 itself = 93.60; No keeps 50. The value follows the base standing.
+        const double base = answer == ui::mrYes ? 93.6 : 50;
+        EXPECT_EQ(cents(v("BASE_CALCULO_ICMS")), cents(base));
+        EXPECT_EQ(cents(v("VALOR_ICMS_NFE")), cents(base * 0.12));
+        q.Cancel();
+    }
+}
+
+TEST_F(TaxSituation, RetainedStFormatOneZeroesTheStValueFormatTwoKeepsIt)
+{
+    for (int formato : {1, 2}) {
+        SCOPED_TRACE(formato);
+        arrange();
+        situations("000", "00", "50", cfopDE);
+        q.FieldByName("FORMATO_ICMS_ST_RETIDO").SetAsFloat(formato);
+        everything();
+        EXPECT_EQ(cents(v("VALOR_ICMS_ST")), formato == 1 ? 0 : 300);
+        EXPECT_TRUE(form->DbEdtBaseCalculoSAproveitamentoICMSST->isEnabled());
+        q.Cancel();
+    }
+}
+
+TEST_F(TaxSituation, AnInvoiceWithoutProductsOrServicesApportionsNothing)
+{
+    struct Share { double produtos, servicos, base; } shares[] = {
+        {0, 0, 100},     // nothing to share: goods value alone, no division by zero
+        {0, 100, 70},    // discounts and expenses over the services (100 %); no products for the freight
+    };
+    for (const Share& s : shares) {
+        SCOPED_TRACE(s.base);
+        arrange(s.produtos, s.servicos);
+        situations("000", "00", "50", cfopDE);
+        everything();
+        EXPECT_EQ(cents(v("BASE_CALCULO_ICMS")), cents(s.base));
+        for (int i = 0; i < q.FieldCount(); ++i) {
+            const data::Field& f = q.Fields(i);
+            if (f.IsNull() || f.DataType() == data::FieldType::String) continue;
+            bool ok = false;
+            const double x = f.AsVariant().toDouble(&ok);
+            if (ok) EXPECT_TRUE(std::isfinite(x)) << f.FieldName().toStdString();
+        }
+        q.Cancel();
+    }
+}
+
+TEST_F(TaxSituation, ATickedValueBoxSurvivesTheRateExitAndAChangedRateFreesIt)
+{
+    arrange();
+    situations("000", "00", "50", cfopDE);
+    everything();
+    form->chkLiberadoICMS->SetChecked(true);
+    q.FieldByName("VALOR_ICMS_NFE").SetAsFloat(33.33);
+    // the rate left unchanged: the typed value stays
+    form->DBEdit18Enter(nullptr);
+    form->DBEdit18Exit(nullptr);
+    EXPECT_EQ(cents(v("VALOR_ICMS_NFE")), 3333);
+    EXPECT_EQ(v("LIBERADO_VALOR_ICMS_NFE"), 1);
+    // a new rate unticks the box and recomputes: 10 % of 104
+    form->DBEdit18Enter(nullptr);
+    q.FieldByName("ICMS").SetAsFloat(10);
+    form->DBEdit18Exit(nullptr);
+    EXPECT_FALSE(form->chkLiberadoICMS->Checked());
+    EXPECT_EQ(v("LIBERADO_VALOR_ICMS_NFE"), 0);
+    EXPECT_EQ(cents(v("VALOR_ICMS_NFE")), 1040);
+}
+
+}  // namespace
