@@ -496,8 +496,15 @@ void TF_NotasEntradaDetalheItem::DBEdit9Exit(QObject*) { Valor_Unitario(this); }
 void TF_NotasEntradaDetalheItem::ReiniciaLiberacao(ui::DBCheckBox* box)
 {
     // A ticked box is unticked (its click runs); an unticked one has its click run directly.
-    if (box->Checked()) box->click();
-    else if (box->OnClick) box->OnClick(box);
+    ++semUsuario_;
+    try {
+        if (box->Checked()) box->click();
+        else if (box->OnClick) box->OnClick(box);
+    } catch (...) {
+        --semUsuario_;
+        throw;
+    }
+    --semUsuario_;
 }
 
 void TF_NotasEntradaDetalheItem::PassoTributario(double Old, double New, bool desoneracao)

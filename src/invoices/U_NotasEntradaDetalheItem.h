@@ -317,6 +317,10 @@ private:
     int CategoriaInt(const QString& sql, const QString& param, const QString& column, bool* found = nullptr);
 
     std::vector<platform::ui::DataControl*> itemControls_;
+    // While the form opens or a box is reset by code, a box holding the focus was not clicked
+    // by the user (Qt moves the focus onto it when the focused edit gets locked).
+    int semUsuario_ = 0;
+    bool CliquePeloUsuario(const QWidget* box) const { return semUsuario_ == 0 && ActiveControl() == box; }
 };
 
 extern TF_NotasEntradaDetalheItem* F_NotasEntradaDetalheItem;

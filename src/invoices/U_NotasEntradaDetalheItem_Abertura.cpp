@@ -88,6 +88,11 @@ int TF_NotasEntradaDetalheItem::CategoriaInt(const QString& sql, const QString& 
 
 void TF_NotasEntradaDetalheItem::FormShow(QObject* Sender)
 {
+    struct Abrindo {
+        int& n;
+        explicit Abrindo(int& c) : n(++c) {}
+        ~Abrindo() { --n; }
+    } abrindo{semUsuario_};
     if (TF_NotasEntradaDetalhe* d = Detalhe()) LigaFonteItem(&d->DS_Item_Entrada);
     data::Query& item = Item();
     data::DataSet* nota = Nota();

@@ -43,7 +43,7 @@ void TF_NotasEntradaDetalheItem::chkLiberadoICMSClick(QObject* Sender)
     if (estado != data::DataSetState::Edit && estado != data::DataSetState::Insert) return;
 
     const bool marcado = box->Checked();
-    const bool peloUsuario = ActiveControl() == box;
+    const bool peloUsuario = CliquePeloUsuario(box);
     const QString campo = box->DataField().toUpper();
     const auto gravaFlag = [this](ui::DBCheckBox* b) {
         PoeValor(b->DataField().toLatin1().constData(), b->Checked() ? 1 : 0);
