@@ -256,4 +256,79 @@ TEST_F(TaxSituation, ATickedValueBoxSurvivesTheRateExitAndAChangedRateFreesIt)
     EXPECT_EQ(cents(v("VALOR_ICMS_NFE")), 1040);
 }
 
+// ---- average cost over the complement chain ------------------------------------------------
+
+class AverageCost : public TaxSituation {
+protected:
+    // Invoice A (the list's row, products 400, discounts 50, expenses 20, freight 40) with the
+    // item: goods 100, IPI 10, ICMS-ST 3, quantity 10. B complements A and C complements B, same
+    // supplier; each has one row of the material. With `ciclo` A also complements C.
+    void chain(bool ciclo)
+    {
+        arrange();
+        const double a = nota().FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat();
+        const data::Value fornecedor = scalar("SELECT CODIGO_FORNECEDOR FROM NORVA_MAT.NOTA_ENTRADA "
+                                              "WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {a});
+        const data::Value categoria = scalar("SELECT SEQUENCIAL_CATEGORIA_ENTRADA FROM NORVA_MAT.NOTA_ENTRADA "
+                                             "WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {a});
+        exec("UPDATE NORVA_MAT.CATEGORIA_NOTA_ENTRADA SET DEVOLUCAO = 0 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :1",
+             {categoria});
+        exec("UPDATE NORVA_MAT.NOTA_ENTRADA SET NOTA_ENTRADA = 7001, SERIE = '1', NOTA_COMPLEMENTO = :1,"
+             " SERIE_COMPLEMENTO = :2 WHERE SEQUENCIAL_NOTA_ENTRADA = :3",
+             {ciclo ? data::Value(7003.0) : data::Value(), ciclo ? data::Value("1") : data::Value(), a});
+        const double material = q.FieldByName("CODIGO_MATERIAL").AsFloat();
+        struct Nota { double seq, numero, complemento, mercadoria; } notas[] = {
+            {990001, 7002, 7001, 50}, {990002, 7003, 7002, 30}};
+        for (const Nota& n : notas) {
+            exec("INSERT INTO NORVA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE,"
+                 " SITUACAO, ORIGEM, SEQUENCIAL_CATEGORIA_ENTRADA, CODIGO_FORNECEDOR, TOTAL_PRODUTOS, DESCONTOS,"
+                 " DESPESAS_ACESSORIAS, FRETE, NOTA_COMPLEMENTO, SERIE_COMPLEMENTO)"
+                 " VALUES (:1, 1, :2, '1', 'F', 'M', :3, :4, :5, 0, 0, 0, :6, '1')",
+                 {n.seq, n.numero, categoria, fornecedor, n.mercadoria, n.complemento});
+            exec("INSERT INTO NORVA_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL,"
+                 " QUANTIDADE_UND, VALOR_MERCADORIA, VALOR_IPI, VALOR_ICMS_ST, CREDITA_ICMS_ST)"
+                 " VALUES (:1, :2, :3, 5, :4, 0, 0, 0)",
+                 {n.seq, n.seq, material, n.mercadoria});
+        }
+        exec("UPDATE NORVA_MAT.NOTA_ENTRADA SET CODIGO_EMPRESA = (SELECT CODIGO_EMPRESA FROM NORVA_MAT.NOTA_ENTRADA"
+             " WHERE SEQUENCIAL_NOTA_ENTRADA = :1) WHERE SEQUENCIAL_NOTA_ENTRADA IN (990001, 990002)", {a});
+        const std::pair<const char*, double> it[] = {{"QUANTIDADE_UND", 10}, {"PERCENTUAL_DESCONTO", 0},
+                                                     {"VALOR_DESCONTO", 0}, {"PERCENTUAL_ACRESCIMO", 0},
+                                                     {"VALOR_ACRESCIMO", 0}};
+        for (const auto& [f, x] : it) q.FieldByName(f).SetAsFloat(x);
+    }
+};
+
+TEST_F(AverageCost, TheChainAddsEveryComplementAndACycleStopsWithAMessage)
+{
+    // A: 10 + 100 - 12.50 + 5 + 10 = 112.50 (share 25 %); B: 50; C: 30; over 10 + 5 + 5
+    for (bool ciclo : {false, true}) {
+        SCOPED_TRACE(ciclo);
+        chain(ciclo);
+        dialogs.Clear();
+        form->Valor_Unitario(nullptr);
+        EXPECT_EQ(std::llround(v("VALOR_UNITARIO") * 1000), 9625);
+        if (ciclo) {
+            ASSERT_FALSE(dialogs.Shown().empty());
+            EXPECT_TRUE(dialogs.Texts().front().startsWith("A cadeia de notas complementares volta"));
+        } else {
+            EXPECT_TRUE(dialogs.Shown().empty());
+        }
+        q.Cancel();
+        exec("DELETE FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA IN (990001, 990002)");
+        exec("DELETE FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA IN (990001, 990002)");
+    }
+}
+
+TEST_F(AverageCost, TheIcmsStEntersTheCostOnlyWhileItsBoxIsTicked)
+{
+    chain(false);
+    form->CBICMSST->SetChecked(true);
+    EXPECT_EQ(v("CREDITA_ICMS_ST"), 1);
+    EXPECT_EQ(std::llround(v("VALOR_UNITARIO") * 1000), 9775);   // + 3 / 20
+    form->CBICMSST->SetChecked(false);
+    EXPECT_EQ(v("CREDITA_ICMS_ST"), 0);
+    EXPECT_EQ(std::llround(v("VALOR_UNITARIO") * 1000), 9625);
+}
+
 }  // namespace
