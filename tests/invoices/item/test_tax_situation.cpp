@@ -6,6 +6,7 @@
 
 #include "invoices/U_NotasEntradaDetalheItem.h"
 
+#include "platform/data/Errors.h"
 #include "platform/data/Query.h"
 #include "platform/ui/Form.h"
 
@@ -329,6 +330,105 @@ TEST_F(AverageCost, TheIcmsStEntersTheCostOnlyWhileItsBoxIsTicked)
     form->CBICMSST->SetChecked(false);
     EXPECT_EQ(v("CREDITA_ICMS_ST"), 0);
     EXPECT_EQ(std::llround(v("VALOR_UNITARIO") * 1000), 9625);
+}
+
+// ---- ICMS situation kind and CFOP checks ------------------------------------------------------
+
+TEST_F(TaxSituation, AMonophasicItemKeepsItsKindAndA015StaysA015)
+{
+    struct Kind { const char* antes; const char* depois; const char* message; } kinds[] = {
+        {"053", "061", nullptr},
+        {"053", "020", "Não é possível gravar! A Situação Tributária de ICMS deste item é de Tributação Monofásica"},
+        {"020", "015", "Não é possível gravar! A Situação Tributária de ICMS deste item NÃO é de Tributação Monofásica"},
+        {"015", "053", "Não é permitido alterar a situação Tributária do item quando ela reflete no Valor Total"},
+        {"020", "090", nullptr},
+    };
+    arrange();
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(std::string(k.antes) + " -> " + k.depois);
+        const QString antes = k.antes;
+        form->V_TributacaoMonofasica = antes == "002" || antes == "015" || antes == "053" || antes == "061";
+        form->Old_SituacaoTributariaIcms_015 = antes == "015";
+        q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString(k.depois);
+        dialogs.Clear();
+        bool abandoned = false;
+        try {
+            form->VerificaAlteracaoSituacaoMonofasica();
+        } catch (const data::Abort&) {
+            abandoned = true;
+        }
+        EXPECT_EQ(abandoned, k.message != nullptr);
+        if (k.message) {
+            ASSERT_FALSE(dialogs.Shown().empty());
+            EXPECT_TRUE(dialogs.Texts().front().startsWith(QString::fromUtf8(k.message)));
+        }
+    }
+}
+
+TEST_F(TaxSituation, TheCfopMustFitTheStatesOfCompanyAndParty)
+{
+    const double ei = number("SELECT MIN(CODIGO_NATUREZA_OPERACAO) FROM NORVA_MAT.NATUREZA_OPERACAO "
+                             "WHERE TIPO_NATUREZA = 'EI' AND OPERACAO = 'E'");
+    const double de = number("SELECT MIN(N.CODIGO_NATUREZA_OPERACAO) FROM NORVA_MAT.NATUREZA_OPERACAO N "
+                             "JOIN NORVA_FIS.BASE_CREDITO_CFOP B ON B.CODIGO_NATUREZA_OPERACAO = N.CODIGO_NATUREZA_OPERACAO "
+                             "JOIN NORVA_FIS.TIPO_CREDITO_CFOP T ON T.CODIGO_NATUREZA_OPERACAO = N.CODIGO_NATUREZA_OPERACAO "
+                             "WHERE N.TIPO_NATUREZA = 'DE' AND N.OPERACAO = 'E'");
+    const double fe = number("SELECT MIN(CODIGO_NATUREZA_OPERACAO) FROM NORVA_MAT.NATUREZA_OPERACAO "
+                             "WHERE TIPO_NATUREZA = 'FE' AND OPERACAO = 'E'");
+    ASSERT_GT(ei * de * fe, 0);
+    struct Fit { const char* ufEmpresa; const char* ufParte; double frete; double cfop; const char* message; } fits[] = {
+        {"SP", "SP", 0, fe, "Não pode utilizar esta CFOP, pois não é de Dentro do Estado!"},
+        {"SP", "EX", 0, fe, "Não pode utilizar esta CFOP, pois não é Exportação/Importação !"},
+        {"SP", "MG", 0, de, "Não pode utilizar esta CFOP, pois não é Fora do Estado!"},
+        {"SP", "SP", 1, ei, nullptr},   // a freight invoice takes any CFOP
+        {"SP", "SP", 0, de, nullptr},
+    };
+    for (const Fit& f : fits) {
+        SCOPED_TRACE(std::string(f.ufParte) + " " + std::to_string(f.cfop));
+        arrange();
+        nota().FieldByName("UF_EMPRESA").SetAsString(f.ufEmpresa);
+        nota().FieldByName("UF_CLIENTE_FORNECEDOR").SetAsString(f.ufParte);
+        nota().FieldByName("EH_FRETE").SetAsFloat(f.frete);
+        q.FieldByName("CODIGO_NATUREZA_OPERACAO").SetAsFloat(f.cfop);
+        dialogs.Clear();
+        bool abandoned = false;
+        try {
+            form->DBEdit22Exit(nullptr);
+        } catch (const data::Abort&) {
+            abandoned = true;
+        }
+        if (f.message) {
+            EXPECT_TRUE(abandoned);
+            ASSERT_FALSE(dialogs.Shown().empty());
+            EXPECT_EQ(dialogs.Texts().front(), QString::fromUtf8(f.message));
+        } else {
+            EXPECT_FALSE(dialogs.Texts().join("|").contains("Não pode utilizar esta CFOP"));
+        }
+        q.Cancel();
+        nota().Cancel();
+    }
+}
+
+TEST_F(TaxSituation, ACfopWithoutCreditTypeLosesTheItemsCreditBaseAndType)
+{
+    exec("INSERT INTO NORVA_MAT.NATUREZA_OPERACAO (SEQUENCIAL_NATUREZA_OPERACAO, CODIGO_NATUREZA_OPERACAO, NOME,"
+         " TIPO_NATUREZA, OPERACAO) VALUES (99999, 1999, 'SEM TIPO DE CREDITO', 'DE', 'E')");
+    exec("INSERT INTO NORVA_FIS.BASE_CREDITO_CFOP (CODIGO_NATUREZA_OPERACAO, CODIGO_BASE_CREDITO) "
+         "SELECT 1999, MIN(CODIGO_CREDITO) FROM NORVA_FIS.BASE_CREDITO_PIS_COFINS");
+    arrange();
+    nota().FieldByName("UF_EMPRESA").SetAsString("SP");
+    nota().FieldByName("UF_CLIENTE_FORNECEDOR").SetAsString("SP");
+    nota().FieldByName("EH_FRETE").SetAsFloat(0);
+    q.FieldByName("CODIGO_NATUREZA_OPERACAO").SetAsFloat(1999);
+    q.FieldByName("CODIGO_BASE_CREDITO").SetAsFloat(1);
+    q.FieldByName("CODIGO_TIPO_CREDITO").SetAsFloat(1);
+    EXPECT_THROW(form->DBEdit22Exit(nullptr), data::Abort);
+    ASSERT_FALSE(dialogs.Shown().empty());
+    EXPECT_EQ(dialogs.Texts().back(), QString::fromUtf8("É necessário parametrizar a Base de Crédito e o Tipo de Crédito "
+                                                        "no cadastro de Natureza de Operação, para o CFOP 1999! Por "
+                                                        "favor, verifique!"));
+    EXPECT_TRUE(q.FieldByName("CODIGO_BASE_CREDITO").IsNull());
+    EXPECT_TRUE(q.FieldByName("CODIGO_TIPO_CREDITO").IsNull());
 }
 
 }  // namespace
