@@ -63,6 +63,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(QObject* owner)
     MontaSituacaoTributaria();
     MontaCustoMedio();
     MontaIcmsCfop();
+    MontaValores();
 
     OnCreate = ui::method(this, &TF_NotasEntradaDetalheItem::FormCreate);
     OnShow = ui::method(this, &TF_NotasEntradaDetalheItem::FormShow);

@@ -247,6 +247,14 @@ public:
     void VerificaAlteracaoSituacaoMonofasica();
     bool ExisteObservacaoImposto(double Empresa, double CFOP, double TipoImposto);
     void RetornaOperacaoDief(QString& Operacao);
+    void DBEdit4Exit(QObject* Sender);
+    void DBEdit5Exit(QObject* Sender);
+    void edtIcmsDiferidoExit(QObject* Sender);
+    void edtNotaRemessaExit(QObject* Sender);
+    void btnNotaRemessaClick(QObject* Sender);
+    // The item's stock quantity in the taxable unit of its product.
+    double ConverteQuantidadeTributavel(double CodigoMaterial);
+    static double QuantidadeTributavel(const QString& Unidade, const QString& UnidadeTributavel, double Quantidade);
     void DBEdit23Exit(QObject* Sender);
     void DBEdit38Exit(QObject* Sender);
     void DBEdit51Exit(QObject* Sender);
@@ -291,6 +299,7 @@ private:
     void MontaSituacaoTributaria();
     void MontaCustoMedio();
     void MontaIcmsCfop();
+    void MontaValores();
     bool EmEdicao() const;
     // Writes a number into the item row, putting it into edit state, unless it already holds it.
     void PoeValor(const char* Campo, double Valor);
