@@ -23,3 +23,6 @@ CREATE TABLE NORVA_VEN.CATEGORIA_PEDIDO (
     DESCRICAO                   VARCHAR2(60) NOT NULL,
     REMESSA_ARMAZENAGEM         REAL
 );
+
+-- A material blocked for purchase ('S'), as the blocking check reads it.
+ALTER TABLE NORVA_MAT.MATERIAL ADD (BLOQUEADO VARCHAR2(1));

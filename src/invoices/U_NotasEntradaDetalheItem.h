@@ -85,6 +85,7 @@ public:
     platform::data::Query& Q_NF_Origem = Own<platform::data::Query>("Q_NF_Origem");
     platform::data::Query& Q_NF_Item = Own<platform::data::Query>("Q_NF_Item");
     platform::data::Query& Q_BaseCreditoCFOP = Own<platform::data::Query>("Q_BaseCreditoCFOP");
+    platform::data::Query& Q_Bloqueado = Own<platform::data::Query>("Q_Bloqueado");
 
     // ---- top panel ----
     platform::ui::Panel* Panel1 = nullptr;
@@ -254,6 +255,14 @@ public:
     void btnNotaRemessaClick(QObject* Sender);
     // The item's stock quantity in the taxable unit of its product.
     double ConverteQuantidadeTributavel(double CodigoMaterial);
+    void b_fornecedorClick(QObject* Sender);
+    void DBEdit1Exit(QObject* Sender);
+    void Edit1Exit(QObject* Sender);
+    void b_almoxarifadoClick(QObject* Sender);
+    void DBEdit11Exit(QObject* Sender);
+    void DBLookupComboBox1Click(QObject* Sender);
+    // Draws a blocked material in red in the material search.
+    void CorGridPesquisa(platform::ui::CellPaint& Cell);
     static double QuantidadeTributavel(const QString& Unidade, const QString& UnidadeTributavel, double Quantidade);
     void DBEdit23Exit(QObject* Sender);
     void DBEdit38Exit(QObject* Sender);
@@ -300,6 +309,9 @@ private:
     void MontaCustoMedio();
     void MontaIcmsCfop();
     void MontaValores();
+    void MontaPesquisas();
+    void UnidadeCompra();
+    void ReabreUnidades();
     bool EmEdicao() const;
     // Writes a number into the item row, putting it into edit state, unless it already holds it.
     void PoeValor(const char* Campo, double Valor);
