@@ -26,3 +26,7 @@ CREATE TABLE NORVA_VEN.CATEGORIA_PEDIDO (
 
 -- A material blocked for purchase ('S'), as the blocking check reads it.
 ALTER TABLE NORVA_MAT.MATERIAL ADD (BLOQUEADO VARCHAR2(1));
+
+-- The active warehouses, as the item form's warehouse look-ups read them.
+CREATE VIEW NORVA_MAT.V_ALMOXARIFADO AS
+SELECT CODIGO_ALMOXARIFADO, NOME_ALMOXARIFADO NOME, CODIGO_EMPRESA FROM NORVA_MAT.ALMOXARIFADO;

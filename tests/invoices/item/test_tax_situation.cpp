@@ -431,4 +431,43 @@ TEST_F(TaxSituation, ACfopWithoutCreditTypeLosesTheItemsCreditBaseAndType)
     EXPECT_TRUE(q.FieldByName("CODIGO_TIPO_CREDITO").IsNull());
 }
 
+// ---- look-ups --------------------------------------------------------------------------------
+
+TEST_F(TaxSituation, ABlockedMaterialIsDrawnRedUnlessSelectedInTheFocusedGrid)
+{
+    const double bloqueado = number("SELECT MIN(CODIGO_MATERIAL) FROM NORVA_MAT.MATERIAL");
+    const double livre = number("SELECT MAX(CODIGO_MATERIAL) FROM NORVA_MAT.MATERIAL");
+    ASSERT_NE(bloqueado, livre);
+    exec("UPDATE NORVA_MAT.MATERIAL SET BLOQUEADO = 'S' WHERE CODIGO_MATERIAL = :1", {bloqueado});
+    struct Cell { double material; bool selecionada; ui::Color cor; } cells[] = {
+        {bloqueado, false, ui::clRed}, {livre, false, ui::clWindowText}, {bloqueado, true, ui::clWhite}};
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(c.material);
+        data::Query grade;
+        grade.SQL.SetText("SELECT 'X' \"Nome\", :c \"Código\" FROM DUAL");
+        grade.ParamByName("c").SetAsFloat(c.material);
+        grade.Open();
+        ui::CellPaint cell;
+        cell.DataSet = &grade;
+        cell.Selected = cell.Focused = c.selecionada;
+        form->CorGridPesquisa(cell);
+        EXPECT_EQ(cell.FontColor, c.cor);
+    }
+}
+
+TEST_F(TaxSituation, AnUnknownWarehouseIsRefusedAndCleared)
+{
+    arrange();
+    q.FieldByName("CODIGO_ALMOXARIFADO").SetAsFloat(987654);
+    EXPECT_THROW(form->DBEdit11Exit(nullptr), data::Abort);
+    ASSERT_FALSE(dialogs.Shown().empty());
+    EXPECT_EQ(dialogs.Texts().back(), QString::fromUtf8("Almoxarifado não cadastrado ou inativo no Sistema !"));
+    EXPECT_TRUE(q.FieldByName("CODIGO_ALMOXARIFADO").IsNull());
+    // a code of 0 is left alone
+    dialogs.Clear();
+    q.FieldByName("CODIGO_ALMOXARIFADO").SetAsFloat(0);
+    EXPECT_NO_THROW(form->DBEdit11Exit(nullptr));
+    EXPECT_TRUE(dialogs.Shown().empty());
+}
+
 }  // namespace
