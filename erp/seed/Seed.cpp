@@ -1,5 +1,6 @@
 #include "Seed.h"
 #include "SeedDetalhe.h"
+#include "SeedItemTributos.h"
 
 #include <QString>
 
@@ -1439,6 +1440,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
     try {
         Seeder(conn, options).run();
         seedDetalhe(conn);
+        seedItemTributos(conn);
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();

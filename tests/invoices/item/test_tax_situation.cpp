@@ -439,6 +439,7 @@ TEST_F(TaxSituation, ABlockedMaterialIsDrawnRedUnlessSelectedInTheFocusedGrid)
     const double livre = number("SELECT MAX(CODIGO_MATERIAL) FROM NORVA_MAT.MATERIAL");
     ASSERT_NE(bloqueado, livre);
     exec("UPDATE NORVA_MAT.MATERIAL SET BLOQUEADO = 'S' WHERE CODIGO_MATERIAL = :1", {bloqueado});
+    exec("UPDATE NORVA_MAT.MATERIAL SET BLOQUEADO = NULL WHERE CODIGO_MATERIAL = :1", {livre});
     struct Cell { double material; bool selecionada; ui::Color cor; } cells[] = {
         {bloqueado, false, ui::clRed}, {livre, false, ui::clWindowText}, {bloqueado, true, ui::clWhite}};
     for (const Cell& c : cells) {
