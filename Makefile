@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build test run bench clean
+.PHONY: deps configure build host test run bench clean
 
 deps:
 	@./scripts/deps.sh
@@ -14,10 +14,14 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Only the host program and the module it loads, not the tests and benchmarks.
+host: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target norva_host
+
 test: build
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-run: build
+run: host
 	@$(BUILD_DIR)/host/norva_host
 
 bench: build

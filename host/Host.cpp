@@ -4,7 +4,9 @@
 #include "erp/seed/Seed.h"
 #include "platform/data/Errors.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <dlfcn.h>
@@ -16,7 +18,28 @@ using platform::data::Connection;
 using platform::data::DataError;
 using platform::data::Value;
 
+namespace {
+
+// A fingerprint of the schema the demo database was made with, kept beside it.
+QByteArray schemaFingerprint() {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const erp::SchemaFile& f : erp::schemaFiles()) {
+        hash.addData(QByteArray(f.name));
+        hash.addData(QByteArray(f.text));
+    }
+    return hash.result().toHex();
+}
+
+}  // namespace
+
 std::unique_ptr<Connection> openDemoDatabase(const QString& path, int invoices) {
+    // A database made with an older schema is made again.
+    const QString stamp = path + ".schema";
+    const QByteArray fingerprint = schemaFingerprint();
+    QFile stampFile(stamp);
+    const bool current = stampFile.open(QIODevice::ReadOnly) && stampFile.readAll().trimmed() == fingerprint;
+    stampFile.close();
+    if (!current) QFile::remove(path);
     const bool fresh = !QFileInfo::exists(path);
     QDir().mkpath(QFileInfo(path).absolutePath());
     auto conn = erp::openDatabase(path.toStdString());
@@ -24,6 +47,7 @@ std::unique_ptr<Connection> openDemoDatabase(const QString& path, int invoices) 
         erp::SeedOptions options;
         options.invoices = invoices;
         erp::seedDemo(*conn, options);
+        if (stampFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) stampFile.write(fingerprint);
     }
     return conn;
 }

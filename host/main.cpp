@@ -5,6 +5,11 @@
 #include "Host.h"
 
 #include "erp/Erp.h"
+#include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "platform/data/Database.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/LayoutCheck.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -14,6 +19,11 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QTabWidget>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
@@ -21,6 +31,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <algorithm>
 #include <functional>
@@ -30,9 +41,51 @@
 
 namespace {
 
-bool headless() {
-    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-           qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb";
+const char kUsage[] =
+    "Usage: norva_host [--walk]\n"
+    "\n"
+    "The demo host of the incoming-invoice module: opens the demo ERP database (creating and\n"
+    "seeding it on first use), publishes the session, loads the module and opens the\n"
+    "incoming-invoice list.\n"
+    "\n"
+    "With a display the list is a window to work in; the host ends when the module shows no\n"
+    "window any more. Without a display, or with one that cannot be opened, it runs offscreen:\n"
+    "it walks the screens as a user would (changes a payable title's due date; opens an invoice,\n"
+    "notes something on it and saves it, changes an item's ICMS value and saves it), checks that\n"
+    "the changes reached the database,\n"
+    "and writes a screenshot of every step to the demo folder. It fails when a step does not\n"
+    "happen, or when a screen cuts a caption or a value, or shows one over another.\n"
+    "\n"
+    "  --walk   walk the screens on the display too (under Xvfb, for instance)\n"
+    "  --help   show this text\n"
+    "\n"
+    "The demo database and the screenshots are in " NORVA_DEMO_DIR " (NORVA_DEMO_DIR names\n"
+    "another folder); delete erp-demo.db there to start again from fresh demo data.\n";
+
+// Without a display, offscreen; with one, its platform, falling back to offscreen when it
+// cannot be opened (Qt tries the names in turn). A platform the user chose is left alone.
+void choosePlatform() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    else if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb;offscreen");
+    else
+        qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
+}
+
+// Prints what is cut or overlapping on the shown windows; returns how many such faults.
+int reportLayout(const QString& step) {
+    int count = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        for (const platform::ui::LayoutFault& f : platform::ui::layoutFaults(*w)) {
+            std::printf("  step %s, %s/%s \"%s\": %s\n", qPrintable(step), qPrintable(w->objectName()),
+                        qPrintable(f.control), qPrintable(f.text), qPrintable(f.fault));
+            ++count;
+        }
+    }
+    return count;
 }
 
 // Writes every visible window to a PNG named after it; returns the files written.
@@ -141,34 +194,149 @@ void click(QWidget* form, const char* name) {
     if (auto* b = child<QAbstractButton>(form, name)) b->click();
 }
 
+// A step that writes every visible window to a PNG and counts what they cut or overlap.
+void shotStep(Walk& walk, QStringList& shots, int& layoutFaults, const QString& dir, const char* step) {
+    walk.then(step, [&shots, &layoutFaults, dir, step] {
+        QApplication::processEvents();
+        shots << screenshots(dir, step);
+        layoutFaults += reportLayout(step);
+        return true;
+    });
+}
+
+// The payable-titles list for the demo company, one open title in its detail, a new due
+// date typed and saved, and the database checked. The invoice detail's due-date actions are
+// the module's way in and do not exist yet, so the host shows the list itself, on its own
+// connection to the same database.
+bool payablesWalk(platform::data::Connection& conn, const QString& demoDir, QStringList& shots, int& layoutFaults) {
+    platform::data::Database db("Data_Base");
+    db.AdoptHandle(&conn);
+    erp::setSessionValue(conn, "EMPRESA", platform::data::Value(1.0));
+    auto* list = platform::ui::CreateForm<payables::TF_Titulo_Pagar>(nullptr);
+    payables::F_Titulo_Pagar = list;
+    struct Frees {
+        payables::TF_Titulo_Pagar* f;
+        platform::data::Database& db;
+        ~Frees() {
+            f->Free();
+            payables::F_Titulo_Pagar = nullptr;
+            db.ReleaseHandle();
+        }
+    } frees{list, db};
+    auto detail = [] { return window("F_Titulo_Pagar_Detalhe"); };
+    const QDate due = QDate::currentDate().addDays(45);
+    double key = 0;
+    Walk walk;
+    auto shot = [&](const char* step) { shotStep(walk, shots, layoutFaults, demoDir, step); };
+    walk.then("open the payable titles of the demo company", [list] {
+        list->Show();
+        list->Combo_Empresa->SetKeyValue(platform::data::Value(1.0));
+        list->CheckBox3->SetChecked(true);
+        list->B_Pesquisa->Click();
+        return window("F_Titulo_Pagar") != nullptr;
+    });
+    shot("payables-1-list");
+    walk.then("choose an open loose title", [list, &key] {
+        if (QWidget* grid = child(list, "DBGrid1")) grid->setFocus();
+        platform::data::Query& q = list->Q_TituloPagar;
+        if (!q.Locate("NUMERO_TITULO", {platform::data::Value("D-1001")})) return false;
+        key = q.FieldByName("SEQUENCIAL_TITULO_PAGAR").AsFloat();
+        return true;
+    });
+    shot("payables-2-list-title-chosen");
+    // As the invoice detail's change of a due date does: the list, unseen, on the title's
+    // key, and its change action.
+    walk.then("open the title to change its due date", [list, &key] {
+        list->Hide();
+        platform::data::Query& q = list->Q_TituloPagar;
+        q.Close();
+        q.ParamByName("CHAVE").SetAsFloat(key);
+        q.ParamByName("EMPRESA").SetAsFloat(0);
+        for (const char* p : {"ABERTO", "LIQUIDADO", "VENCIDO"}) q.ParamByName(p).SetAsString("S");
+        q.Open();
+        list->F_Titulo_Pagar_Detalhe->B_Novo->setVisible(false);
+        list->F_Titulo_Pagar_Detalhe->Novo1->SetVisible(false);
+        list->F_Titulo_Pagar_Detalhe->Novo1->SetEnabled(false);
+        list->F_Titulo_Pagar_Detalhe->RG_Origem->SetReadOnly(true);
+        later([list] { list->B_Altera->Click(); });
+        return true;
+    });
+    walk.then("the title detail shows", [detail] { return detail() != nullptr; });
+    shot("payables-3-detail");
+    walk.then("type a new due date", [detail, due] {
+        typeInto(detail(), "DBDateEdit3", due.toString("dd/MM/yyyy"));
+        return true;
+    });
+    shot("payables-4-detail-edited");
+    walk.then("save the title (Ctrl+S)", [detail] {
+        later([detail] {
+            if (QWidget* d = detail()) press(d, Qt::Key_S, Qt::ControlModifier);
+        });
+        return true;
+    });
+    walk.then("the title detail closes", [detail] { return detail() == nullptr; });
+    walk.then("close the list", [list] {
+        list->Close();
+        return true;
+    });
+    if (!walk.run(30000)) return false;
+    const platform::data::Value stored = erp::scalar(conn,
+        "SELECT DATA_VENCIMENTO FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {platform::data::Value(key)});
+    if (stored.isNull() || stored.toDate().toQDate() != due) {
+        std::fprintf(stderr, "Title %.0f: the due date %s was not stored.\n", key, qPrintable(due.toString("dd/MM/yyyy")));
+        return false;
+    }
+    std::printf("Title %.0f: due date changed to %s and stored.\n", key, qPrintable(due.toString("dd/MM/yyyy")));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool offscreen = headless();
-    if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bool walkOnDisplay = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (!std::strcmp(argv[i], "--walk")) {
+            walkOnDisplay = true;
+            continue;
+        }
+        std::fprintf(stderr, "norva_host: unknown option %s\n%s", argv[i], kUsage);
+        return 2;
+    }
+    choosePlatform();
     QApplication app(argc, argv);
-    const QString demoDir = QString::fromUtf8(NORVA_DEMO_DIR);
+    const QString platform = QGuiApplication::platformName();
+    const bool offscreen = platform == "offscreen" || platform == "minimal";
+    if (offscreen && qEnvironmentVariable("QT_QPA_PLATFORM").contains(';'))
+        std::printf("Cannot open the display \"%s\": running offscreen instead.\n",
+                    qPrintable(qEnvironmentVariableIsEmpty("DISPLAY") ? qEnvironmentVariable("WAYLAND_DISPLAY")
+                                                                       : qEnvironmentVariable("DISPLAY")));
+    const bool walking = offscreen || walkOnDisplay;
+    const QString demoDir = qEnvironmentVariableIsEmpty("NORVA_DEMO_DIR") ? QString::fromUtf8(NORVA_DEMO_DIR)
+                                                                          : qEnvironmentVariable("NORVA_DEMO_DIR");
     try {
         auto conn = host::openDemoDatabase(demoDir + "/erp-demo.db");
         host::publishSession(*conn, {"LANGUAGE=1", "DEFAULT COMPANY=1"});
         QStringList shots;
         bool walkFailed = false;
+        bool reportFailed = false;
+        int layoutFaults = 0;
+        // Before the module is loaded: Qt keeps the type registrations of a library that was
+        // unloaded, so the host's own forms must not come after it.
+        if (walking) walkFailed = !payablesWalk(*conn, demoDir, shots, layoutFaults);
         {
             host::Module module(QString::fromUtf8(NORVA_MODULE_PATH));
             module.DBSync(*conn);
             module.Ex_F_NotasEntrada(false);
-            if (offscreen) {
+            if (walking) {
                 QWidget* list = window("F_NotasEntrada");
                 auto detail = [] { return window("F_NotasEntradaDetalhe"); };
                 auto itemForm = [] { return window("F_NotasEntradaDetalheItem"); };
                 Walk walk;
-                auto shot = [&](const char* step) {
-                    walk.then(step, [&shots, demoDir, step] {
-                        QApplication::processEvents();
-                        shots << screenshots(demoDir, step);
-                        return true;
-                    });
-                };
+                auto shot = [&](const char* step) { shotStep(walk, shots, layoutFaults, demoDir, step); };
                 auto openInvoice = [&] {
                     walk.then("open the list's current invoice (Ctrl+Enter)", [list] {
                         list->activateWindow();
@@ -245,6 +413,71 @@ int main(int argc, char** argv) {
                 });
                 shot("08-detail-taxes-regenerated");
                 leave(false);
+                // Print the current invoice's one-invoice report into a PDF through the print
+                // dialog, as a user printing to a file does.
+                const QString notaPdf = demoDir + "/nota-entrada-unica.pdf";
+                QFile::remove(notaPdf);
+                auto reportDialog = [] { return window("F_RelNotasEntradaUnica"); };
+                walk.then("open the one-invoice report", [list] {
+                    later([list] { click(list, "BtnImprime1"); });
+                    return true;
+                });
+                walk.then("the report dialog shows", [reportDialog] { return reportDialog() != nullptr; });
+                shot("09-invoice-report");
+                walk.then("print the report", [reportDialog] {
+                    later([reportDialog] { click(reportDialog(), "B_Imprime"); });
+                    return true;
+                });
+                walk.then("print into a PDF file", [notaPdf] {
+                    QWidget* dlg = nullptr;
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (w->isVisible() && w->inherits("QPrintDialog")) dlg = w;
+                    if (!dlg) return false;
+                    auto* printers = child<QComboBox>(dlg, "printers");
+                    auto* file = child<QLineEdit>(dlg, "filename");
+                    if (!printers || !file) return false;
+                    printers->setCurrentIndex(printers->count() - 1);   // "Print to File (PDF)"
+                    file->setText(notaPdf);
+                    later([dlg] { QMetaObject::invokeMethod(dlg, "accept"); });
+                    return true;
+                });
+                walk.then("the PDF is written", [notaPdf] { return QFileInfo(notaPdf).size() > 0; });
+                walk.then("check the PDF's text", [&, notaPdf, reportDialog] {
+                    QWidget* d = reportDialog();
+                    const QString numero = child<QLineEdit>(d, "NotaEntradaID")->text();
+                    const QString empresa = child<QLineEdit>(d, "EmpresaOrigemID")->text();
+                    const QString material = erp::scalar(*conn,
+                        "SELECT M.NOME_MATERIAL FROM NORVA_MAT.ITEM_ENTRADA I "
+                        "JOIN NORVA_MAT.NOTA_ENTRADA N ON N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA "
+                        "JOIN NORVA_MAT.MATERIAL M ON M.CODIGO_MATERIAL = I.CODIGO_MATERIAL "
+                        "WHERE N.NOTA_ENTRADA = :1 AND N.CODIGO_EMPRESA = :2 AND I.CODIGO_ALMOXARIFADO > 0 "
+                        "ORDER BY I.SEQUENCIAL_ITEM_ENTRADA",
+                        {platform::data::Value(numero.toDouble()), platform::data::Value(empresa.toDouble())}).toString();
+                    QProcess text;
+                    text.start("pdftotext", {"-layout", notaPdf, "-"});
+                    text.waitForFinished(30000);
+                    const QString found = QString::fromUtf8(text.readAllStandardOutput());
+                    if (numero.isEmpty() || !found.contains(numero) || material.isEmpty() || !found.contains(material)) {
+                        std::fprintf(stderr, "The invoice report %s lacks the invoice %s or its first material \"%s\".\n",
+                                     qPrintable(notaPdf), qPrintable(numero), qPrintable(material));
+                        reportFailed = true;
+                    } else {
+                        std::printf("Invoice %s printed to %s with its first material \"%s\".\n", qPrintable(numero),
+                                    qPrintable(notaPdf), qPrintable(material));
+                    }
+                    // The report's first page as a picture beside the PDF.
+                    QProcess png;
+                    png.start("pdftoppm", {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", notaPdf,
+                                           demoDir + "/10-invoice-report-page1"});
+                    if (png.waitForFinished(30000) && png.exitCode() == 0) shots << demoDir + "/10-invoice-report-page1.png";
+                    return true;
+                });
+                walk.then("close the report dialog", [reportDialog] {
+                    later([reportDialog] { click(reportDialog(), "B_Sair"); });
+                    return true;
+                });
+                walk.then("the report dialog closes", [reportDialog] { return reportDialog() == nullptr; });
+
 
                 // The item's tax situation: an untaxed ICMS situation zeroes and locks the ICMS
                 // value; back on its own situation, the value typed under its liberation box
@@ -275,7 +508,7 @@ int main(int argc, char** argv) {
                     auto* valor = child<QLineEdit>(item, "DBEdit5");
                     return valor && valor->isReadOnly();
                 });
-                shot("09-item-icms-untaxed");
+                shot("11-item-icms-untaxed");
                 walk.then("its own ICMS situation again", [itemForm, situacaoOriginal] {
                     typeInto(itemForm(), "DBEdit23", *situacaoOriginal);
                     return true;
@@ -289,7 +522,7 @@ int main(int argc, char** argv) {
                     typeInto(item, "DBEdit5", typedLiberado);
                     return box->isChecked();
                 });
-                shot("10-item-icms-freed");
+                shot("12-item-icms-freed");
                 walk.then("save the item (Ctrl+S)", [itemForm] {
                     later([itemForm] {
                         if (QWidget* item = itemForm()) press(item, Qt::Key_S, Qt::ControlModifier);
@@ -304,7 +537,7 @@ int main(int argc, char** argv) {
                     auto* box = child<QAbstractButton>(itemForm(), "chkLiberadoICMS");
                     return box && box->isChecked();
                 });
-                shot("11-item-reopened");
+                shot("13-item-reopened");
                 walk.then("save the item again (Ctrl+S)", [itemForm] {
                     later([itemForm] {
                         if (QWidget* item = itemForm()) press(item, Qt::Key_S, Qt::ControlModifier);
@@ -321,7 +554,7 @@ int main(int argc, char** argv) {
                 });
                 walk.then("the list closes", [] { return window("F_NotasEntrada") == nullptr; });
 
-                walkFailed = !walk.run(60000);
+                walkFailed = !walk.run(60000) || walkFailed || reportFailed;
                 if (!walkFailed) {
                     const platform::data::Value stored = erp::scalar(*conn,
                         "SELECT MAX(IE.SEQUENCIAL_ITEM_ENTRADA) FROM NORVA_MAT.ITEM_ENTRADA IE "
@@ -362,11 +595,15 @@ int main(int argc, char** argv) {
             }
             module.LibExit();
         }
-        if (offscreen) {
-            std::printf("No display: ran offscreen. Screenshots:\n");
+        if (walking) {
+            std::printf(offscreen ? "Ran offscreen. Screenshots:\n" : "Walked the screens. Screenshots:\n");
             for (const QString& f : shots) std::printf("  %s\n", qPrintable(f));
             if (shots.isEmpty()) {
                 std::fprintf(stderr, "The module showed no window.\n");
+                return 1;
+            }
+            if (layoutFaults > 0) {
+                std::fprintf(stderr, "The screens cut or overlap %d captions or values (listed above).\n", layoutFaults);
                 return 1;
             }
             if (walkFailed) return 1;

@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev zlib1g-dev
-  poppler-utils fonts-dejavu-core
+  poppler-utils fonts-dejavu-core fonts-dejavu-extra
   libxlsxwriter-dev libqpdf-dev libxkbcommon-dev
 )
 missing=()

@@ -190,6 +190,12 @@ QString NomeMes(int Mes);
 // Asks for a file and writes the grid's columns, every row and the footer to it as an
 // XLSX workbook, numbers and dates as such.
 void ExportaGridExcel(platform::ui::GridTableView& Grid);
+// Writes the dataset to an XLSX workbook whose one worksheet is named Planilha: the fields'
+// display names in the first row, then one row per record. The field's type decides each
+// cell: numbers and dates as such, text as text (a code "00123" keeps its zeros). Colunas
+// 0 writes every field, otherwise the first Colunas. A failure leaves an old file as it was.
+void GravaDataSetExcel(platform::data::DataSet& DataSet, const QString& Arquivo, const QString& Planilha,
+                       int Colunas = 0);
 // The save dialog of the export; empty when the user gives up.
 QString SelecionaArquivoExportacao();
 

@@ -29,6 +29,8 @@
 
 #include <xlsxwriter.h>
 
+#include <functional>
+
 // Only the standard smart pointers of the PDF library's interface.
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
@@ -80,12 +82,15 @@ QString excelDateFormat(const QString& mask) { return QString(mask).replace(QLat
 
 class XlsxBook {
 public:
-    explicit XlsxBook(const QString& path) : path_(path.toLocal8Bit())
+    explicit XlsxBook(const QString& path, const QString& sheet = {}) : path_(path.toLocal8Bit())
     {
         book_ = workbook_new(path_.constData());
         if (!book_)
             throw DataError(QStringLiteral("Não foi possível criar o arquivo \"%1\".").arg(path));
-        sheet_ = workbook_add_worksheet(book_, nullptr);
+        const QByteArray name = sheet.toUtf8();
+        sheet_ = workbook_add_worksheet(book_, sheet.isEmpty() ? nullptr : name.constData());
+        if (!sheet_)
+            throw DataError(QStringLiteral("Não foi possível criar a planilha \"%1\".").arg(sheet));
         bold_ = workbook_add_format(book_);
         format_set_bold(bold_);
     }
@@ -205,7 +210,54 @@ void gravaGridXlsx(ui::GridTableView& grid, const QString& path)
     book.close();
 }
 
+void gravaSubstituindo(const QString& fileName, const std::function<void(const QString&)>& grava)
+{
+    // Written beside the target first, so that a failed export leaves the old file as it was.
+    const QString partial = fileName + QStringLiteral(".partial");
+    try {
+        grava(partial);
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
+    if (QFileInfo::exists(fileName) && !QFile::remove(fileName)) {
+        QFile::remove(partial);
+        throw DataError(QStringLiteral("Não foi possível substituir o arquivo \"%1\".").arg(fileName));
+    }
+    if (!QFile::rename(partial, fileName)) {
+        QFile::remove(partial);
+        throw DataError(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(fileName));
+    }
+}
+
+void gravaDataSetXlsx(data::DataSet& ds, const QString& path, const QString& sheet, int columns)
+{
+    XlsxBook book(path, sheet);
+    if (columns <= 0 || columns > ds.FieldCount())
+        columns = ds.FieldCount();
+    for (int c = 0; c < columns; ++c) {
+        const data::Field& f = ds.Fields(c);
+        const QString title = f.DisplayLabel.isEmpty() ? f.FieldName() : f.DisplayLabel;
+        book.text(0, c, title, book.bold());
+        book.width(c, std::max<double>(8, title.size() + 3));
+    }
+    ds.CheckBrowseMode();
+    int row = 1;
+    for (ds.First(); !ds.Eof(); ds.Next(), ++row)
+        for (int c = 0; c < columns; ++c) {
+            const data::Field& f = ds.Fields(c);
+            // The field's type decides: a code held as text ("00123") stays text.
+            writeValue(book, row, c, f.value(), &f, f.DisplayText());
+        }
+    book.close();
+}
+
 }  // namespace
+
+void GravaDataSetExcel(data::DataSet& DataSet, const QString& Arquivo, const QString& Planilha, int Colunas)
+{
+    gravaSubstituindo(Arquivo, [&](const QString& partial) { gravaDataSetXlsx(DataSet, partial, Planilha, Colunas); });
+}
 
 // ---- grid export ----
 
@@ -237,22 +289,7 @@ void ExportaGridExcel(ui::GridTableView& Grid)
     if (ext != QLatin1String("XLSX"))
         throw DataError(QStringLiteral("Extensão de arquivo não suportada!"));
 
-    // Written beside the target first, so that a failed export leaves the old file as it was.
-    const QString partial = fileName + QStringLiteral(".partial");
-    try {
-        gravaGridXlsx(Grid, partial);
-    } catch (...) {
-        QFile::remove(partial);
-        throw;
-    }
-    if (QFileInfo::exists(fileName) && !QFile::remove(fileName)) {
-        QFile::remove(partial);
-        throw DataError(QStringLiteral("Não foi possível substituir o arquivo \"%1\".").arg(fileName));
-    }
-    if (!QFile::rename(partial, fileName)) {
-        QFile::remove(partial);
-        throw DataError(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(fileName));
-    }
+    gravaSubstituindo(fileName, [&](const QString& partial) { gravaGridXlsx(Grid, partial); });
     ui::MessageDlg(QStringLiteral("Exportação do grid concluída."), ui::MsgDlgType::Information, ui::mbOK);
 }
 

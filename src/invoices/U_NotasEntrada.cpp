@@ -349,6 +349,10 @@ TF_NotasEntrada::TF_NotasEntrada(QObject* owner) : TF_EntryGrid2(owner, QStringL
     btnEventos = ToolBar1->AddButton(QStringLiteral("btnEventos"), QStringLiteral("E&ventos"),
                                      QStringLiteral("Exibir Histórico de Alteração"),
                                      ui::method(this, &TF_NotasEntrada::btnEventosClick));
+    // The one-invoice report, so that the user (and the demo walk) can reach it.
+    BtnImprime1 = ToolBar1->AddButton(QStringLiteral("BtnImprime1"), QStringLiteral("&Nota"),
+                                      QStringLiteral("Imprime a nota de entrada"),
+                                      ui::method(this, &TF_NotasEntrada::BtnImprime1Click));
     eDoc1 = PopupMenu1->Add(QStringLiteral("eDoc1"), QStringLiteral("e&Doc"), QStringLiteral("Ctrl+E"),
                             ui::method(this, &TF_NotasEntrada::eDoc1Click));
     CartaCorreo1 = PopupMenu1->Add(QStringLiteral("CartaCorreo1"), QStringLiteral("&Carta Correção"), QStringLiteral("Ctrl+R"),
@@ -402,8 +406,8 @@ TF_NotasEntrada::TF_NotasEntrada(QObject* owner) : TF_EntryGrid2(owner, QStringL
         {"CODIGO_MODELO_DOCUMENTO", "Mod.", 36}, {"ESPECIE", "Esp.", 44}, {"SERIE", "Série", 40},
         {"NOTA_ENTRADA", "Documento", 110}, {"DESC_SITUACAO", "Situação", 100}, {"DESC_FORMA_EMISSAO", "Modo", 90},
         {"SEQUENCIAL_CATEGORIA_ENTRADA", "Categoria", 62}, {"CODIGO_CLIENTE_FORNECEDOR", "Remetente", 66},
-        {"NOME_CLIENTE_FORNECEDOR", "Razão Social", 240}, {"DATA_EMISSAO", "Emissão", 120}, {"DATA_ENTRADA", "Entrada", 120},
-        {"VALOR_TOTAL", "Valor Total", 96}, {"CCE", "CCe", 36}, {"CRIACAO", "Criação", 170},
+        {"NOME_CLIENTE_FORNECEDOR", "Razão Social", 300}, {"DATA_EMISSAO", "Emissão", 120}, {"DATA_ENTRADA", "Entrada", 120},
+        {"VALOR_TOTAL", "Valor Total", 96}, {"CCE", "CCe", 36}, {"CRIACAO", "Criação", 180},
     };
     for (const Coluna& c : colunas) {
         ui::GridColumn& col = DBGrid1->AddColumn(QString::fromLatin1(c.campo), QString::fromUtf8(c.titulo), c.largura);

@@ -12,11 +12,13 @@
 #include "platform/data/Query.h"
 #include "platform/data/StoredProc.h"
 #include "platform/data/UpdateSql.h"
+#include "platform/report/TextPrinter.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataControls.h"
 
 #include <functional>
+#include <stdexcept>
 
 namespace invoices {
 
@@ -39,6 +41,8 @@ public:
     platform::data::StoredProc& SP_DESCRICAO_SITUACAO_TELAS = Own<platform::data::StoredProc>("SP_DESCRICAO_SITUACAO_TELAS");
     platform::data::Query& Q_ConfigNorva = Own<platform::data::Query>("Q_ConfigNorva");
     platform::data::Query& Q_NotaEntradaParametro = Own<platform::data::Query>("Q_NotaEntradaParametro");
+    // The text printer the configured print routines of an invoice write to.
+    platform::report::TextPrinter& RDprint = Own<platform::report::TextPrinter>("RDprint");
 
     platform::ui::Panel* Panel1 = nullptr;
     platform::ui::Label* Label1 = nullptr;
@@ -57,6 +61,7 @@ public:
     platform::ui::SpeedButton* btnCartaCorrecao = nullptr;
     platform::ui::SpeedButton* btnHistorico = nullptr;
     platform::ui::SpeedButton* btnEventos = nullptr;
+    platform::ui::SpeedButton* BtnImprime1 = nullptr;
     platform::ui::MenuItem* eDoc1 = nullptr;
     platform::ui::MenuItem* CartaCorreo1 = nullptr;
     platform::ui::MenuItem* Histrico1 = nullptr;
@@ -92,10 +97,37 @@ public:
     void CartaCorreo1Click(QObject* Sender);
     void Histrico1Click(QObject* Sender);
     void ExecutaConsulta1Click(QObject* Sender);
+    // The current invoice printed by the routine the configuration names, after the
+    // print-data dialog.
+    void b_imprime_notaClick(QObject* Sender);
+    // Cancels the current invoice; needs the right to change invoices.
+    void b_cancela_notaClick(QObject* Sender);
+    // The one-invoice report dialog.
+    void BtnImprime1Click(QObject* Sender);
+    // Posts the current row (the header checks and the update of the note run), applies
+    // and commits it; a failure cancels the cached updates and passes on.
+    void GravaNotaCorrente();
 
 private:
     bool TemHistorico(double sequencial);
     double atualizacaoPendente_ = 0;
+};
+
+// The print routines of an invoice the configuration value imprime_nota_entrada may name:
+// a fixed table of the module's own routines, never an arbitrary symbol. The module offers
+// none of its own; a layout is registered under its name.
+using TRotinaImpressaoNota = std::function<void(TF_NotasEntrada& Lista, platform::report::TextPrinter& RDprint,
+                                                double SequencialNota)>;
+// Registers (or, with an empty routine, removes) the routine of that name; names are
+// compared trimmed and without regard to case.
+void RegistraRotinaImpressaoNota(const QString& Nome, TRotinaImpressaoNota Rotina);
+// The routine of that name; empty when there is none.
+TRotinaImpressaoNota RotinaImpressaoNota(const QString& Nome);
+
+// Raised inside the print action when the configured routine cannot be found.
+class ErroCarregandoDll : public std::runtime_error {
+public:
+    ErroCarregandoDll() : std::runtime_error("erro tratado") {}
 };
 
 // The list the host opened; the detail and its dialogs read and edit its current row.

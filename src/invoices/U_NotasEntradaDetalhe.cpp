@@ -99,7 +99,7 @@ ui::DBGrid* grade(QWidget* parent, const char* name, data::DataSource* ds)
 TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(QObject* owner) : TF_DetailGrid2(owner, QStringLiteral("F_NotasEntradaDetalhe"))
 {
     SetCaption(QStringLiteral("Detalhes Nota Entrada"));
-    resize(792, 607 + 46);
+    resize(792, 720);
     B_Novo->setVisible(false);
     Novo1->SetVisible(false);
     ToolButton1 = ToolBar1->AddDivider(QStringLiteral("ToolButton1"));
@@ -150,8 +150,10 @@ void TF_NotasEntradaDetalhe::MontaLayout()
     GroupBox5 = grupo(Panel1, "GroupBox5", "Situação");
     ui::setBounds(GroupBox5, 690, 4, 96, 70);
     DBText6 = text(GroupBox5, "DBText6", ds, "DESCRICAO_SITUACAO", 6, 18, 86);
-    label(GroupBox5, "Label8", "Senha", 6, 36, 40);
+    ui::setBounds(DBText6, 6, 18, 86, 16);
+    label(GroupBox5, "Label8", "Senha", 6, 34, 40);
     DBText7 = text(GroupBox5, "DBText7", ds, "SEQUENCIAL_NOTA_ENTRADA", 6, 50, 86);
+    ui::setBounds(DBText7, 6, 50, 86, 16);
     PnlControleTimbrado = new ui::Panel(Panel1, QStringLiteral("PnlControleTimbrado"));
     ui::setBounds(PnlControleTimbrado, 480, 120, 310, 28);
     label(PnlControleTimbrado, "Label9", "Nº Timbrado", 0, 6, 70);
@@ -186,11 +188,11 @@ void TF_NotasEntradaDetalhe::MontaLayout()
     label(Panel3, "Label10", "Valor Produtos", 4, 2);
     DBEdit37 = edit(Panel3, "DBEdit37", ds, "TOTAL_PRODUTOS", 4, 18, 100);
     label(Panel3, "Label11", "Descontos", 110, 2);
-    DBEdit39 = edit(Panel3, "DBEdit39", ds, "DESCONTOS", 110, 18, 90);
-    label(Panel3, "Label12", "Frete", 206, 2);
-    DBEdit40 = edit(Panel3, "DBEdit40", ds, "FRETE", 206, 18, 90);
-    label(Panel3, "Label13", "Despesas Acessórias", 302, 2);
-    DBEdit41 = edit(Panel3, "DBEdit41", ds, "DESPESAS_ACESSORIAS", 302, 18, 100);
+    DBEdit39 = edit(Panel3, "DBEdit39", ds, "DESCONTOS", 110, 18, 84);
+    label(Panel3, "Label12", "Frete", 200, 2);
+    DBEdit40 = edit(Panel3, "DBEdit40", ds, "FRETE", 200, 18, 84);
+    label(Panel3, "Label13", "Despesas Acessórias", 290, 2);
+    DBEdit41 = edit(Panel3, "DBEdit41", ds, "DESPESAS_ACESSORIAS", 290, 18, 112);
     label(Panel3, "Label14", "Valor Total", 408, 2);
     DBEdit42 = edit(Panel3, "DBEdit42", ds, "VALOR_TOTAL", 408, 18, 100);
     label(Panel3, "Label15", "Valor IPI", 514, 2);
@@ -203,22 +205,23 @@ void TF_NotasEntradaDetalhe::MontaLayout()
     DBEdit43 = edit(Panel3, "DBEdit43", ds, "ESPECIE", 4, 62, 60);
     label(Panel3, "Label19", "Série", 70, 46);
     DBEdit44 = edit(Panel3, "DBEdit44", ds, "SERIE", 70, 62, 40);
+    // The entry date shows its time too.
     label(Panel3, "Label21", "Entrada", 116, 46);
-    DBDateEdit3 = edit(Panel3, "DBDateEdit3", ds, "DATA_ENTRADA", 116, 62, 90);
-    label(Panel3, "Label22", "Emissão", 212, 46);
-    DBDateEdit5 = edit(Panel3, "DBDateEdit5", ds, "DATA_EMISSAO", 212, 62, 90);
-    label(Panel3, "Label23", "Moeda", 308, 46);
-    DBEdit50 = edit(Panel3, "DBEdit50", ds, "CODIGO_INDICE", 308, 62, 40);
-    SpeedButton8 = botao(Panel3, "SpeedButton8", 350, 62);
-    DBText15 = text(Panel3, "DBText15", ds, "DESCRICAO_INDICE", 378, 64, 90);
+    DBDateEdit3 = edit(Panel3, "DBDateEdit3", ds, "DATA_ENTRADA", 116, 62, 116);
+    label(Panel3, "Label22", "Emissão", 238, 46);
+    DBDateEdit5 = edit(Panel3, "DBDateEdit5", ds, "DATA_EMISSAO", 238, 62, 80);
+    label(Panel3, "Label23", "Moeda", 324, 46);
+    DBEdit50 = edit(Panel3, "DBEdit50", ds, "CODIGO_INDICE", 324, 62, 30);
+    SpeedButton8 = botao(Panel3, "SpeedButton8", 356, 62);
+    DBText15 = text(Panel3, "DBText15", ds, "DESCRICAO_INDICE", 382, 64, 86);
     label(Panel3, "Label24", "UF", 474, 46);
-    DBLookupComboBox2 = lookup(Panel3, "DBLookupComboBox2", ds, "UF", &DS_UF, "UF", "UF", 474, 62, 50);
-    label(Panel3, "Label25", "Modelo Documento", 530, 46);
-    DBEdtModeloDocumento = edit(Panel3, "DBEdtModeloDocumento", ds, "CODIGO_MODELO_DOCUMENTO", 530, 62, 36);
-    B_ModeloDocumento = botao(Panel3, "B_ModeloDocumento", 568, 62);
-    TxtModeloDocumento = text(Panel3, "TxtModeloDocumento", ds, "DESCRICAO_MODELO_DOCUMENTO", 596, 64, 100);
-    Label3 = label(Panel3, "Label3", "UF Destino", 700, 46, 70);
-    DBLookupComboBox1 = lookup(Panel3, "DBLookupComboBox1", ds, "UF_DESTINO", &DS_UF_Destino, "UF", "UF", 700, 62, 50);
+    DBLookupComboBox2 = lookup(Panel3, "DBLookupComboBox2", ds, "UF", &DS_UF, "UF", "UF", 474, 62, 44);
+    label(Panel3, "Label25", "Modelo Documento", 522, 46);
+    DBEdtModeloDocumento = edit(Panel3, "DBEdtModeloDocumento", ds, "CODIGO_MODELO_DOCUMENTO", 522, 62, 30);
+    B_ModeloDocumento = botao(Panel3, "B_ModeloDocumento", 554, 62);
+    TxtModeloDocumento = text(Panel3, "TxtModeloDocumento", ds, "DESCRICAO_MODELO_DOCUMENTO", 582, 64, 130);
+    Label3 = label(Panel3, "Label3", "UF Destino", 716, 46, 50);
+    DBLookupComboBox1 = lookup(Panel3, "DBLookupComboBox1", ds, "UF_DESTINO", &DS_UF_Destino, "UF", "UF", 716, 62, 50);
 
     pnlEmpenho = new ui::Panel(TabSheet1, QStringLiteral("pnlEmpenho"));
     ui::setBounds(pnlEmpenho, 4, 98, 780, 46);

@@ -103,12 +103,13 @@ void TF_NotasEntradaDetalheItem::MontaLayout()
         itemControls_.push_back(x);
         return x;
     };
-    auto caixa = [this](QWidget* p, const char* name, const char* caption, const char* field, int l, int t, int w = 150) {
+    auto caixa = [this](QWidget* p, const char* name, const char* caption, const char* field, int l, int t, int w = 150,
+                        int h = 18) {
         auto* c = new ui::DBCheckBox(p, QString::fromLatin1(name), QString::fromUtf8(caption));
         c->SetDataField(QString::fromLatin1(field));
         c->ValueChecked = QStringLiteral("1");
         c->ValueUnchecked = QStringLiteral("0");
-        ui::setBounds(c, l, t, w, 18);
+        ui::setBounds(c, l, t, w, h);
         itemControls_.push_back(c);
         return c;
     };
@@ -130,26 +131,27 @@ void TF_NotasEntradaDetalheItem::MontaLayout()
     DBEdit11 = edit(Panel1, "DBEdit11", "CODIGO_ALMOXARIFADO", 8, 20, 60);
     b_almoxarifado = botao(Panel1, "b_almoxarifado", 70, 20);
     DBText3 = text(Panel1, "DBText3", "NOME_ALMOXARIFADO", 98, 22, 300);
-    GroupBox3 = grupo(Panel1, "GroupBox3", "Material", 4, 46, 750, 70);
+    GroupBox3 = grupo(Panel1, "GroupBox3", "Material", 4, 46, 750, 72);
     DBText1 = text(GroupBox3, "DBText1", "NOME_MATERIAL", 8, 16, 480);
+    ui::setBounds(DBText1, 8, 16, 480, 16);
     CheckBox1 = new ui::CheckBox(GroupBox3, QStringLiteral("CheckBox1"), QStringLiteral("Aplicação Direta"));
     ui::setBounds(CheckBox1, 600, 16, 140, 18);
     CheckBox1->OnClick = ui::method(this, &TF_NotasEntradaDetalheItem::CheckBox1Click);
     pnlCodigoMaterial = new ui::Panel(GroupBox3, QStringLiteral("pnlCodigoMaterial"));
-    ui::setBounds(pnlCodigoMaterial, 8, 34, 180, 34);
+    ui::setBounds(pnlCodigoMaterial, 8, 32, 180, 38);
     label(pnlCodigoMaterial, "Label2", "Código Material", 0, 0);
-    DBEdit1 = edit(pnlCodigoMaterial, "DBEdit1", "CODIGO_MATERIAL", 0, 14, 120);
-    b_fornecedor = botao(pnlCodigoMaterial, "b_fornecedor", 122, 14);
+    DBEdit1 = edit(pnlCodigoMaterial, "DBEdit1", "CODIGO_MATERIAL", 0, 16, 120);
+    b_fornecedor = botao(pnlCodigoMaterial, "b_fornecedor", 122, 16);
     pnlNotaSaida = new ui::Panel(GroupBox3, QStringLiteral("pnlNotaSaida"));
-    ui::setBounds(pnlNotaSaida, 190, 34, 180, 34);
+    ui::setBounds(pnlNotaSaida, 190, 32, 180, 38);
     label(pnlNotaSaida, "Label3", "Nota Remessa", 0, 0);
-    edtNotaRemessa = edit(pnlNotaSaida, "edtNotaRemessa", "NOTA_REMESSA", 0, 14, 120);
-    btnNotaRemessa = botao(pnlNotaSaida, "btnNotaRemessa", 122, 14);
+    edtNotaRemessa = edit(pnlNotaSaida, "edtNotaRemessa", "NOTA_REMESSA", 0, 16, 120);
+    btnNotaRemessa = botao(pnlNotaSaida, "btnNotaRemessa", 122, 16);
     pnlFabricante = new ui::Panel(GroupBox3, QStringLiteral("pnlFabricante"));
-    ui::setBounds(pnlFabricante, 372, 34, 180, 34);
+    ui::setBounds(pnlFabricante, 372, 32, 180, 38);
     label(pnlFabricante, "Label4", "Código Fabricante", 0, 0);
     Edit1 = new ui::Edit(pnlFabricante, QStringLiteral("Edit1"));
-    ui::setBounds(Edit1, 0, 14, 150, 22);
+    ui::setBounds(Edit1, 0, 16, 150, 22);
 
     PageControl1 = new ui::PageControl(this, QStringLiteral("PageControl1"));
     ui::setAlign(PageControl1, ui::Align::Client);
@@ -161,20 +163,21 @@ void TF_NotasEntradaDetalheItem::MontaLayout()
     // "Entrada": group "Estoque"
     GroupBox2 = grupo(TabSheet1, "GroupBox2", "Estoque", 4, 4, 200, 166);
     Label6 = label(GroupBox2, "Label6", "Desconto", 8, 16, 60);
-    DBEdit6 = edit(GroupBox2, "DBEdit6", "PERCENTUAL_DESCONTO", 70, 14, 50);
-    DBEdit7 = edit(GroupBox2, "DBEdit7", "VALOR_DESCONTO", 124, 14, 70);
-    Label9 = label(GroupBox2, "Label9", "%", 120, 16, 10);
+    DBEdit6 = edit(GroupBox2, "DBEdit6", "PERCENTUAL_DESCONTO", 66, 14, 50);
+    Label9 = label(GroupBox2, "Label9", "%", 117, 16, 10);
+    DBEdit7 = edit(GroupBox2, "DBEdit7", "VALOR_DESCONTO", 128, 14, 66);
     Label8 = label(GroupBox2, "Label8", "Acréscimo", 8, 42, 60);
-    DBEdit8 = edit(GroupBox2, "DBEdit8", "PERCENTUAL_ACRESCIMO", 70, 40, 50);
-    DBEdit9 = edit(GroupBox2, "DBEdit9", "VALOR_ACRESCIMO", 124, 40, 70);
-    Label7 = label(GroupBox2, "Label7", "%", 120, 42, 10);
-    cbIcms = caixa(GroupBox2, "cbIcms", "Credita ICMS", "CREDITA_ICMS", 8, 66, 90);
-    cbIpi = caixa(GroupBox2, "cbIpi", "Credita IPI", "CREDITA_IPI", 100, 66, 90);
-    cbPis = caixa(GroupBox2, "cbPis", "Credita PIS", "CREDITA_PIS", 8, 84, 90);
-    cbCofins = caixa(GroupBox2, "cbCofins", "Credita COFINS", "CREDITA_COFINS", 100, 84, 96);
-    CBICMSST = caixa(GroupBox2, "CBICMSST", "Credita ICMS ST", "CREDITA_ICMS_ST", 8, 98, 120);
+    DBEdit8 = edit(GroupBox2, "DBEdit8", "PERCENTUAL_ACRESCIMO", 66, 40, 50);
+    Label7 = label(GroupBox2, "Label7", "%", 117, 42, 10);
+    DBEdit9 = edit(GroupBox2, "DBEdit9", "VALOR_ACRESCIMO", 128, 40, 66);
+    // Three rows of check boxes above the average cost, which the opening moves up for IVA.
+    cbIcms = caixa(GroupBox2, "cbIcms", "Credita ICMS", "CREDITA_ICMS", 8, 63, 90, 16);
+    cbIpi = caixa(GroupBox2, "cbIpi", "Credita IPI", "CREDITA_IPI", 98, 63, 101, 16);
+    cbPis = caixa(GroupBox2, "cbPis", "Credita PIS", "CREDITA_PIS", 8, 79, 90, 16);
+    cbCofins = caixa(GroupBox2, "cbCofins", "Credita COFINS", "CREDITA_COFINS", 98, 79, 101, 16);
+    CBICMSST = caixa(GroupBox2, "CBICMSST", "Credita ICMS ST", "CREDITA_ICMS_ST", 8, 95, 120, 16);
     Label10 = label(GroupBox2, "Label10", "Custo Médio Unitário", 8, 116, 120);
-    DBEdit10 = edit(GroupBox2, "DBEdit10", "VALOR_UNITARIO", 130, 113, 64);
+    DBEdit10 = edit(GroupBox2, "DBEdit10", "VALOR_UNITARIO", 124, 113, 70);
     DBEdit10->setEnabled(false);
     DBEdit6->OnExit = ui::method(this, &TF_NotasEntradaDetalheItem::DBEdit6Exit);
     DBEdit7->OnExit = ui::method(this, &TF_NotasEntradaDetalheItem::DBEdit7Exit);

@@ -194,7 +194,7 @@ bool TF_NotasEntradaDetalhe::LigaItens()
         {"UNIDADE_ENTRADA", "Und", 40},            {"VALOR_UNITARIO_ITEM", "Unitário", 90},
         {"VALOR_TOTAL", "Valor Total", 90},        {"ICMS", "ICMS", 60},
         {"PERCENTUAL_DESCONTO", "% Desconto", 70}, {"VALOR_DESCONTO", "Desconto", 80},
-        {"PERCENTUAL_ACRESCIMO", "% Acréscimo", 70}, {"VALOR_ACRESCIMO", "Acréscimo", 80},
+        {"PERCENTUAL_ACRESCIMO", "% Acréscimo", 78}, {"VALOR_ACRESCIMO", "Acréscimo", 80},
         {"CUSTO_MEDIO_1", "Custo Médio", 90}};
     for (ui::DBGrid* g : {DBGrid3, DBGrid10}) {
         g->Columns().clear();

@@ -12,7 +12,6 @@ SpeedButton::SpeedButton(QWidget* parent, const QString& name, const QString& ca
     setObjectName(name);
     setText(caption);
     setToolTip(hint);
-    setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     connect(this, &QToolButton::clicked, this, guarded([this] { Click(); }));
@@ -58,6 +57,8 @@ void ToolBar::Add(QWidget* w)
 SpeedButton* ToolBar::AddButton(const QString& name, const QString& caption, const QString& hint, Notify onClick)
 {
     auto* b = new SpeedButton(this, name, caption, hint);
+    // Flat on the toolbar; elsewhere a speed button is drawn raised, as a button.
+    b->setAutoRaise(true);
     b->OnClick = std::move(onClick);
     b->setToolButtonStyle(showCaptions_ ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
     if (buttonWidth_ > 0)

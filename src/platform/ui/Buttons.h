@@ -11,8 +11,8 @@ class QHBoxLayout;
 
 namespace platform::ui {
 
-// A flat toolbar button. It takes no focus, so the focused data control keeps its text
-// until the handler asks for it.
+// A button that takes no focus, so the focused data control keeps its text until the handler
+// asks for it. Flat on a toolbar, raised elsewhere.
 class SpeedButton : public QToolButton {
     Q_OBJECT
 public:

@@ -142,7 +142,9 @@ bool canFocus(const QWidget* w)
 
 void setBounds(QWidget* w, int left, int top, int width, int height)
 {
-    if (w)
+    if (auto* l = qobject_cast<Label*>(w))
+        l->setGeometry(l->autoSized(QRect(left, top, width, height)));
+    else if (w)
         w->setGeometry(left, top, width, height);
 }
 

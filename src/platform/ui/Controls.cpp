@@ -176,6 +176,28 @@ void Label::SetCaption(const QString& c)
     // Qt draws the accelerator only for a label with a buddy; without one it would show
     // the '&' itself.
     setText(buddy() ? c : stripAccel(c));
+    if (autoSize_ && !wordWrap())
+        setGeometry(autoSized(geometry()));
+}
+
+void Label::SetAutoSize(bool on)
+{
+    autoSize_ = on;
+    if (on && !wordWrap())
+        setGeometry(autoSized(geometry()));
+}
+
+QRect Label::autoSized(const QRect& bounds) const
+{
+    if (!autoSize_ || wordWrap())
+        return bounds;
+    QRect r = bounds;
+    const int width = sizeHint().width();
+    if (alignment() & Qt::AlignRight)
+        r.setLeft(bounds.right() + 1 - width);
+    else
+        r.setWidth(width);
+    return r;
 }
 
 void Label::SetFocusControl(QWidget* w)

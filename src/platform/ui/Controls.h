@@ -72,6 +72,12 @@ public:
     void SetCaption(const QString& c);
     // The control the accelerator focuses.
     void SetFocusControl(QWidget* w);
+    // On (the default), the label is as wide as its caption whatever width it is given, so
+    // that a caption is never cut; a right-aligned one keeps its right edge.
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool on);
+    // The geometry setBounds gives, with the width the caption needs when AutoSize is on.
+    QRect autoSized(const QRect& bounds) const;
     Notify OnClick;
 
 protected:
@@ -79,6 +85,7 @@ protected:
 
 private:
     QString caption_;
+    bool autoSize_ = true;
 };
 
 enum class CharCase { Normal, Upper, Lower };

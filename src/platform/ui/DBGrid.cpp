@@ -149,6 +149,9 @@ void DataGridView::applyWidths()
             w = ds->Fields(f).DisplayWidth > 0 ? ds->Fields(f).DisplayWidth * fontMetrics().averageCharWidth() + 8 : 0;
         if (w <= 0)
             w = 80;
+        // A column given no width shows its title whole.
+        if (c.Width <= 0)
+            w = std::max(w, horizontalHeader()->sectionSizeHint(i));
         horizontalHeader()->resizeSection(i, w);
     }
 }

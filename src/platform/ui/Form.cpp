@@ -43,6 +43,15 @@ void ComponentHolder::destroyObject()
 
 }  // namespace detail
 
+QFont formFont()
+{
+    // The screens are laid out in pixels for a narrow 11 px face; a wider one cuts their
+    // captions and values.
+    QFont f(QStringLiteral("DejaVu Sans Condensed"));
+    f.setPixelSize(11);
+    return f;
+}
+
 Form* parentForm(const QWidget* w)
 {
     for (const QWidget* p = w; p; p = p->parentWidget())
@@ -76,6 +85,7 @@ Form::Form(QObject* owner, const QString& name)
 {
     setObjectName(name);
     setColor(this, clBtnFace);
+    setFont(formFont());
     Application& app = application();
     app.addForm(this);
     if (owner == &app)

@@ -20,6 +20,7 @@
 #include "platform/data/DataSet.h"
 
 #include <QPointer>
+#include <QFont>
 #include <QWidget>
 
 #include <functional>
@@ -59,6 +60,9 @@ private:
     std::function<void()> destroy_;
 };
 }  // namespace detail
+
+// The font every form shows its controls in.
+QFont formFont();
 
 class Form : public QWidget, public ControlEvents {
     Q_OBJECT

@@ -18,6 +18,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridViews.h"
 #include "platform/ui/Languages.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/NumEdit.h"
 #include "platform/ui/PageControl.h"
@@ -299,6 +300,7 @@ TEST_F(Gallery, AFormOfTheControlsWorksAsAUserDrivesIt)
     q.Post();
     EXPECT_EQ(f->DBGrid1->model()->data(f->DBGrid1->model()->index(1, 1)).toString(), "Bisteca suina");
     testsupport::grabToPng(*f, testsupport::grabPath("gallery-detail"));
+    EXPECT_EQ(describe(layoutFaults(*f)), "");
 
     // A shortcut with a scripted confirmation deletes the row.
     dialogs.Answer(mrYes);
@@ -311,6 +313,7 @@ TEST_F(Gallery, AFormOfTheControlsWorksAsAUserDrivesIt)
     EXPECT_DOUBLE_EQ(f->cxGridBandTV->SummaryValue(1).toDouble(), 1234.5 + 35.25 + 89.9);
     f->Pages->SetActivePage(f->Pages->Pages(2));
     testsupport::grabToPng(*f, testsupport::grabPath("gallery-summary"));
+    EXPECT_EQ(describe(layoutFaults(*f)), "");
 
     // A title click sorts the list (reading it again, so the uncommitted deletion is gone).
     f->Pages->SetActivePage(f->Pages->Pages(0));
@@ -320,6 +323,7 @@ TEST_F(Gallery, AFormOfTheControlsWorksAsAUserDrivesIt)
     EXPECT_EQ(q.FieldByName("NOME").AsString(), "Picanha");
     EXPECT_EQ(f->DBGrid1->currentIndex().row(), 0);
     EXPECT_EQ(currentCursor(), Cursor::Default);
+    EXPECT_EQ(describe(layoutFaults(*f)), "");
 
 
     // Another language re-captions the open form.
@@ -332,6 +336,7 @@ TEST_F(Gallery, AFormOfTheControlsWorksAsAUserDrivesIt)
     const QImage img = testsupport::grabToPng(*f, png);
     EXPECT_TRUE(QFile::exists(png));
     EXPECT_EQ(img.size(), f->size());
+    EXPECT_EQ(describe(layoutFaults(*f)), "");   // in English too
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
     EXPECT_EQ(dialogs.Unanswered(), 0);
 
