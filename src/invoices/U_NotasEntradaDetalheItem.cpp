@@ -357,6 +357,20 @@ double TF_NotasEntradaDetalheItem::num(const char* field) const
     return f && !f->IsNull() ? f->AsFloat() : 0.0;
 }
 
+double TF_NotasEntradaDetalheItem::numNota(const char* field) const
+{
+    const data::DataSet* nota = Nota();
+    const data::Field* f = nota ? nota->FindField(QString::fromLatin1(field)) : nullptr;
+    return f && !f->IsNull() ? f->AsFloat() : 0.0;
+}
+
+QString TF_NotasEntradaDetalheItem::strNota(const char* field) const
+{
+    const data::DataSet* nota = Nota();
+    const data::Field* f = nota ? nota->FindField(QString::fromLatin1(field)) : nullptr;
+    return f ? f->AsString() : QString();
+}
+
 QString TF_NotasEntradaDetalheItem::str(const char* field) const
 {
     const data::Field* f = Item().FindField(QString::fromLatin1(field));

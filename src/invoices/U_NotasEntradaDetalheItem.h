@@ -331,6 +331,9 @@ private:
     platform::data::DataSet* Nota() const;
     TF_NotasEntradaDetalhe* Detalhe() const;
     double num(const char* field) const;
+    // A number (0 when null or missing) and a text of the invoice row.
+    double numNota(const char* field) const;
+    QString strNota(const char* field) const;
     QString str(const char* field) const;
     void EditaItem();
     void PassoTributario(double Old, double New, bool desoneracao);

@@ -170,13 +170,7 @@ void TF_NotasEntradaDetalheItem::FormShow(QObject* Sender)
         EditaItem();
         item.FieldByName(QStringLiteral("UTILIZACAO")).SetAsString(QStringLiteral("C"));
     }
-    const int material = static_cast<int>(num("CODIGO_MATERIAL"));
-    Q_Unidade.Close();
-    Q_Unidade.ParamByName(QStringLiteral("material")).SetAsInteger(material);
-    Q_Unidade.Open();
-    Q_UndEquivalente.Close();
-    Q_UndEquivalente.ParamByName(QStringLiteral("CODIGO_MATERIAL")).SetAsInteger(material);
-    Q_UndEquivalente.Open();
+    ReabreUnidades();
     Qtde_Old = Redonda(num("QUANTIDADE_CONVERSAO"), 4);
 
     ValorAntigo = 0;

@@ -27,18 +27,6 @@ bool monofasica(const QString& s)
            s == QLatin1String("061");
 }
 
-QString textoNota(const data::DataSet* ds, const char* name)
-{
-    const data::Field* f = ds ? ds->FindField(QString::fromLatin1(name)) : nullptr;
-    return f ? f->AsString() : QString();
-}
-
-double numeroNota(const data::DataSet* ds, const char* name)
-{
-    const data::Field* f = ds ? ds->FindField(QString::fromLatin1(name)) : nullptr;
-    return f && !f->IsNull() ? f->AsFloat() : 0.0;
-}
-
 }  // namespace
 
 void TF_NotasEntradaDetalheItem::MontaIcmsCfop()
@@ -178,7 +166,7 @@ void TF_NotasEntradaDetalheItem::DBEdit23Exit(QObject*)
         item.FieldByName(QStringLiteral("VALOR_ICMS_DESTACADO_NFE")).SetAsFloat(0);
     }
     HabilitaIcmsDestacado(V_CodigoTipoTributacao);
-    if (mudou && numeroNota(Nota(), "LIMINAR_EXCLUIR_ICMS_BASE_PIS") == 1)
+    if (mudou && numNota("LIMINAR_EXCLUIR_ICMS_BASE_PIS") == 1)
         ReavaliaSituacao(false, false, false, false, false, true, false, !chkLiberadoPIS->Checked(),
                          !chkLiberadoCOFINS->Checked());
 }
@@ -202,14 +190,13 @@ void TF_NotasEntradaDetalheItem::DBEdit22Enter(QObject*) { Cfop_Old = num("CODIG
 void TF_NotasEntradaDetalheItem::b_cfopClick(QObject*)
 {
     SetActiveControl(DBEdit22);
-    const data::DataSet* nota = Nota();
     QString sql = QStringLiteral("SELECT /*PRG# 6775*/ NOME \"Descrição\", CODIGO_NATUREZA_OPERACAO \"Código\""
                                  "  FROM NORVA_MAT.NATUREZA_OPERACAO");
-    if (numeroNota(nota, "EH_FRETE") == 1) {
+    if (numNota("EH_FRETE") == 1) {
         sql += QStringLiteral(" ORDER BY Nome");
     } else {
-        const QString ufParte = textoNota(nota, "UF_CLIENTE_FORNECEDOR");
-        const char* tipo = textoNota(nota, "UF_EMPRESA") == ufParte ? "DE" : ufParte != QLatin1String("EX") ? "FE" : "EI";
+        const QString ufParte = strNota("UF_CLIENTE_FORNECEDOR");
+        const char* tipo = strNota("UF_EMPRESA") == ufParte ? "DE" : ufParte != QLatin1String("EX") ? "FE" : "EI";
         sql += QStringLiteral(" WHERE TIPO_NATUREZA = '%1' ORDER BY NOME").arg(QLatin1String(tipo));
     }
     const QVariant escolha = Pesquisa5(sql, 2);
@@ -264,7 +251,6 @@ void TF_NotasEntradaDetalheItem::DBEdit22Exit(QObject*)
     } aoFim{this};
 
     data::Query& item = Item();
-    const data::DataSet* nota = Nota();
     const auto recusa = [this](const QString& m) {
         ui::MessageDlg(m, ui::MsgDlgType::Error, ui::mbOK);
         U_NORVA::FocaControle(DBEdit22);
@@ -292,9 +278,9 @@ void TF_NotasEntradaDetalheItem::DBEdit22Exit(QObject*)
     q.Open();
     if (q.IsEmpty()) recusa(QStringLiteral("CFOP inexistente !"));
     const QString tipo = q.FieldByName(QStringLiteral("TIPO_NATUREZA")).AsString();
-    if (numeroNota(nota, "EH_FRETE") == 0) {
-        const QString ufEmpresa = textoNota(nota, "UF_EMPRESA");
-        const QString ufParte = textoNota(nota, "UF_CLIENTE_FORNECEDOR");
+    if (numNota("EH_FRETE") == 0) {
+        const QString ufEmpresa = strNota("UF_EMPRESA");
+        const QString ufParte = strNota("UF_CLIENTE_FORNECEDOR");
         if (ufEmpresa == ufParte && tipo != QLatin1String("DE"))
             recusa(QStringLiteral("Não pode utilizar esta CFOP, pois não é de Dentro do Estado!"));
         if (ufParte == QLatin1String("EX") && tipo != QLatin1String("EI"))
@@ -305,7 +291,7 @@ void TF_NotasEntradaDetalheItem::DBEdit22Exit(QObject*)
     EditaItem();
     if (descricao) descricao->SetAsString(q.FieldByName(QStringLiteral("NOME")).AsString());
 
-    const double empresa = numeroNota(nota, "CODIGO_EMPRESA");
+    const double empresa = numNota("CODIGO_EMPRESA");
     cbPis->SetChecked(ExisteObservacaoImposto(empresa, cfop, 3));
     cbCofins->SetChecked(ExisteObservacaoImposto(empresa, cfop, 4));
 

@@ -18,16 +18,6 @@ namespace invoices {
 namespace data = platform::data;
 namespace ui = platform::ui;
 
-namespace {
-
-double numeroNota(const data::DataSet* ds, const char* name)
-{
-    const data::Field* f = ds ? ds->FindField(QString::fromLatin1(name)) : nullptr;
-    return f && !f->IsNull() ? f->AsFloat() : 0.0;
-}
-
-}  // namespace
-
 void TF_NotasEntradaDetalheItem::MontaPesquisas()
 {
     Q_Bloqueado.SQL.SetText(QStringLiteral(
@@ -100,7 +90,7 @@ void TF_NotasEntradaDetalheItem::UnidadeCompra()
         data::Query q;
         q.SQL.SetText(QStringLiteral("SELECT NORVA_MAT.F_UNIDADE_COMPRA(:SEQUENCIAL_NOTA_ENTRADA, :CODIGO_MATERIAL) RESULT FROM DUAL"));
         q.ParamByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"))
-            .SetAsInteger(static_cast<int>(numeroNota(Nota(), "SEQUENCIAL_NOTA_ENTRADA")));
+            .SetAsInteger(static_cast<int>(numNota("SEQUENCIAL_NOTA_ENTRADA")));
         q.ParamByName(QStringLiteral("CODIGO_MATERIAL")).SetAsInteger(static_cast<int>(num("CODIGO_MATERIAL")));
         q.Open();
         if (!q.IsEmpty()) {
@@ -155,7 +145,7 @@ void TF_NotasEntradaDetalheItem::Edit1Exit(QObject*)
         "SELECT /*PRG# 6775*/ M.NOME, M.CODIGO_MATERIAL FROM NORVA_MAT.MATERIAL M"
         "  JOIN NORVA_MAT.MATERIAL_FORNECEDOR MF ON MF.CODIGO_MATERIAL = M.CODIGO_MATERIAL"
         " WHERE MF.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR AND MF.CODIGO_MATERIAL_FORNECEDOR = :CODIGO_MATERIAL_FORNECEDOR"));
-    q.ParamByName(QStringLiteral("CODIGO_FORNECEDOR")).SetAsFloat(numeroNota(Nota(), "CODIGO_FORNECEDOR"));
+    q.ParamByName(QStringLiteral("CODIGO_FORNECEDOR")).SetAsFloat(numNota("CODIGO_FORNECEDOR"));
     q.ParamByName(QStringLiteral("CODIGO_MATERIAL_FORNECEDOR")).SetAsString(codigoFornecedor);
     q.Open();
     EditaItem();
@@ -190,7 +180,7 @@ void TF_NotasEntradaDetalheItem::b_almoxarifadoClick(QObject*)
     framework::TF_PesquisaGlobal& dlg = *framework::F_PesquisaGlobal;
     dlg.Query.SQL.SetText(QStringLiteral("SELECT /*PRG# 6775*/ nome \"Nome\", Codigo_Almoxarifado \"Código\""
                                          "  FROM NORVA_MAT.v_Almoxarifado WHERE Codigo_Empresa = :empresa"));
-    dlg.Query.ParamByName(QStringLiteral("empresa")).SetAsInteger(static_cast<int>(numeroNota(Nota(), "CODIGO_EMPRESA")));
+    dlg.Query.ParamByName(QStringLiteral("empresa")).SetAsInteger(static_cast<int>(numNota("CODIGO_EMPRESA")));
     dlg.ResultField = 2;
     dlg.WordSearch = false;
     const QVariant escolha = dlg.Open();

@@ -24,11 +24,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-double numeroNota(const data::DataSet* ds, const char* name)
-{
-    const data::Field* f = ds ? ds->FindField(QString::fromLatin1(name)) : nullptr;
-    return f && !f->IsNull() ? f->AsFloat() : 0.0;
-}
 
 void habilita(QWidget* w, bool on)
 {
@@ -135,7 +130,6 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(const QString& situacao_icms,
 {
     data::Query& item = Item();
     auto poe = [this](const char* campo, double v) { PoeValor(campo, v); };
-    const data::DataSet* nota = Nota();
     TF_NotasEntradaDetalhe* detalhe = Detalhe();
     const double transferencia = detalhe ? detalhe->vnotaTransferenciaICMS : 0;
     const double regimeEspecial = detalhe ? detalhe->V_PossuiRegimeEspecial : 0;
@@ -183,15 +177,15 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(const QString& situacao_icms,
     // 6. the invoice's discount, expenses and freight apportioned to the item; an invoice whose
     // shares are all empty apportions nothing (instead of dividing by zero).
     const double mercadoria = num("VALOR_MERCADORIA");
-    const double produtosServicos = numeroNota(nota, "TOTAL_PRODUTOS") + numeroNota(nota, "VALOR_SERVICO");
+    const double produtosServicos = numNota("TOTAL_PRODUTOS") + numNota("VALOR_SERVICO");
     const double parte = produtosServicos != 0 ? mercadoria * 100 / produtosServicos : 0.0;
-    const double descontos = numeroNota(nota, "DESCONTOS");
-    const double despesas = numeroNota(nota, "DESPESAS_ACESSORIAS");
-    const double frete = numeroNota(nota, "FRETE");
+    const double descontos = numNota("DESCONTOS");
+    const double despesas = numNota("DESPESAS_ACESSORIAS");
+    const double frete = numNota("FRETE");
     const double D = descontos > 0 ? descontos * parte / 100 : 0.0;
     double A = despesas > 0 ? despesas * parte / 100 : 0.0;
     if (frete > 0) {
-        const double produtos = numeroNota(nota, "TOTAL_PRODUTOS");
+        const double produtos = numNota("TOTAL_PRODUTOS");
         A += frete * (produtos != 0 ? mercadoria * 100 / produtos : 0.0) / 100;
     }
 
