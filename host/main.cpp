@@ -486,6 +486,7 @@ int main(int argc, char** argv) {
                 const QString typedLiberado =
                     QLocale(QLocale::Portuguese, QLocale::Brazil).toString(icmsLiberado, 'f', 2);
                 auto situacaoOriginal = std::make_shared<QString>();
+                auto aliquotaOriginal = std::make_shared<QString>();
                 auto openItem = [&] {
                     openInvoice();
                     walk.then("the items tab", [detail] {
@@ -500,17 +501,21 @@ int main(int argc, char** argv) {
                     walk.then("the item form shows", [itemForm] { return itemForm() != nullptr; });
                 };
                 openItem();
-                walk.then("an untaxed ICMS situation (040)", [itemForm, situacaoOriginal] {
+                walk.then("an untaxed ICMS situation (040)", [itemForm, situacaoOriginal, aliquotaOriginal] {
                     QWidget* item = itemForm();
                     showTab(item, "PageControl2", "TabSheet3");
-                    if (auto* e = child<QLineEdit>(item, "DBEdit23")) *situacaoOriginal = e->text();
+                    if (situacaoOriginal->isEmpty())
+                        if (auto* e = child<QLineEdit>(item, "DBEdit23")) *situacaoOriginal = e->text();
+                    if (aliquotaOriginal->isEmpty())
+                        if (auto* e = child<QLineEdit>(item, "DBEdit18")) *aliquotaOriginal = e->text();
                     typeInto(item, "DBEdit23", "040");
                     auto* valor = child<QLineEdit>(item, "DBEdit5");
                     return valor && valor->isReadOnly();
                 });
                 shot("11-item-icms-untaxed");
-                walk.then("its own ICMS situation again", [itemForm, situacaoOriginal] {
+                walk.then("its own ICMS situation and rate again", [itemForm, situacaoOriginal, aliquotaOriginal] {
                     typeInto(itemForm(), "DBEdit23", *situacaoOriginal);
+                    typeInto(itemForm(), "DBEdit18", *aliquotaOriginal);
                     return true;
                 });
                 walk.then("free the ICMS value and type it", [itemForm, typedLiberado] {
