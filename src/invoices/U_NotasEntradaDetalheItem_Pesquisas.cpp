@@ -52,12 +52,12 @@ void TF_NotasEntradaDetalheItem::b_fornecedorClick(QObject*)
     SetActiveControl(DBEdit1);
     const data::DataSet* nota = Nota();
     const data::Field* fornecedor = nota ? nota->FindField(QStringLiteral("CODIGO_FORNECEDOR")) : nullptr;
-    QString sql = QStringLiteral("SELECT /*PRG# 6775*/ M.nome \"Nome\", M.Codigo_Material \"Código\" FROM NORVA_MAT.Material M");
+    QString sql = QStringLiteral("SELECT /*PRG# 6775*/ M.NOME_MATERIAL \"Nome\", M.Codigo_Material \"Código\" FROM NORVA_MAT.Material M");
     if (U_NORVA::RetornaConfiguracao(QStringLiteral("utiliza_material_fornecedor")).toInt() == 1 && fornecedor &&
         !fornecedor->AsString().trimmed().isEmpty()) {
         // The supplier's code goes in as a formatted number only.
         const QString s = QString::number(fornecedor->AsFloat(), 'f', 0);
-        sql = QStringLiteral("SELECT /*PRG# 6775*/ M.NOME \"Nome\", M.CODIGO_MATERIAL \"Código\","
+        sql = QStringLiteral("SELECT /*PRG# 6775*/ M.NOME_MATERIAL \"Nome\", M.CODIGO_MATERIAL \"Código\","
                              " MF.CODIGO_MATERIAL_FORNECEDOR \"Código Fornecedor\""
                              "  FROM NORVA_MAT.MATERIAL M"
                              "  LEFT JOIN NORVA_MAT.MATERIAL_FORNECEDOR MF ON MF.CODIGO_MATERIAL = M.CODIGO_MATERIAL"
@@ -126,7 +126,7 @@ void TF_NotasEntradaDetalheItem::DBEdit1Exit(QObject*)
     };
     EditaItem();
     data::Query& item = Item();
-    if (data::Field* f = item.FindField(QStringLiteral("NOME_MATERIAL"))) f->SetAsString(busca("Nome").toString());
+    if (data::Field* f = item.FindField(QStringLiteral("NOME_MATERIAL"))) f->SetAsString(busca("NOME_MATERIAL").toString());
     item.FieldByName(QStringLiteral("UNIDADE_ENTRADA")).SetAsString(busca("Codigo_Unidade_Medida").toString());
     if (data::Field* f = item.FindField(QStringLiteral("ID_CLASSIFICACAO_FISCAL")))
         f->SetAsVariant(busca("ID_CLASSIFICACAO_FISCAL"));
@@ -142,7 +142,7 @@ void TF_NotasEntradaDetalheItem::Edit1Exit(QObject*)
     data::Query& item = Item();
     data::Query q;
     q.SQL.SetText(QStringLiteral(
-        "SELECT /*PRG# 6775*/ M.NOME, M.CODIGO_MATERIAL FROM NORVA_MAT.MATERIAL M"
+        "SELECT /*PRG# 6775*/ M.NOME_MATERIAL NOME, M.CODIGO_MATERIAL FROM NORVA_MAT.MATERIAL M"
         "  JOIN NORVA_MAT.MATERIAL_FORNECEDOR MF ON MF.CODIGO_MATERIAL = M.CODIGO_MATERIAL"
         " WHERE MF.CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR AND MF.CODIGO_MATERIAL_FORNECEDOR = :CODIGO_MATERIAL_FORNECEDOR"));
     q.ParamByName(QStringLiteral("CODIGO_FORNECEDOR")).SetAsFloat(numNota("CODIGO_FORNECEDOR"));

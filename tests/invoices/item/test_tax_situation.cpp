@@ -471,4 +471,19 @@ TEST_F(TaxSituation, AnUnknownWarehouseIsRefusedAndCleared)
     EXPECT_TRUE(dialogs.Shown().empty());
 }
 
+TEST_F(TaxSituation, AChosenMaterialBringsItsEntryAndPurchaseUnits)
+{
+    arrange();
+    const double material = number("SELECT MAX(CODIGO_MATERIAL) FROM NORVA_MAT.MATERIAL");
+    const QString unidade = scalar("SELECT CODIGO_UNIDADE_MEDIDA FROM NORVA_MAT.MATERIAL WHERE CODIGO_MATERIAL = :1",
+                                   {material}).toString();
+    q.FieldByName("CODIGO_MATERIAL").SetAsFloat(material);
+    q.FieldByName("UNIDADE_ENTRADA").SetAsString("XX");
+    q.FieldByName("CODIGO_UNIDADE_MEDIDA").SetAsString("XX");
+    form->DBEdit1Exit(nullptr);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(q.FieldByName("UNIDADE_ENTRADA").AsString(), unidade);
+    EXPECT_EQ(q.FieldByName("CODIGO_UNIDADE_MEDIDA").AsString(), unidade);
+}
+
 }  // namespace
