@@ -482,11 +482,14 @@ int main(int argc, char** argv) {
                 // The item's tax situation: an untaxed ICMS situation zeroes and locks the ICMS
                 // value; back on its own situation, the value typed under its liberation box
                 // survives saving and reopening.
-                const double icmsLiberado = icms + 1;
+                // The same value as above: typed again once the situation change has recomputed it.
+                const double icmsLiberado = icms;
                 const QString typedLiberado =
                     QLocale(QLocale::Portuguese, QLocale::Brazil).toString(icmsLiberado, 'f', 2);
                 auto situacaoOriginal = std::make_shared<QString>();
                 auto aliquotaOriginal = std::make_shared<QString>();
+                // The untaxed situation also clears the ICMS-ST base and rate: they are typed back.
+                auto stOriginal = std::make_shared<QStringList>();
                 auto openItem = [&] {
                     openInvoice();
                     walk.then("the items tab", [detail] {
@@ -501,21 +504,31 @@ int main(int argc, char** argv) {
                     walk.then("the item form shows", [itemForm] { return itemForm() != nullptr; });
                 };
                 openItem();
-                walk.then("an untaxed ICMS situation (040)", [itemForm, situacaoOriginal, aliquotaOriginal] {
+                walk.then("an untaxed ICMS situation (040)", [itemForm, situacaoOriginal, aliquotaOriginal, stOriginal] {
                     QWidget* item = itemForm();
                     showTab(item, "PageControl2", "TabSheet3");
                     if (situacaoOriginal->isEmpty())
                         if (auto* e = child<QLineEdit>(item, "DBEdit23")) *situacaoOriginal = e->text();
                     if (aliquotaOriginal->isEmpty())
                         if (auto* e = child<QLineEdit>(item, "DBEdit18")) *aliquotaOriginal = e->text();
+                    if (stOriginal->isEmpty())
+                        for (const char* n : {"DbEdtBaseCalculoAproveitamentoICMSST", "DbEdtAliquotaAproveitamentoICMSST"})
+                            if (auto* e = child<QLineEdit>(item, n)) *stOriginal << e->text();
                     typeInto(item, "DBEdit23", "040");
                     auto* valor = child<QLineEdit>(item, "DBEdit5");
                     return valor && valor->isReadOnly();
                 });
                 shot("11-item-icms-untaxed");
-                walk.then("its own ICMS situation and rate again", [itemForm, situacaoOriginal, aliquotaOriginal] {
-                    typeInto(itemForm(), "DBEdit23", *situacaoOriginal);
-                    typeInto(itemForm(), "DBEdit18", *aliquotaOriginal);
+                walk.then("its own ICMS situation, rate and ICMS-ST again",
+                          [itemForm, situacaoOriginal, aliquotaOriginal, stOriginal] {
+                    QWidget* item = itemForm();
+                    typeInto(item, "DBEdit23", *situacaoOriginal);
+                    typeInto(item, "DBEdit18", *aliquotaOriginal);
+                    showTab(item, "PageControl2", "TabSheet4");
+                    const char* st[] = {"DbEdtBaseCalculoAproveitamentoICMSST", "DbEdtAliquotaAproveitamentoICMSST"};
+                    for (int i = 0; i < stOriginal->size() && i < 2; ++i)
+                        if (auto* e = child<QLineEdit>(item, st[i]); e && e->isEnabled()) typeInto(item, st[i], stOriginal->at(i));
+                    showTab(item, "PageControl2", "TabSheet3");
                     return true;
                 });
                 walk.then("free the ICMS value and type it", [itemForm, typedLiberado] {

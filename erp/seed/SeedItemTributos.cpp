@@ -36,8 +36,8 @@ void seedItemTributos(Connection& conn)
                  {anterior, anterior, ultima});
     }
 
-    // The first items of the three last material invoices fill one tax tab each: ICMS-ST with
-    // credit, a taxed IPI, PIS/COFINS with credit and ISS.
+    // The first items of three material invoices away from both ends of the list fill one tax
+    // tab each: ICMS-ST with credit, a taxed IPI, PIS/COFINS with credit and ISS.
     const char* const tabs[] = {
         "CODIGO_SITUACAO_TRIBUTARIA = '010', BASE_CALCULO_ICMS_ST = VALOR_MERCADORIA * 1.4, ALIQUOTA_ICMS_ST = 18, "
         "VALOR_ICMS_ST = ROUND(VALOR_MERCADORIA * 1.4 * 0.18 - NVL(VALOR_ICMS_NFE, 0), 2)",
@@ -52,8 +52,9 @@ void seedItemTributos(Connection& conn)
     int n = 0;
     for (const char* set : tabs) {
         const Value item = scalar(conn, "SELECT MIN(SEQUENCIAL_ITEM_ENTRADA) FROM NORVA_MAT.ITEM_ENTRADA WHERE "
-                                        "SEQUENCIAL_NOTA_ENTRADA = (SELECT MAX(SEQUENCIAL_NOTA_ENTRADA) - :1 "
-                                        "FROM NORVA_MAT.NOTA_ENTRADA WHERE ORIGEM = 'M')",
+                                        "SEQUENCIAL_NOTA_ENTRADA = (SELECT MIN(SEQUENCIAL_NOTA_ENTRADA) FROM NORVA_MAT.NOTA_ENTRADA "
+                                        "WHERE ORIGEM = 'M' AND SEQUENCIAL_NOTA_ENTRADA >= (SELECT MIN(SEQUENCIAL_NOTA_ENTRADA) "
+                                        "+ 100 + :1 FROM NORVA_MAT.NOTA_ENTRADA))",
                                   {Value(double(n++))});
         if (!item.isNull())
             exec(conn, std::string("UPDATE NORVA_MAT.ITEM_ENTRADA SET ") + set + " WHERE SEQUENCIAL_ITEM_ENTRADA = :1",

@@ -34,7 +34,6 @@ struct Elo {
 
 void TF_NotasEntradaDetalheItem::MontaCustoMedio()
 {
-    Q_NF_Complementar.DatabaseName = QStringLiteral("Data_Base");
     Q_NF_Complementar.SQL.SetText(QStringLiteral(
         "select ne2.sequencial_nota_entrada, ne2.codigo_empresa, ne2.nota_entrada, ne2.serie,"
         "       ne2.codigo_fornecedor, ne2.codigo_cliente,"
@@ -48,7 +47,6 @@ void TF_NotasEntradaDetalheItem::MontaCustoMedio()
         "   and c.sequencial_categoria_entrada = ne2.sequencial_categoria_entrada"
         "   and (case when :devolucao = 0 then ne2.codigo_fornecedor else ne2.codigo_cliente end) = :cli_for"
         " order by ne2.sequencial_nota_entrada"));
-    Q_NF_Origem.DatabaseName = QStringLiteral("Data_Base");
     Q_NF_Origem.SQL.SetText(QStringLiteral(
         "select ne.sequencial_nota_entrada, ne.codigo_empresa, ne.nota_entrada, ne.serie,"
         "       case when nvl(c.devolucao, 0) = 0 then ne.codigo_fornecedor else ne.codigo_cliente end cod_cli_for,"
@@ -61,7 +59,6 @@ void TF_NotasEntradaDetalheItem::MontaCustoMedio()
         "   and c.sequencial_categoria_entrada = ne.sequencial_categoria_entrada"
         "   and (case when :devolucao = 0 then ne.codigo_fornecedor else ne.codigo_cliente end) = :cli_for"
         " order by ne.sequencial_nota_entrada"));
-    Q_NF_Item.DatabaseName = QStringLiteral("Data_Base");
     Q_NF_Item.SQL.SetText(QStringLiteral(
         "select ne.codigo_indice, ne.data_emissao, ne.codigo_empresa, ne.total_produtos total_produtos_nota,"
         "       ne.descontos descontos_nota, ne.despesas_acessorias despesas_acessorias_nota, ne.frete frete_nota, ie.*"

@@ -41,7 +41,6 @@ Situacao leSituacao(const QString& sql, const QString& codigo, int colunas)
 {
     Situacao s;
     data::Query q;
-    q.DatabaseName = QStringLiteral("data_base");
     q.SQL.SetText(sql);
     q.ParamByName(QStringLiteral("codigo")).SetAsString(codigo);
     q.Open();
