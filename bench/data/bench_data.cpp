@@ -1,15 +1,23 @@
-// Cost of the dataset layer against raw SQLite on the same file:
-//  1. opening a 100,000-row, 20-column query and scrolling to the end;
-//  2. editing and posting 10,000 cached rows and applying them in one transaction.
-// Prints the best of several runs of each and their ratio.
+// Cost of the dataset layer against raw SQLite on the same file, both sides opened with the
+// same flags and each keeping its prepared statement from one run to the next:
+//  1. opening a 100,000-row, 20-column query and scrolling to the end, what a row of it
+//     costs in memory, and a Locate over it;
+//  2. editing and posting 10,000 cached rows and applying them in one transaction;
+//  3. one-row UPDATEs of one table while a 1,000,000-row query of another is open and
+//     unread, against the same UPDATEs with nothing open.
+// The two sides run in turn in one process. Each figure gives the first (cold) run and the
+// best of the warm ones; the ratios compare the best warm runs.
 
 #include "platform/data/Database.h"
 #include "platform/data/Query.h"
 #include "platform/data/UpdateSql.h"
 #include "platform/data/drivers/sqlite/SqliteDriver.h"
 
+#include <malloc.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -22,17 +30,29 @@ using Clock = std::chrono::steady_clock;
 namespace {
 constexpr int kRows = 100000;
 constexpr int kEdits = 10000;
-constexpr int kRuns = 5;
+constexpr int kBigRows = 1000000;
+constexpr int kRuns = 6;   // the first is the cold one
+// The flags the driver opens its files with.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
 
-double best(const std::function<void()>& f, const std::function<void()>& before = {}) {
-    double b = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
-        if (before) before();
-        const auto t0 = Clock::now();
-        f();
-        b = std::min(b, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+struct Figure {
+    double cold = -1;
+    double warm = 1e300;
+    void add(double ms) {
+        if (cold < 0) cold = ms;
+        else warm = std::min(warm, ms);
     }
-    return b;
+};
+
+double timed(const std::function<void()>& f) {
+    const auto t0 = Clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+std::size_t heapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
 }
 
 void check(int rc, sqlite3* db) {
@@ -42,14 +62,18 @@ void check(int rc, sqlite3* db) {
     }
 }
 
-void createTable(const std::string& path) {
+void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db); }
+
+void createTables(const std::string& path) {
     sqlite3* db;
-    check(sqlite3_open(path.c_str(), &db), db);
+    check(sqlite3_open_v2(path.c_str(), &db, kOpenFlags, nullptr), db);
     std::string cols = "ID REAL PRIMARY KEY";
     for (int i = 1; i < 20; ++i)
         cols += ", C" + std::to_string(i) + (i % 3 == 0 ? " VARCHAR2(40)" : i % 7 == 0 ? " DATE" : " REAL");
-    check(sqlite3_exec(db, ("CREATE TABLE \"NORVA_MAT.BENCH\" (" + cols + ")").c_str(), nullptr, nullptr, nullptr), db);
-    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    exec(db, ("CREATE TABLE \"NORVA_MAT.BENCH\" (" + cols + ")").c_str());
+    exec(db, "CREATE TABLE \"NORVA_MAT.BIG\" (ID REAL PRIMARY KEY, VALOR REAL, NOME VARCHAR2(30), DATA DATE)");
+    exec(db, "CREATE TABLE \"NORVA_MAT.OUTRA\" (ID REAL PRIMARY KEY, X REAL)");
+    exec(db, "BEGIN");
     sqlite3_stmt* st;
     std::string marks = "?";
     for (int i = 1; i < 20; ++i) marks += ",?";
@@ -70,16 +94,28 @@ void createTable(const std::string& path) {
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    check(sqlite3_prepare_v2(db, "INSERT INTO \"NORVA_MAT.BIG\" VALUES (?, ?, ?, ?)", -1, &st, nullptr), db);
+    for (int r = 0; r < kBigRows; ++r) {
+        const std::string s = "nome " + std::to_string(r);
+        sqlite3_bind_double(st, 1, r);
+        sqlite3_bind_double(st, 2, r * 0.25);
+        sqlite3_bind_text(st, 3, s.c_str(), int(s.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(st, 4, 46000.0 + r % 365);
+        check(sqlite3_step(st), db);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    exec(db, "INSERT INTO \"NORVA_MAT.OUTRA\" VALUES (1, 0)");
+    exec(db, "COMMIT");
     sqlite3_close(db);
 }
 
-// Reads every column as the dataset does: numbers as doubles, text copied out.
-double rawScan(sqlite3* db) {
+// Reads every column as the dataset does: numbers as doubles, text copied out. The
+// statement is prepared on the first run and kept, as a query keeps its own.
+double rawScan(sqlite3* db, sqlite3_stmt*& st) {
+    if (!st) check(sqlite3_prepare_v3(db, "SELECT * FROM \"NORVA_MAT.BENCH\"", -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr), db);
     double sum = 0;
     std::size_t chars = 0;
-    sqlite3_stmt* st;
-    sqlite3_prepare_v2(db, "SELECT * FROM \"NORVA_MAT.BENCH\"", -1, &st, nullptr);
     std::vector<std::string> texts(20);
     while (sqlite3_step(st) == SQLITE_ROW) {
         for (int i = 0; i < 20; ++i) {
@@ -94,48 +130,79 @@ double rawScan(sqlite3* db) {
             }
         }
     }
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
     return sum + double(chars);
 }
 
-void rawUpdates(sqlite3* db) {
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st;
-    sqlite3_prepare_v2(db, "UPDATE \"NORVA_MAT.BENCH\" SET C1 = ? WHERE ID = ?", -1, &st, nullptr);
+void rawUpdates(sqlite3* db, sqlite3_stmt*& st, int run) {
+    if (!st)
+        check(sqlite3_prepare_v3(db, "UPDATE \"NORVA_MAT.BENCH\" SET C1 = ? WHERE ID = ?", -1, SQLITE_PREPARE_PERSISTENT, &st,
+                                 nullptr),
+              db);
+    exec(db, "BEGIN");
     for (int r = 0; r < kEdits; ++r) {
-        sqlite3_bind_double(st, 1, r * 2.0);
+        sqlite3_bind_double(st, 1, r * 2.0 + run);
         sqlite3_bind_double(st, 2, r);
-        sqlite3_step(st);
+        check(sqlite3_step(st), db);
         sqlite3_reset(st);
     }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    exec(db, "COMMIT");
+}
+
+void print(const char* what, const Figure& raw, const Figure& ours, const char* rawName, const char* ourName, double limit,
+           double scale = 1, const char* unit = "ms") {
+    std::printf("%s\n  %-13s cold %8.1f %s, best warm %8.1f %s\n  %-13s cold %8.1f %s, best warm %8.1f %s\n"
+                "  ratio warm %.2f (goal %.1f), cold %.2f\n",
+                what, rawName, raw.cold * scale, unit, raw.warm * scale, unit, ourName, ours.cold * scale, unit,
+                ours.warm * scale, unit, ours.warm / raw.warm, limit, ours.cold / raw.cold);
 }
 }  // namespace
 
 int main() {
-    const std::string path = (std::filesystem::temp_directory_path() / "norva_bench_data.db").string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("norva_bench_data_" + std::to_string(getpid()) + ".db")).string();
     std::filesystem::remove(path);
-    createTable(path);
+    createTables(path);
 
     sqlite3* raw;
-    sqlite3_open(path.c_str(), &raw);
+    check(sqlite3_open_v2(path.c_str(), &raw, kOpenFlags, nullptr), raw);
     auto conn = sqlite::open(path);
     Database db("Data_Base");
     db.AdoptHandle(conn.get());
-
     volatile double sink = 0;
-    const double rawOpen = best([&] { sink = sink + rawScan(raw); });
+
+    // 1. Open and scroll.
+    Figure rawOpen, ourOpen;
+    sqlite3_stmt* scan = nullptr;
     Query q;
     q.SQL.Add("select * from norva_mat.bench");
-    const double ourOpen = best([&] {
-        q.Open();
-        while (!q.Eof()) q.Next();
-        sink = sink + q.RecordCount();
-    }, [&] { q.Close(); });
+    std::size_t bytesPerRow = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        rawOpen.add(timed([&] { sink = sink + rawScan(raw, scan); }));
+        q.Close();
+        const std::size_t before = heapInUse();
+        ourOpen.add(timed([&] {
+            q.Open();
+            while (!q.Eof()) q.Next();
+            sink = sink + q.RecordCount();
+        }));
+        bytesPerRow = (heapInUse() - before) / kRows;
+    }
+    // Locate over every row, the key of another type than the column (a number against
+    // text) and of the same type.
+    Figure locateOther, locateSame;
+    q.Open();
+    q.FetchAll();
+    for (int run = 0; run < kRuns; ++run) {
+        locateOther.add(timed([&] { sink = sink + q.Locate("C3", {Value(12345.0)}); }));
+        locateSame.add(timed([&] { sink = sink + q.Locate("C3", {Value("nao existe")}); }));
+    }
     q.Close();
+    sqlite3_finalize(scan);
 
-    const double rawUpd = best([&] { rawUpdates(raw); });
+    // 2. Edit, post and apply cached rows.
+    Figure rawUpd, ourUpd;
+    sqlite3_stmt* update = nullptr;
     UpdateSql upd;
     upd.ModifySQL.Add("update norva_mat.bench set c1 = :c1 where id = :old_id");
     Query e;
@@ -143,29 +210,65 @@ int main() {
     e.ParamByName("n").SetAsInteger(kEdits);
     e.CachedUpdates = true;
     e.UpdateObject = &upd;
-    double ourUpd = 1e300;
     for (int run = 0; run < kRuns; ++run) {
+        rawUpd.add(timed([&] { rawUpdates(raw, update, run); }));
         e.Close();
         e.Open();
         e.FetchAll();   // reading is the first figure; this one is editing and writing
-        const auto t0 = Clock::now();
-        Field& c1 = e.FieldByName("C1");
-        while (!e.Eof()) {
-            e.Edit();
-            c1.SetAsFloat(e.RecNo() * 3.0);
-            e.Post();
-            e.Next();
-        }
-        db.ApplyUpdates({&e});
-        ourUpd = std::min(ourUpd, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        ourUpd.add(timed([&] {
+            Field& c1 = e.FieldByName("C1");
+            while (!e.Eof()) {
+                e.Edit();
+                c1.SetAsFloat(e.RecNo() * 3.0 + run);
+                e.Post();
+                e.Next();
+            }
+            db.ApplyUpdates({&e});
+        }));
+    }
+    e.Close();
+    sqlite3_finalize(update);
+
+    // 3. A write beside a large open query of another table: kWrites one-row UPDATEs in a
+    // transaction, per UPDATE.
+    constexpr int kWrites = 100;
+    Figure alone, beside;
+    Query big;
+    big.SQL.Add("select * from norva_mat.big");
+    Query write;
+    write.SQL.Add("update norva_mat.outra set x = :x where id = 1");
+    auto writes = [&](int run) {
+        db.StartTransaction();
+        const double ms = timed([&] {
+            for (int i = 0; i < kWrites; ++i) {
+                write.ParamByName("x").SetAsInteger(run * kWrites + i);
+                write.ExecSQL();
+            }
+        });
+        db.Commit();
+        return ms / kWrites;
+    };
+    std::size_t bigHeld = 0;
+    int bigRead = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        alone.add(writes(run));
+        big.Open();
+        const std::size_t before = heapInUse();
+        beside.add(writes(run));
+        bigHeld = heapInUse() - before;
+        bigRead = big.FetchedCount();
+        big.Close();
     }
 
-    std::printf("open+scroll %d rows x 20 cols: raw %.1f ms, Query %.1f ms, ratio %.2f (limit 1.5)\n", kRows, rawOpen,
-                ourOpen, ourOpen / rawOpen);
-    std::printf("edit+post+apply %d cached rows: raw %.1f ms, Query %.1f ms, ratio %.2f (limit 2.0)\n", kEdits, rawUpd,
-                ourUpd, ourUpd / rawUpd);
+    print("open+scroll 100000 rows x 20 cols:", rawOpen, ourOpen, "raw sqlite3", "Query", 1.2);
+    std::printf("  cold goal 1.5; memory %zu bytes per 20-column row (goal 512)\n", bytesPerRow);
+    std::printf("Locate over %d rows, no match: key of another type %.1f ms, of the same type %.1f ms (best warm)\n",
+                kRows, locateOther.warm, locateSame.warm);
+    print("edit+post+apply 10000 cached rows:", rawUpd, ourUpd, "raw sqlite3", "Query", 1.2);
+    print("one-row UPDATE of another table (per UPDATE):", alone, beside, "nothing open", "1M rows open", 1.5, 1000, "us");
+    std::printf("  the open query had read %d rows and held %zu more bytes after the write\n", bigRead, bigHeld);
+
     sqlite3_close(raw);
-    e.Close();
     db.ReleaseHandle();
     conn.reset();
     std::filesystem::remove(path);

@@ -1,11 +1,13 @@
 // Opening the invoice list on 100,000 invoices, for a period holding 10,000 of them, and
 // painting the first screen, against the same statement run raw through sqlite3:
 //  - raw: the statement as the driver rewrites it, stepped through the sqlite3 API on its
-//    own handle (the same SQL functions registered), first screen and every row;
+//    own handle opened with the driver's flags (the same SQL functions registered), first
+//    screen and every row; prepared once and kept, as the query keeps its own;
 //  - Query: the data layer opening it and reading what a grid reads first;
 //  - screen: the list's run button (close and open with the panel's period) and the grid
 //    painted, on a form already shown; and the whole of it from creating the form.
-// Also counts the rows the list read and the rows the grid painted. Best of five runs.
+// Also counts the rows the list read and the rows the grid painted. The raw and Query runs
+// alternate in one process; each figure gives the first (cold) run and the best warm one.
 
 #include "erp/Erp.h"
 #include "erp/seed/Seed.h"
@@ -123,14 +125,35 @@ void oraUser(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_text(c
 
 struct RawList {
     sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;   // prepared on the first run
     std::string sql;
     std::vector<std::string> parameters;
 };
 
+struct Figure {
+    double cold = -1;
+    double warm = 1e300;
+    void add(double v)
+    {
+        if (cold < 0) cold = v;
+        else warm = std::min(warm, v);
+    }
+};
+
+double timed(const std::function<void()>& f)
+{
+    const auto t0 = Clock::now();
+    f();
+    return ms(t0);
+}
+
 RawList rawList(const std::string& path, data::Connection& conn)
 {
     RawList r;
-    check(sqlite3_open_v2(path.c_str(), &r.db, SQLITE_OPEN_READONLY, nullptr), r.db);
+    // The flags the driver opens its files with.
+    check(sqlite3_open_v2(path.c_str(), &r.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                          nullptr),
+          r.db);
     platform::data::sqlite::oracle::registerFunctions(r.db);
     g_routines = &conn;
     sqlite3_create_function_v2(r.db, "ORA_CALL", -1, SQLITE_UTF8, nullptr, &oraCall, nullptr, nullptr, nullptr);
@@ -163,10 +186,10 @@ RawList rawList(const std::string& path, data::Connection& conn)
 }
 
 // Steps the statement, reading every column of each row as the dataset does; returns the rows.
-int rawRun(const RawList& r, double from, double to, int limit)
+int rawRun(RawList& r, double from, double to, int limit)
 {
-    sqlite3_stmt* st;
-    check(sqlite3_prepare_v2(r.db, r.sql.c_str(), -1, &st, nullptr), r.db);
+    if (!r.stmt) check(sqlite3_prepare_v3(r.db, r.sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &r.stmt, nullptr), r.db);
+    sqlite3_stmt* st = r.stmt;
     for (std::size_t i = 0; i < r.parameters.size(); ++i) {
         QString n = QString::fromStdString(r.parameters[i]).toUpper();
         const int at = int(i) + 1;
@@ -191,7 +214,7 @@ int rawRun(const RawList& r, double from, double to, int limit)
             }
         }
     }
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
     return rows;
 }
 
@@ -226,9 +249,6 @@ int main(int argc, char** argv)
 
     RawList raw = rawList(path, *conn);
     int listed = 0, rawFirst = 0;
-    const double rawFirstMs = best([&] { rawFirst = rawRun(raw, dFrom, dTo, kFirstScreen); });
-    const double rawAllMs = best([&] { listed = rawRun(raw, dFrom, dTo, -1); });
-
     data::Query q;
     q.SQL.SetText(invoices::SqlNotaEntrada());
     auto openQuery = [&] {
@@ -240,11 +260,18 @@ int main(int argc, char** argv)
         for (const char* p : {"CANCELADA", "DENEGADA", "FECHADA"}) q.ParamByName(p).SetAsString("S");
         q.Open();
     };
-    const double openMs = best(openQuery);
-    const double queryMs = best([&] {
-        openQuery();
-        q.FetchMore(kFirstScreen - 1);
-    });
+    Figure rawFirstMs, rawAllMs, openMs, queryMs;
+    for (int run = 0; run < kRuns + 1; ++run) {
+        rawFirstMs.add(timed([&] { rawFirst = rawRun(raw, dFrom, dTo, kFirstScreen); }));
+        q.Close();   // closing what the last run read is no part of opening
+        openMs.add(timed(openQuery));
+        rawAllMs.add(timed([&] { listed = rawRun(raw, dFrom, dTo, -1); }));
+        q.Close();
+        queryMs.add(timed([&] {
+            openQuery();
+            q.FetchMore(kFirstScreen - 1);
+        }));
+    }
     q.Close();
 
     // The screen: the period and "<Todas>" chosen, the run button, the first paint.
@@ -286,16 +313,22 @@ int main(int argc, char** argv)
     std::printf("period %s..%s: %.0f of %d invoices, %d listed (closed, cancelled, denied)\n",
                 from.toString("dd/MM/yyyy").toUtf8().constData(), kToday.toString("dd/MM/yyyy").toUtf8().constData(),
                 inPeriod, kInvoices, listed);
-    std::printf("raw sqlite3, first %d rows:        %8.2f ms\n", rawFirst, rawFirstMs);
-    std::printf("raw sqlite3, all %d rows:         %8.2f ms\n", listed, rawAllMs);
-    std::printf("Query open (first row):            %8.2f ms\n", openMs);
-    std::printf("Query open + first %d rows:        %8.2f ms\n", kFirstScreen, queryMs);
-    std::printf("screen: run + first paint:         %8.2f ms (ratio to raw first screen %.2f, to raw all %.2f)\n", screenMs,
-                screenMs / rawFirstMs, screenMs / rawAllMs);
+    auto line = [](const char* what, const Figure& f) {
+        std::printf("%-36s cold %8.2f ms, best warm %8.2f ms\n", what, f.cold, f.warm);
+    };
+    line(("raw sqlite3, first " + std::to_string(rawFirst) + " rows:").c_str(), rawFirstMs);
+    line(("raw sqlite3, all " + std::to_string(listed) + " rows:").c_str(), rawAllMs);
+    line("Query open (first row):", openMs);
+    line(("Query open + first " + std::to_string(kFirstScreen) + " rows:").c_str(), queryMs);
+    std::printf("Query open + first screen to raw first screen: warm %.2f, cold %.2f\n", queryMs.warm / rawFirstMs.warm,
+                queryMs.cold / rawFirstMs.cold);
+    std::printf("screen: run + first paint:           %8.2f ms (ratio to raw first screen %.2f, to raw all %.2f)\n",
+                screenMs, screenMs / rawFirstMs.warm, screenMs / rawAllMs.warm);
     std::printf("screen: create, show, run, paint:  %8.2f ms\n", coldMs);
     std::printf("rows read by the list: %d of %d; rows painted: %d\n", fetched, listed, painted);
     if (!dialogs.Texts().isEmpty()) std::printf("unexpected messages: %s\n", dialogs.Texts().join(" | ").toUtf8().constData());
 
+    sqlite3_finalize(raw.stmt);
     sqlite3_close(raw.db);
     db.ReleaseHandle();
     conn.reset();

@@ -341,7 +341,7 @@ void TF_NotasEntradaDetalhe::B_SelecionarTodosClick(QObject*)
         throw;
     }
     Q_Item_Entrada.EnableControls();
-    // Marked once the grid shows the rows again: re-enabling the controls resets its model.
+    // Marked once the grid follows the dataset again.
     QItemSelectionModel* sel = DBGrid3->selectionModel();
     if (!sel || !DBGrid3->model()) return;
     for (int linha : linhas)

@@ -6,6 +6,7 @@
 #include "UpdateSql.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform::data {
 
@@ -65,15 +66,17 @@ void DataSet::readRows(std::unique_ptr<CursorBase> cursor) {
     editBuf_.clear();
     inserting_ = modified_ = false;
     // The first row decides the type of columns the engine could not type.
-    Row first;
-    first.values.resize(cols.size() + calcCount());
-    const bool any = cursor->fetch(first.values);
-    buildFields(cols, any ? &first.values : nullptr);
+    scratch_.assign(cols.size() + calcCount(), Value());
+    const bool any = cursor->fetch(scratch_);
+    buildFields(cols, any ? &scratch_ : nullptr);
     cursor_ = std::move(cursor);
     allFetched_ = !any;
     if (any) {
+        Row first;
         first.id = nextId_++;
-        calc(first.values);
+        scratch_.resize(fields_.size());
+        calc(scratch_);
+        first.packed = PackedRow(scratch_);
         rows_.push_back(std::move(first));
     } else {
         cursor_.reset();
@@ -199,16 +202,13 @@ Value DataSet::fieldValue(int index) const {
     if (calcValues_) return (*calcValues_)[index];
     if (editing()) return index < int(editBuf_.size()) ? editBuf_[index] : Value();
     if (cur_ < 0 || cur_ >= int(rows_.size())) return {};
-    const auto& v = rows_[cur_].values;
-    return index < int(v.size()) ? v[index] : Value();
+    return rows_[cur_].current()[index];
 }
 
 Value DataSet::fieldOldValue(int index) const {
     if (cur_ < 0 || cur_ >= int(rows_.size())) return {};
-    const Row& r = rows_[cur_];
     if (inserting_) return {};
-    const auto& v = r.original.empty() ? r.values : r.original;
-    return index < int(v.size()) ? v[index] : Value();
+    return rows_[cur_].originalValues()[index];
 }
 
 void DataSet::setFieldValue(int index, const Value& v) {
@@ -260,18 +260,52 @@ void DataSet::calc(std::vector<Value>& values) {
     calcValues_ = savedCalc;
 }
 
+// Calculates a row again; its values are then kept apart from the packed ones.
+void DataSet::recalc(Row& r) {
+    if (calcCount() == 0 && !OnCalcFields) return;
+    std::vector<Value> values = r.packed.unpack();
+    values.resize(fields_.size());
+    calc(values);
+    r.packed = PackedRow(values);
+}
+
+// The edit buffer, calculated, as a row keeps it.
+PackedRow DataSet::packEditBuffer() {
+    calc(editBuf_);
+    builder_.clear();
+    for (const Value& v : editBuf_) builder_.add(v);
+    return builder_.pack();
+}
+
 // ---- Fetching ---------------------------------------------------------------------------
+
+bool DataSet::CursorBase::fetch(PackedRow::Builder& row, int columns) {
+    std::vector<Value> values(std::size_t(std::max(columns, 0)));
+    if (!fetch(values)) return false;
+    for (const Value& v : values) row.add(v);
+    return true;
+}
 
 bool DataSet::fetchRow() {
     if (allFetched_ || !cursor_) return false;
     Row r;
-    r.values.resize(fields_.size());
-    if (!cursor_->fetch(r.values)) {
-        closeCursor();
-        return false;
+    if (calcCount() == 0 && !OnCalcFields) {
+        builder_.clear();
+        if (!cursor_->fetch(builder_, dataFieldCount_)) {
+            closeCursor();
+            return false;
+        }
+        r.packed = builder_.pack();
+    } else {
+        scratch_.assign(fields_.size(), Value());
+        if (!cursor_->fetch(scratch_)) {
+            closeCursor();
+            return false;
+        }
+        calc(scratch_);
+        r.packed = PackedRow(scratch_);
     }
     r.id = nextId_++;
-    calc(r.values);
     rows_.push_back(std::move(r));
     return true;
 }
@@ -282,7 +316,7 @@ bool DataSet::ensureRow(int row) {
     while (ok && row >= int(rows_.size())) ok = fetchRow();
     // Grids learn of rows that navigation read ahead.
     if (const int n = int(rows_.size()) - first; n > 0)
-        notifyLinks([first, n](DataLink& l) { l.rowsFetched(first, n); }, false);
+        notifyFetched(first, n);
     return ok && row >= 0;
 }
 
@@ -290,7 +324,7 @@ int DataSet::FetchMore(int count) {
     const int first = int(rows_.size());
     int n = 0;
     while (n < count && fetchRow()) ++n;
-    if (n > 0) notifyLinks([first, n](DataLink& l) { l.rowsFetched(first, n); }, false);
+    if (n > 0) notifyFetched(first, n);
     return n;
 }
 
@@ -299,14 +333,13 @@ void DataSet::FetchAll() {
     const int first = int(rows_.size());
     while (fetchRow()) {}
     const int n = int(rows_.size()) - first;
-    if (n > 0) notifyLinks([first, n](DataLink& l) { l.rowsFetched(first, n); }, false);
+    if (n > 0) notifyFetched(first, n);
 }
 
 Value DataSet::RowValue(int row, int field) const {
     if (row == cur_ && editing()) return field < int(editBuf_.size()) ? editBuf_[field] : Value();
     if (row < 0 || row >= int(rows_.size())) return {};
-    const auto& v = rows_[row].values;
-    return field >= 0 && field < int(v.size()) ? v[field] : Value();
+    return rows_[row].current()[field];
 }
 
 QString DataSet::RowDisplayText(int row, int field) const {
@@ -319,7 +352,13 @@ QString DataSet::RowDisplayText(int row, int field) const {
 void DataSet::moveTo(int row) {
     if (row == cur_) return;
     cur_ = row;
+    // While the controls are disabled a move alone costs them one scroll at the end.
+    const bool pending = pendingNotify_;
     notifyLinks([](DataLink& l) { l.scrolled(); }, true);
+    if (disableCount_ > 0) {
+        pendingNotify_ = pending;
+        pendingScroll_ = true;
+    }
 }
 
 void DataSet::First() {
@@ -395,9 +434,11 @@ namespace {
 bool keyMatches(const Value& have, const Value& want, LocateOptions o) {
     if (have.isNull() || want.isNull()) return have.isNull() && want.isNull();
     if (have.isText() || want.isText()) {
-        if ((have.isNumber() || want.isNumber())) {
-            try { return have.toDouble() == want.toDouble(); } catch (const ConversionError&) { return false; }
+        if (have.isNumber() || want.isNumber()) {
+            double a, b;
+            return have.tryDouble(a) && want.tryDouble(b) && a == b;
         }
+        if (have.isText() && want.isText() && !o.caseInsensitive && !o.partialKey) return have.text() == want.text();
         const QString a = have.toString(), b = want.toString();
         const Qt::CaseSensitivity cs = o.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
         return o.partialKey ? a.startsWith(b, cs) : a.compare(b, cs) == 0;
@@ -421,7 +462,7 @@ bool DataSet::Locate(const QString& keyFields, const std::vector<Value>& values,
     if (keys.size() != values.size()) throw DataError(QString("%1: Locate needs one value per key field").arg(Name));
     for (int r = 0; ensureRow(r); ++r) {
         bool ok = true;
-        for (std::size_t k = 0; ok && k < keys.size(); ++k) ok = keyMatches(rows_[r].values[keys[k]], values[k], options);
+        for (std::size_t k = 0; ok && k < keys.size(); ++k) ok = keyMatches(rows_[r].current()[keys[k]], values[k], options);
         if (ok) {
             if (BeforeScroll) BeforeScroll(*this);
             moveTo(r);
@@ -439,7 +480,7 @@ Value DataSet::Lookup(const QString& keyFields, const std::vector<Value>& values
     const int res = FieldByName(resultField).Index();
     for (int r = 0; ensureRow(r); ++r) {
         bool ok = true;
-        for (std::size_t k = 0; ok && k < keys.size(); ++k) ok = keyMatches(rows_[r].values[keys[k]], values[k], {});
+        for (std::size_t k = 0; ok && k < keys.size(); ++k) ok = keyMatches(rows_[r].current()[keys[k]], values[k], {});
         if (ok) return RowValue(r, res);
     }
     return {};
@@ -447,21 +488,22 @@ Value DataSet::Lookup(const QString& keyFields, const std::vector<Value>& values
 
 Bookmark DataSet::GetBookmark() const {
     if (cur_ < 0 || cur_ >= int(rows_.size())) return {};
-    return {rows_[cur_].id};
+    return {rows_[cur_].id, cur_};
 }
 
-int DataSet::rowById(std::int64_t id) const {
+int DataSet::rowById(std::int64_t id, int hint) const {
+    if (hint >= 0 && hint < int(rows_.size()) && rows_[hint].id == id) return hint;
     for (int i = 0; i < int(rows_.size()); ++i)
         if (rows_[i].id == id) return i;
     return -1;
 }
 
-bool DataSet::BookmarkValid(const Bookmark& b) const { return b.valid() && rowById(b.id) >= 0; }
+bool DataSet::BookmarkValid(const Bookmark& b) const { return b.valid() && rowById(b.id, b.row) >= 0; }
 
 void DataSet::GotoBookmark(const Bookmark& b) {
     checkActive();
     CheckBrowseMode();
-    const int r = b.valid() ? rowById(b.id) : -1;
+    const int r = b.valid() ? rowById(b.id, b.row) : -1;
     if (r < 0) throw DataError(QString("%1: Record not found").arg(Name));
     if (BeforeScroll) BeforeScroll(*this);
     moveTo(r);
@@ -472,11 +514,24 @@ void DataSet::GotoBookmark(const Bookmark& b) {
 void DataSet::DisableControls() { ++disableCount_; }
 
 void DataSet::EnableControls() {
-    if (disableCount_ > 0 && --disableCount_ == 0 && pendingNotify_) {
-        pendingNotify_ = false;
+    if (disableCount_ == 0 || --disableCount_ > 0) return;
+    const bool scrolled = std::exchange(pendingScroll_, false);
+    const int fetchedFrom = std::exchange(pendingFetchFrom_, -1);
+    if (std::exchange(pendingNotify_, false)) {
         notifyDataSet();
         notifyState();
+        return;
     }
+    if (fetchedFrom >= 0 && fetchedFrom < int(rows_.size())) notifyFetched(fetchedFrom, int(rows_.size()) - fetchedFrom);
+    if (scrolled) notifyLinks([](DataLink& l) { l.scrolled(); }, true);
+}
+
+void DataSet::notifyFetched(int first, int count) {
+    if (disableCount_ > 0 && !pendingNotify_)
+        pendingFetchFrom_ = pendingFetchFrom_ < 0 ? first : std::min(pendingFetchFrom_, first);
+    const bool pending = pendingNotify_;
+    notifyLinks([first, count](DataLink& l) { l.rowsFetched(first, count); }, false);
+    if (disableCount_ > 0) pendingNotify_ = pending;
 }
 
 // ---- Editing ----------------------------------------------------------------------------
@@ -489,7 +544,10 @@ void DataSet::Edit() {
     if (rows_.empty()) { Insert(); return; }
     if (!CanModify()) throw DataError(QString("%1: Cannot modify a read-only dataset").arg(Name));
     if (BeforeEdit) BeforeEdit(*this);
-    editBuf_ = rows_[cur_].values;
+    // Into the buffer of the last edit, whose texts have room already.
+    const PackedRow& row = rows_[cur_].packed;
+    editBuf_.resize(fields_.size());
+    for (int i = 0; i < int(editBuf_.size()); ++i) row.assignTo(i, editBuf_[i]);
     modified_ = false;
     setState(DataSetState::Edit);
     if (AfterEdit) AfterEdit(*this);
@@ -515,7 +573,7 @@ void DataSet::beginInsert(int at) {
     Row r;
     r.id = nextId_++;
     r.status = UpdateStatus::Inserted;
-    r.values.resize(fields_.size());
+    r.packed = PackedRow(std::vector<Value>(fields_.size()));
     rows_.insert(rows_.begin() + at, std::move(r));
     cur_ = at;
     inserting_ = true;
@@ -559,23 +617,19 @@ void DataSet::Post() {
     const bool ins = inserting_;
     if (CachedUpdates) {
         if (!ins && r.status == UpdateStatus::Unmodified) {
-            r.original = std::move(r.values);
+            r.original = std::move(r.packed);
             r.status = UpdateStatus::Modified;
         }
-        r.values = std::move(editBuf_);
+        r.packed = packEditBuffer();
     } else {
         // Written at once; on failure the row stays in edit with what was typed.
-        applyRow(ins ? UpdateStatus::Inserted : UpdateStatus::Modified, editBuf_,
-                 ins ? std::vector<Value>() : r.values);
+        applyRow(ins ? UpdateStatus::Inserted : UpdateStatus::Modified, editBuf_, ins ? RowValues() : r.current());
         endWrites();
         Row& w = rows_[cur_];
-        w.values = std::move(editBuf_);
+        w.packed = packEditBuffer();
+        w.original = PackedRow();
         w.status = UpdateStatus::Unmodified;
-        w.original.clear();
     }
-    Row& done = rows_[cur_];
-    calc(done.values);
-    editBuf_.clear();
     inserting_ = modified_ = false;
     state_ = DataSetState::Browse;
     notifyLinks([](DataLink& l) { l.recordChanged(nullptr); }, true);
@@ -624,12 +678,12 @@ void DataSet::Delete() {
     if (CachedUpdates) {
         if (r.status != UpdateStatus::Inserted) {
             DeletedRow d{std::move(r), cur_};
-            if (d.row.original.empty()) d.row.original = d.row.values;
+            if (d.row.status == UpdateStatus::Unmodified) d.row.original = std::move(d.row.packed);
             d.row.status = UpdateStatus::Deleted;
             deleted_.push_back(std::move(d));
         }
     } else {
-        applyRow(UpdateStatus::Deleted, {}, r.values);
+        applyRow(UpdateStatus::Deleted, {}, r.current());
         endWrites();
     }
     rows_.erase(rows_.begin() + cur_);
@@ -648,7 +702,7 @@ void DataSet::Delete() {
     if (AfterScroll) AfterScroll(*this);
 }
 
-void DataSet::applyRow(UpdateStatus kind, const std::vector<Value>& newValues, const std::vector<Value>& oldValues) {
+void DataSet::applyRow(UpdateStatus kind, const RowValues& newValues, const RowValues& oldValues) {
     if (UpdateObject) {
         Database* db = database();
         if (!db) throw DataError(QString("%1: No database to apply the update").arg(Name));
@@ -658,7 +712,7 @@ void DataSet::applyRow(UpdateStatus kind, const std::vector<Value>& newValues, c
     writeRow(kind, newValues, oldValues);
 }
 
-void DataSet::writeRow(UpdateStatus, const std::vector<Value>&, const std::vector<Value>&) {
+void DataSet::writeRow(UpdateStatus, const RowValues&, const RowValues&) {
     throw DataError(QString("%1: Cannot modify a read-only dataset").arg(Name));
 }
 
@@ -682,15 +736,17 @@ void DataSet::ApplyUpdates() {
     if (!UpdatesPending()) return;
     Database* db = database();
     Connection* conn = db ? &db->connection() : nullptr;
-    if (db) db->beforeWrite();
+    // Each row's statement lets the queries reading its table finish first; this dataset
+    // finishes now so that its rows stay where they are while they are written.
+    FetchAll();
     const std::string sp = "APPLY_UPDATES";
     if (conn) conn->savepoint(sp);
     try {
-        for (const DeletedRow& d : deleted_) applyRow(UpdateStatus::Deleted, {}, d.row.original);
+        for (const DeletedRow& d : deleted_) applyRow(UpdateStatus::Deleted, {}, d.row.originalValues());
         for (std::size_t i = 0; i < rows_.size(); ++i) {
             const Row& r = rows_[i];
-            if (r.status == UpdateStatus::Modified) applyRow(UpdateStatus::Modified, r.values, r.original);
-            else if (r.status == UpdateStatus::Inserted) applyRow(UpdateStatus::Inserted, r.values, {});
+            if (r.status == UpdateStatus::Modified) applyRow(UpdateStatus::Modified, r.current(), r.originalValues());
+            else if (r.status == UpdateStatus::Inserted) applyRow(UpdateStatus::Inserted, r.current(), {});
         }
     } catch (...) {
         endWrites();
@@ -710,8 +766,9 @@ void DataSet::ApplyUpdates() {
 
 void DataSet::CommitUpdates() {
     for (Row& r : rows_) {
+        if (r.status == UpdateStatus::Unmodified) continue;
         r.status = UpdateStatus::Unmodified;
-        r.original.clear();
+        r.original = PackedRow();
     }
     deleted_.clear();
 }
@@ -721,19 +778,17 @@ void DataSet::CancelUpdates() {
     for (auto it = rows_.begin(); it != rows_.end();) {
         if (it->status == UpdateStatus::Inserted) { it = rows_.erase(it); continue; }
         if (it->status == UpdateStatus::Modified) {
-            it->values = std::move(it->original);
-            it->original.clear();
+            it->packed = std::move(it->original);
             it->status = UpdateStatus::Unmodified;
-            calc(it->values);
+            recalc(*it);
         }
         ++it;
     }
     std::sort(deleted_.begin(), deleted_.end(), [](auto& a, auto& b) { return a.position < b.position; });
     for (DeletedRow& d : deleted_) {
-        d.row.values = std::move(d.row.original);
-        d.row.original.clear();
+        d.row.packed = std::move(d.row.original);
         d.row.status = UpdateStatus::Unmodified;
-        calc(d.row.values);
+        recalc(d.row);
         const int at = std::min(d.position, int(rows_.size()));
         rows_.insert(rows_.begin() + at, std::move(d.row));
     }
@@ -754,10 +809,9 @@ void DataSet::RevertRecord() {
         return;
     }
     if (r.status == UpdateStatus::Modified) {
-        r.values = std::move(r.original);
-        r.original.clear();
+        r.packed = std::move(r.original);
         r.status = UpdateStatus::Unmodified;
-        calc(r.values);
+        recalc(r);
         notifyLinks([](DataLink& l) { l.recordChanged(nullptr); }, true);
     }
 }
@@ -777,7 +831,11 @@ void DataSet::setState(DataSetState s) {
 }
 
 void DataSet::notifyState() {
-    if (disableCount_ > 0) { pendingNotify_ = true; return; }
+    if (disableCount_ > 0) {
+        pendingNotify_ = true;
+        for (DataSource* s : std::vector<DataSource*>(sources_)) s->dispatch([](DataLink& l) { l.stateChanged(); }, true);
+        return;
+    }
     for (DataSource* s : std::vector<DataSource*>(sources_)) {
         s->dispatch([](DataLink& l) { l.stateChanged(); });
         s->fireStateChange();
@@ -785,7 +843,11 @@ void DataSet::notifyState() {
 }
 
 void DataSet::notifyLinks(const std::function<void(DataLink&)>& f, bool dataChange, Field* field) {
-    if (disableCount_ > 0) { pendingNotify_ = true; return; }
+    if (disableCount_ > 0) {
+        pendingNotify_ = true;
+        for (DataSource* s : std::vector<DataSource*>(sources_)) s->dispatch(f, true);
+        return;
+    }
     for (DataSource* s : std::vector<DataSource*>(sources_)) {
         s->dispatch(f);
         if (dataChange) s->fireDataChange(field);

@@ -5,6 +5,7 @@
 
 #include "Driver.h"
 #include "Field.h"
+#include "PackedRow.h"
 #include "Value.h"
 
 #include <QString>
@@ -31,6 +32,7 @@ struct LocateOptions {
 // A position that survives scrolling, inserts and deletes of other rows.
 struct Bookmark {
     std::int64_t id = -1;
+    int row = -1;   // where the row was: going back finds it there at once unless rows moved
     bool valid() const { return id >= 0; }
 };
 
@@ -46,6 +48,29 @@ public:
     virtual void updateData() {}                    // write pending typed text into the fields (before post)
     virtual void rowsFetched(int first, int count) {}
     virtual void sourceDestroyed(DataSource* source) {}   // forget the source: it is going away
+    // A detail dataset's link follows its master even while the master's controls are
+    // disabled; controls are told nothing then.
+    virtual bool followsWhileDisabled() const { return false; }
+};
+
+// The values of one row, however the dataset keeps them; a view, valid while the row
+// stays as it is.
+class RowValues {
+public:
+    RowValues() = default;
+    RowValues(const std::vector<Value>& v) : vec_(&v) {}
+    RowValues(const PackedRow& p) : packed_(&p) {}
+    Value operator[](int i) const {
+        if (vec_) return i >= 0 && i < int(vec_->size()) ? (*vec_)[std::size_t(i)] : Value();
+        return packed_ ? packed_->at(i) : Value();
+    }
+    int size() const { return vec_ ? int(vec_->size()) : packed_ ? packed_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    std::vector<Value> toVector() const { return vec_ ? *vec_ : packed_ ? packed_->unpack() : std::vector<Value>(); }
+
+private:
+    const std::vector<Value>* vec_ = nullptr;
+    const PackedRow* packed_ = nullptr;
 };
 
 class DataSet {
@@ -93,6 +118,8 @@ public:
     Bookmark GetBookmark() const;
     void GotoBookmark(const Bookmark& b);
     bool BookmarkValid(const Bookmark& b) const;
+    // While disabled, bound controls are told nothing (they are told the rows changed once
+    // enabled again); detail datasets still follow.
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return disableCount_ > 0; }
@@ -161,27 +188,39 @@ public:
         virtual std::vector<ColumnInfo> columns() = 0;
         // Fills values [0, columns) of `row`; false at the end.
         virtual bool fetch(std::vector<Value>& row) = 0;
+        // The same into a packed row; a cursor that can hand its values over without
+        // making Values of them first does so here.
+        virtual bool fetch(PackedRow::Builder& row, int columns);
+        // The tables the rows come from; null when unknown.
+        virtual const TableAccess* tables() const { return nullptr; }
     };
 
 protected:
     virtual std::unique_ptr<CursorBase> openCursor() = 0;
     virtual void afterCursorClosed() {}
     // Writes one row: through the update object when there is one, else writeRow.
-    virtual void applyRow(UpdateStatus kind, const std::vector<Value>& newValues, const std::vector<Value>& oldValues);
+    virtual void applyRow(UpdateStatus kind, const RowValues& newValues, const RowValues& oldValues);
     // Writes one row without an update object; a plain dataset cannot.
-    virtual void writeRow(UpdateStatus kind, const std::vector<Value>& newValues, const std::vector<Value>& oldValues);
+    virtual void writeRow(UpdateStatus kind, const RowValues& newValues, const RowValues& oldValues);
     virtual Database* database() const { return nullptr; }
     // Ends a run of writes (prepared statements may be dropped).
     virtual void endWrites();
 
 private:
     friend class Database;
+    // Data fields then calculated fields, packed; a pending change keeps the values as read
+    // or last applied in `original`.
     struct Row {
-        std::vector<Value> values;       // data fields then calculated fields
-        std::vector<Value> original;     // as read or last applied, once modified
-        UpdateStatus status = UpdateStatus::Unmodified;
+        PackedRow packed;
+        PackedRow original;   // while Modified or Deleted
         std::int64_t id = 0;
+        UpdateStatus status = UpdateStatus::Unmodified;
+        RowValues current() const { return RowValues(packed); }
+        RowValues originalValues() const {
+            return status == UpdateStatus::Modified || status == UpdateStatus::Deleted ? RowValues(original) : current();
+        }
     };
+    PackedRow packEditBuffer();
     struct DeletedRow {
         Row row;
         int position;
@@ -189,6 +228,7 @@ private:
 
     void checkActive() const;
     void checkEditing() const;
+    const TableAccess* readTables() const { return cursor_ ? cursor_->tables() : nullptr; }
     bool editing() const { return state_ == DataSetState::Edit || state_ == DataSetState::Insert; }
     void setState(DataSetState s);
     void beginInsert(int at);
@@ -197,13 +237,15 @@ private:
     bool ensureRow(int row);
     void closeCursor();
     void calc(std::vector<Value>& values);
+    void recalc(Row& r);
     void moveTo(int row);
     void notifyLinks(const std::function<void(DataLink&)>& f, bool dataChange, Field* field = nullptr);
     void notifyDataSet() { notifyLinks([](DataLink& l) { l.dataSetChanged(); }, true); }
     void notifyState();
+    void notifyFetched(int first, int count);
     int calcCount() const;
     void rebuildIndex();
-    int rowById(std::int64_t id) const;
+    int rowById(std::int64_t id, int hint = -1) const;
     void readRows(std::unique_ptr<CursorBase> cursor);
 
     DataSetState state_ = DataSetState::Inactive;
@@ -221,12 +263,16 @@ private:
     std::int64_t nextId_ = 1;
 
     std::vector<Value> editBuf_;
+    PackedRow::Builder builder_;       // reused while reading rows
+    std::vector<Value> scratch_;
     bool inserting_ = false;
     bool modified_ = false;
     std::vector<Value>* calcValues_ = nullptr;
 
     int disableCount_ = 0;
-    bool pendingNotify_ = false;
+    bool pendingNotify_ = false;   // while disabled: the rows or the state changed
+    bool pendingScroll_ = false;   // while disabled: only the current row did
+    int pendingFetchFrom_ = -1;    // while disabled: the first row read since
     std::vector<DataSource*> sources_;
     Database* registeredDb_ = nullptr;
 };

@@ -43,12 +43,13 @@ bool DataSource::Edit() {
     return dataSet_->State() == DataSetState::Edit || dataSet_->State() == DataSetState::Insert;
 }
 
-void DataSource::dispatch(const std::function<void(DataLink&)>& f) {
+void DataSource::dispatch(const std::function<void(DataLink&)>& f, bool followersOnly) {
     if (!enabled_) return;
     // A handler may bind or unbind controls while we walk the list.
     const auto links = links_;
     for (DataLink* l : links)
-        if (std::find(links_.begin(), links_.end(), l) != links_.end()) f(*l);
+        if ((!followersOnly || l->followsWhileDisabled()) && std::find(links_.begin(), links_.end(), l) != links_.end())
+            f(*l);
 }
 
 void DataSource::fireDataChange(Field* field) {

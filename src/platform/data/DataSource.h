@@ -34,7 +34,8 @@ public:
     bool Edit();
 
     // Used by DataSet
-    void dispatch(const std::function<void(DataLink&)>& f);
+    // To every link, or only to those that follow while the controls are disabled.
+    void dispatch(const std::function<void(DataLink&)>& f, bool followersOnly = false);
     void fireDataChange(Field* field);
     void fireStateChange();
 

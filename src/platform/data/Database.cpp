@@ -57,6 +57,7 @@ void Database::Open() {
 void Database::dropConnection() {
     for (DataSet* ds : std::vector<DataSet*>(datasets_)) ds->connectionChanged();
     readers_.clear();
+    forgetWrites();
 }
 
 void Database::Close() {
@@ -92,17 +93,22 @@ void Database::StartTransaction() {
     Connection& c = connection();
     if (c.inTransaction()) throw DataError(QString("Database '%1': a transaction is already active").arg(name_));
     c.begin();
+    forgetWrites();
 }
 
 void Database::Commit() {
     if (!InTransaction()) return;
     conn_->commit();
+    forgetWrites();
 }
 
 void Database::Rollback() {
     if (!InTransaction()) return;
-    beforeWrite();
+    // What the transaction wrote goes back: a query still reading those tables keeps
+    // what it saw.
+    drainReaders(writtenAny_ ? nullptr : &written_);
     conn_->rollback();
+    forgetWrites();
 }
 
 bool Database::InTransaction() const { return conn_ && conn_->inTransaction(); }
@@ -126,10 +132,32 @@ void Database::registerReader(DataSet* ds) {
 
 void Database::unregisterReader(DataSet* ds) { std::erase(readers_, ds); }
 
-void Database::beforeWrite() {
+void Database::beforeWrite(const TableAccess* writes) {
+    const bool any = !writes || !writes->known;
+    if (any) {
+        writtenAny_ = true;
+    } else if (!writtenAny_) {
+        for (const std::string& t : writes->writes)
+            if (std::find(written_.begin(), written_.end(), t) == written_.end()) written_.push_back(t);
+    }
+    drainReaders(any ? nullptr : &writes->writes);
+}
+
+void Database::drainReaders(const std::vector<std::string>* tables) {
+    if (readers_.empty()) return;
     // Reading to the end unregisters each reader, so walk a copy.
-    for (DataSet* ds : std::vector<DataSet*>(readers_)) ds->FetchAll();
-    readers_.clear();
+    for (DataSet* ds : std::vector<DataSet*>(readers_)) {
+        if (tables) {
+            const TableAccess* reads = ds->readTables();
+            if (reads && reads->known && !reads->readsAnyOf(*tables)) continue;
+        }
+        ds->FetchAll();
+    }
+}
+
+void Database::forgetWrites() {
+    written_.clear();
+    writtenAny_ = false;
 }
 
 void Database::Execute(const QString& sql, const std::vector<Value>& values) {
@@ -138,7 +166,7 @@ void Database::Execute(const QString& sql, const std::vector<Value>& values) {
     for (std::size_t i = 0; i < values.size() && i < st->parameters().size(); ++i) st->bind(i, values[i]);
     if (values.size() < st->parameters().size())
         throw DataError(QString("No value for parameter '%1'").arg(QString::fromStdString(st->parameters()[values.size()])));
-    if (!st->returnsRows()) beforeWrite();
+    if (!st->returnsRows()) beforeWrite(&st->tables());
     st->execute();
 }
 

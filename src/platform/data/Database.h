@@ -53,11 +53,14 @@ public:
     // The open connection; connects first when there is none.
     Connection& connection();
 
-    // Datasets reading from this database register so that a write, commit or rollback
-    // first lets them read their rows to the end.
+    // Datasets still reading from this database register, so that a write first lets the
+    // ones reading a table it changes read their rows to the end: an open query shows what
+    // it saw when it opened. `writes` is what the statement about to run touches; without
+    // it (or when the driver cannot tell) every reader finishes. A rollback finishes the
+    // readers of what the transaction wrote; a commit changes nothing they see.
     void registerReader(DataSet* ds);
     void unregisterReader(DataSet* ds);
-    void beforeWrite();
+    void beforeWrite(const TableAccess* writes = nullptr);
 
     // Runs one statement with positional values, for code that needs no dataset.
     void Execute(const QString& sql, const std::vector<Value>& values = {});
@@ -68,6 +71,12 @@ private:
     std::unique_ptr<Connection> own_;
     std::vector<DataSet*> datasets_;
     std::vector<DataSet*> readers_;
+    // The tables written since the transaction began (all of them when some write could
+    // not tell).
+    std::vector<std::string> written_;
+    bool writtenAny_ = false;
+    void drainReaders(const std::vector<std::string>* tables);
+    void forgetWrites();
     friend class DataSet;
     void dropConnection();
     void addDataSet(DataSet* ds);

@@ -16,6 +16,24 @@ std::string upperAscii(std::string_view s)
 
 }  // namespace
 
+bool TableAccess::readsAnyOf(const std::vector<std::string>& tables) const
+{
+    for (const std::string& t : tables)
+        if (std::find(reads.begin(), reads.end(), t) != reads.end()) return true;
+    return false;
+}
+
+void Statement::appendRow(PackedRow::Builder& row) const
+{
+    for (int i = 0, n = columnCount(); i < n; ++i) row.add(value(i));
+}
+
+const TableAccess& Statement::tables() const
+{
+    static const TableAccess unknown;
+    return unknown;
+}
+
 const Value& RoutineCall::arg(std::size_t i) const
 {
     // An argument left out reads as null, as an omitted parameter with no default would.

@@ -2,6 +2,7 @@
 // The seam between the data layer and a database engine. The module's SQL is Oracle SQL
 // with named parameters (:name); a driver accepts it as written and runs it on its engine.
 
+#include "PackedRow.h"
 #include "Value.h"
 
 #include <cstdint>
@@ -23,6 +24,16 @@ struct ColumnInfo {
     std::string originColumn;   // the base table's column name; empty when computed
 };
 
+// The tables a statement reads and writes, by the names the engine knows them by
+// ("SCHEMA.TABLE", upper-case). When `known` is false the driver cannot tell (a block, a
+// call of a routine, a change of the schema): the statement may read or write any table.
+struct TableAccess {
+    bool known = false;
+    std::vector<std::string> reads, writes;
+    // Whether any of `tables` is among `reads`.
+    bool readsAnyOf(const std::vector<std::string>& tables) const;
+};
+
 class Statement {
 public:
     virtual ~Statement() = default;
@@ -37,12 +48,16 @@ public:
     virtual int columnCount() const = 0;
     virtual const ColumnInfo& column(int i) const = 0;
     virtual Value value(int i) const = 0;
+    // The current row's values added to a packed row; the default goes through value().
+    virtual void appendRow(PackedRow::Builder& row) const;
     // After execute: the value a block left in an out or in/out parameter (the bound
     // value for an in parameter).
     virtual Value outValue(std::size_t index) const = 0;
     virtual std::int64_t rowsAffected() const = 0;
     // Ends fetching; the statement can be bound and executed again.
     virtual void reset() = 0;
+    // What the statement touches, as far as the driver can tell.
+    virtual const TableAccess& tables() const;
 };
 
 // A call of a server routine (a package procedure or function) emulated in C++.

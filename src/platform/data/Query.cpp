@@ -21,6 +21,12 @@ public:
         for (int i = 0; i < n_; ++i) row[i] = st_.value(i);
         return true;
     }
+    bool fetch(PackedRow::Builder& row, int) override {
+        if (!st_.fetch()) return false;
+        st_.appendRow(row);
+        return true;
+    }
+    const TableAccess* tables() const override { return &st_.tables(); }
 
 private:
     Statement& st_;
@@ -32,6 +38,7 @@ private:
 class Query::MasterLink : public DataLink {
 public:
     explicit MasterLink(Query& q) : q_(q) {}
+    bool followsWhileDisabled() const override { return true; }
     void activeChanged() override { refresh(); }
     void dataSetChanged() override { refresh(); }
     void scrolled() override { refresh(); }
@@ -74,6 +81,7 @@ void Query::sqlChanged() {
     Close();
     stmt_.reset();
     stmtConn_ = nullptr;
+    live_.clear();
     params_.Reset(parameterNames(SQL.Text()));
 }
 
@@ -81,6 +89,7 @@ void Query::connectionChanged() {
     Close();
     stmt_.reset();
     stmtConn_ = nullptr;
+    live_.clear();
 }
 
 void Query::SetDataSource(DataSource* master) {
@@ -154,7 +163,7 @@ void Query::ExecSQL() {
     Database& db = requireDatabase();
     Statement& st = prepared();
     bindParams(st);
-    if (!st.returnsRows()) db.beforeWrite();
+    if (!st.returnsRows()) db.beforeWrite(&st.tables());
     try {
         st.execute();
     } catch (...) {
@@ -171,9 +180,24 @@ bool Query::CanModify() const {
     return DataSet::CanModify() || RequestLive;
 }
 
+// The statements a live query writes with, prepared once per text: rows posted one after
+// another mostly give the same few texts.
+Statement& Query::liveStatement(Connection& conn, const std::string& sql) {
+    constexpr std::size_t kKept = 8;
+    if (liveConn_ != &conn) {
+        live_.clear();
+        liveConn_ = &conn;
+    }
+    for (auto& [text, st] : live_)
+        if (text == sql) return *st;
+    if (live_.size() >= kKept) live_.erase(live_.begin());
+    live_.emplace_back(sql, conn.prepare(sql));
+    return *live_.back().second;
+}
+
 // A live query writes to the table of its first column that has one; computed columns and
 // columns joined from other tables are left alone.
-void Query::writeRow(UpdateStatus kind, const std::vector<Value>& newValues, const std::vector<Value>& oldValues) {
+void Query::writeRow(UpdateStatus kind, const RowValues& newValues, const RowValues& oldValues) {
     QString table;
     std::vector<const Field*> cols;
     for (int i = 0; i < FieldCount(); ++i) {
@@ -219,11 +243,11 @@ void Query::writeRow(UpdateStatus kind, const std::vector<Value>& newValues, con
         sql += whereAll();
     }
     Database& db = requireDatabase();
-    db.beforeWrite();
-    auto st = db.connection().prepare(sql.toStdString());
-    for (std::size_t i = 0; i < binds.size(); ++i) st->bind(i, binds[i]);
-    st->execute();
-    if (kind != UpdateStatus::Inserted && st->rowsAffected() == 0)
+    Statement& st = liveStatement(db.connection(), sql.toStdString());
+    for (std::size_t i = 0; i < binds.size(); ++i) st.bind(i, binds[i]);
+    db.beforeWrite(&st.tables());
+    st.execute();
+    if (kind != UpdateStatus::Inserted && st.rowsAffected() == 0)
         throw DataError(QString("%1: The record was changed or deleted by another user").arg(Name));
 }
 

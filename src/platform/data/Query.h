@@ -43,7 +43,7 @@ public:
 protected:
     std::unique_ptr<CursorBase> openCursor() override;
     void afterCursorClosed() override;
-    void writeRow(UpdateStatus kind, const std::vector<Value>& newValues, const std::vector<Value>& oldValues) override;
+    void writeRow(UpdateStatus kind, const RowValues& newValues, const RowValues& oldValues) override;
 
 private:
     class MasterLink;
@@ -52,6 +52,7 @@ private:
     void readOutParams(Statement& st);
     void fillFromMaster();
     Statement& prepared();
+    Statement& liveStatement(Connection& conn, const std::string& sql);
     Database& requireDatabase() const;
 
     Database* db_ = nullptr;
@@ -61,6 +62,8 @@ private:
     std::int64_t rowsAffected_ = 0;
     DataSource* master_ = nullptr;
     std::unique_ptr<MasterLink> masterLink_;
+    std::vector<std::pair<std::string, std::unique_ptr<Statement>>> live_;
+    Connection* liveConn_ = nullptr;
 };
 
 }  // namespace platform::data

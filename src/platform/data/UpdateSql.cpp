@@ -20,8 +20,8 @@ void UpdateSql::Release() {
     for (Prepared& p : prepared_) p = Prepared();
 }
 
-void UpdateSql::Apply(DataSet& ds, UpdateStatus kind, const std::vector<Value>& newValues,
-                      const std::vector<Value>& oldValues, Database& db) {
+void UpdateSql::Apply(DataSet& ds, UpdateStatus kind, const RowValues& newValues, const RowValues& oldValues,
+                      Database& db) {
     const int slot = kind == UpdateStatus::Modified ? 0 : kind == UpdateStatus::Inserted ? 1 : 2;
     const SqlStrings& sql = slot == 0 ? ModifySQL : slot == 1 ? InsertSQL : DeleteSQL;
     Connection& conn = db.connection();
@@ -50,10 +50,10 @@ void UpdateSql::Apply(DataSet& ds, UpdateStatus kind, const std::vector<Value>& 
     if (p.blank) return;
     for (std::size_t i = 0; i < p.binds.size(); ++i) {
         const auto [idx, old] = p.binds[i];
-        const std::vector<Value>& src = old ? oldValues : newValues;
-        p.stmt->bind(i, idx < int(src.size()) ? src[idx] : Value());
+        const RowValues& src = old ? oldValues : newValues;
+        p.stmt->bind(i, src[idx]);
     }
-    db.beforeWrite();
+    db.beforeWrite(&p.stmt->tables());
     try {
         p.stmt->execute();
     } catch (...) {

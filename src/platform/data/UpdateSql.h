@@ -15,6 +15,7 @@ namespace platform::data {
 
 class DataSet;
 class Database;
+class RowValues;
 enum class UpdateStatus;
 
 class UpdateSql {
@@ -27,8 +28,7 @@ public:
     SqlStrings DeleteSQL;
 
     // Runs the statement for one row of `dataSet`.
-    void Apply(DataSet& dataSet, UpdateStatus kind, const std::vector<Value>& newValues,
-               const std::vector<Value>& oldValues, Database& db);
+    void Apply(DataSet& dataSet, UpdateStatus kind, const RowValues& newValues, const RowValues& oldValues, Database& db);
     // Drops the statements prepared for a run of rows.
     void Release();
 

@@ -112,6 +112,23 @@ double Value::toDouble() const {
     }
 }
 
+bool Value::tryDouble(double& out) const {
+    switch (v_.index()) {
+        case 0: out = 0; return true;
+        case 1: out = std::get<double>(v_); return true;
+        case 2: out = double(std::get<std::int64_t>(v_)); return true;
+        case 3: {
+            const std::string& t = std::get<std::string>(v_);
+            // A letter other than an exponent's makes it no number, without parsing.
+            for (const char c : t)
+                if ((c >= 'a' && c <= 'z' && c != 'e') || (c >= 'A' && c <= 'Z' && c != 'E')) return false;
+            return parseNumber(QString::fromStdString(t), out);
+        }
+        case 4: out = std::get<DateTime>(v_).days; return true;
+        default: return false;
+    }
+}
+
 std::int64_t Value::toInt64() const {
     switch (v_.index()) {
         case 0: return 0;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace platform::data {
@@ -58,6 +59,12 @@ public:
     Value(Blob b) : v_(std::move(b)) {}
 
     static Value fromVariant(const QVariant& v);
+    // Becomes the text (null when empty), reusing the room of the text it held.
+    void assignText(std::string_view s) {
+        if (s.empty()) v_ = std::monostate();
+        else if (auto* t = std::get_if<std::string>(&v_)) t->assign(s);
+        else v_.emplace<std::string>(s);
+    }
 
     bool isNull() const { return v_.index() == 0; }
     bool isNumber() const { return v_.index() == 1 || v_.index() == 2; }
@@ -71,6 +78,8 @@ public:
 
     // Conversions raise ConversionError where the value cannot hold ("abc" as a number).
     double toDouble() const;
+    // The number the value holds or reads as; false, raising nothing, where it has none.
+    bool tryDouble(double& out) const;
     std::int64_t toInt64() const;
     bool toBool() const;
     QString toString() const;          // plain text form; null gives ""

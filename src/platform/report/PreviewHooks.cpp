@@ -1,21 +1,22 @@
 #include "PreviewHooks.h"
 
-#include <QDialog>
-#include <QFileDialog>
-#include <QPrintDialog>
-#include <QPrinter>
+#include "platform/ui/Dialogs.h"
 
 namespace platform::report {
 
+// By default through the user interface's one dialog seam, so that scripted dialogs answer
+// them too.
 namespace {
-int execDialog(QDialog& d) { return d.exec(); }
-bool printDialog(QPrinter& printer, QWidget* parent) {
-    QPrintDialog dialog(&printer, parent);
-    return dialog.exec() == QDialog::Accepted;
-}
-QString pdfFileDialog(QWidget* parent, const QString& suggested) {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Salvar como PDF"), suggested,
-                                        QStringLiteral("PDF (*.pdf)"));
+int execDialog(QDialog& d) { return ui::dialogs().ShowDialog(d); }
+bool printDialog(QPrinter& printer, QWidget*) { return ui::dialogs().SetupPrinter(printer); }
+QString pdfFileDialog(QWidget*, const QString& suggested) {
+    ui::FileDialogOptions o;
+    o.Title = QStringLiteral("Salvar como PDF");
+    o.FileName = suggested;
+    o.Filter = QStringLiteral("PDF|*.pdf");
+    o.DefaultExt = QStringLiteral("pdf");
+    QString name;
+    return ui::dialogs().SaveFile(o, name) ? name : QString();
 }
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include "PreviewHooks.h"
 #include "ReportViewer.h"
 
+#include "platform/ui/Guard.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,10 +75,12 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const Document> doc, QWidget* paren
     bar->addWidget(zoom_);
     connect(zoom_, &QComboBox::activated, this, &PreviewWindow::zoomChosen);
 
+    // Saving and printing can fail (a folder without rights, a printer gone): the error
+    // goes through the one funnel, never into Qt's event loop.
     connect(button(this, bar, QStringLiteral("savePdf"), QStringLiteral("Salvar PDF"), QStringLiteral("Salvar como PDF")),
-            &QToolButton::clicked, this, qOverload<>(&PreviewWindow::saveAsPdf));
+            &QToolButton::clicked, this, ui::guarded([this] { saveAsPdf(); }));
     connect(button(this, bar, QStringLiteral("print"), QStringLiteral("&Imprimir"), QStringLiteral("Imprimir o relatório")),
-            &QToolButton::clicked, this, &PreviewWindow::print);
+            &QToolButton::clicked, this, ui::guarded([this] { print(); }));
     connect(button(this, bar, QStringLiteral("close"), QStringLiteral("&Fechar"), QStringLiteral("Fechar a janela")),
             &QToolButton::clicked, this, &QDialog::reject);
     bar->addStretch();
@@ -96,7 +100,7 @@ PreviewWindow::PreviewWindow(std::shared_ptr<const Document> doc, QWidget* paren
     keys(QKeySequence(Qt::Key_PageUp), &ReportViewer::priorPage);
     keys(QKeySequence(Qt::Key_PageDown), &ReportViewer::nextPage);
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this), &QShortcut::activated, this,
-            &PreviewWindow::print);
+            ui::guarded([this] { print(); }));
 
     resize(1024, 768);   // the size it returns to from maximised
     setWindowState(Qt::WindowMaximized);

@@ -417,14 +417,19 @@ Document LayoutEngine::run() {
     if (ds_ && !ds_->Active()) ds_->Open();
     platform::data::Bookmark mark;
     if (ds_ && !ds_->IsEmpty()) mark = ds_->GetBookmark();
+    // The walk moves the dataset's own cursor: the grids bound to it are told nothing
+    // until it is back where it was.
+    if (ds_) ds_->DisableControls();
     struct Restore {
         DataSet* ds;
         platform::data::Bookmark mark;
         ~Restore() {
+            if (!ds) return;
             try {
-                if (ds && ds->Active() && mark.valid() && ds->BookmarkValid(mark)) ds->GotoBookmark(mark);
+                if (ds->Active() && mark.valid() && ds->BookmarkValid(mark)) ds->GotoBookmark(mark);
             } catch (...) {
             }
+            ds->EnableControls();
         }
     } restore{ds_, mark};
 

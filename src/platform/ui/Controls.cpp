@@ -1,6 +1,7 @@
 #include "platform/ui/Controls.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Localizer.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -256,6 +257,7 @@ void Edit::mouseDoubleClickEvent(QMouseEvent* e)
 
 DateEdit::DateEdit(QWidget* parent, const QString& name) : Edit(parent, name)
 {
+    localizeEditMenu(this);
     SetEditMask(QStringLiteral("!99/99/9999;1;_"));
 }
 

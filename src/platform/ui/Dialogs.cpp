@@ -3,6 +3,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/QtDialogs.h"
 
+#include <QDialog>
+#include <QPrinter>
+
 namespace platform::ui {
 
 namespace {
@@ -19,6 +22,25 @@ QString msgDlgCaption(MsgDlgType type)
     case MsgDlgType::Custom: break;
     }
     return application().Title;
+}
+
+int Dialogs::ShowDialog(QDialog& dialog) { return dialog.exec(); }
+
+bool Dialogs::SetupPrinter(QPrinter& printer)
+{
+    PrintDialogOptions o;
+    o.PrinterName = printer.printerName();
+    o.Copies = printer.copyCount();
+    o.Collate = printer.collateCopies();
+    if (!Print(o))
+        return false;
+    if (!o.PrinterName.isEmpty() && o.PrinterName != printer.printerName())
+        printer.setPrinterName(o.PrinterName);
+    printer.setCopyCount(o.Copies);
+    printer.setCollateCopies(o.Collate);
+    if (o.FromPage > 0)
+        printer.setFromTo(o.FromPage, o.ToPage);
+    return true;
 }
 
 Dialogs& dialogs()

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
+class QPrinter;
+
 namespace platform::ui {
 
 class Form;
@@ -72,6 +75,11 @@ public:
 
     // Runs the form modally and returns its modal result.
     virtual int ShowModal(Form& form) = 0;
+    // Runs one of Qt's own dialogs (the report preview) modally; the default: exec().
+    virtual int ShowDialog(QDialog& dialog);
+    // Lets the user choose and set up a printer; false when cancelled. The default asks
+    // Print() for the printer, the copies and the pages.
+    virtual bool SetupPrinter(QPrinter& printer);
 
     // Helpers over the above
     // A plain box captioned with the application's title.

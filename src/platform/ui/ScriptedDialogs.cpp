@@ -3,6 +3,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 
+#include <QDialog>
 #include <QPointer>
 
 namespace platform::ui {
@@ -182,6 +183,26 @@ bool ScriptedDialogs::Print(PrintDialogOptions& options)
     r.result = ok ? mrOk : mrCancel;
     push(r);
     return ok;
+}
+
+void ScriptedDialogs::OnDialog(const QString& objectName, std::function<int(QDialog&)> handler)
+{
+    dialogs_[objectName.toLower()] = std::move(handler);
+}
+
+int ScriptedDialogs::ShowDialog(QDialog& dialog)
+{
+    const int index = push({Kind::Modal, dialog.windowTitle(), dialog.objectName()});
+    int result = QDialog::Rejected;
+    const auto it = dialogs_.find(dialog.objectName().toLower());
+    if (it != dialogs_.end()) {
+        auto handler = it->second;
+        run([&] { result = handler(dialog); });
+    } else {
+        shown_[std::size_t(index)].answered = false;
+    }
+    shown_[std::size_t(index)].result = result;
+    return result;
 }
 
 int ScriptedDialogs::ShowModal(Form& form)

@@ -75,6 +75,10 @@ public:
     QString ClipboardText() override { return Clipboard; }
     void SetClipboardText(const QString& text) override { Clipboard = text; }
     int ShowModal(Form& form) override;
+    // A dialog of Qt's own goes to the handler registered for its object name (OnDialog);
+    // without one it is rejected. Either way it never waits on the user.
+    int ShowDialog(QDialog& dialog) override;
+    void OnDialog(const QString& objectName, std::function<int(QDialog&)> handler);
 
 private:
     bool next(Reply& reply);
@@ -82,6 +86,7 @@ private:
     std::vector<Record> shown_;
     int push(Record r);
     std::map<QString, std::function<void(Form&)>> modal_;
+    std::map<QString, std::function<int(QDialog&)>> dialogs_;
 };
 
 }  // namespace platform::ui

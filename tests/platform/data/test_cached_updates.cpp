@@ -171,3 +171,38 @@ TEST_F(DataFixture, LiveQueriesWriteOnlyTheirBaseTableColumns) {
     EXPECT_THROW(q->Post(), DataError);
     EXPECT_EQ(q->State(), DataSetState::Edit);
 }
+
+// A live query prepares the statement it writes with once per text, not once per row.
+TEST_F(DataFixture, LiveQueriesPrepareEachWriteOnce) {
+    struct Counting : Connection {
+        Connection& inner;
+        std::vector<std::string> prepared;
+        explicit Counting(Connection& c) : inner(c) {}
+        std::unique_ptr<Statement> prepare(const std::string& sql) override {
+            prepared.push_back(sql);
+            return inner.prepare(sql);
+        }
+        void begin() override { inner.begin(); }
+        void commit() override { inner.commit(); }
+        void rollback() override { inner.rollback(); }
+        bool inTransaction() const override { return inner.inTransaction(); }
+        Routines& routines() override { return inner.routines(); }
+        std::string userName() const override { return inner.userName(); }
+        void setUserName(const std::string& n, std::int64_t uid) override { inner.setUserName(n, uid); }
+    } counting(*conn);
+    db.AdoptHandle(&counting);
+    auto q = query("select id, nome, grupo from norva_mat.produto order by id");
+    q->RequestLive = true;
+    q->Open();
+    for (; !q->Eof(); q->Next()) {
+        q->Edit();
+        q->FieldByName("GRUPO").SetAsInteger(7);
+        q->Post();
+    }
+    const auto updates = std::count_if(counting.prepared.begin(), counting.prepared.end(),
+                                       [](const std::string& s) { return s.rfind("UPDATE", 0) == 0; });
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(scalar("select count(*) from norva_mat.produto where grupo = 7").toInt64(), 3);
+    q->Close();
+    db.ReleaseHandle();
+}

@@ -36,11 +36,20 @@ TEST_F(DataFixture, DataSourceTellsLinksAndHandlers) {
     EXPECT_GT(dataChanges, 0);
     EXPECT_EQ(stateChanges, 3);
 
-    // While controls are disabled nothing is told; enabling tells once.
+    // While controls are disabled nothing is told; enabling tells once: a scroll when only
+    // the current row moved, the whole set when rows changed.
     link.events.clear();
     q->DisableControls();
     q->First();
     q->Next();
+    q->Next();
+    EXPECT_TRUE(link.events.empty());
+    q->EnableControls();
+    EXPECT_EQ(link.events, (std::vector<std::string>{"scrolled"}));
+    link.events.clear();
+    q->DisableControls();
+    q->First();
+    q->Refresh();
     q->Next();
     EXPECT_TRUE(link.events.empty());
     q->EnableControls();

@@ -57,6 +57,25 @@ TEST(EditMask, LiteralsShownButNotStoredWhenTheMaskSaysSo) {
     EXPECT_EQ(applyEditMask("99999-999;0;_", ""), "");
 }
 
+// tryDouble reads what toDouble reads and answers false, raising nothing, where toDouble raises.
+TEST(ValueConversion, TryDoubleAgreesWithToDouble) {
+    const Value cases[] = {Value("12,5"), Value("1.234,5"), Value(" 3.5 "), Value("1e3"), Value("-2E-1"), Value("abc"),
+                           Value("1x"), Value("e"), Value("inf"), Value("12 kg"), Value(7), Value(2.5), Value(),
+                           Value(DateTime{46000.5}), Value(Blob{QByteArray("ab")})};
+    for (const Value& v : cases) {
+        SCOPED_TRACE(v.toString().toStdString());
+        double got = -1;
+        const bool ok = v.tryDouble(got);
+        try {
+            const double want = v.toDouble();
+            EXPECT_TRUE(ok);
+            EXPECT_DOUBLE_EQ(got, want);
+        } catch (const ConversionError&) {
+            EXPECT_FALSE(ok);
+        }
+    }
+}
+
 TEST(ValueConversion, NumbersDatesAndText) {
     EXPECT_DOUBLE_EQ(Value("12,5").toDouble(), 12.5);
     EXPECT_DOUBLE_EQ(Value("1.234,5").toDouble(), 1234.5);

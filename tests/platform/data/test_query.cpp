@@ -145,6 +145,72 @@ TEST_F(QueryTest, AWriteLetsOpenQueriesReadTheirRowsFirst) {
     EXPECT_EQ(q->RecordCount(), 500);
 }
 
+// A write lets finish only the queries still reading a table it changes; the others go on
+// reading as rows are asked for.
+TEST_F(QueryTest, AWriteFinishesOnlyTheQueriesReadingWhatItChanges) {
+    exec("CREATE TABLE NUMEROS (N NUMBER)");
+    exec("CREATE TABLE OUTRA (X NUMBER)");
+    exec("INSERT INTO OUTRA VALUES (1)");
+    exec("CREATE VIEW V_NUMEROS AS SELECT N FROM NUMEROS");
+    struct Case {
+        const char* reader;
+        const char* write;
+        bool finishes;
+    };
+    const Case cases[] = {
+        {"select n from numeros order by n", "update outra set x = x + 1", false},
+        {"select n from numeros order by n", "delete from numeros where n > 250", true},
+        {"select n from v_numeros", "delete from numeros where n > 250", true},
+        {"select 1 from numeros", "delete from numeros where n > 250", true},
+        {"select o.x, n.n from outra o, numeros n", "update outra set x = x + 1", true},
+        {"select n from numeros where n in (select x from outra) or n > 0", "update outra set x = x + 1", true},
+        {"select n from numeros", "begin update outra set x = x + 1; end;", true},   // a block: any table
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.reader) + " / " + c.write);
+        exec("DELETE FROM NUMEROS");
+        exec("INSERT INTO NUMEROS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 500) SELECT x FROM c");
+        auto q = query(c.reader);
+        q->Open();
+        ASSERT_FALSE(q->AllFetched());
+        auto w = query(c.write);
+        w->ExecSQL();
+        EXPECT_EQ(q->AllFetched(), c.finishes);
+        EXPECT_EQ(q->RecordCount(), 500);
+    }
+}
+
+// A rollback finishes the queries reading what the transaction wrote, so they keep what
+// they saw; a commit finishes none.
+TEST_F(QueryTest, RollbackAndCommitKeepWhatOpenQueriesSaw) {
+    exec("CREATE TABLE NUMEROS (N NUMBER)");
+    exec("CREATE TABLE OUTRA (X NUMBER)");
+    exec("INSERT INTO NUMEROS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 500) SELECT x FROM c");
+    exec("INSERT INTO OUTRA WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 500) SELECT x FROM c");
+    auto outra = query("select x from outra order by x");
+    outra->Open();
+    db.StartTransaction();
+    exec("INSERT INTO NUMEROS WITH RECURSIVE c(x) AS (SELECT 501 UNION ALL SELECT x + 1 FROM c WHERE x < 600) SELECT x FROM c");
+    auto numeros = query("select n from numeros order by n");
+    numeros->Open();                                 // sees the transaction's rows
+    EXPECT_FALSE(outra->AllFetched());
+    db.Rollback();
+    EXPECT_TRUE(numeros->AllFetched());
+    EXPECT_EQ(numeros->RecordCount(), 600);
+    EXPECT_FALSE(outra->AllFetched());               // nothing of its table went back
+    EXPECT_EQ(outra->RecordCount(), 500);
+    outra->Last();
+    EXPECT_EQ(outra->Fields(0).AsInteger(), 500);
+
+    db.StartTransaction();
+    exec("UPDATE NUMEROS SET N = N WHERE N = 1");
+    numeros->Close();
+    numeros->Open();
+    db.Commit();
+    EXPECT_FALSE(numeros->AllFetched());
+    EXPECT_EQ(numeros->RecordCount(), 500);
+}
+
 TEST_F(QueryTest, LocateLookupAndBookmarks) {
     auto q = query("select id, nome, grupo from norva_mat.produto order by id");
     q->Open();

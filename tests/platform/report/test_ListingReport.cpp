@@ -1,5 +1,6 @@
 #include "ReportTestSupport.h"
 
+#include "platform/data/DataSource.h"
 #include "platform/report/ListingReport.h"
 
 #include <gtest/gtest.h>
@@ -131,4 +132,28 @@ TEST_F(Listing, AnEmptyDataSetPrintsNothingUnlessAskedTo) {
             EXPECT_EQ(findText(doc.pages[0], "Código").size(), 1u);
         }
     }
+}
+
+// The listing walks the dataset's own cursor: the controls bound to it hear of nothing but
+// one scroll at the end, and the row they showed is current again.
+TEST_F(Listing, WalkingTheRowsLeavesBoundControlsAlone) {
+    struct Counting : platform::data::DataLink {
+        int scrolls = 0, resets = 0;
+        void scrolled() override { ++scrolls; }
+        void dataSetChanged() override { ++resets; }
+    } control;
+    platform::data::DataSource source(q.get());
+    source.addLink(&control);
+    q->Open();
+    q->SetRecNo(2);
+    control.scrolls = control.resets = 0;
+    ListingReport r;
+    r.Build(q.get(), {column("Código", "CODIGO", 60), column("Nome", "NOME", 200)});
+    const Document doc = r.Generate();
+    ASSERT_FALSE(doc.pages.empty());
+    EXPECT_EQ(q->RecNo(), 2);
+    EXPECT_LE(control.scrolls, 1);
+    EXPECT_EQ(control.resets, 0);
+    EXPECT_FALSE(q->ControlsDisabled());
+    source.removeLink(&control);
 }

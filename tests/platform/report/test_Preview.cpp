@@ -4,6 +4,8 @@
 #include "platform/report/PreviewWindow.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportViewer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -153,6 +155,45 @@ TEST_F(Preview, WindowSavesAndPrintsThroughTheHooks) {
 
     PreviewHooks::choosePrinter = [](QPrinter&, QWidget*) { return false; };
     EXPECT_FALSE(w.print());
+}
+
+// Without hooks of its own the preview asks through the dialogs in use, so scripted dialogs
+// answer it; a failure behind its buttons reaches the application's exception handler.
+TEST_F(Preview, TheWindowAsksThroughTheDialogsAndItsErrorsGoThroughTheFunnel) {
+    platform::ui::ScriptedDialogs dialogs;
+    platform::ui::DialogsScope scope(dialogs);
+    QStringList errors;
+    auto& app = platform::ui::Application::instance();
+    const auto previous = app.OnException;
+    app.OnException = [&](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
+
+    PreviewWindow w(pages(2));
+    dialogs.OnDialog("PreviewWindow", [&](QDialog& d) {
+        d.findChild<QToolButton*>("last")->click();
+        return 5;
+    });
+    EXPECT_EQ(w.showModal(), 5);
+    EXPECT_EQ(w.viewer()->absolutePageNo(), 2);
+    ASSERT_FALSE(dialogs.Shown().empty());
+    EXPECT_EQ(dialogs.Shown().back().kind, platform::ui::ScriptedDialogs::Kind::Modal);
+    EXPECT_EQ(dialogs.Shown().back().text, "PreviewWindow");
+
+    dialogs.AnswerText(dir.filePath("salvo"));
+    w.findChild<QToolButton*>("savePdf")->click();
+    EXPECT_EQ(report_test::pdfPageCount(dir.filePath("salvo.pdf")), 2);
+    EXPECT_EQ(dialogs.Shown().back().kind, platform::ui::ScriptedDialogs::Kind::SaveFile);
+    EXPECT_TRUE(errors.isEmpty());
+
+    dialogs.AnswerText(dir.filePath("nao/existe/salvo"));
+    w.findChild<QToolButton*>("savePdf")->click();   // must not throw into Qt
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("nao/existe/salvo.pdf")) << errors[0].toStdString();
+
+    dialogs.AnswerCancel();
+    w.findChild<QToolButton*>("print")->click();     // cancelled: nothing printed, nothing raised
+    EXPECT_EQ(dialogs.Shown().back().kind, platform::ui::ScriptedDialogs::Kind::Print);
+    EXPECT_EQ(errors.size(), 1);
+    app.OnException = previous;
 }
 
 TEST_F(Preview, ReportPrintGoesToItsDevice) {

@@ -154,6 +154,7 @@ struct Core {
     std::uint64_t rewrites = 0;
     oracle::NumericCharacters nls;   // the session's NLS_NUMERIC_CHARACTERS
     RewriteContext ctx;
+    TableAccess* collecting = nullptr;   // what the statement being prepared touches
 
     Core()
     {
@@ -432,6 +433,36 @@ void withCore(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     }
 }
 
+void addName(std::vector<std::string>& names, const char* name)
+{
+    if (!name || !*name) return;
+    std::string n = sql::toUpper(name);
+    if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(std::move(n));
+}
+
+// Called by SQLite while it compiles a statement, triggers and views included: notes the
+// tables the statement reads and writes. It allows everything.
+int collectTables(void* core, int action, const char* a1, const char* a2, const char*, const char*)
+{
+    TableAccess* t = static_cast<Core*>(core)->collecting;
+    if (!t) return SQLITE_OK;
+    switch (action) {
+    case SQLITE_READ: addName(t->reads, a1); break;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE: addName(t->writes, a1); break;
+    case SQLITE_FUNCTION:
+        // A routine called from SQL may write anything; a sequence keeps its next value.
+        if (a2 && sqlite3_stricmp(a2, "ORA_CALL") == 0) t->known = false;
+        else if (a2 && sqlite3_stricmp(a2, "ORA_NEXTVAL") == 0) addName(t->writes, kSequenceTable);
+        break;
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE: break;
+    default: t->known = false; break;   // schema changes, savepoints, pragmas, attach
+    }
+    return SQLITE_OK;
+}
+
 void fnCall(Core& c, sqlite3_context* ctx, int argc, sqlite3_value** argv) { c.callRoutine(ctx, argc, argv); }
 void fnNextval(Core& c, sqlite3_context* ctx, int, sqlite3_value** argv)
 {
@@ -457,7 +488,15 @@ public:
         params_.resize(rw_->parameters.size());
         bound_.assign(rw_->parameters.size(), 0);
         if (rw_->kind == StatementKind::Query || rw_->kind == StatementKind::Dml) {
-            stmt_ = prepareSql(rw_->sql.front());
+            access_.known = true;
+            core_->collecting = &access_;
+            try {
+                stmt_ = prepareSql(rw_->sql.front());
+            } catch (...) {
+                core_->collecting = nullptr;
+                throw;
+            }
+            core_->collecting = nullptr;
             if (rw_->kind == StatementKind::Query) describeColumns();
         }
     }
@@ -534,28 +573,56 @@ public:
 
     Value value(int i) const override
     {
+        struct One {
+            Value v;
+            void null() {}
+            void real(double d) { v = Value(d); }
+            void integer(std::int64_t n) { v = Value(n); }
+            void date(double days) { v = Value(DateTime{days}); }
+            void text(std::string_view t) { v = Value(std::string(t)); }
+            void blob(std::string_view b) { v = Value(Blob{QByteArray(b.data(), qsizetype(b.size()))}); }
+        } one;
+        readCell(i, one);
+        return std::move(one.v);
+    }
+
+    // As value() does, without making a Value of each.
+    void appendRow(PackedRow::Builder& row) const override
+    {
+        for (int i = 0, n = int(columns_.size()); i < n; ++i) readCell(i, row);
+    }
+
+    // Hands the current row's value `i` to `sink` (null, real, integer, date, text, blob);
+    // text and blob bytes stay the engine's.
+    template <class Sink>
+    [[gnu::always_inline]] void readCell(int i, Sink& sink) const
+    {
         const bool date = dateColumn_[std::size_t(i)];
         switch (sqlite3_column_type(stmt_, i)) {
         case SQLITE_INTEGER: {
             const std::int64_t v = sqlite3_column_int64(stmt_, i);
-            return date ? Value(DateTime{double(v)}) : Value(v);
+            date ? sink.date(double(v)) : sink.integer(v);
+            break;
         }
         case SQLITE_FLOAT: {
             const double d = sqlite3_column_double(stmt_, i);
-            return date ? Value(DateTime{d}) : Value(d);
+            date ? sink.date(d) : sink.real(d);
+            break;
         }
         case SQLITE_TEXT: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-            const auto n = std::size_t(sqlite3_column_bytes(stmt_, i));
+            const std::string_view t(p, std::size_t(sqlite3_column_bytes(stmt_, i)));
             double days;
-            if (date && oracle::parseIsoDate(std::string_view(p, n), days)) return Value(DateTime{days});
-            return Value(std::string(p, n));
+            if (date && oracle::parseIsoDate(t, days)) sink.date(days);
+            else sink.text(t);
+            break;
         }
         case SQLITE_BLOB: {
-            const int n = sqlite3_column_bytes(stmt_, i);
-            return Value(Blob{QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, i)), n)});
+            const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+            sink.blob(std::string_view(p, std::size_t(sqlite3_column_bytes(stmt_, i))));
+            break;
         }
-        default: return Value();
+        default: sink.null(); break;
         }
     }
 
@@ -567,6 +634,7 @@ public:
     }
 
     std::int64_t rowsAffected() const override { return changes_; }
+    const TableAccess& tables() const override { return access_; }
 
     void reset() override
     {
@@ -910,6 +978,7 @@ private:
     std::shared_ptr<const Rewritten> rw_;
     sqlite3_stmt* stmt_ = nullptr;
     std::vector<ColumnInfo> columns_;
+    TableAccess access_;
     std::vector<char> dateColumn_;   // per column, so that fetching decides without lookups
     std::vector<Value> params_;
     std::vector<char> bound_;
@@ -993,6 +1062,7 @@ std::unique_ptr<Connection> open(const std::string& path)
     };
     for (const Reg& r : regs)
         sqlite3_create_function_v2(db, r.name, r.args, SQLITE_UTF8, core.get(), r.fn, nullptr, nullptr, nullptr);
+    sqlite3_set_authorizer(db, &collectTables, core.get());
     core->loadSequences();
     return std::make_unique<SqliteConnection>(std::move(core));
 }
