@@ -176,8 +176,8 @@ void TF_NotasEntradaDetalheItem::MontaLayout()
     cbPis = caixa(GroupBox2, "cbPis", "Credita PIS", "CREDITA_PIS", 8, 79, 90, 16);
     cbCofins = caixa(GroupBox2, "cbCofins", "Credita COFINS", "CREDITA_COFINS", 98, 79, 101, 16);
     CBICMSST = caixa(GroupBox2, "CBICMSST", "Credita ICMS ST", "CREDITA_ICMS_ST", 8, 95, 120, 16);
-    Label10 = label(GroupBox2, "Label10", "Custo Médio Unitário", 8, 116, 120);
-    DBEdit10 = edit(GroupBox2, "DBEdit10", "VALOR_UNITARIO", 124, 113, 70);
+    Label10 = label(GroupBox2, "Label10", "Custo Médio Unitário", 8, 116, 102);
+    DBEdit10 = edit(GroupBox2, "DBEdit10", "VALOR_UNITARIO", 112, 113, 84);
     DBEdit10->setEnabled(false);
     DBEdit6->OnExit = ui::method(this, &TF_NotasEntradaDetalheItem::DBEdit6Exit);
     DBEdit7->OnExit = ui::method(this, &TF_NotasEntradaDetalheItem::DBEdit7Exit);
