@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTabWidget>
 #include <QComboBox>
@@ -36,6 +37,7 @@
 #include <exception>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -542,6 +544,92 @@ int main(int argc, char** argv) {
                 walk.then("the report dialog closes", [reportDialog] { return reportDialog() == nullptr; });
                 edocWalk(walk, shot, list, *conn);
 
+
+                // The item's tax situation: an untaxed ICMS situation zeroes and locks the ICMS
+                // value; back on its own situation, the value typed under its liberation box
+                // survives saving and reopening.
+                // The same value as above: typed again once the situation change has recomputed it.
+                const double icmsLiberado = icms;
+                const QString typedLiberado =
+                    QLocale(QLocale::Portuguese, QLocale::Brazil).toString(icmsLiberado, 'f', 2);
+                auto situacaoOriginal = std::make_shared<QString>();
+                auto aliquotaOriginal = std::make_shared<QString>();
+                // The untaxed situation also clears the ICMS-ST base and rate: they are typed back.
+                auto stOriginal = std::make_shared<QStringList>();
+                auto openItem = [&] {
+                    openInvoice();
+                    walk.then("the items tab", [detail] {
+                        showTab(detail(), "PageControl1", "TabSheet2");
+                        if (QWidget* grid = child(detail(), "DBGrid3")) grid->setFocus();
+                        return true;
+                    });
+                    walk.then("change the item", [detail] {
+                        later([detail] { click(detail(), "b_modifica_item"); });
+                        return true;
+                    });
+                    walk.then("the item form shows", [itemForm] { return itemForm() != nullptr; });
+                };
+                openItem();
+                walk.then("an untaxed ICMS situation (040)", [itemForm, situacaoOriginal, aliquotaOriginal, stOriginal] {
+                    QWidget* item = itemForm();
+                    showTab(item, "PageControl2", "TabSheet3");
+                    if (situacaoOriginal->isEmpty())
+                        if (auto* e = child<QLineEdit>(item, "DBEdit23")) *situacaoOriginal = e->text();
+                    if (aliquotaOriginal->isEmpty())
+                        if (auto* e = child<QLineEdit>(item, "DBEdit18")) *aliquotaOriginal = e->text();
+                    if (stOriginal->isEmpty())
+                        for (const char* n : {"DbEdtBaseCalculoAproveitamentoICMSST", "DbEdtAliquotaAproveitamentoICMSST"})
+                            if (auto* e = child<QLineEdit>(item, n)) *stOriginal << e->text();
+                    typeInto(item, "DBEdit23", "040");
+                    auto* valor = child<QLineEdit>(item, "DBEdit5");
+                    return valor && valor->isReadOnly();
+                });
+                shot("11-item-icms-untaxed");
+                walk.then("its own ICMS situation, rate and ICMS-ST again",
+                          [itemForm, situacaoOriginal, aliquotaOriginal, stOriginal] {
+                    QWidget* item = itemForm();
+                    typeInto(item, "DBEdit23", *situacaoOriginal);
+                    typeInto(item, "DBEdit18", *aliquotaOriginal);
+                    showTab(item, "PageControl2", "TabSheet4");
+                    const char* st[] = {"DbEdtBaseCalculoAproveitamentoICMSST", "DbEdtAliquotaAproveitamentoICMSST"};
+                    for (int i = 0; i < stOriginal->size() && i < 2; ++i)
+                        if (auto* e = child<QLineEdit>(item, st[i]); e && e->isEnabled()) typeInto(item, st[i], stOriginal->at(i));
+                    showTab(item, "PageControl2", "TabSheet3");
+                    return true;
+                });
+                walk.then("free the ICMS value and type it", [itemForm, typedLiberado] {
+                    QWidget* item = itemForm();
+                    auto* box = child<QAbstractButton>(item, "chkLiberadoICMS");
+                    if (!box) return false;
+                    box->setFocus();
+                    if (!box->isChecked()) box->click();
+                    typeInto(item, "DBEdit5", typedLiberado);
+                    return box->isChecked();
+                });
+                shot("12-item-icms-freed");
+                walk.then("save the item (Ctrl+S)", [itemForm] {
+                    later([itemForm] {
+                        if (QWidget* item = itemForm()) press(item, Qt::Key_S, Qt::ControlModifier);
+                    });
+                    return true;
+                });
+                walk.then("the item form closes", [itemForm] { return itemForm() == nullptr; });
+                leave(false);
+                openItem();
+                walk.then("the reopened item keeps its box and value", [itemForm] {
+                    showTab(itemForm(), "PageControl2", "TabSheet3");
+                    auto* box = child<QAbstractButton>(itemForm(), "chkLiberadoICMS");
+                    return box && box->isChecked();
+                });
+                shot("13-item-reopened");
+                walk.then("save the item again (Ctrl+S)", [itemForm] {
+                    later([itemForm] {
+                        if (QWidget* item = itemForm()) press(item, Qt::Key_S, Qt::ControlModifier);
+                    });
+                    return true;
+                });
+                walk.then("the item form closes", [itemForm] { return itemForm() == nullptr; });
+                leave(false);
                 walk.then("close the list", [] {
                     later([] {
                         if (QWidget* l = window("F_NotasEntrada")) l->close();
@@ -563,6 +651,18 @@ int main(int argc, char** argv) {
                     } else {
                         std::printf("Item %lld: ICMS value %s typed, stored and regenerated into its tax row.\n",
                                     static_cast<long long>(stored.toDouble()), qPrintable(typed));
+                    }
+                    const platform::data::Value freed = erp::scalar(*conn,
+                        "SELECT MAX(SEQUENCIAL_ITEM_ENTRADA) FROM NORVA_MAT.ITEM_ENTRADA "
+                        "WHERE ABS(VALOR_ICMS_NFE - :1) < 0.005 AND LIBERADO_VALOR_ICMS_NFE = 1",
+                        {platform::data::Value(icmsLiberado)});
+                    if (freed.isNull()) {
+                        std::fprintf(stderr, "The item's freed ICMS value %s and its box were not kept.\n",
+                                     qPrintable(typedLiberado));
+                        walkFailed = true;
+                    } else {
+                        std::printf("Item %lld: freed ICMS value %s and its box kept after reopening.\n",
+                                    static_cast<long long>(freed.toDouble()), qPrintable(typedLiberado));
                     }
                 }
             } else {

@@ -1,6 +1,7 @@
 #include "Seed.h"
 #include "SeedDetalhe.h"
 #include "SeedEdoc.h"
+#include "SeedItemTributos.h"
 #include "SeedTitulos.h"
 
 #include <QString>
@@ -1441,6 +1442,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
     try {
         Seeder(conn, options).run();
         seedDetalhe(conn);
+        seedItemTributos(conn);
         seedTitulos(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedEdoc(conn, options);
         conn.commit();

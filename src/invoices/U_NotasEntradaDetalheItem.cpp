@@ -60,6 +60,11 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(QObject* owner)
     B_Novo->setVisible(false);
     Novo1->SetVisible(false);
     MontaLayout();
+    MontaSituacaoTributaria();
+    MontaCustoMedio();
+    MontaIcmsCfop();
+    MontaValores();
+    MontaPesquisas();
 
     OnCreate = ui::method(this, &TF_NotasEntradaDetalheItem::FormCreate);
     OnShow = ui::method(this, &TF_NotasEntradaDetalheItem::FormShow);
@@ -171,8 +176,8 @@ void TF_NotasEntradaDetalheItem::MontaLayout()
     cbPis = caixa(GroupBox2, "cbPis", "Credita PIS", "CREDITA_PIS", 8, 79, 90, 16);
     cbCofins = caixa(GroupBox2, "cbCofins", "Credita COFINS", "CREDITA_COFINS", 98, 79, 101, 16);
     CBICMSST = caixa(GroupBox2, "CBICMSST", "Credita ICMS ST", "CREDITA_ICMS_ST", 8, 95, 120, 16);
-    Label10 = label(GroupBox2, "Label10", "Custo Médio Unitário", 8, 116, 120);
-    DBEdit10 = edit(GroupBox2, "DBEdit10", "VALOR_UNITARIO", 124, 113, 70);
+    Label10 = label(GroupBox2, "Label10", "Custo Médio Unitário", 8, 116, 102);
+    DBEdit10 = edit(GroupBox2, "DBEdit10", "VALOR_UNITARIO", 112, 113, 84);
     DBEdit10->setEnabled(false);
     DBEdit6->OnExit = ui::method(this, &TF_NotasEntradaDetalheItem::DBEdit6Exit);
     DBEdit7->OnExit = ui::method(this, &TF_NotasEntradaDetalheItem::DBEdit7Exit);
@@ -362,6 +367,20 @@ double TF_NotasEntradaDetalheItem::num(const char* field) const
     return f && !f->IsNull() ? f->AsFloat() : 0.0;
 }
 
+double TF_NotasEntradaDetalheItem::numNota(const char* field) const
+{
+    const data::DataSet* nota = Nota();
+    const data::Field* f = nota ? nota->FindField(QString::fromLatin1(field)) : nullptr;
+    return f && !f->IsNull() ? f->AsFloat() : 0.0;
+}
+
+QString TF_NotasEntradaDetalheItem::strNota(const char* field) const
+{
+    const data::DataSet* nota = Nota();
+    const data::Field* f = nota ? nota->FindField(QString::fromLatin1(field)) : nullptr;
+    return f ? f->AsString() : QString();
+}
+
 QString TF_NotasEntradaDetalheItem::str(const char* field) const
 {
     const data::Field* f = Item().FindField(QString::fromLatin1(field));
@@ -521,8 +540,15 @@ void TF_NotasEntradaDetalheItem::DBEdit9Exit(QObject*) { Valor_Unitario(this); }
 void TF_NotasEntradaDetalheItem::ReiniciaLiberacao(ui::DBCheckBox* box)
 {
     // A ticked box is unticked (its click runs); an unticked one has its click run directly.
-    if (box->Checked()) box->click();
-    else if (box->OnClick) box->OnClick(box);
+    ++semUsuario_;
+    try {
+        if (box->Checked()) box->click();
+        else if (box->OnClick) box->OnClick(box);
+    } catch (...) {
+        --semUsuario_;
+        throw;
+    }
+    --semUsuario_;
 }
 
 void TF_NotasEntradaDetalheItem::PassoTributario(double Old, double New, bool desoneracao)
@@ -536,8 +562,8 @@ void TF_NotasEntradaDetalheItem::PassoTributario(double Old, double New, bool de
     }
     verifica_situacao(str("CODIGO_SITUACAO_TRIBUTARIA"), str("SITUACAO_TRIBUTARIA_IPI"), str("SITUACAO_TRIBUTARIA_PIS"),
                       mudou, !chkLiberadaBaseICMS->Checked(), !chkLiberadoICMS->Checked(), mudou,
-                      !chkLiberadoIPI->Checked(), mudou, !chkLiberadoPIS->Checked(), !chkLiberadoCOFINS->Checked(), mudou,
-                      !chkLiberadoISS->Checked(), false);
+                      !chkLiberadoIPI->Checked(), mudou, mudou, !chkLiberadoPIS->Checked(),
+                      !chkLiberadoCOFINS->Checked(), !chkLiberadoISS->Checked(), false);
 }
 
 void TF_NotasEntradaDetalheItem::DBEdit12Exit(QObject*)

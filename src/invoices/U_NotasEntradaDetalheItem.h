@@ -20,6 +20,7 @@
 
 #include <QGroupBox>
 
+#include <initializer_list>
 #include <vector>
 
 namespace invoices {
@@ -45,10 +46,14 @@ public:
     void configurarDief(const QString& p_operacao, const QString& p_localOperacao, double p_valorImposto);
     void verifica_situacao(const QString& sit_icms, const QString& sit_ipi, const QString& sit_pis_cofins,
                            bool pergunta, bool atualiza_base, bool atualiza_valor_imposto, bool atualiza_base_ipi,
-                           bool atualiza_valor_ipi, bool atualiza_base_pis_cofins, bool atualiza_valor_pis,
-                           bool atualiza_valor_cofins, bool atualiza_base_iss, bool atualiza_valor_iss,
+                           bool atualiza_valor_ipi, bool atualiza_base_pis_cofins, bool atualiza_base_iss,
+                           bool atualiza_valor_pis, bool atualiza_valor_cofins, bool atualiza_valor_iss,
                            bool atualiza_valor_desoneracao);
     void Verifica_Rateio();
+    // One invoice's cost of the item row `row`; adds its stock quantity to Quantidade. The
+    // invoice totals come from `totais` (the invoice row) when given, else from the row's copies.
+    double CalculaCustoItem(const platform::data::DataSet& row, double& Quantidade,
+                            const platform::data::DataSet* totais = nullptr);
     void Verifica_Insercao_Automatica();
 
     // Binds every data control to the item source (the detail's DS_Item_Entrada).
@@ -78,6 +83,11 @@ public:
     platform::data::UpdateSql& Upd_LoteValidade = Own<platform::data::UpdateSql>("Upd_LoteValidade");
     platform::data::DataSource& DS_LoteValidade = Own<platform::data::DataSource>("DS_LoteValidade", &Q_LoteValidade);
     platform::data::Query& Q_TotalLote = Own<platform::data::Query>("Q_TotalLote");
+    platform::data::Query& Q_NF_Complementar = Own<platform::data::Query>("Q_NF_Complementar");
+    platform::data::Query& Q_NF_Origem = Own<platform::data::Query>("Q_NF_Origem");
+    platform::data::Query& Q_NF_Item = Own<platform::data::Query>("Q_NF_Item");
+    platform::data::Query& Q_BaseCreditoCFOP = Own<platform::data::Query>("Q_BaseCreditoCFOP");
+    platform::data::Query& Q_Bloqueado = Own<platform::data::Query>("Q_Bloqueado");
 
     // ---- top panel ----
     platform::ui::Panel* Panel1 = nullptr;
@@ -138,7 +148,18 @@ public:
     // ICMS ST with credit: base, rate, value
     QGroupBox* GBAproveitamentoCreditoICMSST = nullptr;
     platform::ui::DBEdit *DbEdtBaseCalculoAproveitamentoICMSST = nullptr, *DbEdtAliquotaAproveitamentoICMSST = nullptr,
-                         *DbEdtValorAproveitamentoICMSST = nullptr;
+                         *DbEdtValorAproveitamentoICMSST = nullptr, *DbEdtAliquotaRedAproveitamentoICMSST = nullptr,
+                         *DBEdtANULACAO_PROPORCIONAL = nullptr;
+    // ICMS ST retained earlier, without credit: base, rate, reduction, value
+    QGroupBox* GBSemAproveitamentoCreditoICMSST = nullptr;
+    platform::ui::DBEdit *DbEdtBaseCalculoSAproveitamentoICMSST = nullptr, *DbEdtAliquotaSAproveitamentoICMSST = nullptr,
+                         *DbEdtAliquotaRedSAproveitamentoICMSST = nullptr, *DbEdtValorSAproveitamentoICMSST = nullptr;
+    // ICMS deferral; DIFAL rate difference; the IPI situation's search
+    platform::ui::DBEdit *edtIcmsDiferido = nullptr, *DBEdit45 = nullptr;
+    platform::ui::SpeedButton* SpeedButton11 = nullptr;
+    // the ICMS situation's search and description
+    platform::ui::SpeedButton* b_STributaria = nullptr;
+    platform::ui::DBText* DBText6 = nullptr;
     // IPI: base, rate, value
     platform::ui::DBEdit *DBEdit47 = nullptr, *DBEdit21 = nullptr, *DBEdit48 = nullptr;
     // PIS/COFINS: credit base and type with their descriptions; PIS base, rate, value;
@@ -198,7 +219,54 @@ public:
     // the tax tabs
     void DBEdit12Enter(QObject* Sender);
     void DBEdit14Enter(QObject* Sender);
+    void DBEdit19Enter(QObject* Sender);
     void DBEdit19Exit(QObject* Sender);
+    void DBEdit18Enter(QObject* Sender);
+    void DBEdit18Exit(QObject* Sender);
+    void DBEdit20Enter(QObject* Sender);
+    void DBEdit20Exit(QObject* Sender);
+    void DBEdit21Enter(QObject* Sender);
+    void DBEdit21Exit(QObject* Sender);
+    void DBEdit47Enter(QObject* Sender);
+    void DBEdit47Exit(QObject* Sender);
+    void DBEdit58Enter(QObject* Sender);
+    void DBEdit58Exit(QObject* Sender);
+    void DBEdit59Enter(QObject* Sender);
+    void DBEdit59Exit(QObject* Sender);
+    void DBEdit38Enter(QObject* Sender);
+    void SpeedButton11Click(QObject* Sender);
+    void DbEdtValorAproveitamentoICMSSTExit(QObject* Sender);
+    void cbIcmsClick(QObject* Sender);
+    void cbIpiClick(QObject* Sender);
+    void cbPisClick(QObject* Sender);
+    void cbCofinsClick(QObject* Sender);
+    void CBICMSSTClick(QObject* Sender);
+    void b_STributariaClick(QObject* Sender);
+    void DBEdit25Enter(QObject* Sender);
+    void DBEdit25Exit(QObject* Sender);
+    void DBEdit22Enter(QObject* Sender);
+    void DBEdit22Exit(QObject* Sender);
+    void b_cfopClick(QObject* Sender);
+    // Abandons the caller after its message when the new ICMS situation leaves its kind.
+    void VerificaAlteracaoSituacaoMonofasica();
+    bool ExisteObservacaoImposto(double Empresa, double CFOP, double TipoImposto);
+    void RetornaOperacaoDief(QString& Operacao);
+    void DBEdit4Exit(QObject* Sender);
+    void DBEdit5Exit(QObject* Sender);
+    void edtIcmsDiferidoExit(QObject* Sender);
+    void edtNotaRemessaExit(QObject* Sender);
+    void btnNotaRemessaClick(QObject* Sender);
+    // The item's stock quantity in the taxable unit of its product.
+    double ConverteQuantidadeTributavel(double CodigoMaterial);
+    void b_fornecedorClick(QObject* Sender);
+    void DBEdit1Exit(QObject* Sender);
+    void Edit1Exit(QObject* Sender);
+    void b_almoxarifadoClick(QObject* Sender);
+    void DBEdit11Exit(QObject* Sender);
+    void DBLookupComboBox1Click(QObject* Sender);
+    // Draws a blocked material in red in the material search.
+    void CorGridPesquisa(platform::ui::CellPaint& Cell);
+    static double QuantidadeTributavel(const QString& Unidade, const QString& UnidadeTributavel, double Quantidade);
     void DBEdit23Exit(QObject* Sender);
     void DBEdit38Exit(QObject* Sender);
     void DBEdit51Exit(QObject* Sender);
@@ -240,11 +308,35 @@ public:
 
 private:
     void MontaLayout();
+    void MontaSituacaoTributaria();
+    void MontaCustoMedio();
+    void MontaIcmsCfop();
+    void MontaValores();
+    void MontaPesquisas();
+    void UnidadeCompra();
+    void ReabreUnidades();
+    bool EmEdicao() const;
+    // Writes a number into the item row, putting it into edit state, unless it already holds it.
+    void PoeValor(const char* Campo, double Valor);
+    double CustoDestaNota(double& Quantidade);
+    void Credito(platform::ui::DBCheckBox* box);
+    void LigaF3(platform::ui::DBEdit* Edit, platform::ui::SpeedButton* Botao);
+    QVariant Pesquisa5(const QString& Sql, int Coluna);
+    void ReiniciaSeMudou(double Old, double New, std::initializer_list<platform::ui::DBCheckBox*> boxes);
+    // verifica_situacao on the item's own three situations.
+    void ReavaliaSituacao(bool pergunta = false, bool atualiza_base = false, bool atualiza_valor_imposto = false,
+                          bool atualiza_base_ipi = false, bool atualiza_valor_ipi = false,
+                          bool atualiza_base_pis_cofins = false, bool atualiza_base_iss = false,
+                          bool atualiza_valor_pis = false, bool atualiza_valor_cofins = false,
+                          bool atualiza_valor_iss = false, bool atualiza_valor_desoneracao = false);
     // The item row, the invoice (the list's row) and the detail.
     platform::data::Query& Item() const;
     platform::data::DataSet* Nota() const;
     TF_NotasEntradaDetalhe* Detalhe() const;
     double num(const char* field) const;
+    // A number (0 when null or missing) and a text of the invoice row.
+    double numNota(const char* field) const;
+    QString strNota(const char* field) const;
     QString str(const char* field) const;
     void EditaItem();
     void PassoTributario(double Old, double New, bool desoneracao);
@@ -252,6 +344,10 @@ private:
     int CategoriaInt(const QString& sql, const QString& param, const QString& column, bool* found = nullptr);
 
     std::vector<platform::ui::DataControl*> itemControls_;
+    // While the form opens or a box is reset by code, a box holding the focus was not clicked
+    // by the user (Qt moves the focus onto it when the focused edit gets locked).
+    int semUsuario_ = 0;
+    bool CliquePeloUsuario(const QWidget* box) const { return semUsuario_ == 0 && ActiveControl() == box; }
 };
 
 extern TF_NotasEntradaDetalheItem* F_NotasEntradaDetalheItem;

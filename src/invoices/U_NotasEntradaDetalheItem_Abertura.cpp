@@ -106,6 +106,11 @@ int TF_NotasEntradaDetalheItem::CategoriaInt(const QString& sql, const QString& 
 
 void TF_NotasEntradaDetalheItem::FormShow(QObject* Sender)
 {
+    struct Abrindo {
+        int& n;
+        explicit Abrindo(int& c) : n(++c) {}
+        ~Abrindo() { --n; }
+    } abrindo{semUsuario_};
     if (TF_NotasEntradaDetalhe* d = Detalhe()) LigaFonteItem(&d->DS_Item_Entrada);
     data::Query& item = Item();
     data::DataSet* nota = Nota();
@@ -183,13 +188,7 @@ void TF_NotasEntradaDetalheItem::FormShow(QObject* Sender)
         EditaItem();
         item.FieldByName(QStringLiteral("UTILIZACAO")).SetAsString(QStringLiteral("C"));
     }
-    const int material = static_cast<int>(num("CODIGO_MATERIAL"));
-    Q_Unidade.Close();
-    Q_Unidade.ParamByName(QStringLiteral("material")).SetAsInteger(material);
-    Q_Unidade.Open();
-    Q_UndEquivalente.Close();
-    Q_UndEquivalente.ParamByName(QStringLiteral("CODIGO_MATERIAL")).SetAsInteger(material);
-    Q_UndEquivalente.Open();
+    ReabreUnidades();
     Qtde_Old = Redonda(num("QUANTIDADE_CONVERSAO"), 4);
     // NOT BUILT YET: opening the cost distribution rows and their total for the item.
 

@@ -219,3 +219,21 @@ TEST_F(Quantities, AnEmptyStockQuantityIsRefusedExceptForAService)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TaxableQuantity, ConvertsToTheProductsTaxableUnit)
+{
+    struct Case { const char* u; const char* t; double qtde, expected; } cases[] = {
+        {"KG", "TON", 2500, 2.5}, {"KG", "TON", 0, 0}, {"kg", "G", 2, 2000}, {"MC", "KG", 3, 3}, {"MC", "KG", -1, 0},
+        {"UN", "KG", 7, 7},
+        // already in the taxable unit: the quantity itself, not 0
+        {"KG", "KG", 12, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.u) + "->" + c.t);
+        EXPECT_DOUBLE_EQ(TF_NotasEntradaDetalheItem::QuantidadeTributavel(c.u, c.t, c.qtde), c.expected);
+    }
+}
+
+}  // namespace

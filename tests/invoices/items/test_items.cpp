@@ -213,6 +213,10 @@ TEST_F(Items, AChangedItemIsWrittenAtOnceAndTheTaxesRegeneratedAndCommitted)
 TEST_F(Items, AConfirmedItemWithoutChangesRegeneratesNothing)
 {
     arrangeItems();
+    // Opening re-evaluates the tax situations, which zero the ICMS, deferral and IPI rate that
+    // untaxed situations exclude:
+    // an item already in line with its situation opens unchanged.
+    exec("UPDATE NORVA_MAT.ITEM_ENTRADA SET ICMS = 0, VALOR_ICMS_NFE = 0, ICMS_DIFERIDO = 0, IPI = 0, VALOR_IPI_NFE = 0 WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key});
     open([&](TF_NotasEntradaDetalhe& d) {
         changeItem(d, [](data::Query& q) { q.Edit(); });
         d.Cancela();
@@ -667,7 +671,8 @@ TEST_F(Items, TheItemFormOpensByConfigurationCountryOriginAndDirectUse)
              EXPECT_EQ(f.GroupBox2->height(), 166);
              EXPECT_TRUE(f.Panel1->isEnabled());
              EXPECT_TRUE(f.DBEdit13->ReadOnly());   // quantities are shown, not changed, here
-             EXPECT_FALSE(f.DBEdit5->ReadOnly());
+             // the ICMS value is typed only while its liberation box is ticked
+             EXPECT_EQ(f.DBEdit5->ReadOnly(), !f.chkLiberadoICMS->Checked());
          }},
         {"material locked by the size-grid purchase",
          [](Items& t, TF_NotasEntradaDetalhe&) { t.exec("UPDATE NORVA.CONFIG_NORVA SET COMPRA_GRADE = 1"); },
