@@ -63,6 +63,7 @@ void DataSet::readRows(std::unique_ptr<CursorBase> cursor) {
     const std::vector<ColumnInfo> cols = cursor->columns();
     rows_.clear();
     deleted_.clear();
+    arena_.clear();   // after the rows that lay in it
     editBuf_.clear();
     inserting_ = modified_ = false;
     // The first row decides the type of columns the engine could not type.
@@ -135,6 +136,7 @@ void DataSet::Close() {
     closeCursor();
     rows_.clear();
     deleted_.clear();
+    arena_.clear();
     editBuf_.clear();
     inserting_ = modified_ = false;
     cur_ = -1;
@@ -295,7 +297,7 @@ bool DataSet::fetchRow() {
             closeCursor();
             return false;
         }
-        r.packed = builder_.pack();
+        r.packed = builder_.pack(arena_);
     } else {
         scratch_.assign(fields_.size(), Value());
         if (!cursor_->fetch(scratch_)) {

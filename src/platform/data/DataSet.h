@@ -254,6 +254,9 @@ private:
     std::vector<std::pair<QString, std::function<void(Field&)>>> fieldSetups_;
     int dataFieldCount_ = 0;
 
+    // Rows read lie in arena_ (a row edited gets a block of its own), so the arena is
+    // cleared only together with rows_ and deleted_.
+    RowArena arena_;
     std::vector<Row> rows_;
     std::vector<DeletedRow> deleted_;
     std::unique_ptr<CursorBase> cursor_;
