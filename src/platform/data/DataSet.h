@@ -221,6 +221,9 @@ private:
         }
     };
     PackedRow packEditBuffer();
+    const Value& editValue(int i) const;
+    void loadEditBuffer();
+    void clearEditBuffer();
     struct DeletedRow {
         Row row;
         int position;
@@ -265,7 +268,11 @@ private:
     bool eof_ = true, bof_ = true;
     std::int64_t nextId_ = 1;
 
-    std::vector<Value> editBuf_;
+    // In Edit, editBuf_[i] holds the row's value only where editHave_[i] is set (see
+    // editValue); in Insert all of it does.
+    mutable std::vector<Value> editBuf_;
+    mutable std::vector<std::uint8_t> editHave_;
+    bool editLazy_ = false;
     PackedRow::Builder builder_;       // reused while reading rows
     std::vector<Value> scratch_;
     bool inserting_ = false;

@@ -68,6 +68,13 @@ public:
         void text(std::string_view s) { s.empty() ? null() : bytes(kText, s); }
         void blob(std::string_view b) { bytes(kBlob, b); }
         void add(const Value& v);
+        // Value `i` of `from` as it lies there.
+        void copy(const PackedRow& from, int i) {
+            const std::uint8_t tag = i >= 0 && i < from.size() ? from.tags()[i] : kNull;
+            const std::uint64_t cell = tag == kNull ? 0 : from.cells()[i];
+            if (tag == kText || tag == kBlob) bytes(tag, std::string_view(from.tail() + (cell >> 32), std::size_t(std::uint32_t(cell))));
+            else put(tag, cell);
+        }
         PackedRow pack() const;
         // Into `arena` where it has room, else into a block of its own.
         PackedRow pack(RowArena& arena) const;
