@@ -280,6 +280,7 @@ PackedRow DataSet::packEditBuffer() {
     builder_.clear();
     if (editLazy_ && calcCount() == 0 && !OnCalcFields) {
         const PackedRow& from = rows_[cur_].packed;
+        if (PackedRow r; from.patched(editBuf_, editHave_, r)) return r;
         for (std::size_t i = 0; i < editBuf_.size(); ++i) {
             if (editHave_[i]) builder_.add(editBuf_[i]);
             else builder_.copy(from, int(i));

@@ -134,6 +134,34 @@ void PackedRow::assignTo(int i, Value& out) const {
     }
 }
 
+bool PackedRow::patched(const std::vector<Value>& values, const std::vector<std::uint8_t>& set, PackedRow& out) const {
+    const std::size_t count = std::size_t(size());
+    if (!count || values.size() != count || set.size() != count) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!set[i]) continue;
+        const std::size_t kind = values[i].storage().index();
+        if (tags()[i] == kText || tags()[i] == kBlob || kind == 3 || kind == 5) return false;
+    }
+    const std::size_t words = (sizeof(Header) + tagBytes(count) + 8 * count + header().tailSize + 7) / 8;
+    auto* block = new std::uint64_t[words];
+    std::memcpy(block, this->block(), 8 * words);
+    auto* tags = reinterpret_cast<std::uint8_t*>(block) + sizeof(Header);
+    auto* cells = reinterpret_cast<std::uint64_t*>(tags + tagBytes(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!set[i]) continue;
+        const Value::Storage& v = values[i].storage();
+        switch (v.index()) {
+            case 1: tags[i] = kDouble; cells[i] = Builder::bits(*std::get_if<double>(&v)); break;
+            case 2: tags[i] = kInteger; cells[i] = std::uint64_t(*std::get_if<std::int64_t>(&v)); break;
+            case 4: tags[i] = kDate; cells[i] = Builder::bits(std::get_if<DateTime>(&v)->days); break;
+            default: tags[i] = kNull; cells[i] = 0; break;
+        }
+    }
+    out.release();
+    out.data_ = reinterpret_cast<std::uintptr_t>(block);
+    return true;
+}
+
 std::vector<Value> PackedRow::unpack() const {
     std::vector<Value> out;
     out.reserve(std::size_t(size()));

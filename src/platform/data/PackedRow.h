@@ -52,6 +52,9 @@ public:
     void assignTo(int i, Value& out) const;   // as at(), reusing the room of out's text
     bool isNull(int i) const;
     std::vector<Value> unpack() const;
+    // This row with values[i] where set[i] is non-zero, in one copy of the block; false
+    // (and `out` untouched) where a value set or replaced holds text or bytes.
+    bool patched(const std::vector<Value>& values, const std::vector<std::uint8_t>& set, PackedRow& out) const;
 
     // Collects one row's values, then packs them.
     class Builder {
