@@ -46,6 +46,7 @@ std::unique_ptr<Connection> openDemoDatabase(const QString& path, int invoices) 
     if (fresh) {
         erp::SeedOptions options;
         options.invoices = invoices;
+        options.certificateFolder = QFileInfo(path).absolutePath() + "/certificados";
         erp::seedDemo(*conn, options);
         if (stampFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) stampFile.write(fingerprint);
     }

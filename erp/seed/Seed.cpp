@@ -1,5 +1,6 @@
 #include "Seed.h"
 #include "SeedDetalhe.h"
+#include "SeedEdoc.h"
 #include "SeedTitulos.h"
 
 #include <QString>
@@ -1441,6 +1442,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         Seeder(conn, options).run();
         seedDetalhe(conn);
         seedTitulos(conn, options.today.isValid() ? options.today : QDate::currentDate());
+        seedEdoc(conn, options);
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();

@@ -13,6 +13,9 @@ struct SeedOptions {
     int invoices = 300;
     unsigned seed = 1;
     QDate today;   // invalid: the current date
+    // Where the e-document test certificate of company 1 is written (made with a fresh
+    // random password at seed time); empty: no certificate.
+    QString certificateFolder;
 };
 
 // Fills a database whose schema was just created. Runs in one transaction.

@@ -4,9 +4,11 @@
 // document server ("M") or through the fiscal components inside the process (anything else).
 //
 // The manager forms and the correction-letter and event forms belong to their own
-// subsystems. Until those are part of the module, the factories below tell the user that
-// the function is not available yet and end the action silently; a subsystem (or a test)
-// installs its own factories with InstalaFabricasEdoc.
+// subsystems, which install their factories with InstalaFabricasEdoc (the module does so at
+// start-up). A function whose form is not part of the module tells the user so and ends the
+// action silently.
+
+#include "platform/fiscal/ComponenteFiscal.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,7 +18,14 @@
 #include <memory>
 #include <optional>
 
+class QObject;
+namespace platform::data {
+class Query;
+}
+
 namespace edoc_control {
+
+namespace fiscal = platform::fiscal;
 
 // What gerenciarNFe tells of the note once the manager has closed.
 struct TNFe {
@@ -28,15 +37,37 @@ struct TNFe {
     QString descricao_situacao;
 };
 
-// The e-document manager. The form behind it belongs to the application: dropping the
-// pointer frees nothing, and a caller keeps it only while the form exists.
+// The e-document manager; the references CriarGerenciadorEdoc hands out keep its form alive.
 class IImplementsEdoc {
 public:
     virtual ~IImplementsEdoc() = default;
+    // The billing-date control the sending, resolving and cancelling actions check.
+    virtual void parametroControleDataFaturamento(int pParametroDataFaturamento, const QString& pDataFaturamento,
+                                                  int pCodigoEmpresa) = 0;
+    // Show the manager modally on one page.
+    virtual void gerenciarRomaneio() = 0;
+    virtual void gerenciarCTe() = 0;
+    virtual void gerenciarMDFe() = 0;
+    virtual void gerenciarViagem() = 0;
+    virtual void gerenciarNFSe(int id_nota_fiscal) = 0;
+    virtual void gerenciarOrdemCompra(int id_ordem_compra) = 0;
     // Shows the manager modally on one NF-e and returns once the user has closed it.
-    virtual TNFe gerenciarNFe(std::int32_t id_nota_fiscal) = 0;
+    virtual TNFe gerenciarNFe(int id_nota_fiscal) = 0;
     // The caller's identifier; the manager adapts its functions to it.
     virtual void fncSetIdentificador(const QString& pIdentificador) = 0;
+    virtual void fncSetEmitenteCTe(double pEmitente) = 0;
+    // The documents ticked on the visible page, written under key 1 of NORVA.CLAUSULA_IN; the
+    // query returned belongs to the manager.
+    virtual platform::data::Query* selecionarNFe() = 0;
+    virtual platform::data::Query* selecionarCTe() = 0;
+};
+
+// The in-process manager as the factory configures it.
+class IGerenciadorNativo : public IImplementsEdoc {
+public:
+    virtual fiscal::TspdNFe& spdNFe() = 0;
+    virtual fiscal::TspdCTe& spdCTe() = 0;
+    virtual fiscal::TspdMDFe& spdMDFe() = 0;
 };
 
 // A correction-letter list form of either mode; its creator frees it.
@@ -47,6 +78,12 @@ public:
     // then has. A note that is not authorised is refused with a warning, and the call ends
     // the caller's action silently (data::Abort) without touching qtdeCCe.
     virtual void gerenciarCCE(std::int32_t id_nota_fiscal, std::int16_t& qtdeCCe) = 0;
+    // Sends the text of the correction-letter dialog as the note's next correction letter.
+    virtual void enviarCCE(QObject* Sender) = 0;
+    // Has no effect on either form: both values stay as they were.
+    virtual void enviarCCE(double idCTeCCe, QString& vMensagem, bool& vErro) = 0;
+    virtual void EnviarXMLCCeDestinatario(bool reenviandoEmail) = 0;
+    virtual void SetParametroMensageiro(const QString& vparam) = 0;
 };
 
 // The NF-e event query form; its creator frees it.
@@ -57,18 +94,48 @@ public:
     virtual void ConsultaEventosNFe(double id_nota_fiscal) = 0;
 };
 
+// The company's e-document values, as the last CarregarParametrosEdoc read them (an absent
+// row or a null column is empty). The certificate password is a secret: never shown.
+struct TParametrosEdoc {
+    QString Mensageiro;
+    QString CNPJ;
+    QString UF;
+    QString CaminhoCertificado;
+    QString SenhaCertificado;
+    QString ArquivoLogo;
+};
+void CarregarParametrosEdoc(double CodigoEmpresa);
+const TParametrosEdoc& ParametrosEdoc();
+
 // The MENSAGEIRO of the company's e-document parameters; empty when the company has none.
 void RetornaMensageiro(int CodigoEmpresa, QString& Mensageiro);
 
-// The manager of the company's mode. The first argument is reserved and not read.
-IImplementsEdoc& CriarGerenciadorEdoc(std::uint8_t Reservado, double CodigoEmpresa);
+// The manager of the company's mode. Releasing the last reference frees the form (until then
+// F_eDoc_Nativo names it). The first argument is reserved and not read.
+std::shared_ptr<IImplementsEdoc> CriarGerenciadorEdoc(std::uint8_t Reservado, double CodigoEmpresa);
+
+// Apply the component's configuration file from the host program's folder and the loaded
+// values. Without the file the component keeps every setting it had.
+void ConfigurarComponenteNFe(fiscal::TspdNFe& c);
+void ConfigurarComponenteCTe(fiscal::TspdCTe& c);
+void ConfigurarComponenteMDFe(fiscal::TspdMDFe& c);
+void ConfigurarComponenteNFCe(fiscal::TspdNFCe& c);
+// New components configured for the company; the caller owns them.
+std::unique_ptr<fiscal::TspdNFe> CriarComponenteNFe(int CodigoEmpresa);
+std::unique_ptr<fiscal::TspdNFCe> CriarComponenteNFCe(int CodigoEmpresa);
+
+// The folder of the host program, where the configuration files live: the executable's
+// folder unless one was set (tests set their own).
+QString PastaProgramaHospedeiro();
+void DefinePastaProgramaHospedeiro(const QString& Pasta);
+
 // The correction-letter list of a mode as RetornaMensageiro gives it.
 std::unique_ptr<IImplementsCCe> CriarCartaCorrecao(const QString& Mensageiro);
 std::unique_ptr<IConsultaEventosNFe> CriarConsultaEventosNFe();
 
 // Who creates the forms. An empty member leaves that function unavailable.
 struct TFabricasEdoc {
-    std::function<IImplementsEdoc&(double CodigoEmpresa)> Gerenciador;
+    std::function<std::shared_ptr<IGerenciadorNativo>()> GerenciadorNativo;
     std::function<std::unique_ptr<IImplementsCCe>(const QString& Mensageiro)> CartaCorrecao;
     std::function<std::unique_ptr<IConsultaEventosNFe>()> EventosNFe;
 };
@@ -89,6 +156,7 @@ private:
 
 // What the user reads when a function is not available yet.
 extern const char* const MsgGerenciadorIndisponivel;
+extern const char* const MsgGerenciadorServidorIndisponivel;
 extern const char* const MsgCartaCorrecaoIndisponivel;
 extern const char* const MsgEventosIndisponivel;
 

@@ -263,8 +263,13 @@ void TF_EntryGrid2::filtra(bool oculto, const QString* condicao)
 
 void TF_EntryGrid2::OnCliqueTitulo(ui::GridColumn& Column)
 {
-    if (Grid)
-        ordenaPorColuna(*Grid, Column, true);
+    // The grid whose title was clicked, which need not be Grid.
+    for (ui::DataGridView* grid : findChildren<ui::DataGridView*>()) {
+        if (grid->Model().VisibleIndexOf(&Column) >= 0) {
+            ordenaPorColuna(*grid, Column, true);
+            return;
+        }
+    }
 }
 
 void TF_EntryGrid2::AtualizaValueFields(const QString& pChaveUnica)

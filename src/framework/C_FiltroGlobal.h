@@ -5,9 +5,10 @@
 // query of its own. It never changes the caller's query.
 //
 // The criterion is the user's own SQL, so it is held to being one condition: it is
-// checked token by token (no statement separator, comment, subquery, set operator or
-// statement keyword, parentheses balanced) before it goes into the wrapped SELECT, and a
-// refused criterion is reported like one that does not run. Values composed with the
+// checked token by token (no statement separator, comment, subquery, set operator,
+// statement keyword or call of a routine that may write, parentheses balanced) before it
+// goes into the wrapped SELECT, and a refused criterion is reported like one that does
+// not run. Values composed with the
 // buttons are written as literals with their quotes doubled.
 
 #include "platform/data/Query.h"

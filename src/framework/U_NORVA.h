@@ -54,8 +54,9 @@ extern bool HabilitaLogAuditoria;
 //   TableList   tables with optional aliases: "NORVA_FIS.PAIS, NORVA_FIS.EMPRESA E"
 //   SelectList  columns and expressions of a select list: "nvl(devolucao,0)", "a.x, b.y"
 //   Condition   a condition over columns, literals and bound :parameters
-// No fragment may hold a statement separator, a comment, a subquery or a keyword that
-// starts another clause or statement; parentheses must balance.
+// No fragment may hold a statement separator, a comment, a subquery, VALUES, "IN table",
+// a call of anything but a function known to read, or a keyword that starts another
+// clause or statement; parentheses must balance.
 enum class SqlFragment { Name, TableList, SelectList, Condition };
 QString checkedSql(const QString& text, SqlFragment kind);
 
@@ -88,7 +89,7 @@ std::unique_ptr<platform::data::Params> BuscaRegistro(const QString& Tabela, con
 platform::data::Query& AbreConsulta(std::unique_ptr<platform::data::Query>& Query, const QString& SQL);
 // A column of the one-row NORVA.CONFIG_NORVA; null when the table has no row.
 QVariant RetornaConfiguracao(const QString& Coluna);
-// The company the database session works for.
+// The company the database session works for; null while it has none.
 QVariant RetornaEmpresa();
 // The next value of a sequence; a failure of any kind raises "Sequence <name> não existe!".
 double ProximoValorSequencia(const QString& Sequencia);
@@ -139,14 +140,17 @@ QString RetornaNomeBase();
 // The remote-desktop client's name when the session has a usable one, else this
 // computer's name (at most 15 characters); upper case.
 QString RetornaNomeEstacao();
-// Every action is allowed on every form.
+// Whether the session may take the action ("print", "insert", "update", "delete") on the
+// form, by the session's denial flags below; the host sets those for the form it opens, so
+// the form's name picks nothing further. An action of no known right is refused.
 bool VerificaPermissao(const QString& Acao, const QString& Form);
-// The session's denial flags: norva.pkg_norva.get_NO_INSERT, get_NO_UPDATE and get_NO_DELETE,
-// each denying when it is 1 (null allows).
+// The session's denial flags: norva.pkg_norva.get_NO_INSERT, get_NO_UPDATE, get_NO_DELETE
+// and get_NO_PRINT, each denying when it is 1 (null allows).
 struct DireitosSessao {
     bool NO_Insert = false;
     bool NO_Update = false;
     bool NO_Delete = false;
+    bool NO_Print = false;
 };
 DireitosSessao LeDireitosSessao();
 // A denied right stops the action where it starts, whatever button, menu item or shortcut
@@ -167,14 +171,17 @@ QString TraduzMensagemErro(const QString& Mensagem);
 
 // Enables or disables the controls inside a container, recursively: plain and data edits
 // become read-only (and stay enabled); memos, buttons, check boxes, radio groups, date
-// edits, lookup combos and grid views become disabled.
+// edits, lookup combos and grid views become disabled. The grid library's calculator and
+// memo editors are left alone.
 void HabilitaControles(QWidget* Container, bool Habilita);
 // Unlocks (1) or locks (0) the data controls inside a container, recursively; a container
-// with a single control is not entered.
+// with a single control is not entered. A data-bound radio group becomes read-only, not
+// disabled; the grid library's memo is left alone.
 void LiberaEdicaoControles(QWidget* Container, int Libera);
 // Unlocks (editable, white, in the tab order) or locks (read-only, grey, out of the tab
-// order; memos stay in it) one edit control. Only the edit classes themselves are
-// handled: a class derived from one of them is left alone.
+// order; memos stay in it) one edit control; the grid library's memo keeps its enabled
+// state and tab stop. Only the edit classes themselves are handled: a class derived from
+// one of them is left alone.
 void LiberaEdicaoControle(QWidget* Controle, bool Libera);
 void LiberaEdicaoCampo(QWidget* Controle, bool Libera);
 // Shows every tab page on the way to the control and focuses it.
@@ -210,7 +217,9 @@ bool ImprimeArquivo(const QString& Arquivo);
 
 // No elevated runs here: always false.
 bool ExecutaComoAdministrador(const QString& Programa, const QString& Parametros);
-// No COM servers here: nothing is registered; with Avisa the user is told so.
+// A file that cannot be loaded ends silently. No COM servers are registered here: a
+// library that is one gets the error box; any other needs nothing and, with Avisa, the
+// user is told it is registered.
 void RegistraDLL(const QString& Programa, const QString& DLL, bool Registrar, bool Avisa);
 // The PDF merge is built in: nothing to install; with Avisa the user is told so.
 void InstalaComponentesPDF(bool Avisa);

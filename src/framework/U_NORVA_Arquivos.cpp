@@ -7,7 +7,6 @@
 // tell the user) and never pretend to have done it.
 
 #include "framework/U_NORVA.h"
-#include "framework/U_NORVA.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Errors.h"
@@ -317,12 +316,15 @@ QString JuntaArquivosPDF(const QStringList& Arquivos, const QString& Nome)
         for (const QString& file : Arquivos) {
             auto source = std::make_unique<QPDF>();
             source->setSuppressWarnings(true);
-            source->processFile(QFile::encodeName(file).constData());
+            const QByteArray name = QFile::encodeName(file);
+            source->processFile(name.constData());
             for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*source).getAllPages())
                 pages.addPage(page, false);
             sources.push_back(std::move(source));
         }
-        QPDFWriter writer(merged, QFile::encodeName(partial).constData());
+        // The writer keeps the name it is given until it is done, so it must outlive it.
+        const QByteArray partialName = QFile::encodeName(partial);
+        QPDFWriter writer(merged, partialName.constData());
         writer.write();
     } catch (const std::exception& e) {
         QFile::remove(partial);
@@ -363,10 +365,20 @@ bool ExecutaComoAdministrador(const QString& Programa, const QString& Parametros
 
 void RegistraDLL(const QString& Programa, const QString& DLL, bool Registrar, bool Avisa)
 {
-    if (Avisa)
-        ui::MessageDlg(QStringLiteral("Atenção não foi possível registrar a DLL %1").arg(DLL) + QLatin1Char('\n')
+    QLibrary library(DLL);
+    // A file that cannot be loaded is no server to register: nothing happens.
+    if (!library.load())
+        return;
+    const bool server = library.resolve("DllRegisterServer") != nullptr;
+    library.unload();
+    if (server) {
+        ui::MessageDlg(QStringLiteral("Atenção não foi possível registrar a DLL %1").arg(DLL) + QLatin1Char('\r')
                            + QStringLiteral("Este sistema não registra servidores COM."),
                        ui::MsgDlgType::Error, ui::mbOK);
+        return;
+    }
+    if (Avisa)
+        ui::MessageDlg(QStringLiteral("DLL %1 registrada com sucesso!").arg(DLL), ui::MsgDlgType::Information, ui::mbOK);
 }
 
 void InstalaComponentesPDF(bool Avisa)

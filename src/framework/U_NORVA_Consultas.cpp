@@ -86,7 +86,10 @@ QVariant RetornaEmpresa()
     Query q;
     q.SQL.Add("select NORVA.PKG_NORVA.Get_Empresa EMPRESA from dual");
     q.Open();
-    return q.FieldByName("EMPRESA").AsInteger();
+    // A session without a company stays without one: null, not company 0.
+    const platform::data::Field& f = q.FieldByName("EMPRESA");
+    if (f.IsNull()) return {};
+    return f.AsInteger();
 }
 
 double ProximoValorSequencia(const QString& Sequencia)

@@ -2,7 +2,6 @@
 // region lets the user change, focusing a control across tab pages, the deferral edit.
 
 #include "framework/U_NORVA.h"
-#include "framework/U_NORVA.h"
 
 #include "platform/data/Errors.h"
 #include "platform/data/Field.h"
@@ -133,9 +132,11 @@ void setTabStop(QWidget* w, bool on) { w->setFocusPolicy(on ? Qt::StrongFocus : 
 // locked one stays in the tab order (memos do, so that their text can still be scrolled).
 // The class is compared as the C++ type, so that an heir without a meta-object of its own
 // is not taken for its base.
+// The grid library's memo keeps its enabled state and its tab stop whatever the lock.
 struct EditRule {
     std::type_index type;
     bool tabStopWhenLocked;
+    bool touchesEnabledAndTabStop = true;
 };
 const EditRule* editRule(const QWidget* w)
 {
@@ -145,8 +146,11 @@ const EditRule* editRule(const QWidget* w)
         {typeid(ui::Memo), true},
         {typeid(ui::DBMemo), true},
         {typeid(ui::DateEdit), false},
+        {typeid(ui::DBDateEdit), false},
         {typeid(ui::DBLookupComboBox), false},
+        {typeid(ui::DBCalcEdit), false},
         {typeid(ui::DBComboBox), false},
+        {typeid(ui::CxDBMemo), false, false},
     };
     const std::type_index type(typeid(*w));
     for (const EditRule& r : rules)
@@ -168,8 +172,11 @@ void HabilitaControles(QWidget* Container, bool Habilita)
     for (QWidget* child : childControls(Container)) {
         if (!childControls(child).empty())
             HabilitaControles(child, Habilita);
-        // A date edit is an edit of its own kind here, disabled like the other editors.
-        if (is<ui::DateEdit>(child))
+        // The grid library's calculator and memo editors are none of the classes handled.
+        if (is<ui::DBCalcEdit>(child) || is<ui::CxDBMemo>(child))
+            continue;
+        // Date editors are editors of their own kind here, disabled like the other editors.
+        if (is<ui::DateEdit>(child) || is<ui::DBDateEdit>(child))
             child->setEnabled(Habilita);
         else if (is<ui::Edit>(child))
             setReadOnly(child, !Habilita);
@@ -185,6 +192,10 @@ void LiberaEdicaoControles(QWidget* Container, int Libera)
     for (QWidget* child : childControls(Container)) {
         if (childControls(child).size() > 1)
             LiberaEdicaoControles(child, Libera);
+        else if (is<ui::CxDBMemo>(child))
+            continue;   // the grid library's memo is locked one by one, never by region
+        else if (auto* radio = qobject_cast<ui::DBRadioGroup*>(child))
+            radio->SetReadOnly(Libera == 0);   // stays enabled, so that its choice can be read
         else if (is<ui::Edit>(child) || is<QPlainTextEdit>(child) || is<QTextEdit>(child))
             LiberaEdicaoControle(child, Libera == 1);
         else if (isSwitch(child))
@@ -202,13 +213,16 @@ void LiberaEdicaoControle(QWidget* Controle, bool Libera)
     if (!rule)
         return;
     if (Libera) {
-        Controle->setEnabled(true);
+        if (rule->touchesEnabledAndTabStop)
+            Controle->setEnabled(true);
         setReadOnly(Controle, false);
-        setTabStop(Controle, true);
+        if (rule->touchesEnabledAndTabStop)
+            setTabStop(Controle, true);
         ui::setColor(Controle, ui::clWhite);
     } else {
         setReadOnly(Controle, true);
-        setTabStop(Controle, rule->tabStopWhenLocked);
+        if (rule->touchesEnabledAndTabStop)
+            setTabStop(Controle, rule->tabStopWhenLocked);
         ui::setColor(Controle, ui::clMenu);
     }
 }

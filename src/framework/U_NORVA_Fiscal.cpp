@@ -326,7 +326,9 @@ QString CriptografaTexto(const QString& Modo, const QString& Texto, const QStrin
     }
 
     int prev = readHex2(Texto, 0);
-    // Two digits are what "E" gives for an empty text.
+    // Two digits are what "E" gives for an empty text, which comes back empty. An odd
+    // count of digits never comes from "E": refused, rather than reading a lone last digit
+    // or dropping it.
     if (Texto.size() == 2) return {};
     if (Texto.size() % 2 != 0)
         throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(Texto.right(1)));

@@ -3,10 +3,13 @@
 
 #include "framework/U_NORVA.h"
 
+#include "platform/data/Database.h"
+#include "platform/data/Driver.h"
 #include "platform/data/Errors.h"
 #include "platform/data/Query.h"
 #include "platform/data/SqlTokenizer.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 
@@ -19,15 +22,81 @@ using sql::TokenKind;
 
 namespace {
 
-// Words that would start another clause, a subquery or another statement.
+// Words that would start another clause, a subquery or another statement, or that make
+// the statement write (a sequence's NEXTVAL).
 bool forbiddenWord(const std::string& upper)
 {
     static const std::unordered_set<std::string> words = {
         "SELECT", "FROM", "WHERE", "UNION", "INTERSECT", "MINUS", "EXCEPT", "INSERT", "UPDATE",
         "DELETE", "MERGE", "INTO", "CREATE", "ALTER", "DROP", "TRUNCATE", "GRANT", "REVOKE",
         "EXECUTE", "BEGIN", "DECLARE", "COMMIT", "ROLLBACK", "SAVEPOINT", "GROUP", "ORDER",
-        "HAVING", "CONNECT", "WITH", "RETURNING", "LOCK"};
+        "HAVING", "CONNECT", "WITH", "RETURNING", "LOCK", "VALUES", "NEXTVAL", "CALL", "PRAGMA",
+        "ATTACH", "DETACH", "LIMIT", "OFFSET", "FOR", "WINDOW"};
     return words.count(upper) > 0;
+}
+
+// Functions a criterion may call: the driver's Oracle functions and the aggregates, all of
+// which only read.
+bool readingFunction(const std::string& upper)
+{
+    static const std::unordered_set<std::string> names = {
+        "NVL", "NVL2", "DECODE", "GREATEST", "LEAST", "TO_CHAR", "TO_DATE", "TO_NUMBER", "TRUNC",
+        "ROUND", "ADD_MONTHS", "LAST_DAY", "MONTHS_BETWEEN", "NEXT_DAY", "EXTRACT", "LPAD", "RPAD",
+        "SUBSTR", "INSTR", "LENGTH", "UPPER", "LOWER", "INITCAP", "TRIM", "LTRIM", "RTRIM",
+        "REPLACE", "TRANSLATE", "CHR", "ASCII", "ABS", "MOD", "FLOOR", "CEIL", "SIGN", "BITAND", "CONCAT",
+        "COALESCE", "NULLIF", "CAST", "POWER", "SQRT", "COUNT", "SUM", "AVG", "MIN", "MAX"};
+    return names.count(upper) > 0;
+}
+
+// Server functions declared as only reading; every other routine may write (switch the
+// session's company, regenerate taxes, advance a sequence) and is refused.
+bool readingRoutine(const std::string& upper)
+{
+    static const char* const names[] = {
+        "NORVA.PERMISSAO_EMPRESA",
+        "NORVA.SO_NUMERO",
+        "NORVA.PKG_NORVA.GET_EMPRESA",
+        "NORVA.PKG_NORVA.GET_NO_INSERT",
+        "NORVA.PKG_NORVA.GET_NO_UPDATE",
+        "NORVA.PKG_NORVA.GET_NO_DELETE",
+        "NORVA.PKG_ERRO.MENSAGEM_ERRO",
+        "NORVA.PKG_ERRO.MENSAGEM_PKG",
+        "NORVA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS",
+        "NORVA_MAT.F_FATOR_CONVERSAO_COMPRA",
+        "NORVA_MAT.PKG_CONTA_CORRENTE_ESTOQUE.QUANTIDADE_CONVERTIDA",
+        "NORVA_MAT.PKG_ITEM_ENTRADA.CALCULA_BASE_DIF_ALIQUOTA",
+        "NORVA_MAT.PKG_ITEM_ENTRADA.CALCULA_VALOR_DIF_ALIQUOTA",
+        "NORVA_NFE.DESCRICAO_FORMA_EMISSAO",
+        "NORVA_NFE.DESCRICAO_SITUACAO",
+        "NORVA_NFE.DESCRICAO_SITUACAO_TELAS",
+        "NORVA_VEN.PKG_PRODUTO_ORIGEM_COMBUSTIVEL.PRODUTO_TRIBUTACAO_MONOFASICA",
+    };
+    for (const char* n : names) {
+        const std::string_view name(n);
+        // The schema may be left out when the rest names one routine.
+        if (name == upper) return true;
+        const std::size_t dot = name.find('.');
+        if (std::count(name.begin(), name.end(), '.') == 2 && name.substr(dot + 1) == upper) return true;
+    }
+    return false;
+}
+
+// Words that may stand before an opening parenthesis without calling anything.
+bool operatorWord(const std::string& upper)
+{
+    static const std::unordered_set<std::string> words = {
+        "AND", "OR", "NOT", "IN", "WHEN", "THEN", "ELSE", "CASE", "BETWEEN", "LIKE", "ESCAPE",
+        "ANY", "ALL", "SOME", "EXISTS", "PRIOR", "DISTINCT", "IS", "END"};
+    return words.count(upper) > 0;
+}
+
+// True when the module's connection would take the name for a server routine, which it
+// calls even without parentheses.
+bool namesRoutine(const std::string& upper)
+{
+    platform::data::Database* db = platform::data::Database::find(QStringLiteral("Data_Base"));
+    platform::data::Connection* conn = db ? db->Handle() : nullptr;
+    return conn && conn->routines().find(upper) != nullptr;
 }
 
 bool allowedOperator(const Token& t)
@@ -83,14 +152,46 @@ void checkTableList(const std::vector<Token>& t, const QString& text)
 
 void checkExpression(const std::vector<Token>& t, const QString& text, bool parametersAllowed)
 {
-    int depth = 0;
-    for (const Token& k : t) {
+    const int n = int(t.size());
+    // For each open parenthesis, the function it calls (empty for a plain group).
+    std::vector<std::string> calls;
+    for (int i = 0; i < n; ++i) {
+        const Token& k = t[i];
         if (k.unterminated) refuse(text);
         switch (k.kind) {
             case TokenKind::Word:
-                if (forbiddenWord(k.upper())) refuse(text);
+            case TokenKind::QuotedIdentifier: {
+                if (k.is(TokenKind::Word)) {
+                    const std::string u = k.upper();
+                    // EXTRACT(YEAR FROM d) and TRIM('x' FROM s) take FROM inside their own
+                    // parentheses.
+                    if (u == "FROM" && !calls.empty() && (calls.back() == "EXTRACT" || calls.back() == "TRIM"))
+                        break;
+                    if (forbiddenWord(u)) refuse(text);
+                    // IN takes a list; "IN table" would read a table of its own.
+                    if (u == "IN" && (i + 1 >= n || !t[i + 1].isOp("("))) refuse(text);
+                    if (operatorWord(u)) break;
+                }
+                // A name, qualified or not.
+                const int start = i;
+                std::string name = k.identifier();
+                while (i + 2 < n && t[i + 1].isOp(".")
+                       && (t[i + 2].is(TokenKind::Word) || t[i + 2].is(TokenKind::QuotedIdentifier))
+                       && !t[i + 2].unterminated) {
+                    if (t[i + 2].is(TokenKind::Word) && forbiddenWord(t[i + 2].upper())) refuse(text);
+                    name += '.' + t[i + 2].identifier();
+                    i += 2;
+                }
+                const bool qualified = i > start;
+                if (i + 1 < n && t[i + 1].isOp("(")) {
+                    if (qualified ? !readingRoutine(name) : !readingFunction(name)) refuse(text);
+                    calls.push_back(name);
+                    ++i;
+                } else if (qualified && !readingRoutine(name) && namesRoutine(name)) {
+                    refuse(text);
+                }
                 break;
-            case TokenKind::QuotedIdentifier:
+            }
             case TokenKind::String:
             case TokenKind::Number:
                 break;
@@ -99,14 +200,17 @@ void checkExpression(const std::vector<Token>& t, const QString& text, bool para
                 break;
             case TokenKind::Operator:
                 if (!allowedOperator(k)) refuse(text);
-                if (k.isOp("(")) ++depth;
-                if (k.isOp(")") && --depth < 0) refuse(text);
+                if (k.isOp("(")) calls.emplace_back();
+                if (k.isOp(")")) {
+                    if (calls.empty()) refuse(text);
+                    calls.pop_back();
+                }
                 break;
             default:   // comments, "::"
                 refuse(text);
         }
     }
-    if (depth != 0) refuse(text);
+    if (!calls.empty()) refuse(text);
 }
 
 }  // namespace

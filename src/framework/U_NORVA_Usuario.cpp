@@ -20,12 +20,13 @@ DireitosSessao LeDireitosSessao()
 {
     Query q;
     q.SQL.Add("SELECT NVL(norva.pkg_norva.get_NO_INSERT,0) NO_INSERT, NVL(norva.pkg_norva.get_NO_UPDATE,0) NO_UPDATE, "
-              "NVL(norva.pkg_norva.get_NO_DELETE,0) NO_DELETE from DUAL");
+              "NVL(norva.pkg_norva.get_NO_DELETE,0) NO_DELETE, NVL(norva.pkg_norva.get_NO_PRINT,0) NO_PRINT from DUAL");
     q.Open();
     DireitosSessao d;
     d.NO_Insert = q.FieldByName("NO_INSERT").AsInteger() == 1;
     d.NO_Update = q.FieldByName("NO_UPDATE").AsInteger() == 1;
     d.NO_Delete = q.FieldByName("NO_DELETE").AsInteger() == 1;
+    d.NO_Print = q.FieldByName("NO_PRINT").AsInteger() == 1;
     return d;
 }
 
@@ -75,7 +76,13 @@ QString RetornaNomeEstacao()
 
 bool VerificaPermissao(const QString& Acao, const QString& Form)
 {
-    return true;
+    const DireitosSessao d = LeDireitosSessao();
+    const QString acao = Acao.trimmed().toLower();
+    if (acao == QLatin1String("print")) return !d.NO_Print;
+    if (acao == QLatin1String("insert")) return !d.NO_Insert;
+    if (acao == QLatin1String("update")) return !d.NO_Update;
+    if (acao == QLatin1String("delete")) return !d.NO_Delete;
+    return false;
 }
 
 void GravaLogAuditoria(const QString& Log, const QString& Acao, const QString& Form)

@@ -2,17 +2,31 @@
 // E-mail notifications queued in the database (norva.notificacao and its attachments in
 // norva.notificacao_anexo) for the database's mail process; the module sends no mail.
 //
-// Built here: the notification, recipient entity, tag and attachment classes and the
-// composer form's queueing operations, which callers use without showing the form. The
-// interactive composing on the form (recipient grid, sender list, subject search, address
-// search and registration, the send button) is not part of this unit yet.
+// The form composes notifications interactively (sender, recipients and their addresses,
+// subject, message, attachments); callers also use its queueing operations without showing it.
 
 #include "framework/C_Form5.h"
+
+#include "platform/data/DataSource.h"
+#include "platform/data/Query.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QVariant>
 
 #include <memory>
 #include <vector>
+
+class QGroupBox;
+class QTreeWidget;
+namespace platform::ui {
+class Button;
+class DBGrid;
+class DBLookupComboBox;
+class Edit;
+class Label;
+class Memo;
+class SpeedButton;
+}  // namespace platform::ui
 
 namespace framework {
 
@@ -53,6 +67,8 @@ public:
 };
 
 using TListaNotificacoes = std::vector<std::shared_ptr<TNotificacoes>>;
+// The caller's entities: entity id as text -> entity.
+using TListaEntidades = std::vector<std::pair<QString, std::shared_ptr<TEntidade>>>;
 
 class TF_Notify : public TF_Single_Form5 {
     Q_OBJECT
@@ -63,6 +79,65 @@ public:
     double codigoEmpresa = 0;
     QString vTabela;
     std::vector<std::shared_ptr<TAnexo>> listaAnexos;
+    TListaNotificacoes listaNotificacoes;
+    TListaEntidades ListaEntidades;
+
+    // The recipients, only in memory: SELECIONADO (0/1), ID_ENTIDADE, CODIGO_CLIENTE,
+    // RAZAO_SOCIAL, EMAIL.
+    platform::data::Query qryDestinatario;
+    platform::data::DataSource dsDestinatario;
+    // The sender candidates: the process's default sender, then the user's own addresses.
+    platform::data::Query qryRemetente;
+    platform::data::DataSource dsRemetente;
+    platform::data::Query qryEntidade;
+    platform::data::Query qryLocalizaEmailEntidade;
+    platform::data::Query qryInserirEmailEntidade;
+    platform::ui::FileDialogOptions OpenDialog1;
+
+    platform::ui::Label* lblRemetente;
+    platform::ui::DBLookupComboBox* cmbRemetente;
+    QGroupBox* grpDestinatario;
+    platform::ui::DBGrid* grdDestinatario;
+    platform::ui::Button* btnEmailDestinatario;
+    platform::ui::Button* b_SelecionarTodos;
+    platform::ui::Button* b_DesmarcarTodos;
+    platform::ui::Button* b_InverterSelecao;
+    platform::ui::Label* lblAssunto;
+    platform::ui::Edit* edtAssunto;
+    platform::ui::SpeedButton* btnLocalizarAssunto;
+    platform::ui::Label* lblMensagem;
+    platform::ui::Memo* meMensagens;
+    QGroupBox* pnlAnexo;
+    QTreeWidget* lvAnexos;
+    platform::ui::Button* btnAnexarArquivo;
+    platform::ui::Button* btnRemoverAnexo;
+    platform::ui::SpeedButton* btnEnviar;
+
+    // Prepares the form before it is shown: the process, table and company, the sender
+    // candidates and the recipient grid from the caller's entities (kept as ListaEntidades).
+    void gerenciarNotificacoes(double idTipoProcesso, const QString& tabela, const TListaEntidades& ListaEntidade,
+                               double vCodigoEmpresa, bool vExibiListaAnexos);
+    // One selected row per entity, with its addresses of the process's type.
+    void alimentarGridDestinatario(const TListaEntidades& ListaEntidade);
+    // One notification per selected row, in listaNotificacoes.
+    void alimentarListaNotificacoes();
+    // Registers the recipients' addresses the entities do not have yet with the process's type.
+    void gravarEmailsDestinatarios(const TListaNotificacoes& pListaNotificacoes);
+    // The address type the process works with: "FI", "CP", else "PE".
+    QString tipoEmailProcesso() const;
+
+    void FormShow(QObject* Sender) override;
+    void btnEmailDestinatarioClick(QObject* Sender);
+    void btnLocalizarAssuntoClick(QObject* Sender);
+    void b_SelecionarTodosClick(QObject* Sender);
+    void b_DesmarcarTodosClick(QObject* Sender);
+    void b_InverterSelecaoClick(QObject* Sender);
+    void btnAnexarArquivoClick(QObject* Sender);
+    void btnRemoverAnexoClick(QObject* Sender);
+    void lvAnexosDblClick(QObject* Sender);
+    void btnEnviarClick(QObject* Sender);
+    // Flips the check box of the current recipient row and posts it.
+    void alternaSelecao();
 
     // Queues every notification, in list order: the notification row and the rows of the
     // attachments that go with its entity, in one transaction, so that a failure leaves

@@ -6,7 +6,7 @@ namespace framework {
 
 namespace report = platform::report;
 
-QString TF_Relatorio_Default::TextoSistema;
+QString TF_Relatorio_Default::TextoSistema = QStringLiteral("NORVA - Sistema Integrado de Gestão");
 
 void CarregaLogotipo(report::Picture& Imagem, int& Tag)
 {

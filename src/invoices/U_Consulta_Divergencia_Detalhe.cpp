@@ -68,11 +68,10 @@ void TF_Consulta_Divergencia_Detalhe::MostraOcorrencia()
     if (!Q_Compra.Active() || Q_Compra.IsEmpty() || column < 0
         || grid.VisibleColumn(column).FieldName != QLatin1String("OCORRENCIA"))
         return;
-    delete popup_;
+    delete popup_.data();
     popup_ = new QWidget(this, Qt::Popup);
     popup_->setObjectName(QStringLiteral("PopupOcorrencia"));
     popup_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(popup_, &QObject::destroyed, this, [this] { popup_ = nullptr; });
     auto* box = new QVBoxLayout(popup_);
     box->setContentsMargins(0, 0, 0, 0);
     auto* memo = new QPlainTextEdit(popup_);

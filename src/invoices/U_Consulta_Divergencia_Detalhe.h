@@ -8,6 +8,8 @@
 #include "platform/data/Query.h"
 #include "platform/ui/GridViews.h"
 
+#include <QPointer>
+
 namespace invoices {
 
 class TF_Consulta_Divergencia_Detalhe : public framework::TF_Single_Form {
@@ -28,7 +30,8 @@ public:
     QWidget* PopupOcorrencia() const { return popup_; }
 
 private:
-    QWidget* popup_ = nullptr;
+    // Cleared by Qt when the popup goes, also while the form itself is being destroyed.
+    QPointer<QWidget> popup_;
 };
 
 }  // namespace invoices

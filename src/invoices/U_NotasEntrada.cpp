@@ -604,10 +604,12 @@ void TF_NotasEntrada::BtneDocClick(QObject*)
         throw data::Abort();
     }
     // The invoice's own company: the combo holds 0 for every company, which has no parameters.
-    IImplementsEdoc& gerenciador =
+    // The manager is freed once it has closed: each press makes its own.
+    std::shared_ptr<IImplementsEdoc> gerenciador =
         CriarGerenciadorEdoc(0, Q_Nota_Entrada.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
-    gerenciador.fncSetIdentificador(QStringLiteral("Ex_F_Nota_Entrada_Novo"));
-    gerenciador.gerenciarNFe(Q_Nota_Entrada.FieldByName(QStringLiteral("id_nota_fiscal")).AsInteger());
+    gerenciador->fncSetIdentificador(QStringLiteral("Ex_F_Nota_Entrada_Novo"));
+    gerenciador->gerenciarNFe(Q_Nota_Entrada.FieldByName(QStringLiteral("id_nota_fiscal")).AsInteger());
+    gerenciador.reset();
     // The list shows the document's new state.
     Q_Nota_Entrada.Close();
     Q_Nota_Entrada.Open();

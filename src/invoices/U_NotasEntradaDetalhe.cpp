@@ -255,8 +255,9 @@ void TF_NotasEntradaDetalhe::MontaLayout()
     DBMemoOBSLivro->SetDataSource(ds);
     DBMemoOBSLivro->SetDataField(QStringLiteral("OBSERVACAO_MANUAL_LIVRO"));
     ui::setBounds(DBMemoOBSLivro, 6, 18, 374, 66);
-    // The Tab key leaves the memo instead of being typed into it.
+    // The Tab key leaves the memo instead of being typed into it; both columns hold 512.
     for (ui::DBMemo* m : {DBMemo1, DBMemoOBSLivro}) {
+        m->MaxLength = 512;
         m->setTabChangesFocus(true);
         m->OnKeyPress = [this](QObject*, QChar& k) {
             if (k == QChar('\t')) {
@@ -389,8 +390,14 @@ void TF_NotasEntradaDetalhe::MontaLayout()
     Modificar2 = PopupMenu4->Add(QStringLiteral("Modificar2"), QStringLiteral("&Modifica"), QStringLiteral("Return"));
     ui::setPopupMenu(DBGrid3, PopupMenu4);
     ui::setPopupMenu(DBGrid10, PopupMenu4);
+    // The tax-line menu's add and delete entries are hidden and do nothing; the enabling
+    // rule still switches them.
     PopupMenu9 = new ui::PopupMenu(this, QStringLiteral("PopupMenu9"));
+    Adicionar1 = PopupMenu9->Add(QStringLiteral("Adicionar1"), QStringLiteral("Adicionar"));
     Modificar1 = PopupMenu9->Add(QStringLiteral("Modificar1"), QStringLiteral("&Modifica"), QStringLiteral("Return"));
+    Excluir1 = PopupMenu9->Add(QStringLiteral("Excluir1"), QStringLiteral("Excluir"));
+    Adicionar1->SetVisible(false);
+    Excluir1->SetVisible(false);
     ui::setPopupMenu(DBGrid4, PopupMenu9);
     PopupMenu7 = new ui::PopupMenu(this, QStringLiteral("PopupMenu7"));
     Adiciona5 = PopupMenu7->Add(QStringLiteral("Adiciona5"), QStringLiteral("&Adiciona"), QStringLiteral("Ins"),
@@ -410,10 +417,11 @@ void TF_NotasEntradaDetalhe::MontaLayout()
     PopupMenu6 = new ui::PopupMenu(this, QStringLiteral("PopupMenu6"));
     PopupMenu6->Add(QStringLiteral("Modifica6"), QStringLiteral("&Modifica"), QStringLiteral("Return"));
     ui::setPopupMenu(DBGrid6, PopupMenu6);
-    // The item menu's add and delete entries; a customer return offers neither.
-    PopupMenuItens = PopupMenu2;
-    Adicionar1 = Adiciona1;
-    Excluir1 = Exclui1;
+    // The descriptive items take the base form's item menu with only a disabled change entry.
+    Adiciona1->SetVisible(false);
+    Exclui1->SetVisible(false);
+    Modifica1->SetEnabled(false);
+    ui::setPopupMenu(DBGrid1, PopupMenu2);
 
     // ---- header searches, F3 and exit checks ----
     struct Par {

@@ -25,6 +25,7 @@
 namespace invoices {
 
 class TF_Consulta_Divergencia_Detalhe;
+class TF_NotasEntradaDetalheItem;
 
 class TF_NotasEntradaDetalhe : public framework::TF_DetailGrid2 {
     Q_OBJECT
@@ -256,7 +257,9 @@ public:
     platform::ui::PopupMenu* PopupMenu4 = nullptr;
     platform::ui::MenuItem* Modificar2 = nullptr;
     platform::ui::PopupMenu* PopupMenu9 = nullptr;
+    platform::ui::MenuItem* Adicionar1 = nullptr;
     platform::ui::MenuItem* Modificar1 = nullptr;
+    platform::ui::MenuItem* Excluir1 = nullptr;
     platform::ui::PopupMenu* PopupMenu7 = nullptr;
     platform::ui::MenuItem* Adiciona5 = nullptr;
     platform::ui::MenuItem* Modifica5 = nullptr;
@@ -268,9 +271,6 @@ public:
     platform::ui::MenuItem* MenuItem7 = nullptr;
     platform::ui::MenuItem* MenuItem8 = nullptr;
     platform::ui::PopupMenu* PopupMenu6 = nullptr;
-    platform::ui::PopupMenu* PopupMenuItens = nullptr;
-    platform::ui::MenuItem* Adicionar1 = nullptr;
-    platform::ui::MenuItem* Excluir1 = nullptr;
 
     // Created with the form; the divergence dialog's unit keeps no form variable of its own.
     TF_Consulta_Divergencia_Detalhe* F_Consulta_Divergencia_Detalhe = nullptr;
@@ -336,9 +336,10 @@ public:
     // The save, with the note's update run after its header is written.
     void Grava() override;
 
-    // The tax lines' enabling belongs to the tax-line tab; until it is built this keeps the
-    // change action off for an empty grid.
+    // Switches the tax-line menu's hidden add and delete entries by the invoice's kind, the
+    // material-item tab and the current line's origin.
     void HabilitaDesabilitaTributacao();
+    void ds_grid_tributacaoDataChange(platform::data::DataSource& Sender, platform::data::Field* Field);
 
     // ---- items and item taxes ----
     platform::ui::MenuItem* Adiciona4 = nullptr;
@@ -354,7 +355,7 @@ public:
     void Q_Item_EntradaAfterOpen(platform::data::DataSet& DataSet);
     void Q_Item_EntradaAfterInsert(platform::data::DataSet& DataSet);
     void Q_Item_EntradaBeforePost(platform::data::DataSet& DataSet);
-    // Writes the posted item at once and clears the cache.
+    // Marks the item change as posted; outside the item form's save it writes the item at once.
     void Q_Item_EntradaAfterPost(platform::data::DataSet& DataSet);
     void Q_Item_EntradaAfterScroll(platform::data::DataSet& DataSet);
     void DS_Item_EntradaDataChange(platform::data::DataSource& Sender, platform::data::Field* Field);
@@ -364,7 +365,12 @@ public:
     void validaNcm(const QString& ncm);
     // The list row's ICMS ST: the sum over the invoice's stored items.
     void SOMAICMSST();
-    // Saves the header and regenerates the invoice's item taxes in the database.
+    // The item form's save: the item, the header with the note's update and the invoice's
+    // regenerated taxes in one transaction. A failure leaves the database as it was and the
+    // item's change pending in the form, so that saving again does all of it again.
+    void GravaItem(TF_NotasEntradaDetalheItem& Form);
+    // Inside GravaItem's transaction: writes the header and regenerates the item taxes; the
+    // regeneration's block commits.
     void RegeneraTributacao();
     static QString SqlModificaItemEntrada();
     static QString SqlInsereItemEntrada();
@@ -395,6 +401,10 @@ private:
     void ExecutaSaida(platform::ui::DBEdit* Edit);
     void ConfiguraParte(bool Cliente);
     bool suprimento_ = false;
+    // Set while GravaItem posts the item; a failed attempt that was to regenerate the taxes
+    // keeps regeneracaoPendente_ for the next one.
+    bool gravandoItem_ = false;
+    bool regeneracaoPendente_ = false;
     // The category the invoice had when the form opened.
     double categoriaAberta_ = 0;
     // The item update object, grids, buttons and handlers; run once the layout exists.

@@ -327,6 +327,16 @@ void TF_NotasEntradaDetalheItem::LigaFonteItem(data::DataSource* ds)
         if (c->DataSource() != ds) c->SetDataSource(ds);
 }
 
+void TF_NotasEntradaDetalheItem::Grava()
+{
+    TF_NotasEntradaDetalhe* d = Detalhe();
+    if (d && MainTable == &d->Q_Item_Entrada) {
+        d->GravaItem(*this);
+        return;
+    }
+    TF_DetailGrid2::Grava();
+}
+
 // ---- rows -----------------------------------------------------------------------------------
 
 TF_NotasEntradaDetalhe* TF_NotasEntradaDetalheItem::Detalhe() const
@@ -385,6 +395,21 @@ double TF_NotasEntradaDetalheItem::RedondaValores(double Vr, unsigned char Casas
     const double r = std::nearbyint(Vr * escala);
     std::fesetround(modo);
     return r / escala;
+}
+
+// ---- look-ups --------------------------------------------------------------------------------
+
+double TF_NotasEntradaDetalheItem::RetornaSequencialProduto(double CodigoMaterial)
+{
+    data::Query q;
+    q.SQL.Add(QStringLiteral(" SELECT PR.SEQUENCIAL_PRODUTO                 "));
+    q.SQL.Add(QStringLiteral("   FROM NORVA_VEN.PRODUTO PR                 "));
+    q.SQL.Add(QStringLiteral("  WHERE PR.CODIGO_MATERIAL = :CODIGO_MATERIAL "));
+    q.ParamByName(QStringLiteral("CODIGO_MATERIAL")).SetAsFloat(CodigoMaterial);
+    q.Open();
+    if (q.IsEmpty()) return 0;
+    const data::Field& f = q.FieldByName(QStringLiteral("SEQUENCIAL_PRODUTO"));
+    return f.IsNull() ? 0 : f.AsFloat();
 }
 
 // ---- values ---------------------------------------------------------------------------------

@@ -53,6 +53,8 @@ public:
 
     // Binds every data control to the item source (the detail's DS_Item_Entrada).
     void LigaFonteItem(platform::data::DataSource* ds);
+    // The detail's item is saved together with the header and the regenerated taxes.
+    void Grava() override;
 
     double ValorAntigo = 0;
     bool ClickAdiciona = false;
@@ -192,6 +194,7 @@ public:
     void DBLookupComboBox1Exit(QObject* Sender);
     void DBLookupComboBox2Exit(QObject* Sender);
     void PageControl1Change(QObject* Sender);
+    void Q_TotalLoteAfterOpen(platform::data::DataSet& DataSet);
     // the tax tabs
     void DBEdit12Enter(QObject* Sender);
     void DBEdit14Enter(QObject* Sender);

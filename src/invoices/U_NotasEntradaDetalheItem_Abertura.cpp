@@ -63,6 +63,24 @@ void TF_NotasEntradaDetalheItem::FormCreate(QObject* Sender)
         " ORDER BY CODIGO_UNIDADE_MEDIDA"));
     Q_FormatoICMSSTRetido.SQL.SetText(QStringLiteral(
         "SELECT NULL CODIGO, '' DESCRICAO FROM DUAL UNION ALL SELECT CODIGO, DESCRICAO FROM NORVA_FIS.VW_FORMATO_ICMS_ST_RETIDO"));
+    // The batches' total in the material's stock unit: the item's own batches and those
+    // passed on to it.
+    Q_TotalLote.SQL.SetText(QStringLiteral(
+        "SELECT /*PRG# 6775*/ SUM(QUANTIDADE) QUANTIDADE FROM ("
+        "SELECT NORVA_VEN.PKG_CONTA_CORRENTE_PRODUTO.QUANTIDADE_CONVERTIDA(LV.SEQUENCIAL_PRODUTO, LV.QUANTIDADE) QUANTIDADE"
+        "  FROM NORVA_MAT.LOTE_VALIDADE LV"
+        " WHERE LV.SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA"
+        " UNION ALL "
+        "SELECT NORVA_VEN.PKG_CONTA_CORRENTE_PRODUTO.QUANTIDADE_CONVERTIDA(LV.SEQUENCIAL_PRODUTO, LVT.QUANTIDADE) QUANTIDADE"
+        "  FROM NORVA_MAT.LOTE_VALIDADE LV"
+        "  JOIN NORVA_MAT.LOTE_VALIDADE_TRANSFERENCIA LVT ON LVT.ID_LOTE_VALIDADE = LV.ID_LOTE_VALIDADE"
+        " WHERE LVT.SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA)"));
+    Q_TotalLote.AfterOpen = [this](data::DataSet& ds) { Q_TotalLoteAfterOpen(ds); };
+}
+
+void TF_NotasEntradaDetalheItem::Q_TotalLoteAfterOpen(data::DataSet& DataSet)
+{
+    if (data::Field* f = DataSet.FindField(QStringLiteral("QUANTIDADE"))) f->DisplayFormat = QStringLiteral("###,###,##0.000");
 }
 
 void TF_NotasEntradaDetalheItem::FormDestroy(QObject*)
@@ -173,6 +191,7 @@ void TF_NotasEntradaDetalheItem::FormShow(QObject* Sender)
     Q_UndEquivalente.ParamByName(QStringLiteral("CODIGO_MATERIAL")).SetAsInteger(material);
     Q_UndEquivalente.Open();
     Qtde_Old = Redonda(num("QUANTIDADE_CONVERSAO"), 4);
+    // NOT BUILT YET: opening the cost distribution rows and their total for the item.
 
     ValorAntigo = 0;
     LoteValidadeCompra = 0;
@@ -186,6 +205,7 @@ void TF_NotasEntradaDetalheItem::FormShow(QObject* Sender)
     const QString situacao = campo(nota, "SITUACAO");
     TabLoteValidade->SetTabVisible(str("UTILIZA_LOTE_VALIDADE") == "S" && numero(nota, "TRANSFERENCIA") == 0 &&
                                    situacao != "C" && situacao != "R");
+    // NOT BUILT YET: opening the batch grid and its total when the tab shows.
     ClickAdiciona = false;
 
     bool achou = false;
@@ -212,6 +232,7 @@ void TF_NotasEntradaDetalheItem::FormShow(QObject* Sender)
     if (DBGrid1->Columns().size() > 2)
         DBGrid1->Columns()[2].Title = plano_contas_unificado == 1 ? QStringLiteral("Conta Contábil") : QStringLiteral("Empenho");
     DBGrid1->ColumnsChanged();
+    // NOT BUILT YET: the batch update statement by the invoice's origin.
 
     PageControl2->SetActivePageIndex(pais != 5860 ? 0 : 5);
 
@@ -270,6 +291,8 @@ void TF_NotasEntradaDetalheItem::FormClose(QObject* Sender, ui::CloseAction& Act
                        " where sequencial_categoria_entrada = :sequencial_categoria_entrada"),
         QStringLiteral("sequencial_categoria_entrada"), QStringLiteral("objeto_custo_item_nota_entrada"));
     if (objetoCusto == 1 || CheckBox1->Checked()) Verifica_Rateio();
+    // NOT BUILT YET: the batch checks of the closing (batches against the item's quantity,
+    // a pending batch row, batches of quantity 0).
     TF_DetailGrid2::FormClose(Sender, Action);
     V_TributacaoMonofasica = false;
 }

@@ -468,12 +468,18 @@ void TF_NotasEntradaDetalhe::TabSheet2Show(QObject*)
 
 void TF_NotasEntradaDetalhe::HabilitaDesabilitaTributacao()
 {
-    const bool linhas = Q_Grid_Tributacao.Active() && !Q_Grid_Tributacao.IsEmpty();
-    if (!linhas) {
-        b_update_tributacao->setEnabled(false);
-        Modificar1->SetEnabled(false);
+    if (!MainTable || Nota().FieldByName(QStringLiteral("DESC_ORIGEM")).AsString() == QLatin1String("DEVOLUCAO")) return;
+    if (TabSheet2->TabVisible()) {
+        const bool linha = Q_Grid_Tributacao.Active() && !Q_Grid_Tributacao.IsEmpty();
+        const QString origem = linha ? Q_Grid_Tributacao.FieldByName(QStringLiteral("ORIGEM")).AsString() : QString();
+        Excluir1->SetEnabled(origem != QLatin1String("A"));
+    } else {
+        Adicionar1->SetEnabled(true);
+        Excluir1->SetEnabled(true);
     }
 }
+
+void TF_NotasEntradaDetalhe::ds_grid_tributacaoDataChange(data::DataSource&, data::Field*) { HabilitaDesabilitaTributacao(); }
 
 void TF_NotasEntradaDetalhe::FormClose(QObject* Sender, ui::CloseAction& Action)
 {

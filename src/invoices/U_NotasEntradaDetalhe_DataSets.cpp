@@ -105,6 +105,7 @@ void TF_NotasEntradaDetalhe::PreparaDataSets()
  ORDER BY v.codigo_tipo_tributacao)"));
     Q_Grid_Tributacao.CachedUpdates = true;
     Q_Grid_Tributacao.UpdateObject = &UPD_grid_Tributacao;
+    ds_grid_tributacao.OnDataChange = [this](data::DataSource& s, data::Field* f) { ds_grid_tributacaoDataChange(s, f); };
     UPD_grid_Tributacao.ModifySQL.SetText(QStringLiteral(
         "UPDATE /*PRG# 6774*/ NORVA_MAT.TRIBUTACAO_ENTRADA SET OBSERVACOES = :OBSERVACOES "
         "WHERE SEQUENCIAL_TRIBUTACAO_ENTRADA = :OLD_SEQUENCIAL_TRIBUTACAO_ENTRADA"));

@@ -250,19 +250,86 @@ void TF_NotasEntradaDetalhe::b_modifica_itemClick(QObject*)
     item->DBEdit1->SetReadOnly(true);
     item->b_fornecedor->setEnabled(false);
     item->AlteraRegistro(Q_Item_Entrada);
-    if (v_AlterouQuery && v_ConfirmaAlteracao) {
-        v_AlterouQuery = false;
-        v_ConfirmaAlteracao = false;
-        RegeneraTributacao();
+    // The item form's save regenerated the taxes with the item (GravaItem); a form left
+    // without saving leaves nothing to regenerate.
+    v_AlterouQuery = false;
+    v_ConfirmaAlteracao = false;
+    regeneracaoPendente_ = false;
+}
+
+void TF_NotasEntradaDetalhe::GravaItem(TF_NotasEntradaDetalheItem& Form)
+{
+    Form.ExecutaOnExit();
+    data::Query& item = Q_Item_Entrada;
+    data::Query& nota = Nota();
+    data::Database* db = item.database();
+    if (!db) throw data::DataError(QStringLiteral("Q_Item_Entrada: no database"));
+
+    // What a failed attempt must give back: the running goods difference and the ICMS ST
+    // total the attempt worked out from items the rollback took away again.
+    const double difAntes = dif_mercadoria;
+    data::Field* st = nota.FindField(QStringLiteral("SUBSTITUICAO_ICMS"));
+    const data::Value stAntes = st ? st->value() : data::Value();
+    bool regenera = false;
+    struct Marca {
+        bool& f;
+        ~Marca() { f = false; }
+    } marca{gravandoItem_};
+    gravandoItem_ = true;
+
+    if (!db->InTransaction()) db->StartTransaction();
+    try {
+        if (item.State() == data::DataSetState::Edit || item.State() == data::DataSetState::Insert) item.Post();
+        item.ApplyUpdates();
+        SOMAICMSST();
+        regenera = (v_AlterouQuery && v_ConfirmaAlteracao) || regeneracaoPendente_;
+        // The header, the note's update and the taxes join the item's transaction; the
+        // regeneration's own COMMIT ends it.
+        if (regenera) RegeneraTributacao();
+        if (db->InTransaction()) db->Commit();
+    } catch (...) {
+        if (db->InTransaction()) db->Rollback();
+        dif_mercadoria = difAntes;
+        regeneracaoPendente_ = regeneracaoPendente_ || regenera;
+        // The user's change stays in the form, pending, for another attempt or the close prompt.
+        if (item.State() == data::DataSetState::Browse) item.Edit();
+        EditaNota();
+        if (st && !(st->value() == stAntes)) st->setValue(stAntes);
+        throw;
     }
+    item.CommitUpdates();
+    if (!regenera) return;
+    nota.CommitUpdates();
+    EditaNota();
+    v_AlterouQuery = false;
+    v_ConfirmaAlteracao = false;
+    regeneracaoPendente_ = false;
+    Q_Grid_Tributacao.Close();
+    Q_Grid_Tributacao.ParamByName(QStringLiteral("frete")).SetAsFloat(nota.FieldByName(QStringLiteral("eh_frete")).AsFloat());
+    ReabreNota(Q_Grid_Tributacao, QStringLiteral("sequencial_nota_entrada"));
 }
 
 void TF_NotasEntradaDetalhe::RegeneraTributacao()
 {
     data::Query& nota = Nota();
+    // The header is posted and written as the detail's save does, without its commit.
     EditaNota();
-    Grava();
-    Altera();
+    TF_NotasEntrada* lista = F_NotasEntrada;
+    const bool daLista = lista && MainTable == &lista->Q_Nota_Entrada;
+    struct Restaura {
+        TF_NotasEntrada* lista;
+        bool adiava;
+        ~Restaura()
+        {
+            if (lista) lista->AdiaAtualizacaoNota = adiava;
+        }
+    } restaura{daLista ? lista : nullptr, daLista && lista->AdiaAtualizacaoNota};
+    if (daLista) lista->AdiaAtualizacaoNota = true;
+    nota.Post();
+    nota.ApplyUpdates();
+    if (daLista) lista->ExecutaAtualizacaoPendente();
+    if (OnCommit) OnCommit(0);
+
     data::Query q;
     q.SQL.Add(QStringLiteral("BEGIN"));
     q.SQL.Add(QStringLiteral(" norva_mat.pkg_tributacao_entrada.gera_tributacao_item(:sequencial_nota);"));
@@ -271,9 +338,6 @@ void TF_NotasEntradaDetalhe::RegeneraTributacao()
     q.ParamByName(QStringLiteral("sequencial_nota"))
         .SetAsFloat(nota.FieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).AsFloat());
     q.ExecSQL();
-    Q_Grid_Tributacao.Close();
-    Q_Grid_Tributacao.ParamByName(QStringLiteral("frete")).SetAsFloat(nota.FieldByName(QStringLiteral("eh_frete")).AsFloat());
-    ReabreNota(Q_Grid_Tributacao, QStringLiteral("sequencial_nota_entrada"));
 }
 
 void TF_NotasEntradaDetalhe::b_add_itemClick(QObject*)
@@ -293,6 +357,7 @@ void TF_NotasEntradaDetalhe::b_add_itemClick(QObject*)
     item->b_fornecedor->setEnabled(true);
     item->DBEdit1->SetReadOnly(false);
     item->NovoRegistro(Q_Item_Entrada);
+    regeneracaoPendente_ = false;
 }
 
 void TF_NotasEntradaDetalhe::b_exclui_itemClick(QObject*)
@@ -437,8 +502,7 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(data::DataSet& ds)
     // 8
     if (item && str(ds, "UTILIZA_LOTE_VALIDADE") == QLatin1String("S") && ds.State() == data::DataSetState::Edit) {
         item->Q_TotalLote.Close();
-        if (item->Q_TotalLote.GetParams().FindParam(QStringLiteral("SEQUENCIAL_ITEM_ENTRADA")))
-            item->Q_TotalLote.ParamByName(QStringLiteral("SEQUENCIAL_ITEM_ENTRADA")).SetAsFloat(num(ds, "SEQUENCIAL_ITEM_ENTRADA"));
+        item->Q_TotalLote.ParamByName(QStringLiteral("SEQUENCIAL_ITEM_ENTRADA")).SetAsFloat(num(ds, "SEQUENCIAL_ITEM_ENTRADA"));
         item->Q_TotalLote.Open();
         if (num(ds, "QUANTIDADE_UND") != num(item->Q_TotalLote, "QUANTIDADE"))
             recusaItem(QStringLiteral("Quantidade da Nota divergente da Quantidade do Lote!"));
@@ -521,10 +585,13 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(data::DataSet& ds)
 
 void TF_NotasEntradaDetalhe::Q_Item_EntradaAfterPost(data::DataSet& ds)
 {
-    // Written now, inside the item form's save; the save's own apply then finds nothing.
-    ds.ApplyUpdates();
-    ds.CommitUpdates();
-    SOMAICMSST();
+    // Inside the item form's save the item is written with the header and the taxes, and
+    // its cache is forgotten only once all of them are committed (GravaItem).
+    if (!gravandoItem_) {
+        ds.ApplyUpdates();
+        ds.CommitUpdates();
+        SOMAICMSST();
+    }
     v_ConfirmaAlteracao = true;
 }
 

@@ -8,6 +8,7 @@
 #include "framework/C_PesquisaGlobal5Report.h"
 #include "framework/U_Erro.h"
 #include "framework/U_NORVA.h"
+#include "edoc_manager/U_eDoc_Nativo.h"
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
 
@@ -64,9 +65,10 @@ struct StartUp {
             // Stays with the application object: LibExit leaves it alone.
             F_PesquisaGlobal5Report = ui::CreateForm<TF_PesquisaGlobal5Report>(&app);
             F_Erro = ui::CreateForm<TF_Erro>(&app);
+            // Its creation handler loads the localiser file.
             DataModule_Library = new TDataModule_Library(&app);
-            DataModule_Library->DataModuleCreate();
             invoices::InstalaNotasEntradaDetalhe();
+            edoc_manager::InstalaGerenciadorNativo();
             data::formatSettings().shortDateFormat = "dd/mm/yyyy";
         } catch (...) {
             failure = std::current_exception();

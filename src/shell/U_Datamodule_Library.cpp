@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStringDecoder>
 
 using platform::data::DataError;
 using platform::data::Database;
@@ -20,79 +19,6 @@ using platform::data::DatabaseError;
 using platform::data::Query;
 
 TDataModule_Library* DataModule_Library = nullptr;
-
-// ---- GridLocalizer ----
-
-namespace {
-GridLocalizer* activeLocalizer = nullptr;
-
-QString decodeText(const QByteArray& bytes)
-{
-    if (auto enc = QStringConverter::encodingForData(bytes)) return QStringDecoder(*enc).decode(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) return text;
-    // Files written by the original tools are in the Windows code page.
-    return QString::fromLatin1(bytes);
-}
-}  // namespace
-
-GridLocalizer::~GridLocalizer()
-{
-    if (activeLocalizer == this) activeLocalizer = nullptr;
-}
-
-void GridLocalizer::LoadFromFile(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw DataError(QString("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    std::vector<Section> sections;
-    for (QString line : decodeText(file.readAll()).split(QRegularExpression("\r\n|\r|\n"))) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(';')) continue;
-        if (line.startsWith('[') && line.endsWith(']')) {
-            sections.push_back({line.mid(1, line.size() - 2).trimmed(), {}});
-            continue;
-        }
-        const qsizetype eq = line.indexOf('=');
-        if (eq <= 0 || sections.empty()) continue;
-        sections.back().texts.insert(line.left(eq).trimmed(), line.mid(eq + 1));
-    }
-    sections_ = std::move(sections);
-    language_ = 0;
-}
-
-QStringList GridLocalizer::Languages() const
-{
-    QStringList names;
-    for (const Section& s : sections_) names << s.name;
-    return names;
-}
-
-void GridLocalizer::SetLanguage(int index)
-{
-    language_ = index >= 1 && index <= int(sections_.size()) ? index : 0;
-}
-
-bool GridLocalizer::Active() const { return activeLocalizer == this; }
-
-void GridLocalizer::SetActive(bool active)
-{
-    if (active)
-        activeLocalizer = this;
-    else if (activeLocalizer == this)
-        activeLocalizer = nullptr;
-}
-
-QString GridLocalizer::Translate(const QString& name, const QString& builtIn)
-{
-    const GridLocalizer* l = activeLocalizer;
-    if (!l || l->language_ < 1) return builtIn;
-    const auto& texts = l->sections_[std::size_t(l->language_ - 1)].texts;
-    const auto it = texts.constFind(name);
-    return it == texts.constEnd() ? builtIn : *it;
-}
 
 // ---- TDataModule_Library ----
 
@@ -255,9 +181,11 @@ QString TDataModule_Library::secret(const char* envName, const char* key) const
     if (!QFileInfo::exists(file)) return {};
     QSettings s(file, QSettings::IniFormat);
     const QString value = s.value(QStringLiteral("Database/") + key).toString();
-    // A password is taken from a file only while no one else can read that file.
-    if (!value.isEmpty() && (QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
-        throw DataError(QString("O arquivo de configuração \"%1\" pode ser lido por outros usuários; "
+    // A password is taken from a file only while no one else can read or change that file.
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                                | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (!value.isEmpty() && (QFile::permissions(file) & others))
+        throw DataError(QString("O arquivo de configuração \"%1\" pode ser lido ou alterado por outros usuários; "
                                 "as senhas não são lidas dele.").arg(file));
     return value;
 }

@@ -4,8 +4,8 @@
 // Created once at start-up as DataModule_Library and freed by LibExit.
 
 #include "platform/data/Database.h"
+#include "platform/ui/Localizer.h"
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,33 +17,8 @@ namespace platform::ui {
 class LangDispatcher;
 }
 
-// The texts of grids, editors and their dialogs, replaced from a translation file: one
-// section per language, "name=text" lines. Grids ask Translate for each built-in text.
-class GridLocalizer {
-public:
-    // Reads the file; raises when it exists but cannot be read.
-    void LoadFromFile(const QString& fileName);
-    // The languages the file defines (its section names), in file order.
-    QStringList Languages() const;
-    // 1-based index into Languages(); 0 when none is selected.
-    int Language() const { return language_; }
-    void SetLanguage(int index);
-    bool Active() const;
-    void SetActive(bool active);
-
-    // The active localiser's text for a name, or the built-in text.
-    static QString Translate(const QString& name, const QString& builtIn);
-
-    ~GridLocalizer();
-
-private:
-    struct Section {
-        QString name;
-        QHash<QString, QString> texts;
-    };
-    std::vector<Section> sections_;
-    int language_ = 0;
-};
+// The grid library's localiser, filled from the host's translation file.
+using GridLocalizer = platform::ui::GridLocalizer;
 
 class TDataModule_Library : public QObject {
     Q_OBJECT

@@ -44,7 +44,7 @@ std::vector<std::string> words(const char* text)
 // SQLite checks a view's columns only when it is read, so a wrong view would load silently.
 TEST_F(ErpSchema, EveryViewOfTheSchemaCanBeRead)
 {
-    const QRegularExpression createView("CREATE\\s+(?:OR\\s+REPLACE\\s+)?VIEW\\s+([A-Z_$.]+)",
+    const QRegularExpression createView("CREATE\\s+(?:OR\\s+REPLACE\\s+)?VIEW\\s+([A-Z0-9_$#.]+)",
                                         QRegularExpression::CaseInsensitiveOption);
     int views = 0;
     for (const erp::SchemaFile& f : erp::schemaFiles()) {

@@ -3,8 +3,10 @@
 
 #include "ErpTestSupport.h"
 #include "erp/seed/Seed.h"
+#include "platform/fiscal/Certificado.h"
 
 #include <QCryptographicHash>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -122,4 +124,31 @@ TEST(ErpSeed, SequencesContinueAfterTheSeededKeys)
     EXPECT_EQ(num(next[0], "K"), num(max[0], "K") + 1);
     EXPECT_EQ(num(next[0], "I"), num(max[0], "I") + 1);
     EXPECT_EQ(num(next[0], "C"), num(max[0], "C") + 1);
+}
+
+// The e-document company gets a certificate made at seed time: its file opens with the
+// password stored in its parameters, the subject carries the company's CNPJ, and two seeds
+// never share a password.
+TEST(ErpSeed, TheEDocumentCompanyHasAFreshTestCertificate)
+{
+    QTemporaryDir dir;
+    QStringList passwords;
+    for (int i = 0; i < 2; ++i) {
+        auto conn = erp::openDatabase(":memory:");
+        erp::SeedOptions o;
+        o.invoices = 20;
+        o.certificateFolder = dir.filePath(QString::number(i));
+        erp::seedDemo(*conn, o);
+        const QString path =
+            erp::scalar(*conn, "SELECT CAMINHO_CERTIFICADO FROM NORVA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = 1").toString();
+        const QString password =
+            erp::scalar(*conn, "SELECT SENHA_CERTIFICADO FROM NORVA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = 1").toString();
+        const QString cnpj = erp::scalar(*conn, "SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
+        ASSERT_FALSE(password.isEmpty());
+        const platform::fiscal::TCertificado c = platform::fiscal::LerCertificado(path, password);
+        EXPECT_TRUE(c.Titular.contains(cnpj)) << c.Titular.toStdString();
+        EXPECT_FALSE(c.Vencido());
+        passwords << password;
+    }
+    EXPECT_NE(passwords[0], passwords[1]);
 }

@@ -62,6 +62,23 @@ TEST_F(Consultas, LookupsRefuseInjectedTextBeforeReachingTheDatabase)
     EXPECT_EQ(count("SELECT COUNT(*) FROM NORVA.T_PESSOA"), 3);
 }
 
+TEST_F(Consultas, ConditionsMayCallOnlyRoutinesThatRead)
+{
+    exec("BEGIN NORVA.PKG_NORVA.SET_EMPRESA(1); END;");
+    int writes = 0;
+    replaceRoutine("NORVA_MAT.PKG_X.AVANCA", [&writes](platform::data::RoutineCall& c) {
+        ++writes;
+        c.result = platform::data::Value(1.0);
+    });
+    EXPECT_THROW(BuscaValor("NORVA.T_PESSOA", "NOME", "CODIGO", "NORVA.PKG_NORVA.SET_EMPRESA(7) IS NULL", 2), DataError);
+    EXPECT_THROW(BuscaValor("NORVA.T_PESSOA", "NOME", "CODIGO", "NORVA_MAT.PKG_X.AVANCA = 1", 2), DataError);
+    EXPECT_THROW(BuscaValor("NORVA.T_PESSOA", "NOME", "CODIGO", "PKG_X.AVANCA = 1", 2), DataError);
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(RetornaEmpresa(), QVariant(1));
+    // A function declared as reading runs, with or without parentheses.
+    EXPECT_EQ(BuscaValor("NORVA.T_PESSOA", "NOME", "CODIGO", "NORVA.PKG_NORVA.GET_EMPRESA = 1", 2).toString(), "Bruno");
+}
+
 TEST_F(Consultas, DatabaseErrorsOfLookupsReachTheCaller)
 {
     EXPECT_THROW(BuscaValor("NORVA.NAO_EXISTE", "NOME", "CODIGO", "", 1), DatabaseError);
@@ -115,6 +132,7 @@ TEST_F(Consultas, RetornaConfiguracaoReadsTheOneRow)
 
 TEST_F(Consultas, RetornaEmpresaIsTheSessionsCompany)
 {
+    EXPECT_TRUE(RetornaEmpresa().isNull());   // no company set yet
     exec("BEGIN NORVA.PKG_NORVA.SET_EMPRESA(7); END;");
     EXPECT_EQ(RetornaEmpresa(), QVariant(7));
 }

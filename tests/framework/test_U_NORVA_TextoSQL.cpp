@@ -187,7 +187,28 @@ INSTANTIATE_TEST_SUITE_P(
         FragmentCase{SqlFragment::Condition, "a = 1; delete t", false},
         FragmentCase{SqlFragment::Condition, "a in (select b from c)", false},
         FragmentCase{SqlFragment::Condition, "a = 'x", false},
-        FragmentCase{SqlFragment::Condition, "a = 1 -- rest", false}));
+        FragmentCase{SqlFragment::Condition, "a = 1 -- rest", false},
+        // Functions that take FROM inside their own parentheses are criteria like any other.
+        FragmentCase{SqlFragment::Condition, "EXTRACT(YEAR FROM DATA) >= 2000", true},
+        FragmentCase{SqlFragment::Condition, "trim(both ' ' from nome) = 'X'", true},
+        FragmentCase{SqlFragment::Condition, "a in (1, 2) and upper(b) like 'X%'", true},
+        FragmentCase{SqlFragment::Condition, "codigo_empresa = NORVA.PKG_NORVA.GET_EMPRESA", true},
+        FragmentCase{SqlFragment::Condition, "nvl(a, 0) = count(*)", true},
+        FragmentCase{SqlFragment::Condition, "a = 1 from dual", false},
+        FragmentCase{SqlFragment::Condition, "extract(year from (select max(d) from t)) = 1", false},
+        // Only routines known to read may be called.
+        FragmentCase{SqlFragment::Condition, "NORVA.PKG_NORVA.SET_EMPRESA(7) IS NULL", false},
+        FragmentCase{SqlFragment::Condition, "PKG_NORVA.SET_EMPRESA(7) IS NULL", false},
+        FragmentCase{SqlFragment::Condition,
+                     "NORVA_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_ITEM(1, 2, 3) IS NULL", false},
+        FragmentCase{SqlFragment::Condition, "load_extension('x') IS NULL", false},
+        FragmentCase{SqlFragment::Condition, "a = NORVA_FIN.SQ_TITULO.NEXTVAL", false},
+        FragmentCase{SqlFragment::SelectList, "norva.pkg_norva.set_empresa(7)", false},
+        FragmentCase{SqlFragment::SelectList, "max(NORVA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(c))", true},
+        // VALUES and "IN table" read rows of their own.
+        FragmentCase{SqlFragment::Condition, "a in (values (1))", false},
+        FragmentCase{SqlFragment::Condition, "a in norva.usuarios", false},
+        FragmentCase{SqlFragment::Condition, "a in", false}));
 
 TEST(SeVariant, ReadsTheConditionAsABoolean)
 {

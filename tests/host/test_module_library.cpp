@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 namespace {
 int visibleWindows() {
     int n = 0;
@@ -29,8 +31,25 @@ TEST(ModuleLibrary, LoadsSynchronisesOpensTheListAndUnloads) {
         EXPECT_EQ(visibleWindows(), before + 1);      // the list, under the host's loop
         module.LibExit();
     }
+    // Unloaded for real: nothing else kept the library in the process.
+    void* still = dlopen(NORVA_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ(still, nullptr);
+    if (still) dlclose(still);
     // The connection stays the host's after the module is gone.
     EXPECT_GT(erp::scalar(*conn, "SELECT COUNT(*) FROM NORVA_MAT.NOTA_ENTRADA").toInt64(), 0);
+}
+
+TEST(ModuleLibrary, ExportsOnlyItsThreeEntryPoints) {
+    // Any other exported symbol could be bound by a library the module uses, which would
+    // keep the module loaded after dlclose.
+    host::Module module(QString::fromUtf8(NORVA_MODULE_PATH));
+    void* self = dlopen(NORVA_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(self, nullptr);
+    EXPECT_NE(dlsym(self, "DBSync"), nullptr);
+    EXPECT_EQ(dlsym(self, "_ZN5shell10LocalClockE"), nullptr);   // shell::LocalClock
+    EXPECT_EQ(dlsym(self, "_ZNSt8functionIF9QDateTimevEED1Ev"), nullptr);
+    dlclose(self);
+    module.LibExit();
 }
 
 TEST(ModuleLibrary, AMissingLibraryIsReportedNotFatal) {

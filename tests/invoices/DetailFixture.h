@@ -16,7 +16,7 @@ namespace invoicetest {
 
 class DetailFixture : public SeededFixture {
 public:   // case tables outside the fixture drive the forms too
-    DetailFixture()
+    explicit DetailFixture(const std::string& path = ":memory:") : SeededFixture(300, kToday, path)
     {
         erp::setSessionValue(*conn, "EMPRESA", data::Value(1.0));
         platform::ui::application().OnException = [this](const std::exception& e) {

@@ -20,7 +20,8 @@ using namespace edoc_control;
 
 // What the e-document doubles were asked.
 struct EdocCalls {
-    std::vector<double> managerCompanies;
+    QStringList managerCnpjs;   // the company values loaded when each manager was made
+    int managersFreed = 0;
     QStringList identifiers;
     std::vector<int> managedNotes;
     QStringList letterModes;
@@ -31,18 +32,35 @@ struct EdocCalls {
     bool refuseLetters = false;
 };
 
-class Manager : public IImplementsEdoc {
+class Manager : public IGerenciadorNativo {
 public:
-    explicit Manager(EdocCalls& c) : c_(c) {}
-    TNFe gerenciarNFe(std::int32_t id) override
+    explicit Manager(EdocCalls& c) : c_(c) { c_.managerCnpjs << ParametrosEdoc().CNPJ; }
+    ~Manager() override { ++c_.managersFreed; }
+    TNFe gerenciarNFe(int id) override
     {
         c_.managedNotes.push_back(id);
         return TNFe{id, {}, {}, {}, "A", "AUTORIZADA"};
     }
     void fncSetIdentificador(const QString& id) override { c_.identifiers << id; }
+    void parametroControleDataFaturamento(int, const QString&, int) override {}
+    void gerenciarRomaneio() override {}
+    void gerenciarCTe() override {}
+    void gerenciarMDFe() override {}
+    void gerenciarViagem() override {}
+    void gerenciarNFSe(int) override {}
+    void gerenciarOrdemCompra(int) override {}
+    void fncSetEmitenteCTe(double) override {}
+    data::Query* selecionarNFe() override { return nullptr; }
+    data::Query* selecionarCTe() override { return nullptr; }
+    fiscal::TspdNFe& spdNFe() override { return nfe_; }
+    fiscal::TspdCTe& spdCTe() override { return cte_; }
+    fiscal::TspdMDFe& spdMDFe() override { return mdfe_; }
 
 private:
     EdocCalls& c_;
+    fiscal::TspdNFe nfe_;
+    fiscal::TspdCTe cte_;
+    fiscal::TspdMDFe mdfe_;
 };
 
 class Letters : public IImplementsCCe {
@@ -59,6 +77,10 @@ public:
         }
         qtde = c_.lettersReturned;
     }
+    void enviarCCE(QObject*) override {}
+    void enviarCCE(double, QString&, bool&) override {}
+    void EnviarXMLCCeDestinatario(bool) override {}
+    void SetParametroMensageiro(const QString&) override {}
 
 private:
     EdocCalls& c_;
@@ -137,10 +159,7 @@ protected:
     TFabricasEdoc doubles()
     {
         TFabricasEdoc f;
-        f.Gerenciador = [this](double empresa) -> IImplementsEdoc& {
-            calls.managerCompanies.push_back(empresa);
-            return manager;
-        };
+        f.GerenciadorNativo = [this]() -> std::shared_ptr<IGerenciadorNativo> { return std::make_shared<Manager>(calls); };
         f.CartaCorrecao = [this](const QString& modo) -> std::unique_ptr<IImplementsCCe> {
             calls.letterModes << modo;
             return std::make_unique<Letters>(calls);
@@ -150,7 +169,6 @@ protected:
     }
 
     EdocCalls calls;
-    Manager manager{calls};
     ui::ScriptedDialogs dialogs;
     ui::DialogsScope scope{dialogs};
     QStringList errors;

@@ -21,7 +21,8 @@ inline const QDate kToday(2025, 3, 14);
 
 class SeededFixture : public testsupport::ErpFixture {
 protected:
-    explicit SeededFixture(int invoices = 300, QDate today = kToday)
+    explicit SeededFixture(int invoices = 300, QDate today = kToday, const std::string& path = ":memory:")
+        : ErpFixture(path)
     {
         erp::SeedOptions o;
         o.today = today;

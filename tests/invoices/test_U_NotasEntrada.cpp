@@ -139,14 +139,15 @@ TEST_F(ListScreen, TheEDocumentButtonOpensTheManagerOfTheInvoicesOwnCompany)
     ASSERT_TRUE(moveTo([](data::Query& q) { return q.FieldByName("ID_NOTA_FISCAL").IsNull(); }));
     click(form->BtneDoc);
     EXPECT_EQ(dialogs.Texts(), QStringList{"Nenhum Documento Selecionado ou Documento Não Possui Uma NFe Correspondente!"});
-    EXPECT_TRUE(calls.managerCompanies.empty());
+    EXPECT_TRUE(calls.managerCnpjs.isEmpty());
 
     ASSERT_TRUE(moveTo([](data::Query& q) {
         return !q.FieldByName("ID_NOTA_FISCAL").IsNull() && q.FieldByName("CODIGO_EMPRESA").AsFloat() == 2;
     }));
     const int id = list().FieldByName("ID_NOTA_FISCAL").AsInteger();
     click(form->BtneDoc);
-    EXPECT_EQ(calls.managerCompanies, std::vector<double>{2});
+    EXPECT_EQ(calls.managerCnpjs, QStringList{scalar("SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2").toString()});
+    EXPECT_EQ(calls.managersFreed, 1);   // freed once it closed
     EXPECT_EQ(calls.identifiers, QStringList{"Ex_F_Nota_Entrada_Novo"});
     EXPECT_EQ(calls.managedNotes, std::vector<int>{id});
     EXPECT_EQ(list().RecNo(), 1);   // reopened

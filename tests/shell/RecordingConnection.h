@@ -13,8 +13,16 @@ namespace testshell {
 class RecordingConnection : public platform::data::Connection {
 public:
     explicit RecordingConnection(std::unique_ptr<platform::data::Connection> inner) : inner_(std::move(inner)) {}
+    ~RecordingConnection() override
+    {
+        if (destroyed) *destroyed = true;
+    }
 
     std::vector<std::string> statements;
+    // Where the statements are also written, and a flag set when the connection goes:
+    // both outlive a connection that a failed open destroys.
+    std::vector<std::string>* journal = nullptr;
+    bool* destroyed = nullptr;
     // A statement starting with this text fails with an error that quotes it, as some
     // servers' parse errors do.
     std::string refuse;
@@ -33,6 +41,7 @@ public:
     std::unique_ptr<platform::data::Statement> prepare(const std::string& sql) override
     {
         statements.push_back(sql);
+        if (journal) journal->push_back(sql);
         if (!refuse.empty() && sql.rfind(refuse, 0) == 0)
             throw platform::data::DatabaseError(QString::fromStdString("ORA-00900: invalid SQL statement: " + sql), 900);
         return inner_->prepare(sql);

@@ -50,12 +50,21 @@ protected:
     TDataModule_Library& create()
     {
         dm = std::make_unique<TDataModule_Library>(nullptr, dir.path());
-        dm->Database1.ConnectionFactory = [this](Database&) {
-            auto c = std::make_unique<RecordingConnection>(erp::openDatabase(":memory:"));
-            own = c.get();
-            return c;
-        };
+        dm->Database1.ConnectionFactory = [this](Database&) { return recorded(""); };
         return *dm;
+    }
+
+    // The module's own connection, recorded; `refuse` makes statements starting with it fail.
+    std::unique_ptr<RecordingConnection> recorded(const std::string& refuse)
+    {
+        auto c = std::make_unique<RecordingConnection>(erp::openDatabase(":memory:"));
+        c->refuse = refuse;
+        sent.clear();
+        ownDestroyed = false;
+        c->journal = &sent;
+        c->destroyed = &ownDestroyed;
+        own = c.get();
+        return c;
     }
 
     void publish(const char* name, const char* value, double order)
@@ -85,7 +94,9 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<RecordingConnection> host;
     std::unique_ptr<TDataModule_Library> dm;
-    RecordingConnection* own = nullptr;
+    RecordingConnection* own = nullptr;   // valid only while Database1 holds it
+    std::vector<std::string> sent;        // what the last own connection was sent
+    bool ownDestroyed = false;
 };
 
 TEST_F(DataModule, IsCreatedClosedWithItsOwnParametersAndNoSecretInThem)
@@ -144,7 +155,9 @@ TEST_F(DataModule, TheRolePasswordMustBeConfiguredAndPlain)
         }
         EXPECT_FALSE(m.Database1.Connected());
         ASSERT_NE(own, nullptr);
-        EXPECT_TRUE(own->statements.empty());
+        // The failed connection is gone and was sent nothing.
+        EXPECT_TRUE(ownDestroyed);
+        EXPECT_TRUE(sent.empty());
         dm.reset();
     }
 }
@@ -152,12 +165,7 @@ TEST_F(DataModule, TheRolePasswordMustBeConfiguredAndPlain)
 TEST_F(DataModule, AFailingRoleStatementFailsTheConnectionWithoutShowingThePassword)
 {
     TDataModule_Library& m = create();
-    m.Database1.ConnectionFactory = [this](Database&) {
-        auto c = std::make_unique<RecordingConnection>(erp::openDatabase(":memory:"));
-        c->refuse = "SET ROLE";
-        own = c.get();
-        return c;
-    };
+    m.Database1.ConnectionFactory = [this](Database&) { return recorded("SET ROLE"); };
     try {
         m.Database1.Open();
         FAIL();
@@ -167,7 +175,10 @@ TEST_F(DataModule, AFailingRoleStatementFailsTheConnectionWithoutShowingThePassw
         EXPECT_TRUE(e.message().contains("IDENTIFIED BY \"***\""));
     }
     EXPECT_FALSE(m.Database1.Connected());
-    EXPECT_EQ(own->statements.size(), 1u);
+    EXPECT_TRUE(ownDestroyed);
+    // The statements after the role's did not run.
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].rfind("SET ROLE NORVA_USER", 0), 0u);
 }
 
 TEST_F(DataModule, TheRolePasswordComesFromAPrivateSettingsFile)
@@ -178,15 +189,24 @@ TEST_F(DataModule, TheRolePasswordComesFromAPrivateSettingsFile)
     EXPECT_EQ(own->statements.at(0), "SET ROLE NORVA_USER IDENTIFIED BY \"DOARQUIVO1\"");
     dm.reset();
 
-    writeFile("norva.ini", "[Database]\nRolePassword=DOARQUIVO1\n", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
-    try {
-        create().Database1.Open();
-        FAIL();
-    } catch (const DataError& e) {
-        EXPECT_TRUE(e.message().contains("norva.ini"));
-        EXPECT_FALSE(e.message().contains("DOARQUIVO1"));
+    // Others that can read the file, or write it (0640, 0604, 0620, 0602), make it refused.
+    for (const QFile::Permissions other : {QFile::Permissions(QFile::ReadGroup), QFile::Permissions(QFile::ReadOther),
+                                           QFile::Permissions(QFile::WriteGroup), QFile::Permissions(QFile::WriteOther)}) {
+        SCOPED_TRACE(int(other));
+        writeFile("norva.ini", "[Database]\nRolePassword=DOARQUIVO1\n", QFile::ReadOwner | QFile::WriteOwner | other);
+        own = nullptr;
+        try {
+            create().Database1.Open();
+            ADD_FAILURE() << "accepted";
+        } catch (const DataError& e) {
+            EXPECT_TRUE(e.message().contains("norva.ini"));
+            EXPECT_FALSE(e.message().contains("DOARQUIVO1"));
+        }
+        ASSERT_NE(own, nullptr);
+        EXPECT_TRUE(ownDestroyed);
+        EXPECT_TRUE(sent.empty());
+        dm.reset();
     }
-    EXPECT_TRUE(own->statements.empty());
 }
 
 class HostSession : public DataModule {};

@@ -14,7 +14,8 @@ namespace testsupport {
 
 class ErpFixture : public ::testing::Test {
 protected:
-    ErpFixture() : conn(erp::openDatabase(":memory:")) { db.AdoptHandle(conn.get()); }
+    // A file path gives a database that other connections can open too.
+    explicit ErpFixture(const std::string& path = ":memory:") : conn(erp::openDatabase(path)) { db.AdoptHandle(conn.get()); }
 
     // Replaces an emulated routine for this test (to return a value or raise an error).
     void replaceRoutine(const std::string& name, platform::data::Routine r) { conn->routines().add(name, std::move(r)); }

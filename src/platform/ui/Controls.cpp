@@ -1,6 +1,7 @@
 #include "platform/ui/Controls.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Localizer.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -10,6 +11,10 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
 
 namespace platform::ui {
 
@@ -256,6 +261,7 @@ void Edit::mouseDoubleClickEvent(QMouseEvent* e)
 
 DateEdit::DateEdit(QWidget* parent, const QString& name) : Edit(parent, name)
 {
+    localizeEditMenu(this);
     SetEditMask(QStringLiteral("!99/99/9999;1;_"));
 }
 
@@ -285,7 +291,25 @@ Memo::Memo(QWidget* parent, const QString& name) : QPlainTextEdit(parent)
 {
     setObjectName(name);
     setTabChangesFocus(true);
+    // The end of the last insertion, so that the limit drops what was just put in.
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { changeEnd_ = position + added; });
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { limitLength(); });
     connect(this, &QPlainTextEdit::textChanged, this, guarded([this] { fire(OnChange, this); }));
+}
+
+void Memo::limitLength()
+{
+    if (MaxLength <= 0) return;
+    const int length = document()->characterCount() - 1;
+    if (length <= MaxLength) return;
+    const int excess = length - MaxLength;
+    const int end = std::clamp(changeEnd_, excess, length);
+    QTextCursor c(document());
+    c.setPosition(end - excess);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    setTextCursor(c);
 }
 
 QStringList Memo::Lines() const

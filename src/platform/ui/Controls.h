@@ -133,10 +133,16 @@ public:
     void SetText(const QString& t) { setPlainText(t); }
     // Off: Enter is left to the form (it moves to the next control there).
     bool WantReturns = true;
+    // Above 0: what is typed or pasted beyond this many characters is dropped.
+    int MaxLength = 0;
     Notify OnChange;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void limitLength();
+    int changeEnd_ = -1;
 };
 
 // The rich-edit progress box: lines in colours, optionally bold; each line is painted at

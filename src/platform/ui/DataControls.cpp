@@ -1,7 +1,9 @@
 #include "platform/ui/DataControls.h"
 
 #include "platform/data/DataSet.h"
+#include "platform/data/Errors.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Localizer.h"
 
 #include <QKeyEvent>
 
@@ -174,7 +176,7 @@ void DBEdit::load()
             setMaxLength(f->Size());
         // The focused edit shows the text to edit; the others the formatted value.
         const bool focused = window()->focusWidget() == this || hasFocus();
-        setText(focused && link_.CanModify() ? f->Text() : f->DisplayText());
+        setText(fieldText(*f, focused && link_.CanModify()));
     }
     setReadOnly(readOnly_ || !link_.CanModify());
     loading_ = false;
@@ -199,12 +201,17 @@ void DBEdit::typed()
     link_.Modified = true;
 }
 
-void DBEdit::commitEdit()
+QString DBEdit::fieldText(const data::Field& f, bool editing) const { return editing ? f.Text() : f.DisplayText(); }
+
+void DBEdit::writeText(data::Field& f)
 {
     // With the field's mask the text keeps its positions, blanks included.
-    commitTyped(
-        link_, [this](data::Field& f) { f.SetText(f.EditMask.isEmpty() ? text() : displayText()); },
-        [this] { load(); });
+    f.SetText(f.EditMask.isEmpty() ? text() : displayText());
+}
+
+void DBEdit::commitEdit()
+{
+    commitTyped(link_, [this](data::Field& f) { writeText(f); }, [this] { load(); });
 }
 
 void DBEdit::controlEntered()
@@ -609,5 +616,166 @@ void DBText::load()
     data::Field* f = link_.Field();
     setText(f ? f->DisplayText() : QString());
 }
+
+// ---- DBDateEdit ----
+
+DBDateEdit::DBDateEdit(QWidget* parent, const QString& name) : DBEdit(parent, name)
+{
+    localizeEditMenu(this);
+    SetEditMask(QStringLiteral("!99/99/9999;1;_"));
+    load();
+}
+
+QDate DBDateEdit::Date() const { return QDate::fromString(text().trimmed(), QStringLiteral("dd/MM/yyyy")); }
+
+QString DBDateEdit::fieldText(const data::Field& f, bool) const
+{
+    return f.IsNull() ? QString() : f.AsDate().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+void DBDateEdit::writeText(data::Field& f)
+{
+    QString digits = text();
+    digits.remove(QLatin1Char('/'));
+    if (digits.trimmed().isEmpty()) {
+        f.Clear();
+        return;
+    }
+    const QDate d = Date();
+    if (!d.isValid())
+        throw data::ConversionError(QStringLiteral("'%1' is not a valid date").arg(displayText()));
+    // A date with a time of day keeps it.
+    const QTime time = f.IsNull() ? QTime(0, 0) : f.AsDateTime().time();
+    f.SetAsDateTime(QDateTime(d, time));
+}
+
+// ---- DBCalcEdit ----
+
+namespace {
+
+// + - * / over numbers with ',' or '.' as the decimal separator, and parentheses.
+class Sum {
+public:
+    explicit Sum(const QString& text) : t_(text) {}
+    double run()
+    {
+        const double v = expression();
+        skip();
+        if (i_ != t_.size())
+            fail();
+        return v;
+    }
+
+private:
+    [[noreturn]] void fail() const
+    {
+        throw data::ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(t_.trimmed()));
+    }
+    void skip()
+    {
+        while (i_ < t_.size() && t_[i_].isSpace())
+            ++i_;
+    }
+    bool take(QChar c)
+    {
+        skip();
+        if (i_ < t_.size() && t_[i_] == c) {
+            ++i_;
+            return true;
+        }
+        return false;
+    }
+    double expression()
+    {
+        double v = term();
+        for (;;) {
+            if (take('+'))
+                v += term();
+            else if (take('-'))
+                v -= term();
+            else
+                return v;
+        }
+    }
+    double term()
+    {
+        double v = factor();
+        for (;;) {
+            if (take('*')) {
+                v *= factor();
+            } else if (take('/')) {
+                const double d = factor();
+                if (d == 0)
+                    throw data::ConversionError(QStringLiteral("Division by zero"));
+                v /= d;
+            } else {
+                return v;
+            }
+        }
+    }
+    double factor()
+    {
+        // Nesting is bounded so that no typed text can exhaust the stack.
+        if (++depth_ > 64)
+            fail();
+        double v;
+        if (take('-')) {
+            v = -factor();
+        } else if (take('+')) {
+            v = factor();
+        } else if (take('(')) {
+            v = expression();
+            if (!take(')'))
+                fail();
+        } else {
+            skip();
+            const qsizetype from = i_;
+            while (i_ < t_.size() && (t_[i_].isDigit() || t_[i_] == ',' || t_[i_] == '.'))
+                ++i_;
+            QString number = t_.mid(from, i_ - from);
+            number.replace(QLatin1Char(','), QLatin1Char('.'));
+            bool ok = false;
+            v = number.toDouble(&ok);
+            if (!ok || number.count(QLatin1Char('.')) > 1)
+                fail();
+        }
+        --depth_;
+        return v;
+    }
+
+    const QString& t_;
+    qsizetype i_ = 0;
+    int depth_ = 0;
+};
+
+}  // namespace
+
+DBCalcEdit::DBCalcEdit(QWidget* parent, const QString& name) : DBEdit(parent, name)
+{
+    localizeEditMenu(this);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+double DBCalcEdit::Evaluate(const QString& text) { return Sum(text).run(); }
+
+QString DBCalcEdit::fieldText(const data::Field& f, bool editing) const
+{
+    // Edited as a plain number with the decimal comma, shown in the field's format.
+    if (editing)
+        return f.IsNull() ? QString() : QString::number(f.AsFloat(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+    return f.DisplayText();
+}
+
+void DBCalcEdit::writeText(data::Field& f)
+{
+    if (text().trimmed().isEmpty())
+        f.Clear();
+    else
+        f.SetAsFloat(Evaluate(text()));
+}
+
+// ---- CxDBMemo ----
+
+CxDBMemo::CxDBMemo(QWidget* parent, const QString& name) : DBMemo(parent, name) { localizeEditMenu(this); }
 
 }  // namespace platform::ui

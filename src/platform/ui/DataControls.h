@@ -98,9 +98,13 @@ public:
 protected:
     void focusOutEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // The field's text as the edit shows it (focused: to be edited), and the typed text
+    // written into the field; heirs for dates and numbers read and write their own way.
+    virtual QString fieldText(const data::Field& f, bool editing) const;
+    virtual void writeText(data::Field& f);
+    void load();
 
 private:
-    void load();
     void typed();
     bool readOnly_ = false;
     bool loading_ = false;
@@ -147,7 +151,9 @@ public:
     explicit DBRadioGroup(QWidget* parent = nullptr, const QString& name = {}, const QString& caption = {});
     QStringList Values;
     QString Value() const;
+    // Read-only, the group stays enabled and a click leaves the field as it is.
     void SetReadOnly(bool r) { readOnly_ = r; }
+    bool ReadOnly() const { return readOnly_; }
 
 protected:
     void itemChosen(int index, bool byUser) override;
@@ -217,6 +223,41 @@ public:
 
 private:
     void load();
+};
+
+// The grid library's data-bound date editor: the field's date through the mask dd/mm/yyyy;
+// an empty text clears the field, a text that is no date is refused.
+class DBDateEdit : public DBEdit {
+    Q_OBJECT
+public:
+    explicit DBDateEdit(QWidget* parent = nullptr, const QString& name = {});
+    QDate Date() const;   // invalid when empty or not a date
+
+protected:
+    QString fieldText(const data::Field& f, bool editing) const override;
+    void writeText(data::Field& f) override;
+};
+
+// The grid library's data-bound calculator editor: a number, or a sum typed in its place
+// (+ - * / and parentheses, ',' as the decimal separator), whose result goes into the field.
+class DBCalcEdit : public DBEdit {
+    Q_OBJECT
+public:
+    explicit DBCalcEdit(QWidget* parent = nullptr, const QString& name = {});
+    // The value of a typed sum; raises a ConversionError for anything else.
+    static double Evaluate(const QString& text);
+
+protected:
+    QString fieldText(const data::Field& f, bool editing) const override;
+    void writeText(data::Field& f) override;
+};
+
+// The grid library's data-bound memo. It binds like DBMemo; the lock routines treat it by
+// rules of its own (it keeps its enabled state and its place in the tab order).
+class CxDBMemo : public DBMemo {
+    Q_OBJECT
+public:
+    explicit CxDBMemo(QWidget* parent = nullptr, const QString& name = {});
 };
 
 }  // namespace platform::ui

@@ -2,8 +2,11 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/ui/Localizer.h"
 
 #include <QHeaderView>
+#include <QEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
@@ -84,7 +87,8 @@ GridTableView::GridTableView(QWidget* parent, const QString& name)
       OnCustomDrawCell(table_->PaintHook),
       OnColumnHeaderClick(table_->TitleClickHook),
       OnCellDblClick(table_->DoubleClickHook),
-      footer_(new Footer(*this))
+      footer_(new Footer(*this)),
+      noData_(new QLabel(table_->viewport()))
 {
     setObjectName(name);
     auto* box = new QVBoxLayout(this);
@@ -95,8 +99,18 @@ GridTableView::GridTableView(QWidget* parent, const QString& name)
     footer_->hide();
     setFocusProxy(table_);
 
+    // An empty view says so over its rows, in the localiser's words.
+    noData_->setObjectName(QStringLiteral("NoDataInfo"));
+    noData_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    noData_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    noData_->setContentsMargins(0, 6, 0, 0);
+    table_->viewport()->installEventFilter(this);
+
     DataSetModel* m = &table_->Model();
-    connect(m, &QAbstractItemModel::modelReset, this, [this] { markStale(); });
+    connect(m, &QAbstractItemModel::modelReset, this, [this] { markStale(); showNoData(); });
+    connect(m, &QAbstractItemModel::rowsInserted, this, [this] { showNoData(); });
+    connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { showNoData(); });
+    showNoData();
     connect(m, &QAbstractItemModel::rowsInserted, this, [this] { markStale(); });
     connect(m, &QAbstractItemModel::dataChanged, this, [this] { markStale(); });
     auto repaint = [this] {
@@ -107,6 +121,31 @@ GridTableView::GridTableView(QWidget* parent, const QString& name)
     };
     connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this, repaint);
     connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
+}
+
+QString GridTableView::NoDataText() const { return noData_->isHidden() ? QString() : noData_->text(); }
+
+void GridTableView::showNoData()
+{
+    const bool empty = table_->Model().rowCount() == 0;
+    if (empty)
+        noData_->setText(GridLocalizer::Translate(QLatin1String(gridtexts::NoDataInfoText),
+                                                  QStringLiteral("<No data to display>")));
+    placeNoData();
+    noData_->setVisible(empty);
+}
+
+// One line at the top of the rows, as wide as they are.
+void GridTableView::placeNoData()
+{
+    noData_->setGeometry(0, 0, table_->viewport()->width(), noData_->sizeHint().height());
+}
+
+bool GridTableView::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == table_->viewport() && e->type() == QEvent::Resize)
+        placeNoData();
+    return QWidget::eventFilter(o, e);
 }
 
 GridTableView::~GridTableView() = default;

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace platform::ui {
 
 // What an export takes from a view: its visible columns in order, every row as shown, and
@@ -55,11 +57,16 @@ public:
     // The rows, columns and footer as shown, for a spreadsheet or a listing.
     GridExport ExportData();
 
+    // The text an empty view shows over its rows (the localiser's, or the built-in one);
+    // empty while the view has rows.
+    QString NoDataText() const;
+
     CellPaintEvent& OnCustomDrawCell;
     std::function<void(GridColumn&)>& OnColumnHeaderClick;
     Notify& OnCellDblClick;
 
 protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
     // Heirs add their header rows above the table.
     void insertAboveTable(QWidget* w);
     virtual QString bandCaption(int band) const { return {}; }
@@ -71,7 +78,11 @@ private:
     void markStale();
     void computeSummaries();
 
+    void showNoData();
+    void placeNoData();
+
     Footer* footer_;
+    QLabel* noData_;
     bool showFooter_ = false;
     bool stale_ = true;
     bool computing_ = false;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Localizer.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,22 +29,23 @@ QWidget* dialogParent()
 struct ButtonMap {
     int flag;
     const char* caption;
+    const char* textName;   // the localiser's name for the caption
     QMessageBox::ButtonRole role;
     int result;
 };
 
 // The buttons in the order the form library shows them, with its Portuguese captions.
 const ButtonMap kButtons[] = {
-    {mbYes, "&Sim", QMessageBox::YesRole, mrYes},
-    {mbNo, "&Não", QMessageBox::NoRole, mrNo},
-    {mbOK, "OK", QMessageBox::AcceptRole, mrOk},
-    {mbCancel, "Cancelar", QMessageBox::RejectRole, mrCancel},
-    {mbAbort, "&Anular", QMessageBox::RejectRole, mrAbort},
-    {mbRetry, "&Repetir", QMessageBox::AcceptRole, mrRetry},
-    {mbIgnore, "&Ignorar", QMessageBox::AcceptRole, mrIgnore},
-    {mbAll, "&Todos", QMessageBox::AcceptRole, mrAll},
-    {mbNoToAll, "N&ão para todos", QMessageBox::NoRole, mrNoToAll},
-    {mbYesToAll, "Sim para &todos", QMessageBox::YesRole, mrYesToAll},
+    {mbYes, "&Sim", "cxSMsgDlgYes", QMessageBox::YesRole, mrYes},
+    {mbNo, "&Não", "cxSMsgDlgNo", QMessageBox::NoRole, mrNo},
+    {mbOK, "OK", "cxSMsgDlgOK", QMessageBox::AcceptRole, mrOk},
+    {mbCancel, "Cancelar", "cxSMsgDlgCancel", QMessageBox::RejectRole, mrCancel},
+    {mbAbort, "&Anular", "cxSMsgDlgAbort", QMessageBox::RejectRole, mrAbort},
+    {mbRetry, "&Repetir", "cxSMsgDlgRetry", QMessageBox::AcceptRole, mrRetry},
+    {mbIgnore, "&Ignorar", "cxSMsgDlgIgnore", QMessageBox::AcceptRole, mrIgnore},
+    {mbAll, "&Todos", "cxSMsgDlgAll", QMessageBox::AcceptRole, mrAll},
+    {mbNoToAll, "N&ão para todos", "cxSMsgDlgNoToAll", QMessageBox::NoRole, mrNoToAll},
+    {mbYesToAll, "Sim para &todos", "cxSMsgDlgYesToAll", QMessageBox::YesRole, mrYesToAll},
 };
 
 int runBox(QMessageBox::Icon icon, const QString& caption, const QString& text, int buttons, int defaultFlag)
@@ -55,7 +57,7 @@ int runBox(QMessageBox::Icon icon, const QString& caption, const QString& text, 
     for (const auto& b : kButtons) {
         if (!(buttons & b.flag))
             continue;
-        QPushButton* pb = box.addButton(QString::fromUtf8(b.caption), b.role);
+        QPushButton* pb = box.addButton(ButtonCaption(b.flag), b.role);
         shown.emplace_back(pb, b.result);
         if (b.flag == defaultFlag)
             box.setDefaultButton(pb);
@@ -70,6 +72,14 @@ int runBox(QMessageBox::Icon icon, const QString& caption, const QString& text, 
 }
 
 }  // namespace
+
+QString ButtonCaption(int flag)
+{
+    for (const auto& b : kButtons)
+        if (b.flag == flag)
+            return GridLocalizer::Translate(QLatin1String(b.textName), QString::fromUtf8(b.caption));
+    return {};
+}
 
 int QtDialogs::MessageDlg(const QString& text, MsgDlgType type, int buttons)
 {

@@ -5,6 +5,10 @@
 
 namespace platform::ui {
 
+// The caption of a message dialog's button (mbYes, mbOK...): the localiser's text, or the
+// form library's Portuguese one.
+QString ButtonCaption(int flag);
+
 class QtDialogs : public Dialogs {
 public:
     int MessageDlg(const QString& text, MsgDlgType type, int buttons) override;

@@ -7,6 +7,7 @@
 
 #include "framework/C_Print_Form.h"
 #include "framework/C_Print_Form5.h"
+#include "framework/U_NORVA.h"
 #include "framework/U_RelatorioExportar.h"
 
 #include "platform/data/Errors.h"
@@ -65,6 +66,31 @@ TYPED_TEST(DoubleClickGuard, ASecondClickWhileTheFirstRunsIsIgnored)
     EXPECT_FALSE(f->BotaoClicado);
     EXPECT_THROW(f->B_Imprime->Click(), data::DataError);
     EXPECT_EQ(f->impressoes, 2);
+}
+
+// ---- the print right ----
+
+class DireitoImprimir : public formstest::FormsFixture {};
+
+TEST_F(DireitoImprimir, ShowEnablesPrintAndPreviewOnlyWithTheSessionsPrintRight)
+{
+    const struct {
+        data::Value noPrint;
+        bool pode;
+    } cases[] = {{data::Value(), true}, {data::Value(0.0), true}, {data::Value(1.0), false}};
+    for (const auto& c : cases) {
+        erp::setSessionValue(*conn, "NO_PRINT", c.noPrint);
+        // The other denials do not take the print right away.
+        erp::setSessionValue(*conn, "NO_UPDATE", data::Value(1.0));
+        std::unique_ptr<TRelatorioTeste<TF_Print_Form>> f(ui::CreateForm<TRelatorioTeste<TF_Print_Form>>());
+        f->FormShow(nullptr);
+        EXPECT_EQ(f->B_Imprime->isEnabled(), c.pode) << c.noPrint.toString().toStdString();
+        EXPECT_EQ(f->B_Visualiza->isEnabled(), c.pode) << c.noPrint.toString().toStdString();
+        EXPECT_EQ(U_NORVA::VerificaPermissao(QStringLiteral("print"), f->Name()), c.pode);
+    }
+    // An action that names no right is never allowed.
+    EXPECT_FALSE(U_NORVA::VerificaPermissao(QStringLiteral("exportar"), QStringLiteral("F_Print_Form")));
+    EXPECT_FALSE(U_NORVA::VerificaPermissao(QString(), QString()));
 }
 
 // ---- export ----

@@ -256,12 +256,44 @@ TEST(WindowsOnlyRoutines, SayTheyCannotRatherThanPretend)
     ui::DialogsScope scope(dialogs);
     EXPECT_FALSE(ExecutaComoAdministrador("regsvr32", "/s PDFSplitMerge.DLL"));
     EXPECT_EQ(LocalizaRegsvr32(), "");
-    RegistraDLL("", "/opt/norva/PDFSplitMerge.DLL", true, false);
+}
+
+TEST(RegistraDLL, EndsSilentlyForAFileThatCannotBeLoaded)
+{
+    ui::ScriptedDialogs dialogs;
+    ui::DialogsScope scope(dialogs);
+    QTemporaryDir dir;
+    QFile notALibrary(dir.filePath("PDFSplitMerge.DLL"));
+    ASSERT_TRUE(notALibrary.open(QIODevice::WriteOnly));
+    notALibrary.write("MZ not really");
+    notALibrary.close();
+    for (const QString& dll : {QString("/opt/norva/PDFSplitMerge.DLL"), notALibrary.fileName()})
+        for (const bool avisa : {false, true})
+            RegistraDLL("", dll, true, avisa);
     EXPECT_TRUE(dialogs.Shown().empty());
-    RegistraDLL("", "/opt/norva/PDFSplitMerge.DLL", true, true);
+}
+
+TEST(RegistraDLL, AServerCannotBeRegisteredHereAndSaysSo)
+{
+    ui::ScriptedDialogs dialogs;
+    ui::DialogsScope scope(dialogs);
+    RegistraDLL("", TEST_COM_SERVER, true, false);
     ASSERT_EQ(dialogs.Shown().size(), 1u);
     EXPECT_EQ(dialogs.Shown()[0].type, ui::MsgDlgType::Error);
-    EXPECT_TRUE(dialogs.Shown()[0].text.startsWith("Atenção não foi possível registrar a DLL /opt/norva/PDFSplitMerge.DLL"));
+    EXPECT_EQ(dialogs.Shown()[0].text, QString("Atenção não foi possível registrar a DLL ") + TEST_COM_SERVER
+                                           + "\rEste sistema não registra servidores COM.");
+}
+
+TEST(RegistraDLL, ALibraryThatIsNoServerNeedsNothing)
+{
+    ui::ScriptedDialogs dialogs;
+    ui::DialogsScope scope(dialogs);
+    RegistraDLL("", "libz.so.1", true, false);
+    EXPECT_TRUE(dialogs.Shown().empty());
+    RegistraDLL("", "libz.so.1", true, true);
+    ASSERT_EQ(dialogs.Shown().size(), 1u);
+    EXPECT_EQ(dialogs.Shown()[0].type, ui::MsgDlgType::Information);
+    EXPECT_EQ(dialogs.Shown()[0].text, "DLL libz.so.1 registrada com sucesso!");
 }
 
 // ---- the company ----

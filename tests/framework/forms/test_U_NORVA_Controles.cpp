@@ -168,6 +168,91 @@ TEST_F(Region, AContainerWithOneControlAndDerivedEditsAreLeftAlone)
     EXPECT_FALSE(derived->isReadOnly());
 }
 
+// The grid library's data editors and the data-bound radio group, each with a rule of its own.
+class EditorRegion : public Region {
+protected:
+    EditorRegion()
+    {
+        auto* box = static_cast<QVBoxLayout*>(panel->layout());
+        dbDate = new ui::DBDateEdit(panel, "cxDBDateEdit1");
+        calc = new ui::DBCalcEdit(panel, "cxDBCalcEdit1");
+        cxMemo = new ui::CxDBMemo(panel, "cxDBMemo1");
+        radio = new ui::DBRadioGroup(panel, "cxDBRadioGroup1", "Grupo");
+        radio->SetItems({"Bovinos", "Suínos"});
+        radio->Values = {"1", "2"};
+        for (QWidget* w : {static_cast<QWidget*>(dbDate), static_cast<QWidget*>(calc), static_cast<QWidget*>(cxMemo),
+                           static_cast<QWidget*>(radio)})
+            box->addWidget(w);
+        calc->SetDataSource(&source);
+        calc->SetDataField("VALOR");
+        cxMemo->SetDataSource(&source);
+        cxMemo->SetDataField("NOME");
+        radio->SetDataSource(&source);
+        radio->SetDataField("GRUPO");
+    }
+    ui::DBDateEdit* dbDate;
+    ui::DBCalcEdit* calc;
+    ui::CxDBMemo* cxMemo;
+    ui::DBRadioGroup* radio;
+};
+
+TEST_F(EditorRegion, LockingARegionLocksDateAndCalculatorEditorsAndMakesTheRadioGroupReadOnly)
+{
+    LiberaEdicaoControles(panel, 0);
+    for (ui::DBEdit* e : {static_cast<ui::DBEdit*>(dbDate), static_cast<ui::DBEdit*>(calc)}) {
+        EXPECT_TRUE(e->ReadOnly()) << e->objectName().toStdString();
+        EXPECT_FALSE(inTabOrder(e)) << e->objectName().toStdString();
+        EXPECT_EQ(ui::color(e), ui::clMenu) << e->objectName().toStdString();
+    }
+    EXPECT_TRUE(radio->ReadOnly());
+    EXPECT_TRUE(radio->isEnabled());
+    // A click on a locked group changes nothing.
+    radio->Button(1)->click();
+    EXPECT_EQ(rows.FieldByName("GRUPO").AsFloat(), 1.0);
+    // The grid library's memo is not among the region's controls.
+    EXPECT_FALSE(cxMemo->isReadOnly());
+
+    LiberaEdicaoControles(panel, 1);
+    for (ui::DBEdit* e : {static_cast<ui::DBEdit*>(dbDate), static_cast<ui::DBEdit*>(calc)}) {
+        EXPECT_FALSE(e->ReadOnly()) << e->objectName().toStdString();
+        EXPECT_TRUE(inTabOrder(e)) << e->objectName().toStdString();
+        EXPECT_EQ(ui::color(e), ui::clWhite) << e->objectName().toStdString();
+    }
+    EXPECT_FALSE(radio->ReadOnly());
+    radio->Button(1)->click();
+    EXPECT_EQ(rows.FieldByName("GRUPO").AsFloat(), 2.0);
+}
+
+TEST_F(EditorRegion, TheGridLibrarysMemoKeepsItsEnabledStateAndTabStop)
+{
+    cxMemo->setEnabled(false);
+    cxMemo->setFocusPolicy(Qt::ClickFocus);
+    LiberaEdicaoControle(cxMemo, true);
+    EXPECT_FALSE(cxMemo->isReadOnly());
+    EXPECT_EQ(ui::color(cxMemo), ui::clWhite);
+    EXPECT_FALSE(cxMemo->isEnabled());          // unlocking does not enable it
+    EXPECT_FALSE(inTabOrder(cxMemo));          // nor put it in the tab order
+    cxMemo->setEnabled(true);
+    cxMemo->setFocusPolicy(Qt::StrongFocus);
+    LiberaEdicaoControle(cxMemo, false);
+    EXPECT_TRUE(cxMemo->isReadOnly());
+    EXPECT_EQ(ui::color(cxMemo), ui::clMenu);
+    EXPECT_TRUE(inTabOrder(cxMemo));           // locking leaves its tab stop as it was
+}
+
+TEST_F(EditorRegion, HabilitaControlesDisablesTheDateEditorAndLeavesCalculatorAndMemoAlone)
+{
+    HabilitaControles(panel, false);
+    EXPECT_FALSE(dbDate->isEnabled());
+    EXPECT_FALSE(radio->isEnabled());
+    EXPECT_TRUE(calc->isEnabled());
+    EXPECT_FALSE(calc->ReadOnly());
+    EXPECT_TRUE(cxMemo->isEnabled());
+    HabilitaControles(panel, true);
+    EXPECT_TRUE(dbDate->isEnabled());
+    EXPECT_TRUE(radio->isEnabled());
+}
+
 TEST(FocaControle, ShowsEveryTabOnTheWayAndFocusesTheControl)
 {
     ui::Form form(nullptr, "F_Abas");

@@ -5,6 +5,7 @@
 #include "framework/C_EntryGrid5.h"
 #include "framework/C_FiltroGlobal2.h"
 #include "framework/C_PesquisaGlobal5Report.h"
+#include "framework/U_Notify.h"
 
 #include "FormsTest.h"
 #include "support/ui_grab.h"
@@ -13,10 +14,12 @@
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DataControls.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/NumEdit.h"
 
 #include <QFile>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace platform;
 
@@ -162,4 +165,37 @@ TEST_F(Gallery5, TheNewFormsShowAndWork)
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     for (ui::Form* f : std::initializer_list<ui::Form*>{pesquisa, consulta, detalhe, lista})
         f->Free();
+}
+
+TEST_F(Gallery5, TheNotificationComposerShowsItsRecipientsAndAttachments)
+{
+    exec("INSERT INTO NORVA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME) VALUES (10, 100, 'CLIENTE DEZ LTDA')");
+    exec("INSERT INTO NORVA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME) VALUES (20, 200, 'CLIENTE VINTE SA')");
+    exec("INSERT INTO NORVA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) "
+         "VALUES (1, 10, 'FI', 'financeiro@clientedez.com.br')");
+    exec("INSERT INTO NORVA.PROCESSO_NOTIFICACAO (ID_PROCESSO_NOTIFICACAO, DESCRICAO, REMETENTE_DEFAULT) "
+         "VALUES (1, 'Cobrança', 'cobranca@norva.com.br')");
+    framework::TListaEntidades entidades;
+    for (double id : {10.0, 20.0}) {
+        auto e = std::make_shared<framework::TEntidade>();
+        e->idEntidade = id;
+        entidades.emplace_back(QString::number(id), e);
+    }
+    auto* f = ui::CreateForm<framework::TF_Notify>();
+    f->gerenciarNotificacoes(1, "NORVA_FIN.TITULO_RECEBER", entidades, 1, true);
+    framework::TAnexo anexo;
+    anexo.nomeArquivo = "boleto-0001.pdf";
+    anexo.tamanhoArquivo = "12,5 Kb";
+    f->adicionarAnexo(anexo, 0);
+    f->edtAssunto->SetText("Boletos");
+    f->meMensagens->SetText("Prezado cliente,\nseguem os boletos.");
+    f->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    EXPECT_EQ(f->lvAnexos->topLevelItemCount(), 1);
+    EXPECT_EQ(f->grdDestinatario->CellText(0, 1), "100");
+    EXPECT_EQ(f->cmbRemetente->Text(), "cobranca@norva.com.br");
+    EXPECT_EQ(ui::describe(ui::layoutFaults(*f)).toStdString(), "");
+    grab(*f, "gen5-notify");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    f->Free();
 }

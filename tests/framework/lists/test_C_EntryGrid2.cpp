@@ -161,6 +161,38 @@ TEST_F(BrowseForm, TitleClicksAlternateTheDirection)
     EXPECT_EQ(f.Q_Fornecedor.SQL.Text().count("SELECT * FROM ("), 1);
 }
 
+// A second grid on a query of its own, its titles wired to the same handler.
+class TF_FornecedoresDuasGrades : public TF_Fornecedores {
+public:
+    TF_FornecedoresDuasGrades()
+    {
+        Q_Outro.SQL.SetText("SELECT CODIGO_FORNECEDOR, UF FROM NORVA_MAT.FORNECEDOR");
+        DBGrid2 = new ui::DBGrid(this, "DBGrid2");
+        ui::setAlign(DBGrid2, ui::Align::Bottom, 120);
+        DBGrid2->SetDataSource(&DS_Outro);
+        DBGrid2->OnTitleClick = [this](ui::GridColumn& c) { OnCliqueTitulo(c); };
+    }
+    data::Query& Q_Outro = Own<data::Query>("Q_Outro");
+    data::DataSource& DS_Outro = Own<data::DataSource>("DS_Outro", &Q_Outro);
+    ui::DBGrid* DBGrid2;
+};
+
+TEST_F(BrowseForm, ATitleClickSortsTheGridThatWasClicked)
+{
+    auto* f = ui::CreateForm<TF_FornecedoresDuasGrades>();
+    form = f;
+    f->Show();
+    f->Q_Outro.Open();
+    const QString lista = f->Q_Fornecedor.SQL.Text();
+    emit f->DBGrid2->horizontalHeader()->sectionClicked(0);
+    EXPECT_EQ(f->Q_Outro.SQL.Lines().last(), "ORDER BY \"CODIGO_FORNECEDOR\" ASC /* ORDER ASC */");
+    EXPECT_TRUE(f->Q_Outro.Active());
+    EXPECT_EQ(f->Q_Fornecedor.SQL.Text(), lista);
+    emit f->DBGrid1->horizontalHeader()->sectionClicked(2);
+    EXPECT_EQ(f->Q_Fornecedor.SQL.Lines().last(), "ORDER BY \"UF\" ASC /* ORDER ASC */");
+    EXPECT_EQ(f->Q_Outro.SQL.Lines().last(), "ORDER BY \"CODIGO_FORNECEDOR\" ASC /* ORDER ASC */");
+}
+
 TEST_F(BrowseForm, FilterAppliesAndACancelledOneChangesNothing)
 {
     TF_Fornecedores& f = shown();

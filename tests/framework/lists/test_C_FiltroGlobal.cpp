@@ -54,6 +54,8 @@ TEST_F(FilterDialog, BuildsTheWrappedSelect)
         {"UF = 'SP'", " ", {}, base + " where (UF = 'SP')", 2},
         {"UF = 'SP'", "CODIGO_FORNECEDOR > 1", {}, base + " where (UF = 'SP') AND (CODIGO_FORNECEDOR > 1)", 1},
         {"", "UF = 'MG'", {}, base + " where (UF = 'MG')", 1},
+        {"EXTRACT(YEAR FROM SYSDATE) >= 2000 AND UF = 'SP'", "", {},
+         base + " where (EXTRACT(YEAR FROM SYSDATE) >= 2000 AND UF = 'SP')", 2},
         {"", "", {"UF", "RAZAO_SOCIAL desc"},
          base + "/* Clausula ORDER BY */ order by UF,\"RAZAO_SOCIAL\" desc", 5},
     };
@@ -81,6 +83,9 @@ TEST_F(FilterDialog, RefusesAnythingButOneCondition)
         "UF = 'SP",
         "(UF = 'SP'",
         "BEGIN DELETE FROM NORVA_MAT.FORNECEDOR; END",
+        "NORVA.PKG_NORVA.SET_EMPRESA(7) IS NULL",
+        "UF IN NORVA_MAT.FORNECEDOR",
+        "UF IN (VALUES ('SP'))",
     };
     for (const char* c : criteria) {
         dialogs.Clear();

@@ -81,6 +81,14 @@ TEST_F(Listings, ARealGridRendersToPdf)
     for (const char* t : {"Listagem Fornecedores", "Código", "Razão social", "D'AVILA & FILHOS", "DELTA ALIMENTOS", "Emissão:"})
         EXPECT_TRUE(texts.contains(t)) << t;
     EXPECT_FALSE(texts.contains("UF"));
+    // The footer names the system, in both frames.
+    ASSERT_FALSE(TF_Relatorio_Default::TextoSistema.isEmpty());
+    EXPECT_TRUE(texts.contains(TF_Relatorio_Default::TextoSistema));
+    TF_Listagem5 listagem5;
+    listagem5.CriaRelatorio(grid);
+    const report::Document doc5 = listagem5.Generate();
+    ASSERT_GE(doc5.pageCount(), 1);
+    EXPECT_TRUE(doc5.pages[0].texts().contains(TF_Relatorio_Default::TextoSistema));
 
     QTemporaryDir dir;
     const QString path = dir.filePath("fornecedores.pdf");

@@ -416,7 +416,7 @@ TEST(CriptografaTexto, RefusesWhatItCannotTurnBack)
         {"E", QString(QChar(0))},       {"E", QString(QChar(255))}, {"E", QString::fromUtf8("€")},
         {"D", ""},                      {"D", "1"},                 {"D", "ZZ01"},
         {"D", "01ZZ"},                  {"D", "01A"},               {"D", "0 1A"},
-        {"D", "+1A2"},
+        {"D", "+1A2"},                  {"D", "01ABC"},
     };
     for (const auto& c : cases)
         EXPECT_THROW(CriptografaTexto(c.modo, c.texto, ""), ConversionError) << c.modo << " " << c.texto.toStdString();

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+#include <QTextCursor>
+
 namespace {
 
 namespace data = platform::data;
@@ -374,3 +376,110 @@ TEST_F(Detail, TheItemsTabMakesTheItemsOfAnInvoiceWithoutAnyFromItsNfe)
     EXPECT_EQ(erp::scalar(*conn, "SELECT COUNT(*) FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {seq}).toInt64(),
               nfeItems);
 }
+
+namespace {
+
+// The tax-line menu's hidden add and delete entries follow the invoice's kind, the material
+// tab and the current line's origin; the change action stays as the country left it, with
+// or without lines, whatever tab is entered.
+TEST_F(Detail, TheTaxLineMenuFollowsTheMaterialTabAndTheLinesOrigin)
+{
+    ASSERT_TRUE(moveTo([this](data::Query& q) {
+        return q.FieldByName("ORIGEM").AsString() == "M" && q.FieldByName("DESC_ORIGEM").AsString() != "DEVOLUCAO"
+               && number("SELECT ESTOQUE FROM NORVA_MAT.CATEGORIA_NOTA_ENTRADA WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :1",
+                         {q.FieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").AsFloat()}) == 1;
+    }));
+    const double key = num("SEQUENCIAL_NOTA_ENTRADA");
+    exec("DELETE FROM NORVA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key});
+    open([&](TF_NotasEntradaDetalhe& d) {
+        ASSERT_TRUE(d.TabSheet2->TabVisible());
+        EXPECT_FALSE(d.Adicionar1->isVisible());
+        EXPECT_FALSE(d.Excluir1->isVisible());
+        EXPECT_EQ(ui::popupMenu(d.DBGrid4), d.PopupMenu9);
+        for (ui::TabSheet* tab : {d.TabSheet3, d.TabSheet1, d.TabSheet3}) {
+            d.PageControl1->SetActivePage(tab);
+            EXPECT_TRUE(d.b_update_tributacao->isEnabled());
+            EXPECT_TRUE(d.Modificar1->Enabled());
+        }
+        ASSERT_TRUE(d.Q_Grid_Tributacao.IsEmpty());
+        d.Cancela();
+    });
+    for (const char* origem : {"A", "M"})
+        exec("INSERT INTO NORVA_MAT.TRIBUTACAO_ENTRADA (SEQUENCIAL_TRIBUTACAO_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_TIPO_IMPOSTO,"
+             " CODIGO_TIPO_TRIBUTACAO, BASE_CALCULO, ALIQUOTA, IMPOSTO_CREDITADO, ORIGEM)"
+             " VALUES (:1, :2, 1, 1, 100, 12, 12, :3)", {origem[0] == 'A' ? 990001.0 : 990002.0, key, origem});
+    open([&](TF_NotasEntradaDetalhe& d) {
+        d.PageControl1->SetActivePage(d.TabSheet3);
+        ASSERT_EQ(d.Q_Grid_Tributacao.RecordCount(), 2);
+        for (const char* origem : {"A", "M", "A"}) {
+            SCOPED_TRACE(origem);
+            ASSERT_TRUE(d.Q_Grid_Tributacao.Locate("ORIGEM", {data::Value(origem)}));
+            EXPECT_EQ(d.Excluir1->Enabled(), QString(origem) != "A");
+        }
+        d.Cancela();
+    });
+}
+
+TEST_F(Detail, WithoutTheMaterialTabTheTaxLineMenuOffersAddAndDelete)
+{
+    ASSERT_TRUE(moveTo([](data::Query& q) {
+        const QString o = q.FieldByName("ORIGEM").AsString();
+        return (o == "F" || o == "E") && q.FieldByName("DESC_ORIGEM").AsString() != "DEVOLUCAO";
+    }));
+    open([&](TF_NotasEntradaDetalhe& d) {
+        ASSERT_FALSE(d.TabSheet2->TabVisible());
+        d.Adicionar1->SetEnabled(false);
+        d.Excluir1->SetEnabled(false);
+        d.PageControl1->SetActivePage(d.TabSheet3);
+        EXPECT_TRUE(d.Adicionar1->Enabled());
+        EXPECT_TRUE(d.Excluir1->Enabled());
+        d.Cancela();
+    });
+}
+
+TEST_F(Detail, ACustomerReturnKeepsTheTaxLineAddAndDeleteOff)
+{
+    ASSERT_TRUE(moveTo([](data::Query& q) { return q.FieldByName("DESC_ORIGEM").AsString() == "DEVOLUCAO"; }));
+    open([&](TF_NotasEntradaDetalhe& d) {
+        for (ui::TabSheet* tab : {d.TabSheet3, d.TabSheet1}) {
+            d.PageControl1->SetActivePage(tab);
+            EXPECT_FALSE(d.Adicionar1->Enabled());
+            EXPECT_FALSE(d.Excluir1->Enabled());
+        }
+        d.Cancela();
+    });
+}
+
+TEST_F(Detail, TheDescriptiveItemsOfferOnlyADisabledChange)
+{
+    EXPECT_EQ(ui::popupMenu(detail->DBGrid1), detail->PopupMenu2);
+    EXPECT_FALSE(detail->Adiciona1->isVisible());
+    EXPECT_FALSE(detail->Exclui1->isVisible());
+    EXPECT_FALSE(detail->Modifica1->Enabled());
+}
+
+// Each observation memo takes 512 characters, typed or pasted, and keeps what fits.
+TEST_F(Detail, TheObservationMemosStopAt512Characters)
+{
+    ASSERT_TRUE(moveTo([](data::Query& q) { return q.FieldByName("ORIGEM").AsString() == "M"; }));
+    open([&](TF_NotasEntradaDetalhe& d) {
+        for (ui::DBMemo* m : {d.DBMemo1, d.DBMemoOBSLivro}) {
+            SCOPED_TRACE(m->objectName().toStdString());
+            m->SetText(QString(510, 'a'));
+            QTextCursor c = m->textCursor();
+            c.setPosition(5);
+            m->setTextCursor(c);
+            m->insertPlainText("XYZ");   // one character too many: the last typed one goes
+            EXPECT_EQ(m->Text().size(), 512);
+            EXPECT_EQ(m->Text().mid(5, 3), "XYa");
+            m->insertPlainText("Q");
+            EXPECT_EQ(m->Text().size(), 512);
+            EXPECT_FALSE(m->Text().contains('Q'));
+            m->commitEdit();
+            EXPECT_EQ(nota().FieldByName(m->DataField()).AsString().size(), 512);
+        }
+        d.Cancela();
+    });
+}
+
+}  // namespace

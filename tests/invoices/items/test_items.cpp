@@ -8,12 +8,20 @@
 #include "invoices/U_NotasEntradaDetalhe.h"
 #include "invoices/U_NotasEntradaDetalheItem.h"
 
+#include "framework/U_NORVA.h"
+
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScriptedDialogs.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QItemSelectionModel>
+
+#include <sqlite3.h>
+
+#include <cstdio>
 
 #include <functional>
 
@@ -28,7 +36,7 @@ using invoicetest::kToday;
 class Items : public invoicetest::DetailFixture {
 public:
     using DetailFixture::exec;   // for the case tables
-    Items()
+    explicit Items(const std::string& path = ":memory:") : DetailFixture(path)
     {
         // A manual-entry invoice of a supplier that has items.
         EXPECT_TRUE(moveTo([this](data::Query& n) {
@@ -68,6 +76,9 @@ public:
         exec("UPDATE NORVA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS SET OPERACAO = 'E' WHERE CODIGO_SITUACAO_PIS_COFINS = :1", {pis});
         ASSERT_GT(cfop, 0);
         ASSERT_FALSE(cst.isEmpty());
+        cfopOk = cfop;
+        baseOk = base;
+        tipoOk = tipo;
         exec("DELETE FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key});
         exec("DELETE FROM NORVA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key});
         for (double seq : {900001.0, 900002.0})
@@ -146,6 +157,7 @@ public:
 
     double key = 0;
     QString cst, cstSt;
+    double cfopOk = 0, baseOk = 0, tipoOk = 0;
 };
 
 TEST_F(Items, TheItemFormShowsTheDetailsItem)
@@ -230,6 +242,8 @@ TEST_F(Items, AFailingRegenerationLeavesTheTaxRowsAsTheyWere)
     EXPECT_EQ(taxRows(), 2);
     EXPECT_DOUBLE_EQ(itemTax(900002, 1), 12);
     EXPECT_DOUBLE_EQ(icmsSummary(), 24);
+    // The item went back with its taxes.
+    EXPECT_DOUBLE_EQ(item(900002, "VALOR_ICMS_NFE"), 12);
 }
 
 }  // namespace
@@ -302,6 +316,18 @@ struct PostCase {
 TEST_F(Items, EachPostCheckRefusesWithItsMessage)
 {
     const QString formato = "Quando ICMS ST Sem Aproveitamento de Crédito e for informado o valor de ICMS ST, é Obrigatório Informar o Formato!";
+    const QString formato2 = "Quando ICMS ST Sem Aproveitamento de Crédito e Formato ICMS/ST Apurado no Momento da Entrada no Estabecimento, é Obrigatório Informar Base de Calculo, Aliquota e Valor!";
+    const QString semRetido = "Quando ICMS ST Sem Aproveitamento de Crédito for informado o Formato, é Obrigatório Informar o valor de ICMS ST!";
+    const QString difal = "Atenção! Para Forma de Base Calculo Dupla é necessário Informar a Aliquota Interna referente ao Diferencial de Alíquota.";
+    QString baseRecusada, tipoRecusado;
+    arrangeItems();
+    ASSERT_FALSE(cstSt.isEmpty());
+    exec("INSERT INTO NORVA_MAT.NATUREZA_OPERACAO (SEQUENCIAL_NATUREZA_OPERACAO, CODIGO_NATUREZA_OPERACAO, NOME,"
+         " TIPO_NATUREZA, OPERACAO) VALUES (995999, 5999, 'SAIDA DE TESTE', 'DE', 'S')");
+    exec("INSERT INTO NORVA_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO, CODIGO_TIPO_TRIBUTACAO,"
+         " SUBSTITUICAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO, DIFERIMENTO) VALUES ('T20', 'REDUCAO DE TESTE', 3, 0, 1, 0)");
+    baseRecusada = "Base de Crédito não permitido para o CFOP " + QString::number(cfopOk) + "! ";
+    tipoRecusado = "Tipo de Crédito não permitido para o CFOP " + QString::number(cfopOk) + "! ";
     const std::vector<PostCase> cases = {
         {"deferred ICMS of 100", [](Items&, data::Query& q) { q.FieldByName("ICMS_DIFERIDO").SetAsFloat(100); }, {}},
         {"deferred ICMS over 100", [](Items&, data::Query& q) { q.FieldByName("ICMS_DIFERIDO").SetAsFloat(100.01); },
@@ -329,9 +355,90 @@ TEST_F(Items, EachPostCheckRefusesWithItsMessage)
          "Operação não permitida! A Categoria Nota Entrada está configurada para Realizar apontamento de Retorno por Nota de Remessa, portanto, torna-se obrigatório o preenchimento da Nota Remessa!"},
         {"unknown NCM", [](Items&, data::Query& q) { q.FieldByName("NCM_ITEM").SetAsString("12345678"); },
          "NCM desconhecido! Favor informar um NCM que já esteja no cadastro de Classificação Fiscal!"},
+        {"no CFOP", [](Items&, data::Query& q) { q.FieldByName("CODIGO_NATUREZA_OPERACAO").Clear(); },
+         "É necessário informar um CFOP válido! Por favor verifique!"},
+        {"exit CFOP", [](Items&, data::Query& q) { q.FieldByName("CODIGO_NATUREZA_OPERACAO").SetAsFloat(5999); },
+         "O CFOP informado não é de Entrada! Por favor, verifique! "},
+        {"credit base outside the CFOP", [](Items&, data::Query& q) { q.FieldByName("CODIGO_BASE_CREDITO").SetAsFloat(999); },
+         baseRecusada},
+        {"credit type outside the CFOP", [](Items&, data::Query& q) { q.FieldByName("CODIGO_TIPO_CREDITO").SetAsFloat(999); },
+         tipoRecusado},
+        {"unknown ICMS situation",
+         [](Items&, data::Query& q) { q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString("ZZZ"); },
+         "Código Situação Tributária de ICMS não cadastrado. Por Favor verifique!"},
+        {"substitution without base",
+         [](Items& t, data::Query& q) {
+             q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString(t.cstSt);
+             q.FieldByName("ALIQUOTA_ICMS_ST").SetAsFloat(18);
+             q.FieldByName("VALOR_ICMS_ST").SetAsFloat(6);
+         },
+         "Informe Base Calculo ICMS ST "},
+        {"substitution without value",
+         [](Items& t, data::Query& q) {
+             q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString(t.cstSt);
+             q.FieldByName("BASE_CALCULO_ICMS_ST").SetAsFloat(100);
+             q.FieldByName("ALIQUOTA_ICMS_ST").SetAsFloat(18);
+         },
+         "Informe Valor ICMS ST "},
+        {"format 1 with its retained value",
+         [](Items&, data::Query& q) {
+             q.FieldByName("VALOR_ICMS_ST").SetAsFloat(6);
+             q.FieldByName("FORMATO_ICMS_ST_RETIDO").SetAsFloat(1);
+             q.FieldByName("VALOR_ICMS_ST_RETIDO").SetAsFloat(6);
+         },
+         {}},
+        {"format 1 without a retained value",
+         [](Items&, data::Query& q) {
+             q.FieldByName("VALOR_ICMS_ST").SetAsFloat(6);
+             q.FieldByName("FORMATO_ICMS_ST_RETIDO").SetAsFloat(1);
+         },
+         semRetido},
+        {"format 2 complete",
+         [](Items&, data::Query& q) {
+             q.FieldByName("FORMATO_ICMS_ST_RETIDO").SetAsFloat(2);
+             q.FieldByName("BASE_CALCULO_ICMS_ST_RETIDO").SetAsFloat(100);
+             q.FieldByName("ALIQUOTA_ICMS_ST_RETIDO").SetAsFloat(18);
+             q.FieldByName("VALOR_ICMS_ST_RETIDO").SetAsFloat(18);
+         },
+         {}},
+        {"format 2 without a retained value",
+         [](Items&, data::Query& q) {
+             q.FieldByName("FORMATO_ICMS_ST_RETIDO").SetAsFloat(2);
+             q.FieldByName("BASE_CALCULO_ICMS_ST_RETIDO").SetAsFloat(100);
+             q.FieldByName("ALIQUOTA_ICMS_ST_RETIDO").SetAsFloat(18);
+         },
+         semRetido},
+        {"format 2 without a retained rate",
+         [](Items&, data::Query& q) {
+             q.FieldByName("FORMATO_ICMS_ST_RETIDO").SetAsFloat(2);
+             q.FieldByName("BASE_CALCULO_ICMS_ST_RETIDO").SetAsFloat(100);
+             q.FieldByName("VALOR_ICMS_ST_RETIDO").SetAsFloat(18);
+         },
+         formato2},
+        {"reduction given",
+         [](Items&, data::Query& q) {
+             q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString("T20");
+             q.FieldByName("REDUCAO_ICMS").SetAsFloat(33.33);
+         },
+         {}},
+        {"reduction missing", [](Items&, data::Query& q) { q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString("T20"); },
+         "Atenção! Para CST de ICMS que utilize Redução da Base de Cálculo, é necessário informar a Aliquota de Redução."},
+        {"double DIFAL base with its internal rate",
+         [](Items& t, data::Query& q) {
+             t.nota().FieldByName("FORMA_CALCULO_DIFAL").SetAsString("D");
+             q.FieldByName("DIFERENCIAL_ALIQUOTA").SetAsFloat(6);
+             q.FieldByName("ALIQUOTA_ICMS_INTERNO").SetAsFloat(18);
+         },
+         {}},
+        {"double DIFAL base without an internal rate",
+         [](Items& t, data::Query& q) {
+             t.nota().FieldByName("FORMA_CALCULO_DIFAL").SetAsString("D");
+             q.FieldByName("DIFERENCIAL_ALIQUOTA").SetAsFloat(6);
+         },
+         difal},
+        {"single DIFAL base needs no internal rate",
+         [](Items&, data::Query& q) { q.FieldByName("DIFERENCIAL_ALIQUOTA").SetAsFloat(6); }, {}},
     };
-    arrangeItems();
-    ASSERT_FALSE(cstSt.isEmpty());
     open([&](TF_NotasEntradaDetalhe& d) {
         for (const PostCase& c : cases) {
             SCOPED_TRACE(c.name);
@@ -343,8 +450,16 @@ TEST_F(Items, EachPostCheckRefusesWithItsMessage)
             // Each case from the arranged item.
             q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString(cst);
             q.FieldByName("NCM_ITEM").SetAsString("99000000");
-            for (const char* f : {"ICMS_DIFERIDO", "BASE_CALCULO_ICMS_ST", "ALIQUOTA_ICMS_ST", "VALOR_ICMS_ST"})
+            q.FieldByName("CODIGO_NATUREZA_OPERACAO").SetAsFloat(cfopOk);
+            q.FieldByName("CODIGO_BASE_CREDITO").SetAsFloat(baseOk);
+            q.FieldByName("CODIGO_TIPO_CREDITO").SetAsFloat(tipoOk);
+            for (const char* f : {"ICMS_DIFERIDO", "BASE_CALCULO_ICMS_ST", "ALIQUOTA_ICMS_ST", "VALOR_ICMS_ST", "REDUCAO_ICMS",
+                                  "DIFERENCIAL_ALIQUOTA", "ALIQUOTA_ICMS_INTERNO", "BASE_CALCULO_ICMS_ST_RETIDO",
+                                  "ALIQUOTA_ICMS_ST_RETIDO", "VALOR_ICMS_ST_RETIDO"})
                 q.FieldByName(f).SetAsFloat(0);
+            q.FieldByName("FORMATO_ICMS_ST_RETIDO").Clear();
+            if (nota().State() == data::DataSetState::Browse) nota().Edit();
+            nota().FieldByName("FORMA_CALCULO_DIFAL").SetAsString("U");
             c.arrange(*this, q);
             const bool posted = post(q);
             EXPECT_EQ(posted, c.message.isEmpty());
@@ -620,6 +735,320 @@ TEST_F(Items, TheItemFormOpensByConfigurationCountryOriginAndDirectUse)
         d.Cancela();
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// ---- batches and the product of a material ------------------------------------------------------
+
+struct BatchCase {
+    const char* name;
+    const char* flag;                 // the item's batch mark
+    std::vector<std::pair<double, double>> own;          // product, quantity
+    std::vector<std::pair<double, double>> transferred;  // product, quantity passed on
+    double stock;                     // the item's stock quantity
+    bool posts;
+};
+
+TEST_F(Items, ABatchControlledItemPostsOnlyWhenItsBatchesMakeItsStockQuantity)
+{
+    arrangeItems();
+    const double material = number("SELECT MIN(CODIGO_MATERIAL) FROM NORVA_MAT.MATERIAL");
+    ASSERT_GT(material, 0);
+    exec("UPDATE NORVA_MAT.MATERIAL SET UTILIZA_LOTE_VALIDADE = 'S' WHERE CODIGO_MATERIAL = :1", {material});
+    exec("UPDATE NORVA_MAT.ITEM_ENTRADA SET CODIGO_MATERIAL = :1 WHERE SEQUENCIAL_NOTA_ENTRADA = :2", {material, key});
+    // A product in the material's own unit and one in boxes of 12.
+    exec("INSERT INTO NORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO_FATURAMENTO, CODIGO_UNIDADE_MEDIDA,"
+         " CODIGO_MATERIAL) SELECT 990001, 990001, 'UNIDADE', CODIGO_UNIDADE_MEDIDA, CODIGO_MATERIAL FROM NORVA_MAT.MATERIAL"
+         " WHERE CODIGO_MATERIAL = :1", {material});
+    exec("INSERT INTO NORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO_FATURAMENTO, CODIGO_UNIDADE_MEDIDA,"
+         " CODIGO_MATERIAL) VALUES (990002, 990002, 'CAIXA', 'CXT', :1)", {material});
+    exec("INSERT INTO NORVA_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, FATOR_CONVERSAO) VALUES (:1, 'CXT', 12)",
+         {material});
+    const std::vector<BatchCase> cases = {
+        {"one batch of the whole quantity", "S", {{990001, 5}}, {}, 5, true},
+        {"own and transferred batches", "S", {{990001, 3}}, {{990001, 2}}, 5, true},
+        {"batches short of the quantity", "S", {{990001, 4}}, {}, 5, false},
+        {"transferred quantity short", "S", {{990001, 3}}, {{990001, 1}}, 5, false},
+        {"boxes in the stock unit", "S", {{990002, 1}}, {}, 12, true},
+        {"boxes counted as units", "S", {{990002, 1}}, {}, 1, false},
+        {"no batches", "S", {}, {}, 5, false},
+        {"an item without the mark", "N", {}, {}, 5, true},
+    };
+    open([&](TF_NotasEntradaDetalhe& d) {
+        data::Query& q = d.Q_Item_Entrada;
+        for (const BatchCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            dialogs.Clear();
+            exec("DELETE FROM NORVA_MAT.LOTE_VALIDADE_TRANSFERENCIA");
+            exec("DELETE FROM NORVA_MAT.LOTE_VALIDADE");
+            double id = 0;
+            for (const auto& [produto, quantidade] : c.own)
+                exec("INSERT INTO NORVA_MAT.LOTE_VALIDADE (ID_LOTE_VALIDADE, SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_PRODUTO, QUANTIDADE)"
+                     " VALUES (:1, 900001, :2, :3)", {++id, produto, quantidade});
+            // A batch of the other item, part of which was passed on to this one.
+            for (const auto& [produto, quantidade] : c.transferred) {
+                exec("INSERT INTO NORVA_MAT.LOTE_VALIDADE (ID_LOTE_VALIDADE, SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_PRODUTO, QUANTIDADE)"
+                     " VALUES (:1, 900002, :2, 10)", {++id, produto});
+                exec("INSERT INTO NORVA_MAT.LOTE_VALIDADE_TRANSFERENCIA (ID_LOTE_VALIDADE, SEQUENCIAL_ITEM_ENTRADA, QUANTIDADE)"
+                     " VALUES (:1, 900001, :2)", {id, quantidade});
+            }
+            ASSERT_TRUE(q.Locate("SEQUENCIAL_ITEM_ENTRADA", {900001.0}));
+            q.Edit();
+            q.FieldByName("UTILIZA_LOTE_VALIDADE").SetAsString(c.flag);
+            q.FieldByName("QUANTIDADE_UND").SetAsFloat(c.stock);
+            const bool posted = post(q);
+            EXPECT_EQ(posted, c.posts);
+            if (c.posts) {
+                EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("\n").toStdString();
+                EXPECT_DOUBLE_EQ(item(900001, "QUANTIDADE_UND"), c.stock);
+            } else {
+                EXPECT_EQ(dialogs.Texts(), QStringList{"Quantidade da Nota divergente da Quantidade do Lote!"});
+                q.Cancel();
+            }
+        }
+        EXPECT_EQ(itemForm().Q_TotalLote.FieldByName("QUANTIDADE").DisplayFormat, "###,###,##0.000");
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Items, TheItemFormAsksAboutTheMaterialsProduct)
+{
+    arrangeItems();
+    const double material = number("SELECT MIN(CODIGO_MATERIAL) FROM NORVA_MAT.MATERIAL");
+    const double outro = number("SELECT MAX(CODIGO_MATERIAL) FROM NORVA_MAT.MATERIAL");
+    ASSERT_NE(material, outro);
+    exec("DELETE FROM NORVA_VEN.PRODUTO WHERE CODIGO_MATERIAL IN (:1, :2)", {material, outro});
+    exec("INSERT INTO NORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO_FATURAMENTO, CODIGO_MATERIAL)"
+         " VALUES (990005, 990005, 'PRODUTO', :1)", {material});
+    exec("UPDATE NORVA_MAT.ITEM_ENTRADA SET CODIGO_MATERIAL = CASE SEQUENCIAL_ITEM_ENTRADA WHEN 900001 THEN :1 ELSE :2 END"
+         " WHERE SEQUENCIAL_NOTA_ENTRADA = :3", {material, outro, key});
+    std::vector<double> asked;
+    replaceRoutine("NORVA_VEN.PKG_PRODUTO_ORIGEM_COMBUSTIVEL.PRODUTO_TRIBUTACAO_MONOFASICA", [&](data::RoutineCall& c) {
+        asked.push_back(c.arg(0).toDouble());
+        c.result = data::Value(0.0);
+    });
+    EXPECT_DOUBLE_EQ(itemForm().RetornaSequencialProduto(material), 990005);
+    EXPECT_DOUBLE_EQ(itemForm().RetornaSequencialProduto(outro), 0);
+    asked.clear();
+    open([&](TF_NotasEntradaDetalhe& d) {
+        for (double seq : {900001.0, 900002.0}) {
+            ASSERT_TRUE(d.Q_Item_Entrada.Locate("SEQUENCIAL_ITEM_ENTRADA", {seq}));
+            dialogs.OnModal("F_NotasEntradaDetalheItem", [](ui::Form&) {});
+            d.b_modifica_item->Click();
+        }
+        d.Cancela();
+    });
+    EXPECT_EQ(asked, (std::vector<double>{990005, 0}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the item, the header and the taxes saved as one --------------------------------------------
+
+// The seeded database in a file, so that a second connection can hold a lock on it or add a
+// trigger to it.
+class ItemsOnFile : public Items {
+public:
+    using Items::replaceRoutine;   // for the case table
+    ItemsOnFile() : Items(novoArquivo()), path_(ultimo()) {}
+    ~ItemsOnFile() override
+    {
+        if (other_) sqlite3_close(other_);
+        for (const char* sufixo : {"", "-journal"}) std::remove((path_ + sufixo).c_str());
+    }
+    // A second connection to the same file, outside the data layer.
+    void raw(const std::string& sql)
+    {
+        if (!other_) {
+            ASSERT_EQ(sqlite3_open(path_.c_str(), &other_), SQLITE_OK);
+            sqlite3_busy_timeout(other_, 2000);
+        }
+        db.beforeWrite();   // the readers of this connection finish their rows first
+        char* erro = nullptr;
+        ASSERT_EQ(sqlite3_exec(other_, sql.c_str(), nullptr, nullptr, &erro), SQLITE_OK) << (erro ? erro : "");
+    }
+
+private:
+    static std::string& ultimo()
+    {
+        static std::string p;
+        return p;
+    }
+    static std::string novoArquivo()
+    {
+        static int n = 0;
+        ultimo() = (QDir::tempPath() + QStringLiteral("/norva_itens_%1_%2.db").arg(QCoreApplication::applicationPid()).arg(++n))
+                       .toStdString();
+        std::remove(ultimo().c_str());
+        return ultimo();
+    }
+    std::string path_;
+    sqlite3* other_ = nullptr;
+};
+
+struct Falha {
+    const char* name;
+    std::function<void(ItemsOnFile&)> arma, desarma;
+};
+
+// Each step of the save fails once: nothing of the attempt stays in the database, the form
+// keeps the change pending (and asks about it on closing), and saving again does it all.
+TEST_F(ItemsOnFile, AnItemItsHeaderAndItsTaxesAreSavedAllOrNothing)
+{
+    const data::Routine atualiza = *conn->routines().find("NORVA_MAT.ATUALIZA_NOTA_ENTRADA");
+    const std::vector<Falha> falhas = {
+        {"the item's write refused",
+         [](ItemsOnFile& t) {
+             t.raw("CREATE TRIGGER FALHA_ITEM BEFORE UPDATE ON \"NORVA_MAT.ITEM_ENTRADA\" BEGIN SELECT RAISE(ABORT, 'item recusado'); END");
+         },
+         [](ItemsOnFile& t) { t.raw("DROP TRIGGER FALHA_ITEM"); }},
+        {"the header refused by its checks",
+         [](ItemsOnFile& t) { t.nota().FieldByName("CODIGO_MODELO_DOCUMENTO").Clear(); },
+         [](ItemsOnFile& t) { t.nota().FieldByName("CODIGO_MODELO_DOCUMENTO").SetAsString("55"); }},
+        {"the note's update failing",
+         [](ItemsOnFile& t) {
+             t.replaceRoutine("NORVA_MAT.ATUALIZA_NOTA_ENTRADA",
+                              [](data::RoutineCall&) { data::DatabaseError::raise(20005, "atualização recusada"); });
+         },
+         [atualiza](ItemsOnFile& t) { t.replaceRoutine("NORVA_MAT.ATUALIZA_NOTA_ENTRADA", atualiza); }},
+        {"a trigger refusing the tax insert",
+         [](ItemsOnFile& t) {
+             t.raw("CREATE TRIGGER FALHA_TRIBUTO BEFORE INSERT ON \"NORVA_MAT.TRIBUTACAO_ITEM_ENTRADA\" "
+                   "BEGIN SELECT RAISE(ABORT, 'tributo recusado'); END");
+         },
+         [](ItemsOnFile& t) { t.raw("DROP TRIGGER FALHA_TRIBUTO"); }},
+        {"the commit refused while another connection holds a lock",
+         [](ItemsOnFile& t) { t.raw("BEGIN; SELECT COUNT(*) FROM \"NORVA_MAT.ITEM_ENTRADA\";"); },
+         [](ItemsOnFile& t) { t.raw("COMMIT"); }},
+    };
+    arrangeItems();
+    exec("BEGIN NORVA_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_ITEM(:1); END;", {key});
+    ASSERT_EQ(taxRows(), 2);
+    auto observacao = [this] {
+        return scalar("SELECT OBSERVACOES FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key}).toString();
+    };
+    double valor = 12;
+    for (const Falha& f : falhas) {
+        SCOPED_TRACE(f.name);
+        errors.clear();
+        dialogs.Clear();
+        const QString antes = observacao();
+        const QString texto = QStringLiteral("observação de ") + f.name;
+        const double novo = valor + 10;
+        open([&](TF_NotasEntradaDetalhe& d) {
+            nota().FieldByName("CODIGO_MODELO_DOCUMENTO").SetAsString("55");
+            nota().FieldByName("OBSERVACOES").SetAsString(texto);
+            data::Query& q = d.Q_Item_Entrada;
+            ASSERT_TRUE(q.Locate("SEQUENCIAL_ITEM_ENTRADA", {900002.0}));
+            const double dif = d.dif_mercadoria;
+            const double total = item(900002, "VALOR_TOTAL");
+            // A stale ICMS ST total, which only a written item may replace.
+            nota().FieldByName("SUBSTITUICAO_ICMS").SetAsFloat(7);
+            bool shown = false;
+            dialogs.OnModal("F_NotasEntradaDetalheItem", [&](ui::Form&) {
+                shown = true;
+                q.Edit();
+                q.FieldByName("VALOR_ICMS_NFE").SetAsFloat(novo);
+                q.FieldByName("VALOR_MERCADORIA").SetAsFloat(q.FieldByName("VALOR_MERCADORIA").AsFloat() + 5);
+                f.arma(*this);
+                bool falhou = false;
+                try {
+                    itemForm().B_Grava->Click();
+                } catch (const data::Abort&) {
+                    falhou = true;
+                } catch (const std::exception& e) {
+                    falhou = true;
+                    errors << QString::fromUtf8(e.what());
+                }
+                EXPECT_TRUE(falhou);
+                EXPECT_FALSE(db.InTransaction());
+                // The database as before the change.
+                EXPECT_DOUBLE_EQ(item(900002, "VALOR_ICMS_NFE"), valor);
+                EXPECT_DOUBLE_EQ(itemTax(900002, 1), valor);
+                EXPECT_DOUBLE_EQ(icmsSummary(), valor + 12);
+                EXPECT_EQ(observacao(), antes);
+                // The form with the change, still to be saved.
+                EXPECT_EQ(q.State(), data::DataSetState::Edit);
+                EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_ICMS_NFE").AsFloat(), novo);
+                EXPECT_TRUE(U_NORVA::RegistroAlterado(&q));
+                EXPECT_EQ(nota().FieldByName("OBSERVACOES").AsString(), texto);
+                EXPECT_DOUBLE_EQ(nota().FieldByName("SUBSTITUICAO_ICMS").AsFloat(), 7);
+                EXPECT_DOUBLE_EQ(d.dif_mercadoria, dif);
+                // Closing asks about the change; Cancel keeps the form open.
+                dialogs.Answer(ui::mrCancel);
+                ui::CloseAction fecha = ui::CloseAction::Hide;
+                itemForm().OnClose(&itemForm(), fecha);
+                EXPECT_EQ(fecha, ui::CloseAction::None);
+                EXPECT_TRUE(dialogs.Texts().contains("Dados alterados. Deseja gravar o registro?"));
+                f.desarma(*this);
+                itemForm().B_Grava->Click();
+            });
+            d.b_modifica_item->Click();
+            EXPECT_TRUE(shown);
+            EXPECT_FALSE(q.UpdatesPending());
+            // The goods difference counts the saved change once.
+            EXPECT_DOUBLE_EQ(d.dif_mercadoria - dif, item(900002, "VALOR_TOTAL") - total);
+            EXPECT_GT(item(900002, "VALOR_TOTAL"), total);
+            EXPECT_DOUBLE_EQ(nota().FieldByName("SUBSTITUICAO_ICMS").AsFloat(), 0);
+            d.Cancela();
+        });
+        EXPECT_FALSE(db.InTransaction());
+        EXPECT_DOUBLE_EQ(item(900002, "VALOR_ICMS_NFE"), novo);
+        EXPECT_DOUBLE_EQ(itemTax(900002, 1), novo);
+        EXPECT_DOUBLE_EQ(icmsSummary(), novo + 12);
+        EXPECT_EQ(observacao(), texto);
+        valor = novo;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An item added by hand whose save fails once is still written with its taxes when saved again.
+TEST_F(Items, AnAddedItemWhoseSaveFailsOnceGetsItsTaxesOnTheRetry)
+{
+    arrangeItems();
+    const data::Routine atualiza = *conn->routines().find("NORVA_MAT.ATUALIZA_NOTA_ENTRADA");
+    const char* copied[] = {"CODIGO_MATERIAL", "CODIGO_ALMOXARIFADO", "CODIGO_NATUREZA_OPERACAO",
+                            "CODIGO_SITUACAO_TRIBUTARIA", "SITUACAO_TRIBUTARIA_IPI", "SITUACAO_TRIBUTARIA_PIS",
+                            "CODIGO_BASE_CREDITO", "CODIGO_TIPO_CREDITO", "NCM_ITEM"};
+    double added = 0;
+    open([&](TF_NotasEntradaDetalhe& d) {
+        data::Query& q = d.Q_Item_Entrada;
+        ASSERT_TRUE(q.Locate("SEQUENCIAL_ITEM_ENTRADA", {900001.0}));
+        std::vector<data::Value> values;
+        for (const char* f : copied) values.push_back(q.FieldByName(f).value());
+        dialogs.OnModal("F_NotasEntradaDetalheItem", [&](ui::Form&) {
+            for (std::size_t i = 0; i < values.size(); ++i) q.FieldByName(copied[i]).setValue(values[i]);
+            for (const char* f : {"QUANTIDADE_CONVERSAO", "QUANTIDADE_UND"}) q.FieldByName(f).SetAsFloat(1);
+            q.FieldByName("VALOR_MERCADORIA").SetAsFloat(50);
+            q.FieldByName("BASE_CALCULO_ICMS").SetAsFloat(50);
+            q.FieldByName("ICMS").SetAsFloat(10);
+            q.FieldByName("VALOR_ICMS_NFE").SetAsFloat(5);
+            added = q.FieldByName("SEQUENCIAL_ITEM_ENTRADA").AsFloat();
+            replaceRoutine("NORVA_MAT.ATUALIZA_NOTA_ENTRADA",
+                           [](data::RoutineCall&) { data::DatabaseError::raise(20005, "atualização recusada"); });
+            EXPECT_THROW(itemForm().B_Grava->Click(), data::DatabaseError);
+            EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1", {added}), 0);
+            replaceRoutine("NORVA_MAT.ATUALIZA_NOTA_ENTRADA", atualiza);
+            itemForm().B_Grava->Click();
+        });
+        d.b_add_itemClick(nullptr);
+        d.Cancela();
+    });
+    ASSERT_GT(added, 0);
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_DOUBLE_EQ(item(added, "VALOR_ICMS_NFE"), 5);
+    EXPECT_DOUBLE_EQ(itemTax(added, 1), 5);
+    EXPECT_DOUBLE_EQ(icmsSummary(), 29);
 }
 
 }  // namespace

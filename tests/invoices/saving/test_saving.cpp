@@ -83,6 +83,30 @@ public:
         }
     }
 
+    // The stored note gets an NF-e of its own, not transmitted.
+    void giveNfe()
+    {
+        exec("INSERT INTO NORVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, SITUACAO) VALUES (:1, 1, 'N')", {kNf});
+        exec("UPDATE NORVA_MAT.NOTA_ENTRADA SET ID_NOTA_FISCAL = :1 WHERE SEQUENCIAL_NOTA_ENTRADA = :2", {kNf, key});
+    }
+    // Its NF-e in a situation, with the row's species, series and company.
+    void transmitted(const char* situacao)
+    {
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = :1, ESPECIE = :2, SERIE = :3, CODIGO_EMPRESA = :4 WHERE ID_NOTA_FISCAL = :5",
+             {situacao, campo("ESPECIE").AsString(), campo("SERIE").AsString(), campo("CODIGO_EMPRESA").AsFloat(), kNf});
+    }
+    // One case of a table: what it changes in the database is undone after it.
+    void inSavepoint(const std::function<void()>& caso)
+    {
+        exec("SAVEPOINT caso");
+        dialogs.Clear();
+        detail->DBEdit_ChaveAcessoNFe->setEnabled(false);
+        caso();
+        exec("ROLLBACK TO SAVEPOINT caso");
+        exec("RELEASE SAVEPOINT caso");
+    }
+
+    static constexpr double kNf = 990001;
     double key = 0;
 };
 
@@ -96,14 +120,8 @@ struct Refusal {
 
 TEST_F(Saving, EachHeaderCheckRefusesThePostWithItsMessage)
 {
-    // The stored note gets an NF-e of its own.
-    const double nf = 990001;
-    exec("INSERT INTO NORVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, SITUACAO) VALUES (:1, 1, 'N')", {nf});
-    exec("UPDATE NORVA_MAT.NOTA_ENTRADA SET ID_NOTA_FISCAL = :1 WHERE SEQUENCIAL_NOTA_ENTRADA = :2", {nf, key});
-    auto transmitted = [nf](Saving& s, const char* situacao) {
-        s.exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = :1, ESPECIE = :2, SERIE = :3, CODIGO_EMPRESA = :4 WHERE ID_NOTA_FISCAL = :5",
-               {situacao, s.campo("ESPECIE").AsString(), s.campo("SERIE").AsString(), s.campo("CODIGO_EMPRESA").AsFloat(), nf});
-    };
+    giveNfe();
+    auto transmitted = [](Saving& s, const char* situacao) { s.transmitted(situacao); };
     auto category = [](Saving& s, double seq, double imprime, double patrimonial) {
         s.exec("INSERT INTO NORVA_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO, ATIVA, UTILIZA_PERMISSAO_USUARIO,"
                " IMPRIME_NOTA_DEVOLUCAO, CONTROLE_PATRIMONIAL) VALUES (:1, 'T', 1, 0, :2, :3)",
@@ -187,21 +205,18 @@ TEST_F(Saving, EachHeaderCheckRefusesThePostWithItsMessage)
     const QString categoria = QString::number(campo("SEQUENCIAL_CATEGORIA_ENTRADA").AsInteger());
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
-        exec("SAVEPOINT caso");
-        dialogs.Clear();
-        detail->DBEdit_ChaveAcessoNFe->setEnabled(false);
-        const QDate faturamento = campo("DATA_EMISSAO").AsDate().addDays(2);
-        nota().Edit();
-        c.arrange(*this);
-        EXPECT_THROW(nota().Post(), data::Abort);
-        EXPECT_EQ(nota().State(), data::DataSetState::Edit);
-        QString expected = c.message;
-        if (expected.contains("%1")) expected = expected.arg(faturamento.toString("dd/MM/yyyy"));
-        if (expected.contains("%2")) expected = expected.arg(categoria);
-        EXPECT_EQ(dialogs.Texts(), QStringList{expected});
-        nota().Cancel();
-        exec("ROLLBACK TO SAVEPOINT caso");
-        exec("RELEASE SAVEPOINT caso");
+        inSavepoint([&] {
+            const QDate faturamento = campo("DATA_EMISSAO").AsDate().addDays(2);
+            nota().Edit();
+            c.arrange(*this);
+            EXPECT_THROW(nota().Post(), data::Abort);
+            EXPECT_EQ(nota().State(), data::DataSetState::Edit);
+            QString expected = c.message;
+            if (expected.contains("%1")) expected = expected.arg(faturamento.toString("dd/MM/yyyy"));
+            if (expected.contains("%2")) expected = expected.arg(categoria);
+            EXPECT_EQ(dialogs.Texts(), QStringList{expected});
+            nota().Cancel();
+        });
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
@@ -214,6 +229,257 @@ TEST_F(Saving, SupplierCodeComesFromTheCnpjAndEqualDatesPass)
     nota().Post();
     EXPECT_EQ(campo("CODIGO_FORNECEDOR").AsFloat(), 0);
     EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("\n").toStdString();
+}
+
+// Each date rule at its boundary and each check's other branch: what passes beside what is
+// refused. A case that passes may look at what the checks left on the row.
+struct Boundary {
+    const char* name;
+    std::function<void(Saving&)> arrange;
+    QString message;                            // empty: the post goes through
+    std::function<void(Saving&)> check = {};    // after a post that went through
+};
+
+TEST_F(Saving, EachHeaderCheckShowsItsBoundary)
+{
+    giveNfe();
+    auto transmitted = [](Saving& s, const char* situacao) { s.transmitted(situacao); };
+    auto printsReturns = [](Saving& s, double imprime) {
+        s.exec("UPDATE NORVA_MAT.CATEGORIA_NOTA_ENTRADA SET IMPRIME_NOTA_DEVOLUCAO = :1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :2",
+               {imprime, s.campo("SEQUENCIAL_CATEGORIA_ENTRADA").AsFloat()});
+    };
+    auto validatesOrders = [](Saving& s, double poDate) {
+        s.exec("UPDATE NORVA_MAT.CATEGORIA_NOTA_ENTRADA SET VALIDAR_EMISSAO_ORDEM_COMPRA = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :1",
+               {s.campo("SEQUENCIAL_CATEGORIA_ENTRADA").AsFloat()});
+        s.exec("INSERT INTO NORVA_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, DATA_EMISSAO) VALUES (2099, 1, 1, :1)",
+               {s.campo("DATA_EMISSAO").AsDate().addDays(int(poDate))});
+        s.exec("INSERT INTO NORVA_MAT.ORDEM_COMPRA_ENTREGUE VALUES (:1, 2099, 1)", {s.key});
+    };
+    auto returnedOrder = [](Saving& s, int billedAfter) {
+        s.exec("INSERT INTO NORVA_VEN.PEDIDO VALUES (880001, 777, 1, NULL, :1)", {s.campo("DATA_EMISSAO").AsDate().addDays(billedAfter)});
+        s.exec("INSERT INTO NORVA_VEN.BOLETIM_OCORRENCIA_DEV VALUES (880001, :1, 880001)", {s.key});
+    };
+    // A budget account of the note's company with two cost objects, the first linked to it.
+    auto account = [](Saving& s, double centro, bool linked, double ativo = 1, double empresa = -1) {
+        s.detail->plano_contas_unificado = 1;
+        s.detail->MainTable = &s.nota();   // the account check reads the detail's invoice
+        s.exec("INSERT INTO NORVA_FIS.CONTA_CONTABIL (CODIGO_CONTA_CONTABIL, CODIGO_EMPRESA, CONTA, DESCRICAO, CENTRO_CUSTO)"
+               " VALUES (990001, :1, 7001, 'CONTA DE TESTE', :2)",
+               {empresa < 0 ? s.campo("CODIGO_EMPRESA").AsFloat() : empresa, centro});
+        s.exec("INSERT INTO NORVA_GER.EMPENHO VALUES (7001, 'EMPENHO DE TESTE', :1, 1)", {ativo});
+        s.exec("INSERT INTO NORVA_GER.OBJETO_CUSTO VALUES (990001, 'OBJETO LIGADO', 1)");
+        s.exec("INSERT INTO NORVA_GER.OBJETO_CUSTO VALUES (990002, 'OBJETO SOLTO', 1)");
+        if (linked) s.exec("INSERT INTO NORVA_FIS.CONTA_CONTABIL_OBJETO_CUSTO VALUES (990001, 990001)");
+        s.campo("CODIGO_EMPENHO").SetAsFloat(7001);
+    };
+    auto keyFor = [](Saving& s, const char* uf) {
+        s.detail->DBEdit_ChaveAcessoNFe->setEnabled(true);
+        s.campo("CHAVE_ACESSO_NFE").SetAsString("1");
+        s.campo("SERIE").SetAsString("1");
+        s.campo("UF_CLIENTE_FORNECEDOR").SetAsString(uf);
+    };
+    auto objeto = [](double esperado) {
+        return [esperado](Saving& s) {
+            if (esperado == 0) EXPECT_TRUE(s.campo("CODIGO_OBJETO_CUSTO").IsNull());
+            else EXPECT_DOUBLE_EQ(s.campo("CODIGO_OBJETO_CUSTO").AsFloat(), esperado);
+        };
+    };
+    const QString objetoRecusado = "Objeto de Custo não permitido para esta Conta Contábil! Verificar Tabela de Rateio! ";
+    const QString contaRecusada = "Conta Contábil inválida, não pertencente á empresa ou não visível no Módulo Financeiro! "
+                                  "É necessário configurá-la no cadastro de Plano de Contas! ";
+    const QString impressa = "Não é permitido alterar série, espécie ou numeração de notas quando Categoria Imprime Nota "
+                             "Devolução! Pois notas com esta opção são transmitidas!";
+    const std::vector<Boundary> cases = {
+        // Emission against entry.
+        {"entry on the emission day", [](Saving& s) { s.campo("DATA_ENTRADA").SetAsDate(s.campo("DATA_EMISSAO").AsDate()); }, {}},
+        // Purchase orders issued after the note.
+        {"order issued on the new emission day",
+         [&](Saving& s) {
+             validatesOrders(s, -1);
+             s.campo("DATA_EMISSAO").SetAsDate(s.campo("DATA_EMISSAO").AsDate().addDays(-1));
+         },
+         {}},
+        {"order issued the day after the new emission",
+         [&](Saving& s) {
+             validatesOrders(s, 0);
+             s.campo("DATA_EMISSAO").SetAsDate(s.campo("DATA_EMISSAO").AsDate().addDays(-1));
+         },
+         "ATENÇÃO: Há orden(s) de compra(s) com a emissão maior que a emissão da nota !"},
+        {"a later order with the emission unchanged", [&](Saving& s) { validatesOrders(s, 5); }, {}},
+        {"a later order where the category does not ask",
+         [](Saving& s) {
+             s.exec("INSERT INTO NORVA_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, DATA_EMISSAO) "
+                    "VALUES (2099, 1, 1, :1)", {s.campo("DATA_EMISSAO").AsDate().addDays(5)});
+             s.exec("INSERT INTO NORVA_MAT.ORDEM_COMPRA_ENTREGUE VALUES (:1, 2099, 1)", {s.key});
+             s.campo("DATA_EMISSAO").SetAsDate(s.campo("DATA_EMISSAO").AsDate().addDays(-1));
+         },
+         {}},
+        // The returned order's billing.
+        {"returned order billed on the emission day", [&](Saving& s) { returnedOrder(s, 0); }, {}},
+        {"returned order billed the day after",
+         [&](Saving& s) { returnedOrder(s, 1); },
+         "ATENÇÃO: A data emissão da nota de devolução não pode ser menor que a data faturamento do pedido devolvido! "
+         "Pedido: 777 Data Faturamento: %1"},
+        // Numbering, series and species of a transmitted note.
+        {"species alone where the category prints return notes",
+         [&](Saving& s) {
+             transmitted(s, "A");
+             printsReturns(s, 1);
+             s.campo("ESPECIE").SetAsString("NFX");
+         },
+         impressa},
+        {"species alone where the category does not print",
+         [&](Saving& s) {
+             transmitted(s, "A");
+             printsReturns(s, 0);
+             s.campo("ESPECIE").SetAsString("NFX");
+         },
+         {}},
+        {"renumbering a note whose NF-e is not authorised",
+         [&](Saving& s) {
+             transmitted(s, "N");
+             printsReturns(s, 0);
+             s.campo("NOTA_ENTRADA").SetAsFloat(s.campo("NOTA_ENTRADA").AsFloat() + 1);
+         },
+         {}},
+        {"renumbering an authorised note of another supplier",
+         [&](Saving& s) {
+             transmitted(s, "A");
+             printsReturns(s, 0);
+             s.exec("UPDATE NORVA_MAT.NOTA_ENTRADA SET CODIGO_FORNECEDOR = CODIGO_FORNECEDOR + 1000 WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                    {s.key});
+             s.campo("NOTA_ENTRADA").SetAsFloat(s.campo("NOTA_ENTRADA").AsFloat() + 1);
+         },
+         {}},
+        // The unified chart of accounts.
+        {"chart off: no account is looked at",
+         [](Saving& s) {
+             s.detail->plano_contas_unificado = 0;
+             s.campo("CODIGO_EMPENHO").SetAsFloat(424242);
+             s.campo("CODIGO_OBJETO_CUSTO").SetAsFloat(990002);
+         },
+         {}, objeto(990002)},
+        {"account without a cost centre clears the object",
+         [&](Saving& s) {
+             account(s, 0, false);
+             s.campo("CODIGO_OBJETO_CUSTO").SetAsFloat(990002);
+         },
+         {}, objeto(0)},
+        {"account with a cost centre keeps the object",
+         [&](Saving& s) {
+             account(s, 1, false);
+             s.campo("CODIGO_OBJETO_CUSTO").SetAsFloat(990002);
+         },
+         {}, objeto(990002)},
+        // Without a cost centre the account check clears the object, which its cost objects then refuse.
+        {"cost objects on an account without a cost centre",
+         [&](Saving& s) {
+             account(s, 0, true);
+             s.campo("CODIGO_OBJETO_CUSTO").SetAsFloat(990001);
+         },
+         objetoRecusado},
+        {"an account's own cost object replaces the typed one",
+         [&](Saving& s) {
+             account(s, 1, true);
+             s.campo("CODIGO_OBJETO_CUSTO").SetAsFloat(990002);
+         },
+         {}, objeto(990001)},
+        {"inactive budget", [&](Saving& s) { account(s, 1, false, 0); }, contaRecusada},
+        {"account of another company", [&](Saving& s) { account(s, 1, false, 1, 99); }, contaRecusada},
+        {"account with child accounts",
+         [&](Saving& s) {
+             account(s, 1, false);
+             s.exec("INSERT INTO NORVA_FIS.CONTA_CONTABIL (CODIGO_CONTA_CONTABIL, CODIGO_EMPRESA, CONTA, DESCRICAO, CODIGO_CONTA_PAI)"
+                    " VALUES (990002, 1, 7002, 'FILHA', 990001)");
+         },
+         contaRecusada},
+        // The supplier's state for the access key.
+        {"state not registered", [&](Saving& s) { keyFor(s, "ZZ"); },
+         "Estado (ZZ) Informado no Cadastro do fornecedor, Não Informado no Cadastro de Estado, Por Favor Verifique o Cadastro!"},
+        {"state without an organ code",
+         [&](Saving& s) {
+             s.exec("INSERT INTO NORVA_MAT.ESTADO (UF, NOME) VALUES ('ZY', 'SEM ORGAO')");
+             keyFor(s, "ZY");
+         },
+         "É Necessário informar o Código do Orgão Sefaz para o Estado ZY, Essa Código deve ser informado no Cadastro de estado!"},
+        {"state with organ code 0",
+         [&](Saving& s) {
+             s.exec("INSERT INTO NORVA_MAT.ESTADO (UF, NOME, CODIGO_ORGAO_SEFAZ) VALUES ('ZX', 'ORGAO ZERO', 0)");
+             keyFor(s, "ZX");
+         },
+         "É Necessário informar o Código do Orgão Sefaz para o Estado ZX, Essa Código deve ser informado no Cadastro de estado!"},
+        {"key edit disabled: series A1 and no key pass",
+         [](Saving& s) {
+             s.campo("CHAVE_ACESSO_NFE").Clear();
+             s.campo("SERIE").SetAsString("A1");
+         },
+         {}},
+    };
+    for (const Boundary& c : cases) {
+        SCOPED_TRACE(c.name);
+        inSavepoint([&] {
+            detail->plano_contas_unificado = 0;
+            const QDate emissao = campo("DATA_EMISSAO").AsDate();
+            nota().Edit();
+            c.arrange(*this);
+            if (c.message.isEmpty()) {
+                EXPECT_NO_THROW(nota().Post());
+                EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("\n").toStdString();
+                if (c.check) c.check(*this);
+                nota().CancelUpdates();
+            } else {
+                EXPECT_THROW(nota().Post(), data::Abort);
+                EXPECT_EQ(nota().State(), data::DataSetState::Edit);
+                QString expected = c.message;
+                if (expected.contains("%1")) expected = expected.arg(emissao.addDays(1).toString("dd/MM/yyyy"));
+                EXPECT_EQ(dialogs.Texts(), QStringList{expected});
+                nota().Cancel();
+            }
+        });
+    }
+    detail->plano_contas_unificado = 0;
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// The update of the note waits for the header while a save asks for it; run then, it runs
+// once however many posts asked for it, and never again until the next post.
+TEST_F(Saving, TheDeferredNoteUpdateRunsOnceHoweverOftenItIsAskedFor)
+{
+    const data::Routine original = *conn->routines().find("NORVA_MAT.ATUALIZA_NOTA_ENTRADA");
+    std::vector<double> runs;
+    replaceRoutine("NORVA_MAT.ATUALIZA_NOTA_ENTRADA", [&](data::RoutineCall& c) {
+        runs.push_back(c.arg(0).toDouble());
+        original(c);
+    });
+    list->AdiaAtualizacaoNota = true;
+    for (int i = 0; i < 3; ++i) {
+        nota().Edit();
+        nota().Post();
+    }
+    EXPECT_TRUE(runs.empty());
+    list->ExecutaAtualizacaoPendente();
+    list->ExecutaAtualizacaoPendente();
+    EXPECT_EQ(runs, std::vector<double>{key});
+    list->AdiaAtualizacaoNota = false;
+    nota().Edit();
+    nota().Post();
+    EXPECT_EQ(runs, (std::vector<double>{key, key}));
+    list->ExecutaAtualizacaoPendente();
+    EXPECT_EQ(runs.size(), 2u);
+    nota().CancelUpdates();
+
+    // A save through the detail runs it once, after the header was written.
+    runs.clear();
+    smallInvoice();
+    open([&](TF_NotasEntradaDetalhe& d) {
+        campo("FRETE").SetAsFloat(10);
+        EXPECT_TRUE(save(d));
+    });
+    EXPECT_EQ(runs, std::vector<double>{key});
+    EXPECT_FALSE(list->AdiaAtualizacaoNota);
+    list->ExecutaAtualizacaoPendente();
+    EXPECT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
 // ---- the save ---------------------------------------------------------------------------------

@@ -252,6 +252,13 @@ TEST_F(DataControls, RadioGroupWritesTheChosenItemsValue)
     EXPECT_EQ(r->Value(), "2");
     q.Cancel();
     EXPECT_EQ(r->ItemIndex(), 0);
+    // Read-only, a click neither edits nor changes the field, and the group stays enabled.
+    r->SetReadOnly(true);
+    r->Button(1)->click();
+    EXPECT_EQ(q.State(), DataSetState::Browse);
+    EXPECT_EQ(r->ItemIndex(), 0);
+    EXPECT_EQ(field("GRUPO").AsFloat(), 1.0);
+    EXPECT_TRUE(r->isEnabled());
 }
 
 TEST_F(DataControls, ComboBoxShowsAndWritesItsText)
@@ -305,6 +312,101 @@ TEST_F(DataControls, LabelShowsTheDisplayText)
     EXPECT_EQ(t->text(), field("VALOR").DisplayText());
     q.Last();
     EXPECT_EQ(t->text(), "");   // a null value shows nothing
+}
+
+}  // namespace
+
+namespace {
+
+// A row with a date and a number for the grid library's editors.
+class EditorControls : public ::testing::Test {
+protected:
+    EditorControls()
+        : form(nullptr, "F_Editores"),
+          q(form.Own<uitest::MemoryDataSet>(
+              "Q_Titulo",
+              std::vector<platform::data::ColumnInfo>{uitest::column("VENCIMENTO", platform::data::FieldType::DateTime),
+                                                      uitest::column("VALOR", platform::data::FieldType::Float)},
+              std::vector<std::vector<Value>>{{Value(QDateTime(QDate(2026, 3, 5), QTime(10, 30))), Value(10.5)},
+                                              {Value(), Value()}})),
+          ds(form.Own<DataSource>("DS_Titulo", &q)),
+          box(new QVBoxLayout(&form))
+    {
+        date = new DBDateEdit(&form, "cxDBDateEdit1");
+        calc = new DBCalcEdit(&form, "cxDBCalcEdit1");
+        other = new Edit(&form, "EdtOutro");
+        date->SetDataSource(&ds);
+        date->SetDataField("VENCIMENTO");
+        calc->SetDataSource(&ds);
+        calc->SetDataField("VALOR");
+        for (QWidget* w : {static_cast<QWidget*>(date), static_cast<QWidget*>(calc), static_cast<QWidget*>(other)})
+            box->addWidget(w);
+        EXPECT_TRUE(uitest::showActive(form));
+        q.Open();
+    }
+    // Types a text into an editor and leaves it, as a user does.
+    void type(QLineEdit* e, const QString& text)
+    {
+        form.SetActiveControl(e);
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, text);
+        form.SetActiveControl(other);
+    }
+
+    Form form;
+    uitest::MemoryDataSet& q;
+    DataSource& ds;
+    QVBoxLayout* box;
+    DBDateEdit* date;
+    DBCalcEdit* calc;
+    Edit* other;
+};
+
+TEST_F(EditorControls, DateEditorShowsAndWritesTheDateKeepingItsTime)
+{
+    EXPECT_EQ(date->text(), "05/03/2026");
+    type(date, "28022027");
+    EXPECT_EQ(q.FieldByName("VENCIMENTO").AsDateTime(), QDateTime(QDate(2027, 2, 28), QTime(10, 30)));
+    q.Next();
+    EXPECT_EQ(date->Date(), QDate());
+    type(date, "01012026");
+    EXPECT_EQ(q.FieldByName("VENCIMENTO").AsDateTime(), QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+    // Cleared text clears the field.
+    form.SetActiveControl(date);
+    date->selectAll();
+    QTest::keyClick(date, Qt::Key_Delete);
+    form.SetActiveControl(other);
+    EXPECT_TRUE(q.FieldByName("VENCIMENTO").IsNull());
+}
+
+TEST_F(EditorControls, DateEditorRefusesATextThatIsNoDate)
+{
+    form.SetActiveControl(date);
+    date->selectAll();
+    QTest::keyClick(date, Qt::Key_Delete);
+    QTest::keyClicks(date, "31022026");
+    EXPECT_THROW(date->commitEdit(), platform::data::ConversionError);
+    EXPECT_EQ(q.FieldByName("VENCIMENTO").AsDateTime(), QDateTime(QDate(2026, 3, 5), QTime(10, 30)));
+}
+
+TEST_F(EditorControls, CalculatorEditorWritesTheResultOfWhatIsTyped)
+{
+    type(calc, "12,5");
+    EXPECT_DOUBLE_EQ(q.FieldByName("VALOR").AsFloat(), 12.5);
+    type(calc, "10+2*3");
+    EXPECT_DOUBLE_EQ(q.FieldByName("VALOR").AsFloat(), 16.0);
+    form.SetActiveControl(calc);
+    EXPECT_EQ(calc->text(), "16");   // edited as the plain number
+    form.SetActiveControl(other);
+
+    const struct {
+        const char* text;
+        double value;
+    } sums[] = {{"(1,5 + 2,5) / 2", 2.0}, {"-3 * -(2)", 6.0}, {" 7 ", 7.0}, {"0.25*4", 1.0}, {"1-2-3", -4.0}};
+    for (const auto& s : sums) EXPECT_DOUBLE_EQ(DBCalcEdit::Evaluate(s.text), s.value) << s.text;
+    for (const char* bad : {"", "1+", "2*(3", "1,2,3", "abc", "4/0", "1)", "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((1"})
+        EXPECT_THROW(DBCalcEdit::Evaluate(bad), platform::data::ConversionError) << bad;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "SqliteTestSupport.h"
 
+#include "platform/data/drivers/sqlite/OracleFunctions.h"
+
 #include <cmath>
 
 namespace sqlitetest {
@@ -104,6 +106,19 @@ TEST_F(SqliteFunctions, DateFormats)
         {"TO_CHAR(" + kDate + ", 'FMDD/MM')", "5/3"},
         {"TO_CHAR(" + kDate + ", 'DD \"de\" fmmonth')", "05 de março"},
     });
+}
+
+TEST_F(SqliteFunctions, DatesBeyondOraclesRangeFailClearly)
+{
+    checkErrors({
+        {"TO_CHAR(" + kDate + " + 1e15, 'DD DAY MONTH YYYY')", "ORA-01841"},
+        {"TO_CHAR(" + kDate + " - 1e300, 'DY MON')", "ORA-01841"},
+        {"TO_CHAR(" + kDate + " + 3000000, 'DD')", "ORA-01841"},
+    });
+    EXPECT_THROW(platform::data::sqlite::oracle::formatDate(std::nan(""), "DAY MONTH"), DatabaseError);
+    EXPECT_THROW(platform::data::sqlite::oracle::formatDate(-1e18, "DAY MONTH"), DatabaseError);
+    // The last day Oracle knows still formats.
+    check({{"TO_CHAR(TO_DATE('31/12/9999', 'DD/MM/YYYY'), 'DD/MM/YYYY DY')", "31/12/9999 SEX"}});
 }
 
 TEST_F(SqliteFunctions, DatesFromText)

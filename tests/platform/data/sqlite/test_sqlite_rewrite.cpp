@@ -197,6 +197,18 @@ TEST_F(SqliteRewrite, RewritesOnceForEachDistinctText)
     EXPECT_EQ(sqlite::rewriteCount(*conn), before + 1);
 }
 
+TEST_F(SqliteRewrite, StatementsCutShortFailClearly)
+{
+    for (const char* sql : {"DROP", "DROP -- nothing more", "DROP /* x */", "TRUNCATE", "TRUNCATE TABLE", "DROP TABLE",
+                            "DROP SEQUENCE", "DROP TABLE IF EXISTS"}) {
+        int code = 0;
+        const std::string err = errorOf(sql, {}, &code);
+        EXPECT_EQ(err.rfind("ORA-00900", 0), 0u) << sql << " gave: " << err;
+        EXPECT_EQ(code, 900) << sql;
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_MAT.NOTA_ENTRADA").toInt64(), 5);
+}
+
 TEST_F(SqliteRewrite, ScriptsWithOracleDdl)
 {
     script(R"(

@@ -1143,6 +1143,11 @@ double dayNumber(int year, int month, int day, int hour, int minute, int second)
 
 Civil civil(double days)
 {
+    // Oracle's dates run from 4712 BC to 9999 AD; beyond them the day and month names
+    // would be looked up out of range.
+    static const double first = dayNumber(-4712, 1, 1), last = dayNumber(10000, 1, 1);
+    if (!(days >= first && days < last))
+        oraError(1841, "(full) year must be between -4713 and +9999, and not be 0");
     double whole = std::floor(days);
     auto secs = std::int64_t(std::llround((days - whole) * 86400.0));
     if (secs >= 86400) {

@@ -134,9 +134,15 @@ public:
     }
 
     int size() const { return n_; }
-    const Token& tok(int i) const { return t_[std::size_t(i)]; }
-    const std::string& upper(int i) const { return up_[std::size_t(i)]; }
-    int match(int i) const { return match_[std::size_t(i)]; }
+    std::size_t checked(int i) const
+    {
+        if (i < 0 || i >= n_) fail("ORA-00900: invalid SQL statement (incomplete)\n" + firstLine(text_), 900);
+        return std::size_t(i);
+    }
+    // A statement cut short (a bare DROP or TRUNCATE) must not read past its last token.
+    const Token& tok(int i) const { return t_[checked(i)]; }
+    const std::string& upper(int i) const { return up_[checked(i)]; }
+    int match(int i) const { return match_[checked(i)]; }
     std::string_view text() const { return text_; }
 
     // The source text a token range covers.

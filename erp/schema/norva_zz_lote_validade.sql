@@ -1,0 +1,25 @@
+-- Batches of product with their validity dates, tied to an invoice item, and the batches
+-- passed on to another item with the quantity that went with them.
+
+CREATE TABLE NORVA_MAT.LOTE_VALIDADE (
+    ID_LOTE_VALIDADE          REAL NOT NULL PRIMARY KEY,
+    SEQUENCIAL_ITEM_ENTRADA   REAL,
+    SEQUENCIAL_PRODUTO        REAL NOT NULL,
+    QUANTIDADE                REAL,
+    DATA_VALIDADE             DATE,
+    NUMERO_LOTE_FABRICA       VARCHAR2(30),
+    DOCUMENTO                 VARCHAR2(30),
+    REFERENCIA                VARCHAR2(30),
+    ID_ITEM_COMPRA            REAL,
+    ID_DEVOLUCAO_CLIENTE_ITEM REAL,
+    ETIQUETA_IMPRESSA         REAL
+);
+
+CREATE TABLE NORVA_MAT.LOTE_VALIDADE_TRANSFERENCIA (
+    ID_LOTE_VALIDADE        REAL NOT NULL,
+    SEQUENCIAL_ITEM_ENTRADA REAL NOT NULL,
+    QUANTIDADE              REAL,
+    PRIMARY KEY (ID_LOTE_VALIDADE, SEQUENCIAL_ITEM_ENTRADA)
+);
+
+CREATE SEQUENCE NORVA_MAT.SQ_LOTE_VALIDADE START WITH 1 INCREMENT BY 1;

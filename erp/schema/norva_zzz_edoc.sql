@@ -1,0 +1,202 @@
+-- What the in-process e-document manager reads: the notes' states and files, the company's
+-- e-document and sales parameters, romaneios, cattle purchase orders and the billing-date
+-- control.
+
+ALTER TABLE NORVA_NFE.NOTA_FISCAL ADD (
+    ORIGEM                   VARCHAR2(2),
+    SEQUENCIAL_NOTA          REAL,
+    SEQUENCIAL_ROMANEIO      REAL,
+    ID_ORDEM_COMPRA_GADO     REAL,
+    NUMERO_PROTOCOLO_CANCELAMENTO VARCHAR2(20),
+    DATA_CANCELAMENTO        DATE,
+    USUARIO_CANCELAMENTO     VARCHAR2(30),
+    NUMERO_RECIBO            VARCHAR2(20),
+    ARQUIVO_NFE              CLOB,
+    ARQUIVO_TX2              CLOB,
+    OBSERVACAO               VARCHAR2(2000),
+    SEQUENCIAL_NOTA_SAIDA    REAL,
+    SEQUENCIAL_TITULO_RECEBER REAL);
+
+-- One row per NF-e: its issuer, model and whether the manager shows it.
+CREATE VIEW NORVA_NFE.VW_NFE2 AS
+SELECT N.ID_NOTA_FISCAL, E.CGC CNPJ_EMIT, N.MODELO,
+       CASE WHEN N.EMITENTE = 0 THEN 1 ELSE 0 END VISUALIZAR
+  FROM NORVA_NFE.NOTA_FISCAL N
+  JOIN NORVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA;
+
+-- The typed line of the boleto of a note, when it has one.
+CREATE TABLE NORVA_NFE.NOTA_FISCAL_BOLETO (
+    ID_NOTA_FISCAL  REAL NOT NULL,
+    PARCELA         REAL NOT NULL,
+    LINHA_DIGITAVEL VARCHAR2(60),
+    PRIMARY KEY (ID_NOTA_FISCAL, PARCELA)
+);
+
+ALTER TABLE NORVA_NFE.PARAMETROS ADD (
+    EDOC_USUARIO              VARCHAR2(60),
+    EDOC_HOST                 VARCHAR2(100),
+    EDOC_PORTA                REAL,
+    EDOC_GRUPO                VARCHAR2(60),
+    EDOC_SENHA                VARCHAR2(100),
+    EDOC_SERIE_SCAN           VARCHAR2(3),
+    EDOC_MOTIVOS_CONTINGENCIA VARCHAR2(2000),
+    EDOC_DELIMITADOR          VARCHAR2(5),
+    IMPRESSORAS_EDOC          VARCHAR2(2000),
+    VERSAO_CTE_MODAL          VARCHAR2(10),
+    QTD_DIAS_NOTIFICACAO      REAL,
+    IDENTIFICACAO_AMBIENTE_NFE REAL,
+    ID_CSRT_RESP_TECNICO      REAL,
+    ENVIA_HASH_RESP_TECNICO   REAL,
+    ATIVA_CONTROLE_EPEC       REAL,
+    CONTROLE_EPEC_INTERVALO   REAL,
+    ARQUIVO_RTM               VARCHAR2(255));
+
+-- Boletos e-mailed with the documents.
+ALTER TABLE NORVA_FIN.PARAMETROS ADD (ENVIAR_EMAIL_BOLETO REAL);
+
+ALTER TABLE NORVA_VEN.PARAMETROS ADD (
+    UTILIZA_NFE                    REAL,
+    UTILIZA_MONITORAMENTO_VIAGEM   REAL,
+    LAYOUT_INTEGRACAO              VARCHAR2(1),
+    IMPRIME_RECIBO_PGTO_ENTREGA    REAL,
+    INTEGRA_SAFE_TRACE             REAL,
+    NAO_ENVIAR_TRANSP_OP_INTERMUN  REAL,
+    ID_DOCUMENTO_TERMO_COMPROMISSO REAL,
+    PERMITE_CONTIGENCIA_FSDA       REAL);
+
+ALTER TABLE NORVA_FIS.EMPRESA ADD (TIPO_PESSOA VARCHAR2(1));
+
+-- Incoming notes imported from the distribution of electronic documents.
+ALTER TABLE NORVA_MAT.NOTA_ENTRADA ADD (IMPORTADA REAL, USUARIO VARCHAR2(30));
+
+-- Shipping manifests; their notes point at them (NOTA_FISCAL.SEQUENCIAL_ROMANEIO), as the notes
+-- of a cattle purchase order point at it (NOTA_FISCAL.ID_ORDEM_COMPRA_GADO).
+CREATE TABLE NORVA_VEN.ROMANEIO (
+    SEQUENCIAL_ROMANEIO REAL NOT NULL PRIMARY KEY,
+    NUMERO_ROMANEIO     REAL NOT NULL,
+    CODIGO_EMPRESA      REAL NOT NULL,
+    DATA_ROMANEIO       DATE
+);
+
+-- Which billing dates of a company are open ('A'), pending ('P') or closed ('F').
+CREATE TABLE NORVA_FIS.CONTROLE_DATA_FATURAMENTO (
+    CODIGO_EMPRESA   REAL NOT NULL,
+    DATA_FATURAMENTO DATE NOT NULL,
+    SITUACAO         VARCHAR2(1),
+    PRIMARY KEY (CODIGO_EMPRESA, DATA_FATURAMENTO)
+);
+
+-- Settlements of cattle purchase orders and the notes they settle.
+CREATE TABLE NORVA_PEC.ACERTO (
+    ID_ACERTO            REAL NOT NULL PRIMARY KEY,
+    ID_ORDEM_COMPRA_GADO REAL NOT NULL
+);
+CREATE TABLE NORVA_PEC.ACERTO_NOTA_FISCAL (
+    ID_ACERTO               REAL NOT NULL,
+    SEQUENCIAL_NOTA_ENTRADA REAL NOT NULL,
+    PRIMARY KEY (ID_ACERTO, SEQUENCIAL_NOTA_ENTRADA)
+);
+-- Whether a company's purchase orders carry ICMS collection guides, and the guides of an order.
+CREATE TABLE NORVA_PEC.PARAMETRO_ORDEM_COMPRA_GADO (
+    CODIGO_EMPRESA              REAL NOT NULL PRIMARY KEY,
+    INFORMAR_GUIA_RECOLHIMENTO  REAL
+);
+CREATE TABLE NORVA_PEC.ORDEM_COMPRA_GUIA_REC_ICMS (
+    ID_ORDEM_COMPRA_GADO REAL NOT NULL,
+    NUMERO_GUIA          VARCHAR2(30) NOT NULL,
+    PRIMARY KEY (ID_ORDEM_COMPRA_GADO, NUMERO_GUIA)
+);
+
+-- Trips and their CT-e: a CT-e belongs to a trip through one of the trip's orders or directly.
+CREATE TABLE NORVA_FIS.CTE_VIAGEM (
+    ID_CTE_VIAGEM       REAL NOT NULL PRIMARY KEY,
+    CODIGO_EMPRESA      REAL NOT NULL,
+    CPF_CNPJ            VARCHAR2(18),
+    SEQUENCIAL_ROMANEIO REAL,
+    DATA_VIAGEM         DATE
+);
+CREATE TABLE NORVA_FIS.CTE (
+    ID_CTE                        REAL NOT NULL PRIMARY KEY,
+    CODIGO_EMPRESA                REAL NOT NULL,
+    ID_CTE_VIAGEM                 REAL,
+    ESPECIE                       VARCHAR2(5),
+    SERIE                         VARCHAR2(3),
+    NUMERO_DOCUMENTO              REAL,
+    SITUACAO                      VARCHAR2(1),
+    FORMA_EMISSAO                 REAL,
+    TIPO_CTE                      REAL,
+    FECHADO                       REAL,
+    DOCUMENTO_MANUAL              REAL,
+    CTE_IMPORTADO_TERCEIRO        REAL,
+    DOCUMENTO_EMITIDO_FORA_SISTEMA REAL,
+    CPF_CNPJ_EMITENTE             VARCHAR2(18),
+    NOME_TOMADOR                  VARCHAR2(60),
+    DATA_EMISSAO                  DATE,
+    VALOR_PRESTACAO_SERVICO_TOTAL REAL,
+    VALOR_TOTAL_CARGA             REAL,
+    CHAVE_ACESSO                  VARCHAR2(44),
+    NUMERO_PROTOCOLO              VARCHAR2(20),
+    DATA_AUTORIZACAO              DATE,
+    ARQUIVO_CTE                   CLOB
+);
+CREATE TABLE NORVA_FIS.CTE_VIAGEM_PEDIDO (
+    ID_CTE_VIAGEM REAL NOT NULL,
+    ID_PEDIDO     REAL NOT NULL,
+    ID_CTE        REAL NOT NULL,
+    PRIMARY KEY (ID_CTE_VIAGEM, ID_PEDIDO, ID_CTE)
+);
+
+-- Manifests of a romaneio or a trip.
+CREATE TABLE NORVA_FIS.MDFE (
+    ID_MDFE                       REAL NOT NULL PRIMARY KEY,
+    CODIGO_EMPRESA                REAL NOT NULL,
+    MODELO_CODIGO_DOCUMENTO       VARCHAR2(2),
+    ESPECIE                       VARCHAR2(5),
+    SERIE                         VARCHAR2(3),
+    NUMERO_MDFE                   REAL,
+    SITUACAO_MDFE                 VARCHAR2(1),
+    FORMA_EMISSAO                 REAL,
+    EMITENTE_ID_ENTIDADE          REAL,
+    EMITENTE_RAZAO_SOCIAL         VARCHAR2(60),
+    DATA_EMISSAO                  DATE,
+    TOTAL_VALOR_MERCADORIA_TRANSP REAL,
+    QUANTIDADE_CTE                REAL,
+    QUANTIDADE_NFE                REAL,
+    QUANTIDADE_MDFE               REAL,
+    QUANTIDADE_OUTROS             REAL,
+    USUARIO_CRIACAO               VARCHAR2(30),
+    SEQUENCIAL_ROMANEIO           REAL,
+    ID_CTE_VIAGEM                 REAL
+);
+
+-- What each user chose for the manager's printing.
+CREATE TABLE NORVA.USUARIO_PREFERENCIAS (
+    ID_USUARIO_PREFERENCIAS REAL NOT NULL PRIMARY KEY,
+    ID_ENTIDADE             REAL NOT NULL,
+    UTILIZA_IMPRESSAO_EDOC  REAL,
+    IMPRESSORA              VARCHAR2(100)
+);
+CREATE SEQUENCE NORVA.SQ_USUARIO_PREFERENCIAS START WITH 1 INCREMENT BY 1;
+
+-- Slaughter batches of a settlement, and the SIGSIF slaughter tallies they are counted in: a
+-- closed tally (FECHAMENTO_DATA set, SITUACAO other than 'A') blocks cancelling the order's notes.
+CREATE TABLE NORVA_PEC.LOTE_ABATE (
+    ID_LOTE_ABATE REAL NOT NULL PRIMARY KEY,
+    DATA_ABATE    DATE
+);
+CREATE TABLE NORVA_PEC.ACERTO_LOTE (
+    ID_ACERTO     REAL NOT NULL,
+    ID_LOTE_ABATE REAL NOT NULL,
+    PRIMARY KEY (ID_ACERTO, ID_LOTE_ABATE)
+);
+CREATE TABLE NORVA_PCP.SIGSIF_APURACAO_ABATE (
+    ID_SIGSIF_APURACAO_ABATE REAL NOT NULL PRIMARY KEY,
+    DATA_ABATE               DATE,
+    FECHAMENTO_DATA          DATE,
+    SITUACAO                 VARCHAR2(1)
+);
+CREATE TABLE NORVA_PCP.SIGSIF_APURACAO_ABATE_LOTE (
+    ID_SIGSIF_APURACAO_ABATE REAL NOT NULL,
+    ID_LOTE_ABATE            REAL NOT NULL,
+    PRIMARY KEY (ID_SIGSIF_APURACAO_ABATE, ID_LOTE_ABATE)
+);

@@ -1,0 +1,208 @@
+#pragma once
+// The e-document manager of the companies that issue their documents through the fiscal
+// components inside the process: one family of documents per tab, the operations bar, the
+// progress box, and the entries that prepare a tab and show the window modally.
+//
+// This unit is the frame every family shares. The actions of the families (sending,
+// resolving, cancelling, voiding, printing, e-mail, modes and status, the outside services)
+// write in the progress box that they are not available yet.
+
+#include "edoc_control/U_ControleTipoDocumento.h"
+#include "framework/C_Form5.h"
+
+#include "platform/data/DataSource.h"
+#include "platform/data/Query.h"
+#include "platform/data/UpdateSql.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/GridViews.h"
+#include "platform/ui/PageControl.h"
+
+#include <QGroupBox>
+
+#include <memory>
+
+namespace edoc_manager {
+
+namespace data = platform::data;
+namespace ui = platform::ui;
+namespace fiscal = platform::fiscal;
+
+class TF_eDoc_Nativo;
+// The manager being shown or used; cleared when that form is freed.
+extern TF_eDoc_Nativo* F_eDoc_Nativo;
+
+// Installs the factory of this manager (the module does it at start-up).
+void InstalaGerenciadorNativo();
+
+// The caller the invoice list identifies itself as.
+extern const char* const IdentificadorNotaEntrada;
+
+class TF_eDoc_Nativo : public framework::TF_Single_Form5, public edoc_control::IGerenciadorNativo {
+    Q_OBJECT
+public:
+    explicit TF_eDoc_Nativo(QObject* owner = nullptr);
+    ~TF_eDoc_Nativo() override;
+
+    // IImplementsEdoc
+    void parametroControleDataFaturamento(int pParametroDataFaturamento, const QString& pDataFaturamento,
+                                          int pCodigoEmpresa) override;
+    void gerenciarRomaneio() override;
+    void gerenciarCTe() override;
+    void gerenciarMDFe() override;
+    void gerenciarViagem() override;
+    void gerenciarNFSe(int id_nota_fiscal) override;
+    void gerenciarOrdemCompra(int id_ordem_compra) override;
+    edoc_control::TNFe gerenciarNFe(int id_nota_fiscal) override;
+    void fncSetIdentificador(const QString& pIdentificador) override;
+    void fncSetEmitenteCTe(double pEmitente) override;
+    data::Query* selecionarNFe() override;
+    data::Query* selecionarCTe() override;
+    // The same as fncSetEmitenteCTe.
+    void parametroControleCTe(double vEmitente_CTe);
+
+    // IGerenciadorNativo
+    fiscal::TspdNFe& spdNFe() override { return spdNFe_; }
+    fiscal::TspdCTe& spdCTe() override { return spdCTe_; }
+    fiscal::TspdMDFe& spdMDFe() override { return spdMDFe_; }
+
+    // One progress line: black lines regular, any other colour bold.
+    void exibirLog(const QString& texto, ui::Color cor);
+    // The dataset of the documents being managed, or null.
+    data::Query* obterDatasetAtivo();
+    void abrirParametros();
+    void remarcarSelecionados(data::DataSet& set);
+    static QString GetNomeDiretorioTemp();
+    // The trip tab lists the CT-e of the romaneio's trip; shown when there are any.
+    void habilitaEdoc_Nfe_Cte(double sequencial_romaneio);
+    // Links the romaneio to the trip of its CT-e, which the trip tab then lists.
+    void vincularViagemRomaneio(double sequencial_romaneio);
+    // The user's printing preferences, in edit state (a new row when the user has none).
+    void carregarPreferencias();
+
+    // Handlers
+    void FormCreate(QObject* Sender) override;
+    void FormShow(QObject* Sender) override;
+    void FormClose(QObject* Sender, ui::CloseAction& Action);
+    void PageControl1Change(QObject* Sender);
+    void cmbImpressorasCloseUp(QObject* Sender);
+    void b_SelecionarTodosClick(QObject* Sender);
+    void b_DesmarcarTodosClick(QObject* Sender);
+    void b_InverterSelecaoClick(QObject* Sender);
+    void btnExportaRomaneioExcelClick(QObject* Sender);
+    void btnEnviaClick(QObject* Sender);
+    void btnResolveClick(QObject* Sender);
+    void btnCancelaClick(QObject* Sender);
+
+    // The billing-date check of the sending, resolving and cancelling actions; a refused
+    // note ends the action (data::Abort) after its error box.
+    void validaDataFaturamento();
+
+    // Queries
+    data::Query& Q_NFe = Own<data::Query>(QStringLiteral("Q_NFe"));
+    data::DataSource& DS_NFe = Own<data::DataSource>(QStringLiteral("DS_NFe"), &Q_NFe);
+    data::Query& Q_Parametros = Own<data::Query>(QStringLiteral("Q_Parametros"));
+    data::Query& Q_ParametrosVendas = Own<data::Query>(QStringLiteral("Q_ParametrosVendas"));
+    data::Query& Q_NotasDestinadas = Own<data::Query>(QStringLiteral("Q_NotasDestinadas"));
+    data::DataSource& DS_NotasDestinadas = Own<data::DataSource>(QStringLiteral("DS_NotasDestinadas"), &Q_NotasDestinadas);
+    data::Query& Q_Romaneio = Own<data::Query>(QStringLiteral("Q_Romaneio"));
+    data::DataSource& DS_Romaneio = Own<data::DataSource>(QStringLiteral("DS_Romaneio"), &Q_Romaneio);
+    data::Query& Q_OrdemCompra = Own<data::Query>(QStringLiteral("Q_OrdemCompra"));
+    data::DataSource& DS_OrdemCompra = Own<data::DataSource>(QStringLiteral("DS_OrdemCompra"), &Q_OrdemCompra);
+    data::Query& Q_Cte = Own<data::Query>(QStringLiteral("Q_Cte"));
+    data::DataSource& DS_Cte = Own<data::DataSource>(QStringLiteral("DS_Cte"), &Q_Cte);
+    data::Query& Q_NFSe = Own<data::Query>(QStringLiteral("Q_NFSe"));
+    data::DataSource& DS_NFSe = Own<data::DataSource>(QStringLiteral("DS_NFSe"), &Q_NFSe);
+    data::Query& Q_Viagem = Own<data::Query>(QStringLiteral("Q_Viagem"));
+    data::DataSource& DS_Viagem = Own<data::DataSource>(QStringLiteral("DS_Viagem"), &Q_Viagem);
+    data::Query& Q_ViagemCteNfe = Own<data::Query>(QStringLiteral("Q_ViagemCteNfe"));
+    data::Query& Q_MDFe = Own<data::Query>(QStringLiteral("Q_MDFe"));
+    data::DataSource& DS_MDFe = Own<data::DataSource>(QStringLiteral("DS_MDFe"), &Q_MDFe);
+    data::Query& Q_NFeSelecionada = Own<data::Query>(QStringLiteral("Q_NFeSelecionada"));
+    data::Query& Q_CTeSelecionado = Own<data::Query>(QStringLiteral("Q_CTeSelecionado"));
+    data::Query& Q_UsuarioPreferencias = Own<data::Query>(QStringLiteral("Q_UsuarioPreferencias"));
+    data::UpdateSql& Upd_UsuarioPreferencias = Own<data::UpdateSql>(QStringLiteral("Upd_UsuarioPreferencias"));
+
+    // Pages
+    ui::PageControl* PageControl1 = nullptr;
+    ui::TabSheet *TabSheetNFe = nullptr, *TabSheetCTe = nullptr, *TabSheetNFSe = nullptr,
+                 *TabSheetRomaneio = nullptr, *TabSheetOrdemCompra = nullptr, *TabSheetViagem = nullptr,
+                 *TabSheetMDFe = nullptr, *TabSheetDFe = nullptr;
+    QGroupBox* GroupCancelamento = nullptr;
+    ui::GridTableView* DBTVRomaneio = nullptr;
+    ui::GridTableView* DBTVOrdemCompra = nullptr;
+    ui::GridTableView* cxGridDBTCTeAvulso = nullptr;
+    ui::GridTableView* cxGridDBTViagem = nullptr;
+    ui::GridTableView* cxGridDBTVNFSe = nullptr;
+    ui::GridTableView* cxGridDBTVMDFe = nullptr;
+    ui::DBGrid* DBTVNotasDestinadas = nullptr;
+
+    // Operations bar
+    ui::Panel* Panel1 = nullptr;
+    ui::Label *Label15 = nullptr, *Label17 = nullptr, *LblDanfeDacte = nullptr;
+    ui::Button *btnEnvia = nullptr, *btnResolve = nullptr, *btnCancela = nullptr, *btnInutiliza = nullptr,
+               *btnReenvia = nullptr, *btnExporta = nullptr, *btnPreview = nullptr, *btnImprime = nullptr,
+               *btnDocumentos = nullptr, *BtnCertificados = nullptr, *btnComprovante = nullptr,
+               *btnEncerra = nullptr, *BtnMonitoramento = nullptr, *btnTermoCompromisso = nullptr;
+    ui::Panel* pnlGerenciador = nullptr;
+    QGroupBox* GroupBoxProgresso = nullptr;
+    ui::ProgressLog* RichProgresso = nullptr;
+    QGroupBox* GroupBoxEdoc = nullptr;
+    ui::Label *lblAmbiente = nullptr, *lblSefaz = nullptr, *lblScan = nullptr, *lblImpressoras = nullptr;
+    ui::ComboBox* comboModo = nullptr;
+    ui::Button* btnAtualizaStatus = nullptr;
+    QGroupBox* GroupBoxMotivoContingencia = nullptr;
+    ui::ComboBox* ComboBoxMotivoContingencia = nullptr;
+    ui::ComboBox* cmbImpressoras = nullptr;
+
+    // Selection bar, printing bar, certificate strip
+    ui::Panel* Panel4 = nullptr;
+    ui::SpeedButton *b_SelecionarTodos = nullptr, *b_DesmarcarTodos = nullptr, *b_InverterSelecao = nullptr,
+                    *btnExportaRomaneioExcel = nullptr;
+    ui::Panel* Pnl_Impressao = nullptr;
+    ui::Button *btnImprimeNota = nullptr, *BtnCancelaIntegral = nullptr, *BtnCancelaFormulario = nullptr,
+               *btnComprovantePy = nullptr, *btnDocumentosPy = nullptr;
+    ui::Panel* pnlVerificaCertificado = nullptr;
+
+    // State read by the tests and the later parts of the manager
+    QString vIdentificador;
+    int vParametroDataFaturamento = 0;
+    QString vDataFaturamento;
+    int vCodigoEmpresa = 0;
+    double FEmitente_CTe = 0;
+    bool FIs_NFCe = false;
+    std::unique_ptr<fiscal::TspdNFCe> spdNFCe;
+    int FIntervaloConsultaSefaz = 0;
+    int FNumeroTentativas = 0;
+    QString FNomeImpressora;
+    QString Caminho_Logo, Caminho_RTM;
+    bool utilizaSistemaMonitoramento = false, utilizaIntegracaoSafeTrace = false;
+    bool V_ValidaSigSifApuracaoFechamentoAbate = false, V_ExistGuiaRecolhimento = false;
+    // The trip and romaneio the trip tab was linked to.
+    double v_id_viagem_romaneio = 0, v_sequencial_romaneio_viagem = 0;
+
+private:
+    enum class Selecao { Todos, Nenhum, Inverte };
+    void selecionar(Selecao s);
+    void marcados(data::Query& q, const char* campo);
+    void indisponivel(const QString& acao);
+    void ambiente(const fiscal::TspdComponente& c);
+    void modosNFe();
+    bool importada();
+    void abreParametrosDaEmpresa();
+    void formaImpressao(int alturaNormal);
+    static QString arquivoEdoc();
+    // The order's ICMS collection guides are required by its company and at least one is there.
+    static bool existeGuiaRecolhimento(double idOrdemCompra, double codigoEmpresa);
+    // A slaughter batch of the order's settlement is in a closed SIGSIF tally of its day.
+    static bool apuracaoAbateFechada(double idOrdemCompra);
+
+    fiscal::TspdNFe spdNFe_;
+    fiscal::TspdCTe spdCTe_;
+    fiscal::TspdMDFe spdMDFe_;
+};
+
+}  // namespace edoc_manager

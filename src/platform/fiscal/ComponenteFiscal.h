@@ -1,0 +1,97 @@
+#pragma once
+// The fiscal-document components the managers drive: NF-e, CT-e, MDF-e and NFC-e. They share
+// their set-up: the configuration file, the company's CNPJ and state, its certificate, the
+// operation mode and the environment.
+//
+// Configuration file (an ini file; a component reads the section of its kind: "NFe", "CTe",
+// "MDFe" or "NFCe"; other sections and unknown keys are left alone, so the managers may keep
+// their own keys in the same file):
+//   Ambiente           1 production, 2 test ("homologação"); default 2
+//   ModoOperacao       Normal, FS-DA, SCAN, EPEC, SVC-AN or SVC-RS; default Normal
+//   DiretorioTemplates folder of the print templates; default empty
+//   DiretorioXml       folder where the authorised XML files are written; default empty
+// A key that is absent keeps the component's value; a value out of these lists is an error.
+//
+// Converting, signing and exchanging documents are not part of these classes yet.
+
+#include "platform/fiscal/Certificado.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace platform::fiscal {
+
+enum class TAmbiente { akProducao = 1, akHomologacao = 2 };
+enum class TModoOperacao { moNormal, moFSDA, moSCAN, moEPEC, moSVCAN, moSVCRS };
+
+// The word of a mode in the configuration file, and back (nullopt-free: an unknown word raises).
+QString NomeModoOperacao(TModoOperacao m);
+TModoOperacao ModoOperacaoDoNome(const QString& nome);
+
+// Print settings of an auxiliary document.
+struct TPrintSettings {
+    QString LogotipoEmitente;
+};
+
+class TspdComponente {
+public:
+    virtual ~TspdComponente() = default;
+
+    // Reads the component's section of the file; a missing or unreadable file, or a bad value,
+    // raises EFiscal and leaves the settings as they were.
+    void LoadConfig(const QString& Arquivo);
+
+    // Whether the component refreshes its list of tax-authority addresses.
+    bool AtualizarArquivoServidores = true;
+    QString CNPJ;
+    QString UF;
+    QString CaminhoCertificado;
+    QString SenhaCertificado;     // a secret: never shown or logged
+    QString DiretorioTemplates;
+    QString DiretorioXml;
+
+    TModoOperacao ModoOperacao() const { return modo_; }
+    void SetModoOperacao(TModoOperacao m) { modo_ = m; }
+    TAmbiente Ambiente() const { return ambiente_; }
+    void SetAmbiente(TAmbiente a) { ambiente_ = a; }
+
+    // The real expiry of the company's certificate (UTC); errors of the file or the
+    // password raise EFiscal. An expired certificate still gives its expiry.
+    QDateTime VencimentoCertificado() const;
+    // The certificate the documents are signed with: as above, and an expired
+    // certificate is refused.
+    TCertificado CarregarCertificado(const QDateTime& agora = QDateTime::currentDateTimeUtc()) const;
+
+    // The section this kind reads: "NFe", "CTe", "MDFe" or "NFCe".
+    virtual QString Secao() const = 0;
+
+private:
+    TModoOperacao modo_ = TModoOperacao::moNormal;
+    TAmbiente ambiente_ = TAmbiente::akHomologacao;
+};
+
+class TspdNFe : public TspdComponente {
+public:
+    QString Secao() const override { return QStringLiteral("NFe"); }
+    TPrintSettings DanfeSettings;
+};
+
+class TspdCTe : public TspdComponente {
+public:
+    QString Secao() const override { return QStringLiteral("CTe"); }
+    TPrintSettings DacteSettings;
+};
+
+class TspdMDFe : public TspdComponente {
+public:
+    QString Secao() const override { return QStringLiteral("MDFe"); }
+    TPrintSettings DAMDFESettings;
+};
+
+class TspdNFCe : public TspdComponente {
+public:
+    QString Secao() const override { return QStringLiteral("NFCe"); }
+    TPrintSettings DanfceSettings;
+};
+
+}  // namespace platform::fiscal
