@@ -63,7 +63,8 @@ void DataSet::readRows(std::unique_ptr<CursorBase> cursor) {
     const std::vector<ColumnInfo> cols = cursor->columns();
     rows_.clear();
     deleted_.clear();
-    editBuf_.clear();
+    arena_.clear();   // after the rows that lay in it
+    clearEditBuffer();
     inserting_ = modified_ = false;
     // The first row decides the type of columns the engine could not type.
     scratch_.assign(cols.size() + calcCount(), Value());
@@ -135,7 +136,8 @@ void DataSet::Close() {
     closeCursor();
     rows_.clear();
     deleted_.clear();
-    editBuf_.clear();
+    arena_.clear();
+    clearEditBuffer();
     inserting_ = modified_ = false;
     cur_ = -1;
     bof_ = eof_ = true;
@@ -200,7 +202,7 @@ void DataSet::SetFieldSetup(const QString& name, std::function<void(Field&)> set
 
 Value DataSet::fieldValue(int index) const {
     if (calcValues_) return (*calcValues_)[index];
-    if (editing()) return index < int(editBuf_.size()) ? editBuf_[index] : Value();
+    if (editing()) return index >= 0 && index < int(editBuf_.size()) ? editValue(index) : Value();
     if (cur_ < 0 || cur_ >= int(rows_.size())) return {};
     return rows_[cur_].current()[index];
 }
@@ -221,7 +223,7 @@ void DataSet::setFieldValue(int index, const Value& v) {
     }
     checkEditing();
     if (f.ReadOnly) throw DataError(QString("Field '%1' cannot be modified").arg(f.FieldName()));
-    Value old = editBuf_[index];
+    Value old = editValue(index);
     editBuf_[index] = v;
     if (f.OnValidate) {
         try {
@@ -233,7 +235,10 @@ void DataSet::setFieldValue(int index, const Value& v) {
     }
     if (!f.Calculated()) {
         modified_ = true;
-        if (calcCount() > 0 || OnCalcFields) calc(editBuf_);
+        if (calcCount() > 0 || OnCalcFields) {
+            loadEditBuffer();
+            calc(editBuf_);
+        }
     }
     fieldChanged(f);
 }
@@ -269,12 +274,44 @@ void DataSet::recalc(Row& r) {
     r.packed = PackedRow(values);
 }
 
-// The edit buffer, calculated, as a row keeps it.
+// The edit buffer, calculated, as a row keeps it. Values the edit did not read or set are
+// copied over from the row as it was.
 PackedRow DataSet::packEditBuffer() {
-    calc(editBuf_);
     builder_.clear();
+    if (editLazy_ && calcCount() == 0 && !OnCalcFields) {
+        const PackedRow& from = rows_[cur_].packed;
+        if (PackedRow r; from.patched(editBuf_, editHave_, r)) return r;
+        for (std::size_t i = 0; i < editBuf_.size(); ++i) {
+            if (editHave_[i]) builder_.add(editBuf_[i]);
+            else builder_.copy(from, int(i));
+        }
+        return builder_.pack();
+    }
+    loadEditBuffer();
+    calc(editBuf_);
     for (const Value& v : editBuf_) builder_.add(v);
     return builder_.pack();
+}
+
+// In Edit the buffer takes a row's value only when it is first read or set: most edits
+// change a few fields of many.
+const Value& DataSet::editValue(int i) const {
+    if (editLazy_ && !editHave_[std::size_t(i)]) {
+        rows_[cur_].packed.assignTo(i, editBuf_[std::size_t(i)]);
+        editHave_[std::size_t(i)] = 1;
+    }
+    return editBuf_[std::size_t(i)];
+}
+
+void DataSet::loadEditBuffer() {
+    if (!editLazy_) return;
+    for (int i = 0; i < int(editBuf_.size()); ++i) editValue(i);
+    editLazy_ = false;
+}
+
+void DataSet::clearEditBuffer() {
+    editBuf_.clear();
+    editLazy_ = false;
 }
 
 // ---- Fetching ---------------------------------------------------------------------------
@@ -295,7 +332,7 @@ bool DataSet::fetchRow() {
             closeCursor();
             return false;
         }
-        r.packed = builder_.pack();
+        r.packed = builder_.pack(arena_);
     } else {
         scratch_.assign(fields_.size(), Value());
         if (!cursor_->fetch(scratch_)) {
@@ -337,7 +374,7 @@ void DataSet::FetchAll() {
 }
 
 Value DataSet::RowValue(int row, int field) const {
-    if (row == cur_ && editing()) return field < int(editBuf_.size()) ? editBuf_[field] : Value();
+    if (row == cur_ && editing()) return field >= 0 && field < int(editBuf_.size()) ? editValue(field) : Value();
     if (row < 0 || row >= int(rows_.size())) return {};
     return rows_[row].current()[field];
 }
@@ -544,10 +581,11 @@ void DataSet::Edit() {
     if (rows_.empty()) { Insert(); return; }
     if (!CanModify()) throw DataError(QString("%1: Cannot modify a read-only dataset").arg(Name));
     if (BeforeEdit) BeforeEdit(*this);
-    // Into the buffer of the last edit, whose texts have room already.
-    const PackedRow& row = rows_[cur_].packed;
+    // Into the buffer of the last edit, whose texts have room already, as each value is
+    // first needed.
     editBuf_.resize(fields_.size());
-    for (int i = 0; i < int(editBuf_.size()); ++i) row.assignTo(i, editBuf_[i]);
+    editHave_.assign(fields_.size(), 0);
+    editLazy_ = true;
     modified_ = false;
     setState(DataSetState::Edit);
     if (AfterEdit) AfterEdit(*this);
@@ -578,6 +616,7 @@ void DataSet::beginInsert(int at) {
     cur_ = at;
     inserting_ = true;
     editBuf_.assign(fields_.size(), Value());
+    editLazy_ = false;
     state_ = DataSetState::Insert;
     try {
         if (OnNewRecord) OnNewRecord(*this);
@@ -585,7 +624,7 @@ void DataSet::beginInsert(int at) {
         rows_.erase(rows_.begin() + at);
         cur_ = rows_.empty() ? -1 : std::min(at, int(rows_.size()) - 1);
         inserting_ = false;
-        editBuf_.clear();
+        clearEditBuffer();
         state_ = DataSetState::Browse;
         throw;
     }
@@ -611,18 +650,20 @@ void DataSet::Post() {
     if (BeforePost) BeforePost(*this);
     checkEditing();   // a BeforePost handler may have cancelled
     for (const auto& f : fields_)
-        if (f->Required && !f->Calculated() && editBuf_[f->Index()].isNull())
+        if (f->Required && !f->Calculated() && editValue(f->Index()).isNull())
             throw DataError(QString("Field '%1' must have a value").arg(f->DisplayLabel));
     Row& r = rows_[cur_];
     const bool ins = inserting_;
     if (CachedUpdates) {
+        PackedRow edited = packEditBuffer();   // from the row as it is still
         if (!ins && r.status == UpdateStatus::Unmodified) {
             r.original = std::move(r.packed);
             r.status = UpdateStatus::Modified;
         }
-        r.packed = packEditBuffer();
+        r.packed = std::move(edited);
     } else {
         // Written at once; on failure the row stays in edit with what was typed.
+        loadEditBuffer();
         applyRow(ins ? UpdateStatus::Inserted : UpdateStatus::Modified, editBuf_, ins ? RowValues() : r.current());
         endWrites();
         Row& w = rows_[cur_];
@@ -651,7 +692,7 @@ void DataSet::Cancel() {
         bof_ = rows_.empty();
     }
     const bool wasInsert = inserting_;
-    editBuf_.clear();
+    clearEditBuffer();
     inserting_ = modified_ = false;
     state_ = DataSetState::Browse;
     if (wasInsert) notifyDataSet();
@@ -691,7 +732,7 @@ void DataSet::Delete() {
         ensureRow(cur_);
         cur_ = int(rows_.size()) - 1 < cur_ ? int(rows_.size()) - 1 : cur_;
     }
-    editBuf_.clear();
+    clearEditBuffer();
     modified_ = false;
     state_ = DataSetState::Browse;
     bof_ = cur_ <= 0;

@@ -221,6 +221,9 @@ private:
         }
     };
     PackedRow packEditBuffer();
+    const Value& editValue(int i) const;
+    void loadEditBuffer();
+    void clearEditBuffer();
     struct DeletedRow {
         Row row;
         int position;
@@ -254,6 +257,9 @@ private:
     std::vector<std::pair<QString, std::function<void(Field&)>>> fieldSetups_;
     int dataFieldCount_ = 0;
 
+    // Rows read lie in arena_ (a row edited gets a block of its own), so the arena is
+    // cleared only together with rows_ and deleted_.
+    RowArena arena_;
     std::vector<Row> rows_;
     std::vector<DeletedRow> deleted_;
     std::unique_ptr<CursorBase> cursor_;
@@ -262,7 +268,11 @@ private:
     bool eof_ = true, bof_ = true;
     std::int64_t nextId_ = 1;
 
-    std::vector<Value> editBuf_;
+    // In Edit, editBuf_[i] holds the row's value only where editHave_[i] is set (see
+    // editValue); in Insert all of it does.
+    mutable std::vector<Value> editBuf_;
+    mutable std::vector<std::uint8_t> editHave_;
+    bool editLazy_ = false;
     PackedRow::Builder builder_;       // reused while reading rows
     std::vector<Value> scratch_;
     bool inserting_ = false;

@@ -12,15 +12,22 @@ std::vector<Database*>& registry() {
     static std::vector<Database*> r;
     return r;
 }
+unsigned registryGeneration = 0;
 }  // namespace
 
-Database::Database(QString name) : name_(std::move(name)) { registry().push_back(this); }
+Database::Database(QString name) : name_(std::move(name)) {
+    registry().push_back(this);
+    ++registryGeneration;
+}
 
 Database::~Database() {
     Close();
     for (DataSet* ds : datasets_) ds->registeredDb_ = nullptr;
     std::erase(registry(), this);
+    ++registryGeneration;
 }
+
+unsigned Database::generation() { return registryGeneration; }
 
 Database* Database::find(const QString& name) {
     auto& r = registry();

@@ -23,6 +23,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     static Database* find(const QString& name);   // the databases that exist, by name
+    // Changes whenever a database comes or goes, so that a name looked up once can be kept.
+    static unsigned generation();
 
     const QString& DatabaseName() const { return name_; }
     // "NAME=value" lines.

@@ -1,5 +1,7 @@
 #include "PackedRow.h"
 
+#include <algorithm>
+
 namespace platform::data {
 
 PackedRow::PackedRow(const std::vector<Value>& values) {
@@ -9,16 +11,19 @@ PackedRow::PackedRow(const std::vector<Value>& values) {
 }
 
 void PackedRow::Builder::add(const Value& v) {
-    struct Visitor {
-        Builder& b;
-        void operator()(std::monostate) const { b.null(); }
-        void operator()(double d) const { b.real(d); }
-        void operator()(std::int64_t i) const { b.integer(i); }
-        void operator()(const std::string& s) const { b.text(s); }
-        void operator()(const DateTime& d) const { b.date(d.days); }
-        void operator()(const Blob& x) const { b.blob(std::string_view(x.bytes.constData(), std::size_t(x.bytes.size()))); }
-    };
-    std::visit(Visitor{*this}, v.storage());
+    const Value::Storage& s = v.storage();
+    switch (s.index()) {
+        case 1: real(*std::get_if<double>(&s)); break;
+        case 2: integer(*std::get_if<std::int64_t>(&s)); break;
+        case 3: text(*std::get_if<std::string>(&s)); break;
+        case 4: date(std::get_if<DateTime>(&s)->days); break;
+        case 5: {
+            const QByteArray& b = std::get_if<Blob>(&s)->bytes;
+            blob(std::string_view(b.constData(), std::size_t(b.size())));
+            break;
+        }
+        default: null(); break;
+    }
 }
 
 void PackedRow::Builder::grow() {
@@ -27,12 +32,13 @@ void PackedRow::Builder::grow() {
     cells_.resize(n);
 }
 
-PackedRow PackedRow::Builder::pack() const {
+std::size_t PackedRow::Builder::words() const {
+    return (sizeof(Header) + tagBytes(count_) + 8 * count_ + tail_.size() + 7) / 8;
+}
+
+void PackedRow::Builder::write(std::uint64_t* to) const {
     const std::size_t count = count_;
-    const std::size_t bytes = sizeof(Header) + tagBytes(count) + 8 * count + tail_.size();
-    PackedRow r;
-    r.data_.reset(new std::uint64_t[(bytes + 7) / 8]);
-    char* p = reinterpret_cast<char*>(r.data_.get());
+    char* p = reinterpret_cast<char*>(to);
     const Header h{std::uint32_t(count), std::uint32_t(tail_.size())};
     std::memcpy(p, &h, sizeof h);
     p += sizeof h;
@@ -41,7 +47,49 @@ PackedRow PackedRow::Builder::pack() const {
     if (count) std::memcpy(p, cells_.data(), 8 * count);
     p += 8 * count;
     if (!tail_.empty()) std::memcpy(p, tail_.data(), tail_.size());
+}
+
+PackedRow PackedRow::Builder::pack() const {
+    PackedRow r;
+    auto* block = new std::uint64_t[words()];
+    write(block);
+    r.data_ = reinterpret_cast<std::uintptr_t>(block);
     return r;
+}
+
+PackedRow PackedRow::Builder::pack(RowArena& arena) const {
+    std::uint64_t* block = arena.allocate(words());
+    if (!block) return pack();
+    write(block);
+    PackedRow r;
+    r.data_ = reinterpret_cast<std::uintptr_t>(block) | kInArena;
+    return r;
+}
+
+namespace {
+// Blocks grow from small (a lookup of a few rows holds little) to a size where a block's
+// allocation is paid for by hundreds of rows; a row larger than a quarter of the largest
+// block gets its own.
+constexpr std::size_t kFirstBlockWords = 512;     // 4 KiB
+constexpr std::size_t kLargestBlockWords = 8192;  // 64 KiB
+}  // namespace
+
+std::uint64_t* RowArena::allocate(std::size_t words) {
+    if (words > kLargestBlockWords / 4) return nullptr;
+    if (size_ - used_ < words) {
+        const std::size_t size = blocks_.empty() ? kFirstBlockWords : std::min(2 * size_, kLargestBlockWords);
+        blocks_.emplace_back(new std::uint64_t[size]);
+        size_ = size;
+        used_ = 0;
+    }
+    std::uint64_t* p = blocks_.back().get() + used_;
+    used_ += words;
+    return p;
+}
+
+void RowArena::clear() {
+    blocks_.clear();
+    used_ = size_ = 0;
 }
 
 bool PackedRow::isNull(int i) const { return i < 0 || i >= size() || tags()[i] == kNull; }
@@ -69,12 +117,49 @@ Value PackedRow::at(int i) const {
 }
 
 void PackedRow::assignTo(int i, Value& out) const {
-    if (i >= 0 && i < size() && tags()[i] == kText) {
-        const std::uint64_t s = cells()[i];
-        out.assignText(std::string_view(tail() + (s >> 32), std::size_t(std::uint32_t(s))));
+    if (i < 0 || i >= size()) {
+        out.clear();
         return;
     }
-    out = at(i);
+    const std::uint64_t s = cells()[i];
+    double d;
+    std::memcpy(&d, &s, sizeof d);
+    switch (tags()[i]) {
+        case kDouble: out.assignReal(d); break;
+        case kInteger: out.assignInteger(std::int64_t(s)); break;
+        case kText: out.assignText(std::string_view(tail() + (s >> 32), std::size_t(std::uint32_t(s)))); break;
+        case kDate: out.assignDate(DateTime{d}); break;
+        case kBlob: out = at(i); break;
+        default: out.clear(); break;
+    }
+}
+
+bool PackedRow::patched(const std::vector<Value>& values, const std::vector<std::uint8_t>& set, PackedRow& out) const {
+    const std::size_t count = std::size_t(size());
+    if (!count || values.size() != count || set.size() != count) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!set[i]) continue;
+        const std::size_t kind = values[i].storage().index();
+        if (tags()[i] == kText || tags()[i] == kBlob || kind == 3 || kind == 5) return false;
+    }
+    const std::size_t words = (sizeof(Header) + tagBytes(count) + 8 * count + header().tailSize + 7) / 8;
+    auto* block = new std::uint64_t[words];
+    std::memcpy(block, this->block(), 8 * words);
+    auto* tags = reinterpret_cast<std::uint8_t*>(block) + sizeof(Header);
+    auto* cells = reinterpret_cast<std::uint64_t*>(tags + tagBytes(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!set[i]) continue;
+        const Value::Storage& v = values[i].storage();
+        switch (v.index()) {
+            case 1: tags[i] = kDouble; cells[i] = Builder::bits(*std::get_if<double>(&v)); break;
+            case 2: tags[i] = kInteger; cells[i] = std::uint64_t(*std::get_if<std::int64_t>(&v)); break;
+            case 4: tags[i] = kDate; cells[i] = Builder::bits(std::get_if<DateTime>(&v)->days); break;
+            default: tags[i] = kNull; cells[i] = 0; break;
+        }
+    }
+    out.release();
+    out.data_ = reinterpret_cast<std::uintptr_t>(block);
+    return true;
 }
 
 std::vector<Value> PackedRow::unpack() const {

@@ -10,21 +10,51 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::data {
+
+// Blocks that rows read are packed into one after another, so that reading a row
+// allocates nothing of its own; the rows in them go away together, on clear().
+class RowArena {
+public:
+    // Room for `words` eight-byte words; null when a row that large should have a block of
+    // its own.
+    std::uint64_t* allocate(std::size_t words);
+    void clear();
+    std::size_t blockCount() const { return blocks_.size(); }
+
+private:
+    std::vector<std::unique_ptr<std::uint64_t[]>> blocks_;
+    std::size_t used_ = 0, size_ = 0;   // words of the last block
+};
 
 class PackedRow {
 public:
     PackedRow() = default;
     explicit PackedRow(const std::vector<Value>& values);
+    PackedRow(PackedRow&& o) noexcept : data_(std::exchange(o.data_, 0)) {}
+    PackedRow& operator=(PackedRow&& o) noexcept {
+        if (this != &o) {
+            release();
+            data_ = std::exchange(o.data_, 0);
+        }
+        return *this;
+    }
+    ~PackedRow() { release(); }
 
     bool empty() const { return !data_; }
+    // Whether the row lies in a RowArena (and lives as long as the arena's blocks do).
+    bool inArena() const { return data_ & kInArena; }
     int size() const { return data_ ? int(header().count) : 0; }
     Value at(int i) const;              // null out of range
     void assignTo(int i, Value& out) const;   // as at(), reusing the room of out's text
     bool isNull(int i) const;
     std::vector<Value> unpack() const;
+    // This row with values[i] where set[i] is non-zero, in one copy of the block; false
+    // (and `out` untouched) where a value set or replaced holds text or bytes.
+    bool patched(const std::vector<Value>& values, const std::vector<std::uint8_t>& set, PackedRow& out) const;
 
     // Collects one row's values, then packs them.
     class Builder {
@@ -41,7 +71,16 @@ public:
         void text(std::string_view s) { s.empty() ? null() : bytes(kText, s); }
         void blob(std::string_view b) { bytes(kBlob, b); }
         void add(const Value& v);
+        // Value `i` of `from` as it lies there.
+        void copy(const PackedRow& from, int i) {
+            const std::uint8_t tag = i >= 0 && i < from.size() ? from.tags()[i] : kNull;
+            const std::uint64_t cell = tag == kNull ? 0 : from.cells()[i];
+            if (tag == kText || tag == kBlob) bytes(tag, std::string_view(from.tail() + (cell >> 32), std::size_t(std::uint32_t(cell))));
+            else put(tag, cell);
+        }
         PackedRow pack() const;
+        // Into `arena` where it has room, else into a block of its own.
+        PackedRow pack(RowArena& arena) const;
 
     private:
         friend class PackedRow;
@@ -57,6 +96,8 @@ public:
             ++count_;
         }
         void grow();
+        std::size_t words() const;
+        void write(std::uint64_t* to) const;
         void bytes(std::uint8_t tag, std::string_view s) {
             put(tag, (std::uint64_t(tail_.size()) << 32) | std::uint64_t(std::uint32_t(s.size())));
             tail_.append(s);
@@ -74,14 +115,20 @@ private:
         std::uint32_t tailSize;
     };
     static std::size_t tagBytes(std::size_t count) { return (count + 7) & ~std::size_t(7); }
-    const Header& header() const { return *reinterpret_cast<const Header*>(data_.get()); }
-    const std::uint8_t* tags() const { return reinterpret_cast<const std::uint8_t*>(data_.get()) + sizeof(Header); }
+    static constexpr std::uintptr_t kInArena = 1;   // the block is 8-byte aligned: bit 0 is free
+    const std::uint64_t* block() const { return reinterpret_cast<const std::uint64_t*>(data_ & ~kInArena); }
+    void release() {
+        if (data_ && !(data_ & kInArena)) delete[] reinterpret_cast<std::uint64_t*>(data_);
+        data_ = 0;
+    }
+    const Header& header() const { return *reinterpret_cast<const Header*>(block()); }
+    const std::uint8_t* tags() const { return reinterpret_cast<const std::uint8_t*>(block()) + sizeof(Header); }
     const std::uint64_t* cells() const {
         return reinterpret_cast<const std::uint64_t*>(tags() + tagBytes(header().count));
     }
     const char* tail() const { return reinterpret_cast<const char*>(cells() + header().count); }
 
-    std::unique_ptr<std::uint64_t[]> data_;   // 8-byte aligned
+    std::uintptr_t data_ = 0;   // the block, owned unless kInArena is set
 };
 
 }  // namespace platform::data

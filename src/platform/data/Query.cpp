@@ -69,7 +69,16 @@ Query::~Query() {
     stmt_.reset();
 }
 
-Database* Query::database() const { return db_ ? db_ : Database::find(DatabaseName); }
+Database* Query::database() const {
+    if (db_) return db_;
+    // Looked up again only when the name changed or a database came or went.
+    if (!found_ || foundGeneration_ != Database::generation() || foundName_ != DatabaseName) {
+        found_ = Database::find(DatabaseName);
+        foundName_ = DatabaseName;
+        foundGeneration_ = Database::generation();
+    }
+    return found_;
+}
 
 Database& Query::requireDatabase() const {
     Database* db = database();

@@ -56,6 +56,10 @@ private:
     Database& requireDatabase() const;
 
     Database* db_ = nullptr;
+    // The database last found by name, while no database came or went.
+    mutable QString foundName_;
+    mutable Database* found_ = nullptr;
+    mutable unsigned foundGeneration_ = 0;
     Params params_;
     std::unique_ptr<Statement> stmt_;
     Connection* stmtConn_ = nullptr;

@@ -66,6 +66,12 @@ public:
         else v_.emplace<std::string>(s);
     }
 
+    // Becomes the number, integer, date or null in place: no temporary Value.
+    void assignReal(double d) { v_ = d; }
+    void assignInteger(std::int64_t i) { v_ = i; }
+    void assignDate(DateTime d) { v_ = d; }
+    void clear() { v_ = std::monostate(); }
+
     bool isNull() const { return v_.index() == 0; }
     bool isNumber() const { return v_.index() == 1 || v_.index() == 2; }
     bool isDouble() const { return v_.index() == 1; }

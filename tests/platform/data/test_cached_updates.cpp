@@ -206,3 +206,43 @@ TEST_F(DataFixture, LiveQueriesPrepareEachWriteOnce) {
     q->Close();
     db.ReleaseHandle();
 }
+
+// An edit takes the row's values as they are first needed: fields not read or set keep
+// what was read, through numbers changed (the row patched), texts changed, edits repeated,
+// a cancel, and a revert to what was read.
+TEST_F(CachedUpdatesTest, EditsKeepTheFieldsTheyDidNotTouch) {
+    const QString nome1 = q->FieldByName("NOME").AsString();
+    const double valor1 = q->FieldByName("VALOR").AsFloat();
+    ASSERT_FALSE(nome1.isEmpty());
+    q->Edit();
+    q->FieldByName("VALOR").SetAsFloat(valor1 + 1);
+    q->Post();
+    EXPECT_EQ(q->FieldByName("NOME").AsString(), nome1);
+    EXPECT_EQ(q->FieldByName("ID").AsFloat(), 1);
+    EXPECT_EQ(q->FieldByName("VALOR").OldValue().toDouble(), valor1);
+    for (int i = 0; i < 3; ++i) {
+        q->Edit();
+        EXPECT_EQ(q->FieldByName("VALOR").AsFloat(), valor1 + 1 + i);   // read before set
+        q->FieldByName("VALOR").SetAsFloat(valor1 + 2 + i);
+        q->Post();
+    }
+    q->Edit();
+    q->FieldByName("NOME").SetAsString("Acem");
+    q->Post();
+    q->Edit();
+    q->FieldByName("VALOR").SetAsFloat(0);
+    q->Cancel();
+    EXPECT_EQ(q->FieldByName("NOME").AsString(), "Acem");
+    EXPECT_EQ(q->FieldByName("VALOR").AsFloat(), valor1 + 4);
+    EXPECT_EQ(q->FieldByName("NOME").OldValue().toString(), nome1);
+    db.ApplyUpdates({q.get()});
+    EXPECT_EQ(nome(1), "Acem");
+    EXPECT_EQ(scalar("select valor from norva_mat.produto where id = 1").toDouble(), valor1 + 4);
+
+    q->Edit();
+    q->FieldByName("VALOR").SetAsFloat(-1);
+    q->Post();
+    q->RevertRecord();
+    EXPECT_EQ(q->FieldByName("VALOR").AsFloat(), valor1 + 4);
+    EXPECT_EQ(q->FieldByName("NOME").AsString(), "Acem");
+}

@@ -43,3 +43,60 @@ TEST(PackedRow, GivesBackEachValueAsItWentIn) {
     EXPECT_EQ(b.pack().size(), 0);
     EXPECT_TRUE(PackedRow().empty());
 }
+
+// A row edited in its numbers is one copy with those cells replaced; a text set or
+// replaced is left to the builder.
+TEST(PackedRow, PatchedReplacesOnlyTheCellsSet) {
+    const PackedRow row(std::vector<Value>{Value(1.5), Value("texto"), Value(std::int64_t(3)), Value(), Value(DateTime{46000})});
+    std::vector<Value> edit(5);
+    edit[0] = Value(9.0);
+    edit[3] = Value(DateTime{46001.5});
+    edit[4] = Value();
+    std::vector<std::uint8_t> set{1, 0, 0, 1, 1};
+    PackedRow out;
+    ASSERT_TRUE(row.patched(edit, set, out));
+    EXPECT_TRUE(out.at(0) == Value(9.0));
+    EXPECT_EQ(out.at(1).text(), "texto");
+    EXPECT_TRUE(out.at(2).isInteger());
+    EXPECT_EQ(out.at(2).toInt64(), 3);
+    EXPECT_TRUE(out.at(3).isDate());
+    EXPECT_DOUBLE_EQ(out.at(3).toDate().days, 46001.5);
+    EXPECT_TRUE(out.at(4).isNull());
+    EXPECT_DOUBLE_EQ(row.at(0).toDouble(), 1.5);   // the original stays as it was
+
+    set = {0, 1, 0, 0, 0};   // replacing a text
+    edit[1] = Value(2.0);
+    EXPECT_FALSE(row.patched(edit, set, out));
+    set = {0, 0, 0, 1, 0};   // setting one
+    edit[3] = Value("novo");
+    EXPECT_FALSE(row.patched(edit, set, out));
+    EXPECT_TRUE(out.at(0) == Value(9.0));   // untouched on refusal
+}
+
+// Rows packed into an arena read back as rows of their own do; a row too large for its
+// blocks gets a block of its own.
+TEST(PackedRow, ArenaRowsReadBackAndLargeRowsStandAlone) {
+    RowArena arena;
+    PackedRow::Builder b;
+    std::vector<PackedRow> rows;
+    for (int i = 0; i < 2000; ++i) {
+        b.clear();
+        b.real(i);
+        b.text("linha " + std::to_string(i));
+        rows.push_back(b.pack(arena));
+    }
+    EXPECT_GT(arena.blockCount(), 1u);
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_TRUE(rows[std::size_t(i)].inArena());
+        EXPECT_DOUBLE_EQ(rows[std::size_t(i)].at(0).toDouble(), i);
+        EXPECT_EQ(rows[std::size_t(i)].at(1).text(), "linha " + std::to_string(i));
+    }
+    b.clear();
+    b.text(std::string(100000, 'x'));
+    PackedRow large = b.pack(arena);
+    EXPECT_FALSE(large.inArena());
+    EXPECT_EQ(large.at(0).text().size(), 100000u);
+    PackedRow moved = std::move(rows[5]);
+    EXPECT_TRUE(rows[5].empty());
+    EXPECT_EQ(moved.at(1).text(), "linha 5");
+}

@@ -561,6 +561,7 @@ public:
             return hasRow_;
         }
         if (!hasRow_) return false;
+        stepped_ = true;
         const int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
         hasRow_ = false;
@@ -638,11 +639,19 @@ public:
 
     void reset() override
     {
-        if (stmt_) sqlite3_reset(stmt_);
+        resetIfStepped();
         hasRow_ = pendingRow_ = false;
     }
 
 private:
+    // A reset is not free (a write runs three per row otherwise); a statement not stepped
+    // since its last one is left as it is.
+    void resetIfStepped()
+    {
+        if (stmt_ && stepped_) sqlite3_reset(stmt_);
+        stepped_ = false;
+    }
+
     sqlite3_stmt* prepareSql(const std::string& sql)
     {
         sqlite3_stmt* st = nullptr;
@@ -660,6 +669,7 @@ private:
             core_->raise(rw_->firstLine);
         } catch (...) {
             sqlite3_reset(stmt_);
+            stepped_ = false;
             throw;
         }
     }
@@ -697,8 +707,9 @@ private:
 
     void runQuery()
     {
-        sqlite3_reset(stmt_);
+        resetIfStepped();
         bindAll(stmt_, params_);
+        stepped_ = true;
         const int rc = sqlite3_step(stmt_);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail();
         hasRow_ = rc == SQLITE_ROW;
@@ -719,13 +730,15 @@ private:
 
     void runDml()
     {
-        sqlite3_reset(stmt_);
+        resetIfStepped();
         bindAll(stmt_, params_);
         int rc;
+        stepped_ = true;
         while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {}
         if (rc != SQLITE_DONE) fail();
         changes_ = sqlite3_changes64(core_->db);
         sqlite3_reset(stmt_);
+        stepped_ = false;
         if (rw_->schemaChange) core_->schemaChanged();
     }
 
@@ -977,6 +990,7 @@ private:
     std::shared_ptr<Core> core_;
     std::shared_ptr<const Rewritten> rw_;
     sqlite3_stmt* stmt_ = nullptr;
+    bool stepped_ = false;   // stmt_ was stepped since it was last reset
     std::vector<ColumnInfo> columns_;
     TableAccess access_;
     std::vector<char> dateColumn_;   // per column, so that fetching decides without lookups
