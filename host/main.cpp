@@ -584,7 +584,7 @@ int main(int argc, char** argv) {
                     auto* valor = child<QLineEdit>(item, "DBEdit5");
                     return valor && valor->isReadOnly();
                 });
-                shot("11-item-icms-untaxed");
+                shot("13-item-icms-untaxed");
                 walk.then("its own ICMS situation, rate and ICMS-ST again",
                           [itemForm, situacaoOriginal, aliquotaOriginal, stOriginal] {
                     QWidget* item = itemForm();
@@ -606,7 +606,7 @@ int main(int argc, char** argv) {
                     typeInto(item, "DBEdit5", typedLiberado);
                     return box->isChecked();
                 });
-                shot("12-item-icms-freed");
+                shot("14-item-icms-freed");
                 walk.then("save the item (Ctrl+S)", [itemForm] {
                     later([itemForm] {
                         if (QWidget* item = itemForm()) press(item, Qt::Key_S, Qt::ControlModifier);
@@ -621,7 +621,7 @@ int main(int argc, char** argv) {
                     auto* box = child<QAbstractButton>(itemForm(), "chkLiberadoICMS");
                     return box && box->isChecked();
                 });
-                shot("13-item-reopened");
+                shot("15-item-reopened");
                 walk.then("save the item again (Ctrl+S)", [itemForm] {
                     later([itemForm] {
                         if (QWidget* item = itemForm()) press(item, Qt::Key_S, Qt::ControlModifier);

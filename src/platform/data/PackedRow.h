@@ -73,7 +73,7 @@ public:
         void add(const Value& v);
         // Value `i` of `from` as it lies there.
         void copy(const PackedRow& from, int i) {
-            const std::uint8_t tag = i >= 0 && i < from.size() ? from.tags()[i] : kNull;
+            const std::uint8_t tag = i >= 0 && i < from.size() ? from.tags()[i] : std::uint8_t(kNull);
             const std::uint64_t cell = tag == kNull ? 0 : from.cells()[i];
             if (tag == kText || tag == kBlob) bytes(tag, std::string_view(from.tail() + (cell >> 32), std::size_t(std::uint32_t(cell))));
             else put(tag, cell);
