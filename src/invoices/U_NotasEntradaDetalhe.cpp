@@ -28,7 +28,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-const ui::Color kDigitavel = *ui::colorFromString(QStringLiteral("$AEFFFF"));
 
 // A data edit on the header row, typed by the user.
 ui::DBEdit* edit(QWidget* parent, const char* name, data::DataSource* ds, const char* field, int l, int t, int w)

@@ -13,6 +13,7 @@
 #include "platform/data/Query.h"
 #include "platform/data/UpdateSql.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/Color.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataControls.h"
@@ -23,6 +24,10 @@
 #include <QVariant>
 
 namespace invoices {
+
+// The colour of an edit the user may type into, on the detail and on the item form.
+inline constexpr platform::ui::Color kDigitavel{0xAEFFFF};
+
 
 class TF_Consulta_Divergencia_Detalhe;
 class TF_NotasEntradaDetalheItem;

@@ -25,7 +25,6 @@ TF_NotasEntradaDetalheItem* F_NotasEntradaDetalheItem = nullptr;
 
 namespace {
 
-const ui::Color kDigitavel = *ui::colorFromString(QStringLiteral("$AEFFFF"));
 
 ui::Label* label(QWidget* parent, const char* name, const char* caption, int l, int t, int w = 110)
 {

@@ -18,8 +18,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-const ui::Color kDigitavel = *ui::colorFromString(QStringLiteral("$AEFFFF"));
-const ui::Color kCinza{0x808080};
 
 QString campo(const data::DataSet* ds, const char* name)
 {
@@ -276,7 +274,7 @@ void TF_NotasEntradaDetalheItem::FormShow(QObject* Sender)
         ui::setFontColor(DBEdit26, ui::clBlack);
     } else {
         ui::setColor(DBEdit26, ui::clBtnFace);
-        ui::setFontColor(DBEdit26, kCinza);
+        ui::setFontColor(DBEdit26, ui::clGray);
     }
 
     ConfiguraTributacaoMonofasica(

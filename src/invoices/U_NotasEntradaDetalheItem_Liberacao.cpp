@@ -17,8 +17,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-const ui::Color kDigitavel = *ui::colorFromString(QStringLiteral("$AEFFFF"));
-const ui::Color kCinza{0x808080};
 
 void trava(ui::DBEdit* e)
 {
@@ -122,7 +120,7 @@ void TF_NotasEntradaDetalheItem::chkLiberadoICMSClick(QObject* Sender)
             ReavaliaSituacao(false, false, false, false, false, false, false, false, false, false, true);
         DBEdit26->setEnabled(box->Checked());
         ui::setColor(DBEdit26, box->Checked() ? kDigitavel : ui::clBtnFace);
-        ui::setFontColor(DBEdit26, box->Checked() ? ui::clBlack : kCinza);
+        ui::setFontColor(DBEdit26, box->Checked() ? ui::clBlack : ui::clGray);
     }
 }
 
