@@ -1,0 +1,187 @@
+#include "walk/Walk.h"
+
+#include "platform/ui/LayoutCheck.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace host::walk {
+
+bool Walk::run(int timeoutMs) {
+    if (steps_.empty()) return true;
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer clock;
+    std::size_t next = 0;
+    bool failed = false;
+    clock.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            const std::size_t at = std::min(next, steps_.size() - 1);
+            std::printf("  step %zu, %s: \"%s\"\n", at + 1, steps_[at].first.c_str(), qPrintable(box->text().simplified()));
+            QAbstractButton* answer = nullptr;
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == QMessageBox::NoRole || (!answer && box->buttonRole(b) == QMessageBox::AcceptRole))
+                    answer = b;
+            QTimer::singleShot(0, box, [box, answer] {
+                if (answer) answer->click();
+                else box->close();
+            });
+            return;
+        }
+        if (failed || clock.elapsed() > timeoutMs) {
+            if (!failed) std::fprintf(stderr, "The walk gave up at: %s\n", steps_[next].first.c_str());
+            failed = true;
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                QTimer::singleShot(0, modal, [modal] { modal->close(); });
+                return;
+            }
+            loop.quit();
+            return;
+        }
+        if (next < steps_.size() && steps_[next].second()) ++next;
+        if (next == steps_.size()) loop.quit();
+    });
+    poll.start(100);
+    loop.exec();
+    steps_.clear();
+    return !failed;
+}
+
+QWidget* window(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == name) return w;
+    return nullptr;
+}
+
+void press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods) {
+    QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, key, mods);
+}
+
+void later(std::function<void()> act) { QTimer::singleShot(0, qApp, std::move(act)); }
+
+void showTab(QWidget* form, const char* pages, const char* tab) {
+    if (auto* p = child<QTabWidget>(form, pages))
+        if (QWidget* t = child(form, tab)) p->setCurrentWidget(t);
+    QApplication::processEvents();
+}
+
+void typeInto(QWidget* form, const char* name, const QString& text, bool memo) {
+    if (QWidget* edit = child(form, name)) {
+        edit->setFocus();
+        if (!memo) QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+        if (!memo) QTest::keyClick(edit, Qt::Key_Tab);
+    }
+}
+
+void click(QWidget* form, const char* name) {
+    if (auto* b = child<QAbstractButton>(form, name)) b->click();
+}
+
+int reportLayout(const QString& step) {
+    int count = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        for (const platform::ui::LayoutFault& f : platform::ui::layoutFaults(*w)) {
+            std::printf("  step %s, %s/%s \"%s\": %s\n", qPrintable(step), qPrintable(w->objectName()),
+                        qPrintable(f.control), qPrintable(f.text), qPrintable(f.fault));
+            ++count;
+        }
+    }
+    return count;
+}
+
+namespace {
+
+// Writes every visible window to a PNG named after the step and the window.
+QStringList screenshots(const QString& dir, const QString& step) {
+    QStringList files;
+    QDir().mkpath(dir);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        const QString name = w->objectName().isEmpty() ? QString("window") : w->objectName();
+        const QString file = QString("%1/%2-%3.png").arg(dir, step, name);
+        if (w->grab().save(file)) files << file;
+    }
+    return files;
+}
+
+}  // namespace
+
+QString Context::numbered(const char* name) {
+    return QString("%1-%2").arg(++taken_, 2, 10, QChar('0')).arg(QString::fromUtf8(name));
+}
+
+void Context::shot(const char* name) {
+    const QString step = numbered(name);
+    walk.then(step.toStdString(), [this, step] {
+        QApplication::processEvents();
+        shots_ << screenshots(demoDir, step);
+        layoutFaults_ += reportLayout(step);
+        return true;
+    });
+}
+
+bool Context::runChecks() {
+    bool ok = true;
+    for (const auto& c : checks_) ok = c() && ok;
+    return ok;
+}
+
+void Context::openInvoice() {
+    walk.then("open the list's current invoice (Ctrl+Enter)", [] {
+        QWidget* l = list();
+        if (!l) return false;
+        l->activateWindow();
+        if (QWidget* grid = child(l, "DBGrid1")) grid->setFocus();
+        later([l] { press(l, Qt::Key_Return, Qt::ControlModifier); });
+        return true;
+    });
+    walk.then("the invoice detail shows", [] { return detail() != nullptr; });
+}
+
+void Context::leave(bool save) {
+    walk.then(save ? "save the invoice (Ctrl+S)" : "leave the invoice (Esc)", [save] {
+        later([save] {
+            if (QWidget* d = detail()) press(d, save ? Qt::Key_S : Qt::Key_Escape, save ? Qt::ControlModifier : Qt::NoModifier);
+        });
+        return true;
+    });
+    walk.then("the invoice detail closes", [] { return detail() == nullptr; });
+}
+
+void Context::openItem() {
+    openInvoice();
+    walk.then("the items tab", [] {
+        showTab(detail(), "PageControl1", "TabSheet2");
+        if (QWidget* grid = child(detail(), "DBGrid3")) grid->setFocus();
+        return true;
+    });
+    walk.then("change the item", [] {
+        later([] { click(detail(), "b_modifica_item"); });
+        return true;
+    });
+    walk.then("the item form shows", [] { return itemForm() != nullptr; });
+}
+
+void Context::saveItem() {
+    walk.then("save the item (Ctrl+S)", [] {
+        later([] {
+            if (QWidget* item = itemForm()) press(item, Qt::Key_S, Qt::ControlModifier);
+        });
+        return true;
+    });
+    walk.then("the item form closes", [] { return itemForm() == nullptr; });
+}
+
+}  // namespace host::walk

@@ -1,0 +1,18 @@
+#pragma once
+// The subjects the host's walk goes through, in the order main runs them.
+
+#include "walk/Walk.h"
+
+namespace host::walk {
+
+// Before the module is loaded: the payable titles' list and detail, on the host's own forms.
+bool payablesWalk(Context& c);
+
+// With the invoice list shown by the module.
+void invoiceWalk(Context& c);     // the detail: look, note something, save; an item's ICMS value
+void reportWalk(Context& c);      // the one-invoice report printed into a PDF
+void edocWalk(Context& c);        // the e-document manager on an invoice's NF-e
+void itemTaxWalk(Context& c);     // an item's tax situation and liberation box
+void closeListWalk(Context& c);   // the list closed: the last step
+
+}  // namespace host::walk
