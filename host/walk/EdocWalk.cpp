@@ -6,10 +6,8 @@
 
 #include "erp/Erp.h"
 
-#include <QAbstractItemModel>
 #include <QDate>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTextEdit>
 
 #include <cstdio>
@@ -20,37 +18,16 @@ void edocWalk(Context& c) {
     Walk& walk = c.walk;
     QWidget* list = Context::list();
     platform::data::Connection& conn = c.conn;
-    const QDate from = QDate::currentDate().addDays(-90);
-    walk.then("list the last three months", [list, from] {
-        typeInto(list, "VelmarDateTimeEdit1", from.toString("ddMMyyyy"));
-        click(list, "b_executa");
-        return true;
-    });
-    auto ownNfe = [&conn](const QString& number) {
-        bool ok = false;
-        const double n = QString(number).remove('.').toDouble(&ok);
-        return ok && erp::scalar(conn,
+    c.listFrom(QDate::currentDate().addDays(-90));
+    auto ownNfe = [&conn](double n) {
+        return erp::scalar(conn,
                                  "SELECT COUNT(*) FROM NORVA_MAT.NOTA_ENTRADA NE "
                                  "JOIN NORVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = NE.ID_NOTA_FISCAL "
                                  "WHERE N.EMITENTE = 0 AND NE.CODIGO_EMPRESA = 1 AND NE.NOTA_ENTRADA = :1",
                                  {platform::data::Value(n)})
                              .toDouble() > 0;
     };
-    walk.then("choose an invoice with the company's own NF-e", [list, ownNfe] {
-        auto* grid = child<QTableView>(list, "DBGrid1");
-        if (!grid || !grid->model()) return false;
-        QAbstractItemModel* m = grid->model();
-        for (int c = 0; c < m->columnCount(); ++c) {
-            if (m->headerData(c, Qt::Horizontal).toString() != "Documento") continue;
-            for (int r = 0; r < m->rowCount(); ++r)
-                if (ownNfe(m->index(r, c).data().toString())) {
-                    grid->setFocus();
-                    grid->setCurrentIndex(m->index(r, c));
-                    return true;
-                }
-        }
-        return false;
-    });
+    c.chooseInvoice("choose an invoice with the company's own NF-e", ownNfe);
     walk.then("press the e-document button (Ctrl+E)", [list] {
         later([list] { press(list, Qt::Key_E, Qt::ControlModifier); });
         return true;

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -136,6 +137,35 @@ bool Context::runChecks() {
     bool ok = true;
     for (const auto& c : checks_) ok = c() && ok;
     return ok;
+}
+
+void Context::listFrom(const QDate& from) {
+    walk.then("list the invoices from " + from.toString("dd/MM/yyyy").toStdString(), [from] {
+        typeInto(list(), "VelmarDateTimeEdit1", from.toString("ddMMyyyy"));
+        click(list(), "b_executa");
+        return true;
+    });
+}
+
+void Context::chooseInvoice(const char* what, std::function<bool(double numero)> pick) {
+    walk.then(what, [pick] {
+        auto* grid = child<QTableView>(list(), "DBGrid1");
+        if (!grid || !grid->model()) return false;
+        QAbstractItemModel* m = grid->model();
+        for (int col = 0; col < m->columnCount(); ++col) {
+            if (m->headerData(col, Qt::Horizontal).toString() != "Documento") continue;
+            for (int r = 0; r < m->rowCount(); ++r) {
+                bool ok = false;
+                const double n = m->index(r, col).data().toString().remove('.').toDouble(&ok);
+                if (ok && pick(n)) {
+                    grid->setFocus();
+                    grid->setCurrentIndex(m->index(r, col));
+                    return true;
+                }
+            }
+        }
+        return false;
+    });
 }
 
 void Context::openInvoice() {

@@ -6,6 +6,7 @@
 #include "platform/data/Driver.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -81,6 +82,10 @@ public:
     static QWidget* detail() { return window("F_NotasEntradaDetalhe"); }
     static QWidget* itemForm() { return window("F_NotasEntradaDetalheItem"); }
 
+    // The list refreshed from that issue date on.
+    void listFrom(const QDate& from);
+    // The first invoice of the list whose number ("Documento") `pick` takes made the current row.
+    void chooseInvoice(const char* what, std::function<bool(double numero)> pick);
     // The list's current invoice opened in its detail (Ctrl+Enter).
     void openInvoice();
     // The detail saved (Ctrl+S) or left (Esc), and closed.
