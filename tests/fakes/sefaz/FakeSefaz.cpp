@@ -1,5 +1,7 @@
 #include "fakes/sefaz/FakeSefaz.h"
 
+#include "erp/PkiTeste.h"
+
 #include <httplib.h>
 
 #include <QDateTime>
@@ -11,7 +13,6 @@
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,58 +26,20 @@ namespace {
 using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using CertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
 
-KeyPtr novaChave() { return KeyPtr(EVP_EC_gen("P-256"), EVP_PKEY_free); }
-
-bool extensao(X509* cert, X509* emissor, int nid, const char* valor)
+CertPtr lerCertificado(const QByteArray& pem)
 {
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, emissor, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, valor);
-    if (!ext) return false;
-    const bool ok = X509_add_ext(cert, ext, -1) == 1;
-    X509_EXTENSION_free(ext);
-    return ok;
-}
-
-// A certificate for `chave`, signed by the issuer's key (itself when the issuer is null).
-CertPtr novoCertificado(const char* nome, EVP_PKEY* chave, X509* emissor, EVP_PKEY* chaveEmissor, bool ca, long serie)
-{
-    CertPtr cert(X509_new(), X509_free);
-    if (!cert) return cert;
-    X509_set_version(cert.get(), 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serie);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 60L * 60 * 24 * 30);
-    X509_set_pubkey(cert.get(), chave);
-    X509_NAME* sujeito = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(sujeito, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Autoridade de teste"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(sujeito, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(nome), -1, -1, 0);
-    X509* assinante = emissor ? emissor : cert.get();
-    X509_set_issuer_name(cert.get(), X509_get_subject_name(assinante));
-    bool ok = extensao(cert.get(), assinante, NID_subject_key_identifier, "hash") &&
-              extensao(cert.get(), assinante, NID_authority_key_identifier, "keyid:always");
-    if (ca)
-        ok = ok && extensao(cert.get(), assinante, NID_basic_constraints, "critical,CA:TRUE") &&
-             extensao(cert.get(), assinante, NID_key_usage, "critical,keyCertSign,cRLSign");
-    else
-        ok = ok && extensao(cert.get(), assinante, NID_basic_constraints, "critical,CA:FALSE") &&
-             extensao(cert.get(), assinante, NID_key_usage, "critical,digitalSignature,keyEncipherment") &&
-             extensao(cert.get(), assinante, NID_ext_key_usage, "serverAuth") &&
-             extensao(cert.get(), assinante, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
-    if (!ok || X509_sign(cert.get(), chaveEmissor ? chaveEmissor : chave, EVP_sha256()) <= 0) cert.reset();
-    return cert;
-}
-
-QByteArray pem(X509* cert)
-{
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(bio, cert);
-    char* dados = nullptr;
-    const long n = BIO_get_mem_data(bio, &dados);
-    QByteArray r(dados, int(n));
+    BIO* bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+    CertPtr c(PEM_read_bio_X509(bio, nullptr, nullptr, nullptr), X509_free);
     BIO_free(bio);
-    return r;
+    return c;
+}
+
+KeyPtr lerChave(const QByteArray& pem)
+{
+    BIO* bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+    KeyPtr k(PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr), EVP_PKEY_free);
+    BIO_free(bio);
+    return k;
 }
 
 QString sujeito(X509* cert)
@@ -112,10 +75,8 @@ std::string falha(const char* texto)
 
 struct FakeSefaz::Impl {
     QTemporaryDir pasta;
-    KeyPtr chaveCa{nullptr, EVP_PKEY_free};
-    CertPtr ca{nullptr, X509_free};
-    KeyPtr chaveServidor{nullptr, EVP_PKEY_free};
     CertPtr servidor{nullptr, X509_free};
+    KeyPtr chaveServidor{nullptr, EVP_PKEY_free};
     std::vector<CertPtr> confiaveis;
     std::unique_ptr<httplib::SSLServer> http;
     std::thread thread;
@@ -130,12 +91,13 @@ struct FakeSefaz::Impl {
 
     Impl()
     {
-        chaveCa = novaChave();
-        ca = novoCertificado("Autoridade de teste da SEFAZ simulada", chaveCa.get(), nullptr, nullptr, true, 1);
-        chaveServidor = novaChave();
-        servidor = novoCertificado("127.0.0.1", chaveServidor.get(), ca.get(), chaveCa.get(), false, 2);
+        // A new authority each time: no test trusts another's server by accident.
+        const erp::ParPem ca = erp::criaAutoridadeTeste(QStringLiteral("Autoridade de teste da SEFAZ simulada"));
+        const erp::ParPem s = erp::emiteCertificadoTeste(ca, QStringLiteral("127.0.0.1"), erp::UsoCertificado::Servidor);
+        servidor = lerCertificado(s.certificado);
+        chaveServidor = lerChave(s.chave);
         QFile f(pasta.filePath(QStringLiteral("ca.pem")));
-        if (ca && f.open(QIODevice::WriteOnly)) f.write(pem(ca.get()));
+        if (f.open(QIODevice::WriteOnly)) f.write(ca.certificado);
     }
 
     void statusServico(const httplib::Request& req, httplib::Response& res)
@@ -144,6 +106,7 @@ struct FakeSefaz::Impl {
         r.caminho = QString::fromStdString(req.path);
         r.contentType = QByteArray::fromStdString(req.get_header_value("Content-Type"));
         r.corpo = QByteArray::fromStdString(req.body);
+        r.portaCliente = req.remote_port;
         if (req.ssl) {
             if (X509* c = SSL_get1_peer_certificate(req.ssl)) {
                 r.certificadoCliente = sujeito(c);
@@ -228,7 +191,7 @@ bool FakeSefaz::confiaPkcs12(const QString& arquivo, const QString& senha)
 bool FakeSefaz::start()
 {
     if (d->http) return true;
-    if (!d->ca || !d->servidor) return false;
+    if (!d->servidor || !d->chaveServidor) return false;
     d->parando = false;
     d->http = std::make_unique<httplib::SSLServer>([this](SSL_CTX& ctx) {
         if (SSL_CTX_use_certificate(&ctx, d->servidor.get()) != 1 ||
@@ -247,7 +210,7 @@ bool FakeSefaz::start()
     }
     d->http->set_keep_alive_max_count(100000);
     d->http->set_keep_alive_timeout(10);
-    d->http->Post(R"((?i).*/nfestatusservico4(\.asmx)?)",
+    d->http->Post(R"(.*/[Nn][Ff][Ee][Ss]tatus[Ss]ervico4(\.asmx)?)",
                   [this](const httplib::Request& req, httplib::Response& res) { d->statusServico(req, res); });
     d->porta = d->http->bind_to_any_port("127.0.0.1");
     if (d->porta <= 0) {

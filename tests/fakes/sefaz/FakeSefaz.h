@@ -27,6 +27,7 @@ public:
         QByteArray contentType;
         QByteArray corpo;
         QString certificadoCliente;   // the subject of the client certificate
+        int portaCliente = 0;         // the same port: the same connection
     };
 
     FakeSefaz();
