@@ -20,6 +20,7 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/GridViews.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/Timer.h"
 
 #include <QGroupBox>
 
@@ -40,6 +41,14 @@ void InstalaGerenciadorNativo();
 
 // The caller the invoice list identifies itself as.
 extern const char* const IdentificadorNotaEntrada;
+
+// The emission form chosen in the manager's mode selector: its code (the forma_emissao of a
+// note: 1 normal, 4 EPEC, 5 FS-DA, 6 SVC-AN, 7 SVC-RS), its text and the contingency reason.
+struct TFormaEmissao {
+    std::int16_t codigo = 1;
+    QString descricao;
+    QString MotivoContingencia;
+};
 
 class TF_eDoc_Nativo : public framework::TF_Single_Form5, public edoc_control::IGerenciadorNativo {
     Q_OBJECT
@@ -198,6 +207,43 @@ public:
     void gravarTx2NFe(const edoc_control::TNFe& nfe);
     void atualizarNumeracaoNFe(data::Query& query);
     static QString obterDescricaoSituacao(const QString& situacao);
+    TFormaEmissao obterFormaEmissao();
+    QString obterMotivoContingencia();
+    void carregarMotivosContingencia(const QString& texto);
+    static bool permiteContingenciaFSDA(double codigo_empresa);
+    void comboModoChange(QObject* Sender);
+    void comboModoCloseUp(QObject* Sender);
+    // The entry at `index` refused (its object 1, greyed, " (Desabilitado)" appended) or not.
+    void marcarModoDesabilitado(ui::ComboBox& combo, int index, bool habilitado);
+    void alterarModoFacade();
+    void alterarModoOperacaoNFe(const QString& texto);
+    void setarFormaEmissaoNota(int id_nota, int forma_emissao, const QString& justificativa);
+    void aplicarFormaEmissaoNota(edoc_control::TNFe& nota);
+    void btnAtualizaStatusClick(QObject* Sender);
+    void btnContingenciaClick(QObject* Sender);
+    void atualizarStatusFacade();
+    void atualizarStatusNFe();
+    void consultarStatusNFe();
+    void consultarStatusNFCe();
+    void carregarModosNFe();
+    void carregarModoNormal();
+    void TimerAtualizaStatusTimer(QObject* Sender);
+    void TimerStandByTimer(QObject* Sender);
+    void TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emissao);
+    // Ends the caller's remaining steps (data::Abort) after a warning when the watch is on
+    // without an interval.
+    void HabilitarControleContingenciaEPEC(bool Habilitar);
+    ui::Label *LabelAmbiente = nullptr, *LabelModo = nullptr, *LabelSefaz = nullptr, *Label22 = nullptr;
+    ui::Panel* pnlAlerta = nullptr;
+    ui::Label* lblTextoDocumentosPendentes = nullptr;
+    ui::SpeedButton* btnContingencia = nullptr;
+    ui::Timer* TimerAtualizaStatus = nullptr;
+    ui::Timer* TimerStandBy = nullptr;
+    bool vPermiteContigenciaFSDA = true;
+    // The controls and timers, made once by the constructor; the watch and the FS-DA
+    // permission when the form shows.
+    void criarControlesFormaEmissao();
+    void indicadoresAoMostrar();
 
 private:
     enum class Selecao { Todos, Nenhum, Inverte };
