@@ -4,7 +4,7 @@
 // progress box, and the entries that prepare a tab and show the window modally.
 //
 // This unit is the frame every family shares. The actions of the families (sending,
-// resolving, cancelling, voiding, printing, e-mail, modes and status, the outside services)
+// resolving, cancelling, voiding, printing, e-mail, the outside services)
 // write in the progress box that they are not available yet.
 
 #include "edoc_control/U_ControleTipoDocumento.h"
@@ -227,6 +227,8 @@ public:
     void consultarStatusNFCe();
     void carregarModosNFe();
     void carregarModoNormal();
+    void carregarModosCTe();
+    void carregarModosMDFe();
     void TimerAtualizaStatusTimer(QObject* Sender);
     void TimerStandByTimer(QObject* Sender);
     void TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emissao);

@@ -103,9 +103,10 @@ void TF_eDoc_Nativo::criarControlesFormaEmissao()
     TimerStandBy->SetInterval(60000);
     TimerStandBy->SetOnTimer(ui::method(this, &TF_eDoc_Nativo::TimerStandByTimer));
 
+    // A pick closes the list first, then changes the selection.
     comboModo->OnChange = [this](QObject* s) {
-        comboModoChange(s);
         comboModoCloseUp(s);
+        comboModoChange(s);
     };
     btnAtualizaStatus->OnClick = ui::method(this, &TF_eDoc_Nativo::btnAtualizaStatusClick);
     btnContingencia->OnClick = ui::method(this, &TF_eDoc_Nativo::btnContingenciaClick);
@@ -171,6 +172,27 @@ void TF_eDoc_Nativo::carregarModosNFe()
 }
 
 void TF_eDoc_Nativo::carregarModoNormal() { comboModo->SetItems({QStringLiteral("Normal")}); }
+
+void TF_eDoc_Nativo::carregarModosCTe()
+{
+    QStringList modos{QStringLiteral("Normal"), QStringLiteral("FS-DA")};
+    const QString uf = spdCTe_.UF;
+    if (!uf.trimmed().isEmpty() && QStringLiteral("AP, PE, RR, SP, PR, MG").contains(uf.trimmed().toUpper())) {
+        modos << QStringLiteral("SVC-SP");
+        Label22->setText(QStringLiteral("Situação SVC-SP"));
+    }
+    if (!uf.trimmed().isEmpty() &&
+        QStringLiteral("AC, AL, AM, BA, CE, DF, ES, GO, MA, PA, PB, PI, RJ, RN, RO, SC, SE, TO, MT, MS, RS")
+            .contains(uf.trimmed().toUpper())) {
+        modos << QStringLiteral("SVC-RS");
+        Label22->setText(QStringLiteral("Situação SVC-RS"));
+    }
+    modos << QStringLiteral("EPEC") << QStringLiteral("NFF");
+    comboModo->SetItems(modos);
+    if (!vPermiteContigenciaFSDA) marcarModoDesabilitado(*comboModo, 1, false);
+}
+
+void TF_eDoc_Nativo::carregarModosMDFe() { comboModo->SetItems({QStringLiteral("Normal"), QStringLiteral("Contingência")}); }
 
 void TF_eDoc_Nativo::marcarModoDesabilitado(ui::ComboBox& combo, int index, bool habilitado)
 {
