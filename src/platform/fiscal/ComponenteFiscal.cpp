@@ -118,8 +118,36 @@ const char* const kWsdlStatus = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStat
 
 }  // namespace
 
-TspdNFe::TspdNFe() : transporte_(std::make_unique<TTransporteSoap>()) {}
+struct TspdNFe::Cache {
+    QString caminho, senha;
+    QDateTime modificado;
+    qint64 tamanho = -1;
+    TCertificado certificado;
+    TCertificadoPem pem;
+};
+
+TspdNFe::TspdNFe() : transporte_(std::make_unique<TTransporteSoap>()), cache_(std::make_unique<Cache>()) {}
 TspdNFe::~TspdNFe() = default;
+
+const TCertificadoPem& TspdNFe::certificadoCliente()
+{
+    const QFileInfo info(CaminhoCertificado);
+    Cache& c = *cache_;
+    if (c.pem.Certificado.isEmpty() || c.caminho != CaminhoCertificado || c.senha != SenhaCertificado ||
+        !info.exists() || c.modificado != info.lastModified() || c.tamanho != info.size()) {
+        c = Cache{};
+        const TCertificado lido = CarregarCertificado();
+        c.pem = LerCertificadoPem(CaminhoCertificado, SenhaCertificado);
+        c.certificado = lido;
+        c.caminho = CaminhoCertificado;
+        c.senha = SenhaCertificado;
+        c.modificado = info.lastModified();
+        c.tamanho = info.size();
+    } else if (c.certificado.Vencido()) {
+        CarregarCertificado();   // raises the expiry with its text
+    }
+    return c.pem;
+}
 
 QString TspdNFe::StatusDoServico()
 {
@@ -127,8 +155,7 @@ QString TspdNFe::StatusDoServico()
     const TServidoresNFe tabela =
         ArquivoServidores.trimmed().isEmpty() ? TServidoresNFe::Padrao() : TServidoresNFe::DoArquivo(ArquivoServidores);
     const QString url = tabela.Endereco(UF, Ambiente(), ModoOperacao(), QStringLiteral("NfeStatusServico"));
-    CarregarCertificado();
-    const TCertificadoPem pem = LerCertificadoPem(CaminhoCertificado, SenhaCertificado);
+    const TCertificadoPem& pem = certificadoCliente();
     const QByteArray mensagem = QByteArray("<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">") +
                                 "<tpAmb>" + QByteArray::number(static_cast<int>(Ambiente())) + "</tpAmb>" +
                                 "<cUF>" + QByteArray::number(uf) + "</cUF><xServ>STATUS</xServ></consStatServ>";

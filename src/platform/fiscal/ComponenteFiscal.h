@@ -99,7 +99,12 @@ public:
     QString StatusDoServico();
 
 private:
+    // The client certificate of the last call, read again when the file or password changes.
+    const TCertificadoPem& certificadoCliente();
+
     std::unique_ptr<TTransporteSoap> transporte_;
+    struct Cache;
+    std::unique_ptr<Cache> cache_;
 };
 
 class TspdCTe : public TspdComponente {

@@ -208,6 +208,7 @@ bool FakeSefaz::start()
         d->http.reset();
         return false;
     }
+    d->http->set_tcp_nodelay(true);
     d->http->set_keep_alive_max_count(100000);
     d->http->set_keep_alive_timeout(10);
     d->http->Post(R"(.*/[Nn][Ff][Ee][Ss]tatus[Ss]ervico4(\.asmx)?)",
