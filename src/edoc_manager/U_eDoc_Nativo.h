@@ -206,6 +206,8 @@ public:
     // Errors are ignored: the TX2 text is kept for reference only.
     void gravarTx2NFe(const edoc_control::TNFe& nfe);
     void atualizarNumeracaoNFe(data::Query& query);
+    // One interpreted reply applied to its note, by the reply's letter.
+    void aplicarSituacaoNFe(const edoc_control::TRetornoManager& retorno, bool reenviarEpec);
     static QString obterDescricaoSituacao(const QString& situacao);
     TFormaEmissao obterFormaEmissao();
     QString obterMotivoContingencia();

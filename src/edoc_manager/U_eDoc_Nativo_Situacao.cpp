@@ -190,6 +190,28 @@ void TF_eDoc_Nativo::atualizarNumeracaoNFe(data::Query& query)
     escreve(query);
 }
 
+void TF_eDoc_Nativo::aplicarSituacaoNFe(const edoc_control::TRetornoManager& retorno, bool reenviarEpec)
+{
+    const QString& s = retorno.situacao;
+    const double id = retorno.id_documento;
+    if (s == QLatin1String("A")) {
+        setarNFeAutorizada(retorno.protocolo, retorno.dataAutorizacao, QStringLiteral("A"), id);
+    } else if (s == QLatin1String("G")) {
+        denegarNFe(id);
+    } else if (s == QLatin1String("C")) {
+        // Marking a note cancelled belongs to the cancellation, which is not part of the module yet.
+        indisponivel(QStringLiteral("Cancelamento da NF-e %1").arg(id, 0, 'f', 0));
+    } else if (s == QLatin1String("P")) {
+        setarNFeEmProcessamento(id);
+        validarRegraTransportadora(id);
+        if (retorno.EPEC && reenviarEpec)
+            indisponivel(QStringLiteral("Reenvio da NF-e %1 emitida em EPEC").arg(id, 0, 'f', 0));
+    } else if (s == QLatin1String("D")) {
+        setarNFeEmDigitacao(id);
+        setarFormaEmissaoNota(int(id), 1, obterMotivoContingencia());
+    }
+}
+
 QString TF_eDoc_Nativo::obterDescricaoSituacao(const QString& situacao)
 {
     data::Query q(QStringLiteral("Data_Base"));

@@ -162,3 +162,64 @@ TEST_F(Situacao, TheNumberingOfTheNoteReachesTheListsThatShowIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Situacao, AReplyIsAppliedByItsLetter)
+{
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = 4, JUSTIFICATIVA_CONTINGENCIA = 'Falha' WHERE ID_NOTA_FISCAL = :1",
+         {data::Value(id)});
+    edoc_control::TRetornoManager r;
+    r.id_documento = id;
+
+    r.situacao = "P";
+    form->aplicarSituacaoNFe(r, true);
+    EXPECT_EQ(coluna("SITUACAO"), "P");
+
+    r.situacao = "X";   // improper consumption: nothing changes
+    form->aplicarSituacaoNFe(r, true);
+    EXPECT_EQ(coluna("SITUACAO"), "P");
+
+    // A rejection puts the note back in typing, in the normal emission form.
+    r.situacao = "D";
+    form->aplicarSituacaoNFe(r, true);
+    EXPECT_EQ(coluna("SITUACAO"), "D");
+    EXPECT_EQ(coluna("FORMA_EMISSAO"), "1");
+    EXPECT_TRUE(coluna("JUSTIFICATIVA_CONTINGENCIA").isEmpty());
+
+    r.situacao = "A";
+    r.protocolo = "135260000099999";
+    r.dataAutorizacao = "15/12/2026 08:00:00";
+    form->aplicarSituacaoNFe(r, false);
+    EXPECT_EQ(coluna("SITUACAO"), "A");
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO"), "135260000099999");
+
+    r.situacao = "G";
+    form->aplicarSituacaoNFe(r, false);
+    EXPECT_EQ(coluna("SITUACAO"), "G");
+    EXPECT_TRUE(form->RichProgresso->Lines().join("").isEmpty());
+
+    // The carrier check runs after the letter P, which stays.
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SEQUENCIAL_TRANSPORTADORA = 987654 WHERE ID_NOTA_FISCAL = :1", {data::Value(id)});
+    r.situacao = "P";
+    EXPECT_THROW(form->aplicarSituacaoNFe(r, false), data::DataError);
+    EXPECT_EQ(coluna("SITUACAO"), "P");
+}
+
+TEST_F(Situacao, WhatTheModuleCannotDoYetIsSaidInRed)
+{
+    edoc_control::TRetornoManager r;
+    r.id_documento = id;
+    r.situacao = "P";
+    r.EPEC = true;
+    form->aplicarSituacaoNFe(r, false);
+    EXPECT_TRUE(form->RichProgresso->Lines().join("").isEmpty());
+    form->aplicarSituacaoNFe(r, true);
+    EXPECT_EQ(form->RichProgresso->Lines().join(""),
+              QString("Reenvio da NF-e %1 emitida em EPEC: ação ainda não disponível neste módulo.").arg(id));
+    r.situacao = "C";
+    form->aplicarSituacaoNFe(r, false);
+    EXPECT_EQ(coluna("SITUACAO"), "P");
+}
+
+}  // namespace
