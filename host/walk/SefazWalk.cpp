@@ -73,7 +73,6 @@ struct Autoridade {
 void sefazWalk(Context& c)
 {
     Walk& walk = c.walk;
-    QWidget* list = Context::list();
     platform::data::Connection& conn = c.conn;
     auto autoridade = std::make_shared<Autoridade>();
     walk.then("start the demo's tax authority on loopback", [autoridade, &conn, dir = c.demoDir] {
@@ -85,20 +84,8 @@ void sefazWalk(Context& c)
         return true;
     });
     c.listFrom(QDate::currentDate().addDays(-90));
-    auto ownNfe = [&conn](double n) {
-        return erp::scalar(conn,
-                           "SELECT COUNT(*) FROM NORVA_MAT.NOTA_ENTRADA NE "
-                           "JOIN NORVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = NE.ID_NOTA_FISCAL "
-                           "WHERE N.EMITENTE = 0 AND NE.CODIGO_EMPRESA = 1 AND NE.NOTA_ENTRADA = :1",
-                           {platform::data::Value(n)})
-                   .toDouble() > 0;
-    };
-    c.chooseInvoice("choose an invoice with the company's own NF-e", ownNfe);
-    walk.then("press the e-document button (Ctrl+E)", [list] {
-        later([list] { press(list, Qt::Key_E, Qt::ControlModifier); });
-        return true;
-    });
-    auto manager = [] { return window("F_eDoc_Nativo"); };
+    c.openEdocManager();
+    auto manager = &Context::manager;
     walk.then("the manager shows the status the authority answered", [manager] {
         QWidget* m = manager();
         auto* sefaz = child<QLabel>(m, "lblSefaz");

@@ -1,5 +1,7 @@
 #include "walk/Walk.h"
 
+#include "erp/Erp.h"
+
 #include "platform/ui/LayoutCheck.h"
 
 #include <QAbstractButton>
@@ -165,6 +167,23 @@ void Context::chooseInvoice(const char* what, std::function<bool(double numero)>
             }
         }
         return false;
+    });
+}
+
+void Context::openEdocManager() {
+    platform::data::Connection& c = conn;
+    chooseInvoice("choose an invoice with the company's own NF-e", [&c](double n) {
+        return erp::scalar(c,
+                           "SELECT COUNT(*) FROM NORVA_MAT.NOTA_ENTRADA NE "
+                           "JOIN NORVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = NE.ID_NOTA_FISCAL "
+                           "WHERE N.EMITENTE = 0 AND NE.CODIGO_EMPRESA = 1 AND NE.NOTA_ENTRADA = :1",
+                           {platform::data::Value(n)})
+                   .toDouble() > 0;
+    });
+    walk.then("press the e-document button (Ctrl+E)", [] {
+        QWidget* l = list();
+        later([l] { press(l, Qt::Key_E, Qt::ControlModifier); });
+        return l != nullptr;
     });
 }
 

@@ -86,6 +86,10 @@ public:
     void listFrom(const QDate& from);
     // The first invoice of the list whose number ("Documento") `pick` takes made the current row.
     void chooseInvoice(const char* what, std::function<bool(double numero)> pick);
+    // An invoice with company 1's own NF-e made the list's current row, and its e-document
+    // manager opened from the list (Ctrl+E); `manager()` finds that window.
+    void openEdocManager();
+    static QWidget* manager() { return window("F_eDoc_Nativo"); }
     // The list's current invoice opened in its detail (Ctrl+Enter).
     void openInvoice();
     // The detail saved (Ctrl+S) or left (Esc), and closed.

@@ -7,6 +7,9 @@
 
 #include "platform/data/Errors.h"
 
+#include <functional>
+#include <initializer_list>
+
 namespace edoc_manager {
 namespace {
 
@@ -27,83 +30,63 @@ template <class F> void comPrefixo(const char* prefixo, F&& f)
     }
 }
 
+// One statement of the note, as its lines are sent, with the note's id bound as :id_nota.
+void blocoDaNota(const char* prefixo, std::initializer_list<const char*> linhas, double id,
+                 const std::function<void(data::Query&)>& outros = {})
+{
+    comPrefixo(prefixo, [&] {
+        data::Query q(QStringLiteral("Data_Base"));
+        for (const char* l : linhas) q.SQL.Add(l);
+        q.ParamByName(QStringLiteral("id_nota")).SetAsFloat(id);
+        if (outros) outros(q);
+        q.ExecSQL();
+    });
+}
+
 }  // namespace
 
 void TF_eDoc_Nativo::setarNFeEmProcessamento(double id)
 {
-    comPrefixo("Problemas ao setar a NFe em processamento", [&] {
-        data::Query q(QStringLiteral("Data_Base"));
-        q.SQL.Add(" begin");
-        q.SQL.Add(" update norva_nfe.nota_fiscal ");
-        q.SQL.Add("    set situacao = 'P' ");
-        q.SQL.Add("       ,usuario_transmissao = TRIM(USER) ");
-        q.SQL.Add("  where id_nota_fiscal = :id_nota; ");
-        q.SQL.Add(" commit;");
-        q.SQL.Add(" end;");
-        q.ParamByName(QStringLiteral("id_nota")).SetAsFloat(id);
-        q.ExecSQL();
-    });
+    blocoDaNota("Problemas ao setar a NFe em processamento",
+                {" begin", " update norva_nfe.nota_fiscal ", "    set situacao = 'P' ",
+                 "       ,usuario_transmissao = TRIM(USER) ", "  where id_nota_fiscal = :id_nota; ", " commit;", " end;"},
+                id);
 }
 
 void TF_eDoc_Nativo::setarNFeAutorizada(const QString& protocolo, const QString& dataAutorizacao,
                                         const QString& situacao, double id)
 {
     if (situacao != QLatin1String("A")) return;
-    comPrefixo("Problemas ao setar a NFe para Autorizada", [&] {
-        data::Query q(QStringLiteral("Data_Base"));
-        q.SQL.Add(" begin");
-        q.SQL.Add(" update norva_nfe.nota_fiscal ");
-        q.SQL.Add("    set situacao = 'A' ");
-        q.SQL.Add("       ,data_autorizacao = TO_DATE(:data_autorizacao,'dd/MM/YYYY HH24:MI:ss') ");
-        q.SQL.Add("       ,numero_protocolo = :numero_protocolo");
-        q.SQL.Add("  where id_nota_fiscal = :id_nota;");
-        q.SQL.Add(" commit; ");
-        q.SQL.Add(" end; ");
-        q.ParamByName(QStringLiteral("data_autorizacao")).SetAsString(dataAutorizacao);
-        q.ParamByName(QStringLiteral("numero_protocolo")).SetAsString(protocolo);
-        q.ParamByName(QStringLiteral("id_nota")).SetAsFloat(id);
-        q.ExecSQL();
-    });
+    blocoDaNota("Problemas ao setar a NFe para Autorizada",
+                {" begin", " update norva_nfe.nota_fiscal ", "    set situacao = 'A' ",
+                 "       ,data_autorizacao = TO_DATE(:data_autorizacao,'dd/MM/YYYY HH24:MI:ss') ",
+                 "       ,numero_protocolo = :numero_protocolo", "  where id_nota_fiscal = :id_nota;", " commit; ",
+                 " end; "},
+                id, [&](data::Query& q) {
+                    q.ParamByName(QStringLiteral("data_autorizacao")).SetAsString(dataAutorizacao);
+                    q.ParamByName(QStringLiteral("numero_protocolo")).SetAsString(protocolo);
+                });
 }
 
 void TF_eDoc_Nativo::setarNFeEmDigitacao(double id)
 {
-    comPrefixo("Problemas ao setar a NFe em digitação", [&] {
-        data::Query q(QStringLiteral("Data_Base"));
-        q.SQL.Add(" begin                                  ");
-        q.SQL.Add("   update norva_nfe.nota_fiscal         ");
-        q.SQL.Add("      set situacao = 'D'                ");
-        q.SQL.Add("    where id_nota_fiscal = :id_nota;    ");
-        q.SQL.Add("   COMMIT;");
-        q.SQL.Add(" end;");
-        q.ParamByName(QStringLiteral("id_nota")).SetAsFloat(id);
-        q.ExecSQL();
-    });
+    blocoDaNota("Problemas ao setar a NFe em digitação",
+                {" begin                                  ", "   update norva_nfe.nota_fiscal         ",
+                 "      set situacao = 'D'                ", "    where id_nota_fiscal = :id_nota;    ", "   COMMIT;",
+                 " end;"},
+                id);
 }
 
 void TF_eDoc_Nativo::denegarNFe(double id)
 {
-    comPrefixo("Problemas ao setar a situação da NFe para Denegada!", [&] {
-        data::Query q(QStringLiteral("Data_Base"));
-        q.SQL.Add(" begin ");
-        q.SQL.Add("   norva_nfe.pkg_nota_fiscal.denegar_nfe_facade(:id_nota); ");
-        q.SQL.Add("   commit; ");
-        q.SQL.Add(" end;");
-        q.ParamByName(QStringLiteral("id_nota")).SetAsFloat(id);
-        q.ExecSQL();
-    });
+    blocoDaNota("Problemas ao setar a situação da NFe para Denegada!",
+                {" begin ", "   norva_nfe.pkg_nota_fiscal.denegar_nfe_facade(:id_nota); ", "   commit; ", " end;"}, id);
 }
 
 void TF_eDoc_Nativo::validarRegraTransportadora(double id)
 {
-    comPrefixo("Problemas na Validação", [&] {
-        data::Query q(QStringLiteral("Data_Base"));
-        q.SQL.Add(" begin  ");
-        q.SQL.Add("   norva_nfe.pkg_nota_fiscal.validaregratransportadora(:id_nota); ");
-        q.SQL.Add(" end;   ");
-        q.ParamByName(QStringLiteral("id_nota")).SetAsFloat(id);
-        q.ExecSQL();
-    });
+    blocoDaNota("Problemas na Validação",
+                {" begin  ", "   norva_nfe.pkg_nota_fiscal.validaregratransportadora(:id_nota); ", " end;   "}, id);
 }
 
 void TF_eDoc_Nativo::gravarReciboNFe(int id, const QString& recibo)
