@@ -68,9 +68,8 @@ QString Requisicao::parametro(const QString& nome) const { return valorDe(consul
 
 QByteArray cookieLogin(const Login& l)
 {
-    auto e = [](const QString& v) { return QUrl::toPercentEncoding(v); };
-    return "ManagerAPIWeb=cnpj=" + e(l.cnpj) + "&grupo=" + e(l.grupo) + "&usuario=" + e(l.usuario) + "&senha=" + e(l.senha)
-           + ";";
+    return "ManagerAPIWeb=cnpj=" + l.cnpj.toUtf8() + "&grupo=" + l.grupo.toUtf8() + "&usuario=" + l.usuario.toUtf8()
+           + "&senha=" + l.senha.toUtf8() + ";";
 }
 
 const std::vector<QByteArray>& FakeManagerServer::rotas()
@@ -168,18 +167,8 @@ void FakeManagerServer::limpaRequisicoes()
 
 bool FakeManagerServer::loginConfere(const QByteArray& cookie) const
 {
-    QByteArray c = cookie.trimmed();
-    if (!c.startsWith("ManagerAPIWeb=")) return false;
-    c = c.mid(int(sizeof("ManagerAPIWeb=") - 1));
-    if (c.endsWith(';')) c.chop(1);
-    const Campos v = campos(c);
-    auto exato = [&](const char* nome) {
-        for (const auto& [n, valor] : v)
-            if (n == QLatin1String(nome)) return valor;
-        return QString();
-    };
-    return v.size() == 4 && exato("cnpj") == login_.cnpj && exato("grupo") == login_.grupo
-           && exato("usuario") == login_.usuario && exato("senha") == login_.senha;
+    // The server reads the login as written, without decoding.
+    return cookie.trimmed() == cookieLogin(login_);
 }
 
 void FakeManagerServer::atende(const httplib::Request& req, httplib::Response& res)

@@ -108,7 +108,7 @@ private:
     QMap<QString, QByteArray> arquivos_;
 };
 
-// The login cookie line as the server expects it: values percent-encoded.
+// The login cookie line as the server expects it: the values as they are.
 QByteArray cookieLogin(const Login& l);
 
 }  // namespace fakes::manager
