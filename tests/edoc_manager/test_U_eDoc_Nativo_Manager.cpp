@@ -5,6 +5,7 @@
 #include "invoices/FormFixture.h"
 
 #include "edoc_manager/U_eDoc_Nativo.h"
+#include "erp/PkiTeste.h"
 #include "fakes/manager/FakeManagerServer.h"
 
 #include <QDesktopServices>
@@ -428,6 +429,23 @@ TEST_F(ManagerClient, ASlowADroppedAndAnAbsentServerAreClearErrorsInTheProgressB
     // Nothing of the login reached the user.
     EXPECT_FALSE(tudoQueAparece().contains(senha));
     EXPECT_FALSE(tudoQueAparece().contains("ManagerAPIWeb=cnpj"));
+}
+
+TEST_F(ManagerClient, AnHttpsAddressIsSpokenWithTheServerCertificateVerified)
+{
+    // A server whose certificate no authority of this machine signed.
+    const erp::ParPem ac = erp::criaAutoridadeTeste(QStringLiteral("AC de teste"));
+    const erp::ParPem cert = erp::emiteCertificadoTeste(ac, QStringLiteral("127.0.0.1"), erp::UsoCertificado::Servidor);
+    FakeManagerServer seguro({cnpjEmpresa(), QStringLiteral("GRUPO 1"), QStringLiteral("norva"), senha},
+                             fakes::manager::CertificadoServidor{cert.certificado, cert.chave});
+    exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = 'https://127.0.0.1', EDOC_PORTA = :1 WHERE CODIGO_EMPRESA = 1",
+         {data::Value(seguro.porta())});
+    carrega();
+    EXPECT_EQ(form->ServerURL, seguro.url());
+    EXPECT_THROW(form->getManager("/ManagerAPIWeb/nfe/status"), data::DataError);
+    EXPECT_TRUE(seguro.requisicoes().empty()) << "nothing may reach an unverified server";
+    ASSERT_FALSE(form->RichProgresso->Lines().isEmpty());
+    EXPECT_FALSE(tudoQueAparece().contains(senha));
 }
 
 TEST_F(ManagerClient, TheServerRefusesAnotherLoginAndKnowsEveryRoute)

@@ -2,6 +2,10 @@
 
 #include <httplib.h>
 
+#include <openssl/bio.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -94,6 +98,35 @@ const std::vector<QByteArray>& FakeManagerServer::rotas()
 FakeManagerServer::FakeManagerServer(Login login, QString delimitador)
     : login_(std::move(login)), delimitador_(std::move(delimitador)), servidor_(std::make_unique<httplib::Server>())
 {
+    inicia();
+}
+
+FakeManagerServer::FakeManagerServer(Login login, const CertificadoServidor& tls, QString delimitador)
+    : login_(std::move(login)), delimitador_(std::move(delimitador)), https_(true)
+{
+    auto le = [](const QByteArray& pem) {
+        BIO* b = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+        return b;
+    };
+    BIO* bc = le(tls.certificado);
+    X509* cert = PEM_read_bio_X509(bc, nullptr, nullptr, nullptr);
+    BIO_free(bc);
+    BIO* bk = le(tls.chave);
+    EVP_PKEY* chave = PEM_read_bio_PrivateKey(bk, nullptr, nullptr, nullptr);
+    BIO_free(bk);
+    if (!cert || !chave) {
+        X509_free(cert);
+        EVP_PKEY_free(chave);
+        throw std::runtime_error("fake manager server: unreadable certificate or key");
+    }
+    servidor_ = std::make_unique<httplib::SSLServer>(cert, chave);
+    X509_free(cert);
+    EVP_PKEY_free(chave);
+    inicia();
+}
+
+void FakeManagerServer::inicia()
+{
     auto h = [this](const httplib::Request& req, httplib::Response& res) { atende(req, res); };
     servidor_->Get(".*", h);
     servidor_->Post(".*", h);
@@ -115,7 +148,10 @@ FakeManagerServer::~FakeManagerServer()
     if (thread_.joinable()) thread_.join();
 }
 
-QString FakeManagerServer::url() const { return QStringLiteral("http://127.0.0.1:%1").arg(porta_); }
+QString FakeManagerServer::url() const
+{
+    return QStringLiteral("%1://127.0.0.1:%2").arg(https_ ? "https" : "http").arg(porta_);
+}
 
 void FakeManagerServer::proxima(const QByteArray& metodo, const QByteArray& caminho, Resposta r)
 {

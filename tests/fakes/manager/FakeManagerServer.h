@@ -57,9 +57,16 @@ struct Login {
     QString cnpj, grupo, usuario, senha;
 };
 
+// A certificate and key (PEM) the server answers https with.
+struct CertificadoServidor {
+    QByteArray certificado, chave;
+};
+
 class FakeManagerServer {
 public:
     explicit FakeManagerServer(Login login, QString delimitador = QStringLiteral("|"));
+    // The same server speaking https only.
+    FakeManagerServer(Login login, const CertificadoServidor& tls, QString delimitador = QStringLiteral("|"));
     ~FakeManagerServer();
     FakeManagerServer(const FakeManagerServer&) = delete;
     FakeManagerServer& operator=(const FakeManagerServer&) = delete;
@@ -67,6 +74,7 @@ public:
     int porta() const { return porta_; }
     QString host() const { return QStringLiteral("127.0.0.1"); }
     QString url() const;
+    bool https() const { return https_; }
 
     // "GET /ManagerAPIWeb/nfe/consulta" and so on: every route the server knows.
     static const std::vector<QByteArray>& rotas();
@@ -88,6 +96,7 @@ public:
     void limpaRequisicoes();
 
 private:
+    void inicia();
     void atende(const httplib::Request& req, httplib::Response& res);
     Resposta enlatada(const Requisicao& r) const;
     bool loginConfere(const QByteArray& cookie) const;
@@ -97,6 +106,7 @@ private:
     std::unique_ptr<httplib::Server> servidor_;
     std::thread thread_;
     int porta_ = 0;
+    bool https_ = false;
 
     mutable std::mutex m_;
     std::condition_variable parada_;
