@@ -1,6 +1,7 @@
 // NORVA_PDV descriptions of the point-of-sale coupons and the document-manager server:
 //   DESCRICAO_SITUACAO(situacao)   the wording of a coupon's situation letter; the words the
 //                                  server answers with ("REGISTRADA", "ENVIADA"...) as they are
+//   SO_NUMERO(texto)               the digits of a text ("12.345.678/0001-95" gives "12345678000195")
 
 #include "erp/Erp.h"
 
@@ -22,6 +23,12 @@ void install(Connection& conn)
         const QString s = c.arg(0).toString().trimmed().toUpper();
         const auto it = kSituacoes.find(s.toStdString());
         c.result = it == kSituacoes.end() ? (s.isEmpty() ? Value() : Value(s)) : Value(it->second);
+    });
+    conn.routines().add("NORVA_PDV.SO_NUMERO", [](RoutineCall& c) {
+        QString digitos;
+        for (const QChar ch : c.arg(0).toString())
+            if (ch.isDigit()) digitos += ch;
+        c.result = digitos.isEmpty() ? Value() : Value(digitos);
     });
 }
 

@@ -113,6 +113,41 @@ TEST_F(ManagerClient, ParametersSetTheAddressTheLoginAndTheDelimiter)
     EXPECT_EQ(form->fOrigemEnvioNota, TOrigemEnvio_Log::oeGerenciadoreDOC);
 }
 
+TEST_F(ManagerClient, ThePointOfSaleConnectionGivesItsOwnServer)
+{
+    // The point-of-sale database the caller of the coupon operations supplies.
+    auto pdvConn = erp::openDatabase(":memory:");
+    data::Database pdv{QString::fromLatin1(BancoPontoDeVenda)};
+    pdv.AdoptHandle(pdvConn.get());
+    for (const char* sql :
+         {"CREATE TABLE NORVA_PDV.EMPRESA (CODIGO_EMPRESA REAL, CGC VARCHAR2(20))",
+          "CREATE TABLE NORVA_PDV.PARAMETROS (CODIGO_EMPRESA REAL, EDOC_HOST VARCHAR2(100), EDOC_PORTA REAL, "
+          "EDOC_GRUPO VARCHAR2(60), EDOC_USUARIO VARCHAR2(60), EDOC_SENHA VARCHAR2(100), EDOC_DELIMITADOR VARCHAR2(5), "
+          "VERSAO_XML_NFCE VARCHAR2(10), VERSAO_XML VARCHAR2(10), IMPRESSORAS_EDOC VARCHAR2(200))",
+          "CREATE TABLE NORVA_PDV.PDV (CODIGO_EMPRESA REAL, SEQUENCIAL_PDV REAL, NFCE_IMPRESSORA VARCHAR2(100), "
+          "FORMA_IMPRESSAO VARCHAR2(1), SERIE_NOTA VARCHAR2(3), CONTINGENCIA_FORMA VARCHAR2(10), "
+          "TIPO_EMISSAO_CONTINGENCIA REAL, CONTINGENCIA_MOTIVO VARCHAR2(200))",
+          "CREATE TABLE NORVA_PDV.PARAMETROS_VENDA (CODIGO_EMPRESA REAL, SERIE_NFE VARCHAR2(3))",
+          "INSERT INTO NORVA_PDV.EMPRESA VALUES (1, '98.765.432/0001-10')",
+          "INSERT INTO NORVA_PDV.PARAMETROS VALUES (1, 'localhost', 8099, 'LOJA', 'caixa', 'x', ';', '4.00', '4.00', NULL)",
+          "INSERT INTO NORVA_PDV.PDV VALUES (1, 3, 'Termica', 'E', '2', NULL, NULL, NULL)",
+          "INSERT INTO NORVA_PDV.PDV VALUES (1, 4, 'Outra', 'L', '3', NULL, NULL, NULL)"})
+        erp::exec(*pdvConn, sql);
+    form->setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 3, TOrigemEnvio_Log::oePDV);
+    EXPECT_EQ(form->FtipoConexao, TTipoConexao::tcDBE);
+    EXPECT_EQ(form->ServerURL, "http://localhost:8099");
+    EXPECT_EQ(form->delimitador, ";");
+    EXPECT_EQ(form->cookieManager, "ManagerAPIWeb=cnpj=98765432000110&grupo=LOJA&usuario=caixa&senha=x;");
+    EXPECT_EQ(form->formaImpressaoNFCe, "E");
+    EXPECT_EQ(form->impressoraNFCe, "Termica");
+    form->setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 4, TOrigemEnvio_Log::oePDV);
+    EXPECT_EQ(form->formaImpressaoNFCe, "L");
+    // Point of sale 0: any of the company's.
+    form->setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 0, TOrigemEnvio_Log::oePDV);
+    EXPECT_EQ(form->ServerURL, "http://localhost:8099");
+    form->Q_Parametros_NFCe_DBE.Close();
+}
+
 TEST_F(ManagerClient, EachMissingParameterStopsWithItsMessageInOrder)
 {
     const std::pair<const char*, const char*> casos[] = {
