@@ -214,6 +214,7 @@ public:
     // failures and HTTP error statuses go to the progress box in red and are raised.
     QString getManager(const QString& caminho);
     QString postManager(const QString& caminho, const QByteArray& corpo);
+    platform::net::HttpResponse trocaManager(const QByteArray& metodo, const QString& url, const QByteArray& corpo);
     void criarPainelComunicacao();
 
     QString ServerURL;

@@ -200,74 +200,46 @@ void TF_eDoc_Nativo::setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConex
     impressoraNFCe = pdv ? campo("NFCE_IMPRESSORA") : QString();
 }
 
-namespace {
-
-net::HttpRequest requisicao(const QByteArray& metodo, const QString& url, const QByteArray& cookie, int conexaoMs,
-                            int respostaMs)
-{
-    net::HttpRequest r;
-    r.method = metodo;
-    r.url = url;
-    r.connectTimeoutMs = conexaoMs;
-    r.timeoutMs = respostaMs;
-    r.headers = {{"Accept", "*/*"},
-                 {"Accept-Language", "pt-br"},
-                 {"Content-Language", "pt-br"},
-                 {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}};
-    if (!cookie.isEmpty()) r.headers.append(qMakePair(QByteArray("Cookie"), cookie));
-    return r;
-}
-
-}  // namespace
-
 QString TF_eDoc_Nativo::getManager(const QString& caminho)
 {
-    if (ServerURL.isEmpty()) {
-        const QString m = QStringLiteral("Atenção! O servidor do Manager e-Doc não foi configurado para esta empresa.");
-        exibirLog(m, ui::clRed);
-        throw data::DataError(m);
-    }
-    net::HttpRequest r = requisicao("GET", ServerURL + caminho, cookieManager, TempoConexaoManagerMs, TempoRespostaManagerMs);
-    net::HttpResponse resposta;
-    try {
-        resposta = IdHTTP1->send(r);
-    } catch (const net::NetError& e) {
-        const QString m = QStringLiteral("Falha na comunicação com o Manager e-Doc: ") + QString::fromUtf8(e.what());
-        exibirLog(m, ui::clRed);
-        throw data::DataError(m);
-    }
-    if (resposta.status >= 400) {
-        const QString m = QStringLiteral("O Manager e-Doc em %1 respondeu com o erro HTTP %2.").arg(ServerURL).arg(resposta.status);
-        exibirLog(m, ui::clRed);
-        throw data::DataError(m);
-    }
-    return QString::fromUtf8(resposta.body);
+    return QString::fromUtf8(trocaManager("GET", ServerURL + caminho, {}).body);
 }
 
 QString TF_eDoc_Nativo::postManager(const QString& caminho, const QByteArray& corpo)
 {
-    if (ServerURL.isEmpty()) {
-        const QString m = QStringLiteral("Atenção! O servidor do Manager e-Doc não foi configurado para esta empresa.");
+    return QString::fromUtf8(trocaManager("POST", ServerURL + caminho, corpo).body);
+}
+
+net::HttpResponse TF_eDoc_Nativo::trocaManager(const QByteArray& metodo, const QString& url, const QByteArray& corpo)
+{
+    auto falha = [this](const QString& m) {
         exibirLog(m, ui::clRed);
         throw data::DataError(m);
+    };
+    if (ServerURL.isEmpty()) falha(QStringLiteral("Atenção! O servidor do Manager e-Doc não foi configurado para esta empresa."));
+    net::HttpRequest r;
+    r.method = metodo;
+    r.url = url;
+    r.connectTimeoutMs = TempoConexaoManagerMs;
+    r.timeoutMs = TempoRespostaManagerMs;
+    r.headers = {{"Accept", "*/*"},
+                 {"Accept-Language", "pt-br"},
+                 {"Content-Language", "pt-br"},
+                 {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}};
+    if (!cookieManager.isEmpty()) r.headers.append(qMakePair(QByteArray("Cookie"), cookieManager));
+    if (metodo == "POST") {
+        r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
+        r.body = corpo;
     }
-    net::HttpRequest r = requisicao("POST", ServerURL + caminho, cookieManager, TempoConexaoManagerMs, TempoRespostaManagerMs);
-    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
-    r.body = corpo;
     net::HttpResponse resposta;
     try {
         resposta = IdHTTP1->send(r);
     } catch (const net::NetError& e) {
-        const QString m = QStringLiteral("Falha na comunicação com o Manager e-Doc: ") + QString::fromUtf8(e.what());
-        exibirLog(m, ui::clRed);
-        throw data::DataError(m);
+        falha(QStringLiteral("Falha na comunicação com o Manager e-Doc: ") + QString::fromUtf8(e.what()));
     }
-    if (resposta.status >= 400) {
-        const QString m = QStringLiteral("O Manager e-Doc em %1 respondeu com o erro HTTP %2.").arg(ServerURL).arg(resposta.status);
-        exibirLog(m, ui::clRed);
-        throw data::DataError(m);
-    }
-    return QString::fromUtf8(resposta.body);
+    if (resposta.status >= 400)
+        falha(QStringLiteral("O Manager e-Doc em %1 respondeu com o erro HTTP %2.").arg(ServerURL).arg(resposta.status));
+    return resposta;
 }
 
 // ---- replies ----
@@ -466,17 +438,7 @@ QString TF_eDoc_Nativo::ImprimirNFe_NFCeManagerEdoc(const QString&, const QStrin
             throw data::DataError(QStringLiteral("O endereço do PDF informado pelo Manager e-Doc não pertence ao servidor "
                                                  "configurado (%1).")
                                       .arg(ServerURL));
-        net::HttpRequest r = requisicao("GET", url.toString(QUrl::FullyEncoded), cookieManager, TempoConexaoManagerMs,
-                                        TempoRespostaManagerMs);
-        net::HttpResponse resposta;
-        try {
-            resposta = IdHTTP1->send(r);
-        } catch (const net::NetError& e) {
-            throw data::DataError(QStringLiteral("Falha na comunicação com o Manager e-Doc: ") + QString::fromUtf8(e.what()));
-        }
-        if (resposta.status >= 400)
-            throw data::DataError(
-                QStringLiteral("O Manager e-Doc em %1 respondeu com o erro HTTP %2.").arg(ServerURL).arg(resposta.status));
+        const net::HttpResponse resposta = trocaManager("GET", url.toString(QUrl::FullyEncoded), {});
         const QString arquivo = QDir(GetNomeDiretorioTemp()).filePath(chave_acesso + QStringLiteral(".pdf"));
         QFile f(arquivo);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(resposta.body) != resposta.body.size())
@@ -524,37 +486,32 @@ QString TF_eDoc_Nativo::ImprimirNFe_NFCeManagerEdoc(const QString&, const QStrin
 
 // ---- the status reply ----
 
-TStatusNFCe TF_eDoc_Nativo::ValidarStatusNFCe(const QString& retorno)
+namespace {
+
+// The NF-e reply names the mode before "SCAN=" and pads the two situations to 13 characters;
+// the NFC-e reply names it before "NORMAL=" and pads them to 4.
+TStatusNFCe leStatus(const QString& retorno, bool nfe)
 {
     TStatusNFCe st;
     QString s = QString(retorno).replace(QLatin1String("\r\n"), QLatin1String(" ")).trimmed();
     cortaAte(s, QStringLiteral("AMBIENTE="));
     st.Ambiente = antesDe(s, QStringLiteral("MODOATUAL"));
     cortaAte(s, QStringLiteral("MODOATUAL="));
-    const QString palavra = antesDe(s, QStringLiteral("NORMAL="));
-    cortaAte(s, QStringLiteral("SCAN="), 4);
+    const QString palavra = antesDe(s, nfe ? QStringLiteral("SCAN=") : QStringLiteral("NORMAL="));
+    const int preenchimento = nfe ? 13 : 4;
+    cortaAte(s, QStringLiteral("SCAN="), preenchimento);
     st.SitScan = antesDe(s, QStringLiteral("NORMAL="));
-    cortaAte(s, QStringLiteral("NORMAL="), 4);
+    cortaAte(s, QStringLiteral("NORMAL="), preenchimento);
     st.SitSefaz = antesDe(s, QStringLiteral("[Estatística]"));
-    modo(st, palavra, false);
+    modo(st, palavra, nfe);
     return st;
 }
 
-TStatusNFCe TF_eDoc_Nativo::ValidarStatusNFeParametros(const QString& retorno)
-{
-    TStatusNFCe st;
-    QString s = QString(retorno).replace(QLatin1String("\r\n"), QLatin1String(" ")).trimmed();
-    cortaAte(s, QStringLiteral("AMBIENTE="));
-    st.Ambiente = antesDe(s, QStringLiteral("MODOATUAL"));
-    cortaAte(s, QStringLiteral("MODOATUAL="));
-    const QString palavra = antesDe(s, QStringLiteral("SCAN="));
-    cortaAte(s, QStringLiteral("SCAN="), 13);
-    st.SitScan = antesDe(s, QStringLiteral("NORMAL="));
-    cortaAte(s, QStringLiteral("NORMAL="), 13);
-    st.SitSefaz = antesDe(s, QStringLiteral("[Estatística]"));
-    modo(st, palavra, true);
-    return st;
-}
+}  // namespace
+
+TStatusNFCe TF_eDoc_Nativo::ValidarStatusNFCe(const QString& retorno) { return leStatus(retorno, false); }
+
+TStatusNFCe TF_eDoc_Nativo::ValidarStatusNFeParametros(const QString& retorno) { return leStatus(retorno, true); }
 
 bool TF_eDoc_Nativo::verificarCertificadoVencido(const QString& retorno)
 {
