@@ -564,6 +564,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
     cmbImpressoras->OnChange = ui::method(this, &TF_eDoc_Nativo::cmbImpressorasCloseUp);
     PageControl1->OnChange = ui::method(this, &TF_eDoc_Nativo::PageControl1Change);
     OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
+    criarPainelComunicacao();
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo()

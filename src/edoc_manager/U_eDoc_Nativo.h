@@ -8,6 +8,7 @@
 // write in the progress box that they are not available yet.
 
 #include "edoc_control/U_ControleTipoDocumento.h"
+#include "edoc_manager/U_eDoc_Nativo_Manager.h"
 #include "framework/C_Form5.h"
 
 #include "platform/data/DataSource.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/GridViews.h"
 #include "platform/ui/PageControl.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/Timer.h"
 
 #include <QGroupBox>
@@ -192,6 +194,55 @@ public:
     bool V_ValidaSigSifApuracaoFechamentoAbate = false, V_ExistGuiaRecolhimento = false;
     // The trip and romaneio the trip tab was linked to.
     double v_id_viagem_romaneio = 0, v_sequencial_romaneio_viagem = 0;
+
+    // ---- document-manager server client (U_eDoc_Nativo_Manager.cpp) ----
+    void setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
+                                 TOrigemEnvio_Log Origem_Envio_log);
+    void validaException(const QString& retorno);
+    bool validaExceptionSemRetornarExcecao(const QString& retorno);
+    void lerRetornoConsultaManager(const QString& linha, U_NORVA::TRetornoManager& retorno, double id);
+    void consultarDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, U_NORVA::TRetornoManager& retorno,
+                                   double idCupom);
+    void resolverDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, QString& resposta);
+    void descartarDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, QString& resposta);
+    void cancelarDocumentoManager(const QString& chave, const QString& Justificativa, U_NORVA::TRetornoManager& retorno,
+                                  TTipoEnvioNFCe TipoEnvio, double idCupom);
+    // With MostrarExcecao an error or rejection reply raises (its first two fields dropped).
+    void inutilizarDocumentoManager(const QString& Serie, const QString& NotaIni, QString& resposta,
+                                    TTipoEnvioNFCe TipoEnvio, const QString& motivo, const QString& NotaFin,
+                                    U_NORVA::TRetornoManager* retorno = nullptr, bool MostrarExcecao = false);
+    void enviarEmailDocumentoManager(const QString& Emails, const QString& chave, QString& resposta,
+                                     TTipoEnvioNFCe TipoEnvio);
+    void buscarXmlDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, QString& xml);
+    QString ImprimirNFe_NFCeManagerEdoc(const QString& ID_CUPOM, const QString& chave_acesso, TTipoEnvioNFCe TipoEnvio,
+                                        const QString& TipoImpressao);
+    TStatusNFCe ValidarStatusNFCe(const QString& retorno);
+    TStatusNFCe ValidarStatusNFeParametros(const QString& retorno);
+    bool verificarCertificadoVencido(const QString& retorno);
+    // A GET of ServerURL + path, or a POST of a form body; the reply text. Transport
+    // failures and HTTP error statuses go to the progress box in red and are raised.
+    QString getManager(const QString& caminho);
+    QString postManager(const QString& caminho, const QByteArray& corpo);
+    platform::net::HttpResponse trocaManager(const QByteArray& metodo, const QString& url, const QByteArray& corpo);
+    void criarPainelComunicacao();
+
+    QString ServerURL;
+    QString delimitador;
+    TTipoConexao FtipoConexao = TTipoConexao::tcBDE;
+    TOrigemEnvio_Log fOrigemEnvioNota = TOrigemEnvio_Log::oeGerenciadoreDOC;
+    bool exceptionStandBy = false;
+    // Time-outs of every request to the server.
+    int TempoConexaoManagerMs = 10000;
+    int TempoRespostaManagerMs = 30000;
+    data::Query& Q_Parametros_NFCe_DBE = Own<data::Query>(QStringLiteral("Q_Parametros_NFCe_DBE"));
+    ui::Panel* pnlStatusComunicacaoManager = nullptr;
+    ui::Memo* MemoMensagemFalhaComunicacao = nullptr;
+    std::unique_ptr<platform::net::HttpClient> IdHTTP1;
+    // The login cookie line; a secret, never shown or logged.
+    QByteArray cookieManager;
+    // Of the last parameter load, for the requests that send them as fields.
+    QString cnpjManager, grupoManager, formaImpressaoNFCe, impressoraNFCe;
+    // ---- end of the document-manager server client ----
 
     // ---- NF-e situations (U_eDoc_Nativo_Situacao.cpp) and emission modes, service status and
     // the EPEC watch (U_eDoc_Nativo_FormaEmissao.cpp) ----
