@@ -288,6 +288,11 @@ public:
     // Ends the caller's remaining steps (data::Abort) after a warning when the watch is on
     // without an interval.
     void HabilitarControleContingenciaEPEC(bool Habilitar);
+    // The document-manager server's status text into the labels and the selector; returns
+    // the mode word.
+    QString validarStatus(const QString& retorno);
+    // The server's reply to a change of mode, after its delimiter, into the progress box.
+    void validarModo(const QString& retorno);
     ui::Label *LabelAmbiente = nullptr, *LabelModo = nullptr, *LabelSefaz = nullptr, *Label22 = nullptr;
     ui::Panel* pnlAlerta = nullptr;
     ui::Label* lblTextoDocumentosPendentes = nullptr;

@@ -430,6 +430,55 @@ void TF_eDoc_Nativo::TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emi
     }
 }
 
+// ---- the document-manager server's texts ----
+
+namespace {
+
+// The text after the marker and `pula` characters more; the text as it is without the marker.
+QString depois(const QString& t, const char* marcador, int pula = 0)
+{
+    const int i = int(t.indexOf(QLatin1String(marcador)));
+    return i < 0 ? t : t.mid(i + int(qstrlen(marcador)) + pula);
+}
+
+// The part before the marker (all of it without the marker), "|" and ";" as blanks, trimmed.
+QString antes(const QString& t, const QString& marcador)
+{
+    const int i = int(t.indexOf(marcador));
+    QString r = i < 0 ? t : t.left(i);
+    r.replace(QLatin1Char('|'), QLatin1Char(' ')).replace(QLatin1Char(';'), QLatin1Char(' '));
+    return r.trimmed();
+}
+
+}  // namespace
+
+QString TF_eDoc_Nativo::validarStatus(const QString& retorno)
+{
+    QString t = QString(retorno).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).trimmed();
+    t = depois(t, "AMBIENTE=");
+    lblAmbiente->setText(antes(t, QStringLiteral("MODOATUAL")));
+    t = depois(t, "MODOATUAL=");
+    const QString modo = antes(t, QStringLiteral("SCAN="));
+    t = depois(t, "SCAN=", 4);
+    lblScan->setText(antes(t, QStringLiteral("NORMAL=")));
+    t = depois(t, "NORMAL=", 4);
+    lblSefaz->setText(antes(t, QStringLiteral("[Estatística]")));
+    const int entrada = modo == QLatin1String("Normal")                                     ? 0
+                        : modo == QLatin1String("FSDA") || modo == QLatin1String("FS")      ? 1
+                        : modo == QLatin1String("SVCAN") || modo == QLatin1String("SVCRS") ? 2
+                        : modo == QLatin1String("EPEC")                                     ? 3
+                                                                                            : -1;
+    if (entrada >= 0) comboModo->SetItemIndex(entrada);
+    GroupBoxMotivoContingencia->setVisible(comboModo->ItemIndex() > 0);
+    return modo;
+}
+
+void TF_eDoc_Nativo::validarModo(const QString& retorno)
+{
+    const int i = delimitador.isEmpty() ? -1 : int(retorno.indexOf(delimitador));
+    exibirLog((i < 0 ? retorno : retorno.mid(i + delimitador.size())).trimmed(), ui::clBlack);
+}
+
 void TF_eDoc_Nativo::btnContingenciaClick(QObject*)
 {
     exibirLog(QStringLiteral("Contingência EPEC: ação ainda não disponível neste módulo."), ui::clRed);

@@ -389,3 +389,32 @@ TEST_F(Modos, TheNfeEntryShowsTheStatusAndTheAlertPanel)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Modos, TheServersStatusTextFillsTheLabelsAndTheSelector)
+{
+    form->comboModo->SetItems({"Normal", "FS-DA", "SCAN", "EPEC"});
+    form->comboModo->SetItemIndex(0);
+    const QString texto = "[Status]\r\nAMBIENTE=Homologação|MODOATUAL=SVCAN;SCAN=107|Serviço;em operação\r\n"
+                          "NORMAL=108|Paralisado momentaneamente;[Estatística]\r\nTempoMedio=1";
+    EXPECT_EQ(form->validarStatus(texto), "SVCAN");
+    EXPECT_EQ(form->lblAmbiente->text(), "Homologação");
+    EXPECT_EQ(form->lblScan->text(), "Serviço em operação");
+    EXPECT_EQ(form->lblSefaz->text(), "Paralisado momentaneamente");
+    EXPECT_EQ(form->comboModo->ItemIndex(), 2);
+    EXPECT_TRUE(form->GroupBoxMotivoContingencia->isVisibleTo(form));
+
+    const std::pair<const char*, int> modos[] = {{"Normal", 0}, {"FSDA", 1}, {"FS", 1}, {"SVCRS", 2}, {"EPEC", 3}, {"OUTRO", 3}};
+    for (const auto& [palavra, entrada] : modos) {
+        form->validarStatus(QString("AMBIENTE=Produção MODOATUAL=%1 SCAN=107|x NORMAL=107|y [Estatística]").arg(palavra));
+        EXPECT_EQ(form->comboModo->ItemIndex(), entrada) << palavra;   // another word leaves the selection
+        EXPECT_EQ(form->GroupBoxMotivoContingencia->isVisibleTo(form), entrada > 0) << palavra;
+    }
+
+    form->delimitador = "|";
+    form->validarModo("OK| Modo alterado para contingência | com sucesso ");
+    EXPECT_EQ(form->RichProgresso->Lines().join(""), "Modo alterado para contingência | com sucesso");
+}
+
+}  // namespace
