@@ -184,9 +184,60 @@ public:
     // The trip and romaneio the trip tab was linked to.
     double v_id_viagem_romaneio = 0, v_sequencial_romaneio_viagem = 0;
 
+    // MDF-e of a romaneio or trip, and the MDF-e tab's ticks (U_eDoc_Nativo_MDFe.cpp)
+    data::Query& Q_MDFeSelecionado = Own<data::Query>(QStringLiteral("Q_MDFeSelecionado"));
+    data::Query& Q_VerificaFatVia_MDFe = Own<data::Query>(QStringLiteral("Q_VerificaFatVia_MDFe"));
+    data::Query& Q_MDFeRomaneioViagem = Own<data::Query>(QStringLiteral("Q_MDFeRomaneioViagem"));
+    // The MDF-e ticked on the MDF-e tab, under the selection key.
+    data::Query* selecionarMDFe();
+    void marcarTodosMDFe(int valor);
+    void inverterSelecaoMDFe();
+    // Shows the MDF-e tab when the romaneio's master romaneio or the trip has manifests.
+    void verificarMDFeViagem(double sequencial_romaneio, double id_cte_viagem);
+    void habilitaEdocViagem(double sequencial_romaneio, double id_cte_viagem);
+
+    // Selection checks and batch actions of the toolbar (U_eDoc_Nativo_Acoes.cpp)
+    enum class TipoAba { MDFe, CTe, NFSe, NFe };
+    // The family of documents the visible tab holds.
+    TipoAba tipoAba() const;
+    void habilitarBotoes(bool habilita, bool extras);
+    void selecionarNotasRomaneio();
+    void selecionarNotasOrdemCompra();
+    // Each check warns and abandons the action (data::Abort) when it refuses the selection.
+    void verificaSelecaoExportaXml(data::DataSet& query);
+    void verificaSelecaoReenviarEmail(data::DataSet& query, bool pEnviandoAposAutorizacao);
+    void verificaSelecaoCancelamento(data::DataSet& query);
+    void verificaSelecaoObservacoes(data::DataSet& query);
+    void verificaSelecaoAutorizada(data::DataSet& query);
+    void verificaSelecaoFaturamento(data::DataSet& query);
+    // Sending ("E") or resolving ("R"): false after its warning.
+    bool verificaSelecaoEnvioResolve(const QString& operacao);
+    void exportarXmlFacade();
+    void reenviarEmailFacade();
+    void cancelarFacade();
+    void observacoes();
+    void btnDesfazerClick(QObject* Sender);
+    void btnInutilizaClick(QObject* Sender);
+    void btnReenviaClick(QObject* Sender);
+    void btnExportaClick(QObject* Sender);
+    void BtnCertificadosClick(QObject* Sender);
+    // The NF-e's sales order has a return occurrence.
+    static bool VerificaBO(double id_nota_fiscal);
+    // The emission form chosen in the mode combo (1 Normal, 3 SCAN, 4 EPEC, 5 FS-DA, 6/7 SVC)
+    // and the contingency reason typed for it.
+    int formaEmissaoSelecionada() const;
+    QString motivoContingencia() const;
+    ui::Button *btnObservacoesRomaneio = nullptr, *btnDesfazer = nullptr, *btnObservacoesCompraGado = nullptr;
+    int V_QtdeReentradaSelecionado = 0;
+    QString justificativaCancelamento, motivoCancelamento, tipoNotaCancelamento;
+    int reimprimeCancelamento = 0, recepcaoFisicaCancelamento = 0, pedidoDestinoCancelamento = 0;
+    bool confirmouCancelamento = false;
+
 private:
     enum class Selecao { Todos, Nenhum, Inverte };
     void selecionar(Selecao s);
+    void marcaLinhas(data::Query& q, Selecao s, int limite);
+    void criarConsultasMDFe();
     void marcados(data::Query& q, const char* campo);
     void indisponivel(const QString& acao);
     void ambiente(const fiscal::TspdComponente& c);

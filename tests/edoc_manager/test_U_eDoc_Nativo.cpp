@@ -269,9 +269,13 @@ TEST_F(ManagerForm, TheBillingDateControlChecksEveryNormalNoteOfTheRomaneio)
             for (ui::Button* b : {form->btnEnvia, form->btnResolve, form->btnCancela}) {
                 form->RichProgresso->Clear();
                 if (c.says.isEmpty()) {
-                    EXPECT_NO_THROW(b->Click());
-                    // Past the control, the action itself says it is not there yet.
-                    EXPECT_TRUE(form->RichProgresso->Lines().value(0).contains("ainda não disponível"));
+                    // Past the control, the action checks its selection: nothing is ticked.
+                    dialogs.Clear();
+                    try {
+                        b->Click();
+                    } catch (const data::Abort&) {
+                    }
+                    EXPECT_EQ(dialogs.Texts(), QStringList{"Atenção! Selecione uma nota para prosseguir! "});
                 } else {
                     EXPECT_THROW(b->Click(), data::Abort);
                     EXPECT_TRUE(form->RichProgresso->Lines().join("").isEmpty());
