@@ -286,7 +286,8 @@ TEST_F(Actions, ACancellationThatFailsWritesTheErrorInRedAndKeepsTheButtons)
 
 TEST_F(Actions, ANoteWithAReturnOccurrenceIsLeftOutOfTheCancellation)
 {
-    notas({{"A"}, {"A"}});
+    // The note left out is not even authorised: it is not counted against the selection.
+    notas({{"D"}, {"A"}});
     exec("INSERT INTO NORVA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_OCORRENCIA_DEV_ITEM, ID_BOLETIM_OCORRENCIA_DEV, "
          "SEQUENCIAL_PEDIDO) VALUES (1, 1, 70001)");
     romaneio(true, [&] {
