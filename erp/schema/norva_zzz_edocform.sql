@@ -48,3 +48,9 @@ ALTER TABLE NORVA_MAT.NOTA_SAIDA ADD (ID_NOTA_FISCAL REAL, SEQUENCIAL_PEDIDO REA
 -- The gross weight of a note, shown on the romaneio list.
 ALTER TABLE NORVA_NFE.NOTA_FISCAL ADD (PESO_BRUTO REAL);
 
+
+-- The entity of a carrier, whose addresses get a copy of the NF-e e-mail.
+ALTER TABLE NORVA_VEN.TRANSPORTADORA ADD (ID_ENTIDADE REAL);
+
+-- The fiscal model of a note (55 NF-e, 65 NFC-e); none counts as 55.
+ALTER TABLE NORVA_NFE.NOTA_FISCAL ADD (ID_MODELO_DOCUMENTO_EFD REAL);

@@ -223,6 +223,15 @@ public:
     void BtnCertificadosClick(QObject* Sender);
     // The NF-e's sales order has a return occurrence.
     static bool VerificaBO(double id_nota_fiscal);
+    // The note's fiscal model ("55" without one) and its document type.
+    static QString obterModeloNota(double id_nota_fiscal);
+    static double obterTipoDocumento(double id_nota_fiscal);
+    // The recipient's and the carrier's invoice addresses of a note, each list joined by ",".
+    static void buscarEmailsDestinatario(double id_nota, QString& destinatarios, QString& numero,
+                                         QString& transportadora);
+    // The e-mail lines of a note's document text.
+    static void adicionarEmailTx2NFe(double id_nota, QStringList& tx2);
+    static void adicionarEmailTx2NFSe(double id_nota, QStringList& tx2);
     // The emission form chosen in the mode combo (1 Normal, 3 SCAN, 4 EPEC, 5 FS-DA, 6/7 SVC)
     // and the contingency reason typed for it.
     int formaEmissaoSelecionada() const;

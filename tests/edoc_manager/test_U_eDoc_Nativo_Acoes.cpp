@@ -8,6 +8,8 @@
 #include "erp/Erp.h"
 #include "framework/U_NORVA.h"
 
+#include <QSet>
+
 #include <functional>
 
 using namespace invoicetest;
@@ -322,4 +324,76 @@ TEST_F(Actions, CancellingVoidingAndUndoingInvoicingNeedTheRightToDelete)
         EXPECT_TRUE(dialogs.Texts().isEmpty());
         EXPECT_EQ(form->RichProgresso->Lines().value(0), QString("Inutiliza") + kNaoDisponivel);
     });
+}
+
+TEST_F(Actions, TheDocumentTextsGetTheRecipientsAndTheCarriersInvoiceAddresses)
+{
+    notas({{"D"}});
+    exec("INSERT INTO NORVA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME) VALUES (9801, 9801, 'CLIENTE'), "
+         "(9802, 9802, 'TRANSPORTADORA')");
+    exec("INSERT INTO NORVA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL, ID_ENTIDADE) "
+         "VALUES (9803, 'TRANSPORTES', 9802)");
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET ID_ENTIDADE_DEST = 9801, SEQUENCIAL_TRANSPORTADORA = 9803 "
+         "WHERE ID_NOTA_FISCAL = 900001");
+    const auto email = [&](int id, int entidade, const char* tipo, const char* endereco) {
+        exec("INSERT INTO NORVA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) VALUES (:1, :2, :3, :4)",
+             {data::Value(id), data::Value(entidade), data::Value(tipo), data::Value(endereco)});
+    };
+    const QString assuntoNFe = "Assunto=NOTA FISCAL ELETRÔNICA : 9001";
+    const QString textoNFe = "Texto=Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica ";
+    const QString assuntoNFSe = "Assunto=NOTA FISCAL DE SERVICO ELETRONICA : 9001";
+    const QString textoNFSe = "Texto=Segue em anexo o XML e o PDF da Nota Fiscal de Serviço Eletrônica ";
+    const auto linhas = [](bool servico) {
+        QStringList tx2{"INCLUIR"};
+        if (servico)
+            TF_eDoc_Nativo::adicionarEmailTx2NFSe(900001, tx2);
+        else
+            TF_eDoc_Nativo::adicionarEmailTx2NFe(900001, tx2);
+        return tx2;
+    };
+
+    // No invoice address at all: nothing is added.
+    email(1, 9801, "CO", "compras@cliente.com");
+    EXPECT_EQ(linhas(false), QStringList{"INCLUIR"});
+    EXPECT_EQ(linhas(true), QStringList{"INCLUIR"});
+
+    // Only the carrier's: it becomes the recipient.
+    email(2, 9802, "FA", "fatura@transportes.com");
+    EXPECT_EQ(linhas(false), (QStringList{"INCLUIR", "EmailDestinatario=fatura@transportes.com", assuntoNFe, textoNFe,
+                                          "AnexaPDF=1"}));
+
+    // Both: the carrier in blind copy; the service text separates addresses by ";".
+    email(3, 9801, "FA", "nf@cliente.com");
+    email(4, 9801, "FA", "fiscal@cliente.com");
+    QString destinatarios, numero, transportadora;
+    TF_eDoc_Nativo::buscarEmailsDestinatario(900001, destinatarios, numero, transportadora);
+    const QStringList partes = destinatarios.split(',');
+    EXPECT_EQ(QSet<QString>(partes.begin(), partes.end()),
+              (QSet<QString>{"nf@cliente.com", "fiscal@cliente.com"}));
+    EXPECT_EQ(numero, "9001");
+    EXPECT_EQ(transportadora, "fatura@transportes.com");
+    const QStringList nfe = linhas(false);
+    ASSERT_EQ(nfe.size(), 6);
+    EXPECT_EQ(nfe[1], "EmailDestinatario=" + destinatarios);
+    EXPECT_EQ(nfe.mid(2), (QStringList{"EmailCCo=fatura@transportes.com", assuntoNFe, textoNFe, "AnexaPDF=1"}));
+    const QStringList nfse = linhas(true);
+    ASSERT_EQ(nfse.size(), 5);
+    EXPECT_EQ(nfse[1], "EmailDestinatario=" + QString(destinatarios).replace(',', ';'));
+    EXPECT_EQ(nfse.mid(2), (QStringList{"EmailCCo=fatura@transportes.com", assuntoNFSe, textoNFSe}));
+}
+
+TEST_F(Actions, TheModelAndTypeOfANote)
+{
+    notas({{"D"}});
+    EXPECT_EQ(TF_eDoc_Nativo::obterModeloNota(900001), "55");
+    EXPECT_EQ(TF_eDoc_Nativo::obterModeloNota(123456789), "55");
+    if (number("SELECT COUNT(*) FROM NORVA_FIS.MODELO_DOCUMENTO_EFD WHERE CODIGO = '65'") == 0)
+        exec("INSERT INTO NORVA_FIS.MODELO_DOCUMENTO_EFD (ID_MODELO_DOCUMENTO_EFD, CODIGO, DESCRICAO, ELETRONICO) "
+             "VALUES (9901, '65', 'NFC-E', 1)");
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET TIPO_DOCUMENTO = 0, ID_MODELO_DOCUMENTO_EFD = (SELECT ID_MODELO_DOCUMENTO_EFD "
+         "FROM NORVA_FIS.MODELO_DOCUMENTO_EFD WHERE CODIGO = '65') WHERE ID_NOTA_FISCAL = 900001");
+    EXPECT_EQ(TF_eDoc_Nativo::obterModeloNota(900001), "65");
+    EXPECT_EQ(TF_eDoc_Nativo::obterTipoDocumento(900001), 0);
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET TIPO_DOCUMENTO = 1 WHERE ID_NOTA_FISCAL = 900001");
+    EXPECT_EQ(TF_eDoc_Nativo::obterTipoDocumento(900001), 1);
 }
