@@ -121,6 +121,91 @@ bool TF_eDoc_Nativo::VerificaBO(double id_nota_fiscal)
     return !q.IsEmpty();
 }
 
+QString TF_eDoc_Nativo::obterModeloNota(double id_nota_fiscal)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("SELECT NVL(M.CODIGO,'55') CODIGO");
+    q.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
+    q.SQL.Add("  LEFT JOIN NORVA_FIS.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = N.ID_MODELO_DOCUMENTO_EFD");
+    q.SQL.Add(" WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL");
+    q.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(id_nota_fiscal);
+    q.Open();
+    const QString codigo = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("CODIGO")).AsString();
+    return codigo.isEmpty() ? QStringLiteral("55") : codigo;
+}
+
+double TF_eDoc_Nativo::obterTipoDocumento(double id_nota_fiscal)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("SELECT TIPO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :NOTA");
+    q.ParamByName(QStringLiteral("NOTA")).SetAsFloat(id_nota_fiscal);
+    q.Open();
+    return q.IsEmpty() ? 0 : q.FieldByName(QStringLiteral("TIPO_DOCUMENTO")).AsFloat();
+}
+
+void TF_eDoc_Nativo::buscarEmailsDestinatario(double id_nota, QString& destinatarios, QString& numero,
+                                              QString& transportadora)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("SELECT EE.EMAIL, 'D' TIPO, N.NUMERO_DOCUMENTO");
+    q.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
+    q.SQL.Add("  JOIN NORVA_VEN.ENTIDADE_EMAIL EE ON EE.ID_ENTIDADE = N.ID_ENTIDADE_DEST AND EE.TIPO_MAIL = 'FA'");
+    q.SQL.Add(" WHERE N.ID_NOTA_FISCAL = :ID_NOTA");
+    q.SQL.Add("UNION ALL");
+    q.SQL.Add("SELECT EE.EMAIL, 'T' TIPO, N.NUMERO_DOCUMENTO");
+    q.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
+    q.SQL.Add("  JOIN NORVA_VEN.TRANSPORTADORA T ON T.SEQUENCIAL_TRANSPORTADORA = N.SEQUENCIAL_TRANSPORTADORA");
+    q.SQL.Add("  JOIN NORVA_VEN.ENTIDADE_EMAIL EE ON EE.ID_ENTIDADE = T.ID_ENTIDADE AND EE.TIPO_MAIL = 'FA'");
+    q.SQL.Add(" WHERE N.ID_NOTA_FISCAL = :ID_NOTA");
+    q.ParamByName(QStringLiteral("ID_NOTA")).SetAsFloat(id_nota);
+    q.Open();
+    QStringList d, t;
+    numero.clear();
+    for (; !q.Eof(); q.Next()) {
+        const QString email = q.FieldByName(QStringLiteral("EMAIL")).AsString().trimmed();
+        (q.FieldByName(QStringLiteral("TIPO")).AsString() == QLatin1String("D") ? d : t) << email;
+        numero = q.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
+    }
+    destinatarios = d.join(QLatin1Char(','));
+    transportadora = t.join(QLatin1Char(','));
+}
+
+namespace {
+
+// The address lines of a document text: the recipients, the carrier in blind copy.
+void linhasEmail(QStringList& tx2, const QString& destinatarios, const QString& transportadora)
+{
+    if (!destinatarios.isEmpty() && !transportadora.isEmpty()) {
+        tx2 << QStringLiteral("EmailDestinatario=") + destinatarios << QStringLiteral("EmailCCo=") + transportadora;
+    } else if (!destinatarios.isEmpty() || !transportadora.isEmpty()) {
+        tx2 << QStringLiteral("EmailDestinatario=") + (destinatarios.isEmpty() ? transportadora : destinatarios);
+    }
+}
+
+}  // namespace
+
+void TF_eDoc_Nativo::adicionarEmailTx2NFe(double id_nota, QStringList& tx2)
+{
+    QString destinatarios, numero, transportadora;
+    buscarEmailsDestinatario(id_nota, destinatarios, numero, transportadora);
+    linhasEmail(tx2, destinatarios, transportadora);
+    if (destinatarios.isEmpty() && transportadora.isEmpty()) return;
+    tx2 << QStringLiteral("Assunto=NOTA FISCAL ELETRÔNICA : ") + numero
+        << QStringLiteral("Texto=Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica ") << QStringLiteral("AnexaPDF=1");
+}
+
+void TF_eDoc_Nativo::adicionarEmailTx2NFSe(double id_nota, QStringList& tx2)
+{
+    QString destinatarios, numero, transportadora;
+    buscarEmailsDestinatario(id_nota, destinatarios, numero, transportadora);
+    destinatarios.replace(QLatin1Char(','), QLatin1Char(';'));
+    transportadora.replace(QLatin1Char(','), QLatin1Char(';'));
+    linhasEmail(tx2, destinatarios, transportadora);
+    if (destinatarios.isEmpty() && transportadora.isEmpty()) return;
+    tx2 << QStringLiteral("Assunto=NOTA FISCAL DE SERVICO ELETRONICA : ") + numero
+        << QStringLiteral("Texto=Segue em anexo o XML e o PDF da Nota Fiscal de Serviço Eletrônica ");
+}
+
 // ---- selection checks ----
 
 void TF_eDoc_Nativo::verificaSelecaoExportaXml(data::DataSet& query)
