@@ -212,6 +212,8 @@ public:
     void verificaSelecaoFaturamento(data::DataSet& query);
     // Sending ("E") or resolving ("R"): false after its warning.
     bool verificaSelecaoEnvioResolve(const QString& operacao);
+    // "Envia" ("E") and "Resolve" ("R") up to the sending and resolving themselves.
+    void enviaOuResolve(const QString& operacao);
     void exportarXmlFacade();
     void reenviarEmailFacade();
     void cancelarFacade();

@@ -208,15 +208,27 @@ void TF_eDoc_Nativo::adicionarEmailTx2NFSe(double id_nota, QStringList& tx2)
 
 // ---- selection checks ----
 
-void TF_eDoc_Nativo::verificaSelecaoExportaXml(data::DataSet& query)
+namespace {
+
+// The numbers of the rows, from the current one, that are neither authorised nor cancelled.
+QStringList foraDeAutorizadasOuCanceladas(data::DataSet& query, int& linhas)
 {
-    int linhas = 0;
+    linhas = 0;
     QStringList recusadas;
     for (; !query.Eof(); query.Next()) {
         ++linhas;
         const QString s = situacao(query);
         if (s != QLatin1String("A") && s != QLatin1String("C")) recusadas << numero(query);
     }
+    return recusadas;
+}
+
+}  // namespace
+
+void TF_eDoc_Nativo::verificaSelecaoExportaXml(data::DataSet& query)
+{
+    int linhas = 0;
+    const QStringList recusadas = foraDeAutorizadasOuCanceladas(query, linhas);
     if (!recusadas.isEmpty())
         recusa(QStringLiteral("A(s) nota(s) ") + recusadas.join(QLatin1Char(',')) +
                QStringLiteral(" selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de notas "
@@ -228,12 +240,7 @@ void TF_eDoc_Nativo::verificaSelecaoReenviarEmail(data::DataSet& query, bool pEn
 {
     if (pEnviandoAposAutorizacao) return;
     int linhas = 0;
-    QStringList recusadas;
-    for (; !query.Eof(); query.Next()) {
-        ++linhas;
-        const QString s = situacao(query);
-        if (s != QLatin1String("A") && s != QLatin1String("C")) recusadas << numero(query);
-    }
+    const QStringList recusadas = foraDeAutorizadasOuCanceladas(query, linhas);
     if (!recusadas.isEmpty())
         recusa(QStringLiteral("Para a(s) nota(s) ") + recusadas.join(QLatin1Char(',')) +
                QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de "
@@ -378,49 +385,38 @@ bool TF_eDoc_Nativo::verificaSelecaoEnvioResolve(const QString& operacao)
 
 // ---- the buttons ----
 
-void TF_eDoc_Nativo::btnEnviaClick(QObject*)
-{
-    if (FIs_NFCe) {
-        ui::MessageDlg(QStringLiteral("Atenção! Operação não permitida. O envio de documento NFC-e deve ser feito pelo PDV!"),
-                       ui::MsgDlgType::Warning, ui::mbOK);
-        return;
-    }
-    validaDataFaturamento();
-    Botoes botoes(*this);
-    botoes.desliga();
-    if (tipoAba() != TipoAba::NFe) {
-        indisponivel(QStringLiteral("Envia"));
-        return;
-    }
-    selecionarNFe();
-    if (!verificaSelecaoEnvioResolve(QStringLiteral("E"))) return;
-    RichProgresso->Clear();
-    indisponivel(QStringLiteral("Envia"));
-}
+void TF_eDoc_Nativo::btnEnviaClick(QObject*) { enviaOuResolve(QStringLiteral("E")); }
 
-void TF_eDoc_Nativo::btnResolveClick(QObject*)
+void TF_eDoc_Nativo::btnResolveClick(QObject*) { enviaOuResolve(QStringLiteral("R")); }
+
+void TF_eDoc_Nativo::enviaOuResolve(const QString& operacao)
 {
+    const bool envia = operacao == QLatin1String("E");
+    const auto aviso = [](const QString& texto) { ui::MessageDlg(texto, ui::MsgDlgType::Warning, ui::mbOK); };
     if (FIs_NFCe) {
-        ui::MessageDlg(QStringLiteral("Atenção! Operação não permitida. Resolver documento NFC-e deve ser feito pelo PDV!"),
-                       ui::MsgDlgType::Warning, ui::mbOK);
+        aviso(envia ? QStringLiteral("Atenção! Operação não permitida. O envio de documento NFC-e deve ser feito pelo PDV!")
+                    : QStringLiteral("Atenção! Operação não permitida. Resolver documento NFC-e deve ser feito pelo PDV!"));
         return;
     }
     validaDataFaturamento();
     Botoes botoes(*this);
     botoes.desliga();
+    const QString acao = envia ? QStringLiteral("Envia") : QStringLiteral("Resolve");
     if (tipoAba() != TipoAba::NFe) {
-        indisponivel(QStringLiteral("Resolve"));
+        indisponivel(acao);
         return;
     }
     selecionarNFe();
-    RichProgresso->Clear();
-    if (formaEmissaoSelecionada() != 1) {
-        ui::MessageDlg(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"),
-                       ui::MsgDlgType::Warning, ui::mbOK);
-        return;
+    if (!envia) {
+        RichProgresso->Clear();
+        if (formaEmissaoSelecionada() != 1) {
+            aviso(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
+            return;
+        }
     }
-    if (!verificaSelecaoEnvioResolve(QStringLiteral("R"))) return;
-    indisponivel(QStringLiteral("Resolve"));
+    if (!verificaSelecaoEnvioResolve(operacao)) return;
+    if (envia) RichProgresso->Clear();
+    indisponivel(acao);
 }
 
 void TF_eDoc_Nativo::btnCancelaClick(QObject*)
