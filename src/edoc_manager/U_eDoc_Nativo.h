@@ -9,6 +9,7 @@
 
 #include "edoc_control/U_ControleTipoDocumento.h"
 #include "framework/C_Form5.h"
+#include "framework/U_NORVA.h"
 
 #include "platform/data/DataSource.h"
 #include "platform/data/Query.h"
@@ -201,6 +202,8 @@ public:
     // The family of documents the visible tab holds.
     TipoAba tipoAba() const;
     void habilitarBotoes(bool habilita, bool extras);
+    // The progress line of one document's reply, coloured by its situation.
+    void exibirRetornoDocumento(const U_NORVA::TRetornoManager& retorno, const QString& texto);
     void selecionarNotasRomaneio();
     void selecionarNotasOrdemCompra();
     // Each check warns and abandons the action (data::Abort) when it refuses the selection.

@@ -80,6 +80,26 @@ void TF_eDoc_Nativo::habilitarBotoes(bool habilita, bool extras)
             b->setEnabled(true);
 }
 
+void TF_eDoc_Nativo::exibirRetornoDocumento(const U_NORVA::TRetornoManager& retorno, const QString& texto)
+{
+    const QString s = retorno.situacao.trimmed();
+    const QString emContingencia = retorno.descricaoFormaEmissao.trimmed();
+    const QString sucesso = texto + QStringLiteral(": ") + retorno.numero_documento + QStringLiteral(" : ") +
+                            retorno.descricaoRetorno;
+    const QString falha = texto + QStringLiteral(": ") + retorno.numero_documento + QStringLiteral(" : Código ") +
+                          retorno.codigoRetorno.trimmed() + QStringLiteral("  ") + retorno.descricaoRetorno;
+    const bool contingencia = s == QLatin1String("P") &&
+                              QStringList{QStringLiteral("FS-DA"), QStringLiteral("DPEC"), QStringLiteral("SCAN"),
+                                          QStringLiteral("EPEC")}
+                                  .contains(emContingencia);
+    if (contingencia || s == QLatin1String("C") || s == QLatin1String("A"))
+        exibirLog(sucesso, ui::clGreen);
+    else if (s == QLatin1String("P") || s == QLatin1String("D") || s == QLatin1String("G"))
+        exibirLog(falha, ui::clRed);
+    else
+        exibirLog(falha, ui::clBlack);
+}
+
 void TF_eDoc_Nativo::selecionarNotasRomaneio()
 {
     V_QtdeReentradaSelecionado = 0;

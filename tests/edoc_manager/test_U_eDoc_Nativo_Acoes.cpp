@@ -9,6 +9,8 @@
 #include "framework/U_NORVA.h"
 
 #include <QSet>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <functional>
 
@@ -396,4 +398,36 @@ TEST_F(Actions, TheModelAndTypeOfANote)
     EXPECT_EQ(TF_eDoc_Nativo::obterTipoDocumento(900001), 0);
     exec("UPDATE NORVA_NFE.NOTA_FISCAL SET TIPO_DOCUMENTO = 1 WHERE ID_NOTA_FISCAL = 900001");
     EXPECT_EQ(TF_eDoc_Nativo::obterTipoDocumento(900001), 1);
+}
+
+TEST_F(Actions, AReplyLineTakesTheColourOfTheDocumentsSituation)
+{
+    form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+    const QString ok = "NFe: 9001 : Autorizado o uso", falha = "NFe: 9001 : Código 539  Autorizado o uso";
+    const struct {
+        const char* situacao;
+        const char* forma;
+        QString linha;
+        ui::Color cor;
+    } casos[] = {
+        {"A", "", ok, ui::clGreen},         {"C", "", ok, ui::clGreen},         {"P", "EPEC", ok, ui::clGreen},
+        {"P", "FS-DA", ok, ui::clGreen},    {"P", "SCAN", ok, ui::clGreen},     {"P", "DPEC", ok, ui::clGreen},
+        {"P", "Normal", falha, ui::clRed}, {"D", "", falha, ui::clRed},        {"G", "EPEC", falha, ui::clRed},
+        {"", "", falha, ui::clBlack},       {"X", "EPEC", falha, ui::clBlack},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.situacao) + "/" + c.forma);
+        form->RichProgresso->Clear();
+        U_NORVA::TRetornoManager r;
+        r.situacao = c.situacao;
+        r.descricaoFormaEmissao = c.forma;
+        r.numero_documento = "9001";
+        r.codigoRetorno = " 539 ";
+        r.descricaoRetorno = "Autorizado o uso";
+        form->exibirRetornoDocumento(r, "NFe");
+        ASSERT_EQ(form->RichProgresso->Lines(), QStringList{c.linha});
+        const QTextCharFormat f = form->RichProgresso->document()->firstBlock().begin().fragment().charFormat();
+        EXPECT_EQ(f.foreground().color(), ui::toQColor(c.cor));
+        EXPECT_EQ(f.fontWeight() >= QFont::Bold, c.cor != ui::clBlack);
+    }
 }
