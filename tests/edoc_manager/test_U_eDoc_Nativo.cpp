@@ -194,8 +194,8 @@ TEST_F(ManagerForm, TheRomaneioEntryListsItsNotesTicksAtMostFiftyAndForgetsTheRo
         return n;
     };
     dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
-        // The romaneio's trip has CT-e, so its tab comes too.
-        EXPECT_EQ(visibleTabs(*form), (QStringList{"TabSheetRomaneio", "TabSheetViagem"}));
+        // The romaneio's trip has CT-e and the romaneio a manifest, so their tabs come too.
+        EXPECT_EQ(visibleTabs(*form), (QStringList{"TabSheetRomaneio", "TabSheetViagem", "TabSheetMDFe"}));
         EXPECT_EQ(form->PageControl1->ActivePage(), form->TabSheetRomaneio);
         EXPECT_TRUE(form->Panel4->isVisibleTo(form));
         EXPECT_TRUE(form->btnExportaRomaneioExcel->isVisibleTo(form));
