@@ -75,10 +75,17 @@ void seedDetalheAbas(Connection& conn)
 
     // The invoice with descriptive items gets its tax lines from them.
     const Value descritiva = scalar(conn, "SELECT MIN(SEQUENCIAL_NOTA_ENTRADA) FROM NORVA_PEC.ITEM_DESCRICAO_NOTA");
-    if (!descritiva.isNull())
+    if (!descritiva.isNull()) {
+        // Their IPI and PIS/COFINS situations, the weight of the heads and the stored ICMS value.
+        exec(conn, "UPDATE NORVA_PEC.ITEM_DESCRICAO_NOTA SET SITUACAO_TRIBUTARIA_IPI = '49', SITUACAO_TRIBUTARIA_PIS = '70', "
+                   "SITUACAO_TRIBUTARIA_COFINS = '70', PESO = QUANTIDADE * 450, "
+                   "VALOR_ICMS_NFE = ROUND(NVL(VALOR_TOTAL_ITEM, 0) * NVL(ALIQUOTA_ICMS, 0) / 100, 2) "
+                   "WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+             {descritiva});
         exec(conn, "BEGIN NORVA_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIB_GADO_AVULSA(:1, "
                    "(SELECT CODIGO_EMPRESA FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1)); END;",
              {descritiva});
+    }
 
     // New tax lines and freight links get keys after the seeded ones.
     for (const char* t : {"TRIBUTACAO_ENTRADA", "FRETE_NOTA_ENTRADA"}) {

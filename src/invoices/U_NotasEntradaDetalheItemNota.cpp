@@ -1,7 +1,7 @@
 #include "invoices/U_NotasEntradaDetalheItemNota.h"
 
 #include "invoices/U_NotasEntradaDetalhe.h"
-#include "invoices/U_NotasEntradaDetalhePesquisas.h"
+#include "invoices/U_NotasEntradaDetalheDialogos.h"
 
 #include "framework/U_NORVA.h"
 
@@ -239,6 +239,7 @@ void TF_NotasEntradaDetalheItemNota::FormShow(QObject* Sender)
 
 void TF_NotasEntradaDetalheItemNota::ValorTotalExit(QObject*)
 {
+    if (!EmEdicao(MainTable)) return;
     data::Query& q = Item();
     if (!U_NORVA::RegistroAlterado(&q)) return;
     const bool kg = q.FieldByName(QStringLiteral("CODIGO_UNIDADE_MEDIDA")).AsString() == QLatin1String("KG");
@@ -247,6 +248,7 @@ void TF_NotasEntradaDetalheItemNota::ValorTotalExit(QObject*)
 
 void TF_NotasEntradaDetalheItemNota::DBEdit6Exit(QObject*)
 {
+    if (!EmEdicao(MainTable)) return;
     double valor = num("Valor Total") * num("ALIQUOTA_ICMS") / 100;
     if (num("ICMS_DIFERIDO") > 0) valor = (1 - num("ICMS_DIFERIDO") / 100) * valor;
     Item().FieldByName(QStringLiteral("VALOR_ICMS_NFE")).SetAsFloat(valor);
@@ -256,21 +258,25 @@ void TF_NotasEntradaDetalheItemNota::Edt_IcmsDiferidoExit(QObject* Sender) { DBE
 
 void TF_NotasEntradaDetalheItemNota::DBEdit8Exit(QObject*)
 {
+    if (!EmEdicao(MainTable)) return;
     Item().FieldByName(QStringLiteral("valor_ipi")).SetAsFloat(num("Valor Total") * num("aliquota_ipi") / 100);
 }
 
 void TF_NotasEntradaDetalheItemNota::dbeAliquotaPisExit(QObject*)
 {
+    if (!EmEdicao(MainTable)) return;
     Item().FieldByName(QStringLiteral("VALOR_PIS_NFE")).SetAsFloat(num("Valor Total") * num("ALIQUOTA_PERCENTUAL_PIS") / 100);
 }
 
 void TF_NotasEntradaDetalheItemNota::dbeAliquotaCofinsExit(QObject*)
 {
+    if (!EmEdicao(MainTable)) return;
     Item().FieldByName(QStringLiteral("VALOR_COFINS_NFE")).SetAsFloat(num("Valor Total") * num("ALIQUOTA_PERCENTUAL_COFINS") / 100);
 }
 
 void TF_NotasEntradaDetalheItemNota::DBEdit2Exit(QObject*)
 {
+    if (!EmEdicao(MainTable)) return;
     data::Query& q = Item();
     const data::Field& unidade = q.FieldByName(QStringLiteral("CODIGO_UNIDADE_MEDIDA"));
     if (unidade.AsString().trimmed().isEmpty()) return;
@@ -281,6 +287,7 @@ void TF_NotasEntradaDetalheItemNota::DBEdit2Exit(QObject*)
 
 void TF_NotasEntradaDetalheItemNota::DBEdit11Exit(QObject*)
 {
+    if (!EmEdicao(MainTable)) return;
     data::Query& q = Item();
     const QString codigo = q.FieldByName(QStringLiteral("CODIGO_CLASSIFICACAO_FISCAL")).AsString().trimmed();
     if (codigo.isEmpty()) {
@@ -297,6 +304,7 @@ void TF_NotasEntradaDetalheItemNota::DBEdit11Exit(QObject*)
 
 void TF_NotasEntradaDetalheItemNota::DBEdit9Exit(QObject*)
 {
+    if (!EmEdicao(MainTable)) return;
     data::Query& q = Item();
     const QString situacao = q.FieldByName(QStringLiteral("CODIGO_SITUACAO_TRIBUTARIA")).AsString();
     const QVariant descricao = BuscaValor(QStringLiteral("NORVA_FIS.SITUACAO_TRIBUTARIA"), QStringLiteral("DESCRICAO"),
@@ -322,6 +330,7 @@ void TF_NotasEntradaDetalheItemNota::DBEdit9Exit(QObject*)
 
 void TF_NotasEntradaDetalheItemNota::DBEdit10Exit(QObject*)
 {
+    if (!EmEdicao(MainTable)) return;
     data::Query& q = Item();
     const QString situacao = q.FieldByName(QStringLiteral("SITUACAO_TRIBUTARIA_IPI")).AsString().trimmed();
     if (!situacao.isEmpty())
@@ -348,6 +357,7 @@ void TF_NotasEntradaDetalheItemNota::DBEdit10Exit(QObject*)
 
 void TF_NotasEntradaDetalheItemNota::dbeSituacaoTributariaPisCofinsExit(QObject*)
 {
+    if (!EmEdicao(MainTable)) return;
     data::Query& q = Item();
     const QString situacao = q.FieldByName(QStringLiteral("SITUACAO_TRIBUTARIA_PIS")).AsString().trimmed();
     if (!situacao.isEmpty()) {
@@ -379,6 +389,7 @@ void TF_NotasEntradaDetalheItemNota::HabilitaPisCofins(const QString& Situacao)
 
 void TF_NotasEntradaDetalheItemNota::dbeBaseCreditoPisCofinsExit(QObject*)
 {
+    if (!EmEdicao(MainTable)) return;
     data::Query& q = Item();
     const QString codigo = q.FieldByName(QStringLiteral("CODIGO_BASE_CREDITO_PISCOFINS")).AsString().trimmed();
     if (codigo.isEmpty()) {
@@ -393,6 +404,7 @@ void TF_NotasEntradaDetalheItemNota::dbeBaseCreditoPisCofinsExit(QObject*)
 
 void TF_NotasEntradaDetalheItemNota::dbeTipoCreditoPisCofinsExit(QObject*)
 {
+    if (!EmEdicao(MainTable)) return;
     data::Query& q = Item();
     const QString codigo = q.FieldByName(QStringLiteral("CODIGO_TIPO_CREDITO_PISCOFINS")).AsString().trimmed();
     if (codigo.isEmpty()) {

@@ -1,7 +1,7 @@
 #include "invoices/U_NotasEntradaDetalheOutraTributacao.h"
 
 #include "invoices/U_NotasEntradaDetalhe.h"
-#include "invoices/U_NotasEntradaDetalhePesquisas.h"
+#include "invoices/U_NotasEntradaDetalheDialogos.h"
 
 #include "framework/U_NORVA.h"
 
@@ -175,6 +175,7 @@ void TF_NotasEntradaDetalheOutraTributacao::HabilitaEdicao(bool Habilita)
 
 void TF_NotasEntradaDetalheOutraTributacao::DBEdit1Exit(QObject*)
 {
+    if (!EmEdicao(MainTable)) return;
     data::Query& q = Linha();
     const double v = q.FieldByName(QStringLiteral("ALIQUOTA")).AsFloat() / 100 * q.FieldByName(QStringLiteral("BASE_CALCULO")).AsFloat();
     q.FieldByName(QStringLiteral("IMPOSTO_CREDITADO")).SetAsFloat(std::round(v * 100) / 100);
@@ -182,6 +183,7 @@ void TF_NotasEntradaDetalheOutraTributacao::DBEdit1Exit(QObject*)
 
 void TF_NotasEntradaDetalheOutraTributacao::DBEdit2Exit(QObject*)
 {
+    if (!EmEdicao(MainTable)) return;
     data::Query& q = Linha();
     data::Field& valor = q.FieldByName(QStringLiteral("IMPOSTO_CREDITADO"));
     valor.SetAsFloat(q.FieldByName(QStringLiteral("ALIQUOTA")).AsFloat() / 100 * q.FieldByName(QStringLiteral("BASE_CALCULO")).AsFloat());
@@ -190,6 +192,7 @@ void TF_NotasEntradaDetalheOutraTributacao::DBEdit2Exit(QObject*)
 
 void TF_NotasEntradaDetalheOutraTributacao::DBEdit4Exit(QObject*)
 {
+    if (!EmEdicao(MainTable)) return;
     data::Query& q = Linha();
     const data::Field& tipo = q.FieldByName(QStringLiteral("CODIGO_TIPO_IMPOSTO"));
     if (tipo.IsNull()) return;
@@ -284,6 +287,7 @@ void TF_NotasEntradaDetalheOutraTributacao::btnNaturezaClick(QObject*)
 
 void TF_NotasEntradaDetalheOutraTributacao::DBEdit5Exit(QObject*)
 {
+    if (!EmEdicao(MainTable)) return;
     data::Query& q = Linha();
     const data::Field& natureza = q.FieldByName(QStringLiteral("CODIGO_NATUREZA_OPERACAO"));
     if (natureza.IsNull()) return;
@@ -313,6 +317,7 @@ void TF_NotasEntradaDetalheOutraTributacao::DBEdit5Exit(QObject*)
 
 void TF_NotasEntradaDetalheOutraTributacao::DBEdit6Exit(QObject*)
 {
+    if (!EmEdicao(MainTable)) return;
     data::Query& q = Linha();
     const data::Field& codigo = q.FieldByName(QStringLiteral("CODIGO_RETENCAO"));
     if (codigo.AsString().trimmed().isEmpty() || codigo.AsFloat() <= 0)

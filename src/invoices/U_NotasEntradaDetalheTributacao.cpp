@@ -1,5 +1,7 @@
 #include "invoices/U_NotasEntradaDetalheTributacao.h"
 
+#include "invoices/U_NotasEntradaDetalheDialogos.h"
+
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/Color.h"
 
@@ -99,6 +101,7 @@ void TF_NotasEntradaDetalheTributacao::FormShow(QObject* Sender)
 
 void TF_NotasEntradaDetalheTributacao::DBEdit7Exit(QObject*)
 {
+    if (!EmEdicao(MainTable)) return;
     if (!MainTable) return;
     data::Query& q = *MainTable;
     q.FieldByName(QStringLiteral("IMPOSTO_CREDITADO"))

@@ -1,7 +1,7 @@
 #include "invoices/U_NotasEntradaFrete.h"
 
 #include "invoices/U_NotasEntradaDetalhe.h"
-#include "invoices/U_NotasEntradaDetalhePesquisas.h"
+#include "invoices/U_NotasEntradaDetalheDialogos.h"
 
 #include "framework/U_NORVA.h"
 
@@ -90,6 +90,7 @@ void TF_NotasEntradaFrete::b_fornecedorClick(QObject*)
 
 void TF_NotasEntradaFrete::DBEdit1Exit(QObject*)
 {
+    if (!EmEdicao(MainTable)) return;
     data::Query& q = Linha();
     const QVariant razao = U_NORVA::BuscaValor(QStringLiteral("NORVA_MAT.Fornecedor"), QStringLiteral("Razao_Social"),
                                                QStringLiteral("codigo_fornecedor"), QString(),

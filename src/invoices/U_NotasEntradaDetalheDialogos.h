@@ -1,11 +1,13 @@
 #pragma once
-// The global search dialogs as the detail's tab dialogs open them: each returns the chosen
-// value, or null when the user cancelled.
+// What the detail's tab dialogs share: the global search dialogs as they open them (each
+// returns the chosen value, or null when the user cancelled), and whether their row is being
+// edited (an exit check of a closed or saved row has nothing to check).
 
 #include "framework/C_PesquisaGlobal.h"
 #include "framework/C_PesquisaGlobal2.h"
 #include "framework/C_PesquisaGlobal5.h"
 
+#include "platform/data/DataSet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 
@@ -42,3 +44,14 @@ inline QVariant Global5(const QString& Sql, int Coluna, int CampoPadrao)
 inline bool Escolheu(const QVariant& v) { return v.isValid() && !v.isNull(); }
 
 }  // namespace invoices::pesquisa
+
+namespace invoices {
+
+inline bool EmEdicao(const platform::data::DataSet* Linha)
+{
+    if (!Linha) return false;
+    const auto st = Linha->State();
+    return st == platform::data::DataSetState::Edit || st == platform::data::DataSetState::Insert;
+}
+
+}  // namespace invoices
