@@ -17,6 +17,8 @@ Value ultimaNota(Connection& conn, int categoria, const char* outras = "")
 
 void seedDetalheAbas(Connection& conn)
 {
+    // Brazil carries the country code the other-tax rules name (55).
+    exec(conn, "UPDATE NORVA_FIS.PAIS SET CODIGO_PAIS = 55 WHERE ID_PAIS = 1");
     // Brazil (country 1) enters every tax type but the outgoing one; Paraguay (2) its IVA and
     // the two income-tax withholdings.
     exec(conn, "INSERT INTO NORVA_FIS.PAIS_TIPO_IMPOSTO (ID_PAIS, CODIGO_TIPO_IMPOSTO) "

@@ -90,10 +90,10 @@ void TF_NotasEntradaDetalhe::LigaItemNota()
         const char* titulo;
         int largura;
     };
-    for (const Coluna& c : {Coluna{"DESCRICAO", "Produto", 230}, {"CODIGO_UNIDADE_MEDIDA", "Unid", 40}, {"PESO", "Peso", 70},
+    for (const Coluna& c : {Coluna{"DESCRICAO", "Produto", 224}, {"CODIGO_UNIDADE_MEDIDA", "Unid", 40}, {"PESO", "Peso", 70},
                             {"QUANTIDADE", "Quantidade", 70}, {"VALOR_UNITARIO", "Valor Unitário", 86},
-                            {"Valor Total", "Valor Total", 90}, {"ALIQUOTA_ICMS", "Alíquota ICMS", 80},
-                            {"REDUCAO_ICMS", "Redução ICMS", 80}})
+                            {"Valor Total", "Valor Total", 86}, {"ALIQUOTA_ICMS", "Alíquota ICMS", 90},
+                            {"REDUCAO_ICMS", "Redução ICMS", 90}})
         DBGrid1->AddColumn(QString::fromUtf8(c.campo), QString::fromUtf8(c.titulo), c.largura);
     if (ui::GridColumn* total = DBGrid1->ColumnByField(QStringLiteral("Valor Total"))) total->Background = ui::Color{0xD9FCFD};
     DBGrid1->ColumnsChanged();

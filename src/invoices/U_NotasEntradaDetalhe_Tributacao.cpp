@@ -47,10 +47,10 @@ void TF_NotasEntradaDetalhe::LigaAbas()
         for (const Coluna& c : cs) g->AddColumn(QString::fromLatin1(c.campo), QString::fromUtf8(c.titulo), c.largura);
         g->ColumnsChanged();
     };
-    colunas(DBGrid4, {{"TIPO_IMPOSTO", "Tipo Imposto", 70}, {"CODIGO_NATUREZA_OPERACAO", "Natureza", 56},
-                      {"DESCRICAO_NATUREZA_OPERACAO", "Descrição", 110}, {"TRIBUTACAO", "Tipo", 84},
-                      {"BASE_CALCULO", "Base Cálculo", 86}, {"ALIQUOTA", "Aliquota", 70},
-                      {"IMPOSTO_CREDITADO", "Valor Imposto", 86}, {"OBSERVACOES", "Observações", 110}});
+    colunas(DBGrid4, {{"TIPO_IMPOSTO", "Tipo Imposto", 82}, {"CODIGO_NATUREZA_OPERACAO", "Natureza", 56},
+                      {"DESCRICAO_NATUREZA_OPERACAO", "Descrição", 90}, {"TRIBUTACAO", "Tipo", 124},
+                      {"BASE_CALCULO", "Base Cálculo", 84}, {"ALIQUOTA", "Aliquota", 62},
+                      {"IMPOSTO_CREDITADO", "Valor Imposto", 86}, {"OBSERVACOES", "Observações", 90}});
     DBGrid4->setSelectionBehavior(QAbstractItemView::SelectRows);
     b_update_tributacao->SetCaption(QStringLiteral("M&odifica"));
     b_update_tributacao->OnClick = ui::method(this, &TF_NotasEntradaDetalhe::b_update_tributacaoClick);

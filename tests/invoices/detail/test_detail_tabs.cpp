@@ -239,9 +239,6 @@ TEST_F(DetailTabs, AnEmptyTaxGridOpensNoLine)
 // a retention code must be one the type permits.
 TEST_F(DetailTabs, AnotherTaxLineFollowsCountryCategoryAndPermittedRetention)
 {
-    // Brazil under the country code the rule names; the demo's own Brazil is 1058.
-    exec("INSERT INTO NORVA_FIS.PAIS (ID_PAIS, CODIGO_PAIS, NOME) VALUES (3, 55, 'BRASIL (55)')");
-    exec("INSERT INTO NORVA_FIS.PAIS_TIPO_IMPOSTO (ID_PAIS, CODIGO_TIPO_IMPOSTO) SELECT 3, CODIGO_TIPO_IMPOSTO FROM NORVA_FIS.TIPO_IMPOSTO");
     const double key = number("SELECT MIN(SEQUENCIAL_NOTA_ENTRADA) FROM NORVA_MAT.NOTA_ENTRADA WHERE ORIGEM = 'M' "
                               "AND EXISTS (SELECT 1 FROM NORVA_MAT.ITEM_ENTRADA I WHERE I.SEQUENCIAL_NOTA_ENTRADA = NOTA_ENTRADA.SEQUENCIAL_NOTA_ENTRADA "
                               "AND I.CODIGO_NATUREZA_OPERACAO IS NOT NULL)");
@@ -257,20 +254,20 @@ TEST_F(DetailTabs, AnotherTaxLineFollowsCountryCategoryAndPermittedRetention)
         QString mensagem;   // empty: accepted
     };
     const Caso casos[] = {
-        {1058, 13, 3, 0, "", true, ""},            // INSS in Brazil, any category
-        {1058, 1, 3, 0, "", true, ""},             // outside 55 nothing is excluded
+        {55, 13, 3, 0, "", true, ""},              // INSS in Brazil, any category
+        {5860, 1, 3, 0, "", true, ""},             // outside Brazil its IVA is another tax too
         {5860, 13, 3, 0, "", true, invalido},      // not a tax of Paraguay
         {5860, 12, 3, 0, "1708", true, ""},        // IRRF of Paraguay
         {55, 11, 3, 0, "", true, invalido},        // ISS goes with the tax lines
         {55, 11, 4, 1, "", true, ""},              // ... but not on a freight invoice
         {55, 1, 4, 1, "", true, invalido},         // ICMS never here
-        {1058, 16, 3, 0, "", true, invalido},      // not an entry tax
-        {1058, 15, 7, 0, "", true, ""},            // FUNRURAL: cattle from rural producers only
-        {1058, 15, 3, 0, "", true, invalido},
-        {1058, 12, 3, 0, "1708", true, ""},        // a permitted retention
-        {1058, 12, 3, 0, "5952", true, retencao},  // a code of another type
-        {1058, 13, 3, 0, "1708", true, retencao},  // INSS permits none
-        {1058, 13, 3, 0, "", false, "É obrigatório informar a Natureza de Operação! Por favor Verifique!"},
+        {55, 16, 3, 0, "", true, invalido},        // not an entry tax
+        {55, 15, 7, 0, "", true, ""},              // FUNRURAL: cattle from rural producers only
+        {55, 15, 3, 0, "", true, invalido},
+        {55, 12, 3, 0, "1708", true, ""},          // a permitted retention
+        {55, 12, 3, 0, "5952", true, retencao},    // a code of another type
+        {55, 13, 3, 0, "1708", true, retencao},    // INSS permits none
+        {55, 13, 3, 0, "", false, "É obrigatório informar a Natureza de Operação! Por favor Verifique!"},
     };
     open(key, [&](TF_NotasEntradaDetalhe& d) {
         data::Query& nota = d.Nota();
@@ -314,6 +311,10 @@ TEST_F(DetailTabs, TheWithholdingDialogTakesTheFixedRateAndChecksTheNature)
         ASSERT_TRUE(d.Q_Outra_Tributacao.Locate("CODIGO_TIPO_IMPOSTO", {data::Value(5.0)}));
         EXPECT_EQ(d.Q_Outra_Tributacao.FieldByName("CODIGO_RETENCAO").AsFloat(), 1708);
         EXPECT_TRUE(d.b_modifica_outros_impostos->isEnabled());
+        // A Brazilian company's other taxes hold none of the tax-line types.
+        for (d.Q_Outra_Tributacao.First(); !d.Q_Outra_Tributacao.Eof(); d.Q_Outra_Tributacao.Next())
+            EXPECT_GT(d.Q_Outra_Tributacao.FieldByName("CODIGO_TIPO_IMPOSTO").AsFloat(), 4);
+        ASSERT_TRUE(d.Q_Outra_Tributacao.Locate("CODIGO_TIPO_IMPOSTO", {data::Value(5.0)}));
         bool dialogo = false;
         dialogs.OnModal("F_NotasEntradaDetalheOutraTributacao", [&](ui::Form& f) {
             dialogo = true;
