@@ -221,6 +221,33 @@ TEST_F(DetailTabs, ChangingAnObservationRunsTheTaxCheckOnClosing)
               1);
 }
 
+// A customer return's tax line opens with every value locked but the observation.
+TEST_F(DetailTabs, ACustomerReturnsTaxLineOffersOnlyItsObservation)
+{
+    ASSERT_TRUE(moveTo([](data::Query& q) { return q.FieldByName("DESC_ORIGEM").AsString() == "DEVOLUCAO"; }));
+    const double key = nota().FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat();
+    exec("INSERT INTO NORVA_MAT.TRIBUTACAO_ENTRADA (SEQUENCIAL_TRIBUTACAO_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_TIPO_IMPOSTO, "
+         "CODIGO_TIPO_TRIBUTACAO, BASE_CALCULO, ALIQUOTA, IMPOSTO_CREDITADO) VALUES (990002, :1, 1, 1, 100, 12, 12)", {key});
+    open(key, [&](TF_NotasEntradaDetalhe& d) {
+        ASSERT_TRUE(d.TabSheet4->TabVisible());
+        ASSERT_TRUE(d.Q_Grid_Tributacao.Locate("SEQUENCIAL_TRIBUTACAO_ENTRADA", {data::Value(990002.0)}));
+        // Whatever an earlier line left enabled.
+        invoices::F_NotasEntradaDetalheTributacao->DBEdit7->setEnabled(true);
+        bool dialogo = false;
+        dialogs.OnModal("F_NotasEntradaDetalheTributacao", [&](ui::Form& f) {
+            dialogo = true;
+            auto& dlg = static_cast<invoices::TF_NotasEntradaDetalheTributacao&>(f);
+            EXPECT_EQ(dlg.nota_devolucao, 1);
+            for (QWidget* w : std::initializer_list<QWidget*>{dlg.cxDBRadioGroup1, dlg.cx, dlg.DBEdit6, dlg.DBEdit7, dlg.DBEdit8,
+                                                              dlg.DBEdit5})
+                EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+            EXPECT_TRUE(dlg.DBEdit9->isEnabled());
+        });
+        d.b_update_tributacaoClick(d.b_update_tributacao);
+        EXPECT_TRUE(dialogo);
+    });
+}
+
 TEST_F(DetailTabs, AnEmptyTaxGridOpensNoLine)
 {
     const double key = number("SELECT MIN(SEQUENCIAL_NOTA_ENTRADA) FROM NORVA_MAT.NOTA_ENTRADA WHERE ORIGEM = 'M'");
