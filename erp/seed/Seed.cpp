@@ -1,5 +1,6 @@
 #include "Seed.h"
 #include "SeedDetalhe.h"
+#include "SeedDetalheAbas.h"
 #include "SeedEdoc.h"
 #include "SeedEdocAcoes.h"
 #include "SeedItemTributos.h"
@@ -1443,6 +1444,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
     try {
         Seeder(conn, options).run();
         seedDetalhe(conn);
+        seedDetalheAbas(conn);
         seedItemTributos(conn);
         seedTitulos(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedEdoc(conn, options);
