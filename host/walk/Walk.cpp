@@ -172,11 +172,12 @@ void Context::chooseInvoice(const char* what, std::function<bool(double numero)>
 
 void Context::openEdocManager() {
     platform::data::Connection& c = conn;
-    chooseInvoice("choose an invoice with the company's own NF-e", [&c](double n) {
+    chooseInvoice("choose an invoice with the company's own authorised NF-e", [&c](double n) {
         return erp::scalar(c,
                            "SELECT COUNT(*) FROM NORVA_MAT.NOTA_ENTRADA NE "
                            "JOIN NORVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = NE.ID_NOTA_FISCAL "
-                           "WHERE N.EMITENTE = 0 AND NE.CODIGO_EMPRESA = 1 AND NE.NOTA_ENTRADA = :1",
+                           "WHERE N.EMITENTE = 0 AND N.SITUACAO = 'A' AND NE.CODIGO_EMPRESA = 1 "
+                           "AND NE.NOTA_ENTRADA = :1",
                            {platform::data::Value(n)})
                    .toDouble() > 0;
     });

@@ -86,7 +86,7 @@ public:
     void listFrom(const QDate& from);
     // The first invoice of the list whose number ("Documento") `pick` takes made the current row.
     void chooseInvoice(const char* what, std::function<bool(double numero)> pick);
-    // An invoice with company 1's own NF-e made the list's current row, and its e-document
+    // An invoice with company 1's own authorised NF-e made the list's current row, and its e-document
     // manager opened from the list (Ctrl+E); `manager()` finds that window.
     void openEdocManager();
     static QWidget* manager() { return window("F_eDoc_Nativo"); }

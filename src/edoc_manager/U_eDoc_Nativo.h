@@ -10,6 +10,7 @@
 #include "edoc_control/U_ControleTipoDocumento.h"
 #include "edoc_manager/U_eDoc_Nativo_Manager.h"
 #include "framework/C_Form5.h"
+#include "framework/U_NORVA.h"
 
 #include "platform/data/DataSource.h"
 #include "platform/data/Query.h"
@@ -244,6 +245,68 @@ public:
     QString cnpjManager, grupoManager, formaImpressaoNFCe, impressoraNFCe;
     // ---- end of the document-manager server client ----
 
+    // MDF-e of a romaneio or trip, and the MDF-e tab's ticks (U_eDoc_Nativo_MDFe.cpp)
+    data::Query& Q_MDFeSelecionado = Own<data::Query>(QStringLiteral("Q_MDFeSelecionado"));
+    data::Query& Q_VerificaFatVia_MDFe = Own<data::Query>(QStringLiteral("Q_VerificaFatVia_MDFe"));
+    data::Query& Q_MDFeRomaneioViagem = Own<data::Query>(QStringLiteral("Q_MDFeRomaneioViagem"));
+    // The MDF-e ticked on the MDF-e tab, under the selection key.
+    data::Query* selecionarMDFe();
+    void marcarTodosMDFe(int valor);
+    void inverterSelecaoMDFe();
+    // Shows the MDF-e tab when the romaneio's master romaneio or the trip has manifests.
+    void verificarMDFeViagem(double sequencial_romaneio, double id_cte_viagem);
+    void habilitaEdocViagem(double sequencial_romaneio, double id_cte_viagem);
+
+    // Selection checks and batch actions of the toolbar (U_eDoc_Nativo_Acoes.cpp)
+    enum class TipoAba { MDFe, CTe, NFSe, NFe };
+    // The family of documents the visible tab holds.
+    TipoAba tipoAba() const;
+    void habilitarBotoes(bool habilita, bool extras);
+    // The progress line of one document's reply, coloured by its situation.
+    void exibirRetornoDocumento(const U_NORVA::TRetornoManager& retorno, const QString& texto);
+    void selecionarNotasRomaneio();
+    void selecionarNotasOrdemCompra();
+    // Each check warns and abandons the action (data::Abort) when it refuses the selection.
+    void verificaSelecaoExportaXml(data::DataSet& query);
+    void verificaSelecaoReenviarEmail(data::DataSet& query, bool pEnviandoAposAutorizacao);
+    void verificaSelecaoCancelamento(data::DataSet& query);
+    void verificaSelecaoObservacoes(data::DataSet& query);
+    void verificaSelecaoAutorizada(data::DataSet& query);
+    void verificaSelecaoFaturamento(data::DataSet& query);
+    // Sending ("E") or resolving ("R"): false after its warning.
+    bool verificaSelecaoEnvioResolve(const QString& operacao);
+    // "Envia" ("E") and "Resolve" ("R") up to the sending and resolving themselves.
+    void enviaOuResolve(const QString& operacao);
+    void exportarXmlFacade();
+    void reenviarEmailFacade();
+    void cancelarFacade();
+    void observacoes();
+    void btnDesfazerClick(QObject* Sender);
+    void btnInutilizaClick(QObject* Sender);
+    void btnReenviaClick(QObject* Sender);
+    void btnExportaClick(QObject* Sender);
+    void BtnCertificadosClick(QObject* Sender);
+    // The NF-e's sales order has a return occurrence.
+    static bool VerificaBO(double id_nota_fiscal);
+    // The note's fiscal model ("55" without one) and its document type.
+    static QString obterModeloNota(double id_nota_fiscal);
+    static double obterTipoDocumento(double id_nota_fiscal);
+    // The recipient's and the carrier's invoice addresses of a note, each list joined by ",".
+    static void buscarEmailsDestinatario(double id_nota, QString& destinatarios, QString& numero,
+                                         QString& transportadora);
+    // The e-mail lines of a note's document text.
+    static void adicionarEmailTx2NFe(double id_nota, QStringList& tx2);
+    static void adicionarEmailTx2NFSe(double id_nota, QStringList& tx2);
+    // The emission form chosen in the mode combo (1 Normal, 3 SCAN, 4 EPEC, 5 FS-DA, 6/7 SVC)
+    // and the contingency reason typed for it.
+    int formaEmissaoSelecionada() const;
+    QString motivoContingencia() const;
+    ui::Button *btnObservacoesRomaneio = nullptr, *btnDesfazer = nullptr, *btnObservacoesCompraGado = nullptr;
+    int V_QtdeReentradaSelecionado = 0;
+    QString justificativaCancelamento, motivoCancelamento, tipoNotaCancelamento;
+    int reimprimeCancelamento = 0, recepcaoFisicaCancelamento = 0, pedidoDestinoCancelamento = 0;
+    bool confirmouCancelamento = false;
+
     // ---- NF-e situations (U_eDoc_Nativo_Situacao.cpp) and emission modes, service status and
     // the EPEC watch (U_eDoc_Nativo_FormaEmissao.cpp) ----
     void setarNFeEmProcessamento(double id);
@@ -308,6 +371,8 @@ public:
 private:
     enum class Selecao { Todos, Nenhum, Inverte };
     void selecionar(Selecao s);
+    void marcaLinhas(data::Query& q, Selecao s, int limite);
+    void criarConsultasMDFe();
     void marcados(data::Query& q, const char* campo);
     void indisponivel(const QString& acao);
     void ambiente(const fiscal::TspdComponente& c);
