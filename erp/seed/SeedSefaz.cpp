@@ -29,7 +29,7 @@ void seedSefaz(Connection& conn)
              "FORMA_EMISSAO, EMITENTE, ORIGEM, JUSTIFICATIVA_CONTINGENCIA, USUARIO_CRIACAO, DATA_CRIACAO) "
              "VALUES (:1, 1, 1, '55', 'NFE', '1', :2, :3, TRUNC(SYSDATE), TRUNC(SYSDATE), 'CLIENTE EPEC', :4, 'P', 4, 0, "
              "'A', 'Serviço da SEFAZ paralisado', 'NORVA', SYSDATE)",
-             {Value(900000 + i), Value(90000 + i), Value(chave), Value(1500.0 * i)});
+             {Value(980000 + i), Value(90000 + i), Value(chave), Value(1500.0 * i)});
     }
 }
 

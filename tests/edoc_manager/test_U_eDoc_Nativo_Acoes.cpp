@@ -184,6 +184,8 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
         exec("DELETE FROM NORVA_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA > 900000");
         notas(c.notas);
         romaneio(c.marca, [&] {
+            // The NF-e list of the company's state may not hold the mode (FS-DA, SCAN): put it there.
+            if (form->comboModo->findText(c.modo) < 0) form->comboModo->addItem(c.modo);
             form->comboModo->setCurrentText(c.modo);
             form->V_ExistGuiaRecolhimento = c.guia;
             form->RichProgresso->Clear();
