@@ -1,5 +1,6 @@
 #include "Seed.h"
 #include "SeedDetalhe.h"
+#include "SeedDevolucao.h"
 #include "SeedEdoc.h"
 #include "SeedItemTributos.h"
 #include "SeedTitulos.h"
@@ -1443,6 +1444,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         Seeder(conn, options).run();
         seedDetalhe(conn);
         seedItemTributos(conn);
+        seedDevolucao(conn);
         seedTitulos(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedEdoc(conn, options);
         conn.commit();
