@@ -53,7 +53,7 @@ TF_NotasEntradaDetalheItemDevolucao::TF_NotasEntradaDetalheItemDevolucao(QObject
     : TF_DetailGrid5(owner, QStringLiteral("F_NotasEntradaDetalheItemDevolucao"))
 {
     SetCaption(QStringLiteral("Detalhes Item Entrada - Devolução"));
-    resize(664, 420);
+    resize(664, 436);
     // The dialog only changes rows.
     B_Novo->setVisible(false);
     B_Novo->setEnabled(false);
@@ -176,7 +176,7 @@ void TF_NotasEntradaDetalheItemDevolucao::MontaLayout()
     DBEditFrete = edit(GroupBox4, "DBEditFrete", "VALOR_FRETE", 558, 34, 90);
 
     PageControl2 = new ui::PageControl(GroupBox4, QStringLiteral("PageControl2"));
-    ui::setBounds(PageControl2, 8, 62, 640, 200);
+    ui::setBounds(PageControl2, 8, 62, 640, 212);
     TabSheet3 = new ui::TabSheet(PageControl2, QStringLiteral("TabSheet3"), QStringLiteral("ICMS"));
     TabSheet4 = new ui::TabSheet(PageControl2, QStringLiteral("TabSheet4"), QStringLiteral("ICMS ST"));
     TabSheet5 = new ui::TabSheet(PageControl2, QStringLiteral("TabSheet5"), QStringLiteral("IPI"));
@@ -226,25 +226,25 @@ void TF_NotasEntradaDetalheItemDevolucao::MontaLayout()
     rotulo(TabSheet6, "Base de Crédito", 4, 4);
     DBEdit49 = edit(TabSheet6, "DBEdit49", "CODIGO_BASE_CREDITO", 4, 20, 44);
     b_base_credito = botao(TabSheet6, "b_base_credito", 50, 20);
-    DBText14 = texto(TabSheet6, "DBText14", "DESCRICAO_BASE_CREDITO", 78, 22, 226);
-    rotulo(TabSheet6, "Tipo de Crédito", 312, 4);
-    DBEdit50 = edit(TabSheet6, "DBEdit50", "CODIGO_TIPO_CREDITO", 312, 20, 44);
-    b_tipo_credito = botao(TabSheet6, "b_tipo_credito", 358, 20);
-    DBText15 = texto(TabSheet6, "DBText15", "DESCRICAO_TIPO_CREDITO", 386, 22, 240);
-    rotulo(TabSheet6, "Situação Tributária", 4, 48);
-    DBEdit51 = edit(TabSheet6, "DBEdit51", "SITUACAO_TRIBUTARIA_PIS", 4, 64, 44);
-    b_sit_pis_cofins = botao(TabSheet6, "b_sit_pis_cofins", 50, 64);
-    DBText16 = texto(TabSheet6, "DBText16", "DESCRICAO_SITUACAO_PIS", 78, 66, 226);
-    rotulo(TabSheet6, "Base Cálculo", 312, 48);
-    DBEdit52 = edit(TabSheet6, "DBEdit52", "BASE_CALCULO_PIS", 312, 64, 110);
-    rotulo(TabSheet6, "Alíquota PIS", 4, 92);
-    DBEdit53 = edit(TabSheet6, "DBEdit53", "ALIQUOTA_PERCENTUAL_PIS", 4, 108, 90);
-    rotulo(TabSheet6, "Valor PIS", 102, 92);
-    DBEdit56 = edit(TabSheet6, "DBEdit56", "VALOR_PIS_NFE", 102, 108, 100);
-    rotulo(TabSheet6, "Alíquota COFINS", 210, 92);
-    DBEdit54 = edit(TabSheet6, "DBEdit54", "ALIQUOTA_PERCENTUAL_COFINS", 210, 108, 94);
-    rotulo(TabSheet6, "Valor COFINS", 312, 92);
-    DBEdit57 = edit(TabSheet6, "DBEdit57", "VALOR_COFINS_NFE", 312, 108, 110);
+    DBText14 = texto(TabSheet6, "DBText14", "DESCRICAO_BASE_CREDITO", 78, 22, 540);
+    rotulo(TabSheet6, "Tipo de Crédito", 4, 46);
+    DBEdit50 = edit(TabSheet6, "DBEdit50", "CODIGO_TIPO_CREDITO", 4, 62, 44);
+    b_tipo_credito = botao(TabSheet6, "b_tipo_credito", 50, 62);
+    DBText15 = texto(TabSheet6, "DBText15", "DESCRICAO_TIPO_CREDITO", 78, 64, 540);
+    rotulo(TabSheet6, "Situação Tributária", 4, 88);
+    DBEdit51 = edit(TabSheet6, "DBEdit51", "SITUACAO_TRIBUTARIA_PIS", 4, 104, 44);
+    b_sit_pis_cofins = botao(TabSheet6, "b_sit_pis_cofins", 50, 104);
+    DBText16 = texto(TabSheet6, "DBText16", "DESCRICAO_SITUACAO_PIS", 78, 106, 540);
+    rotulo(TabSheet6, "Base Cálculo", 4, 130);
+    DBEdit52 = edit(TabSheet6, "DBEdit52", "BASE_CALCULO_PIS", 4, 146, 100);
+    rotulo(TabSheet6, "Alíquota PIS", 112, 130);
+    DBEdit53 = edit(TabSheet6, "DBEdit53", "ALIQUOTA_PERCENTUAL_PIS", 112, 146, 90);
+    rotulo(TabSheet6, "Valor PIS", 210, 130);
+    DBEdit56 = edit(TabSheet6, "DBEdit56", "VALOR_PIS_NFE", 210, 146, 100);
+    rotulo(TabSheet6, "Alíquota COFINS", 318, 130);
+    DBEdit54 = edit(TabSheet6, "DBEdit54", "ALIQUOTA_PERCENTUAL_COFINS", 318, 146, 96);
+    rotulo(TabSheet6, "Valor COFINS", 422, 130);
+    DBEdit57 = edit(TabSheet6, "DBEdit57", "VALOR_COFINS_NFE", 422, 146, 110);
 
     FirstTabField = DBEdit3;
 }
@@ -558,7 +558,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdtSTributariaICMSExit(QObject*)
     if (!situacao.trimmed().isEmpty())
         poe("descricao_situacao_tributaria",
             U_NORVA::BuscaValor(QStringLiteral("Norva_fis.Situacao_tributaria"), QStringLiteral("descricao"),
-                                QStringLiteral("codigo_situacao_tributaria"), QString(), QVariant(situacao.toDouble()))
+                                QStringLiteral("codigo_situacao_tributaria"), QString(), QVariant(situacao))
                 .toString());
     if (DBEdtSTributariaICMS->Text().isEmpty()) {
         ui::MessageDlg(QStringLiteral("Informe uma situação tributária válida"), ui::MsgDlgType::Error, ui::mbOK);

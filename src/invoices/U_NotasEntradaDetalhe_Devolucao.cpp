@@ -127,7 +127,7 @@ void TF_NotasEntradaDetalhe::MontaDevolucao()
         const char* titulo;
         int largura;
     };
-    const Coluna colunas[] = {{"CODIGO_PRODUTO", "Produto", 60},        {"DESCRICAO_PRODUTO", "Descrição", 250},
+    const Coluna colunas[] = {{"CODIGO_PRODUTO", "Produto", 60},        {"DESCRICAO_PRODUTO", "Descrição", 224},
                               {"QUANTIDADE", "Quantidade", 90},         {"PESO", "Peso", 80},
                               {"CODIGO_UNIDADE_MEDIDA", "Unid", 40},    {"VALOR_UNITARIO", "Valor Unitário", 90},
                               {"VALOR_TOTAL", "Valor Total", 96}};

@@ -12,6 +12,7 @@
 #include "framework/C_PesquisaGlobal5.h"
 
 #include "platform/data/Errors.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/ScriptedDialogs.h"
 
 #include <cmath>
@@ -138,6 +139,34 @@ TEST_F(Returns, TheTabListsTheItemsOfBothReturnedSalesInvoices)
         EXPECT_EQ(d.DBGrid8->Columns().back().Background, ui::Color{14286077});
         EXPECT_TRUE(d.MenuItem4->Visible());
         EXPECT_FALSE(d.MenuItem3->Visible() || d.MenuItem3->Enabled() || d.MenuItem5->Visible() || d.MenuItem5->Enabled());
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Returns, TheDialogShowsTheRowWithEveryCaptionAndValueFitting)
+{
+    open([&](TF_NotasEntradaDetalhe& d) {
+        EXPECT_TRUE(ui::layoutFaults(d).empty());
+        change(d, [&](TF_NotasEntradaDetalheItemDevolucao& f) {
+            EXPECT_EQ(f.Caption(), "Detalhes Item Entrada - Devolução");
+            EXPECT_FALSE(f.B_Novo->isVisible() || f.B_Novo->isEnabled());
+            data::Query& q = d.Q_Item_Devolucao;
+            EXPECT_EQ(q.State(), data::DataSetState::Edit);
+            EXPECT_EQ(f.DBText2->text(), q.FieldByName("DESCRICAO_PRODUTO").AsString());
+            EXPECT_EQ(f.DBText6->text(), "TRIBUTADA INTEGRALMENTE");
+            EXPECT_FALSE(f.DBText16->text().isEmpty());
+            // The product is locked; quantity, weight and price follow the user's right.
+            EXPECT_TRUE(f.DBEdit1->ReadOnly());
+            EXPECT_EQ(f.DBEdit3->ReadOnly(), !d.usuario_autorizado_alterar_notas());
+            for (ui::TabSheet* t : {f.TabSheet3, f.TabSheet4, f.TabSheet5, f.TabSheet6}) {
+                f.PageControl2->SetActivePage(t);
+                for (const ui::LayoutFault& fault : ui::layoutFaults(f))
+                    ADD_FAILURE() << t->objectName().toStdString() << ": " << fault.control.toStdString() << " "
+                                  << fault.fault.toStdString();
+            }
+            dialogs.Answer(ui::mrNo);
+        });
         d.Cancela();
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
