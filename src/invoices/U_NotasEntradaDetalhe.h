@@ -395,6 +395,7 @@ public:
     void Q_Item_DevolucaoAfterPost(platform::data::DataSet& DataSet);
     static QString SqlItemDevolucao();
     static QString SqlModificaItemDevolucao();
+    static QString SqlInsereItemDevolucao();
 
     // The invoice header: the list's current row.
     platform::data::Query& Nota() const;

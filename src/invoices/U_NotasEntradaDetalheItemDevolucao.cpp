@@ -354,6 +354,12 @@ void TF_NotasEntradaDetalheItemDevolucao::poe(const char* Campo, const QVariant&
     else f.SetAsVariant(Valor);
 }
 
+bool TF_NotasEntradaDetalheItemDevolucao::Mudou(const QString& Old, QString& New, const QString& Valor)
+{
+    New = Valor;
+    return New != Old;
+}
+
 void TF_NotasEntradaDetalheItemDevolucao::Recusa(QWidget* Edit, const QString& Mensagem)
 {
     ui::MessageDlg(Mensagem, ui::MsgDlgType::Error, ui::mbOK);
@@ -473,15 +479,13 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdit4Exit(QObject*) { Valor_Total();
 void TF_NotasEntradaDetalheItemDevolucao::DBEditSeguroEnter(QObject*) { valor_seguro_Old = str("VALOR_SEGURO"); }
 void TF_NotasEntradaDetalheItemDevolucao::DBEditSeguroExit(QObject*)
 {
-    valor_seguro_New = str("VALOR_SEGURO");
-    if (valor_seguro_New != valor_seguro_Old) CalculaImpostos(true, true, true, true, true);
+    if (Mudou(valor_seguro_Old, valor_seguro_New, str("VALOR_SEGURO"))) CalculaImpostos(true, true, true, true, true);
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEditFreteEnter(QObject*) { valor_frete_Old = str("VALOR_FRETE"); }
 void TF_NotasEntradaDetalheItemDevolucao::DBEditFreteExit(QObject*)
 {
-    valor_frete_New = str("VALOR_FRETE");
-    if (valor_frete_New != valor_frete_Old) CalculaImpostos(true, true, true, true, true);
+    if (Mudou(valor_frete_Old, valor_frete_New, str("VALOR_FRETE"))) CalculaImpostos(true, true, true, true, true);
 }
 
 // ---- CFOP -------------------------------------------------------------------------------------
@@ -645,22 +649,19 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdtBCICMSEnter(QObject*) { base_Old 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdtAliquotaIPIEnter(QObject*) { aliq_IPI_Old = str("ALIQUOTA_IPI_NFE"); }
 void TF_NotasEntradaDetalheItemDevolucao::DBEdtAliquotaIPIExit(QObject*)
 {
-    aliq_IPI_New = str("ALIQUOTA_IPI_NFE");
-    if (aliq_IPI_New != aliq_IPI_Old) CalculaImpostos(true, true, true, false, false);
+    if (Mudou(aliq_IPI_Old, aliq_IPI_New, str("ALIQUOTA_IPI_NFE"))) CalculaImpostos(true, true, true, false, false);
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdtAliquotaICMSSTEnter(QObject*) { aliq_icms_st_Old = str("ALIQUOTA_ICMS_ST"); }
 void TF_NotasEntradaDetalheItemDevolucao::DBEdtAliquotaICMSSTExit(QObject*)
 {
-    aliq_icms_st_New = str("ALIQUOTA_ICMS_ST");
-    if (aliq_icms_st_New != aliq_icms_st_Old) CalculaImpostos(true, true, true, false, false);
+    if (Mudou(aliq_icms_st_Old, aliq_icms_st_New, str("ALIQUOTA_ICMS_ST"))) CalculaImpostos(true, true, true, false, false);
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdtReducaoICMSSTEnter(QObject*) { aliq_red_icms_st_Old = str("ALIQUOTA_REDUCAO_ICMS_ST"); }
 void TF_NotasEntradaDetalheItemDevolucao::DBEdtReducaoICMSSTExit(QObject*)
 {
-    aliq_red_icms_st_New = str("ALIQUOTA_REDUCAO_ICMS_ST");
-    if (aliq_red_icms_st_New != aliq_red_icms_st_Old) CalculaImpostos(true, true, true, false, false);
+    if (Mudou(aliq_red_icms_st_Old, aliq_red_icms_st_New, str("ALIQUOTA_REDUCAO_ICMS_ST"))) CalculaImpostos(true, true, true, false, false);
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::edtIcmsDiferidoExit(QObject*)
@@ -777,45 +778,43 @@ void TF_NotasEntradaDetalheItemDevolucao::b_sit_pis_cofinsClick(QObject* Sender)
 
 // ---- separate PIS and COFINS actions ----------------------------------------------------------
 
-namespace {
-
-// The situation of one of the two taxes read by its code: its description and taxation type
-// into the row's fields; false when there is no such situation.
-bool leSituacaoPisCofins(const QString& situacao, const std::function<void(const char*, const QVariant&)>& poe,
-                         const char* descricao, const char* tipo)
+QString TF_NotasEntradaDetalheItemDevolucao::SqlSituacaoPisCofins()
 {
+    return QStringLiteral("SELECT /*PRG# 8732*/ Descricao \"Descrição\", Codigo_situacao_pis_cofins \"Código\" "
+                          "FROM NORVA_FIS.Situacao_Tributaria_pis_cofins ORDER BY Descricao");
+}
+
+// One of the two taxes' own situation read by its code: its description and taxation type
+// into the row; a changed situation recomputes that tax alone.
+void TF_NotasEntradaDetalheItemDevolucao::SaidaSituacaoPisCofins(bool Cofins)
+{
+    const QString situacao = str(Cofins ? "SITUACAO_TRIBUTARIA_COFINS" : "SITUACAO_TRIBUTARIA_PIS");
+    if (situacao.trimmed().isEmpty()) return;
     data::Query q;
     q.SQL.Add(QStringLiteral(" SELECT /*PRG# 8732*/ CODIGO_SITUACAO_PIS_COFINS,"));
     q.SQL.Add(QStringLiteral("        DESCRICAO, "));
     q.SQL.Add(QStringLiteral("        CODIGO_TIPO_TRIBUTACAO "));
-    q.SQL.Add(QStringLiteral("   FROM NORVA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE CODIGO_SITUACAO_PIS_COFINS = :situacao"));
-    q.ParamByName(QStringLiteral("situacao")).SetAsString(situacao);
+    q.SQL.Add(QStringLiteral("   FROM NORVA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE CODIGO_SITUACAO_PIS_COFINS = :%1")
+                  .arg(QLatin1String(Cofins ? "CODIGO_SITUACAO_COFINS" : "CODIGO_SITUACAO_PIS")));
+    q.ParamByName(QLatin1String(Cofins ? "CODIGO_SITUACAO_COFINS" : "CODIGO_SITUACAO_PIS")).SetAsString(situacao);
     q.Open();
-    if (q.IsEmpty()) return false;
-    poe(descricao, q.FieldByName(QStringLiteral("DESCRICAO")).AsVariant());
-    poe(tipo, q.FieldByName(QStringLiteral("CODIGO_TIPO_TRIBUTACAO")).AsVariant());
-    return true;
-}
-
-}  // namespace
-
-void TF_NotasEntradaDetalheItemDevolucao::DBEditSTributariaPISEnter(QObject*) { sit_trib_PIS_Old = DBEdit51->Text(); }
-void TF_NotasEntradaDetalheItemDevolucao::DBEditSTributariaPISExit(QObject*)
-{
-    const QString situacao = str("SITUACAO_TRIBUTARIA_PIS");
-    if (situacao.trimmed().isEmpty()) return;
-    const auto poeCampo = [this](const char* c, const QVariant& v) { poe(c, v); };
-    if (!leSituacaoPisCofins(situacao, poeCampo, "descricao_situacao_pis", "codigo_tipo_tributacao_pis")) {
+    if (q.IsEmpty()) {
         ui::MessageDlg(QStringLiteral("Informe uma situação tributária válida"), ui::MsgDlgType::Error, ui::mbOK);
         U_NORVA::FocaControle(DBEdit51);
         return;
     }
-    sit_trib_PIS_New = DBEdit51->Text();
-    if (sit_trib_PIS_New == sit_trib_PIS_Old) return;
-    AplicaSituacaoTributaria(str("SITUACAO_TRIBUTARIA_ICMS"), str("SITUACAO_TRIBUTARIA_IPI"), situacao,
+    poe(Cofins ? "descricao_situacao_cofins" : "descricao_situacao_pis", q.FieldByName(QStringLiteral("DESCRICAO")).AsVariant());
+    poe(Cofins ? "codigo_tipo_tributacao_cofins" : "codigo_tipo_tributacao_pis",
+        q.FieldByName(QStringLiteral("CODIGO_TIPO_TRIBUTACAO")).AsVariant());
+    if (!Mudou(Cofins ? sit_trib_COFINS_Old : sit_trib_PIS_Old, Cofins ? sit_trib_COFINS_New : sit_trib_PIS_New, DBEdit51->Text()))
+        return;
+    AplicaSituacaoTributaria(str("SITUACAO_TRIBUTARIA_ICMS"), str("SITUACAO_TRIBUTARIA_IPI"), str("SITUACAO_TRIBUTARIA_PIS"),
                              str("SITUACAO_TRIBUTARIA_COFINS"), true);
-    CalculaImpostos(false, false, false, true, false);
+    CalculaImpostos(false, false, false, !Cofins, Cofins);
 }
+
+void TF_NotasEntradaDetalheItemDevolucao::DBEditSTributariaPISEnter(QObject*) { sit_trib_PIS_Old = DBEdit51->Text(); }
+void TF_NotasEntradaDetalheItemDevolucao::DBEditSTributariaPISExit(QObject*) { SaidaSituacaoPisCofins(false); }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEditSTributariaPISKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)
 {
@@ -827,36 +826,16 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEditSTributariaPISKeyDown(QObject*, 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdtAliquotaPISEnter(QObject*) { aliq_PIS_Old = DBEdit53->Text(); }
 void TF_NotasEntradaDetalheItemDevolucao::DBEdtAliquotaPISExit(QObject*)
 {
-    aliq_PIS_New = DBEdit53->Text();
-    if (aliq_PIS_New != aliq_PIS_Old) CalculaImpostos(false, false, false, true, false);
+    if (Mudou(aliq_PIS_Old, aliq_PIS_New, DBEdit53->Text())) CalculaImpostos(false, false, false, true, false);
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::Btn_STributariaPISClick(QObject* Sender)
 {
-    if (Pesquisa(DBEdit51,
-                 QStringLiteral("SELECT /*PRG# 8732*/ Descricao \"Descrição\", Codigo_situacao_pis_cofins \"Código\" "
-                                "FROM NORVA_FIS.Situacao_Tributaria_pis_cofins ORDER BY Descricao"),
-                 2, 1, "SITUACAO_TRIBUTARIA_PIS"))
-        DBEdit51Exit(Sender);
+    if (Pesquisa(DBEdit51, SqlSituacaoPisCofins(), 2, 1, "SITUACAO_TRIBUTARIA_PIS")) DBEdit51Exit(Sender);
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEditSTributariaCOFINSEnter(QObject*) { sit_trib_COFINS_Old = DBEdit51->Text(); }
-void TF_NotasEntradaDetalheItemDevolucao::DBEditSTributariaCOFINSExit(QObject*)
-{
-    const QString situacao = str("SITUACAO_TRIBUTARIA_COFINS");
-    if (situacao.trimmed().isEmpty()) return;
-    const auto poeCampo = [this](const char* c, const QVariant& v) { poe(c, v); };
-    if (!leSituacaoPisCofins(situacao, poeCampo, "descricao_situacao_cofins", "codigo_tipo_tributacao_cofins")) {
-        ui::MessageDlg(QStringLiteral("Informe uma situação tributária válida"), ui::MsgDlgType::Error, ui::mbOK);
-        U_NORVA::FocaControle(DBEdit51);
-        return;
-    }
-    sit_trib_COFINS_New = DBEdit51->Text();
-    if (sit_trib_COFINS_New == sit_trib_COFINS_Old) return;
-    AplicaSituacaoTributaria(str("SITUACAO_TRIBUTARIA_ICMS"), str("SITUACAO_TRIBUTARIA_IPI"), str("SITUACAO_TRIBUTARIA_PIS"),
-                             situacao, true);
-    CalculaImpostos(false, false, false, false, true);
-}
+void TF_NotasEntradaDetalheItemDevolucao::DBEditSTributariaCOFINSExit(QObject*) { SaidaSituacaoPisCofins(true); }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEditSTributariaCOFINSKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift)
 {
@@ -866,17 +845,12 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEditSTributariaCOFINSKeyDown(QObject
 void TF_NotasEntradaDetalheItemDevolucao::DBEdtAliquotaCOFINSEnter(QObject*) { aliq_COFINS_Old = DBEdit54->Text(); }
 void TF_NotasEntradaDetalheItemDevolucao::DBEdtAliquotaCOFINSExit(QObject*)
 {
-    aliq_COFINS_New = DBEdit54->Text();
-    if (aliq_COFINS_New != aliq_COFINS_Old) CalculaImpostos(false, false, false, false, true);
+    if (Mudou(aliq_COFINS_Old, aliq_COFINS_New, DBEdit54->Text())) CalculaImpostos(false, false, false, false, true);
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::Btn_STributariaCofinsClick(QObject* Sender)
 {
-    if (Pesquisa(DBEdit51,
-                 QStringLiteral("SELECT /*PRG# 8732*/ Descricao \"Descrição\", Codigo_situacao_pis_cofins \"Código\" "
-                                "FROM NORVA_FIS.Situacao_Tributaria_pis_cofins ORDER BY Descricao"),
-                 2, 1, "SITUACAO_TRIBUTARIA_COFINS"))
-        DBEdit51Exit(Sender);
+    if (Pesquisa(DBEdit51, SqlSituacaoPisCofins(), 2, 1, "SITUACAO_TRIBUTARIA_COFINS")) DBEdit51Exit(Sender);
 }
 
 }  // namespace invoices

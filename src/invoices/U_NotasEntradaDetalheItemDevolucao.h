@@ -187,6 +187,11 @@ private:
     QString strNota(const char* Campo) const;
     // Writes a field of the row, putting it into edit state first.
     void poe(const char* Campo, const QVariant& Valor);
+    // New := the value; whether it differs from what the edit kept on entering.
+    static bool Mudou(const QString& Old, QString& New, const QString& Valor);
+    void SaidaSituacaoPisCofins(bool Cofins);
+    // The search of the separate PIS and COFINS situation buttons.
+    static QString SqlSituacaoPisCofins();
     // The message, the focus back in the edit (its tab shown), and a silent end.
     [[noreturn]] void Recusa(QWidget* Edit, const QString& Mensagem);
     // A refused tax check: its tab shown, the focus in the edit, and a silent end.

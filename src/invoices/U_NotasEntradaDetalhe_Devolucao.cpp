@@ -56,25 +56,47 @@ QString TF_NotasEntradaDetalhe::SqlItemDevolucao()
  ORDER BY DI.ID_DEVOLUCAO_CLIENTE_ITEM, PR.DESCRICAO_FATURAMENTO)");
 }
 
+namespace {
+
+// The return-item columns both statements of the update object write from their parameters.
+const char* const kColunasItemDevolucao[] = {
+    "ID_DEVOLUCAO_CLIENTE_ITEM", "ID_DEVOLUCAO_CLIENTE_NOTA", "SEQUENCIAL_PRODUTO", "QUANTIDADE", "VALOR_UNITARIO",
+    "CODIGO_ALMOXARIFADO", "PESO", "CODIGO_NATUREZA_OPERACAO", "SITUACAO_TRIBUTARIA_ICMS", "ALIQUOTA_ICMS_NFE",
+    "BASE_CALCULO_ICMS", "REDUCAO_BASE_ICMS", "VALOR_ICMS_NFE", "BASE_CALCULO_ICMS_ST", "ALIQUOTA_ICMS_ST",
+    "ALIQUOTA_REDUCAO_ICMS_ST", "VALOR_ICMS_ST", "SITUACAO_TRIBUTARIA_IPI", "ALIQUOTA_IPI_NFE", "BASE_CALCULO_IPI",
+    "VALOR_IPI_NFE", "SITUACAO_TRIBUTARIA_PIS", "ALIQUOTA_PERCENTUAL_PIS", "ALIQUOTA_PERCENTUAL_COFINS",
+    "BASE_CALCULO_PIS", "VALOR_PIS_NFE", "VALOR_COFINS_NFE", "VALOR_FRETE", "VALOR_SEGURO",
+    "ALIQUOTA_DESCONTO_ICMS_ISENTO", "CODIGO_BASE_CREDITO", "CODIGO_TIPO_CREDITO", "ICMS_DIFERIDO"};
+
+}  // namespace
+
 QString TF_NotasEntradaDetalhe::SqlModificaItemDevolucao()
 {
-    static const char* const kColunas[] = {
-        "ID_DEVOLUCAO_CLIENTE_ITEM", "ID_DEVOLUCAO_CLIENTE_NOTA", "SEQUENCIAL_PRODUTO", "QUANTIDADE", "VALOR_UNITARIO",
-        "CODIGO_ALMOXARIFADO", "PESO", "CODIGO_NATUREZA_OPERACAO", "SITUACAO_TRIBUTARIA_ICMS", "ALIQUOTA_ICMS_NFE",
-        "BASE_CALCULO_ICMS", "REDUCAO_BASE_ICMS", "VALOR_ICMS_NFE", "BASE_CALCULO_ICMS_ST", "ALIQUOTA_ICMS_ST",
-        "ALIQUOTA_REDUCAO_ICMS_ST", "VALOR_ICMS_ST", "SITUACAO_TRIBUTARIA_IPI", "ALIQUOTA_IPI_NFE", "BASE_CALCULO_IPI",
-        "VALOR_IPI_NFE", "SITUACAO_TRIBUTARIA_PIS", "ALIQUOTA_PERCENTUAL_PIS", "ALIQUOTA_PERCENTUAL_COFINS",
-        "BASE_CALCULO_PIS", "VALOR_PIS_NFE", "VALOR_COFINS_NFE", "VALOR_FRETE", "VALOR_SEGURO",
-        "ALIQUOTA_DESCONTO_ICMS_ISENTO", "CODIGO_BASE_CREDITO", "CODIGO_TIPO_CREDITO", "NCM", "ICMS_DIFERIDO"};
     QStringList sets;
-    for (const char* c : kColunas) sets << QStringLiteral("       %1 = :%1").arg(QLatin1String(c));
-    // One situation and one base serve PIS and COFINS.
-    sets << QStringLiteral("       SITUACAO_TRIBUTARIA_COFINS = :SITUACAO_TRIBUTARIA_PIS")
+    for (const char* c : kColunasItemDevolucao) sets << QStringLiteral("       %1 = :%1").arg(QLatin1String(c));
+    sets << QStringLiteral("       NCM = :NCM")
+         // One situation and one base serve PIS and COFINS.
+         << QStringLiteral("       SITUACAO_TRIBUTARIA_COFINS = :SITUACAO_TRIBUTARIA_PIS")
          << QStringLiteral("       BASE_CALCULO_COFINS = :BASE_CALCULO_PIS")
          << QStringLiteral("       VALOR_DESCONTO_ICMS_ISENTO = ROUND(:VALOR_DESCONTO_ICMS_ISENTO, 2)")
          << QStringLiteral("       BASE_ICMS_ISENTAS_OUTRAS = ROUND(:BASE_ICMS_ISENTAS_OUTRAS, 2)");
     return QStringLiteral("UPDATE /*PRG# 6774*/ NORVA_VEN.DEVOLUCAO_CLIENTE_ITEM SET\n") + sets.join(QStringLiteral(",\n"))
            + QStringLiteral("\n WHERE ID_DEVOLUCAO_CLIENTE_ITEM = :OLD_ID_DEVOLUCAO_CLIENTE_ITEM");
+}
+
+QString TF_NotasEntradaDetalhe::SqlInsereItemDevolucao()
+{
+    QStringList colunas, valores;
+    for (const char* c : kColunasItemDevolucao) {
+        colunas << QLatin1String(c);
+        valores << QStringLiteral(":%1").arg(QLatin1String(c));
+    }
+    colunas << QStringLiteral("SITUACAO_TRIBUTARIA_COFINS") << QStringLiteral("BASE_CALCULO_COFINS")
+            << QStringLiteral("VALOR_DESCONTO_ICMS_ISENTO");
+    valores << QStringLiteral(":SITUACAO_TRIBUTARIA_COFINS") << QStringLiteral(":BASE_CALCULO_COFINS")
+            << QStringLiteral("ROUND(:VALOR_DESCONTO_ICMS_ISENTO, 2)");
+    return QStringLiteral("INSERT /*PRG# 6774*/ INTO NORVA_VEN.DEVOLUCAO_CLIENTE_ITEM (") + colunas.join(QStringLiteral(", "))
+           + QStringLiteral(")\nVALUES (") + valores.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 void TF_NotasEntradaDetalhe::MontaDevolucao()
@@ -84,28 +106,7 @@ void TF_NotasEntradaDetalhe::MontaDevolucao()
     Q_Item_Devolucao.UpdateObject = &Upd_Item_Devolucao;
     Upd_Item_Devolucao.ModifySQL.SetText(SqlModificaItemDevolucao());
     // No action inserts or deletes a return item; the update object keeps the two statements.
-    QString insere;
-    {
-        QStringList colunas, valores;
-        static const char* const kInsere[] = {
-            "ID_DEVOLUCAO_CLIENTE_ITEM", "ID_DEVOLUCAO_CLIENTE_NOTA", "SEQUENCIAL_PRODUTO", "QUANTIDADE", "VALOR_UNITARIO",
-            "CODIGO_ALMOXARIFADO", "PESO", "CODIGO_NATUREZA_OPERACAO", "SITUACAO_TRIBUTARIA_ICMS", "ALIQUOTA_ICMS_NFE",
-            "BASE_CALCULO_ICMS", "REDUCAO_BASE_ICMS", "VALOR_ICMS_NFE", "BASE_CALCULO_ICMS_ST", "ALIQUOTA_ICMS_ST",
-            "ALIQUOTA_REDUCAO_ICMS_ST", "VALOR_ICMS_ST", "SITUACAO_TRIBUTARIA_IPI", "ALIQUOTA_IPI_NFE", "BASE_CALCULO_IPI",
-            "VALOR_IPI_NFE", "SITUACAO_TRIBUTARIA_PIS", "SITUACAO_TRIBUTARIA_COFINS", "ALIQUOTA_PERCENTUAL_PIS",
-            "ALIQUOTA_PERCENTUAL_COFINS", "BASE_CALCULO_PIS", "BASE_CALCULO_COFINS", "VALOR_PIS_NFE", "VALOR_COFINS_NFE",
-            "VALOR_FRETE", "VALOR_SEGURO", "ALIQUOTA_DESCONTO_ICMS_ISENTO", "CODIGO_BASE_CREDITO", "CODIGO_TIPO_CREDITO",
-            "ICMS_DIFERIDO"};
-        for (const char* c : kInsere) {
-            colunas << QLatin1String(c);
-            valores << QStringLiteral(":%1").arg(QLatin1String(c));
-        }
-        colunas << QStringLiteral("VALOR_DESCONTO_ICMS_ISENTO");
-        valores << QStringLiteral("ROUND(:VALOR_DESCONTO_ICMS_ISENTO, 2)");
-        insere = QStringLiteral("INSERT /*PRG# 6774*/ INTO NORVA_VEN.DEVOLUCAO_CLIENTE_ITEM (") + colunas.join(QStringLiteral(", "))
-                 + QStringLiteral(")\nVALUES (") + valores.join(QStringLiteral(", ")) + QLatin1Char(')');
-    }
-    Upd_Item_Devolucao.InsertSQL.SetText(insere);
+    Upd_Item_Devolucao.InsertSQL.SetText(SqlInsereItemDevolucao());
     Upd_Item_Devolucao.DeleteSQL.SetText(QStringLiteral(
         "DELETE /*PRG# 6774*/ FROM NORVA_VEN.DEVOLUCAO_CLIENTE_ITEM WHERE ID_DEVOLUCAO_CLIENTE_ITEM = :OLD_ID_DEVOLUCAO_CLIENTE_ITEM"));
     Q_Item_Devolucao.AfterOpen = [this](data::DataSet& ds) { Q_Item_DevolucaoAfterOpen(ds); };

@@ -424,3 +424,32 @@ TEST_F(Returns, TheCfopTerritoryChecksFollowTheStates)
 }
 
 }  // namespace
+
+namespace {
+
+// The separate COFINS situation action, which no control of the layout is bound to: it names
+// the row's own COFINS situation, and refuses an unknown one.
+TEST_F(Returns, TheSeparateCofinsSituationActionNamesItsSituation)
+{
+    open([&](TF_NotasEntradaDetalhe& d) {
+        change(d, [&](TF_NotasEntradaDetalheItemDevolucao& f) {
+            data::Query& q = d.Q_Item_Devolucao;
+            f.DBEditSTributariaCOFINSEnter(nullptr);
+            q.FieldByName("SITUACAO_TRIBUTARIA_COFINS").SetAsString("98");
+            dialogs.Clear();
+            f.DBEditSTributariaCOFINSExit(nullptr);
+            EXPECT_EQ(q.FieldByName("DESCRICAO_SITUACAO_COFINS").AsString(), "OUTRAS OPERAÇÕES DE ENTRADA");
+            EXPECT_EQ(q.FieldByName("CODIGO_TIPO_TRIBUTACAO_COFINS").AsFloat(), 2);
+            EXPECT_TRUE(dialogs.Texts().isEmpty());
+            q.FieldByName("SITUACAO_TRIBUTARIA_COFINS").SetAsString("ZZ");
+            f.DBEditSTributariaCOFINSExit(nullptr);
+            ASSERT_FALSE(dialogs.Texts().isEmpty());
+            EXPECT_EQ(dialogs.Texts().back(), "Informe uma situação tributária válida");
+            q.Cancel();
+        });
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+}  // namespace
