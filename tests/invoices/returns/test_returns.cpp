@@ -453,3 +453,98 @@ TEST_F(Returns, TheSeparateCofinsSituationActionNamesItsSituation)
 }
 
 }  // namespace
+
+namespace {
+
+// The soap line of the slaughtering company recomputed at 10 boxes of 118.50 (ICMS 12 %),
+// each case changing one rule's input; amounts in cents.
+struct TaxCase {
+    const char* name;
+    std::function<void(data::Query& item, data::Query& invoice)> arrange;
+    double icmsRate, icmsBase, icmsValue, ipiBase, ipiValue, modalidade;
+};
+
+TEST_F(Returns, EachRuleOfTheTaxComputationGivesItsHandComputedAmounts)
+{
+    const double item = soapItem();
+    const std::vector<TaxCase> cases = {
+        {"as sold", [](data::Query&, data::Query&) {}, 12, 1185.00, 142.20, 1185.00, 0, 3},
+        {"net price below the reference price",
+         [](data::Query& i, data::Query&) { i.FieldByName("VALOR_UNITARIO_PAUTA").SetAsFloat(120); }, 12, 1200.00, 144.00, 1185.00, 0,
+         1},
+        {"net price at the reference price",
+         [](data::Query& i, data::Query&) { i.FieldByName("VALOR_UNITARIO_PAUTA").SetAsFloat(118.5); }, 12, 1185.00, 142.20, 1185.00,
+         0, 3},
+        {"all of it deferred", [](data::Query& i, data::Query&) { i.FieldByName("ICMS_DIFERIDO").SetAsFloat(100); }, 12, 1185.00, 0,
+         1185.00, 0, 3},
+        {"insurance", [](data::Query& i, data::Query&) { i.FieldByName("VALOR_SEGURO").SetAsFloat(15); }, 12, 1200.00, 144.00, 1200.00,
+         0, 3},
+        {"sale to a public body", [](data::Query& i, data::Query&) { i.FieldByName("VENDA_ORGAO_PUBLICO").SetAsFloat(1); }, 0, 1185.00,
+         0, 1185.00, 0, 3},
+        {"public body, PIS/COFINS benefit",
+         [](data::Query& i, data::Query& n) {
+             i.FieldByName("VENDA_ORGAO_PUBLICO").SetAsFloat(1);
+             n.FieldByName("BENEFICIO_PIS_COFINS").SetAsFloat(1);
+         },
+         0, 1075.39, 0, 1075.39, 0, 3},
+        {"taxed IPI added to the ICMS base",
+         [](data::Query& i, data::Query&) {
+             i.FieldByName("CODIGO_TIPO_TRIBUTACAO_IPI").SetAsFloat(1);
+             i.FieldByName("ALIQUOTA_IPI_NFE").SetAsFloat(10);
+             i.FieldByName("AGREGAR_IPI_ICMS").SetAsFloat(1);
+         },
+         12, 1303.50, 156.42, 1185.00, 118.50, 3},
+    };
+    open([&](TF_NotasEntradaDetalhe& d) {
+        ASSERT_TRUE(d.Q_Item_Devolucao.Locate("ID_DEVOLUCAO_CLIENTE_ITEM", {item}));
+        change(d, [&](TF_NotasEntradaDetalheItemDevolucao& f) {
+            data::Query& q = d.Q_Item_Devolucao;
+            ASSERT_EQ(f.ramoAtividade, "FRIG");
+            for (const TaxCase& c : cases) {
+                SCOPED_TRACE(c.name);
+                const data::Value beneficio = nota().FieldByName("BENEFICIO_PIS_COFINS").value();
+                q.FieldByName("QUANTIDADE").SetAsFloat(10);
+                c.arrange(q, nota());
+                f.CalculaImpostos(true, true, true, true, true);
+                EXPECT_DOUBLE_EQ(cents(q.FieldByName("VALOR_TOTAL").AsFloat()), 1185.00);
+                EXPECT_DOUBLE_EQ(q.FieldByName("ALIQUOTA_ICMS_NFE").AsFloat(), c.icmsRate);
+                EXPECT_DOUBLE_EQ(cents(q.FieldByName("BASE_CALCULO_ICMS").AsFloat()), c.icmsBase);
+                EXPECT_DOUBLE_EQ(cents(q.FieldByName("VALOR_ICMS_NFE").AsFloat()), c.icmsValue);
+                EXPECT_DOUBLE_EQ(cents(q.FieldByName("BASE_CALCULO_IPI").AsFloat()), c.ipiBase);
+                EXPECT_DOUBLE_EQ(cents(q.FieldByName("VALOR_IPI_NFE").AsFloat()), c.ipiValue);
+                EXPECT_DOUBLE_EQ(q.FieldByName("MODALIDADE_ICMS").AsFloat(), c.modalidade);
+                // Only the exempt kind fills the exemption discount.
+                EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DESCONTO_ICMS_ISENTO").AsFloat(), 0);
+                q.Cancel();
+                q.Edit();
+                nota().FieldByName("BENEFICIO_PIS_COFINS").setValue(beneficio);
+            }
+            q.Cancel();
+        });
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// The freight per unit of the returned sales invoices, which the slaughtering company's branch
+// reads: sales whose items carry no quantity give 0 instead of a division by zero.
+TEST_F(Returns, ReturnedSalesWithoutQuantitiesDivideNothingByZero)
+{
+    exec("UPDATE NORVA_VEN.ITEM_SAIDA_PRODUTO SET QUANTIDADE = 0, PESO = 0 WHERE SEQUENCIAL_NOTA_SAIDA IN "
+         "(SELECT SEQUENCIAL_NOTA_SAIDA FROM NORVA_VEN.DEVOLUCAO_CLIENTE_NOTA WHERE ID_DEVOLUCAO_CLIENTE = :1)",
+         {erp::kDevolucaoDemo});
+    open([&](TF_NotasEntradaDetalhe& d) {
+        change(d, [&](TF_NotasEntradaDetalheItemDevolucao& f) {
+            EXPECT_NO_THROW(f.CalculaImpostos(true, true, true, true, true));
+            ASSERT_TRUE(f.Q_RateioFrete.Active());
+            EXPECT_DOUBLE_EQ(f.Q_RateioFrete.FieldByName("V_FRETE").AsFloat(), 0);
+            for (const char* c : {"BASE_CALCULO_ICMS", "VALOR_ICMS_NFE", "VALOR_PIS_NFE"})
+                EXPECT_TRUE(std::isfinite(d.Q_Item_Devolucao.FieldByName(c).AsFloat())) << c;
+            d.Q_Item_Devolucao.Cancel();
+        });
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+}  // namespace
