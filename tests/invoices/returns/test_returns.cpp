@@ -548,3 +548,68 @@ TEST_F(Returns, ReturnedSalesWithoutQuantitiesDivideNothingByZero)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Returns, TheUnitValueChangesOnlyTheTotalRoundedToCents)
+{
+    const double item = soapItem();
+    open([&](TF_NotasEntradaDetalhe& d) {
+        ASSERT_TRUE(d.Q_Item_Devolucao.Locate("ID_DEVOLUCAO_CLIENTE_ITEM", {item}));
+        change(d, [&](TF_NotasEntradaDetalheItemDevolucao& f) {
+            data::Query& q = d.Q_Item_Devolucao;
+            const double icms = q.FieldByName("VALOR_ICMS_NFE").AsFloat();
+            const double pis = q.FieldByName("VALOR_PIS_NFE").AsFloat();
+            q.FieldByName("VALOR_UNITARIO").SetAsFloat(118.5555);
+            f.DBEdit4Exit(f.DBEdit4);
+            // 12 x 118.5555 = 1422.666
+            EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_TOTAL").AsFloat(), 1422.67);
+            EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_ICMS_NFE").AsFloat(), icms);
+            EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_PIS_NFE").AsFloat(), pis);
+            // The same quantity typed again recomputes nothing either.
+            typeQuantity(f, q.FieldByName("QUANTIDADE").AsFloat());
+            EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_ICMS_NFE").AsFloat(), icms);
+            q.Cancel();
+        });
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// A changed ICMS situation switches the dialog's edits and zeroes what it does not tax.
+TEST_F(Returns, TheIcmsSituationSwitchesTheEditsItTaxes)
+{
+    open([&](TF_NotasEntradaDetalhe& d) {
+        change(d, [&](TF_NotasEntradaDetalheItemDevolucao& f) {
+            data::Query& q = d.Q_Item_Devolucao;
+            const auto situacao = [&](const char* cst) {
+                f.DBEdtSTributariaICMSEnter(f.DBEdtSTributariaICMS);
+                q.FieldByName("SITUACAO_TRIBUTARIA_ICMS").SetAsString(cst);
+                try {
+                    f.DBEdtSTributariaICMSExit(f.DBEdtSTributariaICMS);
+                } catch (const data::Abort&) {
+                }
+            };
+            situacao("040");
+            EXPECT_EQ(q.FieldByName("DESCRICAO_SITUACAO_TRIBUTARIA").AsString(), "ISENTA");
+            EXPECT_EQ(q.FieldByName("ALIQUOTA_ICMS_NFE").AsFloat(), 0);
+            EXPECT_EQ(q.FieldByName("VALOR_ICMS_NFE").AsFloat(), 0);
+            EXPECT_FALSE(f.DBEdtReducaoICMS->isEnabled());
+            EXPECT_FALSE(f.DBEdtAliquotaICMSST->isEnabled());
+            situacao("010");
+            EXPECT_EQ(q.FieldByName("SUBSTITUICAO_TRIBUTARIA").AsFloat(), 1);
+            for (QWidget* w : {static_cast<QWidget*>(f.DBEdtBCICMSST), static_cast<QWidget*>(f.DBEdtAliquotaICMSST),
+                               static_cast<QWidget*>(f.DBEdtReducaoICMSST), static_cast<QWidget*>(f.DBEdtValorICMSST)})
+                EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+            situacao("020");
+            EXPECT_FALSE(f.DBEdtReducaoICMS->isEnabled());   // its kind is not the taxed one
+            EXPECT_EQ(q.FieldByName("SUBSTITUICAO_TRIBUTARIA").AsFloat(), 0);
+            EXPECT_FALSE(f.DBEdtValorICMSST->isEnabled());
+            q.Cancel();
+        });
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+}  // namespace
