@@ -234,7 +234,8 @@ void TF_NotasEntradaDetalhe::Q_Item_DevolucaoBeforePost(data::DataSet& ds)
 
     const QVariant produto = U_NORVA::BuscaValor(QStringLiteral("NORVA_VEN.Produto"), QStringLiteral("Sequencial_Produto"),
                                                  QStringLiteral("Codigo_Produto"), QString(), QVariant(str("codigo_produto")));
-    ds.FieldByName(QStringLiteral("sequencial_produto")).SetAsFloat(produto.toDouble());
+    // A code without a product keeps the row's own product rather than a key of 0.
+    if (!produto.isNull()) ds.FieldByName(QStringLiteral("sequencial_produto")).SetAsFloat(produto.toDouble());
     validaNcm(str("NCM"));
 }
 
