@@ -208,6 +208,7 @@ TEST_F(Returns, ThePostChecksStopWithTheirMessages)
          "É necessário informar um CFOP válido! Por favor verifique!"},
         {"deferral of exactly 100", [](data::Query& q) { q.FieldByName("ICMS_DIFERIDO").SetAsFloat(100); }, nullptr},
         {"deferral of exactly 0", [](data::Query& q) { q.FieldByName("ICMS_DIFERIDO").SetAsFloat(0); }, nullptr},
+        {"a product code without a product", [](data::Query& q) { q.FieldByName("CODIGO_PRODUTO").SetAsFloat(999999); }, nullptr},
     };
     open([&](TF_NotasEntradaDetalhe& d) {
         data::Query& q = d.Q_Item_Devolucao;
@@ -216,6 +217,7 @@ TEST_F(Returns, ThePostChecksStopWithTheirMessages)
             SCOPED_TRACE(c.name);
             const double item = q.FieldByName("ID_DEVOLUCAO_CLIENTE_ITEM").AsFloat();
             const double deferral = stored(item, "NVL(ICMS_DIFERIDO, -1)");
+            const double product = stored(item, "SEQUENCIAL_PRODUTO");
             dialogs.Clear();
             q.Edit();
             c.arrange(q);
@@ -231,6 +233,7 @@ TEST_F(Returns, ThePostChecksStopWithTheirMessages)
                 // Written at once, nothing left pending for the save.
                 EXPECT_FALSE(q.UpdatesPending());
                 EXPECT_EQ(stored(item, "ICMS_DIFERIDO"), q.FieldByName("ICMS_DIFERIDO").AsFloat());
+                EXPECT_EQ(stored(item, "SEQUENCIAL_PRODUTO"), product);
             }
         }
         d.Cancela();
