@@ -465,6 +465,7 @@ struct TaxCase {
     const char* name;
     std::function<void(data::Query& item, data::Query& invoice)> arrange;
     double icmsRate, icmsBase, icmsValue, ipiBase, ipiValue, modalidade;
+    double stBase = 0, stValue = 0;
 };
 
 TEST_F(Returns, EachRuleOfTheTaxComputationGivesItsHandComputedAmounts)
@@ -497,6 +498,24 @@ TEST_F(Returns, EachRuleOfTheTaxComputationGivesItsHandComputedAmounts)
              i.FieldByName("AGREGAR_IPI_ICMS").SetAsFloat(1);
          },
          12, 1303.50, 156.42, 1185.00, 118.50, 3},
+        // (1185 + 0 freight + 0 IPI) x 1.40 = 1659; 18 % of it less 12 % of 1185.
+        {"substitution with a 40 % margin",
+         [](data::Query& i, data::Query&) {
+             i.FieldByName("SUBSTITUICAO_TRIBUTARIA").SetAsFloat(1);
+             i.FieldByName("ALIQUOTA_ICMS_ST").SetAsFloat(18);
+             i.FieldByName("MARGEM_LUCRO").SetAsFloat(40);
+         },
+         12, 1185.00, 142.20, 1185.00, 0, 3, 1659.00, 156.42},
+        // A Suframa registration valid on both dates leaves the IPI as the row holds it (the
+        // stored 12 boxes).
+        {"valid Suframa", [](data::Query&, data::Query& n) { n.FieldByName("SUFRAMA").SetAsString("200123456"); }, 12, 1185.00,
+         142.20, 1422.00, 0, 3},
+        {"public body, valid Suframa: the base less the ICMS rate",
+         [](data::Query& i, data::Query& n) {
+             i.FieldByName("VENDA_ORGAO_PUBLICO").SetAsFloat(1);
+             n.FieldByName("SUFRAMA").SetAsString("200123456");
+         },
+         0, 1042.80, 0, 1422.00, 0, 3},
     };
     open([&](TF_NotasEntradaDetalhe& d) {
         ASSERT_TRUE(d.Q_Item_Devolucao.Locate("ID_DEVOLUCAO_CLIENTE_ITEM", {item}));
@@ -506,6 +525,9 @@ TEST_F(Returns, EachRuleOfTheTaxComputationGivesItsHandComputedAmounts)
             for (const TaxCase& c : cases) {
                 SCOPED_TRACE(c.name);
                 const data::Value beneficio = nota().FieldByName("BENEFICIO_PIS_COFINS").value();
+                const data::Value suframa = nota().FieldByName("SUFRAMA").value();
+                const data::Value validade = nota().FieldByName("DATA_VALIDADE_SUFRAMA").value();
+                nota().FieldByName("DATA_VALIDADE_SUFRAMA").SetAsDateTime(QDateTime(QDate(2099, 12, 31), QTime()));
                 q.FieldByName("QUANTIDADE").SetAsFloat(10);
                 c.arrange(q, nota());
                 f.CalculaImpostos(true, true, true, true, true);
@@ -516,11 +538,15 @@ TEST_F(Returns, EachRuleOfTheTaxComputationGivesItsHandComputedAmounts)
                 EXPECT_DOUBLE_EQ(cents(q.FieldByName("BASE_CALCULO_IPI").AsFloat()), c.ipiBase);
                 EXPECT_DOUBLE_EQ(cents(q.FieldByName("VALOR_IPI_NFE").AsFloat()), c.ipiValue);
                 EXPECT_DOUBLE_EQ(q.FieldByName("MODALIDADE_ICMS").AsFloat(), c.modalidade);
+                EXPECT_DOUBLE_EQ(cents(q.FieldByName("BASE_CALCULO_ICMS_ST").AsFloat()), c.stBase);
+                EXPECT_DOUBLE_EQ(cents(q.FieldByName("VALOR_ICMS_ST").AsFloat()), c.stValue);
                 // Only the exempt kind fills the exemption discount.
                 EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DESCONTO_ICMS_ISENTO").AsFloat(), 0);
                 q.Cancel();
                 q.Edit();
                 nota().FieldByName("BENEFICIO_PIS_COFINS").setValue(beneficio);
+                nota().FieldByName("SUFRAMA").setValue(suframa);
+                nota().FieldByName("DATA_VALIDADE_SUFRAMA").setValue(validade);
             }
             q.Cancel();
         });
