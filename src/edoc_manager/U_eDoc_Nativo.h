@@ -184,6 +184,21 @@ public:
     // The trip and romaneio the trip tab was linked to.
     double v_id_viagem_romaneio = 0, v_sequencial_romaneio_viagem = 0;
 
+    // ---- NF-e situations (U_eDoc_Nativo_Situacao.cpp) and emission modes, service status and
+    // the EPEC watch (U_eDoc_Nativo_FormaEmissao.cpp) ----
+    void setarNFeEmProcessamento(double id);
+    // Writes nothing unless `situacao` is "A".
+    void setarNFeAutorizada(const QString& protocolo, const QString& dataAutorizacao, const QString& situacao, double id);
+    void setarNFeEmDigitacao(double id);
+    void denegarNFe(double id);
+    void validarRegraTransportadora(double id);
+    void gravarReciboNFe(int id, const QString& recibo);
+    void gravarXmlNFe(int id, const QStringList& xml);
+    // Errors are ignored: the TX2 text is kept for reference only.
+    void gravarTx2NFe(const edoc_control::TNFe& nfe);
+    void atualizarNumeracaoNFe(data::Query& query);
+    static QString obterDescricaoSituacao(const QString& situacao);
+
 private:
     enum class Selecao { Todos, Nenhum, Inverte };
     void selecionar(Selecao s);
