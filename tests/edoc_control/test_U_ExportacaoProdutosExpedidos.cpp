@@ -332,3 +332,23 @@ TEST_F(Caixas, TheCancellationFlowMovesEveryBoxWithoutAskingAndTellsWhetherTheOr
     EXPECT_EQ(caixasDoItem(91011), 2);
     EXPECT_EQ(caixasDoItem(91012), 2);
 }
+
+TEST_F(Caixas, ADestinationWithoutItemsIsFoundLocallyButNotOnTheMaster) {
+    exec("INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, SITUACAO) "
+         "VALUES (9103, 55103, 1, 9101, 'A')");
+    erp::exec(*masterConn, "INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, SITUACAO) "
+                           "VALUES (9202, 55202, 1, 9101, 'A')");
+    form->nedtPedOrigem->SetValue(9101);
+    form->nedtPedOrigemExit(nullptr);
+    form->nedtPedDestino->SetValue(9103);
+    form->nedtPedDestinoExit(nullptr);
+    form->Edt_ItemDestino->SetValue(0);
+    EXPECT_EQ(erroDe([&] { form->Edt_ItemDestinoExit(nullptr); }), "");
+    EXPECT_EQ(form->Lb_ItemDestino->Caption(), "<Todos>");
+    EXPECT_TRUE(form->Q_Destino.Active() && form->Q_Destino.IsEmpty());
+
+    form->nedtPedDestino->SetValue(9202);
+    form->nedtPedDestinoExit(nullptr);
+    EXPECT_EQ(form->linkPedidoDestino(), kRemoto);
+    EXPECT_EQ(erroDe([&] { form->Edt_ItemDestinoExit(nullptr); }), "Item Pedido inexistente!");
+}
