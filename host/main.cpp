@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
                 walk::reportWalk(c);
                 walk::edocWalk(c);
                 walk::itemTaxWalk(c);
+                walk::detailTabsWalk(c);
                 walk::closeListWalk(c);
                 walkFailed = !c.walk.run(60000) || walkFailed;
                 if (!walkFailed) walkFailed = !c.runChecks();
