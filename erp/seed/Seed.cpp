@@ -4,6 +4,7 @@
 #include "SeedDevolucao.h"
 #include "SeedEdoc.h"
 #include "SeedSefaz.h"
+#include "SeedCaixas.h"
 #include "SeedEdocAcoes.h"
 #include "SeedItemTributos.h"
 #include "SeedTitulos.h"
@@ -1452,6 +1453,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedTitulos(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedEdoc(conn, options);
         seedSefaz(conn);
+        seedCaixas(conn);
         seedEdocAcoes(conn);
         conn.commit();
     } catch (...) {

@@ -32,9 +32,10 @@ bool Walk::run(int timeoutMs) {
             const std::size_t at = std::min(next, steps_.size() - 1);
             std::printf("  step %zu, %s: \"%s\"\n", at + 1, steps_[at].first.c_str(), qPrintable(box->text().simplified()));
             QAbstractButton* answer = nullptr;
+            const QMessageBox::ButtonRole wanted = yes_ ? QMessageBox::YesRole : QMessageBox::NoRole;
             for (QAbstractButton* b : box->buttons())
-                if (box->buttonRole(b) == QMessageBox::NoRole || (!answer && box->buttonRole(b) == QMessageBox::AcceptRole))
-                    answer = b;
+                if (box->buttonRole(b) == wanted || (!answer && box->buttonRole(b) == QMessageBox::AcceptRole)) answer = b;
+            yes_ = false;
             QTimer::singleShot(0, box, [box, answer] {
                 if (answer) answer->click();
                 else box->close();

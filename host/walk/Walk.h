@@ -27,11 +27,14 @@ class Walk {
 public:
     using Step = std::function<bool()>;
     void then(std::string what, Step step) { steps_.push_back({std::move(what), std::move(step)}); }
+    // The next message box is answered Yes (a confirmation the walk means to give).
+    void yesToNext() { yes_ = true; }
     // Runs the steps added so far and forgets them, so that the walk can go on afterwards.
     bool run(int timeoutMs);
 
 private:
     std::vector<std::pair<std::string, Step>> steps_;
+    bool yes_ = false;
 };
 
 // The visible top-level window of that object name, or null.

@@ -7,6 +7,8 @@ namespace host::walk {
 
 // Before the module is loaded: the payable titles' list and detail, on the host's own forms.
 bool payablesWalk(Context& c);
+// Before the module is loaded too: the shipped-box transfer, with the master database.
+bool boxesWalk(Context& c, platform::data::Connection& master);
 
 // With the invoice list shown by the module.
 void invoiceWalk(Context& c);     // the detail: look, note something, save; an item's ICMS value

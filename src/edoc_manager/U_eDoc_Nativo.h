@@ -368,6 +368,11 @@ public:
     void criarControlesFormaEmissao();
     void indicadoresAoMostrar();
 
+    // The observations of the first selected document, for the observations dialog
+    // (U_eDoc_Nativo_Acoes.cpp, observacoes).
+    data::Query& Q_Observacoes = Own<data::Query>(QStringLiteral("Q_Observacoes"));
+    data::DataSource& DS_Observacoes = Own<data::DataSource>(QStringLiteral("DS_Observacoes"), &Q_Observacoes);
+
 private:
     enum class Selecao { Todos, Nenhum, Inverte };
     void selecionar(Selecao s);
