@@ -98,6 +98,14 @@ public:
     // EFiscal or platform::net::NetError.
     QString StatusDoServico();
 
+    // The DANFE of one authorised note (aLoteNotas: its nfeProc XML), laid out by our own
+    // engine: the template file and the third-party CNPJ are not used. Failures raise EFiscal.
+    void ExportarDanfe(const QString& aNumLote, const QString& aLoteNotas, int aCnpjDeTerceiro,
+                       const QString& aExportarParaArquivo, int aFormato, const QString& aArquivoModelo);
+    void ImprimirDanfe(const QString& aNumLote, const QString& aLoteNotas, const QString& aNomeImpressora,
+                       const QString& aArquivoModelo = {});
+    void VisualizarDanfe(const QString& aNumLote, const QString& aLoteNotas, const QString& aArquivoModelo = {});
+
 private:
     // The client certificate of the last call, read again when the file or password changes.
     const TCertificadoPem& certificadoCliente();

@@ -1,0 +1,794 @@
+#include "platform/fiscal/Danfe.h"
+
+#include "platform/fiscal/Code128.h"
+#include "platform/report/Devices.h"
+#include "platform/report/PreviewWindow.h"
+#include "platform/report/ReportError.h"
+#include "platform/report/TextMetrics.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace platform::fiscal {
+namespace {
+
+using platform::report::Document;
+using platform::report::LineItem;
+using platform::report::Page;
+using platform::report::RectItem;
+using platform::report::ReportFont;
+using platform::report::TextItem;
+using platform::report::TextMetrics;
+
+// ---- reading the XML ----------------------------------------------------------------
+
+struct XmlDoc {
+    xmlDocPtr doc = nullptr;
+    ~XmlDoc() { if (doc) xmlFreeDoc(doc); }
+};
+
+bool chama(const xmlNode* n, const char* nome)
+{
+    return n && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, reinterpret_cast<const xmlChar*>(nome)) == 0;
+}
+
+const xmlNode* filho(const xmlNode* n, const char* nome)
+{
+    if (!n) return nullptr;
+    for (const xmlNode* c = n->children; c; c = c->next)
+        if (chama(c, nome)) return c;
+    return nullptr;
+}
+
+std::vector<const xmlNode*> filhos(const xmlNode* n, const char* nome)
+{
+    std::vector<const xmlNode*> r;
+    if (!n) return r;
+    for (const xmlNode* c = n->children; c; c = c->next)
+        if (chama(c, nome)) r.push_back(c);
+    return r;
+}
+
+// The text of the element at a path of child names ("enderEmit/xLgr"); empty when absent.
+QString texto(const xmlNode* n, const char* caminho)
+{
+    const QList<QByteArray> partes = QByteArray(caminho).split('/');
+    for (const QByteArray& p : partes) n = filho(n, p.constData());
+    if (!n) return {};
+    xmlChar* s = xmlNodeGetContent(n);
+    const QString r = QString::fromUtf8(reinterpret_cast<const char*>(s)).trimmed();
+    xmlFree(s);
+    return r;
+}
+
+// The first element child of n (the ICMS group is ICMS00, ICMS20, ICMSSN102...).
+const xmlNode* primeiroElemento(const xmlNode* n)
+{
+    if (!n) return nullptr;
+    for (const xmlNode* c = n->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) return c;
+    return nullptr;
+}
+
+struct Endereco {
+    QString lgr, nro, cpl, bairro, mun, uf, cep, fone;
+};
+
+Endereco lerEndereco(const xmlNode* e)
+{
+    return {texto(e, "xLgr"), texto(e, "nro"), texto(e, "xCpl"), texto(e, "xBairro"),
+            texto(e, "xMun"), texto(e, "UF"),  texto(e, "CEP"),  texto(e, "fone")};
+}
+
+struct Duplicata { QString numero, vencimento, valor; };
+
+struct Item {
+    QString codigo, descricao, ncm, cst, cfop, unidade, quantidade, valorUnitario, valorTotal;
+    QString bcIcms, vIcms, vIpi, pIcms, pIpi;
+};
+
+struct Nota {
+    QString chave, numero, serie, natOp, tpNF, tpAmb, dhEmi, dhSaiEnt;
+    QString emitNome, emitFantasia, emitDoc, emitIE, emitIEST;
+    Endereco emitEnd;
+    QString destNome, destDoc, destIE;
+    Endereco destEnd;
+    QString fatNumero, fatOriginal, fatDesconto, fatLiquido;
+    std::vector<Duplicata> duplicatas;
+    QString vBC, vICMS, vBCST, vST, vProd, vFrete, vSeg, vDesc, vOutro, vII, vIPI, vNF, vTotTrib;
+    QString modFrete, transpNome, transpDoc, transpIE, transpEnder, transpMun, transpUF;
+    QString placa, placaUF, rntc;
+    QString qVol, esp, marca, nVol, pesoL, pesoB;
+    std::vector<Item> itens;
+    QString infCpl, infAdFisco;
+    QString nProt, dhRecbto;
+};
+
+QString documento(const xmlNode* n)
+{
+    const QString cnpj = texto(n, "CNPJ");
+    return cnpj.isEmpty() ? texto(n, "CPF") : cnpj;
+}
+
+Nota lerNota(const QString& xml)
+{
+    const QByteArray bytes = xml.toUtf8();
+    XmlDoc doc;
+    // No network and no entity expansion: the XML comes from outside.
+    doc.doc = xmlReadMemory(bytes.constData(), int(bytes.size()), "nfe.xml", "UTF-8",
+                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!doc.doc) throw EFiscal(QStringLiteral("O XML da NF-e não pôde ser lido."));
+    const xmlNode* raiz = xmlDocGetRootElement(doc.doc);
+    if (!chama(raiz, "nfeProc"))
+        throw EFiscal(QStringLiteral("O XML não é de uma NF-e autorizada (falta o nfeProc com o protocolo)."));
+    const xmlNode* inf = filho(filho(raiz, "NFe"), "infNFe");
+    const xmlNode* prot = filho(filho(raiz, "protNFe"), "infProt");
+    if (!inf) throw EFiscal(QStringLiteral("O XML não contém a NF-e (infNFe)."));
+    if (!prot) throw EFiscal(QStringLiteral("O XML não contém o protocolo de autorização (protNFe)."));
+    const QString cStat = texto(prot, "cStat");
+    if (cStat != QLatin1String("100") && cStat != QLatin1String("150"))
+        throw EFiscal(QStringLiteral("A NF-e não está autorizada (%1 - %2).").arg(cStat, texto(prot, "xMotivo")));
+
+    Nota n;
+    n.chave = texto(prot, "chNFe");
+    xmlChar* id = xmlGetProp(inf, reinterpret_cast<const xmlChar*>("Id"));
+    const QString idNota = id ? QString::fromUtf8(reinterpret_cast<const char*>(id)).mid(3) : QString();
+    if (id) xmlFree(id);
+    if (n.chave.isEmpty()) n.chave = idNota;
+    static const QRegularExpression digitos44(QStringLiteral("^\\d{44}$"));
+    if (!digitos44.match(n.chave).hasMatch())
+        throw EFiscal(QStringLiteral("Chave de acesso inválida: %1").arg(n.chave));
+    if (!idNota.isEmpty() && idNota != n.chave)
+        throw EFiscal(QStringLiteral("O protocolo (chave %1) não é desta NF-e (chave %2).").arg(n.chave, idNota));
+
+    const xmlNode* ide = filho(inf, "ide");
+    n.numero = texto(ide, "nNF");
+    n.serie = texto(ide, "serie");
+    n.natOp = texto(ide, "natOp");
+    n.tpNF = texto(ide, "tpNF");
+    n.tpAmb = texto(ide, "tpAmb");
+    n.dhEmi = texto(ide, "dhEmi");
+    n.dhSaiEnt = texto(ide, "dhSaiEnt");
+
+    const xmlNode* emitente = filho(inf, "emit");
+    n.emitNome = texto(emitente, "xNome");
+    n.emitFantasia = texto(emitente, "xFant");
+    n.emitDoc = documento(emitente);
+    n.emitIE = texto(emitente, "IE");
+    n.emitIEST = texto(emitente, "IEST");
+    n.emitEnd = lerEndereco(filho(emitente, "enderEmit"));
+
+    const xmlNode* dest = filho(inf, "dest");
+    n.destNome = texto(dest, "xNome");
+    n.destDoc = documento(dest);
+    if (n.destDoc.isEmpty()) n.destDoc = texto(dest, "idEstrangeiro");
+    n.destIE = texto(dest, "IE");
+    n.destEnd = lerEndereco(filho(dest, "enderDest"));
+
+    const xmlNode* cobr = filho(inf, "cobr");
+    n.fatNumero = texto(cobr, "fat/nFat");
+    n.fatOriginal = texto(cobr, "fat/vOrig");
+    n.fatDesconto = texto(cobr, "fat/vDesc");
+    n.fatLiquido = texto(cobr, "fat/vLiq");
+    for (const xmlNode* d : filhos(cobr, "dup"))
+        n.duplicatas.push_back({texto(d, "nDup"), texto(d, "dVenc"), texto(d, "vDup")});
+
+    const xmlNode* tot = filho(filho(inf, "total"), "ICMSTot");
+    n.vBC = texto(tot, "vBC");
+    n.vICMS = texto(tot, "vICMS");
+    n.vBCST = texto(tot, "vBCST");
+    n.vST = texto(tot, "vST");
+    n.vProd = texto(tot, "vProd");
+    n.vFrete = texto(tot, "vFrete");
+    n.vSeg = texto(tot, "vSeg");
+    n.vDesc = texto(tot, "vDesc");
+    n.vOutro = texto(tot, "vOutro");
+    n.vII = texto(tot, "vII");
+    n.vIPI = texto(tot, "vIPI");
+    n.vNF = texto(tot, "vNF");
+    n.vTotTrib = texto(tot, "vTotTrib");
+
+    const xmlNode* transp = filho(inf, "transp");
+    n.modFrete = texto(transp, "modFrete");
+    const xmlNode* tra = filho(transp, "transporta");
+    n.transpNome = texto(tra, "xNome");
+    n.transpDoc = documento(tra);
+    n.transpIE = texto(tra, "IE");
+    n.transpEnder = texto(tra, "xEnder");
+    n.transpMun = texto(tra, "xMun");
+    n.transpUF = texto(tra, "UF");
+    const xmlNode* veic = filho(transp, "veicTransp");
+    n.placa = texto(veic, "placa");
+    n.placaUF = texto(veic, "UF");
+    n.rntc = texto(veic, "RNTC");
+    const xmlNode* vol = filho(transp, "vol");
+    n.qVol = texto(vol, "qVol");
+    n.esp = texto(vol, "esp");
+    n.marca = texto(vol, "marca");
+    n.nVol = texto(vol, "nVol");
+    n.pesoL = texto(vol, "pesoL");
+    n.pesoB = texto(vol, "pesoB");
+
+    for (const xmlNode* det : filhos(inf, "det")) {
+        const xmlNode* prod = filho(det, "prod");
+        const xmlNode* imp = filho(det, "imposto");
+        const xmlNode* icms = primeiroElemento(filho(imp, "ICMS"));
+        const xmlNode* ipi = filho(filho(imp, "IPI"), "IPITrib");
+        Item it;
+        it.codigo = texto(prod, "cProd");
+        it.descricao = texto(prod, "xProd");
+        const QString adProd = texto(det, "infAdProd");
+        if (!adProd.isEmpty()) it.descricao += QLatin1Char('\n') + adProd;
+        it.ncm = texto(prod, "NCM");
+        const QString cst = texto(icms, "CST");
+        it.cst = texto(icms, "orig") + (cst.isEmpty() ? texto(icms, "CSOSN") : cst);
+        it.cfop = texto(prod, "CFOP");
+        it.unidade = texto(prod, "uCom");
+        it.quantidade = texto(prod, "qCom");
+        it.valorUnitario = texto(prod, "vUnCom");
+        it.valorTotal = texto(prod, "vProd");
+        it.bcIcms = texto(icms, "vBC");
+        it.vIcms = texto(icms, "vICMS");
+        it.pIcms = texto(icms, "pICMS");
+        it.vIpi = texto(ipi, "vIPI");
+        it.pIpi = texto(ipi, "pIPI");
+        n.itens.push_back(it);
+    }
+
+    const xmlNode* adic = filho(inf, "infAdic");
+    n.infCpl = texto(adic, "infCpl");
+    n.infAdFisco = texto(adic, "infAdFisco");
+    n.nProt = texto(prot, "nProt");
+    n.dhRecbto = texto(prot, "dhRecbto");
+    return n;
+}
+
+// ---- formats ------------------------------------------------------------------------
+
+const QLocale& br()
+{
+    static const QLocale l(QLocale::Portuguese, QLocale::Brazil);
+    return l;
+}
+
+// A decimal of the XML in Brazilian form with at least minDec and at most maxDec places.
+QString numero(const QString& v, int minDec = 2, int maxDec = 2)
+{
+    if (v.isEmpty()) return minDec == 2 && maxDec == 2 ? br().toString(0.0, 'f', 2) : QString();
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok) return v;
+    const int ponto = v.indexOf(QLatin1Char('.'));
+    const int casas = ponto < 0 ? 0 : int(v.size()) - ponto - 1;
+    return br().toString(d, 'f', std::clamp(casas, minDec, maxDec));
+}
+
+QString docFormatado(const QString& d)
+{
+    if (d.size() == 14)
+        return QStringLiteral("%1.%2.%3/%4-%5").arg(d.mid(0, 2), d.mid(2, 3), d.mid(5, 3), d.mid(8, 4), d.mid(12, 2));
+    if (d.size() == 11)
+        return QStringLiteral("%1.%2.%3-%4").arg(d.mid(0, 3), d.mid(3, 3), d.mid(6, 3), d.mid(9, 2));
+    return d;
+}
+
+QString cep(const QString& c) { return c.size() == 8 ? c.left(5) + QLatin1Char('-') + c.mid(5) : c; }
+
+QDateTime dataHora(const QString& s) { return QDateTime::fromString(s, Qt::ISODate); }
+
+// Dates and times as written in the XML: the issuer's local time, not converted.
+QString data(const QString& s)
+{
+    if (s.size() >= 10) {
+        const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+        if (d.isValid()) return d.toString(QStringLiteral("dd/MM/yyyy"));
+    }
+    return s;
+}
+
+QString hora(const QString& s) { return s.size() >= 19 ? s.mid(11, 8) : QString(); }
+
+QString numeroNota(const QString& n)
+{
+    const QString p = n.rightJustified(9, QLatin1Char('0'));
+    return p.left(3) + QLatin1Char('.') + p.mid(3, 3) + QLatin1Char('.') + p.mid(6);
+}
+
+QString modalidadeFrete(const QString& m)
+{
+    static const char* const nomes[] = {"0-Emitente", "1-Destinatário", "2-Terceiros", "3-Próprio Remet.",
+                                        "4-Próprio Dest.", "", "", "", "", "9-Sem Frete"};
+    bool ok = false;
+    const int i = m.toInt(&ok);
+    return ok && i >= 0 && i <= 9 && *nomes[i] ? QString::fromUtf8(nomes[i]) : m;
+}
+
+// ---- drawing ------------------------------------------------------------------------
+
+constexpr double kEsq = 5, kLarg = 200, kTopo = 5, kBase = 292;
+constexpr double kLinha = 7.0;   // height of a labelled field
+
+ReportFont fonte(double pt, bool negrito = false)
+{
+    ReportFont f;
+    f.pointSize = pt;
+    f.bold = negrito;
+    return f;
+}
+
+class Pagina {
+public:
+    explicit Pagina(Page& p) : p_(p) {}
+
+    void retangulo(double x, double y, double w, double h, double pena = 0.2)
+    {
+        RectItem r;
+        r.rect = {x, y, w, h};
+        r.penWidth = pena;
+        p_.items.push_back(r);
+    }
+    void barra(double x, double y, double w, double h)
+    {
+        RectItem r;
+        r.rect = {x, y, w, h};
+        r.penWidth = 0;
+        r.pen = Qt::transparent;
+        r.fill = Qt::black;
+        p_.items.push_back(r);
+    }
+    void linha(double x1, double y1, double x2, double y2, double w = 0.2, QColor c = Qt::black)
+    {
+        LineItem l;
+        l.p1 = {x1, y1};
+        l.p2 = {x2, y2};
+        l.width = w;
+        l.color = c;
+        p_.items.push_back(l);
+    }
+    // Text wrapped into the box; returns the index of the item on the page.
+    std::size_t texto(double x, double y, double w, double h, const QString& s, const ReportFont& f,
+                      Qt::Alignment a = Qt::AlignLeft)
+    {
+        TextItem t;
+        t.rect = {x, y, w, h};
+        t.font = f;
+        t.align = a;
+        t.lineHeight = TextMetrics::lineHeight(f);
+        t.lines = TextMetrics::wrap(f, s, w);
+        p_.items.push_back(t);
+        return p_.items.size() - 1;
+    }
+    // A labelled field: small caption in the corner, the value below; a value too wide for
+    // one line is set smaller and wrapped rather than cut.
+    void campo(double x, double y, double w, const QString& rotulo, const QString& valor,
+               Qt::Alignment a = Qt::AlignLeft, double h = kLinha)
+    {
+        retangulo(x, y, w, h);
+        texto(x + 0.6, y + 0.3, w - 1.2, 2.4, rotulo, fonte(4.8));
+        ReportFont f = fonte(7.5);
+        if (TextMetrics::width(f, valor) > w - 1.2) f.pointSize = 6;
+        texto(x + 0.6, y + 2.9, w - 1.2, h - 3.0, valor, f, a);
+    }
+    void titulo(double y, const QString& s) { texto(kEsq, y, kLarg, 3, s, fonte(6, true)); }
+    Page& page() { return p_; }
+
+private:
+    Page& p_;
+};
+
+struct Coluna { const char* rotulo; double largura; Qt::Alignment alinhamento; };
+
+const Coluna kColunas[] = {
+    {"CÓDIGO", 14, Qt::AlignLeft},       {"DESCRIÇÃO DO PRODUTO / SERVIÇO", 56, Qt::AlignLeft},
+    {"NCM/SH", 12, Qt::AlignHCenter},    {"CST", 7, Qt::AlignHCenter},
+    {"CFOP", 8, Qt::AlignHCenter},       {"UN", 8, Qt::AlignHCenter},
+    {"QUANT.", 14, Qt::AlignRight},      {"VALOR UNIT.", 14, Qt::AlignRight},
+    {"VALOR TOTAL", 14, Qt::AlignRight}, {"B.CÁLC. ICMS", 13, Qt::AlignRight},
+    {"VALOR ICMS", 11, Qt::AlignRight},  {"VALOR IPI", 10, Qt::AlignRight},
+    {"ALÍQ. ICMS", 9.5, Qt::AlignRight}, {"ALÍQ. IPI", 9.5, Qt::AlignRight},
+};
+
+QStringList colunasDoItem(const Item& it)
+{
+    return {it.codigo, it.descricao, it.ncm, it.cst, it.cfop, it.unidade,
+            numero(it.quantidade, 2, 4), numero(it.valorUnitario, 2, 4), numero(it.valorTotal),
+            numero(it.bcIcms), numero(it.vIcms), numero(it.vIpi), numero(it.pIcms), numero(it.pIpi)};
+}
+
+class Montagem {
+public:
+    Montagem(const Nota& n, const TPrintSettings& s) : n_(n)
+    {
+        if (!s.LogotipoEmitente.isEmpty()) {
+            logo_ = QImage(s.LogotipoEmitente);
+            if (logo_.isNull())
+                throw EFiscal(QStringLiteral("O logotipo do emitente não pôde ser lido: %1").arg(s.LogotipoEmitente));
+        }
+        barras_ = Code128C(n.chave);
+    }
+
+    Document montar()
+    {
+        doc_.title = QStringLiteral("DANFE %1").arg(n_.chave);
+        doc_.format = platform::report::PageFormat::a4();
+        std::size_t proximo = 0;
+        do {
+            proximo = pagina(proximo);
+        } while (proximo < n_.itens.size());
+        const int total = doc_.pageCount();
+        for (int i = 0; i < total; ++i) {
+            auto& t = std::get<TextItem>(doc_.pages[i].items[folhas_[i]]);
+            t.lines = {QStringLiteral("FOLHA %1/%2").arg(i + 1).arg(total)};
+        }
+        return std::move(doc_);
+    }
+
+private:
+    // Lays out one page from item `primeiro`; returns the first item left for the next page.
+    std::size_t pagina(std::size_t primeiro)
+    {
+        doc_.pages.emplace_back();
+        Pagina p(doc_.pages.back());
+        const bool primeira = doc_.pages.size() == 1;
+        double y = kTopo;
+        if (primeira) y = canhoto(p, y);
+        y = cabecalho(p, y);
+        double limite = kBase;
+        if (primeira) {
+            y = destinatario(p, y);
+            y = fatura(p, y);
+            y = imposto(p, y);
+            y = transporte(p, y);
+            limite = adicionais(p);
+        }
+        return itens(p, y, limite, primeiro);
+    }
+
+    double canhoto(Pagina& p, double y)
+    {
+        const double h = 16;
+        const QString recebemos =
+            QStringLiteral("RECEBEMOS DE %1 OS PRODUTOS E/OU SERVIÇOS CONSTANTES DA NOTA FISCAL ELETRÔNICA "
+                           "INDICADA AO LADO. EMISSÃO: %2 VALOR TOTAL: R$ %3 DESTINATÁRIO: %4")
+                .arg(n_.emitNome, data(n_.dhEmi), numero(n_.vNF), n_.destNome);
+        p.retangulo(kEsq, y, 165, 8);
+        p.texto(kEsq + 0.6, y + 0.4, 163.8, 7.4, recebemos, fonte(5.5));
+        p.campo(kEsq, y + 8, 40, QStringLiteral("DATA DE RECEBIMENTO"), {}, Qt::AlignLeft, 8);
+        p.campo(kEsq + 40, y + 8, 125, QStringLiteral("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), {},
+                Qt::AlignLeft, 8);
+        p.retangulo(kEsq + 165, y, 35, h);
+        p.texto(kEsq + 165, y + 1.5, 35, 5, QStringLiteral("NF-e"), fonte(11, true), Qt::AlignHCenter);
+        p.texto(kEsq + 165, y + 7, 35, 4, QStringLiteral("Nº %1").arg(numeroNota(n_.numero)), fonte(8, true),
+                Qt::AlignHCenter);
+        p.texto(kEsq + 165, y + 11, 35, 4, QStringLiteral("SÉRIE %1").arg(n_.serie), fonte(8, true),
+                Qt::AlignHCenter);
+        const double corte = y + h + 1.8;
+        for (double x = kEsq; x < kEsq + kLarg; x += 2) p.linha(x, corte, std::min(x + 1, kEsq + kLarg), corte, 0.15);
+        return y + h + 3.6;
+    }
+
+    double cabecalho(Pagina& p, double y)
+    {
+        const double h = 34;
+        // issuer
+        const double wEmit = 85;
+        p.retangulo(kEsq, y, wEmit, h);
+        double xTexto = kEsq + 1;
+        double wTexto = wEmit - 2;
+        if (!logo_.isNull()) {
+            const QSizeF caixa(24, 24);
+            QSizeF s = QSizeF(logo_.size()).scaled(caixa, Qt::KeepAspectRatio);
+            platform::report::ImageItem img;
+            img.rect = {kEsq + 1 + (caixa.width() - s.width()) / 2, y + 5 + (caixa.height() - s.height()) / 2,
+                        s.width(), s.height()};
+            img.image = logo_;
+            p.page().items.push_back(img);
+            xTexto += 26;
+            wTexto -= 26;
+        }
+        p.texto(kEsq + 0.6, y + 0.4, wEmit - 1.2, 2.4, QStringLiteral("IDENTIFICAÇÃO DO EMITENTE"), fonte(4.8));
+        p.texto(xTexto, y + 4, wTexto, 9, n_.emitNome, fonte(9, true), Qt::AlignHCenter);
+        const Endereco& e = n_.emitEnd;
+        QString endereco = e.lgr + (e.nro.isEmpty() ? QString() : QStringLiteral(", ") + e.nro) +
+                           (e.cpl.isEmpty() ? QString() : QStringLiteral(" ") + e.cpl) + QLatin1Char('\n') + e.bairro +
+                           QStringLiteral(" - ") + cep(e.cep) + QLatin1Char('\n') + e.mun + QStringLiteral(" - ") + e.uf;
+        if (!e.fone.isEmpty()) endereco += QStringLiteral("\nFone: ") + e.fone;
+        p.texto(xTexto, y + 14, wTexto, 19, endereco, fonte(7), Qt::AlignHCenter);
+
+        // DANFE box
+        const double xD = kEsq + wEmit, wD = 35;
+        p.retangulo(xD, y, wD, h);
+        p.texto(xD, y + 1, wD, 5, QStringLiteral("DANFE"), fonte(12, true), Qt::AlignHCenter);
+        p.texto(xD + 1, y + 6.5, wD - 2, 6, QStringLiteral("Documento Auxiliar da Nota Fiscal Eletrônica"),
+                fonte(6), Qt::AlignHCenter);
+        p.texto(xD + 2, y + 13.5, 20, 6, QStringLiteral("0 - ENTRADA\n1 - SAÍDA"), fonte(6.5));
+        p.retangulo(xD + 24, y + 13.8, 6, 5.5);
+        p.texto(xD + 24, y + 14.3, 6, 5, n_.tpNF, fonte(9, true), Qt::AlignHCenter);
+        p.texto(xD, y + 21, wD, 4, QStringLiteral("Nº %1").arg(numeroNota(n_.numero)), fonte(8, true),
+                Qt::AlignHCenter);
+        p.texto(xD, y + 25, wD, 4, QStringLiteral("SÉRIE %1").arg(n_.serie), fonte(8, true), Qt::AlignHCenter);
+        folhas_.push_back(p.texto(xD, y + 29, wD, 4, QString(), fonte(8, true), Qt::AlignHCenter));
+
+        // access key with its bar code
+        const double xC = xD + wD, wC = kLarg - wEmit - wD;
+        p.retangulo(xC, y, wC, 14);
+        int modulos = 0;
+        for (int w : barras_) modulos += w;
+        const double modulo = (wC - 4) / (modulos + 20);   // quiet zone of ten modules each side
+        double x = xC + 2 + 10 * modulo;
+        for (int i = 0; i < barras_.size(); ++i) {
+            if (i % 2 == 0) p.barra(x, y + 1.5, barras_[i] * modulo, 11);
+            x += barras_[i] * modulo;
+        }
+        p.retangulo(xC, y + 14, wC, 8);
+        p.texto(xC + 0.6, y + 14.3, wC - 1.2, 2.4, QStringLiteral("CHAVE DE ACESSO"), fonte(4.8));
+        const QString chave = FormatarChaveAcesso(n_.chave);
+        ReportFont fc = fonte(8, true);
+        while (fc.pointSize > 5 && TextMetrics::width(fc, chave) > wC - 2) fc.pointSize -= 0.5;
+        p.texto(xC + 0.5, y + 17.2, wC - 1, 4, chave, fc, Qt::AlignHCenter);
+        p.retangulo(xC, y + 22, wC, h - 22);
+        p.texto(xC + 1, y + 23.5, wC - 2, h - 24,
+                QStringLiteral("Consulta de autenticidade no portal nacional da NF-e www.nfe.fazenda.gov.br/portal "
+                               "ou no site da Sefaz Autorizadora"),
+                fonte(7), Qt::AlignHCenter);
+        y += h;
+
+        p.campo(kEsq, y, 120, QStringLiteral("NATUREZA DA OPERAÇÃO"), n_.natOp);
+        const QDateTime recebido = dataHora(n_.dhRecbto);
+        const QString quando = recebido.isValid() ? data(n_.dhRecbto) + QLatin1Char(' ') + hora(n_.dhRecbto) : n_.dhRecbto;
+        p.campo(kEsq + 120, y, 80, QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"),
+                n_.nProt + QStringLiteral(" - ") + quando, Qt::AlignHCenter);
+        y += kLinha;
+        p.campo(kEsq, y, 67, QStringLiteral("INSCRIÇÃO ESTADUAL"), n_.emitIE);
+        p.campo(kEsq + 67, y, 67, QStringLiteral("INSCRIÇÃO ESTADUAL DO SUBST. TRIBUT."), n_.emitIEST);
+        p.campo(kEsq + 134, y, 66, QStringLiteral("CNPJ / CPF"), docFormatado(n_.emitDoc));
+        return y + kLinha + 1;
+    }
+
+    double destinatario(Pagina& p, double y)
+    {
+        p.titulo(y, QStringLiteral("DESTINATÁRIO / REMETENTE"));
+        y += 3;
+        const Endereco& e = n_.destEnd;
+        p.campo(kEsq, y, 120, QStringLiteral("NOME / RAZÃO SOCIAL"), n_.destNome);
+        p.campo(kEsq + 120, y, 50, QStringLiteral("CNPJ / CPF"), docFormatado(n_.destDoc));
+        p.campo(kEsq + 170, y, 30, QStringLiteral("DATA DA EMISSÃO"), data(n_.dhEmi), Qt::AlignHCenter);
+        y += kLinha;
+        p.campo(kEsq, y, 95, QStringLiteral("ENDEREÇO"),
+                e.lgr + (e.nro.isEmpty() ? QString() : QStringLiteral(", ") + e.nro) +
+                    (e.cpl.isEmpty() ? QString() : QStringLiteral(" ") + e.cpl));
+        p.campo(kEsq + 95, y, 50, QStringLiteral("BAIRRO / DISTRITO"), e.bairro);
+        p.campo(kEsq + 145, y, 25, QStringLiteral("CEP"), cep(e.cep), Qt::AlignHCenter);
+        p.campo(kEsq + 170, y, 30, QStringLiteral("DATA DA SAÍDA/ENTRADA"), data(n_.dhSaiEnt), Qt::AlignHCenter);
+        y += kLinha;
+        p.campo(kEsq, y, 80, QStringLiteral("MUNICÍPIO"), e.mun);
+        p.campo(kEsq + 80, y, 40, QStringLiteral("FONE / FAX"), e.fone);
+        p.campo(kEsq + 120, y, 10, QStringLiteral("UF"), e.uf, Qt::AlignHCenter);
+        p.campo(kEsq + 130, y, 40, QStringLiteral("INSCRIÇÃO ESTADUAL"), n_.destIE);
+        p.campo(kEsq + 170, y, 30, QStringLiteral("HORA DA SAÍDA/ENTRADA"), hora(n_.dhSaiEnt), Qt::AlignHCenter);
+        return y + kLinha + 1;
+    }
+
+    double fatura(Pagina& p, double y)
+    {
+        if (n_.duplicatas.empty() && n_.fatNumero.isEmpty()) return y;
+        p.titulo(y, QStringLiteral("FATURA / DUPLICATAS"));
+        y += 3;
+        if (!n_.fatNumero.isEmpty()) {
+            p.retangulo(kEsq, y, kLarg, 4.5);
+            p.texto(kEsq + 1, y + 0.8, kLarg - 2, 3.5,
+                    QStringLiteral("Fatura: %1   Valor original: R$ %2   Desconto: R$ %3   Valor líquido: R$ %4")
+                        .arg(n_.fatNumero, numero(n_.fatOriginal), numero(n_.fatDesconto), numero(n_.fatLiquido)),
+                    fonte(6.5));
+            y += 4.5;
+        }
+        constexpr int porLinha = 6;
+        const double w = kLarg / porLinha;
+        for (std::size_t i = 0; i < n_.duplicatas.size(); ++i) {
+            const Duplicata& d = n_.duplicatas[i];
+            const double x = kEsq + double(i % porLinha) * w;
+            const double yy = y + double(i / porLinha) * 9;
+            p.retangulo(x, yy, w, 9);
+            p.texto(x + 1, yy + 0.5, w - 2, 8.5,
+                    QStringLiteral("Número: %1\nVenc.: %2\nValor: R$ %3").arg(d.numero, data(d.vencimento), numero(d.valor)),
+                    fonte(6));
+        }
+        const std::size_t linhas = (n_.duplicatas.size() + porLinha - 1) / porLinha;
+        return y + double(linhas) * 9 + 1;
+    }
+
+    double imposto(Pagina& p, double y)
+    {
+        p.titulo(y, QStringLiteral("CÁLCULO DO IMPOSTO"));
+        y += 3;
+        const double w = kLarg / 6;
+        const QString l1[][2] = {{"BASE DE CÁLC. DO ICMS", n_.vBC}, {"VALOR DO ICMS", n_.vICMS},
+                                 {"BASE DE CÁLC. ICMS S.T.", n_.vBCST}, {"VALOR DO ICMS SUBST.", n_.vST},
+                                 {"V. APROX. DOS TRIBUTOS", n_.vTotTrib}, {"V. TOTAL DOS PRODUTOS", n_.vProd}};
+        const QString l2[][2] = {{"VALOR DO FRETE", n_.vFrete}, {"VALOR DO SEGURO", n_.vSeg},
+                                 {"DESCONTO", n_.vDesc}, {"OUTRAS DESPESAS", n_.vOutro},
+                                 {"VALOR TOTAL DO IPI", n_.vIPI}, {"V. TOTAL DA NOTA", n_.vNF}};
+        for (int i = 0; i < 6; ++i) {
+            p.campo(kEsq + i * w, y, w, l1[i][0], numero(l1[i][1]), Qt::AlignRight);
+            p.campo(kEsq + i * w, y + kLinha, w, l2[i][0], numero(l2[i][1]), Qt::AlignRight);
+        }
+        return y + 2 * kLinha + 1;
+    }
+
+    double transporte(Pagina& p, double y)
+    {
+        p.titulo(y, QStringLiteral("TRANSPORTADOR / VOLUMES TRANSPORTADOS"));
+        y += 3;
+        p.campo(kEsq, y, 70, QStringLiteral("NOME / RAZÃO SOCIAL"), n_.transpNome);
+        p.campo(kEsq + 70, y, 30, QStringLiteral("FRETE POR CONTA"), modalidadeFrete(n_.modFrete));
+        p.campo(kEsq + 100, y, 25, QStringLiteral("CÓDIGO ANTT"), n_.rntc);
+        p.campo(kEsq + 125, y, 25, QStringLiteral("PLACA DO VEÍCULO"), n_.placa);
+        p.campo(kEsq + 150, y, 10, QStringLiteral("UF"), n_.placaUF, Qt::AlignHCenter);
+        p.campo(kEsq + 160, y, 40, QStringLiteral("CNPJ / CPF"), docFormatado(n_.transpDoc));
+        y += kLinha;
+        p.campo(kEsq, y, 100, QStringLiteral("ENDEREÇO"), n_.transpEnder);
+        p.campo(kEsq + 100, y, 50, QStringLiteral("MUNICÍPIO"), n_.transpMun);
+        p.campo(kEsq + 150, y, 10, QStringLiteral("UF"), n_.transpUF, Qt::AlignHCenter);
+        p.campo(kEsq + 160, y, 40, QStringLiteral("INSCRIÇÃO ESTADUAL"), n_.transpIE);
+        y += kLinha;
+        const double w = kLarg / 6;
+        p.campo(kEsq, y, w, QStringLiteral("QUANTIDADE"), n_.qVol, Qt::AlignRight);
+        p.campo(kEsq + w, y, w, QStringLiteral("ESPÉCIE"), n_.esp);
+        p.campo(kEsq + 2 * w, y, w, QStringLiteral("MARCA"), n_.marca);
+        p.campo(kEsq + 3 * w, y, w, QStringLiteral("NUMERAÇÃO"), n_.nVol);
+        p.campo(kEsq + 4 * w, y, w, QStringLiteral("PESO BRUTO"), numero(n_.pesoB, 3, 3), Qt::AlignRight);
+        p.campo(kEsq + 5 * w, y, w, QStringLiteral("PESO LÍQUIDO"), numero(n_.pesoL, 3, 3), Qt::AlignRight);
+        return y + kLinha + 1;
+    }
+
+    // The additional data at the foot of the first page; returns the top of the block. The
+    // block grows with its text (up to a third of the page) so that nothing is cut.
+    double adicionais(Pagina& p)
+    {
+        const ReportFont f = fonte(6.5);
+        const double wCpl = 130, wFisco = 70;
+        const QStringList cpl = TextMetrics::wrap(f, n_.infCpl, wCpl - 1.2);
+        const QStringList fisco = TextMetrics::wrap(f, n_.infAdFisco, wFisco - 1.2);
+        const double lh = TextMetrics::lineHeight(f);
+        const double texto = double(std::max(cpl.size(), fisco.size())) * lh + 4;
+        const double h = std::clamp(texto, 25.0, (kBase - kTopo) / 3);
+        const double y = kBase - h;
+        p.titulo(y - 3, QStringLiteral("DADOS ADICIONAIS"));
+        p.retangulo(kEsq, y, wCpl, h);
+        p.texto(kEsq + 0.6, y + 0.3, wCpl - 1.2, 2.4, QStringLiteral("INFORMAÇÕES COMPLEMENTARES"), fonte(4.8));
+        p.texto(kEsq + 0.6, y + 3, wCpl - 1.2, h - 3.2, n_.infCpl, f);
+        p.retangulo(kEsq + wCpl, y, wFisco, h);
+        p.texto(kEsq + wCpl + 0.6, y + 0.3, wFisco - 1.2, 2.4, QStringLiteral("RESERVADO AO FISCO"), fonte(4.8));
+        p.texto(kEsq + wCpl + 0.6, y + 3, wFisco - 1.2, h - 3.2, n_.infAdFisco, f);
+        return y - 4;
+    }
+
+    std::size_t itens(Pagina& p, double y, double limite, std::size_t primeiro)
+    {
+        p.titulo(y, QStringLiteral("DADOS DO PRODUTO / SERVIÇO"));
+        y += 3;
+        const double topo = y;
+        const ReportFont fCab = fonte(4.8, true);
+        const ReportFont fItem = fonte(6);
+        const double lh = TextMetrics::lineHeight(fItem);
+        double x = kEsq;
+        for (const Coluna& c : kColunas) {
+            p.texto(x + 0.4, y + 0.5, c.largura - 0.8, 4, QString::fromUtf8(c.rotulo), fCab, Qt::AlignHCenter);
+            x += c.largura;
+        }
+        y += 4.5;
+        p.linha(kEsq, y, kEsq + kLarg, y);
+        y += 0.6;
+        if (n_.tpAmb == QLatin1String("2") && primeiro == 0) {
+            ReportFont aviso = fonte(9, true);
+            aviso.color = QColor(150, 150, 150);
+            p.texto(kEsq, y + 0.5, kLarg, 5, QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"),
+                    aviso, Qt::AlignHCenter);
+            y += 5.5;
+        }
+        std::size_t i = primeiro;
+        for (; i < n_.itens.size(); ++i) {
+            const QStringList valores = colunasDoItem(n_.itens[i]);
+            std::vector<QStringList> linhas;
+            qsizetype maior = 1;
+            int c = 0;
+            for (const Coluna& col : kColunas) {
+                linhas.push_back(TextMetrics::wrap(fItem, valores[c++], col.largura - 0.8));
+                maior = std::max(maior, linhas.back().size());
+            }
+            const double h = double(maior) * lh + 0.8;
+            // An item taller than a whole page would never fit: it is set on its own page.
+            if (y + h > limite && i > primeiro) break;
+            x = kEsq;
+            c = 0;
+            for (const Coluna& col : kColunas) {
+                TextItem t;
+                t.rect = {x + 0.4, y + 0.4, col.largura - 0.8, h - 0.4};
+                t.font = fItem;
+                t.align = col.alinhamento;
+                t.lineHeight = lh;
+                t.lines = linhas[c++];
+                p.page().items.push_back(t);
+                x += col.largura;
+            }
+            y += h;
+            p.linha(kEsq, y, kEsq + kLarg, y, 0.1, QColor(170, 170, 170));
+        }
+        const double fundo = std::max(y, std::min(limite, y + 2));
+        p.retangulo(kEsq, topo, kLarg, fundo - topo);
+        x = kEsq;
+        for (std::size_t c = 0; c + 1 < std::size(kColunas); ++c) {
+            x += kColunas[c].largura;
+            p.linha(x, topo, x, fundo, 0.15);
+        }
+        return i;
+    }
+
+    const Nota& n_;
+    QImage logo_;
+    QVector<int> barras_;
+    Document doc_;
+    std::vector<std::size_t> folhas_;
+};
+
+}  // namespace
+
+QString FormatarChaveAcesso(const QString& chave)
+{
+    QStringList grupos;
+    for (int i = 0; i < chave.size(); i += 4) grupos << chave.mid(i, 4);
+    return grupos.join(QLatin1Char(' '));
+}
+
+Document MontarDanfe(const QString& xmlNfeProc, const TPrintSettings& settings)
+{
+    const Nota n = lerNota(xmlNfeProc);
+    return Montagem(n, settings).montar();
+}
+
+void TspdNFe::ExportarDanfe(const QString&, const QString& aLoteNotas, int, const QString& aExportarParaArquivo,
+                            int aFormato, const QString&)
+{
+    if (aFormato != 1) throw EFiscal(QStringLiteral("Formato de exportação do DANFE não suportado: %1").arg(aFormato));
+    if (aExportarParaArquivo.trimmed().isEmpty())
+        throw EFiscal(QStringLiteral("Arquivo de destino do DANFE não informado."));
+    const Document doc = MontarDanfe(aLoteNotas, DanfeSettings);
+    try {
+        if (!platform::report::writePdf(doc, aExportarParaArquivo)) throw platform::report::ReportError({});
+    } catch (const platform::report::ReportError& e) {
+        throw EFiscal(QStringLiteral("O DANFE não pôde ser gravado em %1. %2").arg(aExportarParaArquivo, e.message()));
+    }
+}
+
+void TspdNFe::ImprimirDanfe(const QString&, const QString& aLoteNotas, const QString& aNomeImpressora,
+                            const QString&)
+{
+    const Document doc = MontarDanfe(aLoteNotas, DanfeSettings);
+    platform::report::PrintOptions opcoes;
+    opcoes.printerName = aNomeImpressora;
+    try {
+        if (!platform::report::printDocument(doc, opcoes)) throw platform::report::ReportError({});
+    } catch (const platform::report::ReportError& e) {
+        throw EFiscal(QStringLiteral("O DANFE não pôde ser impresso na impressora \"%1\". %2")
+                          .arg(aNomeImpressora, e.message()));
+    }
+}
+
+void TspdNFe::VisualizarDanfe(const QString&, const QString& aLoteNotas, const QString&)
+{
+    auto doc = std::make_shared<const Document>(MontarDanfe(aLoteNotas, DanfeSettings));
+    platform::report::PreviewWindow janela(doc);
+    janela.setWindowTitle(doc->title);
+    janela.showModal();
+}
+
+}  // namespace platform::fiscal

@@ -1,0 +1,237 @@
+#include "NFeProcExemplo.h"
+
+#include "platform/fiscal/Code128.h"
+#include "platform/fiscal/ComponenteFiscal.h"
+#include "platform/fiscal/Danfe.h"
+#include "platform/report/PageRenderer.h"
+#include "platform/report/PreviewHooks.h"
+#include "platform/report/PreviewWindow.h"
+#include "platform/report/ReportViewer.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <zbar.h>
+
+using namespace platform::fiscal;
+using namespace danfe_test;
+namespace report = platform::report;
+
+namespace {
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The text of one page with every run of white space made one space.
+QString pdfPageText(const QString& path, int page)
+{
+    QProcess p;
+    const QString n = QString::number(page);
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n, QStringLiteral("-enc"),
+                                          QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+// Every Code-128 symbol zbar finds on the image.
+QStringList decodeCode128(const QImage& image)
+{
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    QByteArray bytes;
+    for (int y = 0; y < gray.height(); ++y)
+        bytes.append(reinterpret_cast<const char*>(gray.constScanLine(y)), gray.width());
+    zbar::ImageScanner scanner;
+    scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
+    scanner.set_config(zbar::ZBAR_CODE128, zbar::ZBAR_CFG_ENABLE, 1);
+    zbar::Image z(gray.width(), gray.height(), "Y800", bytes.constData(), bytes.size());
+    scanner.scan(z);
+    QStringList found;
+    for (auto s = z.symbol_begin(); s != z.symbol_end(); ++s) found << QString::fromStdString(s->get_data());
+    z.set_data(nullptr, 0);
+    return found;
+}
+
+class DanfeTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    TspdNFe nfe;
+    QString path(const QString& name) const { return dir.filePath(name); }
+};
+
+TEST_F(DanfeTest, ExportedPdfHoldsKeyProtocolPartiesAndEveryItemOverTwoPages)
+{
+    const QString pdf = path(kChave + QStringLiteral(".pdf"));
+    nfe.ExportarDanfe(QStringLiteral("1"), nfeProc(), 0, pdf, 1, QStringLiteral("Danfe/retrato.rtm"));
+    ASSERT_TRUE(QFile::exists(pdf));
+
+    const QString texto = pdfText(pdf).simplified();
+    ASSERT_FALSE(texto.isEmpty());
+    EXPECT_TRUE(texto.contains(FormatarChaveAcesso(kChave))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(kProtocolo + QStringLiteral(" - 10/12/2026 14:33:41")));
+    EXPECT_TRUE(texto.contains(kEmitente));
+    EXPECT_TRUE(texto.contains(kDestinatario));
+    EXPECT_TRUE(texto.contains(QStringLiteral("VENDA DE MERCADORIA ADQUIRIDA DE TERCEIROS")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("98.765.432/0001-10")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("Nº 000.001.234")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("TRANSPORTES RIO FEIO LTDA")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("PEDIDO 88231.")));
+
+    const QString p1 = pdfPageText(pdf, 1), p2 = pdfPageText(pdf, 2);
+    EXPECT_TRUE(pdfPageText(pdf, 3).isEmpty());
+    EXPECT_TRUE(p1.contains(QStringLiteral("FOLHA 1/2")));
+    EXPECT_TRUE(p2.contains(QStringLiteral("FOLHA 2/2")));
+    // The header with the key repeats on the continuation page; the parties do not.
+    EXPECT_TRUE(p2.contains(FormatarChaveAcesso(kChave)));
+    EXPECT_FALSE(p2.contains(kDestinatario));
+    int naPrimeira = 0, naSegunda = 0;
+    for (const ItemExemplo& it : kItens) {
+        const QString descricao = QString::fromLatin1(it.descricao);
+        const int vezes = int(p1.count(descricao) + p2.count(descricao));
+        EXPECT_EQ(vezes, 1) << it.descricao;
+        naPrimeira += int(p1.contains(descricao));
+        naSegunda += int(p2.contains(descricao));
+    }
+    EXPECT_GT(naPrimeira, 0);
+    EXPECT_GT(naSegunda, 0);
+    // Items stay in order: the first page holds a head of the list.
+    EXPECT_TRUE(p1.contains(QString::fromLatin1(kItens[0].descricao)));
+    EXPECT_TRUE(p2.contains(QString::fromLatin1(kItens[kNumItens - 1].descricao)));
+    EXPECT_TRUE(texto.contains(QStringLiteral("3.940,00")));   // 40 x 98,50 in Brazilian form
+}
+
+TEST_F(DanfeTest, BarCodeOfEveryPageDecodesToTheAccessKey)
+{
+    const report::Document doc = MontarDanfe(nfeProc(), {});
+    ASSERT_EQ(doc.pageCount(), 2);
+    for (const report::Page& page : doc.pages) {
+        const QImage img = report::renderPageImage(page, doc.format, 300);
+        const QStringList codes = decodeCode128(img.copy(0, 0, img.width(), img.height() / 3));
+        ASSERT_EQ(codes.size(), 1);
+        EXPECT_EQ(codes.front(), kChave);
+    }
+}
+
+TEST(Code128, SetCWithItsCheckSymbol)
+{
+    // Start C 105, then 12 and 34: (105 + 12 * 1 + 34 * 2) mod 103 = 82.
+    EXPECT_EQ(Code128CheckSymbol({12, 34}), 82);
+    const QVector<int> barras = Code128C(QStringLiteral("1234"));
+    ASSERT_EQ(barras.size(), 6 * 4 + 7);
+    int modulos = 0;
+    for (int w : barras) modulos += w;
+    EXPECT_EQ(modulos, 11 * 4 + 13);
+    // Symbol 82 ("121241") just before the stop.
+    EXPECT_EQ(barras.mid(18, 6), (QVector<int>{1, 2, 1, 2, 4, 1}));
+    for (const char* bad : {"", "123", "12a4", "１２"})
+        EXPECT_THROW(Code128C(QString::fromUtf8(bad)), EFiscal) << bad;
+}
+
+TEST_F(DanfeTest, LogoOfThePrintSettingsIsDrawnAndAMissingOneIsAnError)
+{
+    const report::Document semLogo = MontarDanfe(nfeProc(3), {});
+    auto imagens = [](const report::Page& p) {
+        return std::count_if(p.items.begin(), p.items.end(),
+                             [](const report::DrawItem& i) { return std::holds_alternative<report::ImageItem>(i); });
+    };
+    EXPECT_EQ(imagens(semLogo.pages.front()), 0);
+
+    QImage logo(120, 60, QImage::Format_RGB32);
+    logo.fill(Qt::darkGreen);
+    ASSERT_TRUE(logo.save(path(QStringLiteral("logo.png"))));
+    nfe.DanfeSettings.LogotipoEmitente = path(QStringLiteral("logo.png"));
+    const QString pdf = path(QStringLiteral("logo.pdf"));
+    nfe.ExportarDanfe(QStringLiteral("1"), nfeProc(3), 0, pdf, 1, {});
+    const report::Document comLogo = MontarDanfe(nfeProc(3), nfe.DanfeSettings);
+    ASSERT_EQ(comLogo.pageCount(), 1);
+    EXPECT_EQ(imagens(comLogo.pages.front()), 1);
+
+    nfe.DanfeSettings.LogotipoEmitente = path(QStringLiteral("nao-existe.png"));
+    try {
+        nfe.ExportarDanfe(QStringLiteral("1"), nfeProc(3), 0, path(QStringLiteral("x.pdf")), 1, {});
+        FAIL() << "no error";
+    } catch (const EFiscal& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("nao-existe.png"))) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("x.pdf"))));
+}
+
+TEST_F(DanfeTest, FiftyItemsContinueOnFurtherPagesInOrder)
+{
+    const report::Document doc = MontarDanfe(nfeProc(50), {});
+    ASSERT_GE(doc.pageCount(), 2);
+    QStringList codigos;
+    for (const report::Page& p : doc.pages)
+        for (const QString& t : p.texts())
+            if (QRegularExpression(QStringLiteral("^[A-Z]{2}\\d{4}-\\d+$")).match(t).hasMatch()) codigos << t;
+    ASSERT_EQ(codigos.size(), 50);
+    for (int i = 0; i < 50; ++i) EXPECT_TRUE(codigos[i].endsWith(QStringLiteral("-%1").arg(i + 1))) << i;
+    const QString ultima = QStringLiteral("FOLHA %1/%1").arg(doc.pageCount());
+    EXPECT_TRUE(doc.pages.back().texts().contains(ultima));
+}
+
+struct XmlRuim { const char* caso; QString xml; const char* mensagem; };
+
+TEST_F(DanfeTest, XmlOfANoteNotAuthorisedIsRefusedWithItsReason)
+{
+    QString semProt = nfeProc(2);
+    semProt.replace(QRegularExpression(QStringLiteral("<protNFe.*</protNFe>")), QString());
+    QString outraChave = nfeProc(2);
+    outraChave.replace(QStringLiteral("<chNFe>") + kChave, QStringLiteral("<chNFe>35261212345678000195550010000099991123456780"));
+    const XmlRuim casos[] = {
+        {"rejected", nfeProc(2, QStringLiteral("302")), "não está autorizada (302"},
+        {"no protocol", semProt, "protocolo de autorização"},
+        {"not XML", QStringLiteral("<nfeProc><NFe>"), "não pôde ser lido"},
+        {"bare NF-e", QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"/>"), "nfeProc"},
+        {"protocol of another note", outraChave, "não é desta NF-e"},
+    };
+    for (const XmlRuim& c : casos) {
+        try {
+            nfe.ExportarDanfe(QStringLiteral("1"), c.xml, 0, path(QStringLiteral("r.pdf")), 1, {});
+            ADD_FAILURE() << c.caso << ": no error";
+        } catch (const EFiscal& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mensagem))) << c.caso << ": " << e.what();
+        }
+        EXPECT_FALSE(QFile::exists(path(QStringLiteral("r.pdf")))) << c.caso;
+    }
+}
+
+TEST_F(DanfeTest, PrintAndExportFailuresReachTheCallerWithTheirCause)
+{
+    try {
+        nfe.ImprimirDanfe(QStringLiteral("1"), nfeProc(2), QStringLiteral("Impressora-Que-Nao-Existe"));
+        ADD_FAILURE() << "no error";
+    } catch (const EFiscal& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Impressora-Que-Nao-Existe"))) << e.what();
+    }
+    const QString fora = path(QStringLiteral("sem-pasta/sub/d.pdf"));
+    EXPECT_THROW(nfe.ExportarDanfe(QStringLiteral("1"), nfeProc(2), 0, fora, 1, {}), EFiscal);
+    EXPECT_THROW(nfe.ExportarDanfe(QStringLiteral("1"), nfeProc(2), 0, path(QStringLiteral("d.pdf")), 2, {}), EFiscal);
+}
+
+TEST_F(DanfeTest, PreviewShowsTheDanfePages)
+{
+    int paginas = -1;
+    QString titulo;
+    report::PreviewHooks::showModal = [&](QDialog& d) {
+        auto* janela = dynamic_cast<report::PreviewWindow*>(&d);
+        if (janela) paginas = janela->viewer()->pageCount();
+        titulo = d.windowTitle();
+        return int(QDialog::Accepted);
+    };
+    nfe.VisualizarDanfe(QStringLiteral("1"), nfeProc());
+    report::PreviewHooks::restoreDefaults();
+    EXPECT_EQ(paginas, 2);
+    EXPECT_TRUE(titulo.contains(kChave));
+}
+
+}  // namespace
