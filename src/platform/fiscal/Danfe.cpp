@@ -1,18 +1,13 @@
 #include "platform/fiscal/Danfe.h"
 
 #include "platform/fiscal/Code128.h"
+#include "platform/fiscal/DocumentoAuxiliar.h"
 #include "platform/report/Devices.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/TextMetrics.h"
 
-#include <QDateTime>
 #include <QImage>
-#include <QLocale>
-#include <QRegularExpression>
-
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include <algorithm>
 #include <memory>
@@ -28,56 +23,7 @@ using platform::report::RectItem;
 using platform::report::ReportFont;
 using platform::report::TextItem;
 using platform::report::TextMetrics;
-
-// ---- reading the XML ----------------------------------------------------------------
-
-struct XmlDoc {
-    xmlDocPtr doc = nullptr;
-    ~XmlDoc() { if (doc) xmlFreeDoc(doc); }
-};
-
-bool chama(const xmlNode* n, const char* nome)
-{
-    return n && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, reinterpret_cast<const xmlChar*>(nome)) == 0;
-}
-
-const xmlNode* filho(const xmlNode* n, const char* nome)
-{
-    if (!n) return nullptr;
-    for (const xmlNode* c = n->children; c; c = c->next)
-        if (chama(c, nome)) return c;
-    return nullptr;
-}
-
-std::vector<const xmlNode*> filhos(const xmlNode* n, const char* nome)
-{
-    std::vector<const xmlNode*> r;
-    if (!n) return r;
-    for (const xmlNode* c = n->children; c; c = c->next)
-        if (chama(c, nome)) r.push_back(c);
-    return r;
-}
-
-// The text of the element at a path of child names ("enderEmit/xLgr"); empty when absent.
-QString texto(const xmlNode* n, const char* caminho)
-{
-    const QList<QByteArray> partes = QByteArray(caminho).split('/');
-    for (const QByteArray& p : partes) n = filho(n, p.constData());
-    if (!n) return {};
-    xmlChar* s = xmlNodeGetContent(n);
-    const QString r = QString::fromUtf8(reinterpret_cast<const char*>(s)).trimmed();
-    xmlFree(s);
-    return r;
-}
-
-// The first element child of n (the ICMS group is ICMS00, ICMS20, ICMSSN102...).
-const xmlNode* primeiroElemento(const xmlNode* n)
-{
-    if (!n) return nullptr;
-    for (const xmlNode* c = n->children; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE) return c;
-    return nullptr;
-}
+using namespace platform::fiscal::auxiliar;
 
 struct Endereco {
     QString lgr, nro, cpl, bairro, mun, uf, cep, fone;
@@ -113,42 +59,13 @@ struct Nota {
     QString nProt, dhRecbto;
 };
 
-QString documento(const xmlNode* n)
-{
-    const QString cnpj = texto(n, "CNPJ");
-    return cnpj.isEmpty() ? texto(n, "CPF") : cnpj;
-}
-
 Nota lerNota(const QString& xml)
 {
-    const QByteArray bytes = xml.toUtf8();
-    XmlDoc doc;
-    // No network and no entity expansion: the XML comes from outside.
-    doc.doc = xmlReadMemory(bytes.constData(), int(bytes.size()), "nfe.xml", "UTF-8",
-                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc.doc) throw EFiscal(QStringLiteral("O XML da NF-e não pôde ser lido."));
-    const xmlNode* raiz = xmlDocGetRootElement(doc.doc);
-    if (!chama(raiz, "nfeProc"))
-        throw EFiscal(QStringLiteral("O XML não é de uma NF-e autorizada (falta o nfeProc com o protocolo)."));
-    const xmlNode* inf = filho(filho(raiz, "NFe"), "infNFe");
-    const xmlNode* prot = filho(filho(raiz, "protNFe"), "infProt");
-    if (!inf) throw EFiscal(QStringLiteral("O XML não contém a NF-e (infNFe)."));
-    if (!prot) throw EFiscal(QStringLiteral("O XML não contém o protocolo de autorização (protNFe)."));
-    const QString cStat = texto(prot, "cStat");
-    if (cStat != QLatin1String("100") && cStat != QLatin1String("150"))
-        throw EFiscal(QStringLiteral("A NF-e não está autorizada (%1 - %2).").arg(cStat, texto(prot, "xMotivo")));
-
+    const XmlNFe x(xml);
+    const xmlNode* inf = x.inf;
+    const xmlNode* prot = x.prot;
     Nota n;
-    n.chave = texto(prot, "chNFe");
-    xmlChar* id = xmlGetProp(inf, reinterpret_cast<const xmlChar*>("Id"));
-    const QString idNota = id ? QString::fromUtf8(reinterpret_cast<const char*>(id)).mid(3) : QString();
-    if (id) xmlFree(id);
-    if (n.chave.isEmpty()) n.chave = idNota;
-    static const QRegularExpression digitos44(QStringLiteral("^\\d{44}$"));
-    if (!digitos44.match(n.chave).hasMatch())
-        throw EFiscal(QStringLiteral("Chave de acesso inválida: %1").arg(n.chave));
-    if (!idNota.isEmpty() && idNota != n.chave)
-        throw EFiscal(QStringLiteral("O protocolo (chave %1) não é desta NF-e (chave %2).").arg(n.chave, idNota));
+    n.chave = x.chave;
 
     const xmlNode* ide = filho(inf, "ide");
     n.numero = texto(ide, "nNF");
@@ -252,57 +169,6 @@ Nota lerNota(const QString& xml)
     return n;
 }
 
-// ---- formats ------------------------------------------------------------------------
-
-const QLocale& br()
-{
-    static const QLocale l(QLocale::Portuguese, QLocale::Brazil);
-    return l;
-}
-
-// A decimal of the XML in Brazilian form with at least minDec and at most maxDec places.
-QString numero(const QString& v, int minDec = 2, int maxDec = 2)
-{
-    if (v.isEmpty()) return minDec == 2 && maxDec == 2 ? br().toString(0.0, 'f', 2) : QString();
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok) return v;
-    const int ponto = v.indexOf(QLatin1Char('.'));
-    const int casas = ponto < 0 ? 0 : int(v.size()) - ponto - 1;
-    return br().toString(d, 'f', std::clamp(casas, minDec, maxDec));
-}
-
-QString docFormatado(const QString& d)
-{
-    if (d.size() == 14)
-        return QStringLiteral("%1.%2.%3/%4-%5").arg(d.mid(0, 2), d.mid(2, 3), d.mid(5, 3), d.mid(8, 4), d.mid(12, 2));
-    if (d.size() == 11)
-        return QStringLiteral("%1.%2.%3-%4").arg(d.mid(0, 3), d.mid(3, 3), d.mid(6, 3), d.mid(9, 2));
-    return d;
-}
-
-QString cep(const QString& c) { return c.size() == 8 ? c.left(5) + QLatin1Char('-') + c.mid(5) : c; }
-
-QDateTime dataHora(const QString& s) { return QDateTime::fromString(s, Qt::ISODate); }
-
-// Dates and times as written in the XML: the issuer's local time, not converted.
-QString data(const QString& s)
-{
-    if (s.size() >= 10) {
-        const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
-        if (d.isValid()) return d.toString(QStringLiteral("dd/MM/yyyy"));
-    }
-    return s;
-}
-
-QString hora(const QString& s) { return s.size() >= 19 ? s.mid(11, 8) : QString(); }
-
-QString numeroNota(const QString& n)
-{
-    const QString p = n.rightJustified(9, QLatin1Char('0'));
-    return p.left(3) + QLatin1Char('.') + p.mid(3, 3) + QLatin1Char('.') + p.mid(6);
-}
-
 QString modalidadeFrete(const QString& m)
 {
     static const char* const nomes[] = {"0-Emitente", "1-Destinatário", "2-Terceiros", "3-Próprio Remet.",
@@ -317,73 +183,20 @@ QString modalidadeFrete(const QString& m)
 constexpr double kEsq = 5, kLarg = 200, kTopo = 5, kBase = 292;
 constexpr double kLinha = 7.0;   // height of a labelled field
 
-ReportFont fonte(double pt, bool negrito = false)
+// A labelled field: small caption in the corner, the value below; a value too wide for one
+// line is set smaller and wrapped rather than cut.
+void campo(Pagina& p, double x, double y, double w, const QString& rotulo, const QString& valor,
+           Qt::Alignment a = Qt::AlignLeft, double h = kLinha)
 {
-    ReportFont f;
-    f.pointSize = pt;
-    f.bold = negrito;
-    return f;
+    p.retangulo(x, y, w, h);
+    p.texto(x + 0.6, y + 0.3, w - 1.2, 2.4, rotulo, fonte(4.8));
+    ReportFont f = fonte(7.5);
+    if (TextMetrics::width(f, valor) > w - 1.2) f.pointSize = 6;
+    p.texto(x + 0.6, y + 2.9, w - 1.2, h - 3.0, valor, f, a);
 }
 
-class Pagina {
-public:
-    explicit Pagina(Page& p) : p_(p) {}
+void titulo(Pagina& p, double y, const QString& s) { p.texto(kEsq, y, kLarg, 3, s, fonte(6, true)); }
 
-    void retangulo(double x, double y, double w, double h, double pena = 0.2)
-    {
-        RectItem r;
-        r.rect = {x, y, w, h};
-        r.penWidth = pena;
-        p_.items.push_back(r);
-    }
-    void barra(double x, double y, double w, double h)
-    {
-        RectItem r;
-        r.rect = {x, y, w, h};
-        r.penWidth = 0;
-        r.pen = Qt::transparent;
-        r.fill = Qt::black;
-        p_.items.push_back(r);
-    }
-    void linha(double x1, double y1, double x2, double y2, double w = 0.2, QColor c = Qt::black)
-    {
-        LineItem l;
-        l.p1 = {x1, y1};
-        l.p2 = {x2, y2};
-        l.width = w;
-        l.color = c;
-        p_.items.push_back(l);
-    }
-    // Text wrapped into the box; returns the index of the item on the page.
-    std::size_t texto(double x, double y, double w, double h, const QString& s, const ReportFont& f,
-                      Qt::Alignment a = Qt::AlignLeft)
-    {
-        TextItem t;
-        t.rect = {x, y, w, h};
-        t.font = f;
-        t.align = a;
-        t.lineHeight = TextMetrics::lineHeight(f);
-        t.lines = TextMetrics::wrap(f, s, w);
-        p_.items.push_back(t);
-        return p_.items.size() - 1;
-    }
-    // A labelled field: small caption in the corner, the value below; a value too wide for
-    // one line is set smaller and wrapped rather than cut.
-    void campo(double x, double y, double w, const QString& rotulo, const QString& valor,
-               Qt::Alignment a = Qt::AlignLeft, double h = kLinha)
-    {
-        retangulo(x, y, w, h);
-        texto(x + 0.6, y + 0.3, w - 1.2, 2.4, rotulo, fonte(4.8));
-        ReportFont f = fonte(7.5);
-        if (TextMetrics::width(f, valor) > w - 1.2) f.pointSize = 6;
-        texto(x + 0.6, y + 2.9, w - 1.2, h - 3.0, valor, f, a);
-    }
-    void titulo(double y, const QString& s) { texto(kEsq, y, kLarg, 3, s, fonte(6, true)); }
-    Page& page() { return p_; }
-
-private:
-    Page& p_;
-};
 
 struct Coluna { const char* rotulo; double largura; Qt::Alignment alinhamento; };
 
@@ -462,8 +275,8 @@ private:
                 .arg(n_.emitNome, data(n_.dhEmi), numero(n_.vNF), n_.destNome);
         p.retangulo(kEsq, y, 165, 8);
         p.texto(kEsq + 0.6, y + 0.4, 163.8, 7.4, recebemos, fonte(5.5));
-        p.campo(kEsq, y + 8, 40, QStringLiteral("DATA DE RECEBIMENTO"), {}, Qt::AlignLeft, 8);
-        p.campo(kEsq + 40, y + 8, 125, QStringLiteral("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), {},
+        campo(p, kEsq, y + 8, 40, QStringLiteral("DATA DE RECEBIMENTO"), {}, Qt::AlignLeft, 8);
+        campo(p, kEsq + 40, y + 8, 125, QStringLiteral("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), {},
                 Qt::AlignLeft, 8);
         p.retangulo(kEsq + 165, y, 35, h);
         p.texto(kEsq + 165, y + 1.5, 35, 5, QStringLiteral("NF-e"), fonte(11, true), Qt::AlignHCenter);
@@ -542,46 +355,45 @@ private:
                 fonte(7), Qt::AlignHCenter);
         y += h;
 
-        p.campo(kEsq, y, 120, QStringLiteral("NATUREZA DA OPERAÇÃO"), n_.natOp);
-        const QDateTime recebido = dataHora(n_.dhRecbto);
-        const QString quando = recebido.isValid() ? data(n_.dhRecbto) + QLatin1Char(' ') + hora(n_.dhRecbto) : n_.dhRecbto;
-        p.campo(kEsq + 120, y, 80, QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"),
+        campo(p, kEsq, y, 120, QStringLiteral("NATUREZA DA OPERAÇÃO"), n_.natOp);
+        const QString quando = (data(n_.dhRecbto) + QLatin1Char(' ') + hora(n_.dhRecbto)).trimmed();
+        campo(p, kEsq + 120, y, 80, QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"),
                 n_.nProt + QStringLiteral(" - ") + quando, Qt::AlignHCenter);
         y += kLinha;
-        p.campo(kEsq, y, 67, QStringLiteral("INSCRIÇÃO ESTADUAL"), n_.emitIE);
-        p.campo(kEsq + 67, y, 67, QStringLiteral("INSCRIÇÃO ESTADUAL DO SUBST. TRIBUT."), n_.emitIEST);
-        p.campo(kEsq + 134, y, 66, QStringLiteral("CNPJ / CPF"), docFormatado(n_.emitDoc));
+        campo(p, kEsq, y, 67, QStringLiteral("INSCRIÇÃO ESTADUAL"), n_.emitIE);
+        campo(p, kEsq + 67, y, 67, QStringLiteral("INSCRIÇÃO ESTADUAL DO SUBST. TRIBUT."), n_.emitIEST);
+        campo(p, kEsq + 134, y, 66, QStringLiteral("CNPJ / CPF"), docFormatado(n_.emitDoc));
         return y + kLinha + 1;
     }
 
     double destinatario(Pagina& p, double y)
     {
-        p.titulo(y, QStringLiteral("DESTINATÁRIO / REMETENTE"));
+        titulo(p, y, QStringLiteral("DESTINATÁRIO / REMETENTE"));
         y += 3;
         const Endereco& e = n_.destEnd;
-        p.campo(kEsq, y, 120, QStringLiteral("NOME / RAZÃO SOCIAL"), n_.destNome);
-        p.campo(kEsq + 120, y, 50, QStringLiteral("CNPJ / CPF"), docFormatado(n_.destDoc));
-        p.campo(kEsq + 170, y, 30, QStringLiteral("DATA DA EMISSÃO"), data(n_.dhEmi), Qt::AlignHCenter);
+        campo(p, kEsq, y, 120, QStringLiteral("NOME / RAZÃO SOCIAL"), n_.destNome);
+        campo(p, kEsq + 120, y, 50, QStringLiteral("CNPJ / CPF"), docFormatado(n_.destDoc));
+        campo(p, kEsq + 170, y, 30, QStringLiteral("DATA DA EMISSÃO"), data(n_.dhEmi), Qt::AlignHCenter);
         y += kLinha;
-        p.campo(kEsq, y, 95, QStringLiteral("ENDEREÇO"),
+        campo(p, kEsq, y, 95, QStringLiteral("ENDEREÇO"),
                 e.lgr + (e.nro.isEmpty() ? QString() : QStringLiteral(", ") + e.nro) +
                     (e.cpl.isEmpty() ? QString() : QStringLiteral(" ") + e.cpl));
-        p.campo(kEsq + 95, y, 50, QStringLiteral("BAIRRO / DISTRITO"), e.bairro);
-        p.campo(kEsq + 145, y, 25, QStringLiteral("CEP"), cep(e.cep), Qt::AlignHCenter);
-        p.campo(kEsq + 170, y, 30, QStringLiteral("DATA DA SAÍDA/ENTRADA"), data(n_.dhSaiEnt), Qt::AlignHCenter);
+        campo(p, kEsq + 95, y, 50, QStringLiteral("BAIRRO / DISTRITO"), e.bairro);
+        campo(p, kEsq + 145, y, 25, QStringLiteral("CEP"), cep(e.cep), Qt::AlignHCenter);
+        campo(p, kEsq + 170, y, 30, QStringLiteral("DATA DA SAÍDA/ENTRADA"), data(n_.dhSaiEnt), Qt::AlignHCenter);
         y += kLinha;
-        p.campo(kEsq, y, 80, QStringLiteral("MUNICÍPIO"), e.mun);
-        p.campo(kEsq + 80, y, 40, QStringLiteral("FONE / FAX"), e.fone);
-        p.campo(kEsq + 120, y, 10, QStringLiteral("UF"), e.uf, Qt::AlignHCenter);
-        p.campo(kEsq + 130, y, 40, QStringLiteral("INSCRIÇÃO ESTADUAL"), n_.destIE);
-        p.campo(kEsq + 170, y, 30, QStringLiteral("HORA DA SAÍDA/ENTRADA"), hora(n_.dhSaiEnt), Qt::AlignHCenter);
+        campo(p, kEsq, y, 80, QStringLiteral("MUNICÍPIO"), e.mun);
+        campo(p, kEsq + 80, y, 40, QStringLiteral("FONE / FAX"), e.fone);
+        campo(p, kEsq + 120, y, 10, QStringLiteral("UF"), e.uf, Qt::AlignHCenter);
+        campo(p, kEsq + 130, y, 40, QStringLiteral("INSCRIÇÃO ESTADUAL"), n_.destIE);
+        campo(p, kEsq + 170, y, 30, QStringLiteral("HORA DA SAÍDA/ENTRADA"), hora(n_.dhSaiEnt), Qt::AlignHCenter);
         return y + kLinha + 1;
     }
 
     double fatura(Pagina& p, double y)
     {
         if (n_.duplicatas.empty() && n_.fatNumero.isEmpty()) return y;
-        p.titulo(y, QStringLiteral("FATURA / DUPLICATAS"));
+        titulo(p, y, QStringLiteral("FATURA / DUPLICATAS"));
         y += 3;
         if (!n_.fatNumero.isEmpty()) {
             p.retangulo(kEsq, y, kLarg, 4.5);
@@ -608,7 +420,7 @@ private:
 
     double imposto(Pagina& p, double y)
     {
-        p.titulo(y, QStringLiteral("CÁLCULO DO IMPOSTO"));
+        titulo(p, y, QStringLiteral("CÁLCULO DO IMPOSTO"));
         y += 3;
         const double w = kLarg / 6;
         const QString l1[][2] = {{"BASE DE CÁLC. DO ICMS", n_.vBC}, {"VALOR DO ICMS", n_.vICMS},
@@ -618,35 +430,35 @@ private:
                                  {"DESCONTO", n_.vDesc}, {"OUTRAS DESPESAS", n_.vOutro},
                                  {"VALOR TOTAL DO IPI", n_.vIPI}, {"V. TOTAL DA NOTA", n_.vNF}};
         for (int i = 0; i < 6; ++i) {
-            p.campo(kEsq + i * w, y, w, l1[i][0], numero(l1[i][1]), Qt::AlignRight);
-            p.campo(kEsq + i * w, y + kLinha, w, l2[i][0], numero(l2[i][1]), Qt::AlignRight);
+            campo(p, kEsq + i * w, y, w, l1[i][0], numero(l1[i][1]), Qt::AlignRight);
+            campo(p, kEsq + i * w, y + kLinha, w, l2[i][0], numero(l2[i][1]), Qt::AlignRight);
         }
         return y + 2 * kLinha + 1;
     }
 
     double transporte(Pagina& p, double y)
     {
-        p.titulo(y, QStringLiteral("TRANSPORTADOR / VOLUMES TRANSPORTADOS"));
+        titulo(p, y, QStringLiteral("TRANSPORTADOR / VOLUMES TRANSPORTADOS"));
         y += 3;
-        p.campo(kEsq, y, 70, QStringLiteral("NOME / RAZÃO SOCIAL"), n_.transpNome);
-        p.campo(kEsq + 70, y, 30, QStringLiteral("FRETE POR CONTA"), modalidadeFrete(n_.modFrete));
-        p.campo(kEsq + 100, y, 25, QStringLiteral("CÓDIGO ANTT"), n_.rntc);
-        p.campo(kEsq + 125, y, 25, QStringLiteral("PLACA DO VEÍCULO"), n_.placa);
-        p.campo(kEsq + 150, y, 10, QStringLiteral("UF"), n_.placaUF, Qt::AlignHCenter);
-        p.campo(kEsq + 160, y, 40, QStringLiteral("CNPJ / CPF"), docFormatado(n_.transpDoc));
+        campo(p, kEsq, y, 70, QStringLiteral("NOME / RAZÃO SOCIAL"), n_.transpNome);
+        campo(p, kEsq + 70, y, 30, QStringLiteral("FRETE POR CONTA"), modalidadeFrete(n_.modFrete));
+        campo(p, kEsq + 100, y, 25, QStringLiteral("CÓDIGO ANTT"), n_.rntc);
+        campo(p, kEsq + 125, y, 25, QStringLiteral("PLACA DO VEÍCULO"), n_.placa);
+        campo(p, kEsq + 150, y, 10, QStringLiteral("UF"), n_.placaUF, Qt::AlignHCenter);
+        campo(p, kEsq + 160, y, 40, QStringLiteral("CNPJ / CPF"), docFormatado(n_.transpDoc));
         y += kLinha;
-        p.campo(kEsq, y, 100, QStringLiteral("ENDEREÇO"), n_.transpEnder);
-        p.campo(kEsq + 100, y, 50, QStringLiteral("MUNICÍPIO"), n_.transpMun);
-        p.campo(kEsq + 150, y, 10, QStringLiteral("UF"), n_.transpUF, Qt::AlignHCenter);
-        p.campo(kEsq + 160, y, 40, QStringLiteral("INSCRIÇÃO ESTADUAL"), n_.transpIE);
+        campo(p, kEsq, y, 100, QStringLiteral("ENDEREÇO"), n_.transpEnder);
+        campo(p, kEsq + 100, y, 50, QStringLiteral("MUNICÍPIO"), n_.transpMun);
+        campo(p, kEsq + 150, y, 10, QStringLiteral("UF"), n_.transpUF, Qt::AlignHCenter);
+        campo(p, kEsq + 160, y, 40, QStringLiteral("INSCRIÇÃO ESTADUAL"), n_.transpIE);
         y += kLinha;
         const double w = kLarg / 6;
-        p.campo(kEsq, y, w, QStringLiteral("QUANTIDADE"), n_.qVol, Qt::AlignRight);
-        p.campo(kEsq + w, y, w, QStringLiteral("ESPÉCIE"), n_.esp);
-        p.campo(kEsq + 2 * w, y, w, QStringLiteral("MARCA"), n_.marca);
-        p.campo(kEsq + 3 * w, y, w, QStringLiteral("NUMERAÇÃO"), n_.nVol);
-        p.campo(kEsq + 4 * w, y, w, QStringLiteral("PESO BRUTO"), numero(n_.pesoB, 3, 3), Qt::AlignRight);
-        p.campo(kEsq + 5 * w, y, w, QStringLiteral("PESO LÍQUIDO"), numero(n_.pesoL, 3, 3), Qt::AlignRight);
+        campo(p, kEsq, y, w, QStringLiteral("QUANTIDADE"), n_.qVol, Qt::AlignRight);
+        campo(p, kEsq + w, y, w, QStringLiteral("ESPÉCIE"), n_.esp);
+        campo(p, kEsq + 2 * w, y, w, QStringLiteral("MARCA"), n_.marca);
+        campo(p, kEsq + 3 * w, y, w, QStringLiteral("NUMERAÇÃO"), n_.nVol);
+        campo(p, kEsq + 4 * w, y, w, QStringLiteral("PESO BRUTO"), numero(n_.pesoB, 3, 3), Qt::AlignRight);
+        campo(p, kEsq + 5 * w, y, w, QStringLiteral("PESO LÍQUIDO"), numero(n_.pesoL, 3, 3), Qt::AlignRight);
         return y + kLinha + 1;
     }
 
@@ -662,7 +474,7 @@ private:
         const double texto = double(std::max(cpl.size(), fisco.size())) * lh + 4;
         const double h = std::clamp(texto, 25.0, (kBase - kTopo) / 3);
         const double y = kBase - h;
-        p.titulo(y - 3, QStringLiteral("DADOS ADICIONAIS"));
+        titulo(p, y - 3, QStringLiteral("DADOS ADICIONAIS"));
         p.retangulo(kEsq, y, wCpl, h);
         p.texto(kEsq + 0.6, y + 0.3, wCpl - 1.2, 2.4, QStringLiteral("INFORMAÇÕES COMPLEMENTARES"), fonte(4.8));
         p.texto(kEsq + 0.6, y + 3, wCpl - 1.2, h - 3.2, n_.infCpl, f);
@@ -674,7 +486,7 @@ private:
 
     std::size_t itens(Pagina& p, double y, double limite, std::size_t primeiro)
     {
-        p.titulo(y, QStringLiteral("DADOS DO PRODUTO / SERVIÇO"));
+        titulo(p, y, QStringLiteral("DADOS DO PRODUTO / SERVIÇO"));
         y += 3;
         const double topo = y;
         const ReportFont fCab = fonte(4.8, true);
