@@ -131,6 +131,14 @@ class TspdNFCe : public TspdComponente {
 public:
     QString Secao() const override { return QStringLiteral("NFCe"); }
     TPrintSettings DanfceSettings;
+
+    // The DANFCE of one authorised note (its nfeProc XML) on an 80 mm roll, by our own
+    // engine: the template file is not used. Failures raise EFiscal.
+    void ExportarDanfce(const QString& aNumLote, const QString& aLoteNotas, const QString& aExportarParaArquivo,
+                        int aFormato, const QString& aArquivoModelo);
+    void ImprimirDanfce(const QString& aNumLote, const QString& aLoteNotas, const QString& aNomeImpressora,
+                        const QString& aArquivoModelo = {});
+    void VisualizarDanfce(const QString& aNumLote, const QString& aLoteNotas, const QString& aArquivoModelo = {});
 };
 
 }  // namespace platform::fiscal
