@@ -1,6 +1,7 @@
 #include "Seed.h"
 #include "SeedDetalhe.h"
 #include "SeedEdoc.h"
+#include "SeedGado.h"
 #include "SeedItemTributos.h"
 #include "SeedTitulos.h"
 
@@ -1445,6 +1446,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedItemTributos(conn);
         seedTitulos(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedEdoc(conn, options);
+        seedGado(conn, options.today.isValid() ? options.today : QDate::currentDate());
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();
