@@ -77,6 +77,13 @@ void seedGado(Connection& conn, const QDate& today)
         const Value nota = scalar(conn, "SELECT SEQUENCIAL_NOTA_ENTRADA FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1",
                                   {item});
         exec(conn, "UPDATE NORVA_MAT.NOTA_ENTRADA SET OBSERVACOES = 'DEMO: LOTE' WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {nota});
+        // An untaxed ICMS situation without reduction, substitution or deferral, so that the
+        // item saves as it stands.
+        exec(conn, "UPDATE NORVA_MAT.ITEM_ENTRADA SET ICMS = 0, VALOR_ICMS_NFE = 0, REDUCAO_ICMS = 0, ICMS_DIFERIDO = 0, "
+                   "CODIGO_SITUACAO_TRIBUTARIA = (SELECT MIN(CODIGO_SITUACAO_TRIBUTARIA) FROM NORVA_FIS.SITUACAO_TRIBUTARIA "
+                   "WHERE NVL(SUBSTITUICAO_TRIBUTARIA, 0) = 0 AND NVL(CODIGO_TIPO_REDUCAO, 0) = 0 AND NVL(DIFERIMENTO, 0) = 0 "
+                   "AND CODIGO_TIPO_TRIBUTACAO <> 1) WHERE SEQUENCIAL_ITEM_ENTRADA = :1",
+             {item});
         const double ano = today.year();
         exec(conn, "INSERT INTO NORVA_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, CODIGO_FORNECEDOR, "
                    "DATA_EMISSAO, NUMERO_ORDEM, VALOR_TOTAL) SELECT :1, 90001, N.CODIGO_EMPRESA, N.CODIGO_FORNECEDOR, "
