@@ -113,6 +113,8 @@ void TF_NotasEntradaDetalheItem::MontaLote()
     ui::setBounds(DBText2, 100, 7, 120, 18);
     DBGrid2 = new ui::DBGrid(TabLoteValidade, QStringLiteral("DBGrid2"));
     DBGrid2->SetDataSource(&DS_LoteValidade);
+    // Quantity, validity, batch number, document and reference are typed in the grid.
+    DBGrid2->SetReadOnly(false);
     ui::setAlign(DBGrid2, ui::Align::Client);
     struct Coluna {
         const char* campo;

@@ -14,6 +14,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ScriptedDialogs.h"
 
+#include <QAbstractItemModel>
+
 #include <functional>
 
 namespace {
@@ -255,6 +257,31 @@ TEST_F(Batches, AnInvoiceCancelledOrATransferShowsNoBatchTab)
         detail->AlteraRegistro(nota());
         EXPECT_TRUE(shown);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Batches, LeavingTheValidityColumnOfACompleteRowPostsIt)
+{
+    const QString validade = QDate::currentDate().addDays(365).toString("dd/MM/yyyy");
+    inItem([&](TF_NotasEntradaDetalheItem& f) {
+        QAbstractItemModel* m = f.DBGrid2->model();
+        ASSERT_TRUE(m);
+        ASSERT_GT(m->rowCount(), 0);
+        f.DBGrid2->setCurrentIndex(m->index(0, 6));
+        EXPECT_TRUE(m->setData(m->index(0, 6), "LF-GRADE"));
+        EXPECT_TRUE(m->setData(m->index(0, 4), QString::number(quantidade, 'f', 3).replace('.', ',')));
+        EXPECT_TRUE(m->setData(m->index(0, 5), validade));
+        f.DBGrid2->setCurrentIndex(m->index(0, 5));
+        EXPECT_EQ(f.Q_LoteValidade.State(), data::DataSetState::Edit);
+        f.DBGrid2->setCurrentIndex(m->index(0, 6));
+        EXPECT_EQ(f.Q_LoteValidade.State(), data::DataSetState::Browse);
+        EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("\n").toStdString();
+    });
+    EXPECT_DOUBLE_EQ(total(), quantidade);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_MAT.LOTE_VALIDADE WHERE NUMERO_LOTE_FABRICA = 'LF-GRADE'"), 1);
 }
 
 }  // namespace
