@@ -200,7 +200,6 @@ void TF_NotasEntradaDetalheItemEspecie::MontaLayout()
             b->Click();
         };
     }
-    FirstTabField = DBEdit4;
 }
 
 // ---- helpers ----------------------------------------------------------------------------------
@@ -267,6 +266,8 @@ void TF_NotasEntradaDetalheItemEspecie::FormShow(QObject* Sender)
 {
     if (TF_NotasEntradaDetalhe* d = NotasEntradaDetalhe())
         for (ui::DataControl* c : controles_) c->SetDataSource(&d->DS_ItemEspecieNota);
+    // The base form's creation took the control focused then; the dialog starts on the NCM.
+    FirstTabField = DBEdit4;
     TF_DetailGridBase::FormShow(Sender);
     PageControl4->SetActivePage(TabSheet10);
 

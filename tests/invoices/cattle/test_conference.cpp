@@ -1,7 +1,7 @@
 // The invoice detail's divergences written off, the delivered purchase orders' checks and the
 // freight-service NF-e item.
 
-#include "DetailFixture.h"
+#include "AbreDetalhe.h"
 
 #include "erp/seed/SeedGado.h"
 #include "invoices/U_Consulta_Divergencia_Baixar.h"
@@ -26,14 +26,7 @@ public:
     void openOn(double key, const std::function<void(TF_NotasEntradaDetalhe&)>& act)
     {
         ASSERT_TRUE(moveTo([key](data::Query& n) { return n.FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat() == key; }));
-        bool shown = false;
-        dialogs.OnModal("F_NotasEntradaDetalhe", [&](ui::Form&) {
-            shown = true;
-            detail->DBEdit_ChaveAcessoNFe->setEnabled(false);
-            act(*detail);
-        });
-        detail->AlteraRegistro(nota());
-        ASSERT_TRUE(shown);
+        ASSERT_TRUE(invoicetest::abreDetalhe(*this, act));
     }
     double header(double key, const char* column)
     {

@@ -2,7 +2,7 @@
 // invoice's tax summary (and a failing one rolled back), the checks before the post, the
 // dialog's taxation rules and its CFOP territory check.
 
-#include "DetailFixture.h"
+#include "AbreDetalhe.h"
 
 #include "erp/seed/SeedGado.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
@@ -39,17 +39,7 @@ public:
 
     TF_NotasEntradaDetalheItemEspecie& dialog() { return *invoices::F_NotasEntradaDetalheItemEspecie; }
 
-    void open(const std::function<void(TF_NotasEntradaDetalhe&)>& act)
-    {
-        bool shown = false;
-        dialogs.OnModal("F_NotasEntradaDetalhe", [&](ui::Form&) {
-            shown = true;
-            detail->DBEdit_ChaveAcessoNFe->setEnabled(false);
-            act(*detail);
-        });
-        detail->AlteraRegistro(nota());
-        ASSERT_TRUE(shown);
-    }
+    void open(const std::function<void(TF_NotasEntradaDetalhe&)>& act) { ASSERT_TRUE(invoicetest::abreDetalhe(*this, act)); }
     // The dialog opened on the species row `id`; `act` runs in it.
     void inDialog(TF_NotasEntradaDetalhe& d, double id, const std::function<void(data::Query&)>& act)
     {
