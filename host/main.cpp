@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
                 walk::edocWalk(c);
                 walk::itemTaxWalk(c);
                 walk::detailTabsWalk(c);
+                walk::returnsWalk(c);
                 walk::cattleWalk(c);
                 walk::closeListWalk(c);
                 walkFailed = !c.walk.run(60000) || walkFailed;

@@ -34,8 +34,8 @@ CREATE TABLE NORVA_MAT.FAMILIA (
 );
 ALTER TABLE NORVA_MAT.MATERIAL ADD (CODIGO_FAMILIA REAL);
 
--- Products: the name the batch screens show and how many units a box holds.
-ALTER TABLE NORVA_VEN.PRODUTO ADD (DESCRICAO VARCHAR2(100), QUANTIDADE_CAIXA REAL);
+-- Products: how many units a box holds.
+ALTER TABLE NORVA_VEN.PRODUTO ADD (QUANTIDADE_CAIXA REAL);
 
 -- The items of a purchase order.
 CREATE TABLE NORVA_MAT.ITEM_COMPRA (

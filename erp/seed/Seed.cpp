@@ -1,6 +1,7 @@
 #include "Seed.h"
 #include "SeedDetalhe.h"
 #include "SeedDetalheAbas.h"
+#include "SeedDevolucao.h"
 #include "SeedEdoc.h"
 #include "SeedEdocAcoes.h"
 #include "SeedGado.h"
@@ -1447,6 +1448,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedDetalhe(conn);
         seedDetalheAbas(conn);
         seedItemTributos(conn);
+        seedDevolucao(conn);
         seedTitulos(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedEdoc(conn, options);
         seedEdocAcoes(conn);

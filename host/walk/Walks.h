@@ -14,6 +14,7 @@ void reportWalk(Context& c);      // the one-invoice report printed into a PDF
 void edocWalk(Context& c);        // the e-document manager on an invoice's NF-e
 void itemTaxWalk(Context& c);     // an item's tax situation and liberation box
 void detailTabsWalk(Context& c);  // a descriptive item's save regenerating the taxes; the freight links
+void returnsWalk(Context& c);     // a customer return: a returned item's quantity and its taxes
 void cattleWalk(Context& c);      // a cattle purchase's species and an item's batches
 void closeListWalk(Context& c);   // the list closed: the last step
 
