@@ -3,6 +3,8 @@
 #include "SeedDetalheAbas.h"
 #include "SeedDevolucao.h"
 #include "SeedEdoc.h"
+#include "SeedSefaz.h"
+#include "SeedCaixas.h"
 #include "SeedEdocAcoes.h"
 #include "SeedGado.h"
 #include "SeedItemTributos.h"
@@ -1451,6 +1453,8 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedDevolucao(conn);
         seedTitulos(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedEdoc(conn, options);
+        seedSefaz(conn);
+        seedCaixas(conn);
         seedEdocAcoes(conn);
         seedGado(conn, options.today.isValid() ? options.today : QDate::currentDate());
         conn.commit();
