@@ -2,9 +2,6 @@
 
 #include "platform/fiscal/DocumentoAuxiliar.h"
 #include "platform/fiscal/Danfe.h"
-#include "platform/report/Devices.h"
-#include "platform/report/PreviewWindow.h"
-#include "platform/report/ReportError.h"
 #include "platform/report/TextMetrics.h"
 
 #include <QImage>
@@ -212,37 +209,19 @@ Document MontarDanfce(const QString& xmlNfeProc, const TPrintSettings& settings)
 void TspdNFCe::ExportarDanfce(const QString&, const QString& aLoteNotas, const QString& aExportarParaArquivo,
                               int aFormato, const QString&)
 {
-    if (aFormato != 1) throw EFiscal(QStringLiteral("Formato de exportação do DANFCE não suportado: %1").arg(aFormato));
-    if (aExportarParaArquivo.trimmed().isEmpty())
-        throw EFiscal(QStringLiteral("Arquivo de destino do DANFCE não informado."));
-    const Document doc = MontarDanfce(aLoteNotas, DanfceSettings);
-    try {
-        if (!platform::report::writePdf(doc, aExportarParaArquivo)) throw platform::report::ReportError({});
-    } catch (const platform::report::ReportError& e) {
-        throw EFiscal(QStringLiteral("O DANFCE não pôde ser gravado em %1. %2").arg(aExportarParaArquivo, e.message()));
-    }
+    verificarExportacao(QStringLiteral("DANFCE"), aFormato, aExportarParaArquivo);
+    exportarPdf(MontarDanfce(aLoteNotas, DanfceSettings), QStringLiteral("DANFCE"), aExportarParaArquivo);
 }
 
 void TspdNFCe::ImprimirDanfce(const QString&, const QString& aLoteNotas, const QString& aNomeImpressora,
                               const QString&)
 {
-    const Document doc = MontarDanfce(aLoteNotas, DanfceSettings);
-    platform::report::PrintOptions opcoes;
-    opcoes.printerName = aNomeImpressora;
-    try {
-        if (!platform::report::printDocument(doc, opcoes)) throw platform::report::ReportError({});
-    } catch (const platform::report::ReportError& e) {
-        throw EFiscal(QStringLiteral("O DANFCE não pôde ser impresso na impressora \"%1\". %2")
-                          .arg(aNomeImpressora, e.message()));
-    }
+    imprimir(MontarDanfce(aLoteNotas, DanfceSettings), QStringLiteral("DANFCE"), aNomeImpressora);
 }
 
 void TspdNFCe::VisualizarDanfce(const QString&, const QString& aLoteNotas, const QString&)
 {
-    auto doc = std::make_shared<const Document>(MontarDanfce(aLoteNotas, DanfceSettings));
-    platform::report::PreviewWindow janela(doc);
-    janela.setWindowTitle(doc->title);
-    janela.showModal();
+    visualizar(MontarDanfce(aLoteNotas, DanfceSettings));
 }
 
 }  // namespace platform::fiscal

@@ -2,9 +2,6 @@
 
 #include "platform/fiscal/Code128.h"
 #include "platform/fiscal/DocumentoAuxiliar.h"
-#include "platform/report/Devices.h"
-#include "platform/report/PreviewWindow.h"
-#include "platform/report/ReportError.h"
 #include "platform/report/TextMetrics.h"
 
 #include <QImage>
@@ -237,6 +234,7 @@ public:
         do {
             proximo = pagina(proximo);
         } while (proximo < n_.itens.size());
+        continuacaoAdicionais();
         const int total = doc_.pageCount();
         for (int i = 0; i < total; ++i) {
             auto& t = std::get<TextItem>(doc_.pages[i].items[folhas_[i]]);
@@ -466,23 +464,45 @@ private:
     // block grows with its text (up to a third of the page) so that nothing is cut.
     double adicionais(Pagina& p)
     {
-        const ReportFont f = fonte(6.5);
-        const double wCpl = 130, wFisco = 70;
-        const QStringList cpl = TextMetrics::wrap(f, n_.infCpl, wCpl - 1.2);
-        const QStringList fisco = TextMetrics::wrap(f, n_.infAdFisco, wFisco - 1.2);
-        const double lh = TextMetrics::lineHeight(f);
-        const double texto = double(std::max(cpl.size(), fisco.size())) * lh + 4;
+        restoCpl_ = TextMetrics::wrap(fonteAdicionais(), n_.infCpl, kLargCpl - 1.2);
+        restoFisco_ = TextMetrics::wrap(fonteAdicionais(), n_.infAdFisco, kLargFisco - 1.2);
+        const double lh = TextMetrics::lineHeight(fonteAdicionais());
+        const double texto = double(std::max(restoCpl_.size(), restoFisco_.size())) * lh + 4;
         const double h = std::clamp(texto, 25.0, (kBase - kTopo) / 3);
         const double y = kBase - h;
-        titulo(p, y - 3, QStringLiteral("DADOS ADICIONAIS"));
-        p.retangulo(kEsq, y, wCpl, h);
-        p.texto(kEsq + 0.6, y + 0.3, wCpl - 1.2, 2.4, QStringLiteral("INFORMAÇÕES COMPLEMENTARES"), fonte(4.8));
-        p.texto(kEsq + 0.6, y + 3, wCpl - 1.2, h - 3.2, n_.infCpl, f);
-        p.retangulo(kEsq + wCpl, y, wFisco, h);
-        p.texto(kEsq + wCpl + 0.6, y + 0.3, wFisco - 1.2, 2.4, QStringLiteral("RESERVADO AO FISCO"), fonte(4.8));
-        p.texto(kEsq + wCpl + 0.6, y + 3, wFisco - 1.2, h - 3.2, n_.infAdFisco, f);
+        blocoAdicionais(p, y, h, QStringLiteral("DADOS ADICIONAIS"));
         return y - 4;
     }
+
+    // The additional data that did not fit the first page, on pages of their own.
+    void continuacaoAdicionais()
+    {
+        while (!restoCpl_.isEmpty() || !restoFisco_.isEmpty()) {
+            doc_.pages.emplace_back();
+            Pagina p(doc_.pages.back());
+            const double y = cabecalho(p, kTopo) + 3;
+            blocoAdicionais(p, y, kBase - y, QStringLiteral("DADOS ADICIONAIS (CONTINUAÇÃO)"));
+        }
+    }
+
+    // Fills the block with the lines left that fit and keeps the others.
+    void blocoAdicionais(Pagina& p, double y, double h, const QString& tituloBloco)
+    {
+        const ReportFont f = fonteAdicionais();
+        const int cabem = std::max(1, int((h - 3.2) / TextMetrics::lineHeight(f)));
+        titulo(p, y - 3, tituloBloco);
+        p.retangulo(kEsq, y, kLargCpl, h);
+        p.texto(kEsq + 0.6, y + 0.3, kLargCpl - 1.2, 2.4, QStringLiteral("INFORMAÇÕES COMPLEMENTARES"), fonte(4.8));
+        p.texto(kEsq + 0.6, y + 3, kLargCpl - 1.2, h - 3.2, restoCpl_.mid(0, cabem).join(QLatin1Char('\n')), f);
+        p.retangulo(kEsq + kLargCpl, y, kLargFisco, h);
+        p.texto(kEsq + kLargCpl + 0.6, y + 0.3, kLargFisco - 1.2, 2.4, QStringLiteral("RESERVADO AO FISCO"), fonte(4.8));
+        p.texto(kEsq + kLargCpl + 0.6, y + 3, kLargFisco - 1.2, h - 3.2, restoFisco_.mid(0, cabem).join(QLatin1Char('\n')), f);
+        restoCpl_ = restoCpl_.mid(cabem);
+        restoFisco_ = restoFisco_.mid(cabem);
+    }
+
+    static ReportFont fonteAdicionais() { return fonte(6.5); }
+    static constexpr double kLargCpl = 130, kLargFisco = 70;
 
     std::size_t itens(Pagina& p, double y, double limite, std::size_t primeiro)
     {
@@ -550,6 +570,7 @@ private:
     QVector<int> barras_;
     Document doc_;
     std::vector<std::size_t> folhas_;
+    QStringList restoCpl_, restoFisco_;
 };
 
 }  // namespace
@@ -570,37 +591,18 @@ Document MontarDanfe(const QString& xmlNfeProc, const TPrintSettings& settings)
 void TspdNFe::ExportarDanfe(const QString&, const QString& aLoteNotas, int, const QString& aExportarParaArquivo,
                             int aFormato, const QString&)
 {
-    if (aFormato != 1) throw EFiscal(QStringLiteral("Formato de exportação do DANFE não suportado: %1").arg(aFormato));
-    if (aExportarParaArquivo.trimmed().isEmpty())
-        throw EFiscal(QStringLiteral("Arquivo de destino do DANFE não informado."));
-    const Document doc = MontarDanfe(aLoteNotas, DanfeSettings);
-    try {
-        if (!platform::report::writePdf(doc, aExportarParaArquivo)) throw platform::report::ReportError({});
-    } catch (const platform::report::ReportError& e) {
-        throw EFiscal(QStringLiteral("O DANFE não pôde ser gravado em %1. %2").arg(aExportarParaArquivo, e.message()));
-    }
+    verificarExportacao(QStringLiteral("DANFE"), aFormato, aExportarParaArquivo);
+    exportarPdf(MontarDanfe(aLoteNotas, DanfeSettings), QStringLiteral("DANFE"), aExportarParaArquivo);
 }
 
-void TspdNFe::ImprimirDanfe(const QString&, const QString& aLoteNotas, const QString& aNomeImpressora,
-                            const QString&)
+void TspdNFe::ImprimirDanfe(const QString&, const QString& aLoteNotas, const QString& aNomeImpressora, const QString&)
 {
-    const Document doc = MontarDanfe(aLoteNotas, DanfeSettings);
-    platform::report::PrintOptions opcoes;
-    opcoes.printerName = aNomeImpressora;
-    try {
-        if (!platform::report::printDocument(doc, opcoes)) throw platform::report::ReportError({});
-    } catch (const platform::report::ReportError& e) {
-        throw EFiscal(QStringLiteral("O DANFE não pôde ser impresso na impressora \"%1\". %2")
-                          .arg(aNomeImpressora, e.message()));
-    }
+    imprimir(MontarDanfe(aLoteNotas, DanfeSettings), QStringLiteral("DANFE"), aNomeImpressora);
 }
 
 void TspdNFe::VisualizarDanfe(const QString&, const QString& aLoteNotas, const QString&)
 {
-    auto doc = std::make_shared<const Document>(MontarDanfe(aLoteNotas, DanfeSettings));
-    platform::report::PreviewWindow janela(doc);
-    janela.setWindowTitle(doc->title);
-    janela.showModal();
+    visualizar(MontarDanfe(aLoteNotas, DanfeSettings));
 }
 
 }  // namespace platform::fiscal

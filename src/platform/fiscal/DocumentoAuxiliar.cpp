@@ -1,6 +1,9 @@
 #include "platform/fiscal/DocumentoAuxiliar.h"
 
 #include "platform/fiscal/Certificado.h"
+#include "platform/report/Devices.h"
+#include "platform/report/PreviewWindow.h"
+#include "platform/report/ReportError.h"
 #include "platform/report/TextMetrics.h"
 
 #include <QDate>
@@ -10,6 +13,7 @@
 #include <libxml/parser.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace platform::fiscal::auxiliar {
 
@@ -155,6 +159,40 @@ ReportFont fonte(double pt, bool negrito)
     f.pointSize = pt;
     f.bold = negrito;
     return f;
+}
+
+void verificarExportacao(const QString& nome, int formato, const QString& arquivo)
+{
+    if (formato != 1) throw EFiscal(QStringLiteral("Formato de exportação do %1 não suportado: %2").arg(nome).arg(formato));
+    if (arquivo.trimmed().isEmpty()) throw EFiscal(QStringLiteral("Arquivo de destino do %1 não informado.").arg(nome));
+}
+
+void exportarPdf(const platform::report::Document& doc, const QString& nome, const QString& arquivo)
+{
+    try {
+        if (!platform::report::writePdf(doc, arquivo)) throw platform::report::ReportError({});
+    } catch (const platform::report::ReportError& e) {
+        throw EFiscal(QStringLiteral("O %1 não pôde ser gravado em %2. %3").arg(nome, arquivo, e.message()));
+    }
+}
+
+void imprimir(const platform::report::Document& doc, const QString& nome, const QString& impressora)
+{
+    platform::report::PrintOptions opcoes;
+    opcoes.printerName = impressora;
+    try {
+        if (!platform::report::printDocument(doc, opcoes)) throw platform::report::ReportError({});
+    } catch (const platform::report::ReportError& e) {
+        throw EFiscal(QStringLiteral("O %1 não pôde ser impresso na impressora \"%2\". %3").arg(nome, impressora, e.message()));
+    }
+}
+
+void visualizar(platform::report::Document doc)
+{
+    auto paginas = std::make_shared<const platform::report::Document>(std::move(doc));
+    platform::report::PreviewWindow janela(paginas);
+    janela.setWindowTitle(paginas->title);
+    janela.showModal();
 }
 
 void Pagina::retangulo(double x, double y, double w, double h, double pena)

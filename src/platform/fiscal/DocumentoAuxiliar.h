@@ -52,6 +52,14 @@ QString numeroNota(const QString& n);
 
 platform::report::ReportFont fonte(double pt, bool negrito = false);
 
+// The devices, with their failures raised as EFiscal naming the document ("DANFE") and the
+// file or printer.
+// The export's format (1: PDF) and file, checked before any layout.
+void verificarExportacao(const QString& nome, int formato, const QString& arquivo);
+void exportarPdf(const platform::report::Document& doc, const QString& nome, const QString& arquivo);
+void imprimir(const platform::report::Document& doc, const QString& nome, const QString& impressora);
+void visualizar(platform::report::Document doc);
+
 class Pagina {
 public:
     explicit Pagina(platform::report::Page& p) : p_(p) {}

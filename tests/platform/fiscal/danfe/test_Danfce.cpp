@@ -1,3 +1,4 @@
+#include "Leitura.h"
 #include "NFCeProcExemplo.h"
 
 #include "platform/fiscal/ComponenteFiscal.h"
@@ -7,43 +8,16 @@
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <zbar.h>
 
 using namespace platform::fiscal;
 using namespace danfe_test;
 namespace report = platform::report;
 
 namespace {
-
-QString runTool(const QString& tool, const QStringList& args)
-{
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QStringList decodeQr(const QImage& image)
-{
-    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    QByteArray bytes;
-    for (int y = 0; y < gray.height(); ++y)
-        bytes.append(reinterpret_cast<const char*>(gray.constScanLine(y)), gray.width());
-    zbar::ImageScanner scanner;
-    scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-    scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-    zbar::Image z(gray.width(), gray.height(), "Y800", bytes.constData(), bytes.size());
-    scanner.scan(z);
-    QStringList found;
-    for (auto s = z.symbol_begin(); s != z.symbol_end(); ++s) found << QString::fromStdString(s->get_data());
-    z.set_data(nullptr, 0);
-    return found;
-}
 
 TEST(Danfce, RollOf80mmWithKeyProtocolItemsPaymentsAndConsumer)
 {
@@ -80,7 +54,7 @@ TEST(Danfce, QrCodeDecodesToTheConsultationAddressOfTheNote)
     ASSERT_EQ(doc.pageCount(), 1);
     EXPECT_DOUBLE_EQ(doc.format.sizeMm.width(), 80);
     const QImage img = report::renderPageImage(doc.pages.front(), doc.format, 300);
-    const QStringList codes = decodeQr(img);
+    const QStringList codes = decode(img, zbar::ZBAR_QRCODE);
     ASSERT_EQ(codes.size(), 1);
     EXPECT_EQ(codes.front(), kQrCodeNFCe);
 }

@@ -1,3 +1,4 @@
+#include "Leitura.h"
 #include "NFeProcExemplo.h"
 
 #include "platform/fiscal/Code128.h"
@@ -11,12 +12,10 @@
 #include <QDialog>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <zbar.h>
 
 using namespace platform::fiscal;
 using namespace danfe_test;
@@ -26,39 +25,16 @@ namespace {
 
 QString pdfText(const QString& path)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
 }
 
 // The text of one page with every run of white space made one space.
 QString pdfPageText(const QString& path, int page)
 {
-    QProcess p;
     const QString n = QString::number(page);
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n, QStringLiteral("-enc"),
-                                          QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
-    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
-}
-
-// Every Code-128 symbol zbar finds on the image.
-QStringList decodeCode128(const QImage& image)
-{
-    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    QByteArray bytes;
-    for (int y = 0; y < gray.height(); ++y)
-        bytes.append(reinterpret_cast<const char*>(gray.constScanLine(y)), gray.width());
-    zbar::ImageScanner scanner;
-    scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-    scanner.set_config(zbar::ZBAR_CODE128, zbar::ZBAR_CFG_ENABLE, 1);
-    zbar::Image z(gray.width(), gray.height(), "Y800", bytes.constData(), bytes.size());
-    scanner.scan(z);
-    QStringList found;
-    for (auto s = z.symbol_begin(); s != z.symbol_end(); ++s) found << QString::fromStdString(s->get_data());
-    z.set_data(nullptr, 0);
-    return found;
+    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n, QStringLiteral("-enc"),
+                                                 QStringLiteral("UTF-8"), path, QStringLiteral("-")})
+        .simplified();
 }
 
 class DanfeTest : public ::testing::Test {
@@ -115,7 +91,7 @@ TEST_F(DanfeTest, BarCodeOfEveryPageDecodesToTheAccessKey)
     ASSERT_EQ(doc.pageCount(), 2);
     for (const report::Page& page : doc.pages) {
         const QImage img = report::renderPageImage(page, doc.format, 300);
-        const QStringList codes = decodeCode128(img.copy(0, 0, img.width(), img.height() / 3));
+        const QStringList codes = decode(img.copy(0, 0, img.width(), img.height() / 3), zbar::ZBAR_CODE128);
         ASSERT_EQ(codes.size(), 1);
         EXPECT_EQ(codes.front(), kChave);
     }
@@ -177,6 +153,22 @@ TEST_F(DanfeTest, FiftyItemsContinueOnFurtherPagesInOrder)
     for (int i = 0; i < 50; ++i) EXPECT_TRUE(codigos[i].endsWith(QStringLiteral("-%1").arg(i + 1))) << i;
     const QString ultima = QStringLiteral("FOLHA %1/%1").arg(doc.pageCount());
     EXPECT_TRUE(doc.pages.back().texts().contains(ultima));
+}
+
+TEST_F(DanfeTest, LongAdditionalDataContinuesOnAPageOfItsOwn)
+{
+    // One entry a line, so that none is split by the page break.
+    QStringList linhas;
+    for (int i = 1; i <= 100; ++i) linhas << QStringLiteral("LOTE %1 VALIDADE 12/2027 FABRICACAO PROPRIA.").arg(i, 3, 10, QLatin1Char('0'));
+    QString xml = nfeProc(3);
+    xml.replace(QStringLiteral("<infCpl>PEDIDO 88231."), QStringLiteral("<infCpl>") + linhas.join(QLatin1Char('\n')) + QStringLiteral("\nPEDIDO 88231."));
+    const QString pdf = path(QStringLiteral("adicionais.pdf"));
+    nfe.ExportarDanfe(QStringLiteral("1"), xml, 0, pdf, 1, {});
+    const QString texto = pdfText(pdf).simplified();
+    for (const QString& l : linhas) EXPECT_EQ(texto.count(l), 1) << l.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("PEDIDO 88231.")));
+    EXPECT_TRUE(pdfPageText(pdf, 2).contains(QStringLiteral("DADOS ADICIONAIS (CONTINUAÇÃO)")));
+    EXPECT_TRUE(pdfPageText(pdf, 2).contains(QStringLiteral("FOLHA 2/")));
 }
 
 struct XmlRuim { const char* caso; QString xml; const char* mensagem; };

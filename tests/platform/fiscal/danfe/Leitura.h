@@ -1,0 +1,40 @@
+#pragma once
+// Reading back what the auxiliary documents print: bar codes through zbar, text through
+// poppler's pdftotext.
+
+#include <QImage>
+#include <QProcess>
+#include <QStringList>
+
+#include <zbar.h>
+
+namespace danfe_test {
+
+// Every symbol of the given kind zbar finds on the image.
+inline QStringList decode(const QImage& image, zbar::zbar_symbol_type_t kind)
+{
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    QByteArray bytes;
+    for (int y = 0; y < gray.height(); ++y)
+        bytes.append(reinterpret_cast<const char*>(gray.constScanLine(y)), gray.width());
+    zbar::ImageScanner scanner;
+    scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
+    scanner.set_config(kind, zbar::ZBAR_CFG_ENABLE, 1);
+    zbar::Image z(gray.width(), gray.height(), "Y800", bytes.constData(), bytes.size());
+    scanner.scan(z);
+    QStringList found;
+    for (auto s = z.symbol_begin(); s != z.symbol_end(); ++s) found << QString::fromStdString(s->get_data());
+    z.set_data(nullptr, 0);
+    return found;
+}
+
+// A tool's standard output; empty when it fails.
+inline QString runTool(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace danfe_test
