@@ -538,8 +538,9 @@ private:
                 maior = std::max(maior, linhas.back().size());
             }
             const double h = double(maior) * lh + 0.8;
-            // An item taller than a whole page would never fit: it is set on its own page.
-            if (y + h > limite && i > primeiro) break;
+            // The first page may be full before its first item; on a continuation page the first
+            // item is set even when taller than the page, or it would never be.
+            if (y + h > limite && (i > primeiro || doc_.pages.size() == 1)) break;
             x = kEsq;
             c = 0;
             for (const Coluna& col : kColunas) {
