@@ -377,15 +377,6 @@ public:
     data::Query& Q_Observacoes = Own<data::Query>(QStringLiteral("Q_Observacoes"));
     data::DataSource& DS_Observacoes = Own<data::DataSource>(QStringLiteral("DS_Observacoes"), &Q_Observacoes);
 
-    // Printing and preview of the ticked documents (U_eDoc_Nativo_Impressao.cpp).
-    void ligarImpressao();
-    void btnImprimeClick(QObject* Sender);
-    void btnPreviewClick(QObject* Sender);
-    void imprimeFacade();
-    void previewFacade();
-    // The DANFE file of the current row in the temporary folder, named by its access key.
-    QString arquivoDanfe(data::DataSet& q);
-
 private:
     enum class Selecao { Todos, Nenhum, Inverte };
     void selecionar(Selecao s);
