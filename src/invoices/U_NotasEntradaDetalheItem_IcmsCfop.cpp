@@ -147,6 +147,7 @@ void TF_NotasEntradaDetalheItem::DBEdit23Exit(QObject*)
     if (mudou) {
         EditaItem();
         if (V_TributacaoMonofasica) {
+            CarregaParametrosMonofasico();
             for (const char* f : {"LIBERA_QBCMONORETEN", "LIBERA_VICMSMONORETEN", "LIBERA_QBCMONORET", "LIBERA_VICMSMONORET"})
                 item.FieldByName(QString::fromLatin1(f)).SetAsFloat(0);
         } else {
@@ -155,6 +156,7 @@ void TF_NotasEntradaDetalheItem::DBEdit23Exit(QObject*)
                                   "PERCENTUAL_DESTINO"})
                 item.FieldByName(QString::fromLatin1(f)).SetAsFloat(0);
             item.FieldByName(QStringLiteral("MOTREDADREM")).SetAsFloat(9);
+            AjustaRotulosMonofasico(V_TributacaoMonofasica);
         }
     }
     HabilitaDesoneracao(DBEdit25, DBEdit26, d ? d->V_PossuiRegimeEspecial : 0);
@@ -169,6 +171,7 @@ void TF_NotasEntradaDetalheItem::DBEdit23Exit(QObject*)
     if (mudou && numNota("LIMINAR_EXCLUIR_ICMS_BASE_PIS") == 1)
         ReavaliaSituacao(false, false, false, false, false, true, false, !chkLiberadoPIS->Checked(),
                          !chkLiberadoCOFINS->Checked());
+    if (mudou) CalculaValorDesoneracao();
 }
 
 // ---- exemption rate -------------------------------------------------------------------------------
@@ -181,6 +184,7 @@ void TF_NotasEntradaDetalheItem::DBEdit25Exit(QObject*)
     ReiniciaSeMudou(aliq_Desoneracao_Old, aliq_Desoneracao_New, {chkLiberadaValorDesoneracao});
     ReavaliaSituacao(false, false, false, false, false, false, false, false, false, false,
                      !chkLiberadaValorDesoneracao->Checked());
+    if (aliq_Desoneracao_New != aliq_Desoneracao_Old) CalculaValorDesoneracao();
 }
 
 // ---- CFOP and NCM ---------------------------------------------------------------------------------
