@@ -2,6 +2,7 @@
 #include "SeedDetalhe.h"
 #include "SeedEdoc.h"
 #include "SeedItemTributos.h"
+#include "SeedItemTributos2.h"
 #include "SeedTitulos.h"
 
 #include <QString>
@@ -1443,6 +1444,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         Seeder(conn, options).run();
         seedDetalhe(conn);
         seedItemTributos(conn);
+        seedItemTributos2(conn);
         seedTitulos(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedEdoc(conn, options);
         conn.commit();

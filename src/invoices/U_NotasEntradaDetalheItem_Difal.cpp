@@ -68,14 +68,14 @@ bool TF_NotasEntradaDetalheItem::RecusaDivisor(double Percentual, const QString&
 
 void TF_NotasEntradaDetalheItem::MontaDifal()
 {
-    Edt_AliquotaEstadoOrigem = NovoEdit(GroupBox5, "Edt_AliquotaEstadoOrigem", "ALIQUOTA_ESTADO_ORIGEM", 8, 16, 70,
-                                        "Alíq. Origem", 76);
-    DBEditbasedif = NovoEdit(GroupBox5, "DBEditbasedif", "BASE_DIFERENCIAL_ALIQUOTA", 88, 58, 70, "Base DIFAL", 76);
-    Edt_ValorDiferencialAliquota = NovoEdit(GroupBox5, "Edt_ValorDiferencialAliquota", "VALOR_DIFERENCIAL_ALIQUOTA", 8,
-                                            100, 70, "Valor DIFAL", 76);
+    Edt_AliquotaEstadoOrigem = NovoEdit(GroupBox5, "Edt_AliquotaEstadoOrigem", "ALIQUOTA_ESTADO_ORIGEM", 6, 16, 78,
+                                        "Alíq. Origem", 78);
+    DBEditbasedif = NovoEdit(GroupBox5, "DBEditbasedif", "BASE_DIFERENCIAL_ALIQUOTA", 86, 58, 78, "Base DIFAL", 78);
+    Edt_ValorDiferencialAliquota = NovoEdit(GroupBox5, "Edt_ValorDiferencialAliquota", "VALOR_DIFERENCIAL_ALIQUOTA", 6,
+                                            100, 78, "Valor DIFAL", 78);
     Edt_ValorDiferencialAliquota->setEnabled(false);
     DBEdit45->setEnabled(false);
-    cbxDifAliquota = NovaCaixa(GroupBox5, "cbxDifAliquota", "DIF(+)", "CREDITA_DIFERENCIAL_ALIQUOTA", 88, 120, 70);
+    cbxDifAliquota = NovaCaixa(GroupBox5, "cbxDifAliquota", "DIF(+)", "CREDITA_DIFERENCIAL_ALIQUOTA", 6, 166, 80);
 
     const int c1 = 8, c2 = 172, c3 = 336, w = 100, lw = 156;
     edtDifaBaseCalcUFTermino = NovoEdit(TabDifal, "edtDifaBaseCalcUFTermino", "DIFAL_BASE_ICMS_DESTINO", c1, 4, w,

@@ -39,7 +39,7 @@ void TF_NotasEntradaDetalheItem::MontaMonofasica()
     GB_SujeitoRetencao = new QGroupBox(TabMonofasica);
     GB_SujeitoRetencao->setObjectName(QStringLiteral("GB_SujeitoRetencao"));
     ui::setCaption(GB_SujeitoRetencao, QStringLiteral("ICMS sujeito a Retenção"));
-    ui::setBounds(GB_SujeitoRetencao, 4, 4, 256, 206);
+    ui::setBounds(GB_SujeitoRetencao, 4, 2, 256, 212);
     QGroupBox* g = GB_SujeitoRetencao;
     BEdt_qBCMonoReten = NovoEdit(g, "BEdt_qBCMonoReten", "QBCMONORETEN", 8, 16, 100, "Base Cálculo", 100);
     CkB_Libera_qBCMonoReten = NovaCaixa(g, "CkB_Libera_qBCMonoReten", "Liberada", "LIBERA_QBCMONORETEN", 116, 34, 80);
@@ -54,13 +54,13 @@ void TF_NotasEntradaDetalheItem::MontaMonofasica()
     RdG_MotivoReducaoAdRem->SetItems({QStringLiteral("Transporte coletivo de passageiros"), QStringLiteral("Outros")});
     RdG_MotivoReducaoAdRem->Values = {QStringLiteral("1"), QStringLiteral("9")};
     RdG_MotivoReducaoAdRem->SetDataField(QStringLiteral("MOTREDADREM"));
-    ui::setBounds(RdG_MotivoReducaoAdRem, 8, 144, 240, 58);
+    ui::setBounds(RdG_MotivoReducaoAdRem, 8, 138, 240, 70);
     itemControls_.push_back(RdG_MotivoReducaoAdRem);
 
     GB_RetidoAnteriormente = new QGroupBox(TabMonofasica);
     GB_RetidoAnteriormente->setObjectName(QStringLiteral("GB_RetidoAnteriormente"));
     ui::setCaption(GB_RetidoAnteriormente, QStringLiteral("ICMS Retido Anteriormente"));
-    ui::setBounds(GB_RetidoAnteriormente, 264, 4, 256, 206);
+    ui::setBounds(GB_RetidoAnteriormente, 264, 2, 256, 212);
     g = GB_RetidoAnteriormente;
     Edt_qBCMonoRet = NovoEdit(g, "Edt_qBCMonoRet", "QBCMONORET", 8, 16, 100, "Base Cálculo", 100);
     CkB_LiberaqBCMonoRet = NovaCaixa(g, "CkB_LiberaqBCMonoRet", "Liberada", "LIBERA_QBCMONORET", 116, 34, 80);

@@ -70,8 +70,8 @@ void TF_NotasEntradaDetalheItem::MontaSituacaoTributaria()
     };
     label(TabSheet3, "Label49", "Diferimento", 200, 88, 80);
     edtIcmsDiferido = edit(TabSheet3, "edtIcmsDiferido", "ICMS_DIFERIDO", 200, 104, 60);
-    label(GroupBox5, "Label50", "Diferença", 8, 58, 76);
-    DBEdit45 = edit(GroupBox5, "DBEdit45", "DIFERENCIAL_ALIQUOTA", 8, 74, 70);
+    label(GroupBox5, "Label50", "Diferença", 6, 58, 78);
+    DBEdit45 = edit(GroupBox5, "DBEdit45", "DIFERENCIAL_ALIQUOTA", 6, 74, 78);
     label(GBAproveitamentoCreditoICMSST, "Label51", "Redução", 120, 60, 60);
     DbEdtAliquotaRedAproveitamentoICMSST = edit(GBAproveitamentoCreditoICMSST, "DbEdtAliquotaRedAproveitamentoICMSST",
                                                 "ALIQUOTA_REDUCAO_ICMS_ST", 120, 76, 60);
