@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
                 walk::edocWalk(c);
                 walk::itemTaxWalk(c);
                 walk::itemTax2Walk(c);
+                walk::detailTabsWalk(c);
                 walk::closeListWalk(c);
                 walkFailed = !c.walk.run(60000) || walkFailed;
                 if (!walkFailed) walkFailed = !c.runChecks();

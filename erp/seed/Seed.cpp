@@ -1,6 +1,8 @@
 #include "Seed.h"
 #include "SeedDetalhe.h"
+#include "SeedDetalheAbas.h"
 #include "SeedEdoc.h"
+#include "SeedEdocAcoes.h"
 #include "SeedItemTributos.h"
 #include "SeedItemTributos2.h"
 #include "SeedTitulos.h"
@@ -1443,10 +1445,12 @@ void seedDemo(Connection& conn, const SeedOptions& options)
     try {
         Seeder(conn, options).run();
         seedDetalhe(conn);
+        seedDetalheAbas(conn);
         seedItemTributos(conn);
         seedItemTributos2(conn);
         seedTitulos(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedEdoc(conn, options);
+        seedEdocAcoes(conn);
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();

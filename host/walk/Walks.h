@@ -14,6 +14,7 @@ void reportWalk(Context& c);      // the one-invoice report printed into a PDF
 void edocWalk(Context& c);        // the e-document manager on an invoice's NF-e
 void itemTaxWalk(Context& c);     // an item's tax situation and liberation box
 void itemTax2Walk(Context& c);    // the DIFAL and monophasic tabs of seeded items
+void detailTabsWalk(Context& c);  // a descriptive item's save regenerating the taxes; the freight links
 void closeListWalk(Context& c);   // the list closed: the last step
 
 }  // namespace host::walk
