@@ -338,6 +338,8 @@ public:
     void DBEdit45Exit(QObject* Sender);
     void cbxDifAliquotaClick(QObject* Sender);
     // monophasic fuel ICMS
+    // "002", "015", "053" and "061" are the monophasic fuel situations.
+    static bool SituacaoMonofasica(const QString& Situacao);
     void AjustaRotulosMonofasico(bool Monofasica);
     void HabilitaCamposMonofasico(const QString& Codigo);
     void CarregaParametrosMonofasico();
@@ -414,6 +416,8 @@ private:
     QString FormaCalculoDifal();
     // The item's product is a monophasic fuel.
     bool ProdutoMonofasico();
+    // The ICMS situation search into the item, with the focus on `Edit`; false when none was chosen.
+    bool EscolheSituacaoIcms(QWidget* Edit);
     void UnidadeCompra();
     void ReabreUnidades();
     bool EmEdicao() const;

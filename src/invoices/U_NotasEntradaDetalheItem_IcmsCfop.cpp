@@ -19,15 +19,6 @@ namespace invoices {
 namespace data = platform::data;
 namespace ui = platform::ui;
 
-namespace {
-
-bool monofasica(const QString& s)
-{
-    return s == QLatin1String("002") || s == QLatin1String("015") || s == QLatin1String("053") ||
-           s == QLatin1String("061");
-}
-
-}  // namespace
 
 void TF_NotasEntradaDetalheItem::MontaIcmsCfop()
 {
@@ -70,23 +61,28 @@ void TF_NotasEntradaDetalheItem::MontaIcmsCfop()
 
 // ---- ICMS situation -----------------------------------------------------------------------------
 
-void TF_NotasEntradaDetalheItem::b_STributariaClick(QObject*)
+bool TF_NotasEntradaDetalheItem::EscolheSituacaoIcms(QWidget* Edit)
 {
-    SetActiveControl(DBEdit23);
+    SetActiveControl(Edit);
     const QVariant escolha = Pesquisa5(
         QStringLiteral("select /*PRG# 6775*/ Descricao \"Descrição\", Codigo_situacao_tributaria \"Código\""
                        "  from NORVA_FIS.Situacao_Tributaria order by Descricao"),
         2);
-    if (!escolha.isValid() || escolha.isNull()) return;
+    if (!escolha.isValid() || escolha.isNull()) return false;
     EditaItem();
     Item().FieldByName(QStringLiteral("CODIGO_SITUACAO_TRIBUTARIA")).SetAsString(escolha.toString());
-    DBEdit23Exit(b_STributaria);
+    return true;
+}
+
+void TF_NotasEntradaDetalheItem::b_STributariaClick(QObject*)
+{
+    if (EscolheSituacaoIcms(DBEdit23)) DBEdit23Exit(b_STributaria);
 }
 
 void TF_NotasEntradaDetalheItem::VerificaAlteracaoSituacaoMonofasica()
 {
     const QString nova = str("CODIGO_SITUACAO_TRIBUTARIA");
-    const bool agora = monofasica(nova);
+    const bool agora = SituacaoMonofasica(nova);
     QString recusa;
     if (V_TributacaoMonofasica && !agora)
         recusa = QStringLiteral("Não é possível gravar! A Situação Tributária de ICMS deste item é de Tributação "

@@ -44,15 +44,7 @@ void TF_NotasEntradaDetalheItem::MontaIva()
 
 void TF_NotasEntradaDetalheItem::B_RubroClick(QObject*)
 {
-    SetActiveControl(DBEditRubro);
-    const QVariant escolha = Pesquisa5(
-        QStringLiteral("select /*PRG# 6775*/ Descricao \"Descrição\", Codigo_situacao_tributaria \"Código\""
-                       "  from NORVA_FIS.Situacao_Tributaria order by Descricao"),
-        2);
-    if (!escolha.isValid() || escolha.isNull()) return;
-    EditaItem();
-    Item().FieldByName(QStringLiteral("CODIGO_SITUACAO_TRIBUTARIA")).SetAsString(escolha.toString());
-    DBEditRubroExit(B_Rubro);
+    if (EscolheSituacaoIcms(DBEditRubro)) DBEditRubroExit(B_Rubro);
 }
 
 void TF_NotasEntradaDetalheItem::DBEditRubroExit(QObject*)

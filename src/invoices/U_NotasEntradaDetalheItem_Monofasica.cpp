@@ -20,12 +20,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-bool situacaoMonofasica(const QString& s)
-{
-    return s == QLatin1String("002") || s == QLatin1String("015") || s == QLatin1String("053") ||
-           s == QLatin1String("061");
-}
-
 void cor(QWidget* w, bool on)
 {
     w->setEnabled(on);
@@ -87,6 +81,12 @@ void TF_NotasEntradaDetalheItem::MontaMonofasica()
     Edt_PercentualDestino->OnExit = ui::method(this, &TF_NotasEntradaDetalheItem::Edt_PercentualDestinoExit);
 }
 
+bool TF_NotasEntradaDetalheItem::SituacaoMonofasica(const QString& Situacao)
+{
+    return Situacao == QLatin1String("002") || Situacao == QLatin1String("015") || Situacao == QLatin1String("053") ||
+           Situacao == QLatin1String("061");
+}
+
 bool TF_NotasEntradaDetalheItem::ProdutoMonofasico()
 {
     return U_NORVA::ProdutoTributacaoMonofasica(QStringLiteral("P"), RetornaSequencialProduto(num("CODIGO_MATERIAL"))) == 1;
@@ -98,7 +98,7 @@ void TF_NotasEntradaDetalheItem::ConfiguraTributacaoMonofasica(bool Monofasica)
 {
     TabMonofasica->SetTabVisible(Monofasica);
     const QString sit = str("CODIGO_SITUACAO_TRIBUTARIA");
-    V_TributacaoMonofasica = situacaoMonofasica(sit);
+    V_TributacaoMonofasica = SituacaoMonofasica(sit);
     AjustaRotulosMonofasico(V_TributacaoMonofasica);
     if (Monofasica) HabilitaCamposMonofasico(sit.right(2));
 }
