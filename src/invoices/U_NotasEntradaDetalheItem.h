@@ -310,8 +310,11 @@ public:
                          *DBEditImpostoIVA = nullptr, *DBEditInciso = nullptr, *DBEditCasilla = nullptr;
     platform::ui::SpeedButton* B_Rubro = nullptr;
     platform::ui::DBText* DBText20 = nullptr;
+    // Set while the highlighted ICMS follows the ICMS value, whose own writes change the edit.
+    bool AtualizandoIcmsDestacado = false;
 
     void Edt_ValorIcmsDestacadoNfeExit(QObject* Sender);
+    void DBEdit5Change(QObject* Sender);
     void Edt_BaseCalculoCofinsExit(QObject* Sender);
     void Edt_AliquotaEstadoOrigemExit(QObject* Sender);
     void Edt_qBCMonoRetExit(QObject* Sender);

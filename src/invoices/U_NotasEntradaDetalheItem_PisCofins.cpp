@@ -45,6 +45,7 @@ void TF_NotasEntradaDetalheItem::MontaPisCofins()
 
     Edt_ValorIcmsDestacadoNfe->OnEnter = [this](QObject*) { Valor_Icms_Destacado_Nfe_Old = num("VALOR_ICMS_DESTACADO_NFE"); };
     Edt_ValorIcmsDestacadoNfe->OnExit = ui::method(this, &TF_NotasEntradaDetalheItem::Edt_ValorIcmsDestacadoNfeExit);
+    DBEdit5->OnChange = ui::method(this, &TF_NotasEntradaDetalheItem::DBEdit5Change);
     Edt_BaseCalculoCofins->OnEnter = [this](QObject*) { Base_Calculo_Cofins_old = num("BASE_CALCULO_COFINS"); };
     Edt_BaseCalculoCofins->OnExit = ui::method(this, &TF_NotasEntradaDetalheItem::Edt_BaseCalculoCofinsExit);
     DBEdit51->OnEnter = [this](QObject*) { sit_trib_pis_cofins_old = str("SITUACAO_TRIBUTARIA_PIS"); };
@@ -309,11 +310,20 @@ void TF_NotasEntradaDetalheItem::DBEdit50Exit(QObject*)
 
 void TF_NotasEntradaDetalheItem::AtualizaIcmsDestacado()
 {
-    if (!EmEdicao() || V_CodigoTipoTributacao != 1 || V_TributacaoMonofasica) return;
-    PoeValor("VALOR_ICMS_DESTACADO_NFE", num("VALOR_ICMS_NFE"));
-    ReavaliaSituacao(false, false, false, false, false, numNota("LIMINAR_EXCLUIR_ICMS_BASE_PIS") == 1, false,
-                     !chkLiberadoPIS->Checked(), !chkLiberadoCOFINS->Checked());
+    if (AtualizandoIcmsDestacado || !EmEdicao() || V_CodigoTipoTributacao != 1 || V_TributacaoMonofasica) return;
+    AtualizandoIcmsDestacado = true;
+    try {
+        PoeValor("VALOR_ICMS_DESTACADO_NFE", num("VALOR_ICMS_NFE"));
+        ReavaliaSituacao(false, false, false, false, false, numNota("LIMINAR_EXCLUIR_ICMS_BASE_PIS") == 1, false,
+                         !chkLiberadoPIS->Checked(), !chkLiberadoCOFINS->Checked());
+    } catch (...) {
+        AtualizandoIcmsDestacado = false;
+        throw;
+    }
+    AtualizandoIcmsDestacado = false;
 }
+
+void TF_NotasEntradaDetalheItem::DBEdit5Change(QObject*) { AtualizaIcmsDestacado(); }
 
 void TF_NotasEntradaDetalheItem::HabilitaIcmsDestacado(int Tipo)
 {

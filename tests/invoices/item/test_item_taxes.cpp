@@ -362,3 +362,21 @@ TEST_F(ItemTaxes, TheIvaTabCarriesRubroIncisoAndCasillaAndARateRecomputesBaseAnd
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ItemTaxes, TheHighlightedIcmsFollowsAChangedIcmsValueOfATaxedSituation)
+{
+    arrange();
+    q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString("000");
+    set({{"VALOR_ICMS_NFE", 10}, {"VALOR_ICMS_DESTACADO_NFE", 10}});
+    form->V_TributacaoMonofasica = false;
+    form->V_CodigoTipoTributacao = 2;
+    q.FieldByName("VALOR_ICMS_NFE").SetAsFloat(33);
+    EXPECT_EQ(cents(v("VALOR_ICMS_DESTACADO_NFE")), 1000);
+    form->V_CodigoTipoTributacao = 1;
+    q.FieldByName("VALOR_ICMS_NFE").SetAsFloat(44);
+    EXPECT_EQ(cents(v("VALOR_ICMS_DESTACADO_NFE")), 4400);
+}
+
+}  // namespace
