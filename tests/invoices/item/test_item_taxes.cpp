@@ -380,3 +380,40 @@ TEST_F(ItemTaxes, TheHighlightedIcmsFollowsAChangedIcmsValueOfATaxedSituation)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ItemTaxes, ThePurchaseOrdersSizeGridIsCopiedIntoTheItem)
+{
+    arrange();
+    const double item = v("SEQUENCIAL_ITEM_ENTRADA"), notaSeq = v("SEQUENCIAL_NOTA_ENTRADA"), material = v("CODIGO_MATERIAL");
+    exec("INSERT INTO NORVA_MAT.ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA) "
+         "VALUES (:1, 2026, 901)", {data::Value(notaSeq)});
+    exec("INSERT INTO NORVA_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, NUMERO_ORDEM_COMPRA, ANO_ORDEM_COMPRA, CODIGO_MATERIAL) "
+         "VALUES (1, 901, 2026, :1)", {data::Value(material)});
+    // A purchase-order item of another material is not copied.
+    exec("INSERT INTO NORVA_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, NUMERO_ORDEM_COMPRA, ANO_ORDEM_COMPRA, CODIGO_MATERIAL) "
+         "VALUES (2, 901, 2026, :1)", {data::Value(material + 1)});
+    exec("INSERT INTO NORVA_MAT.ITEM_COMPRA_GRADE (ID_ITEM_COMPRA_GRADE, ID_ITEM_COMPRA, T1, T2, T10, DESTINO, TIPO) "
+         "VALUES (1, 1, 3, 4, 5, 7, 1)");
+    exec("INSERT INTO NORVA_MAT.ITEM_COMPRA_GRADE (ID_ITEM_COMPRA_GRADE, ID_ITEM_COMPRA, T1, DESTINO, TIPO) "
+         "VALUES (2, 1, 6, 8, 2)");
+    exec("INSERT INTO NORVA_MAT.ITEM_COMPRA_GRADE (ID_ITEM_COMPRA_GRADE, ID_ITEM_COMPRA, T1, DESTINO, TIPO) "
+         "VALUES (3, 2, 9, 9, 9)");
+    const double antes = number("SELECT COUNT(*) FROM NORVA_MAT.ITEM_ENTRADA_GRADE");
+    form->Verifica_Insercao_Automatica();
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_MAT.ITEM_ENTRADA_GRADE") - antes, 2);
+    EXPECT_EQ(number("SELECT SUM(T1) FROM NORVA_MAT.ITEM_ENTRADA_GRADE WHERE SEQUENCIAL_ITEM_ENTRADA = :1",
+                     {data::Value(item)}),
+              9);
+    EXPECT_EQ(number("SELECT T10 + T2 FROM NORVA_MAT.ITEM_ENTRADA_GRADE WHERE SEQUENCIAL_ITEM_ENTRADA = :1 AND TIPO = 1 "
+                     "AND DESTINO = 7",
+                     {data::Value(item)}),
+              9);
+    EXPECT_EQ(number("SELECT COUNT(DISTINCT ID_ITEM_ENTRADA_GRADE) FROM NORVA_MAT.ITEM_ENTRADA_GRADE "
+                     "WHERE SEQUENCIAL_ITEM_ENTRADA = :1",
+                     {data::Value(item)}),
+              2);
+}
+
+}  // namespace
