@@ -1,7 +1,10 @@
 #include "Seed.h"
 #include "SeedDetalhe.h"
 #include "SeedDetalheAbas.h"
+#include "SeedDevolucao.h"
 #include "SeedEdoc.h"
+#include "SeedSefaz.h"
+#include "SeedCaixas.h"
 #include "SeedEdocAcoes.h"
 #include "SeedItemTributos.h"
 #include "SeedItemTributos2.h"
@@ -1448,8 +1451,11 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedDetalheAbas(conn);
         seedItemTributos(conn);
         seedItemTributos2(conn);
+        seedDevolucao(conn);
         seedTitulos(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedEdoc(conn, options);
+        seedSefaz(conn);
+        seedCaixas(conn);
         seedEdocAcoes(conn);
         conn.commit();
     } catch (...) {
