@@ -6,6 +6,7 @@
 #include "SeedSefaz.h"
 #include "SeedCaixas.h"
 #include "SeedEdocAcoes.h"
+#include "SeedGado.h"
 #include "SeedItemTributos.h"
 #include "SeedItemTributos2.h"
 #include "SeedTitulos.h"
@@ -1457,6 +1458,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedSefaz(conn);
         seedCaixas(conn);
         seedEdocAcoes(conn);
+        seedGado(conn, options.today.isValid() ? options.today : QDate::currentDate());
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();
