@@ -386,20 +386,24 @@ namespace {
 TEST_F(ItemTaxes, ThePurchaseOrdersSizeGridIsCopiedIntoTheItem)
 {
     arrange();
-    const double item = v("SEQUENCIAL_ITEM_ENTRADA"), notaSeq = v("SEQUENCIAL_NOTA_ENTRADA"), material = v("CODIGO_MATERIAL");
+    // An invoice, order and material of their own, so that no seeded grid takes part.
+    set({{"SEQUENCIAL_NOTA_ENTRADA", 990001}, {"CODIGO_MATERIAL", 990002}});
+    const double item = v("SEQUENCIAL_ITEM_ENTRADA"), notaSeq = 990001, material = 990002;
+    const double ic = number("SELECT NVL(MAX(ID_ITEM_COMPRA), 0) FROM NORVA_MAT.ITEM_COMPRA");
+    const double icg = number("SELECT NVL(MAX(ID_ITEM_COMPRA_GRADE), 0) FROM NORVA_MAT.ITEM_COMPRA_GRADE");
     exec("INSERT INTO NORVA_MAT.ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA) "
-         "VALUES (:1, 2026, 901)", {data::Value(notaSeq)});
+         "VALUES (:1, 2026, 90901)", {data::Value(notaSeq)});
     exec("INSERT INTO NORVA_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, NUMERO_ORDEM_COMPRA, ANO_ORDEM_COMPRA, CODIGO_MATERIAL) "
-         "VALUES (1, 901, 2026, :1)", {data::Value(material)});
+         "VALUES (:1, 90901, 2026, :2)", {data::Value(ic + 1), data::Value(material)});
     // A purchase-order item of another material is not copied.
     exec("INSERT INTO NORVA_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, NUMERO_ORDEM_COMPRA, ANO_ORDEM_COMPRA, CODIGO_MATERIAL) "
-         "VALUES (2, 901, 2026, :1)", {data::Value(material + 1)});
+         "VALUES (:1, 90901, 2026, :2)", {data::Value(ic + 2), data::Value(material + 1)});
     exec("INSERT INTO NORVA_MAT.ITEM_COMPRA_GRADE (ID_ITEM_COMPRA_GRADE, ID_ITEM_COMPRA, T1, T2, T10, DESTINO, TIPO) "
-         "VALUES (1, 1, 3, 4, 5, 7, 1)");
+         "VALUES (:1, :2, 3, 4, 5, 7, 1)", {data::Value(icg + 1), data::Value(ic + 1)});
     exec("INSERT INTO NORVA_MAT.ITEM_COMPRA_GRADE (ID_ITEM_COMPRA_GRADE, ID_ITEM_COMPRA, T1, DESTINO, TIPO) "
-         "VALUES (2, 1, 6, 8, 2)");
+         "VALUES (:1, :2, 6, 8, 2)", {data::Value(icg + 2), data::Value(ic + 1)});
     exec("INSERT INTO NORVA_MAT.ITEM_COMPRA_GRADE (ID_ITEM_COMPRA_GRADE, ID_ITEM_COMPRA, T1, DESTINO, TIPO) "
-         "VALUES (3, 2, 9, 9, 9)");
+         "VALUES (:1, :2, 9, 9, 9)", {data::Value(icg + 3), data::Value(ic + 2)});
     const double antes = number("SELECT COUNT(*) FROM NORVA_MAT.ITEM_ENTRADA_GRADE");
     form->Verifica_Insercao_Automatica();
     EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_MAT.ITEM_ENTRADA_GRADE") - antes, 2);
