@@ -8,6 +8,7 @@
 #include "SeedEdocAcoes.h"
 #include "SeedItemTributos.h"
 #include "SeedTitulos.h"
+#include "SeedTx2.h"
 
 #include <QString>
 
@@ -1455,6 +1456,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedSefaz(conn);
         seedCaixas(conn);
         seedEdocAcoes(conn);
+        seedTx2(conn);
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();
