@@ -118,6 +118,10 @@ QString tagsNFe()
                "       %5 \"vOutro_W15\",\n"
                "       %6 \"vNF_W16\",\n"
                "       TO_CHAR(NVL(N.MODALIDADE_FRETE, 9)) \"modFrete_X02\",\n"
+               "       CASE WHEN LENGTH(T.CGC) = 14 THEN T.CGC END \"CNPJ_X04\",\n"
+               "       CASE WHEN LENGTH(T.CGC) = 11 THEN T.CGC END \"CPF_X05\",\n"
+               "       T.RAZAO_SOCIAL \"xNome_X06\",\n"
+               "       T.UF \"UF_X10\",\n"
                "       TO_CHAR(N.QUANTIDADE_VOLUMES) \"qVol_X27\",\n"
                "       N.ESPECIE_VOLUMES \"esp_X28\",\n"
                "       %7 \"pesoL_X31\",\n"
@@ -143,6 +147,7 @@ QString tagsNFe()
                "  LEFT JOIN NORVA_VEN.ENTIDADE D ON D.ID_ENTIDADE = N.ID_ENTIDADE_DEST\n"
                "  LEFT JOIN NORVA_FIN.CIDADE CD ON CD.ID_CIDADE = D.ID_CIDADE\n"
                "  LEFT JOIN NORVA_FIS.PAIS PD ON PD.ID_PAIS = D.ID_PAIS\n"
+               "  LEFT JOIN NORVA_VEN.TRANSPORTADORA T ON T.SEQUENCIAL_TRANSPORTADORA = N.SEQUENCIAL_TRANSPORTADORA\n"
                " WHERE N.ID_NOTA_FISCAL = :id_nota\n"
                "   AND V.VISUALIZAR = 1")
                .arg(v2("NVL(N.VALOR_DESCONTO, 0)"), v2("NVL(N.VALOR_IPI, 0)"), v2("NVL(N.VALOR_PIS, 0)"),
@@ -497,6 +502,18 @@ void TF_eDoc_Nativo::montarTx2NFe(edoc_control::TNFe& nfe)
                 Q_TagsNFeExportacao.Open();
                 if (!Q_TagsNFeExportacao.IsEmpty()) escreverCamposTx2(tx2, Q_TagsNFeExportacao);
             }
+            {
+                data::Query Q_ObsCont;
+                sql(Q_ObsCont, QStringLiteral("SELECT O.CAMPO \"xCampo_Z05\", O.TEXTO \"xTexto_Z06\",\n"
+                                              "       O.CAMPO \"campo\" -- %1\n"
+                                              "  FROM NORVA_NFE.NOTA_FISCAL_OBS_CONTRIBUINTE O\n"
+                                              " WHERE O.ID_NOTA_FISCAL = :id_nota\n"
+                                              " ORDER BY O.CAMPO")
+                                   .arg(QLatin1String(kChave)));
+                Q_ObsCont.ParamByName(QStringLiteral("id_nota")).SetAsFloat(id);
+                Q_ObsCont.Open();
+                if (!Q_ObsCont.IsEmpty()) escreverCamposTx2(tx2, Q_ObsCont);
+            }
 
             {
                 data::Query Q_TagsNFeAutorizaXML;
@@ -559,6 +576,13 @@ void TF_eDoc_Nativo::itensTx2NFe(double id, QStringList& tx2)
             cadaLinha(tx2, QStringLiteral("ADI"), Q_TagsNFeItemDIAdicoes);
             tx2 << QStringLiteral("SALVARPARTE=DI");
         }
+
+        data::Query Q_TagsNFeItemCredPresumido;
+        porItem(Q_TagsNFeItemCredPresumido, QStringLiteral(
+                    "SELECT C.CODIGO \"cCredPresumido_I05h\", TO_CHAR(C.PERCENTUAL, 'FM990.0000') \"pCredPresumido_I05i\",\n"
+                    "       TO_CHAR(C.VALOR, 'FM999999999990.00') \"vCredPresumido_I05j\", C.ID_ITEM_NOTA \"id_item_nota\" -- %1\n"
+                    "  FROM NORVA_NFE.ITEM_NOTA_CREDITO_PRESUMIDO C WHERE C.ID_ITEM_NOTA = :id_item_nota"), item);
+        if (!Q_TagsNFeItemCredPresumido.IsEmpty()) grupo(tx2, QStringLiteral("I05G"), Q_TagsNFeItemCredPresumido);
 
         const QString exportacao = QStringLiteral(
             "SELECT %2 E.NUMERO_REGISTRO \"nRE_I53\", E.CHAVE_ACESSO \"chNFe_I54\",\n"

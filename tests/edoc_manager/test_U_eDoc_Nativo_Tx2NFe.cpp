@@ -388,4 +388,30 @@ TEST_F(Tx2, TheValidityDateOfATechnicalNote)
     EXPECT_FALSE(TF_eDoc_Nativo::dataVigenciaNotaTecnica("2099.001", "55", "P", 1, 1).isValid());
 }
 
+TEST_F(Tx2, CarrierObservationPresumedCreditAndPrinterLinesWhenTheNoteHasThem)
+{
+    exec("INSERT INTO NORVA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL, CGC, UF) "
+         "VALUES (990001, 'TRANSPORTES RAPIDO LTDA', '77888999000127', 'MS')");
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SEQUENCIAL_TRANSPORTADORA = 990001 WHERE ID_NOTA_FISCAL = :1",
+         {data::Value(erp::kTx2Venda)});
+    exec("INSERT INTO NORVA_NFE.NOTA_FISCAL_OBS_CONTRIBUINTE VALUES (:1, 'Filial', 'CAMPO GRANDE')",
+         {data::Value(erp::kTx2Venda)});
+    exec("INSERT INTO NORVA_NFE.NOTA_FISCAL_OBS_CONTRIBUINTE VALUES (:1, 'ValorContainer', '1500')",
+         {data::Value(erp::kTx2Venda)});
+    exec("INSERT INTO NORVA_NFE.ITEM_NOTA_CREDITO_PRESUMIDO VALUES (9900011, 'MS800001', 5, 60)");
+    form->carregarPreferencias();
+    form->Q_UsuarioPreferencias.FieldByName("UTILIZA_IMPRESSAO_EDOC").SetAsInteger(1);
+    form->Q_UsuarioPreferencias.FieldByName("IMPRESSORA").SetAsString("DANFE-EXPEDICAO");
+    const QStringList t = monta(erp::kTx2Venda);
+    EXPECT_TRUE(contemEmOrdem(
+        t, {{"modFrete_X02=0", "CNPJ_X04=77888999000127", "xNome_X06=TRANSPORTES RAPIDO LTDA", "UF_X10=MS"},
+            {"infCpl_Z03=PEDIDO 4471 ENTREGA NO PERIODO DA MANHA", "impressora=DANFE-EXPEDICAO", "INCLUIRCOBRANCA"},
+            {"SALVARCOBRANCA", "xCampo_Z05=Filial", "xTexto_Z06=CAMPO GRANDE", "INCLUIRPARTE=AUTXML"},
+            {"vcofins_S11=91.20", "INCLUIRPARTE=I05G", "cCredPresumido_I05h=MS800001", "pCredPresumido_I05i=5.0000",
+             "vCredPresumido_I05j=60.00", "SALVARPARTE=I05G", "SALVARITEM"}}));
+    EXPECT_EQ(conta(t, "xCampo_Z05=ValorContainer"), 0);   // only the first row
+    form->Q_UsuarioPreferencias.FieldByName("UTILIZA_IMPRESSAO_EDOC").SetAsInteger(0);
+    for (const QString& l : monta(erp::kTx2Venda)) EXPECT_FALSE(l.startsWith("impressora=")) << qPrintable(l);
+}
+
 }  // namespace
