@@ -9,8 +9,8 @@
 namespace erp {
 
 // The notes' ids, in that order.
-inline constexpr int kTx2Venda = 990001, kTx2VendaST = 990002, kTx2Exportacao = 990003, kTx2Devolucao = 990004,
-                     kTx2Combustivel = 990005;
+inline constexpr int kTx2Venda = 995001, kTx2VendaST = 995002, kTx2Exportacao = 995003, kTx2Devolucao = 995004,
+                     kTx2Combustivel = 995005;
 
 void seedTx2(Connection& conn);
 

@@ -246,11 +246,11 @@ TEST_F(Tx2, InstalmentsAreWrittenOnlyUnderAnInvoiceAndOnlyAboveZero)
 
 TEST_F(Tx2, AnImportDeclarationHoldsItsAdditionsAndNoDeclarationWritesNeither)
 {
-    exec("INSERT INTO NORVA_NFE.ITEM_NOTA_DI_ADICAO VALUES (9900011, 1, 1, 'FAB-A', 0)");
-    exec("INSERT INTO NORVA_NFE.ITEM_NOTA_DI_ADICAO VALUES (9900011, 2, 1, 'FAB-B', 10.5)");
+    exec("INSERT INTO NORVA_NFE.ITEM_NOTA_DI_ADICAO VALUES (9950011, 1, 1, 'FAB-A', 0)");
+    exec("INSERT INTO NORVA_NFE.ITEM_NOTA_DI_ADICAO VALUES (9950011, 2, 1, 'FAB-B', 10.5)");
     EXPECT_EQ(conta(monta(erp::kTx2Venda), "INCLUIRPARTE=ADI"), 0);
     exec("INSERT INTO NORVA_NFE.ITEM_NOTA_DI (ID_ITEM_NOTA, NUMERO_DI, DATA_DI, LOCAL_DESEMBARACO, UF_DESEMBARACO, "
-         "DATA_DESEMBARACO, VIA_TRANSPORTE, FORMA_INTERMEDIO, CODIGO_EXPORTADOR) VALUES (9900011, '2612345678', "
+         "DATA_DESEMBARACO, VIA_TRANSPORTE, FORMA_INTERMEDIO, CODIGO_EXPORTADOR) VALUES (9950011, '2612345678', "
          "TO_DATE('01/12/2026', 'dd/mm/yyyy'), 'SANTOS', 'SP', TO_DATE('03/12/2026', 'dd/mm/yyyy'), 1, 1, 'EXP-9')");
     EXPECT_TRUE(contemEmOrdem(
         monta(erp::kTx2Venda),
@@ -263,12 +263,12 @@ TEST_F(Tx2, AnImportDeclarationHoldsItsAdditionsAndNoDeclarationWritesNeither)
 
 TEST_F(Tx2, ADrawbackWithoutExportDetailIsAGroupOfItsOwn)
 {
-    exec("DELETE FROM NORVA_NFE.ITEM_NOTA_EXPORTACAO WHERE ID_ITEM_NOTA = 9900031");
+    exec("DELETE FROM NORVA_NFE.ITEM_NOTA_EXPORTACAO WHERE ID_ITEM_NOTA = 9950031");
     EXPECT_TRUE(contemEmOrdem(monta(erp::kTx2Exportacao),
                               {{"CST_S06=08", "INCLUIRPARTE=detExport", "nDraw_I51=20260012345",
                                 "SALVARPARTE=detExport", "SALVARITEM"}}));
-    exec("INSERT INTO NORVA_NFE.ITEM_NOTA_EXPORTACAO VALUES (9900031, 1, 1, '1', NULL, 10)");
-    exec("INSERT INTO NORVA_NFE.ITEM_NOTA_EXPORTACAO VALUES (9900031, 2, 1, '2', NULL, 40)");
+    exec("INSERT INTO NORVA_NFE.ITEM_NOTA_EXPORTACAO VALUES (9950031, 1, 1, '1', NULL, 10)");
+    exec("INSERT INTO NORVA_NFE.ITEM_NOTA_EXPORTACAO VALUES (9950031, 2, 1, '2', NULL, 40)");
     const QStringList t = monta(erp::kTx2Exportacao);
     EXPECT_EQ(conta(t, "INCLUIRPARTE=detExport"), 2);
     EXPECT_EQ(conta(t, "nDraw_I51=20260012345"), 2);
@@ -391,20 +391,20 @@ TEST_F(Tx2, TheValidityDateOfATechnicalNote)
 TEST_F(Tx2, CarrierObservationPresumedCreditAndPrinterLinesWhenTheNoteHasThem)
 {
     exec("INSERT INTO NORVA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL, CGC, UF) "
-         "VALUES (990001, 'TRANSPORTES RAPIDO LTDA', '77888999000127', 'MS')");
-    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SEQUENCIAL_TRANSPORTADORA = 990001 WHERE ID_NOTA_FISCAL = :1",
+         "VALUES (995001, 'TRANSPORTES RAPIDO LTDA', '77888999500127', 'MS')");
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SEQUENCIAL_TRANSPORTADORA = 995001 WHERE ID_NOTA_FISCAL = :1",
          {data::Value(erp::kTx2Venda)});
     exec("INSERT INTO NORVA_NFE.NOTA_FISCAL_OBS_CONTRIBUINTE VALUES (:1, 'Filial', 'CAMPO GRANDE')",
          {data::Value(erp::kTx2Venda)});
     exec("INSERT INTO NORVA_NFE.NOTA_FISCAL_OBS_CONTRIBUINTE VALUES (:1, 'ValorContainer', '1500')",
          {data::Value(erp::kTx2Venda)});
-    exec("INSERT INTO NORVA_NFE.ITEM_NOTA_CREDITO_PRESUMIDO VALUES (9900011, 'MS800001', 5, 60)");
+    exec("INSERT INTO NORVA_NFE.ITEM_NOTA_CREDITO_PRESUMIDO VALUES (9950011, 'MS800001', 5, 60)");
     form->carregarPreferencias();
     form->Q_UsuarioPreferencias.FieldByName("UTILIZA_IMPRESSAO_EDOC").SetAsInteger(1);
     form->Q_UsuarioPreferencias.FieldByName("IMPRESSORA").SetAsString("DANFE-EXPEDICAO");
     const QStringList t = monta(erp::kTx2Venda);
     EXPECT_TRUE(contemEmOrdem(
-        t, {{"modFrete_X02=0", "CNPJ_X04=77888999000127", "xNome_X06=TRANSPORTES RAPIDO LTDA", "UF_X10=MS"},
+        t, {{"modFrete_X02=0", "CNPJ_X04=77888999500127", "xNome_X06=TRANSPORTES RAPIDO LTDA", "UF_X10=MS"},
             {"infCpl_Z03=PEDIDO 4471 ENTREGA NO PERIODO DA MANHA", "impressora=DANFE-EXPEDICAO", "INCLUIRCOBRANCA"},
             {"SALVARCOBRANCA", "xCampo_Z05=Filial", "xTexto_Z06=CAMPO GRANDE", "INCLUIRPARTE=AUTXML"},
             {"vcofins_S11=91.20", "INCLUIRPARTE=I05G", "cCredPresumido_I05h=MS800001", "pCredPresumido_I05i=5.0000",
