@@ -374,6 +374,8 @@ public:
     void indicadoresAoMostrar();
 
     // ---- the NF-e document text (U_eDoc_Nativo_Tx2NFe.cpp) ----
+    // The e-document and sales parameters of a company.
+    void abrirParametrosEmpresa(double empresa);
     // The field lines of the query's current row: every field but the last (the key), the
     // null ones left out, each value on one line.
     static void escreverCamposTx2(QStringList& lista, data::DataSet& query);

@@ -22,15 +22,23 @@ namespace {
 QString v2(const char* e) { return QStringLiteral("TO_CHAR(%1, 'FM999999999990.00')").arg(QLatin1String(e)); }
 QString v4(const char* e) { return QStringLiteral("TO_CHAR(%1, 'FM99999999990.0000')").arg(QLatin1String(e)); }
 
+const char* const kChave = "Chave - Não gera tag - Sempre deixar na ultima coluna";
+
 void sql(data::Query& q, const QString& texto)
 {
     for (const QString& linha : texto.split(QLatin1Char('\n'))) q.SQL.Add(linha);
 }
 
+// Opens a query of one note; its text names the key column's comment as %1.
+void abreDaNota(data::Query& q, const QString& texto, double id)
+{
+    sql(q, texto.arg(QLatin1String(kChave)));
+    q.ParamByName(QStringLiteral("id_nota")).SetAsFloat(id);
+    q.Open();
+}
+
 // The access key of the note from its identifier ("NFe" and 44 digits).
 QString chaveDoId(const QString& id) { return id.mid(3, 44); }
-
-const char* const kChave = "Chave - Não gera tag - Sempre deixar na ultima coluna";
 
 QString tagsNFe()
 {
@@ -366,6 +374,16 @@ QString TF_eDoc_Nativo::hashCSRTNFe(const QString& chave)
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(d.data()), int(d.size())).toBase64());
 }
 
+void TF_eDoc_Nativo::abrirParametrosEmpresa(double empresa)
+{
+    Q_Parametros.Close();
+    Q_Parametros.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(empresa);
+    Q_Parametros.Open();
+    Q_ParametrosVendas.Close();
+    Q_ParametrosVendas.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(empresa);
+    Q_ParametrosVendas.Open();
+}
+
 void TF_eDoc_Nativo::montarTx2NFe(edoc_control::TNFe& nfe)
 {
     nfe.NFe = QStringList();
@@ -383,14 +401,7 @@ void TF_eDoc_Nativo::montarTx2NFe(edoc_control::TNFe& nfe)
         empresa = q.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat();
         chaveNota = q.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString();
     }
-    if (!Q_Parametros.Active() || Q_Parametros.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat() != empresa) {
-        Q_Parametros.Close();
-        Q_Parametros.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(empresa);
-        Q_Parametros.Open();
-    }
-    Q_ParametrosVendas.Close();
-    Q_ParametrosVendas.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(empresa);
-    Q_ParametrosVendas.Open();
+    abrirParametrosEmpresa(empresa);
     const QString tipoPessoa = Q_ParametrosVendas.FieldByName(QStringLiteral("TIPO_PESSOA")).AsString();
 
     QString impressora;
@@ -489,7 +500,7 @@ void TF_eDoc_Nativo::montarTx2NFe(edoc_control::TNFe& nfe)
 
             {
                 data::Query Q_TagsNFeExportacao;
-                sql(Q_TagsNFeExportacao,
+                abreDaNota(Q_TagsNFeExportacao,
                     QStringLiteral("SELECT CAST(NULL AS VARCHAR2(2)) \"UFEmbarq_ZA02\",\n"
                                    "       CAST(NULL AS VARCHAR2(60)) \"xLocEmbarq_ZA03\",\n"
                                    "       N.UF_EMBARQUE \"UFSaidaPais_ZA02\",\n"
@@ -497,36 +508,30 @@ void TF_eDoc_Nativo::montarTx2NFe(edoc_control::TNFe& nfe)
                                    "       N.ID_NOTA_FISCAL \"id_nota\" -- %1\n"
                                    "  FROM NORVA_NFE.NOTA_FISCAL N\n"
                                    " WHERE N.ID_NOTA_FISCAL = :id_nota AND N.UF_EMBARQUE IS NOT NULL")
-                        .arg(QLatin1String(kChave)));
-                Q_TagsNFeExportacao.ParamByName(QStringLiteral("id_nota")).SetAsFloat(id);
-                Q_TagsNFeExportacao.Open();
+                    , id);
                 if (!Q_TagsNFeExportacao.IsEmpty()) escreverCamposTx2(tx2, Q_TagsNFeExportacao);
             }
             {
                 data::Query Q_ObsCont;
-                sql(Q_ObsCont, QStringLiteral("SELECT O.CAMPO \"xCampo_Z05\", O.TEXTO \"xTexto_Z06\",\n"
+                abreDaNota(Q_ObsCont, QStringLiteral("SELECT O.CAMPO \"xCampo_Z05\", O.TEXTO \"xTexto_Z06\",\n"
                                               "       O.CAMPO \"campo\" -- %1\n"
                                               "  FROM NORVA_NFE.NOTA_FISCAL_OBS_CONTRIBUINTE O\n"
                                               " WHERE O.ID_NOTA_FISCAL = :id_nota\n"
                                               " ORDER BY O.CAMPO")
-                                   .arg(QLatin1String(kChave)));
-                Q_ObsCont.ParamByName(QStringLiteral("id_nota")).SetAsFloat(id);
-                Q_ObsCont.Open();
+                           , id);
                 if (!Q_ObsCont.IsEmpty()) escreverCamposTx2(tx2, Q_ObsCont);
             }
 
             {
                 data::Query Q_TagsNFeAutorizaXML;
-                sql(Q_TagsNFeAutorizaXML,
+                abreDaNota(Q_TagsNFeAutorizaXML,
                     QStringLiteral("SELECT CASE WHEN LENGTH(A.DOCUMENTO) = 14 THEN A.DOCUMENTO END \"CNPJ_GA02\",\n"
                                    "       CASE WHEN LENGTH(A.DOCUMENTO) < 14 THEN A.DOCUMENTO END \"CPF_GA03\",\n"
                                    "       A.DOCUMENTO \"documento\" -- %1\n"
                                    "  FROM NORVA_NFE.NOTA_FISCAL_AUTORIZA_XML A\n"
                                    " WHERE A.ID_NOTA_FISCAL = :id_nota\n"
                                    " ORDER BY A.DOCUMENTO")
-                        .arg(QLatin1String(kChave)));
-                Q_TagsNFeAutorizaXML.ParamByName(QStringLiteral("id_nota")).SetAsFloat(id);
-                Q_TagsNFeAutorizaXML.Open();
+                    , id);
                 cadaLinha(tx2, QStringLiteral("AUTXML"), Q_TagsNFeAutorizaXML);
             }
         }
