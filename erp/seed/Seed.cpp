@@ -10,6 +10,7 @@
 #include "SeedItemTributos.h"
 #include "SeedItemTributos2.h"
 #include "SeedTitulos.h"
+#include "SeedTx2.h"
 
 #include <QString>
 
@@ -1459,6 +1460,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedCaixas(conn);
         seedEdocAcoes(conn);
         seedGado(conn, options.today.isValid() ? options.today : QDate::currentDate());
+        seedTx2(conn);
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();
