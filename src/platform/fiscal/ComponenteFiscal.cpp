@@ -1,5 +1,7 @@
 #include "platform/fiscal/ComponenteFiscal.h"
 
+#include "platform/fiscal/AssinaturaNFe.h"
+#include "platform/fiscal/LeiauteNFe.h"
 #include "platform/fiscal/ServidoresNFe.h"
 #include "platform/fiscal/TransporteSoap.h"
 
@@ -165,6 +167,16 @@ QString TspdNFe::StatusDoServico()
     opcoes.TempoLimiteMs = TempoLimiteMs;
     return transporte_->Enviar(url, QString::fromLatin1(kWsdlStatus), QStringLiteral("nfeStatusServicoNF"), mensagem, pem,
                                opcoes);
+}
+
+QString TspdNFe::ConverterLoteParaXml(const QString& ArquivoLoteTxt)
+{
+    return QString::fromUtf8(ConverterTx2ParaXml(ArquivoLoteTxt));
+}
+
+QString TspdNFe::AssinarNota(const QString& aXML)
+{
+    return QString::fromUtf8(AssinarInfNFe(aXML.toUtf8(), certificadoCliente()));
 }
 
 }  // namespace platform::fiscal
