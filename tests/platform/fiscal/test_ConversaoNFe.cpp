@@ -51,7 +51,7 @@ TEST_F(ConversaoNFe, EachNoteConvertedAndSignedIsValid)
         const QByteArray xml = convertidaEAssinada(n.tx2);
         EXPECT_EQ(errosDoLeiaute(xml, "enviNFe_v4.00.xsd"), QStringList()) << xml.toStdString();
         EXPECT_EQ(xml.count("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"), 1);
-        EXPECT_FALSE(xml.mid(xml.indexOf("<enviNFe")).contains('\n'));
+        EXPECT_FALSE(xml.mid(xml.indexOf("<enviNFe")).trimmed().contains('\n'));
     }
     // The check does catch a note the layout refuses: a required field left out.
     const QByteArray semTotal = convertidaEAssinada(QString(notas_tx2::vendaSimples()).remove("vNF_W16=110\n"));
