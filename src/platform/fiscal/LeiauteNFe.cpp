@@ -11,6 +11,7 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,13 @@ struct Campo {
     QString ocorrencia;  // lower case: "1", "item", a group name or "cobranca"
     QString formato;
     int estrela = -1;    // the index of the repeating segment, -1 without
+    // Worked out once from the above:
+    QString chave;                  // lower-case name
+    bool temEscolha = false;
+    int destino = 0;                // same number for the same element (two names, one element)
+    int repetido = -1;              // number of the repeating prefix, -1 without
+    QByteArray elementoUtf8;        // without the "@"
+    bool atributo = false;
 };
 
 struct Leiaute {
@@ -37,6 +45,8 @@ struct Leiaute {
     QHash<QString, int> porNome;                                  // lower-case name -> index
     QHash<QString, QList<QPair<QString, QHash<QString, QString>>>> escolhas;  // name -> (field, value -> element)
     QSet<QString> ocorrencias;
+    int destinos = 0;
+    int repetidos = 0;
 };
 
 const Leiaute& leiaute()
@@ -70,10 +80,27 @@ const Leiaute& leiaute()
                     f.estrela = i;
                     f.pai[i].chop(1);
                 }
-            r.porNome.insert(f.nome.toLower(), int(r.campos.size()));
+            f.chave = f.nome.toLower();
+            f.atributo = f.elemento.startsWith(QLatin1Char('@'));
+            f.elementoUtf8 = (f.atributo ? f.elemento.mid(1) : f.elemento).toUtf8();
+            for (const QString& seg : f.pai) f.temEscolha = f.temEscolha || seg.startsWith(QLatin1Char('{'));
+            r.porNome.insert(f.chave, int(r.campos.size()));
             r.ocorrencias.insert(f.ocorrencia);
             r.campos.push_back(f);
         }
+        QHash<QString, int> destinos, repetidos;
+        for (Campo& f : r.campos) {
+            const QString d = f.pai.join(QLatin1Char('/')) + QLatin1Char('/') + f.elemento;
+            f.destino = int(destinos.value(d, int(destinos.size())));
+            destinos.insert(d, f.destino);
+            if (f.estrela >= 0) {
+                const QString p = f.ocorrencia + QLatin1Char(':') + f.pai.mid(0, f.estrela + 1).join(QLatin1Char('/'));
+                f.repetido = int(repetidos.value(p, int(repetidos.size())));
+                repetidos.insert(p, f.repetido);
+            }
+        }
+        r.destinos = int(destinos.size());
+        r.repetidos = int(repetidos.size());
         return r;
     }();
     return l;
@@ -84,6 +111,7 @@ struct Bloco {
     QString nome;   // lower case: "1" for the document, "item", "cobranca" or the group name
     int linha = 0;
     QHash<QString, QPair<QString, int>> campos;   // lower-case name -> (value, line)
+    std::vector<int> presentes;                   // table indexes of its fields, in table order
     std::vector<std::unique_ptr<Bloco>> filhos;
 
     QString valor(const QString& nome) const { return campos.value(nome.toLower()).first; }
@@ -108,7 +136,7 @@ std::vector<std::unique_ptr<Bloco>> lerTx2(const QString& lote)
     const Leiaute& l = leiaute();
     std::vector<std::unique_ptr<Bloco>> documentos;
     std::vector<Bloco*> pilha;
-    const QStringList linhas = lote.split(QRegularExpression(QStringLiteral("\r?\n")));
+    const QList<QStringView> linhas = QStringView(lote).split(u'\n');
     const auto abrir = [&](int n, const QString& nome) {
         if (pilha.empty()) throw erroLinha(n, QStringLiteral("grupo fora de um documento (falta INCLUIR)."));
         auto b = std::make_unique<Bloco>();
@@ -125,8 +153,27 @@ std::vector<std::unique_ptr<Bloco>> lerTx2(const QString& lote)
     };
     for (int i = 0; i < linhas.size(); ++i) {
         const int n = i + 1;
-        const QString t = linhas[i].trimmed();
-        if (t.isEmpty()) continue;
+        const QStringView vista = linhas[i].trimmed();
+        if (vista.isEmpty()) continue;
+        const int igualVista = int(vista.indexOf(u'='));
+        const bool parte = vista.startsWith(QLatin1String("INCLUIRPARTE="), Qt::CaseInsensitive) ||
+                           vista.startsWith(QLatin1String("SALVARPARTE="), Qt::CaseInsensitive);
+        if (igualVista > 0 && !parte) {
+            // A field line: the bulk of the text.
+            const QString nome = vista.left(igualVista).trimmed().toString().toLower();
+            if (linhaDoGerenciador(nome)) continue;
+            const QString nomeLido = vista.left(igualVista).trimmed().toString();
+            if (pilha.empty()) throw erroLinha(n, QStringLiteral("campo fora de um documento: %1").arg(nomeLido));
+            const auto it = l.porNome.constFind(nome);
+            if (it == l.porNome.constEnd()) throw erroLinha(n, QStringLiteral("campo desconhecido: %1").arg(nomeLido));
+            if (l.campos[size_t(*it)].ocorrencia != pilha.back()->nome)
+                throw erroLinha(n, QStringLiteral("campo %1 fora do seu grupo.").arg(nomeLido));
+            if (pilha.back()->campos.contains(nome)) throw erroLinha(n, QStringLiteral("campo repetido: %1").arg(nomeLido));
+            pilha.back()->campos.insert(nome, {vista.mid(igualVista + 1).trimmed().toString(), n});
+            pilha.back()->presentes.push_back(*it);
+            continue;
+        }
+        const QString t = vista.toString();
         const QString maiusc = t.toUpper();
         if (maiusc == QLatin1String("INCLUIR")) {
             if (!pilha.empty()) throw erroLinha(n, QStringLiteral("INCLUIR dentro de outro documento (falta SALVAR)."));
@@ -155,19 +202,7 @@ std::vector<std::unique_ptr<Bloco>> lerTx2(const QString& lote)
         } else if (maiusc.startsWith(QLatin1String("SALVARPARTE="))) {
             fechar(n, t.mid(12).trimmed().toLower(), t);
         } else {
-            const int igual = int(t.indexOf(QLatin1Char('=')));
-            if (igual <= 0) throw erroLinha(n, QStringLiteral("linha sem campo: %1").arg(t));
-            const QString nome = t.left(igual).trimmed().toLower();
-            const QString valor = t.mid(igual + 1).trimmed();
-            if (linhaDoGerenciador(nome)) continue;
-            if (pilha.empty()) throw erroLinha(n, QStringLiteral("campo fora de um documento: %1").arg(t.left(igual)));
-            const auto it = l.porNome.constFind(nome);
-            if (it == l.porNome.constEnd()) throw erroLinha(n, QStringLiteral("campo desconhecido: %1").arg(t.left(igual)));
-            if (l.campos[size_t(*it)].ocorrencia != pilha.back()->nome)
-                throw erroLinha(n, QStringLiteral("campo %1 fora do seu grupo.").arg(t.left(igual)));
-            if (pilha.back()->campos.contains(nome))
-                throw erroLinha(n, QStringLiteral("campo repetido: %1").arg(t.left(igual)));
-            pilha.back()->campos.insert(nome, {valor, n});
+            throw erroLinha(n, QStringLiteral("linha sem campo: %1").arg(t));
         }
     }
     if (!pilha.empty()) throw erroLinha(pilha.front()->linha, QStringLiteral("documento sem SALVAR."));
@@ -280,19 +315,34 @@ void completarChave(Bloco& d)
     const auto dv = d.campos.constFind(QStringLiteral("cdv_b23"));
     if (dv != d.campos.constEnd() && dv->first.trimmed() != id.right(1))
         throw erroLinha(dv->second, QStringLiteral("cDV %1 não confere com a chave de acesso %2.").arg(dv->first, id));
-    d.campos.insert(QStringLiteral("id_a03"), {id, d.campos.value(QStringLiteral("id_a03")).second});
-    d.campos.insert(QStringLiteral("cdv_b23"), {id.right(1), d.linha});
-    if (!d.tem(QStringLiteral("versao_A02"))) d.campos.insert(QStringLiteral("versao_a02"), {QStringLiteral("4.00"), d.linha});
+    const auto definir = [&d](const char* nome, const QString& valor) {
+        const QString chave = QString::fromLatin1(nome);
+        if (!d.campos.contains(chave)) d.presentes.push_back(leiaute().porNome.value(chave));
+        d.campos.insert(chave, {valor, d.campos.value(chave, {QString(), d.linha}).second});
+    };
+    definir("id_a03", id);
+    definir("cdv_b23", id.right(1));
+    if (!d.tem(QStringLiteral("versao_A02"))) definir("versao_a02", QStringLiteral("4.00"));
+}
+
+void ordenar(Bloco& b)
+{
+    std::sort(b.presentes.begin(), b.presentes.end());
+    for (auto& f : b.filhos) ordenar(*f);
 }
 
 // Writes one document's fields in the table's order.
 class Escritor {
 public:
-    Escritor(xmlNodePtr raiz, xmlNsPtr ns) : raiz_(raiz), ns_(ns) {}
+    Escritor(xmlNodePtr raiz, xmlNsPtr ns)
+        : raiz_(raiz), ns_(ns), escrito_(size_t(leiaute().destinos), 0), aberto_(size_t(leiaute().repetidos), 0)
+    {
+    }
 
     void documento(const Bloco& d)
     {
         const auto& campos = leiaute().campos;
+        size_t proximo = 0;   // next of the document's own fields
         size_t i = 0;
         while (i < campos.size()) {
             const QString& oc = campos[i].ocorrencia;
@@ -300,24 +350,25 @@ public:
             while (j < campos.size() && campos[j].ocorrencia == oc) ++j;
             if (oc == QLatin1String("1")) {
                 novaInstancia();
-                for (size_t k = i; k < j; ++k) escrever(campos[k], d);
+                for (; proximo < d.presentes.size() && size_t(d.presentes[proximo]) < j; ++proximo)
+                    escrever(campos[size_t(d.presentes[proximo])], d);
             } else {
-                const Bloco* ultimo = nullptr;
                 for (const auto& f : d.filhos) {
                     if (f->nome != oc) continue;
                     novaInstancia();
-                    for (size_t k = i; k < j; ++k)
-                        if (campos[k].estrela >= 0) escrever(campos[k], *f);
-                    ultimo = f.get();
+                    for (int k : f->presentes)
+                        if (campos[size_t(k)].estrela >= 0) escrever(campos[size_t(k)], *f);
                 }
-                // Fields of the group that sit after its repeated elements (the change).
+                // Fields of the group that sit after its repeated elements (the change), from
+                // the last occurrence that has them.
                 novaInstancia();
-                for (size_t k = i; k < j && ultimo; ++k)
-                    if (campos[k].estrela < 0) {
-                        for (const auto& f : d.filhos)
-                            if (f->nome == oc && f->tem(campos[k].nome)) ultimo = f.get();
-                        escrever(campos[k], *ultimo);
-                    }
+                for (size_t k = i; k < j; ++k) {
+                    if (campos[k].estrela >= 0) continue;
+                    const Bloco* ultimo = nullptr;
+                    for (const auto& f : d.filhos)
+                        if (f->nome == oc && f->campos.contains(campos[k].chave)) ultimo = f.get();
+                    if (ultimo) escrever(campos[k], *ultimo);
+                }
             }
             i = j;
         }
@@ -331,18 +382,25 @@ private:
 
     void novaInstancia()
     {
-        repetidosAbertos_.clear();
-        escritos_.clear();
+        ++instancia_;
+        escolhidos_.clear();
     }
 
     QString escolha(const QString& nome, const Bloco& b, int linha)
     {
-        const auto& escolhas = leiaute().escolhas;
-        for (const auto& [campo, valores] : escolhas.value(nome)) {
+        const auto e = escolhidos_.constFind(nome);
+        if (e != escolhidos_.constEnd()) return *e;
+        const auto todas = leiaute().escolhas.constFind(nome);
+        if (todas == leiaute().escolhas.constEnd()) throw erroLinha(linha, QStringLiteral("grupo %1 desconhecido.").arg(nome));
+        for (const auto& [campo, valores] : *todas) {
             if (!b.tem(campo)) continue;
             const QString v = b.valor(campo).trimmed();
-            for (auto it = valores.constBegin(); it != valores.constEnd(); ++it)
-                if (v.size() >= it.key().size() && v.right(it.key().size()) == it.key()) return it.value();
+            const int tamanho = valores.isEmpty() ? 0 : int(valores.constBegin().key().size());
+            const auto achado = valores.constFind(v.right(tamanho));
+            if (v.size() >= tamanho && achado != valores.constEnd()) {
+                escolhidos_.insert(nome, *achado);
+                return *achado;
+            }
             throw erroLinha(b.campos.value(campo).second, QStringLiteral("%1 sem grupo no leiaute: %2").arg(nome, v));
         }
         throw erroLinha(linha, QStringLiteral("grupo %1 sem o campo que o escolhe (CST).").arg(nome));
@@ -350,44 +408,40 @@ private:
 
     void escrever(const Campo& c, const Bloco& b)
     {
-        const auto it = b.campos.constFind(c.nome.toLower());
+        const auto it = b.campos.constFind(c.chave);
         if (it == b.campos.constEnd()) return;
+        if (escrito_[size_t(c.destino)] == instancia_) return;   // two names for one element: the first wins
+        escrito_[size_t(c.destino)] = instancia_;
         const int linha = it->second;
-        const QString valor = formatar(c, it->first, linha);
-        QStringList caminho;
-        for (const QString& s : c.pai)
-            caminho << (s.startsWith(QLatin1Char('{')) ? escolha(s.mid(1, s.size() - 2), b, linha) : s);
-        const QString chave = caminho.join(QLatin1Char('/')) + QLatin1Char('/') + c.elemento;
-        if (escritos_.contains(chave)) return;   // two names for one element: the first wins
-        escritos_.insert(chave);
-        if (c.estrela >= 0) {
-            const QString repetido = caminho.mid(0, c.estrela + 1).join(QLatin1Char('/'));
-            if (!repetidosAbertos_.contains(repetido)) {
-                repetidosAbertos_.insert(repetido);
-                if (int(pilha_.size()) > c.estrela) pilha_.resize(size_t(c.estrela));
-            }
+        const QByteArray valor = formatar(c, it->first, linha).toUtf8();
+        QStringList resolvido;
+        if (c.temEscolha)
+            for (const QString& seg : c.pai)
+                resolvido << (seg.startsWith(QLatin1Char('{')) ? escolha(seg.mid(1, seg.size() - 2), b, linha) : seg);
+        const QStringList& caminho = c.temEscolha ? resolvido : c.pai;
+        if (c.repetido >= 0 && aberto_[size_t(c.repetido)] != instancia_) {
+            aberto_[size_t(c.repetido)] = instancia_;
+            if (int(pilha_.size()) > c.estrela) pilha_.resize(size_t(c.estrela));
         }
         size_t comum = 0;
         while (comum < pilha_.size() && comum < size_t(caminho.size()) && pilha_[comum].nome == caminho[int(comum)]) ++comum;
         pilha_.resize(comum);
         for (int k = int(comum); k < caminho.size(); ++k) {
             xmlNodePtr pai = pilha_.empty() ? raiz_ : pilha_.back().no;
-            const QByteArray nome = caminho[k].toUtf8();
-            pilha_.push_back({caminho[k], xmlNewChild(pai, ns_, BAD_CAST nome.constData(), nullptr)});
+            pilha_.push_back({caminho[k], xmlNewChild(pai, ns_, BAD_CAST caminho[k].toUtf8().constData(), nullptr)});
         }
         xmlNodePtr pai = pilha_.empty() ? raiz_ : pilha_.back().no;
-        const QByteArray v = valor.toUtf8();
-        if (c.elemento.startsWith(QLatin1Char('@')))
-            xmlSetProp(pai, BAD_CAST c.elemento.mid(1).toUtf8().constData(), BAD_CAST v.constData());
-        else
-            xmlNewTextChild(pai, ns_, BAD_CAST c.elemento.toUtf8().constData(), BAD_CAST v.constData());
+        if (c.atributo) xmlSetProp(pai, BAD_CAST c.elementoUtf8.constData(), BAD_CAST valor.constData());
+        else xmlNewTextChild(pai, ns_, BAD_CAST c.elementoUtf8.constData(), BAD_CAST valor.constData());
     }
 
     xmlNodePtr raiz_;
     xmlNsPtr ns_;
     std::vector<Aberto> pilha_;
-    QSet<QString> repetidosAbertos_;
-    QSet<QString> escritos_;
+    int instancia_ = 0;
+    std::vector<int> escrito_;   // the instance that last wrote each element
+    std::vector<int> aberto_;    // the instance that last opened each repeating element
+    QHash<QString, QString> escolhidos_;
 };
 
 }  // namespace
@@ -410,7 +464,10 @@ int DigitoChaveAcesso(const QString& chave43)
 QByteArray ConverterTx2ParaXml(const QString& lote, const QString& idLote)
 {
     std::vector<std::unique_ptr<Bloco>> documentos = lerTx2(lote);
-    for (auto& d : documentos) completarChave(*d);
+    for (auto& d : documentos) {
+        completarChave(*d);
+        ordenar(*d);
+    }
 
     std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(xmlNewDoc(BAD_CAST "1.0"), xmlFreeDoc);
     xmlNodePtr envi = xmlNewNode(nullptr, BAD_CAST "enviNFe");

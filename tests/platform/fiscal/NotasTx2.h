@@ -147,6 +147,18 @@ inline QString devolucao()
            QStringLiteral("modFrete_X02=9\nINCLUIRPARTE=YA\nTPAG_YA02=90\nVPAG_YA03=0\nSALVARPARTE=YA\nSALVAR\n");
 }
 
+// A sale of n items like the plain sale's, with the totals they add up to.
+inline QString vendaComItens(int n)
+{
+    QString itens;
+    for (int i = 1; i <= n; ++i) itens += itemSimples(i, QStringLiteral("6102"));
+    const auto vezes = [n](double v) { return QString::number(v * n, 'f', 2); };
+    return abertura(2000 + n, QStringLiteral("VENDA DE MERCADORIA"), QStringLiteral("idDest_B11a=2\nfinNFe_B25=1\n")) +
+           destinatarioSP() + itens + totais(vezes(55), vezes(55), vezes(6.6), "0", "0", vezes(0.91), vezes(4.18), vezes(55)) +
+           QStringLiteral("modFrete_X02=9\nINCLUIRPARTE=YA\nTPAG_YA02=15\nVPAG_YA03=%1\nSALVARPARTE=YA\n").arg(vezes(55)) +
+           responsavelTecnico() + QStringLiteral("SALVAR\n");
+}
+
 struct Nota {
     const char* nome;
     QString tx2;
@@ -154,7 +166,8 @@ struct Nota {
 
 inline QList<Nota> todas()
 {
-    return {{"venda", vendaSimples()}, {"st", vendaComST()}, {"exportacao", exportacao()}, {"devolucao", devolucao()}};
+    return {{"venda", vendaSimples()}, {"st", vendaComST()}, {"exportacao", exportacao()}, {"devolucao", devolucao()},
+            {"50 itens", vendaComItens(50)}};
 }
 
 }  // namespace notas_tx2

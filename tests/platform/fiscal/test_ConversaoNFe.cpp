@@ -68,9 +68,9 @@ TEST_F(ConversaoNFe, TheBatchHoldsEveryNoteInOrder)
     const QRegularExpression numero(QStringLiteral("<nNF>(\\d+)</nNF><dhEmi>"));
     QStringList numeros;
     for (auto it = numero.globalMatch(xml); it.hasNext();) numeros << it.next().captured(1);
-    EXPECT_EQ(numeros, QStringList({"1001", "1002", "1003", "1004"}));
+    EXPECT_EQ(numeros, QStringList({"1001", "1002", "1003", "1004", "2050"}));
     const QByteArray assinado = nfe.AssinarNota(xml).toUtf8();
-    EXPECT_EQ(assinado.count("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"), 4);
+    EXPECT_EQ(assinado.count("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"), 5);
     EXPECT_EQ(errosDoLeiaute(assinado, "enviNFe_v4.00.xsd"), QStringList());
 }
 
