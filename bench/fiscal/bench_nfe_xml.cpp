@@ -49,19 +49,21 @@ void BM_NFe50Assinar(benchmark::State& state)
 {
     Nota50& n = nota();
     const QByteArray xml = fiscal::ConverterTx2ParaXml(n.tx2);
-    for (auto _ : state) benchmark::DoNotOptimize(fiscal::AssinarInfNFe(xml, n.pem));
+    const fiscal::TAssinadorNFe assinador(n.pem);   // the key is read once, as the component keeps it
+    for (auto _ : state) benchmark::DoNotOptimize(assinador.Assinar(xml));
 }
 BENCHMARK(BM_NFe50Assinar)->Unit(benchmark::kMicrosecond);
 
 void BM_NFe50ConverterEAssinar(benchmark::State& state)
 {
     Nota50& n = nota();
+    const fiscal::TAssinadorNFe assinador(n.pem);
     std::chrono::nanoseconds assinando{0}, total{0};
     for (auto _ : state) {
         const auto a = std::chrono::steady_clock::now();
         const QByteArray xml = fiscal::ConverterTx2ParaXml(n.tx2);
         const auto b = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(fiscal::AssinarInfNFe(xml, n.pem));
+        benchmark::DoNotOptimize(assinador.Assinar(xml));
         const auto c = std::chrono::steady_clock::now();
         assinando += c - b;
         total += c - a;

@@ -66,16 +66,13 @@ void infNFes(xmlNodePtr no, std::vector<xmlNodePtr>& r)
 
 }  // namespace
 
-QByteArray AssinarInfNFe(const QByteArray& xml, const TCertificadoPem& certificado)
+struct TAssinadorNFe::Chave {
+    std::unique_ptr<xmlSecKey, ChaveDeleter> chave;
+};
+
+TAssinadorNFe::TAssinadorNFe(const TCertificadoPem& certificado) : chave_(std::make_unique<Chave>())
 {
     iniciarXmlsec();
-    std::unique_ptr<xmlDoc, DocDeleter> doc(
-        xmlReadMemory(xml.constData(), int(xml.size()), nullptr, "UTF-8", XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    if (!doc || !xmlDocGetRootElement(doc.get())) throw EFiscal(QStringLiteral("XML a assinar inválido."));
-    std::vector<xmlNodePtr> notas;
-    infNFes(xmlDocGetRootElement(doc.get()), notas);
-    if (notas.empty()) throw EFiscal(QStringLiteral("XML a assinar sem infNFe."));
-
     const QByteArray cert = primeiroCertificado(certificado.Certificado);
     std::unique_ptr<xmlSecKey, ChaveDeleter> chave(
         xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(certificado.Chave.constData()),
@@ -84,6 +81,24 @@ QByteArray AssinarInfNFe(const QByteArray& xml, const TCertificadoPem& certifica
         xmlSecCryptoAppKeyCertLoadMemory(chave.get(), reinterpret_cast<const xmlSecByte*>(cert.constData()),
                                          static_cast<xmlSecSize>(cert.size()), xmlSecKeyDataFormatPem) != 0)
         throw EFiscal(QStringLiteral("A chave do certificado digital não pôde ser usada para assinar."));
+    chave_->chave = std::move(chave);
+}
+
+TAssinadorNFe::~TAssinadorNFe() = default;
+
+QByteArray AssinarInfNFe(const QByteArray& xml, const TCertificadoPem& certificado)
+{
+    return TAssinadorNFe(certificado).Assinar(xml);
+}
+
+QByteArray TAssinadorNFe::Assinar(const QByteArray& xml) const
+{
+    std::unique_ptr<xmlDoc, DocDeleter> doc(
+        xmlReadMemory(xml.constData(), int(xml.size()), nullptr, "UTF-8", XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!doc || !xmlDocGetRootElement(doc.get())) throw EFiscal(QStringLiteral("XML a assinar inválido."));
+    std::vector<xmlNodePtr> notas;
+    infNFes(xmlDocGetRootElement(doc.get()), notas);
+    if (notas.empty()) throw EFiscal(QStringLiteral("XML a assinar sem infNFe."));
 
     for (xmlNodePtr inf : notas) {
         xmlAttrPtr id = xmlHasProp(inf, BAD_CAST "Id");
@@ -109,7 +124,7 @@ QByteArray AssinarInfNFe(const QByteArray& xml, const TCertificadoPem& certifica
 
         std::unique_ptr<xmlSecDSigCtx, CtxDeleter> ctx(xmlSecDSigCtxCreate(nullptr));
         if (!ctx) throw EFiscal(QStringLiteral("Não foi possível iniciar a assinatura digital."));
-        ctx->signKey = xmlSecKeyDuplicate(chave.get());
+        ctx->signKey = xmlSecKeyDuplicate(chave_->chave.get());
         if (!ctx->signKey || xmlSecDSigCtxSign(ctx.get(), assinatura) != 0)
             throw EFiscal(QStringLiteral("Falha ao assinar a NF-e %1.").arg(QString::fromUtf8(idTexto)));
     }

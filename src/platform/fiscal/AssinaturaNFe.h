@@ -7,11 +7,29 @@
 
 #include <QByteArray>
 
+#include <memory>
+
 namespace platform::fiscal {
 
-// The document with each infNFe signed by the certificate's key. A document that is no XML,
-// has no infNFe or an infNFe without Id, or a key that cannot sign raises EFiscal; no text
-// of it carries the key.
+// The certificate's key read once for any number of documents. A key that cannot sign
+// raises EFiscal; no text of it carries the key.
+class TAssinadorNFe {
+public:
+    explicit TAssinadorNFe(const TCertificadoPem& certificado);
+    ~TAssinadorNFe();
+    TAssinadorNFe(const TAssinadorNFe&) = delete;
+    TAssinadorNFe& operator=(const TAssinadorNFe&) = delete;
+
+    // The document with each infNFe signed. A document that is no XML, has no infNFe or an
+    // infNFe without Id raises EFiscal.
+    QByteArray Assinar(const QByteArray& xml) const;
+
+private:
+    struct Chave;
+    std::unique_ptr<Chave> chave_;
+};
+
+// The same in one call.
 QByteArray AssinarInfNFe(const QByteArray& xml, const TCertificadoPem& certificado);
 
 }  // namespace platform::fiscal

@@ -126,6 +126,7 @@ struct TspdNFe::Cache {
     qint64 tamanho = -1;
     TCertificado certificado;
     TCertificadoPem pem;
+    std::unique_ptr<TAssinadorNFe> assinador;   // made on the first signature
 };
 
 TspdNFe::TspdNFe() : transporte_(std::make_unique<TTransporteSoap>()), cache_(std::make_unique<Cache>()) {}
@@ -176,7 +177,9 @@ QString TspdNFe::ConverterLoteParaXml(const QString& ArquivoLoteTxt)
 
 QString TspdNFe::AssinarNota(const QString& aXML)
 {
-    return QString::fromUtf8(AssinarInfNFe(aXML.toUtf8(), certificadoCliente()));
+    const TCertificadoPem& pem = certificadoCliente();
+    if (!cache_->assinador) cache_->assinador = std::make_unique<TAssinadorNFe>(pem);
+    return QString::fromUtf8(cache_->assinador->Assinar(aXML.toUtf8()));
 }
 
 }  // namespace platform::fiscal
