@@ -9,6 +9,8 @@ namespace host::walk {
 bool payablesWalk(Context& c);
 // Before the module is loaded too: the shipped-box transfer, with the master database.
 bool boxesWalk(Context& c, platform::data::Connection& master);
+// Before the module is loaded too: the e-document manager's romaneio entry and its send check.
+bool romaneioWalk(Context& c);
 
 // With the invoice list shown by the module.
 void invoiceWalk(Context& c);     // the detail: look, note something, save; an item's ICMS value
@@ -18,6 +20,7 @@ void itemTaxWalk(Context& c);     // an item's tax situation and liberation box
 void detailTabsWalk(Context& c);  // a descriptive item's save regenerating the taxes; the freight links
 void returnsWalk(Context& c);     // a customer return: a returned item's quantity and its taxes
 void sefazWalk(Context& c);       // the manager's service status from the demo's tax authority
+void cattleWalk(Context& c);      // a cattle purchase's species and an item's batches
 void closeListWalk(Context& c);   // the list closed: the last step
 
 }  // namespace host::walk
