@@ -5,7 +5,6 @@
 #include "platform/fiscal/LeiauteNFe.h"
 
 #include "NotasTx2.h"
-#include "erp/CertificadoTeste.h"
 
 #include <QTemporaryDir>
 
@@ -24,10 +23,7 @@ struct Nota50 {
     Nota50()
     {
         erp::CertificadoTeste c;
-        c.caminho = dir.filePath("empresa.pfx");
-        c.senha = QStringLiteral("senha-de-teste");
-        c.cnpj = QStringLiteral("11222333000181");
-        erp::criaCertificadoTeste(c);
+        notas_tx2::certificadoEmitente(dir.path(), c);
         pem = fiscal::LerCertificadoPem(c.caminho, c.senha);
     }
 };

@@ -1,5 +1,7 @@
 #include "platform/fiscal/AssinaturaNFe.h"
 
+#include "platform/fiscal/LeiauteNFe.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <xmlsec/base64.h>
@@ -129,12 +131,7 @@ QByteArray TAssinadorNFe::Assinar(const QByteArray& xml) const
             throw EFiscal(QStringLiteral("Falha ao assinar a NF-e %1.").arg(QString::fromUtf8(idTexto)));
     }
 
-    xmlChar* texto = nullptr;
-    int tamanho = 0;
-    xmlDocDumpMemoryEnc(doc.get(), &texto, &tamanho, "UTF-8");
-    QByteArray r(reinterpret_cast<const char*>(texto), tamanho);
-    xmlFree(texto);
-    return r;
+    return TextoXml(doc.get());
 }
 
 }  // namespace platform::fiscal

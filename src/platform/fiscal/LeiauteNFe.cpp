@@ -461,6 +461,16 @@ int DigitoChaveAcesso(const QString& chave43)
     return resto < 2 ? 0 : 11 - resto;
 }
 
+QByteArray TextoXml(xmlDocPtr doc)
+{
+    xmlChar* texto = nullptr;
+    int tamanho = 0;
+    xmlDocDumpMemoryEnc(doc, &texto, &tamanho, "UTF-8");
+    QByteArray r(reinterpret_cast<const char*>(texto), tamanho);
+    xmlFree(texto);
+    return r;
+}
+
 QByteArray ConverterTx2ParaXml(const QString& lote, const QString& idLote)
 {
     std::vector<std::unique_ptr<Bloco>> documentos = lerTx2(lote);
@@ -484,12 +494,7 @@ QByteArray ConverterTx2ParaXml(const QString& lote, const QString& idLote)
         xmlNodePtr inf = xmlNewChild(nfe, nsNFe, BAD_CAST "infNFe", nullptr);
         Escritor(inf, nsNFe).documento(*d);
     }
-    xmlChar* texto = nullptr;
-    int tamanho = 0;
-    xmlDocDumpMemoryEnc(doc.get(), &texto, &tamanho, "UTF-8");
-    QByteArray r(reinterpret_cast<const char*>(texto), tamanho);
-    xmlFree(texto);
-    return r;
+    return TextoXml(doc.get());
 }
 
 }  // namespace platform::fiscal

@@ -5,7 +5,12 @@
 #include <QByteArray>
 #include <QString>
 
+struct _xmlDoc;
+
 namespace platform::fiscal {
+
+// The document as UTF-8 text with its declaration, without added line breaks.
+QByteArray TextoXml(_xmlDoc* doc);
 
 // The check digit of an access key from its first 43 digits (modulo 11, weights 2 to 9 from
 // the right; remainders 0 and 1 give 0). Anything but 43 digits raises EFiscal.

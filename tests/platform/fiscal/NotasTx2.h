@@ -2,10 +2,22 @@
 // Hand-written TX2 texts of NF-e, as the manager's builder writes them: a plain sale with
 // instalments, a sale with ICMS ST, an export and a return with referenced notes.
 
+#include "erp/CertificadoTeste.h"
+
+#include <QDir>
 #include <QString>
 #include <QStringList>
 
 namespace notas_tx2 {
+
+// The issuer's certificate, written into the folder (false when it could not be).
+inline bool certificadoEmitente(const QString& pasta, erp::CertificadoTeste& c)
+{
+    c.caminho = QDir(pasta).filePath(QStringLiteral("empresa.pfx"));
+    c.senha = QStringLiteral("senha-secreta");
+    c.cnpj = QStringLiteral("11222333000181");
+    return erp::criaCertificadoTeste(c);
+}
 
 inline QString emitente()
 {

@@ -64,10 +64,7 @@ class AssinaturaNFe : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        c.caminho = dir.filePath("empresa.pfx");
-        c.senha = QStringLiteral("senha-secreta");
-        c.cnpj = QStringLiteral("11222333000181");
-        ASSERT_TRUE(erp::criaCertificadoTeste(c));
+        ASSERT_TRUE(notas_tx2::certificadoEmitente(dir.path(), c));
         nfe.CaminhoCertificado = c.caminho;
         nfe.SenhaCertificado = c.senha;
         pem = LerCertificadoPem(c.caminho, c.senha).Certificado;
