@@ -1,5 +1,7 @@
 #include "platform/fiscal/ComponenteFiscal.h"
 
+#include "platform/fiscal/AssinaturaNFe.h"
+#include "platform/fiscal/LeiauteNFe.h"
 #include "platform/fiscal/ServidoresNFe.h"
 #include "platform/fiscal/TransporteSoap.h"
 
@@ -124,6 +126,7 @@ struct TspdNFe::Cache {
     qint64 tamanho = -1;
     TCertificado certificado;
     TCertificadoPem pem;
+    std::unique_ptr<TAssinadorNFe> assinador;   // made on the first signature
 };
 
 TspdNFe::TspdNFe() : transporte_(std::make_unique<TTransporteSoap>()), cache_(std::make_unique<Cache>()) {}
@@ -165,6 +168,18 @@ QString TspdNFe::StatusDoServico()
     opcoes.TempoLimiteMs = TempoLimiteMs;
     return transporte_->Enviar(url, QString::fromLatin1(kWsdlStatus), QStringLiteral("nfeStatusServicoNF"), mensagem, pem,
                                opcoes);
+}
+
+QString TspdNFe::ConverterLoteParaXml(const QString& ArquivoLoteTxt)
+{
+    return QString::fromUtf8(ConverterTx2ParaXml(ArquivoLoteTxt));
+}
+
+QString TspdNFe::AssinarNota(const QString& aXML)
+{
+    const TCertificadoPem& pem = certificadoCliente();
+    if (!cache_->assinador) cache_->assinador = std::make_unique<TAssinadorNFe>(pem);
+    return QString::fromUtf8(cache_->assinador->Assinar(aXML.toUtf8()));
 }
 
 }  // namespace platform::fiscal

@@ -18,8 +18,9 @@
 //                      of dados/servidores_nfe.txt); default empty
 // A key that is absent keeps the component's value; a value out of these lists is an error.
 //
-// The NF-e component asks the service status; converting, signing and the other exchanges
-// are not part of these classes yet.
+// The NF-e component converts a TX2 batch to the layout's XML, signs it and asks the service
+// status; sending the batch, the receipt and the other exchanges are not part of these
+// classes yet.
 
 #include "platform/fiscal/Certificado.h"
 
@@ -97,6 +98,13 @@ public:
     // is refused before any call); the connection is kept for the next call. Failures raise
     // EFiscal or platform::net::NetError.
     QString StatusDoServico();
+
+    // The TX2 batch (one "INCLUIR" ... "SALVAR" per note) as the layout's enviNFe, unsigned.
+    // Bad text raises EFiscal naming the line.
+    QString ConverterLoteParaXml(const QString& ArquivoLoteTxt);
+    // The batch XML with every infNFe signed by the company's certificate (an expired one is
+    // refused first).
+    QString AssinarNota(const QString& aXML);
 
     // The DANFE of one authorised note (aLoteNotas: its nfeProc XML), laid out by our own
     // engine: the template file and the third-party CNPJ are not used. Failures raise EFiscal.

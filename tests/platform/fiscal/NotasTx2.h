@@ -1,0 +1,185 @@
+#pragma once
+// Hand-written TX2 texts of NF-e, as the manager's builder writes them: a plain sale with
+// instalments, a sale with ICMS ST, an export and a return with referenced notes.
+
+#include "erp/CertificadoTeste.h"
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+namespace notas_tx2 {
+
+// The issuer's certificate, written into the folder (false when it could not be).
+inline bool certificadoEmitente(const QString& pasta, erp::CertificadoTeste& c)
+{
+    c.caminho = QDir(pasta).filePath(QStringLiteral("empresa.pfx"));
+    c.senha = QStringLiteral("senha-secreta");
+    c.cnpj = QStringLiteral("11222333000181");
+    return erp::criaCertificadoTeste(c);
+}
+
+inline QString emitente()
+{
+    return QStringLiteral(
+        "CNPJ_C02=11222333000181\nxNome_C03=EMPRESA DE TESTE LTDA\nxFant_C04=TESTE\nxLgr_C06=RUA DA BAHIA\n"
+        "nro_C07=100\nxBairro_C09=CENTRO\ncMun_C10=3106200\nxMun_C11=BELO HORIZONTE\nUF_C12=MG\nCEP_C13=30160011\n"
+        "cPais_C14=1058\nxPais_C15=BRASIL\nfone_C16=3133334444\nIE_C17=0623079040081\nCRT_C21=3\n");
+}
+
+// The document's opening: A and B fields, the issuer.
+inline QString abertura(int numero, const QString& natOp, const QString& extraB)
+{
+    return QStringLiteral("INCLUIR\nversao_A02=4.00\ncUF_B02=31\ncNF_B03=12345678\nnatOp_B04=%1\nmod_B06=55\nserie_B07=1\n"
+                          "nNF_B08=%2\ndhEmi_B09=2026-12-01T10:00:00-03:00\ndhSaiEnt_B10=01/12/2026 11:30:00\ntpNF_B11=1\n"
+                          "cMunFG_B12=3106200\ntpImp_B21=1\ntpEmis_B22=1\ntpAmb_B24=2\nindFinal_B25a=0\n"
+                          "indPres_B25b=1\nprocEmi_B26=0\nverProc_B27=NORVA 1.0\n")
+               .arg(natOp)
+               .arg(numero) +
+           extraB + emitente();
+}
+
+inline QString destinatarioSP()
+{
+    return QStringLiteral(
+        "CNPJ_E02=33000167000101\nxNome_E04=NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL\n"
+        "xLgr_E06=AV PAULISTA\nnro_E07=1000\nxCpl_E08=   SALA   12   \nxBairro_E09=BELA VISTA\ncMun_E10=3550308\n"
+        "xMun_E11=SAO PAULO\nUF_E12=SP\nCEP_E13=01310100\ncPais_E14=1058\nxPais_E15=BRASIL\nindIEDest_E16a=1\n"
+        "IE_E17=111111111119\nemail_E19=compras@cliente.com.br\n");
+}
+
+// An item sold with ICMS 00, IPI not taxed, PIS and COFINS by rate.
+inline QString itemSimples(int n, const QString& cfop)
+{
+    return QStringLiteral(
+               "INCLUIRITEM\nnItem_H02=%1\ncProd_I02=P%1\ncEAN_I03=SEM GTIN\nxProd_I04=PARAFUSO SEXTAVADO 10MM & PORCA\n"
+               "NCM_I05=73181500\nCFOP_I08=%2\nuCom_I09=UN\nqCom_I10=10.0000\nvUnCom_I10a=5.5\nvProd_I11=55\n"
+               "cEANTrib_I12=SEM GTIN\nuTrib_I13=UN\nqTrib_I14=10\nvUnTrib_I14a=5.50\nindTot_I17b=1\n"
+               "xPED_I60=PED-77\nnItemPed_I61=%1\n"
+               "orig_N11=0\nCST_N12=000\nmodBC_N13=3\nvBC_N15=55.00\npICMS_N16=12\nvICMS_N17=6.6\n"
+               "cEnq_O06=999\nCST_O09=53\nCST_Q06=01\nvBC_Q07=55\npPis_Q08=1.65\nvPIS_Q09=0.9075\n"
+               "CST_S06=01\nvBC_S07=55\npcofins_S08=7.6\nvcofins_S11=4.18\nSALVARITEM\n")
+        .arg(n)
+        .arg(cfop);
+}
+
+inline QString totais(const QString& vProd, const QString& vBC, const QString& vICMS, const QString& vBCST,
+                      const QString& vST, const QString& vPIS, const QString& vCOFINS, const QString& vNF)
+{
+    return QStringLiteral("vBC_W03=%1\nvICMS_W04=%2\nvICMSDeson_W04a=0\nvFCP_W04h=0\nvBCST_W05=%3\nvST_W06=%4\n"
+                          "vFCPST_W06a=0\nvFCPSTRet_W06b=0\nvProd_W07=%5\nvFrete_W08=0\nvSeg_W09=0\nvDesc_W10=0\n"
+                          "vII_W11=0\nvIPI_W12=0\nvIPIDevol_W12a=0\nvPIS_W13=%6\nvCOFINS_W14=%7\nvOutro_W15=0\n"
+                          "vNF_W16=%8\n")
+        .arg(vBC, vICMS, vBCST, vST, vProd, vPIS, vCOFINS, vNF);
+}
+
+inline QString responsavelTecnico()
+{
+    return QStringLiteral("CNPJ_ZD02=99888777000166\nXCONTATO_ZD04=SUPORTE NORVA\nEMAIL_ZD05=suporte@norva.com.br\n"
+                          "FONE_ZD06=3130001000\n");
+}
+
+// A plain sale to another state: two items, invoice and two instalments, paid by boleto.
+inline QString vendaSimples()
+{
+    return abertura(1001, QStringLiteral("VENDA DE MERCADORIA"),
+                    QStringLiteral("idDest_B11a=2\nfinNFe_B25=1\n")) +
+           destinatarioSP() + itemSimples(1, QStringLiteral("6102")) + itemSimples(2, QStringLiteral("6102")) +
+           totais("110", "110", "13.2", "0", "0", "1.82", "8.36", "110") +
+           QStringLiteral("modFrete_X02=0\nCNPJ_X04=44555666000177\nxNome_X06=TRANSPORTES RAPIDOS\nUF_X10=MG\n"
+                          "qVol_X27=2\nesp_X28=CAIXA\npesoL_X31=10.5\npesoB_X32=11\n"
+                          "INCLUIRCOBRANCA\nnFat_Y03=1001\nvOrig_Y04=110\nvDesc_Y05=0\nvLiq_Y06=110\nSALVARCOBRANCA\n"
+                          "INCLUIRCOBRANCA\nnDup_Y08=001\ndVenc_Y09=31/12/2026\nvDup_Y10=55\nSALVARCOBRANCA\n"
+                          "INCLUIRCOBRANCA\nnDup_Y08=002\ndVenc_Y09=2027-01-31\nvDup_Y10=55\nSALVARCOBRANCA\n"
+                          "INCLUIRPARTE=YA\nTPAG_YA02=15\nVPAG_YA03=110\nSALVARPARTE=YA\n"
+                          "infCpl_Z03=PEDIDO 77 - ENTREGA EM HORARIO COMERCIAL\n") +
+           responsavelTecnico() +
+           QStringLiteral("impressora=\\\\servidor\\danfe\nEmailDestinatario=compras@cliente.com.br\nEmailCCo=\n"
+                          "Assunto=NF-e 1001\nTexto=Segue a NF-e\nAnexaPDF=1\nSALVAR\n");
+}
+
+// A sale inside the state with an ICMS ST item (CST 10) and one with reduced base (CST 20).
+inline QString vendaComST()
+{
+    return abertura(1002, QStringLiteral("VENDA DE MERCADORIA COM ST"),
+                    QStringLiteral("idDest_B11a=1\nfinNFe_B25=1\n")) +
+           QStringLiteral(
+               "CNPJ_E02=55666777000188\nxNome_E04=MERCADO CENTRAL LTDA\nxLgr_E06=RUA DOS GUAICURUS\nnro_E07=50\n"
+               "xBairro_E09=CENTRO\ncMun_E10=3106200\nxMun_E11=BELO HORIZONTE\nUF_E12=MG\nCEP_E13=30111060\n"
+               "indIEDest_E16a=1\nIE_E17=0011223340055\n"
+               "INCLUIRITEM\nnItem_H02=1\ncProd_I02=BEB01\ncEAN_I03=7891234567895\nxProd_I04=REFRIGERANTE 2L\n"
+               "NCM_I05=22021000\nCEST_I05c=0300700\nCFOP_I08=5401\nuCom_I09=CX\nqCom_I10=3\nvUnCom_I10a=48.123456789\n"
+               "vProd_I11=144.37\ncEANTrib_I12=7891234567895\nuTrib_I13=UN\nqTrib_I14=18\nvUnTrib_I14a=8.0205\n"
+               "indTot_I17b=1\norig_N11=0\nCST_N12=10\nmodBC_N13=3\nvBC_N15=144.37\npICMS_N16=18\nvICMS_N17=25.99\n"
+               "modBCST_N18=4\npMVAST_N19=40\nvBCST_N21=202.12\npICMSST_N22=18\nvICMSST_N23=10.39\n"
+               "cEnq_O06=999\nCST_O09=50\nvBC_O10=144.37\npIPI_O13=0\nvIPI_O14=0\n"
+               "CST_Q06=04\nCST_S06=04\nSALVARITEM\n"
+               "INCLUIRITEM\nnItem_H02=2\ncProd_I02=MAQ01\ncEAN_I03=SEM GTIN\nxProd_I04=MAQUINA AGRICOLA\n"
+               "NCM_I05=84328000\nCFOP_I08=5102\nuCom_I09=UN\nqCom_I10=1\nvUnCom_I10a=1000\nvProd_I11=1000\n"
+               "cEANTrib_I12=SEM GTIN\nuTrib_I13=UN\nqTrib_I14=1\nvUnTrib_I14a=1000\nindTot_I17b=1\n"
+               "orig_N11=0\nCST_N12=020\nmodBC_N13=3\npRedBC_N14=41.67\nvBC_N15=583.30\npICMS_N16=18\nvICMS_N17=104.99\n"
+               "cEnq_O06=999\nCST_O09=53\nCST_Q06=99\nvBC_Q07=0\npPis_Q08=0\nvPIS_Q09=0\n"
+               "CST_S06=99\nvBC_S07=0\npcofins_S08=0\nvcofins_S11=0\nSALVARITEM\n") +
+           totais("1144.37", "727.67", "130.98", "202.12", "10.39", "0", "0", "1154.76") +
+           QStringLiteral("modFrete_X02=9\nINCLUIRPARTE=YA\nTPAG_YA02=01\nVPAG_YA03=1200\nVTROCO_YA09=45.24\n"
+                          "SALVARPARTE=YA\nSALVAR\n");
+}
+
+// An export: foreign buyer, ICMS 41, PIS and COFINS not taxed, the shipping place.
+inline QString exportacao()
+{
+    return abertura(1003, QStringLiteral("VENDA PARA O EXTERIOR"), QStringLiteral("idDest_B11a=3\nfinNFe_B25=1\n")) +
+           QStringLiteral(
+               "idEstrangeiro_E03a=US-778899\nxNome_E04=ACME IMPORTS INC\nxLgr_E06=MAIN STREET\nnro_E07=500\n"
+               "xBairro_E09=DOWNTOWN\ncMun_E10=9999999\nxMun_E11=EXTERIOR\nUF_E12=EX\ncPais_E14=2496\n"
+               "xPais_E15=ESTADOS UNIDOS\nindIEDest_E16a=9\n"
+               "INCLUIRITEM\nnItem_H02=1\ncProd_I02=CAF01\ncEAN_I03=SEM GTIN\nxProd_I04=CAFE EM GRAOS\n"
+               "NCM_I05=09011110\nCFOP_I08=7101\nuCom_I09=SC\nqCom_I10=100\nvUnCom_I10a=250\nvProd_I11=25000\n"
+               "cEANTrib_I12=SEM GTIN\nuTrib_I13=KG\nqTrib_I14=6000\nvUnTrib_I14a=4.1666666667\nindTot_I17b=1\n"
+               "orig_N11=0\nCST_N12=41\ncEnq_O06=999\nCST_O09=53\nCST_Q06=08\nCST_S06=08\nSALVARITEM\n") +
+           totais("25000", "0", "0", "0", "0", "0", "0", "25000") +
+           QStringLiteral("modFrete_X02=1\nINCLUIRPARTE=YA\nTPAG_YA02=90\nVPAG_YA03=0.00\nSALVARPARTE=YA\n"
+                          "UFSaidaPais_ZA02=SP\nxLocExporta_ZA03=PORTO DE SANTOS\nSALVAR\n");
+}
+
+// A return of goods with the returned note by key and an old model-1 note.
+inline QString devolucao()
+{
+    return abertura(1004, QStringLiteral("DEVOLUCAO DE COMPRA"), QStringLiteral("idDest_B11a=1\nfinNFe_B25=4\n")) +
+           QStringLiteral(
+               "INCLUIRPARTE=Nref\nrefNFe_BA02=31261155666777000188550010000045671123456780\nSALVARPARTE=Nref\n"
+               "INCLUIRPARTE=Nref\ncUF_BA04=31\nAAMM_BA05=2611\nCNPJ_BA06=55666777000188\nmod_BA07=01\n"
+               "serie_BA08=2\nnNF_BA09=889\nSALVARPARTE=Nref\n"
+               "CNPJ_E02=55666777000188\nxNome_E04=MERCADO CENTRAL LTDA\nxLgr_E06=RUA DOS GUAICURUS\nnro_E07=50\n"
+               "xBairro_E09=CENTRO\ncMun_E10=3106200\nxMun_E11=BELO HORIZONTE\nUF_E12=MG\nCEP_E13=30111060\n"
+               "indIEDest_E16a=1\nIE_E17=0011223340055\n") +
+           itemSimples(1, QStringLiteral("5202")).replace(QLatin1String("SALVARITEM"),
+                                                          QLatin1String("pDevol_UA02=100\nvIPIDevol_UA04=0\nSALVARITEM")) +
+           totais("55", "55", "6.6", "0", "0", "0.91", "4.18", "55") +
+           QStringLiteral("modFrete_X02=9\nINCLUIRPARTE=YA\nTPAG_YA02=90\nVPAG_YA03=0\nSALVARPARTE=YA\nSALVAR\n");
+}
+
+// A sale of n items like the plain sale's, with the totals they add up to.
+inline QString vendaComItens(int n)
+{
+    QString itens;
+    for (int i = 1; i <= n; ++i) itens += itemSimples(i, QStringLiteral("6102"));
+    const auto vezes = [n](double v) { return QString::number(v * n, 'f', 2); };
+    return abertura(2000 + n, QStringLiteral("VENDA DE MERCADORIA"), QStringLiteral("idDest_B11a=2\nfinNFe_B25=1\n")) +
+           destinatarioSP() + itens + totais(vezes(55), vezes(55), vezes(6.6), "0", "0", vezes(0.91), vezes(4.18), vezes(55)) +
+           QStringLiteral("modFrete_X02=9\nINCLUIRPARTE=YA\nTPAG_YA02=15\nVPAG_YA03=%1\nSALVARPARTE=YA\n").arg(vezes(55)) +
+           responsavelTecnico() + QStringLiteral("SALVAR\n");
+}
+
+struct Nota {
+    const char* nome;
+    QString tx2;
+};
+
+inline QList<Nota> todas()
+{
+    return {{"venda", vendaSimples()}, {"st", vendaComST()}, {"exportacao", exportacao()}, {"devolucao", devolucao()},
+            {"50 itens", vendaComItens(50)}};
+}
+
+}  // namespace notas_tx2

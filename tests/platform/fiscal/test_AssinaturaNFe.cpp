@@ -1,0 +1,140 @@
+// Signatures of infNFe checked by xmlsec with the certificate's public key: each one holds,
+// and a note changed after signing, or a changed signature, does not.
+
+#include "platform/fiscal/AssinaturaNFe.h"
+#include "platform/fiscal/ComponenteFiscal.h"
+
+#include "NotasTx2.h"
+#include "erp/CertificadoTeste.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <xmlsec/crypto.h>
+#include <xmlsec/xmldsig.h>
+#include <xmlsec/xmlsec.h>
+#include <xmlsec/xmltree.h>
+
+#include <vector>
+
+using namespace platform::fiscal;
+
+namespace {
+
+void elementos(xmlNodePtr no, const char* nome, std::vector<xmlNodePtr>& r)
+{
+    for (xmlNodePtr n = no; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE) {
+            if (xmlStrEqual(n->name, BAD_CAST nome)) r.push_back(n);
+            elementos(n->children, nome, r);
+        }
+}
+
+// How many Signature elements the document has, and how many of them verify with the
+// certificate's key (xmlsec was set up by the signing that came before).
+std::pair<int, int> verificar(const QByteArray& xml, const QByteArray& certificadoPem)
+{
+    xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
+    if (!doc) return {-1, -1};
+    std::vector<xmlNodePtr> infs, assinaturas;
+    elementos(xmlDocGetRootElement(doc), "infNFe", infs);
+    elementos(xmlDocGetRootElement(doc), "Signature", assinaturas);
+    for (xmlNodePtr inf : infs) {
+        xmlChar* id = xmlGetProp(inf, BAD_CAST "Id");
+        if (id) xmlAddID(nullptr, doc, id, xmlHasProp(inf, BAD_CAST "Id"));
+        xmlFree(id);
+    }
+    int validas = 0;
+    for (xmlNodePtr s : assinaturas) {
+        xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
+        ctx->signKey = xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(certificadoPem.constData()),
+                                                    static_cast<xmlSecSize>(certificadoPem.size()),
+                                                    xmlSecKeyDataFormatCertPem, nullptr, nullptr, nullptr);
+        if (ctx->signKey && xmlSecDSigCtxVerify(ctx, s) == 0 && ctx->status == xmlSecDSigStatusSucceeded) ++validas;
+        xmlSecDSigCtxDestroy(ctx);
+    }
+    const int total = int(assinaturas.size());
+    xmlFreeDoc(doc);
+    return {total, validas};
+}
+
+class AssinaturaNFe : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(notas_tx2::certificadoEmitente(dir.path(), c));
+        nfe.CaminhoCertificado = c.caminho;
+        nfe.SenhaCertificado = c.senha;
+        pem = LerCertificadoPem(c.caminho, c.senha).Certificado;
+        lote = nfe.ConverterLoteParaXml(notas_tx2::vendaSimples() + notas_tx2::devolucao());
+    }
+    QTemporaryDir dir;
+    erp::CertificadoTeste c;
+    TspdNFe nfe;
+    QByteArray pem;
+    QString lote;
+};
+
+TEST_F(AssinaturaNFe, EachNoteOfTheBatchIsSignedAndVerifies)
+{
+    const QByteArray assinado = nfe.AssinarNota(lote).toUtf8();
+    EXPECT_EQ(verificar(assinado, pem), std::make_pair(2, 2));
+    // Inside each NFe after its infNFe, referring to it, with the signer's certificate.
+    EXPECT_EQ(assinado.count("</infNFe><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"), 2);
+    EXPECT_EQ(assinado.count("<Reference URI=\"#NFe3126121122233300018155001000001001"), 1);
+    EXPECT_EQ(assinado.count("<X509Certificate>"), 2);
+    const int a = int(pem.indexOf("-----BEGIN CERTIFICATE-----")) + 27;
+    const QByteArray base64 = pem.mid(a, pem.indexOf("-----END CERTIFICATE-----") - a).replace("\n", "");
+    ASSERT_GT(base64.size(), 100);
+    EXPECT_TRUE(assinado.contains("<X509Certificate>" + base64 + "</X509Certificate>")) << assinado.toStdString();
+    EXPECT_FALSE(assinado.contains("&#13;"));
+}
+
+TEST_F(AssinaturaNFe, AChangedNoteOrSignatureIsRefused)
+{
+    const QByteArray assinado = nfe.AssinarNota(lote).toUtf8();
+    ASSERT_EQ(verificar(assinado, pem), std::make_pair(2, 2));
+    // The first note's total changed after signing: only the second note still holds.
+    QByteArray nota = assinado;
+    const int i = int(nota.indexOf("<vNF>110.00</vNF>"));
+    ASSERT_GT(i, 0);
+    nota.replace(i, 17, "<vNF>100.00</vNF>");
+    EXPECT_EQ(verificar(nota, pem), std::make_pair(2, 1));
+    // A changed signature value.
+    QByteArray valor = assinado;
+    const int v = int(valor.indexOf("<SignatureValue>")) + 16;
+    valor[v] = valor[v] == 'A' ? 'B' : 'A';
+    EXPECT_EQ(verificar(valor, pem), std::make_pair(2, 1));
+    // Another certificate's key does not verify them.
+    erp::CertificadoTeste outro = c;
+    outro.caminho = dir.filePath("outro.pfx");
+    ASSERT_TRUE(erp::criaCertificadoTeste(outro));
+    EXPECT_EQ(verificar(assinado, LerCertificadoPem(outro.caminho, outro.senha).Certificado), std::make_pair(2, 0));
+}
+
+TEST_F(AssinaturaNFe, FailuresNeverRepeatThePassword)
+{
+    EXPECT_THROW(AssinarInfNFe("<a/>", LerCertificadoPem(c.caminho, c.senha)), EFiscal);
+    EXPECT_THROW(AssinarInfNFe("não é xml", LerCertificadoPem(c.caminho, c.senha)), EFiscal);
+    nfe.SenhaCertificado = QStringLiteral("senha-errada-123");
+    try {
+        nfe.AssinarNota(lote);
+        ADD_FAILURE() << "signed with a wrong password";
+    } catch (const EFiscal& e) {
+        EXPECT_FALSE(e.message().contains(QLatin1String("senha-errada-123")));
+        EXPECT_FALSE(e.message().contains(c.senha));
+    }
+    // An expired certificate signs nothing.
+    erp::CertificadoTeste vencido = c;
+    vencido.caminho = dir.filePath("vencido.pfx");
+    vencido.validoDesde = QDateTime::currentDateTimeUtc().addYears(-2);
+    vencido.vencimento = QDateTime::currentDateTimeUtc().addDays(-1);
+    ASSERT_TRUE(erp::criaCertificadoTeste(vencido));
+    nfe.CaminhoCertificado = vencido.caminho;
+    nfe.SenhaCertificado = vencido.senha;
+    EXPECT_THROW(nfe.AssinarNota(lote), EFiscal);
+}
+
+}  // namespace

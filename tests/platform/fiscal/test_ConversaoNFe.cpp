@@ -1,0 +1,172 @@
+// TX2 text of NF-e to the layout's XML: every hand-written note converted, signed and valid
+// against the published XSD; the access key; what the converter refuses.
+
+#include "platform/fiscal/ComponenteFiscal.h"
+#include "platform/fiscal/LeiauteNFe.h"
+
+#include "NotasTx2.h"
+#include "ValidacaoLeiaute.h"
+#include "erp/CertificadoTeste.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace platform::fiscal;
+
+namespace {
+
+class ConversaoNFe : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        erp::CertificadoTeste c;
+        ASSERT_TRUE(notas_tx2::certificadoEmitente(dir.path(), c));
+        nfe.CaminhoCertificado = c.caminho;
+        nfe.SenhaCertificado = c.senha;
+    }
+    QByteArray convertidaEAssinada(const QString& tx2)
+    {
+        return nfe.AssinarNota(nfe.ConverterLoteParaXml(tx2)).toUtf8();
+    }
+    QTemporaryDir dir;
+    TspdNFe nfe;
+};
+
+QString elemento(const QString& xml, const QString& nome)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("<%1>([^<]*)</%1>").arg(nome)).match(xml);
+    return m.captured(1);
+}
+
+TEST_F(ConversaoNFe, EachNoteConvertedAndSignedIsValid)
+{
+    for (const notas_tx2::Nota& n : notas_tx2::todas()) {
+        SCOPED_TRACE(n.nome);
+        const QByteArray xml = convertidaEAssinada(n.tx2);
+        EXPECT_EQ(errosDoLeiaute(xml, "enviNFe_v4.00.xsd"), QStringList()) << xml.toStdString();
+        EXPECT_EQ(xml.count("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"), 1);
+        EXPECT_FALSE(xml.mid(xml.indexOf("<enviNFe")).trimmed().contains('\n'));
+    }
+    // The check does catch a note the layout refuses: a required field left out.
+    const QByteArray semTotal = convertidaEAssinada(QString(notas_tx2::vendaSimples()).remove("vNF_W16=110\n"));
+    EXPECT_FALSE(errosDoLeiaute(semTotal, "enviNFe_v4.00.xsd").isEmpty());
+}
+
+TEST_F(ConversaoNFe, TheBatchHoldsEveryNoteInOrder)
+{
+    QString lote;
+    for (const notas_tx2::Nota& n : notas_tx2::todas()) lote += n.tx2;
+    const QString xml = nfe.ConverterLoteParaXml(lote + QStringLiteral("ignorarmodo=true\n"));
+    EXPECT_TRUE(xml.contains(QLatin1String("<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
+                                           "<idLote>1</idLote><indSinc>0</indSinc><NFe")));
+    const QRegularExpression numero(QStringLiteral("<nNF>(\\d+)</nNF><dhEmi>"));
+    QStringList numeros;
+    for (auto it = numero.globalMatch(xml); it.hasNext();) numeros << it.next().captured(1);
+    EXPECT_EQ(numeros, QStringList({"1001", "1002", "1003", "1004", "2050"}));
+    const QByteArray assinado = nfe.AssinarNota(xml).toUtf8();
+    EXPECT_EQ(assinado.count("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"), 5);
+    EXPECT_EQ(errosDoLeiaute(assinado, "enviNFe_v4.00.xsd"), QStringList());
+}
+
+TEST_F(ConversaoNFe, FieldsReachTheirElementsInTheLayoutsForms)
+{
+    const QString venda = nfe.ConverterLoteParaXml(notas_tx2::vendaSimples());
+    // The key from its parts, and its digit in cDV.
+    const QString base = QStringLiteral("3126121122233300018155001000001001112345678");
+    const QString chave = base + QString::number(DigitoChaveAcesso(base));
+    EXPECT_TRUE(venda.contains(QStringLiteral("<infNFe versao=\"4.00\" Id=\"NFe%1\">").arg(chave))) << venda.toStdString();
+    EXPECT_EQ(elemento(venda, "cDV"), chave.right(1));
+    // Dates with their offset, numbers with the layout's places, text on one line.
+    EXPECT_EQ(elemento(venda, "dhEmi"), "2026-12-01T10:00:00-03:00");
+    EXPECT_TRUE(elemento(venda, "dhSaiEnt").startsWith("2026-12-01T11:30:00"));
+    EXPECT_EQ(elemento(venda, "qCom"), "10");
+    EXPECT_EQ(elemento(venda, "vUnCom"), "5.5");
+    EXPECT_EQ(elemento(venda, "vProd"), "55.00");
+    EXPECT_EQ(elemento(venda, "pICMS"), "12.00");
+    EXPECT_EQ(elemento(venda, "vPIS"), "0.91");   // 0.9075 rounded
+    EXPECT_EQ(elemento(venda, "pesoL"), "10.500");
+    EXPECT_EQ(elemento(venda, "xCpl"), "SALA 12");
+    EXPECT_TRUE(venda.contains("<xProd>PARAFUSO SEXTAVADO 10MM &amp; PORCA</xProd>"));
+    EXPECT_TRUE(venda.contains("<ICMS><ICMS00><orig>0</orig><CST>00</CST>"));
+    EXPECT_TRUE(venda.contains("<IPI><cEnq>999</cEnq><IPINT><CST>53</CST></IPINT></IPI>"));
+    EXPECT_EQ(venda.count("<det nItem="), 2);
+    EXPECT_TRUE(venda.contains("<cobr><fat><nFat>1001</nFat><vOrig>110.00</vOrig><vDesc>0.00</vDesc><vLiq>110.00</vLiq></fat>"
+                               "<dup><nDup>001</nDup><dVenc>2026-12-31</dVenc><vDup>55.00</vDup></dup>"
+                               "<dup><nDup>002</nDup><dVenc>2027-01-31</dVenc><vDup>55.00</vDup></dup></cobr>"));
+    // The manager's own lines are not layout fields.
+    EXPECT_FALSE(venda.contains("compras@cliente.com.br</email><") && venda.contains("Segue"));
+    EXPECT_FALSE(venda.contains("servidor"));
+
+    const QString st = nfe.ConverterLoteParaXml(notas_tx2::vendaComST());
+    EXPECT_TRUE(st.contains("<ICMS10><orig>0</orig><CST>10</CST><modBC>3</modBC>"));
+    EXPECT_TRUE(st.contains("<ICMS20><orig>0</orig><CST>20</CST><modBC>3</modBC><pRedBC>41.67</pRedBC>"));
+    EXPECT_EQ(elemento(st, "vUnCom"), "48.123456789");
+    EXPECT_TRUE(st.contains("<PISNT><CST>04</CST></PISNT>"));
+    EXPECT_TRUE(st.contains("<pag><detPag><tPag>01</tPag><vPag>1200.00</vPag></detPag><vTroco>45.24</vTroco></pag>"));
+
+    const QString devolucao = nfe.ConverterLoteParaXml(notas_tx2::devolucao());
+    EXPECT_TRUE(devolucao.contains("<NFref><refNFe>31261155666777000188550010000045671123456780</refNFe></NFref>"
+                                   "<NFref><refNF><cUF>31</cUF><AAMM>2611</AAMM>"));
+}
+
+TEST(ChaveAcesso, CheckDigit)
+{
+    const struct {
+        const char* base;
+        int digito;
+    } casos[] = {
+        {"5206043300991100250655012000000780026730161", 5},   // the layout manual's example
+        {"3126121122233300018155001000001001112345678", 3},
+        {"0000000000000000000000000000000000000000000", 0},   // remainder 0
+        {"0000000000000000000000000000000000000000006", 0},   // remainder 1
+        {"0000000000000000000000000000000000000000001", 9},
+        {"0000000000000000000000000000000000000000005", 1},   // remainder 10
+    };
+    for (const auto& c : casos) EXPECT_EQ(DigitoChaveAcesso(QString::fromLatin1(c.base)), c.digito) << c.base;
+    EXPECT_THROW(DigitoChaveAcesso(QStringLiteral("123")), EFiscal);
+    EXPECT_THROW(DigitoChaveAcesso(QStringLiteral("520604330099110025065501200000078002673016X")), EFiscal);
+}
+
+TEST(ConversaoNFeRecusa, BadTextIsRefusedNamingTheLine)
+{
+    const QString venda = notas_tx2::vendaSimples();
+    const QString chaveBoa = QStringLiteral("ID_A03=NFe31261211222333000181550010000010011123456783\n");
+    const struct {
+        const char* caso;
+        QString tx2;
+        const char* texto;
+    } casos[] = {
+        {"unknown field", QString(venda).replace("natOp_B04=", "natOperacao_B04="), "linha 5: campo desconhecido: natOperacao_B04"},
+        {"item field at document level", QString(venda).replace("CRT_C21=3\n", "CRT_C21=3\ncProd_I02=X\n"), "fora do seu grupo"},
+        {"repeated field", QString(venda).replace("mod_B06=55\n", "mod_B06=55\nmod_B06=65\n"), "campo repetido: mod_B06"},
+        {"unsupported group", QString(venda).replace("SALVARITEM", "INCLUIRPARTE=DI\nSALVARPARTE=DI\nSALVARITEM"),
+         "grupo não suportado: DI"},
+        {"group closed by another name", QString(venda).replace("SALVARPARTE=YA", "SALVARPARTE=YB"), "SALVARPARTE=YB sem a abertura"},
+        {"no SALVAR", QString(venda).replace("SALVAR\n", ""), "documento sem SALVAR"},
+        {"no document", QStringLiteral("ignorarmodo=true\n"), "TX2 sem documento"},
+        {"bad number", QString(venda).replace("vNF_W16=110", "vNF_W16=1l0"), "número inválido em vNF_W16: 1l0"},
+        {"bad date", QString(venda).replace("dVenc_Y09=31/12/2026", "dVenc_Y09=31/13/2026"), "data inválida em dVenc_Y09"},
+        {"key part missing", QString(venda).replace("cNF_B03=12345678\n", ""), "código numérico ausente"},
+        {"given key with a wrong digit", QString(venda).replace("INCLUIR\n", "INCLUIR\n" + QString(chaveBoa).replace("783\n", "784\n")),
+         "dígito verificador da chave de acesso incorreto"},
+        {"given digit against the key", QString(venda).replace("tpAmb_B24=2\n", "cDV_B23=7\ntpAmb_B24=2\n"), "cDV 7 não confere"},
+        {"CST without a group", QString(venda).replace("CST_N12=000", "CST_N12=045"), "ICMS sem grupo no leiaute: 045"},
+    };
+    for (const auto& c : casos) {
+        try {
+            ConverterTx2ParaXml(c.tx2);
+            ADD_FAILURE() << c.caso << ": accepted";
+        } catch (const EFiscal& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.texto))) << c.caso << ": " << e.message().toStdString();
+        }
+    }
+    // A key given with its right digit is kept, and cDV follows it.
+    const QString xml = QString::fromUtf8(ConverterTx2ParaXml(QString(venda).replace("INCLUIR\n", "INCLUIR\n" + chaveBoa)));
+    EXPECT_TRUE(xml.contains("Id=\"NFe31261211222333000181550010000010011123456783\"")) << xml.toStdString();
+    EXPECT_EQ(elemento(xml, "cDV"), "3");
+}
+
+}  // namespace
