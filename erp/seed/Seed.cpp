@@ -3,6 +3,7 @@
 #include "SeedEdoc.h"
 #include "SeedItemTributos.h"
 #include "SeedTitulos.h"
+#include "SeedCustos.h"
 
 #include <QString>
 
@@ -1445,6 +1446,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedItemTributos(conn);
         seedTitulos(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedEdoc(conn, options);
+        seedCustos(conn);
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();
