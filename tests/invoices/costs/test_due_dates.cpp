@@ -33,19 +33,6 @@ protected:
     {
         return number("SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {Value(nota)});
     }
-    // A title of the invoice with that origin, made for the test.
-    double tituloDe(double nota, const char* origem)
-    {
-        const double chave = number("SELECT MAX(SEQUENCIAL_TITULO_PAGAR) + 1 FROM NORVA_FIN.TITULO_PAGAR");
-        exec("INSERT INTO NORVA_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPRESA, CODIGO_FORNECEDOR, DATA_EMISSAO, "
-             "DATA_VENCIMENTO_ORIGINAL, DATA_VENCIMENTO, VALOR, VALOR_PAGO, NUMERO_TITULO, ORIGEM, CODIGO_INDICE, "
-             "SEQUENCIAL_ESPECIE_TITULO, SEQUENCIAL_NOTA_ENTRADA, USUARIO_CRIACAO, SITUACAO_APROVACAO, CODIGO_EMPRESA_LOCAL) "
-             "SELECT :1, N.CODIGO_EMPRESA, N.CODIGO_FORNECEDOR, N.DATA_ENTRADA, N.DATA_ENTRADA, N.DATA_ENTRADA, 10, 0, 'T-' || :1, :2, 1, "
-             "(SELECT MIN(SEQUENCIAL_ESPECIE_TITULO) FROM NORVA_FIN.ESPECIE_TITULO WHERE CODIGO_ESPECIE = 'DUP'), N.SEQUENCIAL_NOTA_ENTRADA, "
-             "USER, 'N', N.CODIGO_EMPRESA FROM NORVA_MAT.NOTA_ENTRADA N WHERE N.SEQUENCIAL_NOTA_ENTRADA = :3",
-             {Value(chave), Value(origem), Value(nota)});
-        return chave;
-    }
     bool locate(TF_NotasEntradaDetalhe& d, double chave)
     {
         return d.Q_Titulo_Pagar.Locate("SEQUENCIAL_TITULO_PAGAR", {Value(chave)});
