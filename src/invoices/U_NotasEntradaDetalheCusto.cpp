@@ -273,7 +273,8 @@ void TF_NotasEntradaDetalheCusto::b_empenhoClick(QObject*)
 
 void TF_NotasEntradaDetalheCusto::DBEdit2Exit(QObject*)
 {
-    if (!vchecaFormShow || DBEdit2->text().trimmed().isEmpty()) return;
+    // Only a row being edited is checked (closing the form leaves the edit too).
+    if (!vchecaFormShow || !MainTable || MainTable->State() == data::DataSetState::Browse || DBEdit2->text().trimmed().isEmpty()) return;
     const bool unificado = plano_contas_unificado == 1;
     if (unificado) verifica_conta_contabil(Valor("CODIGO_EMPENHO"));
     else ContaPadrao();
@@ -312,7 +313,8 @@ void TF_NotasEntradaDetalheCusto::b_ObjetoCustoClick(QObject*)
 
 void TF_NotasEntradaDetalheCusto::DBEdit1Exit(QObject*)
 {
-    if (!vchecaFormShow || DBEdit1->text().trimmed().isEmpty()) return;
+    // Only a row being edited is checked (closing the form leaves the edit too).
+    if (!vchecaFormShow || !MainTable || MainTable->State() == data::DataSetState::Browse || DBEdit1->text().trimmed().isEmpty()) return;
     const bool unificado = plano_contas_unificado == 1;
     if (unificado) verifica_conta_contabil(Valor("CODIGO_EMPENHO"));
     data::Query q;
@@ -350,7 +352,8 @@ void TF_NotasEntradaDetalheCusto::b_ContaContabilClick(QObject*)
 
 void TF_NotasEntradaDetalheCusto::DBEdit3Exit(QObject*)
 {
-    if (!vchecaFormShow || DBEdit3->text().trimmed().isEmpty()) return;
+    // Only a row being edited is checked (closing the form leaves the edit too).
+    if (!vchecaFormShow || !MainTable || MainTable->State() == data::DataSetState::Browse || DBEdit3->text().trimmed().isEmpty()) return;
     data::Query q;
     q.SQL.SetText(QStringLiteral("SELECT /*PRG# 8781*/ cc.codigo_conta_contabil, cc.descricao FROM NORVA_FIS.CONTA_CONTABIL cc "
                                  "WHERE cc.conta = :conta AND NVL(cc.ativo, 1) = 1 AND %1 "

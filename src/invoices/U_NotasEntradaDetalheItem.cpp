@@ -64,6 +64,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(QObject* owner)
     MontaIcmsCfop();
     MontaValores();
     MontaPesquisas();
+    LigaDistribuicao();
 
     OnCreate = ui::method(this, &TF_NotasEntradaDetalheItem::FormCreate);
     OnShow = ui::method(this, &TF_NotasEntradaDetalheItem::FormShow);

@@ -7,8 +7,6 @@
 
 namespace invoices {
 
-// Not built: the item's cost distribution check.
-void TF_NotasEntradaDetalheItem::Verifica_Rateio() {}
 // Not built: the automatic grid insertion.
 void TF_NotasEntradaDetalheItem::Verifica_Insercao_Automatica() {}
 // Not built: entering the batch tab.
