@@ -46,14 +46,18 @@ void costsWalk(Context& c) {
     Walk& walk = c.walk;
     auto nota = std::make_shared<double>(0);
     auto numero = std::make_shared<double>(0);
-    walk.then("a services invoice without due dates or distribution, under the unified chart", [&c, nota, numero] {
+    auto antes = std::make_shared<double>(0);
+    walk.then("a services invoice, its distribution emptied, under the unified chart", [&c, nota, numero, antes] {
         erp::exec(c.conn, "UPDATE NORVA.CONFIG_NORVA SET PLANO_CONTAS_UNIFICADO = 1");
         *nota = erp::scalar(c.conn,
             "SELECT MAX(N.SEQUENCIAL_NOTA_ENTRADA) FROM NORVA_MAT.NOTA_ENTRADA N WHERE N.ORIGEM = 'M' AND N.CODIGO_EMPRESA = 1 "
-            "AND N.SEQUENCIAL_CATEGORIA_ENTRADA = 3 AND N.SITUACAO = 'F' AND N.VALOR_TOTAL > 0 AND NVL(N.CODIGO_FORNECEDOR, 0) > 0 "
-            "AND NOT EXISTS (SELECT 1 FROM NORVA_MAT.NOTA_ENTRADA_CUSTO C WHERE C.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA) "
-            "AND NOT EXISTS (SELECT 1 FROM NORVA_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA)")
+            "AND N.SEQUENCIAL_CATEGORIA_ENTRADA = 3 AND N.SITUACAO = 'F' AND N.VALOR_TOTAL > 0 AND NVL(N.CODIGO_FORNECEDOR, 0) > 0")
                     .toDouble();
+        // The demo database outlives a walk: an earlier walk's distribution is taken away.
+        erp::exec(c.conn, "DELETE FROM NORVA_MAT.NOTA_ENTRADA_CUSTO WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {platform::data::Value(*nota)});
+        *antes = erp::scalar(c.conn, "SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                             {platform::data::Value(*nota)})
+                     .toDouble();
         *numero = erp::scalar(c.conn, "SELECT NOTA_ENTRADA FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
                               {platform::data::Value(*nota)})
                       .toDouble();
@@ -75,7 +79,7 @@ void costsWalk(Context& c) {
         return true;
     });
     walk.then("the title detail closes", [] { return window("F_Titulo_Pagar_Detalhe") == nullptr; });
-    walk.then("the due date is listed", [] { return linhas(Context::detail(), "DBGridVencimentos") == 1; });
+    walk.then("the new due date is listed", [antes] { return linhas(Context::detail(), "DBGridVencimentos") == *antes + 1; });
     c.shot("costs-due-dates");
     walk.then("the \"Financeiro\" tab", [] {
         showTab(Context::detail(), "PageControl1", "TabSheet9");
@@ -96,18 +100,20 @@ void costsWalk(Context& c) {
         return true;
     });
 
-    c.check([&c, nota] {
+    c.check([&c, nota, antes] {
         const platform::data::Value titulo = erp::scalar(c.conn,
             "SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR T JOIN NORVA_MAT.NOTA_ENTRADA N "
             "ON N.SEQUENCIAL_NOTA_ENTRADA = T.SEQUENCIAL_NOTA_ENTRADA WHERE T.SEQUENCIAL_NOTA_ENTRADA = :1 "
-            "AND ABS(T.VALOR - N.VALOR_TOTAL) < 0.005 AND T.ORIGEM = 'M'",
+            "AND ABS(T.VALOR - N.VALOR_TOTAL) < 0.005 AND T.ORIGEM = 'M' AND T.NUMERO_TITULO LIKE TO_CHAR(N.NOTA_ENTRADA) || '%'",
             {platform::data::Value(*nota)});
         const platform::data::Value diferenca = erp::scalar(c.conn,
             "SELECT ABS(N.VALOR_TOTAL - (SELECT NVL(SUM(C.VALOR), 0) FROM NORVA_MAT.NOTA_ENTRADA_CUSTO C "
             "WHERE C.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA)) FROM NORVA_MAT.NOTA_ENTRADA N "
             "WHERE N.SEQUENCIAL_NOTA_ENTRADA = :1",
             {platform::data::Value(*nota)});
-        if (titulo.toDouble() != 1) {
+        const platform::data::Value todos = erp::scalar(c.conn,
+            "SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {platform::data::Value(*nota)});
+        if (titulo.toDouble() < 1 || todos.toDouble() != *antes + 1) {
             std::fprintf(stderr, "Invoice %.0f: no due date of its value was stored.\n", *nota);
             return false;
         }

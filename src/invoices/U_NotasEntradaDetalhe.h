@@ -440,6 +440,8 @@ public:
     void LiberaTituloPagar();
     void AbreTituloPagar(double Chave);
     void DataSistemaCusto();
+    // The chosen apportionment table's description beside its number.
+    void MostraTabelaRateio();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

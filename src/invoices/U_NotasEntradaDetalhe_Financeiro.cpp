@@ -56,13 +56,13 @@ void TF_NotasEntradaDetalhe::LigaFinanceiro()
     DBGridVencimentos->SetDataSource(&DS_Titulo_Pagar);
     DBGridVencimentos->SetReadOnly(true);
     ui::setBounds(DBGridVencimentos, 4, 4, 680, 390);
-    DBGridVencimentos->AddColumn(QStringLiteral("NUMERO_TITULO"), QStringLiteral("Número"), 130);
+    DBGridVencimentos->AddColumn(QStringLiteral("NUMERO_TITULO"), QStringLiteral("Número"), 100);
     DBGridVencimentos->AddColumn(QStringLiteral("CODIGO_ESPECIE"), QStringLiteral("Esp."), 40);
-    DBGridVencimentos->AddColumn(QStringLiteral("DATA_EMISSAO"), QStringLiteral("Emissão"), 80);
-    DBGridVencimentos->AddColumn(QStringLiteral("DATA_VENCIMENTO"), QStringLiteral("Vencimento"), 80);
-    DBGridVencimentos->AddColumn(QStringLiteral("VALOR"), QStringLiteral("Valor"), 100);
-    DBGridVencimentos->AddColumn(QStringLiteral("ORIGEM"), QStringLiteral("Origem"), 50);
-    DBGridVencimentos->AddColumn(QStringLiteral("RAZAO_SOCIAL_FORNECEDOR"), QStringLiteral("Fornecedor"), 180);
+    DBGridVencimentos->AddColumn(QStringLiteral("DATA_EMISSAO"), QStringLiteral("Emissão"), 76);
+    DBGridVencimentos->AddColumn(QStringLiteral("DATA_VENCIMENTO"), QStringLiteral("Vencimento"), 76);
+    DBGridVencimentos->AddColumn(QStringLiteral("VALOR"), QStringLiteral("Valor"), 90);
+    DBGridVencimentos->AddColumn(QStringLiteral("ORIGEM"), QStringLiteral("Origem"), 45);
+    DBGridVencimentos->AddColumn(QStringLiteral("RAZAO_SOCIAL_FORNECEDOR"), QStringLiteral("Fornecedor"), 240);
     DBGridVencimentos->ColumnsChanged();
     b_add_vencimento = acao(TabVencimentos, "b_add_vencimento", "&Adiciona", 690, 4, "Adiciona um vencimento à nota");
     b_modifica_vencimento = acao(TabVencimentos, "b_modifica_vencimento", "M&odifica", 690, 34, "Altera o vencimento corrente");
@@ -115,16 +115,16 @@ void TF_NotasEntradaDetalhe::LigaFinanceiro()
     DBGrid9->OnDblClick = ui::method(this, &TF_NotasEntradaDetalhe::DBGrid9DblClick);
     DBGrid9->OnTitleClick = [this](ui::GridColumn& c) { DBGrid9TitleClick(c); };
     Edit2 = new ui::Edit(Panel19, QStringLiteral("Edit2"));
-    ui::setBounds(Edit2, 4, 16, 50, 22);
+    ui::setBounds(Edit2, 4, 19, 50, 20);
     ui::setColor(Edit2, kDigitavel);
     SpeedButton11 = new ui::SpeedButton(Panel19, QStringLiteral("SpeedButton11"), QStringLiteral("..."),
                                         QStringLiteral("Pesquisa a tabela de rateio"));
-    ui::setBounds(SpeedButton11, 56, 16, 24, 22);
+    ui::setBounds(SpeedButton11, 56, 19, 24, 20);
     SpeedButton12 = new ui::SpeedButton(Panel19, QStringLiteral("SpeedButton12"), QStringLiteral("Aplicar"),
                                         QStringLiteral("Inclui a distribuição com base na tabela"));
-    ui::setBounds(SpeedButton12, 82, 16, 56, 22);
+    ui::setBounds(SpeedButton12, 82, 19, 56, 20);
     Label39 = new ui::Label(Panel19, QStringLiteral("Label39"), QString());
-    ui::setBounds(Label39, 142, 18, 122, 16);
+    ui::setBounds(Label39, 142, 21, 122, 16);
     SpeedButton11->OnClick = ui::method(this, &TF_NotasEntradaDetalhe::SpeedButton11Click);
     SpeedButton12->OnClick = ui::method(this, &TF_NotasEntradaDetalhe::SpeedButton12Click);
 
@@ -283,6 +283,17 @@ void TF_NotasEntradaDetalhe::SpeedButton11Click(QObject*)
     if (!r.isValid() || r.isNull()) return;
     Edit2->SetText(r.toString());
     if (Edit2->OnExit) Edit2->OnExit(Edit2);
+    MostraTabelaRateio();
+}
+
+void TF_NotasEntradaDetalhe::MostraTabelaRateio()
+{
+    bool ok = false;
+    const double id = Edit2->Text().trimmed().toDouble(&ok);
+    const QVariant descricao = ok ? U_NORVA::BuscaValor(QStringLiteral("norva_ger.tabela_rateio"), QStringLiteral("descricao"),
+                                                        QStringLiteral("id_tabela_rateio"), QString(), id)
+                                  : QVariant();
+    Label39->SetCaption(descricao.isNull() ? QString() : descricao.toString());
 }
 
 void TF_NotasEntradaDetalhe::SpeedButton12Click(QObject*)
@@ -297,6 +308,7 @@ void TF_NotasEntradaDetalhe::SpeedButton12Click(QObject*)
         bool ok = false;
         const double id = tabela.toDouble(&ok);
         if (!ok) throw data::DataError(QStringLiteral("'%1' não é um número válido").arg(tabela));
+        MostraTabelaRateio();
         if (ui::MessageDlg(QStringLiteral("Deseja incluir a Distribuição Financeira com base na Tabela ") + Label39->Caption()
                                + QStringLiteral("?"),
                            ui::MsgDlgType::Confirmation, ui::mbYes | ui::mbNo)
