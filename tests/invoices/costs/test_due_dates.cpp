@@ -9,6 +9,8 @@
 
 #include "platform/data/Errors.h"
 
+#include <cmath>
+
 namespace {
 
 using costtest::data::Value;
@@ -131,6 +133,45 @@ TEST_F(DueDates, TheAutomaticTitleIsStoredAtOnceWithItsCostSpreadOverEveryOrder)
     // The orders hold 60% and 40% of the invoice: the rows add up to the title to the cent.
     EXPECT_EQ(std::llround((linhas[0].valor + linhas[1].valor) * 100), std::llround(total * 100));
     EXPECT_NEAR(linhas[0].valor, total * 0.6, 0.011);
+}
+
+TEST_F(DueDates, TheAutomaticTitlesCostRowsAddUpToTheTitleWhereRoundingEachShareWouldNot)
+{
+    exec("UPDATE NORVA.CONFIG_NORVA SET INSERE_TITULO_AUTOMATICO_NF = 1");
+    const double nota = notaDuasOrdens();
+    exec("DELETE FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {Value(nota)});
+    const std::int64_t total =
+        std::llround(number("SELECT VALOR_TOTAL FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {Value(nota)}) * 100);
+    // Three orders sharing the invoice: equal thirds, or sevenths, whichever leaves a cent over.
+    std::vector<double> pesos = {1, 1, 1};
+    auto ingenuo = [&](const std::vector<double>& p) {
+        std::int64_t soma = 0;
+        for (double w : p) soma += std::llround(double(total) * w / (p[0] + p[1] + p[2]));
+        return soma;
+    };
+    if (ingenuo(pesos) == total) pesos = {1, 2, 4};
+    ASSERT_NE(ingenuo(pesos), total) << "no weights that leave a remainder for " << total;
+    exec("INSERT INTO NORVA_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, VALOR_TOTAL, CODIGO_INDICE, "
+         "CODIGO_EMPENHO) VALUES (2025, 90003, 1, 0, 1, 3104)");
+    exec("INSERT INTO NORVA_MAT.ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA) "
+         "VALUES (:1, 2025, 90003)", {Value(nota)});
+    const double soma = pesos[0] + pesos[1] + pesos[2];
+    for (int i = 0; i < 3; ++i)
+        exec("UPDATE NORVA_MAT.ORDEM_COMPRA SET VALOR_TOTAL = :1 WHERE NUMERO_ORDEM_COMPRA = :2",
+             {Value(double(total) / 100.0 * pesos[std::size_t(i)] / soma), Value(90001.0 + i)});
+    double chave = 0;
+    dialogs.OnModal("F_Titulo_Pagar_Detalhe", [&](ui::Form& f) {
+        chave = static_cast<TF_Titulo_Pagar_Detalhe&>(f).MainTable->FieldByName("SEQUENCIAL_TITULO_PAGAR").AsFloat();
+        f.Close();
+    });
+    open(nota, [&](TF_NotasEntradaDetalhe& d) {
+        d.b_add_vencimento->Click();
+        d.Close();
+    });
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {Value(chave)}), 3);
+    EXPECT_EQ(std::llround(number("SELECT SUM(VALOR) FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                                  {Value(chave)}) * 100),
+              total);
 }
 
 TEST_F(DueDates, AnAutomaticTitleOfAnInvoiceWithoutValueGetsNoCostRow)
