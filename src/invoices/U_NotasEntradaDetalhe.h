@@ -429,6 +429,8 @@ public:
     // The save button's check: with the "Financeiro" tab shown and rows distributed, the
     // distributed total must match the invoice value to the cent, whichever tab is active.
     void VerificaDistribuicaoGravacao();
+    // The mismatch message; the "Financeiro" tab shown, the invoice back in edit, a silent end.
+    [[noreturn]] void RecusaRateioCusto(double distribuido, double total);
     static QString SqlTituloPagarNota();
     static QString SqlOrdensCompraCusto();
     // The due-date tab, the distribution actions and their data-set handlers; run by the

@@ -1,6 +1,7 @@
 #include "invoices/U_NotasEntradaDetalheCusto.h"
 
 #include "invoices/U_NotasEntradaDetalhe.h"
+#include "invoices/U_NotasEntradaDistribuicaoControles.h"
 
 #include "framework/C_PesquisaGlobal2.h"
 #include "framework/U_NORVA.h"
@@ -19,51 +20,7 @@ namespace ui = platform::ui;
 
 TF_NotasEntradaDetalheCusto* F_NotasEntradaDetalheCusto = nullptr;
 
-namespace {
-
-ui::Label* rotulo(QWidget* parent, const char* caption, int l, int t, int w = 120)
-{
-    auto* x = new ui::Label(parent, QString(), QString::fromUtf8(caption));
-    ui::setBounds(x, l, t, w, 16);
-    return x;
-}
-
-ui::DBEdit* campo(QWidget* parent, const char* name, data::DataSource* ds, const char* field, int l, int t, int w)
-{
-    auto* e = new ui::DBEdit(parent, QString::fromLatin1(name));
-    e->SetDataSource(ds);
-    e->SetDataField(QString::fromLatin1(field));
-    ui::setBounds(e, l, t, w, 22);
-    ui::setColor(e, kDigitavel);
-    ui::setFontColor(e, ui::clBlack);
-    return e;
-}
-
-ui::DBText* texto(QWidget* parent, const char* name, data::DataSource* ds, const char* field, int l, int t, int w)
-{
-    auto* x = new ui::DBText(parent, QString::fromLatin1(name));
-    x->SetDataSource(ds);
-    x->SetDataField(QString::fromLatin1(field));
-    ui::setBounds(x, l, t, w, 20);
-    return x;
-}
-
-ui::SpeedButton* botao(QWidget* parent, const char* name, int l, int t)
-{
-    auto* b = new ui::SpeedButton(parent, QString::fromLatin1(name), QStringLiteral("..."));
-    ui::setBounds(b, l, t, 24, 22);
-    return b;
-}
-
-// The company and its head company, for an account's company condition on the alias.
-QString empresaOuMatriz(const QString& alias, const QString& empresa)
-{
-    return QStringLiteral("(%1.codigo_empresa = %2 OR %1.codigo_empresa IN (SELECT f.codigo_empresa FROM norva_fis.filial f "
-                          "WHERE f.codigo_empresa_filial = %2))")
-        .arg(alias, empresa);
-}
-
-}  // namespace
+using namespace distribuicao;
 
 // Budgets the row may take; `empresa` is the company as a number or a parameter name.
 static QString sqlEmpenhos(bool unificado, const QString& empresa)
@@ -75,7 +32,7 @@ static QString sqlEmpenhos(bool unificado, const QString& empresa)
                    "JOIN NORVA_FIS.CONTA_CONTABIL cc ON cc.conta = p.codigo_empenho "
                    "WHERE p.ativo = 1 AND p.tipo_empenho_financeiro = 1 AND g.tipo IN ('D', 'I') AND %1 "
                    "AND NORVA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(cc.codigo_conta_contabil) = 0")
-            .arg(empresaOuMatriz(QStringLiteral("cc"), empresa));
+            .arg(empresaOuMatriz(empresa));
     return QStringLiteral(
                "SELECT /*PRG# 8781*/ DISTINCT p.descricao \"Descrição\", E.Codigo_Empenho \"Código Empenho\" "
                "FROM norva_ger.empenho_conta E JOIN NORVA_GER.EMPENHO p ON p.codigo_empenho = E.codigo_empenho "
@@ -346,7 +303,7 @@ void TF_NotasEntradaDetalheCusto::b_ContaContabilClick(QObject*)
         QStringLiteral("SELECT /*PRG# 8781*/ cc.Conta \"Conta\", cc.Classificacao \"Classificação\", cc.Descricao \"Descrição\" "
                        "FROM NORVA_FIS.CONTA_CONTABIL cc WHERE NVL(cc.ativo, 1) = 1 AND %1 "
                        "AND NORVA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(cc.codigo_conta_contabil) = 0 ORDER BY cc.Classificacao")
-            .arg(empresaOuMatriz(QStringLiteral("cc"), QString::number(qint64(Empresa()))));
+            .arg(empresaOuMatriz(QString::number(qint64(Empresa()))));
     Pesquisa(DBEdit3, sql, 1, 3, QStringLiteral("CONTA"));
 }
 
@@ -358,7 +315,7 @@ void TF_NotasEntradaDetalheCusto::DBEdit3Exit(QObject*)
     q.SQL.SetText(QStringLiteral("SELECT /*PRG# 8781*/ cc.codigo_conta_contabil, cc.descricao FROM NORVA_FIS.CONTA_CONTABIL cc "
                                  "WHERE cc.conta = :conta AND NVL(cc.ativo, 1) = 1 AND %1 "
                                  "AND NORVA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(cc.codigo_conta_contabil) = 0")
-                      .arg(empresaOuMatriz(QStringLiteral("cc"), QStringLiteral(":empresa"))));
+                      .arg(empresaOuMatriz(QStringLiteral(":empresa"))));
     q.ParamByName(QStringLiteral("conta")).SetAsFloat(Valor("CONTA"));
     q.ParamByName(QStringLiteral("empresa")).SetAsFloat(Empresa());
     q.Open();

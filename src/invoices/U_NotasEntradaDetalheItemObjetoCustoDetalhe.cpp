@@ -1,6 +1,7 @@
 #include "invoices/U_NotasEntradaDetalheItemObjetoCustoDetalhe.h"
 
 #include "invoices/U_NotasEntradaDetalhe.h"
+#include "invoices/U_NotasEntradaDistribuicaoControles.h"
 #include "invoices/U_NotasEntradaDetalheItem.h"
 
 #include "framework/C_PesquisaGlobal.h"
@@ -22,55 +23,17 @@ namespace ui = platform::ui;
 
 TF_NotasEntradaDetalheItemObjetoCustoDetalhe* F_NotasEntradaDetalheItemObjetoCustoDetalhe = nullptr;
 
+using namespace distribuicao;
+
 namespace {
 
 constexpr int kAltura = 358;
-
-ui::Label* rotulo(QWidget* parent, const char* caption, int l, int t, int w = 110)
-{
-    auto* x = new ui::Label(parent, QString(), QString::fromUtf8(caption));
-    ui::setBounds(x, l, t, w, 16);
-    return x;
-}
-
-ui::DBEdit* campo(QWidget* parent, const char* name, data::DataSource* ds, const char* field, int l, int t, int w)
-{
-    auto* e = new ui::DBEdit(parent, QString::fromLatin1(name));
-    e->SetDataSource(ds);
-    e->SetDataField(QString::fromLatin1(field));
-    ui::setBounds(e, l, t, w, 22);
-    ui::setColor(e, kDigitavel);
-    ui::setFontColor(e, ui::clBlack);
-    return e;
-}
-
-ui::DBText* texto(QWidget* parent, const char* name, data::DataSource* ds, const char* field, int l, int t, int w)
-{
-    auto* x = new ui::DBText(parent, QString::fromLatin1(name));
-    x->SetDataSource(ds);
-    x->SetDataField(QString::fromLatin1(field));
-    ui::setBounds(x, l, t, w, 20);
-    return x;
-}
-
-ui::SpeedButton* botao(QWidget* parent, const char* name, int l, int t)
-{
-    auto* b = new ui::SpeedButton(parent, QString::fromLatin1(name), QStringLiteral("..."));
-    ui::setBounds(b, l, t, 24, 22);
-    return b;
-}
-
-QString empresaOuMatriz(const QString& empresa)
-{
-    return QStringLiteral("(CC.CODIGO_EMPRESA = %1 OR CC.CODIGO_EMPRESA IN (SELECT F.CODIGO_EMPRESA FROM NORVA_FIS.FILIAL F "
-                          "WHERE F.CODIGO_EMPRESA_FILIAL = %1))")
-        .arg(empresa);
-}
 
 // The user's cost objects, by the session's database user.
 const char* const kObjetosUsuario = "SELECT C.CODIGO_OBJETO_CUSTO FROM NORVA_GER.OBJETO_CUSTO_FUNCIONARIO C "
                                     "JOIN NORVA_RH.FUNCIONARIO F ON F.CODIGO_FUNCIONARIO = C.CODIGO_FUNCIONARIO "
                                     "WHERE F.USERNAME = USER";
+
 
 }  // namespace
 

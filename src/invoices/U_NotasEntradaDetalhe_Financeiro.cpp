@@ -7,6 +7,7 @@
 
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalheCusto.h"
+#include "invoices/U_NotasEntradaDistribuicaoControles.h"
 
 #include "framework/C_PesquisaGlobal.h"
 #include "framework/C_PesquisaGlobal5.h"
@@ -160,9 +161,13 @@ void TF_NotasEntradaDetalhe::VerificaDistribuicaoGravacao()
 {
     if (!TabSheet9->TabVisible() || !Q_DistribuicaoCusto.Active() || Q_DistribuicaoCusto.IsEmpty()) return;
     ReabreNota(Q_Total_Custo, QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"));
-    const double total = valorDe(Nota(), "VALOR_TOTAL");
+    const double total = valorDe(Nota(), "VALOR_TOTAL") + dif_mercadoria;
     const double distribuido = valorDe(Q_Total_Custo, "VALOR_DISTRIBUIDO");
-    if (centavos(total) == centavos(distribuido)) return;
+    if (centavos(total) != centavos(distribuido)) RecusaRateioCusto(distribuido, total);
+}
+
+void TF_NotasEntradaDetalhe::RecusaRateioCusto(double distribuido, double total)
+{
     const QString mascara = QStringLiteral("#,###,##0.00");
     ui::MessageDlg(QStringLiteral("O total do rateio custo ( ") + data::formatFloat(mascara, distribuido)
                        + QStringLiteral(" ) não confere com o ") + QLatin1Char('\n') + QStringLiteral("valor da nota ( ")
@@ -374,9 +379,7 @@ void TF_NotasEntradaDetalhe::Q_DistribuicaoCustoBeforePost(data::DataSet& DataSe
         if (edit) U_NORVA::FocaControle(edit);
         throw data::Abort();
     };
-    const QString contaDaEmpresa = QStringLiteral(
-        "(CC.CODIGO_EMPRESA = :empresa OR CC.CODIGO_EMPRESA IN (SELECT F.CODIGO_EMPRESA FROM NORVA_FIS.FILIAL F "
-        "WHERE F.CODIGO_EMPRESA_FILIAL = :empresa))");
+    const QString contaDaEmpresa = distribuicao::empresaOuMatriz(QStringLiteral(":empresa"));
 
     if (!vazio("Codigo_Empenho") && !vazio("Codigo_Objeto_Custo")) {
         data::Query q;
