@@ -113,37 +113,11 @@ TF_NotasEntradaDetalheCusto::~TF_NotasEntradaDetalheCusto()
     if (F_NotasEntradaDetalheCusto == this) F_NotasEntradaDetalheCusto = nullptr;
 }
 
-data::Query& TF_NotasEntradaDetalheCusto::Linha() const
-{
-    if (!MainTable) throw data::DataError(QStringLiteral("F_NotasEntradaDetalheCusto: no row"));
-    return *MainTable;
-}
-
-double TF_NotasEntradaDetalheCusto::Empresa() const
-{
-    TF_NotasEntradaDetalhe* d = NotasEntradaDetalhe();
-    return d && d->MainTable ? d->Nota().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat() : 0.0;
-}
-
-double TF_NotasEntradaDetalheCusto::Valor(const char* Campo) const
-{
-    const data::Field& f = Linha().FieldByName(QString::fromLatin1(Campo));
-    return f.IsNull() ? 0.0 : f.AsFloat();
-}
-
-double TF_NotasEntradaDetalheCusto::Conta(const char* Coluna) const
-{
-    return Q_ContaContabil.Active() && !Q_ContaContabil.IsEmpty()
-               ? Q_ContaContabil.FieldByName(QString::fromLatin1(Coluna)).AsFloat()
-               : 0.0;
-}
-
-void TF_NotasEntradaDetalheCusto::Recusa(QWidget* Edit, const QString& Mensagem)
-{
-    ui::MessageDlg(Mensagem, ui::MsgDlgType::Warning, ui::mbOK);
-    if (Edit) U_NORVA::FocaControle(Edit);
-    throw data::Abort();
-}
+data::Query& TF_NotasEntradaDetalheCusto::Linha() const { return linha(MainTable, "F_NotasEntradaDetalheCusto"); }
+double TF_NotasEntradaDetalheCusto::Empresa() const { return empresaNota(); }
+double TF_NotasEntradaDetalheCusto::Valor(const char* Campo) const { return numero(Linha(), Campo); }
+double TF_NotasEntradaDetalheCusto::Conta(const char* Coluna) const { return numero(Q_ContaContabil, Coluna); }
+void TF_NotasEntradaDetalheCusto::Recusa(QWidget* Edit, const QString& Mensagem) { recusa(Edit, Mensagem); }
 
 bool TF_NotasEntradaDetalheCusto::Pesquisa(ui::DBEdit* Edit, const QString& Sql, int Coluna, int ColunaPadrao, const QString& Campo)
 {

@@ -127,37 +127,11 @@ TF_NotasEntradaDetalheItem* TF_NotasEntradaDetalheItemObjetoCustoDetalhe::Item()
                                                                 : F_NotasEntradaDetalheItem;
 }
 
-data::Query& TF_NotasEntradaDetalheItemObjetoCustoDetalhe::Linha() const
-{
-    if (!MainTable) throw data::DataError(QStringLiteral("F_NotasEntradaDetalheItemObjetoCustoDetalhe: no row"));
-    return *MainTable;
-}
-
-double TF_NotasEntradaDetalheItemObjetoCustoDetalhe::Empresa() const
-{
-    TF_NotasEntradaDetalhe* d = NotasEntradaDetalhe();
-    return d && d->MainTable ? d->Nota().FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat() : 0.0;
-}
-
-double TF_NotasEntradaDetalheItemObjetoCustoDetalhe::Valor(const char* Campo) const
-{
-    const data::Field& f = Linha().FieldByName(QString::fromLatin1(Campo));
-    return f.IsNull() ? 0.0 : f.AsFloat();
-}
-
-double TF_NotasEntradaDetalheItemObjetoCustoDetalhe::Conta(const char* Coluna) const
-{
-    return Q_ContaContabil.Active() && !Q_ContaContabil.IsEmpty()
-               ? Q_ContaContabil.FieldByName(QString::fromLatin1(Coluna)).AsFloat()
-               : 0.0;
-}
-
-void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::Recusa(QWidget* Edit, const QString& Mensagem)
-{
-    ui::MessageDlg(Mensagem, ui::MsgDlgType::Warning, ui::mbOK);
-    if (Edit) U_NORVA::FocaControle(Edit);
-    throw data::Abort();
-}
+data::Query& TF_NotasEntradaDetalheItemObjetoCustoDetalhe::Linha() const { return linha(MainTable, "F_NotasEntradaDetalheItemObjetoCustoDetalhe"); }
+double TF_NotasEntradaDetalheItemObjetoCustoDetalhe::Empresa() const { return empresaNota(); }
+double TF_NotasEntradaDetalheItemObjetoCustoDetalhe::Valor(const char* Campo) const { return numero(Linha(), Campo); }
+double TF_NotasEntradaDetalheItemObjetoCustoDetalhe::Conta(const char* Coluna) const { return numero(Q_ContaContabil, Coluna); }
+void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::Recusa(QWidget* Edit, const QString& Mensagem) { recusa(Edit, Mensagem); }
 
 bool TF_NotasEntradaDetalheItemObjetoCustoDetalhe::Pesquisa(ui::DBEdit* Edit, const QString& Sql, const QString& Campo)
 {

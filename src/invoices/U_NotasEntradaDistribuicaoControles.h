@@ -9,6 +9,11 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataControls.h"
+#include "platform/ui/Dialogs.h"
+
+#include "framework/U_NORVA.h"
+#include "platform/data/Errors.h"
+#include "platform/data/Field.h"
 
 namespace invoices::distribuicao {
 
@@ -54,6 +59,36 @@ inline QString empresaOuMatriz(const QString& empresa)
     return QStringLiteral("(CC.CODIGO_EMPRESA = %1 OR CC.CODIGO_EMPRESA IN (SELECT F.CODIGO_EMPRESA FROM NORVA_FIS.FILIAL F "
                           "WHERE F.CODIGO_EMPRESA_FILIAL = %1))")
         .arg(empresa);
+}
+
+// The dialog's row: its MainTable.
+inline platform::data::Query& linha(platform::data::Query* MainTable, const char* form)
+{
+    if (!MainTable) throw platform::data::DataError(QString::fromLatin1(form) + QStringLiteral(": no row"));
+    return *MainTable;
+}
+
+// A number of the current row of a data set; 0 when null, or when the set is closed or empty.
+inline double numero(const platform::data::DataSet& q, const char* campo)
+{
+    if (!q.Active() || q.IsEmpty()) return 0.0;
+    const platform::data::Field& f = q.FieldByName(QString::fromLatin1(campo));
+    return f.IsNull() ? 0.0 : f.AsFloat();
+}
+
+// The invoice's company: the detail's header row.
+inline double empresaNota()
+{
+    TF_NotasEntradaDetalhe* d = NotasEntradaDetalhe();
+    return d && d->MainTable ? numero(d->Nota(), "CODIGO_EMPRESA") : 0.0;
+}
+
+// An exit check's refusal: the warning, the focus back in the edit, a silent end.
+[[noreturn]] inline void recusa(QWidget* Edit, const QString& Mensagem)
+{
+    platform::ui::MessageDlg(Mensagem, platform::ui::MsgDlgType::Warning, platform::ui::mbOK);
+    if (Edit) U_NORVA::FocaControle(Edit);
+    throw platform::data::Abort();
 }
 
 }  // namespace invoices::distribuicao
