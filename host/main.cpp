@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
                 walk::reportWalk(c);
                 walk::edocWalk(c);
                 walk::itemTaxWalk(c);
+                walk::detailTabsWalk(c);
                 walk::costsWalk(c);
                 walk::closeListWalk(c);
                 walkFailed = !c.walk.run(60000) || walkFailed;

@@ -1,6 +1,8 @@
 #include "Seed.h"
 #include "SeedDetalhe.h"
+#include "SeedDetalheAbas.h"
 #include "SeedEdoc.h"
+#include "SeedEdocAcoes.h"
 #include "SeedItemTributos.h"
 #include "SeedTitulos.h"
 #include "SeedCustos.h"
@@ -1443,9 +1445,11 @@ void seedDemo(Connection& conn, const SeedOptions& options)
     try {
         Seeder(conn, options).run();
         seedDetalhe(conn);
+        seedDetalheAbas(conn);
         seedItemTributos(conn);
         seedTitulos(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedEdoc(conn, options);
+        seedEdocAcoes(conn);
         seedCustos(conn);
         conn.commit();
     } catch (...) {

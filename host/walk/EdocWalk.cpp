@@ -1,18 +1,54 @@
-// The invoice list's e-document button on an invoice with the company's own NF-e: the
-// in-process manager opens on the NF-e tab, an action writes its progress line, and Esc
-// closes it back to the list.
+// The invoice list's e-document button on an invoice with the company's own authorised NF-e:
+// the in-process manager opens on the NF-e tab, an action writes its progress line, "Envia"
+// refuses the note with its warning (a shot of the box), and Esc closes it back to the list.
 
 #include "walk/Walks.h"
 
 #include "erp/Erp.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QEvent>
 #include <QTabWidget>
 #include <QTextEdit>
 
 #include <cstdio>
+#include <memory>
 
 namespace host::walk {
+
+namespace {
+
+// While it lives, the first message box shown is written to a PNG and its text kept.
+class BoxShot : public QObject {
+public:
+    BoxShot(std::shared_ptr<QString> text, QString file, Context& c) : text_(std::move(text)), file_(std::move(file)), c_(c)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~BoxShot() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(o);
+        if (box && e->type() == QEvent::Show && text_->isEmpty()) {
+            *text_ = box->text();
+            QDir().mkpath(QFileInfo(file_).absolutePath());
+            if (box->grab().save(file_)) c_.addShot(file_);
+        }
+        return false;
+    }
+
+private:
+    std::shared_ptr<QString> text_;
+    QString file_;
+    Context& c_;
+};
+
+}  // namespace
 
 void edocWalk(Context& c) {
     Walk& walk = c.walk;
@@ -23,11 +59,12 @@ void edocWalk(Context& c) {
         return erp::scalar(conn,
                                  "SELECT COUNT(*) FROM NORVA_MAT.NOTA_ENTRADA NE "
                                  "JOIN NORVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = NE.ID_NOTA_FISCAL "
-                                 "WHERE N.EMITENTE = 0 AND NE.CODIGO_EMPRESA = 1 AND NE.NOTA_ENTRADA = :1",
+                                 "WHERE N.EMITENTE = 0 AND N.SITUACAO = 'A' AND NE.CODIGO_EMPRESA = 1 "
+                                 "AND NE.NOTA_ENTRADA = :1",
                                  {platform::data::Value(n)})
                              .toDouble() > 0;
     };
-    c.chooseInvoice("choose an invoice with the company's own NF-e", ownNfe);
+    c.chooseInvoice("choose an invoice with the company's own authorised NF-e", ownNfe);
     walk.then("press the e-document button (Ctrl+E)", [list] {
         later([list] { press(list, Qt::Key_E, Qt::ControlModifier); });
         return true;
@@ -39,14 +76,30 @@ void edocWalk(Context& c) {
         return m && pages && pages->currentWidget() == child(m, "TabSheetNFe");
     });
     c.shot("edoc-manager");
-    walk.then("send: the action writes its progress line", [manager] {
-        click(manager(), "btnEnvia");
+    walk.then("preview: the action writes its progress line", [manager] {
+        click(manager(), "btnPreview");
         auto* box = child<QTextEdit>(manager(), "RichProgresso");
         if (!box || box->toPlainText().trimmed().isEmpty()) return false;
         std::printf("E-document manager progress: %s\n", qPrintable(box->toPlainText().trimmed()));
         return true;
     });
     c.shot("edoc-progress");
+    // The walk answers every message box as soon as it polls: the refusal is taken the moment
+    // its box shows, before that.
+    auto refused = std::make_shared<QString>();
+    const QString shotFile = QDir(c.demoDir).filePath(c.numbered("edoc-send-refused") + ".png");
+    walk.then("send the authorised note: the selection check refuses it", [manager, refused, shotFile, &c] {
+        later([manager, refused, shotFile, &c] {
+            BoxShot shot(refused, shotFile, c);
+            click(manager(), "btnEnvia");
+        });
+        return true;
+    });
+    walk.then("the warning of the send was shown", [refused] {
+        if (refused->isEmpty()) return false;
+        std::printf("E-document manager send refused: %s\n", qPrintable(refused->simplified()));
+        return refused->startsWith(QStringLiteral("Atenção! Somente é permitido enviar NFe em Digitação!"));
+    });
     walk.then("close the manager (Esc)", [manager] {
         later([manager] {
             if (QWidget* m = manager()) press(m, Qt::Key_Escape);

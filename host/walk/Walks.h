@@ -13,6 +13,7 @@ void invoiceWalk(Context& c);     // the detail: look, note something, save; an 
 void reportWalk(Context& c);      // the one-invoice report printed into a PDF
 void edocWalk(Context& c);        // the e-document manager on an invoice's NF-e
 void itemTaxWalk(Context& c);     // an item's tax situation and liberation box
+void detailTabsWalk(Context& c);  // a descriptive item's save regenerating the taxes; the freight links
 void costsWalk(Context& c);       // a due date added, the "Financeiro" tab filled from a table
 void closeListWalk(Context& c);   // the list closed: the last step
 

@@ -8,8 +8,11 @@
 // start-up). A function whose form is not part of the module tells the user so and ends the
 // action silently.
 
+#include "framework/U_NORVA.h"
+#include "platform/data/Errors.h"
 #include "platform/fiscal/ComponenteFiscal.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -159,5 +162,53 @@ extern const char* const MsgGerenciadorIndisponivel;
 extern const char* const MsgGerenciadorServidorIndisponivel;
 extern const char* const MsgCartaCorrecaoIndisponivel;
 extern const char* const MsgEventosIndisponivel;
+
+// ---- the tax authority's replies ----
+// Readers of the XML replies of the national layouts into the reply records. Each walks the
+// root's children in document order, compares element names exactly (a prefixed name does
+// not match), lets the last occurrence of an element win, converts the date elements with
+// ConverteDataHoraXML and puts the reply's lines into XML / Xml. A reply without a document
+// element gives the empty record.
+//
+// Replies are outside input: a text that is not well-formed XML, one carrying a DTD (and
+// with it any entity declaration), one nested too deep, or one larger than
+// TamanhoMaximoRetornoXml raises ERetornoXml; no entity is expanded and nothing is fetched.
+class ERetornoXml : public platform::data::DataError {
+public:
+    using DataError::DataError;
+};
+constexpr qsizetype TamanhoMaximoRetornoXml = 8 * 1024 * 1024;
+
+using U_NORVA::TRetornoManager;
+using U_NORVA::TRetornoRecibo;
+using U_NORVA::TRetEventos;
+
+TRetornoManager LeRetornoStatusServico(const QString& Retorno);
+TRetornoManager LeRetornoEnvio(const QString& Retorno);
+TRetornoManager LeRetornoEventoCCe(const QString& Retorno);
+TRetornoManager LeRetornoConsulta(const QString& Retorno);
+// protNFe holds at least QuantidadeNotas entries, filled in the order of the reply's protNFe;
+// a protocol beyond that count is appended rather than dropped.
+TRetornoRecibo LeRetornoRecibo(const QString& Retorno, int QuantidadeNotas);
+TRetornoManager LeRetornoCancelamento(const QString& Retorno);
+TRetornoManager LeRetornoInutilizacao(const QString& Retorno);
+// Raises "656 - Consumo Indevido" (a DataError) when the reply's status is 656.
+TRetEventos LeRetornoEventos(const QString& Retorno);
+
+// The situation letter of a status code: authorisation, cancellation and query replies.
+QString RetornaSituacaoCStat(int CStat);
+// The situation letter of a correction letter: "A" for 135, else "P".
+QString RetornaSituacaoCCe(int CStat);
+// "2024-03-05T14:07:09-03:00" gives "05/03/2024 14:07:09": positions of the first 19
+// characters, the offset dropped and the time not adjusted.
+QString ConverteDataHoraXML(const QString& DataHora);
+// "yyyy-mm-ddThh:mm:ss" followed by the time zone when there is one.
+QString FormataDataHoraEvento(const QDateTime& DataHora, const QString& FusoHorario);
+// The text after the first Abertura (and the one character closing it) up to the next
+// Fechamento: ExtraiValorTag(x, "<nProt", "</nProt"). Empty when either is missing.
+QString ExtraiValorTag(const QString& Texto, const QString& Abertura, const QString& Fechamento);
+// "Carta de Correção", "Cancelamento", "Encerramento" or empty; a code that is not an
+// integer raises a ConversionError.
+QString RetornaNomeEvento(const QString& CodigoEvento);
 
 }  // namespace edoc_control

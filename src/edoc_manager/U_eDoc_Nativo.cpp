@@ -38,8 +38,7 @@ constexpr int kChaveRomaneios = 14;
 const char* const kColunasNota =
     "SELECT 0 SEL, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.ESPECIE, N.DATA_EMISSAO, "
     "N.DATA_SAIDA_ENTRADA, N.NOME_DEST, N.VALOR_TOTAL, N.SITUACAO, N.FORMA_EMISSAO, N.CODIGO_EMPRESA, "
-    "N.SEQUENCIAL_ROMANEIO, SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO, 'NF'), 1, 100) SITUACAO_NOTA "
-    "FROM NORVA_NFE.NOTA_FISCAL N ";
+    "N.SEQUENCIAL_ROMANEIO, SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO, 'NF'), 1, 100) SITUACAO_NOTA ";
 
 ui::Button* botao(QWidget* parent, const char* name, const char* caption)
 {
@@ -89,7 +88,8 @@ ui::GridTableView* gradeCte(ui::TabSheet* tab, const QString& name, data::DataSo
         {"Emissao", "DATA_EMISSAO", "Emissão", 80}, {"Tomador", "NOME_TOMADOR", "Tomador", 180},
         {"Valor", "VALOR_PRESTACAO_SERVICO_TOTAL", "Valor prestação", 100},
         {"Carga", "VALOR_TOTAL_CARGA", "Valor carga", 100}, {"Situacao", "DESCRICAO_SITUACAO", "Situação", 110},
-        {"Modo", "MODO", "Modo", 110}, {"Protocolo", "PROTOCOLO", "Protocolo", 160}};
+        {"Modo", "MODO", "Modo", 110}, {"Protocolo", "PROTOCOLO", "Protocolo", 160},
+        {"Averbacao", "NUMERO_AVERBACAO", "Averbação", 120}};
     for (const auto& [sufixo, campo, titulo, largura] : colunas)
         g->CreateColumn(name + QString::fromLatin1(sufixo), QString::fromLatin1(campo), QString::fromUtf8(titulo), largura);
     auto* l = new QVBoxLayout(tab);
@@ -107,7 +107,10 @@ const char* const kColunasCte =
     "C.VALOR_PRESTACAO_SERVICO_TOTAL, C.VALOR_TOTAL_CARGA, C.CHAVE_ACESSO, "
     "SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(C.SITUACAO, 'NF'), 1, 100) DESCRICAO_SITUACAO, "
     "SUBSTR(NORVA_NFE.DESCRICAO_FORMA_EMISSAO(C.FORMA_EMISSAO), 1, 100) MODO, "
-    "C.NUMERO_PROTOCOLO || ' - ' || TO_CHAR(C.DATA_AUTORIZACAO, 'dd/mm/yyyy HH24:MI:SS') PROTOCOLO "
+    "C.NUMERO_PROTOCOLO || ' - ' || TO_CHAR(C.DATA_AUTORIZACAO, 'dd/mm/yyyy HH24:MI:SS') PROTOCOLO, "
+    // The first endorsement of the taker's own insurance.
+    "(SELECT S.NUMERO_AVERBACAO FROM NORVA_FIS.CTE_SEGURO S WHERE S.ID_CTE_SEGURO = (SELECT MIN(S2.ID_CTE_SEGURO) "
+    "FROM NORVA_FIS.CTE_SEGURO S2 WHERE S2.ID_CTE = C.ID_CTE AND S2.RESPONSAVEL_SEGURO = 4)) NUMERO_AVERBACAO "
     "FROM NORVA_FIS.CTE C ";
 
 // The trip's CT-e: through its orders, or attached to it directly; only those of its issuer.
@@ -321,6 +324,23 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
     }
     DBTVRomaneio = gradeNotas(TabSheetRomaneio, QStringLiteral("DBTVRomaneio"), DS_Romaneio);
     DBTVOrdemCompra = gradeNotas(TabSheetOrdemCompra, QStringLiteral("DBTVOrdemCompra"), DS_OrdemCompra);
+    DBTVRomaneio->CreateColumn(QStringLiteral("DBTVRomaneioREENTREGA"), QStringLiteral("REENTREGA"),
+                               QStringLiteral("Reentrega"), 70);
+    DBTVRomaneio->ColumnsChanged();
+    {
+        // The batch actions of the romaneio and cattle-purchase lists, under their grids.
+        auto barra = [](ui::TabSheet* tab, std::initializer_list<ui::Button*> botoes) {
+            auto* l = new QHBoxLayout();
+            for (ui::Button* b : botoes) l->addWidget(b);
+            l->addStretch();
+            static_cast<QVBoxLayout*>(tab->layout())->addLayout(l);
+        };
+        btnObservacoesRomaneio = botao(TabSheetRomaneio, "btnObservacoesRomaneio", "Observações");
+        btnDesfazer = botao(TabSheetRomaneio, "btnDesfazer", "Desfazer Faturamento");
+        barra(TabSheetRomaneio, {btnObservacoesRomaneio, btnDesfazer});
+        btnObservacoesCompraGado = botao(TabSheetOrdemCompra, "btnObservacoesCompraGado", "Observações");
+        barra(TabSheetOrdemCompra, {btnObservacoesCompraGado});
+    }
     DBTVNotasDestinadas = new ui::DBGrid(TabSheetDFe, QStringLiteral("DBTVNotasDestinadas"));
     DBTVNotasDestinadas->SetDataSource(&DS_NotasDestinadas);
     DBTVNotasDestinadas->SetReadOnly(true);
@@ -414,12 +434,25 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
 
     Q_Romaneio.DatabaseName = QStringLiteral("Data_Base");
     Q_Romaneio.SQL.Add(QString::fromUtf8(kColunasNota));
+    // Re-deliveries and the order each note invoiced, for undoing the invoicing.
+    Q_Romaneio.SQL.Add("     , N.PESO_BRUTO, N.SEQUENCIAL_NOTA_SAIDA, S.SEQUENCIAL_PEDIDO,");
+    Q_Romaneio.SQL.Add("       CASE WHEN NVL(S.REENTREGA, 0) = 1 THEN 'Sim' ELSE 'Não' END REENTREGA,");
+    Q_Romaneio.SQL.Add("       (SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL N2");
+    Q_Romaneio.SQL.Add("          JOIN NORVA_MAT.NOTA_SAIDA S2 ON S2.SEQUENCIAL_NOTA_SAIDA = N2.SEQUENCIAL_NOTA_SAIDA");
+    Q_Romaneio.SQL.Add("         WHERE N2.SEQUENCIAL_ROMANEIO = N.SEQUENCIAL_ROMANEIO AND S2.REENTREGA = 1) QTDE_REENTREGA");
+    Q_Romaneio.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
+    Q_Romaneio.SQL.Add("  LEFT JOIN NORVA_MAT.NOTA_SAIDA S ON S.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA");
     Q_Romaneio.SQL.Add(" WHERE N.SEQUENCIAL_ROMANEIO IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 14)");
     Q_Romaneio.SQL.Add(" ORDER BY N.NUMERO_DOCUMENTO");
     emMemoria(Q_Romaneio);
+    Q_Romaneio.AfterOpen = [this](data::DataSet&) {
+        displayValorTotal(Q_Romaneio);
+        formatoValores(Q_Romaneio, {"PESO_BRUTO"}, "#,0.000");
+    };
 
     Q_OrdemCompra.DatabaseName = QStringLiteral("Data_Base");
     Q_OrdemCompra.SQL.Add(QString::fromUtf8(kColunasNota));
+    Q_OrdemCompra.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
     Q_OrdemCompra.SQL.Add(" WHERE N.ID_ORDEM_COMPRA_GADO = :id_ordem_compra_gado");
     Q_OrdemCompra.SQL.Add(" ORDER BY N.NUMERO_DOCUMENTO");
     emMemoria(Q_OrdemCompra);
@@ -467,29 +500,19 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
     Q_NFSe.SQL.Add("       N.NOME_DEST, N.DATA_EMISSAO, N.DATA_SAIDA_ENTRADA, N.VALOR_TOTAL, N.DATA_CRIACAO CRIACAO,");
     Q_NFSe.SQL.Add("       N.ID_NOTA_FISCAL, N.CHAVE_ACESSO, N.SITUACAO, N.CODIGO_EMPRESA, N.TIPO_DOCUMENTO,");
     Q_NFSe.SQL.Add("       N.FORMA_EMISSAO, N.SEQUENCIAL_NOTA_SAIDA, N.USUARIO_CRIACAO, N.SEQUENCIAL_TITULO_RECEBER,");
-    Q_NFSe.SQL.Add("       NORVA_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA(N.ID_NOTA_FISCAL) LINHA_DIGITAVEL");
+    Q_NFSe.SQL.Add("       NORVA_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA(N.ID_NOTA_FISCAL) LINHA_DIGITAVEL,");
+    Q_NFSe.SQL.Add("       CP.DESCRICAO CATEGORIA, E.CODIGO_ENTIDADE CODIGO_ENTIDADE_DEST");
     Q_NFSe.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
     Q_NFSe.SQL.Add("  LEFT JOIN NORVA_MAT.NOTA_SAIDA S ON S.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA");
+    Q_NFSe.SQL.Add("  LEFT JOIN NORVA_VEN.CATEGORIA_PEDIDO CP ON CP.SEQUENCIAL_CATEGORIA_PEDIDO = S.SEQUENCIAL_CATEGORIA_PEDIDO");
+    Q_NFSe.SQL.Add("  LEFT JOIN NORVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = N.ID_ENTIDADE_DEST");
     // The parameter names the key of NORVA.CLAUSULA_IN the caller wrote the notes under.
     Q_NFSe.SQL.Add(" WHERE N.ID_NOTA_FISCAL IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = :id_nota_fiscal)");
     Q_NFSe.SQL.Add(" ORDER BY N.ESPECIE, N.SERIE, N.NUMERO_DOCUMENTO");
     emMemoria(Q_NFSe);
     Q_NFSe.AfterOpen = [this](data::DataSet&) { displayValorTotal(Q_NFSe); };
 
-    Q_MDFe.DatabaseName = QStringLiteral("Data_Base");
-    Q_MDFe.SQL.Add("SELECT 1 SEL, M.ID_MDFE, M.CODIGO_EMPRESA, M.MODELO_CODIGO_DOCUMENTO, M.ESPECIE, M.SERIE, M.NUMERO_MDFE,");
-    Q_MDFe.SQL.Add("       M.SITUACAO_MDFE, M.FORMA_EMISSAO, M.EMITENTE_ID_ENTIDADE, M.EMITENTE_RAZAO_SOCIAL, M.DATA_EMISSAO,");
-    Q_MDFe.SQL.Add("       M.TOTAL_VALOR_MERCADORIA_TRANSP, M.USUARIO_CRIACAO, M.SEQUENCIAL_ROMANEIO, M.ID_CTE_VIAGEM,");
-    Q_MDFe.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(M.SITUACAO_MDFE, 'NF'), 1, 100) DESCRICAO_SITUACAO,");
-    Q_MDFe.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_FORMA_EMISSAO(M.FORMA_EMISSAO), 1, 100) MODO,");
-    Q_MDFe.SQL.Add("       CASE WHEN M.EMITENTE_ID_ENTIDADE IS NULL THEN 'Empresa' ELSE 'Transportador' END");
-    Q_MDFe.SQL.Add("       DESCRICAO_TIPO_EMITENTE,");
-    Q_MDFe.SQL.Add("       NVL(M.QUANTIDADE_CTE, 0) + NVL(M.QUANTIDADE_NFE, 0) + NVL(M.QUANTIDADE_MDFE, 0) +");
-    Q_MDFe.SQL.Add("       NVL(M.QUANTIDADE_OUTROS, 0) TOTAL_QUANTIDADE_DOC");
-    Q_MDFe.SQL.Add("  FROM NORVA_FIS.MDFE M");
-    Q_MDFe.SQL.Add(" WHERE M.ID_MDFE IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 16)");
-    Q_MDFe.SQL.Add(" ORDER BY M.NUMERO_MDFE");
-    emMemoria(Q_MDFe);
+    criarConsultasMDFe();
     Q_MDFe.AfterOpen = [this](data::DataSet&) {
         formatoValores(Q_MDFe, {"TOTAL_VALOR_MERCADORIA_TRANSP"}, "#,0.00");
         formatoValores(Q_MDFe, {"TOTAL_QUANTIDADE_DOC"}, "#,0");
@@ -500,8 +523,23 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
     Q_CTeSelecionado.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(C.SITUACAO, 'NF'), 1, 100) DESCRICAO_SITUACAO,");
     Q_CTeSelecionado.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_FORMA_EMISSAO(C.FORMA_EMISSAO), 1, 100) MODO,");
     Q_CTeSelecionado.SQL.Add("       C.NOME_TOMADOR, C.FORMA_EMISSAO, C.DOCUMENTO_MANUAL, C.CTE_IMPORTADO_TERCEIRO,");
-    Q_CTeSelecionado.SQL.Add("       C.DOCUMENTO_EMITIDO_FORA_SISTEMA, C.ARQUIVO_CTE, C.CODIGO_EMPRESA, C.ID_CTE_VIAGEM");
+    Q_CTeSelecionado.SQL.Add("       C.DOCUMENTO_EMITIDO_FORA_SISTEMA, C.ARQUIVO_CTE, C.CODIGO_EMPRESA, C.ID_CTE_VIAGEM,");
+    Q_CTeSelecionado.SQL.Add("       C.TOMADOR_PAPEL, C.REMETENTE_ID_ENTIDADE, C.REMETENTE_RAZAO_SOCIAL, C.EXPEDIDOR_ID_ENTIDADE,");
+    Q_CTeSelecionado.SQL.Add("       C.EXPEDIDOR_RAZAO_SOCIAL, C.RECEBEDOR_ID_ENTIDADE, C.RECEBEDOR_RAZAO_SOCIAL,");
+    Q_CTeSelecionado.SQL.Add("       C.DESTINATARIO_ID_ENTIDADE, C.DESTINATARIO_RAZAO_SOCIAL, C.TOMADOR_ID_ENTIDADE,");
+    Q_CTeSelecionado.SQL.Add("       C.TOMADOR_RAZAO_SOCIAL,");
+    // The party that takes the service is the one mailed.
+    Q_CTeSelecionado.SQL.Add("       DECODE(C.TOMADOR_PAPEL, 0, C.REMETENTE_ID_ENTIDADE, 1, C.EXPEDIDOR_ID_ENTIDADE,");
+    Q_CTeSelecionado.SQL.Add("              2, C.RECEBEDOR_ID_ENTIDADE, 3, C.DESTINATARIO_ID_ENTIDADE, 4, C.TOMADOR_ID_ENTIDADE, 0)");
+    Q_CTeSelecionado.SQL.Add("       ID_ENTIDADE_EMAIL,");
+    Q_CTeSelecionado.SQL.Add("       DECODE(C.TOMADOR_PAPEL, 0, C.REMETENTE_RAZAO_SOCIAL, 1, C.EXPEDIDOR_RAZAO_SOCIAL,");
+    Q_CTeSelecionado.SQL.Add("              2, C.RECEBEDOR_RAZAO_SOCIAL, 3, C.DESTINATARIO_RAZAO_SOCIAL, 4, C.TOMADOR_RAZAO_SOCIAL, '')");
+    Q_CTeSelecionado.SQL.Add("       NOME_EMAIL,");
+    Q_CTeSelecionado.SQL.Add("       CF.SEQUENCIAL_CARTA_FRETE,");
+    Q_CTeSelecionado.SQL.Add("       CASE WHEN EXISTS (SELECT 1 FROM NORVA_FIS.CTE_CARTA_FRETE_EMISSAO CE");
+    Q_CTeSelecionado.SQL.Add("                          WHERE CE.ID_CTE_CARTA_FRETE = CF.SEQUENCIAL_CARTA_FRETE) THEN 1 ELSE 0 END IMPRESSA");
     Q_CTeSelecionado.SQL.Add("  FROM NORVA_FIS.CTE C");
+    Q_CTeSelecionado.SQL.Add("  LEFT JOIN NORVA_FIS.CTE_CARTA_FRETE CF ON CF.ID_CTE = C.ID_CTE");
     Q_CTeSelecionado.SQL.Add(" WHERE C.ID_CTE IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)");
     emMemoria(Q_CTeSelecionado);
 
@@ -548,10 +586,16 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
     btnEnvia->OnClick = ui::method(this, &TF_eDoc_Nativo::btnEnviaClick);
     btnResolve->OnClick = ui::method(this, &TF_eDoc_Nativo::btnResolveClick);
     btnCancela->OnClick = ui::method(this, &TF_eDoc_Nativo::btnCancelaClick);
+    btnInutiliza->OnClick = ui::method(this, &TF_eDoc_Nativo::btnInutilizaClick);
+    btnReenvia->OnClick = ui::method(this, &TF_eDoc_Nativo::btnReenviaClick);
+    btnExporta->OnClick = ui::method(this, &TF_eDoc_Nativo::btnExportaClick);
+    BtnCertificados->OnClick = ui::method(this, &TF_eDoc_Nativo::BtnCertificadosClick);
+    btnObservacoesRomaneio->OnClick = [this](QObject*) { observacoes(); };
+    btnObservacoesCompraGado->OnClick = [this](QObject*) { observacoes(); };
+    btnDesfazer->OnClick = ui::method(this, &TF_eDoc_Nativo::btnDesfazerClick);
     const std::pair<ui::Button*, const char*> depois[] = {
-        {btnInutiliza, "Inutiliza"}, {btnReenvia, "Reenvia Email"}, {btnExporta, "Exporta XML"},
         {btnPreview, "Preview"}, {btnImprime, "Imprime"}, {btnDocumentos, "Documentos"},
-        {BtnCertificados, "Certificados"}, {btnComprovante, "Comprovantes"}, {btnEncerra, "Encerra"},
+        {btnComprovante, "Comprovantes"}, {btnEncerra, "Encerra"},
         {BtnMonitoramento, "Monitoramento"}, {btnTermoCompromisso, "Termo Compromisso"},
         {btnAtualizaStatus, "Atualiza status"}, {btnImprimeNota, "Imprime"}, {BtnCancelaIntegral, "Cancelamento integral"},
         {BtnCancelaFormulario, "Cancelamento de formulário"}, {btnComprovantePy, "Comprovante"},
@@ -563,6 +607,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
     cmbImpressoras->OnChange = ui::method(this, &TF_eDoc_Nativo::cmbImpressorasCloseUp);
     PageControl1->OnChange = ui::method(this, &TF_eDoc_Nativo::PageControl1Change);
     OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
+    criarPainelComunicacao();
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo()
@@ -876,7 +921,9 @@ void TF_eDoc_Nativo::gerenciarRomaneio()
     abreParametrosDaEmpresa();
     formaImpressao(600);
     Q_Romaneio.First();
-    vincularViagemRomaneio(Q_Romaneio.FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).AsFloat());
+    const double romaneio = Q_Romaneio.FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).AsFloat();
+    vincularViagemRomaneio(romaneio);
+    verificarMDFeViagem(romaneio, 0);
     ShowModal();
     if (Q_Romaneio.Active() && !Q_Romaneio.IsEmpty()) Q_Romaneio.Edit();
     modosNFe();
@@ -896,8 +943,10 @@ data::Query* TF_eDoc_Nativo::selecionarNFe()
             U_NORVA::InsereClausulaIn(kChaveTitulos,
                                       Q_NFSe.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat());
         }
-    } else if (ativa == TabSheetOrdemCompra || ativa == TabSheetRomaneio) {
-        marcados(ativa == TabSheetRomaneio ? Q_Romaneio : Q_OrdemCompra, "ID_NOTA_FISCAL");
+    } else if (ativa == TabSheetRomaneio) {
+        selecionarNotasRomaneio();
+    } else if (ativa == TabSheetOrdemCompra) {
+        selecionarNotasOrdemCompra();
     }
     Q_NFeSelecionada.Close();
     Q_NFeSelecionada.Open();
@@ -1016,24 +1065,6 @@ void TF_eDoc_Nativo::btnExportaRomaneioExcelClick(QObject*)
     if (Q_Romaneio.Active() && !Q_Romaneio.IsEmpty()) U_NORVA::ExportaGridExcel(*DBTVRomaneio);
 }
 
-void TF_eDoc_Nativo::btnEnviaClick(QObject*)
-{
-    validaDataFaturamento();
-    indisponivel(QStringLiteral("Envia"));
-}
-
-void TF_eDoc_Nativo::btnResolveClick(QObject*)
-{
-    validaDataFaturamento();
-    indisponivel(QStringLiteral("Resolve"));
-}
-
-void TF_eDoc_Nativo::btnCancelaClick(QObject*)
-{
-    validaDataFaturamento();
-    indisponivel(QStringLiteral("Cancela"));
-}
-
 void TF_eDoc_Nativo::validaDataFaturamento()
 {
     if (vParametroDataFaturamento != 1 || !Q_Romaneio.Active()) return;
@@ -1141,6 +1172,13 @@ void TF_eDoc_Nativo::marcados(data::Query& q, const char* campo)
 void TF_eDoc_Nativo::selecionar(Selecao s)
 {
     ui::TabSheet* ativa = PageControl1->ActivePage();
+    if (ativa == TabSheetMDFe) {
+        if (s == Selecao::Inverte)
+            inverterSelecaoMDFe();
+        else
+            marcarTodosMDFe(s == Selecao::Todos ? 1 : 0);
+        return;
+    }
     data::Query* q = ativa == TabSheetRomaneio      ? &Q_Romaneio
                      : ativa == TabSheetOrdemCompra ? &Q_OrdemCompra
                      : ativa == TabSheetViagem      ? &Q_Viagem
@@ -1156,17 +1194,23 @@ void TF_eDoc_Nativo::selecionar(Selecao s)
         ui::application().MessageBox(QStringLiteral("Deseja selecionar apenas as 50 primeiras NFe´s ?"),
                                      QStringLiteral("Atenção"), ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES)
         limite = 50;
+    marcaLinhas(*q, s, limite);
+}
+
+// Ticks (only the first `limite` rows when it is not negative), unticks or inverts every row.
+void TF_eDoc_Nativo::marcaLinhas(data::Query& q, Selecao s, int limite)
+{
     int n = 0;
-    for (q->First(); !q->Eof(); q->Next(), ++n) {
-        data::Field& sel = q->FieldByName(QStringLiteral("SEL"));
+    for (q.First(); !q.Eof(); q.Next(), ++n) {
+        data::Field& sel = q.FieldByName(QStringLiteral("SEL"));
         const int novo = s == Selecao::Inverte ? (sel.AsInteger() == 1 ? 0 : 1)
                          : s == Selecao::Nenhum ? 0
                          : (limite < 0 || n < limite) ? 1 : 0;
-        q->Edit();
+        q.Edit();
         sel.SetAsInteger(novo);
-        q->Post();
+        q.Post();
     }
-    q->First();
+    q.First();
 }
 
 bool TF_eDoc_Nativo::existeGuiaRecolhimento(double idOrdemCompra, double codigoEmpresa)

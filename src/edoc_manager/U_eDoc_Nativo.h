@@ -8,7 +8,9 @@
 // write in the progress box that they are not available yet.
 
 #include "edoc_control/U_ControleTipoDocumento.h"
+#include "edoc_manager/U_eDoc_Nativo_Manager.h"
 #include "framework/C_Form5.h"
+#include "framework/U_NORVA.h"
 
 #include "platform/data/DataSource.h"
 #include "platform/data/Query.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/GridViews.h"
 #include "platform/ui/PageControl.h"
+#include "platform/net/HttpClient.h"
 
 #include <QGroupBox>
 
@@ -184,9 +187,122 @@ public:
     // The trip and romaneio the trip tab was linked to.
     double v_id_viagem_romaneio = 0, v_sequencial_romaneio_viagem = 0;
 
+    // ---- document-manager server client (U_eDoc_Nativo_Manager.cpp) ----
+    void setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
+                                 TOrigemEnvio_Log Origem_Envio_log);
+    void validaException(const QString& retorno);
+    bool validaExceptionSemRetornarExcecao(const QString& retorno);
+    void lerRetornoConsultaManager(const QString& linha, U_NORVA::TRetornoManager& retorno, double id);
+    void consultarDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, U_NORVA::TRetornoManager& retorno,
+                                   double idCupom);
+    void resolverDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, QString& resposta);
+    void descartarDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, QString& resposta);
+    void cancelarDocumentoManager(const QString& chave, const QString& Justificativa, U_NORVA::TRetornoManager& retorno,
+                                  TTipoEnvioNFCe TipoEnvio, double idCupom);
+    // With MostrarExcecao an error or rejection reply raises (its first two fields dropped).
+    void inutilizarDocumentoManager(const QString& Serie, const QString& NotaIni, QString& resposta,
+                                    TTipoEnvioNFCe TipoEnvio, const QString& motivo, const QString& NotaFin,
+                                    U_NORVA::TRetornoManager* retorno = nullptr, bool MostrarExcecao = false);
+    void enviarEmailDocumentoManager(const QString& Emails, const QString& chave, QString& resposta,
+                                     TTipoEnvioNFCe TipoEnvio);
+    void buscarXmlDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, QString& xml);
+    QString ImprimirNFe_NFCeManagerEdoc(const QString& ID_CUPOM, const QString& chave_acesso, TTipoEnvioNFCe TipoEnvio,
+                                        const QString& TipoImpressao);
+    TStatusNFCe ValidarStatusNFCe(const QString& retorno);
+    TStatusNFCe ValidarStatusNFeParametros(const QString& retorno);
+    bool verificarCertificadoVencido(const QString& retorno);
+    // A GET of ServerURL + path, or a POST of a form body; the reply text. Transport
+    // failures and HTTP error statuses go to the progress box in red and are raised.
+    QString getManager(const QString& caminho);
+    QString postManager(const QString& caminho, const QByteArray& corpo);
+    platform::net::HttpResponse trocaManager(const QByteArray& metodo, const QString& url, const QByteArray& corpo);
+    void criarPainelComunicacao();
+
+    QString ServerURL;
+    QString delimitador;
+    TTipoConexao FtipoConexao = TTipoConexao::tcBDE;
+    TOrigemEnvio_Log fOrigemEnvioNota = TOrigemEnvio_Log::oeGerenciadoreDOC;
+    bool exceptionStandBy = false;
+    // Time-outs of every request to the server.
+    int TempoConexaoManagerMs = 10000;
+    int TempoRespostaManagerMs = 30000;
+    data::Query& Q_Parametros_NFCe_DBE = Own<data::Query>(QStringLiteral("Q_Parametros_NFCe_DBE"));
+    ui::Panel* pnlStatusComunicacaoManager = nullptr;
+    ui::Memo* MemoMensagemFalhaComunicacao = nullptr;
+    std::unique_ptr<platform::net::HttpClient> IdHTTP1;
+    // The login cookie line; a secret, never shown or logged.
+    QByteArray cookieManager;
+    // Of the last parameter load, for the requests that send them as fields.
+    QString cnpjManager, grupoManager, formaImpressaoNFCe, impressoraNFCe;
+    // ---- end of the document-manager server client ----
+
+    // MDF-e of a romaneio or trip, and the MDF-e tab's ticks (U_eDoc_Nativo_MDFe.cpp)
+    data::Query& Q_MDFeSelecionado = Own<data::Query>(QStringLiteral("Q_MDFeSelecionado"));
+    data::Query& Q_VerificaFatVia_MDFe = Own<data::Query>(QStringLiteral("Q_VerificaFatVia_MDFe"));
+    data::Query& Q_MDFeRomaneioViagem = Own<data::Query>(QStringLiteral("Q_MDFeRomaneioViagem"));
+    // The MDF-e ticked on the MDF-e tab, under the selection key.
+    data::Query* selecionarMDFe();
+    void marcarTodosMDFe(int valor);
+    void inverterSelecaoMDFe();
+    // Shows the MDF-e tab when the romaneio's master romaneio or the trip has manifests.
+    void verificarMDFeViagem(double sequencial_romaneio, double id_cte_viagem);
+    void habilitaEdocViagem(double sequencial_romaneio, double id_cte_viagem);
+
+    // Selection checks and batch actions of the toolbar (U_eDoc_Nativo_Acoes.cpp)
+    enum class TipoAba { MDFe, CTe, NFSe, NFe };
+    // The family of documents the visible tab holds.
+    TipoAba tipoAba() const;
+    void habilitarBotoes(bool habilita, bool extras);
+    // The progress line of one document's reply, coloured by its situation.
+    void exibirRetornoDocumento(const U_NORVA::TRetornoManager& retorno, const QString& texto);
+    void selecionarNotasRomaneio();
+    void selecionarNotasOrdemCompra();
+    // Each check warns and abandons the action (data::Abort) when it refuses the selection.
+    void verificaSelecaoExportaXml(data::DataSet& query);
+    void verificaSelecaoReenviarEmail(data::DataSet& query, bool pEnviandoAposAutorizacao);
+    void verificaSelecaoCancelamento(data::DataSet& query);
+    void verificaSelecaoObservacoes(data::DataSet& query);
+    void verificaSelecaoAutorizada(data::DataSet& query);
+    void verificaSelecaoFaturamento(data::DataSet& query);
+    // Sending ("E") or resolving ("R"): false after its warning.
+    bool verificaSelecaoEnvioResolve(const QString& operacao);
+    // "Envia" ("E") and "Resolve" ("R") up to the sending and resolving themselves.
+    void enviaOuResolve(const QString& operacao);
+    void exportarXmlFacade();
+    void reenviarEmailFacade();
+    void cancelarFacade();
+    void observacoes();
+    void btnDesfazerClick(QObject* Sender);
+    void btnInutilizaClick(QObject* Sender);
+    void btnReenviaClick(QObject* Sender);
+    void btnExportaClick(QObject* Sender);
+    void BtnCertificadosClick(QObject* Sender);
+    // The NF-e's sales order has a return occurrence.
+    static bool VerificaBO(double id_nota_fiscal);
+    // The note's fiscal model ("55" without one) and its document type.
+    static QString obterModeloNota(double id_nota_fiscal);
+    static double obterTipoDocumento(double id_nota_fiscal);
+    // The recipient's and the carrier's invoice addresses of a note, each list joined by ",".
+    static void buscarEmailsDestinatario(double id_nota, QString& destinatarios, QString& numero,
+                                         QString& transportadora);
+    // The e-mail lines of a note's document text.
+    static void adicionarEmailTx2NFe(double id_nota, QStringList& tx2);
+    static void adicionarEmailTx2NFSe(double id_nota, QStringList& tx2);
+    // The emission form chosen in the mode combo (1 Normal, 3 SCAN, 4 EPEC, 5 FS-DA, 6/7 SVC)
+    // and the contingency reason typed for it.
+    int formaEmissaoSelecionada() const;
+    QString motivoContingencia() const;
+    ui::Button *btnObservacoesRomaneio = nullptr, *btnDesfazer = nullptr, *btnObservacoesCompraGado = nullptr;
+    int V_QtdeReentradaSelecionado = 0;
+    QString justificativaCancelamento, motivoCancelamento, tipoNotaCancelamento;
+    int reimprimeCancelamento = 0, recepcaoFisicaCancelamento = 0, pedidoDestinoCancelamento = 0;
+    bool confirmouCancelamento = false;
+
 private:
     enum class Selecao { Todos, Nenhum, Inverte };
     void selecionar(Selecao s);
+    void marcaLinhas(data::Query& q, Selecao s, int limite);
+    void criarConsultasMDFe();
     void marcados(data::Query& q, const char* campo);
     void indisponivel(const QString& acao);
     void ambiente(const fiscal::TspdComponente& c);

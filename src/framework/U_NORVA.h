@@ -301,4 +301,68 @@ void VerificaPermissaoFaturarCTe();
 // ConversionError on a text that is not pairs of hexadecimal digits.
 QString CriptografaTexto(const QString& Modo, const QString& Texto, const QString& Chave);
 
+// ---- e-document reply records ----
+// Plain values the e-document readers and managers fill and their callers read; an absent
+// value is an empty text. Copying a record copies its texts; the reply lines in XML / Xml are
+// shared by the copies (the list lives while any copy holds it) and are absent until a
+// reader fills them.
+
+// The reply for one electronic document.
+struct TRetornoManager {
+    double id_documento = 0;
+    QString recibo;
+    QString protocolo;
+    QString chaveAcesso;
+    QString digitoChaveAcesso;
+    QString formaEmissao;
+    QString modeloDocumento;
+    QString codigoRetorno;
+    QString descricaoRetorno;
+    QString situacao;
+    QString descricaoSituacao;
+    QString eMailEnviado;
+    QString destinatariosEmail;
+    QString descricaoFormaEmissao;
+    QString dataCancelamento;
+    QString dataAutorizacao;
+    QString numero_documento;
+    QString serie_documento;
+    QString protocoloCancelamento;
+    QString xmlDestinatario;
+    QString dataEncerramento;
+    QString protocoloEncerramento;
+    QString retorno_completo;
+    bool EPEC = false;
+    std::shared_ptr<QStringList> XML;
+};
+// In the order the documents appear in the reply.
+using TArrayRetornoSefaz = std::vector<TRetornoManager>;
+
+// The reply to a receipt query of one batch.
+struct TRetornoRecibo {
+    QString nRec;
+    QString cStat;
+    QString xMotivo;
+    QString cUF;
+    QString dhRecbto;
+    TArrayRetornoSefaz protNFe;
+};
+
+// One registered event of a document.
+struct TRecEvento {
+    QString evento;
+    QString codigoEvento;
+    QString protocolo;
+    QString situacao;
+    QString retorno;
+    QString data;
+};
+using TAEventos = std::vector<TRecEvento>;
+
+// The events of one document.
+struct TRetEventos {
+    TAEventos Eventos;
+    std::shared_ptr<QStringList> Xml;
+};
+
 }  // namespace U_NORVA

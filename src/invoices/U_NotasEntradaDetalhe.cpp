@@ -105,6 +105,7 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(QObject* owner) : TF_DetailGrid2(
     PreparaDataSets();
     MontaLayout();
     LigaItens();
+    LigaAbas();
     LigaFinanceiro();
 
     OnCreate = ui::method(this, &TF_NotasEntradaDetalhe::FormCreate);

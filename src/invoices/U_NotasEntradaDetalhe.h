@@ -380,6 +380,40 @@ public:
     static QString SqlModificaItemEntrada();
     static QString SqlInsereItemEntrada();
 
+    // ---- tax lines and other taxes, freight links, descriptive items (units _Tributacao, _Frete, _ItemNota) ----
+    platform::ui::SpeedButton* b_modifica_frete = nullptr;
+    // Columns, buttons and data-set handlers of those tabs; run once the layout exists.
+    void LigaAbas();
+    void LigaFrete();
+    void LigaItemNota();
+    void b_update_tributacaoClick(QObject* Sender);
+    void DBGrid4DblClick(QObject* Sender);
+    void Modificar1Click(QObject* Sender);
+    void Q_Grid_TributacaoAfterOpen(platform::data::DataSet& DataSet);
+    void Q_Grid_TributacaoAfterInsert(platform::data::DataSet& DataSet);
+    void Q_Grid_TributacaoBeforePost(platform::data::DataSet& DataSet);
+    QVariant Observacao_Imposto(double CFOP, double Tipo_Imposto, double Tipo_Tributacao, double Codigo_empresa);
+    void b_gera_tributacaoClick(QObject* Sender);
+    void b_adiciona_outros_impostosClick(QObject* Sender);
+    void b_del_tributacaoClick(QObject* Sender);
+    void DBGrid5DblClick(QObject* Sender);
+    void Modifica5Click(QObject* Sender);
+    void Q_Outra_TributacaoAfterOpen(platform::data::DataSet& DataSet);
+    void Q_Outra_TributacaoAfterInsert(platform::data::DataSet& DataSet);
+    void Q_Outra_TributacaoBeforePost(platform::data::DataSet& DataSet);
+    void Q_Frete_NotaAfterOpen(platform::data::DataSet& DataSet);
+    void b_modifica_freteClick(QObject* Sender);
+    void Q_ModalidadeFreteBeforeOpen(platform::data::DataSet& DataSet);
+    void SpeedButton2Click(QObject* Sender);
+    void Q_ItemNotaServicoAfterOpen(platform::data::DataSet& DataSet);
+    void Q_ItemNotaServicoBeforePost(platform::data::DataSet& DataSet);
+    // The descriptive item's save hook: the loose-cattle taxes regenerated inside its transaction.
+    void GeraTributacaoGadoAvulsa(int Operacao);
+    // The checks of another tax line, shared with its dialog: the type an entry tax of the
+    // country allowed for the category; the retention code permitted for the type.
+    static QString SqlTipoImpostoEntrada();
+    static QString SqlRetencaoPermitida();
+
     // The invoice header: the list's current row.
     platform::data::Query& Nota() const;
     // Statements of the data sets; shared with the tests.

@@ -194,8 +194,8 @@ TEST_F(ManagerForm, TheRomaneioEntryListsItsNotesTicksAtMostFiftyAndForgetsTheRo
         return n;
     };
     dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
-        // The romaneio's trip has CT-e, so its tab comes too.
-        EXPECT_EQ(visibleTabs(*form), (QStringList{"TabSheetRomaneio", "TabSheetViagem"}));
+        // The romaneio's trip has CT-e and the romaneio a manifest, so their tabs come too.
+        EXPECT_EQ(visibleTabs(*form), (QStringList{"TabSheetRomaneio", "TabSheetViagem", "TabSheetMDFe"}));
         EXPECT_EQ(form->PageControl1->ActivePage(), form->TabSheetRomaneio);
         EXPECT_TRUE(form->Panel4->isVisibleTo(form));
         EXPECT_TRUE(form->btnExportaRomaneioExcel->isVisibleTo(form));
@@ -269,9 +269,13 @@ TEST_F(ManagerForm, TheBillingDateControlChecksEveryNormalNoteOfTheRomaneio)
             for (ui::Button* b : {form->btnEnvia, form->btnResolve, form->btnCancela}) {
                 form->RichProgresso->Clear();
                 if (c.says.isEmpty()) {
-                    EXPECT_NO_THROW(b->Click());
-                    // Past the control, the action itself says it is not there yet.
-                    EXPECT_TRUE(form->RichProgresso->Lines().value(0).contains("ainda não disponível"));
+                    // Past the control, the action checks its selection: nothing is ticked.
+                    dialogs.Clear();
+                    try {
+                        b->Click();
+                    } catch (const data::Abort&) {
+                    }
+                    EXPECT_EQ(dialogs.Texts(), QStringList{"Atenção! Selecione uma nota para prosseguir! "});
                 } else {
                     EXPECT_THROW(b->Click(), data::Abort);
                     EXPECT_TRUE(form->RichProgresso->Lines().join("").isEmpty());

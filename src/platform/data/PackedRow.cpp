@@ -1,6 +1,7 @@
 #include "PackedRow.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace platform::data {
 
@@ -71,14 +72,57 @@ namespace {
 // allocation is paid for by hundreds of rows; a row larger than a quarter of the largest
 // block gets its own.
 constexpr std::size_t kFirstBlockWords = 512;     // 4 KiB
-constexpr std::size_t kLargestBlockWords = 8192;  // 64 KiB
+constexpr std::size_t kLargestBlockWords = RowArena::kBlockBytes / 8;  // 64 KiB
+}  // namespace
+
+namespace {
+
+// Full-size blocks freed by a closed dataset, kept for the next one to read into. Without it
+// the allocator hands the freed memory back to the system, and a query opened again pays a
+// page fault for every page it fills. Bounded, so a closed dataset leaves at most this much.
+// Whether the pool still exists: datasets destroyed after it, at exit or unload, free their
+// blocks themselves.
+bool poolGone = false;
+
+class BlockPool {
+public:
+    static constexpr std::size_t kMaxBlocks = 512;   // 32 MiB
+
+    ~BlockPool() { poolGone = true; }
+
+    std::unique_ptr<std::uint64_t[]> take() {
+        std::lock_guard<std::mutex> lock(m_);
+        if (free_.empty()) return std::unique_ptr<std::uint64_t[]>(new std::uint64_t[kLargestBlockWords]);
+        auto b = std::move(free_.back());
+        free_.pop_back();
+        return b;
+    }
+    void give(std::unique_ptr<std::uint64_t[]> b) {
+        std::lock_guard<std::mutex> lock(m_);
+        if (free_.size() < kMaxBlocks) free_.push_back(std::move(b));
+    }
+    std::size_t size() {
+        std::lock_guard<std::mutex> lock(m_);
+        return free_.size();
+    }
+
+private:
+    std::mutex m_;
+    std::vector<std::unique_ptr<std::uint64_t[]>> free_;
+};
+
+BlockPool& pool() {
+    static BlockPool p;
+    return p;
+}
+
 }  // namespace
 
 std::uint64_t* RowArena::allocate(std::size_t words) {
     if (words > kLargestBlockWords / 4) return nullptr;
     if (size_ - used_ < words) {
         const std::size_t size = blocks_.empty() ? kFirstBlockWords : std::min(2 * size_, kLargestBlockWords);
-        blocks_.emplace_back(new std::uint64_t[size]);
+        blocks_.emplace_back(size == kLargestBlockWords && !poolGone ? pool().take() : std::unique_ptr<std::uint64_t[]>(new std::uint64_t[size]));
         size_ = size;
         used_ = 0;
     }
@@ -88,9 +132,18 @@ std::uint64_t* RowArena::allocate(std::size_t words) {
 }
 
 void RowArena::clear() {
+    // Block sizes double from the first up to the largest, so the full-size ones are known
+    // by their place.
+    std::size_t size = kFirstBlockWords;
+    for (auto& b : blocks_) {
+        if (size == kLargestBlockWords && !poolGone) pool().give(std::move(b));
+        size = std::min(2 * size, kLargestBlockWords);
+    }
     blocks_.clear();
     used_ = size_ = 0;
 }
+
+std::size_t RowArena::pooledBlocks() { return !poolGone ? pool().size() : 0; }
 
 bool PackedRow::isNull(int i) const { return i < 0 || i >= size() || tags()[i] == kNull; }
 

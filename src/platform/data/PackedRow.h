@@ -19,11 +19,18 @@ namespace platform::data {
 // allocates nothing of its own; the rows in them go away together, on clear().
 class RowArena {
 public:
+    RowArena() = default;
+    ~RowArena() { clear(); }
+    RowArena(RowArena&&) = default;
+    RowArena& operator=(RowArena&&) = default;
     // Room for `words` eight-byte words; null when a row that large should have a block of
     // its own.
     std::uint64_t* allocate(std::size_t words);
+    // Frees the rows; full-size blocks go to a small process-wide pool for the next arena.
     void clear();
     std::size_t blockCount() const { return blocks_.size(); }
+    static std::size_t pooledBlocks();
+    static constexpr std::size_t kBlockBytes = 8192 * 8;   // a full-size block
 
 private:
     std::vector<std::unique_ptr<std::uint64_t[]>> blocks_;

@@ -100,3 +100,53 @@ TEST(PackedRow, ArenaRowsReadBackAndLargeRowsStandAlone) {
     EXPECT_TRUE(rows[5].empty());
     EXPECT_EQ(moved.at(1).text(), "linha 5");
 }
+
+// A closed dataset's full-size blocks wait in a bounded pool, and the next arena reads into
+// them: rows read there must read back as themselves, not as what the block held before.
+TEST(PackedRow, FullSizeBlocksOfAClearedArenaAreReusedWithinTheirBound) {
+    auto fill = [](RowArena& arena, std::vector<PackedRow>& rows, int n, const char* prefix) {
+        PackedRow::Builder b;
+        for (int i = 0; i < n; ++i) {
+            b.clear();
+            b.integer(i);
+            b.text(prefix + std::to_string(i));
+            rows.push_back(b.pack(arena));
+        }
+    };
+    const std::size_t pooledAtStart = RowArena::pooledBlocks();
+    std::size_t blocks = 0;
+    {
+        RowArena arena;
+        std::vector<PackedRow> rows;
+        fill(arena, rows, 200000, "primeira ");   // ~ 10 MB: many full-size blocks
+        blocks = arena.blockCount();
+        rows.clear();
+        arena.clear();
+    }
+    const std::size_t pooled = RowArena::pooledBlocks();
+    EXPECT_GT(pooled, pooledAtStart + blocks / 2);
+    EXPECT_LE(pooled, 512u);
+
+    RowArena again;
+    std::vector<PackedRow> rows;
+    fill(again, rows, 20000, "segunda ");
+    EXPECT_LT(RowArena::pooledBlocks(), pooled);
+    for (int i : {0, 7777, 19999}) {
+        EXPECT_EQ(rows[std::size_t(i)].at(0).toDouble(), i);
+        EXPECT_EQ(rows[std::size_t(i)].at(1).text(), "segunda " + std::to_string(i));
+    }
+
+    // However many blocks are freed at once, the pool keeps no more than its bound.
+    {
+        std::vector<RowArena> big(3);
+        std::vector<PackedRow> r;
+        std::size_t held = 0;
+        for (RowArena& a : big) {
+            fill(a, r, 400000, "x");
+            held += a.blockCount();
+        }
+        ASSERT_GT(held, 600u);
+        r.clear();
+    }
+    EXPECT_LE(RowArena::pooledBlocks(), 512u);
+}

@@ -1,0 +1,21 @@
+#include "erp/seed/SeedEdocAcoes.h"
+
+namespace erp {
+
+void seedEdocAcoes(Connection& conn)
+{
+    exec(conn, "UPDATE NORVA_FIS.MDFE SET SITUACAO_FECHAMENTO = 'F' WHERE ID_MDFE = 1");
+    // The trip's CT-e are taken by their addressee.
+    exec(conn, "UPDATE NORVA_FIS.CTE SET TOMADOR_PAPEL = 3, DESTINATARIO_RAZAO_SOCIAL = NOME_TOMADOR "
+               "WHERE ID_CTE_VIAGEM = 1");
+    // Each note of the romaneio comes from an outgoing note of its own sales order.
+    exec(conn, "INSERT INTO NORVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, ESPECIE, "
+               "DATA_EMISSAO, ID_NOTA_FISCAL, SEQUENCIAL_PEDIDO, SEQUENCIAL_PEDIDO_FATURADO, REENTREGA) "
+               "SELECT 700000 + N.ID_NOTA_FISCAL, N.CODIGO_EMPRESA, N.NUMERO_DOCUMENTO, N.SERIE, N.ESPECIE, "
+               "N.DATA_EMISSAO, N.ID_NOTA_FISCAL, 600000 + N.ID_NOTA_FISCAL, 600000 + N.ID_NOTA_FISCAL, 0 "
+               "FROM NORVA_NFE.NOTA_FISCAL N WHERE N.SEQUENCIAL_ROMANEIO = 1 AND N.SEQUENCIAL_NOTA_SAIDA IS NULL");
+    exec(conn, "UPDATE NORVA_NFE.NOTA_FISCAL SET SEQUENCIAL_NOTA_SAIDA = 700000 + ID_NOTA_FISCAL "
+               "WHERE SEQUENCIAL_ROMANEIO = 1 AND SEQUENCIAL_NOTA_SAIDA IS NULL");
+}
+
+}  // namespace erp

@@ -1,0 +1,569 @@
+// The manager's toolbar actions on the ticked documents: the checks of the selection against
+// the documents' situations, the action buttons switched off while an action works (and on
+// again however it ends), and the dispatch of each action by the family of the visible tab.
+// The sending, cancelling, e-mail and export engines are not part of this module yet: an
+// action whose check passes says so in the progress box and changes nothing.
+
+#include "edoc_manager/U_eDoc_Nativo.h"
+
+#include "framework/U_NORVA.h"
+
+#include "platform/data/Errors.h"
+#include "platform/ui/Dialogs.h"
+
+namespace edoc_manager {
+
+namespace {
+
+constexpr int kChaveSelecionadas = 1;
+constexpr int kMaximoNotasEnvio = 50;
+
+const char* const MsgSelecioneNota = "Atenção! Selecione uma nota para prosseguir! ";
+
+// A refused selection: the warning, then the action is abandoned without an error box.
+[[noreturn]] void recusa(const QString& texto)
+{
+    ui::MessageDlg(texto, ui::MsgDlgType::Warning, ui::mbOK);
+    throw data::Abort();
+}
+
+bool confirma(const QString& texto)
+{
+    return ui::MessageDlg(texto, ui::MsgDlgType::Confirmation, ui::mbYesNo) == ui::mrYes;
+}
+
+QString situacao(data::DataSet& q) { return q.FieldByName(QStringLiteral("SITUACAO")).AsString().trimmed(); }
+QString numero(data::DataSet& q) { return q.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString(); }
+int formaEmissao(data::DataSet& q) { return q.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger(); }
+
+// Cancelling, voiding and undoing invoicing take documents out of force: they need the
+// session's right to delete, checked where the action starts.
+void exigeDireitoExcluir()
+{
+    U_NORVA::ExigeDireito(U_NORVA::LeDireitosSessao().NO_Delete, QStringLiteral("excluir"));
+}
+
+// The action buttons are on again when the action ends, however it ends.
+class Botoes {
+public:
+    explicit Botoes(TF_eDoc_Nativo& f) : f_(f) {}
+    ~Botoes() { f_.habilitarBotoes(true, false); }
+    void desliga() { f_.habilitarBotoes(false, false); }
+
+private:
+    TF_eDoc_Nativo& f_;
+};
+
+}  // namespace
+
+// ---- shared routines ----
+
+TF_eDoc_Nativo::TipoAba TF_eDoc_Nativo::tipoAba() const
+{
+    const auto mostrada = [this](ui::TabSheet* t) { return t->TabVisible() && PageControl1->ActivePage() == t; };
+    if (mostrada(TabSheetMDFe)) return TipoAba::MDFe;
+    if (TabSheetCTe->TabVisible() || mostrada(TabSheetViagem)) return TipoAba::CTe;
+    if (mostrada(TabSheetNFSe)) return TipoAba::NFSe;
+    return TipoAba::NFe;
+}
+
+void TF_eDoc_Nativo::habilitarBotoes(bool habilita, bool extras)
+{
+    for (QWidget* b : std::initializer_list<QWidget*>{btnEnvia, btnResolve, btnCancela, btnImprime, btnPreview, btnReenvia,
+                                                      btnExporta, btnInutiliza, btnEncerra, btnAtualizaStatus,
+                                                      btnObservacoesRomaneio, btnDocumentos, btnTermoCompromisso,
+                                                      btnObservacoesCompraGado, btnComprovante})
+        b->setEnabled(habilita);
+    if (extras)
+        for (QWidget* b : std::initializer_list<QWidget*>{btnObservacoesRomaneio, btnDocumentos, btnTermoCompromisso,
+                                                          btnObservacoesCompraGado, btnComprovante})
+            b->setEnabled(true);
+}
+
+void TF_eDoc_Nativo::exibirRetornoDocumento(const U_NORVA::TRetornoManager& retorno, const QString& texto)
+{
+    const QString s = retorno.situacao.trimmed();
+    const QString emContingencia = retorno.descricaoFormaEmissao.trimmed();
+    const QString sucesso = texto + QStringLiteral(": ") + retorno.numero_documento + QStringLiteral(" : ") +
+                            retorno.descricaoRetorno;
+    const QString falha = texto + QStringLiteral(": ") + retorno.numero_documento + QStringLiteral(" : Código ") +
+                          retorno.codigoRetorno.trimmed() + QStringLiteral("  ") + retorno.descricaoRetorno;
+    const bool contingencia = s == QLatin1String("P") &&
+                              QStringList{QStringLiteral("FS-DA"), QStringLiteral("DPEC"), QStringLiteral("SCAN"),
+                                          QStringLiteral("EPEC")}
+                                  .contains(emContingencia);
+    if (contingencia || s == QLatin1String("C") || s == QLatin1String("A"))
+        exibirLog(sucesso, ui::clGreen);
+    else if (s == QLatin1String("P") || s == QLatin1String("D") || s == QLatin1String("G"))
+        exibirLog(falha, ui::clRed);
+    else
+        exibirLog(falha, ui::clBlack);
+}
+
+void TF_eDoc_Nativo::selecionarNotasRomaneio()
+{
+    V_QtdeReentradaSelecionado = 0;
+    if (!Q_Romaneio.Active()) return;
+    const int volta = Q_Romaneio.RecNo();
+    for (Q_Romaneio.First(); !Q_Romaneio.Eof(); Q_Romaneio.Next()) {
+        if (Q_Romaneio.FieldByName(QStringLiteral("SEL")).AsInteger() != 1) continue;
+        U_NORVA::InsereClausulaIn(kChaveSelecionadas, Q_Romaneio.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
+        if (Q_Romaneio.FieldByName(QStringLiteral("REENTREGA")).AsString() == QLatin1String("Sim"))
+            ++V_QtdeReentradaSelecionado;
+    }
+    if (volta > 0) Q_Romaneio.SetRecNo(volta);
+}
+
+void TF_eDoc_Nativo::selecionarNotasOrdemCompra() { marcados(Q_OrdemCompra, "ID_NOTA_FISCAL"); }
+
+int TF_eDoc_Nativo::formaEmissaoSelecionada() const
+{
+    const QString modo = comboModo->Text().trimmed();
+    const std::pair<const char*, int> formas[] = {{"Normal", 1}, {"SCAN", 3}, {"EPEC", 4},
+                                                  {"FS-DA", 5}, {"SVC-AN", 6}, {"SVC-RS", 7}};
+    for (const auto& [nome, codigo] : formas)
+        if (modo == QLatin1String(nome)) return codigo;
+    return 1;
+}
+
+QString TF_eDoc_Nativo::motivoContingencia() const { return ComboBoxMotivoContingencia->Text(); }
+
+bool TF_eDoc_Nativo::VerificaBO(double id_nota_fiscal)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add(" SELECT 1");
+    q.SQL.Add("    FROM norva_mat.nota_saida n");
+    q.SQL.Add("        ,norva_ven.boletim_ocorrencia_dev_item b");
+    q.SQL.Add("   WHERE n.sequencial_pedido = b.sequencial_pedido");
+    q.SQL.Add("     AND n.id_nota_fiscal = :ID_NFe");
+    q.ParamByName(QStringLiteral("ID_NFe")).SetAsFloat(id_nota_fiscal);
+    q.Open();
+    return !q.IsEmpty();
+}
+
+QString TF_eDoc_Nativo::obterModeloNota(double id_nota_fiscal)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("SELECT NVL(M.CODIGO,'55') CODIGO");
+    q.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
+    q.SQL.Add("  LEFT JOIN NORVA_FIS.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = N.ID_MODELO_DOCUMENTO_EFD");
+    q.SQL.Add(" WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL");
+    q.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(id_nota_fiscal);
+    q.Open();
+    const QString codigo = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("CODIGO")).AsString();
+    return codigo.isEmpty() ? QStringLiteral("55") : codigo;
+}
+
+double TF_eDoc_Nativo::obterTipoDocumento(double id_nota_fiscal)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("SELECT TIPO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :NOTA");
+    q.ParamByName(QStringLiteral("NOTA")).SetAsFloat(id_nota_fiscal);
+    q.Open();
+    return q.IsEmpty() ? 0 : q.FieldByName(QStringLiteral("TIPO_DOCUMENTO")).AsFloat();
+}
+
+void TF_eDoc_Nativo::buscarEmailsDestinatario(double id_nota, QString& destinatarios, QString& numero,
+                                              QString& transportadora)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("SELECT EE.EMAIL, 'D' TIPO, N.NUMERO_DOCUMENTO");
+    q.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
+    q.SQL.Add("  JOIN NORVA_VEN.ENTIDADE_EMAIL EE ON EE.ID_ENTIDADE = N.ID_ENTIDADE_DEST AND EE.TIPO_MAIL = 'FA'");
+    q.SQL.Add(" WHERE N.ID_NOTA_FISCAL = :ID_NOTA");
+    q.SQL.Add("UNION ALL");
+    q.SQL.Add("SELECT EE.EMAIL, 'T' TIPO, N.NUMERO_DOCUMENTO");
+    q.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
+    q.SQL.Add("  JOIN NORVA_VEN.TRANSPORTADORA T ON T.SEQUENCIAL_TRANSPORTADORA = N.SEQUENCIAL_TRANSPORTADORA");
+    q.SQL.Add("  JOIN NORVA_VEN.ENTIDADE_EMAIL EE ON EE.ID_ENTIDADE = T.ID_ENTIDADE AND EE.TIPO_MAIL = 'FA'");
+    q.SQL.Add(" WHERE N.ID_NOTA_FISCAL = :ID_NOTA");
+    q.ParamByName(QStringLiteral("ID_NOTA")).SetAsFloat(id_nota);
+    q.Open();
+    QStringList d, t;
+    numero.clear();
+    for (; !q.Eof(); q.Next()) {
+        const QString email = q.FieldByName(QStringLiteral("EMAIL")).AsString().trimmed();
+        (q.FieldByName(QStringLiteral("TIPO")).AsString() == QLatin1String("D") ? d : t) << email;
+        numero = q.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
+    }
+    destinatarios = d.join(QLatin1Char(','));
+    transportadora = t.join(QLatin1Char(','));
+}
+
+namespace {
+
+// The address lines of a document text: the recipients, the carrier in blind copy.
+void linhasEmail(QStringList& tx2, const QString& destinatarios, const QString& transportadora)
+{
+    if (!destinatarios.isEmpty() && !transportadora.isEmpty()) {
+        tx2 << QStringLiteral("EmailDestinatario=") + destinatarios << QStringLiteral("EmailCCo=") + transportadora;
+    } else if (!destinatarios.isEmpty() || !transportadora.isEmpty()) {
+        tx2 << QStringLiteral("EmailDestinatario=") + (destinatarios.isEmpty() ? transportadora : destinatarios);
+    }
+}
+
+}  // namespace
+
+void TF_eDoc_Nativo::adicionarEmailTx2NFe(double id_nota, QStringList& tx2)
+{
+    QString destinatarios, numero, transportadora;
+    buscarEmailsDestinatario(id_nota, destinatarios, numero, transportadora);
+    linhasEmail(tx2, destinatarios, transportadora);
+    if (destinatarios.isEmpty() && transportadora.isEmpty()) return;
+    tx2 << QStringLiteral("Assunto=NOTA FISCAL ELETRÔNICA : ") + numero
+        << QStringLiteral("Texto=Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica ") << QStringLiteral("AnexaPDF=1");
+}
+
+void TF_eDoc_Nativo::adicionarEmailTx2NFSe(double id_nota, QStringList& tx2)
+{
+    QString destinatarios, numero, transportadora;
+    buscarEmailsDestinatario(id_nota, destinatarios, numero, transportadora);
+    destinatarios.replace(QLatin1Char(','), QLatin1Char(';'));
+    transportadora.replace(QLatin1Char(','), QLatin1Char(';'));
+    linhasEmail(tx2, destinatarios, transportadora);
+    if (destinatarios.isEmpty() && transportadora.isEmpty()) return;
+    tx2 << QStringLiteral("Assunto=NOTA FISCAL DE SERVICO ELETRONICA : ") + numero
+        << QStringLiteral("Texto=Segue em anexo o XML e o PDF da Nota Fiscal de Serviço Eletrônica ");
+}
+
+// ---- selection checks ----
+
+namespace {
+
+// The numbers of the rows, from the current one, that are neither authorised nor cancelled.
+QStringList foraDeAutorizadasOuCanceladas(data::DataSet& query, int& linhas)
+{
+    linhas = 0;
+    QStringList recusadas;
+    for (; !query.Eof(); query.Next()) {
+        ++linhas;
+        const QString s = situacao(query);
+        if (s != QLatin1String("A") && s != QLatin1String("C")) recusadas << numero(query);
+    }
+    return recusadas;
+}
+
+}  // namespace
+
+void TF_eDoc_Nativo::verificaSelecaoExportaXml(data::DataSet& query)
+{
+    int linhas = 0;
+    const QStringList recusadas = foraDeAutorizadasOuCanceladas(query, linhas);
+    if (!recusadas.isEmpty())
+        recusa(QStringLiteral("A(s) nota(s) ") + recusadas.join(QLatin1Char(',')) +
+               QStringLiteral(" selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de notas "
+                              "fiscais Autorizadas ou Canceladas! "));
+    if (linhas == 0) recusa(QString::fromUtf8(MsgSelecioneNota));
+}
+
+void TF_eDoc_Nativo::verificaSelecaoReenviarEmail(data::DataSet& query, bool pEnviandoAposAutorizacao)
+{
+    if (pEnviandoAposAutorizacao) return;
+    int linhas = 0;
+    const QStringList recusadas = foraDeAutorizadasOuCanceladas(query, linhas);
+    if (!recusadas.isEmpty())
+        recusa(QStringLiteral("Para a(s) nota(s) ") + recusadas.join(QLatin1Char(',')) +
+               QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de "
+                              "notas fiscais Autorizadas ou Canceladas! "));
+    if (linhas == 0) recusa(QString::fromUtf8(MsgSelecioneNota));
+}
+
+void TF_eDoc_Nativo::verificaSelecaoCancelamento(data::DataSet& query)
+{
+    tipoNotaCancelamento = QStringLiteral("0");
+    int linhas = 0, scan = 0;
+    QStringList recusadas;
+    for (; !query.Eof(); query.Next()) {
+        if (VerificaBO(query.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat())) {
+            ui::MessageDlg(QStringLiteral("Nota fiscal [") +
+                               QStringLiteral("%1").arg(query.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsInteger(), 8,
+                                                        10, QLatin1Char('0')) +
+                               QStringLiteral("] \ncontem Ocorrencia de Devolução não podendo ser cancelada!"),
+                           ui::MsgDlgType::Information, ui::mbOK);
+            continue;
+        }
+        if (situacao(query) != QLatin1String("A")) recusadas << numero(query);
+        if (query.FieldByName(QStringLiteral("TIPO_DOCUMENTO")).AsString().trimmed() == QLatin1String("1"))
+            tipoNotaCancelamento = QStringLiteral("1");
+        if (formaEmissao(query) == 3) ++scan;
+        ++linhas;
+    }
+    if (!recusadas.isEmpty())
+        recusa(QStringLiteral("Não é permitido o cancelamento da(s) nota(s) ") + recusadas.join(QLatin1Char(',')) +
+               QStringLiteral(" pois somente é permitido o cancelamento de notas fiscais Autorizadas! "));
+    if (linhas == 0) recusa(QString::fromUtf8(MsgSelecioneNota));
+    if (scan > 0 && formaEmissaoSelecionada() != 3)
+        recusa(QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe NFe selecionada "
+                              "transmitida em Contigência SCAN "));
+    if (V_ValidaSigSifApuracaoFechamentoAbate)
+        recusa(QStringLiteral("Atenção! Operação não permitida, Data de Abate está fechada na Apuração do Mapa de Abate "
+                              "SIGSIF. Caso seja necessário reabra a apuração.!"));
+    if (V_ExistGuiaRecolhimento)
+        recusa(QStringLiteral("Atenção! Operação não permitida, Nota(s) de Entrada de Acerto selecionada(s) possui(em) "
+                              "Guia(s) de Recolhimento de ICMS vinculada(s). Deverá excluir todas as Guia Recolhimento "
+                              "ICMS Antes de prosseguir com o cancelamento."));
+}
+
+void TF_eDoc_Nativo::verificaSelecaoObservacoes(data::DataSet& query)
+{
+    int linhas = 0, foraDeDigitacao = 0, canceladas = 0;
+    for (query.First(); !query.Eof(); query.Next()) {
+        ++linhas;
+        const QString s = situacao(query);
+        if (s != QLatin1String("D")) ++foraDeDigitacao;
+        if (s == QLatin1String("C")) ++canceladas;
+    }
+    if (linhas == 0) recusa(QStringLiteral("Selecione uma nota para prosseguir!"));
+    if (foraDeDigitacao > 0 && canceladas == 0)
+        recusa(QStringLiteral("Somente é permitido alterar observações de notas fiscais em digitaçao!"));
+}
+
+void TF_eDoc_Nativo::verificaSelecaoAutorizada(data::DataSet& query)
+{
+    int linhas = 0;
+    QStringList recusadas;
+    for (; !query.Eof(); query.Next()) {
+        ++linhas;
+        const QString s = situacao(query);
+        const bool emAberto = s == QLatin1String("D") || s == QLatin1String("P");
+        // Authorised notes, and notes still open that were issued in a contingency form.
+        if ((s != QLatin1String("A") && !emAberto) || (emAberto && formaEmissao(query) == 1)) recusadas << numero(query);
+    }
+    if (!recusadas.isEmpty())
+        recusa(QStringLiteral("Não é permitido a impressão dos Documentos da(s) nota(s) ") +
+               recusadas.join(QLatin1Char(',')) +
+               QStringLiteral(" pois somente é permitido a impressão de Documentos de notas fiscais Autorizadas ou "
+                              "Emitidas em Contingência! "));
+    if (linhas == 0) recusa(QString::fromUtf8(MsgSelecioneNota));
+}
+
+void TF_eDoc_Nativo::verificaSelecaoFaturamento(data::DataSet& query)
+{
+    int linhas = 0;
+    bool recusada = false;
+    for (query.First(); !query.Eof(); query.Next()) {
+        ++linhas;
+        // Each test counts as false when its column or value cannot be read.
+        bool faturado = false, terceiro = false, reentrega = false;
+        if (data::Field* id = query.FindField(QStringLiteral("ID_NOTA_FISCAL"))) {
+            try {
+                faturado = U_NORVA::BuscaValor(QStringLiteral("NORVA_MAT.NOTA_SAIDA"),
+                                               QStringLiteral("SEQUENCIAL_PEDIDO_FATURADO"),
+                                               QStringLiteral("ID_NOTA_FISCAL"), {}, id->AsString())
+                               .toDouble() > 0;
+            } catch (const data::DataError&) {
+            }
+        }
+        if (data::Field* f = query.FindField(QStringLiteral("CTE_IMPORTADO_TERCEIRO"))) terceiro = f->AsInteger() == 1;
+        if (data::Field* f = query.FindField(QStringLiteral("REENTREGA"))) reentrega = f->AsString() == QLatin1String("Sim");
+        if (!faturado && !terceiro && !reentrega && situacao(query) != QLatin1String("D")) recusada = true;
+    }
+    const TipoAba aba = tipoAba();
+    if (linhas == 0)
+        recusa(aba == TipoAba::MDFe  ? QStringLiteral("Selecione um MDFe para processeguir!")
+               : aba == TipoAba::CTe ? QStringLiteral("Selecione um CTe para prosseguir!")
+                                     : QStringLiteral("Selecione uma nota para prosseguir!"));
+    if (recusada)
+        recusa(aba == TipoAba::MDFe  ? QStringLiteral("Somente é permitido Desfazer o faturamento de MDFe´s em digitaçao!")
+               : aba == TipoAba::CTe ? QStringLiteral("Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!")
+                                     : QStringLiteral("Somente é permitido Desfazer o faturamento de notas fiscais em "
+                                                      "digitaçao!"));
+}
+
+bool TF_eDoc_Nativo::verificaSelecaoEnvioResolve(const QString& operacao)
+{
+    const auto aviso = [](const QString& texto) { ui::MessageDlg(texto, ui::MsgDlgType::Warning, ui::mbOK); };
+    bool ok = true;
+    if (!Q_NFeSelecionada.Active() || Q_NFeSelecionada.IsEmpty()) {
+        aviso(QString::fromUtf8(MsgSelecioneNota));
+        ok = false;
+    } else if (operacao == QLatin1String("E") && Q_NFeSelecionada.RecordCount() > kMaximoNotasEnvio) {
+        aviso(QStringLiteral("Atenção! Envio não permitido, selecione no máximo 50 NFe´s"));
+        return false;
+    }
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("SELECT N.NUMERO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL N");
+    q.SQL.Add(" WHERE N.ID_NOTA_FISCAL IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)");
+    q.SQL.Add("    AND (((:operacao = 'E') AND (n.situacao <> 'D')) ");
+    q.SQL.Add("      OR ((:operacao = 'R') AND (n.situacao <> 'P'))) ");
+    q.ParamByName(QStringLiteral("operacao")).SetAsString(operacao);
+    q.Open();
+    if (!q.IsEmpty()) {
+        aviso(operacao == QLatin1String("E")
+                  ? QStringLiteral("Atenção! Somente é permitido enviar NFe em Digitação!\nUtilize o botão resolver caso "
+                                   "tenha NFe em Processamento.")
+                  : QStringLiteral("Atenção! Somente é permitido resolver NFe em Processamento!\nUtilize o botão enviar "
+                                   "caso tenha NFe em Digitação."));
+        return false;
+    }
+    if (operacao == QLatin1String("E") && formaEmissaoSelecionada() != 1 && motivoContingencia().trimmed().isEmpty()) {
+        aviso(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
+        return false;
+    }
+    return ok;
+}
+
+// ---- the buttons ----
+
+void TF_eDoc_Nativo::btnEnviaClick(QObject*) { enviaOuResolve(QStringLiteral("E")); }
+
+void TF_eDoc_Nativo::btnResolveClick(QObject*) { enviaOuResolve(QStringLiteral("R")); }
+
+void TF_eDoc_Nativo::enviaOuResolve(const QString& operacao)
+{
+    const bool envia = operacao == QLatin1String("E");
+    const auto aviso = [](const QString& texto) { ui::MessageDlg(texto, ui::MsgDlgType::Warning, ui::mbOK); };
+    if (FIs_NFCe) {
+        aviso(envia ? QStringLiteral("Atenção! Operação não permitida. O envio de documento NFC-e deve ser feito pelo PDV!")
+                    : QStringLiteral("Atenção! Operação não permitida. Resolver documento NFC-e deve ser feito pelo PDV!"));
+        return;
+    }
+    validaDataFaturamento();
+    Botoes botoes(*this);
+    botoes.desliga();
+    const QString acao = envia ? QStringLiteral("Envia") : QStringLiteral("Resolve");
+    if (tipoAba() != TipoAba::NFe) {
+        indisponivel(acao);
+        return;
+    }
+    selecionarNFe();
+    if (!envia) {
+        RichProgresso->Clear();
+        if (formaEmissaoSelecionada() != 1) {
+            aviso(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
+            return;
+        }
+    }
+    if (!verificaSelecaoEnvioResolve(operacao)) return;
+    if (envia) RichProgresso->Clear();
+    indisponivel(acao);
+}
+
+void TF_eDoc_Nativo::btnCancelaClick(QObject*)
+{
+    exigeDireitoExcluir();
+    validaDataFaturamento();
+    cancelarFacade();
+}
+
+void TF_eDoc_Nativo::btnInutilizaClick(QObject*)
+{
+    exigeDireitoExcluir();
+    RichProgresso->Clear();
+    indisponivel(QStringLiteral("Inutiliza"));
+}
+
+void TF_eDoc_Nativo::btnReenviaClick(QObject*)
+{
+    reenviarEmailFacade();
+    if (PageControl1->ActivePage() == TabSheetRomaneio)
+        indisponivel(QStringLiteral("E-mail da transportadora e arquivos de expedição"));
+}
+
+void TF_eDoc_Nativo::btnExportaClick(QObject*) { exportarXmlFacade(); }
+
+void TF_eDoc_Nativo::BtnCertificadosClick(QObject*)
+{
+    verificaSelecaoAutorizada(*selecionarNFe());
+    indisponivel(QStringLiteral("Certificados"));
+}
+
+// ---- facades ----
+
+void TF_eDoc_Nativo::exportarXmlFacade()
+{
+    Botoes botoes(*this);
+    try {
+        // An imported note of the invoice list is exported by the imported-document viewer.
+        if (importada() || tipoAba() == TipoAba::MDFe || tipoAba() == TipoAba::CTe) {
+            indisponivel(QStringLiteral("Exporta XML"));
+            return;
+        }
+        verificaSelecaoExportaXml(*selecionarNFe());
+        if (!confirma(QStringLiteral("Deseja realmente Exportar o XML?"))) return;
+        botoes.desliga();
+        indisponivel(QStringLiteral("Exporta XML"));
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        exibirLog(QStringLiteral(" "), ui::clRed);
+        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+    }
+}
+
+void TF_eDoc_Nativo::reenviarEmailFacade()
+{
+    Botoes botoes(*this);
+    try {
+        if (tipoAba() != TipoAba::NFe) {
+            indisponivel(QStringLiteral("Reenvia Email"));
+            return;
+        }
+        verificaSelecaoReenviarEmail(*selecionarNFe(), false);
+        if (confirma(QStringLiteral("Deseja reenviar o email da nota Fiscal eletrônica?"))) {
+            RichProgresso->Clear();
+            botoes.desliga();
+            indisponivel(QStringLiteral("Reenvia Email"));
+        }
+        // The boletos are asked about whatever the answer on the notes was.
+        if (Q_Parametros.Active() && !Q_Parametros.IsEmpty() &&
+            Q_Parametros.FieldByName(QStringLiteral("ENVIAR_EMAIL_BOLETO")).AsInteger() == 1 &&
+            confirma(QStringLiteral("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?"))) {
+            RichProgresso->Clear();
+            botoes.desliga();
+            indisponivel(QStringLiteral("Reenvio dos boletos"));
+        }
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+    }
+}
+
+void TF_eDoc_Nativo::cancelarFacade()
+{
+    Botoes botoes(*this);
+    if (tipoAba() == TipoAba::MDFe || tipoAba() == TipoAba::CTe) {
+        indisponivel(QStringLiteral("Cancela"));
+        return;
+    }
+    try {
+        verificaSelecaoCancelamento(*selecionarNFe());
+        if (!confirma(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?"))) return;
+        RichProgresso->Clear();
+        justificativaCancelamento.clear();
+        confirmouCancelamento = false;
+        botoes.desliga();
+        indisponivel(QStringLiteral("Cancela"));
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        remarcarSelecionados(Q_NFeSelecionada);
+        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+    }
+}
+
+void TF_eDoc_Nativo::observacoes()
+{
+    verificaSelecaoObservacoes(*selecionarNFe());
+    indisponivel(QStringLiteral("Observações"));
+}
+
+void TF_eDoc_Nativo::btnDesfazerClick(QObject*)
+{
+    exigeDireitoExcluir();
+    verificaSelecaoFaturamento(*selecionarNFe());
+    if (!confirma(QStringLiteral("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?"))) return;
+    if (Q_Romaneio.Active() && !Q_Romaneio.IsEmpty()) {
+        const int reentregas = Q_Romaneio.FieldByName(QStringLiteral("QTDE_REENTREGA")).AsInteger();
+        if (reentregas > 0 && reentregas != V_QtdeReentradaSelecionado &&
+            !confirma(QStringLiteral("Atenção! Este Romaneio possui pedidos de Reentrega que não foram selecionados. "
+                                     "Deseja continuar?")))
+            return;
+    }
+    Botoes botoes(*this);
+    botoes.desliga();
+    indisponivel(QStringLiteral("Desfazer Faturamento"));
+}
+
+}  // namespace edoc_manager

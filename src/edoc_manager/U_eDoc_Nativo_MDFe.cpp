@@ -1,0 +1,106 @@
+// The manager's MDF-e list: the manifests of a romaneio or trip, and the MDF-e tab's ticks.
+
+#include "edoc_manager/U_eDoc_Nativo.h"
+
+#include "framework/U_NORVA.h"
+
+namespace edoc_manager {
+
+namespace {
+
+constexpr int kChaveSelecionadas = 1;
+
+// The columns of every MDF-e list; the tick column comes first and is the caller's.
+const char* const kColunasMDFe =
+    "M.ID_MDFE, M.CODIGO_EMPRESA, M.MODELO_CODIGO_DOCUMENTO, M.ESPECIE, M.SERIE, M.NUMERO_MDFE, "
+    "M.SITUACAO_MDFE, M.FORMA_EMISSAO, M.EMITENTE_ID_ENTIDADE, M.EMITENTE_RAZAO_SOCIAL, M.DATA_EMISSAO, "
+    "M.TOTAL_VALOR_MERCADORIA_TRANSP, M.USUARIO_CRIACAO, M.SEQUENCIAL_ROMANEIO, M.ID_CTE_VIAGEM, M.CHAVE_ACESSO, "
+    "SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(M.SITUACAO_MDFE, 'NF'), 1, 100) DESCRICAO_SITUACAO, "
+    "SUBSTR(NORVA_NFE.DESCRICAO_FORMA_EMISSAO(M.FORMA_EMISSAO), 1, 100) MODO, "
+    "CASE WHEN M.EMITENTE_ID_ENTIDADE IS NULL THEN 'Empresa' ELSE 'Transportador' END DESCRICAO_TIPO_EMITENTE, "
+    "NVL(M.QUANTIDADE_CTE, 0) + NVL(M.QUANTIDADE_NFE, 0) + NVL(M.QUANTIDADE_MDFE, 0) + NVL(M.QUANTIDADE_OUTROS, 0) "
+    "TOTAL_QUANTIDADE_DOC ";
+
+// The romaneio the manifests hang on: its master, or the romaneio itself.
+const char* const kRomaneioMestre =
+    "NVL((SELECT R.SEQUENCIAL_ROMANEIO_MESTRE FROM NORVA_VEN.ROMANEIO R "
+    "WHERE R.SEQUENCIAL_ROMANEIO = :sequencial_romaneio), :sequencial_romaneio)";
+
+}  // namespace
+
+void TF_eDoc_Nativo::criarConsultasMDFe()
+{
+    Q_MDFe.DatabaseName = QStringLiteral("Data_Base");
+    Q_MDFe.SQL.Add(QStringLiteral("SELECT 1 SEL, ") + QString::fromUtf8(kColunasMDFe));
+    Q_MDFe.SQL.Add("  FROM NORVA_FIS.MDFE M");
+    Q_MDFe.SQL.Add(" WHERE M.ID_MDFE IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 16)");
+    Q_MDFe.SQL.Add(" ORDER BY M.NUMERO_MDFE");
+    Q_MDFe.CachedUpdates = true;
+
+    Q_MDFeRomaneioViagem.DatabaseName = QStringLiteral("Data_Base");
+    Q_MDFeRomaneioViagem.SQL.Add(QStringLiteral("SELECT 0 SEL, ") + QString::fromUtf8(kColunasMDFe));
+    Q_MDFeRomaneioViagem.SQL.Add("  FROM NORVA_FIS.MDFE M");
+    Q_MDFeRomaneioViagem.SQL.Add(QStringLiteral(" WHERE (M.SEQUENCIAL_ROMANEIO = ") + QString::fromUtf8(kRomaneioMestre) +
+                                 QStringLiteral(" OR M.ID_CTE_VIAGEM = :id_cte_viagem)"));
+    Q_MDFeRomaneioViagem.SQL.Add("   AND M.SITUACAO_FECHAMENTO = 'F'");
+    Q_MDFeRomaneioViagem.SQL.Add(" ORDER BY M.NUMERO_MDFE");
+
+    Q_VerificaFatVia_MDFe.DatabaseName = QStringLiteral("Data_Base");
+    Q_VerificaFatVia_MDFe.SQL.Add("SELECT M.ID_MDFE FROM NORVA_FIS.MDFE M");
+    Q_VerificaFatVia_MDFe.SQL.Add(QStringLiteral(" WHERE M.SEQUENCIAL_ROMANEIO = ") + QString::fromUtf8(kRomaneioMestre));
+    Q_VerificaFatVia_MDFe.SQL.Add("UNION");
+    Q_VerificaFatVia_MDFe.SQL.Add("SELECT M.ID_MDFE FROM NORVA_FIS.MDFE M WHERE M.ID_CTE_VIAGEM = :id_cte_viagem");
+
+    Q_MDFeSelecionado.DatabaseName = QStringLiteral("Data_Base");
+    Q_MDFeSelecionado.SQL.Add(QStringLiteral("SELECT 1 SEL, ") + QString::fromUtf8(kColunasMDFe) + QStringLiteral(","));
+    Q_MDFeSelecionado.SQL.Add("       M.NUMERO_PROTOCOLO, M.ARQUIVO_MDFE,");
+    Q_MDFeSelecionado.SQL.Add("       TO_CHAR(M.DATA_AUTORIZACAO, 'yyyy-mm-dd') || 'T' || TO_CHAR(M.DATA_AUTORIZACAO, 'HH24:MI:SS')");
+    Q_MDFeSelecionado.SQL.Add("       DATA_HORA_EVENTO");
+    Q_MDFeSelecionado.SQL.Add("  FROM NORVA_FIS.MDFE M");
+    Q_MDFeSelecionado.SQL.Add(" WHERE M.ID_MDFE IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)");
+    Q_MDFeSelecionado.SQL.Add(" ORDER BY M.NUMERO_MDFE");
+    Q_MDFeSelecionado.CachedUpdates = true;
+}
+
+data::Query* TF_eDoc_Nativo::selecionarMDFe()
+{
+    U_NORVA::LimpaClausulaIn(kChaveSelecionadas);
+    marcados(Q_MDFe, "ID_MDFE");
+    Q_MDFeSelecionado.Close();
+    Q_MDFeSelecionado.Open();
+    return &Q_MDFeSelecionado;
+}
+
+void TF_eDoc_Nativo::marcarTodosMDFe(int valor)
+{
+    if (!Q_MDFe.Active()) return;
+    Q_MDFe.Close();
+    Q_MDFe.Open();
+    marcaLinhas(Q_MDFe, valor == 1 ? Selecao::Todos : Selecao::Nenhum, -1);
+}
+
+void TF_eDoc_Nativo::inverterSelecaoMDFe()
+{
+    if (Q_MDFe.Active()) marcaLinhas(Q_MDFe, Selecao::Inverte, -1);
+}
+
+void TF_eDoc_Nativo::verificarMDFeViagem(double sequencial_romaneio, double id_cte_viagem)
+{
+    Q_VerificaFatVia_MDFe.Close();
+    Q_VerificaFatVia_MDFe.ParamByName(QStringLiteral("sequencial_romaneio")).SetAsFloat(sequencial_romaneio);
+    Q_VerificaFatVia_MDFe.ParamByName(QStringLiteral("id_cte_viagem")).SetAsFloat(id_cte_viagem);
+    Q_VerificaFatVia_MDFe.Open();
+    if (!Q_VerificaFatVia_MDFe.IsEmpty()) habilitaEdocViagem(sequencial_romaneio, id_cte_viagem);
+}
+
+void TF_eDoc_Nativo::habilitaEdocViagem(double sequencial_romaneio, double id_cte_viagem)
+{
+    Q_MDFe.Close();
+    Q_MDFe.SQL.SetText(Q_MDFeRomaneioViagem.SQL.Text());
+    Q_MDFe.ParamByName(QStringLiteral("sequencial_romaneio")).SetAsFloat(sequencial_romaneio);
+    Q_MDFe.ParamByName(QStringLiteral("id_cte_viagem")).SetAsFloat(id_cte_viagem);
+    Q_MDFe.Open();
+    if (!Q_MDFe.IsEmpty()) TabSheetMDFe->SetTabVisible(true);
+}
+
+}  // namespace edoc_manager

@@ -1,0 +1,76 @@
+#pragma once
+// The HTTP client the module's outside services speak through: the document-manager server,
+// the tax authorities' web services, the mail and payment services. One connection is kept
+// between calls; every call has its time-outs; TLS peers are verified unless a setting says
+// otherwise; a client certificate travels in memory only.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+namespace platform::net {
+
+struct TlsOptions {
+    bool verifyPeer = true;
+    QString caBundle;            // PEM file of the trusted authorities; empty: the system's
+    QByteArray clientCertPem;    // client certificate and its key, PEM, never written to a file
+    QByteArray clientKeyPem;
+};
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+struct HttpRequest {
+    QByteArray method = "GET";
+    QString url;
+    Headers headers;
+    QByteArray body;
+    int connectTimeoutMs = 10000;
+    int timeoutMs = 30000;
+    TlsOptions tls;
+};
+
+struct HttpResponse {
+    long status = 0;
+    QByteArray body;
+    Headers headers;
+    // The first header of that name, compared without case; empty when absent.
+    QByteArray header(const QByteArray& name) const;
+};
+
+// A failure to reach the peer or to finish the exchange. An HTTP error status is not one: it
+// comes back as a response.
+class NetError : public std::runtime_error {
+public:
+    enum class Kind { Timeout, Connect, Tls, Other };
+    NetError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+class HttpClient {
+public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Sends the request and waits for the whole reply, within the request's time-outs.
+    HttpResponse send(const HttpRequest& request);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// UTF-8, every byte but RFC 3986's unreserved ones as %XX.
+QByteArray percentEncode(const QString& value);
+// An application/x-www-form-urlencoded body.
+QByteArray formBody(const QList<QPair<QString, QString>>& fields);
+
+}  // namespace platform::net

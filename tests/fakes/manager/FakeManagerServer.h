@@ -1,0 +1,124 @@
+#pragma once
+// A stand-in for the document-manager server on 127.0.0.1, for the tests and the demo host.
+//
+// It answers the paths under "/ManagerAPIWeb/" the module uses (routes()), checks the login
+// cookie every request carries, and answers from a script: per route, replies queued once
+// come first, then the route's standing reply, then its canned reply. A reply can be slow
+// (answered after a delay) or dropped (the connection closed in the middle of the reply).
+// Every request received is logged so a test can assert what the client sent.
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}
+
+namespace fakes::manager {
+
+using Campos = QList<QPair<QString, QString>>;
+
+// One request as it arrived.
+struct Requisicao {
+    QByteArray metodo;   // "GET", "POST"
+    QByteArray caminho;  // the path without the query, as sent
+    QByteArray alvo;     // path and query exactly as sent
+    QByteArray corpo;    // the body exactly as sent
+    QByteArray cookie;   // the Cookie header
+    QList<QPair<QByteArray, QByteArray>> cabecalhos;
+    Campos consulta;     // the query keys, decoded
+    Campos formulario;   // the form fields, decoded (a body encoded as one text is decoded whole)
+    QByteArray cabecalho(const QByteArray& nome) const;
+    QString campo(const QString& nome) const;       // a form field, or empty
+    QString parametro(const QString& nome) const;   // a query key, or empty
+};
+
+struct Resposta {
+    int status = 200;
+    QByteArray corpo;
+    QByteArray tipo = "text/html; charset=UTF-8";
+    int atrasoMs = 0;        // wait this long before answering
+    bool derrubar = false;   // send the head of the reply and close the connection
+};
+
+// The login the server accepts.
+struct Login {
+    QString cnpj, grupo, usuario, senha;
+};
+
+// A certificate and key (PEM) the server answers https with.
+struct CertificadoServidor {
+    QByteArray certificado, chave;
+};
+
+class FakeManagerServer {
+public:
+    explicit FakeManagerServer(Login login, QString delimitador = QStringLiteral("|"));
+    // The same server speaking https only.
+    FakeManagerServer(Login login, const CertificadoServidor& tls, QString delimitador = QStringLiteral("|"));
+    ~FakeManagerServer();
+    FakeManagerServer(const FakeManagerServer&) = delete;
+    FakeManagerServer& operator=(const FakeManagerServer&) = delete;
+
+    int porta() const { return porta_; }
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    QString url() const;
+    bool https() const { return https_; }
+
+    // "GET /ManagerAPIWeb/nfe/consulta" and so on: every route the server knows.
+    static const std::vector<QByteArray>& rotas();
+
+    // A reply for the next request of the route only (queued in order).
+    void proxima(const QByteArray& metodo, const QByteArray& caminho, Resposta r);
+    // The reply of the route from now on, until cleared.
+    void sempre(const QByteArray& metodo, const QByteArray& caminho, Resposta r);
+    void limpaRoteiro();
+
+    // The canned consult reply knows these documents: one consult line per access key (the
+    // fields of the consult request, separated by the delimiter).
+    void documento(const QString& chave, const QString& linhaConsulta);
+    // A file the print replies point at: GET /ManagerAPIWeb/arquivos/<nome>.
+    void arquivo(const QString& nome, const QByteArray& conteudo);
+    QString urlArquivo(const QString& nome) const;
+
+    std::vector<Requisicao> requisicoes() const;
+    void limpaRequisicoes();
+
+private:
+    void inicia();
+    void atende(const httplib::Request& req, httplib::Response& res);
+    Resposta enlatada(const Requisicao& r) const;
+    bool loginConfere(const QByteArray& cookie) const;
+
+    Login login_;
+    QString delimitador_;
+    std::unique_ptr<httplib::Server> servidor_;
+    std::thread thread_;
+    int porta_ = 0;
+    bool https_ = false;
+
+    mutable std::mutex m_;
+    std::condition_variable parada_;
+    bool parando_ = false;
+    std::vector<Requisicao> log_;
+    QMap<QByteArray, QList<Resposta>> fila_;
+    QMap<QByteArray, Resposta> fixa_;
+    QMap<QString, QString> documentos_;
+    QMap<QString, QByteArray> arquivos_;
+};
+
+// The login cookie line as the server expects it: the values as they are.
+QByteArray cookieLogin(const Login& l);
+
+}  // namespace fakes::manager

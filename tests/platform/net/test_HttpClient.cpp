@@ -1,0 +1,201 @@
+#include "platform/net/HttpClient.h"
+
+#include "erp/PkiTeste.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+using namespace platform::net;
+
+namespace {
+
+// A loopback server on a port of its own, run on a thread for the length of a test.
+class Server {
+public:
+    explicit Server(std::unique_ptr<httplib::Server> s) : s_(std::move(s)) {}
+    ~Server() {
+        s_->stop();
+        if (t_.joinable()) t_.join();
+    }
+    httplib::Server& operator*() { return *s_; }
+    httplib::Server* operator->() { return s_.get(); }
+    int start() {
+        port_ = s_->bind_to_any_port("127.0.0.1");
+        t_ = std::thread([this] { s_->listen_after_bind(); });
+        while (!s_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return port_;
+    }
+
+private:
+    std::unique_ptr<httplib::Server> s_;
+    std::thread t_;
+    int port_ = 0;
+};
+
+QString write(const QTemporaryDir& dir, const char* name, const QByteArray& text) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    return path;
+}
+
+}  // namespace
+
+TEST(HttpClient, SendsMethodHeadersAndBodyAndReadsTheReply) {
+    Server server(std::make_unique<httplib::Server>());
+    std::mutex m;
+    std::string seenMethod, seenBody, seenHeader;
+    std::vector<int> ports;
+    server->Post("/eco", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(m);
+        seenMethod = req.method;
+        seenBody = req.body;
+        seenHeader = req.get_header_value("X-Teste");
+        ports.push_back(req.remote_port);
+        res.set_header("X-Resposta", "sim");
+        res.set_content("recebido", "text/plain");
+    });
+    server->Get("/falha", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(m);
+        ports.push_back(req.remote_port);
+        res.status = 500;
+        res.set_content("erro interno", "text/plain");
+    });
+    const int port = server.start();
+
+    HttpClient client;
+    HttpRequest post;
+    post.method = "POST";
+    post.url = QString("http://127.0.0.1:%1/eco").arg(port);
+    post.headers = {{"X-Teste", "valor"}, {"Content-Type", "application/x-www-form-urlencoded"}};
+    post.body = formBody({{"nome", "Açúcar & Café"}, {"q", "a=b c"}});
+    const HttpResponse r = client.send(post);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "recebido");
+    EXPECT_EQ(r.header("x-resposta"), "sim");
+    EXPECT_EQ(seenMethod, "POST");
+    EXPECT_EQ(seenHeader, "valor");
+    EXPECT_EQ(seenBody, "nome=A%C3%A7%C3%BAcar%20%26%20Caf%C3%A9&q=a%3Db%20c");
+
+    // An error status is a reply, not a failure; and the connection is kept between calls.
+    HttpRequest get;
+    get.url = QString("http://127.0.0.1:%1/falha").arg(port);
+    const HttpResponse e = client.send(get);
+    EXPECT_EQ(e.status, 500);
+    EXPECT_EQ(e.body, "erro interno");
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ(ports[0], ports[1]);
+}
+
+TEST(HttpClient, RefusesHeadersThatWouldSplitTheRequestAndSchemesOtherThanHttp) {
+    HttpClient client;
+    HttpRequest r;
+    r.url = "http://127.0.0.1:9/";
+    r.headers = {{"X-Teste", "a\r\nX-Injetado: 1"}};
+    EXPECT_THROW(client.send(r), NetError);
+    r.headers.clear();
+    r.url = "file:///etc/passwd";
+    EXPECT_THROW(client.send(r), NetError);
+}
+
+TEST(HttpClient, ATimeOutOrAnAbsentPeerIsAClearErrorNamingOnlyThePeer) {
+    Server server(std::make_unique<httplib::Server>());
+    server->Get("/lento", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        res.set_content("tarde", "text/plain");
+    });
+    const int port = server.start();
+    HttpClient client;
+    HttpRequest r;
+    r.url = QString("http://127.0.0.1:%1/lento?senha=segredo").arg(port);
+    r.timeoutMs = 200;
+    try {
+        client.send(r);
+        FAIL() << "no time-out";
+    } catch (const NetError& e) {
+        EXPECT_EQ(e.kind(), NetError::Kind::Timeout);
+        EXPECT_NE(std::string(e.what()).find("127.0.0.1"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("segredo"), std::string::npos) << e.what();
+    }
+
+    // Nothing listens on the port of a stopped server.
+    int closed = 0;
+    {
+        Server gone(std::make_unique<httplib::Server>());
+        closed = gone.start();
+    }
+    r.url = QString("http://127.0.0.1:%1/").arg(closed);
+    try {
+        client.send(r);
+        FAIL() << "no connection error";
+    } catch (const NetError& e) {
+        EXPECT_EQ(e.kind(), NetError::Kind::Connect) << e.what();
+    }
+}
+
+TEST(HttpClient, TlsPeersAreVerifiedAndAClientCertificateIsPresentedWhenGiven) {
+    QTemporaryDir dir;
+    const erp::ParPem ca = erp::criaAutoridadeTeste("Autoridade de Teste");
+    const erp::ParPem servidor = erp::emiteCertificadoTeste(ca, "127.0.0.1", erp::UsoCertificado::Servidor);
+    const erp::ParPem cliente = erp::emiteCertificadoTeste(ca, "EMPRESA DE TESTE:12345678000195", erp::UsoCertificado::Cliente);
+    const erp::ParPem estranha = erp::criaAutoridadeTeste("Outra Autoridade");
+    const QString caFile = write(dir, "ca.pem", ca.certificado);
+    const QString otherCa = write(dir, "outra.pem", estranha.certificado);
+    const QByteArray certFile = write(dir, "srv.pem", servidor.certificado).toLocal8Bit();
+    const QByteArray keyFile = write(dir, "srv.key", servidor.chave).toLocal8Bit();
+    const QByteArray caPath = caFile.toLocal8Bit();
+
+    // The server asks for a client certificate of the authority.
+    Server server(std::make_unique<httplib::SSLServer>(certFile.constData(), keyFile.constData(), caPath.constData()));
+    ASSERT_TRUE(server->is_valid());
+    server->Get("/status", [](const httplib::Request&, httplib::Response& res) { res.set_content("107", "text/plain"); });
+    const int port = server.start();
+
+    HttpClient client;
+    HttpRequest r;
+    r.url = QString("https://127.0.0.1:%1/status").arg(port);
+    r.timeoutMs = 5000;
+    r.tls.caBundle = caFile;
+    r.tls.clientCertPem = cliente.certificado;
+    r.tls.clientKeyPem = cliente.chave;
+    EXPECT_EQ(client.send(r).body, "107");
+
+    // A server certificate of an authority not trusted is refused.
+    HttpRequest unknown = r;
+    unknown.tls.caBundle = otherCa;
+    try {
+        client.send(unknown);
+        FAIL() << "an untrusted server was accepted";
+    } catch (const NetError& e) {
+        EXPECT_EQ(e.kind(), NetError::Kind::Tls) << e.what();
+    }
+
+    // Without the client certificate the server refuses the handshake.
+    HttpRequest anonymous = r;
+    anonymous.tls.clientCertPem.clear();
+    anonymous.tls.clientKeyPem.clear();
+    EXPECT_THROW(client.send(anonymous), NetError);
+}
+
+TEST(HttpClient, PercentEncodingKeepsOnlyTheUnreservedCharacters) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"abcXYZ019-._~", "abcXYZ019-._~"},
+        {"a b", "a%20b"},
+        {"a&b=c", "a%26b%3Dc"},
+        {"São João", "S%C3%A3o%20Jo%C3%A3o"},
+        {"/?#+%", "%2F%3F%23%2B%25"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(percentEncode(QString::fromUtf8(c.in)), QByteArray(c.out)) << c.in;
+}
