@@ -331,3 +331,46 @@ TEST_F(DueDates, DueDatesMustAddUpToTheInvoiceToTheCentWhereTheCategoryAsksForTh
 }
 
 }  // namespace
+
+namespace {
+
+class EntryDate : public costtest::CostsFixture {};
+
+TEST_F(EntryDate, TheEntryDateIsEditableOnlyWithoutDueDatesAndMaterialItems)
+{
+    // Two invoices of company 1 whose NF-e is not authorised; the first one loses its items.
+    auto candidata = [&](double depois) {
+        return number("SELECT MIN(N.SEQUENCIAL_NOTA_ENTRADA) FROM NORVA_MAT.NOTA_ENTRADA N LEFT JOIN NORVA_NFE.NOTA_FISCAL NF "
+                      "ON NF.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL WHERE N.ORIGEM = 'M' AND N.CODIGO_EMPRESA = 1 AND N.SITUACAO = 'F' "
+                      "AND NVL(NF.SITUACAO, 'X') <> 'A' AND N.SEQUENCIAL_NOTA_ENTRADA > :1 AND N.SEQUENCIAL_NOTA_ENTRADA IN "
+                      "(SELECT SEQUENCIAL_NOTA_ENTRADA FROM NORVA_MAT.ITEM_ENTRADA WHERE CODIGO_MATERIAL IS NOT NULL)",
+                      {Value(depois)});
+    };
+    const double nota = candidata(0);
+    const double comMaterial = candidata(nota);
+    ASSERT_GT(nota, 0);
+    ASSERT_GT(comMaterial, 0);
+    exec("DELETE FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {Value(nota)});
+    exec("DELETE FROM NORVA_MAT.VENCIMENTOS_NOTA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {Value(nota)});
+    exec("DELETE FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {Value(nota)});
+    const double chave = tituloDe(nota, "M");
+    for (bool comTitulo : {true, false}) {
+        SCOPED_TRACE(comTitulo);
+        if (!comTitulo) exec("DELETE FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {Value(chave)});
+        open(nota, [&](TF_NotasEntradaDetalhe& d) {
+            EXPECT_EQ(d.DBDateEdit3->isEnabled(), !comTitulo);
+            d.Nota().Cancel();
+            d.Close();
+        });
+    }
+    // An item of a material locks it too.
+    exec("DELETE FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {Value(comMaterial)});
+    exec("DELETE FROM NORVA_MAT.VENCIMENTOS_NOTA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {Value(comMaterial)});
+    open(comMaterial, [&](TF_NotasEntradaDetalhe& d) {
+        EXPECT_FALSE(d.DBDateEdit3->isEnabled());
+        d.Nota().Cancel();
+        d.Close();
+    });
+}
+
+}  // namespace
