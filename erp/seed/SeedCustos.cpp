@@ -56,6 +56,23 @@ void seedCustos(Connection& conn)
                "WHERE CODIGO_EMPRESA = 2");
     exec(conn, "UPDATE NORVA_FIS.EMPRESA SET CODIGO_OBJETO_CUSTO = 6");
 
+    // Assets: vehicles of the head company, of its branch and of the soap company (one of them
+    // inactive) and a plant object, each charged to a cost object.
+    struct Bem { int id, codigo, empresa, objeto; const char* descricao; const char* placa; const char* ativo; };
+    for (const Bem& b : {Bem{1, 501, 1, 4, "CAMINHÃO BAÚ FRIGORÍFICO", "NRV1A23", "A"},
+                         Bem{2, 502, 2, 4, "CAMINHÃO TRUCK FILIAL", "NRV2B34", "A"},
+                         Bem{3, 503, 1, 4, "CAMINHONETE DESATIVADA", "NRV3C45", "I"},
+                         Bem{4, 504, 1, 5, "CALDEIRA A LENHA", nullptr, nullptr},
+                         Bem{5, 505, 3, 6, "EMPILHADEIRA HIGIENE", "NRV5E67", "A"}}) {
+        exec(conn, "INSERT INTO NORVA_FIS.BEM (ID_BEM, CODIGO_BEM, DESCRICAO, CODIGO_EMPRESA, CODIGO_OBJETO_CUSTO) VALUES (:1, :2, :3, :4, :5)",
+             {Value(double(b.id)), Value(double(b.codigo)), Value(b.descricao), Value(double(b.empresa)), Value(double(b.objeto))});
+        if (b.placa)
+            exec(conn, "INSERT INTO NORVA_FRO.EQUIPAMENTO (ID_BEM, NUMERO_PLACA, ATIVO_INATIVO) VALUES (:1, :2, :3)",
+                 {Value(double(b.id)), Value(b.placa), Value(b.ativo)});
+        else
+            exec(conn, "INSERT INTO NORVA_MAN.OBJETO_INDUSTRIA (ID_BEM) VALUES (:1)", {Value(double(b.id))});
+    }
+
     // One closed invoice of company 1 delivers two purchase orders worth 60% and 40% of it.
     const Value nota = scalar(conn,
                               "SELECT MIN(SEQUENCIAL_NOTA_ENTRADA) FROM NORVA_MAT.NOTA_ENTRADA WHERE ORIGEM = 'M' "

@@ -94,6 +94,13 @@ TF_NotasEntradaDetalheItemObjetoCustoDetalhe::TF_NotasEntradaDetalheItemObjetoCu
     DBEdit2->OnExit = ui::method(this, &TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit2Exit);
     DBEdit1->OnExit = ui::method(this, &TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit1Exit);
     DBEdit3->OnExit = ui::method(this, &TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit3Exit);
+    DBEdit4->OnExit = ui::method(this, &TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit4Exit);
+    b_equipamento->OnClick = ui::method(this, &TF_NotasEntradaDetalheItemObjetoCustoDetalhe::b_equipamentoClick);
+    DBEdit4->OnKeyDown = [this](QObject*, int& key, Qt::KeyboardModifiers) {
+        if (key != Qt::Key_F3) return;
+        key = 0;
+        b_equipamento->Click();
+    };
     edtKMAtual->OnExit = ui::method(this, &TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit3Exit);
     DBEdit2->OnKeyDown = [this](QObject*, int& key, Qt::KeyboardModifiers) {
         if (key != Qt::Key_F3) return;
@@ -332,6 +339,64 @@ void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit1Exit(QObject*)
 }
 
 void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit3Exit(QObject*) { Atualiza_Valores(); }
+
+void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::b_equipamentoClick(QObject*)
+{
+    Pesquisa(DBEdit4,
+             QStringLiteral("SELECT /*PRG# 5049*/ X.* FROM ("
+                            "SELECT SUBSTR(B.DESCRICAO, 1, 40) \"Descrição\", B.CODIGO_BEM \"Código\", E.NUMERO_PLACA \"Placa\" "
+                            "FROM NORVA_FIS.BEM B JOIN NORVA_FRO.EQUIPAMENTO E ON E.ID_BEM = B.ID_BEM "
+                            "WHERE E.ATIVO_INATIVO = 'A' AND UPPER(B.DESCRICAO) LIKE :wordsearch "
+                            "UNION ALL "
+                            "SELECT SUBSTR(B.DESCRICAO, 1, 40), B.CODIGO_BEM, '' FROM NORVA_FIS.BEM B "
+                            "JOIN NORVA_MAN.OBJETO_INDUSTRIA O ON O.ID_BEM = B.ID_BEM WHERE UPPER(B.DESCRICAO) LIKE :wordsearch) X "
+                            "ORDER BY 1"),
+             QStringLiteral("CODIGO_BEM"));
+}
+
+void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit4Exit(QObject*)
+{
+    if (!MainTable || MainTable->State() == data::DataSetState::Browse || !ui::canFocus(DBEdit4)) return;
+    const data::Field& codigo = Linha().FieldByName(QStringLiteral("CODIGO_BEM"));
+    if (codigo.IsNull()) return;
+    double idBem = 0;
+    if (codigo.AsFloat() != 0) {
+        // The invoice's company, its branches, its head company and the head's other branches.
+        data::Query q;
+        q.SQL.SetText(QStringLiteral(R"(SELECT /*PRG# 5049*/ X.ID_BEM, X.DESCRICAO, X.ATIVO FROM (
+SELECT B.ID_BEM, B.CODIGO_BEM, B.DESCRICAO, B.CODIGO_EMPRESA, E.ATIVO_INATIVO ATIVO
+  FROM NORVA_FIS.BEM B JOIN NORVA_FRO.EQUIPAMENTO E ON E.ID_BEM = B.ID_BEM
+UNION ALL
+SELECT B.ID_BEM, B.CODIGO_BEM, B.DESCRICAO, B.CODIGO_EMPRESA, 'A'
+  FROM NORVA_FIS.BEM B JOIN NORVA_MAN.OBJETO_INDUSTRIA O ON O.ID_BEM = B.ID_BEM) X
+ WHERE X.CODIGO_BEM = :codigo_bem
+   AND (X.CODIGO_EMPRESA = :empresa
+        OR X.CODIGO_EMPRESA IN (SELECT F.CODIGO_EMPRESA_FILIAL FROM NORVA_FIS.FILIAL F WHERE F.CODIGO_EMPRESA = :empresa)
+        OR X.CODIGO_EMPRESA IN (SELECT F.CODIGO_EMPRESA FROM NORVA_FIS.FILIAL F WHERE F.CODIGO_EMPRESA_FILIAL = :empresa)
+        OR X.CODIGO_EMPRESA IN (SELECT F2.CODIGO_EMPRESA_FILIAL FROM NORVA_FIS.FILIAL F1
+                                  JOIN NORVA_FIS.FILIAL F2 ON F2.CODIGO_EMPRESA = F1.CODIGO_EMPRESA
+                                 WHERE F1.CODIGO_EMPRESA_FILIAL = :empresa)))"));
+        q.ParamByName(QStringLiteral("codigo_bem")).SetAsFloat(codigo.AsFloat());
+        q.ParamByName(QStringLiteral("empresa")).SetAsFloat(Empresa());
+        q.Open();
+        auto erro = [this](const QString& m) {
+            ui::MessageDlg(m, ui::MsgDlgType::Error, ui::mbOK);
+            U_NORVA::FocaControle(DBEdit4);
+            throw data::Abort();
+        };
+        if (q.IsEmpty()) erro(QStringLiteral("ATENÇÃO: O Bem não foi localizado !"));
+        if (q.FieldByName(QStringLiteral("ATIVO")).AsString() != QLatin1String("A"))
+            erro(QStringLiteral("ATENÇÃO: O Bem encontra-se Inativo no sistema. Verifique!"));
+        Linha().FieldByName(QStringLiteral("DESCRICAO_BEM")).SetAsString(q.FieldByName(QStringLiteral("DESCRICAO")).AsString());
+        idBem = q.FieldByName(QStringLiteral("ID_BEM")).AsFloat();
+    }
+    Q_ObjCusto.Close();
+    Q_ObjCusto.ParamByName(QStringLiteral("ID_BEM")).SetAsFloat(idBem);
+    Q_ObjCusto.Open();
+    if (DBEdit1->ReadOnly()) return;
+    Linha().FieldByName(QStringLiteral("codigo_objeto_custo")).SetAsFloat(numero(Q_ObjCusto, "CODIGO_OBJETO_CUSTO"));
+    DBEdit1Exit(DBEdit1);
+}
 
 double TF_NotasEntradaDetalheItemObjetoCustoDetalhe::Arredonda(unsigned char Casas, double Valor)
 {

@@ -54,6 +54,10 @@ public:
     void b_objeto_custoClick(QObject* Sender);
     void DBEdit1Exit(QObject* Sender);
     void DBEdit3Exit(QObject* Sender);
+    void b_equipamentoClick(QObject* Sender);
+    // The asset: a vehicle or plant object of the invoice's company or its group; its cost
+    // object goes into the row when the cost-object edit is writable.
+    void DBEdit4Exit(QObject* Sender);
 
     void Atualiza_Valores();
     void verifica_conta_contabil(double codigo_empenho);

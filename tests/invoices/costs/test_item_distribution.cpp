@@ -203,4 +203,46 @@ TEST_F(ItemDistribution, UnderTheUnifiedChartARowsCostObjectMustBeOneOfItsAccoun
     EXPECT_TRUE(mostrou("Objeto de Custo não permitido para esta Conta Contábil! Verificar Tabela de Rateio! "));
 }
 
+TEST_F(ItemDistribution, AnAssetOfTheCompanysGroupGivesTheRowItsCostObject)
+{
+    exec("UPDATE NORVA_MAT.CATEGORIA_NOTA_ENTRADA SET INFORMAR_EQUIPAMENTO_ITEM = 1");
+    exec("UPDATE NORVA_MAT.NOTA_ENTRADA SET CODIGO_EMPRESA = 2 WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {Value(nota)});
+    reabreLista();
+    linha(7001, 3102, 1, 40);
+    struct Caso { double bem; const char* mensagem; double objeto; };
+    // The invoice is of the branch (2): its head company's (1) and its own assets count.
+    const std::vector<Caso> casos = {
+        {501, nullptr, 4}, {502, nullptr, 4}, {504, nullptr, 5},
+        {503, "ATENÇÃO: O Bem encontra-se Inativo no sistema. Verifique!", 1},
+        {505, "ATENÇÃO: O Bem não foi localizado !", 1},
+        {0, "Objeto Custo não cadastrado ou não permitido para o usuário!", 0},
+    };
+    bool visto = false;
+    dialogs.OnModal("F_NotasEntradaDetalheItemObjetoCustoDetalhe", [&](ui::Form& f) {
+        visto = true;
+        auto& dlg = static_cast<TF_NotasEntradaDetalheItemObjetoCustoDetalhe&>(f);
+        EXPECT_FALSE(dlg.pnlbem->isHidden());
+        data::Query& row = *dlg.MainTable;
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(c.bem);
+            dialogs.Clear();
+            row.FieldByName("CODIGO_OBJETO_CUSTO").SetAsFloat(1);
+            row.FieldByName("CODIGO_BEM").SetAsFloat(c.bem);
+            bool recusou = false;
+            try {
+                dlg.DBEdit4->OnExit(dlg.DBEdit4);
+            } catch (const data::Abort&) {
+                recusou = true;
+            }
+            EXPECT_EQ(recusou, c.mensagem != nullptr);
+            if (c.mensagem) EXPECT_TRUE(mostrou(c.mensagem)) << dialogs.Texts().join("\n").toStdString();
+            EXPECT_EQ(row.FieldByName("CODIGO_OBJETO_CUSTO").AsFloat(), c.objeto);
+        }
+        row.Cancel();
+        f.Close();
+    });
+    abreItem([&](TF_NotasEntradaDetalheItem& f) { f.b_modify_obj_custo_empenho->Click(); });
+    EXPECT_TRUE(visto);
+}
+
 }  // namespace
