@@ -299,4 +299,88 @@ TEST_F(Financeiro, AFailedInvoiceSaveBeforeAChangeKeepsTheTypedInvoiceAndStillOp
     EXPECT_TRUE(m->text.contains("Falha ao atualizar a nota.")) << m->text.toStdString();
 }
 
+TEST_F(Financeiro, NoRowIsAddedNorTableAppliedBeforeTheCostSystemsDate)
+{
+    const double nota = semDistribuicao();
+    exec("UPDATE NORVA.CONFIG_NORVA SET DATA_SISTEMA_CUSTO_NE = DATE '2099-01-01'");
+    dialogs.OnModal("F_NotasEntradaDetalheCusto", [&](ui::Form&) { ADD_FAILURE() << "dialog opened"; });
+    open(nota, [&](TF_NotasEntradaDetalhe& d) {
+        click(d.b_AdicionaCusto);
+        d.Edit2->SetText("1");
+        click(d.SpeedButton12);
+        d.Nota().Cancel();
+        d.Close();
+    });
+    EXPECT_EQ(dialogs.Texts().count("Data de Entrada menor que a Data do Sistema de Custo!!!"), 2);
+    EXPECT_EQ(linhas(nota), 0);
+}
+
+TEST_F(Financeiro, AnAccountWithChildAccountsIsRefused)
+{
+    const double nota = semDistribuicao();
+    bool visto = false;
+    dialogs.OnModal("F_NotasEntradaDetalheCusto", [&](ui::Form& f) {
+        visto = true;
+        auto& dlg = static_cast<TF_NotasEntradaDetalheCusto&>(f);
+        dlg.vchecaFormShow = false;
+        data::Query& linha = *dlg.MainTable;
+        linha.FieldByName("CODIGO_EMPENHO").SetAsFloat(3102);
+        linha.FieldByName("CODIGO_OBJETO_CUSTO").SetAsFloat(5);
+        for (auto [conta, mensagem] : {std::pair{3.0, "Conta Contábil não é do último nível !"},
+                                       std::pair{987654.0, "Conta Contábil inválida !"}}) {
+            dialogs.Clear();
+            linha.FieldByName("CONTA").SetAsFloat(conta);
+            EXPECT_FALSE(grava(dlg));
+            EXPECT_TRUE(mostrou(mensagem)) << dialogs.Texts().join("\n").toStdString();
+        }
+        linha.FieldByName("CONTA").SetAsFloat(3102);
+        EXPECT_TRUE(grava(dlg));
+    });
+    open(nota, [&](TF_NotasEntradaDetalhe& d) {
+        d.b_AdicionaCusto->Click();
+        d.Nota().Cancel();
+        d.Close();
+    });
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(number("SELECT CODIGO_CONTA_CONTABIL FROM NORVA_MAT.NOTA_ENTRADA_CUSTO WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {Value(nota)}),
+              number("SELECT CODIGO_CONTA_CONTABIL FROM NORVA_FIS.CONTA_CONTABIL WHERE CONTA = 3102"));
+}
+
+TEST_F(Financeiro, UnderTheUnifiedChartABudgetWithOneCostObjectFixesIt)
+{
+    exec("UPDATE NORVA.CONFIG_NORVA SET PLANO_CONTAS_UNIFICADO = 1");
+    const double nota = semDistribuicao();
+    // Budget 3103's account has a cost centre and exactly one cost object; 3101's has no centre.
+    const double unico = number("SELECT MIN(CO.CODIGO_OBJETO_CUSTO) FROM NORVA_FIS.CONTA_CONTABIL CC "
+                                "JOIN NORVA_FIS.CONTA_CONTABIL_OBJETO_CUSTO CO ON CO.CODIGO_CONTA_CONTABIL = CC.CODIGO_CONTA_CONTABIL "
+                                "WHERE CC.CONTA = 3103");
+    ASSERT_EQ(number("SELECT COUNT(*) FROM NORVA_FIS.CONTA_CONTABIL CC JOIN NORVA_FIS.CONTA_CONTABIL_OBJETO_CUSTO CO "
+                     "ON CO.CODIGO_CONTA_CONTABIL = CC.CODIGO_CONTA_CONTABIL WHERE CC.CONTA = 3103"),
+              1);
+    bool visto = false;
+    dialogs.OnModal("F_NotasEntradaDetalheCusto", [&](ui::Form& f) {
+        visto = true;
+        auto& dlg = static_cast<TF_NotasEntradaDetalheCusto&>(f);
+        EXPECT_TRUE(dlg.Panel1->isHidden());
+        EXPECT_EQ(dlg.Label1->Caption(), "Conta Contábil");
+        data::Query& linha = *dlg.MainTable;
+        dlg.verifica_conta_contabil(3103);
+        EXPECT_EQ(linha.FieldByName("CODIGO_OBJETO_CUSTO").AsFloat(), unico);
+        EXPECT_FALSE(dlg.b_ObjetoCusto->isEnabled());
+        EXPECT_TRUE(dlg.DBEdit1->ReadOnly());
+        EXPECT_EQ(linha.FieldByName("CONTA").AsFloat(), 3103);
+        dlg.verifica_conta_contabil(3101);
+        EXPECT_TRUE(linha.FieldByName("CODIGO_OBJETO_CUSTO").IsNull());
+        EXPECT_TRUE(dlg.DBEdit1->ReadOnly());
+        linha.Cancel();
+        f.Close();
+    });
+    open(nota, [&](TF_NotasEntradaDetalhe& d) {
+        d.b_AdicionaCusto->Click();
+        d.Nota().Cancel();
+        d.Close();
+    });
+    EXPECT_TRUE(visto);
+}
+
 }  // namespace
