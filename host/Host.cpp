@@ -1,6 +1,7 @@
 #include "Host.h"
 
 #include "erp/Erp.h"
+#include "erp/seed/SeedCaixas.h"
 #include "erp/seed/Seed.h"
 #include "platform/data/Errors.h"
 
@@ -50,6 +51,24 @@ std::unique_ptr<Connection> openDemoDatabase(const QString& path, int invoices) 
         erp::seedDemo(*conn, options);
         if (stampFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) stampFile.write(fingerprint);
     }
+    return conn;
+}
+
+std::unique_ptr<Connection> openDemoMasterDatabase(const QString& path) {
+    // Made again with the main database: both follow the same schema.
+    const QString stamp = path + ".schema";
+    const QByteArray fingerprint = schemaFingerprint();
+    QFile stampFile(stamp);
+    const bool current = stampFile.open(QIODevice::ReadOnly) && stampFile.readAll().trimmed() == fingerprint;
+    stampFile.close();
+    if (!current) QFile::remove(path);
+    const bool fresh = !QFileInfo::exists(path);
+    auto conn = erp::openDatabase(path.toStdString());
+    if (fresh) {
+        erp::seedCaixasMestre(*conn);
+        if (stampFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) stampFile.write(fingerprint);
+    }
+    if (!qEnvironmentVariableIsSet("NORVA_MASTER_DB")) qputenv("NORVA_MASTER_DB", path.toLocal8Bit());
     return conn;
 }
 

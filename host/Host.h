@@ -14,6 +14,10 @@ namespace host {
 // The demo database: created and seeded when the file is missing.
 std::unique_ptr<platform::data::Connection> openDemoDatabase(const QString& path, int invoices = 300);
 
+// The demo's master database (created and seeded when missing), named to the module through
+// NORVA_MASTER_DB unless the environment names another.
+std::unique_ptr<platform::data::Connection> openDemoMasterDatabase(const QString& path);
+
 // The rows a host leaves in the session hand-over table for the module.
 void publishSession(platform::data::Connection& conn, const QStringList& parameters);
 

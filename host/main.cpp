@@ -79,12 +79,14 @@ int main(int argc, char** argv) {
                                                                           : qEnvironmentVariable("NORVA_DEMO_DIR");
     try {
         auto conn = host::openDemoDatabase(demoDir + "/erp-demo.db");
+        auto master = host::openDemoMasterDatabase(demoDir + "/erp-master.db");
         host::publishSession(*conn, {"LANGUAGE=1", "DEFAULT COMPANY=1"});
         walk::Context c(*conn, demoDir);
         bool walkFailed = false;
         // Before the module is loaded: Qt keeps the type registrations of a library that was
         // unloaded, so the host's own forms must not come after it.
         if (walking) walkFailed = !walk::payablesWalk(c);
+        if (walking) walkFailed = !walk::boxesWalk(c, *master) || walkFailed;
         {
             host::Module module(QString::fromUtf8(NORVA_MODULE_PATH));
             module.DBSync(*conn);
@@ -95,6 +97,8 @@ int main(int argc, char** argv) {
                 walk::edocWalk(c);
                 walk::itemTaxWalk(c);
                 walk::detailTabsWalk(c);
+                walk::returnsWalk(c);
+                walk::sefazWalk(c);
                 walk::costsWalk(c);
                 walk::closeListWalk(c);
                 walkFailed = !c.walk.run(60000) || walkFailed;

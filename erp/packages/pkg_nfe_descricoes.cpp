@@ -1,6 +1,7 @@
 // NORVA_NFE descriptions the invoice screens show:
 //   DESCRICAO_SITUACAO(situacao, tipo)   the wording of a situation code: tipo 'NF' for the
-//                                        codes of an NF-e, 'NE' for those of an incoming note
+//                                        codes of an NF-e, 'NE' for those of an incoming note;
+//                                        without tipo, an NF-e's
 //   DESCRICAO_FORMA_EMISSAO(forma)       the wording of an NF-e emission form
 //   DESCRICAO_SITUACAO_TELAS(situacao in out, cor_label out)
 //                                        the caption and label colour every screen gives the
@@ -24,7 +25,8 @@ Value describe(const std::map<std::string, const char*>& table, const Value& cod
 }
 
 const std::map<std::string, const char*> kNfe = {
-    {"D", "DIGITADA"}, {"A", "AUTORIZADA"}, {"C", "CANCELADA"}, {"R", "DENEGADA"}};
+    {"D", "DIGITADA"}, {"P", "EM PROCESSAMENTO"}, {"A", "AUTORIZADA"}, {"C", "CANCELADA"}, {"R", "DENEGADA"},
+    {"G", "DENEGADA"}};
 const std::map<std::string, const char*> kNotaEntrada = {
     {"A", "ABERTA"}, {"D", "DIVERGÊNCIAS"}, {"V", "ADVERTÊNCIAS"},
     {"F", "FECHADA"}, {"C", "CANCELADA"}, {"R", "DENEGADA"}};
@@ -44,7 +46,7 @@ void install(Connection& conn)
 {
     conn.routines().add("NORVA_NFE.DESCRICAO_SITUACAO", [](RoutineCall& c) {
         const QString tipo = c.arg(1).toString().trimmed().toUpper();
-        c.result = describe(tipo == "NF" ? kNfe : kNotaEntrada, c.arg(0));
+        c.result = describe(c.argCount() < 2 || tipo == "NF" ? kNfe : kNotaEntrada, c.arg(0));
     });
     conn.routines().add("NORVA_NFE.DESCRICAO_FORMA_EMISSAO", [](RoutineCall& c) {
         // The form arrives as a number; 1.0 and 1 are the same form.

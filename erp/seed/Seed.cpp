@@ -1,7 +1,10 @@
 #include "Seed.h"
 #include "SeedDetalhe.h"
 #include "SeedDetalheAbas.h"
+#include "SeedDevolucao.h"
 #include "SeedEdoc.h"
+#include "SeedSefaz.h"
+#include "SeedCaixas.h"
 #include "SeedEdocAcoes.h"
 #include "SeedItemTributos.h"
 #include "SeedTitulos.h"
@@ -1447,8 +1450,11 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedDetalhe(conn);
         seedDetalheAbas(conn);
         seedItemTributos(conn);
+        seedDevolucao(conn);
         seedTitulos(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedEdoc(conn, options);
+        seedSefaz(conn);
+        seedCaixas(conn);
         seedEdocAcoes(conn);
         seedCustos(conn);
         conn.commit();

@@ -52,24 +52,9 @@ private:
 
 void edocWalk(Context& c) {
     Walk& walk = c.walk;
-    QWidget* list = Context::list();
-    platform::data::Connection& conn = c.conn;
     c.listFrom(QDate::currentDate().addDays(-90));
-    auto ownNfe = [&conn](double n) {
-        return erp::scalar(conn,
-                                 "SELECT COUNT(*) FROM NORVA_MAT.NOTA_ENTRADA NE "
-                                 "JOIN NORVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = NE.ID_NOTA_FISCAL "
-                                 "WHERE N.EMITENTE = 0 AND N.SITUACAO = 'A' AND NE.CODIGO_EMPRESA = 1 "
-                                 "AND NE.NOTA_ENTRADA = :1",
-                                 {platform::data::Value(n)})
-                             .toDouble() > 0;
-    };
-    c.chooseInvoice("choose an invoice with the company's own authorised NF-e", ownNfe);
-    walk.then("press the e-document button (Ctrl+E)", [list] {
-        later([list] { press(list, Qt::Key_E, Qt::ControlModifier); });
-        return true;
-    });
-    auto manager = [] { return window("F_eDoc_Nativo"); };
+    c.openEdocManager();
+    auto manager = &Context::manager;
     walk.then("the e-document manager shows on the NF-e tab", [manager] {
         QWidget* m = manager();
         auto* pages = child<QTabWidget>(m, "PageControl1");

@@ -1,5 +1,7 @@
 #include "walk/Walk.h"
 
+#include "erp/Erp.h"
+
 #include "platform/ui/LayoutCheck.h"
 
 #include <QAbstractButton>
@@ -30,9 +32,10 @@ bool Walk::run(int timeoutMs) {
             const std::size_t at = std::min(next, steps_.size() - 1);
             std::printf("  step %zu, %s: \"%s\"\n", at + 1, steps_[at].first.c_str(), qPrintable(box->text().simplified()));
             QAbstractButton* answer = nullptr;
+            const QMessageBox::ButtonRole wanted = yes_ ? QMessageBox::YesRole : QMessageBox::NoRole;
             for (QAbstractButton* b : box->buttons())
-                if (box->buttonRole(b) == QMessageBox::NoRole || (!answer && box->buttonRole(b) == QMessageBox::AcceptRole))
-                    answer = b;
+                if (box->buttonRole(b) == wanted || (!answer && box->buttonRole(b) == QMessageBox::AcceptRole)) answer = b;
+            yes_ = false;
             QTimer::singleShot(0, box, [box, answer] {
                 if (answer) answer->click();
                 else box->close();
@@ -165,6 +168,24 @@ void Context::chooseInvoice(const char* what, std::function<bool(double numero)>
             }
         }
         return false;
+    });
+}
+
+void Context::openEdocManager() {
+    platform::data::Connection& c = conn;
+    chooseInvoice("choose an invoice with the company's own authorised NF-e", [&c](double n) {
+        return erp::scalar(c,
+                           "SELECT COUNT(*) FROM NORVA_MAT.NOTA_ENTRADA NE "
+                           "JOIN NORVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = NE.ID_NOTA_FISCAL "
+                           "WHERE N.EMITENTE = 0 AND N.SITUACAO = 'A' AND NE.CODIGO_EMPRESA = 1 "
+                           "AND NE.NOTA_ENTRADA = :1",
+                           {platform::data::Value(n)})
+                   .toDouble() > 0;
+    });
+    walk.then("press the e-document button (Ctrl+E)", [] {
+        QWidget* l = list();
+        later([l] { press(l, Qt::Key_E, Qt::ControlModifier); });
+        return l != nullptr;
     });
 }
 

@@ -27,11 +27,14 @@ class Walk {
 public:
     using Step = std::function<bool()>;
     void then(std::string what, Step step) { steps_.push_back({std::move(what), std::move(step)}); }
+    // The next message box is answered Yes (a confirmation the walk means to give).
+    void yesToNext() { yes_ = true; }
     // Runs the steps added so far and forgets them, so that the walk can go on afterwards.
     bool run(int timeoutMs);
 
 private:
     std::vector<std::pair<std::string, Step>> steps_;
+    bool yes_ = false;
 };
 
 // The visible top-level window of that object name, or null.
@@ -86,6 +89,10 @@ public:
     void listFrom(const QDate& from);
     // The first invoice of the list whose number ("Documento") `pick` takes made the current row.
     void chooseInvoice(const char* what, std::function<bool(double numero)> pick);
+    // An invoice with company 1's own authorised NF-e made the list's current row, and its e-document
+    // manager opened from the list (Ctrl+E); `manager()` finds that window.
+    void openEdocManager();
+    static QWidget* manager() { return window("F_eDoc_Nativo"); }
     // The list's current invoice opened in its detail (Ctrl+Enter).
     void openInvoice();
     // The detail saved (Ctrl+S) or left (Esc), and closed.

@@ -7,6 +7,8 @@ namespace host::walk {
 
 // Before the module is loaded: the payable titles' list and detail, on the host's own forms.
 bool payablesWalk(Context& c);
+// Before the module is loaded too: the shipped-box transfer, with the master database.
+bool boxesWalk(Context& c, platform::data::Connection& master);
 
 // With the invoice list shown by the module.
 void invoiceWalk(Context& c);     // the detail: look, note something, save; an item's ICMS value
@@ -14,6 +16,8 @@ void reportWalk(Context& c);      // the one-invoice report printed into a PDF
 void edocWalk(Context& c);        // the e-document manager on an invoice's NF-e
 void itemTaxWalk(Context& c);     // an item's tax situation and liberation box
 void detailTabsWalk(Context& c);  // a descriptive item's save regenerating the taxes; the freight links
+void returnsWalk(Context& c);     // a customer return: a returned item's quantity and its taxes
+void sefazWalk(Context& c);       // the manager's service status from the demo's tax authority
 void costsWalk(Context& c);       // a due date added, the "Financeiro" tab filled from a table
 void closeListWalk(Context& c);   // the list closed: the last step
 

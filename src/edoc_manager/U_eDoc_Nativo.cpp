@@ -597,13 +597,14 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
         {btnPreview, "Preview"}, {btnImprime, "Imprime"}, {btnDocumentos, "Documentos"},
         {btnComprovante, "Comprovantes"}, {btnEncerra, "Encerra"},
         {BtnMonitoramento, "Monitoramento"}, {btnTermoCompromisso, "Termo Compromisso"},
-        {btnAtualizaStatus, "Atualiza status"}, {btnImprimeNota, "Imprime"}, {BtnCancelaIntegral, "Cancelamento integral"},
+        {btnImprimeNota, "Imprime"}, {BtnCancelaIntegral, "Cancelamento integral"},
         {BtnCancelaFormulario, "Cancelamento de formulário"}, {btnComprovantePy, "Comprovante"},
         {btnDocumentosPy, "Documentos"}};
     for (const auto& [b, acao] : depois) {
         const QString nome = QString::fromUtf8(acao);
         b->OnClick = [this, nome](QObject*) { indisponivel(nome); };
     }
+    criarControlesFormaEmissao();
     cmbImpressoras->OnChange = ui::method(this, &TF_eDoc_Nativo::cmbImpressorasCloseUp);
     PageControl1->OnChange = ui::method(this, &TF_eDoc_Nativo::PageControl1Change);
     OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
@@ -662,6 +663,8 @@ void TF_eDoc_Nativo::FormCreate(QObject* Sender)
 void TF_eDoc_Nativo::FormShow(QObject* Sender)
 {
     TF_Single_Form5::FormShow(Sender);
+    pnlAlerta->hide();
+    pnlAlerta->setEnabled(false);
     carregarPreferencias();
     if (importada()) {
         GroupBoxEdoc->hide();
@@ -678,6 +681,7 @@ void TF_eDoc_Nativo::FormShow(QObject* Sender)
     carregarPreferencias();
     btnImprimeNota->setEnabled(true);
     BtnMonitoramento->setVisible(utilizaSistemaMonitoramento);
+    indicadoresAoMostrar();
 }
 
 void TF_eDoc_Nativo::FormClose(QObject*, ui::CloseAction&)
@@ -843,12 +847,14 @@ TNFe TF_eDoc_Nativo::gerenciarNFe(int id_nota_fiscal)
 
     // 7. Mode and environment.
     if (FIs_NFCe) {
-        comboModo->SetItems({QStringLiteral("Normal")});
+        carregarModoNormal();
         comboModo->SetItemIndex(0);
+        consultarStatusNFCe();
         GroupBoxMotivoContingencia->hide();
         ambiente(*spdNFCe);
     } else {
         modosNFe();
+        consultarStatusNFe();
     }
 
     // 8.
@@ -886,6 +892,8 @@ void TF_eDoc_Nativo::gerenciarOrdemCompra(int id_ordem_compra)
     }
     abrirParametros();
     modosNFe();
+    consultarStatusNFe();
+    carregarMotivosContingencia(Q_Parametros.FieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).AsString());
     V_ValidaSigSifApuracaoFechamentoAbate = apuracaoAbateFechada(id_ordem_compra);
     V_ExistGuiaRecolhimento =
         existeGuiaRecolhimento(id_ordem_compra, Q_OrdemCompra.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
@@ -920,6 +928,10 @@ void TF_eDoc_Nativo::gerenciarRomaneio()
     if (Q_Romaneio.IsEmpty()) return;
     abreParametrosDaEmpresa();
     formaImpressao(600);
+    if (Q_ParametrosVendas.FieldByName(QStringLiteral("UTILIZA_NFE")).AsInteger() == 1) {
+        modosNFe();
+        consultarStatusNFe();
+    }
     Q_Romaneio.First();
     const double romaneio = Q_Romaneio.FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).AsFloat();
     vincularViagemRomaneio(romaneio);
@@ -1024,6 +1036,8 @@ void TF_eDoc_Nativo::PageControl1Change(QObject*)
             for (QWidget* w : {btnDocumentos, btnPreview, btnExporta, btnInutiliza}) w->show();
             LblDanfeDacte->setText(QStringLiteral("DACTE"));
             abrirParametros();
+            carregarModosCTe();
+            comboModo->SetItemIndex(0);
             GroupBoxMotivoContingencia->setVisible(spdCTe_.ModoOperacao() != fiscal::TModoOperacao::moNormal);
         }
     } else if (ativa == TabSheetRomaneio) {
@@ -1044,6 +1058,9 @@ void TF_eDoc_Nativo::PageControl1Change(QObject*)
         LblDanfeDacte->setText(QStringLiteral("DAMDFE"));
         if (!Q_MDFe.IsEmpty()) {
             abrirParametros();
+            carregarMotivosContingencia(Q_Parametros.FieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).AsString());
+            carregarModosMDFe();
+            comboModo->SetItemIndex(0);
             GroupBoxMotivoContingencia->setVisible(spdMDFe_.ModoOperacao() != fiscal::TModoOperacao::moNormal);
         }
     }
@@ -1114,7 +1131,7 @@ void TF_eDoc_Nativo::ambiente(const fiscal::TspdComponente& c)
 
 void TF_eDoc_Nativo::modosNFe()
 {
-    comboModo->SetItems({QStringLiteral("Normal"), QStringLiteral("FS-DA"), QStringLiteral("SCAN"), QStringLiteral("EPEC")});
+    carregarModosNFe();
     comboModo->SetItemIndex(0);
     GroupBoxMotivoContingencia->setVisible(spdNFe_.ModoOperacao() != fiscal::TModoOperacao::moNormal);
     ambiente(spdNFe_);
@@ -1152,6 +1169,7 @@ void TF_eDoc_Nativo::formaImpressao(int alturaNormal)
         return;
     }
     abrirParametros();
+    carregarMotivosContingencia(Q_Parametros.FieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).AsString());
     pnlVerificaCertificado->show();
     Panel1->show();
     Pnl_Impressao->hide();

@@ -4,7 +4,7 @@
 // progress box, and the entries that prepare a tab and show the window modally.
 //
 // This unit is the frame every family shares. The actions of the families (sending,
-// resolving, cancelling, voiding, printing, e-mail, modes and status, the outside services)
+// resolving, cancelling, voiding, printing, e-mail, the outside services)
 // write in the progress box that they are not available yet.
 
 #include "edoc_control/U_ControleTipoDocumento.h"
@@ -23,6 +23,7 @@
 #include "platform/ui/GridViews.h"
 #include "platform/ui/PageControl.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/Timer.h"
 
 #include <QGroupBox>
 
@@ -43,6 +44,14 @@ void InstalaGerenciadorNativo();
 
 // The caller the invoice list identifies itself as.
 extern const char* const IdentificadorNotaEntrada;
+
+// The emission form chosen in the manager's mode selector: its code (the forma_emissao of a
+// note: 1 normal, 4 EPEC, 5 FS-DA, 6 SVC-AN, 7 SVC-RS), its text and the contingency reason.
+struct TFormaEmissao {
+    std::int16_t codigo = 1;
+    QString descricao;
+    QString MotivoContingencia;
+};
 
 class TF_eDoc_Nativo : public framework::TF_Single_Form5, public edoc_control::IGerenciadorNativo {
     Q_OBJECT
@@ -297,6 +306,72 @@ public:
     QString justificativaCancelamento, motivoCancelamento, tipoNotaCancelamento;
     int reimprimeCancelamento = 0, recepcaoFisicaCancelamento = 0, pedidoDestinoCancelamento = 0;
     bool confirmouCancelamento = false;
+
+    // ---- NF-e situations (U_eDoc_Nativo_Situacao.cpp) and emission modes, service status and
+    // the EPEC watch (U_eDoc_Nativo_FormaEmissao.cpp) ----
+    void setarNFeEmProcessamento(double id);
+    // Writes nothing unless `situacao` is "A".
+    void setarNFeAutorizada(const QString& protocolo, const QString& dataAutorizacao, const QString& situacao, double id);
+    void setarNFeEmDigitacao(double id);
+    void denegarNFe(double id);
+    void validarRegraTransportadora(double id);
+    void gravarReciboNFe(int id, const QString& recibo);
+    void gravarXmlNFe(int id, const QStringList& xml);
+    // Errors are ignored: the TX2 text is kept for reference only.
+    void gravarTx2NFe(const edoc_control::TNFe& nfe);
+    void atualizarNumeracaoNFe(data::Query& query);
+    // One interpreted reply applied to its note, by the reply's letter.
+    void aplicarSituacaoNFe(const edoc_control::TRetornoManager& retorno, bool reenviarEpec);
+    static QString obterDescricaoSituacao(const QString& situacao);
+    TFormaEmissao obterFormaEmissao();
+    QString obterMotivoContingencia();
+    void carregarMotivosContingencia(const QString& texto);
+    static bool permiteContingenciaFSDA(double codigo_empresa);
+    void comboModoChange(QObject* Sender);
+    void comboModoCloseUp(QObject* Sender);
+    // The entry at `index` refused (its object 1, greyed, " (Desabilitado)" appended) or not.
+    void marcarModoDesabilitado(ui::ComboBox& combo, int index, bool habilitado);
+    void alterarModoFacade();
+    void alterarModoOperacaoNFe(const QString& texto);
+    void setarFormaEmissaoNota(int id_nota, int forma_emissao, const QString& justificativa);
+    void aplicarFormaEmissaoNota(edoc_control::TNFe& nota);
+    void btnAtualizaStatusClick(QObject* Sender);
+    void btnContingenciaClick(QObject* Sender);
+    void atualizarStatusFacade();
+    void atualizarStatusNFe();
+    void consultarStatusNFe();
+    void consultarStatusNFCe();
+    void carregarModosNFe();
+    void carregarModoNormal();
+    void carregarModosCTe();
+    void carregarModosMDFe();
+    void TimerAtualizaStatusTimer(QObject* Sender);
+    void TimerStandByTimer(QObject* Sender);
+    void TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emissao);
+    // Ends the caller's remaining steps (data::Abort) after a warning when the watch is on
+    // without an interval.
+    void HabilitarControleContingenciaEPEC(bool Habilitar);
+    // The document-manager server's status text into the labels and the selector; returns
+    // the mode word.
+    QString validarStatus(const QString& retorno);
+    // The server's reply to a change of mode, after its delimiter, into the progress box.
+    void validarModo(const QString& retorno);
+    ui::Label *LabelAmbiente = nullptr, *LabelModo = nullptr, *LabelSefaz = nullptr, *Label22 = nullptr;
+    ui::Panel* pnlAlerta = nullptr;
+    ui::Label* lblTextoDocumentosPendentes = nullptr;
+    ui::SpeedButton* btnContingencia = nullptr;
+    ui::Timer* TimerAtualizaStatus = nullptr;
+    ui::Timer* TimerStandBy = nullptr;
+    bool vPermiteContigenciaFSDA = true;
+    // The controls and timers, made once by the constructor; the watch and the FS-DA
+    // permission when the form shows.
+    void criarControlesFormaEmissao();
+    void indicadoresAoMostrar();
+
+    // The observations of the first selected document, for the observations dialog
+    // (U_eDoc_Nativo_Acoes.cpp, observacoes).
+    data::Query& Q_Observacoes = Own<data::Query>(QStringLiteral("Q_Observacoes"));
+    data::DataSource& DS_Observacoes = Own<data::DataSource>(QStringLiteral("DS_Observacoes"), &Q_Observacoes);
 
 private:
     enum class Selecao { Todos, Nenhum, Inverte };

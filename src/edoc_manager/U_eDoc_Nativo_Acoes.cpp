@@ -6,6 +6,8 @@
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 
+#include "edoc_control/U_eDocObservacao.h"
+
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Errors.h"
@@ -546,7 +548,33 @@ void TF_eDoc_Nativo::cancelarFacade()
 void TF_eDoc_Nativo::observacoes()
 {
     verificaSelecaoObservacoes(*selecionarNFe());
-    indisponivel(QStringLiteral("Observações"));
+    data::Query& notas = *selecionarNFe();
+    notas.First();
+    const data::Value id = notas.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).value();
+    Q_Observacoes.Close();
+    Q_Observacoes.SQL.SetText(QStringLiteral(
+        "SELECT 'ne' TIPO, OBSERVACOES_ADICIONAIS OBSERVACOES FROM NORVA_MAT.NOTA_ENTRADA WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL "
+        "UNION ALL SELECT 'ns' TIPO, OBSERVACOES_CORPO OBSERVACOES FROM NORVA_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL "
+        "UNION ALL SELECT 'ct' TIPO, OBSERVACOES_GERAIS OBSERVACOES FROM NORVA_FIS.CTE WHERE ID_CTE = :ID_NOTA_FISCAL "
+        "UNION ALL SELECT 'mdf' TIPO, INFORMACAO_COMPLEMENTAR OBSERVACOES FROM NORVA_FIS.MDFE WHERE ID_MDFE = :ID_NOTA_FISCAL"));
+    Q_Observacoes.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).setValue(id);
+    // The memo edits the row in memory; the dialog writes the text itself.
+    Q_Observacoes.CachedUpdates = true;
+    Q_Observacoes.Open();
+    const QString situacaoPrimeira = situacao(*selecionarNFe());
+    auto* dialogo = ui::CreateForm<edoc_control::TF_eDocObservacao>(this);
+    struct Libera {
+        edoc_control::TF_eDocObservacao* f;
+        ~Libera() { f->Free(); }
+    } libera{dialogo};
+    dialogo->prc_set_situacaoDocumento(situacaoPrimeira);
+    dialogo->prc_set_tipoObservacao(Q_Observacoes.FieldByName(QStringLiteral("TIPO")).AsString());
+    dialogo->prc_set_database(Q_Observacoes.database());
+    dialogo->prc_set_dsObservacoes(&DS_Observacoes);
+    dialogo->prc_set_telaEdoc(this);
+    dialogo->ShowModal();
+    // The memo edited the row in place; what was saved is read again next time.
+    Q_Observacoes.Close();
 }
 
 void TF_eDoc_Nativo::btnDesfazerClick(QObject*)

@@ -159,6 +159,29 @@ bool validaCreditoCFOP(DBText* descricao, double cfop, double codigo, const QStr
 
 }  // namespace
 
+void HabilitaCampoTributo(QWidget* Campo, bool Habilita)
+{
+    if (!Campo) return;
+    Campo->setEnabled(Habilita);
+    ui::setColor(Campo, Habilita ? ui::clWindow : ui::clInactiveBorder);
+}
+
+SituacaoTributaria LeSituacaoTributaria(const QString& Sql, const QString& Parametro, const QString& Codigo, int Colunas)
+{
+    SituacaoTributaria s;
+    data::Query q;
+    q.SQL.SetText(Sql);
+    q.ParamByName(Parametro).SetAsString(Codigo);
+    q.Open();
+    if (q.IsEmpty()) return s;
+    double* destino[] = {&s.tipo, &s.st, &s.reducao, &s.diferimento};
+    for (int i = 0; i < Colunas && i < 4 && i < q.FieldCount(); ++i) {
+        const data::Field& f = q.Fields(i);
+        *destino[i] = f.IsNull() ? 0 : f.AsFloat();
+    }
+    return s;
+}
+
 bool AtualizaCampoLiberacao(DBEdit* Campo, DBCheckBox* CheckLiberacao)
 {
     if (!CheckLiberacao)

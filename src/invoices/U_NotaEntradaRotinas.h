@@ -19,6 +19,16 @@ using platform::ui::DBCheckBox;
 using platform::ui::DBEdit;
 using platform::ui::DBText;
 
+// A tax edit that a situation switches on (window colour) or off (inactive-border colour).
+void HabilitaCampoTributo(QWidget* Campo, bool Habilita);
+// The numeric columns of one row of a situation table (taxation type, substitution,
+// reduction type, deferral), the code bound to the statement's parameter; a code that is
+// not found reads 0 for each column, as do the columns the statement does not select.
+struct SituacaoTributaria {
+    double tipo = 0, st = 0, reducao = 0, diferimento = 0;
+};
+SituacaoTributaria LeSituacaoTributaria(const QString& Sql, const QString& Parametro, const QString& Codigo, int Colunas);
+
 // The edit is typed by hand only while its liberation box is checked.
 bool AtualizaCampoLiberacao(DBEdit* Campo, DBCheckBox* CheckLiberacao);
 // The box may be checked only when base and rate are both greater than 0; the value edit

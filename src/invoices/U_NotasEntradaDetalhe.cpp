@@ -106,6 +106,7 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(QObject* owner) : TF_DetailGrid2(
     MontaLayout();
     LigaItens();
     LigaAbas();
+    MontaDevolucao();
     LigaFinanceiro();
 
     OnCreate = ui::method(this, &TF_NotasEntradaDetalhe::FormCreate);
@@ -329,7 +330,6 @@ void TF_NotasEntradaDetalhe::MontaLayout()
     TabSheet2->installEventFilter(this);
     itemTab(TabSheet7, DBGrid1, "DBGrid1", &DS_ItemNotaServico, SpeedButton2, "SpeedButton2");
     itemTab(TabSheet8, DBGrid2, "DBGrid2", &DS_ItemEspecieNota, SpeedButton3, "SpeedButton3");
-    itemTab(TabSheet4, DBGrid8, "DBGrid8", &DS_Item_Devolucao, b_modifica_item_devolucao, "b_modifica_item_devolucao");
     itemTab(TabSheet10, DBGrid10, "DBGrid10", &DS_Item_Entrada, SpeedButton1, "SpeedButton1");
     DBGrid10->AddColumn(QStringLiteral("MATERIAL"), QStringLiteral("Serviço"), 300);
     DBGrid10->AddColumn(QStringLiteral("VALOR_MERCADORIA"), QStringLiteral("Valor Total"), 90);
@@ -407,9 +407,6 @@ void TF_NotasEntradaDetalhe::MontaLayout()
     Exclui5 = PopupMenu7->Add(QStringLiteral("Exclui5"), QStringLiteral("&Exclui"), QStringLiteral("Ctrl+Del"),
                               [this](QObject*) { b_del_tributacao->Click(); });
     ui::setPopupMenu(DBGrid5, PopupMenu7);
-    PopupMenu8 = new ui::PopupMenu(this, QStringLiteral("PopupMenu8"));
-    Modifica8 = PopupMenu8->Add(QStringLiteral("Modifica8"), QStringLiteral("&Modifica"), QStringLiteral("Return"));
-    ui::setPopupMenu(DBGrid8, PopupMenu8);
     PopupMenu10 = new ui::PopupMenu(this, QStringLiteral("PopupMenu10"));
     MenuItem6 = PopupMenu10->Add(QStringLiteral("MenuItem6"), QStringLiteral("A&diciona"), QStringLiteral("Ins"));
     MenuItem7 = PopupMenu10->Add(QStringLiteral("MenuItem7"), QStringLiteral("&Modifica"), QStringLiteral("Return"));

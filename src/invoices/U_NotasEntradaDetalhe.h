@@ -270,7 +270,6 @@ public:
     platform::ui::MenuItem* Modifica5 = nullptr;
     platform::ui::MenuItem* Exclui5 = nullptr;
     platform::ui::PopupMenu* PopupMenu8 = nullptr;
-    platform::ui::MenuItem* Modifica8 = nullptr;
     platform::ui::PopupMenu* PopupMenu10 = nullptr;
     platform::ui::MenuItem* MenuItem6 = nullptr;
     platform::ui::MenuItem* MenuItem7 = nullptr;
@@ -413,6 +412,24 @@ public:
     // country allowed for the category; the retention code permitted for the type.
     static QString SqlTipoImpostoEntrada();
     static QString SqlRetencaoPermitida();
+
+    // ---- customer-return items (the return tab and its dialog's checks) ----
+    platform::ui::Panel* Panel16 = nullptr;
+    platform::ui::MenuItem* MenuItem3 = nullptr;
+    platform::ui::MenuItem* MenuItem4 = nullptr;
+    platform::ui::MenuItem* MenuItem5 = nullptr;
+    void MontaDevolucao();
+    // Opens the return-item dialog on the current row; a saved change recalculates the invoice.
+    void b_modifica_item_devolucaoClick(QObject* Sender);
+    void DBGrid8DblClick(QObject* Sender);
+    void MenuItem4Click(QObject* Sender);
+    void Q_Item_DevolucaoAfterOpen(platform::data::DataSet& DataSet);
+    void Q_Item_DevolucaoBeforePost(platform::data::DataSet& DataSet);
+    // Writes the posted row at once, inside the dialog's save.
+    void Q_Item_DevolucaoAfterPost(platform::data::DataSet& DataSet);
+    static QString SqlItemDevolucao();
+    static QString SqlModificaItemDevolucao();
+    static QString SqlInsereItemDevolucao();
 
     // The invoice header: the list's current row.
     platform::data::Query& Nota() const;

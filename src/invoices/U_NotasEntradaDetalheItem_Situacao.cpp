@@ -25,32 +25,13 @@ namespace ui = platform::ui;
 namespace {
 
 
-void habilita(QWidget* w, bool on)
-{
-    if (!w) return;
-    w->setEnabled(on);
-    ui::setColor(w, on ? ui::clWindow : ui::clInactiveBorder);
-}
+void habilita(QWidget* w, bool on) { U_NotaEntradaRotinas::HabilitaCampoTributo(w, on); }
 
-struct Situacao {
-    double tipo = 0, st = 0, reducao = 0, diferimento = 0;
-};
+using Situacao = U_NotaEntradaRotinas::SituacaoTributaria;
 
-// One row of a situation table by its code; a code that is not found reads 0 for each column.
 Situacao leSituacao(const QString& sql, const QString& codigo, int colunas)
 {
-    Situacao s;
-    data::Query q;
-    q.SQL.SetText(sql);
-    q.ParamByName(QStringLiteral("codigo")).SetAsString(codigo);
-    q.Open();
-    if (q.IsEmpty()) return s;
-    double* destino[] = {&s.tipo, &s.st, &s.reducao, &s.diferimento};
-    for (int i = 0; i < colunas; ++i) {
-        const data::Field& f = q.Fields(i);
-        *destino[i] = f.IsNull() ? 0 : f.AsFloat();
-    }
-    return s;
+    return U_NotaEntradaRotinas::LeSituacaoTributaria(sql, QStringLiteral("codigo"), codigo, colunas);
 }
 
 }  // namespace

@@ -55,6 +55,16 @@ TDataModule_Library::TDataModule_Library(QObject* owner, const QString& hostFold
     Database1.ConnectionFactory = [this](Database& db) { return openOwnConnection(db); };
     Database1.AfterConnect = [this](Database& db) { Database1AfterConnect(db); };
 
+    const QString master = setting("NORVA_MASTER_DB", "MasterServerName").trimmed();
+    if (!master.isEmpty()) {
+        DatabaseMaster = std::make_unique<Database>("MASTER");
+        DatabaseMaster->ConnectionFactory = [this, master](Database&) {
+            auto conn = platform::data::sqlite::open(master.toStdString());
+            if (platform::data::Connection* main = Database1.Handle()) conn->routines() = main->routines();
+            return conn;
+        };
+    }
+
     DataModuleCreate();
 }
 

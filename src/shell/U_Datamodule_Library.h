@@ -29,6 +29,11 @@ public:
     ~TDataModule_Library() override;
 
     platform::data::Database Database1{"Data_Base"};
+    // The master database of a replicated installation ("MASTER", the ERP's link @MASTER):
+    // present only when a master file is configured (NORVA_MASTER_DB or MasterServerName of
+    // the [Database] settings). It opens a connection of its own and calls the ERP's
+    // routines as the main connection does.
+    std::unique_ptr<platform::data::Database> DatabaseMaster;
     platform::ui::LangDispatcher& siLangDispatcher_Main;
     GridLocalizer cxLocalizer;
 

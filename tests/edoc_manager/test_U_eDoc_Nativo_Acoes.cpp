@@ -161,8 +161,7 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
          ""},
         {"observations: authorised only", observa, {{"A"}, {"A"}}, true, "Normal", {},
          {"Somente é permitido alterar observações de notas fiscais em digitaçao!"}, ""},
-        {"observations: a cancelled note among authorised", observa, {{"A"}, {"C"}}, true, "Normal", {}, {},
-         "Observações"},
+        {"observations: a cancelled note among authorised", observa, {{"A"}, {"C"}}, true, "Normal", {}, {}, ""},
         {"observations: nothing ticked", observa, {{"D"}}, false, "Normal", {}, {"Selecione uma nota para prosseguir!"},
          ""},
         {"certificates: open in the normal form, cancelled", certificados, {{"A"}, {"P", 1}, {"C"}}, true, "Normal", {},
@@ -178,12 +177,15 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
         {"undo invoicing: an invoiced order", desfaz, {{"A", 1, true}}, true, "Normal", {ui::mrYes}, {desfazer},
          "Desfazer Faturamento"},
     };
+    dialogs.ModalResultFor("F_eDocObservacao", ui::mrCancel);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         exec("DELETE FROM NORVA_NFE.NOTA_FISCAL WHERE SEQUENCIAL_ROMANEIO = :1", {data::Value(kRomaneio)});
         exec("DELETE FROM NORVA_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA > 900000");
         notas(c.notas);
         romaneio(c.marca, [&] {
+            // The NF-e list of the company's state may not hold the mode (FS-DA, SCAN): put it there.
+            if (form->comboModo->findText(c.modo) < 0) form->comboModo->addItem(c.modo);
             form->comboModo->setCurrentText(c.modo);
             form->V_ExistGuiaRecolhimento = c.guia;
             form->RichProgresso->Clear();
@@ -430,4 +432,26 @@ TEST_F(Actions, AReplyLineTakesTheColourOfTheDocumentsSituation)
         EXPECT_EQ(f.foreground().color(), ui::toQColor(c.cor));
         EXPECT_EQ(f.fontWeight() >= QFont::Bold, c.cor != ui::clBlack);
     }
+}
+
+TEST_F(Actions, TheObservationsDialogWritesTheTextIntoEveryTickedNote)
+{
+    notas({{"D"}, {"D"}});
+    exec("UPDATE NORVA_MAT.NOTA_SAIDA SET OBSERVACOES_CORPO = 'Texto antigo' WHERE SEQUENCIAL_NOTA_SAIDA = 900001");
+    bool mostrado = false;
+    dialogs.OnModal("F_eDocObservacao", [&](ui::Form& f) {
+        mostrado = true;
+        auto* memo = f.findChild<ui::DBMemo*>("DBMemo1");
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->toPlainText(), "Texto antigo");   // the first ticked note's text
+        EXPECT_FALSE(memo->isReadOnly());
+        memo->setPlainText("Entregar na doca 3");
+        dialogs.Answer(ui::mrYes);   // two notes: applied to both
+        f.findChild<ui::SpeedButton*>("B_Grava")->Click();
+    });
+    romaneio(true, [&] { click(form->btnObservacoesRomaneio); });
+    EXPECT_TRUE(mostrado);
+    EXPECT_EQ(dialogs.Texts().size(), 1) << dialogs.Texts().join("|").toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_MAT.NOTA_SAIDA WHERE OBSERVACOES_CORPO = 'Entregar na doca 3'").toDouble(), 2);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }

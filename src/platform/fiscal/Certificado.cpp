@@ -6,11 +6,13 @@
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace platform::fiscal {
 namespace {
@@ -34,7 +36,16 @@ QDateTime toDateTime(const ASN1_TIME* t)
 
 }  // namespace
 
-TCertificado LerCertificado(const QString& Caminho, const QString& Senha)
+namespace {
+
+// The certificate and key of the file, after every check.
+struct Conteudo {
+    KeyPtr chave{nullptr};
+    X509Ptr certificado{nullptr};
+    std::vector<X509Ptr> cadeia;
+};
+
+Conteudo abrir(const QString& Caminho, const QString& Senha)
 {
     if (Caminho.trimmed().isEmpty()) throw EFiscal(QStringLiteral("Certificado digital não informado."));
     QFile f(Caminho);
@@ -59,14 +70,35 @@ TCertificado LerCertificado(const QString& Caminho, const QString& Senha)
     X509* cert = nullptr;
     STACK_OF(X509)* chain = nullptr;
     const int ok = PKCS12_parse(p12.get(), senha.constData(), &key, &cert, &chain);
-    KeyPtr keyOwner(key);
-    X509Ptr certOwner(cert);
-    freeChain(chain);
+    Conteudo c;
+    c.chave.reset(key);
+    c.certificado.reset(cert);
+    if (chain) {
+        while (X509* x = sk_X509_shift(chain)) c.cadeia.emplace_back(x);
+        freeChain(chain);
+    }
     ERR_clear_error();
     if (ok != 1 || !cert)
         throw EFiscal(QStringLiteral("O certificado digital não pôde ser aberto: %1").arg(Caminho));
     if (!key) throw EFiscal(QStringLiteral("O certificado digital não contém a chave privada: %1").arg(Caminho));
+    return c;
+}
 
+QByteArray textoBio(BIO* bio)
+{
+    char* dados = nullptr;
+    const long n = BIO_get_mem_data(bio, &dados);
+    QByteArray r(dados, int(n));
+    BIO_free(bio);
+    return r;
+}
+
+}  // namespace
+
+TCertificado LerCertificado(const QString& Caminho, const QString& Senha)
+{
+    const Conteudo conteudo = abrir(Caminho, Senha);
+    X509* cert = conteudo.certificado.get();
     TCertificado c;
     char linha[512] = {};
     X509_NAME_oneline(X509_get_subject_name(cert), linha, sizeof linha);
@@ -74,6 +106,20 @@ TCertificado LerCertificado(const QString& Caminho, const QString& Senha)
     c.ValidoDesde = toDateTime(X509_get0_notBefore(cert));
     c.Vencimento = toDateTime(X509_get0_notAfter(cert));
     return c;
+}
+
+TCertificadoPem LerCertificadoPem(const QString& Caminho, const QString& Senha)
+{
+    const Conteudo conteudo = abrir(Caminho, Senha);
+    BIO* certificados = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(certificados, conteudo.certificado.get());
+    for (const X509Ptr& x : conteudo.cadeia) PEM_write_bio_X509(certificados, x.get());
+    BIO* chave = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(chave, conteudo.chave.get(), nullptr, nullptr, 0, nullptr, nullptr);
+    TCertificadoPem r;
+    r.Certificado = textoBio(certificados);
+    r.Chave = textoBio(chave);
+    return r;
 }
 
 }  // namespace platform::fiscal

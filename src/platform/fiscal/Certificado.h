@@ -3,6 +3,7 @@
 //
 // The password is a secret: no message of this unit repeats it.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -28,5 +29,13 @@ struct TCertificado {
 // PKCS#12 and a wrong password raise EFiscal, each with its own text; an expired
 // certificate is read (its expiry is what the caller asks for).
 TCertificado LerCertificado(const QString& Caminho, const QString& Senha);
+
+// The same file as PEM text for a TLS client certificate: the certificate (with the chain
+// the file carries) and its private key. The key is a secret: it stays in memory.
+struct TCertificadoPem {
+    QByteArray Certificado;
+    QByteArray Chave;
+};
+TCertificadoPem LerCertificadoPem(const QString& Caminho, const QString& Senha);
 
 }  // namespace platform::fiscal

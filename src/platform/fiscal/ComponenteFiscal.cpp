@@ -1,6 +1,10 @@
 #include "platform/fiscal/ComponenteFiscal.h"
 
+#include "platform/fiscal/ServidoresNFe.h"
+#include "platform/fiscal/TransporteSoap.h"
+
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 
 #include <array>
@@ -62,8 +66,22 @@ void TspdComponente::LoadConfig(const QString& Arquivo)
             throw EFiscal(QStringLiteral("%1 (%2)").arg(e.message(), Arquivo));
         }
     }
+    const auto milissegundos = [&](const char* k, int atual) {
+        const QString key = QString::fromLatin1(k);
+        if (!ini.contains(key)) return atual;
+        bool ok = false;
+        const int v = ini.value(key).toString().trimmed().toInt(&ok);
+        if (!ok || v <= 0) throw EFiscal(QStringLiteral("%1 inválido em %2: %3").arg(key, Arquivo, ini.value(key).toString()));
+        return v;
+    };
+    const int conexao = milissegundos("TempoLimiteConexao", TempoLimiteConexaoMs);
+    const int total = milissegundos("TempoLimite", TempoLimiteMs);
     ambiente_ = ambiente;
     modo_ = modo;
+    TempoLimiteConexaoMs = conexao;
+    TempoLimiteMs = total;
+    CaBundle = ini.value(QStringLiteral("CaBundle"), CaBundle).toString();
+    ArquivoServidores = ini.value(QStringLiteral("ArquivoServidores"), ArquivoServidores).toString();
     DiretorioTemplates = ini.value(QStringLiteral("DiretorioTemplates"), DiretorioTemplates).toString();
     DiretorioXml = ini.value(QStringLiteral("DiretorioXml"), DiretorioXml).toString();
 }
@@ -80,6 +98,73 @@ TCertificado TspdComponente::CarregarCertificado(const QDateTime& agora) const
         throw EFiscal(QStringLiteral("Certificado digital vencido em %1.")
                           .arg(c.Vencimento.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"))));
     return c;
+}
+
+namespace {
+
+// The state codes of the national layout.
+int codigoUF(const QString& uf)
+{
+    static const QHash<QString, int> codigos = {
+        {"RO", 11}, {"AC", 12}, {"AM", 13}, {"RR", 14}, {"PA", 15}, {"AP", 16}, {"TO", 17}, {"MA", 21}, {"PI", 22},
+        {"CE", 23}, {"RN", 24}, {"PB", 25}, {"PE", 26}, {"AL", 27}, {"SE", 28}, {"BA", 29}, {"MG", 31}, {"ES", 32},
+        {"RJ", 33}, {"SP", 35}, {"PR", 41}, {"SC", 42}, {"RS", 43}, {"MS", 50}, {"MT", 51}, {"GO", 52}, {"DF", 53}};
+    const int c = codigos.value(uf.trimmed().toUpper());
+    if (c == 0) throw EFiscal(QStringLiteral("UF inválida: \"%1\".").arg(uf));
+    return c;
+}
+
+const char* const kWsdlStatus = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4";
+
+}  // namespace
+
+struct TspdNFe::Cache {
+    QString caminho, senha;
+    QDateTime modificado;
+    qint64 tamanho = -1;
+    TCertificado certificado;
+    TCertificadoPem pem;
+};
+
+TspdNFe::TspdNFe() : transporte_(std::make_unique<TTransporteSoap>()), cache_(std::make_unique<Cache>()) {}
+TspdNFe::~TspdNFe() = default;
+
+const TCertificadoPem& TspdNFe::certificadoCliente()
+{
+    const QFileInfo info(CaminhoCertificado);
+    Cache& c = *cache_;
+    if (c.pem.Certificado.isEmpty() || c.caminho != CaminhoCertificado || c.senha != SenhaCertificado ||
+        !info.exists() || c.modificado != info.lastModified() || c.tamanho != info.size()) {
+        c = Cache{};
+        const TCertificado lido = CarregarCertificado();
+        c.pem = LerCertificadoPem(CaminhoCertificado, SenhaCertificado);
+        c.certificado = lido;
+        c.caminho = CaminhoCertificado;
+        c.senha = SenhaCertificado;
+        c.modificado = info.lastModified();
+        c.tamanho = info.size();
+    } else if (c.certificado.Vencido()) {
+        CarregarCertificado();   // raises the expiry with its text
+    }
+    return c.pem;
+}
+
+QString TspdNFe::StatusDoServico()
+{
+    const int uf = codigoUF(UF);
+    const TServidoresNFe tabela =
+        ArquivoServidores.trimmed().isEmpty() ? TServidoresNFe::Padrao() : TServidoresNFe::DoArquivo(ArquivoServidores);
+    const QString url = tabela.Endereco(UF, Ambiente(), ModoOperacao(), QStringLiteral("NfeStatusServico"));
+    const TCertificadoPem& pem = certificadoCliente();
+    const QByteArray mensagem = QByteArray("<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">") +
+                                "<tpAmb>" + QByteArray::number(static_cast<int>(Ambiente())) + "</tpAmb>" +
+                                "<cUF>" + QByteArray::number(uf) + "</cUF><xServ>STATUS</xServ></consStatServ>";
+    TOpcoesTransporte opcoes;
+    opcoes.CaBundle = CaBundle;
+    opcoes.TempoLimiteConexaoMs = TempoLimiteConexaoMs;
+    opcoes.TempoLimiteMs = TempoLimiteMs;
+    return transporte_->Enviar(url, QString::fromLatin1(kWsdlStatus), QStringLiteral("nfeStatusServicoNF"), mensagem, pem,
+                               opcoes);
 }
 
 }  // namespace platform::fiscal

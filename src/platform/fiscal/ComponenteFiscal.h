@@ -10,16 +10,27 @@
 //   ModoOperacao       Normal, FS-DA, SCAN, EPEC, SVC-AN or SVC-RS; default Normal
 //   DiretorioTemplates folder of the print templates; default empty
 //   DiretorioXml       folder where the authorised XML files are written; default empty
+//   CaBundle           PEM file of the authorities the tax authorities' servers are checked
+//                      against; default empty: the system's store
+//   TempoLimiteConexao connection time-out of a web-service call, in ms; default 10000
+//   TempoLimite        whole time-out of a web-service call, in ms; default 30000
+//   ArquivoServidores  a web-service address table replacing the compiled one (the format
+//                      of dados/servidores_nfe.txt); default empty
 // A key that is absent keeps the component's value; a value out of these lists is an error.
 //
-// Converting, signing and exchanging documents are not part of these classes yet.
+// The NF-e component asks the service status; converting, signing and the other exchanges
+// are not part of these classes yet.
 
 #include "platform/fiscal/Certificado.h"
 
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
+
 namespace platform::fiscal {
+
+class TTransporteSoap;
 
 enum class TAmbiente { akProducao = 1, akHomologacao = 2 };
 enum class TModoOperacao { moNormal, moFSDA, moSCAN, moEPEC, moSVCAN, moSVCRS };
@@ -49,6 +60,10 @@ public:
     QString SenhaCertificado;     // a secret: never shown or logged
     QString DiretorioTemplates;
     QString DiretorioXml;
+    QString CaBundle;
+    int TempoLimiteConexaoMs = 10000;
+    int TempoLimiteMs = 30000;
+    QString ArquivoServidores;
 
     TModoOperacao ModoOperacao() const { return modo_; }
     void SetModoOperacao(TModoOperacao m) { modo_ = m; }
@@ -72,8 +87,24 @@ private:
 
 class TspdNFe : public TspdComponente {
 public:
+    TspdNFe();
+    ~TspdNFe() override;
     QString Secao() const override { return QStringLiteral("NFe"); }
     TPrintSettings DanfeSettings;
+
+    // The status of the NF-e services of the company's state, environment and mode: the
+    // reply (retConsStatServ) as XML text. The certificate is checked first (an expired one
+    // is refused before any call); the connection is kept for the next call. Failures raise
+    // EFiscal or platform::net::NetError.
+    QString StatusDoServico();
+
+private:
+    // The client certificate of the last call, read again when the file or password changes.
+    const TCertificadoPem& certificadoCliente();
+
+    std::unique_ptr<TTransporteSoap> transporte_;
+    struct Cache;
+    std::unique_ptr<Cache> cache_;
 };
 
 class TspdCTe : public TspdComponente {

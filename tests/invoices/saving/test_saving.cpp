@@ -161,8 +161,8 @@ TEST_F(Saving, EachHeaderCheckRefusesThePostWithItsMessage)
          "ATENÇÃO: A data emissão da nota não pode ser maior que a data entrada!"},
         {"returned order billed after the note",
          [](Saving& s) {
-             s.exec("INSERT INTO NORVA_VEN.PEDIDO VALUES (880001, 777, 1, NULL, :1)", {s.campo("DATA_EMISSAO").AsDate().addDays(-3)});
-             s.exec("INSERT INTO NORVA_VEN.PEDIDO VALUES (880002, 778, 1, NULL, :1)", {s.campo("DATA_EMISSAO").AsDate().addDays(2)});
+             s.exec("INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, DATA_FATURAMENTO) VALUES (880001, 777, 1, NULL, :1)", {s.campo("DATA_EMISSAO").AsDate().addDays(-3)});
+             s.exec("INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, DATA_FATURAMENTO) VALUES (880002, 778, 1, NULL, :1)", {s.campo("DATA_EMISSAO").AsDate().addDays(2)});
              s.exec("INSERT INTO NORVA_VEN.BOLETIM_OCORRENCIA_DEV VALUES (880001, :1, 880001)", {s.key});
              s.exec("INSERT INTO NORVA_VEN.BOLETIM_OCORRENCIA_DEV VALUES (880002, :1, NULL)", {s.key});
              s.exec("INSERT INTO NORVA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM VALUES (880001, 880002, 880002)");
@@ -256,7 +256,7 @@ TEST_F(Saving, EachHeaderCheckShowsItsBoundary)
         s.exec("INSERT INTO NORVA_MAT.ORDEM_COMPRA_ENTREGUE VALUES (:1, 2099, 1)", {s.key});
     };
     auto returnedOrder = [](Saving& s, int billedAfter) {
-        s.exec("INSERT INTO NORVA_VEN.PEDIDO VALUES (880001, 777, 1, NULL, :1)", {s.campo("DATA_EMISSAO").AsDate().addDays(billedAfter)});
+        s.exec("INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, DATA_FATURAMENTO) VALUES (880001, 777, 1, NULL, :1)", {s.campo("DATA_EMISSAO").AsDate().addDays(billedAfter)});
         s.exec("INSERT INTO NORVA_VEN.BOLETIM_OCORRENCIA_DEV VALUES (880001, :1, 880001)", {s.key});
     };
     // A budget account of the note's company with two cost objects, the first linked to it.

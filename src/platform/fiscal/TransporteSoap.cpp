@@ -1,0 +1,117 @@
+#include "platform/fiscal/TransporteSoap.h"
+
+#include "platform/net/HttpClient.h"
+
+#include <QUrl>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+namespace platform::fiscal {
+namespace {
+
+const char* const kSoap12 = "http://www.w3.org/2003/05/soap-envelope";
+
+struct Doc {
+    xmlDocPtr p = nullptr;
+    ~Doc() { xmlFreeDoc(p); }
+};
+
+bool eh(xmlNodePtr n, const char* nome, const char* ns = nullptr)
+{
+    return n && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST nome) == 0 &&
+           (!ns || (n->ns && xmlStrcmp(n->ns->href, BAD_CAST ns) == 0));
+}
+
+xmlNodePtr primeiroElemento(xmlNodePtr pai)
+{
+    for (xmlNodePtr c = pai ? pai->children : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) return c;
+    return nullptr;
+}
+
+xmlNodePtr filho(xmlNodePtr pai, const char* nome, const char* ns = nullptr)
+{
+    for (xmlNodePtr c = pai ? pai->children : nullptr; c; c = c->next)
+        if (eh(c, nome, ns)) return c;
+    return nullptr;
+}
+
+QString texto(xmlNodePtr n)
+{
+    xmlChar* t = xmlNodeGetContent(n);
+    const QString r = QString::fromUtf8(reinterpret_cast<const char*>(t)).simplified();
+    xmlFree(t);
+    return r;
+}
+
+// The element as a document of its own, its namespaces declared on it.
+QString comoDocumento(xmlNodePtr n)
+{
+    Doc d;
+    d.p = xmlNewDoc(BAD_CAST "1.0");
+    xmlNodePtr copia = xmlDocCopyNode(n, d.p, 1);
+    xmlDocSetRootElement(d.p, copia);
+    xmlReconciliateNs(d.p, copia);
+    xmlChar* buf = nullptr;
+    int n2 = 0;
+    xmlDocDumpMemoryEnc(d.p, &buf, &n2, "UTF-8");
+    const QString r = QString::fromUtf8(reinterpret_cast<const char*>(buf), n2);
+    xmlFree(buf);
+    return r;
+}
+
+}  // namespace
+
+TTransporteSoap::TTransporteSoap() : http_(std::make_unique<platform::net::HttpClient>()) {}
+TTransporteSoap::~TTransporteSoap() = default;
+
+QByteArray TTransporteSoap::Envelope(const QString& wsdl, const QByteArray& mensagem)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                      "<soap12:Envelope xmlns:soap12=\"") + kSoap12 +
+           "\"><soap12:Body><nfeDadosMsg xmlns=\"" + wsdl.toUtf8() + "\">" + mensagem +
+           "</nfeDadosMsg></soap12:Body></soap12:Envelope>";
+}
+
+QString TTransporteSoap::Enviar(const QString& url, const QString& wsdl, const QString& operacao,
+                                const QByteArray& mensagem, const TCertificadoPem& certificado,
+                                const TOpcoesTransporte& opcoes)
+{
+    platform::net::HttpRequest r;
+    r.method = "POST";
+    r.url = url;
+    r.headers = {{"Content-Type", "application/soap+xml; charset=utf-8; action=\"" + (wsdl + QLatin1Char('/') + operacao).toUtf8() + '"'}};
+    r.body = Envelope(wsdl, mensagem);
+    r.connectTimeoutMs = opcoes.TempoLimiteConexaoMs;
+    r.timeoutMs = opcoes.TempoLimiteMs;
+    r.tls.verifyPeer = true;
+    r.tls.caBundle = opcoes.CaBundle;
+    r.tls.clientCertPem = certificado.Certificado;
+    r.tls.clientKeyPem = certificado.Chave;
+    const platform::net::HttpResponse resposta = http_->send(r);
+    const QString host = QUrl(url).host();
+
+    Doc doc;
+    doc.p = xmlReadMemory(resposta.body.constData(), int(resposta.body.size()), nullptr, nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlNodePtr envelope = doc.p ? xmlDocGetRootElement(doc.p) : nullptr;
+    xmlNodePtr corpo = eh(envelope, "Envelope", kSoap12) ? filho(envelope, "Body", kSoap12) : nullptr;
+    if (!corpo) {
+        if (resposta.status != 200)
+            throw EFiscal(QStringLiteral("O serviço da SEFAZ em %1 respondeu com o erro HTTP %2.").arg(host).arg(resposta.status));
+        throw EFiscal(QStringLiteral("Resposta inválida do serviço da SEFAZ em %1.").arg(host));
+    }
+    if (xmlNodePtr falha = filho(corpo, "Fault", kSoap12)) {
+        xmlNodePtr motivo = filho(filho(falha, "Reason", kSoap12), "Text", kSoap12);
+        throw EFiscal(QStringLiteral("O serviço da SEFAZ em %1 recusou a requisição: %2")
+                          .arg(host, motivo ? texto(motivo) : texto(falha)));
+    }
+    xmlNodePtr resultado = primeiroElemento(corpo);
+    xmlNodePtr retorno = primeiroElemento(resultado);
+    if (resposta.status != 200 || !retorno)
+        throw EFiscal(QStringLiteral("Resposta inválida do serviço da SEFAZ em %1 (HTTP %2).").arg(host).arg(resposta.status));
+    return comoDocumento(retorno);
+}
+
+}  // namespace platform::fiscal

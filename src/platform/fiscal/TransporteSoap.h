@@ -1,0 +1,44 @@
+#pragma once
+// The tax authorities' web services speak SOAP 1.2 over HTTPS, with the company's certificate
+// as the client certificate. One transport keeps its connection between calls.
+
+#include "platform/fiscal/Certificado.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace platform::net {
+class HttpClient;
+}
+
+namespace platform::fiscal {
+
+struct TOpcoesTransporte {
+    QString CaBundle;                 // PEM file of the authorities trusted; empty: the system's
+    int TempoLimiteConexaoMs = 10000;
+    int TempoLimiteMs = 30000;
+};
+
+class TTransporteSoap {
+public:
+    TTransporteSoap();
+    ~TTransporteSoap();
+
+    // Wraps `mensagem` (one XML element of the layout) in the envelope of the web service
+    // whose WSDL namespace is `wsdl`, posts it to `url` as operation `operacao`, and returns
+    // the reply element inside the result message, as XML text of its own.
+    // A transport failure raises platform::net::NetError; a SOAP fault, an HTTP error or a
+    // reply that is no envelope raises EFiscal.
+    QString Enviar(const QString& url, const QString& wsdl, const QString& operacao, const QByteArray& mensagem,
+                   const TCertificadoPem& certificado, const TOpcoesTransporte& opcoes);
+
+    // The envelope sent for a message (for tests and logs: it carries no secret).
+    static QByteArray Envelope(const QString& wsdl, const QByteArray& mensagem);
+
+private:
+    std::unique_ptr<platform::net::HttpClient> http_;
+};
+
+}  // namespace platform::fiscal

@@ -1,0 +1,273 @@
+#include "fakes/sefaz/FakeSefaz.h"
+
+#include "erp/PkiTeste.h"
+
+#include <httplib.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace fakes {
+namespace {
+
+using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+using CertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
+
+CertPtr lerCertificado(const QByteArray& pem)
+{
+    BIO* bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+    CertPtr c(PEM_read_bio_X509(bio, nullptr, nullptr, nullptr), X509_free);
+    BIO_free(bio);
+    return c;
+}
+
+KeyPtr lerChave(const QByteArray& pem)
+{
+    BIO* bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+    KeyPtr k(PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr), EVP_PKEY_free);
+    BIO_free(bio);
+    return k;
+}
+
+QString sujeito(X509* cert)
+{
+    char linha[512] = {};
+    X509_NAME_oneline(X509_get_subject_name(cert), linha, sizeof linha);
+    return QString::fromUtf8(linha);
+}
+
+QByteArray elemento(const QByteArray& corpo, const char* nome)
+{
+    const QRegularExpression re(QStringLiteral("<(?:\\w+:)?%1>([^<]*)</").arg(QLatin1String(nome)));
+    const auto m = re.match(QString::fromUtf8(corpo));
+    return m.hasMatch() ? m.captured(1).toUtf8() : QByteArray();
+}
+
+const char* const kEnvelopeInicio =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">"
+    "<soap:Body>";
+const char* const kEnvelopeFim = "</soap:Body></soap:Envelope>";
+
+std::string falha(const char* texto)
+{
+    return std::string(kEnvelopeInicio) +
+           "<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code>"
+           "<soap:Reason><soap:Text xml:lang=\"pt-BR\">" + texto + "</soap:Text></soap:Reason></soap:Fault>" +
+           kEnvelopeFim;
+}
+
+}  // namespace
+
+struct FakeSefaz::Impl {
+    QTemporaryDir pasta;
+    CertPtr servidor{nullptr, X509_free};
+    KeyPtr chaveServidor{nullptr, EVP_PKEY_free};
+    std::vector<CertPtr> confiaveis;
+    std::unique_ptr<httplib::SSLServer> http;
+    std::thread thread;
+    int porta = 0;
+
+    mutable std::mutex mutex;
+    std::condition_variable parado;
+    bool parando = false;
+    Status status = Status::EmOperacao;
+    int atrasoMs = 0;
+    std::vector<Requisicao> log;
+
+    Impl()
+    {
+        // A new authority each time: no test trusts another's server by accident.
+        const erp::ParPem ca = erp::criaAutoridadeTeste(QStringLiteral("Autoridade de teste da SEFAZ simulada"));
+        const erp::ParPem s = erp::emiteCertificadoTeste(ca, QStringLiteral("127.0.0.1"), erp::UsoCertificado::Servidor);
+        servidor = lerCertificado(s.certificado);
+        chaveServidor = lerChave(s.chave);
+        QFile f(pasta.filePath(QStringLiteral("ca.pem")));
+        if (f.open(QIODevice::WriteOnly)) f.write(ca.certificado);
+    }
+
+    void statusServico(const httplib::Request& req, httplib::Response& res)
+    {
+        Requisicao r;
+        r.caminho = QString::fromStdString(req.path);
+        r.contentType = QByteArray::fromStdString(req.get_header_value("Content-Type"));
+        r.corpo = QByteArray::fromStdString(req.body);
+        r.portaCliente = req.remote_port;
+        if (req.ssl) {
+            if (X509* c = SSL_get1_peer_certificate(req.ssl)) {
+                r.certificadoCliente = sujeito(c);
+                X509_free(c);
+            }
+        }
+        Status s;
+        int atraso;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            log.push_back(r);
+            s = status;
+            atraso = atrasoMs;
+        }
+        if (atraso > 0) {
+            std::unique_lock<std::mutex> lock(mutex);
+            parado.wait_for(lock, std::chrono::milliseconds(atraso), [this] { return parando; });
+        }
+        const QByteArray tpAmb = elemento(r.corpo, "tpAmb");
+        const QByteArray cUF = elemento(r.corpo, "cUF");
+        if (!r.contentType.startsWith("application/soap+xml") || !r.corpo.contains("consStatServ") || tpAmb.isEmpty() ||
+            cUF.isEmpty()) {
+            res.status = 500;
+            res.set_content(falha("Requisicao invalida"), "application/soap+xml; charset=utf-8");
+            return;
+        }
+        if (s == Status::Falha) {
+            res.status = 500;
+            res.set_content(falha("Erro interno do servidor"), "application/soap+xml; charset=utf-8");
+            return;
+        }
+        if (s == Status::Malformado) {
+            res.set_content("<html><body>Servico indisponivel", "text/html");
+            return;
+        }
+        const char* cStat = s == Status::EmOperacao ? "107" : s == Status::Paralisado ? "108" : "109";
+        const char* xMotivo = s == Status::EmOperacao   ? "Servico em Operacao"
+                              : s == Status::Paralisado ? "Servico Paralisado Momentaneamente (curto prazo)"
+                                                        : "Servico Paralisado sem Previsao";
+        const QByteArray agora = QDateTime::currentDateTime().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate).toUtf8();
+        const std::string corpo =
+            std::string(kEnvelopeInicio) +
+            "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4\">"
+            "<retConsStatServ versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+            "<tpAmb>" + tpAmb.toStdString() + "</tpAmb><verAplic>SEFAZ-SIMULADA-1.0</verAplic>"
+            "<cStat>" + cStat + "</cStat><xMotivo>" + xMotivo + "</xMotivo>"
+            "<cUF>" + cUF.toStdString() + "</cUF><dhRecbto>" + agora.toStdString() + "</dhRecbto><tMed>1</tMed>"
+            "</retConsStatServ></nfeResultMsg>" + kEnvelopeFim;
+        res.set_content(corpo, "application/soap+xml; charset=utf-8");
+    }
+};
+
+FakeSefaz::FakeSefaz() : d(std::make_unique<Impl>()) {}
+
+FakeSefaz::~FakeSefaz() { stop(); }
+
+void FakeSefaz::confia(const QByteArray& certificadoPem)
+{
+    BIO* bio = BIO_new_mem_buf(certificadoPem.constData(), int(certificadoPem.size()));
+    while (X509* c = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) d->confiaveis.emplace_back(c, X509_free);
+    BIO_free(bio);
+}
+
+bool FakeSefaz::confiaPkcs12(const QString& arquivo, const QString& senha)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray der = f.readAll();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+    PKCS12* p12 = d2i_PKCS12(nullptr, &p, long(der.size()));
+    if (!p12) return false;
+    EVP_PKEY* chave = nullptr;
+    X509* cert = nullptr;
+    const QByteArray s = senha.toUtf8();
+    const bool ok = PKCS12_parse(p12, s.constData(), &chave, &cert, nullptr) == 1 && cert;
+    PKCS12_free(p12);
+    EVP_PKEY_free(chave);
+    if (ok) d->confiaveis.emplace_back(cert, X509_free);
+    return ok;
+}
+
+bool FakeSefaz::start()
+{
+    if (d->http) return true;
+    if (!d->servidor || !d->chaveServidor) return false;
+    d->parando = false;
+    d->http = std::make_unique<httplib::SSLServer>([this](SSL_CTX& ctx) {
+        if (SSL_CTX_use_certificate(&ctx, d->servidor.get()) != 1 ||
+            SSL_CTX_use_PrivateKey(&ctx, d->chaveServidor.get()) != 1)
+            return false;
+        X509_STORE* store = X509_STORE_new();
+        for (const CertPtr& c : d->confiaveis) X509_STORE_add_cert(store, c.get());
+        SSL_CTX_set_cert_store(&ctx, store);
+        // Like the real services: no certificate, no conversation.
+        SSL_CTX_set_verify(&ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+        return true;
+    });
+    if (!d->http->is_valid()) {
+        d->http.reset();
+        return false;
+    }
+    d->http->set_tcp_nodelay(true);
+    d->http->set_keep_alive_max_count(100000);
+    d->http->set_keep_alive_timeout(10);
+    d->http->Post(R"(.*/[Nn][Ff][Ee][Ss]tatus[Ss]ervico4(\.asmx)?)",
+                  [this](const httplib::Request& req, httplib::Response& res) { d->statusServico(req, res); });
+    d->porta = d->http->bind_to_any_port("127.0.0.1");
+    if (d->porta <= 0) {
+        d->http.reset();
+        return false;
+    }
+    d->thread = std::thread([this] { d->http->listen_after_bind(); });
+    while (!d->http->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void FakeSefaz::stop()
+{
+    if (!d->http) return;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->parando = true;
+    }
+    d->parado.notify_all();
+    d->http->stop();
+    if (d->thread.joinable()) d->thread.join();
+    d->http.reset();
+    d->porta = 0;
+}
+
+int FakeSefaz::porta() const { return d->porta; }
+
+QString FakeSefaz::urlStatus() const
+{
+    return QStringLiteral("https://127.0.0.1:%1/ws/NFeStatusServico4.asmx").arg(d->porta);
+}
+
+QString FakeSefaz::caBundle() const { return d->pasta.filePath(QStringLiteral("ca.pem")); }
+
+void FakeSefaz::setStatus(Status s)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->status = s;
+}
+
+void FakeSefaz::setAtrasoMs(int ms)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->atrasoMs = ms;
+}
+
+std::vector<FakeSefaz::Requisicao> FakeSefaz::requisicoes() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->log;
+}
+
+void FakeSefaz::limpaRequisicoes()
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->log.clear();
+}
+
+}  // namespace fakes
