@@ -28,7 +28,7 @@ void seedSefaz(Connection& conn)
              "NUMERO_DOCUMENTO, CHAVE_ACESSO, DATA_EMISSAO, DATA_SAIDA_ENTRADA, NOME_DEST, VALOR_TOTAL, SITUACAO, "
              "FORMA_EMISSAO, EMITENTE, ORIGEM, JUSTIFICATIVA_CONTINGENCIA, USUARIO_CRIACAO, DATA_CRIACAO) "
              "VALUES (:1, 1, 1, '55', 'NFE', '1', :2, :3, TRUNC(SYSDATE), TRUNC(SYSDATE), 'CLIENTE EPEC', :4, 'P', 4, 0, "
-             "'A', 'Serviço da SEFAZ paralisado', 'NORVA', SYSDATE)",
+             "'A', 'Serviço da SEFAZ paralisado', 'NORVA', TRUNC(SYSDATE))",
              {Value(980000 + i), Value(90000 + i), Value(chave), Value(1500.0 * i)});
     }
 }
