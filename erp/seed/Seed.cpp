@@ -6,6 +6,7 @@
 #include "SeedSefaz.h"
 #include "SeedCaixas.h"
 #include "SeedEdocAcoes.h"
+#include "SeedGado.h"
 #include "SeedItemTributos.h"
 #include "SeedTitulos.h"
 #include "SeedCustos.h"
@@ -1456,6 +1457,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedSefaz(conn);
         seedCaixas(conn);
         seedEdocAcoes(conn);
+        seedGado(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedCustos(conn);
         conn.commit();
     } catch (...) {

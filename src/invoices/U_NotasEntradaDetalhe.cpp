@@ -5,7 +5,7 @@
 #include "invoices/U_NotasEntradaDetalheCusto.h"
 #include "invoices/U_NotasEntradaDetalheItem.h"
 #include "invoices/U_NotasEntradaDetalheItemDevolucao.h"
-#include "invoices/U_NotasEntradaDetalheItemGado.h"
+#include "invoices/U_NotasEntradaDetalheItemEspecie.h"
 #include "invoices/U_NotasEntradaDetalheItemNota.h"
 #include "invoices/U_NotasEntradaDetalheOutraTributacao.h"
 #include "invoices/U_NotasEntradaDetalheTributacao.h"
@@ -107,6 +107,8 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(QObject* owner) : TF_DetailGrid2(
     LigaItens();
     LigaAbas();
     MontaDevolucao();
+    LigaEspecie();
+    LigaConferencia();
     LigaFinanceiro();
 
     OnCreate = ui::method(this, &TF_NotasEntradaDetalhe::FormCreate);
@@ -413,7 +415,7 @@ void TF_NotasEntradaDetalhe::MontaLayout()
     MenuItem8 = PopupMenu10->Add(QStringLiteral("MenuItem8"), QStringLiteral("&Exclui"), QStringLiteral("Ctrl+Del"));
     ui::setPopupMenu(DBGrid9, PopupMenu10);
     PopupMenu6 = new ui::PopupMenu(this, QStringLiteral("PopupMenu6"));
-    PopupMenu6->Add(QStringLiteral("Modifica6"), QStringLiteral("&Modifica"), QStringLiteral("Return"));
+    PopupMenu6->Add(QStringLiteral("ModificaFrete"), QStringLiteral("&Modifica"), QStringLiteral("Return"));
     ui::setPopupMenu(DBGrid6, PopupMenu6);
     // The descriptive items take the base form's item menu with only a disabled change entry.
     Adiciona1->SetVisible(false);

@@ -437,6 +437,32 @@ public:
     static QString SqlContaContabil();
     static QString SqlCategoriaPermitida();
 
+    // ---- cattle-species items, NF-e items, delivered orders and divergences ----
+    platform::ui::Panel* Panel6 = nullptr;
+    platform::ui::PopupMenu* PopupMenu5 = nullptr;
+    platform::ui::MenuItem* Modifica6 = nullptr;
+    platform::ui::Panel* Panel14 = nullptr;
+    platform::ui::DBMemo* DBMemoJustificativa = nullptr;
+    void SpeedButton3Click(QObject* Sender);
+    void Modifica6Click(QObject* Sender);
+    void Q_ItemEspecieNotaAfterOpen(platform::data::DataSet& DataSet);
+    void Q_ItemEspecieNotaBeforePost(platform::data::DataSet& DataSet);
+    // Writes the row and regenerates the invoice's tax summary inside the dialog's save; the
+    // regeneration's own COMMIT is the save's last step, so a failure leaves both as they were.
+    void Q_ItemEspecieNotaAfterPost(platform::data::DataSet& DataSet);
+    void Q_ItemNFeAfterOpen(platform::data::DataSet& DataSet);
+    void Q_ItemNFeAfterInsert(platform::data::DataSet& DataSet);
+    void Q_ItemNFeBeforePost(platform::data::DataSet& DataSet);
+    void Q_Ordem_Compra_EntregueAfterOpen(platform::data::DataSet& DataSet);
+    void Q_Ordem_Compra_EntregueBeforePost(platform::data::DataSet& DataSet);
+    bool validar_emissao_compra();
+    void DBGrid7DrawColumnCell(platform::ui::CellPaint& Cell);
+    // Writes the divergences off on the header, which the form's save then stores.
+    void b_baixarClick(QObject* Sender);
+    static QString SqlModificaItemEspecie();
+    bool LigaEspecie();
+    bool LigaConferencia();
+
     // ---- due dates and the financial distribution (U_NotasEntradaDetalhe_Titulos.cpp,
     // U_NotasEntradaDetalhe_Financeiro.cpp) ----
     platform::ui::TabSheet* TabVencimentos = nullptr;

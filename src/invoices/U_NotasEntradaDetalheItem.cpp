@@ -64,6 +64,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(QObject* owner)
     MontaIcmsCfop();
     MontaValores();
     MontaPesquisas();
+    MontaLote();
     LigaDistribuicao();
 
     OnCreate = ui::method(this, &TF_NotasEntradaDetalheItem::FormCreate);
@@ -312,7 +313,7 @@ void TF_NotasEntradaDetalheItem::MontaLayout()
         c->OnClick = ui::method(this, &TF_NotasEntradaDetalheItem::chkLiberadoICMSClick);
     chkliberadifaliq->OnClick = ui::method(this, &TF_NotasEntradaDetalheItem::chkliberadifaliqClick);
 
-    // "Distribuição Financeira" and "Lote Validade"
+    // "Distribuição Financeira"
     DBGrid1 = new ui::DBGrid(TabSheet2, QStringLiteral("DBGrid1"));
     DBGrid1->SetDataSource(&DS_Objeto_Custo_Empenho);
     DBGrid1->AddColumn(QStringLiteral("CODIGO_OBJETO_CUSTO"), QStringLiteral("Objeto Custo"));
@@ -320,10 +321,6 @@ void TF_NotasEntradaDetalheItem::MontaLayout()
     DBGrid1->AddColumn(QStringLiteral("CODIGO_EMPENHO"), QStringLiteral("Empenho"));
     DBGrid1->AddColumn(QStringLiteral("VALOR"), QStringLiteral("Valor"));
     ui::setAlign(DBGrid1, ui::Align::Client);
-    DBGridLote = new ui::DBGrid(TabLoteValidade, QStringLiteral("DBGridLote"));
-    DBGridLote->SetDataSource(&DS_LoteValidade);
-    ui::setBounds(DBGridLote, 4, 4, 700, 240);
-    b_ModificaLote = botao(TabLoteValidade, "b_ModificaLote", 708, 4);
 }
 
 void TF_NotasEntradaDetalheItem::LigaFonteItem(data::DataSource* ds)

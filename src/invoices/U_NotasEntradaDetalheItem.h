@@ -113,7 +113,6 @@ public:
     platform::ui::TabSheet* TabSheet2 = nullptr;       // "Distribuição Financeira"
     platform::ui::TabSheet* TabLoteValidade = nullptr;
     platform::ui::DBGrid* DBGrid1 = nullptr;           // distribution rows
-    platform::ui::DBGrid* DBGridLote = nullptr;
     platform::ui::SpeedButton* b_ModificaLote = nullptr;
 
     // group "Estoque"
@@ -306,6 +305,30 @@ public:
     int plano_contas_unificado = 0;
     int LoteValidadeCompra = 0;
 
+    // ---- batches and validity (tab "Lote Validade") ----
+    platform::data::Query& Q_Verifica_Lote_Compra = Own<platform::data::Query>("Q_Verifica_Lote_Compra");
+    platform::data::DataSource& DS_TotalLote = Own<platform::data::DataSource>("DS_TotalLote", &Q_TotalLote);
+    platform::ui::DBGrid* DBGrid2 = nullptr;
+    platform::ui::DBText* DBText2 = nullptr;
+    platform::ui::PopupMenu* PopupMenu3 = nullptr;
+    void b_ModificaLoteClick(QObject* Sender);
+    void b_AdicionaLoteClick(QObject* Sender);
+    void b_ExcluiLoteClick(QObject* Sender);
+    // Column runs from the column left.
+    void DBGrid2ColExit(int Coluna);
+    void Q_LoteValidadeAfterOpen(platform::data::DataSet& DataSet);
+    void Q_LoteValidadeBeforePost(platform::data::DataSet& DataSet);
+    void Q_LoteValidadeAfterPost(platform::data::DataSet& DataSet);
+    double ContaProdutosCaixaUnitaria();
+    // The tab shows for a batch-controlled item of an invoice that is no transfer and is
+    // neither cancelled nor denied.
+    bool UsaLoteValidade() const;
+    // Opening: the batches and their total, and the batch update statement by the origin.
+    void AbreLotes();
+    void MontaModificaLote();
+    // Closing: false (after its message) when the batches do not make the item's quantity.
+    bool VerificaLotes();
+
     // ---- cost distribution (U_NotasEntradaDetalheItem_Distribuicao.cpp) ----
     platform::data::DataSource& DS_Total_Custo = Own<platform::data::DataSource>("DS_Total_Custo", &Q_Total_Custo);
     platform::ui::Panel* PanelDistribuicao = nullptr;
@@ -322,6 +345,11 @@ public:
     void LigaDistribuicao();
 
 private:
+    void MontaLote();
+    void ReabreLotes();
+    // The batches' total in stock units had the current row its new quantity.
+    double TotalLoteCom(const platform::data::DataSet& Lote);
+
     void MontaLayout();
     void MontaSituacaoTributaria();
     void MontaCustoMedio();

@@ -202,7 +202,7 @@ void TF_NotasEntradaDetalheItem::FormShow(QObject* Sender)
     const QString situacao = campo(nota, "SITUACAO");
     TabLoteValidade->SetTabVisible(str("UTILIZA_LOTE_VALIDADE") == "S" && numero(nota, "TRANSFERENCIA") == 0 &&
                                    situacao != "C" && situacao != "R");
-    // NOT BUILT YET: opening the batch grid and its total when the tab shows.
+    AbreLotes();
     ClickAdiciona = false;
 
     bool achou = false;
@@ -229,7 +229,7 @@ void TF_NotasEntradaDetalheItem::FormShow(QObject* Sender)
     if (DBGrid1->Columns().size() > 2)
         DBGrid1->Columns()[2].Title = plano_contas_unificado == 1 ? QStringLiteral("Conta Contábil") : QStringLiteral("Empenho");
     DBGrid1->ColumnsChanged();
-    // NOT BUILT YET: the batch update statement by the invoice's origin.
+    MontaModificaLote();
 
     PageControl2->SetActivePageIndex(pais != 5860 ? 0 : 5);
 
@@ -288,8 +288,10 @@ void TF_NotasEntradaDetalheItem::FormClose(QObject* Sender, ui::CloseAction& Act
                        " where sequencial_categoria_entrada = :sequencial_categoria_entrada"),
         QStringLiteral("sequencial_categoria_entrada"), QStringLiteral("objeto_custo_item_nota_entrada"));
     if (objetoCusto == 1 || CheckBox1->Checked()) Verifica_Rateio();
-    // NOT BUILT YET: the batch checks of the closing (batches against the item's quantity,
-    // a pending batch row, batches of quantity 0).
+    if (!VerificaLotes()) {
+        Action = ui::CloseAction::None;
+        return;
+    }
     TF_DetailGrid2::FormClose(Sender, Action);
     V_TributacaoMonofasica = false;
 }

@@ -9,8 +9,6 @@ namespace invoices {
 
 // Not built: the automatic grid insertion.
 void TF_NotasEntradaDetalheItem::Verifica_Insercao_Automatica() {}
-// Not built: entering the batch tab.
-void TF_NotasEntradaDetalheItem::PageControl1Change(QObject*) {}
 // Only the old value of the tax step of the discount and goods-value exits.
 void TF_NotasEntradaDetalheItem::DBEdit12Enter(QObject*) { desconto_Old = num("PERCENTUAL_DESCONTO_ITEM"); }
 void TF_NotasEntradaDetalheItem::DBEdit14Enter(QObject*) { valor_total_Old = num("VALOR_MERCADORIA"); }
