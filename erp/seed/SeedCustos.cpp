@@ -80,14 +80,14 @@ void seedCustos(Connection& conn)
     if (nota.isNull()) return;
     exec(conn, "DELETE FROM NORVA_MAT.ORDEM_COMPRA_ENTREGUE WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {nota});
     struct Ordem { double numero, parte, empenho; };
-    for (const Ordem& o : {Ordem{90001, 0.6, 3102}, Ordem{90002, 0.4, 3103}}) {
+    for (const Ordem& o : {Ordem{98001, 0.6, 3102}, Ordem{98002, 0.4, 3103}}) {
         exec(conn,
              "INSERT INTO NORVA_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, CODIGO_FORNECEDOR, "
-             "DATA_EMISSAO, VALOR_TOTAL, CODIGO_INDICE, CODIGO_EMPENHO) SELECT 2025, :1, CODIGO_EMPRESA, CODIGO_FORNECEDOR, "
+             "DATA_EMISSAO, VALOR_TOTAL, CODIGO_INDICE, CODIGO_EMPENHO) SELECT 2098, :1, CODIGO_EMPRESA, CODIGO_FORNECEDOR, "
              "DATA_EMISSAO, ROUND(:2 * VALOR_TOTAL, 2), 1, :3 FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :4",
              {Value(o.numero), Value(o.parte), Value(o.empenho), nota});
         exec(conn, "INSERT INTO NORVA_MAT.ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA) "
-                   "VALUES (:1, 2025, :2)",
+                   "VALUES (:1, 2098, :2)",
              {nota, Value(o.numero)});
     }
 }

@@ -45,7 +45,7 @@ protected:
     // The seeded invoice that delivers two purchase orders.
     double notaDuasOrdens()
     {
-        return number("SELECT SEQUENCIAL_NOTA_ENTRADA FROM NORVA_MAT.ORDEM_COMPRA_ENTREGUE WHERE NUMERO_ORDEM_COMPRA = 90001");
+        return number("SELECT SEQUENCIAL_NOTA_ENTRADA FROM NORVA_MAT.ORDEM_COMPRA_ENTREGUE WHERE ANO_ORDEM_COMPRA = 2098 AND NUMERO_ORDEM_COMPRA = 98001");
     }
     // A title of the invoice with that origin, made for the test.
     double tituloDe(double nota, const char* origem)

@@ -152,13 +152,13 @@ TEST_F(DueDates, TheAutomaticTitlesCostRowsAddUpToTheTitleWhereRoundingEachShare
     if (ingenuo(pesos) == total) pesos = {1, 2, 4};
     ASSERT_NE(ingenuo(pesos), total) << "no weights that leave a remainder for " << total;
     exec("INSERT INTO NORVA_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, VALOR_TOTAL, CODIGO_INDICE, "
-         "CODIGO_EMPENHO) VALUES (2025, 90003, 1, 0, 1, 3104)");
+         "CODIGO_EMPENHO) VALUES (2098, 98003, 1, 0, 1, 3104)");
     exec("INSERT INTO NORVA_MAT.ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA) "
-         "VALUES (:1, 2025, 90003)", {Value(nota)});
+         "VALUES (:1, 2098, 98003)", {Value(nota)});
     const double soma = pesos[0] + pesos[1] + pesos[2];
     for (int i = 0; i < 3; ++i)
-        exec("UPDATE NORVA_MAT.ORDEM_COMPRA SET VALOR_TOTAL = :1 WHERE NUMERO_ORDEM_COMPRA = :2",
-             {Value(double(total) / 100.0 * pesos[std::size_t(i)] / soma), Value(90001.0 + i)});
+        exec("UPDATE NORVA_MAT.ORDEM_COMPRA SET VALOR_TOTAL = :1 WHERE ANO_ORDEM_COMPRA = 2098 AND NUMERO_ORDEM_COMPRA = :2",
+             {Value(double(total) / 100.0 * pesos[std::size_t(i)] / soma), Value(98001.0 + i)});
     double chave = 0;
     dialogs.OnModal("F_Titulo_Pagar_Detalhe", [&](ui::Form& f) {
         chave = static_cast<TF_Titulo_Pagar_Detalhe&>(f).MainTable->FieldByName("SEQUENCIAL_TITULO_PAGAR").AsFloat();
