@@ -73,6 +73,19 @@ void seedCustos(Connection& conn)
             exec(conn, "INSERT INTO NORVA_MAN.OBJETO_INDUSTRIA (ID_BEM) VALUES (:1)", {Value(double(b.id))});
     }
 
+    // Items whose category asks for a distribution, or bought for direct use, are distributed
+    // whole on budget 3102 and cost object 1, so that their forms close.
+    exec(conn, "INSERT INTO NORVA_MAT.OBJETO_CUSTO_ITEM_ENTRADA (ID_OBJETO_CUSTO_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+               "SEQUENCIAL_ITEM_ENTRADA, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, CODIGO_EMPENHO, CODIGO_OBJETO_CUSTO, VALOR) "
+               "SELECT 200000 + I.SEQUENCIAL_ITEM_ENTRADA, I.SEQUENCIAL_NOTA_ENTRADA, I.SEQUENCIAL_ITEM_ENTRADA, I.CODIGO_MATERIAL, "
+               "I.CODIGO_ALMOXARIFADO, 3102, 1, "
+               "CASE WHEN NVL(N.DESCONTOS, 0) <= 0 OR NVL(N.TOTAL_PRODUTOS, 0) + NVL(N.VALOR_SERVICO, 0) <= 0 THEN NVL(I.VALOR_TOTAL, 0) "
+               "     ELSE NVL(I.VALOR_TOTAL, 0) - NVL(I.DESCONTO_NOTA, 0) END + NVL(I.VALOR_FRETE, 0) + NVL(I.DESPESAS_ACESSORIAS, 0) "
+               "FROM NORVA_MAT.ITEM_ENTRADA I JOIN NORVA_MAT.NOTA_ENTRADA N ON N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA "
+               "JOIN NORVA_MAT.CATEGORIA_NOTA_ENTRADA C ON C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA "
+               "WHERE I.CODIGO_MATERIAL IS NOT NULL AND NVL(I.VALOR_MERCADORIA, 0) <> 0 "
+               "AND (NVL(C.OBJETO_CUSTO_ITEM_NOTA_ENTRADA, 0) = 1 OR NVL(I.APLICACAO_DIRETA, 0) = 1)");
+
     // One closed invoice of company 1 delivers two purchase orders worth 60% and 40% of it.
     const Value nota = scalar(conn,
                               "SELECT MIN(SEQUENCIAL_NOTA_ENTRADA) FROM NORVA_MAT.NOTA_ENTRADA WHERE ORIGEM = 'M' "
