@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
         // unloaded, so the host's own forms must not come after it.
         if (walking) walkFailed = !walk::payablesWalk(c);
         if (walking) walkFailed = !walk::boxesWalk(c, *master) || walkFailed;
+        if (walking) walkFailed = !walk::romaneioWalk(c) || walkFailed;
         {
             host::Module module(QString::fromUtf8(NORVA_MODULE_PATH));
             module.DBSync(*conn);

@@ -9,6 +9,8 @@ namespace host::walk {
 bool payablesWalk(Context& c);
 // Before the module is loaded too: the shipped-box transfer, with the master database.
 bool boxesWalk(Context& c, platform::data::Connection& master);
+// Before the module is loaded too: the e-document manager's romaneio entry and its send check.
+bool romaneioWalk(Context& c);
 
 // With the invoice list shown by the module.
 void invoiceWalk(Context& c);     // the detail: look, note something, save; an item's ICMS value

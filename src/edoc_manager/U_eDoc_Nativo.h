@@ -282,6 +282,10 @@ public:
     void cancelarFacade();
     void observacoes();
     void btnDesfazerClick(QObject* Sender);
+    // Gives back the retained ICMS-ST the outgoing note used to the incoming items' other users.
+    void devolverControleIcmsSt(const QString& sequencialNotaSaida);
+    // The reclassification webhook of a romaneio; raises while the configured service is not there.
+    void publicarReclassificacaoWebhook(const QString& id, const QString& operacao);
     void btnInutilizaClick(QObject* Sender);
     void btnReenviaClick(QObject* Sender);
     void btnExportaClick(QObject* Sender);

@@ -591,7 +591,92 @@ void TF_eDoc_Nativo::btnDesfazerClick(QObject*)
     }
     Botoes botoes(*this);
     botoes.desliga();
-    indisponivel(QStringLiteral("Desfazer Faturamento"));
+    data::Database& db = *Q_Romaneio.database();
+    for (Q_Romaneio.First(); !Q_Romaneio.Eof(); Q_Romaneio.Next()) {
+        if (Q_Romaneio.FieldByName(QStringLiteral("SEL")).AsInteger() != 1) continue;
+        try {
+            if (!db.InTransaction()) db.StartTransaction();
+            publicarReclassificacaoWebhook(Q_Romaneio.FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).AsString(),
+                                           QStringLiteral("D"));
+            data::Query desfaz;
+            desfaz.SetDatabase(&db);
+            desfaz.SQL.Add(QStringLiteral("BEGIN "));
+            desfaz.SQL.Add(QStringLiteral(" NORVA_VEN.PKG_NOTA_SAIDA.DESFAZER_FATURAMENTO(:seq_romaneio, :sequencial_pedido); "));
+            desfaz.SQL.Add(QStringLiteral("END;"));
+            desfaz.ParamByName(QStringLiteral("seq_romaneio")).SetAsFloat(Q_Romaneio.FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).AsFloat());
+            desfaz.ParamByName(QStringLiteral("sequencial_pedido")).setValue(Q_Romaneio.FieldByName(QStringLiteral("SEQUENCIAL_PEDIDO")).value());
+            desfaz.ExecSQL();
+            const data::Value notaSaida = Q_Romaneio.FieldByName(QStringLiteral("SEQUENCIAL_NOTA_SAIDA")).value();
+            if (Q_Romaneio.FieldByName(QStringLiteral("REENTREGA")).AsString() == QStringLiteral("Não")) {
+                data::Query controle;
+                controle.SetDatabase(&db);
+                controle.SQL.SetText(QStringLiteral("SELECT COUNT(*) FROM NORVA_VEN.CONTROLE_ICMSST_RETIDO WHERE SEQUENCIAL_NOTA_SAIDA = :1"));
+                controle.ParamByName(QStringLiteral("1")).setValue(notaSaida);
+                controle.Open();
+                if (controle.Fields(0).AsFloat() > 0) {
+                    devolverControleIcmsSt(notaSaida.toString());
+                    data::Query apaga;
+                    apaga.SetDatabase(&db);
+                    apaga.SQL.SetText(QStringLiteral(
+                        "BEGIN DELETE FROM NORVA_VEN.CONTROLE_ICMSST_RETIDO WHERE SEQUENCIAL_NOTA_SAIDA = :P_NOTA_SAIDA; END;"));
+                    apaga.ParamByName(QStringLiteral("P_NOTA_SAIDA")).setValue(notaSaida);
+                    apaga.ExecSQL();
+                }
+            }
+            db.Commit();
+        } catch (...) {
+            if (db.InTransaction()) db.Rollback();
+            habilitarBotoes(true, true);
+            remarcarSelecionados(*selecionarNFe());
+            throw;
+        }
+    }
+    ui::MessageDlg(QStringLiteral("Processamento Concluído!"), ui::MsgDlgType::Information, ui::mbOK);
+    remarcarSelecionados(*selecionarNFe());
+}
+
+void TF_eDoc_Nativo::devolverControleIcmsSt(const QString& sequencialNotaSaida)
+{
+    data::Query linhas;
+    linhas.SQL.SetText(QStringLiteral(
+        "SELECT C.ID_CONTROLE_ICMSST_RETIDO, C.SEQUENCIAL_NOTA_ENTRADA, C.CODIGO_MATERIAL "
+        "FROM NORVA_VEN.CONTROLE_ICMSST_RETIDO C JOIN NORVA_MAT.ITEM_ENTRADA I "
+        "ON I.SEQUENCIAL_NOTA_ENTRADA = C.SEQUENCIAL_NOTA_ENTRADA AND I.CODIGO_MATERIAL = C.CODIGO_MATERIAL "
+        "WHERE C.SEQUENCIAL_NOTA_SAIDA = :SEQUENCIAL_NOTA_SAIDA"));
+    linhas.ParamByName(QStringLiteral("SEQUENCIAL_NOTA_SAIDA")).SetAsString(sequencialNotaSaida);
+    linhas.Open();
+    if (linhas.Eof() || !(linhas.FieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).AsFloat() > 0)) return;
+    for (; !linhas.Eof(); linhas.Next()) {
+        // What the incoming item still holds once the other outgoing notes' use is taken out.
+        data::Query resto;
+        resto.SQL.SetText(QStringLiteral(
+            "SELECT I.QUANTIDADE - SUM(C.UNIDADES_UTILIZADAS) OVER () QTD, C.ID_CONTROLE_ICMSST_RETIDO "
+            "FROM NORVA_VEN.CONTROLE_ICMSST_RETIDO C JOIN NORVA_MAT.ITEM_ENTRADA I "
+            "ON I.SEQUENCIAL_NOTA_ENTRADA = C.SEQUENCIAL_NOTA_ENTRADA AND I.CODIGO_MATERIAL = C.CODIGO_MATERIAL "
+            "WHERE C.SEQUENCIAL_NOTA_ENTRADA = :NOTA_ENTRADA AND C.CODIGO_MATERIAL = :MATERIAL "
+            "AND C.SEQUENCIAL_NOTA_SAIDA <> :SEQUENCIAL_NOTA_SAIDA ORDER BY C.ID_CONTROLE_ICMSST_RETIDO"));
+        resto.ParamByName(QStringLiteral("NOTA_ENTRADA")).setValue(linhas.FieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).value());
+        resto.ParamByName(QStringLiteral("MATERIAL")).setValue(linhas.FieldByName(QStringLiteral("CODIGO_MATERIAL")).value());
+        resto.ParamByName(QStringLiteral("SEQUENCIAL_NOTA_SAIDA")).SetAsString(sequencialNotaSaida);
+        resto.Open();
+        if (resto.Eof() || !(resto.FieldByName(QStringLiteral("QTD")).AsFloat() > 0)) continue;
+        // Written in the undo's own transaction: committing here would keep half an undo when a
+        // later step of the same note fails.
+        data::Query grava;
+        grava.SQL.SetText(QStringLiteral("BEGIN UPDATE NORVA_VEN.CONTROLE_ICMSST_RETIDO SET UNIDADES_DISPONIVEIS = :QTD "
+                                         "WHERE ID_CONTROLE_ICMSST_RETIDO = :ID_CONTROLE_ICMSST_RETIDO; END;"));
+        grava.ParamByName(QStringLiteral("QTD")).SetAsFloat(resto.FieldByName(QStringLiteral("QTD")).AsFloat());
+        grava.ParamByName(QStringLiteral("ID_CONTROLE_ICMSST_RETIDO")).setValue(resto.FieldByName(QStringLiteral("ID_CONTROLE_ICMSST_RETIDO")).value());
+        grava.ExecSQL();
+    }
+}
+
+void TF_eDoc_Nativo::publicarReclassificacaoWebhook(const QString& id, const QString& operacao)
+{
+    // The reclassification service is called only where the installation configured it.
+    if (!U_NORVA::IntegracaoConfigurada(QStringLiteral("QuilloraWebhooks"), QStringLiteral("Reclassificacao"))) return;
+    throw data::DataError(QStringLiteral("Erro ao comunicar com o WebHooks \r") +
+                          QStringLiteral("a reclassificação do romaneio %1 (%2) não está disponível neste módulo.").arg(id, operacao));
 }
 
 }  // namespace edoc_manager

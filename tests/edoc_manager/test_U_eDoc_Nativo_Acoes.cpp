@@ -174,8 +174,8 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
         {"undo invoicing: nothing ticked", desfaz, {{"D"}}, false, "Normal", {}, {"Selecione uma nota para prosseguir!"},
          ""},
         {"undo invoicing: typing, declined", desfaz, {{"D"}}, true, "Normal", {ui::mrNo}, {desfazer}, ""},
-        {"undo invoicing: an invoiced order", desfaz, {{"A", 1, true}}, true, "Normal", {ui::mrYes}, {desfazer},
-         "Desfazer Faturamento"},
+        {"undo invoicing: an invoiced order", desfaz, {{"A", 1, true}}, true, "Normal", {ui::mrYes, ui::mrOk},
+         {desfazer, "Processamento Concluído!"}, ""},
     };
     dialogs.ModalResultFor("F_eDocObservacao", ui::mrCancel);
     for (const auto& c : casos) {
@@ -454,4 +454,58 @@ TEST_F(Actions, TheObservationsDialogWritesTheTextIntoEveryTickedNote)
     EXPECT_EQ(dialogs.Texts().size(), 1) << dialogs.Texts().join("|").toStdString();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_MAT.NOTA_SAIDA WHERE OBSERVACOES_CORPO = 'Entregar na doca 3'").toDouble(), 2);
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Actions, UndoingTheInvoicingOfTheTickedNotesGivesTheRetainedIcmsStBackNoteByNote)
+{
+    notas({{"A", 1, true}, {"A", 1, true}});
+    // Incoming note 1's first item (material M): 10 units; note 900001 used 4, another outgoing
+    // note 900009 used 3 of them.
+    const data::Value entrada = scalar("SELECT MIN(SEQUENCIAL_NOTA_ENTRADA) FROM NORVA_MAT.ITEM_ENTRADA");
+    const data::Value material =
+        scalar("SELECT MIN(CODIGO_MATERIAL) FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {entrada});
+    exec("UPDATE NORVA_MAT.ITEM_ENTRADA SET QUANTIDADE = 10 WHERE SEQUENCIAL_NOTA_ENTRADA = :1 AND CODIGO_MATERIAL = :2",
+         {entrada, material});
+    exec("INSERT INTO NORVA_VEN.CONTROLE_ICMSST_RETIDO VALUES (1, 900001, :1, :2, 4, 0)", {entrada, material});
+    exec("INSERT INTO NORVA_VEN.CONTROLE_ICMSST_RETIDO VALUES (2, 900009, :1, :2, 3, 0)", {entrada, material});
+    romaneio(true, [&] {
+        dialogs.Clear();
+        dialogs.Answer(ui::mrYes);
+        dialogs.Answer(ui::mrOk);
+        click(form->btnDesfazer);
+        EXPECT_EQ(dialogs.Texts().value(1), "Processamento Concluído!");
+        EXPECT_TRUE(form->btnEnvia->isEnabled());
+    });
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA IN (900001, 900002) "
+                     "AND SEQUENCIAL_PEDIDO_FATURADO IS NULL").toDouble(), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_VEN.CONTROLE_ICMSST_RETIDO WHERE SEQUENCIAL_NOTA_SAIDA = 900001").toDouble(), 0);
+    // The other note's row now shows what the item holds without note 900001's use: 10 - 3.
+    EXPECT_EQ(scalar("SELECT UNIDADES_DISPONIVEIS FROM NORVA_VEN.CONTROLE_ICMSST_RETIDO WHERE ID_CONTROLE_ICMSST_RETIDO = 2").toDouble(), 7);
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Actions, AFailedUndoKeepsTheNotesAlreadyDoneAndLeavesTheFailingOneAsItWas)
+{
+    notas({{"A", 1, true}, {"A", 1, true}});
+    replaceRoutine("NORVA_VEN.PKG_NOTA_SAIDA.DESFAZER_FATURAMENTO", [this](data::RoutineCall& c) {
+        if (c.arg(1).toDouble() == 70002) data::DatabaseError::raise(20001, "Pedido bloqueado.");
+        erp::exec(c.connection, "UPDATE NORVA_MAT.NOTA_SAIDA SET SEQUENCIAL_PEDIDO_FATURADO = NULL WHERE SEQUENCIAL_PEDIDO = :1",
+                  {c.arg(1)});
+    });
+    bool falhou = false;
+    romaneio(true, [&] {
+        dialogs.Clear();
+        dialogs.Answer(ui::mrYes);
+        try {
+            form->btnDesfazer->Click();
+        } catch (const std::exception& e) {
+            falhou = QString::fromUtf8(e.what()).contains("Pedido bloqueado.");
+        }
+        EXPECT_TRUE(form->btnEnvia->isEnabled());
+    });
+    EXPECT_TRUE(falhou);
+    EXPECT_TRUE(scalar("SELECT SEQUENCIAL_PEDIDO_FATURADO FROM NORVA_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA = 900001").isNull());
+    EXPECT_FALSE(scalar("SELECT SEQUENCIAL_PEDIDO_FATURADO FROM NORVA_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA = 900002").isNull());
+    EXPECT_FALSE(db.InTransaction());
 }
