@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
                 walk::reportWalk(c);
                 walk::edocWalk(c);
                 walk::itemTaxWalk(c);
+                walk::itemTax2Walk(c);
                 walk::detailTabsWalk(c);
                 walk::returnsWalk(c);
                 walk::sefazWalk(c);

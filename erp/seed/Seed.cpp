@@ -8,6 +8,7 @@
 #include "SeedEdocAcoes.h"
 #include "SeedGado.h"
 #include "SeedItemTributos.h"
+#include "SeedItemTributos2.h"
 #include "SeedTitulos.h"
 #include "SeedCustos.h"
 
@@ -1451,6 +1452,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedDetalhe(conn);
         seedDetalheAbas(conn);
         seedItemTributos(conn);
+        seedItemTributos2(conn);
         seedDevolucao(conn);
         seedTitulos(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedEdoc(conn, options);

@@ -17,6 +17,7 @@ void invoiceWalk(Context& c);     // the detail: look, note something, save; an 
 void reportWalk(Context& c);      // the one-invoice report printed into a PDF
 void edocWalk(Context& c);        // the e-document manager on an invoice's NF-e
 void itemTaxWalk(Context& c);     // an item's tax situation and liberation box
+void itemTax2Walk(Context& c);    // the DIFAL and monophasic tabs of seeded items
 void detailTabsWalk(Context& c);  // a descriptive item's save regenerating the taxes; the freight links
 void returnsWalk(Context& c);     // a customer return: a returned item's quantity and its taxes
 void sefazWalk(Context& c);       // the manager's service status from the demo's tax authority

@@ -64,6 +64,10 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(QObject* owner)
     MontaIcmsCfop();
     MontaValores();
     MontaPesquisas();
+    MontaDifal();
+    MontaMonofasica();
+    MontaPisCofins();
+    MontaIva();
     MontaLote();
     LigaDistribuicao();
 
@@ -262,8 +266,10 @@ void TF_NotasEntradaDetalheItem::MontaLayout()
     DBEdit59 = rotulado(TabSheet7, "Label43", "Alíquota", "DBEdit59", "ALIQUOTA_ISS", 104, 4, 60);
     DBEdit60 = rotulado(TabSheet7, "Label44", "Valor ISS", "DBEdit60", "VALOR_ISS", 170, 4, 80);
     chkLiberadoISS = caixa(TabSheet7, "chkLiberadoISS", "Liberado ISS", "LIBERADO_VALOR_ISS", 8, 50);
-    DBEdit37 = rotulado(TabDifal, "Label45", "Alíquota Interna", "DBEdit37", "ALIQUOTA_ICMS_INTERNO", 8, 4, 60);
-    chkliberadifaliq = caixa(TabDifal, "chkliberadifaliq", "Liberado DIFAL", "LIBERA_BASE_DIF_ALIQUOTA", 8, 50);
+    GroupBox5 = grupo(TabSheet3, "GroupBox5", "Diferencial de Alíquota", 350, 0, 170, 196);
+    label(GroupBox5, "Label45", "Alíq. Interna", 86, 16, 78);
+    DBEdit37 = edit(GroupBox5, "DBEdit37", "ALIQUOTA_ICMS_INTERNO", 86, 32, 78);
+    chkliberadifaliq = caixa(GroupBox5, "chkliberadifaliq", "Liberada Base", "LIBERA_BASE_DIF_ALIQUOTA", 6, 144, 110);
 
     // "Entrada": quantities and values
     Panel5 = new ui::Panel(TabSheet1, QStringLiteral("Panel5"));

@@ -279,6 +279,92 @@ public:
     void ConfiguraTributacaoMonofasica(bool Monofasica);
     double RetornaSequencialProduto(double CodigoMaterial);
 
+    // ---- exemption, DIFAL, monophasic fuel ICMS, PIS/COFINS and IVA tabs ----
+    // group "Diferencial de Alíquota" of the ICMS tab, and the highlighted ICMS
+    QGroupBox* GroupBox5 = nullptr;
+    platform::ui::DBEdit *Edt_AliquotaEstadoOrigem = nullptr, *DBEditbasedif = nullptr,
+                         *Edt_ValorDiferencialAliquota = nullptr, *Edt_ValorIcmsDestacadoNfe = nullptr;
+    platform::ui::DBCheckBox* cbxDifAliquota = nullptr;
+    // the DIFAL tab
+    platform::ui::DBEdit *edtDifaBaseCalcUFTermino = nullptr, *edtDifaAliquotaUFDestino = nullptr,
+                         *edtAliquotaReducaoUfDest = nullptr, *edtDifaPercentualPartilha = nullptr,
+                         *edtDifaAliquotaInterEstadual = nullptr, *edtDifaValorICMSInicio = nullptr,
+                         *edtDifaValorICMSDestino = nullptr, *edtDifaPercentualPobreza = nullptr,
+                         *edtDifaValorCombatePobreza = nullptr;
+    platform::ui::Button* btnCalculoDifal = nullptr;
+    // the "Tributação Monofásica" tab
+    QGroupBox *GB_SujeitoRetencao = nullptr, *GB_RetidoAnteriormente = nullptr;
+    platform::ui::DBEdit *BEdt_qBCMonoReten = nullptr, *Edt_PercentualDestino = nullptr, *BEdt_adRemICMSReten = nullptr,
+                         *Edt_vICMSMonoReten = nullptr, *Edt_qBCMonoRet = nullptr, *Edt_adRemICMSRet = nullptr,
+                         *Edt_vICMSMonoRet = nullptr;
+    platform::ui::DBCheckBox *CkB_Libera_qBCMonoReten = nullptr, *CkB_LiberavICMSMonoReten = nullptr,
+                             *CkB_LiberaqBCMonoRet = nullptr, *CkB_LiberavICMSMonoRet = nullptr;
+    platform::ui::DBRadioGroup* RdG_MotivoReducaoAdRem = nullptr;
+    // the PIS/COFINS tab's searches, situation description and presumed credit
+    platform::ui::SpeedButton *b_base_credito = nullptr, *b_tipo_credito = nullptr, *b_sit_pis_cofins = nullptr;
+    platform::ui::DBText* DBText16 = nullptr;
+    platform::ui::DBEdit* DBEdit55 = nullptr;
+    // the IVA tab
+    platform::ui::DBEdit *DBEditRubro = nullptr, *DBEditAliquotaIVA = nullptr, *DBEditBaseIVA = nullptr,
+                         *DBEditImpostoIVA = nullptr, *DBEditInciso = nullptr, *DBEditCasilla = nullptr;
+    platform::ui::SpeedButton* B_Rubro = nullptr;
+    platform::ui::DBText* DBText20 = nullptr;
+    // Set while the highlighted ICMS follows the ICMS value, whose own writes change the edit.
+    bool AtualizandoIcmsDestacado = false;
+
+    void Edt_ValorIcmsDestacadoNfeExit(QObject* Sender);
+    void DBEdit5Change(QObject* Sender);
+    void Edt_BaseCalculoCofinsExit(QObject* Sender);
+    void Edt_AliquotaEstadoOrigemExit(QObject* Sender);
+    void Edt_qBCMonoRetExit(QObject* Sender);
+    void Edt_adRemICMSRetExit(QObject* Sender);
+    void Edt_PercentualDestinoExit(QObject* Sender);
+    void Edt_vICMSMonoRetExit(QObject* Sender);
+    void Edt_vICMSMonoRetenExit(QObject* Sender);
+    void edtDifaValorCombatePobrezaExit(QObject* Sender);
+    void DBLCBFormatoICMSSTCloseUp(QObject* Sender);
+    void DBLCBFormatoICMSSTExit(QObject* Sender);
+    void CkB_Libera_qBCMonoRetenClick(QObject* Sender);
+    bool EmpresaPossuiBeneficioIcms(const QString& Situacao, double Empresa);
+    void RetornaAjusteIcmsDesonerado(const QString& UF, QString& Codigo, double Categoria);
+    void AtualizaDiferencialAliquota();
+    // exemption
+    void CalculaValorDesoneracao();
+    // DIFAL
+    void CalculaDiferencialAliquotaItem();
+    void RecalculaDiferencialAliquota();
+    void CalculaDifalPartilha();
+    void btnCalculoDifalClick(QObject* Sender);
+    void DBEditbasedifExit(QObject* Sender);
+    void DBEdit37Exit(QObject* Sender);
+    void DBEdit45Exit(QObject* Sender);
+    void cbxDifAliquotaClick(QObject* Sender);
+    // monophasic fuel ICMS
+    // "002", "015", "053" and "061" are the monophasic fuel situations.
+    static bool SituacaoMonofasica(const QString& Situacao);
+    void AjustaRotulosMonofasico(bool Monofasica);
+    void HabilitaCamposMonofasico(const QString& Codigo);
+    void CarregaParametrosMonofasico();
+    void CalculaIcmsMonofasico();
+    void BEdt_qBCMonoRetenExit(QObject* Sender);
+    void BEdt_adRemICMSRetenExit(QObject* Sender);
+    // PIS/COFINS
+    void DeduzIcmsBasePisCofins(double Mercadoria, double Despesas, double Desconto, double Extra);
+    void DBEdit52Exit(QObject* Sender);
+    void DBEdit53Exit(QObject* Sender);
+    void DBEdit54Exit(QObject* Sender);
+    void b_base_creditoClick(QObject* Sender);
+    void DBEdit49Exit(QObject* Sender);
+    void b_tipo_creditoClick(QObject* Sender);
+    void DBEdit50Exit(QObject* Sender);
+    void b_sit_pis_cofinsClick(QObject* Sender);
+    // IVA
+    void B_RubroClick(QObject* Sender);
+    void DBEditRubroExit(QObject* Sender);
+    void DBEditBaseIVAExit(QObject* Sender);
+    void DBEditAliquotaIVAExit(QObject* Sender);
+    void DBEditImpostoIVAExit(QObject* Sender);
+
     // ---- private fields (public for the tab units and the tests) ----
     double Qtde_Conv = 0;
     double Qtde_Old = 0;
@@ -356,6 +442,28 @@ private:
     void MontaIcmsCfop();
     void MontaValores();
     void MontaPesquisas();
+    // the exemption, DIFAL, monophasic, PIS/COFINS and IVA units' controls and handlers
+    void MontaDifal();
+    void MontaMonofasica();
+    void MontaPisCofins();
+    void MontaIva();
+    // Credit boxes from a PIS/COFINS situation row (type 1 and entering the cost), both disabled.
+    void CreditoPisCofins(double Tipo, double IncideCusto);
+    // The same from the situation typed in the PIS/COFINS situation edit.
+    void CreditoPisCofinsDaSituacao();
+    void PoeTexto(const char* Campo, const QString& Valor);
+    // A captioned, item-bound edit (caption above it when given) and an item-bound 0/1 box.
+    platform::ui::DBEdit* NovoEdit(QWidget* Pai, const char* Nome, const char* Campo, int l, int t, int w,
+                                   const char* Rotulo = nullptr, int LarguraRotulo = 0);
+    platform::ui::DBCheckBox* NovaCaixa(QWidget* Pai, const char* Nome, const char* Rotulo, const char* Campo, int l,
+                                        int t, int w);
+    // A rate that would make a gross-up divide by zero: the message, and false.
+    bool RecusaDivisor(double Percentual, const QString& Mensagem);
+    QString FormaCalculoDifal();
+    // The item's product is a monophasic fuel.
+    bool ProdutoMonofasico();
+    // The ICMS situation search into the item, with the focus on `Edit`; false when none was chosen.
+    bool EscolheSituacaoIcms(QWidget* Edit);
     void UnidadeCompra();
     void ReabreUnidades();
     bool EmEdicao() const;

@@ -19,15 +19,6 @@ namespace invoices {
 namespace data = platform::data;
 namespace ui = platform::ui;
 
-namespace {
-
-bool monofasica(const QString& s)
-{
-    return s == QLatin1String("002") || s == QLatin1String("015") || s == QLatin1String("053") ||
-           s == QLatin1String("061");
-}
-
-}  // namespace
 
 void TF_NotasEntradaDetalheItem::MontaIcmsCfop()
 {
@@ -70,23 +61,28 @@ void TF_NotasEntradaDetalheItem::MontaIcmsCfop()
 
 // ---- ICMS situation -----------------------------------------------------------------------------
 
-void TF_NotasEntradaDetalheItem::b_STributariaClick(QObject*)
+bool TF_NotasEntradaDetalheItem::EscolheSituacaoIcms(QWidget* Edit)
 {
-    SetActiveControl(DBEdit23);
+    SetActiveControl(Edit);
     const QVariant escolha = Pesquisa5(
         QStringLiteral("select /*PRG# 6775*/ Descricao \"Descrição\", Codigo_situacao_tributaria \"Código\""
                        "  from NORVA_FIS.Situacao_Tributaria order by Descricao"),
         2);
-    if (!escolha.isValid() || escolha.isNull()) return;
+    if (!escolha.isValid() || escolha.isNull()) return false;
     EditaItem();
     Item().FieldByName(QStringLiteral("CODIGO_SITUACAO_TRIBUTARIA")).SetAsString(escolha.toString());
-    DBEdit23Exit(b_STributaria);
+    return true;
+}
+
+void TF_NotasEntradaDetalheItem::b_STributariaClick(QObject*)
+{
+    if (EscolheSituacaoIcms(DBEdit23)) DBEdit23Exit(b_STributaria);
 }
 
 void TF_NotasEntradaDetalheItem::VerificaAlteracaoSituacaoMonofasica()
 {
     const QString nova = str("CODIGO_SITUACAO_TRIBUTARIA");
-    const bool agora = monofasica(nova);
+    const bool agora = SituacaoMonofasica(nova);
     QString recusa;
     if (V_TributacaoMonofasica && !agora)
         recusa = QStringLiteral("Não é possível gravar! A Situação Tributária de ICMS deste item é de Tributação "
@@ -147,6 +143,7 @@ void TF_NotasEntradaDetalheItem::DBEdit23Exit(QObject*)
     if (mudou) {
         EditaItem();
         if (V_TributacaoMonofasica) {
+            CarregaParametrosMonofasico();
             for (const char* f : {"LIBERA_QBCMONORETEN", "LIBERA_VICMSMONORETEN", "LIBERA_QBCMONORET", "LIBERA_VICMSMONORET"})
                 item.FieldByName(QString::fromLatin1(f)).SetAsFloat(0);
         } else {
@@ -155,6 +152,7 @@ void TF_NotasEntradaDetalheItem::DBEdit23Exit(QObject*)
                                   "PERCENTUAL_DESTINO"})
                 item.FieldByName(QString::fromLatin1(f)).SetAsFloat(0);
             item.FieldByName(QStringLiteral("MOTREDADREM")).SetAsFloat(9);
+            AjustaRotulosMonofasico(V_TributacaoMonofasica);
         }
     }
     HabilitaDesoneracao(DBEdit25, DBEdit26, d ? d->V_PossuiRegimeEspecial : 0);
@@ -169,6 +167,7 @@ void TF_NotasEntradaDetalheItem::DBEdit23Exit(QObject*)
     if (mudou && numNota("LIMINAR_EXCLUIR_ICMS_BASE_PIS") == 1)
         ReavaliaSituacao(false, false, false, false, false, true, false, !chkLiberadoPIS->Checked(),
                          !chkLiberadoCOFINS->Checked());
+    if (mudou) CalculaValorDesoneracao();
 }
 
 // ---- exemption rate -------------------------------------------------------------------------------
@@ -181,6 +180,7 @@ void TF_NotasEntradaDetalheItem::DBEdit25Exit(QObject*)
     ReiniciaSeMudou(aliq_Desoneracao_Old, aliq_Desoneracao_New, {chkLiberadaValorDesoneracao});
     ReavaliaSituacao(false, false, false, false, false, false, false, false, false, false,
                      !chkLiberadaValorDesoneracao->Checked());
+    if (aliq_Desoneracao_New != aliq_Desoneracao_Old) CalculaValorDesoneracao();
 }
 
 // ---- CFOP and NCM ---------------------------------------------------------------------------------

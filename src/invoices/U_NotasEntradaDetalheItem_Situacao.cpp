@@ -51,8 +51,8 @@ void TF_NotasEntradaDetalheItem::MontaSituacaoTributaria()
     };
     label(TabSheet3, "Label49", "Diferimento", 200, 88, 80);
     edtIcmsDiferido = edit(TabSheet3, "edtIcmsDiferido", "ICMS_DIFERIDO", 200, 104, 60);
-    label(TabDifal, "Label50", "Diferença Alíquota", 100, 4, 110);
-    DBEdit45 = edit(TabDifal, "DBEdit45", "DIFERENCIAL_ALIQUOTA", 100, 20, 60);
+    label(GroupBox5, "Label50", "Diferença", 6, 58, 78);
+    DBEdit45 = edit(GroupBox5, "DBEdit45", "DIFERENCIAL_ALIQUOTA", 6, 74, 78);
     label(GBAproveitamentoCreditoICMSST, "Label51", "Redução", 120, 60, 60);
     DbEdtAliquotaRedAproveitamentoICMSST = edit(GBAproveitamentoCreditoICMSST, "DbEdtAliquotaRedAproveitamentoICMSST",
                                                 "ALIQUOTA_REDUCAO_ICMS_ST", 120, 76, 60);
@@ -223,6 +223,9 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(const QString& situacao_icms,
         }
     }
 
+    // 7.3 and 8.3: the rate difference follows the new ICMS values
+    RecalculaDiferencialAliquota();
+
     // 9. IPI
     if (ipi.tipo == 1) {
         if (atualiza_base_ipi) poe("BASE_CALCULO_IPI", mercadoria + A - D);
@@ -276,11 +279,12 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(const QString& situacao_icms,
         }
     }
 
-    // 11. PIS/COFINS bases (the highlighted-ICMS deduction belongs to the PIS/COFINS tab)
+    // 11. PIS/COFINS bases, less the highlighted ICMS under an injunction
     if (atualiza_base_pis_cofins) {
         poe("BASE_CALCULO_PIS", mercadoria + A - D);
         poe("BASE_CALCULO_COFINS", num("BASE_CALCULO_PIS"));
     }
+    if (num("VALOR_ICMS_DESTACADO_NFE") > 0) DeduzIcmsBasePisCofins(mercadoria, A, D, 0);
 
     // 12.
     if (pis.tipo == 1 || pis.tipo == 3) {
@@ -327,6 +331,9 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(const QString& situacao_icms,
             poe("VALOR_DESONERACAO", 0);
         }
     }
+
+    // 17.
+    if (V_TributacaoMonofasica) CalculaIcmsMonofasico();
 }
 
 void TF_NotasEntradaDetalheItem::LigaF3(ui::DBEdit* Edit, ui::SpeedButton* Botao)
@@ -392,6 +399,12 @@ void TF_NotasEntradaDetalheItem::DBEdit20Exit(QObject*)
     aliq_red_New = num("REDUCAO_ICMS");
     ReiniciaSeMudou(aliq_red_Old, aliq_red_New, {chkLiberadoICMS});
     ReavaliaSituacao(false, !chkLiberadaBaseICMS->Checked(), !chkLiberadoICMS->Checked());
+    if (aliq_red_New == aliq_red_Old) return;
+    CalculaValorDesoneracao();
+    if (V_TributacaoMonofasica) {
+        CarregaParametrosMonofasico();
+        CalculaIcmsMonofasico();
+    }
 }
 
 void TF_NotasEntradaDetalheItem::DBEdit19Enter(QObject*) { qtde_caixas_Old = num("QUANTIDADE_CAIXA"); }

@@ -39,6 +39,30 @@ void TF_NotasEntradaDetalheItem::MontaValores()
     edtNotaRemessa->OnExit = ui::method(this, &TF_NotasEntradaDetalheItem::edtNotaRemessaExit);
     btnNotaRemessa->OnClick = ui::method(this, &TF_NotasEntradaDetalheItem::btnNotaRemessaClick);
     LigaF3(edtNotaRemessa, btnNotaRemessa);
+    DBLCBFormatoICMSST->OnChange = ui::method(this, &TF_NotasEntradaDetalheItem::DBLCBFormatoICMSSTCloseUp);
+}
+
+void TF_NotasEntradaDetalheItem::DBLCBFormatoICMSSTCloseUp(QObject*) { ReavaliaSituacao(); }
+void TF_NotasEntradaDetalheItem::DBLCBFormatoICMSSTExit(QObject*) { ReavaliaSituacao(); }
+
+void TF_NotasEntradaDetalheItem::Verifica_Insercao_Automatica()
+{
+    data::Query q;
+    q.SQL.SetText(QStringLiteral(
+        "INSERT /*PRG# 6775*/ INTO norva_mat.item_entrada_grade (id_item_entrada_grade, sequencial_item_entrada,"
+        " t1, t2, t3, t4, t5, t6, t7, t8, t9, t10, destino, tipo)"
+        " SELECT norva_mat.sq_item_entrada_grade.nextval, :sequencial_item_entrada,"
+        "        icg.t1, icg.t2, icg.t3, icg.t4, icg.t5, icg.t6, icg.t7, icg.t8, icg.t9, icg.t10, icg.destino, icg.tipo"
+        "   FROM norva_mat.item_compra_grade icg, norva_mat.item_compra ic, norva_mat.ordem_compra_entregue oc"
+        "  WHERE icg.id_item_compra = ic.id_item_compra"
+        "    AND ic.numero_ordem_compra = oc.numero_ordem_compra"
+        "    AND ic.ano_ordem_compra = oc.ano_ordem_compra"
+        "    AND ic.codigo_material = :codigo_material"
+        "    AND oc.sequencial_nota_entrada = :sequencial_nota_entrada"));
+    q.ParamByName(QStringLiteral("sequencial_item_entrada")).SetAsFloat(num("SEQUENCIAL_ITEM_ENTRADA"));
+    q.ParamByName(QStringLiteral("codigo_material")).SetAsFloat(num("CODIGO_MATERIAL"));
+    q.ParamByName(QStringLiteral("sequencial_nota_entrada")).SetAsFloat(num("SEQUENCIAL_NOTA_ENTRADA"));
+    q.ExecSQL();
 }
 
 void TF_NotasEntradaDetalheItem::DBEdit4Exit(QObject*)
@@ -47,6 +71,7 @@ void TF_NotasEntradaDetalheItem::DBEdit4Exit(QObject*)
     base_New = num("BASE_CALCULO_ICMS");
     ReiniciaSeMudou(base_Old, base_New, {chkLiberadoICMS});
     ReavaliaSituacao(false, false, !chkLiberadoICMS->Checked());
+    if (num("LIBERA_BASE_DIF_ALIQUOTA") == 0 && EmEdicao()) CalculaDiferencialAliquotaItem();
 }
 
 void TF_NotasEntradaDetalheItem::DBEdit5Exit(QObject*)

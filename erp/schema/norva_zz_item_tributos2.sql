@@ -1,0 +1,84 @@
+-- What the item form's exemption, DIFAL, monophasic, PIS/COFINS and size-grid rules read beyond
+-- the other files: ICMS benefits of a company, the fiscal-ledger adjustment codes of exempted
+-- ICMS, ICMS groups of products by destination region, PIS/COFINS rates by NCM and CFOP, the
+-- PIS/COFINS situation defaults, and the size grids of purchase-order items. Named to sort after
+-- the files whose tables it alters.
+
+-- ICMS benefits a company holds for a tax situation.
+CREATE TABLE NORVA_FIS.EMPRESA_BENEFICIO_ICMS (
+    CODIGO_EMPRESA             REAL NOT NULL,
+    CODIGO_SITUACAO_TRIBUTARIA VARCHAR2(3) NOT NULL,
+    CODIGO_BENEFICIO           VARCHAR2(10) NOT NULL,
+    PRIMARY KEY (CODIGO_EMPRESA, CODIGO_SITUACAO_TRIBUTARIA)
+);
+
+-- Fiscal-ledger adjustment codes of an entry category by state and finality ('ID': exempted ICMS).
+CREATE TABLE NORVA_MAT.CATEGORIA_AJUSTES_EFD (
+    ID_CATEGORIA_AJUSTE_EFD      REAL NOT NULL PRIMARY KEY,
+    UF                           VARCHAR2(2) NOT NULL,
+    FINALIDADE                   VARCHAR2(2) NOT NULL,
+    SEQUENCIAL_CATEGORIA_ENTRADA REAL NOT NULL,
+    CODIGO_AJUSTE                VARCHAR2(10) NOT NULL,
+    ID_HISTORICO_ICMS            REAL
+);
+
+-- ICMS groups of products: the monophasic parameters by destination region and situation.
+CREATE TABLE NORVA_VEN.ITEM_GRUPO_ICMS (
+    SEQUENCIAL_GRUPO_ICMS      REAL NOT NULL,
+    DESTINO                    VARCHAR2(10) NOT NULL,
+    CODIGO_SITUACAO_TRIBUTARIA VARCHAR2(3) NOT NULL,
+    ALIQUOTA                   REAL,
+    ADREMICMSRET               REAL,
+    REDUCAO                    REAL,
+    MOTREDADREM                REAL,
+    ICMS_DIFERIDO              REAL,
+    ALIQUOTA_DESTINO           REAL,
+    PRIMARY KEY (SEQUENCIAL_GRUPO_ICMS, DESTINO, CODIGO_SITUACAO_TRIBUTARIA)
+);
+ALTER TABLE NORVA_VEN.PRODUTO ADD (SEQUENCIAL_GRUPO_ICMS REAL);
+
+-- PIS/COFINS rates of a fiscal classification by CFOP and situation, for legal entities and
+-- for individuals.
+CREATE TABLE NORVA_FIS.CLASSIFICACAO_FISCAL_PC (
+    ID_CLASSIFICACAO_FISCAL    REAL NOT NULL,
+    CODIGO_NATUREZA_OPERACAO   REAL NOT NULL,
+    CODIGO_SITUACAO_PIS_COFINS VARCHAR2(2) NOT NULL,
+    ALIQUOTA_PIS               REAL,
+    ALIQUOTA_COFINS            REAL,
+    PRIMARY KEY (ID_CLASSIFICACAO_FISCAL, CODIGO_NATUREZA_OPERACAO, CODIGO_SITUACAO_PIS_COFINS)
+);
+CREATE TABLE NORVA_FIS.CLASSIFICACAO_FISCAL_PC_FISICA (
+    ID_CLASSIFICACAO_FISCAL    REAL NOT NULL,
+    CODIGO_NATUREZA_OPERACAO   REAL NOT NULL,
+    CODIGO_SITUACAO_PIS_COFINS VARCHAR2(2) NOT NULL,
+    ALIQUOTA_PIS               REAL,
+    ALIQUOTA_COFINS            REAL,
+    PRIMARY KEY (ID_CLASSIFICACAO_FISCAL, CODIGO_NATUREZA_OPERACAO, CODIGO_SITUACAO_PIS_COFINS)
+);
+
+-- The base deductions of a PIS/COFINS situation (its default rates by regime come with the
+-- cattle-species file).
+ALTER TABLE NORVA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS ADD (
+    POSSUI_EXCECAO_BASE_PIS_COFINS REAL, DEDUZ_ICMS_BASE_PIS REAL,
+    DEDUZ_ICMS_BASE_COFINS REAL, DEDUZ_FECP_BASE_PIS REAL, DEDUZ_FECP_BASE_COFINS REAL);
+ALTER TABLE NORVA_MAT.ITEM_ENTRADA ADD (
+    POSSUI_EXCECAO_BASE_PIS_COFINS REAL, DEDUZ_ICMS_BASE_PIS REAL, DEDUZ_ICMS_BASE_COFINS REAL,
+    DEDUZ_FECP_BASE_PIS REAL, DEDUZ_FECP_BASE_COFINS REAL, POSSUI_RESOLUCAO_ICMS_SEFAZ REAL,
+    CODIGO_PRODUTO_ANP REAL, ID_CLASSIFICACAO_FISCAL REAL);
+
+-- The quantities by size (T1..T10) of a purchase-order item, one row per destination and kind.
+CREATE TABLE NORVA_MAT.ITEM_COMPRA_GRADE (
+    ID_ITEM_COMPRA_GRADE REAL NOT NULL PRIMARY KEY,
+    ID_ITEM_COMPRA       REAL NOT NULL,
+    T1 REAL, T2 REAL, T3 REAL, T4 REAL, T5 REAL,
+    T6 REAL, T7 REAL, T8 REAL, T9 REAL, T10 REAL,
+    DESTINO              REAL,
+    TIPO                 REAL
+);
+ALTER TABLE NORVA_MAT.ITEM_ENTRADA_GRADE ADD (DESTINO REAL);
+
+-- What the invoice carries of its supplier and category for the exemption, the injunction on
+-- the PIS/COFINS bases and the list-price rules.
+ALTER TABLE NORVA_MAT.NOTA_ENTRADA ADD (
+    SUFRAMA VARCHAR2(12), DATA_VALIDADE_SUFRAMA DATE, ORGAO_PUBLICO REAL, EXIGE_BENEFICIO_FISCAL_ICMS REAL,
+    LIMINAR_EXCLUIR_ICMS_BASE_PIS REAL, SOLICITAR_BOLETIM_OCORRENCIA REAL);
