@@ -10,6 +10,7 @@
 #include "SeedItemTributos.h"
 #include "SeedItemTributos2.h"
 #include "SeedTitulos.h"
+#include "SeedTx2.h"
 #include "SeedCustos.h"
 
 #include <QString>
@@ -1460,6 +1461,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedCaixas(conn);
         seedEdocAcoes(conn);
         seedGado(conn, options.today.isValid() ? options.today : QDate::currentDate());
+        seedTx2(conn);
         seedCustos(conn);
         conn.commit();
     } catch (...) {

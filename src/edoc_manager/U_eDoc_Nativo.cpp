@@ -1146,13 +1146,7 @@ bool TF_eDoc_Nativo::importada()
 void TF_eDoc_Nativo::abreParametrosDaEmpresa()
 {
     data::Query* ativo = obterDatasetAtivo();
-    const double empresa = ativo ? ativo->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat() : 0;
-    Q_Parametros.Close();
-    Q_Parametros.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(empresa);
-    Q_Parametros.Open();
-    Q_ParametrosVendas.Close();
-    Q_ParametrosVendas.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(empresa);
-    Q_ParametrosVendas.Open();
+    abrirParametrosEmpresa(ativo ? ativo->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat() : 0);
     utilizaSistemaMonitoramento = Q_ParametrosVendas.FieldByName(QStringLiteral("UTILIZA_MONITORAMENTO_VIAGEM")).AsInteger() == 1;
     utilizaIntegracaoSafeTrace = Q_ParametrosVendas.FieldByName(QStringLiteral("INTEGRA_SAFE_TRACE")).AsInteger() == 1;
 }

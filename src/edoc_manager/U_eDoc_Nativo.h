@@ -25,6 +25,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Timer.h"
 
+#include <QDateTime>
 #include <QGroupBox>
 
 #include <memory>
@@ -371,6 +372,27 @@ public:
     // permission when the form shows.
     void criarControlesFormaEmissao();
     void indicadoresAoMostrar();
+
+    // ---- the NF-e document text (U_eDoc_Nativo_Tx2NFe.cpp) ----
+    // The e-document and sales parameters of a company.
+    void abrirParametrosEmpresa(double empresa);
+    // The field lines of the query's current row: every field but the last (the key), the
+    // null ones left out, each value on one line.
+    static void escreverCamposTx2(QStringList& lista, data::DataSet& query);
+    // Fills nfe.NFe and nfe.chave_acesso from the note nfe.id_nota and stores the text; a
+    // failed check raises its message; a payment code not yet in force sends the note back to
+    // typing and abandons (data::Abort) after its red line.
+    void montarTx2NFe(edoc_control::TNFe& nfe);
+    // From when a technical note's fields are in force; invalid when the note is not known.
+    static QDateTime dataVigenciaNotaTecnica(const QString& codigo, const QString& modelo, const QString& ambiente,
+                                             double versao, double empresa);
+    // "P" or "H" from the environment caption, "P" without one.
+    QString letraAmbienteTx2() const;
+    // The technician's hash of the key, or empty when the company sends none.
+    QString hashCSRTNFe(const QString& chave);
+    void itensTx2NFe(double id, QStringList& tx2);
+    void pagamentoTx2NFe(double id, double empresa, QStringList& tx2);
+    // ---- end of the NF-e document text ----
 
     // The observations of the first selected document, for the observations dialog
     // (U_eDoc_Nativo_Acoes.cpp, observacoes).

@@ -1,0 +1,417 @@
+// The NF-e document text: the field writer, and the text of each seeded note line by line.
+
+#include "invoices/FormFixture.h"
+
+#include "edoc_manager/U_eDoc_Nativo.h"
+#include "erp/seed/SeedTx2.h"
+
+#include "platform/data/Errors.h"
+
+#include <QTemporaryDir>
+
+#include <QCryptographicHash>
+
+using namespace invoicetest;
+using namespace edoc_manager;
+
+namespace {
+
+class Tx2 : public SeededFixture {
+protected:
+    Tx2() : SeededFixture(30)
+    {
+        edoc_control::DefinePastaProgramaHospedeiro(host.path());
+        form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+        form->lblAmbiente->setText(QStringLiteral("Produção"));
+    }
+    ~Tx2() override
+    {
+        delete form;
+        edoc_control::DefinePastaProgramaHospedeiro({});
+    }
+    QStringList monta(int id)
+    {
+        edoc_control::TNFe nfe;
+        nfe.id_nota = id;
+        form->montarTx2NFe(nfe);
+        return nfe.NFe ? *nfe.NFe : QStringList();
+    }
+
+    QString coluna(const char* c, int id)
+    {
+        return scalar(std::string("SELECT ") + c + " FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                      {data::Value(id)}).toString();
+    }
+    static QString erroDe(const std::function<void()>& f)
+    {
+        try {
+            f();
+        } catch (const data::Abort&) {
+            return QStringLiteral("<abandonado>");
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QStringLiteral("<sem erro>");
+    }
+
+    QTemporaryDir host;
+    TF_eDoc_Nativo* form = nullptr;
+};
+
+// The blocks appear in the text in this order, each as consecutive lines.
+::testing::AssertionResult contemEmOrdem(const QStringList& texto, const std::vector<QStringList>& blocos)
+{
+    int de = 0;
+    for (const QStringList& b : blocos) {
+        int achou = -1;
+        for (int i = de; i + b.size() <= texto.size() && achou < 0; ++i)
+            if (texto.mid(i, b.size()) == b) achou = i;
+        if (achou < 0)
+            return ::testing::AssertionFailure() << "block not found in order: " << qPrintable(b.join(" | ")) << "\nin:\n"
+                                                 << qPrintable(texto.join('\n'));
+        de = achou + int(b.size());
+    }
+    return ::testing::AssertionSuccess();
+}
+
+int conta(const QStringList& texto, const QString& linha) { return int(texto.count(linha)); }
+
+const QStringList kEmitente = {
+    "CNPJ_C02=11222333000181", "xNome_C03=FRIGORÍFICO NORVA LTDA - MATRIZ", "xFant_C04=NORVA",
+    "xLgr_C06=AVENIDA DAS INDUSTRIAS", "nro_C07=1500", "xBairro_C09=DISTRITO INDUSTRIAL", "cMun_C10=5000001",
+    "xMun_C11=Campo Grande", "UF_C12=MS", "CEP_C13=13050000", "cPais_C14=1058", "xPais_C15=BRASIL",
+    "fone_C16=1932345678", "IE_C17=028307919", "CRT_C21=3"};
+
+QStringList totais(const char* bc, const char* icms, const char* bcst, const char* st, const char* prod, const char* pis,
+                   const char* cofins, const char* nf)
+{
+    return {QString("vBC_W03=") + bc, QString("vICMS_W04=") + icms, QString("vBCST_W05=") + bcst,
+            QString("vST_W06=") + st, QString("vProd_W07=") + prod, "vFrete_W08=0.00", "vSeg_W09=0.00",
+            "vDesc_W10=0.00", "vII_W11=0.00", "vIPI_W12=0.00", QString("vPIS_W13=") + pis,
+            QString("vCOFINS_W14=") + cofins, "vOutro_W15=0.00", QString("vNF_W16=") + nf, "modFrete_X02=0"};
+}
+
+TEST_F(Tx2, TheFieldWriterWritesEveryFieldButTheKeyOnOneLineEach)
+{
+    struct Case {
+        const char* nome;
+        const char* select;
+        QStringList linhas;
+    };
+    const Case cases[] = {
+        {"names keep their case, values as the SQL gives them",
+         "SELECT 'a' \"cUF_B02\", TO_CHAR(12.5, 'FM990.00') \"vBC_W03\", 7 \"id_nota\"",
+         {"cUF_B02=a", "vBC_W03=12.50"}},
+        {"a null field writes no line", "SELECT 'x' \"A_1\", NULL \"B_2\", 'y' \"C_3\", 1 \"k\"", {"A_1=x", "C_3=y"}},
+        {"lines of a value joined by single blanks and trimmed",
+         "SELECT '  PEDIDO 1  ' || CHR(13) || CHR(10) || '   ENTREGA   ' || CHR(10) || ' MANHA ' \"infCpl_Z03\", 1 \"k\"",
+         {"infCpl_Z03=PEDIDO 1 ENTREGA MANHA"}},
+        {"the key column is never written, not null either", "SELECT 'v' \"A_1\", 'chave' \"B_2\"", {"A_1=v"}},
+        {"a query of one field writes nothing", "SELECT 'v' \"A_1\"", {}},
+        {"an empty text counts as null", "SELECT '' \"A_1\", 'w' \"B_2\", 1 \"k\"", {"B_2=w"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        data::Query q;
+        q.SQL.Add(QString::fromUtf8(c.select) + " FROM DUAL");
+        q.Open();
+        QStringList lista = {"INCLUIR"};
+        TF_eDoc_Nativo::escreverCamposTx2(lista, q);
+        EXPECT_EQ(lista, QStringList{"INCLUIR"} + c.linhas);
+    }
+}
+
+TEST_F(Tx2, APlainSaleWritesItsWholeTextAndStoresIt)
+{
+    const QStringList esperado =
+        QStringList{"INCLUIR", "versao_A02=4.00", "ID_A03=NFe50261211222333000181550010000100011000100012", "cUF_B02=50",
+                    "cNF_B03=00010001", "natOp_B04=VENDA DE MERCADORIA", "mod_B06=55", "serie_B07=1", "nNF_B08=10001",
+                    "dhEmi_B09=2026-12-10T10:00:00-03:00", "dhSaiEnt_B10=2026-12-10T11:30:00-03:00", "tpNF_B11=1",
+                    "idDest_B11a=2", "cMunFG_B12=5000001", "tpImp_B21=1", "tpEmis_B22=1", "cDV_B23=2", "tpAmb_B24=1",
+                    "finNFe_B25=1", "indFinal_B25a=0", "indPres_B25b=1", "indIntermed_b25c=0", "procEmi_B26=0",
+                    "verProc_B27=NORVA"} +
+        kEmitente +
+        QStringList{"CNPJ_E02=61585865000151", "xNome_E04=MERCADO BOA VISTA LTDA", "indIEDest_E16a=1",
+                    "xLgr_E06=RUA DO COMERCIO", "nro_E07=200", "xBairro_E09=CENTRO", "cMun_E10=3509502",
+                    "xMun_E11=CAMPINAS", "UF_E12=SP", "CEP_E13=13010000", "cPais_E14=1058", "xPais_E15=BRASIL",
+                    "IE_E17=244555666111"} +
+        totais("1200.00", "216.00", "0.00", "0.00", "1200.00", "19.80", "91.20", "1200.00") +
+        QStringList{"qVol_X27=4", "esp_X28=CAIXAS", "pesoL_X31=80.000", "pesoB_X32=85.500",
+                    "infCpl_Z03=PEDIDO 4471 ENTREGA NO PERIODO DA MANHA",
+                    "INCLUIRCOBRANCA", "nFat_Y03=10001", "vOrig_Y04=1200.00", "vDesc_Y05=0.00", "vLiq_Y06=1200.00",
+                    "SALVARCOBRANCA",
+                    "INCLUIRCOBRANCA", "nDup_Y08=001", "dVenc_Y09=2027-01-09", "vDup_Y10=400.00", "SALVARCOBRANCA",
+                    "INCLUIRCOBRANCA", "nDup_Y08=002", "dVenc_Y09=2027-02-08", "vDup_Y10=400.00", "SALVARCOBRANCA",
+                    "INCLUIRCOBRANCA", "nDup_Y08=003", "dVenc_Y09=2027-03-10", "vDup_Y10=400.00", "SALVARCOBRANCA",
+                    "INCLUIRPARTE=AUTXML", "CNPJ_GA02=55666777000145", "SALVARPARTE=AUTXML",
+                    "INCLUIRITEM", "nItem_H02=1", "cProd_I02=CX-100", "cEAN_I03=SEM GTIN",
+                    "xProd_I04=CAIXA DE PAPELAO 40X30", "NCM_I05=48191000", "CFOP_I08=6102", "uCom_I09=UN",
+                    "qCom_I10=100.0000", "vUnCom_I10a=12.0000", "vProd_I11=1200.00", "cEANTrib_I12=SEM GTIN",
+                    "uTrib_I13=UN", "qTrib_I14=100.0000", "vUnTrib_I14a=12.0000", "indTot_I17b=1", "orig_N11=0",
+                    "CST_N12=00", "modBC_N13=3", "vBC_N15=1200.00", "pICMS_N16=18.00", "vICMS_N17=216.00",
+                    "CST_Q06=01", "vBC_Q07=1200.00", "pPis_Q08=1.65", "vPIS_Q09=19.80", "CST_S06=01",
+                    "vBC_S07=1200.00", "pcofins_S08=7.60", "vcofins_S11=91.20", "SALVARITEM",
+                    "INCLUIRPARTE=YA", "TPAG_YA02=15", "VPAG_YA03=1200.00", "SALVARPARTE=YA", "SALVAR"};
+    edoc_control::TNFe nfe;
+    nfe.id_nota = erp::kTx2Venda;
+    form->montarTx2NFe(nfe);
+    ASSERT_TRUE(nfe.NFe.has_value());
+    EXPECT_EQ(*nfe.NFe, esperado);
+    EXPECT_EQ(nfe.chave_acesso, "50261211222333000181550010000100011000100012");
+    EXPECT_EQ(coluna("ARQUIVO_TX2", erp::kTx2Venda), esperado.join("\r\n"));
+}
+
+TEST_F(Tx2, ASaleWithStPaidByCardThroughAnIntermediary)
+{
+    const QStringList t = monta(erp::kTx2VendaST);
+    EXPECT_TRUE(contemEmOrdem(
+        t, {{"INCLUIR", "versao_A02=4.00", "ID_A03=NFe50261211222333000181550010000100021000100028"},
+            {"indPres_B25b=2", "indIntermed_b25c=1"},
+            kEmitente,
+            {"CNPJ_E02=22333444000172", "xNome_E04=DISTRIBUIDORA PARANA S.A.", "indIEDest_E16a=1"},
+            {"cMun_E10=4106902", "xMun_E11=CURITIBA", "UF_E12=PR"},
+            totais("2200.00", "264.00", "3300.00", "330.00", "2200.00", "36.30", "167.20", "2530.00"),
+            {"INCLUIRITEM", "nItem_H02=1", "cProd_I02=TN-20"},
+            {"NCM_I05=32091010", "CEST_I05c=2400500", "CFOP_I08=6401"},
+            {"orig_N11=0", "CST_N12=10", "modBC_N13=3", "vBC_N15=2200.00", "pICMS_N16=12.00", "vICMS_N17=264.00",
+             "modBCST_N18=4", "vBCST_N21=3300.00", "pICMSST_N22=18.00", "vICMSST_N23=330.00", "CST_Q06=01"},
+            {"SALVARITEM", "INCLUIRPARTE=YA", "TPAG_YA02=03", "VPAG_YA03=2530.00", "CNPJ_YA05=01027058000191",
+             "TBAND_YA06=01", "CAUT_YA07=A12345", "SALVARPARTE=YA", "INCLUIRPARTE=YB", "CNPJ_YB02=66777888000136",
+             "idCadIntTran_YB03=LOJA-NORVA-01", "SALVARPARTE=YB", "SALVAR"}}));
+    EXPECT_EQ(conta(t, "INCLUIRCOBRANCA"), 0);
+    EXPECT_EQ(t.last(), "SALVAR");
+}
+
+TEST_F(Tx2, AnExportWritesItsShippingPlaceAndTheItemsExportDetail)
+{
+    const QStringList t = monta(erp::kTx2Exportacao);
+    EXPECT_TRUE(contemEmOrdem(
+        t, {{"tpNF_B11=1", "idDest_B11a=3"},
+            {"idEstrangeiro_E03a=US-778899", "xNome_E04=GLOBAL FOODS INC.", "indIEDest_E16a=9"},
+            {"cMun_E10=9999999", "xMun_E11=EXTERIOR", "UF_E12=EX", "cPais_E14=2496", "xPais_E15=ESTADOS UNIDOS"},
+            totais("0", "0", "0.00", "0.00", "5000.00", "0.00", "0.00", "5000.00"),
+            {"UFSaidaPais_ZA02=SP", "xLocExporta_ZA03=PORTO DE SANTOS", "INCLUIRITEM"},
+            {"orig_N11=0", "CST_N12=41", "CST_Q06=08", "CST_S06=08", "INCLUIRPARTE=detExport", "nDraw_I51=20260012345",
+             "INCLUIRPARTE=ExportInd", "nRE_I53=261234567890",
+             "chNFe_I54=50261211222333000181550010000070011000070014", "qExport_I55=50.0000",
+             "SALVARPARTE=ExportInd", "SALVARPARTE=detExport", "SALVARITEM"},
+            {"INCLUIRPARTE=YA", "TPAG_YA02=90", "VPAG_YA03=0.00", "SALVARPARTE=YA", "SALVAR"}}));
+    // Never written: the shipping fields the query leaves null, and the recipient's CNPJ and IE.
+    for (const QString& l : t) {
+        EXPECT_FALSE(l.startsWith("UFEmbarq_ZA02") || l.startsWith("xLocEmbarq_ZA03")) << qPrintable(l);
+        EXPECT_FALSE(l.startsWith("CNPJ_E02") || l.startsWith("IE_E17") || l.startsWith("CEP_E13")) << qPrintable(l);
+    }
+}
+
+TEST_F(Tx2, AReturnRefersToTheBoughtNoteBeforeItsItems)
+{
+    const QStringList t = monta(erp::kTx2Devolucao);
+    EXPECT_TRUE(contemEmOrdem(
+        t, {{"natOp_B04=DEVOLUCAO DE COMPRA"},
+            {"finNFe_B25=4"},
+            {"CNPJ_E02=33444555000163", "xNome_E04=INDUSTRIA DE EMBALAGENS SUL LTDA"},
+            totais("300.00", "54.00", "0.00", "0.00", "300.00", "4.95", "22.80", "300.00"),
+            {"INCLUIRPARTE=Nref", "refNFe_BA02=35261133444555000163550010000456781000045670", "SALVARPARTE=Nref",
+             "INCLUIRITEM", "nItem_H02=1", "cProd_I02=BOB-7"},
+            {"CFOP_I08=6202"},
+            {"SALVARITEM", "INCLUIRPARTE=YA", "TPAG_YA02=90", "VPAG_YA03=0.00", "SALVARPARTE=YA", "SALVAR"}}));
+    EXPECT_EQ(conta(t, "INCLUIRPARTE=Nref"), 1);
+}
+
+TEST_F(Tx2, AFuelItemWritesItsProductCodeAndEachOrigin)
+{
+    const QStringList t = monta(erp::kTx2Combustivel);
+    EXPECT_TRUE(contemEmOrdem(
+        t, {totais("0", "0", "0.00", "0.00", "6100.00", "100.65", "463.60", "6100.00"),
+            {"INCLUIRITEM", "nItem_H02=1", "cProd_I02=OD-S10"},
+            {"uCom_I09=L", "qCom_I10=1000.0000", "vUnCom_I10a=6.1000", "vProd_I11=6100.00"},
+            {"orig_N11=0", "CST_N12=60", "CST_Q06=01"},
+            {"vcofins_S11=463.60", "cProdANP_LA02=820101034", "descANP_LA03=OLEO DIESEL B S10 - COMUM",
+             "UFCons_LA06=SP", "INCLUIRPARTE=LA18", "indImport_LA19=0", "cUFOrig_LA20=35", "pOrig_LA21=70.0000",
+             "SALVARPARTE=LA18", "INCLUIRPARTE=LA18", "indImport_LA19=1", "cUFOrig_LA20=41", "pOrig_LA21=30.0000",
+             "SALVARPARTE=LA18", "SALVARITEM"},
+            {"INCLUIRPARTE=YA", "TPAG_YA02=01", "VPAG_YA03=6100.00", "SALVARPARTE=YA", "SALVAR"}}));
+}
+
+TEST_F(Tx2, InstalmentsAreWrittenOnlyUnderAnInvoiceAndOnlyAboveZero)
+{
+    exec("INSERT INTO NORVA_NFE.NOTA_FISCAL_DUPLICATA VALUES (:1, 4, TO_DATE('10/06/2027', 'dd/mm/yyyy'), 0)",
+         {data::Value(erp::kTx2Venda)});
+    EXPECT_EQ(conta(monta(erp::kTx2Venda), "INCLUIRCOBRANCA"), 4);
+    exec("DELETE FROM NORVA_NFE.NOTA_FISCAL_FATURA WHERE ID_NOTA_FISCAL = :1", {data::Value(erp::kTx2Venda)});
+    const QStringList t = monta(erp::kTx2Venda);
+    EXPECT_EQ(conta(t, "INCLUIRCOBRANCA"), 0);
+    EXPECT_EQ(conta(t, "nDup_Y08=001"), 0);
+}
+
+TEST_F(Tx2, AnImportDeclarationHoldsItsAdditionsAndNoDeclarationWritesNeither)
+{
+    exec("INSERT INTO NORVA_NFE.ITEM_NOTA_DI_ADICAO VALUES (9950011, 1, 1, 'FAB-A', 0)");
+    exec("INSERT INTO NORVA_NFE.ITEM_NOTA_DI_ADICAO VALUES (9950011, 2, 1, 'FAB-B', 10.5)");
+    EXPECT_EQ(conta(monta(erp::kTx2Venda), "INCLUIRPARTE=ADI"), 0);
+    exec("INSERT INTO NORVA_NFE.ITEM_NOTA_DI (ID_ITEM_NOTA, NUMERO_DI, DATA_DI, LOCAL_DESEMBARACO, UF_DESEMBARACO, "
+         "DATA_DESEMBARACO, VIA_TRANSPORTE, FORMA_INTERMEDIO, CODIGO_EXPORTADOR) VALUES (9950011, '2612345678', "
+         "TO_DATE('01/12/2026', 'dd/mm/yyyy'), 'SANTOS', 'SP', TO_DATE('03/12/2026', 'dd/mm/yyyy'), 1, 1, 'EXP-9')");
+    EXPECT_TRUE(contemEmOrdem(
+        monta(erp::kTx2Venda),
+        {{"vcofins_S11=91.20", "INCLUIRPARTE=DI", "nDI_I19=2612345678", "dDI_I20=2026-12-01", "xLocDesemb_I21=SANTOS",
+          "UFDesemb_I22=SP", "dDesemb_I23=2026-12-03", "tpViaTransp_I23a=1", "tpIntermedio_I23c=1",
+          "cExportador_I24=EXP-9", "INCLUIRPARTE=ADI", "nAdicao_I26=1", "nSeqAdic_I27=1", "cFabricante_I28=FAB-A",
+          "vDescDI_I29=0.00", "SALVARPARTE=ADI", "INCLUIRPARTE=ADI", "nAdicao_I26=2", "nSeqAdic_I27=1",
+          "cFabricante_I28=FAB-B", "vDescDI_I29=10.50", "SALVARPARTE=ADI", "SALVARPARTE=DI", "SALVARITEM"}}));
+}
+
+TEST_F(Tx2, ADrawbackWithoutExportDetailIsAGroupOfItsOwn)
+{
+    exec("DELETE FROM NORVA_NFE.ITEM_NOTA_EXPORTACAO WHERE ID_ITEM_NOTA = 9950031");
+    EXPECT_TRUE(contemEmOrdem(monta(erp::kTx2Exportacao),
+                              {{"CST_S06=08", "INCLUIRPARTE=detExport", "nDraw_I51=20260012345",
+                                "SALVARPARTE=detExport", "SALVARITEM"}}));
+    exec("INSERT INTO NORVA_NFE.ITEM_NOTA_EXPORTACAO VALUES (9950031, 1, 1, '1', NULL, 10)");
+    exec("INSERT INTO NORVA_NFE.ITEM_NOTA_EXPORTACAO VALUES (9950031, 2, 1, '2', NULL, 40)");
+    const QStringList t = monta(erp::kTx2Exportacao);
+    EXPECT_EQ(conta(t, "INCLUIRPARTE=detExport"), 2);
+    EXPECT_EQ(conta(t, "nDraw_I51=20260012345"), 2);
+    EXPECT_EQ(conta(t, "INCLUIRPARTE=ExportInd"), 2);
+}
+
+TEST_F(Tx2, TheChecksRefuseTheNoteWithTheirMessages)
+{
+    struct Case {
+        const char* nome;
+        const char* sql;
+        const char* erro;   // null: passes
+    };
+    const char* serie = "Atenção! Série %1 não permitida para emitente Pessoa Física. Para este tipo de emitente utilize "
+                        "série entre 920 e 969";
+    const Case cases[] = {
+        {"individual issuer, series 919", "UPDATE NORVA_NFE.NOTA_FISCAL SET SERIE = '919' WHERE ID_NOTA_FISCAL = :1", serie},
+        {"individual issuer, series 970", "UPDATE NORVA_NFE.NOTA_FISCAL SET SERIE = '970' WHERE ID_NOTA_FISCAL = :1", serie},
+        {"individual issuer, series 920", "UPDATE NORVA_NFE.NOTA_FISCAL SET SERIE = '920' WHERE ID_NOTA_FISCAL = :1", nullptr},
+        {"individual issuer, series 969", "UPDATE NORVA_NFE.NOTA_FISCAL SET SERIE = '969' WHERE ID_NOTA_FISCAL = :1", nullptr},
+        {"no access key", "UPDATE NORVA_NFE.NOTA_FISCAL SET SERIE = '920', CHAVE_ACESSO = NULL WHERE ID_NOTA_FISCAL = :1",
+         "Atenção! A Chave de acesso não foi gerada corretamente!"},
+    };
+    exec("UPDATE NORVA_FIS.EMPRESA SET TIPO_PESSOA = 'F' WHERE CODIGO_EMPRESA = 1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        exec(c.sql, {data::Value(erp::kTx2Venda)});
+        const QString s = coluna("SERIE", erp::kTx2Venda);
+        const QString esperado = !c.erro ? QStringLiteral("<sem erro>")
+                                       : QString::fromUtf8(c.erro).contains("%1") ? QString::fromUtf8(c.erro).arg(s)
+                                                                                  : QString::fromUtf8(c.erro);
+        EXPECT_EQ(erroDe([&] { monta(erp::kTx2Venda); }), esperado);
+    }
+}
+
+TEST_F(Tx2, AnEntryNoteOfACategoryWithoutReversalIsRefused)
+{
+    exec("UPDATE NORVA_MAT.CATEGORIA_NOTA_ENTRADA SET ATUALIZA_ESTOQUE_ENTRADA = 'N', "
+         "TIPO_MOVIMENTACAO_CANCELAMENTO = NULL WHERE SEQUENCIAL_CATEGORIA_ENTRADA = "
+         "(SELECT MIN(SEQUENCIAL_CATEGORIA_ENTRADA) FROM NORVA_MAT.CATEGORIA_NOTA_ENTRADA)");
+    const QString categoria = scalar("SELECT MIN(SEQUENCIAL_CATEGORIA_ENTRADA) FROM NORVA_MAT.CATEGORIA_NOTA_ENTRADA").toString();
+    const QString descricao = scalar("SELECT DESCRICAO FROM NORVA_MAT.CATEGORIA_NOTA_ENTRADA WHERE "
+                                     "SEQUENCIAL_CATEGORIA_ENTRADA = :1", {data::Value(categoria)}).toString();
+    ASSERT_FALSE(categoria.isEmpty());
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET TIPO_DOCUMENTO = 0, ORIGEM = 'ES', CATEGORIA = :1 WHERE ID_NOTA_FISCAL = :2",
+         {data::Value(categoria), data::Value(erp::kTx2Devolucao)});
+    EXPECT_EQ(erroDe([&] { monta(erp::kTx2Devolucao); }),
+              "Atenção! Operação não permitida! É necessário parametrizar o Tipo de Movimentação de Estorno(Saída) na "
+              "Categoria da Nota!\rCategoria de Entrada: " + categoria + "-" + descricao);
+    exec("UPDATE NORVA_MAT.CATEGORIA_NOTA_ENTRADA SET TIPO_MOVIMENTACAO_CANCELAMENTO = 5 WHERE "
+         "SEQUENCIAL_CATEGORIA_ENTRADA = :1", {data::Value(categoria)});
+    EXPECT_EQ(erroDe([&] { monta(erp::kTx2Devolucao); }), "<sem erro>");
+    EXPECT_TRUE(form->RichProgresso->toPlainText().contains("Categoria da Nota de Entrada Validada!!"));
+}
+
+TEST_F(Tx2, BeforeTheIntermediaryNoteIsInForceItsIndicatorLineIsRemoved)
+{
+    // Version 1 decides; the inline field follows version 1.10, still in force.
+    exec("UPDATE NORVA_PDV.NOTA_TECNICA_VIGENCIA SET DATA_VIGENCIA = SYSDATE + 30 WHERE CODIGO = '2020.006' AND VERSAO = 1");
+    const QStringList t = monta(erp::kTx2Venda);
+    EXPECT_EQ(conta(t, "indIntermed_b25c=0"), 0);
+    EXPECT_TRUE(contemEmOrdem(t, {{"indPres_B25b=1", "procEmi_B26=0"}}));
+    // The card payment keeps it: only the path without card rows drops the line.
+    EXPECT_EQ(conta(monta(erp::kTx2VendaST), "indIntermed_b25c=1"), 1);
+}
+
+TEST_F(Tx2, APaymentCodeNotYetInForceSendsTheNoteBackToTyping)
+{
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = :1", {data::Value(erp::kTx2Combustivel)});
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL_PAGAMENTO SET TIPO_PAGAMENTO = 17 WHERE ID_NOTA_FISCAL = :1",
+         {data::Value(erp::kTx2Combustivel)});
+    exec("UPDATE NORVA_PDV.NOTA_TECNICA_VIGENCIA SET DATA_VIGENCIA = TRUNC(SYSDATE) + 10 WHERE CODIGO = '2020.006'");
+    const QString data = QDateTime(QDate::currentDate().addDays(10), QTime(0, 0)).toString("dd/MM/yyyy hh:mm:ss");
+    EXPECT_EQ(erroDe([&] { monta(erp::kTx2Combustivel); }), "<abandonado>");
+    EXPECT_EQ(coluna("SITUACAO", erp::kTx2Combustivel), "D");
+    EXPECT_TRUE(coluna("ARQUIVO_TX2", erp::kTx2Combustivel).isEmpty());
+    EXPECT_TRUE(form->RichProgresso->toPlainText().contains(
+        "Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a partir do dia " + data +
+        " para o ambiente de Produção."))
+        << qPrintable(form->RichProgresso->toPlainText());
+}
+
+TEST_F(Tx2, TheTechniciansHashIsSentOnlyWithItsCodeConfigured)
+{
+    const auto linhas = [&] {
+        QStringList zd;
+        for (const QString& l : monta(erp::kTx2Venda))
+            if (l.contains("_ZD")) zd << l;
+        return zd;
+    };
+    exec("UPDATE NORVA_NFE.PARAMETROS SET ID_CSRT_RESP_TECNICO = 1, CNPJ_RESP_TECNICO = '99888777000166', "
+         "CONTATO_RESP_TECNICO = 'SUPORTE', EMAIL_RESP_TECNICO = 'fiscal@norva.test', FONE_RESP_TECNICO = '6733334444', "
+         "ENVIA_HASH_RESP_TECNICO = 1 WHERE CODIGO_EMPRESA = 1");
+    const QStringList tecnico = {"CNPJ_ZD02=99888777000166", "XCONTATO_ZD04=SUPORTE", "EMAIL_ZD05=fiscal@norva.test",
+                                 "FONE_ZD06=6733334444"};
+    EXPECT_EQ(linhas(), tecnico);   // no code configured
+    exec("UPDATE NORVA_NFE.PARAMETROS SET CSRT_RESP_TECNICO = 'G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO' WHERE CODIGO_EMPRESA = 1");
+    const QByteArray hash = QCryptographicHash::hash("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO"
+                                                     "50261211222333000181550010000100011000100012",
+                                                     QCryptographicHash::Sha1).toBase64();
+    const QStringList comHash = tecnico + QStringList{"idCSRT_ZD08=01", "hashCSRT_ZD09=" + QString::fromLatin1(hash)};
+    EXPECT_EQ(linhas(), comHash);
+    form->Q_Parametros.Close();
+    exec("UPDATE NORVA_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 0 WHERE CODIGO_EMPRESA = 1");
+    EXPECT_EQ(linhas(), tecnico);
+}
+
+TEST_F(Tx2, TheValidityDateOfATechnicalNote)
+{
+    EXPECT_EQ(TF_eDoc_Nativo::dataVigenciaNotaTecnica("2020.006", "55", "P", 1, 1),
+              QDateTime(QDate(2021, 4, 1), QTime(0, 0)));
+    exec("INSERT INTO NORVA_PDV.NOTA_TECNICA_VIGENCIA VALUES ('2020.006', 1, '55', 'P', 1, TO_DATE('02/05/2022', 'dd/mm/yyyy'))");
+    EXPECT_EQ(TF_eDoc_Nativo::dataVigenciaNotaTecnica("2020.006", "55", "P", 1, 1),
+              QDateTime(QDate(2022, 5, 2), QTime(0, 0)));
+    EXPECT_EQ(TF_eDoc_Nativo::dataVigenciaNotaTecnica("2020.006", "55", "P", 1, 2),
+              QDateTime(QDate(2021, 4, 1), QTime(0, 0)));
+    EXPECT_FALSE(TF_eDoc_Nativo::dataVigenciaNotaTecnica("2099.001", "55", "P", 1, 1).isValid());
+}
+
+TEST_F(Tx2, CarrierObservationPresumedCreditAndPrinterLinesWhenTheNoteHasThem)
+{
+    exec("INSERT INTO NORVA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL, CGC, UF) "
+         "VALUES (995001, 'TRANSPORTES RAPIDO LTDA', '77888999500127', 'MS')");
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SEQUENCIAL_TRANSPORTADORA = 995001 WHERE ID_NOTA_FISCAL = :1",
+         {data::Value(erp::kTx2Venda)});
+    exec("INSERT INTO NORVA_NFE.NOTA_FISCAL_OBS_CONTRIBUINTE VALUES (:1, 'Filial', 'CAMPO GRANDE')",
+         {data::Value(erp::kTx2Venda)});
+    exec("INSERT INTO NORVA_NFE.NOTA_FISCAL_OBS_CONTRIBUINTE VALUES (:1, 'ValorContainer', '1500')",
+         {data::Value(erp::kTx2Venda)});
+    exec("INSERT INTO NORVA_NFE.ITEM_NOTA_CREDITO_PRESUMIDO VALUES (9950011, 'MS800001', 5, 60)");
+    form->carregarPreferencias();
+    form->Q_UsuarioPreferencias.FieldByName("UTILIZA_IMPRESSAO_EDOC").SetAsInteger(1);
+    form->Q_UsuarioPreferencias.FieldByName("IMPRESSORA").SetAsString("DANFE-EXPEDICAO");
+    const QStringList t = monta(erp::kTx2Venda);
+    EXPECT_TRUE(contemEmOrdem(
+        t, {{"modFrete_X02=0", "CNPJ_X04=77888999500127", "xNome_X06=TRANSPORTES RAPIDO LTDA", "UF_X10=MS"},
+            {"infCpl_Z03=PEDIDO 4471 ENTREGA NO PERIODO DA MANHA", "impressora=DANFE-EXPEDICAO", "INCLUIRCOBRANCA"},
+            {"SALVARCOBRANCA", "xCampo_Z05=Filial", "xTexto_Z06=CAMPO GRANDE", "INCLUIRPARTE=AUTXML"},
+            {"vcofins_S11=91.20", "INCLUIRPARTE=I05G", "cCredPresumido_I05h=MS800001", "pCredPresumido_I05i=5.0000",
+             "vCredPresumido_I05j=60.00", "SALVARPARTE=I05G", "SALVARITEM"}}));
+    EXPECT_EQ(conta(t, "xCampo_Z05=ValorContainer"), 0);   // only the first row
+    form->Q_UsuarioPreferencias.FieldByName("UTILIZA_IMPRESSAO_EDOC").SetAsInteger(0);
+    for (const QString& l : monta(erp::kTx2Venda)) EXPECT_FALSE(l.startsWith("impressora=")) << qPrintable(l);
+}
+
+}  // namespace
