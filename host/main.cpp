@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
                 walk::returnsWalk(c);
                 walk::sefazWalk(c);
                 walk::cattleWalk(c);
+                walk::costsWalk(c);
                 walk::closeListWalk(c);
                 walkFailed = !c.walk.run(60000) || walkFailed;
                 if (!walkFailed) walkFailed = !c.runChecks();

@@ -11,6 +11,7 @@
 #include "SeedItemTributos2.h"
 #include "SeedTitulos.h"
 #include "SeedTx2.h"
+#include "SeedCustos.h"
 
 #include <QString>
 
@@ -1461,6 +1462,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedEdocAcoes(conn);
         seedGado(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedTx2(conn);
+        seedCustos(conn);
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();

@@ -109,6 +109,7 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(QObject* owner) : TF_DetailGrid2(
     MontaDevolucao();
     LigaEspecie();
     LigaConferencia();
+    LigaFinanceiro();
 
     OnCreate = ui::method(this, &TF_NotasEntradaDetalhe::FormCreate);
     OnShow = ui::method(this, &TF_NotasEntradaDetalhe::FormShow);

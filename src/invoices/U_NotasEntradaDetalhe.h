@@ -463,6 +463,65 @@ public:
     bool LigaEspecie();
     bool LigaConferencia();
 
+    // ---- due dates and the financial distribution (U_NotasEntradaDetalhe_Titulos.cpp,
+    // U_NotasEntradaDetalhe_Financeiro.cpp) ----
+    platform::ui::TabSheet* TabVencimentos = nullptr;
+    platform::ui::DBGrid* DBGridVencimentos = nullptr;
+    platform::ui::SpeedButton* b_add_vencimento = nullptr;
+    platform::ui::SpeedButton* b_modifica_vencimento = nullptr;
+    platform::ui::SpeedButton* b_exclui_vencimento = nullptr;
+    platform::ui::SpeedButton* b_AdicionaCusto = nullptr;
+    platform::ui::SpeedButton* b_ModificaCusto = nullptr;
+    platform::ui::SpeedButton* b_ExcluiCusto = nullptr;
+    platform::ui::Edit* Edit2 = nullptr;
+    platform::ui::SpeedButton* SpeedButton11 = nullptr;
+    platform::ui::SpeedButton* SpeedButton12 = nullptr;
+    platform::ui::Label* Label39 = nullptr;
+    void b_add_vencimentoClick(QObject* Sender);
+    void b_modifica_vencimentoClick(QObject* Sender);
+    // Titles of origin "A" or "T" are unlinked from the invoice, every other one deleted.
+    void b_exclui_vencimentoClick(QObject* Sender);
+    void Verifica_Vencimento();
+    void Q_Titulo_PagarAfterOpen(platform::data::DataSet& DataSet);
+    void Q_Titulo_PagarBeforePost(platform::data::DataSet& DataSet);
+    void DS_Titulo_PagarStateChange(QObject* Sender);
+    // The cost rows of a title made at once: the title's value over the invoice's delivered
+    // purchase orders by their shares, in cents adding up exactly.
+    void InsereCustoTitulo(double SequencialTitulo);
+    void b_AdicionaCustoClick(QObject* Sender);
+    void b_ModificaCustoClick(QObject* Sender);
+    void b_ExcluiCustoClick(QObject* Sender);
+    void MenuItem6Click(QObject* Sender);
+    void MenuItem7Click(QObject* Sender);
+    void MenuItem8Click(QObject* Sender);
+    void DBGrid9DblClick(QObject* Sender);
+    void DBGrid9TitleClick(platform::ui::GridColumn& Column);
+    void SpeedButton11Click(QObject* Sender);
+    void SpeedButton12Click(QObject* Sender);
+    void Q_DistribuicaoCustoAfterOpen(platform::data::DataSet& DataSet);
+    void Q_DistribuicaoCustoAfterInsert(platform::data::DataSet& DataSet);
+    void Q_DistribuicaoCustoAfterScroll(platform::data::DataSet& DataSet);
+    void Q_DistribuicaoCustoBeforePost(platform::data::DataSet& DataSet);
+    void Q_Total_CustoAfterOpen(platform::data::DataSet& DataSet);
+    // The save button's check: with the "Financeiro" tab shown and rows distributed, the
+    // distributed total must match the invoice value to the cent, whichever tab is active.
+    void VerificaDistribuicaoGravacao();
+    // The mismatch message; the "Financeiro" tab shown, the invoice back in edit, a silent end.
+    [[noreturn]] void RecusaRateioCusto(double distribuido, double total);
+    static QString SqlTituloPagarNota();
+    static QString SqlOrdensCompraCusto();
+    // The due-date tab, the distribution actions and their data-set handlers; run by the
+    // constructor once the layout exists.
+    void LigaFinanceiro();
+    // The rights and approved-title rules of changing or deleting a distribution row.
+    void ExigeDireitoDistribuicao(const QString& Acao);
+    void CriaTituloPagar();
+    void LiberaTituloPagar();
+    void AbreTituloPagar(double Chave);
+    void DataSistemaCusto();
+    // The chosen apportionment table's description beside its number.
+    void MostraTabelaRateio();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 

@@ -69,6 +69,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(QObject* owner)
     MontaPisCofins();
     MontaIva();
     MontaLote();
+    LigaDistribuicao();
 
     OnCreate = ui::method(this, &TF_NotasEntradaDetalheItem::FormCreate);
     OnShow = ui::method(this, &TF_NotasEntradaDetalheItem::FormShow);

@@ -415,6 +415,21 @@ public:
     // Closing: false (after its message) when the batches do not make the item's quantity.
     bool VerificaLotes();
 
+    // ---- cost distribution (U_NotasEntradaDetalheItem_Distribuicao.cpp) ----
+    platform::data::DataSource& DS_Total_Custo = Own<platform::data::DataSource>("DS_Total_Custo", &Q_Total_Custo);
+    platform::ui::Panel* PanelDistribuicao = nullptr;
+    platform::ui::SpeedButton* b_modify_obj_custo_empenho = nullptr;
+    void b_modify_obj_custo_empenhoClick(QObject* Sender);
+    void DBGrid1DblClick(QObject* Sender);
+    void Modifica1Click(QObject* Sender);
+    void Q_Objeto_Custo_EmpenhoAfterOpen(platform::data::DataSet& DataSet);
+    void Q_Objeto_Custo_EmpenhoBeforePost(platform::data::DataSet& DataSet);
+    void Q_Total_CustoAfterOpen(platform::data::DataSet& DataSet);
+    // Opens the item's distribution rows and their totals (the form's opening).
+    void AbreDistribuicao();
+    // The tab's grid, button, statements and handlers; run once by the constructor.
+    void LigaDistribuicao();
+
 private:
     void MontaLote();
     void ReabreLotes();

@@ -188,7 +188,7 @@ void TF_NotasEntradaDetalheItem::FormShow(QObject* Sender)
     }
     ReabreUnidades();
     Qtde_Old = Redonda(num("QUANTIDADE_CONVERSAO"), 4);
-    // NOT BUILT YET: opening the cost distribution rows and their total for the item.
+    AbreDistribuicao();
 
     ValorAntigo = 0;
     LoteValidadeCompra = 0;

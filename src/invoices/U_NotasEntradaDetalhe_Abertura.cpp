@@ -504,16 +504,7 @@ void TF_NotasEntradaDetalhe::VerificaRateioCusto()
     const double total = Nota().FieldByName(QStringLiteral("VALOR_TOTAL")).AsFloat() + dif_mercadoria;
     const double distribuido = Q_Total_Custo.IsEmpty() ? 0 : Q_Total_Custo.FieldByName(QStringLiteral("VALOR_DISTRIBUIDO")).AsFloat();
     // Cents decide: sums of doubles are not compared bit by bit.
-    if (qRound64(total * 100) == qRound64(distribuido * 100)) return;
-    const QString mascara = QStringLiteral("#,###,##0.00");
-    ui::MessageDlg(QStringLiteral("O total do rateio custo ( ") + data::formatFloat(mascara, distribuido)
-                       + QStringLiteral(" ) não confere com o ") + QLatin1Char('\n') + QStringLiteral("valor da nota ( ")
-                       + data::formatFloat(mascara, total) + QStringLiteral(" ) !"),
-                   ui::MsgDlgType::Error, ui::mbOK);
-    PageControl1->SetActivePage(TabSheet9);
-    if (ui::canFocus(DBGrid9)) SetActiveControl(DBGrid9);
-    EditaNota();
-    throw data::Abort();
+    if (qRound64(total * 100) != qRound64(distribuido * 100)) RecusaRateioCusto(distribuido, total);
 }
 
 }  // namespace invoices

@@ -1,0 +1,129 @@
+// The invoice's due dates and cost distribution: a due date added to a services invoice (the
+// title detail opens with the invoice's data and is saved), then the "Financeiro" tab filled
+// from an apportionment table. The unified chart of accounts is switched on for the walk, as
+// the table panel shows only then, and switched back afterwards.
+
+#include "walk/Walks.h"
+
+#include "erp/Erp.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace host::walk {
+
+namespace {
+
+// Answers the next confirmation Yes, before the walk's own poll would answer it No.
+void confirmaProxima() {
+    QTimer::singleShot(30, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == QMessageBox::YesRole) {
+                    std::printf("  answered Yes: \"%s\"\n", qPrintable(box->text().simplified()));
+                    b->click();
+                    return;
+                }
+        }
+        confirmaProxima();
+    });
+}
+
+int linhas(QWidget* form, const char* grid) {
+    auto* g = child<QAbstractItemView>(form, grid);
+    return g && g->model() ? g->model()->rowCount() : -1;
+}
+
+}  // namespace
+
+void costsWalk(Context& c) {
+    Walk& walk = c.walk;
+    auto nota = std::make_shared<double>(0);
+    auto numero = std::make_shared<double>(0);
+    auto antes = std::make_shared<double>(0);
+    walk.then("a services invoice, its distribution emptied, under the unified chart", [&c, nota, numero, antes] {
+        erp::exec(c.conn, "UPDATE NORVA.CONFIG_NORVA SET PLANO_CONTAS_UNIFICADO = 1");
+        *nota = erp::scalar(c.conn,
+            "SELECT MAX(N.SEQUENCIAL_NOTA_ENTRADA) FROM NORVA_MAT.NOTA_ENTRADA N WHERE N.ORIGEM = 'M' AND N.CODIGO_EMPRESA = 1 "
+            "AND N.SEQUENCIAL_CATEGORIA_ENTRADA = 3 AND N.SITUACAO = 'F' AND N.VALOR_TOTAL > 0 AND NVL(N.CODIGO_FORNECEDOR, 0) > 0")
+                    .toDouble();
+        // The demo database outlives a walk: an earlier walk's distribution is taken away.
+        erp::exec(c.conn, "DELETE FROM NORVA_MAT.NOTA_ENTRADA_CUSTO WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {platform::data::Value(*nota)});
+        *antes = erp::scalar(c.conn, "SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                             {platform::data::Value(*nota)})
+                     .toDouble();
+        *numero = erp::scalar(c.conn, "SELECT NOTA_ENTRADA FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                              {platform::data::Value(*nota)})
+                      .toDouble();
+        return *nota > 0;
+    });
+    c.chooseInvoice("choose that invoice", [numero](double n) { return n == *numero; });
+    c.openInvoice();
+    walk.then("add a due date", [] {
+        showTab(Context::detail(), "PageControl1", "TabVencimentos");
+        later([] { click(Context::detail(), "b_add_vencimento"); });
+        return true;
+    });
+    walk.then("the title detail shows", [] { return window("F_Titulo_Pagar_Detalhe") != nullptr; });
+    c.shot("costs-title-detail");
+    walk.then("save the title (Ctrl+S)", [] {
+        later([] {
+            if (QWidget* d = window("F_Titulo_Pagar_Detalhe")) press(d, Qt::Key_S, Qt::ControlModifier);
+        });
+        return true;
+    });
+    walk.then("the title detail closes", [] { return window("F_Titulo_Pagar_Detalhe") == nullptr; });
+    walk.then("the new due date is listed", [antes] { return linhas(Context::detail(), "DBGridVencimentos") == *antes + 1; });
+    c.shot("costs-due-dates");
+    walk.then("the \"Financeiro\" tab", [] {
+        showTab(Context::detail(), "PageControl1", "TabSheet9");
+        return linhas(Context::detail(), "DBGrid9") == 0;
+    });
+    c.shot("costs-financeiro");
+    walk.then("fill it from apportionment table 1", [] {
+        typeInto(Context::detail(), "Edit2", "1");
+        confirmaProxima();
+        later([] { click(Context::detail(), "SpeedButton12"); });
+        return true;
+    });
+    walk.then("the table's three rows are listed", [] { return linhas(Context::detail(), "DBGrid9") == 3; });
+    c.shot("costs-financeiro-filled");
+    c.leave(false);
+    walk.then("the chart of accounts as it was", [&c] {
+        erp::exec(c.conn, "UPDATE NORVA.CONFIG_NORVA SET PLANO_CONTAS_UNIFICADO = 0");
+        return true;
+    });
+
+    c.check([&c, nota, antes] {
+        const platform::data::Value titulo = erp::scalar(c.conn,
+            "SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR T JOIN NORVA_MAT.NOTA_ENTRADA N "
+            "ON N.SEQUENCIAL_NOTA_ENTRADA = T.SEQUENCIAL_NOTA_ENTRADA WHERE T.SEQUENCIAL_NOTA_ENTRADA = :1 "
+            "AND ABS(T.VALOR - N.VALOR_TOTAL) < 0.005 AND T.ORIGEM = 'M' AND T.NUMERO_TITULO LIKE TO_CHAR(N.NOTA_ENTRADA) || '%'",
+            {platform::data::Value(*nota)});
+        const platform::data::Value diferenca = erp::scalar(c.conn,
+            "SELECT ABS(N.VALOR_TOTAL - (SELECT NVL(SUM(C.VALOR), 0) FROM NORVA_MAT.NOTA_ENTRADA_CUSTO C "
+            "WHERE C.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA)) FROM NORVA_MAT.NOTA_ENTRADA N "
+            "WHERE N.SEQUENCIAL_NOTA_ENTRADA = :1",
+            {platform::data::Value(*nota)});
+        const platform::data::Value todos = erp::scalar(c.conn,
+            "SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {platform::data::Value(*nota)});
+        if (titulo.toDouble() < 1 || todos.toDouble() != *antes + 1) {
+            std::fprintf(stderr, "Invoice %.0f: no due date of its value was stored.\n", *nota);
+            return false;
+        }
+        if (diferenca.isNull() || diferenca.toDouble() >= 0.005) {
+            std::fprintf(stderr, "Invoice %.0f: the table's distribution does not add up to the invoice.\n", *nota);
+            return false;
+        }
+        std::printf("Invoice %.0f: a due date of its value stored; the table's distribution adds up to it.\n", *nota);
+        return true;
+    });
+}
+
+}  // namespace host::walk
