@@ -20,35 +20,6 @@
 
 namespace host::walk {
 
-namespace {
-
-// While it lives, the first message box shown is written to a PNG and its text kept.
-class BoxShot : public QObject {
-public:
-    BoxShot(std::shared_ptr<QString> text, QString file, Context& c) : text_(std::move(text)), file_(std::move(file)), c_(c)
-    {
-        qApp->installEventFilter(this);
-    }
-    ~BoxShot() override { qApp->removeEventFilter(this); }
-
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        auto* box = qobject_cast<QMessageBox*>(o);
-        if (box && e->type() == QEvent::Show && text_->isEmpty()) {
-            *text_ = box->text();
-            QDir().mkpath(QFileInfo(file_).absolutePath());
-            if (box->grab().save(file_)) c_.addShot(file_);
-        }
-        return false;
-    }
-
-private:
-    std::shared_ptr<QString> text_;
-    QString file_;
-    Context& c_;
-};
-
-}  // namespace
 
 void edocWalk(Context& c) {
     Walk& walk = c.walk;

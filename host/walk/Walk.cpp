@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QEvent>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
@@ -233,6 +235,22 @@ void Context::saveItem() {
         return true;
     });
     walk.then("the item form closes", [] { return itemForm() == nullptr; });
+}
+
+BoxShot::BoxShot(std::shared_ptr<QString> text, QString file, Context& c) : text_(std::move(text)), file_(std::move(file)), c_(c) {
+    qApp->installEventFilter(this);
+}
+
+BoxShot::~BoxShot() { qApp->removeEventFilter(this); }
+
+bool BoxShot::eventFilter(QObject* o, QEvent* e) {
+    auto* box = qobject_cast<QMessageBox*>(o);
+    if (box && e->type() == QEvent::Show && text_->isEmpty()) {
+        *text_ = box->text();
+        QDir().mkpath(QFileInfo(file_).absolutePath());
+        if (box->grab().save(file_)) c_.addShot(file_);
+    }
+    return false;
 }
 
 }  // namespace host::walk

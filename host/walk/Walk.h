@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,6 +108,20 @@ private:
     int layoutFaults_ = 0;
     int taken_ = 0;
     std::vector<std::function<bool()>> checks_;
+};
+
+// While it lives, the first message box shown is written to a PNG and its text kept: the walk
+// answers boxes as soon as it polls, so a box's look is taken the moment it shows.
+class BoxShot : public QObject {
+public:
+    BoxShot(std::shared_ptr<QString> text, QString file, Context& c);
+    ~BoxShot() override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    std::shared_ptr<QString> text_;
+    QString file_;
+    Context& c_;
 };
 
 }  // namespace host::walk
