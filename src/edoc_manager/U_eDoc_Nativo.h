@@ -302,10 +302,8 @@ public:
     // The e-mail lines of a note's document text.
     static void adicionarEmailTx2NFe(double id_nota, QStringList& tx2);
     static void adicionarEmailTx2NFSe(double id_nota, QStringList& tx2);
-    // The emission form chosen in the mode combo (1 Normal, 3 SCAN, 4 EPEC, 5 FS-DA, 6/7 SVC)
-    // and the contingency reason typed for it.
-    int formaEmissaoSelecionada() const;
-    QString motivoContingencia() const;
+    // The emission form chosen in the mode combo (1 Normal, 3 SCAN, 4 EPEC, 5 FS-DA, 6/7 SVC).
+    int formaEmissaoSelecionada();
     ui::Button *btnObservacoesRomaneio = nullptr, *btnDesfazer = nullptr, *btnObservacoesCompraGado = nullptr;
     int V_QtdeReentradaSelecionado = 0;
     QString justificativaCancelamento, motivoCancelamento, tipoNotaCancelamento;

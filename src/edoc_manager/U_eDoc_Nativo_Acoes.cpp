@@ -118,17 +118,13 @@ void TF_eDoc_Nativo::selecionarNotasRomaneio()
 
 void TF_eDoc_Nativo::selecionarNotasOrdemCompra() { marcados(Q_OrdemCompra, "ID_NOTA_FISCAL"); }
 
-int TF_eDoc_Nativo::formaEmissaoSelecionada() const
+int TF_eDoc_Nativo::formaEmissaoSelecionada()
 {
-    const QString modo = comboModo->Text().trimmed();
-    const std::pair<const char*, int> formas[] = {{"Normal", 1}, {"SCAN", 3}, {"EPEC", 4},
-                                                  {"FS-DA", 5}, {"SVC-AN", 6}, {"SVC-RS", 7}};
-    for (const auto& [nome, codigo] : formas)
-        if (modo == QLatin1String(nome)) return codigo;
-    return 1;
+    // SCAN has a code of its own for the selection checks; every other form is the mode
+    // selector's.
+    if (comboModo->Text().trimmed() == QLatin1String("SCAN")) return 3;
+    return obterFormaEmissao().codigo;
 }
-
-QString TF_eDoc_Nativo::motivoContingencia() const { return ComboBoxMotivoContingencia->Text(); }
 
 bool TF_eDoc_Nativo::VerificaBO(double id_nota_fiscal)
 {
@@ -398,7 +394,7 @@ bool TF_eDoc_Nativo::verificaSelecaoEnvioResolve(const QString& operacao)
                                    "caso tenha NFe em Digitação."));
         return false;
     }
-    if (operacao == QLatin1String("E") && formaEmissaoSelecionada() != 1 && motivoContingencia().trimmed().isEmpty()) {
+    if (operacao == QLatin1String("E") && formaEmissaoSelecionada() != 1 && obterMotivoContingencia().trimmed().isEmpty()) {
         aviso(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
         return false;
     }
