@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
                 walk::cattleWalk(c);
                 walk::costsWalk(c);
                 walk::closeListWalk(c);
-                walkFailed = !c.walk.run(60000) || walkFailed;
+                walkFailed = !c.walk.run(20000) || walkFailed;
                 if (!walkFailed) walkFailed = !c.runChecks();
             } else {
                 // The list does not end the host's loop when closed; the host ends when

@@ -95,7 +95,7 @@ bool boxesWalk(Context& c, platform::data::Connection& master) {
         return true;
     });
     walk.then("the transfer closes", [] { return window("F_ExportacaoProdutosExpedidos") == nullptr; });
-    if (!walk.run(30000)) return false;
+    if (!walk.run(20000)) return false;
 
     if (!movida || !devolvida) {
         std::fprintf(stderr, "Box %s was not moved to order 9102 with its control record and back.\n", caixa);

@@ -7,11 +7,7 @@
 
 #include "erp/Erp.h"
 
-#include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -19,21 +15,6 @@
 namespace host::walk {
 
 namespace {
-
-// Answers the next confirmation Yes, before the walk's own poll would answer it No.
-void confirmaProxima() {
-    QTimer::singleShot(30, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            for (QAbstractButton* b : box->buttons())
-                if (box->buttonRole(b) == QMessageBox::YesRole) {
-                    std::printf("  answered Yes: \"%s\"\n", qPrintable(box->text().simplified()));
-                    b->click();
-                    return;
-                }
-        }
-        confirmaProxima();
-    });
-}
 
 int linhas(QWidget* form, const char* grid) {
     auto* g = child<QAbstractItemView>(form, grid);
@@ -86,9 +67,9 @@ void costsWalk(Context& c) {
         return linhas(Context::detail(), "DBGrid9") == 0;
     });
     c.shot("costs-financeiro");
-    walk.then("fill it from apportionment table 1", [] {
+    walk.then("fill it from apportionment table 1", [&walk] {
         typeInto(Context::detail(), "Edit2", "1");
-        confirmaProxima();
+        walk.yesToNext();
         later([] { click(Context::detail(), "SpeedButton12"); });
         return true;
     });

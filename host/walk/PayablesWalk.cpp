@@ -90,7 +90,7 @@ bool payablesWalk(Context& c) {
         list->Close();
         return true;
     });
-    if (!walk.run(30000)) return false;
+    if (!walk.run(20000)) return false;
     const platform::data::Value stored = erp::scalar(conn,
         "SELECT DATA_VENCIMENTO FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {platform::data::Value(key)});
     if (stored.isNull() || stored.toDate().toQDate() != due) {

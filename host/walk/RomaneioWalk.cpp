@@ -82,7 +82,7 @@ bool romaneioWalk(Context& c) {
         return true;
     });
     walk.then("the manager closes", [] { return window("F_eDoc_Nativo") == nullptr; });
-    if (!walk.run(30000)) return false;
+    if (!walk.run(20000)) return false;
     if (!recusa->startsWith(QStringLiteral("Atenção! Somente é permitido enviar NFe em Digitação!"))) {
         std::fprintf(stderr, "The romaneio's send did not refuse the authorised note: \"%s\".\n", qPrintable(*recusa));
         return false;

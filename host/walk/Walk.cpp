@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace host::walk {
 
@@ -47,6 +48,16 @@ bool Walk::run(int timeoutMs) {
         if (failed || clock.elapsed() > timeoutMs) {
             if (!failed) std::fprintf(stderr, "The walk gave up at: %s\n", steps_[next].first.c_str());
             failed = true;
+            // A form may refuse to close (its own checks say why, in a box the poll answers): the
+            // walk must end all the same, not ask it again forever.
+            if (clock.elapsed() > timeoutMs + 10000) {
+                QWidget* modal = QApplication::activeModalWidget();
+                std::fprintf(stderr, "The walk could not close %s; it stops here.\n",
+                             modal ? qPrintable(modal->objectName()) : "a window");
+                std::fflush(stdout);
+                std::fflush(stderr);
+                std::_Exit(2);
+            }
             if (QWidget* modal = QApplication::activeModalWidget()) {
                 QTimer::singleShot(0, modal, [modal] { modal->close(); });
                 return;
@@ -54,7 +65,10 @@ bool Walk::run(int timeoutMs) {
             loop.quit();
             return;
         }
-        if (next < steps_.size() && steps_[next].second()) ++next;
+        if (next < steps_.size() && steps_[next].second()) {
+            ++next;
+            clock.restart();
+        }
         if (next == steps_.size()) loop.quit();
     });
     poll.start(100);

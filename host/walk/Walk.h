@@ -30,7 +30,8 @@ public:
     void then(std::string what, Step step) { steps_.push_back({std::move(what), std::move(step)}); }
     // The next message box is answered Yes (a confirmation the walk means to give).
     void yesToNext() { yes_ = true; }
-    // Runs the steps added so far and forgets them, so that the walk can go on afterwards.
+    // Runs the steps added so far and forgets them, so that the walk can go on afterwards. A step
+    // that is not done within timeoutMs ends the walk as failed.
     bool run(int timeoutMs);
 
 private:
