@@ -8,6 +8,7 @@
 #include "framework/C_PesquisaGlobal5Report.h"
 #include "framework/U_Erro.h"
 #include "framework/U_NORVA.h"
+#include "edoc_control/U_CartaCorrecaoEletronicaLista.h"
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
@@ -69,6 +70,7 @@ struct StartUp {
             DataModule_Library = new TDataModule_Library(&app);
             invoices::InstalaNotasEntradaDetalhe();
             edoc_manager::InstalaGerenciadorNativo();
+            edoc_control::InstalaCartasCorrecao();
             data::formatSettings().shortDateFormat = "dd/mm/yyyy";
         } catch (...) {
             failure = std::current_exception();

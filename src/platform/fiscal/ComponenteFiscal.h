@@ -114,6 +114,29 @@ public:
                        const QString& aArquivoModelo = {});
     void VisualizarDanfe(const QString& aNumLote, const QString& aLoteNotas, const QString& aArquivoModelo = {});
 
+    // ---- correction letters and the e-mail of a note's files (CartaCorrecao.cpp, EmailNFe.cpp) ----
+    // The letter of an event file (procEventoNFe of a 110110 event, or its evento alone) as a
+    // PDF laid out by our own engine. A text that is not such a letter raises EFiscal.
+    void ExportarCCe(const QString& aXmlCCe, const QString& aArquivoPdf);
+    enum class TUseTLS { utUseImplicitTLS, utUseRequireTLS, utNoTLSSupport };
+    struct TEmailSettings {
+        QString ServidorSmtp;
+        int Porta = 587;
+        bool Autenticacao = true;
+        int TimeOut = 60000;           // ms
+        int QtdeTentativas = 1;
+        TUseTLS UseTLS = TUseTLS::utUseRequireTLS;
+        QString EmailRemetente, Usuario;
+        QString Senha;                 // a secret: never shown or logged
+        QString EmailDestinatario, CC, CCo, Assunto, Mensagem;
+    };
+    TEmailSettings EmailSettings;
+    // Mails the files (an empty name is left out) to EmailSettings' recipients; the server is
+    // checked against CaBundle. Failures raise EFiscal naming the server, never the password.
+    void EnviarNotaDestinatarioAnexos(const QString& aArquivoPdf, const QString& aArquivoXml,
+                                      const QString& aOutroAnexo = {});
+    // ---- end of correction letters ----
+
 private:
     // The client certificate of the last call, read again when the file or password changes.
     const TCertificadoPem& certificadoCliente();

@@ -1,0 +1,124 @@
+#include "edoc_control/U_CartaCorrecaoEletronicaComponente.h"
+
+#include "framework/U_NORVA.h"
+
+#include "platform/data/Errors.h"
+#include "platform/fiscal/Certificado.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace edoc_control {
+
+namespace data = platform::data;
+namespace fiscal = platform::fiscal;
+
+TF_CartaCorrecaoEletronicaComponente* F_CartaCorrecaoEletronicaComponente = nullptr;
+
+namespace {
+
+const char* const kAssunto = "Envio de Nota Fiscal Eletrônica";
+const char* const kCorpo = "Segue em anexo o XML da Carta de Correção Eletrônica";
+
+// The work files are named by the key, which must be digits only.
+QString arquivoDaChave(const QString& chave, const char* extensao)
+{
+    static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,60}$"));
+    if (!digitos.match(chave).hasMatch())
+        throw data::DataError(QStringLiteral("Chave de acesso inválida para o arquivo do documento: ") + chave);
+    return QDir(QDir::tempPath()).filePath(chave + QLatin1String(extensao));
+}
+
+}  // namespace
+
+TF_CartaCorrecaoEletronicaComponente::TF_CartaCorrecaoEletronicaComponente(QObject* owner)
+    : TF_CartaCorrecaoEletronicaLista(owner, QStringLiteral("F_CartaCorrecaoEletronicaComponente"))
+{
+    F_CartaCorrecaoEletronicaComponente = this;
+}
+
+TF_CartaCorrecaoEletronicaComponente::~TF_CartaCorrecaoEletronicaComponente()
+{
+    if (F_CartaCorrecaoEletronicaComponente == this) F_CartaCorrecaoEletronicaComponente = nullptr;
+}
+
+QString TF_CartaCorrecaoEletronicaComponente::arquivoXml() const { return arquivoDaChave(chaveNota(), ".xml"); }
+QString TF_CartaCorrecaoEletronicaComponente::arquivoPdf() const { return arquivoDaChave(chaveNota(), ".pdf"); }
+
+void TF_CartaCorrecaoEletronicaComponente::FormShow(QObject* Sender)
+{
+    TF_CartaCorrecaoEletronicaLista::FormShow(Sender);
+    spdNFe = CriarComponenteNFe(empresaNota());
+}
+
+bool TF_CartaCorrecaoEletronicaComponente::consultarSituacao(const QString&, QString&)
+{
+    throw data::DataError(QStringLiteral("A consulta da NF-e na SEFAZ pelo componente ainda não está disponível neste módulo."));
+}
+
+TRetornoCCe TF_CartaCorrecaoEletronicaComponente::transmitirEvento(const TEvento&)
+{
+    throw data::DataError(QStringLiteral("O envio do evento pelo componente ainda não está disponível neste módulo."));
+}
+
+void TF_CartaCorrecaoEletronicaComponente::exportaCartaAtual()
+{
+    const QString xml = MainTable.FieldByName(QStringLiteral("XML")).AsString();
+    QFile f(arquivoXml());
+    const QByteArray b = xml.toUtf8();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(b) != b.size())
+        throw data::DataError(QStringLiteral("Não foi possível gravar o arquivo ") + f.fileName());
+    f.close();
+    if (!spdNFe) spdNFe = CriarComponenteNFe(empresaNota());
+    try {
+        spdNFe->ExportarCCe(xml, arquivoPdf());
+    } catch (const fiscal::EFiscal& e) {
+        throw data::DataError(e.message());
+    }
+}
+
+void TF_CartaCorrecaoEletronicaComponente::prepararEmail() { exportaCartaAtual(); }
+
+void TF_CartaCorrecaoEletronicaComponente::enviarEmailPara(const QString& endereco)
+{
+    auto campo = [this](const char* n) { return Q_DadosEmail.FieldByName(QString::fromLatin1(n)).AsString(); };
+    fiscal::TspdNFe::TEmailSettings& s = spdNFe->EmailSettings;
+    s.ServidorSmtp = campo("SERVIDOR_SMTP");
+    s.Porta = Q_DadosEmail.FieldByName(QStringLiteral("PORTA_SMTP")).AsInteger();
+    s.Autenticacao = true;
+    s.TimeOut = 60000;
+    s.QtdeTentativas = 2;
+    // TLS always: implicit when the company's mailbox says SSL, STARTTLS required otherwise.
+    s.UseTLS = Q_NFe.FieldByName(QStringLiteral("POSSUI_CONEXAO_SEGURA_SSL")).AsInteger() == 1
+                   ? fiscal::TspdNFe::TUseTLS::utUseImplicitTLS
+                   : fiscal::TspdNFe::TUseTLS::utUseRequireTLS;
+    s.EmailRemetente = campo("EMAIL_REMETENTE");
+    s.Usuario = campo("USUARIO_AUT_SMTP");
+    s.Senha = campo("SENHA_EMAIL");
+    s.EmailDestinatario = endereco;
+    s.CC.clear();
+    s.CCo.clear();
+    s.Assunto = QString::fromUtf8(kAssunto);
+    s.Mensagem = QString::fromUtf8(kCorpo);
+    try {
+        spdNFe->EnviarNotaDestinatarioAnexos(arquivoPdf(), arquivoXml());
+    } catch (const fiscal::EFiscal& e) {
+        throw data::DataError(e.message());
+    }
+}
+
+void TF_CartaCorrecaoEletronicaComponente::visualizar()
+{
+    exportaCartaAtual();
+    U_NORVA::AbreArquivo(arquivoPdf());
+}
+
+void TF_CartaCorrecaoEletronicaComponente::imprimir()
+{
+    exportaCartaAtual();
+    U_NORVA::ImprimeArquivo(arquivoPdf());
+    U_NORVA::AbreArquivo(arquivoPdf());
+}
+
+}  // namespace edoc_control

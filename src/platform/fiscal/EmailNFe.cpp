@@ -1,0 +1,69 @@
+// A note's files by e-mail through the company's mail server.
+
+#include "platform/fiscal/ComponenteFiscal.h"
+
+#include "platform/net/SmtpClient.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace platform::fiscal {
+
+namespace {
+
+QStringList enderecos(const QString& lista)
+{
+    static const QRegularExpression sep(QStringLiteral("[;,]"));
+    QStringList out;
+    for (const QString& e : lista.split(sep, Qt::SkipEmptyParts))
+        if (!e.trimmed().isEmpty()) out << e.trimmed();
+    return out;
+}
+
+}  // namespace
+
+void TspdNFe::EnviarNotaDestinatarioAnexos(const QString& aArquivoPdf, const QString& aArquivoXml,
+                                           const QString& aOutroAnexo)
+{
+    const TEmailSettings& s = EmailSettings;
+    net::ConfiguracaoSmtp c;
+    c.servidor = s.ServidorSmtp;
+    c.porta = s.Porta;
+    c.tls = s.UseTLS == TUseTLS::utUseImplicitTLS ? net::TlsSmtp::Implicita
+            : s.UseTLS == TUseTLS::utNoTLSSupport ? net::TlsSmtp::Nenhuma
+                                                  : net::TlsSmtp::Exigida;
+    c.caBundle = CaBundle;
+    c.autenticacao = s.Autenticacao;
+    c.usuario = s.Usuario;
+    c.senha = s.Senha;
+    c.tempoConexaoMs = std::min(s.TimeOut, TempoLimiteConexaoMs);
+    c.tempoLimiteMs = s.TimeOut;
+
+    net::MensagemEmail m;
+    m.remetente = s.EmailRemetente;
+    m.destinatarios = enderecos(s.EmailDestinatario);
+    m.cc = enderecos(s.CC);
+    m.cco = enderecos(s.CCo);
+    m.assunto = s.Assunto;
+    m.texto = s.Mensagem;
+    for (const QString& arquivo : {aArquivoPdf, aArquivoXml, aOutroAnexo}) {
+        if (arquivo.isEmpty()) continue;
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadOnly)) throw EFiscal(QStringLiteral("Anexo não encontrado: ") + arquivo);
+        net::AnexoEmail a;
+        a.nome = QFileInfo(arquivo).fileName();
+        const QString ext = QFileInfo(arquivo).suffix().toLower();
+        a.tipo = ext == QLatin1String("pdf") ? "application/pdf" : ext == QLatin1String("xml") ? "application/xml"
+                                                                                              : "application/octet-stream";
+        a.conteudo = f.readAll();
+        m.anexos.push_back(std::move(a));
+    }
+    try {
+        net::enviaEmail(c, m, std::max(1, s.QtdeTentativas));
+    } catch (const net::SmtpError& e) {
+        throw EFiscal(QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace platform::fiscal

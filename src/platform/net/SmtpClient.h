@@ -1,0 +1,62 @@
+#pragma once
+// Mail over SMTP (libcurl): one message with its attachments per call. The connection is
+// encrypted unless the settings say otherwise: implicit TLS ("smtps") or STARTTLS required,
+// the server's certificate verified. The password travels only to the server; no error
+// text, log or file ever holds it.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+#include <vector>
+
+namespace platform::net {
+
+enum class TlsSmtp {
+    Implicita,    // smtps: TLS from the first byte
+    Exigida,      // STARTTLS, refused when the server does not offer it
+    Nenhuma       // plain text: only without a password
+};
+
+struct ConfiguracaoSmtp {
+    QString servidor;
+    int porta = 587;
+    TlsSmtp tls = TlsSmtp::Exigida;
+    QString caBundle;            // PEM of the trusted authorities; empty: the system's
+    bool autenticacao = true;
+    QString usuario;
+    QString senha;               // a secret
+    int tempoConexaoMs = 10000;
+    int tempoLimiteMs = 60000;
+};
+
+struct AnexoEmail {
+    QString nome;                // the file name the recipient sees
+    QByteArray tipo = "application/octet-stream";
+    QByteArray conteudo;
+};
+
+struct MensagemEmail {
+    QString remetente;
+    QStringList destinatarios, cc, cco;
+    QString assunto;
+    QString texto;
+    std::vector<AnexoEmail> anexos;
+};
+
+// A refused or failed delivery; the text names the server (host and port) and the cause,
+// never a credential.
+class SmtpError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The message as it goes over the wire (RFC 5322 with MIME parts). Addresses or a subject
+// with a line break are refused: they would add headers of their own.
+QByteArray montaMensagem(const MensagemEmail& m);
+
+// Sends the message; tries up to `tentativas` times when the server cannot be reached.
+void enviaEmail(const ConfiguracaoSmtp& c, const MensagemEmail& m, int tentativas = 1);
+
+}  // namespace platform::net
