@@ -191,7 +191,11 @@ QString TF_CartaCorrecaoEletronicaLista::chaveNota() const
     return Q_NFe.Active() && !Q_NFe.IsEmpty() ? Q_NFe.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString() : QString();
 }
 
-QString TF_CartaCorrecaoEletronicaLista::textoCorrecaoAtual() const { return F_Detalhe->cxMemoTextoCorrecao->toPlainText(); }
+// The memo's lines as the user typed them: each line ends in CR LF.
+QString TF_CartaCorrecaoEletronicaLista::textoCorrecaoAtual() const
+{
+    return F_Detalhe->cxMemoTextoCorrecao->toPlainText().split(QLatin1Char('\n')).join(QStringLiteral("\r\n"));
+}
 
 void TF_CartaCorrecaoEletronicaLista::abreNota()
 {

@@ -185,7 +185,7 @@ void TF_Consultar_Eventos_NFe::alternaMarca()
 
 void TF_Consultar_Eventos_NFe::marcarEventos(int valor)
 {
-    if (!Q_Eventos.Active()) return;
+    if (!Q_Eventos.Active() || Q_Eventos.IsEmpty()) return;
     const data::Bookmark b = Q_Eventos.GetBookmark();
     Q_Eventos.DisableControls();
     for (Q_Eventos.First(); !Q_Eventos.Eof(); Q_Eventos.Next()) {
@@ -199,7 +199,7 @@ void TF_Consultar_Eventos_NFe::marcarEventos(int valor)
 
 void TF_Consultar_Eventos_NFe::inverterSelecaoEventos()
 {
-    if (!Q_Eventos.Active()) return;
+    if (!Q_Eventos.Active() || Q_Eventos.IsEmpty()) return;
     const data::Bookmark b = Q_Eventos.GetBookmark();
     Q_Eventos.DisableControls();
     for (Q_Eventos.First(); !Q_Eventos.Eof(); Q_Eventos.Next()) {
@@ -233,7 +233,8 @@ void TF_Consultar_Eventos_NFe::LocalizarEventosComponente()
 bool TF_Consultar_Eventos_NFe::validarParametrosManager()
 {
     Q_ParametrosEDoc.Close();
-    Q_ParametrosEDoc.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsVariant(U_NORVA::RetornaEmpresa());
+    // The note's own company, whose mode chose this path (not the session's company).
+    Q_ParametrosEDoc.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(Q_NFe.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
     Q_ParametrosEDoc.Open();
     const std::pair<const char*, const char*> exigidos[] = {
         {"XML_HOST", "Atenção! Host não configurado!"},       {"XML_PORTA", "Atenção! Porta não configurada!"},
@@ -324,6 +325,7 @@ void TF_Consultar_Eventos_NFe::B_ExportarClick(QObject*)
     if (!ui::dialogs().SelectFolder(QStringLiteral("Selecione a pasta"), pasta) || pasta.isEmpty()) return;
     const QString chave = Q_NFe.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString();
     int gravados = 0;
+    if (!Q_Eventos.Active() || Q_Eventos.IsEmpty()) return;
     const data::Bookmark b = Q_Eventos.GetBookmark();
     Q_Eventos.DisableControls();
     try {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <optional>
 #include <vector>
 
 namespace httplib {
@@ -95,10 +96,19 @@ public:
     std::vector<Requisicao> requisicoes() const;
     void limpaRequisicoes();
 
+    // ---- correction letters and events (FakeManagerCce.cpp) ----
+    // A CC-e sent (POST nfe/envia with DOCUMENTO=CCE) is registered as the key's next event
+    // and answered "AUTORIZADA|<protocol>|135|..."; the event consult (Visao=TspdVWEventos)
+    // lists the key's events, one line each followed by a blank line. An event can also be
+    // put in by hand: the fields of an event line after the handle.
+    void evento(const QString& chave, const QString& camposSemHandle);
+    // ---- end of correction letters and events ----
+
 private:
     void inicia();
     void atende(const httplib::Request& req, httplib::Response& res);
     Resposta enlatada(const Requisicao& r) const;
+    std::optional<Resposta> enlatadaCce(const Requisicao& r) const;
     bool loginConfere(const QByteArray& cookie) const;
 
     Login login_;
@@ -116,6 +126,8 @@ private:
     QMap<QByteArray, Resposta> fixa_;
     QMap<QString, QString> documentos_;
     QMap<QString, QByteArray> arquivos_;
+    mutable QMap<QString, QStringList> eventos_;   // per key: event lines with their handles
+    mutable int proximoHandle_ = 1;
 };
 
 // The login cookie line as the server expects it: the values as they are.
