@@ -1,10 +1,14 @@
 #pragma once
-// What the auxiliary documents of the NF-e family share: reading the stored nfeProc, the
-// Brazilian formats of numbers, documents and dates, and drawing on a report page.
+// What the auxiliary documents share (DANFE, DANFCE, DACTE, DAMDFE): reading the stored
+// authorised XML, the Brazilian formats of numbers, documents and dates, and drawing on a
+// report page: labelled fields, the logo, the bar code of the key and QR codes.
 
+#include "platform/fiscal/ComponenteFiscal.h"
 #include "platform/report/PageModel.h"
 
+#include <QImage>
 #include <QString>
+#include <QVector>
 
 #include <libxml/tree.h>
 
@@ -12,22 +16,45 @@
 
 namespace platform::fiscal::auxiliar {
 
-// An nfeProc of an authorised note (cStat 100 or 150) whose protocol is that of its NF-e;
-// anything else raises EFiscal with the reason.
-class XmlNFe {
-public:
-    explicit XmlNFe(const QString& xml);
-    ~XmlNFe();
-    XmlNFe(const XmlNFe&) = delete;
-    XmlNFe& operator=(const XmlNFe&) = delete;
+// The element names of one kind of authorised document and how its messages name it.
+struct TipoDocumento {
+    const char* sigla;       // "NF-e"
+    bool feminino;           // "a NF-e", "o CT-e"
+    const char* processo;    // nfeProc
+    const char* documento;   // NFe
+    const char* inf;         // infNFe
+    const char* supl;        // infNFeSupl
+    const char* protocolo;   // protNFe
+    const char* elementoChave;   // chNFe
+    const char* prefixoId;   // the Id of inf is this prefix and the key
+    bool aceita150;          // authorised out of time (cStat 150) counts as authorised
+};
+extern const TipoDocumento kNFe, kCTe, kMDFe;
 
-    const xmlNode* raiz = nullptr;   // nfeProc
-    const xmlNode* inf = nullptr;    // NFe/infNFe
-    const xmlNode* prot = nullptr;   // protNFe/infProt
+// The stored XML of an authorised document: the process element with the document and a
+// protocol of authorisation (cStat 100, or 150 where the kind has it) for this document's
+// key. Anything else raises EFiscal with the reason. Read without network access and without
+// entity expansion: the XML comes from outside.
+class XmlAutorizado {
+public:
+    XmlAutorizado(const QString& xml, const TipoDocumento& tipo);
+    ~XmlAutorizado();
+    XmlAutorizado(const XmlAutorizado&) = delete;
+    XmlAutorizado& operator=(const XmlAutorizado&) = delete;
+
+    const xmlNode* raiz = nullptr;   // nfeProc, cteProc, mdfeProc
+    const xmlNode* inf = nullptr;    // NFe/infNFe ...
+    const xmlNode* supl = nullptr;   // NFe/infNFeSupl ..., may be absent
+    const xmlNode* prot = nullptr;   // protNFe/infProt ...
     QString chave;
 
 private:
     xmlDocPtr doc_ = nullptr;
+};
+
+class XmlNFe : public XmlAutorizado {
+public:
+    explicit XmlNFe(const QString& xml) : XmlAutorizado(xml, kNFe) {}
 };
 
 const xmlNode* filho(const xmlNode* n, const char* nome);
@@ -38,6 +65,13 @@ QString texto(const xmlNode* n, const char* caminho);
 const xmlNode* primeiroElemento(const xmlNode* n);
 // CNPJ, else CPF.
 QString documento(const xmlNode* n);
+
+struct Endereco {
+    QString lgr, nro, cpl, bairro, mun, uf, cep, fone, pais;
+};
+Endereco lerEndereco(const xmlNode* e);
+// "Rua X, 12 Sala 3"
+QString logradouro(const Endereco& e);
 
 // A decimal of the XML in Brazilian form with at least minDec and at most maxDec places; an
 // absent value with the default places reads 0,00.
@@ -51,6 +85,10 @@ QString hora(const QString& dataHoraXml);
 QString numeroNota(const QString& n);
 
 platform::report::ReportFont fonte(double pt, bool negrito = false);
+
+// The issuer logo of the print settings; none configured gives a null image, a file that
+// cannot be read raises EFiscal.
+QImage carregarLogo(const TPrintSettings& settings);
 
 // The devices, with their failures raised as EFiscal naming the document ("DANFE") and the
 // file or printer.
@@ -71,6 +109,20 @@ public:
     std::size_t texto(double x, double y, double w, double h, const QString& s, const platform::report::ReportFont& f,
                       Qt::Alignment a = Qt::AlignLeft);
     platform::report::Page& page() { return p_; }
+
+    // A labelled field: small caption in the corner, the value below; a value too wide for
+    // one line is set smaller and wrapped rather than cut.
+    void campo(double x, double y, double w, const QString& rotulo, const QString& valor,
+               Qt::Alignment a = Qt::AlignLeft, double h = kAlturaCampo);
+    // The image scaled into the box, centred.
+    void imagem(const QRectF& caixa, const QImage& img);
+    // The Code-128 of the digits across the box, with quiet zones of ten modules.
+    void codigoBarras(const QRectF& caixa, const QVector<int>& barras);
+    // The QR code of the text in a square of side `lado` (quiet zone included) at x, y;
+    // `sigla` names the document in the error.
+    void qrCode(double x, double y, double lado, const QString& conteudo, const QString& sigla);
+
+    static constexpr double kAlturaCampo = 7.0;
 
 private:
     platform::report::Page& p_;
