@@ -192,24 +192,18 @@ QStringList colunasDoItem(const Item& it)
             numero(it.bcIcms), numero(it.vIcms), numero(it.vIpi), numero(it.pIcms), numero(it.pIpi)};
 }
 
-class Montagem {
+class Layout : private Montagem {
 public:
-    Montagem(const Nota& n, const TPrintSettings& s) : n_(n), logo_(carregarLogo(s)), barras_(Code128C(n.chave)) {}
+    Layout(const Nota& n, const TPrintSettings& s) : Montagem(QStringLiteral("DANFE"), n.chave, s), n_(n) {}
 
     Document montar()
     {
-        doc_.title = QStringLiteral("DANFE %1").arg(n_.chave);
-        doc_.format = platform::report::PageFormat::a4();
         std::size_t proximo = 0;
         do {
             proximo = pagina(proximo);
         } while (proximo < n_.itens.size());
         continuacaoAdicionais();
-        const int total = doc_.pageCount();
-        for (int i = 0; i < total; ++i) {
-            auto& t = std::get<TextItem>(doc_.pages[i].items[folhas_[i]]);
-            t.lines = {QStringLiteral("FOLHA %1/%2").arg(i + 1).arg(total)};
-        }
+        numerarFolhas(doc_, folhas_, QStringLiteral("FOLHA %1/%2"));
         return std::move(doc_);
     }
 
@@ -294,14 +288,7 @@ private:
 
         // access key with its bar code
         const double xC = xD + wD, wC = kLarg - wEmit - wD;
-        p.retangulo(xC, y, wC, 14);
-        p.codigoBarras({xC + 2, y + 1.5, wC - 4, 11}, barras_);
-        p.retangulo(xC, y + 14, wC, 8);
-        p.texto(xC + 0.6, y + 14.3, wC - 1.2, 2.4, QStringLiteral("CHAVE DE ACESSO"), fonte(4.8));
-        const QString chave = FormatarChaveAcesso(n_.chave);
-        ReportFont fc = fonte(8, true);
-        while (fc.pointSize > 5 && TextMetrics::width(fc, chave) > wC - 2) fc.pointSize -= 0.5;
-        p.texto(xC + 0.5, y + 17.2, wC - 1, 4, chave, fc, Qt::AlignHCenter);
+        p.chaveDeAcesso(xC, y, wC, 14, n_.chave, barras_);
         p.retangulo(xC, y + 22, wC, h - 22);
         p.texto(xC + 1, y + 23.5, wC - 2, h - 24,
                 QStringLiteral("Consulta de autenticidade no portal nacional da NF-e www.nfe.fazenda.gov.br/portal "
@@ -521,10 +508,6 @@ private:
     }
 
     const Nota& n_;
-    QImage logo_;
-    QVector<int> barras_;
-    Document doc_;
-    std::vector<std::size_t> folhas_;
     QStringList restoCpl_, restoFisco_;
 };
 
@@ -540,7 +523,7 @@ QString FormatarChaveAcesso(const QString& chave)
 Document MontarDanfe(const QString& xmlNfeProc, const TPrintSettings& settings)
 {
     const Nota n = lerNota(xmlNfeProc);
-    return Montagem(n, settings).montar();
+    return Layout(n, settings).montar();
 }
 
 void TspdNFe::ExportarDanfe(const QString&, const QString& aLoteNotas, int, const QString& aExportarParaArquivo,

@@ -1,6 +1,8 @@
 #include "platform/fiscal/DocumentoAuxiliar.h"
 
 #include "platform/fiscal/Certificado.h"
+#include "platform/fiscal/Code128.h"
+#include "platform/fiscal/Danfe.h"
 #include "platform/report/Devices.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/report/ReportError.h"
@@ -79,7 +81,8 @@ XmlAutorizado::XmlAutorizado(const QString& xml, const TipoDocumento& t)
         static const QRegularExpression digitos44(QStringLiteral("^\\d{44}$"));
         if (!digitos44.match(chave).hasMatch()) throw EFiscal(QStringLiteral("Chave de acesso inválida: %1").arg(chave));
         if (!chaveDoc.isEmpty() && chaveDoc != chave)
-            throw EFiscal(QStringLiteral("O protocolo (chave %1) não é dest%2 %3 (chave %4).").arg(chave, o, sigla, chaveDoc));
+            throw EFiscal(QStringLiteral("O protocolo (chave %1) não é %2 %3 (chave %4).")
+                              .arg(chave, t.feminino ? QStringLiteral("desta") : QStringLiteral("deste"), sigla, chaveDoc));
     } catch (...) {
         xmlFreeDoc(doc_);
         throw;
@@ -178,6 +181,13 @@ QString numeroNota(const QString& n)
 {
     const QString p = n.rightJustified(9, QLatin1Char('0'));
     return p.left(3) + QLatin1Char('.') + p.mid(3, 3) + QLatin1Char('.') + p.mid(6);
+}
+
+QString telefone(const QString& f)
+{
+    if (f.size() == 10) return QStringLiteral("(%1) %2-%3").arg(f.left(2), f.mid(2, 4), f.mid(6));
+    if (f.size() == 11) return QStringLiteral("(%1) %2-%3").arg(f.left(2), f.mid(2, 5), f.mid(7));
+    return f;
 }
 
 ReportFont fonte(double pt, bool negrito)
@@ -301,6 +311,37 @@ void Pagina::codigoBarras(const QRectF& caixa, const QVector<int>& barras)
     for (int i = 0; i < barras.size(); ++i) {
         if (i % 2 == 0) barra(x, caixa.y(), barras[i] * modulo, caixa.height());
         x += barras[i] * modulo;
+    }
+}
+
+double Pagina::chaveDeAcesso(double x, double y, double w, double hBarras, const QString& chave,
+                             const QVector<int>& barras)
+{
+    retangulo(x, y, w, hBarras);
+    codigoBarras({x + 1.5, y + 1.5, w - 3, hBarras - 3}, barras);
+    y += hBarras;
+    retangulo(x, y, w, 8);
+    texto(x + 0.6, y + 0.3, w - 1.2, 2.4, QStringLiteral("CHAVE DE ACESSO"), fonte(4.8));
+    const QString grupos = FormatarChaveAcesso(chave);
+    ReportFont f = fonte(8, true);
+    while (f.pointSize > 5 && TextMetrics::width(f, grupos) > w - 2) f.pointSize -= 0.5;
+    texto(x + 0.5, y + 3.2, w - 1, 4, grupos, f, Qt::AlignHCenter);
+    return y + 8;
+}
+
+Montagem::Montagem(const QString& titulo, const QString& chave, const TPrintSettings& settings)
+    : logo_(carregarLogo(settings)), barras_(Code128C(chave))
+{
+    doc_.title = QStringLiteral("%1 %2").arg(titulo, chave);
+    doc_.format = platform::report::PageFormat::a4();
+}
+
+void numerarFolhas(platform::report::Document& doc, const std::vector<std::size_t>& folhas, const QString& formato)
+{
+    const int total = doc.pageCount();
+    for (int i = 0; i < total; ++i) {
+        auto& t = std::get<TextItem>(doc.pages[std::size_t(i)].items[folhas[std::size_t(i)]]);
+        t.lines = {formato.arg(i + 1).arg(total)};
     }
 }
 

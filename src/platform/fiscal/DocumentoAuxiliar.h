@@ -83,8 +83,21 @@ QString data(const QString& dataHoraXml);
 QString hora(const QString& dataHoraXml);
 // "000.001.234"
 QString numeroNota(const QString& n);
+// "(16) 3999-8800"
+QString telefone(const QString& f);
 
 platform::report::ReportFont fonte(double pt, bool negrito = false);
+
+// A code of the layout and its name on the document; an unknown code is shown as it stands.
+struct Nome { const char* codigo; const char* nome; };
+
+template <std::size_t N>
+QString nomeDe(const Nome (&tabela)[N], const QString& codigo)
+{
+    for (const Nome& n : tabela)
+        if (codigo == QLatin1String(n.codigo)) return QString::fromUtf8(n.nome);
+    return codigo;
+}
 
 // The issuer logo of the print settings; none configured gives a null image, a file that
 // cannot be read raises EFiscal.
@@ -97,6 +110,10 @@ void verificarExportacao(const QString& nome, int formato, const QString& arquiv
 void exportarPdf(const platform::report::Document& doc, const QString& nome, const QString& arquivo);
 void imprimir(const platform::report::Document& doc, const QString& nome, const QString& impressora);
 void visualizar(platform::report::Document doc);
+
+// Sets "1/3"-style sheet numbers (formato gets the sheet and the count) into the text item
+// each page reserved for it: folhas[i] is its index on page i.
+void numerarFolhas(platform::report::Document& doc, const std::vector<std::size_t>& folhas, const QString& formato);
 
 class Pagina {
 public:
@@ -118,6 +135,10 @@ public:
     void imagem(const QRectF& caixa, const QImage& img);
     // The Code-128 of the digits across the box, with quiet zones of ten modules.
     void codigoBarras(const QRectF& caixa, const QVector<int>& barras);
+    // The access key's block across w: its Code-128 in a box hBarras high, then the key in
+    // groups of four in a labelled box of 8 mm, set smaller where it would not fit. Returns
+    // the bottom of the block.
+    double chaveDeAcesso(double x, double y, double w, double hBarras, const QString& chave, const QVector<int>& barras);
     // The QR code of the text in a square of side `lado` (quiet zone included) at x, y;
     // `sigla` names the document in the error.
     void qrCode(double x, double y, double lado, const QString& conteudo, const QString& sigla);
@@ -126,6 +147,17 @@ public:
 
 private:
     platform::report::Page& p_;
+};
+
+// What the layout of every A4 document starts from: the logo of the print settings, the bar
+// code of its key, the pages and the text item of each page that takes its sheet number.
+struct Montagem {
+    Montagem(const QString& titulo, const QString& chave, const TPrintSettings& settings);
+
+    QImage logo_;
+    QVector<int> barras_;
+    platform::report::Document doc_;
+    std::vector<std::size_t> folhas_;
 };
 
 }  // namespace platform::fiscal::auxiliar
