@@ -4,6 +4,7 @@
 
 #include "platform/data/Errors.h"
 #include "platform/fiscal/Certificado.h"
+#include "platform/ui/Color.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,14 +53,52 @@ void TF_CartaCorrecaoEletronicaComponente::FormShow(QObject* Sender)
     spdNFe = CriarComponenteNFe(empresaNota());
 }
 
-bool TF_CartaCorrecaoEletronicaComponente::consultarSituacao(const QString&, QString&)
+bool TF_CartaCorrecaoEletronicaComponente::consultarSituacao(const QString& chave, QString& mensagem)
 {
-    throw data::DataError(QStringLiteral("A consulta da NF-e na SEFAZ pelo componente ainda não está disponível neste módulo."));
+    QString resposta;
+    try {
+        resposta = spdNFe->ConsultarNF(chave);
+    } catch (const fiscal::EFiscal& e) {
+        throw data::DataError(e.message());
+    }
+    if (resposta.contains(QLatin1String("EXCEPTION"))) throw data::DataError(resposta);
+    TRetornoManager r;
+    QString letra;
+    try {
+        r = LeRetornoConsulta(resposta);
+        letra = RetornaSituacaoCStat(r.situacao.toInt());
+    } catch (const std::exception& e) {
+        throw data::DataError(QStringLiteral("Atenção! O Zirired aDiz encontrou problemas com este documento! Verifique! \r")
+                              + QString::fromUtf8(e.what()));
+    }
+    mensagem = r.descricaoSituacao;
+    exibirLog(mensagem);
+    return letra == QLatin1String("A");
 }
 
-TRetornoCCe TF_CartaCorrecaoEletronicaComponente::transmitirEvento(const TEvento&)
+TRetornoCCe TF_CartaCorrecaoEletronicaComponente::transmitirEvento(const TEvento& e)
 {
-    throw data::DataError(QStringLiteral("O envio do evento pelo componente ainda não está disponível neste módulo."));
+    QString resposta;
+    try {
+        resposta = spdNFe->EnviarCCe(e.chave, e.correcao, e.dataEvento, e.orgao, QStringLiteral("0"), e.sequencia, e.fuso);
+    } catch (const fiscal::EFiscal& x) {
+        throw data::DataError(x.message());
+    }
+    if (resposta.contains(QLatin1String("EXCEPTION"))) throw data::DataError(resposta);
+    const TRetornoManager r = LeRetornoEventoCCe(resposta);
+    TRetornoCCe ret;
+    ret.status = r.situacao;
+    ret.motivo = r.descricaoRetorno;
+    if (RetornaSituacaoCCe(r.situacao.toInt()) != QLatin1String("A")) {
+        exibirLog(r.descricaoRetorno, platform::ui::clRed);
+        return ret;
+    }
+    exibirLog(r.descricaoRetorno, platform::ui::clGreen);
+    ret.autorizada = true;
+    ret.protocolo = r.protocolo;
+    QFile f(QDir(spdNFe->DiretorioXml).filePath(e.chave + QStringLiteral("-cce.xml")));
+    if (!spdNFe->DiretorioXml.isEmpty() && f.open(QIODevice::ReadOnly)) ret.xml = QString::fromUtf8(f.readAll());
+    return ret;
 }
 
 void TF_CartaCorrecaoEletronicaComponente::exportaCartaAtual()

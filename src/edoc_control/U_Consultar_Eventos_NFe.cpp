@@ -225,9 +225,57 @@ void TF_Consultar_Eventos_NFe::B_ImprimeClick(QObject*)
 
 void TF_Consultar_Eventos_NFe::LocalizarEventosComponente()
 {
-    ui::MessageDlg(QStringLiteral("Erro ao executar consulta:")
-                       + QStringLiteral("a consulta dos eventos na SEFAZ pelo componente ainda não está disponível neste módulo."),
-                   ui::MsgDlgType::Error, ui::mbOK);
+    const QString chave = Q_NFe.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString();
+    TRetEventos eventos;
+    QString resposta;
+    try {
+        auto nfe = CriarComponenteNFe(Q_NFe.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsInteger());
+        resposta = nfe->ConsultarNF(chave);
+        eventos = LeRetornoEventos(resposta);
+    } catch (const std::exception& e) {
+        ui::MessageDlg(QStringLiteral("Erro ao executar consulta:") + QString::fromUtf8(e.what()), ui::MsgDlgType::Error, ui::mbOK);
+        return;
+    }
+    if (eventos.Eventos.empty()) {
+        ui::MessageDlg(QStringLiteral("Nenhum registro encontrado."), ui::MsgDlgType::Information, ui::mbOK);
+        return;
+    }
+    for (const U_NORVA::TRecEvento& ev : eventos.Eventos) {
+        const QDateTime quando = QDateTime::fromString(ev.data, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        // An event is known by its protocol; one without a protocol by its type and time, so
+        // that querying again does not store it twice.
+        data::Query conta(QStringLiteral("Data_Base"));
+        conta.SQL.Add("select count(1) n from norva_nfe.nota_fiscal_eventos ");
+        conta.SQL.Add(" where id_nota_fiscal = :id_nota_fiscal and protocolo = :protocolo ");
+        if (ev.protocolo.isEmpty()) {
+            conta.SQL.SetText(QStringLiteral("select count(1) n from norva_nfe.nota_fiscal_eventos "
+                                             " where id_nota_fiscal = :id_nota_fiscal and protocolo is null "
+                                             "   and tipo = :tipo and data_hora = :data_hora"));
+            conta.ParamByName(QStringLiteral("tipo")).SetAsString(ev.evento);
+            conta.ParamByName(QStringLiteral("data_hora")).SetAsDateTime(quando);
+        } else {
+            conta.ParamByName(QStringLiteral("protocolo")).SetAsString(ev.protocolo);
+        }
+        conta.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsFloat(idNota_);
+        conta.Open();
+        if (conta.FieldByName(QStringLiteral("n")).AsInteger() > 0) continue;
+        data::Query ins(QStringLiteral("Data_Base"));
+        ins.SQL.Add("INSERT INTO norva_nfe.nota_fiscal_eventos (id_nota_fiscal_eventos, id_nota_fiscal, data_hora, tipo,");
+        ins.SQL.Add("       protocolo, situacao, motivo, xml)");
+        ins.SQL.Add("VALUES (:id, :id_nota_fiscal, :data_hora, :tipo, :protocolo, :situacao, :motivo, :xml)");
+        ins.ParamByName(QStringLiteral("id")).SetAsFloat(U_NORVA::ProximoValorSequencia(QStringLiteral("NORVA_NFE.SQ_NOTA_FISCAL_EVENTOS")));
+        ins.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsFloat(idNota_);
+        if (quando.isValid()) ins.ParamByName(QStringLiteral("data_hora")).SetAsDateTime(quando);
+        else ins.ParamByName(QStringLiteral("data_hora")).Clear();
+        ins.ParamByName(QStringLiteral("tipo")).SetAsString(ev.evento);
+        ins.ParamByName(QStringLiteral("protocolo")).SetAsString(ev.protocolo);
+        ins.ParamByName(QStringLiteral("situacao")).SetAsString(ev.situacao);
+        ins.ParamByName(QStringLiteral("motivo")).SetAsString(ev.retorno);
+        ins.ParamByName(QStringLiteral("xml")).SetAsString(resposta);
+        ins.ExecSQL();
+    }
+    Q_Eventos.Close();
+    Q_Eventos.Open();
 }
 
 bool TF_Consultar_Eventos_NFe::validarParametrosManager()

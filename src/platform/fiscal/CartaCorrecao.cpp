@@ -4,6 +4,9 @@
 #include "platform/fiscal/ComponenteFiscal.h"
 #include "platform/fiscal/DocumentoAuxiliar.h"
 
+#include <QDir>
+#include <QSaveFile>
+
 #include <libxml/parser.h>
 
 namespace platform::fiscal {
@@ -126,6 +129,44 @@ Document layout(const Carta& c)
 }
 
 }  // namespace
+
+// The conditions of use the layout fixes for every correction letter.
+const char* const kCondicaoUso =
+    "A Carta de Correcao e disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N, de 15 de dezembro de 1970 e "
+    "pode ser utilizada para regularizacao de erro ocorrido na emissao de documento fiscal, desde que o erro nao "
+    "esteja relacionado com: I - as variaveis que determinam o valor do imposto tais como: base de calculo, "
+    "aliquota, diferenca de preco, quantidade, valor da operacao ou da prestacao; II - a correcao de dados "
+    "cadastrais que implique mudanca do remetente ou do destinatario; III - a data de emissao ou de saida.";
+
+QString TspdNFe::EnviarCCe(const QString& aChave, const QString& aCorrecao, const QString& aDataHoraEvento,
+                           const QString& aOrgao, const QString& aIdLote, int aSequenciaEvento, const QString& aFusoHorario)
+{
+    const QString correcao = aCorrecao.trimmed();
+    if (correcao.size() < 15 || correcao.size() > 1000)
+        throw EFiscal(QStringLiteral("A correção deve ter de 15 a 1000 caracteres."));
+    if (aSequenciaEvento < 1 || aSequenciaEvento > 20)
+        throw EFiscal(QStringLiteral("Sequência de carta de correção inválida: %1.").arg(aSequenciaEvento));
+    TEventoNFe e;
+    e.chNFe = aChave.trimmed();
+    e.tpEvento = QStringLiteral("110110");
+    e.nSeqEvento = aSequenciaEvento;
+    e.dhEvento = aDataHoraEvento;
+    e.fusoHorario = aFusoHorario;
+    // The layout numbers batches from 1.
+    e.idLote = aIdLote.trimmed().isEmpty() || aIdLote.trimmed() == QLatin1String("0") ? QStringLiteral("1") : aIdLote.trimmed();
+    e.cOrgao = aOrgao.trimmed();
+    e.detEvento = {{QStringLiteral("descEvento"), QStringLiteral("Carta de Correcao")},
+                   {QStringLiteral("xCorrecao"), correcao},
+                   {QStringLiteral("xCondUso"), QString::fromLatin1(kCondicaoUso)}};
+    const TResultadoEvento r = EnviarEvento(e);
+    if (!r.procEventoNFe.isEmpty() && !DiretorioXml.trimmed().isEmpty()) {
+        QDir().mkpath(DiretorioXml);
+        QSaveFile f(QDir(DiretorioXml).filePath(e.chNFe + QStringLiteral("-cce.xml")));
+        if (!f.open(QIODevice::WriteOnly) || f.write(r.procEventoNFe.toUtf8()) < 0 || !f.commit())
+            throw EFiscal(QStringLiteral("Não foi possível gravar o XML da carta de correção em %1.").arg(DiretorioXml));
+    }
+    return r.retEnvEvento;
+}
 
 void TspdNFe::ExportarCCe(const QString& aXmlCCe, const QString& aArquivoPdf)
 {
