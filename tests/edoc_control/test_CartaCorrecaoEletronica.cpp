@@ -5,6 +5,7 @@
 #include "edoc_control/U_CartaCorrecaoEletronica.h"
 #include "edoc_control/U_CartaCorrecaoEletronicaComponente.h"
 #include "edoc_control/U_CartaCorrecaoEletronicaDetalhe.h"
+#include "edoc_control/U_CartaCorrecaoEletronicaImpressao.h"
 #include "edoc_control/U_Consultar_Eventos_NFe.h"
 #include "erp/PkiTeste.h"
 #include "erp/seed/Seed.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ScriptedDialogs.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -385,3 +387,84 @@ TEST(EventosArquivo, NamesComeFromTheKeyAndTheEventNeverFromTheServersType)
     EXPECT_THROW(nomeArquivoEvento("../x", "Cancelamento", 1), data::DataError);
     EXPECT_EQ(separaCamposEvento("1|a||\"b|c\"|d", "|"), QStringList({"1", "a", "", "\"b|c\"", "d"}));
 }
+
+TEST_F(Cartas, TheInvoiceListGetsTheFormsOfTheCompanysMode)
+{
+    const TFabricasEdoc antes = InstalaFabricasEdoc({});
+    InstalaCartasCorrecao();
+    {
+        std::unique_ptr<IImplementsCCe> servidorForm = CriarCartaCorrecao(QStringLiteral("M"));
+        std::unique_ptr<IImplementsCCe> componente = CriarCartaCorrecao(QStringLiteral("N"));
+        std::unique_ptr<IImplementsCCe> vazio = CriarCartaCorrecao(QString());
+        std::unique_ptr<IConsultaEventosNFe> eventos = CriarConsultaEventosNFe();
+        EXPECT_NE(dynamic_cast<TF_CartaCorrecaoEletronica*>(servidorForm.get()), nullptr);
+        EXPECT_NE(dynamic_cast<TF_CartaCorrecaoEletronicaComponente*>(componente.get()), nullptr);
+        EXPECT_NE(dynamic_cast<TF_CartaCorrecaoEletronicaComponente*>(vazio.get()), nullptr);
+        EXPECT_NE(dynamic_cast<TF_Consultar_Eventos_NFe*>(eventos.get()), nullptr);
+        // The other overload changes nothing.
+        QString m = QStringLiteral("x");
+        bool erro = true;
+        servidorForm->enviarCCE(1.0, m, erro);
+        EXPECT_EQ(m, "x");
+        EXPECT_TRUE(erro);
+    }
+    InstalaFabricasEdoc(antes);
+}
+
+TEST_F(Cartas, TheServersPrintersListAndTheChosenOne)
+{
+    EXPECT_EQ(carregarImpressoras(" HP1 ;; HP2;"), QStringList({"HP1", "HP2"}));
+    auto* f = ui::CreateForm<TF_CartaCorrecaoEletronicaImpressao>(nullptr);
+    f->CheckUtilizaImpressaoEdoc->SetChecked(true);
+    f->carregarImpressoras(QStringLiteral("HP1;HP2"), QStringLiteral("HP2"));
+    EXPECT_EQ(f->ComboBoxImpressoras->Items(), QStringList({"HP1", "HP2"}));
+    EXPECT_EQ(f->retornaImpressoraSelecionada(), "HP2");
+    // The first entry is the server's default printer: no name is sent.
+    f->ComboBoxImpressoras->SetItemIndex(0);
+    EXPECT_EQ(f->retornaImpressoraSelecionada(), QString());
+    // A saved printer the list does not have selects the first entry.
+    f->carregarImpressoras(QStringLiteral("HP1;HP2"), QStringLiteral("HP9"));
+    EXPECT_EQ(f->ComboBoxImpressoras->ItemIndex(), 0);
+    delete f;
+}
+
+namespace {
+class Abertos : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void abre(const QUrl& u) { urls << u; }
+};
+}  // namespace
+
+TEST_F(Cartas, TheServersPdfComesOnlyFromTheConfiguredServerUnderOurOwnName)
+{
+    modo("M");
+    exec("INSERT INTO NORVA_NFE.NOTA_FISCAL_CCE (ID_NOTA_FISCAL_CCE, ID_NOTA_FISCAL, SEQUENCIAL_EVENTO, TEXTO_CORRECAO) "
+         "VALUES (1, :1, 1, 'Endereco do destinatario')",
+         {data::Value(NOTA)});
+    servidor.arquivo(CHAVE + ".pdf", "%PDF-1.4 carta");
+    Abertos abertos;
+    QDesktopServices::setUrlHandler("file", &abertos, "abre");
+    auto* f = ui::CreateForm<TF_CartaCorrecaoEletronica>(nullptr);
+    dialogs.OnModal(QStringLiteral("F_CartaCorrecaoEletronica"), [&](ui::Form&) {
+        f->B_Filtro->Click();
+        // An address elsewhere is never fetched.
+        servidor.proxima("GET", "/ManagerAPIWeb/nfe/imprime", Resposta{200, "http://198.51.100.7/../../etc/passwd"});
+        f->B_Filtro->Click();
+    });
+    std::int16_t qtde = 0;
+    f->gerenciarCCE(NOTA, qtde);
+    delete f;
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(abertos.urls.size(), 1);
+    EXPECT_EQ(abertos.urls[0].toLocalFile(), QDir(tmp.path()).filePath(CHAVE + ".pdf"));
+    QFile pdf(abertos.urls[0].toLocalFile());
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pdf.readAll(), "%PDF-1.4 carta");
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.last().contains("não pertence ao servidor configurado")) << errors.join('\n').toStdString();
+}
+
+#include "test_CartaCorrecaoEletronica.moc"
