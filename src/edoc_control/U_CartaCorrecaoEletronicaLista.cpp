@@ -5,6 +5,7 @@
 #include "edoc_control/U_CartaCorrecaoEletronicaDetalhe.h"
 #include "edoc_control/U_Consultar_Eventos_NFe.h"
 
+#include "edoc_control/CampoNota.h"
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Database.h"
@@ -116,14 +117,7 @@ TF_CartaCorrecaoEletronicaLista::TF_CartaCorrecaoEletronicaLista(QObject* owner,
     auto* cabecalho = new ui::Panel(this, QStringLiteral("Panel_Nota"));
     ui::setAlign(cabecalho, ui::Align::Top, 104);
     auto campo = [&](const char* nome, const char* rotulo, const char* field, int l, int t, int w) {
-        auto* x = new ui::Label(cabecalho, QString::fromLatin1(nome) + QStringLiteral("_Label"), QString::fromUtf8(rotulo));
-        ui::setBounds(x, l, t, w, 16);
-        auto* e = new ui::DBEdit(cabecalho, QString::fromLatin1(nome));
-        e->SetDataSource(&DS_NFe);
-        e->SetDataField(QString::fromLatin1(field));
-        e->SetReadOnly(true);
-        ui::setBounds(e, l, t + 16, w, 22);
-        return x;
+        return campoNota(cabecalho, &DS_NFe, nome, rotulo, field, l, t, w);
     };
     campo("DBEditCodigo", "Código", "ID_NOTA_FISCAL", 8, 4, 80);
     campo("DBEditEspecie", "Espécie", "ESPECIE", 96, 4, 60);

@@ -1,5 +1,6 @@
 #include "edoc_control/U_Consultar_Eventos_NFe.h"
 
+#include "edoc_control/CampoNota.h"
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Errors.h"
@@ -23,6 +24,37 @@ namespace data = platform::data;
 namespace ui = platform::ui;
 
 TF_Consultar_Eventos_NFe* F_Consultar_Eventos_NFe = nullptr;
+
+namespace {
+
+// One event as it is stored; a handle of 0 is none (the component path has no server handle).
+struct TEventoGravado {
+    double handle = 0;
+    QDateTime dataHora;
+    QString tipo, protocolo, situacao, motivo, xml;
+};
+
+void gravaEvento(double idNota, const TEventoGravado& e)
+{
+    data::Query ins(QStringLiteral("Data_Base"));
+    ins.SQL.Add("INSERT INTO norva_nfe.nota_fiscal_eventos (id_nota_fiscal_eventos, id_nota_fiscal, handle_edoc, data_hora,");
+    ins.SQL.Add("       tipo, protocolo, situacao, motivo, xml)");
+    ins.SQL.Add("VALUES (:id, :id_nota_fiscal, :handle_edoc, :data_hora, :tipo, :protocolo, :situacao, :motivo, :xml)");
+    ins.ParamByName(QStringLiteral("id")).SetAsFloat(U_NORVA::ProximoValorSequencia(QStringLiteral("NORVA_NFE.SQ_NOTA_FISCAL_EVENTOS")));
+    ins.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsFloat(idNota);
+    if (e.handle != 0) ins.ParamByName(QStringLiteral("handle_edoc")).SetAsFloat(e.handle);
+    else ins.ParamByName(QStringLiteral("handle_edoc")).Clear();
+    if (e.dataHora.isValid()) ins.ParamByName(QStringLiteral("data_hora")).SetAsDateTime(e.dataHora);
+    else ins.ParamByName(QStringLiteral("data_hora")).Clear();
+    ins.ParamByName(QStringLiteral("tipo")).SetAsString(e.tipo);
+    ins.ParamByName(QStringLiteral("protocolo")).SetAsString(e.protocolo);
+    ins.ParamByName(QStringLiteral("situacao")).SetAsString(e.situacao);
+    ins.ParamByName(QStringLiteral("motivo")).SetAsString(e.motivo);
+    ins.ParamByName(QStringLiteral("xml")).SetAsString(e.xml);
+    ins.ExecSQL();
+}
+
+}  // namespace
 
 QStringList separaCamposEvento(const QString& linha, const QString& delimitador)
 {
@@ -105,13 +137,7 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(QObject* owner) : Form(owner,
     auto* cabecalho = new ui::Panel(this, QStringLiteral("Panel_Nota"));
     ui::setAlign(cabecalho, ui::Align::Top, 140);
     auto campo = [&](const char* nome, const char* rotulo, const char* field, int l, int t, int w) {
-        auto* x = new ui::Label(cabecalho, QString::fromLatin1(nome) + QStringLiteral("_Label"), QString::fromUtf8(rotulo));
-        ui::setBounds(x, l, t, w, 16);
-        auto* e = new ui::DBEdit(cabecalho, QString::fromLatin1(nome));
-        e->SetDataSource(&DS_NFe);
-        e->SetDataField(QString::fromLatin1(field));
-        e->SetReadOnly(true);
-        ui::setBounds(e, l, t + 16, w, 22);
+        return campoNota(cabecalho, &DS_NFe, nome, rotulo, field, l, t, w);
     };
     campo("DBEditId", "ID", "ID_NOTA_FISCAL", 8, 4, 80);
     campo("DBEditTipo", "Tipo", "TIPO", 96, 4, 70);
@@ -183,33 +209,30 @@ void TF_Consultar_Eventos_NFe::alternaMarca()
     Q_Eventos.Post();
 }
 
-void TF_Consultar_Eventos_NFe::marcarEventos(int valor)
+void TF_Consultar_Eventos_NFe::ajustaMarcas(const std::function<int(int)>& nova)
 {
     if (!Q_Eventos.Active() || Q_Eventos.IsEmpty()) return;
+    // The grid does not repaint during the loop, and the current row stays current.
     const data::Bookmark b = Q_Eventos.GetBookmark();
     Q_Eventos.DisableControls();
     for (Q_Eventos.First(); !Q_Eventos.Eof(); Q_Eventos.Next()) {
         Q_Eventos.Edit();
-        Q_Eventos.FieldByName(QStringLiteral("CHECK")).SetAsFloat(valor);
+        data::Field& f = Q_Eventos.FieldByName(QStringLiteral("CHECK"));
+        f.SetAsFloat(nova(f.AsInteger()));
         Q_Eventos.Post();
     }
     Q_Eventos.GotoBookmark(b);
     Q_Eventos.EnableControls();
 }
 
+void TF_Consultar_Eventos_NFe::marcarEventos(int valor)
+{
+    ajustaMarcas([valor](int) { return valor; });
+}
+
 void TF_Consultar_Eventos_NFe::inverterSelecaoEventos()
 {
-    if (!Q_Eventos.Active() || Q_Eventos.IsEmpty()) return;
-    const data::Bookmark b = Q_Eventos.GetBookmark();
-    Q_Eventos.DisableControls();
-    for (Q_Eventos.First(); !Q_Eventos.Eof(); Q_Eventos.Next()) {
-        Q_Eventos.Edit();
-        data::Field& f = Q_Eventos.FieldByName(QStringLiteral("CHECK"));
-        f.SetAsFloat(f.AsInteger() == 1 ? 0 : 1);
-        Q_Eventos.Post();
-    }
-    Q_Eventos.GotoBookmark(b);
-    Q_Eventos.EnableControls();
+    ajustaMarcas([](int atual) { return atual == 1 ? 0 : 1; });
 }
 
 void TF_Consultar_Eventos_NFe::B_ImprimeClick(QObject*)
@@ -259,20 +282,7 @@ void TF_Consultar_Eventos_NFe::LocalizarEventosComponente()
         conta.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsFloat(idNota_);
         conta.Open();
         if (conta.FieldByName(QStringLiteral("n")).AsInteger() > 0) continue;
-        data::Query ins(QStringLiteral("Data_Base"));
-        ins.SQL.Add("INSERT INTO norva_nfe.nota_fiscal_eventos (id_nota_fiscal_eventos, id_nota_fiscal, data_hora, tipo,");
-        ins.SQL.Add("       protocolo, situacao, motivo, xml)");
-        ins.SQL.Add("VALUES (:id, :id_nota_fiscal, :data_hora, :tipo, :protocolo, :situacao, :motivo, :xml)");
-        ins.ParamByName(QStringLiteral("id")).SetAsFloat(U_NORVA::ProximoValorSequencia(QStringLiteral("NORVA_NFE.SQ_NOTA_FISCAL_EVENTOS")));
-        ins.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsFloat(idNota_);
-        if (quando.isValid()) ins.ParamByName(QStringLiteral("data_hora")).SetAsDateTime(quando);
-        else ins.ParamByName(QStringLiteral("data_hora")).Clear();
-        ins.ParamByName(QStringLiteral("tipo")).SetAsString(ev.evento);
-        ins.ParamByName(QStringLiteral("protocolo")).SetAsString(ev.protocolo);
-        ins.ParamByName(QStringLiteral("situacao")).SetAsString(ev.situacao);
-        ins.ParamByName(QStringLiteral("motivo")).SetAsString(ev.retorno);
-        ins.ParamByName(QStringLiteral("xml")).SetAsString(resposta);
-        ins.ExecSQL();
+        gravaEvento(idNota_, {0, quando, ev.evento, ev.protocolo, ev.situacao, ev.retorno, resposta});
     }
     Q_Eventos.Close();
     Q_Eventos.Open();
@@ -347,21 +357,9 @@ void TF_Consultar_Eventos_NFe::LocalizarEventosManager()
                                             QStringLiteral("dd/MM/yyyy"));
         QString xml = f.value(6);
         xml.remove(QStringLiteral("<![CDATA[")).remove(QStringLiteral("]]>"));
-        data::Query ins(QStringLiteral("Data_Base"));
-        ins.SQL.Add("INSERT INTO norva_nfe.nota_fiscal_eventos (id_nota_fiscal_eventos, id_nota_fiscal, handle_edoc, data_hora,");
-        ins.SQL.Add("       tipo, protocolo, situacao, motivo, xml)");
-        ins.SQL.Add("VALUES (:id, :id_nota_fiscal, :handle_edoc, :data_hora, :tipo, :protocolo, :situacao, :motivo, :xml)");
-        ins.ParamByName(QStringLiteral("id")).SetAsFloat(U_NORVA::ProximoValorSequencia(QStringLiteral("NORVA_NFE.SQ_NOTA_FISCAL_EVENTOS")));
-        ins.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsFloat(idNota_);
-        ins.ParamByName(QStringLiteral("handle_edoc")).SetAsFloat(handle);
-        if (dia.isValid()) ins.ParamByName(QStringLiteral("data_hora")).SetAsDate(dia);
-        else ins.ParamByName(QStringLiteral("data_hora")).Clear();
-        ins.ParamByName(QStringLiteral("tipo")).SetAsString(f.value(2));
-        ins.ParamByName(QStringLiteral("protocolo")).SetAsString(f.value(3));
-        ins.ParamByName(QStringLiteral("situacao")).SetAsString(f.value(4));
-        ins.ParamByName(QStringLiteral("motivo")).SetAsString(f.value(5));
-        ins.ParamByName(QStringLiteral("xml")).SetAsString(xml);
-        ins.ExecSQL();
+        // The server gives the date only.
+        gravaEvento(idNota_, {handle, dia.isValid() ? QDateTime(dia, QTime(0, 0)) : QDateTime(), f.value(2), f.value(3),
+                              f.value(4), f.value(5), xml});
     }
     Q_Eventos.Close();
     Q_Eventos.Open();

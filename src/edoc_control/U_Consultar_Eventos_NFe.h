@@ -12,6 +12,8 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Form.h"
 
+#include <functional>
+
 namespace edoc_control {
 
 // The fields of one event line of the server: split at the delimiter's first character
@@ -49,6 +51,7 @@ public:
 
 private:
     void alternaMarca();
+    void ajustaMarcas(const std::function<int(int)>& nova);
     bool validarParametrosManager();
     double idNota_ = 0;
 };
