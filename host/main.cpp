@@ -101,6 +101,8 @@ int main(int argc, char** argv) {
                 walk::detailTabsWalk(c);
                 walk::returnsWalk(c);
                 walk::sefazWalk(c);
+                walk::cceWalk(c);
+                walk::eventsWalk(c);
                 walk::cattleWalk(c);
                 walk::costsWalk(c);
                 walk::closeListWalk(c);

@@ -126,9 +126,9 @@ TF_CartaCorrecaoEletronicaLista::TF_CartaCorrecaoEletronicaLista(QObject* owner,
     campo("DBEditChave", "Chave de Acesso", "CHAVE_ACESSO", 320, 4, 340);
     campo("DBEditEmissao", "Data Emissão", "DATA_EMISSAO", 668, 4, 110);
     LabelDataSaida = campo("DBEditSaida", "Data Saída/Entrada", "DATA_SAIDA_ENTRADA", 786, 4, 130);
-    LabelCodigoEntidade = campo("DBEditEntidade", "Código Entidade", "CODIGO_ENTIDADE", 8, 52, 110);
-    campo("DBEditCnpj", "CNPJ/CPF", "CNPJ_CPF_DEST", 126, 52, 140);
-    campo("DBEditRazao", "Razão Social", "NOME_DEST", 274, 52, 440);
+    LabelCodigoEntidade = campo("DBEditEntidade", "Código Entidade", "CODIGO_ENTIDADE", 8, 52, 124);
+    campo("DBEditCnpj", "CNPJ/CPF", "CNPJ_CPF_DEST", 140, 52, 140);
+    campo("DBEditRazao", "Razão Social", "NOME_DEST", 288, 52, 426);
     campo("DBEditValor", "Valor Total", "VALOR_TOTAL", 722, 52, 120);
 
     auto* grid = new ui::DBGrid(this, QStringLiteral("cxGrid1"));
@@ -168,6 +168,11 @@ TF_CartaCorrecaoEletronicaLista::TF_CartaCorrecaoEletronicaLista(QObject* owner,
                                      ui::method(this, &TF_CartaCorrecaoEletronicaLista::ReenviarClick));
     Preview1 = PopupMenu1->Add(QStringLiteral("Preview1"), QStringLiteral("Pre&view"), QStringLiteral("Ctrl+V"),
                                [this](QObject*) { visualizar(); });
+    // The list's own captions, whatever the session's language.
+    for (const auto& [componente, texto] : {std::pair{"B_Filtro", "Pre&view"}, std::pair{"B_Print", "Im&prime"},
+                                            std::pair{"Imprime1", "Im&prime"}})
+        siLang_F_EntryGrid5->Add(QString::fromLatin1(componente), QStringLiteral("Caption"), QString::fromLatin1(texto),
+                                 QString::fromLatin1(texto), QString::fromLatin1(texto));
     OnShow = ui::method(this, &TF_CartaCorrecaoEletronicaLista::FormShow);
 
     F_Detalhe = new TF_CartaCorrecaoEletronicaDetalhe(this, *this);
@@ -208,8 +213,8 @@ void TF_CartaCorrecaoEletronicaLista::gerenciarCCE(std::int32_t id_nota_fiscal, 
         throw data::Abort();
     }
     const bool saida = Q_NFe.FieldByName(QStringLiteral("TIPO_DOCUMENTO")).AsInteger() == 1;
-    LabelCodigoEntidade->setText(saida ? QStringLiteral("Código Cliente") : QStringLiteral("Código Fornecedor"));
-    LabelDataSaida->setText(saida ? QStringLiteral("Data Saída") : QStringLiteral("Data Entrada"));
+    LabelCodigoEntidade->SetCaption(saida ? QStringLiteral("Código Cliente") : QStringLiteral("Código Fornecedor"));
+    LabelDataSaida->SetCaption(saida ? QStringLiteral("Data Saída") : QStringLiteral("Data Entrada"));
     MainTable.Close();
     MainTable.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsInteger(idNota_);
     Q_buscaEvento.Close();
