@@ -260,6 +260,8 @@ void TF_CartaCorrecaoEletronicaLista::B_NovoClick(QObject*)
     F_Detalhe->habilitarControles(true);
     F_Detalhe->ShowModal();
     Atualiza_Tela();
+    // The note's newest letter (XML_CCE) as it now stands.
+    abreNota();
 }
 
 void TF_CartaCorrecaoEletronicaLista::enviarCCE(double, QString&, bool&) {}
