@@ -1,0 +1,203 @@
+// "Imprime" and "Preview" of the manager: the DANFE of an authorised note from its stored XML,
+// merged and opened; the conference report of a note in typing; print failures reach the
+// user; the printer chosen on the form is the one printed on.
+
+#include "invoices/FormFixture.h"
+
+#include "edoc_manager/U_eDoc_Nativo.h"
+#include "erp/seed/SeedImpressao.h"
+#include "framework/U_NORVA.h"
+#include "platform/fiscal/Danfe.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <functional>
+
+using namespace invoicetest;
+using namespace edoc_manager;
+
+namespace {
+
+// Catches the files the manager asks the desktop to open.
+class Abertos : public QObject {
+    Q_OBJECT
+public:
+    QStringList arquivos;
+public slots:
+    void abrir(const QUrl& url) { arquivos << url.toLocalFile(); }
+};
+
+QString textoPdf(const QString& pdf)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", "-enc", "UTF-8", pdf, "-"});
+    if (!p.waitForFinished(30000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class Impressao : public SeededFixture {
+protected:
+    Impressao()
+    {
+        ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &abertos, "abrir");
+    }
+    ~Impressao() override
+    {
+        delete form;
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        ui::application().OnException = nullptr;
+    }
+
+    // The newest authorised own NF-e of company 1, with the nfeProc the demo seed stored.
+    int autorizada()
+    {
+        return int(number("SELECT MAX(ID_NOTA_FISCAL) FROM NORVA_NFE.NOTA_FISCAL WHERE SITUACAO = 'A' "
+                          "AND EMITENTE = 0 AND CODIGO_EMPRESA = 1 AND ARQUIVO_NFE IS NOT NULL"));
+    }
+    int emDigitacao()
+    {
+        return int(number("SELECT MIN(N.ID_NOTA_FISCAL) FROM NORVA_NFE.NOTA_FISCAL N WHERE N.SITUACAO = 'D' "
+                          "AND N.EMITENTE = 0 AND N.CODIGO_EMPRESA = 1 AND N.FORMA_EMISSAO = 1 "
+                          "AND EXISTS (SELECT 1 FROM NORVA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL)"));
+    }
+
+    // Opens the manager on the note and runs `acao` while it is shown.
+    void gerenciar(int id, const std::function<void()>& acao)
+    {
+        form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+        bool shown = false;
+        dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
+            shown = true;
+            acao();
+        });
+        form->gerenciarNFe(id);
+        ASSERT_TRUE(shown);
+    }
+
+    Abertos abertos;
+    QStringList errors;
+    ui::ScriptedDialogs dialogs;
+    ui::DialogsScope scope{dialogs};
+    TF_eDoc_Nativo* form = nullptr;
+};
+
+TEST_F(Impressao, TheSeededNoteCarriesTheNfeProcOfItsRows)
+{
+    const int id = autorizada();
+    ASSERT_GT(id, 0);
+    const QString xml = scalar("SELECT ARQUIVO_NFE FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
+    const QString chave = scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
+    EXPECT_EQ(xml, erp::nfeProcDemo(*conn, id));
+    EXPECT_TRUE(xml.contains("Id=\"NFe" + chave + "\""));
+    EXPECT_TRUE(xml.contains("<chNFe>" + chave + "</chNFe>"));
+    EXPECT_TRUE(xml.contains("<cStat>100</cStat>"));
+    EXPECT_TRUE(xml.contains("<nProt>" +
+                             scalar("SELECT NUMERO_PROTOCOLO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)})
+                                 .toString() +
+                             "</nProt>"));
+    EXPECT_EQ(int(xml.count("<det nItem=")),
+              int(number("SELECT COUNT(*) FROM NORVA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :1", {data::Value(id)})));
+}
+
+TEST_F(Impressao, PreviewOpensTheMergedDanfeOfTheAuthorisedNote)
+{
+    const int id = autorizada();
+    ASSERT_GT(id, 0);
+    gerenciar(id, [&] {
+        form->btnPreview->click();
+        EXPECT_TRUE(form->btnPreview->isEnabled());
+        const QStringList linhas = form->RichProgresso->Lines();
+        EXPECT_TRUE(linhas.contains("Buscando documentos eletrônicos...")) << linhas.join('\n').toStdString();
+        EXPECT_TRUE(linhas.contains("Donwload realizado com sucesso, abrindo arquivo ..."));
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(abertos.arquivos.size(), 1);
+    const QString pdf = abertos.arquivos.front();
+    EXPECT_TRUE(QFileInfo(pdf).fileName().startsWith("Danfe"));
+    const QString texto = textoPdf(pdf).simplified();
+    const QString chave = scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
+    EXPECT_TRUE(texto.contains(platform::fiscal::FormatarChaveAcesso(chave))) << texto.left(600).toStdString();
+    EXPECT_TRUE(texto.contains(scalar("SELECT NUMERO_PROTOCOLO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                                      {data::Value(id)}).toString()));
+    EXPECT_TRUE(texto.contains("DANFE")) << texto.left(400).toStdString();
+    EXPECT_TRUE(texto.contains(scalar("SELECT NOME_DEST FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                                      {data::Value(id)}).toString()));
+    // No conference report for an authorised note.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 5"), 0);
+}
+
+TEST_F(Impressao, ANoteInTypingIsPreviewedAsTheConferenceReport)
+{
+    const int id = emDigitacao();
+    ASSERT_GT(id, 0);
+    QString texto;
+    int previews = 0;
+    gerenciar(id, [&] {
+        dialogs.OnModal("F_Preview", [&](ui::Form&) {
+            ++previews;
+            QTemporaryDir d;
+            const QString pdf = d.filePath("conferencia.pdf");
+            ASSERT_TRUE(form->Relatorio->ExportPdf(pdf));
+            texto = textoPdf(pdf);
+        });
+        form->btnPreview->click();
+        EXPECT_TRUE(form->btnPreview->isEnabled());
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(abertos.arquivos.isEmpty());
+    ASSERT_EQ(previews, 1);
+    const QString t = texto.simplified();
+    EXPECT_TRUE(t.contains("Documento para Conferência")) << t.toStdString();
+    EXPECT_TRUE(t.contains("SEM VALOR FISCAL"));
+    EXPECT_TRUE(t.contains(scalar("SELECT NOME_DEST FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString()));
+    const QString numero = QString::number(qint64(number("SELECT NUMERO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                                                         {data::Value(id)})));
+    EXPECT_TRUE(t.contains(numero));
+    auto st = conn->prepare("SELECT DESCRICAO FROM NORVA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :1");
+    st->bind(0, data::Value(id));
+    st->execute();
+    int itens = 0;
+    while (st->fetch()) {
+        ++itens;
+        EXPECT_TRUE(t.contains(st->value(0).toString().simplified())) << st->value(0).toString().toStdString();
+    }
+    EXPECT_GT(itens, 0);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = :1", {data::Value(id)}), 1);
+}
+
+TEST_F(Impressao, APrinterThatDoesNotExistReachesTheUserAndTheButtonsComeBack)
+{
+    const int id = autorizada();
+    gerenciar(id, [&] {
+        // The printer chosen on the form is the user's preference and the one printed on.
+        form->cmbImpressoras->SetItems({"Impressora-Sumida"});
+        form->cmbImpressoras->SetItemIndex(0);
+        if (form->cmbImpressoras->OnChange) form->cmbImpressoras->OnChange(form->cmbImpressoras);
+        EXPECT_EQ(form->FNomeImpressora, "Impressora-Sumida");
+        form->btnImprime->click();
+        EXPECT_TRUE(form->btnImprime->isEnabled());
+    });
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.front().contains("Impressora-Sumida")) << errors.front().toStdString();
+    EXPECT_FALSE(dialogs.Texts().contains("Documentos impressos na impressora padrão!"));
+}
+
+TEST_F(Impressao, ANoteWithoutItsXmlIsAnErrorNotASilentEnd)
+{
+    const int id = autorizada();
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET ARQUIVO_NFE = NULL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)});
+    gerenciar(id, [&] { form->btnPreview->click(); });
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.front().contains("XML")) << errors.front().toStdString();
+    EXPECT_TRUE(abertos.arquivos.isEmpty());
+}
+
+}  // namespace
+
+#include "test_U_eDoc_Nativo_Impressao.moc"
