@@ -7,12 +7,16 @@
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/seed/SeedImpressao.h"
 #include "framework/U_NORVA.h"
+#include "fakes/manager/FakeManagerServer.h"
+#include "platform/fiscal/ComponenteFiscal.h"
 #include "platform/fiscal/Danfe.h"
 
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QUuid>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -196,6 +200,98 @@ TEST_F(Impressao, ANoteWithoutItsXmlIsAnErrorNotASilentEnd)
     ASSERT_FALSE(errors.isEmpty());
     EXPECT_TRUE(errors.front().contains("XML")) << errors.front().toStdString();
     EXPECT_TRUE(abertos.arquivos.isEmpty());
+}
+
+// The received note of the invoice list: its DANFE comes from the document-manager server.
+class ImpressaoRecebida : public Impressao {
+protected:
+    ImpressaoRecebida()
+        : senha(QStringLiteral("S3nh@-") + QUuid::createUuid().toString(QUuid::Id128).left(12)),
+          servidor({cnpj(), QStringLiteral("GRUPO 1"), QStringLiteral("norva"), senha})
+    {
+        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'GRUPO 1', "
+             "EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1",
+             {data::Value(servidor.porta()), data::Value(senha)});
+        id = int(number("SELECT MIN(N.ID_NOTA_FISCAL) FROM NORVA_NFE.NOTA_FISCAL N JOIN NORVA_MAT.NOTA_ENTRADA NE "
+                        "ON NE.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL WHERE N.EMITENTE = 1 AND NE.CODIGO_EMPRESA = 1 "
+                        "AND NE.ESPECIE = 'NFE' AND NE.CHAVE_ACESSO_NFE IS NOT NULL"));
+        exec("UPDATE NORVA_MAT.NOTA_ENTRADA SET IMPORTADA = 1 WHERE ID_NOTA_FISCAL = :1", {data::Value(id)});
+        chave = scalar("SELECT CHAVE_ACESSO_NFE FROM NORVA_MAT.NOTA_ENTRADA WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
+    }
+    QString cnpj()
+    {
+        QString c = scalar("SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
+        return c.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    }
+    void recebida(const std::function<void()>& acao)
+    {
+        form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+        form->fncSetIdentificador(IdentificadorNotaEntrada);
+        bool shown = false;
+        dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
+            shown = true;
+            form->setarParametrosEDocNFCe(1, TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oeGerenciadoreDOC);
+            acao();
+            linhas = form->RichProgresso->Lines().join('\n');
+        });
+        form->gerenciarNFe(id);
+        ASSERT_TRUE(shown);
+    }
+    // The progress box as the action left it (closing the form clears it).
+    QString progresso() const { return linhas; }
+    QString linhas;
+
+    QString senha;
+    fakes::manager::FakeManagerServer servidor;
+    int id = 0;
+    QString chave;
+};
+
+TEST_F(ImpressaoRecebida, PreviewDownloadsTheServersPdfAndOpensIt)
+{
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(chave.size(), 44);
+    // A real PDF, so that the merge reads it: a seeded note's DANFE.
+    QTemporaryDir d;
+    const QString danfe = d.filePath("d.pdf");
+    const QString xml = scalar("SELECT ARQUIVO_NFE FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                               {data::Value(autorizada())}).toString();
+    platform::fiscal::TspdNFe().ExportarDanfe("1", xml, 0, danfe, 1, {});
+    QFile f(danfe);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    servidor.arquivo(chave + ".pdf", f.readAll());
+    recebida([&] { form->btnPreview->click(); });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(progresso().contains("Donwload realizado com sucesso, abrindo arquivo ...")) << progresso().toStdString();
+    ASSERT_EQ(abertos.arquivos.size(), 1);
+    EXPECT_TRUE(QFileInfo(abertos.arquivos.front()).fileName().startsWith("Danfe"));
+    bool pedido = false;
+    for (const auto& r : servidor.requisicoes())
+        if (r.caminho == "/ManagerAPIWeb/nfe/imprime" && r.parametro("ChaveNota") == chave && r.parametro("url") == "1" &&
+            r.parametro("ModoImpressao") == "PDF")
+            pedido = true;
+    EXPECT_TRUE(pedido);
+}
+
+TEST_F(ImpressaoRecebida, AnExceptionReplyIsShownInRedAndNothingElse)
+{
+    servidor.proxima("GET", "/ManagerAPIWeb/nfe/imprime", {200, "EXCEPTION: impressora indisponivel no servidor"});
+    recebida([&] { form->btnImprime->click(); });
+    EXPECT_TRUE(progresso().contains("EXCEPTION: impressora indisponivel no servidor")) << progresso().toStdString();
+    EXPECT_FALSE(dialogs.Texts().contains("Documento impresso na impressora padrão!"));
+    EXPECT_TRUE(abertos.arquivos.isEmpty());
+}
+
+TEST_F(ImpressaoRecebida, PrintingAsksTheServersPrinter)
+{
+    recebida([&] { form->btnImprime->click(); });
+    EXPECT_TRUE(dialogs.Texts().contains("Documento impresso na impressora padrão!")) << dialogs.Texts().join('\n').toStdString();
+    bool pedido = false;
+    for (const auto& r : servidor.requisicoes())
+        if (r.caminho == "/ManagerAPIWeb/nfe/imprime" && r.parametro("ChaveNota") == chave &&
+            r.parametro("ModoImpressao") == "Impressora" && r.parametro("Url") == "0")
+            pedido = true;
+    EXPECT_TRUE(pedido);
 }
 
 }  // namespace
