@@ -175,6 +175,41 @@ TEST_F(Impressao, ANoteInTypingIsPreviewedAsTheConferenceReport)
     EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = :1", {data::Value(id)}), 1);
 }
 
+// A cancelled note: with the company's cancelled stripe its preview is the conference report
+// titled "Cancelado"; without it the preview is refused.
+TEST_F(Impressao, ACancelledNoteIsPreviewedOnlyWithTheCancelledStripe)
+{
+    const int id = int(number("SELECT MIN(ID_NOTA_FISCAL) FROM NORVA_NFE.NOTA_FISCAL WHERE SITUACAO = 'C' AND EMITENTE = 0 "
+                              "AND CODIGO_EMPRESA = 1 AND FORMA_EMISSAO = 1"));
+    ASSERT_GT(id, 0);
+    const QString recusa = QStringLiteral("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!");
+    for (int tarja : {0, 1}) {
+        SCOPED_TRACE(tarja);
+        exec("UPDATE NORVA_NFE.PARAMETROS SET NFE_TARJA_CANCELADA = :1 WHERE CODIGO_EMPRESA = 1", {data::Value(tarja)});
+        dialogs.Clear();
+        QStringList titulos;
+        int previews = 0;
+        delete form;
+        gerenciar(id, [&] {
+            dialogs.OnModal("F_Preview", [&](ui::Form&) {
+                ++previews;
+                titulos = {form->ppLabel75->Text, form->ppLabel76->Text, form->ppLabel77->Text};
+            });
+            form->btnPreview->click();
+        });
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_TRUE(abertos.arquivos.isEmpty());
+        if (tarja == 1) {
+            EXPECT_EQ(previews, 1);
+            EXPECT_EQ(titulos, (QStringList{"Documento", " ", "Cancelado"}));
+            EXPECT_FALSE(dialogs.Texts().contains(recusa));
+        } else {
+            EXPECT_EQ(previews, 0);
+            EXPECT_TRUE(dialogs.Texts().contains(recusa)) << dialogs.Texts().join('\n').toStdString();
+        }
+    }
+}
+
 TEST_F(Impressao, APrinterThatDoesNotExistReachesTheUserAndTheButtonsComeBack)
 {
     const int id = autorizada();
