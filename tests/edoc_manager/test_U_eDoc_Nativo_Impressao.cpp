@@ -329,6 +329,46 @@ TEST_F(ImpressaoRecebida, PrintingAsksTheServersPrinter)
     EXPECT_TRUE(pedido);
 }
 
+// An authorised NFS-e on the NFS-e tab: its PDF comes from the server, named by its number.
+TEST_F(ImpressaoRecebida, TheNfseIsPreviewedFromTheServersPdf)
+{
+    const int nota = autorizada();
+    const QString chaveNota =
+        scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(nota)}).toString();
+    const QString numero = QString::number(
+        qint64(number("SELECT NUMERO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(nota)})));
+    QTemporaryDir d;
+    const QString danfe = d.filePath("d.pdf");
+    platform::fiscal::TspdNFe().ExportarDanfe(
+        "1", scalar("SELECT ARQUIVO_NFE FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(nota)}).toString(), 0,
+        danfe, 1, {});
+    QFile f(danfe);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    servidor.arquivo(chaveNota + ".pdf", f.readAll());
+    exec("INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (77, :1)", {data::Value(nota)});
+    gerenciar(nota, [&] {
+        form->setarParametrosEDocNFCe(1, TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oeGerenciadoreDOC);
+        form->Q_NFSe.Close();
+        form->Q_NFSe.ParamByName("id_nota_fiscal").SetAsInteger(77);
+        form->Q_NFSe.Open();
+        form->TabSheetNFSe->SetTabVisible(true);
+        form->PageControl1->SetActivePage(form->TabSheetNFSe);
+        ASSERT_EQ(form->tipoAba(), TF_eDoc_Nativo::TipoAba::NFSe);
+        form->btnPreview->click();
+        linhas = form->RichProgresso->Lines().join('\n');
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(linhas.contains("Realizando download da NFS-e " + numero + " ...")) << linhas.toStdString();
+    ASSERT_EQ(abertos.arquivos.size(), 1);
+    EXPECT_TRUE(textoPdf(abertos.arquivos.front()).simplified().contains(platform::fiscal::FormatarChaveAcesso(chaveNota)));
+    bool pedido = false;
+    for (const auto& r : servidor.requisicoes())
+        if (r.caminho == "/ManagerAPIWeb/nfse/imprime" && r.parametro("NumRPS") == numero && r.parametro("ChaveNota") == chaveNota &&
+            r.parametro("url") == "1")
+            pedido = true;
+    EXPECT_TRUE(pedido);
+}
+
 }  // namespace
 
 #include "test_U_eDoc_Nativo_Impressao.moc"
