@@ -405,6 +405,11 @@ public:
     void imprimeFacade();
     void previewFacade();
     void previewNFe();
+    void previewCTe();
+    void previewMDFe();
+    void imprimeCTeMDFe();
+    // The closing message of a print: the documents not printed, and whether others were.
+    void mensagemImpressao(const QStringList& naoImpressos, int impressos);
     // The received document of the invoice list, by vTipo ("Exportar", "Imprimir", "Visualizar").
     void gerenciarDocumentoImportado();
     // A PDF the server's reply names, downloaded from the configured server only into the

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -29,6 +30,7 @@ namespace report = platform::report;
 const char* const kNenhumSelecionado = "Nenhum Documento Selecionado para ser Impresso!";
 // The notes of the conference report.
 constexpr int kChaveConferencia = 5;
+constexpr int kChaveConferenciaManual = 25;
 
 QString campo(data::DataSet& q, const char* nome) { return q.FieldByName(QString::fromLatin1(nome)).AsString().trimmed(); }
 
@@ -58,6 +60,18 @@ Opcoes opcoes(data::DataSet& q)
 }
 
 QString agora() { return QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmss")); }
+
+// The document's PDF in the temporary folder named by its access key (44 digits only).
+QString pdfComChave(data::DataSet& q, const std::function<void(const QString&)>& exporta)
+{
+    const QString chave = campo(q, "CHAVE_ACESSO");
+    static const QRegularExpression digitos44(QStringLiteral("^\\d{44}$"));
+    if (!digitos44.match(chave).hasMatch())
+        throw data::DataError(QStringLiteral("O documento não tem chave de acesso válida: %1").arg(chave));
+    const QString pdf = QDir(TF_eDoc_Nativo::GetNomeDiretorioTemp()).filePath(chave + QStringLiteral(".pdf"));
+    exporta(pdf);
+    return pdf;
+}
 
 // A server reply that reports a failure.
 void verificaExcecao(const QString& resposta)
@@ -256,21 +270,113 @@ QString pdfDaNota(TF_eDoc_Nativo& f, data::DataSet& q, bool nfse)
         verificaExcecao(endereco);
         return f.baixarPdfManager(endereco, numero);
     }
-    static const QRegularExpression digitos44(QStringLiteral("^\\d{44}$"));
-    if (!digitos44.match(chave).hasMatch())
-        throw data::DataError(QStringLiteral("A nota %1 não tem chave de acesso válida.").arg(numero));
     const QString xml = q.FieldByName(QStringLiteral("ARQUIVO_NFE")).AsString();
     if (xml.trimmed().isEmpty())
         throw data::DataError(QStringLiteral("A nota %1 não tem o XML autorizado gravado.").arg(numero));
-    const QString pdf = QDir(TF_eDoc_Nativo::GetNomeDiretorioTemp()).filePath(chave + QStringLiteral(".pdf"));
-    if (f.FIs_NFCe && f.spdNFCe)
-        f.spdNFCe->ExportarDanfce(QStringLiteral("1"), xml, pdf, 1, f.spdNFCe->DiretorioTemplates + QStringLiteral("Danfce/retrato.rtm"));
-    else
-        f.spdNFe().ExportarDanfe(QStringLiteral("1"), xml, 0, pdf, 1, f.Caminho_RTM);
-    return pdf;
+    return pdfComChave(q, [&](const QString& pdf) {
+        if (f.FIs_NFCe && f.spdNFCe)
+            f.spdNFCe->ExportarDanfce(QStringLiteral("1"), xml, pdf, 1,
+                                      f.spdNFCe->DiretorioTemplates + QStringLiteral("Danfce/retrato.rtm"));
+        else
+            f.spdNFe().ExportarDanfe(QStringLiteral("1"), xml, 0, pdf, 1, f.Caminho_RTM);
+    });
 }
 
 }  // namespace
+
+void TF_eDoc_Nativo::mensagemImpressao(const QStringList& naoImpressos, int impressos)
+{
+    if (naoImpressos.isEmpty() && impressos > 0) {
+        ui::MessageDlg(QStringLiteral("Documentos impressos na impressora padrão!"), ui::MsgDlgType::Information, ui::mbOK);
+        return;
+    }
+    QString texto = QStringLiteral("Os Documentos ") + naoImpressos.join(QStringLiteral(", ")) +
+                    QStringLiteral(" não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!");
+    if (impressos > 0) texto += QStringLiteral("\nOS outros Documentos Selecionados foram impressos!");
+    ui::MessageDlg(texto, ui::MsgDlgType::Warning, ui::mbOK);
+}
+
+void TF_eDoc_Nativo::imprimeCTeMDFe()
+{
+    BotoesDesligados botoes(*this);
+    const bool mdfe = tipoAba() == TipoAba::MDFe;
+    data::Query& q = mdfe ? *selecionarMDFe() : *selecionarCTe();
+    if (q.IsEmpty()) {
+        ui::MessageDlg(QString::fromUtf8(kNenhumSelecionado), ui::MsgDlgType::Warning, ui::mbOK);
+        return;
+    }
+    QStringList naoImpressos;
+    int impressos = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString situacao = campo(q, mdfe ? "SITUACAO_MDFE" : "SITUACAO");
+        const QStringList imprimiveis = mdfe ? QStringList{"E", "A", "C"} : QStringList{"A", "C"};
+        if (!imprimiveis.contains(situacao) && q.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() == 1) {
+            naoImpressos << campo(q, mdfe ? "NUMERO_MDFE" : "NUMERO_DOCUMENTO");
+            continue;
+        }
+        if (mdfe)
+            spdMDFe().ImprimirMDFe(q.FieldByName(QStringLiteral("ARQUIVO_MDFE")).AsString(), {}, FNomeImpressora);
+        else
+            spdCTe().ImprimirDACTE(q.FieldByName(QStringLiteral("ARQUIVO_CTE")).AsString(), {}, FNomeImpressora);
+        ++impressos;
+    }
+    mensagemImpressao(naoImpressos, impressos);
+}
+
+void TF_eDoc_Nativo::previewCTe()
+{
+    U_NORVA::LimpaClausulaIn(kChaveConferencia);
+    U_NORVA::LimpaClausulaIn(kChaveConferenciaManual);
+    BotoesDesligados botoes(*this);
+    data::Query& q = *selecionarCTe();
+    if (q.IsEmpty()) {
+        ui::MessageDlg(QString::fromUtf8(kNenhumSelecionado), ui::MsgDlgType::Warning, ui::mbOK);
+        return;
+    }
+    QStringList dactes;
+    bool conferencia = false;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString situacao = campo(q, "SITUACAO");
+        if (situacao != QLatin1String("A") && situacao != QLatin1String("C") && q.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() != 5) {
+            U_NORVA::InsereClausulaIn(q.FieldByName(QStringLiteral("DOCUMENTO_MANUAL")).AsInteger() != 0 ? kChaveConferenciaManual
+                                                                                                          : kChaveConferencia,
+                                      q.FieldByName(QStringLiteral("ID_CTE")).AsFloat());
+            conferencia = true;
+            continue;
+        }
+        dactes << pdfComChave(q, [this, &q](const QString& pdf) {
+            spdCTe().ExportarDACTEParaPDF(q.FieldByName(QStringLiteral("ARQUIVO_CTE")).AsString(), {}, 1, pdf);
+        });
+    }
+    if (!dactes.isEmpty())
+        U_NORVA::AbreArquivo(U_NORVA::JuntaArquivosPDF(dactes, QStringLiteral("Dactes") + agora() + QStringLiteral(".pdf")));
+    if (conferencia) indisponivel(QStringLiteral("Relatório de conferência do CT-e"));
+}
+
+void TF_eDoc_Nativo::previewMDFe()
+{
+    BotoesDesligados botoes(*this);
+    data::Query& q = *selecionarMDFe();
+    if (q.IsEmpty()) {
+        ui::MessageDlg(QString::fromUtf8(kNenhumSelecionado), ui::MsgDlgType::Warning, ui::mbOK);
+        return;
+    }
+    QStringList damdfes, naoImpressos;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString situacao = campo(q, "SITUACAO_MDFE");
+        if (situacao != QLatin1String("E") && situacao != QLatin1String("A") && situacao != QLatin1String("C") &&
+            q.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() == 1) {
+            naoImpressos << campo(q, "NUMERO_MDFE");
+            continue;
+        }
+        damdfes << pdfComChave(q, [this, &q](const QString& pdf) {
+            spdMDFe().ExportarMDFe(q.FieldByName(QStringLiteral("ARQUIVO_MDFE")).AsString(), pdf);
+        });
+    }
+    if (!damdfes.isEmpty())
+        U_NORVA::AbreArquivo(U_NORVA::JuntaArquivosPDF(damdfes, QStringLiteral("Damdfe") + agora() + QStringLiteral(".pdf")));
+    if (!naoImpressos.isEmpty()) mensagemImpressao(naoImpressos, int(damdfes.size()));
+}
 
 void TF_eDoc_Nativo::imprimeFacade()
 {
@@ -280,7 +386,7 @@ void TF_eDoc_Nativo::imprimeFacade()
         return;
     }
     if (tipoAba() == TipoAba::MDFe || tipoAba() == TipoAba::CTe) {
-        indisponivel(QStringLiteral("Imprime"));
+        imprimeCTeMDFe();
         return;
     }
     BotoesDesligados botoes(*this);
@@ -339,14 +445,7 @@ void TF_eDoc_Nativo::imprimeFacade()
             ++impressos;
         }
     }
-    if (naoImpressos.isEmpty() && impressos > 0) {
-        ui::MessageDlg(QStringLiteral("Documentos impressos na impressora padrão!"), ui::MsgDlgType::Information, ui::mbOK);
-    } else {
-        QString texto = QStringLiteral("Os Documentos ") + naoImpressos.join(QStringLiteral(", ")) +
-                        QStringLiteral(" não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!");
-        if (impressos > 0) texto += QStringLiteral("\nOS outros Documentos Selecionados foram impressos!");
-        ui::MessageDlg(texto, ui::MsgDlgType::Warning, ui::mbOK);
-    }
+    mensagemImpressao(naoImpressos, impressos);
     // A cancelled note printed as the conference report with the "Cancelado" title.
     q.Last();
     if (campo(q, "SITUACAO") == QLatin1String("C") && op.tarjaCancelada) {
@@ -368,11 +467,12 @@ void TF_eDoc_Nativo::previewFacade()
         gerenciarDocumentoImportado();
         return;
     }
-    if (tipoAba() == TipoAba::MDFe || tipoAba() == TipoAba::CTe) {
-        indisponivel(QStringLiteral("Preview"));
-        return;
-    }
-    previewNFe();
+    if (tipoAba() == TipoAba::MDFe)
+        previewMDFe();
+    else if (tipoAba() == TipoAba::CTe)
+        previewCTe();
+    else
+        previewNFe();
 }
 
 void TF_eDoc_Nativo::previewNFe()

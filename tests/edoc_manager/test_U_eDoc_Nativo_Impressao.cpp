@@ -210,6 +210,69 @@ TEST_F(Impressao, ACancelledNoteIsPreviewedOnlyWithTheCancelledStripe)
     }
 }
 
+QString dados(const char* arquivo)
+{
+    QFile f(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../platform/fiscal/danfe/dados/") + QLatin1String(arquivo));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The authorised CT-e of a trip and the romaneio's MDF-e on their tabs: their DACTE and DAMDFE
+// from the stored XML, merged and opened; a CT-e in typing goes to the conference set.
+TEST_F(Impressao, TheCteAndMdfeTabsPreviewTheirAuxiliaryDocuments)
+{
+    const QString cte = dados("cteProc.xml"), mdfe = dados("mdfeProc.xml");
+    ASSERT_FALSE(cte.isEmpty());
+    ASSERT_FALSE(mdfe.isEmpty());
+    const QString chaveCte = QStringLiteral("35261211222333000181570010000045671123456782");
+    const QString chaveMdfe = QStringLiteral("35261211222333000181580010000000891876543211");
+    exec("UPDATE NORVA_FIS.CTE SET SITUACAO = 'A', ARQUIVO_CTE = :1, CHAVE_ACESSO = :2 WHERE ID_CTE = 2",
+         {data::Value(cte), data::Value(chaveCte)});
+    exec("UPDATE NORVA_FIS.MDFE SET SITUACAO_MDFE = 'A', ARQUIVO_MDFE = :1, CHAVE_ACESSO = :2 WHERE ID_MDFE = 1",
+         {data::Value(mdfe), data::Value(chaveMdfe)});
+    exec("INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) SELECT 15, ID_CTE FROM NORVA_FIS.CTE WHERE ID_CTE IN (2, 3)");
+    exec("INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (16, 1)");
+    const struct {
+        const char* aba;
+        const char* prefixo;
+        QString chave;
+    } casos[] = {{"TabSheetCTe", "Dactes", chaveCte}, {"TabSheetMDFe", "Damdfe", chaveMdfe}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.aba);
+        abertos.arquivos.clear();
+        delete form;
+        QStringList linhas;
+        gerenciar(autorizada(), [&] {
+            const bool cteAba = QLatin1String(c.aba) == QLatin1String("TabSheetCTe");
+            data::Query& q = cteAba ? form->Q_Cte : form->Q_MDFe;
+            q.Close();
+            q.Open();
+            ui::TabSheet* aba = cteAba ? form->TabSheetCTe : form->TabSheetMDFe;
+            aba->SetTabVisible(true);
+            form->PageControl1->SetActivePage(aba);
+            form->b_SelecionarTodos->click();
+            form->btnPreview->click();
+            EXPECT_TRUE(form->btnPreview->isEnabled());
+            linhas = form->RichProgresso->Lines();
+            EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+            // Printing goes to the printer chosen on the form; its failure reaches the user.
+            form->FNomeImpressora = "Impressora-Sumida";
+            form->btnImprime->click();
+            EXPECT_TRUE(form->btnImprime->isEnabled());
+        });
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.front().contains("Impressora-Sumida")) << errors.front().toStdString();
+        errors.clear();
+        ASSERT_EQ(abertos.arquivos.size(), 1);
+        EXPECT_TRUE(QFileInfo(abertos.arquivos.front()).fileName().startsWith(c.prefixo));
+        EXPECT_TRUE(textoPdf(abertos.arquivos.front()).simplified().contains(platform::fiscal::FormatarChaveAcesso(c.chave)));
+        if (QLatin1String(c.aba) == QLatin1String("TabSheetCTe")) {
+            // CT-e 103 is in typing: its conference report is not built here and says so.
+            EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = 3"), 1);
+            EXPECT_TRUE(linhas.join('\n').contains("ainda não disponível")) << linhas.join('\n').toStdString();
+        }
+    }
+}
+
 TEST_F(Impressao, APrinterThatDoesNotExistReachesTheUserAndTheButtonsComeBack)
 {
     const int id = autorizada();
