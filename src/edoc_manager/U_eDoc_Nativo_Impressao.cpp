@@ -40,6 +40,21 @@ bool imprimivel(data::DataSet& q)
     return campo(q, "SITUACAO") == QLatin1String("A") || q.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() != 1;
 }
 
+// A manifest is printed when it is closed, authorised or cancelled, or issued in a contingency form.
+bool mdfeImprimivel(data::DataSet& q)
+{
+    const QString s = campo(q, "SITUACAO_MDFE");
+    return s == QLatin1String("E") || s == QLatin1String("A") || s == QLatin1String("C") ||
+           q.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() != 1;
+}
+
+// A CT-e is printed when it is authorised or cancelled, or issued in a contingency form.
+bool cteImprimivel(data::DataSet& q)
+{
+    const QString s = campo(q, "SITUACAO");
+    return s == QLatin1String("A") || s == QLatin1String("C") || q.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() != 1;
+}
+
 // The company's print options: the DANFE as one merged PDF, and cancelled notes printed as
 // the conference report with the "Cancelado" title.
 struct Opcoes {
@@ -308,9 +323,7 @@ void TF_eDoc_Nativo::imprimeCTeMDFe()
     QStringList naoImpressos;
     int impressos = 0;
     for (q.First(); !q.Eof(); q.Next()) {
-        const QString situacao = campo(q, mdfe ? "SITUACAO_MDFE" : "SITUACAO");
-        const QStringList imprimiveis = mdfe ? QStringList{"E", "A", "C"} : QStringList{"A", "C"};
-        if (!imprimiveis.contains(situacao) && q.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() == 1) {
+        if (!(mdfe ? mdfeImprimivel(q) : cteImprimivel(q))) {
             naoImpressos << campo(q, mdfe ? "NUMERO_MDFE" : "NUMERO_DOCUMENTO");
             continue;
         }
@@ -363,9 +376,7 @@ void TF_eDoc_Nativo::previewMDFe()
     }
     QStringList damdfes, naoImpressos;
     for (q.First(); !q.Eof(); q.Next()) {
-        const QString situacao = campo(q, "SITUACAO_MDFE");
-        if (situacao != QLatin1String("E") && situacao != QLatin1String("A") && situacao != QLatin1String("C") &&
-            q.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() == 1) {
+        if (!mdfeImprimivel(q)) {
             naoImpressos << campo(q, "NUMERO_MDFE");
             continue;
         }
