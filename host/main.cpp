@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
                 walk::detailTabsWalk(c);
                 walk::returnsWalk(c);
                 walk::sefazWalk(c);
+                walk::printWalk(c);
                 walk::cceWalk(c);
                 walk::eventsWalk(c);
                 walk::cattleWalk(c);
