@@ -13,16 +13,16 @@ namespace host::walk {
 namespace {
 
 // The invoice of the authorised NF-e: the newest own NF-e of company 1 in 'A' with its XML
-// stored that an invoice of the list points at.
+// stored.
 double numeroDaNota(platform::data::Connection& conn, double* idNota = nullptr)
 {
     const platform::data::Value id = erp::scalar(conn,
-        "SELECT MAX(N.ID_NOTA_FISCAL) FROM NORVA_NFE.NOTA_FISCAL N JOIN NORVA_MAT.NOTA_ENTRADA NE "
-        "ON NE.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL WHERE N.CODIGO_EMPRESA = 1 AND N.EMITENTE = 0 "
-        "AND N.SITUACAO = 'A' AND N.ARQUIVO_NFE IS NOT NULL");
+        "SELECT MAX(ID_NOTA_FISCAL) FROM NORVA_NFE.NOTA_FISCAL WHERE EMITENTE = 0 AND SITUACAO = 'A' "
+        "AND CODIGO_EMPRESA = 1 AND ARQUIVO_NFE IS NOT NULL");
     if (id.isNull()) return -1;
     if (idNota) *idNota = id.toDouble();
-    return erp::scalar(conn, "SELECT MAX(NOTA_ENTRADA) FROM NORVA_MAT.NOTA_ENTRADA WHERE ID_NOTA_FISCAL = :1", {id}).toDouble();
+    return erp::scalar(conn, "SELECT MAX(NOTA_ENTRADA) FROM NORVA_MAT.NOTA_ENTRADA WHERE CODIGO_EMPRESA = 1 "
+                             "AND ID_NOTA_FISCAL = :1", {id}).toDouble();
 }
 
 void escolheNota(Context& c)
