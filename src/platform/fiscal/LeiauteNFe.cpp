@@ -33,18 +33,32 @@ struct Campo {
     int estrela = -1;    // the index of the repeating segment, -1 without
     // Worked out once from the above:
     QString chave;                  // lower-case name
+    int oc = 0;                     // number of the occurrence
     bool temEscolha = false;
+    bool compartilhado = false;     // outside the repeated element of a repeated group (the change)
     int destino = 0;                // same number for the same element (two names, one element)
     int repetido = -1;              // number of the repeating prefix, -1 without
     QByteArray elementoUtf8;        // without the "@"
     bool atributo = false;
 };
 
+// Where an occurrence's lines lie in the table (its own and those of the groups inside it).
+struct Ocorrencia {
+    QString nome;
+    size_t de = 0, ate = 0;
+    int pai = -1;          // the occurrence it sits in; -1 for the document
+    bool repete = false;   // some line of it repeats an element
+    int estrela = -1;      // the shallowest repeated segment of its lines
+};
+
 struct Leiaute {
     std::vector<Campo> campos;
-    QHash<QString, int> porNome;                                  // lower-case name -> index
+    QHash<QString, std::vector<int>> porNome;                     // lower-case name -> indexes (one per occurrence)
     QHash<QString, QList<QPair<QString, QHash<QString, QString>>>> escolhas;  // name -> (field, value -> element)
-    QSet<QString> ocorrencias;
+    std::vector<Ocorrencia> ocorrencias;
+    QHash<QString, int> ocPorNome;
+    std::vector<QPair<int, QString>> padroes;   // field -> the value it takes when its element's parent is written without it
+    int documento = 0;     // number of the occurrence "1"
     int destinos = 0;
     int repetidos = 0;
 };
@@ -53,6 +67,8 @@ const Leiaute& leiaute()
 {
     static const Leiaute l = [] {
         Leiaute r;
+        QList<QPair<QString, QString>> dentro;   // group -> the group it sits in
+        QList<QPair<QString, QString>> padrao;   // field -> default value
         const QStringList linhas = QString::fromUtf8(kLeiauteNFe).split(QLatin1Char('\n'));
         static const QRegularExpression brancos(QStringLiteral("\\s+"));
         for (const QString& linha : linhas) {
@@ -66,6 +82,14 @@ const Leiaute& leiaute()
                     if (par.size() == 2) valores.insert(par[0], par[1]);
                 }
                 r.escolhas[c[1]].append({c[2].toLower(), valores});
+                continue;
+            }
+            if (c[0] == QLatin1String("grupo") && c.size() == 3) {
+                dentro.append({c[1].toLower(), c[2].toLower()});
+                continue;
+            }
+            if (c[0] == QLatin1String("padrao") && c.size() == 3) {
+                padrao.append({c[1].toLower(), c[2]});
                 continue;
             }
             if (c.size() != 6) continue;
@@ -84,12 +108,49 @@ const Leiaute& leiaute()
             f.atributo = f.elemento.startsWith(QLatin1Char('@'));
             f.elementoUtf8 = (f.atributo ? f.elemento.mid(1) : f.elemento).toUtf8();
             for (const QString& seg : f.pai) f.temEscolha = f.temEscolha || seg.startsWith(QLatin1Char('{'));
-            r.porNome.insert(f.chave, int(r.campos.size()));
-            r.ocorrencias.insert(f.ocorrencia);
+            if (!r.ocPorNome.contains(f.ocorrencia)) {
+                r.ocPorNome.insert(f.ocorrencia, int(r.ocorrencias.size()));
+                r.ocorrencias.push_back({f.ocorrencia, r.campos.size(), r.campos.size(), -1, false});
+            }
+            f.oc = r.ocPorNome.value(f.ocorrencia);
+            Ocorrencia& o = r.ocorrencias[size_t(f.oc)];
+            o.ate = r.campos.size() + 1;
+            o.repete = o.repete || f.estrela >= 0;
+            if (f.estrela >= 0 && (o.estrela < 0 || f.estrela < o.estrela)) o.estrela = f.estrela;
+            r.porNome[f.chave].push_back(int(r.campos.size()));
             r.campos.push_back(f);
         }
+        r.documento = r.ocPorNome.value(QStringLiteral("1"));
+        for (const auto& [campo, valor] : padrao) {
+            if (!r.porNome.contains(campo)) throw EFiscal(QStringLiteral("leiaute: padrão de %1, campo sem linha.").arg(campo));
+            r.padroes.push_back({r.porNome.value(campo).front(), valor});
+        }
+        for (Ocorrencia& o : r.ocorrencias)
+            if (&o != &r.ocorrencias[size_t(r.documento)]) o.pai = r.documento;
+        for (const auto& [filho, pai] : dentro) {
+            if (!r.ocPorNome.contains(filho) || !r.ocPorNome.contains(pai)) throw EFiscal(QStringLiteral("leiaute: grupo %1 em %2 sem campos.").arg(filho, pai));
+            r.ocorrencias[size_t(r.ocPorNome.value(filho))].pai = r.ocPorNome.value(pai);
+        }
+        // A group's lines take in those of the groups inside it, which must lie together.
+        const auto dentroDe = [&r](int oc, int de) {
+            for (; oc >= 0; oc = r.ocorrencias[size_t(oc)].pai)
+                if (oc == de) return true;
+            return false;
+        };
+        for (size_t volta = 0; volta < r.ocorrencias.size(); ++volta)
+            for (Ocorrencia& o : r.ocorrencias)
+                if (o.pai >= 0) {
+                    Ocorrencia& p = r.ocorrencias[size_t(o.pai)];
+                    p.de = std::min(p.de, o.de);
+                    p.ate = std::max(p.ate, o.ate);
+                }
+        for (size_t k = 0; k < r.ocorrencias.size(); ++k)
+            for (size_t i = r.ocorrencias[k].de; i < r.ocorrencias[k].ate; ++i)
+                if (!dentroDe(r.campos[i].oc, int(k)))
+                    throw EFiscal(QStringLiteral("leiaute: %1 no meio do grupo %2.").arg(r.campos[i].nome, r.ocorrencias[k].nome));
         QHash<QString, int> destinos, repetidos;
         for (Campo& f : r.campos) {
+            f.compartilhado = f.estrela < 0 && r.ocorrencias[size_t(f.oc)].repete;
             const QString d = f.pai.join(QLatin1Char('/')) + QLatin1Char('/') + f.elemento;
             f.destino = int(destinos.value(d, int(destinos.size())));
             destinos.insert(d, f.destino);
@@ -109,6 +170,7 @@ const Leiaute& leiaute()
 // One level of the TX2 text: the document, an item or a group, with its fields.
 struct Bloco {
     QString nome;   // lower case: "1" for the document, "item", "cobranca" or the group name
+    int oc = 0;     // its occurrence in the table
     int linha = 0;
     QHash<QString, QPair<QString, int>> campos;   // lower-case name -> (value, line)
     std::vector<int> presentes;                   // table indexes of its fields, in table order
@@ -137,10 +199,14 @@ std::vector<std::unique_ptr<Bloco>> lerTx2(const QString& lote)
     std::vector<std::unique_ptr<Bloco>> documentos;
     std::vector<Bloco*> pilha;
     const QList<QStringView> linhas = QStringView(lote).split(u'\n');
-    const auto abrir = [&](int n, const QString& nome) {
+    const auto abrir = [&](int n, const QString& nome, const QString& escrito) {
         if (pilha.empty()) throw erroLinha(n, QStringLiteral("grupo fora de um documento (falta INCLUIR)."));
+        const int oc = l.ocPorNome.value(nome, -1);
+        if (oc < 0 || l.ocorrencias[size_t(oc)].pai != pilha.back()->oc)
+            throw erroLinha(n, QStringLiteral("grupo %1 fora do seu lugar.").arg(escrito));
         auto b = std::make_unique<Bloco>();
         b->nome = nome;
+        b->oc = oc;
         b->linha = n;
         Bloco* p = b.get();
         pilha.back()->filhos.push_back(std::move(b));
@@ -166,11 +232,13 @@ std::vector<std::unique_ptr<Bloco>> lerTx2(const QString& lote)
             if (pilha.empty()) throw erroLinha(n, QStringLiteral("campo fora de um documento: %1").arg(nomeLido));
             const auto it = l.porNome.constFind(nome);
             if (it == l.porNome.constEnd()) throw erroLinha(n, QStringLiteral("campo desconhecido: %1").arg(nomeLido));
-            if (l.campos[size_t(*it)].ocorrencia != pilha.back()->nome)
-                throw erroLinha(n, QStringLiteral("campo %1 fora do seu grupo.").arg(nomeLido));
+            int indice = -1;
+            for (int k : *it)
+                if (l.campos[size_t(k)].oc == pilha.back()->oc) indice = k;
+            if (indice < 0) throw erroLinha(n, QStringLiteral("campo %1 fora do seu grupo.").arg(nomeLido));
             if (pilha.back()->campos.contains(nome)) throw erroLinha(n, QStringLiteral("campo repetido: %1").arg(nomeLido));
             pilha.back()->campos.insert(nome, {vista.mid(igualVista + 1).trimmed().toString(), n});
-            pilha.back()->presentes.push_back(*it);
+            pilha.back()->presentes.push_back(indice);
             continue;
         }
         const QString t = vista.toString();
@@ -179,6 +247,7 @@ std::vector<std::unique_ptr<Bloco>> lerTx2(const QString& lote)
             if (!pilha.empty()) throw erroLinha(n, QStringLiteral("INCLUIR dentro de outro documento (falta SALVAR)."));
             documentos.push_back(std::make_unique<Bloco>());
             documentos.back()->nome = QStringLiteral("1");
+            documentos.back()->oc = l.documento;
             documentos.back()->linha = n;
             pilha.push_back(documentos.back().get());
         } else if (maiusc == QLatin1String("SALVAR")) {
@@ -186,19 +255,19 @@ std::vector<std::unique_ptr<Bloco>> lerTx2(const QString& lote)
             pilha.pop_back();
         } else if (maiusc == QLatin1String("INCLUIRITEM")) {
             if (pilha.size() != 1) throw erroLinha(n, QStringLiteral("INCLUIRITEM fora do documento."));
-            abrir(n, QStringLiteral("item"));
+            abrir(n, QStringLiteral("item"), t);
         } else if (maiusc == QLatin1String("SALVARITEM")) {
             fechar(n, QStringLiteral("item"), t);
         } else if (maiusc == QLatin1String("INCLUIRCOBRANCA")) {
             if (pilha.size() != 1) throw erroLinha(n, QStringLiteral("INCLUIRCOBRANCA fora do documento."));
-            abrir(n, QStringLiteral("cobranca"));
+            abrir(n, QStringLiteral("cobranca"), t);
         } else if (maiusc == QLatin1String("SALVARCOBRANCA")) {
             fechar(n, QStringLiteral("cobranca"), t);
         } else if (maiusc.startsWith(QLatin1String("INCLUIRPARTE="))) {
             const QString grupo = t.mid(13).trimmed().toLower();
-            if (!l.ocorrencias.contains(grupo) || grupo == QLatin1String("1") || grupo == QLatin1String("item"))
+            if (!l.ocPorNome.contains(grupo) || grupo == QLatin1String("1") || grupo == QLatin1String("item"))
                 throw erroLinha(n, QStringLiteral("grupo não suportado: %1").arg(t.mid(13).trimmed()));
-            abrir(n, grupo);
+            abrir(n, grupo, t.mid(13).trimmed());
         } else if (maiusc.startsWith(QLatin1String("SALVARPARTE="))) {
             fechar(n, t.mid(12).trimmed().toLower(), t);
         } else {
@@ -317,12 +386,29 @@ void completarChave(Bloco& d)
         throw erroLinha(dv->second, QStringLiteral("cDV %1 não confere com a chave de acesso %2.").arg(dv->first, id));
     const auto definir = [&d](const char* nome, const QString& valor) {
         const QString chave = QString::fromLatin1(nome);
-        if (!d.campos.contains(chave)) d.presentes.push_back(leiaute().porNome.value(chave));
+        if (!d.campos.contains(chave)) d.presentes.push_back(leiaute().porNome.value(chave).front());
         d.campos.insert(chave, {valor, d.campos.value(chave, {QString(), d.linha}).second});
     };
     definir("id_a03", id);
     definir("cdv_b23", id.right(1));
     if (!d.tem(QStringLiteral("versao_A02"))) definir("versao_a02", QStringLiteral("4.00"));
+}
+
+// A field with a default is added where another field of its parent element is present.
+void completarPadroes(Bloco& b)
+{
+    const Leiaute& l = leiaute();
+    for (const auto& [indice, valor] : l.padroes) {
+        const Campo& c = l.campos[size_t(indice)];
+        if (c.oc != b.oc || b.campos.contains(c.chave)) continue;
+        for (int k : b.presentes)
+            if (l.campos[size_t(k)].pai == c.pai) {
+                b.campos.insert(c.chave, {valor, b.linha});
+                b.presentes.push_back(indice);
+                break;
+            }
+    }
+    for (auto& f : b.filhos) completarPadroes(*f);
 }
 
 void ordenar(Bloco& b)
@@ -341,37 +427,8 @@ public:
 
     void documento(const Bloco& d)
     {
-        const auto& campos = leiaute().campos;
-        size_t proximo = 0;   // next of the document's own fields
-        size_t i = 0;
-        while (i < campos.size()) {
-            const QString& oc = campos[i].ocorrencia;
-            size_t j = i;
-            while (j < campos.size() && campos[j].ocorrencia == oc) ++j;
-            if (oc == QLatin1String("1")) {
-                novaInstancia();
-                for (; proximo < d.presentes.size() && size_t(d.presentes[proximo]) < j; ++proximo)
-                    escrever(campos[size_t(d.presentes[proximo])], d);
-            } else {
-                for (const auto& f : d.filhos) {
-                    if (f->nome != oc) continue;
-                    novaInstancia();
-                    for (int k : f->presentes)
-                        if (campos[size_t(k)].estrela >= 0) escrever(campos[size_t(k)], *f);
-                }
-                // Fields of the group that sit after its repeated elements (the change), from
-                // the last occurrence that has them.
-                novaInstancia();
-                for (size_t k = i; k < j; ++k) {
-                    if (campos[k].estrela >= 0) continue;
-                    const Bloco* ultimo = nullptr;
-                    for (const auto& f : d.filhos)
-                        if (f->nome == oc && f->campos.contains(campos[k].chave)) ultimo = f.get();
-                    if (ultimo) escrever(campos[k], *ultimo);
-                }
-            }
-            i = j;
-        }
+        instanciaDocumento_ = novaInstancia();
+        bloco(d, 0, leiaute().campos.size());
     }
 
 private:
@@ -380,10 +437,51 @@ private:
         xmlNodePtr no;
     };
 
-    void novaInstancia()
+    int novaInstancia()
     {
-        ++instancia_;
         escolhidos_.clear();
+        return ++instancia_;
+    }
+
+    // The block's fields and groups that lie in the table's lines [de, ate), in table order.
+    void bloco(const Bloco& b, size_t de, size_t ate)
+    {
+        const Leiaute& l = leiaute();
+        const auto& campos = l.campos;
+        auto proximo = std::lower_bound(b.presentes.begin(), b.presentes.end(), int(de));
+        size_t i = de;
+        while (i < ate) {
+            const int oc = campos[i].oc;
+            if (oc == b.oc) {
+                size_t j = i;
+                while (j < ate && campos[j].oc == oc) ++j;
+                for (; proximo != b.presentes.end() && size_t(*proximo) < j; ++proximo)
+                    if (!campos[size_t(*proximo)].compartilhado) escrever(campos[size_t(*proximo)], b);
+                i = j;
+                continue;
+            }
+            // A group inside this block: each of its occurrences, then the lines it shares.
+            const Ocorrencia& o = l.ocorrencias[size_t(oc)];
+            const int minha = instancia_;
+            const QHash<QString, QString> escolhidos = escolhidos_;
+            for (const auto& f : b.filhos)
+                if (f->oc == oc) {
+                    novaInstancia();
+                    // Each occurrence opens its own element, also when its first fields are absent.
+                    if (o.estrela >= 0 && pilha_.size() > size_t(o.estrela)) pilha_.resize(size_t(o.estrela));
+                    bloco(*f, o.de, o.ate);
+                }
+            instancia_ = minha;
+            escolhidos_ = escolhidos;
+            for (size_t k = o.de; k < o.ate; ++k) {
+                if (campos[k].oc != oc || !campos[k].compartilhado) continue;
+                const Bloco* ultimo = nullptr;
+                for (const auto& f : b.filhos)
+                    if (f->oc == oc && f->campos.contains(campos[k].chave)) ultimo = f.get();
+                if (ultimo) escrever(campos[k], *ultimo);
+            }
+            i = o.ate;
+        }
     }
 
     QString escolha(const QString& nome, const Bloco& b, int linha)
@@ -395,6 +493,11 @@ private:
         for (const auto& [campo, valores] : *todas) {
             if (!b.tem(campo)) continue;
             const QString v = b.valor(campo).trimmed();
+            const auto presente = valores.constFind(QStringLiteral("*"));
+            if (presente != valores.constEnd()) {   // chosen by the field's presence alone
+                escolhidos_.insert(nome, *presente);
+                return *presente;
+            }
             const int tamanho = valores.isEmpty() ? 0 : int(valores.constBegin().key().size());
             const auto achado = valores.constFind(v.right(tamanho));
             if (v.size() >= tamanho && achado != valores.constEnd()) {
@@ -410,8 +513,11 @@ private:
     {
         const auto it = b.campos.constFind(c.chave);
         if (it == b.campos.constEnd()) return;
-        if (escrito_[size_t(c.destino)] == instancia_) return;   // two names for one element: the first wins
-        escrito_[size_t(c.destino)] = instancia_;
+        // Two names for one element: the first wins. An element outside every repeated one is
+        // the document's own, whichever group names it.
+        const int instancia = c.estrela < 0 ? instanciaDocumento_ : instancia_;
+        if (escrito_[size_t(c.destino)] == instancia) return;
+        escrito_[size_t(c.destino)] = instancia;
         const int linha = it->second;
         const QByteArray valor = formatar(c, it->first, linha).toUtf8();
         QStringList resolvido;
@@ -439,6 +545,7 @@ private:
     xmlNsPtr ns_;
     std::vector<Aberto> pilha_;
     int instancia_ = 0;
+    int instanciaDocumento_ = 0;
     std::vector<int> escrito_;   // the instance that last wrote each element
     std::vector<int> aberto_;    // the instance that last opened each repeating element
     QHash<QString, QString> escolhidos_;
@@ -476,6 +583,7 @@ QByteArray ConverterTx2ParaXml(const QString& lote, const QString& idLote)
     std::vector<std::unique_ptr<Bloco>> documentos = lerTx2(lote);
     for (auto& d : documentos) {
         completarChave(*d);
+        completarPadroes(*d);
         ordenar(*d);
     }
 
