@@ -54,6 +54,43 @@ ALTER TABLE NORVA_NFE.NOTA_FISCAL ADD (
     UF_EMBARQUE                VARCHAR2(2),
     LOCAL_EMBARQUE             VARCHAR2(60));
 
+-- The rest of the totals, the carrier's retention, the vehicle and trailer, the seal.
+ALTER TABLE NORVA_NFE.NOTA_FISCAL ADD (
+    VALOR_ICMS_DESONERADO        REAL,
+    VALOR_FCP                    REAL,
+    VALOR_FCP_ST                 REAL,
+    VALOR_FCP_ST_RETIDO          REAL,
+    VALOR_II                     REAL,
+    VALOR_IPI_DEVOLVIDO          REAL,
+    VALOR_TOTAL_TRIBUTOS         REAL,
+    VALOR_FCP_UF_DEST            REAL,
+    VALOR_ICMS_UF_DEST           REAL,
+    VALOR_ICMS_UF_REMET          REAL,
+    QUANTIDADE_BC_MONO           REAL,
+    VALOR_ICMS_MONO              REAL,
+    QUANTIDADE_BC_MONO_RETENCAO  REAL,
+    VALOR_ICMS_MONO_RETENCAO     REAL,
+    QUANTIDADE_BC_MONO_RETIDO    REAL,
+    VALOR_ICMS_MONO_RETIDO       REAL,
+    VALOR_SERVICO_TRANSPORTE     REAL,
+    BASE_RETENCAO_TRANSPORTE     REAL,
+    ALIQUOTA_RETENCAO_TRANSPORTE REAL,
+    VALOR_ICMS_RETIDO_TRANSPORTE REAL,
+    CFOP_TRANSPORTE              REAL,
+    ID_CIDADE_FATO_GERADOR_TRANSPORTE REAL,
+    PLACA_VEICULO                VARCHAR2(7),
+    UF_VEICULO                   VARCHAR2(2),
+    RNTC_VEICULO                 VARCHAR2(20),
+    PLACA_REBOQUE                VARCHAR2(7),
+    UF_REBOQUE                   VARCHAR2(2),
+    MARCA_VOLUMES                VARCHAR2(60),
+    LACRE                        VARCHAR2(60));
+
+ALTER TABLE NORVA_VEN.TRANSPORTADORA ADD (
+    INSCRICAO_ESTADUAL VARCHAR2(20),
+    ENDERECO           VARCHAR2(60),
+    MUNICIPIO          VARCHAR2(60));
+
 ALTER TABLE NORVA_NFE.ITEM_NOTA ADD (
     EAN             VARCHAR2(14),
     CEST            VARCHAR2(7),

@@ -13,6 +13,7 @@
 #include <QDateTime>
 
 #include <stdexcept>
+#include <tuple>
 
 namespace edoc_manager {
 
@@ -46,7 +47,7 @@ QString tagsNFe()
         QStringLiteral("N.BASE_CALCULO_ICMS IS NULL OR (NVL(E.REGIME_TRIBUTARIO, 3) = 1 AND :existeCST900 = 0) "
                        "OR :existeCSTMonofasica = 1");
     const QString estrangeiro = QStringLiteral("NVL(PD.CODIGO_PAIS, 1058) <> 1058");
-    return QStringLiteral(
+    QString texto = QStringLiteral(
                "SELECT '4.00' \"versao_A02\",\n"
                "       'NFe' || N.CHAVE_ACESSO \"ID_A03\",\n"
                "       SUBSTR(N.CHAVE_ACESSO, 1, 2) \"cUF_B02\",\n"
@@ -109,8 +110,12 @@ QString tagsNFe()
                "       D.EMAIL_NFE \"email_E19\",\n"
                "       CASE WHEN %1 THEN '0' ELSE %3 END \"vBC_W03\",\n"
                "       CASE WHEN %1 OR N.VALOR_ICMS IS NULL THEN '0' ELSE %4 END \"vICMS_W04\",\n"
+               "       {vICMSDeson} \"vICMSDeson_W04a\",\n"
                "       %5 \"vBCST_W05\",\n"
                "       %6 \"vST_W06\",\n"
+               "       {vFCPST} \"vFCPST_W06a\",\n"
+               "       {vFCPSTRet} \"vFCPSTRet_W06b\",\n"
+               "       {monofasicos}\n"
                "       %7 \"vProd_W07\",\n"
                "       %8 \"vFrete_W08\",\n"
                "       %9 \"vSeg_W09\",\n")
@@ -119,21 +124,43 @@ QString tagsNFe()
                     v2("NVL(N.VALOR_SEGURO, 0)")) +
            QStringLiteral(
                "       %1 \"vDesc_W10\",\n"
-               "       '0.00' \"vII_W11\",\n"
+               "       {vII} \"vII_W11\",\n"
                "       %2 \"vIPI_W12\",\n"
+               "       {vIPIDevol} \"vIPIDevol_W12a\",\n"
                "       %3 \"vPIS_W13\",\n"
                "       %4 \"vCOFINS_W14\",\n"
                "       %5 \"vOutro_W15\",\n"
                "       %6 \"vNF_W16\",\n"
+               "       {vTotTrib} \"vTotTrib_W16a\",\n"
+               "       {vFCPUFDest} \"vFCPUFDest_W04c\",\n"
+               "       {vICMSUFDest} \"vICMSUFDest_W04e\",\n"
+               "       {vICMSUFRemet} \"vICMSUFRemet_W04g\",\n"
+               "       {vFCP} \"vFCP_W04h\",\n"
                "       TO_CHAR(NVL(N.MODALIDADE_FRETE, 9)) \"modFrete_X02\",\n"
                "       CASE WHEN LENGTH(T.CGC) = 14 THEN T.CGC END \"CNPJ_X04\",\n"
                "       CASE WHEN LENGTH(T.CGC) = 11 THEN T.CGC END \"CPF_X05\",\n"
                "       T.RAZAO_SOCIAL \"xNome_X06\",\n"
+               "       NORVA_PDV.SO_NUMERO(T.INSCRICAO_ESTADUAL) \"IE_X07\",\n"
+               "       T.ENDERECO \"xEnder_X08\",\n"
+               "       T.MUNICIPIO \"xMun_X09\",\n"
                "       T.UF \"UF_X10\",\n"
+               "       {vServ} \"vServ_X12\",\n"
+               "       CASE WHEN N.VALOR_SERVICO_TRANSPORTE > 0 THEN {vBCRet} END \"vBCRet_X13\",\n"
+               "       CASE WHEN N.VALOR_SERVICO_TRANSPORTE > 0 THEN {pICMSRet} END \"pICMSRet_X14\",\n"
+               "       CASE WHEN N.VALOR_SERVICO_TRANSPORTE > 0 THEN {vICMSRet} END \"vICMSRet_X15\",\n"
+               "       CASE WHEN N.VALOR_SERVICO_TRANSPORTE > 0 THEN TO_CHAR(N.CFOP_TRANSPORTE) END \"CFOP_X16\",\n"
+               "       CASE WHEN N.VALOR_SERVICO_TRANSPORTE > 0 THEN TO_CHAR(CT.CODIGO_IBGE) END \"cMunFG_X17\",\n"
+               "       CASE WHEN {veiculo} THEN N.PLACA_VEICULO END \"placa_X19\",\n"
+               "       CASE WHEN {veiculo} AND N.PLACA_VEICULO IS NOT NULL THEN N.UF_VEICULO END \"UF_X20\",\n"
+               "       CASE WHEN {veiculo} AND N.PLACA_VEICULO IS NOT NULL THEN N.RNTC_VEICULO END \"RNTC_X21\",\n"
+               "       CASE WHEN {veiculo} THEN N.PLACA_REBOQUE END \"placa_X23\",\n"
+               "       CASE WHEN {veiculo} AND N.PLACA_REBOQUE IS NOT NULL THEN N.UF_REBOQUE END \"UF_X24\",\n"
                "       TO_CHAR(N.QUANTIDADE_VOLUMES) \"qVol_X27\",\n"
                "       N.ESPECIE_VOLUMES \"esp_X28\",\n"
+               "       N.MARCA_VOLUMES \"marca_X29\",\n"
                "       %7 \"pesoL_X31\",\n"
                "       %8 \"pesoB_X32\",\n"
+               "       N.LACRE \"nLacre_X34\",\n"
                "       N.INFORMACOES_FISCO \"infAdFisco_Z02\",\n"
                "       N.INFORMACOES_COMPLEMENTARES \"infCpl_Z03\",\n"
                "       P.CNPJ_RESP_TECNICO \"CNPJ_ZD02\",\n"
@@ -156,12 +183,50 @@ QString tagsNFe()
                "  LEFT JOIN NORVA_FIN.CIDADE CD ON CD.ID_CIDADE = D.ID_CIDADE\n"
                "  LEFT JOIN NORVA_FIS.PAIS PD ON PD.ID_PAIS = D.ID_PAIS\n"
                "  LEFT JOIN NORVA_VEN.TRANSPORTADORA T ON T.SEQUENCIAL_TRANSPORTADORA = N.SEQUENCIAL_TRANSPORTADORA\n"
+               "  LEFT JOIN NORVA_FIN.CIDADE CT ON CT.ID_CIDADE = N.ID_CIDADE_FATO_GERADOR_TRANSPORTE\n"
                " WHERE N.ID_NOTA_FISCAL = :id_nota\n"
                "   AND V.VISUALIZAR = 1")
                .arg(v2("NVL(N.VALOR_DESCONTO, 0)"), v2("NVL(N.VALOR_IPI, 0)"), v2("NVL(N.VALOR_PIS, 0)"),
                     v2("NVL(N.VALOR_COFINS, 0)"), v2("NVL(N.VALOR_OUTRAS, 0)"), v2("N.VALOR_TOTAL"),
                     QStringLiteral("TO_CHAR(N.PESO_LIQUIDO, 'FM999999990.000')"),
                     QStringLiteral("TO_CHAR(N.PESO_BRUTO, 'FM999999990.000')"), QLatin1String(kChave));
+    // Pieces the placeholders above stand for (the numbered ones are taken).
+    const auto v2s = [](const QString& e) { return v2(e.toLatin1().constData()); };
+    const auto acimaDeZero = [&v2s](const char* coluna) {
+        return QStringLiteral("CASE WHEN %1 > 0 THEN %2 END").arg(QLatin1String(coluna), v2s(QLatin1String(coluna)));
+    };
+    // A monophasic total goes when an item has a monophasic CST; a retained one also when above zero.
+    QString monofasicos;
+    for (const auto& [coluna, campo, retido] :
+         {std::tuple{"QUANTIDADE_BC_MONO", "qBCMono_W06b1", false}, std::tuple{"VALOR_ICMS_MONO", "vICMSMono_W06c", false},
+          std::tuple{"QUANTIDADE_BC_MONO_RETENCAO", "qBCMonoReten_W06c1", true},
+          std::tuple{"VALOR_ICMS_MONO_RETENCAO", "vICMSMonoReten_W06d", true},
+          std::tuple{"QUANTIDADE_BC_MONO_RETIDO", "qBCMonoRet_W06d1", true},
+          std::tuple{"VALOR_ICMS_MONO_RETIDO", "vICMSMonoRet_W06e", true}})
+        monofasicos += QStringLiteral("       CASE WHEN :existeCSTMonofasica = 1%1 THEN %2 END \"%3\",\n")
+                           .arg(retido ? QStringLiteral(" OR N.%1 > 0").arg(QLatin1String(coluna)) : QString(),
+                                v2s(QStringLiteral("NVL(N.%1, 0)").arg(QLatin1String(coluna))), QLatin1String(campo));
+    const QList<QPair<const char*, QString>> pecas = {
+        {"{vICMSDeson}", v2("NVL(N.VALOR_ICMS_DESONERADO, 0)")},
+        {"{vFCPST}", v2("NVL(N.VALOR_FCP_ST, 0)")},
+        {"{vFCPSTRet}", v2("NVL(N.VALOR_FCP_ST_RETIDO, 0)")},
+        {"{vII}", v2("NVL(N.VALOR_II, 0)")},
+        {"{vIPIDevol}", v2("NVL(N.VALOR_IPI_DEVOLVIDO, 0)")},
+        {"{vTotTrib}", acimaDeZero("N.VALOR_TOTAL_TRIBUTOS")},
+        {"{vFCPUFDest}", acimaDeZero("N.VALOR_FCP_UF_DEST")},
+        {"{vICMSUFDest}", acimaDeZero("N.VALOR_ICMS_UF_DEST")},
+        {"{vICMSUFRemet}", acimaDeZero("N.VALOR_ICMS_UF_REMET")},
+        {"{vFCP}", v2("NVL(N.VALOR_FCP, 0)")},
+        {"{vServ}", acimaDeZero("N.VALOR_SERVICO_TRANSPORTE")},
+        {"{vBCRet}", v2("NVL(N.BASE_RETENCAO_TRANSPORTE, 0)")},
+        {"{pICMSRet}", v2("NVL(N.ALIQUOTA_RETENCAO_TRANSPORTE, 0)")},
+        {"{vICMSRet}", v2("NVL(N.VALOR_ICMS_RETIDO_TRANSPORTE, 0)")},
+        // With the switch on, the vehicle goes only on a note inside one municipality.
+        {"{veiculo}", QStringLiteral("(:NAO_ENVIA_TRANSP = 0 OR (CD.UF = E.UF AND CD.ID_CIDADE = E.ID_CIDADE))")},
+    };
+    texto.replace(QStringLiteral("       {monofasicos}\n"), monofasicos);
+    for (const auto& [marca, peca] : pecas) texto.replace(QLatin1String(marca), peca);
+    return texto;
 }
 
 QString tagsNFeItem()
@@ -418,6 +483,10 @@ void TF_eDoc_Nativo::montarTx2NFe(edoc_control::TNFe& nfe)
         Q_TagsNFe.ParamByName(QStringLiteral("existeCSTMonofasica"))
             .SetAsInteger(existeItemComCst(id, {QStringLiteral("002"), QStringLiteral("015"), QStringLiteral("053")}));
         Q_TagsNFe.ParamByName(QStringLiteral("impressora_edoc")).SetAsString(impressora);
+        Q_TagsNFe.ParamByName(QStringLiteral("NAO_ENVIA_TRANSP"))
+            .SetAsInteger(Q_ParametrosVendas.Active() && !Q_ParametrosVendas.IsEmpty()
+                              ? Q_ParametrosVendas.FieldByName(QStringLiteral("NAO_ENVIAR_TRANSP_OP_INTERMUN")).AsInteger()
+                              : 0);
         Q_TagsNFe.ParamByName(QStringLiteral("AMBIENTE")).SetAsString(ambiente);
         Q_TagsNFe.ParamByName(QStringLiteral("hashCSRT")).SetAsString(hashCSRTNFe(chaveNota));
         Q_TagsNFe.Open();

@@ -6,6 +6,10 @@
 #include "erp/seed/SeedTx2.h"
 
 #include "platform/data/Errors.h"
+#include "platform/fiscal/ComponenteFiscal.h"
+
+#include "NotasTx2.h"
+#include "ValidacaoLeiaute.h"
 
 #include <QTemporaryDir>
 
@@ -54,8 +58,26 @@ protected:
         return QStringLiteral("<sem erro>");
     }
 
+    // The text converted and signed as the send does it.
+    QByteArray assinada(const QString& tx2)
+    {
+        if (!spd) {
+            erp::CertificadoTeste c;
+            if (!notas_tx2::certificadoEmitente(host.path(), c)) throw std::runtime_error("no test certificate");
+            spd = std::make_unique<platform::fiscal::TspdNFe>();
+            spd->CaminhoCertificado = c.caminho;
+            spd->SenhaCertificado = c.senha;
+        }
+        return spd->AssinarNota(spd->ConverterLoteParaXml(tx2)).toUtf8();
+    }
+    static std::string erros(const QByteArray& xml)
+    {
+        return errosDoLeiaute(xml, "enviNFe_v4.00.xsd").join("\n").toStdString();
+    }
+
     QTemporaryDir host;
     TF_eDoc_Nativo* form = nullptr;
+    std::unique_ptr<platform::fiscal::TspdNFe> spd;
 };
 
 // The blocks appear in the text in this order, each as consecutive lines.
@@ -85,10 +107,11 @@ const QStringList kEmitente = {
 QStringList totais(const char* bc, const char* icms, const char* bcst, const char* st, const char* prod, const char* pis,
                    const char* cofins, const char* nf)
 {
-    return {QString("vBC_W03=") + bc, QString("vICMS_W04=") + icms, QString("vBCST_W05=") + bcst,
-            QString("vST_W06=") + st, QString("vProd_W07=") + prod, "vFrete_W08=0.00", "vSeg_W09=0.00",
-            "vDesc_W10=0.00", "vII_W11=0.00", "vIPI_W12=0.00", QString("vPIS_W13=") + pis,
-            QString("vCOFINS_W14=") + cofins, "vOutro_W15=0.00", QString("vNF_W16=") + nf, "modFrete_X02=0"};
+    return {QString("vBC_W03=") + bc, QString("vICMS_W04=") + icms, "vICMSDeson_W04a=0.00",
+            QString("vBCST_W05=") + bcst, QString("vST_W06=") + st, "vFCPST_W06a=0.00", "vFCPSTRet_W06b=0.00",
+            QString("vProd_W07=") + prod, "vFrete_W08=0.00", "vSeg_W09=0.00", "vDesc_W10=0.00", "vII_W11=0.00",
+            "vIPI_W12=0.00", "vIPIDevol_W12a=0.00", QString("vPIS_W13=") + pis, QString("vCOFINS_W14=") + cofins,
+            "vOutro_W15=0.00", QString("vNF_W16=") + nf, "vFCP_W04h=0.00", "modFrete_X02=0"};
 }
 
 TEST_F(Tx2, TheFieldWriterWritesEveryFieldButTheKeyOnOneLineEach)
@@ -412,6 +435,92 @@ TEST_F(Tx2, CarrierObservationPresumedCreditAndPrinterLinesWhenTheNoteHasThem)
     EXPECT_EQ(conta(t, "xCampo_Z05=ValorContainer"), 0);   // only the first row
     form->Q_UsuarioPreferencias.FieldByName("UTILIZA_IMPRESSAO_EDOC").SetAsInteger(0);
     for (const QString& l : monta(erp::kTx2Venda)) EXPECT_FALSE(l.startsWith("impressora=")) << qPrintable(l);
+}
+
+// The rest of the totals, the carrier's address and retention, vehicle, trailer and seal; the
+// vehicle stays out of a note between municipalities when the sales switch says so.
+TEST_F(Tx2, TotalsAndTransportFieldsAndTheSwitchThatKeepsTheVehicleOut)
+{
+    exec("INSERT INTO NORVA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL, CGC, UF, INSCRICAO_ESTADUAL, "
+         "ENDERECO, MUNICIPIO) VALUES (995001, 'TRANSPORTES RAPIDO LTDA', '77888999500127', 'MS', '28.123.456-7', "
+         "'RUA DAS CARRETAS 10', 'CAMPO GRANDE')");
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SEQUENCIAL_TRANSPORTADORA = 995001, VALOR_ICMS_DESONERADO = 12.5, "
+         "VALOR_FCP = 3, VALOR_FCP_ST = 1.25, VALOR_II = 7, VALOR_IPI_DEVOLVIDO = 2, VALOR_TOTAL_TRIBUTOS = 350.4, "
+         "VALOR_ICMS_UF_DEST = 0, VALOR_SERVICO_TRANSPORTE = 150, BASE_RETENCAO_TRANSPORTE = 150, "
+         "ALIQUOTA_RETENCAO_TRANSPORTE = 12, VALOR_ICMS_RETIDO_TRANSPORTE = 18, CFOP_TRANSPORTE = 5352, "
+         "ID_CIDADE_FATO_GERADOR_TRANSPORTE = 995001, PLACA_VEICULO = 'ABC1D23', UF_VEICULO = 'MS', "
+         "RNTC_VEICULO = '12345678', PLACA_REBOQUE = 'XYZ9K87', UF_REBOQUE = 'MS', MARCA_VOLUMES = 'NORVA', "
+         "LACRE = 'L-0001' WHERE ID_NOTA_FISCAL = :1", {data::Value(erp::kTx2Venda)});
+    const QStringList t = monta(erp::kTx2Venda);
+    EXPECT_TRUE(contemEmOrdem(
+        t, {{"vICMS_W04=216.00", "vICMSDeson_W04a=12.50", "vBCST_W05=0.00", "vST_W06=0.00", "vFCPST_W06a=1.25",
+             "vFCPSTRet_W06b=0.00", "vProd_W07=1200.00"},
+            {"vII_W11=7.00", "vIPI_W12=0.00", "vIPIDevol_W12a=2.00"},
+            {"vNF_W16=1200.00", "vTotTrib_W16a=350.40", "vFCP_W04h=3.00", "modFrete_X02=0", "CNPJ_X04=77888999500127",
+             "xNome_X06=TRANSPORTES RAPIDO LTDA", "IE_X07=281234567", "xEnder_X08=RUA DAS CARRETAS 10",
+             "xMun_X09=CAMPO GRANDE", "UF_X10=MS", "vServ_X12=150.00", "vBCRet_X13=150.00", "pICMSRet_X14=12.00",
+             "vICMSRet_X15=18.00", "CFOP_X16=5352", "cMunFG_X17=3509502", "placa_X19=ABC1D23", "UF_X20=MS",
+             "RNTC_X21=12345678", "placa_X23=XYZ9K87", "UF_X24=MS", "qVol_X27=4", "esp_X28=CAIXAS",
+             "marca_X29=NORVA", "pesoL_X31=80.000", "pesoB_X32=85.500", "nLacre_X34=L-0001"}}));
+    const QByteArray xml = assinada(t.join("\r\n"));
+    EXPECT_EQ(erros(xml), "") << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<veicTransp><placa>ABC1D23</placa><UF>MS</UF><RNTC>12345678</RNTC></veicTransp>"
+                             "<reboque><placa>XYZ9K87</placa><UF>MS</UF></reboque>"));
+    // A zero destination-state total is not sent; no monophasic item, no monophasic totals.
+    for (const QString& l : t) {
+        EXPECT_FALSE(l.startsWith("vICMSUFDest_W04e=")) << qPrintable(l);
+        EXPECT_FALSE(l.startsWith("qBCMono_W06b1=")) << qPrintable(l);
+    }
+
+    // The recipient is in another state: with the switch on, no vehicle or trailer.
+    exec("UPDATE NORVA_VEN.PARAMETROS SET NAO_ENVIAR_TRANSP_OP_INTERMUN = 1 WHERE CODIGO_EMPRESA = 1");
+    const QStringList semVeiculo = monta(erp::kTx2Venda);
+    EXPECT_TRUE(contemEmOrdem(semVeiculo, {{"cMunFG_X17=3509502", "qVol_X27=4"}}));
+    // ... and in the issuer's own municipality, the vehicle again.
+    exec("UPDATE NORVA_VEN.ENTIDADE SET ID_CIDADE = (SELECT ID_CIDADE FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1) "
+         "WHERE ID_ENTIDADE = 995001");
+    EXPECT_TRUE(contemEmOrdem(monta(erp::kTx2Venda), {{"cMunFG_X17=3509502", "placa_X19=ABC1D23", "UF_X20=MS"}}));
+
+    // A monophasic item: its totals, and no ICMS base.
+    exec("UPDATE NORVA_NFE.ITEM_NOTA SET CST_ICMS = '002' WHERE ID_ITEM_NOTA = 9950011");
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET QUANTIDADE_BC_MONO = 100, VALOR_ICMS_MONO = 112, "
+         "VALOR_ICMS_MONO_RETIDO = 5 WHERE ID_NOTA_FISCAL = :1", {data::Value(erp::kTx2Venda)});
+    EXPECT_TRUE(contemEmOrdem(monta(erp::kTx2Venda),
+                              {{"vBC_W03=0", "vICMS_W04=0"},
+                               {"vFCPSTRet_W06b=0.00", "qBCMono_W06b1=100.00", "vICMSMono_W06c=112.00",
+                                "qBCMonoReten_W06c1=0.00", "vICMSMonoReten_W06d=0.00", "qBCMonoRet_W06d1=0.00",
+                                "vICMSMonoRet_W06e=5.00", "vProd_W07=1200.00"}}));
+}
+
+// What the builder writes for each seeded note, converted and signed as the send does it, is
+// valid against the published layout, alone and as one batch.
+TEST_F(Tx2, EachSeededNoteConvertsAndSignsIntoAValidNFe)
+{
+    QString lote;
+    QMap<int, QByteArray> xmls;
+    for (int id : {erp::kTx2Venda, erp::kTx2VendaST, erp::kTx2Exportacao, erp::kTx2Devolucao, erp::kTx2Combustivel}) {
+        SCOPED_TRACE(id);
+        const QStringList tx2 = monta(id);
+        ASSERT_FALSE(tx2.isEmpty());
+        lote += tx2.join("\r\n") + "\r\n";
+        xmls[id] = assinada(tx2.join("\r\n"));
+        EXPECT_EQ(erros(xmls[id]), "") << xmls[id].toStdString();
+        EXPECT_EQ(xmls[id].count("<Signature "), 1);
+    }
+    const QByteArray todas = assinada(lote);
+    EXPECT_EQ(todas.count("<Signature "), 5);
+    EXPECT_EQ(erros(todas), "");
+
+    // The groups each note is there for reach the XML.
+    EXPECT_EQ(xmls[erp::kTx2Venda].count("<dup>"), 3);
+    EXPECT_TRUE(xmls[erp::kTx2VendaST].contains("<card><tpIntegra>2</tpIntegra><CNPJ>01027058000191</CNPJ>"));
+    EXPECT_TRUE(xmls[erp::kTx2VendaST].contains(
+        "<infIntermed><CNPJ>66777888000136</CNPJ><idCadIntTran>LOJA-NORVA-01</idCadIntTran></infIntermed>"));
+    EXPECT_TRUE(xmls[erp::kTx2Exportacao].contains("<detExport><nDraw>20260012345</nDraw><exportInd><nRE>261234567890</nRE>"));
+    EXPECT_TRUE(xmls[erp::kTx2Exportacao].contains("<exporta><UFSaidaPais>SP</UFSaidaPais>"));
+    EXPECT_TRUE(xmls[erp::kTx2Devolucao].contains("<NFref><refNFe>35261133444555000163550010000456781000045670</refNFe></NFref>"));
+    EXPECT_EQ(xmls[erp::kTx2Combustivel].count("<origComb>"), 2);
+    EXPECT_TRUE(xmls[erp::kTx2Combustivel].contains("<comb><cProdANP>820101034</cProdANP>"));
 }
 
 }  // namespace
