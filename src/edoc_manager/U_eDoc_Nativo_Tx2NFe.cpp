@@ -229,9 +229,93 @@ QString tagsNFe()
     return texto;
 }
 
+// The item's fields beyond the plain sale's: benefit and tax codes, the customer's order,
+// FCP, ST (with the retained and passed-on forms), relief, the simple regime's credit,
+// monophasic ICMS, import tax, interstate sale to a consumer, returned IPI, tax burden.
+// Optional values go only when above zero: the layout refuses a zero in most of them.
+QString camposItemComplementares()
+{
+    QString r;
+    const auto coluna = [&r](const QString& expressao, const char* campo) {
+        r += QStringLiteral("       %1 \"%2\",\n").arg(expressao, QLatin1String(campo));
+    };
+    const auto acima = [](const char* c, bool quatro = false) {
+        return QStringLiteral("CASE WHEN %1 > 0 THEN %2 END").arg(QLatin1String(c), quatro ? v4(c) : v2(c));
+    };
+    coluna(QStringLiteral("I.CODIGO_BENEFICIO"), "cBenef_I05f");
+    coluna(QStringLiteral("I.EXTIPI"), "EXTIPI_I06");
+    coluna(acima("I.VALOR_OUTRAS"), "vOutro_I17a");
+    coluna(QStringLiteral("I.PEDIDO_CLIENTE"), "xPED_I60");
+    coluna(QStringLiteral("CASE WHEN I.PEDIDO_CLIENTE IS NOT NULL THEN TO_CHAR(I.ITEM_PEDIDO_CLIENTE) END"), "nItemPed_I61");
+    // CST 00 takes the FCP without its base.
+    coluna(QStringLiteral("CASE WHEN I.VALOR_FCP > 0 AND SUBSTR(I.CST_ICMS, 2, 2) <> '00' THEN %1 END")
+               .arg(v2("NVL(I.BASE_CALCULO_FCP, 0)")),
+           "vBCFCP_N17a");
+    coluna(QStringLiteral("CASE WHEN I.VALOR_FCP > 0 THEN %1 END").arg(v4("NVL(I.ALIQUOTA_FCP, 0)")), "pFCP_N17b");
+    coluna(acima("I.VALOR_FCP"), "vFCP_N17c");
+    coluna(acima("I.MVA_ST", true), "pMVAST_N19");
+    coluna(QStringLiteral("CASE WHEN I.VALOR_FCP_ST > 0 THEN %1 END").arg(v2("NVL(I.BASE_CALCULO_FCP_ST, 0)")), "vBCFCPST_N23a");
+    coluna(QStringLiteral("CASE WHEN I.VALOR_FCP_ST > 0 THEN %1 END").arg(v4("NVL(I.ALIQUOTA_FCP_ST, 0)")), "pFCPST_N23b");
+    coluna(acima("I.VALOR_FCP_ST"), "vFCPST_N23d");
+    coluna(QStringLiteral("CASE WHEN I.BASE_CALCULO_ST_RETIDO IS NOT NULL THEN %1 END").arg(v2("I.BASE_CALCULO_ST_RETIDO")),
+           "vBCSTRet_N26");
+    coluna(QStringLiteral("CASE WHEN I.BASE_CALCULO_ST_RETIDO IS NOT NULL THEN %1 END").arg(v4("NVL(I.ALIQUOTA_ST_RETIDO, 0)")),
+           "pST_N26a");
+    coluna(QStringLiteral("CASE WHEN I.BASE_CALCULO_ST_RETIDO IS NOT NULL THEN %1 END").arg(v2("NVL(I.VALOR_ICMS_SUBSTITUTO, 0)")),
+           "vICMSSubstituto_N26b");
+    coluna(QStringLiteral("CASE WHEN I.BASE_CALCULO_ST_RETIDO IS NOT NULL THEN %1 END").arg(v2("NVL(I.VALOR_ICMS_ST_RETIDO, 0)")),
+           "vICMSSTRet_N27");
+    coluna(acima("I.VALOR_ICMS_DESONERADO"), "vICMSDeson_N28a");
+    coluna(QStringLiteral("CASE WHEN I.VALOR_ICMS_DESONERADO > 0 THEN TO_CHAR(I.MOTIVO_DESONERACAO) END"), "motDesICMS_N28");
+    coluna(acima("I.ALIQUOTA_CREDITO_SN", true), "pCredSN_N29");
+    coluna(QStringLiteral("CASE WHEN I.ALIQUOTA_CREDITO_SN > 0 THEN %1 END").arg(v2("NVL(I.VALOR_CREDITO_SN, 0)")), "vCredICMSSN_N30");
+    coluna(QStringLiteral("CASE WHEN I.BASE_CALCULO_ST_DESTINO IS NOT NULL THEN %1 END").arg(v2("I.BASE_CALCULO_ST_DESTINO")),
+           "vBCSTDest_N31");
+    coluna(QStringLiteral("CASE WHEN I.BASE_CALCULO_ST_DESTINO IS NOT NULL THEN %1 END").arg(v2("NVL(I.VALOR_ICMS_ST_DESTINO, 0)")),
+           "vICMSSTDest_N32");
+    // Monophasic ICMS: each pair (quantity, rate per unit) with its value.
+    for (const auto& [prefixo, qtd, aliq, valor] :
+         {std::tuple{"MONO", "qBCMono_N37a", "adRemICMS_N38", "vICMSMono_N39"},
+          std::tuple{"MONO_RETENCAO", "qBCMonoReten_N39a", "adRemICMSReten_N40", "vICMSMonoReten_N41"},
+          std::tuple{"MONO_RETIDO", "qBCMonoRet_N43a", "adRemICMSRet_N44", "vICMSMonoRet_N45"}}) {
+        const QString q = QStringLiteral("I.QUANTIDADE_BC_%1").arg(QLatin1String(prefixo));
+        coluna(QStringLiteral("CASE WHEN %1 > 0 THEN %2 END").arg(q, v4(q.toLatin1().constData())), qtd);
+        coluna(QStringLiteral("CASE WHEN %1 > 0 THEN %2 END").arg(q, v4(QStringLiteral("NVL(I.ALIQUOTA_AD_REM_%1, 0)")
+                                                                             .arg(QLatin1String(prefixo)).toLatin1().constData())),
+               aliq);
+        coluna(QStringLiteral("CASE WHEN %1 > 0 THEN %2 END").arg(q, v2(QStringLiteral("NVL(I.VALOR_ICMS_%1, 0)")
+                                                                             .arg(QLatin1String(prefixo)).toLatin1().constData())),
+               valor);
+    }
+    coluna(acima("I.VALOR_ICMS_MONO_OPERACAO"), "vICMSMonoOP_N41a");
+    coluna(acima("I.VALOR_ICMS_MONO_DIFERIDO"), "vICMSMonoDif_N43");
+    // Import tax: the group goes whole for an item that has it.
+    coluna(QStringLiteral("CASE WHEN I.VALOR_II IS NOT NULL THEN %1 END").arg(v2("NVL(I.BASE_CALCULO_II, 0)")), "vBC_P02");
+    coluna(QStringLiteral("CASE WHEN I.VALOR_II IS NOT NULL THEN %1 END").arg(v2("NVL(I.DESPESAS_ADUANEIRAS, 0)")), "vDespAdu_P03");
+    coluna(QStringLiteral("CASE WHEN I.VALOR_II IS NOT NULL THEN %1 END").arg(v2("I.VALOR_II")), "vII_P04");
+    coluna(QStringLiteral("CASE WHEN I.VALOR_II IS NOT NULL THEN %1 END").arg(v2("NVL(I.VALOR_IOF, 0)")), "vIOF_P05");
+    // Interstate sale to a final consumer: the destination state's share.
+    for (const auto& [c, campo, quatro] :
+         {std::tuple{"BASE_CALCULO_UF_DEST", "vBCUFDest_NA03", false}, std::tuple{"BASE_CALCULO_FCP_UF_DEST", "vBCFCPUfDest_NA04", false},
+          std::tuple{"ALIQUOTA_FCP_UF_DEST", "pFCPUFDest_NA05", true}, std::tuple{"ALIQUOTA_ICMS_UF_DEST", "pICMSUFDest_NA07", true},
+          std::tuple{"ALIQUOTA_INTERESTADUAL", "pICMSInter_NA09", false}, std::tuple{"PERCENTUAL_PARTILHA", "pICMSInterPart_NA11", true},
+          std::tuple{"VALOR_FCP_UF_DEST", "vFCPUFDest_NA13", false}, std::tuple{"VALOR_ICMS_UF_DEST", "vICMSUFDest_NA15", false},
+          std::tuple{"VALOR_ICMS_UF_REMET", "vICMSUFRemet_NA17", false}}) {
+        const QString e = QStringLiteral("NVL(I.%1, 0)").arg(QLatin1String(c));
+        coluna(QStringLiteral("CASE WHEN I.BASE_CALCULO_UF_DEST IS NOT NULL THEN %1 END")
+                   .arg(quatro ? v4(e.toLatin1().constData()) : v2(e.toLatin1().constData())),
+               campo);
+    }
+    coluna(acima("I.PERCENTUAL_DEVOLVIDO"), "pDevol_UA02");
+    coluna(QStringLiteral("CASE WHEN I.PERCENTUAL_DEVOLVIDO > 0 THEN %1 END").arg(v2("NVL(I.VALOR_IPI_DEVOLVIDO, 0)")),
+           "vIPIDevol_UA04");
+    coluna(acima("I.VALOR_TOTAL_TRIBUTOS"), "vTotTrib_M02");
+    return r;
+}
+
 QString tagsNFeItem()
 {
-    return QStringLiteral(
+    QString texto = QStringLiteral(
                "SELECT TO_CHAR(I.NUMERO_ITEM) \"nItem_H02\",\n"
                "       I.CODIGO_PRODUTO \"cProd_I02\",\n"
                "       NVL(I.EAN, 'SEM GTIN') \"cEAN_I03\",\n"
@@ -251,19 +335,21 @@ QString tagsNFeItem()
                "       %5 \"vSeg_I16\",\n"
                "       %6 \"vDesc_I17\",\n"
                "       '1' \"indTot_I17b\",\n"
-               "       SUBSTR(I.CST_ICMS, 1, 1) \"orig_N11\",\n"
-               "       SUBSTR(I.CST_ICMS, 2, 2) \"CST_N12\",\n"
-               "       TO_CHAR(I.MODALIDADE_ICMS) \"modBC_N13\",\n"
-               "       %7 \"pRedBC_N14\",\n"
-               "       %8 \"vBC_N15\",\n"
-               "       %9 \"pICMS_N16\",\n")
+               "       CASE WHEN {simples} THEN TO_CHAR(NVL(I.ORIGEM, 0)) ELSE SUBSTR(I.CST_ICMS, 1, 1) END \"orig_N11\",\n"
+               "       CASE WHEN NOT ({simples}) THEN SUBSTR(I.CST_ICMS, 2, 2) END \"CST_N12\",\n"
+               "       CASE WHEN {simples} THEN I.CSOSN END \"CSOSN_N12a\",\n"
+               "       CASE WHEN {proprio} THEN TO_CHAR(I.MODALIDADE_ICMS) END \"modBC_N13\",\n"
+               "       CASE WHEN {proprio} THEN %7 END \"pRedBC_N14\",\n"
+               "       CASE WHEN {proprio} THEN %8 END \"vBC_N15\",\n"
+               "       CASE WHEN {proprio} THEN %9 END \"pICMS_N16\",\n")
                .arg(v4("I.QUANTIDADE"), v4("I.VALOR_UNITARIO"), v2("I.TOTAL_ITEM"),
                     QStringLiteral("CASE WHEN I.VALOR_FRETE > 0 THEN %1 END").arg(v2("I.VALOR_FRETE")),
                     QStringLiteral("CASE WHEN I.VALOR_SEGURO > 0 THEN %1 END").arg(v2("I.VALOR_SEGURO")),
                     QStringLiteral("CASE WHEN I.VALOR_DESCONTO > 0 THEN %1 END").arg(v2("I.VALOR_DESCONTO")),
-                    v2("I.ALIQUOTA_REDUCAO"), v2("I.BASE_CALCULO_ICMS"), v2("I.ALIQUOTA_ICMS")) +
+                    v2("I.ALIQUOTA_REDUCAO"), v2("I.BASE_CALCULO_ICMS"), v2("I.ALIQUOTA_ICMS"))
+               +
            QStringLiteral(
-               "       %1 \"vICMS_N17\",\n"
+               "       CASE WHEN {proprio} THEN %1 END \"vICMS_N17\",\n"
                "       TO_CHAR(I.MODALIDADE_ICMS_ST) \"modBCST_N18\",\n"
                "       %2 \"pRedBCST_N20\",\n"
                "       %3 \"vBCST_N21\",\n"
@@ -285,17 +371,28 @@ QString tagsNFeItem()
                "       I.CST_COFINS \"CST_S06\",\n"
                "       %3 \"vBC_S07\",\n"
                "       %4 \"pcofins_S08\",\n"
-               "       %5 \"vcofins_S11\",\n"
+               "       %5 \"vcofins_S11\",\n")
+               .arg(v2("I.ALIQUOTA_PIS"), v2("I.VALOR_PIS"), v2("I.BASE_CALCULO_COFINS"), v2("I.ALIQUOTA_COFINS"),
+                    v2("I.VALOR_COFINS")) +
+           camposItemComplementares() +
+           QStringLiteral(
                "       I.CODIGO_ANP \"cProdANP_LA02\",\n"
                "       I.DESCRICAO_ANP \"descANP_LA03\",\n"
                "       I.UF_CONSUMO \"UFCons_LA06\",\n"
+               "       %1 \"pBio_LA17\",\n"
                "       I.INFORMACOES_ADICIONAIS \"infAdProd_V01\",\n"
-               "       I.ID_ITEM_NOTA \"id_item_nota\" -- %6\n"
+               "       I.ID_ITEM_NOTA \"id_item_nota\" -- %2\n"
                "  FROM NORVA_NFE.ITEM_NOTA I\n"
+               "  JOIN NORVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL\n"
+               "  JOIN NORVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
                " WHERE I.ID_NOTA_FISCAL = :id_nota_fiscal\n"
                " ORDER BY I.NUMERO_ITEM")
-               .arg(v2("I.ALIQUOTA_PIS"), v2("I.VALOR_PIS"), v2("I.BASE_CALCULO_COFINS"), v2("I.ALIQUOTA_COFINS"),
-                    v2("I.VALOR_COFINS"), QLatin1String(kChave));
+               .arg(QStringLiteral("CASE WHEN I.PERCENTUAL_BIODIESEL > 0 THEN %1 END").arg(v4("I.PERCENTUAL_BIODIESEL")),
+                    QLatin1String(kChave));
+    // An item of the simple regime carries its CSOSN; its own ICMS fields only under CSOSN 900.
+    texto.replace(QStringLiteral("{proprio}"), QStringLiteral("(NOT ({simples}) OR I.CSOSN = '900')"));
+    texto.replace(QStringLiteral("{simples}"), QStringLiteral("NVL(E.REGIME_TRIBUTARIO, 3) = 1 AND I.CSOSN IS NOT NULL"));
+    return texto;
 }
 
 // A referenced-document query: the note's references of one kind, in their order.

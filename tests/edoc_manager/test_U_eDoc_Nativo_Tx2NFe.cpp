@@ -492,6 +492,71 @@ TEST_F(Tx2, TotalsAndTransportFieldsAndTheSwitchThatKeepsTheVehicleOut)
                                 "vICMSMonoRet_W06e=5.00", "vProd_W07=1200.00"}}));
 }
 
+// The item's further tax fields reach the text where the item has them, and the note stays
+// valid: retained ST with FCP and a customer's order; monophasic diesel; an import with its
+// tax; an interstate sale to a consumer with the destination state's share; the simple
+// regime's CSOSN with its credit.
+TEST_F(Tx2, TheItemsFurtherTaxFieldsAreWrittenWhereTheItemHasThem)
+{
+    const auto item = [this](int id, const char* set) {
+        exec(std::string("UPDATE NORVA_NFE.ITEM_NOTA SET ") + set + " WHERE ID_ITEM_NOTA = :1", {data::Value(id)});
+    };
+    struct Caso {
+        const char* nome;
+        int nota;
+        int item;
+        const char* set;
+        QStringList linhas;
+    };
+    const Caso casos[] = {
+        {"retained ST, FCP, order, relief", erp::kTx2Combustivel, 9950051,
+         "BASE_CALCULO_ST_RETIDO = 6100, ALIQUOTA_ST_RETIDO = 18, VALOR_ICMS_SUBSTITUTO = 0, VALOR_ICMS_ST_RETIDO = 1098, "
+         "PEDIDO_CLIENTE = 'PC-9', ITEM_PEDIDO_CLIENTE = 3, VALOR_OUTRAS = 0, CODIGO_BENEFICIO = 'SP811111', "
+         "VALOR_TOTAL_TRIBUTOS = 1500.5, PERCENTUAL_BIODIESEL = 14",
+         {"cBenef_I05f=SP811111", "xPED_I60=PC-9", "nItemPed_I61=3", "vBCSTRet_N26=6100.00", "pST_N26a=18.0000",
+          "vICMSSubstituto_N26b=0.00", "vICMSSTRet_N27=1098.00", "vTotTrib_M02=1500.50", "cProdANP_LA02=820101034",
+          "descANP_LA03=OLEO DIESEL B S10 - COMUM", "UFCons_LA06=SP", "pBio_LA17=14.0000"}},
+        {"monophasic diesel", erp::kTx2Combustivel, 9950051,
+         "CST_ICMS = '061', BASE_CALCULO_ST_RETIDO = NULL, QUANTIDADE_BC_MONO_RETIDO = 1000, "
+         "ALIQUOTA_AD_REM_MONO_RETIDO = 1.12, VALOR_ICMS_MONO_RETIDO = 1120",
+         {"orig_N11=0", "CST_N12=61", "qBCMonoRet_N43a=1000.0000", "adRemICMSRet_N44=1.1200", "vICMSMonoRet_N45=1120.00"}},
+        {"import tax, FCP without its base under CST 00", erp::kTx2Venda, 9950011,
+         "CFOP = 3102, BASE_CALCULO_II = 1200, DESPESAS_ADUANEIRAS = 30, VALOR_II = 144, VALOR_IOF = 0, "
+         "VALOR_FCP = 12, BASE_CALCULO_FCP = 1200, ALIQUOTA_FCP = 1",
+         {"pFCP_N17b=1.0000", "vFCP_N17c=12.00", "vBC_P02=1200.00", "vDespAdu_P03=30.00",
+          "vII_P04=144.00", "vIOF_P05=0.00"}},
+        {"interstate sale to a consumer", erp::kTx2Venda, 9950011,
+         "BASE_CALCULO_UF_DEST = 1200, BASE_CALCULO_FCP_UF_DEST = 1200, ALIQUOTA_FCP_UF_DEST = 2, "
+         "ALIQUOTA_ICMS_UF_DEST = 18, ALIQUOTA_INTERESTADUAL = 7, PERCENTUAL_PARTILHA = 100, VALOR_FCP_UF_DEST = 24, "
+         "VALOR_ICMS_UF_DEST = 132, VALOR_ICMS_UF_REMET = 0",
+         {"vBCUFDest_NA03=1200.00", "vBCFCPUfDest_NA04=1200.00", "pFCPUFDest_NA05=2.0000", "pICMSUFDest_NA07=18.0000",
+          "pICMSInter_NA09=7.00", "pICMSInterPart_NA11=100.0000", "vFCPUFDest_NA13=24.00", "vICMSUFDest_NA15=132.00",
+          "vICMSUFRemet_NA17=0.00"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        item(c.item, c.set);
+        const QStringList t = monta(c.nota);
+        for (const QString& l : c.linhas) EXPECT_EQ(conta(t, l), 1) << qPrintable(l) << "\n" << qPrintable(t.join('\n'));
+        const QByteArray xml = assinada(t.join("\r\n"));
+        EXPECT_EQ(erros(xml), "") << xml.toStdString();
+    }
+
+    // The simple regime: CSOSN with the origin, no CST, and the credit.
+    exec("UPDATE NORVA_FIS.EMPRESA SET REGIME_TRIBUTARIO = 1 WHERE CODIGO_EMPRESA = 1");
+    item(9950041, "CSOSN = '101', ORIGEM = 0, ALIQUOTA_CREDITO_SN = 2.5, VALOR_CREDITO_SN = 7.5");
+    const QStringList sn = monta(erp::kTx2Devolucao);
+    EXPECT_TRUE(contemEmOrdem(sn, {{"orig_N11=0", "CSOSN_N12a=101", "CST_Q06=01"}, {"pCredSN_N29=2.5000",
+                                                                                     "vCredICMSSN_N30=7.50"}}));
+    for (const QString& l : sn)
+        for (const char* fora : {"CST_N12=", "modBC_N13=", "vBC_N15=", "vICMS_N17=", "vBCFCP_N17a="})
+            EXPECT_FALSE(l.startsWith(fora)) << qPrintable(l);
+    const QByteArray xml = assinada(sn.join("\r\n"));
+    EXPECT_TRUE(xml.contains("<ICMSSN101><orig>0</orig><CSOSN>101</CSOSN><pCredSN>2.50</pCredSN>"
+                             "<vCredICMSSN>7.50</vCredICMSSN></ICMSSN101>")) << xml.toStdString();
+    EXPECT_EQ(erros(xml), "") << xml.toStdString();
+}
+
 // What the builder writes for each seeded note, converted and signed as the send does it, is
 // valid against the published layout, alone and as one batch.
 TEST_F(Tx2, EachSeededNoteConvertsAndSignsIntoAValidNFe)
