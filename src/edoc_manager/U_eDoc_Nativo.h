@@ -386,6 +386,8 @@ public:
                                              double versao, double empresa);
     // "P" or "H" from the environment caption, "P" without one.
     QString letraAmbienteTx2() const;
+    // The payment step's environment: the label's, else the document server's status, else "P".
+    QString ambientePagamentoTx2();
     // The technician's hash of the key, or empty when the company sends none.
     QString hashCSRTNFe(const QString& chave);
     void itensTx2NFe(double id, QStringList& tx2);

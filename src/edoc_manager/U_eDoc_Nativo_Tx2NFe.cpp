@@ -521,6 +521,23 @@ QString TF_eDoc_Nativo::letraAmbienteTx2() const
     return caption.isEmpty() ? QStringLiteral("P") : caption.left(1).toUpper();
 }
 
+QString TF_eDoc_Nativo::ambientePagamentoTx2()
+{
+    if (lblAmbiente && !lblAmbiente->text().trimmed().isEmpty()) return letraAmbienteTx2();
+    QString ambiente;
+    if (!ServerURL.isEmpty()) {
+        try {
+            ambiente = ValidarStatusNFCe(getManager(QStringLiteral("/ManagerAPIWeb/nfce/status"))).Ambiente.trimmed();
+        } catch (const std::exception&) {
+            // The failure is already in the progress box in red; the note goes as in production.
+        }
+    }
+    // The server names it by its code ("2 - Homologacao") or by its name.
+    if (ambiente.startsWith(QLatin1Char('1'))) return QStringLiteral("P");
+    if (ambiente.startsWith(QLatin1Char('2'))) return QStringLiteral("H");
+    return ambiente.isEmpty() ? QStringLiteral("P") : ambiente.left(1).toUpper();
+}
+
 QString TF_eDoc_Nativo::hashCSRTNFe(const QString& chave)
 {
     if (!Q_Parametros.Active() || Q_Parametros.FieldByName(QStringLiteral("ENVIA_HASH_RESP_TECNICO")).AsInteger() != 1)
@@ -806,8 +823,10 @@ void TF_eDoc_Nativo::pagamentoTx2NFe(double id, double empresa, QStringList& tx2
             flag = tx2[i].mid(17).trimmed() == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
             break;
         }
-    const QString caption = lblAmbiente ? lblAmbiente->text().trimmed() : QString();
-    const QString ambiente = letraAmbienteTx2();
+    const QString ambiente = ambientePagamentoTx2();
+    const QString caption = lblAmbiente && !lblAmbiente->text().trimmed().isEmpty()
+                                ? lblAmbiente->text().trimmed()
+                                : (ambiente == QLatin1String("H") ? QStringLiteral("Homologação") : QStringLiteral("Produção"));
     const QString modelo = obterModeloNota(id);
     QDateTime vigencia = dataVigenciaNotaTecnica(QStringLiteral("2020.006"), modelo, ambiente, 1, empresa);
     const QDateTime agora = QDateTime::currentDateTime();
