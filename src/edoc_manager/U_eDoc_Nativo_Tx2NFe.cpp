@@ -515,6 +515,18 @@ QDateTime TF_eDoc_Nativo::dataVigenciaNotaTecnica(const QString& codigo, const Q
     return q.FieldByName(QStringLiteral("DATA_VIGENCIA")).AsDateTime();
 }
 
+QDateTime TF_eDoc_Nativo::dataVigenciaNotaTecnicaMDFe(const QString& codigo, double versao, double id_mdfe) const
+{
+    data::Query q;
+    sql(q, QStringLiteral("SELECT CODIGO_EMPRESA, NVL(MODELO_CODIGO_DOCUMENTO, '58') MODELO FROM NORVA_FIS.MDFE "
+                          "WHERE ID_MDFE = :id_mdfe"));
+    q.ParamByName(QStringLiteral("id_mdfe")).SetAsFloat(id_mdfe);
+    q.Open();
+    if (q.IsEmpty()) return QDateTime(QDate(2021, 1, 1), QTime(0, 0));
+    return dataVigenciaNotaTecnica(codigo, q.FieldByName(QStringLiteral("MODELO")).AsString(), letraAmbienteTx2(), versao,
+                                   q.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
+}
+
 QString TF_eDoc_Nativo::letraAmbienteTx2() const
 {
     const QString caption = lblAmbiente ? lblAmbiente->text().trimmed() : QString();

@@ -409,6 +409,14 @@ TEST_F(Tx2, TheValidityDateOfATechnicalNote)
     EXPECT_EQ(TF_eDoc_Nativo::dataVigenciaNotaTecnica("2020.006", "55", "P", 1, 2),
               QDateTime(QDate(2021, 4, 1), QTime(0, 0)));
     EXPECT_FALSE(TF_eDoc_Nativo::dataVigenciaNotaTecnica("2099.001", "55", "P", 1, 1).isValid());
+
+    // An MDF-e: its company and model 58, the form's environment; an unknown manifest, 01/01/2021.
+    exec("INSERT INTO NORVA_PDV.NOTA_TECNICA_VIGENCIA VALUES ('2021.001', 1.01, '58', 'H', 1, TO_DATE('15/03/2022', 'dd/mm/yyyy'))");
+    exec("INSERT INTO NORVA_PDV.NOTA_TECNICA_VIGENCIA VALUES ('2021.001', 1.01, '58', 'P', 1, TO_DATE('20/06/2022', 'dd/mm/yyyy'))");
+    EXPECT_EQ(form->dataVigenciaNotaTecnicaMDFe("2021.001", 1.01, 1), QDateTime(QDate(2022, 6, 20), QTime(0, 0)));
+    form->lblAmbiente->setText(QStringLiteral("Homologação"));
+    EXPECT_EQ(form->dataVigenciaNotaTecnicaMDFe("2021.001", 1.01, 1), QDateTime(QDate(2022, 3, 15), QTime(0, 0)));
+    EXPECT_EQ(form->dataVigenciaNotaTecnicaMDFe("2021.001", 1.01, 999999), QDateTime(QDate(2021, 1, 1), QTime(0, 0)));
 }
 
 TEST_F(Tx2, CarrierObservationPresumedCreditAndPrinterLinesWhenTheNoteHasThem)
