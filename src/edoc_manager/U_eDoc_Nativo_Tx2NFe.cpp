@@ -242,6 +242,13 @@ QString camposItemComplementares()
     const auto acima = [](const char* c, bool quatro = false) {
         return QStringLiteral("CASE WHEN %1 > 0 THEN %2 END").arg(QLatin1String(c), quatro ? v4(c) : v2(c));
     };
+    // The bar code from the date technical note 2020.005 (1.00) is in force.
+    coluna(QStringLiteral("CASE WHEN SYSDATE >= NORVA_PDV.DATAVIGENCIANOTATECNICA('2020.005', N.CODIGO_EMPRESA, "
+                          "NVL(N.MODELO, '55'), 1.00, :AMBIENTE) THEN I.CODIGO_BARRAS END"),
+           "cBarra_I03a");
+    // Scale and maker go with the CEST only.
+    coluna(QStringLiteral("CASE WHEN I.CEST IS NOT NULL THEN I.INDICADOR_ESCALA END"), "indEscala_I05d");
+    coluna(QStringLiteral("CASE WHEN I.CEST IS NOT NULL THEN I.CNPJ_FABRICANTE END"), "CNPJFab_I05e");
     coluna(QStringLiteral("I.CODIGO_BENEFICIO"), "cBenef_I05f");
     coluna(QStringLiteral("I.EXTIPI"), "EXTIPI_I06");
     coluna(acima("I.VALOR_OUTRAS"), "vOutro_I17a");
@@ -267,6 +274,13 @@ QString camposItemComplementares()
            "vICMSSTRet_N27");
     coluna(acima("I.VALOR_ICMS_DESONERADO"), "vICMSDeson_N28a");
     coluna(QStringLiteral("CASE WHEN I.VALOR_ICMS_DESONERADO > 0 THEN TO_CHAR(I.MOTIVO_DESONERACAO) END"), "motDesICMS_N28");
+    coluna(QStringLiteral("CASE WHEN I.VALOR_ICMS_DESONERADO > 0 THEN TO_CHAR(I.DEDUZ_DESONERACAO) END"), "indDeduzDeson_N28b");
+    coluna(QStringLiteral("CASE WHEN I.ALIQUOTA_REDUCAO > 0 THEN I.CODIGO_BENEFICIO_RBC END"), "cBenefRBC_N14a");
+    coluna(QStringLiteral("CASE WHEN I.VALOR_FCP_ST_RETIDO > 0 THEN %1 END").arg(v2("NVL(I.BASE_CALCULO_FCP_ST_RETIDO, 0)")),
+           "vBCFCPSTRet_N27a");
+    coluna(QStringLiteral("CASE WHEN I.VALOR_FCP_ST_RETIDO > 0 THEN %1 END").arg(v4("NVL(I.ALIQUOTA_FCP_ST_RETIDO, 0)")),
+           "pFCPSTRet_N27b");
+    coluna(acima("I.VALOR_FCP_ST_RETIDO"), "vFCPSTRet_N27d");
     coluna(acima("I.ALIQUOTA_CREDITO_SN", true), "pCredSN_N29");
     coluna(QStringLiteral("CASE WHEN I.ALIQUOTA_CREDITO_SN > 0 THEN %1 END").arg(v2("NVL(I.VALOR_CREDITO_SN, 0)")), "vCredICMSSN_N30");
     coluna(QStringLiteral("CASE WHEN I.BASE_CALCULO_ST_DESTINO IS NOT NULL THEN %1 END").arg(v2("I.BASE_CALCULO_ST_DESTINO")),
@@ -287,6 +301,10 @@ QString camposItemComplementares()
                                                                              .arg(QLatin1String(prefixo)).toLatin1().constData())),
                valor);
     }
+    coluna(QStringLiteral("CASE WHEN I.PERCENTUAL_REDUCAO_AD_REM > 0 THEN %1 END").arg(v2("I.PERCENTUAL_REDUCAO_AD_REM")),
+           "pRedAdRem_N47");
+    coluna(QStringLiteral("CASE WHEN I.PERCENTUAL_REDUCAO_AD_REM > 0 THEN TO_CHAR(I.MOTIVO_REDUCAO_AD_REM) END"),
+           "motRedAdRem_N48");
     coluna(acima("I.VALOR_ICMS_MONO_OPERACAO"), "vICMSMonoOP_N41a");
     coluna(acima("I.VALOR_ICMS_MONO_DIFERIDO"), "vICMSMonoDif_N43");
     // Import tax: the group goes whole for an item that has it.
@@ -310,6 +328,8 @@ QString camposItemComplementares()
     coluna(QStringLiteral("CASE WHEN I.PERCENTUAL_DEVOLVIDO > 0 THEN %1 END").arg(v2("NVL(I.VALOR_IPI_DEVOLVIDO, 0)")),
            "vIPIDevol_UA04");
     coluna(acima("I.VALOR_TOTAL_TRIBUTOS"), "vTotTrib_M02");
+    coluna(QStringLiteral("I.CODIGO_BARRAS_TRIB"), "cBarraTrib_I71");
+    coluna(QStringLiteral("I.NUMERO_RECOPI"), "nRECOPI_LB01");
     return r;
 }
 
@@ -744,6 +764,7 @@ void TF_eDoc_Nativo::itensTx2NFe(double id, QStringList& tx2)
     data::Query Q_TagsNFeItem;
     sql(Q_TagsNFeItem, tagsNFeItem());
     Q_TagsNFeItem.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsFloat(id);
+    Q_TagsNFeItem.ParamByName(QStringLiteral("AMBIENTE")).SetAsString(letraAmbienteTx2());
     Q_TagsNFeItem.Open();
     const auto porItem = [](data::Query& q, const QString& texto, double item) {
         sql(q, texto.arg(QLatin1String(kChave)));

@@ -520,12 +520,16 @@ TEST_F(Tx2, TheItemsFurtherTaxFieldsAreWrittenWhereTheItemHasThem)
         {"retained ST, FCP, order, relief", erp::kTx2Combustivel, 9950051,
          "BASE_CALCULO_ST_RETIDO = 6100, ALIQUOTA_ST_RETIDO = 18, VALOR_ICMS_SUBSTITUTO = 0, VALOR_ICMS_ST_RETIDO = 1098, "
          "PEDIDO_CLIENTE = 'PC-9', ITEM_PEDIDO_CLIENTE = 3, VALOR_OUTRAS = 0, CODIGO_BENEFICIO = 'SP811111', "
-         "VALOR_TOTAL_TRIBUTOS = 1500.5, PERCENTUAL_BIODIESEL = 14",
-         {"cBenef_I05f=SP811111", "xPED_I60=PC-9", "nItemPed_I61=3", "vBCSTRet_N26=6100.00", "pST_N26a=18.0000",
-          "vICMSSubstituto_N26b=0.00", "vICMSSTRet_N27=1098.00", "vTotTrib_M02=1500.50", "cProdANP_LA02=820101034",
+         "VALOR_TOTAL_TRIBUTOS = 1500.5, PERCENTUAL_BIODIESEL = 14, CODIGO_BARRAS = 'ABC-123', INDICADOR_ESCALA = 'S', "
+         "CEST = '0600500', "
+         "BASE_CALCULO_FCP_ST_RETIDO = 6100, ALIQUOTA_FCP_ST_RETIDO = 2, VALOR_FCP_ST_RETIDO = 122",
+         {"cBarra_I03a=ABC-123", "indEscala_I05d=S", "cBenef_I05f=SP811111", "xPED_I60=PC-9", "nItemPed_I61=3",
+          "vBCSTRet_N26=6100.00", "pST_N26a=18.0000", "vICMSSubstituto_N26b=0.00", "vICMSSTRet_N27=1098.00",
+          "vBCFCPSTRet_N27a=6100.00", "pFCPSTRet_N27b=2.0000", "vFCPSTRet_N27d=122.00", "vTotTrib_M02=1500.50",
+          "cProdANP_LA02=820101034",
           "descANP_LA03=OLEO DIESEL B S10 - COMUM", "UFCons_LA06=SP", "pBio_LA17=14.0000"}},
         {"monophasic diesel", erp::kTx2Combustivel, 9950051,
-         "CST_ICMS = '061', BASE_CALCULO_ST_RETIDO = NULL, QUANTIDADE_BC_MONO_RETIDO = 1000, "
+         "CST_ICMS = '061', BASE_CALCULO_ST_RETIDO = NULL, VALOR_FCP_ST_RETIDO = NULL, QUANTIDADE_BC_MONO_RETIDO = 1000, "
          "ALIQUOTA_AD_REM_MONO_RETIDO = 1.12, VALOR_ICMS_MONO_RETIDO = 1120",
          {"orig_N11=0", "CST_N12=61", "qBCMonoRet_N43a=1000.0000", "adRemICMSRet_N44=1.1200", "vICMSMonoRet_N45=1120.00"}},
         {"import tax, FCP without its base under CST 00", erp::kTx2Venda, 9950011,
