@@ -15,6 +15,7 @@
 
 #include "platform/data/Errors.h"
 #include "platform/fiscal/Certificado.h"
+#include "platform/net/SmtpClient.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScriptedDialogs.h"
 
@@ -344,6 +345,14 @@ TEST_F(Cartas, ThePasswordIsNeverSentInTheClear)
     }
     EXPECT_TRUE(smtp.mensagens().empty());
     EXPECT_EQ(smtp.loginsRecusados(), 0);
+    // A line break in an address or the subject would be a header of its own.
+    platform::net::MensagemEmail m;
+    m.remetente = "a@b.example";
+    m.destinatarios = {"c@d.example\r\nBcc: todos@x.example"};
+    EXPECT_THROW(platform::net::montaMensagem(m), platform::net::SmtpError);
+    m.destinatarios = {"c@d.example"};
+    m.assunto = "Envio\nBcc: todos@x.example";
+    EXPECT_THROW(platform::net::montaMensagem(m), platform::net::SmtpError);
 }
 
 TEST_F(Cartas, EventsQueriedTwiceAreStoredOnce)
