@@ -166,12 +166,26 @@ class TspdCTe : public TspdComponente {
 public:
     QString Secao() const override { return QStringLiteral("CTe"); }
     TPrintSettings DacteSettings;
+
+    // The DACTE of one authorised CT-e (aXML: its cteProc), laid out by our own engine: the
+    // template file is not used and aFormato 1 (PDF) is the only one. Failures raise EFiscal
+    // with the cause; nothing is written on failure.
+    void ExportarDACTEParaPDF(const QString& aXML, const QString& aArquivoModelo, int aFormato, const QString& aArquivo);
+    void ImprimirDACTE(const QString& aXML, const QString& aArquivoModelo, const QString& aNomeImpressora);
+    void VisualizarDACTE(const QString& aXML, const QString& aArquivoModelo = {});
 };
 
 class TspdMDFe : public TspdComponente {
 public:
     QString Secao() const override { return QStringLiteral("MDFe"); }
     TPrintSettings DAMDFESettings;
+
+    // The DAMDFE of one authorised MDF-e (aXML: its mdfeProc) as a PDF file, laid out by our
+    // own engine: the template file is not used. Failures raise EFiscal with the cause;
+    // nothing is written on failure.
+    void ExportarMDFe(const QString& aXML, const QString& aArquivo);
+    void ImprimirMDFe(const QString& aXML, const QString& aArquivoModelo, const QString& aNomeImpressora);
+    void VisualizarMDFe(const QString& aXML);
 };
 
 class TspdNFCe : public TspdComponente {
