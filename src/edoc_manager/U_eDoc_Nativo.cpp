@@ -296,7 +296,10 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
     TabSheetMDFe = new ui::TabSheet(PageControl1, QStringLiteral("TabSheetMDFe"), QStringLiteral("MDFe"));
     TabSheetDFe = new ui::TabSheet(PageControl1, QStringLiteral("TabSheetDFe"), QStringLiteral(" DFe "));
     {
-        auto* f = new QFormLayout(TabSheetNFe);
+        // The note's fields, and its cancellation beside them once it is cancelled.
+        auto* linha = new QHBoxLayout(TabSheetNFe);
+        auto* f = new QFormLayout;
+        linha->addLayout(f, 1);
         const std::pair<const char*, const char*> campos[] = {
             {"NUMERO_DOCUMENTO", "Número"}, {"SERIE", "Série"}, {"TIPO", "Tipo"},
             {"DATA_EMISSAO", "Emissão"}, {"NOME_DEST", "Destinatário"}, {"CNPJ_EMIT", "CNPJ emitente"},
@@ -319,7 +322,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
             t->SetDataField(QString::fromLatin1(campo));
             c->addRow(QString::fromUtf8(titulo) + QLatin1Char(':'), t);
         }
-        f->addRow(GroupCancelamento);
+        linha->addWidget(GroupCancelamento, 0, Qt::AlignTop);
         GroupCancelamento->hide();
     }
     DBTVRomaneio = gradeNotas(TabSheetRomaneio, QStringLiteral("DBTVRomaneio"), DS_Romaneio);
