@@ -2,17 +2,12 @@
 // event, the manager's "Cancela" asks for the justification and shows its progress, and the note
 // is cancelled in the database with the event's protocol.
 
+#include "walk/AutoridadeDemo.h"
 #include "walk/Walks.h"
 
 #include "erp/Erp.h"
-#include "fakes/sefaz/FakeSefaz.h"
 #include "fakes/sefaz/FakeSefazEventos.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QPlainTextEdit>
-#include <QSettings>
 #include <QTextEdit>
 
 #include <cstdio>
@@ -49,54 +44,6 @@ Alvo alvo(platform::data::Connection& conn)
     return a;
 }
 
-// The demo's authority for the events and the situation query, and what the walk changed in
-// the host program's folder, undone when it ends.
-struct Autoridade {
-    fakes::FakeSefaz sefaz;
-    QString config;
-    bool configExistia = false;
-
-    bool inicia(platform::data::Connection& conn, const QString& demoDir, const Alvo& a)
-    {
-        const QString certificado =
-            erp::scalar(conn, "SELECT CAMINHO_CERTIFICADO FROM NORVA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = 1").toString();
-        const QString senha =
-            erp::scalar(conn, "SELECT SENHA_CERTIFICADO FROM NORVA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = 1").toString();
-        if (!sefaz.confiaPkcs12(certificado, senha) || !sefaz.start()) return false;
-        fakes::FakeSefazEventos::Nota nota;
-        nota.nProt = a.protocolo;
-        sefaz.eventos().setNota(a.chave, nota);
-        const QString tabela = QDir(demoDir).filePath(QStringLiteral("servidores_nfe_cancelamento.txt"));
-        QFile f(tabela);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-        const QString uf = erp::scalar(conn, "SELECT UF FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
-        f.write(("uf " + uf + " DEMO\nws DEMO 2 NfeStatusServico " + sefaz.urlStatus() + "\nws DEMO 2 RecepcaoEvento " +
-                 sefaz.urlEvento() + "\nws DEMO 2 NfeConsultaProtocolo " + sefaz.urlConsulta() + "\n")
-                    .toUtf8());
-        f.close();
-        config = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("nfeConfig.ini"));
-        configExistia = QFile::exists(config);
-        QSettings ini(config, QSettings::IniFormat);
-        ini.setValue(QStringLiteral("NFe/Ambiente"), 2);
-        ini.setValue(QStringLiteral("NFe/CaBundle"), sefaz.caBundle());
-        ini.setValue(QStringLiteral("NFe/ArquivoServidores"), tabela);
-        ini.setValue(QStringLiteral("NFe/DiretorioXml"), QDir(demoDir).filePath(QStringLiteral("xml")));
-        ini.sync();
-        return true;
-    }
-    void termina()
-    {
-        sefaz.stop();
-        if (config.isEmpty()) return;
-        if (!configExistia) {
-            QFile::remove(config);
-            return;
-        }
-        QSettings ini(config, QSettings::IniFormat);
-        for (const char* k : {"NFe/CaBundle", "NFe/ArquivoServidores", "NFe/DiretorioXml"}) ini.remove(QString::fromLatin1(k));
-    }
-};
-
 QString progresso(QWidget* m)
 {
     auto* box = child<QTextEdit>(m, "RichProgresso");
@@ -109,7 +56,7 @@ void cancelWalk(Context& c)
 {
     Walk& walk = c.walk;
     platform::data::Connection& conn = c.conn;
-    auto autoridade = std::make_shared<Autoridade>();
+    auto autoridade = std::make_shared<AutoridadeDemo>();
     auto nota = std::make_shared<Alvo>();
     walk.then("start the demo's tax authority for the cancellation", [autoridade, nota, &conn, dir = c.demoDir] {
         *nota = alvo(conn);
@@ -118,7 +65,11 @@ void cancelWalk(Context& c)
             return false;
         }
         std::printf("Cancelling NF-e %s\n", qPrintable(nota->chave));
-        return autoridade->inicia(conn, dir, *nota);
+        if (!autoridade->inicia(conn, dir)) return false;
+        fakes::FakeSefazEventos::Nota autorizada;
+        autorizada.nProt = nota->protocolo;
+        autoridade->sefaz.eventos().setNota(nota->chave, autorizada);
+        return true;
     });
     walk.then("list the invoices from the authorised NF-e's date", [nota] {
         typeInto(Context::list(), "VelmarDateTimeEdit1", nota->desde.toString("ddMMyyyy"));
