@@ -148,6 +148,11 @@ QString nfeProcDemo(Connection& conn, double idNotaFiscal)
     w.writeTextElement(QStringLiteral("serie"), QString::number(chave.mid(22, 3).toInt()));
     w.writeTextElement(QStringLiteral("nNF"), QString::number(chave.mid(25, 9).toLongLong()));
     w.writeTextElement(QStringLiteral("dhEmi"), dataHora(emissao, fuso));
+    if (!n.at("DATA_SAIDA_ENTRADA").isNull()) {
+        QDateTime saida = n.at("DATA_SAIDA_ENTRADA").toDate().toQDateTime();
+        if (saida < emissao) saida = emissao;
+        w.writeTextElement(QStringLiteral("dhSaiEnt"), dataHora(saida, fuso));
+    }
     w.writeTextElement(QStringLiteral("tpNF"), QString::number(int(d(n, "TIPO_DOCUMENTO"))));
     // Inside the state, interstate or abroad, as the operation's code says.
     const int esfera = primeiroCfop / 1000 % 4;
@@ -266,7 +271,8 @@ QString nfeProcDemo(Connection& conn, double idNotaFiscal)
     w.writeEndElement();
 
     w.writeStartElement(QStringLiteral("transp"));
-    w.writeTextElement(QStringLiteral("modFrete"), transp.empty() ? QStringLiteral("9") : QStringLiteral("1"));
+    // 0 freight by the sender, 1 by the recipient, 9 none.
+    w.writeTextElement(QStringLiteral("modFrete"), !transp.empty() ? QStringLiteral("1") : vFrete > 0 ? QStringLiteral("0") : QStringLiteral("9"));
     if (!transp.empty()) {
         w.writeStartElement(QStringLiteral("transporta"));
         if (!digits(s(transp, "CGC")).isEmpty()) documento(w, s(transp, "CGC"));

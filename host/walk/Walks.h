@@ -21,9 +21,13 @@ void itemTax2Walk(Context& c);    // the DIFAL and monophasic tabs of seeded ite
 void detailTabsWalk(Context& c);  // a descriptive item's save regenerating the taxes; the freight links
 void returnsWalk(Context& c);     // a customer return: a returned item's quantity and its taxes
 void sefazWalk(Context& c);       // the manager's service status from the demo's tax authority
+void printWalk(Context& c);       // the DANFE of the authorised NF-e previewed; its first page as a PNG
 void cancelWalk(Context& c);      // the authorised NF-e cancelled through the demo's tax authority
 void cattleWalk(Context& c);      // a cattle purchase's species and an item's batches
 void costsWalk(Context& c);       // a due date added, the "Financeiro" tab filled from a table
 void closeListWalk(Context& c);   // the list closed: the last step
+
+// The files the module asked the desktop to open during the walk (none is opened).
+QStringList& openedFiles();
 
 }  // namespace host::walk
