@@ -460,3 +460,46 @@ TEST_F(Cancelamento, ResolvingANoteTheAuthorityCancelledMarksItCancelledAndBooks
         EXPECT_EQ(texto("SELECT JUSTIFICATIVA FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO"), kJustificativa);
     });
 }
+
+TEST_F(Cancelamento, TheServerManagersDialogHandsItsAnswersToDadosCancelamento)
+{
+    romaneio([&] {
+        data::Query& selecao = *form->selecionarNFe();
+        edoc_control::TManagerCancelamento m;
+        m.selecao = [&] { return &selecao; };
+        m.parametrosVendas = [&] { return &form->Q_ParametrosVendas; };
+        m.romaneioOferecido = [] { return false; };
+        m.dadosCancelamento = [&](const QString& j, const QString& mo, int r, int rec, int ped, bool c) {
+            form->dadosCancelamento(j, mo, r, rec, ped, c);
+        };
+        const auto mostra = [&](bool confirma) {
+            auto* d = ui::CreateForm<edoc_control::TF_eDocCancelamento>(form, m);
+            d->imprime = 1;
+            dialogs.OnModal("F_eDocCancelamento", [&](ui::Form&) {
+                d->MemoJustificativaCancelamento->setPlainText(kJustificativa);
+                if (confirma) d->B_Sair->Click();
+                else d->btnSair->Click();
+            });
+            d->ShowModal();
+            d->Free();
+        };
+        form->Q_ParametrosVendas.Close();
+        mostra(true);
+        EXPECT_TRUE(form->confirmouCancelamento);
+        EXPECT_EQ(form->justificativaCancelamento, kJustificativa);
+        EXPECT_EQ(form->motivoCancelamento, "D");
+        EXPECT_EQ(form->reimprimeCancelamento, 1);
+        // A company that uses NF-e reprints nothing, whatever the caller asked.
+        exec("UPDATE NORVA_VEN.PARAMETROS SET UTILIZA_NFE = 1 WHERE CODIGO_EMPRESA = 1");
+        form->Q_ParametrosVendas.ParamByName("CODIGO_EMPRESA").SetAsInteger(1);
+        form->Q_ParametrosVendas.Open();
+        ASSERT_FALSE(form->Q_ParametrosVendas.IsEmpty());
+        mostra(true);
+        EXPECT_TRUE(form->confirmouCancelamento);
+        EXPECT_EQ(form->reimprimeCancelamento, 0);
+        // Leaving hands the same over, not confirmed and without reprinting.
+        mostra(false);
+        EXPECT_FALSE(form->confirmouCancelamento);
+        EXPECT_EQ(form->reimprimeCancelamento, 0);
+    });
+}
