@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
                 walk::sefazWalk(c);
                 walk::printWalk(c);
                 walk::cceWalk(c);
+                walk::cancelWalk(c);
                 walk::eventsWalk(c);
                 walk::cattleWalk(c);
                 walk::costsWalk(c);
