@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QProcess>
 #include <QSettings>
 #include <QUrl>
@@ -29,7 +30,8 @@ namespace host::walk {
 
 namespace {
 
-const char* const kTexto = "Endereço de entrega: Rua das Palmeiras, 450 - galpão 3";
+// Typed key by key: the keyboard of the walk types plain ASCII.
+const char* const kTexto = "Endereco de entrega: Rua das Palmeiras, 450 - galpao 3";
 
 // The files the module hands to the desktop (the letter's PDF), kept instead of opened.
 class Abertos : public QObject {
@@ -169,7 +171,15 @@ void cceWalk(Context& c)
         later([texto] { click(texto(), "B_Grava"); });
         return true;
     });
-    walk.then("the letter is registered and the dialog closes", [texto, lista] { return texto() == nullptr && lista(); });
+    auto visto = std::make_shared<QString>();
+    walk.then("the letter is registered and the dialog closes", [texto, lista, visto] {
+        // What the send wrote, once it is there.
+        if (auto* log = child<QTextEdit>(texto(), "logProgresso"); log && log->toPlainText() != *visto) {
+            *visto = log->toPlainText();
+            std::printf("Correction letter progress:\n%s\n", qPrintable(*visto));
+        }
+        return texto() == nullptr && lista();
+    });
     c.shot("cce-sent");
     const QString pagina = c.demoDir + "/" + c.numbered("cce-preview-page1");
     walk.then("preview the letter", [lista] {

@@ -15,6 +15,8 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Dialogs.h"
 
+#include <cmath>
+
 namespace edoc_control {
 
 namespace data = platform::data;
@@ -35,6 +37,15 @@ bool simboloPermitido(QChar c)
 data::Database& banco() { return *data::Database::find(QStringLiteral("Data_Base")); }
 
 }  // namespace
+
+QString fusoHorario(const QString& valor)
+{
+    bool numero = false;
+    const double horas = valor.trimmed().toDouble(&numero);
+    if (!numero) return valor.trimmed();
+    const int minutos = int(std::lround(std::abs(horas) * 60));
+    return QString::asprintf("%c%02d:%02d", horas < 0 ? '-' : '+', minutos / 60, minutos % 60);
+}
 
 QString removeCaracteresEnter(const QString& Texto)
 {
@@ -304,7 +315,7 @@ void TF_CartaCorrecaoEletronicaLista::enviarCCE(QObject*)
         e.dataEvento = registro.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
         e.sequencia = idEvento;
         e.orgao = Q_NFe.FieldByName(QStringLiteral("CODIGO_ORGAO_SEFAZ")).AsString();
-        e.fuso = Q_NFe.FieldByName(QStringLiteral("FUSO_HORARIO")).AsString();
+        e.fuso = fusoHorario(Q_NFe.FieldByName(QStringLiteral("FUSO_HORARIO")).AsString());
         // 6.
         TRetornoCCe r;
         try {

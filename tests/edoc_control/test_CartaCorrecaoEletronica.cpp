@@ -150,6 +150,9 @@ TEST(CartaCorrecaoTexto, TheTextIsCleanedAsTheEventCarriesIt)
         {QStringLiteral("a\\b'c\nd"), QStringLiteral("abcd")},
     };
     for (const auto& [entrada, esperado] : casos) EXPECT_EQ(removeCaracteresEnter(entrada), esperado) << entrada.toStdString();
+    EXPECT_EQ(fusoHorario("-4"), "-04:00");
+    EXPECT_EQ(fusoHorario("-3.5"), "-03:30");
+    EXPECT_EQ(fusoHorario("-03:00"), "-03:00");
 }
 
 TEST_F(Cartas, ALetterIsSentStoredAsTypedAndMailedThroughTheServer)

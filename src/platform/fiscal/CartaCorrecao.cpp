@@ -165,7 +165,10 @@ QString TspdNFe::EnviarCCe(const QString& aChave, const QString& aCorrecao, cons
         if (!f.open(QIODevice::WriteOnly) || f.write(r.procEventoNFe.toUtf8()) < 0 || !f.commit())
             throw EFiscal(QStringLiteral("Não foi possível gravar o XML da carta de correção em %1.").arg(DiretorioXml));
     }
-    return r.retEnvEvento;
+    // The reply as the callers read it: retEnvEvento as a child of the reply's root.
+    QString ret = r.retEnvEvento.trimmed();
+    if (ret.startsWith(QLatin1String("<?xml"))) ret = ret.mid(ret.indexOf(QLatin1String("?>")) + 2).trimmed();
+    return QStringLiteral("<retornoCCe>") + ret + QStringLiteral("</retornoCCe>");
 }
 
 void TspdNFe::ExportarCCe(const QString& aXmlCCe, const QString& aArquivoPdf)

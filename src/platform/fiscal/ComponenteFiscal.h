@@ -117,9 +117,10 @@ public:
     void VisualizarDanfe(const QString& aNumLote, const QString& aLoteNotas, const QString& aArquivoModelo = {});
 
     // ---- correction letters and the e-mail of a note's files (CartaCorrecao.cpp, EmailNFe.cpp) ----
-    // The correction letter (110110) as the note's event aSequenciaEvento: the reply text
-    // (retEnvEvento). The text is 15 to 1000 characters; when registered, the procEventoNFe
-    // is written to DiretorioXml as <key>-cce.xml (when that folder is set).
+    // The correction letter (110110) as the note's event aSequenciaEvento: the reply text, its
+    // retEnvEvento inside a root of its own (<retornoCCe>). The text is 15 to 1000 characters;
+    // when registered, the procEventoNFe is written to DiretorioXml as <key>-cce.xml (when that
+    // folder is set).
     QString EnviarCCe(const QString& aChave, const QString& aCorrecao, const QString& aDataHoraEvento,
                       const QString& aOrgao, const QString& aIdLote, int aSequenciaEvento, const QString& aFusoHorario);
     // The letter of an event file (procEventoNFe of a 110110 event, or its evento alone) as a

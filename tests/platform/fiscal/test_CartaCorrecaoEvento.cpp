@@ -1,0 +1,89 @@
+// The correction letter as an event of the NF-e component, against the fake tax authority:
+// registered with its event file written, and refused as a duplicate.
+
+#include "platform/fiscal/ComponenteFiscal.h"
+
+#include "erp/CertificadoTeste.h"
+#include "fakes/sefaz/FakeSefaz.h"
+#include "fakes/sefaz/FakeSefazEventos.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace platform::fiscal;
+using fakes::FakeSefaz;
+using fakes::FakeSefazEventos;
+
+namespace {
+
+const QString CHAVE = QStringLiteral("35240311222333000181550010000001231000001234");
+
+class CartaEvento : public ::testing::Test {
+protected:
+    CartaEvento()
+    {
+        erp::CertificadoTeste c;
+        c.caminho = dir.filePath("empresa.pfx");
+        c.senha = QStringLiteral("senha-da-empresa");
+        c.cnpj = QStringLiteral("11222333000181");
+        EXPECT_TRUE(erp::criaCertificadoTeste(c));
+        EXPECT_TRUE(sefaz.confiaPkcs12(c.caminho, c.senha));
+        EXPECT_TRUE(sefaz.start());
+        nfe.UF = QStringLiteral("SP");
+        nfe.CNPJ = c.cnpj;
+        nfe.CaminhoCertificado = c.caminho;
+        nfe.SenhaCertificado = c.senha;
+        nfe.CaBundle = sefaz.caBundle();
+        nfe.DiretorioXml = dir.filePath("xml");
+        const QString tabela = dir.filePath("servidores.txt");
+        QFile f(tabela);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(("uf SP SP\nws SP 2 RecepcaoEvento " + sefaz.urlEvento() + "\nws SP 2 NfeConsultaProtocolo " +
+                 sefaz.urlConsulta() + "\n").toUtf8());
+        f.close();
+        nfe.ArquivoServidores = tabela;
+        nfe.SetAmbiente(TAmbiente::akHomologacao);
+    }
+    QTemporaryDir dir;
+    FakeSefaz sefaz;
+    TspdNFe nfe;
+};
+
+}  // namespace
+
+TEST_F(CartaEvento, ALetterIsRegisteredAndItsEventFileWritten)
+{
+    const QString texto = QStringLiteral("Endereco de entrega: Rua das Palmeiras, 450 <galpao 3> & fundos");
+    const QString r = nfe.EnviarCCe(CHAVE, texto, "2024-03-05T14:07:09", "35", "0", 1, "-03:00");
+    EXPECT_TRUE(r.startsWith("<retornoCCe>")) << r.toStdString();
+    EXPECT_TRUE(r.contains("<cStat>135</cStat>")) << r.toStdString();
+    const auto reg = sefaz.eventos().registrados(CHAVE);
+    ASSERT_EQ(reg.size(), 1u);
+    EXPECT_EQ(reg[0].tpEvento, "110110");
+    EXPECT_EQ(reg[0].nSeqEvento, 1);
+    QFile f(QDir(nfe.DiretorioXml).filePath(CHAVE + "-cce.xml"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString proc = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(proc.contains("procEventoNFe"));
+    // The file holds the registered letter as sent.
+    EXPECT_TRUE(proc.contains("Rua das Palmeiras, 450 &lt;galpao 3&gt; &amp; fundos")) << proc.toStdString();
+    EXPECT_TRUE(proc.contains(reg[0].nProt));
+}
+
+TEST_F(CartaEvento, TheSameSequenceAgainIsADuplicateAndNoFileIsWritten)
+{
+    nfe.EnviarCCe(CHAVE, QStringLiteral("Primeira correcao do endereco"), "2024-03-05T14:07:09", "35", "0", 1, "-03:00");
+    QFile::remove(QDir(nfe.DiretorioXml).filePath(CHAVE + "-cce.xml"));
+    const QString r = nfe.EnviarCCe(CHAVE, QStringLiteral("Outra correcao do endereco"), "2024-03-05T14:08:09", "35", "0", 1, "-03:00");
+    EXPECT_TRUE(r.contains("<cStat>573</cStat>")) << r.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(nfe.DiretorioXml).filePath(CHAVE + "-cce.xml")));
+    // Texts the layout refuses are refused before any call.
+    const size_t antes = sefaz.eventos().requisicoes().size();
+    EXPECT_THROW(nfe.EnviarCCe(CHAVE, QStringLiteral("curta"), "2024-03-05T14:09:09", "35", "0", 2, "-03:00"), EFiscal);
+    EXPECT_THROW(nfe.EnviarCCe(CHAVE, QString(1001, 'x'), "2024-03-05T14:09:09", "35", "0", 2, "-03:00"), EFiscal);
+    EXPECT_THROW(nfe.EnviarCCe(CHAVE, QStringLiteral("Correcao de numero 21"), "2024-03-05T14:09:09", "35", "0", 21, "-03:00"), EFiscal);
+    EXPECT_EQ(sefaz.eventos().requisicoes().size(), antes);
+}
