@@ -425,6 +425,8 @@ public:
     QStringList sDanfes;
     QString vTipo;
     // ---- end of printing and preview ----
+    // Certificates of the selected notes, one print form each (U_eDoc_Nativo_Certificados.cpp).
+    void imprimirCertificados();
 
 private:
     enum class Selecao { Todos, Nenhum, Inverte };

@@ -463,7 +463,7 @@ void TF_eDoc_Nativo::btnExportaClick(QObject*) { exportarXmlFacade(); }
 void TF_eDoc_Nativo::BtnCertificadosClick(QObject*)
 {
     verificaSelecaoAutorizada(*selecionarNFe());
-    indisponivel(QStringLiteral("Certificados"));
+    imprimirCertificados();
 }
 
 // ---- facades ----

@@ -10,6 +10,7 @@
 #include "fakes/manager/FakeManagerServer.h"
 #include "platform/fiscal/ComponenteFiscal.h"
 #include "platform/fiscal/Danfe.h"
+#include "printing/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -298,6 +299,129 @@ TEST_F(Impressao, ANoteWithoutItsXmlIsAnErrorNotASilentEnd)
     ASSERT_FALSE(errors.isEmpty());
     EXPECT_TRUE(errors.front().contains("XML")) << errors.front().toStdString();
     EXPECT_TRUE(abertos.arquivos.isEmpty());
+}
+
+// "Certificados": one certificate form per selected note, printed as raw text on the chosen queue.
+class Certificados : public Impressao {
+protected:
+    Certificados()
+    {
+        // Takes the raw job as lp would, keeping its bytes and arguments.
+        programa = dir.filePath("lp-falso");
+        QFile f(programa);
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\ncat > '%2'\n")
+                    .arg(dir.filePath("argumentos"), dir.filePath("trabalho"))
+                    .toUtf8());
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    QByteArray ler(const char* nome)
+    {
+        QFile f(dir.filePath(QString::fromLatin1(nome)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QTemporaryDir dir;
+    QString programa;
+};
+
+TEST_F(Certificados, TheAuthorisedNotePrintsItsCertificateOrGuideOnTheChosenQueue)
+{
+    const int id = autorizada();
+    ASSERT_GT(id, 0);
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET ORIGEM = 'A' WHERE ID_NOTA_FISCAL = :1", {data::Value(id)});
+    const QString numero = scalar("SELECT NUMERO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                                  {data::Value(id)}).toString();
+    const struct {
+        int documento;
+        const char* titulo;
+    } casos[] = {{0, "CERTIFICADO DE INSPECAO SANITARIA"}, {1, "GUIA DE TRANSITO"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.titulo);
+        QFile::remove(dir.filePath("trabalho"));
+        int formularios = 0;
+        QString titulo;
+        dialogs.OnModal("F_Rel_Nota_Avulsa_Certificado_Inspecao", [&](ui::Form& f) {
+            ++formularios;
+            titulo = f.Caption();
+            auto& cert = dynamic_cast<printing::TF_Rel_Nota_Avulsa_Certificado_Inspecao&>(f);
+            cert.ProgramaImpressao = programa;
+            cert.cmbImpressora->SetItems({"Matricial-1"});
+            cert.cmbImpressora->SetItemIndex(0);
+            cert.rgDocumento->SetItemIndex(c.documento);
+            cert.btnImprimir->click();
+        });
+        gerenciar(id, [&] {
+            EXPECT_TRUE(form->BtnCertificados->isVisibleTo(form));
+            form->RichProgresso->Clear();
+            form->BtnCertificados->click();
+            const QStringList linhas = form->RichProgresso->Lines();
+            ASSERT_FALSE(linhas.isEmpty());
+            EXPECT_TRUE(linhas.last().endsWith("da nota " + numero + " impresso.")) << linhas.join('\n').toStdString();
+        });
+        delete form;
+        form = nullptr;
+        EXPECT_EQ(formularios, 1);
+        EXPECT_EQ(titulo, "Parâmetros de Impressão do Certificado / Guia");
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_TRUE(QString::fromUtf8(ler("argumentos")).contains("-d Matricial-1"));
+        const QString trabalho = QString::fromLatin1(ler("trabalho"));
+        EXPECT_TRUE(trabalho.contains(c.titulo)) << trabalho.left(800).toStdString();
+        EXPECT_TRUE(trabalho.contains("Nota Fiscal: " + numero));
+        EXPECT_TRUE(trabalho.contains(
+            scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString()));
+        // Every item of the note is on the document.
+        data::Query itens;
+        itens.SQL.Add("SELECT CODIGO_PRODUTO FROM NORVA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :id");
+        itens.ParamByName("id").SetAsInteger(id);
+        itens.Open();
+        ASSERT_FALSE(itens.IsEmpty());
+        for (; !itens.Eof(); itens.Next())
+            EXPECT_TRUE(trabalho.contains(itens.FieldByName("CODIGO_PRODUTO").AsString().left(14)));
+    }
+}
+
+TEST_F(Certificados, APrinterThatFailsIsShownAndLoggedInRed)
+{
+    const int id = autorizada();
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET ORIGEM = 'A' WHERE ID_NOTA_FISCAL = :1", {data::Value(id)});
+    int formularios = 0;
+    dialogs.OnModal("F_Rel_Nota_Avulsa_Certificado_Inspecao", [&](ui::Form& f) {
+        ++formularios;
+        auto& cert = dynamic_cast<printing::TF_Rel_Nota_Avulsa_Certificado_Inspecao&>(f);
+        cert.ProgramaImpressao = dir.filePath("sem-programa");
+        cert.cmbImpressora->SetItems({"Matricial-1"});
+        cert.cmbImpressora->SetItemIndex(0);
+        cert.btnImprimir->click();
+        EXPECT_EQ(f.ModalResult(), ui::mrNone);
+        f.SetModalResult(ui::mrCancel);
+    });
+    gerenciar(id, [&] {
+        form->BtnCertificados->click();
+        const QStringList linhas = form->RichProgresso->Lines();
+        ASSERT_FALSE(linhas.isEmpty());
+        EXPECT_TRUE(linhas.last().contains("não impresso")) << linhas.join('\n').toStdString();
+    });
+    EXPECT_EQ(formularios, 1);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.front().contains("sem-programa")) << errors.front().toStdString();
+}
+
+TEST_F(Certificados, TheButtonShowsOnlyForAnAuthorisedNoteOfOriginA)
+{
+    const int id = autorizada();
+    const struct {
+        const char *origem, *situacao;
+        bool visivel;
+    } casos[] = {{"A", "A", true}, {"FE", "A", false}, {"A", "C", false}, {"A", "D", false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.origem) + "/" + c.situacao);
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET ORIGEM = :1, SITUACAO = :2 WHERE ID_NOTA_FISCAL = :3",
+             {data::Value(QString(c.origem)), data::Value(QString(c.situacao)), data::Value(id)});
+        gerenciar(id, [&] { EXPECT_EQ(form->BtnCertificados->isVisibleTo(form), c.visivel); });
+        delete form;
+        form = nullptr;
+    }
 }
 
 // The received note of the invoice list: its DANFE comes from the document-manager server.
