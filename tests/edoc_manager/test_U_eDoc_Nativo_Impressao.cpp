@@ -267,11 +267,59 @@ TEST_F(Impressao, TheCteAndMdfeTabsPreviewTheirAuxiliaryDocuments)
         EXPECT_TRUE(QFileInfo(abertos.arquivos.front()).fileName().startsWith(c.prefixo));
         EXPECT_TRUE(textoPdf(abertos.arquivos.front()).simplified().contains(platform::fiscal::FormatarChaveAcesso(c.chave)));
         if (QLatin1String(c.aba) == QLatin1String("TabSheetCTe")) {
-            // CT-e 103 is in typing: its conference report is not built here and says so.
+            // CT-e 103 is in processing: it goes to the conference report instead.
             EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = 3"), 1);
-            EXPECT_TRUE(linhas.join('\n').contains("ainda não disponível")) << linhas.join('\n').toStdString();
+            EXPECT_FALSE(linhas.join('\n').contains("ainda não disponível")) << linhas.join('\n').toStdString();
         }
     }
+}
+
+// CT-e not authorised: the conference report, one page per CT-e; manual CT-e in a report of
+// their own.
+TEST_F(Impressao, CteNotAuthorisedArePreviewedAsTheDacteConferenceReports)
+{
+    exec("INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) SELECT 15, ID_CTE FROM NORVA_FIS.CTE WHERE ID_CTE IN (1, 3, 4)");
+    exec("UPDATE NORVA_FIS.CTE SET REMETENTE_RAZAO_SOCIAL = 'REMETENTE DO 103' WHERE ID_CTE = 3");
+    QStringList textos;
+    std::vector<bool> botoesLigados;
+    gerenciar(autorizada(), [&] {
+        dialogs.OnModal("F_Preview", [&](ui::Form&) {
+            botoesLigados.push_back(form->btnPreview->isEnabled());
+            platform::report::Report& r = form->ppRCT ? *form->ppRCT : *form->DacteConferencia;
+            form->paginaDacteConferencia = 0;
+            QTemporaryDir d;
+            ASSERT_TRUE(r.ExportPdf(d.filePath("dacte.pdf")));
+            textos << textoPdf(d.filePath("dacte.pdf")).simplified();
+        });
+        form->Q_Cte.Close();
+        form->Q_Cte.Open();
+        form->TabSheetCTe->SetTabVisible(true);
+        form->PageControl1->SetActivePage(form->TabSheetCTe);
+        form->b_SelecionarTodos->click();
+        form->btnPreview->click();
+        EXPECT_TRUE(form->btnPreview->isEnabled());
+        EXPECT_FALSE(form->RichProgresso->Lines().join('\n').contains("ainda não disponível"));
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(abertos.arquivos.isEmpty());
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 5"), 2);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 25 AND NUMERO = 4"), 1);
+    ASSERT_EQ(textos.size(), 2);
+    EXPECT_EQ(botoesLigados, (std::vector<bool>{false, false}));
+    const QString& normais = textos[0];
+    EXPECT_TRUE(normais.contains("Documento para Conferência")) << normais.toStdString();
+    EXPECT_TRUE(normais.contains("SEM VALOR FISCAL"));
+    for (const char* t : {"101", "103", "REMETENTE DO 103", "TRANSPORTES SUL", "430,25", "8.605,00", "850,50"})
+        EXPECT_TRUE(normais.contains(t)) << t << "\n" << normais.toStdString();
+    // Each CT-e's page is counted: "1/1" on the first, "1/2" on the second.
+    for (const char* pagina : {"\\b1/1\\b", "\\b1/2\\b"})
+        EXPECT_TRUE(normais.contains(QRegularExpression(pagina))) << pagina;
+    EXPECT_FALSE(normais.contains("104"));
+    const QString& manuais = textos[1];
+    EXPECT_TRUE(manuais.contains("Documento para Conferência")) << manuais.toStdString();
+    EXPECT_TRUE(manuais.contains("104"));
+    EXPECT_TRUE(manuais.contains("99,00"));
+    EXPECT_FALSE(manuais.contains("103"));
 }
 
 TEST_F(Impressao, APrinterThatDoesNotExistReachesTheUserAndTheButtonsComeBack)
