@@ -385,8 +385,13 @@ public:
     // From when a technical note's fields are in force; invalid when the note is not known.
     static QDateTime dataVigenciaNotaTecnica(const QString& codigo, const QString& modelo, const QString& ambiente,
                                              double versao, double empresa);
+    // The same for an MDF-e: its company and model (58 without one) and the form's environment;
+    // 01/01/2021 when the manifest does not exist.
+    QDateTime dataVigenciaNotaTecnicaMDFe(const QString& codigo, double versao, double id_mdfe) const;
     // "P" or "H" from the environment caption, "P" without one.
     QString letraAmbienteTx2() const;
+    // The payment step's environment: the label's, else the document server's status, else "P".
+    QString ambientePagamentoTx2();
     // The technician's hash of the key, or empty when the company sends none.
     QString hashCSRTNFe(const QString& chave);
     void itensTx2NFe(double id, QStringList& tx2);
