@@ -22,6 +22,7 @@ void detailTabsWalk(Context& c);  // a descriptive item's save regenerating the 
 void returnsWalk(Context& c);     // a customer return: a returned item's quantity and its taxes
 void sefazWalk(Context& c);       // the manager's service status from the demo's tax authority
 void printWalk(Context& c);       // the DANFE of the authorised NF-e previewed; its first page as a PNG
+void cancelWalk(Context& c);      // the authorised NF-e cancelled through the demo's tax authority
 void cattleWalk(Context& c);      // a cattle purchase's species and an item's batches
 void costsWalk(Context& c);       // a due date added, the "Financeiro" tab filled from a table
 void closeListWalk(Context& c);   // the list closed: the last step

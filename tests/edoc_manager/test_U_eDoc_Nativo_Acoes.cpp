@@ -122,13 +122,13 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
     } casos[] = {
         {"send: nothing ticked", envia, {{"D"}}, false, "Normal", {}, {kSelecione}, ""},
         {"send: one note not in typing", envia, {{"D"}, {"A"}}, true, "Normal", {}, {soDigitacao}, ""},
-        {"send: 50 notes in typing", envia, vezes(50, {"D"}), true, "Normal", {}, {}, "Envia"},
+        {"send: 50 notes in typing", envia, vezes(50, {"D"}), true, "Normal", {}, {}, QString("Envia") + kNaoDisponivel},
         {"send: 51 notes", envia, vezes(51, {"D"}), true, "Normal", {},
          {"Atenção! Envio não permitido, selecione no máximo 50 NFe´s"}, ""},
         {"send: contingency without a reason", envia, {{"D"}}, true, "FS-DA", {},
          {"Atenção! Informe o motivo da Contingência para prosseguir! "}, ""},
         {"resolve: one note not in processing", resolve, {{"P"}, {"D"}}, true, "Normal", {}, {soProcessamento}, ""},
-        {"resolve: notes in processing", resolve, {{"P"}, {"P"}}, true, "Normal", {}, {}, "Resolve"},
+        {"resolve: notes in processing", resolve, {{"P"}, {"P"}}, true, "Normal", {}, {}, "Resolvendo NFe..."},
         {"resolve: only in the normal mode", resolve, {{"P"}}, true, "EPEC", {},
          {"Atenção! Somente é possível utilizar o Resolve no modo Normal!"}, ""},
         {"cancel: one note not authorised", cancela, {{"A"}, {"D"}, {"G"}}, true, "Normal", {},
@@ -141,8 +141,9 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
          ""},
         {"cancel: a SCAN note in SCAN, declined", cancela, {{"A", 3}}, true, "SCAN", {ui::mrNo},
          {"Deseja realmente Cancelar esta(s) NFe(s)?"}, ""},
+        // The cancellation dialog is left without confirming.
         {"cancel: authorised, confirmed", cancela, {{"A"}, {"A"}}, true, "Normal", {ui::mrYes},
-         {"Deseja realmente Cancelar esta(s) NFe(s)?"}, "Cancela"},
+         {"Deseja realmente Cancelar esta(s) NFe(s)?"}, ""},
         {"cancel: collection guides", cancela, {{"A"}}, true, "Normal", {},
          {"Atenção! Operação não permitida, Nota(s) de Entrada de Acerto selecionada(s) possui(em) Guia(s) de "
           "Recolhimento de ICMS vinculada(s). Deverá excluir todas as Guia Recolhimento ICMS Antes de prosseguir com o "
@@ -153,8 +154,9 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
           "fiscais Autorizadas ou Canceladas! "},
          ""},
         {"export: nothing ticked", exporta, {{"A"}}, false, "Normal", {}, {kSelecione}, ""},
-        {"export: confirmed", exporta, {{"A"}, {"C"}}, true, "Normal", {ui::mrYes}, {"Deseja realmente Exportar o XML?"},
-         "Exporta XML"},
+        // No folder chosen.
+        {"export: confirmed", exporta, {{"A"}, {"C"}}, true, "Normal", {ui::mrYes, ui::mrCancel},
+         {"Deseja realmente Exportar o XML?"}, ""},
         {"e-mail: a note in processing", reenvia, {{"C"}, {"P"}}, true, "Normal", {},
          {"Para a(s) nota(s) 9002 selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de "
           "notas fiscais Autorizadas ou Canceladas! "},
@@ -179,6 +181,7 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
     };
     dialogs.ModalResultFor("F_eDocObservacao", ui::mrCancel);
     dialogs.ModalResultFor("F_Rel_Nota_Avulsa_Certificado_Inspecao", ui::mrCancel);
+    dialogs.ModalResultFor("F_eDocNFeCancelamento", ui::mrCancel);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         exec("DELETE FROM NORVA_NFE.NOTA_FISCAL WHERE SEQUENCIAL_ROMANEIO = :1", {data::Value(kRomaneio)});
@@ -199,7 +202,7 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
             if (c.progresso.isEmpty())
                 EXPECT_TRUE(linhas.join("").trimmed().isEmpty()) << linhas.join("|").toStdString();
             else
-                EXPECT_EQ(linhas.value(0), c.progresso + kNaoDisponivel);
+                EXPECT_EQ(linhas.value(0), c.progresso);
             EXPECT_TRUE(form->btnEnvia->isEnabled());
         });
         delete form;
@@ -215,7 +218,8 @@ TEST_F(Actions, TheFiftyNoteLimitCountsOnlyForSending)
         dialogs.Clear();
         click(form->btnResolve);
         EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();
-        EXPECT_EQ(form->RichProgresso->Lines().value(0), QString("Resolve") + kNaoDisponivel);
+        // Notes without a key go back to typing, one by one.
+        EXPECT_EQ(form->RichProgresso->Lines().value(0), QString("Resolvendo NFe..."));
     });
 }
 

@@ -217,9 +217,6 @@ TEST_F(Situacao, WhatTheModuleCannotDoYetIsSaidInRed)
     form->aplicarSituacaoNFe(r, true);
     EXPECT_EQ(form->RichProgresso->Lines().join(""),
               QString("Reenvio da NF-e %1 emitida em EPEC: ação ainda não disponível neste módulo.").arg(id));
-    r.situacao = "C";
-    form->aplicarSituacaoNFe(r, false);
-    EXPECT_EQ(coluna("SITUACAO"), "P");
 }
 
 }  // namespace
