@@ -3,16 +3,14 @@
 // the contingency rules and applied to its situation; the single re-send of a note issued in
 // EPEC.
 //
-// A note never stays in processing without a way to resolve it: a batch the authority never
-// received (a failure before or while connecting, a refused message, a batch not accepted)
-// puts its notes back in typing; once the authority has given a receipt, the receipt is
+// A note never stays in processing without a receipt to resolve it by: a send that fails
+// before the authority gives one (building, converting, signing, the exchange itself, a batch
+// not accepted) puts its notes back in typing; once the authority has given a receipt, it is
 // stored before anything else can fail.
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 
 #include "platform/data/Errors.h"
-#include "platform/fiscal/Certificado.h"
-#include "platform/net/HttpClient.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,15 +25,6 @@ using edoc_control::TRetornoManager;
 using edoc_control::TRetornoRecibo;
 
 constexpr int kMaximoReenviosEpec = 3;
-
-// A send that failed before the authority had the batch: nothing reached it.
-bool naoRecebido(const std::exception& e)
-{
-    if (dynamic_cast<const fiscal::EFiscal*>(&e)) return true;
-    if (const auto* n = dynamic_cast<const platform::net::NetError*>(&e))
-        return n->kind() == platform::net::NetError::Kind::Connect || n->kind() == platform::net::NetError::Kind::Tls;
-    return false;
-}
 
 // The XML lines of the note's file in the recipient folder; empty when there is none.
 QStringList xmlDestinatario(const fiscal::TspdNFe& nfe, const QString& chave)
@@ -138,14 +127,11 @@ void TF_eDoc_Nativo::enviarLoteNFe(data::Query& query, TRetornoManager& retorno)
         const QString xml = spdNFe().ConverterLoteParaXml(lote.join(QLatin1Char('\n')));
         const QString assinado = spdNFe().AssinarNota(xml);
         resposta = spdNFe().EnviarNF(QStringLiteral("1"), assinado, false);
-    } catch (const std::exception& e) {
-        if (naoRecebido(e)) {
-            devolverLoteParaDigitacao(emProcessamento);
-            throw;
-        }
-        // The authority may hold the batch: the notes stay in processing for "Resolve".
-        throw data::DataError(QString::fromUtf8(e.what()) +
-                              QStringLiteral("\rAs NFe permanecem em processamento: utilize o botão Resolve."));
+    } catch (...) {
+        // No receipt to resolve them by: typed again. Should the authority have kept a batch
+        // whose answer was lost, sending again gets its duplicate answer.
+        devolverLoteParaDigitacao(emProcessamento);
+        throw;
     }
     const TRetornoManager envio = edoc_control::LeRetornoEnvio(resposta);
     validaException(resposta);

@@ -85,10 +85,11 @@ const QStringList kEmitente = {
 QStringList totais(const char* bc, const char* icms, const char* bcst, const char* st, const char* prod, const char* pis,
                    const char* cofins, const char* nf)
 {
-    return {QString("vBC_W03=") + bc, QString("vICMS_W04=") + icms, QString("vBCST_W05=") + bcst,
-            QString("vST_W06=") + st, QString("vProd_W07=") + prod, "vFrete_W08=0.00", "vSeg_W09=0.00",
-            "vDesc_W10=0.00", "vII_W11=0.00", "vIPI_W12=0.00", QString("vPIS_W13=") + pis,
-            QString("vCOFINS_W14=") + cofins, "vOutro_W15=0.00", QString("vNF_W16=") + nf, "modFrete_X02=0"};
+    return {QString("vBC_W03=") + bc, QString("vICMS_W04=") + icms, "vICMSDeson_W04a=0.00", QString("vBCST_W05=") + bcst,
+            QString("vST_W06=") + st, "vFCPST_W06a=0.00", "vFCPSTRet_W06b=0.00", QString("vProd_W07=") + prod,
+            "vFrete_W08=0.00", "vSeg_W09=0.00", "vDesc_W10=0.00", "vII_W11=0.00", "vIPI_W12=0.00",
+            "vIPIDevol_W12a=0.00", QString("vPIS_W13=") + pis, QString("vCOFINS_W14=") + cofins, "vOutro_W15=0.00",
+            QString("vNF_W16=") + nf, "vFCP_W04h=0.00", "modFrete_X02=0"};
 }
 
 TEST_F(Tx2, TheFieldWriterWritesEveryFieldButTheKeyOnOneLineEach)
