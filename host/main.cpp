@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
                 walk::returnsWalk(c);
                 walk::sefazWalk(c);
                 walk::sendWalk(c);
+                walk::printWalk(c);
                 walk::cattleWalk(c);
                 walk::costsWalk(c);
                 walk::closeListWalk(c);

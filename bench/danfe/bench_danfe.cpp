@@ -1,8 +1,12 @@
 // The DANFE of a 50-item NF-e: laid out from its XML, and laid out and written as PDF, per
-// document. Run: bench_danfe [--benchmark_filter=...].
+// document; the same for the DACTE of a CT-e and the DAMDFE of an MDF-e (the sample ones).
+// Run: bench_danfe [--benchmark_filter=...].
 
 #include "NFeProcExemplo.h"
+#include "TransporteExemplo.h"
 
+#include "platform/fiscal/Dacte.h"
+#include "platform/fiscal/Damdfe.h"
 #include "platform/fiscal/Danfe.h"
 #include "platform/report/Devices.h"
 
@@ -39,6 +43,25 @@ void BM_DanfeToPdf(benchmark::State& state)
     state.counters["pdf_bytes"] = double(bytes);
 }
 
+// One auxiliary document laid out and written as PDF.
+using Montar = platform::report::Document (*)(const QString&, const platform::fiscal::TPrintSettings&);
+
+void BM_ParaPdf(benchmark::State& state, Montar montar, const QString& xml)
+{
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        platform::report::writePdf(montar(xml, {}), out);
+        bytes = out.size();
+    }
+    state.counters["pdf_bytes"] = double(bytes);
+}
+
+BENCHMARK_CAPTURE(BM_ParaPdf, DacteToPdf, &platform::fiscal::MontarDacte, danfe_test::cteProc())
+    ->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK_CAPTURE(BM_ParaPdf, DamdfeToPdf, &platform::fiscal::MontarDamdfe, danfe_test::mdfeProc())
+    ->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_DanfeLayout)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_DanfeToPdf)->Unit(benchmark::kMillisecond)->MinTime(2);
 

@@ -12,6 +12,7 @@
 #include "SeedTitulos.h"
 #include "SeedTx2.h"
 #include "SeedCustos.h"
+#include "SeedImpressao.h"
 
 #include <QString>
 
@@ -1463,6 +1464,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedGado(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedTx2(conn);
         seedCustos(conn);
+        seedImpressao(conn);
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();

@@ -1,5 +1,5 @@
 // The invoice list's e-document button on an invoice with the company's own authorised NF-e:
-// the in-process manager opens on the NF-e tab, an action writes its progress line, "Envia"
+// the in-process manager opens on the NF-e tab, "Preview" opens the note's DANFE, "Envia"
 // refuses the note with its warning (a shot of the box), and Esc closes it back to the list.
 
 #include "walk/Walks.h"
@@ -32,12 +32,19 @@ void edocWalk(Context& c) {
         return m && pages && pages->currentWidget() == child(m, "TabSheetNFe");
     });
     c.shot("edoc-manager");
-    walk.then("preview: the action writes its progress line", [manager] {
+    // The preview opens the note's DANFE: the walk keeps the file instead of a viewer.
+    auto opened = std::make_shared<qsizetype>(0);
+    walk.then("preview: the DANFE is opened and the progress says so", [manager, opened] {
+        *opened = openedFiles().size();
         click(manager(), "btnPreview");
-        auto* box = child<QTextEdit>(manager(), "RichProgresso");
-        if (!box || box->toPlainText().trimmed().isEmpty()) return false;
-        std::printf("E-document manager progress: %s\n", qPrintable(box->toPlainText().trimmed()));
         return true;
+    });
+    walk.then("the preview's progress line and file", [manager, opened] {
+        auto* box = child<QTextEdit>(manager(), "RichProgresso");
+        if (!box || openedFiles().size() <= *opened) return false;
+        const QString text = box->toPlainText().trimmed();
+        std::printf("E-document manager progress: %s\n", qPrintable(text));
+        return text.contains(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."));
     });
     c.shot("edoc-progress");
     // The walk answers every message box as soon as it polls: the refusal is taken the moment

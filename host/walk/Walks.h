@@ -22,8 +22,12 @@ void detailTabsWalk(Context& c);  // a descriptive item's save regenerating the 
 void returnsWalk(Context& c);     // a customer return: a returned item's quantity and its taxes
 void sefazWalk(Context& c);       // the manager's service status from the demo's tax authority
 void sendWalk(Context& c);        // "Envia" on an NF-e in typing, authorised by the demo's tax authority
+void printWalk(Context& c);       // the DANFE of the authorised NF-e previewed; its first page as a PNG
 void cattleWalk(Context& c);      // a cattle purchase's species and an item's batches
 void costsWalk(Context& c);       // a due date added, the "Financeiro" tab filled from a table
 void closeListWalk(Context& c);   // the list closed: the last step
+
+// The files the module asked the desktop to open during the walk (none is opened).
+QStringList& openedFiles();
 
 }  // namespace host::walk

@@ -604,6 +604,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
         const QString nome = QString::fromUtf8(acao);
         b->OnClick = [this, nome](QObject*) { indisponivel(nome); };
     }
+    ligarImpressao();
     criarControlesFormaEmissao();
     cmbImpressoras->OnChange = ui::method(this, &TF_eDoc_Nativo::cmbImpressorasCloseUp);
     PageControl1->OnChange = ui::method(this, &TF_eDoc_Nativo::PageControl1Change);

@@ -23,6 +23,7 @@
 #include "platform/ui/GridViews.h"
 #include "platform/ui/PageControl.h"
 #include "platform/net/HttpClient.h"
+#include "platform/report/Report.h"
 #include "platform/ui/Timer.h"
 
 #include <QDateTime>
@@ -415,6 +416,34 @@ public:
     // (U_eDoc_Nativo_Acoes.cpp, observacoes).
     data::Query& Q_Observacoes = Own<data::Query>(QStringLiteral("Q_Observacoes"));
     data::DataSource& DS_Observacoes = Own<data::DataSource>(QStringLiteral("DS_Observacoes"), &Q_Observacoes);
+
+    // ---- printing and preview of the ticked documents (U_eDoc_Nativo_Impressao.cpp) ----
+    void ligarImpressao();
+    void btnImprimeClick(QObject* Sender);
+    void btnPreviewClick(QObject* Sender);
+    void imprimeFacade();
+    void previewFacade();
+    void previewNFe();
+    void previewCTe();
+    void previewMDFe();
+    void imprimeCTeMDFe();
+    // The closing message of a print: the documents not printed, and whether others were.
+    void mensagemImpressao(const QStringList& naoImpressos, int impressos);
+    // The received document of the invoice list, by vTipo ("Exportar", "Imprimir", "Visualizar").
+    void gerenciarDocumentoImportado();
+    // A PDF the server's reply names, downloaded from the configured server only into the
+    // temporary folder as `nome` (digits only) + ".pdf".
+    QString baixarPdfManager(const QString& endereco, const QString& nome);
+    // The conference report of the notes under key 5, titled by the three labels.
+    void tituloConferencia(const QString& a, const QString& b, const QString& c);
+    std::unique_ptr<platform::report::Report> Relatorio;
+    data::Query& Q_DanfeConferencia = Own<data::Query>(QStringLiteral("Q_DanfeConferencia"));
+    data::Query& Q_DanfeConferenciaFatura = Own<data::Query>(QStringLiteral("Q_DanfeConferenciaFatura"));
+    platform::report::Label *ppLabel75 = nullptr, *ppLabel76 = nullptr, *ppLabel77 = nullptr;
+    platform::report::Picture* ppImage2 = nullptr;
+    QStringList sDanfes;
+    QString vTipo;
+    // ---- end of printing and preview ----
 
 private:
     enum class Selecao { Todos, Nenhum, Inverte };

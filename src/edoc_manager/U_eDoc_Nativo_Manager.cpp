@@ -426,25 +426,7 @@ QString TF_eDoc_Nativo::ImprimirNFe_NFCeManagerEdoc(const QString&, const QStrin
     if (chave_acesso.isEmpty()) return {};
     const bool reimpressao = TipoImpressao == QLatin1String("R");
     // The PDF the reply names comes only from the configured server, into a file named here.
-    auto salva = [&](const QString& endereco) -> QString {
-        static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,60}$"));
-        if (!digitos.match(chave_acesso).hasMatch())
-            throw data::DataError(QStringLiteral("Chave de acesso inválida para o arquivo do documento: ") + chave_acesso);
-        const QUrl url(endereco.trimmed(), QUrl::StrictMode);
-        const QUrl servidor(ServerURL);
-        if (!url.isValid() || url.scheme().compare(servidor.scheme(), Qt::CaseInsensitive) != 0
-            || url.host().compare(servidor.host(), Qt::CaseInsensitive) != 0 || url.port(-1) != servidor.port(-1)
-            || !url.userInfo().isEmpty())
-            throw data::DataError(QStringLiteral("O endereço do PDF informado pelo Manager e-Doc não pertence ao servidor "
-                                                 "configurado (%1).")
-                                      .arg(ServerURL));
-        const net::HttpResponse resposta = trocaManager("GET", url.toString(QUrl::FullyEncoded), {});
-        const QString arquivo = QDir(GetNomeDiretorioTemp()).filePath(chave_acesso + QStringLiteral(".pdf"));
-        QFile f(arquivo);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(resposta.body) != resposta.body.size())
-            throw data::DataError(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo);
-        return arquivo;
-    };
+    auto salva = [&](const QString& endereco) { return baixarPdfManager(endereco, chave_acesso); };
     try {
         if (TipoEnvio != TTipoEnvioNFCe::teNFCE) {
             const QString endereco = getManager(caminho(QStringLiteral("/ManagerAPIWeb/nfe/imprime"),

@@ -3,8 +3,6 @@
 
 #include "platform/fiscal/ComponenteFiscal.h"
 
-#include "platform/fiscal/ServidoresNFe.h"
-#include "platform/fiscal/TransporteSoap.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -74,22 +72,6 @@ bool protocoloFinal(const QString& cStat)
 
 }  // namespace
 
-QString TspdNFe::enderecoServico(const QString& servico) const
-{
-    const TServidoresNFe tabela =
-        ArquivoServidores.trimmed().isEmpty() ? TServidoresNFe::Padrao() : TServidoresNFe::DoArquivo(ArquivoServidores);
-    return tabela.Endereco(UF, Ambiente(), ModoOperacao(), servico);
-}
-
-TOpcoesTransporte TspdNFe::opcoesTransporte() const
-{
-    TOpcoesTransporte opcoes;
-    opcoes.CaBundle = CaBundle;
-    opcoes.TempoLimiteConexaoMs = TempoLimiteConexaoMs;
-    opcoes.TempoLimiteMs = TempoLimiteMs;
-    return opcoes;
-}
-
 QString TspdNFe::DiretorioXmlDestinatario() const
 {
     if (!DiretorioXml.trimmed().isEmpty()) return DiretorioXml;
@@ -123,13 +105,10 @@ QString TspdNFe::EnviarNF(const QString& aNumLote, const QString& aLoteNotas, bo
     }
     if (notas.isEmpty()) throw EFiscal(QStringLiteral("O lote a enviar não tem NF-e."));
 
-    const QString url = enderecoServico(QStringLiteral("NfeAutorizacao"));
-    const TCertificadoPem& pem = certificadoCliente();
     const QByteArray mensagem = despejo(doc.p, envi);
     // Kept before the call: a reply lost on the way still leaves the receipt to be queried.
     for (auto it = notas.cbegin(); it != notas.cend(); ++it) notasEnviadas_.insert(it.key(), it.value());
-    return transporte_->Enviar(url, QString::fromLatin1(kWsdlAutorizacao), QStringLiteral("nfeAutorizacaoLote"), mensagem,
-                               pem, opcoesTransporte());
+    return chamarServicoNFe(QStringLiteral("NfeAutorizacao"), kWsdlAutorizacao, "nfeAutorizacaoLote", mensagem);
 }
 
 QString TspdNFe::ConsultarRecibo(const QString& aNumRecibo)
@@ -138,13 +117,11 @@ QString TspdNFe::ConsultarRecibo(const QString& aNumRecibo)
     const QString recibo = aNumRecibo.trimmed();
     if (!reciboValido.match(recibo).hasMatch())
         throw EFiscal(QStringLiteral("Número de recibo inválido: \"%1\".").arg(aNumRecibo));
-    const QString url = enderecoServico(QStringLiteral("NfeRetAutorizacao"));
-    const TCertificadoPem& pem = certificadoCliente();
     const QByteArray mensagem = QByteArray("<consReciNFe xmlns=\"") + kNs + "\" versao=\"4.00\"><tpAmb>" +
                                 QByteArray::number(static_cast<int>(Ambiente())) + "</tpAmb><nRec>" + recibo.toLatin1() +
                                 "</nRec></consReciNFe>";
-    const QString resposta = transporte_->Enviar(url, QString::fromLatin1(kWsdlRetAutorizacao),
-                                                 QStringLiteral("nfeRetAutorizacaoLote"), mensagem, pem, opcoesTransporte());
+    const QString resposta =
+        chamarServicoNFe(QStringLiteral("NfeRetAutorizacao"), kWsdlRetAutorizacao, "nfeRetAutorizacaoLote", mensagem);
     gravarNfeProc(resposta.toUtf8());
     return resposta;
 }

@@ -30,11 +30,12 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace platform::fiscal {
 
 class TTransporteSoap;
-struct TOpcoesTransporte;
 
 enum class TAmbiente { akProducao = 1, akHomologacao = 2 };
 enum class TModoOperacao { moNormal, moFSDA, moSCAN, moEPEC, moSVCAN, moSVCRS };
@@ -117,6 +118,43 @@ public:
                        const QString& aArquivoModelo = {});
     void VisualizarDanfe(const QString& aNumLote, const QString& aLoteNotas, const QString& aArquivoModelo = {});
 
+    // ---- events of a note and its situation query (Eventos.cpp) ----
+    // One event of a note: envEvento 1.00 with one evento, its infEvento signed like the note.
+    struct TEventoNFe {
+        QString chNFe;                 // 44 digits
+        QString tpEvento;              // "110111" cancellation, "110110" correction letter, ...
+        int nSeqEvento = 1;
+        QString dhEvento;              // "yyyy-mm-ddThh:mm:ss", with or without its offset
+        QString fusoHorario;           // "-03:00": appended when dhEvento has no offset
+        QString idLote = QStringLiteral("1");
+        QString cOrgao;                // empty: the state of the key
+        // The children of detEvento in order (name, text); the text is escaped here.
+        std::vector<std::pair<QString, QString>> detEvento;
+    };
+    struct TResultadoEvento {
+        QString retEnvEvento;          // the authority's reply, as XML text of its own
+        QString cStat, xMotivo, nProt, dhRegEvento;   // of the event's retEvento
+        QString procEventoNFe;         // the signed event with its reply; only when registered
+        bool registrado() const;       // 135, 136 or 155
+    };
+    // Signs and sends the event to NFeRecepcaoEvento4 of the company's state (certificate
+    // checked first) and reads the reply. Bad arguments raise EFiscal before any call;
+    // failures raise EFiscal or platform::net::NetError.
+    TResultadoEvento EnviarEvento(const TEventoNFe& evento);
+    // The cancellation event (110111) of an authorised note: the reply text (retEnvEvento).
+    // The justification is sent with its blanks and line breaks made single blanks, 15 to
+    // 255 characters. When registered, the procEventoNFe is written to DiretorioXml as
+    // <key>-caneve.xml (when that folder is set).
+    QString CancelarNFeEvento(const QString& aNotaID, const QString& aNumProtocolo, const QString& aIdLote,
+                              const QString& aFusoHorario, int aSequenciaEvento, const QString& aDataHoraEvento,
+                              const QString& aJustificativa);
+    // The situation of a note at NFeConsultaProtocolo4: retConsSitNFe as XML text, with its
+    // protNFe and the procEventoNFe of its events.
+    QString ConsultarNF(const QString& aNotaID);
+    // The address, certificate and transport of one NF-e service of the company's state.
+    QString chamarServicoNFe(const QString& servico, const char* wsdl, const char* operacao, const QByteArray& mensagem);
+    // ---- end of events ----
+
     // ---- the batch send and its receipt (Autorizacao.cpp) ----
     // Where the XML of the notes given a final protocol appears, as key + "-nfe.xml" (the
     // nfeProc: the signed note with its protocol): DiretorioXml, or "NFe/XmlDestinatario" in
@@ -133,8 +171,6 @@ public:
     QString ConsultarRecibo(const QString& aNumRecibo);
 
 private:
-    QString enderecoServico(const QString& servico) const;
-    TOpcoesTransporte opcoesTransporte() const;
     void gravarNfeProc(const QByteArray& retorno);
     QHash<QString, QByteArray> notasEnviadas_;   // key -> the signed NFe element
     // ---- end of the batch send ----
@@ -152,12 +188,26 @@ class TspdCTe : public TspdComponente {
 public:
     QString Secao() const override { return QStringLiteral("CTe"); }
     TPrintSettings DacteSettings;
+
+    // The DACTE of one authorised CT-e (aXML: its cteProc), laid out by our own engine: the
+    // template file is not used and aFormato 1 (PDF) is the only one. Failures raise EFiscal
+    // with the cause; nothing is written on failure.
+    void ExportarDACTEParaPDF(const QString& aXML, const QString& aArquivoModelo, int aFormato, const QString& aArquivo);
+    void ImprimirDACTE(const QString& aXML, const QString& aArquivoModelo, const QString& aNomeImpressora);
+    void VisualizarDACTE(const QString& aXML, const QString& aArquivoModelo = {});
 };
 
 class TspdMDFe : public TspdComponente {
 public:
     QString Secao() const override { return QStringLiteral("MDFe"); }
     TPrintSettings DAMDFESettings;
+
+    // The DAMDFE of one authorised MDF-e (aXML: its mdfeProc) as a PDF file, laid out by our
+    // own engine: the template file is not used. Failures raise EFiscal with the cause;
+    // nothing is written on failure.
+    void ExportarMDFe(const QString& aXML, const QString& aArquivo);
+    void ImprimirMDFe(const QString& aXML, const QString& aArquivoModelo, const QString& aNomeImpressora);
+    void VisualizarMDFe(const QString& aXML);
 };
 
 class TspdNFCe : public TspdComponente {

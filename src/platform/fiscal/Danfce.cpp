@@ -6,8 +6,6 @@
 
 #include <QImage>
 
-#include <qrencode.h>
-
 #include <memory>
 
 namespace platform::fiscal {
@@ -64,33 +62,13 @@ public:
     }
     void qrCode(const QString& conteudo, double lado)
     {
-        const QByteArray bytes = conteudo.toUtf8();
-        QRcode* qr = QRcode_encodeString(bytes.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
-        if (!qr) throw EFiscal(QStringLiteral("O QR Code da NFC-e não pôde ser gerado."));
-        const int n = qr->width;
-        const double m = lado / (n + 8);   // quiet zone of four modules each side
-        const double x0 = kMargem + (kConteudo - lado) / 2 + 4 * m, y0 = y_ + 4 * m;
-        // Runs of dark modules in a row become one box.
-        for (int r = 0; r < n; ++r) {
-            int c = 0;
-            while (c < n) {
-                if (!(qr->data[r * n + c] & 1)) { ++c; continue; }
-                const int inicio = c;
-                while (c < n && (qr->data[r * n + c] & 1)) ++c;
-                // A hair of overlap so that no light seam shows between neighbours.
-                p_.barra(x0 + inicio * m, y0 + r * m, (c - inicio) * m + 0.05, m + 0.05);
-            }
-        }
-        QRcode_free(qr);
+        p_.qrCode(kMargem + (kConteudo - lado) / 2, y_, lado, conteudo, QStringLiteral("a NFC-e"));
         y_ += lado;
     }
     void imagem(const QImage& img, double altura)
     {
         const QSizeF s = QSizeF(img.size()).scaled(QSizeF(kConteudo, altura), Qt::KeepAspectRatio);
-        platform::report::ImageItem item;
-        item.rect = {kMargem + (kConteudo - s.width()) / 2, y_, s.width(), s.height()};
-        item.image = img;
-        p_.page().items.push_back(item);
+        p_.imagem({kMargem + (kConteudo - s.width()) / 2, y_, s.width(), s.height()}, img);
         y_ += s.height() + 1;
     }
     void avanca(double mm) { y_ += mm; }
@@ -106,15 +84,10 @@ private:
 Document MontarDanfce(const QString& xmlNfeProc, const TPrintSettings& settings)
 {
     const XmlNFe x(xmlNfeProc);
-    const xmlNode* supl = filho(filho(x.raiz, "NFe"), "infNFeSupl");
+    const xmlNode* supl = x.supl;
     const QString qr = texto(supl, "qrCode");
     if (qr.isEmpty()) throw EFiscal(QStringLiteral("O XML da NFC-e não contém o QR Code de consulta (infNFeSupl)."));
-    QImage logo;
-    if (!settings.LogotipoEmitente.isEmpty()) {
-        logo = QImage(settings.LogotipoEmitente);
-        if (logo.isNull())
-            throw EFiscal(QStringLiteral("O logotipo do emitente não pôde ser lido: %1").arg(settings.LogotipoEmitente));
-    }
+    const QImage logo = carregarLogo(settings);
 
     Document doc;
     doc.title = QStringLiteral("DANFCE %1").arg(x.chave);

@@ -22,16 +22,6 @@ using platform::report::TextItem;
 using platform::report::TextMetrics;
 using namespace platform::fiscal::auxiliar;
 
-struct Endereco {
-    QString lgr, nro, cpl, bairro, mun, uf, cep, fone;
-};
-
-Endereco lerEndereco(const xmlNode* e)
-{
-    return {texto(e, "xLgr"), texto(e, "nro"), texto(e, "xCpl"), texto(e, "xBairro"),
-            texto(e, "xMun"), texto(e, "UF"),  texto(e, "CEP"),  texto(e, "fone")};
-}
-
 struct Duplicata { QString numero, vencimento, valor; };
 
 struct Item {
@@ -178,19 +168,7 @@ QString modalidadeFrete(const QString& m)
 // ---- drawing ------------------------------------------------------------------------
 
 constexpr double kEsq = 5, kLarg = 200, kTopo = 5, kBase = 292;
-constexpr double kLinha = 7.0;   // height of a labelled field
-
-// A labelled field: small caption in the corner, the value below; a value too wide for one
-// line is set smaller and wrapped rather than cut.
-void campo(Pagina& p, double x, double y, double w, const QString& rotulo, const QString& valor,
-           Qt::Alignment a = Qt::AlignLeft, double h = kLinha)
-{
-    p.retangulo(x, y, w, h);
-    p.texto(x + 0.6, y + 0.3, w - 1.2, 2.4, rotulo, fonte(4.8));
-    ReportFont f = fonte(7.5);
-    if (TextMetrics::width(f, valor) > w - 1.2) f.pointSize = 6;
-    p.texto(x + 0.6, y + 2.9, w - 1.2, h - 3.0, valor, f, a);
-}
+constexpr double kLinha = Pagina::kAlturaCampo;
 
 void titulo(Pagina& p, double y, const QString& s) { p.texto(kEsq, y, kLarg, 3, s, fonte(6, true)); }
 
@@ -214,32 +192,18 @@ QStringList colunasDoItem(const Item& it)
             numero(it.bcIcms), numero(it.vIcms), numero(it.vIpi), numero(it.pIcms), numero(it.pIpi)};
 }
 
-class Montagem {
+class Layout : private Montagem {
 public:
-    Montagem(const Nota& n, const TPrintSettings& s) : n_(n)
-    {
-        if (!s.LogotipoEmitente.isEmpty()) {
-            logo_ = QImage(s.LogotipoEmitente);
-            if (logo_.isNull())
-                throw EFiscal(QStringLiteral("O logotipo do emitente não pôde ser lido: %1").arg(s.LogotipoEmitente));
-        }
-        barras_ = Code128C(n.chave);
-    }
+    Layout(const Nota& n, const TPrintSettings& s) : Montagem(QStringLiteral("DANFE"), n.chave, s), n_(n) {}
 
     Document montar()
     {
-        doc_.title = QStringLiteral("DANFE %1").arg(n_.chave);
-        doc_.format = platform::report::PageFormat::a4();
         std::size_t proximo = 0;
         do {
             proximo = pagina(proximo);
         } while (proximo < n_.itens.size());
         continuacaoAdicionais();
-        const int total = doc_.pageCount();
-        for (int i = 0; i < total; ++i) {
-            auto& t = std::get<TextItem>(doc_.pages[i].items[folhas_[i]]);
-            t.lines = {QStringLiteral("FOLHA %1/%2").arg(i + 1).arg(total)};
-        }
+        numerarFolhas(doc_, folhas_, QStringLiteral("FOLHA %1/%2"));
         return std::move(doc_);
     }
 
@@ -273,8 +237,8 @@ private:
                 .arg(n_.emitNome, data(n_.dhEmi), numero(n_.vNF), n_.destNome);
         p.retangulo(kEsq, y, 165, 8);
         p.texto(kEsq + 0.6, y + 0.4, 163.8, 7.4, recebemos, fonte(5.5));
-        campo(p, kEsq, y + 8, 40, QStringLiteral("DATA DE RECEBIMENTO"), {}, Qt::AlignLeft, 8);
-        campo(p, kEsq + 40, y + 8, 125, QStringLiteral("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), {},
+        p.campo(kEsq, y + 8, 40, QStringLiteral("DATA DE RECEBIMENTO"), {}, Qt::AlignLeft, 8);
+        p.campo(kEsq + 40, y + 8, 125, QStringLiteral("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), {},
                 Qt::AlignLeft, 8);
         p.retangulo(kEsq + 165, y, 35, h);
         p.texto(kEsq + 165, y + 1.5, 35, 5, QStringLiteral("NF-e"), fonte(11, true), Qt::AlignHCenter);
@@ -296,21 +260,14 @@ private:
         double xTexto = kEsq + 1;
         double wTexto = wEmit - 2;
         if (!logo_.isNull()) {
-            const QSizeF caixa(24, 24);
-            QSizeF s = QSizeF(logo_.size()).scaled(caixa, Qt::KeepAspectRatio);
-            platform::report::ImageItem img;
-            img.rect = {kEsq + 1 + (caixa.width() - s.width()) / 2, y + 5 + (caixa.height() - s.height()) / 2,
-                        s.width(), s.height()};
-            img.image = logo_;
-            p.page().items.push_back(img);
+            p.imagem({kEsq + 1, y + 5, 24, 24}, logo_);
             xTexto += 26;
             wTexto -= 26;
         }
         p.texto(kEsq + 0.6, y + 0.4, wEmit - 1.2, 2.4, QStringLiteral("IDENTIFICAÇÃO DO EMITENTE"), fonte(4.8));
         p.texto(xTexto, y + 4, wTexto, 9, n_.emitNome, fonte(9, true), Qt::AlignHCenter);
         const Endereco& e = n_.emitEnd;
-        QString endereco = e.lgr + (e.nro.isEmpty() ? QString() : QStringLiteral(", ") + e.nro) +
-                           (e.cpl.isEmpty() ? QString() : QStringLiteral(" ") + e.cpl) + QLatin1Char('\n') + e.bairro +
+        QString endereco = logradouro(e) + QLatin1Char('\n') + e.bairro +
                            QStringLiteral(" - ") + cep(e.cep) + QLatin1Char('\n') + e.mun + QStringLiteral(" - ") + e.uf;
         if (!e.fone.isEmpty()) endereco += QStringLiteral("\nFone: ") + e.fone;
         p.texto(xTexto, y + 14, wTexto, 19, endereco, fonte(7), Qt::AlignHCenter);
@@ -331,21 +288,7 @@ private:
 
         // access key with its bar code
         const double xC = xD + wD, wC = kLarg - wEmit - wD;
-        p.retangulo(xC, y, wC, 14);
-        int modulos = 0;
-        for (int w : barras_) modulos += w;
-        const double modulo = (wC - 4) / (modulos + 20);   // quiet zone of ten modules each side
-        double x = xC + 2 + 10 * modulo;
-        for (int i = 0; i < barras_.size(); ++i) {
-            if (i % 2 == 0) p.barra(x, y + 1.5, barras_[i] * modulo, 11);
-            x += barras_[i] * modulo;
-        }
-        p.retangulo(xC, y + 14, wC, 8);
-        p.texto(xC + 0.6, y + 14.3, wC - 1.2, 2.4, QStringLiteral("CHAVE DE ACESSO"), fonte(4.8));
-        const QString chave = FormatarChaveAcesso(n_.chave);
-        ReportFont fc = fonte(8, true);
-        while (fc.pointSize > 5 && TextMetrics::width(fc, chave) > wC - 2) fc.pointSize -= 0.5;
-        p.texto(xC + 0.5, y + 17.2, wC - 1, 4, chave, fc, Qt::AlignHCenter);
+        p.chaveDeAcesso(xC, y, wC, 14, n_.chave, barras_);
         p.retangulo(xC, y + 22, wC, h - 22);
         p.texto(xC + 1, y + 23.5, wC - 2, h - 24,
                 QStringLiteral("Consulta de autenticidade no portal nacional da NF-e www.nfe.fazenda.gov.br/portal "
@@ -353,14 +296,14 @@ private:
                 fonte(7), Qt::AlignHCenter);
         y += h;
 
-        campo(p, kEsq, y, 120, QStringLiteral("NATUREZA DA OPERAÇÃO"), n_.natOp);
+        p.campo(kEsq, y, 120, QStringLiteral("NATUREZA DA OPERAÇÃO"), n_.natOp);
         const QString quando = (data(n_.dhRecbto) + QLatin1Char(' ') + hora(n_.dhRecbto)).trimmed();
-        campo(p, kEsq + 120, y, 80, QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"),
+        p.campo(kEsq + 120, y, 80, QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"),
                 n_.nProt + QStringLiteral(" - ") + quando, Qt::AlignHCenter);
         y += kLinha;
-        campo(p, kEsq, y, 67, QStringLiteral("INSCRIÇÃO ESTADUAL"), n_.emitIE);
-        campo(p, kEsq + 67, y, 67, QStringLiteral("INSCRIÇÃO ESTADUAL DO SUBST. TRIBUT."), n_.emitIEST);
-        campo(p, kEsq + 134, y, 66, QStringLiteral("CNPJ / CPF"), docFormatado(n_.emitDoc));
+        p.campo(kEsq, y, 67, QStringLiteral("INSCRIÇÃO ESTADUAL"), n_.emitIE);
+        p.campo(kEsq + 67, y, 67, QStringLiteral("INSCRIÇÃO ESTADUAL DO SUBST. TRIBUT."), n_.emitIEST);
+        p.campo(kEsq + 134, y, 66, QStringLiteral("CNPJ / CPF"), docFormatado(n_.emitDoc));
         return y + kLinha + 1;
     }
 
@@ -369,22 +312,20 @@ private:
         titulo(p, y, QStringLiteral("DESTINATÁRIO / REMETENTE"));
         y += 3;
         const Endereco& e = n_.destEnd;
-        campo(p, kEsq, y, 120, QStringLiteral("NOME / RAZÃO SOCIAL"), n_.destNome);
-        campo(p, kEsq + 120, y, 50, QStringLiteral("CNPJ / CPF"), docFormatado(n_.destDoc));
-        campo(p, kEsq + 170, y, 30, QStringLiteral("DATA DA EMISSÃO"), data(n_.dhEmi), Qt::AlignHCenter);
+        p.campo(kEsq, y, 120, QStringLiteral("NOME / RAZÃO SOCIAL"), n_.destNome);
+        p.campo(kEsq + 120, y, 50, QStringLiteral("CNPJ / CPF"), docFormatado(n_.destDoc));
+        p.campo(kEsq + 170, y, 30, QStringLiteral("DATA DA EMISSÃO"), data(n_.dhEmi), Qt::AlignHCenter);
         y += kLinha;
-        campo(p, kEsq, y, 95, QStringLiteral("ENDEREÇO"),
-                e.lgr + (e.nro.isEmpty() ? QString() : QStringLiteral(", ") + e.nro) +
-                    (e.cpl.isEmpty() ? QString() : QStringLiteral(" ") + e.cpl));
-        campo(p, kEsq + 95, y, 50, QStringLiteral("BAIRRO / DISTRITO"), e.bairro);
-        campo(p, kEsq + 145, y, 25, QStringLiteral("CEP"), cep(e.cep), Qt::AlignHCenter);
-        campo(p, kEsq + 170, y, 30, QStringLiteral("DATA DA SAÍDA/ENTRADA"), data(n_.dhSaiEnt), Qt::AlignHCenter);
+        p.campo(kEsq, y, 95, QStringLiteral("ENDEREÇO"), logradouro(e));
+        p.campo(kEsq + 95, y, 50, QStringLiteral("BAIRRO / DISTRITO"), e.bairro);
+        p.campo(kEsq + 145, y, 25, QStringLiteral("CEP"), cep(e.cep), Qt::AlignHCenter);
+        p.campo(kEsq + 170, y, 30, QStringLiteral("DATA DA SAÍDA/ENTRADA"), data(n_.dhSaiEnt), Qt::AlignHCenter);
         y += kLinha;
-        campo(p, kEsq, y, 80, QStringLiteral("MUNICÍPIO"), e.mun);
-        campo(p, kEsq + 80, y, 40, QStringLiteral("FONE / FAX"), e.fone);
-        campo(p, kEsq + 120, y, 10, QStringLiteral("UF"), e.uf, Qt::AlignHCenter);
-        campo(p, kEsq + 130, y, 40, QStringLiteral("INSCRIÇÃO ESTADUAL"), n_.destIE);
-        campo(p, kEsq + 170, y, 30, QStringLiteral("HORA DA SAÍDA/ENTRADA"), hora(n_.dhSaiEnt), Qt::AlignHCenter);
+        p.campo(kEsq, y, 80, QStringLiteral("MUNICÍPIO"), e.mun);
+        p.campo(kEsq + 80, y, 40, QStringLiteral("FONE / FAX"), e.fone);
+        p.campo(kEsq + 120, y, 10, QStringLiteral("UF"), e.uf, Qt::AlignHCenter);
+        p.campo(kEsq + 130, y, 40, QStringLiteral("INSCRIÇÃO ESTADUAL"), n_.destIE);
+        p.campo(kEsq + 170, y, 30, QStringLiteral("HORA DA SAÍDA/ENTRADA"), hora(n_.dhSaiEnt), Qt::AlignHCenter);
         return y + kLinha + 1;
     }
 
@@ -428,8 +369,8 @@ private:
                                  {"DESCONTO", n_.vDesc}, {"OUTRAS DESPESAS", n_.vOutro},
                                  {"VALOR TOTAL DO IPI", n_.vIPI}, {"V. TOTAL DA NOTA", n_.vNF}};
         for (int i = 0; i < 6; ++i) {
-            campo(p, kEsq + i * w, y, w, l1[i][0], numero(l1[i][1]), Qt::AlignRight);
-            campo(p, kEsq + i * w, y + kLinha, w, l2[i][0], numero(l2[i][1]), Qt::AlignRight);
+            p.campo(kEsq + i * w, y, w, l1[i][0], numero(l1[i][1]), Qt::AlignRight);
+            p.campo(kEsq + i * w, y + kLinha, w, l2[i][0], numero(l2[i][1]), Qt::AlignRight);
         }
         return y + 2 * kLinha + 1;
     }
@@ -438,25 +379,25 @@ private:
     {
         titulo(p, y, QStringLiteral("TRANSPORTADOR / VOLUMES TRANSPORTADOS"));
         y += 3;
-        campo(p, kEsq, y, 70, QStringLiteral("NOME / RAZÃO SOCIAL"), n_.transpNome);
-        campo(p, kEsq + 70, y, 30, QStringLiteral("FRETE POR CONTA"), modalidadeFrete(n_.modFrete));
-        campo(p, kEsq + 100, y, 25, QStringLiteral("CÓDIGO ANTT"), n_.rntc);
-        campo(p, kEsq + 125, y, 25, QStringLiteral("PLACA DO VEÍCULO"), n_.placa);
-        campo(p, kEsq + 150, y, 10, QStringLiteral("UF"), n_.placaUF, Qt::AlignHCenter);
-        campo(p, kEsq + 160, y, 40, QStringLiteral("CNPJ / CPF"), docFormatado(n_.transpDoc));
+        p.campo(kEsq, y, 70, QStringLiteral("NOME / RAZÃO SOCIAL"), n_.transpNome);
+        p.campo(kEsq + 70, y, 30, QStringLiteral("FRETE POR CONTA"), modalidadeFrete(n_.modFrete));
+        p.campo(kEsq + 100, y, 25, QStringLiteral("CÓDIGO ANTT"), n_.rntc);
+        p.campo(kEsq + 125, y, 25, QStringLiteral("PLACA DO VEÍCULO"), n_.placa);
+        p.campo(kEsq + 150, y, 10, QStringLiteral("UF"), n_.placaUF, Qt::AlignHCenter);
+        p.campo(kEsq + 160, y, 40, QStringLiteral("CNPJ / CPF"), docFormatado(n_.transpDoc));
         y += kLinha;
-        campo(p, kEsq, y, 100, QStringLiteral("ENDEREÇO"), n_.transpEnder);
-        campo(p, kEsq + 100, y, 50, QStringLiteral("MUNICÍPIO"), n_.transpMun);
-        campo(p, kEsq + 150, y, 10, QStringLiteral("UF"), n_.transpUF, Qt::AlignHCenter);
-        campo(p, kEsq + 160, y, 40, QStringLiteral("INSCRIÇÃO ESTADUAL"), n_.transpIE);
+        p.campo(kEsq, y, 100, QStringLiteral("ENDEREÇO"), n_.transpEnder);
+        p.campo(kEsq + 100, y, 50, QStringLiteral("MUNICÍPIO"), n_.transpMun);
+        p.campo(kEsq + 150, y, 10, QStringLiteral("UF"), n_.transpUF, Qt::AlignHCenter);
+        p.campo(kEsq + 160, y, 40, QStringLiteral("INSCRIÇÃO ESTADUAL"), n_.transpIE);
         y += kLinha;
         const double w = kLarg / 6;
-        campo(p, kEsq, y, w, QStringLiteral("QUANTIDADE"), n_.qVol, Qt::AlignRight);
-        campo(p, kEsq + w, y, w, QStringLiteral("ESPÉCIE"), n_.esp);
-        campo(p, kEsq + 2 * w, y, w, QStringLiteral("MARCA"), n_.marca);
-        campo(p, kEsq + 3 * w, y, w, QStringLiteral("NUMERAÇÃO"), n_.nVol);
-        campo(p, kEsq + 4 * w, y, w, QStringLiteral("PESO BRUTO"), numero(n_.pesoB, 3, 3), Qt::AlignRight);
-        campo(p, kEsq + 5 * w, y, w, QStringLiteral("PESO LÍQUIDO"), numero(n_.pesoL, 3, 3), Qt::AlignRight);
+        p.campo(kEsq, y, w, QStringLiteral("QUANTIDADE"), n_.qVol, Qt::AlignRight);
+        p.campo(kEsq + w, y, w, QStringLiteral("ESPÉCIE"), n_.esp);
+        p.campo(kEsq + 2 * w, y, w, QStringLiteral("MARCA"), n_.marca);
+        p.campo(kEsq + 3 * w, y, w, QStringLiteral("NUMERAÇÃO"), n_.nVol);
+        p.campo(kEsq + 4 * w, y, w, QStringLiteral("PESO BRUTO"), numero(n_.pesoB, 3, 3), Qt::AlignRight);
+        p.campo(kEsq + 5 * w, y, w, QStringLiteral("PESO LÍQUIDO"), numero(n_.pesoL, 3, 3), Qt::AlignRight);
         return y + kLinha + 1;
     }
 
@@ -567,10 +508,6 @@ private:
     }
 
     const Nota& n_;
-    QImage logo_;
-    QVector<int> barras_;
-    Document doc_;
-    std::vector<std::size_t> folhas_;
     QStringList restoCpl_, restoFisco_;
 };
 
@@ -586,7 +523,7 @@ QString FormatarChaveAcesso(const QString& chave)
 Document MontarDanfe(const QString& xmlNfeProc, const TPrintSettings& settings)
 {
     const Nota n = lerNota(xmlNfeProc);
-    return Montagem(n, settings).montar();
+    return Layout(n, settings).montar();
 }
 
 void TspdNFe::ExportarDanfe(const QString&, const QString& aLoteNotas, int, const QString& aExportarParaArquivo,

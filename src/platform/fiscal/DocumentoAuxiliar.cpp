@@ -1,6 +1,8 @@
 #include "platform/fiscal/DocumentoAuxiliar.h"
 
 #include "platform/fiscal/Certificado.h"
+#include "platform/fiscal/Code128.h"
+#include "platform/fiscal/Danfe.h"
 #include "platform/report/Devices.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/report/ReportError.h"
@@ -11,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <libxml/parser.h>
+#include <qrencode.h>
 
 #include <algorithm>
 #include <memory>
@@ -38,40 +41,55 @@ const QLocale& br()
 
 }  // namespace
 
-XmlNFe::XmlNFe(const QString& xml)
+const TipoDocumento kNFe{"NF-e", true, "nfeProc", "NFe", "infNFe", "infNFeSupl", "protNFe", "chNFe", "NFe", true};
+const TipoDocumento kCTe{"CT-e", false, "cteProc", "CTe", "infCte", "infCTeSupl", "protCTe", "chCTe", "CTe", true};
+const TipoDocumento kMDFe{"MDF-e", false, "mdfeProc", "MDFe", "infMDFe", "infMDFeSupl", "protMDFe", "chMDFe", "MDFe", false};
+
+XmlAutorizado::XmlAutorizado(const QString& xml, const TipoDocumento& t)
 {
+    const QString sigla = QString::fromLatin1(t.sigla);
+    const QString o = t.feminino ? QStringLiteral("a") : QStringLiteral("o");   // a NF-e, o CT-e
+    const QString um = t.feminino ? QStringLiteral("uma") : QStringLiteral("um");
     const QByteArray bytes = xml.toUtf8();
     // No network and no entity expansion: the XML comes from outside.
-    doc_ = xmlReadMemory(bytes.constData(), int(bytes.size()), "nfe.xml", "UTF-8",
+    doc_ = xmlReadMemory(bytes.constData(), int(bytes.size()), "documento.xml", "UTF-8",
                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc_) throw EFiscal(QStringLiteral("O XML da NF-e não pôde ser lido."));
+    if (!doc_) throw EFiscal(QStringLiteral("O XML d%1 %2 não pôde ser lido.").arg(o, sigla));
     try {
         raiz = xmlDocGetRootElement(doc_);
-        if (!chama(raiz, "nfeProc"))
-            throw EFiscal(QStringLiteral("O XML não é de uma NF-e autorizada (falta o nfeProc com o protocolo)."));
-        inf = filho(filho(raiz, "NFe"), "infNFe");
-        prot = filho(filho(raiz, "protNFe"), "infProt");
-        if (!inf) throw EFiscal(QStringLiteral("O XML não contém a NF-e (infNFe)."));
-        if (!prot) throw EFiscal(QStringLiteral("O XML não contém o protocolo de autorização (protNFe)."));
+        if (!chama(raiz, t.processo))
+            throw EFiscal(QStringLiteral("O XML não é de %1 %2 autorizad%3 (falta o %4 com o protocolo).")
+                              .arg(um, sigla, o, QString::fromLatin1(t.processo)));
+        const xmlNode* documento = filho(raiz, t.documento);
+        inf = filho(documento, t.inf);
+        supl = filho(documento, t.supl);
+        prot = filho(filho(raiz, t.protocolo), "infProt");
+        if (!inf) throw EFiscal(QStringLiteral("O XML não contém %1 %2 (%3).").arg(o, sigla, QString::fromLatin1(t.inf)));
+        if (!prot)
+            throw EFiscal(QStringLiteral("O XML não contém o protocolo de autorização (%1).").arg(QString::fromLatin1(t.protocolo)));
         const QString cStat = texto(prot, "cStat");
-        if (cStat != QLatin1String("100") && cStat != QLatin1String("150"))
-            throw EFiscal(QStringLiteral("A NF-e não está autorizada (%1 - %2).").arg(cStat, texto(prot, "xMotivo")));
-        chave = texto(prot, "chNFe");
+        if (cStat != QLatin1String("100") && !(t.aceita150 && cStat == QLatin1String("150")))
+            throw EFiscal(QStringLiteral("%1 %2 não está autorizad%3 (%4 - %5).")
+                              .arg(o.toUpper(), sigla, o, cStat, texto(prot, "xMotivo")));
+        chave = texto(prot, t.elementoChave);
         xmlChar* id = xmlGetProp(inf, reinterpret_cast<const xmlChar*>("Id"));
-        const QString idNota = id ? QString::fromUtf8(reinterpret_cast<const char*>(id)).mid(3) : QString();
+        const QString idDoc = id ? QString::fromUtf8(reinterpret_cast<const char*>(id)) : QString();
         if (id) xmlFree(id);
-        if (chave.isEmpty()) chave = idNota;
+        const QString prefixo = QString::fromLatin1(t.prefixoId);
+        const QString chaveDoc = idDoc.startsWith(prefixo) ? idDoc.mid(prefixo.size()) : idDoc;
+        if (chave.isEmpty()) chave = chaveDoc;
         static const QRegularExpression digitos44(QStringLiteral("^\\d{44}$"));
         if (!digitos44.match(chave).hasMatch()) throw EFiscal(QStringLiteral("Chave de acesso inválida: %1").arg(chave));
-        if (!idNota.isEmpty() && idNota != chave)
-            throw EFiscal(QStringLiteral("O protocolo (chave %1) não é desta NF-e (chave %2).").arg(chave, idNota));
+        if (!chaveDoc.isEmpty() && chaveDoc != chave)
+            throw EFiscal(QStringLiteral("O protocolo (chave %1) não é %2 %3 (chave %4).")
+                              .arg(chave, t.feminino ? QStringLiteral("desta") : QStringLiteral("deste"), sigla, chaveDoc));
     } catch (...) {
         xmlFreeDoc(doc_);
         throw;
     }
 }
 
-XmlNFe::~XmlNFe() { xmlFreeDoc(doc_); }
+XmlAutorizado::~XmlAutorizado() { xmlFreeDoc(doc_); }
 
 const xmlNode* filho(const xmlNode* n, const char* nome)
 {
@@ -115,6 +133,18 @@ QString documento(const xmlNode* n)
     return cnpj.isEmpty() ? texto(n, "CPF") : cnpj;
 }
 
+Endereco lerEndereco(const xmlNode* e)
+{
+    return {texto(e, "xLgr"), texto(e, "nro"), texto(e, "xCpl"), texto(e, "xBairro"), texto(e, "xMun"),
+            texto(e, "UF"),   texto(e, "CEP"), texto(e, "fone"), texto(e, "xPais")};
+}
+
+QString logradouro(const Endereco& e)
+{
+    return e.lgr + (e.nro.isEmpty() ? QString() : QStringLiteral(", ") + e.nro) +
+           (e.cpl.isEmpty() ? QString() : QStringLiteral(" ") + e.cpl);
+}
+
 QString numero(const QString& v, int minDec, int maxDec)
 {
     if (v.isEmpty()) return minDec == 2 && maxDec == 2 ? br().toString(0.0, 'f', 2) : QString();
@@ -153,12 +183,28 @@ QString numeroNota(const QString& n)
     return p.left(3) + QLatin1Char('.') + p.mid(3, 3) + QLatin1Char('.') + p.mid(6);
 }
 
+QString telefone(const QString& f)
+{
+    if (f.size() == 10) return QStringLiteral("(%1) %2-%3").arg(f.left(2), f.mid(2, 4), f.mid(6));
+    if (f.size() == 11) return QStringLiteral("(%1) %2-%3").arg(f.left(2), f.mid(2, 5), f.mid(7));
+    return f;
+}
+
 ReportFont fonte(double pt, bool negrito)
 {
     ReportFont f;
     f.pointSize = pt;
     f.bold = negrito;
     return f;
+}
+
+QImage carregarLogo(const TPrintSettings& settings)
+{
+    if (settings.LogotipoEmitente.isEmpty()) return {};
+    QImage logo(settings.LogotipoEmitente);
+    if (logo.isNull())
+        throw EFiscal(QStringLiteral("O logotipo do emitente não pôde ser lido: %1").arg(settings.LogotipoEmitente));
+    return logo;
 }
 
 void verificarExportacao(const QString& nome, int formato, const QString& arquivo)
@@ -234,6 +280,94 @@ std::size_t Pagina::texto(double x, double y, double w, double h, const QString&
     t.lines = TextMetrics::wrap(f, s, w);
     p_.items.push_back(t);
     return p_.items.size() - 1;
+}
+
+void Pagina::campo(double x, double y, double w, const QString& rotulo, const QString& valor, Qt::Alignment a,
+                   double h)
+{
+    retangulo(x, y, w, h);
+    texto(x + 0.6, y + 0.3, w - 1.2, 2.4, rotulo, fonte(4.8));
+    ReportFont f = fonte(7.5);
+    if (TextMetrics::width(f, valor) > w - 1.2) f.pointSize = 6;
+    texto(x + 0.6, y + 2.9, w - 1.2, h - 3.0, valor, f, a);
+}
+
+void Pagina::imagem(const QRectF& caixa, const QImage& img)
+{
+    const QSizeF s = QSizeF(img.size()).scaled(caixa.size(), Qt::KeepAspectRatio);
+    platform::report::ImageItem item;
+    item.rect = {caixa.x() + (caixa.width() - s.width()) / 2, caixa.y() + (caixa.height() - s.height()) / 2,
+                 s.width(), s.height()};
+    item.image = img;
+    p_.items.push_back(item);
+}
+
+void Pagina::codigoBarras(const QRectF& caixa, const QVector<int>& barras)
+{
+    int modulos = 0;
+    for (int w : barras) modulos += w;
+    const double modulo = caixa.width() / (modulos + 20);   // quiet zone of ten modules each side
+    double x = caixa.x() + 10 * modulo;
+    for (int i = 0; i < barras.size(); ++i) {
+        if (i % 2 == 0) barra(x, caixa.y(), barras[i] * modulo, caixa.height());
+        x += barras[i] * modulo;
+    }
+}
+
+double Pagina::chaveDeAcesso(double x, double y, double w, double hBarras, const QString& chave,
+                             const QVector<int>& barras)
+{
+    retangulo(x, y, w, hBarras);
+    codigoBarras({x + 1.5, y + 1.5, w - 3, hBarras - 3}, barras);
+    y += hBarras;
+    retangulo(x, y, w, 8);
+    texto(x + 0.6, y + 0.3, w - 1.2, 2.4, QStringLiteral("CHAVE DE ACESSO"), fonte(4.8));
+    const QString grupos = FormatarChaveAcesso(chave);
+    ReportFont f = fonte(8, true);
+    while (f.pointSize > 5 && TextMetrics::width(f, grupos) > w - 2) f.pointSize -= 0.5;
+    texto(x + 0.5, y + 3.2, w - 1, 4, grupos, f, Qt::AlignHCenter);
+    return y + 8;
+}
+
+Montagem::Montagem(const QString& titulo, const QString& chave, const TPrintSettings& settings)
+    : logo_(carregarLogo(settings)), barras_(Code128C(chave))
+{
+    doc_.title = QStringLiteral("%1 %2").arg(titulo, chave);
+    doc_.format = platform::report::PageFormat::a4();
+}
+
+void numerarFolhas(platform::report::Document& doc, const std::vector<std::size_t>& folhas, const QString& formato)
+{
+    const int total = doc.pageCount();
+    for (int i = 0; i < total; ++i) {
+        auto& t = std::get<TextItem>(doc.pages[std::size_t(i)].items[folhas[std::size_t(i)]]);
+        t.lines = {formato.arg(i + 1).arg(total)};
+    }
+}
+
+void Pagina::qrCode(double x, double y, double lado, const QString& conteudo, const QString& sigla)
+{
+    const QByteArray bytes = conteudo.toUtf8();
+    QRcode* qr = QRcode_encodeString(bytes.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+    if (!qr) throw EFiscal(QStringLiteral("O QR Code d%1 não pôde ser gerado.").arg(sigla));
+    const int n = qr->width;
+    const double m = lado / (n + 8);   // quiet zone of four modules each side
+    const double x0 = x + 4 * m, y0 = y + 4 * m;
+    // Runs of dark modules in a row become one box.
+    for (int r = 0; r < n; ++r) {
+        int c = 0;
+        while (c < n) {
+            if (!(qr->data[r * n + c] & 1)) {
+                ++c;
+                continue;
+            }
+            const int inicio = c;
+            while (c < n && (qr->data[r * n + c] & 1)) ++c;
+            // A hair of overlap so that no light seam shows between neighbours.
+            barra(x0 + inicio * m, y0 + r * m, (c - inicio) * m + 0.05, m + 0.05);
+        }
+    }
+    QRcode_free(qr);
 }
 
 }  // namespace platform::fiscal::auxiliar

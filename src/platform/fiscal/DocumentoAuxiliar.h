@@ -1,10 +1,14 @@
 #pragma once
-// What the auxiliary documents of the NF-e family share: reading the stored nfeProc, the
-// Brazilian formats of numbers, documents and dates, and drawing on a report page.
+// What the auxiliary documents share (DANFE, DANFCE, DACTE, DAMDFE): reading the stored
+// authorised XML, the Brazilian formats of numbers, documents and dates, and drawing on a
+// report page: labelled fields, the logo, the bar code of the key and QR codes.
 
+#include "platform/fiscal/ComponenteFiscal.h"
 #include "platform/report/PageModel.h"
 
+#include <QImage>
 #include <QString>
+#include <QVector>
 
 #include <libxml/tree.h>
 
@@ -12,22 +16,45 @@
 
 namespace platform::fiscal::auxiliar {
 
-// An nfeProc of an authorised note (cStat 100 or 150) whose protocol is that of its NF-e;
-// anything else raises EFiscal with the reason.
-class XmlNFe {
-public:
-    explicit XmlNFe(const QString& xml);
-    ~XmlNFe();
-    XmlNFe(const XmlNFe&) = delete;
-    XmlNFe& operator=(const XmlNFe&) = delete;
+// The element names of one kind of authorised document and how its messages name it.
+struct TipoDocumento {
+    const char* sigla;       // "NF-e"
+    bool feminino;           // "a NF-e", "o CT-e"
+    const char* processo;    // nfeProc
+    const char* documento;   // NFe
+    const char* inf;         // infNFe
+    const char* supl;        // infNFeSupl
+    const char* protocolo;   // protNFe
+    const char* elementoChave;   // chNFe
+    const char* prefixoId;   // the Id of inf is this prefix and the key
+    bool aceita150;          // authorised out of time (cStat 150) counts as authorised
+};
+extern const TipoDocumento kNFe, kCTe, kMDFe;
 
-    const xmlNode* raiz = nullptr;   // nfeProc
-    const xmlNode* inf = nullptr;    // NFe/infNFe
-    const xmlNode* prot = nullptr;   // protNFe/infProt
+// The stored XML of an authorised document: the process element with the document and a
+// protocol of authorisation (cStat 100, or 150 where the kind has it) for this document's
+// key. Anything else raises EFiscal with the reason. Read without network access and without
+// entity expansion: the XML comes from outside.
+class XmlAutorizado {
+public:
+    XmlAutorizado(const QString& xml, const TipoDocumento& tipo);
+    ~XmlAutorizado();
+    XmlAutorizado(const XmlAutorizado&) = delete;
+    XmlAutorizado& operator=(const XmlAutorizado&) = delete;
+
+    const xmlNode* raiz = nullptr;   // nfeProc, cteProc, mdfeProc
+    const xmlNode* inf = nullptr;    // NFe/infNFe ...
+    const xmlNode* supl = nullptr;   // NFe/infNFeSupl ..., may be absent
+    const xmlNode* prot = nullptr;   // protNFe/infProt ...
     QString chave;
 
 private:
     xmlDocPtr doc_ = nullptr;
+};
+
+class XmlNFe : public XmlAutorizado {
+public:
+    explicit XmlNFe(const QString& xml) : XmlAutorizado(xml, kNFe) {}
 };
 
 const xmlNode* filho(const xmlNode* n, const char* nome);
@@ -39,6 +66,13 @@ const xmlNode* primeiroElemento(const xmlNode* n);
 // CNPJ, else CPF.
 QString documento(const xmlNode* n);
 
+struct Endereco {
+    QString lgr, nro, cpl, bairro, mun, uf, cep, fone, pais;
+};
+Endereco lerEndereco(const xmlNode* e);
+// "Rua X, 12 Sala 3"
+QString logradouro(const Endereco& e);
+
 // A decimal of the XML in Brazilian form with at least minDec and at most maxDec places; an
 // absent value with the default places reads 0,00.
 QString numero(const QString& v, int minDec = 2, int maxDec = 2);
@@ -49,8 +83,25 @@ QString data(const QString& dataHoraXml);
 QString hora(const QString& dataHoraXml);
 // "000.001.234"
 QString numeroNota(const QString& n);
+// "(16) 3999-8800"
+QString telefone(const QString& f);
 
 platform::report::ReportFont fonte(double pt, bool negrito = false);
+
+// A code of the layout and its name on the document; an unknown code is shown as it stands.
+struct Nome { const char* codigo; const char* nome; };
+
+template <std::size_t N>
+QString nomeDe(const Nome (&tabela)[N], const QString& codigo)
+{
+    for (const Nome& n : tabela)
+        if (codigo == QLatin1String(n.codigo)) return QString::fromUtf8(n.nome);
+    return codigo;
+}
+
+// The issuer logo of the print settings; none configured gives a null image, a file that
+// cannot be read raises EFiscal.
+QImage carregarLogo(const TPrintSettings& settings);
 
 // The devices, with their failures raised as EFiscal naming the document ("DANFE") and the
 // file or printer.
@@ -59,6 +110,10 @@ void verificarExportacao(const QString& nome, int formato, const QString& arquiv
 void exportarPdf(const platform::report::Document& doc, const QString& nome, const QString& arquivo);
 void imprimir(const platform::report::Document& doc, const QString& nome, const QString& impressora);
 void visualizar(platform::report::Document doc);
+
+// Sets "1/3"-style sheet numbers (formato gets the sheet and the count) into the text item
+// each page reserved for it: folhas[i] is its index on page i.
+void numerarFolhas(platform::report::Document& doc, const std::vector<std::size_t>& folhas, const QString& formato);
 
 class Pagina {
 public:
@@ -72,8 +127,37 @@ public:
                       Qt::Alignment a = Qt::AlignLeft);
     platform::report::Page& page() { return p_; }
 
+    // A labelled field: small caption in the corner, the value below; a value too wide for
+    // one line is set smaller and wrapped rather than cut.
+    void campo(double x, double y, double w, const QString& rotulo, const QString& valor,
+               Qt::Alignment a = Qt::AlignLeft, double h = kAlturaCampo);
+    // The image scaled into the box, centred.
+    void imagem(const QRectF& caixa, const QImage& img);
+    // The Code-128 of the digits across the box, with quiet zones of ten modules.
+    void codigoBarras(const QRectF& caixa, const QVector<int>& barras);
+    // The access key's block across w: its Code-128 in a box hBarras high, then the key in
+    // groups of four in a labelled box of 8 mm, set smaller where it would not fit. Returns
+    // the bottom of the block.
+    double chaveDeAcesso(double x, double y, double w, double hBarras, const QString& chave, const QVector<int>& barras);
+    // The QR code of the text in a square of side `lado` (quiet zone included) at x, y;
+    // `sigla` names the document in the error.
+    void qrCode(double x, double y, double lado, const QString& conteudo, const QString& sigla);
+
+    static constexpr double kAlturaCampo = 7.0;
+
 private:
     platform::report::Page& p_;
+};
+
+// What the layout of every A4 document starts from: the logo of the print settings, the bar
+// code of its key, the pages and the text item of each page that takes its sheet number.
+struct Montagem {
+    Montagem(const QString& titulo, const QString& chave, const TPrintSettings& settings);
+
+    QImage logo_;
+    QVector<int> barras_;
+    platform::report::Document doc_;
+    std::vector<std::size_t> folhas_;
 };
 
 }  // namespace platform::fiscal::auxiliar

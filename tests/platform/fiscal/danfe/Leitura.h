@@ -2,11 +2,22 @@
 // Reading back what the auxiliary documents print: bar codes through zbar, text through
 // poppler's pdftotext.
 
+#include "platform/fiscal/Certificado.h"
+#include "platform/report/PageModel.h"
+#include "platform/report/PreviewHooks.h"
+#include "platform/report/PreviewWindow.h"
+#include "platform/report/ReportViewer.h"
+
+#include <QDialog>
 #include <QImage>
 #include <QProcess>
 #include <QStringList>
 
 #include <zbar.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace danfe_test {
 
@@ -35,6 +46,44 @@ inline QString runTool(const QString& tool, const QStringList& args)
     p.start(tool, args);
     if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// How many pictures the page draws.
+inline long imagens(const platform::report::Page& p)
+{
+    return long(std::count_if(p.items.begin(), p.items.end(), [](const platform::report::DrawItem& i) {
+        return std::holds_alternative<platform::report::ImageItem>(i);
+    }));
+}
+
+// The message of the EFiscal the call raises; nothing when it raises none.
+inline std::optional<QString> erroFiscal(const std::function<void()>& chamada)
+{
+    try {
+        chamada();
+    } catch (const platform::fiscal::EFiscal& e) {
+        return e.message();
+    }
+    return std::nullopt;
+}
+
+// What the preview window of the call showed: its page count (-1: none shown) and title.
+struct PreviewMostrado {
+    int paginas = -1;
+    QString titulo;
+};
+
+inline PreviewMostrado previewDe(const std::function<void()>& chamada)
+{
+    PreviewMostrado r;
+    platform::report::PreviewHooks::showModal = [&](QDialog& d) {
+        if (auto* janela = dynamic_cast<platform::report::PreviewWindow*>(&d)) r.paginas = janela->viewer()->pageCount();
+        r.titulo = d.windowTitle();
+        return int(QDialog::Accepted);
+    };
+    chamada();
+    platform::report::PreviewHooks::restoreDefaults();
+    return r;
 }
 
 }  // namespace danfe_test

@@ -1,0 +1,587 @@
+// "Imprime" and "Preview" of the manager: the DANFE (DANFCE for an NFC-e) of every ticked
+// note that can be printed, through the fiscal component; NFS-e and received documents as
+// PDF from the document-manager server; the conference report of the notes that cannot.
+// Failures reach the application's error form: the user always learns why nothing came out.
+
+#include "edoc_manager/U_eDoc_Nativo.h"
+
+#include "framework/U_NORVA.h"
+#include "framework/U_Preview.h"
+#include "platform/fiscal/ComponenteFiscal.h"
+#include "platform/report/Devices.h"
+#include "platform/ui/Application.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace edoc_manager {
+namespace {
+
+namespace report = platform::report;
+
+const char* const kNenhumSelecionado = "Nenhum Documento Selecionado para ser Impresso!";
+// The notes of the conference report.
+constexpr int kChaveConferencia = 5;
+constexpr int kChaveConferenciaManual = 25;
+
+QString campo(data::DataSet& q, const char* nome) { return q.FieldByName(QString::fromLatin1(nome)).AsString().trimmed(); }
+
+// Authorised, or issued in a contingency form and so printable before its authorisation.
+bool imprimivel(data::DataSet& q)
+{
+    return campo(q, "SITUACAO") == QLatin1String("A") || q.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() != 1;
+}
+
+// A manifest is printed when it is closed, authorised or cancelled, or issued in a contingency form.
+bool mdfeImprimivel(data::DataSet& q)
+{
+    const QString s = campo(q, "SITUACAO_MDFE");
+    return s == QLatin1String("E") || s == QLatin1String("A") || s == QLatin1String("C") ||
+           q.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() != 1;
+}
+
+// A CT-e is printed when it is authorised or cancelled, or issued in a contingency form.
+bool cteImprimivel(data::DataSet& q)
+{
+    const QString s = campo(q, "SITUACAO");
+    return s == QLatin1String("A") || s == QLatin1String("C") || q.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() != 1;
+}
+
+// The company's print options: the DANFE as one merged PDF, and cancelled notes printed as
+// the conference report with the "Cancelado" title.
+struct Opcoes {
+    bool pdf = false;
+    bool tarjaCancelada = false;
+};
+
+Opcoes opcoes(data::DataSet& q)
+{
+    data::Query p(QStringLiteral("Data_Base"));
+    p.SQL.Add("SELECT NVL(IMPRIME_DOCUMENTO_PDF, 0) IMPRIME_DOCUMENTO_PDF, NVL(NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA");
+    p.SQL.Add("  FROM NORVA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = :empresa");
+    p.ParamByName(QStringLiteral("empresa")).SetAsFloat(q.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
+    p.Open();
+    if (p.IsEmpty()) return {};
+    return {p.FieldByName(QStringLiteral("IMPRIME_DOCUMENTO_PDF")).AsInteger() != 0,
+            p.FieldByName(QStringLiteral("NFE_TARJA_CANCELADA")).AsInteger() == 1};
+}
+
+QString agora() { return QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmss")); }
+
+// The document's PDF in the temporary folder named by its access key (44 digits only).
+QString pdfComChave(data::DataSet& q, const std::function<void(const QString&)>& exporta)
+{
+    const QString chave = campo(q, "CHAVE_ACESSO");
+    static const QRegularExpression digitos44(QStringLiteral("^\\d{44}$"));
+    if (!digitos44.match(chave).hasMatch())
+        throw data::DataError(QStringLiteral("O documento não tem chave de acesso válida: %1").arg(chave));
+    const QString pdf = QDir(TF_eDoc_Nativo::GetNomeDiretorioTemp()).filePath(chave + QStringLiteral(".pdf"));
+    exporta(pdf);
+    return pdf;
+}
+
+// A server reply that reports a failure.
+void verificaExcecao(const QString& resposta)
+{
+    if (resposta.toUpper().contains(QLatin1String("EXCEPTION"))) throw data::DataError(resposta.trimmed());
+}
+
+// The buttons off during the action and on again however it ends.
+class BotoesDesligados {
+public:
+    explicit BotoesDesligados(TF_eDoc_Nativo& f) : f_(f) { f_.habilitarBotoes(false, false); }
+    ~BotoesDesligados() { f_.habilitarBotoes(true, false); }
+
+private:
+    TF_eDoc_Nativo& f_;
+};
+
+report::ReportFont fonte(double pt, bool negrito = false)
+{
+    report::ReportFont f;
+    f.pointSize = pt;
+    f.bold = negrito;
+    return f;
+}
+
+}  // namespace
+
+void TF_eDoc_Nativo::ligarImpressao()
+{
+    btnImprime->OnClick = ui::method(this, &TF_eDoc_Nativo::btnImprimeClick);
+    btnPreview->OnClick = ui::method(this, &TF_eDoc_Nativo::btnPreviewClick);
+
+    // The conference report: one group per note (its header with the titles, issuer,
+    // recipient and totals), its items, then its instalments.
+    Q_DanfeConferencia.DatabaseName = QStringLiteral("Data_Base");
+    Q_DanfeConferencia.SQL.Add("SELECT N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.DATA_EMISSAO, N.SITUACAO,");
+    Q_DanfeConferencia.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO, 'NF'), 1, 100) SITUACAO_NOTA,");
+    Q_DanfeConferencia.SQL.Add("       E.RAZAO_SOCIAL EMITENTE, E.CGC CNPJ_EMITENTE, N.NOME_DEST, N.CNPJ_CPF_DEST, N.VALOR_TOTAL,");
+    Q_DanfeConferencia.SQL.Add("       I.NUMERO_ITEM, I.CODIGO_PRODUTO, I.DESCRICAO, I.NCM, I.CFOP, I.UNIDADE_MEDIDA, I.QUANTIDADE,");
+    Q_DanfeConferencia.SQL.Add("       I.VALOR_UNITARIO, I.TOTAL_ITEM");
+    Q_DanfeConferencia.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
+    Q_DanfeConferencia.SQL.Add("  JOIN NORVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA");
+    Q_DanfeConferencia.SQL.Add("  LEFT JOIN NORVA_NFE.ITEM_NOTA I ON I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL");
+    Q_DanfeConferencia.SQL.Add(" WHERE N.ID_NOTA_FISCAL IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 5)");
+    Q_DanfeConferencia.SQL.Add(" ORDER BY N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL, I.NUMERO_ITEM");
+    Q_DanfeConferenciaFatura.DatabaseName = QStringLiteral("Data_Base");
+    Q_DanfeConferenciaFatura.SQL.Add("SELECT D.PARCELA, D.VENCIMENTO, D.VALOR FROM NORVA_NFE.NOTA_FISCAL_DUPLICATA D");
+    Q_DanfeConferenciaFatura.SQL.Add(" WHERE D.ID_NOTA_FISCAL = :id_nota_fiscal AND D.VALOR > 0 ORDER BY D.PARCELA");
+
+    Relatorio = std::make_unique<report::Report>();
+    report::Report& r = *Relatorio;
+    r.Title = QStringLiteral("Conferência de NF-e");
+    r.SetDataSet(&Q_DanfeConferencia);
+    r.PrintIfEmpty = false;
+    auto& g = r.AddGroup(QStringLiteral("ID_NOTA_FISCAL"));
+    g.StartNewPage = true;
+    g.ReprintHeaderOnNewPage = true;
+    g.Header.Height = 52;
+    ppImage2 = &g.Header.AddPicture({0, 0, 30, 18});
+    ppImage2->Name = QStringLiteral("ppImage2");
+    auto titulo = [&](double x, const char* nome) {
+        report::Label& l = g.Header.AddLabel({x, 0, 40, 9}, {});
+        l.Name = QString::fromLatin1(nome);
+        l.Font = fonte(16, true);
+        l.Alignment = Qt::AlignHCenter | Qt::AlignVCenter;
+        return &l;
+    };
+    ppLabel75 = titulo(35, "ppLabel75");
+    ppLabel76 = titulo(75, "ppLabel76");
+    ppLabel77 = titulo(115, "ppLabel77");
+    auto rotulo = [&](double x, double y, double w, const char* texto) {
+        g.Header.AddLabel({x, y, w, 4}, QString::fromUtf8(texto)).Font = fonte(6.5, true);
+    };
+    auto valor = [&](double x, double y, double w, const char* campo, const char* formato = "") {
+        report::DataText& t = g.Header.AddDataText({x, y, w, 5}, QString::fromLatin1(campo));
+        t.Font = fonte(9);
+        t.DisplayFormat = QString::fromLatin1(formato);
+    };
+    g.Header.AddLabel({35, 10, 120, 5}, QStringLiteral("SEM VALOR FISCAL")).Alignment = Qt::AlignHCenter;
+    rotulo(0, 20, 100, "EMITENTE");
+    valor(0, 24, 120, "EMITENTE");
+    rotulo(125, 20, 60, "CNPJ");
+    valor(125, 24, 60, "CNPJ_EMITENTE");
+    rotulo(0, 30, 30, "NÚMERO");
+    valor(0, 34, 30, "NUMERO_DOCUMENTO", "0");
+    rotulo(32, 30, 20, "SÉRIE");
+    valor(32, 34, 20, "SERIE");
+    rotulo(55, 30, 35, "EMISSÃO");
+    valor(55, 34, 35, "DATA_EMISSAO", "dd/mm/yyyy");
+    rotulo(92, 30, 60, "SITUAÇÃO");
+    valor(92, 34, 60, "SITUACAO_NOTA");
+    rotulo(150, 30, 40, "VALOR TOTAL");
+    valor(150, 34, 40, "VALOR_TOTAL", "#,0.00");
+    rotulo(0, 40, 120, "DESTINATÁRIO / REMETENTE");
+    valor(0, 44, 120, "NOME_DEST");
+    rotulo(125, 40, 60, "CNPJ / CPF");
+    valor(125, 44, 60, "CNPJ_CPF_DEST");
+    const struct {
+        double x, w;
+        const char *titulo, *campo, *formato;
+    } colunas[] = {{0, 8, "ITEM", "NUMERO_ITEM", "0"},         {9, 22, "CÓDIGO", "CODIGO_PRODUTO", ""},
+                   {32, 68, "DESCRIÇÃO", "DESCRICAO", ""},       {101, 16, "NCM", "NCM", ""},
+                   {118, 10, "CFOP", "CFOP", "0"},               {129, 8, "UN", "UNIDADE_MEDIDA", ""},
+                   {138, 17, "QUANT.", "QUANTIDADE", "#,0.0000"}, {156, 16, "V. UNIT.", "VALOR_UNITARIO", "#,0.00"},
+                   {173, 17, "V. TOTAL", "TOTAL_ITEM", "#,0.00"}};
+    r.Detail().Height = 4.5;
+    for (const auto& c : colunas) {
+        g.Header.AddLabel({c.x, 49, c.w, 3.5}, QString::fromUtf8(c.titulo)).Font = fonte(6, true);
+        report::DataText& t = r.Detail().AddDataText({c.x, 0, c.w, 4}, QString::fromLatin1(c.campo));
+        t.Font = fonte(7);
+        t.DisplayFormat = QString::fromLatin1(c.formato);
+        if (*c.formato && c.x > 130) t.Alignment = Qt::AlignRight | Qt::AlignTop;
+    }
+    g.Header.AddLine({0, 52}, {190, 52});
+    // The instalments of the note under its items.
+    g.Footer.Height = 6;
+    auto* parcelas = &g.Footer.AddCalcText({0, 1, 190, 5}, [this](const report::PrintContext&) {
+        QStringList linhas;
+        for (Q_DanfeConferenciaFatura.First(); !Q_DanfeConferenciaFatura.Eof(); Q_DanfeConferenciaFatura.Next())
+            linhas << QStringLiteral("Parcela %1: %2  R$ %3")
+                          .arg(campo(Q_DanfeConferenciaFatura, "PARCELA"),
+                               Q_DanfeConferenciaFatura.FieldByName(QStringLiteral("VENCIMENTO")).AsDateTime().toString(QStringLiteral("dd/MM/yyyy")),
+                               QLocale(QLocale::Portuguese, QLocale::Brazil)
+                                   .toString(Q_DanfeConferenciaFatura.FieldByName(QStringLiteral("VALOR")).AsFloat(), 'f', 2));
+        return linhas.isEmpty() ? QString() : QStringLiteral("FATURA  ") + linhas.join(QStringLiteral("   "));
+    });
+    parcelas->Font = fonte(7);
+    g.Footer.BeforePrint = [this](report::Band&, bool&) {
+        Q_DanfeConferenciaFatura.Close();
+        Q_DanfeConferenciaFatura.ParamByName(QStringLiteral("id_nota_fiscal"))
+            .SetAsFloat(Q_DanfeConferencia.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
+        Q_DanfeConferenciaFatura.Open();
+    };
+    r.PageFooter().Height = 5;
+    r.PageFooter().AddSystemVariable({150, 0, 40, 4}, report::SystemVariable::Kind::PageNumberOfCount).Font = fonte(7);
+    // The company logo, loaded once per form; a missing logo leaves the box empty.
+    auto logoCarregado = std::make_shared<bool>(false);
+    r.BeforePrint = [this, logoCarregado](report::Report&) {
+        if (ppImage2->Visible && !*logoCarregado) {
+            *logoCarregado = true;
+            try {
+                ppImage2->Image = U_NORVA::RetornaLogotipoEmpresa();
+            } catch (const std::exception&) {
+            }
+        }
+    };
+    tituloConferencia(QStringLiteral("Documento"), QStringLiteral("para"), QStringLiteral("Conferência"));
+}
+
+void TF_eDoc_Nativo::tituloConferencia(const QString& a, const QString& b, const QString& c)
+{
+    ppLabel75->Text = a;
+    ppLabel76->Text = b;
+    ppLabel77->Text = c;
+}
+
+void TF_eDoc_Nativo::btnImprimeClick(QObject*) { imprimeFacade(); }
+void TF_eDoc_Nativo::btnPreviewClick(QObject*) { previewFacade(); }
+
+QString TF_eDoc_Nativo::baixarPdfManager(const QString& endereco, const QString& nome)
+{
+    static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,60}$"));
+    if (!digitos.match(nome).hasMatch())
+        throw data::DataError(QStringLiteral("Chave de acesso inválida para o arquivo do documento: ") + nome);
+    const QUrl url(endereco.trimmed(), QUrl::StrictMode);
+    const QUrl servidor(ServerURL);
+    if (!url.isValid() || url.scheme().compare(servidor.scheme(), Qt::CaseInsensitive) != 0 ||
+        url.host().compare(servidor.host(), Qt::CaseInsensitive) != 0 || url.port(-1) != servidor.port(-1) ||
+        !url.userInfo().isEmpty())
+        throw data::DataError(
+            QStringLiteral("O endereço do PDF informado pelo Manager e-Doc não pertence ao servidor configurado (%1).").arg(ServerURL));
+    const platform::net::HttpResponse resposta = trocaManager("GET", url.toString(QUrl::FullyEncoded), {});
+    const QString arquivo = QDir(GetNomeDiretorioTemp()).filePath(nome + QStringLiteral(".pdf"));
+    QFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(resposta.body) != resposta.body.size())
+        throw data::DataError(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo);
+    return arquivo;
+}
+
+namespace {
+
+// The printable note's PDF: the NFS-e from the server, else the DANFE (DANFCE) exported.
+QString pdfDaNota(TF_eDoc_Nativo& f, data::DataSet& q, bool nfse)
+{
+    const QString numero = campo(q, "NUMERO_DOCUMENTO");
+    const QString chave = campo(q, "CHAVE_ACESSO");
+    if (nfse) {
+        const QString cidade = f.Q_Parametros.Active() && f.Q_Parametros.FindField(QStringLiteral("CIDADE"))
+                                   ? f.Q_Parametros.FieldByName(QStringLiteral("CIDADE")).AsString()
+                                   : QString();
+        const QString endereco = f.getManager(
+            QStringLiteral("/ManagerAPIWeb/nfse/imprime?NomeCidade=%1&NumRPS=%2&SerieRPS=%3&ChaveNota=%4&url=1")
+                .arg(QString::fromLatin1(QUrl::toPercentEncoding(cidade)), QString::fromLatin1(QUrl::toPercentEncoding(numero)),
+                     QString::fromLatin1(QUrl::toPercentEncoding(campo(q, "SERIE"))),
+                     QString::fromLatin1(QUrl::toPercentEncoding(chave))));
+        verificaExcecao(endereco);
+        return f.baixarPdfManager(endereco, numero);
+    }
+    const QString xml = q.FieldByName(QStringLiteral("ARQUIVO_NFE")).AsString();
+    if (xml.trimmed().isEmpty())
+        throw data::DataError(QStringLiteral("A nota %1 não tem o XML autorizado gravado.").arg(numero));
+    return pdfComChave(q, [&](const QString& pdf) {
+        if (f.FIs_NFCe && f.spdNFCe)
+            f.spdNFCe->ExportarDanfce(QStringLiteral("1"), xml, pdf, 1,
+                                      f.spdNFCe->DiretorioTemplates + QStringLiteral("Danfce/retrato.rtm"));
+        else
+            f.spdNFe().ExportarDanfe(QStringLiteral("1"), xml, 0, pdf, 1, f.Caminho_RTM);
+    });
+}
+
+}  // namespace
+
+void TF_eDoc_Nativo::mensagemImpressao(const QStringList& naoImpressos, int impressos)
+{
+    if (naoImpressos.isEmpty() && impressos > 0) {
+        ui::MessageDlg(QStringLiteral("Documentos impressos na impressora padrão!"), ui::MsgDlgType::Information, ui::mbOK);
+        return;
+    }
+    QString texto = QStringLiteral("Os Documentos ") + naoImpressos.join(QStringLiteral(", ")) +
+                    QStringLiteral(" não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!");
+    if (impressos > 0) texto += QStringLiteral("\nOS outros Documentos Selecionados foram impressos!");
+    ui::MessageDlg(texto, ui::MsgDlgType::Warning, ui::mbOK);
+}
+
+void TF_eDoc_Nativo::imprimeCTeMDFe()
+{
+    BotoesDesligados botoes(*this);
+    const bool mdfe = tipoAba() == TipoAba::MDFe;
+    data::Query& q = mdfe ? *selecionarMDFe() : *selecionarCTe();
+    if (q.IsEmpty()) {
+        ui::MessageDlg(QString::fromUtf8(kNenhumSelecionado), ui::MsgDlgType::Warning, ui::mbOK);
+        return;
+    }
+    QStringList naoImpressos;
+    int impressos = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        if (!(mdfe ? mdfeImprimivel(q) : cteImprimivel(q))) {
+            naoImpressos << campo(q, mdfe ? "NUMERO_MDFE" : "NUMERO_DOCUMENTO");
+            continue;
+        }
+        if (mdfe)
+            spdMDFe().ImprimirMDFe(q.FieldByName(QStringLiteral("ARQUIVO_MDFE")).AsString(), {}, FNomeImpressora);
+        else
+            spdCTe().ImprimirDACTE(q.FieldByName(QStringLiteral("ARQUIVO_CTE")).AsString(), {}, FNomeImpressora);
+        ++impressos;
+    }
+    mensagemImpressao(naoImpressos, impressos);
+}
+
+void TF_eDoc_Nativo::previewCTe()
+{
+    U_NORVA::LimpaClausulaIn(kChaveConferencia);
+    U_NORVA::LimpaClausulaIn(kChaveConferenciaManual);
+    BotoesDesligados botoes(*this);
+    data::Query& q = *selecionarCTe();
+    if (q.IsEmpty()) {
+        ui::MessageDlg(QString::fromUtf8(kNenhumSelecionado), ui::MsgDlgType::Warning, ui::mbOK);
+        return;
+    }
+    QStringList dactes;
+    bool conferencia = false;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const QString situacao = campo(q, "SITUACAO");
+        if (situacao != QLatin1String("A") && situacao != QLatin1String("C") && q.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() != 5) {
+            U_NORVA::InsereClausulaIn(q.FieldByName(QStringLiteral("DOCUMENTO_MANUAL")).AsInteger() != 0 ? kChaveConferenciaManual
+                                                                                                          : kChaveConferencia,
+                                      q.FieldByName(QStringLiteral("ID_CTE")).AsFloat());
+            conferencia = true;
+            continue;
+        }
+        dactes << pdfComChave(q, [this, &q](const QString& pdf) {
+            spdCTe().ExportarDACTEParaPDF(q.FieldByName(QStringLiteral("ARQUIVO_CTE")).AsString(), {}, 1, pdf);
+        });
+    }
+    if (!dactes.isEmpty())
+        U_NORVA::AbreArquivo(U_NORVA::JuntaArquivosPDF(dactes, QStringLiteral("Dactes") + agora() + QStringLiteral(".pdf")));
+    if (conferencia) indisponivel(QStringLiteral("Relatório de conferência do CT-e"));
+}
+
+void TF_eDoc_Nativo::previewMDFe()
+{
+    BotoesDesligados botoes(*this);
+    data::Query& q = *selecionarMDFe();
+    if (q.IsEmpty()) {
+        ui::MessageDlg(QString::fromUtf8(kNenhumSelecionado), ui::MsgDlgType::Warning, ui::mbOK);
+        return;
+    }
+    QStringList damdfes, naoImpressos;
+    for (q.First(); !q.Eof(); q.Next()) {
+        if (!mdfeImprimivel(q)) {
+            naoImpressos << campo(q, "NUMERO_MDFE");
+            continue;
+        }
+        damdfes << pdfComChave(q, [this, &q](const QString& pdf) {
+            spdMDFe().ExportarMDFe(q.FieldByName(QStringLiteral("ARQUIVO_MDFE")).AsString(), pdf);
+        });
+    }
+    if (!damdfes.isEmpty())
+        U_NORVA::AbreArquivo(U_NORVA::JuntaArquivosPDF(damdfes, QStringLiteral("Damdfe") + agora() + QStringLiteral(".pdf")));
+    if (!naoImpressos.isEmpty()) mensagemImpressao(naoImpressos, int(damdfes.size()));
+}
+
+void TF_eDoc_Nativo::imprimeFacade()
+{
+    if (importada()) {
+        vTipo = QStringLiteral("Imprimir");
+        gerenciarDocumentoImportado();
+        return;
+    }
+    if (tipoAba() == TipoAba::MDFe || tipoAba() == TipoAba::CTe) {
+        imprimeCTeMDFe();
+        return;
+    }
+    BotoesDesligados botoes(*this);
+    U_NORVA::LimpaClausulaIn(kChaveConferencia);
+    data::Query& q = *selecionarNFe();
+    if (q.IsEmpty()) {
+        ui::MessageDlg(QString::fromUtf8(kNenhumSelecionado), ui::MsgDlgType::Warning, ui::mbOK);
+        return;
+    }
+    const bool nfse = tipoAba() == TipoAba::NFSe;
+    q.First();
+    const Opcoes op = opcoes(q);
+    QStringList naoImpressos;
+    int impressos = 0;
+    if (op.pdf) {
+        QStringList arquivos;
+        for (q.First(); !q.Eof(); q.Next()) {
+            if (!imprimivel(q)) {
+                U_NORVA::InsereClausulaIn(kChaveConferencia, q.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
+                continue;
+            }
+            arquivos << pdfDaNota(*this, q, nfse);
+        }
+        if (!arquivos.isEmpty()) {
+            U_NORVA::ImprimeArquivo(U_NORVA::JuntaArquivosPDF(arquivos, QStringLiteral("Danfe") + agora() + QStringLiteral(".pdf")));
+            impressos = int(arquivos.size());
+        }
+    } else {
+        for (q.First(); !q.Eof(); q.Next()) {
+            if (!imprimivel(q)) {
+                if (campo(q, "SITUACAO") == QLatin1String("C") && op.tarjaCancelada) {
+                    U_NORVA::InsereClausulaIn(kChaveConferencia, q.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
+                    ++impressos;
+                } else {
+                    naoImpressos << campo(q, "NUMERO_DOCUMENTO");
+                }
+                continue;
+            }
+            if (nfse) {
+                verificaExcecao(getManager(
+                    QStringLiteral("/ManagerAPIWeb/nfse/imprime?NomeCidade=%1&NumRPS=%2&SerieRPS=%3&ChaveNota=%4&Impressora=%5"
+                                   "&ModoImpressao=Impressora&quantidade=1&Url=0")
+                        .arg(QString::fromLatin1(QUrl::toPercentEncoding(Q_Parametros.FindField(QStringLiteral("CIDADE"))
+                                                                             ? Q_Parametros.FieldByName(QStringLiteral("CIDADE")).AsString()
+                                                                             : QString())),
+                             QString::fromLatin1(QUrl::toPercentEncoding(campo(q, "NUMERO_DOCUMENTO"))),
+                             QString::fromLatin1(QUrl::toPercentEncoding(campo(q, "SERIE"))),
+                             QString::fromLatin1(QUrl::toPercentEncoding(campo(q, "CHAVE_ACESSO"))), QString())));
+            } else {
+                const QString xml = q.FieldByName(QStringLiteral("ARQUIVO_NFE")).AsString();
+                if (FIs_NFCe && spdNFCe)
+                    spdNFCe->ImprimirDanfce(QStringLiteral("1"), xml, FNomeImpressora);
+                else
+                    spdNFe().ImprimirDanfe(QStringLiteral("1"), xml, FNomeImpressora);
+            }
+            ++impressos;
+        }
+    }
+    mensagemImpressao(naoImpressos, impressos);
+    // A cancelled note printed as the conference report with the "Cancelado" title.
+    q.Last();
+    if (campo(q, "SITUACAO") == QLatin1String("C") && op.tarjaCancelada) {
+        Q_DanfeConferencia.Close();
+        Q_DanfeConferencia.Open();
+        if (!Q_DanfeConferencia.IsEmpty()) {
+            tituloConferencia(QStringLiteral("Documento"), QStringLiteral(" "), QStringLiteral("Cancelado"));
+            report::PrintOptions p;
+            p.printerName = FNomeImpressora;
+            report::printDocument(Relatorio->Generate(), p);
+        }
+    }
+}
+
+void TF_eDoc_Nativo::previewFacade()
+{
+    if (importada()) {
+        vTipo = QStringLiteral("Visualizar");
+        gerenciarDocumentoImportado();
+        return;
+    }
+    if (tipoAba() == TipoAba::MDFe)
+        previewMDFe();
+    else if (tipoAba() == TipoAba::CTe)
+        previewCTe();
+    else
+        previewNFe();
+}
+
+void TF_eDoc_Nativo::previewNFe()
+{
+    U_NORVA::LimpaClausulaIn(kChaveConferencia);
+    data::Query* sel = nullptr;
+    {
+        BotoesDesligados botoes(*this);
+        data::Query& q = *selecionarNFe();
+        sel = &q;
+        if (q.IsEmpty()) {
+            ui::MessageDlg(QString::fromUtf8(kNenhumSelecionado), ui::MsgDlgType::Warning, ui::mbOK);
+            return;
+        }
+        sDanfes.clear();
+        exibirLog(QStringLiteral("Buscando documentos eletrônicos..."), ui::clBlack);
+        const bool nfse = tipoAba() == TipoAba::NFSe;
+        for (q.First(); !q.Eof(); q.Next()) {
+            if (!imprimivel(q)) {
+                U_NORVA::InsereClausulaIn(kChaveConferencia, q.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
+                continue;
+            }
+            exibirLog((nfse ? QStringLiteral("Realizando download da NFS-e ") : QStringLiteral("Realizando download da NF-e ")) +
+                          campo(q, "NUMERO_DOCUMENTO") + QStringLiteral(" ..."),
+                      ui::clBlack);
+            sDanfes << pdfDaNota(*this, q, nfse);
+            ui::application().ProcessMessages();
+        }
+        if (!sDanfes.isEmpty()) {
+            exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."), ui::clGreen);
+            U_NORVA::AbreArquivo(U_NORVA::JuntaArquivosPDF(sDanfes, QStringLiteral("Danfe") + agora() + QStringLiteral(".pdf")));
+        }
+        sDanfes.clear();
+    }
+    Q_DanfeConferencia.Close();
+    Q_DanfeConferencia.Open();
+    if (Q_DanfeConferencia.IsEmpty()) return;
+    sel->First();
+    const bool cancelada = campo(*sel, "SITUACAO") == QLatin1String("C");
+    if (cancelada && !opcoes(*sel).tarjaCancelada) {
+        ui::MessageDlg(QStringLiteral("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!"),
+                       ui::MsgDlgType::Warning, ui::mbOK);
+        return;
+    }
+    if (cancelada)
+        tituloConferencia(QStringLiteral("Documento"), QStringLiteral(" "), QStringLiteral("Cancelado"));
+    else
+        tituloConferencia(QStringLiteral("Documento"), QStringLiteral("para"), QStringLiteral("Conferência"));
+    BotoesDesligados botoes(*this);
+    framework::VisualizaRelatorio(*Relatorio);
+}
+
+void TF_eDoc_Nativo::gerenciarDocumentoImportado()
+{
+    RichProgresso->Clear();
+    try {
+        data::DataSet& r = Q_NotasDestinadas;
+        const QString especie = campo(r, "ESPECIE").toUpper();
+        const QString chave = campo(r, "CHAVE_ACESSO_NFE");
+        const QString numero = campo(r, "NOTA_ENTRADA");
+        if (vTipo == QLatin1String("Exportar")) {
+            indisponivel(QStringLiteral("Exporta XML"));
+            return;
+        }
+        const bool nfe = especie == QLatin1String("NFE");
+        if (!nfe && especie != QLatin1String("CTE")) return;
+        exibirLog(QStringLiteral("Buscando documento eletrônico..."), ui::clBlack);
+        exibirLog((nfe ? QStringLiteral("Realizando download da NF-e ") : QStringLiteral("Realizando download da CT-e ")) +
+                      numero + QStringLiteral(" ..."),
+                  ui::clBlack);
+        const QString chaveUrl = QString::fromLatin1(QUrl::toPercentEncoding(chave));
+        if (vTipo == QLatin1String("Visualizar")) {
+            const QString endereco =
+                getManager(nfe ? QStringLiteral("/ManagerAPIWeb/nfe/imprime?ChaveNota=%1&url=1&ModoImpressao=PDF").arg(chaveUrl)
+                               : QStringLiteral("/ManagerAPIWeb/cte/imprime?ChaveNota=%1&url=1").arg(chaveUrl));
+            if (endereco.toUpper().contains(QLatin1String("EXCEPTION"))) {
+                exibirLog(endereco.trimmed(), ui::clRed);
+                return;
+            }
+            const QString pdf = baixarPdfManager(endereco, chave);
+            exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."), ui::clGreen);
+            U_NORVA::AbreArquivo(U_NORVA::JuntaArquivosPDF(
+                {pdf}, (nfe ? QStringLiteral("Danfe") : QStringLiteral("Dactes")) + agora() + QStringLiteral(".pdf")));
+        } else if (vTipo == QLatin1String("Imprimir")) {
+            const QString resposta = getManager(
+                nfe ? QStringLiteral("/ManagerAPIWeb/nfe/imprime?ChaveNota=%1&Impressora=&ModoImpressao=Impressora&quantidade=1&Url=0")
+                          .arg(chaveUrl)
+                    : QStringLiteral("/ManagerAPIWeb/cte/imprime?ChaveNota=%1&Url=2&Impressora=&ModoImpressao=impressora&quantidade=1")
+                          .arg(chaveUrl));
+            if (resposta.toUpper().contains(QLatin1String("EXCEPTION"))) {
+                exibirLog(resposta.trimmed(), ui::clRed);
+                return;
+            }
+            ui::MessageDlg(QStringLiteral("Documento impresso na impressora padrão!"), ui::MsgDlgType::Information, ui::mbOK);
+        }
+    } catch (const std::exception& e) {
+        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+    }
+}
+
+}  // namespace edoc_manager

@@ -1,0 +1,211 @@
+// The events of a note (envEvento 1.00 at NFeRecepcaoEvento4) and its situation query
+// (consSitNFe 4.00 at NFeConsultaProtocolo4).
+
+#include "platform/fiscal/AssinaturaEvento.h"
+#include "platform/fiscal/ComponenteFiscal.h"
+#include "platform/fiscal/LeiauteNFe.h"
+#include "platform/fiscal/ServidoresNFe.h"
+#include "platform/fiscal/TransporteSoap.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <memory>
+
+namespace platform::fiscal {
+namespace {
+
+const char* const kNsNFe = "http://www.portalfiscal.inf.br/nfe";
+const char* const kWsdlEvento = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeRecepcaoEvento4";
+const char* const kWsdlConsulta = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeConsultaProtocolo4";
+
+struct DocDeleter {
+    void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
+};
+using Doc = std::unique_ptr<xmlDoc, DocDeleter>;
+
+Doc ler(const QByteArray& xml)
+{
+    return Doc(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, "UTF-8",
+                             XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+}
+
+QByteArray escapa(const QString& texto) { return texto.toHtmlEscaped().toUtf8(); }
+
+// The first element of that name of the layout's namespace, depth first.
+xmlNodePtr procura(xmlNodePtr no, const char* nome)
+{
+    for (xmlNodePtr n = no; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        if (xmlStrEqual(n->name, BAD_CAST nome) && n->ns && xmlStrEqual(n->ns->href, BAD_CAST kNsNFe)) return n;
+        if (xmlNodePtr r = procura(n->children, nome)) return r;
+    }
+    return nullptr;
+}
+
+QString textoDe(xmlNodePtr pai, const char* nome)
+{
+    xmlNodePtr n = pai ? procura(pai->children, nome) : nullptr;
+    if (!n) return {};
+    xmlChar* t = xmlNodeGetContent(n);
+    const QString r = QString::fromUtf8(reinterpret_cast<const char*>(t));
+    xmlFree(t);
+    return r;
+}
+
+bool soDigitos(const QString& s, int n)
+{
+    static const QRegularExpression re(QStringLiteral("^[0-9]+$"));
+    return s.size() == n && re.match(s).hasMatch();
+}
+
+// The signed event and its reply as the layout's procEventoNFe.
+QString procEvento(xmlNodePtr evento, xmlNodePtr retEvento)
+{
+    Doc d(xmlNewDoc(BAD_CAST "1.0"));
+    xmlNodePtr raiz = xmlNewDocNode(d.get(), nullptr, BAD_CAST "procEventoNFe", nullptr);
+    xmlDocSetRootElement(d.get(), raiz);
+    xmlSetNs(raiz, xmlNewNs(raiz, BAD_CAST kNsNFe, nullptr));
+    xmlNewProp(raiz, BAD_CAST "versao", BAD_CAST "1.00");
+    xmlAddChild(raiz, xmlDocCopyNode(evento, d.get(), 1));
+    xmlAddChild(raiz, xmlDocCopyNode(retEvento, d.get(), 1));
+    xmlReconciliateNs(d.get(), raiz);
+    return QString::fromUtf8(TextoXml(d.get()));
+}
+
+}  // namespace
+
+bool TspdNFe::TResultadoEvento::registrado() const
+{
+    return cStat == QLatin1String("135") || cStat == QLatin1String("136") || cStat == QLatin1String("155");
+}
+
+QString TspdNFe::chamarServicoNFe(const QString& servico, const char* wsdl, const char* operacao, const QByteArray& mensagem)
+{
+    const TServidoresNFe tabela =
+        ArquivoServidores.trimmed().isEmpty() ? TServidoresNFe::Padrao() : TServidoresNFe::DoArquivo(ArquivoServidores);
+    const QString url = tabela.Endereco(UF, Ambiente(), ModoOperacao(), servico);
+    const TCertificadoPem& pem = certificadoCliente();
+    TOpcoesTransporte opcoes;
+    opcoes.CaBundle = CaBundle;
+    opcoes.TempoLimiteConexaoMs = TempoLimiteConexaoMs;
+    opcoes.TempoLimiteMs = TempoLimiteMs;
+    return transporte_->Enviar(url, QString::fromLatin1(wsdl), QString::fromLatin1(operacao), mensagem, pem, opcoes);
+}
+
+TspdNFe::TResultadoEvento TspdNFe::EnviarEvento(const TEventoNFe& e)
+{
+    if (!soDigitos(e.chNFe, 44)) throw EFiscal(QStringLiteral("Chave de acesso inválida: \"%1\".").arg(e.chNFe));
+    if (!soDigitos(e.tpEvento, 6)) throw EFiscal(QStringLiteral("Tipo de evento inválido: \"%1\".").arg(e.tpEvento));
+    if (e.nSeqEvento < 1 || e.nSeqEvento > 20)
+        throw EFiscal(QStringLiteral("Sequência do evento inválida: %1.").arg(e.nSeqEvento));
+    static const QRegularExpression data(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}([-+]\\d{2}:\\d{2})?$"));
+    static const QRegularExpression fuso(QStringLiteral("^[-+]\\d{2}:\\d{2}$"));
+    const auto m = data.match(e.dhEvento);
+    if (!m.hasMatch()) throw EFiscal(QStringLiteral("Data e hora do evento inválida: \"%1\".").arg(e.dhEvento));
+    QString dhEvento = e.dhEvento;
+    if (m.captured(1).isEmpty()) {
+        if (!fuso.match(e.fusoHorario).hasMatch())
+            throw EFiscal(QStringLiteral("Fuso horário do evento inválido: \"%1\".").arg(e.fusoHorario));
+        dhEvento += e.fusoHorario;
+    }
+    static const QRegularExpression lote(QStringLiteral("^[0-9]{1,15}$"));
+    if (!lote.match(e.idLote).hasMatch()) throw EFiscal(QStringLiteral("Lote do evento inválido: \"%1\".").arg(e.idLote));
+    const QString orgao = e.cOrgao.isEmpty() ? e.chNFe.left(2) : e.cOrgao;
+    if (!soDigitos(orgao, 2)) throw EFiscal(QStringLiteral("Órgão do evento inválido: \"%1\".").arg(orgao));
+    static const QRegularExpression cnpj(QStringLiteral("^[0-9]{14}$"));
+    const QString doc = QString(CNPJ).remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    if (!cnpj.match(doc).hasMatch()) throw EFiscal(QStringLiteral("CNPJ do emitente inválido para o evento."));
+
+    const QString seq = QString::number(e.nSeqEvento);
+    const QByteArray id = "ID" + e.tpEvento.toLatin1() + e.chNFe.toLatin1() + seq.rightJustified(2, QLatin1Char('0')).toLatin1();
+    QByteArray det;
+    for (const auto& [nome, valor] : e.detEvento) {
+        static const QRegularExpression tag(QStringLiteral("^[A-Za-z][A-Za-z0-9]*$"));
+        if (!tag.match(nome).hasMatch()) throw EFiscal(QStringLiteral("Campo do evento inválido: \"%1\".").arg(nome));
+        det += "<" + nome.toLatin1() + ">" + escapa(valor) + "</" + nome.toLatin1() + ">";
+    }
+    const QByteArray env =
+        QByteArray("<envEvento xmlns=\"") + kNsNFe + "\" versao=\"1.00\"><idLote>" + e.idLote.toLatin1() +
+        "</idLote><evento versao=\"1.00\"><infEvento Id=\"" + id + "\"><cOrgao>" + orgao.toLatin1() + "</cOrgao><tpAmb>" +
+        QByteArray::number(static_cast<int>(Ambiente())) + "</tpAmb><CNPJ>" + doc.toLatin1() + "</CNPJ><chNFe>" +
+        e.chNFe.toLatin1() + "</chNFe><dhEvento>" + dhEvento.toLatin1() + "</dhEvento><tpEvento>" + e.tpEvento.toLatin1() +
+        "</tpEvento><nSeqEvento>" + seq.toLatin1() + "</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">" +
+        det + "</detEvento></infEvento></evento></envEvento>";
+    const QByteArray assinado = AssinarInfEvento(env, certificadoCliente());
+    // The service takes the message without its XML declaration.
+    QByteArray mensagem = assinado;
+    if (mensagem.startsWith("<?xml")) mensagem = mensagem.mid(mensagem.indexOf("?>") + 2);
+
+    TResultadoEvento r;
+    r.retEnvEvento = chamarServicoNFe(QStringLiteral("RecepcaoEvento"), kWsdlEvento, "nfeRecepcaoEvento", mensagem);
+    const Doc resposta = ler(r.retEnvEvento.toUtf8());
+    xmlNodePtr raiz = resposta ? xmlDocGetRootElement(resposta.get()) : nullptr;
+    if (!raiz) throw EFiscal(QStringLiteral("Resposta do evento inválida."));
+    xmlNodePtr retEvento = procura(raiz->children, "retEvento");
+    xmlNodePtr origem = retEvento ? retEvento : raiz;
+    r.cStat = textoDe(retEvento ? procura(retEvento->children, "infEvento") : nullptr, "cStat");
+    if (r.cStat.isEmpty()) {
+        // A batch refused as a whole answers only its own status.
+        r.cStat = textoDe(raiz->parent, "cStat");
+        r.xMotivo = textoDe(raiz->parent, "xMotivo");
+    } else {
+        xmlNodePtr inf = procura(origem->children, "infEvento");
+        r.xMotivo = textoDe(inf, "xMotivo");
+        r.nProt = textoDe(inf, "nProt");
+        r.dhRegEvento = textoDe(inf, "dhRegEvento");
+    }
+    if (r.registrado() && retEvento) {
+        const Doc enviado = ler(assinado);
+        xmlNodePtr evento = procura(xmlDocGetRootElement(enviado.get())->children, "evento");
+        r.procEventoNFe = procEvento(evento, retEvento);
+    }
+    return r;
+}
+
+QString TspdNFe::CancelarNFeEvento(const QString& aNotaID, const QString& aNumProtocolo, const QString& aIdLote,
+                                   const QString& aFusoHorario, int aSequenciaEvento, const QString& aDataHoraEvento,
+                                   const QString& aJustificativa)
+{
+    if (!soDigitos(aNumProtocolo.trimmed(), 15))
+        throw EFiscal(QStringLiteral("Protocolo de autorização inválido: \"%1\".").arg(aNumProtocolo));
+    // The layout takes no line break and no leading or trailing blank.
+    const QString justificativa = aJustificativa.simplified();
+    if (justificativa.size() < 15 || justificativa.size() > 255)
+        throw EFiscal(QStringLiteral("A justificativa do cancelamento deve ter de 15 a 255 caracteres."));
+    TEventoNFe e;
+    e.chNFe = aNotaID.trimmed();
+    e.tpEvento = QStringLiteral("110111");
+    e.nSeqEvento = aSequenciaEvento;
+    e.dhEvento = aDataHoraEvento;
+    e.fusoHorario = aFusoHorario;
+    e.idLote = aIdLote.trimmed().isEmpty() ? QStringLiteral("1") : aIdLote.trimmed();
+    e.detEvento = {{QStringLiteral("descEvento"), QStringLiteral("Cancelamento")},
+                   {QStringLiteral("nProt"), aNumProtocolo.trimmed()},
+                   {QStringLiteral("xJust"), justificativa}};
+    const TResultadoEvento r = EnviarEvento(e);
+    if (!r.procEventoNFe.isEmpty() && !DiretorioXml.trimmed().isEmpty()) {
+        QDir().mkpath(DiretorioXml);
+        QSaveFile f(QDir(DiretorioXml).filePath(e.chNFe + QStringLiteral("-caneve.xml")));
+        if (!f.open(QIODevice::WriteOnly) || f.write(r.procEventoNFe.toUtf8()) < 0 || !f.commit())
+            throw EFiscal(QStringLiteral("Não foi possível gravar o XML do cancelamento em %1.").arg(DiretorioXml));
+    }
+    return r.retEnvEvento;
+}
+
+QString TspdNFe::ConsultarNF(const QString& aNotaID)
+{
+    const QString chave = aNotaID.trimmed();
+    if (!soDigitos(chave, 44)) throw EFiscal(QStringLiteral("Chave de acesso inválida: \"%1\".").arg(aNotaID));
+    const QByteArray mensagem = QByteArray("<consSitNFe xmlns=\"") + kNsNFe + "\" versao=\"4.00\"><tpAmb>" +
+                                QByteArray::number(static_cast<int>(Ambiente())) +
+                                "</tpAmb><xServ>CONSULTAR</xServ><chNFe>" + chave.toLatin1() + "</chNFe></consSitNFe>";
+    return chamarServicoNFe(QStringLiteral("NfeConsultaProtocolo"), kWsdlConsulta, "nfeConsultaNF", mensagem);
+}
+
+}  // namespace platform::fiscal

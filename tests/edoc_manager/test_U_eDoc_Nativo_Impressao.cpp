@@ -1,0 +1,437 @@
+// "Imprime" and "Preview" of the manager: the DANFE of an authorised note from its stored XML,
+// merged and opened; the conference report of a note in typing; print failures reach the
+// user; the printer chosen on the form is the one printed on.
+
+#include "invoices/FormFixture.h"
+
+#include "edoc_manager/U_eDoc_Nativo.h"
+#include "erp/seed/SeedImpressao.h"
+#include "framework/U_NORVA.h"
+#include "fakes/manager/FakeManagerServer.h"
+#include "platform/fiscal/ComponenteFiscal.h"
+#include "platform/fiscal/Danfe.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUuid>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <functional>
+
+using namespace invoicetest;
+using namespace edoc_manager;
+
+namespace {
+
+// Catches the files the manager asks the desktop to open.
+class Abertos : public QObject {
+    Q_OBJECT
+public:
+    QStringList arquivos;
+public slots:
+    void abrir(const QUrl& url) { arquivos << url.toLocalFile(); }
+};
+
+QString textoPdf(const QString& pdf)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", "-enc", "UTF-8", pdf, "-"});
+    if (!p.waitForFinished(30000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class Impressao : public SeededFixture {
+protected:
+    Impressao()
+    {
+        ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &abertos, "abrir");
+    }
+    ~Impressao() override
+    {
+        delete form;
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        ui::application().OnException = nullptr;
+    }
+
+    // The newest authorised own NF-e of company 1, with the nfeProc the demo seed stored.
+    int autorizada()
+    {
+        return int(number("SELECT MAX(ID_NOTA_FISCAL) FROM NORVA_NFE.NOTA_FISCAL WHERE SITUACAO = 'A' "
+                          "AND EMITENTE = 0 AND CODIGO_EMPRESA = 1 AND ARQUIVO_NFE IS NOT NULL"));
+    }
+    int emDigitacao()
+    {
+        return int(number("SELECT MIN(N.ID_NOTA_FISCAL) FROM NORVA_NFE.NOTA_FISCAL N WHERE N.SITUACAO = 'D' "
+                          "AND N.EMITENTE = 0 AND N.CODIGO_EMPRESA = 1 AND N.FORMA_EMISSAO = 1 "
+                          "AND EXISTS (SELECT 1 FROM NORVA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL)"));
+    }
+
+    // Opens the manager on the note and runs `acao` while it is shown.
+    void gerenciar(int id, const std::function<void()>& acao)
+    {
+        form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+        bool shown = false;
+        dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
+            shown = true;
+            acao();
+        });
+        form->gerenciarNFe(id);
+        ASSERT_TRUE(shown);
+    }
+
+    Abertos abertos;
+    QStringList errors;
+    ui::ScriptedDialogs dialogs;
+    ui::DialogsScope scope{dialogs};
+    TF_eDoc_Nativo* form = nullptr;
+};
+
+TEST_F(Impressao, TheSeededNoteCarriesTheNfeProcOfItsRows)
+{
+    const int id = autorizada();
+    ASSERT_GT(id, 0);
+    const QString xml = scalar("SELECT ARQUIVO_NFE FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
+    const QString chave = scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
+    EXPECT_EQ(xml, erp::nfeProcDemo(*conn, id));
+    EXPECT_TRUE(xml.contains("Id=\"NFe" + chave + "\""));
+    EXPECT_TRUE(xml.contains("<chNFe>" + chave + "</chNFe>"));
+    EXPECT_TRUE(xml.contains("<cStat>100</cStat>"));
+    EXPECT_TRUE(xml.contains("<nProt>" +
+                             scalar("SELECT NUMERO_PROTOCOLO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)})
+                                 .toString() +
+                             "</nProt>"));
+    EXPECT_EQ(int(xml.count("<det nItem=")),
+              int(number("SELECT COUNT(*) FROM NORVA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :1", {data::Value(id)})));
+}
+
+TEST_F(Impressao, PreviewOpensTheMergedDanfeOfTheAuthorisedNote)
+{
+    const int id = autorizada();
+    ASSERT_GT(id, 0);
+    gerenciar(id, [&] {
+        form->btnPreview->click();
+        EXPECT_TRUE(form->btnPreview->isEnabled());
+        const QStringList linhas = form->RichProgresso->Lines();
+        EXPECT_TRUE(linhas.contains("Buscando documentos eletrônicos...")) << linhas.join('\n').toStdString();
+        EXPECT_TRUE(linhas.contains("Donwload realizado com sucesso, abrindo arquivo ..."));
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(abertos.arquivos.size(), 1);
+    const QString pdf = abertos.arquivos.front();
+    EXPECT_TRUE(QFileInfo(pdf).fileName().startsWith("Danfe"));
+    const QString texto = textoPdf(pdf).simplified();
+    const QString chave = scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
+    EXPECT_TRUE(texto.contains(platform::fiscal::FormatarChaveAcesso(chave))) << texto.left(600).toStdString();
+    EXPECT_TRUE(texto.contains(scalar("SELECT NUMERO_PROTOCOLO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                                      {data::Value(id)}).toString()));
+    EXPECT_TRUE(texto.contains("DANFE")) << texto.left(400).toStdString();
+    EXPECT_TRUE(texto.contains(scalar("SELECT NOME_DEST FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                                      {data::Value(id)}).toString()));
+    // No conference report for an authorised note.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 5"), 0);
+}
+
+TEST_F(Impressao, ANoteInTypingIsPreviewedAsTheConferenceReport)
+{
+    const int id = emDigitacao();
+    ASSERT_GT(id, 0);
+    QString texto;
+    int previews = 0;
+    gerenciar(id, [&] {
+        dialogs.OnModal("F_Preview", [&](ui::Form&) {
+            ++previews;
+            QTemporaryDir d;
+            const QString pdf = d.filePath("conferencia.pdf");
+            ASSERT_TRUE(form->Relatorio->ExportPdf(pdf));
+            texto = textoPdf(pdf);
+        });
+        form->btnPreview->click();
+        EXPECT_TRUE(form->btnPreview->isEnabled());
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(abertos.arquivos.isEmpty());
+    ASSERT_EQ(previews, 1);
+    const QString t = texto.simplified();
+    EXPECT_TRUE(t.contains("Documento para Conferência")) << t.toStdString();
+    EXPECT_TRUE(t.contains("SEM VALOR FISCAL"));
+    EXPECT_TRUE(t.contains(scalar("SELECT NOME_DEST FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString()));
+    const QString numero = QString::number(qint64(number("SELECT NUMERO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                                                         {data::Value(id)})));
+    EXPECT_TRUE(t.contains(numero));
+    auto st = conn->prepare("SELECT DESCRICAO FROM NORVA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :1");
+    st->bind(0, data::Value(id));
+    st->execute();
+    int itens = 0;
+    while (st->fetch()) {
+        ++itens;
+        EXPECT_TRUE(t.contains(st->value(0).toString().simplified())) << st->value(0).toString().toStdString();
+    }
+    EXPECT_GT(itens, 0);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = :1", {data::Value(id)}), 1);
+}
+
+// A cancelled note: with the company's cancelled stripe its preview is the conference report
+// titled "Cancelado"; without it the preview is refused.
+TEST_F(Impressao, ACancelledNoteIsPreviewedOnlyWithTheCancelledStripe)
+{
+    const int id = int(number("SELECT MIN(ID_NOTA_FISCAL) FROM NORVA_NFE.NOTA_FISCAL WHERE SITUACAO = 'C' AND EMITENTE = 0 "
+                              "AND CODIGO_EMPRESA = 1 AND FORMA_EMISSAO = 1"));
+    ASSERT_GT(id, 0);
+    const QString recusa = QStringLiteral("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!");
+    for (int tarja : {0, 1}) {
+        SCOPED_TRACE(tarja);
+        exec("UPDATE NORVA_NFE.PARAMETROS SET NFE_TARJA_CANCELADA = :1 WHERE CODIGO_EMPRESA = 1", {data::Value(tarja)});
+        dialogs.Clear();
+        QStringList titulos;
+        int previews = 0;
+        delete form;
+        gerenciar(id, [&] {
+            dialogs.OnModal("F_Preview", [&](ui::Form&) {
+                ++previews;
+                titulos = {form->ppLabel75->Text, form->ppLabel76->Text, form->ppLabel77->Text};
+            });
+            form->btnPreview->click();
+        });
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_TRUE(abertos.arquivos.isEmpty());
+        if (tarja == 1) {
+            EXPECT_EQ(previews, 1);
+            EXPECT_EQ(titulos, (QStringList{"Documento", " ", "Cancelado"}));
+            EXPECT_FALSE(dialogs.Texts().contains(recusa));
+        } else {
+            EXPECT_EQ(previews, 0);
+            EXPECT_TRUE(dialogs.Texts().contains(recusa)) << dialogs.Texts().join('\n').toStdString();
+        }
+    }
+}
+
+QString dados(const char* arquivo)
+{
+    QFile f(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../platform/fiscal/danfe/dados/") + QLatin1String(arquivo));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The authorised CT-e of a trip and the romaneio's MDF-e on their tabs: their DACTE and DAMDFE
+// from the stored XML, merged and opened; a CT-e in typing goes to the conference set.
+TEST_F(Impressao, TheCteAndMdfeTabsPreviewTheirAuxiliaryDocuments)
+{
+    const QString cte = dados("cteProc.xml"), mdfe = dados("mdfeProc.xml");
+    ASSERT_FALSE(cte.isEmpty());
+    ASSERT_FALSE(mdfe.isEmpty());
+    const QString chaveCte = QStringLiteral("35261211222333000181570010000045671123456782");
+    const QString chaveMdfe = QStringLiteral("35261211222333000181580010000000891876543211");
+    exec("UPDATE NORVA_FIS.CTE SET SITUACAO = 'A', ARQUIVO_CTE = :1, CHAVE_ACESSO = :2 WHERE ID_CTE = 2",
+         {data::Value(cte), data::Value(chaveCte)});
+    exec("UPDATE NORVA_FIS.MDFE SET SITUACAO_MDFE = 'A', ARQUIVO_MDFE = :1, CHAVE_ACESSO = :2 WHERE ID_MDFE = 1",
+         {data::Value(mdfe), data::Value(chaveMdfe)});
+    exec("INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) SELECT 15, ID_CTE FROM NORVA_FIS.CTE WHERE ID_CTE IN (2, 3)");
+    exec("INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (16, 1)");
+    const struct {
+        const char* aba;
+        const char* prefixo;
+        QString chave;
+    } casos[] = {{"TabSheetCTe", "Dactes", chaveCte}, {"TabSheetMDFe", "Damdfe", chaveMdfe}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.aba);
+        abertos.arquivos.clear();
+        delete form;
+        QStringList linhas;
+        gerenciar(autorizada(), [&] {
+            const bool cteAba = QLatin1String(c.aba) == QLatin1String("TabSheetCTe");
+            data::Query& q = cteAba ? form->Q_Cte : form->Q_MDFe;
+            q.Close();
+            q.Open();
+            ui::TabSheet* aba = cteAba ? form->TabSheetCTe : form->TabSheetMDFe;
+            aba->SetTabVisible(true);
+            form->PageControl1->SetActivePage(aba);
+            form->b_SelecionarTodos->click();
+            form->btnPreview->click();
+            EXPECT_TRUE(form->btnPreview->isEnabled());
+            linhas = form->RichProgresso->Lines();
+            EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+            // Printing goes to the printer chosen on the form; its failure reaches the user.
+            form->FNomeImpressora = "Impressora-Sumida";
+            form->btnImprime->click();
+            EXPECT_TRUE(form->btnImprime->isEnabled());
+        });
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.front().contains("Impressora-Sumida")) << errors.front().toStdString();
+        errors.clear();
+        ASSERT_EQ(abertos.arquivos.size(), 1);
+        EXPECT_TRUE(QFileInfo(abertos.arquivos.front()).fileName().startsWith(c.prefixo));
+        EXPECT_TRUE(textoPdf(abertos.arquivos.front()).simplified().contains(platform::fiscal::FormatarChaveAcesso(c.chave)));
+        if (QLatin1String(c.aba) == QLatin1String("TabSheetCTe")) {
+            // CT-e 103 is in typing: its conference report is not built here and says so.
+            EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = 3"), 1);
+            EXPECT_TRUE(linhas.join('\n').contains("ainda não disponível")) << linhas.join('\n').toStdString();
+        }
+    }
+}
+
+TEST_F(Impressao, APrinterThatDoesNotExistReachesTheUserAndTheButtonsComeBack)
+{
+    const int id = autorizada();
+    gerenciar(id, [&] {
+        // The printer chosen on the form is the user's preference and the one printed on.
+        form->cmbImpressoras->SetItems({"Impressora-Sumida"});
+        form->cmbImpressoras->SetItemIndex(0);
+        if (form->cmbImpressoras->OnChange) form->cmbImpressoras->OnChange(form->cmbImpressoras);
+        EXPECT_EQ(form->FNomeImpressora, "Impressora-Sumida");
+        form->btnImprime->click();
+        EXPECT_TRUE(form->btnImprime->isEnabled());
+    });
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.front().contains("Impressora-Sumida")) << errors.front().toStdString();
+    EXPECT_FALSE(dialogs.Texts().contains("Documentos impressos na impressora padrão!"));
+}
+
+TEST_F(Impressao, ANoteWithoutItsXmlIsAnErrorNotASilentEnd)
+{
+    const int id = autorizada();
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET ARQUIVO_NFE = NULL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)});
+    gerenciar(id, [&] { form->btnPreview->click(); });
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.front().contains("XML")) << errors.front().toStdString();
+    EXPECT_TRUE(abertos.arquivos.isEmpty());
+}
+
+// The received note of the invoice list: its DANFE comes from the document-manager server.
+class ImpressaoRecebida : public Impressao {
+protected:
+    ImpressaoRecebida()
+        : senha(QStringLiteral("S3nh@-") + QUuid::createUuid().toString(QUuid::Id128).left(12)),
+          servidor({cnpj(), QStringLiteral("GRUPO 1"), QStringLiteral("norva"), senha})
+    {
+        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'GRUPO 1', "
+             "EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1",
+             {data::Value(servidor.porta()), data::Value(senha)});
+        id = int(number("SELECT MIN(N.ID_NOTA_FISCAL) FROM NORVA_NFE.NOTA_FISCAL N JOIN NORVA_MAT.NOTA_ENTRADA NE "
+                        "ON NE.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL WHERE N.EMITENTE = 1 AND NE.CODIGO_EMPRESA = 1 "
+                        "AND NE.ESPECIE = 'NFE' AND NE.CHAVE_ACESSO_NFE IS NOT NULL"));
+        exec("UPDATE NORVA_MAT.NOTA_ENTRADA SET IMPORTADA = 1 WHERE ID_NOTA_FISCAL = :1", {data::Value(id)});
+        chave = scalar("SELECT CHAVE_ACESSO_NFE FROM NORVA_MAT.NOTA_ENTRADA WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
+    }
+    QString cnpj()
+    {
+        QString c = scalar("SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
+        return c.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    }
+    void recebida(const std::function<void()>& acao)
+    {
+        form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+        form->fncSetIdentificador(IdentificadorNotaEntrada);
+        bool shown = false;
+        dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
+            shown = true;
+            form->setarParametrosEDocNFCe(1, TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oeGerenciadoreDOC);
+            acao();
+            linhas = form->RichProgresso->Lines().join('\n');
+        });
+        form->gerenciarNFe(id);
+        ASSERT_TRUE(shown);
+    }
+    // The progress box as the action left it (closing the form clears it).
+    QString progresso() const { return linhas; }
+    QString linhas;
+
+    QString senha;
+    fakes::manager::FakeManagerServer servidor;
+    int id = 0;
+    QString chave;
+};
+
+TEST_F(ImpressaoRecebida, PreviewDownloadsTheServersPdfAndOpensIt)
+{
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(chave.size(), 44);
+    // A real PDF, so that the merge reads it: a seeded note's DANFE.
+    QTemporaryDir d;
+    const QString danfe = d.filePath("d.pdf");
+    const QString xml = scalar("SELECT ARQUIVO_NFE FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                               {data::Value(autorizada())}).toString();
+    platform::fiscal::TspdNFe().ExportarDanfe("1", xml, 0, danfe, 1, {});
+    QFile f(danfe);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    servidor.arquivo(chave + ".pdf", f.readAll());
+    recebida([&] { form->btnPreview->click(); });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(progresso().contains("Donwload realizado com sucesso, abrindo arquivo ...")) << progresso().toStdString();
+    ASSERT_EQ(abertos.arquivos.size(), 1);
+    EXPECT_TRUE(QFileInfo(abertos.arquivos.front()).fileName().startsWith("Danfe"));
+    bool pedido = false;
+    for (const auto& r : servidor.requisicoes())
+        if (r.caminho == "/ManagerAPIWeb/nfe/imprime" && r.parametro("ChaveNota") == chave && r.parametro("url") == "1" &&
+            r.parametro("ModoImpressao") == "PDF")
+            pedido = true;
+    EXPECT_TRUE(pedido);
+}
+
+TEST_F(ImpressaoRecebida, AnExceptionReplyIsShownInRedAndNothingElse)
+{
+    servidor.proxima("GET", "/ManagerAPIWeb/nfe/imprime", {200, "EXCEPTION: impressora indisponivel no servidor"});
+    recebida([&] { form->btnImprime->click(); });
+    EXPECT_TRUE(progresso().contains("EXCEPTION: impressora indisponivel no servidor")) << progresso().toStdString();
+    EXPECT_FALSE(dialogs.Texts().contains("Documento impresso na impressora padrão!"));
+    EXPECT_TRUE(abertos.arquivos.isEmpty());
+}
+
+TEST_F(ImpressaoRecebida, PrintingAsksTheServersPrinter)
+{
+    recebida([&] { form->btnImprime->click(); });
+    EXPECT_TRUE(dialogs.Texts().contains("Documento impresso na impressora padrão!")) << dialogs.Texts().join('\n').toStdString();
+    bool pedido = false;
+    for (const auto& r : servidor.requisicoes())
+        if (r.caminho == "/ManagerAPIWeb/nfe/imprime" && r.parametro("ChaveNota") == chave &&
+            r.parametro("ModoImpressao") == "Impressora" && r.parametro("Url") == "0")
+            pedido = true;
+    EXPECT_TRUE(pedido);
+}
+
+// An authorised NFS-e on the NFS-e tab: its PDF comes from the server, named by its number.
+TEST_F(ImpressaoRecebida, TheNfseIsPreviewedFromTheServersPdf)
+{
+    const int nota = autorizada();
+    const QString chaveNota =
+        scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(nota)}).toString();
+    const QString numero = QString::number(
+        qint64(number("SELECT NUMERO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(nota)})));
+    QTemporaryDir d;
+    const QString danfe = d.filePath("d.pdf");
+    platform::fiscal::TspdNFe().ExportarDanfe(
+        "1", scalar("SELECT ARQUIVO_NFE FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(nota)}).toString(), 0,
+        danfe, 1, {});
+    QFile f(danfe);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    servidor.arquivo(chaveNota + ".pdf", f.readAll());
+    exec("INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (77, :1)", {data::Value(nota)});
+    gerenciar(nota, [&] {
+        form->setarParametrosEDocNFCe(1, TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oeGerenciadoreDOC);
+        form->Q_NFSe.Close();
+        form->Q_NFSe.ParamByName("id_nota_fiscal").SetAsInteger(77);
+        form->Q_NFSe.Open();
+        form->TabSheetNFSe->SetTabVisible(true);
+        form->PageControl1->SetActivePage(form->TabSheetNFSe);
+        ASSERT_EQ(form->tipoAba(), TF_eDoc_Nativo::TipoAba::NFSe);
+        form->btnPreview->click();
+        linhas = form->RichProgresso->Lines().join('\n');
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(linhas.contains("Realizando download da NFS-e " + numero + " ...")) << linhas.toStdString();
+    ASSERT_EQ(abertos.arquivos.size(), 1);
+    EXPECT_TRUE(textoPdf(abertos.arquivos.front()).simplified().contains(platform::fiscal::FormatarChaveAcesso(chaveNota)));
+    bool pedido = false;
+    for (const auto& r : servidor.requisicoes())
+        if (r.caminho == "/ManagerAPIWeb/nfse/imprime" && r.parametro("NumRPS") == numero && r.parametro("ChaveNota") == chaveNota &&
+            r.parametro("url") == "1")
+            pedido = true;
+    EXPECT_TRUE(pedido);
+}
+
+}  // namespace
+
+#include "test_U_eDoc_Nativo_Impressao.moc"
