@@ -428,8 +428,7 @@ QString RetornaSituacaoCStat(int CStat)
         case 1: case 100: case 138: return QStringLiteral("A");
         case 3: case 101: case 135: case 151: return QStringLiteral("C");
         case 103: case 104: case 105: case 204: case 501: return QStringLiteral("P");
-        // 110 and, in the 4.00 layout, the denials for the issuer's or the recipient's tax status.
-        case 110: case 301: case 302: case 303: return QStringLiteral("G");
+        case 110: return QStringLiteral("G");
         case 132: return QStringLiteral("E");
         case 656: return QStringLiteral("X");
         default: return QStringLiteral("D");

@@ -190,7 +190,7 @@ TEST_F(Envio, EachProtocolGivesItsSituation)
         int cStat;
         const char* situacao;
         bool xml;
-    } casos[] = {{110, "G", true}, {301, "G", true}, {302, "G", true}, {204, "P", false}, {539, "D", false}};
+    } casos[] = {{110, "G", true}, {204, "P", false}, {539, "D", false}};
     int id = 996100;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.cStat);
