@@ -4,14 +4,12 @@
 
 #include "walk/Walks.h"
 
+#include "walk/AutoridadeDemo.h"
+
 #include "erp/Erp.h"
 #include "fakes/sefaz/FakeSefaz.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
-#include <QSettings>
 #include <QTabWidget>
 
 #include <cstdio>
@@ -24,49 +22,6 @@ namespace {
 const char* const kUFs[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
                             "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
 
-// What the walk changed in the host program's folder, undone when it ends.
-struct Autoridade {
-    fakes::FakeSefaz sefaz;
-    QString config;
-    bool configExistia = false;
-
-    bool inicia(platform::data::Connection& conn, const QString& demoDir)
-    {
-        const QString certificado = erp::scalar(conn, "SELECT CAMINHO_CERTIFICADO FROM NORVA_NFE.PARAMETROS "
-                                                      "WHERE CODIGO_EMPRESA = 1").toString();
-        const QString senha = erp::scalar(conn, "SELECT SENHA_CERTIFICADO FROM NORVA_NFE.PARAMETROS "
-                                                "WHERE CODIGO_EMPRESA = 1").toString();
-        if (!sefaz.confiaPkcs12(certificado, senha) || !sefaz.start()) return false;
-        // Every state, normal and in contingency, answered by the demo's authority.
-        const QString tabela = QDir(demoDir).filePath(QStringLiteral("servidores_nfe_demo.txt"));
-        QFile f(tabela);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-        for (const char* uf : kUFs) f.write(QByteArray("uf ") + uf + " DEMO\n");
-        for (const char* a : {"DEMO", "SVC-AN", "SVC-RS"})
-            f.write(QByteArray("ws ") + a + " 2 NfeStatusServico " + sefaz.urlStatus().toUtf8() + "\n");
-        f.close();
-        config = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("nfeConfig.ini"));
-        configExistia = QFile::exists(config);
-        QSettings ini(config, QSettings::IniFormat);
-        ini.setValue(QStringLiteral("NFe/Ambiente"), 2);
-        ini.setValue(QStringLiteral("NFe/CaBundle"), sefaz.caBundle());
-        ini.setValue(QStringLiteral("NFe/ArquivoServidores"), tabela);
-        ini.sync();
-        return true;
-    }
-    void termina()
-    {
-        sefaz.stop();
-        if (config.isEmpty()) return;
-        if (!configExistia) {
-            QFile::remove(config);
-            return;
-        }
-        QSettings ini(config, QSettings::IniFormat);
-        ini.remove(QStringLiteral("NFe/CaBundle"));
-        ini.remove(QStringLiteral("NFe/ArquivoServidores"));
-    }
-};
 
 }  // namespace
 
@@ -74,9 +29,17 @@ void sefazWalk(Context& c)
 {
     Walk& walk = c.walk;
     platform::data::Connection& conn = c.conn;
-    auto autoridade = std::make_shared<Autoridade>();
+    auto autoridade = std::make_shared<AutoridadeDemo>();
     walk.then("start the demo's tax authority on loopback", [autoridade, &conn, dir = c.demoDir] {
-        if (!autoridade->inicia(conn, dir)) {
+        // Every state, normal and in contingency, answered by the demo's authority.
+        const auto tabela = [](const fakes::FakeSefaz& s) {
+            QByteArray t;
+            for (const char* uf : kUFs) t += QByteArray("uf ") + uf + " DEMO\n";
+            for (const char* a : {"DEMO", "SVC-AN", "SVC-RS"})
+                t += QByteArray("ws ") + a + " 2 NfeStatusServico " + s.urlStatus().toUtf8() + "\n";
+            return t;
+        };
+        if (!autoridade->inicia(conn, dir, QStringLiteral("servidores_nfe_demo.txt"), tabela)) {
             std::printf("The demo's tax authority did not start.\n");
             return false;
         }

@@ -5,14 +5,13 @@
 
 #include "walk/Walks.h"
 
+#include "walk/AutoridadeDemo.h"
+
 #include "erp/Erp.h"
 #include "erp/seed/SeedTx2.h"
 #include "fakes/sefaz/FakeSefaz.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QSettings>
 #include <QTextEdit>
 
 #include <cstdio>
@@ -25,52 +24,6 @@ namespace {
 constexpr int kNota = 996001;      // the NF-e the walk sends, number 11001
 constexpr int kNumero = kNota - 985000;
 
-// The demo's authority for the send, and what the walk changed in the host's folder.
-struct Autorizadora {
-    fakes::FakeSefaz sefaz;
-    QString config;
-    bool configExistia = false;
-
-    bool inicia(platform::data::Connection& conn, const QString& demoDir)
-    {
-        const QString certificado = erp::scalar(conn, "SELECT CAMINHO_CERTIFICADO FROM NORVA_NFE.PARAMETROS "
-                                                      "WHERE CODIGO_EMPRESA = 1").toString();
-        const QString senha = erp::scalar(conn, "SELECT SENHA_CERTIFICADO FROM NORVA_NFE.PARAMETROS "
-                                                "WHERE CODIGO_EMPRESA = 1").toString();
-        if (!sefaz.confiaPkcs12(certificado, senha) || !sefaz.start()) return false;
-        const QString uf = erp::scalar(conn, "SELECT UF FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
-        const QString tabela = QDir(demoDir).filePath(QStringLiteral("servidores_nfe_envio.txt"));
-        QFile f(tabela);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-        f.write(("uf " + uf + " DEMO\nws DEMO 2 NfeStatusServico " + sefaz.urlStatus() + "\nws DEMO 2 NfeAutorizacao " +
-                 sefaz.urlAutorizacao() + "\nws DEMO 2 NfeRetAutorizacao " + sefaz.urlRetAutorizacao() + "\n")
-                    .toUtf8());
-        f.close();
-        config = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("nfeConfig.ini"));
-        configExistia = QFile::exists(config);
-        QSettings ini(config, QSettings::IniFormat);
-        ini.setValue(QStringLiteral("NFe/Ambiente"), 2);
-        ini.setValue(QStringLiteral("NFe/CaBundle"), sefaz.caBundle());
-        ini.setValue(QStringLiteral("NFe/ArquivoServidores"), tabela);
-        ini.setValue(QStringLiteral("NFe/DiretorioXml"), QDir(demoDir).filePath(QStringLiteral("xml")));
-        // The demo's authority answers at once: a short first wait.
-        ini.setValue(QStringLiteral("NFe/PausaEnvio"), 1000);
-        ini.sync();
-        return true;
-    }
-    void termina()
-    {
-        sefaz.stop();
-        if (config.isEmpty()) return;
-        if (!configExistia) {
-            QFile::remove(config);
-            return;
-        }
-        QSettings ini(config, QSettings::IniFormat);
-        for (const char* k : {"NFe/CaBundle", "NFe/ArquivoServidores", "NFe/DiretorioXml", "NFe/PausaEnvio"})
-            ini.remove(QString::fromLatin1(k));
-    }
-};
 
 // The walk's own note: a plain sale in typing, reached from an incoming invoice of its number.
 bool semeiaNota(platform::data::Connection& conn)
@@ -114,9 +67,20 @@ void sendWalk(Context& c)
 {
     Walk& walk = c.walk;
     platform::data::Connection& conn = c.conn;
-    auto autoridade = std::make_shared<Autorizadora>();
+    auto autoridade = std::make_shared<AutoridadeDemo>();
     walk.then("an NF-e in typing, and the demo's authority on loopback for sending", [autoridade, &conn, dir = c.demoDir] {
-        if (!semeiaNota(conn) || !autoridade->inicia(conn, dir)) {
+        const QString uf = erp::scalar(conn, "SELECT UF FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
+        const auto tabela = [uf](const fakes::FakeSefaz& s) {
+            return ("uf " + uf + " DEMO\nws DEMO 2 NfeStatusServico " + s.urlStatus() + "\nws DEMO 2 NfeAutorizacao " +
+                    s.urlAutorizacao() + "\nws DEMO 2 NfeRetAutorizacao " + s.urlRetAutorizacao() + "\n")
+                .toUtf8();
+        };
+        // The demo's authority answers at once: a short first wait.
+        const std::vector<std::pair<QString, QVariant>> chaves = {
+            {QStringLiteral("DiretorioXml"), QDir(dir).filePath(QStringLiteral("xml"))},
+            {QStringLiteral("PausaEnvio"), 1000}};
+        if (!semeiaNota(conn) ||
+            !autoridade->inicia(conn, dir, QStringLiteral("servidores_nfe_envio.txt"), tabela, chaves)) {
             std::printf("The send walk could not prepare its note or the demo's tax authority.\n");
             return false;
         }
