@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
                 walk::sefazWalk(c);
                 walk::sendWalk(c);
                 walk::printWalk(c);
+                walk::cancelWalk(c);
                 walk::cattleWalk(c);
                 walk::costsWalk(c);
                 walk::closeListWalk(c);

@@ -9,31 +9,41 @@
 
 namespace host::walk {
 
-bool AutoridadeDemo::inicia(platform::data::Connection& conn, const QString& demoDir, const QString& arquivo,
-                            const std::function<QByteArray(const fakes::FakeSefaz&)>& tabela,
-                            const std::vector<std::pair<QString, QVariant>>& chaves)
+namespace {
+
+const char* const kUFs[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
+                            "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
+const char* const kChaves[] = {"NFe/CaBundle", "NFe/ArquivoServidores", "NFe/DiretorioXml"};
+
+}  // namespace
+
+bool AutoridadeDemo::inicia(platform::data::Connection& conn, const QString& demoDir)
 {
     const QString certificado =
         erp::scalar(conn, "SELECT CAMINHO_CERTIFICADO FROM NORVA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = 1").toString();
-    const QString senha =
-        erp::scalar(conn, "SELECT SENHA_CERTIFICADO FROM NORVA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = 1").toString();
+    const QString senha = erp::scalar(conn, "SELECT SENHA_CERTIFICADO FROM NORVA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = 1").toString();
     if (!sefaz.confiaPkcs12(certificado, senha) || !sefaz.start()) return false;
-    const QString caminho = QDir(demoDir).filePath(arquivo);
-    QFile f(caminho);
+    const QString tabela = QDir(demoDir).filePath(QStringLiteral("servidores_nfe_demo.txt"));
+    QFile f(tabela);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    f.write(tabela(sefaz));
-    f.close();
-    config_ = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("nfeConfig.ini"));
-    configExistia_ = QFile::exists(config_);
-    QSettings ini(config_, QSettings::IniFormat);
-    ini.setValue(QStringLiteral("NFe/Ambiente"), 2);
-    std::vector<std::pair<QString, QVariant>> todas = {{QStringLiteral("CaBundle"), sefaz.caBundle()},
-                                                       {QStringLiteral("ArquivoServidores"), caminho}};
-    todas.insert(todas.end(), chaves.begin(), chaves.end());
-    for (const auto& [chave, valor] : todas) {
-        ini.setValue(QStringLiteral("NFe/") + chave, valor);
-        escritas_ << QStringLiteral("NFe/") + chave;
+    for (const char* uf : kUFs) f.write(QByteArray("uf ") + uf + " DEMO\n");
+    for (const char* a : {"DEMO", "SVC-AN", "SVC-RS"}) {
+        const QByteArray ws = QByteArray("ws ") + a + " 2 ";
+        f.write(ws + "NfeStatusServico " + sefaz.urlStatus().toUtf8() + "\n");
+        f.write(ws + "RecepcaoEvento " + sefaz.urlEvento().toUtf8() + "\n");
+        f.write(ws + "NfeConsultaProtocolo " + sefaz.urlConsulta().toUtf8() + "\n");
+        f.write(ws + "NfeAutorizacao " + sefaz.urlAutorizacao().toUtf8() + "\n");
+        f.write(ws + "NfeRetAutorizacao " + sefaz.urlRetAutorizacao().toUtf8() + "\n");
     }
+    f.close();
+    config = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("nfeConfig.ini"));
+    configExistia = QFile::exists(config);
+    QSettings ini(config, QSettings::IniFormat);
+    ini.setValue(QStringLiteral("NFe/Ambiente"), 2);
+    ini.setValue(QString::fromLatin1(kChaves[0]), sefaz.caBundle());
+    ini.setValue(QString::fromLatin1(kChaves[1]), tabela);
+    // Where the authorised and the cancellation XML files are written.
+    ini.setValue(QString::fromLatin1(kChaves[2]), QDir(demoDir).filePath(QStringLiteral("xml")));
     ini.sync();
     return true;
 }
@@ -41,13 +51,13 @@ bool AutoridadeDemo::inicia(platform::data::Connection& conn, const QString& dem
 void AutoridadeDemo::termina()
 {
     sefaz.stop();
-    if (config_.isEmpty()) return;
-    if (!configExistia_) {
-        QFile::remove(config_);
+    if (config.isEmpty()) return;
+    if (!configExistia) {
+        QFile::remove(config);
         return;
     }
-    QSettings ini(config_, QSettings::IniFormat);
-    for (const QString& k : escritas_) ini.remove(k);
+    QSettings ini(config, QSettings::IniFormat);
+    for (const char* k : kChaves) ini.remove(QString::fromLatin1(k));
 }
 
 }  // namespace host::walk

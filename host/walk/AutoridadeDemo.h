@@ -1,38 +1,25 @@
 #pragma once
-// The demo's tax authority on loopback for a walk: the fake started trusting company 1's
-// certificate, an address table of the walk's own, and the NF-e component's configuration
-// beside the host program pointed at both; what the walk changed there is undone at the end.
+// The demo's tax authority on loopback for the walks that talk to it: it trusts company 1's
+// seeded certificate, answers every state (normal and in contingency) for the status, the
+// events, the situation query, the batch send and its receipt, and the NF-e component is
+// pointed at it through the host program's nfeConfig.ini; `termina` stops it and takes those
+// keys out again.
 
 #include "fakes/sefaz/FakeSefaz.h"
 
 #include "platform/data/Driver.h"
 
 #include <QString>
-#include <QStringList>
-#include <QVariant>
-
-#include <functional>
-#include <utility>
-#include <vector>
 
 namespace host::walk {
 
-class AutoridadeDemo {
-public:
+struct AutoridadeDemo {
     fakes::FakeSefaz sefaz;
+    QString config;
+    bool configExistia = false;
 
-    // `tabela` gives the address table's lines once the fake listens; it is written as
-    // demoDir/`arquivo`. `chaves` are further keys of the configuration's NFe section. False
-    // when something could not be done.
-    bool inicia(platform::data::Connection& conn, const QString& demoDir, const QString& arquivo,
-                const std::function<QByteArray(const fakes::FakeSefaz&)>& tabela,
-                const std::vector<std::pair<QString, QVariant>>& chaves = {});
+    bool inicia(platform::data::Connection& conn, const QString& demoDir);
     void termina();
-
-private:
-    QString config_;
-    bool configExistia_ = false;
-    QStringList escritas_;
 };
 
 }  // namespace host::walk

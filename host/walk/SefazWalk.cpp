@@ -2,12 +2,10 @@
 // is pointed at it through its configuration file, the service-state labels show what it
 // answered, and the red panel counts the demo's NF-e issued in EPEC and not yet authorised.
 
+#include "walk/AutoridadeDemo.h"
 #include "walk/Walks.h"
 
-#include "walk/AutoridadeDemo.h"
-
 #include "erp/Erp.h"
-#include "fakes/sefaz/FakeSefaz.h"
 
 #include <QLabel>
 #include <QTabWidget>
@@ -17,29 +15,13 @@
 
 namespace host::walk {
 
-namespace {
-
-const char* const kUFs[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
-                            "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
-
-
-}  // namespace
-
 void sefazWalk(Context& c)
 {
     Walk& walk = c.walk;
     platform::data::Connection& conn = c.conn;
     auto autoridade = std::make_shared<AutoridadeDemo>();
     walk.then("start the demo's tax authority on loopback", [autoridade, &conn, dir = c.demoDir] {
-        // Every state, normal and in contingency, answered by the demo's authority.
-        const auto tabela = [](const fakes::FakeSefaz& s) {
-            QByteArray t;
-            for (const char* uf : kUFs) t += QByteArray("uf ") + uf + " DEMO\n";
-            for (const char* a : {"DEMO", "SVC-AN", "SVC-RS"})
-                t += QByteArray("ws ") + a + " 2 NfeStatusServico " + s.urlStatus().toUtf8() + "\n";
-            return t;
-        };
-        if (!autoridade->inicia(conn, dir, QStringLiteral("servidores_nfe_demo.txt"), tabela)) {
+        if (!autoridade->inicia(conn, dir)) {
             std::printf("The demo's tax authority did not start.\n");
             return false;
         }

@@ -69,18 +69,7 @@ void sendWalk(Context& c)
     platform::data::Connection& conn = c.conn;
     auto autoridade = std::make_shared<AutoridadeDemo>();
     walk.then("an NF-e in typing, and the demo's authority on loopback for sending", [autoridade, &conn, dir = c.demoDir] {
-        const QString uf = erp::scalar(conn, "SELECT UF FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
-        const auto tabela = [uf](const fakes::FakeSefaz& s) {
-            return ("uf " + uf + " DEMO\nws DEMO 2 NfeStatusServico " + s.urlStatus() + "\nws DEMO 2 NfeAutorizacao " +
-                    s.urlAutorizacao() + "\nws DEMO 2 NfeRetAutorizacao " + s.urlRetAutorizacao() + "\n")
-                .toUtf8();
-        };
-        // The demo's authority answers at once: a short first wait.
-        const std::vector<std::pair<QString, QVariant>> chaves = {
-            {QStringLiteral("DiretorioXml"), QDir(dir).filePath(QStringLiteral("xml"))},
-            {QStringLiteral("PausaEnvio"), 1000}};
-        if (!semeiaNota(conn) ||
-            !autoridade->inicia(conn, dir, QStringLiteral("servidores_nfe_envio.txt"), tabela, chaves)) {
+        if (!semeiaNota(conn) || !autoridade->inicia(conn, dir)) {
             std::printf("The send walk could not prepare its note or the demo's tax authority.\n");
             return false;
         }

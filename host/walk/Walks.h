@@ -23,6 +23,7 @@ void returnsWalk(Context& c);     // a customer return: a returned item's quanti
 void sefazWalk(Context& c);       // the manager's service status from the demo's tax authority
 void sendWalk(Context& c);        // "Envia" on an NF-e in typing, authorised by the demo's tax authority
 void printWalk(Context& c);       // the DANFE of the authorised NF-e previewed; its first page as a PNG
+void cancelWalk(Context& c);      // the authorised NF-e cancelled through the demo's tax authority
 void cattleWalk(Context& c);      // a cattle purchase's species and an item's batches
 void costsWalk(Context& c);       // a due date added, the "Financeiro" tab filled from a table
 void closeListWalk(Context& c);   // the list closed: the last step

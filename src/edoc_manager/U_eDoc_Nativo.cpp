@@ -296,7 +296,10 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
     TabSheetMDFe = new ui::TabSheet(PageControl1, QStringLiteral("TabSheetMDFe"), QStringLiteral("MDFe"));
     TabSheetDFe = new ui::TabSheet(PageControl1, QStringLiteral("TabSheetDFe"), QStringLiteral(" DFe "));
     {
-        auto* f = new QFormLayout(TabSheetNFe);
+        // The note's fields, and its cancellation beside them once it is cancelled.
+        auto* linha = new QHBoxLayout(TabSheetNFe);
+        auto* f = new QFormLayout;
+        linha->addLayout(f, 1);
         const std::pair<const char*, const char*> campos[] = {
             {"NUMERO_DOCUMENTO", "Número"}, {"SERIE", "Série"}, {"TIPO", "Tipo"},
             {"DATA_EMISSAO", "Emissão"}, {"NOME_DEST", "Destinatário"}, {"CNPJ_EMIT", "CNPJ emitente"},
@@ -319,7 +322,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
             t->SetDataField(QString::fromLatin1(campo));
             c->addRow(QString::fromUtf8(titulo) + QLatin1Char(':'), t);
         }
-        f->addRow(GroupCancelamento);
+        linha->addWidget(GroupCancelamento, 0, Qt::AlignTop);
         GroupCancelamento->hide();
     }
     DBTVRomaneio = gradeNotas(TabSheetRomaneio, QStringLiteral("DBTVRomaneio"), DS_Romaneio);
@@ -461,7 +464,13 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
     Q_NFeSelecionada.DatabaseName = QStringLiteral("Data_Base");
     Q_NFeSelecionada.SQL.Add("SELECT N.ID_NOTA_FISCAL, N.SERIE, N.ESPECIE, N.NUMERO_DOCUMENTO, N.SITUACAO, N.CHAVE_ACESSO,");
     Q_NFeSelecionada.SQL.Add("       N.FORMA_EMISSAO, N.TIPO_DOCUMENTO, N.CODIGO_EMPRESA, N.ID_ENTIDADE_DEST, N.NOME_DEST,");
-    Q_NFeSelecionada.SQL.Add("       N.ARQUIVO_NFE, N.ARQUIVO_TX2, N.NUMERO_RECIBO, N.SEQUENCIAL_NOTA, 0 FINALIZADA_TRANFERENCIA_PEDIDO");
+    Q_NFeSelecionada.SQL.Add("       N.ARQUIVO_NFE, N.ARQUIVO_TX2, N.NUMERO_RECIBO, N.SEQUENCIAL_NOTA, 0 FINALIZADA_TRANFERENCIA_PEDIDO,");
+    // What the cancellation dialog reads and fills per document.
+    Q_NFeSelecionada.SQL.Add("       (SELECT COUNT(1) FROM NORVA_MAT.NOTA_SAIDA NS JOIN NORVA_VEN.ITEM_PEDIDO IP ON IP.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO");
+    Q_NFeSelecionada.SQL.Add("          JOIN NORVA_VEN.ITEM_PEDIDO_LOTE L ON L.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO");
+    Q_NFeSelecionada.SQL.Add("         WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) QTD_ITENS_LEITOR,");
+    Q_NFeSelecionada.SQL.Add("       (SELECT MAX(NS.SEQUENCIAL_PEDIDO) FROM NORVA_MAT.NOTA_SAIDA NS WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) SEQUENCIAL_PEDIDO,");
+    Q_NFeSelecionada.SQL.Add("       0 ID_RECEPCAO_PRODUTO, 0 SEQUENCIAL_PEDIDO_DESTINO");
     Q_NFeSelecionada.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
     Q_NFeSelecionada.SQL.Add(" WHERE N.ID_NOTA_FISCAL IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)");
     Q_NFeSelecionada.SQL.Add(" ORDER BY N.DATA_CRIACAO, N.SERIE, N.ESPECIE, N.NUMERO_DOCUMENTO");

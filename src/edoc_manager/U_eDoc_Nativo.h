@@ -8,6 +8,7 @@
 // write in the progress box that they are not available yet.
 
 #include "edoc_control/U_ControleTipoDocumento.h"
+#include "edoc_control/U_eDocNFeCancelamento.h"
 #include "edoc_manager/U_eDoc_Nativo_Manager.h"
 #include "framework/C_Form5.h"
 #include "framework/U_NORVA.h"
@@ -385,8 +386,13 @@ public:
     // From when a technical note's fields are in force; invalid when the note is not known.
     static QDateTime dataVigenciaNotaTecnica(const QString& codigo, const QString& modelo, const QString& ambiente,
                                              double versao, double empresa);
+    // The same for an MDF-e: its company and model (58 without one) and the form's environment;
+    // 01/01/2021 when the manifest does not exist.
+    QDateTime dataVigenciaNotaTecnicaMDFe(const QString& codigo, double versao, double id_mdfe) const;
     // "P" or "H" from the environment caption, "P" without one.
     QString letraAmbienteTx2() const;
+    // The payment step's environment: the label's, else the document server's status, else "P".
+    QString ambientePagamentoTx2();
     // The technician's hash of the key, or empty when the company sends none.
     QString hashCSRTNFe(const QString& chave);
     void itensTx2NFe(double id, QStringList& tx2);
@@ -416,6 +422,43 @@ public:
     // (U_eDoc_Nativo_Acoes.cpp, observacoes).
     data::Query& Q_Observacoes = Own<data::Query>(QStringLiteral("Q_Observacoes"));
     data::DataSource& DS_Observacoes = Own<data::DataSource>(QStringLiteral("DS_Observacoes"), &Q_Observacoes);
+
+    // ---- resolve, cancellation and XML export of sent NF-e (U_eDoc_Nativo_Cancelamento.cpp) ----
+    // The dialog's answers, by its callback or by a manager's call.
+    void InformacoesDoCancelamento(edoc_control::TF_eDocNFeCancelamento& dialogo);
+    void dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime, int id_recepcao_produto,
+                           int sequencial_pedido_destino, bool cancelamento_nota);
+    // The dialog, then each selected note cancelled (the "Cancela" button after its checks).
+    void cancelarNFeSelecionadas();
+    void gerenciaCancelamento(data::Query& query);
+    void abrirCancelamento(double id_nota_fiscal);
+    // One authorised note: booked, its event sent, marked C once registered; a refusal or a
+    // failure leaves it authorised and the booking rolled back (a failure is raised).
+    void cancelarNFe(double id_nota_fiscal);
+    void restaurarAutorizada(double id);
+    void registrarCancelamentoNFe(int id_nota_fiscal, const QDateTime& data_cancelamento);
+    void setarSituacaoNFeCancelada(const QString& protocoloCancelamento, const QString& dataCancelamento,
+                                   const QString& xmlCancelamento, double id_nota_fiscal);
+    // One raw protocol or query reply into the note's reply.
+    void converterRetornoNFe(const edoc_control::TRetornoManager& protocolo, edoc_control::TRetornoManager& retorno, double id);
+    void consultarNFe(const QString& chave, edoc_control::TRetornoManager& retorno, double id);
+    void resolverRetornoNFe(int id, const QString& chave, edoc_control::TRetornoManager& retorno,
+                            const edoc_control::TRetornoManager& convertido);
+    // The notes of Q_Notas from its current row on, each asked again (with its checks).
+    void resolverNFeFacade(data::Query& Q_Notas);
+    void resolverNotasNFe(data::Query& Q_Notas);
+    // The folder asked, then the stored XML of the selection written there by access key.
+    void exportarXmlSelecionadas();
+    void gerenciaExportacao(data::Query& query, const QString& caminho);
+    void exportarXmlNFe(const QString& chave, const QString& pasta, double id);
+    data::Query& Q_cancelamento = Own<data::Query>(QStringLiteral("Q_cancelamento"));
+    edoc_control::TF_eDocNFeCancelamento* dialogoCancelamento = nullptr;
+    // The note whose booking the running cancellation made already.
+    double idCancelamentoRegistrado = 0;
+    // The NFS-e XML export's number range and city (settings "numeroExportacaoNFSe" and
+    // "cidadeNFSeMunicipal").
+    QString numeroExportacaoNFSe = QStringLiteral("1"), cidadeNFSeMunicipal;
+    // ---- end of resolve, cancellation and export ----
 
     // ---- printing and preview of the ticked documents (U_eDoc_Nativo_Impressao.cpp) ----
     void ligarImpressao();

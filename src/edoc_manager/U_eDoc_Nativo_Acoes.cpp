@@ -438,7 +438,9 @@ void TF_eDoc_Nativo::enviaOuResolve(const QString& operacao)
         }
     }
     if (!verificaSelecaoEnvioResolve(operacao)) return;
-    indisponivel(acao);
+    data::Query& notas = *selecionarNFe();
+    notas.First();
+    resolverNotasNFe(notas);
 }
 
 void TF_eDoc_Nativo::btnCancelaClick(QObject*)
@@ -484,7 +486,7 @@ void TF_eDoc_Nativo::exportarXmlFacade()
         verificaSelecaoExportaXml(*selecionarNFe());
         if (!confirma(QStringLiteral("Deseja realmente Exportar o XML?"))) return;
         botoes.desliga();
-        indisponivel(QStringLiteral("Exporta XML"));
+        exportarXmlSelecionadas();
     } catch (const data::Abort&) {
         throw;
     } catch (const std::exception& e) {
@@ -536,7 +538,7 @@ void TF_eDoc_Nativo::cancelarFacade()
         justificativaCancelamento.clear();
         confirmouCancelamento = false;
         botoes.desliga();
-        indisponivel(QStringLiteral("Cancela"));
+        cancelarNFeSelecionadas();
     } catch (const data::Abort&) {
         throw;
     } catch (const std::exception& e) {

@@ -182,8 +182,7 @@ void TF_eDoc_Nativo::aplicarSituacaoNFe(const edoc_control::TRetornoManager& ret
     } else if (s == QLatin1String("G")) {
         denegarNFe(id);
     } else if (s == QLatin1String("C")) {
-        // Marking a note cancelled belongs to the cancellation, which is not part of the module yet.
-        indisponivel(QStringLiteral("Cancelamento da NF-e %1").arg(id, 0, 'f', 0));
+        setarSituacaoNFeCancelada(retorno.protocoloCancelamento, retorno.dataCancelamento, QString(), id);
     } else if (s == QLatin1String("P")) {
         setarNFeEmProcessamento(id);
         validarRegraTransportadora(id);

@@ -13,6 +13,7 @@
 #include <QDateTime>
 
 #include <stdexcept>
+#include <tuple>
 
 namespace edoc_manager {
 
@@ -46,7 +47,7 @@ QString tagsNFe()
         QStringLiteral("N.BASE_CALCULO_ICMS IS NULL OR (NVL(E.REGIME_TRIBUTARIO, 3) = 1 AND :existeCST900 = 0) "
                        "OR :existeCSTMonofasica = 1");
     const QString estrangeiro = QStringLiteral("NVL(PD.CODIGO_PAIS, 1058) <> 1058");
-    return QStringLiteral(
+    QString texto = QStringLiteral(
                "SELECT '4.00' \"versao_A02\",\n"
                "       'NFe' || N.CHAVE_ACESSO \"ID_A03\",\n"
                "       SUBSTR(N.CHAVE_ACESSO, 1, 2) \"cUF_B02\",\n"
@@ -109,11 +110,12 @@ QString tagsNFe()
                "       D.EMAIL_NFE \"email_E19\",\n"
                "       CASE WHEN %1 THEN '0' ELSE %3 END \"vBC_W03\",\n"
                "       CASE WHEN %1 OR N.VALOR_ICMS IS NULL THEN '0' ELSE %4 END \"vICMS_W04\",\n"
-               "       '0.00' \"vICMSDeson_W04a\",\n"
+               "       {vICMSDeson} \"vICMSDeson_W04a\",\n"
                "       %5 \"vBCST_W05\",\n"
                "       %6 \"vST_W06\",\n"
-               "       '0.00' \"vFCPST_W06a\",\n"
-               "       '0.00' \"vFCPSTRet_W06b\",\n"
+               "       {vFCPST} \"vFCPST_W06a\",\n"
+               "       {vFCPSTRet} \"vFCPSTRet_W06b\",\n"
+               "       {monofasicos}\n"
                "       %7 \"vProd_W07\",\n"
                "       %8 \"vFrete_W08\",\n"
                "       %9 \"vSeg_W09\",\n")
@@ -122,23 +124,43 @@ QString tagsNFe()
                     v2("NVL(N.VALOR_SEGURO, 0)")) +
            QStringLiteral(
                "       %1 \"vDesc_W10\",\n"
-               "       '0.00' \"vII_W11\",\n"
+               "       {vII} \"vII_W11\",\n"
                "       %2 \"vIPI_W12\",\n"
-               "       '0.00' \"vIPIDevol_W12a\",\n"
+               "       {vIPIDevol} \"vIPIDevol_W12a\",\n"
                "       %3 \"vPIS_W13\",\n"
                "       %4 \"vCOFINS_W14\",\n"
                "       %5 \"vOutro_W15\",\n"
                "       %6 \"vNF_W16\",\n"
-               "       '0.00' \"vFCP_W04h\",\n"
+               "       {vTotTrib} \"vTotTrib_W16a\",\n"
+               "       {vFCPUFDest} \"vFCPUFDest_W04c\",\n"
+               "       {vICMSUFDest} \"vICMSUFDest_W04e\",\n"
+               "       {vICMSUFRemet} \"vICMSUFRemet_W04g\",\n"
+               "       {vFCP} \"vFCP_W04h\",\n"
                "       TO_CHAR(NVL(N.MODALIDADE_FRETE, 9)) \"modFrete_X02\",\n"
                "       CASE WHEN LENGTH(T.CGC) = 14 THEN T.CGC END \"CNPJ_X04\",\n"
                "       CASE WHEN LENGTH(T.CGC) = 11 THEN T.CGC END \"CPF_X05\",\n"
                "       T.RAZAO_SOCIAL \"xNome_X06\",\n"
+               "       NORVA_PDV.SO_NUMERO(T.INSCRICAO_ESTADUAL) \"IE_X07\",\n"
+               "       T.ENDERECO \"xEnder_X08\",\n"
+               "       T.MUNICIPIO \"xMun_X09\",\n"
                "       T.UF \"UF_X10\",\n"
+               "       {vServ} \"vServ_X12\",\n"
+               "       CASE WHEN N.VALOR_SERVICO_TRANSPORTE > 0 THEN {vBCRet} END \"vBCRet_X13\",\n"
+               "       CASE WHEN N.VALOR_SERVICO_TRANSPORTE > 0 THEN {pICMSRet} END \"pICMSRet_X14\",\n"
+               "       CASE WHEN N.VALOR_SERVICO_TRANSPORTE > 0 THEN {vICMSRet} END \"vICMSRet_X15\",\n"
+               "       CASE WHEN N.VALOR_SERVICO_TRANSPORTE > 0 THEN TO_CHAR(N.CFOP_TRANSPORTE) END \"CFOP_X16\",\n"
+               "       CASE WHEN N.VALOR_SERVICO_TRANSPORTE > 0 THEN TO_CHAR(CT.CODIGO_IBGE) END \"cMunFG_X17\",\n"
+               "       CASE WHEN {veiculo} THEN N.PLACA_VEICULO END \"placa_X19\",\n"
+               "       CASE WHEN {veiculo} AND N.PLACA_VEICULO IS NOT NULL THEN N.UF_VEICULO END \"UF_X20\",\n"
+               "       CASE WHEN {veiculo} AND N.PLACA_VEICULO IS NOT NULL THEN N.RNTC_VEICULO END \"RNTC_X21\",\n"
+               "       CASE WHEN {veiculo} THEN N.PLACA_REBOQUE END \"placa_X23\",\n"
+               "       CASE WHEN {veiculo} AND N.PLACA_REBOQUE IS NOT NULL THEN N.UF_REBOQUE END \"UF_X24\",\n"
                "       TO_CHAR(N.QUANTIDADE_VOLUMES) \"qVol_X27\",\n"
                "       N.ESPECIE_VOLUMES \"esp_X28\",\n"
+               "       N.MARCA_VOLUMES \"marca_X29\",\n"
                "       %7 \"pesoL_X31\",\n"
                "       %8 \"pesoB_X32\",\n"
+               "       N.LACRE \"nLacre_X34\",\n"
                "       N.INFORMACOES_FISCO \"infAdFisco_Z02\",\n"
                "       N.INFORMACOES_COMPLEMENTARES \"infCpl_Z03\",\n"
                "       P.CNPJ_RESP_TECNICO \"CNPJ_ZD02\",\n"
@@ -161,17 +183,159 @@ QString tagsNFe()
                "  LEFT JOIN NORVA_FIN.CIDADE CD ON CD.ID_CIDADE = D.ID_CIDADE\n"
                "  LEFT JOIN NORVA_FIS.PAIS PD ON PD.ID_PAIS = D.ID_PAIS\n"
                "  LEFT JOIN NORVA_VEN.TRANSPORTADORA T ON T.SEQUENCIAL_TRANSPORTADORA = N.SEQUENCIAL_TRANSPORTADORA\n"
+               "  LEFT JOIN NORVA_FIN.CIDADE CT ON CT.ID_CIDADE = N.ID_CIDADE_FATO_GERADOR_TRANSPORTE\n"
                " WHERE N.ID_NOTA_FISCAL = :id_nota\n"
                "   AND V.VISUALIZAR = 1")
                .arg(v2("NVL(N.VALOR_DESCONTO, 0)"), v2("NVL(N.VALOR_IPI, 0)"), v2("NVL(N.VALOR_PIS, 0)"),
                     v2("NVL(N.VALOR_COFINS, 0)"), v2("NVL(N.VALOR_OUTRAS, 0)"), v2("N.VALOR_TOTAL"),
                     QStringLiteral("TO_CHAR(N.PESO_LIQUIDO, 'FM999999990.000')"),
                     QStringLiteral("TO_CHAR(N.PESO_BRUTO, 'FM999999990.000')"), QLatin1String(kChave));
+    // Pieces the placeholders above stand for (the numbered ones are taken).
+    const auto v2s = [](const QString& e) { return v2(e.toLatin1().constData()); };
+    const auto acimaDeZero = [&v2s](const char* coluna) {
+        return QStringLiteral("CASE WHEN %1 > 0 THEN %2 END").arg(QLatin1String(coluna), v2s(QLatin1String(coluna)));
+    };
+    // A monophasic total goes when an item has a monophasic CST; a retained one also when above zero.
+    QString monofasicos;
+    for (const auto& [coluna, campo, retido] :
+         {std::tuple{"QUANTIDADE_BC_MONO", "qBCMono_W06b1", false}, std::tuple{"VALOR_ICMS_MONO", "vICMSMono_W06c", false},
+          std::tuple{"QUANTIDADE_BC_MONO_RETENCAO", "qBCMonoReten_W06c1", true},
+          std::tuple{"VALOR_ICMS_MONO_RETENCAO", "vICMSMonoReten_W06d", true},
+          std::tuple{"QUANTIDADE_BC_MONO_RETIDO", "qBCMonoRet_W06d1", true},
+          std::tuple{"VALOR_ICMS_MONO_RETIDO", "vICMSMonoRet_W06e", true}})
+        monofasicos += QStringLiteral("       CASE WHEN :existeCSTMonofasica = 1%1 THEN %2 END \"%3\",\n")
+                           .arg(retido ? QStringLiteral(" OR N.%1 > 0").arg(QLatin1String(coluna)) : QString(),
+                                v2s(QStringLiteral("NVL(N.%1, 0)").arg(QLatin1String(coluna))), QLatin1String(campo));
+    const QList<QPair<const char*, QString>> pecas = {
+        {"{vICMSDeson}", v2("NVL(N.VALOR_ICMS_DESONERADO, 0)")},
+        {"{vFCPST}", v2("NVL(N.VALOR_FCP_ST, 0)")},
+        {"{vFCPSTRet}", v2("NVL(N.VALOR_FCP_ST_RETIDO, 0)")},
+        {"{vII}", v2("NVL(N.VALOR_II, 0)")},
+        {"{vIPIDevol}", v2("NVL(N.VALOR_IPI_DEVOLVIDO, 0)")},
+        {"{vTotTrib}", acimaDeZero("N.VALOR_TOTAL_TRIBUTOS")},
+        {"{vFCPUFDest}", acimaDeZero("N.VALOR_FCP_UF_DEST")},
+        {"{vICMSUFDest}", acimaDeZero("N.VALOR_ICMS_UF_DEST")},
+        {"{vICMSUFRemet}", acimaDeZero("N.VALOR_ICMS_UF_REMET")},
+        {"{vFCP}", v2("NVL(N.VALOR_FCP, 0)")},
+        {"{vServ}", acimaDeZero("N.VALOR_SERVICO_TRANSPORTE")},
+        {"{vBCRet}", v2("NVL(N.BASE_RETENCAO_TRANSPORTE, 0)")},
+        {"{pICMSRet}", v2("NVL(N.ALIQUOTA_RETENCAO_TRANSPORTE, 0)")},
+        {"{vICMSRet}", v2("NVL(N.VALOR_ICMS_RETIDO_TRANSPORTE, 0)")},
+        // With the switch on, the vehicle goes only on a note inside one municipality.
+        {"{veiculo}", QStringLiteral("(:NAO_ENVIA_TRANSP = 0 OR (CD.UF = E.UF AND CD.ID_CIDADE = E.ID_CIDADE))")},
+    };
+    texto.replace(QStringLiteral("       {monofasicos}\n"), monofasicos);
+    for (const auto& [marca, peca] : pecas) texto.replace(QLatin1String(marca), peca);
+    return texto;
+}
+
+// The item's fields beyond the plain sale's: benefit and tax codes, the customer's order,
+// FCP, ST (with the retained and passed-on forms), relief, the simple regime's credit,
+// monophasic ICMS, import tax, interstate sale to a consumer, returned IPI, tax burden.
+// Optional values go only when above zero: the layout refuses a zero in most of them.
+QString camposItemComplementares()
+{
+    QString r;
+    const auto coluna = [&r](const QString& expressao, const char* campo) {
+        r += QStringLiteral("       %1 \"%2\",\n").arg(expressao, QLatin1String(campo));
+    };
+    const auto acima = [](const char* c, bool quatro = false) {
+        return QStringLiteral("CASE WHEN %1 > 0 THEN %2 END").arg(QLatin1String(c), quatro ? v4(c) : v2(c));
+    };
+    // The bar code from the date technical note 2020.005 (1.00) is in force.
+    coluna(QStringLiteral("CASE WHEN SYSDATE >= NORVA_PDV.DATAVIGENCIANOTATECNICA('2020.005', N.CODIGO_EMPRESA, "
+                          "NVL(N.MODELO, '55'), 1.00, :AMBIENTE) THEN I.CODIGO_BARRAS END"),
+           "cBarra_I03a");
+    // Scale and maker go with the CEST only.
+    coluna(QStringLiteral("CASE WHEN I.CEST IS NOT NULL THEN I.INDICADOR_ESCALA END"), "indEscala_I05d");
+    coluna(QStringLiteral("CASE WHEN I.CEST IS NOT NULL THEN I.CNPJ_FABRICANTE END"), "CNPJFab_I05e");
+    coluna(QStringLiteral("I.CODIGO_BENEFICIO"), "cBenef_I05f");
+    coluna(QStringLiteral("I.EXTIPI"), "EXTIPI_I06");
+    coluna(acima("I.VALOR_OUTRAS"), "vOutro_I17a");
+    coluna(QStringLiteral("I.PEDIDO_CLIENTE"), "xPED_I60");
+    coluna(QStringLiteral("CASE WHEN I.PEDIDO_CLIENTE IS NOT NULL THEN TO_CHAR(I.ITEM_PEDIDO_CLIENTE) END"), "nItemPed_I61");
+    // CST 00 takes the FCP without its base.
+    coluna(QStringLiteral("CASE WHEN I.VALOR_FCP > 0 AND SUBSTR(I.CST_ICMS, 2, 2) <> '00' THEN %1 END")
+               .arg(v2("NVL(I.BASE_CALCULO_FCP, 0)")),
+           "vBCFCP_N17a");
+    coluna(QStringLiteral("CASE WHEN I.VALOR_FCP > 0 THEN %1 END").arg(v4("NVL(I.ALIQUOTA_FCP, 0)")), "pFCP_N17b");
+    coluna(acima("I.VALOR_FCP"), "vFCP_N17c");
+    coluna(acima("I.MVA_ST", true), "pMVAST_N19");
+    coluna(QStringLiteral("CASE WHEN I.VALOR_FCP_ST > 0 THEN %1 END").arg(v2("NVL(I.BASE_CALCULO_FCP_ST, 0)")), "vBCFCPST_N23a");
+    coluna(QStringLiteral("CASE WHEN I.VALOR_FCP_ST > 0 THEN %1 END").arg(v4("NVL(I.ALIQUOTA_FCP_ST, 0)")), "pFCPST_N23b");
+    coluna(acima("I.VALOR_FCP_ST"), "vFCPST_N23d");
+    coluna(QStringLiteral("CASE WHEN I.BASE_CALCULO_ST_RETIDO IS NOT NULL THEN %1 END").arg(v2("I.BASE_CALCULO_ST_RETIDO")),
+           "vBCSTRet_N26");
+    coluna(QStringLiteral("CASE WHEN I.BASE_CALCULO_ST_RETIDO IS NOT NULL THEN %1 END").arg(v4("NVL(I.ALIQUOTA_ST_RETIDO, 0)")),
+           "pST_N26a");
+    coluna(QStringLiteral("CASE WHEN I.BASE_CALCULO_ST_RETIDO IS NOT NULL THEN %1 END").arg(v2("NVL(I.VALOR_ICMS_SUBSTITUTO, 0)")),
+           "vICMSSubstituto_N26b");
+    coluna(QStringLiteral("CASE WHEN I.BASE_CALCULO_ST_RETIDO IS NOT NULL THEN %1 END").arg(v2("NVL(I.VALOR_ICMS_ST_RETIDO, 0)")),
+           "vICMSSTRet_N27");
+    coluna(acima("I.VALOR_ICMS_DESONERADO"), "vICMSDeson_N28a");
+    coluna(QStringLiteral("CASE WHEN I.VALOR_ICMS_DESONERADO > 0 THEN TO_CHAR(I.MOTIVO_DESONERACAO) END"), "motDesICMS_N28");
+    coluna(QStringLiteral("CASE WHEN I.VALOR_ICMS_DESONERADO > 0 THEN TO_CHAR(I.DEDUZ_DESONERACAO) END"), "indDeduzDeson_N28b");
+    coluna(QStringLiteral("CASE WHEN I.ALIQUOTA_REDUCAO > 0 THEN I.CODIGO_BENEFICIO_RBC END"), "cBenefRBC_N14a");
+    coluna(QStringLiteral("CASE WHEN I.VALOR_FCP_ST_RETIDO > 0 THEN %1 END").arg(v2("NVL(I.BASE_CALCULO_FCP_ST_RETIDO, 0)")),
+           "vBCFCPSTRet_N27a");
+    coluna(QStringLiteral("CASE WHEN I.VALOR_FCP_ST_RETIDO > 0 THEN %1 END").arg(v4("NVL(I.ALIQUOTA_FCP_ST_RETIDO, 0)")),
+           "pFCPSTRet_N27b");
+    coluna(acima("I.VALOR_FCP_ST_RETIDO"), "vFCPSTRet_N27d");
+    coluna(acima("I.ALIQUOTA_CREDITO_SN", true), "pCredSN_N29");
+    coluna(QStringLiteral("CASE WHEN I.ALIQUOTA_CREDITO_SN > 0 THEN %1 END").arg(v2("NVL(I.VALOR_CREDITO_SN, 0)")), "vCredICMSSN_N30");
+    coluna(QStringLiteral("CASE WHEN I.BASE_CALCULO_ST_DESTINO IS NOT NULL THEN %1 END").arg(v2("I.BASE_CALCULO_ST_DESTINO")),
+           "vBCSTDest_N31");
+    coluna(QStringLiteral("CASE WHEN I.BASE_CALCULO_ST_DESTINO IS NOT NULL THEN %1 END").arg(v2("NVL(I.VALOR_ICMS_ST_DESTINO, 0)")),
+           "vICMSSTDest_N32");
+    // Monophasic ICMS: each pair (quantity, rate per unit) with its value.
+    for (const auto& [prefixo, qtd, aliq, valor] :
+         {std::tuple{"MONO", "qBCMono_N37a", "adRemICMS_N38", "vICMSMono_N39"},
+          std::tuple{"MONO_RETENCAO", "qBCMonoReten_N39a", "adRemICMSReten_N40", "vICMSMonoReten_N41"},
+          std::tuple{"MONO_RETIDO", "qBCMonoRet_N43a", "adRemICMSRet_N44", "vICMSMonoRet_N45"}}) {
+        const QString q = QStringLiteral("I.QUANTIDADE_BC_%1").arg(QLatin1String(prefixo));
+        coluna(QStringLiteral("CASE WHEN %1 > 0 THEN %2 END").arg(q, v4(q.toLatin1().constData())), qtd);
+        coluna(QStringLiteral("CASE WHEN %1 > 0 THEN %2 END").arg(q, v4(QStringLiteral("NVL(I.ALIQUOTA_AD_REM_%1, 0)")
+                                                                             .arg(QLatin1String(prefixo)).toLatin1().constData())),
+               aliq);
+        coluna(QStringLiteral("CASE WHEN %1 > 0 THEN %2 END").arg(q, v2(QStringLiteral("NVL(I.VALOR_ICMS_%1, 0)")
+                                                                             .arg(QLatin1String(prefixo)).toLatin1().constData())),
+               valor);
+    }
+    coluna(QStringLiteral("CASE WHEN I.PERCENTUAL_REDUCAO_AD_REM > 0 THEN %1 END").arg(v2("I.PERCENTUAL_REDUCAO_AD_REM")),
+           "pRedAdRem_N47");
+    coluna(QStringLiteral("CASE WHEN I.PERCENTUAL_REDUCAO_AD_REM > 0 THEN TO_CHAR(I.MOTIVO_REDUCAO_AD_REM) END"),
+           "motRedAdRem_N48");
+    coluna(acima("I.VALOR_ICMS_MONO_OPERACAO"), "vICMSMonoOP_N41a");
+    coluna(acima("I.VALOR_ICMS_MONO_DIFERIDO"), "vICMSMonoDif_N43");
+    // Import tax: the group goes whole for an item that has it.
+    coluna(QStringLiteral("CASE WHEN I.VALOR_II IS NOT NULL THEN %1 END").arg(v2("NVL(I.BASE_CALCULO_II, 0)")), "vBC_P02");
+    coluna(QStringLiteral("CASE WHEN I.VALOR_II IS NOT NULL THEN %1 END").arg(v2("NVL(I.DESPESAS_ADUANEIRAS, 0)")), "vDespAdu_P03");
+    coluna(QStringLiteral("CASE WHEN I.VALOR_II IS NOT NULL THEN %1 END").arg(v2("I.VALOR_II")), "vII_P04");
+    coluna(QStringLiteral("CASE WHEN I.VALOR_II IS NOT NULL THEN %1 END").arg(v2("NVL(I.VALOR_IOF, 0)")), "vIOF_P05");
+    // Interstate sale to a final consumer: the destination state's share.
+    for (const auto& [c, campo, quatro] :
+         {std::tuple{"BASE_CALCULO_UF_DEST", "vBCUFDest_NA03", false}, std::tuple{"BASE_CALCULO_FCP_UF_DEST", "vBCFCPUfDest_NA04", false},
+          std::tuple{"ALIQUOTA_FCP_UF_DEST", "pFCPUFDest_NA05", true}, std::tuple{"ALIQUOTA_ICMS_UF_DEST", "pICMSUFDest_NA07", true},
+          std::tuple{"ALIQUOTA_INTERESTADUAL", "pICMSInter_NA09", false}, std::tuple{"PERCENTUAL_PARTILHA", "pICMSInterPart_NA11", true},
+          std::tuple{"VALOR_FCP_UF_DEST", "vFCPUFDest_NA13", false}, std::tuple{"VALOR_ICMS_UF_DEST", "vICMSUFDest_NA15", false},
+          std::tuple{"VALOR_ICMS_UF_REMET", "vICMSUFRemet_NA17", false}}) {
+        const QString e = QStringLiteral("NVL(I.%1, 0)").arg(QLatin1String(c));
+        coluna(QStringLiteral("CASE WHEN I.BASE_CALCULO_UF_DEST IS NOT NULL THEN %1 END")
+                   .arg(quatro ? v4(e.toLatin1().constData()) : v2(e.toLatin1().constData())),
+               campo);
+    }
+    coluna(acima("I.PERCENTUAL_DEVOLVIDO"), "pDevol_UA02");
+    coluna(QStringLiteral("CASE WHEN I.PERCENTUAL_DEVOLVIDO > 0 THEN %1 END").arg(v2("NVL(I.VALOR_IPI_DEVOLVIDO, 0)")),
+           "vIPIDevol_UA04");
+    coluna(acima("I.VALOR_TOTAL_TRIBUTOS"), "vTotTrib_M02");
+    coluna(QStringLiteral("I.CODIGO_BARRAS_TRIB"), "cBarraTrib_I71");
+    coluna(QStringLiteral("I.NUMERO_RECOPI"), "nRECOPI_LB01");
+    return r;
 }
 
 QString tagsNFeItem()
 {
-    return QStringLiteral(
+    QString texto = QStringLiteral(
                "SELECT TO_CHAR(I.NUMERO_ITEM) \"nItem_H02\",\n"
                "       I.CODIGO_PRODUTO \"cProd_I02\",\n"
                "       NVL(I.EAN, 'SEM GTIN') \"cEAN_I03\",\n"
@@ -191,19 +355,21 @@ QString tagsNFeItem()
                "       %5 \"vSeg_I16\",\n"
                "       %6 \"vDesc_I17\",\n"
                "       '1' \"indTot_I17b\",\n"
-               "       SUBSTR(I.CST_ICMS, 1, 1) \"orig_N11\",\n"
-               "       SUBSTR(I.CST_ICMS, 2, 2) \"CST_N12\",\n"
-               "       TO_CHAR(I.MODALIDADE_ICMS) \"modBC_N13\",\n"
-               "       %7 \"pRedBC_N14\",\n"
-               "       %8 \"vBC_N15\",\n"
-               "       %9 \"pICMS_N16\",\n")
+               "       CASE WHEN {simples} THEN TO_CHAR(NVL(I.ORIGEM, 0)) ELSE SUBSTR(I.CST_ICMS, 1, 1) END \"orig_N11\",\n"
+               "       CASE WHEN NOT ({simples}) THEN SUBSTR(I.CST_ICMS, 2, 2) END \"CST_N12\",\n"
+               "       CASE WHEN {simples} THEN I.CSOSN END \"CSOSN_N12a\",\n"
+               "       CASE WHEN {proprio} THEN TO_CHAR(I.MODALIDADE_ICMS) END \"modBC_N13\",\n"
+               "       CASE WHEN {proprio} THEN %7 END \"pRedBC_N14\",\n"
+               "       CASE WHEN {proprio} THEN %8 END \"vBC_N15\",\n"
+               "       CASE WHEN {proprio} THEN %9 END \"pICMS_N16\",\n")
                .arg(v4("I.QUANTIDADE"), v4("I.VALOR_UNITARIO"), v2("I.TOTAL_ITEM"),
                     QStringLiteral("CASE WHEN I.VALOR_FRETE > 0 THEN %1 END").arg(v2("I.VALOR_FRETE")),
                     QStringLiteral("CASE WHEN I.VALOR_SEGURO > 0 THEN %1 END").arg(v2("I.VALOR_SEGURO")),
                     QStringLiteral("CASE WHEN I.VALOR_DESCONTO > 0 THEN %1 END").arg(v2("I.VALOR_DESCONTO")),
-                    v2("I.ALIQUOTA_REDUCAO"), v2("I.BASE_CALCULO_ICMS"), v2("I.ALIQUOTA_ICMS")) +
+                    v2("I.ALIQUOTA_REDUCAO"), v2("I.BASE_CALCULO_ICMS"), v2("I.ALIQUOTA_ICMS"))
+               +
            QStringLiteral(
-               "       %1 \"vICMS_N17\",\n"
+               "       CASE WHEN {proprio} THEN %1 END \"vICMS_N17\",\n"
                "       TO_CHAR(I.MODALIDADE_ICMS_ST) \"modBCST_N18\",\n"
                "       %2 \"pRedBCST_N20\",\n"
                "       %3 \"vBCST_N21\",\n"
@@ -225,17 +391,28 @@ QString tagsNFeItem()
                "       I.CST_COFINS \"CST_S06\",\n"
                "       %3 \"vBC_S07\",\n"
                "       %4 \"pcofins_S08\",\n"
-               "       %5 \"vcofins_S11\",\n"
+               "       %5 \"vcofins_S11\",\n")
+               .arg(v2("I.ALIQUOTA_PIS"), v2("I.VALOR_PIS"), v2("I.BASE_CALCULO_COFINS"), v2("I.ALIQUOTA_COFINS"),
+                    v2("I.VALOR_COFINS")) +
+           camposItemComplementares() +
+           QStringLiteral(
                "       I.CODIGO_ANP \"cProdANP_LA02\",\n"
                "       I.DESCRICAO_ANP \"descANP_LA03\",\n"
                "       I.UF_CONSUMO \"UFCons_LA06\",\n"
+               "       %1 \"pBio_LA17\",\n"
                "       I.INFORMACOES_ADICIONAIS \"infAdProd_V01\",\n"
-               "       I.ID_ITEM_NOTA \"id_item_nota\" -- %6\n"
+               "       I.ID_ITEM_NOTA \"id_item_nota\" -- %2\n"
                "  FROM NORVA_NFE.ITEM_NOTA I\n"
+               "  JOIN NORVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL\n"
+               "  JOIN NORVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
                " WHERE I.ID_NOTA_FISCAL = :id_nota_fiscal\n"
                " ORDER BY I.NUMERO_ITEM")
-               .arg(v2("I.ALIQUOTA_PIS"), v2("I.VALOR_PIS"), v2("I.BASE_CALCULO_COFINS"), v2("I.ALIQUOTA_COFINS"),
-                    v2("I.VALOR_COFINS"), QLatin1String(kChave));
+               .arg(QStringLiteral("CASE WHEN I.PERCENTUAL_BIODIESEL > 0 THEN %1 END").arg(v4("I.PERCENTUAL_BIODIESEL")),
+                    QLatin1String(kChave));
+    // An item of the simple regime carries its CSOSN; its own ICMS fields only under CSOSN 900.
+    texto.replace(QStringLiteral("{proprio}"), QStringLiteral("(NOT ({simples}) OR I.CSOSN = '900')"));
+    texto.replace(QStringLiteral("{simples}"), QStringLiteral("NVL(E.REGIME_TRIBUTARIO, 3) = 1 AND I.CSOSN IS NOT NULL"));
+    return texto;
 }
 
 // A referenced-document query: the note's references of one kind, in their order.
@@ -358,10 +535,39 @@ QDateTime TF_eDoc_Nativo::dataVigenciaNotaTecnica(const QString& codigo, const Q
     return q.FieldByName(QStringLiteral("DATA_VIGENCIA")).AsDateTime();
 }
 
+QDateTime TF_eDoc_Nativo::dataVigenciaNotaTecnicaMDFe(const QString& codigo, double versao, double id_mdfe) const
+{
+    data::Query q;
+    sql(q, QStringLiteral("SELECT CODIGO_EMPRESA, NVL(MODELO_CODIGO_DOCUMENTO, '58') MODELO FROM NORVA_FIS.MDFE "
+                          "WHERE ID_MDFE = :id_mdfe"));
+    q.ParamByName(QStringLiteral("id_mdfe")).SetAsFloat(id_mdfe);
+    q.Open();
+    if (q.IsEmpty()) return QDateTime(QDate(2021, 1, 1), QTime(0, 0));
+    return dataVigenciaNotaTecnica(codigo, q.FieldByName(QStringLiteral("MODELO")).AsString(), letraAmbienteTx2(), versao,
+                                   q.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
+}
+
 QString TF_eDoc_Nativo::letraAmbienteTx2() const
 {
     const QString caption = lblAmbiente ? lblAmbiente->text().trimmed() : QString();
     return caption.isEmpty() ? QStringLiteral("P") : caption.left(1).toUpper();
+}
+
+QString TF_eDoc_Nativo::ambientePagamentoTx2()
+{
+    if (lblAmbiente && !lblAmbiente->text().trimmed().isEmpty()) return letraAmbienteTx2();
+    QString ambiente;
+    if (!ServerURL.isEmpty()) {
+        try {
+            ambiente = ValidarStatusNFCe(getManager(QStringLiteral("/ManagerAPIWeb/nfce/status"))).Ambiente.trimmed();
+        } catch (const std::exception&) {
+            // The failure is already in the progress box in red; the note goes as in production.
+        }
+    }
+    // The server names it by its code ("2 - Homologacao") or by its name.
+    if (ambiente.startsWith(QLatin1Char('1'))) return QStringLiteral("P");
+    if (ambiente.startsWith(QLatin1Char('2'))) return QStringLiteral("H");
+    return ambiente.isEmpty() ? QStringLiteral("P") : ambiente.left(1).toUpper();
 }
 
 QString TF_eDoc_Nativo::hashCSRTNFe(const QString& chave)
@@ -423,6 +629,10 @@ void TF_eDoc_Nativo::montarTx2NFe(edoc_control::TNFe& nfe)
         Q_TagsNFe.ParamByName(QStringLiteral("existeCSTMonofasica"))
             .SetAsInteger(existeItemComCst(id, {QStringLiteral("002"), QStringLiteral("015"), QStringLiteral("053")}));
         Q_TagsNFe.ParamByName(QStringLiteral("impressora_edoc")).SetAsString(impressora);
+        Q_TagsNFe.ParamByName(QStringLiteral("NAO_ENVIA_TRANSP"))
+            .SetAsInteger(Q_ParametrosVendas.Active() && !Q_ParametrosVendas.IsEmpty()
+                              ? Q_ParametrosVendas.FieldByName(QStringLiteral("NAO_ENVIAR_TRANSP_OP_INTERMUN")).AsInteger()
+                              : 0);
         Q_TagsNFe.ParamByName(QStringLiteral("AMBIENTE")).SetAsString(ambiente);
         Q_TagsNFe.ParamByName(QStringLiteral("hashCSRT")).SetAsString(hashCSRTNFe(chaveNota));
         Q_TagsNFe.Open();
@@ -554,6 +764,7 @@ void TF_eDoc_Nativo::itensTx2NFe(double id, QStringList& tx2)
     data::Query Q_TagsNFeItem;
     sql(Q_TagsNFeItem, tagsNFeItem());
     Q_TagsNFeItem.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsFloat(id);
+    Q_TagsNFeItem.ParamByName(QStringLiteral("AMBIENTE")).SetAsString(letraAmbienteTx2());
     Q_TagsNFeItem.Open();
     const auto porItem = [](data::Query& q, const QString& texto, double item) {
         sql(q, texto.arg(QLatin1String(kChave)));
@@ -645,8 +856,10 @@ void TF_eDoc_Nativo::pagamentoTx2NFe(double id, double empresa, QStringList& tx2
             flag = tx2[i].mid(17).trimmed() == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
             break;
         }
-    const QString caption = lblAmbiente ? lblAmbiente->text().trimmed() : QString();
-    const QString ambiente = letraAmbienteTx2();
+    const QString ambiente = ambientePagamentoTx2();
+    const QString caption = lblAmbiente && !lblAmbiente->text().trimmed().isEmpty()
+                                ? lblAmbiente->text().trimmed()
+                                : (ambiente == QLatin1String("H") ? QStringLiteral("Homologação") : QStringLiteral("Produção"));
     const QString modelo = obterModeloNota(id);
     QDateTime vigencia = dataVigenciaNotaTecnica(QStringLiteral("2020.006"), modelo, ambiente, 1, empresa);
     const QDateTime agora = QDateTime::currentDateTime();

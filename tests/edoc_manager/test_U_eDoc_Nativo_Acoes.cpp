@@ -129,7 +129,7 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
         {"send: contingency without a reason", envia, {{"D"}}, true, "FS-DA", {},
          {"Atenção! Informe o motivo da Contingência para prosseguir! "}, ""},
         {"resolve: one note not in processing", resolve, {{"P"}, {"D"}}, true, "Normal", {}, {soProcessamento}, ""},
-        {"resolve: notes in processing", resolve, {{"P"}, {"P"}}, true, "Normal", {}, {}, "Resolve"},
+        {"resolve: notes in processing", resolve, {{"P"}, {"P"}}, true, "Normal", {}, {}, "Resolvendo NFe..."},
         {"resolve: only in the normal mode", resolve, {{"P"}}, true, "EPEC", {},
          {"Atenção! Somente é possível utilizar o Resolve no modo Normal!"}, ""},
         {"cancel: one note not authorised", cancela, {{"A"}, {"D"}, {"G"}}, true, "Normal", {},
@@ -142,8 +142,9 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
          ""},
         {"cancel: a SCAN note in SCAN, declined", cancela, {{"A", 3}}, true, "SCAN", {ui::mrNo},
          {"Deseja realmente Cancelar esta(s) NFe(s)?"}, ""},
+        // The cancellation dialog is left without confirming.
         {"cancel: authorised, confirmed", cancela, {{"A"}, {"A"}}, true, "Normal", {ui::mrYes},
-         {"Deseja realmente Cancelar esta(s) NFe(s)?"}, "Cancela"},
+         {"Deseja realmente Cancelar esta(s) NFe(s)?"}, ""},
         {"cancel: collection guides", cancela, {{"A"}}, true, "Normal", {},
          {"Atenção! Operação não permitida, Nota(s) de Entrada de Acerto selecionada(s) possui(em) Guia(s) de "
           "Recolhimento de ICMS vinculada(s). Deverá excluir todas as Guia Recolhimento ICMS Antes de prosseguir com o "
@@ -154,8 +155,9 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
           "fiscais Autorizadas ou Canceladas! "},
          ""},
         {"export: nothing ticked", exporta, {{"A"}}, false, "Normal", {}, {kSelecione}, ""},
-        {"export: confirmed", exporta, {{"A"}, {"C"}}, true, "Normal", {ui::mrYes}, {"Deseja realmente Exportar o XML?"},
-         "Exporta XML"},
+        // No folder chosen.
+        {"export: confirmed", exporta, {{"A"}, {"C"}}, true, "Normal", {ui::mrYes, ui::mrCancel},
+         {"Deseja realmente Exportar o XML?"}, ""},
         {"e-mail: a note in processing", reenvia, {{"C"}, {"P"}}, true, "Normal", {},
          {"Para a(s) nota(s) 9002 selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de "
           "notas fiscais Autorizadas ou Canceladas! "},
@@ -169,7 +171,8 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
          {"Não é permitido a impressão dos Documentos da(s) nota(s) 9002,9003 pois somente é permitido a impressão de "
           "Documentos de notas fiscais Autorizadas ou Emitidas em Contingência! "},
          ""},
-        {"certificates: in processing in EPEC", certificados, {{"A"}, {"P", 4}}, true, "Normal", {}, {}, "Certificados"},
+        {"certificates: in processing in EPEC", certificados, {{"A"}, {"P", 4}}, true, "Normal", {}, {},
+         QString("Certificados") + kNaoDisponivel},
         {"undo invoicing: an authorised note of no invoiced order", desfaz, {{"D"}, {"A"}}, true, "Normal", {},
          {"Somente é permitido Desfazer o faturamento de notas fiscais em digitaçao!"}, ""},
         {"undo invoicing: nothing ticked", desfaz, {{"D"}}, false, "Normal", {}, {"Selecione uma nota para prosseguir!"},
@@ -179,6 +182,7 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
          {desfazer, "Processamento Concluído!"}, ""},
     };
     dialogs.ModalResultFor("F_eDocObservacao", ui::mrCancel);
+    dialogs.ModalResultFor("F_eDocNFeCancelamento", ui::mrCancel);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         exec("DELETE FROM NORVA_NFE.NOTA_FISCAL WHERE SEQUENCIAL_ROMANEIO = :1", {data::Value(kRomaneio)});
@@ -201,7 +205,7 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
             else if (c.progresso.endsWith("..."))
                 EXPECT_EQ(linhas.value(0), c.progresso);
             else
-                EXPECT_EQ(linhas.value(0), c.progresso + kNaoDisponivel);
+                EXPECT_EQ(linhas.value(0), c.progresso);
             EXPECT_TRUE(form->btnEnvia->isEnabled());
         });
         delete form;
@@ -217,7 +221,8 @@ TEST_F(Actions, TheFiftyNoteLimitCountsOnlyForSending)
         dialogs.Clear();
         click(form->btnResolve);
         EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();
-        EXPECT_EQ(form->RichProgresso->Lines().value(0), QString("Resolve") + kNaoDisponivel);
+        // Notes without a key go back to typing, one by one.
+        EXPECT_EQ(form->RichProgresso->Lines().value(0), QString("Resolvendo NFe..."));
     });
 }
 

@@ -6,6 +6,8 @@
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/PkiTeste.h"
+#include "erp/seed/SeedTx2.h"
+#include "platform/data/Errors.h"
 #include "fakes/manager/FakeManagerServer.h"
 
 #include <QDesktopServices>
@@ -634,3 +636,36 @@ TEST_F(ManagerClient, CouponReprintsByThePointOfSalePrintingForm)
 }
 
 #include "test_U_eDoc_Nativo_Manager.moc"
+
+namespace {
+
+// With no environment on the form, the NF-e text's payment step asks the document server:
+// its homologation reply makes the payment codes' date of the homologation environment
+// the one that counts.
+TEST_F(ManagerClient, TheNFeTextTakesItsEnvironmentFromTheServerWhenTheFormHasNone)
+{
+    carrega();
+    form->lblAmbiente->setText(QString());
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = :1", {data::Value(erp::kTx2Combustivel)});
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL_PAGAMENTO SET TIPO_PAGAMENTO = 17 WHERE ID_NOTA_FISCAL = :1",
+         {data::Value(erp::kTx2Combustivel)});
+    exec("UPDATE NORVA_PDV.NOTA_TECNICA_VIGENCIA SET DATA_VIGENCIA = TRUNC(SYSDATE) + 10 "
+         "WHERE CODIGO = '2020.006' AND AMBIENTE = 'H'");
+    edoc_control::TNFe nfe;
+    nfe.id_nota = erp::kTx2Combustivel;
+    EXPECT_THROW(form->montarTx2NFe(nfe), data::Abort);
+    EXPECT_TRUE(form->RichProgresso->toPlainText().contains("para o ambiente de Homologação."))
+        << qPrintable(form->RichProgresso->toPlainText());
+    bool pediu = false;
+    for (const auto& r : servidor.requisicoes()) pediu = pediu || r.caminho == "/ManagerAPIWeb/nfce/status";
+    EXPECT_TRUE(pediu);
+
+    // Production's date has come: with the form's own environment the same note goes.
+    form->lblAmbiente->setText(QStringLiteral("Produção"));
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = :1", {data::Value(erp::kTx2Combustivel)});
+    edoc_control::TNFe outra;
+    outra.id_nota = erp::kTx2Combustivel;
+    EXPECT_NO_THROW(form->montarTx2NFe(outra));
+}
+
+}  // namespace

@@ -217,9 +217,6 @@ TEST_F(Situacao, WhatTheModuleCannotDoYetIsSaidInRed)
     // With re-sending allowed the note is sent again on its own; here no authority answers.
     EXPECT_THROW(form->aplicarSituacaoNFe(r, true), std::exception);
     EXPECT_EQ(form->RichProgresso->Lines().value(0), "Envio NFe...");
-    r.situacao = "C";
-    form->aplicarSituacaoNFe(r, false);
-    EXPECT_EQ(coluna("SITUACAO"), "P");
 }
 
 }  // namespace

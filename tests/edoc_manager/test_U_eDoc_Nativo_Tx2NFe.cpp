@@ -6,6 +6,10 @@
 #include "erp/seed/SeedTx2.h"
 
 #include "platform/data/Errors.h"
+#include "platform/fiscal/ComponenteFiscal.h"
+
+#include "NotasTx2.h"
+#include "ValidacaoLeiaute.h"
 
 #include <QTemporaryDir>
 
@@ -54,8 +58,26 @@ protected:
         return QStringLiteral("<sem erro>");
     }
 
+    // The text converted and signed as the send does it.
+    QByteArray assinada(const QString& tx2)
+    {
+        if (!spd) {
+            erp::CertificadoTeste c;
+            if (!notas_tx2::certificadoEmitente(host.path(), c)) throw std::runtime_error("no test certificate");
+            spd = std::make_unique<platform::fiscal::TspdNFe>();
+            spd->CaminhoCertificado = c.caminho;
+            spd->SenhaCertificado = c.senha;
+        }
+        return spd->AssinarNota(spd->ConverterLoteParaXml(tx2)).toUtf8();
+    }
+    static std::string erros(const QByteArray& xml)
+    {
+        return errosDoLeiaute(xml, "enviNFe_v4.00.xsd").join("\n").toStdString();
+    }
+
     QTemporaryDir host;
     TF_eDoc_Nativo* form = nullptr;
+    std::unique_ptr<platform::fiscal::TspdNFe> spd;
 };
 
 // The blocks appear in the text in this order, each as consecutive lines.
@@ -85,11 +107,11 @@ const QStringList kEmitente = {
 QStringList totais(const char* bc, const char* icms, const char* bcst, const char* st, const char* prod, const char* pis,
                    const char* cofins, const char* nf)
 {
-    return {QString("vBC_W03=") + bc, QString("vICMS_W04=") + icms, "vICMSDeson_W04a=0.00", QString("vBCST_W05=") + bcst,
-            QString("vST_W06=") + st, "vFCPST_W06a=0.00", "vFCPSTRet_W06b=0.00", QString("vProd_W07=") + prod,
-            "vFrete_W08=0.00", "vSeg_W09=0.00", "vDesc_W10=0.00", "vII_W11=0.00", "vIPI_W12=0.00",
-            "vIPIDevol_W12a=0.00", QString("vPIS_W13=") + pis, QString("vCOFINS_W14=") + cofins, "vOutro_W15=0.00",
-            QString("vNF_W16=") + nf, "vFCP_W04h=0.00", "modFrete_X02=0"};
+    return {QString("vBC_W03=") + bc, QString("vICMS_W04=") + icms, "vICMSDeson_W04a=0.00",
+            QString("vBCST_W05=") + bcst, QString("vST_W06=") + st, "vFCPST_W06a=0.00", "vFCPSTRet_W06b=0.00",
+            QString("vProd_W07=") + prod, "vFrete_W08=0.00", "vSeg_W09=0.00", "vDesc_W10=0.00", "vII_W11=0.00",
+            "vIPI_W12=0.00", "vIPIDevol_W12a=0.00", QString("vPIS_W13=") + pis, QString("vCOFINS_W14=") + cofins,
+            "vOutro_W15=0.00", QString("vNF_W16=") + nf, "vFCP_W04h=0.00", "modFrete_X02=0"};
 }
 
 TEST_F(Tx2, TheFieldWriterWritesEveryFieldButTheKeyOnOneLineEach)
@@ -387,6 +409,14 @@ TEST_F(Tx2, TheValidityDateOfATechnicalNote)
     EXPECT_EQ(TF_eDoc_Nativo::dataVigenciaNotaTecnica("2020.006", "55", "P", 1, 2),
               QDateTime(QDate(2021, 4, 1), QTime(0, 0)));
     EXPECT_FALSE(TF_eDoc_Nativo::dataVigenciaNotaTecnica("2099.001", "55", "P", 1, 1).isValid());
+
+    // An MDF-e: its company and model 58, the form's environment; an unknown manifest, 01/01/2021.
+    exec("INSERT INTO NORVA_PDV.NOTA_TECNICA_VIGENCIA VALUES ('2021.001', 1.01, '58', 'H', 1, TO_DATE('15/03/2022', 'dd/mm/yyyy'))");
+    exec("INSERT INTO NORVA_PDV.NOTA_TECNICA_VIGENCIA VALUES ('2021.001', 1.01, '58', 'P', 1, TO_DATE('20/06/2022', 'dd/mm/yyyy'))");
+    EXPECT_EQ(form->dataVigenciaNotaTecnicaMDFe("2021.001", 1.01, 1), QDateTime(QDate(2022, 6, 20), QTime(0, 0)));
+    form->lblAmbiente->setText(QStringLiteral("Homologação"));
+    EXPECT_EQ(form->dataVigenciaNotaTecnicaMDFe("2021.001", 1.01, 1), QDateTime(QDate(2022, 3, 15), QTime(0, 0)));
+    EXPECT_EQ(form->dataVigenciaNotaTecnicaMDFe("2021.001", 1.01, 999999), QDateTime(QDate(2021, 1, 1), QTime(0, 0)));
 }
 
 TEST_F(Tx2, CarrierObservationPresumedCreditAndPrinterLinesWhenTheNoteHasThem)
@@ -413,6 +443,161 @@ TEST_F(Tx2, CarrierObservationPresumedCreditAndPrinterLinesWhenTheNoteHasThem)
     EXPECT_EQ(conta(t, "xCampo_Z05=ValorContainer"), 0);   // only the first row
     form->Q_UsuarioPreferencias.FieldByName("UTILIZA_IMPRESSAO_EDOC").SetAsInteger(0);
     for (const QString& l : monta(erp::kTx2Venda)) EXPECT_FALSE(l.startsWith("impressora=")) << qPrintable(l);
+}
+
+// The rest of the totals, the carrier's address and retention, vehicle, trailer and seal; the
+// vehicle stays out of a note between municipalities when the sales switch says so.
+TEST_F(Tx2, TotalsAndTransportFieldsAndTheSwitchThatKeepsTheVehicleOut)
+{
+    exec("INSERT INTO NORVA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL, CGC, UF, INSCRICAO_ESTADUAL, "
+         "ENDERECO, MUNICIPIO) VALUES (995001, 'TRANSPORTES RAPIDO LTDA', '77888999500127', 'MS', '28.123.456-7', "
+         "'RUA DAS CARRETAS 10', 'CAMPO GRANDE')");
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SEQUENCIAL_TRANSPORTADORA = 995001, VALOR_ICMS_DESONERADO = 12.5, "
+         "VALOR_FCP = 3, VALOR_FCP_ST = 1.25, VALOR_II = 7, VALOR_IPI_DEVOLVIDO = 2, VALOR_TOTAL_TRIBUTOS = 350.4, "
+         "VALOR_ICMS_UF_DEST = 0, VALOR_SERVICO_TRANSPORTE = 150, BASE_RETENCAO_TRANSPORTE = 150, "
+         "ALIQUOTA_RETENCAO_TRANSPORTE = 12, VALOR_ICMS_RETIDO_TRANSPORTE = 18, CFOP_TRANSPORTE = 5352, "
+         "ID_CIDADE_FATO_GERADOR_TRANSPORTE = 995001, PLACA_VEICULO = 'ABC1D23', UF_VEICULO = 'MS', "
+         "RNTC_VEICULO = '12345678', PLACA_REBOQUE = 'XYZ9K87', UF_REBOQUE = 'MS', MARCA_VOLUMES = 'NORVA', "
+         "LACRE = 'L-0001' WHERE ID_NOTA_FISCAL = :1", {data::Value(erp::kTx2Venda)});
+    const QStringList t = monta(erp::kTx2Venda);
+    EXPECT_TRUE(contemEmOrdem(
+        t, {{"vICMS_W04=216.00", "vICMSDeson_W04a=12.50", "vBCST_W05=0.00", "vST_W06=0.00", "vFCPST_W06a=1.25",
+             "vFCPSTRet_W06b=0.00", "vProd_W07=1200.00"},
+            {"vII_W11=7.00", "vIPI_W12=0.00", "vIPIDevol_W12a=2.00"},
+            {"vNF_W16=1200.00", "vTotTrib_W16a=350.40", "vFCP_W04h=3.00", "modFrete_X02=0", "CNPJ_X04=77888999500127",
+             "xNome_X06=TRANSPORTES RAPIDO LTDA", "IE_X07=281234567", "xEnder_X08=RUA DAS CARRETAS 10",
+             "xMun_X09=CAMPO GRANDE", "UF_X10=MS", "vServ_X12=150.00", "vBCRet_X13=150.00", "pICMSRet_X14=12.00",
+             "vICMSRet_X15=18.00", "CFOP_X16=5352", "cMunFG_X17=3509502", "placa_X19=ABC1D23", "UF_X20=MS",
+             "RNTC_X21=12345678", "placa_X23=XYZ9K87", "UF_X24=MS", "qVol_X27=4", "esp_X28=CAIXAS",
+             "marca_X29=NORVA", "pesoL_X31=80.000", "pesoB_X32=85.500", "nLacre_X34=L-0001"}}));
+    const QByteArray xml = assinada(t.join("\r\n"));
+    EXPECT_EQ(erros(xml), "") << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<veicTransp><placa>ABC1D23</placa><UF>MS</UF><RNTC>12345678</RNTC></veicTransp>"
+                             "<reboque><placa>XYZ9K87</placa><UF>MS</UF></reboque>"));
+    // A zero destination-state total is not sent; no monophasic item, no monophasic totals.
+    for (const QString& l : t) {
+        EXPECT_FALSE(l.startsWith("vICMSUFDest_W04e=")) << qPrintable(l);
+        EXPECT_FALSE(l.startsWith("qBCMono_W06b1=")) << qPrintable(l);
+    }
+
+    // The recipient is in another state: with the switch on, no vehicle or trailer.
+    exec("UPDATE NORVA_VEN.PARAMETROS SET NAO_ENVIAR_TRANSP_OP_INTERMUN = 1 WHERE CODIGO_EMPRESA = 1");
+    const QStringList semVeiculo = monta(erp::kTx2Venda);
+    EXPECT_TRUE(contemEmOrdem(semVeiculo, {{"cMunFG_X17=3509502", "qVol_X27=4"}}));
+    // ... and in the issuer's own municipality, the vehicle again.
+    exec("UPDATE NORVA_VEN.ENTIDADE SET ID_CIDADE = (SELECT ID_CIDADE FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1) "
+         "WHERE ID_ENTIDADE = 995001");
+    EXPECT_TRUE(contemEmOrdem(monta(erp::kTx2Venda), {{"cMunFG_X17=3509502", "placa_X19=ABC1D23", "UF_X20=MS"}}));
+
+    // A monophasic item: its totals, and no ICMS base.
+    exec("UPDATE NORVA_NFE.ITEM_NOTA SET CST_ICMS = '002' WHERE ID_ITEM_NOTA = 9950011");
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET QUANTIDADE_BC_MONO = 100, VALOR_ICMS_MONO = 112, "
+         "VALOR_ICMS_MONO_RETIDO = 5 WHERE ID_NOTA_FISCAL = :1", {data::Value(erp::kTx2Venda)});
+    EXPECT_TRUE(contemEmOrdem(monta(erp::kTx2Venda),
+                              {{"vBC_W03=0", "vICMS_W04=0"},
+                               {"vFCPSTRet_W06b=0.00", "qBCMono_W06b1=100.00", "vICMSMono_W06c=112.00",
+                                "qBCMonoReten_W06c1=0.00", "vICMSMonoReten_W06d=0.00", "qBCMonoRet_W06d1=0.00",
+                                "vICMSMonoRet_W06e=5.00", "vProd_W07=1200.00"}}));
+}
+
+// The item's further tax fields reach the text where the item has them, and the note stays
+// valid: retained ST with FCP and a customer's order; monophasic diesel; an import with its
+// tax; an interstate sale to a consumer with the destination state's share; the simple
+// regime's CSOSN with its credit.
+TEST_F(Tx2, TheItemsFurtherTaxFieldsAreWrittenWhereTheItemHasThem)
+{
+    const auto item = [this](int id, const char* set) {
+        exec(std::string("UPDATE NORVA_NFE.ITEM_NOTA SET ") + set + " WHERE ID_ITEM_NOTA = :1", {data::Value(id)});
+    };
+    struct Caso {
+        const char* nome;
+        int nota;
+        int item;
+        const char* set;
+        QStringList linhas;
+    };
+    const Caso casos[] = {
+        {"retained ST, FCP, order, relief", erp::kTx2Combustivel, 9950051,
+         "BASE_CALCULO_ST_RETIDO = 6100, ALIQUOTA_ST_RETIDO = 18, VALOR_ICMS_SUBSTITUTO = 0, VALOR_ICMS_ST_RETIDO = 1098, "
+         "PEDIDO_CLIENTE = 'PC-9', ITEM_PEDIDO_CLIENTE = 3, VALOR_OUTRAS = 0, CODIGO_BENEFICIO = 'SP811111', "
+         "VALOR_TOTAL_TRIBUTOS = 1500.5, PERCENTUAL_BIODIESEL = 14, CODIGO_BARRAS = 'ABC-123', INDICADOR_ESCALA = 'S', "
+         "CEST = '0600500', "
+         "BASE_CALCULO_FCP_ST_RETIDO = 6100, ALIQUOTA_FCP_ST_RETIDO = 2, VALOR_FCP_ST_RETIDO = 122",
+         {"cBarra_I03a=ABC-123", "indEscala_I05d=S", "cBenef_I05f=SP811111", "xPED_I60=PC-9", "nItemPed_I61=3",
+          "vBCSTRet_N26=6100.00", "pST_N26a=18.0000", "vICMSSubstituto_N26b=0.00", "vICMSSTRet_N27=1098.00",
+          "vBCFCPSTRet_N27a=6100.00", "pFCPSTRet_N27b=2.0000", "vFCPSTRet_N27d=122.00", "vTotTrib_M02=1500.50",
+          "cProdANP_LA02=820101034",
+          "descANP_LA03=OLEO DIESEL B S10 - COMUM", "UFCons_LA06=SP", "pBio_LA17=14.0000"}},
+        {"monophasic diesel", erp::kTx2Combustivel, 9950051,
+         "CST_ICMS = '061', BASE_CALCULO_ST_RETIDO = NULL, VALOR_FCP_ST_RETIDO = NULL, QUANTIDADE_BC_MONO_RETIDO = 1000, "
+         "ALIQUOTA_AD_REM_MONO_RETIDO = 1.12, VALOR_ICMS_MONO_RETIDO = 1120",
+         {"orig_N11=0", "CST_N12=61", "qBCMonoRet_N43a=1000.0000", "adRemICMSRet_N44=1.1200", "vICMSMonoRet_N45=1120.00"}},
+        {"import tax, FCP without its base under CST 00", erp::kTx2Venda, 9950011,
+         "CFOP = 3102, BASE_CALCULO_II = 1200, DESPESAS_ADUANEIRAS = 30, VALOR_II = 144, VALOR_IOF = 0, "
+         "VALOR_FCP = 12, BASE_CALCULO_FCP = 1200, ALIQUOTA_FCP = 1",
+         {"pFCP_N17b=1.0000", "vFCP_N17c=12.00", "vBC_P02=1200.00", "vDespAdu_P03=30.00",
+          "vII_P04=144.00", "vIOF_P05=0.00"}},
+        {"interstate sale to a consumer", erp::kTx2Venda, 9950011,
+         "BASE_CALCULO_UF_DEST = 1200, BASE_CALCULO_FCP_UF_DEST = 1200, ALIQUOTA_FCP_UF_DEST = 2, "
+         "ALIQUOTA_ICMS_UF_DEST = 18, ALIQUOTA_INTERESTADUAL = 7, PERCENTUAL_PARTILHA = 100, VALOR_FCP_UF_DEST = 24, "
+         "VALOR_ICMS_UF_DEST = 132, VALOR_ICMS_UF_REMET = 0",
+         {"vBCUFDest_NA03=1200.00", "vBCFCPUfDest_NA04=1200.00", "pFCPUFDest_NA05=2.0000", "pICMSUFDest_NA07=18.0000",
+          "pICMSInter_NA09=7.00", "pICMSInterPart_NA11=100.0000", "vFCPUFDest_NA13=24.00", "vICMSUFDest_NA15=132.00",
+          "vICMSUFRemet_NA17=0.00"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        item(c.item, c.set);
+        const QStringList t = monta(c.nota);
+        for (const QString& l : c.linhas) EXPECT_EQ(conta(t, l), 1) << qPrintable(l) << "\n" << qPrintable(t.join('\n'));
+        const QByteArray xml = assinada(t.join("\r\n"));
+        EXPECT_EQ(erros(xml), "") << xml.toStdString();
+    }
+
+    // The simple regime: CSOSN with the origin, no CST, and the credit.
+    exec("UPDATE NORVA_FIS.EMPRESA SET REGIME_TRIBUTARIO = 1 WHERE CODIGO_EMPRESA = 1");
+    item(9950041, "CSOSN = '101', ORIGEM = 0, ALIQUOTA_CREDITO_SN = 2.5, VALOR_CREDITO_SN = 7.5");
+    const QStringList sn = monta(erp::kTx2Devolucao);
+    EXPECT_TRUE(contemEmOrdem(sn, {{"orig_N11=0", "CSOSN_N12a=101", "CST_Q06=01"}, {"pCredSN_N29=2.5000",
+                                                                                     "vCredICMSSN_N30=7.50"}}));
+    for (const QString& l : sn)
+        for (const char* fora : {"CST_N12=", "modBC_N13=", "vBC_N15=", "vICMS_N17=", "vBCFCP_N17a="})
+            EXPECT_FALSE(l.startsWith(fora)) << qPrintable(l);
+    const QByteArray xml = assinada(sn.join("\r\n"));
+    EXPECT_TRUE(xml.contains("<ICMSSN101><orig>0</orig><CSOSN>101</CSOSN><pCredSN>2.50</pCredSN>"
+                             "<vCredICMSSN>7.50</vCredICMSSN></ICMSSN101>")) << xml.toStdString();
+    EXPECT_EQ(erros(xml), "") << xml.toStdString();
+}
+
+// What the builder writes for each seeded note, converted and signed as the send does it, is
+// valid against the published layout, alone and as one batch.
+TEST_F(Tx2, EachSeededNoteConvertsAndSignsIntoAValidNFe)
+{
+    QString lote;
+    QMap<int, QByteArray> xmls;
+    for (int id : {erp::kTx2Venda, erp::kTx2VendaST, erp::kTx2Exportacao, erp::kTx2Devolucao, erp::kTx2Combustivel}) {
+        SCOPED_TRACE(id);
+        const QStringList tx2 = monta(id);
+        ASSERT_FALSE(tx2.isEmpty());
+        lote += tx2.join("\r\n") + "\r\n";
+        xmls[id] = assinada(tx2.join("\r\n"));
+        EXPECT_EQ(erros(xmls[id]), "") << xmls[id].toStdString();
+        EXPECT_EQ(xmls[id].count("<Signature "), 1);
+    }
+    const QByteArray todas = assinada(lote);
+    EXPECT_EQ(todas.count("<Signature "), 5);
+    EXPECT_EQ(erros(todas), "");
+
+    // The groups each note is there for reach the XML.
+    EXPECT_EQ(xmls[erp::kTx2Venda].count("<dup>"), 3);
+    EXPECT_TRUE(xmls[erp::kTx2VendaST].contains("<card><tpIntegra>2</tpIntegra><CNPJ>01027058000191</CNPJ>"));
+    EXPECT_TRUE(xmls[erp::kTx2VendaST].contains(
+        "<infIntermed><CNPJ>66777888000136</CNPJ><idCadIntTran>LOJA-NORVA-01</idCadIntTran></infIntermed>"));
+    EXPECT_TRUE(xmls[erp::kTx2Exportacao].contains("<detExport><nDraw>20260012345</nDraw><exportInd><nRE>261234567890</nRE>"));
+    EXPECT_TRUE(xmls[erp::kTx2Exportacao].contains("<exporta><UFSaidaPais>SP</UFSaidaPais>"));
+    EXPECT_TRUE(xmls[erp::kTx2Devolucao].contains("<NFref><refNFe>35261133444555000163550010000456781000045670</refNFe></NFref>"));
+    EXPECT_EQ(xmls[erp::kTx2Combustivel].count("<origComb>"), 2);
+    EXPECT_TRUE(xmls[erp::kTx2Combustivel].contains("<comb><cProdANP>820101034</cProdANP>"));
 }
 
 }  // namespace

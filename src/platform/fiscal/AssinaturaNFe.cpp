@@ -2,8 +2,12 @@
 
 #include "platform/fiscal/LeiauteNFe.h"
 
+#include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <xmlsec/base64.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
@@ -47,14 +51,8 @@ QByteArray primeiroCertificado(const QByteArray& pem)
     return b < 0 ? QByteArray() : pem.left(b + fim.size()) + '\n';
 }
 
-struct ChaveDeleter {
-    void operator()(xmlSecKeyPtr k) const { xmlSecKeyDestroy(k); }
-};
 struct DocDeleter {
     void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
-};
-struct CtxDeleter {
-    void operator()(xmlSecDSigCtxPtr c) const { xmlSecDSigCtxDestroy(c); }
 };
 
 void infNFes(xmlNodePtr no, std::vector<xmlNodePtr>& r)
@@ -66,24 +64,73 @@ void infNFes(xmlNodePtr no, std::vector<xmlNodePtr>& r)
     }
 }
 
+// Inclusive C14N of the subtree under a node (the node set the reference's enveloped and C14N
+// transforms give: the Signature lies outside the signed infNFe), streamed to a sink.
+struct Subarvore {
+    xmlNodePtr raiz;
+    static int visivel(void* dados, xmlNodePtr no, xmlNodePtr pai)
+    {
+        const xmlNodePtr raiz = static_cast<Subarvore*>(dados)->raiz;
+        for (xmlNodePtr n = no->type == XML_NAMESPACE_DECL ? pai : no; n; n = n->parent)
+            if (n == raiz) return 1;
+        return 0;
+    }
+};
+
+template <typename Destino>
+bool canonico(xmlDocPtr doc, xmlNodePtr raiz, Destino& destino)
+{
+    xmlOutputBufferPtr saida = xmlOutputBufferCreateIO(
+        [](void* d, const char* b, int n) { return static_cast<Destino*>(d)->escrever(b, n) ? n : -1; },
+        [](void*) { return 0; }, &destino, nullptr);
+    if (!saida) return false;
+    Subarvore s{raiz};
+    const int r = xmlC14NExecute(doc, &Subarvore::visivel, &s, XML_C14N_1_0, nullptr, 0, saida);
+    return xmlOutputBufferClose(saida) >= 0 && r >= 0;
+}
+
+struct Resumo {
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx{EVP_MD_CTX_new(), EVP_MD_CTX_free};
+    bool escrever(const char* b, int n) { return EVP_DigestUpdate(ctx.get(), b, size_t(n)) == 1; }
+};
+
+struct Assinatura {
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx{EVP_MD_CTX_new(), EVP_MD_CTX_free};
+    bool escrever(const char* b, int n) { return EVP_DigestSignUpdate(ctx.get(), b, size_t(n)) == 1; }
+};
+
+xmlNodePtr filho(xmlNodePtr no, const char* nome)
+{
+    for (xmlNodePtr n = no ? no->children : nullptr; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST nome)) return n;
+    return nullptr;
+}
+
 }  // namespace
 
 struct TAssinadorNFe::Chave {
-    std::unique_ptr<xmlSecKey, ChaveDeleter> chave;
+    std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> chave{nullptr, EVP_PKEY_free};
+    QByteArray certificado;   // the signer's certificate, DER in Base64 on one line
 };
 
 TAssinadorNFe::TAssinadorNFe(const TCertificadoPem& certificado) : chave_(std::make_unique<Chave>())
 {
     iniciarXmlsec();
     const QByteArray cert = primeiroCertificado(certificado.Certificado);
-    std::unique_ptr<xmlSecKey, ChaveDeleter> chave(
-        xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(certificado.Chave.constData()),
-                                     static_cast<xmlSecSize>(certificado.Chave.size()), xmlSecKeyDataFormatPem, nullptr, nullptr, nullptr));
-    if (!chave || cert.isEmpty() ||
-        xmlSecCryptoAppKeyCertLoadMemory(chave.get(), reinterpret_cast<const xmlSecByte*>(cert.constData()),
-                                         static_cast<xmlSecSize>(cert.size()), xmlSecKeyDataFormatPem) != 0)
+    std::unique_ptr<BIO, int (*)(BIO*)> bioChave(BIO_new_mem_buf(certificado.Chave.constData(), int(certificado.Chave.size())), BIO_free);
+    std::unique_ptr<BIO, int (*)(BIO*)> bioCert(BIO_new_mem_buf(cert.constData(), int(cert.size())), BIO_free);
+    chave_->chave.reset(bioChave ? PEM_read_bio_PrivateKey(bioChave.get(), nullptr, nullptr, nullptr) : nullptr);
+    std::unique_ptr<X509, void (*)(X509*)> x509(bioCert ? PEM_read_bio_X509(bioCert.get(), nullptr, nullptr, nullptr) : nullptr,
+                                                X509_free);
+    unsigned char* der = nullptr;
+    const int tamanho = x509 ? i2d_X509(x509.get(), &der) : -1;
+    if (!chave_->chave || EVP_PKEY_base_id(chave_->chave.get()) != EVP_PKEY_RSA || tamanho <= 0 ||
+        X509_check_private_key(x509.get(), chave_->chave.get()) != 1) {
+        OPENSSL_free(der);
         throw EFiscal(QStringLiteral("A chave do certificado digital não pôde ser usada para assinar."));
-    chave_->chave = std::move(chave);
+    }
+    chave_->certificado = QByteArray(reinterpret_cast<const char*>(der), tamanho).toBase64();
+    OPENSSL_free(der);
 }
 
 TAssinadorNFe::~TAssinadorNFe() = default;
@@ -108,7 +155,6 @@ QByteArray TAssinadorNFe::Assinar(const QByteArray& xml) const
         const QByteArray idTexto = valor ? QByteArray(reinterpret_cast<const char*>(valor)) : QByteArray();
         xmlFree(valor);
         if (!id || idTexto.isEmpty()) throw EFiscal(QStringLiteral("infNFe sem o atributo Id: não pode ser assinada."));
-        if (!xmlGetID(doc.get(), BAD_CAST idTexto.constData())) xmlAddID(nullptr, doc.get(), BAD_CAST idTexto.constData(), id);
 
         xmlNodePtr assinatura =
             xmlSecTmplSignatureCreate(doc.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
@@ -124,11 +170,33 @@ QByteArray TAssinadorNFe::Assinar(const QByteArray& xml) const
         if (!x509 || !xmlSecTmplX509DataAddCertificate(x509))
             throw EFiscal(QStringLiteral("Não foi possível montar a assinatura da NF-e %1.").arg(QString::fromUtf8(idTexto)));
 
-        std::unique_ptr<xmlSecDSigCtx, CtxDeleter> ctx(xmlSecDSigCtxCreate(nullptr));
-        if (!ctx) throw EFiscal(QStringLiteral("Não foi possível iniciar a assinatura digital."));
-        ctx->signKey = xmlSecKeyDuplicate(chave_->chave.get());
-        if (!ctx->signKey || xmlSecDSigCtxSign(ctx.get(), assinatura) != 0)
-            throw EFiscal(QStringLiteral("Falha ao assinar a NF-e %1.").arg(QString::fromUtf8(idTexto)));
+        // The digest of the signed subtree, then the signature over the canonical SignedInfo.
+        const QString falha = QStringLiteral("Falha ao assinar a NF-e %1.").arg(QString::fromUtf8(idTexto));
+        xmlNodePtr signedInfo = filho(assinatura, "SignedInfo");
+        xmlNodePtr digestValue = filho(filho(signedInfo, "Reference"), "DigestValue");
+        xmlNodePtr signatureValue = filho(assinatura, "SignatureValue");
+        xmlNodePtr certificadoNo = filho(x509, "X509Certificate");
+        if (!digestValue || !signatureValue || !certificadoNo) throw EFiscal(falha);
+        Resumo resumo;
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int tamanhoDigest = 0;
+        if (!resumo.ctx || EVP_DigestInit_ex(resumo.ctx.get(), EVP_sha1(), nullptr) != 1 ||
+            !canonico(doc.get(), inf, resumo) || EVP_DigestFinal_ex(resumo.ctx.get(), digest, &tamanhoDigest) != 1)
+            throw EFiscal(falha);
+        xmlNodeSetContent(digestValue, BAD_CAST QByteArray(reinterpret_cast<const char*>(digest), int(tamanhoDigest)).toBase64().constData());
+
+        Assinatura assina;
+        size_t tamanhoAssinatura = 0;
+        if (!assina.ctx || EVP_DigestSignInit(assina.ctx.get(), nullptr, EVP_sha1(), nullptr, chave_->chave.get()) != 1 ||
+            !canonico(doc.get(), signedInfo, assina) ||
+            EVP_DigestSignFinal(assina.ctx.get(), nullptr, &tamanhoAssinatura) != 1)
+            throw EFiscal(falha);
+        QByteArray assinado(qsizetype(tamanhoAssinatura), Qt::Uninitialized);
+        if (EVP_DigestSignFinal(assina.ctx.get(), reinterpret_cast<unsigned char*>(assinado.data()), &tamanhoAssinatura) != 1)
+            throw EFiscal(falha);
+        assinado.resize(qsizetype(tamanhoAssinatura));
+        xmlNodeSetContent(signatureValue, BAD_CAST assinado.toBase64().constData());
+        xmlNodeSetContent(certificadoNo, BAD_CAST chave_->certificado.constData());
     }
 
     return TextoXml(doc.get());

@@ -64,18 +64,21 @@ bool soDigitos(const QString& s, int n)
     return s.size() == n && re.match(s).hasMatch();
 }
 
-// The signed event and its reply as the layout's procEventoNFe.
+QByteArray elementoTexto(xmlNodePtr n)
+{
+    xmlBufferPtr buf = xmlBufferCreate();
+    xmlNodeDump(buf, n->doc, n, 0, 0);
+    const QByteArray r(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
+    xmlBufferFree(buf);
+    return r;
+}
+
+// The signed event and its reply as the layout's procEventoNFe. Both are written as they
+// came: the signature covers the event's text in the layout's namespace, declared here.
 QString procEvento(xmlNodePtr evento, xmlNodePtr retEvento)
 {
-    Doc d(xmlNewDoc(BAD_CAST "1.0"));
-    xmlNodePtr raiz = xmlNewDocNode(d.get(), nullptr, BAD_CAST "procEventoNFe", nullptr);
-    xmlDocSetRootElement(d.get(), raiz);
-    xmlSetNs(raiz, xmlNewNs(raiz, BAD_CAST kNsNFe, nullptr));
-    xmlNewProp(raiz, BAD_CAST "versao", BAD_CAST "1.00");
-    xmlAddChild(raiz, xmlDocCopyNode(evento, d.get(), 1));
-    xmlAddChild(raiz, xmlDocCopyNode(retEvento, d.get(), 1));
-    xmlReconciliateNs(d.get(), raiz);
-    return QString::fromUtf8(TextoXml(d.get()));
+    return QString::fromUtf8(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe xmlns=\"") + kNsNFe +
+                             "\" versao=\"1.00\">" + elementoTexto(evento) + elementoTexto(retEvento) + "</procEventoNFe>");
 }
 
 }  // namespace

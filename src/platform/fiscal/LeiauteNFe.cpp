@@ -10,9 +10,14 @@
 #include <QTimeZone>
 
 #include <libxml/tree.h>
+#include <libxml/dict.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::fiscal {
@@ -22,6 +27,27 @@ extern const char* const kLeiauteNFe;
 namespace {
 
 const char* const kNs = "http://www.portalfiscal.inf.br/nfe";
+
+// Lookups by the lower-case ASCII name, from a view without a copy.
+struct HashTexto {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+template <typename V>
+using PorTexto = std::unordered_map<std::string, V, HashTexto, std::equal_to<>>;
+
+// The name in lower case into buf (false when it is not a plain ASCII name that fits).
+bool minusculas(QStringView nome, char* buf, size_t tamanho, std::string_view& r)
+{
+    if (size_t(nome.size()) >= tamanho) return false;
+    for (qsizetype i = 0; i < nome.size(); ++i) {
+        const char16_t c = nome[i].unicode();
+        if (c >= 0x80) return false;
+        buf[i] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    r = std::string_view(buf, size_t(nome.size()));
+    return true;
+}
 
 // One line of the field table.
 struct Campo {
@@ -33,26 +59,80 @@ struct Campo {
     int estrela = -1;    // the index of the repeating segment, -1 without
     // Worked out once from the above:
     QString chave;                  // lower-case name
+    int oc = 0;                     // number of the occurrence
+    std::vector<int> caminho;       // segment numbers; a choice is -(its number + 1)
     bool temEscolha = false;
+    bool compartilhado = false;     // outside the repeated element of a repeated group (the change)
     int destino = 0;                // same number for the same element (two names, one element)
     int repetido = -1;              // number of the repeating prefix, -1 without
     QByteArray elementoUtf8;        // without the "@"
     bool atributo = false;
+    char tipo = 'T';                // T, N, R, H (date and time), A (date), D
+    int minimo = 0, maximo = 0;     // R: characters kept; D: places
+};
+
+// Where an occurrence's lines lie in the table (its own and those of the groups inside it).
+struct Ocorrencia {
+    QString nome;
+    size_t de = 0, ate = 0;
+    int pai = -1;          // the occurrence it sits in; -1 for the document
+    bool repete = false;   // some line of it repeats an element
+    int estrela = -1;      // the shallowest repeated segment of its lines
+};
+
+// An element chosen by a field's value (ICMS00, IPITrib...).
+struct Escolha {
+    QString nome;
+    struct Opcao {
+        std::vector<int> campos;     // table lines of the field that chooses
+        int tamanho = 0;             // characters of the value compared, from the right
+        bool presenca = false;       // chosen by the field being there
+        int segmento = -1;           // the element when chosen by presence
+        PorTexto<int> valores;       // value -> element
+    };
+    std::vector<Opcao> opcoes;
 };
 
 struct Leiaute {
     std::vector<Campo> campos;
-    QHash<QString, int> porNome;                                  // lower-case name -> index
-    QHash<QString, QList<QPair<QString, QHash<QString, QString>>>> escolhas;  // name -> (field, value -> element)
-    QSet<QString> ocorrencias;
+    PorTexto<std::vector<int>> porNome;               // lower-case name -> lines (one per occurrence)
+    std::vector<Escolha> escolhas;
+    std::vector<QByteArray> segmentos;                 // element names of the paths, UTF-8
+    std::vector<Ocorrencia> ocorrencias;
+    QHash<QString, int> ocPorNome;
+    std::vector<std::pair<int, QString>> padroes;      // line -> the value it takes when its parent element is written without it
+    int documento = 0;     // number of the occurrence "1"
     int destinos = 0;
     int repetidos = 0;
+
+    int indiceDe(const char* nomeMinusculo) const
+    {
+        const auto it = porNome.find(std::string_view(nomeMinusculo));
+        return it == porNome.end() ? -1 : it->second.front();
+    }
 };
 
 const Leiaute& leiaute()
 {
     static const Leiaute l = [] {
         Leiaute r;
+        QList<QPair<QString, QString>> dentro;   // group -> the group it sits in
+        QList<QPair<QString, QString>> padrao;   // field -> default value
+        QList<QStringList> escolhas;
+        QHash<QString, int> segmentos;
+        const auto segmento = [&](const QString& nome) {
+            auto it = segmentos.constFind(nome);
+            if (it != segmentos.constEnd()) return *it;
+            r.segmentos.push_back(nome.toUtf8());
+            return *segmentos.insert(nome, int(r.segmentos.size()) - 1);
+        };
+        QHash<QString, int> escolhaPorNome;
+        const auto escolha = [&](const QString& nome) {
+            auto it = escolhaPorNome.constFind(nome);
+            if (it != escolhaPorNome.constEnd()) return *it;
+            r.escolhas.push_back({nome, {}});
+            return *escolhaPorNome.insert(nome, int(r.escolhas.size()) - 1);
+        };
         const QStringList linhas = QString::fromUtf8(kLeiauteNFe).split(QLatin1Char('\n'));
         static const QRegularExpression brancos(QStringLiteral("\\s+"));
         for (const QString& linha : linhas) {
@@ -60,12 +140,15 @@ const Leiaute& leiaute()
             if (t.isEmpty() || t.startsWith(QLatin1Char('#'))) continue;
             const QStringList c = t.split(brancos);
             if (c[0] == QLatin1String("escolha") && c.size() >= 4) {
-                QHash<QString, QString> valores;
-                for (int i = 3; i < c.size(); ++i) {
-                    const QStringList par = c[i].split(QLatin1Char('='));
-                    if (par.size() == 2) valores.insert(par[0], par[1]);
-                }
-                r.escolhas[c[1]].append({c[2].toLower(), valores});
+                escolhas.append(c);
+                continue;
+            }
+            if (c[0] == QLatin1String("grupo") && c.size() == 3) {
+                dentro.append({c[1].toLower(), c[2].toLower()});
+                continue;
+            }
+            if (c[0] == QLatin1String("padrao") && c.size() == 3) {
+                padrao.append({c[1].toLower(), c[2]});
                 continue;
             }
             if (c.size() != 6) continue;
@@ -83,13 +166,90 @@ const Leiaute& leiaute()
             f.chave = f.nome.toLower();
             f.atributo = f.elemento.startsWith(QLatin1Char('@'));
             f.elementoUtf8 = (f.atributo ? f.elemento.mid(1) : f.elemento).toUtf8();
-            for (const QString& seg : f.pai) f.temEscolha = f.temEscolha || seg.startsWith(QLatin1Char('{'));
-            r.porNome.insert(f.chave, int(r.campos.size()));
-            r.ocorrencias.insert(f.ocorrencia);
+            for (const QString& seg : f.pai) {
+                const bool e = seg.startsWith(QLatin1Char('{'));
+                f.temEscolha = f.temEscolha || e;
+                f.caminho.push_back(e ? -(escolha(seg.mid(1, seg.size() - 2)) + 1) : segmento(seg));
+            }
+            const QString& fo = f.formato;
+            if (fo == QLatin1String("T")) f.tipo = 'T';
+            else if (fo == QLatin1String("N")) f.tipo = 'N';
+            else if (fo == QLatin1String("DH")) f.tipo = 'H';
+            else if (fo == QLatin1String("DT")) f.tipo = 'A';
+            else if (fo.startsWith(QLatin1Char('R'))) {
+                f.tipo = 'R';
+                f.minimo = fo.mid(1).toInt();
+            } else if (fo.startsWith(QLatin1Char('D'))) {
+                f.tipo = 'D';
+                const QStringList p = fo.mid(1).split(QLatin1Char('-'));
+                f.minimo = p[0].toInt();
+                f.maximo = p.size() > 1 ? p[1].toInt() : f.minimo;
+            } else {
+                f.tipo = 'N';
+            }
+            if (!r.ocPorNome.contains(f.ocorrencia)) {
+                r.ocPorNome.insert(f.ocorrencia, int(r.ocorrencias.size()));
+                r.ocorrencias.push_back({f.ocorrencia, r.campos.size(), r.campos.size(), -1, false});
+            }
+            f.oc = r.ocPorNome.value(f.ocorrencia);
+            Ocorrencia& o = r.ocorrencias[size_t(f.oc)];
+            o.ate = r.campos.size() + 1;
+            o.repete = o.repete || f.estrela >= 0;
+            if (f.estrela >= 0 && (o.estrela < 0 || f.estrela < o.estrela)) o.estrela = f.estrela;
+            r.porNome[f.chave.toStdString()].push_back(int(r.campos.size()));
             r.campos.push_back(f);
         }
+        for (const QStringList& c : escolhas) {
+            Escolha::Opcao op;
+            const auto it = r.porNome.find(c[2].toLower().toStdString());
+            if (it == r.porNome.end()) throw EFiscal(QStringLiteral("leiaute: escolha por %1, campo sem linha.").arg(c[2]));
+            op.campos = it->second;
+            for (int i = 3; i < c.size(); ++i) {
+                const QStringList par = c[i].split(QLatin1Char('='));
+                if (par.size() != 2) continue;
+                if (par[0] == QLatin1String("*")) {
+                    op.presenca = true;
+                    op.segmento = segmento(par[1]);
+                } else {
+                    op.tamanho = int(par[0].size());
+                    op.valores.emplace(par[0].toStdString(), segmento(par[1]));
+                }
+            }
+            r.escolhas[size_t(escolha(c[1]))].opcoes.push_back(std::move(op));
+        }
+        r.documento = r.ocPorNome.value(QStringLiteral("1"));
+        for (const auto& [campo, valor] : padrao) {
+            const int i = r.indiceDe(campo.toStdString().c_str());
+            if (i < 0) throw EFiscal(QStringLiteral("leiaute: padrão de %1, campo sem linha.").arg(campo));
+            r.padroes.push_back({i, valor});
+        }
+        for (Ocorrencia& o : r.ocorrencias)
+            if (&o != &r.ocorrencias[size_t(r.documento)]) o.pai = r.documento;
+        for (const auto& [filho, pai] : dentro) {
+            if (!r.ocPorNome.contains(filho) || !r.ocPorNome.contains(pai))
+                throw EFiscal(QStringLiteral("leiaute: grupo %1 em %2 sem campos.").arg(filho, pai));
+            r.ocorrencias[size_t(r.ocPorNome.value(filho))].pai = r.ocPorNome.value(pai);
+        }
+        // A group's lines take in those of the groups inside it, which must lie together.
+        const auto dentroDe = [&r](int oc, int de) {
+            for (; oc >= 0; oc = r.ocorrencias[size_t(oc)].pai)
+                if (oc == de) return true;
+            return false;
+        };
+        for (size_t volta = 0; volta < r.ocorrencias.size(); ++volta)
+            for (Ocorrencia& o : r.ocorrencias)
+                if (o.pai >= 0) {
+                    Ocorrencia& p = r.ocorrencias[size_t(o.pai)];
+                    p.de = std::min(p.de, o.de);
+                    p.ate = std::max(p.ate, o.ate);
+                }
+        for (size_t k = 0; k < r.ocorrencias.size(); ++k)
+            for (size_t i = r.ocorrencias[k].de; i < r.ocorrencias[k].ate; ++i)
+                if (!dentroDe(r.campos[i].oc, int(k)))
+                    throw EFiscal(QStringLiteral("leiaute: %1 no meio do grupo %2.").arg(r.campos[i].nome, r.ocorrencias[k].nome));
         QHash<QString, int> destinos, repetidos;
         for (Campo& f : r.campos) {
+            f.compartilhado = f.estrela < 0 && r.ocorrencias[size_t(f.oc)].repete;
             const QString d = f.pai.join(QLatin1Char('/')) + QLatin1Char('/') + f.elemento;
             f.destino = int(destinos.value(d, int(destinos.size())));
             destinos.insert(d, f.destino);
@@ -106,24 +266,60 @@ const Leiaute& leiaute()
     return l;
 }
 
+// A field's value as the text gives it (a view into the batch or into the document's own strings).
+struct Valor {
+    int indice;          // its table line
+    QStringView texto;
+    int linha;
+};
+
 // One level of the TX2 text: the document, an item or a group, with its fields.
 struct Bloco {
-    QString nome;   // lower case: "1" for the document, "item", "cobranca" or the group name
+    int oc = 0;     // its occurrence in the table
     int linha = 0;
-    QHash<QString, QPair<QString, int>> campos;   // lower-case name -> (value, line)
-    std::vector<int> presentes;                   // table indexes of its fields, in table order
+    std::vector<Valor> valores;                   // in table order once sorted
     std::vector<std::unique_ptr<Bloco>> filhos;
+    std::deque<QString> proprios;                 // values the converter adds (key, defaults)
 
-    QString valor(const QString& nome) const { return campos.value(nome.toLower()).first; }
-    bool tem(const QString& nome) const { return campos.contains(nome.toLower()); }
+    const Valor* achar(int indice) const
+    {
+        for (const Valor& v : valores)
+            if (v.indice == indice) return &v;
+        return nullptr;
+    }
+    // By name, among the block's own lines.
+    const Valor* achar(const char* nomeMinusculo) const
+    {
+        const auto& l = leiaute();
+        const auto it = l.porNome.find(std::string_view(nomeMinusculo));
+        if (it == l.porNome.end()) return nullptr;
+        for (int k : it->second)
+            if (l.campos[size_t(k)].oc == oc) return achar(k);
+        return nullptr;
+    }
+    QString valor(const char* nomeMinusculo) const
+    {
+        const Valor* v = achar(nomeMinusculo);
+        return v ? v->texto.toString() : QString();
+    }
+    void definir(int indice, const QString& texto, int n)
+    {
+        proprios.push_back(texto);
+        for (Valor& v : valores)
+            if (v.indice == indice) {
+                v.texto = proprios.back();
+                return;
+            }
+        valores.push_back({indice, proprios.back(), n});
+    }
 };
 
 // Lines the manager adds that are not layout fields (e-mail, printer, send directive).
-bool linhaDoGerenciador(const QString& nome)
+bool linhaDoGerenciador(std::string_view nome)
 {
-    static const QSet<QString> nomes = {"impressora", "emaildestinatario", "emailcco", "assunto",
-                                        "texto", "anexapdf", "ignorarmodo"};
-    return nomes.contains(nome);
+    for (std::string_view n : {"impressora", "emaildestinatario", "emailcco", "assunto", "texto", "anexapdf", "ignorarmodo"})
+        if (n == nome) return true;
+    return false;
 }
 
 EFiscal erroLinha(int linha, const QString& texto)
@@ -136,41 +332,57 @@ std::vector<std::unique_ptr<Bloco>> lerTx2(const QString& lote)
     const Leiaute& l = leiaute();
     std::vector<std::unique_ptr<Bloco>> documentos;
     std::vector<Bloco*> pilha;
-    const QList<QStringView> linhas = QStringView(lote).split(u'\n');
-    const auto abrir = [&](int n, const QString& nome) {
+    std::vector<int> marca(l.campos.size(), -1);   // the block that last had each line: repeated fields
+    int blocos = 0;
+    const auto abrir = [&](int n, const QString& nome, const QString& escrito) {
         if (pilha.empty()) throw erroLinha(n, QStringLiteral("grupo fora de um documento (falta INCLUIR)."));
+        const int oc = l.ocPorNome.value(nome, -1);
+        if (oc < 0 || l.ocorrencias[size_t(oc)].pai != pilha.back()->oc)
+            throw erroLinha(n, QStringLiteral("grupo %1 fora do seu lugar.").arg(escrito));
         auto b = std::make_unique<Bloco>();
-        b->nome = nome;
+        b->oc = oc;
         b->linha = n;
         Bloco* p = b.get();
         pilha.back()->filhos.push_back(std::move(b));
         pilha.push_back(p);
+        ++blocos;
     };
     const auto fechar = [&](int n, const QString& nome, const QString& texto) {
-        if (pilha.size() < 2 || pilha.back()->nome != nome)
+        if (pilha.size() < 2 || l.ocorrencias[size_t(pilha.back()->oc)].nome != nome)
             throw erroLinha(n, QStringLiteral("%1 sem a abertura correspondente.").arg(texto));
         pilha.pop_back();
     };
-    for (int i = 0; i < linhas.size(); ++i) {
-        const int n = i + 1;
-        const QStringView vista = linhas[i].trimmed();
+    std::vector<int> serial;   // the number of each open block, for the repeated-field check
+    const QStringView todo(lote);
+    int n = 0;
+    for (qsizetype inicio = 0; inicio <= todo.size();) {
+        qsizetype fim = todo.indexOf(u'\n', inicio);
+        if (fim < 0) fim = todo.size();
+        const QStringView vista = todo.mid(inicio, fim - inicio).trimmed();
+        inicio = fim + 1;
+        ++n;
         if (vista.isEmpty()) continue;
-        const int igualVista = int(vista.indexOf(u'='));
+        const qsizetype igualVista = vista.indexOf(u'=');
         const bool parte = vista.startsWith(QLatin1String("INCLUIRPARTE="), Qt::CaseInsensitive) ||
                            vista.startsWith(QLatin1String("SALVARPARTE="), Qt::CaseInsensitive);
         if (igualVista > 0 && !parte) {
             // A field line: the bulk of the text.
-            const QString nome = vista.left(igualVista).trimmed().toString().toLower();
-            if (linhaDoGerenciador(nome)) continue;
-            const QString nomeLido = vista.left(igualVista).trimmed().toString();
+            const QStringView nomeLido = vista.left(igualVista).trimmed();
+            char buf[64];
+            std::string_view nome;
+            const bool ascii = minusculas(nomeLido, buf, sizeof buf, nome);
+            if (ascii && linhaDoGerenciador(nome)) continue;
             if (pilha.empty()) throw erroLinha(n, QStringLiteral("campo fora de um documento: %1").arg(nomeLido));
-            const auto it = l.porNome.constFind(nome);
-            if (it == l.porNome.constEnd()) throw erroLinha(n, QStringLiteral("campo desconhecido: %1").arg(nomeLido));
-            if (l.campos[size_t(*it)].ocorrencia != pilha.back()->nome)
-                throw erroLinha(n, QStringLiteral("campo %1 fora do seu grupo.").arg(nomeLido));
-            if (pilha.back()->campos.contains(nome)) throw erroLinha(n, QStringLiteral("campo repetido: %1").arg(nomeLido));
-            pilha.back()->campos.insert(nome, {vista.mid(igualVista + 1).trimmed().toString(), n});
-            pilha.back()->presentes.push_back(*it);
+            const auto it = ascii ? l.porNome.find(nome) : l.porNome.end();
+            if (it == l.porNome.end()) throw erroLinha(n, QStringLiteral("campo desconhecido: %1").arg(nomeLido));
+            Bloco& b = *pilha.back();
+            int indice = -1;
+            for (int k : it->second)
+                if (l.campos[size_t(k)].oc == b.oc) indice = k;
+            if (indice < 0) throw erroLinha(n, QStringLiteral("campo %1 fora do seu grupo.").arg(nomeLido));
+            if (marca[size_t(indice)] == serial.back()) throw erroLinha(n, QStringLiteral("campo repetido: %1").arg(nomeLido));
+            marca[size_t(indice)] = serial.back();
+            b.valores.push_back({indice, vista.mid(igualVista + 1).trimmed(), n});
             continue;
         }
         const QString t = vista.toString();
@@ -178,29 +390,37 @@ std::vector<std::unique_ptr<Bloco>> lerTx2(const QString& lote)
         if (maiusc == QLatin1String("INCLUIR")) {
             if (!pilha.empty()) throw erroLinha(n, QStringLiteral("INCLUIR dentro de outro documento (falta SALVAR)."));
             documentos.push_back(std::make_unique<Bloco>());
-            documentos.back()->nome = QStringLiteral("1");
+            documentos.back()->oc = l.documento;
             documentos.back()->linha = n;
             pilha.push_back(documentos.back().get());
+            serial.assign(1, ++blocos);
         } else if (maiusc == QLatin1String("SALVAR")) {
             if (pilha.size() != 1) throw erroLinha(n, QStringLiteral("SALVAR sem INCLUIR ou com grupo aberto."));
             pilha.pop_back();
+            serial.clear();
         } else if (maiusc == QLatin1String("INCLUIRITEM")) {
             if (pilha.size() != 1) throw erroLinha(n, QStringLiteral("INCLUIRITEM fora do documento."));
-            abrir(n, QStringLiteral("item"));
+            abrir(n, QStringLiteral("item"), t);
+            serial.push_back(blocos);
         } else if (maiusc == QLatin1String("SALVARITEM")) {
             fechar(n, QStringLiteral("item"), t);
+            serial.pop_back();
         } else if (maiusc == QLatin1String("INCLUIRCOBRANCA")) {
             if (pilha.size() != 1) throw erroLinha(n, QStringLiteral("INCLUIRCOBRANCA fora do documento."));
-            abrir(n, QStringLiteral("cobranca"));
+            abrir(n, QStringLiteral("cobranca"), t);
+            serial.push_back(blocos);
         } else if (maiusc == QLatin1String("SALVARCOBRANCA")) {
             fechar(n, QStringLiteral("cobranca"), t);
+            serial.pop_back();
         } else if (maiusc.startsWith(QLatin1String("INCLUIRPARTE="))) {
             const QString grupo = t.mid(13).trimmed().toLower();
-            if (!l.ocorrencias.contains(grupo) || grupo == QLatin1String("1") || grupo == QLatin1String("item"))
+            if (!l.ocPorNome.contains(grupo) || grupo == QLatin1String("1") || grupo == QLatin1String("item"))
                 throw erroLinha(n, QStringLiteral("grupo não suportado: %1").arg(t.mid(13).trimmed()));
-            abrir(n, grupo);
+            abrir(n, grupo, t.mid(13).trimmed());
+            serial.push_back(blocos);
         } else if (maiusc.startsWith(QLatin1String("SALVARPARTE="))) {
             fechar(n, t.mid(12).trimmed().toLower(), t);
+            serial.pop_back();
         } else {
             throw erroLinha(n, QStringLiteral("linha sem campo: %1").arg(t));
         }
@@ -210,32 +430,45 @@ std::vector<std::unique_ptr<Bloco>> lerTx2(const QString& lote)
     return documentos;
 }
 
-// A decimal with between min and max places (rounded half up beyond max).
-QString decimal(const QString& bruto, int min, int max, int linha, const QString& campo)
+// A decimal with between min and max places (rounded half up beyond max), ASCII.
+QByteArray decimal(QStringView bruto, int min, int max, int linha, const QString& campo)
 {
-    QString v = bruto.trimmed();
-    if (v.contains(QLatin1Char(','))) v = v.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
-    static const QRegularExpression numero(QStringLiteral("^([0-9]+)(?:\\.([0-9]*))?$"));
-    const QRegularExpressionMatch m = numero.match(v);
-    if (!m.hasMatch()) throw erroLinha(linha, QStringLiteral("número inválido em %1: %2").arg(campo, bruto));
-    QString inteiro = m.captured(1);
-    QString fracao = m.captured(2);
-    if (fracao.size() > max) {
-        const bool sobe = fracao[max] >= QLatin1Char('5');
-        QString digitos = inteiro + fracao.left(max);
+    const QStringView v = bruto.trimmed();
+    const bool virgula = v.contains(u',');
+    std::string inteiro, fracao;
+    bool ponto = false, ok = !v.isEmpty();
+    for (QChar ch : v) {
+        const char16_t c = ch.unicode();
+        if (virgula && c == u'.') continue;   // thousands separator
+        if (c == (virgula ? u',' : u'.')) {
+            if (ponto) ok = false;
+            ponto = true;
+        } else if (c >= u'0' && c <= u'9') {
+            (ponto ? fracao : inteiro).push_back(char(c));
+        } else {
+            ok = false;
+        }
+    }
+    if (!ok || inteiro.empty()) throw erroLinha(linha, QStringLiteral("número inválido em %1: %2").arg(campo, bruto));
+    if (int(fracao.size()) > max) {
+        const bool sobe = fracao[size_t(max)] >= '5';
+        std::string digitos = inteiro + fracao.substr(0, size_t(max));
         if (sobe) {
             int i = int(digitos.size()) - 1;
-            while (i >= 0 && digitos[i] == QLatin1Char('9')) digitos[i--] = QLatin1Char('0');
-            if (i < 0) digitos.prepend(QLatin1Char('1'));
-            else digitos[i] = QChar(digitos[i].unicode() + 1);
+            while (i >= 0 && digitos[size_t(i)] == '9') digitos[size_t(i--)] = '0';
+            if (i < 0) digitos.insert(digitos.begin(), '1');
+            else ++digitos[size_t(i)];
         }
-        inteiro = digitos.left(digitos.size() - max);
-        fracao = digitos.right(max);
+        inteiro = digitos.substr(0, digitos.size() - size_t(max));
+        fracao = digitos.substr(digitos.size() - size_t(max));
     }
-    while (fracao.size() > min && fracao.endsWith(QLatin1Char('0'))) fracao.chop(1);
-    while (fracao.size() < min) fracao.append(QLatin1Char('0'));
-    while (inteiro.size() > 1 && inteiro.startsWith(QLatin1Char('0'))) inteiro.remove(0, 1);
-    return fracao.isEmpty() ? inteiro : inteiro + QLatin1Char('.') + fracao;
+    while (int(fracao.size()) > min && fracao.back() == '0') fracao.pop_back();
+    while (int(fracao.size()) < min) fracao.push_back('0');
+    size_t zeros = 0;
+    while (zeros + 1 < inteiro.size() && inteiro[zeros] == '0') ++zeros;
+    QByteArray r(inteiro.data() + zeros, qsizetype(inteiro.size() - zeros));
+    if (!fracao.empty()) r.append('.').append(fracao.data(), qsizetype(fracao.size()));
+    return r;
 }
 
 QDateTime dataHora(const QString& bruto)
@@ -254,37 +487,49 @@ QDateTime dataHora(const QString& bruto)
     return {};
 }
 
-QString formatar(const Campo& c, const QString& v, int linha)
+// Text on one line with single blanks: most values already are, and go through untouched.
+QByteArray texto(QStringView v)
 {
-    const QString& f = c.formato;
-    if (f == QLatin1String("T")) return v.simplified();
-    if (f == QLatin1String("N")) return v.trimmed();
-    if (f.startsWith(QLatin1Char('R'))) return v.trimmed().right(f.mid(1).toInt());
-    if (f == QLatin1String("DH")) {
-        const QDateTime d = dataHora(v);
+    bool simples = !v.isEmpty() && !v.front().isSpace() && !v.back().isSpace();
+    for (qsizetype i = 0; simples && i < v.size(); ++i)
+        if (v[i].isSpace() && (v[i] != u' ' || (i > 0 && v[i - 1] == u' '))) simples = false;
+    return simples ? v.toUtf8() : v.toString().simplified().toUtf8();
+}
+
+QByteArray formatar(const Campo& c, QStringView v, int linha)
+{
+    switch (c.tipo) {
+    case 'T':
+        return texto(v);
+    case 'N':
+        return v.trimmed().toUtf8();
+    case 'R':
+        return v.trimmed().right(c.minimo).toUtf8();
+    case 'H': {
+        const QDateTime d = dataHora(v.toString());
         if (!d.isValid()) throw erroLinha(linha, QStringLiteral("data e hora inválida em %1: %2").arg(c.nome, v));
         const int s = d.offsetFromUtc();
         const int a = qAbs(s) / 60;
-        return d.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
-               QStringLiteral("%1%2:%3").arg(s < 0 ? '-' : '+').arg(a / 60, 2, 10, QLatin1Char('0')).arg(a % 60, 2, 10, QLatin1Char('0'));
+        return (d.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+                QStringLiteral("%1%2:%3").arg(s < 0 ? '-' : '+').arg(a / 60, 2, 10, QLatin1Char('0')).arg(a % 60, 2, 10, QLatin1Char('0')))
+            .toUtf8();
     }
-    if (f == QLatin1String("DT")) {
-        QDate d = QDate::fromString(v.trimmed().left(10), Qt::ISODate);
-        if (!d.isValid()) d = QDate::fromString(v.trimmed().left(10), QStringLiteral("dd/MM/yyyy"));
+    case 'A': {
+        const QString t = v.trimmed().left(10).toString();
+        QDate d = QDate::fromString(t, Qt::ISODate);
+        if (!d.isValid()) d = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
         if (!d.isValid()) throw erroLinha(linha, QStringLiteral("data inválida em %1: %2").arg(c.nome, v));
-        return d.toString(Qt::ISODate);
+        return d.toString(Qt::ISODate).toUtf8();
     }
-    if (f.startsWith(QLatin1Char('D'))) {
-        const QStringList p = f.mid(1).split(QLatin1Char('-'));
-        const int min = p[0].toInt();
-        return decimal(v, min, p.size() > 1 ? p[1].toInt() : min, linha, c.nome);
+    case 'D':
+        return decimal(v, c.minimo, c.maximo, linha, c.nome);
     }
-    return v.trimmed();
+    return v.trimmed().toUtf8();
 }
 
 QString digitos(const Bloco& d, const char* campo, int tamanho, const char* parte)
 {
-    const QString v = d.valor(QString::fromLatin1(campo)).trimmed();
+    const QString v = d.valor(campo).trimmed();
     static const QRegularExpression so(QStringLiteral("^[0-9]+$"));
     if (v.isEmpty() || !so.match(v).hasMatch() || v.size() > tamanho)
         throw erroLinha(d.linha, QStringLiteral("chave de acesso: %1 ausente ou inválido (%2).").arg(QString::fromUtf8(parte), v));
@@ -295,153 +540,199 @@ QString digitos(const Bloco& d, const char* campo, int tamanho, const char* part
 void completarChave(Bloco& d)
 {
     static const QRegularExpression formaChave(QStringLiteral("^NFe[0-9]{44}$"));
-    QString id = d.valor(QStringLiteral("ID_A03")).trimmed();
+    QString id = d.valor("id_a03").trimmed();
+    const Valor* dadoId = d.achar("id_a03");
     if (id.isEmpty() || id == QLatin1String("NFe")) {
-        const QDateTime emissao = dataHora(d.valor(QStringLiteral("dhEmi_B09")));
+        const QDateTime emissao = dataHora(d.valor("dhemi_b09"));
         if (!emissao.isValid()) throw erroLinha(d.linha, QStringLiteral("chave de acesso: data de emissão ausente ou inválida."));
-        const QString emitente = d.tem(QStringLiteral("CNPJ_C02")) ? digitos(d, "CNPJ_C02", 14, "CNPJ do emitente")
-                                                                     : digitos(d, "CPF_C02a", 14, "CNPJ ou CPF do emitente");
-        const QString base = digitos(d, "cUF_B02", 2, "UF") + emissao.toString(QStringLiteral("yyMM")) + emitente +
-                             digitos(d, "mod_B06", 2, "modelo") + digitos(d, "serie_B07", 3, "série") +
-                             digitos(d, "nNF_B08", 9, "número") + digitos(d, "tpEmis_B22", 1, "forma de emissão") +
-                             digitos(d, "cNF_B03", 8, "código numérico");
+        const QString emitente = d.achar("cnpj_c02") ? digitos(d, "cnpj_c02", 14, "CNPJ do emitente")
+                                                     : digitos(d, "cpf_c02a", 14, "CNPJ ou CPF do emitente");
+        const QString base = digitos(d, "cuf_b02", 2, "UF") + emissao.toString(QStringLiteral("yyMM")) + emitente +
+                             digitos(d, "mod_b06", 2, "modelo") + digitos(d, "serie_b07", 3, "série") +
+                             digitos(d, "nnf_b08", 9, "número") + digitos(d, "tpemis_b22", 1, "forma de emissão") +
+                             digitos(d, "cnf_b03", 8, "código numérico");
         id = QStringLiteral("NFe") + base + QString::number(DigitoChaveAcesso(base));
     } else if (!formaChave.match(id).hasMatch()) {
-        throw erroLinha(d.campos.value(QStringLiteral("id_a03")).second, QStringLiteral("chave de acesso mal formada: %1").arg(id));
+        throw erroLinha(dadoId->linha, QStringLiteral("chave de acesso mal formada: %1").arg(id));
     } else if (DigitoChaveAcesso(id.mid(3, 43)) != id.right(1).toInt()) {
-        throw erroLinha(d.campos.value(QStringLiteral("id_a03")).second,
-                        QStringLiteral("dígito verificador da chave de acesso incorreto: %1").arg(id));
+        throw erroLinha(dadoId->linha, QStringLiteral("dígito verificador da chave de acesso incorreto: %1").arg(id));
     }
-    const auto dv = d.campos.constFind(QStringLiteral("cdv_b23"));
-    if (dv != d.campos.constEnd() && dv->first.trimmed() != id.right(1))
-        throw erroLinha(dv->second, QStringLiteral("cDV %1 não confere com a chave de acesso %2.").arg(dv->first, id));
-    const auto definir = [&d](const char* nome, const QString& valor) {
-        const QString chave = QString::fromLatin1(nome);
-        if (!d.campos.contains(chave)) d.presentes.push_back(leiaute().porNome.value(chave));
-        d.campos.insert(chave, {valor, d.campos.value(chave, {QString(), d.linha}).second});
-    };
-    definir("id_a03", id);
-    definir("cdv_b23", id.right(1));
-    if (!d.tem(QStringLiteral("versao_A02"))) definir("versao_a02", QStringLiteral("4.00"));
+    const Valor* dv = d.achar("cdv_b23");
+    if (dv && dv->texto.trimmed() != id.right(1))
+        throw erroLinha(dv->linha, QStringLiteral("cDV %1 não confere com a chave de acesso %2.").arg(dv->texto, id));
+    const Leiaute& l = leiaute();
+    d.definir(l.indiceDe("id_a03"), id, dadoId ? dadoId->linha : d.linha);
+    d.definir(l.indiceDe("cdv_b23"), id.right(1), dv ? dv->linha : d.linha);
+    if (!d.achar("versao_a02")) d.definir(l.indiceDe("versao_a02"), QStringLiteral("4.00"), d.linha);
+}
+
+// A field with a default is added where another field of its parent element is present.
+void completarPadroes(Bloco& b)
+{
+    const Leiaute& l = leiaute();
+    for (const auto& [indice, valor] : l.padroes) {
+        const Campo& c = l.campos[size_t(indice)];
+        if (c.oc != b.oc || b.achar(indice)) continue;
+        for (const Valor& v : b.valores)
+            if (l.campos[size_t(v.indice)].pai == c.pai) {
+                b.definir(indice, valor, b.linha);
+                break;
+            }
+    }
+    for (auto& f : b.filhos) completarPadroes(*f);
 }
 
 void ordenar(Bloco& b)
 {
-    std::sort(b.presentes.begin(), b.presentes.end());
+    std::sort(b.valores.begin(), b.valores.end(), [](const Valor& x, const Valor& y) { return x.indice < y.indice; });
     for (auto& f : b.filhos) ordenar(*f);
 }
 
 // Writes one document's fields in the table's order.
 class Escritor {
 public:
-    Escritor(xmlNodePtr raiz, xmlNsPtr ns)
-        : raiz_(raiz), ns_(ns), escrito_(size_t(leiaute().destinos), 0), aberto_(size_t(leiaute().repetidos), 0)
+    Escritor(xmlDocPtr doc, xmlNodePtr raiz, xmlNsPtr ns)
+        : doc_(doc),
+          raiz_(raiz),
+          ns_(ns),
+          escrito_(size_t(leiaute().destinos), 0),
+          aberto_(size_t(leiaute().repetidos), 0),
+          escolhidos_(leiaute().escolhas.size(), -1)
     {
     }
 
     void documento(const Bloco& d)
     {
-        const auto& campos = leiaute().campos;
-        size_t proximo = 0;   // next of the document's own fields
-        size_t i = 0;
-        while (i < campos.size()) {
-            const QString& oc = campos[i].ocorrencia;
-            size_t j = i;
-            while (j < campos.size() && campos[j].ocorrencia == oc) ++j;
-            if (oc == QLatin1String("1")) {
-                novaInstancia();
-                for (; proximo < d.presentes.size() && size_t(d.presentes[proximo]) < j; ++proximo)
-                    escrever(campos[size_t(d.presentes[proximo])], d);
-            } else {
-                for (const auto& f : d.filhos) {
-                    if (f->nome != oc) continue;
-                    novaInstancia();
-                    for (int k : f->presentes)
-                        if (campos[size_t(k)].estrela >= 0) escrever(campos[size_t(k)], *f);
-                }
-                // Fields of the group that sit after its repeated elements (the change), from
-                // the last occurrence that has them.
-                novaInstancia();
-                for (size_t k = i; k < j; ++k) {
-                    if (campos[k].estrela >= 0) continue;
-                    const Bloco* ultimo = nullptr;
-                    for (const auto& f : d.filhos)
-                        if (f->nome == oc && f->campos.contains(campos[k].chave)) ultimo = f.get();
-                    if (ultimo) escrever(campos[k], *ultimo);
-                }
-            }
-            i = j;
-        }
+        instanciaDocumento_ = novaInstancia();
+        bloco(d, 0, leiaute().campos.size());
     }
 
 private:
     struct Aberto {
-        QString nome;
+        int segmento;
         xmlNodePtr no;
     };
 
-    void novaInstancia()
+    int novaInstancia()
     {
-        ++instancia_;
-        escolhidos_.clear();
+        std::fill(escolhidos_.begin(), escolhidos_.end(), -1);
+        return ++instancia_;
     }
 
-    QString escolha(const QString& nome, const Bloco& b, int linha)
+    // The block's fields and groups that lie in the table's lines [de, ate), in table order.
+    void bloco(const Bloco& b, size_t de, size_t ate)
     {
-        const auto e = escolhidos_.constFind(nome);
-        if (e != escolhidos_.constEnd()) return *e;
-        const auto todas = leiaute().escolhas.constFind(nome);
-        if (todas == leiaute().escolhas.constEnd()) throw erroLinha(linha, QStringLiteral("grupo %1 desconhecido.").arg(nome));
-        for (const auto& [campo, valores] : *todas) {
-            if (!b.tem(campo)) continue;
-            const QString v = b.valor(campo).trimmed();
-            const int tamanho = valores.isEmpty() ? 0 : int(valores.constBegin().key().size());
-            const auto achado = valores.constFind(v.right(tamanho));
-            if (v.size() >= tamanho && achado != valores.constEnd()) {
-                escolhidos_.insert(nome, *achado);
-                return *achado;
+        const Leiaute& l = leiaute();
+        const auto& campos = l.campos;
+        auto proximo = std::lower_bound(b.valores.begin(), b.valores.end(), int(de),
+                                        [](const Valor& v, int i) { return v.indice < i; });
+        size_t i = de;
+        while (i < ate) {
+            const int oc = campos[i].oc;
+            if (oc == b.oc) {
+                size_t j = i;
+                while (j < ate && campos[j].oc == oc) ++j;
+                for (; proximo != b.valores.end() && size_t(proximo->indice) < j; ++proximo)
+                    if (!campos[size_t(proximo->indice)].compartilhado) escrever(campos[size_t(proximo->indice)], b, *proximo);
+                i = j;
+                continue;
             }
-            throw erroLinha(b.campos.value(campo).second, QStringLiteral("%1 sem grupo no leiaute: %2").arg(nome, v));
+            // A group inside this block: each of its occurrences, then the lines it shares.
+            const Ocorrencia& o = l.ocorrencias[size_t(oc)];
+            const int minha = instancia_;
+            const std::vector<int> escolhidos = escolhidos_;
+            for (const auto& f : b.filhos)
+                if (f->oc == oc) {
+                    novaInstancia();
+                    // Each occurrence opens its own element, also when its first fields are absent.
+                    if (o.estrela >= 0 && pilha_.size() > size_t(o.estrela)) pilha_.resize(size_t(o.estrela));
+                    bloco(*f, o.de, o.ate);
+                }
+            instancia_ = minha;
+            escolhidos_ = escolhidos;
+            for (size_t k = o.de; k < o.ate; ++k) {
+                if (campos[k].oc != oc || !campos[k].compartilhado) continue;
+                const Bloco* ultimo = nullptr;
+                const Valor* valor = nullptr;
+                for (const auto& f : b.filhos)
+                    if (f->oc == oc)
+                        if (const Valor* v = f->achar(int(k))) {
+                            ultimo = f.get();
+                            valor = v;
+                        }
+                if (ultimo) escrever(campos[k], *ultimo, *valor);
+            }
+            i = o.ate;
         }
-        throw erroLinha(linha, QStringLiteral("grupo %1 sem o campo que o escolhe (CST).").arg(nome));
     }
 
-    void escrever(const Campo& c, const Bloco& b)
+    int escolha(int numero, const Bloco& b, int linha)
     {
-        const auto it = b.campos.constFind(c.chave);
-        if (it == b.campos.constEnd()) return;
-        if (escrito_[size_t(c.destino)] == instancia_) return;   // two names for one element: the first wins
-        escrito_[size_t(c.destino)] = instancia_;
-        const int linha = it->second;
-        const QByteArray valor = formatar(c, it->first, linha).toUtf8();
-        QStringList resolvido;
-        if (c.temEscolha)
-            for (const QString& seg : c.pai)
-                resolvido << (seg.startsWith(QLatin1Char('{')) ? escolha(seg.mid(1, seg.size() - 2), b, linha) : seg);
-        const QStringList& caminho = c.temEscolha ? resolvido : c.pai;
+        int& e = escolhidos_[size_t(numero)];
+        if (e >= 0) return e;
+        const Escolha& es = leiaute().escolhas[size_t(numero)];
+        for (const Escolha::Opcao& op : es.opcoes) {
+            const Valor* v = nullptr;
+            for (int k : op.campos)
+                if (!v) v = b.achar(k);
+            if (!v) continue;
+            if (op.presenca) return e = op.segmento;   // chosen by the field's presence alone
+            const QStringView t = v->texto.trimmed();
+            char buf[8];
+            std::string_view chave;
+            if (t.size() >= op.tamanho && minusculas(t.right(op.tamanho), buf, sizeof buf, chave)) {
+                const auto achado = op.valores.find(chave);
+                if (achado != op.valores.end()) return e = achado->second;
+            }
+            throw erroLinha(v->linha, QStringLiteral("%1 sem grupo no leiaute: %2").arg(es.nome, t));
+        }
+        throw erroLinha(linha, QStringLiteral("grupo %1 sem o campo que o escolhe (CST).").arg(es.nome));
+    }
+
+    void escrever(const Campo& c, const Bloco& b, const Valor& v)
+    {
+        // Two names for one element: the first wins. An element outside every repeated one is
+        // the document's own, whichever group names it.
+        const int instancia = c.estrela < 0 ? instanciaDocumento_ : instancia_;
+        if (escrito_[size_t(c.destino)] == instancia) return;
+        escrito_[size_t(c.destino)] = instancia;
+        const QByteArray valor = formatar(c, v.texto, v.linha);
         if (c.repetido >= 0 && aberto_[size_t(c.repetido)] != instancia_) {
             aberto_[size_t(c.repetido)] = instancia_;
             if (int(pilha_.size()) > c.estrela) pilha_.resize(size_t(c.estrela));
         }
+        const auto& segmentos = leiaute().segmentos;
         size_t comum = 0;
-        while (comum < pilha_.size() && comum < size_t(caminho.size()) && pilha_[comum].nome == caminho[int(comum)]) ++comum;
+        const size_t n = c.caminho.size();
+        const auto segmento = [&](size_t k) { return c.caminho[k] >= 0 ? c.caminho[k] : escolha(-c.caminho[k] - 1, b, v.linha); };
+        while (comum < pilha_.size() && comum < n && pilha_[comum].segmento == segmento(comum)) ++comum;
         pilha_.resize(comum);
-        for (int k = int(comum); k < caminho.size(); ++k) {
+        for (size_t k = comum; k < n; ++k) {
+            const int s = segmento(k);
             xmlNodePtr pai = pilha_.empty() ? raiz_ : pilha_.back().no;
-            pilha_.push_back({caminho[k], xmlNewChild(pai, ns_, BAD_CAST caminho[k].toUtf8().constData(), nullptr)});
+            xmlNodePtr no = xmlNewDocNode(doc_, ns_, BAD_CAST segmentos[size_t(s)].constData(), nullptr);
+            xmlAddChild(pai, no);
+            pilha_.push_back({s, no});
         }
         xmlNodePtr pai = pilha_.empty() ? raiz_ : pilha_.back().no;
-        if (c.atributo) xmlSetProp(pai, BAD_CAST c.elementoUtf8.constData(), BAD_CAST valor.constData());
-        else xmlNewTextChild(pai, ns_, BAD_CAST c.elementoUtf8.constData(), BAD_CAST valor.constData());
+        if (c.atributo) {
+            xmlSetProp(pai, BAD_CAST c.elementoUtf8.constData(), BAD_CAST valor.constData());
+        } else {
+            xmlNodePtr no = xmlNewDocNode(doc_, ns_, BAD_CAST c.elementoUtf8.constData(), nullptr);
+            xmlAddChild(no, xmlNewDocTextLen(doc_, BAD_CAST valor.constData(), int(valor.size())));
+            xmlAddChild(pai, no);
+        }
     }
 
+    xmlDocPtr doc_;
     xmlNodePtr raiz_;
     xmlNsPtr ns_;
     std::vector<Aberto> pilha_;
     int instancia_ = 0;
+    int instanciaDocumento_ = 0;
     std::vector<int> escrito_;   // the instance that last wrote each element
     std::vector<int> aberto_;    // the instance that last opened each repeating element
-    QHash<QString, QString> escolhidos_;
+    std::vector<int> escolhidos_;   // the element each choice took in this instance
 };
 
 }  // namespace
@@ -476,11 +767,14 @@ QByteArray ConverterTx2ParaXml(const QString& lote, const QString& idLote)
     std::vector<std::unique_ptr<Bloco>> documentos = lerTx2(lote);
     for (auto& d : documentos) {
         completarChave(*d);
+        completarPadroes(*d);
         ordenar(*d);
     }
 
     std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(xmlNewDoc(BAD_CAST "1.0"), xmlFreeDoc);
-    xmlNodePtr envi = xmlNewNode(nullptr, BAD_CAST "enviNFe");
+    // Element names come from a dictionary: one copy of each name for the whole document.
+    doc->dict = xmlDictCreate();
+    xmlNodePtr envi = xmlNewDocNode(doc.get(), nullptr, BAD_CAST "enviNFe", nullptr);
     xmlDocSetRootElement(doc.get(), envi);
     xmlNsPtr ns = xmlNewNs(envi, BAD_CAST kNs, nullptr);
     xmlSetNs(envi, ns);
@@ -492,7 +786,7 @@ QByteArray ConverterTx2ParaXml(const QString& lote, const QString& idLote)
         xmlNsPtr nsNFe = xmlNewNs(nfe, BAD_CAST kNs, nullptr);
         xmlSetNs(nfe, nsNFe);
         xmlNodePtr inf = xmlNewChild(nfe, nsNFe, BAD_CAST "infNFe", nullptr);
-        Escritor(inf, nsNFe).documento(*d);
+        Escritor(doc.get(), inf, nsNFe).documento(*d);
     }
     return TextoXml(doc.get());
 }

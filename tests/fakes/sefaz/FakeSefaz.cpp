@@ -1,4 +1,5 @@
 #include "fakes/sefaz/FakeSefazImpl.h"
+#include "fakes/sefaz/FakeSefazEventos.h"
 
 #include "erp/PkiTeste.h"
 
@@ -147,7 +148,7 @@ void FakeSefaz::Impl::statusServico(const httplib::Request& req, httplib::Respon
     res.set_content(envelopeSefaz(corpo), "application/soap+xml; charset=utf-8");
 }
 
-FakeSefaz::FakeSefaz() : d(std::make_unique<Impl>()) {}
+FakeSefaz::FakeSefaz() : d(std::make_unique<Impl>()), eventos_(std::make_unique<FakeSefazEventos>()) {}
 
 FakeSefaz::~FakeSefaz() { stop(); }
 
@@ -202,6 +203,7 @@ bool FakeSefaz::start()
     d->http->Post(R"(.*/[Nn][Ff][Ee][Ss]tatus[Ss]ervico4(\.asmx)?)",
                   [this](const httplib::Request& req, httplib::Response& res) { d->statusServico(req, res); });
     d->registraAutorizacao();
+    eventos_->registra(*d->http);
     d->porta = d->http->bind_to_any_port("127.0.0.1");
     if (d->porta <= 0) {
         d->http.reset();
@@ -219,6 +221,7 @@ void FakeSefaz::stop()
         std::lock_guard<std::mutex> lock(d->mutex);
         d->parando = true;
     }
+    eventos_->para();
     d->parado.notify_all();
     d->http->stop();
     if (d->thread.joinable()) d->thread.join();

@@ -10,7 +10,13 @@
 #include <memory>
 #include <vector>
 
+namespace httplib {
+class SSLServer;
+}
+
 namespace fakes {
+
+class FakeSefazEventos;
 
 class FakeSefaz {
 public:
@@ -57,6 +63,12 @@ public:
     std::vector<Requisicao> requisicoes() const;
     void limpaRequisicoes();
 
+    // ---- the events of a note and its situation query (FakeSefazEventos.cpp) ----
+    FakeSefazEventos& eventos() const { return *eventos_; }
+    // https://127.0.0.1:<port>/ws/NFeRecepcaoEvento4.asmx and .../NFeConsultaProtocolo4.asmx
+    QString urlEvento() const;
+    QString urlConsulta() const;
+
     // ---- authorisation and receipt (FakeSefazAutorizacao.cpp) ----
     // A batch is checked against the layout's XSD and every signature (by xmlsec1, with the
     // certificate it carries, which must be one this authority trusts): 225 or 297 when it
@@ -80,6 +92,8 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+    std::unique_ptr<FakeSefazEventos> eventos_;
+    // ---- end of events ----
 };
 
 }  // namespace fakes

@@ -159,6 +159,98 @@ inline QString devolucao()
            QStringLiteral("modFrete_X02=9\nINCLUIRPARTE=YA\nTPAG_YA02=90\nVPAG_YA03=0\nSALVARPARTE=YA\nSALVAR\n");
 }
 
+// An import from abroad: an item with its import declaration of two additions, a presumed
+// credit and the import tax.
+inline QString importacao()
+{
+    return abertura(1005, QStringLiteral("COMPRA PARA INDUSTRIALIZACAO"), QStringLiteral("idDest_B11a=3\nfinNFe_B25=1\n"))
+               .replace(QLatin1String("tpNF_B11=1"), QLatin1String("tpNF_B11=0")) +
+           QStringLiteral(
+               "idEstrangeiro_E03a=DE-4455\nxNome_E04=MASCHINENBAU GMBH\nxLgr_E06=HAUPTSTRASSE\nnro_E07=8\n"
+               "xBairro_E09=MITTE\ncMun_E10=9999999\nxMun_E11=EXTERIOR\nUF_E12=EX\ncPais_E14=230\nxPais_E15=ALEMANHA\n"
+               "indIEDest_E16a=9\n"
+               "INCLUIRITEM\nnItem_H02=1\ncProd_I02=ROL01\ncEAN_I03=SEM GTIN\nxProd_I04=ROLAMENTO INDUSTRIAL\n"
+               "NCM_I05=84821010\nCFOP_I08=3101\nuCom_I09=UN\nqCom_I10=20\nvUnCom_I10a=150\nvProd_I11=3000\n"
+               "cEANTrib_I12=SEM GTIN\nuTrib_I13=UN\nqTrib_I14=20\nvUnTrib_I14a=150\nindTot_I17b=1\n"
+               "INCLUIRPARTE=I05G\ncCredPresumido_I05h=MG800001\npCredPresumido_I05i=2.5\nvCredPresumido_I05j=75\n"
+               "SALVARPARTE=I05G\n"
+               "INCLUIRPARTE=DI\nnDI_I19=2612345678\ndDI_I20=2026-11-20\nxLocDesemb_I21=PORTO DE SANTOS\n"
+               "UFDesemb_I22=SP\ndDesemb_I23=25/11/2026\ntpViaTransp_I23a=1\nvAFRMM_I23b=120.5\n"
+               "tpIntermedio_I23c=1\ncExportador_I24=MB-GMBH\n"
+               "INCLUIRPARTE=ADI\nnAdicao_I26=1\nnSeqAdic_I27=1\ncFabricante_I28=MB-GMBH\nvDescDI_I29=12.5\nSALVARPARTE=ADI\n"
+               "INCLUIRPARTE=ADI\nnAdicao_I26=1\nnSeqAdic_I27=2\ncFabricante_I28=MB-WERK2\nSALVARPARTE=ADI\n"
+               "SALVARPARTE=DI\n"
+               "orig_N11=1\nCST_N12=00\nmodBC_N13=3\nvBC_N15=3000\npICMS_N16=18\nvICMS_N17=540\n"
+               "cEnq_O06=999\nCST_O09=53\nvBC_P02=3000\nvDespAdu_P03=0\nvII_P04=480\nvIOF_P05=0\n"
+               "CST_Q06=01\nvBC_Q07=3000\npPis_Q08=2.1\nvPIS_Q09=63\nCST_S06=01\nvBC_S07=3000\npcofins_S08=9.65\n"
+               "vcofins_S11=289.5\nSALVARITEM\n") +
+           totais("3000", "3000", "540", "0", "0", "63", "289.5", "3480").replace(QLatin1String("vII_W11=0"),
+                                                                                  QLatin1String("vII_W11=480")) +
+           QStringLiteral("modFrete_X02=9\nINCLUIRPARTE=YA\nTPAG_YA02=90\nVPAG_YA03=0\nSALVARPARTE=YA\nSALVAR\n");
+}
+
+// An indirect export: the item's own export fields, an export detail with the drawback act
+// and one without it.
+inline QString exportacaoIndireta()
+{
+    return QString(exportacao())
+        .replace(QLatin1String("nNF_B08=1003"), QLatin1String("nNF_B08=1006"))
+        .replace(QLatin1String("indTot_I17b=1\n"),
+                 QLatin1String("indTot_I17b=1\n"
+                               "nDraw_I51=20260012345\nnRE_I53=261234567890\n"
+                               "chNFe_I54=31261155666777000188550010000045671123456780\nqExport_I55=40\n"
+                               "INCLUIRPARTE=detExport\nnDraw_I51=20260054321\n"
+                               "INCLUIRPARTE=ExportInd\nnRE_I53=261234567891\n"
+                               "chNFe_I54=31261155666777000188550010000045681123456785\nqExport_I55=35.5\n"
+                               "SALVARPARTE=ExportInd\nSALVARPARTE=detExport\n"
+                               "INCLUIRPARTE=detExport\nINCLUIRPARTE=ExportInd\nnRE_I53=261234567892\n"
+                               "chNFe_I54=31261155666777000188550010000045691123456781\nqExport_I55=24.5\n"
+                               "SALVARPARTE=ExportInd\nSALVARPARTE=detExport\n"));
+}
+
+// A fuel item with the states its volume came from, the monophasic ICMS groups (CST 02,
+// 15, 53, 61), an ST passed on to the destination state, and a card payment through an
+// intermediary named in the payment group and in its own group.
+inline QString combustivel()
+{
+    const auto item = [](int n, const QString& icms, const QString& extra) {
+        return QStringLiteral("INCLUIRITEM\nnItem_H02=%1\ncProd_I02=C%1\ncEAN_I03=SEM GTIN\nxProd_I04=OLEO DIESEL B S10\n"
+                              "NCM_I05=27101921\nCFOP_I08=5656\nuCom_I09=L\nqCom_I10=1000\nvUnCom_I10a=6.1\nvProd_I11=6100\n"
+                              "cEANTrib_I12=SEM GTIN\nuTrib_I13=L\nqTrib_I14=1000\nvUnTrib_I14a=6.1\nindTot_I17b=1\n")
+                   .arg(n) +
+               extra + QStringLiteral("orig_N11=0\n") + icms +
+               QStringLiteral("CST_Q06=04\nCST_S06=04\nSALVARITEM\n");
+    };
+    return abertura(1007, QStringLiteral("VENDA DE COMBUSTIVEL"),
+                    QStringLiteral("idDest_B11a=1\nfinNFe_B25=1\nindIntermed_B25c=1\n"))
+               .replace(QLatin1String("indPres_B25b=1"), QLatin1String("indPres_B25b=2")) +
+           QStringLiteral(
+               "CNPJ_E02=55666777000188\nxNome_E04=POSTO ESTRADA REAL LTDA\nxLgr_E06=RODOVIA BR 040\nnro_E07=KM 10\n"
+               "xBairro_E09=ZONA RURAL\ncMun_E10=3106200\nxMun_E11=BELO HORIZONTE\nUF_E12=MG\nCEP_E13=30111060\n"
+               "indIEDest_E16a=1\nIE_E17=0011223340055\n") +
+           item(1, QStringLiteral("CST_N12=02\nqBCMono_N37a=1000\nadRemICMS_N38=1.12\nvICMSMono_N39=1120\n"),
+                QStringLiteral("cProdANP_LA02=820101034\ndescANP_LA03=OLEO DIESEL B S10 - COMUM\nUFCons_LA06=MG\n"
+                               "pBio_LA17=14\nINCLUIRPARTE=LA18\nindImport_LA19=0\ncUFOrig_LA20=35\npOrig_LA21=70\n"
+                               "SALVARPARTE=LA18\nINCLUIRPARTE=LA18\nindImport_LA19=1\ncUFOrig_LA20=41\npOrig_LA21=30\n"
+                               "SALVARPARTE=LA18\n")) +
+           item(2, QStringLiteral("CST_N12=15\nqBCMono_N37a=1000\nadRemICMS_N38=1.12\nvICMSMono_N39=1120\n"
+                                  "qBCMonoReten_N39a=200\nadRemICMSReten_N40=1.12\nvICMSMonoReten_N41=224\n"
+                                  "pRedAdRem_N47=10\nmotRedAdRem_N48=1\n"),
+                QStringLiteral("cProdANP_L102=820101034\ndescANP_LA03=OLEO DIESEL B S10\nUFCons_L120=MG\n")) +
+           item(3, QStringLiteral("CST_N12=53\nqBCMono_N37a=1000\nadRemICMS_N38=1.12\nvICMSMonoOP_N41a=1120\n"
+                                  "vICMSMonoDif_N43=560\nvICMSMono_N39=560\n"), QString()) +
+           item(4, QStringLiteral("CST_N12=61\nqBCMonoRet_N43a=1000\nadRemICMSRet_N44=1.12\nvICMSMonoRet_N45=1120\n"),
+                QString()) +
+           item(5, QStringLiteral("CST_N12=60\nvBCSTRet_N26=6100\npST_N26a=18\nvICMSSubstituto_N26b=0\nvICMSSTRet_N27=1098\n"
+                                  "vBCSTDest_N31=6100\nvICMSSTDest_N32=732\n"), QString()) +
+           totais("0", "0", "0", "0", "0", "0", "0", "30500")
+               .replace(QLatin1String("vProd_W07=0"), QLatin1String("qBCMono_W06b1=2000\nvICMSMono_W06c=2800\nvProd_W07=30500")) +
+           QStringLiteral("modFrete_X02=9\nINCLUIRPARTE=YA\nTPAG_YA02=03\nVPAG_YA03=30500\nCNPJ_YA05=01027058000191\n"
+                          "TBAND_YA06=01\nCAUT_YA07=A12345\nCNPJ_YB02=66777888000136\nSALVARPARTE=YA\n"
+                          "INCLUIRPARTE=YB\nCNPJ_YB02=66777888000136\nidCadIntTran_YB03=LOJA-NORVA-01\nSALVARPARTE=YB\n"
+                          "SALVAR\n");
+}
+
 // A sale of n items like the plain sale's, with the totals they add up to.
 inline QString vendaComItens(int n)
 {
@@ -179,7 +271,8 @@ struct Nota {
 inline QList<Nota> todas()
 {
     return {{"venda", vendaSimples()}, {"st", vendaComST()}, {"exportacao", exportacao()}, {"devolucao", devolucao()},
-            {"50 itens", vendaComItens(50)}};
+            {"importacao", importacao()}, {"exportacao indireta", exportacaoIndireta()},
+            {"combustivel", combustivel()}, {"50 itens", vendaComItens(50)}};
 }
 
 }  // namespace notas_tx2

@@ -46,7 +46,7 @@ TEST_F(ConversaoNFe, EachNoteConvertedAndSignedIsValid)
     for (const notas_tx2::Nota& n : notas_tx2::todas()) {
         SCOPED_TRACE(n.nome);
         const QByteArray xml = convertidaEAssinada(n.tx2);
-        EXPECT_EQ(errosDoLeiaute(xml, "enviNFe_v4.00.xsd"), QStringList()) << xml.toStdString();
+        EXPECT_EQ(errosDoLeiaute(xml, "enviNFe_v4.00.xsd").join("\n").toStdString(), "") << xml.toStdString();
         EXPECT_EQ(xml.count("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"), 1);
         EXPECT_FALSE(xml.mid(xml.indexOf("<enviNFe")).trimmed().contains('\n'));
     }
@@ -65,10 +65,10 @@ TEST_F(ConversaoNFe, TheBatchHoldsEveryNoteInOrder)
     const QRegularExpression numero(QStringLiteral("<nNF>(\\d+)</nNF><dhEmi>"));
     QStringList numeros;
     for (auto it = numero.globalMatch(xml); it.hasNext();) numeros << it.next().captured(1);
-    EXPECT_EQ(numeros, QStringList({"1001", "1002", "1003", "1004", "2050"}));
+    EXPECT_EQ(numeros, QStringList({"1001", "1002", "1003", "1004", "1005", "1006", "1007", "2050"}));
     const QByteArray assinado = nfe.AssinarNota(xml).toUtf8();
-    EXPECT_EQ(assinado.count("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"), 5);
-    EXPECT_EQ(errosDoLeiaute(assinado, "enviNFe_v4.00.xsd"), QStringList());
+    EXPECT_EQ(assinado.count("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"), 8);
+    EXPECT_EQ(errosDoLeiaute(assinado, "enviNFe_v4.00.xsd").join("\n").toStdString(), "");
 }
 
 TEST_F(ConversaoNFe, FieldsReachTheirElementsInTheLayoutsForms)
@@ -112,6 +112,63 @@ TEST_F(ConversaoNFe, FieldsReachTheirElementsInTheLayoutsForms)
                                    "<NFref><refNF><cUF>31</cUF><AAMM>2611</AAMM>"));
 }
 
+TEST_F(ConversaoNFe, NestedGroupsReachTheirPlacesInTheItem)
+{
+    const QString imp = nfe.ConverterLoteParaXml(notas_tx2::importacao());
+    // The presumed credit after cBenef's place and before CFOP; the declaration after indTot
+    // with its two additions inside it.
+    EXPECT_TRUE(imp.contains("<NCM>84821010</NCM><gCred><cCredPresumido>MG800001</cCredPresumido>"
+                             "<pCredPresumido>2.50</pCredPresumido><vCredPresumido>75.00</vCredPresumido></gCred>"
+                             "<CFOP>3101</CFOP>")) << imp.toStdString();
+    EXPECT_TRUE(imp.contains("<indTot>1</indTot><DI><nDI>2612345678</nDI><dDI>2026-11-20</dDI>"
+                             "<xLocDesemb>PORTO DE SANTOS</xLocDesemb><UFDesemb>SP</UFDesemb><dDesemb>2026-11-25</dDesemb>"
+                             "<tpViaTransp>1</tpViaTransp><vAFRMM>120.50</vAFRMM><tpIntermedio>1</tpIntermedio>"
+                             "<cExportador>MB-GMBH</cExportador>"
+                             "<adi><nAdicao>1</nAdicao><nSeqAdic>1</nSeqAdic><cFabricante>MB-GMBH</cFabricante><vDescDI>12.50</vDescDI></adi>"
+                             "<adi><nAdicao>1</nAdicao><nSeqAdic>2</nSeqAdic><cFabricante>MB-WERK2</cFabricante></adi></DI></prod>"))
+        << imp.toStdString();
+
+    // The item's own export fields make the first detExport; a detail without drawback
+    // still opens its own.
+    const QString exp = nfe.ConverterLoteParaXml(notas_tx2::exportacaoIndireta());
+    EXPECT_TRUE(exp.contains(
+        "<indTot>1</indTot>"
+        "<detExport><nDraw>20260012345</nDraw><exportInd><nRE>261234567890</nRE>"
+        "<chNFe>31261155666777000188550010000045671123456780</chNFe><qExport>40</qExport></exportInd></detExport>"
+        "<detExport><nDraw>20260054321</nDraw><exportInd><nRE>261234567891</nRE>"
+        "<chNFe>31261155666777000188550010000045681123456785</chNFe><qExport>35.5</qExport></exportInd></detExport>"
+        "<detExport><exportInd><nRE>261234567892</nRE>"
+        "<chNFe>31261155666777000188550010000045691123456781</chNFe><qExport>24.5</qExport></exportInd></detExport>"
+        "</prod>")) << exp.toStdString();
+
+    const QString comb = nfe.ConverterLoteParaXml(notas_tx2::combustivel());
+    EXPECT_TRUE(comb.contains("<indTot>1</indTot><comb><cProdANP>820101034</cProdANP>"
+                              "<descANP>OLEO DIESEL B S10 - COMUM</descANP><UFCons>MG</UFCons><pBio>14</pBio>"
+                              "<origComb><indImport>0</indImport><cUFOrig>35</cUFOrig><pOrig>70</pOrig></origComb>"
+                              "<origComb><indImport>1</indImport><cUFOrig>41</cUFOrig><pOrig>30</pOrig></origComb></comb></prod>"))
+        << comb.toStdString();
+    // The old names of the fuel fields fill the same elements.
+    EXPECT_TRUE(comb.contains("<comb><cProdANP>820101034</cProdANP><descANP>OLEO DIESEL B S10</descANP><UFCons>MG</UFCons></comb>"));
+    EXPECT_TRUE(comb.contains("<ICMS02><orig>0</orig><CST>02</CST><qBCMono>1000</qBCMono><adRemICMS>1.12</adRemICMS>"
+                              "<vICMSMono>1120.00</vICMSMono></ICMS02>"));
+    EXPECT_TRUE(comb.contains("<ICMS15><orig>0</orig><CST>15</CST><qBCMono>1000</qBCMono><adRemICMS>1.12</adRemICMS>"
+                              "<vICMSMono>1120.00</vICMSMono><qBCMonoReten>200</qBCMonoReten><adRemICMSReten>1.12</adRemICMSReten>"
+                              "<vICMSMonoReten>224.00</vICMSMonoReten><pRedAdRem>10.00</pRedAdRem><motRedAdRem>1</motRedAdRem></ICMS15>"));
+    EXPECT_TRUE(comb.contains("<ICMS53><orig>0</orig><CST>53</CST><qBCMono>1000</qBCMono><adRemICMS>1.12</adRemICMS>"
+                              "<vICMSMonoOp>1120.00</vICMSMonoOp><vICMSMonoDif>560.00</vICMSMonoDif><vICMSMono>560.00</vICMSMono></ICMS53>"));
+    EXPECT_TRUE(comb.contains("<ICMS61><orig>0</orig><CST>61</CST><qBCMonoRet>1000</qBCMonoRet><adRemICMSRet>1.12</adRemICMSRet>"
+                              "<vICMSMonoRet>1120.00</vICMSMonoRet></ICMS61>"));
+    // CST 60 with the ST passed on takes the ST group, not ICMS60.
+    EXPECT_TRUE(comb.contains("<ICMSST><orig>0</orig><CST>60</CST><vBCSTRet>6100.00</vBCSTRet>"));
+    EXPECT_TRUE(comb.contains("<vBCSTDest>6100.00</vBCSTDest><vICMSSTDest>732.00</vICMSSTDest></ICMSST>"));
+    // A card without its integration type is not integrated.
+    EXPECT_TRUE(comb.contains("<card><tpIntegra>2</tpIntegra><CNPJ>01027058000191</CNPJ><tBand>01</tBand>"));
+    // The intermediary named twice is written once, after the payment.
+    EXPECT_TRUE(comb.contains("</pag><infIntermed><CNPJ>66777888000136</CNPJ><idCadIntTran>LOJA-NORVA-01</idCadIntTran>"
+                              "</infIntermed>")) << comb.toStdString();
+    EXPECT_TRUE(comb.contains("<vFCPSTRet>0.00</vFCPSTRet><qBCMono>2000.00</qBCMono><vICMSMono>2800.00</vICMSMono><vProd>30500.00</vProd>"));
+}
+
 TEST(ChaveAcesso, CheckDigit)
 {
     const struct {
@@ -142,8 +199,11 @@ TEST(ConversaoNFeRecusa, BadTextIsRefusedNamingTheLine)
         {"unknown field", QString(venda).replace("natOp_B04=", "natOperacao_B04="), "linha 5: campo desconhecido: natOperacao_B04"},
         {"item field at document level", QString(venda).replace("CRT_C21=3\n", "CRT_C21=3\ncProd_I02=X\n"), "fora do seu grupo"},
         {"repeated field", QString(venda).replace("mod_B06=55\n", "mod_B06=55\nmod_B06=65\n"), "campo repetido: mod_B06"},
-        {"unsupported group", QString(venda).replace("SALVARITEM", "INCLUIRPARTE=DI\nSALVARPARTE=DI\nSALVARITEM"),
-         "grupo não suportado: DI"},
+        {"unsupported group", QString(venda).replace("SALVARITEM", "INCLUIRPARTE=rastro\nSALVARPARTE=rastro\nSALVARITEM"),
+         "grupo não suportado: rastro"},
+        {"group out of its place", QString(venda).replace("SALVARITEM", "INCLUIRPARTE=ADI\nnAdicao_I26=1\nSALVARPARTE=ADI\nSALVARITEM"),
+         "grupo ADI fora do seu lugar"},
+        {"a group's field outside it", QString(venda).replace("SALVARITEM", "nDI_I19=123\nSALVARITEM"), "campo nDI_I19 fora do seu grupo"},
         {"group closed by another name", QString(venda).replace("SALVARPARTE=YA", "SALVARPARTE=YB"), "SALVARPARTE=YB sem a abertura"},
         {"no SALVAR", QString(venda).replace("SALVAR\n", ""), "documento sem SALVAR"},
         {"no document", QStringLiteral("ignorarmodo=true\n"), "TX2 sem documento"},

@@ -1,0 +1,574 @@
+// NF-e already sent: resolving the notes left in processing by asking the authority again,
+// cancelling an authorised note through its cancellation event (with the answers of the
+// cancellation dialog, booked in the database packages), and exporting the stored XML of
+// the selected notes into a folder.
+//
+// A note is marked cancelled only once the authority has registered the event; any refusal
+// or failure puts the note back where it was (authorised) and rolls the booking back, so the
+// booking runs once for a cancelled note.
+
+#include "edoc_manager/U_eDoc_Nativo.h"
+
+#include "edoc_control/U_eDocNFeCancelamento.h"
+
+#include "platform/data/Database.h"
+#include "platform/data/Errors.h"
+#include "platform/net/HttpClient.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace edoc_manager {
+
+using edoc_control::TRetornoManager;
+
+namespace {
+
+bool confirma(const QString& texto)
+{
+    return ui::MessageDlg(texto, ui::MsgDlgType::Confirmation, ui::mbYesNo) == ui::mrYes;
+}
+
+// "-03:00" from the state's offset in hours; the national time when the state has none.
+QString fusoHorario(const data::Field& f)
+{
+    if (f.IsNull()) return QStringLiteral("-03:00");
+    const double horas = f.AsFloat();
+    const int minutos = int(std::lround(std::abs(horas) * 60));
+    return QStringLiteral("%1%2:%3")
+        .arg(horas < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(minutos / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutos % 60, 2, 10, QLatin1Char('0'));
+}
+
+QDateTime agoraDoBanco()
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.SetText(QStringLiteral("SELECT SYSDATE AGORA FROM DUAL"));
+    q.Open();
+    return q.FieldByName(QStringLiteral("AGORA")).AsDateTime();
+}
+
+// A name of the export folder that stays in it: an access key is digits only.
+QString arquivoNaPasta(const QString& pasta, const QString& nome)
+{
+    static const QRegularExpression seguro(QStringLiteral("^[0-9A-Za-z]+$"));
+    if (!seguro.match(nome).hasMatch())
+        throw data::DataError(QStringLiteral("Nome de arquivo inválido para exportação: \"%1\".").arg(nome));
+    const QString base = QDir(pasta).absolutePath();
+    const QString caminho = QDir::cleanPath(base + QLatin1Char('/') + nome + QStringLiteral(".xml"));
+    if (QFileInfo(caminho).absolutePath() != QDir::cleanPath(base))
+        throw data::DataError(QStringLiteral("O arquivo \"%1\" ficaria fora da pasta escolhida.").arg(nome));
+    return caminho;
+}
+
+void grava(const QString& caminho, const QByteArray& conteudo)
+{
+    QSaveFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size() || !f.commit())
+        throw data::DataError(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(caminho));
+}
+
+}  // namespace
+
+// ---- the dialog's answers ----
+
+void TF_eDoc_Nativo::InformacoesDoCancelamento(edoc_control::TF_eDocNFeCancelamento& dialogo)
+{
+    justificativaCancelamento = dialogo.MemoJustificativaCancelamento->toPlainText();
+    reimprimeCancelamento = dialogo.vReimprime;
+    confirmouCancelamento = dialogo.vCancelar;
+    motivoCancelamento = dialogo.vMotivoCancelamento;
+    recepcaoFisicaCancelamento = dialogo.vRecepcaoFisica;
+    pedidoDestinoCancelamento = dialogo.vPedidoDestino;
+}
+
+void TF_eDoc_Nativo::dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime,
+                                       int id_recepcao_produto, int sequencial_pedido_destino, bool cancelamento_nota)
+{
+    justificativaCancelamento = justificativa;
+    motivoCancelamento = motivo;
+    reimprimeCancelamento = reimprime;
+    recepcaoFisicaCancelamento = id_recepcao_produto;
+    pedidoDestinoCancelamento = sequencial_pedido_destino;
+    confirmouCancelamento = cancelamento_nota;
+}
+
+void TF_eDoc_Nativo::gerenciaCancelamento(data::Query& query)
+{
+    Q_ParametrosVendas.Close();
+    Q_ParametrosVendas.ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+        .SetAsFloat(Q_Parametros.Active() ? Q_Parametros.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat() : vCodigoEmpresa);
+    Q_ParametrosVendas.Open();
+    dialogoCancelamento->MemoJustificativaCancelamento->clear();
+    dialogoCancelamento->validaReimpressao(tipoNotaCancelamento);
+    dialogoCancelamento->ShowModal();
+    if (!confirmouCancelamento) return;
+    const bool utilizaNfe = !Q_ParametrosVendas.IsEmpty() && Q_ParametrosVendas.FieldByName(QStringLiteral("UTILIZA_NFE")).AsInteger() != 0;
+    std::vector<double> ids;
+    for (query.First(); !query.Eof(); query.Next()) ids.push_back(query.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (!utilizaNfe) {
+            exibirLog(QStringLiteral("Cancelamento de nota impressa: ação ainda não disponível neste módulo."), ui::clRed);
+            continue;
+        }
+        // The row of the note, for the per-document answers of the dialog.
+        query.Locate(QStringLiteral("ID_NOTA_FISCAL"), {data::Value(ids[i])});
+        cancelarNFe(ids[i]);
+    }
+    remarcarSelecionados(query);
+}
+
+void TF_eDoc_Nativo::cancelarNFeSelecionadas()
+{
+    data::Query& selecionadas = *selecionarNFe();
+    Q_ParametrosVendas.Close();
+    Q_ParametrosVendas.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(vCodigoEmpresa);
+    Q_ParametrosVendas.Open();
+    auto* dialogo = ui::CreateForm<edoc_control::TF_eDocNFeCancelamento>(
+        this, &selecionadas, &Q_ParametrosVendas, TabSheetRomaneio->TabVisible() && PageControl1->ActivePage() == TabSheetRomaneio,
+        [this](edoc_control::TF_eDocNFeCancelamento& d) { InformacoesDoCancelamento(d); });
+    dialogoCancelamento = dialogo;
+    struct Libera {
+        TF_eDoc_Nativo* f;
+        edoc_control::TF_eDocNFeCancelamento* d;
+        ~Libera()
+        {
+            f->dialogoCancelamento = nullptr;
+            d->Free();
+        }
+    } libera{this, dialogo};
+    gerenciaCancelamento(selecionadas);
+    const bool confirmou = confirmouCancelamento;
+    if (confirmou && TabSheetNFe->isVisible()) GroupCancelamento->setVisible(true);
+}
+
+// ---- one cancellation ----
+
+void TF_eDoc_Nativo::abrirCancelamento(double id_nota_fiscal)
+{
+    if (Q_cancelamento.SQL.Text().isEmpty()) {
+        Q_cancelamento.DatabaseName = QStringLiteral("Data_Base");
+        Q_cancelamento.SQL.Add("SELECT N.CHAVE_ACESSO, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.SITUACAO,");
+        Q_cancelamento.SQL.Add("       N.JUSTIFICATIVA_CANCELAMENTO, N.DATA_EMISSAO,");
+        Q_cancelamento.SQL.Add("       NVL(N.DATA_CANCELAMENTO, SYSDATE) DATA_CANCELAMENTO_NFE, N.NUMERO_PROTOCOLO,");
+        Q_cancelamento.SQL.Add("       ES.FUSO_HORARIO, N.ESPECIE");
+        Q_cancelamento.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
+        Q_cancelamento.SQL.Add("  JOIN NORVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA");
+        Q_cancelamento.SQL.Add("  LEFT JOIN NORVA_MAT.ESTADO ES ON ES.UF = E.UF");
+        Q_cancelamento.SQL.Add(" WHERE N.ID_NOTA_FISCAL = :id_nota_fiscal");
+    }
+    Q_cancelamento.Close();
+    Q_cancelamento.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsFloat(id_nota_fiscal);
+    Q_cancelamento.Open();
+}
+
+void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
+{
+    abrirCancelamento(id_nota_fiscal);
+    if (Q_cancelamento.IsEmpty() || Q_cancelamento.FieldByName(QStringLiteral("SITUACAO")).AsString() != QLatin1String("A")) {
+        ui::MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
+                                      "\"Autorizada\"!"),
+                       ui::MsgDlgType::Warning, ui::mbOK);
+        return;
+    }
+    if (FIs_NFCe) {
+        exibirLog(QStringLiteral("Cancelamento de NFC-e: ação ainda não disponível neste módulo."), ui::clRed);
+        return;
+    }
+    if (!confirmouCancelamento) return;
+    const QString chave = Q_cancelamento.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString();
+    const QString numero = Q_cancelamento.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
+    // Others see the note in processing while the authority answers.
+    setarNFeEmProcessamento(id_nota_fiscal);
+    data::Database& db = *Q_cancelamento.database();
+    bool cancelada = false;
+    try {
+        exibirLog(QStringLiteral("Configurando Cancelamento..."), ui::clBlack);
+        if (!db.InTransaction()) db.StartTransaction();
+        exibirLog(QStringLiteral("Carregando dados Cancelamento..."), ui::clBlack);
+        exibirLog(QStringLiteral("Recebendo Retorno..."), ui::clBlack);
+        registrarCancelamentoNFe(int(id_nota_fiscal), Q_cancelamento.FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE")).AsDateTime());
+        const QString dataEvento = edoc_control::FormataDataHoraEvento(agoraDoBanco(), QString());
+        const QString resposta = spdNFe_.CancelarNFeEvento(
+            chave, Q_cancelamento.FieldByName(QStringLiteral("NUMERO_PROTOCOLO")).AsString(), QStringLiteral("1"),
+            fusoHorario(Q_cancelamento.FieldByName(QStringLiteral("FUSO_HORARIO"))), 1, dataEvento, justificativaCancelamento);
+        TRetornoManager evento = edoc_control::LeRetornoCancelamento(resposta);
+        // The reply read as a bare retEvento puts its code and motive in the situation fields.
+        if (evento.codigoRetorno.isEmpty()) evento.codigoRetorno = evento.situacao;
+        if (evento.descricaoRetorno.isEmpty()) evento.descricaoRetorno = evento.descricaoSituacao;
+        const bool registrado = evento.codigoRetorno == QLatin1String("135") || evento.codigoRetorno == QLatin1String("155");
+
+        TRetornoManager estado;
+        QString ultima = resposta;
+        try {
+            ultima = spdNFe_.ConsultarNF(chave);
+            converterRetornoNFe(edoc_control::LeRetornoConsulta(ultima), estado, id_nota_fiscal);
+        } catch (const std::exception&) {
+            estado = TRetornoManager{};
+            // Without the query the event's own reply tells.
+            if (ultima.contains(QLatin1String("135"))) {
+                const int a = int(ultima.indexOf(QLatin1String("<infEvento")));
+                const int b = int(ultima.indexOf(QLatin1String("</infEvento>"), a));
+                const QString inf = a < 0 || b < 0 ? QString() : ultima.mid(a, b - a + 12);
+                estado.protocoloCancelamento = edoc_control::ExtraiValorTag(inf, QStringLiteral("<nProt"), QStringLiteral("</nProt"));
+                estado.situacao = edoc_control::RetornaSituacaoCStat(
+                    edoc_control::ExtraiValorTag(inf, QStringLiteral("<cStat"), QStringLiteral("</cStat")).toInt());
+                estado.descricaoRetorno = edoc_control::ExtraiValorTag(inf, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"));
+                estado.dataCancelamento = edoc_control::ConverteDataHoraXML(
+                    edoc_control::ExtraiValorTag(inf, QStringLiteral("<dhRegEvento"), QStringLiteral("</dhRegEvento")));
+            }
+        }
+        if (estado.protocoloCancelamento.isEmpty() && registrado) {
+            estado.protocoloCancelamento = evento.protocoloCancelamento;
+            estado.dataCancelamento = evento.dataCancelamento;
+        }
+        QString xml;
+        QFile arquivo(QDir(spdNFe_.DiretorioXml).filePath(chave + QStringLiteral("-caneve.xml")));
+        if (!spdNFe_.DiretorioXml.isEmpty() && arquivo.open(QIODevice::ReadOnly)) xml = QString::fromUtf8(arquivo.readAll());
+
+        if (estado.situacao == QLatin1String("C") && !estado.protocoloCancelamento.isEmpty()) {
+            db.Commit();
+            idCancelamentoRegistrado = id_nota_fiscal;
+            setarSituacaoNFeCancelada(estado.protocoloCancelamento, estado.dataCancelamento, xml, id_nota_fiscal);
+            idCancelamentoRegistrado = 0;
+            cancelada = true;
+            exibirLog(QStringLiteral(" "), ui::clGreen);
+            exibirLog(QStringLiteral("NFe: ") + numero + QStringLiteral(" : ") +
+                          (estado.descricaoRetorno.isEmpty() ? evento.descricaoRetorno : estado.descricaoRetorno),
+                      ui::clGreen);
+        } else {
+            db.Rollback();
+            exibirLog(QStringLiteral(" "), ui::clRed);
+            exibirLog(QStringLiteral("NFe: ") + numero + QStringLiteral(" : Código ") + evento.codigoRetorno +
+                          QStringLiteral("  ") + evento.descricaoRetorno,
+                      ui::clRed);
+        }
+    } catch (const data::Abort&) {
+        if (db.InTransaction()) db.Rollback();
+        restaurarAutorizada(id_nota_fiscal);
+        throw;
+    } catch (const std::exception& e) {
+        idCancelamentoRegistrado = 0;
+        if (db.InTransaction()) db.Rollback();
+        restaurarAutorizada(id_nota_fiscal);
+        const QString texto = QString::fromUtf8(e.what());
+        exibirLog(texto, ui::clRed);
+        if (!Q_ParametrosVendas.Active()) {
+            Q_ParametrosVendas.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(vCodigoEmpresa);
+            Q_ParametrosVendas.Open();
+        }
+        const bool utilizaNfe = !Q_ParametrosVendas.IsEmpty() &&
+                                Q_ParametrosVendas.FieldByName(QStringLiteral("UTILIZA_NFE")).AsInteger() != 0;
+        ui::MessageDlg(utilizaNfe ? QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\rVerifique a mensagem "
+                                                   "destacada em vermelho no campo \"Progresso\" !")
+                                  : QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\rSegue abaixo o erro "
+                                                   "retornado.\r") + texto,
+                       ui::MsgDlgType::Error, ui::mbOK);
+        throw data::DataError(texto);
+    }
+    if (!cancelada) restaurarAutorizada(id_nota_fiscal);
+}
+
+void TF_eDoc_Nativo::restaurarAutorizada(double id)
+{
+    // The event did not cancel the note: it is authorised as before.
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add(" begin ");
+    q.SQL.Add("   update norva_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal = :id_nota and situacao = 'P'; ");
+    q.SQL.Add("   commit; ");
+    q.SQL.Add(" end; ");
+    q.ParamByName(QStringLiteral("id_nota")).SetAsFloat(id);
+    q.ExecSQL();
+}
+
+void TF_eDoc_Nativo::registrarCancelamentoNFe(int id_nota_fiscal, const QDateTime& data_cancelamento)
+{
+    if (justificativaCancelamento.trimmed().isEmpty()) {
+        const data::Field& f = Q_cancelamento.FieldByName(QStringLiteral("JUSTIFICATIVA_CANCELAMENTO"));
+        justificativaCancelamento = f.IsNull() ? QStringLiteral("Erro na Digitação da Nota Fiscal") : f.AsString();
+    }
+    data::Query* selecao = &Q_NFeSelecionada;
+    const bool porDocumento = dialogoCancelamento && dialogoCancelamento->vVariosDocumentosComLeitor;
+    const auto doDocumento = [&](const char* campo) {
+        return selecao->Active() && !selecao->Eof() ? selecao->FieldByName(QString::fromLatin1(campo)).AsFloat() : 0.0;
+    };
+    const double recepcaoLinha = doDocumento("ID_RECEPCAO_PRODUTO");
+    const double destinoLinha = doDocumento("SEQUENCIAL_PEDIDO_DESTINO");
+    try {
+        data::Query q(QStringLiteral("Data_Base"));
+        for (const char* l : {"begin                                                   ",
+                              "  NORVA.PKG_NORVA.SET_USUARIO(USER);                    ",
+                              "  norva_nfe.pkg_nota_fiscal.cancelar_nfe(:id_nota_fiscal,",
+                              ":reimprime_nota,                                        ",
+                              ":justificativa,                                         ",
+                              ":data_cancelamento,                                     ",
+                              ":motivo_cancelamento,                                   ",
+                              ":id_recepcao_fisica,                                    ",
+                              ":sequencia_pedido_destino);                             ",
+                              " end;                                                   "})
+            q.SQL.Add(l);
+        q.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsInteger(id_nota_fiscal);
+        q.ParamByName(QStringLiteral("reimprime_nota")).SetAsInteger(reimprimeCancelamento);
+        q.ParamByName(QStringLiteral("justificativa")).SetAsString(justificativaCancelamento);
+        q.ParamByName(QStringLiteral("data_cancelamento")).SetAsDateTime(data_cancelamento);
+        q.ParamByName(QStringLiteral("motivo_cancelamento")).SetAsString(motivoCancelamento);
+        data::Param& recepcao = q.ParamByName(QStringLiteral("id_recepcao_fisica"));
+        if (recepcaoFisicaCancelamento < 1 && recepcaoLinha < 1) recepcao.Clear();
+        else recepcao.SetAsFloat(porDocumento ? recepcaoLinha : recepcaoFisicaCancelamento);
+        data::Param& destino = q.ParamByName(QStringLiteral("sequencia_pedido_destino"));
+        if (pedidoDestinoCancelamento < 1 && destinoLinha < 1) destino.Clear();
+        else destino.SetAsFloat(porDocumento ? destinoLinha : pedidoDestinoCancelamento);
+        q.ExecSQL();
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw data::DataError(U_NORVA::TraduzMensagemErro(QString::fromUtf8(e.what())));
+    }
+}
+
+void TF_eDoc_Nativo::setarSituacaoNFeCancelada(const QString& protocoloCancelamento, const QString& dataCancelamento,
+                                               const QString& xmlCancelamento, double id_nota_fiscal)
+{
+    // Read afresh: an earlier use may have left another note, or this one as it was.
+    abrirCancelamento(id_nota_fiscal);
+    // Booked once: the cancellation that sent the event has booked it already.
+    if (idCancelamentoRegistrado != id_nota_fiscal)
+        registrarCancelamentoNFe(int(id_nota_fiscal), Q_cancelamento.FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE")).AsDateTime());
+    try {
+        data::Query q(QStringLiteral("Data_Base"));
+        for (const char* l : {"begin                                                                      ",
+                              "  BEGIN                                                                    ",
+                              "    norva.pkg_rpl.enable_replication_mode;                                 ",
+                              "    UPDATE norva_nfe.nota_fiscal n                                         ",
+                              "       SET n.xml_cancelamento = :xmlCancelamento                           ",
+                              "          ,n.numero_protocolo_cancelamento = :numero_protocolo             ",
+                              "          ,n.situacao = 'C'                                                ",
+                              "          ,n.data_cancelamento = TO_DATE(:data_cancelamento,'dd/MM/YYYY HH24:MI:ss')",
+                              "     WHERE n.id_nota_fiscal = :id_nota_fiscal;                             ",
+                              "    norva.pkg_rpl.disable_replication_mode;                                ",
+                              "  EXCEPTION WHEN OTHERS THEN                                               ",
+                              "    norva.pkg_rpl.disable_replication_mode;                                ",
+                              "    RAISE;                                                                 ",
+                              "  END;                                                                     ",
+                              "commit;                                                                    ",
+                              "end;                                                                       "})
+            q.SQL.Add(l);
+        data::Param& x = q.ParamByName(QStringLiteral("xmlCancelamento"));
+        x.SetAsString(xmlCancelamento);
+        x.DataType = data::FieldType::Memo;
+        q.ParamByName(QStringLiteral("numero_protocolo")).SetAsString(protocoloCancelamento);
+        q.ParamByName(QStringLiteral("data_cancelamento")).SetAsString(dataCancelamento);
+        q.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsFloat(id_nota_fiscal);
+        q.ExecSQL();
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw data::DataError(QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- resolve ----
+
+void TF_eDoc_Nativo::converterRetornoNFe(const TRetornoManager& protocolo, TRetornoManager& retorno, double id)
+{
+    try {
+        retorno = TRetornoManager{};
+        retorno.id_documento = id;
+        const QString& chave = protocolo.chaveAcesso;
+        retorno.chaveAcesso = chave;
+        retorno.digitoChaveAcesso = chave.right(1);
+        retorno.numero_documento = chave.mid(25, 9);
+        retorno.serie_documento = chave.mid(22, 3);
+        retorno.formaEmissao = chave.mid(34, 1);
+        retorno.modeloDocumento = chave.mid(20, 2);
+        retorno.EPEC = retorno.modeloDocumento == QLatin1String("55") &&
+                       (protocolo.descricaoSituacao.contains(QLatin1String(" EPEC ")) || retorno.formaEmissao == QLatin1String("4"));
+        retorno.codigoRetorno = protocolo.situacao;
+        retorno.descricaoRetorno = protocolo.descricaoSituacao;
+        retorno.protocolo = protocolo.protocolo;
+        retorno.dataAutorizacao = protocolo.dataAutorizacao;
+        retorno.dataCancelamento = protocolo.dataCancelamento;
+        retorno.protocoloCancelamento = protocolo.protocoloCancelamento;
+        retorno.dataEncerramento = protocolo.dataEncerramento;
+        retorno.protocoloEncerramento = protocolo.protocoloEncerramento;
+        retorno.XML = protocolo.XML;
+        retorno.xmlDestinatario = protocolo.XML ? protocolo.XML->join(QStringLiteral("\r\n")) : QString();
+        retorno.situacao = edoc_control::RetornaSituacaoCStat(protocolo.situacao.trimmed().toInt());
+        if (!retorno.situacao.isEmpty()) retorno.descricaoSituacao = obterDescricaoSituacao(retorno.situacao);
+    } catch (const std::exception& e) {
+        throw data::DataError(QStringLiteral("Atenção! O Zirired aDiz encontrou problemas com este documento! Verifique! \r") +
+                              QString::fromUtf8(e.what()));
+    }
+}
+
+void TF_eDoc_Nativo::consultarNFe(const QString& chave, TRetornoManager& retorno, double id)
+{
+    const QString resposta = spdNFe_.ConsultarNF(chave);
+    TRetornoManager lido;
+    try {
+        lido = edoc_control::LeRetornoConsulta(resposta);
+    } catch (const std::exception&) {
+        if (!resposta.contains(QLatin1String("cStat"))) throw;
+        lido = TRetornoManager{};
+        lido.situacao = edoc_control::ExtraiValorTag(resposta, QStringLiteral("<cStat"), QStringLiteral("</cStat"));
+        lido.protocolo = edoc_control::ExtraiValorTag(resposta, QStringLiteral("<nProt"), QStringLiteral("</nProt"));
+        lido.chaveAcesso = edoc_control::ExtraiValorTag(resposta, QStringLiteral("<chNFe"), QStringLiteral("</chNFe"));
+        lido.descricaoSituacao = edoc_control::ExtraiValorTag(resposta, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"));
+    }
+    // A rejection names no key of its own: the note's is kept.
+    if (lido.chaveAcesso.isEmpty()) lido.chaveAcesso = chave;
+    converterRetornoNFe(lido, retorno, id);
+}
+
+void TF_eDoc_Nativo::resolverRetornoNFe(int id, const QString& chave, TRetornoManager& retorno, const TRetornoManager& convertido)
+{
+    (void)chave;
+    try {
+        if (convertido.situacao == QLatin1String("P") || convertido.situacao.isEmpty()) {
+            exibirLog(QStringLiteral("Setando parâmetros ..."), ui::clBlack);
+            exibirLog(QStringLiteral("Resolvendo NFe..."), ui::clBlack);
+        }
+        exibirLog(QStringLiteral("Processando retorno..."), ui::clBlack);
+        TRetornoManager r = convertido;
+        r.id_documento = id;
+        aplicarSituacaoNFe(r, true);
+        exibirRetornoDocumento(r, QStringLiteral("NFe"));
+        retorno = r;
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+    }
+}
+
+void TF_eDoc_Nativo::resolverNFeFacade(data::Query& Q_Notas)
+{
+    RichProgresso->Clear();
+    if (obterFormaEmissao().codigo != 1) {
+        ui::MessageDlg(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"), ui::MsgDlgType::Warning,
+                       ui::mbOK);
+        return;
+    }
+    if (!verificaSelecaoEnvioResolve(QStringLiteral("R"))) return;
+    resolverNotasNFe(Q_Notas);
+}
+
+void TF_eDoc_Nativo::resolverNotasNFe(data::Query& Q_Notas)
+{
+    std::vector<std::tuple<double, QString, QString, bool>> notas;   // id, key, number, has its XML
+    for (; !Q_Notas.Eof(); Q_Notas.Next())
+        notas.emplace_back(Q_Notas.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat(),
+                           Q_Notas.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString().trimmed(),
+                           Q_Notas.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString(),
+                           !Q_Notas.FieldByName(QStringLiteral("ARQUIVO_NFE")).AsString().isEmpty());
+    for (const auto& [id, chave, numero, temXml] : notas) {
+        try {
+            if (!chave.isEmpty()) {
+                exibirLog(QStringLiteral("Consultando NFe ..."), ui::clBlack);
+                TRetornoManager convertido, retorno;
+                consultarNFe(chave, convertido, id);
+                convertido.numero_documento = numero;
+                resolverRetornoNFe(int(id), chave, retorno, convertido);
+                const QString arquivo = QDir(spdNFe_.DiretorioXml).filePath(chave + QStringLiteral("-nfe.xml"));
+                QFile f(arquivo);
+                if (!temXml && !spdNFe_.DiretorioXml.isEmpty() && f.open(QIODevice::ReadOnly))
+                    gravarXmlNFe(int(id), QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n")));
+            } else {
+                exibirLog(QStringLiteral("Resolvendo NFe..."), ui::clBlack);
+                setarNFeEmDigitacao(id);
+                exibirLog(QStringLiteral("NFe Resolvida!!"), ui::clBlack);
+            }
+        } catch (const data::Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+        }
+        exibirLog(QStringLiteral(" "), ui::clBlack);
+    }
+    remarcarSelecionados(Q_Notas);
+}
+
+// ---- XML export ----
+
+void TF_eDoc_Nativo::exportarXmlSelecionadas()
+{
+    QString pasta;
+    if (!ui::dialogs().SelectFolder(QStringLiteral("Selecione a pasta"), pasta) || pasta.isEmpty()) return;
+    RichProgresso->Clear();
+    gerenciaExportacao(*selecionarNFe(), pasta);
+    exibirLog(QStringLiteral(" "), ui::clGreen);
+    exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + pasta, ui::clGreen);
+}
+
+void TF_eDoc_Nativo::gerenciaExportacao(data::Query& query, const QString& caminho)
+{
+    query.First();
+    if (query.Eof()) return;
+    if (tipoAba() == TipoAba::NFSe) {
+        for (; !query.Eof(); query.Next())
+            exportarXmlNFe(query.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString(), caminho,
+                           query.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
+        return;
+    }
+    // Every selected note is written by the first call.
+    exportarXmlNFe(query.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString(), caminho,
+                   query.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
+}
+
+void TF_eDoc_Nativo::exportarXmlNFe(const QString& chave, const QString& pasta, double id)
+{
+    (void)chave;
+    exibirLog(QStringLiteral("Recuperando XML"), ui::clBlack);
+    try {
+        if (tipoAba() != TipoAba::NFSe) {
+            data::Query& notas = *selecionarNFe();
+            for (notas.First(); !notas.Eof(); notas.Next()) {
+                const QString xml = notas.FieldByName(QStringLiteral("ARQUIVO_NFE")).AsString();
+                validaException(xml);
+                grava(arquivoNaPasta(pasta, notas.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString().trimmed()),
+                      xml.toUtf8());
+            }
+            return;
+        }
+        abrirCancelamento(id);
+        const QString numero = Q_cancelamento.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
+        const QString emissao = Q_cancelamento.FieldByName(QStringLiteral("DATA_EMISSAO")).AsDateTime().toString(QStringLiteral("dd/MM/yyyy"));
+        const QStringList pedido = {QStringLiteral("DtInicial=") + emissao, QStringLiteral("DtFinal=") + emissao,
+                                    QStringLiteral("NInicial=") + numeroExportacaoNFSe, QStringLiteral("NFinal=") + numeroExportacaoNFSe,
+                                    QStringLiteral("Tipo=EMISSAO"), QStringLiteral("NomeCidade=") + cidadeNFSeMunicipal,
+                                    QStringLiteral("URL=1"),
+                                    QStringLiteral("CNPJ=") + (Q_Parametros.Active() ? Q_Parametros.FieldByName(QStringLiteral("CNPJ")).AsString() : QString())};
+        const QByteArray corpo = QUrl::toPercentEncoding(pedido.join(QStringLiteral("\r\n")));
+        const QString endereco = postManager(QStringLiteral("/ManagerAPIWeb/nfse/exportaxml"), corpo).trimmed();
+        // The address must be the configured server's own: nothing else is fetched.
+        const QUrl url(endereco), servidor(ServerURL);
+        if (!url.isValid() || url.scheme() != servidor.scheme() || url.host() != servidor.host() ||
+            url.port(url.scheme() == QLatin1String("https") ? 443 : 80) !=
+                servidor.port(servidor.scheme() == QLatin1String("https") ? 443 : 80) ||
+            !url.userInfo().isEmpty())
+            throw data::DataError(QStringLiteral("Endereço do XML da NFS-e fora do servidor configurado: %1").arg(endereco));
+        const platform::net::HttpResponse r = trocaManager("GET", endereco, {});
+        if (r.status != 200) throw data::DataError(QStringLiteral("O servidor respondeu com o erro HTTP %1.").arg(r.status));
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString texto = utf8.decode(r.body);
+        QStringEncoder ansi(QStringEncoder::Latin1);
+        grava(arquivoNaPasta(pasta, numero), ansi.encode(texto));
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        const QString texto = QString::fromUtf8(e.what());
+        ui::MessageDlg(QStringLiteral("Problemas ao exportar XML!\r") + texto, ui::MsgDlgType::Error, ui::mbOK);
+        habilitarBotoes(true, true);
+        throw data::DataError(texto);
+    }
+}
+
+}  // namespace edoc_manager

@@ -1,0 +1,505 @@
+// Cancelling, resolving and exporting sent NF-e from the manager: the cancellation dialog's
+// justification and reasons, the cancellation event against the fake authority and the
+// note's situation after it, the resolve of notes left in processing, and the export's file
+// names.
+
+#include "invoices/FormFixture.h"
+
+#include "edoc_control/U_eDocNFeCancelamento.h"
+#include "edoc_manager/U_eDoc_Nativo.h"
+#include "erp/CertificadoTeste.h"
+#include "erp/Erp.h"
+#include "fakes/sefaz/FakeSefaz.h"
+#include "fakes/sefaz/FakeSefazEventos.h"
+#include "framework/U_NORVA.h"
+#include "support/SessionRights.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <functional>
+
+using namespace invoicetest;
+using namespace edoc_manager;
+using edoc_control::TF_eDocNFeCancelamento;
+using fakes::FakeSefaz;
+using fakes::FakeSefazEventos;
+
+namespace {
+
+constexpr int kRomaneio = 9;
+constexpr double kNota = 900001;
+const QString kChave = QStringLiteral("35240311222333000181550010000090011000090011");
+const QString kProtocolo = QStringLiteral("135240000009001");
+const QString kJustificativa = QStringLiteral("Cliente desistiu");   // 16 characters
+const QString kMsgJustificativa = QStringLiteral("A justificativa deve conter mais de 15 caracteres!");
+
+class Cancelamento : public SeededFixture {
+protected:
+    Cancelamento()
+    {
+        ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
+        // Note 9001 of romaneio 9: authorised, its order 70001 shipped with the reader.
+        exec("INSERT INTO NORVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, ESPECIE, SITUACAO, "
+             "FORMA_EMISSAO, EMITENTE, ORIGEM, TIPO_DOCUMENTO, SEQUENCIAL_ROMANEIO, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_NOTA, "
+             "CHAVE_ACESSO, NUMERO_PROTOCOLO, ARQUIVO_NFE, DATA_CRIACAO) VALUES (:1, 1, 9001, '1', 'NFE', 'A', 1, 0, 'A', 1, "
+             ":2, :1, :1, :3, :4, '<nfeProc>9001</nfeProc>', SYSDATE)",
+             {data::Value(kNota), data::Value(kRomaneio), data::Value(kChave), data::Value(kProtocolo)});
+        exec("INSERT INTO NORVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, ID_NOTA_FISCAL, "
+             "SEQUENCIAL_PEDIDO) VALUES (:1, 1, 9001, :1, 70001)",
+             {data::Value(kNota)});
+    }
+    ~Cancelamento() override
+    {
+        delete form;
+        ui::application().OnException = nullptr;
+    }
+
+    // The order of the note holds one box shipped with the reader.
+    void comLeitor()
+    {
+        exec("INSERT INTO NORVA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, MODO_EMBARQUE) "
+             "VALUES (7000101, 70001, 1, 'L')");
+        exec("INSERT INTO NORVA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, NUMERO_CAIXA, "
+             "SEQUENCIAL_PRODUTO) VALUES (7000101, 7000101, 'CX-1', 1)");
+    }
+    void exigeRecepcao()
+    {
+        if (exec("UPDATE NORVA_VEN.PARAMETROS SET EXIGE_RECEPCAO_CANCELAMENTO = 1 WHERE CODIGO_EMPRESA = 1") == 0)
+            exec("INSERT INTO NORVA_VEN.PARAMETROS (CODIGO_EMPRESA, EXIGE_RECEPCAO_CANCELAMENTO) VALUES (1, 1)");
+    }
+
+    // The romaneio entry on romaneio 9 with its notes ticked; `acao` runs while it is shown.
+    void romaneio(const std::function<void()>& acao)
+    {
+        U_NORVA::InsereClausulaIn(14, double(kRomaneio));
+        form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+        bool shown = false;
+        dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
+            shown = true;
+            data::Query& q = form->Q_Romaneio;
+            for (q.First(); !q.Eof(); q.Next()) {
+                q.Edit();
+                q.FieldByName("SEL").SetAsInteger(1);
+                q.Post();
+            }
+            q.First();
+            acao();
+        });
+        form->gerenciarRomaneio();
+        ASSERT_TRUE(shown);
+    }
+
+    // The form's NF-e component talks to the fake authority.
+    void conectaSefaz()
+    {
+        erp::CertificadoTeste c;
+        c.caminho = pasta.filePath("empresa1.pfx");
+        c.senha = QStringLiteral("senha-da-empresa");
+        c.cnpj = QStringLiteral("11222333000181");
+        ASSERT_TRUE(erp::criaCertificadoTeste(c));
+        ASSERT_TRUE(sefaz.confiaPkcs12(c.caminho, c.senha));
+        ASSERT_TRUE(sefaz.start());
+        const QString tabela = pasta.filePath("servidores.txt");
+        QFile f(tabela);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("uf SP SP\nws SP 2 RecepcaoEvento " + sefaz.urlEvento() + "\nws SP 2 NfeConsultaProtocolo " +
+                 sefaz.urlConsulta() + "\n").toUtf8());
+        f.close();
+        fiscal::TspdNFe& nfe = form->spdNFe();
+        nfe.UF = QStringLiteral("SP");
+        nfe.CNPJ = c.cnpj;
+        nfe.CaminhoCertificado = c.caminho;
+        nfe.SenhaCertificado = c.senha;
+        nfe.CaBundle = sefaz.caBundle();
+        nfe.ArquivoServidores = tabela;
+        nfe.DiretorioXml = pasta.filePath("xml");
+        nfe.TempoLimiteMs = 2000;
+    }
+
+    // Shows the cancellation dialog on the manager's selection; `preenche` types into it and
+    // presses what it presses.
+    TF_eDocNFeCancelamento* dialogo(const std::function<void(TF_eDocNFeCancelamento&)>& preenche, bool romaneioMostrado = true)
+    {
+        data::Query& selecao = *form->selecionarNFe();
+        auto* d = ui::CreateForm<TF_eDocNFeCancelamento>(form, &selecao, &form->Q_ParametrosVendas, romaneioMostrado,
+                                                         [this](TF_eDocNFeCancelamento& x) { form->InformacoesDoCancelamento(x); });
+        dialogs.OnModal("F_eDocNFeCancelamento", [&](ui::Form&) { preenche(*d); });
+        d->ShowModal();
+        return d;
+    }
+    static void ok(TF_eDocNFeCancelamento& d) { d.B_Sair->Click(); }
+    static void sai(QWidget* w)
+    {
+        try {
+            emit static_cast<platform::ui::Edit*>(w)->editingFinished();
+            if (auto* e = dynamic_cast<platform::ui::Edit*>(w); e && e->OnExit) e->OnExit(e);
+        } catch (const data::Abort&) {
+        }
+    }
+
+    QString texto(const std::string& sql) { return scalar(sql).toString(); }
+    QStringList progresso() const
+    {
+        QStringList r;
+        for (QTextBlock b = form->RichProgresso->document()->begin(); b.isValid(); b = b.next()) r << b.text();
+        return r;
+    }
+
+    QTemporaryDir pasta;
+    QStringList errors;
+    ui::ScriptedDialogs dialogs;
+    ui::DialogsScope scope{dialogs};
+    TF_eDoc_Nativo* form = nullptr;
+    FakeSefaz sefaz;
+};
+
+}  // namespace
+
+TEST_F(Cancelamento, TheJustificationCountsEveryCharacterAsTyped)
+{
+    const struct {
+        QString texto;
+        bool aceita;
+    } casos[] = {
+        {QString(), false},
+        {QStringLiteral("Nota com erro!"), false},            // 14
+        {QStringLiteral(" Nota com erro "), true},            // 15 with its blanks
+        {QStringLiteral("Nota\ncom erro\n"), false},          // 14 with line breaks
+        {QStringLiteral("Nota\n\ncom erro\n"), true},         // 15 with line breaks
+        {QStringLiteral("Nota com erro!\n\n"), true},         // 16
+    };
+    romaneio([&] {
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.texto.toStdString());
+            dialogs.Clear();
+            form->confirmouCancelamento = false;
+            TF_eDocNFeCancelamento* d = dialogo([&](TF_eDocNFeCancelamento& x) {
+                x.MemoJustificativaCancelamento->setPlainText(c.texto);
+                ok(x);
+            }, false);
+            EXPECT_EQ(form->confirmouCancelamento, c.aceita);
+            EXPECT_EQ(dialogs.Texts().contains(kMsgJustificativa), !c.aceita) << dialogs.Texts().join("|").toStdString();
+            if (c.aceita) EXPECT_EQ(form->justificativaCancelamento, c.texto);
+            // Without a romaneio the hand-over carries reason D and no reception or order.
+            EXPECT_EQ(d->vMotivoCancelamento, "D");
+            EXPECT_EQ(d->vRecepcaoFisica, 0);
+            EXPECT_EQ(d->vPedidoDestino, 0);
+            d->Free();
+            // Once the dialog is gone the manager's copy reads as not confirmed.
+            EXPECT_FALSE(form->confirmouCancelamento);
+        }
+    });
+}
+
+TEST_F(Cancelamento, EscBacksOutWithoutConfirming)
+{
+    romaneio([&] {
+        TF_eDocNFeCancelamento* d = dialogo([&](TF_eDocNFeCancelamento& x) {
+            x.MemoJustificativaCancelamento->setPlainText(kJustificativa);
+            x.Sair1->Click();   // the Esc shortcut
+        });
+        EXPECT_FALSE(d->vConfirma);
+        EXPECT_FALSE(d->vCancelar);
+        EXPECT_FALSE(form->confirmouCancelamento);
+        EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();
+        d->Free();
+    });
+}
+
+TEST_F(Cancelamento, EachReasonAsksForWhatItRequires)
+{
+    comLeitor();
+    exigeRecepcao();
+    exec("INSERT INTO NORVA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, TIPO_RECEPCAO, DATA_RECEPCAO, "
+         "DATA_ENCERRAMENTO, SEQUENCIAL_NOTA_SAIDA) VALUES (501, 1, 'N', SYSDATE, SYSDATE, :1)", {data::Value(kNota)});
+    exec("INSERT INTO NORVA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO) VALUES (1, 501)");
+    // An open reception of the same note.
+    exec("INSERT INTO NORVA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, TIPO_RECEPCAO, DATA_RECEPCAO, "
+         "SEQUENCIAL_NOTA_SAIDA) VALUES (502, 1, 'N', SYSDATE, :1)", {data::Value(kNota)});
+    exec("INSERT INTO NORVA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO) VALUES (2, 502)");
+    // The note's own order is approved, in romaneio 9.
+    exec("INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, SITUACAO, SEQUENCIAL_ROMANEIO) "
+         "VALUES (70001, 70001, 1, 'A', 9)");
+    if (number("SELECT COUNT(*) FROM NORVA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = 9") == 0)
+        exec("INSERT INTO NORVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, NUMERO_ROMANEIO, CODIGO_EMPRESA) VALUES (9, 9, 1)");
+    const QString semMotivo = "ATENÇÃO! Informe o Motivo do Cancelamento. Por favor verifique!";
+    const QString semRecepcao = "ATENÇÃO! Para o motivo \"Desistência da Venda\" é obrigatório informar uma Recepção Física "
+                                "encerrada e a mesma se encontra sem preenchimento! Por favor, verifique!";
+    const QString aberta = "Não é possível cancelar a Nota porque a Recepção Física informada não foi Encerrado! Por "
+                           "favor, verifique!";
+    const QString semPedido = "ATENÇÃO! Para o motivo \"Novo Faturamento\" é obrigatório informar uma Pedido de Destino e o "
+                              "mesmo se encontra sem preenchimento! Por favor, verifique!";
+    const QString invalido = "Não é possível cancelar a Nota porque o Pedido informado não é valido, não possui Romaneio ou "
+                             "não está na situação de Aprovado! Por favor, verifique!";
+    const QString mesmo = "O Pedido de Destino informado não pode ser o mesmo que o Pedido Origem! ";
+    const QString restaram = "ATENÇÃO!\rNão é possível prosseguir com o Cancelamento porque restaram itens da expedição pra "
+                             "serem transferidos para o Pedido de Destino! Por favor, clique novamente em \"Transferência "
+                             "Expedição.";
+    const struct {
+        const char* nome;
+        int motivo;            // -1 none, 0 Desistência, 1 Novo Faturamento
+        const char* recepcao;
+        const char* pedido;
+        QStringList avisos;
+        bool confirma;
+    } casos[] = {
+        {"no reason", -1, "", "", {semMotivo}, false},
+        {"gave up, no reception", 0, "", "", {semRecepcao}, false},
+        {"gave up, open reception", 0, "502", "", {aberta, aberta}, false},
+        {"gave up, closed reception", 0, "501", "", {}, true},
+        {"new invoice, no order", 1, "", "", {semPedido}, false},
+        {"new invoice, order not in a romaneio", 1, "", "123456", {invalido, restaram}, false},
+        {"new invoice, the note's own order", 1, "", "70001", {mesmo, restaram}, false},
+    };
+    romaneio([&] {
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.nome);
+            dialogs.Clear();
+            TF_eDocNFeCancelamento* d = dialogo([&](TF_eDocNFeCancelamento& x) {
+                EXPECT_FALSE(x.pnlMotivo->isHidden());
+                x.MemoJustificativaCancelamento->setPlainText(kJustificativa);
+                x.rgMotivoCancelamento->SetItemIndex(c.motivo);
+                if (*c.recepcao) {
+                    x.edtRecepcaoFisica->setText(QString::fromLatin1(c.recepcao));
+                    sai(x.edtRecepcaoFisica);
+                }
+                if (*c.pedido) {
+                    x.edtPedidoDestino->setText(QString::fromLatin1(c.pedido));
+                    sai(x.edtPedidoDestino);
+                }
+                ok(x);
+            });
+            EXPECT_EQ(dialogs.Texts(), c.avisos) << dialogs.Texts().join("|").toStdString();
+            EXPECT_EQ(d->vConfirma, c.confirma);
+            if (c.confirma) {
+                EXPECT_EQ(form->motivoCancelamento, "D");
+                EXPECT_EQ(form->recepcaoFisicaCancelamento, 501);
+            }
+            d->Free();
+        }
+    });
+}
+
+TEST_F(Cancelamento, ARegisteredEventMarksTheNoteCancelledWithItsProtocolAndBooksItOnce)
+{
+    romaneio([&] {
+        conectaSefaz();
+        form->justificativaCancelamento = kJustificativa;
+        form->confirmouCancelamento = true;
+        form->motivoCancelamento = "D";
+        form->cancelarNFe(kNota);
+        const auto registrados = sefaz.eventos().registrados(kChave);
+        ASSERT_EQ(registrados.size(), 1u);
+        EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "C");
+        EXPECT_EQ(texto("SELECT NUMERO_PROTOCOLO_CANCELAMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"),
+                  registrados[0].nProt);
+        EXPECT_FALSE(texto("SELECT DATA_CANCELAMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001").isEmpty());
+        EXPECT_TRUE(texto("SELECT XML_CANCELAMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001")
+                        .contains("<procEventoNFe"));
+        EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO WHERE ID_NOTA_FISCAL = 900001"), 1);
+        EXPECT_EQ(texto("SELECT JUSTIFICATIVA FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO"), kJustificativa);
+        EXPECT_TRUE(progresso().contains("NFe: 9001 : Cancelamento de NF-e homologado")) << progresso().join("|").toStdString();
+    });
+}
+
+TEST_F(Cancelamento, ARefusedOrFailedEventLeavesTheNoteAuthorisedAndNothingBooked)
+{
+    romaneio([&] {
+        conectaSefaz();
+        form->justificativaCancelamento = kJustificativa;
+        form->confirmouCancelamento = true;
+        // Refused: past the deadline.
+        sefaz.eventos().enfileira(FakeSefazEventos::Resultado::ForaDoPrazo);
+        form->cancelarNFe(kNota);
+        EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "A");
+        EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO"), 0);
+        EXPECT_TRUE(progresso().join("|").contains("Código 501  Rejeicao: Prazo de cancelamento")) << progresso().join("|").toStdString();
+
+        // Timed out: an error box, the error raised, the note authorised.
+        dialogs.Clear();
+        sefaz.eventos().setAtrasoMs(3000);
+        form->spdNFe().TempoLimiteMs = 300;
+        EXPECT_THROW(form->cancelarNFe(kNota), data::DataError);
+        EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "A");
+        EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO"), 0);
+        ASSERT_FALSE(dialogs.Texts().isEmpty());
+        EXPECT_TRUE(dialogs.Texts().last().startsWith("Ocorreu um erro durante o cancelamento da NFe.")) << dialogs.Texts().join("|").toStdString();
+        EXPECT_TRUE(sefaz.eventos().registrados(kChave).empty());
+    });
+}
+
+TEST_F(Cancelamento, TheCancelButtonAsksTheDialogAndCancelsTheTickedNote)
+{
+    romaneio([&] {
+        conectaSefaz();
+        dialogs.Answer(ui::mrYes);   // "Deseja realmente Cancelar esta(s) NFe(s)?"
+        dialogs.OnModal("F_eDocNFeCancelamento", [&](ui::Form& f) {
+            auto& d = static_cast<TF_eDocNFeCancelamento&>(f);
+            d.MemoJustificativaCancelamento->setPlainText("Erro no pedido.");   // 15
+            d.B_Sair->Click();
+        });
+        try {
+            form->btnCancela->Click();
+        } catch (const data::Abort&) {
+        }
+        EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "C")
+            << dialogs.Texts().join("|").toStdString() << errors.join("|").toStdString();
+        EXPECT_EQ(sefaz.eventos().registrados(kChave).size(), 1u);
+        EXPECT_TRUE(form->btnCancela->isEnabled());
+    });
+}
+
+TEST_F(Cancelamento, CancellingNeedsTheRightToDelete)
+{
+    testsupport::setSessionRights(*conn, 0, 0, 1);
+    romaneio([&] {
+        conectaSefaz();
+        try {
+            form->btnCancela->Click();
+        } catch (const std::exception&) {
+        }
+        EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "A");
+        EXPECT_TRUE(sefaz.eventos().requisicoes().empty());
+    });
+}
+
+TEST_F(Cancelamento, ResolveAppliesWhatTheAuthorityAnswersNow)
+{
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'P', NUMERO_PROTOCOLO = NULL WHERE ID_NOTA_FISCAL = 900001");
+    romaneio([&] {
+        conectaSefaz();
+        const auto resolve = [&] {
+            data::Query& q = *form->selecionarNFe();
+            q.First();
+            form->resolverNotasNFe(q);
+        };
+        FakeSefazEventos::Nota n;
+        n.cStat = "105";
+        n.xMotivo = "Lote em processamento";
+        sefaz.eventos().setNota(kChave, n);
+        resolve();
+        EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "P");
+
+        n.cStat = "100";
+        n.xMotivo = "Autorizado o uso da NF-e";
+        n.nProt = kProtocolo;
+        sefaz.eventos().setNota(kChave, n);
+        resolve();
+        EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "A");
+        EXPECT_EQ(texto("SELECT NUMERO_PROTOCOLO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), kProtocolo);
+
+        // A rejection sends the note back to typing.
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = 900001");
+        n = FakeSefazEventos::Nota{};
+        n.cStat = "225";
+        n.xMotivo = "Rejeicao: Falha no Schema XML da NF-e";
+        sefaz.eventos().setNota(kChave, n);
+        resolve();
+        EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "D");
+    });
+}
+
+TEST_F(Cancelamento, TheExportNamesEachFileByItsAccessKeyInsideTheFolder)
+{
+    exec("INSERT INTO NORVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, ESPECIE, SITUACAO, "
+         "FORMA_EMISSAO, EMITENTE, ORIGEM, TIPO_DOCUMENTO, SEQUENCIAL_ROMANEIO, CHAVE_ACESSO, ARQUIVO_NFE, DATA_CRIACAO) "
+         "VALUES (900002, 1, 9002, '1', 'NFE', 'C', 1, 0, 'A', 1, 9, '35240311222333000181550010000090021000090022', "
+         "'<nfeProc>9002</nfeProc>', SYSDATE)");
+    const QString destino = pasta.filePath("exportados");
+    QDir().mkpath(destino);
+    romaneio([&] {
+        dialogs.Clear();
+        dialogs.Answer(ui::mrYes);
+        dialogs.AnswerText(destino);
+        form->btnExporta->Click();
+        QStringList arquivos = QDir(destino).entryList(QDir::Files);
+        arquivos.sort();
+        EXPECT_EQ(arquivos, (QStringList{kChave + ".xml", "35240311222333000181550010000090021000090022.xml"}));
+        QFile f(QDir(destino).filePath(kChave + ".xml"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "<nfeProc>9001</nfeProc>");
+        EXPECT_TRUE(progresso().contains("Xml gerado com Sucesso no caminho: " + destino));
+
+        // A key that would leave the folder is refused, and nothing is written beside it.
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = '../fora' WHERE ID_NOTA_FISCAL = 900002");
+        QDir(destino).removeRecursively();
+        QDir().mkpath(destino);
+        dialogs.Clear();
+        dialogs.Answer(ui::mrYes);
+        dialogs.AnswerText(destino);
+        form->btnExporta->Click();
+        EXPECT_FALSE(QFile::exists(pasta.filePath("fora.xml")));
+        ASSERT_FALSE(dialogs.Texts().isEmpty());
+        EXPECT_TRUE(dialogs.Texts().join("|").contains("Problemas ao exportar XML!")) << dialogs.Texts().join("|").toStdString();
+    });
+}
+
+TEST_F(Cancelamento, ResolvingANoteTheAuthorityCancelledMarksItCancelledAndBooksIt)
+{
+    romaneio([&] {
+        conectaSefaz();
+        // The event was registered but its reply never came back: the note is authorised here.
+        form->justificativaCancelamento = kJustificativa;
+        form->confirmouCancelamento = true;
+        form->cancelarNFe(kNota);
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'P', NUMERO_PROTOCOLO_CANCELAMENTO = NULL WHERE ID_NOTA_FISCAL = 900001");
+        exec("DELETE FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO");
+        form->justificativaCancelamento.clear();
+        data::Query& q = *form->selecionarNFe();
+        q.First();
+        form->resolverNotasNFe(q);
+        EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "C");
+        EXPECT_EQ(texto("SELECT NUMERO_PROTOCOLO_CANCELAMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"),
+                  sefaz.eventos().registrados(kChave).at(0).nProt);
+        EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO"), 1);
+        // The note's stored justification is booked when the dialog gave none.
+        EXPECT_EQ(texto("SELECT JUSTIFICATIVA FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO"), kJustificativa);
+    });
+}
+
+TEST_F(Cancelamento, TheServerManagersDialogHandsItsAnswersToDadosCancelamento)
+{
+    romaneio([&] {
+        data::Query& selecao = *form->selecionarNFe();
+        edoc_control::TManagerCancelamento m;
+        m.selecao = [&] { return &selecao; };
+        m.parametrosVendas = [&] { return &form->Q_ParametrosVendas; };
+        m.romaneioOferecido = [] { return false; };
+        m.dadosCancelamento = [&](const QString& j, const QString& mo, int r, int rec, int ped, bool c) {
+            form->dadosCancelamento(j, mo, r, rec, ped, c);
+        };
+        const auto mostra = [&](bool confirma) {
+            auto* d = ui::CreateForm<edoc_control::TF_eDocCancelamento>(form, m);
+            d->imprime = 1;
+            dialogs.OnModal("F_eDocCancelamento", [&](ui::Form&) {
+                d->MemoJustificativaCancelamento->setPlainText(kJustificativa);
+                if (confirma) d->B_Sair->Click();
+                else d->btnSair->Click();
+            });
+            d->ShowModal();
+            d->Free();
+        };
+        form->Q_ParametrosVendas.Close();
+        mostra(true);
+        EXPECT_TRUE(form->confirmouCancelamento);
+        EXPECT_EQ(form->justificativaCancelamento, kJustificativa);
+        EXPECT_EQ(form->motivoCancelamento, "D");
+        EXPECT_EQ(form->reimprimeCancelamento, 1);
+        // A company that uses NF-e reprints nothing, whatever the caller asked.
+        exec("UPDATE NORVA_VEN.PARAMETROS SET UTILIZA_NFE = 1 WHERE CODIGO_EMPRESA = 1");
+        form->Q_ParametrosVendas.ParamByName("CODIGO_EMPRESA").SetAsInteger(1);
+        form->Q_ParametrosVendas.Open();
+        ASSERT_FALSE(form->Q_ParametrosVendas.IsEmpty());
+        mostra(true);
+        EXPECT_TRUE(form->confirmouCancelamento);
+        EXPECT_EQ(form->reimprimeCancelamento, 0);
+        // Leaving hands the same over, not confirmed and without reprinting.
+        mostra(false);
+        EXPECT_FALSE(form->confirmouCancelamento);
+        EXPECT_EQ(form->reimprimeCancelamento, 0);
+    });
+}
