@@ -487,6 +487,16 @@ public:
     QStringList sDanfes;
     QString vTipo;
     // ---- end of printing and preview ----
+    // Certificates of the selected notes, one print form each (U_eDoc_Nativo_Certificados.cpp).
+    void imprimirCertificados();
+    // The DACTE conference reports of CT-e not authorised: under key 5, manual ones under
+    // key 25 (U_eDoc_Nativo_DacteConferencia.cpp).
+    void previewDacteConferencia(int manual);
+    std::unique_ptr<platform::report::Report> montaDacteConferencia(platform::report::Picture*& logo);
+    std::unique_ptr<platform::report::Report> DacteConferencia, ppRCT;
+    data::Query& Q_DacteConferencia = Own<data::Query>(QStringLiteral("Q_DacteConferencia"));
+    platform::report::Picture *ppImage2Dacte = nullptr, *ppImage4 = nullptr;
+    int paginaDacteConferencia = 0;
 
 private:
     enum class Selecao { Todos, Nenhum, Inverte };

@@ -469,7 +469,7 @@ void TF_eDoc_Nativo::btnExportaClick(QObject*) { exportarXmlFacade(); }
 void TF_eDoc_Nativo::BtnCertificadosClick(QObject*)
 {
     verificaSelecaoAutorizada(*selecionarNFe());
-    indisponivel(QStringLiteral("Certificados"));
+    imprimirCertificados();
 }
 
 // ---- facades ----

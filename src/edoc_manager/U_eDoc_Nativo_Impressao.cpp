@@ -347,14 +347,14 @@ void TF_eDoc_Nativo::previewCTe()
         return;
     }
     QStringList dactes;
-    bool conferencia = false;
+    bool conferencia = false, conferenciaManual = false;
     for (q.First(); !q.Eof(); q.Next()) {
         const QString situacao = campo(q, "SITUACAO");
         if (situacao != QLatin1String("A") && situacao != QLatin1String("C") && q.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() != 5) {
-            U_NORVA::InsereClausulaIn(q.FieldByName(QStringLiteral("DOCUMENTO_MANUAL")).AsInteger() != 0 ? kChaveConferenciaManual
-                                                                                                          : kChaveConferencia,
+            const bool manual = q.FieldByName(QStringLiteral("DOCUMENTO_MANUAL")).AsInteger() != 0;
+            U_NORVA::InsereClausulaIn(manual ? kChaveConferenciaManual : kChaveConferencia,
                                       q.FieldByName(QStringLiteral("ID_CTE")).AsFloat());
-            conferencia = true;
+            (manual ? conferenciaManual : conferencia) = true;
             continue;
         }
         dactes << pdfComChave(q, [this, &q](const QString& pdf) {
@@ -363,7 +363,8 @@ void TF_eDoc_Nativo::previewCTe()
     }
     if (!dactes.isEmpty())
         U_NORVA::AbreArquivo(U_NORVA::JuntaArquivosPDF(dactes, QStringLiteral("Dactes") + agora() + QStringLiteral(".pdf")));
-    if (conferencia) indisponivel(QStringLiteral("Relatório de conferência do CT-e"));
+    if (conferencia) previewDacteConferencia(0);
+    if (conferenciaManual) previewDacteConferencia(1);
 }
 
 void TF_eDoc_Nativo::previewMDFe()

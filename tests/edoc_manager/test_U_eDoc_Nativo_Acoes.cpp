@@ -171,8 +171,7 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
          {"Não é permitido a impressão dos Documentos da(s) nota(s) 9002,9003 pois somente é permitido a impressão de "
           "Documentos de notas fiscais Autorizadas ou Emitidas em Contingência! "},
          ""},
-        {"certificates: in processing in EPEC", certificados, {{"A"}, {"P", 4}}, true, "Normal", {}, {},
-         QString("Certificados") + kNaoDisponivel},
+        {"certificates: in processing in EPEC", certificados, {{"A"}, {"P", 4}}, true, "Normal", {}, {}, ""},
         {"undo invoicing: an authorised note of no invoiced order", desfaz, {{"D"}, {"A"}}, true, "Normal", {},
          {"Somente é permitido Desfazer o faturamento de notas fiscais em digitaçao!"}, ""},
         {"undo invoicing: nothing ticked", desfaz, {{"D"}}, false, "Normal", {}, {"Selecione uma nota para prosseguir!"},
@@ -182,6 +181,7 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
          {desfazer, "Processamento Concluído!"}, ""},
     };
     dialogs.ModalResultFor("F_eDocObservacao", ui::mrCancel);
+    dialogs.ModalResultFor("F_Rel_Nota_Avulsa_Certificado_Inspecao", ui::mrCancel);
     dialogs.ModalResultFor("F_eDocNFeCancelamento", ui::mrCancel);
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -10,6 +10,7 @@
 #include "fakes/manager/FakeManagerServer.h"
 #include "platform/fiscal/ComponenteFiscal.h"
 #include "platform/fiscal/Danfe.h"
+#include "printing/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -266,11 +267,59 @@ TEST_F(Impressao, TheCteAndMdfeTabsPreviewTheirAuxiliaryDocuments)
         EXPECT_TRUE(QFileInfo(abertos.arquivos.front()).fileName().startsWith(c.prefixo));
         EXPECT_TRUE(textoPdf(abertos.arquivos.front()).simplified().contains(platform::fiscal::FormatarChaveAcesso(c.chave)));
         if (QLatin1String(c.aba) == QLatin1String("TabSheetCTe")) {
-            // CT-e 103 is in typing: its conference report is not built here and says so.
+            // CT-e 103 is in processing: it goes to the conference report instead.
             EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = 3"), 1);
-            EXPECT_TRUE(linhas.join('\n').contains("ainda não disponível")) << linhas.join('\n').toStdString();
+            EXPECT_FALSE(linhas.join('\n').contains("ainda não disponível")) << linhas.join('\n').toStdString();
         }
     }
+}
+
+// CT-e not authorised: the conference report, one page per CT-e; manual CT-e in a report of
+// their own.
+TEST_F(Impressao, CteNotAuthorisedArePreviewedAsTheDacteConferenceReports)
+{
+    exec("INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) SELECT 15, ID_CTE FROM NORVA_FIS.CTE WHERE ID_CTE IN (1, 3, 4)");
+    exec("UPDATE NORVA_FIS.CTE SET REMETENTE_RAZAO_SOCIAL = 'REMETENTE DO 103' WHERE ID_CTE = 3");
+    QStringList textos;
+    std::vector<bool> botoesLigados;
+    gerenciar(autorizada(), [&] {
+        dialogs.OnModal("F_Preview", [&](ui::Form&) {
+            botoesLigados.push_back(form->btnPreview->isEnabled());
+            platform::report::Report& r = form->ppRCT ? *form->ppRCT : *form->DacteConferencia;
+            form->paginaDacteConferencia = 0;
+            QTemporaryDir d;
+            ASSERT_TRUE(r.ExportPdf(d.filePath("dacte.pdf")));
+            textos << textoPdf(d.filePath("dacte.pdf")).simplified();
+        });
+        form->Q_Cte.Close();
+        form->Q_Cte.Open();
+        form->TabSheetCTe->SetTabVisible(true);
+        form->PageControl1->SetActivePage(form->TabSheetCTe);
+        form->b_SelecionarTodos->click();
+        form->btnPreview->click();
+        EXPECT_TRUE(form->btnPreview->isEnabled());
+        EXPECT_FALSE(form->RichProgresso->Lines().join('\n').contains("ainda não disponível"));
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(abertos.arquivos.isEmpty());
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 5"), 2);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 25 AND NUMERO = 4"), 1);
+    ASSERT_EQ(textos.size(), 2);
+    EXPECT_EQ(botoesLigados, (std::vector<bool>{false, false}));
+    const QString& normais = textos[0];
+    EXPECT_TRUE(normais.contains("Documento para Conferência")) << normais.toStdString();
+    EXPECT_TRUE(normais.contains("SEM VALOR FISCAL"));
+    for (const char* t : {"101", "103", "REMETENTE DO 103", "TRANSPORTES SUL", "430,25", "8.605,00", "850,50"})
+        EXPECT_TRUE(normais.contains(t)) << t << "\n" << normais.toStdString();
+    // Each CT-e's page is counted: "1/1" on the first, "1/2" on the second.
+    for (const char* pagina : {"\\b1/1\\b", "\\b1/2\\b"})
+        EXPECT_TRUE(normais.contains(QRegularExpression(pagina))) << pagina;
+    EXPECT_FALSE(normais.contains("104"));
+    const QString& manuais = textos[1];
+    EXPECT_TRUE(manuais.contains("Documento para Conferência")) << manuais.toStdString();
+    EXPECT_TRUE(manuais.contains("104"));
+    EXPECT_TRUE(manuais.contains("99,00"));
+    EXPECT_FALSE(manuais.contains("103"));
 }
 
 TEST_F(Impressao, APrinterThatDoesNotExistReachesTheUserAndTheButtonsComeBack)
@@ -298,6 +347,129 @@ TEST_F(Impressao, ANoteWithoutItsXmlIsAnErrorNotASilentEnd)
     ASSERT_FALSE(errors.isEmpty());
     EXPECT_TRUE(errors.front().contains("XML")) << errors.front().toStdString();
     EXPECT_TRUE(abertos.arquivos.isEmpty());
+}
+
+// "Certificados": one certificate form per selected note, printed as raw text on the chosen queue.
+class Certificados : public Impressao {
+protected:
+    Certificados()
+    {
+        // Takes the raw job as lp would, keeping its bytes and arguments.
+        programa = dir.filePath("lp-falso");
+        QFile f(programa);
+        f.open(QIODevice::WriteOnly);
+        f.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\ncat > '%2'\n")
+                    .arg(dir.filePath("argumentos"), dir.filePath("trabalho"))
+                    .toUtf8());
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    QByteArray ler(const char* nome)
+    {
+        QFile f(dir.filePath(QString::fromLatin1(nome)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QTemporaryDir dir;
+    QString programa;
+};
+
+TEST_F(Certificados, TheAuthorisedNotePrintsItsCertificateOrGuideOnTheChosenQueue)
+{
+    const int id = autorizada();
+    ASSERT_GT(id, 0);
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET ORIGEM = 'A' WHERE ID_NOTA_FISCAL = :1", {data::Value(id)});
+    const QString numero = scalar("SELECT NUMERO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                                  {data::Value(id)}).toString();
+    const struct {
+        int documento;
+        const char* titulo;
+    } casos[] = {{0, "CERTIFICADO DE INSPECAO SANITARIA"}, {1, "GUIA DE TRANSITO"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.titulo);
+        QFile::remove(dir.filePath("trabalho"));
+        int formularios = 0;
+        QString titulo;
+        dialogs.OnModal("F_Rel_Nota_Avulsa_Certificado_Inspecao", [&](ui::Form& f) {
+            ++formularios;
+            titulo = f.Caption();
+            auto& cert = dynamic_cast<printing::TF_Rel_Nota_Avulsa_Certificado_Inspecao&>(f);
+            cert.ProgramaImpressao = programa;
+            cert.cmbImpressora->SetItems({"Matricial-1"});
+            cert.cmbImpressora->SetItemIndex(0);
+            cert.rgDocumento->SetItemIndex(c.documento);
+            cert.btnImprimir->click();
+        });
+        gerenciar(id, [&] {
+            EXPECT_TRUE(form->BtnCertificados->isVisibleTo(form));
+            form->RichProgresso->Clear();
+            form->BtnCertificados->click();
+            const QStringList linhas = form->RichProgresso->Lines();
+            ASSERT_FALSE(linhas.isEmpty());
+            EXPECT_TRUE(linhas.last().endsWith("da nota " + numero + " impresso.")) << linhas.join('\n').toStdString();
+        });
+        delete form;
+        form = nullptr;
+        EXPECT_EQ(formularios, 1);
+        EXPECT_EQ(titulo, "Parâmetros de Impressão do Certificado / Guia");
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_TRUE(QString::fromUtf8(ler("argumentos")).contains("-d Matricial-1"));
+        const QString trabalho = QString::fromLatin1(ler("trabalho"));
+        EXPECT_TRUE(trabalho.contains(c.titulo)) << trabalho.left(800).toStdString();
+        EXPECT_TRUE(trabalho.contains("Nota Fiscal: " + numero));
+        EXPECT_TRUE(trabalho.contains(
+            scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString()));
+        // Every item of the note is on the document.
+        data::Query itens;
+        itens.SQL.Add("SELECT CODIGO_PRODUTO FROM NORVA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :id");
+        itens.ParamByName("id").SetAsInteger(id);
+        itens.Open();
+        ASSERT_FALSE(itens.IsEmpty());
+        for (; !itens.Eof(); itens.Next())
+            EXPECT_TRUE(trabalho.contains(itens.FieldByName("CODIGO_PRODUTO").AsString().left(14)));
+    }
+}
+
+TEST_F(Certificados, APrinterThatFailsIsShownAndLoggedInRed)
+{
+    const int id = autorizada();
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET ORIGEM = 'A' WHERE ID_NOTA_FISCAL = :1", {data::Value(id)});
+    int formularios = 0;
+    dialogs.OnModal("F_Rel_Nota_Avulsa_Certificado_Inspecao", [&](ui::Form& f) {
+        ++formularios;
+        auto& cert = dynamic_cast<printing::TF_Rel_Nota_Avulsa_Certificado_Inspecao&>(f);
+        cert.ProgramaImpressao = dir.filePath("sem-programa");
+        cert.cmbImpressora->SetItems({"Matricial-1"});
+        cert.cmbImpressora->SetItemIndex(0);
+        cert.btnImprimir->click();
+        EXPECT_EQ(f.ModalResult(), ui::mrNone);
+        f.SetModalResult(ui::mrCancel);
+    });
+    gerenciar(id, [&] {
+        form->BtnCertificados->click();
+        const QStringList linhas = form->RichProgresso->Lines();
+        ASSERT_FALSE(linhas.isEmpty());
+        EXPECT_TRUE(linhas.last().contains("não impresso")) << linhas.join('\n').toStdString();
+    });
+    EXPECT_EQ(formularios, 1);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.front().contains("sem-programa")) << errors.front().toStdString();
+}
+
+TEST_F(Certificados, TheButtonShowsOnlyForAnAuthorisedNoteOfOriginA)
+{
+    const int id = autorizada();
+    const struct {
+        const char *origem, *situacao;
+        bool visivel;
+    } casos[] = {{"A", "A", true}, {"FE", "A", false}, {"A", "C", false}, {"A", "D", false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.origem) + "/" + c.situacao);
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET ORIGEM = :1, SITUACAO = :2 WHERE ID_NOTA_FISCAL = :3",
+             {data::Value(QString(c.origem)), data::Value(QString(c.situacao)), data::Value(id)});
+        gerenciar(id, [&] { EXPECT_EQ(form->BtnCertificados->isVisibleTo(form), c.visivel); });
+        delete form;
+        form = nullptr;
+    }
 }
 
 // The received note of the invoice list: its DANFE comes from the document-manager server.
