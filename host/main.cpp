@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
                 walk::detailTabsWalk(c);
                 walk::returnsWalk(c);
                 walk::sefazWalk(c);
+                walk::sendWalk(c);
                 walk::printWalk(c);
                 walk::cceWalk(c);
                 walk::cancelWalk(c);

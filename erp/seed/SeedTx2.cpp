@@ -167,4 +167,16 @@ void seedTx2(Connection& conn)
                "VALUES (:1, 1, 1, 6100, 0)", {Value(kTx2Combustivel)});
 }
 
+void seedTx2VendaSimples(Connection& conn, int id)
+{
+    nota(conn, id, 1, 1, "VENDA DE MERCADORIA", 995001, 240.0, 240.0);
+    item(conn, id * 10 + 1, id, 1, "CX-100", "CAIXA DE PAPELAO 40X30", "48191000", 6102, 20, 12.0, "000");
+    exec(conn, "UPDATE NORVA_NFE.ITEM_NOTA SET MODALIDADE_ICMS = 3, BASE_CALCULO_ICMS = 240, ALIQUOTA_ICMS = 18, "
+               "VALOR_ICMS = 43.2 WHERE ID_ITEM_NOTA = :1", {Value(id * 10 + 1)});
+    exec(conn, "UPDATE NORVA_NFE.NOTA_FISCAL SET BASE_CALCULO_ICMS = 240, VALOR_ICMS = 43.2, VALOR_PIS = 3.96, "
+               "VALOR_COFINS = 18.24 WHERE ID_NOTA_FISCAL = :1", {Value(id)});
+    exec(conn, "INSERT INTO NORVA_NFE.NOTA_FISCAL_PAGAMENTO (ID_NOTA_FISCAL, SEQUENCIA, TIPO_PAGAMENTO, VALOR, CARTAO) "
+               "VALUES (:1, 1, 1, 240, 0)", {Value(id)});
+}
+
 }  // namespace erp

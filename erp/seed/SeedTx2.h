@@ -14,4 +14,7 @@ inline constexpr int kTx2Venda = 995001, kTx2VendaST = 995002, kTx2Exportacao = 
 
 void seedTx2(Connection& conn);
 
+// One more plain sale of company 1 in typing, numbered id - 985000: one item, cash, no invoice.
+void seedTx2VendaSimples(Connection& conn, int id);
+
 }  // namespace erp

@@ -32,6 +32,8 @@ bool AutoridadeDemo::inicia(platform::data::Connection& conn, const QString& dem
         f.write(ws + "NfeStatusServico " + sefaz.urlStatus().toUtf8() + "\n");
         f.write(ws + "RecepcaoEvento " + sefaz.urlEvento().toUtf8() + "\n");
         f.write(ws + "NfeConsultaProtocolo " + sefaz.urlConsulta().toUtf8() + "\n");
+        f.write(ws + "NfeAutorizacao " + sefaz.urlAutorizacao().toUtf8() + "\n");
+        f.write(ws + "NfeRetAutorizacao " + sefaz.urlRetAutorizacao().toUtf8() + "\n");
     }
     f.close();
     config = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("nfeConfig.ini"));

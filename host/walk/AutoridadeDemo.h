@@ -1,8 +1,9 @@
 #pragma once
 // The demo's tax authority on loopback for the walks that talk to it: it trusts company 1's
 // seeded certificate, answers every state (normal and in contingency) for the status, the
-// events and the situation query, and the NF-e component is pointed at it through the host
-// program's nfeConfig.ini; `termina` stops it and takes those keys out again.
+// events, the situation query, the batch send and its receipt, and the NF-e component is
+// pointed at it through the host program's nfeConfig.ini; `termina` stops it and takes those
+// keys out again.
 
 #include "fakes/sefaz/FakeSefaz.h"
 

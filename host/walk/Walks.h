@@ -21,6 +21,7 @@ void itemTax2Walk(Context& c);    // the DIFAL and monophasic tabs of seeded ite
 void detailTabsWalk(Context& c);  // a descriptive item's save regenerating the taxes; the freight links
 void returnsWalk(Context& c);     // a customer return: a returned item's quantity and its taxes
 void sefazWalk(Context& c);       // the manager's service status from the demo's tax authority
+void sendWalk(Context& c);        // "Envia" on an NF-e in typing, authorised by the demo's tax authority
 void printWalk(Context& c);       // the DANFE of the authorised NF-e previewed; its first page as a PNG
 void cceWalk(Context& c);         // the authorised NF-e's correction letters
 void cancelWalk(Context& c);      // the authorised NF-e cancelled through the demo's tax authority

@@ -661,6 +661,8 @@ void TF_eDoc_Nativo::FormCreate(QObject* Sender)
     };
     FIntervaloConsultaSefaz = inteiro("IntervaloConsulta", "5000");
     FNumeroTentativas = inteiro("NumeroTentativas", "2");
+    // The pause before the first receipt query; only a test set-up shortens it.
+    if (nfe.contains(QStringLiteral("NFe/PausaEnvio"))) FPausaInicialEnvioMs = std::max(0, nfe.value(QStringLiteral("NFe/PausaEnvio")).toInt());
     nfe.sync();
 
     const QSettings edoc(arquivoEdoc(), QSettings::IniFormat);

@@ -399,6 +399,25 @@ public:
     void pagamentoTx2NFe(double id, double empresa, QStringList& tx2);
     // ---- end of the NF-e document text ----
 
+    // ---- the NF-e send (U_eDoc_Nativo_Envio.cpp) ----
+    void enviarNFeSelecionadas(data::Query& query);
+    void enviarLoteNFe(data::Query& query, edoc_control::TRetornoManager& retorno);
+    // The note on its own, its emission mode ignored; a chain of these re-sends is bounded.
+    void enviarNFeUnica(const QString& id, edoc_control::TRetornoManager& retorno);
+    void interpretarRetornoNFe(int id, const edoc_control::TRetornoManager& protocolo, edoc_control::TRetornoManager& retorno,
+                               const QString& descricaoModo);
+    static void converterRetornoNFe(const edoc_control::TRetornoManager& protocolo, edoc_control::TRetornoManager& retorno,
+                                    int id);
+    // Notes set to processing by a send the authority never received, back in typing (and in
+    // the normal emission form where the send had given them another).
+    void devolverLoteParaDigitacao(const std::vector<std::pair<double, bool>>& notas);
+    // The pauses of the send block the window, as every exchange with the authority does.
+    void pausaEnvioNFe(int ms);
+    // The pause before the first receipt query.
+    int FPausaInicialEnvioMs = 5000;
+    int reenviosEpec_ = 0;
+    // ---- end of the NF-e send ----
+
     // The observations of the first selected document, for the observations dialog
     // (U_eDoc_Nativo_Acoes.cpp, observacoes).
     data::Query& Q_Observacoes = Own<data::Query>(QStringLiteral("Q_Observacoes"));

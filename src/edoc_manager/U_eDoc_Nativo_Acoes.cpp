@@ -1,8 +1,9 @@
 // The manager's toolbar actions on the ticked documents: the checks of the selection against
 // the documents' situations, the action buttons switched off while an action works (and on
 // again however it ends), and the dispatch of each action by the family of the visible tab.
-// The sending, cancelling, e-mail and export engines are not part of this module yet: an
-// action whose check passes says so in the progress box and changes nothing.
+// The NF-e send is U_eDoc_Nativo_Envio.cpp; the cancelling, e-mail and export engines are not
+// part of this module yet: an action whose check passes says so in the progress box and
+// changes nothing.
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 
@@ -424,6 +425,10 @@ void TF_eDoc_Nativo::enviaOuResolve(const QString& operacao)
         indisponivel(acao);
         return;
     }
+    if (envia) {
+        enviarNFeSelecionadas(*selecionarNFe());
+        return;
+    }
     selecionarNFe();
     if (!envia) {
         RichProgresso->Clear();
@@ -433,14 +438,9 @@ void TF_eDoc_Nativo::enviaOuResolve(const QString& operacao)
         }
     }
     if (!verificaSelecaoEnvioResolve(operacao)) return;
-    if (envia) RichProgresso->Clear();
-    if (envia) {
-        indisponivel(acao);
-    } else {
-        data::Query& notas = *selecionarNFe();
-        notas.First();
-        resolverNotasNFe(notas);
-    }
+    data::Query& notas = *selecionarNFe();
+    notas.First();
+    resolverNotasNFe(notas);
 }
 
 void TF_eDoc_Nativo::btnCancelaClick(QObject*)

@@ -186,8 +186,10 @@ void TF_eDoc_Nativo::aplicarSituacaoNFe(const edoc_control::TRetornoManager& ret
     } else if (s == QLatin1String("P")) {
         setarNFeEmProcessamento(id);
         validarRegraTransportadora(id);
-        if (retorno.EPEC && reenviarEpec)
-            indisponivel(QStringLiteral("Reenvio da NF-e %1 emitida em EPEC").arg(id, 0, 'f', 0));
+        if (retorno.EPEC && reenviarEpec) {
+            edoc_control::TRetornoManager reenvio;
+            enviarNFeUnica(QString::number(id, 'f', 0), reenvio);
+        }
     } else if (s == QLatin1String("D")) {
         setarNFeEmDigitacao(id);
         setarFormaEmissaoNota(int(id), 1, obterMotivoContingencia());

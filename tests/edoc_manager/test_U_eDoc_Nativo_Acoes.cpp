@@ -122,7 +122,8 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
     } casos[] = {
         {"send: nothing ticked", envia, {{"D"}}, false, "Normal", {}, {kSelecione}, ""},
         {"send: one note not in typing", envia, {{"D"}, {"A"}}, true, "Normal", {}, {soDigitacao}, ""},
-        {"send: 50 notes in typing", envia, vezes(50, {"D"}), true, "Normal", {}, {}, QString("Envia") + kNaoDisponivel},
+        // The check passes and the batch starts (these notes have no text to send).
+        {"send: 50 notes in typing", envia, vezes(50, {"D"}), true, "Normal", {}, {}, "Montando lote de envio NFe..."},
         {"send: 51 notes", envia, vezes(51, {"D"}), true, "Normal", {},
          {"Atenção! Envio não permitido, selecione no máximo 50 NFe´s"}, ""},
         {"send: contingency without a reason", envia, {{"D"}}, true, "FS-DA", {},
@@ -201,6 +202,8 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
             const QStringList linhas = form->RichProgresso->Lines();
             if (c.progresso.isEmpty())
                 EXPECT_TRUE(linhas.join("").trimmed().isEmpty()) << linhas.join("|").toStdString();
+            else if (c.progresso.endsWith("..."))
+                EXPECT_EQ(linhas.value(0), c.progresso);
             else
                 EXPECT_EQ(linhas.value(0), c.progresso);
             EXPECT_TRUE(form->btnEnvia->isEnabled());

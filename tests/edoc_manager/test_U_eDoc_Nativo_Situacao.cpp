@@ -214,9 +214,9 @@ TEST_F(Situacao, WhatTheModuleCannotDoYetIsSaidInRed)
     r.EPEC = true;
     form->aplicarSituacaoNFe(r, false);
     EXPECT_TRUE(form->RichProgresso->Lines().join("").isEmpty());
-    form->aplicarSituacaoNFe(r, true);
-    EXPECT_EQ(form->RichProgresso->Lines().join(""),
-              QString("Reenvio da NF-e %1 emitida em EPEC: ação ainda não disponível neste módulo.").arg(id));
+    // With re-sending allowed the note is sent again on its own; here no authority answers.
+    EXPECT_THROW(form->aplicarSituacaoNFe(r, true), std::exception);
+    EXPECT_EQ(form->RichProgresso->Lines().value(0), "Envio NFe...");
 }
 
 }  // namespace

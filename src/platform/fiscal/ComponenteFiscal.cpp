@@ -155,19 +155,10 @@ const TCertificadoPem& TspdNFe::certificadoCliente()
 QString TspdNFe::StatusDoServico()
 {
     const int uf = codigoUF(UF);
-    const TServidoresNFe tabela =
-        ArquivoServidores.trimmed().isEmpty() ? TServidoresNFe::Padrao() : TServidoresNFe::DoArquivo(ArquivoServidores);
-    const QString url = tabela.Endereco(UF, Ambiente(), ModoOperacao(), QStringLiteral("NfeStatusServico"));
-    const TCertificadoPem& pem = certificadoCliente();
     const QByteArray mensagem = QByteArray("<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">") +
                                 "<tpAmb>" + QByteArray::number(static_cast<int>(Ambiente())) + "</tpAmb>" +
                                 "<cUF>" + QByteArray::number(uf) + "</cUF><xServ>STATUS</xServ></consStatServ>";
-    TOpcoesTransporte opcoes;
-    opcoes.CaBundle = CaBundle;
-    opcoes.TempoLimiteConexaoMs = TempoLimiteConexaoMs;
-    opcoes.TempoLimiteMs = TempoLimiteMs;
-    return transporte_->Enviar(url, QString::fromLatin1(kWsdlStatus), QStringLiteral("nfeStatusServicoNF"), mensagem, pem,
-                               opcoes);
+    return chamarServicoNFe(QStringLiteral("NfeStatusServico"), kWsdlStatus, "nfeStatusServicoNF", mensagem);
 }
 
 QString TspdNFe::ConverterLoteParaXml(const QString& ArquivoLoteTxt)

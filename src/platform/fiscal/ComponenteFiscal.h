@@ -18,13 +18,15 @@
 //                      of dados/servidores_nfe.txt); default empty
 // A key that is absent keeps the component's value; a value out of these lists is an error.
 //
-// The NF-e component converts a TX2 batch to the layout's XML, signs it and asks the service
-// status; sending the batch, the receipt and the other exchanges are not part of these
+// The NF-e component converts a TX2 batch to the layout's XML, signs it, asks the service
+// status, sends the batch and queries its receipt; the other exchanges are not part of these
 // classes yet.
 
 #include "platform/fiscal/Certificado.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -181,6 +183,26 @@ public:
     // The address, certificate and transport of one NF-e service of the company's state.
     QString chamarServicoNFe(const QString& servico, const char* wsdl, const char* operacao, const QByteArray& mensagem);
     // ---- end of events ----
+
+    // ---- the batch send and its receipt (Autorizacao.cpp) ----
+    // Where the XML of the notes given a final protocol appears, as key + "-nfe.xml" (the
+    // nfeProc: the signed note with its protocol): DiretorioXml, or "NFe/XmlDestinatario" in
+    // the temporary folder when that is empty.
+    QString DiretorioXmlDestinatario() const;
+    // Sends the signed batch (enviNFe, its idLote set to aNumLote) to NFeAutorizacao4 for
+    // asynchronous processing: the reply (retEnviNFe) as XML text. A compressed send is not
+    // offered (EFiscal). The signed notes are kept for their nfeProc. Failures raise EFiscal
+    // or platform::net::NetError.
+    QString EnviarNF(const QString& aNumLote, const QString& aLoteNotas, bool aCompactado);
+    // Queries the receipt at NFeRetAutorizacao4: the reply (retConsReciNFe) as XML text. Each
+    // note of a processed batch that was authorised or denied, and that this component sent,
+    // is written as its nfeProc file.
+    QString ConsultarRecibo(const QString& aNumRecibo);
+
+private:
+    void gravarNfeProc(const QByteArray& retorno);
+    QHash<QString, QByteArray> notasEnviadas_;   // key -> the signed NFe element
+    // ---- end of the batch send ----
 
 private:
     // The client certificate of the last call, read again when the file or password changes.

@@ -1,9 +1,7 @@
-#include "fakes/sefaz/FakeSefaz.h"
+#include "fakes/sefaz/FakeSefazImpl.h"
 #include "fakes/sefaz/FakeSefazEventos.h"
 
 #include "erp/PkiTeste.h"
-
-#include <httplib.h>
 
 #include <QDateTime>
 #include <QFile>
@@ -23,9 +21,6 @@
 
 namespace fakes {
 namespace {
-
-using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
-using CertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
 
 CertPtr lerCertificado(const QByteArray& pem)
 {
@@ -50,13 +45,6 @@ QString sujeito(X509* cert)
     return QString::fromUtf8(linha);
 }
 
-QByteArray elemento(const QByteArray& corpo, const char* nome)
-{
-    const QRegularExpression re(QStringLiteral("<(?:\\w+:)?%1>([^<]*)</").arg(QLatin1String(nome)));
-    const auto m = re.match(QString::fromUtf8(corpo));
-    return m.hasMatch() ? m.captured(1).toUtf8() : QByteArray();
-}
-
 const char* const kEnvelopeInicio =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
     "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" "
@@ -64,101 +52,101 @@ const char* const kEnvelopeInicio =
     "<soap:Body>";
 const char* const kEnvelopeFim = "</soap:Body></soap:Envelope>";
 
-std::string falha(const char* texto)
-{
-    return std::string(kEnvelopeInicio) +
-           "<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code>"
-           "<soap:Reason><soap:Text xml:lang=\"pt-BR\">" + texto + "</soap:Text></soap:Reason></soap:Fault>" +
-           kEnvelopeFim;
-}
-
 }  // namespace
 
-struct FakeSefaz::Impl {
-    QTemporaryDir pasta;
-    CertPtr servidor{nullptr, X509_free};
-    KeyPtr chaveServidor{nullptr, EVP_PKEY_free};
-    std::vector<CertPtr> confiaveis;
-    std::unique_ptr<httplib::SSLServer> http;
-    std::thread thread;
-    int porta = 0;
+std::string envelopeSefaz(const std::string& corpo) { return kEnvelopeInicio + corpo + kEnvelopeFim; }
 
-    mutable std::mutex mutex;
-    std::condition_variable parado;
-    bool parando = false;
-    Status status = Status::EmOperacao;
-    int atrasoMs = 0;
-    std::vector<Requisicao> log;
+std::string falhaSefaz(const char* texto)
+{
+    return envelopeSefaz(std::string("<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code>"
+                                     "<soap:Reason><soap:Text xml:lang=\"pt-BR\">") +
+                         texto + "</soap:Text></soap:Reason></soap:Fault>");
+}
 
-    Impl()
-    {
-        // A new authority each time: no test trusts another's server by accident.
-        const erp::ParPem ca = erp::criaAutoridadeTeste(QStringLiteral("Autoridade de teste da SEFAZ simulada"));
-        const erp::ParPem s = erp::emiteCertificadoTeste(ca, QStringLiteral("127.0.0.1"), erp::UsoCertificado::Servidor);
-        servidor = lerCertificado(s.certificado);
-        chaveServidor = lerChave(s.chave);
-        QFile f(pasta.filePath(QStringLiteral("ca.pem")));
-        if (f.open(QIODevice::WriteOnly)) f.write(ca.certificado);
+QByteArray elementoSefaz(const QByteArray& corpo, const char* nome)
+{
+    const QRegularExpression re(QStringLiteral("<(?:\\w+:)?%1>([^<]*)</").arg(QLatin1String(nome)));
+    const auto m = re.match(QString::fromUtf8(corpo));
+    return m.hasMatch() ? m.captured(1).toUtf8() : QByteArray();
+}
+
+QByteArray agoraSefaz() { return QDateTime::currentDateTime().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate).toUtf8(); }
+
+FakeSefaz::Impl::Impl()
+{
+    // A new authority each time: no test trusts another's server by accident.
+    const erp::ParPem ca = erp::criaAutoridadeTeste(QStringLiteral("Autoridade de teste da SEFAZ simulada"));
+    const erp::ParPem s = erp::emiteCertificadoTeste(ca, QStringLiteral("127.0.0.1"), erp::UsoCertificado::Servidor);
+    servidor = lerCertificado(s.certificado);
+    chaveServidor = lerChave(s.chave);
+    QFile f(pasta.filePath(QStringLiteral("ca.pem")));
+    if (f.open(QIODevice::WriteOnly)) f.write(ca.certificado);
+}
+
+FakeSefaz::Requisicao FakeSefaz::Impl::anota(const httplib::Request& req, int atrasoExtraMs)
+{
+    Requisicao r;
+    r.caminho = QString::fromStdString(req.path);
+    r.contentType = QByteArray::fromStdString(req.get_header_value("Content-Type"));
+    r.corpo = QByteArray::fromStdString(req.body);
+    r.portaCliente = req.remote_port;
+    if (req.ssl) {
+        if (X509* c = SSL_get1_peer_certificate(req.ssl)) {
+            r.certificadoCliente = sujeito(c);
+            X509_free(c);
+        }
     }
-
-    void statusServico(const httplib::Request& req, httplib::Response& res)
+    int atraso;
     {
-        Requisicao r;
-        r.caminho = QString::fromStdString(req.path);
-        r.contentType = QByteArray::fromStdString(req.get_header_value("Content-Type"));
-        r.corpo = QByteArray::fromStdString(req.body);
-        r.portaCliente = req.remote_port;
-        if (req.ssl) {
-            if (X509* c = SSL_get1_peer_certificate(req.ssl)) {
-                r.certificadoCliente = sujeito(c);
-                X509_free(c);
-            }
-        }
-        Status s;
-        int atraso;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            log.push_back(r);
-            s = status;
-            atraso = atrasoMs;
-        }
-        if (atraso > 0) {
-            std::unique_lock<std::mutex> lock(mutex);
-            parado.wait_for(lock, std::chrono::milliseconds(atraso), [this] { return parando; });
-        }
-        const QByteArray tpAmb = elemento(r.corpo, "tpAmb");
-        const QByteArray cUF = elemento(r.corpo, "cUF");
-        if (!r.contentType.startsWith("application/soap+xml") || !r.corpo.contains("consStatServ") || tpAmb.isEmpty() ||
-            cUF.isEmpty()) {
-            res.status = 500;
-            res.set_content(falha("Requisicao invalida"), "application/soap+xml; charset=utf-8");
-            return;
-        }
-        if (s == Status::Falha) {
-            res.status = 500;
-            res.set_content(falha("Erro interno do servidor"), "application/soap+xml; charset=utf-8");
-            return;
-        }
-        if (s == Status::Malformado) {
-            res.set_content("<html><body>Servico indisponivel", "text/html");
-            return;
-        }
-        const char* cStat = s == Status::EmOperacao ? "107" : s == Status::Paralisado ? "108" : "109";
-        const char* xMotivo = s == Status::EmOperacao   ? "Servico em Operacao"
-                              : s == Status::Paralisado ? "Servico Paralisado Momentaneamente (curto prazo)"
-                                                        : "Servico Paralisado sem Previsao";
-        const QByteArray agora = QDateTime::currentDateTime().toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate).toUtf8();
-        const std::string corpo =
-            std::string(kEnvelopeInicio) +
-            "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4\">"
-            "<retConsStatServ versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-            "<tpAmb>" + tpAmb.toStdString() + "</tpAmb><verAplic>SEFAZ-SIMULADA-1.0</verAplic>"
-            "<cStat>" + cStat + "</cStat><xMotivo>" + xMotivo + "</xMotivo>"
-            "<cUF>" + cUF.toStdString() + "</cUF><dhRecbto>" + agora.toStdString() + "</dhRecbto><tMed>1</tMed>"
-            "</retConsStatServ></nfeResultMsg>" + kEnvelopeFim;
-        res.set_content(corpo, "application/soap+xml; charset=utf-8");
+        std::lock_guard<std::mutex> lock(mutex);
+        log.push_back(r);
+        atraso = atrasoMs + atrasoExtraMs;
     }
-};
+    if (atraso > 0) {
+        std::unique_lock<std::mutex> lock(mutex);
+        parado.wait_for(lock, std::chrono::milliseconds(atraso), [this] { return parando; });
+    }
+    return r;
+}
+
+void FakeSefaz::Impl::statusServico(const httplib::Request& req, httplib::Response& res)
+{
+    const Requisicao r = anota(req);
+    Status s;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        s = status;
+    }
+    const QByteArray tpAmb = elementoSefaz(r.corpo, "tpAmb");
+    const QByteArray cUF = elementoSefaz(r.corpo, "cUF");
+    if (!r.contentType.startsWith("application/soap+xml") || !r.corpo.contains("consStatServ") || tpAmb.isEmpty() ||
+        cUF.isEmpty()) {
+        res.status = 500;
+        res.set_content(falhaSefaz("Requisicao invalida"), "application/soap+xml; charset=utf-8");
+        return;
+    }
+    if (s == Status::Falha) {
+        res.status = 500;
+        res.set_content(falhaSefaz("Erro interno do servidor"), "application/soap+xml; charset=utf-8");
+        return;
+    }
+    if (s == Status::Malformado) {
+        res.set_content("<html><body>Servico indisponivel", "text/html");
+        return;
+    }
+    const char* cStat = s == Status::EmOperacao ? "107" : s == Status::Paralisado ? "108" : "109";
+    const char* xMotivo = s == Status::EmOperacao   ? "Servico em Operacao"
+                          : s == Status::Paralisado ? "Servico Paralisado Momentaneamente (curto prazo)"
+                                                    : "Servico Paralisado sem Previsao";
+    const std::string corpo =
+        "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4\">"
+        "<retConsStatServ versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+        "<tpAmb>" + tpAmb.toStdString() + "</tpAmb><verAplic>SEFAZ-SIMULADA-1.0</verAplic>"
+        "<cStat>" + cStat + "</cStat><xMotivo>" + xMotivo + "</xMotivo>"
+        "<cUF>" + cUF.toStdString() + "</cUF><dhRecbto>" + agoraSefaz().toStdString() + "</dhRecbto><tMed>1</tMed>"
+        "</retConsStatServ></nfeResultMsg>";
+    res.set_content(envelopeSefaz(corpo), "application/soap+xml; charset=utf-8");
+}
 
 FakeSefaz::FakeSefaz() : d(std::make_unique<Impl>()), eventos_(std::make_unique<FakeSefazEventos>()) {}
 
@@ -214,6 +202,7 @@ bool FakeSefaz::start()
     d->http->set_keep_alive_timeout(10);
     d->http->Post(R"(.*/[Nn][Ff][Ee][Ss]tatus[Ss]ervico4(\.asmx)?)",
                   [this](const httplib::Request& req, httplib::Response& res) { d->statusServico(req, res); });
+    d->registraAutorizacao();
     eventos_->registra(*d->http);
     d->porta = d->http->bind_to_any_port("127.0.0.1");
     if (d->porta <= 0) {

@@ -1,7 +1,7 @@
 #pragma once
 // A tax authority of our own on 127.0.0.1 for the tests and the demo: HTTPS with a server
 // certificate of its own test CA (made when it starts), a client certificate required and
-// checked against the certificates it was told to trust, the NF-e status service answering
+// checked against the certificates it was told to trust, the NF-e web services answering
 // SOAP 1.2 from a script, and a log of every request it answered.
 
 #include <QByteArray>
@@ -68,6 +68,26 @@ public:
     // https://127.0.0.1:<port>/ws/NFeRecepcaoEvento4.asmx and .../NFeConsultaProtocolo4.asmx
     QString urlEvento() const;
     QString urlConsulta() const;
+
+    // ---- authorisation and receipt (FakeSefazAutorizacao.cpp) ----
+    // A batch is checked against the layout's XSD and every signature (by xmlsec1, with the
+    // certificate it carries, which must be one this authority trusts): 225 or 297 when it
+    // fails, else 103 with a receipt. A receipt query answers 105 while the batch is "in
+    // processing", then 104 with one protNFe per note.
+    // https://127.0.0.1:<port>/ws/NFeAutorizacao4.asmx and .../NFeRetAutorizacao4.asmx
+    QString urlAutorizacao() const;
+    QString urlRetAutorizacao() const;
+    // The protocol of the note numbered nNF in the batches received from now on (100 for the
+    // notes not named): 204, 539 rejections, 110, 301 denials...; the reason is the usual one
+    // of the code unless given.
+    void setResultadoNota(int nNF, int cStat, const QString& xMotivo = {});
+    // How many receipt queries of each batch answer 105 before 104; negative: all of them.
+    void setConsultasEmProcessamento(int vezes);
+    // A pause before every receipt answer only.
+    void setAtrasoRetAutorizacaoMs(int ms);
+    // Why the last batch refused was refused (schema or signature), empty when none was.
+    QString ultimaRecusa() const;
+    // ---- end of authorisation and receipt ----
 
 private:
     struct Impl;

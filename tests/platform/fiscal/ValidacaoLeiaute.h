@@ -1,8 +1,3 @@
 #pragma once
-// Checks a message against the published XSD files of the NF-e layout under tests/data/xsd/nfe.
-
-#include <QByteArray>
-#include <QStringList>
-
-// The schema errors of the document, empty when it is valid.
-QStringList errosDoLeiaute(const QByteArray& xml, const char* xsd);
+// The layout check lives with the fake authority, which checks what it receives with it.
+#include "fakes/sefaz/ValidacaoLeiaute.h"

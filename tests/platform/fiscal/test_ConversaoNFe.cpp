@@ -5,7 +5,7 @@
 #include "platform/fiscal/LeiauteNFe.h"
 
 #include "NotasTx2.h"
-#include "ValidacaoLeiaute.h"
+#include "fakes/sefaz/ValidacaoLeiaute.h"
 #include "erp/CertificadoTeste.h"
 
 #include <QRegularExpression>

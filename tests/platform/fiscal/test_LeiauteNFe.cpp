@@ -5,7 +5,7 @@
 
 #include "erp/CertificadoTeste.h"
 #include "fakes/sefaz/FakeSefaz.h"
-#include "ValidacaoLeiaute.h"
+#include "fakes/sefaz/ValidacaoLeiaute.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,16 +1,37 @@
-#include "ValidacaoLeiaute.h"
+#include "fakes/sefaz/ValidacaoLeiaute.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
 
-QStringList errosDoLeiaute(const QByteArray& xml, const char* xsd)
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace {
+
+// Each schema is read once: the fake authority checks every batch it receives with it.
+xmlSchemaPtr esquema(const char* xsd)
 {
-    QStringList erros;
+    static std::mutex mutex;
+    static std::map<std::string, xmlSchemaPtr> lidos;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = lidos.find(xsd);
+    if (it != lidos.end()) return it->second;
     const QByteArray caminho = QByteArray(NORVA_TEST_DATA "/xsd/nfe/") + xsd;
     xmlSchemaParserCtxtPtr pc = xmlSchemaNewParserCtxt(caminho.constData());
     xmlSchemaPtr schema = xmlSchemaParse(pc);
     xmlSchemaFreeParserCtxt(pc);
-    if (!schema) return {QStringLiteral("schema %1 unreadable").arg(QString::fromUtf8(caminho))};
+    if (schema) lidos.emplace(xsd, schema);
+    return schema;
+}
+
+}  // namespace
+
+QStringList errosDoLeiaute(const QByteArray& xml, const char* xsd)
+{
+    QStringList erros;
+    xmlSchemaPtr schema = esquema(xsd);
+    if (!schema) return {QStringLiteral("schema %1 unreadable").arg(QString::fromUtf8(xsd))};
     xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
     if (!doc) {
         erros << QStringLiteral("not XML");
@@ -23,6 +44,5 @@ QStringList errosDoLeiaute(const QByteArray& xml, const char* xsd)
         xmlSchemaFreeValidCtxt(vc);
         xmlFreeDoc(doc);
     }
-    xmlSchemaFree(schema);
     return erros;
 }

@@ -1,0 +1,155 @@
+// The NF-e batch send (NFeAutorizacao4, asynchronous) and its receipt query
+// (NFeRetAutorizacao4), and the nfeProc file of each note that reached a final protocol.
+
+#include "platform/fiscal/ComponenteFiscal.h"
+
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+namespace platform::fiscal {
+namespace {
+
+const char* const kNs = "http://www.portalfiscal.inf.br/nfe";
+const char* const kWsdlAutorizacao = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4";
+const char* const kWsdlRetAutorizacao = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeRetAutorizacao4";
+
+struct Doc {
+    xmlDocPtr p = nullptr;
+    explicit Doc(const QByteArray& xml)
+        : p(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING))
+    {
+    }
+    Doc(const Doc&) = delete;
+    Doc& operator=(const Doc&) = delete;
+    ~Doc() { xmlFreeDoc(p); }
+    xmlNodePtr raiz() const { return p ? xmlDocGetRootElement(p) : nullptr; }
+};
+
+bool eh(xmlNodePtr n, const char* nome)
+{
+    return n && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST nome) == 0 && n->ns &&
+           xmlStrcmp(n->ns->href, BAD_CAST kNs) == 0;
+}
+
+xmlNodePtr filho(xmlNodePtr pai, const char* nome)
+{
+    for (xmlNodePtr c = pai ? pai->children : nullptr; c; c = c->next)
+        if (eh(c, nome)) return c;
+    return nullptr;
+}
+
+QString texto(xmlNodePtr n)
+{
+    if (!n) return {};
+    xmlChar* t = xmlNodeGetContent(n);
+    const QString r = QString::fromUtf8(reinterpret_cast<const char*>(t)).trimmed();
+    xmlFree(t);
+    return r;
+}
+
+QByteArray despejo(xmlDocPtr doc, xmlNodePtr n)
+{
+    xmlBufferPtr b = xmlBufferCreate();
+    xmlNodeDump(b, doc, n, 0, 0);
+    const QByteArray r(reinterpret_cast<const char*>(xmlBufferContent(b)), xmlBufferLength(b));
+    xmlBufferFree(b);
+    return r;
+}
+
+// The codes after which a note's XML is final: authorised (also out of time) or denied.
+bool protocoloFinal(const QString& cStat)
+{
+    static const QStringList codigos = {QStringLiteral("100"), QStringLiteral("150"), QStringLiteral("110"),
+                                        QStringLiteral("301"), QStringLiteral("302"), QStringLiteral("303")};
+    return codigos.contains(cStat);
+}
+
+}  // namespace
+
+QString TspdNFe::DiretorioXmlDestinatario() const
+{
+    if (!DiretorioXml.trimmed().isEmpty()) return DiretorioXml;
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("NFe/XmlDestinatario"));
+}
+
+QString TspdNFe::EnviarNF(const QString& aNumLote, const QString& aLoteNotas, bool aCompactado)
+{
+    if (aCompactado) throw EFiscal(QStringLiteral("O envio compactado do lote de NF-e não está disponível."));
+    static const QRegularExpression loteValido(QStringLiteral("^[0-9]{1,15}$"));
+    if (!loteValido.match(aNumLote).hasMatch())
+        throw EFiscal(QStringLiteral("Número de lote inválido: \"%1\".").arg(aNumLote));
+    const Doc doc(aLoteNotas.toUtf8());
+    xmlNodePtr envi = doc.raiz();
+    if (!eh(envi, "enviNFe")) throw EFiscal(QStringLiteral("O lote a enviar não é um lote de NF-e (enviNFe)."));
+    if (xmlNodePtr idLote = filho(envi, "idLote")) xmlNodeSetContent(idLote, BAD_CAST aNumLote.toUtf8().constData());
+
+    QHash<QString, QByteArray> notas;
+    for (xmlNodePtr n = envi->children; n; n = n->next) {
+        if (!eh(n, "NFe")) continue;
+        xmlNodePtr inf = filho(n, "infNFe");
+        xmlChar* id = inf ? xmlGetProp(inf, BAD_CAST "Id") : nullptr;
+        const QString chave = QString::fromUtf8(reinterpret_cast<const char*>(id)).mid(3);
+        xmlFree(id);
+        bool assinada = false;
+        for (xmlNodePtr c = n->children; c; c = c->next)
+            assinada = assinada || (c->type == XML_ELEMENT_NODE && xmlStrcmp(c->name, BAD_CAST "Signature") == 0);
+        if (chave.size() != 44) throw EFiscal(QStringLiteral("Uma NF-e do lote não tem chave de acesso."));
+        if (!assinada) throw EFiscal(QStringLiteral("A NF-e %1 do lote não está assinada.").arg(chave));
+        notas.insert(chave, despejo(doc.p, n));
+    }
+    if (notas.isEmpty()) throw EFiscal(QStringLiteral("O lote a enviar não tem NF-e."));
+
+    const QByteArray mensagem = despejo(doc.p, envi);
+    // Kept before the call: a reply lost on the way still leaves the receipt to be queried.
+    for (auto it = notas.cbegin(); it != notas.cend(); ++it) notasEnviadas_.insert(it.key(), it.value());
+    return chamarServicoNFe(QStringLiteral("NfeAutorizacao"), kWsdlAutorizacao, "nfeAutorizacaoLote", mensagem);
+}
+
+QString TspdNFe::ConsultarRecibo(const QString& aNumRecibo)
+{
+    static const QRegularExpression reciboValido(QStringLiteral("^[0-9]{15}$"));
+    const QString recibo = aNumRecibo.trimmed();
+    if (!reciboValido.match(recibo).hasMatch())
+        throw EFiscal(QStringLiteral("Número de recibo inválido: \"%1\".").arg(aNumRecibo));
+    const QByteArray mensagem = QByteArray("<consReciNFe xmlns=\"") + kNs + "\" versao=\"4.00\"><tpAmb>" +
+                                QByteArray::number(static_cast<int>(Ambiente())) + "</tpAmb><nRec>" + recibo.toLatin1() +
+                                "</nRec></consReciNFe>";
+    const QString resposta =
+        chamarServicoNFe(QStringLiteral("NfeRetAutorizacao"), kWsdlRetAutorizacao, "nfeRetAutorizacaoLote", mensagem);
+    gravarNfeProc(resposta.toUtf8());
+    return resposta;
+}
+
+void TspdNFe::gravarNfeProc(const QByteArray& retorno)
+{
+    const Doc doc(retorno);
+    xmlNodePtr raiz = doc.raiz();
+    if (!eh(raiz, "retConsReciNFe") || texto(filho(raiz, "cStat")) != QLatin1String("104")) return;
+    for (xmlNodePtr prot = raiz->children; prot; prot = prot->next) {
+        if (!eh(prot, "protNFe")) continue;
+        xmlNodePtr inf = filho(prot, "infProt");
+        const QString chave = texto(filho(inf, "chNFe"));
+        if (!protocoloFinal(texto(filho(inf, "cStat"))) || !notasEnviadas_.contains(chave)) continue;
+
+        // The signed note as it was sent and the protocol as it came, under one nfeProc, as
+        // text: a copy between documents would declare namespaces on the note and change what
+        // its signature covers.
+        const QByteArray xml = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"") + kNs +
+                               "\" versao=\"4.00\">" + notasEnviadas_.value(chave) + despejo(doc.p, prot) + "</nfeProc>";
+
+        const QString pasta = DiretorioXmlDestinatario();
+        QDir().mkpath(pasta);
+        QSaveFile f(QDir(pasta).filePath(chave + QStringLiteral("-nfe.xml")));
+        if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size() || !f.commit())
+            throw EFiscal(QStringLiteral("Não foi possível gravar o XML da NF-e %1 em %2.").arg(chave, pasta));
+        notasEnviadas_.remove(chave);
+    }
+}
+
+}  // namespace platform::fiscal

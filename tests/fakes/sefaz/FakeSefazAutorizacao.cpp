@@ -1,0 +1,327 @@
+// The fake authority's NFeAutorizacao4 (a batch received for asynchronous processing) and
+// NFeRetAutorizacao4 (the receipt query), scripted by note number.
+
+#include "fakes/sefaz/FakeSefazImpl.h"
+#include "fakes/sefaz/ValidacaoLeiaute.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <openssl/pem.h>
+
+#include <atomic>
+
+namespace fakes {
+namespace {
+
+const char* const kNs = "http://www.portalfiscal.inf.br/nfe";
+const char* const kNsDSig = "http://www.w3.org/2000/09/xmldsig#";
+const char* const kTipo = "application/soap+xml; charset=utf-8";
+
+struct Doc {
+    xmlDocPtr p = nullptr;
+    explicit Doc(xmlDocPtr d = nullptr) : p(d) {}
+    Doc(const Doc&) = delete;
+    Doc& operator=(const Doc&) = delete;
+    ~Doc() { xmlFreeDoc(p); }
+};
+
+bool eh(xmlNodePtr n, const char* nome, const char* ns)
+{
+    return n && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST nome) == 0 && n->ns &&
+           xmlStrcmp(n->ns->href, BAD_CAST ns) == 0;
+}
+
+xmlNodePtr filho(xmlNodePtr pai, const char* nome, const char* ns = kNs)
+{
+    for (xmlNodePtr c = pai ? pai->children : nullptr; c; c = c->next)
+        if (eh(c, nome, ns)) return c;
+    return nullptr;
+}
+
+QByteArray texto(xmlNodePtr n)
+{
+    if (!n) return {};
+    xmlChar* t = xmlNodeGetContent(n);
+    const QByteArray r = QByteArray(reinterpret_cast<const char*>(t)).trimmed();
+    xmlFree(t);
+    return r;
+}
+
+QByteArray atributo(xmlNodePtr n, const char* nome)
+{
+    xmlChar* v = n ? xmlGetProp(n, BAD_CAST nome) : nullptr;
+    const QByteArray r(reinterpret_cast<const char*>(v));
+    xmlFree(v);
+    return r;
+}
+
+// The element's text as it came: a copy into another document would declare namespaces on it
+// and so change what its signatures cover.
+QByteArray despejo(xmlDocPtr doc, xmlNodePtr n)
+{
+    xmlBufferPtr b = xmlBufferCreate();
+    xmlNodeDump(b, doc, n, 0, 0);
+    const QByteArray r(reinterpret_cast<const char*>(xmlBufferContent(b)), int(xmlBufferLength(b)));
+    xmlBufferFree(b);
+    return r;
+}
+
+// The message inside the SOAP body: the element named, as a document of its own.
+QByteArray mensagem(const QByteArray& corpo, const char* nome)
+{
+    Doc env(xmlReadMemory(corpo.constData(), int(corpo.size()), nullptr, nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!env.p) return {};
+    std::vector<xmlNodePtr> pilha{xmlDocGetRootElement(env.p)};
+    while (!pilha.empty()) {
+        xmlNodePtr n = pilha.back();
+        pilha.pop_back();
+        if (!n) continue;
+        if (eh(n, nome, kNs)) return despejo(env.p, n);
+        for (xmlNodePtr c = n->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE) pilha.push_back(c);
+    }
+    return {};
+}
+
+QByteArray motivoPadrao(int cStat)
+{
+    switch (cStat) {
+        case 100: return "Autorizado o uso da NF-e";
+        case 110: return "Uso Denegado";
+        case 204: return "Rejeicao: Duplicidade de NF-e";
+        case 301: return "Uso Denegado: Irregularidade fiscal do emitente";
+        case 302: return "Uso Denegado: Irregularidade fiscal do destinatario";
+        case 539: return "Rejeicao: Duplicidade de NF-e, com diferenca na Chave de Acesso";
+        default: return "Rejeicao: codigo " + QByteArray::number(cStat);
+    }
+}
+
+bool denegacaoOuAutorizacao(int cStat) { return cStat == 100 || cStat == 110 || cStat == 301 || cStat == 302; }
+
+std::string retEnviNFe(const QByteArray& tpAmb, const QByteArray& cUF, int cStat, const QByteArray& xMotivo,
+                       const QByteArray& recibo)
+{
+    std::string r = "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4\">"
+                    "<retEnviNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>" +
+                    tpAmb.toStdString() + "</tpAmb><verAplic>SEFAZ-SIMULADA-1.0</verAplic><cStat>" +
+                    std::to_string(cStat) + "</cStat><xMotivo>" + xMotivo.toStdString() + "</xMotivo><cUF>" +
+                    cUF.toStdString() + "</cUF><dhRecbto>" + agoraSefaz().toStdString() + "</dhRecbto>";
+    if (!recibo.isEmpty()) r += "<infRec><nRec>" + recibo.toStdString() + "</nRec><tMed>1</tMed></infRec>";
+    return r + "</retEnviNFe></nfeResultMsg>";
+}
+
+std::atomic<int> arquivos{0};
+
+}  // namespace
+
+void FakeSefaz::Impl::registraAutorizacao()
+{
+    http->Post(R"(.*/[Nn][Ff][Ee][Aa]utorizacao4(\.asmx)?)",
+               [this](const httplib::Request& req, httplib::Response& res) { autorizacao(req, res); });
+    http->Post(R"(.*/[Nn][Ff][Ee][Rr]et[Aa]utorizacao4(\.asmx)?)",
+               [this](const httplib::Request& req, httplib::Response& res) { retAutorizacao(req, res); });
+}
+
+QString FakeSefaz::Impl::verificaAssinaturas(const QByteArray& lote)
+{
+    Doc doc(xmlReadMemory(lote.constData(), int(lote.size()), nullptr, nullptr, XML_PARSE_NONET));
+    if (!doc.p) return QStringLiteral("lote ilegivel");
+    QStringList erros;
+    for (xmlNodePtr nfe = xmlDocGetRootElement(doc.p)->children; nfe; nfe = nfe->next) {
+        if (!eh(nfe, "NFe", kNs)) continue;
+        const QByteArray id = atributo(filho(nfe, "infNFe"), "Id");
+        xmlNodePtr assinatura = filho(nfe, "Signature", kNsDSig);
+        xmlNodePtr referencia = filho(filho(assinatura, "SignedInfo", kNsDSig), "Reference", kNsDSig);
+        if (atributo(referencia, "URI") != "#" + id) {
+            erros << QStringLiteral("%1: a assinatura nao referencia a nota").arg(QString::fromUtf8(id));
+            continue;
+        }
+        // The certificate the note carries must be one the authority knows.
+        const QByteArray der = QByteArray::fromBase64(
+            texto(filho(filho(filho(assinatura, "KeyInfo", kNsDSig), "X509Data", kNsDSig), "X509Certificate", kNsDSig)));
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+        CertPtr cert(d2i_X509(nullptr, &p, long(der.size())), X509_free);
+        bool conhecido = false;
+        for (const CertPtr& c : confiaveis) conhecido = conhecido || (cert && X509_cmp(c.get(), cert.get()) == 0);
+        if (!conhecido) {
+            erros << QStringLiteral("%1: certificado desconhecido").arg(QString::fromUtf8(id));
+            continue;
+        }
+        // Each note on its own, checked by xmlsec1 with that certificate's key.
+        const QString base = pasta.filePath(QStringLiteral("nota-%1").arg(arquivos++));
+        QFile xml(base + QStringLiteral(".xml")), pem(base + QStringLiteral(".pem"));
+        if (!xml.open(QIODevice::WriteOnly) || !pem.open(QIODevice::WriteOnly)) {
+            erros << QStringLiteral("%1: sem pasta").arg(QString::fromUtf8(id));
+            continue;
+        }
+        xml.write(despejo(doc.p, nfe));
+        xml.close();
+        BIO* bio = BIO_new(BIO_s_mem());
+        PEM_write_bio_X509(bio, cert.get());
+        char* dados = nullptr;
+        const long n = BIO_get_mem_data(bio, &dados);
+        pem.write(dados, n);
+        BIO_free(bio);
+        pem.close();
+        QProcess xmlsec;
+        xmlsec.start(QStringLiteral("xmlsec1"),
+                     // The certificate was matched above; its chain is not xmlsec1's to judge.
+                     {QStringLiteral("--verify"), QStringLiteral("--insecure"), QStringLiteral("--id-attr:Id"),
+                      QStringLiteral("infNFe"),
+                      QStringLiteral("--pubkey-cert-pem"), pem.fileName(), xml.fileName()});
+        const bool ok = xmlsec.waitForFinished(30000) && xmlsec.exitStatus() == QProcess::NormalExit && xmlsec.exitCode() == 0;
+        if (!ok)
+            erros << QStringLiteral("%1: assinatura invalida (%2)")
+                         .arg(QString::fromUtf8(id), QString::fromUtf8(xmlsec.readAllStandardError()).simplified().left(300));
+        QFile::remove(xml.fileName());
+        QFile::remove(pem.fileName());
+    }
+    return erros.join(QStringLiteral("; "));
+}
+
+void FakeSefaz::Impl::autorizacao(const httplib::Request& req, httplib::Response& res)
+{
+    const Requisicao r = anota(req);
+    const QByteArray lote = mensagem(r.corpo, "enviNFe");
+    if (!r.contentType.startsWith("application/soap+xml") || lote.isEmpty()) {
+        res.status = 500;
+        res.set_content(falhaSefaz("Requisicao invalida"), kTipo);
+        return;
+    }
+    const QByteArray tpAmb = elementoSefaz(lote, "tpAmb");
+    const QByteArray cUF = elementoSefaz(lote, "cUF");
+    const QStringList esquema = errosDoLeiaute(lote, "enviNFe_v4.00.xsd");
+    if (!esquema.isEmpty()) {
+        std::lock_guard<std::mutex> lock(mutex);
+        ultimaRecusa = esquema.join(QStringLiteral("; "));
+        res.set_content(envelopeSefaz(retEnviNFe(tpAmb, cUF, 225, "Rejeicao: Falha no Schema XML do lote de NFe", {})),
+                        kTipo);
+        return;
+    }
+    const QString assinaturas = verificaAssinaturas(lote);
+    if (!assinaturas.isEmpty()) {
+        std::lock_guard<std::mutex> lock(mutex);
+        ultimaRecusa = assinaturas;
+        res.set_content(envelopeSefaz(retEnviNFe(tpAmb, cUF, 297, "Rejeicao: Assinatura difere do calculado", {})), kTipo);
+        return;
+    }
+
+    Lote l;
+    l.tpAmb = tpAmb;
+    l.cUF = cUF;
+    Doc doc(xmlReadMemory(lote.constData(), int(lote.size()), nullptr, nullptr, XML_PARSE_NONET));
+    for (xmlNodePtr nfe = xmlDocGetRootElement(doc.p)->children; nfe; nfe = nfe->next) {
+        if (!eh(nfe, "NFe", kNs)) continue;
+        xmlNodePtr inf = filho(nfe, "infNFe");
+        NotaRecebida n;
+        n.chave = QString::fromUtf8(atributo(inf, "Id").mid(3));
+        n.nNF = texto(filho(filho(inf, "ide"), "nNF")).toInt();
+        xmlNodePtr assinatura = filho(nfe, "Signature", kNsDSig);
+        n.digVal = texto(filho(filho(filho(assinatura, "SignedInfo", kNsDSig), "Reference", kNsDSig), "DigestValue", kNsDSig));
+        l.notas.push_back(n);
+    }
+    QByteArray recibo;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ultimaRecusa.clear();
+        recibo = cUF.rightJustified(2, '0').right(2) + "1" + QByteArray::number(proximoRecibo++).rightJustified(12, '0');
+        lotes[QString::fromLatin1(recibo)] = l;
+    }
+    res.set_content(envelopeSefaz(retEnviNFe(tpAmb, cUF, 103, "Lote recebido com sucesso", recibo)), kTipo);
+}
+
+void FakeSefaz::Impl::retAutorizacao(const httplib::Request& req, httplib::Response& res)
+{
+    int extra;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        extra = atrasoRetAutorizacaoMs;
+    }
+    const Requisicao r = anota(req, extra);
+    const QByteArray consulta = mensagem(r.corpo, "consReciNFe");
+    if (!r.contentType.startsWith("application/soap+xml") || consulta.isEmpty() ||
+        !errosDoLeiaute(consulta, "consReciNFe_v4.00.xsd").isEmpty()) {
+        res.status = 500;
+        res.set_content(falhaSefaz("Requisicao invalida"), kTipo);
+        return;
+    }
+    const QByteArray tpAmb = elementoSefaz(consulta, "tpAmb");
+    const QByteArray nRec = elementoSefaz(consulta, "nRec");
+    std::string corpo;
+    const auto cabecalho = [&](int cStat, const char* xMotivo, const QByteArray& cUF) {
+        corpo = "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeRetAutorizacao4\">"
+                "<retConsReciNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>" +
+                tpAmb.toStdString() + "</tpAmb><verAplic>SEFAZ-SIMULADA-1.0</verAplic><nRec>" + nRec.toStdString() +
+                "</nRec><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>" + xMotivo + "</xMotivo><cUF>" +
+                cUF.toStdString() + "</cUF><dhRecbto>" + agoraSefaz().toStdString() + "</dhRecbto>";
+    };
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = lotes.find(QString::fromLatin1(nRec));
+    if (it == lotes.end()) {
+        cabecalho(106, "Lote nao localizado", nRec.left(2));
+    } else if (Lote& l = it->second; consultasEmProcessamento < 0 || l.consultas++ < consultasEmProcessamento) {
+        cabecalho(105, "Lote em processamento", l.cUF);
+    } else {
+        cabecalho(104, "Lote processado", l.cUF);
+        for (const NotaRecebida& n : l.notas) {
+            const auto script = resultadosNota.find(n.nNF);
+            const int cStat = script == resultadosNota.end() ? 100 : script->second.first;
+            const QByteArray xMotivo = script == resultadosNota.end() || script->second.second.isEmpty()
+                                           ? motivoPadrao(cStat)
+                                           : script->second.second.toUtf8();
+            // The protocol number: the receipt's state, the year and the note's number.
+            const QByteArray nProt = l.cUF + "1" + QByteArray::number(QDate::currentDate().year() % 100) +
+                                     QByteArray::number(n.nNF).rightJustified(10, '0');
+            corpo += "<protNFe versao=\"4.00\"><infProt><tpAmb>" + l.tpAmb.toStdString() +
+                     "</tpAmb><verAplic>SEFAZ-SIMULADA-1.0</verAplic><chNFe>" + n.chave.toStdString() + "</chNFe><dhRecbto>" +
+                     agoraSefaz().toStdString() + "</dhRecbto>" +
+                     (denegacaoOuAutorizacao(cStat) ? "<nProt>" + nProt.toStdString() + "</nProt>" : std::string()) +
+                     "<digVal>" + n.digVal.toStdString() + "</digVal><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>" +
+                     xMotivo.toStdString() + "</xMotivo></infProt></protNFe>";
+        }
+    }
+    corpo += "</retConsReciNFe></nfeResultMsg>";
+    res.set_content(envelopeSefaz(corpo), kTipo);
+}
+
+QString FakeSefaz::urlAutorizacao() const
+{
+    return QStringLiteral("https://127.0.0.1:%1/ws/NFeAutorizacao4.asmx").arg(d->porta);
+}
+
+QString FakeSefaz::urlRetAutorizacao() const
+{
+    return QStringLiteral("https://127.0.0.1:%1/ws/NFeRetAutorizacao4.asmx").arg(d->porta);
+}
+
+void FakeSefaz::setResultadoNota(int nNF, int cStat, const QString& xMotivo)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->resultadosNota[nNF] = {cStat, xMotivo};
+}
+
+void FakeSefaz::setConsultasEmProcessamento(int vezes)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->consultasEmProcessamento = vezes;
+}
+
+void FakeSefaz::setAtrasoRetAutorizacaoMs(int ms)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->atrasoRetAutorizacaoMs = ms;
+}
+
+QString FakeSefaz::ultimaRecusa() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->ultimaRecusa;
+}
+
+}  // namespace fakes

@@ -1,0 +1,190 @@
+// The batch send and its receipt against the fake tax authority: what goes out is a valid,
+// signed enviNFe; the replies are the layout's; each note authorised or denied comes back as
+// its nfeProc file, and a note rejected, a batch in processing, a refused batch and a slow
+// authority each give what the caller needs to see.
+
+#include "platform/fiscal/ComponenteFiscal.h"
+#include "platform/net/HttpClient.h"
+
+#include "NotasTx2.h"
+#include "fakes/sefaz/FakeSefaz.h"
+#include "fakes/sefaz/ValidacaoLeiaute.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace platform::fiscal;
+using fakes::FakeSefaz;
+using platform::net::NetError;
+
+namespace {
+
+QString elemento(const QString& xml, const char* nome, int ocorrencia = 0)
+{
+    const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(nome)));
+    auto it = re.globalMatch(xml);
+    for (int i = 0; it.hasNext(); ++i) {
+        const auto m = it.next();
+        if (i == ocorrencia) return m.captured(1);
+    }
+    return {};
+}
+
+QStringList chaves(const QString& lote)
+{
+    QStringList r;
+    const QRegularExpression re(QStringLiteral("Id=\"NFe([0-9]{44})\""));
+    for (auto it = re.globalMatch(lote); it.hasNext();) r << it.next().captured(1);
+    return r;
+}
+
+class Autorizacao : public ::testing::Test {
+protected:
+    Autorizacao()
+    {
+        erp::CertificadoTeste c;
+        EXPECT_TRUE(notas_tx2::certificadoEmitente(dir.path(), c));
+        EXPECT_TRUE(sefaz.confiaPkcs12(c.caminho, c.senha));
+        EXPECT_TRUE(sefaz.start());
+        nfe.UF = QStringLiteral("MG");
+        nfe.CaminhoCertificado = c.caminho;
+        nfe.SenhaCertificado = c.senha;
+        nfe.CaBundle = sefaz.caBundle();
+        nfe.DiretorioXml = dir.filePath("xml");
+        nfe.TempoLimiteMs = 5000;
+        nfe.SetAmbiente(TAmbiente::akHomologacao);
+        const QString path = dir.filePath("servidores.txt");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("uf MG MG\nws MG 2 NfeAutorizacao " + sefaz.urlAutorizacao() + "\nws MG 2 NfeRetAutorizacao " +
+                 sefaz.urlRetAutorizacao() + "\n")
+                    .toUtf8());
+        nfe.ArquivoServidores = path;
+    }
+    QString assinado(const QString& tx2) { return nfe.AssinarNota(nfe.ConverterLoteParaXml(tx2)); }
+    QString arquivo(const QString& chave)
+    {
+        QFile f(QDir(nfe.DiretorioXmlDestinatario()).filePath(chave + "-nfe.xml"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QTemporaryDir dir;
+    FakeSefaz sefaz;
+    TspdNFe nfe;
+};
+
+TEST_F(Autorizacao, ABatchIsReceivedThenProcessedAndEachAuthorisedNoteComesBackAsItsNfeProc)
+{
+    const QString lote = assinado(notas_tx2::vendaSimples() + notas_tx2::devolucao());
+    const QStringList ch = chaves(lote);
+    ASSERT_EQ(ch.size(), 2);
+
+    const QString envio = nfe.EnviarNF("1", lote, false);
+    EXPECT_TRUE(errosDoLeiaute(envio.toUtf8(), "retEnviNFe_v4.00.xsd").isEmpty()) << envio.toStdString();
+    ASSERT_EQ(elemento(envio, "cStat"), "103") << sefaz.ultimaRecusa().toStdString();
+    const QString recibo = elemento(envio, "nRec");
+    EXPECT_EQ(recibo.size(), 15);
+    // What reached the authority was the signed batch, as SOAP 1.2 of the authorisation service.
+    const auto reqs = sefaz.requisicoes();
+    ASSERT_FALSE(reqs.empty());
+    EXPECT_TRUE(reqs.back().contentType.contains("NFeAutorizacao4/nfeAutorizacaoLote"));
+    EXPECT_TRUE(reqs.back().corpo.contains("<idLote>1</idLote>"));
+    EXPECT_TRUE(sefaz.ultimaRecusa().isEmpty());
+
+    const QString ret = nfe.ConsultarRecibo(recibo);
+    EXPECT_TRUE(errosDoLeiaute(ret.toUtf8(), "retConsReciNFe_v4.00.xsd").isEmpty()) << ret.toStdString();
+    EXPECT_EQ(elemento(ret, "cStat"), "104");
+    EXPECT_EQ(elemento(ret, "chNFe", 0), ch[0]);
+    EXPECT_EQ(elemento(ret, "chNFe", 1), ch[1]);
+    EXPECT_EQ(elemento(ret, "cStat", 1), "100");
+    EXPECT_EQ(elemento(ret, "cStat", 2), "100");
+    for (const QString& c : ch) {
+        SCOPED_TRACE(c.toStdString());
+        const QString proc = arquivo(c);
+        ASSERT_FALSE(proc.isEmpty());
+        EXPECT_TRUE(errosDoLeiaute(proc.toUtf8(), "procNFe_v4.00.xsd").isEmpty()) << proc.toStdString();
+        EXPECT_EQ(elemento(proc, "chNFe"), c);
+        EXPECT_EQ(elemento(proc, "cStat"), "100");
+        EXPECT_FALSE(elemento(proc, "nProt").isEmpty());
+        // The note inside is the one signed, byte for byte from infNFe to its signature.
+        const int a = int(lote.indexOf("<infNFe Id=\"NFe" + c)), b = int(lote.indexOf("</Signature>", a));
+        EXPECT_TRUE(proc.contains(lote.mid(a, b - a)));
+    }
+}
+
+TEST_F(Autorizacao, EachNoteGetsTheProtocolScriptedForItAndOnlyFinalOnesGiveAFile)
+{
+    struct Caso {
+        int cStat;
+        bool arquivo;
+    };
+    for (const Caso caso : {Caso{204, false}, Caso{539, false}, Caso{110, true}, Caso{301, true}}) {
+        SCOPED_TRACE(caso.cStat);
+        sefaz.setResultadoNota(1004, caso.cStat);
+        // The same batch each pass; only the scripted return differs.
+        const QString lote = assinado(notas_tx2::vendaSimples() + notas_tx2::devolucao());
+        const QStringList ch = chaves(lote);
+        QDir(nfe.DiretorioXmlDestinatario()).removeRecursively();
+        const QString ret = nfe.ConsultarRecibo(elemento(nfe.EnviarNF("1", lote, false), "nRec"));
+        EXPECT_EQ(elemento(ret, "cStat", 1), "100");
+        EXPECT_EQ(elemento(ret, "cStat", 2), QString::number(caso.cStat));
+        EXPECT_FALSE(arquivo(ch[0]).isEmpty());
+        EXPECT_EQ(!arquivo(ch[1]).isEmpty(), caso.arquivo);
+        // A rejection carries no protocol number.
+        EXPECT_EQ(ret.count("<nProt>"), caso.arquivo ? 2 : 1);
+    }
+}
+
+TEST_F(Autorizacao, ABatchInProcessingAnswers105UntilItIsProcessed)
+{
+    sefaz.setConsultasEmProcessamento(2);
+    const QString recibo = elemento(nfe.EnviarNF("1", assinado(notas_tx2::vendaSimples()), false), "nRec");
+    EXPECT_EQ(elemento(nfe.ConsultarRecibo(recibo), "cStat"), "105");
+    EXPECT_EQ(elemento(nfe.ConsultarRecibo(recibo), "cStat"), "105");
+    EXPECT_EQ(elemento(nfe.ConsultarRecibo(recibo), "cStat"), "104");
+    // A receipt the authority never gave.
+    EXPECT_EQ(elemento(nfe.ConsultarRecibo("311000999999999"), "cStat"), "106");
+}
+
+TEST_F(Autorizacao, ABatchWhoseSchemaOrSignatureFailsIsRefusedWithoutAReceipt)
+{
+    const QString lote = assinado(notas_tx2::vendaSimples());
+    // A value changed after signing.
+    QString alterado = lote;
+    alterado.replace("<xNome>EMPRESA DE TESTE LTDA</xNome>", "<xNome>OUTRA EMPRESA LTDA</xNome>");
+    ASSERT_NE(alterado, lote);
+    QString envio = nfe.EnviarNF("1", alterado, false);
+    EXPECT_EQ(elemento(envio, "cStat"), "297");
+    EXPECT_TRUE(elemento(envio, "nRec").isEmpty());
+    EXPECT_TRUE(sefaz.ultimaRecusa().contains("assinatura invalida")) << sefaz.ultimaRecusa().toStdString();
+    // An element the layout does not have.
+    QString invalido = lote;
+    invalido.replace("<natOp>", "<natOpX>x</natOpX><natOp>");
+    envio = nfe.EnviarNF("1", invalido, false);
+    EXPECT_EQ(elemento(envio, "cStat"), "225");
+    EXPECT_FALSE(sefaz.ultimaRecusa().isEmpty());
+    // The engine itself refuses an unsigned batch and a compressed send.
+    EXPECT_THROW(nfe.EnviarNF("1", nfe.ConverterLoteParaXml(notas_tx2::vendaSimples()), false), EFiscal);
+    EXPECT_THROW(nfe.EnviarNF("1", lote, true), EFiscal);
+    EXPECT_THROW(nfe.ConsultarRecibo("12ab"), EFiscal);
+}
+
+TEST_F(Autorizacao, ASlowReceiptAnswerEndsInATimeOutThatNamesNoSecret)
+{
+    const QString recibo = elemento(nfe.EnviarNF("1", assinado(notas_tx2::vendaSimples()), false), "nRec");
+    sefaz.setAtrasoRetAutorizacaoMs(3000);
+    nfe.TempoLimiteMs = 300;
+    try {
+        nfe.ConsultarRecibo(recibo);
+        FAIL() << "no time-out";
+    } catch (const NetError& e) {
+        EXPECT_EQ(e.kind(), NetError::Kind::Timeout);
+        EXPECT_FALSE(QString::fromUtf8(e.what()).contains(nfe.SenhaCertificado));
+    }
+}
+
+}  // namespace
