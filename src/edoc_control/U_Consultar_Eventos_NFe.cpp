@@ -145,10 +145,10 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(QObject* owner) : Form(owner,
     campo("DBEditChave", "Chave de Acesso", "CHAVE_ACESSO", 272, 4, 340);
     campo("DBEditEntidade", "Entidade", "ID_ENTIDADE_DEST", 620, 4, 80);
     campo("DBEditRazao", "Razão Social", "NOME_DEST", 708, 4, 264);
-    campo("DBEditEmissao", "Data Emissão", "DATA_EMISSAO", 8, 48, 110);
-    campo("DBEditValor", "Valor", "VALOR_TOTAL", 126, 48, 110);
-    campo("DBEditSituacao", "Situação", "SITUACAO_NOTA", 244, 48, 160);
-    campo("DBEditProtocolo", "Protocolo", "PROTOCOLO", 412, 48, 240);
+    campo("DBEditEmissao", "Data Emissão", "DATA_EMISSAO", 8, 48, 134);
+    campo("DBEditValor", "Valor", "VALOR_TOTAL", 150, 48, 100);
+    campo("DBEditSituacao", "Situação", "SITUACAO_NOTA", 258, 48, 150);
+    campo("DBEditProtocolo", "Protocolo", "PROTOCOLO", 416, 48, 240);
     campo("DBEditFeito", "Feito por", "USUARIO_CRIACAO", 660, 48, 120);
     auto* gc = new ui::Label(cabecalho, QStringLiteral("LabelCancelamento"), QStringLiteral(" Cancelamento "));
     ui::setBounds(gc, 8, 94, 120, 16);
