@@ -15,10 +15,30 @@ const char* const kUFs[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO"
                             "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
 const char* const kChaves[] = {"NFe/CaBundle", "NFe/ArquivoServidores", "NFe/DiretorioXml"};
 
+std::weak_ptr<AutoridadeDemo>& emUso()
+{
+    static std::weak_ptr<AutoridadeDemo> a;
+    return a;
+}
+
 }  // namespace
+
+std::shared_ptr<AutoridadeDemo> AutoridadeDemo::partilhada()
+{
+    if (auto a = emUso().lock()) return a;
+    auto a = std::make_shared<AutoridadeDemo>();
+    emUso() = a;
+    return a;
+}
+
+AutoridadeDemo::~AutoridadeDemo()
+{
+    if (iniciada_) termina();
+}
 
 bool AutoridadeDemo::inicia(platform::data::Connection& conn, const QString& demoDir)
 {
+    if (iniciada_) return true;
     const QString certificado =
         erp::scalar(conn, "SELECT CAMINHO_CERTIFICADO FROM NORVA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = 1").toString();
     const QString senha = erp::scalar(conn, "SELECT SENHA_CERTIFICADO FROM NORVA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = 1").toString();
@@ -45,11 +65,13 @@ bool AutoridadeDemo::inicia(platform::data::Connection& conn, const QString& dem
     // Where the authorised and the cancellation XML files are written.
     ini.setValue(QString::fromLatin1(kChaves[2]), QDir(demoDir).filePath(QStringLiteral("xml")));
     ini.sync();
+    iniciada_ = true;
     return true;
 }
 
 void AutoridadeDemo::termina()
 {
+    iniciada_ = false;
     sefaz.stop();
     if (config.isEmpty()) return;
     if (!configExistia) {

@@ -33,7 +33,7 @@ Alvo alvo(platform::data::Connection& conn)
     a.id = erp::scalar(conn, "SELECT N.ID_NOTA_FISCAL FROM NORVA_NFE.NOTA_FISCAL N JOIN NORVA_MAT.NOTA_ENTRADA NE "
                              "ON NE.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL WHERE N.EMITENTE = 0 AND N.SITUACAO = 'A' "
                              "AND N.CODIGO_EMPRESA = 1 AND N.ARQUIVO_NFE IS NOT NULL "
-                             "ORDER BY N.DATA_EMISSAO DESC, N.ID_NOTA_FISCAL DESC")
+                             "ORDER BY N.ID_NOTA_FISCAL DESC")
                .toDouble();
     const std::vector<Value> id{Value(a.id)};
     a.notaEntrada = erp::scalar(conn, "SELECT NOTA_ENTRADA FROM NORVA_MAT.NOTA_ENTRADA WHERE ID_NOTA_FISCAL = :1", id).toDouble();
@@ -56,7 +56,7 @@ void cancelWalk(Context& c)
 {
     Walk& walk = c.walk;
     platform::data::Connection& conn = c.conn;
-    auto autoridade = std::make_shared<AutoridadeDemo>();
+    auto autoridade = AutoridadeDemo::partilhada();
     auto nota = std::make_shared<Alvo>();
     walk.then("start the demo's tax authority for the cancellation", [autoridade, nota, &conn, dir = c.demoDir] {
         *nota = alvo(conn);
@@ -118,12 +118,12 @@ void cancelWalk(Context& c)
         });
         return true;
     });
-    walk.then("back on the list; the authority stopped", [manager, autoridade, nota] {
+    walk.then("back on the list; the authority registered the cancellation", [manager, autoridade, nota] {
         if (manager() != nullptr || window("F_NotasEntrada") == nullptr) return false;
-        const auto registrados = autoridade->sefaz.eventos().registrados(nota->chave);
-        nota->protocolo = registrados.empty() ? QString() : registrados.front().nProt;
-        autoridade->termina();
-        return !registrados.empty();
+        nota->protocolo.clear();
+        for (const auto& e : autoridade->sefaz.eventos().registrados(nota->chave))
+            if (e.tpEvento == QLatin1String("110111")) nota->protocolo = e.nProt;
+        return !nota->protocolo.isEmpty();
     });
     c.check([&conn, nota] {
         const std::vector<Value> id{Value(nota->id)};

@@ -45,7 +45,7 @@ public slots:
 // The demo's tax authority and mail server, from the letter to the event query (the
 // authority keeps the letter it registered); what the walk changed is undone when it ends.
 struct Servicos {
-    AutoridadeDemo autoridade;
+    std::shared_ptr<AutoridadeDemo> autoridade = AutoridadeDemo::partilhada();
     std::unique_ptr<fakes::smtp::FakeSmtp> smtp;
     Abertos abertos;
     QString chave, bundle, tabela, xml;
@@ -61,10 +61,10 @@ struct Servicos {
         chave = erp::scalar(conn, "SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {id}).toString();
         numeroInvoice = erp::scalar(conn, "SELECT MAX(NOTA_ENTRADA) FROM NORVA_MAT.NOTA_ENTRADA WHERE CODIGO_EMPRESA = 1 "
                                           "AND ID_NOTA_FISCAL = :1", {id}).toDouble();
-        if (!autoridade.inicia(conn, demoDir)) return false;
+        if (!autoridade->inicia(conn, demoDir)) return false;
         fakes::FakeSefazEventos::Nota nota;
         nota.nProt = erp::scalar(conn, "SELECT NUMERO_PROTOCOLO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {id}).toString();
-        autoridade.sefaz.eventos().setNota(chave, nota);
+        autoridade->sefaz.eventos().setNota(chave, nota);
         // A table of its own: another walk's authority writes the shared one.
         tabela = QDir(demoDir).filePath(QStringLiteral("servidores_nfe_cce.txt"));
         QFile::remove(tabela);
@@ -79,7 +79,7 @@ struct Servicos {
         smtp = std::make_unique<fakes::smtp::FakeSmtp>(QStringLiteral("faturamento@norva.example"), senhaSmtp,
                                                        cert.certificado, cert.chave);
         bundle = QDir(demoDir).filePath(QStringLiteral("ca_cce.pem"));
-        QFile b(bundle), s(autoridade.sefaz.caBundle());
+        QFile b(bundle), s(autoridade->sefaz.caBundle());
         if (!b.open(QIODevice::WriteOnly | QIODevice::Truncate) || !s.open(QIODevice::ReadOnly)) return false;
         b.write(s.readAll() + "\n" + ca.certificado);
         b.close();
@@ -114,7 +114,7 @@ struct Servicos {
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         smtp.reset();
         aponta();
-        autoridade.termina();
+        autoridade->termina();
     }
 };
 
@@ -227,10 +227,11 @@ void eventsWalk(Context& c)
         later([consulta] { click(consulta(), "B_Imprime"); });
         return true;
     });
-    walk.then("the letter is among the events", [&conn] {
-        return erp::scalar(conn, "SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_EVENTOS WHERE ID_NOTA_FISCAL = :1 "
-                                 "AND TIPO = 'Carta de Correção'",
-                           {platform::data::Value(servicos() ? servicos()->idNota : 0)}).toDouble() > 0;
+    // The same authority registered the letter and, in the cancellation walk, the cancellation.
+    walk.then("the letter and the cancellation are among the events", [&conn] {
+        return erp::scalar(conn, "SELECT COUNT(DISTINCT TIPO) FROM NORVA_NFE.NOTA_FISCAL_EVENTOS WHERE ID_NOTA_FISCAL = :1 "
+                                 "AND TIPO IN ('Carta de Correção', 'Cancelamento')",
+                           {platform::data::Value(servicos() ? servicos()->idNota : 0)}).toDouble() == 2;
     });
     c.shot("events");
     walk.then("close the event query (Sair)", [consulta] {

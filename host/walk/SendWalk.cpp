@@ -119,7 +119,9 @@ void sendWalk(Context& c)
                                {platform::data::Value(kNota)})
                 .toString();
         };
-        const bool ok = texto("SITUACAO") == QLatin1String("A") && texto("NUMERO_PROTOCOLO").size() == 15 &&
+        // The cancellation walk cancels this very note later on: its authorisation stays.
+        const QString situacao = texto("SITUACAO");
+        const bool ok = (situacao == QLatin1String("A") || situacao == QLatin1String("C")) && texto("NUMERO_PROTOCOLO").size() == 15 &&
                         texto("ARQUIVO_NFE").contains(QLatin1String("<nfeProc"));
         if (!ok)
             std::printf("The sent NF-e: situation %s, protocol %s, XML %lld characters\n", qPrintable(texto("SITUACAO")),

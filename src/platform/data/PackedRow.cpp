@@ -121,8 +121,11 @@ BlockPool& pool() {
 std::uint64_t* RowArena::allocate(std::size_t words) {
     if (words > kLargestBlockWords / 4) return nullptr;
     if (size_ - used_ < words) {
-        const std::size_t size = blocks_.empty() ? kFirstBlockWords : std::min(2 * size_, kLargestBlockWords);
+        std::size_t size = blocks_.empty() ? kFirstBlockWords : std::min(2 * size_, kLargestBlockWords);
+        // A row larger than the next size in the sequence skips ahead to a block that holds it.
+        while (size < words) size = std::min(2 * size, kLargestBlockWords);
         blocks_.emplace_back(size == kLargestBlockWords && !poolGone ? pool().take() : std::unique_ptr<std::uint64_t[]>(new std::uint64_t[size]));
+        sizes_.push_back(size);
         size_ = size;
         used_ = 0;
     }
@@ -132,14 +135,10 @@ std::uint64_t* RowArena::allocate(std::size_t words) {
 }
 
 void RowArena::clear() {
-    // Block sizes double from the first up to the largest, so the full-size ones are known
-    // by their place.
-    std::size_t size = kFirstBlockWords;
-    for (auto& b : blocks_) {
-        if (size == kLargestBlockWords && !poolGone) pool().give(std::move(b));
-        size = std::min(2 * size, kLargestBlockWords);
-    }
+    for (std::size_t i = 0; i < blocks_.size(); ++i)
+        if (sizes_[i] == kLargestBlockWords && !poolGone) pool().give(std::move(blocks_[i]));
     blocks_.clear();
+    sizes_.clear();
     used_ = size_ = 0;
 }
 

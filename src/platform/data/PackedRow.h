@@ -34,6 +34,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<std::uint64_t[]>> blocks_;
+    std::vector<std::size_t> sizes_;    // words of each block
     std::size_t used_ = 0, size_ = 0;   // words of the last block
 };
 

@@ -101,6 +101,26 @@ TEST(PackedRow, ArenaRowsReadBackAndLargeRowsStandAlone) {
     EXPECT_EQ(moved.at(1).text(), "linha 5");
 }
 
+// A row larger than the arena's next block (an XML of some kilobytes read first) gets a block
+// that holds it, and the rows after it are not written over it.
+TEST(PackedRow, ARowLargerThanTheNextBlockIsHeldWhole) {
+    for (const std::size_t bytes : {std::size_t(4090), std::size_t(8026), std::size_t(16000)}) {
+        RowArena arena;
+        PackedRow::Builder b;
+        b.text(std::string(bytes, 'x'));
+        PackedRow large = b.pack(arena);
+        ASSERT_TRUE(large.inArena()) << bytes;
+        std::vector<PackedRow> rows;
+        for (int i = 0; i < 50; ++i) {
+            b.clear();
+            b.text(std::string(bytes, char('a' + i % 26)));
+            rows.push_back(b.pack(arena));
+        }
+        EXPECT_EQ(large.at(0).text(), std::string(bytes, 'x')) << bytes;
+        for (int i = 0; i < 50; ++i) EXPECT_EQ(rows[std::size_t(i)].at(0).text(), std::string(bytes, char('a' + i % 26))) << bytes;
+    }
+}
+
 // A closed dataset's full-size blocks wait in a bounded pool, and the next arena reads into
 // them: rows read there must read back as themselves, not as what the block held before.
 TEST(PackedRow, FullSizeBlocksOfAClearedArenaAreReusedWithinTheirBound) {
