@@ -408,6 +408,12 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
     Q_Parametros.SQL.Add("  JOIN NORVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = P.CODIGO_EMPRESA");
     Q_Parametros.SQL.Add("  LEFT JOIN NORVA_FIN.PARAMETROS F ON F.CODIGO_EMPRESA = P.CODIGO_EMPRESA");
     Q_Parametros.SQL.Add(" WHERE P.CODIGO_EMPRESA = :codigo_empresa");
+    Q_email.DatabaseName = QStringLiteral("Data_Base");
+    Q_email.SQL.Add("SELECT M.EMAIL, P.SERVIDOR_SMTP, P.EMAIL_REMETENTE, P.PORTA_SMTP, P.USUARIO_AUT_SMTP, P.SENHA_EMAIL");
+    Q_email.SQL.Add("  FROM NORVA_VEN.ENTIDADE_EMAIL M");
+    Q_email.SQL.Add("  LEFT JOIN NORVA_NFE.PARAMETROS P ON P.CODIGO_EMPRESA = :CODIGO_EMPRESA");
+    Q_email.SQL.Add(" WHERE M.ID_ENTIDADE = :ID_ENTIDADE AND M.TIPO_MAIL = 'FA'");
+    Q_email.SQL.Add(" ORDER BY M.ID_ENTIDADE_EMAIL");
 
     Q_ParametrosVendas.DatabaseName = QStringLiteral("Data_Base");
     Q_ParametrosVendas.SQL.Add("SELECT CASE WHEN V.UTILIZA_MONITORAMENTO_VIAGEM = 1 AND V.LAYOUT_INTEGRACAO = 'R' THEN 1");

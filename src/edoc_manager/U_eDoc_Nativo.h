@@ -418,6 +418,15 @@ public:
     int reenviosEpec_ = 0;
     // ---- end of the NF-e send ----
 
+    // ---- the e-mail of authorised NF-e (U_eDoc_Nativo_Email.cpp) ----
+    // The notes of `query`; after a send (the flag true) only those now authorised.
+    void gerenciaReenvioemails(data::Query& query, bool pEnviandoAposAutorizacao);
+    void enviarEmailNFe(const QString& chave, bool progresso, const QStringList& xml, int codigo_empresa,
+                        const QString& nome, const QString& numero, double id_entidade);
+    // The recipient's billing addresses with the company's mail server.
+    data::Query& Q_email = Own<data::Query>(QStringLiteral("Q_email"));
+    // ---- end of the e-mail of authorised NF-e ----
+
     // The observations of the first selected document, for the observations dialog
     // (U_eDoc_Nativo_Acoes.cpp, observacoes).
     data::Query& Q_Observacoes = Own<data::Query>(QStringLiteral("Q_Observacoes"));

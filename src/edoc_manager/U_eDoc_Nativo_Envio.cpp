@@ -182,6 +182,8 @@ void TF_eDoc_Nativo::enviarLoteNFe(data::Query& query, TRetornoManager& retorno)
         exibirRetornoDocumento(r, QStringLiteral("NFe"));
         retorno = r;
     }
+    // Every note now authorised goes to its recipient by e-mail.
+    gerenciaReenvioemails(query, true);
 }
 
 void TF_eDoc_Nativo::enviarNFeUnica(const QString& id, TRetornoManager& retorno)
