@@ -7,8 +7,10 @@
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/CertificadoTeste.h"
+#include "erp/PkiTeste.h"
 #include "erp/seed/SeedTx2.h"
 #include "fakes/sefaz/FakeSefaz.h"
+#include "fakes/smtp/FakeSmtp.h"
 #include "framework/U_NORVA.h"
 
 #include <QFile>
@@ -92,6 +94,7 @@ protected:
             if (ids.size() == 1) form->btnEnvia->Click();
             else form->enviarNFeSelecionadas(form->Q_NFeSelecionada);
             progresso = form->RichProgresso->Lines();
+            progressoHtml = form->RichProgresso->toHtml();
         });
     }
 
@@ -127,6 +130,7 @@ protected:
     QTemporaryDir host;
     FakeSefaz sefaz;
     QStringList errors, progresso;
+    QString progressoHtml;
     ui::ScriptedDialogs dialogs;
     ui::DialogsScope scope{dialogs};
     TF_eDoc_Nativo* form = nullptr;
@@ -339,6 +343,108 @@ TEST_F(Envio, AProtocolIsInterpretedWithTheContingencyRules)
     form->interpretarRetornoNFe(996001, p, r, "Normal");
     EXPECT_TRUE(r.EPEC);
     EXPECT_TRUE(r.descricaoRetorno.endsWith("Realize a Trasmissão da NFe Novamente."));
+}
+
+// The e-mail after the authorisation: the company's server over STARTTLS, the note's
+// XML and DANFE to each of its recipient's billing addresses.
+class EnvioEmail : public Envio {
+protected:
+    EnvioEmail()
+    {
+        const erp::ParPem ca = erp::criaAutoridadeTeste("CA SMTP");
+        const erp::ParPem cert = erp::emiteCertificadoTeste(ca, "smtp", erp::UsoCertificado::Servidor);
+        smtp = std::make_unique<fakes::smtp::FakeSmtp>(QStringLiteral("faturamento@norva.example"), kSenhaSmtp,
+                                                       cert.certificado, cert.chave);
+        // One bundle trusts both the authority and the mail server.
+        QFile sefazCa(sefaz.caBundle());
+        EXPECT_TRUE(sefazCa.open(QIODevice::ReadOnly));
+        QFile bundle(host.filePath("cas.pem"));
+        EXPECT_TRUE(bundle.open(QIODevice::WriteOnly));
+        bundle.write(sefazCa.readAll() + "\n" + ca.certificado);
+        bundle.close();
+        form->spdNFe().CaBundle = bundle.fileName();
+        exec("UPDATE NORVA_NFE.PARAMETROS SET SERVIDOR_SMTP = '127.0.0.1', PORTA_SMTP = :1, EMAIL_REMETENTE = "
+             "'faturamento@norva.example', USUARIO_AUT_SMTP = 'faturamento@norva.example', SENHA_EMAIL = :2 "
+             "WHERE CODIGO_EMPRESA = 1",
+             {data::Value(smtp->porta()), data::Value(kSenhaSmtp)});
+    }
+    void endereco(const char* email)
+    {
+        exec("INSERT INTO NORVA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) "
+             "VALUES ((SELECT NVL(MAX(ID_ENTIDADE_EMAIL), 0) + 1 FROM NORVA_VEN.ENTIDADE_EMAIL), "
+             "(SELECT ID_ENTIDADE_DEST FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 996001), :1, :2)",
+             {data::Value(QString::fromLatin1(email).startsWith("outro") ? QStringLiteral("CO") : QStringLiteral("FA")),
+              data::Value(QString::fromLatin1(email))});
+    }
+    // The colour the progress box gives the line holding `texto`.
+    QString cor(const QString& texto)
+    {
+        const QString& html = progressoHtml;
+        const qsizetype at = html.indexOf(texto.toHtmlEscaped());
+        if (at < 0) return {};
+        const qsizetype c = html.lastIndexOf(QLatin1String("color:"), at);
+        return c < 0 ? QString() : html.mid(c + 6, 9).trimmed().left(7);
+    }
+    const QString kSenhaSmtp = QStringLiteral("smtp-senha-7731");
+    std::unique_ptr<fakes::smtp::FakeSmtp> smtp;
+};
+
+TEST_F(EnvioEmail, AnAuthorisedNoteIsMailedWithItsXmlAndDanfe)
+{
+    endereco("compras@cliente.example");
+    endereco("outro@cliente.example");  // not a billing address
+    envia({996001});
+    const Estado e = estado(996001);
+    ASSERT_EQ(e.situacao, "A") << progresso.join('\n').toStdString();
+    const auto m = smtp->mensagens();
+    ASSERT_EQ(m.size(), 1u) << progresso.join('\n').toStdString();
+    EXPECT_TRUE(m[0].tls);
+    EXPECT_EQ(m[0].usuario, "faturamento@norva.example");
+    EXPECT_EQ(m[0].de, "faturamento@norva.example");
+    EXPECT_EQ(m[0].para, QStringList({"compras@cliente.example"}));
+    const QString chave =
+        scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 996001").toString().trimmed();
+    EXPECT_EQ(m[0].anexos(), QStringList({chave + ".pdf", chave + ".xml"}));
+    EXPECT_TRUE(m[0].anexo(chave + ".pdf").startsWith("%PDF"));
+    const QByteArray xml = m[0].anexo(chave + ".xml");
+    EXPECT_TRUE(xml.contains("<nfeProc")) << xml.left(200).toStdString();
+    EXPECT_TRUE(xml.contains(("<nProt>" + e.protocolo + "</nProt>").toUtf8()));
+    EXPECT_TRUE(m[0].dados.contains("NOTA FISCAL ELETR") || m[0].dados.contains("=?"));
+    // After a send the mail adds no lines of its own.
+    EXPECT_FALSE(progresso.join('\n').contains("Enviando email..."));
+    semSegredos();
+    EXPECT_FALSE((progresso + errors).join('\n').contains(kSenhaSmtp));
+}
+
+TEST_F(EnvioEmail, ANoteWithoutAddressOrAFailingServerGetsARedLineAndStaysAuthorised)
+{
+    // No billing address of the recipient.
+    envia({996001});
+    ASSERT_EQ(estado(996001).situacao, "A");
+    const QString semEndereco = "Não  existe email cadastrado para destinatário: " +
+                                scalar("SELECT NOME_DEST FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 996001").toString() +
+                                ", nota :11001";
+    EXPECT_TRUE(progresso.contains(semEndereco)) << progresso.join('\n').toStdString();
+    EXPECT_EQ(cor(", nota :11001"), "#ff0000");
+    EXPECT_TRUE(smtp->mensagens().empty());
+
+    // The server refuses the login: a red line naming the server, never the password.
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET ID_ENTIDADE_DEST = (SELECT ID_ENTIDADE_DEST FROM NORVA_NFE.NOTA_FISCAL "
+         "WHERE ID_NOTA_FISCAL = 996001) WHERE ID_NOTA_FISCAL = 996002");
+    endereco("compras@cliente.example");
+    exec("UPDATE NORVA_NFE.PARAMETROS SET SENHA_EMAIL = 'errada-998877' WHERE CODIGO_EMPRESA = 1");
+    progresso.clear();
+    envia({996002});
+    ASSERT_EQ(estado(996002).situacao, "A") << progresso.join('\n').toStdString();
+    EXPECT_TRUE(smtp->mensagens().empty());
+    EXPECT_EQ(smtp->loginsRecusados(), 1);
+    QString falha;
+    for (const QString& l : progresso)
+        if (l.contains("127.0.0.1")) falha = l;
+    ASSERT_FALSE(falha.isEmpty()) << progresso.join('\n').toStdString();
+    EXPECT_EQ(cor(falha.right(12)), "#ff0000");
+    EXPECT_FALSE((progresso + errors).join('\n').contains("errada-998877"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 }  // namespace
