@@ -379,34 +379,10 @@ void TF_eDoc_Nativo::setarSituacaoNFeCancelada(const QString& protocoloCancelame
 
 void TF_eDoc_Nativo::converterRetornoNFe(const TRetornoManager& protocolo, TRetornoManager& retorno, double id)
 {
-    try {
-        retorno = TRetornoManager{};
-        retorno.id_documento = id;
-        const QString& chave = protocolo.chaveAcesso;
-        retorno.chaveAcesso = chave;
-        retorno.digitoChaveAcesso = chave.right(1);
-        retorno.numero_documento = chave.mid(25, 9);
-        retorno.serie_documento = chave.mid(22, 3);
-        retorno.formaEmissao = chave.mid(34, 1);
-        retorno.modeloDocumento = chave.mid(20, 2);
-        retorno.EPEC = retorno.modeloDocumento == QLatin1String("55") &&
-                       (protocolo.descricaoSituacao.contains(QLatin1String(" EPEC ")) || retorno.formaEmissao == QLatin1String("4"));
-        retorno.codigoRetorno = protocolo.situacao;
-        retorno.descricaoRetorno = protocolo.descricaoSituacao;
-        retorno.protocolo = protocolo.protocolo;
-        retorno.dataAutorizacao = protocolo.dataAutorizacao;
-        retorno.dataCancelamento = protocolo.dataCancelamento;
-        retorno.protocoloCancelamento = protocolo.protocoloCancelamento;
-        retorno.dataEncerramento = protocolo.dataEncerramento;
-        retorno.protocoloEncerramento = protocolo.protocoloEncerramento;
-        retorno.XML = protocolo.XML;
-        retorno.xmlDestinatario = protocolo.XML ? protocolo.XML->join(QStringLiteral("\r\n")) : QString();
-        retorno.situacao = edoc_control::RetornaSituacaoCStat(protocolo.situacao.trimmed().toInt());
-        if (!retorno.situacao.isEmpty()) retorno.descricaoSituacao = obterDescricaoSituacao(retorno.situacao);
-    } catch (const std::exception& e) {
-        throw data::DataError(QStringLiteral("Atenção! O Zirired aDiz encontrou problemas com este documento! Verifique! \r") +
-                              QString::fromUtf8(e.what()));
-    }
+    // The send's conversion, on a fresh reply that also keeps the query's XML lines.
+    retorno = TRetornoManager{};
+    converterRetornoNFe(protocolo, retorno, int(id));
+    retorno.XML = protocolo.XML;
 }
 
 void TF_eDoc_Nativo::consultarNFe(const QString& chave, TRetornoManager& retorno, double id)
