@@ -411,6 +411,9 @@ public:
     // Notes set to processing by a send the authority never received, back in typing (and in
     // the normal emission form where the send had given them another).
     void devolverLoteParaDigitacao(const std::vector<std::pair<double, bool>>& notas);
+    // The XML lines of the note's file (key + "-nfe.xml") in the recipient folder; empty when
+    // there is none.
+    static QStringList xmlDestinatario(const fiscal::TspdNFe& nfe, const QString& chave);
     // The pauses of the send block the window, as every exchange with the authority does.
     void pausaEnvioNFe(int ms);
     // The pause before the first receipt query.
@@ -453,9 +456,14 @@ public:
     void consultarNFe(const QString& chave, edoc_control::TRetornoManager& retorno, double id);
     void resolverRetornoNFe(int id, const QString& chave, edoc_control::TRetornoManager& retorno,
                             const edoc_control::TRetornoManager& convertido);
-    // The notes of Q_Notas from its current row on, each asked again (with its checks).
+    // The notes of Q_Notas from its current row on: the whole batch of the current row's
+    // receipt when the user wants it, otherwise each note asked again (with its checks).
     void resolverNFeFacade(data::Query& Q_Notas);
+    // The batch path: false when it did not run (no receipt, one note, no answer "104", "No").
+    bool resolverLoteNFe(data::Query& Q_Notas);
     void resolverNotasNFe(data::Query& Q_Notas);
+    // The recipient-folder XML stored for a note that has none yet.
+    void guardarXmlDestinatario(double id, const QString& chave, bool temXml);
     // The folder asked, then the stored XML of the selection written there by access key.
     void exportarXmlSelecionadas();
     void gerenciaExportacao(data::Query& query, const QString& caminho);

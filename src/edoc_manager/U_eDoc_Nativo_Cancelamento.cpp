@@ -428,13 +428,82 @@ void TF_eDoc_Nativo::resolverRetornoNFe(int id, const QString& chave, TRetornoMa
 void TF_eDoc_Nativo::resolverNFeFacade(data::Query& Q_Notas)
 {
     RichProgresso->Clear();
-    if (obterFormaEmissao().codigo != 1) {
+    // SCAN is no normal mode either, though the selector gives it the normal code.
+    if (formaEmissaoSelecionada() != 1) {
         ui::MessageDlg(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"), ui::MsgDlgType::Warning,
                        ui::mbOK);
         return;
     }
-    if (!verificaSelecaoEnvioResolve(QStringLiteral("R"))) return;
-    resolverNotasNFe(Q_Notas);
+    if (!resolverLoteNFe(Q_Notas)) {
+        // The check may count the selection: the notes are taken from where they stood.
+        const int linha = Q_Notas.RecNo();
+        if (!verificaSelecaoEnvioResolve(QStringLiteral("R"))) return;
+        if (linha > 0) Q_Notas.SetRecNo(linha);
+        resolverNotasNFe(Q_Notas);
+    }
+    remarcarSelecionados(Q_Notas);
+}
+
+void TF_eDoc_Nativo::guardarXmlDestinatario(double id, const QString& chave, bool temXml)
+{
+    if (temXml) return;
+    const QStringList xml = xmlDestinatario(spdNFe_, chave);
+    if (!xml.isEmpty()) gravarXmlNFe(int(id), xml);
+}
+
+bool TF_eDoc_Nativo::resolverLoteNFe(data::Query& Q_Notas)
+{
+    if (Q_Notas.Eof()) return false;
+    const QString numeroRecibo = Q_Notas.FieldByName(QStringLiteral("NUMERO_RECIBO")).AsString().trimmed();
+    if (numeroRecibo.isEmpty() || Q_Notas.FieldByName(QStringLiteral("SITUACAO")).AsString() != QLatin1String("P"))
+        return false;
+    data::Query lote(QStringLiteral("Data_Base"));
+    lote.SQL.SetText(QStringLiteral("SELECT count(1)over() qtde_nfe, numero_recibo, chave_acesso, id_nota_fiscal, situacao, "
+                                    "arquivo_nfe, numero_documento FROM NORVA_NFE.NOTA_FISCAL WHERE NUMERO_RECIBO = :P_RECIBO "));
+    lote.ParamByName(QStringLiteral("P_RECIBO")).SetAsString(numeroRecibo);
+    lote.Open();
+    const int quantidade = lote.IsEmpty() ? 0 : lote.FieldByName(QStringLiteral("QTDE_NFE")).AsInteger();
+    if (quantidade <= 1) return false;
+
+    edoc_control::TRetornoRecibo recibo;
+    try {
+        recibo = edoc_control::LeRetornoRecibo(spdNFe_.ConsultarRecibo(numeroRecibo), quantidade);
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        // Without the receipt's answer each note is asked on its own.
+        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+        return false;
+    }
+    if (recibo.cStat != QLatin1String("104")) return false;
+    if (!confirma(QStringLiteral("Deseja resolver todos os documentos em \"Processamento\" deste mesmo Lote/Recibo?")))
+        return false;
+
+    for (const TRetornoManager& protocolo : recibo.protNFe) {
+        bool achou = false;
+        for (lote.First(); !lote.Eof() && !achou;) {
+            achou = !protocolo.chaveAcesso.isEmpty() &&
+                    lote.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString().trimmed() == protocolo.chaveAcesso;
+            if (!achou) lote.Next();
+        }
+        if (!achou || lote.FieldByName(QStringLiteral("SITUACAO")).AsString() != QLatin1String("P")) continue;
+        const double id = lote.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat();
+        const QString chave = lote.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString().trimmed();
+        const bool temXml = !lote.FieldByName(QStringLiteral("ARQUIVO_NFE")).AsString().isEmpty();
+        try {
+            TRetornoManager convertido, retorno;
+            converterRetornoNFe(protocolo, convertido, id);
+            convertido.numero_documento = lote.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
+            resolverRetornoNFe(int(id), chave, retorno, convertido);
+            guardarXmlDestinatario(id, chave, temXml);
+        } catch (const data::Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+        }
+        exibirLog(QStringLiteral(" "), ui::clBlack);
+    }
+    return true;
 }
 
 void TF_eDoc_Nativo::resolverNotasNFe(data::Query& Q_Notas)
@@ -453,10 +522,7 @@ void TF_eDoc_Nativo::resolverNotasNFe(data::Query& Q_Notas)
                 consultarNFe(chave, convertido, id);
                 convertido.numero_documento = numero;
                 resolverRetornoNFe(int(id), chave, retorno, convertido);
-                const QString arquivo = QDir(spdNFe_.DiretorioXml).filePath(chave + QStringLiteral("-nfe.xml"));
-                QFile f(arquivo);
-                if (!temXml && !spdNFe_.DiretorioXml.isEmpty() && f.open(QIODevice::ReadOnly))
-                    gravarXmlNFe(int(id), QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n")));
+                guardarXmlDestinatario(id, chave, temXml);
             } else {
                 exibirLog(QStringLiteral("Resolvendo NFe..."), ui::clBlack);
                 setarNFeEmDigitacao(id);
@@ -469,7 +535,6 @@ void TF_eDoc_Nativo::resolverNotasNFe(data::Query& Q_Notas)
         }
         exibirLog(QStringLiteral(" "), ui::clBlack);
     }
-    remarcarSelecionados(Q_Notas);
 }
 
 // ---- XML export ----

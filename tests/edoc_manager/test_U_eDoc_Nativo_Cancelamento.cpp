@@ -9,6 +9,7 @@
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/CertificadoTeste.h"
 #include "erp/Erp.h"
+#include "erp/seed/SeedTx2.h"
 #include "fakes/sefaz/FakeSefaz.h"
 #include "fakes/sefaz/FakeSefazEventos.h"
 #include "framework/U_NORVA.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -502,4 +504,196 @@ TEST_F(Cancelamento, TheServerManagersDialogHandsItsAnswersToDadosCancelamento)
         EXPECT_FALSE(form->confirmouCancelamento);
         EXPECT_EQ(form->reimprimeCancelamento, 0);
     });
+}
+
+namespace {
+
+// Notes sent as one batch and left in processing: the authority kept answering 105 to the
+// receipt queries of the send.
+class ResolveLote : public SeededFixture {
+protected:
+    ResolveLote() : SeededFixture(30)
+    {
+        edoc_control::DefinePastaProgramaHospedeiro(host.path());
+        ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
+        for (int id : {996001, 996002, 996003}) erp::seedTx2VendaSimples(*conn, id);
+        erp::CertificadoTeste c;
+        c.caminho = host.filePath("empresa1.pfx");
+        c.senha = QStringLiteral("senha-da-empresa-1");
+        c.cnpj = QStringLiteral("11222333000181");
+        EXPECT_TRUE(erp::criaCertificadoTeste(c));
+        EXPECT_TRUE(sefaz.confiaPkcs12(c.caminho, c.senha));
+        EXPECT_TRUE(sefaz.start());
+        QFile f(host.filePath("servidores.txt"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("uf MS MS\nws MS 2 NfeAutorizacao " + sefaz.urlAutorizacao() + "\nws MS 2 NfeRetAutorizacao " +
+                 sefaz.urlRetAutorizacao() + "\nws MS 2 NfeConsultaProtocolo " + sefaz.urlConsulta() + "\n")
+                    .toUtf8());
+        f.close();
+        QSettings ini(host.filePath("nfeConfig.ini"), QSettings::IniFormat);
+        ini.setValue("NFe/IntervaloConsulta", 1);
+        ini.setValue("NFe/NumeroTentativas", 0);
+        ini.sync();
+        form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+        form->FPausaInicialEnvioMs = 0;
+        fiscal::TspdNFe& nfe = form->spdNFe();
+        nfe.UF = QStringLiteral("MS");
+        nfe.CNPJ = c.cnpj;
+        nfe.CaminhoCertificado = c.caminho;
+        nfe.SenhaCertificado = c.senha;
+        nfe.CaBundle = sefaz.caBundle();
+        nfe.ArquivoServidores = host.filePath("servidores.txt");
+        nfe.DiretorioXml = host.filePath("xml");
+        nfe.TempoLimiteMs = 3000;
+    }
+    ~ResolveLote() override
+    {
+        delete form;
+        edoc_control::DefinePastaProgramaHospedeiro({});
+        ui::application().OnException = nullptr;
+    }
+
+    // The manager on the first note with `ids` ticked; `acao` runs while it is shown.
+    void manager(const std::vector<int>& ids, const std::function<void()>& acao)
+    {
+        bool shown = false;
+        dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
+            shown = true;
+            U_NORVA::LimpaClausulaIn(1);
+            for (int id : ids) U_NORVA::InsereClausulaIn(1, double(id));
+            form->Q_NFeSelecionada.Close();
+            form->Q_NFeSelecionada.Open();
+            acao();
+        });
+        form->gerenciarNFe(ids.front());
+        ASSERT_TRUE(shown);
+    }
+    // Sends `enviadas` as one batch left in processing, then resolves `resolvidas` (ticked)
+    // through the button with the authority now answering `emProcessamento` 105s first.
+    void enviaEResolve(const std::vector<int>& enviadas, const std::vector<int>& resolvidas, int emProcessamento)
+    {
+        sefaz.setConsultasEmProcessamento(-1);
+        manager(enviadas, [&] { form->enviarNFeSelecionadas(form->Q_NFeSelecionada); });
+        for (int id : enviadas) ASSERT_EQ(situacao(id), "P") << id;
+        sefaz.setConsultasEmProcessamento(emProcessamento);
+        sefaz.limpaRequisicoes();
+        manager(resolvidas, [&] {
+            form->RichProgresso->Clear();
+            form->btnResolve->Click();
+            progresso = form->RichProgresso->Lines();
+        });
+    }
+    QString situacao(int id)
+    {
+        return scalar("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
+    }
+    QString chave(int id)
+    {
+        return scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
+    }
+    QString xml(int id)
+    {
+        return scalar("SELECT ARQUIVO_NFE FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
+    }
+    int pedidos(const char* servico)
+    {
+        int n = 0;
+        for (const auto& r : sefaz.requisicoes()) n += r.caminho.contains(QLatin1String(servico)) ? 1 : 0;
+        return n;
+    }
+    int consultasNota() const { return int(sefaz.eventos().requisicoes().size()); }
+    int perguntas() const { return int(dialogs.Texts().count(kPergunta)); }
+    // The authority's answer to the note's own query: authorised.
+    void autorizadaNaConsulta(int id)
+    {
+        FakeSefazEventos::Nota n;
+        n.nProt = QStringLiteral("150240000%1").arg(id);
+        sefaz.eventos().setNota(chave(id), n);
+    }
+
+    const QString kPergunta = QStringLiteral("Deseja resolver todos os documentos em \"Processamento\" deste mesmo Lote/Recibo?");
+    QTemporaryDir host;
+    FakeSefaz sefaz;
+    QStringList errors, progresso;
+    ui::ScriptedDialogs dialogs;
+    ui::DialogsScope scope{dialogs};
+    TF_eDoc_Nativo* form = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ResolveLote, YesResolvesEveryNoteOfTheReceiptByItsProtocol)
+{
+    // Only the first note is ticked: the receipt brings the others along.
+    sefaz.setResultadoNota(11002, 539);
+    dialogs.Answer(ui::mrYes);
+    enviaEResolve({996001, 996002, 996003}, {996001}, 0);
+    EXPECT_EQ(perguntas(), 1) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(situacao(996001), "A");
+    EXPECT_EQ(situacao(996003), "A");
+    EXPECT_EQ(situacao(996002), "D");
+    // The authorised notes get their nfeProc from the recipient folder; the rejected none.
+    EXPECT_TRUE(xml(996001).contains("<nfeProc")) << xml(996001).toStdString();
+    EXPECT_TRUE(xml(996003).contains("<protNFe"));
+    EXPECT_TRUE(xml(996002).isEmpty());
+    EXPECT_EQ(pedidos("NFeRetAutorizacao4"), 1);
+    EXPECT_EQ(consultasNota(), 0);
+    EXPECT_TRUE(progresso.contains("NFe: 11002 : Código 539  Rejeicao: Duplicidade de NF-e, com diferenca na Chave de "
+                                   "Acesso"))
+        << progresso.join('\n').toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(ResolveLote, AProtocolOfANoteNoLongerInProcessingIsLeftAlone)
+{
+    dialogs.Answer(ui::mrYes);
+    sefaz.setConsultasEmProcessamento(-1);
+    manager({996001, 996002}, [&] { form->enviarNFeSelecionadas(form->Q_NFeSelecionada); });
+    // The second note was typed again meanwhile.
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = 996002");
+    sefaz.setConsultasEmProcessamento(0);
+    manager({996001}, [&] { form->btnResolve->Click(); });
+    EXPECT_EQ(perguntas(), 1);
+    EXPECT_EQ(situacao(996001), "A");
+    EXPECT_EQ(situacao(996002), "D");
+    EXPECT_TRUE(xml(996002).isEmpty());
+}
+
+TEST_F(ResolveLote, WithoutTheWholeBatchEachTickedNoteIsAskedOnItsOwn)
+{
+    const struct {
+        const char* nome;
+        std::vector<int> enviadas;
+        int emProcessamento;   // 105s the receipt still answers
+        int resposta;          // to the question, when it is asked
+        int perguntas;
+    } casos[] = {
+        {"the receipt holds one note", {996004}, 0, ui::mrYes, 0},
+        {"the user answers No", {996005, 996006}, 0, ui::mrNo, 1},
+        {"the batch is still in processing", {996007, 996008}, -1, ui::mrYes, 0},
+    };
+    for (int id = 996004; id <= 996008; ++id) erp::seedTx2VendaSimples(*conn, id);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        dialogs.Clear();
+        dialogs.Answer(c.resposta);
+        sefaz.setConsultasEmProcessamento(-1);
+        manager(c.enviadas, [&] { form->enviarNFeSelecionadas(form->Q_NFeSelecionada); });
+        for (int id : c.enviadas) autorizadaNaConsulta(id);
+        sefaz.setConsultasEmProcessamento(c.emProcessamento);
+        sefaz.limpaRequisicoes();
+        const int consultasAntes = consultasNota();
+        dialogs.Clear();
+        dialogs.Answer(c.resposta);
+        // Both notes ticked: the resolve of the selection.
+        manager(c.enviadas, [&] {
+            form->Q_NFeSelecionada.First();
+            form->resolverNFeFacade(form->Q_NFeSelecionada);
+            progresso = form->RichProgresso->Lines();
+        });
+        EXPECT_EQ(perguntas(), c.perguntas) << dialogs.Texts().join('|').toStdString();
+        EXPECT_EQ(pedidos("NFeRetAutorizacao4"), c.enviadas.size() > 1 ? 1 : 0);
+        EXPECT_EQ(consultasNota() - consultasAntes, int(c.enviadas.size()));
+        for (int id : c.enviadas) EXPECT_EQ(situacao(id), "A") << id << progresso.join('\n').toStdString();
+    }
 }
