@@ -259,6 +259,10 @@ public:
     // Shows the MDF-e tab when the romaneio's master romaneio or the trip has manifests.
     void verificarMDFeViagem(double sequencial_romaneio, double id_cte_viagem);
     void habilitaEdocViagem(double sequencial_romaneio, double id_cte_viagem);
+    // The note (id_cte 0) or the CT-e (id_nota_fiscal 0) is carried by an MDF-e neither in
+    // typing nor cancelled; Q_MDFeDocumentos then stands on that MDF-e.
+    bool documentoEmMDFe(double id_cte, double id_nota_fiscal);
+    data::Query& Q_MDFeDocumentos = Own<data::Query>(QStringLiteral("Q_MDFeDocumentos"));
 
     // Selection checks and batch actions of the toolbar (U_eDoc_Nativo_Acoes.cpp)
     enum class TipoAba { MDFe, CTe, NFSe, NFe };

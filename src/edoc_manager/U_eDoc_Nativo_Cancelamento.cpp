@@ -179,6 +179,13 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
                        ui::MsgDlgType::Warning, ui::mbOK);
         return;
     }
+    if (documentoEmMDFe(0, id_nota_fiscal)) {
+        ui::MessageDlg(QStringLiteral("Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está "
+                                      "com a situação \"") +
+                           Q_MDFeDocumentos.FieldByName(QStringLiteral("DESCRICAO_SITUACAO")).AsString() + QStringLiteral("\"!"),
+                       ui::MsgDlgType::Warning, ui::mbOK);
+        return;
+    }
     if (FIs_NFCe) {
         exibirLog(QStringLiteral("Cancelamento de NFC-e: ação ainda não disponível neste módulo."), ui::clRed);
         return;

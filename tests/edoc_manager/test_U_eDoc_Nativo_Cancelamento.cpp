@@ -334,6 +334,63 @@ TEST_F(Cancelamento, ARefusedOrFailedEventLeavesTheNoteAuthorisedAndNothingBooke
     });
 }
 
+TEST_F(Cancelamento, ANoteCarriedByAnOpenManifestIsNotCancelled)
+{
+    const auto aviso = [](const char* descricao) {
+        return QStringLiteral("Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está com a "
+                              "situação \"%1\"!").arg(QString::fromUtf8(descricao));
+    };
+    const struct {
+        const char* nome;
+        std::vector<std::pair<int, const char*>> manifestos;   // id, situation
+        const char* recusa;                                     // the quoted description, or none
+    } casos[] = {
+        {"no manifest", {}, nullptr},
+        {"an authorised manifest", {{1, "A"}}, "AUTORIZADA"},
+        {"a closed manifest", {{1, "E"}}, "ENCERRADA"},
+        {"a manifest in processing", {{1, "P"}}, "EM PROCESSAMENTO"},
+        {"a cancelled manifest", {{1, "C"}}, nullptr},
+        {"a manifest in typing", {{1, "D"}}, nullptr},
+        {"a cancelled one and an authorised one", {{1, "C"}, {2, "A"}}, "AUTORIZADA"},
+    };
+    romaneio([&] {
+        conectaSefaz();
+        form->justificativaCancelamento = kJustificativa;
+        int documento = 0;
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.nome);
+            exec("DELETE FROM NORVA_FIS.MDFE_DOCUMENTO");
+            exec("DELETE FROM NORVA_FIS.MDFE");
+            // A CT-e of the same number in an open manifest does not count for the note.
+            exec("INSERT INTO NORVA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, SITUACAO_MDFE) VALUES (9, 1, 'A')");
+            exec("INSERT INTO NORVA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, ID_CTE) VALUES (:1, 9, :2)",
+                 {data::Value(++documento), data::Value(kNota)});
+            for (const auto& [id, situacao] : c.manifestos) {
+                exec("INSERT INTO NORVA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, SITUACAO_MDFE) VALUES (:1, 1, :2)",
+                     {data::Value(id), data::Value(QString::fromLatin1(situacao))});
+                exec("INSERT INTO NORVA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, ID_NOTA_FISCAL) VALUES (:1, :2, :3)",
+                     {data::Value(++documento), data::Value(id), data::Value(kNota)});
+            }
+            exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 900001");
+            exec("DELETE FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO");
+            dialogs.Clear();
+            form->confirmouCancelamento = true;
+            const std::size_t antes = sefaz.eventos().requisicoes().size();
+            form->cancelarNFe(kNota);
+            const bool enviou = sefaz.eventos().requisicoes().size() > antes;
+            if (c.recusa) {
+                EXPECT_EQ(dialogs.Texts(), QStringList{aviso(c.recusa)});
+                EXPECT_FALSE(enviou);
+                EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "A");
+                EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO"), 0);
+            } else {
+                EXPECT_FALSE(dialogs.Texts().join('|').contains("MDFe")) << dialogs.Texts().join('|').toStdString();
+                EXPECT_TRUE(enviou);
+            }
+        }
+    });
+}
+
 TEST_F(Cancelamento, TheCancelButtonAsksTheDialogAndCancelsTheTickedNote)
 {
     romaneio([&] {
