@@ -453,6 +453,10 @@ public:
     void cancelarNFe(double id_nota_fiscal);
     void restaurarAutorizada(double id);
     void registrarCancelamentoNFe(int id_nota_fiscal, const QDateTime& data_cancelamento);
+    // The point-of-sale coupon of a consumer note marked cancelled (its receipts to be passed
+    // on again when store credit is an active payment form); it commits nothing.
+    void registrarCancelamentoCupom(const QString& dataCancelamento, const QString& motivo, const QString& usuario,
+                                    double id_cupom);
     void setarSituacaoNFeCancelada(const QString& protocoloCancelamento, const QString& dataCancelamento,
                                    const QString& xmlCancelamento, double id_nota_fiscal);
     // One raw protocol or query reply into the note's reply.

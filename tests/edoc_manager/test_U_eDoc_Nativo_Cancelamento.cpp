@@ -353,6 +353,7 @@ TEST_F(Cancelamento, ANoteCarriedByAnOpenManifestIsNotCancelled)
         {"a manifest in typing", {{1, "D"}}, nullptr},
         {"a cancelled one and an authorised one", {{1, "C"}, {2, "A"}}, "AUTORIZADA"},
     };
+    int vistos = 0;
     romaneio([&] {
         conectaSefaz();
         form->justificativaCancelamento = kJustificativa;
@@ -387,8 +388,146 @@ TEST_F(Cancelamento, ANoteCarriedByAnOpenManifestIsNotCancelled)
                 EXPECT_FALSE(dialogs.Texts().join('|').contains("MDFe")) << dialogs.Texts().join('|').toStdString();
                 EXPECT_TRUE(enviou);
             }
+            ++vistos;
         }
     });
+    // A failure inside the handler would only reach the application's handler.
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    EXPECT_EQ(vistos, int(std::size(casos)));
+}
+
+namespace {
+
+// Consumer note 9003 (model 65) of coupon 77, authorised; the coupon has one receipt passed on.
+const QString kChaveNFCe = QStringLiteral("35240311222333000181650010000090031000090034");
+
+class CancelamentoNFCe : public Cancelamento {
+protected:
+    CancelamentoNFCe()
+    {
+        exec("INSERT INTO NORVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, ESPECIE, SITUACAO, "
+             "FORMA_EMISSAO, EMITENTE, ORIGEM, TIPO_DOCUMENTO, CHAVE_ACESSO, NUMERO_PROTOCOLO, DATA_CRIACAO) VALUES "
+             "(900003, 1, 9003, '1', 'NFCE', 'A', 1, 0, 'A', 1, :1, '135240000009003', SYSDATE)",
+             {data::Value(kChaveNFCe)});
+        exec("INSERT INTO NORVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, ID_NOTA_FISCAL, ID_CUPOM) "
+             "VALUES (900003, 1, 9003, 900003, 77)");
+        exec("INSERT INTO NORVA_PDV.CUPOM (ID_CUPOM, CODIGO_EMPRESA, NUMERO_CUPOM, CHAVE_ACESSO, SITUACAO) "
+             "VALUES (77, 1, 9003, :1, 'A')", {data::Value(kChaveNFCe)});
+        exec("INSERT INTO NORVA_PDV.CUPOM_RECEBIMENTO (ID_CUPOM_RECEBIMENTO, ID_CUPOM, RECEBIMENTO_ENVIADO) VALUES (1, 77, 1)");
+        exec("INSERT INTO NORVA_PDV.CUPOM_RECEBIMENTO (ID_CUPOM_RECEBIMENTO, ID_CUPOM, RECEBIMENTO_ENVIADO) VALUES (2, 78, 1)");
+        exec("INSERT INTO NORVA_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PGTO_SEFAZ, ATIVO) VALUES (1, '05', 1)");
+    }
+    // The form manages a consumer note: its NFC-e component reaches the fake authority only
+    // through the consumer-note services of its table.
+    void conectaNFCe()
+    {
+        conectaSefaz();
+        const QString tabela = pasta.filePath("servidores_nfce.txt");
+        QFile f(tabela);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("uf SP SP\nws SP 2 NFCe/RecepcaoEvento " + sefaz.urlEvento() + "\nws SP 2 NFCe/NfeConsultaProtocolo " +
+                 sefaz.urlConsulta() + "\n").toUtf8());
+        f.close();
+        const fiscal::TspdNFe& nfe = form->spdNFe();
+        auto c = std::make_unique<fiscal::TspdNFCe>();
+        c->UF = nfe.UF;
+        c->CNPJ = nfe.CNPJ;
+        c->CaminhoCertificado = nfe.CaminhoCertificado;
+        c->SenhaCertificado = nfe.SenhaCertificado;
+        c->CaBundle = nfe.CaBundle;
+        c->ArquivoServidores = tabela;
+        c->DiretorioXml = pasta.filePath("xml-nfce");
+        c->TempoLimiteMs = 2000;
+        form->spdNFCe = std::move(c);
+        form->FIs_NFCe = true;
+        form->justificativaCancelamento = kJustificativa;
+        form->confirmouCancelamento = true;
+    }
+    QString cupom(const char* coluna)
+    {
+        return scalar("SELECT " + std::string(coluna) + " FROM NORVA_PDV.CUPOM WHERE ID_CUPOM = 77").toString();
+    }
+};
+
+}  // namespace
+
+TEST_F(CancelamentoNFCe, ARegisteredEventCancelsTheNoteAndBooksItsCoupon)
+{
+    QStringList linhas;
+    romaneio([&] {
+        conectaNFCe();
+        form->cancelarNFe(900003);
+        linhas = progresso();
+    });
+    // Whatever the handler raised would only reach the application's handler.
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    ASSERT_FALSE(linhas.isEmpty());
+    const auto registrados = sefaz.eventos().registrados(kChaveNFCe);
+    ASSERT_EQ(registrados.size(), 1u) << linhas.join('|').toStdString();
+    EXPECT_EQ(registrados[0].tpEvento, "110111");
+    EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900003"), "C");
+    EXPECT_EQ(texto("SELECT NUMERO_PROTOCOLO_CANCELAMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900003"),
+              registrados[0].nProt);
+    EXPECT_TRUE(texto("SELECT XML_CANCELAMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900003")
+                    .contains("<procEventoNFe"));
+    EXPECT_TRUE(QFile::exists(pasta.filePath("xml-nfce/" + kChaveNFCe + "-caneve.xml")));
+    // The note is booked once, when it is marked.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO WHERE ID_NOTA_FISCAL = 900003"), 1);
+    EXPECT_EQ(cupom("SITUACAO"), "C");
+    EXPECT_EQ(cupom("CANCELAMENTO_MOTIVO"), kJustificativa);
+    EXPECT_EQ(cupom("CANCELAMENTO_USER"), texto("SELECT USER FROM DUAL"));
+    EXPECT_FALSE(cupom("CANCELAMENTO_DATA").isEmpty());
+    EXPECT_EQ(cupom("SITUACAO_WS_OFFLINE"), "P");
+    EXPECT_EQ(number("SELECT RECEBIMENTO_ENVIADO FROM NORVA_PDV.CUPOM_RECEBIMENTO WHERE ID_CUPOM_RECEBIMENTO = 1"), 0);
+    EXPECT_EQ(number("SELECT RECEBIMENTO_ENVIADO FROM NORVA_PDV.CUPOM_RECEBIMENTO WHERE ID_CUPOM_RECEBIMENTO = 2"), 1);
+    // The NF-e's own note is untouched.
+    EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "A");
+    EXPECT_FALSE(linhas.join('|').contains("não disponível")) << linhas.join('|').toStdString();
+}
+
+TEST_F(CancelamentoNFCe, ARefusedEventLeavesTheNoteAndItsCouponAsTheyWere)
+{
+    QStringList linhas;
+    romaneio([&] {
+        conectaNFCe();
+        sefaz.eventos().enfileira(FakeSefazEventos::Resultado::ForaDoPrazo);
+        form->cancelarNFe(900003);
+        linhas = progresso();
+    });
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    ASSERT_EQ(sefaz.eventos().requisicoes().size(), 2u);   // the event and the note's query
+    EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900003"), "A");
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO"), 0);
+    EXPECT_EQ(cupom("SITUACAO"), "A");
+    EXPECT_TRUE(cupom("CANCELAMENTO_DATA").isEmpty());
+    EXPECT_TRUE(cupom("CANCELAMENTO_MOTIVO").isEmpty());
+    EXPECT_TRUE(cupom("SITUACAO_WS_OFFLINE").isEmpty());
+    EXPECT_EQ(number("SELECT RECEBIMENTO_ENVIADO FROM NORVA_PDV.CUPOM_RECEBIMENTO WHERE ID_CUPOM_RECEBIMENTO = 1"), 1);
+    EXPECT_TRUE(linhas.join('|').contains("Código 501  Rejeicao: Prazo de cancelamento")) << linhas.join('|').toStdString();
+}
+
+TEST_F(CancelamentoNFCe, TheReceiptsArePassedOnAgainOnlyWhileStoreCreditIsAnActivePaymentForm)
+{
+    const struct {
+        const char* codigo;
+        int ativo;
+        int enviado;   // the coupon's receipt afterwards
+    } casos[] = {{"05", 1, 0}, {"05", 0, 1}, {"03", 1, 1}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.codigo) + "/" + std::to_string(c.ativo));
+        exec("UPDATE NORVA_PDV.FORMA_PAGAMENTO SET CODIGO_FORMA_PGTO_SEFAZ = :1, ATIVO = :2",
+             {data::Value(QString::fromLatin1(c.codigo)), data::Value(c.ativo)});
+        exec("UPDATE NORVA_PDV.CUPOM_RECEBIMENTO SET RECEBIMENTO_ENVIADO = 1");
+        form = form ? form : ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+        form->registrarCancelamentoCupom("16/12/2026 10:20:30", kJustificativa, "VENDEDOR", 77);
+        EXPECT_EQ(number("SELECT RECEBIMENTO_ENVIADO FROM NORVA_PDV.CUPOM_RECEBIMENTO WHERE ID_CUPOM_RECEBIMENTO = 1"),
+                  c.enviado);
+        EXPECT_EQ(number("SELECT RECEBIMENTO_ENVIADO FROM NORVA_PDV.CUPOM_RECEBIMENTO WHERE ID_CUPOM_RECEBIMENTO = 2"), 1);
+        EXPECT_EQ(cupom("SITUACAO"), "C");
+        EXPECT_EQ(cupom("CANCELAMENTO_USER"), "VENDEDOR");
+        EXPECT_EQ(texto("SELECT TO_CHAR(CANCELAMENTO_DATA, 'DD/MM/YYYY HH24:MI:SS') FROM NORVA_PDV.CUPOM WHERE ID_CUPOM = 77"),
+                  "16/12/2026 10:20:30");
+    }
 }
 
 TEST_F(Cancelamento, TheCancelButtonAsksTheDialogAndCancelsTheTickedNote)
