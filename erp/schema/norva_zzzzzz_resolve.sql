@@ -44,3 +44,7 @@ CREATE TABLE NORVA_PDV.FORMA_PAGAMENTO (
     CODIGO_FORMA_PGTO_SEFAZ VARCHAR2(2),
     ATIVO                   REAL
 );
+
+-- The number range (first and last number alike) the NFS-e XML export asks the document
+-- server for; without one, "1".
+ALTER TABLE NORVA_NFE.PARAMETROS ADD (NFSE_NUMERO_EXPORTACAO VARCHAR2(20));

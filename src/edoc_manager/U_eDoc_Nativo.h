@@ -481,8 +481,10 @@ public:
     // The note whose booking the running cancellation made already.
     double idCancelamentoRegistrado = 0;
     // The NFS-e XML export's number range and city (settings "numeroExportacaoNFSe" and
-    // "cidadeNFSeMunicipal").
+    // "cidadeNFSeMunicipal"); the range is the company's NFSE_NUMERO_EXPORTACAO of the
+    // e-document parameters, read by each export.
     QString numeroExportacaoNFSe = QStringLiteral("1"), cidadeNFSeMunicipal;
+    void carregarNumeroExportacaoNFSe();
     // ---- end of resolve, cancellation and export ----
 
     // ---- printing and preview of the ticked documents (U_eDoc_Nativo_Impressao.cpp) ----

@@ -616,6 +616,19 @@ void TF_eDoc_Nativo::gerenciaExportacao(data::Query& query, const QString& camin
                    query.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
 }
 
+void TF_eDoc_Nativo::carregarNumeroExportacaoNFSe()
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("SELECT NVL(TRIM(P.NFSE_NUMERO_EXPORTACAO), '1') NUMERO FROM NORVA_NFE.PARAMETROS P");
+    q.SQL.Add(" WHERE P.CODIGO_EMPRESA = :codigo_empresa");
+    q.ParamByName(QStringLiteral("codigo_empresa"))
+        .SetAsFloat(Q_Parametros.Active() && !Q_Parametros.IsEmpty()
+                        ? Q_Parametros.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat()
+                        : vCodigoEmpresa);
+    q.Open();
+    numeroExportacaoNFSe = q.IsEmpty() ? QStringLiteral("1") : q.FieldByName(QStringLiteral("NUMERO")).AsString();
+}
+
 void TF_eDoc_Nativo::exportarXmlNFe(const QString& chave, const QString& pasta, double id)
 {
     (void)chave;
@@ -632,6 +645,7 @@ void TF_eDoc_Nativo::exportarXmlNFe(const QString& chave, const QString& pasta, 
             return;
         }
         abrirCancelamento(id);
+        carregarNumeroExportacaoNFSe();
         const QString numero = Q_cancelamento.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
         const QString emissao = Q_cancelamento.FieldByName(QStringLiteral("DATA_EMISSAO")).AsDateTime().toString(QStringLiteral("dd/MM/yyyy"));
         const QStringList pedido = {QStringLiteral("DtInicial=") + emissao, QStringLiteral("DtFinal=") + emissao,
@@ -640,7 +654,9 @@ void TF_eDoc_Nativo::exportarXmlNFe(const QString& chave, const QString& pasta, 
                                     QStringLiteral("URL=1"),
                                     QStringLiteral("CNPJ=") + (Q_Parametros.Active() ? Q_Parametros.FieldByName(QStringLiteral("CNPJ")).AsString() : QString())};
         const QByteArray corpo = QUrl::toPercentEncoding(pedido.join(QStringLiteral("\r\n")));
-        const QString endereco = postManager(QStringLiteral("/ManagerAPIWeb/nfse/exportaxml"), corpo).trimmed();
+        const QString resposta = postManager(QStringLiteral("/ManagerAPIWeb/nfse/exportaxml"), corpo);
+        validaException(resposta);
+        const QString endereco = resposta.trimmed();
         // The address must be the configured server's own: nothing else is fetched.
         const QUrl url(endereco), servidor(ServerURL);
         if (!url.isValid() || url.scheme() != servidor.scheme() || url.host() != servidor.host() ||

@@ -10,6 +10,7 @@
 #include "erp/CertificadoTeste.h"
 #include "erp/Erp.h"
 #include "erp/seed/SeedTx2.h"
+#include "fakes/manager/FakeManagerServer.h"
 #include "fakes/sefaz/FakeSefaz.h"
 #include "fakes/sefaz/FakeSefazEventos.h"
 #include "framework/U_NORVA.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -892,4 +894,115 @@ TEST_F(ResolveLote, WithoutTheWholeBatchEachTickedNoteIsAskedOnItsOwn)
         EXPECT_EQ(consultasNota() - consultasAntes, int(c.enviadas.size()));
         for (int id : c.enviadas) EXPECT_EQ(situacao(id), "A") << id << progresso.join('\n').toStdString();
     }
+}
+
+namespace {
+
+// The NFS-e tab on note 9001, issued on 10/12/2026, with the company's document server.
+class ExportacaoNFSe : public Cancelamento {
+protected:
+    ExportacaoNFSe() : servidor({cnpj(), QStringLiteral("GRUPO 1"), QStringLiteral("norva"), QStringLiteral("segredo-1")})
+    {
+        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'GRUPO 1', "
+             "EDOC_USUARIO = 'norva', EDOC_SENHA = 'segredo-1', EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1",
+             {data::Value(servidor.porta())});
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET DATA_EMISSAO = TO_DATE('10/12/2026', 'DD/MM/YYYY') "
+             "WHERE ID_NOTA_FISCAL = 900001");
+        destino = pasta.filePath("nfse");
+        QDir().mkpath(destino);
+    }
+    QString cnpj()
+    {
+        QString c = scalar("SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
+        return c.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    }
+    // "Exporta" on the NFS-e tab, the folder chosen; the progress and the request sent.
+    void exporta()
+    {
+        form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+        bool shown = false;
+        dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
+            shown = true;
+            form->setarParametrosEDocNFCe(1, TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oeGerenciadoreDOC);
+            form->cidadeNFSeMunicipal = QStringLiteral("CAMPO GRANDE");
+            U_NORVA::InsereClausulaIn(77, kNota);
+            form->Q_NFSe.Close();
+            form->Q_NFSe.ParamByName("id_nota_fiscal").SetAsInteger(77);
+            form->Q_NFSe.Open();
+            form->TabSheetNFSe->SetTabVisible(true);
+            form->PageControl1->SetActivePage(form->TabSheetNFSe);
+            dialogs.Answer(ui::mrYes);
+            dialogs.AnswerText(destino);
+            try {
+                form->btnExporta->click();
+            } catch (const std::exception& e) {
+                errors << QString::fromUtf8(e.what());
+            }
+        });
+        form->gerenciarNFe(int(kNota));
+        ASSERT_TRUE(shown);
+    }
+    std::vector<fakes::manager::Requisicao> pedidos() const
+    {
+        std::vector<fakes::manager::Requisicao> r;
+        for (const auto& q : servidor.requisicoes())
+            if (q.caminho == "/ManagerAPIWeb/nfse/exportaxml") r.push_back(q);
+        return r;
+    }
+
+    fakes::manager::FakeManagerServer servidor;
+    QString destino;
+};
+
+}  // namespace
+
+TEST_F(ExportacaoNFSe, TheServersXmlIsSavedByTheNoteNumberAskedWithTheStoredRange)
+{
+    const struct {
+        const char* numero;     // the company's setting
+        const char* enviado;
+    } casos[] = {{nullptr, "1"}, {"  37 ", "37"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.enviado);
+        exec("UPDATE NORVA_NFE.PARAMETROS SET NFSE_NUMERO_EXPORTACAO = :1 WHERE CODIGO_EMPRESA = 1",
+             {c.numero ? data::Value(QString::fromLatin1(c.numero)) : data::Value()});
+        QDir(destino).removeRecursively();
+        QDir().mkpath(destino);
+        servidor.limpaRequisicoes();
+        servidor.arquivo("nfse-9001.xml", QStringLiteral("<Nfse><Cidade>São Paulo</Cidade></Nfse>").toUtf8());
+        servidor.proxima("POST", "/ManagerAPIWeb/nfse/exportaxml", {200, servidor.urlArquivo("nfse-9001.xml").toUtf8()});
+        delete form;
+        form = nullptr;
+        dialogs.Clear();
+        exporta();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+        const auto r = pedidos();
+        ASSERT_EQ(r.size(), 1u);
+        const struct {
+            const char* campo;
+            QString valor;
+        } campos[] = {{"DtInicial", "10/12/2026"}, {"DtFinal", "10/12/2026"},
+                      {"NInicial", QString::fromLatin1(c.enviado)}, {"NFinal", QString::fromLatin1(c.enviado)},
+                      {"Tipo", "EMISSAO"}, {"NomeCidade", "CAMPO GRANDE"}, {"URL", "1"}, {"CNPJ", cnpj()}};
+        for (const auto& f : campos) EXPECT_EQ(r[0].campo(f.campo), f.valor) << f.campo << " " << r[0].corpo.toStdString();
+        // The file is the note's number; its text in the 8-bit code page.
+        QFile f(QDir(destino).filePath("9001.xml"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << QDir(destino).entryList().join('|').toStdString();
+        EXPECT_EQ(f.readAll(), QByteArray("<Nfse><Cidade>S\xe3o Paulo</Cidade></Nfse>"));
+    }
+}
+
+TEST_F(ExportacaoNFSe, AServerExceptionIsReportedAndNothingIsWritten)
+{
+    servidor.proxima("POST", "/ManagerAPIWeb/nfse/exportaxml", {200, "EXCEPTION|EManager|Nota nao encontrada no periodo"});
+    exporta();
+    ASSERT_EQ(pedidos().size(), 1u);
+    ASSERT_FALSE(dialogs.Texts().isEmpty());
+    const QStringList textos = dialogs.Texts().filter("Problemas ao exportar XML!");
+    ASSERT_EQ(textos.size(), 1) << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(textos[0].startsWith("Problemas ao exportar XML!\r"));
+    EXPECT_TRUE(textos[0].contains("Nota nao encontrada no periodo")) << textos[0].toStdString();
+    EXPECT_TRUE(QDir(destino).entryList(QDir::Files).isEmpty());
+    // Nothing but the export was asked of the server.
+    for (const auto& q : servidor.requisicoes()) EXPECT_FALSE(q.caminho.contains("arquivos"));
 }
