@@ -95,6 +95,8 @@ protected:
         });
         form->gerenciarRomaneio();
         ASSERT_TRUE(shown);
+        // What the action raised reached only the application's handler, past the checks.
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
     }
 
     // The form's NF-e component talks to the fake authority.
