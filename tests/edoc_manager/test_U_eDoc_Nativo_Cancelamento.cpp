@@ -3,13 +3,13 @@
 // note's situation after it, the resolve of notes left in processing, and the export's file
 // names.
 
+#include "EnvioNFeFixture.h"
 #include "invoices/FormFixture.h"
 
 #include "edoc_control/U_eDocNFeCancelamento.h"
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/CertificadoTeste.h"
 #include "erp/Erp.h"
-#include "erp/seed/SeedTx2.h"
 #include "fakes/manager/FakeManagerServer.h"
 #include "fakes/sefaz/FakeSefaz.h"
 #include "fakes/sefaz/FakeSefazEventos.h"
@@ -710,64 +710,8 @@ namespace {
 
 // Notes sent as one batch and left in processing: the authority kept answering 105 to the
 // receipt queries of the send.
-class ResolveLote : public SeededFixture {
+class ResolveLote : public edoctest::EnvioNFeFixture {
 protected:
-    ResolveLote() : SeededFixture(30)
-    {
-        edoc_control::DefinePastaProgramaHospedeiro(host.path());
-        ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
-        for (int id : {996001, 996002, 996003}) erp::seedTx2VendaSimples(*conn, id);
-        erp::CertificadoTeste c;
-        c.caminho = host.filePath("empresa1.pfx");
-        c.senha = QStringLiteral("senha-da-empresa-1");
-        c.cnpj = QStringLiteral("11222333000181");
-        EXPECT_TRUE(erp::criaCertificadoTeste(c));
-        EXPECT_TRUE(sefaz.confiaPkcs12(c.caminho, c.senha));
-        EXPECT_TRUE(sefaz.start());
-        QFile f(host.filePath("servidores.txt"));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(("uf MS MS\nws MS 2 NfeAutorizacao " + sefaz.urlAutorizacao() + "\nws MS 2 NfeRetAutorizacao " +
-                 sefaz.urlRetAutorizacao() + "\nws MS 2 NfeConsultaProtocolo " + sefaz.urlConsulta() + "\n")
-                    .toUtf8());
-        f.close();
-        QSettings ini(host.filePath("nfeConfig.ini"), QSettings::IniFormat);
-        ini.setValue("NFe/IntervaloConsulta", 1);
-        ini.setValue("NFe/NumeroTentativas", 0);
-        ini.sync();
-        form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
-        form->FPausaInicialEnvioMs = 0;
-        fiscal::TspdNFe& nfe = form->spdNFe();
-        nfe.UF = QStringLiteral("MS");
-        nfe.CNPJ = c.cnpj;
-        nfe.CaminhoCertificado = c.caminho;
-        nfe.SenhaCertificado = c.senha;
-        nfe.CaBundle = sefaz.caBundle();
-        nfe.ArquivoServidores = host.filePath("servidores.txt");
-        nfe.DiretorioXml = host.filePath("xml");
-        nfe.TempoLimiteMs = 3000;
-    }
-    ~ResolveLote() override
-    {
-        delete form;
-        edoc_control::DefinePastaProgramaHospedeiro({});
-        ui::application().OnException = nullptr;
-    }
-
-    // The manager on the first note with `ids` ticked; `acao` runs while it is shown.
-    void manager(const std::vector<int>& ids, const std::function<void()>& acao)
-    {
-        bool shown = false;
-        dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
-            shown = true;
-            U_NORVA::LimpaClausulaIn(1);
-            for (int id : ids) U_NORVA::InsereClausulaIn(1, double(id));
-            form->Q_NFeSelecionada.Close();
-            form->Q_NFeSelecionada.Open();
-            acao();
-        });
-        form->gerenciarNFe(ids.front());
-        ASSERT_TRUE(shown);
-    }
     // Sends `enviadas` as one batch left in processing, then resolves `resolvidas` (ticked)
     // through the button with the authority now answering `emProcessamento` 105s first.
     void enviaEResolve(const std::vector<int>& enviadas, const std::vector<int>& resolvidas, int emProcessamento)
@@ -783,23 +727,11 @@ protected:
             progresso = form->RichProgresso->Lines();
         });
     }
-    QString situacao(int id)
-    {
-        return scalar("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
-    }
+    QString situacao(int id) { return estado(id).situacao; }
+    QString xml(int id) { return estado(id).xml; }
     QString chave(int id)
     {
         return scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
-    }
-    QString xml(int id)
-    {
-        return scalar("SELECT ARQUIVO_NFE FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
-    }
-    int pedidos(const char* servico)
-    {
-        int n = 0;
-        for (const auto& r : sefaz.requisicoes()) n += r.caminho.contains(QLatin1String(servico)) ? 1 : 0;
-        return n;
     }
     int consultasNota() const { return int(sefaz.eventos().requisicoes().size()); }
     int perguntas() const { return int(dialogs.Texts().count(kPergunta)); }
@@ -812,12 +744,6 @@ protected:
     }
 
     const QString kPergunta = QStringLiteral("Deseja resolver todos os documentos em \"Processamento\" deste mesmo Lote/Recibo?");
-    QTemporaryDir host;
-    FakeSefaz sefaz;
-    QStringList errors, progresso;
-    ui::ScriptedDialogs dialogs;
-    ui::DialogsScope scope{dialogs};
-    TF_eDoc_Nativo* form = nullptr;
 };
 
 }  // namespace
