@@ -205,14 +205,14 @@ std::vector<LinhaModal> lerDutoviario(const xmlNode* d)
 
 std::vector<LinhaModal> lerMultimodal(const xmlNode* m)
 {
-    LinhaModal linha = {{QStringLiteral("COTM - CERTIFICADO DO OPERADOR DE TRANSPORTE MULTIMODAL"), texto(m, "COTM"), 3},
-                        {QStringLiteral("INDICADOR NEGOCIÁVEL"), nomeDe(kNegociavel, texto(m, "indNegociavel")), 1.6}};
+    LinhaModal linha = {{QStringLiteral("CERTIFICADO DO OPERADOR MULTIMODAL (COTM)"), texto(m, "COTM"), 2.6},
+                        {QStringLiteral("INDICADOR NEGOCIÁVEL"), nomeDe(kNegociavel, texto(m, "indNegociavel")), 1.3}};
     if (const xmlNode* seg = filho(m, "seg")) {
         const QString cnpj = texto(seg, "infSeg/CNPJ");
         linha.push_back({QStringLiteral("SEGURADORA"),
-                         texto(seg, "infSeg/xSeg") + (cnpj.isEmpty() ? QString() : QStringLiteral(" - ") + docFormatado(cnpj)), 2.4});
-        linha.push_back({QStringLiteral("APÓLICE"), texto(seg, "nApol"), 1.2});
-        linha.push_back({QStringLiteral("AVERBAÇÃO"), texto(seg, "nAver"), 1.2});
+                         texto(seg, "infSeg/xSeg") + (cnpj.isEmpty() ? QString() : QStringLiteral(" - ") + docFormatado(cnpj)), 3.1});
+        linha.push_back({QStringLiteral("APÓLICE"), texto(seg, "nApol"), 1});
+        linha.push_back({QStringLiteral("AVERBAÇÃO"), texto(seg, "nAver"), 1});
     }
     return {linha};
 }
