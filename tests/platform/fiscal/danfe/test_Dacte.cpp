@@ -308,6 +308,10 @@ TEST_F(DacteTest, LongObservationsContinueWholeOnFurtherPages)
         EXPECT_TRUE(ultima.contains(QStringLiteral("OBSERVAÇÕES (CONTINUAÇÃO)"))) << c.caso;
         EXPECT_FALSE(ultima.contains(QStringLiteral("CONTINUA NA FOLHA SEGUINTE"))) << c.caso;
         EXPECT_TRUE(ultima.contains(QStringLiteral("%1/%1").arg(doc.pageCount()))) << c.caso;
+        // Observations follow the last documents on the same page when there is room.
+        for (const report::Page& p : doc.pages)
+            if (p.texts().contains(QStringLiteral("DOCUMENTOS ORIGINÁRIOS (CONTINUAÇÃO)")))
+                EXPECT_TRUE(p.texts().contains(QStringLiteral("OBSERVAÇÕES (CONTINUAÇÃO)"))) << c.caso;
         // The text after the observations is still there.
         if (c.xml.contains(QStringLiteral("OC 77120")))
             EXPECT_TRUE(textoPdf(pdf).contains(QStringLiteral("PEDIDO: OC 77120"))) << c.caso;

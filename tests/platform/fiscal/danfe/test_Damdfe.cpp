@@ -228,6 +228,10 @@ TEST_F(DamdfeTest, LongObservationsContinueWholeAfterTheDocuments)
         const QStringList ultima = doc.pages.back().texts();
         EXPECT_TRUE(ultima.contains(QStringLiteral("OBSERVAÇÕES (CONTINUAÇÃO)"))) << c.caso;
         EXPECT_TRUE(ultima.contains(QStringLiteral("%1/%1").arg(doc.pageCount()))) << c.caso;
+        // On the page where the keys end the observations follow them.
+        for (const report::Page& p : doc.pages)
+            if (p.texts().contains(QStringLiteral("DOCUMENTOS VINCULADOS (CONTINUAÇÃO)")))
+                EXPECT_TRUE(p.texts().contains(QStringLiteral("OBSERVAÇÕES (CONTINUAÇÃO)"))) << c.caso;
     }
 }
 
