@@ -58,6 +58,7 @@ Tabela emPares(Tabela t)
 struct Manifesto {
     std::vector<std::vector<Pagina::Campo>> linhasModal;   // air, water, rail: rows of labelled fields
     std::vector<std::vector<Tabela>> tabelasModal;         // tables side by side, a row of them at a time
+    Tabela vagoes;                                         // a train's wagons, continued on further pages
     QString chave, numero, serie, modal, dhEmi, tpAmb, ufIni, ufFim, qrCode;
     QString emitNome, emitFantasia, emitDoc, emitIE;
     Endereco emitEnd;
@@ -148,7 +149,7 @@ void lerFerroviario(const xmlNode* f, Manifesto& m)
     for (const xmlNode* v : filhos(f, "vag"))
         vagoes.linhas.push_back({texto(v, "serie") + QLatin1Char(' ') + texto(v, "nVag"), texto(v, "tpVag"), texto(v, "nSeq"),
                                  numero(texto(v, "pesoBC"), 3, 3), numero(texto(v, "pesoR"), 3, 3), numero(texto(v, "TU"), 3, 3)});
-    m.tabelasModal.push_back({emPares(std::move(vagoes))});
+    m.vagoes = emPares(std::move(vagoes));
 }
 
 Manifesto lerManifesto(const QString& xml)
@@ -228,10 +229,12 @@ Manifesto lerManifesto(const QString& xml)
 void titulo(Pagina& p, double y, const QString& s) { p.texto(kEsq, y, kLarg, 3, s, fonte(6, true)); }
 
 // A small table: column captions, then one row per entry; returns its bottom.
+constexpr double kLinhaTabela = 3.3;
+
 double tabela(Pagina& p, double x, double y, double w, const QString& nome, const std::vector<double>& larguras,
               const QStringList& cabecalhos, const std::vector<QStringList>& linhas, int minimoLinhas = 2)
 {
-    const double lh = 3.3;
+    const double lh = kLinhaTabela;
     const int n = std::max(int(linhas.size()), minimoLinhas);
     const double h = 5.6 + n * lh;
     p.retangulo(x, y, w, h);
@@ -263,13 +266,16 @@ public:
             double y = cabecalho(p, kTopo);
             const bool primeira = doc_.pages.size() == 1;
             if (primeira) y = modal(p, y);
-            if (primeira || proximo < m_.documentos.size()) {
+            if (!primeira && proximoVagao_ < m_.vagoes.linhas.size())
+                y = vagoes(p, y, kBase, QStringLiteral("VAGÕES (CONTINUAÇÃO)")) + 1;
+            // Under wagons that filled the page the documents wait for the next one.
+            if (primeira || (proximo < m_.documentos.size() && y < kBase - 15)) {
                 proximo = documentos(p, y, proximo, primeira || obs_.terminado());
                 y = fimDocumentos_ + 1;
             }
-            if (!primeira && proximo >= m_.documentos.size())
+            if (!primeira && proximo >= m_.documentos.size() && proximoVagao_ >= m_.vagoes.linhas.size())
                 obs_.continuar(p, kEsq, y, kLarg, kBase, QStringLiteral("OBSERVAÇÕES (CONTINUAÇÃO)"));
-        } while (proximo < m_.documentos.size() || !obs_.terminado());
+        } while (proximo < m_.documentos.size() || !obs_.terminado() || proximoVagao_ < m_.vagoes.linhas.size());
         numerarFolhas(doc_, folhas_, QStringLiteral("%1/%2"));
         return std::move(doc_);
     }
@@ -414,10 +420,23 @@ private:
             }
             y = fim;
         }
+        // A long train leaves room on the first page for the rest of it and the documents.
+        if (!m_.vagoes.linhas.empty()) y = vagoes(p, y, kBase - 50, QStringLiteral("VAGÕES"));
         p.campos(kEsq, y, kLarg,
                  {{QStringLiteral("MUNICÍPIOS DE CARREGAMENTO"), m_.carregamento.join(QStringLiteral(", ")), 13},
                   {QStringLiteral("PERCURSO (UF)"), percursoUf(), 7}});
         return y + kLinha;
+    }
+
+    // The wagons not yet drawn that fit above limite (one row at least); returns the bottom.
+    double vagoes(Pagina& p, double y, double limite, const QString& nome)
+    {
+        const Tabela& t = m_.vagoes;
+        const auto cabem = std::max<std::ptrdiff_t>(1, std::ptrdiff_t((limite - y - 5.6) / kLinhaTabela));
+        const auto inicio = t.linhas.begin() + std::ptrdiff_t(proximoVagao_);
+        const auto fim = t.linhas.end() - inicio > cabem ? inicio + cabem : t.linhas.end();
+        proximoVagao_ = std::size_t(fim - t.linhas.begin());
+        return tabela(p, kEsq, y, kLarg, nome, t.larguras, t.cabecalhos, std::vector<QStringList>(inicio, fim), 1);
     }
 
     // Returns the first row left for the next page; the box fills the page unless the list
@@ -457,6 +476,7 @@ private:
     const Manifesto& m_;
     TextoCorrido obs_;
     double fimDocumentos_ = 0;
+    std::size_t proximoVagao_ = 0;
 };
 
 }  // namespace
