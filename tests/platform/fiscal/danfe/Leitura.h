@@ -56,6 +56,22 @@ inline long imagens(const platform::report::Page& p)
     }));
 }
 
+// The texts that do not fit their box: more lines than its height holds, or a caption (the
+// 4.8 pt of the labelled fields) broken over two lines. Empty when everything fits.
+inline QStringList foraDaCaixa(const platform::report::Document& doc)
+{
+    QStringList r;
+    for (std::size_t i = 0; i < doc.pages.size(); ++i)
+        for (const auto& item : doc.pages[i].items) {
+            const auto* t = std::get_if<platform::report::TextItem>(&item);
+            if (!t || t->text().trimmed().isEmpty()) continue;
+            const bool alto = double(t->lines.size()) * t->lineHeight > t->rect.height() + 0.05;
+            const bool legendaQuebrada = t->font.pointSize < 5 && t->lines.size() > 1;
+            if (alto || legendaQuebrada) r << QStringLiteral("page %1: %2").arg(i + 1).arg(t->text());
+        }
+    return r;
+}
+
 // The message of the EFiscal the call raises; nothing when it raises none.
 inline std::optional<QString> erroFiscal(const std::function<void()>& chamada)
 {

@@ -210,6 +210,8 @@ TEST_F(DacteTest, OtherModalsDrawTheirOwnFieldsInTheModalArea)
         EXPECT_EQ(depoisDe(page, QStringLiteral("MODAL")), nome) << c.codigo;
         EXPECT_TRUE(page.texts().contains(QStringLiteral("INFORMAÇÕES ESPECÍFICAS DO MODAL ") + nome)) << c.codigo;
         EXPECT_FALSE(page.texts().contains(QStringLiteral("RNTRC DA EMPRESA"))) << c.codigo;
+        const QStringList fora = foraDaCaixa(doc);
+        EXPECT_TRUE(fora.isEmpty()) << c.codigo << ": " << fora.join(QLatin1Char('|')).toStdString();
         for (const Campo& f : c.campos)
             EXPECT_EQ(depoisDe(page, QString::fromUtf8(f.rotulo)), QString::fromUtf8(f.valor)) << c.codigo << " " << f.rotulo;
 
@@ -250,6 +252,8 @@ TEST_F(DacteTest, CteOsShowsItsTakerServiceValuesRoadFieldsAndKey)
     };
     for (const auto& c : campos)
         EXPECT_EQ(depoisDe(page, QString::fromUtf8(c.rotulo)), QString::fromUtf8(c.valor)) << c.rotulo;
+    const QStringList fora = foraDaCaixa(doc);
+    EXPECT_TRUE(fora.isEmpty()) << fora.join(QLatin1Char('|')).toStdString();
     const QStringList textos = page.texts();
     EXPECT_TRUE(textos.contains(QStringLiteral("DACTE OS")));
     EXPECT_TRUE(textos.contains(QStringLiteral("DOCUMENTOS REFERENCIADOS")));
@@ -303,6 +307,7 @@ TEST_F(DacteTest, LongObservationsContinueWholeOnFurtherPages)
 
         const report::Document doc = MontarDacte(xml, {});
         ASSERT_GE(doc.pageCount(), 2) << c.caso;
+        EXPECT_TRUE(foraDaCaixa(doc).isEmpty()) << c.caso;
         EXPECT_TRUE(doc.pages.front().texts().contains(QStringLiteral("CONTINUA NA FOLHA SEGUINTE"))) << c.caso;
         const QStringList ultima = doc.pages.back().texts();
         EXPECT_TRUE(ultima.contains(QStringLiteral("OBSERVAÇÕES (CONTINUAÇÃO)"))) << c.caso;

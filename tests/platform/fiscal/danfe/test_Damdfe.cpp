@@ -183,6 +183,8 @@ TEST_F(DamdfeTest, AirWaterAndRailDrawTheirOwnBlockInPlaceOfTheRoadOne)
         const report::Page& page = doc.pages.front();
         const QStringList textos = page.texts();
         EXPECT_TRUE(textos.contains(QString::fromUtf8(c.titulo))) << c.codigo;
+        const QStringList fora = foraDaCaixa(doc);
+        EXPECT_TRUE(fora.isEmpty()) << c.codigo << ": " << fora.join(QLatin1Char('|')).toStdString();
         for (const Campo& f : c.campos)
             EXPECT_EQ(depoisDe(page, QString::fromUtf8(f.rotulo)), QString::fromUtf8(f.valor)) << c.codigo << " " << f.rotulo;
         // No road block, and what every modal has is still there.
@@ -225,6 +227,7 @@ TEST_F(DamdfeTest, WagonsOfALongTrainContinueOnFurtherPagesBeforeTheDocuments)
     const report::Document doc = MontarDamdfe(xml, {});
     ASSERT_GE(doc.pageCount(), 2);
     EXPECT_TRUE(doc.pages[1].texts().contains(QStringLiteral("VAGÕES (CONTINUAÇÃO)")));
+    EXPECT_TRUE(foraDaCaixa(doc).isEmpty());
     // Nothing is drawn below the page's foot, and the documents are all there after the wagons.
     for (const report::Page& p : doc.pages)
         for (const auto& item : p.items)
@@ -259,6 +262,7 @@ TEST_F(DamdfeTest, LongObservationsContinueWholeAfterTheDocuments)
 
         const report::Document doc = MontarDamdfe(xml, {});
         ASSERT_GE(doc.pageCount(), 2) << c.caso;
+        EXPECT_TRUE(foraDaCaixa(doc).isEmpty()) << c.caso;
         EXPECT_TRUE(doc.pages.front().texts().contains(QStringLiteral("CONTINUA NA FOLHA SEGUINTE"))) << c.caso;
         const QStringList ultima = doc.pages.back().texts();
         EXPECT_TRUE(ultima.contains(QStringLiteral("OBSERVAÇÕES (CONTINUAÇÃO)"))) << c.caso;
