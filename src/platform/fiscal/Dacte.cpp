@@ -6,6 +6,7 @@
 #include "platform/report/TextMetrics.h"
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace platform::fiscal {
@@ -650,8 +651,11 @@ private:
         p.campo(kEsq, y, 120, QStringLiteral("USO EXCLUSIVO DO EMISSOR DO CT-E"), {}, Qt::AlignLeft, hReservado);
         p.campo(kEsq + 120, y, 80, QStringLiteral("RESERVADO AO FISCO"), c_.fisco, Qt::AlignLeft, hReservado);
         const bool rodoviario = c_.modal == QLatin1String("01") && !c_.os;
-        const std::size_t linhas = rodoviario ? 1 : std::max<std::size_t>(c_.linhasModal.size(), 1);
-        const double hModal = double(linhas) * kLinha;
+        // Each row as high as its longest value needs (a ship's containers).
+        std::vector<double> alturas;
+        for (const LinhaModal& l : c_.linhasModal) alturas.push_back(Pagina::alturaDosCampos(kLarg, l));
+        double hModal = kLinha;
+        if (!rodoviario && !alturas.empty()) hModal = std::accumulate(alturas.begin(), alturas.end(), 0.0);
         y -= hModal + 3;
         titulo(p, y, QStringLiteral("INFORMAÇÕES ESPECÍFICAS DO MODAL %1").arg(nomeDe(kModais, c_.modal)));
         if (rodoviario) {
@@ -663,8 +667,11 @@ private:
         } else if (c_.linhasModal.empty()) {
             p.retangulo(kEsq, y + 3, kLarg, hModal);
         } else {
-            for (std::size_t i = 0; i < c_.linhasModal.size(); ++i)
-                p.campos(kEsq, y + 3 + double(i) * kLinha, kLarg, c_.linhasModal[i]);
+            double yy = y + 3;
+            for (std::size_t i = 0; i < c_.linhasModal.size(); ++i) {
+                p.campos(kEsq, yy, kLarg, c_.linhasModal[i], alturas[i]);
+                yy += alturas[i];
+            }
         }
         y -= kAlturaObservacoes + 3;
         obs_.caixa(p, kEsq, y, kLarg, kAlturaObservacoes, QStringLiteral("OBSERVAÇÕES"));

@@ -28,6 +28,14 @@ using platform::report::TextMetrics;
 
 namespace {
 
+// A field's value, set smaller where it is too wide for one line.
+ReportFont fonteDoValor(double w, const QString& valor)
+{
+    ReportFont f = fonte(7.5);
+    if (TextMetrics::width(f, valor) > w - 1.2) f.pointSize = 6;
+    return f;
+}
+
 bool chama(const xmlNode* n, const char* nome)
 {
     return n && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, reinterpret_cast<const xmlChar*>(nome)) == 0;
@@ -309,9 +317,21 @@ void Pagina::campo(double x, double y, double w, const QString& rotulo, const QS
 {
     retangulo(x, y, w, h);
     texto(x + 0.6, y + 0.3, w - 1.2, 2.4, rotulo, fonte(4.8));
-    ReportFont f = fonte(7.5);
-    if (TextMetrics::width(f, valor) > w - 1.2) f.pointSize = 6;
-    texto(x + 0.6, y + 2.9, w - 1.2, h - 3.0, valor, f, a);
+    texto(x + 0.6, y + 2.9, w - 1.2, h - 3.0, valor, fonteDoValor(w, valor), a);
+}
+
+double Pagina::alturaDoCampo(double w, const QString& valor)
+{
+    const ReportFont f = fonteDoValor(w, valor);
+    return std::max(kAlturaCampo, 3.0 + double(TextMetrics::wrap(f, valor, w - 1.2).size()) * TextMetrics::lineHeight(f));
+}
+
+double Pagina::alturaDosCampos(double w, const std::vector<Campo>& linha)
+{
+    double pesos = 0, h = kAlturaCampo;
+    for (const Campo& c : linha) pesos += c.peso;
+    for (const Campo& c : linha) h = std::max(h, alturaDoCampo(w * c.peso / pesos, c.valor));
+    return h;
 }
 
 void Pagina::imagem(const QRectF& caixa, const QImage& img)

@@ -160,6 +160,10 @@ public:
         Qt::Alignment alinhamento = Qt::AlignLeft;
     };
     void campos(double x, double y, double w, const std::vector<Campo>& linha, double h = kAlturaCampo);
+    // The height a field w wide needs to show the whole value (a long list wraps), at least
+    // the usual one; and the same for a row of fields.
+    static double alturaDoCampo(double w, const QString& valor);
+    static double alturaDosCampos(double w, const std::vector<Campo>& linha);
 
     static constexpr double kAlturaCampo = 7.0;
 

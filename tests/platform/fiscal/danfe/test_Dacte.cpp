@@ -223,6 +223,32 @@ TEST_F(DacteTest, OtherModalsDrawTheirOwnFieldsInTheModalArea)
     }
 }
 
+TEST_F(DacteTest, ManyContainersMakeATallerRowAndAllOfThemShow)
+{
+    const int n = 40;
+    QString conteineres;
+    for (int i = 1; i <= n; ++i)
+        conteineres += QStringLiteral("<detCont><nCont>MSCU%1</nCont><lacre><nLacre>L%1</nLacre></lacre></detCont>")
+                           .arg(i, 7, 10, QLatin1Char('0'));
+    const QString xml = cteDoModal(QStringLiteral("03"),
+                                   QStringLiteral("<aquav><vPrest>4850.00</vPrest><vAFRMM>1212.50</vAFRMM><xNavio>EMPURRADOR "
+                                                  "RIO PARAGUAI</xNavio><direc>S</direc><irin>PP1234</irin>%1</aquav>")
+                                       .arg(conteineres));
+    const report::Document doc = MontarDacte(xml, {});
+    ASSERT_EQ(doc.pageCount(), 1);
+    const QStringList fora = foraDaCaixa(doc);
+    EXPECT_TRUE(fora.isEmpty()) << fora.join(QLatin1Char('|')).toStdString();
+    const QString pdf = path(QStringLiteral("conteineres.pdf"));
+    cte.ExportarDACTEParaPDF(xml, {}, 1, pdf);
+    const QString texto = textoPdf(pdf);
+    for (int i = 1; i <= n; ++i) {
+        const QString numero = QString::number(i).rightJustified(7, QLatin1Char('0'));
+        EXPECT_TRUE(texto.contains(QStringLiteral("MSCU%1 (LACRES L%1)").arg(numero))) << i;
+    }
+    // The documents carried keep their place above the taller modal block.
+    EXPECT_TRUE(texto.contains(kNFesDoCTe[1]));
+}
+
 TEST_F(DacteTest, CteOsShowsItsTakerServiceValuesRoadFieldsAndKey)
 {
     ASSERT_FALSE(cteOSProc().isEmpty()) << "fixture cteOSProc.xml not found";
