@@ -50,13 +50,13 @@ inline QString observacaoLonga(int n)
     return palavras.join(QLatin1Char(' '));
 }
 
-// The numbers of the "OBS0001" words of the text, in the order they appear.
-inline QList<int> numerosObservacao(const QString& texto)
+// The XML with the text of its element `elemento` (xObs, infCpl) replaced by n such words;
+// empty when the XML has no such element.
+inline QString comObservacaoLonga(const QString& xml, const QString& elemento, int n)
 {
-    QList<int> r;
-    static const QRegularExpression obs(QStringLiteral("OBS(\\d{4})"));
-    for (auto it = obs.globalMatch(texto); it.hasNext();) r << it.next().captured(1).toInt();
-    return r;
+    const QRegularExpression e(QStringLiteral("<%1>[^<]*</%1>").arg(elemento));
+    if (!xml.contains(e)) return {};
+    return QString(xml).replace(e, QStringLiteral("<%1>%2</%1>").arg(elemento, observacaoLonga(n)));
 }
 
 // 44 digits that differ by n: keys enough for lists longer than a page.

@@ -89,12 +89,10 @@ TEST_F(DacteTest, BarCodeDecodesToTheKeyAndQrCodeToTheConsultationAddress)
     const report::Document doc = MontarDacte(cteProc(), {});
     ASSERT_EQ(doc.pageCount(), 1);
     EXPECT_EQ(doc.format.orientation(), report::Orientation::Portrait);
-    const QImage img = report::renderPageImage(doc.pages.front(), doc.format, 300);
-    const QImage topo = img.copy(0, 0, img.width(), img.height() / 4);
-    const QStringList barras = decode(topo, zbar::ZBAR_CODE128);
-    ASSERT_EQ(barras.size(), 1);
-    EXPECT_EQ(barras.front(), kChaveCTe);
-    const QStringList qr = decode(topo, zbar::ZBAR_QRCODE);
+    const CodigosDoTopo codigos = codigosDoTopo(doc.pages.front(), doc.format);
+    ASSERT_EQ(codigos.barras.size(), 1);
+    EXPECT_EQ(codigos.barras.front(), kChaveCTe);
+    const QStringList& qr = codigos.qr;
     ASSERT_EQ(qr.size(), 1);
     EXPECT_EQ(qr.front(), QStringLiteral("https://nfe.fazenda.sp.gov.br/CTeConsulta/qrCode?chCTe=%1&tpAmb=1").arg(kChaveCTe));
 }
@@ -296,12 +294,10 @@ TEST_F(DacteTest, CteOsShowsItsTakerServiceValuesRoadFieldsAndKey)
           QStringLiteral("EMBARQUE AS 06:00 NO PATIO DA COOPERATIVA."), QStringLiteral("2/5521")})
         EXPECT_TRUE(texto.contains(esperado)) << esperado.toStdString() << "\n" << texto.toStdString();
 
-    const QImage img = report::renderPageImage(page, doc.format, 300);
-    const QImage topo = img.copy(0, 0, img.width(), img.height() / 4);
-    const QStringList barras = decode(topo, zbar::ZBAR_CODE128);
-    ASSERT_EQ(barras.size(), 1);
-    EXPECT_EQ(barras.front(), kChaveCTeOS);
-    const QStringList qr = decode(topo, zbar::ZBAR_QRCODE);
+    const CodigosDoTopo codigos = codigosDoTopo(page, doc.format);
+    ASSERT_EQ(codigos.barras.size(), 1);
+    EXPECT_EQ(codigos.barras.front(), kChaveCTeOS);
+    const QStringList& qr = codigos.qr;
     ASSERT_EQ(qr.size(), 1);
     EXPECT_TRUE(qr.front().contains(QStringLiteral("chCTe=") + kChaveCTeOS));
 
@@ -321,31 +317,15 @@ TEST_F(DacteTest, LongObservationsContinueWholeOnFurtherPages)
         {"CT-e OS", cteOSProc()},
     };
     for (const auto& c : casos) {
-        QString xml = c.xml;
-        const QRegularExpression xObs(QStringLiteral("<xObs>[^<]*</xObs>"));
-        ASSERT_TRUE(xml.contains(xObs)) << c.caso;
-        xml.replace(xObs, QStringLiteral("<xObs>%1</xObs>").arg(observacaoLonga(n)));
+        SCOPED_TRACE(c.caso);
+        const QString xml = comObservacaoLonga(c.xml, QStringLiteral("xObs"), n);
+        ASSERT_FALSE(xml.isEmpty());
         const QString pdf = path(QStringLiteral("obs.pdf"));
         cte.ExportarDACTEParaPDF(xml, {}, 1, pdf);
-        const QList<int> numeros = numerosObservacao(textoPdf(pdf));
-        ASSERT_EQ(numeros.size(), n) << c.caso;
-        for (int i = 0; i < n; ++i) ASSERT_EQ(numeros[i], i + 1) << c.caso;
-
-        const report::Document doc = MontarDacte(xml, {});
-        ASSERT_GE(doc.pageCount(), 2) << c.caso;
-        EXPECT_TRUE(foraDaCaixa(doc).isEmpty()) << c.caso;
-        EXPECT_TRUE(doc.pages.front().texts().contains(QStringLiteral("CONTINUA NA FOLHA SEGUINTE"))) << c.caso;
-        const QStringList ultima = doc.pages.back().texts();
-        EXPECT_TRUE(ultima.contains(QStringLiteral("OBSERVAÇÕES (CONTINUAÇÃO)"))) << c.caso;
-        EXPECT_FALSE(ultima.contains(QStringLiteral("CONTINUA NA FOLHA SEGUINTE"))) << c.caso;
-        EXPECT_TRUE(ultima.contains(QStringLiteral("%1/%1").arg(doc.pageCount()))) << c.caso;
-        // Observations follow the last documents on the same page when there is room.
-        for (const report::Page& p : doc.pages)
-            if (p.texts().contains(QStringLiteral("DOCUMENTOS ORIGINÁRIOS (CONTINUAÇÃO)")))
-                EXPECT_TRUE(p.texts().contains(QStringLiteral("OBSERVAÇÕES (CONTINUAÇÃO)"))) << c.caso;
+        const QString texto = textoPdf(pdf);
+        verificarObservacoesContinuadas(texto, MontarDacte(xml, {}), n, QStringLiteral("DOCUMENTOS ORIGINÁRIOS (CONTINUAÇÃO)"));
         // The text after the observations is still there.
-        if (c.xml.contains(QStringLiteral("OC 77120")))
-            EXPECT_TRUE(textoPdf(pdf).contains(QStringLiteral("PEDIDO: OC 77120"))) << c.caso;
+        if (c.xml.contains(QStringLiteral("OC 77120"))) EXPECT_TRUE(texto.contains(QStringLiteral("PEDIDO: OC 77120")));
     }
 }
 

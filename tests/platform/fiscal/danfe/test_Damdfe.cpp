@@ -85,12 +85,10 @@ TEST_F(DamdfeTest, BarCodeDecodesToTheKeyAndQrCodeToQrCodMDFe)
 {
     const report::Document doc = MontarDamdfe(mdfeProc(), {});
     ASSERT_EQ(doc.pageCount(), 1);
-    const QImage img = report::renderPageImage(doc.pages.front(), doc.format, 300);
-    const QImage topo = img.copy(0, 0, img.width(), img.height() / 4);
-    const QStringList barras = decode(topo, zbar::ZBAR_CODE128);
-    ASSERT_EQ(barras.size(), 1);
-    EXPECT_EQ(barras.front(), kChaveMDFe);
-    const QStringList qr = decode(topo, zbar::ZBAR_QRCODE);
+    const CodigosDoTopo codigos = codigosDoTopo(doc.pages.front(), doc.format);
+    ASSERT_EQ(codigos.barras.size(), 1);
+    EXPECT_EQ(codigos.barras.front(), kChaveMDFe);
+    const QStringList& qr = codigos.qr;
     ASSERT_EQ(qr.size(), 1);
     EXPECT_EQ(qr.front(), kQrCodeMDFe);
 }
@@ -246,31 +244,16 @@ TEST_F(DamdfeTest, LongObservationsContinueWholeAfterTheDocuments)
         {"after 160 keys", mdfeComNFes(80)},
     };
     for (const auto& c : casos) {
-        QString xml = c.xml;
-        const QRegularExpression infCpl(QStringLiteral("<infCpl>[^<]*</infCpl>"));
-        ASSERT_TRUE(xml.contains(infCpl)) << c.caso;
-        xml.replace(infCpl, QStringLiteral("<infCpl>%1</infCpl>").arg(observacaoLonga(n)));
+        SCOPED_TRACE(c.caso);
+        const QString xml = comObservacaoLonga(c.xml, QStringLiteral("infCpl"), n);
+        ASSERT_FALSE(xml.isEmpty());
         const QString pdf = path(QStringLiteral("obs.pdf"));
         mdfe.ExportarMDFe(xml, pdf);
         const QString texto = textoPdf(pdf);
-        const QList<int> numeros = numerosObservacao(texto);
-        ASSERT_EQ(numeros.size(), n) << c.caso;
-        for (int i = 0; i < n; ++i) ASSERT_EQ(numeros[i], i + 1) << c.caso;
+        verificarObservacoesContinuadas(texto, MontarDamdfe(xml, {}), n, QStringLiteral("DOCUMENTOS VINCULADOS (CONTINUAÇÃO)"));
         // The seals and the fisco's text come after the complement, still whole.
-        EXPECT_TRUE(texto.contains(QStringLiteral("LACRES: LC-00981"))) << c.caso;
-        EXPECT_TRUE(texto.contains(QStringLiteral("AJUSTE SINIEF 21/10."))) << c.caso;
-
-        const report::Document doc = MontarDamdfe(xml, {});
-        ASSERT_GE(doc.pageCount(), 2) << c.caso;
-        EXPECT_TRUE(foraDaCaixa(doc).isEmpty()) << c.caso;
-        EXPECT_TRUE(doc.pages.front().texts().contains(QStringLiteral("CONTINUA NA FOLHA SEGUINTE"))) << c.caso;
-        const QStringList ultima = doc.pages.back().texts();
-        EXPECT_TRUE(ultima.contains(QStringLiteral("OBSERVAÇÕES (CONTINUAÇÃO)"))) << c.caso;
-        EXPECT_TRUE(ultima.contains(QStringLiteral("%1/%1").arg(doc.pageCount()))) << c.caso;
-        // On the page where the keys end the observations follow them.
-        for (const report::Page& p : doc.pages)
-            if (p.texts().contains(QStringLiteral("DOCUMENTOS VINCULADOS (CONTINUAÇÃO)")))
-                EXPECT_TRUE(p.texts().contains(QStringLiteral("OBSERVAÇÕES (CONTINUAÇÃO)"))) << c.caso;
+        EXPECT_TRUE(texto.contains(QStringLiteral("LACRES: LC-00981")));
+        EXPECT_TRUE(texto.contains(QStringLiteral("AJUSTE SINIEF 21/10.")));
     }
 }
 
