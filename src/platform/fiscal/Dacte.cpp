@@ -31,7 +31,6 @@ const Nome kUnidades[] = {{"00", "M3"}, {"01", "KG"}, {"02", "TON"}, {"03", "UNI
 // The modals' own codes.
 const Nome kClassesTarifa[] = {{"M", "M - TARIFA MÍNIMA"}, {"G", "G - TARIFA GERAL"}, {"E", "E - TARIFA ESPECÍFICA"}};
 const Nome kDirecoes[] = {{"N", "NORTE"}, {"L", "LESTE"}, {"S", "SUL"}, {"O", "OESTE"}};
-const Nome kNavegacoes[] = {{"0", "INTERIOR"}, {"1", "CABOTAGEM"}};
 const Nome kTrafegos[] = {{"0", "PRÓPRIO"}, {"1", "MÚTUO"}, {"2", "RODOFERROVIÁRIO"}, {"3", "RODOVIÁRIO"}};
 const Nome kFerrovias[] = {{"1", "FERROVIA DE ORIGEM"}, {"2", "FERROVIA DE DESTINO"}};
 const Nome kNegociavel[] = {{"0", "NÃO NEGOCIÁVEL"}, {"1", "NEGOCIÁVEL"}};

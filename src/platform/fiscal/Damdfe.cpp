@@ -107,8 +107,6 @@ void lerAereo(const xmlNode* a, Manifesto& m)
                              {QStringLiteral("DATA DO VOO"), data(texto(a, "dVoo"))}});
 }
 
-const Nome kNavegacoes[] = {{"0", "INTERIOR"}, {"1", "CABOTAGEM"}};
-
 void lerAquaviario(const xmlNode* a, Manifesto& m)
 {
     m.linhasModal.push_back({{QStringLiteral("IRIN DA EMBARCAÇÃO"), texto(a, "irin"), 1},
@@ -228,9 +226,9 @@ Manifesto lerManifesto(const QString& xml)
 
 void titulo(Pagina& p, double y, const QString& s) { p.texto(kEsq, y, kLarg, 3, s, fonte(6, true)); }
 
-// A small table: column captions, then one row per entry; returns its bottom.
 constexpr double kLinhaTabela = 3.3;
 
+// A small table: column captions, then one row per entry; returns its bottom.
 double tabela(Pagina& p, double x, double y, double w, const QString& nome, const std::vector<double>& larguras,
               const QStringList& cabecalhos, const std::vector<QStringList>& linhas, int minimoLinhas = 2)
 {

@@ -228,6 +228,8 @@ ReportFont fonte(double pt, bool negrito)
     return f;
 }
 
+const Nome kNavegacoes[2] = {{"0", "INTERIOR"}, {"1", "CABOTAGEM"}};
+
 QImage carregarLogo(const TPrintSettings& settings)
 {
     if (settings.LogotipoEmitente.isEmpty()) return {};

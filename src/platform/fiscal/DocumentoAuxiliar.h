@@ -109,6 +109,9 @@ QString nomeDe(const Nome (&tabela)[N], const QString& codigo)
     return codigo;
 }
 
+// The kinds of navigation of the water modal, on the CT-e and on the MDF-e.
+extern const Nome kNavegacoes[2];
+
 // The issuer logo of the print settings; none configured gives a null image, a file that
 // cannot be read raises EFiscal.
 QImage carregarLogo(const TPrintSettings& settings);
