@@ -250,7 +250,10 @@ double tabela(Pagina& p, double x, double y, double w, const QString& nome, cons
 class Layout : private Montagem {
 public:
     Layout(const Manifesto& m, const TPrintSettings& s)
-        : Montagem(QStringLiteral("DAMDFE"), m.chave, s), m_(m), obs_(observacoes(m), fonte(6.5), kLarg - 1.6)
+        : Montagem(QStringLiteral("DAMDFE"), m.chave, s),
+          m_(m),
+          obs_(observacoes(m), fonte(6.5), kLarg - 1.6),
+          hObs_(std::clamp(obs_.alturaRestante() + 1.5, 12.0, 40.0))
     {
     }
 
@@ -366,8 +369,7 @@ private:
         p.campo(kEsq, y, kLarg, QStringLiteral("SEGURO DA CARGA"), m_.seguro);
         y += kLinha + 1;
         // Long observations go on after the documents, on a further page.
-        const double h = std::clamp(obs_.alturaRestante() + 1.5, 12.0, 40.0);
-        return obs_.caixa(p, kEsq, y, kLarg, h, QStringLiteral("OBSERVAÇÕES")) + 1;
+        return obs_.caixa(p, kEsq, y, kLarg, hObs_, QStringLiteral("OBSERVAÇÕES")) + 1;
     }
 
     double rodoviario(Pagina& p, double y)
@@ -418,8 +420,9 @@ private:
             }
             y = fim;
         }
-        // A long train leaves room on the first page for the rest of it and the documents.
-        if (!m_.vagoes.linhas.empty()) y = vagoes(p, y, kBase - 50, QStringLiteral("VAGÕES"));
+        // A long train leaves room on the first page for what follows it (towns, insurance,
+        // observations) and a few documents.
+        if (!m_.vagoes.linhas.empty()) y = vagoes(p, y, kBase - 2 * kLinha - hObs_ - 20, QStringLiteral("VAGÕES"));
         p.campos(kEsq, y, kLarg,
                  {{QStringLiteral("MUNICÍPIOS DE CARREGAMENTO"), m_.carregamento.join(QStringLiteral(", ")), 13},
                   {QStringLiteral("PERCURSO (UF)"), percursoUf(), 7}});
@@ -473,6 +476,7 @@ private:
 
     const Manifesto& m_;
     TextoCorrido obs_;
+    const double hObs_;   // the observations' box on the first page
     double fimDocumentos_ = 0;
     std::size_t proximoVagao_ = 0;
 };

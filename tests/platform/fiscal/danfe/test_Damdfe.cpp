@@ -209,31 +209,39 @@ TEST_F(DamdfeTest, WagonsOfALongTrainContinueOnFurtherPagesBeforeTheDocuments)
                                  "<nSeq>%2</nSeq><TU>58.000</TU></vag>")
                       .arg(i, 7, 10, QLatin1Char('0'))
                       .arg(i);
-    const QString xml = mdfeDoModal(QStringLiteral("4"),
-                                    QStringLiteral("<ferrov><trem><xPref>PMS0815</xPref><xOri>ARARAQUARA</xOri>"
-                                                   "<xDest>CAMPO GRANDE</xDest><qVag>%1</qVag></trem>%2</ferrov>")
-                                        .arg(n)
-                                        .arg(vagoes));
-    const QString pdf = path(QStringLiteral("trem.pdf"));
-    mdfe.ExportarMDFe(xml, pdf);
-    // Read row by row, two wagons a row: 1 2, 3 4 ... each once, in the order of the XML.
-    QList<int> lidos;
-    static const QRegularExpression vagao(QStringLiteral("HFE (\\d{7})"));
-    for (auto it = vagao.globalMatch(textoPdf(pdf)); it.hasNext();) lidos << it.next().captured(1).toInt();
-    ASSERT_EQ(lidos.size(), n);
-    for (int i = 0; i < n; ++i) ASSERT_EQ(lidos[i], i + 1) << i;
-    const report::Document doc = MontarDamdfe(xml, {});
-    ASSERT_GE(doc.pageCount(), 2);
-    EXPECT_TRUE(doc.pages[1].texts().contains(QStringLiteral("VAGÕES (CONTINUAÇÃO)")));
-    EXPECT_TRUE(foraDaCaixa(doc).isEmpty());
-    // Nothing is drawn below the page's foot, and the documents are all there after the wagons.
-    for (const report::Page& p : doc.pages)
-        for (const auto& item : p.items)
-            if (const auto* t = std::get_if<report::TextItem>(&item)) EXPECT_LE(t->rect.bottom(), 292.5) << t->text().toStdString();
-    QString todos;
-    for (const report::Page& p : doc.pages) todos += p.texts().join(QLatin1Char('\n'));
-    for (const QString& chave : {kChaveCTe, kNFesDoCTe[0], kNFeDourados})
-        EXPECT_TRUE(todos.contains(FormatarChaveAcesso(chave))) << chave.toStdString();
+    const QString trem = mdfeDoModal(QStringLiteral("4"),
+                                     QStringLiteral("<ferrov><trem><xPref>PMS0815</xPref><xOri>ARARAQUARA</xOri>"
+                                                    "<xDest>CAMPO GRANDE</xDest><qVag>%1</qVag></trem>%2</ferrov>")
+                                         .arg(n)
+                                         .arg(vagoes));
+    const struct { const char* caso; QString xml; } casos[] = {
+        {"short observations", trem},
+        {"observations filling their box", comObservacaoLonga(trem, QStringLiteral("infCpl"), 200)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const QString pdf = path(QStringLiteral("trem.pdf"));
+        mdfe.ExportarMDFe(c.xml, pdf);
+        // Read row by row, two wagons a row: 1 2, 3 4 ... each once, in the order of the XML.
+        QList<int> lidos;
+        static const QRegularExpression vagao(QStringLiteral("HFE (\\d{7})"));
+        for (auto it = vagao.globalMatch(textoPdf(pdf)); it.hasNext();) lidos << it.next().captured(1).toInt();
+        ASSERT_EQ(lidos.size(), n);
+        for (int i = 0; i < n; ++i) ASSERT_EQ(lidos[i], i + 1) << i;
+        const report::Document doc = MontarDamdfe(c.xml, {});
+        ASSERT_GE(doc.pageCount(), 2);
+        EXPECT_TRUE(doc.pages[1].texts().contains(QStringLiteral("VAGÕES (CONTINUAÇÃO)")));
+        EXPECT_TRUE(foraDaCaixa(doc).isEmpty());
+        // Nothing is drawn below the page's foot, and the documents are all there after the wagons.
+        for (const report::Page& p : doc.pages)
+            for (const auto& item : p.items)
+                if (const auto* t = std::get_if<report::TextItem>(&item))
+                    EXPECT_LE(t->rect.bottom(), 292.5) << t->text().toStdString();
+        QString todos;
+        for (const report::Page& p : doc.pages) todos += p.texts().join(QLatin1Char('\n'));
+        for (const QString& chave : {kChaveCTe, kNFesDoCTe[0], kNFeDourados})
+            EXPECT_TRUE(todos.contains(FormatarChaveAcesso(chave))) << chave.toStdString();
+    }
 }
 
 TEST_F(DamdfeTest, LongObservationsContinueWholeAfterTheDocuments)
