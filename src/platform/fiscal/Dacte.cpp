@@ -267,6 +267,28 @@ void lerDocumentosReferenciados(const xmlNode* norm, Conhecimento& c)
     }
 }
 
+// The modal's block sits in the first page's foot; past this height a long list (a ship's
+// containers) would crowd out the documents, so it goes on with the observations, which
+// continue on further pages.
+constexpr double kAlturaMaximaModal = 36;
+
+void listasLongasNasObservacoes(Conhecimento& c)
+{
+    double altura = 0;
+    for (const LinhaModal& l : c.linhasModal) altura += Pagina::alturaDosCampos(kLarg, l);
+    if (altura <= kAlturaMaximaModal) return;
+    for (LinhaModal& l : c.linhasModal) {
+        double pesos = 0;
+        for (const Campo& f : l) pesos += f.peso;
+        for (Campo& f : l)
+            if (Pagina::alturaDoCampo(kLarg * f.peso / pesos, f.valor) > kLinha) {
+                c.observacoes += (c.observacoes.isEmpty() ? QString() : QStringLiteral("\n")) + f.rotulo +
+                                 QStringLiteral(": ") + f.valor;
+                f.valor = QStringLiteral("VER OBSERVAÇÕES");
+            }
+    }
+}
+
 Conhecimento lerConhecimento(const QString& xml)
 {
     const XmlAutorizado x(xml, {&kCTe, &kCTeOS});
@@ -355,6 +377,7 @@ Conhecimento lerConhecimento(const QString& xml)
         if (campo) xmlFree(campo);
     }
     c.observacoes = obs.join(QLatin1Char('\n'));
+    listasLongasNasObservacoes(c);
     c.qrCode = texto(x.supl, "qrCodCTe");
     c.nProt = texto(x.prot, "nProt");
     c.dhRecbto = texto(x.prot, "dhRecbto");

@@ -221,30 +221,46 @@ TEST_F(DacteTest, OtherModalsDrawTheirOwnFieldsInTheModalArea)
     }
 }
 
-TEST_F(DacteTest, ManyContainersMakeATallerRowAndAllOfThemShow)
+TEST_F(DacteTest, ManyContainersMakeATallerRowOrGoOnWithTheObservations)
 {
-    const int n = 40;
-    QString conteineres;
-    for (int i = 1; i <= n; ++i)
-        conteineres += QStringLiteral("<detCont><nCont>MSCU%1</nCont><lacre><nLacre>L%1</nLacre></lacre></detCont>")
-                           .arg(i, 7, 10, QLatin1Char('0'));
-    const QString xml = cteDoModal(QStringLiteral("03"),
-                                   QStringLiteral("<aquav><vPrest>4850.00</vPrest><vAFRMM>1212.50</vAFRMM><xNavio>EMPURRADOR "
-                                                  "RIO PARAGUAI</xNavio><direc>S</direc><irin>PP1234</irin>%1</aquav>")
-                                       .arg(conteineres));
-    const report::Document doc = MontarDacte(xml, {});
-    ASSERT_EQ(doc.pageCount(), 1);
-    const QStringList fora = foraDaCaixa(doc);
-    EXPECT_TRUE(fora.isEmpty()) << fora.join(QLatin1Char('|')).toStdString();
-    const QString pdf = path(QStringLiteral("conteineres.pdf"));
-    cte.ExportarDACTEParaPDF(xml, {}, 1, pdf);
-    const QString texto = textoPdf(pdf);
-    for (int i = 1; i <= n; ++i) {
-        const QString numero = QString::number(i).rightJustified(7, QLatin1Char('0'));
-        EXPECT_TRUE(texto.contains(QStringLiteral("MSCU%1 (LACRES L%1)").arg(numero))) << i;
+    const struct {
+        int n;
+        const char* campo;   // what the containers' field shows; empty: the list itself
+        int paginas;
+    } casos[] = {{20, "", 1}, {300, "VER OBSERVAÇÕES", 2}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.n);
+        QString conteineres;
+        for (int i = 1; i <= c.n; ++i)
+            conteineres += QStringLiteral("<detCont><nCont>MSCU%1</nCont><lacre><nLacre>L%1</nLacre></lacre></detCont>")
+                               .arg(i, 7, 10, QLatin1Char('0'));
+        const QString xml = cteDoModal(QStringLiteral("03"),
+                                       QStringLiteral("<aquav><vPrest>4850.00</vPrest><vAFRMM>1212.50</vAFRMM><xNavio>"
+                                                      "EMPURRADOR RIO PARAGUAI</xNavio><direc>S</direc><irin>PP1234</irin>%1"
+                                                      "</aquav>")
+                                           .arg(conteineres));
+        const report::Document doc = MontarDacte(xml, {});
+        ASSERT_EQ(doc.pageCount(), c.paginas);
+        const QStringList fora = foraDaCaixa(doc);
+        EXPECT_TRUE(fora.isEmpty()) << fora.join(QLatin1Char('|')).toStdString();
+        const QString campo = depoisDe(doc.pages.front(), QStringLiteral("IDENTIFICAÇÃO DOS CONTÊINERES E SEUS LACRES"));
+        if (*c.campo)
+            EXPECT_EQ(campo, QString::fromUtf8(c.campo));
+        else
+            EXPECT_TRUE(campo.startsWith(QStringLiteral("MSCU0000001 (LACRES L0000001)"))) << campo.toStdString();
+        // Every container once, in order, whichever box holds them.
+        const QString pdf = path(QStringLiteral("conteineres.pdf"));
+        cte.ExportarDACTEParaPDF(xml, {}, 1, pdf);
+        const QString texto = textoPdf(pdf);
+        // (a container's seals may fall on the next page)
+        static const QRegularExpression conteiner(QStringLiteral("MSCU(\\d{7})"));
+        QList<int> lidos;
+        for (auto it = conteiner.globalMatch(texto); it.hasNext();) lidos << it.next().captured(1).toInt();
+        ASSERT_EQ(lidos.size(), c.n);
+        for (int i = 0; i < c.n; ++i) ASSERT_EQ(lidos[i], i + 1);
+        // The documents carried keep their place above the modal block.
+        EXPECT_EQ(depoisDe(doc.pages.front(), QStringLiteral("NF-E")), kNFesDoCTe[0]);
     }
-    // The documents carried keep their place above the taller modal block.
-    EXPECT_TRUE(texto.contains(kNFesDoCTe[1]));
 }
 
 TEST_F(DacteTest, CteOsShowsItsTakerServiceValuesRoadFieldsAndKey)
