@@ -57,6 +57,10 @@ public:
     void btnPesquisaPedidoClick(QObject* Sender);
     void btnTransferirExpedicaoClick(QObject* Sender);
     void btnTransferirDocumentoClick(QObject* Sender);
+    // The grid: its data changes, the searches of its column buttons and Enter in its editor.
+    void dsSelecaoDataChange(platform::data::Field* field);
+    void gridDocumentosButtonClick(platform::ui::GridColumn& coluna);
+    bool gridDocumentosEditKeyDown(platform::ui::GridColumn& coluna, int key);
 
     int imprime = 0;
     bool vConfirma = false;
@@ -105,8 +109,12 @@ private:
     Figuras figurasPedido(double destino);
     void limparDestino();
     void transferir(double origem, double destino, bool& finalizada);
+    // The next row with reader items after the current one, in the same column.
+    void proximaLinhaDocumentos();
     platform::data::DataSource dsSelecao_;
     bool okPassou_ = false;
+    // Above 0 while the dialog walks or writes the selection itself: the grid's checks wait.
+    int percorrendo_ = 0;
 };
 
 class TF_eDocNFeCancelamento : public TF_eDocCancelamentoBase {
