@@ -287,18 +287,19 @@ TEST_F(CancelamentoGrade, TheColumnButtonsSearchAndWriteTheChosenNumberIntoTheRo
                 ASSERT_TRUE(s->Query.Locate(s->Query.Fields(0).FieldName(), {data::Value(c.escolha.toDouble())}));
                 s->B_OK->Click();
             });
+            // Something typed first: a chosen number replaces it, a cancelled search keeps it.
             ui::DBGrid& g = *d.gridDocumentos;
-            g.setFocus();
-            g.setCurrentIndex(g.model()->index(0, c.coluna));
+            ASSERT_NE(digita(d, 0, c.coluna, QStringLiteral("77")), nullptr);
             ASSERT_TRUE(g.ClickColumnButton());
             EXPECT_EQ(oferecidos, c.oferecidos);
             EXPECT_EQ(padrao, c.campoPadrao);
             EXPECT_EQ(operador, QStringLiteral("Contendo"));
             EXPECT_EQ(valor(c.campo, 0), QString::fromLatin1(c.valor));
             // The editor stays open and shows what the search wrote; a cancelled search leaves
-            // the row as it was.
+            // the row as it was and the typed text where it was.
             ASSERT_NE(qobject_cast<QLineEdit*>(g.Editor()), nullptr);
-            EXPECT_EQ(qobject_cast<QLineEdit*>(g.Editor())->text(), QString::fromLatin1(c.valor));
+            EXPECT_EQ(qobject_cast<QLineEdit*>(g.Editor())->text(),
+                      c.escolha.isEmpty() ? QStringLiteral("77") : QString::fromLatin1(c.valor));
             EXPECT_EQ(selecao.State() == data::DataSetState::Edit, !c.escolha.isEmpty());
             EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();
         });
