@@ -81,15 +81,19 @@ protected:
         master.ReleaseHandle();
     }
 
-    // Shows the dialog on the selection (the first `linhas` notes); `acao` runs while it is shown.
-    void dialogo(const std::function<void(TF_eDocNFeCancelamento&)>& acao, int linhas = 3)
+    // Shows the dialog on the selection (the first `linhas` notes) and chooses the reason
+    // (0 "Desistência da Venda", 1 "Novo Faturamento"); `acao` runs while it is shown.
+    void dialogo(int motivoEscolhido, const std::function<void(TF_eDocNFeCancelamento&)>& acao, int linhas = 3)
     {
+        selecao.Close();
+        dialogs.Clear();
         if (linhas == 1) selecao.SQL.SetText(selecao.SQL.Text().section(QStringLiteral(" UNION ALL"), 0, 0));
         selecao.Open();
         auto* d = ui::CreateForm<TF_eDocNFeCancelamento>(nullptr, &selecao, nullptr, true, [](TF_eDocNFeCancelamento&) {});
         bool mostrado = false;
         dialogs.OnModal("F_eDocNFeCancelamento", [&](ui::Form&) {
             mostrado = true;
+            motivo(*d, motivoEscolhido);
             acao(*d);
             d->btnSair->Click();
         });
@@ -179,10 +183,7 @@ TEST_F(CancelamentoGrade, EnterInTheDestinationEditorChecksTheOrderAndGoesToTheN
         exec("UPDATE NORVA_VEN.ITEM_PEDIDO_LOTE SET SEQUENCIAL_ITEM_PEDIDO = 91011 WHERE SEQUENCIAL_ITEM_PEDIDO = 91021");
         exec("DELETE FROM NORVA_VEN.GRUPO_PRODUTO");
         if (c.similares) exec("INSERT INTO NORVA_VEN.GRUPO_PRODUTO (ID_GRUPO_PRODUTO, SEQUENCIAL_PRODUTO) VALUES (1, 9101)");
-        selecao.Close();
-        dialogs.Clear();
-        dialogo([&](TF_eDocNFeCancelamento& d) {
-            motivo(d, 1);
+        dialogo(1, [&](TF_eDocNFeCancelamento& d) {
             ASSERT_FALSE(d.pnlDocumentos->isHidden());
             if (c.transferido) transferidoPara9102(d);
             dialogs.Clear();
@@ -216,10 +217,7 @@ TEST_F(CancelamentoGrade, EnterInTheReceptionEditorChecksTheReceptionOfThatDocum
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.digitado);
-        selecao.Close();
-        dialogs.Clear();
-        dialogo([&](TF_eDocNFeCancelamento& d) {
-            motivo(d, 0);
+        dialogo(0, [&](TF_eDocNFeCancelamento& d) {
             ASSERT_FALSE(d.pnlDocumentos->isHidden());
             QLineEdit* e = digita(d, 0, kColRecepcao, QString::fromLatin1(c.digitado));
             ASSERT_NE(e, nullptr);
@@ -234,13 +232,14 @@ TEST_F(CancelamentoGrade, EnterInTheReceptionEditorChecksTheReceptionOfThatDocum
 
 TEST_F(CancelamentoGrade, EnterOutsideTheReasonsColumnEditorIsNotTheGridsRule)
 {
-    dialogo([&](TF_eDocNFeCancelamento& d) {
-        motivo(d, 1);
-        // No editor open: Enter goes to the next column, the row stays and nothing is checked.
+    dialogo(1, [&](TF_eDocNFeCancelamento& d) {
+        // On the destination's cell with no editor open, Enter goes to the next column: the
+        // row stays and nothing is checked.
         ui::DBGrid& g = *d.gridDocumentos;
         g.setFocus();
-        g.setCurrentIndex(g.model()->index(0, 0));
+        g.setCurrentIndex(g.model()->index(0, kColDestino));
         enter(&g);
+        EXPECT_EQ(g.SelectedIndex(), kColDestino + 1);
         EXPECT_EQ(selecao.CurrentRow(), 0);
         EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();
     });
@@ -269,10 +268,7 @@ TEST_F(CancelamentoGrade, TheColumnButtonsSearchAndWriteTheChosenNumberIntoTheRo
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        selecao.Close();
-        dialogs.Clear();
-        dialogo([&](TF_eDocNFeCancelamento& d) {
-            motivo(d, c.motivo);
+        dialogo(c.motivo, [&](TF_eDocNFeCancelamento& d) {
             QStringList oferecidos;
             QString padrao, operador;
             dialogs.OnModal("F_PesquisaGlobal5", [&](ui::Form&) {
@@ -310,8 +306,7 @@ TEST_F(CancelamentoGrade, TheColumnButtonsSearchAndWriteTheChosenNumberIntoTheRo
 TEST_F(CancelamentoGrade, AReceptionWrittenIntoTheGridIsCheckedAtOnce)
 {
     // An open reception the user types while giving up the sale is refused before the row is left.
-    dialogo([&](TF_eDocNFeCancelamento& d) {
-        motivo(d, 0);
+    dialogo(0, [&](TF_eDocNFeCancelamento& d) {
         QLineEdit* e = digita(d, 0, kColRecepcao, QStringLiteral("502"));
         ASSERT_NE(e, nullptr);
         EXPECT_FALSE(d.gridDocumentos->CommitEditor());
@@ -341,10 +336,7 @@ TEST_F(CancelamentoGrade, F3RunsTheEditsSearchOnlyWhileItsButtonIsEnabled)
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        selecao.Close();
-        dialogs.Clear();
-        dialogo([&](TF_eDocNFeCancelamento& d) {
-            motivo(d, c.motivo);
+        dialogo(c.motivo, [&](TF_eDocNFeCancelamento& d) {
             ui::Edit* edit = c.recepcao ? d.edtRecepcaoFisica : d.edtPedidoDestino;
             ui::Button* botao = c.recepcao ? d.btnPesquisaRecepcao : d.btnPesquisaPedido;
             ASSERT_TRUE(edit->isEnabled());
@@ -370,8 +362,7 @@ TEST_F(CancelamentoGrade, F3RunsTheEditsSearchOnlyWhileItsButtonIsEnabled)
 
 TEST_F(CancelamentoGrade, GivingUpTheSaleMovesBackTheBoxesOfEveryRowsTransfer)
 {
-    dialogo([&](TF_eDocNFeCancelamento& d) {
-        motivo(d, 1);
+    dialogo(1, [&](TF_eDocNFeCancelamento& d) {
         transferidoPara9102(d);
         ASSERT_EQ(caixasDoPedido(9101), 2);
         motivo(d, 0);
