@@ -9,6 +9,8 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QGroupBox>
+
 namespace edoc_control {
 
 namespace data = platform::data;
@@ -106,8 +108,9 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
     SetClientSize(620, 470);
     // The toolbar's exit button confirms; leaving is the "Sair" button and Esc.
     B_Sair->SetCaption(QStringLiteral("&OK"));
+    B_Sair->SetHint(QStringLiteral("Confirma os dados"));
 
-    auto* lbl = new ui::Label(this, QStringLiteral("lblJustificativa"), QStringLiteral("Justificativa do Cancelamento"));
+    auto* lbl = new ui::Label(this, QStringLiteral("lblJustificativa"), QStringLiteral("Justificativa"));
     ui::setBounds(lbl, 8, 48, 300, 16);
     MemoJustificativaCancelamento = new ui::Memo(this, QStringLiteral("MemoJustificativaCancelamento"));
     ui::setBounds(MemoJustificativaCancelamento, 8, 66, 604, 90);
@@ -115,7 +118,7 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
     pnlMotivo = new ui::Panel(this, QStringLiteral("pnlMotivo"));
     ui::setBounds(pnlMotivo, 8, 162, 604, 56);
     rgMotivoCancelamento = new ui::RadioGroup(pnlMotivo, QStringLiteral("rgMotivoCancelamento"),
-                                              QStringLiteral("Motivo do Cancelamento da Venda"));
+                                              QStringLiteral("Motivo"));
     rgMotivoCancelamento->SetItems({kDesistenciaVenda, kNovoFaturamento});
     rgMotivoCancelamento->SetColumns(2);
     ui::setBounds(rgMotivoCancelamento, 0, 0, 604, 52);
@@ -131,7 +134,7 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
 
     pnlPedidoDestino = new ui::Panel(this, QStringLiteral("pnlPedidoDestino"));
     ui::setBounds(pnlPedidoDestino, 312, 222, 300, 48);
-    auto* lblPed = new ui::Label(pnlPedidoDestino, QStringLiteral("lblPedidoDestino"), QStringLiteral("Pedido de Destino"));
+    auto* lblPed = new ui::Label(pnlPedidoDestino, QStringLiteral("lblPedidoDestino"), QStringLiteral("Pedido Destino"));
     ui::setBounds(lblPed, 0, 0, 200, 16);
     edtPedidoDestino = new ui::Edit(pnlPedidoDestino, QStringLiteral("edtPedidoDestino"));
     ui::setBounds(edtPedidoDestino, 0, 18, 140, 24);
@@ -139,6 +142,7 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
     ui::setBounds(btnPesquisaPedido, 144, 18, 28, 24);
 
     btnTransferirExpedicao = new ui::Button(this, QStringLiteral("btnTransferirExpedicao"), QStringLiteral("Transferir Expedição"));
+    ui::setHint(btnTransferirExpedicao, QStringLiteral("Transferir Expedição do Pedido Origem para o Pedido Destino"));
     ui::setBounds(btnTransferirExpedicao, 8, 276, 160, 26);
     pnlRealizouTransferencia = new ui::Panel(this, QStringLiteral("pnlRealizouTransferencia"));
     ui::setBounds(pnlRealizouTransferencia, 176, 276, 436, 26);
@@ -149,8 +153,11 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
 
     pnlDocumentos = new ui::Panel(this, QStringLiteral("pnlDocumentos"));
     ui::setBounds(pnlDocumentos, 8, 308, 604, 124);
-    gridDocumentos = new ui::DBGrid(pnlDocumentos, QStringLiteral("gridDocumentos"));
-    ui::setBounds(gridDocumentos, 0, 0, 470, 124);
+    auto* grpDocumentos = new QGroupBox(QStringLiteral(" Documentos com Leitor "), pnlDocumentos);
+    grpDocumentos->setObjectName(QStringLiteral("grpBoxVariasNotasSelecionadas"));
+    ui::setBounds(grpDocumentos, 0, 0, 604, 124);
+    gridDocumentos = new ui::DBGrid(grpDocumentos, QStringLiteral("gridDocumentos"));
+    ui::setBounds(gridDocumentos, 8, 20, 462, 96);
     gridDocumentos->SetDataSource(&dsSelecao_);
     gridDocumentos->SetReadOnly(false);
     gridDocumentos->Columns() = {
@@ -161,10 +168,11 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
     gridDocumentos->Columns()[1].Button = ui::ColumnButton::Ellipsis;
     gridDocumentos->Columns()[2].Button = ui::ColumnButton::Glyph;
     gridDocumentos->ColumnsChanged();
-    btnTransferirDocumento = new ui::Button(pnlDocumentos, QStringLiteral("btnTransferirDocumento"), QStringLiteral("Transferir"));
-    ui::setBounds(btnTransferirDocumento, 478, 0, 126, 26);
+    btnTransferirDocumento = new ui::Button(grpDocumentos, QStringLiteral("btnTransferirDocumento"), QStringLiteral("Transferir"));
+    ui::setBounds(btnTransferirDocumento, 476, 20, 120, 26);
 
-    btnSair = new ui::Button(this, QStringLiteral("btnSair"), QStringLiteral("Sair"));
+    btnSair = new ui::Button(this, QStringLiteral("btnSair"), QStringLiteral("&Sair"));
+    ui::setHint(btnSair, QStringLiteral("Fecha a tela"));
     ui::setBounds(btnSair, 532, 438, 80, 26);
 
     OnShow = [this](QObject* s) { FormShow(s); };
