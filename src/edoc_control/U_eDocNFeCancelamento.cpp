@@ -242,6 +242,7 @@ void TF_eDocCancelamentoBase::FormShow(QObject* Sender)
     vQtdNfeSelecComLeitor = 0;
     okPassou_ = false;
     vConfirma = false;
+    transferidoPara_.clear();
     if (data::Query* q = selecao(); q && q->Active()) {
         dsSelecao_.SetDataSet(q);
         for (q->First(); !q->Eof(); q->Next()) {
@@ -565,11 +566,27 @@ void TF_eDocCancelamentoBase::btnPesquisaPedidoClick(QObject*)
 
 // ---- the documents' grid ----
 
-void TF_eDocCancelamentoBase::dsSelecaoDataChange(data::Field*)
+void TF_eDocCancelamentoBase::dsSelecaoDataChange(data::Field* field)
 {
     // A row or a value the user changed in the grid; the dialog's own walks pass unchecked.
-    if (percorrendo_ > 0 || pnlDocumentos->isHidden() || !aberta() || motivo() != kDesistenciaVenda) return;
-    ValidarRecepcaoFisica();
+    if (percorrendo_ > 0 || pnlDocumentos->isHidden() || !aberta()) return;
+    if (field && !enterNaGrade_ && field->FieldName().compare(kCampoDestino, Qt::CaseInsensitive) == 0) destinoTrocado();
+    if (motivo() == kDesistenciaVenda) ValidarRecepcaoFisica();
+}
+
+void TF_eDocCancelamentoBase::destinoTrocado()
+{
+    data::Query& q = *selecao();
+    const auto it = transferidoPara_.find(q.CurrentRow());
+    if (it == transferidoPara_.end() || campo(q, "SEQUENCIAL_PEDIDO_DESTINO") == it->second) return;
+    const double anterior = it->second;
+    Percorre p(percorrendo_);
+    if (desfazerTransferenciaDocumento(anterior, campo(q, "SEQUENCIAL_PEDIDO"))) {
+        transferidoPara_.erase(it);
+        q.FieldByName(QStringLiteral("FINALIZADA_TRANFERENCIA_PEDIDO")).SetAsInteger(0);
+    } else {
+        q.FieldByName(kCampoDestino).SetAsFloat(anterior);
+    }
 }
 
 void TF_eDocCancelamentoBase::gridDocumentosButtonClick(ui::GridColumn& coluna)
@@ -593,14 +610,18 @@ bool TF_eDocCancelamentoBase::gridDocumentosEditKeyDown(ui::GridColumn& coluna, 
     data::Query& q = *selecao();
     // The editor's text is not in the row yet: the row holds its destination before this edit.
     const double antes = destino ? campo(q, "SEQUENCIAL_PEDIDO_DESTINO") : 0;
-    if (!gridDocumentos->CommitEditor()) return true;   // refused: the editor keeps what was typed
+    enterNaGrade_ = true;
+    const bool escrito = gridDocumentos->CommitEditor();
+    enterNaGrade_ = false;
+    if (!escrito) return true;   // refused: the editor keeps what was typed
     if (antes > 0) {
         const bool desfeita = desfazerTransferenciaDocumento(antes, campo(q, "SEQUENCIAL_PEDIDO"));
         Percorre p(percorrendo_);
         q.Edit();
-        if (desfeita)
+        if (desfeita) {
+            transferidoPara_.erase(q.CurrentRow());
             q.FieldByName(QStringLiteral("FINALIZADA_TRANFERENCIA_PEDIDO")).SetAsInteger(0);
-        else
+        } else
             q.FieldByName(kCampoDestino).SetAsFloat(antes);
     }
     ValidaPedidoDestino();
@@ -653,6 +674,7 @@ void TF_eDocCancelamentoBase::btnTransferirDocumentoClick(QObject*)
     vPedidoDestino = motivo() == kNovoFaturamento ? int(campo(q, "SEQUENCIAL_PEDIDO_DESTINO")) : 0;
     if (vPedidoDestino <= 0) return;
     bool finalizada = false;
+    transferidoPara_[q.CurrentRow()] = vPedidoDestino;   // boxes may have moved even when some stay
     transferir(campo(q, "SEQUENCIAL_PEDIDO"), vPedidoDestino, finalizada);
     if (finalizada) ui::MessageDlg(QStringLiteral("Transferência Concluída"), ui::MsgDlgType::Information, ui::mbOK);
     Percorre p(percorrendo_);
@@ -680,6 +702,7 @@ bool TF_eDocCancelamentoBase::desfazerTransferencias()
         if (destino > 0 && ok && temCaixas(destino)) {
             ok = t.f->DesfazerTransferenciaPedidoOrigemDestino(campo(q, "SEQUENCIAL_PEDIDO"), destino);
             if (ok) {
+                transferidoPara_.erase(q.CurrentRow());
                 q.Edit();
                 q.FieldByName(QStringLiteral("FINALIZADA_TRANFERENCIA_PEDIDO")).SetAsInteger(0);
                 q.Post();

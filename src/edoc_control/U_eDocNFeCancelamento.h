@@ -23,6 +23,7 @@
 #include "platform/ui/DBGrid.h"
 
 #include <functional>
+#include <map>
 
 namespace edoc_control {
 
@@ -115,6 +116,11 @@ private:
     bool okPassou_ = false;
     // Above 0 while the dialog walks or writes the selection itself: the grid's checks wait.
     int percorrendo_ = 0;
+    // The order each grid row's boxes were moved to by its transfer button, by row; a new
+    // destination written into the row moves them back first.
+    std::map<int, double> transferidoPara_;
+    bool enterNaGrade_ = false;   // Enter's own handling undoes the previous destination's transfer
+    void destinoTrocado();
 };
 
 class TF_eDocNFeCancelamento : public TF_eDocCancelamentoBase {

@@ -374,3 +374,64 @@ TEST_F(CancelamentoGrade, GivingUpTheSaleMovesBackTheBoxesOfEveryRowsTransfer)
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
+
+TEST_F(CancelamentoGrade, ANewDestinationWrittenIntoARowMovesItsTransferredBoxesBackFirst)
+{
+    const struct {
+        const char* nome;
+        bool pelaPesquisa;   // the column's search, or the editor left without Enter
+        bool similares;      // the origin has similar products: the undo fails
+        const char* destino;
+        int finalizada;
+        double caixas9101;
+    } casos[] = {
+        {"chosen in the search", true, false, "9103", 0, 4},
+        {"typed and left", false, false, "9103", 0, 4},
+        {"typed, the undo fails", false, true, "9102", 1, 2},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec("UPDATE NORVA_VEN.ITEM_PEDIDO_LOTE SET SEQUENCIAL_ITEM_PEDIDO = 91011 WHERE SEQUENCIAL_ITEM_PEDIDO = 91021");
+        exec("DELETE FROM NORVA_VEN.GRUPO_PRODUTO");
+        dialogo(1, [&](TF_eDocNFeCancelamento& d) {
+            // The row's transfer to 9102 through its button: the picanha boxes move, the alcatra ones stay.
+            selecao.First();
+            selecao.Edit();
+            selecao.FieldByName("SEQUENCIAL_PEDIDO_DESTINO").SetAsFloat(9102);
+            selecao.Post();
+            dialogs.OnModal("F_ExportacaoProdutosExpedidos", [&](ui::Form& f) {
+                static_cast<TF_ExportacaoProdutosExpedidos&>(f).btnOrigemDestinoTodos->Click();
+            });
+            d.btnTransferirDocumento->Click();
+            ASSERT_EQ(caixasDoPedido(9101), 2);
+            ASSERT_EQ(caixasDoPedido(9102), 2);
+            if (c.similares) {
+                exec("INSERT INTO NORVA_VEN.GRUPO_PRODUTO (ID_GRUPO_PRODUTO, SEQUENCIAL_PRODUTO) VALUES (1, 9101)");
+                // As the transfer form leaves it for an origin with similar products.
+                selecao.Edit();
+                selecao.FieldByName("FINALIZADA_TRANFERENCIA_PEDIDO").SetAsInteger(1);
+                selecao.Post();
+            }
+            dialogs.Clear();
+            ui::DBGrid& g = *d.gridDocumentos;
+            if (c.pelaPesquisa) {
+                dialogs.OnModal("F_PesquisaGlobal5", [&](ui::Form&) {
+                    auto* s = framework::F_PesquisaGlobal5;
+                    ASSERT_TRUE(s->Query.Locate(s->Query.Fields(0).FieldName(), {data::Value(9103.0)}));
+                    s->B_OK->Click();
+                });
+                g.setFocus();
+                g.setCurrentIndex(g.model()->index(0, kColDestino));
+                ASSERT_TRUE(g.ClickColumnButton());
+            } else {
+                ASSERT_NE(digita(d, 0, kColDestino, QStringLiteral("9103")), nullptr);
+                g.CommitEditor();   // as leaving the cell does
+            }
+            EXPECT_EQ(caixasDoPedido(9101), c.caixas9101);
+            EXPECT_EQ(valor("SEQUENCIAL_PEDIDO_DESTINO", 0), QString::fromLatin1(c.destino));
+            EXPECT_EQ(valor("FINALIZADA_TRANFERENCIA_PEDIDO", 0).toInt(), c.finalizada);
+            EXPECT_EQ(dialogs.Texts().size(), c.similares ? 1 : 0) << dialogs.Texts().join("|").toStdString();
+        });
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
