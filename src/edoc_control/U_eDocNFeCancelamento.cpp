@@ -167,6 +167,7 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
         {QStringLiteral("colTransferencia"), QStringLiteral("FINALIZADA_TRANFERENCIA_PEDIDO"), QStringLiteral("Transferência Expedição"), 140, ui::clNone, ui::clNone, {}, Qt::AlignLeft | Qt::AlignVCenter, true, true}};
     gridDocumentos->Columns()[1].Button = ui::ColumnButton::Ellipsis;
     gridDocumentos->Columns()[2].Button = ui::ColumnButton::Glyph;
+    gridDocumentos->Columns()[3].CheckedValue = QStringLiteral("1");
     gridDocumentos->ColumnsChanged();
     btnTransferirDocumento = new ui::Button(grpDocumentos, QStringLiteral("btnTransferirDocumento"), QStringLiteral("Transferir"));
     ui::setBounds(btnTransferirDocumento, 476, 20, 120, 26);

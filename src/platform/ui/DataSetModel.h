@@ -32,6 +32,7 @@ struct GridColumn {
     SummaryKind Summary = SummaryKind::None;   // grid views: the footer
     QString SummaryFormat;     // a number mask such as ",0.00"
     ColumnButton Button = ColumnButton::None;   // shown while the cell is edited
+    QString CheckedValue;      // not empty: the cell is a check box, ticked when the value is this
 };
 
 class DataSetModel : public QAbstractTableModel, public data::DataLink {

@@ -298,6 +298,25 @@ TEST_F(Grids, AColumnButtonRunsInTheOpenEditorAndCommitReportsARefusal)
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
+TEST_F(Grids, ACheckBoxColumnTicksTheRowsHoldingItsValue)
+{
+    auto q = uitest::products();
+    DataSource ds;
+    auto* g = makeGrid<DBGrid>(*q, ds);
+    g->AddColumn("ATIVO").CheckedValue = "S";
+    g->AddColumn("NOME");
+    g->ColumnsChanged();
+    show();
+    q->Open();
+    EXPECT_EQ(g->model()->data(cell(*g, 0, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(g->model()->data(cell(*g, 1, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(g->model()->data(cell(*g, 1, 0), Qt::CheckStateRole).isValid());
+    EXPECT_FALSE(g->model()->data(cell(*g, 0, 0)).isValid());   // the box, no text
+    EXPECT_FALSE(g->model()->data(cell(*g, 0, 1), Qt::CheckStateRole).isValid());
+    EXPECT_EQ(g->model()->data(cell(*g, 0, 1)).toString(), "Alcatra");
+    EXPECT_FALSE(g->model()->flags(cell(*g, 0, 0)) & Qt::ItemIsUserCheckable);   // shown, not ticked by hand
+}
+
 TEST_F(Grids, MultiSelectGivesTheChosenRows)
 {
     auto q = uitest::products();
