@@ -63,6 +63,7 @@ void DataSet::readRows(std::unique_ptr<CursorBase> cursor) {
     const std::vector<ColumnInfo> cols = cursor->columns();
     rows_.clear();
     deleted_.clear();
+    hidden_.clear();
     arena_.clear();   // after the rows that lay in it
     clearEditBuffer();
     inserting_ = modified_ = false;
@@ -70,6 +71,7 @@ void DataSet::readRows(std::unique_ptr<CursorBase> cursor) {
     scratch_.assign(cols.size() + calcCount(), Value());
     const bool any = cursor->fetch(scratch_);
     buildFields(cols, any ? &scratch_ : nullptr);
+    if (filtering()) bindFilter(filterExpr_);
     cursor_ = std::move(cursor);
     allFetched_ = !any;
     if (any) {
@@ -78,7 +80,12 @@ void DataSet::readRows(std::unique_ptr<CursorBase> cursor) {
         scratch_.resize(fields_.size());
         calc(scratch_);
         first.packed = PackedRow(scratch_);
-        rows_.push_back(std::move(first));
+        if (filtering() && !rowMatches(first)) {
+            hidden_.push_back({std::move(first), 0});
+            fetchRow();   // the first row that matches
+        } else {
+            rows_.push_back(std::move(first));
+        }
     } else {
         cursor_.reset();
     }
@@ -136,6 +143,7 @@ void DataSet::Close() {
     closeCursor();
     rows_.clear();
     deleted_.clear();
+    hidden_.clear();
     arena_.clear();
     clearEditBuffer();
     inserting_ = modified_ = false;
@@ -324,27 +332,35 @@ bool DataSet::CursorBase::fetch(PackedRow::Builder& row, int columns) {
 }
 
 bool DataSet::fetchRow() {
-    if (allFetched_ || !cursor_) return false;
-    Row r;
-    if (calcCount() == 0 && !OnCalcFields) {
-        builder_.clear();
-        if (!cursor_->fetch(builder_, dataFieldCount_)) {
-            closeCursor();
-            return false;
+    // While filtered, the rows that do not match are read past and kept aside.
+    for (;;) {
+        if (allFetched_ || !cursor_) return false;
+        Row r;
+        if (calcCount() == 0 && !OnCalcFields) {
+            builder_.clear();
+            if (!cursor_->fetch(builder_, dataFieldCount_)) {
+                closeCursor();
+                return false;
+            }
+            r.packed = builder_.pack(arena_);
+        } else {
+            scratch_.assign(fields_.size(), Value());
+            if (!cursor_->fetch(scratch_)) {
+                closeCursor();
+                return false;
+            }
+            calc(scratch_);
+            r.packed = PackedRow(scratch_);
         }
-        r.packed = builder_.pack(arena_);
-    } else {
-        scratch_.assign(fields_.size(), Value());
-        if (!cursor_->fetch(scratch_)) {
-            closeCursor();
-            return false;
+        r.id = nextId_++;
+        if (filtering() && !rowMatches(r)) {
+            const int position = int(rows_.size() + hidden_.size());
+            hidden_.push_back({std::move(r), position});
+            continue;
         }
-        calc(scratch_);
-        r.packed = PackedRow(scratch_);
+        rows_.push_back(std::move(r));
+        return true;
     }
-    r.id = nextId_++;
-    rows_.push_back(std::move(r));
-    return true;
 }
 
 bool DataSet::ensureRow(int row) {
@@ -571,6 +587,93 @@ void DataSet::notifyFetched(int first, int count) {
     if (disableCount_ > 0) pendingNotify_ = pending;
 }
 
+// ---- Filter -----------------------------------------------------------------------------
+
+void DataSet::bindFilter(FilterExpression& e) const {
+    e.bind([this](const QString& name) {
+        const Field* f = FindField(name);
+        return f ? f->Index() : -1;
+    });
+}
+
+bool DataSet::rowMatches(const Row& r) const {
+    const RowValues v = r.current();
+    return filterExpr_.matches([&v](int i) { return v[i]; });
+}
+
+void DataSet::SetFilter(const QString& expression) {
+    FilterExpression e = FilterExpression::parse(expression);
+    if (!Active() || !filtered_) {
+        filterExpr_ = std::move(e);
+        filterText_ = expression;
+        return;
+    }
+    bindFilter(e);
+    CheckBrowseMode();
+    if (BeforeScroll) BeforeScroll(*this);
+    showHidden();
+    filterExpr_ = std::move(e);
+    filterText_ = expression;
+    hideUnmatched();
+    refilter();
+}
+
+void DataSet::SetFiltered(bool on) {
+    if (on == filtered_) return;
+    if (!Active()) {
+        filtered_ = on;
+        return;
+    }
+    if (on) bindFilter(filterExpr_);
+    CheckBrowseMode();
+    if (BeforeScroll) BeforeScroll(*this);
+    filtered_ = on;
+    if (on) hideUnmatched();
+    else showHidden();
+    refilter();
+}
+
+// Sets the rows that do not match aside, in their place among all rows; the filter then
+// starts at the first row that does.
+void DataSet::hideUnmatched() {
+    if (!filtering()) return;
+    std::vector<Row> kept;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rowMatches(rows_[i])) kept.push_back(std::move(rows_[i]));
+        else hidden_.push_back({std::move(rows_[i]), int(i)});
+    }
+    rows_ = std::move(kept);
+    cur_ = -1;
+    ensureRow(0);
+    cur_ = rows_.empty() ? -1 : 0;
+}
+
+// Puts the rows set aside back in their place; the current row stays current.
+void DataSet::showHidden() {
+    if (hidden_.empty()) return;
+    const std::int64_t current = cur_ >= 0 && cur_ < int(rows_.size()) ? rows_[cur_].id : -1;
+    std::stable_sort(hidden_.begin(), hidden_.end(), [](auto& a, auto& b) { return a.position < b.position; });
+    std::vector<Row> all;
+    all.reserve(rows_.size() + hidden_.size());
+    std::size_t shown = 0;
+    for (HiddenRow& h : hidden_) {
+        while (int(all.size()) < h.position && shown < rows_.size()) all.push_back(std::move(rows_[shown++]));
+        all.push_back(std::move(h.row));
+    }
+    while (shown < rows_.size()) all.push_back(std::move(rows_[shown++]));
+    rows_ = std::move(all);
+    hidden_.clear();
+    const int at = current >= 0 ? rowById(current) : -1;
+    cur_ = at >= 0 ? at : rows_.empty() ? -1 : 0;
+}
+
+void DataSet::refilter() {
+    bof_ = cur_ <= 0;
+    eof_ = rows_.empty();
+    notifyDataSet();
+    if (AfterScroll) AfterScroll(*this);
+}
+
 // ---- Editing ----------------------------------------------------------------------------
 
 bool DataSet::CanModify() const { return !ReadOnly && (CachedUpdates || UpdateObject != nullptr); }
@@ -765,6 +868,8 @@ void DataSet::endWrites() {
 
 bool DataSet::UpdatesPending() const {
     if (!deleted_.empty()) return true;
+    for (const HiddenRow& h : hidden_)
+        if (h.row.status != UpdateStatus::Unmodified) return true;
     for (const Row& r : rows_)
         if (r.status != UpdateStatus::Unmodified && !(inserting_ && &r == &rows_[cur_])) return true;
     return false;
@@ -789,6 +894,10 @@ void DataSet::ApplyUpdates() {
             if (r.status == UpdateStatus::Modified) applyRow(UpdateStatus::Modified, r.current(), r.originalValues());
             else if (r.status == UpdateStatus::Inserted) applyRow(UpdateStatus::Inserted, r.current(), {});
         }
+        for (const HiddenRow& h : hidden_) {
+            if (h.row.status == UpdateStatus::Modified) applyRow(UpdateStatus::Modified, h.row.current(), h.row.originalValues());
+            else if (h.row.status == UpdateStatus::Inserted) applyRow(UpdateStatus::Inserted, h.row.current(), {});
+        }
     } catch (...) {
         endWrites();
         if (conn) {
@@ -806,11 +915,13 @@ void DataSet::ApplyUpdates() {
 }
 
 void DataSet::CommitUpdates() {
-    for (Row& r : rows_) {
-        if (r.status == UpdateStatus::Unmodified) continue;
+    const auto commit = [](Row& r) {
+        if (r.status == UpdateStatus::Unmodified) return;
         r.status = UpdateStatus::Unmodified;
         r.original = PackedRow();
-    }
+    };
+    for (Row& r : rows_) commit(r);
+    for (HiddenRow& h : hidden_) commit(h.row);
     deleted_.clear();
 }
 
@@ -822,6 +933,16 @@ void DataSet::CancelUpdates() {
             it->packed = std::move(it->original);
             it->status = UpdateStatus::Unmodified;
             recalc(*it);
+        }
+        ++it;
+    }
+    // Rows set aside by the filter stay aside, as they were read.
+    for (auto it = hidden_.begin(); it != hidden_.end();) {
+        if (it->row.status == UpdateStatus::Inserted) { it = hidden_.erase(it); continue; }
+        if (it->row.status == UpdateStatus::Modified) {
+            it->row.packed = std::move(it->row.original);
+            it->row.status = UpdateStatus::Unmodified;
+            recalc(it->row);
         }
         ++it;
     }

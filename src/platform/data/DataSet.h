@@ -5,6 +5,7 @@
 
 #include "Driver.h"
 #include "Field.h"
+#include "Filter.h"
 #include "PackedRow.h"
 #include "Value.h"
 
@@ -124,6 +125,16 @@ public:
     void EnableControls();
     bool ControlsDisabled() const { return disableCount_ > 0; }
 
+    // Filter: while Filtered is on, navigation, counts, Locate and grids see only the rows
+    // matching the expression (see FilterExpression); the others are kept aside, with
+    // their pending changes, and come back in their place when the filter goes. Rows are
+    // tested when the filter is set and as they are read: a row edited afterwards stays.
+    // A text that cannot be read, or names a missing field, raises and changes nothing.
+    void SetFilter(const QString& expression);
+    QString Filter() const { return filterText_; }
+    void SetFiltered(bool on);
+    bool Filtered() const { return filtered_; }
+
     // Random access for grids: rows read so far, a row's value, no cursor move.
     int FetchedCount() const { return int(rows_.size()); }
     bool AllFetched() const { return allFetched_; }
@@ -228,6 +239,17 @@ private:
         Row row;
         int position;
     };
+    // A row the filter keeps aside; position is its place among all rows.
+    struct HiddenRow {
+        Row row;
+        int position;
+    };
+    bool filtering() const { return filtered_ && !filterExpr_.empty(); }
+    bool rowMatches(const Row& r) const;
+    void bindFilter(FilterExpression& e) const;
+    void hideUnmatched();
+    void showHidden();
+    void refilter();
 
     void checkActive() const;
     void checkEditing() const;
@@ -262,6 +284,10 @@ private:
     RowArena arena_;
     std::vector<Row> rows_;
     std::vector<DeletedRow> deleted_;
+    std::vector<HiddenRow> hidden_;
+    QString filterText_;
+    FilterExpression filterExpr_;
+    bool filtered_ = false;
     std::unique_ptr<CursorBase> cursor_;
     bool allFetched_ = true;
     int cur_ = -1;
