@@ -223,10 +223,31 @@ void TF_eDocCancelamentoBase::linhasComLeitor(const std::function<bool(data::Dat
     data::Query* q = selecao();
     if (!q || !q->Active()) return;
     Percorre p(percorrendo_);
-    for (q->First(); !q->Eof(); q->Next()) {
-        if (campo(*q, "QTD_ITENS_LEITOR") < 1) continue;
+    // The filter set at show leaves only the documents with reader items.
+    for (q->First(); !q->Eof(); q->Next())
         if (!f(*q)) return;
-    }
+}
+
+void TF_eDocCancelamentoBase::filtrarDocumentosComLeitor()
+{
+    data::Query* q = selecao();
+    if (!q || !q->Active()) return;
+    Percorre p(percorrendo_);
+    q->SetFiltered(false);
+    q->SetFilter(QStringLiteral("qtd_itens_leitor >= 1"));
+    q->SetFiltered(true);
+    filtrou_ = true;
+}
+
+void TF_eDocCancelamentoBase::removerFiltro()
+{
+    if (!filtrou_) return;
+    filtrou_ = false;
+    data::Query* q = selecao();
+    if (!q) return;
+    Percorre p(percorrendo_);
+    q->SetFiltered(false);
+    q->SetFilter(QString());
 }
 
 // ---- show ----
@@ -261,6 +282,7 @@ void TF_eDocCancelamentoBase::FormShow(QObject* Sender)
     // Without the reason's panel the sale is given up ("D"); with it the user chooses.
     rgMotivoCancelamento->SetItemIndex(pnlMotivo->isHidden() ? 0 : -1);
     ajustarTelaMotivo();
+    filtrarDocumentosComLeitor();
     ajustarTransferencia();
     MemoJustificativaCancelamento->setFocus();
 }
@@ -632,14 +654,12 @@ bool TF_eDocCancelamentoBase::gridDocumentosEditKeyDown(ui::GridColumn& coluna, 
 
 void TF_eDocCancelamentoBase::proximaLinhaDocumentos()
 {
+    // The rows shown are the documents with reader items (the filter set at show).
     data::Query& q = *selecao();
-    const data::Field* leitor = q.FindField(QStringLiteral("QTD_ITENS_LEITOR"));
-    q.FetchAll();
-    for (int r = q.CurrentRow() + 1; leitor && r < q.FetchedCount(); ++r) {
-        if (q.RowValue(r, leitor->Index()).toDouble() < 1) continue;
+    const int r = q.CurrentRow() + 1;
+    if (r >= q.FetchedCount()) q.FetchMore(1);
+    if (r < q.FetchedCount())
         gridDocumentos->setCurrentIndex(gridDocumentos->model()->index(r, std::max(0, gridDocumentos->SelectedIndex())));
-        return;
-    }
 }
 
 // ---- transfers ----
@@ -794,6 +814,7 @@ void TF_eDocCancelamentoBase::B_SairClick(QObject*)
     } catch (const data::Abort&) {
         return;
     }
+    removerFiltro();
     if (data::Query* pv = parametrosVendas(); pv && pv->Active() && !pv->IsEmpty() &&
                                                pv->FieldByName(QStringLiteral("UTILIZA_NFE")).AsInteger() == 1)
         imprime = 0;
@@ -813,7 +834,10 @@ void TF_eDocCancelamentoBase::btnSairClick(QObject*)
 void TF_eDocCancelamentoBase::FormCloseQuery(QObject*, bool& CanClose)
 {
     CanClose = desfazerTransferencias();
-    if (CanClose && !vConfirma) entregar(false);
+    if (!CanClose) return;
+    // The manager sees all its selection again, whichever way the dialog ends.
+    removerFiltro();
+    if (!vConfirma) entregar(false);
 }
 
 // ---- the two hand-overs ----
@@ -830,6 +854,7 @@ TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(QObject* owner, data::Query* Q_NF
 
 TF_eDocNFeCancelamento::~TF_eDocNFeCancelamento()
 {
+    removerFiltro();
     // The manager's copy reads as not confirmed once the dialog is gone.
     atualizarDadosCancelamento();
     vReimprime = 0;

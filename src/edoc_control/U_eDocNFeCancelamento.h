@@ -10,9 +10,9 @@
 //
 // The selection query must carry NUMERO_DOCUMENTO, CODIGO_EMPRESA, SEQUENCIAL_NOTA (the
 // outgoing invoice), SEQUENCIAL_PEDIDO, QTD_ITENS_LEITOR and, editable in memory,
-// ID_RECEPCAO_PRODUTO, SEQUENCIAL_PEDIDO_DESTINO and FINALIZADA_TRANFERENCIA_PEDIDO. The
-// data layer has no dataset filter: the rows without reader items stay in the grid, and
-// every walk of the dialog passes them by.
+// ID_RECEPCAO_PRODUTO, SEQUENCIAL_PEDIDO_DESTINO and FINALIZADA_TRANFERENCIA_PEDIDO. While
+// the dialog is shown the selection is filtered to the documents with reader items; the
+// filter goes whichever way the dialog ends.
 
 #include "framework/C_Form5.h"
 
@@ -98,9 +98,14 @@ protected:
     bool desfazerTransferencias();
     bool desfazerTransferenciaDocumento(double ADestino, double AOrigem);
     QString motivo() const;
+    // The selection's filter to the documents with reader items is set at show and removed
+    // when the dialog ends.
+    void removerFiltro();
 
 private:
     bool aberta();
+    void filtrarDocumentosComLeitor();
+    bool filtrou_ = false;
     // The rows of the selection with reader items, from the first; f returns false to stop.
     void linhasComLeitor(const std::function<bool(platform::data::DataSet&)>& f);
     // The destination's order figures: TOTAL, EXPEDIDO, EXPEDIDO_PEDIDO, EXPEDIDO_PEDIDO_ATUAL.

@@ -1,7 +1,8 @@
 // The cancellation dialog's per-document grid and its searches: Enter in the editor of the
 // reason's column, the column buttons' searches, and F3 in the reception and destination
-// edits. The selection is an in-memory query of three notes, the middle one without reader
-// items; the orders and boxes are the shipped-box seed's.
+// edits, and the selection's filter to the documents with reader items. The selection is an
+// in-memory query of three notes, the middle one without reader items; the orders and boxes
+// are the shipped-box seed's.
 
 #include "edoc_control/U_eDocNFeCancelamento.h"
 #include "edoc_control/U_ExportacaoProdutosExpedidos.h"
@@ -165,18 +166,18 @@ TEST_F(CancelamentoGrade, EnterInTheDestinationEditorChecksTheOrderAndGoesToTheN
         int linha;            // the current row afterwards
         double caixas9101;    // boxes left in the origin order
     } casos[] = {
-        {"a valid order", false, false, "9102", {}, "9102", 0, 2, 4},
+        {"a valid order", false, false, "9102", {}, "9102", 0, 1, 4},
         {"an order not approved in a romaneio", false, false, "123456", {kInvalido}, "123456", 0, 0, 4},
         {"an order with similar products", false, true, "9102",
          {QStringLiteral("O Pedido de Destino informado possui itens de Composição ou Similares e será obrigado a fazer a "
                          "transferência de produtos Expedidos manualmente! ")},
          "9102", 0, 0, 4},
-        {"a finished transfer is undone for the new order", true, false, "9103", {}, "9103", 0, 2, 4},
+        {"a finished transfer is undone for the new order", true, false, "9103", {}, "9103", 0, 1, 4},
         {"a failed undo puts the previous order back", true, true, "9103",
          {QStringLiteral("Não é possível prosseguir com o Cancelamento porque restaram itens da expedição pra serem "
                          "transferidos para o Pedido de Destino! Por favor, clique novamente em \"Transferência Expedição\" de "
                          "todos os Pedidos de Destino")},
-         "9102", 1, 2, 2},
+         "9102", 1, 1, 2},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -193,8 +194,9 @@ TEST_F(CancelamentoGrade, EnterInTheDestinationEditorChecksTheOrderAndGoesToTheN
             EXPECT_EQ(dialogs.Texts(), c.avisos) << dialogs.Texts().join("|").toStdString();
             EXPECT_EQ(valor("SEQUENCIAL_PEDIDO_DESTINO", 0), QString::fromLatin1(c.destino));
             EXPECT_EQ(valor("FINALIZADA_TRANFERENCIA_PEDIDO", 0).toInt(), c.finalizada);
-            // The next document with reader items, in the same column; the second has none.
+            // The next document with reader items (9003: 9002 has none and is not shown), in the same column.
             EXPECT_EQ(selecao.CurrentRow(), c.linha);
+            if (c.linha == 1) EXPECT_EQ(selecao.FieldByName("NUMERO_DOCUMENTO").AsString(), "9003");
             EXPECT_EQ(d.gridDocumentos->currentIndex().row(), c.linha);
             EXPECT_EQ(d.gridDocumentos->SelectedIndex(), kColDestino);
             EXPECT_EQ(caixasDoPedido(9101), c.caixas9101);
@@ -211,9 +213,9 @@ TEST_F(CancelamentoGrade, EnterInTheReceptionEditorChecksTheReceptionOfThatDocum
         int linha;
         bool editorAberto;
     } casos[] = {
-        {"501", {}, 2, false},
+        {"501", {}, 1, false},
         {"502", {kNaoEncerrada}, 0, true},   // still open: the row keeps the editor and what was typed
-        {"", {}, 2, false},                  // none given: nothing to check
+        {"", {}, 1, false},                  // none given: nothing to check
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.digitado);
@@ -434,4 +436,81 @@ TEST_F(CancelamentoGrade, ANewDestinationWrittenIntoARowMovesItsTransferredBoxes
         });
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(CancelamentoGrade, TheGridAndTheWalksSeeOnlyTheDocumentsWithReaderItems)
+{
+    dialogo(1, [&](TF_eDocNFeCancelamento& d) {
+        ASSERT_FALSE(d.pnlDocumentos->isHidden());
+        ui::DBGrid& g = *d.gridDocumentos;
+        QStringList mostrados;
+        for (int r = 0; r < g.model()->rowCount(); ++r) mostrados << g.model()->index(r, 0).data().toString();
+        EXPECT_EQ(mostrados, (QStringList{"9001", "9003"}));
+        EXPECT_EQ(selecao.RecordCount(), 2);
+        // OK names the first document without a destination: 9003, never 9002.
+        selecao.First();
+        selecao.Edit();
+        selecao.FieldByName("SEQUENCIAL_PEDIDO_DESTINO").SetAsFloat(9102);
+        selecao.Post();
+        d.MemoJustificativaCancelamento->setPlainText(QStringLiteral("Cliente desistiu da compra"));
+        dialogs.Clear();
+        d.B_Sair->Click();
+        ASSERT_FALSE(dialogs.Texts().isEmpty());
+        EXPECT_TRUE(dialogs.Texts().first().contains(QStringLiteral("Documento Nº 9003,")))
+            << dialogs.Texts().join("|").toStdString();
+        EXPECT_TRUE(d.isVisible());
+    });
+}
+
+TEST_F(CancelamentoGrade, TheFilterGoesWhicheverWayTheDialogEnds)
+{
+    enum Fim { Ok, Sair, FechaJanela, Destruido };
+    const struct {
+        const char* nome;
+        Fim fim;
+    } casos[] = {{"OK", Ok}, {"Sair", Sair}, {"close box", FechaJanela}, {"destroyed while shown", Destruido}};
+    const auto documentos = [&] {
+        QStringList n;
+        for (selecao.First(); !selecao.Eof(); selecao.Next()) n << selecao.FieldByName("NUMERO_DOCUMENTO").AsString();
+        return n;
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // OK passes on "Desistência da Venda" when no reception is required.
+        exec("UPDATE NORVA_VEN.PARAMETROS SET EXIGE_RECEPCAO_CANCELAMENTO = :1 WHERE CODIGO_EMPRESA = 1",
+             {data::Value(c.fim == Ok ? 0 : 1)});
+        selecao.Close();
+        selecao.Open();
+        dialogs.Clear();
+        // The manager takes the confirmed answers with its whole selection back.
+        int confirmacoesFiltradas = 0;
+        auto* d = ui::CreateForm<TF_eDocNFeCancelamento>(nullptr, &selecao, nullptr, true, [&](TF_eDocNFeCancelamento& x) {
+            if (x.vCancelar && selecao.Filtered()) ++confirmacoesFiltradas;
+        });
+        QStringList durante;
+        if (c.fim == Destruido) {
+            d->Show();
+            durante = documentos();
+            d->Free();
+        } else {
+            dialogs.OnModal("F_eDocNFeCancelamento", [&](ui::Form&) {
+                motivo(*d, 0);
+                durante = documentos();
+                d->MemoJustificativaCancelamento->setPlainText(QStringLiteral("Cliente desistiu da compra"));
+                if (c.fim == Ok) d->B_Sair->Click();
+                else if (c.fim == Sair) d->btnSair->Click();
+                else d->close();
+            });
+            d->ShowModal();
+            EXPECT_FALSE(d->isVisible());
+            EXPECT_EQ(d->vConfirma, c.fim == Ok) << dialogs.Texts().join("|").toStdString();
+            EXPECT_EQ(confirmacoesFiltradas, 0);
+        }
+        // Checked before a closed dialog is destroyed: the close itself took the filter away.
+        EXPECT_EQ(durante, (QStringList{"9001", "9003"}));
+        EXPECT_FALSE(selecao.Filtered());
+        EXPECT_TRUE(selecao.Filter().isEmpty());
+        EXPECT_EQ(documentos(), (QStringList{"9001", "9002", "9003"}));
+        if (c.fim != Destruido) d->Free();
+    }
 }
