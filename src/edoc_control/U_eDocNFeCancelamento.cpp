@@ -5,6 +5,7 @@
 #include "framework/C_PesquisaGlobal5.h"
 
 #include "platform/data/Errors.h"
+#include "platform/ui/AlignLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Dialogs.h"
@@ -106,58 +107,63 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
 {
     SetCaption(QStringLiteral("Cancelamento"));
     SetClientSize(620, 470);
-    // The toolbar's exit button confirms; leaving is the "Sair" button and Esc.
+    // The toolbar's exit button confirms; leaving is the "Sair" button beside it, and Esc.
     B_Sair->SetCaption(QStringLiteral("&OK"));
     B_Sair->SetHint(QStringLiteral("Confirma os dados"));
+    btnSair = ToolBar1->AddButton(QStringLiteral("btnSair"), QStringLiteral("&Sair"), QStringLiteral("Fecha a tela"));
 
-    auto* lbl = new ui::Label(this, QStringLiteral("lblJustificativa"), QStringLiteral("Justificativa"));
-    ui::setBounds(lbl, 8, 48, 300, 16);
-    MemoJustificativaCancelamento = new ui::Memo(this, QStringLiteral("MemoJustificativaCancelamento"));
-    ui::setBounds(MemoJustificativaCancelamento, 8, 66, 604, 90);
+    // Every panel on top of the one before; the form is as high as the panels shown.
+    const auto painel = [this](const char* nome, int altura) {
+        auto* p = new ui::Panel(this, QString::fromLatin1(nome));
+        p->SetBevelOuter(ui::BevelKind::None);
+        ui::setAlign(p, ui::Align::Top, altura);
+        return p;
+    };
+    pnlJustificativa = painel("pnlJustificativa", 122);
+    auto* lbl = new ui::Label(pnlJustificativa, QStringLiteral("lblJustificativa"), QStringLiteral("Justificativa"));
+    ui::setBounds(lbl, 8, 8, 300, 16);
+    MemoJustificativaCancelamento = new ui::Memo(pnlJustificativa, QStringLiteral("MemoJustificativaCancelamento"));
+    ui::setBounds(MemoJustificativaCancelamento, 8, 26, 604, 90);
 
-    pnlMotivo = new ui::Panel(this, QStringLiteral("pnlMotivo"));
-    ui::setBounds(pnlMotivo, 8, 162, 604, 56);
+    pnlMotivo = painel("pnlMotivo", 60);
     rgMotivoCancelamento = new ui::RadioGroup(pnlMotivo, QStringLiteral("rgMotivoCancelamento"),
                                               QStringLiteral("Motivo"));
     rgMotivoCancelamento->SetItems({kDesistenciaVenda, kNovoFaturamento});
     rgMotivoCancelamento->SetColumns(2);
-    ui::setBounds(rgMotivoCancelamento, 0, 0, 604, 52);
+    ui::setBounds(rgMotivoCancelamento, 8, 4, 604, 52);
 
-    pnlRecepcao = new ui::Panel(this, QStringLiteral("pnlRecepcao"));
-    ui::setBounds(pnlRecepcao, 8, 222, 300, 48);
+    pnlRecepcao = painel("pnlRecepcao", 50);
     auto* lblRec = new ui::Label(pnlRecepcao, QStringLiteral("lblRecepcao"), QStringLiteral("Recepção Física"));
-    ui::setBounds(lblRec, 0, 0, 200, 16);
+    ui::setBounds(lblRec, 8, 4, 200, 16);
     edtRecepcaoFisica = new ui::Edit(pnlRecepcao, QStringLiteral("edtRecepcaoFisica"));
-    ui::setBounds(edtRecepcaoFisica, 0, 18, 140, 24);
+    ui::setBounds(edtRecepcaoFisica, 8, 22, 140, 24);
     btnPesquisaRecepcao = new ui::Button(pnlRecepcao, QStringLiteral("btnPesquisaRecepcao"), QStringLiteral("..."));
-    ui::setBounds(btnPesquisaRecepcao, 144, 18, 28, 24);
+    ui::setBounds(btnPesquisaRecepcao, 152, 22, 28, 24);
 
-    pnlPedidoDestino = new ui::Panel(this, QStringLiteral("pnlPedidoDestino"));
-    ui::setBounds(pnlPedidoDestino, 312, 222, 300, 48);
+    pnlPedidoDestino = painel("pnlPedidoDestino", 50);
     auto* lblPed = new ui::Label(pnlPedidoDestino, QStringLiteral("lblPedidoDestino"), QStringLiteral("Pedido Destino"));
-    ui::setBounds(lblPed, 0, 0, 200, 16);
+    ui::setBounds(lblPed, 8, 4, 200, 16);
     edtPedidoDestino = new ui::Edit(pnlPedidoDestino, QStringLiteral("edtPedidoDestino"));
-    ui::setBounds(edtPedidoDestino, 0, 18, 140, 24);
+    ui::setBounds(edtPedidoDestino, 8, 22, 140, 24);
     btnPesquisaPedido = new ui::Button(pnlPedidoDestino, QStringLiteral("btnPesquisaPedido"), QStringLiteral("..."));
-    ui::setBounds(btnPesquisaPedido, 144, 18, 28, 24);
-
-    btnTransferirExpedicao = new ui::Button(this, QStringLiteral("btnTransferirExpedicao"), QStringLiteral("Transferir Expedição"));
+    ui::setBounds(btnPesquisaPedido, 152, 22, 28, 24);
+    btnTransferirExpedicao = new ui::Button(pnlPedidoDestino, QStringLiteral("btnTransferirExpedicao"),
+                                            QStringLiteral("Transferir Expedição"));
     ui::setHint(btnTransferirExpedicao, QStringLiteral("Transferir Expedição do Pedido Origem para o Pedido Destino"));
-    ui::setBounds(btnTransferirExpedicao, 8, 276, 160, 26);
-    pnlRealizouTransferencia = new ui::Panel(this, QStringLiteral("pnlRealizouTransferencia"));
-    ui::setBounds(pnlRealizouTransferencia, 176, 276, 436, 26);
+    ui::setBounds(btnTransferirExpedicao, 188, 21, 170, 26);
+
+    pnlRealizouTransferencia = painel("pnlRealizouTransferencia", 30);
     ckbRealizaTransferencia = new ui::CheckBox(pnlRealizouTransferencia, QStringLiteral("ckbRealizaTransferencia"),
                                                QStringLiteral("Realizou Transferência dos Produtos Expedidos"));
     ckbRealizaTransferencia->setEnabled(false);
-    ui::setBounds(ckbRealizaTransferencia, 0, 2, 430, 22);
+    ui::setBounds(ckbRealizaTransferencia, 8, 4, 430, 22);
 
-    pnlDocumentos = new ui::Panel(this, QStringLiteral("pnlDocumentos"));
-    ui::setBounds(pnlDocumentos, 8, 308, 604, 124);
+    pnlDocumentos = painel("pnlDocumentos", 140);
     auto* grpDocumentos = new QGroupBox(QStringLiteral(" Documentos com Leitor "), pnlDocumentos);
     grpDocumentos->setObjectName(QStringLiteral("grpBoxVariasNotasSelecionadas"));
-    ui::setBounds(grpDocumentos, 0, 0, 604, 124);
+    ui::setBounds(grpDocumentos, 8, 4, 604, 128);
     gridDocumentos = new ui::DBGrid(grpDocumentos, QStringLiteral("gridDocumentos"));
-    ui::setBounds(gridDocumentos, 8, 20, 462, 96);
+    ui::setBounds(gridDocumentos, 8, 20, 462, 100);
     gridDocumentos->SetDataSource(&dsSelecao_);
     gridDocumentos->SetReadOnly(false);
     gridDocumentos->Columns() = {
@@ -171,10 +177,7 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
     gridDocumentos->ColumnsChanged();
     btnTransferirDocumento = new ui::Button(grpDocumentos, QStringLiteral("btnTransferirDocumento"), QStringLiteral("Transferir"));
     ui::setBounds(btnTransferirDocumento, 476, 20, 120, 26);
-
-    btnSair = new ui::Button(this, QStringLiteral("btnSair"), QStringLiteral("&Sair"));
-    ui::setHint(btnSair, QStringLiteral("Fecha a tela"));
-    ui::setBounds(btnSair, 532, 438, 80, 26);
+    ui::setAutoHeight(this);
 
     OnShow = [this](QObject* s) { FormShow(s); };
     OnCloseQuery = [this](QObject* s, bool& c) { FormCloseQuery(s, c); };

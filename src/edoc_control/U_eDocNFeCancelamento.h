@@ -73,12 +73,13 @@ public:
     double oldPedido = 0, newPedido = 0;
 
     platform::ui::Memo* MemoJustificativaCancelamento = nullptr;
-    platform::ui::Panel *pnlMotivo = nullptr, *pnlRecepcao = nullptr, *pnlPedidoDestino = nullptr,
+    platform::ui::Panel *pnlJustificativa = nullptr, *pnlMotivo = nullptr, *pnlRecepcao = nullptr, *pnlPedidoDestino = nullptr,
                         *pnlDocumentos = nullptr, *pnlRealizouTransferencia = nullptr;
     platform::ui::RadioGroup* rgMotivoCancelamento = nullptr;
     platform::ui::Edit *edtRecepcaoFisica = nullptr, *edtPedidoDestino = nullptr;
     platform::ui::Button *btnPesquisaRecepcao = nullptr, *btnPesquisaPedido = nullptr,
-                         *btnTransferirExpedicao = nullptr, *btnTransferirDocumento = nullptr, *btnSair = nullptr;
+                         *btnTransferirExpedicao = nullptr, *btnTransferirDocumento = nullptr;
+    platform::ui::SpeedButton* btnSair = nullptr;   // "&Sair", beside OK on the toolbar
     platform::ui::CheckBox* ckbRealizaTransferencia = nullptr;
     platform::ui::DBGrid* gridDocumentos = nullptr;
 

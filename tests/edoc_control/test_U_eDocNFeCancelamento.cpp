@@ -514,3 +514,46 @@ TEST_F(CancelamentoGrade, TheFilterGoesWhicheverWayTheDialogEnds)
         if (c.fim != Destruido) d->Free();
     }
 }
+
+TEST_F(CancelamentoGrade, TheFormIsAsHighAsThePanelsItShows)
+{
+    const struct {
+        const char* nome;
+        int linhas;
+        int motivo;
+        QStringList paineis;   // shown, top to bottom
+    } casos[] = {
+        // The selection keeps to one note once a case asked for one.
+        {"several documents", 3, 1, {"pnlJustificativa", "pnlMotivo", "pnlDocumentos"}},
+        {"one document, giving up the sale", 1, 0, {"pnlJustificativa", "pnlMotivo", "pnlRecepcao", "pnlPedidoDestino"}},
+        {"one document, invoiced again", 1, 1,
+         {"pnlJustificativa", "pnlMotivo", "pnlRecepcao", "pnlPedidoDestino", "pnlRealizouTransferencia"}},
+    };
+    const QStringList todos{"pnlJustificativa", "pnlMotivo", "pnlRecepcao", "pnlPedidoDestino", "pnlRealizouTransferencia",
+                            "pnlDocumentos"};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        dialogo(c.motivo, [&](TF_eDocNFeCancelamento& d) {
+            QCoreApplication::sendPostedEvents();
+            QStringList mostrados;
+            int y = d.Panel_ToolBar->height();
+            for (const QString& nome : todos) {
+                auto* p = d.findChild<QWidget*>(nome);
+                ASSERT_NE(p, nullptr) << nome.toStdString();
+                if (p->isHidden()) continue;
+                mostrados << nome;
+                EXPECT_EQ(p->y(), y) << nome.toStdString();   // right under the one before
+                EXPECT_EQ(p->width(), d.width()) << nome.toStdString();
+                y += p->height();
+            }
+            EXPECT_EQ(mostrados, c.paineis) << mostrados.join(',').toStdString();
+            EXPECT_EQ(d.height(), y);
+            // Hiding a panel takes its height off the form.
+            const int antes = d.height();
+            const int altura = d.pnlMotivo->height();
+            d.pnlMotivo->setVisible(false);
+            QCoreApplication::sendPostedEvents();
+            EXPECT_EQ(d.height(), antes - altura);
+        }, c.linhas);
+    }
+}

@@ -1,5 +1,6 @@
 #include "platform/ui/AlignLayout.h"
 
+#include <QEvent>
 #include <QVariant>
 #include <QWidget>
 
@@ -42,6 +43,49 @@ void setAlign(QWidget* w, Align a, int size)
 Align align(const QWidget* w)
 {
     return w ? Align(w->property("ui_align").toInt()) : Align::None;
+}
+
+namespace {
+
+void fitHeight(QWidget* c)
+{
+    if (!qobject_cast<AlignLayout*>(c->layout()))
+        return;
+    const int h = alignedHeight(c);
+    if (h > 0 && h != c->height())
+        c->resize(c->width(), h);
+}
+
+// A child shown or hidden asks its container for a new layout; the container then fits.
+class AutoHeight : public QObject {
+public:
+    explicit AutoHeight(QWidget* c) : QObject(c), c_(c) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == c_ && (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show))
+            fitHeight(c_);
+        return false;
+    }
+
+private:
+    QWidget* c_;
+};
+
+}  // namespace
+
+int alignedHeight(const QWidget* container)
+{
+    const auto* layout = container ? qobject_cast<const AlignLayout*>(container->layout()) : nullptr;
+    return layout ? layout->sizeHint().height() : 0;
+}
+
+void setAutoHeight(QWidget* container)
+{
+    if (!container || container->property("ui_autoHeight").toBool())
+        return;
+    container->setProperty("ui_autoHeight", true);
+    container->installEventFilter(new AutoHeight(container));
+    fitHeight(container);
 }
 
 AlignLayout::AlignLayout(QWidget* parent) : QLayout(parent)

@@ -15,6 +15,11 @@ enum class Align { None, Top, Bottom, Left, Right, Client };
 // size: the height (top, bottom) or width (left, right); -1 keeps the size hint.
 void setAlign(QWidget* w, Align a, int size = -1);
 Align align(const QWidget* w);
+// The container's height follows its aligned controls (a form sized to its visible
+// panels): showing or hiding one of them grows or shrinks it; the width stays.
+void setAutoHeight(QWidget* container);
+// The height the container's visible aligned controls take.
+int alignedHeight(const QWidget* container);
 
 class AlignLayout : public QLayout {
     Q_OBJECT
