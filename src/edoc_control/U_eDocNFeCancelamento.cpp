@@ -86,6 +86,7 @@ bool escolheu(const QVariant& v) { return v.isValid() && !v.isNull(); }
 
 const QString kCampoRecepcao = QStringLiteral("ID_RECEPCAO_PRODUTO");
 const QString kCampoDestino = QStringLiteral("SEQUENCIAL_PEDIDO_DESTINO");
+const QString kColunaBotaoTransferencia = QStringLiteral("cxGrid2Level1NotasFatbotaoTranferenciaExpedicao");
 
 // A transfer form of the dialog, released whatever happens.
 struct FormTransferencia {
@@ -174,9 +175,17 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
     gridDocumentos->Columns()[1].Button = ui::ColumnButton::Ellipsis;
     gridDocumentos->Columns()[2].Button = ui::ColumnButton::Glyph;
     gridDocumentos->Columns()[3].CheckedValue = QStringLiteral("1");
+    // The transfer of each row, from a button always shown in it.
+    ui::GridColumn botao;
+    botao.Name = kColunaBotaoTransferencia;
+    botao.FieldName = QStringLiteral("BOTAO_TRANFERENCIA_PEDIDO");
+    botao.Title = QStringLiteral(" ");
+    botao.Width = 90;
+    botao.ReadOnly = true;
+    botao.Button = ui::ColumnButton::Push;
+    botao.ButtonCaption = QStringLiteral("Transferir");
+    gridDocumentos->Columns().push_back(botao);
     gridDocumentos->ColumnsChanged();
-    btnTransferirDocumento = new ui::Button(grpDocumentos, QStringLiteral("btnTransferirDocumento"), QStringLiteral("Transferir"));
-    ui::setBounds(btnTransferirDocumento, 476, 20, 120, 26);
     ui::setAutoHeight(this);
 
     OnShow = [this](QObject* s) { FormShow(s); };
@@ -189,7 +198,6 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
     btnPesquisaRecepcao->OnClick = [this](QObject* s) { btnPesquisaRecepcaoClick(s); };
     btnPesquisaPedido->OnClick = [this](QObject* s) { btnPesquisaPedidoClick(s); };
     btnTransferirExpedicao->OnClick = [this](QObject* s) { btnTransferirExpedicaoClick(s); };
-    btnTransferirDocumento->OnClick = [this](QObject* s) { btnTransferirDocumentoClick(s); };
     dsSelecao_.OnDataChange = [this](data::DataSource&, data::Field* f) { dsSelecaoDataChange(f); };
     gridDocumentos->OnButtonClick = [this](ui::GridColumn& c) { gridDocumentosButtonClick(c); };
     gridDocumentos->OnKeyDown = [this](QObject*, int& key, Qt::KeyboardModifiers) {
@@ -360,9 +368,8 @@ void TF_eDocCancelamentoBase::ajustarTransferencia()
     btnTransferirExpedicao->setVisible(novo && !documentos);
     pnlRealizouTransferencia->setVisible(novo && !documentos);
     auto& cols = gridDocumentos->Columns();
-    cols[3].Visible = novo && documentos;
+    cols[3].Visible = cols[4].Visible = novo && documentos;
     gridDocumentos->ColumnsChanged();
-    btnTransferirDocumento->setVisible(novo && documentos);
 }
 
 void TF_eDocCancelamentoBase::rgMotivoCancelamentoClick(QObject*)
@@ -618,6 +625,10 @@ void TF_eDocCancelamentoBase::destinoTrocado()
 void TF_eDocCancelamentoBase::gridDocumentosButtonClick(ui::GridColumn& coluna)
 {
     if (!aberta()) return;
+    if (coluna.Name == kColunaBotaoTransferencia) {
+        transferirDocumento();
+        return;
+    }
     const bool recepcao = coluna.FieldName == kCampoRecepcao;
     if (!recepcao && coluna.FieldName != kCampoDestino) return;
     const QVariant v = pesquisa(recepcao ? sqlPesquisaRecepcao() : sqlPesquisaPedidoDestino(), 1);
@@ -691,7 +702,7 @@ void TF_eDocCancelamentoBase::btnTransferirExpedicaoClick(QObject*)
                        ui::MsgDlgType::Warning, ui::mbOK);
 }
 
-void TF_eDocCancelamentoBase::btnTransferirDocumentoClick(QObject*)
+void TF_eDocCancelamentoBase::transferirDocumento()
 {
     if (!aberta()) return;
     data::Query& q = *selecao();

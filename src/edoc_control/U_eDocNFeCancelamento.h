@@ -57,8 +57,8 @@ public:
     void btnPesquisaRecepcaoClick(QObject* Sender);
     void btnPesquisaPedidoClick(QObject* Sender);
     void btnTransferirExpedicaoClick(QObject* Sender);
-    void btnTransferirDocumentoClick(QObject* Sender);
-    // The grid: its data changes, the searches of its column buttons and Enter in its editor.
+    // The grid: its data changes, the searches of its column buttons, the transfer of a row
+    // (its button column) and Enter in its editor.
     void dsSelecaoDataChange(platform::data::Field* field);
     void gridDocumentosButtonClick(platform::ui::GridColumn& coluna);
     bool gridDocumentosEditKeyDown(platform::ui::GridColumn& coluna, int key);
@@ -78,7 +78,7 @@ public:
     platform::ui::RadioGroup* rgMotivoCancelamento = nullptr;
     platform::ui::Edit *edtRecepcaoFisica = nullptr, *edtPedidoDestino = nullptr;
     platform::ui::Button *btnPesquisaRecepcao = nullptr, *btnPesquisaPedido = nullptr,
-                         *btnTransferirExpedicao = nullptr, *btnTransferirDocumento = nullptr;
+                         *btnTransferirExpedicao = nullptr;
     platform::ui::SpeedButton* btnSair = nullptr;   // "&Sair", beside OK on the toolbar
     platform::ui::CheckBox* ckbRealizaTransferencia = nullptr;
     platform::ui::DBGrid* gridDocumentos = nullptr;
@@ -116,6 +116,7 @@ private:
     Figuras figurasPedido(double destino);
     void limparDestino();
     void transferir(double origem, double destino, bool& finalizada);
+    void transferirDocumento();   // the current row's transfer
     // The next row with reader items after the current one, in the same column.
     void proximaLinhaDocumentos();
     platform::data::DataSource dsSelecao_;

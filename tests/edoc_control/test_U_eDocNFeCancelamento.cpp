@@ -31,6 +31,7 @@ namespace {
 
 constexpr int kColRecepcao = 1;   // visible columns of the grid
 constexpr int kColDestino = 1;    // with "Novo Faturamento" the reception column is hidden
+constexpr int kColBotao = 3;      // the row's transfer button, with "Novo Faturamento"
 
 const QString kNaoEncerrada = QStringLiteral(
     "Documento Nº 9001, não será possível cancelar a Nota porque a Recepção Física informada não foi Encerrado! Por "
@@ -121,6 +122,16 @@ protected:
         return e;
     }
     void enter(QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }
+    // A click on the transfer button of a row of the grid (with "Novo Faturamento").
+    static void clicaTransferir(TF_eDocNFeCancelamento& d, int linha)
+    {
+        ui::DBGrid& g = *d.gridDocumentos;
+        ASSERT_EQ(g.VisibleColumnCount(), 4);
+        ASSERT_EQ(g.VisibleColumn(kColBotao).Name, "cxGrid2Level1NotasFatbotaoTranferenciaExpedicao");
+        const QRect r = g.visualRect(g.model()->index(linha, kColBotao));
+        ASSERT_FALSE(r.isEmpty());
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, r.center());
+    }
     QString valor(const char* campo, int linha)
     {
         return selecao.RowValue(linha, selecao.FieldByName(QString::fromLatin1(campo)).Index()).toString();
@@ -404,7 +415,7 @@ TEST_F(CancelamentoGrade, ANewDestinationWrittenIntoARowMovesItsTransferredBoxes
             dialogs.OnModal("F_ExportacaoProdutosExpedidos", [&](ui::Form& f) {
                 static_cast<TF_ExportacaoProdutosExpedidos&>(f).btnOrigemDestinoTodos->Click();
             });
-            d.btnTransferirDocumento->Click();
+            clicaTransferir(d, 0);
             ASSERT_EQ(caixasDoPedido(9101), 2);
             ASSERT_EQ(caixasDoPedido(9102), 2);
             if (c.similares) {

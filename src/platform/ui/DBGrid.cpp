@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyleOptionButton>
 #include <QLineEdit>
 #include <QMetaProperty>
 #include <QPainter>
@@ -49,6 +51,10 @@ public:
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         const DataSetModel& m = grid_.Model();
+        if (index.column() < m.VisibleCount() && m.VisibleColumn(index.column()).Button == ColumnButton::Push) {
+            paintPush(painter, opt, m.VisibleColumn(index.column()));
+            return;
+        }
         CellPaint cp;
         cp.DataSet = m.DataSet();
         cp.Row = index.row();
@@ -112,11 +118,41 @@ public:
         return QStyledItemDelegate::eventFilter(object, event);
     }
 
+    // A click on a Push button presses it.
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        const DataSetModel& m = grid_.Model();
+        if (index.column() < m.VisibleCount() && m.VisibleColumn(index.column()).Button == ColumnButton::Push) {
+            if (event->type() == QEvent::MouseButtonRelease) {
+                auto* me = static_cast<QMouseEvent*>(event);
+                if (me->button() == Qt::LeftButton && option.rect.contains(me->position().toPoint()))
+                    grid_.pushButtonPressed(index);
+            }
+            return event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick;
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
     QWidget* editor() const { return editor_; }
     bool holding = false;
     QModelIndex editedIndex() const { return index_; }
 
 private:
+    static void paintPush(QPainter* painter, const QStyleOptionViewItem& opt, const GridColumn& col)
+    {
+        const QWidget* w = opt.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        painter->fillRect(opt.rect, opt.palette.base());
+        QStyleOptionButton b;
+        b.rect = opt.rect.adjusted(1, 1, -1, -1);
+        b.text = col.ButtonCaption;
+        b.state = QStyle::State_Enabled | QStyle::State_Raised;
+        b.palette = opt.palette;
+        b.fontMetrics = opt.fontMetrics;
+        style->drawControl(QStyle::CE_PushButton, &b, painter, w);
+    }
+
     static QIcon buttonIcon(ColumnButton kind, const QWidget& w)
     {
         if (kind == ColumnButton::Glyph)
@@ -311,6 +347,10 @@ bool DataGridView::ClickColumnButton()
     const QModelIndex at = currentIndex();
     if (!at.isValid() || at.column() >= model_->VisibleCount() || model_->VisibleColumn(at.column()).Button == ColumnButton::None)
         return false;
+    if (model_->VisibleColumn(at.column()).Button == ColumnButton::Push) {
+        pushButtonPressed(at);
+        return true;
+    }
     if (!delegate_->editor() || delegate_->editedIndex() != at) {
         if (!(model_->flags(at) & Qt::ItemIsEditable))
             return false;
@@ -322,6 +362,22 @@ bool DataGridView::ClickColumnButton()
         return false;
     a->trigger();
     return true;
+}
+
+void DataGridView::pushButtonPressed(const QModelIndex& index)
+{
+    if (!index.isValid() || index.column() >= model_->VisibleCount())
+        return;
+    // The button's row becomes current first; a row that refuses to be left keeps it.
+    if (currentIndex() != index)
+        setCurrentIndex(index);
+    data::DataSet* ds = model_->DataSet();
+    if (!ds || ds->CurrentRow() != index.row())
+        return;
+    run([&] {
+        if (ColumnButtonHook)
+            ColumnButtonHook(model_->VisibleColumn(index.column()));
+    });
 }
 
 void DataGridView::columnButtonPressed(QWidget* editor, const QModelIndex& index)

@@ -88,7 +88,8 @@ public:
     // then stays open with what was typed.
     bool CommitEditor();
     // Presses the column button of the current cell, as a click on it would, opening the
-    // cell's editor first. False when the column has no button or the cell cannot be edited.
+    // cell's editor first (a Push button has none). False when the column has no button or
+    // the cell cannot be edited.
     bool ClickColumnButton();
 
 protected:
@@ -99,6 +100,7 @@ protected:
 private:
     class Delegate;
     void columnButtonPressed(QWidget* editor, const QModelIndex& index);
+    void pushButtonPressed(const QModelIndex& index);
     void followDataSet(int row);
     void applyWidths();
 

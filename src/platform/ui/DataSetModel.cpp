@@ -211,7 +211,8 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!ReadOnly && !VisibleColumn(index.column()).ReadOnly && FieldIndex(index.column()) >= 0)
+    if (!ReadOnly && !VisibleColumn(index.column()).ReadOnly && VisibleColumn(index.column()).Button != ColumnButton::Push
+        && FieldIndex(index.column()) >= 0)
         fl |= Qt::ItemIsEditable;
     return fl;
 }

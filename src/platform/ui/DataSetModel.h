@@ -15,7 +15,10 @@ namespace platform::ui {
 
 enum class SummaryKind { None, Count, Sum, Min, Max, Average };
 // A button inside the cell's editor: an ellipsis ("...") or a glyph.
-enum class ColumnButton { None, Ellipsis, Glyph };
+// Ellipsis and Glyph sit in the cell's editor; Push is a button drawn in every cell of a
+// column that is not edited: a click on it makes its row current and runs the grid's
+// button handler.
+enum class ColumnButton { None, Ellipsis, Glyph, Push };
 
 struct GridColumn {
     QString Name;              // the column's component name, when it has one
@@ -33,6 +36,7 @@ struct GridColumn {
     QString SummaryFormat;     // a number mask such as ",0.00"
     ColumnButton Button = ColumnButton::None;   // shown while the cell is edited
     QString CheckedValue;      // not empty: the cell is a check box, ticked when the value is this
+    QString ButtonCaption;     // a Push button's caption
 };
 
 class DataSetModel : public QAbstractTableModel, public data::DataLink {

@@ -393,3 +393,43 @@ TEST_F(Grids, BandedViewKeepsBandsTogetherAndExportsWhatItShows)
 }
 
 }  // namespace
+
+TEST_F(Grids, APushButtonColumnRunsTheHandlerOnTheRowClicked)
+{
+    auto q = uitest::products();
+    DataSource ds;
+    auto* g = makeGrid<DBGrid>(*q, ds);
+    g->AddColumn("NOME");
+    GridColumn botao;
+    botao.Name = "colBotao";
+    botao.Button = ColumnButton::Push;
+    botao.ButtonCaption = "Usar";
+    g->AddColumn(botao);
+    g->SetReadOnly(false);
+    show();
+    q->Open();
+    QStringList linhas;
+    g->OnButtonClick = [&](GridColumn& c) {
+        EXPECT_EQ(c.Name, "colBotao");
+        linhas << q->FieldByName("NOME").AsString();
+    };
+    // A click on the button of the second row makes that row current, and opens no editor.
+    const QRect r = g->visualRect(cell(*g, 1, 1));
+    ASSERT_TRUE(r.isValid());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(linhas, QStringList{q->FieldByName("NOME").AsString()});
+    EXPECT_EQ(q->RecNo(), 2);
+    EXPECT_EQ(g->Editor(), nullptr);
+    EXPECT_FALSE(g->model()->flags(cell(*g, 1, 1)) & Qt::ItemIsEditable);
+    // Pressed from code on the current cell, as the click does.
+    g->setCurrentIndex(cell(*g, 0, 1));
+    ASSERT_TRUE(g->ClickColumnButton());
+    EXPECT_EQ(linhas.size(), 2);
+    EXPECT_EQ(q->RecNo(), 1);
+    // A row that refuses to be left keeps the focus: the button of the other row does not run.
+    q->BeforeScroll = [](platform::data::DataSet&) { throw platform::data::Abort(); };
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell(*g, 2, 1)).center());
+    EXPECT_EQ(linhas.size(), 2);
+    EXPECT_EQ(q->RecNo(), 1);
+    q->BeforeScroll = nullptr;
+}
