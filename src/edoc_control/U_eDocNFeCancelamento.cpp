@@ -164,9 +164,11 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
     grpDocumentos->setObjectName(QStringLiteral("grpBoxVariasNotasSelecionadas"));
     ui::setBounds(grpDocumentos, 8, 4, 604, 128);
     gridDocumentos = new ui::DBGrid(grpDocumentos, QStringLiteral("gridDocumentos"));
-    ui::setBounds(gridDocumentos, 8, 20, 462, 100);
+    ui::setBounds(gridDocumentos, 8, 20, 588, 100);
     gridDocumentos->SetDataSource(&dsSelecao_);
     gridDocumentos->SetReadOnly(false);
+    gridDocumentos->SetMultiSelect(true);
+    gridDocumentos->SetColumnAutoWidth(true);
     gridDocumentos->Columns() = {
         {QStringLiteral("colNumero"), QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("Documento"), 90, ui::clNone, ui::clNone, {}, Qt::AlignLeft | Qt::AlignVCenter, true, true},
         {QStringLiteral("colRecepcao"), kCampoRecepcao, QStringLiteral("Recepção Física"), 110},

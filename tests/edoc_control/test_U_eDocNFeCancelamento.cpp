@@ -16,6 +16,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/ScriptedDialogs.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 
@@ -523,6 +524,26 @@ TEST_F(CancelamentoGrade, TheFilterGoesWhicheverWayTheDialogEnds)
         EXPECT_TRUE(selecao.Filter().isEmpty());
         EXPECT_EQ(documentos(), (QStringList{"9001", "9002", "9003"}));
         if (c.fim != Destruido) d->Free();
+    }
+}
+
+TEST_F(CancelamentoGrade, TheGridsColumnsFillItsWidthAndShowTheirTitlesWhole)
+{
+    for (int m : {0, 1}) {
+        SCOPED_TRACE(m);
+        dialogo(m, [&](TF_eDocNFeCancelamento& d) {
+            QCoreApplication::sendPostedEvents();
+            ui::DBGrid& g = *d.gridDocumentos;
+            ASSERT_FALSE(d.pnlDocumentos->isHidden());
+            ASSERT_EQ(g.VisibleColumnCount(), m == 0 ? 2 : 4);
+            int soma = 0;
+            for (int i = 0; i < g.VisibleColumnCount(); ++i) {
+                const int w = g.horizontalHeader()->sectionSize(i);
+                EXPECT_GE(w, g.horizontalHeader()->sectionSizeHint(i)) << g.VisibleColumn(i).Title.toStdString();
+                soma += w;
+            }
+            EXPECT_EQ(soma, g.viewport()->width());
+        });
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <numeric>
 #include <set>
 
 namespace platform::ui {
@@ -235,6 +236,7 @@ void DataGridView::ColumnsChanged() { model_->ColumnsChanged(); }
 void DataGridView::applyWidths()
 {
     data::DataSet* ds = model_->DataSet();
+    std::vector<int> widths;
     for (int i = 0; i < model_->VisibleCount(); ++i) {
         const GridColumn& c = model_->VisibleColumn(i);
         int w = c.Width;
@@ -246,8 +248,36 @@ void DataGridView::applyWidths()
         // A column given no width shows its title whole.
         if (c.Width <= 0)
             w = std::max(w, horizontalHeader()->sectionSizeHint(i));
-        horizontalHeader()->resizeSection(i, w);
+        widths.push_back(w);
     }
+    // Fitted to the width: each column keeps its share, the last one takes what rounding leaves.
+    const int total = std::accumulate(widths.begin(), widths.end(), 0);
+    const int room = viewport()->width();
+    if (autoWidth_ && total > 0 && room > 0) {
+        int used = 0;
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            widths[i] = i + 1 < widths.size() ? int(qint64(widths[i]) * room / total) : room - used;
+            used += widths[i];
+        }
+    }
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        horizontalHeader()->resizeSection(int(i), widths[i]);
+}
+
+void DataGridView::SetColumnAutoWidth(bool on)
+{
+    autoWidth_ = on;
+    setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    applyWidths();
+}
+
+// The viewport's width changes with the grid's and with its vertical scroll bar.
+bool DataGridView::viewportEvent(QEvent* e)
+{
+    const bool r = QTableView::viewportEvent(e);
+    if (autoWidth_ && e->type() == QEvent::Resize)
+        applyWidths();
+    return r;
 }
 
 void DataGridView::SetReadOnly(bool r)

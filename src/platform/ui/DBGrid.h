@@ -59,6 +59,8 @@ public:
     void SetReadOnly(bool r);
     bool ReadOnly() const { return model_->ReadOnly; }
     void SetMultiSelect(bool m);
+    // The visible columns share the grid's width in proportion to their widths.
+    void SetColumnAutoWidth(bool on);
     void SetRowSelect(bool r);
 
     // The current column (visible index) and its field.
@@ -96,6 +98,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
 
 private:
     class Delegate;
@@ -107,6 +110,7 @@ private:
     DataSetModel* model_;
     Delegate* delegate_;
     bool syncing_ = false;
+    bool autoWidth_ = false;
 };
 
 // The plain data grid of the screens.

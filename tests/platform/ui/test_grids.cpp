@@ -10,11 +10,14 @@
 #include "platform/ui/ScriptedDialogs.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <numeric>
 
 using namespace platform::ui;
 using platform::data::DataSource;
@@ -432,4 +435,43 @@ TEST_F(Grids, APushButtonColumnRunsTheHandlerOnTheRowClicked)
     EXPECT_EQ(linhas.size(), 2);
     EXPECT_EQ(q->RecNo(), 1);
     q->BeforeScroll = nullptr;
+}
+
+TEST_F(Grids, ColumnsFittedToTheWidthKeepTheirSharesAsTheGridAndItsColumnsChange)
+{
+    auto q = uitest::products();
+    DataSource ds;
+    auto* g = makeGrid<DBGrid>(*q, ds);
+    g->AddColumn("ID", "Código", 100);
+    g->AddColumn("NOME", "Nome", 200);
+    g->AddColumn("VALOR", "Valor", 100);
+    g->SetColumnAutoWidth(true);
+    show();
+    q->Open();
+    application().ProcessMessages();
+    const auto larguras = [&] {
+        std::vector<int> w;
+        for (int i = 0; i < g->VisibleColumnCount(); ++i) w.push_back(g->horizontalHeader()->sectionSize(i));
+        return w;
+    };
+    const auto soma = [](const std::vector<int>& w) { return std::accumulate(w.begin(), w.end(), 0); };
+    for (int largura : {640, 333}) {
+        SCOPED_TRACE(largura);
+        form.resize(largura, 360);
+        application().ProcessMessages();
+        const std::vector<int> w = larguras();
+        ASSERT_EQ(w.size(), 3u);
+        EXPECT_EQ(soma(w), g->viewport()->width());
+        EXPECT_NEAR(w[1], 2 * w[0], 2);
+        EXPECT_NEAR(w[2], w[0], 2);
+        EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
+    }
+    // A column hidden leaves its room to the others.
+    g->Columns()[1].Visible = false;
+    g->ColumnsChanged();
+    application().ProcessMessages();
+    const std::vector<int> w = larguras();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(soma(w), g->viewport()->width());
+    EXPECT_NEAR(w[0], w[1], 1);
 }
