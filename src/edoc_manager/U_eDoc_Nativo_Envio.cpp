@@ -26,16 +26,6 @@ using edoc_control::TRetornoRecibo;
 
 constexpr int kMaximoReenviosEpec = 3;
 
-// The XML lines of the note's file in the recipient folder; empty when there is none.
-QStringList xmlDestinatario(const fiscal::TspdNFe& nfe, const QString& chave)
-{
-    if (chave.trimmed().isEmpty()) return {};
-    QFile f(QDir(nfe.DiretorioXmlDestinatario()).filePath(chave.trimmed() + QStringLiteral("-nfe.xml")));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    static const QRegularExpression quebra(QStringLiteral("\r?\n"));
-    return QString::fromUtf8(f.readAll()).split(quebra, Qt::SkipEmptyParts);
-}
-
 class Profundidade {
 public:
     explicit Profundidade(int& n) : n_(n) { ++n_; }
@@ -46,6 +36,15 @@ private:
 };
 
 }  // namespace
+
+QStringList TF_eDoc_Nativo::xmlDestinatario(const fiscal::TspdNFe& nfe, const QString& chave)
+{
+    if (chave.trimmed().isEmpty()) return {};
+    QFile f(QDir(nfe.DiretorioXmlDestinatario()).filePath(chave.trimmed() + QStringLiteral("-nfe.xml")));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    static const QRegularExpression quebra(QStringLiteral("\r?\n"));
+    return QString::fromUtf8(f.readAll()).split(quebra, Qt::SkipEmptyParts);
+}
 
 void TF_eDoc_Nativo::pausaEnvioNFe(int ms)
 {
