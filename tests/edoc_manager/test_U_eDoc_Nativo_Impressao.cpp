@@ -54,6 +54,9 @@ class Impressao : public SeededFixture {
 protected:
     Impressao()
     {
+        // The manager keeps the printer preference in the temporary folder: a folder of the
+        // test's own, so that the printers tried here stay here.
+        qputenv("TMPDIR", temp.path().toLocal8Bit());
         ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &abertos, "abrir");
     }
@@ -62,6 +65,10 @@ protected:
         delete form;
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         ui::application().OnException = nullptr;
+        if (!tmpdirDefinido)
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmpdirAntes);
     }
 
     // The newest authorised own NF-e of company 1, with the nfeProc the demo seed stored.
@@ -90,6 +97,9 @@ protected:
         ASSERT_TRUE(shown);
     }
 
+    const bool tmpdirDefinido = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray tmpdirAntes = qgetenv("TMPDIR");
+    QTemporaryDir temp;
     Abertos abertos;
     QStringList errors;
     ui::ScriptedDialogs dialogs;
