@@ -78,12 +78,18 @@ Opcoes opcoes(data::DataSet& q)
 
 QString agora() { return QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmss")); }
 
+// An access key fit to name a file: 44 digits.
+bool chaveValida(const QString& chave)
+{
+    static const QRegularExpression digitos44(QStringLiteral("^\\d{44}$"));
+    return digitos44.match(chave).hasMatch();
+}
+
 // The document's PDF in the temporary folder named by its access key (44 digits only).
 QString pdfComChave(data::DataSet& q, const std::function<void(const QString&)>& exporta)
 {
     const QString chave = campo(q, "CHAVE_ACESSO");
-    static const QRegularExpression digitos44(QStringLiteral("^\\d{44}$"));
-    if (!digitos44.match(chave).hasMatch())
+    if (!chaveValida(chave))
         throw data::DataError(QStringLiteral("O documento não tem chave de acesso válida: %1").arg(chave));
     const QString pdf = QDir(TF_eDoc_Nativo::GetNomeDiretorioTemp()).filePath(chave + QStringLiteral(".pdf"));
     exporta(pdf);
@@ -367,7 +373,7 @@ QString pdfDaNota(TF_eDoc_Nativo& f, data::DataSet& q, bool nfse, bool pastaDest
         return f.baixarPdfManager(endereco, numero);
     }
     QString xml = q.FieldByName(QStringLiteral("ARQUIVO_NFE")).AsString();
-    if (xml.trimmed().isEmpty() && pastaDestinatario) {
+    if (xml.trimmed().isEmpty() && pastaDestinatario && chaveValida(chave)) {
         const QStringList linhas = TF_eDoc_Nativo::xmlDestinatario(f.spdNFe(), chave);
         if (!linhas.isEmpty()) {
             f.gravarXmlNFe(q.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsInteger(), linhas);
