@@ -650,6 +650,28 @@ TEST_F(ImpressaoRecebida, TheNfsePreviewFetchesThePrintableNoteFromTheServer)
     }
 }
 
+// The server refusing the NFS-e's PDF: its reply reaches the user, nothing is opened and the
+// buttons come back.
+TEST_F(ImpressaoRecebida, AnExceptionReplyToTheNfsePdfIsAnError)
+{
+    const int nota = autorizada();
+    servidor.proxima("GET", "/ManagerAPIWeb/nfse/imprime", {200, "EXCEPTION: RPS nao encontrado na prefeitura"});
+    exec("INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (77, :1)", {data::Value(nota)});
+    gerenciar(nota, [&] {
+        form->setarParametrosEDocNFCe(1, TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oeGerenciadoreDOC);
+        form->Q_NFSe.Close();
+        form->Q_NFSe.ParamByName("id_nota_fiscal").SetAsInteger(77);
+        form->Q_NFSe.Open();
+        form->TabSheetNFSe->SetTabVisible(true);
+        form->PageControl1->SetActivePage(form->TabSheetNFSe);
+        form->btnPreview->click();
+        EXPECT_TRUE(form->btnPreview->isEnabled());
+    });
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains("EXCEPTION: RPS nao encontrado na prefeitura")) << errors.front().toStdString();
+    EXPECT_TRUE(abertos.arquivos.isEmpty());
+}
+
 // The NFS-e conference report of a note that cannot be printed: a cancelled note is refused
 // unless the company prints the cancelled stripe, and the report's titles stay as they are.
 TEST_F(Impressao, TheNfseConferenceReportShowsNotesNotPrintable)
