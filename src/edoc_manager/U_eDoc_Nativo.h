@@ -259,6 +259,10 @@ public:
     // Shows the MDF-e tab when the romaneio's master romaneio or the trip has manifests.
     void verificarMDFeViagem(double sequencial_romaneio, double id_cte_viagem);
     void habilitaEdocViagem(double sequencial_romaneio, double id_cte_viagem);
+    // The note (id_cte 0) or the CT-e (id_nota_fiscal 0) is carried by an MDF-e neither in
+    // typing nor cancelled; Q_MDFeDocumentos then stands on that MDF-e.
+    bool documentoEmMDFe(double id_cte, double id_nota_fiscal);
+    data::Query& Q_MDFeDocumentos = Own<data::Query>(QStringLiteral("Q_MDFeDocumentos"));
 
     // Selection checks and batch actions of the toolbar (U_eDoc_Nativo_Acoes.cpp)
     enum class TipoAba { MDFe, CTe, NFSe, NFe };
@@ -411,6 +415,9 @@ public:
     // Notes set to processing by a send the authority never received, back in typing (and in
     // the normal emission form where the send had given them another).
     void devolverLoteParaDigitacao(const std::vector<std::pair<double, bool>>& notas);
+    // The XML lines of the note's file (key + "-nfe.xml") in the recipient folder; empty when
+    // there is none.
+    static QStringList xmlDestinatario(const fiscal::TspdNFe& nfe, const QString& chave);
     // The pauses of the send block the window, as every exchange with the authority does.
     void pausaEnvioNFe(int ms);
     // The lines of the note's XML the component left in its recipient folder; empty when none.
@@ -448,6 +455,10 @@ public:
     void cancelarNFe(double id_nota_fiscal);
     void restaurarAutorizada(double id);
     void registrarCancelamentoNFe(int id_nota_fiscal, const QDateTime& data_cancelamento);
+    // The point-of-sale coupon of a consumer note marked cancelled (its receipts to be passed
+    // on again when store credit is an active payment form); it commits nothing.
+    void registrarCancelamentoCupom(const QString& dataCancelamento, const QString& motivo, const QString& usuario,
+                                    double id_cupom);
     void setarSituacaoNFeCancelada(const QString& protocoloCancelamento, const QString& dataCancelamento,
                                    const QString& xmlCancelamento, double id_nota_fiscal);
     // One raw protocol or query reply into the note's reply.
@@ -455,9 +466,14 @@ public:
     void consultarNFe(const QString& chave, edoc_control::TRetornoManager& retorno, double id);
     void resolverRetornoNFe(int id, const QString& chave, edoc_control::TRetornoManager& retorno,
                             const edoc_control::TRetornoManager& convertido);
-    // The notes of Q_Notas from its current row on, each asked again (with its checks).
+    // The notes of Q_Notas from its current row on: the whole batch of the current row's
+    // receipt when the user wants it, otherwise each note asked again (with its checks).
     void resolverNFeFacade(data::Query& Q_Notas);
+    // The batch path: false when it did not run (no receipt, one note, no answer "104", "No").
+    bool resolverLoteNFe(data::Query& Q_Notas);
     void resolverNotasNFe(data::Query& Q_Notas);
+    // The recipient-folder XML stored for a note that has none yet.
+    void guardarXmlDestinatario(double id, const QString& chave, bool temXml);
     // The folder asked, then the stored XML of the selection written there by access key.
     void exportarXmlSelecionadas();
     void gerenciaExportacao(data::Query& query, const QString& caminho);
@@ -467,8 +483,10 @@ public:
     // The note whose booking the running cancellation made already.
     double idCancelamentoRegistrado = 0;
     // The NFS-e XML export's number range and city (settings "numeroExportacaoNFSe" and
-    // "cidadeNFSeMunicipal").
+    // "cidadeNFSeMunicipal"); the range is the company's NFSE_NUMERO_EXPORTACAO of the
+    // e-document parameters, read by each export.
     QString numeroExportacaoNFSe = QStringLiteral("1"), cidadeNFSeMunicipal;
+    void carregarNumeroExportacaoNFSe();
     // ---- end of resolve, cancellation and export ----
 
     // ---- printing and preview of the ticked documents (U_eDoc_Nativo_Impressao.cpp) ----

@@ -429,18 +429,9 @@ void TF_eDoc_Nativo::enviaOuResolve(const QString& operacao)
         enviarNFeSelecionadas(*selecionarNFe());
         return;
     }
-    selecionarNFe();
-    if (!envia) {
-        RichProgresso->Clear();
-        if (formaEmissaoSelecionada() != 1) {
-            aviso(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
-            return;
-        }
-    }
-    if (!verificaSelecaoEnvioResolve(operacao)) return;
     data::Query& notas = *selecionarNFe();
     notas.First();
-    resolverNotasNFe(notas);
+    resolverNFeFacade(notas);
 }
 
 void TF_eDoc_Nativo::btnCancelaClick(QObject*)

@@ -1,7 +1,8 @@
-// NF-e already sent: resolving the notes left in processing by asking the authority again,
-// cancelling an authorised note through its cancellation event (with the answers of the
-// cancellation dialog, booked in the database packages), and exporting the stored XML of
-// the selected notes into a folder.
+// NF-e already sent: resolving the notes left in processing by asking the authority again
+// (the whole batch of a receipt at once, or note by note), cancelling an authorised NF-e or
+// NFC-e through its cancellation event (with the answers of the cancellation dialog, booked
+// in the database packages and, for an NFC-e, on its point-of-sale coupon), and exporting
+// the stored XML of the selected notes into a folder.
 //
 // A note is marked cancelled only once the authority has registered the event; any refusal
 // or failure puts the note back where it was (authorised) and rolls the booking back, so the
@@ -159,10 +160,11 @@ void TF_eDoc_Nativo::abrirCancelamento(double id_nota_fiscal)
         Q_cancelamento.SQL.Add("SELECT N.CHAVE_ACESSO, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.SITUACAO,");
         Q_cancelamento.SQL.Add("       N.JUSTIFICATIVA_CANCELAMENTO, N.DATA_EMISSAO,");
         Q_cancelamento.SQL.Add("       NVL(N.DATA_CANCELAMENTO, SYSDATE) DATA_CANCELAMENTO_NFE, N.NUMERO_PROTOCOLO,");
-        Q_cancelamento.SQL.Add("       ES.FUSO_HORARIO, N.ESPECIE");
+        Q_cancelamento.SQL.Add("       ES.FUSO_HORARIO, N.ESPECIE, NS.ID_CUPOM");
         Q_cancelamento.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
         Q_cancelamento.SQL.Add("  JOIN NORVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA");
         Q_cancelamento.SQL.Add("  LEFT JOIN NORVA_MAT.ESTADO ES ON ES.UF = E.UF");
+        Q_cancelamento.SQL.Add("  LEFT JOIN NORVA_MAT.NOTA_SAIDA NS ON NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL");
         Q_cancelamento.SQL.Add(" WHERE N.ID_NOTA_FISCAL = :id_nota_fiscal");
     }
     Q_cancelamento.Close();
@@ -179,15 +181,20 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
                        ui::MsgDlgType::Warning, ui::mbOK);
         return;
     }
-    if (FIs_NFCe) {
-        exibirLog(QStringLiteral("Cancelamento de NFC-e: ação ainda não disponível neste módulo."), ui::clRed);
+    if (documentoEmMDFe(0, id_nota_fiscal)) {
+        ui::MessageDlg(QStringLiteral("Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está "
+                                      "com a situação \"") +
+                           Q_MDFeDocumentos.FieldByName(QStringLiteral("DESCRICAO_SITUACAO")).AsString() + QStringLiteral("\"!"),
+                       ui::MsgDlgType::Warning, ui::mbOK);
         return;
     }
     if (!confirmouCancelamento) return;
+    const bool nfce = FIs_NFCe;
     const QString chave = Q_cancelamento.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString();
     const QString numero = Q_cancelamento.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
-    // Others see the note in processing while the authority answers.
-    setarNFeEmProcessamento(id_nota_fiscal);
+    // Others see the note in processing while the authority answers (a consumer note stays
+    // as it is: its coupon's booking waits in the transaction).
+    if (!nfce) setarNFeEmProcessamento(id_nota_fiscal);
     data::Database& db = *Q_cancelamento.database();
     bool cancelada = false;
     try {
@@ -195,11 +202,23 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
         if (!db.InTransaction()) db.StartTransaction();
         exibirLog(QStringLiteral("Carregando dados Cancelamento..."), ui::clBlack);
         exibirLog(QStringLiteral("Recebendo Retorno..."), ui::clBlack);
-        registrarCancelamentoNFe(int(id_nota_fiscal), Q_cancelamento.FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE")).AsDateTime());
-        const QString dataEvento = edoc_control::FormataDataHoraEvento(agoraDoBanco(), QString());
-        const QString resposta = spdNFe_.CancelarNFeEvento(
-            chave, Q_cancelamento.FieldByName(QStringLiteral("NUMERO_PROTOCOLO")).AsString(), QStringLiteral("1"),
-            fusoHorario(Q_cancelamento.FieldByName(QStringLiteral("FUSO_HORARIO"))), 1, dataEvento, justificativaCancelamento);
+        const QDateTime agora = agoraDoBanco();
+        const QString dataEvento = edoc_control::FormataDataHoraEvento(agora, QString());
+        const QString protocolo = Q_cancelamento.FieldByName(QStringLiteral("NUMERO_PROTOCOLO")).AsString();
+        const QString fuso = fusoHorario(Q_cancelamento.FieldByName(QStringLiteral("FUSO_HORARIO")));
+        QString resposta;
+        if (nfce) {
+            if (!spdNFCe) throw data::DataError(QStringLiteral("O componente de NFC-e da empresa não foi configurado."));
+            registrarCancelamentoCupom(agora.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")), justificativaCancelamento,
+                                       U_NORVA::RetornaUsuario(),
+                                       Q_cancelamento.FieldByName(QStringLiteral("ID_CUPOM")).AsFloat());
+            resposta = spdNFCe->CancelarNF(chave, protocolo, QStringLiteral("1"), fuso, 1, dataEvento, justificativaCancelamento);
+        } else {
+            registrarCancelamentoNFe(int(id_nota_fiscal),
+                                     Q_cancelamento.FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE")).AsDateTime());
+            resposta = spdNFe_.CancelarNFeEvento(chave, protocolo, QStringLiteral("1"), fuso, 1, dataEvento,
+                                                 justificativaCancelamento);
+        }
         TRetornoManager evento = edoc_control::LeRetornoCancelamento(resposta);
         // The reply read as a bare retEvento puts its code and motive in the situation fields.
         if (evento.codigoRetorno.isEmpty()) evento.codigoRetorno = evento.situacao;
@@ -209,7 +228,7 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
         TRetornoManager estado;
         QString ultima = resposta;
         try {
-            ultima = spdNFe_.ConsultarNF(chave);
+            ultima = nfce ? spdNFCe->ConsultarNF(chave) : spdNFe_.ConsultarNF(chave);
             converterRetornoNFe(edoc_control::LeRetornoConsulta(ultima), estado, id_nota_fiscal);
         } catch (const std::exception&) {
             estado = TRetornoManager{};
@@ -231,12 +250,14 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
             estado.dataCancelamento = evento.dataCancelamento;
         }
         QString xml;
-        QFile arquivo(QDir(spdNFe_.DiretorioXml).filePath(chave + QStringLiteral("-caneve.xml")));
-        if (!spdNFe_.DiretorioXml.isEmpty() && arquivo.open(QIODevice::ReadOnly)) xml = QString::fromUtf8(arquivo.readAll());
+        const QString pastaXml = nfce ? spdNFCe->DiretorioXml : spdNFe_.DiretorioXml;
+        QFile arquivo(QDir(pastaXml).filePath(chave + QStringLiteral("-caneve.xml")));
+        if (!pastaXml.isEmpty() && arquivo.open(QIODevice::ReadOnly)) xml = QString::fromUtf8(arquivo.readAll());
 
         if (estado.situacao == QLatin1String("C") && !estado.protocoloCancelamento.isEmpty()) {
             db.Commit();
-            idCancelamentoRegistrado = id_nota_fiscal;
+            // A consumer note's booking in the invoice packages is made when it is marked.
+            idCancelamentoRegistrado = nfce ? 0 : id_nota_fiscal;
             setarSituacaoNFeCancelada(estado.protocoloCancelamento, estado.dataCancelamento, xml, id_nota_fiscal);
             idCancelamentoRegistrado = 0;
             cancelada = true;
@@ -287,6 +308,37 @@ void TF_eDoc_Nativo::restaurarAutorizada(double id)
     q.SQL.Add(" end; ");
     q.ParamByName(QStringLiteral("id_nota")).SetAsFloat(id);
     q.ExecSQL();
+}
+
+void TF_eDoc_Nativo::registrarCancelamentoCupom(const QString& dataCancelamento, const QString& motivo,
+                                               const QString& usuario, double id_cupom)
+{
+    try {
+        data::Query q(QStringLiteral("Data_Base"));
+        q.SQL.Add(" begin ");
+        q.SQL.Add("   update norva_pdv.cupom c ");
+        q.SQL.Add("      set c.situacao = 'C', ");
+        q.SQL.Add("          c.cancelamento_data = to_date(:data_cancelamento, 'DD/MM/YYYY HH24:MI:ss'), ");
+        q.SQL.Add("          c.cancelamento_motivo = :motivo, ");
+        q.SQL.Add("          c.cancelamento_user = :usuario, ");
+        q.SQL.Add("          c.situacao_ws_offline = 'P' ");
+        q.SQL.Add("    where c.id_cupom = :id_cupom; ");
+        q.SQL.Add("   update norva_pdv.cupom_recebimento r ");
+        q.SQL.Add("      set r.recebimento_enviado = 0 ");
+        q.SQL.Add("    where r.id_cupom = :id_cupom ");
+        q.SQL.Add("      and exists (select 1 from norva_pdv.forma_pagamento f ");
+        q.SQL.Add("                   where f.codigo_forma_pgto_sefaz = '05' and f.ativo = 1); ");
+        q.SQL.Add(" end; ");
+        q.ParamByName(QStringLiteral("data_cancelamento")).SetAsString(dataCancelamento);
+        q.ParamByName(QStringLiteral("motivo")).SetAsString(motivo);
+        q.ParamByName(QStringLiteral("usuario")).SetAsString(usuario);
+        q.ParamByName(QStringLiteral("id_cupom")).SetAsFloat(id_cupom);
+        q.ExecSQL();
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw data::DataError(QString::fromUtf8(e.what()));
+    }
 }
 
 void TF_eDoc_Nativo::registrarCancelamentoNFe(int id_nota_fiscal, const QDateTime& data_cancelamento)
@@ -428,13 +480,82 @@ void TF_eDoc_Nativo::resolverRetornoNFe(int id, const QString& chave, TRetornoMa
 void TF_eDoc_Nativo::resolverNFeFacade(data::Query& Q_Notas)
 {
     RichProgresso->Clear();
-    if (obterFormaEmissao().codigo != 1) {
+    // SCAN is no normal mode either, though the selector gives it the normal code.
+    if (formaEmissaoSelecionada() != 1) {
         ui::MessageDlg(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"), ui::MsgDlgType::Warning,
                        ui::mbOK);
         return;
     }
-    if (!verificaSelecaoEnvioResolve(QStringLiteral("R"))) return;
-    resolverNotasNFe(Q_Notas);
+    if (!resolverLoteNFe(Q_Notas)) {
+        // The check may count the selection: the notes are taken from where they stood.
+        const int linha = Q_Notas.RecNo();
+        if (!verificaSelecaoEnvioResolve(QStringLiteral("R"))) return;
+        if (linha > 0) Q_Notas.SetRecNo(linha);
+        resolverNotasNFe(Q_Notas);
+    }
+    remarcarSelecionados(Q_Notas);
+}
+
+void TF_eDoc_Nativo::guardarXmlDestinatario(double id, const QString& chave, bool temXml)
+{
+    if (temXml) return;
+    const QStringList xml = xmlDestinatario(spdNFe_, chave);
+    if (!xml.isEmpty()) gravarXmlNFe(int(id), xml);
+}
+
+bool TF_eDoc_Nativo::resolverLoteNFe(data::Query& Q_Notas)
+{
+    if (Q_Notas.Eof()) return false;
+    const QString numeroRecibo = Q_Notas.FieldByName(QStringLiteral("NUMERO_RECIBO")).AsString().trimmed();
+    if (numeroRecibo.isEmpty() || Q_Notas.FieldByName(QStringLiteral("SITUACAO")).AsString() != QLatin1String("P"))
+        return false;
+    data::Query lote(QStringLiteral("Data_Base"));
+    lote.SQL.SetText(QStringLiteral("SELECT count(1)over() qtde_nfe, numero_recibo, chave_acesso, id_nota_fiscal, situacao, "
+                                    "arquivo_nfe, numero_documento FROM NORVA_NFE.NOTA_FISCAL WHERE NUMERO_RECIBO = :P_RECIBO "));
+    lote.ParamByName(QStringLiteral("P_RECIBO")).SetAsString(numeroRecibo);
+    lote.Open();
+    const int quantidade = lote.IsEmpty() ? 0 : lote.FieldByName(QStringLiteral("QTDE_NFE")).AsInteger();
+    if (quantidade <= 1) return false;
+
+    edoc_control::TRetornoRecibo recibo;
+    try {
+        recibo = edoc_control::LeRetornoRecibo(spdNFe_.ConsultarRecibo(numeroRecibo), quantidade);
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        // Without the receipt's answer each note is asked on its own.
+        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+        return false;
+    }
+    if (recibo.cStat != QLatin1String("104")) return false;
+    if (!confirma(QStringLiteral("Deseja resolver todos os documentos em \"Processamento\" deste mesmo Lote/Recibo?")))
+        return false;
+
+    for (const TRetornoManager& protocolo : recibo.protNFe) {
+        bool achou = false;
+        for (lote.First(); !lote.Eof() && !achou;) {
+            achou = !protocolo.chaveAcesso.isEmpty() &&
+                    lote.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString().trimmed() == protocolo.chaveAcesso;
+            if (!achou) lote.Next();
+        }
+        if (!achou || lote.FieldByName(QStringLiteral("SITUACAO")).AsString() != QLatin1String("P")) continue;
+        const double id = lote.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat();
+        const QString chave = lote.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString().trimmed();
+        const bool temXml = !lote.FieldByName(QStringLiteral("ARQUIVO_NFE")).AsString().isEmpty();
+        try {
+            TRetornoManager convertido, retorno;
+            converterRetornoNFe(protocolo, convertido, id);
+            convertido.numero_documento = lote.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
+            resolverRetornoNFe(int(id), chave, retorno, convertido);
+            guardarXmlDestinatario(id, chave, temXml);
+        } catch (const data::Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+        }
+        exibirLog(QStringLiteral(" "), ui::clBlack);
+    }
+    return true;
 }
 
 void TF_eDoc_Nativo::resolverNotasNFe(data::Query& Q_Notas)
@@ -453,10 +574,7 @@ void TF_eDoc_Nativo::resolverNotasNFe(data::Query& Q_Notas)
                 consultarNFe(chave, convertido, id);
                 convertido.numero_documento = numero;
                 resolverRetornoNFe(int(id), chave, retorno, convertido);
-                const QString arquivo = QDir(spdNFe_.DiretorioXml).filePath(chave + QStringLiteral("-nfe.xml"));
-                QFile f(arquivo);
-                if (!temXml && !spdNFe_.DiretorioXml.isEmpty() && f.open(QIODevice::ReadOnly))
-                    gravarXmlNFe(int(id), QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n")));
+                guardarXmlDestinatario(id, chave, temXml);
             } else {
                 exibirLog(QStringLiteral("Resolvendo NFe..."), ui::clBlack);
                 setarNFeEmDigitacao(id);
@@ -469,7 +587,6 @@ void TF_eDoc_Nativo::resolverNotasNFe(data::Query& Q_Notas)
         }
         exibirLog(QStringLiteral(" "), ui::clBlack);
     }
-    remarcarSelecionados(Q_Notas);
 }
 
 // ---- XML export ----
@@ -499,6 +616,19 @@ void TF_eDoc_Nativo::gerenciaExportacao(data::Query& query, const QString& camin
                    query.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
 }
 
+void TF_eDoc_Nativo::carregarNumeroExportacaoNFSe()
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("SELECT NVL(TRIM(P.NFSE_NUMERO_EXPORTACAO), '1') NUMERO FROM NORVA_NFE.PARAMETROS P");
+    q.SQL.Add(" WHERE P.CODIGO_EMPRESA = :codigo_empresa");
+    q.ParamByName(QStringLiteral("codigo_empresa"))
+        .SetAsFloat(Q_Parametros.Active() && !Q_Parametros.IsEmpty()
+                        ? Q_Parametros.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat()
+                        : vCodigoEmpresa);
+    q.Open();
+    numeroExportacaoNFSe = q.IsEmpty() ? QStringLiteral("1") : q.FieldByName(QStringLiteral("NUMERO")).AsString();
+}
+
 void TF_eDoc_Nativo::exportarXmlNFe(const QString& chave, const QString& pasta, double id)
 {
     (void)chave;
@@ -515,6 +645,7 @@ void TF_eDoc_Nativo::exportarXmlNFe(const QString& chave, const QString& pasta, 
             return;
         }
         abrirCancelamento(id);
+        carregarNumeroExportacaoNFSe();
         const QString numero = Q_cancelamento.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
         const QString emissao = Q_cancelamento.FieldByName(QStringLiteral("DATA_EMISSAO")).AsDateTime().toString(QStringLiteral("dd/MM/yyyy"));
         const QStringList pedido = {QStringLiteral("DtInicial=") + emissao, QStringLiteral("DtFinal=") + emissao,
@@ -523,7 +654,9 @@ void TF_eDoc_Nativo::exportarXmlNFe(const QString& chave, const QString& pasta, 
                                     QStringLiteral("URL=1"),
                                     QStringLiteral("CNPJ=") + (Q_Parametros.Active() ? Q_Parametros.FieldByName(QStringLiteral("CNPJ")).AsString() : QString())};
         const QByteArray corpo = QUrl::toPercentEncoding(pedido.join(QStringLiteral("\r\n")));
-        const QString endereco = postManager(QStringLiteral("/ManagerAPIWeb/nfse/exportaxml"), corpo).trimmed();
+        const QString resposta = postManager(QStringLiteral("/ManagerAPIWeb/nfse/exportaxml"), corpo);
+        validaException(resposta);
+        const QString endereco = resposta.trimmed();
         // The address must be the configured server's own: nothing else is fetched.
         const QUrl url(endereco), servidor(ServerURL);
         if (!url.isValid() || url.scheme() != servidor.scheme() || url.host() != servidor.host() ||

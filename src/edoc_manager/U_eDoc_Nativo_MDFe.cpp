@@ -93,6 +93,29 @@ void TF_eDoc_Nativo::verificarMDFeViagem(double sequencial_romaneio, double id_c
     if (!Q_VerificaFatVia_MDFe.IsEmpty()) habilitaEdocViagem(sequencial_romaneio, id_cte_viagem);
 }
 
+bool TF_eDoc_Nativo::documentoEmMDFe(double id_cte, double id_nota_fiscal)
+{
+    if (Q_MDFeDocumentos.SQL.Text().isEmpty()) {
+        Q_MDFeDocumentos.DatabaseName = QStringLiteral("Data_Base");
+        // The open manifests first: the current row is the one that matters.
+        Q_MDFeDocumentos.SQL.Add("SELECT DISTINCT M.ID_MDFE, M.SITUACAO_MDFE,");
+        Q_MDFeDocumentos.SQL.Add("       SUBSTR(NORVA_FIS.PKG_MDFE.DESCRICAO_SITUACAO(M.SITUACAO_MDFE), 1, 100) DESCRICAO_SITUACAO,");
+        Q_MDFeDocumentos.SQL.Add("       CASE WHEN M.SITUACAO_MDFE IN ('D', 'C') THEN 1 ELSE 0 END FECHADO");
+        Q_MDFeDocumentos.SQL.Add("  FROM NORVA_FIS.MDFE_DOCUMENTO D");
+        Q_MDFeDocumentos.SQL.Add("  JOIN NORVA_FIS.MDFE M ON M.ID_MDFE = D.ID_MDFE");
+        Q_MDFeDocumentos.SQL.Add(" WHERE ((:ID_CTE = 0 AND D.ID_NOTA_FISCAL = :ID_NOTA_FISCAL)");
+        Q_MDFeDocumentos.SQL.Add("    OR (:ID_NOTA_FISCAL = 0 AND D.ID_CTE = :ID_CTE))");
+        Q_MDFeDocumentos.SQL.Add(" ORDER BY FECHADO, M.ID_MDFE");
+    }
+    Q_MDFeDocumentos.Close();
+    Q_MDFeDocumentos.ParamByName(QStringLiteral("ID_CTE")).SetAsFloat(id_cte);
+    Q_MDFeDocumentos.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(id_nota_fiscal);
+    Q_MDFeDocumentos.Open();
+    if (Q_MDFeDocumentos.IsEmpty()) return false;
+    const QString s = Q_MDFeDocumentos.FieldByName(QStringLiteral("SITUACAO_MDFE")).AsString();
+    return s != QLatin1String("D") && s != QLatin1String("C");
+}
+
 void TF_eDoc_Nativo::habilitaEdocViagem(double sequencial_romaneio, double id_cte_viagem)
 {
     Q_MDFe.Close();

@@ -3,12 +3,14 @@
 // note's situation after it, the resolve of notes left in processing, and the export's file
 // names.
 
+#include "EnvioNFeFixture.h"
 #include "invoices/FormFixture.h"
 
 #include "edoc_control/U_eDocNFeCancelamento.h"
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/CertificadoTeste.h"
 #include "erp/Erp.h"
+#include "fakes/manager/FakeManagerServer.h"
 #include "fakes/sefaz/FakeSefaz.h"
 #include "fakes/sefaz/FakeSefazEventos.h"
 #include "framework/U_NORVA.h"
@@ -16,6 +18,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -91,6 +95,8 @@ protected:
         });
         form->gerenciarRomaneio();
         ASSERT_TRUE(shown);
+        // What the action raised reached only the application's handler, past the checks.
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
     }
 
     // The form's NF-e component talks to the fake authority.
@@ -332,6 +338,202 @@ TEST_F(Cancelamento, ARefusedOrFailedEventLeavesTheNoteAuthorisedAndNothingBooke
     });
 }
 
+TEST_F(Cancelamento, ANoteCarriedByAnOpenManifestIsNotCancelled)
+{
+    const auto aviso = [](const char* descricao) {
+        return QStringLiteral("Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está com a "
+                              "situação \"%1\"!").arg(QString::fromUtf8(descricao));
+    };
+    const struct {
+        const char* nome;
+        std::vector<std::pair<int, const char*>> manifestos;   // id, situation
+        const char* recusa;                                     // the quoted description, or none
+    } casos[] = {
+        {"no manifest", {}, nullptr},
+        {"an authorised manifest", {{1, "A"}}, "AUTORIZADA"},
+        {"a closed manifest", {{1, "E"}}, "ENCERRADA"},
+        {"a manifest in processing", {{1, "P"}}, "EM PROCESSAMENTO"},
+        {"a cancelled manifest", {{1, "C"}}, nullptr},
+        {"a manifest in typing", {{1, "D"}}, nullptr},
+        {"a cancelled one and an authorised one", {{1, "C"}, {2, "A"}}, "AUTORIZADA"},
+    };
+    int vistos = 0;
+    romaneio([&] {
+        conectaSefaz();
+        form->justificativaCancelamento = kJustificativa;
+        int documento = 0;
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.nome);
+            exec("DELETE FROM NORVA_FIS.MDFE_DOCUMENTO");
+            exec("DELETE FROM NORVA_FIS.MDFE");
+            // A CT-e of the same number in an open manifest does not count for the note.
+            exec("INSERT INTO NORVA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, SITUACAO_MDFE) VALUES (9, 1, 'A')");
+            exec("INSERT INTO NORVA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, ID_CTE) VALUES (:1, 9, :2)",
+                 {data::Value(++documento), data::Value(kNota)});
+            for (const auto& [id, situacao] : c.manifestos) {
+                exec("INSERT INTO NORVA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, SITUACAO_MDFE) VALUES (:1, 1, :2)",
+                     {data::Value(id), data::Value(QString::fromLatin1(situacao))});
+                exec("INSERT INTO NORVA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, ID_NOTA_FISCAL) VALUES (:1, :2, :3)",
+                     {data::Value(++documento), data::Value(id), data::Value(kNota)});
+            }
+            exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 900001");
+            exec("DELETE FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO");
+            dialogs.Clear();
+            form->confirmouCancelamento = true;
+            const std::size_t antes = sefaz.eventos().requisicoes().size();
+            form->cancelarNFe(kNota);
+            const bool enviou = sefaz.eventos().requisicoes().size() > antes;
+            if (c.recusa) {
+                EXPECT_EQ(dialogs.Texts(), QStringList{aviso(c.recusa)});
+                EXPECT_FALSE(enviou);
+                EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "A");
+                EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO"), 0);
+            } else {
+                EXPECT_FALSE(dialogs.Texts().join('|').contains("MDFe")) << dialogs.Texts().join('|').toStdString();
+                EXPECT_TRUE(enviou);
+            }
+            ++vistos;
+        }
+    });
+    // A failure inside the handler would only reach the application's handler.
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    EXPECT_EQ(vistos, int(std::size(casos)));
+}
+
+namespace {
+
+// Consumer note 9003 (model 65) of coupon 77, authorised; the coupon has one receipt passed on.
+const QString kChaveNFCe = QStringLiteral("35240311222333000181650010000090031000090034");
+
+class CancelamentoNFCe : public Cancelamento {
+protected:
+    CancelamentoNFCe()
+    {
+        exec("INSERT INTO NORVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, ESPECIE, SITUACAO, "
+             "FORMA_EMISSAO, EMITENTE, ORIGEM, TIPO_DOCUMENTO, CHAVE_ACESSO, NUMERO_PROTOCOLO, DATA_CRIACAO) VALUES "
+             "(900003, 1, 9003, '1', 'NFCE', 'A', 1, 0, 'A', 1, :1, '135240000009003', SYSDATE)",
+             {data::Value(kChaveNFCe)});
+        exec("INSERT INTO NORVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, ID_NOTA_FISCAL, ID_CUPOM) "
+             "VALUES (900003, 1, 9003, 900003, 77)");
+        exec("INSERT INTO NORVA_PDV.CUPOM (ID_CUPOM, CODIGO_EMPRESA, NUMERO_CUPOM, CHAVE_ACESSO, SITUACAO) "
+             "VALUES (77, 1, 9003, :1, 'A')", {data::Value(kChaveNFCe)});
+        exec("INSERT INTO NORVA_PDV.CUPOM_RECEBIMENTO (ID_CUPOM_RECEBIMENTO, ID_CUPOM, RECEBIMENTO_ENVIADO) VALUES (1, 77, 1)");
+        exec("INSERT INTO NORVA_PDV.CUPOM_RECEBIMENTO (ID_CUPOM_RECEBIMENTO, ID_CUPOM, RECEBIMENTO_ENVIADO) VALUES (2, 78, 1)");
+        exec("INSERT INTO NORVA_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PGTO_SEFAZ, ATIVO) VALUES (1, '05', 1)");
+    }
+    // The form manages a consumer note: its NFC-e component reaches the fake authority only
+    // through the consumer-note services of its table.
+    void conectaNFCe()
+    {
+        conectaSefaz();
+        const QString tabela = pasta.filePath("servidores_nfce.txt");
+        QFile f(tabela);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("uf SP SP\nws SP 2 NFCe/RecepcaoEvento " + sefaz.urlEvento() + "\nws SP 2 NFCe/NfeConsultaProtocolo " +
+                 sefaz.urlConsulta() + "\n").toUtf8());
+        f.close();
+        const fiscal::TspdNFe& nfe = form->spdNFe();
+        auto c = std::make_unique<fiscal::TspdNFCe>();
+        c->UF = nfe.UF;
+        c->CNPJ = nfe.CNPJ;
+        c->CaminhoCertificado = nfe.CaminhoCertificado;
+        c->SenhaCertificado = nfe.SenhaCertificado;
+        c->CaBundle = nfe.CaBundle;
+        c->ArquivoServidores = tabela;
+        c->DiretorioXml = pasta.filePath("xml-nfce");
+        c->TempoLimiteMs = 2000;
+        form->spdNFCe = std::move(c);
+        form->FIs_NFCe = true;
+        form->justificativaCancelamento = kJustificativa;
+        form->confirmouCancelamento = true;
+    }
+    QString cupom(const char* coluna)
+    {
+        return scalar("SELECT " + std::string(coluna) + " FROM NORVA_PDV.CUPOM WHERE ID_CUPOM = 77").toString();
+    }
+};
+
+}  // namespace
+
+TEST_F(CancelamentoNFCe, ARegisteredEventCancelsTheNoteAndBooksItsCoupon)
+{
+    QStringList linhas;
+    romaneio([&] {
+        conectaNFCe();
+        form->cancelarNFe(900003);
+        linhas = progresso();
+    });
+    // Whatever the handler raised would only reach the application's handler.
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    ASSERT_FALSE(linhas.isEmpty());
+    const auto registrados = sefaz.eventos().registrados(kChaveNFCe);
+    ASSERT_EQ(registrados.size(), 1u) << linhas.join('|').toStdString();
+    EXPECT_EQ(registrados[0].tpEvento, "110111");
+    EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900003"), "C");
+    EXPECT_EQ(texto("SELECT NUMERO_PROTOCOLO_CANCELAMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900003"),
+              registrados[0].nProt);
+    EXPECT_TRUE(texto("SELECT XML_CANCELAMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900003")
+                    .contains("<procEventoNFe"));
+    EXPECT_TRUE(QFile::exists(pasta.filePath("xml-nfce/" + kChaveNFCe + "-caneve.xml")));
+    // The note is booked once, when it is marked.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO WHERE ID_NOTA_FISCAL = 900003"), 1);
+    EXPECT_EQ(cupom("SITUACAO"), "C");
+    EXPECT_EQ(cupom("CANCELAMENTO_MOTIVO"), kJustificativa);
+    EXPECT_EQ(cupom("CANCELAMENTO_USER"), texto("SELECT USER FROM DUAL"));
+    EXPECT_FALSE(cupom("CANCELAMENTO_DATA").isEmpty());
+    EXPECT_EQ(cupom("SITUACAO_WS_OFFLINE"), "P");
+    EXPECT_EQ(number("SELECT RECEBIMENTO_ENVIADO FROM NORVA_PDV.CUPOM_RECEBIMENTO WHERE ID_CUPOM_RECEBIMENTO = 1"), 0);
+    EXPECT_EQ(number("SELECT RECEBIMENTO_ENVIADO FROM NORVA_PDV.CUPOM_RECEBIMENTO WHERE ID_CUPOM_RECEBIMENTO = 2"), 1);
+    // The NF-e's own note is untouched.
+    EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "A");
+    EXPECT_FALSE(linhas.join('|').contains("não disponível")) << linhas.join('|').toStdString();
+}
+
+TEST_F(CancelamentoNFCe, ARefusedEventLeavesTheNoteAndItsCouponAsTheyWere)
+{
+    QStringList linhas;
+    romaneio([&] {
+        conectaNFCe();
+        sefaz.eventos().enfileira(FakeSefazEventos::Resultado::ForaDoPrazo);
+        form->cancelarNFe(900003);
+        linhas = progresso();
+    });
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    ASSERT_EQ(sefaz.eventos().requisicoes().size(), 2u);   // the event and the note's query
+    EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900003"), "A");
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO"), 0);
+    EXPECT_EQ(cupom("SITUACAO"), "A");
+    EXPECT_TRUE(cupom("CANCELAMENTO_DATA").isEmpty());
+    EXPECT_TRUE(cupom("CANCELAMENTO_MOTIVO").isEmpty());
+    EXPECT_TRUE(cupom("SITUACAO_WS_OFFLINE").isEmpty());
+    EXPECT_EQ(number("SELECT RECEBIMENTO_ENVIADO FROM NORVA_PDV.CUPOM_RECEBIMENTO WHERE ID_CUPOM_RECEBIMENTO = 1"), 1);
+    EXPECT_TRUE(linhas.join('|').contains("Código 501  Rejeicao: Prazo de cancelamento")) << linhas.join('|').toStdString();
+}
+
+TEST_F(CancelamentoNFCe, TheReceiptsArePassedOnAgainOnlyWhileStoreCreditIsAnActivePaymentForm)
+{
+    const struct {
+        const char* codigo;
+        int ativo;
+        int enviado;   // the coupon's receipt afterwards
+    } casos[] = {{"05", 1, 0}, {"05", 0, 1}, {"03", 1, 1}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.codigo) + "/" + std::to_string(c.ativo));
+        exec("UPDATE NORVA_PDV.FORMA_PAGAMENTO SET CODIGO_FORMA_PGTO_SEFAZ = :1, ATIVO = :2",
+             {data::Value(QString::fromLatin1(c.codigo)), data::Value(c.ativo)});
+        exec("UPDATE NORVA_PDV.CUPOM_RECEBIMENTO SET RECEBIMENTO_ENVIADO = 1");
+        form = form ? form : ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+        form->registrarCancelamentoCupom("16/12/2026 10:20:30", kJustificativa, "VENDEDOR", 77);
+        EXPECT_EQ(number("SELECT RECEBIMENTO_ENVIADO FROM NORVA_PDV.CUPOM_RECEBIMENTO WHERE ID_CUPOM_RECEBIMENTO = 1"),
+                  c.enviado);
+        EXPECT_EQ(number("SELECT RECEBIMENTO_ENVIADO FROM NORVA_PDV.CUPOM_RECEBIMENTO WHERE ID_CUPOM_RECEBIMENTO = 2"), 1);
+        EXPECT_EQ(cupom("SITUACAO"), "C");
+        EXPECT_EQ(cupom("CANCELAMENTO_USER"), "VENDEDOR");
+        EXPECT_EQ(texto("SELECT TO_CHAR(CANCELAMENTO_DATA, 'DD/MM/YYYY HH24:MI:SS') FROM NORVA_PDV.CUPOM WHERE ID_CUPOM = 77"),
+                  "16/12/2026 10:20:30");
+    }
+}
+
 TEST_F(Cancelamento, TheCancelButtonAsksTheDialogAndCancelsTheTickedNote)
 {
     romaneio([&] {
@@ -502,4 +704,233 @@ TEST_F(Cancelamento, TheServerManagersDialogHandsItsAnswersToDadosCancelamento)
         EXPECT_FALSE(form->confirmouCancelamento);
         EXPECT_EQ(form->reimprimeCancelamento, 0);
     });
+}
+
+namespace {
+
+// Notes sent as one batch and left in processing: the authority kept answering 105 to the
+// receipt queries of the send.
+class ResolveLote : public edoctest::EnvioNFeFixture {
+protected:
+    // Sends `enviadas` as one batch left in processing, then resolves `resolvidas` (ticked)
+    // through the button with the authority now answering `emProcessamento` 105s first.
+    void enviaEResolve(const std::vector<int>& enviadas, const std::vector<int>& resolvidas, int emProcessamento)
+    {
+        sefaz.setConsultasEmProcessamento(-1);
+        manager(enviadas, [&] { form->enviarNFeSelecionadas(form->Q_NFeSelecionada); });
+        for (int id : enviadas) ASSERT_EQ(situacao(id), "P") << id;
+        sefaz.setConsultasEmProcessamento(emProcessamento);
+        sefaz.limpaRequisicoes();
+        manager(resolvidas, [&] {
+            form->RichProgresso->Clear();
+            form->btnResolve->Click();
+            progresso = form->RichProgresso->Lines();
+        });
+    }
+    QString situacao(int id) { return estado(id).situacao; }
+    QString xml(int id) { return estado(id).xml; }
+    QString chave(int id)
+    {
+        return scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
+    }
+    int consultasNota() const { return int(sefaz.eventos().requisicoes().size()); }
+    int perguntas() const { return int(dialogs.Texts().count(kPergunta)); }
+    // The authority's answer to the note's own query: authorised.
+    void autorizadaNaConsulta(int id)
+    {
+        FakeSefazEventos::Nota n;
+        n.nProt = QStringLiteral("150240000%1").arg(id);
+        sefaz.eventos().setNota(chave(id), n);
+    }
+
+    const QString kPergunta = QStringLiteral("Deseja resolver todos os documentos em \"Processamento\" deste mesmo Lote/Recibo?");
+};
+
+}  // namespace
+
+TEST_F(ResolveLote, YesResolvesEveryNoteOfTheReceiptByItsProtocol)
+{
+    // Only the first note is ticked: the receipt brings the others along.
+    sefaz.setResultadoNota(11002, 539);
+    dialogs.Answer(ui::mrYes);
+    enviaEResolve({996001, 996002, 996003}, {996001}, 0);
+    EXPECT_EQ(perguntas(), 1) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(situacao(996001), "A");
+    EXPECT_EQ(situacao(996003), "A");
+    EXPECT_EQ(situacao(996002), "D");
+    // The authorised notes get their nfeProc from the recipient folder; the rejected none.
+    EXPECT_TRUE(xml(996001).contains("<nfeProc")) << xml(996001).toStdString();
+    EXPECT_TRUE(xml(996003).contains("<protNFe"));
+    EXPECT_TRUE(xml(996002).isEmpty());
+    EXPECT_EQ(pedidos("NFeRetAutorizacao4"), 1);
+    EXPECT_EQ(consultasNota(), 0);
+    EXPECT_TRUE(progresso.contains("NFe: 11002 : Código 539  Rejeicao: Duplicidade de NF-e, com diferenca na Chave de "
+                                   "Acesso"))
+        << progresso.join('\n').toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(ResolveLote, AProtocolOfANoteNoLongerInProcessingIsLeftAlone)
+{
+    dialogs.Answer(ui::mrYes);
+    sefaz.setConsultasEmProcessamento(-1);
+    manager({996001, 996002}, [&] { form->enviarNFeSelecionadas(form->Q_NFeSelecionada); });
+    // The second note was typed again meanwhile.
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = 996002");
+    sefaz.setConsultasEmProcessamento(0);
+    manager({996001}, [&] { form->btnResolve->Click(); });
+    EXPECT_EQ(perguntas(), 1);
+    EXPECT_EQ(situacao(996001), "A");
+    EXPECT_EQ(situacao(996002), "D");
+    EXPECT_TRUE(xml(996002).isEmpty());
+}
+
+TEST_F(ResolveLote, WithoutTheWholeBatchEachTickedNoteIsAskedOnItsOwn)
+{
+    const struct {
+        const char* nome;
+        std::vector<int> enviadas;
+        int emProcessamento;   // 105s the receipt still answers
+        int resposta;          // to the question, when it is asked
+        int perguntas;
+    } casos[] = {
+        {"the receipt holds one note", {996004}, 0, ui::mrYes, 0},
+        {"the user answers No", {996005, 996006}, 0, ui::mrNo, 1},
+        {"the batch is still in processing", {996007, 996008}, -1, ui::mrYes, 0},
+    };
+    for (int id = 996004; id <= 996008; ++id) erp::seedTx2VendaSimples(*conn, id);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        dialogs.Clear();
+        dialogs.Answer(c.resposta);
+        sefaz.setConsultasEmProcessamento(-1);
+        manager(c.enviadas, [&] { form->enviarNFeSelecionadas(form->Q_NFeSelecionada); });
+        for (int id : c.enviadas) autorizadaNaConsulta(id);
+        sefaz.setConsultasEmProcessamento(c.emProcessamento);
+        sefaz.limpaRequisicoes();
+        const int consultasAntes = consultasNota();
+        dialogs.Clear();
+        dialogs.Answer(c.resposta);
+        // Both notes ticked: the resolve of the selection.
+        manager(c.enviadas, [&] {
+            form->Q_NFeSelecionada.First();
+            form->resolverNFeFacade(form->Q_NFeSelecionada);
+            progresso = form->RichProgresso->Lines();
+        });
+        EXPECT_EQ(perguntas(), c.perguntas) << dialogs.Texts().join('|').toStdString();
+        EXPECT_EQ(pedidos("NFeRetAutorizacao4"), c.enviadas.size() > 1 ? 1 : 0);
+        EXPECT_EQ(consultasNota() - consultasAntes, int(c.enviadas.size()));
+        for (int id : c.enviadas) EXPECT_EQ(situacao(id), "A") << id << progresso.join('\n').toStdString();
+    }
+}
+
+namespace {
+
+// The NFS-e tab on note 9001, issued on 10/12/2026, with the company's document server.
+class ExportacaoNFSe : public Cancelamento {
+protected:
+    ExportacaoNFSe() : servidor({cnpj(), QStringLiteral("GRUPO 1"), QStringLiteral("norva"), QStringLiteral("segredo-1")})
+    {
+        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'GRUPO 1', "
+             "EDOC_USUARIO = 'norva', EDOC_SENHA = 'segredo-1', EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1",
+             {data::Value(servidor.porta())});
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET DATA_EMISSAO = TO_DATE('10/12/2026', 'DD/MM/YYYY') "
+             "WHERE ID_NOTA_FISCAL = 900001");
+        destino = pasta.filePath("nfse");
+        QDir().mkpath(destino);
+    }
+    QString cnpj()
+    {
+        QString c = scalar("SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
+        return c.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    }
+    // "Exporta" on the NFS-e tab, the folder chosen; the progress and the request sent.
+    void exporta()
+    {
+        form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+        bool shown = false;
+        dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
+            shown = true;
+            form->setarParametrosEDocNFCe(1, TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oeGerenciadoreDOC);
+            form->cidadeNFSeMunicipal = QStringLiteral("CAMPO GRANDE");
+            U_NORVA::InsereClausulaIn(77, kNota);
+            form->Q_NFSe.Close();
+            form->Q_NFSe.ParamByName("id_nota_fiscal").SetAsInteger(77);
+            form->Q_NFSe.Open();
+            form->TabSheetNFSe->SetTabVisible(true);
+            form->PageControl1->SetActivePage(form->TabSheetNFSe);
+            dialogs.Answer(ui::mrYes);
+            dialogs.AnswerText(destino);
+            try {
+                form->btnExporta->click();
+            } catch (const std::exception& e) {
+                errors << QString::fromUtf8(e.what());
+            }
+        });
+        form->gerenciarNFe(int(kNota));
+        ASSERT_TRUE(shown);
+    }
+    std::vector<fakes::manager::Requisicao> pedidos() const
+    {
+        std::vector<fakes::manager::Requisicao> r;
+        for (const auto& q : servidor.requisicoes())
+            if (q.caminho == "/ManagerAPIWeb/nfse/exportaxml") r.push_back(q);
+        return r;
+    }
+
+    fakes::manager::FakeManagerServer servidor;
+    QString destino;
+};
+
+}  // namespace
+
+TEST_F(ExportacaoNFSe, TheServersXmlIsSavedByTheNoteNumberAskedWithTheStoredRange)
+{
+    const struct {
+        const char* numero;     // the company's setting
+        const char* enviado;
+    } casos[] = {{nullptr, "1"}, {"  37 ", "37"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.enviado);
+        exec("UPDATE NORVA_NFE.PARAMETROS SET NFSE_NUMERO_EXPORTACAO = :1 WHERE CODIGO_EMPRESA = 1",
+             {c.numero ? data::Value(QString::fromLatin1(c.numero)) : data::Value()});
+        QDir(destino).removeRecursively();
+        QDir().mkpath(destino);
+        servidor.limpaRequisicoes();
+        servidor.arquivo("nfse-9001.xml", QStringLiteral("<Nfse><Cidade>São Paulo</Cidade></Nfse>").toUtf8());
+        servidor.proxima("POST", "/ManagerAPIWeb/nfse/exportaxml", {200, servidor.urlArquivo("nfse-9001.xml").toUtf8()});
+        delete form;
+        form = nullptr;
+        dialogs.Clear();
+        exporta();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+        const auto r = pedidos();
+        ASSERT_EQ(r.size(), 1u);
+        const struct {
+            const char* campo;
+            QString valor;
+        } campos[] = {{"DtInicial", "10/12/2026"}, {"DtFinal", "10/12/2026"},
+                      {"NInicial", QString::fromLatin1(c.enviado)}, {"NFinal", QString::fromLatin1(c.enviado)},
+                      {"Tipo", "EMISSAO"}, {"NomeCidade", "CAMPO GRANDE"}, {"URL", "1"}, {"CNPJ", cnpj()}};
+        for (const auto& f : campos) EXPECT_EQ(r[0].campo(f.campo), f.valor) << f.campo << " " << r[0].corpo.toStdString();
+        // The file is the note's number; its text in the 8-bit code page.
+        QFile f(QDir(destino).filePath("9001.xml"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << QDir(destino).entryList().join('|').toStdString();
+        EXPECT_EQ(f.readAll(), QByteArray("<Nfse><Cidade>S\xe3o Paulo</Cidade></Nfse>"));
+    }
+}
+
+TEST_F(ExportacaoNFSe, AServerExceptionIsReportedAndNothingIsWritten)
+{
+    servidor.proxima("POST", "/ManagerAPIWeb/nfse/exportaxml", {200, "EXCEPTION|EManager|Nota nao encontrada no periodo"});
+    exporta();
+    ASSERT_EQ(pedidos().size(), 1u);
+    ASSERT_FALSE(dialogs.Texts().isEmpty());
+    const QStringList textos = dialogs.Texts().filter("Problemas ao exportar XML!");
+    ASSERT_EQ(textos.size(), 1) << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(textos[0].startsWith("Problemas ao exportar XML!\r"));
+    EXPECT_TRUE(textos[0].contains("Nota nao encontrada no periodo")) << textos[0].toStdString();
+    EXPECT_TRUE(QDir(destino).entryList(QDir::Files).isEmpty());
+    // Nothing but the export was asked of the server.
+    for (const auto& q : servidor.requisicoes()) EXPECT_FALSE(q.caminho.contains("arquivos"));
 }

@@ -3,13 +3,10 @@
 // XML) for an authorisation, a rejection among three, denials, a batch still in processing,
 // a slow or unreachable authority; the EPEC re-send and its bound; no secret in the progress.
 
-#include "invoices/FormFixture.h"
+#include "EnvioNFeFixture.h"
 
 #include "edoc_manager/U_eDoc_Nativo.h"
-#include "erp/CertificadoTeste.h"
 #include "erp/PkiTeste.h"
-#include "erp/seed/SeedTx2.h"
-#include "fakes/sefaz/FakeSefaz.h"
 #include "fakes/smtp/FakeSmtp.h"
 #include "framework/U_NORVA.h"
 
@@ -21,72 +18,12 @@
 
 using namespace invoicetest;
 using namespace edoc_manager;
-using fakes::FakeSefaz;
+using edoctest::EnvioNFeFixture;
 
 namespace {
 
-const QString kSenha = QStringLiteral("senha-da-empresa-1");
-
-class Envio : public SeededFixture {
+class Envio : public EnvioNFeFixture {
 protected:
-    Envio() : SeededFixture(30)
-    {
-        edoc_control::DefinePastaProgramaHospedeiro(host.path());
-        ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
-        for (int id : {996001, 996002, 996003}) erp::seedTx2VendaSimples(*conn, id);
-        erp::CertificadoTeste c;
-        c.caminho = host.filePath("empresa1.pfx");
-        c.senha = kSenha;
-        c.cnpj = QStringLiteral("11222333000181");
-        EXPECT_TRUE(erp::criaCertificadoTeste(c));
-        EXPECT_TRUE(sefaz.confiaPkcs12(c.caminho, c.senha));
-        EXPECT_TRUE(sefaz.start());
-        QFile f(host.filePath("servidores.txt"));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(("uf MS MS\nws MS 2 NfeStatusServico " + sefaz.urlStatus() + "\nws MS 2 NfeAutorizacao " +
-                 sefaz.urlAutorizacao() + "\nws MS 2 NfeRetAutorizacao " + sefaz.urlRetAutorizacao() + "\n")
-                    .toUtf8());
-        f.close();
-        // Short pauses: the first wait and the polls are the form's settings.
-        QSettings ini(host.filePath("nfeConfig.ini"), QSettings::IniFormat);
-        ini.setValue("NFe/IntervaloConsulta", 20);
-        ini.setValue("NFe/NumeroTentativas", 2);
-        ini.setValue("NFe/PausaEnvio", 0);
-        ini.sync();
-        form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
-        fiscal::TspdNFe& nfe = form->spdNFe();
-        nfe.UF = QStringLiteral("MS");
-        nfe.CaminhoCertificado = c.caminho;
-        nfe.SenhaCertificado = c.senha;
-        nfe.CaBundle = sefaz.caBundle();
-        nfe.ArquivoServidores = host.filePath("servidores.txt");
-        nfe.DiretorioXml = host.filePath("xml");
-        nfe.TempoLimiteMs = 3000;
-    }
-    ~Envio() override
-    {
-        delete form;
-        edoc_control::DefinePastaProgramaHospedeiro({});
-        ui::application().OnException = nullptr;
-    }
-
-    // Opens the manager on the first note and, while it is shown, ticks `ids` and runs `acao`.
-    void manager(const std::vector<int>& ids, const std::function<void()>& acao)
-    {
-        bool shown = false;
-        dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
-            shown = true;
-            if (ids.size() > 1) {
-                U_NORVA::LimpaClausulaIn(1);
-                for (int id : ids) U_NORVA::InsereClausulaIn(1, double(id));
-                form->Q_NFeSelecionada.Close();
-                form->Q_NFeSelecionada.Open();
-            }
-            acao();
-        });
-        form->gerenciarNFe(ids.front());
-        ASSERT_TRUE(shown);
-    }
     // Sends the notes as "Envia" does: one through the button, several as the ticked batch.
     void envia(const std::vector<int>& ids)
     {
@@ -97,29 +34,6 @@ protected:
             progressoHtml = form->RichProgresso->toHtml();
         });
     }
-
-    struct Estado {
-        QString situacao, protocolo, recibo, xml;
-        int forma = 0;
-    };
-    Estado estado(int id)
-    {
-        Estado e;
-        e.situacao = scalar("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
-        e.protocolo = scalar("SELECT NUMERO_PROTOCOLO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)})
-                          .toString();
-        e.recibo =
-            scalar("SELECT NUMERO_RECIBO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
-        e.xml = scalar("SELECT ARQUIVO_NFE FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
-        e.forma = int(number("SELECT FORMA_EMISSAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}));
-        return e;
-    }
-    int pedidos(const char* servico)
-    {
-        int n = 0;
-        for (const auto& r : sefaz.requisicoes()) n += r.caminho.contains(QLatin1String(servico)) ? 1 : 0;
-        return n;
-    }
     void semSegredos()
     {
         EXPECT_FALSE(progresso.join('\n').contains(kSenha));
@@ -127,13 +41,7 @@ protected:
         EXPECT_FALSE(progresso.join('\n').contains("PRIVATE KEY"));
     }
 
-    QTemporaryDir host;
-    FakeSefaz sefaz;
-    QStringList errors, progresso;
     QString progressoHtml;
-    ui::ScriptedDialogs dialogs;
-    ui::DialogsScope scope{dialogs};
-    TF_eDoc_Nativo* form = nullptr;
 };
 
 TEST_F(Envio, ANoteSentIsAuthorisedWithItsProtocolReceiptAndXml)

@@ -184,6 +184,14 @@ public:
     QString chamarServicoNFe(const QString& servico, const char* wsdl, const char* operacao, const QByteArray& mensagem);
     // ---- end of events ----
 
+private:
+    // The consumer-note component drives this engine for its events (EventosNFCe.cpp); its
+    // services are those of the address table named with this prefix.
+    friend class TspdNFCe;
+    QString prefixoServicos_;
+
+public:
+
     // ---- the batch send and its receipt (Autorizacao.cpp) ----
     // Where the XML of the notes given a final protocol appears, as key + "-nfe.xml" (the
     // nfeProc: the signed note with its protocol): DiretorioXml, or "NFe/XmlDestinatario" in
@@ -251,6 +259,25 @@ public:
     void ImprimirDanfce(const QString& aNumLote, const QString& aLoteNotas, const QString& aNomeImpressora,
                         const QString& aArquivoModelo = {});
     void VisualizarDanfce(const QString& aNumLote, const QString& aLoteNotas, const QString& aArquivoModelo = {});
+
+    // ---- cancellation and situation query of a consumer note (EventosNFCe.cpp) ----
+    // The NF-e's cancellation event (110111) and situation query for a note of model 65: the
+    // same arguments, replies, checks and "-caneve.xml" file as TspdNFe::CancelarNFeEvento
+    // and TspdNFe::ConsultarNF, sent by the NF-e engine with this component's settings to
+    // the consumer-note services of the address table ("NFCe/RecepcaoEvento" and
+    // "NFCe/NfeConsultaProtocolo").
+    TspdNFCe();
+    ~TspdNFCe() override;
+    QString CancelarNF(const QString& aNotaID, const QString& aNumProtocolo, const QString& aIdLote,
+                       const QString& aFusoHorario, int aSequenciaEvento, const QString& aDataHoraEvento,
+                       const QString& aJustificativa);
+    QString ConsultarNF(const QString& aNotaID);
+
+private:
+    // The engine, given this component's settings before each call.
+    TspdNFe& motor();
+    std::unique_ptr<TspdNFe> motor_;
+    // ---- end of the consumer note's cancellation ----
 };
 
 }  // namespace platform::fiscal

@@ -92,7 +92,7 @@ QString TspdNFe::chamarServicoNFe(const QString& servico, const char* wsdl, cons
 {
     const TServidoresNFe tabela =
         ArquivoServidores.trimmed().isEmpty() ? TServidoresNFe::Padrao() : TServidoresNFe::DoArquivo(ArquivoServidores);
-    const QString url = tabela.Endereco(UF, Ambiente(), ModoOperacao(), servico);
+    const QString url = tabela.Endereco(UF, Ambiente(), ModoOperacao(), prefixoServicos_ + servico);
     const TCertificadoPem& pem = certificadoCliente();
     TOpcoesTransporte opcoes;
     opcoes.CaBundle = CaBundle;

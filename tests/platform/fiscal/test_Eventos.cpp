@@ -233,3 +233,40 @@ TEST_F(Eventos, ASlowAuthorityEndsInATimeOutAndNothingIsWritten)
 }
 
 }  // namespace
+
+TEST_F(Eventos, AConsumerNoteIsCancelledAndQueriedAtItsOwnServices)
+{
+    const QString chaveNFCe = QStringLiteral("35240311222333000181650010000012341000012346");
+    // Its table names only the consumer-note services: the NF-e's would not be found.
+    const QString path = dir.filePath("servidores_nfce.txt");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("uf SP SP\nws SP 2 NFCe/RecepcaoEvento " + sefaz.urlEvento() + "\nws SP 2 NFCe/NfeConsultaProtocolo " +
+             sefaz.urlConsulta() + "\n").toUtf8());
+    f.close();
+    TspdNFCe nfce;
+    nfce.UF = nfe.UF;
+    nfce.CNPJ = nfe.CNPJ;
+    nfce.CaminhoCertificado = nfe.CaminhoCertificado;
+    nfce.SenhaCertificado = nfe.SenhaCertificado;
+    nfce.CaBundle = nfe.CaBundle;
+    nfce.DiretorioXml = dir.filePath("xml-nfce");
+    nfce.ArquivoServidores = path;
+
+    // A key of another model is refused before anything is sent.
+    EXPECT_THROW(nfce.CancelarNF(kChave, kProtocolo, "1", "-03:00", 1, "2024-03-05T14:07:09", "Erro na digitacao do pedido"),
+                 EFiscal);
+    EXPECT_TRUE(sefaz.eventos().requisicoes().empty());
+
+    const QString reply =
+        nfce.CancelarNF(chaveNFCe, kProtocolo, "1", "-03:00", 1, "2024-03-05T14:07:09", "Erro na digitacao do pedido");
+    EXPECT_EQ(tag(reply, "cStat", int(reply.indexOf("<retEvento"))), "135") << reply.toStdString();
+    ASSERT_EQ(sefaz.eventos().registrados(chaveNFCe).size(), 1u);
+    QFile proc(dir.filePath("xml-nfce/" + chaveNFCe + "-caneve.xml"));
+    ASSERT_TRUE(proc.open(QIODevice::ReadOnly));
+    EXPECT_EQ(errosDoLeiaute(proc.readAll(), "procEventoCancNFe_v1.00.xsd"), QStringList());
+    EXPECT_TRUE(nfce.ConsultarNF(chaveNFCe).contains("<cStat>101</cStat>"));
+    // The settings are the component's own: a changed certificate password reaches the engine.
+    nfce.SenhaCertificado = QStringLiteral("outra");
+    EXPECT_ANY_THROW(nfce.ConsultarNF(chaveNFCe));
+}
