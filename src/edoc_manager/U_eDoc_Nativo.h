@@ -420,8 +420,6 @@ public:
     static QStringList xmlDestinatario(const fiscal::TspdNFe& nfe, const QString& chave);
     // The pauses of the send block the window, as every exchange with the authority does.
     void pausaEnvioNFe(int ms);
-    // The lines of the note's XML the component left in its recipient folder; empty when none.
-    static QStringList xmlDestinatario(const fiscal::TspdNFe& nfe, const QString& chave);
     // The pause before the first receipt query.
     int FPausaInicialEnvioMs = 5000;
     int reenviosEpec_ = 0;
