@@ -6,6 +6,7 @@
 #include "platform/report/TextMetrics.h"
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace platform::fiscal {
@@ -24,8 +25,16 @@ const Nome kModais[] = {{"01", "RODOVIÁRIO"}, {"02", "AÉREO"},       {"03", "A
                         {"04", "FERROVIÁRIO"}, {"05", "DUTOVIÁRIO"}, {"06", "MULTIMODAL"}};
 const Nome kTiposCte[] = {{"0", "NORMAL"}, {"1", "COMPLEMENTO DE VALORES"}, {"2", "ANULAÇÃO"}, {"3", "SUBSTITUTO"}};
 const Nome kTiposServico[] = {{"0", "NORMAL"}, {"1", "SUBCONTRATAÇÃO"}, {"2", "REDESPACHO"},
-                              {"3", "REDESPACHO INTERMEDIÁRIO"}, {"4", "SERVIÇO VINCULADO A MULTIMODAL"}};
+                              {"3", "REDESPACHO INTERMEDIÁRIO"}, {"4", "SERVIÇO VINCULADO A MULTIMODAL"},
+                              {"6", "TRANSPORTE DE PESSOAS"}, {"7", "TRANSPORTE DE VALORES"}, {"8", "EXCESSO DE BAGAGEM"}};
 const Nome kUnidades[] = {{"00", "M3"}, {"01", "KG"}, {"02", "TON"}, {"03", "UNIDADE"}, {"04", "LITROS"}, {"05", "MMBTU"}};
+// The modals' own codes.
+const Nome kClassesTarifa[] = {{"M", "M - TARIFA MÍNIMA"}, {"G", "G - TARIFA GERAL"}, {"E", "E - TARIFA ESPECÍFICA"}};
+const Nome kDirecoes[] = {{"N", "NORTE"}, {"L", "LESTE"}, {"S", "SUL"}, {"O", "OESTE"}};
+const Nome kTrafegos[] = {{"0", "PRÓPRIO"}, {"1", "MÚTUO"}, {"2", "RODOFERROVIÁRIO"}, {"3", "RODOVIÁRIO"}};
+const Nome kFerrovias[] = {{"1", "FERROVIA DE ORIGEM"}, {"2", "FERROVIA DE DESTINO"}};
+const Nome kNegociavel[] = {{"0", "NÃO NEGOCIÁVEL"}, {"1", "NEGOCIÁVEL"}};
+const Nome kFretamentos[] = {{"1", "EVENTUAL"}, {"2", "CONTÍNUO"}};
 const Nome kSituacoesIcms[] = {
     {"00", "00 - TRIBUTAÇÃO NORMAL DO ICMS"}, {"20", "20 - TRIBUTAÇÃO COM BC REDUZIDA DO ICMS"},
     {"40", "40 - ICMS ISENÇÃO"}, {"41", "41 - ICMS NÃO TRIBUTADA"}, {"51", "51 - ICMS DIFERIDO"},
@@ -55,7 +64,14 @@ struct Quantidade { QString medida, unidade, valor; };
 struct Componente { QString nome, valor; };
 struct Documento { QString tipo, emitenteOuChave, serieNumero; };
 
+using Campo = Pagina::Campo;
+using LinhaModal = std::vector<Campo>;
+
 struct Conhecimento {
+    bool os = false;   // CT-e OS (model 67): a service with its taker, no cargo or parties
+    QString modelo;
+    QString descServico, qServico, percurso;
+    std::vector<LinhaModal> linhasModal;   // the modal's own fields, rows of labelled fields
     QString chave, numero, serie, modal, tpCTe, tpServ, cfop, natOp, dhEmi, tpAmb;
     QString inicio, termino;
     QString emitNome, emitDoc, emitIE;
@@ -122,11 +138,164 @@ void lerDocumentos(const xmlNode* infDoc, Conhecimento& c)
     }
 }
 
+const Qt::Alignment kDireita = Qt::AlignRight;
+
+std::vector<LinhaModal> lerAereo(const xmlNode* a)
+{
+    const xmlNode* tarifa = filho(a, "tarifa");
+    const xmlNode* nat = filho(a, "natCarga");
+    QStringList manuseio;
+    for (const xmlNode* m : filhos(nat, "cInfManu")) manuseio << conteudo(m);
+    return {{{QStringLiteral("NÚMERO OPERACIONAL DO CONHECIMENTO AÉREO"), texto(a, "nOCA"), 3},
+             {QStringLiteral("NÚMERO DA MINUTA"), texto(a, "nMinu"), 2},
+             {QStringLiteral("DATA PREVISTA DA ENTREGA"), data(texto(a, "dPrevAereo")), 2}},
+            {{QStringLiteral("CLASSE DA TARIFA"), nomeDe(kClassesTarifa, texto(tarifa, "CL")), 2},
+             {QStringLiteral("CÓDIGO DA TARIFA"), texto(tarifa, "cTar"), 1.4},
+             {QStringLiteral("VALOR DA TARIFA"), numero(texto(tarifa, "vTar")), 1.4, kDireita},
+             {QStringLiteral("DIMENSÕES (CM)"), texto(nat, "xDime"), 1.6},
+             {QStringLiteral("INFORMAÇÕES DE MANUSEIO"), manuseio.join(QStringLiteral(", ")), 1.6}}};
+}
+
+std::vector<LinhaModal> lerAquaviario(const xmlNode* a)
+{
+    std::vector<LinhaModal> linhas = {
+        {{QStringLiteral("VALOR DA PRESTAÇÃO BASE DE CÁLCULO DO AFRMM"), numero(texto(a, "vPrest")), 2.4, kDireita},
+         {QStringLiteral("VALOR DO AFRMM"), numero(texto(a, "vAFRMM")), 1.4, kDireita},
+         {QStringLiteral("TIPO DE NAVEGAÇÃO"), nomeDe(kNavegacoes, texto(a, "tpNav")), 1.4},
+         {QStringLiteral("DIREÇÃO"), nomeDe(kDirecoes, texto(a, "direc")), 1}},
+        {{QStringLiteral("IDENTIFICAÇÃO DO NAVIO / REBOCADOR"), texto(a, "xNavio"), 2.2},
+         {QStringLiteral("IRIN DO NAVIO"), texto(a, "irin"), 1},
+         {QStringLiteral("NÚMERO DA VIAGEM"), texto(a, "nViag"), 1},
+         {QStringLiteral("IDENTIFICAÇÃO DAS BALSAS"), textos(a, "balsa", "xBalsa").join(QStringLiteral(", ")), 2}}};
+    QStringList conteineres;
+    for (const xmlNode* c : filhos(a, "detCont")) {
+        const QStringList lacres = textos(c, "lacre", "nLacre");
+        conteineres << texto(c, "nCont") +
+                           (lacres.isEmpty() ? QString() : QStringLiteral(" (LACRES %1)").arg(lacres.join(QStringLiteral(", "))));
+    }
+    if (!conteineres.isEmpty())
+        linhas.push_back({{QStringLiteral("IDENTIFICAÇÃO DOS CONTÊINERES E SEUS LACRES"), conteineres.join(QStringLiteral("; "))}});
+    return linhas;
+}
+
+std::vector<LinhaModal> lerFerroviario(const xmlNode* f)
+{
+    LinhaModal primeira = {{QStringLiteral("TIPO DE TRÁFEGO"), nomeDe(kTrafegos, texto(f, "tpTraf")), 1.4},
+                           {QStringLiteral("FLUXO FERROVIÁRIO"), texto(f, "fluxo"), 1.4}};
+    const xmlNode* mutuo = filho(f, "trafMut");
+    if (!mutuo) return {primeira};
+    primeira.push_back({QStringLiteral("RESPONSÁVEL PELO FATURAMENTO"), nomeDe(kFerrovias, texto(mutuo, "respFat")), 2});
+    primeira.push_back({QStringLiteral("FERROVIA EMITENTE"), nomeDe(kFerrovias, texto(mutuo, "ferrEmi")), 2});
+    primeira.push_back({QStringLiteral("VALOR DO FRETE DO TRÁFEGO MÚTUO"), numero(texto(mutuo, "vFrete")), 2, kDireita});
+    QStringList envolvidas;
+    for (const xmlNode* e : filhos(mutuo, "ferroEnv"))
+        envolvidas << QStringLiteral("%1 (%2)").arg(texto(e, "xNome"), docFormatado(texto(e, "CNPJ")));
+    const QString origem = texto(mutuo, "chCTeFerroOrigem");
+    return {primeira,
+            {{QStringLiteral("CHAVE DO CT-E DA FERROVIA DE ORIGEM"), origem.isEmpty() ? QString() : FormatarChaveAcesso(origem), 3},
+             {QStringLiteral("FERROVIAS ENVOLVIDAS"), envolvidas.join(QStringLiteral("; ")), 4}}};
+}
+
+std::vector<LinhaModal> lerDutoviario(const xmlNode* d)
+{
+    return {{{QStringLiteral("VALOR DA TARIFA"), numero(texto(d, "vTar"), 2, 6), 1, kDireita},
+             {QStringLiteral("DATA DE INÍCIO DA PRESTAÇÃO"), data(texto(d, "dIni")), 1},
+             {QStringLiteral("DATA PREVISTA DE FIM DA PRESTAÇÃO"), data(texto(d, "dFim")), 1}}};
+}
+
+std::vector<LinhaModal> lerMultimodal(const xmlNode* m)
+{
+    LinhaModal linha = {{QStringLiteral("CERTIFICADO DO OPERADOR MULTIMODAL (COTM)"), texto(m, "COTM"), 2.6},
+                        {QStringLiteral("INDICADOR NEGOCIÁVEL"), nomeDe(kNegociavel, texto(m, "indNegociavel")), 1.3}};
+    if (const xmlNode* seg = filho(m, "seg")) {
+        const QString cnpj = texto(seg, "infSeg/CNPJ");
+        linha.push_back({QStringLiteral("SEGURADORA"),
+                         texto(seg, "infSeg/xSeg") + (cnpj.isEmpty() ? QString() : QStringLiteral(" - ") + docFormatado(cnpj)), 3.1});
+        linha.push_back({QStringLiteral("APÓLICE"), texto(seg, "nApol"), 1});
+        linha.push_back({QStringLiteral("AVERBAÇÃO"), texto(seg, "nAver"), 1});
+    }
+    return {linha};
+}
+
+// The road modal of a CT-e OS: the chartering authorisation, the vehicle and its owner.
+std::vector<LinhaModal> lerRodoviarioOs(const xmlNode* r)
+{
+    const xmlNode* veic = filho(r, "veic");
+    std::vector<LinhaModal> linhas = {{{QStringLiteral("TERMO DE AUTORIZAÇÃO DE FRETAMENTO"), texto(r, "TAF"), 2},
+                                       {QStringLiteral("Nº DE REGISTRO ESTADUAL"), texto(r, "NroRegEstadual"), 2},
+                                       {QStringLiteral("PLACA DO VEÍCULO"), texto(veic, "placa"), 1.2},
+                                       {QStringLiteral("RENAVAM"), texto(veic, "RENAVAM"), 1.3},
+                                       {QStringLiteral("UF"), texto(veic, "UF"), 0.6}}};
+    const xmlNode* prop = filho(veic, "prop");
+    const xmlNode* fret = filho(r, "infFretamento");
+    if (!prop && !fret) return linhas;
+    const QString propTaf = texto(prop, "TAF").isEmpty() ? texto(prop, "NroRegEstadual") : texto(prop, "TAF");
+    linhas.push_back({{QStringLiteral("TIPO DE FRETAMENTO"), nomeDe(kFretamentos, texto(fret, "tpFretamento")), 1.2},
+                      {QStringLiteral("DATA E HORA DA VIAGEM"), dataHora(texto(fret, "dhViagem")), 1.4},
+                      {QStringLiteral("PROPRIETÁRIO DO VEÍCULO"),
+                       prop ? QStringLiteral("%1 - %2").arg(texto(prop, "xNome"), docFormatado(documento(prop))) : QString(), 3},
+                      {QStringLiteral("TAF / REG. ESTADUAL DO PROPRIETÁRIO"), propTaf, 1.5}});
+    return linhas;
+}
+
+// The modal's group in infModal (road's RNTRC is read on its own).
+std::vector<LinhaModal> lerModal(const xmlNode* infModal)
+{
+    const struct { const char* grupo; std::vector<LinhaModal> (*ler)(const xmlNode*); } modais[] = {
+        {"aereo", lerAereo},           {"aquav", lerAquaviario}, {"ferrov", lerFerroviario},
+        {"duto", lerDutoviario},       {"multimodal", lerMultimodal}, {"rodoOS", lerRodoviarioOs}};
+    for (const auto& m : modais)
+        if (const xmlNode* g = filho(infModal, m.grupo)) return m.ler(g);
+    return {};
+}
+
+// The documents a CT-e OS refers to: BP-e by key, others by series, number, date and value.
+void lerDocumentosReferenciados(const xmlNode* norm, Conhecimento& c)
+{
+    for (const xmlNode* d : filhos(norm, "infDocRef")) {
+        const QString bpe = texto(d, "chBPe");
+        if (!bpe.isEmpty()) {
+            c.documentos.push_back({QStringLiteral("BP-E"), bpe,
+                                    QStringLiteral("%1/%2").arg(bpe.mid(22, 3).toInt()).arg(bpe.mid(25, 9).toInt())});
+            continue;
+        }
+        const QString serie = texto(d, "subserie").isEmpty() ? texto(d, "serie")
+                                                              : texto(d, "serie") + QLatin1Char('-') + texto(d, "subserie");
+        c.documentos.push_back({QStringLiteral("DOC"),
+                                QStringLiteral("EMISSÃO %1 - VALOR %2").arg(data(texto(d, "dEmi")), numero(texto(d, "vDoc"))),
+                                QStringLiteral("%1/%2").arg(serie, texto(d, "nDoc"))});
+    }
+}
+
+// The modal's block sits in the first page's foot; past this height a long list (a ship's
+// containers) would crowd out the documents, so it goes on with the observations, which
+// continue on further pages.
+constexpr double kAlturaMaximaModal = 36;
+
+void listasLongasNasObservacoes(Conhecimento& c)
+{
+    double altura = 0;
+    for (const LinhaModal& l : c.linhasModal) altura += Pagina::alturaDosCampos(kLarg, l);
+    if (altura <= kAlturaMaximaModal) return;
+    for (LinhaModal& l : c.linhasModal) {
+        double pesos = 0;
+        for (const Campo& f : l) pesos += f.peso;
+        for (Campo& f : l)
+            if (Pagina::alturaDoCampo(kLarg * f.peso / pesos, f.valor) > kLinha) {
+                c.observacoes += (c.observacoes.isEmpty() ? QString() : QStringLiteral("\n")) + f.rotulo +
+                                 QStringLiteral(": ") + f.valor;
+                f.valor = QStringLiteral("VER OBSERVAÇÕES");
+            }
+    }
+}
+
 Conhecimento lerConhecimento(const QString& xml)
 {
-    const XmlAutorizado x(xml, kCTe);
+    const XmlAutorizado x(xml, {&kCTe, &kCTeOS});
     const xmlNode* inf = x.inf;
     Conhecimento c;
+    c.os = x.tipo == &kCTeOS;
+    c.modelo = c.os ? QStringLiteral("67") : QStringLiteral("57");
     c.chave = x.chave;
     const xmlNode* ide = filho(inf, "ide");
     c.numero = texto(ide, "nCT");
@@ -140,6 +309,9 @@ Conhecimento lerConhecimento(const QString& xml)
     c.tpAmb = texto(ide, "tpAmb");
     c.inicio = texto(ide, "xMunIni") + QStringLiteral(" - ") + texto(ide, "UFIni");
     c.termino = texto(ide, "xMunFim") + QStringLiteral(" - ") + texto(ide, "UFFim");
+    const QStringList percurso = textos(ide, "infPercurso", "UFPer");
+    if (!percurso.isEmpty())
+        c.percurso = (QStringList{texto(ide, "UFIni")} + percurso + QStringList{texto(ide, "UFFim")}).join(QStringLiteral(" > "));
 
     const xmlNode* emitente = filho(inf, "emit");
     c.emitNome = texto(emitente, "xNome");
@@ -151,8 +323,11 @@ Conhecimento lerConhecimento(const QString& xml)
     c.receb = lerParte(filho(inf, "receb"), "enderReceb");
     c.dest = lerParte(filho(inf, "dest"), "enderDest");
 
-    // The taker is one of the four parties (toma3) or a party of its own (toma4).
-    if (const xmlNode* t4 = filho(ide, "toma4")) {
+    // The taker is one of the four parties (toma3) or a party of its own (toma4, and
+    // always on a CT-e OS).
+    if (c.os) {
+        c.toma = lerParte(filho(inf, "toma"), "enderToma");
+    } else if (const xmlNode* t4 = filho(ide, "toma4")) {
         c.toma = lerParte(t4, "enderToma");
         c.papelTomador = QStringLiteral("OUTROS");
     } else {
@@ -177,7 +352,12 @@ Conhecimento lerConhecimento(const QString& xml)
     for (const xmlNode* q : filhos(carga, "infQ"))
         c.quantidades.push_back({texto(q, "tpMed"), nomeDe(kUnidades, texto(q, "cUnid")), texto(q, "qCarga")});
     lerDocumentos(filho(norm, "infDoc"), c);
-    c.rntrc = texto(filho(filho(norm, "infModal"), "rodo"), "RNTRC");
+    lerDocumentosReferenciados(norm, c);
+    c.descServico = texto(norm, "infServico/xDescServ");
+    c.qServico = texto(norm, "infServico/infQ/qCarga");
+    const xmlNode* infModal = filho(norm, "infModal");
+    c.rntrc = texto(filho(infModal, "rodo"), "RNTRC");
+    c.linhasModal = lerModal(infModal);
 
     const xmlNode* prest = filho(inf, "vPrest");
     c.vTPrest = texto(prest, "vTPrest");
@@ -197,6 +377,7 @@ Conhecimento lerConhecimento(const QString& xml)
         if (campo) xmlFree(campo);
     }
     c.observacoes = obs.join(QLatin1Char('\n'));
+    listasLongasNasObservacoes(c);
     c.qrCode = texto(x.supl, "qrCodCTe");
     c.nProt = texto(x.prot, "nProt");
     c.dhRecbto = texto(x.prot, "dhRecbto");
@@ -205,14 +386,33 @@ Conhecimento lerConhecimento(const QString& xml)
 
 void titulo(Pagina& p, double y, const QString& s) { p.texto(kEsq, y, kLarg, 3, s, fonte(6, true)); }
 
+constexpr double kAlturaObservacoes = 14;
+
+// Observations are set a little smaller before they run over to a further page.
+ReportFont fonteObservacoes(const QString& texto)
+{
+    ReportFont f = fonte(6.5);
+    const double largura = kLarg - 1.6;
+    while (f.pointSize > 6 &&
+           double(TextMetrics::wrap(f, texto, largura).size()) * TextMetrics::lineHeight(f) > kAlturaObservacoes - 1)
+        f.pointSize -= 0.5;
+    return f;
+}
+
 class Layout : private Montagem {
 public:
-    Layout(const Conhecimento& c, const TPrintSettings& s) : Montagem(QStringLiteral("DACTE"), c.chave, s), c_(c) {}
+    Layout(const Conhecimento& c, const TPrintSettings& s)
+        : Montagem(c.os ? QStringLiteral("DACTE OS") : QStringLiteral("DACTE"), c.chave, s),
+          c_(c),
+          obs_(c.observacoes, fonteObservacoes(c.observacoes), kLarg - 1.6)
+    {
+    }
 
+    // Documents, then observations, that do not fit the first page go on to further pages.
     Document montar()
     {
         std::size_t proximo = primeiraPagina();
-        while (proximo < c_.documentos.size()) proximo = continuacao(proximo);
+        while (proximo < c_.documentos.size() || !obs_.terminado()) proximo = continuacao(proximo);
         numerarFolhas(doc_, folhas_, QStringLiteral("%1/%2"));
         return std::move(doc_);
     }
@@ -221,21 +421,36 @@ private:
     std::size_t primeiraPagina()
     {
         Pagina p(doc_.pages.emplace_back());
-        double y = canhoto(p, kTopo);
+        // A service carries no volumes: the DACTE OS has no receipt stub.
+        double y = c_.os ? kTopo : canhoto(p, kTopo);
         y = cabecalho(p, y);
         y = partes(p, y);
-        y = carga(p, y);
+        y = c_.os ? servico(p, y) : carga(p, y);
         y = componentes(p, y);
         y = icms(p, y);
         const double rodape = rodapeDaPrimeira(p);
-        return documentos(p, y, rodape - 4, 0, QStringLiteral("DOCUMENTOS ORIGINÁRIOS"));
+        return documentos(p, y, rodape - 4, 0, tituloDocumentos(), true);
+    }
+
+    QString tituloDocumentos() const
+    {
+        return c_.os ? QStringLiteral("DOCUMENTOS REFERENCIADOS") : QStringLiteral("DOCUMENTOS ORIGINÁRIOS");
     }
 
     std::size_t continuacao(std::size_t primeiro)
     {
         Pagina p(doc_.pages.emplace_back());
-        const double y = cabecalho(p, kTopo);
-        return documentos(p, y, kBase, primeiro, QStringLiteral("DOCUMENTOS ORIGINÁRIOS (CONTINUAÇÃO)"));
+        double y = cabecalho(p, kTopo);
+        std::size_t proximo = primeiro;
+        if (primeiro < c_.documentos.size()) {
+            proximo = documentos(p, y, kBase, primeiro, tituloDocumentos() + QStringLiteral(" (CONTINUAÇÃO)"),
+                                 obs_.terminado());
+            y = fimDocumentos_ + 1;
+        }
+        // With too little room left under the documents the next page takes the rest.
+        if (proximo >= c_.documentos.size())
+            obs_.continuar(p, kEsq, y, kLarg, kBase, QStringLiteral("OBSERVAÇÕES (CONTINUAÇÃO)"));
+        return proximo;
     }
 
     double canhoto(Pagina& p, double y)
@@ -285,11 +500,14 @@ private:
 
         const double xD = kEsq + wEmit;
         p.retangulo(xD, y, wD, h);
-        p.texto(xD, y + 1.5, wD, 5, QStringLiteral("DACTE"), fonte(12, true), Qt::AlignHCenter);
-        p.texto(xD + 1, y + 7.5, wD - 2, 9, QStringLiteral("Documento Auxiliar do Conhecimento de Transporte Eletrônico"),
+        p.texto(xD, y + 1.5, wD, 5, c_.os ? QStringLiteral("DACTE OS") : QStringLiteral("DACTE"), fonte(12, true),
+                Qt::AlignHCenter);
+        p.texto(xD + 1, y + 7.5, wD - 2, 9,
+                c_.os ? QStringLiteral("Documento Auxiliar do Conhecimento de Transporte Eletrônico para Outros Serviços")
+                      : QStringLiteral("Documento Auxiliar do Conhecimento de Transporte Eletrônico"),
                 fonte(6), Qt::AlignHCenter);
         p.campo(xD, y + h - 2 * kLinha, wD, QStringLiteral("MODAL"), nomeDe(kModais, c_.modal), Qt::AlignHCenter);
-        p.campo(xD, y + h - kLinha, wD / 2, QStringLiteral("MODELO"), QStringLiteral("57"), Qt::AlignHCenter);
+        p.campo(xD, y + h - kLinha, wD / 2, QStringLiteral("MODELO"), c_.modelo, Qt::AlignHCenter);
         p.retangulo(xD + wD / 2, y + h - kLinha, wD / 2, kLinha);
         p.texto(xD + wD / 2 + 0.6, y + h - kLinha + 0.3, wD / 2 - 1.2, 2.4, QStringLiteral("FL"), fonte(4.8));
         folhas_.push_back(p.texto(xD + wD / 2 + 0.6, y + h - kLinha + 2.9, wD / 2 - 1.2, 4, QString(), fonte(7.5),
@@ -310,8 +528,8 @@ private:
                 fonte(5), Qt::AlignHCenter);
         y += h;
 
-        const QString emissao = (data(c_.dhEmi) + QLatin1Char(' ') + hora(c_.dhEmi)).trimmed();
-        const QString autorizacao = (data(c_.dhRecbto) + QLatin1Char(' ') + hora(c_.dhRecbto)).trimmed();
+        const QString emissao = dataHora(c_.dhEmi);
+        const QString autorizacao = dataHora(c_.dhRecbto);
         p.campo(kEsq, y, 18, QStringLiteral("SÉRIE"), c_.serie, Qt::AlignHCenter);
         p.campo(kEsq + 18, y, 32, QStringLiteral("NÚMERO"), numeroNota(c_.numero), Qt::AlignHCenter);
         p.campo(kEsq + 50, y, 40, QStringLiteral("DATA E HORA DE EMISSÃO"), emissao, Qt::AlignHCenter);
@@ -328,8 +546,10 @@ private:
         if (c_.tpAmb == QLatin1String("2")) {
             ReportFont aviso = fonte(9, true);
             aviso.color = QColor(150, 150, 150);
-            p.texto(kEsq, y, kLarg, 5, QStringLiteral("CT-E EMITIDO EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), aviso,
-                    Qt::AlignHCenter);
+            p.texto(kEsq, y, kLarg, 5,
+                    QStringLiteral("%1 EMITIDO EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL")
+                        .arg(c_.os ? QStringLiteral("CT-E OS") : QStringLiteral("CT-E")),
+                    aviso, Qt::AlignHCenter);
             y += 5.5;
         }
         return y;
@@ -354,6 +574,10 @@ private:
     double partes(Pagina& p, double y)
     {
         const double h = 16.5;
+        if (c_.os) {
+            parte(p, kEsq, y, kLarg, h, QStringLiteral("TOMADOR DO SERVIÇO"), c_.toma);
+            return y + h + 1;
+        }
         parte(p, kEsq, y, 100, h, QStringLiteral("REMETENTE"), c_.rem);
         parte(p, kEsq + 100, y, 100, h, QStringLiteral("DESTINATÁRIO"), c_.dest);
         y += h;
@@ -385,6 +609,18 @@ private:
         }
         const std::size_t linhas = (std::max<std::size_t>(c_.quantidades.size(), 1) + 3) / 4;
         return y + double(linhas) * kLinha + 1;
+    }
+
+    // What the CT-e OS serves: quantity, description and the vehicle's route.
+    double servico(Pagina& p, double y)
+    {
+        titulo(p, y, QStringLiteral("INFORMAÇÕES DA PRESTAÇÃO DO SERVIÇO"));
+        y += 3;
+        p.campos(kEsq, y, kLarg,
+                 {{QStringLiteral("QUANTIDADE"), numero(c_.qServico, 0, 4), 1, Qt::AlignRight},
+                  {QStringLiteral("DESCRIÇÃO DO SERVIÇO PRESTADO"), c_.descServico, 4},
+                  {QStringLiteral("PERCURSO DO VEÍCULO"), c_.percurso, 2}});
+        return y + kLinha + 1;
     }
 
     double componentes(Pagina& p, double y)
@@ -432,12 +668,17 @@ private:
     // returns the top of that foot.
     double rodapeDaPrimeira(Pagina& p)
     {
-        const double hReservado = 12, hModal = kLinha, hObs = 14;
+        const double hReservado = 12;
         double y = kBase - hReservado;
         p.campo(kEsq, y, 120, QStringLiteral("USO EXCLUSIVO DO EMISSOR DO CT-E"), {}, Qt::AlignLeft, hReservado);
         p.campo(kEsq + 120, y, 80, QStringLiteral("RESERVADO AO FISCO"), c_.fisco, Qt::AlignLeft, hReservado);
+        const bool rodoviario = c_.modal == QLatin1String("01") && !c_.os;
+        // Each row as high as its longest value needs (a ship's containers).
+        std::vector<double> alturas;
+        for (const LinhaModal& l : c_.linhasModal) alturas.push_back(Pagina::alturaDosCampos(kLarg, l));
+        double hModal = kLinha;
+        if (!rodoviario && !alturas.empty()) hModal = std::accumulate(alturas.begin(), alturas.end(), 0.0);
         y -= hModal + 3;
-        const bool rodoviario = c_.modal == QLatin1String("01");
         titulo(p, y, QStringLiteral("INFORMAÇÕES ESPECÍFICAS DO MODAL %1").arg(nomeDe(kModais, c_.modal)));
         if (rodoviario) {
             p.campo(kEsq, y + 3, 45, QStringLiteral("RNTRC DA EMPRESA"), c_.rntrc, Qt::AlignHCenter);
@@ -445,23 +686,25 @@ private:
             p.texto(kEsq + 46, y + 5, kLarg - 47, 4,
                     QStringLiteral("ESTE CONHECIMENTO DE TRANSPORTE ATENDE À LEGISLAÇÃO DE TRANSPORTE RODOVIÁRIO EM VIGOR"),
                     fonte(6.5, true), Qt::AlignHCenter);
-        } else {
+        } else if (c_.linhasModal.empty()) {
             p.retangulo(kEsq, y + 3, kLarg, hModal);
+        } else {
+            double yy = y + 3;
+            for (std::size_t i = 0; i < c_.linhasModal.size(); ++i) {
+                p.campos(kEsq, yy, kLarg, c_.linhasModal[i], alturas[i]);
+                yy += alturas[i];
+            }
         }
-        y -= hObs + 3;
-        titulo(p, y, QStringLiteral("OBSERVAÇÕES"));
-        p.retangulo(kEsq, y + 3, kLarg, hObs);
-        ReportFont f = fonte(6.5);
-        while (f.pointSize > 5 && double(TextMetrics::wrap(f, c_.observacoes, kLarg - 1.6).size()) * TextMetrics::lineHeight(f) >
-                                      hObs - 1)
-            f.pointSize -= 0.5;
-        p.texto(kEsq + 0.8, y + 3.5, kLarg - 1.6, hObs - 1, c_.observacoes, f);
+        y -= kAlturaObservacoes + 3;
+        obs_.caixa(p, kEsq, y, kLarg, kAlturaObservacoes, QStringLiteral("OBSERVAÇÕES"));
         return y;
     }
 
     // Two documents a row, each with its kind, its key or issuer and its series/number;
-    // returns the first document left for the next page.
-    std::size_t documentos(Pagina& p, double y, double limite, std::size_t primeiro, const QString& tituloBloco)
+    // returns the first document left for the next page. The box fills the page down to
+    // limite unless the list ends here and preencher is false; fimDocumentos_ is its bottom.
+    std::size_t documentos(Pagina& p, double y, double limite, std::size_t primeiro, const QString& tituloBloco,
+                           bool preencher)
     {
         titulo(p, y, tituloBloco);
         y += 3;
@@ -471,7 +714,10 @@ private:
         for (int m = 0; m < 2; ++m) {
             const double x = kEsq + m * metade;
             p.texto(x + 0.6, y + 0.5, wTipo, 2.5, QStringLiteral("TIPO DOC"), fc);
-            p.texto(x + wTipo, y + 0.5, wChave, 2.5, QStringLiteral("CNPJ/CPF EMITENTE OU CHAVE DE ACESSO"), fc);
+            p.texto(x + wTipo, y + 0.5, wChave, 2.5,
+                    c_.os ? QStringLiteral("CHAVE DE ACESSO OU EMISSÃO E VALOR")
+                          : QStringLiteral("CNPJ/CPF EMITENTE OU CHAVE DE ACESSO"),
+                    fc);
             p.texto(x + wTipo + wChave, y + 0.5, wSerie - 0.6, 2.5, QStringLiteral("SÉRIE/NÚMERO"), fc,
                     Qt::AlignRight);
         }
@@ -486,13 +732,18 @@ private:
             p.texto(x + wTipo, yy, wChave, lh, d.emitenteOuChave, f);
             p.texto(x + wTipo + wChave, yy, wSerie - 0.6, lh, d.serieNumero, f, Qt::AlignRight);
         }
-        const double fundo = std::max(limite, y + 2 * lh);
+        const double fundo = preencher || i < c_.documentos.size()
+                                 ? std::max(limite, y + 2 * lh)
+                                 : y + double(std::max<std::size_t>((i - primeiro + 1) / 2, 2)) * lh + 0.5;
         p.retangulo(kEsq, topo, kLarg, fundo - topo);
         p.linha(kEsq + metade, topo, kEsq + metade, fundo, 0.15);
+        fimDocumentos_ = fundo;
         return i;
     }
 
     const Conhecimento& c_;
+    TextoCorrido obs_;
+    double fimDocumentos_ = 0;
 };
 
 }  // namespace

@@ -33,7 +33,32 @@ struct LinhaDocumentos {
     QString cabecalho;   // the heading of the town the row belongs to
 };
 
+// A table of the modal's block: its name, column widths and captions, and its rows.
+struct Tabela {
+    QString nome;
+    std::vector<double> larguras;
+    QStringList cabecalhos;
+    std::vector<QStringList> linhas;
+};
+
+// Rows of the table two entries a row, the captions repeated for the second: long lists
+// (wagons, barges) take half the height.
+Tabela emPares(Tabela t)
+{
+    const std::size_t n = t.larguras.size();
+    std::vector<QStringList> pares;
+    for (std::size_t i = 0; i < t.linhas.size(); i += 2)
+        pares.push_back(t.linhas[i] + (i + 1 < t.linhas.size() ? t.linhas[i + 1] : QStringList(qsizetype(n), QString())));
+    t.linhas = std::move(pares);
+    t.larguras.insert(t.larguras.end(), t.larguras.begin(), t.larguras.end());
+    t.cabecalhos += t.cabecalhos;
+    return t;
+}
+
 struct Manifesto {
+    std::vector<std::vector<Pagina::Campo>> linhasModal;   // air, water, rail: rows of labelled fields
+    std::vector<std::vector<Tabela>> tabelasModal;         // tables side by side, a row of them at a time
+    Tabela vagoes;                                         // a train's wagons, continued on further pages
     QString chave, numero, serie, modal, dhEmi, tpAmb, ufIni, ufFim, qrCode;
     QString emitNome, emitFantasia, emitDoc, emitIE;
     Endereco emitEnd;
@@ -72,6 +97,59 @@ void lerDocumentos(const xmlNode* infDoc, Manifesto& m)
     }
 }
 
+void lerAereo(const xmlNode* a, Manifesto& m)
+{
+    m.linhasModal.push_back({{QStringLiteral("MARCA DE NACIONALIDADE"), texto(a, "nac")},
+                             {QStringLiteral("MARCA DE MATRÍCULA"), texto(a, "matr")},
+                             {QStringLiteral("NÚMERO DO VOO"), texto(a, "nVoo")},
+                             {QStringLiteral("AERÓDROMO DE EMBARQUE"), texto(a, "cAerEmb")},
+                             {QStringLiteral("AERÓDROMO DE DESTINO"), texto(a, "cAerDes")},
+                             {QStringLiteral("DATA DO VOO"), data(texto(a, "dVoo"))}});
+}
+
+void lerAquaviario(const xmlNode* a, Manifesto& m)
+{
+    m.linhasModal.push_back({{QStringLiteral("IRIN DA EMBARCAÇÃO"), texto(a, "irin"), 1},
+                             {QStringLiteral("TIPO DE EMBARCAÇÃO"), texto(a, "tpEmb"), 1},
+                             {QStringLiteral("CÓDIGO DA EMBARCAÇÃO"), texto(a, "cEmbar"), 1.2},
+                             {QStringLiteral("NOME DA EMBARCAÇÃO"), texto(a, "xEmbar"), 2},
+                             {QStringLiteral("NÚMERO DA VIAGEM"), texto(a, "nViag"), 1}});
+    m.linhasModal.push_back({{QStringLiteral("PORTO DE EMBARQUE"), texto(a, "cPrtEmb")},
+                             {QStringLiteral("PORTO DE DESTINO"), texto(a, "cPrtDest")},
+                             {QStringLiteral("PORTO DE TRANSBORDO"), texto(a, "prtTrans")},
+                             {QStringLiteral("TIPO DE NAVEGAÇÃO"), nomeDe(kNavegacoes, texto(a, "tpNav"))}});
+    const auto terminais = [&](const char* grupo, const char* codigo, const char* nome, const QString& titulo) {
+        Tabela t{titulo, {25, 75}, {QStringLiteral("CÓDIGO"), QStringLiteral("NOME")}, {}};
+        for (const xmlNode* n : filhos(a, grupo)) t.linhas.push_back({texto(n, codigo), texto(n, nome)});
+        return t;
+    };
+    m.tabelasModal.push_back(
+        {terminais("infTermCarreg", "cTermCarreg", "xTermCarreg", QStringLiteral("TERMINAIS DE CARREGAMENTO")),
+         terminais("infTermDescarreg", "cTermDescarreg", "xTermDescarreg", QStringLiteral("TERMINAIS DE DESCARREGAMENTO"))});
+    Tabela comboio{QStringLiteral("EMBARCAÇÕES DO COMBOIO"), {30, 70}, {QStringLiteral("CÓDIGO"), QStringLiteral("BALSA")}, {}};
+    for (const xmlNode* e : filhos(a, "infEmbComb")) comboio.linhas.push_back({texto(e, "cEmbComb"), texto(e, "xBalsa")});
+    if (!comboio.linhas.empty()) m.tabelasModal.push_back({emPares(std::move(comboio))});
+}
+
+void lerFerroviario(const xmlNode* f, Manifesto& m)
+{
+    const xmlNode* trem = filho(f, "trem");
+    m.linhasModal.push_back({{QStringLiteral("PREFIXO DO TREM"), texto(trem, "xPref"), 1},
+                             {QStringLiteral("DATA E HORA DE LIBERAÇÃO DO TREM"), dataHora(texto(trem, "dhTrem")), 1.4},
+                             {QStringLiteral("ORIGEM DO TREM"), texto(trem, "xOri"), 1.3},
+                             {QStringLiteral("DESTINO DO TREM"), texto(trem, "xDest"), 1.3},
+                             {QStringLiteral("QTD. DE VAGÕES"), texto(trem, "qVag"), 0.8, Qt::AlignHCenter}});
+    Tabela vagoes{QStringLiteral("VAGÕES"),
+                  {24, 10, 10, 18, 19, 19},
+                  {QStringLiteral("SÉRIE / NÚMERO"), QStringLiteral("TIPO"), QStringLiteral("SEQ."), QStringLiteral("PESO BC (TON)"),
+                   QStringLiteral("PESO REAL (TON)"), QStringLiteral("TU (TON)")},
+                  {}};
+    for (const xmlNode* v : filhos(f, "vag"))
+        vagoes.linhas.push_back({texto(v, "serie") + QLatin1Char(' ') + texto(v, "nVag"), texto(v, "tpVag"), texto(v, "nSeq"),
+                                 numero(texto(v, "pesoBC"), 3, 3), numero(texto(v, "pesoR"), 3, 3), numero(texto(v, "TU"), 3, 3)});
+    m.vagoes = emPares(std::move(vagoes));
+}
+
 Manifesto lerManifesto(const QString& xml)
 {
     const XmlAutorizado x(xml, kMDFe);
@@ -99,7 +177,11 @@ Manifesto lerManifesto(const QString& xml)
     m.emitIE = texto(emitente, "IE");
     m.emitEnd = lerEndereco(filho(emitente, "enderEmit"));
 
-    const xmlNode* rodo = filho(filho(inf, "infModal"), "rodo");
+    const xmlNode* infModal = filho(inf, "infModal");
+    if (const xmlNode* a = filho(infModal, "aereo")) lerAereo(a, m);
+    if (const xmlNode* a = filho(infModal, "aquav")) lerAquaviario(a, m);
+    if (const xmlNode* f = filho(infModal, "ferrov")) lerFerroviario(f, m);
+    const xmlNode* rodo = filho(infModal, "rodo");
     const xmlNode* antt = filho(rodo, "infANTT");
     m.rntrc = texto(antt, "RNTRC");
     QStringList ciots;
@@ -126,11 +208,7 @@ Manifesto lerManifesto(const QString& xml)
     QStringList seguros;
     for (const xmlNode* s : filhos(inf, "seg")) {
         QStringList averbacoes;
-        for (const xmlNode* a : filhos(s, "nAver")) {
-            xmlChar* t = xmlNodeGetContent(a);
-            averbacoes << QString::fromUtf8(reinterpret_cast<const char*>(t)).trimmed();
-            xmlFree(t);
-        }
+        for (const xmlNode* a : filhos(s, "nAver")) averbacoes << conteudo(a);
         seguros << QStringLiteral("%1 - APÓLICE %2 - AVERBAÇÃO %3")
                        .arg(texto(s, "infSeg/xSeg"), texto(s, "nApol"), averbacoes.join(QStringLiteral(", ")));
     }
@@ -148,11 +226,13 @@ Manifesto lerManifesto(const QString& xml)
 
 void titulo(Pagina& p, double y, const QString& s) { p.texto(kEsq, y, kLarg, 3, s, fonte(6, true)); }
 
+constexpr double kLinhaTabela = 3.3;
+
 // A small table: column captions, then one row per entry; returns its bottom.
 double tabela(Pagina& p, double x, double y, double w, const QString& nome, const std::vector<double>& larguras,
               const QStringList& cabecalhos, const std::vector<QStringList>& linhas, int minimoLinhas = 2)
 {
-    const double lh = 3.3;
+    const double lh = kLinhaTabela;
     const int n = std::max(int(linhas.size()), minimoLinhas);
     const double h = 5.6 + n * lh;
     p.retangulo(x, y, w, h);
@@ -169,22 +249,48 @@ double tabela(Pagina& p, double x, double y, double w, const QString& nome, cons
 
 class Layout : private Montagem {
 public:
-    Layout(const Manifesto& m, const TPrintSettings& s) : Montagem(QStringLiteral("DAMDFE"), m.chave, s), m_(m) {}
+    Layout(const Manifesto& m, const TPrintSettings& s)
+        : Montagem(QStringLiteral("DAMDFE"), m.chave, s),
+          m_(m),
+          obs_(observacoes(m), fonte(6.5), kLarg - 1.6),
+          hObs_(std::clamp(obs_.alturaRestante() + 1.5, 12.0, 40.0))
+    {
+    }
 
+    // The first page ends with the documents; documents, then observations, that do not
+    // fit go on to further pages.
     Document montar()
     {
         std::size_t proximo = 0;
         do {
             Pagina p(doc_.pages.emplace_back());
             double y = cabecalho(p, kTopo);
-            if (doc_.pages.size() == 1) y = modal(p, y);
-            proximo = documentos(p, y, proximo);
-        } while (proximo < m_.documentos.size());
+            const bool primeira = doc_.pages.size() == 1;
+            if (primeira) y = modal(p, y);
+            if (!primeira && proximoVagao_ < m_.vagoes.linhas.size())
+                y = vagoes(p, y, kBase, QStringLiteral("VAGÕES (CONTINUAÇÃO)")) + 1;
+            // Under wagons that filled the page the documents wait for the next one.
+            if (primeira || (proximo < m_.documentos.size() && y < kBase - 15)) {
+                proximo = documentos(p, y, proximo, primeira || obs_.terminado());
+                y = fimDocumentos_ + 1;
+            }
+            if (!primeira && proximo >= m_.documentos.size() && proximoVagao_ >= m_.vagoes.linhas.size())
+                obs_.continuar(p, kEsq, y, kLarg, kBase, QStringLiteral("OBSERVAÇÕES (CONTINUAÇÃO)"));
+        } while (proximo < m_.documentos.size() || !obs_.terminado() || proximoVagao_ < m_.vagoes.linhas.size());
         numerarFolhas(doc_, folhas_, QStringLiteral("%1/%2"));
         return std::move(doc_);
     }
 
 private:
+    static QString observacoes(const Manifesto& m)
+    {
+        QStringList obs;
+        if (!m.infCpl.isEmpty()) obs << m.infCpl;
+        if (!m.lacres.isEmpty()) obs << QStringLiteral("LACRES: ") + m.lacres;
+        if (!m.infAdFisco.isEmpty()) obs << QStringLiteral("INFORMAÇÕES ADICIONAIS DE INTERESSE DO FISCO: ") + m.infAdFisco;
+        return obs.join(QLatin1Char('\n'));
+    }
+
     double cabecalho(Pagina& p, double y)
     {
         const double h = 36, wQr = 36, wEmit = kLarg - wQr;
@@ -214,7 +320,7 @@ private:
                 fonte(10, true), Qt::AlignHCenter);
         y += 8;
 
-        const QString emissao = (data(m_.dhEmi) + QLatin1Char(' ') + hora(m_.dhEmi)).trimmed();
+        const QString emissao = dataHora(m_.dhEmi);
         p.campo(kEsq, y, 20, QStringLiteral("MODELO"), QStringLiteral("58"), Qt::AlignHCenter);
         p.campo(kEsq + 20, y, 18, QStringLiteral("SÉRIE"), m_.serie, Qt::AlignHCenter);
         p.campo(kEsq + 38, y, 32, QStringLiteral("NÚMERO"), numeroNota(m_.numero), Qt::AlignHCenter);
@@ -229,7 +335,7 @@ private:
         const double wBarras = 110;
         // The bar code on the left, the key and the protocol beside it.
         p.chaveDeAcesso(kEsq, y, wBarras, 14, m_.chave, barras_);
-        const QString autorizacao = (data(m_.dhRecbto) + QLatin1Char(' ') + hora(m_.dhRecbto)).trimmed();
+        const QString autorizacao = dataHora(m_.dhRecbto);
         p.campo(kEsq + wBarras, y, kLarg - wBarras, QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"),
                 m_.nProt + QStringLiteral(" - ") + autorizacao, Qt::AlignHCenter, 11);
         p.retangulo(kEsq + wBarras, y + 11, kLarg - wBarras, 11);
@@ -259,7 +365,15 @@ private:
         p.campo(kEsq + 3 * w, y, w, QStringLiteral("PESO TOTAL (%1)").arg(m_.cUnid), numero(m_.qCarga, 2, 4), Qt::AlignRight);
         p.campo(kEsq + 4 * w, y, w, QStringLiteral("VALOR TOTAL DA CARGA"), numero(m_.vCarga), Qt::AlignRight);
         y += kLinha + 1;
+        y = m_.modal == QLatin1String("1") ? rodoviario(p, y) : outroModal(p, y);
+        p.campo(kEsq, y, kLarg, QStringLiteral("SEGURO DA CARGA"), m_.seguro);
+        y += kLinha + 1;
+        // Long observations go on after the documents, on a further page.
+        return obs_.caixa(p, kEsq, y, kLarg, hObs_, QStringLiteral("OBSERVAÇÕES")) + 1;
+    }
 
+    double rodoviario(Pagina& p, double y)
+    {
         std::vector<QStringList> veiculos, condutores, vales;
         for (const Veiculo& v : m_.veiculos) veiculos.push_back({v.placa, v.uf, v.rntrc});
         for (const Condutor& c : m_.condutores) condutores.push_back({c.cpf, c.nome});
@@ -276,28 +390,59 @@ private:
                    vales, 1);
         p.campo(kEsq, y, 50, QStringLiteral("CIOT"), m_.ciot);
         p.campo(kEsq + 50, y, 80, QStringLiteral("MUNICÍPIOS DE CARREGAMENTO"), m_.carregamento.join(QStringLiteral(", ")));
-        p.campo(kEsq + 130, y, 70, QStringLiteral("PERCURSO (UF)"),
-                (QStringList{m_.ufIni} + m_.percurso + QStringList{m_.ufFim}).join(QStringLiteral(" > ")));
-        y += kLinha;
-        p.campo(kEsq, y, kLarg, QStringLiteral("SEGURO DA CARGA"), m_.seguro);
-        y += kLinha + 1;
-
-        titulo(p, y, QStringLiteral("OBSERVAÇÕES"));
-        y += 3;
-        QStringList obs;
-        if (!m_.infCpl.isEmpty()) obs << m_.infCpl;
-        if (!m_.lacres.isEmpty()) obs << QStringLiteral("LACRES: ") + m_.lacres;
-        if (!m_.infAdFisco.isEmpty()) obs << QStringLiteral("INFORMAÇÕES ADICIONAIS DE INTERESSE DO FISCO: ") + m_.infAdFisco;
-        const QString texto = obs.join(QLatin1Char('\n'));
-        const ReportFont f = fonte(6.5);
-        const double h = std::clamp(double(TextMetrics::wrap(f, texto, kLarg - 1.6).size()) * TextMetrics::lineHeight(f) + 1.5,
-                                    12.0, 40.0);
-        p.retangulo(kEsq, y, kLarg, h);
-        p.texto(kEsq + 0.8, y + 0.8, kLarg - 1.6, h - 1, texto, f);
-        return y + h + 1;
+        p.campo(kEsq + 130, y, 70, QStringLiteral("PERCURSO (UF)"), percursoUf());
+        return y + kLinha;
     }
 
-    std::size_t documentos(Pagina& p, double y, std::size_t primeiro)
+    QString percursoUf() const
+    {
+        return (QStringList{m_.ufIni} + m_.percurso + QStringList{m_.ufFim}).join(QStringLiteral(" > "));
+    }
+
+    // Air, water and rail: the modal's fields, its tables side by side, then the loading
+    // towns and the route.
+    double outroModal(Pagina& p, double y)
+    {
+        for (const auto& linha : m_.linhasModal) {
+            p.campos(kEsq, y, kLarg, linha);
+            y += kLinha;
+        }
+        for (const std::vector<Tabela>& lado : m_.tabelasModal) {
+            double fim = y, x = kEsq;
+            for (const Tabela& t : lado) {
+                const double w = kLarg / double(lado.size());
+                double total = 0;
+                for (double l : t.larguras) total += l;
+                std::vector<double> larguras;
+                for (double l : t.larguras) larguras.push_back(l * w / total);
+                fim = std::max(fim, tabela(p, x, y, w, t.nome, larguras, t.cabecalhos, t.linhas, 1));
+                x += w;
+            }
+            y = fim;
+        }
+        // A long train leaves room on the first page for what follows it (towns, insurance,
+        // observations) and a few documents.
+        if (!m_.vagoes.linhas.empty()) y = vagoes(p, y, kBase - 2 * kLinha - hObs_ - 20, QStringLiteral("VAGÕES"));
+        p.campos(kEsq, y, kLarg,
+                 {{QStringLiteral("MUNICÍPIOS DE CARREGAMENTO"), m_.carregamento.join(QStringLiteral(", ")), 13},
+                  {QStringLiteral("PERCURSO (UF)"), percursoUf(), 7}});
+        return y + kLinha;
+    }
+
+    // The wagons not yet drawn that fit above limite (one row at least); returns the bottom.
+    double vagoes(Pagina& p, double y, double limite, const QString& nome)
+    {
+        const Tabela& t = m_.vagoes;
+        const auto cabem = std::max<std::ptrdiff_t>(1, std::ptrdiff_t((limite - y - 5.6) / kLinhaTabela));
+        const auto inicio = t.linhas.begin() + std::ptrdiff_t(proximoVagao_);
+        const auto fim = t.linhas.end() - inicio > cabem ? inicio + cabem : t.linhas.end();
+        proximoVagao_ = std::size_t(fim - t.linhas.begin());
+        return tabela(p, kEsq, y, kLarg, nome, t.larguras, t.cabecalhos, std::vector<QStringList>(inicio, fim), 1);
+    }
+
+    // Returns the first row left for the next page; the box fills the page unless the list
+    // ends here and preencher is false. fimDocumentos_ is its bottom.
+    std::size_t documentos(Pagina& p, double y, std::size_t primeiro, bool preencher)
     {
         titulo(p, y, primeiro == 0 ? QStringLiteral("DOCUMENTOS VINCULADOS POR MUNICÍPIO DE DESCARREGAMENTO")
                                    : QStringLiteral("DOCUMENTOS VINCULADOS (CONTINUAÇÃO)"));
@@ -324,11 +469,16 @@ private:
             }
             y += lh;
         }
-        p.retangulo(kEsq, topo, kLarg, std::max(kBase, y) - topo);
+        fimDocumentos_ = preencher || i < m_.documentos.size() ? std::max(kBase, y) : std::max(y + 0.5, topo + 2 * lh);
+        p.retangulo(kEsq, topo, kLarg, fimDocumentos_ - topo);
         return i;
     }
 
     const Manifesto& m_;
+    TextoCorrido obs_;
+    const double hObs_;   // the observations' box on the first page
+    double fimDocumentos_ = 0;
+    std::size_t proximoVagao_ = 0;
 };
 
 }  // namespace

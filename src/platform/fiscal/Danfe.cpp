@@ -297,7 +297,7 @@ private:
         y += h;
 
         p.campo(kEsq, y, 120, QStringLiteral("NATUREZA DA OPERAÇÃO"), n_.natOp);
-        const QString quando = (data(n_.dhRecbto) + QLatin1Char(' ') + hora(n_.dhRecbto)).trimmed();
+        const QString quando = dataHora(n_.dhRecbto);
         p.campo(kEsq + 120, y, 80, QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"),
                 n_.nProt + QStringLiteral(" - ") + quando, Qt::AlignHCenter);
         y += kLinha;

@@ -28,6 +28,14 @@ using platform::report::TextMetrics;
 
 namespace {
 
+// A field's value, set smaller where it is too wide for one line.
+ReportFont fonteDoValor(double w, const QString& valor)
+{
+    ReportFont f = fonte(7.5);
+    if (TextMetrics::width(f, valor) > w - 1.2) f.pointSize = 6;
+    return f;
+}
+
 bool chama(const xmlNode* n, const char* nome)
 {
     return n && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, reinterpret_cast<const xmlChar*>(nome)) == 0;
@@ -43,34 +51,42 @@ const QLocale& br()
 
 const TipoDocumento kNFe{"NF-e", true, "nfeProc", "NFe", "infNFe", "infNFeSupl", "protNFe", "chNFe", "NFe", true};
 const TipoDocumento kCTe{"CT-e", false, "cteProc", "CTe", "infCte", "infCTeSupl", "protCTe", "chCTe", "CTe", true};
+const TipoDocumento kCTeOS{"CT-e OS", false, "cteOSProc", "CTeOS", "infCte", "infCTeSupl", "protCTe", "chCTe", "CTe", true};
 const TipoDocumento kMDFe{"MDF-e", false, "mdfeProc", "MDFe", "infMDFe", "infMDFeSupl", "protMDFe", "chMDFe", "MDFe", false};
 
-XmlAutorizado::XmlAutorizado(const QString& xml, const TipoDocumento& t)
+XmlAutorizado::XmlAutorizado(const QString& xml, const TipoDocumento& t) : XmlAutorizado(xml, std::vector{&t}) {}
+
+XmlAutorizado::XmlAutorizado(const QString& xml, const std::vector<const TipoDocumento*>& tipos)
 {
-    const QString sigla = QString::fromLatin1(t.sigla);
-    const QString o = t.feminino ? QStringLiteral("a") : QStringLiteral("o");   // a NF-e, o CT-e
-    const QString um = t.feminino ? QStringLiteral("uma") : QStringLiteral("um");
+    // "a NF-e", "o CT-e": how the messages name the kind.
+    const auto sigla = [](const TipoDocumento& t) { return QString::fromLatin1(t.sigla); };
+    const auto o = [](const TipoDocumento& t) { return t.feminino ? QStringLiteral("a") : QStringLiteral("o"); };
+    const TipoDocumento& primeiro = *tipos.front();
     const QByteArray bytes = xml.toUtf8();
     // No network and no entity expansion: the XML comes from outside.
     doc_ = xmlReadMemory(bytes.constData(), int(bytes.size()), "documento.xml", "UTF-8",
                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc_) throw EFiscal(QStringLiteral("O XML d%1 %2 não pôde ser lido.").arg(o, sigla));
+    if (!doc_) throw EFiscal(QStringLiteral("O XML d%1 %2 não pôde ser lido.").arg(o(primeiro), sigla(primeiro)));
     try {
         raiz = xmlDocGetRootElement(doc_);
-        if (!chama(raiz, t.processo))
+        for (const TipoDocumento* candidato : tipos)
+            if (chama(raiz, candidato->processo)) tipo = candidato;
+        if (!tipo)
             throw EFiscal(QStringLiteral("O XML não é de %1 %2 autorizad%3 (falta o %4 com o protocolo).")
-                              .arg(um, sigla, o, QString::fromLatin1(t.processo)));
+                              .arg(primeiro.feminino ? QStringLiteral("uma") : QStringLiteral("um"), sigla(primeiro),
+                                   o(primeiro), QString::fromLatin1(primeiro.processo)));
+        const TipoDocumento& t = *tipo;
         const xmlNode* documento = filho(raiz, t.documento);
         inf = filho(documento, t.inf);
         supl = filho(documento, t.supl);
         prot = filho(filho(raiz, t.protocolo), "infProt");
-        if (!inf) throw EFiscal(QStringLiteral("O XML não contém %1 %2 (%3).").arg(o, sigla, QString::fromLatin1(t.inf)));
+        if (!inf) throw EFiscal(QStringLiteral("O XML não contém %1 %2 (%3).").arg(o(t), sigla(t), QString::fromLatin1(t.inf)));
         if (!prot)
             throw EFiscal(QStringLiteral("O XML não contém o protocolo de autorização (%1).").arg(QString::fromLatin1(t.protocolo)));
         const QString cStat = texto(prot, "cStat");
         if (cStat != QLatin1String("100") && !(t.aceita150 && cStat == QLatin1String("150")))
             throw EFiscal(QStringLiteral("%1 %2 não está autorizad%3 (%4 - %5).")
-                              .arg(o.toUpper(), sigla, o, cStat, texto(prot, "xMotivo")));
+                              .arg(o(t).toUpper(), sigla(t), o(t), cStat, texto(prot, "xMotivo")));
         chave = texto(prot, t.elementoChave);
         xmlChar* id = xmlGetProp(inf, reinterpret_cast<const xmlChar*>("Id"));
         const QString idDoc = id ? QString::fromUtf8(reinterpret_cast<const char*>(id)) : QString();
@@ -82,7 +98,7 @@ XmlAutorizado::XmlAutorizado(const QString& xml, const TipoDocumento& t)
         if (!digitos44.match(chave).hasMatch()) throw EFiscal(QStringLiteral("Chave de acesso inválida: %1").arg(chave));
         if (!chaveDoc.isEmpty() && chaveDoc != chave)
             throw EFiscal(QStringLiteral("O protocolo (chave %1) não é %2 %3 (chave %4).")
-                              .arg(chave, t.feminino ? QStringLiteral("desta") : QStringLiteral("deste"), sigla, chaveDoc));
+                              .arg(chave, t.feminino ? QStringLiteral("desta") : QStringLiteral("deste"), sigla(t), chaveDoc));
     } catch (...) {
         xmlFreeDoc(doc_);
         throw;
@@ -108,14 +124,26 @@ std::vector<const xmlNode*> filhos(const xmlNode* n, const char* nome)
     return r;
 }
 
-QString texto(const xmlNode* n, const char* caminho)
+QString conteudo(const xmlNode* n)
 {
-    const QList<QByteArray> partes = QByteArray(caminho).split('/');
-    for (const QByteArray& p : partes) n = filho(n, p.constData());
     if (!n) return {};
     xmlChar* s = xmlNodeGetContent(n);
     const QString r = QString::fromUtf8(reinterpret_cast<const char*>(s)).trimmed();
     xmlFree(s);
+    return r;
+}
+
+QString texto(const xmlNode* n, const char* caminho)
+{
+    const QList<QByteArray> partes = QByteArray(caminho).split('/');
+    for (const QByteArray& p : partes) n = filho(n, p.constData());
+    return conteudo(n);
+}
+
+QStringList textos(const xmlNode* n, const char* nome, const char* caminho)
+{
+    QStringList r;
+    for (const xmlNode* f : filhos(n, nome)) r << texto(f, caminho);
     return r;
 }
 
@@ -177,6 +205,8 @@ QString data(const QString& s)
 
 QString hora(const QString& s) { return s.size() >= 19 ? s.mid(11, 8) : QString(); }
 
+QString dataHora(const QString& s) { return (data(s) + QLatin1Char(' ') + hora(s)).trimmed(); }
+
 QString numeroNota(const QString& n)
 {
     const QString p = n.rightJustified(9, QLatin1Char('0'));
@@ -197,6 +227,8 @@ ReportFont fonte(double pt, bool negrito)
     f.bold = negrito;
     return f;
 }
+
+const Nome kNavegacoes[2] = {{"0", "INTERIOR"}, {"1", "CABOTAGEM"}};
 
 QImage carregarLogo(const TPrintSettings& settings)
 {
@@ -287,9 +319,21 @@ void Pagina::campo(double x, double y, double w, const QString& rotulo, const QS
 {
     retangulo(x, y, w, h);
     texto(x + 0.6, y + 0.3, w - 1.2, 2.4, rotulo, fonte(4.8));
-    ReportFont f = fonte(7.5);
-    if (TextMetrics::width(f, valor) > w - 1.2) f.pointSize = 6;
-    texto(x + 0.6, y + 2.9, w - 1.2, h - 3.0, valor, f, a);
+    texto(x + 0.6, y + 2.9, w - 1.2, h - 3.0, valor, fonteDoValor(w, valor), a);
+}
+
+double Pagina::alturaDoCampo(double w, const QString& valor)
+{
+    const ReportFont f = fonteDoValor(w, valor);
+    return std::max(kAlturaCampo, 3.0 + double(TextMetrics::wrap(f, valor, w - 1.2).size()) * TextMetrics::lineHeight(f));
+}
+
+double Pagina::alturaDosCampos(double w, const std::vector<Campo>& linha)
+{
+    double pesos = 0, h = kAlturaCampo;
+    for (const Campo& c : linha) pesos += c.peso;
+    for (const Campo& c : linha) h = std::max(h, alturaDoCampo(w * c.peso / pesos, c.valor));
+    return h;
 }
 
 void Pagina::imagem(const QRectF& caixa, const QImage& img)
@@ -368,6 +412,62 @@ void Pagina::qrCode(double x, double y, double lado, const QString& conteudo, co
         }
     }
     QRcode_free(qr);
+}
+
+}  // namespace platform::fiscal::auxiliar
+
+namespace platform::fiscal::auxiliar {
+
+void Pagina::campos(double x, double y, double w, const std::vector<Campo>& linha, double h)
+{
+    double pesos = 0;
+    for (const Campo& c : linha) pesos += c.peso;
+    for (const Campo& c : linha) {
+        const double wc = w * c.peso / pesos;
+        campo(x, y, wc, c.rotulo, c.valor, c.alinhamento, h);
+        x += wc;
+    }
+}
+
+TextoCorrido::TextoCorrido(const QString& texto, const ReportFont& f, double largura)
+    : linhas_(texto.isEmpty() ? QStringList() : TextMetrics::wrap(f, texto, largura)), f_(f), largura_(largura)
+{
+}
+
+double TextoCorrido::alturaDaLinha() const { return TextMetrics::lineHeight(f_); }
+
+double TextoCorrido::alturaRestante() const { return double(linhas_.size() - proxima_) * alturaDaLinha(); }
+
+double TextoCorrido::colocar(Pagina& p, double x, double y, double h)
+{
+    if (terminado()) return 0;
+    const qsizetype cabem = std::max<qsizetype>(1, qsizetype(h / alturaDaLinha()));
+    const qsizetype n = std::min(cabem, linhas_.size() - proxima_);
+    TextItem t;
+    t.font = f_;
+    t.lineHeight = alturaDaLinha();
+    t.lines = linhas_.mid(proxima_, n);
+    t.rect = {x, y, largura_, double(n) * t.lineHeight};
+    p.page().items.push_back(t);
+    proxima_ += n;
+    return t.rect.height();
+}
+
+double TextoCorrido::caixa(Pagina& p, double x, double y, double w, double h, const QString& titulo)
+{
+    const ReportFont f = fonte(6, true);
+    p.texto(x, y, w, 3, titulo, f);
+    p.retangulo(x, y + 3, w, h);
+    colocar(p, x + 0.8, y + 3.5, h - 1);
+    if (!terminado()) p.texto(x, y, w, 3, QStringLiteral("CONTINUA NA FOLHA SEGUINTE"), f, Qt::AlignRight);
+    return y + 3 + h;
+}
+
+double TextoCorrido::continuar(Pagina& p, double x, double y, double w, double limite, const QString& titulo)
+{
+    const double h = std::min(limite - y - 3, alturaRestante() + 1.5);
+    if (terminado() || h < alturaDaLinha() + 1) return y;
+    return caixa(p, x, y, w, h, titulo);
 }
 
 }  // namespace platform::fiscal::auxiliar

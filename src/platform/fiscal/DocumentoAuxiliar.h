@@ -29,7 +29,7 @@ struct TipoDocumento {
     const char* prefixoId;   // the Id of inf is this prefix and the key
     bool aceita150;          // authorised out of time (cStat 150) counts as authorised
 };
-extern const TipoDocumento kNFe, kCTe, kMDFe;
+extern const TipoDocumento kNFe, kCTe, kCTeOS, kMDFe;
 
 // The stored XML of an authorised document: the process element with the document and a
 // protocol of authorisation (cStat 100, or 150 where the kind has it) for this document's
@@ -38,6 +38,9 @@ extern const TipoDocumento kNFe, kCTe, kMDFe;
 class XmlAutorizado {
 public:
     XmlAutorizado(const QString& xml, const TipoDocumento& tipo);
+    // One of several kinds, told by the process element; a root of none of them is refused
+    // with the first kind's message.
+    XmlAutorizado(const QString& xml, const std::vector<const TipoDocumento*>& tipos);
     ~XmlAutorizado();
     XmlAutorizado(const XmlAutorizado&) = delete;
     XmlAutorizado& operator=(const XmlAutorizado&) = delete;
@@ -47,6 +50,7 @@ public:
     const xmlNode* supl = nullptr;   // NFe/infNFeSupl ..., may be absent
     const xmlNode* prot = nullptr;   // protNFe/infProt ...
     QString chave;
+    const TipoDocumento* tipo = nullptr;
 
 private:
     xmlDocPtr doc_ = nullptr;
@@ -63,6 +67,10 @@ std::vector<const xmlNode*> filhos(const xmlNode* n, const char* nome);
 QString texto(const xmlNode* n, const char* caminho);
 // The first element child (the ICMS group is ICMS00, ICMS20, ICMSSN102...).
 const xmlNode* primeiroElemento(const xmlNode* n);
+// The text of the element itself.
+QString conteudo(const xmlNode* n);
+// The text at the path of each child of that name, in order.
+QStringList textos(const xmlNode* n, const char* nome, const char* caminho);
 // CNPJ, else CPF.
 QString documento(const xmlNode* n);
 
@@ -81,6 +89,8 @@ QString cep(const QString& c);
 // Dates and times as written in the XML: the issuer's local time, not converted.
 QString data(const QString& dataHoraXml);
 QString hora(const QString& dataHoraXml);
+// "14/12/2026 08:20:15"; a date alone stays a date.
+QString dataHora(const QString& dataHoraXml);
 // "000.001.234"
 QString numeroNota(const QString& n);
 // "(16) 3999-8800"
@@ -98,6 +108,9 @@ QString nomeDe(const Nome (&tabela)[N], const QString& codigo)
         if (codigo == QLatin1String(n.codigo)) return QString::fromUtf8(n.nome);
     return codigo;
 }
+
+// The kinds of navigation of the water modal, on the CT-e and on the MDF-e.
+extern const Nome kNavegacoes[2];
 
 // The issuer logo of the print settings; none configured gives a null image, a file that
 // cannot be read raises EFiscal.
@@ -143,10 +156,48 @@ public:
     // `sigla` names the document in the error.
     void qrCode(double x, double y, double lado, const QString& conteudo, const QString& sigla);
 
+    // A row of labelled fields across w, each its share of the weights wide.
+    struct Campo {
+        QString rotulo, valor;
+        double peso = 1;
+        Qt::Alignment alinhamento = Qt::AlignLeft;
+    };
+    void campos(double x, double y, double w, const std::vector<Campo>& linha, double h = kAlturaCampo);
+    // The height a field w wide needs to show the whole value (a long list wraps), at least
+    // the usual one; and the same for a row of fields.
+    static double alturaDoCampo(double w, const QString& valor);
+    static double alturaDosCampos(double w, const std::vector<Campo>& linha);
+
     static constexpr double kAlturaCampo = 7.0;
 
 private:
     platform::report::Page& p_;
+};
+
+// Text that may run over more than one page (long observations): wrapped once, then laid
+// out a box at a time, each box taking the lines that fit and leaving the rest for the next.
+class TextoCorrido {
+public:
+    TextoCorrido(const QString& texto, const platform::report::ReportFont& f, double largura);
+    // The lines left that fit in h at x, y (at least one where any are left); returns the
+    // height they take.
+    double colocar(Pagina& p, double x, double y, double h);
+    // Its title at y and a box of height h below it holding the lines that fit; the title
+    // line says so when more follow. Returns the bottom of the box.
+    double caixa(Pagina& p, double x, double y, double w, double h, const QString& titulo);
+    // What is left, in a box under its title at y sized to it, down to limite at most;
+    // nothing when not even one line fits there. Returns the bottom (y when nothing).
+    double continuar(Pagina& p, double x, double y, double w, double limite, const QString& titulo);
+    bool terminado() const { return proxima_ >= linhas_.size(); }
+    // The height of every line left.
+    double alturaRestante() const;
+    double alturaDaLinha() const;
+
+private:
+    QStringList linhas_;
+    qsizetype proxima_ = 0;
+    platform::report::ReportFont f_;
+    double largura_;
 };
 
 // What the layout of every A4 document starts from: the logo of the print settings, the bar

@@ -28,6 +28,36 @@ inline QString lerDados(const char* nome)
 
 inline QString cteProc() { return lerDados("cteProc.xml"); }
 inline QString mdfeProc() { return lerDados("mdfeProc.xml"); }
+inline QString cteOSProc() { return lerDados("cteOSProc.xml"); }
+
+inline const QString kChaveCTeOS = QStringLiteral("35261211222333000181670010000001231123456789");
+
+// The document of another modal: its code in ide/modal and its group in place of the road's.
+inline QString trocarModal(QString xml, const QString& modalRodoviario, const QString& modal, const QString& grupo)
+{
+    xml.replace(QStringLiteral("<modal>%1</modal>").arg(modalRodoviario), QStringLiteral("<modal>%1</modal>").arg(modal));
+    xml.replace(QRegularExpression(QStringLiteral("<rodo>.*</rodo>"), QRegularExpression::DotMatchesEverythingOption), grupo);
+    return xml;
+}
+inline QString cteDoModal(const QString& modal, const QString& grupo) { return trocarModal(cteProc(), QStringLiteral("01"), modal, grupo); }
+inline QString mdfeDoModal(const QString& modal, const QString& grupo) { return trocarModal(mdfeProc(), QStringLiteral("1"), modal, grupo); }
+
+// n words "OBS0001" ... with some text between: observations far longer than their box.
+inline QString observacaoLonga(int n)
+{
+    QStringList palavras;
+    for (int i = 1; i <= n; ++i) palavras << QStringLiteral("OBS%1 ENTREGA").arg(i, 4, 10, QLatin1Char('0'));
+    return palavras.join(QLatin1Char(' '));
+}
+
+// The XML with the text of its element `elemento` (xObs, infCpl) replaced by n such words;
+// empty when the XML has no such element.
+inline QString comObservacaoLonga(const QString& xml, const QString& elemento, int n)
+{
+    const QRegularExpression e(QStringLiteral("<%1>[^<]*</%1>").arg(elemento));
+    if (!xml.contains(e)) return {};
+    return QString(xml).replace(e, QStringLiteral("<%1>%2</%1>").arg(elemento, observacaoLonga(n)));
+}
 
 // 44 digits that differ by n: keys enough for lists longer than a page.
 inline QString chaveNumero(int n)

@@ -21,6 +21,21 @@ namespace {
 const QString kQrCodeMDFe =
     QStringLiteral("https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=%1&tpAmb=1").arg(kChaveMDFe);
 
+// The text that follows a caption on the page (the value of a labelled field).
+QString depoisDe(const report::Page& page, const QString& rotulo)
+{
+    const QStringList t = page.texts();
+    const qsizetype i = t.indexOf(rotulo);
+    return i >= 0 && i + 1 < t.size() ? t[i + 1] : QString();
+}
+
+QString textoPdf(const QString& pdf)
+{
+    return runTool(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")})
+        .simplified();
+}
+
 class DamdfeTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(mdfeProc().isEmpty()) << "fixture mdfeProc.xml not found"; }
@@ -70,12 +85,10 @@ TEST_F(DamdfeTest, BarCodeDecodesToTheKeyAndQrCodeToQrCodMDFe)
 {
     const report::Document doc = MontarDamdfe(mdfeProc(), {});
     ASSERT_EQ(doc.pageCount(), 1);
-    const QImage img = report::renderPageImage(doc.pages.front(), doc.format, 300);
-    const QImage topo = img.copy(0, 0, img.width(), img.height() / 4);
-    const QStringList barras = decode(topo, zbar::ZBAR_CODE128);
-    ASSERT_EQ(barras.size(), 1);
-    EXPECT_EQ(barras.front(), kChaveMDFe);
-    const QStringList qr = decode(topo, zbar::ZBAR_QRCODE);
+    const CodigosDoTopo codigos = codigosDoTopo(doc.pages.front(), doc.format);
+    ASSERT_EQ(codigos.barras.size(), 1);
+    EXPECT_EQ(codigos.barras.front(), kChaveMDFe);
+    const QStringList& qr = codigos.qr;
     ASSERT_EQ(qr.size(), 1);
     EXPECT_EQ(qr.front(), kQrCodeMDFe);
 }
@@ -118,6 +131,138 @@ TEST_F(DamdfeTest, KeysThatDoNotFitContinueOnFurtherPagesUnderTheirTown)
         EXPECT_TRUE(primeira.startsWith(QStringLiteral("MUNICÍPIO DE DESCARREGAMENTO"))) << i << " " << primeira.toStdString();
     }
     EXPECT_TRUE(ultima.contains(FormatarChaveAcesso(kChaveMDFe)));
+}
+
+TEST_F(DamdfeTest, AirWaterAndRailDrawTheirOwnBlockInPlaceOfTheRoadOne)
+{
+    struct Campo { const char* rotulo; const char* valor; };
+    const struct {
+        const char* codigo;
+        const char* titulo;
+        const char* grupo;
+        std::vector<Campo> campos;
+        std::vector<const char*> linhas;   // table rows as pdftotext -layout reads them
+    } casos[] = {
+        {"2", "MODAL AÉREO DE CARGA",
+         "<aereo><nac>PR</nac><matr>GUJ</matr><nVoo>LA3391</nVoo><cAerEmb>SBRP</cAerEmb><cAerDes>SBCG</cAerDes>"
+         "<dVoo>2026-12-15</dVoo></aereo>",
+         {{"MARCA DE NACIONALIDADE", "PR"}, {"MARCA DE MATRÍCULA", "GUJ"}, {"NÚMERO DO VOO", "LA3391"},
+          {"AERÓDROMO DE EMBARQUE", "SBRP"}, {"AERÓDROMO DE DESTINO", "SBCG"}, {"DATA DO VOO", "15/12/2026"}},
+         {}},
+        {"3", "MODAL AQUAVIÁRIO DE CARGA",
+         "<aquav><irin>PP1234</irin><tpEmb>07</tpEmb><cEmbar>EMB-99</cEmbar><xEmbar>EMPURRADOR RIO PARAGUAI</xEmbar>"
+         "<nViag>2026044</nViag><cPrtEmb>BRCGR</cPrtEmb><cPrtDest>BRCMG</cPrtDest>"
+         "<infTermCarreg><cTermCarreg>TC0001</cTermCarreg><xTermCarreg>TERMINAL PORTO GERAL</xTermCarreg></infTermCarreg>"
+         "<infTermDescarreg><cTermDescarreg>TD0002</cTermDescarreg><xTermDescarreg>TERMINAL LADARIO</xTermDescarreg>"
+         "</infTermDescarreg><infEmbComb><cEmbComb>B01</cEmbComb><xBalsa>BALSA PANTANAL 1</xBalsa></infEmbComb>"
+         "<infEmbComb><cEmbComb>B02</cEmbComb><xBalsa>BALSA PANTANAL 2</xBalsa></infEmbComb></aquav>",
+         {{"IRIN DA EMBARCAÇÃO", "PP1234"}, {"TIPO DE EMBARCAÇÃO", "07"}, {"CÓDIGO DA EMBARCAÇÃO", "EMB-99"},
+          {"NOME DA EMBARCAÇÃO", "EMPURRADOR RIO PARAGUAI"}, {"NÚMERO DA VIAGEM", "2026044"},
+          {"PORTO DE EMBARQUE", "BRCGR"}, {"PORTO DE DESTINO", "BRCMG"}},
+         {"TC0001 TERMINAL PORTO GERAL TD0002 TERMINAL LADARIO", "B01 BALSA PANTANAL 1 B02 BALSA PANTANAL 2"}},
+        {"4", "MODAL FERROVIÁRIO DE CARGA",
+         "<ferrov><trem><xPref>PMS0815</xPref><dhTrem>2026-12-15T05:30:00-03:00</dhTrem><xOri>ARARAQUARA</xOri>"
+         "<xDest>CAMPO GRANDE</xDest><qVag>3</qVag></trem>"
+         "<vag><pesoBC>60.000</pesoBC><pesoR>62.100</pesoR><tpVag>HFE</tpVag><serie>HFE</serie><nVag>1234561</nVag>"
+         "<nSeq>1</nSeq><TU>58.000</TU></vag>"
+         "<vag><pesoBC>61.000</pesoBC><pesoR>62.200</pesoR><tpVag>HFE</tpVag><serie>HFE</serie><nVag>1234562</nVag>"
+         "<nSeq>2</nSeq><TU>58.500</TU></vag>"
+         "<vag><pesoBC>59.000</pesoBC><pesoR>62.300</pesoR><tpVag>GDT</tpVag><serie>GDT</serie><nVag>7654321</nVag>"
+         "<nSeq>3</nSeq><TU>57.000</TU></vag></ferrov>",
+         {{"PREFIXO DO TREM", "PMS0815"}, {"DATA E HORA DE LIBERAÇÃO DO TREM", "15/12/2026 05:30:00"},
+          {"ORIGEM DO TREM", "ARARAQUARA"}, {"DESTINO DO TREM", "CAMPO GRANDE"}, {"QTD. DE VAGÕES", "3"}},
+         {"HFE 1234561 HFE 1 60,000 62,100 58,000 HFE 1234562 HFE 2 61,000 62,200 58,500",
+          "GDT 7654321 GDT 3 59,000 62,300 57,000"}},
+    };
+    for (const auto& c : casos) {
+        const QString xml = mdfeDoModal(QString::fromLatin1(c.codigo), QString::fromUtf8(c.grupo));
+        const report::Document doc = MontarDamdfe(xml, {});
+        ASSERT_EQ(doc.pageCount(), 1) << c.codigo;
+        const report::Page& page = doc.pages.front();
+        const QStringList textos = page.texts();
+        EXPECT_TRUE(textos.contains(QString::fromUtf8(c.titulo))) << c.codigo;
+        const QStringList fora = foraDaCaixa(doc);
+        EXPECT_TRUE(fora.isEmpty()) << c.codigo << ": " << fora.join(QLatin1Char('|')).toStdString();
+        for (const Campo& f : c.campos)
+            EXPECT_EQ(depoisDe(page, QString::fromUtf8(f.rotulo)), QString::fromUtf8(f.valor)) << c.codigo << " " << f.rotulo;
+        // No road block, and what every modal has is still there.
+        EXPECT_FALSE(textos.contains(QStringLiteral("VEÍCULOS"))) << c.codigo;
+        EXPECT_FALSE(textos.contains(QStringLiteral("CIOT"))) << c.codigo;
+        EXPECT_EQ(depoisDe(page, QStringLiteral("PERCURSO (UF)")), QStringLiteral("SP > MG > MS")) << c.codigo;
+        EXPECT_EQ(depoisDe(page, QStringLiteral("MUNICÍPIOS DE CARREGAMENTO")), QStringLiteral("RIBEIRAO PRETO")) << c.codigo;
+
+        const QString pdf = path(QStringLiteral("modal%1.pdf").arg(QString::fromLatin1(c.codigo)));
+        mdfe.ExportarMDFe(xml, pdf);
+        const QString texto = textoPdf(pdf);
+        for (const char* linha : c.linhas)
+            EXPECT_TRUE(texto.contains(QString::fromUtf8(linha))) << c.codigo << " " << linha << "\n" << texto.toStdString();
+        EXPECT_TRUE(texto.contains(FormatarChaveAcesso(kNFeDourados))) << c.codigo;
+    }
+}
+
+TEST_F(DamdfeTest, WagonsOfALongTrainContinueOnFurtherPagesBeforeTheDocuments)
+{
+    const int n = 150;
+    QString vagoes;
+    for (int i = 1; i <= n; ++i)
+        vagoes += QStringLiteral("<vag><pesoBC>60.000</pesoBC><pesoR>62.100</pesoR><serie>HFE</serie><nVag>%1</nVag>"
+                                 "<nSeq>%2</nSeq><TU>58.000</TU></vag>")
+                      .arg(i, 7, 10, QLatin1Char('0'))
+                      .arg(i);
+    const QString trem = mdfeDoModal(QStringLiteral("4"),
+                                     QStringLiteral("<ferrov><trem><xPref>PMS0815</xPref><xOri>ARARAQUARA</xOri>"
+                                                    "<xDest>CAMPO GRANDE</xDest><qVag>%1</qVag></trem>%2</ferrov>")
+                                         .arg(n)
+                                         .arg(vagoes));
+    const struct { const char* caso; QString xml; } casos[] = {
+        {"short observations", trem},
+        {"observations filling their box", comObservacaoLonga(trem, QStringLiteral("infCpl"), 200)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const QString pdf = path(QStringLiteral("trem.pdf"));
+        mdfe.ExportarMDFe(c.xml, pdf);
+        // Read row by row, two wagons a row: 1 2, 3 4 ... each once, in the order of the XML.
+        QList<int> lidos;
+        static const QRegularExpression vagao(QStringLiteral("HFE (\\d{7})"));
+        for (auto it = vagao.globalMatch(textoPdf(pdf)); it.hasNext();) lidos << it.next().captured(1).toInt();
+        ASSERT_EQ(lidos.size(), n);
+        for (int i = 0; i < n; ++i) ASSERT_EQ(lidos[i], i + 1) << i;
+        const report::Document doc = MontarDamdfe(c.xml, {});
+        ASSERT_GE(doc.pageCount(), 2);
+        EXPECT_TRUE(doc.pages[1].texts().contains(QStringLiteral("VAGÕES (CONTINUAÇÃO)")));
+        EXPECT_TRUE(foraDaCaixa(doc).isEmpty());
+        // Nothing is drawn below the page's foot, and the documents are all there after the wagons.
+        for (const report::Page& p : doc.pages)
+            for (const auto& item : p.items)
+                if (const auto* t = std::get_if<report::TextItem>(&item))
+                    EXPECT_LE(t->rect.bottom(), 292.5) << t->text().toStdString();
+        QString todos;
+        for (const report::Page& p : doc.pages) todos += p.texts().join(QLatin1Char('\n'));
+        for (const QString& chave : {kChaveCTe, kNFesDoCTe[0], kNFeDourados})
+            EXPECT_TRUE(todos.contains(FormatarChaveAcesso(chave))) << chave.toStdString();
+    }
+}
+
+TEST_F(DamdfeTest, LongObservationsContinueWholeAfterTheDocuments)
+{
+    const int n = 900;
+    const struct { const char* caso; QString xml; } casos[] = {
+        {"observations alone", mdfeProc()},
+        {"after 160 keys", mdfeComNFes(80)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const QString xml = comObservacaoLonga(c.xml, QStringLiteral("infCpl"), n);
+        ASSERT_FALSE(xml.isEmpty());
+        const QString pdf = path(QStringLiteral("obs.pdf"));
+        mdfe.ExportarMDFe(xml, pdf);
+        const QString texto = textoPdf(pdf);
+        verificarObservacoesContinuadas(texto, MontarDamdfe(xml, {}), n, QStringLiteral("DOCUMENTOS VINCULADOS (CONTINUAÇÃO)"));
+        // The seals and the fisco's text come after the complement, still whole.
+        EXPECT_TRUE(texto.contains(QStringLiteral("LACRES: LC-00981")));
+        EXPECT_TRUE(texto.contains(QStringLiteral("AJUSTE SINIEF 21/10.")));
+    }
 }
 
 TEST_F(DamdfeTest, LogoIsDrawnAndRefusalsNameTheirCause)
