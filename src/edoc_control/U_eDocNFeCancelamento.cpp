@@ -5,8 +5,11 @@
 #include "framework/C_PesquisaGlobal5.h"
 
 #include "platform/data/Errors.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Dialogs.h"
+
+#include <QGroupBox>
 
 namespace edoc_control {
 
@@ -55,6 +58,34 @@ double conta(const char* sql, std::initializer_list<std::pair<const char*, doubl
     return q.IsEmpty() ? 0 : q.Fields(0).AsFloat();
 }
 
+// The dialog's own walk or write of the selection, during which the grid's checks wait.
+struct Percorre {
+    explicit Percorre(int& n) : n(n) { ++n; }
+    ~Percorre() { --n; }
+    int& n;
+};
+
+// An order without boxes has nothing to move back (an order typed but refused has none).
+bool temCaixas(double pedido)
+{
+    return conta("SELECT COUNT(1) FROM NORVA_VEN.ITEM_PEDIDO_LOTE L JOIN NORVA_VEN.ITEM_PEDIDO I"
+                 "    ON I.SEQUENCIAL_ITEM_PEDIDO = L.SEQUENCIAL_ITEM_PEDIDO WHERE I.SEQUENCIAL_PEDIDO = :PEDIDO",
+                 {{"PEDIDO", pedido}}) > 0;
+}
+
+// The global search, created on first use when the module has not made it yet.
+QVariant pesquisa(const QString& sql, int campoPadrao)
+{
+    if (!framework::F_PesquisaGlobal5)
+        framework::F_PesquisaGlobal5 = ui::CreateForm<framework::TF_PesquisaGlobal5>(&ui::application());
+    return framework::F_PesquisaGlobal5->Open(sql, 1, campoPadrao, 3, framework::pgWordSearch, QString());
+}
+
+bool escolheu(const QVariant& v) { return v.isValid() && !v.isNull(); }
+
+const QString kCampoRecepcao = QStringLiteral("ID_RECEPCAO_PRODUTO");
+const QString kCampoDestino = QStringLiteral("SEQUENCIAL_PEDIDO_DESTINO");
+
 // A transfer form of the dialog, released whatever happens.
 struct FormTransferencia {
     explicit FormTransferencia(QObject* dono) : f(ui::CreateForm<TF_ExportacaoProdutosExpedidos>(dono))
@@ -77,8 +108,9 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
     SetClientSize(620, 470);
     // The toolbar's exit button confirms; leaving is the "Sair" button and Esc.
     B_Sair->SetCaption(QStringLiteral("&OK"));
+    B_Sair->SetHint(QStringLiteral("Confirma os dados"));
 
-    auto* lbl = new ui::Label(this, QStringLiteral("lblJustificativa"), QStringLiteral("Justificativa do Cancelamento"));
+    auto* lbl = new ui::Label(this, QStringLiteral("lblJustificativa"), QStringLiteral("Justificativa"));
     ui::setBounds(lbl, 8, 48, 300, 16);
     MemoJustificativaCancelamento = new ui::Memo(this, QStringLiteral("MemoJustificativaCancelamento"));
     ui::setBounds(MemoJustificativaCancelamento, 8, 66, 604, 90);
@@ -86,7 +118,7 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
     pnlMotivo = new ui::Panel(this, QStringLiteral("pnlMotivo"));
     ui::setBounds(pnlMotivo, 8, 162, 604, 56);
     rgMotivoCancelamento = new ui::RadioGroup(pnlMotivo, QStringLiteral("rgMotivoCancelamento"),
-                                              QStringLiteral("Motivo do Cancelamento da Venda"));
+                                              QStringLiteral("Motivo"));
     rgMotivoCancelamento->SetItems({kDesistenciaVenda, kNovoFaturamento});
     rgMotivoCancelamento->SetColumns(2);
     ui::setBounds(rgMotivoCancelamento, 0, 0, 604, 52);
@@ -102,7 +134,7 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
 
     pnlPedidoDestino = new ui::Panel(this, QStringLiteral("pnlPedidoDestino"));
     ui::setBounds(pnlPedidoDestino, 312, 222, 300, 48);
-    auto* lblPed = new ui::Label(pnlPedidoDestino, QStringLiteral("lblPedidoDestino"), QStringLiteral("Pedido de Destino"));
+    auto* lblPed = new ui::Label(pnlPedidoDestino, QStringLiteral("lblPedidoDestino"), QStringLiteral("Pedido Destino"));
     ui::setBounds(lblPed, 0, 0, 200, 16);
     edtPedidoDestino = new ui::Edit(pnlPedidoDestino, QStringLiteral("edtPedidoDestino"));
     ui::setBounds(edtPedidoDestino, 0, 18, 140, 24);
@@ -110,6 +142,7 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
     ui::setBounds(btnPesquisaPedido, 144, 18, 28, 24);
 
     btnTransferirExpedicao = new ui::Button(this, QStringLiteral("btnTransferirExpedicao"), QStringLiteral("Transferir Expedição"));
+    ui::setHint(btnTransferirExpedicao, QStringLiteral("Transferir Expedição do Pedido Origem para o Pedido Destino"));
     ui::setBounds(btnTransferirExpedicao, 8, 276, 160, 26);
     pnlRealizouTransferencia = new ui::Panel(this, QStringLiteral("pnlRealizouTransferencia"));
     ui::setBounds(pnlRealizouTransferencia, 176, 276, 436, 26);
@@ -120,19 +153,27 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
 
     pnlDocumentos = new ui::Panel(this, QStringLiteral("pnlDocumentos"));
     ui::setBounds(pnlDocumentos, 8, 308, 604, 124);
-    gridDocumentos = new ui::DBGrid(pnlDocumentos, QStringLiteral("gridDocumentos"));
-    ui::setBounds(gridDocumentos, 0, 0, 470, 124);
+    auto* grpDocumentos = new QGroupBox(QStringLiteral(" Documentos com Leitor "), pnlDocumentos);
+    grpDocumentos->setObjectName(QStringLiteral("grpBoxVariasNotasSelecionadas"));
+    ui::setBounds(grpDocumentos, 0, 0, 604, 124);
+    gridDocumentos = new ui::DBGrid(grpDocumentos, QStringLiteral("gridDocumentos"));
+    ui::setBounds(gridDocumentos, 8, 20, 462, 96);
     gridDocumentos->SetDataSource(&dsSelecao_);
+    gridDocumentos->SetReadOnly(false);
     gridDocumentos->Columns() = {
         {QStringLiteral("colNumero"), QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("Documento"), 90, ui::clNone, ui::clNone, {}, Qt::AlignLeft | Qt::AlignVCenter, true, true},
-        {QStringLiteral("colRecepcao"), QStringLiteral("ID_RECEPCAO_PRODUTO"), QStringLiteral("Recepção Física"), 110},
-        {QStringLiteral("colPedidoDestino"), QStringLiteral("SEQUENCIAL_PEDIDO_DESTINO"), QStringLiteral("Pedido Destino"), 110},
+        {QStringLiteral("colRecepcao"), kCampoRecepcao, QStringLiteral("Recepção Física"), 110},
+        {QStringLiteral("colPedidoDestino"), kCampoDestino, QStringLiteral("Pedido Destino"), 110},
         {QStringLiteral("colTransferencia"), QStringLiteral("FINALIZADA_TRANFERENCIA_PEDIDO"), QStringLiteral("Transferência Expedição"), 140, ui::clNone, ui::clNone, {}, Qt::AlignLeft | Qt::AlignVCenter, true, true}};
+    gridDocumentos->Columns()[1].Button = ui::ColumnButton::Ellipsis;
+    gridDocumentos->Columns()[2].Button = ui::ColumnButton::Glyph;
+    gridDocumentos->Columns()[3].CheckedValue = QStringLiteral("1");
     gridDocumentos->ColumnsChanged();
-    btnTransferirDocumento = new ui::Button(pnlDocumentos, QStringLiteral("btnTransferirDocumento"), QStringLiteral("Transferir"));
-    ui::setBounds(btnTransferirDocumento, 478, 0, 126, 26);
+    btnTransferirDocumento = new ui::Button(grpDocumentos, QStringLiteral("btnTransferirDocumento"), QStringLiteral("Transferir"));
+    ui::setBounds(btnTransferirDocumento, 476, 20, 120, 26);
 
-    btnSair = new ui::Button(this, QStringLiteral("btnSair"), QStringLiteral("Sair"));
+    btnSair = new ui::Button(this, QStringLiteral("btnSair"), QStringLiteral("&Sair"));
+    ui::setHint(btnSair, QStringLiteral("Fecha a tela"));
     ui::setBounds(btnSair, 532, 438, 80, 26);
 
     OnShow = [this](QObject* s) { FormShow(s); };
@@ -146,6 +187,23 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
     btnPesquisaPedido->OnClick = [this](QObject* s) { btnPesquisaPedidoClick(s); };
     btnTransferirExpedicao->OnClick = [this](QObject* s) { btnTransferirExpedicaoClick(s); };
     btnTransferirDocumento->OnClick = [this](QObject* s) { btnTransferirDocumentoClick(s); };
+    dsSelecao_.OnDataChange = [this](data::DataSource&, data::Field* f) { dsSelecaoDataChange(f); };
+    gridDocumentos->OnButtonClick = [this](ui::GridColumn& c) { gridDocumentosButtonClick(c); };
+    gridDocumentos->OnKeyDown = [this](QObject*, int& key, Qt::KeyboardModifiers) {
+        const int coluna = gridDocumentos->SelectedIndex();
+        if (!gridDocumentos->Editor() || coluna < 0 || coluna >= gridDocumentos->VisibleColumnCount()) return;
+        if (gridDocumentosEditKeyDown(gridDocumentos->Model().VisibleColumn(coluna), key)) key = 0;
+    };
+    // F3 in an edit runs its search while the search may be used.
+    auto f3 = [](ui::Edit* e, ui::Button* b) {
+        e->OnKeyDown = [b](QObject*, int& key, Qt::KeyboardModifiers) {
+            if (key != Qt::Key_F3 || !b->isEnabled()) return;
+            key = 0;
+            b->Click();
+        };
+    };
+    f3(edtRecepcaoFisica, btnPesquisaRecepcao);
+    f3(edtPedidoDestino, btnPesquisaPedido);
 }
 
 QString TF_eDocCancelamentoBase::motivo() const
@@ -164,6 +222,7 @@ void TF_eDocCancelamentoBase::linhasComLeitor(const std::function<bool(data::Dat
 {
     data::Query* q = selecao();
     if (!q || !q->Active()) return;
+    Percorre p(percorrendo_);
     for (q->First(); !q->Eof(); q->Next()) {
         if (campo(*q, "QTD_ITENS_LEITOR") < 1) continue;
         if (!f(*q)) return;
@@ -175,6 +234,7 @@ void TF_eDocCancelamentoBase::linhasComLeitor(const std::function<bool(data::Dat
 void TF_eDocCancelamentoBase::FormShow(QObject* Sender)
 {
     TF_Single_Form5::FormShow(Sender);
+    Percorre p(percorrendo_);
     oldPedido = newPedido = 0;
     edtRecepcaoFisica->clear();
     edtPedidoDestino->clear();
@@ -183,6 +243,7 @@ void TF_eDocCancelamentoBase::FormShow(QObject* Sender)
     vQtdNfeSelecComLeitor = 0;
     okPassou_ = false;
     vConfirma = false;
+    transferidoPara_.clear();
     if (data::Query* q = selecao(); q && q->Active()) {
         dsSelecao_.SetDataSet(q);
         for (q->First(); !q->Eof(); q->Next()) {
@@ -488,8 +549,8 @@ void TF_eDocCancelamentoBase::edtPedidoDestinoExit(QObject*)
 
 void TF_eDocCancelamentoBase::btnPesquisaRecepcaoClick(QObject*)
 {
-    const QVariant v = framework::F_PesquisaGlobal5->Open(sqlPesquisaRecepcao(), 1, 1, 3, framework::pgWordSearch, QString());
-    if (!v.isValid() || v.isNull()) return;
+    const QVariant v = pesquisa(sqlPesquisaRecepcao(), 1);
+    if (!escolheu(v)) return;
     edtRecepcaoFisica->setFocus();
     edtRecepcaoFisica->setText(v.toString());
     edtRecepcaoFisicaExit(edtRecepcaoFisica);
@@ -497,11 +558,88 @@ void TF_eDocCancelamentoBase::btnPesquisaRecepcaoClick(QObject*)
 
 void TF_eDocCancelamentoBase::btnPesquisaPedidoClick(QObject*)
 {
-    const QVariant v = framework::F_PesquisaGlobal5->Open(sqlPesquisaPedidoDestino(), 1, 2, 3, framework::pgWordSearch, QString());
-    if (!v.isValid() || v.isNull()) return;
+    const QVariant v = pesquisa(sqlPesquisaPedidoDestino(), 2);
+    if (!escolheu(v)) return;
     edtPedidoDestino->setFocus();
     edtPedidoDestino->setText(v.toString());
     edtPedidoDestinoExit(edtPedidoDestino);
+}
+
+// ---- the documents' grid ----
+
+void TF_eDocCancelamentoBase::dsSelecaoDataChange(data::Field* field)
+{
+    // A row or a value the user changed in the grid; the dialog's own walks pass unchecked.
+    if (percorrendo_ > 0 || pnlDocumentos->isHidden() || !aberta()) return;
+    if (field && !enterNaGrade_ && field->FieldName().compare(kCampoDestino, Qt::CaseInsensitive) == 0) destinoTrocado();
+    if (motivo() == kDesistenciaVenda) ValidarRecepcaoFisica();
+}
+
+void TF_eDocCancelamentoBase::destinoTrocado()
+{
+    data::Query& q = *selecao();
+    const auto it = transferidoPara_.find(q.CurrentRow());
+    if (it == transferidoPara_.end() || campo(q, "SEQUENCIAL_PEDIDO_DESTINO") == it->second) return;
+    const double anterior = it->second;
+    Percorre p(percorrendo_);
+    if (desfazerTransferenciaDocumento(anterior, campo(q, "SEQUENCIAL_PEDIDO"))) {
+        transferidoPara_.erase(it);
+        q.FieldByName(QStringLiteral("FINALIZADA_TRANFERENCIA_PEDIDO")).SetAsInteger(0);
+    } else {
+        q.FieldByName(kCampoDestino).SetAsFloat(anterior);
+    }
+}
+
+void TF_eDocCancelamentoBase::gridDocumentosButtonClick(ui::GridColumn& coluna)
+{
+    if (!aberta()) return;
+    const bool recepcao = coluna.FieldName == kCampoRecepcao;
+    if (!recepcao && coluna.FieldName != kCampoDestino) return;
+    const QVariant v = pesquisa(recepcao ? sqlPesquisaRecepcao() : sqlPesquisaPedidoDestino(), 1);
+    if (!escolheu(v)) return;
+    data::Query& q = *selecao();
+    q.Edit();
+    q.FieldByName(coluna.FieldName).SetAsString(v.toString());
+}
+
+bool TF_eDocCancelamentoBase::gridDocumentosEditKeyDown(ui::GridColumn& coluna, int key)
+{
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !aberta()) return false;
+    const QString m = motivo();
+    const bool destino = coluna.FieldName == kCampoDestino && m == kNovoFaturamento;
+    if (!destino && !(coluna.FieldName == kCampoRecepcao && m == kDesistenciaVenda)) return false;
+    data::Query& q = *selecao();
+    // The editor's text is not in the row yet: the row holds its destination before this edit.
+    const double antes = destino ? campo(q, "SEQUENCIAL_PEDIDO_DESTINO") : 0;
+    enterNaGrade_ = true;
+    const bool escrito = gridDocumentos->CommitEditor();
+    enterNaGrade_ = false;
+    if (!escrito) return true;   // refused: the editor keeps what was typed
+    if (antes > 0) {
+        const bool desfeita = desfazerTransferenciaDocumento(antes, campo(q, "SEQUENCIAL_PEDIDO"));
+        Percorre p(percorrendo_);
+        q.Edit();
+        if (desfeita) {
+            transferidoPara_.erase(q.CurrentRow());
+            q.FieldByName(QStringLiteral("FINALIZADA_TRANFERENCIA_PEDIDO")).SetAsInteger(0);
+        } else
+            q.FieldByName(kCampoDestino).SetAsFloat(antes);
+    }
+    ValidaPedidoDestino();
+    proximaLinhaDocumentos();
+    return true;
+}
+
+void TF_eDocCancelamentoBase::proximaLinhaDocumentos()
+{
+    data::Query& q = *selecao();
+    const data::Field* leitor = q.FindField(QStringLiteral("QTD_ITENS_LEITOR"));
+    q.FetchAll();
+    for (int r = q.CurrentRow() + 1; leitor && r < q.FetchedCount(); ++r) {
+        if (q.RowValue(r, leitor->Index()).toDouble() < 1) continue;
+        gridDocumentos->setCurrentIndex(gridDocumentos->model()->index(r, std::max(0, gridDocumentos->SelectedIndex())));
+        return;
+    }
 }
 
 // ---- transfers ----
@@ -537,8 +675,10 @@ void TF_eDocCancelamentoBase::btnTransferirDocumentoClick(QObject*)
     vPedidoDestino = motivo() == kNovoFaturamento ? int(campo(q, "SEQUENCIAL_PEDIDO_DESTINO")) : 0;
     if (vPedidoDestino <= 0) return;
     bool finalizada = false;
+    transferidoPara_[q.CurrentRow()] = vPedidoDestino;   // boxes may have moved even when some stay
     transferir(campo(q, "SEQUENCIAL_PEDIDO"), vPedidoDestino, finalizada);
     if (finalizada) ui::MessageDlg(QStringLiteral("Transferência Concluída"), ui::MsgDlgType::Information, ui::mbOK);
+    Percorre p(percorrendo_);
     q.Edit();
     q.FieldByName(QStringLiteral("FINALIZADA_TRANFERENCIA_PEDIDO")).SetAsInteger(finalizada ? 1 : 0);
     q.Post();
@@ -557,10 +697,13 @@ bool TF_eDocCancelamentoBase::desfazerTransferencias()
     FormTransferencia t(this);
     bool ok = true;
     linhasComLeitor([&](data::DataSet& q) {
-        const double destino = motivo() == kNovoFaturamento ? campo(q, "SEQUENCIAL_PEDIDO_DESTINO") : 0;
-        if (destino > 0 && ok) {
+        // Every row's transfer, also when "Desistência da Venda" has just been chosen: its boxes
+        // must not stay in the other order.
+        const double destino = campo(q, "SEQUENCIAL_PEDIDO_DESTINO");
+        if (destino > 0 && ok && temCaixas(destino)) {
             ok = t.f->DesfazerTransferenciaPedidoOrigemDestino(campo(q, "SEQUENCIAL_PEDIDO"), destino);
             if (ok) {
+                transferidoPara_.erase(q.CurrentRow());
                 q.Edit();
                 q.FieldByName(QStringLiteral("FINALIZADA_TRANFERENCIA_PEDIDO")).SetAsInteger(0);
                 q.Post();
@@ -573,7 +716,7 @@ bool TF_eDocCancelamentoBase::desfazerTransferencias()
 
 bool TF_eDocCancelamentoBase::desfazerTransferenciaDocumento(double ADestino, double AOrigem)
 {
-    if (!vNotaFaturamento || !aberta() || okPassou_ || ADestino <= 0 || AOrigem <= 0) return true;
+    if (!vNotaFaturamento || !aberta() || okPassou_ || ADestino <= 0 || AOrigem <= 0 || !temCaixas(ADestino)) return true;
     FormTransferencia t(this);
     return t.f->DesfazerTransferenciaPedidoOrigemDestino(AOrigem, ADestino);
 }

@@ -23,6 +23,7 @@
 #include "platform/ui/DBGrid.h"
 
 #include <functional>
+#include <map>
 
 namespace edoc_control {
 
@@ -57,6 +58,10 @@ public:
     void btnPesquisaPedidoClick(QObject* Sender);
     void btnTransferirExpedicaoClick(QObject* Sender);
     void btnTransferirDocumentoClick(QObject* Sender);
+    // The grid: its data changes, the searches of its column buttons and Enter in its editor.
+    void dsSelecaoDataChange(platform::data::Field* field);
+    void gridDocumentosButtonClick(platform::ui::GridColumn& coluna);
+    bool gridDocumentosEditKeyDown(platform::ui::GridColumn& coluna, int key);
 
     int imprime = 0;
     bool vConfirma = false;
@@ -105,8 +110,17 @@ private:
     Figuras figurasPedido(double destino);
     void limparDestino();
     void transferir(double origem, double destino, bool& finalizada);
+    // The next row with reader items after the current one, in the same column.
+    void proximaLinhaDocumentos();
     platform::data::DataSource dsSelecao_;
     bool okPassou_ = false;
+    // Above 0 while the dialog walks or writes the selection itself: the grid's checks wait.
+    int percorrendo_ = 0;
+    // The order each grid row's boxes were moved to by its transfer button, by row; a new
+    // destination written into the row moves them back first.
+    std::map<int, double> transferidoPara_;
+    bool enterNaGrade_ = false;   // Enter's own handling undoes the previous destination's transfer
+    void destinoTrocado();
 };
 
 class TF_eDocNFeCancelamento : public TF_eDocCancelamentoBase {

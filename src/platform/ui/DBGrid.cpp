@@ -3,10 +3,16 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMetaProperty>
 #include <QPainter>
+#include <QPersistentModelIndex>
+#include <QPixmap>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -74,15 +80,67 @@ public:
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
     }
 
+    // A column with a button gets it inside its line editor.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
+        const DataSetModel& m = grid_.Model();
+        auto* line = qobject_cast<QLineEdit*>(w);
+        if (line && index.column() < m.VisibleCount() && m.VisibleColumn(index.column()).Button != ColumnButton::None) {
+            QAction* a = line->addAction(buttonIcon(m.VisibleColumn(index.column()).Button, *line), QLineEdit::TrailingPosition);
+            a->setObjectName(QStringLiteral("columnButton"));
+            const QPersistentModelIndex at(index);
+            connect(a, &QAction::triggered, line, [this, line, at] { grid_.columnButtonPressed(line, at); });
+        }
+        editor_ = w;
+        index_ = index;
+        return w;
+    }
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (editor_ == editor)
+            editor_ = nullptr;
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+    // While a column button's handler runs (a search dialog, say), the editor losing the
+    // focus neither writes nor closes it: it stays with what was typed until the handler ends.
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (holding && object == editor_ && event->type() == QEvent::FocusOut)
+            return false;
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+    QWidget* editor() const { return editor_; }
+    bool holding = false;
+    QModelIndex editedIndex() const { return index_; }
+
 private:
+    static QIcon buttonIcon(ColumnButton kind, const QWidget& w)
+    {
+        if (kind == ColumnButton::Glyph)
+            return w.style()->standardIcon(QStyle::SP_FileDialogContentsView);
+        const int h = w.fontMetrics().height();
+        QPixmap p(h, h);
+        p.fill(Qt::transparent);
+        QPainter painter(&p);
+        painter.setPen(w.palette().color(QPalette::Text));
+        painter.drawText(p.rect(), Qt::AlignCenter, QStringLiteral("..."));
+        return QIcon(p);
+    }
+
     DataGridView& grid_;
+    mutable QPointer<QWidget> editor_;
+    mutable QPersistentModelIndex index_;
 };
 
-DataGridView::DataGridView(QWidget* parent, const QString& name) : QTableView(parent), model_(new DataSetModel(this))
+DataGridView::DataGridView(QWidget* parent, const QString& name)
+    : QTableView(parent), model_(new DataSetModel(this)), delegate_(new Delegate(*this))
 {
     setObjectName(name);
     setModel(model_);
-    setItemDelegate(new Delegate(*this));
+    setItemDelegate(delegate_);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -230,6 +288,61 @@ QString DataGridView::CellText(int row, int column) const
     data::DataSet* ds = model_->DataSet();
     const int f = model_->FieldIndex(column);
     return ds && f >= 0 ? ds->RowDisplayText(row, f) : QString();
+}
+
+QWidget* DataGridView::Editor() const { return delegate_->editor(); }
+
+bool DataGridView::CommitEditor()
+{
+    QWidget* ed = delegate_->editor();
+    const QModelIndex at = delegate_->editedIndex();
+    if (!ed || !at.isValid())
+        return false;
+    const QMetaProperty user = ed->metaObject()->userProperty();
+    const QVariant typed = user.isValid() ? user.read(ed) : QVariant();
+    if (!model_->setData(at, typed, Qt::EditRole))
+        return false;
+    closeEditor(ed, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+bool DataGridView::ClickColumnButton()
+{
+    const QModelIndex at = currentIndex();
+    if (!at.isValid() || at.column() >= model_->VisibleCount() || model_->VisibleColumn(at.column()).Button == ColumnButton::None)
+        return false;
+    if (!delegate_->editor() || delegate_->editedIndex() != at) {
+        if (!(model_->flags(at) & Qt::ItemIsEditable))
+            return false;
+        edit(at);
+    }
+    QWidget* ed = delegate_->editor();
+    QAction* a = ed ? ed->findChild<QAction*>(QStringLiteral("columnButton")) : nullptr;
+    if (!a)
+        return false;
+    a->trigger();
+    return true;
+}
+
+void DataGridView::columnButtonPressed(QWidget* editor, const QModelIndex& index)
+{
+    if (!index.isValid() || index.column() >= model_->VisibleCount())
+        return;
+    const QPointer<QWidget> ed(editor);
+    const QVariant before = model_->data(index, Qt::EditRole);
+    delegate_->holding = true;
+    run([&] {
+        if (ColumnButtonHook)
+            ColumnButtonHook(model_->VisibleColumn(index.column()));
+    });
+    delegate_->holding = false;
+    if (!ed || delegate_->editor() != ed)
+        return;
+    // What the handler wrote is what the editor holds; otherwise the typed text stays.
+    if (model_->data(index, Qt::EditRole) != before)
+        delegate_->setEditorData(ed, index);
+    if (!ed->hasFocus())
+        ed->setFocus();
 }
 
 void DataGridView::followDataSet(int row)

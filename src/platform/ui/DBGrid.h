@@ -77,6 +77,19 @@ public:
     CellPaintEvent PaintHook;                                  // see CellPaint
     std::function<void(GridColumn& column)> TitleClickHook;    // a title was clicked
     Notify DoubleClickHook;                                    // a cell was double-clicked
+    // The button of the edited cell's column was pressed; the editor shows the field again
+    // afterwards, so a value the hook wrote is what the editor holds.
+    std::function<void(GridColumn& column)> ColumnButtonHook;
+
+    // The open cell editor, or null. Its keys reach the grid's OnKeyDown first.
+    QWidget* Editor() const;
+    // Writes the open editor's text into its field and closes the editor. False when no
+    // editor is open or the field (or a handler of its change) refused the text; the editor
+    // then stays open with what was typed.
+    bool CommitEditor();
+    // Presses the column button of the current cell, as a click on it would, opening the
+    // cell's editor first. False when the column has no button or the cell cannot be edited.
+    bool ClickColumnButton();
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -85,10 +98,12 @@ protected:
 
 private:
     class Delegate;
+    void columnButtonPressed(QWidget* editor, const QModelIndex& index);
     void followDataSet(int row);
     void applyWidths();
 
     DataSetModel* model_;
+    Delegate* delegate_;
     bool syncing_ = false;
 };
 
@@ -101,6 +116,7 @@ public:
     CellPaintEvent& OnDrawColumnCell = PaintHook;
     std::function<void(GridColumn&)>& OnTitleClick = TitleClickHook;
     Notify& OnDblClick = DoubleClickHook;
+    std::function<void(GridColumn&)>& OnButtonClick = ColumnButtonHook;
 };
 
 }  // namespace platform::ui

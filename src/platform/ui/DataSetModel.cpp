@@ -159,7 +159,13 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
     const GridColumn& c = VisibleColumn(index.column());
     switch (role) {
     case Qt::DisplayRole:
+        if (!c.CheckedValue.isEmpty())
+            return QVariant();
         return f < 0 ? QVariant() : QVariant(ds->RowDisplayText(index.row(), f));
+    case Qt::CheckStateRole:
+        if (c.CheckedValue.isEmpty() || f < 0)
+            return {};
+        return int(ds->RowValue(index.row(), f).toString() == c.CheckedValue ? Qt::Checked : Qt::Unchecked);
     case Qt::EditRole:
         return f < 0 ? QVariant() : QVariant(ds->RowValue(index.row(), f).toString());
     case Qt::BackgroundRole:

@@ -14,6 +14,8 @@
 namespace platform::ui {
 
 enum class SummaryKind { None, Count, Sum, Min, Max, Average };
+// A button inside the cell's editor: an ellipsis ("...") or a glyph.
+enum class ColumnButton { None, Ellipsis, Glyph };
 
 struct GridColumn {
     QString Name;              // the column's component name, when it has one
@@ -29,6 +31,8 @@ struct GridColumn {
     int Band = 0;              // banded views: the band it sits in
     SummaryKind Summary = SummaryKind::None;   // grid views: the footer
     QString SummaryFormat;     // a number mask such as ",0.00"
+    ColumnButton Button = ColumnButton::None;   // shown while the cell is edited
+    QString CheckedValue;      // not empty: the cell is a check box, ticked when the value is this
 };
 
 class DataSetModel : public QAbstractTableModel, public data::DataLink {

@@ -10,6 +10,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -239,6 +240,81 @@ TEST_F(Grids, AnEditableGridWritesIntoTheRowItEdits)
     EXPECT_EQ(q->FieldByName("NOME").AsString(), "Lagarto");
     q->Post();
     EXPECT_EQ(g->model()->data(cell(*g, 1, 0)).toString(), "Lagarto");
+}
+
+TEST_F(Grids, AColumnButtonRunsInTheOpenEditorAndCommitReportsARefusal)
+{
+    auto q = uitest::products();
+    DataSource ds;
+    auto* g = makeGrid<DBGrid>(*q, ds);
+    g->AddColumn("NOME").Button = ColumnButton::Ellipsis;
+    g->AddColumn("VALOR");
+    g->ColumnsChanged();
+    g->SetReadOnly(false);
+    show();
+    q->Open();
+    QString escolha;
+    int cliques = 0;
+    g->OnButtonClick = [&](GridColumn& c) {
+        ++cliques;
+        EXPECT_EQ(c.FieldName, "NOME");
+        if (escolha.isEmpty()) return;
+        q->Edit();
+        q->FieldByName("NOME").SetAsString(escolha);
+    };
+    // A column without a button, and a read-only grid, have none to press.
+    g->setCurrentIndex(cell(*g, 0, 1));
+    EXPECT_FALSE(g->ClickColumnButton());
+    g->SetReadOnly(true);
+    g->setCurrentIndex(cell(*g, 0, 0));
+    EXPECT_FALSE(g->ClickColumnButton());
+    EXPECT_EQ(g->Editor(), nullptr);
+    g->SetReadOnly(false);
+    // The button opens the editor; a handler that writes nothing leaves the typed text.
+    g->edit(cell(*g, 0, 0));
+    auto* e = qobject_cast<QLineEdit*>(g->Editor());
+    ASSERT_NE(e, nullptr);
+    e->setText("digitado");
+    ASSERT_TRUE(g->ClickColumnButton());
+    EXPECT_EQ(e->text(), "digitado");
+    escolha = "Maminha";
+    ASSERT_TRUE(g->ClickColumnButton());
+    EXPECT_EQ(cliques, 2);
+    EXPECT_EQ(g->Editor(), e);
+    EXPECT_EQ(e->text(), "Maminha");
+    // A change handler that refuses the text keeps the editor open with it.
+    ds.OnDataChange = [](DataSource&, platform::data::Field* f) {
+        if (f && f->AsString() == "Recusado") throw platform::data::Abort();
+    };
+    e->setText("Recusado");
+    EXPECT_FALSE(g->CommitEditor());
+    EXPECT_EQ(g->Editor(), e);
+    e->setText("Aceito");
+    EXPECT_TRUE(g->CommitEditor());
+    application().ProcessMessages();
+    EXPECT_EQ(g->Editor(), nullptr);
+    EXPECT_EQ(q->FieldByName("NOME").AsString(), "Aceito");
+    EXPECT_FALSE(g->CommitEditor());   // none open
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Grids, ACheckBoxColumnTicksTheRowsHoldingItsValue)
+{
+    auto q = uitest::products();
+    DataSource ds;
+    auto* g = makeGrid<DBGrid>(*q, ds);
+    g->AddColumn("ATIVO").CheckedValue = "S";
+    g->AddColumn("NOME");
+    g->ColumnsChanged();
+    show();
+    q->Open();
+    EXPECT_EQ(g->model()->data(cell(*g, 0, 0), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(g->model()->data(cell(*g, 1, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(g->model()->data(cell(*g, 1, 0), Qt::CheckStateRole).isValid());
+    EXPECT_FALSE(g->model()->data(cell(*g, 0, 0)).isValid());   // the box, no text
+    EXPECT_FALSE(g->model()->data(cell(*g, 0, 1), Qt::CheckStateRole).isValid());
+    EXPECT_EQ(g->model()->data(cell(*g, 0, 1)).toString(), "Alcatra");
+    EXPECT_FALSE(g->model()->flags(cell(*g, 0, 0)) & Qt::ItemIsUserCheckable);   // shown, not ticked by hand
 }
 
 TEST_F(Grids, MultiSelectGivesTheChosenRows)
