@@ -497,6 +497,7 @@ public:
     // The NFS-e tab's preview: the server's PDF of each printable note, the NFS-e conference
     // report of the others.
     void previewNFSe();
+    void falhaDownloads(const std::exception& e);
     void previewCTe();
     void previewMDFe();
     void imprimeCTeMDFe();

@@ -566,6 +566,14 @@ void TF_eDoc_Nativo::imprimeFacade()
     }
 }
 
+// A document that fails ends the downloads, not the preview: the user sees why, and the
+// conference report of the documents not authorised still follows.
+void TF_eDoc_Nativo::falhaDownloads(const std::exception& e)
+{
+    sDanfes.clear();
+    ui::application().HandleException(e);
+}
+
 void TF_eDoc_Nativo::previewFacade()
 {
     if (importada()) {
@@ -586,7 +594,7 @@ void TF_eDoc_Nativo::previewFacade()
 void TF_eDoc_Nativo::previewNFSe()
 {
     U_NORVA::LimpaClausulaIn(kChaveConferencia);
-    {
+    try {
         BotoesDesligados botoes(*this);
         selecionarNFe();
         data::Query& q = Q_NFSeSelecionada;
@@ -616,6 +624,9 @@ void TF_eDoc_Nativo::previewNFSe()
         if (!sDanfes.isEmpty())
             U_NORVA::AbreArquivo(U_NORVA::JuntaArquivosPDF(sDanfes, QStringLiteral("Danfe") + agora() + QStringLiteral(".pdf")));
         sDanfes.clear();
+    } catch (const std::exception& e) {
+        falhaDownloads(e);
+        if (!Q_NFSeSelecionada.Active()) return;
     }
     Q_DanfeConferenciaNFSe.Close();
     Q_DanfeConferenciaNFSe.Open();
@@ -635,7 +646,7 @@ void TF_eDoc_Nativo::previewNFe()
 {
     U_NORVA::LimpaClausulaIn(kChaveConferencia);
     data::Query* sel = nullptr;
-    {
+    try {
         BotoesDesligados botoes(*this);
         data::Query& q = *selecionarNFe();
         sel = &q;
@@ -662,7 +673,10 @@ void TF_eDoc_Nativo::previewNFe()
             U_NORVA::AbreArquivo(U_NORVA::JuntaArquivosPDF(sDanfes, QStringLiteral("Danfe") + agora() + QStringLiteral(".pdf")));
         }
         sDanfes.clear();
+    } catch (const std::exception& e) {
+        falhaDownloads(e);
     }
+    if (!sel) return;
     Q_DanfeConferencia.Close();
     Q_DanfeConferencia.Open();
     if (Q_DanfeConferencia.IsEmpty()) return;

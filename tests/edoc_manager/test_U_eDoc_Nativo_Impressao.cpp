@@ -364,6 +364,40 @@ TEST_F(Impressao, ANoteWithoutItsXmlIsAnErrorNotASilentEnd)
     EXPECT_TRUE(abertos.arquivos.isEmpty());
 }
 
+// Two ticked notes of a romaneio: the authorised one fails (its XML is gone), the one in typing
+// still reaches the conference report, and the failure is shown.
+TEST_F(Impressao, AFailedDanfeDoesNotHideTheConferenceReportOfTheOthers)
+{
+    const int a = autorizada(), d = emDigitacao();
+    ASSERT_GT(a, 0);
+    ASSERT_GT(d, 0);
+    constexpr double kRomaneio = 987001;
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET ARQUIVO_NFE = NULL WHERE ID_NOTA_FISCAL = :1", {data::Value(a)});
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SEQUENCIAL_ROMANEIO = :1 WHERE ID_NOTA_FISCAL IN (:2, :3)",
+         {data::Value(kRomaneio), data::Value(a), data::Value(d)});
+    U_NORVA::InsereClausulaIn(14, kRomaneio);
+    form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+    int previews = 0, marcadas = 0;
+    dialogs.OnModal("F_Preview", [&](ui::Form&) { ++previews; });
+    dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
+        data::Query& q = form->Q_Romaneio;
+        for (q.First(); !q.Eof(); q.Next(), ++marcadas) {
+            q.Edit();
+            q.FieldByName("SEL").SetAsInteger(1);
+            q.Post();
+        }
+        q.First();
+        form->btnPreview->click();
+        EXPECT_TRUE(form->btnPreview->isEnabled());
+    });
+    form->gerenciarRomaneio();
+    ASSERT_EQ(marcadas, 2);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.front().contains("XML")) << errors.front().toStdString();
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = :1", {data::Value(d)}), 1);
+}
+
 // "Certificados": one certificate form per selected note, printed as raw text on the chosen queue.
 class Certificados : public Impressao {
 protected:
