@@ -1,5 +1,6 @@
 // The e-document manager's preview of the authorised NF-e: the DANFE the manager opens is
-// caught instead of going to a desktop viewer, and its first page is written to a PNG.
+// caught instead of going to a desktop viewer, and its first page is written to a PNG; then
+// the note's certificate form.
 
 #include "walk/Walks.h"
 
@@ -88,6 +89,27 @@ void printWalk(Context& c) {
         return true;
     });
     c.shot("danfe-preview-progress");
+    // "Certificados" on the authorised NF-e: the certificate form, looked at and closed unprinted.
+    walk.then("press \"Certificados\"", [] {
+        QWidget* m = Context::manager();
+        if (!child(m, "BtnCertificados") || !child(m, "BtnCertificados")->isVisible()) return false;
+        later([m] { click(m, "BtnCertificados"); });
+        return true;
+    });
+    walk.then("the certificate form shows with its caption", [] {
+        QWidget* f = window(QStringLiteral("F_Rel_Nota_Avulsa_Certificado_Inspecao"));
+        if (!f || f->windowTitle() != QStringLiteral("Parâmetros de Impressão do Certificado / Guia")) return false;
+        std::printf("Certificate form: %s\n", qPrintable(f->windowTitle()));
+        return true;
+    });
+    c.shot("certificate-form");
+    walk.then("close the certificate form", [] {
+        click(window(QStringLiteral("F_Rel_Nota_Avulsa_Certificado_Inspecao")), "btnFechar");
+        return true;
+    });
+    walk.then("back on the manager", [] {
+        return window(QStringLiteral("F_Rel_Nota_Avulsa_Certificado_Inspecao")) == nullptr && Context::manager() != nullptr;
+    });
     walk.then("close the manager (Esc)", [] {
         later([] {
             if (QWidget* m = Context::manager()) press(m, Qt::Key_Escape);

@@ -494,6 +494,10 @@ public:
     void imprimeFacade();
     void previewFacade();
     void previewNFe();
+    // The NFS-e tab's preview: the server's PDF of each printable note, the NFS-e conference
+    // report of the others.
+    void previewNFSe();
+    void falhaDownloads(const std::exception& e);
     void previewCTe();
     void previewMDFe();
     void imprimeCTeMDFe();
@@ -513,6 +517,14 @@ public:
     platform::report::Picture* ppImage2 = nullptr;
     QStringList sDanfes;
     QString vTipo;
+    std::unique_ptr<platform::report::Report> RelatorioNFSe;
+    data::Query& Q_DanfeConferenciaNFSe = Own<data::Query>(QStringLiteral("Q_DanfeConferenciaNFSe"));
+    platform::report::Picture* ppImage5 = nullptr;
+    data::Query& Q_NFSeSelecionada = Own<data::Query>(QStringLiteral("Q_NFSeSelecionada"));
+    // The received NF-e's XML (by key) saved where the user chooses.
+    void exportarXmlImportado(const QString& chave);
+    data::Query& Q_XMLMDeExportados = Own<data::Query>(QStringLiteral("Q_XMLMDeExportados"));
+    ui::FileDialogOptions SalvarXMLDFe;
     // ---- end of printing and preview ----
     // Certificates of the selected notes, one print form each (U_eDoc_Nativo_Certificados.cpp).
     void imprimirCertificados();

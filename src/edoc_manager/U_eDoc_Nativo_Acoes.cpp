@@ -469,8 +469,13 @@ void TF_eDoc_Nativo::exportarXmlFacade()
 {
     Botoes botoes(*this);
     try {
-        // An imported note of the invoice list is exported by the imported-document viewer.
-        if (importada() || tipoAba() == TipoAba::MDFe || tipoAba() == TipoAba::CTe) {
+        // An imported note of the invoice list is exported by the received-document routine.
+        if (importada()) {
+            vTipo = QStringLiteral("Exportar");
+            gerenciarDocumentoImportado();
+            return;
+        }
+        if (tipoAba() == TipoAba::MDFe || tipoAba() == TipoAba::CTe) {
             indisponivel(QStringLiteral("Exporta XML"));
             return;
         }

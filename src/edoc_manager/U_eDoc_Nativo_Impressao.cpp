@@ -16,11 +16,13 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace edoc_manager {
 namespace {
@@ -76,12 +78,18 @@ Opcoes opcoes(data::DataSet& q)
 
 QString agora() { return QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmss")); }
 
+// An access key fit to name a file: 44 digits.
+bool chaveValida(const QString& chave)
+{
+    static const QRegularExpression digitos44(QStringLiteral("^\\d{44}$"));
+    return digitos44.match(chave).hasMatch();
+}
+
 // The document's PDF in the temporary folder named by its access key (44 digits only).
 QString pdfComChave(data::DataSet& q, const std::function<void(const QString&)>& exporta)
 {
     const QString chave = campo(q, "CHAVE_ACESSO");
-    static const QRegularExpression digitos44(QStringLiteral("^\\d{44}$"));
-    if (!digitos44.match(chave).hasMatch())
+    if (!chaveValida(chave))
         throw data::DataError(QStringLiteral("O documento não tem chave de acesso válida: %1").arg(chave));
     const QString pdf = QDir(TF_eDoc_Nativo::GetNomeDiretorioTemp()).filePath(chave + QStringLiteral(".pdf"));
     exporta(pdf);
@@ -114,49 +122,88 @@ report::ReportFont fonte(double pt, bool negrito = false)
 
 }  // namespace
 
-void TF_eDoc_Nativo::ligarImpressao()
+namespace {
+
+// The notes under key 5 with their issuer and items, one row per item.
+void sqlConferenciaNota(data::Query& q)
 {
-    btnImprime->OnClick = ui::method(this, &TF_eDoc_Nativo::btnImprimeClick);
-    btnPreview->OnClick = ui::method(this, &TF_eDoc_Nativo::btnPreviewClick);
+    q.DatabaseName = QStringLiteral("Data_Base");
+    q.SQL.Add("SELECT N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.DATA_EMISSAO, N.SITUACAO,");
+    q.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO, 'NF'), 1, 100) SITUACAO_NOTA,");
+    q.SQL.Add("       E.RAZAO_SOCIAL EMITENTE, E.CGC CNPJ_EMITENTE, N.NOME_DEST, N.CNPJ_CPF_DEST, N.VALOR_TOTAL,");
+    q.SQL.Add("       I.NUMERO_ITEM, I.CODIGO_PRODUTO, I.DESCRICAO, I.NCM, I.CFOP, I.UNIDADE_MEDIDA, I.QUANTIDADE,");
+    q.SQL.Add("       I.VALOR_UNITARIO, I.TOTAL_ITEM");
+    q.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
+    q.SQL.Add("  JOIN NORVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA");
+    q.SQL.Add("  LEFT JOIN NORVA_NFE.ITEM_NOTA I ON I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL");
+    q.SQL.Add(" WHERE N.ID_NOTA_FISCAL IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 5)");
+    q.SQL.Add(" ORDER BY N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL, I.NUMERO_ITEM");
+}
 
-    // The conference report: one group per note (its header with the titles, issuer,
-    // recipient and totals), its items, then its instalments.
-    Q_DanfeConferencia.DatabaseName = QStringLiteral("Data_Base");
-    Q_DanfeConferencia.SQL.Add("SELECT N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.DATA_EMISSAO, N.SITUACAO,");
-    Q_DanfeConferencia.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO, 'NF'), 1, 100) SITUACAO_NOTA,");
-    Q_DanfeConferencia.SQL.Add("       E.RAZAO_SOCIAL EMITENTE, E.CGC CNPJ_EMITENTE, N.NOME_DEST, N.CNPJ_CPF_DEST, N.VALOR_TOTAL,");
-    Q_DanfeConferencia.SQL.Add("       I.NUMERO_ITEM, I.CODIGO_PRODUTO, I.DESCRICAO, I.NCM, I.CFOP, I.UNIDADE_MEDIDA, I.QUANTIDADE,");
-    Q_DanfeConferencia.SQL.Add("       I.VALOR_UNITARIO, I.TOTAL_ITEM");
-    Q_DanfeConferencia.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
-    Q_DanfeConferencia.SQL.Add("  JOIN NORVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA");
-    Q_DanfeConferencia.SQL.Add("  LEFT JOIN NORVA_NFE.ITEM_NOTA I ON I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL");
-    Q_DanfeConferencia.SQL.Add(" WHERE N.ID_NOTA_FISCAL IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 5)");
-    Q_DanfeConferencia.SQL.Add(" ORDER BY N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL, I.NUMERO_ITEM");
-    Q_DanfeConferenciaFatura.DatabaseName = QStringLiteral("Data_Base");
-    Q_DanfeConferenciaFatura.SQL.Add("SELECT D.PARCELA, D.VENCIMENTO, D.VALOR FROM NORVA_NFE.NOTA_FISCAL_DUPLICATA D");
-    Q_DanfeConferenciaFatura.SQL.Add(" WHERE D.ID_NOTA_FISCAL = :id_nota_fiscal AND D.VALOR > 0 ORDER BY D.PARCELA");
+struct ColunaItem {
+    double x, w;
+    const char *titulo, *campo, *formato;
+};
 
-    Relatorio = std::make_unique<report::Report>();
-    report::Report& r = *Relatorio;
-    r.Title = QStringLiteral("Conferência de NF-e");
-    r.SetDataSet(&Q_DanfeConferencia);
+// The wording of a conference report: goods (DANFE) or services (NFS-e).
+struct LayoutConferencia {
+    const char* titulo;
+    const char* emitente;
+    const char* destinatario;
+    std::vector<ColunaItem> colunas;
+};
+
+const LayoutConferencia kLayoutNFe{"Conferência de NF-e", "EMITENTE", "DESTINATÁRIO / REMETENTE",
+                                   {{0, 8, "ITEM", "NUMERO_ITEM", "0"},
+                                    {9, 22, "CÓDIGO", "CODIGO_PRODUTO", ""},
+                                    {32, 68, "DESCRIÇÃO", "DESCRICAO", ""},
+                                    {101, 16, "NCM", "NCM", ""},
+                                    {118, 10, "CFOP", "CFOP", "0"},
+                                    {129, 8, "UN", "UNIDADE_MEDIDA", ""},
+                                    {138, 17, "QUANT.", "QUANTIDADE", "#,0.0000"},
+                                    {156, 16, "V. UNIT.", "VALOR_UNITARIO", "#,0.00"},
+                                    {173, 17, "V. TOTAL", "TOTAL_ITEM", "#,0.00"}}};
+const LayoutConferencia kLayoutNFSe{"Conferência de NFS-e", "PRESTADOR DE SERVIÇOS", "TOMADOR DE SERVIÇOS",
+                                    {{0, 8, "ITEM", "NUMERO_ITEM", "0"},
+                                     {9, 22, "CÓDIGO", "CODIGO_PRODUTO", ""},
+                                     {32, 96, "DISCRIMINAÇÃO DOS SERVIÇOS", "DESCRICAO", ""},
+                                     {129, 8, "UN", "UNIDADE_MEDIDA", ""},
+                                     {138, 17, "QUANT.", "QUANTIDADE", "#,0.0000"},
+                                     {156, 16, "V. UNIT.", "VALOR_UNITARIO", "#,0.00"},
+                                     {173, 17, "V. TOTAL", "TOTAL_ITEM", "#,0.00"}}};
+
+// What the form keeps of a conference report: its three title labels and its logo.
+struct PecasConferencia {
+    report::Label *titulo1 = nullptr, *titulo2 = nullptr, *titulo3 = nullptr;
+    report::Picture* logo = nullptr;
+};
+
+// A page group per note of `notas` (titles, issuer, number, recipient, totals), its items,
+// then its instalments from `fatura` reopened for the note. The company logo is loaded into
+// the report once; a missing logo leaves the box empty.
+std::unique_ptr<report::Report> montaConferenciaNota(data::Query& notas, data::Query& fatura, const LayoutConferencia& l,
+                                                     PecasConferencia& pecas)
+{
+    auto relatorio = std::make_unique<report::Report>();
+    report::Report& r = *relatorio;
+    r.Title = QString::fromUtf8(l.titulo);
+    r.SetDataSet(&notas);
     r.PrintIfEmpty = false;
     auto& g = r.AddGroup(QStringLiteral("ID_NOTA_FISCAL"));
     g.StartNewPage = true;
     g.ReprintHeaderOnNewPage = true;
     g.Header.Height = 52;
-    ppImage2 = &g.Header.AddPicture({0, 0, 30, 18});
-    ppImage2->Name = QStringLiteral("ppImage2");
-    auto titulo = [&](double x, const char* nome) {
-        report::Label& l = g.Header.AddLabel({x, 0, 40, 9}, {});
-        l.Name = QString::fromLatin1(nome);
-        l.Font = fonte(16, true);
-        l.Alignment = Qt::AlignHCenter | Qt::AlignVCenter;
-        return &l;
+    report::Picture* logo = &g.Header.AddPicture({0, 0, 30, 18});
+    pecas.logo = logo;
+    auto titulo = [&](double x) {
+        report::Label& t = g.Header.AddLabel({x, 0, 40, 9}, {});
+        t.Font = fonte(16, true);
+        t.Alignment = Qt::AlignHCenter | Qt::AlignVCenter;
+        return &t;
     };
-    ppLabel75 = titulo(35, "ppLabel75");
-    ppLabel76 = titulo(75, "ppLabel76");
-    ppLabel77 = titulo(115, "ppLabel77");
+    pecas.titulo1 = titulo(35);
+    pecas.titulo2 = titulo(75);
+    pecas.titulo3 = titulo(115);
     auto rotulo = [&](double x, double y, double w, const char* texto) {
         g.Header.AddLabel({x, y, w, 4}, QString::fromUtf8(texto)).Font = fonte(6.5, true);
     };
@@ -166,7 +213,7 @@ void TF_eDoc_Nativo::ligarImpressao()
         t.DisplayFormat = QString::fromLatin1(formato);
     };
     g.Header.AddLabel({35, 10, 120, 5}, QStringLiteral("SEM VALOR FISCAL")).Alignment = Qt::AlignHCenter;
-    rotulo(0, 20, 100, "EMITENTE");
+    rotulo(0, 20, 100, l.emitente);
     valor(0, 24, 120, "EMITENTE");
     rotulo(125, 20, 60, "CNPJ");
     valor(125, 24, 60, "CNPJ_EMITENTE");
@@ -180,20 +227,12 @@ void TF_eDoc_Nativo::ligarImpressao()
     valor(92, 34, 60, "SITUACAO_NOTA");
     rotulo(150, 30, 40, "VALOR TOTAL");
     valor(150, 34, 40, "VALOR_TOTAL", "#,0.00");
-    rotulo(0, 40, 120, "DESTINATÁRIO / REMETENTE");
+    rotulo(0, 40, 120, l.destinatario);
     valor(0, 44, 120, "NOME_DEST");
     rotulo(125, 40, 60, "CNPJ / CPF");
     valor(125, 44, 60, "CNPJ_CPF_DEST");
-    const struct {
-        double x, w;
-        const char *titulo, *campo, *formato;
-    } colunas[] = {{0, 8, "ITEM", "NUMERO_ITEM", "0"},         {9, 22, "CÓDIGO", "CODIGO_PRODUTO", ""},
-                   {32, 68, "DESCRIÇÃO", "DESCRICAO", ""},       {101, 16, "NCM", "NCM", ""},
-                   {118, 10, "CFOP", "CFOP", "0"},               {129, 8, "UN", "UNIDADE_MEDIDA", ""},
-                   {138, 17, "QUANT.", "QUANTIDADE", "#,0.0000"}, {156, 16, "V. UNIT.", "VALOR_UNITARIO", "#,0.00"},
-                   {173, 17, "V. TOTAL", "TOTAL_ITEM", "#,0.00"}};
     r.Detail().Height = 4.5;
-    for (const auto& c : colunas) {
+    for (const ColunaItem& c : l.colunas) {
         g.Header.AddLabel({c.x, 49, c.w, 3.5}, QString::fromUtf8(c.titulo)).Font = fonte(6, true);
         report::DataText& t = r.Detail().AddDataText({c.x, 0, c.w, 4}, QString::fromLatin1(c.campo));
         t.Font = fonte(7);
@@ -203,37 +242,83 @@ void TF_eDoc_Nativo::ligarImpressao()
     g.Header.AddLine({0, 52}, {190, 52});
     // The instalments of the note under its items.
     g.Footer.Height = 6;
-    auto* parcelas = &g.Footer.AddCalcText({0, 1, 190, 5}, [this](const report::PrintContext&) {
+    auto* parcelas = &g.Footer.AddCalcText({0, 1, 190, 5}, [&fatura](const report::PrintContext&) {
         QStringList linhas;
-        for (Q_DanfeConferenciaFatura.First(); !Q_DanfeConferenciaFatura.Eof(); Q_DanfeConferenciaFatura.Next())
+        for (fatura.First(); !fatura.Eof(); fatura.Next())
             linhas << QStringLiteral("Parcela %1: %2  R$ %3")
-                          .arg(campo(Q_DanfeConferenciaFatura, "PARCELA"),
-                               Q_DanfeConferenciaFatura.FieldByName(QStringLiteral("VENCIMENTO")).AsDateTime().toString(QStringLiteral("dd/MM/yyyy")),
+                          .arg(campo(fatura, "PARCELA"),
+                               fatura.FieldByName(QStringLiteral("VENCIMENTO")).AsDateTime().toString(QStringLiteral("dd/MM/yyyy")),
                                QLocale(QLocale::Portuguese, QLocale::Brazil)
-                                   .toString(Q_DanfeConferenciaFatura.FieldByName(QStringLiteral("VALOR")).AsFloat(), 'f', 2));
+                                   .toString(fatura.FieldByName(QStringLiteral("VALOR")).AsFloat(), 'f', 2));
         return linhas.isEmpty() ? QString() : QStringLiteral("FATURA  ") + linhas.join(QStringLiteral("   "));
     });
     parcelas->Font = fonte(7);
-    g.Footer.BeforePrint = [this](report::Band&, bool&) {
-        Q_DanfeConferenciaFatura.Close();
-        Q_DanfeConferenciaFatura.ParamByName(QStringLiteral("id_nota_fiscal"))
-            .SetAsFloat(Q_DanfeConferencia.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
-        Q_DanfeConferenciaFatura.Open();
+    g.Footer.BeforePrint = [&notas, &fatura](report::Band&, bool&) {
+        fatura.Close();
+        fatura.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsFloat(notas.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
+        fatura.Open();
     };
     r.PageFooter().Height = 5;
     r.PageFooter().AddSystemVariable({150, 0, 40, 4}, report::SystemVariable::Kind::PageNumberOfCount).Font = fonte(7);
-    // The company logo, loaded once per form; a missing logo leaves the box empty.
     auto logoCarregado = std::make_shared<bool>(false);
-    r.BeforePrint = [this, logoCarregado](report::Report&) {
-        if (ppImage2->Visible && !*logoCarregado) {
+    r.BeforePrint = [logo, logoCarregado](report::Report&) {
+        if (logo->Visible && !*logoCarregado) {
             *logoCarregado = true;
             try {
-                ppImage2->Image = U_NORVA::RetornaLogotipoEmpresa();
+                logo->Image = U_NORVA::RetornaLogotipoEmpresa();
             } catch (const std::exception&) {
             }
         }
     };
+    return relatorio;
+}
+
+}  // namespace
+
+void TF_eDoc_Nativo::ligarImpressao()
+{
+    btnImprime->OnClick = ui::method(this, &TF_eDoc_Nativo::btnImprimeClick);
+    btnPreview->OnClick = ui::method(this, &TF_eDoc_Nativo::btnPreviewClick);
+
+    sqlConferenciaNota(Q_DanfeConferencia);
+    sqlConferenciaNota(Q_DanfeConferenciaNFSe);
+    Q_DanfeConferenciaFatura.DatabaseName = QStringLiteral("Data_Base");
+    Q_DanfeConferenciaFatura.SQL.Add("SELECT D.PARCELA, D.VENCIMENTO, D.VALOR FROM NORVA_NFE.NOTA_FISCAL_DUPLICATA D");
+    Q_DanfeConferenciaFatura.SQL.Add(" WHERE D.ID_NOTA_FISCAL = :id_nota_fiscal AND D.VALOR > 0 ORDER BY D.PARCELA");
+
+    PecasConferencia nfe;
+    Relatorio = montaConferenciaNota(Q_DanfeConferencia, Q_DanfeConferenciaFatura, kLayoutNFe, nfe);
+    ppLabel75 = nfe.titulo1;
+    ppLabel76 = nfe.titulo2;
+    ppLabel77 = nfe.titulo3;
+    ppImage2 = nfe.logo;
+    ppImage2->Name = QStringLiteral("ppImage2");
     tituloConferencia(QStringLiteral("Documento"), QStringLiteral("para"), QStringLiteral("Conferência"));
+
+    // The NFS-e report keeps its titles: a cancelled NFS-e is shown as it is.
+    PecasConferencia nfse;
+    RelatorioNFSe = montaConferenciaNota(Q_DanfeConferenciaNFSe, Q_DanfeConferenciaFatura, kLayoutNFSe, nfse);
+    ppImage5 = nfse.logo;
+    ppImage5->Name = QStringLiteral("ppImage5");
+    nfse.titulo1->Text = QStringLiteral("Documento");
+    nfse.titulo2->Text = QStringLiteral("para");
+    nfse.titulo3->Text = QStringLiteral("Conferência");
+
+    // The selected notes with their company's print options, for the NFS-e preview.
+    Q_NFSeSelecionada.DatabaseName = QStringLiteral("Data_Base");
+    Q_NFSeSelecionada.SQL.Add("SELECT N.ID_NOTA_FISCAL, N.SERIE, N.ESPECIE, N.NUMERO_DOCUMENTO, N.SITUACAO, N.CHAVE_ACESSO,");
+    Q_NFSeSelecionada.SQL.Add("       N.FORMA_EMISSAO, N.CODIGO_EMPRESA, N.SEQUENCIAL_TITULO_RECEBER,");
+    Q_NFSeSelecionada.SQL.Add("       NVL(P.IMPRIME_DOCUMENTO_PDF, 0) IMPRIME_DOCUMENTO_PDF, NVL(P.NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA");
+    Q_NFSeSelecionada.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
+    Q_NFSeSelecionada.SQL.Add("  LEFT JOIN NORVA_NFE.PARAMETROS P ON P.CODIGO_EMPRESA = N.CODIGO_EMPRESA");
+    Q_NFSeSelecionada.SQL.Add(" WHERE N.ID_NOTA_FISCAL IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)");
+    Q_NFSeSelecionada.SQL.Add(" ORDER BY N.SERIE, N.ESPECIE, N.NUMERO_DOCUMENTO");
+
+    // The XML of a received NF-e as the authority made it available.
+    Q_XMLMDeExportados.DatabaseName = QStringLiteral("Data_Base");
+    Q_XMLMDeExportados.SQL.Add("SELECT M.CHAVE, M.ARQUIVO_ZIP_NOME, M.ARQUIVO_XML FROM NORVA_FIS.MDE_XMLNFE M");
+    Q_XMLMDeExportados.SQL.Add(" WHERE M.ARQUIVO_XML IS NOT NULL AND M.CHAVE = :chave");
+    SalvarXMLDFe.Filter = QStringLiteral("Xml Files (.xml)|.xml");
 }
 
 void TF_eDoc_Nativo::tituloConferencia(const QString& a, const QString& b, const QString& c)
@@ -269,7 +354,9 @@ QString TF_eDoc_Nativo::baixarPdfManager(const QString& endereco, const QString&
 namespace {
 
 // The printable note's PDF: the NFS-e from the server, else the DANFE (DANFCE) exported.
-QString pdfDaNota(TF_eDoc_Nativo& f, data::DataSet& q, bool nfse)
+// With `pastaDestinatario` a note without its stored XML takes the one the component left in
+// its recipient folder, which is then stored on the note.
+QString pdfDaNota(TF_eDoc_Nativo& f, data::DataSet& q, bool nfse, bool pastaDestinatario = false)
 {
     const QString numero = campo(q, "NUMERO_DOCUMENTO");
     const QString chave = campo(q, "CHAVE_ACESSO");
@@ -285,7 +372,14 @@ QString pdfDaNota(TF_eDoc_Nativo& f, data::DataSet& q, bool nfse)
         verificaExcecao(endereco);
         return f.baixarPdfManager(endereco, numero);
     }
-    const QString xml = q.FieldByName(QStringLiteral("ARQUIVO_NFE")).AsString();
+    QString xml = q.FieldByName(QStringLiteral("ARQUIVO_NFE")).AsString();
+    if (xml.trimmed().isEmpty() && pastaDestinatario && chaveValida(chave)) {
+        const QStringList linhas = TF_eDoc_Nativo::xmlDestinatario(f.spdNFe(), chave);
+        if (!linhas.isEmpty()) {
+            f.gravarXmlNFe(q.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsInteger(), linhas);
+            xml = linhas.join(QStringLiteral("\r\n"));
+        }
+    }
     if (xml.trimmed().isEmpty())
         throw data::DataError(QStringLiteral("A nota %1 não tem o XML autorizado gravado.").arg(numero));
     return pdfComChave(q, [&](const QString& pdf) {
@@ -472,6 +566,14 @@ void TF_eDoc_Nativo::imprimeFacade()
     }
 }
 
+// A document that fails ends the downloads, not the preview: the user sees why, and the
+// conference report of the documents not authorised still follows.
+void TF_eDoc_Nativo::falhaDownloads(const std::exception& e)
+{
+    sDanfes.clear();
+    ui::application().HandleException(e);
+}
+
 void TF_eDoc_Nativo::previewFacade()
 {
     if (importada()) {
@@ -483,15 +585,68 @@ void TF_eDoc_Nativo::previewFacade()
         previewMDFe();
     else if (tipoAba() == TipoAba::CTe)
         previewCTe();
+    else if (tipoAba() == TipoAba::NFSe)
+        previewNFSe();
     else
         previewNFe();
+}
+
+void TF_eDoc_Nativo::previewNFSe()
+{
+    U_NORVA::LimpaClausulaIn(kChaveConferencia);
+    try {
+        BotoesDesligados botoes(*this);
+        selecionarNFe();
+        data::Query& q = Q_NFSeSelecionada;
+        q.Close();
+        q.Open();
+        if (q.IsEmpty()) {
+            ui::MessageDlg(QString::fromUtf8(kNenhumSelecionado), ui::MsgDlgType::Warning, ui::mbOK);
+            return;
+        }
+        sDanfes.clear();
+        const bool abaNFSe = PageControl1->ActivePage() == TabSheetNFSe && TabSheetNFSe->TabVisible();
+        for (q.First(); !q.Eof(); q.Next()) {
+            if (!imprimivel(q)) {
+                U_NORVA::InsereClausulaIn(kChaveConferencia, q.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
+                continue;
+            }
+            if (abaNFSe) {
+                sDanfes << pdfDaNota(*this, q, true);
+            } else {
+                const QString endereco = getManager(QStringLiteral("/ManagerAPIWeb/nfe/imprime?ChaveNota=%1&url=1&ModoImpressao=PDF")
+                                                        .arg(QString::fromLatin1(QUrl::toPercentEncoding(campo(q, "CHAVE_ACESSO")))));
+                verificaExcecao(endereco);
+                sDanfes << baixarPdfManager(endereco, campo(q, "NUMERO_DOCUMENTO"));
+            }
+            ui::application().ProcessMessages();
+        }
+        if (!sDanfes.isEmpty())
+            U_NORVA::AbreArquivo(U_NORVA::JuntaArquivosPDF(sDanfes, QStringLiteral("Danfe") + agora() + QStringLiteral(".pdf")));
+        sDanfes.clear();
+    } catch (const std::exception& e) {
+        falhaDownloads(e);
+        if (!Q_NFSeSelecionada.Active()) return;
+    }
+    Q_DanfeConferenciaNFSe.Close();
+    Q_DanfeConferenciaNFSe.Open();
+    if (Q_DanfeConferenciaNFSe.IsEmpty()) return;
+    Q_NFSeSelecionada.First();
+    if (Q_NFSeSelecionada.FieldByName(QStringLiteral("NFE_TARJA_CANCELADA")).AsInteger() == 0 &&
+        campo(Q_DanfeConferenciaNFSe, "SITUACAO") == QLatin1String("C")) {
+        ui::MessageDlg(QStringLiteral("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!"),
+                       ui::MsgDlgType::Warning, ui::mbOK);
+        return;
+    }
+    BotoesDesligados botoes(*this);
+    framework::VisualizaRelatorio(*RelatorioNFSe);
 }
 
 void TF_eDoc_Nativo::previewNFe()
 {
     U_NORVA::LimpaClausulaIn(kChaveConferencia);
     data::Query* sel = nullptr;
-    {
+    try {
         BotoesDesligados botoes(*this);
         data::Query& q = *selecionarNFe();
         sel = &q;
@@ -510,7 +665,7 @@ void TF_eDoc_Nativo::previewNFe()
             exibirLog((nfse ? QStringLiteral("Realizando download da NFS-e ") : QStringLiteral("Realizando download da NF-e ")) +
                           campo(q, "NUMERO_DOCUMENTO") + QStringLiteral(" ..."),
                       ui::clBlack);
-            sDanfes << pdfDaNota(*this, q, nfse);
+            sDanfes << pdfDaNota(*this, q, nfse, true);
             ui::application().ProcessMessages();
         }
         if (!sDanfes.isEmpty()) {
@@ -518,7 +673,10 @@ void TF_eDoc_Nativo::previewNFe()
             U_NORVA::AbreArquivo(U_NORVA::JuntaArquivosPDF(sDanfes, QStringLiteral("Danfe") + agora() + QStringLiteral(".pdf")));
         }
         sDanfes.clear();
+    } catch (const std::exception& e) {
+        falhaDownloads(e);
     }
+    if (!sel) return;
     Q_DanfeConferencia.Close();
     Q_DanfeConferencia.Open();
     if (Q_DanfeConferencia.IsEmpty()) return;
@@ -546,7 +704,7 @@ void TF_eDoc_Nativo::gerenciarDocumentoImportado()
         const QString chave = campo(r, "CHAVE_ACESSO_NFE");
         const QString numero = campo(r, "NOTA_ENTRADA");
         if (vTipo == QLatin1String("Exportar")) {
-            indisponivel(QStringLiteral("Exporta XML"));
+            exportarXmlImportado(chave);
             return;
         }
         const bool nfe = especie == QLatin1String("NFE");
@@ -583,6 +741,32 @@ void TF_eDoc_Nativo::gerenciarDocumentoImportado()
     } catch (const std::exception& e) {
         exibirLog(QString::fromUtf8(e.what()), ui::clRed);
     }
+}
+
+void TF_eDoc_Nativo::exportarXmlImportado(const QString& chave)
+{
+    Q_XMLMDeExportados.Close();
+    Q_XMLMDeExportados.ParamByName(QStringLiteral("chave")).SetAsString(chave);
+    Q_XMLMDeExportados.Open();
+    if (Q_XMLMDeExportados.IsEmpty()) {
+        exibirLog(QStringLiteral("Documento eletrônico ainda não disponibilizado pela Sefaz..."), ui::clRed);
+        return;
+    }
+    // The proposed name comes from the stored row: a bare file name, so the file lands in
+    // the folder the user picks.
+    QString nome = campo(Q_XMLMDeExportados, "ARQUIVO_ZIP_NOME");
+    if (nome.isEmpty()) nome = chave;
+    static const QRegularExpression fora(QStringLiteral("[/\\\\:\\x00-\\x1f]"));
+    if (nome == QLatin1String(".") || nome == QLatin1String("..") || nome.contains(fora))
+        throw data::DataError(QStringLiteral("Nome de arquivo inválido para o documento eletrônico: ") + nome);
+    SalvarXMLDFe.FileName = nome + QStringLiteral(".xml");
+    QString arquivo;
+    if (!ui::dialogs().SaveFile(SalvarXMLDFe, arquivo) || arquivo.isEmpty()) return;
+    const QByteArray xml = Q_XMLMDeExportados.FieldByName(QStringLiteral("ARQUIVO_XML")).AsBytes();
+    QSaveFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size() || !f.commit())
+        throw data::DataError(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo);
+    exibirLog(QStringLiteral("Documento eletrônico salvo na pasta selecionada..."), ui::clGreen);
 }
 
 }  // namespace edoc_manager

@@ -7,18 +7,23 @@
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/seed/SeedImpressao.h"
 #include "framework/U_NORVA.h"
+#include "framework/U_Preview.h"
 #include "fakes/manager/FakeManagerServer.h"
 #include "platform/fiscal/ComponenteFiscal.h"
 #include "platform/fiscal/Danfe.h"
 #include "printing/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUuid>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextDocument>
 #include <QUrl>
 
 #include <functional>
@@ -49,6 +54,9 @@ class Impressao : public SeededFixture {
 protected:
     Impressao()
     {
+        // The manager keeps the printer preference in the temporary folder: a folder of the
+        // test's own, so that the printers tried here stay here.
+        qputenv("TMPDIR", temp.path().toLocal8Bit());
         ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &abertos, "abrir");
     }
@@ -57,6 +65,10 @@ protected:
         delete form;
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         ui::application().OnException = nullptr;
+        if (!tmpdirDefinido)
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmpdirAntes);
     }
 
     // The newest authorised own NF-e of company 1, with the nfeProc the demo seed stored.
@@ -85,6 +97,9 @@ protected:
         ASSERT_TRUE(shown);
     }
 
+    const bool tmpdirDefinido = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray tmpdirAntes = qgetenv("TMPDIR");
+    QTemporaryDir temp;
     Abertos abertos;
     QStringList errors;
     ui::ScriptedDialogs dialogs;
@@ -349,6 +364,40 @@ TEST_F(Impressao, ANoteWithoutItsXmlIsAnErrorNotASilentEnd)
     EXPECT_TRUE(abertos.arquivos.isEmpty());
 }
 
+// Two ticked notes of a romaneio: the authorised one fails (its XML is gone), the one in typing
+// still reaches the conference report, and the failure is shown.
+TEST_F(Impressao, AFailedDanfeDoesNotHideTheConferenceReportOfTheOthers)
+{
+    const int a = autorizada(), d = emDigitacao();
+    ASSERT_GT(a, 0);
+    ASSERT_GT(d, 0);
+    constexpr double kRomaneio = 987001;
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET ARQUIVO_NFE = NULL WHERE ID_NOTA_FISCAL = :1", {data::Value(a)});
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SEQUENCIAL_ROMANEIO = :1 WHERE ID_NOTA_FISCAL IN (:2, :3)",
+         {data::Value(kRomaneio), data::Value(a), data::Value(d)});
+    U_NORVA::InsereClausulaIn(14, kRomaneio);
+    form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+    int previews = 0, marcadas = 0;
+    dialogs.OnModal("F_Preview", [&](ui::Form&) { ++previews; });
+    dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
+        data::Query& q = form->Q_Romaneio;
+        for (q.First(); !q.Eof(); q.Next(), ++marcadas) {
+            q.Edit();
+            q.FieldByName("SEL").SetAsInteger(1);
+            q.Post();
+        }
+        q.First();
+        form->btnPreview->click();
+        EXPECT_TRUE(form->btnPreview->isEnabled());
+    });
+    form->gerenciarRomaneio();
+    ASSERT_EQ(marcadas, 2);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.front().contains("XML")) << errors.front().toStdString();
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = :1", {data::Value(d)}), 1);
+}
+
 // "Certificados": one certificate form per selected note, printed as raw text on the chosen queue.
 class Certificados : public Impressao {
 protected:
@@ -564,8 +613,9 @@ TEST_F(ImpressaoRecebida, PrintingAsksTheServersPrinter)
     EXPECT_TRUE(pedido);
 }
 
-// An authorised NFS-e on the NFS-e tab: its PDF comes from the server, named by its number.
-TEST_F(ImpressaoRecebida, TheNfseIsPreviewedFromTheServersPdf)
+// An authorised NFS-e: its PDF comes from the server, without progress lines: on the NFS-e
+// tab by its RPS, elsewhere by its key as a DANFE.
+TEST_F(ImpressaoRecebida, TheNfsePreviewFetchesThePrintableNoteFromTheServer)
 {
     const int nota = autorizada();
     const QString chaveNota =
@@ -581,6 +631,66 @@ TEST_F(ImpressaoRecebida, TheNfseIsPreviewedFromTheServersPdf)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     servidor.arquivo(chaveNota + ".pdf", f.readAll());
     exec("INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (77, :1)", {data::Value(nota)});
+    const struct {
+        bool abaNFSe;
+        const char* caminho;
+        std::function<bool(const fakes::manager::Requisicao&)> pedido;
+    } casos[] = {
+        {true, "/ManagerAPIWeb/nfse/imprime",
+         [&](const fakes::manager::Requisicao& r) {
+             return r.parametro("NumRPS") == numero && r.parametro("ChaveNota") == chaveNota && r.parametro("url") == "1";
+         }},
+        {false, "/ManagerAPIWeb/nfe/imprime",
+         [&](const fakes::manager::Requisicao& r) {
+             return r.parametro("ChaveNota") == chaveNota && r.parametro("url") == "1" && r.parametro("ModoImpressao") == "PDF";
+         }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caminho);
+        servidor.limpaRequisicoes();
+        abertos.arquivos.clear();
+        delete form;
+        gerenciar(nota, [&] {
+            form->setarParametrosEDocNFCe(1, TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oeGerenciadoreDOC);
+            form->Q_NFSe.Close();
+            form->Q_NFSe.ParamByName("id_nota_fiscal").SetAsInteger(77);
+            form->Q_NFSe.Open();
+            form->TabSheetNFSe->SetTabVisible(true);
+            form->PageControl1->SetActivePage(form->TabSheetNFSe);
+            ASSERT_EQ(form->tipoAba(), TF_eDoc_Nativo::TipoAba::NFSe);
+            form->RichProgresso->Clear();
+            if (c.abaNFSe) {
+                form->btnPreview->click();
+            } else {
+                // The NF-e tab's selection is the same note.
+                form->PageControl1->SetActivePage(form->TabSheetNFe);
+                form->previewNFSe();
+            }
+            EXPECT_TRUE(form->btnPreview->isEnabled());
+            linhas = form->RichProgresso->Lines().join('\n');
+        });
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_FALSE(linhas.contains("Realizando download")) << linhas.toStdString();
+        EXPECT_FALSE(linhas.contains("Buscando documentos")) << linhas.toStdString();
+        ASSERT_EQ(abertos.arquivos.size(), 1);
+        EXPECT_TRUE(QFileInfo(abertos.arquivos.front()).fileName().startsWith("Danfe"));
+        EXPECT_TRUE(textoPdf(abertos.arquivos.front()).simplified().contains(platform::fiscal::FormatarChaveAcesso(chaveNota)));
+        int pedidos = 0;
+        for (const auto& r : servidor.requisicoes())
+            if (r.caminho == c.caminho && c.pedido(r)) ++pedidos;
+        EXPECT_EQ(pedidos, 1);
+        // The downloaded file is named by the note's number.
+        EXPECT_TRUE(QFileInfo::exists(QDir(TF_eDoc_Nativo::GetNomeDiretorioTemp()).filePath(numero + ".pdf")));
+    }
+}
+
+// The server refusing the NFS-e's PDF: its reply reaches the user, nothing is opened and the
+// buttons come back.
+TEST_F(ImpressaoRecebida, AnExceptionReplyToTheNfsePdfIsAnError)
+{
+    const int nota = autorizada();
+    servidor.proxima("GET", "/ManagerAPIWeb/nfse/imprime", {200, "EXCEPTION: RPS nao encontrado na prefeitura"});
+    exec("INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (77, :1)", {data::Value(nota)});
     gerenciar(nota, [&] {
         form->setarParametrosEDocNFCe(1, TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oeGerenciadoreDOC);
         form->Q_NFSe.Close();
@@ -588,20 +698,168 @@ TEST_F(ImpressaoRecebida, TheNfseIsPreviewedFromTheServersPdf)
         form->Q_NFSe.Open();
         form->TabSheetNFSe->SetTabVisible(true);
         form->PageControl1->SetActivePage(form->TabSheetNFSe);
-        ASSERT_EQ(form->tipoAba(), TF_eDoc_Nativo::TipoAba::NFSe);
         form->btnPreview->click();
-        linhas = form->RichProgresso->Lines().join('\n');
+        EXPECT_TRUE(form->btnPreview->isEnabled());
+    });
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains("EXCEPTION: RPS nao encontrado na prefeitura")) << errors.front().toStdString();
+    EXPECT_TRUE(abertos.arquivos.isEmpty());
+}
+
+// The NFS-e conference report of a note that cannot be printed: a cancelled note is refused
+// unless the company prints the cancelled stripe, and the report's titles stay as they are.
+TEST_F(Impressao, TheNfseConferenceReportShowsNotesNotPrintable)
+{
+    const int digitacao = emDigitacao();
+    const int cancelada = int(number("SELECT MIN(ID_NOTA_FISCAL) FROM NORVA_NFE.NOTA_FISCAL WHERE SITUACAO = 'C' "
+                                     "AND EMITENTE = 0 AND CODIGO_EMPRESA = 1 AND FORMA_EMISSAO = 1"));
+    ASSERT_GT(digitacao, 0);
+    ASSERT_GT(cancelada, 0);
+    const QString recusa = QStringLiteral("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!");
+    const struct {
+        int nota, tarja;
+        bool mostrado;
+    } casos[] = {{digitacao, 0, true}, {cancelada, 0, false}, {cancelada, 1, true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::to_string(c.nota) + "/" + std::to_string(c.tarja));
+        exec("UPDATE NORVA_NFE.PARAMETROS SET NFE_TARJA_CANCELADA = :1 WHERE CODIGO_EMPRESA = 1", {data::Value(c.tarja)});
+        exec("DELETE FROM NORVA.CLAUSULA_IN WHERE CHAVE = 77");
+        exec("INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (77, :1)", {data::Value(c.nota)});
+        dialogs.Clear();
+        QStringList textos;
+        int previews = 0;
+        bool botoesDuranteAVisualizacao = true;
+        delete form;
+        gerenciar(c.nota, [&] {
+            dialogs.OnModal("F_Preview", [&](ui::Form& f) {
+                ++previews;
+                botoesDuranteAVisualizacao = form->btnPreview->isEnabled();
+                const platform::report::Document* doc = dynamic_cast<framework::TF_Preview&>(f).ppViewer1->document();
+                ASSERT_NE(doc, nullptr);
+                for (const auto& pagina : doc->pages) textos << pagina.texts();
+            });
+            form->Q_NFSe.Close();
+            form->Q_NFSe.ParamByName("id_nota_fiscal").SetAsInteger(77);
+            form->Q_NFSe.Open();
+            form->TabSheetNFSe->SetTabVisible(true);
+            form->PageControl1->SetActivePage(form->TabSheetNFSe);
+            form->btnPreview->click();
+            EXPECT_TRUE(form->btnPreview->isEnabled());
+        });
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_TRUE(abertos.arquivos.isEmpty());
+        EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = :1", {data::Value(c.nota)}), 1);
+        EXPECT_EQ(dialogs.Texts().contains(recusa), !c.mostrado) << dialogs.Texts().join('\n').toStdString();
+        if (!c.mostrado) {
+            EXPECT_EQ(previews, 0);
+            continue;
+        }
+        ASSERT_EQ(previews, 1);
+        EXPECT_FALSE(botoesDuranteAVisualizacao);
+        // The service report, not the DANFE one, with its fixed titles.
+        EXPECT_TRUE(textos.contains("TOMADOR DE SERVIÇOS")) << textos.join('|').toStdString();
+        EXPECT_TRUE(textos.contains("PRESTADOR DE SERVIÇOS"));
+        EXPECT_FALSE(textos.contains("DESTINATÁRIO / REMETENTE"));
+        for (const char* t : {"Documento", "para", "Conferência", "SEM VALOR FISCAL"})
+            EXPECT_TRUE(textos.contains(t)) << t;
+        EXPECT_FALSE(textos.contains("Cancelado"));
+        EXPECT_TRUE(textos.contains(QString::number(qint64(number(
+            "SELECT NUMERO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(c.nota)})))));
+        const QString itens = textos.join('\n');
+        data::Query q;
+        q.SQL.Add("SELECT DESCRICAO FROM NORVA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :id");
+        q.ParamByName("id").SetAsInteger(c.nota);
+        q.Open();
+        for (; !q.Eof(); q.Next()) EXPECT_TRUE(itens.contains(q.FieldByName("DESCRICAO").AsString().trimmed()));
+    }
+}
+
+// A note whose XML was never stored: the file the component left in its recipient folder is
+// read as UTF-8, makes the DANFE and is stored on the note.
+TEST_F(Impressao, ANoteWithoutItsXmlTakesTheRecipientFolderFileAndKeepsIt)
+{
+    const int id = autorizada();
+    ASSERT_GT(id, 0);
+    const QString chave = scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
+    const QString nome = scalar("SELECT NOME_DEST FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
+    QString xml = scalar("SELECT ARQUIVO_NFE FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
+    ASSERT_TRUE(xml.contains("<xNome>" + nome.toHtmlEscaped() + "</xNome>"));
+    // The recipient's name only this file carries, with letters outside Latin-1's ASCII half.
+    const QString daPasta = QStringLiteral("DESTINATÁRIO DA PASTA AÇÃO");
+    xml.replace("<xNome>" + nome.toHtmlEscaped() + "</xNome>", "<xNome>" + daPasta + "</xNome>");
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET ARQUIVO_NFE = NULL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)});
+    QTemporaryDir pasta;
+    gerenciar(id, [&] {
+        form->spdNFe().DiretorioXml = pasta.path();
+        QFile f(QDir(form->spdNFe().DiretorioXmlDestinatario()).filePath(chave + "-nfe.xml"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(xml.toUtf8());
+        f.close();
+        form->btnPreview->click();
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    EXPECT_TRUE(linhas.contains("Realizando download da NFS-e " + numero + " ...")) << linhas.toStdString();
     ASSERT_EQ(abertos.arquivos.size(), 1);
-    EXPECT_TRUE(textoPdf(abertos.arquivos.front()).simplified().contains(platform::fiscal::FormatarChaveAcesso(chaveNota)));
-    bool pedido = false;
-    for (const auto& r : servidor.requisicoes())
-        if (r.caminho == "/ManagerAPIWeb/nfse/imprime" && r.parametro("NumRPS") == numero && r.parametro("ChaveNota") == chaveNota &&
-            r.parametro("url") == "1")
-            pedido = true;
-    EXPECT_TRUE(pedido);
+    EXPECT_TRUE(textoPdf(abertos.arquivos.front()).contains(daPasta));
+    const QString guardado =
+        scalar("SELECT ARQUIVO_NFE FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
+    EXPECT_EQ(QString(guardado).remove('\r').remove('\n'), QString(xml).remove('\r').remove('\n'));
+}
+
+// "Exporta XML" of a received NF-e: the XML the authority made available, saved where the
+// user chooses under the stored file name; nothing there yet, or a name that would leave the
+// chosen folder, is a red line and no file.
+TEST_F(ImpressaoRecebida, ExportSavesTheReceivedXmlWhereTheUserChooses)
+{
+    ASSERT_EQ(chave.size(), 44);
+    const QByteArray conteudo = QStringLiteral("<nfeProc versao=\"4.00\"><NFe>ação</NFe></nfeProc>").toUtf8();
+    const struct {
+        bool linha;
+        const char* nomeZip;
+        bool xml;
+        const char* mensagem;
+        bool salvo;
+    } casos[] = {
+        {true, "35261200000000000000550010000001231000001234-procNFe", true, "Documento eletrônico salvo na pasta selecionada...", true},
+        {false, "", true, "Documento eletrônico ainda não disponibilizado pela Sefaz...", false},
+        {true, "sem-xml", false, "Documento eletrônico ainda não disponibilizado pela Sefaz...", false},
+        {true, "../fora-da-pasta", true, "Nome de arquivo inválido para o documento eletrônico: ../fora-da-pasta", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nomeZip);
+        exec("DELETE FROM NORVA_FIS.MDE_XMLNFE");
+        if (c.linha)
+            exec("INSERT INTO NORVA_FIS.MDE_XMLNFE (CHAVE, ARQUIVO_ZIP_NOME, ARQUIVO_XML) VALUES (:1, :2, :3)",
+                 {data::Value(chave), data::Value(QString::fromLatin1(c.nomeZip)), c.xml ? data::Value(data::Blob{conteudo}) : data::Value()});
+        QTemporaryDir pasta;
+        const QString destino = pasta.filePath("escolhido.xml");
+        dialogs.Clear();
+        dialogs.AnswerText(destino);
+        QColor cor;
+        delete form;
+        recebida([&] {
+            form->btnExporta->click();
+            const QTextCharFormat f = form->RichProgresso->document()->lastBlock().begin().fragment().charFormat();
+            cor = f.foreground().color();
+        });
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_EQ(progresso(), QString::fromUtf8(c.mensagem));
+        EXPECT_EQ(cor, ui::toQColor(c.salvo ? ui::clGreen : ui::clRed));
+        std::vector<const ui::ScriptedDialogs::Record*> salvar;
+        for (const auto& r : dialogs.Shown())
+            if (r.kind == ui::ScriptedDialogs::Kind::SaveFile) salvar.push_back(&r);
+        QFile f(destino);
+        if (!c.salvo) {
+            EXPECT_TRUE(salvar.empty());
+            EXPECT_FALSE(f.exists());
+            EXPECT_EQ(QDir(pasta.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0);
+            continue;
+        }
+        ASSERT_EQ(salvar.size(), 1u);
+        EXPECT_EQ(salvar.front()->text, QString::fromLatin1(c.nomeZip) + ".xml");
+        EXPECT_EQ(form->SalvarXMLDFe.Filter, "Xml Files (.xml)|.xml");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), conteudo);
+    }
 }
 
 }  // namespace
