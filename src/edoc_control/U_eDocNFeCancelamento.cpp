@@ -111,7 +111,7 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
     // The toolbar's exit button confirms; leaving is the "Sair" button beside it, and Esc.
     B_Sair->SetCaption(QStringLiteral("&OK"));
     B_Sair->SetHint(QStringLiteral("Confirma os dados"));
-    btnSair = ToolBar1->AddButton(QStringLiteral("btnSair"), QStringLiteral("&Sair"), QStringLiteral("Fecha a tela"));
+    SpeedButton3 = ToolBar1->AddButton(QStringLiteral("SpeedButton3"), QStringLiteral("&Sair"), QStringLiteral("Fecha a tela"));
 
     // Every panel on top of the one before; the form is as high as the panels shown.
     const auto painel = [this](const char* nome, int altura) {
@@ -126,32 +126,32 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
     MemoJustificativaCancelamento = new ui::Memo(pnlJustificativa, QStringLiteral("MemoJustificativaCancelamento"));
     ui::setBounds(MemoJustificativaCancelamento, 8, 26, 604, 90);
 
-    pnlMotivo = painel("pnlMotivo", 60);
-    rgMotivoCancelamento = new ui::RadioGroup(pnlMotivo, QStringLiteral("rgMotivoCancelamento"),
+    pnlMotivoCancelamento = painel("pnlMotivoCancelamento", 60);
+    rgMotivoCancelamento = new ui::RadioGroup(pnlMotivoCancelamento, QStringLiteral("rgMotivoCancelamento"),
                                               QStringLiteral("Motivo"));
     rgMotivoCancelamento->SetItems({kDesistenciaVenda, kNovoFaturamento});
     rgMotivoCancelamento->SetColumns(2);
     ui::setBounds(rgMotivoCancelamento, 8, 4, 604, 52);
 
-    pnlRecepcao = painel("pnlRecepcao", 50);
-    auto* lblRec = new ui::Label(pnlRecepcao, QStringLiteral("lblRecepcao"), QStringLiteral("Recepção Física"));
+    pnlRecepcaoFisica = painel("pnlRecepcaoFisica", 50);
+    auto* lblRec = new ui::Label(pnlRecepcaoFisica, QStringLiteral("lblRecepcao"), QStringLiteral("Recepção Física"));
     ui::setBounds(lblRec, 8, 4, 200, 16);
-    edtRecepcaoFisica = new ui::Edit(pnlRecepcao, QStringLiteral("edtRecepcaoFisica"));
+    edtRecepcaoFisica = new ui::Edit(pnlRecepcaoFisica, QStringLiteral("edtRecepcaoFisica"));
     ui::setBounds(edtRecepcaoFisica, 8, 22, 140, 24);
-    btnPesquisaRecepcao = new ui::Button(pnlRecepcao, QStringLiteral("btnPesquisaRecepcao"), QStringLiteral("..."));
-    ui::setBounds(btnPesquisaRecepcao, 152, 22, 28, 24);
+    spBtnPesquisaRecepFisica = new ui::Button(pnlRecepcaoFisica, QStringLiteral("spBtnPesquisaRecepFisica"), QStringLiteral("..."));
+    ui::setBounds(spBtnPesquisaRecepFisica, 152, 22, 28, 24);
 
     pnlPedidoDestino = painel("pnlPedidoDestino", 50);
     auto* lblPed = new ui::Label(pnlPedidoDestino, QStringLiteral("lblPedidoDestino"), QStringLiteral("Pedido Destino"));
     ui::setBounds(lblPed, 8, 4, 200, 16);
     edtPedidoDestino = new ui::Edit(pnlPedidoDestino, QStringLiteral("edtPedidoDestino"));
     ui::setBounds(edtPedidoDestino, 8, 22, 140, 24);
-    btnPesquisaPedido = new ui::Button(pnlPedidoDestino, QStringLiteral("btnPesquisaPedido"), QStringLiteral("..."));
-    ui::setBounds(btnPesquisaPedido, 152, 22, 28, 24);
-    btnTransferirExpedicao = new ui::Button(pnlPedidoDestino, QStringLiteral("btnTransferirExpedicao"),
+    spBtnPesquisaPedidoDestino = new ui::Button(pnlPedidoDestino, QStringLiteral("spBtnPesquisaPedidoDestino"), QStringLiteral("..."));
+    ui::setBounds(spBtnPesquisaPedidoDestino, 152, 22, 28, 24);
+    btnTranferenciaExpedicao = new ui::Button(pnlPedidoDestino, QStringLiteral("btnTranferenciaExpedicao"),
                                             QStringLiteral("Transferir Expedição"));
-    ui::setHint(btnTransferirExpedicao, QStringLiteral("Transferir Expedição do Pedido Origem para o Pedido Destino"));
-    ui::setBounds(btnTransferirExpedicao, 188, 21, 170, 26);
+    ui::setHint(btnTranferenciaExpedicao, QStringLiteral("Transferir Expedição do Pedido Origem para o Pedido Destino"));
+    ui::setBounds(btnTranferenciaExpedicao, 188, 21, 170, 26);
 
     pnlRealizouTransferencia = painel("pnlRealizouTransferencia", 30);
     ckbRealizaTransferencia = new ui::CheckBox(pnlRealizouTransferencia, QStringLiteral("ckbRealizaTransferencia"),
@@ -159,24 +159,24 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
     ckbRealizaTransferencia->setEnabled(false);
     ui::setBounds(ckbRealizaTransferencia, 8, 4, 430, 22);
 
-    pnlDocumentos = painel("pnlDocumentos", 140);
-    auto* grpDocumentos = new QGroupBox(QStringLiteral(" Documentos com Leitor "), pnlDocumentos);
+    pnlDocumentosItensLeitor = painel("pnlDocumentosItensLeitor", 140);
+    auto* grpDocumentos = new QGroupBox(QStringLiteral(" Documentos com Leitor "), pnlDocumentosItensLeitor);
     grpDocumentos->setObjectName(QStringLiteral("grpBoxVariasNotasSelecionadas"));
     ui::setBounds(grpDocumentos, 8, 4, 604, 128);
-    gridDocumentos = new ui::DBGrid(grpDocumentos, QStringLiteral("gridDocumentos"));
-    ui::setBounds(gridDocumentos, 8, 20, 588, 100);
-    gridDocumentos->SetDataSource(&dsSelecao_);
-    gridDocumentos->SetReadOnly(false);
-    gridDocumentos->SetMultiSelect(true);
-    gridDocumentos->SetColumnAutoWidth(true);
-    gridDocumentos->Columns() = {
+    cxGrid2Level1NotasFat = new ui::DBGrid(grpDocumentos, QStringLiteral("cxGrid2Level1NotasFat"));
+    ui::setBounds(cxGrid2Level1NotasFat, 8, 20, 588, 100);
+    cxGrid2Level1NotasFat->SetDataSource(&dtsDocumentosComLeitor);
+    cxGrid2Level1NotasFat->SetReadOnly(false);
+    cxGrid2Level1NotasFat->SetMultiSelect(true);
+    cxGrid2Level1NotasFat->SetColumnAutoWidth(true);
+    cxGrid2Level1NotasFat->Columns() = {
         {QStringLiteral("colNumero"), QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("Documento"), 90, ui::clNone, ui::clNone, {}, Qt::AlignLeft | Qt::AlignVCenter, true, true},
         {QStringLiteral("colRecepcao"), kCampoRecepcao, QStringLiteral("Recepção Física"), 110},
         {QStringLiteral("colPedidoDestino"), kCampoDestino, QStringLiteral("Pedido Destino"), 110},
         {QStringLiteral("colTransferencia"), QStringLiteral("FINALIZADA_TRANFERENCIA_PEDIDO"), QStringLiteral("Transferência Expedição"), 140, ui::clNone, ui::clNone, {}, Qt::AlignLeft | Qt::AlignVCenter, true, true}};
-    gridDocumentos->Columns()[1].Button = ui::ColumnButton::Ellipsis;
-    gridDocumentos->Columns()[2].Button = ui::ColumnButton::Glyph;
-    gridDocumentos->Columns()[3].CheckedValue = QStringLiteral("1");
+    cxGrid2Level1NotasFat->Columns()[1].Button = ui::ColumnButton::Ellipsis;
+    cxGrid2Level1NotasFat->Columns()[2].Button = ui::ColumnButton::Glyph;
+    cxGrid2Level1NotasFat->Columns()[3].CheckedValue = QStringLiteral("1");
     // The transfer of each row, from a button always shown in it.
     ui::GridColumn botao;
     botao.Name = kColunaBotaoTransferencia;
@@ -186,26 +186,26 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
     botao.ReadOnly = true;
     botao.Button = ui::ColumnButton::Push;
     botao.ButtonCaption = QStringLiteral("Transferir");
-    gridDocumentos->Columns().push_back(botao);
-    gridDocumentos->ColumnsChanged();
+    cxGrid2Level1NotasFat->Columns().push_back(botao);
+    cxGrid2Level1NotasFat->ColumnsChanged();
     ui::setAutoHeight(this);
 
     OnShow = [this](QObject* s) { FormShow(s); };
     OnCloseQuery = [this](QObject* s, bool& c) { FormCloseQuery(s, c); };
-    btnSair->OnClick = [this](QObject* s) { btnSairClick(s); };
+    SpeedButton3->OnClick = [this](QObject* s) { btnSairClick(s); };
     Sair1->OnClick = [this](QObject* s) { btnSairClick(s); };
     rgMotivoCancelamento->OnClick = [this](QObject* s) { rgMotivoCancelamentoClick(s); };
     edtRecepcaoFisica->OnExit = [this](QObject* s) { edtRecepcaoFisicaExit(s); };
     edtPedidoDestino->OnExit = [this](QObject* s) { edtPedidoDestinoExit(s); };
-    btnPesquisaRecepcao->OnClick = [this](QObject* s) { btnPesquisaRecepcaoClick(s); };
-    btnPesquisaPedido->OnClick = [this](QObject* s) { btnPesquisaPedidoClick(s); };
-    btnTransferirExpedicao->OnClick = [this](QObject* s) { btnTransferirExpedicaoClick(s); };
-    dsSelecao_.OnDataChange = [this](data::DataSource&, data::Field* f) { dsSelecaoDataChange(f); };
-    gridDocumentos->OnButtonClick = [this](ui::GridColumn& c) { gridDocumentosButtonClick(c); };
-    gridDocumentos->OnKeyDown = [this](QObject*, int& key, Qt::KeyboardModifiers) {
-        const int coluna = gridDocumentos->SelectedIndex();
-        if (!gridDocumentos->Editor() || coluna < 0 || coluna >= gridDocumentos->VisibleColumnCount()) return;
-        if (gridDocumentosEditKeyDown(gridDocumentos->Model().VisibleColumn(coluna), key)) key = 0;
+    spBtnPesquisaRecepFisica->OnClick = [this](QObject* s) { spBtnPesquisaRecepFisicaClick(s); };
+    spBtnPesquisaPedidoDestino->OnClick = [this](QObject* s) { spBtnPesquisaPedidoDestinoClick(s); };
+    btnTranferenciaExpedicao->OnClick = [this](QObject* s) { btnTranferenciaExpedicaoClick(s); };
+    dtsDocumentosComLeitor.OnDataChange = [this](data::DataSource&, data::Field* f) { dtsDocumentosComLeitorDataChange(f); };
+    cxGrid2Level1NotasFat->OnButtonClick = [this](ui::GridColumn& c) { cxGrid2Level1NotasFatButtonClick(c); };
+    cxGrid2Level1NotasFat->OnKeyDown = [this](QObject*, int& key, Qt::KeyboardModifiers) {
+        const int coluna = cxGrid2Level1NotasFat->SelectedIndex();
+        if (!cxGrid2Level1NotasFat->Editor() || coluna < 0 || coluna >= cxGrid2Level1NotasFat->VisibleColumnCount()) return;
+        if (cxGrid2Level1NotasFatEditKeyDown(cxGrid2Level1NotasFat->Model().VisibleColumn(coluna), key)) key = 0;
     };
     // F3 in an edit runs its search while the search may be used.
     auto f3 = [](ui::Edit* e, ui::Button* b) {
@@ -215,8 +215,8 @@ TF_eDocCancelamentoBase::TF_eDocCancelamentoBase(QObject* owner, const QString& 
             b->Click();
         };
     };
-    f3(edtRecepcaoFisica, btnPesquisaRecepcao);
-    f3(edtPedidoDestino, btnPesquisaPedido);
+    f3(edtRecepcaoFisica, spBtnPesquisaRecepFisica);
+    f3(edtPedidoDestino, spBtnPesquisaPedidoDestino);
 }
 
 QString TF_eDocCancelamentoBase::motivo() const
@@ -279,7 +279,7 @@ void TF_eDocCancelamentoBase::FormShow(QObject* Sender)
     vConfirma = false;
     transferidoPara_.clear();
     if (data::Query* q = selecao(); q && q->Active()) {
-        dsSelecao_.SetDataSet(q);
+        dtsDocumentosComLeitor.SetDataSet(q);
         for (q->First(); !q->Eof(); q->Next()) {
             q->Edit();
             q->FieldByName(QStringLiteral("ID_RECEPCAO_PRODUTO")).Clear();
@@ -293,7 +293,7 @@ void TF_eDocCancelamentoBase::FormShow(QObject* Sender)
     }
     carregarParametros();
     // Without the reason's panel the sale is given up ("D"); with it the user chooses.
-    rgMotivoCancelamento->SetItemIndex(pnlMotivo->isHidden() ? 0 : -1);
+    rgMotivoCancelamento->SetItemIndex(pnlMotivoCancelamento->isHidden() ? 0 : -1);
     ajustarTelaMotivo();
     filtrarDocumentosComLeitor();
     ajustarTransferencia();
@@ -304,7 +304,7 @@ void TF_eDocCancelamentoBase::carregarParametros()
 {
     vNotaFaturamento = vExigeRecepcaoFisicaDesistencia = vRecepcaoAutomatica = vVariosDocumentosComLeitor = false;
     if (!aberta()) {
-        for (ui::Panel* p : {pnlMotivo, pnlRecepcao, pnlPedidoDestino, pnlDocumentos}) p->setVisible(false);
+        for (ui::Panel* p : {pnlMotivoCancelamento, pnlRecepcaoFisica, pnlPedidoDestino, pnlDocumentosItensLeitor}) p->setVisible(false);
         return;
     }
     vNotaFaturamento = notaFaturamento();
@@ -320,19 +320,19 @@ void TF_eDocCancelamentoBase::carregarParametros()
     const bool L = vExistePedidoItensLeitor;
     const int N = vQtdNfeSelecComLeitor;
     const bool E = vExigeRecepcaoFisicaDesistencia;
-    pnlRecepcao->setVisible(E && L && N == 1);
-    pnlRecepcao->setEnabled(E && L && N == 1);
+    pnlRecepcaoFisica->setVisible(E && L && N == 1);
+    pnlRecepcaoFisica->setEnabled(E && L && N == 1);
     pnlPedidoDestino->setVisible(L && N == 1);
-    pnlMotivo->setVisible(L);
-    pnlDocumentos->setVisible(E && N > 1);
+    pnlMotivoCancelamento->setVisible(L);
+    pnlDocumentosItensLeitor->setVisible(E && N > 1);
     if (!vNotaFaturamento)
-        for (ui::Panel* p : {pnlMotivo, pnlRecepcao, pnlPedidoDestino, pnlDocumentos}) p->setVisible(false);
-    vVariosDocumentosComLeitor = !pnlDocumentos->isHidden();
+        for (ui::Panel* p : {pnlMotivoCancelamento, pnlRecepcaoFisica, pnlPedidoDestino, pnlDocumentosItensLeitor}) p->setVisible(false);
+    vVariosDocumentosComLeitor = !pnlDocumentosItensLeitor->isHidden();
 }
 
 void TF_eDocCancelamentoBase::ajustarTelaMotivo()
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{edtRecepcaoFisica, btnPesquisaRecepcao, edtPedidoDestino, btnPesquisaPedido})
+    for (QWidget* w : std::initializer_list<QWidget*>{edtRecepcaoFisica, spBtnPesquisaRecepFisica, edtPedidoDestino, spBtnPesquisaPedidoDestino})
         w->setEnabled(false);
     const bool L = vExistePedidoItensLeitor;
     const int N = vQtdNfeSelecComLeitor;
@@ -343,35 +343,35 @@ void TF_eDocCancelamentoBase::ajustarTelaMotivo()
                 edtPedidoDestino->clear();
                 ckbRealizaTransferencia->SetChecked(false);
             }
-            pnlRecepcao->setVisible(true);
+            pnlRecepcaoFisica->setVisible(true);
             edtRecepcaoFisica->setEnabled(vExigeRecepcaoFisicaDesistencia);
-            btnPesquisaRecepcao->setEnabled(vExigeRecepcaoFisicaDesistencia);
+            spBtnPesquisaRecepFisica->setEnabled(vExigeRecepcaoFisicaDesistencia);
         } else if (N == 1 && m == kNovoFaturamento) {
             edtRecepcaoFisica->clear();
             edtPedidoDestino->setEnabled(true);
-            btnPesquisaPedido->setEnabled(true);
+            spBtnPesquisaPedidoDestino->setEnabled(true);
         } else if (N > 1) {
-            pnlDocumentos->setVisible(vRecepcaoAutomatica || m == kNovoFaturamento ||
+            pnlDocumentosItensLeitor->setVisible(vRecepcaoAutomatica || m == kNovoFaturamento ||
                                       (vExigeRecepcaoFisicaDesistencia && m == kDesistenciaVenda));
-            auto& cols = gridDocumentos->Columns();
+            auto& cols = cxGrid2Level1NotasFat->Columns();
             cols[1].Visible = m == kDesistenciaVenda;
             cols[1].ReadOnly = vRecepcaoAutomatica;
             cols[2].Visible = m == kNovoFaturamento;
-            gridDocumentos->ColumnsChanged();
+            cxGrid2Level1NotasFat->ColumnsChanged();
         }
     }
-    vVariosDocumentosComLeitor = !pnlDocumentos->isHidden();
+    vVariosDocumentosComLeitor = !pnlDocumentosItensLeitor->isHidden();
 }
 
 void TF_eDocCancelamentoBase::ajustarTransferencia()
 {
     const bool novo = motivo() == kNovoFaturamento;
-    const bool documentos = !pnlDocumentos->isHidden();
-    btnTransferirExpedicao->setVisible(novo && !documentos);
+    const bool documentos = !pnlDocumentosItensLeitor->isHidden();
+    btnTranferenciaExpedicao->setVisible(novo && !documentos);
     pnlRealizouTransferencia->setVisible(novo && !documentos);
-    auto& cols = gridDocumentos->Columns();
+    auto& cols = cxGrid2Level1NotasFat->Columns();
     cols[3].Visible = cols[4].Visible = novo && documentos;
-    gridDocumentos->ColumnsChanged();
+    cxGrid2Level1NotasFat->ColumnsChanged();
 }
 
 void TF_eDocCancelamentoBase::rgMotivoCancelamentoClick(QObject*)
@@ -478,7 +478,7 @@ void TF_eDocCancelamentoBase::ValidaPedidoDestino()
     if (destino == 0) return;
     if (motivo() == kNovoFaturamento &&
         ((!pnlRealizouTransferencia->isHidden() && ckbRealizaTransferencia->Checked()) ||
-         (!pnlDocumentos->isHidden() && q && q->Active() && campo(*q, "FINALIZADA_TRANFERENCIA_PEDIDO") > 0)))
+         (!pnlDocumentosItensLeitor->isHidden() && q && q->Active() && campo(*q, "FINALIZADA_TRANFERENCIA_PEDIDO") > 0)))
         return;
     const Figuras f = figurasPedido(destino);
     if (f.total == 0)
@@ -581,7 +581,7 @@ void TF_eDocCancelamentoBase::edtPedidoDestinoExit(QObject*)
     oldPedido = newPedido;
 }
 
-void TF_eDocCancelamentoBase::btnPesquisaRecepcaoClick(QObject*)
+void TF_eDocCancelamentoBase::spBtnPesquisaRecepFisicaClick(QObject*)
 {
     const QVariant v = pesquisa(sqlPesquisaRecepcao(), 1);
     if (!escolheu(v)) return;
@@ -590,7 +590,7 @@ void TF_eDocCancelamentoBase::btnPesquisaRecepcaoClick(QObject*)
     edtRecepcaoFisicaExit(edtRecepcaoFisica);
 }
 
-void TF_eDocCancelamentoBase::btnPesquisaPedidoClick(QObject*)
+void TF_eDocCancelamentoBase::spBtnPesquisaPedidoDestinoClick(QObject*)
 {
     const QVariant v = pesquisa(sqlPesquisaPedidoDestino(), 2);
     if (!escolheu(v)) return;
@@ -601,10 +601,10 @@ void TF_eDocCancelamentoBase::btnPesquisaPedidoClick(QObject*)
 
 // ---- the documents' grid ----
 
-void TF_eDocCancelamentoBase::dsSelecaoDataChange(data::Field* field)
+void TF_eDocCancelamentoBase::dtsDocumentosComLeitorDataChange(data::Field* field)
 {
     // A row or a value the user changed in the grid; the dialog's own walks pass unchecked.
-    if (percorrendo_ > 0 || pnlDocumentos->isHidden() || !aberta()) return;
+    if (percorrendo_ > 0 || pnlDocumentosItensLeitor->isHidden() || !aberta()) return;
     if (field && !enterNaGrade_ && field->FieldName().compare(kCampoDestino, Qt::CaseInsensitive) == 0) destinoTrocado();
     if (motivo() == kDesistenciaVenda) ValidarRecepcaoFisica();
 }
@@ -624,7 +624,7 @@ void TF_eDocCancelamentoBase::destinoTrocado()
     }
 }
 
-void TF_eDocCancelamentoBase::gridDocumentosButtonClick(ui::GridColumn& coluna)
+void TF_eDocCancelamentoBase::cxGrid2Level1NotasFatButtonClick(ui::GridColumn& coluna)
 {
     if (!aberta()) return;
     if (coluna.Name == kColunaBotaoTransferencia) {
@@ -640,7 +640,7 @@ void TF_eDocCancelamentoBase::gridDocumentosButtonClick(ui::GridColumn& coluna)
     q.FieldByName(coluna.FieldName).SetAsString(v.toString());
 }
 
-bool TF_eDocCancelamentoBase::gridDocumentosEditKeyDown(ui::GridColumn& coluna, int key)
+bool TF_eDocCancelamentoBase::cxGrid2Level1NotasFatEditKeyDown(ui::GridColumn& coluna, int key)
 {
     if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !aberta()) return false;
     const QString m = motivo();
@@ -650,7 +650,7 @@ bool TF_eDocCancelamentoBase::gridDocumentosEditKeyDown(ui::GridColumn& coluna, 
     // The editor's text is not in the row yet: the row holds its destination before this edit.
     const double antes = destino ? campo(q, "SEQUENCIAL_PEDIDO_DESTINO") : 0;
     enterNaGrade_ = true;
-    const bool escrito = gridDocumentos->CommitEditor();
+    const bool escrito = cxGrid2Level1NotasFat->CommitEditor();
     enterNaGrade_ = false;
     if (!escrito) return true;   // refused: the editor keeps what was typed
     if (antes > 0) {
@@ -675,7 +675,7 @@ void TF_eDocCancelamentoBase::proximaLinhaDocumentos()
     const int r = q.CurrentRow() + 1;
     if (r >= q.FetchedCount()) q.FetchMore(1);
     if (r < q.FetchedCount())
-        gridDocumentos->setCurrentIndex(gridDocumentos->model()->index(r, std::max(0, gridDocumentos->SelectedIndex())));
+        cxGrid2Level1NotasFat->setCurrentIndex(cxGrid2Level1NotasFat->model()->index(r, std::max(0, cxGrid2Level1NotasFat->SelectedIndex())));
 }
 
 // ---- transfers ----
@@ -687,7 +687,7 @@ void TF_eDocCancelamentoBase::transferir(double origem, double destino, bool& fi
     finalizada = t.f->vFinalizadaTransferencia;
 }
 
-void TF_eDocCancelamentoBase::btnTransferirExpedicaoClick(QObject*)
+void TF_eDocCancelamentoBase::btnTranferenciaExpedicaoClick(QObject*)
 {
     atualizarDadosCancelamento();
     if (vPedidoDestino <= 0 || !aberta()) return;
@@ -729,7 +729,7 @@ bool TF_eDocCancelamentoBase::desfazerTransferencias()
         ckbRealizaTransferencia->SetChecked(false);
         return true;
     }
-    if (pnlDocumentos->isHidden()) return true;
+    if (pnlDocumentosItensLeitor->isHidden()) return true;
     FormTransferencia t(this);
     bool ok = true;
     linhasComLeitor([&](data::DataSet& q) {
@@ -761,7 +761,7 @@ bool TF_eDocCancelamentoBase::validaTransferenciaConcluida()
 {
     try {
         if (!pnlRealizouTransferencia->isHidden()) return ckbRealizaTransferencia->Checked();
-        if (!pnlDocumentos->isHidden() && motivo() == kNovoFaturamento) {
+        if (!pnlDocumentosItensLeitor->isHidden() && motivo() == kNovoFaturamento) {
             bool todas = true;
             linhasComLeitor([&](data::DataSet& q) {
                 todas = campo(q, "FINALIZADA_TRANFERENCIA_PEDIDO") == 1;
@@ -786,7 +786,7 @@ void TF_eDocCancelamentoBase::B_SairClick(QObject*)
             if (m.isEmpty()) aviso(QStringLiteral("ATENÇÃO! Informe o Motivo do Cancelamento. Por favor verifique!"));
             // The reception given is checked again: a refused one never reaches the cancellation.
             if (m == kDesistenciaVenda) {
-                if (!pnlDocumentos->isHidden())
+                if (!pnlDocumentosItensLeitor->isHidden())
                     linhasComLeitor([&](data::DataSet&) {
                         ValidarRecepcaoFisica();
                         return true;
@@ -794,7 +794,7 @@ void TF_eDocCancelamentoBase::B_SairClick(QObject*)
                 else
                     ValidarRecepcaoFisica();
             }
-            if (!pnlDocumentos->isHidden()) {
+            if (!pnlDocumentosItensLeitor->isHidden()) {
                 linhasComLeitor([&](data::DataSet& q) {
                     if (m == kDesistenciaVenda && vExigeRecepcaoFisicaDesistencia &&
                         q.FieldByName(QStringLiteral("ID_RECEPCAO_PRODUTO")).AsString().isEmpty())

@@ -54,14 +54,14 @@ public:
     void rgMotivoCancelamentoClick(QObject* Sender);
     void edtRecepcaoFisicaExit(QObject* Sender);
     void edtPedidoDestinoExit(QObject* Sender);
-    void btnPesquisaRecepcaoClick(QObject* Sender);
-    void btnPesquisaPedidoClick(QObject* Sender);
-    void btnTransferirExpedicaoClick(QObject* Sender);
+    void spBtnPesquisaRecepFisicaClick(QObject* Sender);
+    void spBtnPesquisaPedidoDestinoClick(QObject* Sender);
+    void btnTranferenciaExpedicaoClick(QObject* Sender);
     // The grid: its data changes, the searches of its column buttons, the transfer of a row
     // (its button column) and Enter in its editor.
-    void dsSelecaoDataChange(platform::data::Field* field);
-    void gridDocumentosButtonClick(platform::ui::GridColumn& coluna);
-    bool gridDocumentosEditKeyDown(platform::ui::GridColumn& coluna, int key);
+    void dtsDocumentosComLeitorDataChange(platform::data::Field* field);
+    void cxGrid2Level1NotasFatButtonClick(platform::ui::GridColumn& coluna);
+    bool cxGrid2Level1NotasFatEditKeyDown(platform::ui::GridColumn& coluna, int key);
 
     int imprime = 0;
     bool vConfirma = false;
@@ -73,15 +73,15 @@ public:
     double oldPedido = 0, newPedido = 0;
 
     platform::ui::Memo* MemoJustificativaCancelamento = nullptr;
-    platform::ui::Panel *pnlJustificativa = nullptr, *pnlMotivo = nullptr, *pnlRecepcao = nullptr, *pnlPedidoDestino = nullptr,
-                        *pnlDocumentos = nullptr, *pnlRealizouTransferencia = nullptr;
+    platform::ui::Panel *pnlJustificativa = nullptr, *pnlMotivoCancelamento = nullptr, *pnlRecepcaoFisica = nullptr, *pnlPedidoDestino = nullptr,
+                        *pnlDocumentosItensLeitor = nullptr, *pnlRealizouTransferencia = nullptr;
     platform::ui::RadioGroup* rgMotivoCancelamento = nullptr;
     platform::ui::Edit *edtRecepcaoFisica = nullptr, *edtPedidoDestino = nullptr;
-    platform::ui::Button *btnPesquisaRecepcao = nullptr, *btnPesquisaPedido = nullptr,
-                         *btnTransferirExpedicao = nullptr;
-    platform::ui::SpeedButton* btnSair = nullptr;   // "&Sair", beside OK on the toolbar
+    platform::ui::Button *spBtnPesquisaRecepFisica = nullptr, *spBtnPesquisaPedidoDestino = nullptr,
+                         *btnTranferenciaExpedicao = nullptr;
+    platform::ui::SpeedButton* SpeedButton3 = nullptr;   // "&Sair", beside OK on the toolbar
     platform::ui::CheckBox* ckbRealizaTransferencia = nullptr;
-    platform::ui::DBGrid* gridDocumentos = nullptr;
+    platform::ui::DBGrid* cxGrid2Level1NotasFat = nullptr;
 
 protected:
     // The selection, the sales parameters and whether the documents come from a romaneio.
@@ -119,7 +119,7 @@ private:
     void transferirDocumento();   // the current row's transfer
     // The next row with reader items after the current one, in the same column.
     void proximaLinhaDocumentos();
-    platform::data::DataSource dsSelecao_;
+    platform::data::DataSource dtsDocumentosComLeitor;
     bool okPassou_ = false;
     // Above 0 while the dialog walks or writes the selection itself: the grid's checks wait.
     int percorrendo_ = 0;

@@ -98,7 +98,7 @@ protected:
             mostrado = true;
             motivo(*d, motivoEscolhido);
             acao(*d);
-            d->btnSair->Click();
+            d->SpeedButton3->Click();
         });
         d->ShowModal();
         d->Free();
@@ -112,7 +112,7 @@ protected:
     // Opens the editor of a cell of the grid and types into it.
     QLineEdit* digita(TF_eDocNFeCancelamento& d, int linha, int coluna, const QString& texto)
     {
-        ui::DBGrid& g = *d.gridDocumentos;
+        ui::DBGrid& g = *d.cxGrid2Level1NotasFat;
         g.setFocus();
         g.setCurrentIndex(g.model()->index(linha, coluna));
         g.edit(g.currentIndex());
@@ -126,7 +126,7 @@ protected:
     // A click on the transfer button of a row of the grid (with "Novo Faturamento").
     static void clicaTransferir(TF_eDocNFeCancelamento& d, int linha)
     {
-        ui::DBGrid& g = *d.gridDocumentos;
+        ui::DBGrid& g = *d.cxGrid2Level1NotasFat;
         ASSERT_EQ(g.VisibleColumnCount(), 4);
         ASSERT_EQ(g.VisibleColumn(kColBotao).Name, "cxGrid2Level1NotasFatbotaoTranferenciaExpedicao");
         const QRect r = g.visualRect(g.model()->index(linha, kColBotao));
@@ -197,7 +197,7 @@ TEST_F(CancelamentoGrade, EnterInTheDestinationEditorChecksTheOrderAndGoesToTheN
         exec("DELETE FROM NORVA_VEN.GRUPO_PRODUTO");
         if (c.similares) exec("INSERT INTO NORVA_VEN.GRUPO_PRODUTO (ID_GRUPO_PRODUTO, SEQUENCIAL_PRODUTO) VALUES (1, 9101)");
         dialogo(1, [&](TF_eDocNFeCancelamento& d) {
-            ASSERT_FALSE(d.pnlDocumentos->isHidden());
+            ASSERT_FALSE(d.pnlDocumentosItensLeitor->isHidden());
             if (c.transferido) transferidoPara9102(d);
             dialogs.Clear();
             QLineEdit* e = digita(d, 0, kColDestino, QString::fromLatin1(c.digitado));
@@ -209,8 +209,8 @@ TEST_F(CancelamentoGrade, EnterInTheDestinationEditorChecksTheOrderAndGoesToTheN
             // The next document with reader items (9003: 9002 has none and is not shown), in the same column.
             EXPECT_EQ(selecao.CurrentRow(), c.linha);
             if (c.linha == 1) EXPECT_EQ(selecao.FieldByName("NUMERO_DOCUMENTO").AsString(), "9003");
-            EXPECT_EQ(d.gridDocumentos->currentIndex().row(), c.linha);
-            EXPECT_EQ(d.gridDocumentos->SelectedIndex(), kColDestino);
+            EXPECT_EQ(d.cxGrid2Level1NotasFat->currentIndex().row(), c.linha);
+            EXPECT_EQ(d.cxGrid2Level1NotasFat->SelectedIndex(), kColDestino);
             EXPECT_EQ(caixasDoPedido(9101), c.caixas9101);
         });
     }
@@ -232,13 +232,13 @@ TEST_F(CancelamentoGrade, EnterInTheReceptionEditorChecksTheReceptionOfThatDocum
     for (const auto& c : casos) {
         SCOPED_TRACE(c.digitado);
         dialogo(0, [&](TF_eDocNFeCancelamento& d) {
-            ASSERT_FALSE(d.pnlDocumentos->isHidden());
+            ASSERT_FALSE(d.pnlDocumentosItensLeitor->isHidden());
             QLineEdit* e = digita(d, 0, kColRecepcao, QString::fromLatin1(c.digitado));
             ASSERT_NE(e, nullptr);
             enter(e);
             EXPECT_EQ(dialogs.Texts(), c.avisos) << dialogs.Texts().join("|").toStdString();
             EXPECT_EQ(selecao.CurrentRow(), c.linha);
-            EXPECT_EQ(d.gridDocumentos->Editor() != nullptr, c.editorAberto);
+            EXPECT_EQ(d.cxGrid2Level1NotasFat->Editor() != nullptr, c.editorAberto);
             EXPECT_EQ(valor("ID_RECEPCAO_PRODUTO", 0), QString::fromLatin1(c.digitado));
         });
     }
@@ -249,7 +249,7 @@ TEST_F(CancelamentoGrade, EnterOutsideTheReasonsColumnEditorIsNotTheGridsRule)
     dialogo(1, [&](TF_eDocNFeCancelamento& d) {
         // On the destination's cell with no editor open, Enter goes to the next column: the
         // row stays and nothing is checked.
-        ui::DBGrid& g = *d.gridDocumentos;
+        ui::DBGrid& g = *d.cxGrid2Level1NotasFat;
         g.setFocus();
         g.setCurrentIndex(g.model()->index(0, kColDestino));
         enter(&g);
@@ -298,7 +298,7 @@ TEST_F(CancelamentoGrade, TheColumnButtonsSearchAndWriteTheChosenNumberIntoTheRo
                 s->B_OK->Click();
             });
             // Something typed first: a chosen number replaces it, a cancelled search keeps it.
-            ui::DBGrid& g = *d.gridDocumentos;
+            ui::DBGrid& g = *d.cxGrid2Level1NotasFat;
             ASSERT_NE(digita(d, 0, c.coluna, QStringLiteral("77")), nullptr);
             ASSERT_TRUE(g.ClickColumnButton());
             EXPECT_EQ(oferecidos, c.oferecidos);
@@ -323,7 +323,7 @@ TEST_F(CancelamentoGrade, AReceptionWrittenIntoTheGridIsCheckedAtOnce)
     dialogo(0, [&](TF_eDocNFeCancelamento& d) {
         QLineEdit* e = digita(d, 0, kColRecepcao, QStringLiteral("502"));
         ASSERT_NE(e, nullptr);
-        EXPECT_FALSE(d.gridDocumentos->CommitEditor());
+        EXPECT_FALSE(d.cxGrid2Level1NotasFat->CommitEditor());
         EXPECT_EQ(dialogs.Texts(), QStringList{kNaoEncerrada});
         // With "Novo Faturamento" the reception is not the reason's: nothing is checked.
         dialogs.Clear();
@@ -352,7 +352,7 @@ TEST_F(CancelamentoGrade, F3RunsTheEditsSearchOnlyWhileItsButtonIsEnabled)
         SCOPED_TRACE(c.nome);
         dialogo(c.motivo, [&](TF_eDocNFeCancelamento& d) {
             ui::Edit* edit = c.recepcao ? d.edtRecepcaoFisica : d.edtPedidoDestino;
-            ui::Button* botao = c.recepcao ? d.btnPesquisaRecepcao : d.btnPesquisaPedido;
+            ui::Button* botao = c.recepcao ? d.spBtnPesquisaRecepFisica : d.spBtnPesquisaPedidoDestino;
             ASSERT_TRUE(edit->isEnabled());
             ASSERT_TRUE(botao->isEnabled());
             botao->setEnabled(c.botaoHabilitado);
@@ -427,7 +427,7 @@ TEST_F(CancelamentoGrade, ANewDestinationWrittenIntoARowMovesItsTransferredBoxes
                 selecao.Post();
             }
             dialogs.Clear();
-            ui::DBGrid& g = *d.gridDocumentos;
+            ui::DBGrid& g = *d.cxGrid2Level1NotasFat;
             if (c.pelaPesquisa) {
                 dialogs.OnModal("F_PesquisaGlobal5", [&](ui::Form&) {
                     auto* s = framework::F_PesquisaGlobal5;
@@ -453,8 +453,8 @@ TEST_F(CancelamentoGrade, ANewDestinationWrittenIntoARowMovesItsTransferredBoxes
 TEST_F(CancelamentoGrade, TheGridAndTheWalksSeeOnlyTheDocumentsWithReaderItems)
 {
     dialogo(1, [&](TF_eDocNFeCancelamento& d) {
-        ASSERT_FALSE(d.pnlDocumentos->isHidden());
-        ui::DBGrid& g = *d.gridDocumentos;
+        ASSERT_FALSE(d.pnlDocumentosItensLeitor->isHidden());
+        ui::DBGrid& g = *d.cxGrid2Level1NotasFat;
         QStringList mostrados;
         for (int r = 0; r < g.model()->rowCount(); ++r) mostrados << g.model()->index(r, 0).data().toString();
         EXPECT_EQ(mostrados, (QStringList{"9001", "9003"}));
@@ -510,7 +510,7 @@ TEST_F(CancelamentoGrade, TheFilterGoesWhicheverWayTheDialogEnds)
                 durante = documentos();
                 d->MemoJustificativaCancelamento->setPlainText(QStringLiteral("Cliente desistiu da compra"));
                 if (c.fim == Ok) d->B_Sair->Click();
-                else if (c.fim == Sair) d->btnSair->Click();
+                else if (c.fim == Sair) d->SpeedButton3->Click();
                 else d->close();
             });
             d->ShowModal();
@@ -533,8 +533,8 @@ TEST_F(CancelamentoGrade, TheGridsColumnsFillItsWidthAndShowTheirTitlesWhole)
         SCOPED_TRACE(m);
         dialogo(m, [&](TF_eDocNFeCancelamento& d) {
             QCoreApplication::sendPostedEvents();
-            ui::DBGrid& g = *d.gridDocumentos;
-            ASSERT_FALSE(d.pnlDocumentos->isHidden());
+            ui::DBGrid& g = *d.cxGrid2Level1NotasFat;
+            ASSERT_FALSE(d.pnlDocumentosItensLeitor->isHidden());
             ASSERT_EQ(g.VisibleColumnCount(), m == 0 ? 2 : 4);
             int soma = 0;
             for (int i = 0; i < g.VisibleColumnCount(); ++i) {
@@ -556,13 +556,13 @@ TEST_F(CancelamentoGrade, TheFormIsAsHighAsThePanelsItShows)
         QStringList paineis;   // shown, top to bottom
     } casos[] = {
         // The selection keeps to one note once a case asked for one.
-        {"several documents", 3, 1, {"pnlJustificativa", "pnlMotivo", "pnlDocumentos"}},
-        {"one document, giving up the sale", 1, 0, {"pnlJustificativa", "pnlMotivo", "pnlRecepcao", "pnlPedidoDestino"}},
+        {"several documents", 3, 1, {"pnlJustificativa", "pnlMotivoCancelamento", "pnlDocumentosItensLeitor"}},
+        {"one document, giving up the sale", 1, 0, {"pnlJustificativa", "pnlMotivoCancelamento", "pnlRecepcaoFisica", "pnlPedidoDestino"}},
         {"one document, invoiced again", 1, 1,
-         {"pnlJustificativa", "pnlMotivo", "pnlRecepcao", "pnlPedidoDestino", "pnlRealizouTransferencia"}},
+         {"pnlJustificativa", "pnlMotivoCancelamento", "pnlRecepcaoFisica", "pnlPedidoDestino", "pnlRealizouTransferencia"}},
     };
-    const QStringList todos{"pnlJustificativa", "pnlMotivo", "pnlRecepcao", "pnlPedidoDestino", "pnlRealizouTransferencia",
-                            "pnlDocumentos"};
+    const QStringList todos{"pnlJustificativa", "pnlMotivoCancelamento", "pnlRecepcaoFisica", "pnlPedidoDestino", "pnlRealizouTransferencia",
+                            "pnlDocumentosItensLeitor"};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         dialogo(c.motivo, [&](TF_eDocNFeCancelamento& d) {
@@ -582,8 +582,8 @@ TEST_F(CancelamentoGrade, TheFormIsAsHighAsThePanelsItShows)
             EXPECT_EQ(d.height(), y);
             // Hiding a panel takes its height off the form.
             const int antes = d.height();
-            const int altura = d.pnlMotivo->height();
-            d.pnlMotivo->setVisible(false);
+            const int altura = d.pnlMotivoCancelamento->height();
+            d.pnlMotivoCancelamento->setVisible(false);
             QCoreApplication::sendPostedEvents();
             EXPECT_EQ(d.height(), antes - altura);
         }, c.linhas);

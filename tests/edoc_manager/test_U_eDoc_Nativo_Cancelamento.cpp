@@ -266,7 +266,7 @@ TEST_F(Cancelamento, EachReasonAsksForWhatItRequires)
             SCOPED_TRACE(c.nome);
             dialogs.Clear();
             TF_eDocNFeCancelamento* d = dialogo([&](TF_eDocNFeCancelamento& x) {
-                EXPECT_FALSE(x.pnlMotivo->isHidden());
+                EXPECT_FALSE(x.pnlMotivoCancelamento->isHidden());
                 x.MemoJustificativaCancelamento->setPlainText(kJustificativa);
                 x.rgMotivoCancelamento->SetItemIndex(c.motivo);
                 if (*c.recepcao) {
@@ -680,7 +680,7 @@ TEST_F(Cancelamento, TheServerManagersDialogHandsItsAnswersToDadosCancelamento)
             dialogs.OnModal("F_eDocCancelamento", [&](ui::Form&) {
                 d->MemoJustificativaCancelamento->setPlainText(kJustificativa);
                 if (confirma) d->B_Sair->Click();
-                else d->btnSair->Click();
+                else d->SpeedButton3->Click();
             });
             d->ShowModal();
             d->Free();
