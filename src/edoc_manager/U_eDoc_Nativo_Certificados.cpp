@@ -3,7 +3,7 @@
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 
-#include "printing/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
+#include "printing/U_Rel_Nota_Avulsa_Certificado_Sanitario.h"
 
 namespace edoc_manager {
 

@@ -5,7 +5,7 @@
 #include "invoices/U_NotasEntradaDetalheCusto.h"
 #include "invoices/U_NotasEntradaDetalheItem.h"
 #include "invoices/U_NotasEntradaDetalheItemDevolucao.h"
-#include "invoices/U_NotasEntradaDetalheItemEspecie.h"
+#include "invoices/U_NotasEntradaDetalheItemGado.h"
 #include "invoices/U_NotasEntradaDetalheItemNota.h"
 #include "invoices/U_NotasEntradaDetalheOutraTributacao.h"
 #include "invoices/U_NotasEntradaDetalheTributacao.h"

@@ -4,7 +4,7 @@
 
 #include "invoices/U_NotasEntradaDetalhe.h"
 
-#include "invoices/U_NotasEntradaDetalheItemEspecie.h"
+#include "invoices/U_NotasEntradaDetalheItemGado.h"
 
 #include "framework/U_NORVA.h"
 

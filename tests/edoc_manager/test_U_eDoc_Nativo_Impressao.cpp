@@ -11,7 +11,7 @@
 #include "fakes/manager/FakeManagerServer.h"
 #include "platform/fiscal/ComponenteFiscal.h"
 #include "platform/fiscal/Danfe.h"
-#include "printing/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
+#include "printing/U_Rel_Nota_Avulsa_Certificado_Sanitario.h"
 
 #include <QDesktopServices>
 #include <QDir>

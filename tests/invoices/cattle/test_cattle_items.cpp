@@ -6,7 +6,7 @@
 
 #include "erp/seed/SeedGado.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
-#include "invoices/U_NotasEntradaDetalheItemEspecie.h"
+#include "invoices/U_NotasEntradaDetalheItemGado.h"
 
 #include "platform/data/Errors.h"
 #include "platform/ui/Application.h"

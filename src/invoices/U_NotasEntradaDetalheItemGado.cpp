@@ -1,4 +1,4 @@
-#include "invoices/U_NotasEntradaDetalheItemEspecie.h"
+#include "invoices/U_NotasEntradaDetalheItemGado.h"
 
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"

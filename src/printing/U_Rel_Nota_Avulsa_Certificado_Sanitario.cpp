@@ -1,4 +1,4 @@
-#include "printing/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
+#include "printing/U_Rel_Nota_Avulsa_Certificado_Sanitario.h"
 
 #include "platform/data/Query.h"
 #include "platform/report/ReportError.h"
