@@ -84,6 +84,16 @@ protected:
                           "AND EXISTS (SELECT 1 FROM NORVA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL)"));
     }
 
+    // The NFS-e tab over the notes of key 77 of the clause table, made the visible one.
+    void mostraAbaNFSe()
+    {
+        form->Q_NFSe.Close();
+        form->Q_NFSe.ParamByName("id_nota_fiscal").SetAsInteger(77);
+        form->Q_NFSe.Open();
+        form->TabSheetNFSe->SetTabVisible(true);
+        form->PageControl1->SetActivePage(form->TabSheetNFSe);
+    }
+
     // Opens the manager on the note and runs `acao` while it is shown.
     void gerenciar(int id, const std::function<void()>& acao)
     {
@@ -652,11 +662,7 @@ TEST_F(ImpressaoRecebida, TheNfsePreviewFetchesThePrintableNoteFromTheServer)
         delete form;
         gerenciar(nota, [&] {
             form->setarParametrosEDocNFCe(1, TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oeGerenciadoreDOC);
-            form->Q_NFSe.Close();
-            form->Q_NFSe.ParamByName("id_nota_fiscal").SetAsInteger(77);
-            form->Q_NFSe.Open();
-            form->TabSheetNFSe->SetTabVisible(true);
-            form->PageControl1->SetActivePage(form->TabSheetNFSe);
+            mostraAbaNFSe();
             ASSERT_EQ(form->tipoAba(), TF_eDoc_Nativo::TipoAba::NFSe);
             form->RichProgresso->Clear();
             if (c.abaNFSe) {
@@ -693,11 +699,7 @@ TEST_F(ImpressaoRecebida, AnExceptionReplyToTheNfsePdfIsAnError)
     exec("INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (77, :1)", {data::Value(nota)});
     gerenciar(nota, [&] {
         form->setarParametrosEDocNFCe(1, TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oeGerenciadoreDOC);
-        form->Q_NFSe.Close();
-        form->Q_NFSe.ParamByName("id_nota_fiscal").SetAsInteger(77);
-        form->Q_NFSe.Open();
-        form->TabSheetNFSe->SetTabVisible(true);
-        form->PageControl1->SetActivePage(form->TabSheetNFSe);
+        mostraAbaNFSe();
         form->btnPreview->click();
         EXPECT_TRUE(form->btnPreview->isEnabled());
     });
@@ -738,11 +740,7 @@ TEST_F(Impressao, TheNfseConferenceReportShowsNotesNotPrintable)
                 ASSERT_NE(doc, nullptr);
                 for (const auto& pagina : doc->pages) textos << pagina.texts();
             });
-            form->Q_NFSe.Close();
-            form->Q_NFSe.ParamByName("id_nota_fiscal").SetAsInteger(77);
-            form->Q_NFSe.Open();
-            form->TabSheetNFSe->SetTabVisible(true);
-            form->PageControl1->SetActivePage(form->TabSheetNFSe);
+            mostraAbaNFSe();
             form->btnPreview->click();
             EXPECT_TRUE(form->btnPreview->isEnabled());
         });
