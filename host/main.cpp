@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
                 walk::eventsWalk(c);
                 walk::cattleWalk(c);
                 walk::costsWalk(c);
+                walk::itemCostWalk(c);
                 walk::closeListWalk(c);
                 walkFailed = !c.walk.run(20000) || walkFailed;
                 if (!walkFailed) walkFailed = !c.runChecks();

@@ -28,6 +28,7 @@ void cancelWalk(Context& c);      // the authorised NF-e cancelled through the d
 void eventsWalk(Context& c);      // the authorised NF-e's event query
 void cattleWalk(Context& c);      // a cattle purchase's species and an item's batches
 void costsWalk(Context& c);       // a due date added, the "Financeiro" tab filled from a table
+void itemCostWalk(Context& c);    // an item's first cost row added from its distribution grid
 void closeListWalk(Context& c);   // the list closed: the last step
 
 // The files the module asked the desktop to open during the walk (none is opened).

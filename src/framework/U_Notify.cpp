@@ -645,10 +645,26 @@ bool TF_Notify::notificar(const TListaNotificacoes& pListaNotificacoes)
         static const std::vector<std::unique_ptr<TTag>> semTags;
         const auto& tags = n->Entidade ? n->Entidade->ListaTags : semTags;
 
-        // The notification and its attachments go together or not at all.
+        // The notification and its attachments go together or not at all. Inside a caller's
+        // transaction they take part in it: a failure undoes only this notification.
         bool emAnexo = false;
+        const bool proprio = !db->InTransaction();
+        const std::string sp = "NOTIFICACAO";
+        const auto desfaz = [&]() {
+            if (proprio) {
+                if (db->InTransaction()) db->Rollback();
+                return;
+            }
+            try {
+                db->connection().rollbackToSavepoint(sp);
+                db->connection().releaseSavepoint(sp);
+            } catch (...) {
+                // The failure itself is what the user needs to see.
+            }
+        };
         try {
-            db->StartTransaction();
+            if (proprio) db->StartTransaction();
+            else db->connection().savepoint(sp);
             const double id = U_NORVA::ProximoValorSequencia(QStringLiteral("NORVA.SQ_NOTIFICACAO"));
             data::Query ins;
             ins.SQL.SetText(QStringLiteral(
@@ -682,14 +698,13 @@ bool TF_Notify::notificar(const TListaNotificacoes& pListaNotificacoes)
                 anexo.ParamByName(QStringLiteral("NOME_ARQUIVO")).SetAsString(texto(a->nomeArquivo));
                 anexo.ExecSQL();
             }
-            db->Commit();
+            if (proprio) db->Commit();
+            else db->connection().releaseSavepoint(sp);
         } catch (const data::Abort&) {
-            if (db->InTransaction())
-                db->Rollback();
+            desfaz();
             throw;
         } catch (const std::exception& e) {
-            if (db->InTransaction())
-                db->Rollback();
+            desfaz();
             todas = false;
             const QString msg = QString::fromUtf8(e.what());
             ui::MessageDlg((emAnexo ? QStringLiteral("Erro ao gerar Anexo Notificação. Erro: ")

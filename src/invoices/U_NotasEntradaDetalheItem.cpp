@@ -587,7 +587,11 @@ void TF_NotasEntradaDetalheItem::DBEdit14Exit(QObject*)
     PassoTributario(valor_total_Old, valor_total_New, true);
 }
 
-void TF_NotasEntradaDetalheItem::CheckBox1Click(QObject*) { TabSheet2->SetTabVisible(CheckBox1->Checked()); }
+// A category that asks for the distribution keeps the tab: closing checks its rows.
+void TF_NotasEntradaDetalheItem::CheckBox1Click(QObject*)
+{
+    TabSheet2->SetTabVisible(CheckBox1->Checked() || objetoCustoCategoria_ != 0);
+}
 
 void TF_NotasEntradaDetalheItem::B_GravaClick(QObject* Sender)
 {

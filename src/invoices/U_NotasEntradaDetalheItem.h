@@ -62,6 +62,8 @@ public:
     void Grava() override;
 
     double ValorAntigo = 0;
+    // The entry category's objeto_custo_item_nota_entrada, read on opening.
+    int objetoCustoCategoria_ = 0;
     bool ClickAdiciona = false;
 
     // ---- queries ----
@@ -422,6 +424,8 @@ public:
     void b_modify_obj_custo_empenhoClick(QObject* Sender);
     void DBGrid1DblClick(QObject* Sender);
     void Modifica1Click(QObject* Sender);
+    void Adiciona1Click(QObject* Sender);
+    void Q_Objeto_Custo_EmpenhoAfterInsert(platform::data::DataSet& DataSet);
     void Q_Objeto_Custo_EmpenhoAfterOpen(platform::data::DataSet& DataSet);
     void Q_Objeto_Custo_EmpenhoBeforePost(platform::data::DataSet& DataSet);
     void Q_Total_CustoAfterOpen(platform::data::DataSet& DataSet);

@@ -243,7 +243,10 @@ void TF_NotasEntradaDetalheItemNota::ValorTotalExit(QObject*)
     data::Query& q = Item();
     if (!U_NORVA::RegistroAlterado(&q)) return;
     const bool kg = q.FieldByName(QStringLiteral("CODIGO_UNIDADE_MEDIDA")).AsString() == QLatin1String("KG");
-    q.FieldByName(QStringLiteral("Valor Total")).SetAsFloat(num("VALOR_UNITARIO") * (kg ? num("PESO") : num("QUANTIDADE")));
+    const double total = num("VALOR_UNITARIO") * (kg ? num("PESO") : num("QUANTIDADE"));
+    q.FieldByName(QStringLiteral("Valor Total")).SetAsFloat(total);
+    // The stored total is what the regenerated tax lines take as their base.
+    q.FieldByName(QStringLiteral("VALOR_TOTAL_ITEM")).SetAsFloat(total);
 }
 
 void TF_NotasEntradaDetalheItemNota::DBEdit6Exit(QObject*)

@@ -193,11 +193,11 @@ void TF_NotasEntradaDetalheItem::FormShow(QObject* Sender)
     ValorAntigo = 0;
     LoteValidadeCompra = 0;
 
-    const int objetoCusto = CategoriaInt(
+    objetoCustoCategoria_ = CategoriaInt(
         QStringLiteral("Select /*PRG# 6775*/ objeto_custo_item_nota_entrada from norva_mat.categoria_nota_entrada c"
                        " where c.sequencial_categoria_entrada = :categoria_entrada"),
         QStringLiteral("categoria_entrada"), QStringLiteral("objeto_custo_item_nota_entrada"));
-    TabSheet2->SetTabVisible(objetoCusto != 0 || CheckBox1->Checked());
+    TabSheet2->SetTabVisible(objetoCustoCategoria_ != 0 || CheckBox1->Checked());
 
     const QString situacao = campo(nota, "SITUACAO");
     TabLoteValidade->SetTabVisible(str("UTILIZA_LOTE_VALIDADE") == "S" && numero(nota, "TRANSFERENCIA") == 0 &&

@@ -202,6 +202,8 @@ double TF_NotasEntradaDetalheItem::CustoDestaNota(double& Quantidade)
                                                          {"FRETE_NOTA", "FRETE"}};
     for (const auto& [destino, origem] : copia)
         if (item.FindField(QString::fromLatin1(destino))) PoeValor(destino, valor(*nota, origem));
+    // The DIFAL added to the cost is the one of the item's values now, not the last one stored.
+    if (valor(item, "CREDITA_DIFERENCIAL_ALIQUOTA") == 1) CalculaDiferencialAliquotaItem();
     return CalculaCustoItem(item, Quantidade, nota);
 }
 

@@ -47,10 +47,6 @@ void TF_NotasEntradaDetalheItem::RetornaAjusteIcmsDesonerado(const QString& UF, 
 void TF_NotasEntradaDetalheItem::CalculaValorDesoneracao()
 {
     const double a = num("ALIQUOTA_DESONERACAO");
-    // The gross-ups divide by 1 - a / 100: a rate of 100 % is refused and nothing is written.
-    if (!RecusaDivisor(a, QStringLiteral("A alíquota de desoneração deve ser menor que 100%. O valor desonerado não "
-                                         "foi recalculado.")))
-        return;
     const QString metodo = U_NORVA::RetornaConfiguracao(QStringLiteral("calculo_faturamento")).toString();
     QString J = str("COD_AJUSTE_ICMS_DESONERADO");
     if (J.isEmpty()) RetornaAjusteIcmsDesonerado(strNota("UF_EMPRESA"), J, numNota("SEQUENCIAL_CATEGORIA_ENTRADA"));
@@ -72,14 +68,21 @@ void TF_NotasEntradaDetalheItem::CalculaValorDesoneracao()
 
     const double M = num("VALOR_MERCADORIA"), Bs = num("BASE_CALCULO_ICMS"), Rd = num("REDUCAO_ICMS");
     const double F1 = a / 100 * Bs;
-    const double F2 = M / (1 - a / 100) * (a / 100);
-    const double F3 = (1 - a / 100 * (1 - Rd / 100)) * M / (1 - a / 100) - M;
+    // F2 and F3 gross up by 1 - a / 100, which has no meaning from a rate of 100 %.
+    const bool semDivisor = a >= 100;
+    const double F2 = semDivisor ? 0.0 : M / (1 - a / 100) * (a / 100);
+    const double F3 = semDivisor ? 0.0 : (1 - a / 100 * (1 - Rd / 100)) * M / (1 - a / 100) - M;
     const int T = V_CodigoTipoTributacao, Df = V_Diferimento, Tr = V_CodigoTipoReducao;
 
     enum class Acao { Nada, Define, DefineComCodigo, Limpa };
     Acao acao = Acao::Nada;
     double F = 0, motivo = 0;
     const auto define = [&](double f, double m, bool codigo) {
+        // Only F1 is set without the code; a gross-up that cannot be computed leaves the fields.
+        if (codigo && semDivisor) {
+            acao = Acao::Nada;
+            return;
+        }
         acao = codigo ? Acao::DefineComCodigo : Acao::Define;
         F = f;
         motivo = m;

@@ -49,6 +49,9 @@ void TF_NotasEntradaDetalheItem::LigaDistribuicao()
     DBGrid1->SetReadOnly(true);
     DBGrid1->OnDblClick = ui::method(this, &TF_NotasEntradaDetalheItem::DBGrid1DblClick);
     Modifica1->OnClick = ui::method(this, &TF_NotasEntradaDetalheItem::Modifica1Click);
+    // The only way to a first row: a category that asks for the distribution keeps the form
+    // open until the rows add up to the item.
+    Adiciona1->OnClick = ui::method(this, &TF_NotasEntradaDetalheItem::Adiciona1Click);
     ui::setPopupMenu(DBGrid1, PopupMenu2);
 
     Q_Objeto_Custo_Empenho.SQL.SetText(QStringLiteral(R"(SELECT /*PRG# 6775*/ X.* FROM (
@@ -79,6 +82,7 @@ SELECT ocie.*, emp.descricao descricao_empenho, oc.descricao descricao_objeto_cu
         "DELETE /*PRG# 6775*/ FROM norva_mat.objeto_custo_item_entrada WHERE ID_OBJETO_CUSTO_ITEM_ENTRADA = "
         ":OLD_ID_OBJETO_CUSTO_ITEM_ENTRADA"));
     Q_Objeto_Custo_Empenho.AfterOpen = [this](data::DataSet& ds) { Q_Objeto_Custo_EmpenhoAfterOpen(ds); };
+    Q_Objeto_Custo_Empenho.AfterInsert = [this](data::DataSet& ds) { Q_Objeto_Custo_EmpenhoAfterInsert(ds); };
     Q_Objeto_Custo_Empenho.BeforePost = [this](data::DataSet& ds) { Q_Objeto_Custo_EmpenhoBeforePost(ds); };
 
     // The item's own discount decides whether the invoice discount is apportioned to it.
@@ -130,6 +134,25 @@ void TF_NotasEntradaDetalheItem::b_modify_obj_custo_empenhoClick(QObject*)
 {
     if (!b_modify_obj_custo_empenho->isEnabled() || !F_NotasEntradaDetalheItemObjetoCustoDetalhe) return;
     F_NotasEntradaDetalheItemObjetoCustoDetalhe->AlteraRegistro(Q_Objeto_Custo_Empenho);
+}
+
+// A new row through the same dialog, offered what is still to distribute.
+void TF_NotasEntradaDetalheItem::Adiciona1Click(QObject*)
+{
+    if (!F_NotasEntradaDetalheItemObjetoCustoDetalhe || !Q_Objeto_Custo_Empenho.Active()) return;
+    F_NotasEntradaDetalheItemObjetoCustoDetalhe->NovoRegistro(Q_Objeto_Custo_Empenho);
+    AbreDistribuicao();
+}
+
+void TF_NotasEntradaDetalheItem::Q_Objeto_Custo_EmpenhoAfterInsert(data::DataSet& DataSet)
+{
+    DataSet.FieldByName(QStringLiteral("CODIGO_MATERIAL")).SetAsFloat(num("CODIGO_MATERIAL"));
+    DataSet.FieldByName(QStringLiteral("CODIGO_ALMOXARIFADO")).SetAsFloat(num("CODIGO_ALMOXARIFADO"));
+    DataSet.FieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA")).SetAsFloat(num("SEQUENCIAL_NOTA_ENTRADA"));
+    Q_Total_Custo.Close();
+    Q_Total_Custo.Open();
+    const data::Field* resto = Q_Total_Custo.FindField(QStringLiteral("A_DISTRIBUIR"));
+    if (resto && !resto->IsNull() && resto->AsFloat() > 0) DataSet.FieldByName(QStringLiteral("VALOR")).SetAsFloat(resto->AsFloat());
 }
 
 void TF_NotasEntradaDetalheItem::DBGrid1DblClick(QObject*) { b_modify_obj_custo_empenho->Click(); }

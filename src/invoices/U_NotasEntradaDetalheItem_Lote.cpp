@@ -135,10 +135,12 @@ void TF_NotasEntradaDetalheItem::MontaLote()
                          if (anterior.isValid() && atual.row() == anterior.row() && atual.column() != anterior.column())
                              DBGrid2ColExit(anterior.column());
                      }));
-    // The layout's menu: neither entry is bound to an action.
+    // The grid's menu is the only way a clerk has to add or remove a batch.
     PopupMenu3 = new ui::PopupMenu(this, QStringLiteral("PopupMenu3"));
-    PopupMenu3->Add(QStringLiteral("Adiciona2"), QStringLiteral("Adiciona"), QStringLiteral("Ins"));
-    PopupMenu3->Add(QStringLiteral("Exclui2"), QStringLiteral("Exclui"), QStringLiteral("Ctrl+Del"));
+    PopupMenu3->Add(QStringLiteral("Adiciona2"), QStringLiteral("Adiciona"), QStringLiteral("Ins"),
+                    ui::method(this, &TF_NotasEntradaDetalheItem::b_AdicionaLoteClick));
+    PopupMenu3->Add(QStringLiteral("Exclui2"), QStringLiteral("Exclui"), QStringLiteral("Ctrl+Del"),
+                    ui::method(this, &TF_NotasEntradaDetalheItem::b_ExcluiLoteClick));
     ui::setPopupMenu(DBGrid2, PopupMenu3);
 }
 

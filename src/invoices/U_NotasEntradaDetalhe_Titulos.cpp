@@ -249,8 +249,10 @@ void TF_NotasEntradaDetalhe::InsereCustoTitulo(double SequencialTitulo)
         valorTitulo = numero(o.FieldByName(QStringLiteral("VALOR_TITULO")));
     }
     if (valorNota == 0 || somaPesos <= 0) return;
-    // The orders' share of the invoice, of the title's value; in cents over the orders.
-    const std::int64_t total = std::llround(somaPesos / valorNota * valorTitulo * 100.0);
+    // The orders' share of the invoice, of the title's value; in cents over the orders. Orders
+    // delivered only in part can be worth more than the invoice: their rows never pass the title.
+    const double parte = std::min(somaPesos / valorNota, 1.0);
+    const std::int64_t total = std::llround(parte * valorTitulo * 100.0);
     const std::vector<std::int64_t> partes = rateiaCentavos(total, pesos);
     for (std::size_t i = 0; i < linhas.size(); ++i) {
         if (partes[i] == 0) continue;

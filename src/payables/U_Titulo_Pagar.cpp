@@ -715,9 +715,12 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforeOpen(data::DataSet&)
     if (!secaoPesquisa.isEmpty()) {
         const QString op = ComboBox2->Text();
         const QString novo = op == "Contendo" || op == "Iniciado" || op == "Finalizado" ? QStringLiteral("LIKE") : op;
+        // Only the comparison with the searched value: the line's subquery joins keep their "=".
+        const QString comparacao = QStringLiteral("= :") + QString::fromLatin1(kCampos[campo].parametro);
         QStringList linhas = q.SQL.Lines();
         for (QString& l : linhas)
-            if (l.contains(secaoPesquisa)) l = U_NORVA::SubstituiTexto(l, QStringLiteral("="), novo);
+            if (l.contains(secaoPesquisa))
+                l = U_NORVA::SubstituiTexto(l, comparacao, novo + QStringLiteral(" :") + QString::fromLatin1(kCampos[campo].parametro));
         q.SQL.SetLines(linhas);
     }
     restaura();

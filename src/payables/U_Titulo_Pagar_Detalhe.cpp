@@ -328,13 +328,14 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar
     Q_Conversao.SQL.SetText(QStringLiteral("SELECT /*PRG #4044*/ T.SEQUENCIAL_TITULO_PAGAR FROM NORVA_FIN.TITULO_PAGAR T "
                                            "WHERE T.SEQUENCIAL_TITULO_PAGAR = :CHAVE AND T.ORIGEM = 'O'"));
     Q_Conversao.ParamByName(QStringLiteral("CHAVE")).DataType = data::FieldType::Float;
-    Q_Baixa.SQL.SetText(QStringLiteral(R"(SELECT /*PRG #4044*/ PAGAMENTO_TITULO.DATA_PAGAMENTO, PAGAMENTO_TITULO.VALOR_BRUTO,
+    sql_baixa = QStringLiteral(R"(SELECT /*PRG #4044*/ PAGAMENTO_TITULO.DATA_PAGAMENTO, PAGAMENTO_TITULO.VALOR_BRUTO,
        NVL(PAGAMENTO_TITULO.ESTORNO, 0) ESTORNO
   FROM NORVA_FIN.PAGAMENTO_TITULO PAGAMENTO_TITULO
  WHERE PAGAMENTO_TITULO.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL
    AND TRUNC(PAGAMENTO_TITULO.DATA_PAGAMENTO) <= :HOJE
    /*FILTRO*/
- ORDER BY PAGAMENTO_TITULO.DATA_PAGAMENTO)"));
+ ORDER BY PAGAMENTO_TITULO.DATA_PAGAMENTO)");
+    Q_Baixa.SQL.SetText(sql_baixa);
     Q_Baixa.ParamByName(QStringLiteral("SEQUENCIAL")).DataType = data::FieldType::Float;
     Q_Baixa.ParamByName(QStringLiteral("HOJE")).DataType = data::FieldType::Date;
     Q_Aux.SQL.SetText(QStringLiteral("SELECT /*PRG #4044*/ CASE WHEN :TIPO_ENTIDADE = 'J' THEN MASCARA_CNPJ ELSE MASCARA_CPF END MASCARA "
@@ -584,6 +585,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject* Sender)
     DBText28->setVisible(terceiraMoeda);
 
     Q_Baixa.Close();
+    Q_Baixa.SQL.SetText(sql_baixa);
     Q_Baixa.ParamByName(QStringLiteral("SEQUENCIAL")).SetAsFloat(chave);
     Q_Baixa.ParamByName(QStringLiteral("HOJE")).SetAsDate(U_NORVA::RetornaDataServidor().date());
     Q_Baixa.Open();

@@ -190,6 +190,8 @@ public:
     double CalculaValorLiquidoTitulo();
     void Calcula_Valor_Liquido();
     double TotalBaixadoSemModalidade();
+    // The payment history's text as designed, with its "/*FILTRO*/" marker.
+    QString sql_baixa;
     void AjustaDataEmissao();
     void ExibeOrdemVenda();
 

@@ -13,6 +13,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Dialogs.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace payables {
@@ -117,24 +118,27 @@ void TF_Titulo_Pagar_Detalhe::Calcula_Valor_Liquido()
 
 double TF_Titulo_Pagar_Detalhe::TotalBaixadoSemModalidade()
 {
-    const QString designado = Q_Baixa.SQL.Text();
-    struct Restaura {
-        data::Query& q;
-        QString sql;
-        ~Restaura() { q.SQL.SetText(sql); }
-    } restaura{Q_Baixa, designado};
+    // The history stays open on the row it was on: the payments tab shows it.
+    const int linha = Q_Baixa.Active() ? Q_Baixa.RecNo() : 0;
     Q_Baixa.Close();
+    Q_Baixa.SQL.SetText(sql_baixa);
     U_NORVA::SubstituiTextoSQL(Q_Baixa, QStringLiteral("/*FILTRO*/"),
                                QStringLiteral("AND pagamento_titulo.id_titulo_pagar_modalidade is null"));
     Q_Baixa.ParamByName(QStringLiteral("SEQUENCIAL")).SetAsFloat(campo("SEQUENCIAL_TITULO_PAGAR").AsFloat());
     Q_Baixa.ParamByName(QStringLiteral("HOJE")).SetAsDate(U_NORVA::RetornaDataServidor().date());
     Q_Baixa.Open();
+    Q_Baixa.DisableControls();
+    struct Reabilita {
+        data::Query& q;
+        ~Reabilita() { q.EnableControls(); }
+    } reabilita{Q_Baixa};
     double total = 0;
     for (Q_Baixa.First(); !Q_Baixa.Eof(); Q_Baixa.Next()) {
         const double v = Q_Baixa.FieldByName(QStringLiteral("VALOR_BRUTO")).AsFloat();
         total += Q_Baixa.FieldByName(QStringLiteral("ESTORNO")).AsFloat() != 0 ? -v : v;
     }
-    Q_Baixa.Close();
+    if (linha > 0 && !Q_Baixa.IsEmpty()) Q_Baixa.SetRecNo(std::min(linha, Q_Baixa.RecordCount()));
+    else Q_Baixa.First();
     return total;
 }
 

@@ -1,6 +1,7 @@
 // The list's SQL sections and search, against the seeded titles read plainly from the table.
 #include "TituloFixture.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace titulotest;
@@ -11,6 +12,7 @@ struct Titulo {
     double chave, empresa, local, especie, valor;
     QString numero, criador, codigoEspecie;
     QDate vencimento, baixa;
+    QString favorecido;
 };
 
 class Secoes : public TituloFixture {
@@ -20,14 +22,15 @@ protected:
         std::vector<Titulo> out;
         data::Query q;
         q.SQL.SetText("SELECT T.SEQUENCIAL_TITULO_PAGAR, T.CODIGO_EMPRESA, T.CODIGO_EMPRESA_LOCAL, T.SEQUENCIAL_ESPECIE_TITULO, "
-                      "T.VALOR, T.NUMERO_TITULO, T.USUARIO_CRIACAO, E.CODIGO_ESPECIE, T.DATA_VENCIMENTO, T.DATA_BAIXA "
+                      "T.VALOR, T.NUMERO_TITULO, T.USUARIO_CRIACAO, E.CODIGO_ESPECIE, T.DATA_VENCIMENTO, T.DATA_BAIXA, "
+                      "(SELECT FO.RAZAO_SOCIAL FROM NORVA_MAT.FORNECEDOR FO WHERE FO.CODIGO_FORNECEDOR = T.CODIGO_FORNECEDOR) "
                       "FROM NORVA_FIN.TITULO_PAGAR T JOIN NORVA_FIN.ESPECIE_TITULO E "
                       "ON E.SEQUENCIAL_ESPECIE_TITULO = T.SEQUENCIAL_ESPECIE_TITULO");
         q.Open();
         for (; !q.Eof(); q.Next())
             out.push_back({q.Fields(0).AsFloat(), q.Fields(1).AsFloat(), q.Fields(2).AsFloat(), q.Fields(3).AsFloat(),
                            q.Fields(4).AsFloat(), q.Fields(5).AsString(), q.Fields(6).AsString(), q.Fields(7).AsString(),
-                           q.Fields(8).AsDate(), q.Fields(9).AsDate()});
+                           q.Fields(8).AsDate(), q.Fields(9).AsDate(), q.Fields(10).AsString()});
         return out;
     }
     // What a user may see at all: his companies and species, and his own titles unless his
@@ -125,6 +128,54 @@ TEST_F(Secoes, EachCombinationListsExactlyTheTitlesItMeans)
         EXPECT_EQ(keys(), esperados);
         if (std::string(c.nome) == "one key ignores the status") EXPECT_EQ(esperados.size(), 1u);
     }
+}
+
+// The chosen operator compares the searched field only: the favoured party's and the species'
+// lines look them up in subqueries whose joins keep their "=".
+TEST_F(Secoes, TheOperatorComparesTheSearchedFieldAndNotTheSubqueryJoins)
+{
+    const std::vector<Titulo> titulos = todos();
+    ASSERT_GT(titulos.size(), 20u);
+    const Titulo& primeiro = *std::min_element(titulos.begin(), titulos.end(),
+                                               [](const Titulo& a, const Titulo& b) { return a.chave < b.chave; });
+    ASSERT_FALSE(primeiro.favorecido.isEmpty());
+    const auto compara = [](const QString& a, const char* op, const QString& b) {
+        const int c = QString::compare(a, b, Qt::CaseSensitive);
+        const std::string o = op;
+        return o == "<>" ? c != 0 : o == "<" ? c < 0 : c >= 0;
+    };
+    struct Busca {
+        int campo;
+        QString valor;
+        std::function<QString(const Titulo&)> de;
+    };
+    const Busca buscas[] = {
+        {4, primeiro.favorecido, [](const Titulo& t) { return t.favorecido; }},
+        {2, QStringLiteral("BOL"), [](const Titulo& t) { return t.codigoEspecie; }},
+    };
+    const std::set<double> especies = {1, 2, 3, 4};
+    create();
+    asUser("NORVA$ADMIN", 1);
+    std::set<double> empresas;
+    data::Query e;
+    e.SQL.SetText("SELECT CODIGO_EMPRESA FROM NORVA.USUARIO_EMPRESA WHERE USUARIO = 'NORVA$ADMIN'");
+    for (e.Open(); !e.Eof(); e.Next()) empresas.insert(e.Fields(0).AsFloat());
+    for (const Busca& b : buscas)
+        for (const char* op : {"<>", "<", ">="}) {
+            SCOPED_TRACE(std::to_string(b.campo) + " " + op);
+            form->Word_Search->SetText(b.valor);
+            form->ComboBox1->SetItemIndex(b.campo);
+            form->ComboBox1Change(form->ComboBox1);
+            form->ComboBox2->SetText(op);
+            form->GroupCaixa->SetItemIndex(2);
+            form->Q_TituloPagar.SQL.SetText(form->sql_titulo_pagar);
+            openList(0, 0, "S", "S", "S");
+            std::set<double> esperados;
+            for (const Titulo& t : titulos)
+                if (visivel(t, empresas, especies, "NORVA$ADMIN", false) && compara(b.de(t), op, b.valor))
+                    esperados.insert(t.chave);
+            EXPECT_EQ(keys(), esperados);
+        }
 }
 
 TEST_F(Secoes, PagForAndTheSalesOrderSearch)

@@ -154,6 +154,32 @@ protected:
 
 }  // namespace
 
+// What was paid outside modalities: reversals subtract, payments of a modality or of a later
+// day do not count; the history stays open on the row the user was on.
+TEST_F(Detalhe, ThePaymentsOutsideModalitiesLeaveTheHistoryOnItsRow)
+{
+    const double chave = chaveDe("D-1001");
+    ASSERT_GT(chave, 0);
+    const struct { double id, modalidade; int dias; double valor, estorno; } pagamentos[] = {
+        {9101, 0, -5, 100.10, 0}, {9102, 7, -4, 50, 0}, {9103, 0, -3, 30.05, 1}, {9104, 0, -2, 20, 0}, {9105, 0, 2, 999, 0}};
+    for (const auto& p : pagamentos)
+        exec("INSERT INTO NORVA_FIN.PAGAMENTO_TITULO (ID_PAGAMENTO_TITULO, SEQUENCIAL_TITULO_PAGAR, ID_TITULO_PAGAR_MODALIDADE, "
+             "DATA_PAGAMENTO, VALOR_BRUTO, ESTORNO) VALUES (:1, :2, :3, :4, :5, :6)",
+             {p.id, chave, p.modalidade == 0 ? data::Value() : data::Value(p.modalidade), hoje.addDays(p.dias), p.valor, p.estorno});
+    openList(chave);
+    ASSERT_EQ(f("SEQUENCIAL_TITULO_PAGAR").AsFloat(), chave);
+    data::Query& baixa = d->Q_Baixa;
+    baixa.Close();
+    baixa.SQL.SetText(d->sql_baixa);
+    baixa.ParamByName("SEQUENCIAL").SetAsFloat(chave);
+    baixa.ParamByName("HOJE").SetAsDate(hoje);
+    baixa.Open();
+    baixa.SetRecNo(2);
+    EXPECT_EQ(std::llround(d->TotalBaixadoSemModalidade() * 100), 10010 - 3005 + 2000);
+    EXPECT_TRUE(baixa.Active());
+    EXPECT_EQ(baixa.RecNo(), 2);
+}
+
 TEST_F(Detalhe, ASaveWhoseCostStepFailsLeavesNoTitleAndNoCostRow)
 {
     const double chave = novoTituloDeNota();

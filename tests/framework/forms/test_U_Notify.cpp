@@ -116,6 +116,27 @@ TEST_F(Notify, AFailingAttachmentLeavesNoNotificationRow)
     EXPECT_EQ(count("SELECT COUNT(*) FROM NORVA.NOTIFICACAO WHERE CHAVE = '20'"), 1);
 }
 
+// Called inside a caller's transaction (the boleto e-mails), the queueing takes part in it: a
+// failing notification undoes only itself, and the caller's work and transaction stay.
+TEST_F(Notify, InsideACallersTransactionAFailureUndoesOnlyItsOwnNotification)
+{
+    TAnexo sumido;
+    sumido.nomeArquivo = "sumido.pdf";
+    sumido.caminhoArquivo = dir.filePath("sumido.pdf");   // never written
+    ASSERT_TRUE(form->adicionarAnexo(sumido, 10));
+    const TListaNotificacoes lista{notificacao(10, "financeiro@cliente.com.br", "NORVA"),
+                                   notificacao(20, "compras@cliente2.com.br", "NORVA")};
+    db.StartTransaction();
+    db.Execute("INSERT INTO NORVA.AUTO_TEXTO (ID_AUTO_TEXTO, ID_PROCESSO_NOTIFICACAO, ASSUNTO) VALUES (990001, 1, 'do chamador')");
+    EXPECT_FALSE(form->notificar(lista));
+    ASSERT_TRUE(db.InTransaction());
+    db.Commit();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM NORVA.AUTO_TEXTO WHERE ID_AUTO_TEXTO = 990001"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM NORVA.NOTIFICACAO WHERE CHAVE = '10'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM NORVA.NOTIFICACAO WHERE CHAVE = '20'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM NORVA.NOTIFICACAO_ANEXO"), 0);
+}
+
 TEST_F(Notify, ValidationNamesTheEntityAndRefusesBadAddresses)
 {
     auto n = notificacao(10, "a@b.c.d", "NORVA");   // 7 characters

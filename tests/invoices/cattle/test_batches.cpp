@@ -12,6 +12,7 @@
 
 #include "platform/data/Errors.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/ScriptedDialogs.h"
 
 #include <QAbstractItemModel>
@@ -187,13 +188,14 @@ TEST_F(Batches, APurchaseOrderBatchIsTiedToTheItemAndReleasedAgain)
     });
     inItem([&](TF_NotasEntradaDetalheItem& f) {
         detail->Q_Item_Entrada.Edit();
-        f.b_AdicionaLoteClick(nullptr);
+        // Through the grid's menu, as a clerk does (Ins and Ctrl+Del).
+        ASSERT_TRUE(f.PopupMenu3->IsShortCut(ui::shortCut("Ins")));
         EXPECT_FALSE(f.ClickAdiciona);
         EXPECT_TRUE(f.Q_LoteValidade.Locate("ID_LOTE_VALIDADE", {pedido}));
         EXPECT_EQ(number("SELECT SEQUENCIAL_ITEM_ENTRADA FROM NORVA_MAT.LOTE_VALIDADE WHERE ID_LOTE_VALIDADE = :1", {pedido}), item);
         // Released, not deleted.
         dialogs.Answer(ui::mrYes);
-        f.b_ExcluiLoteClick(nullptr);
+        ASSERT_TRUE(f.PopupMenu3->IsShortCut(ui::shortCut("Ctrl+Del")));
         EXPECT_FALSE(f.Q_LoteValidade.Locate("ID_LOTE_VALIDADE", {pedido}));
     });
     ASSERT_EQ(searched.size(), 1u) << dialogs.Texts().join("\n").toStdString();
@@ -212,7 +214,7 @@ TEST_F(Batches, ADeletedBatchIsGoneWithoutAnyOtherChange)
     inItem([&](TF_NotasEntradaDetalheItem& f) {
         ASSERT_EQ(f.Q_LoteValidade.RecordCount(), 1);
         dialogs.Answer(ui::mrYes);
-        f.b_ExcluiLoteClick(nullptr);
+        f.PopupMenu3->FindItem("Exclui2")->Click();
         EXPECT_FALSE(f.Q_LoteValidade.UpdatesPending());
     });
     EXPECT_EQ(rows(), 0);

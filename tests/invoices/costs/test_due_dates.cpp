@@ -39,6 +39,20 @@ protected:
     {
         return d.Q_Titulo_Pagar.Locate("SEQUENCIAL_TITULO_PAGAR", {Value(chave)});
     }
+    // Adds a due date to the invoice and closes the title detail as it opens; the title's key.
+    double adicionaVencimento(double nota)
+    {
+        double chave = 0;
+        dialogs.OnModal("F_Titulo_Pagar_Detalhe", [&](ui::Form& f) {
+            chave = static_cast<TF_Titulo_Pagar_Detalhe&>(f).MainTable->FieldByName("SEQUENCIAL_TITULO_PAGAR").AsFloat();
+            f.Close();
+        });
+        open(nota, [&](TF_NotasEntradaDetalhe& d) {
+            d.b_add_vencimento->Click();
+            d.Close();
+        });
+        return chave;
+    }
 };
 
 TEST_F(DueDates, AddingADueDateOpensTheTitleWithTheInvoiceDataAndSavesIt)
@@ -174,6 +188,43 @@ TEST_F(DueDates, TheAutomaticTitlesCostRowsAddUpToTheTitleWhereRoundingEachShare
               total);
 }
 
+// The rows take the orders' share of the invoice, never more than the title: orders delivered in
+// part may each be worth the whole invoice.
+TEST_F(DueDates, TheAutomaticTitlesCostRowsTakeTheOrdersShareOfTheInvoiceUpToTheTitle)
+{
+    exec("UPDATE NORVA.CONFIG_NORVA SET INSERE_TITULO_AUTOMATICO_NF = 1");
+    const double nota = notaDuasOrdens();
+    ASSERT_GT(nota, 0);
+    const std::int64_t total =
+        std::llround(number("SELECT VALOR_TOTAL FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {Value(nota)}) * 100);
+    struct Caso {
+        double primeira, segunda;       // each order's value as a fraction of the invoice
+        std::int64_t somaEsperada;      // cents
+    };
+    const Caso casos[] = {
+        {1.0, 1.0, total},                  // twice the invoice: the title, half each
+        {0.3, 0.2, std::llround(total * 0.5)},  // half the invoice: half the title
+        {0.6, 0.4, total},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.primeira + c.segunda);
+        exec("DELETE FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR IN (SELECT SEQUENCIAL_TITULO_PAGAR "
+             "FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :1)", {Value(nota)});
+        exec("DELETE FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {Value(nota)});
+        exec("UPDATE NORVA_MAT.ORDEM_COMPRA SET VALOR_TOTAL = :1 WHERE ANO_ORDEM_COMPRA = 2098 AND NUMERO_ORDEM_COMPRA = 98001",
+             {Value(double(total) / 100.0 * c.primeira)});
+        exec("UPDATE NORVA_MAT.ORDEM_COMPRA SET VALOR_TOTAL = :1 WHERE ANO_ORDEM_COMPRA = 2098 AND NUMERO_ORDEM_COMPRA = 98002",
+             {Value(double(total) / 100.0 * c.segunda)});
+        reabreLista();
+        const double chave = adicionaVencimento(nota);
+        ASSERT_GT(chave, 0);
+        EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {Value(chave)}), 2);
+        EXPECT_EQ(std::llround(number("SELECT SUM(VALOR) FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                                      {Value(chave)}) * 100),
+                  c.somaEsperada);
+    }
+}
+
 TEST_F(DueDates, AnAutomaticTitleOfAnInvoiceWithoutValueGetsNoCostRow)
 {
     exec("UPDATE NORVA.CONFIG_NORVA SET INSERE_TITULO_AUTOMATICO_NF = 1");
@@ -181,15 +232,7 @@ TEST_F(DueDates, AnAutomaticTitleOfAnInvoiceWithoutValueGetsNoCostRow)
     exec("DELETE FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {Value(nota)});
     exec("UPDATE NORVA_MAT.NOTA_ENTRADA SET VALOR_TOTAL = 0 WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {Value(nota)});
     reabreLista();
-    double chave = 0;
-    dialogs.OnModal("F_Titulo_Pagar_Detalhe", [&](ui::Form& f) {
-        chave = static_cast<TF_Titulo_Pagar_Detalhe&>(f).MainTable->FieldByName("SEQUENCIAL_TITULO_PAGAR").AsFloat();
-        f.Close();
-    });
-    open(nota, [&](TF_NotasEntradaDetalhe& d) {
-        d.b_add_vencimento->Click();
-        d.Close();
-    });
+    const double chave = adicionaVencimento(nota);
     EXPECT_EQ(titulos(nota), 1);
     EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {Value(chave)}), 0);
 }

@@ -8,6 +8,7 @@
 #include "invoices/U_NotasEntradaDetalheItemObjetoCustoDetalhe.h"
 
 #include "platform/data/Errors.h"
+#include "platform/ui/Menus.h"
 
 #include <cmath>
 
@@ -111,6 +112,47 @@ TEST_F(ItemDistribution, TheRowsMustAddUpToTheItemToTheCent)
             }
         });
     }
+}
+
+// An item without rows gets its first one through the grid's menu (Ins), offered what is left
+// to distribute; saved, the rows add up and the form may close.
+TEST_F(ItemDistribution, AFirstRowIsAddedFromTheGridsMenuWithWhatIsLeftToDistribute)
+{
+    exec("UPDATE NORVA_MAT.CATEGORIA_NOTA_ENTRADA SET OBJETO_CUSTO_ITEM_NOTA_ENTRADA = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = "
+         "(SELECT SEQUENCIAL_CATEGORIA_ENTRADA FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1)", {Value(nota)});
+    double oferecido = 0;
+    dialogs.OnModal("F_NotasEntradaDetalheItemObjetoCustoDetalhe", [&](ui::Form& f) {
+        auto& dlg = static_cast<TF_NotasEntradaDetalheItemObjetoCustoDetalhe&>(f);
+        data::Query& row = *dlg.MainTable;
+        EXPECT_EQ(row.State(), data::DataSetState::Insert);
+        oferecido = row.FieldByName("VALOR").AsFloat();
+        row.FieldByName("CODIGO_EMPENHO").SetAsFloat(3104);
+        row.FieldByName("CODIGO_OBJETO_CUSTO").SetAsFloat(3);
+        dlg.DBEdit2->OnExit(dlg.DBEdit2);
+        dlg.DBEdit1->OnExit(dlg.DBEdit1);
+        dlg.B_Grava->Click();
+    });
+    bool confereDepois = false;
+    abreItem([&](TF_NotasEntradaDetalheItem& f) {
+        EXPECT_TRUE(f.TabSheet2->TabVisible());
+        // The box of a direct application, ticked and unticked, never hides what closing checks.
+        for (bool ticked : {true, false}) {
+            f.CheckBox1->SetChecked(ticked);
+            f.CheckBox1Click(f.CheckBox1);
+            EXPECT_TRUE(f.TabSheet2->TabVisible());
+        }
+        EXPECT_FALSE(confere(f));
+        EXPECT_FALSE(f.b_modify_obj_custo_empenho->isEnabled());
+        ASSERT_TRUE(f.PopupMenu2->IsShortCut(ui::shortCut("Ins")));
+        EXPECT_EQ(f.Q_Objeto_Custo_Empenho.RecordCount(), 1);
+        EXPECT_TRUE(f.b_modify_obj_custo_empenho->isEnabled());
+        confereDepois = confere(f);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    EXPECT_EQ(std::llround(oferecido * 100), std::llround(esperado * 100));
+    EXPECT_TRUE(confereDepois);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
+                     "AND CODIGO_EMPENHO = 3104 AND CODIGO_OBJETO_CUSTO = 3", {Value(nota)}), 1);
 }
 
 TEST_F(ItemDistribution, AnItemWithoutGoodsValueIsNotChecked)

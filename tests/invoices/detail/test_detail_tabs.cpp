@@ -14,6 +14,7 @@
 #include "platform/data/Errors.h"
 #include "platform/ui/Application.h"
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -113,6 +114,55 @@ TEST_F(DetailTabs, SavingADescriptiveItemRegeneratesTheTaxLinesTheGridShows)
     EXPECT_NEAR(number("SELECT IMPOSTO_CREDITADO FROM NORVA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
                        "AND CODIGO_TIPO_IMPOSTO = 1 AND CODIGO_TIPO_TRIBUTACAO = 1", {key}),
                 esperado, 0.005);
+}
+
+// A changed quantity or weight gives the item a new total, which is saved and is the base of the
+// regenerated ICMS line (a stale stored total left the base apart from the value).
+TEST_F(DetailTabs, AChangedQuantityOrWeightIsSavedAsTheItemsTotalAndTheTaxBase)
+{
+    const double key = descritiva();
+    ASSERT_GT(key, 0);
+    const double item = number("SELECT MIN(ID_ITEM_DESCRICAO_NOTA) FROM NORVA_PEC.ITEM_DESCRICAO_NOTA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                               {key});
+    exec("UPDATE NORVA_PEC.ITEM_DESCRICAO_NOTA SET CODIGO_SITUACAO_TRIBUTARIA = '040', ALIQUOTA_ICMS = 0, VALOR_ICMS_NFE = 0 "
+         "WHERE SEQUENCIAL_NOTA_ENTRADA = :1 AND ID_ITEM_DESCRICAO_NOTA <> :2", {key, item});
+    struct Caso {
+        const char* unidade;
+        double quantidade, peso, unitario, total;  // total in reais, by hand
+    };
+    const Caso casos[] = {{"UN", 3, 450.5, 1500, 4500}, {"KG", 3, 450.5, 10, 4505}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.unidade);
+        exec("UPDATE NORVA_PEC.ITEM_DESCRICAO_NOTA SET CODIGO_UNIDADE_MEDIDA = :1, QUANTIDADE = 1, PESO = 1, "
+             "VALOR_UNITARIO = 1, VALOR_TOTAL_ITEM = 1 WHERE ID_ITEM_DESCRICAO_NOTA = :2", {QString(c.unidade), item});
+        open(key, [&](TF_NotasEntradaDetalhe& d) {
+            ASSERT_TRUE(d.Q_ItemNotaServico.Locate("ID_ITEM_DESCRICAO_NOTA", {data::Value(item)}));
+            dialogs.OnModal("F_NotasEntradaDetalheItemNota", [&](ui::Form& f) {
+                auto& dlg = static_cast<invoices::TF_NotasEntradaDetalheItemNota&>(f);
+                data::Query& q = d.Q_ItemNotaServico;
+                q.FieldByName("QUANTIDADE").SetAsFloat(c.quantidade);
+                dlg.ValorTotalExit(dlg.DBEdit3);
+                q.FieldByName("PESO").SetAsFloat(c.peso);
+                dlg.ValorTotalExit(dlg.DBEdit4);
+                q.FieldByName("VALOR_UNITARIO").SetAsFloat(c.unitario);
+                dlg.ValorTotalExit(dlg.DBEdit5);
+                q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString("000");
+                dlg.DBEdit9Exit(dlg.DBEdit9);
+                q.FieldByName("ALIQUOTA_ICMS").SetAsFloat(12);
+                dlg.DBEdit6Exit(dlg.DBEdit6);
+                dlg.B_Grava->Click();
+            });
+            d.SpeedButton2Click(d.SpeedButton2);
+        });
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+        const auto centavos = [](double v) { return std::llround(v * 100); };
+        EXPECT_EQ(centavos(number("SELECT VALOR_TOTAL_ITEM FROM NORVA_PEC.ITEM_DESCRICAO_NOTA WHERE ID_ITEM_DESCRICAO_NOTA = :1",
+                                  {item})), centavos(c.total));
+        EXPECT_EQ(centavos(number("SELECT BASE_CALCULO FROM NORVA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
+                                  "AND CODIGO_TIPO_IMPOSTO = 1 AND CODIGO_TIPO_TRIBUTACAO = 1", {key})), centavos(c.total));
+        EXPECT_EQ(centavos(number("SELECT IMPOSTO_CREDITADO FROM NORVA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
+                                  "AND CODIGO_TIPO_IMPOSTO = 1 AND CODIGO_TIPO_TRIBUTACAO = 1", {key})), centavos(c.total * 0.12));
+    }
 }
 
 TEST_F(DetailTabs, AFailingRegenerationLeavesTheItemAndTheTaxesAsTheyWere)

@@ -143,20 +143,43 @@ TEST_F(ItemTaxes, TheExemptionFollowsTheBillingMethod)
     }
 }
 
-TEST_F(ItemTaxes, AnExemptionRateOf100IsRefusedAndLeavesTheValues)
+// A rate of 100 % leaves only the gross-ups F2 and F3 without meaning: the rules that use them
+// leave the fields as they were, the others apply; the routine never shows a message.
+TEST_F(ItemTaxes, AnExemptionRateOf100LeavesTheFieldsOnlyWhereTheRuleGrossesUp)
 {
     config("CALCULO_FATURAMENTO", "METODO_M");
-    arrange({{"EXIGE_BENEFICIO_FISCAL_ICMS", 1}});
-    set({{"ALIQUOTA_DESONERACAO", 100}, {"VALOR_MERCADORIA", 1000}, {"BASE_CALCULO_ICMS", 800},
-         {"VALOR_DESONERACAO", 5}, {"LIBERA_VALOR_DESONERACAO", 1}, {"POSSUI_RESOLUCAO_ICMS_SEFAZ", 1}});
-    form->V_CodigoTipoTributacao = 2;
-    dialogs.Clear();
-    form->CalculaValorDesoneracao();
-    ASSERT_FALSE(dialogs.Shown().empty());
-    EXPECT_TRUE(dialogs.Texts().front().startsWith("A alíquota de desoneração deve ser menor que 100%"));
-    EXPECT_EQ(cents(v("VALOR_DESONERACAO")), 500);
-    EXPECT_EQ(v("LIBERA_VALOR_DESONERACAO"), 1);
-    EXPECT_TRUE(std::isfinite(v("VALOR_DESONERACAO")));
+    struct Caso {
+        const char* name;
+        bool beneficio;
+        double resolucao, valor, motivo;   // expected value (reais) and motive
+    } casos[] = {
+        {"benefit, resolution 0: F1 = 100 % of the base 800", true, 0, 800, 9},
+        {"no benefit: cleared", false, 1, 0, 0},
+        {"benefit, type 2, resolution 1: F2 would divide by 0, unchanged", true, 1, 5, 3},
+    };
+    const std::string nota_ = std::to_string(static_cast<long long>(nota().FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat()));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM NORVA_FIS.EMPRESA_BENEFICIO_ICMS");
+        if (c.beneficio)
+            exec("INSERT INTO NORVA_FIS.EMPRESA_BENEFICIO_ICMS (CODIGO_EMPRESA, CODIGO_SITUACAO_TRIBUTARIA, "
+                 "CODIGO_BENEFICIO) SELECT CODIGO_EMPRESA, '020', 'SP000001' FROM NORVA_MAT.NOTA_ENTRADA "
+                 "WHERE SEQUENCIAL_NOTA_ENTRADA = " + nota_);
+        arrange({{"EXIGE_BENEFICIO_FISCAL_ICMS", 1}, {"ORGAO_PUBLICO", 0}});
+        nota().FieldByName("SUFRAMA").SetAsString("");
+        set({{"ALIQUOTA_DESONERACAO", 100}, {"VALOR_MERCADORIA", 1000}, {"BASE_CALCULO_ICMS", 800},
+             {"VALOR_DESONERACAO", 5}, {"MOTIVO_DESONERACAO_ICMS", 3}, {"LIBERA_VALOR_DESONERACAO", 1},
+             {"POSSUI_RESOLUCAO_ICMS_SEFAZ", c.resolucao}});
+        form->V_CodigoSituacaoTributaria = "020";
+        form->V_CodigoTipoTributacao = 2;
+        dialogs.Clear();
+        form->CalculaValorDesoneracao();
+        EXPECT_TRUE(dialogs.Shown().empty());
+        EXPECT_EQ(cents(v("VALOR_DESONERACAO")), cents(c.valor));
+        EXPECT_EQ(v("MOTIVO_DESONERACAO_ICMS"), c.motivo);
+        EXPECT_EQ(v("LIBERA_VALOR_DESONERACAO"), 0);
+        nota().Cancel();
+    }
 }
 
 // ---- DIFAL ------------------------------------------------------------------------------------------

@@ -332,6 +332,25 @@ TEST_F(AverageCost, TheIcmsStEntersTheCostOnlyWhileItsBoxIsTicked)
     EXPECT_EQ(std::llround(v("VALOR_UNITARIO") * 1000), 9625);
 }
 
+// The DIFAL added to the cost is recomputed from the item's values first: a stale stored value
+// (999) never reaches the cost. Single base: 100 x 6 % = 6.00 over the chain's 20 units.
+TEST_F(AverageCost, TheDifalEntersTheCostRecomputedFromTheItemsValues)
+{
+    chain(false);
+    form->V_TributacaoMonofasica = false;
+    for (const auto& [f, x] : std::initializer_list<std::pair<const char*, double>>{
+             {"BASE_CALCULO_ICMS", 100}, {"DIFERENCIAL_ALIQUOTA", 6}, {"VALOR_DIFERENCIAL_ALIQUOTA", 999},
+             {"CREDITA_DIFERENCIAL_ALIQUOTA", 1}})
+        q.FieldByName(f).SetAsFloat(x);
+    q.FieldByName("FORMA_CALCULO_DIFAL").SetAsString("U");
+    form->Valor_Unitario(nullptr);
+    EXPECT_EQ(cents(v("VALOR_DIFERENCIAL_ALIQUOTA")), 600);
+    EXPECT_EQ(std::llround(v("VALOR_UNITARIO") * 1000), 9925);   // (192.50 + 6) / 20
+    q.FieldByName("CREDITA_DIFERENCIAL_ALIQUOTA").SetAsFloat(0);
+    form->Valor_Unitario(nullptr);
+    EXPECT_EQ(std::llround(v("VALOR_UNITARIO") * 1000), 9625);
+}
+
 // ---- ICMS situation kind and CFOP checks ------------------------------------------------------
 
 TEST_F(TaxSituation, AMonophasicItemKeepsItsKindAndA015StaysA015)
