@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -29,6 +30,9 @@ const char kUsage[] =
     "the changes reached the database,\n"
     "and writes a screenshot of every step to the demo folder. It fails when a step does not\n"
     "happen, or when a screen cuts a caption or a value, or shows one over another.\n"
+    "\n"
+    "The walk's subjects, in this order:\n"
+    "@SUBJECTS@"
     "\n"
     "  --walk   walk the screens on the display too (under Xvfb, for instance)\n"
     "  --help   show this text\n"
@@ -56,7 +60,11 @@ int main(int argc, char** argv) {
     bool walkOnDisplay = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            std::fputs(kUsage, stdout);
+            std::string subjects;
+            for (const char* what : walk::kSubjects) subjects += std::string("  - ") + what + "\n";
+            std::string usage = kUsage;
+            usage.replace(usage.find("@SUBJECTS@"), 10, subjects);
+            std::fputs(usage.c_str(), stdout);
             return 0;
         }
         if (!std::strcmp(argv[i], "--walk")) {

@@ -31,6 +31,30 @@ void costsWalk(Context& c);       // a due date added, the "Financeiro" tab fill
 void itemCostWalk(Context& c);    // an item's first cost row added from its distribution grid
 void closeListWalk(Context& c);   // the list closed: the last step
 
+// What each subject above does, in the order main runs them; `norva_host --help` lists them.
+inline constexpr const char* kSubjects[] = {
+    "payable titles: a title's due date changed in its detail and saved",
+    "shipped boxes: a box moved from sales order 9101 to 9102 and back, on the master database too",
+    "romaneio 501 in the e-document manager: two notes ticked, \"Envia\" refuses the authorised one",
+    "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",
+    "the one-invoice report printed to a PDF and its text checked",
+    "the e-document manager on an invoice's NF-e: a progress line, a refused send",
+    "an item's ICMS situation changed, its ICMS value freed, typed and checked after reopening",
+    "an interstate item's DIFAL computed; a fuel item's monophasic tab",
+    "a descriptive item changed (taxes regenerated); a freight invoice's links",
+    "a returned item's quantity changed: taxes and totals recomputed",
+    "the demo tax authority's service status",
+    "\"Envia\" on an NF-e in typing (number 11001), authorised by the demo tax authority",
+    "its DANFE previewed (first page as a PNG); the certificate form",
+    "a correction letter sent, mailed to the demo mail server and previewed",
+    "the NF-e cancelled with a 15-character justification",
+    "its events listed (the letter and the cancellation)",
+    "a cattle purchase's species row saved; a batch added to a batch-controlled item",
+    "a due date added to an invoice; its cost distribution filled from an apportionment table",
+    "an item's first cost row added from its distribution grid (Ins) and the item saved",
+    "the invoice list closed",
+};
+
 // The files the module asked the desktop to open during the walk (none is opened).
 QStringList& openedFiles();
 
