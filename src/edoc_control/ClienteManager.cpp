@@ -1,10 +1,9 @@
 #include "edoc_control/ClienteManager.h"
 
+#include "edoc_control/U_ControleTipoDocumento.h"
 #include "platform/net/HttpClient.h"
 
-#include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace edoc_control {
@@ -14,12 +13,22 @@ namespace net = platform::net;
 
 namespace {
 
+// The values travel in the cookie line: a line break or another control character there would
+// be a header of its own.
 bool valorDeCabecalho(const QString& v)
 {
     for (const QChar c : v)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
     return true;
 }
+
+QString semQuebraFinal(QString s)
+{
+    while (s.endsWith(QLatin1Char('\n')) || s.endsWith(QLatin1Char('\r'))) s.chop(1);
+    return s;
+}
+
+int porta(const QUrl& u) { return u.port(u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80); }
 
 }  // namespace
 
@@ -38,6 +47,19 @@ void TClienteManager::configura(const TLoginManager& l)
     cookie_ = "ManagerAPIWeb=cnpj=" + l.cnpj.toUtf8() + "&grupo=" + l.grupo.toUtf8() + "&usuario=" + l.usuario.toUtf8()
               + "&senha=" + l.senha.toUtf8() + ";";
     delimitador_ = l.delimitador.isEmpty() ? QStringLiteral("|") : l.delimitador;
+    cnpj_ = l.cnpj;
+    grupo_ = l.grupo;
+    motivo_.clear();
+}
+
+void TClienteManager::esquece(const QString& motivo)
+{
+    serverUrl_.clear();
+    delimitador_.clear();
+    cnpj_.clear();
+    grupo_.clear();
+    cookie_.clear();
+    motivo_ = motivo;
 }
 
 QString TClienteManager::caminho(const QString& base, const CamposManager& consulta)
@@ -49,16 +71,25 @@ QString TClienteManager::caminho(const QString& base, const CamposManager& consu
     return s;
 }
 
-QByteArray TClienteManager::troca(const QByteArray& metodo, const QString& url, const QByteArray& corpo)
+net::HttpResponse TClienteManager::troca(const QByteArray& metodo, const QString& url, const QByteArray& corpo)
 {
+    auto falha = [this](const QString& m) {
+        if (AoFalhar) AoFalhar(m);
+        throw data::DataError(m);
+    };
     if (serverUrl_.isEmpty())
-        throw data::DataError(QStringLiteral("Atenção! O servidor do Manager e-Doc não foi configurado para esta empresa."));
+        falha(QStringLiteral("Atenção! O servidor do Manager e-Doc não foi configurado para esta empresa.")
+              + (motivo_.isEmpty() ? QString() : QLatin1Char(' ') + motivo_));
     net::HttpRequest r;
     r.method = metodo;
     r.url = url;
     r.connectTimeoutMs = TempoConexaoMs;
     r.timeoutMs = TempoRespostaMs;
-    r.headers = {{"Accept", "*/*"}, {"Accept-Language", "pt-br"}, {"Cookie", cookie_}};
+    r.headers = {{"Accept", "*/*"},
+                 {"Accept-Language", "pt-br"},
+                 {"Content-Language", "pt-br"},
+                 {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}};
+    if (!cookie_.isEmpty()) r.headers.append(qMakePair(QByteArray("Cookie"), cookie_));
     if (metodo == "POST") {
         r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
         r.body = corpo;
@@ -67,43 +98,59 @@ QByteArray TClienteManager::troca(const QByteArray& metodo, const QString& url, 
     try {
         resposta = http_->send(r);
     } catch (const net::NetError& e) {
-        throw data::DataError(QStringLiteral("Falha na comunicação com o Manager e-Doc: ") + QString::fromUtf8(e.what()));
+        falha(QStringLiteral("Falha na comunicação com o Manager e-Doc: ") + QString::fromUtf8(e.what()));
     }
     if (resposta.status >= 400)
-        throw data::DataError(
-            QStringLiteral("O Manager e-Doc em %1 respondeu com o erro HTTP %2.").arg(serverUrl_).arg(resposta.status));
-    return resposta.body;
+        falha(QStringLiteral("O Manager e-Doc em %1 respondeu com o erro HTTP %2.").arg(serverUrl_).arg(resposta.status));
+    return resposta;
 }
 
-QString TClienteManager::get(const QString& c) { return QString::fromUtf8(troca("GET", serverUrl_ + c, {})); }
+QString TClienteManager::get(const QString& c) { return QString::fromUtf8(troca("GET", serverUrl_ + c, {}).body); }
 
 QString TClienteManager::post(const QString& c, const QByteArray& corpo)
 {
-    return QString::fromUtf8(troca("POST", serverUrl_ + c, corpo));
+    return QString::fromUtf8(troca("POST", serverUrl_ + c, corpo).body);
+}
+
+bool TClienteManager::validaExceptionSemRetornarExcecao(const QString& resposta)
+{
+    return resposta.contains(QLatin1String("EXCEPTION"), Qt::CaseInsensitive);
 }
 
 void TClienteManager::validaException(const QString& resposta) const
 {
-    if (!resposta.contains(QLatin1String("EXCEPTION"), Qt::CaseInsensitive)) return;
-    const QStringList f = resposta.split(delimitador_);
-    throw data::DataError(f.size() > 2 ? f.mid(2).join(delimitador_).trimmed() : resposta.trimmed());
+    if (!validaExceptionSemRetornarExcecao(resposta)) return;
+    const QString& d = delimitador_;
+    QString resto = resposta;
+    const qsizetype p = d.isEmpty() ? -1 : resto.indexOf(d);
+    if (p < 0) throw EManagerException(QString(), resto.trimmed());
+    resto.remove(0, p + d.size());
+    const qsizetype n = resto.indexOf(d);
+    if (n < 0) throw EManagerException(resto.trimmed(), QString());
+    const QString nome = resto.left(n);
+    resto.remove(0, n + d.size());
+    throw EManagerException(nome, semQuebraFinal(resto));
 }
+
+QString TClienteManager::doServidor(const QString& endereco) const
+{
+    const QUrl url(endereco.trimmed(), QUrl::StrictMode);
+    const QUrl servidor(serverUrl_);
+    if (serverUrl_.isEmpty() || !url.isValid() || url.scheme().compare(servidor.scheme(), Qt::CaseInsensitive) != 0
+        || url.host().compare(servidor.host(), Qt::CaseInsensitive) != 0 || porta(url) != porta(servidor)
+        || !url.userInfo().isEmpty())
+        throw data::DataError(
+            QStringLiteral("O endereço informado pelo Manager e-Doc não pertence ao servidor configurado (%1): %2")
+                .arg(serverUrl_, endereco.trimmed().left(200)));
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QByteArray TClienteManager::baixa(const QString& endereco) { return troca("GET", doServidor(endereco), {}).body; }
 
 QString TClienteManager::baixaPdf(const QString& endereco, const QString& chave, const QString& pasta)
 {
-    static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,60}$"));
-    if (!digitos.match(chave).hasMatch())
-        throw data::DataError(QStringLiteral("Chave de acesso inválida para o arquivo do documento: ") + chave);
-    const QUrl url(endereco.trimmed(), QUrl::StrictMode);
-    const QUrl servidor(serverUrl_);
-    if (!url.isValid() || url.scheme().compare(servidor.scheme(), Qt::CaseInsensitive) != 0
-        || url.host().compare(servidor.host(), Qt::CaseInsensitive) != 0 || url.port(-1) != servidor.port(-1)
-        || !url.userInfo().isEmpty())
-        throw data::DataError(
-            QStringLiteral("O endereço do PDF informado pelo Manager e-Doc não pertence ao servidor configurado (%1).")
-                .arg(serverUrl_));
-    const QByteArray corpo = troca("GET", url.toString(QUrl::FullyEncoded), {});
-    const QString arquivo = QDir(pasta).filePath(chave + QStringLiteral(".pdf"));
+    const QString arquivo = arquivoDaChave(chave, QStringLiteral(".pdf"), pasta);
+    const QByteArray corpo = baixa(endereco);
     QFile f(arquivo);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(corpo) != corpo.size())
         throw data::DataError(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo);

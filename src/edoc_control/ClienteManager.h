@@ -1,9 +1,9 @@
 #pragma once
-// The document-manager server as the correction-letter forms and the event query speak to
-// it: base address, login cookie, time-outs, the "EXCEPTION" replies and the PDFs it points
-// at. Every value put into a URL or a form body is percent-encoded; the login travels only
-// in the cookie and is never written anywhere; a PDF is fetched only from the configured
-// server and saved under a name made here.
+// The one client of the document-manager server, for the manager form and for the forms and
+// dialogs that reach the server on their own (correction letters, the event query): base
+// address, login cookie, time-outs, the error replies and the files it points at. Every value
+// put into a URL or a form body is percent-encoded; the login travels only in the cookie and
+// is never written anywhere; a file is fetched only from the configured server.
 
 #include "platform/data/Errors.h"
 
@@ -11,11 +11,13 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace platform::net {
 class HttpClient;
-}
+struct HttpResponse;
+}  // namespace platform::net
 
 namespace edoc_control {
 
@@ -23,6 +25,20 @@ using CamposManager = QList<QPair<QString, QString>>;
 
 struct TLoginManager {
     QString host, porta, cnpj, grupo, usuario, senha, delimitador;
+};
+
+// An error reply of the server: "<field><d><name><d><message>"; its text is the name, a
+// blank and the message.
+class EManagerException : public platform::data::DataError {
+public:
+    EManagerException(const QString& nome, const QString& mensagem)
+        : DataError(nome + QLatin1Char(' ') + mensagem), nome_(nome)
+    {
+    }
+    QString nome() const { return nome_; }
+
+private:
+    QString nome_;
 };
 
 class TClienteManager {
@@ -33,29 +49,43 @@ public:
     // Checks and keeps the login: a value with a control character is refused (it would be a
     // header of its own); a host written with its scheme keeps it (https is verified).
     void configura(const TLoginManager& login);
+    // Back to no server at all; `motivo` tells a later request why it cannot go.
+    void esquece(const QString& motivo = {});
     QString ServerURL() const { return serverUrl_; }
     QString Delimitador() const { return delimitador_; }
+    QString Cnpj() const { return cnpj_; }
+    QString Grupo() const { return grupo_; }
+    // The login cookie line; a secret, never shown or logged.
+    QByteArray Cookie() const { return cookie_; }
 
     // A path with its query keys, every value percent-encoded.
     static QString caminho(const QString& base, const CamposManager& consulta);
-    // The reply text; transport failures and HTTP error statuses raise DataError.
+    // ServerURL + path; the reply text. Transport failures and HTTP error statuses raise
+    // DataError (told to AoFalhar first).
     QString get(const QString& caminhoComConsulta);
     QString post(const QString& caminho, const QByteArray& corpo);
-    // A reply with "EXCEPTION" raises its message (the text after the first two fields).
+    platform::net::HttpResponse troca(const QByteArray& metodo, const QString& url, const QByteArray& corpo);
+
+    // An error reply (one holding "EXCEPTION" in any case) raises EManagerException.
     void validaException(const QString& resposta) const;
-    // Downloads the file the server named into pasta/<chave>.pdf and returns that path. The
-    // address must be the configured server's (scheme, host, port, no user info) and the key
-    // digits only.
+    static bool validaExceptionSemRetornarExcecao(const QString& resposta);
+
+    // The address a reply named, accepted only when it is the configured server's own
+    // (scheme, host, port, no user info); otherwise an error naming what was refused.
+    QString doServidor(const QString& endereco) const;
+    // The file at that address.
+    QByteArray baixa(const QString& endereco);
+    // Downloads it into pasta/<chave>.pdf and returns that path.
     QString baixaPdf(const QString& endereco, const QString& chave, const QString& pasta);
 
     int TempoConexaoMs = 10000;
     int TempoRespostaMs = 30000;
+    // Told every failure of a request before it is raised (the manager's progress box).
+    std::function<void(const QString&)> AoFalhar;
 
 private:
-    QByteArray troca(const QByteArray& metodo, const QString& url, const QByteArray& corpo);
-
     std::unique_ptr<platform::net::HttpClient> http_;
-    QString serverUrl_, delimitador_;
+    QString serverUrl_, delimitador_, cnpj_, grupo_, motivo_;
     QByteArray cookie_;   // a secret
 };
 

@@ -1,5 +1,6 @@
 #include "edoc_control/U_CartaCorrecaoEletronicaComponente.h"
 
+#include "edoc_control/U_ControleTipoDocumento.h"
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Errors.h"
@@ -22,15 +23,6 @@ namespace {
 const char* const kAssunto = "Envio de Nota Fiscal Eletrônica";
 const char* const kCorpo = "Segue em anexo o XML da Carta de Correção Eletrônica";
 
-// The work files are named by the key, which must be digits only.
-QString arquivoDaChave(const QString& chave, const char* extensao)
-{
-    static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,60}$"));
-    if (!digitos.match(chave).hasMatch())
-        throw data::DataError(QStringLiteral("Chave de acesso inválida para o arquivo do documento: ") + chave);
-    return QDir(QDir::tempPath()).filePath(chave + QLatin1String(extensao));
-}
-
 }  // namespace
 
 TF_CartaCorrecaoEletronicaComponente::TF_CartaCorrecaoEletronicaComponente(QObject* owner)
@@ -44,8 +36,8 @@ TF_CartaCorrecaoEletronicaComponente::~TF_CartaCorrecaoEletronicaComponente()
     if (F_CartaCorrecaoEletronicaComponente == this) F_CartaCorrecaoEletronicaComponente = nullptr;
 }
 
-QString TF_CartaCorrecaoEletronicaComponente::arquivoXml() const { return arquivoDaChave(chaveNota(), ".xml"); }
-QString TF_CartaCorrecaoEletronicaComponente::arquivoPdf() const { return arquivoDaChave(chaveNota(), ".pdf"); }
+QString TF_CartaCorrecaoEletronicaComponente::arquivoXml() const { return arquivoDaChave(chaveNota(), QStringLiteral(".xml"), QDir::tempPath()); }
+QString TF_CartaCorrecaoEletronicaComponente::arquivoPdf() const { return arquivoDaChave(chaveNota(), QStringLiteral(".pdf"), QDir::tempPath()); }
 
 void TF_CartaCorrecaoEletronicaComponente::FormShow(QObject* Sender)
 {

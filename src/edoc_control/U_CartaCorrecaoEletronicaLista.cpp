@@ -38,15 +38,6 @@ data::Database& banco() { return *data::Database::find(QStringLiteral("Data_Base
 
 }  // namespace
 
-QString fusoHorario(const QString& valor)
-{
-    bool numero = false;
-    const double horas = valor.trimmed().toDouble(&numero);
-    if (!numero) return valor.trimmed();
-    const int minutos = int(std::lround(std::abs(horas) * 60));
-    return QString::asprintf("%c%02d:%02d", horas < 0 ? '-' : '+', minutos / 60, minutos % 60);
-}
-
 QString removeCaracteresEnter(const QString& Texto)
 {
     QString t = Texto;

@@ -22,9 +22,6 @@ class TF_CartaCorrecaoEletronicaDetalhe;
 // two blanks, letters, digits, blanks and the layout's symbols stay, anything else goes.
 QString removeCaracteresEnter(const QString& Texto);
 
-// The state's time zone as the event carries it: -4 gives "-04:00"; a text stays as it is.
-QString fusoHorario(const QString& valor);
-
 // The layout's limits of a letter.
 constexpr int TamanhoMinimoCorrecao = 15;
 constexpr int TamanhoMaximoCorrecao = 1000;

@@ -204,6 +204,12 @@ QString RetornaSituacaoCCe(int CStat);
 QString ConverteDataHoraXML(const QString& DataHora);
 // "yyyy-mm-ddThh:mm:ss" followed by the time zone when there is one.
 QString FormataDataHoraEvento(const QDateTime& DataHora, const QString& FusoHorario);
+// The state's time zone as an event carries it: -4 gives "-04:00", -3.5 "-03:30"; a text
+// that is no number stays as it is; none at all is the national time, "-03:00".
+QString fusoHorario(const QString& valor);
+// The work file of a document named by its key in `pasta`: pasta/<chave><extensao>. The key
+// must be digits only, so that the name stays inside the folder.
+QString arquivoDaChave(const QString& chave, const QString& extensao, const QString& pasta);
 // The text after the first Abertura (and the one character closing it) up to the next
 // Fechamento: ExtraiValorTag(x, "<nProt", "</nProt"). Empty when either is missing.
 QString ExtraiValorTag(const QString& Texto, const QString& Abertura, const QString& Fechamento);

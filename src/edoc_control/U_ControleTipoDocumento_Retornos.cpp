@@ -5,11 +5,13 @@
 
 #include "framework/Rotinas.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <cmath>
 #include <functional>
 
 namespace edoc_control {
@@ -446,6 +448,25 @@ QString ConverteDataHoraXML(const QString& DataHora)
 QString FormataDataHoraEvento(const QDateTime& DataHora, const QString& FusoHorario)
 {
     return DataHora.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + FusoHorario;
+}
+
+QString fusoHorario(const QString& valor)
+{
+    const QString v = valor.trimmed();
+    if (v.isEmpty()) return QStringLiteral("-03:00");
+    bool numero = false;
+    const double horas = v.toDouble(&numero);
+    if (!numero) return v;
+    const int minutos = int(std::lround(std::abs(horas) * 60));
+    return QString::asprintf("%c%02d:%02d", horas < 0 ? '-' : '+', minutos / 60, minutos % 60);
+}
+
+QString arquivoDaChave(const QString& chave, const QString& extensao, const QString& pasta)
+{
+    static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,60}$"));
+    if (!digitos.match(chave).hasMatch())
+        throw platform::data::DataError(QStringLiteral("Chave de acesso inválida para o arquivo do documento: ") + chave);
+    return QDir(pasta).filePath(chave + extensao);
 }
 
 QString ExtraiValorTag(const QString& Texto, const QString& Abertura, const QString& Fechamento)

@@ -471,10 +471,12 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
     Q_NFeSelecionada.SQL.Add("SELECT N.ID_NOTA_FISCAL, N.SERIE, N.ESPECIE, N.NUMERO_DOCUMENTO, N.SITUACAO, N.CHAVE_ACESSO,");
     Q_NFeSelecionada.SQL.Add("       N.FORMA_EMISSAO, N.TIPO_DOCUMENTO, N.CODIGO_EMPRESA, N.ID_ENTIDADE_DEST, N.NOME_DEST,");
     Q_NFeSelecionada.SQL.Add("       N.ARQUIVO_NFE, N.ARQUIVO_TX2, N.NUMERO_RECIBO, N.SEQUENCIAL_NOTA, 0 FINALIZADA_TRANFERENCIA_PEDIDO,");
-    // What the cancellation dialog reads and fills per document.
-    Q_NFeSelecionada.SQL.Add("       (SELECT COUNT(1) FROM NORVA_MAT.NOTA_SAIDA NS JOIN NORVA_VEN.ITEM_PEDIDO IP ON IP.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO");
-    Q_NFeSelecionada.SQL.Add("          JOIN NORVA_VEN.ITEM_PEDIDO_LOTE L ON L.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO");
-    Q_NFeSelecionada.SQL.Add("         WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) QTD_ITENS_LEITOR,");
+    // What the cancellation dialog reads and fills per document. An order shipped with the
+    // reader is one with an item of boarding mode 'L', whatever boxes it holds.
+    Q_NFeSelecionada.SQL.Add("       CASE WHEN EXISTS (SELECT 1 FROM NORVA_MAT.NOTA_SAIDA NS");
+    Q_NFeSelecionada.SQL.Add("                          JOIN NORVA_VEN.ITEM_PEDIDO IP ON IP.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO");
+    Q_NFeSelecionada.SQL.Add("                         WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL AND IP.MODO_EMBARQUE = 'L')");
+    Q_NFeSelecionada.SQL.Add("            THEN 1 ELSE 0 END QTD_ITENS_LEITOR,");
     Q_NFeSelecionada.SQL.Add("       (SELECT MAX(NS.SEQUENCIAL_PEDIDO) FROM NORVA_MAT.NOTA_SAIDA NS WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) SEQUENCIAL_PEDIDO,");
     Q_NFeSelecionada.SQL.Add("       0 ID_RECEPCAO_PRODUTO, 0 SEQUENCIAL_PEDIDO_DESTINO");
     Q_NFeSelecionada.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
@@ -620,6 +622,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
         b->OnClick = [this, nome](QObject*) { indisponivel(nome); };
     }
     ligarImpressao();
+    criarValePallet();
     criarControlesFormaEmissao();
     cmbImpressoras->OnChange = ui::method(this, &TF_eDoc_Nativo::cmbImpressorasCloseUp);
     PageControl1->OnChange = ui::method(this, &TF_eDoc_Nativo::PageControl1Change);
@@ -805,6 +808,7 @@ TNFe TF_eDoc_Nativo::gerenciarNFe(int id_nota_fiscal)
     const TNFe vazio{id_nota_fiscal, {}, {}, {}, {}, {}};
     if (!obterDatasetAtivo()) return vazio;
     abreParametrosDaEmpresa();
+    carregarParametrosManager();
 
     bool mostra = false;
     if (importada()) {
@@ -909,6 +913,7 @@ void TF_eDoc_Nativo::gerenciarOrdemCompra(int id_ordem_compra)
         return;
     }
     abrirParametros();
+    carregarParametrosManager();
     modosNFe();
     consultarStatusNFe();
     carregarMotivosContingencia(Q_Parametros.FieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).AsString());
@@ -945,6 +950,7 @@ void TF_eDoc_Nativo::gerenciarRomaneio()
     Q_Romaneio.Open();
     if (Q_Romaneio.IsEmpty()) return;
     abreParametrosDaEmpresa();
+    carregarParametrosManager();
     formaImpressao(600);
     if (Q_ParametrosVendas.FieldByName(QStringLiteral("UTILIZA_NFE")).AsInteger() == 1) {
         modosNFe();
@@ -1139,6 +1145,24 @@ void TF_eDoc_Nativo::validaDataFaturamento()
 void TF_eDoc_Nativo::indisponivel(const QString& acao)
 {
     exibirLog(acao + QStringLiteral(": ação ainda não disponível neste módulo."), ui::clRed);
+}
+
+void TF_eDoc_Nativo::etapaNaoDisponivel(const QString& etapa)
+{
+    exibirLog(etapa + QStringLiteral(": etapa ainda não disponível neste módulo, não executada."), ui::clBlack);
+}
+
+bool TF_eDoc_Nativo::integraMonitoramentoViagem()
+{
+    data::Query* ativo = obterDatasetAtivo();
+    if (!ativo) return false;
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("SELECT 1 FROM NORVA_VEN.PARAMETROS P");
+    q.SQL.Add(" WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA AND P.UTILIZA_MONITORAMENTO_VIAGEM = 1");
+    q.SQL.Add("   AND P.LAYOUT_INTEGRACAO IN ('T', 'A')");
+    q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(ativo->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
+    q.Open();
+    return !q.IsEmpty();
 }
 
 void TF_eDoc_Nativo::ambiente(const fiscal::TspdComponente& c)

@@ -223,29 +223,29 @@ public:
     TStatusNFCe ValidarStatusNFCe(const QString& retorno);
     TStatusNFCe ValidarStatusNFeParametros(const QString& retorno);
     bool verificarCertificadoVencido(const QString& retorno);
-    // A GET of ServerURL + path, or a POST of a form body; the reply text. Transport
-    // failures and HTTP error statuses go to the progress box in red and are raised.
+    // A GET of the server's address + path, or a POST of a form body; the reply text.
+    // Transport failures and HTTP error statuses go to the progress box in red and are raised.
     QString getManager(const QString& caminho);
     QString postManager(const QString& caminho, const QByteArray& corpo);
-    platform::net::HttpResponse trocaManager(const QByteArray& metodo, const QString& url, const QByteArray& corpo);
     void criarPainelComunicacao();
+    // The server parameters of the managed documents' company, loaded at each entry; a
+    // company without them keeps only the reason, given when a server path is asked for.
+    void carregarParametrosManager();
 
-    QString ServerURL;
-    QString delimitador;
+    // The base of every request ("http://" + host + ":" + port) and the reply delimiter, as
+    // the last parameter load left them.
+    QString ServerURL() const { return IdHTTP1.ServerURL(); }
+    QString delimitador() const { return IdHTTP1.Delimitador(); }
     TTipoConexao FtipoConexao = TTipoConexao::tcBDE;
     TOrigemEnvio_Log fOrigemEnvioNota = TOrigemEnvio_Log::oeGerenciadoreDOC;
     bool exceptionStandBy = false;
-    // Time-outs of every request to the server.
-    int TempoConexaoManagerMs = 10000;
-    int TempoRespostaManagerMs = 30000;
     data::Query& Q_Parametros_NFCe_DBE = Own<data::Query>(QStringLiteral("Q_Parametros_NFCe_DBE"));
     ui::Panel* pnlStatusComunicacaoManager = nullptr;
     ui::Memo* MemoMensagemFalhaComunicacao = nullptr;
-    std::unique_ptr<platform::net::HttpClient> IdHTTP1;
-    // The login cookie line; a secret, never shown or logged.
-    QByteArray cookieManager;
-    // Of the last parameter load, for the requests that send them as fields.
-    QString cnpjManager, grupoManager, formaImpressaoNFCe, impressoraNFCe;
+    // The client of the server, with its time-outs.
+    edoc_control::TClienteManager IdHTTP1;
+    // Of the last parameter load, for the coupon prints.
+    QString formaImpressaoNFCe, impressoraNFCe;
     // ---- end of the document-manager server client ----
 
     // MDF-e of a romaneio or trip, and the MDF-e tab's ticks (U_eDoc_Nativo_MDFe.cpp)
@@ -505,9 +505,6 @@ public:
     void mensagemImpressao(const QStringList& naoImpressos, int impressos);
     // The received document of the invoice list, by vTipo ("Exportar", "Imprimir", "Visualizar").
     void gerenciarDocumentoImportado();
-    // A PDF the server's reply names, downloaded from the configured server only into the
-    // temporary folder as `nome` (digits only) + ".pdf".
-    QString baixarPdfManager(const QString& endereco, const QString& nome);
     // The conference report of the notes under key 5, titled by the three labels.
     void tituloConferencia(const QString& a, const QString& b, const QString& c);
     std::unique_ptr<platform::report::Report> Relatorio;
@@ -526,6 +523,12 @@ public:
     data::Query& Q_XMLMDeExportados = Own<data::Query>(QStringLiteral("Q_XMLMDeExportados"));
     ui::FileDialogOptions SalvarXMLDFe;
     // ---- end of printing and preview ----
+    // The pallet voucher of the selection's current note, previewed when the note shipped
+    // pallets; any failure is left out (U_eDoc_Nativo_ValePallet.cpp).
+    void criarValePallet();
+    void previewValePallet();
+    data::Query& Q_ValePallet = Own<data::Query>(QStringLiteral("Q_ValePallet"));
+    std::unique_ptr<platform::report::Report> ValePallet;
     // Certificates of the selected notes, one print form each (U_eDoc_Nativo_Certificados.cpp).
     void imprimirCertificados();
     // The DACTE conference reports of CT-e not authorised: under key 5, manual ones under
@@ -543,6 +546,11 @@ private:
     void marcaLinhas(data::Query& q, Selecao s, int limite);
     void criarConsultasMDFe();
     void marcados(data::Query& q, const char* campo);
+    // A step of a send, resolve or cancellation whose work is not in the module yet: its one
+    // line says it was not done, so that nobody takes it for done.
+    void etapaNaoDisponivel(const QString& etapa);
+    // The company of the managed documents hands its romaneios to a trip-monitoring layout.
+    bool integraMonitoramentoViagem();
     void indisponivel(const QString& acao);
     void ambiente(const fiscal::TspdComponente& c);
     void modosNFe();

@@ -452,7 +452,7 @@ void TF_eDoc_Nativo::btnReenviaClick(QObject*)
 {
     reenviarEmailFacade();
     if (PageControl1->ActivePage() == TabSheetRomaneio)
-        indisponivel(QStringLiteral("E-mail da transportadora e arquivos de expedição"));
+        etapaNaoDisponivel(QStringLiteral("E-mail da transportadora e arquivos de expedição"));
 }
 
 void TF_eDoc_Nativo::btnExportaClick(QObject*) { exportarXmlFacade(); }
@@ -503,7 +503,7 @@ void TF_eDoc_Nativo::reenviarEmailFacade()
         if (confirma(QStringLiteral("Deseja reenviar o email da nota Fiscal eletrônica?"))) {
             RichProgresso->Clear();
             botoes.desliga();
-            indisponivel(QStringLiteral("Reenvia Email"));
+            gerenciaReenvioemails(*selecionarNFe(), false);
         }
         // The boletos are asked about whatever the answer on the notes was.
         if (Q_Parametros.Active() && !Q_Parametros.IsEmpty() &&

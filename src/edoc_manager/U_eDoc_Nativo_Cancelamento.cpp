@@ -37,18 +37,6 @@ bool confirma(const QString& texto)
     return ui::MessageDlg(texto, ui::MsgDlgType::Confirmation, ui::mbYesNo) == ui::mrYes;
 }
 
-// "-03:00" from the state's offset in hours; the national time when the state has none.
-QString fusoHorario(const data::Field& f)
-{
-    if (f.IsNull()) return QStringLiteral("-03:00");
-    const double horas = f.AsFloat();
-    const int minutos = int(std::lround(std::abs(horas) * 60));
-    return QStringLiteral("%1%2:%3")
-        .arg(horas < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-        .arg(minutos / 60, 2, 10, QLatin1Char('0'))
-        .arg(minutos % 60, 2, 10, QLatin1Char('0'));
-}
-
 QDateTime agoraDoBanco()
 {
     data::Query q(QStringLiteral("Data_Base"));
@@ -205,7 +193,7 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
         const QDateTime agora = agoraDoBanco();
         const QString dataEvento = edoc_control::FormataDataHoraEvento(agora, QString());
         const QString protocolo = Q_cancelamento.FieldByName(QStringLiteral("NUMERO_PROTOCOLO")).AsString();
-        const QString fuso = fusoHorario(Q_cancelamento.FieldByName(QStringLiteral("FUSO_HORARIO")));
+        const QString fuso = edoc_control::fusoHorario(Q_cancelamento.FieldByName(QStringLiteral("FUSO_HORARIO")).AsString());
         QString resposta;
         if (nfce) {
             if (!spdNFCe) throw data::DataError(QStringLiteral("O componente de NFC-e da empresa não foi configurado."));
@@ -261,6 +249,7 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
             setarSituacaoNFeCancelada(estado.protocoloCancelamento, estado.dataCancelamento, xml, id_nota_fiscal);
             idCancelamentoRegistrado = 0;
             cancelada = true;
+            etapaNaoDisponivel(QStringLiteral("Cancelamento do faturamento no Supplier Pay"));
             exibirLog(QStringLiteral(" "), ui::clGreen);
             exibirLog(QStringLiteral("NFe: ") + numero + QStringLiteral(" : ") +
                           (estado.descricaoRetorno.isEmpty() ? evento.descricaoRetorno : estado.descricaoRetorno),
@@ -494,6 +483,7 @@ void TF_eDoc_Nativo::resolverNFeFacade(data::Query& Q_Notas)
         resolverNotasNFe(Q_Notas);
     }
     remarcarSelecionados(Q_Notas);
+    etapaNaoDisponivel(QStringLiteral("Supplier Pay e captura do pagamento em cartão após o Resolve"));
 }
 
 void TF_eDoc_Nativo::guardarXmlDestinatario(double id, const QString& chave, bool temXml)
@@ -656,18 +646,10 @@ void TF_eDoc_Nativo::exportarXmlNFe(const QString& chave, const QString& pasta, 
         const QByteArray corpo = QUrl::toPercentEncoding(pedido.join(QStringLiteral("\r\n")));
         const QString resposta = postManager(QStringLiteral("/ManagerAPIWeb/nfse/exportaxml"), corpo);
         validaException(resposta);
-        const QString endereco = resposta.trimmed();
-        // The address must be the configured server's own: nothing else is fetched.
-        const QUrl url(endereco), servidor(ServerURL);
-        if (!url.isValid() || url.scheme() != servidor.scheme() || url.host() != servidor.host() ||
-            url.port(url.scheme() == QLatin1String("https") ? 443 : 80) !=
-                servidor.port(servidor.scheme() == QLatin1String("https") ? 443 : 80) ||
-            !url.userInfo().isEmpty())
-            throw data::DataError(QStringLiteral("Endereço do XML da NFS-e fora do servidor configurado: %1").arg(endereco));
-        const platform::net::HttpResponse r = trocaManager("GET", endereco, {});
-        if (r.status != 200) throw data::DataError(QStringLiteral("O servidor respondeu com o erro HTTP %1.").arg(r.status));
+        // Only the configured server's own address is fetched.
+        const QByteArray corpoXml = IdHTTP1.baixa(resposta.trimmed());
         QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString texto = utf8.decode(r.body);
+        const QString texto = utf8.decode(corpoXml);
         QStringEncoder ansi(QStringEncoder::Latin1);
         grava(arquivoNaPasta(pasta, numero), ansi.encode(texto));
     } catch (const data::Abort&) {

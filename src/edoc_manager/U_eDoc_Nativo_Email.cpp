@@ -14,19 +14,6 @@
 
 namespace edoc_manager {
 
-namespace {
-
-// The work files are named by the key, which must be digits only.
-QString arquivoDaChave(const QString& chave, const char* extensao)
-{
-    static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,60}$"));
-    if (!digitos.match(chave).hasMatch())
-        throw data::DataError(QStringLiteral("Chave de acesso inválida para o arquivo do documento: ") + chave);
-    return QDir(TF_eDoc_Nativo::GetNomeDiretorioTemp()).filePath(chave + QLatin1String(extensao));
-}
-
-}  // namespace
-
 void TF_eDoc_Nativo::gerenciaReenvioemails(data::Query& query, bool pEnviandoAposAutorizacao)
 {
     // The rows were read before the send changed the notes: each note is read again.
@@ -56,8 +43,8 @@ void TF_eDoc_Nativo::enviarEmailNFe(const QString& chave, bool progresso, const 
                                     const QString& nome, const QString& numero, double id_entidade)
 {
     try {
-        const QString arquivoXml = arquivoDaChave(chave, ".xml");
-        const QString arquivoPdf = arquivoDaChave(chave, ".pdf");
+        const QString arquivoXml = edoc_control::arquivoDaChave(chave, QStringLiteral(".xml"), GetNomeDiretorioTemp());
+        const QString arquivoPdf = edoc_control::arquivoDaChave(chave, QStringLiteral(".pdf"), GetNomeDiretorioTemp());
         const QByteArray conteudo = xml.join(QStringLiteral("\r\n")).toUtf8();
         QFile f(arquivoXml);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(conteudo) != conteudo.size())

@@ -55,11 +55,19 @@ void TF_eDoc_Nativo::enviarNFeSelecionadas(data::Query& query)
 {
     if (!verificaSelecaoEnvioResolve(QStringLiteral("E"))) return;
     RichProgresso->Clear();
+    const bool romaneio = PageControl1->ActivePage() == TabSheetRomaneio;
     try {
+        if (romaneio) etapaNaoDisponivel(QStringLiteral("Supplier Pay e pagamento em cartão antes do envio"));
         TRetornoManager retorno;
         enviarLoteNFe(query, retorno);
+        if (romaneio) etapaNaoDisponivel(QStringLiteral("Supplier Pay e captura do pagamento em cartão após o envio"));
         exibirLog(QStringLiteral(" "), ui::clBlack);
+        etapaNaoDisponivel(QStringLiteral("Boletos das notas enviadas"));
+        previewValePallet();
         remarcarSelecionados(query);
+        if (utilizaSistemaMonitoramento) etapaNaoDisponivel(QStringLiteral("Monitoramento de viagem (Ravex)"));
+        if (utilizaIntegracaoSafeTrace) etapaNaoDisponivel(QStringLiteral("Rastreabilidade (SafeTrace)"));
+        if (integraMonitoramentoViagem()) etapaNaoDisponivel(QStringLiteral("Integração do monitoramento de viagem"));
     } catch (const data::Abort&) {
         remarcarSelecionados(query);
         throw;
@@ -68,6 +76,7 @@ void TF_eDoc_Nativo::enviarNFeSelecionadas(data::Query& query)
         exibirLog(QStringLiteral(" "), ui::clRed);
         exibirLog(QString::fromUtf8(e.what()), ui::clRed);
     }
+    if (romaneio) etapaNaoDisponivel(QStringLiteral("E-mail da transportadora e arquivos de expedição"));
 }
 
 void TF_eDoc_Nativo::devolverLoteParaDigitacao(const std::vector<std::pair<double, bool>>& notas)

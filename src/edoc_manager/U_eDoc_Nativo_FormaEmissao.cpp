@@ -475,8 +475,9 @@ QString TF_eDoc_Nativo::validarStatus(const QString& retorno)
 
 void TF_eDoc_Nativo::validarModo(const QString& retorno)
 {
-    const int i = delimitador.isEmpty() ? -1 : int(retorno.indexOf(delimitador));
-    exibirLog((i < 0 ? retorno : retorno.mid(i + delimitador.size())).trimmed(), ui::clBlack);
+    const QString d = delimitador();
+    const int i = d.isEmpty() ? -1 : int(retorno.indexOf(d));
+    exibirLog((i < 0 ? retorno : retorno.mid(i + d.size())).trimmed(), ui::clBlack);
 }
 
 void TF_eDoc_Nativo::btnContingenciaClick(QObject*)

@@ -96,12 +96,6 @@ QString pdfComChave(data::DataSet& q, const std::function<void(const QString&)>&
     return pdf;
 }
 
-// A server reply that reports a failure.
-void verificaExcecao(const QString& resposta)
-{
-    if (resposta.toUpper().contains(QLatin1String("EXCEPTION"))) throw data::DataError(resposta.trimmed());
-}
-
 // The buttons off during the action and on again however it ends.
 class BotoesDesligados {
 public:
@@ -331,26 +325,6 @@ void TF_eDoc_Nativo::tituloConferencia(const QString& a, const QString& b, const
 void TF_eDoc_Nativo::btnImprimeClick(QObject*) { imprimeFacade(); }
 void TF_eDoc_Nativo::btnPreviewClick(QObject*) { previewFacade(); }
 
-QString TF_eDoc_Nativo::baixarPdfManager(const QString& endereco, const QString& nome)
-{
-    static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,60}$"));
-    if (!digitos.match(nome).hasMatch())
-        throw data::DataError(QStringLiteral("Chave de acesso inválida para o arquivo do documento: ") + nome);
-    const QUrl url(endereco.trimmed(), QUrl::StrictMode);
-    const QUrl servidor(ServerURL);
-    if (!url.isValid() || url.scheme().compare(servidor.scheme(), Qt::CaseInsensitive) != 0 ||
-        url.host().compare(servidor.host(), Qt::CaseInsensitive) != 0 || url.port(-1) != servidor.port(-1) ||
-        !url.userInfo().isEmpty())
-        throw data::DataError(
-            QStringLiteral("O endereço do PDF informado pelo Manager e-Doc não pertence ao servidor configurado (%1).").arg(ServerURL));
-    const platform::net::HttpResponse resposta = trocaManager("GET", url.toString(QUrl::FullyEncoded), {});
-    const QString arquivo = QDir(GetNomeDiretorioTemp()).filePath(nome + QStringLiteral(".pdf"));
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(resposta.body) != resposta.body.size())
-        throw data::DataError(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo);
-    return arquivo;
-}
-
 namespace {
 
 // The printable note's PDF: the NFS-e from the server, else the DANFE (DANFCE) exported.
@@ -369,8 +343,8 @@ QString pdfDaNota(TF_eDoc_Nativo& f, data::DataSet& q, bool nfse, bool pastaDest
                 .arg(QString::fromLatin1(QUrl::toPercentEncoding(cidade)), QString::fromLatin1(QUrl::toPercentEncoding(numero)),
                      QString::fromLatin1(QUrl::toPercentEncoding(campo(q, "SERIE"))),
                      QString::fromLatin1(QUrl::toPercentEncoding(chave))));
-        verificaExcecao(endereco);
-        return f.baixarPdfManager(endereco, numero);
+        f.validaException(endereco);
+        return f.IdHTTP1.baixaPdf(endereco, numero, TF_eDoc_Nativo::GetNomeDiretorioTemp());
     }
     QString xml = q.FieldByName(QStringLiteral("ARQUIVO_NFE")).AsString();
     if (xml.trimmed().isEmpty() && pastaDestinatario && chaveValida(chave)) {
@@ -532,7 +506,7 @@ void TF_eDoc_Nativo::imprimeFacade()
                 continue;
             }
             if (nfse) {
-                verificaExcecao(getManager(
+                validaException(getManager(
                     QStringLiteral("/ManagerAPIWeb/nfse/imprime?NomeCidade=%1&NumRPS=%2&SerieRPS=%3&ChaveNota=%4&Impressora=%5"
                                    "&ModoImpressao=Impressora&quantidade=1&Url=0")
                         .arg(QString::fromLatin1(QUrl::toPercentEncoding(Q_Parametros.FindField(QStringLiteral("CIDADE"))
@@ -616,8 +590,8 @@ void TF_eDoc_Nativo::previewNFSe()
             } else {
                 const QString endereco = getManager(QStringLiteral("/ManagerAPIWeb/nfe/imprime?ChaveNota=%1&url=1&ModoImpressao=PDF")
                                                         .arg(QString::fromLatin1(QUrl::toPercentEncoding(campo(q, "CHAVE_ACESSO")))));
-                verificaExcecao(endereco);
-                sDanfes << baixarPdfManager(endereco, campo(q, "NUMERO_DOCUMENTO"));
+                validaException(endereco);
+                sDanfes << IdHTTP1.baixaPdf(endereco, campo(q, "NUMERO_DOCUMENTO"), GetNomeDiretorioTemp());
             }
             ui::application().ProcessMessages();
         }
@@ -722,7 +696,7 @@ void TF_eDoc_Nativo::gerenciarDocumentoImportado()
                 exibirLog(endereco.trimmed(), ui::clRed);
                 return;
             }
-            const QString pdf = baixarPdfManager(endereco, chave);
+            const QString pdf = IdHTTP1.baixaPdf(endereco, chave, GetNomeDiretorioTemp());
             exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."), ui::clGreen);
             U_NORVA::AbreArquivo(U_NORVA::JuntaArquivosPDF(
                 {pdf}, (nfe ? QStringLiteral("Danfe") : QStringLiteral("Dactes")) + agora() + QStringLiteral(".pdf")));

@@ -43,15 +43,7 @@ QString visao(TTipoEnvioNFCe t)
     return t == TTipoEnvioNFCe::teNFCE ? QStringLiteral("TspdNFCe") : QStringLiteral("TspdNFe");
 }
 
-// A path and its query keys, every value percent-encoded.
-QString caminho(const QString& base, const Campos& consulta)
-{
-    QString s = base;
-    for (int i = 0; i < consulta.size(); ++i)
-        s += (i == 0 ? QLatin1Char('?') : QLatin1Char('&')) + consulta[i].first + QLatin1Char('=')
-             + QString::fromLatin1(net::percentEncode(consulta[i].second));
-    return s;
-}
+QString caminho(const QString& base, const Campos& consulta) { return edoc_control::TClienteManager::caminho(base, consulta); }
 
 // The first field of the text up to the delimiter, removed with it; the rest of the text when
 // no delimiter follows.
@@ -116,22 +108,13 @@ QString limparCDataXml(QString xml)
     return xml;
 }
 
-// The values travel in the cookie line: a line break or another control character there would
-// be a header of its own.
-bool valorDeCabecalho(const QString& v)
-{
-    for (const QChar c : v)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
-    return true;
-}
-
 }  // namespace
 
 // ---- parameters, login, transport ----
 
 void TF_eDoc_Nativo::criarPainelComunicacao()
 {
-    IdHTTP1 = std::make_unique<net::HttpClient>();
+    IdHTTP1.AoFalhar = [this](const QString& m) { exibirLog(m, ui::clRed); };
     pnlStatusComunicacaoManager = new ui::Panel(pnlGerenciador, QStringLiteral("pnlStatusComunicacaoManager"));
     MemoMensagemFalhaComunicacao = new ui::Memo(pnlStatusComunicacaoManager, QStringLiteral("MemoMensagemFalhaComunicacao"));
     MemoMensagemFalhaComunicacao->setReadOnly(true);
@@ -181,92 +164,45 @@ void TF_eDoc_Nativo::setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConex
         {&senha, "Atenção! Senha não configurada!"},     {&delim, "Atenção! Delimitador não configurado!"}};
     for (const auto& [valor, mensagem] : exigidos)
         if (valor->trimmed().isEmpty()) throw data::DataError(QString::fromUtf8(mensagem));
-    for (const QString* v : {&cnpj, &grupo, &usuario, &senha})
-        if (!valorDeCabecalho(*v))
-            throw data::DataError(QStringLiteral("Atenção! Os parâmetros do Manager e-Doc contêm caracteres inválidos!"));
-
-    // A host written with its scheme keeps it: https is spoken with the certificate verified.
-    const QString h = host.trimmed();
-    const bool comEsquema = h.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-                            || h.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-    ServerURL = (comEsquema ? h : QStringLiteral("http://") + h) + QLatin1Char(':') + porta.trimmed();
-    cookieManager = "ManagerAPIWeb=cnpj=" + cnpj.toUtf8() + "&grupo=" + grupo.toUtf8() + "&usuario=" + usuario.toUtf8()
-                    + "&senha=" + senha.toUtf8() + ";";
-    delimitador = delim;
+    IdHTTP1.configura({host, porta, cnpj, grupo, usuario, senha, delim});
     fOrigemEnvioNota = Origem_Envio_log;
-    cnpjManager = cnpj;
-    grupoManager = grupo;
     formaImpressaoNFCe = pdv ? campo("FORMA_IMPRESSAO") : QString();
     impressoraNFCe = pdv ? campo("NFCE_IMPRESSORA") : QString();
 }
 
-QString TF_eDoc_Nativo::getManager(const QString& caminho)
+void TF_eDoc_Nativo::carregarParametrosManager()
 {
-    return QString::fromUtf8(trocaManager("GET", ServerURL + caminho, {}).body);
-}
-
-QString TF_eDoc_Nativo::postManager(const QString& caminho, const QByteArray& corpo)
-{
-    return QString::fromUtf8(trocaManager("POST", ServerURL + caminho, corpo).body);
-}
-
-net::HttpResponse TF_eDoc_Nativo::trocaManager(const QByteArray& metodo, const QString& url, const QByteArray& corpo)
-{
-    auto falha = [this](const QString& m) {
-        exibirLog(m, ui::clRed);
-        throw data::DataError(m);
-    };
-    if (ServerURL.isEmpty()) falha(QStringLiteral("Atenção! O servidor do Manager e-Doc não foi configurado para esta empresa."));
-    net::HttpRequest r;
-    r.method = metodo;
-    r.url = url;
-    r.connectTimeoutMs = TempoConexaoManagerMs;
-    r.timeoutMs = TempoRespostaManagerMs;
-    r.headers = {{"Accept", "*/*"},
-                 {"Accept-Language", "pt-br"},
-                 {"Content-Language", "pt-br"},
-                 {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}};
-    if (!cookieManager.isEmpty()) r.headers.append(qMakePair(QByteArray("Cookie"), cookieManager));
-    if (metodo == "POST") {
-        r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
-        r.body = corpo;
-    }
-    net::HttpResponse resposta;
+    // Nothing of the last company's login may reach this one's requests.
+    IdHTTP1.esquece();
+    data::Query* ativo = obterDatasetAtivo();
+    if (!ativo) return;
+    // Companies that work only in the process may have no server at all: that must not stop
+    // the entry.
     try {
-        resposta = IdHTTP1->send(r);
-    } catch (const net::NetError& e) {
-        falha(QStringLiteral("Falha na comunicação com o Manager e-Doc: ") + QString::fromUtf8(e.what()));
+        setarParametrosEDocNFCe(ativo->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsInteger(), TTipoConexao::tcBDE, 0,
+                                TOrigemEnvio_Log::oeGerenciadoreDOC);
+    } catch (const std::exception& e) {
+        IdHTTP1.esquece(QString::fromUtf8(e.what()));
     }
-    if (resposta.status >= 400)
-        falha(QStringLiteral("O Manager e-Doc em %1 respondeu com o erro HTTP %2.").arg(ServerURL).arg(resposta.status));
-    return resposta;
 }
+
+QString TF_eDoc_Nativo::getManager(const QString& caminho) { return IdHTTP1.get(caminho); }
+
+QString TF_eDoc_Nativo::postManager(const QString& caminho, const QByteArray& corpo) { return IdHTTP1.post(caminho, corpo); }
 
 // ---- replies ----
 
 bool TF_eDoc_Nativo::validaExceptionSemRetornarExcecao(const QString& retorno)
 {
-    return retorno.contains(QLatin1String("EXCEPTION"), Qt::CaseInsensitive);
+    return edoc_control::TClienteManager::validaExceptionSemRetornarExcecao(retorno);
 }
 
-void TF_eDoc_Nativo::validaException(const QString& retorno)
-{
-    if (!validaExceptionSemRetornarExcecao(retorno)) return;
-    QString resto = retorno;
-    const qsizetype p = delimitador.isEmpty() ? -1 : resto.indexOf(delimitador);
-    if (p < 0) throw EManagerException(QString(), resto.trimmed());
-    resto.remove(0, p + delimitador.size());
-    const qsizetype n = resto.indexOf(delimitador);
-    if (n < 0) throw EManagerException(resto.trimmed(), QString());
-    const QString nome = resto.left(n);
-    resto.remove(0, n + delimitador.size());
-    throw EManagerException(nome, semQuebraFinal(resto));
-}
+void TF_eDoc_Nativo::validaException(const QString& retorno) { IdHTTP1.validaException(retorno); }
 
 void TF_eDoc_Nativo::lerRetornoConsultaManager(const QString& linha, TRetornoManager& r, double id)
 {
     QString resto = linha;
-    const QString& d = delimitador;
+    const QString d = delimitador();
     r.protocolo = proximoCampo(resto, d);
     r.chaveAcesso = proximoCampo(resto, d);
     r.digitoChaveAcesso = r.chaveAcesso.right(1);
@@ -364,12 +300,12 @@ void TF_eDoc_Nativo::cancelarDocumentoManager(const QString& chave, const QStrin
     const QString resposta = postManager(QStringLiteral("/ManagerAPIWeb/%1/cancela").arg(tipo(TipoEnvio)),
                                          net::formBody({{QStringLiteral("ChaveNota"), chave},
                                                         {QStringLiteral("Justificativa"), Justificativa},
-                                                        {QStringLiteral("CNPJ"), cnpjManager},
-                                                        {QStringLiteral("Grupo"), grupoManager}}));
+                                                        {QStringLiteral("CNPJ"), IdHTTP1.Cnpj()},
+                                                        {QStringLiteral("Grupo"), IdHTTP1.Grupo()}}));
     validaException(resposta);
     QString resto = semQuebraFinal(resposta);
-    r.protocoloCancelamento = proximoCampo(resto, delimitador);
-    r.codigoRetorno = proximoCampo(resto, delimitador);
+    r.protocoloCancelamento = proximoCampo(resto, delimitador());
+    r.codigoRetorno = proximoCampo(resto, delimitador());
     r.descricaoRetorno = resto;
 }
 
@@ -383,12 +319,12 @@ void TF_eDoc_Nativo::inutilizarDocumentoManager(const QString& Serie, const QStr
                                           {QStringLiteral("Serie"), Serie},
                                           {QStringLiteral("NFIni"), NotaIni},
                                           {QStringLiteral("NFFin"), NotaFin},
-                                          {QStringLiteral("CNPJ"), cnpjManager},
+                                          {QStringLiteral("CNPJ"), IdHTTP1.Cnpj()},
                                           {QStringLiteral("Justificativa"), motivo}}));
     TRetornoManager r;
     QString resto = semQuebraFinal(resposta);
-    r.protocolo = proximoCampo(resto, delimitador);
-    r.codigoRetorno = proximoCampo(resto, delimitador);
+    r.protocolo = proximoCampo(resto, delimitador());
+    r.codigoRetorno = proximoCampo(resto, delimitador());
     r.descricaoRetorno = resto;
     r.retorno_completo = resposta;
     if (retorno) *retorno = r;
@@ -426,7 +362,7 @@ QString TF_eDoc_Nativo::ImprimirNFe_NFCeManagerEdoc(const QString&, const QStrin
     if (chave_acesso.isEmpty()) return {};
     const bool reimpressao = TipoImpressao == QLatin1String("R");
     // The PDF the reply names comes only from the configured server, into a file named here.
-    auto salva = [&](const QString& endereco) { return baixarPdfManager(endereco, chave_acesso); };
+    auto salva = [&](const QString& endereco) { return IdHTTP1.baixaPdf(endereco, chave_acesso, GetNomeDiretorioTemp()); };
     try {
         if (TipoEnvio != TTipoEnvioNFCe::teNFCE) {
             const QString endereco = getManager(caminho(QStringLiteral("/ManagerAPIWeb/nfe/imprime"),
@@ -458,8 +394,8 @@ QString TF_eDoc_Nativo::ImprimirNFe_NFCeManagerEdoc(const QString&, const QStrin
                                net::formBody({{QStringLiteral("chave"), chave_acesso},
                                               {QStringLiteral("Visao"), QStringLiteral("TspdNFCe")},
                                               {QStringLiteral("sincronizadopm"), QStringLiteral("0")},
-                                              {QStringLiteral("cnpj"), cnpjManager},
-                                              {QStringLiteral("grupo"), grupoManager}}));
+                                              {QStringLiteral("cnpj"), IdHTTP1.Cnpj()},
+                                              {QStringLiteral("grupo"), IdHTTP1.Grupo()}}));
         return {};
     } catch (const std::exception& e) {
         throw data::DataError(QString::fromUtf8(e.what()));

@@ -2,7 +2,7 @@
 // The types of the document-manager server client of the manager form (the requests
 // themselves are members of TF_eDoc_Nativo, in U_eDoc_Nativo_Manager.cpp).
 
-#include "platform/data/Errors.h"
+#include "edoc_control/ClienteManager.h"
 
 #include <QString>
 
@@ -23,19 +23,7 @@ struct TStatusNFCe {
     int Modo = 0;
 };
 
-// An error reply of the server: "<field><d><name><d><message>"; its text is the name, a
-// blank and the message.
-class EManagerException : public platform::data::DataError {
-public:
-    EManagerException(const QString& nome, const QString& mensagem)
-        : DataError(nome + QLatin1Char(' ') + mensagem), nome_(nome)
-    {
-    }
-    QString nome() const { return nome_; }
-
-private:
-    QString nome_;
-};
+using edoc_control::EManagerException;
 
 // The database name of the point-of-sale connection the caller of the coupon operations
 // supplies.

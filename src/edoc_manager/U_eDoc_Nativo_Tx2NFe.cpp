@@ -557,7 +557,7 @@ QString TF_eDoc_Nativo::ambientePagamentoTx2()
 {
     if (lblAmbiente && !lblAmbiente->text().trimmed().isEmpty()) return letraAmbienteTx2();
     QString ambiente;
-    if (!ServerURL.isEmpty()) {
+    if (!ServerURL().isEmpty()) {
         try {
             ambiente = ValidarStatusNFCe(getManager(QStringLiteral("/ManagerAPIWeb/nfce/status"))).Ambiente.trimmed();
         } catch (const std::exception&) {

@@ -153,6 +153,75 @@ TEST(CartaCorrecaoTexto, TheTextIsCleanedAsTheEventCarriesIt)
     EXPECT_EQ(fusoHorario("-4"), "-04:00");
     EXPECT_EQ(fusoHorario("-3.5"), "-03:30");
     EXPECT_EQ(fusoHorario("-03:00"), "-03:00");
+    // A state without one is on the national time.
+    EXPECT_EQ(fusoHorario(""), "-03:00");
+    EXPECT_EQ(fusoHorario("2"), "+02:00");
+}
+
+// The one client of the document-manager server: what it accepts as the server's own
+// address, how an error reply reads, and the work files named by a key.
+TEST(ClienteManager, OnlyTheConfiguredServersOwnAddressIsFetched)
+{
+    TClienteManager c;
+    EXPECT_THROW(c.doServidor("http://127.0.0.1:8080/a.pdf"), data::DataError);   // no server yet
+    c.configura({"127.0.0.1", "8080", "1", "g", "u", "s", "|"});
+    const std::pair<const char*, bool> casos[] = {
+        {"http://127.0.0.1:8080/ManagerAPIWeb/pdf/1.pdf", true},
+        {"  http://127.0.0.1:8080/x.pdf\r\n", true},
+        {"HTTP://127.0.0.1:8080/x.pdf", true},
+        {"http://127.0.0.1:8081/x.pdf", false},
+        {"http://127.0.0.1/x.pdf", false},
+        {"https://127.0.0.1:8080/x.pdf", false},
+        {"http://198.51.100.7:8080/x.pdf", false},
+        {"http://u:p@127.0.0.1:8080/x.pdf", false},
+        {"file:///etc/passwd", false},
+        {"/ManagerAPIWeb/x.pdf", false},
+    };
+    for (const auto& [endereco, aceito] : casos) {
+        SCOPED_TRACE(endereco);
+        if (aceito) EXPECT_NO_THROW(c.doServidor(QString::fromLatin1(endereco)));
+        else EXPECT_THROW(c.doServidor(QString::fromLatin1(endereco)), data::DataError);
+    }
+    // The scheme's own port is the same server whether it is written or not.
+    c.configura({"https://manager.example", "443", "1", "g", "u", "s", "|"});
+    EXPECT_NO_THROW(c.doServidor("https://manager.example/x.pdf"));
+    EXPECT_THROW(c.doServidor("http://manager.example:443/x.pdf"), data::DataError);
+}
+
+TEST(ClienteManager, AnErrorReplyRaisesItsNameAndMessage)
+{
+    TClienteManager c;
+    c.configura({"127.0.0.1", "1", "1", "g", "u", "s", ";"});
+    EXPECT_NO_THROW(c.validaException("OK;100;Autorizado"));
+    const struct {
+        const char* resposta;
+        const char* nome;
+        const char* texto;
+    } casos[] = {
+        {"x;EspdManNFCeStandByException;Servidor em espera\r\n", "EspdManNFCeStandByException",
+         "EspdManNFCeStandByException Servidor em espera"},
+        {"1;EManagerException;a;b", "EManagerException", "EManagerException a;b"},
+        {"erro: exception sem campos", "", " erro: exception sem campos"},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.resposta);
+        try {
+            c.validaException(QString::fromLatin1(k.resposta));
+            ADD_FAILURE() << "no error";
+        } catch (const EManagerException& e) {
+            EXPECT_EQ(e.nome(), QString::fromLatin1(k.nome));
+            EXPECT_EQ(e.message(), QString::fromLatin1(k.texto));
+        }
+    }
+    EXPECT_TRUE(TClienteManager::validaExceptionSemRetornarExcecao("a|exception|b"));
+    EXPECT_FALSE(TClienteManager::validaExceptionSemRetornarExcecao("a|excecao|b"));
+}
+
+TEST(ClienteManager, AWorkFileIsNamedByADigitsOnlyKeyInsideItsFolder)
+{
+    EXPECT_EQ(arquivoDaChave("3524", ".pdf", "/tmp/pasta"), QDir("/tmp/pasta").filePath("3524.pdf"));
+    for (const char* chave : {"", "../3524", "35 24", "3524/x", "abc"})
+        EXPECT_THROW(arquivoDaChave(QString::fromLatin1(chave), ".xml", "/tmp/pasta"), data::DataError) << chave;
 }
 
 TEST_F(Cartas, ALetterIsSentStoredAsTypedAndMailedThroughTheServer)

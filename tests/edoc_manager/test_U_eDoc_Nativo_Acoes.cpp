@@ -202,9 +202,13 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
             const QStringList linhas = form->RichProgresso->Lines();
             if (c.progresso.isEmpty())
                 EXPECT_TRUE(linhas.join("").trimmed().isEmpty()) << linhas.join("|").toStdString();
-            else if (c.progresso.endsWith("..."))
-                EXPECT_EQ(linhas.value(0), c.progresso);
-            else
+            else if (c.progresso.endsWith("...")) {
+                // The steps not built yet say so before the action's own first line.
+                QStringList proprias;
+                for (const QString& l : linhas)
+                    if (!l.endsWith(QStringLiteral("etapa ainda não disponível neste módulo, não executada."))) proprias << l;
+                EXPECT_EQ(proprias.value(0), c.progresso);
+            } else
                 EXPECT_EQ(linhas.value(0), c.progresso);
             EXPECT_TRUE(form->btnEnvia->isEnabled());
         });

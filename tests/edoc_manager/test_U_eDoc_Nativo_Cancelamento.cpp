@@ -165,6 +165,40 @@ protected:
 
 }  // namespace
 
+// A note needs the reader's reasons when its order has an item shipped with the reader
+// (boarding mode 'L'), not because the order holds boxes: the seeded order 9101 has boxes
+// and no such item.
+TEST_F(Cancelamento, TheReaderFlagIsAnItemShippedWithTheReaderNotTheBoxes)
+{
+    exec("UPDATE NORVA_MAT.NOTA_SAIDA SET SEQUENCIAL_PEDIDO = 9101 WHERE SEQUENCIAL_NOTA_SAIDA = :1", {data::Value(kNota)});
+    ASSERT_GT(number("SELECT COUNT(*) FROM NORVA_VEN.ITEM_PEDIDO_LOTE L JOIN NORVA_VEN.ITEM_PEDIDO I "
+                     "ON I.SEQUENCIAL_ITEM_PEDIDO = L.SEQUENCIAL_ITEM_PEDIDO WHERE I.SEQUENCIAL_PEDIDO = 9101"),
+              0);
+    const struct {
+        const char* atualizacao;
+        int leitor;
+    } casos[] = {
+        {"UPDATE NORVA_VEN.ITEM_PEDIDO SET MODO_EMBARQUE = NULL WHERE SEQUENCIAL_PEDIDO = 9101", 0},
+        {"UPDATE NORVA_VEN.ITEM_PEDIDO SET MODO_EMBARQUE = 'C' WHERE SEQUENCIAL_PEDIDO = 9101", 0},
+        {"UPDATE NORVA_VEN.ITEM_PEDIDO SET MODO_EMBARQUE = 'L' WHERE SEQUENCIAL_ITEM_PEDIDO = 91012", 1},
+        // Reader items without a box yet still count.
+        {"DELETE FROM NORVA_VEN.ITEM_PEDIDO_LOTE WHERE SEQUENCIAL_ITEM_PEDIDO IN (91011, 91012)", 1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.atualizacao);
+        exec(c.atualizacao);
+        int leitor = -1;
+        romaneio([&] {
+            data::Query& s = *form->selecionarNFe();
+            ASSERT_FALSE(s.IsEmpty());
+            leitor = s.FieldByName("QTD_ITENS_LEITOR").AsInteger();
+        });
+        EXPECT_EQ(leitor, c.leitor);
+        delete form;
+        form = nullptr;
+    }
+}
+
 TEST_F(Cancelamento, TheJustificationCountsEveryCharacterAsTyped)
 {
     const struct {
@@ -309,6 +343,35 @@ TEST_F(Cancelamento, ARegisteredEventMarksTheNoteCancelledWithItsProtocolAndBook
         EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO WHERE ID_NOTA_FISCAL = 900001"), 1);
         EXPECT_EQ(texto("SELECT JUSTIFICATIVA FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO"), kJustificativa);
         EXPECT_TRUE(progresso().contains("NFe: 9001 : Cancelamento de NF-e homologado")) << progresso().join("|").toStdString();
+    });
+}
+
+// The outside-service steps of a cancellation and of a resolve are not built yet: each says
+// so in one line, the cancellation's only when the note was cancelled.
+TEST_F(Cancelamento, StepsNotBuiltYetSayInOneLineThatTheyWereNotDone)
+{
+    const QString cancelamento =
+        QStringLiteral("Cancelamento do faturamento no Supplier Pay: etapa ainda não disponível neste módulo, não executada.");
+    const QString resolve = QStringLiteral(
+        "Supplier Pay e captura do pagamento em cartão após o Resolve: etapa ainda não disponível neste módulo, não executada.");
+    romaneio([&] {
+        conectaSefaz();
+        form->justificativaCancelamento = kJustificativa;
+        form->confirmouCancelamento = true;
+        sefaz.eventos().enfileira(FakeSefazEventos::Resultado::ForaDoPrazo);
+        form->cancelarNFe(kNota);
+        ASSERT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "A");
+        EXPECT_FALSE(progresso().contains(cancelamento)) << progresso().join("|").toStdString();
+        form->cancelarNFe(kNota);
+        ASSERT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "C");
+        EXPECT_EQ(progresso().count(cancelamento), 1) << progresso().join("|").toStdString();
+
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = 900001");
+        data::Query& q = *form->selecionarNFe();
+        q.First();
+        form->resolverNFeFacade(q);
+        EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "C");
+        EXPECT_EQ(progresso().count(resolve), 1) << progresso().join("|").toStdString();
     });
 }
 
@@ -486,7 +549,8 @@ TEST_F(CancelamentoNFCe, ARegisteredEventCancelsTheNoteAndBooksItsCoupon)
     EXPECT_EQ(number("SELECT RECEBIMENTO_ENVIADO FROM NORVA_PDV.CUPOM_RECEBIMENTO WHERE ID_CUPOM_RECEBIMENTO = 2"), 1);
     // The NF-e's own note is untouched.
     EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "A");
-    EXPECT_FALSE(linhas.join('|').contains("não disponível")) << linhas.join('|').toStdString();
+    // No action stands in for the cancellation (the Supplier Pay step says it was not done).
+    EXPECT_FALSE(linhas.join('|').contains("ação ainda não disponível")) << linhas.join('|').toStdString();
 }
 
 TEST_F(CancelamentoNFCe, ARefusedEventLeavesTheNoteAndItsCouponAsTheyWere)
@@ -851,7 +915,6 @@ protected:
         bool shown = false;
         dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
             shown = true;
-            form->setarParametrosEDocNFCe(1, TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oeGerenciadoreDOC);
             form->cidadeNFSeMunicipal = QStringLiteral("CAMPO GRANDE");
             U_NORVA::InsereClausulaIn(77, kNota);
             form->Q_NFSe.Close();

@@ -9,6 +9,8 @@
 #include "erp/PkiTeste.h"
 #include "fakes/smtp/FakeSmtp.h"
 #include "framework/U_NORVA.h"
+#include "framework/U_Preview.h"
+#include "platform/report/PageModel.h"
 
 #include <QFile>
 #include <QSettings>
@@ -353,6 +355,194 @@ TEST_F(EnvioEmail, ANoteWithoutAddressOrAFailingServerGetsARedLineAndStaysAuthor
     EXPECT_EQ(cor(falha.right(12)), "#ff0000");
     EXPECT_FALSE((progresso + errors).join('\n').contains("errada-998877"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// "Reenvia Email" of an authorised note mails it again through the same engine, this time
+// with its progress lines; a note in typing is refused before anything is sent.
+TEST_F(EnvioEmail, ReenviaEmailMailsTheAuthorisedNoteAgainWithItsProgress)
+{
+    endereco("compras@cliente.example");
+    envia({996001});
+    ASSERT_EQ(estado(996001).situacao, "A") << progresso.join('\n').toStdString();
+    ASSERT_EQ(smtp->mensagens().size(), 1u);
+    dialogs.Answer(platform::ui::mrYes);
+    manager({996001}, [&] {
+        form->btnReenvia->Click();
+        progresso = form->RichProgresso->Lines();
+    });
+    EXPECT_TRUE(dialogs.Texts().contains("Deseja reenviar o email da nota Fiscal eletrônica?"))
+        << dialogs.Texts().join('\n').toStdString();
+    const auto m = smtp->mensagens();
+    ASSERT_EQ(m.size(), 2u) << progresso.join('\n').toStdString();
+    EXPECT_EQ(m[1].para, QStringList({"compras@cliente.example"}));
+    const QString chave =
+        scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 996001").toString().trimmed();
+    EXPECT_EQ(m[1].anexos(), QStringList({chave + ".pdf", chave + ".xml"}));
+    for (const char* linha : {"Configurando envio de email...", "Enviando email...", "Recuperando retorno..."})
+        EXPECT_TRUE(progresso.contains(QString::fromUtf8(linha))) << linha << "\n" << progresso.join('\n').toStdString();
+    EXPECT_FALSE(progresso.join('\n').contains("não disponível")) << progresso.join('\n').toStdString();
+    EXPECT_FALSE((progresso + errors).join('\n').contains(kSenhaSmtp));
+
+    // A note still in typing: the warning, and no mail.
+    manager({996002}, [&] { form->btnReenvia->Click(); });
+    EXPECT_EQ(smtp->mensagens().size(), 2u);
+    bool recusa = false;
+    for (const QString& t : dialogs.Texts())
+        if (t.contains("não é permitido envio de email")) recusa = true;
+    EXPECT_TRUE(recusa) << dialogs.Texts().join('\n').toStdString();
+}
+
+// The steps of a send that are not built yet each say so in one line: the boletos always, the
+// romaneio tab's outside services and carrier e-mail there, and the trip services by the
+// company's switches.
+TEST_F(Envio, StepsNotBuiltYetSayInOneLineThatTheyWereNotDone)
+{
+    const auto linha = [](const char* etapa) {
+        return QString::fromUtf8(etapa) + QStringLiteral(": etapa ainda não disponível neste módulo, não executada.");
+    };
+    const char* const romaneio[] = {"Supplier Pay e pagamento em cartão antes do envio",
+                                    "Supplier Pay e captura do pagamento em cartão após o envio",
+                                    "E-mail da transportadora e arquivos de expedição"};
+    const char* const ravex = "Monitoramento de viagem (Ravex)";
+    const char* const safeTrace = "Rastreabilidade (SafeTrace)";
+    const char* const integracao = "Integração do monitoramento de viagem";
+
+    envia({996001});
+    ASSERT_EQ(estado(996001).situacao, "A") << progresso.join('\n').toStdString();
+    EXPECT_EQ(progresso.count(linha("Boletos das notas enviadas")), 1) << progresso.join('\n').toStdString();
+    for (const char* e : {romaneio[0], romaneio[1], romaneio[2], ravex, safeTrace, integracao})
+        EXPECT_FALSE(progresso.contains(linha(e))) << e;
+
+    const struct {
+        int nota;
+        const char* layout;
+        std::vector<const char*> esperadas;
+    } casos[] = {
+        {996002, "R", {romaneio[0], romaneio[1], "Boletos das notas enviadas", ravex, safeTrace, romaneio[2]}},
+        {996003, "T", {romaneio[0], romaneio[1], "Boletos das notas enviadas", safeTrace, integracao, romaneio[2]}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.layout);
+        if (exec("UPDATE NORVA_VEN.PARAMETROS SET UTILIZA_MONITORAMENTO_VIAGEM = 1, LAYOUT_INTEGRACAO = :1, "
+                 "INTEGRA_SAFE_TRACE = 1 WHERE CODIGO_EMPRESA = 1",
+                 {data::Value(QString::fromLatin1(c.layout))}) == 0)
+            FAIL() << "no sales parameters";
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SEQUENCIAL_ROMANEIO = 99601 WHERE ID_NOTA_FISCAL = :1", {data::Value(c.nota)});
+        U_NORVA::InsereClausulaIn(14, 99601);
+        bool shown = false;
+        dialogs.OnModal("F_eDoc_Nativo", [&](platform::ui::Form&) {
+            shown = true;
+            data::Query& q = form->Q_Romaneio;
+            for (q.First(); !q.Eof(); q.Next()) {
+                q.Edit();
+                q.FieldByName("SEL").SetAsInteger(q.FieldByName("ID_NOTA_FISCAL").AsInteger() == c.nota ? 1 : 0);
+                q.Post();
+            }
+            form->btnEnvia->Click();
+            progresso = form->RichProgresso->Lines();
+        });
+        form->gerenciarRomaneio();
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(estado(c.nota).situacao, "A") << progresso.join('\n').toStdString();
+        QStringList vistas;
+        for (const QString& l : progresso)
+            if (l.endsWith(QStringLiteral(": etapa ainda não disponível neste módulo, não executada."))) vistas << l;
+        QStringList esperadas;
+        for (const char* e : c.esperadas) esperadas << linha(e);
+        EXPECT_EQ(vistas, esperadas) << progresso.join('\n').toStdString();
+    }
+}
+
+// A note whose order left pallets with the customer: after the send its voucher is previewed,
+// four copies of it; without pallets, a carrier or with its outgoing note cancelled there is
+// no voucher.
+class EnvioPallet : public Envio {
+protected:
+    EnvioPallet()
+    {
+        exec("INSERT INTO NORVA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL) VALUES (99602, "
+             "'TRANSPORTES PLANALTO LTDA')");
+        exec("INSERT INTO NORVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, NUMERO_ROMANEIO, CODIGO_EMPRESA, SEQUENCIAL_TRANSPORTADORA) "
+             "VALUES (99602, 602, 1, 99602)");
+        exec("INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, SITUACAO, "
+             "SEQUENCIAL_ROMANEIO, DATA_EMBARQUE) VALUES (99602, 602, 1, 9101, 'A', 99602, TO_DATE('14/12/2026', 'DD/MM/YYYY'))");
+        exec("INSERT INTO NORVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, ID_NOTA_FISCAL, "
+             "SEQUENCIAL_PEDIDO, SITUACAO) VALUES (99602, 1, 11001, 996001, 99602, 'I')");
+        exec("INSERT INTO NORVA_VEN.CONTROLE_PALLET (ID_CONTROLE_PALLET, SEQUENCIAL_PEDIDO, QUANTIDADE_PALLET) "
+             "VALUES (1, 99602, 12)");
+    }
+    // The voucher's rows for the note, as the form's query gives them.
+    QStringList vias(int nota)
+    {
+        data::Query& q = form->Q_ValePallet;
+        q.Close();
+        q.ParamByName("p_id_nota_fiscal").SetAsInteger(nota);
+        q.Open();
+        QStringList r;
+        for (q.First(); !q.Eof(); q.Next()) r << q.FieldByName("VIA").AsString();
+        q.Close();
+        return r;
+    }
+};
+
+TEST_F(EnvioPallet, TheSentNotesVoucherIsPreviewedInFourCopies)
+{
+    int mostrado = 0;
+    QStringList textos;
+    dialogs.OnModal("F_Preview", [&](platform::ui::Form& f) {
+        ++mostrado;
+        const auto* doc = static_cast<framework::TF_Preview&>(f).ppViewer1->document();
+        ASSERT_NE(doc, nullptr);
+        for (const auto& pagina : doc->pages) textos << pagina.texts();
+    });
+    envia({996001});
+    ASSERT_EQ(estado(996001).situacao, "A") << progresso.join('\n').toStdString();
+    ASSERT_EQ(mostrado, 1) << progresso.join('\n').toStdString();
+    const QString empresa = scalar("SELECT RAZAO_SOCIAL FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
+    const QString tudo = textos.join('\n');
+    EXPECT_EQ(textos.count("Vale Palete PBR"), 4);
+    QStringList copias;
+    for (const QString& t : textos)
+        if (t.contains("º Via: ")) copias << t;
+    EXPECT_EQ(copias, QStringList({"1º Via: Cliente", "2º Via: Cliente", "1º Via: Transportadora", "2º Via: Transportadora"}));
+    EXPECT_EQ(textos.count("Quantidade Pallet: 12"), 4) << tudo.toStdString();
+    EXPECT_TRUE(textos.contains("TRANSPORTES PLANALTO LTDA"));
+    EXPECT_TRUE(textos.contains("14/12/2026"));
+    EXPECT_TRUE(textos.contains("1 - " + empresa));
+    EXPECT_TRUE(tudo.simplified().contains("Declaro que recebi do fornecedor " + empresa.section(' ', 0, 0) +
+                                           " a quantidade de paletes"))
+        << tudo.toStdString();
+    EXPECT_TRUE(tudo.simplified().contains("35 dias após o embarque."));
+}
+
+TEST_F(EnvioPallet, OnlyANoteShippedWithPalletsByACarrierAndNotCancelledHasAVoucher)
+{
+    const QStringList quatro{"1º Via: Cliente", "2º Via: Cliente", "1º Via: Transportadora", "2º Via: Transportadora"};
+    EXPECT_EQ(vias(996001), quatro);
+    const struct {
+        const char *muda, *desfaz;
+    } casos[] = {
+        {"UPDATE NORVA_MAT.NOTA_SAIDA SET SITUACAO = 'C' WHERE SEQUENCIAL_NOTA_SAIDA = 99602",
+         "UPDATE NORVA_MAT.NOTA_SAIDA SET SITUACAO = 'I' WHERE SEQUENCIAL_NOTA_SAIDA = 99602"},
+        {"UPDATE NORVA_VEN.ROMANEIO SET SEQUENCIAL_TRANSPORTADORA = NULL WHERE SEQUENCIAL_ROMANEIO = 99602",
+         "UPDATE NORVA_VEN.ROMANEIO SET SEQUENCIAL_TRANSPORTADORA = 99602 WHERE SEQUENCIAL_ROMANEIO = 99602"},
+        {"UPDATE NORVA_VEN.CONTROLE_PALLET SET SEQUENCIAL_PEDIDO = 0", "UPDATE NORVA_VEN.CONTROLE_PALLET SET SEQUENCIAL_PEDIDO = 99602"},
+        {"UPDATE NORVA_VEN.PEDIDO SET CODIGO_EMPRESA = 77 WHERE SEQUENCIAL_PEDIDO = 99602",
+         "UPDATE NORVA_VEN.PEDIDO SET CODIGO_EMPRESA = 1 WHERE SEQUENCIAL_PEDIDO = 99602"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.muda);
+        exec(c.muda);
+        EXPECT_TRUE(vias(996001).isEmpty());
+        exec(c.desfaz);
+        EXPECT_EQ(vias(996001), quatro);
+    }
+    // A send without a voucher shows no preview.
+    int mostrado = 0;
+    dialogs.OnModal("F_Preview", [&](platform::ui::Form&) { ++mostrado; });
+    envia({996002});
+    ASSERT_EQ(estado(996002).situacao, "A") << progresso.join('\n').toStdString();
+    EXPECT_EQ(mostrado, 0);
 }
 
 }  // namespace

@@ -412,7 +412,7 @@ TEST_F(Modos, TheServersStatusTextFillsTheLabelsAndTheSelector)
         EXPECT_EQ(form->GroupBoxMotivoContingencia->isVisibleTo(form), entrada > 0) << palavra;
     }
 
-    form->delimitador = "|";
+    form->IdHTTP1.configura({{}, {}, {}, {}, {}, {}, QStringLiteral("|")});
     form->validarModo("OK| Modo alterado para contingência | com sucesso ");
     EXPECT_EQ(form->RichProgresso->Lines().join(""), "Modo alterado para contingência | com sucesso");
 }

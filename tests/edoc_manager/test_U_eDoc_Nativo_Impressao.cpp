@@ -559,7 +559,6 @@ protected:
         bool shown = false;
         dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
             shown = true;
-            form->setarParametrosEDocNFCe(1, TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oeGerenciadoreDOC);
             acao();
             linhas = form->RichProgresso->Lines().join('\n');
         });
@@ -600,6 +599,24 @@ TEST_F(ImpressaoRecebida, PreviewDownloadsTheServersPdfAndOpensIt)
             r.parametro("ModoImpressao") == "PDF")
             pedido = true;
     EXPECT_TRUE(pedido);
+}
+
+// The entry loads the company's server login itself; a company whose parameters lack the
+// server opens all the same, and its server paths say why they cannot run.
+TEST_F(ImpressaoRecebida, TheEntryLoadsTheServerAndACompanyWithoutOneIsToldWhy)
+{
+    recebida([&] { form->btnImprime->click(); });
+    ASSERT_FALSE(servidor.requisicoes().empty());
+    EXPECT_EQ(servidor.requisicoes().back().cookie, fakes::manager::cookieLogin({cnpj(), "GRUPO 1", "norva", senha}));
+
+    servidor.limpaRequisicoes();
+    exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = NULL WHERE CODIGO_EMPRESA = 1");
+    delete form;
+    recebida([&] { form->btnImprime->click(); });
+    EXPECT_TRUE(progresso().contains(
+        "Atenção! O servidor do Manager e-Doc não foi configurado para esta empresa. Atenção! Host não configurado!"))
+        << progresso().toStdString();
+    EXPECT_TRUE(servidor.requisicoes().empty());
 }
 
 TEST_F(ImpressaoRecebida, AnExceptionReplyIsShownInRedAndNothingElse)
@@ -661,7 +678,6 @@ TEST_F(ImpressaoRecebida, TheNfsePreviewFetchesThePrintableNoteFromTheServer)
         abertos.arquivos.clear();
         delete form;
         gerenciar(nota, [&] {
-            form->setarParametrosEDocNFCe(1, TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oeGerenciadoreDOC);
             mostraAbaNFSe();
             ASSERT_EQ(form->tipoAba(), TF_eDoc_Nativo::TipoAba::NFSe);
             form->RichProgresso->Clear();
@@ -698,7 +714,6 @@ TEST_F(ImpressaoRecebida, AnExceptionReplyToTheNfsePdfIsAnError)
     servidor.proxima("GET", "/ManagerAPIWeb/nfse/imprime", {200, "EXCEPTION: RPS nao encontrado na prefeitura"});
     exec("INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (77, :1)", {data::Value(nota)});
     gerenciar(nota, [&] {
-        form->setarParametrosEDocNFCe(1, TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oeGerenciadoreDOC);
         mostraAbaNFSe();
         form->btnPreview->click();
         EXPECT_TRUE(form->btnPreview->isEnabled());

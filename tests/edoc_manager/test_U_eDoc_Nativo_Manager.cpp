@@ -96,22 +96,22 @@ protected:
 
 TEST_F(ManagerClient, ParametersSetTheAddressTheLoginAndTheDelimiter)
 {
-    EXPECT_TRUE(form->ServerURL.isEmpty());
+    EXPECT_TRUE(form->ServerURL().isEmpty());
     form->setarParametrosEDocNFCe(1, TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oePDV);
-    EXPECT_EQ(form->ServerURL, servidor.url());
-    EXPECT_EQ(form->delimitador, "|");
+    EXPECT_EQ(form->ServerURL(), servidor.url());
+    EXPECT_EQ(form->delimitador(), "|");
     EXPECT_EQ(form->fOrigemEnvioNota, TOrigemEnvio_Log::oePDV);
-    EXPECT_EQ(form->cookieManager, fakes::manager::cookieLogin({cnpjEmpresa(), "GRUPO 1", "norva", senha}));
+    EXPECT_EQ(form->IdHTTP1.Cookie(), fakes::manager::cookieLogin({cnpjEmpresa(), "GRUPO 1", "norva", senha}));
 
     // An address written with its scheme keeps it.
     exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = 'https://manager.example' WHERE CODIGO_EMPRESA = 1");
     carrega();
-    EXPECT_EQ(form->ServerURL, QStringLiteral("https://manager.example:%1").arg(servidor.porta()));
+    EXPECT_EQ(form->ServerURL(), QStringLiteral("https://manager.example:%1").arg(servidor.porta()));
 
     // A company without a parameter row changes nothing.
-    const QString antes = form->ServerURL;
+    const QString antes = form->ServerURL();
     form->setarParametrosEDocNFCe(999, TTipoConexao::tcBDE, 0, TOrigemEnvio_Log::oeThreadEnvio);
-    EXPECT_EQ(form->ServerURL, antes);
+    EXPECT_EQ(form->ServerURL(), antes);
     EXPECT_EQ(form->fOrigemEnvioNota, TOrigemEnvio_Log::oeGerenciadoreDOC);
 }
 
@@ -137,16 +137,16 @@ TEST_F(ManagerClient, ThePointOfSaleConnectionGivesItsOwnServer)
         erp::exec(*pdvConn, sql);
     form->setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 3, TOrigemEnvio_Log::oePDV);
     EXPECT_EQ(form->FtipoConexao, TTipoConexao::tcDBE);
-    EXPECT_EQ(form->ServerURL, "http://localhost:8099");
-    EXPECT_EQ(form->delimitador, ";");
-    EXPECT_EQ(form->cookieManager, "ManagerAPIWeb=cnpj=98765432000110&grupo=LOJA&usuario=caixa&senha=x;");
+    EXPECT_EQ(form->ServerURL(), "http://localhost:8099");
+    EXPECT_EQ(form->delimitador(), ";");
+    EXPECT_EQ(form->IdHTTP1.Cookie(), "ManagerAPIWeb=cnpj=98765432000110&grupo=LOJA&usuario=caixa&senha=x;");
     EXPECT_EQ(form->formaImpressaoNFCe, "E");
     EXPECT_EQ(form->impressoraNFCe, "Termica");
     form->setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 4, TOrigemEnvio_Log::oePDV);
     EXPECT_EQ(form->formaImpressaoNFCe, "L");
     // Point of sale 0: any of the company's.
     form->setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 0, TOrigemEnvio_Log::oePDV);
-    EXPECT_EQ(form->ServerURL, "http://localhost:8099");
+    EXPECT_EQ(form->ServerURL(), "http://localhost:8099");
     form->Q_Parametros_NFCe_DBE.Close();
 }
 
@@ -166,8 +166,8 @@ TEST_F(ManagerClient, EachMissingParameterStopsWithItsMessageInOrder)
         } catch (const data::DataError& e) {
             EXPECT_EQ(e.message(), QString::fromUtf8(it->second));
         }
-        EXPECT_TRUE(form->ServerURL.isEmpty());
-        EXPECT_TRUE(form->cookieManager.isEmpty());
+        EXPECT_TRUE(form->ServerURL().isEmpty());
+        EXPECT_TRUE(form->IdHTTP1.Cookie().isEmpty());
         EXPECT_EQ(form->fOrigemEnvioNota, TOrigemEnvio_Log::oeGerenciadoreDOC);
     }
     // A blank value is missing too, and a line break cannot reach the cookie.
@@ -198,7 +198,7 @@ TEST_F(ManagerClient, ConsultOfOneDocumentAsSentAndRead)
     EXPECT_EQ(q.parametro("Campos"), CAMPOS);
     EXPECT_EQ(q.parametro("Visao"), "TspdNFe");
     EXPECT_EQ(q.parametro("Filtro"), "chave=" + CHAVE);
-    EXPECT_EQ(q.cookie, form->cookieManager);
+    EXPECT_EQ(q.cookie, form->IdHTTP1.Cookie());
     EXPECT_EQ(q.cabecalho("User-Agent"), "Mozilla/3.0 (compatible; Indy Library)");
     EXPECT_EQ(q.cabecalho("Accept"), "*/*");
 
@@ -284,7 +284,7 @@ TEST_F(ManagerClient, ConsultLineSituationWordsAndMotives)
     EXPECT_TRUE(s.protocoloCancelamento.isEmpty());
     EXPECT_TRUE(s.xmlDestinatario.isEmpty());
     // Another delimiter, the one configured.
-    form->delimitador = QStringLiteral(";;");
+    form->IdHTTP1.configura({{}, {}, {}, {}, {}, {}, QStringLiteral(";;")});
     TRetornoManager o;
     form->lerRetornoConsultaManager(QStringLiteral("p;;%1;;100;;ok|x;;CANCELADA").arg(CHAVE), o, 1);
     EXPECT_EQ(o.descricaoRetorno, "ok|x");
@@ -437,7 +437,7 @@ TEST_F(ManagerClient, AuthorisedXmlComesOutOfItsCdata)
 TEST_F(ManagerClient, ASlowADroppedAndAnAbsentServerAreClearErrorsInTheProgressBox)
 {
     carrega();
-    form->TempoRespostaManagerMs = 300;
+    form->IdHTTP1.TempoRespostaMs = 300;
     servidor.proxima("GET", "/ManagerAPIWeb/nfe/status", Resposta{200, "tarde demais", "text/html", 3000});
     QElapsedTimer t;
     t.start();
@@ -447,7 +447,7 @@ TEST_F(ManagerClient, ASlowADroppedAndAnAbsentServerAreClearErrorsInTheProgressB
     EXPECT_TRUE(form->RichProgresso->Lines().last().startsWith("Falha na comunicação com o Manager e-Doc: "))
         << progresso().toStdString();
 
-    form->TempoRespostaManagerMs = 5000;
+    form->IdHTTP1.TempoRespostaMs = 5000;
     servidor.proxima("POST", "/ManagerAPIWeb/nfe/resolve", Resposta{200, "", "text/html", 0, true});
     QString resposta;
     EXPECT_THROW(form->resolverDocumentoManager(CHAVE, TTipoEnvioNFCe::TeNFE, resposta), data::DataError);
@@ -478,7 +478,7 @@ TEST_F(ManagerClient, AnHttpsAddressIsSpokenWithTheServerCertificateVerified)
     exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = 'https://127.0.0.1', EDOC_PORTA = :1 WHERE CODIGO_EMPRESA = 1",
          {data::Value(seguro.porta())});
     carrega();
-    EXPECT_EQ(form->ServerURL, seguro.url());
+    EXPECT_EQ(form->ServerURL(), seguro.url());
     EXPECT_THROW(form->getManager("/ManagerAPIWeb/nfe/status"), data::DataError);
     EXPECT_TRUE(seguro.requisicoes().empty()) << "nothing may reach an unverified server";
     ASSERT_FALSE(form->RichProgresso->Lines().isEmpty());

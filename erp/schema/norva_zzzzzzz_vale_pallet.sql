@@ -1,0 +1,9 @@
+-- The pallet voucher of a shipped note: the carrier of its romaneio, the order's boarding
+-- date and the pallets the order left with the customer.
+ALTER TABLE NORVA_VEN.ROMANEIO ADD (SEQUENCIAL_TRANSPORTADORA REAL);
+ALTER TABLE NORVA_VEN.PEDIDO ADD (DATA_EMBARQUE DATE);
+CREATE TABLE NORVA_VEN.CONTROLE_PALLET (
+    ID_CONTROLE_PALLET REAL NOT NULL PRIMARY KEY,
+    SEQUENCIAL_PEDIDO  REAL NOT NULL,
+    QUANTIDADE_PALLET  REAL
+);
