@@ -1,5 +1,6 @@
 #include "platform/fiscal/TransporteSoap.h"
 
+#include "platform/fiscal/LeituraXml.h"
 #include "platform/net/HttpClient.h"
 
 #include <QUrl>
@@ -85,6 +86,8 @@ QString TTransporteSoap::Enviar(const QString& url, const QString& wsdl, const Q
     r.body = Envelope(wsdl, mensagem);
     r.connectTimeoutMs = opcoes.TempoLimiteConexaoMs;
     r.timeoutMs = opcoes.TempoLimiteMs;
+    // The reply is read whole into memory: no larger than any reply reader accepts.
+    r.maxBodyBytes = TamanhoMaximoXml;
     r.tls.verifyPeer = true;
     r.tls.caBundle = opcoes.CaBundle;
     r.tls.clientCertPem = certificado.Certificado;
@@ -92,10 +95,11 @@ QString TTransporteSoap::Enviar(const QString& url, const QString& wsdl, const Q
     const platform::net::HttpResponse resposta = http_->send(r);
     const QString host = QUrl(url).host();
 
-    Doc doc;
-    doc.p = xmlReadMemory(resposta.body.constData(), int(resposta.body.size()), nullptr, nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    xmlNodePtr envelope = doc.p ? xmlDocGetRootElement(doc.p) : nullptr;
+    // A fault is read as warily as a result: its reason is the peer's text too.
+    const TXmlLido doc = LeXmlSeguro(resposta.body);
+    if (doc.recusa() == RecusaXml::Dtd || doc.recusa() == RecusaXml::Tamanho)
+        throw EFiscal(QStringLiteral("Resposta recusada do serviço da SEFAZ em %1: %2.").arg(host, doc.motivo()));
+    xmlNodePtr envelope = doc.raiz();
     xmlNodePtr corpo = eh(envelope, "Envelope", kSoap12) ? filho(envelope, "Body", kSoap12) : nullptr;
     if (!corpo) {
         if (resposta.status != 200)
