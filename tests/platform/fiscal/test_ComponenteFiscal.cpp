@@ -24,9 +24,10 @@ protected:
         f.write(text);
         return path;
     }
-    QString certificate(const QString& name, const QDateTime& from, const QDateTime& until)
+    QString certificate(const QString& name, const QDateTime& from, const QDateTime& until, bool semChave = false)
     {
         erp::CertificadoTeste c;
+        c.semChave = semChave;
         c.caminho = dir.filePath(name);
         c.senha = kSenha;
         c.cnpj = QStringLiteral("11222333000181");
@@ -108,6 +109,8 @@ TEST_F(Fiscal, CertificateFailuresAreClearAndNeverShowThePassword)
     const QString expired = certificate("vencido.pfx", QDateTime::currentDateTimeUtc().addDays(-400),
                                         QDateTime(QDate(2025, 3, 31), QTime(12, 0), Qt::UTC));
     const QString garbage = write("lixo.pfx", "not a certificate at all");
+    const QString keyless = certificate("sem-chave.pfx", QDateTime::currentDateTimeUtc().addDays(-10),
+                                        QDateTime::currentDateTimeUtc().addDays(10), true);
     const struct {
         QString path, password;
         const char* says;
@@ -117,6 +120,7 @@ TEST_F(Fiscal, CertificateFailuresAreClearAndNeverShowThePassword)
         {garbage, kSenha, "não é um certificado digital PKCS#12 válido"},
         {QString(), kSenha, "Certificado digital não informado."},
         {expired, kSenha, "Certificado digital vencido em 31/03/2025."},
+        {keyless, kSenha, "O certificado digital não contém a chave privada"},
     };
     for (const auto& c : cases) {
         TspdNFCe nfce;
