@@ -1,4 +1,5 @@
 #include "edoc_control/ClienteManager.h"
+#include "platform/files/PastaTrabalho.h"
 
 #include "platform/net/HttpClient.h"
 
@@ -104,9 +105,7 @@ QString TClienteManager::baixaPdf(const QString& endereco, const QString& chave,
                 .arg(serverUrl_));
     const QByteArray corpo = troca("GET", url.toString(QUrl::FullyEncoded), {});
     const QString arquivo = QDir(pasta).filePath(chave + QStringLiteral(".pdf"));
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(corpo) != corpo.size())
-        throw data::DataError(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo);
+    platform::files::GravaArquivo(arquivo, corpo);
     return arquivo;
 }
 

@@ -1,5 +1,6 @@
 #include "edoc_control/U_CartaCorrecaoEletronicaComponente.h"
 
+#include "platform/files/PastaTrabalho.h"
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Errors.h"
@@ -22,13 +23,13 @@ namespace {
 const char* const kAssunto = "Envio de Nota Fiscal Eletrônica";
 const char* const kCorpo = "Segue em anexo o XML da Carta de Correção Eletrônica";
 
-// The work files are named by the key, which must be digits only.
+// The work files, in the module's private folder, are named by the key (digits only).
 QString arquivoDaChave(const QString& chave, const char* extensao)
 {
     static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,60}$"));
     if (!digitos.match(chave).hasMatch())
         throw data::DataError(QStringLiteral("Chave de acesso inválida para o arquivo do documento: ") + chave);
-    return QDir(QDir::tempPath()).filePath(chave + QLatin1String(extensao));
+    return platform::files::ArquivoTrabalho(chave + QLatin1String(extensao));
 }
 
 }  // namespace
@@ -104,14 +105,11 @@ TRetornoCCe TF_CartaCorrecaoEletronicaComponente::transmitirEvento(const TEvento
 void TF_CartaCorrecaoEletronicaComponente::exportaCartaAtual()
 {
     const QString xml = MainTable.FieldByName(QStringLiteral("XML")).AsString();
-    QFile f(arquivoXml());
-    const QByteArray b = xml.toUtf8();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(b) != b.size())
-        throw data::DataError(QStringLiteral("Não foi possível gravar o arquivo ") + f.fileName());
-    f.close();
+    platform::files::GravaArquivo(arquivoXml(), xml.toUtf8());
     if (!spdNFe) spdNFe = CriarComponenteNFe(empresaNota());
     try {
         spdNFe->ExportarCCe(xml, arquivoPdf());
+        platform::files::ProtegeArquivo(arquivoPdf());
     } catch (const fiscal::EFiscal& e) {
         throw data::DataError(e.message());
     }

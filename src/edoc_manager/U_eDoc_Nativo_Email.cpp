@@ -7,6 +7,7 @@
 #include "edoc_manager/U_eDoc_Nativo.h"
 
 #include "platform/data/Errors.h"
+#include "platform/files/PastaTrabalho.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,13 +17,13 @@ namespace edoc_manager {
 
 namespace {
 
-// The work files are named by the key, which must be digits only.
+// The work files, in the module's private folder, are named by the key (digits only).
 QString arquivoDaChave(const QString& chave, const char* extensao)
 {
     static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,60}$"));
     if (!digitos.match(chave).hasMatch())
         throw data::DataError(QStringLiteral("Chave de acesso inválida para o arquivo do documento: ") + chave);
-    return QDir(TF_eDoc_Nativo::GetNomeDiretorioTemp()).filePath(chave + QLatin1String(extensao));
+    return platform::files::ArquivoTrabalho(chave + QLatin1String(extensao));
 }
 
 }  // namespace
@@ -59,14 +60,12 @@ void TF_eDoc_Nativo::enviarEmailNFe(const QString& chave, bool progresso, const 
         const QString arquivoXml = arquivoDaChave(chave, ".xml");
         const QString arquivoPdf = arquivoDaChave(chave, ".pdf");
         const QByteArray conteudo = xml.join(QStringLiteral("\r\n")).toUtf8();
-        QFile f(arquivoXml);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(conteudo) != conteudo.size())
-            throw data::DataError(QStringLiteral("Não foi possível gravar o arquivo ") + arquivoXml);
-        f.close();
+        platform::files::GravaArquivo(arquivoXml, conteudo);
         if (Caminho_RTM.isEmpty())
             Caminho_RTM = QDir(spdNFe().DiretorioTemplates).filePath(QStringLiteral("Danfe/retrato.rtm"));
         try {
             spdNFe().ExportarDanfe(QStringLiteral("1"), QString::fromUtf8(conteudo), 0, arquivoPdf, 1, Caminho_RTM);
+            platform::files::ProtegeArquivo(arquivoPdf);
         } catch (const fiscal::EFiscal& e) {
             throw data::DataError(e.message());
         }

@@ -4,6 +4,7 @@
 // Failures reach the application's error form: the user always learns why nothing came out.
 
 #include "edoc_manager/U_eDoc_Nativo.h"
+#include "platform/files/PastaTrabalho.h"
 
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
@@ -85,15 +86,16 @@ bool chaveValida(const QString& chave)
     return digitos44.match(chave).hasMatch();
 }
 
-// The document's PDF in the temporary folder named by its access key (44 digits only).
+// The document's PDF in the temporary folder named by its access key (44 digits only): made
+// in the private folder, then put there for the user.
 QString pdfComChave(data::DataSet& q, const std::function<void(const QString&)>& exporta)
 {
     const QString chave = campo(q, "CHAVE_ACESSO");
     if (!chaveValida(chave))
         throw data::DataError(QStringLiteral("O documento não tem chave de acesso válida: %1").arg(chave));
-    const QString pdf = QDir(TF_eDoc_Nativo::GetNomeDiretorioTemp()).filePath(chave + QStringLiteral(".pdf"));
-    exporta(pdf);
-    return pdf;
+    const QString trabalho = platform::files::ArquivoTrabalho(chave + QStringLiteral(".pdf"));
+    exporta(trabalho);
+    return platform::files::PublicaNoTemporario(trabalho, chave + QStringLiteral(".pdf"));
 }
 
 // A server reply that reports a failure.
@@ -344,11 +346,7 @@ QString TF_eDoc_Nativo::baixarPdfManager(const QString& endereco, const QString&
         throw data::DataError(
             QStringLiteral("O endereço do PDF informado pelo Manager e-Doc não pertence ao servidor configurado (%1).").arg(ServerURL));
     const platform::net::HttpResponse resposta = trocaManager("GET", url.toString(QUrl::FullyEncoded), {});
-    const QString arquivo = QDir(GetNomeDiretorioTemp()).filePath(nome + QStringLiteral(".pdf"));
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(resposta.body) != resposta.body.size())
-        throw data::DataError(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo);
-    return arquivo;
+    return platform::files::GravaNoTemporario(nome + QStringLiteral(".pdf"), resposta.body);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // The fiscal components' set-up: their configuration file and the company's certificate.
 
+#include "platform/files/PastaTrabalho.h"
 #include "platform/fiscal/ComponenteFiscal.h"
 
 #include "erp/CertificadoTeste.h"
@@ -131,6 +132,8 @@ TEST_F(Fiscal, CertificateFailuresAreClearAndNeverShowThePassword)
         EXPECT_FALSE(msg.contains(c.password)) << msg.toStdString();
         EXPECT_FALSE(msg.contains(kSenha)) << msg.toStdString();
     }
+    // The recipient folder, unless set, is the module's private one.
+    EXPECT_TRUE(TspdNFe().DiretorioXmlDestinatario().startsWith(platform::files::PastaTrabalho()));
     // An expired certificate still tells when it expired.
     TspdNFe nfe;
     nfe.CaminhoCertificado = expired;
