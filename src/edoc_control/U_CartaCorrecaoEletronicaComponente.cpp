@@ -97,8 +97,9 @@ TRetornoCCe TF_CartaCorrecaoEletronicaComponente::transmitirEvento(const TEvento
     exibirLog(r.descricaoRetorno, platform::ui::clGreen);
     ret.autorizada = true;
     ret.protocolo = r.protocolo;
-    QFile f(QDir(spdNFe->DiretorioXml).filePath(e.chave + QStringLiteral("-cce.xml")));
-    if (!spdNFe->DiretorioXml.isEmpty() && f.open(QIODevice::ReadOnly)) ret.xml = QString::fromUtf8(f.readAll());
+    if (!spdNFe->DiretorioXml.isEmpty())
+        if (const auto lido = platform::files::LeArquivo(QDir(spdNFe->DiretorioXml).filePath(e.chave + QStringLiteral("-cce.xml"))))
+            ret.xml = QString::fromUtf8(*lido);
     return ret;
 }
 
