@@ -37,7 +37,7 @@ bool criaCertificadoTeste(const CertificadoTeste& c)
 
     const QByteArray senha = c.senha.toUtf8();
     std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(
-        PKCS12_create(senha.constData(), "certificado", key.get(), cert.get(), nullptr, 0, 0, 0, 0, 0), PKCS12_free);
+        PKCS12_create(senha.constData(), "certificado", c.semChave ? nullptr : key.get(), cert.get(), nullptr, 0, 0, 0, 0, 0), PKCS12_free);
     if (!p12) return false;
     unsigned char* der = nullptr;
     const int len = i2d_PKCS12(p12.get(), &der);

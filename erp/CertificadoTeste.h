@@ -14,6 +14,7 @@ struct CertificadoTeste {
     QString razaoSocial = QStringLiteral("EMPRESA DE TESTE");
     QDateTime validoDesde = QDateTime::currentDateTimeUtc().addDays(-1);
     QDateTime vencimento = QDateTime::currentDateTimeUtc().addYears(1);
+    bool semChave = false;         // the certificate alone, as an export without the key gives
 };
 
 // Writes the PKCS#12 file; false when OpenSSL or the file refuses.

@@ -1,4 +1,5 @@
 #include "edoc_control/ClienteManager.h"
+#include "platform/files/PastaTrabalho.h"
 
 #include "edoc_control/U_ControleTipoDocumento.h"
 #include "platform/net/HttpClient.h"
@@ -150,10 +151,7 @@ QByteArray TClienteManager::baixa(const QString& endereco) { return troca("GET",
 QString TClienteManager::baixaPdf(const QString& endereco, const QString& chave, const QString& pasta)
 {
     const QString arquivo = arquivoDaChave(chave, QStringLiteral(".pdf"), pasta);
-    const QByteArray corpo = baixa(endereco);
-    QFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(corpo) != corpo.size())
-        throw data::DataError(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo);
+    platform::files::GravaArquivo(arquivo, baixa(endereco));
     return arquivo;
 }
 

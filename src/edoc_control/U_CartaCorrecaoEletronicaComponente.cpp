@@ -1,6 +1,7 @@
 #include "edoc_control/U_CartaCorrecaoEletronicaComponente.h"
 
 #include "edoc_control/U_ControleTipoDocumento.h"
+#include "platform/files/PastaTrabalho.h"
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Errors.h"
@@ -36,8 +37,8 @@ TF_CartaCorrecaoEletronicaComponente::~TF_CartaCorrecaoEletronicaComponente()
     if (F_CartaCorrecaoEletronicaComponente == this) F_CartaCorrecaoEletronicaComponente = nullptr;
 }
 
-QString TF_CartaCorrecaoEletronicaComponente::arquivoXml() const { return arquivoDaChave(chaveNota(), QStringLiteral(".xml"), QDir::tempPath()); }
-QString TF_CartaCorrecaoEletronicaComponente::arquivoPdf() const { return arquivoDaChave(chaveNota(), QStringLiteral(".pdf"), QDir::tempPath()); }
+QString TF_CartaCorrecaoEletronicaComponente::arquivoXml() const { return arquivoDaChave(chaveNota(), QStringLiteral(".xml"), platform::files::PastaTrabalho()); }
+QString TF_CartaCorrecaoEletronicaComponente::arquivoPdf() const { return arquivoDaChave(chaveNota(), QStringLiteral(".pdf"), platform::files::PastaTrabalho()); }
 
 void TF_CartaCorrecaoEletronicaComponente::FormShow(QObject* Sender)
 {
@@ -88,22 +89,20 @@ TRetornoCCe TF_CartaCorrecaoEletronicaComponente::transmitirEvento(const TEvento
     exibirLog(r.descricaoRetorno, platform::ui::clGreen);
     ret.autorizada = true;
     ret.protocolo = r.protocolo;
-    QFile f(QDir(spdNFe->DiretorioXml).filePath(e.chave + QStringLiteral("-cce.xml")));
-    if (!spdNFe->DiretorioXml.isEmpty() && f.open(QIODevice::ReadOnly)) ret.xml = QString::fromUtf8(f.readAll());
+    if (!spdNFe->DiretorioXml.isEmpty())
+        if (const auto lido = platform::files::LeArquivo(QDir(spdNFe->DiretorioXml).filePath(e.chave + QStringLiteral("-cce.xml"))))
+            ret.xml = QString::fromUtf8(*lido);
     return ret;
 }
 
 void TF_CartaCorrecaoEletronicaComponente::exportaCartaAtual()
 {
     const QString xml = MainTable.FieldByName(QStringLiteral("XML")).AsString();
-    QFile f(arquivoXml());
-    const QByteArray b = xml.toUtf8();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(b) != b.size())
-        throw data::DataError(QStringLiteral("Não foi possível gravar o arquivo ") + f.fileName());
-    f.close();
+    platform::files::GravaArquivo(arquivoXml(), xml.toUtf8());
     if (!spdNFe) spdNFe = CriarComponenteNFe(empresaNota());
     try {
         spdNFe->ExportarCCe(xml, arquivoPdf());
+        platform::files::ProtegeArquivo(arquivoPdf());
     } catch (const fiscal::EFiscal& e) {
         throw data::DataError(e.message());
     }

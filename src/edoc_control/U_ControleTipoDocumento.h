@@ -11,6 +11,7 @@
 #include "framework/U_NORVA.h"
 #include "platform/data/Errors.h"
 #include "platform/fiscal/ComponenteFiscal.h"
+#include "platform/fiscal/LeituraXml.h"
 
 #include <QDateTime>
 #include <QString>
@@ -177,7 +178,7 @@ class ERetornoXml : public platform::data::DataError {
 public:
     using DataError::DataError;
 };
-constexpr qsizetype TamanhoMaximoRetornoXml = 8 * 1024 * 1024;
+constexpr qsizetype TamanhoMaximoRetornoXml = platform::fiscal::TamanhoMaximoXml;
 
 using U_NORVA::TRetornoManager;
 using U_NORVA::TRetornoRecibo;

@@ -4,6 +4,7 @@
 #include "edoc_control/U_ControleTipoDocumento.h"
 
 #include "framework/Rotinas.h"
+#include "platform/fiscal/LeituraXml.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -17,81 +18,33 @@
 namespace edoc_control {
 
 namespace data = platform::data;
+namespace fiscal = platform::fiscal;
 
 namespace {
 
 // ---- loading a reply ----
 
 struct Documento {
-    xmlDocPtr doc = nullptr;
-    Documento() = default;
-    Documento(const Documento&) = delete;
-    Documento& operator=(const Documento&) = delete;
-    ~Documento()
-    {
-        if (doc) xmlFreeDoc(doc);
-    }
-    xmlNodePtr raiz() const { return doc ? xmlDocGetRootElement(doc) : nullptr; }
+    fiscal::TXmlLido lido;
+    xmlNodePtr raiz() const { return lido.raiz(); }
 };
-
-struct Contexto {
-    xmlParserCtxtPtr ctxt = nullptr;
-    ~Contexto()
-    {
-        if (ctxt) xmlFreeParserCtxt(ctxt);
-    }
-};
-
-// A reply of the national layouts never carries a document type; stopping at the first one
-// keeps every entity declaration (and with it any expansion) out of the parser.
-void recusaDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
-{
-    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    *static_cast<bool*>(ctxt->_private) = true;
-    xmlStopParser(ctxt);
-}
 
 void carrega(Documento& d, const QString& Retorno)
 {
     if (Retorno.trimmed().isEmpty()) return;
-    const QByteArray bytes = Retorno.toUtf8();
-    if (bytes.size() > TamanhoMaximoRetornoXml)
-        throw ERetornoXml(QStringLiteral("Resposta XML de %1 bytes excede o tamanho máximo aceito (%2 bytes).")
-                              .arg(bytes.size())
-                              .arg(TamanhoMaximoRetornoXml));
-    static const bool iniciado = [] {
-        xmlInitParser();
-        return true;
-    }();
-    (void)iniciado;
-    Contexto c;
-    c.ctxt = xmlNewParserCtxt();
-    if (!c.ctxt) throw ERetornoXml(QStringLiteral("Resposta XML não pôde ser lida: memória insuficiente."));
-    bool temDtd = false;
-    c.ctxt->_private = &temDtd;
-    c.ctxt->sax->internalSubset = recusaDtd;
-    c.ctxt->sax->externalSubset = recusaDtd;
-    c.ctxt->sax->entityDecl = nullptr;
     // The text is already decoded: whatever encoding the declaration names, the bytes are UTF-8.
-    // No network, no DTD loading, no entity substitution, the parser's default size limits.
-    const int opcoes = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    d.doc = xmlCtxtReadMemory(c.ctxt, bytes.constData(), static_cast<int>(bytes.size()), nullptr, "UTF-8", opcoes);
-    if (temDtd) {
-        if (d.doc) xmlFreeDoc(d.doc);
-        d.doc = nullptr;
+    d.lido = fiscal::LeXmlSeguro(Retorno.toUtf8(), "UTF-8");
+    switch (d.lido.recusa()) {
+    case fiscal::RecusaXml::Nenhuma: return;
+    case fiscal::RecusaXml::Tamanho:
+        throw ERetornoXml(QStringLiteral("Resposta XML de %1 bytes excede o tamanho máximo aceito (%2 bytes).")
+                              .arg(Retorno.toUtf8().size())
+                              .arg(TamanhoMaximoRetornoXml));
+    case fiscal::RecusaXml::Dtd:
         throw ERetornoXml(QStringLiteral("Resposta XML com declaração de tipo de documento (DTD) não é aceita."));
+    case fiscal::RecusaXml::Malformado: break;
     }
-    if (!d.doc || !c.ctxt->wellFormed) {
-        QString motivo = QStringLiteral("documento vazio");
-        const xmlError* e = xmlCtxtGetLastError(c.ctxt);
-        if (e && e->message) {
-            motivo = QString::fromUtf8(e->message).trimmed();
-            if (e->line > 0) motivo += QStringLiteral(" (linha %1)").arg(e->line);
-        }
-        if (d.doc) xmlFreeDoc(d.doc);
-        d.doc = nullptr;
-        throw ERetornoXml(QStringLiteral("Resposta XML inválida: %1").arg(motivo));
-    }
+    throw ERetornoXml(QStringLiteral("Resposta XML inválida: %1").arg(d.lido.motivo()));
 }
 
 std::shared_ptr<QStringList> linhas(const QString& Retorno)

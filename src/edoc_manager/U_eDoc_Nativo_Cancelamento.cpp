@@ -9,6 +9,7 @@
 // booking runs once for a cancelled note.
 
 #include "edoc_manager/U_eDoc_Nativo.h"
+#include "platform/files/PastaTrabalho.h"
 
 #include "edoc_control/U_eDocNFeCancelamento.h"
 
@@ -239,8 +240,9 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
         }
         QString xml;
         const QString pastaXml = nfce ? spdNFCe->DiretorioXml : spdNFe_.DiretorioXml;
-        QFile arquivo(QDir(pastaXml).filePath(chave + QStringLiteral("-caneve.xml")));
-        if (!pastaXml.isEmpty() && arquivo.open(QIODevice::ReadOnly)) xml = QString::fromUtf8(arquivo.readAll());
+        if (!pastaXml.isEmpty())
+            if (const auto lido = platform::files::LeArquivo(QDir(pastaXml).filePath(chave + QStringLiteral("-caneve.xml"))))
+                xml = QString::fromUtf8(*lido);
 
         if (estado.situacao == QLatin1String("C") && !estado.protocoloCancelamento.isEmpty()) {
             db.Commit();

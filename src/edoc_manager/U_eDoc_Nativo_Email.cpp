@@ -7,6 +7,7 @@
 #include "edoc_manager/U_eDoc_Nativo.h"
 
 #include "platform/data/Errors.h"
+#include "platform/files/PastaTrabalho.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,17 +44,15 @@ void TF_eDoc_Nativo::enviarEmailNFe(const QString& chave, bool progresso, const 
                                     const QString& nome, const QString& numero, double id_entidade)
 {
     try {
-        const QString arquivoXml = edoc_control::arquivoDaChave(chave, QStringLiteral(".xml"), GetNomeDiretorioTemp());
-        const QString arquivoPdf = edoc_control::arquivoDaChave(chave, QStringLiteral(".pdf"), GetNomeDiretorioTemp());
+        const QString arquivoXml = edoc_control::arquivoDaChave(chave, QStringLiteral(".xml"), platform::files::PastaTrabalho());
+        const QString arquivoPdf = edoc_control::arquivoDaChave(chave, QStringLiteral(".pdf"), platform::files::PastaTrabalho());
         const QByteArray conteudo = xml.join(QStringLiteral("\r\n")).toUtf8();
-        QFile f(arquivoXml);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(conteudo) != conteudo.size())
-            throw data::DataError(QStringLiteral("Não foi possível gravar o arquivo ") + arquivoXml);
-        f.close();
+        platform::files::GravaArquivo(arquivoXml, conteudo);
         if (Caminho_RTM.isEmpty())
             Caminho_RTM = QDir(spdNFe().DiretorioTemplates).filePath(QStringLiteral("Danfe/retrato.rtm"));
         try {
             spdNFe().ExportarDanfe(QStringLiteral("1"), QString::fromUtf8(conteudo), 0, arquivoPdf, 1, Caminho_RTM);
+            platform::files::ProtegeArquivo(arquivoPdf);
         } catch (const fiscal::EFiscal& e) {
             throw data::DataError(e.message());
         }

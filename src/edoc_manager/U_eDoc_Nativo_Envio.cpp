@@ -9,6 +9,7 @@
 // stored before anything else can fail.
 
 #include "edoc_manager/U_eDoc_Nativo.h"
+#include "platform/files/PastaTrabalho.h"
 
 #include "platform/data/Errors.h"
 
@@ -40,10 +41,12 @@ private:
 QStringList TF_eDoc_Nativo::xmlDestinatario(const fiscal::TspdNFe& nfe, const QString& chave)
 {
     if (chave.trimmed().isEmpty()) return {};
-    QFile f(QDir(nfe.DiretorioXmlDestinatario()).filePath(chave.trimmed() + QStringLiteral("-nfe.xml")));
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    // Only a file the module wrote: a regular file of this user, not a link planted there.
+    const auto xml = platform::files::LeArquivo(
+        QDir(nfe.DiretorioXmlDestinatario()).filePath(chave.trimmed() + QStringLiteral("-nfe.xml")));
+    if (!xml) return {};
     static const QRegularExpression quebra(QStringLiteral("\r?\n"));
-    return QString::fromUtf8(f.readAll()).split(quebra, Qt::SkipEmptyParts);
+    return QString::fromUtf8(*xml).split(quebra, Qt::SkipEmptyParts);
 }
 
 void TF_eDoc_Nativo::pausaEnvioNFe(int ms)

@@ -4,6 +4,7 @@
 // Failures reach the application's error form: the user always learns why nothing came out.
 
 #include "edoc_manager/U_eDoc_Nativo.h"
+#include "platform/files/PastaTrabalho.h"
 
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
@@ -85,15 +86,16 @@ bool chaveValida(const QString& chave)
     return digitos44.match(chave).hasMatch();
 }
 
-// The document's PDF in the temporary folder named by its access key (44 digits only).
+// The document's PDF in the temporary folder named by its access key (44 digits only): made
+// in the private folder, then put there for the user.
 QString pdfComChave(data::DataSet& q, const std::function<void(const QString&)>& exporta)
 {
     const QString chave = campo(q, "CHAVE_ACESSO");
     if (!chaveValida(chave))
         throw data::DataError(QStringLiteral("O documento não tem chave de acesso válida: %1").arg(chave));
-    const QString pdf = QDir(TF_eDoc_Nativo::GetNomeDiretorioTemp()).filePath(chave + QStringLiteral(".pdf"));
-    exporta(pdf);
-    return pdf;
+    const QString trabalho = platform::files::ArquivoTrabalho(chave + QStringLiteral(".pdf"));
+    exporta(trabalho);
+    return platform::files::PublicaNoTemporario(trabalho, chave + QStringLiteral(".pdf"));
 }
 
 // The buttons off during the action and on again however it ends.

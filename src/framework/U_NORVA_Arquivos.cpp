@@ -7,6 +7,7 @@
 // tell the user) and never pretend to have done it.
 
 #include "framework/U_NORVA.h"
+#include "platform/files/PastaTrabalho.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Errors.h"
@@ -304,9 +305,9 @@ QString JuntaArquivosPDF(const QStringList& Arquivos, const QString& Nome)
     if (Arquivos.isEmpty())
         throw DataError(QStringLiteral("Nenhum arquivo PDF para juntar."));
 
-    const QString output = QDir::tempPath() + QLatin1Char('/') + Nome;
-    // Written under another name first: an input may be the output of an earlier merge.
-    const QString partial = output + QStringLiteral(".partial");
+    // Written in the private folder first (an input may be the output of an earlier merge),
+    // then put in the temporary folder for the user.
+    const QString partial = platform::files::ArquivoTrabalho(Nome + QStringLiteral(".partial"));
     try {
         QPDF merged;
         merged.emptyPDF();
@@ -330,12 +331,12 @@ QString JuntaArquivosPDF(const QStringList& Arquivos, const QString& Nome)
         QFile::remove(partial);
         throw DataError(QStringLiteral("Erro ao juntar os arquivos PDF: %1").arg(QString::fromLocal8Bit(e.what())));
     }
-    QFile::remove(output);
-    if (!QFile::rename(partial, output)) {
+    try {
+        return platform::files::PublicaNoTemporario(partial, Nome);
+    } catch (const platform::files::EArquivo& e) {
         QFile::remove(partial);
-        throw DataError(QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(output));
+        throw DataError(QString::fromUtf8(e.what()));
     }
-    return output;
 }
 
 // ---- opening and printing ----

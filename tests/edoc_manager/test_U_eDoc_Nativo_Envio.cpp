@@ -8,11 +8,15 @@
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/PkiTeste.h"
 #include "fakes/smtp/FakeSmtp.h"
+#include "platform/files/PastaTrabalho.h"
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
 #include "platform/report/PageModel.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -324,6 +328,36 @@ TEST_F(EnvioEmail, AnAuthorisedNoteIsMailedWithItsXmlAndDanfe)
     EXPECT_FALSE(progresso.join('\n').contains("Enviando email..."));
     semSegredos();
     EXPECT_FALSE((progresso + errors).join('\n').contains(kSenhaSmtp));
+}
+
+// The mail's work files are the module's own: in its private folder (0600), never at a
+// shared name of the temporary folder. An address list with a quoted name holding a comma
+// reaches its address; a bad address is named in red while the good one gets the mail.
+TEST_F(EnvioEmail, TheWorkFilesArePrivateAndABadAddressIsNamedWhileTheGoodOneGetsTheMail)
+{
+    endereco("\"Compras, Cliente\" <compras@cliente.example>; x@y.example> NOTIFY=SUCCESS");
+    const QDateTime inicio = QDateTime::currentDateTime().addSecs(-1);
+    envia({996001});
+    ASSERT_EQ(estado(996001).situacao, "A") << progresso.join('\n').toStdString();
+    const auto m = smtp->mensagens();
+    ASSERT_EQ(m.size(), 1u) << progresso.join('\n').toStdString();
+    EXPECT_EQ(m[0].para, QStringList({"compras@cliente.example"}));
+    const QString ruim = "\"x@y.example> NOTIFY=SUCCESS\"";
+    QString linha;
+    for (const QString& l : progresso)
+        if (l.contains(ruim)) linha = l;
+    EXPECT_FALSE(linha.isEmpty()) << progresso.join('\n').toStdString();
+    EXPECT_EQ(cor(ruim), "#ff0000");
+
+    const QString chave =
+        scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 996001").toString().trimmed();
+    for (const char* ext : {".xml", ".pdf"}) {
+        const QFileInfo compartilhado(QDir(QDir::tempPath()).filePath(chave + ext));
+        EXPECT_TRUE(!compartilhado.exists() || compartilhado.lastModified() < inicio) << ext;
+        const QString trabalho = platform::files::ArquivoTrabalho(chave + ext);
+        ASSERT_TRUE(QFileInfo::exists(trabalho)) << ext;
+        EXPECT_EQ(QFileInfo(trabalho).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0) << ext;
+    }
 }
 
 TEST_F(EnvioEmail, ANoteWithoutAddressOrAFailingServerGetsARedLineAndStaysAuthorised)

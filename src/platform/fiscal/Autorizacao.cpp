@@ -1,6 +1,7 @@
 // The NF-e batch send (NFeAutorizacao4, asynchronous) and its receipt query
 // (NFeRetAutorizacao4), and the nfeProc file of each note that reached a final protocol.
 
+#include "platform/files/PastaTrabalho.h"
 #include "platform/fiscal/ComponenteFiscal.h"
 
 
@@ -75,7 +76,8 @@ bool protocoloFinal(const QString& cStat)
 QString TspdNFe::DiretorioXmlDestinatario() const
 {
     if (!DiretorioXml.trimmed().isEmpty()) return DiretorioXml;
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("NFe/XmlDestinatario"));
+    // The module's own: a private folder, never a shared path others could plant files in.
+    return platform::files::SubpastaTrabalho(QStringLiteral("NFe/XmlDestinatario"));
 }
 
 QString TspdNFe::EnviarNF(const QString& aNumLote, const QString& aLoteNotas, bool aCompactado)

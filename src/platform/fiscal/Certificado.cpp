@@ -78,9 +78,10 @@ Conteudo abrir(const QString& Caminho, const QString& Senha)
         freeChain(chain);
     }
     ERR_clear_error();
-    if (ok != 1 || !cert)
-        throw EFiscal(QStringLiteral("O certificado digital não pôde ser aberto: %1").arg(Caminho));
+    if (ok != 1) throw EFiscal(QStringLiteral("O certificado digital não pôde ser aberto: %1").arg(Caminho));
+    // Without a key the certificate comes back among the others, not as the file's own.
     if (!key) throw EFiscal(QStringLiteral("O certificado digital não contém a chave privada: %1").arg(Caminho));
+    if (!cert) throw EFiscal(QStringLiteral("O certificado digital não pôde ser aberto: %1").arg(Caminho));
     return c;
 }
 

@@ -6,22 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace platform::fiscal {
-
-namespace {
-
-QStringList enderecos(const QString& lista)
-{
-    static const QRegularExpression sep(QStringLiteral("[;,]"));
-    QStringList out;
-    for (const QString& e : lista.split(sep, Qt::SkipEmptyParts))
-        if (!e.trimmed().isEmpty()) out << e.trimmed();
-    return out;
-}
-
-}  // namespace
 
 void TspdNFe::EnviarNotaDestinatarioAnexos(const QString& aArquivoPdf, const QString& aArquivoXml,
                                            const QString& aOutroAnexo)
@@ -42,9 +28,9 @@ void TspdNFe::EnviarNotaDestinatarioAnexos(const QString& aArquivoPdf, const QSt
 
     net::MensagemEmail m;
     m.remetente = s.EmailRemetente;
-    m.destinatarios = enderecos(s.EmailDestinatario);
-    m.cc = enderecos(s.CC);
-    m.cco = enderecos(s.CCo);
+    m.destinatarios = net::separaEnderecos(s.EmailDestinatario);
+    m.cc = net::separaEnderecos(s.CC);
+    m.cco = net::separaEnderecos(s.CCo);
     m.assunto = s.Assunto;
     m.texto = s.Mensagem;
     for (const QString& arquivo : {aArquivoPdf, aArquivoXml, aOutroAnexo}) {

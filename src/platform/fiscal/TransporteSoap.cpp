@@ -1,5 +1,6 @@
 #include "platform/fiscal/TransporteSoap.h"
 
+#include "platform/fiscal/LeituraXml.h"
 #include "platform/net/HttpClient.h"
 
 #include <QUrl>
@@ -85,21 +86,27 @@ QString TTransporteSoap::Enviar(const QString& url, const QString& wsdl, const Q
     r.body = Envelope(wsdl, mensagem);
     r.connectTimeoutMs = opcoes.TempoLimiteConexaoMs;
     r.timeoutMs = opcoes.TempoLimiteMs;
+    // The reply is read whole into memory: no larger than any reply reader accepts.
+    r.maxBodyBytes = TamanhoMaximoXml;
     r.tls.verifyPeer = true;
     r.tls.caBundle = opcoes.CaBundle;
     r.tls.clientCertPem = certificado.Certificado;
     r.tls.clientKeyPem = certificado.Chave;
     const platform::net::HttpResponse resposta = http_->send(r);
-    const QString host = QUrl(url).host();
+    return LerResposta(QUrl(url).host(), resposta.status, resposta.body);
+}
 
-    Doc doc;
-    doc.p = xmlReadMemory(resposta.body.constData(), int(resposta.body.size()), nullptr, nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    xmlNodePtr envelope = doc.p ? xmlDocGetRootElement(doc.p) : nullptr;
+QString TTransporteSoap::LerResposta(const QString& host, long status, const QByteArray& resposta)
+{
+    // A fault is read as warily as a result: its reason is the peer's text too.
+    const TXmlLido doc = LeXmlSeguro(resposta);
+    if (doc.recusa() == RecusaXml::Dtd || doc.recusa() == RecusaXml::Tamanho)
+        throw EFiscal(QStringLiteral("Resposta recusada do serviço da SEFAZ em %1: %2.").arg(host, doc.motivo()));
+    xmlNodePtr envelope = doc.raiz();
     xmlNodePtr corpo = eh(envelope, "Envelope", kSoap12) ? filho(envelope, "Body", kSoap12) : nullptr;
     if (!corpo) {
-        if (resposta.status != 200)
-            throw EFiscal(QStringLiteral("O serviço da SEFAZ em %1 respondeu com o erro HTTP %2.").arg(host).arg(resposta.status));
+        if (status != 200)
+            throw EFiscal(QStringLiteral("O serviço da SEFAZ em %1 respondeu com o erro HTTP %2.").arg(host).arg(status));
         throw EFiscal(QStringLiteral("Resposta inválida do serviço da SEFAZ em %1.").arg(host));
     }
     if (xmlNodePtr falha = filho(corpo, "Fault", kSoap12)) {
@@ -109,8 +116,8 @@ QString TTransporteSoap::Enviar(const QString& url, const QString& wsdl, const Q
     }
     xmlNodePtr resultado = primeiroElemento(corpo);
     xmlNodePtr retorno = primeiroElemento(resultado);
-    if (resposta.status != 200 || !retorno)
-        throw EFiscal(QStringLiteral("Resposta inválida do serviço da SEFAZ em %1 (HTTP %2).").arg(host).arg(resposta.status));
+    if (status != 200 || !retorno)
+        throw EFiscal(QStringLiteral("Resposta inválida do serviço da SEFAZ em %1 (HTTP %2).").arg(host).arg(status));
     return comoDocumento(retorno);
 }
 

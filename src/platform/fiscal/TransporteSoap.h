@@ -34,6 +34,10 @@ public:
     QString Enviar(const QString& url, const QString& wsdl, const QString& operacao, const QByteArray& mensagem,
                    const TCertificadoPem& certificado, const TOpcoesTransporte& opcoes);
 
+    // The reply element of a reply body (`resposta`) as `Enviar` reads it (the same failures); `host`
+    // names the service in the messages.
+    static QString LerResposta(const QString& host, long status, const QByteArray& resposta);
+
     // The envelope sent for a message (for tests and logs: it carries no secret).
     static QByteArray Envelope(const QString& wsdl, const QByteArray& mensagem);
 

@@ -23,6 +23,10 @@ struct TlsOptions {
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
+// Generous for the XML replies and the PDFs the services send; a peer cannot make the
+// module hold more than this in memory.
+constexpr qint64 kMaxBodyBytes = 64 * 1024 * 1024;
+
 struct HttpRequest {
     QByteArray method = "GET";
     QString url;
@@ -30,6 +34,8 @@ struct HttpRequest {
     QByteArray body;
     int connectTimeoutMs = 10000;
     int timeoutMs = 30000;
+    // A reply body beyond this many bytes ends the call with a NetError (TooLarge).
+    qint64 maxBodyBytes = kMaxBodyBytes;
     TlsOptions tls;
 };
 
@@ -45,7 +51,7 @@ struct HttpResponse {
 // comes back as a response.
 class NetError : public std::runtime_error {
 public:
-    enum class Kind { Timeout, Connect, Tls, Other };
+    enum class Kind { Timeout, Connect, Tls, TooLarge, Other };
     NetError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
     Kind kind() const { return kind_; }
 
@@ -61,6 +67,9 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     // Sends the request and waits for the whole reply, within the request's time-outs.
+    // A kept connection the peer closed while idle is found before the request goes out, and
+    // the request goes once more on a fresh connection; once the whole request may have been
+    // read by the peer it is never sent again (a reply lost then is the caller's to resolve).
     HttpResponse send(const HttpRequest& request);
 
 private:

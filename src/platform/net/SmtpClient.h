@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -52,11 +53,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The message as it goes over the wire (RFC 5322 with MIME parts). Addresses or a subject
-// with a line break are refused: they would add headers of their own.
+// An address as a mail address: an optional display name and the address proper.
+struct EnderecoEmail {
+    QString nome;
+    QString endereco;   // local@domain, plain ASCII, nothing an SMTP command could split on
+};
+
+// A list of addresses split at the commas and semicolons outside quotes and angle brackets
+// ("Silva, Maria" <m@x.com>; j@y.com is two addresses).
+QStringList separaEnderecos(const QString& lista);
+// One address ("Nome" <a@b>, Nome <a@b>, <a@b> or a@b); nullopt when it is not one.
+std::optional<EnderecoEmail> analisaEndereco(const QString& texto);
+
+// The message as it goes over the wire (RFC 5322 with MIME parts). An address that is not one
+// or a subject with a line break is refused: it would add headers of its own.
 QByteArray montaMensagem(const MensagemEmail& m);
 
-// Sends the message; tries up to `tentativas` times when the server cannot be reached.
+// Sends the message; tries up to `tentativas` times when the server cannot be reached. A
+// recipient that is not a mail address is left out and the others get the message; the
+// SmtpError raised afterwards names the ones left out.
 void enviaEmail(const ConfiguracaoSmtp& c, const MensagemEmail& m, int tentativas = 1);
 
 }  // namespace platform::net

@@ -212,7 +212,14 @@ void FakeSmtp::sessao(int s)
             atual.de = semColchetes(linha.mid(linha.indexOf(':') + 1).split(' ').value(0));
             c.envia("250 OK");
         } else if (verbo == "RCPT") {
-            atual.para << semColchetes(linha.mid(linha.indexOf(':') + 1));
+            // No extension is offered: anything after the path is refused, as a server does.
+            const QByteArray caminho = linha.mid(linha.indexOf(':') + 1).trimmed();
+            const qsizetype f = caminho.indexOf('>');
+            if (!caminho.startsWith('<') || f < 0 || !caminho.mid(f + 1).trimmed().isEmpty()) {
+                c.envia("555 5.5.4 Parameters not recognized");
+                continue;
+            }
+            atual.para << semColchetes(caminho);
             c.envia("250 OK");
         } else if (verbo == "DATA") {
             c.envia("354 End data with <CR><LF>.<CR><LF>");

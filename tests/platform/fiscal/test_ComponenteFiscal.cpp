@@ -1,5 +1,6 @@
 // The fiscal components' set-up: their configuration file and the company's certificate.
 
+#include "platform/files/PastaTrabalho.h"
 #include "platform/fiscal/ComponenteFiscal.h"
 
 #include "erp/CertificadoTeste.h"
@@ -24,9 +25,10 @@ protected:
         f.write(text);
         return path;
     }
-    QString certificate(const QString& name, const QDateTime& from, const QDateTime& until)
+    QString certificate(const QString& name, const QDateTime& from, const QDateTime& until, bool semChave = false)
     {
         erp::CertificadoTeste c;
+        c.semChave = semChave;
         c.caminho = dir.filePath(name);
         c.senha = kSenha;
         c.cnpj = QStringLiteral("11222333000181");
@@ -108,6 +110,8 @@ TEST_F(Fiscal, CertificateFailuresAreClearAndNeverShowThePassword)
     const QString expired = certificate("vencido.pfx", QDateTime::currentDateTimeUtc().addDays(-400),
                                         QDateTime(QDate(2025, 3, 31), QTime(12, 0), Qt::UTC));
     const QString garbage = write("lixo.pfx", "not a certificate at all");
+    const QString keyless = certificate("sem-chave.pfx", QDateTime::currentDateTimeUtc().addDays(-10),
+                                        QDateTime::currentDateTimeUtc().addDays(10), true);
     const struct {
         QString path, password;
         const char* says;
@@ -117,6 +121,7 @@ TEST_F(Fiscal, CertificateFailuresAreClearAndNeverShowThePassword)
         {garbage, kSenha, "não é um certificado digital PKCS#12 válido"},
         {QString(), kSenha, "Certificado digital não informado."},
         {expired, kSenha, "Certificado digital vencido em 31/03/2025."},
+        {keyless, kSenha, "O certificado digital não contém a chave privada"},
     };
     for (const auto& c : cases) {
         TspdNFCe nfce;
@@ -127,6 +132,8 @@ TEST_F(Fiscal, CertificateFailuresAreClearAndNeverShowThePassword)
         EXPECT_FALSE(msg.contains(c.password)) << msg.toStdString();
         EXPECT_FALSE(msg.contains(kSenha)) << msg.toStdString();
     }
+    // The recipient folder, unless set, is the module's private one.
+    EXPECT_TRUE(TspdNFe().DiretorioXmlDestinatario().startsWith(platform::files::PastaTrabalho()));
     // An expired certificate still tells when it expired.
     TspdNFe nfe;
     nfe.CaminhoCertificado = expired;

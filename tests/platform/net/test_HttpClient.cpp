@@ -1,6 +1,7 @@
 #include "platform/net/HttpClient.h"
 
 #include "erp/PkiTeste.h"
+#include "fakes/peer/FakePeer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -198,4 +199,115 @@ TEST(HttpClient, PercentEncodingKeepsOnlyTheUnreservedCharacters) {
         {"/?#+%", "%2F%3F%23%2B%25"},
     };
     for (const auto& c : cases) EXPECT_EQ(percentEncode(QString::fromUtf8(c.in)), QByteArray(c.out)) << c.in;
+}
+
+TEST(HttpClient, AReplyBodyBeyondTheCapIsAClearErrorWhetherAnnouncedOrStreamed) {
+    Server server(std::make_unique<httplib::Server>());
+    const std::string grande(4096, 'x');
+    server->Get("/anunciado", [&](const httplib::Request&, httplib::Response& res) { res.set_content(grande, "text/plain"); });
+    // Chunked: no length announced, the cap holds while the body is collected.
+    server->Get("/em-partes", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 4; ++i) sink.write(grande.data(), grande.size());
+            sink.done();
+            return true;
+        });
+    });
+    const int port = server.start();
+    HttpClient client;
+    for (const char* caminho : {"/anunciado", "/em-partes"}) {
+        HttpRequest r;
+        r.url = QString("http://127.0.0.1:%1%2").arg(port).arg(caminho);
+        r.maxBodyBytes = 4095;
+        try {
+            client.send(r);
+            ADD_FAILURE() << caminho << ": a reply beyond the cap was accepted";
+        } catch (const NetError& e) {
+            EXPECT_EQ(e.kind(), NetError::Kind::TooLarge) << caminho << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find("4095 bytes"), std::string::npos) << e.what();
+        }
+        // At the cap it is a reply; and the default cap is generous.
+        r.maxBodyBytes = std::string(caminho) == "/anunciado" ? 4096 : 4 * 4096;
+        EXPECT_EQ(client.send(r).body.size(), r.maxBodyBytes) << caminho;
+        EXPECT_GE(HttpRequest().maxBodyBytes, 64 * 1024 * 1024);
+    }
+}
+
+namespace {
+
+struct PeerTls {
+    QTemporaryDir dir;
+    erp::ParPem ca = erp::criaAutoridadeTeste("Autoridade de Teste");
+    erp::ParPem servidor = erp::emiteCertificadoTeste(ca, "127.0.0.1", erp::UsoCertificado::Servidor);
+    QString caFile = write(dir, "ca.pem", ca.certificado);
+};
+
+}  // namespace
+
+// The peer drops a kept connection while it is idle (it answered and closed, keep-alive
+// announced): the next call goes on a fresh connection, over TLS and plain.
+TEST(HttpClient, AKeptConnectionThePeerClosedWhileIdleIsReplacedBeforeTheRequestGoes) {
+    for (const bool tls : {true, false}) {
+        PeerTls pki;
+        fakes::FakePeer peer(
+            [](const fakes::FakePeer::Pedido& p) {
+                fakes::FakePeer::Resposta r;
+                r.corpo = "ok " + p.corpo;
+                r.fechaDepois = true;
+                return r;
+            },
+            tls ? pki.servidor.certificado : QByteArray(), tls ? pki.servidor.chave : QByteArray());
+        HttpClient client;
+        HttpRequest r;
+        r.method = "POST";
+        r.url = peer.url() + "/ws";
+        r.timeoutMs = 10000;
+        r.tls.caBundle = pki.caFile;
+        for (int i = 1; i <= 3; ++i) {
+            r.body = "pedido " + QByteArray::number(i);
+            const HttpResponse resposta = client.send(r);
+            EXPECT_EQ(resposta.body, "ok " + r.body) << (tls ? "tls" : "plain");
+            ASSERT_TRUE(peer.esperaFechamentos(i));
+        }
+        const auto pedidos = peer.pedidos();
+        ASSERT_EQ(pedidos.size(), 3u) << (tls ? "tls" : "plain");
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(pedidos[size_t(i)].conexao, i + 1);
+    }
+}
+
+// Once the peer may have read the request, the request is never sent again: a kept
+// connection closed after the request was read is a failure, as is a fresh one.
+TEST(HttpClient, ARequestThePeerMayHaveReadIsNeverSentAgain) {
+    PeerTls pki;
+    fakes::FakePeer peer(
+        [](const fakes::FakePeer::Pedido& p) {
+            fakes::FakePeer::Resposta r;
+            r.corpo = "ok";
+            r.semResposta = p.corpo == "perdido";
+            return r;
+        },
+        pki.servidor.certificado, pki.servidor.chave);
+    HttpClient client;
+    HttpRequest r;
+    r.method = "POST";
+    r.url = peer.url() + "/ws";
+    r.tls.caBundle = pki.caFile;
+    r.body = "primeiro";
+    EXPECT_EQ(client.send(r).body, "ok");
+    r.body = "perdido";
+    try {
+        client.send(r);
+        FAIL() << "a reply that never came was taken for one";
+    } catch (const NetError& e) {
+        EXPECT_EQ(e.kind(), NetError::Kind::Connect) << e.what();
+        EXPECT_NE(std::string(e.what()).find("sem resposta"), std::string::npos) << e.what();
+    }
+    ASSERT_TRUE(peer.esperaFechamentos(1));
+    // On a fresh connection as well.
+    EXPECT_THROW(client.send(r), NetError);
+    const auto pedidos = peer.pedidos();
+    ASSERT_EQ(pedidos.size(), 3u);
+    EXPECT_EQ(pedidos[1].corpo, "perdido");
+    EXPECT_EQ(pedidos[1].conexao, 1);
+    EXPECT_GT(pedidos[2].conexao, 1);
 }

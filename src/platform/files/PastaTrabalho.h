@@ -1,0 +1,43 @@
+#pragma once
+// Where the module writes files. Its own work files (what it writes to read back, mail or
+// export) go in a private folder of the process under the temporary folder: made 0700 on
+// first use, removed when the process ends. Files left for the user in the temporary folder
+// itself are written the same safe way: 0600, through a new file renamed over the name, so
+// that a link planted at the name is replaced, never followed, and nothing is truncated
+// through it.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace platform::files {
+
+class EArquivo : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The private folder; EArquivo when it cannot be made.
+QString PastaTrabalho();
+// A folder inside it (`relativo` as "NFe/XmlDestinatario"), made 0700.
+QString SubpastaTrabalho(const QString& relativo);
+// The path of the work file `nome` (a bare name: no folder part) in the private folder.
+QString ArquivoTrabalho(const QString& nome);
+
+// Makes a file another writer made (a PDF export) 0600.
+void ProtegeArquivo(const QString& caminho);
+// Writes `dados` as `caminho`, 0600, replacing what is there without following a link.
+void GravaArquivo(const QString& caminho, const QByteArray& dados);
+// Writes `dados` as the file `nome` of the temporary folder, for the user; its path.
+QString GravaNoTemporario(const QString& nome, const QByteArray& dados);
+// Moves the work file `arquivoTrabalho` into the temporary folder as `nome` (for the user),
+// replacing what is there without following a link; its new path.
+QString PublicaNoTemporario(const QString& arquivoTrabalho, const QString& nome);
+
+// The contents of a regular file of this user, read without following a link at its name;
+// nullopt when there is none, when it is something else or larger than `maximo`.
+std::optional<QByteArray> LeArquivo(const QString& caminho, qint64 maximo = 64 * 1024 * 1024);
+
+}  // namespace platform::files

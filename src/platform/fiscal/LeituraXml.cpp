@@ -1,0 +1,102 @@
+#include "platform/fiscal/LeituraXml.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <utility>
+
+namespace platform::fiscal {
+namespace {
+
+struct Contexto {
+    xmlParserCtxtPtr p = xmlNewParserCtxt();
+    ~Contexto()
+    {
+        if (p) xmlFreeParserCtxt(p);
+    }
+};
+
+// Stopping at the first document type keeps every entity declaration out of the parser.
+void recusaDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    *static_cast<bool*>(ctxt->_private) = true;
+    xmlStopParser(ctxt);
+}
+
+}  // namespace
+
+TXmlLido::TXmlLido(TXmlLido&& o) noexcept
+    : doc_(std::exchange(o.doc_, nullptr)), recusa_(o.recusa_), motivo_(std::move(o.motivo_))
+{
+}
+
+TXmlLido& TXmlLido::operator=(TXmlLido&& o) noexcept
+{
+    if (this != &o) {
+        if (doc_) xmlFreeDoc(doc_);
+        doc_ = std::exchange(o.doc_, nullptr);
+        recusa_ = o.recusa_;
+        motivo_ = std::move(o.motivo_);
+    }
+    return *this;
+}
+
+xmlNodePtr TXmlLido::raiz() const { return doc_ ? xmlDocGetRootElement(doc_) : nullptr; }
+
+TXmlLido::~TXmlLido()
+{
+    if (doc_) xmlFreeDoc(doc_);
+}
+
+TXmlLido LeXmlSeguro(const QByteArray& bytes, const char* codificacao)
+{
+    TXmlLido r;
+    if (bytes.size() > TamanhoMaximoXml) {
+        r.recusa_ = RecusaXml::Tamanho;
+        r.motivo_ = QStringLiteral("%1 bytes excedem o tamanho máximo aceito (%2 bytes)")
+                        .arg(bytes.size())
+                        .arg(TamanhoMaximoXml);
+        return r;
+    }
+    static const bool iniciado = [] {
+        xmlInitParser();
+        return true;
+    }();
+    (void)iniciado;
+    Contexto c;
+    if (!c.p) {
+        r.recusa_ = RecusaXml::Malformado;
+        r.motivo_ = QStringLiteral("memória insuficiente");
+        return r;
+    }
+    bool temDtd = false;
+    c.p->_private = &temDtd;
+    c.p->sax->internalSubset = recusaDtd;
+    c.p->sax->externalSubset = recusaDtd;
+    c.p->sax->entityDecl = nullptr;
+    // No network, no DTD loading, no entity substitution, the parser's default size limits.
+    const int opcoes = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    xmlDocPtr doc = xmlCtxtReadMemory(c.p, bytes.constData(), static_cast<int>(bytes.size()), nullptr, codificacao, opcoes);
+    if (temDtd) {
+        if (doc) xmlFreeDoc(doc);
+        r.recusa_ = RecusaXml::Dtd;
+        r.motivo_ = QStringLiteral("declaração de tipo de documento (DTD) não é aceita");
+        return r;
+    }
+    if (!doc || !c.p->wellFormed) {
+        if (doc) xmlFreeDoc(doc);
+        r.recusa_ = RecusaXml::Malformado;
+        r.motivo_ = QStringLiteral("documento vazio");
+        const xmlError* e = xmlCtxtGetLastError(c.p);
+        if (e && e->message) {
+            r.motivo_ = QString::fromUtf8(e->message).trimmed();
+            if (e->line > 0) r.motivo_ += QStringLiteral(" (linha %1)").arg(e->line);
+        }
+        return r;
+    }
+    r.doc_ = doc;
+    return r;
+}
+
+}  // namespace platform::fiscal

@@ -1,0 +1,110 @@
+#include "platform/files/PastaTrabalho.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace platform::files;
+
+namespace {
+
+mode_t modo(const QString& caminho)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(caminho).constData(), &st), 0) << caminho.toStdString();
+    return st.st_mode & 0777;
+}
+
+QByteArray conteudo(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ausente>");
+}
+
+// A name of the temporary folder no other test uses.
+QString nomeUnico(const char* extensao) { return QUuid::createUuid().toString(QUuid::Id128) + extensao; }
+
+}  // namespace
+
+TEST(PastaTrabalho, TheWorkFolderIsPrivateAndItsFilesAreTheUsersAlone)
+{
+    const QString pasta = PastaTrabalho();
+    EXPECT_EQ(pasta, PastaTrabalho());
+    EXPECT_TRUE(pasta.startsWith(QDir::tempPath()));
+    EXPECT_FALSE(QFileInfo(pasta).isSymLink());
+    EXPECT_EQ(modo(pasta), 0700u);
+    const QString sub = SubpastaTrabalho(QStringLiteral("NFe/XmlDestinatario"));
+    EXPECT_EQ(sub, QDir(pasta).filePath(QStringLiteral("NFe/XmlDestinatario")));
+    EXPECT_EQ(modo(sub), 0700u);
+    EXPECT_EQ(modo(QDir(pasta).filePath(QStringLiteral("NFe"))), 0700u);
+
+    const QString arquivo = ArquivoTrabalho(QStringLiteral("123.xml"));
+    GravaArquivo(arquivo, "<a/>");
+    EXPECT_EQ(modo(arquivo), 0600u);
+    EXPECT_EQ(LeArquivo(arquivo).value_or("<nada>"), "<a/>");
+    // Written again: replaced whole.
+    GravaArquivo(arquivo, "<b/>");
+    EXPECT_EQ(conteudo(arquivo), "<b/>");
+
+    for (const char* nome : {"", ".", "..", "a/b", "../x", "a\\b"})
+        EXPECT_THROW(ArquivoTrabalho(QString::fromLatin1(nome)), EArquivo) << nome;
+}
+
+// Someone plants a link at the name the module writes in the shared temporary folder: the
+// link is replaced, its target neither written nor truncated, and the file is 0600.
+TEST(PastaTrabalho, ALinkPlantedInTheTemporaryFolderIsReplacedNeverFollowed)
+{
+    QTemporaryDir alvoDir;
+    const QString alvo = alvoDir.filePath(QStringLiteral("alheio.txt"));
+    {
+        QFile f(alvo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("conteudo de outro");
+    }
+    const struct {
+        const char* caso;
+        std::function<QString(const QString& nome)> grava;
+    } casos[] = {
+        {"written", [](const QString& nome) { return GravaNoTemporario(nome, "pdf do usuario"); }},
+        {"published",
+         [](const QString& nome) {
+             const QString t = ArquivoTrabalho(nome);
+             GravaArquivo(t, "pdf do usuario");
+             const QString p = PublicaNoTemporario(t, nome);
+             EXPECT_FALSE(QFileInfo::exists(t));
+             return p;
+         }},
+    };
+    for (const auto& c : casos) {
+        const QString nome = nomeUnico(".pdf");
+        const QString plantado = QDir(QDir::tempPath()).filePath(nome);
+        ASSERT_TRUE(QFile::link(alvo, plantado));
+        const QString escrito = c.grava(nome);
+        EXPECT_EQ(escrito, plantado) << c.caso;
+        EXPECT_FALSE(QFileInfo(escrito).isSymLink()) << c.caso;
+        EXPECT_EQ(conteudo(escrito), "pdf do usuario") << c.caso;
+        EXPECT_EQ(modo(escrito), 0600u) << c.caso;
+        EXPECT_EQ(conteudo(alvo), "conteudo de outro") << c.caso;
+        QFile::remove(escrito);
+    }
+}
+
+TEST(PastaTrabalho, OnlyARegularFileIsReadBackNeverThroughALink)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("real.xml"));
+    GravaArquivo(real, "<nfe/>");
+    const QString link = dir.filePath(QStringLiteral("link.xml"));
+    ASSERT_TRUE(QFile::link(real, link));
+    EXPECT_EQ(LeArquivo(real).value_or("<nada>"), "<nfe/>");
+    EXPECT_FALSE(LeArquivo(link).has_value());
+    EXPECT_FALSE(LeArquivo(dir.path()).has_value());
+    EXPECT_FALSE(LeArquivo(dir.filePath(QStringLiteral("ausente.xml"))).has_value());
+    EXPECT_FALSE(LeArquivo(real, 3).has_value());
+}
