@@ -79,7 +79,7 @@ void TF_Titulo_Pagar_Detalhe::criaAbaDistribuicao()
     lblCustoRegenerado->setVisible(false);
 
     DBGrid1 = new ui::DBGrid(TabSheet2, QStringLiteral("DBGrid1"));
-    ui::setBounds(DBGrid1, 8, 38, 990, 300);
+    ui::setBounds(DBGrid1, 8, 38, 990, 290);
     DBGrid1->SetDataSource(&DS_Custo_Titulo_Pagar);
     DBGrid1->SetReadOnly(true);
     DBGrid1->AddColumn(QStringLiteral("VALOR"), QStringLiteral("Valor"), 120);
@@ -90,16 +90,16 @@ void TF_Titulo_Pagar_Detalhe::criaAbaDistribuicao()
 
     // The bottom panel: the title's value, what is distributed and what is left.
     auto* totais = new ui::Panel(TabSheet2, QStringLiteral("Panel11"));
-    ui::setBounds(totais, 8, 344, 990, 30);
+    ui::setBounds(totais, 8, 334, 990, 28);
     auto rotulo = [totais](const char* nome, const char* texto, int l) {
         auto* x = new ui::Label(totais, QString::fromLatin1(nome), QString::fromUtf8(texto));
-        ui::setBounds(x, l, 7, 90, 16);
+        ui::setBounds(x, l, 6, 90, 16);
     };
     auto valor = [totais](const char* nome, data::DataSource* ds, const char* campo, int l) {
         auto* x = new ui::DBText(totais, QString::fromLatin1(nome));
         x->SetDataSource(ds);
         x->SetDataField(QString::fromLatin1(campo));
-        ui::setBounds(x, l, 6, 130, 18);
+        ui::setBounds(x, l, 5, 130, 18);
         return x;
     };
     rotulo("Label41", "Valor Título", 8);
