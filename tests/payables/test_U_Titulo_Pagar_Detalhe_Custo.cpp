@@ -117,16 +117,17 @@ TEST_F(Custo, TheDialogSpreadsATitleOverTwoCostObjectsAndTheTabAddsThemUp)
 
 TEST_F(Custo, ThreeEqualSharesAddUpToTheTitleToTheCent)
 {
+    // One real in three shares: 1 - 0.66 is 0.33999999999999997 as a binary fraction.
     const double chave = chaveDe("D-1012");
-    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET VALOR = 100 WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET VALOR = 1 WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
     abre(chave);
-    EXPECT_DOUBLE_EQ(linhaPeloDialogo(33.33, 3101, 1), 100.00);
-    EXPECT_DOUBLE_EQ(linhaPeloDialogo(33.33, 3101, 2), 66.67);
-    // What is left is 33.34, not 100 - 66.66 as a binary fraction.
-    const double terceira = linhaPeloDialogo(33.34, 3101, 3);
-    EXPECT_EQ(data::formatFloat("0.000000000000", terceira), data::formatFloat("0.000000000000", 33.34));
+    EXPECT_DOUBLE_EQ(linhaPeloDialogo(0.33, 3101, 1), 1.00);
+    EXPECT_EQ(linhaPeloDialogo(0.33, 3101, 2), 0.67);
+    // The last share takes what is left, to the cent.
+    const double terceira = linhaPeloDialogo(0.34, 3101, 3);
+    EXPECT_EQ(terceira, 0.34);
     EXPECT_EQ(linhasGuardadas(chave), 3);
-    EXPECT_DOUBLE_EQ(d->Q_Total_Custo.FieldByName("A_DISTRIBUIR").AsFloat(), 0);
+    EXPECT_EQ(d->Q_Total_Custo.FieldByName("A_DISTRIBUIR").AsFloat(), 0);
     EXPECT_NO_THROW(d->Verifica_Rateio());
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
