@@ -2,6 +2,7 @@
 // over two cost objects through the cost-allocation dialog, the title saved, then opened
 // again to see the two rows on its tab; the rows checked in the database.
 
+#include "walk/ListaTitulos.h"
 #include "walk/Walks.h"
 
 #include "erp/Erp.h"
@@ -35,24 +36,12 @@ QStringList linhasGuardadas(platform::data::Connection& conn, double key) {
 
 bool payablesCostWalk(Context& c) {
     platform::data::Connection& conn = c.conn;
-    platform::data::Database db("Data_Base");
-    db.AdoptHandle(&conn);
-    erp::setSessionValue(conn, "EMPRESA", Value(1.0));
     const double key = erp::scalar(conn, "SELECT SEQUENCIAL_TITULO_PAGAR FROM NORVA_FIN.TITULO_PAGAR WHERE NUMERO_TITULO = 'D-1012'")
                            .toDouble();
     // Each run distributes the title anew.
     erp::exec(conn, "DELETE FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {Value(key)});
-    auto* list = platform::ui::CreateForm<payables::TF_Titulo_Pagar>(nullptr);
-    payables::F_Titulo_Pagar = list;
-    struct Frees {
-        payables::TF_Titulo_Pagar* f;
-        platform::data::Database& db;
-        ~Frees() {
-            f->Free();
-            payables::F_Titulo_Pagar = nullptr;
-            db.ReleaseHandle();
-        }
-    } frees{list, db};
+    ListaTitulos titulos(conn);
+    payables::TF_Titulo_Pagar* list = titulos.list;
     auto detail = [] { return window("F_Titulo_Pagar_Detalhe"); };
     auto dialog = [] { return window("F_Titulo_Pagar_Detalhe_Custo"); };
     payables::TF_Titulo_Pagar_Detalhe* d = list->F_Titulo_Pagar_Detalhe;
@@ -60,13 +49,8 @@ bool payablesCostWalk(Context& c) {
     auto shot = [&](const char* step) { c.shot(step); };
 
     // As the invoice detail's change of a due date opens a title: the list unseen, on the key.
-    auto open = [list, key] {
-        platform::data::Query& q = list->Q_TituloPagar;
-        q.Close();
-        q.ParamByName("CHAVE").SetAsFloat(key);
-        q.ParamByName("EMPRESA").SetAsFloat(0);
-        for (const char* p : {"ABERTO", "LIQUIDADO", "VENCIDO"}) q.ParamByName(p).SetAsString("S");
-        q.Open();
+    auto open = [list, &titulos, key] {
+        titulos.abreNaChave(key);
         later([list] { list->B_Altera->Click(); });
         return true;
     };
@@ -91,13 +75,7 @@ bool payablesCostWalk(Context& c) {
             return true;
         });
         shot(name);
-        walk.then("save the row (Ctrl+S)", [dialog] {
-            later([dialog] {
-                if (QWidget* w = dialog()) press(w, Qt::Key_S, Qt::ControlModifier);
-            });
-            return true;
-        });
-        walk.then("the dialog closes", [dialog] { return dialog() == nullptr; });
+        gravaComCtrlS(walk, "the cost row", +dialog);
     };
     row("186,00 to budget 3101, cost object 1", "186,00", "3101", "1", "payables-cost-dialog-first");
     // The second row proposes what is left: 124,00.
@@ -107,13 +85,7 @@ bool payablesCostWalk(Context& c) {
                && std::llround(d->Q_Total_Custo.FieldByName("A_DISTRIBUIR").AsFloat() * 100) == 0;
     });
     shot("payables-cost-tab-distributed");
-    walk.then("save the title (Ctrl+S)", [detail] {
-        later([detail] {
-            if (QWidget* w = detail()) press(w, Qt::Key_S, Qt::ControlModifier);
-        });
-        return true;
-    });
-    walk.then("the title detail closes", [detail] { return detail() == nullptr; });
+    gravaComCtrlS(walk, "the title", +detail);
     walk.then("open the title again", open);
     walk.then("the title detail shows again", [detail] { return detail() != nullptr; });
     walk.then("its distribution holds the two rows", [detail, d] {

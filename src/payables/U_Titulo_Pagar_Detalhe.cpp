@@ -1,6 +1,7 @@
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 
 #include "payables/U_GerarParcelasContasPagar.h"
+#include "payables/U_Titulo_Pagar_Controles.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Anexos.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Custo.h"
@@ -37,40 +38,9 @@ namespace {
 QString L(const char* s) { return QString::fromUtf8(s); }
 double numero(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
 
-ui::Label* rotulo(QWidget* p, const char* nome, const char* texto, int l, int t, int w = 110)
-{
-    auto* x = new ui::Label(p, QString::fromLatin1(nome), QString::fromUtf8(texto));
-    ui::setBounds(x, l, t, w, 16);
-    return x;
-}
-
-ui::DBEdit* campoEdit(QWidget* p, const char* nome, data::DataSource* ds, const char* campo, int l, int t, int w)
-{
-    auto* e = new ui::DBEdit(p, QString::fromLatin1(nome));
-    e->SetDataSource(ds);
-    e->SetDataField(QString::fromLatin1(campo));
-    ui::setBounds(e, l, t, w, 22);
-    ui::setColor(e, ui::clWindow);
-    return e;
-}
-
-ui::DBText* texto(QWidget* p, const char* nome, data::DataSource* ds, const char* campo, int l, int t, int w)
-{
-    auto* x = new ui::DBText(p, QString::fromLatin1(nome));
-    x->SetDataSource(ds);
-    x->SetDataField(QString::fromLatin1(campo));
-    ui::setBounds(x, l, t, w, 20);
-    return x;
-}
-
-ui::SpeedButton* busca(QWidget* p, const char* nome, int l, int t)
-{
-    auto* b = new ui::SpeedButton(p, QString::fromLatin1(nome), QStringLiteral("..."), QStringLiteral("Pesquisa (F3)"));
-    ui::setBounds(b, l, t, 24, 22);
-    return b;
-}
-
 }  // namespace
+
+using namespace controles;
 
 TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar* lista)
     : TF_DetailGrid2(owner, QStringLiteral("F_Titulo_Pagar_Detalhe")), lista_(lista)

@@ -1,6 +1,7 @@
 #include "payables/U_Titulo_Pagar_Detalhe_Custo.h"
 
 #include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_Controles.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 
 #include "framework/C_PesquisaGlobal2.h"
@@ -21,39 +22,6 @@ namespace ui = platform::ui;
 namespace {
 
 QString L(const char* s) { return QString::fromUtf8(s); }
-
-ui::Label* rotulo(QWidget* p, const char* nome, const char* texto, int l, int t, int w = 140)
-{
-    auto* x = new ui::Label(p, QString::fromLatin1(nome), QString::fromUtf8(texto));
-    ui::setBounds(x, l, t, w, 16);
-    return x;
-}
-
-ui::DBEdit* edita(QWidget* p, const char* nome, data::DataSource* ds, const char* campo, int l, int t, int w)
-{
-    auto* e = new ui::DBEdit(p, QString::fromLatin1(nome));
-    e->SetDataSource(ds);
-    e->SetDataField(QString::fromLatin1(campo));
-    ui::setBounds(e, l, t, w, 22);
-    ui::setColor(e, ui::clWindow);
-    return e;
-}
-
-ui::DBText* mostra(QWidget* p, const char* nome, data::DataSource* ds, const char* campo, int l, int t, int w)
-{
-    auto* x = new ui::DBText(p, QString::fromLatin1(nome));
-    x->SetDataSource(ds);
-    x->SetDataField(QString::fromLatin1(campo));
-    ui::setBounds(x, l, t, w, 20);
-    return x;
-}
-
-ui::SpeedButton* procura(QWidget* p, const char* nome, int l, int t)
-{
-    auto* b = new ui::SpeedButton(p, QString::fromLatin1(nome), QStringLiteral("..."), QStringLiteral("Pesquisa (F3)"));
-    ui::setBounds(b, l, t, 24, 22);
-    return b;
-}
 
 // An exit's refusal: the warning, the focus back in the edit, a silent end.
 [[noreturn]] void recusa(QWidget* edit, const QString& texto)
@@ -80,6 +48,8 @@ QString descricao(const QVariant& codigo, const QString& texto)
 
 }  // namespace
 
+using namespace controles;
+
 TF_Titulo_Pagar_Detalhe_Custo::TF_Titulo_Pagar_Detalhe_Custo(QObject* owner)
     : TF_DetailGrid2(owner, QStringLiteral("F_Titulo_Pagar_Detalhe_Custo"))
 {
@@ -89,32 +59,32 @@ TF_Titulo_Pagar_Detalhe_Custo::TF_Titulo_Pagar_Detalhe_Custo(QObject* owner)
 
     auto* corpo = new ui::Panel(this, QStringLiteral("Panel1"));
     ui::setAlign(corpo, ui::Align::Client);
-    rotulo(corpo, "Label1", "Valor", 8, 8);
-    DBEdit1 = edita(corpo, "DBEdit1", ds, "VALOR", 8, 24, 120);
-    Label3 = rotulo(corpo, "Label3", "Empenho", 8, 52);
-    DBEdit3 = edita(corpo, "DBEdit3", ds, "CODIGO_EMPENHO", 8, 68, 80);
-    b_empenho = procura(corpo, "b_empenho", 90, 68);
-    DBText2 = mostra(corpo, "DBText2", ds, "DESCRICAO_EMPENHO", 118, 69, 470);
+    rotulo(corpo, "Label1", "Valor", 8, 8, 140);
+    DBEdit1 = campoEdit(corpo, "DBEdit1", ds, "VALOR", 8, 24, 120);
+    Label3 = rotulo(corpo, "Label3", "Empenho", 8, 52, 140);
+    DBEdit3 = campoEdit(corpo, "DBEdit3", ds, "CODIGO_EMPENHO", 8, 68, 80);
+    b_empenho = busca(corpo, "b_empenho", 90, 68);
+    DBText2 = texto(corpo, "DBText2", ds, "DESCRICAO_EMPENHO", 118, 69, 470);
     L_Conta_Contabil = rotulo(corpo, "L_Conta_Contabil", "", 118, 92, 470);
-    Label2 = rotulo(corpo, "Label2", "Objeto Custo", 8, 112);
-    DBEdit2 = edita(corpo, "DBEdit2", ds, "CODIGO_OBJETO_CUSTO", 8, 128, 80);
-    b_objeto = procura(corpo, "b_objeto", 90, 128);
-    DBText1 = mostra(corpo, "DBText1", ds, "DESCRICAO_OBJETO_CUSTO", 118, 129, 470);
-    rotulo(corpo, "Label4", "Observaçâo", 8, 156);
+    Label2 = rotulo(corpo, "Label2", "Objeto Custo", 8, 112, 140);
+    DBEdit2 = campoEdit(corpo, "DBEdit2", ds, "CODIGO_OBJETO_CUSTO", 8, 128, 80);
+    b_objeto = busca(corpo, "b_objeto", 90, 128);
+    DBText1 = texto(corpo, "DBText1", ds, "DESCRICAO_OBJETO_CUSTO", 118, 129, 470);
+    rotulo(corpo, "Label4", "Observaçâo", 8, 156, 140);
     DBMemo1 = new ui::DBMemo(corpo, QStringLiteral("DBMemo1"));
     DBMemo1->SetDataSource(ds);
     DBMemo1->SetDataField(QStringLiteral("OBSERVACAO"));
     ui::setBounds(DBMemo1, 8, 172, 580, 56);
     Panelhistorico = new ui::Panel(corpo, QStringLiteral("Panelhistorico"));
     ui::setBounds(Panelhistorico, 0, 232, 600, 44);
-    rotulo(Panelhistorico, "Label5", "Histórico Contábil", 8, 0);
-    DBEdit4 = edita(Panelhistorico, "DBEdit4", ds, "CODIGO_HISTORICO", 8, 16, 80);
-    btn_historico = procura(Panelhistorico, "btn_historico", 90, 16);
-    DBText4 = mostra(Panelhistorico, "DBText4", ds, "DESCRICAO_HISTORICO", 118, 17, 470);
+    rotulo(Panelhistorico, "Label5", "Histórico Contábil", 8, 0, 140);
+    DBEdit4 = campoEdit(Panelhistorico, "DBEdit4", ds, "CODIGO_HISTORICO", 8, 16, 80);
+    btn_historico = busca(Panelhistorico, "btn_historico", 90, 16);
+    DBText4 = texto(Panelhistorico, "DBText4", ds, "DESCRICAO_HISTORICO", 118, 17, 470);
     rotulo(corpo, "Label6", "Distribuído", 8, 286, 90);
-    DBText13 = mostra(corpo, "DBText13", nullptr, "VALOR_DISTRIBUIDO", 100, 285, 140);
+    DBText13 = texto(corpo, "DBText13", nullptr, "VALOR_DISTRIBUIDO", 100, 285, 140);
     auto* falta = rotulo(corpo, "Label7", "A Distribuir", 300, 286, 90);
-    DBText12 = mostra(corpo, "DBText12", nullptr, "A_DISTRIBUIR", 392, 285, 140);
+    DBText12 = texto(corpo, "DBText12", nullptr, "A_DISTRIBUIR", 392, 285, 140);
     ui::setFontColor(falta, ui::clRed);
     ui::setFontColor(DBText12, ui::clRed);
 
