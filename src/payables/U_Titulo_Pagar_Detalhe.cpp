@@ -574,6 +574,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject* Sender)
         habilita({DBEdit20, b_Empresa}, true);
         AplicaLocalCobrancaUsuario();
     }
+    Panel12->setVisible(plano_contas_unificado == 1);
     DBGrid1->Columns()[2].Title = plano_contas_unificado == 1 ? L("Conta Contábil") : QStringLiteral("Empenho");
     DBGrid1->ColumnsChanged();
 

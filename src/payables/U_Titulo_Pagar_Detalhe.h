@@ -155,6 +155,12 @@ public:
     platform::ui::DBText* DBTextDistribuido = nullptr;
     platform::ui::DBText* DBText12 = nullptr;            // still to distribute
     platform::ui::Label* lblCustoRegenerado = nullptr;
+    // The rate-table import (unified chart only).
+    platform::ui::Panel* Panel12 = nullptr;
+    platform::ui::Edit* Edit2 = nullptr;
+    platform::ui::SpeedButton* SpeedButton4 = nullptr;
+    platform::ui::SpeedButton* SpeedButton5 = nullptr;
+    platform::ui::Label* Label44 = nullptr;
 
     platform::ui::DBEdit* edtFavorecido = nullptr;
     platform::ui::SpeedButton* btnFavorecido = nullptr;
@@ -197,6 +203,8 @@ public:
     void Q_Custo_Titulo_PagarBeforePost();
     void Q_Custo_Titulo_PagarBeforeDelete();
     void ReabreTotalCusto();
+    void SpeedButton4Click(QObject* Sender);
+    void SpeedButton5Click(QObject* Sender);
     // The smallest minimum due term of a budget under the company's parameters: of Empenho,
     // or, when it is null, of the budgets of the title's stored cost rows; -1 without one.
     double DiasMinimoEmpenho(double Empresa, double Chave, const QVariant& Empenho);

@@ -9,12 +9,14 @@
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Custo.h"
 
+#include "framework/C_PesquisaGlobal5.h"
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 #include "platform/data/Field.h"
 #include "platform/ui/AlignLayout.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Dialogs.h"
 
@@ -72,9 +74,30 @@ void TF_Titulo_Pagar_Detalhe::criaAbaDistribuicao()
     Adiciona1->OnClick = [this](QObject*) { b_adiciona->Click(); };
     Modifica1->OnClick = [this](QObject*) { b_modifica->Click(); };
     Exclui1->OnClick = [this](QObject*) { b_exclui->Click(); };
-    lblCustoRegenerado = new ui::Label(TabSheet2, QStringLiteral("lblCustoRegenerado"),
-                                       L("Distribuição refeita a partir da nota: será gravada com o título."));
-    ui::setBounds(lblCustoRegenerado, 300, 11, 600, 16);
+    lblCustoRegenerado = new ui::Label(TabSheet2, QStringLiteral("lblCustoRegenerado"), L("Refeita da nota: gravada com o título."));
+    ui::setBounds(lblCustoRegenerado, 300, 11, 290, 16);
+
+    Panel12 = new ui::Panel(TabSheet2, QStringLiteral("Panel12"));
+    ui::setBounds(Panel12, 600, 4, 398, 30);
+    auto* tabela = new ui::Label(Panel12, QStringLiteral("Label46"), QStringLiteral("Tabela"));
+    ui::setBounds(tabela, 4, 8, 42, 16);
+    Edit2 = new ui::Edit(Panel12, QStringLiteral("Edit2"));
+    ui::setBounds(Edit2, 48, 4, 60, 22);
+    SpeedButton4 = new ui::SpeedButton(Panel12, QStringLiteral("SpeedButton4"), QStringLiteral("..."), QStringLiteral("Pesquisa (F3)"));
+    ui::setBounds(SpeedButton4, 110, 4, 24, 22);
+    SpeedButton5 = new ui::SpeedButton(Panel12, QStringLiteral("SpeedButton5"), QStringLiteral("Aplica"),
+                                       L("Inclui a distribuição com base na tabela"));
+    ui::setBounds(SpeedButton5, 138, 4, 60, 22);
+    Label44 = new ui::Label(Panel12, QStringLiteral("Label44"), QString());
+    ui::setBounds(Label44, 204, 8, 190, 16);
+    SpeedButton4->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::SpeedButton4Click);
+    SpeedButton5->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::SpeedButton5Click);
+    Edit2->OnKeyDown = [this](QObject*, int& key, Qt::KeyboardModifiers) {
+        if (key != Qt::Key_F3) return;
+        key = 0;
+        SpeedButton4->Click();
+    };
+    Panel12->setVisible(false);
     ui::setFontColor(lblCustoRegenerado, ui::clRed);
     lblCustoRegenerado->setVisible(false);
 
@@ -486,6 +509,49 @@ void TF_Titulo_Pagar_Detalhe::Verifica_Rateio()
     recusa(L("O total do rateio custo ( ") + data::formatFloat(mascara, double(soma) / 100.0) + L(" ) não confere com o ") + '\n'
                + L("valor do título ( ") + data::formatFloat(mascara, double(centavos(valor)) / 100.0) + L(" ) !"),
            ui::MsgDlgType::Error);
+}
+
+// ---- rate table ---------------------------------------------------------------------------------
+
+void TF_Titulo_Pagar_Detalhe::SpeedButton4Click(QObject*)
+{
+    if (ui::canFocus(Edit2)) SetActiveControl(Edit2);
+    if (!framework::F_PesquisaGlobal5)
+        framework::F_PesquisaGlobal5 = ui::CreateForm<framework::TF_PesquisaGlobal5>(&ui::application());
+    const QVariant id = framework::F_PesquisaGlobal5->Open(
+        QString::fromUtf8("SELECT /*PRG #4044*/ t.id_tabela_rateio \"Tabela\", t.descricao \"Descrição\" FROM norva_ger.tabela_rateio t"), 1, 2,
+        1, framework::pgWordSearch, QString());
+    if (id.isValid() && !id.isNull()) Edit2->SetText(QString::number(qint64(id.toDouble())));
+}
+
+void TF_Titulo_Pagar_Detalhe::SpeedButton5Click(QObject*)
+{
+    const QVariant guardado = U_NORVA::BuscaValor(QStringLiteral("NORVA_FIN.TITULO_PAGAR"), QStringLiteral("VALOR"),
+                                                  QStringLiteral("SEQUENCIAL_TITULO_PAGAR"), QString(), campo("SEQUENCIAL_TITULO_PAGAR").AsFloat());
+    const bool inalterado = MainTable->State() != data::DataSetState::Insert && !guardado.isNull()
+                            && centavos(guardado.toDouble()) == centavos(campo("VALOR").AsFloat())
+                            && (!emEdicao() || !campo("DATA_BAIXA").IsNull()) && !previaCusto_;
+    if (!inalterado) Grava();
+    if (!emEdicao()) MainTable->Edit();
+    const QString texto = Edit2->Text().trimmed();
+    if (texto.isEmpty()) return;
+    bool numeroValido = false;
+    const qint64 tabela = texto.toLongLong(&numeroValido);
+    if (!numeroValido) recusa(L("Informe o número de uma tabela de rateio!"), ui::MsgDlgType::Warning);
+    if (ui::MessageDlg(L("Deseja incluir a Distribuição Financeira com base na Tabela ") + Label44->Caption() + QStringLiteral("?"),
+                       ui::MsgDlgType::Confirmation, ui::mbYes | ui::mbNo)
+        != ui::mrYes)
+        return;
+    // One block, atomic on its own: the title is already stored.
+    data::Query bloco;
+    bloco.SQL.SetText(QStringLiteral("BEGIN norva_ger.pkg_tabela_rateio_item.incluir_custo_titulo_pagar(:p_id_tabela_rateio, "
+                                     ":p_sequencial_titulo_pagar); END;"));
+    bloco.ParamByName(QStringLiteral("p_id_tabela_rateio")).SetAsFloat(double(tabela));
+    bloco.ParamByName(QStringLiteral("p_sequencial_titulo_pagar")).SetAsFloat(campo("SEQUENCIAL_TITULO_PAGAR").AsFloat());
+    bloco.ExecSQL();
+    Q_Custo_Titulo_Pagar.Close();
+    Q_Custo_Titulo_Pagar.Open();
+    ReabreTotalCusto();
 }
 
 // ---- regeneration ------------------------------------------------------------------------------

@@ -375,3 +375,30 @@ TEST_F(Custo, RegeneratedRowsGivenUpOnClosingLeaveTheStoredOnes)
     EXPECT_TRUE(c().IsEmpty());
     EXPECT_EQ(linhasGuardadas(chave), 0);
 }
+
+TEST_F(Custo, ARateTableOfThreeThirdsSpreadsTheTitleToTheCent)
+{
+    // Table 1 gives 33.33, 33.33 and 33.34 percent of what is left of the title.
+    exec("UPDATE NORVA.CONFIG_NORVA SET PLANO_CONTAS_UNIFICADO = 1");
+    const double chave = chaveDe("D-1012");
+    abre(chave);
+    d->Edit2->SetText("1");
+    dialogs.Answer(ui::mrNo);
+    d->SpeedButton5->Click();
+    EXPECT_EQ(linhasGuardadas(chave), 0);
+    dialogs.Answer(ui::mrYes);
+    d->SpeedButton5->Click();
+    EXPECT_TRUE(dialogs.Texts().contains(QString::fromUtf8("Deseja incluir a Distribuição Financeira com base na Tabela ?")));
+    QStringList valores;
+    for (c().First(); !c().Eof(); c().Next()) valores << data::formatFloat("0.00", c().FieldByName("VALOR").AsFloat());
+    valores.sort();
+    // 310.00 in cents: 10332 + 10332 + 10335 is one short; the largest share takes it.
+    EXPECT_EQ(valores.join(" ").toStdString(), "103,32 103,32 103,36");
+    EXPECT_DOUBLE_EQ(d->Q_Total_Custo.FieldByName("A_DISTRIBUIR").AsFloat(), 0);
+    EXPECT_NO_THROW(d->Verifica_Rateio());
+    // Nothing is left for a second import.
+    dialogs.Answer(ui::mrYes);
+    d->SpeedButton5->Click();
+    EXPECT_EQ(linhasGuardadas(chave), 3);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
