@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
         // Before the module is loaded: Qt keeps the type registrations of a library that was
         // unloaded, so the host's own forms must not come after it.
         if (walking) walkFailed = !walk::payablesWalk(c);
+        if (walking) walkFailed = !walk::payablesCostWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::boxesWalk(c, *master) || walkFailed;
         if (walking) walkFailed = !walk::romaneioWalk(c) || walkFailed;
         {

@@ -20,6 +20,14 @@
 //                                                  its invoice's distribution, in proportion to
 //                                                  the title's value (cents, the remainder on the
 //                                                  last row); a title not stored is an error
+//   NORVA_FIN.PKG_TITULO_PAGAR.LIBERACAOVENCIMENTOPAGAR(empresa, fornecedor, numero, usuario, vencimento)
+//                                                  the releases of that due date for the title
+//                                                  and user (NORVA_FIN.LIBERACAO_VENCIMENTO_PAGAR);
+//                                                  0 when it is not released
+//   NORVA_FIN.PROCURA_CONTA_EMPENHO(empenho, empresa, objeto)
+//                                                  the number of the account a budget posts to
+//                                                  for that company and cost object: the link's
+//                                                  account, else the budget's own; null without
 
 #include "erp/Erp.h"
 
@@ -126,9 +134,31 @@ void geraCusto(Connection& conn, double nota, double seq)
     }
 }
 
+Value contaEmpenho(Connection& conn, const Value& empenho, const Value& empresa, const Value& objeto)
+{
+    const Value ligada = scalar(conn,
+                                "SELECT CC.CONTA FROM NORVA_GER.EMPENHO_CONTA EC "
+                                "JOIN NORVA_FIS.CONTA_CONTABIL CC ON CC.CODIGO_CONTA_CONTABIL = EC.CODIGO_CONTA_CONTABIL "
+                                "WHERE EC.CODIGO_EMPENHO = :1 AND EC.CODIGO_EMPRESA = :2 AND EC.CODIGO_OBJETO_CUSTO = :3",
+                                {Value(num(empenho)), Value(num(empresa)), Value(num(objeto))});
+    if (!ligada.isNull()) return ligada;
+    return scalar(conn,
+                  "SELECT CC.CONTA FROM NORVA_GER.EMPENHO E "
+                  "JOIN NORVA_FIS.CONTA_CONTABIL CC ON CC.CODIGO_CONTA_CONTABIL = E.CODIGO_CONTA_CONTABIL WHERE E.CODIGO_EMPENHO = :1",
+                  {Value(num(empenho))});
+}
+
 void install(Connection& conn)
 {
     auto& r = conn.routines();
+    r.add("NORVA_FIN.PKG_TITULO_PAGAR.LIBERACAOVENCIMENTOPAGAR", [](RoutineCall& c) {
+        c.result = scalar(c.connection,
+                          "SELECT COUNT(*) FROM NORVA_FIN.LIBERACAO_VENCIMENTO_PAGAR WHERE CODIGO_EMPRESA = :1 "
+                          "AND CODIGO_FORNECEDOR = :2 AND NUMERO_TITULO = :3 AND UPPER(USUARIO_LIBERADO) = UPPER(:4) "
+                          "AND TRUNC(DATA_VENCIMENTO) = TRUNC(:5)",
+                          {Value(num(c.arg(0))), Value(num(c.arg(1))), c.arg(2), c.arg(3), c.arg(4)});
+    });
+    r.add("NORVA_FIN.PROCURA_CONTA_EMPENHO", [](RoutineCall& c) { c.result = contaEmpenho(c.connection, c.arg(0), c.arg(1), c.arg(2)); });
     r.add("NORVA_FIN.VALOR_INDICE", [](RoutineCall& c) { c.result = taxa(c.connection, c.arg(0), c.arg(1)); });
     r.add("NORVA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO",
           [](RoutineCall& c) { c.result = Value(liquidado(c.connection, num(c.arg(0)), c.arg(1))); });

@@ -253,6 +253,13 @@ void seedTitulos(Connection& conn, const QDate& hoje)
              {Value(t)});
     }
 
+    // Boletos must be distributed in full; two accounting histories, shown on the cost rows.
+    exec(conn, "UPDATE NORVA_FIN.ESPECIE_TITULO SET OBRIGATORIO_RATEIO_CUSTO_PAGAR = "
+               "CASE WHEN CODIGO_ESPECIE = 'BOL' THEN 1 ELSE 0 END");
+    exec(conn, "INSERT INTO NORVA_FIS.HISTORICO (ID_HISTORICO, CODIGO_HISTORICO, DESCRICAO) VALUES (1, 101, 'PAGAMENTO A FORNECEDORES')");
+    exec(conn, "INSERT INTO NORVA_FIS.HISTORICO (ID_HISTORICO, CODIGO_HISTORICO, DESCRICAO) VALUES (2, 102, 'SERVIÇOS CONTRATADOS')");
+    exec(conn, "INSERT INTO NORVA_FIS.PARAMETRO_CONTABIL (NOME, VALOR_N) VALUES ('p$_visualiza_historico_titulo_pagar', 1)");
+
     exec(conn, "DROP SEQUENCE NORVA_FIN.SQ_TITULO_PAGAR");
     exec(conn, "CREATE SEQUENCE NORVA_FIN.SQ_TITULO_PAGAR START WITH " + std::to_string(chave + 1) + " INCREMENT BY 1");
     exec(conn, "DROP SEQUENCE NORVA_FIN.SQ_CUSTO_TITULO_PAGAR");

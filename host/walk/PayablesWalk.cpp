@@ -3,6 +3,7 @@
 // the module's way in and do not exist yet, so the host shows the list itself, on its own
 // connection to the same database.
 
+#include "walk/ListaTitulos.h"
 #include "walk/Walks.h"
 
 #include "erp/Erp.h"
@@ -20,20 +21,8 @@ namespace host::walk {
 
 bool payablesWalk(Context& c) {
     platform::data::Connection& conn = c.conn;
-    platform::data::Database db("Data_Base");
-    db.AdoptHandle(&conn);
-    erp::setSessionValue(conn, "EMPRESA", platform::data::Value(1.0));
-    auto* list = platform::ui::CreateForm<payables::TF_Titulo_Pagar>(nullptr);
-    payables::F_Titulo_Pagar = list;
-    struct Frees {
-        payables::TF_Titulo_Pagar* f;
-        platform::data::Database& db;
-        ~Frees() {
-            f->Free();
-            payables::F_Titulo_Pagar = nullptr;
-            db.ReleaseHandle();
-        }
-    } frees{list, db};
+    ListaTitulos titulos(conn);
+    payables::TF_Titulo_Pagar* list = titulos.list;
     auto detail = [] { return window("F_Titulo_Pagar_Detalhe"); };
     const QDate due = QDate::currentDate().addDays(45);
     double key = 0;
@@ -57,14 +46,9 @@ bool payablesWalk(Context& c) {
     shot("payables-title-chosen");
     // As the invoice detail's change of a due date does: the list, unseen, on the title's
     // key, and its change action.
-    walk.then("open the title to change its due date", [list, &key] {
+    walk.then("open the title to change its due date", [list, &titulos, &key] {
         list->Hide();
-        platform::data::Query& q = list->Q_TituloPagar;
-        q.Close();
-        q.ParamByName("CHAVE").SetAsFloat(key);
-        q.ParamByName("EMPRESA").SetAsFloat(0);
-        for (const char* p : {"ABERTO", "LIQUIDADO", "VENCIDO"}) q.ParamByName(p).SetAsString("S");
-        q.Open();
+        titulos.abreNaChave(key);
         list->F_Titulo_Pagar_Detalhe->B_Novo->setVisible(false);
         list->F_Titulo_Pagar_Detalhe->Novo1->SetVisible(false);
         list->F_Titulo_Pagar_Detalhe->Novo1->SetEnabled(false);
@@ -79,13 +63,7 @@ bool payablesWalk(Context& c) {
         return true;
     });
     shot("payables-detail-edited");
-    walk.then("save the title (Ctrl+S)", [detail] {
-        later([detail] {
-            if (QWidget* d = detail()) press(d, Qt::Key_S, Qt::ControlModifier);
-        });
-        return true;
-    });
-    walk.then("the title detail closes", [detail] { return detail() == nullptr; });
+    gravaComCtrlS(walk, "the title", +detail);
     walk.then("close the list", [list] {
         list->Close();
         return true;

@@ -7,6 +7,8 @@ namespace host::walk {
 
 // Before the module is loaded: the payable titles' list and detail, on the host's own forms.
 bool payablesWalk(Context& c);
+// Before the module is loaded too: a title's value spread over two cost objects through the dialog.
+bool payablesCostWalk(Context& c);
 // Before the module is loaded too: the shipped-box transfer, with the master database.
 bool boxesWalk(Context& c, platform::data::Connection& master);
 // Before the module is loaded too: the e-document manager's romaneio entry and its send check.

@@ -1,6 +1,7 @@
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 
 #include "payables/U_GerarParcelasContasPagar.h"
+#include "payables/U_Titulo_Pagar_Controles.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Anexos.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Custo.h"
@@ -31,47 +32,15 @@ TF_Titulo_Pagar_Detalhe_Anexos* F_Titulo_Pagar_Detalhe_Anexos = nullptr;
 
 const char* const kParcelasIndisponivel = "A geração de parcelas ainda não está disponível neste módulo.";
 const char* const kModalidadeIndisponivel = "A modalidade de pagamento ainda não está disponível neste módulo.";
-const char* const kCustoIndisponivel = "A edição da distribuição financeira ainda não está disponível neste módulo.";
 
 namespace {
 
 QString L(const char* s) { return QString::fromUtf8(s); }
 double numero(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
 
-ui::Label* rotulo(QWidget* p, const char* nome, const char* texto, int l, int t, int w = 110)
-{
-    auto* x = new ui::Label(p, QString::fromLatin1(nome), QString::fromUtf8(texto));
-    ui::setBounds(x, l, t, w, 16);
-    return x;
-}
-
-ui::DBEdit* campoEdit(QWidget* p, const char* nome, data::DataSource* ds, const char* campo, int l, int t, int w)
-{
-    auto* e = new ui::DBEdit(p, QString::fromLatin1(nome));
-    e->SetDataSource(ds);
-    e->SetDataField(QString::fromLatin1(campo));
-    ui::setBounds(e, l, t, w, 22);
-    ui::setColor(e, ui::clWindow);
-    return e;
-}
-
-ui::DBText* texto(QWidget* p, const char* nome, data::DataSource* ds, const char* campo, int l, int t, int w)
-{
-    auto* x = new ui::DBText(p, QString::fromLatin1(nome));
-    x->SetDataSource(ds);
-    x->SetDataField(QString::fromLatin1(campo));
-    ui::setBounds(x, l, t, w, 20);
-    return x;
-}
-
-ui::SpeedButton* busca(QWidget* p, const char* nome, int l, int t)
-{
-    auto* b = new ui::SpeedButton(p, QString::fromLatin1(nome), QStringLiteral("..."), QStringLiteral("Pesquisa (F3)"));
-    ui::setBounds(b, l, t, 24, 22);
-    return b;
-}
-
 }  // namespace
+
+using namespace controles;
 
 TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar* lista)
     : TF_DetailGrid2(owner, QStringLiteral("F_Titulo_Pagar_Detalhe")), lista_(lista)
@@ -211,24 +180,8 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar
     edmObservacaoPagEletronico->SetDataField(QStringLiteral("OBSERVACAO_PAGFOR"));
     ui::setAlign(edmObservacaoPagEletronico, ui::Align::Client);
 
-    // Distribuição Financeira: the stored cost rows.
-    b_adiciona = new ui::SpeedButton(TabSheet2, QStringLiteral("b_adiciona"), QStringLiteral("A&diciona"), QString());
-    ui::setBounds(b_adiciona, 8, 6, 90, 26);
-    b_modifica = new ui::SpeedButton(TabSheet2, QStringLiteral("b_modifica"), QStringLiteral("M&odifica"), QString());
-    ui::setBounds(b_modifica, 102, 6, 90, 26);
-    b_exclui = new ui::SpeedButton(TabSheet2, QStringLiteral("b_exclui"), QStringLiteral("E&xclui"), QString());
-    ui::setBounds(b_exclui, 196, 6, 90, 26);
-    for (ui::SpeedButton* b : {b_adiciona, b_modifica, b_exclui}) b->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::CustoClick);
-    DBGrid1 = new ui::DBGrid(TabSheet2, QStringLiteral("DBGrid1"));
-    ui::setBounds(DBGrid1, 8, 38, 990, 330);
-    DBGrid1->SetDataSource(&DS_Custo_Titulo_Pagar);
-    DBGrid1->SetReadOnly(true);
-    DBGrid1->AddColumn(QStringLiteral("CODIGO_OBJETO_CUSTO"), QStringLiteral("Objeto Custo"), 100);
-    DBGrid1->AddColumn(QStringLiteral("DESCRICAO_OBJETO_CUSTO"), L("Descrição"), 300);
-    DBGrid1->AddColumn(QStringLiteral("CODIGO_EMPENHO"), QStringLiteral("Empenho"), 100);
-    DBGrid1->AddColumn(QStringLiteral("DESCRICAO_EMPENHO"), L("Descrição Empenho"), 300);
-    DBGrid1->AddColumn(QStringLiteral("VALOR"), QStringLiteral("Valor"), 110);
-    DBGrid1->ColumnsChanged();
+    // Distribuição Financeira: the cost rows with their actions and totals.
+    criaAbaDistribuicao();
 
     // Favorecido: the favoured party and its account.
     QWidget* fv = tbFavorecido;
@@ -278,18 +231,6 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar
     DBGridNotas->ColumnsChanged();
 
     // Queries of the form.
-    Q_Custo_Titulo_Pagar.SQL.SetText(QStringLiteral(R"(SELECT /*PRG #4044*/ C.*, OC.DESCRICAO DESCRICAO_OBJETO_CUSTO, E.DESCRICAO DESCRICAO_EMPENHO
-  FROM NORVA_FIN.CUSTO_TITULO_PAGAR C
-  LEFT JOIN NORVA_GER.OBJETO_CUSTO OC ON OC.CODIGO_OBJETO_CUSTO = C.CODIGO_OBJETO_CUSTO
-  LEFT JOIN NORVA_GER.EMPENHO E ON E.CODIGO_EMPENHO = C.CODIGO_EMPENHO
- WHERE C.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR
- ORDER BY C.CODIGO_OBJETO_CUSTO)"));
-    Q_Custo_Titulo_Pagar.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).DataType = data::FieldType::Float;
-    Q_Custo_Titulo_Pagar.AfterOpen = [this](data::DataSet&) {
-        Q_Custo_Titulo_Pagar.FieldByName(QStringLiteral("VALOR")).DisplayFormat = QStringLiteral("##,###,##0.00");
-    };
-    Q_Total_Custo.SQL.SetText(QStringLiteral("SELECT /*PRG #4044*/ NVL(SUM(VALOR), 0) TOTAL FROM NORVA_FIN.CUSTO_TITULO_PAGAR "
-                                             "WHERE SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR"));
     Q_Titulo_Modalidade.SQL.SetText(QStringLiteral("SELECT /*PRG #4044*/ M.* FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE M "
                                                    "WHERE M.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR "
                                                    "ORDER BY M.ID_TITULO_PAGAR_MODALIDADE"));
@@ -435,8 +376,8 @@ void TF_Titulo_Pagar_Detalhe::FormCreate(QObject* Sender)
     OnCommit = [this](int Operacao) {
         if (Operacao != 0) return;
         desvinculaNotasPendente();
+        // The flag stays up until the commit: a rolled-back save regenerates again.
         if (custoPendente_) {
-            custoPendente_ = false;
             data::Query bloco;
             bloco.SQL.SetText(QStringLiteral("BEGIN NORVA_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_TITULO_PAGAR(:SEQUENCIAL_NOTA_ENTRADA,"
                                              ":SEQUENCIAL_TITULO_PAGAR,:DATA_VENCIMENTO); END;"));
@@ -557,6 +498,8 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject* Sender)
 {
     gravou = false;
     custoPendente_ = false;
+    previaCusto_ = false;
+    lblCustoRegenerado->setVisible(false);
     desvincularNotas_ = false;
     MainTable = &lista_->Q_TituloPagar;
     const double chave = campo("SEQUENCIAL_TITULO_PAGAR").AsFloat();
@@ -590,6 +533,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject* Sender)
     Q_Baixa.ParamByName(QStringLiteral("HOJE")).SetAsDate(U_NORVA::RetornaDataServidor().date());
     Q_Baixa.Open();
     reabreConsultas(chave);
+    ReabreTotalCusto();
 
     if (emEdicao() && campo("ORIGEM").IsNull()) campo("ORIGEM").SetAsString(QStringLiteral("M"));
     const QVariant pedido = U_NORVA::BuscaValor(QStringLiteral("NORVA_FIN.TITULO_PAGAR"), QStringLiteral("PEDIDO_CHEQUE"),
@@ -632,6 +576,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject* Sender)
         habilita({DBEdit20, b_Empresa}, true);
         AplicaLocalCobrancaUsuario();
     }
+    Panel12->setVisible(plano_contas_unificado == 1);
     DBGrid1->Columns()[2].Title = plano_contas_unificado == 1 ? L("Conta Contábil") : QStringLiteral("Empenho");
     DBGrid1->ColumnsChanged();
 
@@ -919,26 +864,6 @@ void TF_Titulo_Pagar_Detalhe::PageControl1Change(QObject*)
     }
 }
 
-// ---- cost regeneration ----------------------------------------------------------------------
-
-void TF_Titulo_Pagar_Detalhe::GeraCustoTituloPagar()
-{
-    if (!MainTable || !MainTable->Active() || MainTable->IsEmpty()) return;
-    if (ActiveControl() == DBEdit7 && ui::canFocus(dbMultaPerc)) SetActiveControl(dbMultaPerc);
-    if (campo("SEQUENCIAL_NOTA_ENTRADA").IsNull()) return;
-    const double chave = campo("SEQUENCIAL_TITULO_PAGAR").AsFloat();
-    const double linhas = numero(U_NORVA::BuscaValor(QStringLiteral("NORVA_FIN.CUSTO_TITULO_PAGAR"), QStringLiteral("COUNT(*)"),
-                                                     QStringLiteral("SEQUENCIAL_TITULO_PAGAR"), QString(), chave));
-    const QVariant guardado = U_NORVA::BuscaValor(QStringLiteral("NORVA_FIN.TITULO_PAGAR"), QStringLiteral("VALOR"),
-                                                  QStringLiteral("SEQUENCIAL_TITULO_PAGAR"), QString(), chave);
-    if (linhas > 0 && !guardado.isNull() && guardado.toDouble() == campo("VALOR").AsFloat()) return;
-    const QVariant desde = U_NORVA::RetornaConfiguracao(QStringLiteral("Data_Sistema_Custo_NE"));
-    if (desde.isNull() || campo("DATA_EMISSAO").IsNull() || desde.toDate() > campo("DATA_EMISSAO").AsDate()) return;
-    // The title must be stored before its cost rows are: they are built by the save, after
-    // the title is applied and in the same transaction.
-    custoPendente_ = true;
-}
-
 // ---- save and close -------------------------------------------------------------------------
 
 void TF_Titulo_Pagar_Detalhe::Grava()
@@ -950,10 +875,14 @@ void TF_Titulo_Pagar_Detalhe::Grava()
     } fim{emGravacao_};
     TF_DetailGrid2::Grava();
     gravou = true;
+    custoPendente_ = false;
+    previaCusto_ = false;
     const double chave = campo("SEQUENCIAL_TITULO_PAGAR").AsFloat();
     Q_Custo_Titulo_Pagar.Close();
     Q_Custo_Titulo_Pagar.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetAsFloat(chave);
     Q_Custo_Titulo_Pagar.Open();
+    ReabreTotalCusto();
+    lblCustoRegenerado->setVisible(false);
 }
 
 void TF_Titulo_Pagar_Detalhe::Gravar(data::Query& Query)
@@ -988,6 +917,7 @@ void TF_Titulo_Pagar_Detalhe::B_GravaClick(QObject* Sender)
 void TF_Titulo_Pagar_Detalhe::B_NovoClick(QObject* Sender)
 {
     GeraCustoTituloPagar();
+    Verifica_Rateio();
     if (!emEdicao()) MainTable->Edit();
     TF_DetailGrid2::B_NovoClick(Sender);
     b_parcela->setEnabled(true);
@@ -1001,9 +931,36 @@ void TF_Titulo_Pagar_Detalhe::B_NovoClick(QObject* Sender)
 void TF_Titulo_Pagar_Detalhe::FormClose(QObject* Sender, ui::CloseAction& Action)
 {
     const bool pendente = MainTable && MainTable->Active() && (MainTable->UpdatesPending() || U_NORVA::RegistroAlterado(MainTable));
+    // Regenerated rows on the cost tab are a change of their own, written only by a save.
+    if (previaCusto_ && !pendente && !NO_Update) {
+        switch (ui::MessageDlg(QStringLiteral("Dados alterados. Deseja gravar o registro?"), ui::MsgDlgType::Confirmation,
+                               ui::mbYes | ui::mbNo | ui::mbCancel)) {
+            case ui::mrYes: Grava(); break;
+            case ui::mrNo: nao_gravou = true; break;
+            default: Action = ui::CloseAction::None; return;
+        }
+    }
     TF_DetailGrid2::FormClose(Sender, Action);
     if (Action == ui::CloseAction::None) return;
     if (pendente && MainTable && !MainTable->UpdatesPending() && !gravou) nao_gravou = true;
+    if (previaCusto_) {
+        // Given up: the tab shows the stored rows again.
+        previaCusto_ = false;
+        custoPendente_ = false;
+        lblCustoRegenerado->setVisible(false);
+        Q_Custo_Titulo_Pagar.Close();
+        Q_Custo_Titulo_Pagar.Open();
+        ReabreTotalCusto();
+    }
+
+    if (AtivaOuDesativa) {
+        try {
+            Verifica_Rateio();
+        } catch (const data::Abort&) {
+            Action = ui::CloseAction::None;
+            return;
+        }
+    }
 
     // After instalments the list shows the open titles again, from an empty search.
     if (gerou_parcela == 1) {
@@ -1026,6 +983,9 @@ void TF_Titulo_Pagar_Detalhe::FormClose(QObject* Sender, ui::CloseAction& Action
                                                    QStringLiteral("CODIGO_EMPRESA"), QString(), campo("CODIGO_EMPRESA_LOCAL").AsFloat()));
         const QDate emissao = campo("DATA_EMISSAO").AsDate(), vencimento = campo("DATA_VENCIMENTO").AsDate();
         const double dias = emissao.isValid() && vencimento.isValid() ? emissao.daysTo(vencimento) : 0;
+        // A budget of the stored cost rows may ask a term of its own.
+        const double porEmpenho = DiasMinimoEmpenho(campo("CODIGO_EMPRESA").AsFloat(), campo("SEQUENCIAL_TITULO_PAGAR").AsFloat(), QVariant());
+        if (porEmpenho >= 0) minimo = porEmpenho;
         Q_Conversao.Close();
         Q_Conversao.ParamByName(QStringLiteral("CHAVE")).SetAsFloat(campo("SEQUENCIAL_TITULO_PAGAR").AsFloat());
         Q_Conversao.Open();
@@ -1051,6 +1011,7 @@ void TF_Titulo_Pagar_Detalhe::FormClose(QObject* Sender, ui::CloseAction& Action
     // A detach the user agreed to is dropped with the changes it belonged to.
     desvincularNotas_ = false;
     custoPendente_ = false;
+    previaCusto_ = false;
 }
 
 void TF_Titulo_Pagar_Detalhe::b_parcelaClick(QObject*)
@@ -1067,12 +1028,6 @@ void TF_Titulo_Pagar_Detalhe::b_parcelaClick(QObject*)
 void TF_Titulo_Pagar_Detalhe::ModalidadeClick(QObject*)
 {
     ui::MessageDlg(QString::fromUtf8(kModalidadeIndisponivel), ui::MsgDlgType::Information, ui::mbOK);
-    throw data::Abort();
-}
-
-void TF_Titulo_Pagar_Detalhe::CustoClick(QObject*)
-{
-    ui::MessageDlg(QString::fromUtf8(kCustoIndisponivel), ui::MsgDlgType::Information, ui::mbOK);
     throw data::Abort();
 }
 

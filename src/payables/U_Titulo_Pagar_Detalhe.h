@@ -9,6 +9,7 @@
 
 #include "platform/data/DataSource.h"
 #include "platform/data/Query.h"
+#include "platform/data/UpdateSql.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataControls.h"
@@ -64,7 +65,9 @@ public:
 
     platform::data::Query& Q_Custo_Titulo_Pagar = Own<platform::data::Query>("Q_Custo_Titulo_Pagar");
     platform::data::DataSource& DS_Custo_Titulo_Pagar = Own<platform::data::DataSource>("DS_Custo_Titulo_Pagar", &Q_Custo_Titulo_Pagar);
+    platform::data::UpdateSql& Upd_Custo_Titulo_Pagar = Own<platform::data::UpdateSql>("Upd_Custo_Titulo_Pagar");
     platform::data::Query& Q_Total_Custo = Own<platform::data::Query>("Q_Total_Custo");
+    platform::data::DataSource& DS_Total_Custo = Own<platform::data::DataSource>("DS_Total_Custo", &Q_Total_Custo);
     platform::data::Query& Q_Titulo_Modalidade = Own<platform::data::Query>("Q_Titulo_Modalidade");
     platform::data::DataSource& DS_Titulo_Modalidade = Own<platform::data::DataSource>("DS_Titulo_Modalidade", &Q_Titulo_Modalidade);
     platform::data::Query& Q_Total = Own<platform::data::Query>("Q_Total");
@@ -148,6 +151,16 @@ public:
     platform::ui::SpeedButton* b_adiciona = nullptr;
     platform::ui::SpeedButton* b_modifica = nullptr;
     platform::ui::SpeedButton* b_exclui = nullptr;
+    platform::ui::DBText* DBTextValorTitulo = nullptr;
+    platform::ui::DBText* DBTextDistribuido = nullptr;
+    platform::ui::DBText* DBText12 = nullptr;            // still to distribute
+    platform::ui::Label* lblCustoRegenerado = nullptr;
+    // The rate-table import (unified chart only).
+    platform::ui::Panel* Panel12 = nullptr;
+    platform::ui::Edit* Edit2 = nullptr;
+    platform::ui::SpeedButton* SpeedButton4 = nullptr;
+    platform::ui::SpeedButton* SpeedButton5 = nullptr;
+    platform::ui::Label* Label44 = nullptr;
 
     platform::ui::DBEdit* edtFavorecido = nullptr;
     platform::ui::SpeedButton* btnFavorecido = nullptr;
@@ -175,8 +188,28 @@ public:
     void desabilita_origem_avulso();
     void habilita_origem_previsao();
     // The invoice title's cost rows again from its invoice's distribution when they are due:
-    // inside a save it runs once the title is applied, in the save's transaction.
+    // inside a save it runs once the title is applied, in the save's transaction. Outside a
+    // save the rows are built in a transaction that is rolled back, so that the tab shows
+    // them at once, and the save writes them with the title.
     void GeraCustoTituloPagar();
+    // The stored (or regenerated) rows against the title's value, in cents, for a species
+    // that must be distributed; raises a silent abort after its message.
+    void Verifica_Rateio();
+    bool VerificaPermissaoDistribuicao(int Acao);
+    void b_adicionaClick(QObject* Sender);
+    void b_modificaClick(QObject* Sender);
+    void b_excluiClick(QObject* Sender);
+    void Q_Custo_Titulo_PagarAfterInsert();
+    void Q_Custo_Titulo_PagarBeforePost();
+    void Q_Custo_Titulo_PagarBeforeDelete();
+    void ReabreTotalCusto();
+    void SpeedButton4Click(QObject* Sender);
+    void SpeedButton5Click(QObject* Sender);
+    // The smallest minimum due term of a budget under the company's parameters: of Empenho,
+    // or, when it is null, of the budgets of the title's stored cost rows; -1 without one.
+    double DiasMinimoEmpenho(double Empresa, double Chave, const QVariant& Empenho);
+    // True while the tab shows regenerated rows that only the title's save will write.
+    bool CustoRegeneradoPendente() const { return previaCusto_; }
     void ReabreTotal(double Chave);
     // The stored title again in the list's row, the row's cache then forgotten without
     // writing the title back; the header locked as after an occurrence.
@@ -240,7 +273,6 @@ public:
     void PageControl1Change(QObject* Sender);
     void b_parcelaClick(QObject* Sender);
     void ModalidadeClick(QObject* Sender);
-    void CustoClick(QObject* Sender);
 
     TF_Titulo_Pagar* Lista() const { return lista_; }
 
@@ -258,11 +290,18 @@ private:
     TValoresTitulo valores() const;
     // Detaches the title from its invoices only when the save goes through.
     void desvinculaNotasPendente();
+    // The cost tab: rows, actions, totals and the row checks (U_Titulo_Pagar_Detalhe_Distribuicao.cpp).
+    void criaAbaDistribuicao();
+    bool custoDevido();
+    void mostraCustoRegenerado();
+    void salvaTituloParaCusto();
+    void verificaTravaNota(bool Exclusao);
 
     TF_Titulo_Pagar* lista_;
     int oldOrigem = -1;
     bool emGravacao_ = false;
     bool custoPendente_ = false;
+    bool previaCusto_ = false;
     bool desvincularNotas_ = false;
 };
 

@@ -1,0 +1,404 @@
+// A title's cost distribution: the cost-allocation dialog and its checks, the tab's sums in
+// cents, the total checked on closing, and the regeneration of an invoice title's rows shown
+// at once but written only with the title, all or nothing.
+#include "TituloFixture.h"
+
+#include "support/ui_grab.h"
+
+#include "payables/U_Titulo_Pagar_Detalhe_Custo.h"
+
+#include "platform/data/Field.h"
+
+using namespace titulotest;
+
+namespace {
+
+class Custo : public TituloFixture {
+protected:
+    Custo()
+    {
+        create();
+        d = form->F_Titulo_Pagar_Detalhe;
+        dlg = payables::F_Titulo_Pagar_Detalhe_Custo;
+    }
+    data::Query& q() { return form->Q_TituloPagar; }
+    data::Query& c() { return d->Q_Custo_Titulo_Pagar; }
+    data::Field& f(const char* n) { return q().FieldByName(n); }
+    double chaveDe(const char* numero)
+    {
+        return number("SELECT SEQUENCIAL_TITULO_PAGAR FROM NORVA_FIN.TITULO_PAGAR WHERE NUMERO_TITULO = :1", {data::Value(numero)});
+    }
+    double somaGuardada(double chave)
+    {
+        return number("SELECT NVL(SUM(VALOR), 0) FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+    }
+    double linhasGuardadas(double chave)
+    {
+        return number("SELECT COUNT(*) FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+    }
+    void poeCusto(double chave, double valor, double empenho = 3101, double objeto = 1)
+    {
+        exec("INSERT INTO NORVA_FIN.CUSTO_TITULO_PAGAR (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPENHO, "
+             "CODIGO_OBJETO_CUSTO, VALOR) VALUES (NORVA_FIN.SQ_CUSTO_TITULO_PAGAR.NEXTVAL, :1, :2, :3, :4)",
+             {data::Value(chave), data::Value(empenho), data::Value(objeto), data::Value(valor)});
+    }
+    // The title in the detail as a change opens it, without showing it.
+    void abre(double chave)
+    {
+        openList(chave);
+        ASSERT_FALSE(q().IsEmpty());
+        d->MainTable = &q();
+        d->AtivaOuDesativa = true;
+        q().Edit();
+        c().Close();
+        c().ParamByName("SEQUENCIAL_TITULO_PAGAR").SetAsFloat(chave);
+        c().Open();
+        d->ReabreTotalCusto();
+    }
+    // One row through the dialog: what it proposed, then the row typed and saved.
+    double linhaPeloDialogo(double valor, double empenho, double objeto, const char* tela = nullptr)
+    {
+        double proposto = -1;
+        dialogs.OnModal("F_Titulo_Pagar_Detalhe_Custo", [&](ui::Form& form) {
+            auto& x = static_cast<payables::TF_Titulo_Pagar_Detalhe_Custo&>(form);
+            data::Query& linha = *x.MainTable;
+            proposto = linha.FieldByName("VALOR").AsFloat();
+            linha.FieldByName("VALOR").SetAsFloat(valor);
+            linha.FieldByName("CODIGO_EMPENHO").SetAsFloat(empenho);
+            x.DBEdit3Exit(x.DBEdit3);
+            linha.FieldByName("CODIGO_OBJETO_CUSTO").SetAsFloat(objeto);
+            x.DBEdit2Exit(x.DBEdit2);
+            if (tela) testsupport::grabToPng(x, testsupport::grabPath(tela));
+            x.B_Grava->Click();
+        });
+        d->b_adiciona->Click();
+        return proposto;
+    }
+    // The texts shown since the last call.
+    QStringList novasMensagens()
+    {
+        const QStringList t = dialogs.Texts();
+        const QStringList novas = t.mid(vistas_);
+        vistas_ = int(t.size());
+        return novas;
+    }
+
+    payables::TF_Titulo_Pagar_Detalhe* d = nullptr;
+    payables::TF_Titulo_Pagar_Detalhe_Custo* dlg = nullptr;
+    int vistas_ = 0;
+};
+
+}  // namespace
+
+TEST_F(Custo, TheDialogSpreadsATitleOverTwoCostObjectsAndTheTabAddsThemUp)
+{
+    // D-1012: a boleto of 310.00, which must be distributed in full.
+    const double chave = chaveDe("D-1012");
+    abre(chave);
+    EXPECT_TRUE(d->Q_Total_Custo.IsEmpty());
+    EXPECT_DOUBLE_EQ(linhaPeloDialogo(186, 3101, 1, "payables-cost-dialog"), 310.00);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    // The second row proposes what is left.
+    EXPECT_DOUBLE_EQ(linhaPeloDialogo(124, 3102, 2), 124.00);
+    ASSERT_EQ(linhasGuardadas(chave), 2);
+    EXPECT_DOUBLE_EQ(somaGuardada(chave), 310.00);
+    EXPECT_DOUBLE_EQ(d->Q_Total_Custo.FieldByName("VALOR_DISTRIBUIDO").AsFloat(), 310.00);
+    EXPECT_DOUBLE_EQ(d->Q_Total_Custo.FieldByName("A_DISTRIBUIR").AsFloat(), 0);
+    QStringList descricoes;
+    for (c().First(); !c().Eof(); c().Next())
+        descricoes << c().FieldByName("DESCRICAO_OBJETO_CUSTO").AsString() + " / " + c().FieldByName("DESCRICAO_EMPENHO").AsString();
+    descricoes.sort();
+    EXPECT_EQ(descricoes.join(" | ").toStdString(),
+              "(1) ABATE / (3101) MANUTENÇÃO INDUSTRIAL | (2) DESOSSA / (3102) MATERIAL DE CONSUMO");
+    // Complete: closing passes the total check.
+    EXPECT_NO_THROW(d->Verifica_Rateio());
+    testsupport::grabToPng(*d, testsupport::grabPath("payables-cost-tab"));
+}
+
+TEST_F(Custo, ThreeEqualSharesAddUpToTheTitleToTheCent)
+{
+    // One real in three shares: 1 - 0.66 is 0.33999999999999997 as a binary fraction.
+    const double chave = chaveDe("D-1012");
+    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET VALOR = 1 WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+    abre(chave);
+    EXPECT_DOUBLE_EQ(linhaPeloDialogo(0.33, 3101, 1), 1.00);
+    EXPECT_EQ(linhaPeloDialogo(0.33, 3101, 2), 0.67);
+    // The last share takes what is left, to the cent.
+    const double terceira = linhaPeloDialogo(0.34, 3101, 3);
+    EXPECT_EQ(terceira, 0.34);
+    EXPECT_EQ(linhasGuardadas(chave), 3);
+    EXPECT_EQ(d->Q_Total_Custo.FieldByName("A_DISTRIBUIR").AsFloat(), 0);
+    EXPECT_NO_THROW(d->Verifica_Rateio());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Custo, TheTotalCheckComparesCents)
+{
+    const double chave = chaveDe("D-1012");
+    struct Caso {
+        const char* nome;
+        double valor;
+        std::vector<double> linhas;
+        bool obrigatorio;
+        QString mensagem;   // empty: passes
+    };
+    const QString quebra("\n");
+    const std::vector<Caso> casos = {
+        {"99.99 of 100.00", 100.00, {99.99}, true,
+         QString::fromUtf8("O total do rateio custo ( 99,99 ) não confere com o ") + quebra + QString::fromUtf8("valor do título ( 100,00 ) !")},
+        {"one cent short with thousands", 1234.56, {1000.00, 234.55}, true,
+         QString::fromUtf8("O total do rateio custo ( 1.234,55 ) não confere com o ") + quebra +
+             QString::fromUtf8("valor do título ( 1.234,56 ) !")},
+        {"nothing distributed", 50.00, {}, true,
+         QString::fromUtf8("O total do rateio custo ( 0,00 ) não confere com o ") + quebra + QString::fromUtf8("valor do título ( 50,00 ) !")},
+        {"0.10 + 0.20 is 0.30 in cents", 0.30, {0.10, 0.20}, true, {}},
+        {"three equal shares", 100.00, {33.33, 33.33, 33.34}, true, {}},
+        {"a title worth nothing is not checked", 0, {5}, true, {}},
+        {"a species that need not be distributed", 100.00, {1}, false, {}},
+    };
+    for (const Caso& caso : casos) {
+        exec("DELETE FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+        exec("UPDATE NORVA_FIN.TITULO_PAGAR SET VALOR = :1 WHERE SEQUENCIAL_TITULO_PAGAR = :2", {data::Value(caso.valor), data::Value(chave)});
+        exec("UPDATE NORVA_FIN.ESPECIE_TITULO SET OBRIGATORIO_RATEIO_CUSTO_PAGAR = :1 WHERE CODIGO_ESPECIE = 'BOL'",
+             {data::Value(caso.obrigatorio ? 1.0 : 0.0)});
+        for (double v : caso.linhas) poeCusto(chave, v);
+        abre(chave);
+        novasMensagens();
+        if (caso.mensagem.isEmpty()) {
+            EXPECT_NO_THROW(d->Verifica_Rateio()) << caso.nome;
+            EXPECT_TRUE(novasMensagens().isEmpty()) << caso.nome;
+        } else {
+            EXPECT_THROW(d->Verifica_Rateio(), data::Abort) << caso.nome;
+            EXPECT_EQ(novasMensagens().join(" | ").toStdString(), caso.mensagem.toStdString()) << caso.nome;
+        }
+        q().Cancel();
+    }
+}
+
+TEST_F(Custo, ClosingWithADistributionThatDoesNotAddUpKeepsTheDetailOpen)
+{
+    const double chave = chaveDe("D-1012");
+    poeCusto(chave, 309.99);
+    abre(chave);
+    q().Cancel();   // nothing typed: no save prompt, only the total check
+    ui::CloseAction fecha = ui::CloseAction::Hide;
+    d->FormClose(d, fecha);
+    EXPECT_EQ(fecha, ui::CloseAction::None);
+    EXPECT_TRUE(dialogs.Texts().contains(QString::fromUtf8("O total do rateio custo ( 309,99 ) não confere com o \nvalor do título ( 310,00 ) !")));
+    // Once it adds up the detail closes.
+    exec("UPDATE NORVA_FIN.CUSTO_TITULO_PAGAR SET VALOR = 310 WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+    fecha = ui::CloseAction::Hide;
+    d->FormClose(d, fecha);
+    EXPECT_EQ(fecha, ui::CloseAction::Hide);
+}
+
+TEST_F(Custo, TheDialogAndTheRowChecksRefuseWithTheirMessages)
+{
+    const double chave = chaveDe("D-1012");
+    exec("INSERT INTO NORVA_FIN.PARAMETROS_EMPENHO (CODIGO_EMPRESA, CODIGO_EMPENHO, DIAS_MINIMO_VENCIMENTO) VALUES (1, 3104, 90)");
+    abre(chave);
+    struct Caso {
+        const char* nome;
+        std::function<void(payables::TF_Titulo_Pagar_Detalhe_Custo&, data::Query&)> faz;
+        QString mensagem;
+    };
+    auto L = [](const char* s) { return QString::fromUtf8(s); };
+    auto poe = [](data::Query& l, const char* campo, double v) { l.FieldByName(campo).SetAsFloat(v); };
+    const std::vector<Caso> casos = {
+        {"no budget", [](auto& x, auto&) { x.B_Grava->Click(); }, L("Cadastre um empenho válido!")},
+        {"a budget that is not financial",
+         [&](auto& x, auto& l) {
+             poe(l, "CODIGO_EMPENHO", 3107);
+             x.DBEdit3Exit(x.DBEdit3);
+         },
+         L("Este empenho pode não estar cadastrado ou então não permitido para o usuário, pode não estar ativo ou não ser um empenho "
+           "financeiro! Verifique no cadastro de empenho!")},
+        {"a cost object the budget does not take",
+         [&](auto& x, auto& l) {
+             poe(l, "CODIGO_EMPENHO", 3101);
+             poe(l, "CODIGO_OBJETO_CUSTO", 5);
+             x.DBEdit2Exit(x.DBEdit2);
+         },
+         L("Este objeto de custo pode não estar cadastrado ou então não permitido para o usuário, pode não estar ativo ou não pertencer a "
+           "este empenho! Verifique no cadastro de empenho!")},
+        {"the same row posted past the exits",
+         [&](auto&, auto& l) {
+             poe(l, "CODIGO_EMPENHO", 3101);
+             poe(l, "CODIGO_OBJETO_CUSTO", 5);
+             l.Post();
+         },
+         L("Objeto Custo Inexistente ou não permitido para o usuário!")},
+        {"a revenue budget",
+         [&](auto& x, auto& l) {
+             poe(l, "CODIGO_EMPENHO", 3150);
+             poe(l, "CODIGO_OBJETO_CUSTO", 1);
+             x.B_Grava->Click();
+         },
+         L("O empenho deve pertencer a um grupo de empenho do tipo 'Despesas' ou 'Não Operacionais' !")},
+        {"a budget asking 90 days between emission and due date",
+         [&](auto& x, auto& l) {
+             poe(l, "CODIGO_EMPENHO", 3104);
+             poe(l, "CODIGO_OBJETO_CUSTO", 1);
+             x.B_Grava->Click();
+         },
+         L("O prazo de vencimento deve ser maior que 90 dias!")},
+    };
+    for (const Caso& caso : casos) {
+        novasMensagens();
+        dialogs.OnModal("F_Titulo_Pagar_Detalhe_Custo", [&](ui::Form& form) {
+            auto& x = static_cast<payables::TF_Titulo_Pagar_Detalhe_Custo&>(form);
+            try {
+                caso.faz(x, *x.MainTable);
+            } catch (const data::Abort&) {
+            }
+            // A refused row stays in the dialog, in insert.
+            EXPECT_EQ(x.MainTable->State(), data::DataSetState::Insert) << caso.nome;
+        });
+        // Closed with the row refused: its changes are given up.
+        dialogs.Answer(ui::mrNo);
+        d->b_adiciona->Click();
+        EXPECT_EQ(novasMensagens().join(" | ").toStdString(),
+                  (caso.mensagem + " | Dados alterados. Deseja gravar o registro?").toStdString())
+            << caso.nome;
+        EXPECT_EQ(linhasGuardadas(chave), 0) << caso.nome;
+    }
+    // A due date released for the user passes the minimum term.
+    exec("INSERT INTO NORVA_FIN.LIBERACAO_VENCIMENTO_PAGAR (CODIGO_EMPRESA, CODIGO_FORNECEDOR, NUMERO_TITULO, USUARIO_LIBERADO, "
+         "DATA_VENCIMENTO) SELECT CODIGO_EMPRESA, CODIGO_FORNECEDOR, NUMERO_TITULO, USER, DATA_VENCIMENTO FROM NORVA_FIN.TITULO_PAGAR "
+         "WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+         {data::Value(chave)});
+    linhaPeloDialogo(310, 3104, 1);
+    EXPECT_EQ(linhasGuardadas(chave), 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Custo, TheRowActionsNeedTheUsersPermission)
+{
+    abre(chaveDe("D-1012"));
+    asUser("CARLOS.LIMA", 2);
+    EXPECT_THROW(d->b_adiciona->Click(), data::Abort);
+    EXPECT_THROW(d->b_exclui->Click(), data::Abort);
+    EXPECT_EQ(dialogs.Texts().join(" | ").toStdString(),
+              "Usuário não possui permissão para adicionar a Distribuição Financeira ! | "
+              "Usuário não possui permissão para excluir a Distribuição Financeira !");
+}
+
+TEST_F(Custo, TheUnifiedChartLetsTheAccountDecideTheCostObject)
+{
+    exec("UPDATE NORVA.CONFIG_NORVA SET PLANO_CONTAS_UNIFICADO = 1");
+    abre(chaveDe("D-1012"));
+    struct Caso {
+        double conta;
+        QVariant objeto;
+        bool travado;
+    };
+    // 3101 has no cost centre, 3102 takes two cost objects, 3103 exactly one.
+    const std::vector<Caso> casos = {{3101, QVariant(), true}, {3102, QVariant(4.0), false}, {3103, QVariant(3.0), true}};
+    for (const Caso& caso : casos) {
+        dialogs.OnModal("F_Titulo_Pagar_Detalhe_Custo", [&](ui::Form& form) {
+            auto& x = static_cast<payables::TF_Titulo_Pagar_Detalhe_Custo&>(form);
+            EXPECT_EQ(x.Label3->Caption(), QString::fromUtf8("Conta Contábil"));
+            data::Query& l = *x.MainTable;
+            l.FieldByName("CODIGO_OBJETO_CUSTO").SetAsFloat(4);
+            l.FieldByName("CODIGO_EMPENHO").SetAsFloat(caso.conta);
+            x.verifica_conta_contabil(caso.conta);
+            const data::Field& objeto = l.FieldByName("CODIGO_OBJETO_CUSTO");
+            EXPECT_EQ(objeto.IsNull() ? QVariant() : QVariant(objeto.AsFloat()), caso.objeto) << caso.conta;
+            EXPECT_EQ(x.DBEdit2->ReadOnly(), caso.travado) << caso.conta;
+            EXPECT_EQ(x.b_objeto->isEnabled(), !caso.travado) << caso.conta;
+        });
+        d->b_adiciona->Click();
+    }
+}
+
+TEST_F(Custo, ARegeneratedDistributionShowsAtOnceAndIsStoredOnlyWithTheTitle)
+{
+    exec("UPDATE NORVA.CONFIG_NORVA SET DATA_SISTEMA_CUSTO_NE = :1", {data::Value(hoje.addYears(-10))});
+    // An open invoice title whose invoice has a distribution of its own.
+    const double chave = number("SELECT MIN(T.SEQUENCIAL_TITULO_PAGAR) FROM NORVA_FIN.TITULO_PAGAR T WHERE T.DATA_BAIXA IS NULL "
+                                "AND EXISTS (SELECT 1 FROM NORVA_MAT.NOTA_ENTRADA_CUSTO N WHERE N.SEQUENCIAL_NOTA_ENTRADA = T.SEQUENCIAL_NOTA_ENTRADA)");
+    ASSERT_GT(chave, 0);
+    const double valorAntes = number("SELECT VALOR FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+    const double somaAntes = somaGuardada(chave);
+    abre(chave);
+    f("VALOR").SetAsFloat(2000.00);
+    // The value's exit (or the tab) regenerates: the tab shows the rows at once.
+    d->GeraCustoTituloPagar();
+    EXPECT_TRUE(d->CustoRegeneradoPendente());
+    EXPECT_FALSE(d->lblCustoRegenerado->isHidden());
+    double mostrada = 0;
+    for (c().First(); !c().Eof(); c().Next()) mostrada += c().FieldByName("VALOR").AsFloat();
+    EXPECT_NEAR(mostrada, 2000.00, 1e-9);
+    EXPECT_NEAR(d->Q_Total_Custo.FieldByName("VALOR_DISTRIBUIDO").AsFloat(), 2000.00, 1e-9);
+    // ... and nothing of it is stored yet.
+    EXPECT_DOUBLE_EQ(number("SELECT VALOR FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)}), valorAntes);
+    EXPECT_DOUBLE_EQ(somaGuardada(chave), somaAntes);
+
+    // The save fails while writing the cost rows: neither the title nor a cost row changes.
+    const platform::data::Routine gera = *conn->routines().find("NORVA_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_TITULO_PAGAR");
+    replaceRoutine("NORVA_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_TITULO_PAGAR", [](data::RoutineCall& call) {
+        erp::exec(call.connection, "DELETE FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {call.arg(1)});
+        data::DatabaseError::raise(20999, "falha na distribuição");
+    });
+    EXPECT_THROW(d->Grava(), data::DatabaseError);
+    EXPECT_DOUBLE_EQ(number("SELECT VALOR FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)}), valorAntes);
+    EXPECT_DOUBLE_EQ(somaGuardada(chave), somaAntes);
+    EXPECT_DOUBLE_EQ(f("VALOR").AsFloat(), 2000.00);
+
+    // Saved again: the title and its regenerated rows together.
+    replaceRoutine("NORVA_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_TITULO_PAGAR", gera);
+    d->Grava();
+    EXPECT_DOUBLE_EQ(number("SELECT VALOR FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)}), 2000.00);
+    EXPECT_NEAR(somaGuardada(chave), 2000.00, 1e-9);
+    EXPECT_FALSE(d->CustoRegeneradoPendente());
+}
+
+TEST_F(Custo, RegeneratedRowsGivenUpOnClosingLeaveTheStoredOnes)
+{
+    exec("UPDATE NORVA.CONFIG_NORVA SET DATA_SISTEMA_CUSTO_NE = :1", {data::Value(hoje.addYears(-10))});
+    const double chave = number("SELECT MIN(T.SEQUENCIAL_TITULO_PAGAR) FROM NORVA_FIN.TITULO_PAGAR T WHERE T.DATA_BAIXA IS NULL "
+                                "AND EXISTS (SELECT 1 FROM NORVA_MAT.NOTA_ENTRADA_CUSTO N WHERE N.SEQUENCIAL_NOTA_ENTRADA = T.SEQUENCIAL_NOTA_ENTRADA)");
+    // No cost row stored: the tab regenerates them from the invoice.
+    exec("DELETE FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+    abre(chave);
+    q().Cancel();
+    d->PageControl1->SetActivePage(d->TabSheet2);
+    d->PageControl1Change(d->PageControl1);
+    ASSERT_TRUE(d->CustoRegeneradoPendente());
+    EXPECT_FALSE(c().IsEmpty());
+    dialogs.Answer(ui::mrNo);
+    ui::CloseAction fecha = ui::CloseAction::Hide;
+    d->FormClose(d, fecha);
+    EXPECT_EQ(fecha, ui::CloseAction::Hide);
+    EXPECT_TRUE(dialogs.Texts().contains("Dados alterados. Deseja gravar o registro?"));
+    EXPECT_FALSE(d->CustoRegeneradoPendente());
+    EXPECT_TRUE(c().IsEmpty());
+    EXPECT_EQ(linhasGuardadas(chave), 0);
+}
+
+TEST_F(Custo, ARateTableOfThreeThirdsSpreadsTheTitleToTheCent)
+{
+    // Table 1 gives 33.33, 33.33 and 33.34 percent of what is left of the title.
+    exec("UPDATE NORVA.CONFIG_NORVA SET PLANO_CONTAS_UNIFICADO = 1");
+    const double chave = chaveDe("D-1012");
+    abre(chave);
+    d->Edit2->SetText("1");
+    dialogs.Answer(ui::mrNo);
+    d->SpeedButton5->Click();
+    EXPECT_EQ(linhasGuardadas(chave), 0);
+    dialogs.Answer(ui::mrYes);
+    d->SpeedButton5->Click();
+    EXPECT_TRUE(dialogs.Texts().contains(QString::fromUtf8("Deseja incluir a Distribuição Financeira com base na Tabela ?")));
+    QStringList valores;
+    for (c().First(); !c().Eof(); c().Next()) valores << data::formatFloat("0.00", c().FieldByName("VALOR").AsFloat());
+    valores.sort();
+    // 310.00 in cents: 10332 + 10332 + 10335 is one short; the largest share takes it.
+    EXPECT_EQ(valores.join(" ").toStdString(), "103,32 103,32 103,36");
+    EXPECT_DOUBLE_EQ(d->Q_Total_Custo.FieldByName("A_DISTRIBUIR").AsFloat(), 0);
+    EXPECT_NO_THROW(d->Verifica_Rateio());
+    // Nothing is left for a second import.
+    dialogs.Answer(ui::mrYes);
+    d->SpeedButton5->Click();
+    EXPECT_EQ(linhasGuardadas(chave), 3);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
