@@ -2,11 +2,14 @@
 // same flags and each keeping its prepared statement from one run to the next:
 //  1. opening a 100,000-row, 20-column query and scrolling to the end, what a row of it
 //     costs in memory, and a Locate over it;
-//  2. editing and posting 10,000 cached rows and applying them in one transaction;
+//  2. editing and posting 10,000 cached rows and applying them in one transaction, with the
+//     database on disk (the temporary folder) and in memory (a file on /dev/shm, where no
+//     disk sync hides what the layer costs);
 //  3. one-row UPDATEs of one table while a 1,000,000-row query of another is open and
 //     unread, against the same UPDATEs with nothing open.
-// The two sides run in turn in one process. Each figure gives the first (cold) run and the
-// best of the warm ones; the ratios compare the best warm runs.
+// The two sides run in turn in one process. Each figure gives the first (cold) run, the
+// best and the median of the warm ones; the ratios compare the best warm runs, and for the
+// writes the medians too (the machine may be busy).
 
 #include "platform/data/Database.h"
 #include "platform/data/Query.h"
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace platform::data;
 using Clock = std::chrono::steady_clock;
@@ -31,16 +35,28 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kEdits = 10000;
 constexpr int kBigRows = 1000000;
-constexpr int kRuns = 6;   // the first is the cold one
+constexpr int kRuns = 6;       // the first is the cold one
+constexpr int kEditRuns = 12;  // the writes vary more from run to run
 // The flags the driver opens its files with.
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
 
 struct Figure {
     double cold = -1;
     double warm = 1e300;
+    std::vector<double> warmRuns;
     void add(double ms) {
-        if (cold < 0) cold = ms;
-        else warm = std::min(warm, ms);
+        if (cold < 0) {
+            cold = ms;
+            return;
+        }
+        warm = std::min(warm, ms);
+        warmRuns.push_back(ms);
+    }
+    double median() const {
+        std::vector<double> v = warmRuns;
+        if (v.empty()) return cold;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
     }
 };
 
@@ -66,7 +82,7 @@ void check(int rc, sqlite3* db) {
 
 void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db); }
 
-void createTables(const std::string& path) {
+void createTables(const std::string& path, bool big = true) {
     sqlite3* db;
     check(sqlite3_open_v2(path.c_str(), &db, kOpenFlags, nullptr), db);
     std::string cols = "ID REAL PRIMARY KEY";
@@ -97,7 +113,7 @@ void createTables(const std::string& path) {
     }
     sqlite3_finalize(st);
     check(sqlite3_prepare_v2(db, "INSERT INTO \"NORVA_MAT.BIG\" VALUES (?, ?, ?, ?)", -1, &st, nullptr), db);
-    for (int r = 0; r < kBigRows; ++r) {
+    for (int r = 0; big && r < kBigRows; ++r) {
         const std::string s = "nome " + std::to_string(r);
         sqlite3_bind_double(st, 1, r);
         sqlite3_bind_double(st, 2, r * 0.25);
@@ -151,6 +167,38 @@ void rawUpdates(sqlite3* db, sqlite3_stmt*& st, int run) {
     exec(db, "COMMIT");
 }
 
+// Edits, posts and applies kEdits cached rows through the layer, and the same UPDATEs raw,
+// in turn, kEditRuns times.
+void editAndApply(sqlite3* raw, Database& db, Figure& rawUpd, Figure& ourUpd) {
+    sqlite3_stmt* update = nullptr;
+    UpdateSql upd;
+    upd.ModifySQL.Add("update norva_mat.bench set c1 = :c1 where id = :old_id");
+    Query e;
+    e.SetDatabase(&db);
+    e.SQL.Add("select * from norva_mat.bench where id < :n order by id");
+    e.ParamByName("n").SetAsInteger(kEdits);
+    e.CachedUpdates = true;
+    e.UpdateObject = &upd;
+    for (int run = 0; run < kEditRuns; ++run) {
+        rawUpd.add(timed([&] { rawUpdates(raw, update, run); }));
+        e.Close();
+        e.Open();
+        e.FetchAll();   // reading is the first figure; this one is editing and writing
+        ourUpd.add(timed([&] {
+            Field& c1 = e.FieldByName("C1");
+            while (!e.Eof()) {
+                e.Edit();
+                c1.SetAsFloat(e.RecNo() * 3.0 + run);
+                e.Post();
+                e.Next();
+            }
+            db.ApplyUpdates({&e});
+        }));
+    }
+    e.Close();
+    sqlite3_finalize(update);
+}
+
 void print(const char* what, const Figure& raw, const Figure& ours, const char* rawName, const char* ourName, double limit,
            double scale = 1, const char* unit = "ms") {
     std::printf("%s\n  %-13s cold %8.1f %s, best warm %8.1f %s\n  %-13s cold %8.1f %s, best warm %8.1f %s\n"
@@ -202,34 +250,26 @@ int main() {
     q.Close();
     sqlite3_finalize(scan);
 
-    // 2. Edit, post and apply cached rows.
+    // 2. Edit, post and apply cached rows, on disk and in memory.
     Figure rawUpd, ourUpd;
-    sqlite3_stmt* update = nullptr;
-    UpdateSql upd;
-    upd.ModifySQL.Add("update norva_mat.bench set c1 = :c1 where id = :old_id");
-    Query e;
-    e.SQL.Add("select * from norva_mat.bench where id < :n order by id");
-    e.ParamByName("n").SetAsInteger(kEdits);
-    e.CachedUpdates = true;
-    e.UpdateObject = &upd;
-    for (int run = 0; run < kRuns; ++run) {
-        rawUpd.add(timed([&] { rawUpdates(raw, update, run); }));
-        e.Close();
-        e.Open();
-        e.FetchAll();   // reading is the first figure; this one is editing and writing
-        ourUpd.add(timed([&] {
-            Field& c1 = e.FieldByName("C1");
-            while (!e.Eof()) {
-                e.Edit();
-                c1.SetAsFloat(e.RecNo() * 3.0 + run);
-                e.Post();
-                e.Next();
-            }
-            db.ApplyUpdates({&e});
-        }));
+    editAndApply(raw, db, rawUpd, ourUpd);
+    Figure rawUpdMem, ourUpdMem;
+    std::string memPath;
+    if (std::filesystem::is_directory("/dev/shm")) {
+        memPath = "/dev/shm/norva_bench_data_" + std::to_string(getpid()) + ".db";
+        std::filesystem::remove(memPath);
+        createTables(memPath, false);
+        sqlite3* rawMem;
+        check(sqlite3_open_v2(memPath.c_str(), &rawMem, kOpenFlags, nullptr), rawMem);
+        auto connMem = sqlite::open(memPath);
+        Database dbMem("Data_Base_Memoria");
+        dbMem.AdoptHandle(connMem.get());
+        editAndApply(rawMem, dbMem, rawUpdMem, ourUpdMem);
+        sqlite3_close(rawMem);
+        dbMem.ReleaseHandle();
+        connMem.reset();
+        std::filesystem::remove(memPath);
     }
-    e.Close();
-    sqlite3_finalize(update);
 
     // 3. A write beside a large open query of another table: kWrites one-row UPDATEs in a
     // transaction, per UPDATE.
@@ -266,7 +306,14 @@ int main() {
     std::printf("  cold goal 1.5; memory %zu bytes per 20-column row (goal 512)\n", bytesPerRow);
     std::printf("Locate over %d rows, no match: key of another type %.1f ms, of the same type %.1f ms (best warm)\n",
                 kRows, locateOther.warm, locateSame.warm);
-    print("edit+post+apply 10000 cached rows:", rawUpd, ourUpd, "raw sqlite3", "Query", 1.2);
+    print("edit+post+apply 10000 cached rows, on disk:", rawUpd, ourUpd, "raw sqlite3", "Query", 1.2);
+    std::printf("  medians: raw %.1f ms, Query %.1f ms, ratio %.2f\n", rawUpd.median(), ourUpd.median(),
+                ourUpd.median() / rawUpd.median());
+    if (!memPath.empty()) {
+        print("edit+post+apply 10000 cached rows, in memory (/dev/shm):", rawUpdMem, ourUpdMem, "raw sqlite3", "Query", 1.2);
+        std::printf("  medians: raw %.1f ms, Query %.1f ms, ratio %.2f\n", rawUpdMem.median(), ourUpdMem.median(),
+                    ourUpdMem.median() / rawUpdMem.median());
+    }
     print("one-row UPDATE of another table (per UPDATE):", alone, beside, "nothing open", "1M rows open", 1.5, 1000, "us");
     std::printf("  the open query had read %d rows and held %zu more bytes after the write\n", bigRead, bigHeld);
 
