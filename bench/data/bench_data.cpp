@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -152,7 +153,7 @@ double rawScan(sqlite3* db, sqlite3_stmt*& st) {
     return sum + double(chars);
 }
 
-void rawUpdates(sqlite3* db, sqlite3_stmt*& st, int run) {
+[[gnu::noinline]] void rawUpdates(sqlite3* db, sqlite3_stmt*& st, int run) {
     if (!st)
         check(sqlite3_prepare_v3(db, "UPDATE \"NORVA_MAT.BENCH\" SET C1 = ? WHERE ID = ?", -1, SQLITE_PREPARE_PERSISTENT, &st,
                                  nullptr),
@@ -167,9 +168,21 @@ void rawUpdates(sqlite3* db, sqlite3_stmt*& st, int run) {
     exec(db, "COMMIT");
 }
 
+// One run of the layer's side: every row edited and posted, then applied in one transaction.
+[[gnu::noinline]] void ourEdits(Query& e, Database& db, int run) {
+    Field& c1 = e.FieldByName("C1");
+    while (!e.Eof()) {
+        e.Edit();
+        c1.SetAsFloat(e.RecNo() * 3.0 + run);
+        e.Post();
+        e.Next();
+    }
+    db.ApplyUpdates({&e});
+}
+
 // Edits, posts and applies kEdits cached rows through the layer, and the same UPDATEs raw,
-// in turn, kEditRuns times.
-void editAndApply(sqlite3* raw, Database& db, Figure& rawUpd, Figure& ourUpd) {
+// in turn, `runs` times.
+void editAndApply(sqlite3* raw, Database& db, Figure& rawUpd, Figure& ourUpd, int runs = kEditRuns) {
     sqlite3_stmt* update = nullptr;
     UpdateSql upd;
     upd.ModifySQL.Add("update norva_mat.bench set c1 = :c1 where id = :old_id");
@@ -179,21 +192,12 @@ void editAndApply(sqlite3* raw, Database& db, Figure& rawUpd, Figure& ourUpd) {
     e.ParamByName("n").SetAsInteger(kEdits);
     e.CachedUpdates = true;
     e.UpdateObject = &upd;
-    for (int run = 0; run < kEditRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         rawUpd.add(timed([&] { rawUpdates(raw, update, run); }));
         e.Close();
         e.Open();
         e.FetchAll();   // reading is the first figure; this one is editing and writing
-        ourUpd.add(timed([&] {
-            Field& c1 = e.FieldByName("C1");
-            while (!e.Eof()) {
-                e.Edit();
-                c1.SetAsFloat(e.RecNo() * 3.0 + run);
-                e.Post();
-                e.Next();
-            }
-            db.ApplyUpdates({&e});
-        }));
+        ourUpd.add(timed([&] { ourEdits(e, db, run); }));
     }
     e.Close();
     sqlite3_finalize(update);
@@ -208,7 +212,45 @@ void print(const char* what, const Figure& raw, const Figure& ours, const char* 
 }
 }  // namespace
 
-int main() {
+// The same on a file in /dev/shm; false where there is none.
+bool editsInMemory(Figure& rawUpd, Figure& ourUpd, int runs = kEditRuns) {
+    if (!std::filesystem::is_directory("/dev/shm")) return false;
+    const std::string path = "/dev/shm/norva_bench_data_" + std::to_string(getpid()) + ".db";
+    std::filesystem::remove(path);
+    createTables(path, false);
+    sqlite3* raw;
+    check(sqlite3_open_v2(path.c_str(), &raw, kOpenFlags, nullptr), raw);
+    auto conn = sqlite::open(path);
+    Database db("Data_Base_Memoria");
+    db.AdoptHandle(conn.get());
+    editAndApply(raw, db, rawUpd, ourUpd, runs);
+    sqlite3_close(raw);
+    db.ReleaseHandle();
+    conn.reset();
+    std::filesystem::remove(path);
+    return true;
+}
+
+void printEdits(const char* what, const Figure& raw, const Figure& ours) {
+    print(what, raw, ours, "raw sqlite3", "Query", 1.2);
+    // Each warm run of one side against the run of the other next to it.
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < raw.warmRuns.size() && i < ours.warmRuns.size(); ++i)
+        ratios.push_back(ours.warmRuns[i] / raw.warmRuns[i]);
+    std::sort(ratios.begin(), ratios.end());
+    const double paired = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    std::printf("  medians of %zu warm runs: raw %.1f ms, Query %.1f ms; median ratio of the runs side by side %.2f (goal 1.2)\n",
+                ratios.size(), raw.median(), ours.median(), paired);
+}
+
+int main(int argc, char** argv) {
+    // "bench_data edits [runs]": only the writes in memory (for a profiler).
+    if (argc > 1 && std::string(argv[1]) == "edits") {
+        Figure raw, ours;
+        if (!editsInMemory(raw, ours, argc > 2 ? std::max(1, std::atoi(argv[2])) : kEditRuns)) return 1;
+        printEdits("edit+post+apply 10000 cached rows, in memory (/dev/shm):", raw, ours);
+        return 0;
+    }
     const std::string path =
         (std::filesystem::temp_directory_path() / ("norva_bench_data_" + std::to_string(getpid()) + ".db")).string();
     std::filesystem::remove(path);
@@ -254,22 +296,7 @@ int main() {
     Figure rawUpd, ourUpd;
     editAndApply(raw, db, rawUpd, ourUpd);
     Figure rawUpdMem, ourUpdMem;
-    std::string memPath;
-    if (std::filesystem::is_directory("/dev/shm")) {
-        memPath = "/dev/shm/norva_bench_data_" + std::to_string(getpid()) + ".db";
-        std::filesystem::remove(memPath);
-        createTables(memPath, false);
-        sqlite3* rawMem;
-        check(sqlite3_open_v2(memPath.c_str(), &rawMem, kOpenFlags, nullptr), rawMem);
-        auto connMem = sqlite::open(memPath);
-        Database dbMem("Data_Base_Memoria");
-        dbMem.AdoptHandle(connMem.get());
-        editAndApply(rawMem, dbMem, rawUpdMem, ourUpdMem);
-        sqlite3_close(rawMem);
-        dbMem.ReleaseHandle();
-        connMem.reset();
-        std::filesystem::remove(memPath);
-    }
+    const bool inMemory = editsInMemory(rawUpdMem, ourUpdMem);
 
     // 3. A write beside a large open query of another table: kWrites one-row UPDATEs in a
     // transaction, per UPDATE.
@@ -306,14 +333,8 @@ int main() {
     std::printf("  cold goal 1.5; memory %zu bytes per 20-column row (goal 512)\n", bytesPerRow);
     std::printf("Locate over %d rows, no match: key of another type %.1f ms, of the same type %.1f ms (best warm)\n",
                 kRows, locateOther.warm, locateSame.warm);
-    print("edit+post+apply 10000 cached rows, on disk:", rawUpd, ourUpd, "raw sqlite3", "Query", 1.2);
-    std::printf("  medians: raw %.1f ms, Query %.1f ms, ratio %.2f\n", rawUpd.median(), ourUpd.median(),
-                ourUpd.median() / rawUpd.median());
-    if (!memPath.empty()) {
-        print("edit+post+apply 10000 cached rows, in memory (/dev/shm):", rawUpdMem, ourUpdMem, "raw sqlite3", "Query", 1.2);
-        std::printf("  medians: raw %.1f ms, Query %.1f ms, ratio %.2f\n", rawUpdMem.median(), ourUpdMem.median(),
-                    ourUpdMem.median() / rawUpdMem.median());
-    }
+    printEdits("edit+post+apply 10000 cached rows, on disk:", rawUpd, ourUpd);
+    if (inMemory) printEdits("edit+post+apply 10000 cached rows, in memory (/dev/shm):", rawUpdMem, ourUpdMem);
     print("one-row UPDATE of another table (per UPDATE):", alone, beside, "nothing open", "1M rows open", 1.5, 1000, "us");
     std::printf("  the open query had read %d rows and held %zu more bytes after the write\n", bigRead, bigHeld);
 
