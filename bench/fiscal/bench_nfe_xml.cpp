@@ -20,6 +20,7 @@
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -123,6 +124,24 @@ void signing(int rounds)
         [&] { sink = sink + theirs.sign(fiscal::ConverterTx2ParaXml(tx2)).size(); });
     const Alternated alone = alternate(
         rounds, 10, [&] { sink = sink + ours.Assinar(xml).size(); }, [&] { sink = sink + theirs.sign(xml).size(); });
+    // Where the engine's time goes, over as many notes again.
+    fiscal::TTemposAssinatura t;
+    long long converting = 0;
+    for (int i = 0; i < rounds * 10; ++i) {
+        const auto t0 = Clock::now();
+        const QByteArray converted = fiscal::ConverterTx2ParaXml(tx2);
+        converting += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+        sink = sink + ours.Assinar(converted, t).size();
+    }
+    const double both100 = 100.0 / double(converting + t.Total), sign100 = 100.0 / double(t.Total);
+    std::printf("where the engine's convert + sign goes (%% of convert + sign; %% of signing):\n"
+                "  conversion %.1f%%; reading the XML %.1f%% (%.1f%%); canonicalisation %.1f%% (%.1f%%); SHA-1 digest %.1f%% "
+                "(%.1f%%);\n  RSA signature of SignedInfo %.1f%% (%.1f%%); template, Base64 and writing out %.1f%% (%.1f%%)\n",
+                converting * both100, t.Leitura * both100, t.Leitura * sign100, t.Canonicalizacao * both100,
+                t.Canonicalizacao * sign100, t.Resumo * both100, t.Resumo * sign100, t.Chave * both100, t.Chave * sign100,
+                (t.Total - t.Leitura - t.Canonicalizacao - t.Resumo - t.Chave) * both100,
+                (t.Total - t.Leitura - t.Canonicalizacao - t.Resumo - t.Chave) * sign100);
+
     std::printf("50-item NF-e, median of %d alternated rounds of 10 notes (wall; CPU of the thread):\n"
                 "  convert + sign: engine %.2f ms, convert + xmlsec %.2f ms, ratio %.2f (goal 1.2); CPU ratio %.2f\n"
                 "  sign only:      engine %.2f ms, xmlsec %.2f ms, ratio %.2f; CPU ratio %.2f\n",
