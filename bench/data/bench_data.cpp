@@ -2,11 +2,14 @@
 // same flags and each keeping its prepared statement from one run to the next:
 //  1. opening a 100,000-row, 20-column query and scrolling to the end, what a row of it
 //     costs in memory, and a Locate over it;
-//  2. editing and posting 10,000 cached rows and applying them in one transaction;
+//  2. editing and posting 10,000 cached rows and applying them in one transaction, with the
+//     database on disk (the temporary folder) and in memory (a file on /dev/shm, where no
+//     disk sync hides what the layer costs);
 //  3. one-row UPDATEs of one table while a 1,000,000-row query of another is open and
 //     unread, against the same UPDATEs with nothing open.
-// The two sides run in turn in one process. Each figure gives the first (cold) run and the
-// best of the warm ones; the ratios compare the best warm runs.
+// The two sides run in turn in one process. Each figure gives the first (cold) run, the
+// best and the median of the warm ones; the ratios compare the best warm runs, and for the
+// writes the medians too (the machine may be busy).
 
 #include "platform/data/Database.h"
 #include "platform/data/Query.h"
@@ -18,11 +21,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace platform::data;
 using Clock = std::chrono::steady_clock;
@@ -31,16 +36,28 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kEdits = 10000;
 constexpr int kBigRows = 1000000;
-constexpr int kRuns = 6;   // the first is the cold one
+constexpr int kRuns = 6;       // the first is the cold one
+constexpr int kEditRuns = 12;  // the writes vary more from run to run
 // The flags the driver opens its files with.
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
 
 struct Figure {
     double cold = -1;
     double warm = 1e300;
+    std::vector<double> warmRuns;
     void add(double ms) {
-        if (cold < 0) cold = ms;
-        else warm = std::min(warm, ms);
+        if (cold < 0) {
+            cold = ms;
+            return;
+        }
+        warm = std::min(warm, ms);
+        warmRuns.push_back(ms);
+    }
+    double median() const {
+        std::vector<double> v = warmRuns;
+        if (v.empty()) return cold;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
     }
 };
 
@@ -66,7 +83,7 @@ void check(int rc, sqlite3* db) {
 
 void exec(sqlite3* db, const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db); }
 
-void createTables(const std::string& path) {
+void createTables(const std::string& path, bool big = true) {
     sqlite3* db;
     check(sqlite3_open_v2(path.c_str(), &db, kOpenFlags, nullptr), db);
     std::string cols = "ID REAL PRIMARY KEY";
@@ -97,7 +114,7 @@ void createTables(const std::string& path) {
     }
     sqlite3_finalize(st);
     check(sqlite3_prepare_v2(db, "INSERT INTO \"NORVA_MAT.BIG\" VALUES (?, ?, ?, ?)", -1, &st, nullptr), db);
-    for (int r = 0; r < kBigRows; ++r) {
+    for (int r = 0; big && r < kBigRows; ++r) {
         const std::string s = "nome " + std::to_string(r);
         sqlite3_bind_double(st, 1, r);
         sqlite3_bind_double(st, 2, r * 0.25);
@@ -136,7 +153,7 @@ double rawScan(sqlite3* db, sqlite3_stmt*& st) {
     return sum + double(chars);
 }
 
-void rawUpdates(sqlite3* db, sqlite3_stmt*& st, int run) {
+[[gnu::noinline]] void rawUpdates(sqlite3* db, sqlite3_stmt*& st, int run) {
     if (!st)
         check(sqlite3_prepare_v3(db, "UPDATE \"NORVA_MAT.BENCH\" SET C1 = ? WHERE ID = ?", -1, SQLITE_PREPARE_PERSISTENT, &st,
                                  nullptr),
@@ -151,6 +168,41 @@ void rawUpdates(sqlite3* db, sqlite3_stmt*& st, int run) {
     exec(db, "COMMIT");
 }
 
+// One run of the layer's side: every row edited and posted, then applied in one transaction.
+[[gnu::noinline]] void ourEdits(Query& e, Database& db, int run) {
+    Field& c1 = e.FieldByName("C1");
+    while (!e.Eof()) {
+        e.Edit();
+        c1.SetAsFloat(e.RecNo() * 3.0 + run);
+        e.Post();
+        e.Next();
+    }
+    db.ApplyUpdates({&e});
+}
+
+// Edits, posts and applies kEdits cached rows through the layer, and the same UPDATEs raw,
+// in turn, `runs` times.
+void editAndApply(sqlite3* raw, Database& db, Figure& rawUpd, Figure& ourUpd, int runs = kEditRuns) {
+    sqlite3_stmt* update = nullptr;
+    UpdateSql upd;
+    upd.ModifySQL.Add("update norva_mat.bench set c1 = :c1 where id = :old_id");
+    Query e;
+    e.SetDatabase(&db);
+    e.SQL.Add("select * from norva_mat.bench where id < :n order by id");
+    e.ParamByName("n").SetAsInteger(kEdits);
+    e.CachedUpdates = true;
+    e.UpdateObject = &upd;
+    for (int run = 0; run < runs; ++run) {
+        rawUpd.add(timed([&] { rawUpdates(raw, update, run); }));
+        e.Close();
+        e.Open();
+        e.FetchAll();   // reading is the first figure; this one is editing and writing
+        ourUpd.add(timed([&] { ourEdits(e, db, run); }));
+    }
+    e.Close();
+    sqlite3_finalize(update);
+}
+
 void print(const char* what, const Figure& raw, const Figure& ours, const char* rawName, const char* ourName, double limit,
            double scale = 1, const char* unit = "ms") {
     std::printf("%s\n  %-13s cold %8.1f %s, best warm %8.1f %s\n  %-13s cold %8.1f %s, best warm %8.1f %s\n"
@@ -160,7 +212,45 @@ void print(const char* what, const Figure& raw, const Figure& ours, const char* 
 }
 }  // namespace
 
-int main() {
+// The same on a file in /dev/shm; false where there is none.
+bool editsInMemory(Figure& rawUpd, Figure& ourUpd, int runs = kEditRuns) {
+    if (!std::filesystem::is_directory("/dev/shm")) return false;
+    const std::string path = "/dev/shm/norva_bench_data_" + std::to_string(getpid()) + ".db";
+    std::filesystem::remove(path);
+    createTables(path, false);
+    sqlite3* raw;
+    check(sqlite3_open_v2(path.c_str(), &raw, kOpenFlags, nullptr), raw);
+    auto conn = sqlite::open(path);
+    Database db("Data_Base_Memoria");
+    db.AdoptHandle(conn.get());
+    editAndApply(raw, db, rawUpd, ourUpd, runs);
+    sqlite3_close(raw);
+    db.ReleaseHandle();
+    conn.reset();
+    std::filesystem::remove(path);
+    return true;
+}
+
+void printEdits(const char* what, const Figure& raw, const Figure& ours) {
+    print(what, raw, ours, "raw sqlite3", "Query", 1.2);
+    // Each warm run of one side against the run of the other next to it.
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < raw.warmRuns.size() && i < ours.warmRuns.size(); ++i)
+        ratios.push_back(ours.warmRuns[i] / raw.warmRuns[i]);
+    std::sort(ratios.begin(), ratios.end());
+    const double paired = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    std::printf("  medians of %zu warm runs: raw %.1f ms, Query %.1f ms; median ratio of the runs side by side %.2f (goal 1.2)\n",
+                ratios.size(), raw.median(), ours.median(), paired);
+}
+
+int main(int argc, char** argv) {
+    // "bench_data edits [runs]": only the writes in memory (for a profiler).
+    if (argc > 1 && std::string(argv[1]) == "edits") {
+        Figure raw, ours;
+        if (!editsInMemory(raw, ours, argc > 2 ? std::max(1, std::atoi(argv[2])) : kEditRuns)) return 1;
+        printEdits("edit+post+apply 10000 cached rows, in memory (/dev/shm):", raw, ours);
+        return 0;
+    }
     const std::string path =
         (std::filesystem::temp_directory_path() / ("norva_bench_data_" + std::to_string(getpid()) + ".db")).string();
     std::filesystem::remove(path);
@@ -202,34 +292,11 @@ int main() {
     q.Close();
     sqlite3_finalize(scan);
 
-    // 2. Edit, post and apply cached rows.
+    // 2. Edit, post and apply cached rows, on disk and in memory.
     Figure rawUpd, ourUpd;
-    sqlite3_stmt* update = nullptr;
-    UpdateSql upd;
-    upd.ModifySQL.Add("update norva_mat.bench set c1 = :c1 where id = :old_id");
-    Query e;
-    e.SQL.Add("select * from norva_mat.bench where id < :n order by id");
-    e.ParamByName("n").SetAsInteger(kEdits);
-    e.CachedUpdates = true;
-    e.UpdateObject = &upd;
-    for (int run = 0; run < kRuns; ++run) {
-        rawUpd.add(timed([&] { rawUpdates(raw, update, run); }));
-        e.Close();
-        e.Open();
-        e.FetchAll();   // reading is the first figure; this one is editing and writing
-        ourUpd.add(timed([&] {
-            Field& c1 = e.FieldByName("C1");
-            while (!e.Eof()) {
-                e.Edit();
-                c1.SetAsFloat(e.RecNo() * 3.0 + run);
-                e.Post();
-                e.Next();
-            }
-            db.ApplyUpdates({&e});
-        }));
-    }
-    e.Close();
-    sqlite3_finalize(update);
+    editAndApply(raw, db, rawUpd, ourUpd);
+    Figure rawUpdMem, ourUpdMem;
+    const bool inMemory = editsInMemory(rawUpdMem, ourUpdMem);
 
     // 3. A write beside a large open query of another table: kWrites one-row UPDATEs in a
     // transaction, per UPDATE.
@@ -266,7 +333,8 @@ int main() {
     std::printf("  cold goal 1.5; memory %zu bytes per 20-column row (goal 512)\n", bytesPerRow);
     std::printf("Locate over %d rows, no match: key of another type %.1f ms, of the same type %.1f ms (best warm)\n",
                 kRows, locateOther.warm, locateSame.warm);
-    print("edit+post+apply 10000 cached rows:", rawUpd, ourUpd, "raw sqlite3", "Query", 1.2);
+    printEdits("edit+post+apply 10000 cached rows, on disk:", rawUpd, ourUpd);
+    if (inMemory) printEdits("edit+post+apply 10000 cached rows, in memory (/dev/shm):", rawUpdMem, ourUpdMem);
     print("one-row UPDATE of another table (per UPDATE):", alone, beside, "nothing open", "1M rows open", 1.5, 1000, "us");
     std::printf("  the open query had read %d rows and held %zu more bytes after the write\n", bigRead, bigHeld);
 

@@ -1,5 +1,9 @@
-// An NF-e of 50 items from its TX2 text: converting it to the layout's XML, signing it, and
-// both, per note; the last reports the share of the time spent in signing.
+// An NF-e of 50 items from its TX2 text, converted to the layout's XML and signed by the
+// engine, against the same conversion followed by an in-process xmlsec signature of the
+// same XML with the same template (key read once on both sides). Both signatures are
+// checked to be the same bytes before anything is timed.
+
+#include "bench_fiscal.h"
 
 #include "platform/fiscal/AssinaturaNFe.h"
 #include "platform/fiscal/LeiauteNFe.h"
@@ -8,64 +12,141 @@
 
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/valid.h>
+#include <xmlsec/crypto.h>
+#include <xmlsec/templates.h>
+#include <xmlsec/xmldsig.h>
+#include <xmlsec/xmlsec.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace fiscal = platform::fiscal;
 
 namespace {
 
-struct Nota50 {
-    QTemporaryDir dir;
-    QString tx2 = notas_tx2::vendaComItens(50);
-    fiscal::TCertificadoPem pem;
-    Nota50()
-    {
-        erp::CertificadoTeste c;
-        notas_tx2::certificadoEmitente(dir.path(), c);
-        pem = fiscal::LerCertificadoPem(c.caminho, c.senha);
+const char* const kNsNFe = "http://www.portalfiscal.inf.br/nfe";
+
+void infNFes(xmlNodePtr no, std::vector<xmlNodePtr>& r)
+{
+    for (xmlNodePtr n = no; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        if (xmlStrEqual(n->name, BAD_CAST "infNFe") && n->ns && xmlStrEqual(n->ns->href, BAD_CAST kNsNFe)) r.push_back(n);
+        else infNFes(n->children, r);
     }
+}
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "xmlsec: %s\n", what);
+    std::exit(1);
+}
+
+// The plain library's way: the Id registered, the same template, xmlSecDSigCtxSign.
+class XmlsecSigner {
+public:
+    explicit XmlsecSigner(const fiscal::TCertificadoPem& pem)
+    {
+        key_ = xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(pem.Chave.constData()),
+                                            static_cast<xmlSecSize>(pem.Chave.size()), xmlSecKeyDataFormatPem, nullptr, nullptr, nullptr);
+        const QByteArray fim = "-----END CERTIFICATE-----";
+        const QByteArray cert = pem.Certificado.left(pem.Certificado.indexOf(fim) + fim.size()) + '\n';
+        if (!key_ || xmlSecCryptoAppKeyCertLoadMemory(key_, reinterpret_cast<const xmlSecByte*>(cert.constData()),
+                                                      static_cast<xmlSecSize>(cert.size()), xmlSecKeyDataFormatPem) < 0)
+            fail("the key did not load");
+    }
+    ~XmlsecSigner() { xmlSecKeyDestroy(key_); }
+
+    QByteArray sign(const QByteArray& xml) const
+    {
+        std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
+            xmlReadMemory(xml.constData(), int(xml.size()), nullptr, "UTF-8",
+                          XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+            xmlFreeDoc);
+        if (!doc) fail("no document");
+        std::vector<xmlNodePtr> notes;
+        infNFes(xmlDocGetRootElement(doc.get()), notes);
+        for (xmlNodePtr inf : notes) {
+            xmlAttrPtr id = xmlHasProp(inf, BAD_CAST "Id");
+            xmlChar* value = xmlGetProp(inf, BAD_CAST "Id");
+            if (!id || !value) fail("no Id");
+            xmlAddID(nullptr, doc.get(), value, id);
+            const QByteArray uri = QByteArray("#") + reinterpret_cast<const char*>(value);
+            xmlFree(value);
+            xmlNodePtr signature = xmlSecTmplSignatureCreate(doc.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
+            xmlAddChild(inf->parent, signature);
+            xmlNodePtr ref = xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha1Id, nullptr, BAD_CAST uri.constData(), nullptr);
+            if (!ref || !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformEnvelopedId) ||
+                !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformInclC14NId))
+                fail("no reference");
+            xmlNodePtr keyInfo = xmlSecTmplSignatureEnsureKeyInfo(signature, nullptr);
+            xmlNodePtr x509 = keyInfo ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
+            if (!x509 || !xmlSecTmplX509DataAddCertificate(x509)) fail("no KeyInfo");
+            std::unique_ptr<xmlSecDSigCtx, void (*)(xmlSecDSigCtxPtr)> ctx(xmlSecDSigCtxCreate(nullptr), xmlSecDSigCtxDestroy);
+            ctx->signKey = xmlSecKeyDuplicate(key_);
+            if (!ctx->signKey || xmlSecDSigCtxSign(ctx.get(), signature) < 0) fail("the signature failed");
+        }
+        return fiscal::TextoXml(doc.get());
+    }
+
+private:
+    xmlSecKeyPtr key_ = nullptr;
 };
 
-Nota50& nota()
-{
-    static Nota50 n;
-    return n;
-}
-
-void BM_NFe50Converter(benchmark::State& state)
-{
-    Nota50& n = nota();
-    for (auto _ : state) benchmark::DoNotOptimize(fiscal::ConverterTx2ParaXml(n.tx2));
-}
-BENCHMARK(BM_NFe50Converter)->Unit(benchmark::kMicrosecond);
-
-void BM_NFe50Assinar(benchmark::State& state)
-{
-    Nota50& n = nota();
-    const QByteArray xml = fiscal::ConverterTx2ParaXml(n.tx2);
-    const fiscal::TAssinadorNFe assinador(n.pem);   // the key is read once, as the component keeps it
-    for (auto _ : state) benchmark::DoNotOptimize(assinador.Assinar(xml));
-}
-BENCHMARK(BM_NFe50Assinar)->Unit(benchmark::kMicrosecond);
-
-void BM_NFe50ConverterEAssinar(benchmark::State& state)
-{
-    Nota50& n = nota();
-    const fiscal::TAssinadorNFe assinador(n.pem);
-    std::chrono::nanoseconds assinando{0}, total{0};
-    for (auto _ : state) {
-        const auto a = std::chrono::steady_clock::now();
-        const QByteArray xml = fiscal::ConverterTx2ParaXml(n.tx2);
-        const auto b = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(assinador.Assinar(xml));
-        const auto c = std::chrono::steady_clock::now();
-        assinando += c - b;
-        total += c - a;
-    }
-    state.counters["assinatura_%"] = total.count() ? 100.0 * double(assinando.count()) / double(total.count()) : 0;
-}
-BENCHMARK(BM_NFe50ConverterEAssinar)->Unit(benchmark::kMicrosecond);
-
 }  // namespace
+
+namespace bench {
+
+void signing(int rounds)
+{
+    QTemporaryDir dir;
+    erp::CertificadoTeste c;
+    notas_tx2::certificadoEmitente(dir.path(), c);
+    const fiscal::TCertificadoPem pem = fiscal::LerCertificadoPem(c.caminho, c.senha);
+    const QString tx2 = notas_tx2::vendaComItens(50);
+    const fiscal::TAssinadorNFe ours(pem);   // also starts xmlsec, as the engine sets it up
+    const XmlsecSigner theirs(pem);
+
+    const QByteArray xml = fiscal::ConverterTx2ParaXml(tx2);
+    if (ours.Assinar(xml) != theirs.sign(xml)) {
+        std::fprintf(stderr, "the engine's signature and xmlsec's differ\n");
+        std::exit(1);
+    }
+
+    volatile qsizetype sink = 0;
+    const Alternated both = alternate(
+        rounds, 10, [&] { sink = sink + ours.Assinar(fiscal::ConverterTx2ParaXml(tx2)).size(); },
+        [&] { sink = sink + theirs.sign(fiscal::ConverterTx2ParaXml(tx2)).size(); });
+    const Alternated alone = alternate(
+        rounds, 10, [&] { sink = sink + ours.Assinar(xml).size(); }, [&] { sink = sink + theirs.sign(xml).size(); });
+    // Where the engine's time goes, over as many notes again.
+    fiscal::TTemposAssinatura t;
+    long long converting = 0;
+    for (int i = 0; i < rounds * 10; ++i) {
+        const auto t0 = Clock::now();
+        const QByteArray converted = fiscal::ConverterTx2ParaXml(tx2);
+        converting += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+        sink = sink + ours.Assinar(converted, t).size();
+    }
+    const double both100 = 100.0 / double(converting + t.Total), sign100 = 100.0 / double(t.Total);
+    std::printf("where the engine's convert + sign goes (%% of convert + sign; %% of signing):\n"
+                "  conversion %.1f%%; reading the XML %.1f%% (%.1f%%); canonicalisation %.1f%% (%.1f%%); SHA-1 digest %.1f%% "
+                "(%.1f%%);\n  RSA signature of SignedInfo %.1f%% (%.1f%%); template, Base64 and writing out %.1f%% (%.1f%%)\n",
+                converting * both100, t.Leitura * both100, t.Leitura * sign100, t.Canonicalizacao * both100,
+                t.Canonicalizacao * sign100, t.Resumo * both100, t.Resumo * sign100, t.Chave * both100, t.Chave * sign100,
+                (t.Total - t.Leitura - t.Canonicalizacao - t.Resumo - t.Chave) * both100,
+                (t.Total - t.Leitura - t.Canonicalizacao - t.Resumo - t.Chave) * sign100);
+
+    std::printf("50-item NF-e, median of %d alternated rounds of 10 notes (wall; CPU of the thread):\n"
+                "  convert + sign: engine %.2f ms, convert + xmlsec %.2f ms, ratio %.2f (goal 1.2); CPU ratio %.2f\n"
+                "  sign only:      engine %.2f ms, xmlsec %.2f ms, ratio %.2f; CPU ratio %.2f\n",
+                rounds, median(both.ours), median(both.theirs), both.ratio(), both.cpuRatio(), median(alone.ours),
+                median(alone.theirs), alone.ratio(), alone.cpuRatio());
+}
+
+}  // namespace bench

@@ -13,6 +13,7 @@
 #include "SeedTx2.h"
 #include "SeedCustos.h"
 #include "SeedImpressao.h"
+#include "SeedKeys.h"
 
 #include <QString>
 
@@ -361,9 +362,11 @@ private:
     std::map<int, int> nextNumber_;                  // company -> next own document number
     std::vector<int> empenhos_, costObjects_;
 
-    int ids_nota_ = 0, ids_item_ = 0, ids_nf_ = 0, ids_item_nf_ = 0, ids_cce_ = 0, ids_hist_ = 0, ids_div_ = 0,
-        ids_dev_ = 0, ids_dev_nota_ = 0, ids_dev_item_ = 0, ids_especie_ = 0, ids_saida_ = 0, ids_pedido_ = 0,
-        ids_boletim_ = 0, ids_ordem_gado_ = 0;
+    int ids_nota_ = 0, ids_item_ = 0, ids_cce_ = 0, ids_hist_ = 0, ids_div_ = 0, ids_dev_ = 0, ids_dev_nota_ = 0,
+        ids_dev_item_ = 0, ids_especie_ = 0, ids_boletim_ = 0, ids_ordem_gado_ = 0;
+    // Tables the hand-made records share.
+    GeneratedKeys ids_nf_{kept_keys::kNotaFiscal}, ids_item_nf_{kept_keys::kItemNota}, ids_saida_{kept_keys::kNotaSaida},
+        ids_pedido_{kept_keys::kPedido}, ids_ordem_{kept_keys::kOrdemCompra};
 
     DateTime day(int daysAgo, double hours = 0) const
     {
@@ -1057,7 +1060,7 @@ private:
         int nfeId = 0;
         std::string nfeSituation;
         if (ownNfe || plan.thirdPartyNfe) {
-            nfeId = ++ids_nf_;
+            nfeId = ids_nf_.next();
             // 'D' typed, 'A' authorised, 'C' cancelled, 'R' denied.
             nfeSituation = plan.thirdPartyNfe || plan.situation == 'F' || plan.situation == 'B' || plan.situation == 'D'
                                    || plan.situation == 'V'
@@ -1160,13 +1163,13 @@ private:
             }
         }
         if (plan.category == kTransferCategory) {
-            const int out = ++ids_saida_;
+            const int out = ids_saida_.next();
             t.saida.insert({out, plan.company == 1 ? 2 : 1, 50000 + out, "1", "NFE", emission, Value(), total});
             t.transf.insert({key, out});
         }
         if (plan.category == 1 && rnd_.chance(40)) {
             const int year = entryDate.year();
-            const int order = key;
+            const int order = ids_ordem_.next();
             t.ordem.insert({year, order, plan.company, party.code, DateTime{emission.days - rnd_.range(3, 20)}});
             t.ordemEnt.insert({key, year, order});
         }
@@ -1196,7 +1199,7 @@ private:
         const bool foreignCompany = plan.company == kForeignCompany;
         const int count = plan.category == 4 || plan.category == 5 || plan.category == 11 ? 1 : rnd_.range(1, 4);
         const bool sameState = companyUf == party.uf;
-        const int remittance = plan.category == kRemittanceCategory ? ++ids_saida_ : 0;
+        const int remittance = plan.category == kRemittanceCategory ? ids_saida_.next() : 0;
         if (remittance)
             t.saida.insert({remittance, plan.company, 70000 + remittance, "1", "NFE", day(plan.daysAgo + 30), Value(), Value()});
         for (int k = 0; k < count; ++k) {
@@ -1315,7 +1318,7 @@ private:
             it["MOTREDADREM"] = 9;
             if (plan.thirdPartyNfe) {
                 NfeItem ni;
-                ni.id = ++ids_item_nf_;
+                ni.id = ids_item_nf_.next();
                 it["ID_ITEM_NOTA"] = ni.id;
                 ni.product = "F" + std::to_string(m.code);
                 ni.description = m.name;
@@ -1351,7 +1354,7 @@ private:
             const double total = round2(heads * price);
             const int cfop = cfopFor(companyUf, party.uf, 101);
             NfeItem ni;
-            ni.id = ++ids_item_nf_;
+            ni.id = ids_item_nf_.next();
             ni.product = "GADO-" + std::to_string(sp.first);
             ni.description = std::string(sp.second) + " PARA ABATE";
             ni.ncm = "01022990";
@@ -1373,9 +1376,9 @@ private:
                      const DateTime& emission, Totals& tot, std::vector<NfeItem>& nfeItems)
     {
         const int devId = ++ids_dev_;
-        const int sale = ++ids_saida_;
+        const int sale = ids_saida_.next();
         const DateTime saleDate{emission.days - rnd_.range(5, 40)};
-        const int order = ++ids_pedido_;
+        const int order = ids_pedido_.next();
         t.pedido.insert({order, 80000 + order, plan.company, customer.code, saleDate});
         if (rnd_.chance(50)) t.boletim.insert({++ids_boletim_, key, order});
         const int devNota = ++ids_dev_nota_;
@@ -1406,7 +1409,7 @@ private:
             const double itemFreight = rnd_.chance(30) ? round2(value * 0.02) : 0;
             t.itemSaida.insert({sale, l.product, l.qty, l.weight, l.price, value});
             NfeItem ni;
-            ni.id = ++ids_item_nf_;
+            ni.id = ids_item_nf_.next();
             ni.product = std::to_string(10000 + l.product);
             ni.description = names[l.product];
             ni.ncm = l.product == 4 ? "34011190" : "02013000";
@@ -1434,7 +1437,7 @@ private:
         const std::vector<std::pair<const char*, int>> seqs = {
             {"NORVA_MAT.SQ_NOTA_ENTRADA", ids_nota_}, {"NORVA_MAT.SQ_ITEM_ENTRADA", ids_item_},
             {"NORVA_MAT.SQ_HISTORICO_ALTERACAO", ids_hist_}, {"NORVA_MAT.SQ_NOTA_ENTRADA_DIVERGENCIA", ids_div_},
-            {"NORVA_NFE.SQ_NOTA_FISCAL", ids_nf_}, {"NORVA_NFE.SQ_ITEM_NOTA", ids_item_nf_},
+            {"NORVA_NFE.SQ_NOTA_FISCAL", ids_nf_.last()}, {"NORVA_NFE.SQ_ITEM_NOTA", ids_item_nf_.last()},
             {"NORVA_NFE.SQ_NOTA_FISCAL_CCE", ids_cce_}, {"NORVA_VEN.SQ_DEVOLUCAO_CLIENTE", ids_dev_},
             {"NORVA_VEN.SQ_DEVOLUCAO_CLIENTE_ITEM", ids_dev_item_}, {"NORVA_PEC.SQ_ITEM_ESPECIE_NOTA", ids_especie_}};
         for (const auto& [name, last] : seqs) {

@@ -3,6 +3,7 @@
 
 #include "ErpTestSupport.h"
 #include "erp/seed/Seed.h"
+#include "erp/seed/SeedKeys.h"
 #include "platform/fiscal/Certificado.h"
 
 #include <QCryptographicHash>
@@ -124,6 +125,50 @@ TEST(ErpSeed, SequencesContinueAfterTheSeededKeys)
     EXPECT_EQ(num(next[0], "K"), num(max[0], "K") + 1);
     EXPECT_EQ(num(next[0], "I"), num(max[0], "I") + 1);
     EXPECT_EQ(num(next[0], "C"), num(max[0], "C") + 1);
+}
+
+// The keys of the generated rows step over the bands kept for the hand-made records, one
+// band right after another included, so that a large seed never writes a key twice.
+TEST(ErpSeed, GeneratedKeysStepOverTheKeptBands)
+{
+    struct Case {
+        const char* what;
+        std::vector<erp::GeneratedKeys::Band> kept;
+        int skip;                    // keys taken before the ones checked
+        std::vector<int> expected;   // the next keys
+    } cases[] = {
+        {"no band", {}, 0, {1, 2, 3}},
+        {"up to a band", {{5, 7}}, 3, {4, 8, 9}},
+        {"a band at the start", {{1, 2}}, 0, {3, 4}},
+        {"bands one after another, given out of order", {{8, 9}, {5, 7}}, 3, {4, 10, 11}},
+        {"the sales orders' band", erp::kept_keys::kPedido, 8998, {8999, 10000}},
+    };
+    for (const Case& c : cases) {
+        erp::GeneratedKeys keys(c.kept);
+        for (int i = 0; i < c.skip; ++i) keys.next();
+        std::vector<int> got;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) got.push_back(keys.next());
+        EXPECT_EQ(got, c.expected) << c.what;
+        EXPECT_EQ(keys.last(), c.expected.back()) << c.what;
+    }
+}
+
+// The hand-made sales orders lie in their kept band, and the generated ones outside it.
+TEST(ErpSeed, HandMadeOrdersKeepTheirBand)
+{
+    auto conn = seeded(1);
+    const auto orders = query(*conn, "SELECT SEQUENCIAL_PEDIDO, NUMERO_PEDIDO FROM NORVA_VEN.PEDIDO");
+    int handMade = 0, generated = 0;
+    for (const Row& o : orders) {
+        const double key = num(o, "SEQUENCIAL_PEDIDO");
+        bool inBand = false;
+        for (const auto& [from, to] : erp::kept_keys::kPedido) inBand = inBand || (key >= from && key <= to);
+        const bool isGenerated = num(o, "NUMERO_PEDIDO") == 80000 + key;
+        EXPECT_NE(inBand, isGenerated) << key;
+        (isGenerated ? generated : handMade)++;
+    }
+    EXPECT_GT(generated, 0);
+    EXPECT_GT(handMade, 0);
 }
 
 // The e-document company gets a certificate made at seed time: its file opens with the

@@ -231,15 +231,19 @@ void DataSet::setFieldValue(int index, const Value& v) {
     }
     checkEditing();
     if (f.ReadOnly) throw DataError(QString("Field '%1' cannot be modified").arg(f.FieldName()));
-    Value old = editValue(index);
-    editBuf_[index] = v;
     if (f.OnValidate) {
+        Value old = editValue(index);
+        editBuf_[index] = v;
         try {
             f.OnValidate(f);
         } catch (...) {
             editBuf_[index] = old;
             throw;
         }
+    } else {
+        // The row's value is not needed: the buffer holds the new one from now on.
+        if (editLazy_) editHave_[std::size_t(index)] = 1;
+        editBuf_[index] = v;
     }
     if (!f.Calculated()) {
         modified_ = true;
@@ -284,11 +288,11 @@ void DataSet::recalc(Row& r) {
 
 // The edit buffer, calculated, as a row keeps it. Values the edit did not read or set are
 // copied over from the row as it was.
-PackedRow DataSet::packEditBuffer() {
+PackedRow DataSet::packEditBuffer(RowArena* arena) {
     builder_.clear();
     if (editLazy_ && calcCount() == 0 && !OnCalcFields) {
         const PackedRow& from = rows_[cur_].packed;
-        if (PackedRow r; from.patched(editBuf_, editHave_, r)) return r;
+        if (PackedRow r; from.patched(editBuf_, editHave_, r, arena)) return r;
         for (std::size_t i = 0; i < editBuf_.size(); ++i) {
             if (editHave_[i]) builder_.add(editBuf_[i]);
             else builder_.copy(from, int(i));
@@ -299,6 +303,12 @@ PackedRow DataSet::packEditBuffer() {
     calc(editBuf_);
     for (const Value& v : editBuf_) builder_.add(v);
     return builder_.pack();
+}
+
+// The edit written into the current row's own block, where nothing else reads it and no
+// text changes size; false when it must be packed anew.
+bool DataSet::patchEditBuffer(PackedRow& row) {
+    return editLazy_ && calcCount() == 0 && !OnCalcFields && row.patch(editBuf_, editHave_);
 }
 
 // In Edit the buffer takes a row's value only when it is first read or set: most edits
@@ -758,19 +768,22 @@ void DataSet::Post() {
     Row& r = rows_[cur_];
     const bool ins = inserting_;
     if (CachedUpdates) {
-        PackedRow edited = packEditBuffer();   // from the row as it is still
         if (!ins && r.status == UpdateStatus::Unmodified) {
+            // A copy, beside the rows read: the row as read stays as the original.
+            PackedRow edited = packEditBuffer(&arena_);
             r.original = std::move(r.packed);
             r.status = UpdateStatus::Modified;
+            r.packed = std::move(edited);
+        } else if (ins || !patchEditBuffer(r.packed)) {   // an edited copy is the row's own
+            r.packed = packEditBuffer();
         }
-        r.packed = std::move(edited);
     } else {
         // Written at once; on failure the row stays in edit with what was typed.
         loadEditBuffer();
         applyRow(ins ? UpdateStatus::Inserted : UpdateStatus::Modified, editBuf_, ins ? RowValues() : r.current());
         endWrites();
         Row& w = rows_[cur_];
-        w.packed = packEditBuffer();
+        if (ins || !patchEditBuffer(w.packed)) w.packed = packEditBuffer();   // written: the row as read goes
         w.original = PackedRow();
         w.status = UpdateStatus::Unmodified;
     }
@@ -993,6 +1006,10 @@ void DataSet::setState(DataSetState s) {
 }
 
 void DataSet::notifyState() {
+    if (sources_.empty()) {
+        if (disableCount_ > 0) pendingNotify_ = true;
+        return;
+    }
     if (disableCount_ > 0) {
         pendingNotify_ = true;
         for (DataSource* s : std::vector<DataSource*>(sources_)) s->dispatch([](DataLink& l) { l.stateChanged(); }, true);
@@ -1004,7 +1021,7 @@ void DataSet::notifyState() {
     }
 }
 
-void DataSet::notifyLinks(const std::function<void(DataLink&)>& f, bool dataChange, Field* field) {
+void DataSet::notifySources(const std::function<void(DataLink&)>& f, bool dataChange, Field* field) {
     if (disableCount_ > 0) {
         pendingNotify_ = true;
         for (DataSource* s : std::vector<DataSource*>(sources_)) s->dispatch(f, true);

@@ -65,6 +65,16 @@ public:
         if (vec_) return i >= 0 && i < int(vec_->size()) ? (*vec_)[std::size_t(i)] : Value();
         return packed_ ? packed_->at(i) : Value();
     }
+    // As operator[], into `out` (reusing the room of its text).
+    void assignTo(int i, Value& out) const {
+        if (vec_) {
+            if (i >= 0 && i < int(vec_->size())) out = (*vec_)[std::size_t(i)];
+            else out.clear();
+        } else if (packed_) {
+            packed_->assignTo(i, out);
+        }
+        else out.clear();
+    }
     int size() const { return vec_ ? int(vec_->size()) : packed_ ? packed_->size() : 0; }
     bool empty() const { return size() == 0; }
     std::vector<Value> toVector() const { return vec_ ? *vec_ : packed_ ? packed_->unpack() : std::vector<Value>(); }
@@ -231,7 +241,8 @@ private:
             return status == UpdateStatus::Modified || status == UpdateStatus::Deleted ? RowValues(original) : current();
         }
     };
-    PackedRow packEditBuffer();
+    PackedRow packEditBuffer(RowArena* arena = nullptr);
+    bool patchEditBuffer(PackedRow& row);
     const Value& editValue(int i) const;
     void loadEditBuffer();
     void clearEditBuffer();
@@ -264,7 +275,16 @@ private:
     void calc(std::vector<Value>& values);
     void recalc(Row& r);
     void moveTo(int row);
-    void notifyLinks(const std::function<void(DataLink&)>& f, bool dataChange, Field* field = nullptr);
+    // Tells the bound sources; with none bound (a dataset read and written in code) it
+    // costs no call.
+    template <class F> void notifyLinks(F&& f, bool dataChange, Field* field = nullptr) {
+        if (sources_.empty()) {
+            if (disableCount_ > 0) pendingNotify_ = true;
+            return;
+        }
+        notifySources(std::function<void(DataLink&)>(std::forward<F>(f)), dataChange, field);
+    }
+    void notifySources(const std::function<void(DataLink&)>& f, bool dataChange, Field* field);
     void notifyDataSet() { notifyLinks([](DataLink& l) { l.dataSetChanged(); }, true); }
     void notifyState();
     void notifyFetched(int first, int count);

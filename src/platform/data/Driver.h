@@ -40,6 +40,9 @@ public:
     // Parameter names in the order they first appear; a name used twice is one parameter.
     virtual const std::vector<std::string>& parameters() const = 0;
     virtual void bind(std::size_t index, const Value& v) = 0;
+    // The room of a parameter, counted as bound: a caller that has the value in another form
+    // writes it there in place (reusing a text's room) rather than building a Value to copy.
+    virtual Value& bindSlot(std::size_t index) = 0;
     // Runs the statement. A query is then positioned before its first row; DML and
     // PL/SQL blocks run to completion.
     virtual void execute() = 0;

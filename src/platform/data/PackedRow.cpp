@@ -186,7 +186,7 @@ void PackedRow::assignTo(int i, Value& out) const {
     }
 }
 
-bool PackedRow::patched(const std::vector<Value>& values, const std::vector<std::uint8_t>& set, PackedRow& out) const {
+bool PackedRow::patchable(const std::vector<Value>& values, const std::vector<std::uint8_t>& set) const {
     const std::size_t count = std::size_t(size());
     if (!count || values.size() != count || set.size() != count) return false;
     for (std::size_t i = 0; i < count; ++i) {
@@ -194,9 +194,11 @@ bool PackedRow::patched(const std::vector<Value>& values, const std::vector<std:
         const std::size_t kind = values[i].storage().index();
         if (tags()[i] == kText || tags()[i] == kBlob || kind == 3 || kind == 5) return false;
     }
-    const std::size_t words = (sizeof(Header) + tagBytes(count) + 8 * count + header().tailSize + 7) / 8;
-    auto* block = new std::uint64_t[words];
-    std::memcpy(block, this->block(), 8 * words);
+    return true;
+}
+
+void PackedRow::writePatch(std::uint64_t* block, const std::vector<Value>& values, const std::vector<std::uint8_t>& set) {
+    const std::size_t count = reinterpret_cast<const Header*>(block)->count;
     auto* tags = reinterpret_cast<std::uint8_t*>(block) + sizeof(Header);
     auto* cells = reinterpret_cast<std::uint64_t*>(tags + tagBytes(count));
     for (std::size_t i = 0; i < count; ++i) {
@@ -209,8 +211,26 @@ bool PackedRow::patched(const std::vector<Value>& values, const std::vector<std:
             default: tags[i] = kNull; cells[i] = 0; break;
         }
     }
+}
+
+bool PackedRow::patched(const std::vector<Value>& values, const std::vector<std::uint8_t>& set, PackedRow& out,
+                        RowArena* arena) const {
+    if (!patchable(values, set)) return false;
+    const std::size_t count = std::size_t(size());
+    const std::size_t words = (sizeof(Header) + tagBytes(count) + 8 * count + header().tailSize + 7) / 8;
+    std::uint64_t* block = arena ? arena->allocate(words) : nullptr;
+    const bool inArena = block != nullptr;
+    if (!block) block = new std::uint64_t[words];
+    std::memcpy(block, this->block(), 8 * words);
+    writePatch(block, values, set);
     out.release();
-    out.data_ = reinterpret_cast<std::uintptr_t>(block);
+    out.data_ = reinterpret_cast<std::uintptr_t>(block) | (inArena ? kInArena : 0);
+    return true;
+}
+
+bool PackedRow::patch(const std::vector<Value>& values, const std::vector<std::uint8_t>& set) {
+    if (!patchable(values, set)) return false;
+    writePatch(const_cast<std::uint64_t*>(block()), values, set);
     return true;
 }
 

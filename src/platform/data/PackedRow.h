@@ -60,9 +60,14 @@ public:
     void assignTo(int i, Value& out) const;   // as at(), reusing the room of out's text
     bool isNull(int i) const;
     std::vector<Value> unpack() const;
-    // This row with values[i] where set[i] is non-zero, in one copy of the block; false
-    // (and `out` untouched) where a value set or replaced holds text or bytes.
-    bool patched(const std::vector<Value>& values, const std::vector<std::uint8_t>& set, PackedRow& out) const;
+    // This row with values[i] where set[i] is non-zero, in one copy of the block (in `arena`
+    // where it has room); false (and `out` untouched) where a value set or replaced holds
+    // text or bytes.
+    bool patched(const std::vector<Value>& values, const std::vector<std::uint8_t>& set, PackedRow& out,
+                 RowArena* arena = nullptr) const;
+    // The same in this row's block, for a row nothing else reads (an edited copy); false
+    // (and the row untouched) where patched() would be.
+    bool patch(const std::vector<Value>& values, const std::vector<std::uint8_t>& set);
 
     // Collects one row's values, then packs them.
     class Builder {
@@ -135,6 +140,8 @@ private:
         return reinterpret_cast<const std::uint64_t*>(tags() + tagBytes(header().count));
     }
     const char* tail() const { return reinterpret_cast<const char*>(cells() + header().count); }
+    bool patchable(const std::vector<Value>& values, const std::vector<std::uint8_t>& set) const;
+    static void writePatch(std::uint64_t* block, const std::vector<Value>& values, const std::vector<std::uint8_t>& set);
 
     std::uintptr_t data_ = 0;   // the block, owned unless kInArena is set
 };

@@ -50,8 +50,7 @@ void UpdateSql::Apply(DataSet& ds, UpdateStatus kind, const RowValues& newValues
     if (p.blank) return;
     for (std::size_t i = 0; i < p.binds.size(); ++i) {
         const auto [idx, old] = p.binds[i];
-        const RowValues& src = old ? oldValues : newValues;
-        p.stmt->bind(i, src[idx]);
+        (old ? oldValues : newValues).assignTo(idx, p.stmt->bindSlot(i));
     }
     db.beforeWrite(&p.stmt->tables());
     try {

@@ -16,6 +16,7 @@
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -89,14 +90,36 @@ bool canonico(xmlDocPtr doc, xmlNodePtr raiz, Destino& destino)
     return xmlOutputBufferClose(saida) >= 0 && r >= 0;
 }
 
+using Relogio = std::chrono::steady_clock;
+
+long long desde(Relogio::time_point t0)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Relogio::now() - t0).count();
+}
+
+// Where the canonical bytes go; `ns`, when given, adds up the time spent there.
 struct Resumo {
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx{EVP_MD_CTX_new(), EVP_MD_CTX_free};
-    bool escrever(const char* b, int n) { return EVP_DigestUpdate(ctx.get(), b, size_t(n)) == 1; }
+    long long* ns = nullptr;
+    bool escrever(const char* b, int n)
+    {
+        const auto t0 = ns ? Relogio::now() : Relogio::time_point();
+        const bool ok = EVP_DigestUpdate(ctx.get(), b, size_t(n)) == 1;
+        if (ns) *ns += desde(t0);
+        return ok;
+    }
 };
 
 struct Assinatura {
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx{EVP_MD_CTX_new(), EVP_MD_CTX_free};
-    bool escrever(const char* b, int n) { return EVP_DigestSignUpdate(ctx.get(), b, size_t(n)) == 1; }
+    long long* ns = nullptr;
+    bool escrever(const char* b, int n)
+    {
+        const auto t0 = ns ? Relogio::now() : Relogio::time_point();
+        const bool ok = EVP_DigestSignUpdate(ctx.get(), b, size_t(n)) == 1;
+        if (ns) *ns += desde(t0);
+        return ok;
+    }
 };
 
 xmlNodePtr filho(xmlNodePtr no, const char* nome)
@@ -140,10 +163,24 @@ QByteArray AssinarInfNFe(const QByteArray& xml, const TCertificadoPem& certifica
     return TAssinadorNFe(certificado).Assinar(xml);
 }
 
-QByteArray TAssinadorNFe::Assinar(const QByteArray& xml) const
+QByteArray TAssinadorNFe::Assinar(const QByteArray& xml) const { return assinar(xml, nullptr); }
+
+QByteArray TAssinadorNFe::Assinar(const QByteArray& xml, TTemposAssinatura& tempos) const
 {
+    const auto t0 = Relogio::now();
+    QByteArray r = assinar(xml, &tempos);
+    tempos.Total += desde(t0);
+    return r;
+}
+
+QByteArray TAssinadorNFe::assinar(const QByteArray& xml, TTemposAssinatura* tempos) const
+{
+    // Each phase is timed only when asked for.
+    const auto agora = [tempos] { return tempos ? Relogio::now() : Relogio::time_point(); };
+    auto inicio = agora();
     std::unique_ptr<xmlDoc, DocDeleter> doc(
         xmlReadMemory(xml.constData(), int(xml.size()), nullptr, "UTF-8", XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (tempos) tempos->Leitura += desde(inicio);
     if (!doc || !xmlDocGetRootElement(doc.get())) throw EFiscal(QStringLiteral("XML a assinar inválido."));
     std::vector<xmlNodePtr> notas;
     infNFes(xmlDocGetRootElement(doc.get()), notas);
@@ -178,22 +215,34 @@ QByteArray TAssinadorNFe::Assinar(const QByteArray& xml) const
         xmlNodePtr certificadoNo = filho(x509, "X509Certificate");
         if (!digestValue || !signatureValue || !certificadoNo) throw EFiscal(falha);
         Resumo resumo;
+        long long resumindo = 0;
+        if (tempos) resumo.ns = &resumindo;
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int tamanhoDigest = 0;
-        if (!resumo.ctx || EVP_DigestInit_ex(resumo.ctx.get(), EVP_sha1(), nullptr) != 1 ||
-            !canonico(doc.get(), inf, resumo) || EVP_DigestFinal_ex(resumo.ctx.get(), digest, &tamanhoDigest) != 1)
+        inicio = agora();
+        if (!resumo.ctx || EVP_DigestInit_ex(resumo.ctx.get(), EVP_sha1(), nullptr) != 1 || !canonico(doc.get(), inf, resumo))
             throw EFiscal(falha);
+        if (tempos) tempos->Canonicalizacao += desde(inicio) - resumindo;
+        inicio = agora();
+        if (EVP_DigestFinal_ex(resumo.ctx.get(), digest, &tamanhoDigest) != 1) throw EFiscal(falha);
+        if (tempos) tempos->Resumo += resumindo + desde(inicio);
         xmlNodeSetContent(digestValue, BAD_CAST QByteArray(reinterpret_cast<const char*>(digest), int(tamanhoDigest)).toBase64().constData());
 
         Assinatura assina;
+        long long assinando = 0;
+        if (tempos) assina.ns = &assinando;
         size_t tamanhoAssinatura = 0;
+        inicio = agora();
         if (!assina.ctx || EVP_DigestSignInit(assina.ctx.get(), nullptr, EVP_sha1(), nullptr, chave_->chave.get()) != 1 ||
-            !canonico(doc.get(), signedInfo, assina) ||
-            EVP_DigestSignFinal(assina.ctx.get(), nullptr, &tamanhoAssinatura) != 1)
+            !canonico(doc.get(), signedInfo, assina))
             throw EFiscal(falha);
+        if (tempos) tempos->Canonicalizacao += desde(inicio) - assinando;
+        inicio = agora();
+        if (EVP_DigestSignFinal(assina.ctx.get(), nullptr, &tamanhoAssinatura) != 1) throw EFiscal(falha);
         QByteArray assinado(qsizetype(tamanhoAssinatura), Qt::Uninitialized);
         if (EVP_DigestSignFinal(assina.ctx.get(), reinterpret_cast<unsigned char*>(assinado.data()), &tamanhoAssinatura) != 1)
             throw EFiscal(falha);
+        if (tempos) tempos->Chave += assinando + desde(inicio);
         assinado.resize(qsizetype(tamanhoAssinatura));
         xmlNodeSetContent(signatureValue, BAD_CAST assinado.toBase64().constData());
         xmlNodeSetContent(certificadoNo, BAD_CAST chave_->certificado.constData());

@@ -11,6 +11,14 @@
 
 namespace platform::fiscal {
 
+// Where a signature's time goes, in nanoseconds, added up over the calls given it: reading
+// the document, the canonical form of each signed subtree and of its SignedInfo, the SHA-1
+// digest of the subtrees, the RSA-SHA1 signature of the SignedInfo, and the whole call
+// (the rest is the template, the Base64 values and writing the document out).
+struct TTemposAssinatura {
+    long long Leitura = 0, Canonicalizacao = 0, Resumo = 0, Chave = 0, Total = 0;
+};
+
 // The certificate's key read once for any number of documents. A key that cannot sign
 // raises EFiscal; no text of it carries the key.
 class TAssinadorNFe {
@@ -23,8 +31,11 @@ public:
     // The document with each infNFe signed. A document that is no XML, has no infNFe or an
     // infNFe without Id raises EFiscal.
     QByteArray Assinar(const QByteArray& xml) const;
+    // The same, adding where the time went to `tempos`.
+    QByteArray Assinar(const QByteArray& xml, TTemposAssinatura& tempos) const;
 
 private:
+    QByteArray assinar(const QByteArray& xml, TTemposAssinatura* tempos) const;
     struct Chave;
     std::unique_ptr<Chave> chave_;
 };

@@ -1,6 +1,7 @@
 #include "platform/fiscal/ComponenteFiscal.h"
 
 #include "platform/fiscal/AssinaturaNFe.h"
+#include "platform/fiscal/CarimboArquivo.h"
 #include "platform/fiscal/LeiauteNFe.h"
 #include "platform/fiscal/ServidoresNFe.h"
 #include "platform/fiscal/TransporteSoap.h"
@@ -122,8 +123,7 @@ const char* const kWsdlStatus = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStat
 
 struct TspdNFe::Cache {
     QString caminho, senha;
-    QDateTime modificado;
-    qint64 tamanho = -1;
+    TCarimboArquivo carimbo;
     TCertificado certificado;
     TCertificadoPem pem;
     std::unique_ptr<TAssinadorNFe> assinador;   // made on the first signature
@@ -134,18 +134,18 @@ TspdNFe::~TspdNFe() = default;
 
 const TCertificadoPem& TspdNFe::certificadoCliente()
 {
-    const QFileInfo info(CaminhoCertificado);
+    // One stat a call: the file is read again only when it changed.
+    const TCarimboArquivo carimbo = TCarimboArquivo::De(CaminhoCertificado);
     Cache& c = *cache_;
     if (c.pem.Certificado.isEmpty() || c.caminho != CaminhoCertificado || c.senha != SenhaCertificado ||
-        !info.exists() || c.modificado != info.lastModified() || c.tamanho != info.size()) {
+        !carimbo.existe || c.carimbo != carimbo) {
         c = Cache{};
         const TCertificado lido = CarregarCertificado();
         c.pem = LerCertificadoPem(CaminhoCertificado, SenhaCertificado);
         c.certificado = lido;
         c.caminho = CaminhoCertificado;
         c.senha = SenhaCertificado;
-        c.modificado = info.lastModified();
-        c.tamanho = info.size();
+        c.carimbo = carimbo;
     } else if (c.certificado.Vencido()) {
         CarregarCertificado();   // raises the expiry with its text
     }

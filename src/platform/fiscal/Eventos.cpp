@@ -90,8 +90,7 @@ bool TspdNFe::TResultadoEvento::registrado() const
 
 QString TspdNFe::chamarServicoNFe(const QString& servico, const char* wsdl, const char* operacao, const QByteArray& mensagem)
 {
-    const TServidoresNFe tabela =
-        ArquivoServidores.trimmed().isEmpty() ? TServidoresNFe::Padrao() : TServidoresNFe::DoArquivo(ArquivoServidores);
+    const TServidoresNFe tabela = TServidoresNFe::DaConfiguracao(ArquivoServidores);
     const QString url = tabela.Endereco(UF, Ambiente(), ModoOperacao(), prefixoServicos_ + servico);
     const TCertificadoPem& pem = certificadoCliente();
     TOpcoesTransporte opcoes;

@@ -1,7 +1,11 @@
 #include "platform/fiscal/ServidoresNFe.h"
 
+#include "platform/fiscal/CarimboArquivo.h"
+
 #include <QFile>
 #include <QRegularExpression>
+
+#include <mutex>
 
 namespace platform::fiscal {
 
@@ -29,6 +33,28 @@ TServidoresNFe TServidoresNFe::DoArquivo(const QString& Arquivo)
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         throw EFiscal(QStringLiteral("Arquivo de servidores da NF-e não encontrado: %1").arg(Arquivo));
     return DoTexto(QString::fromUtf8(f.readAll()), Arquivo);
+}
+
+TServidoresNFe TServidoresNFe::DaConfiguracao(const QString& Arquivo)
+{
+    if (Arquivo.trimmed().isEmpty()) return Padrao();
+    struct Lido {
+        TCarimboArquivo carimbo;
+        TServidoresNFe tabela;
+    };
+    static std::mutex guarda;
+    static QHash<QString, Lido> lidos;
+    const TCarimboArquivo carimbo = TCarimboArquivo::De(Arquivo);
+    {
+        const std::lock_guard<std::mutex> l(guarda);
+        const auto it = lidos.constFind(Arquivo);
+        if (carimbo.existe && it != lidos.constEnd() && it->carimbo == carimbo) return it->tabela;
+    }
+    // Read outside the lock; a file changed while it was read is read again next time.
+    TServidoresNFe tabela = DoArquivo(Arquivo);
+    const std::lock_guard<std::mutex> l(guarda);
+    lidos.insert(Arquivo, Lido{carimbo, tabela});
+    return tabela;
 }
 
 TServidoresNFe TServidoresNFe::DoTexto(const QString& Texto, const QString& Origem)

@@ -18,6 +18,10 @@ public:
     // naming the file and the line.
     static TServidoresNFe DoArquivo(const QString& Arquivo);
     static TServidoresNFe DoTexto(const QString& Texto, const QString& Origem);
+    // The table a component's configuration names: the compiled-in one when the name is
+    // blank, else the file's, read once per process and again only when the file changes
+    // (errors as DoArquivo, each time it is asked for).
+    static TServidoresNFe DaConfiguracao(const QString& Arquivo);
 
     // The authoriser that answers a state in a mode: the virtual contingency authorisers in
     // their modes, the state's own one otherwise.

@@ -94,6 +94,42 @@ TEST_F(CachedUpdatesTest, AFailedApplyLeavesTheCachePendingAndTheDatabaseUnchang
     EXPECT_EQ(count(), 4);
 }
 
+// A row whose numbers alone change is copied once beside the rows read and patched where it
+// lies from then on: the values read stay its original for OLD_ parameters, for the old
+// values and for cancelling, however often it is edited; other rows are left as read.
+TEST_F(CachedUpdatesTest, ANumberEditedTwiceKeepsTheRowAsReadAsItsOriginal) {
+    upd.ModifySQL.SetText("update norva_mat.produto set valor = :valor, nome = :old_nome || ':' || :old_valor "
+                          "where id = :old_id");
+    const double first = q->FieldByName("VALOR").AsFloat();
+    ASSERT_EQ(first, 10.5);
+    q->Next();
+    const double second = q->FieldByName("VALOR").AsFloat();
+    q->First();
+    for (double v : {111.0, 222.0}) {
+        q->Edit();
+        q->FieldByName("VALOR").SetAsFloat(v);
+        q->Post();
+        EXPECT_EQ(q->FieldByName("VALOR").AsFloat(), v);
+        EXPECT_EQ(q->FieldByName("VALOR").OldValue().toDouble(), first);
+    }
+    q->Next();
+    EXPECT_EQ(q->FieldByName("VALOR").AsFloat(), second);
+    q->First();
+    q->CancelUpdates();
+    EXPECT_EQ(q->FieldByName("VALOR").AsFloat(), first);
+    EXPECT_FALSE(q->UpdatesPending());
+
+    for (double v : {333.0, 444.0}) {
+        q->Edit();
+        q->FieldByName("VALOR").SetAsFloat(v);
+        q->Post();
+    }
+    db.ApplyUpdates({q.get()});
+    EXPECT_EQ(scalar("select valor from norva_mat.produto where id = 1").toDouble(), 444.0);
+    EXPECT_EQ(nome(1), "Alcatra:10,5");   // the value as read, in the session's numeric characters
+    EXPECT_EQ(q->FieldByName("VALOR").OldValue().toDouble(), 444.0);
+}
+
 TEST_F(CachedUpdatesTest, CancelUpdatesAndRevertRecordRestoreWhatWasRead) {
     q->Edit();
     q->FieldByName("NOME").SetAsString("X");

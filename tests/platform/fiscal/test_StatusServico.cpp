@@ -196,6 +196,40 @@ TEST_F(Status, TheContingencyModeAsksTheVirtualAuthoriser)
     EXPECT_THROW(nfe.StatusDoServico(), EFiscal);
 }
 
+// The certificate is read once and kept from call to call; a file replaced under the same
+// name is read again, and the next call goes with the new certificate.
+// The certificate is read once and kept from call to call; a file replaced under the same
+// name is read again, and the next call goes with the new certificate. (The servers table
+// rewritten to name another authority is followed at once too.)
+TEST_F(Status, ACertificateReplacedInItsFileIsReadAgain)
+{
+    erp::CertificadoTeste outro;
+    outro.caminho = dir.filePath("outro.pfx");
+    outro.senha = nfe.SenhaCertificado;
+    outro.cnpj = QStringLiteral("99888777000166");
+    ASSERT_TRUE(erp::criaCertificadoTeste(outro));
+    FakeSefaz ambas;   // trusts both
+    ASSERT_TRUE(ambas.confiaPkcs12(nfe.CaminhoCertificado, nfe.SenhaCertificado));
+    ASSERT_TRUE(ambas.confiaPkcs12(outro.caminho, outro.senha));
+    ASSERT_TRUE(ambas.start());
+    ASSERT_EQ(cStat(nfe.StatusDoServico()), "107");
+    nfe.ArquivoServidores = tabela(ambas);
+    nfe.CaBundle = ambas.caBundle();
+    ASSERT_EQ(cStat(nfe.StatusDoServico()), "107");
+    ASSERT_EQ(cStat(nfe.StatusDoServico()), "107");
+    ASSERT_TRUE(QFile::remove(nfe.CaminhoCertificado));
+    ASSERT_TRUE(QFile::copy(outro.caminho, nfe.CaminhoCertificado));
+    EXPECT_EQ(cStat(nfe.StatusDoServico()), "107");
+    EXPECT_EQ(sefaz.requisicoes().size(), 1u);
+    const auto log = ambas.requisicoes();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_TRUE(log[1].certificadoCliente.contains("11222333000181")) << log[1].certificadoCliente.toStdString();
+    EXPECT_TRUE(log[2].certificadoCliente.contains("99888777000166")) << log[2].certificadoCliente.toStdString();
+    // Gone: said so, not the one kept.
+    ASSERT_TRUE(QFile::remove(nfe.CaminhoCertificado));
+    EXPECT_THROW(nfe.StatusDoServico(), EFiscal);
+}
+
 TEST(ServidoresNFe, TheCompiledTableAnswersByStateEnvironmentAndMode)
 {
     const TServidoresNFe& t = TServidoresNFe::Padrao();
@@ -231,6 +265,39 @@ TEST(ServidoresNFe, TheCompiledTableAnswersByStateEnvironmentAndMode)
             EXPECT_NO_THROW(t.Endereco(uf, a, TModoOperacao::moNormal, "NfeStatusServico")) << uf;
     EXPECT_THROW(t.Endereco("XX", TAmbiente::akProducao, TModoOperacao::moNormal, "NfeStatusServico"), EFiscal);
     EXPECT_THROW(t.Endereco("SP", TAmbiente::akProducao, TModoOperacao::moNormal, "NfeInexistente"), EFiscal);
+}
+
+// The table a configuration names is kept once read and read again when its file changes,
+// even to the same size; a file that fails to read is not kept, and a blank name is the
+// compiled-in table.
+TEST(ServidoresNFe, AConfiguredFileIsReadAgainWhenItChanges)
+{
+    QTemporaryDir dir;
+    const QString caminho = dir.filePath("servidores.txt");
+    const auto escreve = [&](const QByteArray& texto) {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(texto);
+    };
+    const auto endereco = [&] {
+        return TServidoresNFe::DaConfiguracao(caminho).Endereco("SP", TAmbiente::akHomologacao, TModoOperacao::moNormal,
+                                                                 "NfeStatusServico");
+    };
+    escreve("uf SP SP\nws SP 2 NfeStatusServico https://a.example/ws\n");
+    EXPECT_EQ(endereco(), "https://a.example/ws");
+    EXPECT_EQ(endereco(), "https://a.example/ws");
+    escreve("uf SP SP\nws SP 2 NfeStatusServico https://b.example/ws\n");
+    EXPECT_EQ(endereco(), "https://b.example/ws");
+    escreve("uf SP SP\nws SP 9 NfeStatusServico https://c.example/ws\n");
+    EXPECT_THROW(endereco(), EFiscal);
+    EXPECT_THROW(endereco(), EFiscal);
+    escreve("uf SP SP\nws SP 2 NfeStatusServico https://d.example/ws\n");
+    EXPECT_EQ(endereco(), "https://d.example/ws");
+    ASSERT_TRUE(QFile::remove(caminho));
+    EXPECT_THROW(endereco(), EFiscal);
+    EXPECT_EQ(TServidoresNFe::DaConfiguracao(QStringLiteral("  ")).Endereco("SP", TAmbiente::akHomologacao,
+                                                                             TModoOperacao::moNormal, "NfeStatusServico"),
+              TServidoresNFe::Padrao().Endereco("SP", TAmbiente::akHomologacao, TModoOperacao::moNormal, "NfeStatusServico"));
 }
 
 TEST(ServidoresNFe, ALineOutOfTheFormatIsNamed)

@@ -517,6 +517,14 @@ public:
         bound_[index] = 1;
     }
 
+    Value& bindSlot(std::size_t index) override
+    {
+        if (index >= params_.size())
+            throw DataError("Parameter index " + std::to_string(index) + " out of range\n" + rw_->firstLine);
+        bound_[index] = 1;
+        return params_[index];
+    }
+
     void execute() override
     {
         for (std::size_t i = 0; i < bound_.size(); ++i)
