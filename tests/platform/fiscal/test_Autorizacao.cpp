@@ -190,6 +190,35 @@ TEST_F(Autorizacao, ASecondSendOfAnAuthorisedNoteIs204AndAnotherKeyOfItsNumber53
     EXPECT_TRUE(r539.contains("[chNFe:" + ch[0] + "]")) << r539.toStdString();
 }
 
+TEST_F(Autorizacao, AProtocolSignedByTheAuthorityReachesTheNfeProcAsItCame)
+{
+    // An authority that signs its protocols: the signature inside protNFe, its namespace its own.
+    const QByteArray assinatura =
+        "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><CanonicalizationMethod "
+        "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/><SignatureMethod "
+        "Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/><Reference URI=\"#ID311260000001001\"><Transforms>"
+        "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/><Transform "
+        "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms><DigestMethod "
+        "Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>AAECAwQFBgcICQoLDA0ODxAREhM=</DigestValue>"
+        "</Reference></SignedInfo><SignatureValue>c2lnbmF0dXJl</SignatureValue><KeyInfo><X509Data><X509Certificate>"
+        "Y2VydGlmaWNhZG8=</X509Certificate></X509Data></KeyInfo></Signature>";
+    sefaz.setAlteracaoResposta("NFeRetAutorizacao4", [&](const QByteArray& b) {
+        return QByteArray(b).replace("</infProt></protNFe>", "</infProt>" + assinatura + "</protNFe>");
+    });
+    const QString lote = assinado(notas_tx2::vendaSimples() + notas_tx2::devolucao());
+    const QString ret = nfe.ConsultarRecibo(elemento(nfe.EnviarNF("1", lote, false), "nRec"));
+    // The reply handed over keeps the signature's bytes, prefix and all.
+    EXPECT_TRUE(ret.contains(QString::fromUtf8(assinatura))) << ret.toStdString();
+    EXPECT_FALSE(ret.contains("default:"));
+    for (const QString& c : chaves(lote)) {
+        const QString proc = arquivo(c);
+        ASSERT_FALSE(proc.isEmpty());
+        EXPECT_TRUE(proc.contains(QString::fromUtf8(assinatura)));
+        EXPECT_FALSE(proc.contains("default:")) << proc.toStdString();
+        EXPECT_EQ(errosDoLeiaute(proc.toUtf8(), "procNFe_v4.00.xsd").join('\n').toStdString(), "");
+    }
+}
+
 TEST_F(Autorizacao, ABatchInProcessingAnswers105UntilItIsProcessed)
 {
     sefaz.setConsultasEmProcessamento(2);
