@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -159,15 +160,16 @@ TEST_F(Envio, AReceiptNeverProcessedWithinThePollsLeavesTheNotesInProcessingWith
     EXPECT_TRUE(progresso.contains("Lote em processamento")) << progresso.join('\n').toStdString();
 }
 
-TEST_F(Envio, ASlowReceiptLeavesTheNotesInProcessingWithTheirReceipt)
+TEST_F(Envio, AFailingReceiptQueryLeavesTheNotesInProcessingWithTheirReceipt)
 {
-    sefaz.setAtrasoRetAutorizacaoMs(2000);
-    form->spdNFe().TempoLimiteMs = 300;
+    // Every receipt answer is no SOAP reply: the queries fail however fast the machine is.
+    sefaz.setAlteracaoResposta("NFeRetAutorizacao4", [](const QByteArray&) { return QByteArray("<html>erro</html>"); });
     envia({996001, 996002});
     const Estado e = estado(996001);
     EXPECT_EQ(e.situacao, "P");
     EXPECT_EQ(e.recibo.size(), 15);
     EXPECT_TRUE(e.xml.isEmpty());
+    EXPECT_EQ(pedidos("NFeRetAutorizacao4"), 3);
     // The failed queries are told in red, with what to do.
     EXPECT_TRUE(progresso.join('\n').contains("Consulta do recibo " + e.recibo)) << progresso.join('\n').toStdString();
     EXPECT_EQ(cor("Consulta do recibo " + e.recibo), "#ff0000");
@@ -207,7 +209,7 @@ TEST_F(Envio, AReplyLostAfterTheAuthorityReadTheBatchLeavesTheNotesInProcessingU
         const char* caso;
         std::function<void()> perde;
     } casos[] = {
-        {"the send's answer is lost (time-out)", [&] { sefaz.setRespostaPerdida("NFeAutorizacao4", 3000); }},
+        {"the send's answer is lost (time-out)", [&] { sefaz.setRespostaPerdida("NFeAutorizacao4", 60000); }},
     };
     int base = 996200;
     for (const auto& c : casos) {
@@ -217,9 +219,13 @@ TEST_F(Envio, AReplyLostAfterTheAuthorityReadTheBatchLeavesTheNotesInProcessingU
         base += 10;
         sefaz.limpaRequisicoes();
         c.perde();
-        form->spdNFe().TempoLimiteMs = 300;
+        form->spdNFe().TempoLimiteMs = 1000;
         progresso.clear();
+        const int antes = sefaz.lotesRecebidos();
         envia(ids);
+        // However long the authority took to read it, the batch is its own by now or soon.
+        for (int i = 0; i < 6000 && sefaz.lotesRecebidos() == antes; ++i) QThread::msleep(5);
+        ASSERT_EQ(sefaz.lotesRecebidos(), antes + 1);
         for (int id : ids) {
             const Estado e = estado(id);
             EXPECT_EQ(e.situacao, "P") << progresso.join('\n').toStdString();

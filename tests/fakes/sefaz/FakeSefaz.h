@@ -103,6 +103,8 @@ public:
     // Forgets every note authorised or denied (the situation query's store with them): the
     // same notes may be sent again as new.
     void esqueceNotas();
+    // How many batches the authority has accepted and decided so far.
+    int lotesRecebidos() const;
     // ---- end of authorisation and receipt ----
 
 private:

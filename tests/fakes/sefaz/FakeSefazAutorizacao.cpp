@@ -270,6 +270,7 @@ void FakeSefaz::Impl::autorizacao(const httplib::Request& req, httplib::Response
         ultimaRecusa.clear();
         recibo = cUF.rightJustified(2, '0').right(2) + "1" + QByteArray::number(proximoRecibo++).rightJustified(12, '0');
         decide(l, recibo);
+        ++lotesRecebidos;
         if (sincrono) {
             const NotaRecebida& n = l.notas.front();
             protocolo = protNFe(tpAmb, n.chave, n.cStat, n.xMotivo, n.nProt, n.dhRecbto, n.digVal);
@@ -383,6 +384,12 @@ void FakeSefaz::setAtrasoRetAutorizacaoMs(int ms)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->atrasoRetAutorizacaoMs = ms;
+}
+
+int FakeSefaz::lotesRecebidos() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->lotesRecebidos;
 }
 
 void FakeSefaz::esqueceNotas()

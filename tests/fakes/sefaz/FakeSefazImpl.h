@@ -79,6 +79,7 @@ struct FakeSefaz::Impl {
     int consultasEmProcessamento = 0;
     int atrasoRetAutorizacaoMs = 0;
     long long proximoRecibo = 1;
+    int lotesRecebidos = 0;
     std::map<QString, Lote> lotes;                             // receipt -> batch
     std::map<QString, QString> autorizadas;                    // CNPJ, model, series, number -> key authorised
     FakeSefazEventos* eventos = nullptr;                       // the situation query's store
