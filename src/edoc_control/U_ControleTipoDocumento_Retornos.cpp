@@ -24,6 +24,13 @@ namespace {
 
 // ---- loading a reply ----
 
+// The national layouts' namespaces (NF-e, CT-e, MDF-e and their web services) share a root.
+bool namespaceDoLeiaute(const xmlNs* ns)
+{
+    static const char raiz[] = "http://www.portalfiscal.inf.br/";
+    return ns && ns->href && xmlStrncmp(ns->href, reinterpret_cast<const xmlChar*>(raiz), int(sizeof raiz) - 1) == 0;
+}
+
 struct Documento {
     fiscal::TXmlLido lido;
     xmlNodePtr raiz() const { return lido.raiz(); }
@@ -35,7 +42,14 @@ void carrega(Documento& d, const QString& Retorno)
     // The text is already decoded: whatever encoding the declaration names, the bytes are UTF-8.
     d.lido = fiscal::LeXmlSeguro(Retorno.toUtf8(), "UTF-8");
     switch (d.lido.recusa()) {
-    case fiscal::RecusaXml::Nenhuma: return;
+    case fiscal::RecusaXml::Nenhuma: {
+        // A reply of another namespace is nobody's answer here, whatever its names say.
+        xmlNodePtr raiz = d.lido.raiz();
+        if (raiz && raiz->ns && !namespaceDoLeiaute(raiz->ns))
+            throw ERetornoXml(QStringLiteral("Resposta XML fora do leiaute nacional (namespace \"%1\").")
+                                  .arg(QString::fromUtf8(reinterpret_cast<const char*>(raiz->ns->href))));
+        return;
+    }
     case fiscal::RecusaXml::Tamanho:
         throw ERetornoXml(QStringLiteral("Resposta XML de %1 bytes excede o tamanho máximo aceito (%2 bytes).")
                               .arg(Retorno.toUtf8().size())
@@ -57,9 +71,11 @@ std::shared_ptr<QStringList> linhas(const QString& Retorno)
 
 // ---- walking it ----
 
+// A name of the reply: unprefixed, in no namespace or in a namespace of the layouts. The same
+// name in another namespace is another element.
 bool eh(xmlNodePtr n, const char* nome)
 {
-    return n && n->type == XML_ELEMENT_NODE && (!n->ns || !n->ns->prefix)
+    return n && n->type == XML_ELEMENT_NODE && (!n->ns || (!n->ns->prefix && namespaceDoLeiaute(n->ns)))
            && xmlStrEqual(n->name, reinterpret_cast<const xmlChar*>(nome));
 }
 
@@ -380,10 +396,13 @@ TRetEventos LeRetornoEventos(const QString& Retorno)
 QString RetornaSituacaoCStat(int CStat)
 {
     switch (CStat) {
-        case 1: case 100: case 138: return QStringLiteral("A");
+        // 150: authorised out of time; 301-303: the denials of the issuer, the recipient and of a
+        // recipient not enabled in its state. Both are final: typing them again would offer an
+        // authorised or denied note for sending.
+        case 1: case 100: case 138: case 150: return QStringLiteral("A");
         case 3: case 101: case 135: case 151: return QStringLiteral("C");
         case 103: case 104: case 105: case 204: case 501: return QStringLiteral("P");
-        case 110: return QStringLiteral("G");
+        case 110: case 301: case 302: case 303: return QStringLiteral("G");
         case 132: return QStringLiteral("E");
         case 656: return QStringLiteral("X");
         default: return QStringLiteral("D");

@@ -472,6 +472,12 @@ public:
     void resolverNotasNFe(data::Query& Q_Notas);
     // The recipient-folder XML stored for a note that has none yet.
     void guardarXmlDestinatario(double id, const QString& chave, bool temXml);
+    // A duplicity answer (204: the key already authorised; 539: another key of the same
+    // number authorised, named in the reason) resolved by the authorised key's query, never
+    // by sending again; false when the protocol is no such answer or names no key.
+    bool resolverDuplicidadeNFe(double id, const QString& chave, const edoc_control::TRetornoManager& protocolo);
+    // The note's access key, where the authority authorised it under another one (539).
+    void atualizarChaveNFe(double id, const QString& chave);
     // The folder asked, then the stored XML of the selection written there by access key.
     void exportarXmlSelecionadas();
     void gerenciaExportacao(data::Query& query, const QString& caminho);

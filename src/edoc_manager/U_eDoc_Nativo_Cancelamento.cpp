@@ -445,6 +445,11 @@ void TF_eDoc_Nativo::consultarNFe(const QString& chave, TRetornoManager& retorno
     // A rejection names no key of its own: the note's is kept.
     if (lido.chaveAcesso.isEmpty()) lido.chaveAcesso = chave;
     converterRetornoNFe(lido, retorno, id);
+    // A cancelled note keeps its cancellation's XML, as the query left it in the folder.
+    if (retorno.situacao == QLatin1String("C")) {
+        QFile f(QDir(spdNFe_.DiretorioXmlDestinatario()).filePath(chave.trimmed() + QStringLiteral("-caneve.xml")));
+        if (f.open(QIODevice::ReadOnly)) retorno.xmlDestinatario = QString::fromUtf8(f.readAll());
+    }
 }
 
 void TF_eDoc_Nativo::resolverRetornoNFe(int id, const QString& chave, TRetornoManager& retorno, const TRetornoManager& convertido)
@@ -495,6 +500,43 @@ void TF_eDoc_Nativo::guardarXmlDestinatario(double id, const QString& chave, boo
     if (!xml.isEmpty()) gravarXmlNFe(int(id), xml);
 }
 
+bool TF_eDoc_Nativo::resolverDuplicidadeNFe(double id, const QString& chave, const TRetornoManager& protocolo)
+{
+    const QString codigo = protocolo.situacao.trimmed();
+    QString autorizada = chave;
+    if (codigo == QLatin1String("539")) {
+        static const QRegularExpression nomeada(QStringLiteral("chNFe\\s*:\\s*(\\d{44})"));
+        const QRegularExpressionMatch m = nomeada.match(protocolo.descricaoSituacao);
+        if (!m.hasMatch()) return false;
+        autorizada = m.captured(1);
+    } else if (codigo != QLatin1String("204") || chave.isEmpty()) {
+        return false;
+    }
+    exibirLog(QStringLiteral("Consultando NFe ..."), ui::clBlack);
+    TRetornoManager convertido, retorno;
+    consultarNFe(autorizada, convertido, id);
+    // Another key is this note's only once the authority says it is authorised.
+    if (autorizada != chave) {
+        if (convertido.situacao != QLatin1String("A")) return false;
+        atualizarChaveNFe(id, autorizada);
+    }
+    resolverRetornoNFe(int(id), autorizada, retorno, convertido);
+    guardarXmlDestinatario(id, autorizada, false);
+    return true;
+}
+
+void TF_eDoc_Nativo::atualizarChaveNFe(double id, const QString& chave)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add(" begin ");
+    q.SQL.Add("   update norva_nfe.nota_fiscal set chave_acesso = :chave where id_nota_fiscal = :id_nota; ");
+    q.SQL.Add("   commit; ");
+    q.SQL.Add(" end; ");
+    q.ParamByName(QStringLiteral("chave")).SetAsString(chave);
+    q.ParamByName(QStringLiteral("id_nota")).SetAsFloat(id);
+    q.ExecSQL();
+}
+
 bool TF_eDoc_Nativo::resolverLoteNFe(data::Query& Q_Notas)
 {
     if (Q_Notas.Eof()) return false;
@@ -535,11 +577,14 @@ bool TF_eDoc_Nativo::resolverLoteNFe(data::Query& Q_Notas)
         const QString chave = lote.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString().trimmed();
         const bool temXml = !lote.FieldByName(QStringLiteral("ARQUIVO_NFE")).AsString().isEmpty();
         try {
-            TRetornoManager convertido, retorno;
-            converterRetornoNFe(protocolo, convertido, id);
-            convertido.numero_documento = lote.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
-            resolverRetornoNFe(int(id), chave, retorno, convertido);
-            guardarXmlDestinatario(id, chave, temXml);
+            // A duplicity is resolved by the note's own query.
+            if (!resolverDuplicidadeNFe(id, chave, protocolo)) {
+                TRetornoManager convertido, retorno;
+                converterRetornoNFe(protocolo, convertido, id);
+                convertido.numero_documento = lote.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
+                resolverRetornoNFe(int(id), chave, retorno, convertido);
+                guardarXmlDestinatario(id, chave, temXml);
+            }
         } catch (const data::Abort&) {
             throw;
         } catch (const std::exception& e) {
@@ -565,6 +610,17 @@ void TF_eDoc_Nativo::resolverNotasNFe(data::Query& Q_Notas)
                 TRetornoManager convertido, retorno;
                 consultarNFe(chave, convertido, id);
                 convertido.numero_documento = numero;
+                // Authorised or denied, its nfeProc not written: it waits for the next Resolve.
+                const QString falhaXml = spdNFe_.UltimoErroXml();
+                if (!falhaXml.isEmpty() && !temXml &&
+                    (convertido.situacao == QLatin1String("A") || convertido.situacao == QLatin1String("G")) &&
+                    xmlDestinatario(spdNFe_, chave).isEmpty()) {
+                    exibirLog(falhaXml, ui::clRed);
+                    exibirLog(QStringLiteral("NFe ") + numero + QStringLiteral(" continua em processamento até o XML ser gravado."),
+                              ui::clRed);
+                    exibirLog(QStringLiteral(" "), ui::clBlack);
+                    continue;
+                }
                 resolverRetornoNFe(int(id), chave, retorno, convertido);
                 guardarXmlDestinatario(id, chave, temXml);
             } else {

@@ -12,6 +12,7 @@
 #include "platform/files/PastaTrabalho.h"
 
 #include "platform/data/Errors.h"
+#include "platform/net/HttpClient.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,10 +121,19 @@ void TF_eDoc_Nativo::enviarLoteNFe(data::Query& query, TRetornoManager& retorno)
             validarRegraTransportadora(nota.id_nota);
             atualizarNumeracaoNFe(query);
             montarTx2NFe(nota);
+            const QString numero = query.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
+            // A note the layout would refuse goes back to typing with its reason; the rest of
+            // the batch goes on (the authority would refuse the whole batch for it).
+            try {
+                spdNFe().ConverterLoteParaXml(nota.NFe ? nota.NFe->join(QLatin1Char('\n')) : QString());
+            } catch (const fiscal::EFiscal& e) {
+                devolverLoteParaDigitacao({emProcessamento.back()});
+                emProcessamento.pop_back();
+                exibirLog(QStringLiteral("NFe ") + numero + QStringLiteral(" não enviada: ") + e.message(), ui::clRed);
+                continue;
+            }
             if (nota.NFe) lote << *nota.NFe;
-            exibirLog(QStringLiteral("NFe ") + query.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString() +
-                          QStringLiteral(" adicionado ao lote."),
-                      ui::clBlack);
+            exibirLog(QStringLiteral("NFe ") + numero + QStringLiteral(" adicionado ao lote."), ui::clBlack);
             ++quantidade;
         }
     } catch (...) {
@@ -132,42 +142,78 @@ void TF_eDoc_Nativo::enviarLoteNFe(data::Query& query, TRetornoManager& retorno)
         throw;
     }
 
+    if (quantidade == 0) return;
     exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), ui::clBlack);
     QString resposta;
+    const QString aguardeResolve =
+        QStringLiteral("As notas ficam em processamento: utilize o botão \"Resolve\" para consultá-las na SEFAZ (não as "
+                       "envie de novo).");
     try {
         const QString xml = spdNFe().ConverterLoteParaXml(lote.join(QLatin1Char('\n')));
         const QString assinado = spdNFe().AssinarNota(xml);
         resposta = spdNFe().EnviarNF(QStringLiteral("1"), assinado, false);
+    } catch (const platform::net::NetError& e) {
+        // No connection, or a handshake refused: the authority never had the batch.
+        if (e.kind() == platform::net::NetError::Kind::Connect || e.kind() == platform::net::NetError::Kind::Tls) {
+            devolverLoteParaDigitacao(emProcessamento);
+            throw;
+        }
+        // The batch may have reached the authority and only its answer been lost: sending
+        // again would send it twice. The notes wait in processing for "Resolve".
+        throw data::DataError(QStringLiteral("A resposta da SEFAZ ao lote não chegou (") + QString::fromUtf8(e.what()) +
+                              QStringLiteral("). ") + aguardeResolve);
     } catch (...) {
-        // No receipt to resolve them by: typed again. Should the authority have kept a batch
-        // whose answer was lost, sending again gets its duplicate answer.
+        // Refused before or by the authority, no receipt: typed again.
         devolverLoteParaDigitacao(emProcessamento);
         throw;
     }
     const TRetornoManager envio = edoc_control::LeRetornoEnvio(resposta);
     validaException(resposta);
     exibirLog(QStringLiteral("Processando retorno..."), ui::clBlack);
-    if (envio.situacao != QLatin1String("103") || envio.recibo.trimmed().isEmpty()) {
+    // 104: the batch of one note answered at once, its protocol in the reply.
+    const bool sincrono = envio.situacao == QLatin1String("104");
+    if (!sincrono && (envio.situacao != QLatin1String("103") || envio.recibo.trimmed().isEmpty())) {
         devolverLoteParaDigitacao(emProcessamento);
         throw data::DataError(QStringLiteral("Lote não recebido pela SEFAZ: ") + envio.situacao + QStringLiteral(" - ") +
                               envio.descricaoSituacao);
     }
-    for (const auto& nota : emProcessamento) gravarReciboNFe(int(nota.first), envio.recibo);
+    QString falhaXml = spdNFe().UltimoErroXml();
+    if (!sincrono) {
+        try {
+            for (const auto& nota : emProcessamento) gravarReciboNFe(int(nota.first), envio.recibo);
+        } catch (const data::Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw data::DataError(QStringLiteral("O recibo %1 do lote não pôde ser gravado: ").arg(envio.recibo) +
+                                  QString::fromUtf8(e.what()) + QStringLiteral("\r") + aguardeResolve);
+        }
+    }
 
     TRetornoRecibo recibo;
+    QString falhaConsulta;
     const auto consulta = [&] {
         try {
             recibo = edoc_control::LeRetornoRecibo(spdNFe().ConsultarRecibo(envio.recibo), quantidade);
-        } catch (const std::exception&) {
-            // A failed query leaves the receipt stored for a later one.
+            falhaConsulta.clear();
+            if (!spdNFe().UltimoErroXml().isEmpty()) falhaXml = spdNFe().UltimoErroXml();
+        } catch (const data::Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            // A failed query leaves the receipt stored for a later one; the last failure is told.
+            falhaConsulta = QString::fromUtf8(e.what());
         }
     };
-    pausaEnvioNFe(FPausaInicialEnvioMs);
-    consulta();
-    for (int i = 0; recibo.cStat != QLatin1String("104") && i < FNumeroTentativas; ++i) {
-        pausaEnvioNFe(FIntervaloConsultaSefaz);
+    if (sincrono) {
+        recibo = edoc_control::LeRetornoRecibo(resposta, quantidade);
+    } else {
+        pausaEnvioNFe(FPausaInicialEnvioMs);
         consulta();
+        for (int i = 0; recibo.cStat != QLatin1String("104") && i < FNumeroTentativas; ++i) {
+            pausaEnvioNFe(FIntervaloConsultaSefaz);
+            consulta();
+        }
     }
+    if (!falhaXml.isEmpty()) exibirLog(falhaXml, ui::clRed);
 
     for (query.First(); !query.Eof(); query.Next()) {
         const QStringList xml = xmlDestinatario(spdNFe(), query.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString());
@@ -176,6 +222,10 @@ void TF_eDoc_Nativo::enviarLoteNFe(data::Query& query, TRetornoManager& retorno)
 
     if (recibo.cStat != QLatin1String("104")) {
         exibirLog(recibo.xMotivo, ui::clBlack);
+        if (!falhaConsulta.isEmpty()) {
+            exibirLog(QStringLiteral("Consulta do recibo %1: ").arg(envio.recibo) + falhaConsulta, ui::clRed);
+            exibirLog(aguardeResolve, ui::clRed);
+        }
         return;
     }
     for (const TRetornoManager& protocolo : recibo.protNFe) {
@@ -186,12 +236,36 @@ void TF_eDoc_Nativo::enviarLoteNFe(data::Query& query, TRetornoManager& retorno)
             if (!achou) query.Next();
         }
         if (!achou) continue;
-        const QString modo = obterFormaEmissao().descricao;
-        TRetornoManager r;
-        interpretarRetornoNFe(query.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsInteger(), protocolo, r, modo);
-        aplicarSituacaoNFe(r, true);
-        exibirRetornoDocumento(r, QStringLiteral("NFe"));
-        retorno = r;
+        // A protocol that cannot be applied leaves its note in processing; the others go on.
+        try {
+            const double id = query.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat();
+            const QString chave = protocolo.chaveAcesso;
+            // A duplicity: the note's state is the authority's, asked by its key.
+            if (resolverDuplicidadeNFe(id, chave, protocolo)) continue;
+            const int codigo = protocolo.situacao.trimmed().toInt();
+            const QString letra = edoc_control::RetornaSituacaoCStat(codigo);
+            // Authorised or denied without its nfeProc written: Resolve finishes it with its XML.
+            if (!falhaXml.isEmpty() && (letra == QLatin1String("A") || letra == QLatin1String("G")) &&
+                xmlDestinatario(spdNFe(), chave).isEmpty()) {
+                exibirLog(QStringLiteral("NFe ") + query.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString() +
+                              QStringLiteral(": ") + aguardeResolve,
+                          ui::clRed);
+                continue;
+            }
+            const QString modo = obterFormaEmissao().descricao;
+            TRetornoManager r;
+            interpretarRetornoNFe(query.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsInteger(), protocolo, r, modo);
+            aplicarSituacaoNFe(r, true);
+            exibirRetornoDocumento(r, QStringLiteral("NFe"));
+            retorno = r;
+        } catch (const data::Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            exibirLog(QStringLiteral(" "), ui::clRed);
+            exibirLog(QStringLiteral("NFe ") + query.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString() +
+                          QStringLiteral(": ") + QString::fromUtf8(e.what()),
+                      ui::clRed);
+        }
     }
     // Every note now authorised goes to its recipient by e-mail.
     gerenciaReenvioemails(query, true);
@@ -221,7 +295,9 @@ void TF_eDoc_Nativo::enviarNFeUnica(const QString& id, TRetornoManager& retorno)
     validaException(resposta);
     const TRetornoManager envio = edoc_control::LeRetornoEnvio(resposta);
     exibirLog(QStringLiteral("Processando retorno..."), ui::clBlack);
-    if (envio.situacao != QLatin1String("103")) {
+    // 104: answered at once, the protocol in the reply itself.
+    const bool sincrono = envio.situacao == QLatin1String("104");
+    if (!sincrono && envio.situacao != QLatin1String("103")) {
         TRetornoManager r = envio;
         r.id_documento = nota.id_nota;
         r.codigoRetorno = envio.situacao;
@@ -232,7 +308,8 @@ void TF_eDoc_Nativo::enviarNFeUnica(const QString& id, TRetornoManager& retorno)
     }
     if (!envio.recibo.isEmpty()) gravarReciboNFe(nota.id_nota, envio.recibo);
 
-    const TRetornoRecibo recibo = edoc_control::LeRetornoRecibo(spdNFe().ConsultarRecibo(envio.recibo), 1);
+    const TRetornoRecibo recibo =
+        edoc_control::LeRetornoRecibo(sincrono ? resposta : spdNFe().ConsultarRecibo(envio.recibo), 1);
     for (const TRetornoManager& p : recibo.protNFe) {
         if (p.chaveAcesso.isEmpty()) continue;
         TRetornoManager protocolo = p;
@@ -273,6 +350,18 @@ void TF_eDoc_Nativo::converterRetornoNFe(const TRetornoManager& protocolo, TReto
         retorno.protocoloEncerramento = protocolo.protocoloEncerramento;
         retorno.xmlDestinatario = protocolo.XML ? protocolo.XML->join(QStringLiteral("\r\n")) : QString();
         retorno.situacao = edoc_control::RetornaSituacaoCStat(protocolo.situacao.trimmed().toInt());
+        // An authorisation or a denial is its protocol: without its number (and, authorised,
+        // its date) the reply is no answer to apply.
+        static const QRegularExpression formaData(QStringLiteral("^\\d{2}/\\d{2}/\\d{4} \\d{2}:\\d{2}:\\d{2}$"));
+        const bool semNumero = protocolo.protocolo.trimmed().isEmpty();
+        const bool semData = !formaData.match(protocolo.dataAutorizacao.trimmed()).hasMatch();
+        if ((retorno.situacao == QLatin1String("A") && (semNumero || semData)) ||
+            (retorno.situacao == QLatin1String("G") && semNumero))
+            throw data::DataError(QStringLiteral("Resposta da SEFAZ recusada: o protocolo %1 da chave %2 não traz %3. "
+                                                 "Nada foi aplicado à nota.")
+                                      .arg(protocolo.situacao, chave,
+                                           semNumero ? QStringLiteral("o número (nProt)")
+                                                     : QStringLiteral("a data de recebimento (dhRecbto)")));
         if (!retorno.situacao.isEmpty()) retorno.descricaoSituacao = obterDescricaoSituacao(retorno.situacao);
     } catch (const std::exception& e) {
         throw data::DataError(

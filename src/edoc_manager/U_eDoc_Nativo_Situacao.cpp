@@ -182,7 +182,7 @@ void TF_eDoc_Nativo::aplicarSituacaoNFe(const edoc_control::TRetornoManager& ret
     } else if (s == QLatin1String("G")) {
         denegarNFe(id);
     } else if (s == QLatin1String("C")) {
-        setarSituacaoNFeCancelada(retorno.protocoloCancelamento, retorno.dataCancelamento, QString(), id);
+        setarSituacaoNFeCancelada(retorno.protocoloCancelamento, retorno.dataCancelamento, retorno.xmlDestinatario, id);
     } else if (s == QLatin1String("P")) {
         setarNFeEmProcessamento(id);
         validarRegraTransportadora(id);

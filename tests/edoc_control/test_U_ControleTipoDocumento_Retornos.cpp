@@ -280,7 +280,7 @@ TEST(LeRetorno, ReceiptOfABatchOfThree)
     const struct {
         QString chave, cStat, letra, prot, motivo;
     } esperado[] = {{CHAVE, "100", "A", "1", "Autorizado o uso da NF-e"},
-                    {CHAVE2, "302", "D", "2", "Uso Denegado"},
+                    {CHAVE2, "302", "G", "2", "Uso Denegado"},
                     {CHAVE3, "539", "D", "", "Rejeição: Duplicidade de NF-e"}};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -508,6 +508,31 @@ TEST(LeRetorno, MalformedAndHostileRepliesAreClearErrors)
     }
 }
 
+TEST(LeRetorno, AReplyOfAnotherNamespaceIsRefusedAndItsNamesAreNotTheLayouts)
+{
+    const QString recibo = QStringLiteral("<retConsReciNFe xmlns=\"%1\" versao=\"4.00\"><nRec>351000123456789</nRec>"
+                                          "<cStat>104</cStat>%2</retConsReciNFe>");
+    const QString prot = protNFe(CHAVE, "100", "Autorizado o uso da NF-e", "1");
+    // The layout's namespace reads as before.
+    EXPECT_EQ(LeRetornoRecibo(recibo.arg("http://www.portalfiscal.inf.br/nfe", prot), 1).cStat, "104");
+    // Another namespace on the root: refused, nothing read.
+    try {
+        LeRetornoRecibo(recibo.arg("urn:outro:servico", prot), 1);
+        ADD_FAILURE() << "accepted";
+    } catch (const ERetornoXml& e) {
+        EXPECT_TRUE(e.message().contains("fora do leiaute nacional")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("urn:outro:servico"));
+    }
+    // Another namespace inside the layout's reply: those elements are not the layout's.
+    const TRetornoRecibo r = LeRetornoRecibo(
+        QStringLiteral("<retConsReciNFe %1><cStat xmlns=\"urn:x\">104</cStat><protNFe xmlns=\"urn:x\"><infProt>"
+                       "<chNFe>%2</chNFe><cStat>100</cStat></infProt></protNFe></retConsReciNFe>")
+            .arg(NS, CHAVE),
+        1);
+    EXPECT_TRUE(r.cStat.isEmpty());
+    EXPECT_TRUE(r.protNFe[0].chaveAcesso.isEmpty());
+}
+
 TEST(LeRetorno, ALargeTextWithinTheLimitIsRead)
 {
     const QString grande(5 * 1024 * 1024, QLatin1Char('y'));
@@ -524,7 +549,10 @@ TEST(RotinasRetorno, SituationLetters)
         const char* letra;
     } casos[] = {{1, "A"},   {100, "A"}, {138, "A"}, {3, "C"},   {101, "C"}, {135, "C"}, {151, "C"},
                  {103, "P"}, {104, "P"}, {105, "P"}, {204, "P"}, {501, "P"}, {110, "G"}, {132, "E"},
-                 {656, "X"}, {2, "D"},   {0, "D"},   {150, "D"}, {302, "D"}, {539, "D"}, {-1, "D"}};
+                 {656, "X"}, {2, "D"},   {0, "D"},   {539, "D"}, {-1, "D"},
+                 // Authorised out of time, and the denials of issuer, recipient and a recipient
+                 // not enabled: final, never typed again.
+                 {150, "A"}, {301, "G"}, {302, "G"}, {303, "G"}, {304, "D"}};
     for (const auto& c : casos) EXPECT_EQ(RetornaSituacaoCStat(c.codigo), c.letra) << c.codigo;
     for (int codigo : {135}) EXPECT_EQ(RetornaSituacaoCCe(codigo), "A");
     for (int codigo : {128, 136, 100, 0, 573}) EXPECT_EQ(RetornaSituacaoCCe(codigo), "P") << codigo;

@@ -12,6 +12,7 @@
 #include "erp/Erp.h"
 #include "fakes/manager/FakeManagerServer.h"
 #include "fakes/sefaz/FakeSefaz.h"
+#include "fakes/sefaz/ValidacaoLeiaute.h"
 #include "fakes/sefaz/FakeSefazEventos.h"
 #include "framework/U_NORVA.h"
 #include "support/SessionRights.h"
@@ -666,6 +667,28 @@ TEST_F(Cancelamento, ResolveAppliesWhatTheAuthorityAnswersNow)
         sefaz.eventos().setNota(kChave, n);
         resolve();
         EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "D");
+
+        // Cancelled at the authority (elsewhere) while in processing here: C, with the
+        // cancellation's procEventoNFe as the authority keeps it.
+        n = FakeSefazEventos::Nota{};
+        n.nProt = kProtocolo;
+        sefaz.eventos().setNota(kChave, n);
+        form->spdNFe().CancelarNFeEvento(kChave, kProtocolo, "1", "-03:00", 1, "2026-12-10T10:00:00",
+                                         QStringLiteral("Cancelada em outro terminal"));
+        QFile::remove(QDir(form->spdNFe().DiretorioXml).filePath(kChave + "-caneve.xml"));
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'P', XML_CANCELAMENTO = NULL WHERE ID_NOTA_FISCAL = 900001");
+        resolve();
+        EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "C");
+        const QString xml = texto("SELECT XML_CANCELAMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001");
+        const auto registrados = sefaz.eventos().registrados(kChave);
+        ASSERT_EQ(registrados.size(), 1u);
+        EXPECT_TRUE(xml.startsWith("<?xml")) << xml.left(200).toStdString();
+        EXPECT_TRUE(xml.contains("<procEventoNFe")) << xml.left(200).toStdString();
+        EXPECT_TRUE(xml.contains("<nProt>" + registrados[0].nProt + "</nProt>"));
+        EXPECT_TRUE(xml.contains("<tpEvento>110111</tpEvento>"));
+        EXPECT_EQ(texto("SELECT NUMERO_PROTOCOLO_CANCELAMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"),
+                  registrados[0].nProt);
+        EXPECT_EQ(errosDoLeiaute(xml.toUtf8(), "procEventoCancNFe_v1.00.xsd"), QStringList());
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/PkiTeste.h"
+#include "fakes/sefaz/FakeSefazEventos.h"
 #include "fakes/smtp/FakeSmtp.h"
 #include "platform/files/PastaTrabalho.h"
 #include "framework/U_NORVA.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -47,6 +49,16 @@ protected:
         EXPECT_FALSE(progresso.join('\n').contains("PRIVATE KEY"));
     }
 
+    // The colour the progress box gives the line holding `texto`.
+    QString cor(const QString& texto)
+    {
+        const QString& html = progressoHtml;
+        const qsizetype at = html.indexOf(texto.toHtmlEscaped());
+        if (at < 0) return {};
+        const qsizetype c = html.lastIndexOf(QLatin1String("color:"), at);
+        return c < 0 ? QString() : html.mid(c + 6, 9).trimmed().left(7);
+    }
+
     QString progressoHtml;
 };
 
@@ -58,7 +70,7 @@ TEST_F(Envio, ANoteSentIsAuthorisedWithItsProtocolReceiptAndXml)
     const Estado e = estado(996001);
     ASSERT_EQ(e.situacao, "A") << progresso.join('\n').toStdString() << "\n" << sefaz.ultimaRecusa().toStdString();
     EXPECT_EQ(e.protocolo.size(), 15);
-    EXPECT_EQ(e.recibo.size(), 15);
+    EXPECT_TRUE(e.recibo.isEmpty());
     EXPECT_TRUE(e.xml.contains("<nfeProc")) << e.xml.toStdString();
     EXPECT_TRUE(e.xml.contains("<nProt>" + e.protocolo + "</nProt>"));
     EXPECT_TRUE(e.xml.contains("<Signature"));
@@ -72,8 +84,9 @@ TEST_F(Envio, ANoteSentIsAuthorisedWithItsProtocolReceiptAndXml)
                                                           "Processando retorno...",
                                                           "NFe: 000011001 : Autorizado o uso da NF-e"})
                                                   .join('|'));
+    // One note is answered at once: no receipt to query.
     EXPECT_EQ(pedidos("NFeAutorizacao4"), 1);
-    EXPECT_EQ(pedidos("NFeRetAutorizacao4"), 1);
+    EXPECT_EQ(pedidos("NFeRetAutorizacao4"), 0);
     EXPECT_TRUE(sefaz.ultimaRecusa().isEmpty());
     semSegredos();
 }
@@ -108,7 +121,9 @@ TEST_F(Envio, EachProtocolGivesItsSituation)
         int cStat;
         const char* situacao;
         bool xml;
-    } casos[] = {{110, "G", true}, {204, "P", false}, {539, "D", false}};
+    } casos[] = {{110, "G", true}, {539, "D", false},
+                 // Authorised out of time and the other denials are final as well.
+                 {150, "A", true}, {301, "G", true}, {302, "G", true}, {303, "G", true}};
     int id = 996100;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.cStat);
@@ -120,7 +135,8 @@ TEST_F(Envio, EachProtocolGivesItsSituation)
         const Estado e = estado(id);
         EXPECT_EQ(e.situacao, c.situacao) << progresso.join('\n').toStdString();
         EXPECT_EQ(e.xml.contains("<nfeProc"), c.xml);
-        EXPECT_EQ(e.recibo.size(), 15);
+        // A single note is answered at once, without a receipt.
+        EXPECT_TRUE(e.recibo.isEmpty());
     }
 }
 
@@ -128,7 +144,7 @@ TEST_F(Envio, ABatchInProcessingIsPolledUntilProcessed)
 {
     // 105 twice, then 104: the first query and both configured polls.
     sefaz.setConsultasEmProcessamento(2);
-    envia({996001});
+    envia({996001, 996002});
     EXPECT_EQ(estado(996001).situacao, "A");
     EXPECT_EQ(pedidos("NFeRetAutorizacao4"), 3);
 }
@@ -149,15 +165,19 @@ TEST_F(Envio, AReceiptNeverProcessedWithinThePollsLeavesTheNotesInProcessingWith
     EXPECT_TRUE(progresso.contains("Lote em processamento")) << progresso.join('\n').toStdString();
 }
 
-TEST_F(Envio, ASlowReceiptLeavesTheNotesInProcessingWithTheirReceipt)
+TEST_F(Envio, AFailingReceiptQueryLeavesTheNotesInProcessingWithTheirReceipt)
 {
-    sefaz.setAtrasoRetAutorizacaoMs(2000);
-    form->spdNFe().TempoLimiteMs = 300;
-    envia({996001});
+    // Every receipt answer is no SOAP reply: the queries fail however fast the machine is.
+    sefaz.setAlteracaoResposta("NFeRetAutorizacao4", [](const QByteArray&) { return QByteArray("<html>erro</html>"); });
+    envia({996001, 996002});
     const Estado e = estado(996001);
     EXPECT_EQ(e.situacao, "P");
     EXPECT_EQ(e.recibo.size(), 15);
     EXPECT_TRUE(e.xml.isEmpty());
+    EXPECT_EQ(pedidos("NFeRetAutorizacao4"), 3);
+    // The failed queries are told in red, with what to do.
+    EXPECT_TRUE(progresso.join('\n').contains("Consulta do recibo " + e.recibo)) << progresso.join('\n').toStdString();
+    EXPECT_EQ(cor("Consulta do recibo " + e.recibo), "#ff0000");
     semSegredos();
 }
 
@@ -167,10 +187,6 @@ TEST_F(Envio, ASendWithoutAReceiptPutsTheNotesBackInTyping)
         const char* nome;
         std::function<void()> prepara;
     } casos[] = {
-        {"the exchange times out", [&] {
-             sefaz.setAtrasoMs(2000);
-             form->spdNFe().TempoLimiteMs = 300;
-         }},
         {"the authority is unreachable", [&] { sefaz.stop(); }},
         {"the certificate's password is wrong", [&] { form->spdNFe().SenhaCertificado = "errada"; }},
     };
@@ -192,6 +208,177 @@ TEST_F(Envio, ASendWithoutAReceiptPutsTheNotesBackInTyping)
     }
 }
 
+TEST_F(Envio, AReplyLostAfterTheAuthorityReadTheBatchLeavesTheNotesInProcessingUntilResolve)
+{
+    const struct {
+        const char* caso;
+        std::function<void()> perde;
+    } casos[] = {
+        {"the send's answer is lost (time-out)", [&] { sefaz.setRespostaPerdida("NFeAutorizacao4", 60000); }},
+    };
+    int base = 996200;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const std::vector<int> ids = {base + 1, base + 2};
+        for (int id : ids) erp::seedTx2VendaSimples(*conn, id);
+        base += 10;
+        sefaz.limpaRequisicoes();
+        c.perde();
+        form->spdNFe().TempoLimiteMs = 1000;
+        progresso.clear();
+        const int antes = sefaz.lotesRecebidos();
+        envia(ids);
+        // However long the authority took to read it, the batch is its own by now or soon.
+        for (int i = 0; i < 6000 && sefaz.lotesRecebidos() == antes; ++i) QThread::msleep(5);
+        ASSERT_EQ(sefaz.lotesRecebidos(), antes + 1);
+        for (int id : ids) {
+            const Estado e = estado(id);
+            EXPECT_EQ(e.situacao, "P") << progresso.join('\n').toStdString();
+            EXPECT_TRUE(e.recibo.isEmpty());
+            EXPECT_TRUE(e.xml.isEmpty());
+        }
+        EXPECT_TRUE(progresso.join('\n').contains("utilize o botão \"Resolve\"")) << progresso.join('\n').toStdString();
+        EXPECT_EQ(cor(progresso.last()), "#ff0000");
+        // The authority had the batch: Resolve asks each note by its key and never sends again.
+        sefaz.setRespostaPerdida("NFeAutorizacao4", 0);
+        sefaz.setAtrasoMs(0);
+        form->spdNFe().TempoLimiteMs = 3000;
+        progresso.clear();
+        manager(ids, [&] {
+            form->Q_NFeSelecionada.First();
+            form->resolverNFeFacade(form->Q_NFeSelecionada);
+            progresso = form->RichProgresso->Lines();
+        });
+        for (int id : ids) {
+            const Estado e = estado(id);
+            EXPECT_EQ(e.situacao, "A") << id << progresso.join('\n').toStdString();
+            EXPECT_EQ(e.protocolo.size(), 15);
+            EXPECT_TRUE(e.xml.contains("<nfeProc")) << e.xml.left(300).toStdString();
+            EXPECT_TRUE(e.xml.contains("<nProt>" + e.protocolo + "</nProt>"));
+            EXPECT_TRUE(e.xml.contains("<Signature"));
+        }
+        EXPECT_EQ(pedidos("NFeAutorizacao4"), 1);
+        EXPECT_EQ(pedidos("NFeConsultaProtocolo4"), 0) << "the situation service logs apart";
+        EXPECT_EQ(int(sefaz.eventos().requisicoes().size()) >= 2, true);
+    }
+}
+
+TEST_F(Envio, ASecondSendOfAnAuthorisedNoteIsAnsweredByItsQueryNotAsARejection)
+{
+    envia({996001});
+    const Estado primeiro = estado(996001);
+    ASSERT_EQ(primeiro.situacao, "A");
+    // The note is typed again as if its answer had been lost, its XML files gone.
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'D', ARQUIVO_NFE = NULL, NUMERO_PROTOCOLO = NULL "
+         "WHERE ID_NOTA_FISCAL = 996001");
+    QDir(form->spdNFe().DiretorioXmlDestinatario()).removeRecursively();
+    sefaz.eventos().limpa();
+    // limpa() forgets the store of the situation query too: the authorisation puts it back.
+    const QString chave = scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 996001").toString();
+    fakes::FakeSefazEventos::Nota n;
+    n.nProt = primeiro.protocolo;
+    sefaz.eventos().setNota(chave.trimmed(), n);
+    progresso.clear();
+    envia({996001});
+    const Estado e = estado(996001);
+    EXPECT_EQ(e.situacao, "A") << progresso.join('\n').toStdString();
+    EXPECT_EQ(e.protocolo, primeiro.protocolo);
+    EXPECT_TRUE(e.xml.contains("<nfeProc")) << e.xml.left(200).toStdString();
+    EXPECT_TRUE(e.xml.contains("<nProt>" + primeiro.protocolo + "</nProt>"));
+    EXPECT_EQ(sefaz.eventos().requisicoes().size(), 1u);
+    EXPECT_TRUE(progresso.contains("Consultando NFe ...")) << progresso.join('\n').toStdString();
+}
+
+TEST_F(Envio, AProtocolWithoutItsNumberOrDateIsRefusedAndTheNoteStaysInProcessing)
+{
+    const struct {
+        const char* caso;
+        const char* tag;
+        const char* texto;
+    } casos[] = {{"no nProt", "nProt", "não traz o número (nProt)"},
+                 {"no dhRecbto", "dhRecbto", "não traz a data de recebimento (dhRecbto)"}};
+    int id = 996300;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        ++id;
+        erp::seedTx2VendaSimples(*conn, id);
+        const QByteArray tag = c.tag;
+        sefaz.setAlteracaoResposta("NFeAutorizacao4", [tag](const QByteArray& b) {
+            QByteArray r = b;
+            const int p = int(r.indexOf("<protNFe"));
+            const int a = int(r.indexOf("<" + tag + ">", p)), z = int(r.indexOf("</" + tag + ">", a));
+            if (p >= 0 && a >= 0 && z > a) r.remove(a, z + tag.size() + 3 - a);
+            return r;
+        });
+        progresso.clear();
+        envia({id});
+        const Estado e = estado(id);
+        EXPECT_EQ(e.situacao, "P") << progresso.join('\n').toStdString();
+        EXPECT_TRUE(e.protocolo.isEmpty());
+        EXPECT_TRUE(e.xml.isEmpty());
+        EXPECT_TRUE(progresso.join('\n').contains(QString::fromUtf8(c.texto))) << progresso.join('\n').toStdString();
+    }
+    sefaz.setAlteracaoResposta("NFeAutorizacao4", {});
+}
+
+TEST_F(Envio, ANoteTheLayoutWouldRefuseIsTypedAgainBeforeTheSendAndTheRestGoesOn)
+{
+    const struct {
+        const char* caso;
+        QString descricao;
+        const char* texto;
+    } casos[] = {
+        {"a product text over 120 characters", QString(121, QLatin1Char('X')), "xProd_I04 com 121 caracteres"},
+        {"a character outside the layout's range", QStringLiteral("PARAFUSO \u2014 10MM"), "caractere fora do leiaute"},
+    };
+    int base = 996400;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const int boa = ++base, ruim = ++base;
+        erp::seedTx2VendaSimples(*conn, boa);
+        erp::seedTx2VendaSimples(*conn, ruim);
+        exec("UPDATE NORVA_NFE.ITEM_NOTA SET DESCRICAO = :1 WHERE ID_NOTA_FISCAL = :2",
+             {data::Value(c.descricao), data::Value(ruim)});
+        sefaz.limpaRequisicoes();
+        progresso.clear();
+        envia({boa, ruim});
+        EXPECT_EQ(estado(boa).situacao, "A") << progresso.join('\n').toStdString();
+        const Estado e = estado(ruim);
+        EXPECT_EQ(e.situacao, "D");
+        EXPECT_TRUE(e.recibo.isEmpty());
+        const QString linha = "NFe " + QString::number(ruim - 985000) + " não enviada: ";
+        QString achada;
+        for (const QString& l : progresso)
+            if (l.startsWith(linha)) achada = l;
+        EXPECT_TRUE(achada.contains(QString::fromUtf8(c.texto))) << progresso.join('\n').toStdString();
+        EXPECT_EQ(cor(linha), "#ff0000");
+        // The batch that went held only the good note, and the authority took it.
+        EXPECT_EQ(pedidos("NFeAutorizacao4"), 1);
+        EXPECT_TRUE(sefaz.ultimaRecusa().isEmpty()) << sefaz.ultimaRecusa().toStdString();
+    }
+}
+
+TEST_F(Envio, OneNoteIsAnsweredAtOnceSeveralThroughTheReceipt)
+{
+    envia({996001});
+    EXPECT_EQ(estado(996001).situacao, "A");
+    EXPECT_EQ(pedidos("NFeRetAutorizacao4"), 0);
+    // The batch sent (the last request at the authorisation service).
+    const auto lote = [&] {
+        QByteArray corpo;
+        for (const auto& r : sefaz.requisicoes())
+            if (r.caminho.contains("NFeAutorizacao4")) corpo = r.corpo;
+        return corpo;
+    };
+    EXPECT_TRUE(lote().contains("<indSinc>1</indSinc>"));
+    sefaz.limpaRequisicoes();
+    envia({996002, 996003});
+    EXPECT_EQ(estado(996002).situacao, "A");
+    EXPECT_EQ(estado(996003).situacao, "A");
+    EXPECT_EQ(pedidos("NFeRetAutorizacao4"), 1);
+    EXPECT_TRUE(lote().contains("<indSinc>0</indSinc>"));
+}
+
 TEST_F(Envio, ANoteAcceptedInEpecIsSentAgainOnItsOwnUpToTheBound)
 {
     sefaz.setResultadoNota(11001, 124, "EPEC 124 - Evento registrado: EPEC RECEBIDO ");
@@ -205,9 +392,9 @@ TEST_F(Envio, ANoteAcceptedInEpecIsSentAgainOnItsOwnUpToTheBound)
         EXPECT_EQ(r.codigoRetorno, "124");
         EXPECT_EQ(r.descricaoRetorno, "NFe emitida em Contingência EPEC");
     });
-    // The first send and two re-sends, then the bound.
+    // The first send and two re-sends, then the bound; each note alone is answered at once.
     EXPECT_EQ(pedidos("NFeAutorizacao4"), 3);
-    EXPECT_EQ(pedidos("NFeRetAutorizacao4"), 3);
+    EXPECT_EQ(pedidos("NFeRetAutorizacao4"), 0);
     EXPECT_EQ(estado(996001).situacao, "P");
     EXPECT_EQ(progresso.count("Envio NFe..."), 3);
     EXPECT_TRUE(progresso.join('\n').contains("limite de 3 reenvios")) << progresso.join('\n').toStdString();
@@ -240,6 +427,7 @@ TEST_F(Envio, AProtocolIsInterpretedWithTheContingencyRules)
         p.situacao = c.cStat;
         p.descricaoSituacao = c.motivo;
         p.protocolo = "150260000011001";
+        p.dataAutorizacao = "01/12/2026 10:00:00";
         form->interpretarRetornoNFe(996001, p, r, c.modo);
         EXPECT_EQ(r.situacao, c.situacao);
         EXPECT_EQ(r.codigoRetorno, c.codigo);
@@ -289,15 +477,6 @@ protected:
              "(SELECT ID_ENTIDADE_DEST FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 996001), :1, :2)",
              {data::Value(QString::fromLatin1(email).startsWith("outro") ? QStringLiteral("CO") : QStringLiteral("FA")),
               data::Value(QString::fromLatin1(email))});
-    }
-    // The colour the progress box gives the line holding `texto`.
-    QString cor(const QString& texto)
-    {
-        const QString& html = progressoHtml;
-        const qsizetype at = html.indexOf(texto.toHtmlEscaped());
-        if (at < 0) return {};
-        const qsizetype c = html.lastIndexOf(QLatin1String("color:"), at);
-        return c < 0 ? QString() : html.mid(c + 6, 9).trimmed().left(7);
     }
     const QString kSenhaSmtp = QStringLiteral("smtp-senha-7731");
     std::unique_ptr<fakes::smtp::FakeSmtp> smtp;

@@ -149,7 +149,8 @@ TEST_F(Tx2, APlainSaleWritesItsWholeTextAndStoresIt)
     const QStringList esperado =
         QStringList{"INCLUIR", "versao_A02=4.00", "ID_A03=NFe50261211222333000181550010000100011000100012", "cUF_B02=50",
                     "cNF_B03=00010001", "natOp_B04=VENDA DE MERCADORIA", "mod_B06=55", "serie_B07=1", "nNF_B08=10001",
-                    "dhEmi_B09=2026-12-10T10:00:00-03:00", "dhSaiEnt_B10=2026-12-10T11:30:00-03:00", "tpNF_B11=1",
+                    // The issuer is in MS: its state's time zone, not the national one.
+                    "dhEmi_B09=2026-12-10T10:00:00-04:00", "dhSaiEnt_B10=2026-12-10T11:30:00-04:00", "tpNF_B11=1",
                     "idDest_B11a=2", "cMunFG_B12=5000001", "tpImp_B21=1", "tpEmis_B22=1", "cDV_B23=2", "tpAmb_B24=1",
                     "finNFe_B25=1", "indFinal_B25a=0", "indPres_B25b=1", "indIntermed_b25c=0", "procEmi_B26=0",
                     "verProc_B27=NORVA"} +

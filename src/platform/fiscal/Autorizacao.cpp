@@ -3,9 +3,10 @@
 
 #include "platform/files/PastaTrabalho.h"
 #include "platform/fiscal/ComponenteFiscal.h"
-
+#include "platform/fiscal/TextoOriginalXml.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -106,11 +107,29 @@ QString TspdNFe::EnviarNF(const QString& aNumLote, const QString& aLoteNotas, bo
         notas.insert(chave, despejo(doc.p, n));
     }
     if (notas.isEmpty()) throw EFiscal(QStringLiteral("O lote a enviar não tem NF-e."));
+    // One note is answered at once (its protocol in the reply); several are processed
+    // asynchronously and answered through the receipt.
+    if (xmlNodePtr sinc = filho(envi, "indSinc"))
+        xmlNodeSetContent(sinc, BAD_CAST(notas.size() == 1 ? "1" : "0"));
 
     const QByteArray mensagem = despejo(doc.p, envi);
-    // Kept before the call: a reply lost on the way still leaves the receipt to be queried.
-    for (auto it = notas.cbegin(); it != notas.cend(); ++it) notasEnviadas_.insert(it.key(), it.value());
-    return chamarServicoNFe(QStringLiteral("NfeAutorizacao"), kWsdlAutorizacao, "nfeAutorizacaoLote", mensagem);
+    // Kept before the call, also on disk: a reply lost on the way (or a program stopped
+    // before the receipt) still leaves each note's nfeProc to be built from what the
+    // authority answers later, to the receipt or to the note's own query.
+    const QString pasta = DiretorioXmlDestinatario();
+    QDir().mkpath(pasta);
+    for (auto it = notas.cbegin(); it != notas.cend(); ++it) {
+        QSaveFile f(QDir(pasta).filePath(it.key() + QStringLiteral("-nfe-assinada.xml")));
+        if (!f.open(QIODevice::WriteOnly) || f.write(it.value()) != it.value().size() || !f.commit())
+            throw EFiscal(QStringLiteral("Não foi possível guardar a NF-e assinada %1 em %2; o lote não foi enviado.")
+                              .arg(it.key(), pasta));
+        notasEnviadas_.insert(it.key(), it.value());
+    }
+    erroXml_.clear();
+    const QString resposta =
+        chamarServicoNFe(QStringLiteral("NfeAutorizacao"), kWsdlAutorizacao, "nfeAutorizacaoLote", mensagem);
+    gravarNfeProc(resposta.toUtf8());
+    return resposta;
 }
 
 QString TspdNFe::ConsultarRecibo(const QString& aNumRecibo)
@@ -122,6 +141,7 @@ QString TspdNFe::ConsultarRecibo(const QString& aNumRecibo)
     const QByteArray mensagem = QByteArray("<consReciNFe xmlns=\"") + kNs + "\" versao=\"4.00\"><tpAmb>" +
                                 QByteArray::number(static_cast<int>(Ambiente())) + "</tpAmb><nRec>" + recibo.toLatin1() +
                                 "</nRec></consReciNFe>";
+    erroXml_.clear();
     const QString resposta =
         chamarServicoNFe(QStringLiteral("NfeRetAutorizacao"), kWsdlRetAutorizacao, "nfeRetAutorizacaoLote", mensagem);
     gravarNfeProc(resposta.toUtf8());
@@ -132,25 +152,42 @@ void TspdNFe::gravarNfeProc(const QByteArray& retorno)
 {
     const Doc doc(retorno);
     xmlNodePtr raiz = doc.raiz();
-    if (!eh(raiz, "retConsReciNFe") || texto(filho(raiz, "cStat")) != QLatin1String("104")) return;
+    // The protocols of a processed batch (its receipt, or a note answered at once), or of a
+    // note's situation query.
+    const bool lote = (eh(raiz, "retConsReciNFe") || eh(raiz, "retEnviNFe")) && texto(filho(raiz, "cStat")) == QLatin1String("104");
+    if (!lote && !eh(raiz, "retConsSitNFe")) return;
     for (xmlNodePtr prot = raiz->children; prot; prot = prot->next) {
         if (!eh(prot, "protNFe")) continue;
         xmlNodePtr inf = filho(prot, "infProt");
         const QString chave = texto(filho(inf, "chNFe"));
-        if (!protocoloFinal(texto(filho(inf, "cStat"))) || !notasEnviadas_.contains(chave)) continue;
-
-        // The signed note as it was sent and the protocol as it came, under one nfeProc, as
-        // text: a copy between documents would declare namespaces on the note and change what
-        // its signature covers.
-        const QByteArray xml = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"") + kNs +
-                               "\" versao=\"4.00\">" + notasEnviadas_.value(chave) + despejo(doc.p, prot) + "</nfeProc>";
-
+        // A protocol without its number or date is no authorisation or denial to file.
+        if (!protocoloFinal(texto(filho(inf, "cStat"))) || texto(filho(inf, "nProt")).isEmpty() ||
+            texto(filho(inf, "dhRecbto")).isEmpty())
+            continue;
         const QString pasta = DiretorioXmlDestinatario();
+        const QString assinada = QDir(pasta).filePath(chave + QStringLiteral("-nfe-assinada.xml"));
+        QByteArray nota = notasEnviadas_.value(chave);
+        if (nota.isEmpty()) {
+            QFile f(assinada);
+            if (f.open(QIODevice::ReadOnly)) nota = f.readAll();
+        }
+        const QByteArray protocolo = TextoOriginal(retorno, doc.p, prot);
+        if (nota.isEmpty() || protocolo.isEmpty()) continue;
+
+        // The signed note as it was sent and the protocol as it came, byte for byte, under one
+        // nfeProc: a copy between documents would change what their signatures cover.
+        const QByteArray xml = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"") + kNs +
+                               "\" versao=\"4.00\">" + nota + protocolo + "</nfeProc>";
+
         QDir().mkpath(pasta);
         QSaveFile f(QDir(pasta).filePath(chave + QStringLiteral("-nfe.xml")));
-        if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size() || !f.commit())
-            throw EFiscal(QStringLiteral("Não foi possível gravar o XML da NF-e %1 em %2.").arg(chave, pasta));
+        if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size() || !f.commit()) {
+            // The reply still reaches the caller; the signed note stays for a later query.
+            erroXml_ = QStringLiteral("Não foi possível gravar o XML da NF-e %1 em %2.").arg(chave, pasta);
+            continue;
+        }
         notasEnviadas_.remove(chave);
+        QFile::remove(assinada);
     }
 }
 

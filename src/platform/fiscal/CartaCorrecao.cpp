@@ -141,7 +141,8 @@ const char* const kCondicaoUso =
 QString TspdNFe::EnviarCCe(const QString& aChave, const QString& aCorrecao, const QString& aDataHoraEvento,
                            const QString& aOrgao, const QString& aIdLote, int aSequenciaEvento, const QString& aFusoHorario)
 {
-    const QString correcao = aCorrecao.trimmed();
+    // The layout takes the text on one line: line breaks and runs of blanks become one blank.
+    const QString correcao = aCorrecao.simplified();
     if (correcao.size() < 15 || correcao.size() > 1000)
         throw EFiscal(QStringLiteral("A correção deve ter de 15 a 1000 caracteres."));
     if (aSequenciaEvento < 1 || aSequenciaEvento > 20)

@@ -178,7 +178,9 @@ public:
                               const QString& aFusoHorario, int aSequenciaEvento, const QString& aDataHoraEvento,
                               const QString& aJustificativa);
     // The situation of a note at NFeConsultaProtocolo4: retConsSitNFe as XML text, with its
-    // protNFe and the procEventoNFe of its events.
+    // protNFe and the procEventoNFe of its events. A note authorised or denied that this
+    // component sent (its signed XML kept in DiretorioXmlDestinatario) is written as its
+    // nfeProc file, as after the receipt.
     QString ConsultarNF(const QString& aNotaID);
     // The address, certificate and transport of one NF-e service of the company's state.
     QString chamarServicoNFe(const QString& servico, const char* wsdl, const char* operacao, const QByteArray& mensagem);
@@ -197,18 +199,25 @@ public:
     // nfeProc: the signed note with its protocol): DiretorioXml, or "NFe/XmlDestinatario" in
     // the temporary folder when that is empty.
     QString DiretorioXmlDestinatario() const;
-    // Sends the signed batch (enviNFe, its idLote set to aNumLote) to NFeAutorizacao4 for
-    // asynchronous processing: the reply (retEnviNFe) as XML text. A compressed send is not
-    // offered (EFiscal). The signed notes are kept for their nfeProc. Failures raise EFiscal
-    // or platform::net::NetError.
+    // Sends the signed batch (enviNFe, its idLote set to aNumLote) to NFeAutorizacao4: the
+    // reply (retEnviNFe) as XML text. A batch of one note asks for the synchronous answer
+    // (indSinc 1: cStat 104 and the note's protNFe in the reply, or 103 when the authority
+    // processes it later), several notes the asynchronous one (103 and a receipt). A
+    // compressed send is not offered (EFiscal). The signed notes are kept, in memory and as
+    // <key>-nfe-assinada.xml in DiretorioXmlDestinatario, for their nfeProc; a note answered
+    // at once is written as its nfeProc file. Failures raise EFiscal or platform::net::NetError.
     QString EnviarNF(const QString& aNumLote, const QString& aLoteNotas, bool aCompactado);
     // Queries the receipt at NFeRetAutorizacao4: the reply (retConsReciNFe) as XML text. Each
     // note of a processed batch that was authorised or denied, and that this component sent,
-    // is written as its nfeProc file.
+    // is written as its nfeProc file: the signed note and the protocol, each as its text came.
     QString ConsultarRecibo(const QString& aNumRecibo);
+    // Why the last send or query could not write a note's nfeProc file (the reply was still
+    // returned, the signed note kept for a later query); empty when nothing failed.
+    QString UltimoErroXml() const { return erroXml_; }
 
 private:
     void gravarNfeProc(const QByteArray& retorno);
+    QString erroXml_;
     QHash<QString, QByteArray> notasEnviadas_;   // key -> the signed NFe element
     // ---- end of the batch send ----
 

@@ -5,6 +5,7 @@
 #include "platform/fiscal/ComponenteFiscal.h"
 #include "platform/fiscal/LeiauteNFe.h"
 #include "platform/fiscal/ServidoresNFe.h"
+#include "platform/fiscal/TextoOriginalXml.h"
 #include "platform/fiscal/TransporteSoap.h"
 
 #include <QDir>
@@ -150,17 +151,31 @@ TspdNFe::TResultadoEvento TspdNFe::EnviarEvento(const TEventoNFe& e)
     xmlNodePtr raiz = resposta ? xmlDocGetRootElement(resposta.get()) : nullptr;
     if (!raiz) throw EFiscal(QStringLiteral("Resposta do evento inválida."));
     xmlNodePtr retEvento = procura(raiz->children, "retEvento");
-    xmlNodePtr origem = retEvento ? retEvento : raiz;
-    r.cStat = textoDe(retEvento ? procura(retEvento->children, "infEvento") : nullptr, "cStat");
+    xmlNodePtr inf = retEvento ? procura(retEvento->children, "infEvento") : nullptr;
+    r.cStat = textoDe(inf, "cStat");
     if (r.cStat.isEmpty()) {
         // A batch refused as a whole answers only its own status.
         r.cStat = textoDe(raiz->parent, "cStat");
         r.xMotivo = textoDe(raiz->parent, "xMotivo");
+        // A registration is the event's own reply: a batch that says so without one registers nothing.
+        if (r.registrado())
+            throw EFiscal(QStringLiteral("Resposta do evento recusada: o lote responde %1 sem o retorno do evento "
+                                         "(retEvento). Nada foi registrado.")
+                              .arg(r.cStat));
     } else {
-        xmlNodePtr inf = procura(origem->children, "infEvento");
         r.xMotivo = textoDe(inf, "xMotivo");
         r.nProt = textoDe(inf, "nProt");
         r.dhRegEvento = textoDe(inf, "dhRegEvento");
+        // The reply must be this event's: its note and its type.
+        const QString chave = textoDe(inf, "chNFe").trimmed();
+        const QString tipo = textoDe(inf, "tpEvento").trimmed();
+        if (r.registrado() && (chave != e.chNFe || tipo != e.tpEvento))
+            throw EFiscal(QStringLiteral("Resposta do evento recusada: ela registra o evento %1 da chave %2, e o "
+                                         "enviado foi o %3 da chave %4. Nada foi registrado.")
+                              .arg(tipo.isEmpty() ? QStringLiteral("(sem tipo)") : tipo,
+                                   chave.isEmpty() ? QStringLiteral("(sem chave)") : chave, e.tpEvento, e.chNFe));
+        if (r.registrado() && r.nProt.trimmed().isEmpty())
+            throw EFiscal(QStringLiteral("Resposta do evento recusada: registro sem o número do protocolo (nProt)."));
     }
     if (r.registrado() && retEvento) {
         const Doc enviado = ler(assinado);
@@ -207,7 +222,32 @@ QString TspdNFe::ConsultarNF(const QString& aNotaID)
     const QByteArray mensagem = QByteArray("<consSitNFe xmlns=\"") + kNsNFe + "\" versao=\"4.00\"><tpAmb>" +
                                 QByteArray::number(static_cast<int>(Ambiente())) +
                                 "</tpAmb><xServ>CONSULTAR</xServ><chNFe>" + chave.toLatin1() + "</chNFe></consSitNFe>";
-    return chamarServicoNFe(QStringLiteral("NfeConsultaProtocolo"), kWsdlConsulta, "nfeConsultaNF", mensagem);
+    erroXml_.clear();
+    const QString resposta =
+        chamarServicoNFe(QStringLiteral("NfeConsultaProtocolo"), kWsdlConsulta, "nfeConsultaNF", mensagem);
+    // A note authorised or denied whose reply was lost gets its nfeProc from this answer, a
+    // cancelled one its cancellation's procEventoNFe (as the authority keeps it).
+    const QByteArray bytes = resposta.toUtf8();
+    gravarNfeProc(bytes);
+    const Doc doc = ler(bytes);
+    xmlNodePtr raiz = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    for (xmlNodePtr proc = raiz ? raiz->children : nullptr; proc; proc = proc->next) {
+        if (proc->type != XML_ELEMENT_NODE || !xmlStrEqual(proc->name, BAD_CAST "procEventoNFe")) continue;
+        xmlNodePtr ret = procura(proc->children, "retEvento");
+        xmlNodePtr inf = ret ? procura(ret->children, "infEvento") : nullptr;
+        const QString cStat = textoDe(inf, "cStat");
+        if (textoDe(inf, "tpEvento") != QLatin1String("110111") || textoDe(inf, "chNFe") != chave ||
+            (cStat != QLatin1String("135") && cStat != QLatin1String("155")))
+            continue;
+        const QByteArray texto = TextoOriginal(bytes, doc.get(), proc);
+        const QString pasta = DiretorioXmlDestinatario();
+        QDir().mkpath(pasta);
+        QSaveFile f(QDir(pasta).filePath(chave + QStringLiteral("-caneve.xml")));
+        const QByteArray xml = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + texto;
+        if (texto.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size() || !f.commit())
+            erroXml_ = QStringLiteral("Não foi possível gravar o XML do cancelamento da NF-e %1 em %2.").arg(chave, pasta);
+    }
+    return resposta;
 }
 
 }  // namespace platform::fiscal

@@ -69,6 +69,7 @@ struct Campo {
     bool atributo = false;
     char tipo = 'T';                // T, N, R, H (date and time), A (date), D
     int minimo = 0, maximo = 0;     // R: characters kept; D: places
+    int limite = 0;                 // T: the most characters the layout takes, 0 unchecked
 };
 
 // Where an occurrence's lines lie in the table (its own and those of the groups inside it).
@@ -101,6 +102,10 @@ struct Leiaute {
     std::vector<Ocorrencia> ocorrencias;
     QHash<QString, int> ocPorNome;
     std::vector<std::pair<int, QString>> padroes;      // line -> the value it takes when its parent element is written without it
+    struct Ordem {
+        QByteArray pai, elemento, depoisDe;
+    };
+    std::vector<Ordem> ordens;                         // an element placed after another in some parents
     int documento = 0;     // number of the occurrence "1"
     int destinos = 0;
     int repetidos = 0;
@@ -118,6 +123,7 @@ const Leiaute& leiaute()
         Leiaute r;
         QList<QPair<QString, QString>> dentro;   // group -> the group it sits in
         QList<QPair<QString, QString>> padrao;   // field -> default value
+        QList<QPair<QString, int>> limites;       // field -> most characters
         QList<QStringList> escolhas;
         QHash<QString, int> segmentos;
         const auto segmento = [&](const QString& nome) {
@@ -145,6 +151,14 @@ const Leiaute& leiaute()
             }
             if (c[0] == QLatin1String("grupo") && c.size() == 3) {
                 dentro.append({c[1].toLower(), c[2].toLower()});
+                continue;
+            }
+            if (c[0] == QLatin1String("limite") && c.size() == 3) {
+                limites.append({c[1].toLower(), c[2].toInt()});
+                continue;
+            }
+            if (c[0] == QLatin1String("ordem") && c.size() == 4) {
+                r.ordens.push_back({c[1].toUtf8(), c[2].toUtf8(), c[3].toUtf8()});
                 continue;
             }
             if (c[0] == QLatin1String("padrao") && c.size() == 3) {
@@ -216,6 +230,11 @@ const Leiaute& leiaute()
                 }
             }
             r.escolhas[size_t(escolha(c[1]))].opcoes.push_back(std::move(op));
+        }
+        for (const auto& [campo, n] : limites) {
+            const auto it = r.porNome.find(campo.toStdString());
+            if (it == r.porNome.end() || n < 1) throw EFiscal(QStringLiteral("leiaute: limite de %1, campo sem linha.").arg(campo));
+            for (int k : it->second) r.campos[size_t(k)].limite = n;
         }
         r.documento = r.ocPorNome.value(QStringLiteral("1"));
         for (const auto& [campo, valor] : padrao) {
@@ -400,6 +419,9 @@ std::vector<std::unique_ptr<Bloco>> lerTx2(const QString& lote)
             serial.clear();
         } else if (maiusc == QLatin1String("INCLUIRITEM")) {
             if (pilha.size() != 1) throw erroLinha(n, QStringLiteral("INCLUIRITEM fora do documento."));
+            int itens = 1;
+            for (const auto& f : pilha.back()->filhos) itens += f->oc == l.ocPorNome.value(QStringLiteral("item")) ? 1 : 0;
+            if (itens > 990) throw erroLinha(n, QStringLiteral("a NF-e admite no máximo 990 itens."));
             abrir(n, QStringLiteral("item"), t);
             serial.push_back(blocos);
         } else if (maiusc == QLatin1String("SALVARITEM")) {
@@ -499,8 +521,19 @@ QByteArray texto(QStringView v)
 QByteArray formatar(const Campo& c, QStringView v, int linha)
 {
     switch (c.tipo) {
-    case 'T':
-        return texto(v);
+    case 'T': {
+        const QByteArray t = texto(v);
+        // The layout's text: Latin-1 characters from the blank on, within the field's length.
+        const QString s = QString::fromUtf8(t);
+        for (QChar ch : s)
+            if (ch.unicode() < 0x20 || ch.unicode() > 0xFF)
+                throw erroLinha(linha, QStringLiteral("caractere fora do leiaute em %1: U+%2.")
+                                           .arg(c.nome)
+                                           .arg(ch.unicode(), 4, 16, QLatin1Char('0')));
+        if (c.limite > 0 && s.size() > c.limite)
+            throw erroLinha(linha, QStringLiteral("%1 com %2 caracteres; o leiaute admite %3.").arg(c.nome).arg(s.size()).arg(c.limite));
+        return t;
+    }
     case 'N':
         return v.trimmed().toUtf8();
     case 'R':
@@ -735,6 +768,28 @@ private:
     std::vector<int> escolhidos_;   // the element each choice took in this instance
 };
 
+// The groups whose children the layout orders unlike the table's single line order (the base
+// reduction after the base in ICMS90, ICMSPart and ICMSSN900).
+void reordenar(xmlNodePtr no)
+{
+    const Leiaute& l = leiaute();
+    for (xmlNodePtr c = no->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) reordenar(c);
+    for (const Leiaute::Ordem& o : l.ordens) {
+        if (xmlStrcmp(no->name, BAD_CAST o.pai.constData()) != 0) continue;
+        xmlNodePtr elemento = nullptr, depois = nullptr;
+        for (xmlNodePtr c = no->children; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE) continue;
+            if (xmlStrcmp(c->name, BAD_CAST o.elemento.constData()) == 0) elemento = c;
+            else if (xmlStrcmp(c->name, BAD_CAST o.depoisDe.constData()) == 0 && elemento) depois = c;
+        }
+        if (elemento && depois) {
+            xmlUnlinkNode(elemento);
+            xmlAddNextSibling(depois, elemento);
+        }
+    }
+}
+
 }  // namespace
 
 int DigitoChaveAcesso(const QString& chave43)
@@ -787,6 +842,7 @@ QByteArray ConverterTx2ParaXml(const QString& lote, const QString& idLote)
         xmlSetNs(nfe, nsNFe);
         xmlNodePtr inf = xmlNewChild(nfe, nsNFe, BAD_CAST "infNFe", nullptr);
         Escritor(doc.get(), inf, nsNFe).documento(*d);
+        reordenar(inf);
     }
     return TextoXml(doc.get());
 }

@@ -1,6 +1,7 @@
 #include "platform/fiscal/TransporteSoap.h"
 
 #include "platform/fiscal/LeituraXml.h"
+#include "platform/fiscal/TextoOriginalXml.h"
 #include "platform/net/HttpClient.h"
 
 #include <QUrl>
@@ -46,9 +47,15 @@ QString texto(xmlNodePtr n)
     return r;
 }
 
-// The element as a document of its own, its namespaces declared on it.
-QString comoDocumento(xmlNodePtr n)
+// The element as a document of its own, its namespaces declared on it: its own bytes, so a
+// signature inside it still holds (a copy of the nodes could rename their prefixes).
+QString comoDocumento(xmlDocPtr doc, const QByteArray& corpo, xmlNodePtr n)
 {
+    const bool utf8 = !doc->encoding || xmlStrcasecmp(doc->encoding, BAD_CAST "UTF-8") == 0;
+    const QByteArray original = utf8 ? TextoOriginal(corpo, doc, n) : QByteArray();
+    if (!original.isEmpty())
+        return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + QString::fromUtf8(original);
+
     Doc d;
     d.p = xmlNewDoc(BAD_CAST "1.0");
     xmlNodePtr copia = xmlDocCopyNode(n, d.p, 1);
@@ -118,7 +125,7 @@ QString TTransporteSoap::LerResposta(const QString& host, long status, const QBy
     xmlNodePtr retorno = primeiroElemento(resultado);
     if (status != 200 || !retorno)
         throw EFiscal(QStringLiteral("Resposta inválida do serviço da SEFAZ em %1 (HTTP %2).").arg(host).arg(status));
-    return comoDocumento(retorno);
+    return comoDocumento(doc.doc(), resposta, retorno);
 }
 
 }  // namespace platform::fiscal

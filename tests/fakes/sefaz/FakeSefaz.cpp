@@ -148,7 +148,11 @@ void FakeSefaz::Impl::statusServico(const httplib::Request& req, httplib::Respon
     res.set_content(envelopeSefaz(corpo), "application/soap+xml; charset=utf-8");
 }
 
-FakeSefaz::FakeSefaz() : d(std::make_unique<Impl>()), eventos_(std::make_unique<FakeSefazEventos>()) {}
+FakeSefaz::FakeSefaz() : d(std::make_unique<Impl>()), eventos_(std::make_unique<FakeSefazEventos>())
+{
+    // One store: what the authorisation decides, the situation query answers.
+    d->eventos = eventos_.get();
+}
 
 FakeSefaz::~FakeSefaz() { stop(); }
 
@@ -201,9 +205,12 @@ bool FakeSefaz::start()
     d->http->set_keep_alive_max_count(100000);
     d->http->set_keep_alive_timeout(10);
     d->http->Post(R"(.*/[Nn][Ff][Ee][Ss]tatus[Ss]ervico4(\.asmx)?)",
-                  [this](const httplib::Request& req, httplib::Response& res) { d->statusServico(req, res); });
+                  [this](const httplib::Request& req, httplib::Response& res) {
+                      d->statusServico(req, res);
+                      d->depois(req, res);
+                  });
     d->registraAutorizacao();
-    eventos_->registra(*d->http);
+    eventos_->registra(*d->http, [this](const httplib::Request& req, httplib::Response& res) { d->depois(req, res); });
     d->porta = d->http->bind_to_any_port("127.0.0.1");
     if (d->porta <= 0) {
         d->http.reset();
@@ -254,6 +261,39 @@ std::vector<FakeSefaz::Requisicao> FakeSefaz::requisicoes() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     return d->log;
+}
+
+void FakeSefaz::Impl::depois(const httplib::Request& req, httplib::Response& res)
+{
+    const QString caminho = QString::fromStdString(req.path);
+    std::function<QByteArray(const QByteArray&)> altera;
+    int espera = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& [servico, f] : alteracoes)
+            if (caminho.contains(servico, Qt::CaseInsensitive)) altera = f;
+        for (const auto& [servico, ms] : perdidas)
+            if (caminho.contains(servico, Qt::CaseInsensitive)) espera = ms;
+    }
+    if (altera) res.body = altera(QByteArray::fromStdString(res.body)).toStdString();
+    if (espera > 0) {
+        std::unique_lock<std::mutex> lock(mutex);
+        parado.wait_for(lock, std::chrono::milliseconds(espera), [this] { return parando; });
+    }
+}
+
+void FakeSefaz::setAlteracaoResposta(const QString& servico, std::function<QByteArray(const QByteArray&)> altera)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    if (altera) d->alteracoes[servico] = std::move(altera);
+    else d->alteracoes.erase(servico);
+}
+
+void FakeSefaz::setRespostaPerdida(const QString& servico, int ms)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    if (ms > 0) d->perdidas[servico] = ms;
+    else d->perdidas.erase(servico);
 }
 
 void FakeSefaz::limpaRequisicoes()

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,14 @@ public:
     std::vector<Requisicao> requisicoes() const;
     void limpaRequisicoes();
 
+    // What the services whose path holds `servico` answer, changed by `altera` (the SOAP
+    // body in, the body sent out): a malformed or hostile reply, as a test needs it. An empty
+    // function ends the change.
+    void setAlteracaoResposta(const QString& servico, std::function<QByteArray(const QByteArray&)> altera);
+    // The answer of those services is held `ms` after the request was processed (what was
+    // sent is kept): a reply lost on the way, when the client gives up first.
+    void setRespostaPerdida(const QString& servico, int ms);
+
     // ---- the events of a note and its situation query (FakeSefazEventos.cpp) ----
     FakeSefazEventos& eventos() const { return *eventos_; }
     // https://127.0.0.1:<port>/ws/NFeRecepcaoEvento4.asmx and .../NFeConsultaProtocolo4.asmx
@@ -73,7 +82,11 @@ public:
     // A batch is checked against the layout's XSD and every signature (by xmlsec1, with the
     // certificate it carries, which must be one this authority trusts): 225 or 297 when it
     // fails, else 103 with a receipt. A receipt query answers 105 while the batch is "in
-    // processing", then 104 with one protNFe per note.
+    // processing", then 104 with one protNFe per note. A batch of one note asking for the
+    // synchronous answer (indSinc 1) gets 104 and its protNFe at once (unless the batches are
+    // scripted to stay in processing: then 103); several notes asking for it, 452. Each note
+    // is decided when received and kept in one store with the situation query: a key already
+    // authorised is answered 204, another key of an authorised number 539 naming that key.
     // https://127.0.0.1:<port>/ws/NFeAutorizacao4.asmx and .../NFeRetAutorizacao4.asmx
     QString urlAutorizacao() const;
     QString urlRetAutorizacao() const;
@@ -87,6 +100,11 @@ public:
     void setAtrasoRetAutorizacaoMs(int ms);
     // Why the last batch refused was refused (schema or signature), empty when none was.
     QString ultimaRecusa() const;
+    // Forgets every note authorised or denied (the situation query's store with them): the
+    // same notes may be sent again as new.
+    void esqueceNotas();
+    // How many batches the authority has accepted and decided so far.
+    int lotesRecebidos() const;
     // ---- end of authorisation and receipt ----
 
 private:

@@ -1,6 +1,7 @@
 // The fake authority's NFeAutorizacao4 (a batch received for asynchronous processing) and
 // NFeRetAutorizacao4 (the receipt query), scripted by note number.
 
+#include "fakes/sefaz/FakeSefazEventos.h"
 #include "fakes/sefaz/FakeSefazImpl.h"
 #include "fakes/sefaz/ValidacaoLeiaute.h"
 
@@ -71,22 +72,27 @@ QByteArray despejo(xmlDocPtr doc, xmlNodePtr n)
     return r;
 }
 
-// The message inside the SOAP body: the element named, as a document of its own.
+xmlNodePtr primeiro(xmlNodePtr pai)
+{
+    for (xmlNodePtr c = pai ? pai->children : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) return c;
+    return nullptr;
+}
+
+// The message of the SOAP body (the root inside nfeDadosMsg), as a document of its own; empty
+// when that root is not the element the service takes.
 QByteArray mensagem(const QByteArray& corpo, const char* nome)
 {
     Doc env(xmlReadMemory(corpo.constData(), int(corpo.size()), nullptr, nullptr,
                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!env.p) return {};
-    std::vector<xmlNodePtr> pilha{xmlDocGetRootElement(env.p)};
-    while (!pilha.empty()) {
-        xmlNodePtr n = pilha.back();
-        pilha.pop_back();
-        if (!n) continue;
-        if (eh(n, nome, kNs)) return despejo(env.p, n);
-        for (xmlNodePtr c = n->children; c; c = c->next)
-            if (c->type == XML_ELEMENT_NODE) pilha.push_back(c);
-    }
-    return {};
+    const char* soap = "http://www.w3.org/2003/05/soap-envelope";
+    xmlNodePtr raiz = xmlDocGetRootElement(env.p);
+    if (!eh(raiz, "Envelope", soap)) return {};
+    xmlNodePtr dados = primeiro(filho(raiz, "Body", soap));
+    if (!dados || xmlStrcmp(dados->name, BAD_CAST "nfeDadosMsg") != 0) return {};
+    xmlNodePtr msg = primeiro(dados);
+    return eh(msg, nome, kNs) ? despejo(env.p, msg) : QByteArray();
 }
 
 QByteArray motivoPadrao(int cStat)
@@ -94,18 +100,35 @@ QByteArray motivoPadrao(int cStat)
     switch (cStat) {
         case 100: return "Autorizado o uso da NF-e";
         case 110: return "Uso Denegado";
+        case 150: return "Autorizado o uso da NF-e, autorizacao fora de prazo";
         case 204: return "Rejeicao: Duplicidade de NF-e";
         case 301: return "Uso Denegado: Irregularidade fiscal do emitente";
         case 302: return "Uso Denegado: Irregularidade fiscal do destinatario";
+        case 303: return "Uso Denegado: Destinatario nao habilitado a operar na UF";
+        case 452: return "Rejeicao: Solicitada resposta sincrona para Lote com mais de uma NF-e (indSinc=1)";
         case 539: return "Rejeicao: Duplicidade de NF-e, com diferenca na Chave de Acesso";
         default: return "Rejeicao: codigo " + QByteArray::number(cStat);
     }
 }
 
-bool denegacaoOuAutorizacao(int cStat) { return cStat == 100 || cStat == 110 || cStat == 301 || cStat == 302; }
+bool denegacaoOuAutorizacao(int cStat)
+{
+    return cStat == 100 || cStat == 150 || cStat == 110 || cStat == 301 || cStat == 302 || cStat == 303;
+}
+
+// One note's protocol: key, dhRecbto, nProt (none when empty), digVal, cStat, xMotivo.
+std::string protNFe(const QByteArray& tpAmb, const QString& chave, int cStat, const QByteArray& xMotivo,
+                    const QByteArray& nProt, const QByteArray& dhRecbto, const QByteArray& digVal)
+{
+    return "<protNFe versao=\"4.00\"><infProt><tpAmb>" + tpAmb.toStdString() +
+           "</tpAmb><verAplic>SEFAZ-SIMULADA-1.0</verAplic><chNFe>" + chave.toStdString() + "</chNFe><dhRecbto>" +
+           dhRecbto.toStdString() + "</dhRecbto>" + (nProt.isEmpty() ? std::string() : "<nProt>" + nProt.toStdString() + "</nProt>") +
+           "<digVal>" + digVal.toStdString() + "</digVal><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>" +
+           xMotivo.toStdString() + "</xMotivo></infProt></protNFe>";
+}
 
 std::string retEnviNFe(const QByteArray& tpAmb, const QByteArray& cUF, int cStat, const QByteArray& xMotivo,
-                       const QByteArray& recibo)
+                       const QByteArray& recibo, const std::string& protocolo = {})
 {
     std::string r = "<nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4\">"
                     "<retEnviNFe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>" +
@@ -113,7 +136,7 @@ std::string retEnviNFe(const QByteArray& tpAmb, const QByteArray& cUF, int cStat
                     std::to_string(cStat) + "</cStat><xMotivo>" + xMotivo.toStdString() + "</xMotivo><cUF>" +
                     cUF.toStdString() + "</cUF><dhRecbto>" + agoraSefaz().toStdString() + "</dhRecbto>";
     if (!recibo.isEmpty()) r += "<infRec><nRec>" + recibo.toStdString() + "</nRec><tMed>1</tMed></infRec>";
-    return r + "</retEnviNFe></nfeResultMsg>";
+    return r + protocolo + "</retEnviNFe></nfeResultMsg>";
 }
 
 std::atomic<int> arquivos{0};
@@ -123,9 +146,15 @@ std::atomic<int> arquivos{0};
 void FakeSefaz::Impl::registraAutorizacao()
 {
     http->Post(R"(.*/[Nn][Ff][Ee][Aa]utorizacao4(\.asmx)?)",
-               [this](const httplib::Request& req, httplib::Response& res) { autorizacao(req, res); });
+               [this](const httplib::Request& req, httplib::Response& res) {
+                   autorizacao(req, res);
+                   depois(req, res);
+               });
     http->Post(R"(.*/[Nn][Ff][Ee][Rr]et[Aa]utorizacao4(\.asmx)?)",
-               [this](const httplib::Request& req, httplib::Response& res) { retAutorizacao(req, res); });
+               [this](const httplib::Request& req, httplib::Response& res) {
+                   retAutorizacao(req, res);
+                   depois(req, res);
+               });
 }
 
 QString FakeSefaz::Impl::verificaAssinaturas(const QByteArray& lote)
@@ -226,14 +255,67 @@ void FakeSefaz::Impl::autorizacao(const httplib::Request& req, httplib::Response
         n.digVal = texto(filho(filho(filho(assinatura, "SignedInfo", kNsDSig), "Reference", kNsDSig), "DigestValue", kNsDSig));
         l.notas.push_back(n);
     }
+    const bool pedeSincrono = elementoSefaz(lote, "indSinc") == "1";
+    if (pedeSincrono && l.notas.size() > 1) {
+        res.set_content(envelopeSefaz(retEnviNFe(tpAmb, cUF, 452, motivoPadrao(452), {})), kTipo);
+        return;
+    }
     QByteArray recibo;
+    std::string protocolo;
+    bool sincrono = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
+        // An authority "still processing" answers even a synchronous request with a receipt.
+        sincrono = pedeSincrono && consultasEmProcessamento == 0;
         ultimaRecusa.clear();
         recibo = cUF.rightJustified(2, '0').right(2) + "1" + QByteArray::number(proximoRecibo++).rightJustified(12, '0');
-        lotes[QString::fromLatin1(recibo)] = l;
+        decide(l, recibo);
+        ++lotesRecebidos;
+        if (sincrono) {
+            const NotaRecebida& n = l.notas.front();
+            protocolo = protNFe(tpAmb, n.chave, n.cStat, n.xMotivo, n.nProt, n.dhRecbto, n.digVal);
+        }
+        else lotes[QString::fromLatin1(recibo)] = l;
     }
-    res.set_content(envelopeSefaz(retEnviNFe(tpAmb, cUF, 103, "Lote recebido com sucesso", recibo)), kTipo);
+    if (sincrono)
+        res.set_content(envelopeSefaz(retEnviNFe(tpAmb, cUF, 104, "Lote processado", {}, protocolo)), kTipo);
+    else
+        res.set_content(envelopeSefaz(retEnviNFe(tpAmb, cUF, 103, "Lote recebido com sucesso", recibo)), kTipo);
+}
+
+void FakeSefaz::Impl::decide(Lote& l, const QByteArray& recibo)
+{
+    for (NotaRecebida& n : l.notas) {
+        // The issuer, model, series and number of the key: one note, whatever its key.
+        const QString numero = n.chave.mid(6, 28);
+        const auto script = resultadosNota.find(n.nNF);
+        const auto anterior = autorizadas.find(numero);
+        n.dhRecbto = agoraSefaz();
+        if (anterior != autorizadas.end() && anterior->second == n.chave) {
+            n.cStat = 204;
+            n.xMotivo = "Rejeicao: Duplicidade de NF-e [nRec:" + recibo + "]";
+        } else if (anterior != autorizadas.end()) {
+            n.cStat = 539;
+            n.xMotivo = "Rejeicao: Duplicidade de NF-e, com diferenca na Chave de Acesso [chNFe:" + anterior->second.toUtf8() +
+                        "][nRec:" + recibo + "]";
+        } else {
+            n.cStat = script == resultadosNota.end() ? 100 : script->second.first;
+            n.xMotivo = script == resultadosNota.end() || script->second.second.isEmpty() ? motivoPadrao(n.cStat)
+                                                                                           : script->second.second.toUtf8();
+        }
+        if (!denegacaoOuAutorizacao(n.cStat)) continue;
+        // The protocol number: the receipt's state, the year and the note's number.
+        n.nProt = l.cUF + "1" + QByteArray::number(QDate::currentDate().year() % 100) +
+                  QByteArray::number(n.nNF).rightJustified(10, '0');
+        autorizadas[numero] = n.chave;
+        FakeSefazEventos::Nota nota;
+        nota.cStat = QString::number(n.cStat);
+        nota.xMotivo = QString::fromUtf8(n.xMotivo);
+        nota.nProt = QString::fromUtf8(n.nProt);
+        nota.dhRecbto = QString::fromUtf8(n.dhRecbto);
+        nota.digVal = QString::fromUtf8(n.digVal);
+        if (eventos) eventos->setNota(n.chave, nota);
+    }
 }
 
 void FakeSefaz::Impl::retAutorizacao(const httplib::Request& req, httplib::Response& res)
@@ -269,22 +351,8 @@ void FakeSefaz::Impl::retAutorizacao(const httplib::Request& req, httplib::Respo
         cabecalho(105, "Lote em processamento", l.cUF);
     } else {
         cabecalho(104, "Lote processado", l.cUF);
-        for (const NotaRecebida& n : l.notas) {
-            const auto script = resultadosNota.find(n.nNF);
-            const int cStat = script == resultadosNota.end() ? 100 : script->second.first;
-            const QByteArray xMotivo = script == resultadosNota.end() || script->second.second.isEmpty()
-                                           ? motivoPadrao(cStat)
-                                           : script->second.second.toUtf8();
-            // The protocol number: the receipt's state, the year and the note's number.
-            const QByteArray nProt = l.cUF + "1" + QByteArray::number(QDate::currentDate().year() % 100) +
-                                     QByteArray::number(n.nNF).rightJustified(10, '0');
-            corpo += "<protNFe versao=\"4.00\"><infProt><tpAmb>" + l.tpAmb.toStdString() +
-                     "</tpAmb><verAplic>SEFAZ-SIMULADA-1.0</verAplic><chNFe>" + n.chave.toStdString() + "</chNFe><dhRecbto>" +
-                     agoraSefaz().toStdString() + "</dhRecbto>" +
-                     (denegacaoOuAutorizacao(cStat) ? "<nProt>" + nProt.toStdString() + "</nProt>" : std::string()) +
-                     "<digVal>" + n.digVal.toStdString() + "</digVal><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>" +
-                     xMotivo.toStdString() + "</xMotivo></infProt></protNFe>";
-        }
+        for (const NotaRecebida& n : l.notas)
+            corpo += protNFe(l.tpAmb, n.chave, n.cStat, n.xMotivo, n.nProt, n.dhRecbto, n.digVal);
     }
     corpo += "</retConsReciNFe></nfeResultMsg>";
     res.set_content(envelopeSefaz(corpo), kTipo);
@@ -316,6 +384,21 @@ void FakeSefaz::setAtrasoRetAutorizacaoMs(int ms)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->atrasoRetAutorizacaoMs = ms;
+}
+
+int FakeSefaz::lotesRecebidos() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->lotesRecebidos;
+}
+
+void FakeSefaz::esqueceNotas()
+{
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->autorizadas.clear();
+    }
+    eventos_->limpa();
 }
 
 QString FakeSefaz::ultimaRecusa() const

@@ -237,14 +237,15 @@ void FakeSefazEventos::pausa()
     if (atrasoMs_ > 0) parado_.wait_for(lock, std::chrono::milliseconds(atrasoMs_), [this] { return parando_; });
 }
 
-void FakeSefazEventos::registra(httplib::SSLServer& http)
+void FakeSefazEventos::registra(httplib::SSLServer& http,
+                                std::function<void(const httplib::Request&, httplib::Response&)> depois)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         parando_ = false;
     }
-    const auto servico = [this](auto metodo, const char* wsdl) {
-        return [this, metodo, wsdl](const httplib::Request& req, httplib::Response& res) {
+    const auto servico = [this, depois](auto metodo, const char* wsdl) {
+        return [this, metodo, wsdl, depois](const httplib::Request& req, httplib::Response& res) {
             const QByteArray corpo = QByteArray::fromStdString(req.body);
             Requisicao r{QString::fromStdString(req.path), corpo, {}};
             pausa();
@@ -262,9 +263,10 @@ void FakeSefazEventos::registra(httplib::SSLServer& http)
                                     "<soap:Text xml:lang=\"pt-BR\">Requisicao invalida</soap:Text></soap:Reason></soap:Fault>" +
                                     kSoapFim,
                                 "application/soap+xml; charset=utf-8");
-                return;
+            } else {
+                res.set_content(envelope(wsdl, resposta).toStdString(), "application/soap+xml; charset=utf-8");
             }
-            res.set_content(envelope(wsdl, resposta).toStdString(), "application/soap+xml; charset=utf-8");
+            if (depois) depois(req, res);
         };
     };
     http.Post(R"(.*/[Nn][Ff][Ee][Rr]ecepcao[Ee]vento4(\.asmx)?)", servico(&FakeSefazEventos::evento, "NFeRecepcaoEvento4"));
@@ -384,8 +386,9 @@ QByteArray FakeSefazEventos::consulta(const QByteArray& corpo, QString& cStat)
     if (!n.nProt.isEmpty())
         prot = "<protNFe versao=\"4.00\"><infProt><tpAmb>" + tpAmb.toUtf8() +
                "</tpAmb><verAplic>SEFAZ-SIMULADA-1.0</verAplic><chNFe>" + chave.toUtf8() + "</chNFe><dhRecbto>" +
-               (n.dhRecbto.isEmpty() ? dh : n.dhRecbto.toUtf8()) + "</dhRecbto><nProt>" + n.nProt.toUtf8() +
-               "</nProt><cStat>100</cStat><xMotivo>Autorizado o uso da NF-e</xMotivo></infProt></protNFe>";
+               (n.dhRecbto.isEmpty() ? dh : n.dhRecbto.toUtf8()) + "</dhRecbto><nProt>" + n.nProt.toUtf8() + "</nProt>" +
+               (n.digVal.isEmpty() ? QByteArray() : "<digVal>" + n.digVal.toUtf8() + "</digVal>") + "<cStat>" +
+               n.cStat.toUtf8() + "</cStat><xMotivo>" + n.xMotivo.toUtf8() + "</xMotivo></infProt></protNFe>";
     if (cancelada) return resposta("101", "Cancelamento de NF-e homologado", prot + procs);
     return resposta(n.cStat.toUtf8(), n.xMotivo.toUtf8(), prot + procs);
 }

@@ -10,12 +10,15 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
 
 namespace httplib {
 class SSLServer;
+struct Request;
+struct Response;
 }
 
 namespace fakes {
@@ -43,6 +46,7 @@ public:
         QString xMotivo = QStringLiteral("Autorizado o uso da NF-e");
         QString nProt;
         QString dhRecbto;
+        QString digVal;
     };
 
     void setResultado(Resultado r);
@@ -53,7 +57,8 @@ public:
     std::vector<Requisicao> requisicoes() const;
     void limpa();
 
-    void registra(httplib::SSLServer& http);
+    // `depois` runs on each answer before it leaves (the authority's changes and holds).
+    void registra(httplib::SSLServer& http, std::function<void(const httplib::Request&, httplib::Response&)> depois = {});
     void para();
 
     // The XML of one service call, answered as the SOAP body text (for the handlers).

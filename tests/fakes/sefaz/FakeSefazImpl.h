@@ -51,6 +51,10 @@ struct FakeSefaz::Impl {
     Status status = Status::EmOperacao;
     int atrasoMs = 0;
     std::vector<Requisicao> log;
+    std::map<QString, std::function<QByteArray(const QByteArray&)>> alteracoes;   // service -> change
+    std::map<QString, int> perdidas;                                               // service -> hold, ms
+    // Applies the changes and holds of the service the request went to.
+    void depois(const httplib::Request& req, httplib::Response& res);
 
     Impl();
     // Logs the request, then waits the scripted pause (plus `atrasoExtraMs`) unless the
@@ -63,6 +67,8 @@ struct FakeSefaz::Impl {
         QString chave;
         int nNF = 0;
         QByteArray digVal;
+        int cStat = 100;            // decided when the batch is received
+        QByteArray xMotivo, nProt, dhRecbto;
     };
     struct Lote {
         std::vector<NotaRecebida> notas;
@@ -73,7 +79,13 @@ struct FakeSefaz::Impl {
     int consultasEmProcessamento = 0;
     int atrasoRetAutorizacaoMs = 0;
     long long proximoRecibo = 1;
+    int lotesRecebidos = 0;
     std::map<QString, Lote> lotes;                             // receipt -> batch
+    std::map<QString, QString> autorizadas;                    // CNPJ, model, series, number -> key authorised
+    FakeSefazEventos* eventos = nullptr;                       // the situation query's store
+    // Each note's protocol, by the script and by what the store already holds; final ones go
+    // into the store.
+    void decide(Lote& l, const QByteArray& recibo);
     QString ultimaRecusa;
     void registraAutorizacao();
     void autorizacao(const httplib::Request& req, httplib::Response& res);

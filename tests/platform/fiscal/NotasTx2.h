@@ -263,6 +263,31 @@ inline QString vendaComItens(int n)
            responsavelTecnico() + QStringLiteral("SALVAR\n");
 }
 
+// A sale whose items have a reduced base in the groups that order it after the base: ICMS 90
+// and, for a simple-regime issuer's item, CSOSN 900.
+inline QString vendaComReducaoBase()
+{
+    const auto item = [](int n, const QString& icms) {
+        return QStringLiteral("INCLUIRITEM\nnItem_H02=%1\ncProd_I02=R%1\ncEAN_I03=SEM GTIN\nxProd_I04=CHAPA DE ACO\n"
+                              "NCM_I05=72085100\nCFOP_I08=5102\nuCom_I09=UN\nqCom_I10=1\nvUnCom_I10a=100\nvProd_I11=100\n"
+                              "cEANTrib_I12=SEM GTIN\nuTrib_I13=UN\nqTrib_I14=1\nvUnTrib_I14a=100\nindTot_I17b=1\n")
+                   .arg(n) +
+               icms +
+               QStringLiteral("cEnq_O06=999\nCST_O09=53\nCST_Q06=04\nCST_S06=04\nSALVARITEM\n");
+    };
+    return abertura(1009, QStringLiteral("VENDA COM BASE REDUZIDA"), QStringLiteral("idDest_B11a=1\nfinNFe_B25=1\n")) +
+           QStringLiteral(
+               "CNPJ_E02=55666777000188\nxNome_E04=MERCADO CENTRAL LTDA\nxLgr_E06=RUA DOS GUAICURUS\nnro_E07=50\n"
+               "xBairro_E09=CENTRO\ncMun_E10=3106200\nxMun_E11=BELO HORIZONTE\nUF_E12=MG\nCEP_E13=30111060\n"
+               "indIEDest_E16a=1\nIE_E17=0011223340055\n") +
+           item(1, QStringLiteral("orig_N11=0\nCST_N12=090\nmodBC_N13=3\npRedBC_N14=20\nvBC_N15=80\npICMS_N16=18\n"
+                                  "vICMS_N17=14.4\n")) +
+           item(2, QStringLiteral("orig_N11=0\nCSOSN_N12a=900\nmodBC_N13=3\npRedBC_N14=20\nvBC_N15=80\npICMS_N16=18\n"
+                                  "vICMS_N17=14.4\n")) +
+           totais("200", "160", "28.8", "0", "0", "0", "0", "200") +
+           QStringLiteral("modFrete_X02=9\nINCLUIRPARTE=YA\nTPAG_YA02=01\nVPAG_YA03=200\nSALVARPARTE=YA\nSALVAR\n");
+}
+
 struct Nota {
     const char* nome;
     QString tx2;
@@ -272,7 +297,8 @@ inline QList<Nota> todas()
 {
     return {{"venda", vendaSimples()}, {"st", vendaComST()}, {"exportacao", exportacao()}, {"devolucao", devolucao()},
             {"importacao", importacao()}, {"exportacao indireta", exportacaoIndireta()},
-            {"combustivel", combustivel()}, {"50 itens", vendaComItens(50)}};
+            {"combustivel", combustivel()}, {"50 itens", vendaComItens(50)},
+            {"base reduzida", vendaComReducaoBase()}};
 }
 
 }  // namespace notas_tx2

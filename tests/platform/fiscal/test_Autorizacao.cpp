@@ -4,6 +4,7 @@
 // authority each give what the caller needs to see.
 
 #include "platform/fiscal/ComponenteFiscal.h"
+#include "platform/fiscal/TransporteSoap.h"
 #include "platform/net/HttpClient.h"
 
 #include "NotasTx2.h"
@@ -125,6 +126,7 @@ TEST_F(Autorizacao, EachNoteGetsTheProtocolScriptedForItAndOnlyFinalOnesGiveAFil
     for (const Caso caso : {Caso{204, false}, Caso{539, false}, Caso{110, true}, Caso{301, true}}) {
         SCOPED_TRACE(caso.cStat);
         sefaz.setResultadoNota(1004, caso.cStat);
+        sefaz.esqueceNotas();
         // The same batch each pass; only the scripted return differs.
         const QString lote = assinado(notas_tx2::vendaSimples() + notas_tx2::devolucao());
         const QStringList ch = chaves(lote);
@@ -139,10 +141,89 @@ TEST_F(Autorizacao, EachNoteGetsTheProtocolScriptedForItAndOnlyFinalOnesGiveAFil
     }
 }
 
+TEST_F(Autorizacao, OneNoteIsAnsweredAtOnceAndTheAuthorityRefusesItForSeveral)
+{
+    const QString lote = assinado(notas_tx2::vendaSimples());
+    const QString chave = chaves(lote).value(0);
+    const QString envio = nfe.EnviarNF("1", lote, false);
+    EXPECT_TRUE(sefaz.requisicoes().back().corpo.contains("<indSinc>1</indSinc>"));
+    EXPECT_TRUE(errosDoLeiaute(envio.toUtf8(), "retEnviNFe_v4.00.xsd").isEmpty()) << envio.toStdString();
+    EXPECT_EQ(elemento(envio, "cStat"), "104");
+    EXPECT_EQ(elemento(envio, "cStat", 1), "100");
+    EXPECT_TRUE(elemento(envio, "nRec").isEmpty());
+    // The note's nfeProc at once, and nothing left of its signed copy.
+    const QString proc = arquivo(chave);
+    EXPECT_TRUE(errosDoLeiaute(proc.toUtf8(), "procNFe_v4.00.xsd").isEmpty()) << proc.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(nfe.DiretorioXmlDestinatario()).filePath(chave + "-nfe-assinada.xml")));
+    // Several notes go asynchronously; the authority refuses a synchronous batch of two.
+    EXPECT_EQ(elemento(nfe.EnviarNF("1", assinado(notas_tx2::vendaComST() + notas_tx2::devolucao()), false), "cStat"),
+              "103");
+    EXPECT_TRUE(sefaz.requisicoes().back().corpo.contains("<indSinc>0</indSinc>"));
+    // What the engine never sends, sent by hand: two notes asking for the synchronous answer.
+    QString dois = assinado(notas_tx2::exportacao() + notas_tx2::importacao());
+    dois.replace("<indSinc>0</indSinc>", "<indSinc>1</indSinc>");
+    dois = dois.mid(dois.indexOf("<enviNFe"));
+    TTransporteSoap soap;
+    TOpcoesTransporte opcoes;
+    opcoes.CaBundle = nfe.CaBundle;
+    const QString recusa = soap.Enviar(sefaz.urlAutorizacao(), "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4",
+                                       "nfeAutorizacaoLote", dois.toUtf8(),
+                                       LerCertificadoPem(nfe.CaminhoCertificado, nfe.SenhaCertificado), opcoes);
+    EXPECT_EQ(elemento(recusa, "cStat"), "452") << recusa.toStdString();
+}
+
+TEST_F(Autorizacao, ASecondSendOfAnAuthorisedNoteIs204AndAnotherKeyOfItsNumber539)
+{
+    const QString lote = assinado(notas_tx2::vendaSimples() + notas_tx2::devolucao());
+    const QStringList ch = chaves(lote);
+    ASSERT_EQ(elemento(nfe.ConsultarRecibo(elemento(nfe.EnviarNF("1", lote, false), "nRec")), "cStat", 1), "100");
+    // The same batch again: both already authorised.
+    const QString ret = nfe.ConsultarRecibo(elemento(nfe.EnviarNF("1", lote, false), "nRec"));
+    EXPECT_EQ(elemento(ret, "cStat", 1), "204");
+    EXPECT_EQ(elemento(ret, "cStat", 2), "204");
+    EXPECT_TRUE(ret.contains("Duplicidade de NF-e [nRec:"));
+    // The first note under another key (its code changed): 539 naming the authorised key.
+    const QString outra = assinado(QString(notas_tx2::vendaSimples()).replace("cNF_B03=12345678", "cNF_B03=48213975") +
+                                   notas_tx2::devolucao());
+    const QString r539 = nfe.ConsultarRecibo(elemento(nfe.EnviarNF("1", outra, false), "nRec"));
+    EXPECT_EQ(elemento(r539, "cStat", 1), "539");
+    EXPECT_TRUE(r539.contains("[chNFe:" + ch[0] + "]")) << r539.toStdString();
+}
+
+TEST_F(Autorizacao, AProtocolSignedByTheAuthorityReachesTheNfeProcAsItCame)
+{
+    // An authority that signs its protocols: the signature inside protNFe, its namespace its own.
+    const QByteArray assinatura =
+        "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><CanonicalizationMethod "
+        "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/><SignatureMethod "
+        "Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/><Reference URI=\"#ID311260000001001\"><Transforms>"
+        "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/><Transform "
+        "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms><DigestMethod "
+        "Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>AAECAwQFBgcICQoLDA0ODxAREhM=</DigestValue>"
+        "</Reference></SignedInfo><SignatureValue>c2lnbmF0dXJl</SignatureValue><KeyInfo><X509Data><X509Certificate>"
+        "Y2VydGlmaWNhZG8=</X509Certificate></X509Data></KeyInfo></Signature>";
+    sefaz.setAlteracaoResposta("NFeRetAutorizacao4", [&](const QByteArray& b) {
+        return QByteArray(b).replace("</infProt></protNFe>", "</infProt>" + assinatura + "</protNFe>");
+    });
+    const QString lote = assinado(notas_tx2::vendaSimples() + notas_tx2::devolucao());
+    const QString ret = nfe.ConsultarRecibo(elemento(nfe.EnviarNF("1", lote, false), "nRec"));
+    // The reply handed over keeps the signature's bytes, prefix and all.
+    EXPECT_TRUE(ret.contains(QString::fromUtf8(assinatura))) << ret.toStdString();
+    EXPECT_FALSE(ret.contains("default:"));
+    for (const QString& c : chaves(lote)) {
+        const QString proc = arquivo(c);
+        ASSERT_FALSE(proc.isEmpty());
+        EXPECT_TRUE(proc.contains(QString::fromUtf8(assinatura)));
+        EXPECT_FALSE(proc.contains("default:")) << proc.toStdString();
+        EXPECT_EQ(errosDoLeiaute(proc.toUtf8(), "procNFe_v4.00.xsd").join('\n').toStdString(), "");
+    }
+}
+
 TEST_F(Autorizacao, ABatchInProcessingAnswers105UntilItIsProcessed)
 {
     sefaz.setConsultasEmProcessamento(2);
-    const QString recibo = elemento(nfe.EnviarNF("1", assinado(notas_tx2::vendaSimples()), false), "nRec");
+    const QString recibo =
+        elemento(nfe.EnviarNF("1", assinado(notas_tx2::vendaSimples() + notas_tx2::devolucao()), false), "nRec");
     EXPECT_EQ(elemento(nfe.ConsultarRecibo(recibo), "cStat"), "105");
     EXPECT_EQ(elemento(nfe.ConsultarRecibo(recibo), "cStat"), "105");
     EXPECT_EQ(elemento(nfe.ConsultarRecibo(recibo), "cStat"), "104");
@@ -175,7 +256,8 @@ TEST_F(Autorizacao, ABatchWhoseSchemaOrSignatureFailsIsRefusedWithoutAReceipt)
 
 TEST_F(Autorizacao, ASlowReceiptAnswerEndsInATimeOutThatNamesNoSecret)
 {
-    const QString recibo = elemento(nfe.EnviarNF("1", assinado(notas_tx2::vendaSimples()), false), "nRec");
+    const QString recibo =
+        elemento(nfe.EnviarNF("1", assinado(notas_tx2::vendaSimples() + notas_tx2::devolucao()), false), "nRec");
     sefaz.setAtrasoRetAutorizacaoMs(3000);
     nfe.TempoLimiteMs = 300;
     try {

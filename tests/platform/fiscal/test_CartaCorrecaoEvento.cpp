@@ -73,6 +73,21 @@ TEST_F(CartaEvento, ALetterIsRegisteredAndItsEventFileWritten)
     EXPECT_TRUE(proc.contains(reg[0].nProt));
 }
 
+TEST_F(CartaEvento, LineBreaksOfTheTextCollapseIntoSingleBlanks)
+{
+    const QString texto = QStringLiteral("  Endereco de entrega:\r\nRua das Palmeiras, 450\n\n\tgalpao   3  ");
+    const QString r = nfe.EnviarCCe(CHAVE, texto, "2024-03-05T14:07:09", "35", "0", 1, "-03:00");
+    ASSERT_TRUE(r.contains("<cStat>135</cStat>")) << r.toStdString();
+    const auto reg = sefaz.eventos().registrados(CHAVE);
+    ASSERT_EQ(reg.size(), 1u);
+    EXPECT_TRUE(reg[0].evento.contains("<xCorrecao>Endereco de entrega: Rua das Palmeiras, 450 galpao 3</xCorrecao>"))
+        << reg[0].evento.toStdString();
+    // Only blanks and breaks around 15 characters are not enough.
+    EXPECT_THROW(nfe.EnviarCCe(CHAVE, QStringLiteral("curta\n\n\n\n\n\n\n\n\n\n\n"), "2024-03-05T14:09:09", "35", "0", 2,
+                               "-03:00"),
+                 EFiscal);
+}
+
 TEST_F(CartaEvento, TheSameSequenceAgainIsADuplicateAndNoFileIsWritten)
 {
     nfe.EnviarCCe(CHAVE, QStringLiteral("Primeira correcao do endereco"), "2024-03-05T14:07:09", "35", "0", 1, "-03:00");

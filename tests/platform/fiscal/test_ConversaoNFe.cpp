@@ -65,9 +65,9 @@ TEST_F(ConversaoNFe, TheBatchHoldsEveryNoteInOrder)
     const QRegularExpression numero(QStringLiteral("<nNF>(\\d+)</nNF><dhEmi>"));
     QStringList numeros;
     for (auto it = numero.globalMatch(xml); it.hasNext();) numeros << it.next().captured(1);
-    EXPECT_EQ(numeros, QStringList({"1001", "1002", "1003", "1004", "1005", "1006", "1007", "2050"}));
+    EXPECT_EQ(numeros, QStringList({"1001", "1002", "1003", "1004", "1005", "1006", "1007", "2050", "1009"}));
     const QByteArray assinado = nfe.AssinarNota(xml).toUtf8();
-    EXPECT_EQ(assinado.count("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"), 8);
+    EXPECT_EQ(assinado.count("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"), 9);
     EXPECT_EQ(errosDoLeiaute(assinado, "enviNFe_v4.00.xsd").join("\n").toStdString(), "");
 }
 
@@ -106,6 +106,14 @@ TEST_F(ConversaoNFe, FieldsReachTheirElementsInTheLayoutsForms)
     EXPECT_EQ(elemento(st, "vUnCom"), "48.123456789");
     EXPECT_TRUE(st.contains("<PISNT><CST>04</CST></PISNT>"));
     EXPECT_TRUE(st.contains("<pag><detPag><tPag>01</tPag><vPag>1200.00</vPag></detPag><vTroco>45.24</vTroco></pag>"));
+
+    // ICMS 90 and CSOSN 900 take the reduction after the base (ICMS 20 above, before it).
+    const QString reduzida = nfe.ConverterLoteParaXml(notas_tx2::vendaComReducaoBase());
+    EXPECT_TRUE(reduzida.contains("<ICMS90><orig>0</orig><CST>90</CST><modBC>3</modBC><vBC>80.00</vBC><pRedBC>20.00</pRedBC>"
+                                  "<pICMS>18.00</pICMS><vICMS>14.40</vICMS></ICMS90>"))
+        << reduzida.toStdString();
+    EXPECT_TRUE(reduzida.contains("<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><modBC>3</modBC><vBC>80.00</vBC>"
+                                  "<pRedBC>20.00</pRedBC><pICMS>18.00</pICMS>"));
 
     const QString devolucao = nfe.ConverterLoteParaXml(notas_tx2::devolucao());
     EXPECT_TRUE(devolucao.contains("<NFref><refNFe>31261155666777000188550010000045671123456780</refNFe></NFref>"
@@ -214,6 +222,15 @@ TEST(ConversaoNFeRecusa, BadTextIsRefusedNamingTheLine)
          "dígito verificador da chave de acesso incorreto"},
         {"given digit against the key", QString(venda).replace("tpAmb_B24=2\n", "cDV_B23=7\ntpAmb_B24=2\n"), "cDV 7 não confere"},
         {"CST without a group", QString(venda).replace("CST_N12=000", "CST_N12=045"), "ICMS sem grupo no leiaute: 045"},
+        // What the layout's schema would refuse, refused before anything is sent.
+        {"a product text over 120 characters",
+         QString(venda).replace("xProd_I04=PARAFUSO SEXTAVADO 10MM & PORCA", "xProd_I04=" + QString(121, 'P')),
+         "xProd_I04 com 121 caracteres; o leiaute admite 120"},
+        {"a character beyond Latin-1", QString(venda).replace("natOp_B04=VENDA", QStringLiteral("natOp_B04=VENDA \u201cESPECIAL\u201d")),
+         "caractere fora do leiaute em natOp_B04: U+201c"},
+        {"a control character", QString(venda).replace("xNome_C03=EMPRESA", QStringLiteral("xNome_C03=EMPRESA\u0001")),
+         "caractere fora do leiaute em xNome_C03: U+0001"},
+        {"a 991st item", notas_tx2::vendaComItens(991), "a NF-e admite no máximo 990 itens"},
     };
     for (const auto& c : casos) {
         try {
@@ -223,6 +240,11 @@ TEST(ConversaoNFeRecusa, BadTextIsRefusedNamingTheLine)
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.texto))) << c.caso << ": " << e.message().toStdString();
         }
     }
+    // 120 characters and accented Latin-1 text pass; 990 items pass.
+    EXPECT_NO_THROW(ConverterTx2ParaXml(QString(venda).replace("xProd_I04=PARAFUSO SEXTAVADO 10MM & PORCA",
+                                                               "xProd_I04=" + QString(120, 'P'))));
+    EXPECT_NO_THROW(ConverterTx2ParaXml(QString(venda).replace("natOp_B04=VENDA", QStringLiteral("natOp_B04=OPERA\u00c7\u00c3O"))));
+    EXPECT_NO_THROW(ConverterTx2ParaXml(notas_tx2::vendaComItens(990)));
     // A key given with its right digit is kept, and cDV follows it.
     const QString xml = QString::fromUtf8(ConverterTx2ParaXml(QString(venda).replace("INCLUIR\n", "INCLUIR\n" + chaveBoa)));
     EXPECT_TRUE(xml.contains("Id=\"NFe31261211222333000181550010000010011123456783\"")) << xml.toStdString();

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace platform::fiscal;
 using fakes::FakeSefaz;
 using fakes::FakeSefazEventos;
@@ -113,6 +115,55 @@ TEST_F(Eventos, EachScriptedRefusalReachesTheCallerAndWritesNoFile)
     }
     EXPECT_TRUE(sefaz.eventos().registrados(kChave).empty());
     EXPECT_FALSE(QFile::exists(arquivoCancelamento()));
+}
+
+TEST_F(Eventos, AReplyThatIsNotThisEventsRegistrationIsRefusedAndWritesNoFile)
+{
+    const QString outra = QStringLiteral("35240311222333000181550010000099991000099996");
+    const struct {
+        const char* caso;
+        std::function<QByteArray(const QByteArray&)> altera;
+        const char* texto;
+    } casos[] = {
+        {"another note's key",
+         [&](const QByteArray& b) { return QByteArray(b).replace("<chNFe>" + kChave.toUtf8(), "<chNFe>" + outra.toUtf8()); },
+         "da chave 35240311222333000181550010000099991000099996"},
+        {"another event type",
+         [](const QByteArray& b) { return QByteArray(b).replace("<tpEvento>110111</tpEvento>", "<tpEvento>110110</tpEvento>"); },
+         "registra o evento 110110"},
+        {"a batch-level 135 without its event",
+         [](const QByteArray& b) {
+             QByteArray r = b;
+             const int a = int(r.indexOf("<retEvento")), z = int(r.indexOf("</retEvento>"));
+             r.remove(a, z + 12 - a);
+             return r.replace("<cStat>128</cStat>", "<cStat>135</cStat>");
+         },
+         "sem o retorno do evento"},
+        {"a registration without its protocol",
+         [](const QByteArray& b) {
+             QByteArray r = b;
+             const int a = int(r.indexOf("<nProt>")), z = int(r.indexOf("</nProt>"));
+             return r.remove(a, z + 8 - a);
+         },
+         "sem o número do protocolo"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        sefaz.eventos().limpa();
+        sefaz.setAlteracaoResposta(QStringLiteral("RecepcaoEvento"), c.altera);
+        try {
+            cancela();
+            ADD_FAILURE() << "accepted";
+        } catch (const EFiscal& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.texto))) << e.message().toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(arquivoCancelamento()));
+    }
+    // Without the change the same event is registered.
+    sefaz.setAlteracaoResposta(QStringLiteral("RecepcaoEvento"), {});
+    sefaz.eventos().limpa();
+    EXPECT_TRUE(cancela().contains("<cStat>135</cStat>"));
+    EXPECT_TRUE(QFile::exists(arquivoCancelamento()));
 }
 
 TEST_F(Eventos, TheAuthorityAnswersASecondCancellationByItsOwnRules)

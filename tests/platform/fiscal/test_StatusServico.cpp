@@ -300,6 +300,33 @@ TEST(ServidoresNFe, AConfiguredFileIsReadAgainWhenItChanges)
               TServidoresNFe::Padrao().Endereco("SP", TAmbiente::akHomologacao, TModoOperacao::moNormal, "NfeStatusServico"));
 }
 
+TEST(ServidoresNFe, EachStateGoesToTheAuthoriserOfThePublicList)
+{
+    const TServidoresNFe& t = TServidoresNFe::Padrao();
+    // The states with an authoriser of their own, the one on the national virtual authoriser,
+    // and every other on the Rio Grande do Sul one.
+    const QStringList proprios = {"AM", "BA", "CE", "GO", "MG", "MS", "MT", "PE", "PR", "RS", "SP"};
+    const QStringList svrs = {"AC", "AL", "AP", "DF", "ES", "PA", "PB", "PI", "RJ", "RN", "RO", "RR", "SC", "SE", "TO"};
+    for (const QString& uf : proprios) EXPECT_EQ(t.Autorizador(uf, TModoOperacao::moNormal), uf);
+    for (const QString& uf : svrs) EXPECT_EQ(t.Autorizador(uf, TModoOperacao::moNormal), "SVRS") << uf.toStdString();
+    EXPECT_EQ(t.Autorizador("MA", TModoOperacao::moNormal), "SVAN");
+    EXPECT_EQ(proprios.size() + svrs.size() + 1, 27);
+    // Each authoriser answers every NF-e service the engine calls, in both environments.
+    for (const QString& uf : proprios + svrs + QStringList{"MA"})
+        for (const char* servico : {"NfeStatusServico", "NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo",
+                                    "RecepcaoEvento"})
+            for (TAmbiente a : {TAmbiente::akProducao, TAmbiente::akHomologacao})
+                EXPECT_TRUE(t.Endereco(uf, a, TModoOperacao::moNormal, servico).startsWith("https://"))
+                    << uf.toStdString() << " " << servico;
+    EXPECT_EQ(t.Endereco("CE", TAmbiente::akProducao, TModoOperacao::moNormal, "NfeAutorizacao"),
+              "https://nfe.sefaz.ce.gov.br/nfe4/services/NFeAutorizacao4");
+    // The national environment's services.
+    EXPECT_EQ(t.Endereco("AN", TAmbiente::akProducao, TModoOperacao::moNormal, "RecepcaoEvento"),
+              "https://www.nfe.fazenda.gov.br/NFeRecepcaoEvento4/NFeRecepcaoEvento4.asmx");
+    EXPECT_EQ(t.Endereco("AN", TAmbiente::akHomologacao, TModoOperacao::moNormal, "NFeDistribuicaoDFe"),
+              "https://hom1.nfe.fazenda.gov.br/NFeDistribuicaoDFe/NFeDistribuicaoDFe.asmx");
+}
+
 TEST(ServidoresNFe, ALineOutOfTheFormatIsNamed)
 {
     for (const char* texto : {"uf SP\n", "ws SP 3 NfeStatusServico https://x\n", "ws SP 1 NfeStatusServico http://x\n",
