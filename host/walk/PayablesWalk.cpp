@@ -86,6 +86,7 @@ bool payablesWalk(Context& c) {
         return true;
     });
     walk.then("the title detail closes", [detail] { return detail() == nullptr; });
+    modalityWalk(c, list, key);
     walk.then("close the list", [list] {
         list->Close();
         return true;
