@@ -458,6 +458,10 @@ TEST_F(Modalidade, EachModalityIsArrangedAndEverythingFits)
                 auto* folha = m.findChild<ui::TabSheet*>(a.folha);
                 ASSERT_NE(folha, nullptr) << nome;
                 EXPECT_TRUE(folha->TabVisible()) << nome;
+                // Shown alone, except Itau's PIX, which joins the sheets already shown.
+                ui::PageControl* pc = folha->GetPageControl();
+                for (int i = 0; i < pc->PageCount() && a.banco != 341; ++i)
+                    EXPECT_EQ(pc->Pages(i)->TabVisible(), pc->Pages(i) == folha) << nome << " " << pc->Pages(i)->objectName().toStdString();
                 folha->GetPageControl()->SetActivePage(folha);
             }
             for (const ui::LayoutFault& fault : ui::layoutFaults(m))
