@@ -169,6 +169,11 @@ void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeAfterOpen(data::DataSet& DataSe
         DataSet.FieldByName(QString::fromLatin1(n)).DisplayFormat = QStringLiteral("##,###,##0.00");
     if (!MainTable || !MainTable->Active() || MainTable->IsEmpty()) return;
     const double liquido = CalculaValorLiquidoTitulo() - TotalBaixadoSemModalidade();
+    // The payment history shows every payment again.
+    Q_Baixa.Close();
+    Q_Baixa.ParamByName(QStringLiteral("SEQUENCIAL")).SetAsFloat(campo("SEQUENCIAL_TITULO_PAGAR").AsFloat());
+    Q_Baixa.ParamByName(QStringLiteral("HOJE")).SetAsDate(U_NORVA::RetornaDataServidor().date());
+    Q_Baixa.Open();
     const double lancado = DataSet.IsEmpty() ? 0
                                              : DataSet.FieldByName(QStringLiteral("VALOR_TOTAL_LANCADO")).AsFloat()
                                                    - DataSet.FieldByName(QStringLiteral("VALOR_TOTAL_REJEITADO")).AsFloat();
