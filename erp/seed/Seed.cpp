@@ -8,6 +8,7 @@
 #include "SeedEdocAcoes.h"
 #include "SeedGado.h"
 #include "SeedItemTributos.h"
+#include "SeedModalidade.h"
 #include "SeedItemTributos2.h"
 #include "SeedTitulos.h"
 #include "SeedTx2.h"
@@ -1468,6 +1469,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedTx2(conn);
         seedCustos(conn);
         seedImpressao(conn);
+        seedModalidade(conn);
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();

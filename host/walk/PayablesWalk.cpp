@@ -64,6 +64,7 @@ bool payablesWalk(Context& c) {
     });
     shot("payables-detail-edited");
     gravaComCtrlS(walk, "the title", +detail);
+    modalityWalk(c, list, key);
     walk.then("close the list", [list] {
         list->Close();
         return true;

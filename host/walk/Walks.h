@@ -3,12 +3,18 @@
 
 #include "walk/Walk.h"
 
+namespace payables {
+class TF_Titulo_Pagar;
+}
+
 namespace host::walk {
 
 // Before the module is loaded: the payable titles' list and detail, on the host's own forms.
 bool payablesWalk(Context& c);
 // Before the module is loaded too: a title's value spread over two cost objects through the dialog.
 bool payablesCostWalk(Context& c);
+// Inside the payables walk: the title's payment modality, PIX with each kind of key, one saved.
+void modalityWalk(Context& c, payables::TF_Titulo_Pagar* list, double& key);
 // Before the module is loaded too: the shipped-box transfer, with the master database.
 bool boxesWalk(Context& c, platform::data::Connection& master);
 // Before the module is loaded too: the e-document manager's romaneio entry and its send check.

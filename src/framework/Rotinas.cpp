@@ -3,6 +3,7 @@
 
 #include "framework/Rotinas.h"
 
+#include "platform/check/CheckDigits.h"
 #include "platform/data/Errors.h"
 #include "platform/data/FormatSettings.h"
 
@@ -194,15 +195,8 @@ QString CalculaDigito7(const QString& Numero)
 
 QString Modulo11(const QString& Numero, int PesoMaximo, bool Resto)
 {
-    int sum = 0;
-    int weight = 2;
-    for (qsizetype i = Numero.size() - 1; i >= 0; --i) {
-        sum += digitAt(Numero, i) * weight;
-        weight = weight >= PesoMaximo ? 2 : weight + 1;
-    }
-    const int r = sum % 11;
-    if (Resto) return QString::number(r);
-    return QString::number(r > 1 ? 11 - r : 0);
+    return QString::number(Resto ? platform::check::Modulo11Resto(Numero, PesoMaximo)
+                                 : platform::check::DigitoModulo11(Numero, PesoMaximo));
 }
 
 int DigitoModulo(const QString& Numero, int Modulo)

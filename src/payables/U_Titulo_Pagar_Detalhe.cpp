@@ -31,7 +31,6 @@ TF_Titulo_Pagar_Detalhe_Ocorrencia* F_Titulo_Pagar_Detalhe_Ocorrencia = nullptr;
 TF_Titulo_Pagar_Detalhe_Anexos* F_Titulo_Pagar_Detalhe_Anexos = nullptr;
 
 const char* const kParcelasIndisponivel = "A geração de parcelas ainda não está disponível neste módulo.";
-const char* const kModalidadeIndisponivel = "A modalidade de pagamento ainda não está disponível neste módulo.";
 
 namespace {
 
@@ -206,8 +205,9 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar
     ui::setBounds(SpeedButton2, 102, 6, 90, 26);
     SpeedButton3 = new ui::SpeedButton(TabSheet4, QStringLiteral("SpeedButton3"), QStringLiteral("Excl&ui"), QString());
     ui::setBounds(SpeedButton3, 196, 6, 90, 26);
-    for (ui::SpeedButton* b : {SpeedButton1, SpeedButton2, SpeedButton3})
-        b->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::ModalidadeClick);
+    SpeedButton1->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::SpeedButton1Click);
+    SpeedButton2->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::SpeedButton2Click);
+    SpeedButton3->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::SpeedButton3Click);
     DBGrid2 = new ui::DBGrid(TabSheet4, QStringLiteral("DBGrid2"));
     ui::setBounds(DBGrid2, 8, 38, 990, 330);
     DBGrid2->SetDataSource(&DS_Titulo_Modalidade);
@@ -231,13 +231,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar
     DBGridNotas->ColumnsChanged();
 
     // Queries of the form.
-    Q_Titulo_Modalidade.SQL.SetText(QStringLiteral("SELECT /*PRG #4044*/ M.* FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE M "
-                                                   "WHERE M.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR "
-                                                   "ORDER BY M.ID_TITULO_PAGAR_MODALIDADE"));
-    Q_Titulo_Modalidade.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).DataType = data::FieldType::Float;
-    Q_Titulo_Modalidade.AfterOpen = [this](data::DataSet&) {
-        Q_Titulo_Modalidade.FieldByName(QStringLiteral("VALOR")).DisplayFormat = QStringLiteral("##,###,##0.00");
-    };
+    preparaModalidade();
     Q_Total.SQL.SetText(QStringLiteral("SELECT /*PRG #4044*/ NVL(SUM(VALOR_BRUTO), 0) TOTAL FROM NORVA_FIN.PAGAMENTO_TITULO "
                                        "WHERE SEQUENCIAL_TITULO_PAGAR = :CHAVE"));
     Q_Total.ParamByName(QStringLiteral("CHAVE")).DataType = data::FieldType::Float;
@@ -1025,10 +1019,5 @@ void TF_Titulo_Pagar_Detalhe::b_parcelaClick(QObject*)
     throw data::Abort();
 }
 
-void TF_Titulo_Pagar_Detalhe::ModalidadeClick(QObject*)
-{
-    ui::MessageDlg(QString::fromUtf8(kModalidadeIndisponivel), ui::MsgDlgType::Information, ui::mbOK);
-    throw data::Abort();
-}
 
 }  // namespace payables

@@ -7,6 +7,7 @@
 
 #include "framework/C_DetailGrid2.h"
 
+#include "platform/check/CheckDigits.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Query.h"
 #include "platform/data/UpdateSql.h"
@@ -70,6 +71,10 @@ public:
     platform::data::DataSource& DS_Total_Custo = Own<platform::data::DataSource>("DS_Total_Custo", &Q_Total_Custo);
     platform::data::Query& Q_Titulo_Modalidade = Own<platform::data::Query>("Q_Titulo_Modalidade");
     platform::data::DataSource& DS_Titulo_Modalidade = Own<platform::data::DataSource>("DS_Titulo_Modalidade", &Q_Titulo_Modalidade);
+    platform::data::UpdateSql& Upd_Titulo_Modalidade = Own<platform::data::UpdateSql>("Upd_Titulo_Modalidade");
+    platform::data::Query& Q_Total_Modalidade = Own<platform::data::Query>("Q_Total_Modalidade");
+    platform::check::TCheckCPF CheckCPF1;
+    platform::check::TCheckCGC CheckCGC1;
     platform::data::Query& Q_Total = Own<platform::data::Query>("Q_Total");
     platform::data::Query& Q_Cotacao = Own<platform::data::Query>("Q_Cotacao");
     platform::data::Query& Q_ValorAtualizado = Own<platform::data::Query>("Q_ValorAtualizado");
@@ -272,7 +277,16 @@ public:
     void RG_OrigemExit(QObject* Sender);
     void PageControl1Change(QObject* Sender);
     void b_parcelaClick(QObject* Sender);
-    void ModalidadeClick(QObject* Sender);
+    // The payment-modality rows: their rules whichever way a row is edited
+    // (U_Titulo_Pagar_Detalhe_Modalidade_Regras.cpp) and the tab's three actions.
+    void Q_Titulo_ModalidadeAfterOpen(platform::data::DataSet& DataSet);
+    void Q_Titulo_ModalidadeAfterInsert(platform::data::DataSet& DataSet);
+    void Q_Titulo_ModalidadeBeforePost(platform::data::DataSet& DataSet);
+    void ValidaDocumentoFavorecido();
+    void ReabreTotalModalidade();
+    void SpeedButton1Click(QObject* Sender);
+    void SpeedButton2Click(QObject* Sender);
+    void SpeedButton3Click(QObject* Sender);
 
     TF_Titulo_Pagar* Lista() const { return lista_; }
 
@@ -296,6 +310,7 @@ private:
     void mostraCustoRegenerado();
     void salvaTituloParaCusto();
     void verificaTravaNota(bool Exclusao);
+    void preparaModalidade();
 
     TF_Titulo_Pagar* lista_;
     int oldOrigem = -1;

@@ -1,18 +1,212 @@
 #pragma once
-// The payment-modality form of a title. Only its shell exists here, as the title detail
-// creates it: banks, bar codes, tax payments and PIX come with the modality form.
+// The payment-modality form of a title: one payment instruction (a row of the title detail's
+// Q_Titulo_Modalidade) for the company's electronic-payment file. One tab per paying bank, of
+// which only the row's bank shows; inside it one sub-tab per family of payment forms, arranged
+// for the row's payment-form code by ConfiguraTelaModalidade (U_Titulo_Pagar_Detalhe_Modalidade_Tela.cpp).
+// The PIX key fields and their checks are in U_Titulo_Pagar_Detalhe_Modalidade_Pix.cpp; the
+// row's own rules (defaults, checks before a post) belong to the title detail, whichever way
+// the row is edited. Bar codes, the bank-specific payment-form lists and the serial reader
+// are not part of the module yet: their places on the tabs are kept.
 
 #include "framework/C_DetailGrid2.h"
 
+#include "platform/ui/Controls.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/PageControl.h"
+
+#include <QString>
+
+#include <map>
+
 namespace payables {
 
+class TF_Titulo_Pagar_Detalhe;
+
+// ---- PIX keys ----
+
+// The key types, in the order of every key-type group: index 0 "01" Telefone ... 4 "05".
+QString ValorTipoChavePix(int Indice);
+// -1 for a value that is no key type (or none).
+int IndiceTipoChavePix(const QString& Valor);
+// How many characters a key of the type may have (40 without a type).
+int LimiteChavePix(int Indice);
+// A character typed into the key: phone and CPF/CNPJ keys take digits and backspace only.
+bool AceitaTeclaChavePix(int Indice, QChar Tecla);
+
+// A key checked against its type as the central bank writes keys. Valida false: Mensagem holds
+// the refusal's two lines; Chave is the key as it is stored (trimmed, punctuation of a
+// document or phone dropped, upper case).
+struct TChavePix {
+    bool Valida = true;
+    QString Chave;
+    QString Mensagem;
+};
+TChavePix VerificaChavePix(int Indice, const QString& Chave);
+
+// ---- the form ----
+
+// What one bank tab holds that the arrangement works on. The controls carry the names the
+// arrangement speaks of (pnlFavorecidoBB, TabTributoItau...), so they are found by name too.
+struct TAbaBanco {
+    QString sufixo;
+    platform::ui::TabSheet* aba = nullptr;
+    platform::ui::PageControl* paginas = nullptr;
+    platform::ui::TabSheet* credito = nullptr;   // account credit
+    platform::ui::TabSheet* boleto = nullptr;    // settlement of boletos
+    platform::ui::TabSheet* tributo = nullptr;   // tax without bar code
+    platform::ui::TabSheet* ipva = nullptr;      // vehicle taxes
+    platform::ui::TabSheet* contas = nullptr;    // utility and tax payments with bar code
+    platform::ui::Panel* favorecido = nullptr;
+    platform::ui::Panel* dadosFavorecido = nullptr;
+    platform::ui::DBRadioGroup* tipoPessoa = nullptr;
+    platform::ui::DBEdit* bancoFornecedor = nullptr;
+    platform::ui::DBEdit* agencia = nullptr;
+    platform::ui::DBEdit* digitoAgencia = nullptr;
+    platform::ui::DBEdit* conta = nullptr;
+    platform::ui::DBEdit* digitoConta = nullptr;
+    platform::ui::Label* rotulosConta[4] = {};
+    platform::ui::DBRadioGroup* tipoServico = nullptr;      // rgTipoServico<sufixo>
+    platform::ui::DBRadioGroup* tipoServicoDup = nullptr;   // rgTipoServicoDup<sufixo>
+    platform::ui::DBRadioGroup* camaraCompensacao = nullptr;
+    platform::ui::Edit* codigoBarras = nullptr;             // edtCodBar<sufixo>
+    platform::ui::RadioGroup* tipoLayout = nullptr;         // rgTipoLayout<sufixo>
+    platform::ui::DBCheckBox* pagamentoFgts = nullptr;      // ckPagFGTS<sufixo>
+    // Tax panels by the word the arrangement uses: "Exercicio", "Parcela", "Receita",
+    // "Outras", "IE", "Divida", "Servico", "FGTS", "Honorario", "Codigo", "Referencia", "Documento".
+    std::map<QString, platform::ui::Panel*> paineisTributo;
+    platform::ui::Label* lblExercicio = nullptr;
+    platform::ui::Label* lblReferencia = nullptr;
+    platform::ui::DBEdit* dbeReferencia = nullptr;
+};
+
 class TF_Titulo_Pagar_Detalhe_Modalidade : public framework::TF_DetailGrid2 {
+    Q_OBJECT
 public:
-    explicit TF_Titulo_Pagar_Detalhe_Modalidade(QObject* owner = nullptr)
-        : TF_DetailGrid2(owner, QStringLiteral("F_Titulo_Pagar_Detalhe_Modalidade"))
-    {
-        SetCaption(QStringLiteral("Modalidade de Pagamento"));
-    }
+    explicit TF_Titulo_Pagar_Detalhe_Modalidade(QObject* owner = nullptr);
+
+    // State of the form.
+    QString leiaute_pagfor;
+    double NovoCodBanco = 0;
+    QString V_ModalidadePagamento;
+    QString SQL_TipoDocUnb, SQL_FilialCitiBank, SQL_Boleto;
+
+    platform::ui::LangComponent* siLang_F_Titulo_Pagar_Detalhe_Modalidade = nullptr;
+
+    // Header: the paying bank, the payment form, the value.
+    platform::ui::Panel* pnlCabecalho = nullptr;
+    platform::ui::DBEdit* DBEdit2 = nullptr;              // modality bank
+    platform::ui::DBText* DBTextBancoModalidade = nullptr;
+    platform::ui::DBEdit* dbeFormaLancamento = nullptr;   // payment-form code
+    platform::ui::DBText* DBTextFormaLancamento = nullptr;
+    platform::ui::DBEdit* DBEditValor = nullptr;
+    platform::ui::SpeedButton* B_AtualizaCadForn = nullptr;
+    platform::ui::SpeedButton* B_Leitor = nullptr;
+
+    platform::ui::PageControl* PageControl1 = nullptr;
+    TAbaBanco BB, Santander, Itau, Real, Unb, Ctb, Bradesco;
+    platform::ui::TabSheet* tabBanrisul = nullptr;
+    platform::ui::TabSheet* TabBradesco = nullptr;   // the Pagfor layout
+    platform::ui::TabSheet* TabHSBC = nullptr;
+    platform::ui::TabSheet* tabSafra = nullptr;
+    platform::ui::TabSheet* tabSofisa = nullptr;
+    platform::ui::TabSheet* TbSSicoob = nullptr;
+    platform::ui::Panel* pnlObservacao = nullptr;
+    platform::ui::Panel* pnlTipoServPagBB = nullptr;
+    platform::ui::Panel* pnlPagadorItau = nullptr;
+    platform::ui::Panel* pnlParcelaIpvaReal = nullptr;
+    platform::ui::Panel* pnlFilialCCCtb = nullptr;
+    platform::ui::SpeedButton* psqBancoSantander1 = nullptr;
+    platform::ui::SpeedButton* psqBancoReal1 = nullptr;
+    platform::ui::SpeedButton* psqCodPagGPSUnb = nullptr;
+
+    // Bradesco Pagfor.
+    platform::ui::PageControl* PageControl2 = nullptr;
+    platform::ui::TabSheet* TabSheet_cc = nullptr;
+    platform::ui::TabSheet* TabSheet_doc = nullptr;
+    platform::ui::TabSheet* TabSheet_terceiro = nullptr;
+    platform::ui::TabSheet* TabSheet_ChequeOp = nullptr;
+    platform::ui::TabSheet* TabDDA = nullptr;
+    platform::ui::Panel* Panel14 = nullptr;
+    platform::ui::DBEdit* DBEdit19 = nullptr;   // supplier bank
+    platform::ui::Edit* ed_Codigo_Barra = nullptr;
+    platform::ui::RadioGroup* rg_Linha_Barra = nullptr;
+    // HSBC.
+    platform::ui::PageControl* PageControl3 = nullptr;
+    platform::ui::TabSheet* TabSheet1 = nullptr;
+    platform::ui::TabSheet* TabSheet2 = nullptr;
+
+    // PIX of Bradesco CNAB 240.
+    platform::ui::TabSheet* TabPix = nullptr;
+    platform::ui::DBRadioGroup* cxDBRG_tipo_chave_pix = nullptr;
+    platform::ui::DBMemo* DBM_chave_pix = nullptr;
+    platform::ui::DBMemo* DBM_pix_qrcode = nullptr;
+    platform::ui::DBRadioGroup* cxDBRG_tipo_do_pagamento = nullptr;
+    // PIX of Itau.
+    platform::ui::TabSheet* tbPIX = nullptr;
+    platform::ui::DBRadioGroup* cxTipoChave = nullptr;
+    platform::ui::DBMemo* memoChave = nullptr;
+    platform::ui::DBMemo* memoQRCode = nullptr;
+    platform::ui::DBRadioGroup* cxDBRG_itau_pix = nullptr;
+    // PIX of Sofisa and Banrisul.
+    platform::ui::PageControl* pgcSofisaTipoDocumentos = nullptr;
+    platform::ui::TabSheet* tabSofisaPIX = nullptr;
+    platform::ui::DBRadioGroup* ckb_Sofisa_tipo_chave_pix = nullptr;
+    platform::ui::DBMemo* edt_Sofisa_chave_pix = nullptr;
+    platform::ui::DBMemo* edt_sofisa_pix_qrcode = nullptr;
+    platform::ui::Panel* pnlBanrisulPix = nullptr;
+    platform::ui::DBRadioGroup* ckb_Banrisul_tipo_chave_pix = nullptr;
+    platform::ui::DBMemo* edt_Banrisul_chave_pix = nullptr;
+    platform::ui::DBRadioGroup* rgpBanrisulCamaraCompensacao = nullptr;
+    platform::ui::DBEdit* edtBanrisulAgencia = nullptr;
+    platform::ui::DBEdit* edtBanrisulBanco = nullptr;
+    platform::ui::DBEdit* edtBanrisulDigitoAgencia = nullptr;
+    platform::ui::DBEdit* edtBanrisulConta = nullptr;
+    platform::ui::DBEdit* edtBanrisulDigitoConta = nullptr;
+    platform::ui::SpeedButton* btnBanrisulBancoFornecedor = nullptr;
+
+    void MostraTabBanco();
+    void ConfiguraTelaModalidade();
+    void Grava() override;
+    void AtualizaBancoFornecedor();
+
+    void FormCreate(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void PageControl1Change(QObject* Sender);
+    void B_GravaClick(QObject* Sender);
+    void B_AtualizaCadFornClick(QObject* Sender);
+    void DBEdit2Exit(QObject* Sender);
+    void dbeFormaLancamentoExit(QObject* Sender);
+
+    // PIX key handlers: every family behaves alike on its own controls.
+    void TipoChavePropertiesChange(platform::ui::DBRadioGroup* Tipo, platform::ui::DBMemo* Chave, bool LimpaChave);
+    void ChaveKeyPress(platform::ui::DBRadioGroup* Tipo, platform::ui::DBMemo* Chave, QChar& Key);
+    void ChaveExit(platform::ui::DBRadioGroup* Tipo, platform::ui::DBMemo* Chave);
+    void DBM_chave_pixExit(QObject* Sender);
+    void DBM_pix_qrcode_Exit(QObject* Sender);
+    void ckb_Banrisul_tipo_chave_pixClick(QObject* Sender);
+
+    // The title detail that owns the form and the title it works on.
+    TF_Titulo_Pagar_Detalhe* Detalhe() const;
+
+private:
+    void criaAbaBanco(TAbaBanco& b, const QString& nome, const QString& caption, const QString& paginas,
+                      const QStringList& subAbas, const QStringList& paineis);
+    void criaPix();
+    void criaPagfor();
+    void criaOutrasAbas();
+    void criaIdiomas();
+    platform::data::Field& campo(const char* nome) const;
+    QString codigo() const;
+    bool emInsercao() const;
+    void arrumaBanco1(const QString& c);
+    void arrumaSantander(const QString& c);
+    void arrumaItau(const QString& c);
+    void arrumaReal(const QString& c);
+    void arrumaUnibanco(const QString& c);
+    void arrumaBradesco(const QString& c);
+    void arrumaPagfor(const QString& c, bool ajustaValor);
+    void arrumaCitibank(const QString& c);
+    void padroesFavorecido();
 };
 
 extern TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade;

@@ -1,0 +1,107 @@
+// The payment modality of a payable title: the title opened again, a new payment instruction
+// added on its "Modalidade Pagamento" tab, Bradesco's PIX chosen and each kind of key typed in
+// turn, the last one (a random key) saved, and the row checked in the database. An instruction
+// an earlier run saved is deleted first, so that every run does the same.
+
+#include "walk/Walks.h"
+
+#include "erp/Erp.h"
+#include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_Detalhe.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <cstdio>
+
+namespace host::walk {
+
+void modalityWalk(Context& c, payables::TF_Titulo_Pagar* list, double& key) {
+    Walk& walk = c.walk;
+    auto detail = [] { return window("F_Titulo_Pagar_Detalhe"); };
+    auto modality = [] { return window("F_Titulo_Pagar_Detalhe_Modalidade"); };
+    walk.then("open the title again for its payment modality", [list] {
+        later([list] { list->B_Altera->Click(); });
+        return true;
+    });
+    walk.then("the title detail shows again", [detail] { return detail() != nullptr; });
+    walk.then("show its payment instructions", [detail] {
+        showTab(detail(), "PageControl1", "TabSheet4");
+        return true;
+    });
+    c.shot("payables-modality-tab");
+    // An instruction an earlier run saved covers the title: it is removed first ("Excl&ui").
+    walk.then("remove an instruction an earlier run left", [&c, detail, &key] {
+        const double rows = erp::scalar(c.conn, "SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                                        {platform::data::Value(key)}).toDouble();
+        if (rows > 0) {
+            c.walk.yesToNext();
+            later([detail] { click(detail(), "SpeedButton3"); });
+        }
+        return true;
+    });
+    walk.then("the title has no instruction left", [&c, &key] {
+        return erp::scalar(c.conn, "SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                           {platform::data::Value(key)}).toDouble() == 0;
+    });
+    walk.then("add a payment instruction", [detail] {
+        later([detail] { click(detail(), "SpeedButton1"); });
+        return true;
+    });
+    walk.then("the payment-modality form shows", [modality] { return modality() != nullptr; });
+    c.shot("payables-modality-new");
+    walk.then("pay by Bradesco (CNAB 240), PIX transfer", [modality] {
+        typeInto(modality(), "DBEdit2", "237");
+        typeInto(modality(), "dbeFormaLancamento", "45");
+        // The PIX sheet's tab is the only one shown; the user opens it.
+        showTab(modality(), "pgFormaLancBradesco", "TabPix");
+        return true;
+    });
+    // Each kind of key typed as a user types it; leaving the key checks and normalises it.
+    const std::pair<const char*, const char*> keys[] = {{"Telefone", "11987654321"},
+                                                        {"E-mail", "financeiro@fornecedor.com.br"},
+                                                        {"CPF/CNPJ", "11222333000181"},
+                                                        {"Chave Aleatoria", "123e4567-e89b-12d3-a456-426614174000"}};
+    for (int i = 0; i < 4; ++i) {
+        walk.then(std::string("choose the key type ") + keys[i].first + " and type its key", [modality, i, k = keys[i].second] {
+            QWidget* m = modality();
+            auto* type = child(m, "cxDBRG_tipo_chave_pix");
+            if (!type) return false;
+            if (auto* option = type->findChildren<QAbstractButton*>().value(i)) option->click();
+            QWidget* memo = child(m, "DBM_chave_pix");
+            memo->setFocus();
+            QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(memo, Qt::Key_Delete);
+            QTest::keyClicks(memo, QString::fromLatin1(k));
+            child(m, "DBEditValor")->setFocus();
+            QApplication::processEvents();
+            return true;
+        });
+        c.shot((std::string("payables-modality-pix-") + std::to_string(i + 1)).c_str());
+    }
+    walk.then("save the instruction", [modality] {
+        later([modality] { click(modality(), "B_Grava"); });
+        return true;
+    });
+    walk.then("the payment-modality form closes", [modality] { return modality() == nullptr; });
+    c.shot("payables-modality-saved");
+    walk.then("leave the title", [detail] {
+        later([detail] {
+            if (QWidget* d = detail()) press(d, Qt::Key_Escape);
+        });
+        return true;
+    });
+    walk.then("the title detail closes again", [detail] { return detail() == nullptr; });
+    // Checked as a step, while the title's key is still known.
+    walk.then("the PIX instruction is stored with its key in upper case", [&conn = c.conn, &key] {
+        const platform::data::Value stored = erp::scalar(conn,
+            "SELECT CHAVE_PIX FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = :1 AND CODIGO_BANCO_MODALIDADE = 237 "
+            "AND MODALIDADE_PAGAMENTO = '45' AND TIPO_CHAVE = '04' AND TIPO_CONTA = '01' ORDER BY ID_TITULO_PAGAR_MODALIDADE DESC",
+            {platform::data::Value(key)});
+        if (stored.toString() != QStringLiteral("123E4567-E89B-12D3-A456-426614174000")) return false;
+        std::printf("Title %.0f: PIX instruction stored with the random key %s.\n", key, qPrintable(stored.toString()));
+        return true;
+    });
+}
+
+}  // namespace host::walk

@@ -1,0 +1,698 @@
+#include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
+
+#include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_Detalhe.h"
+
+#include "framework/U_NORVA.h"
+
+#include "platform/data/Errors.h"
+#include "platform/data/Query.h"
+#include "platform/ui/AlignLayout.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Languages.h"
+
+namespace payables {
+
+namespace data = platform::data;
+namespace ui = platform::ui;
+
+namespace {
+
+QString L(const char* s) { return QString::fromUtf8(s); }
+
+ui::Label* rotulo(QWidget* p, const QString& nome, const QString& texto, int l, int t)
+{
+    auto* x = new ui::Label(p, nome, texto);
+    ui::setBounds(x, l, t, 60, 16);
+    return x;
+}
+
+ui::DBEdit* edita(QWidget* p, const QString& nome, data::DataSource* ds, const char* campo, int l, int t, int w)
+{
+    auto* e = new ui::DBEdit(p, nome);
+    e->SetDataSource(ds);
+    e->SetDataField(QString::fromLatin1(campo));
+    ui::setBounds(e, l, t, w, 22);
+    ui::setColor(e, ui::clWindow);
+    return e;
+}
+
+ui::DBRadioGroup* grupo(QWidget* p, const QString& nome, const QString& caption, data::DataSource* ds, const char* campo,
+                        const QStringList& itens, const QStringList& valores, int colunas)
+{
+    auto* g = new ui::DBRadioGroup(p, nome, caption);
+    g->SetDataSource(ds);
+    g->SetDataField(QString::fromLatin1(campo));
+    g->Values = valores;
+    g->SetItems(itens);
+    g->SetColumns(colunas);
+    return g;
+}
+
+ui::Panel* painel(QWidget* p, const QString& nome, int altura)
+{
+    auto* x = new ui::Panel(p, nome);
+    x->SetBevelOuter(ui::BevelKind::None);
+    ui::setAlign(x, ui::Align::Top, altura);
+    return x;
+}
+
+// The tax panels: the word of the arrangement, the panel's name without the bank, its caption
+// and the column its edit writes.
+struct TPainelTributo {
+    const char* palavra;
+    const char* nome;
+    const char* caption;
+    const char* campo;
+};
+const TPainelTributo kPaineisTributo[] = {
+    {"Exercicio", "pnlDataExercicio", "Exercício", "EXERCICIO"},
+    {"Parcela", "pnlParcelaTributo", "Número da Parcela / Notificação", "NUMERO_PARCELA_NOTIFICACAO"},
+    {"Receita", "pnlReceitaTributo", "Valor Receita Bruta Acumulada", "VALOR_RECEITA_BRUTA_ACUMULADA"},
+    {"Outras", "pnlValorOutrasEntidades", "Valor Outras Entidades", "VALOR_OUTRAS_ENTIDADES"},
+    {"IE", "pnlIeTributo", "Inscrição Estadual / Cód. Município / N° Declaração", "INSCRICAO_ESTADUAL"},
+    {"Divida", "pnlDividaAtivaTributo", "Código Dívida Ativa / N° Etiqueta", "CODIGO_DIVIDA_ATIVA"},
+    {"Servico", "pnlTipoServicoTributo", "Tipo do Serviço / Tipo do Pagamento", "FINALIDADE_DOC"},
+    {"FGTS", "pnlFGTS", "Identificação do FGTS", "ID_FGTS"},
+    {"Honorario", "pnlHonorario", "Valor Honorário", "VALOR_HONORARIO"},
+    {"Codigo", "pnlCodigoPagamento", "Código Pagamento", "CODIGO_RECEITA_TRIBUTO"},
+    {"Referencia", "pnlNumReferencia", "Nº Referência (Tributo)", "NUMERO_REFERENCIA_TRIBUTO"},
+    {"Documento", "pnlTipoDocumentoTrib", "Tipo Documento", "TIPO_DOCUMENTO"},
+};
+
+// The name a tax panel has on a bank's tab; a few keep the names they were given first.
+QString nomePainel(const TPainelTributo& p, const QString& sufixo)
+{
+    const QString base = QString::fromLatin1(p.nome);
+    if (sufixo == "Real" && base == "pnlDataExercicio") return base;
+    if (sufixo == "Itau" && base == "pnlCodigoPagamento") return base;
+    return base + sufixo;
+}
+
+const QStringList kTiposChave = {"Telefone", "E-mail", "CPF/CNPJ", QString::fromUtf8("Chave Aleatória")};
+
+// The service types of the credit sub-tabs: Itau's, Bradesco's, Unibanco's, the others'.
+const QStringList kServicoItau = {"Dividendos", QString::fromUtf8("Debêntures "), "Fornecedores", "Tributos", QString::fromUtf8("Salários"),
+                                  "Fundos De Investimentos", "Sinistros De Seguros", QString::fromUtf8("Despesas Viajante Em Trânsito"),
+                                  "Representantes Autorizados"};
+const QStringList kValoresItau = {"10", "15", "20", "22", "30", "40", "50", "60", "80"};
+const QStringList kServicoBradesco = {QString::fromUtf8(" Crédito em Conta"), QString::fromUtf8("Pagamento de Aluguel/Condomínio"),
+                                      QString::fromUtf8("Pagamento de Duplicata/Títulos"), "Pagamento de Dividendos",
+                                      "Pagamento de Mensalidade Escolar", QString::fromUtf8("Pagamento de Salários"),
+                                      "Pagamento a Fornecedores", QString::fromUtf8("Operações de Câmbios/Fundos/Bolsa de Valores"),
+                                      QString::fromUtf8("Repasse de Arrecadação/Pagamento de Tributos")};
+const QStringList kValoresBradesco = {"01", "02", "03", "04", "05", "06", "07", "08", "09"};
+
+}  // namespace
+
+TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QObject* owner)
+    : TF_DetailGrid2(owner, QStringLiteral("F_Titulo_Pagar_Detalhe_Modalidade"))
+{
+    SetCaption(QStringLiteral("Modalidade de Pagamento"));
+    SetClientSize(940, 600);
+    auto* detalhe = qobject_cast<TF_Titulo_Pagar_Detalhe*>(owner);
+    data::DataSource* ds = detalhe ? &detalhe->DS_Titulo_Modalidade : nullptr;
+
+    B_AtualizaCadForn = ToolBar1->AddButton(QStringLiteral("B_AtualizaCadForn"), QStringLiteral("&Atualizar Fornecedor"),
+                                            L("Atualizar dados de conta corrente no cadastro do fornecedor"),
+                                            ui::method(this, &TF_Titulo_Pagar_Detalhe_Modalidade::B_AtualizaCadFornClick));
+    B_Leitor = ToolBar1->AddButton(QStringLiteral("B_Leitor"), QStringLiteral("&Leitor"),
+                                   L("Possibilita configurar o Dispositivo Óptico (Leitor CodBar)"), [](QObject*) {
+                                       ui::MessageDlg(L("O leitor de código de barras ainda não está disponível neste módulo."),
+                                                      ui::MsgDlgType::Information, ui::mbOK);
+                                   });
+
+    // The bank, the payment form and the value of the row.
+    pnlCabecalho = new ui::Panel(this, QStringLiteral("pnlCabecalho"));
+    ui::setAlign(pnlCabecalho, ui::Align::Top, 64);
+    rotulo(pnlCabecalho, "Label1", QStringLiteral("Banco"), 8, 8);
+    DBEdit2 = edita(pnlCabecalho, "DBEdit2", ds, "CODIGO_BANCO_MODALIDADE", 150, 4, 60);
+    DBTextBancoModalidade = new ui::DBText(pnlCabecalho, QStringLiteral("DBTextBancoModalidade"));
+    DBTextBancoModalidade->SetDataSource(ds);
+    DBTextBancoModalidade->SetDataField(QStringLiteral("BANCO_MODALIDADE"));
+    ui::setBounds(DBTextBancoModalidade, 216, 6, 420, 20);
+    rotulo(pnlCabecalho, "Label2", L("Forma de Lançamento"), 8, 36);
+    dbeFormaLancamento = edita(pnlCabecalho, "dbeFormaLancamento", ds, "MODALIDADE_PAGAMENTO", 150, 32, 60);
+    dbeFormaLancamento->setMaxLength(3);
+    DBTextFormaLancamento = new ui::DBText(pnlCabecalho, QStringLiteral("DBTextFormaLancamento"));
+    DBTextFormaLancamento->SetDataSource(ds);
+    DBTextFormaLancamento->SetDataField(QStringLiteral("DESCRICAO_MODALIDADE"));
+    ui::setBounds(DBTextFormaLancamento, 216, 34, 420, 20);
+    rotulo(pnlCabecalho, "Label3", QStringLiteral("Valor"), 660, 8);
+    DBEditValor = edita(pnlCabecalho, "DBEditValor", ds, "VALOR", 720, 4, 120);
+    DBEdit2->OnExit = ui::method(this, &TF_Titulo_Pagar_Detalhe_Modalidade::DBEdit2Exit);
+    dbeFormaLancamento->OnExit = ui::method(this, &TF_Titulo_Pagar_Detalhe_Modalidade::dbeFormaLancamentoExit);
+
+    pnlObservacao = new ui::Panel(this, QStringLiteral("pnlObservacao"));
+    ui::setAlign(pnlObservacao, ui::Align::Bottom, 56);
+    rotulo(pnlObservacao, "Label4", L("Observação"), 8, 4);
+    auto* obs = new ui::DBMemo(pnlObservacao, QStringLiteral("DBMemoObservacao"));
+    obs->SetDataSource(ds);
+    obs->SetDataField(QStringLiteral("OBSERVACAO_PAGFOR"));
+    obs->SetReadOnly(true);
+    ui::setBounds(obs, 100, 4, 790, 46);
+
+    PageControl1 = new ui::PageControl(this, QStringLiteral("PageControl1"));
+    ui::setAlign(PageControl1, ui::Align::Client);
+
+    const QStringList todos = {"Exercicio", "Parcela", "Receita", "Outras", "IE", "Divida", "Servico", "FGTS"};
+    criaAbaBanco(BB, "TabBrasil", "Banco do Brasil", "pgFormaLancBB", {"TabCreditoCCBB", "TabDupBancariaBB", "TabTributoBB"}, todos);
+    criaAbaBanco(Santander, "TabSantander", "Santander", "pgFormaLancSantander",
+                 {"TabCreditoCCSantander", "TabDupBancariaSantander", "TabTributoSantander", "TabIpvaSantander",
+                  "TabContasTributosComCodigoBarrasSantander"},
+                 todos);
+    criaOutrasAbas();
+    criaPagfor();
+    criaAbaBanco(Bradesco, "TabBradescoCNAB240", "Bradesco", "pgFormaLancBradesco",
+                 {"TabCreditoCCBradesco", "TabDupBancariaBradesco", "TabTributoBradesco", "TabIpvaBradeco",
+                  "TabContasTributosComCodigoBarras"},
+                 {"Exercicio", "Parcela", "Receita", "Outras", "IE", "Divida", "Servico", "Honorario", "Codigo", "Referencia"});
+    criaAbaBanco(Itau, "TabItau", L("Itaú"), "pgFormaLancItau",
+                 {"TabCreditoCCItau", "TabDupBancariaItau", "TabTributoItau", "TabIpvaItau"},
+                 {"Exercicio", "Parcela", "Receita", "Outras", "IE", "Divida", "Servico", "Honorario", "Codigo", "Referencia"});
+    criaAbaBanco(Real, "TabReal", "Banco Real", "pgFormaLancReal",
+                 {"TabCreditoCCReal", "TabDupBancariaReal", "TabTributoReal", "TabIpvaReal"}, todos);
+    TabHSBC = new ui::TabSheet(PageControl1, QStringLiteral("TabHSBC"), QStringLiteral("HSBC"));
+    PageControl3 = new ui::PageControl(TabHSBC, QStringLiteral("PageControl3"));
+    ui::setAlign(PageControl3, ui::Align::Client);
+    TabSheet1 = new ui::TabSheet(PageControl3, QStringLiteral("TabSheet1"), L("Crédito em Conta Corrente"));
+    TabSheet2 = new ui::TabSheet(PageControl3, QStringLiteral("TabSheet2"), L("Liquidação de Títulos em Carteira de Cobrança no HSBC"));
+    criaAbaBanco(Unb, "TabUnibanco", "Unibanco", "pgFormaLancUnb", {"TabCreditoCCUnb", "TabDupBancariaUnb", "TabTributoUnb"},
+                 {"Exercicio", "Parcela", "Receita", "Outras", "IE", "Divida", "Servico", "FGTS", "Documento"});
+    tabSafra = new ui::TabSheet(PageControl1, QStringLiteral("tabSafra"), QStringLiteral("Safra"));
+    tabSofisa = new ui::TabSheet(PageControl1, QStringLiteral("tabSofisa"), QStringLiteral("Sofisa"));
+    criaAbaBanco(Ctb, "TabCitibank", "CitiBank", "pgFormaLancCtb", {"TabCreditoCCCtb", "TabDupBancariaCtb"}, {});
+    TbSSicoob = new ui::TabSheet(PageControl1, QStringLiteral("TbSSicoob"), QStringLiteral("SICOOB"));
+    criaPix();
+
+    // Bank-specific pieces the arrangement speaks of.
+    pnlTipoServPagBB = painel(BB.credito, QStringLiteral("pnlTipoServPagBB"), 0);
+    BB.tipoServico->setParent(pnlTipoServPagBB);
+    ui::setAlign(pnlTipoServPagBB, ui::Align::None);
+    ui::setBounds(pnlTipoServPagBB, 8, 68, 860, 56);
+    ui::setBounds(BB.tipoServico, 0, 0, 860, 56);
+    pnlPagadorItau = new ui::Panel(Itau.boleto, QStringLiteral("pnlPagadorItau"));
+    ui::setBounds(pnlPagadorItau, 8, 156, 560, 30);
+    rotulo(pnlPagadorItau, "Label5", QStringLiteral("Pagador"), 8, 6);
+    edita(pnlPagadorItau, "dbePagadorItau", ds, "RAZAO_SOCIAL_PAGADOR", 100, 3, 450);
+    pnlParcelaIpvaReal = new ui::Panel(Real.ipva, QStringLiteral("pnlParcelaIpvaReal"));
+    ui::setBounds(pnlParcelaIpvaReal, 8, 66, 360, 30);
+    rotulo(pnlParcelaIpvaReal, "Label6", QStringLiteral("Parcela"), 8, 6);
+    edita(pnlParcelaIpvaReal, "dbeParcelaIpvaReal", ds, "NUMERO_PARCELA_NOTIFICACAO", 100, 3, 100);
+    pnlFilialCCCtb = new ui::Panel(Ctb.credito, QStringLiteral("pnlFilialCCCtb"));
+    ui::setBounds(pnlFilialCCCtb, 8, 236, 360, 30);
+    rotulo(pnlFilialCCCtb, "Label7", L("Código Filial"), 8, 6);
+    edita(pnlFilialCCCtb, "dbeFilialCitiBank", ds, "CODIGO_FILIAL", 100, 3, 60);
+    psqBancoSantander1 = new ui::SpeedButton(Santander.credito, QStringLiteral("psqBancoSantander1"), QStringLiteral("..."));
+    ui::setBounds(psqBancoSantander1, 212, 8, 24, 22);
+    psqBancoReal1 = new ui::SpeedButton(Real.credito, QStringLiteral("psqBancoReal1"), QStringLiteral("..."));
+    ui::setBounds(psqBancoReal1, 212, 8, 24, 22);
+    psqCodPagGPSUnb = new ui::SpeedButton(Unb.tributo, QStringLiteral("psqCodPagGPSUnb"), QStringLiteral("..."));
+    ui::setBounds(psqCodPagGPSUnb, 840, 4, 24, 22);
+
+    criaIdiomas();
+
+    PageControl1->OnChange = ui::method(this, &TF_Titulo_Pagar_Detalhe_Modalidade::PageControl1Change);
+    B_Grava->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe_Modalidade::B_GravaClick);
+    OnCreate = ui::method(this, &TF_Titulo_Pagar_Detalhe_Modalidade::FormCreate);
+    OnShow = ui::method(this, &TF_Titulo_Pagar_Detalhe_Modalidade::FormShow);
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaBanco(TAbaBanco& b, const QString& nome, const QString& caption,
+                                                      const QString& paginas, const QStringList& subAbas,
+                                                      const QStringList& paineis)
+{
+    auto* detalhe = qobject_cast<TF_Titulo_Pagar_Detalhe*>(Owner());
+    data::DataSource* ds = detalhe ? &detalhe->DS_Titulo_Modalidade : nullptr;
+    const QString s = subAbas.first().mid(QStringLiteral("TabCreditoCC").size());
+    b.sufixo = s;
+    b.aba = new ui::TabSheet(PageControl1, nome, caption);
+
+    // The favoured party: its name, then its person type and document.
+    b.favorecido = painel(b.aba, "pnlFavorecido" + s, 30);
+    rotulo(b.favorecido, "lblFavorecido" + s, QStringLiteral("Favorecido"), 8, 7);
+    edita(b.favorecido, "dbeFavorecido" + s, ds, "RAZAO_SOCIAL_FAVORECIDO", 100, 4, 500);
+    b.dadosFavorecido = painel(b.aba, "pnlDadosFavorecido" + s, 60);
+    b.tipoPessoa = grupo(b.dadosFavorecido, "rgTipoPessoa" + s, QString(), ds, "TIPO_PESSOA_FAVORECIDO",
+                         {L("Física"), L("Jurídica")}, {"F", "J"}, 2);
+    ui::setBounds(b.tipoPessoa, 8, 2, 200, 56);
+    rotulo(b.dadosFavorecido, "lblCNPJCPF" + s, QStringLiteral("CNPJ/CPF"), 220, 26);
+    edita(b.dadosFavorecido, "dbeCNPJCPF" + s, ds, "CNPJ_CPF_FAVORECIDO", 300, 22, 160);
+
+    b.paginas = new ui::PageControl(b.aba, paginas);
+    ui::setAlign(b.paginas, ui::Align::Client);
+    const char* const captions[] = {"Crédito em Conta", "Liquidação de Títulos em Carteira de Cobrança", "Tributo", "Ipva",
+                                    "Contas e Tributos com Código de Barras"};
+    ui::TabSheet** destinos[] = {&b.credito, &b.boleto, &b.tributo, &b.ipva, &b.contas};
+    for (int i = 0; i < subAbas.size(); ++i) *destinos[i] = new ui::TabSheet(b.paginas, subAbas[i], L(captions[i]));
+
+    // Account credit: the supplier's bank and account, the service type, the clearing chamber.
+    QWidget* c = b.credito;
+    const char* const rotulos[] = {"Banco Fornec.", "Agência", "Dígito", "Conta", "Dígito"};
+    rotulo(c, "lblBancoForn" + s, L(rotulos[0]), 8, 12);
+    b.bancoFornecedor = edita(c, "dbeCodBancoForn" + (s == "BB" ? QString() : s), ds, "CODIGO_BANCO_FORNECEDOR", 150, 8, 60);
+    auto* nomeBanco = new ui::DBText(c, "DBTextBancoForn" + s);
+    nomeBanco->SetDataSource(ds);
+    nomeBanco->SetDataField(QStringLiteral("BANCO_CREDITO"));
+    ui::setBounds(nomeBanco, 244, 10, 400, 20);
+    const int xs[] = {8, 220, 330, 560};
+    const int ws[] = {90, 40, 120, 40};
+    const char* const campos[] = {"CODIGO_AGENCIA_FORNECEDOR", "DIGITO_AGENCIA_FORNECEDOR", "CONTA_CORRENTE_FORNECEDOR",
+                                  "DIGITO_CONTA_FORNECEDOR"};
+    const char* const nomes[] = {"dbeAgencia", "dbeDigitoAgencia", "dbeConta", "dbeDigitoConta"};
+    ui::DBEdit** edits[] = {&b.agencia, &b.digitoAgencia, &b.conta, &b.digitoConta};
+    for (int i = 0; i < 4; ++i) {
+        b.rotulosConta[i] = rotulo(c, QString::fromLatin1("lblConta%1").arg(i) + s, L(rotulos[i + 1]), xs[i], 40);
+        *edits[i] = edita(c, QString::fromLatin1(nomes[i]) + s, ds, campos[i], xs[i] + (i % 2 ? 50 : 70), 36, ws[i]);
+    }
+    QStringList servicos = {"Pagamento Fornecedor", L("Pagamento Salários"), "Pagamentos Diversos"}, valores = {"20", "30", "98"};
+    if (s == "Itau") servicos = kServicoItau, valores = kValoresItau;
+    else if (s == "Bradesco") servicos = kServicoBradesco, valores = kValoresBradesco;
+    else if (s == "Unb")
+        servicos = {"Fornecedores", L("Salários"), "Diversos", "Tributos", "Ordem de Pagamento", "Cheque Administrativo"},
+        valores = {"1", "2", "3", "4", "7", "8"};
+    b.tipoServico = grupo(c, "rgTipoServico" + s, L("Tipo do Serviço"), ds, "FINALIDADE_DOC", servicos, valores, 3);
+    ui::setBounds(b.tipoServico, 8, 68, 860, servicos.size() > 3 ? 100 : 56);
+    b.camaraCompensacao = grupo(c, "rgCamaraCompensacao" + s, L("Câmara de Compensação"), ds, "CODIGO_COMPENSACAO",
+                                {"DOC", "TED", "PIX"}, {"700", "018", "009"}, 3);
+    ui::setBounds(b.camaraCompensacao, 8, b.tipoServico->geometry().bottom() + 8, 420, 56);
+    if (s == "Unb") b.camaraCompensacao->SetItems({"DOC", "TED", "TED Especial"}), b.camaraCompensacao->Values = QStringList{"700", "018", "8"};
+
+    // Boletos: the service type and the place of the bar code.
+    if (b.boleto) {
+        b.tipoServicoDup = grupo(b.boleto, "rgTipoServicoDup" + s, QStringLiteral("Tipo do Serviço"), ds, "FINALIDADE_DOC",
+                                 {"Pagamento Fornecedores", "Pagamentos Diversos", "Tributos"}, {"20", "98", "22"}, 3);
+        ui::setBounds(b.tipoServicoDup, 8, 8, 860, 56);
+        rotulo(b.boleto, "lblCodBar" + s, L("Código de Barras"), 8, 84);
+        b.codigoBarras = new ui::Edit(b.boleto, "edtCodBar" + s);
+        ui::setBounds(b.codigoBarras, 150, 80, 420, 22);
+        b.tipoLayout = new ui::RadioGroup(b.boleto, "rgTipoLayout" + s);
+        b.tipoLayout->SetItems({L("Código de Barras"), L("Linha Digitável")});
+        b.tipoLayout->SetColumns(2);
+        ui::setBounds(b.tipoLayout, 580, 66, 288, 56);
+        b.pagamentoFgts = new ui::DBCheckBox(b.boleto, "ckPagFGTS" + s, QStringLiteral("Pagamento de FGTS"));
+        b.pagamentoFgts->SetDataSource(ds);
+        b.pagamentoFgts->SetDataField(QStringLiteral("PAGAMENTO_FGTS"));
+        b.pagamentoFgts->ValueChecked = QStringLiteral("1");
+        b.pagamentoFgts->ValueUnchecked = QStringLiteral("0");
+        ui::setBounds(b.pagamentoFgts, 8, 128, 200, 22);
+    }
+
+    // Taxes without bar code: one panel per field, stacked so that hidden ones leave no gap.
+    if (b.tributo) {
+        auto* topo = painel(b.tributo, "pnlReferencia" + s, 30);
+        b.lblReferencia = rotulo(topo, "lblReferenciaTributo" + (s == "Real" ? QString() : s), L("Nº Referência (Tributo)"), 8, 7);
+        b.dbeReferencia = edita(topo, "dbeReferenciaTributo" + (s == "Real" ? QString() : s), ds, "NUMERO_REFERENCIA_TRIBUTO", 330, 4, 200);
+        for (const TPainelTributo& p : kPaineisTributo) {
+            if (!paineis.contains(QString::fromLatin1(p.palavra))) continue;
+            auto* x = painel(b.tributo, nomePainel(p, s), 28);
+            auto* l = rotulo(x, (s == "Real" && QString::fromLatin1(p.palavra) == "Exercicio") ? QStringLiteral("lblExercicio")
+                                                                                               : "lbl" + QString::fromLatin1(p.nome).mid(3) + s,
+                             L(p.caption), 8, 6);
+            edita(x, "dbe" + QString::fromLatin1(p.nome).mid(3) + s, ds, p.campo, 330, 3, 200);
+            if (QString::fromLatin1(p.palavra) == "Exercicio") b.lblExercicio = l;
+            b.paineisTributo[QString::fromLatin1(p.palavra)] = x;
+        }
+    }
+    if (b.ipva) {
+        const char* const ipva[][3] = {{"RENAVAM", "RENAVAM", "dbeRenavam"}, {"UF", "UNIDADE_FEDERATIVA", "dbeUF"},
+                                       {"Placa", "PLACA", "dbePlaca"}};
+        for (int i = 0; i < 3; ++i) {
+            rotulo(b.ipva, QString::fromLatin1("lblIpva%1").arg(i) + s, QString::fromLatin1(ipva[i][0]), 8 + i * 240, 12);
+            edita(b.ipva, QString::fromLatin1(ipva[i][2]) + s, ds, ipva[i][1], 80 + i * 240, 8, 140);
+        }
+    }
+    if (b.contas) {
+        rotulo(b.contas, "lblCodBarContas" + s, L("Código de Barras"), 8, 12);
+        auto* e = new ui::Edit(b.contas, "edtCodBarContas" + s);
+        ui::setBounds(e, 150, 8, 420, 22);
+    }
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::criaOutrasAbas()
+{
+    auto* detalhe = qobject_cast<TF_Titulo_Pagar_Detalhe*>(Owner());
+    data::DataSource* ds = detalhe ? &detalhe->DS_Titulo_Modalidade : nullptr;
+    tabBanrisul = new ui::TabSheet(PageControl1, QStringLiteral("tabBanrisul"), QStringLiteral("Banrisul"));
+    rgpBanrisulCamaraCompensacao = grupo(tabBanrisul, "rgpBanrisulCamaraCompensacao", L("Câmara de Compensação"), ds,
+                                         "CODIGO_COMPENSACAO", {"DOC", "TED", "PIX"}, {"700", "018", "009"}, 3);
+    ui::setBounds(rgpBanrisulCamaraCompensacao, 8, 8, 420, 56);
+    const char* const rotulos[] = {"Agência", "Banco", "Dígito", "Conta", "Dígito"};
+    const char* const campos[] = {"CODIGO_AGENCIA_FORNECEDOR", "CODIGO_BANCO_FORNECEDOR", "DIGITO_AGENCIA_FORNECEDOR",
+                                  "CONTA_CORRENTE_FORNECEDOR", "DIGITO_CONTA_FORNECEDOR"};
+    const char* const nomes[] = {"edtBanrisulAgencia", "edtBanrisulBanco", "edtBanrisulDigitoAgencia", "edtBanrisulConta",
+                                 "edtBanrisulDigitoConta"};
+    ui::DBEdit** edits[] = {&edtBanrisulAgencia, &edtBanrisulBanco, &edtBanrisulDigitoAgencia, &edtBanrisulConta,
+                            &edtBanrisulDigitoConta};
+    for (int i = 0; i < 5; ++i) {
+        rotulo(tabBanrisul, QString::fromLatin1("lblBanrisul%1").arg(i), L(rotulos[i]), 8 + i * 180, 80);
+        *edits[i] = edita(tabBanrisul, QString::fromLatin1(nomes[i]), ds, campos[i], 76 + i * 180, 76, 80);
+    }
+    btnBanrisulBancoFornecedor = new ui::SpeedButton(tabBanrisul, QStringLiteral("btnBanrisulBancoFornecedor"), QStringLiteral("..."));
+    ui::setBounds(btnBanrisulBancoFornecedor, 338, 76, 24, 22);
+    pnlBanrisulPix = new ui::Panel(tabBanrisul, QStringLiteral("pnlBanrisulPix"));
+    ui::setBounds(pnlBanrisulPix, 8, 110, 860, 140);
+    ckb_Banrisul_tipo_chave_pix = grupo(pnlBanrisulPix, "ckb_Banrisul_tipo_chave_pix", QStringLiteral("Tipo PIX"), ds, "TIPO_CHAVE",
+                                        kTiposChave + QStringList{L("Dados Bancários")}, {"01", "02", "03", "04", "05"}, 5);
+    ui::setBounds(ckb_Banrisul_tipo_chave_pix, 8, 4, 844, 56);
+    rotulo(pnlBanrisulPix, "lblBanrisulChavePix", QStringLiteral("Chave PIX"), 8, 74);
+    edt_Banrisul_chave_pix = new ui::DBMemo(pnlBanrisulPix, QStringLiteral("edt_Banrisul_chave_pix"));
+    edt_Banrisul_chave_pix->SetDataSource(ds);
+    edt_Banrisul_chave_pix->SetDataField(QStringLiteral("CHAVE_PIX"));
+    ui::setBounds(edt_Banrisul_chave_pix, 100, 70, 500, 60);
+    ckb_Banrisul_tipo_chave_pix->OnClick = [this](QObject* s) {
+        TipoChavePropertiesChange(ckb_Banrisul_tipo_chave_pix, edt_Banrisul_chave_pix, false);
+        ckb_Banrisul_tipo_chave_pixClick(s);
+    };
+    edt_Banrisul_chave_pix->OnKeyPress = [this](QObject*, QChar& k) { ChaveKeyPress(ckb_Banrisul_tipo_chave_pix, edt_Banrisul_chave_pix, k); };
+    edt_Banrisul_chave_pix->OnExit = [this](QObject*) { ChaveExit(ckb_Banrisul_tipo_chave_pix, edt_Banrisul_chave_pix); };
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::criaPagfor()
+{
+    auto* detalhe = qobject_cast<TF_Titulo_Pagar_Detalhe*>(Owner());
+    data::DataSource* ds = detalhe ? &detalhe->DS_Titulo_Modalidade : nullptr;
+    TabBradesco = new ui::TabSheet(PageControl1, QStringLiteral("TabBradesco"), QStringLiteral("Bradesco"));
+    auto* topo = painel(TabBradesco, QStringLiteral("pnlFornecedorPagfor"), 34);
+    rotulo(topo, "lblBancoPagfor", QStringLiteral("Banco do Fornecedor"), 8, 9);
+    DBEdit19 = edita(topo, "DBEdit19", ds, "CODIGO_BANCO_FORNECEDOR", 150, 6, 60);
+    PageControl2 = new ui::PageControl(TabBradesco, QStringLiteral("PageControl2"));
+    ui::setAlign(PageControl2, ui::Align::Client);
+    TabSheet_cc = new ui::TabSheet(PageControl2, QStringLiteral("TabSheet_cc"), L("Crédito em Conta Corrente"));
+    TabSheet_doc = new ui::TabSheet(PageControl2, QStringLiteral("TabSheet_doc"), L("DOC - Documento de Ordem de Crédito"));
+    TabSheet_terceiro = new ui::TabSheet(PageControl2, QStringLiteral("TabSheet_terceiro"), L("Título de Terceiro"));
+    TabSheet_ChequeOp = new ui::TabSheet(PageControl2, QStringLiteral("TabSheet_ChequeOp"), QStringLiteral("Cheque OP"));
+    TabDDA = new ui::TabSheet(PageControl2, QStringLiteral("TabDDA"), QStringLiteral("Rastreamento de Titulos (DDA)"));
+    rotulo(TabSheet_terceiro, "lblCodBarPagfor", L("Código de Barras"), 8, 12);
+    ed_Codigo_Barra = new ui::Edit(TabSheet_terceiro, QStringLiteral("ed_Codigo_Barra"));
+    ui::setBounds(ed_Codigo_Barra, 150, 8, 420, 22);
+    rg_Linha_Barra = new ui::RadioGroup(TabSheet_terceiro, QStringLiteral("rg_Linha_Barra"));
+    rg_Linha_Barra->SetItems({L("Código de Barras"), L("Linha Digitável")});
+    rg_Linha_Barra->SetColumns(2);
+    ui::setBounds(rg_Linha_Barra, 580, 0, 288, 56);
+    Panel14 = new ui::Panel(TabDDA, QStringLiteral("Panel14"));
+    ui::setBounds(Panel14, 8, 8, 560, 30);
+    rotulo(Panel14, "lblMoedaDDA", QStringLiteral("Moeda"), 8, 7);
+    edita(Panel14, "dbeMoedaDDA", ds, "MOEDA", 70, 4, 30)->setMaxLength(1);
+    rotulo(Panel14, "lblCampoLivreDDA", QStringLiteral("Campo Livre"), 130, 7);
+    edita(Panel14, "dbeCampoLivreDDA", ds, "CAMPO_LIVRE", 230, 4, 300)->setMaxLength(25);
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::criaPix()
+{
+    auto* detalhe = qobject_cast<TF_Titulo_Pagar_Detalhe*>(Owner());
+    data::DataSource* ds = detalhe ? &detalhe->DS_Titulo_Modalidade : nullptr;
+    // One family of key controls on a sheet: key type, key, QR code.
+    auto familia = [&](QWidget* p, const QString& tipo, const QString& chave, const QString& qr, ui::DBRadioGroup*& g,
+                       ui::DBMemo*& mChave, ui::DBMemo*& mQr, int topo) {
+        g = grupo(p, tipo, QStringLiteral("Tipo de Chave"), ds, "TIPO_CHAVE", kTiposChave, {"01", "02", "03", "04"}, 4);
+        ui::setBounds(g, 8, topo, 600, 56);
+        rotulo(p, "lbl" + chave, "Chave PIX", 8, topo + 72);
+        mChave = new ui::DBMemo(p, chave);
+        mChave->SetDataSource(ds);
+        mChave->SetDataField(QStringLiteral("CHAVE_PIX"));
+        mChave->WantReturns = false;
+        ui::setBounds(mChave, 120, topo + 68, 480, 44);
+        rotulo(p, "lbl" + qr, "Pix QR-CODE", 8, topo + 124);
+        mQr = new ui::DBMemo(p, qr);
+        mQr->SetDataSource(ds);
+        mQr->SetDataField(QStringLiteral("PIX_QRCODE"));
+        mQr->WantReturns = false;
+        ui::setBounds(mQr, 120, topo + 120, 480, 60);
+        mChave->OnKeyPress = [this, g, mChave](QObject*, QChar& k) { ChaveKeyPress(g, mChave, k); };
+    };
+
+    TabPix = new ui::TabSheet(Bradesco.paginas, QStringLiteral("TabPix"), QStringLiteral("PIX"));
+    cxDBRG_tipo_do_pagamento = grupo(TabPix, "cxDBRG_tipo_do_pagamento", QStringLiteral("Tipo do Pagamento"), ds, "FINALIDADE_DOC",
+                                     kServicoBradesco, kValoresBradesco, 1);
+    ui::setBounds(cxDBRG_tipo_do_pagamento, 616, 8, 300, 230);
+    auto* tipoConta = grupo(TabPix, "rgTipoContaPix", "Tipo da Conta", ds, "TIPO_CONTA", {"Conta Corrente", L("Conta Poupança")},
+                            {"01", "02"}, 2);
+    ui::setBounds(tipoConta, 8, 196, 600, 56);
+    familia(TabPix, "cxDBRG_tipo_chave_pix", "DBM_chave_pix", "DBM_pix_qrcode", cxDBRG_tipo_chave_pix, DBM_chave_pix, DBM_pix_qrcode, 8);
+    cxDBRG_tipo_chave_pix->OnClick = [this](QObject*) { TipoChavePropertiesChange(cxDBRG_tipo_chave_pix, DBM_chave_pix, false); };
+    DBM_chave_pix->OnExit = ui::method(this, &TF_Titulo_Pagar_Detalhe_Modalidade::DBM_chave_pixExit);
+    DBM_pix_qrcode->OnExit = ui::method(this, &TF_Titulo_Pagar_Detalhe_Modalidade::DBM_pix_qrcode_Exit);
+
+    tbPIX = new ui::TabSheet(Itau.paginas, QStringLiteral("tbPIX"), QStringLiteral("PIX"));
+    cxDBRG_itau_pix = grupo(tbPIX, "cxDBRG_itau_pix", L("Tipo do Serviço"), ds, "FINALIDADE_DOC", kServicoItau, kValoresItau, 1);
+    ui::setBounds(cxDBRG_itau_pix, 616, 8, 300, 230);
+    familia(tbPIX, "cxTipoChave", "memoChave", "memoQRCode", cxTipoChave, memoChave, memoQRCode, 8);
+    // Another type of key: what was typed for the old one means nothing.
+    cxTipoChave->OnClick = [this](QObject*) { TipoChavePropertiesChange(cxTipoChave, memoChave, true); };
+    memoChave->OnExit = [this](QObject*) { ChaveExit(cxTipoChave, memoChave); };
+
+    pgcSofisaTipoDocumentos = new ui::PageControl(tabSofisa, QStringLiteral("pgcSofisaTipoDocumentos"));
+    ui::setAlign(pgcSofisaTipoDocumentos, ui::Align::Client);
+    tabSofisaPIX = new ui::TabSheet(pgcSofisaTipoDocumentos, QStringLiteral("tabSofisaPIX"), QStringLiteral("PIX"));
+    familia(tabSofisaPIX, "ckb_Sofisa_tipo_chave_pix", "edt_Sofisa_chave_pix", "edt_sofisa_pix_qrcode", ckb_Sofisa_tipo_chave_pix,
+            edt_Sofisa_chave_pix, edt_sofisa_pix_qrcode, 8);
+    ckb_Sofisa_tipo_chave_pix->OnClick = [this](QObject*) {
+        TipoChavePropertiesChange(ckb_Sofisa_tipo_chave_pix, edt_Sofisa_chave_pix, false);
+    };
+    edt_Sofisa_chave_pix->OnExit = [this](QObject*) { ChaveExit(ckb_Sofisa_tipo_chave_pix, edt_Sofisa_chave_pix); };
+}
+
+// Captions in the three languages; the rest of the form speaks Portuguese only.
+void TF_Titulo_Pagar_Detalhe_Modalidade::criaIdiomas()
+{
+    auto* lang = siLang_F_Titulo_Pagar_Detalhe_Modalidade = new ui::LangComponent(this, "siLang_F_Titulo_Pagar_Detalhe_Modalidade");
+    lang->Add(objectName(), "Caption", "Modalidade de Pagamento", "Modalidad de Pago", "Payment Method");
+    lang->Add("B_AtualizaCadForn", "Caption", "&Atualizar Fornecedor", "&Actualizar Proveedor", "&Update Supplier");
+    lang->Add("Label1", "Caption", "Banco", "Banco", "Bank");
+    lang->Add("Label2", "Caption", L("Forma de Lançamento"), L("Forma de Lanzamiento"), "Payment Form");
+    lang->Add("Label3", "Caption", "Valor", "Valor", "Amount");
+    lang->Add("Label4", "Caption", L("Observação"), L("Observación"), "Note");
+    for (TAbaBanco* b : {&BB, &Santander, &Itau, &Real, &Unb, &Ctb, &Bradesco}) {
+        const QString s = b->sufixo;
+        lang->Add("lblFavorecido" + s, "Caption", "Favorecido", "Favorecido", "Payee");
+        lang->Add(b->credito->objectName(), "Caption", L("Crédito em Conta"), L("Crédito en Cuenta"), "Account Credit");
+        lang->Add("lblBancoForn" + s, "Caption", "Banco Fornec.", "Banco Proveed.", "Supplier Bank");
+        lang->Add("lblConta0" + s, "Caption", L("Agência"), "Agencia", "Branch");
+        lang->Add("lblConta2" + s, "Caption", "Conta", "Cuenta", "Account");
+        if (b->boleto)
+            lang->Add(b->boleto->objectName(), "Caption", L("Liquidação de Títulos em Carteira de Cobrança"),
+                      L("Liquidación de Títulos en Cartera de Cobranza"), "Settlement of Collection Slips");
+        if (b->tributo) lang->Add(b->tributo->objectName(), "Caption", "Tributo", "Tributo", "Tax");
+    }
+    lang->Add("lblDBM_chave_pix", "Caption", "Chave PIX", "Clave PIX", "PIX Key");
+    lang->Add("lblmemoChave", "Caption", "Chave PIX", "Clave PIX", "PIX Key");
+}
+
+// ---- creation and showing ----
+
+TF_Titulo_Pagar_Detalhe* TF_Titulo_Pagar_Detalhe_Modalidade::Detalhe() const { return qobject_cast<TF_Titulo_Pagar_Detalhe*>(Owner()); }
+
+data::Field& TF_Titulo_Pagar_Detalhe_Modalidade::campo(const char* nome) const { return MainTable->FieldByName(QString::fromLatin1(nome)); }
+
+QString TF_Titulo_Pagar_Detalhe_Modalidade::codigo() const
+{
+    return MainTable && MainTable->Active() ? MainTable->FieldByName(QStringLiteral("MODALIDADE_PAGAMENTO")).AsString() : QString();
+}
+
+bool TF_Titulo_Pagar_Detalhe_Modalidade::emInsercao() const { return MainTable && MainTable->State() == data::DataSetState::Insert; }
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::FormCreate(QObject* Sender)
+{
+    TF_DetailGrid2::FormCreate(Sender);
+    // The GPS codes' searches and the boleto field grid come with the tax and bar-code
+    // payments; their lists are kept here as the form builds them.
+    SQL_TipoDocUnb = QStringLiteral("SELECT /*PRG #6018 */ 2100 \"Código\", 'Empresas em Geral CNPJ' \"Descrição\", '3' \"Tipo documento\" FROM DUAL");
+    const char* const filiais[][2] = {{"001", "SÃO PAULO"},     {"003", "RIO DE JANEIRO"}, {"004", "CAMPINAS"},  {"006", "RECIFE"},
+                                      {"007", "SALVADOR"},      {"008", "BRASILIA"},       {"009", "BELO HORIZONTE"}, {"010", "CURITUBA"},
+                                      {"011", "PORTO ALEGRE"},  {"016", "RIBEIRÃO PRETO"}, {"021", "CAMPO GRANDE"}};
+    QStringList linhas;
+    for (const auto& f : filiais)
+        linhas << QStringLiteral("SELECT '%1' \"Código\", '%2' \"Filial\" FROM DUAL").arg(QString::fromLatin1(f[0]), L(f[1]));
+    SQL_FilialCitiBank = linhas.join(QStringLiteral(" UNION ALL "));
+    SQL_Boleto = QStringLiteral(" SELECT /*PRG #6018 */ '/*DESCRICAO_CAMPO*/' DESCRICAO_CAMPO, '/*VALOR_CAMPO*/' VALOR_CAMPO, "
+                                "'/*NOME_CAMPO*/' NOME_CAMPO FROM DUAL");
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject* Sender)
+{
+    TF_Titulo_Pagar_Detalhe* d = Detalhe();
+    FirstTabField = DBEdit2;
+    if (d) MainTable = &d->Q_Titulo_Modalidade;
+    B_Novo->setEnabled(true);
+    const bool aberto = MainTable && MainTable->Active();
+    if (aberto && !emInsercao()) leiaute_pagfor = campo("LEIAUTE_PAGFOR").AsString();
+    pnlPagadorItau->setVisible(false);
+    MostraTabBanco();
+    TF_DetailGrid2::FormShow(Sender);
+    for (ui::Edit* e : {ed_Codigo_Barra, BB.codigoBarras, Real.codigoBarras, Unb.codigoBarras, Ctb.codigoBarras, Itau.codigoBarras,
+                        Santander.codigoBarras, Bradesco.codigoBarras})
+        if (e) e->SetText(QString());
+    for (ui::RadioGroup* g : {rg_Linha_Barra, BB.tipoLayout, Real.tipoLayout, Unb.tipoLayout, Ctb.tipoLayout, Itau.tipoLayout,
+                              Santander.tipoLayout, Bradesco.tipoLayout})
+        if (g) g->SetItemIndex(0);
+    if (!aberto) return;
+    if (TabBradesco->TabVisible()) arrumaPagfor(codigo(), true);
+    TabPix->SetTabVisible(false);
+    ConfiguraTelaModalidade();
+
+    data::Query& titulo = d->Lista()->Q_TituloPagar;
+    if (emInsercao()) {
+        // The supplier's account, each column on its own: one that cannot be read is left.
+        const QVariant fornecedor = titulo.FieldByName(QStringLiteral("CODIGO_FORNECEDOR")).AsVariant();
+        const std::pair<const char*, const char*> contas[] = {{"CODIGO_BANCO_FORNECEDOR", "codigo_banco"},
+                                                              {"CONTA_CORRENTE_FORNECEDOR", "conta_corrente"},
+                                                              {"DIGITO_CONTA_FORNECEDOR", "digito_conta_corrente"},
+                                                              {"CODIGO_AGENCIA_FORNECEDOR", "codigo_agencia"},
+                                                              {"DIGITO_AGENCIA_FORNECEDOR", "digito_agencia"}};
+        for (const auto& [coluna, origem] : contas) {
+            if (!campo(coluna).AsString().isEmpty()) continue;
+            try {
+                const QVariant v = U_NORVA::BuscaValor(QStringLiteral("NORVA_MAT.Fornecedor"), QString::fromLatin1(origem),
+                                                       QStringLiteral("Codigo_Fornecedor"), QString(), fornecedor);
+                if (!v.isNull()) campo(coluna).SetAsVariant(v);
+            } catch (const data::Abort&) {
+                throw;
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    const QString c = codigo();
+    if (c == "45" || (c == "47" && !emInsercao())) {
+        for (const char* n : {"CODIGO_BANCO_FORNECEDOR", "BANCO_CREDITO", "CODIGO_AGENCIA_FORNECEDOR", "DIGITO_AGENCIA_FORNECEDOR",
+                              "CONTA_CORRENTE_FORNECEDOR", "DIGITO_CONTA_FORNECEDOR"})
+            campo(n).Clear();
+        if (c == "45") campo("PIX_QRCODE").Clear();
+        else {
+            campo("TIPO_CHAVE").Clear();
+            campo("CHAVE_PIX").Clear();
+        }
+    }
+    const double favorecido = titulo.FieldByName(QStringLiteral("CODIGO_FAVORECIDO")).AsFloat();
+    B_AtualizaCadForn->setEnabled(favorecido == 0);
+    if (favorecido > 0) {
+        // The account is the favoured party's, chosen on the title: not to be changed here.
+        static const QStringList travados = {"CODIGO_BANCO_FORNECEDOR", "CODIGO_AGENCIA_FORNECEDOR", "DIGITO_AGENCIA_FORNECEDOR",
+                                             "DIGITO_CONTA_FORNECEDOR", "RAZAO_SOCIAL_FAVORECIDO", "CONTA_CORRENTE_FORNECEDOR",
+                                             "CNPJ_CPF_FAVORECIDO"};
+        for (ui::SpeedButton* b : {psqBancoSantander1, psqBancoReal1, btnBanrisulBancoFornecedor}) b->setEnabled(false);
+        for (ui::DBEdit* e : findChildren<ui::DBEdit*>()) {
+            if (travados.contains(e->DataField(), Qt::CaseInsensitive)) e->SetReadOnly(true);
+            if (e->ReadOnly()) ui::setColor(e, ui::clBtnFace);
+        }
+        for (ui::DBRadioGroup* g : findChildren<ui::DBRadioGroup*>())
+            if (g->DataField().compare(QStringLiteral("TIPO_PESSOA_FAVORECIDO"), Qt::CaseInsensitive) == 0) g->SetReadOnly(true);
+    }
+    NovoCodBanco = campo("CODIGO_BANCO_FORNECEDOR").AsFloat();
+    for (auto [g, m] : {std::pair{cxDBRG_tipo_chave_pix, DBM_chave_pix}, std::pair{cxTipoChave, memoChave},
+                        std::pair{ckb_Sofisa_tipo_chave_pix, edt_Sofisa_chave_pix},
+                        std::pair{ckb_Banrisul_tipo_chave_pix, edt_Banrisul_chave_pix}})
+        m->MaxLength = LimiteChavePix(g->ItemIndex());
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::MostraTabBanco()
+{
+    const bool aberto = MainTable && MainTable->Active();
+    const double banco = aberto ? campo("CODIGO_BANCO_MODALIDADE").AsFloat() : -1;
+    const bool cnab240 = leiaute_pagfor == "CNAB 240";
+    const std::pair<ui::TabSheet*, bool> abas[] = {
+        {BB.aba, banco == 1},           {Santander.aba, banco == 33},  {tabBanrisul, banco == 41},
+        {TabBradesco, banco == 237 && !cnab240}, {Bradesco.aba, banco == 237 && cnab240},
+        {Itau.aba, banco == 341},       {Real.aba, banco == 356},      {TabHSBC, banco == 399},
+        {Unb.aba, banco == 409},        {tabSafra, banco == 422},      {tabSofisa, banco == 637},
+        {Ctb.aba, banco == 745},        {TbSSicoob, banco == 756}};
+    for (const auto& [aba, mostra] : abas) {
+        aba->SetTabVisible(mostra);
+        if (mostra) PageControl1->SetActivePage(aba);
+    }
+    V_ModalidadePagamento.clear();
+    ConfiguraTelaModalidade();
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::PageControl1Change(QObject*) { ConfiguraTelaModalidade(); }
+
+// The bank typed: its layout from the bank register, then its tab.
+void TF_Titulo_Pagar_Detalhe_Modalidade::DBEdit2Exit(QObject*)
+{
+    if (!MainTable || !MainTable->Active()) return;
+    const QVariant banco = campo("CODIGO_BANCO_MODALIDADE").AsVariant();
+    leiaute_pagfor = banco.isNull() ? QString()
+                                    : U_NORVA::BuscaValor(QStringLiteral("NORVA_FIN.BANCO"), QStringLiteral("LEIAUTE_PAGFOR"),
+                                                          QStringLiteral("CODIGO_BANCO"), QString(), banco)
+                                          .toString();
+    if (!banco.isNull() && MainTable->FindField(QStringLiteral("BANCO_MODALIDADE")))
+        campo("BANCO_MODALIDADE").SetAsVariant(U_NORVA::BuscaValor(QStringLiteral("NORVA_FIN.BANCO"), QStringLiteral("NOME"),
+                                                                    QStringLiteral("CODIGO_BANCO"), QString(), banco));
+    MostraTabBanco();
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::dbeFormaLancamentoExit(QObject*)
+{
+    if (!MainTable || !MainTable->Active()) return;
+    ConfiguraTelaModalidade();
+}
+
+// ---- saving ----
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::B_GravaClick(QObject* Sender)
+{
+    if (MainTable && MainTable->Active()) {
+        if (auto* ativo = dynamic_cast<ui::ControlEvents*>(ActiveControl())) ativo->commitEdit();
+        if (codigo() == "45") DBM_chave_pixExit(DBM_chave_pix);
+    }
+    TF_DetailGrid2::B_GravaClick(Sender);
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::B_AtualizaCadFornClick(QObject*)
+{
+    if (ui::MessageDlg(L("Confirma a atualização dos dados referente") + QStringLiteral(" \r ") +
+                           L("a banco, agência e conta-corrente no cadastro do fornecedor?"),
+                       ui::MsgDlgType::Information, ui::mbYes | ui::mbNo) != ui::mrYes)
+        return;
+    TF_Titulo_Pagar_Detalhe* d = Detalhe();
+    const double banco = campo("CODIGO_BANCO_MODALIDADE").AsFloat();
+    const QString c = codigo();
+    const double fornecedor = d->Lista()->Q_TituloPagar.FieldByName(QStringLiteral("CODIGO_FORNECEDOR")).AsFloat();
+    auto falha = [] {
+        ui::application().MessageBox(L("Não foi possível atualizar os dados no cad. do forncedor!"), L(".:: Advertência ::."),
+                                     ui::MB_OK | ui::MB_ICONWARNING);
+        throw data::Abort();
+    };
+    try {
+        if ((banco == 341 || banco == 237 || banco == 41 || banco == 637) && (c == "45" || c == "47")) {
+            DBM_chave_pixExit(DBM_chave_pix);
+            data::Query q;
+            q.SQL.SetText(QStringLiteral("UPDATE /*PRG #6018 */ norva_mat.fornecedor \n   SET tipo_chave = :tipo_chave, \n"
+                                         "       chave_pix  = :chave_pix \n WHERE codigo_fornecedor = :fornecedor "));
+            q.ParamByName(QStringLiteral("tipo_chave")).SetAsString(campo("TIPO_CHAVE").AsString());
+            q.ParamByName(QStringLiteral("chave_pix")).SetAsString(campo("CHAVE_PIX").AsString());
+            q.ParamByName(QStringLiteral("fornecedor")).SetAsFloat(fornecedor);
+            q.ExecSQL();
+        } else {
+            AtualizaBancoFornecedor();
+        }
+    } catch (const data::Abort&) {
+        falha();
+    } catch (const std::exception&) {
+        falha();
+    }
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::AtualizaBancoFornecedor()
+{
+    const double fornecedor = Detalhe()->Lista()->Q_TituloPagar.FieldByName(QStringLiteral("CODIGO_FORNECEDOR")).AsFloat();
+    data::Query q;
+    // Agency and account are text in the supplier's register (its account in CONTA_CORRENTE).
+    q.SQL.SetText(QStringLiteral("UPDATE /*PRG #6018 */ norva_mat.fornecedor \n   SET codigo_banco = :banco, \n"
+                                 "       codigo_agencia = :agencia, \n       digito_agencia = :digito_agencia, \n"
+                                 "       conta_corrente = :conta, \n       digito_conta_corrente = :digito_conta \n"
+                                 " WHERE codigo_fornecedor = :fornecedor "));
+    q.ParamByName(QStringLiteral("banco")).SetAsFloat(campo("codigo_banco_fornecedor").AsFloat());
+    q.ParamByName(QStringLiteral("agencia")).SetAsString(campo("codigo_agencia_fornecedor").AsString());
+    q.ParamByName(QStringLiteral("digito_agencia")).SetAsString(campo("digito_agencia_fornecedor").AsString());
+    q.ParamByName(QStringLiteral("conta")).SetAsString(campo("conta_corrente_fornecedor").AsString());
+    q.ParamByName(QStringLiteral("digito_conta")).SetAsString(campo("digito_conta_fornecedor").AsString());
+    q.ParamByName(QStringLiteral("fornecedor")).SetAsFloat(fornecedor);
+    q.ExecSQL();
+    ui::application().MessageBox(QStringLiteral("Dados atualizados!"), L(".:: Advertência ::."), ui::MB_OK | ui::MB_ICONWARNING);
+}
+
+}  // namespace payables

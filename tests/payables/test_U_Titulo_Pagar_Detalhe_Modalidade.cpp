@@ -1,0 +1,589 @@
+// The payment-modality form of a title: PIX keys, the rules of a row before it is posted, and
+// the arrangement of each bank's tab for its payment forms.
+#include "TituloFixture.h"
+
+#include "support/ui_grab.h"
+
+#include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
+
+#include "platform/ui/LayoutCheck.h"
+
+#include <QAbstractButton>
+
+using namespace titulotest;
+using payables::TF_Titulo_Pagar_Detalhe;
+using payables::TF_Titulo_Pagar_Detalhe_Modalidade;
+using payables::VerificaChavePix;
+
+namespace {
+
+QString L(const char* s) { return QString::fromUtf8(s); }
+
+constexpr int kTelefone = 0, kEmail = 1, kCpfCnpj = 2, kAleatoria = 3, kDadosBancarios = 4;
+
+}  // namespace
+
+TEST(ChavePix, EachTypeAsTheCentralBankWritesIt)
+{
+    struct Caso {
+        const char* nome;
+        int tipo;
+        const char* chave;
+        bool valida;
+        const char* guardada;   // as stored, when valid
+    };
+    const Caso casos[] = {
+        {"phone with country", kTelefone, "+5511987654321", true, "+5511987654321"},
+        {"phone typed with brackets, blanks and dash", kTelefone, " +55 (11) 98765-4321 ", true, "+5511987654321"},
+        {"phone without country takes Brazil's", kTelefone, "11987654321", true, "+5511987654321"},
+        {"phone abroad", kTelefone, "+14155552671", true, "+14155552671"},
+        {"Brazilian landline is no key", kTelefone, "+551133334444", false, nullptr},
+        {"phone area code with 0", kTelefone, "+5501987654321", false, nullptr},
+        {"phone too long", kTelefone, "+55119876543210", false, nullptr},
+        {"phone with letters", kTelefone, "+5511ABC654321", false, nullptr},
+        {"e-mail in upper case", kEmail, "Fulano.Silva@Empresa.com.br", true, "FULANO.SILVA@EMPRESA.COM.BR"},
+        {"e-mail with blanks around", kEmail, "  pix@norva.com  ", true, "PIX@NORVA.COM"},
+        {"e-mail without @", kEmail, "fulano.empresa.com", false, nullptr},
+        {"e-mail with a blank inside", kEmail, "fulano silva@empresa.com", false, nullptr},
+        {"e-mail without domain", kEmail, "fulano@", false, nullptr},
+        {"e-mail of 78 characters", kEmail, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa@empresa.c", false, nullptr},
+        {"CPF digits only", kCpfCnpj, "52998224725", true, "52998224725"},
+        {"CPF with its mask", kCpfCnpj, "529.982.247-25", true, "52998224725"},
+        {"CNPJ with its mask", kCpfCnpj, "11.222.333/0001-81", true, "11222333000181"},
+        {"CPF with a wrong check digit", kCpfCnpj, "52998224726", false, nullptr},
+        {"CNPJ with a wrong check digit", kCpfCnpj, "11222333000182", false, nullptr},
+        {"12 digits", kCpfCnpj, "529982247251", false, nullptr},
+        {"CPF with a letter", kCpfCnpj, "5299822472A", false, nullptr},
+        {"random key", kAleatoria, "123e4567-e89b-12d3-a456-426614174000", true, "123E4567-E89B-12D3-A456-426614174000"},
+        {"random key in upper case", kAleatoria, "123E4567-E89B-12D3-A456-426614174000", true,
+         "123E4567-E89B-12D3-A456-426614174000"},
+        {"random key with blanks around", kAleatoria, " 123e4567-e89b-12d3-a456-426614174000 ", true,
+         "123E4567-E89B-12D3-A456-426614174000"},
+        {"random key without dashes", kAleatoria, "123e4567e89b12d3a456426614174000", false, nullptr},
+        {"random key not hexadecimal", kAleatoria, "123e4567-e89b-12d3-a456-42661417400g", false, nullptr},
+        {"bank data are only upper-cased", kDadosBancarios, "ag 1234 cc 56789", true, "AG 1234 CC 56789"},
+        {"an empty key passes every type", kCpfCnpj, "   ", true, ""},
+    };
+    for (const Caso& c : casos) {
+        const payables::TChavePix r = VerificaChavePix(c.tipo, L(c.chave));
+        EXPECT_EQ(r.Valida, c.valida) << c.nome;
+        if (c.valida) EXPECT_EQ(r.Chave, L(c.guardada)) << c.nome;
+        else EXPECT_FALSE(r.Mensagem.isEmpty()) << c.nome;
+    }
+    // The refusals say what is wrong in the words of the form.
+    EXPECT_EQ(VerificaChavePix(kEmail, "x").Mensagem, L("O padrão do Tipo Chave E-mail está incorreto\nFavor verificar."));
+    EXPECT_EQ(VerificaChavePix(kCpfCnpj, "123").Mensagem, L("Tipo Chave CPF/CNPJ precisa conter 11 ou 14 caracteres!\nFavor verificar."));
+    EXPECT_EQ(payables::LimiteChavePix(kTelefone), 14);
+    EXPECT_EQ(payables::LimiteChavePix(kEmail), 77);
+    EXPECT_EQ(payables::LimiteChavePix(-1), 40);
+    EXPECT_TRUE(payables::AceitaTeclaChavePix(kTelefone, '7'));
+    EXPECT_FALSE(payables::AceitaTeclaChavePix(kTelefone, 'a'));
+    EXPECT_FALSE(payables::AceitaTeclaChavePix(kCpfCnpj, '.'));
+    EXPECT_TRUE(payables::AceitaTeclaChavePix(kCpfCnpj, QChar(8)));
+    EXPECT_TRUE(payables::AceitaTeclaChavePix(kEmail, '@'));
+}
+
+namespace {
+
+// Title D-1001 open in its detail, as the list's change action shows it.
+class Modalidade : public TituloFixture {
+protected:
+    Modalidade()
+    {
+        create();
+        chave = number("SELECT SEQUENCIAL_TITULO_PAGAR FROM NORVA_FIN.TITULO_PAGAR WHERE NUMERO_TITULO = 'D-1001'");
+        openList(chave);
+    }
+
+    // fn runs with the detail shown; what it left unsaved is dropped afterwards.
+    void noDetalhe(const std::function<void(TF_Titulo_Pagar_Detalhe&)>& fn)
+    {
+        dialogs.OnModal("F_Titulo_Pagar_Detalhe", [&](ui::Form& f) {
+            auto& d = static_cast<TF_Titulo_Pagar_Detalhe&>(f);
+            fn(d);
+            if (d.Q_Titulo_Modalidade.State() != data::DataSetState::Browse) d.Q_Titulo_Modalidade.Cancel();
+            d.Q_Titulo_Modalidade.CancelUpdates();
+            d.Cancela();
+        });
+        form->B_Altera->Click();
+    }
+
+    // fn runs with the modality form shown on a new row of the title.
+    void naModalidade(const std::function<void(TF_Titulo_Pagar_Detalhe&, TF_Titulo_Pagar_Detalhe_Modalidade&)>& fn)
+    {
+        noDetalhe([&](TF_Titulo_Pagar_Detalhe& d) {
+            dialogs.OnModal("F_Titulo_Pagar_Detalhe_Modalidade", [&](ui::Form& f) {
+                auto& m = static_cast<TF_Titulo_Pagar_Detalhe_Modalidade&>(f);
+                fn(d, m);
+                if (d.Q_Titulo_Modalidade.State() != data::DataSetState::Browse) d.Q_Titulo_Modalidade.Cancel();
+                m.Cancela();
+            });
+            ASSERT_TRUE(d.SpeedButton1->isEnabled());
+            d.SpeedButton1Click(d.SpeedButton1);
+        });
+    }
+
+    data::Field& f(const char* n) { return form->Q_TituloPagar.FieldByName(n); }
+    double linhas() { return number("SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)}); }
+
+    double chave = 0;
+};
+
+// The rows of the record-rule table: what is typed into a new row, and the refusal expected
+// ("" when the row is posted).
+struct Regra {
+    const char* nome;
+    std::function<void(data::Query&)> preenche;
+    const char* recusa;
+};
+
+}  // namespace
+
+TEST_F(Modalidade, ANewRowStartsWithWhatTheOtherRowsDoNotCover)
+{
+    exec("INSERT INTO NORVA_FIN.TITULO_PAGAR_MODALIDADE (ID_TITULO_PAGAR_MODALIDADE, SEQUENCIAL_TITULO_PAGAR, VALOR) VALUES (900, :1, 40)",
+         {data::Value(chave)});
+    noDetalhe([&](TF_Titulo_Pagar_Detalhe& d) {
+        data::Query& m = d.Q_Titulo_Modalidade;
+        const double atualizado = f("VALOR_ATUALIZADO").AsFloat();
+        m.Insert();
+        EXPECT_EQ(m.FieldByName("MODALIDADE_PAGAMENTO").AsString(), "01");
+        EXPECT_EQ(m.FieldByName("DESCRICAO_MODALIDADE").AsString(), L("Crédito Conta Corrente"));
+        EXPECT_NEAR(m.FieldByName("VALOR").AsFloat(), atualizado - 40, 1e-6);
+        EXPECT_DOUBLE_EQ(m.FieldByName("CODIGO_INDICE").AsFloat(), 1);
+        EXPECT_EQ(m.FieldByName("TIPO_CONTA").AsString(), "1");
+        EXPECT_GT(m.FieldByName("ID_TITULO_PAGAR_MODALIDADE").AsFloat(), 0);
+        EXPECT_DOUBLE_EQ(m.FieldByName("SEQUENCIAL_TITULO_PAGAR").AsFloat(), chave);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Modalidade, TheRulesOfARowBeforeItIsPosted)
+{
+    auto campo = [](data::Query& m, const char* n) -> data::Field& { return m.FieldByName(n); };
+    auto pixBradesco = [&](const char* tipo, const char* chaveTexto) {
+        return [=](data::Query& m) {
+            campo(m, "CODIGO_BANCO_MODALIDADE").SetAsFloat(237);
+            campo(m, "MODALIDADE_PAGAMENTO").SetAsString("45");
+            campo(m, "TIPO_CHAVE").SetAsString(tipo);
+            campo(m, "CHAVE_PIX").SetAsString(chaveTexto);
+            campo(m, "FINALIDADE_DOC").SetAsString("01");
+        };
+    };
+    const Regra regras[] = {
+        {"a row without bank", [](data::Query&) {}, "É necessário informar o Banco! "},
+        {"a Bradesco PIX e-mail key is stored in upper case", pixBradesco("02", "pix@norva.com"), ""},
+        {"a Bradesco PIX e-mail key without @", pixBradesco("02", "pix.norva.com"), "O padrão do Tipo Chave E-mail está incorreto\nFavor verificar."},
+        {"a Bradesco PIX CPF key of 12 digits", pixBradesco("03", "529982247251"),
+         "Tipo Chave CPF/CNPJ precisa conter 11 ou 14 caracteres!\nFavor verificar."},
+        {"a Bradesco PIX CPF key with a wrong digit", pixBradesco("03", "52998224726"), "CPF da Chave PIX inválido!\nFavor verificar."},
+        {"a Bradesco PIX phone key that is a landline", pixBradesco("01", "+551133334444"),
+         "O padrão do Tipo Chave Telefone está incorreto\nFavor verificar."},
+        {"a Bradesco PIX random key that is no key", pixBradesco("04", "abc"), "O padrão do Tipo Chave Aleatória está incorreto\nFavor verificar."},
+        {"a key type without key", pixBradesco("02", ""), "O tipo de chave está marcado, necessário informar a chave pix."},
+        {"a Bradesco PIX row without service type",
+         [=](data::Query& m) {
+             pixBradesco("04", "123e4567-e89b-12d3-a456-426614174000")(m);
+             campo(m, "FINALIDADE_DOC").Clear();
+         },
+         "Os Campos: Tipo de Chave, Chave Pix, Tipo de Conta e Tipo de serviço são obrigatórios para a modalidade 45.\nFavor Verificar!"},
+        {"an Itau PIX QR code row without QR code",
+         [=](data::Query& m) {
+             campo(m, "CODIGO_BANCO_MODALIDADE").SetAsFloat(341);
+             campo(m, "MODALIDADE_PAGAMENTO").SetAsString("47");
+             campo(m, "FINALIDADE_DOC").SetAsString("20");
+         },
+         "Os Campos: Pix QR-CODE e Tipo de serviço são obrigatórios para a modalidade 47.\nFavor Verificar!"},
+        {"a favoured person with a wrong CPF",
+         [=](data::Query& m) {
+             campo(m, "CODIGO_BANCO_MODALIDADE").SetAsFloat(1);
+             campo(m, "RAZAO_SOCIAL_FAVORECIDO").SetAsString("FULANO");
+             campo(m, "TIPO_PESSOA_FAVORECIDO").SetAsString("F");
+             campo(m, "CNPJ_CPF_FAVORECIDO").SetAsString("529.982.247-35");
+         },
+         "CPF do Favorecido inválido !"},
+        {"a favoured person with a right CPF in its mask",
+         [=](data::Query& m) {
+             campo(m, "CODIGO_BANCO_MODALIDADE").SetAsFloat(1);
+             campo(m, "RAZAO_SOCIAL_FAVORECIDO").SetAsString("FULANO");
+             campo(m, "TIPO_PESSOA_FAVORECIDO").SetAsString("F");
+             campo(m, "CNPJ_CPF_FAVORECIDO").SetAsString("529.982.247-25");
+         },
+         ""},
+        {"a favoured company with a wrong CNPJ",
+         [=](data::Query& m) {
+             campo(m, "CODIGO_BANCO_MODALIDADE").SetAsFloat(756);
+             campo(m, "RAZAO_SOCIAL_FAVORECIDO").SetAsString("EMPRESA");
+             campo(m, "TIPO_PESSOA_FAVORECIDO").SetAsString("J");
+             campo(m, "CNPJ_CPF_FAVORECIDO").SetAsString("11222333000182");
+         },
+         "CNPJ do Favorecido inválido !"},
+        {"a Banco do Brasil tax row is never checked",
+         [=](data::Query& m) {
+             campo(m, "CODIGO_BANCO_MODALIDADE").SetAsFloat(1);
+             campo(m, "MODALIDADE_PAGAMENTO").SetAsString("16");
+             campo(m, "RAZAO_SOCIAL_FAVORECIDO").SetAsString("FULANO");
+             campo(m, "TIPO_PESSOA_FAVORECIDO").SetAsString("F");
+             campo(m, "CNPJ_CPF_FAVORECIDO").SetAsString("123");
+         },
+         ""},
+        {"more than the title's net value",
+         [=](data::Query& m) {
+             campo(m, "CODIGO_BANCO_MODALIDADE").SetAsFloat(1);
+             campo(m, "VALOR").SetAsFloat(campo(m, "VALOR").AsFloat() + 0.01);
+         },
+         "O valor a pagar não pode ser maior que o valor do título!"},
+        {"a boleto for another value than the title's",
+         [=](data::Query& m) {
+             campo(m, "CODIGO_BANCO_MODALIDADE").SetAsFloat(1);
+             campo(m, "VALOR_DOCUMENTO").SetAsFloat(1.23);
+         },
+         "Atenção! O valor aberto do título é diferente do valor contido na linha digitável do Boleto. Verifique!"},
+        {"a Santander boleto skips the boleto value check",
+         [=](data::Query& m) {
+             campo(m, "CODIGO_BANCO_MODALIDADE").SetAsFloat(1);
+             campo(m, "CODIGO_BANCO_FORNECEDOR").SetAsFloat(33);
+             campo(m, "VALOR_DOCUMENTO").SetAsFloat(1.23);
+         },
+         ""},
+        {"HSBC code 03 inside HSBC",
+         [=](data::Query& m) {
+             campo(m, "CODIGO_BANCO_MODALIDADE").SetAsFloat(399);
+             campo(m, "MODALIDADE_PAGAMENTO").SetAsString("03");
+             campo(m, "FINALIDADE_DOC").SetAsString("22");
+             campo(m, "CODIGO_BANCO_FORNECEDOR").SetAsFloat(399);
+         },
+         "Atenção! Esta modalidade de pagamento só é permitida entre contas de bancos diferentes"},
+        {"HSBC code 01 to another bank",
+         [=](data::Query& m) {
+             campo(m, "CODIGO_BANCO_MODALIDADE").SetAsFloat(399);
+             campo(m, "FINALIDADE_DOC").SetAsString("22");
+             campo(m, "CODIGO_BANCO_FORNECEDOR").SetAsFloat(237);
+         },
+         "Atenção! Esta modalidade de pagamento só é permitida entre contas do mesmo banco"},
+        {"Unibanco code 02 to another bank",
+         [=](data::Query& m) {
+             campo(m, "CODIGO_BANCO_MODALIDADE").SetAsFloat(409);
+             campo(m, "MODALIDADE_PAGAMENTO").SetAsString("02");
+             campo(m, "CODIGO_BANCO_FORNECEDOR").SetAsFloat(237);
+         },
+         "Atenção! Esta modalidade de pagamento só é permitida entre contas do banco 409-Unibanco!."},
+        {"a Bradesco third-party boleto with a dotted account",
+         [=](data::Query& m) {
+             campo(m, "CODIGO_BANCO_MODALIDADE").SetAsFloat(1);
+             campo(m, "MODALIDADE_PAGAMENTO").SetAsString("31");
+             campo(m, "CODIGO_BANCO_FORNECEDOR").SetAsFloat(237);
+             campo(m, "CONTA_CORRENTE_FORNECEDOR").SetAsString("12.345");
+         },
+         "Atenção! A Conta Corrente informada(12.345) possui caracteres especiais. Verifique o cadastro de Entidades!"},
+        {"a Sicoob bar-code payment without bar code",
+         [=](data::Query& m) {
+             campo(m, "CODIGO_BANCO_MODALIDADE").SetAsFloat(756);
+             campo(m, "MODALIDADE_PAGAMENTO").SetAsString("11");
+         },
+         "Atenção! É obrigatório o preenchimento do código de barras. Por favor verique."},
+    };
+    noDetalhe([&](TF_Titulo_Pagar_Detalhe& d) {
+        data::Query& m = d.Q_Titulo_Modalidade;
+        for (const Regra& r : regras) {
+            const int antes = dialogs.Texts().size();
+            m.Insert();
+            r.preenche(m);
+            const QString esperado = L(r.recusa);
+            if (esperado.isEmpty()) {
+                EXPECT_NO_THROW(m.Post()) << r.nome << ": " << dialogs.Texts().mid(antes).join("|").toStdString();
+                EXPECT_EQ(dialogs.Texts().size(), antes) << r.nome;
+            } else {
+                EXPECT_THROW(m.Post(), data::Abort) << r.nome;
+                EXPECT_EQ(m.State(), data::DataSetState::Insert) << r.nome;
+                EXPECT_EQ(dialogs.Texts().value(antes), esperado) << r.nome;
+            }
+            if (m.State() != data::DataSetState::Browse) m.Cancel();
+            m.CancelUpdates();
+        }
+        // Stored as the central bank writes it, the account type in two digits.
+        m.Insert();
+        pixBradesco("02", "pix@norva.com")(m);
+        m.Post();
+        EXPECT_EQ(campo(m, "CHAVE_PIX").AsString(), "PIX@NORVA.COM");
+        EXPECT_EQ(campo(m, "TIPO_CONTA").AsString(), "01");
+        EXPECT_DOUBLE_EQ(campo(m, "CODIGO_BANCO").AsFloat(), 0) << "the Bradesco bank of a boleto only for CNAB 240 rows";
+    });
+    EXPECT_EQ(linhas(), 0) << "a post alone writes nothing";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Modalidade, WithoutTheConfigurationNoDocumentIsChecked)
+{
+    exec("UPDATE NORVA.CONFIG_NORVA SET VALIDAR_CNPJ_CPF = 0");
+    noDetalhe([&](TF_Titulo_Pagar_Detalhe& d) {
+        data::Query& m = d.Q_Titulo_Modalidade;
+        m.Insert();
+        m.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(1);
+        m.FieldByName("RAZAO_SOCIAL_FAVORECIDO").SetAsString("FULANO");
+        m.FieldByName("CNPJ_CPF_FAVORECIDO").SetAsString("123");
+        EXPECT_NO_THROW(m.Post());
+    });
+}
+
+TEST_F(Modalidade, EditingARowCountsOnlyTheDifference)
+{
+    const double atualizado = number("SELECT NORVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(:1, TRUNC(SYSDATE)) FROM DUAL", {data::Value(chave)});
+    exec("INSERT INTO NORVA_FIN.TITULO_PAGAR_MODALIDADE (ID_TITULO_PAGAR_MODALIDADE, SEQUENCIAL_TITULO_PAGAR, CODIGO_BANCO_MODALIDADE, "
+         "MODALIDADE_PAGAMENTO, VALOR) VALUES (900, :1, 1, '01', :2)",
+         {data::Value(chave), data::Value(atualizado - 10)});
+    noDetalhe([&](TF_Titulo_Pagar_Detalhe& d) {
+        data::Query& m = d.Q_Titulo_Modalidade;
+        ASSERT_FALSE(m.IsEmpty());
+        m.Edit();
+        m.FieldByName("VALOR").SetAsFloat(atualizado);
+        EXPECT_NO_THROW(m.Post()) << dialogs.Texts().join("|").toStdString();
+        m.Edit();
+        m.FieldByName("VALOR").SetAsFloat(atualizado + 1);
+        EXPECT_THROW(m.Post(), data::Abort);
+    });
+}
+
+TEST_F(Modalidade, APixRowSavedThroughTheFormWithItsKeyChecked)
+{
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        data::Query& q = d.Q_Titulo_Modalidade;
+        EXPECT_EQ(q.State(), data::DataSetState::Insert);
+        q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(237);
+        m.DBEdit2Exit(m.DBEdit2);
+        q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("45");
+        m.dbeFormaLancamentoExit(m.dbeFormaLancamento);
+        EXPECT_TRUE(m.TabPix->TabVisible());
+        EXPECT_TRUE(m.DBM_chave_pix->isEnabled());
+        EXPECT_FALSE(m.DBM_pix_qrcode->isEnabled());
+        m.cxDBRG_tipo_chave_pix->Button(2)->click();
+        EXPECT_EQ(q.FieldByName("TIPO_CHAVE").AsString(), "03");
+        EXPECT_EQ(m.DBM_chave_pix->MaxLength, 14);
+        // A wrong key refused at the save: nothing stored, the form stays.
+        m.DBM_chave_pix->SetText("52998224726");
+        m.DBM_chave_pix->commitEdit();
+        // Clicked as the user does: a refusal ends the click, not the test.
+        m.B_Grava->click();
+        EXPECT_EQ(dialogs.Texts().back(), L("CPF da Chave PIX inválido!\nFavor verificar."));
+        EXPECT_EQ(linhas(), 0);
+        EXPECT_EQ(q.State(), data::DataSetState::Insert);
+        m.DBM_chave_pix->SetText("529.982.247-25");
+        m.DBM_chave_pix->commitEdit();
+        q.FieldByName("TIPO_CONTA").SetAsString("1");
+        m.B_Grava->click();
+    });
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = :1 AND TIPO_CHAVE = '03' "
+                     "AND CHAVE_PIX = '52998224725' AND TIPO_CONTA = '01' AND MODALIDADE_PAGAMENTO = '45' AND CODIGO_BANCO = 237",
+                     {data::Value(chave)}),
+              1)
+        << dialogs.Texts().join("|").toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Modalidade, ATelephoneKeyTakesDigitsAndTheCountryCode)
+{
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        d.Q_Titulo_Modalidade.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(341);
+        d.Q_Titulo_Modalidade.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("45");
+        m.MostraTabBanco();
+        m.cxTipoChave->Button(0)->click();
+        m.memoChave->setFocus();
+        QChar k('1');
+        m.ChaveKeyPress(m.cxTipoChave, m.memoChave, k);
+        m.memoChave->insertPlainText(QString(k));
+        EXPECT_EQ(m.memoChave->Text(), "1");
+        k = '1';
+        m.ChaveKeyPress(m.cxTipoChave, m.memoChave, k);
+        m.memoChave->insertPlainText(QString(k));
+        EXPECT_EQ(m.memoChave->Text(), "+5511");
+        k = 'x';
+        m.ChaveKeyPress(m.cxTipoChave, m.memoChave, k);
+        EXPECT_TRUE(k.isNull());
+        // Another type empties the key.
+        m.memoChave->commitEdit();
+        m.cxTipoChave->Button(1)->click();
+        EXPECT_TRUE(d.Q_Titulo_Modalidade.FieldByName("CHAVE_PIX").IsNull());
+        EXPECT_EQ(m.memoChave->MaxLength, 77);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+namespace {
+
+// One arrangement: a bank (its layout), a payment form, the sheet expected in front.
+struct Arranjo {
+    double banco;
+    const char* leiaute;
+    const char* codigo;
+    const char* aba;      // the bank's tab
+    const char* folha;    // the sheet shown inside it ("" none)
+};
+
+}  // namespace
+
+TEST_F(Modalidade, EachModalityIsArrangedAndEverythingFits)
+{
+    const Arranjo arranjos[] = {
+        {1, "", "01", "TabBrasil", "TabCreditoCCBB"},           {1, "", "11", "TabBrasil", "TabDupBancariaBB"},
+        {1, "", "16", "TabBrasil", "TabTributoBB"},             {1, "", "22", "TabBrasil", "TabTributoBB"},
+        {33, "", "01", "TabSantander", "TabCreditoCCSantander"}, {33, "", "11", "TabSantander", "TabContasTributosComCodigoBarrasSantander"},
+        {33, "", "18", "TabSantander", "TabTributoSantander"},  {33, "", "25", "TabSantander", "TabIpvaSantander"},
+        {341, "", "01", "TabItau", "TabCreditoCCItau"},         {341, "", "30", "TabItau", "TabDupBancariaItau"},
+        {341, "", "22", "TabItau", "TabTributoItau"},           {341, "", "45", "TabItau", "tbPIX"},
+        {356, "", "19", "TabReal", "TabTributoReal"},           {356, "", "26", "TabReal", "TabIpvaReal"},
+        {409, "", "07", "TabUnibanco", "TabTributoUnb"},        {409, "", "04", "TabUnibanco", "TabCreditoCCUnb"},
+        {237, "CNAB 240", "01", "TabBradescoCNAB240", "TabCreditoCCBradesco"},
+        {237, "CNAB 240", "16", "TabBradescoCNAB240", "TabTributoBradesco"},
+        {237, "CNAB 240", "45", "TabBradescoCNAB240", "TabPix"},
+        {237, "CNAB 240", "47", "TabBradescoCNAB240", "TabPix"},
+        {237, "CNAB 400", "30", "TabBradesco", "TabDDA"},       {237, "", "07", "TabBradesco", "TabSheet_doc"},
+        {745, "", "073", "TabCitibank", "TabCreditoCCCtb"},     {745, "", "081", "TabCitibank", "TabDupBancariaCtb"},
+        {41, "", "45", "tabBanrisul", ""},                      {637, "", "45", "tabSofisa", ""},
+    };
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        data::Query& q = d.Q_Titulo_Modalidade;
+        for (const Arranjo& a : arranjos) {
+            const std::string nome = std::to_string(int(a.banco)) + "/" + a.codigo;
+            q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(a.banco);
+            q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString(a.codigo);
+            m.leiaute_pagfor = a.leiaute;
+            m.MostraTabBanco();
+            // The one tab of the bank shows, the others' tabs are hidden.
+            auto* aba = m.findChild<ui::TabSheet*>(a.aba);
+            ASSERT_NE(aba, nullptr) << nome;
+            EXPECT_EQ(m.PageControl1->ActivePage(), aba) << nome;
+            for (int i = 0; i < m.PageControl1->PageCount(); ++i)
+                EXPECT_EQ(m.PageControl1->Pages(i)->TabVisible(), m.PageControl1->Pages(i) == aba) << nome;
+            if (*a.folha) {
+                auto* folha = m.findChild<ui::TabSheet*>(a.folha);
+                ASSERT_NE(folha, nullptr) << nome;
+                EXPECT_TRUE(folha->TabVisible()) << nome;
+                // Shown alone, except Itau's PIX, which joins the sheets already shown.
+                ui::PageControl* pc = folha->GetPageControl();
+                for (int i = 0; i < pc->PageCount() && a.banco != 341; ++i)
+                    EXPECT_EQ(pc->Pages(i)->TabVisible(), pc->Pages(i) == folha) << nome << " " << pc->Pages(i)->objectName().toStdString();
+                folha->GetPageControl()->SetActivePage(folha);
+            }
+            for (const ui::LayoutFault& fault : ui::layoutFaults(m))
+                ADD_FAILURE() << nome << ": " << fault.control.toStdString() << " '" << fault.text.toStdString() << "' "
+                              << fault.fault.toStdString();
+            testsupport::grabToPng(m, testsupport::grabPath(QString::fromStdString("payables-modality-" + std::to_string(int(a.banco)) + "-" + a.codigo)));
+        }
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Modalidade, TheArrangementSetsWhatItsTablesSay)
+{
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        data::Query& q = d.Q_Titulo_Modalidade;
+        auto arruma = [&](double banco, const char* codigo) {
+            q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(banco);
+            q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString(codigo);
+            m.MostraTabBanco();
+        };
+        // Banco do Brasil: a tax row hides the favoured party and shows its tax fields.
+        arruma(1, "18");
+        EXPECT_TRUE(m.BB.favorecido->isHidden());
+        EXPECT_TRUE(m.BB.dadosFavorecido->isHidden());
+        EXPECT_FALSE(m.BB.paineisTributo["Receita"]->isHidden());
+        EXPECT_TRUE(m.BB.paineisTributo["IE"]->isHidden());
+        EXPECT_EQ(m.BB.lblExercicio->Caption(), L("Exercício (MMAAAA)"));
+        // A new row of a bank that hides its favoured party ends without one.
+        EXPECT_TRUE(q.FieldByName("RAZAO_SOCIAL_FAVORECIDO").IsNull());
+        // Boleto without FGTS: miscellaneous payment, tax tab hidden.
+        q.FieldByName("PAGAMENTO_FGTS").SetAsFloat(0);
+        arruma(1, "11");
+        EXPECT_EQ(q.FieldByName("FINALIDADE_DOC").AsString(), "98");
+        EXPECT_FALSE(m.BB.tributo->TabVisible());
+        EXPECT_FALSE(m.BB.pagamentoFgts->isHidden());
+        // The favoured party of a credit row is the supplier; the payer is the company.
+        arruma(1, "01");
+        EXPECT_EQ(q.FieldByName("RAZAO_SOCIAL_FAVORECIDO").AsString(), f("RAZAO_SOCIAL_FORNECEDOR").AsString());
+        EXPECT_EQ(q.FieldByName("CNPJ_CPF_FAVORECIDO").AsString(), f("CGC_FORNECEDOR").AsString());
+        EXPECT_FALSE(q.FieldByName("RAZAO_SOCIAL_PAGADOR").AsString().isEmpty());
+        EXPECT_EQ(q.FieldByName("RAZAO_SOCIAL_SACADOR").AsString(), q.FieldByName("RAZAO_SOCIAL_FAVORECIDO").AsString());
+        EXPECT_FALSE(m.BB.agencia->isEnabled() == false);
+        arruma(1, "10");
+        EXPECT_FALSE(m.BB.agencia->isEnabled());
+        EXPECT_FALSE(m.BB.bancoFornecedor->isEnabled());
+        // Santander: its text in the tax sub-tab's caption.
+        q.FieldByName("DESCRICAO_MODALIDADE").SetAsString("GARE");
+        arruma(33, "16");
+        EXPECT_EQ(m.Santander.tributo->Caption(), L("Tributos e Impostos SEM código de barras - GARE"));
+        EXPECT_TRUE(m.Santander.dbeReferencia->isEnabled());
+        arruma(33, "17");
+        EXPECT_FALSE(m.Santander.dbeReferencia->isEnabled());
+        // Itau PIX keeps the credit sub-tab and the active page; key or QR code.
+        arruma(341, "01");
+        ui::TabSheet* ativa = m.Itau.paginas->ActivePage();
+        arruma(341, "47");
+        EXPECT_TRUE(m.tbPIX->TabVisible());
+        EXPECT_TRUE(m.Itau.credito->TabVisible());
+        EXPECT_EQ(m.Itau.paginas->ActivePage(), ativa);
+        EXPECT_FALSE(m.memoChave->isEnabled());
+        EXPECT_TRUE(m.memoQRCode->isEnabled());
+        EXPECT_EQ(q.FieldByName("FINALIDADE_DOC").AsString(), "20");
+        // Itau service types by code.
+        arruma(341, "16");
+        EXPECT_TRUE(m.Itau.tipoServico->Button(3)->isEnabled());
+        EXPECT_FALSE(m.Itau.tipoServico->Button(0)->isEnabled());
+        // A code the table does not list leaves the sub-tabs as they were.
+        ativa = m.Itau.paginas->ActivePage();
+        arruma(341, "99");
+        EXPECT_EQ(m.Itau.paginas->ActivePage(), ativa);
+        // Bradesco Pagfor DDA: currency and free field only for another bank's boleto.
+        m.leiaute_pagfor = "CNAB 400";
+        q.FieldByName("CODIGO_BANCO_FORNECEDOR").SetAsFloat(341);
+        arruma(237, "30");
+        EXPECT_FALSE(m.Panel14->isHidden());
+        q.FieldByName("CODIGO_BANCO_FORNECEDOR").SetAsFloat(237);
+        arruma(237, "30");
+        EXPECT_TRUE(m.Panel14->isHidden());
+        // Citibank: the branch only for 073.
+        m.leiaute_pagfor.clear();
+        arruma(745, "073");
+        EXPECT_FALSE(m.pnlFilialCCCtb->isHidden());
+        arruma(745, "071");
+        EXPECT_TRUE(m.pnlFilialCCCtb->isHidden());
+        // A bank without a tab shows none.
+        arruma(104, "01");
+        for (int i = 0; i < m.PageControl1->PageCount(); ++i) EXPECT_FALSE(m.PageControl1->Pages(i)->TabVisible());
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Modalidade, TheFormSpeaksTheSessionsLanguage)
+{
+    ui::application().Languages().SetActiveLanguage(ui::LangEnglish);
+    naModalidade([&](TF_Titulo_Pagar_Detalhe&, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        EXPECT_EQ(m.Caption(), "Payment Method");
+        EXPECT_EQ(m.findChild<ui::Label*>("Label1")->Caption(), "Bank");
+        EXPECT_EQ(m.BB.credito->Caption(), "Account Credit");
+    });
+    ui::application().Languages().SetActiveLanguage(ui::LangPortuguese);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Modalidade, ABanrisulPixRowNeedsItsKeyTypeAndKey)
+{
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        data::Query& q = d.Q_Titulo_Modalidade;
+        q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(41);
+        m.MostraTabBanco();
+        m.rgpBanrisulCamaraCompensacao->Button(2)->click();
+        EXPECT_THROW(m.Grava(), data::Abort);
+        EXPECT_EQ(dialogs.Texts().back(), L("Atenção: Somente é permitido PIX para Forma de Lançamento = \"Transferências via PIX\""));
+        q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("45");
+        EXPECT_THROW(m.Grava(), data::Abort);
+        EXPECT_TRUE(dialogs.Texts().back().contains("\"Tipo PIX\""));
+        m.ckb_Banrisul_tipo_chave_pix->Button(1)->click();
+        EXPECT_TRUE(m.edtBanrisulConta->ReadOnly());
+        EXPECT_THROW(m.Grava(), data::Abort);
+        EXPECT_TRUE(dialogs.Texts().back().contains("\"CHAVE PIX\""));
+        // Bank data need no key and free the account.
+        m.ckb_Banrisul_tipo_chave_pix->Button(4)->click();
+        EXPECT_FALSE(m.edtBanrisulConta->ReadOnly());
+        EXPECT_EQ(linhas(), 0);
+    });
+}
