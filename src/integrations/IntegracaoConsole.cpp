@@ -202,10 +202,16 @@ QString MascaraSegredos(const QString& Texto, const QStringList& Segredos)
     QString t = Texto;
     for (const QString& s : Segredos)
         if (s.size() >= 3) t.replace(s, mascara);
-    static const QRegularExpression chave(
-        QStringLiteral("(\"(?:access_token|refresh_token|id_token|token|senha|password|client_secret|secret|authorization)\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\""),
+    // A pair as written, and a pair inside a JSON string's value (its quotes escaped).
+    static const QString nomes =
+        QStringLiteral("(?:access_token|refresh_token|id_token|token|senha|password|client_secret|secret|authorization)");
+    static const QRegularExpression chave(QStringLiteral("(\"") + nomes + QStringLiteral("\"\\s*:\\s*\")(?:[^\"\\\\]|\\\\.)*"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression chaveEscapada(
+        QStringLiteral("(\\\\\"") + nomes + QStringLiteral("\\\\\"\\s*:\\s*\\\\\")(?:(?!\\\\\").)*"),
         QRegularExpression::CaseInsensitiveOption);
-    t.replace(chave, QStringLiteral("\\1\"") + mascara + '"');
+    t.replace(chave, QStringLiteral("\\1") + mascara);
+    t.replace(chaveEscapada, QStringLiteral("\\1") + mascara);
     static const QRegularExpression cabecalho(QStringLiteral("((?:Basic|Bearer)\\s+)[A-Za-z0-9+/=._~-]{6,}"),
                                               QRegularExpression::CaseInsensitiveOption);
     t.replace(cabecalho, QStringLiteral("\\1") + mascara);

@@ -41,3 +41,6 @@ protected:
 };
 
 }  // namespace testsupport
+
+// Readable failures for Qt's strings.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

@@ -41,6 +41,14 @@ void FakeCheckout::revogaTokens()
     tokens_.clear();
 }
 
+QString FakeCheckout::emiteToken()
+{
+    std::lock_guard<std::mutex> l(m_);
+    const QByteArray t = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    tokens_.insert(t);
+    return QString::fromLatin1(t);
+}
+
 int FakeCheckout::tokensEmitidos() const
 {
     std::lock_guard<std::mutex> l(m_);
@@ -79,8 +87,8 @@ Resposta FakeCheckout::atende(const Requisicao& r)
     }
     if (!tokens_.contains(r.bearer())) return Resposta::naoAutorizado();
     if (!r.cabecalho("Content-Type").startsWith("application/json")) return Resposta{415, {}};
-    QJsonParseError erro;
-    const QJsonObject corpo = QJsonDocument::fromJson(r.corpo, &erro).object();
+    QJsonParseError erro{};
+    const QJsonObject corpo = r.corpo.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(r.corpo, &erro).object();
     if (erro.error != QJsonParseError::NoError) return Resposta{400, R"({"message":"invalid json"})"};
 
     auto respostaLink = [&](const Link& k) {

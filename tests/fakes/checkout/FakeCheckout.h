@@ -33,6 +33,8 @@ public:
     void validadeToken(int segundos);
     // Every token issued so far stops being accepted.
     void revogaTokens();
+    // A token accepted from now on, as if issued earlier.
+    QString emiteToken();
     int tokensEmitidos() const;
     QString ultimoToken() const;
 
