@@ -13,6 +13,7 @@
 #include "SeedTx2.h"
 #include "SeedCustos.h"
 #include "SeedImpressao.h"
+#include "SeedIntegracoes.h"
 
 #include <QString>
 
@@ -1465,6 +1466,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedTx2(conn);
         seedCustos(conn);
         seedImpressao(conn);
+        seedIntegracoes(conn);
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();

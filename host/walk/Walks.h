@@ -11,6 +11,9 @@ bool payablesWalk(Context& c);
 bool boxesWalk(Context& c, platform::data::Connection& master);
 // Before the module is loaded too: the e-document manager's romaneio entry and its send check.
 bool romaneioWalk(Context& c);
+// Before the module is loaded too: a card payment link and a traceability send on the demo's
+// fakes, and the integration console's call log.
+bool integrationsWalk(Context& c);
 
 // With the invoice list shown by the module.
 void invoiceWalk(Context& c);     // the detail: look, note something, save; an item's ICMS value

@@ -11,10 +11,11 @@ namespace fakes::checkout {
 using fakes::rest::Requisicao;
 using fakes::rest::Resposta;
 
-FakeCheckout::FakeCheckout(QString clientId, QString clientSecret)
-    : clientId_(std::move(clientId)), clientSecret_(std::move(clientSecret)),
-      servidor_([this](const Requisicao& r) { return atende(r); })
+FakeCheckout::FakeCheckout(QString clientId, QString clientSecret, const fakes::rest::CertificadoServidor* tls)
+    : clientId_(std::move(clientId)), clientSecret_(std::move(clientSecret))
 {
+    auto h = [this](const Requisicao& r) { return atende(r); };
+    servidor_ = tls ? std::make_unique<fakes::rest::FakeRestServer>(h, *tls) : std::make_unique<fakes::rest::FakeRestServer>(h);
 }
 
 void FakeCheckout::desfecho(const QString& idLink, Desfecho d)

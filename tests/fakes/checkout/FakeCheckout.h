@@ -21,11 +21,12 @@ enum class Desfecho { Pendente, Pago, Recusado, Expirado };
 
 class FakeCheckout {
 public:
-    FakeCheckout(QString clientId, QString clientSecret);
+    // With a certificate it speaks https only.
+    FakeCheckout(QString clientId, QString clientSecret, const fakes::rest::CertificadoServidor* tls = nullptr);
 
-    fakes::rest::FakeRestServer& servidor() { return servidor_; }
-    QString url() const { return servidor_.url() + QStringLiteral("/api"); }
-    std::vector<fakes::rest::Requisicao> requisicoes() const { return servidor_.requisicoes(); }
+    fakes::rest::FakeRestServer& servidor() { return *servidor_; }
+    QString url() const { return servidor_->url() + QStringLiteral("/api"); }
+    std::vector<fakes::rest::Requisicao> requisicoes() const { return servidor_->requisicoes(); }
 
     void desfecho(const QString& idLink, Desfecho d);
     // The status the next captures answer with (2 captured; 1, 3, 4, 5, 6 or 8 for a refusal).
@@ -57,7 +58,7 @@ private:
     int statusCaptura_ = 2;
     int proximoLink_ = 1;
     QMap<QString, Link> links_;
-    fakes::rest::FakeRestServer servidor_;
+    std::unique_ptr<fakes::rest::FakeRestServer> servidor_;
 };
 
 }  // namespace fakes::checkout

@@ -7,9 +7,11 @@ namespace fakes::safetrace {
 using fakes::rest::Requisicao;
 using fakes::rest::Resposta;
 
-FakeSafeTrace::FakeSafeTrace(QString usuario, QString senha)
-    : usuario_(std::move(usuario)), senha_(std::move(senha)), servidor_([this](const Requisicao& r) { return atende(r); })
+FakeSafeTrace::FakeSafeTrace(QString usuario, QString senha, const fakes::rest::CertificadoServidor* tls)
+    : usuario_(std::move(usuario)), senha_(std::move(senha))
 {
+    auto h = [this](const Requisicao& r) { return atende(r); };
+    servidor_ = tls ? std::make_unique<fakes::rest::FakeRestServer>(h, *tls) : std::make_unique<fakes::rest::FakeRestServer>(h);
 }
 
 Resposta FakeSafeTrace::atende(const Requisicao& r) const

@@ -10,16 +10,17 @@ namespace fakes::safetrace {
 
 class FakeSafeTrace {
 public:
-    FakeSafeTrace(QString usuario, QString senha);
+    // With a certificate it speaks https only.
+    FakeSafeTrace(QString usuario, QString senha, const fakes::rest::CertificadoServidor* tls = nullptr);
 
-    fakes::rest::FakeRestServer& servidor() { return servidor_; }
-    QString url() const { return servidor_.url(); }
-    std::vector<fakes::rest::Requisicao> requisicoes() const { return servidor_.requisicoes(); }
+    fakes::rest::FakeRestServer& servidor() { return *servidor_; }
+    QString url() const { return servidor_->url(); }
+    std::vector<fakes::rest::Requisicao> requisicoes() const { return servidor_->requisicoes(); }
 
 private:
     fakes::rest::Resposta atende(const fakes::rest::Requisicao& r) const;
     QString usuario_, senha_;
-    fakes::rest::FakeRestServer servidor_;
+    std::unique_ptr<fakes::rest::FakeRestServer> servidor_;
 };
 
 }  // namespace fakes::safetrace
