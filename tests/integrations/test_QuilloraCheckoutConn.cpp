@@ -4,6 +4,10 @@
 #include "platform/data/Errors.h"
 #include "integrations/QuilloraCheckout.API.Conn.h"
 #include "platform/json/OrderedJson.h"
+#include "erp/PkiTeste.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +160,64 @@ TEST(CamposJson, BuscaEmProfundidade)
         {R"({"a":{"b":{"id":""},"id":"3"}})", "id", "3"},
     };
     for (const auto& c : casos) EXPECT_EQ(getCamposJsonString(QString::fromUtf8(c.json), c.campo), c.esperado) << c.json;
+}
+
+}  // namespace
+
+namespace {
+
+// Over https the service's certificate is checked against the authorities the settings name.
+class CheckoutTls : public testsupport::IntegracaoFixture {
+protected:
+    CheckoutTls()
+    {
+        const QString arquivo = dir.filePath("ca.pem");
+        QFile f(arquivo);
+        f.open(QIODevice::WriteOnly);
+        f.write(ac.certificado);
+        f.close();
+        qputenv("NORVA_INTEGRACAO_CA_BUNDLE", QFile::encodeName(arquivo));
+        api(4, "Checkout", fake.url(), "cliente-id", "cliente-segredo");
+        recurso(1, 4, "Token", "token");
+    }
+    ~CheckoutTls() override { qunsetenv("NORVA_INTEGRACAO_CA_BUNDLE"); }
+
+    QString chama()
+    {
+        status = 0;
+        return conn.RequestJson("4", "I", "token", "Token", "1", platform::json::Object(), "", status, retorno, "I",
+                                TAutenticacao::BASIC);
+    }
+
+    QTemporaryDir dir;
+    erp::ParPem ac = erp::criaAutoridadeTeste("AC integracoes");
+    erp::ParPem certificado = erp::emiteCertificadoTeste(ac, "127.0.0.1", erp::UsoCertificado::Servidor);
+    fakes::rest::CertificadoServidor tls{certificado.certificado, certificado.chave};
+    fakes::checkout::FakeCheckout fake{"cliente-id", "cliente-segredo", &tls};
+    TQuilloraCheckoutConn conn;
+    int status = 0;
+    QString retorno;
+};
+
+TEST_F(CheckoutTls, ServidorConfiavel)
+{
+    ASSERT_TRUE(fake.url().startsWith("https://"));
+    EXPECT_EQ(chama(), "OK");
+    EXPECT_EQ(status, 201);
+    EXPECT_TRUE(retorno.contains("access_token"));
+    EXPECT_EQ(logTexto("JSON_RETORNO", 1).contains(fake.ultimoToken()), false);   // the token is masked in the log
+}
+
+TEST_F(CheckoutTls, ServidorDesconhecidoRecusado)
+{
+    const erp::ParPem outra = erp::criaAutoridadeTeste("Outra AC");
+    QFile f(dir.filePath("ca.pem"));
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(outra.certificado);
+    f.close();
+    EXPECT_EQ(chama(), RetornaJsonErro("Erro ao executar "));
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fake.requisicoes().empty());
 }
 
 }  // namespace
