@@ -6,6 +6,7 @@
 #include "platform/data/Errors.h"
 #include "platform/data/Field.h"
 #include "platform/json/OrderedJson.h"
+#include "platform/net/HttpClient.h"
 
 #include <QDateTime>
 
@@ -400,8 +401,12 @@ QString TCieloCheckout::executa(Op op, const QString& AIdPedido, QString& AJsonR
         if (TPedido.FieldByName("tipo_integracao_api").AsInteger() != 1)
             return QStringLiteral("Espécie de Cobrança não configurada para Checkout Cielo, Verifique.");
 
+        // The link's id and order number came from the service's replies: in the path they are
+        // one segment each, whatever they hold.
         const QString idLink = TPedido.FieldByName("id_link").AsString();
         const QString orderNumber = TPedido.FieldByName("order_number_link").AsString();
+        const QString idLinkUrl = QString::fromLatin1(platform::net::percentEncode(idLink));
+        const QString orderNumberUrl = QString::fromLatin1(platform::net::percentEncode(orderNumber));
         const QString total = TPedido.FieldByName("valor_total_nota").AsString();
         QString parametro;
         switch (op) {
@@ -410,14 +415,14 @@ QString TCieloCheckout::executa(Op op, const QString& AIdPedido, QString& AJsonR
         case Op::Excluir:
         case Op::PagamentoIDLink:
             if (idLink.trimmed().isEmpty()) return QStringLiteral("ID Link Checkout Cielo não localizado, Verifique.");
-            parametro = op == Op::PagamentoIDLink ? idLink + QStringLiteral("/payments") : idLink;
+            parametro = op == Op::PagamentoIDLink ? idLinkUrl + QStringLiteral("/payments") : idLinkUrl;
             break;
         case Op::PagamentoOrderNumber:
         case Op::Capturar:
         case Op::Cancelar: {
             if (orderNumber.isEmpty()) return QStringLiteral("Order Number Link não gerado para o pedido, Verifique.");
             if (op == Op::PagamentoOrderNumber) {
-                parametro = orderNumber;
+                parametro = orderNumberUrl;
                 break;
             }
             if (op == Op::Cancelar && TPedido.FieldByName("cartao_situacao").AsString() == QLatin1String("C"))
@@ -427,7 +432,7 @@ QString TCieloCheckout::executa(Op op, const QString& AIdPedido, QString& AJsonR
             if (enviado < nota)
                 return QStringLiteral("O Valor Total da Nota Fiscal é maior que o Valor enviado para Pagamento Cartão de "
                                       "Crédito, Verifique.");
-            parametro = orderNumber + (op == Op::Capturar ? QStringLiteral("/capture") : QStringLiteral("/void"));
+            parametro = orderNumberUrl + (op == Op::Capturar ? QStringLiteral("/capture") : QStringLiteral("/void"));
             if (enviado != nota) parametro += QStringLiteral("?amount=") + total;
             break;
         }

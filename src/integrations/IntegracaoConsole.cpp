@@ -187,6 +187,15 @@ QString RetornaNomeRecurso(const QString& NomeApi, const QString& Servico)
 
 double RetornaSequencia(const QString& Sequencia) { return U_NORVA::ProximoValorSequencia(Sequencia); }
 
+platform::json::Object RetornaHeadJson(const QString& ADocumento, const QString& AOperacao, const QString& Aid_integracao)
+{
+    platform::json::Object o;
+    o.insert(QStringLiteral("documento"), ADocumento);
+    o.insert(QStringLiteral("operacao"), AOperacao);
+    o.insert(QStringLiteral("id_integracao"), Aid_integracao.toDouble());
+    return o;
+}
+
 QString RetornaJsonErro(const QString& Mensagem)
 {
     // Built by hand: the pairs keep this order, which QJsonObject would sort.

@@ -7,6 +7,8 @@
 // the variant of its client. Secrets never reach the log: the credentials and tokens of the
 // API row, and any JSON value under a secret's name, are masked first.
 
+#include "platform/json/OrderedJson.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -60,6 +62,9 @@ QString RetornaNomeServico(double IdApi, const QString& NomeRecurso);
 QString RetornaNomeRecurso(const QString& NomeApi, const QString& Servico);
 // The next log id ("Sequence <name> não existe!" when the sequence is missing).
 double RetornaSequencia(const QString& Sequencia);
+
+// {"documento": ..., "operacao": ..., "id_integracao": <the id as a number>}
+platform::json::Object RetornaHeadJson(const QString& ADocumento, const QString& AOperacao, const QString& Aid_integracao);
 
 // {"errorCode": "404", "status": "Erro", "message": <text>}
 QString RetornaJsonErro(const QString& Mensagem);

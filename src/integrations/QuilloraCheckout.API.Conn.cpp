@@ -41,11 +41,7 @@ QString TQuilloraCheckoutConn::RetornaOperacao(const QString& AOperacao) { retur
 platform::json::Object TQuilloraCheckoutConn::RetornaHeadJson(const QString& ADocumento, const QString& AOperacao,
                                                               const QString& Aid_integracao)
 {
-    platform::json::Object o;
-    o.insert(QStringLiteral("documento"), ADocumento);
-    o.insert(QStringLiteral("operacao"), AOperacao);
-    o.insert(QStringLiteral("id_integracao"), Aid_integracao.toDouble());
-    return o;
+    return integrations::RetornaHeadJson(ADocumento, AOperacao, Aid_integracao);
 }
 
 QString TQuilloraCheckoutConn::RetornaJsonErro(const QString& AMensagem) { return integrations::RetornaJsonErro(AMensagem); }

@@ -31,11 +31,7 @@ QString TConexao::RetornaOperacao(const QString& AOperacao) { return integration
 platform::json::Object TConexao::RetornaHeadJson(const QString& ADocumento, const QString& AOperacao,
                                                  const QString& Aid_integracao)
 {
-    platform::json::Object o;
-    o.insert(QStringLiteral("documento"), ADocumento);
-    o.insert(QStringLiteral("operacao"), AOperacao);
-    o.insert(QStringLiteral("id_integracao"), Aid_integracao.toDouble());
-    return o;
+    return integrations::RetornaHeadJson(ADocumento, AOperacao, Aid_integracao);
 }
 
 namespace {

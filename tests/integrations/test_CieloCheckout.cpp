@@ -326,6 +326,16 @@ TEST_F(Cartao, ExcluiOLink)
     EXPECT_EQ(historico("STATUS"), "5");
 }
 
+// An id the service gave stays one segment of the path, whatever it holds.
+TEST_F(Cartao, IdDoServicoNaoMudaOCaminho)
+{
+    fake.servidor().proxima(Resposta::json(200, R"({"id":"L1/../../token?x=1","shortUrl":"u","price":100})"));
+    ASSERT_EQ(checkout.CriarLinkPagamento("9101", retorno), "OK");
+    fake.servidor().proxima(Resposta::json(200, R"({"id":"L1","shortUrl":"u","price":100})"));
+    ASSERT_EQ(checkout.ConsultarLinkPagamento("9101", retorno), "OK");
+    EXPECT_EQ(fake.requisicoes().back().alvo, "/api/links/L1%2F..%2F..%2Ftoken%3Fx%3D1");
+}
+
 TEST_F(Cartao, RecursoNaoHabilitadoEhOKSilencioso)
 {
     exec("UPDATE NORVA_MAT.INTEGRACAO_API SET URL = NULL");

@@ -67,6 +67,8 @@ TEST(ConsoleOperacoes, JsonDeErro)
 {
     EXPECT_EQ(RetornaJsonErro("URL API não informado."),
               QStringLiteral("{\"errorCode\": \"404\", \"status\": \"Erro\", \"message\": \"URL API não informado.\"}"));
+    EXPECT_EQ(RetornaHeadJson("Reclassificacao", "insert", "501").toJson(),
+              R"({"documento":"Reclassificacao","operacao":"insert","id_integracao":501})");
     EXPECT_EQ(RetornaJsonErro("a \"b\""), QStringLiteral("{\"errorCode\": \"404\", \"status\": \"Erro\", \"message\": \"a \\\"b\\\"\"}"));
 }
 

@@ -123,6 +123,7 @@ void FakeRestServer::atende(const httplib::Request& req, httplib::Response& res)
     Requisicao r;
     r.metodo = QByteArray::fromStdString(req.method);
     r.caminho = QByteArray::fromStdString(req.path);
+    r.alvo = QByteArray::fromStdString(req.target);
     const auto q = req.target.find('?');
     if (q != std::string::npos) r.consulta = QByteArray::fromStdString(req.target.substr(q + 1));
     r.corpo = QByteArray::fromStdString(req.body);

@@ -28,7 +28,8 @@ namespace fakes::rest {
 
 struct Requisicao {
     QByteArray metodo;
-    QByteArray caminho;   // without the query
+    QByteArray caminho;   // without the query, decoded
+    QByteArray alvo;      // path and query exactly as sent
     QByteArray consulta;  // the query as sent, without "?"
     QByteArray corpo;
     QList<QPair<QByteArray, QByteArray>> cabecalhos;
