@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
         if (walking) walkFailed = !walk::payablesCostWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::boxesWalk(c, *master) || walkFailed;
         if (walking) walkFailed = !walk::romaneioWalk(c) || walkFailed;
+        if (walking) walkFailed = !walk::integrationsWalk(c) || walkFailed;
         {
             host::Module module(QString::fromUtf8(NORVA_MODULE_PATH));
             module.DBSync(*conn);

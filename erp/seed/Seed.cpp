@@ -15,6 +15,7 @@
 #include "SeedCustos.h"
 #include "SeedImpressao.h"
 #include "SeedKeys.h"
+#include "SeedIntegracoes.h"
 
 #include <QString>
 
@@ -1470,6 +1471,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedCustos(conn);
         seedImpressao(conn);
         seedModalidade(conn);
+        seedIntegracoes(conn);
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();

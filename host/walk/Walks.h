@@ -19,6 +19,9 @@ void modalityWalk(Context& c, payables::TF_Titulo_Pagar* list, double& key);
 bool boxesWalk(Context& c, platform::data::Connection& master);
 // Before the module is loaded too: the e-document manager's romaneio entry and its send check.
 bool romaneioWalk(Context& c);
+// Before the module is loaded too: a card payment link and a traceability send on the demo's
+// fakes, and the integration console's call log.
+bool integrationsWalk(Context& c);
 
 // With the invoice list shown by the module.
 void invoiceWalk(Context& c);     // the detail: look, note something, save; an item's ICMS value
@@ -41,9 +44,11 @@ void closeListWalk(Context& c);   // the list closed: the last step
 
 // What each subject above does, in the order main runs them; `norva_host --help` lists them.
 inline constexpr const char* kSubjects[] = {
-    "payable titles: a title's due date changed in its detail and saved",
+    "payable titles: a title's due date changed in its detail and saved; its payment modality, PIX with each kind of key, one saved",
+    "a payable title's value spread over two cost objects through the cost-allocation dialog, saved and reopened",
     "shipped boxes: a box moved from sales order 9101 to 9102 and back, on the master database too",
     "romaneio 501 in the e-document manager: two notes ticked, \"Envia\" refuses the authorised one",
+    "a card payment link for order 9301 and a traceability send on the demo's fakes; the integration call log",
     "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",
     "the one-invoice report printed to a PDF and its text checked",
     "the e-document manager on an invoice's NF-e: a progress line, a refused send",

@@ -288,10 +288,10 @@ TEST_F(Fiscal, VerificaLiberacaoVencimentoPassesThePackagesAnswerOn)
 
 TEST_F(Fiscal, IntegracaoConfigurada)
 {
-    exec("INSERT INTO NORVA_MAT.INTEGRACAO_API VALUES (1, 'Integracao Logistica XPTO', 'https://xpto.example/api')");
-    exec("INSERT INTO NORVA_MAT.INTEGRACAO_API VALUES (2, 'Frete Sem Url', NULL)");
-    exec("INSERT INTO NORVA_MAT.INTEGRACAO_RECURSO VALUES (1, 1, 'Pedidos')");
-    exec("INSERT INTO NORVA_MAT.INTEGRACAO_RECURSO VALUES (2, 2, 'Pedidos')");
+    exec("INSERT INTO NORVA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL) VALUES (1, 'Integracao Logistica XPTO', 'https://xpto.example/api')");
+    exec("INSERT INTO NORVA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL) VALUES (2, 'Frete Sem Url', NULL)");
+    exec("INSERT INTO NORVA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO) VALUES (1, 1, 'Pedidos')");
+    exec("INSERT INTO NORVA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO) VALUES (2, 2, 'Pedidos')");
     struct Case {
         const char* api;
         const char* recurso;

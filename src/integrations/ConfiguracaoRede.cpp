@@ -1,0 +1,38 @@
+#include "integrations/ConfiguracaoRede.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+namespace integrations {
+
+namespace {
+
+QString ajuste(const char* ambiente, const char* chave)
+{
+    if (qEnvironmentVariableIsSet(ambiente)) return qEnvironmentVariable(ambiente);
+    QString arquivo = qEnvironmentVariable("NORVA_SETTINGS_FILE");
+    if (arquivo.isEmpty()) arquivo = QCoreApplication::applicationDirPath() + QStringLiteral("/norva.ini");
+    QSettings s(arquivo, QSettings::IniFormat);
+    return s.value(QStringLiteral("Integracao/") + QLatin1String(chave)).toString();
+}
+
+int milissegundos(const char* ambiente, const char* chave, int padrao)
+{
+    bool ok = false;
+    const int v = ajuste(ambiente, chave).trimmed().toInt(&ok);
+    return ok && v > 0 ? v : padrao;
+}
+
+}  // namespace
+
+platform::net::RestOptions OpcoesRede()
+{
+    platform::net::RestOptions o;
+    o.connectTimeoutMs = milissegundos("NORVA_INTEGRACAO_TEMPO_LIMITE_CONEXAO", "TempoLimiteConexao", 10000);
+    o.timeoutMs = milissegundos("NORVA_INTEGRACAO_TEMPO_LIMITE", "TempoLimite", 30000);
+    o.tls.verifyPeer = true;
+    o.tls.caBundle = ajuste("NORVA_INTEGRACAO_CA_BUNDLE", "CaBundle").trimmed();
+    return o;
+}
+
+}  // namespace integrations

@@ -1,0 +1,348 @@
+#include "integrations/IntegracaoConsole.h"
+
+#include "framework/U_NORVA.h"
+#include "platform/data/Field.h"
+#include "platform/data/FormatSettings.h"
+#include "platform/data/Query.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace integrations {
+
+using platform::data::Query;
+
+int IndiceOperacao(const QString& Operacao)
+{
+    const QChar c = Operacao.isEmpty() ? QChar() : Operacao.at(0);
+    if (c == 'I') return 0;
+    if (c == 'U') return 1;
+    if (c == 'G') return 2;
+    if (c == 'D') return 3;
+    return 4;
+}
+
+QString PalavraOperacao(int Indice)
+{
+    switch (Indice) {
+    case 0: return QStringLiteral("INCLUSÃO");
+    case 1: return QStringLiteral("ALTERAÇÃO");
+    case 2: return QStringLiteral("CONSULTA");
+    case 3: return QStringLiteral("EXCLUSÃO");
+    default: return QStringLiteral("PATCH");
+    }
+}
+
+QString RetornaOperacao(const QString& Operacao)
+{
+    switch (IndiceOperacao(Operacao)) {
+    case 0: return QStringLiteral("insert");
+    case 3: return QStringLiteral("delete");
+    default: return QStringLiteral("update");
+    }
+}
+
+QString Identificador(int Indice, const QString& Nome)
+{
+    return Nome.isEmpty() ? PalavraOperacao(Indice) : Nome + ' ' + PalavraOperacao(Indice);
+}
+
+ClasseStatus ClassificaStatus(int Status, VarianteLog Variante)
+{
+    const QString pendencias = QStringLiteral("Integração com pendências");
+    if (Status >= 200 && Status <= 299) return {QStringLiteral("Integração Concluida"), QStringLiteral("Integração OK"), 0};
+    if (Status >= 300 && Status <= 414) return {QStringLiteral("Integração Pendente (Cliente)"), pendencias, 1};
+    if (Status >= 500 && Status <= 511) return {QStringLiteral("Integração Pendente (Servidor)"), pendencias, 1};
+    if (Status == 10061 && Variante != VarianteLog::Monitoramento)
+        return {QStringLiteral("Conexão Recusada (Servidor não está online)"), QStringLiteral("Não Houve Integração"), 1};
+    if (Status == 999 && Variante == VarianteLog::Monitoramento) return {QStringLiteral("Integração Pendente (Falha)"), QString(), 1};
+    return {QStringLiteral("ERRO DESCONHECIDO"), pendencias, 1};
+}
+
+QStringList DadosApi::segredos() const
+{
+    QStringList s;
+    if (!senha.isEmpty()) s << senha;
+    if (!token.isEmpty()) s << token;
+    return s;
+}
+
+QString SemBarraFinal(const QString& Url)
+{
+    return Url.endsWith('/') ? Url.left(Url.size() - 1) : Url;
+}
+
+namespace {
+
+DadosApi leApi(Query& q)
+{
+    q.Open();
+    DadosApi d;
+    if (q.IsEmpty()) return d;
+    d.encontrada = true;
+    d.id = q.FieldByName("id_integracao_api").AsFloat();
+    d.nome = q.FieldByName("nome").AsString();
+    d.url = q.FieldByName("url").IsNull() ? QString() : SemBarraFinal(q.FieldByName("url").AsString());
+    d.usuario = q.FieldByName("usuario").AsString().trimmed();
+    d.senha = q.FieldByName("senha").AsString().trimmed();
+    d.token = q.FieldByName("token").AsString().trimmed();
+    if (!q.FieldByName("validade_token").IsNull()) d.validadeToken = q.FieldByName("validade_token").AsDateTime();
+    return d;
+}
+
+void selecionaApi(Query& q)
+{
+    q.SQL.Add("select id_integracao_api, nome, url, trim(usuario) usuario, trim(senha) senha, trim(token) token,");
+    q.SQL.Add("       validade_token");
+    q.SQL.Add("  from norva_mat.integracao_api");
+}
+
+// The resource row under an API with an address; by name pattern or by key.
+void selecionaRecurso(Query& q, const QString& campos, bool porNome)
+{
+    q.SQL.Add("select " + campos);
+    q.SQL.Add("  from norva_mat.integracao_recurso r");
+    q.SQL.Add("  join norva_mat.integracao_api a on a.id_integracao_api = r.id_integracao_api");
+    q.SQL.Add(" where upper(r.nome_recurso) = upper(:nome_recurso)");
+    q.SQL.Add(porNome ? "   and upper(a.nome) like '%' || upper(:api) || '%'" : "   and a.id_integracao_api = :api");
+    q.SQL.Add("   and a.url is not null");
+    q.SQL.Add(" order by r.id_integracao_recurso");
+}
+
+QString servico(Query& q, const QString& recurso)
+{
+    q.ParamByName("nome_recurso").SetAsString(recurso);
+    q.Open();
+    if (q.IsEmpty() || q.FieldByName("stored_procedure").IsNull()) return recurso;
+    return q.FieldByName("stored_procedure").AsString();
+}
+
+}  // namespace
+
+DadosApi LeApiPorNome(const QString& NomeApi)
+{
+    Query q;
+    selecionaApi(q);
+    q.SQL.Add(" where upper(nome) = :nome_api");
+    q.ParamByName("nome_api").SetAsString(NomeApi.toUpper());
+    return leApi(q);
+}
+
+DadosApi LeApiPorId(double IdApi)
+{
+    Query q;
+    selecionaApi(q);
+    q.SQL.Add(" where id_integracao_api = :id_integracao_api");
+    q.ParamByName("id_integracao_api").SetAsFloat(IdApi);
+    return leApi(q);
+}
+
+bool RecursoHabilitado(const QString& NomeApi, const QString& NomeRecurso)
+{
+    return U_NORVA::IntegracaoConfigurada(NomeApi, NomeRecurso);
+}
+
+bool RecursoHabilitado(double IdApi, const QString& NomeRecurso)
+{
+    Query q;
+    selecionaRecurso(q, QStringLiteral("r.id_integracao_recurso"), false);
+    q.ParamByName("nome_recurso").SetAsString(NomeRecurso);
+    q.ParamByName("api").SetAsFloat(IdApi);
+    q.Open();
+    return !q.IsEmpty();
+}
+
+QString RetornaNomeServico(const QString& NomeApi, const QString& NomeRecurso)
+{
+    Query q;
+    selecionaRecurso(q, QStringLiteral("r.stored_procedure"), true);
+    q.ParamByName("api").SetAsString(NomeApi);
+    return servico(q, NomeRecurso);
+}
+
+QString RetornaNomeServico(double IdApi, const QString& NomeRecurso)
+{
+    Query q;
+    selecionaRecurso(q, QStringLiteral("r.stored_procedure"), false);
+    q.ParamByName("api").SetAsFloat(IdApi);
+    return servico(q, NomeRecurso);
+}
+
+QString RetornaNomeRecurso(const QString& NomeApi, const QString& Servico)
+{
+    Query q;
+    q.SQL.Add("select r.nome_recurso");
+    q.SQL.Add("  from norva_mat.integracao_recurso r");
+    q.SQL.Add("  join norva_mat.integracao_api a on a.id_integracao_api = r.id_integracao_api");
+    q.SQL.Add(" where upper(r.stored_procedure) = upper(:servico)");
+    q.SQL.Add("   and upper(a.nome) like '%' || upper(:api) || '%'");
+    q.SQL.Add("   and a.url is not null");
+    q.SQL.Add(" order by r.id_integracao_recurso");
+    q.ParamByName("servico").SetAsString(Servico);
+    q.ParamByName("api").SetAsString(NomeApi);
+    q.Open();
+    return q.IsEmpty() ? Servico : q.FieldByName("nome_recurso").AsString();
+}
+
+double RetornaSequencia(const QString& Sequencia) { return U_NORVA::ProximoValorSequencia(Sequencia); }
+
+platform::json::Object RetornaHeadJson(const QString& ADocumento, const QString& AOperacao, const QString& Aid_integracao)
+{
+    platform::json::Object o;
+    o.insert(QStringLiteral("documento"), ADocumento);
+    o.insert(QStringLiteral("operacao"), AOperacao);
+    o.insert(QStringLiteral("id_integracao"), Aid_integracao.toDouble());
+    return o;
+}
+
+QString RetornaJsonErro(const QString& Mensagem)
+{
+    // Built by hand: the pairs keep this order, which QJsonObject would sort.
+    const QByteArray mensagem = QJsonDocument(QJsonObject{{"m", Mensagem}}).toJson(QJsonDocument::Compact);
+    // {"m":"..."} -> the quoted value
+    const QString valor = QString::fromUtf8(mensagem.mid(5, mensagem.size() - 6));
+    return QStringLiteral("{\"errorCode\": \"404\", \"status\": \"Erro\", \"message\": ") + valor + '}';
+}
+
+QString MascaraSegredos(const QString& Texto, const QStringList& Segredos)
+{
+    static const QString mascara = QStringLiteral("****");
+    QString t = Texto;
+    for (const QString& s : Segredos)
+        if (s.size() >= 3) t.replace(s, mascara);
+    // A pair as written, and a pair inside a JSON string's value (its quotes escaped).
+    static const QString nomes =
+        QStringLiteral("(?:access_token|refresh_token|id_token|token|senha|password|client_secret|secret|authorization)");
+    static const QRegularExpression chave(QStringLiteral("(\"") + nomes + QStringLiteral("\"\\s*:\\s*\")(?:[^\"\\\\]|\\\\.)*"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression chaveEscapada(
+        QStringLiteral("(\\\\\"") + nomes + QStringLiteral("\\\\\"\\s*:\\s*\\\\\")(?:(?!\\\\\").)*"),
+        QRegularExpression::CaseInsensitiveOption);
+    t.replace(chave, QStringLiteral("\\1") + mascara);
+    t.replace(chaveEscapada, QStringLiteral("\\1") + mascara);
+    static const QRegularExpression cabecalho(QStringLiteral("((?:Basic|Bearer)\\s+)[A-Za-z0-9+/=._~-]{6,}"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    t.replace(cabecalho, QStringLiteral("\\1") + mascara);
+    return t;
+}
+
+QString TextoDataHora(const QDateTime& Momento)
+{
+    const auto& f = platform::data::formatSettings();
+    return platform::data::formatDateTime(f.shortDateFormat + ' ' + f.longTimeFormat, platform::data::DateTime::fromQDateTime(Momento));
+}
+
+namespace {
+
+void atualizaRecurso(double idRecurso, const QString& agora, const QString& ultimaMensagem)
+{
+    Query q;
+    q.SQL.Add("update norva_mat.integracao_recurso");
+    q.SQL.Add("   set ponteiro_integracao = :ponteiro, ultima_mensagem = :ultima_mensagem");
+    q.SQL.Add(" where id_integracao_recurso = :id");
+    q.ParamByName("ponteiro").SetAsString(agora);
+    q.ParamByName("ultima_mensagem").SetAsString(ultimaMensagem);
+    q.ParamByName("id").SetAsFloat(idRecurso);
+    q.ExecSQL();
+}
+
+void insereLog(double id, double idRecurso, const QString& agora, const QString& identificador, const ChamadaLog& c,
+               const ClasseStatus& classe, const QString* envio, const QString* retorno, const QString* mensagem)
+{
+    Query q;
+    q.SQL.Add("insert into norva_mat.integracao_log (id_integracao_log, id_integracao_recurso, timestamp_log,");
+    q.SQL.Add("       identificador, chave, situacao, json_envio, json_retorno, mensagem_retorno, resolve_integracao)");
+    q.SQL.Add("values (:id, :recurso, :momento, :identificador, :chave, :situacao, :envio, :retorno, :mensagem, :resolve)");
+    q.ParamByName("id").SetAsFloat(id);
+    q.ParamByName("recurso").SetAsFloat(idRecurso);
+    q.ParamByName("momento").SetAsString(agora);
+    q.ParamByName("identificador").SetAsString(identificador);
+    q.ParamByName("chave").SetAsString(c.chave);
+    q.ParamByName("situacao").SetAsString(classe.situacao);
+    auto texto = [&](const char* nome, const QString* v) {
+        if (v) q.ParamByName(nome).SetAsString(MascaraSegredos(*v, c.segredos));
+        else q.ParamByName(nome).Clear();
+    };
+    texto("envio", envio);
+    texto("retorno", retorno);
+    texto("mensagem", mensagem);
+    q.ParamByName("resolve").SetAsInteger(classe.resolve);
+    q.ExecSQL();
+}
+
+}  // namespace
+
+void GravaLogIntegracaoWebhook(const QString& NomeApi, const QString& Servico, const ChamadaLog& Chamada)
+{
+    const ClasseStatus classe = ClassificaStatus(Chamada.status, VarianteLog::Webhook);
+    const QString identificador = Identificador(Chamada.indiceOperacao, Chamada.nome);
+    const QString mensagem = Chamada.mensagemErro.isEmpty() ? Chamada.retorno : Chamada.mensagemErro;
+
+    double idRecurso = 0;
+    {
+        Query q;
+        q.SQL.Add("select id_integracao_recurso from norva_mat.integracao_recurso");
+        q.SQL.Add(" where upper(nome_recurso) = upper(:nome_recurso)");
+        q.SQL.Add("   and upper(stored_procedure) like '%' || upper(:servico) || '%'");
+        q.SQL.Add(" order by id_integracao_recurso");
+        q.ParamByName("nome_recurso").SetAsString(RetornaNomeRecurso(NomeApi, Servico));
+        q.ParamByName("servico").SetAsString(Servico);
+        q.Open();
+        if (q.IsEmpty()) return;
+        idRecurso = q.FieldByName("id_integracao_recurso").AsFloat();
+    }
+    const double id = RetornaSequencia(QStringLiteral("norva_mat.sq_integracao_log"));
+    const QString agora = TextoDataHora(QDateTime::currentDateTime());
+
+    Query pendentes;
+    pendentes.SQL.Add("update norva_mat.integracao_log");
+    pendentes.SQL.Add("   set id_resolve_integracao = :novo, resolve_integracao = 0");
+    pendentes.SQL.Add(" where id_integracao_recurso = :recurso and id_integracao_log < :novo");
+    pendentes.SQL.Add("   and identificador = :identificador and chave = :chave and resolve_integracao = 1");
+    pendentes.ParamByName("novo").SetAsFloat(id);
+    pendentes.ParamByName("recurso").SetAsFloat(idRecurso);
+    pendentes.ParamByName("identificador").SetAsString(identificador);
+    pendentes.ParamByName("chave").SetAsString(Chamada.chave);
+    pendentes.ExecSQL();
+    const bool encadeou = pendentes.RowsAffected() > 0;
+
+    insereLog(id, idRecurso, agora, identificador, Chamada, classe, &Chamada.envio, &Chamada.retorno, &mensagem);
+    if (!encadeou) atualizaRecurso(idRecurso, agora, classe.ultimaMensagem);
+}
+
+void GravaLogIntegracaoCheckout(double IdApi, const QString& NomeRecurso, const ChamadaLog& Chamada) noexcept
+{
+    try {
+        double idRecurso = 0;
+        {
+            Query q;
+            q.SQL.Add("select id_integracao_recurso from norva_mat.integracao_recurso");
+            q.SQL.Add(" where upper(nome_recurso) = upper(:nome_recurso) and id_integracao_api = :id_integracao_api");
+            q.SQL.Add(" order by id_integracao_recurso");
+            q.ParamByName("nome_recurso").SetAsString(NomeRecurso);
+            q.ParamByName("id_integracao_api").SetAsFloat(IdApi);
+            q.Open();
+            if (q.IsEmpty()) return;
+            idRecurso = q.FieldByName("id_integracao_recurso").AsFloat();
+        }
+        const ClasseStatus classe = ClassificaStatus(Chamada.status, VarianteLog::Checkout);
+        const double id = RetornaSequencia(QStringLiteral("norva_mat.sq_integracao_log"));
+        const QString agora = TextoDataHora(QDateTime::currentDateTime());
+        insereLog(id, idRecurso, agora, Identificador(Chamada.indiceOperacao, Chamada.nome), Chamada, classe, nullptr,
+                  nullptr, nullptr);
+        Query u;
+        u.SQL.Add("update norva_mat.integracao_log");
+        u.SQL.Add("   set json_envio = :envio, json_retorno = :retorno, mensagem_retorno = :retorno");
+        u.SQL.Add(" where id_integracao_log = :id");
+        u.ParamByName("envio").SetAsString(MascaraSegredos(Chamada.envio, Chamada.segredos));
+        u.ParamByName("retorno").SetAsString(MascaraSegredos(Chamada.retorno, Chamada.segredos));
+        u.ParamByName("id").SetAsFloat(id);
+        u.ExecSQL();
+        atualizaRecurso(idRecurso, agora, classe.ultimaMensagem);
+    } catch (...) {
+        // Logging never changes the outcome of the call.
+    }
+}
+
+}  // namespace integrations

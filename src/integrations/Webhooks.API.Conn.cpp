@@ -1,0 +1,151 @@
+#include "integrations/Webhooks.API.Conn.h"
+
+#include "integrations/ConfiguracaoRede.h"
+#include "integrations/IntegracaoConsole.h"
+#include "platform/data/Database.h"
+#include "platform/data/Errors.h"
+
+namespace integrations {
+
+using platform::net::NetError;
+
+TConexao::TConexao()
+{
+    // The connection is the module's database, open before any client is made.
+    platform::data::Database* db = platform::data::Database::find(QStringLiteral("Data_Base"));
+    if (!db) throw platform::data::DataError(QStringLiteral("Não foi possível conectar ao banco de dados."));
+}
+
+bool TConexao::RecursoHabilitado(const QString& ANomeApi, const QString& ANomeRecurso)
+{
+    return integrations::RecursoHabilitado(ANomeApi, ANomeRecurso);
+}
+
+QString TConexao::RetornaNomeServico(const QString& ANomeApi, const QString& ANomeRecurso)
+{
+    return integrations::RetornaNomeServico(ANomeApi, ANomeRecurso);
+}
+
+QString TConexao::RetornaOperacao(const QString& AOperacao) { return integrations::RetornaOperacao(AOperacao); }
+
+platform::json::Object TConexao::RetornaHeadJson(const QString& ADocumento, const QString& AOperacao,
+                                                 const QString& Aid_integracao)
+{
+    return integrations::RetornaHeadJson(ADocumento, AOperacao, Aid_integracao);
+}
+
+namespace {
+
+// The text shown for an HTTP error reply whose body says nothing.
+QString textoErroHttp(long status)
+{
+    if (status == 401) return RetornaJsonErro(QStringLiteral("401 : Usuário ou senha recusados pelo serviço"));
+    if (status == 403) return RetornaJsonErro(QStringLiteral("403 : Permissão negada"));
+    return RetornaJsonErro(QString::number(status) + QStringLiteral(" : Falha no serviço"));
+}
+
+}  // namespace
+
+QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao, const QString& AServico,
+                              const QString& Aid_integracao, const platform::json::Object& AJson, int& AStatusCode,
+                              const QString& AMetodoLog, const QString& AJsonRetorno)
+{
+    const QByteArray corpo = AJson.toJson();
+    const int indice = IndiceOperacao(AOperacao);
+    const int indiceLog = IndiceOperacao(AMetodoLog);
+
+    const DadosApi api = LeApiPorNome(ANomeApi);
+    if (api.url.isEmpty()) return RetornaJsonErro(QStringLiteral("URL API não informado."));
+
+    ChamadaLog log;
+    log.indiceOperacao = indiceLog;
+    log.envio = QString::fromUtf8(corpo);
+    log.chave = Aid_integracao;
+    log.segredos = api.segredos();
+
+    QString retorno;
+    bool guardouRetorno = false;
+    int statusFalha = 404;
+    try {
+        platform::net::RestResponse resposta;
+        if (indice == 0 || indice == 1 || indice == 3) {
+            platform::net::HTTPBasicAuthenticator basic;
+            basic.Username = api.usuario;
+            basic.Password = api.senha;
+            platform::net::HttpRequest r;
+            r.method = indice == 0 ? "POST" : indice == 1 ? "PUT" : "DELETE";
+            r.url = api.url + '/' + AServico;
+            r.body = corpo;
+            r.headers = {{"Content-Type", "application/json; charset=UTF-8"},
+                         {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
+                         {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}};
+            basic.authenticate(r);
+            const auto opcoes = OpcoesRede();
+            r.connectTimeoutMs = opcoes.connectTimeoutMs;
+            r.timeoutMs = opcoes.timeoutMs;
+            r.tls = opcoes.tls;
+            const platform::net::HttpResponse h = idHTTP_.send(r);
+            AStatusCode = int(h.status);
+            if (h.status < 200 || h.status > 299) {
+                const QString texto = h.body.isEmpty() ? textoErroHttp(h.status) : QString::fromUtf8(h.body);
+                log.status = AStatusCode;
+                log.retorno.clear();
+                GravaLogIntegracaoWebhook(ANomeApi, AServico, log);
+                return texto;
+            }
+            retorno = QString::fromUtf8(h.body);
+        }
+        // Some services answer with the Portuguese key.
+        const int m = retorno.indexOf(QStringLiteral("\"mensagem\""));
+        if (m >= 0) retorno.replace(m, 10, QStringLiteral("\"message\""));
+
+        if (!retorno.contains(QStringLiteral("status")) || !retorno.contains(QStringLiteral("message"))) {
+            guardouRetorno = true;
+            throw EWebhook(QStringLiteral("Atenção Json fora do padrão esperado pelo Quillora ERP! Campos esperados: "
+                                          "status e message, por favor verifique!"));
+        }
+        log.status = AStatusCode;
+        log.retorno = retorno;
+        GravaLogIntegracaoWebhook(ANomeApi, AServico, log);
+        if (AJsonRetorno != QLatin1String("N")) return retorno;
+        const auto objeto = platform::json::parseObject(retorno.toUtf8());
+        if (!objeto) {
+            guardouRetorno = true;
+            throw EWebhook(QStringLiteral("Atenção Json fora do padrão esperado pelo Quillora ERP! Campos esperados: "
+                                          "status e message, por favor verifique!"));
+        }
+        const platform::json::Value* status = objeto->find(QStringLiteral("status"));
+        if (!status) return retorno;
+        if (status->toText() != QLatin1String("OK")) {
+            guardouRetorno = true;
+            throw EWebhook(objeto->value(QStringLiteral("message")).toText());
+        }
+        return QStringLiteral("OK");
+    } catch (const NetError& e) {
+        // The socket layer's refused connection.
+        if (e.kind() == NetError::Kind::Connect) statusFalha = 10061;
+        const QString texto = QString::fromStdString(e.what());
+        log.status = texto.trimmed().mid(15, 5) == QLatin1String("10061") ? 10061 : statusFalha;
+        log.retorno = RetornaJsonErro(texto);
+        GravaLogIntegracaoWebhook(ANomeApi, AServico, log);
+        throw EWebhook(texto);
+    } catch (const EWebhook& e) {
+        log.status = e.texto().trimmed().mid(15, 5) == QLatin1String("10061") ? 10061 : statusFalha;
+        log.retorno = guardouRetorno ? retorno : RetornaJsonErro(e.texto());
+        if (guardouRetorno) log.mensagemErro = e.texto();
+        GravaLogIntegracaoWebhook(ANomeApi, AServico, log);
+        throw;
+    } catch (const platform::data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        // A failure of the log itself, or of anything else on the way.
+        const QString texto = QString::fromStdString(e.what());
+        log.status = 404;
+        log.retorno = RetornaJsonErro(texto);
+        log.mensagemErro.clear();
+        GravaLogIntegracaoWebhook(ANomeApi, AServico, log);
+        throw EWebhook(texto);
+    }
+}
+
+}  // namespace integrations

@@ -1,0 +1,197 @@
+#include "fakes/safetrace/FakeSafeTrace.h"
+#include "integrations/IntegracaoFixture.h"
+#include "integrations/U_IntegracaoSafeTrace.h"
+
+#include <gtest/gtest.h>
+
+using integrations::ESafeTrace;
+using integrations::EnviarRomaneioSafeTrace;
+using fakes::rest::Resposta;
+
+namespace {
+
+const char* const kXmlPedido =
+    "<?xml version=\"1.0\"?><pedido><tipoProteina/><numeroPedido>9101</numeroPedido>"
+    "<emailRetorno>rastreio@frigorifico.example</emailRetorno><sifFrigorifico>1234</sifFrigorifico>"
+    "<siglaWebService>SAFETRACE</siglaWebService><entradas/><caixas><caixa><codigoArquivo>2</codigoArquivo>"
+    "<numeroPedido>9101</numeroPedido><codigoProduto>7891234567895</codigoProduto><nomeProduto>Picanha Maturada Premium "
+    "</nomeProduto><pesoLiquidoProduto>1,012.345</pesoLiquidoProduto><idCaixa>CX0000000000000</idCaixa>"
+    "<dataDesossa>2026-12-01 06:30:00 UTC</dataDesossa><loteDesossa><inter>2026-11-28 UTC</inter></loteDesossa>"
+    "<sifFrigorifico>4321</sifFrigorifico><numeroNota>55001</numeroNota><palete>88</palete>"
+    "<cnpjDestino>12345678000195</cnpjDestino></caixa></caixas></pedido>";
+
+class SafeTrace : public testsupport::IntegracaoFixture {
+protected:
+    SafeTrace()
+    {
+        exec("INSERT INTO NORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, ID_PAIS, SIF) VALUES (1, 'Frigorifico Demo', 1058, '1234')");
+        exec("INSERT INTO NORVA_VEN.PARAMETROS (CODIGO_EMPRESA, INTEGRA_SAFE_TRACE, URL_SAFE_TRACE, USUARIO_SAFE_TRACE, "
+             "SENHA_SAFE_TRACE, DESTINATARIO_SAFE_TRACE, ID_AUTO_TEXTO_SAFE_TRACE) VALUES (1, 1, :1, ' rastreio ', ' senha-st ', "
+             "'rastreio@frigorifico.example', 5)",
+             {fake.url() + "/safetrace/envio"});
+        exec("INSERT INTO NORVA.PROCESSO_NOTIFICACAO (ID_PROCESSO_NOTIFICACAO, DESCRICAO, REMETENTE_DEFAULT) "
+             "VALUES (3, 'Rastreabilidade', 'erp@frigorifico.example')");
+        exec("INSERT INTO NORVA.AUTO_TEXTO (ID_AUTO_TEXTO, ID_PROCESSO_NOTIFICACAO, ASSUNTO, MENSAGEM) "
+             "VALUES (5, 3, 'Falha Safe Trace', 'Romaneio <sequencial_romaneio> não enviado.')");
+        exec("INSERT INTO NORVA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CGC, CGC_MATRIZ) VALUES (30, 'Filial', "
+             "'12345678000276', '12345678000195')");
+        exec("INSERT INTO NORVA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CGC, ATIVO_SAFE_TRACE) VALUES (31, 'Matriz', "
+             "'12345678000195', 1)");
+        exec("UPDATE NORVA_FIN.CLIENTE SET CGC = '12.345.678/0001-95' WHERE CODIGO_CLIENTE = 30");
+        exec("INSERT INTO NORVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, NUMERO_ROMANEIO, CODIGO_EMPRESA) VALUES (501, 501, 1)");
+        exec("INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, SEQUENCIAL_ROMANEIO) "
+             "VALUES (9101, 77, 1, 30, 501)");
+        exec("INSERT INTO NORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO_FATURAMENTO, CODIGO_BARRAS) "
+             "VALUES (10, 1010, 'Picanha Maturada Premium Extra', '999')");
+        exec("INSERT INTO NORVA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_EMPRESA, PADRAO, EAN) VALUES (10, 1, '13', '7891234567895')");
+        exec("INSERT INTO NORVA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) VALUES (1, 9101, 10)");
+        exec("INSERT INTO NORVA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, CODIGO_SIF, DATA_ABATE, ID_PALETE) "
+             "VALUES (40, 4321, TO_DATE('2026-11-28', 'YYYY-MM-DD'), 88)");
+        exec("INSERT INTO NORVA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, ID_LOTE, PESO, NUMERO_CAIXA, "
+             "DATA_PRODUCAO, SEQUENCIAL_PRODUTO) VALUES (1, 1, 40, 1012.345, 'CX000000000000012', "
+             "TO_DATE('2026-12-01 06:30:00', 'YYYY-MM-DD HH24:MI:SS'), 10)");
+        exec("INSERT INTO NORVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SEQUENCIAL_PEDIDO) "
+             "VALUES (700, 1, 55001, 9101)");
+    }
+
+    void envia() { EnviarRomaneioSafeTrace(QString(), true, 501, 1); }
+    QString falha()
+    {
+        try {
+            envia();
+        } catch (const ESafeTrace& e) {
+            return e.texto();
+        }
+        return QStringLiteral("(no failure)");
+    }
+    QString safetrace(const std::string& coluna) { return scalar("SELECT " + coluna + " FROM NORVA_VEN.SAFETRACE").toString(); }
+
+    fakes::safetrace::FakeSafeTrace fake{"rastreio", "senha-st"};
+};
+
+TEST_F(SafeTrace, EnviaOPedidoComoOServicoORecebe)
+{
+    envia();
+    const auto r = fake.requisicoes();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].metodo, "POST");
+    EXPECT_EQ(r[0].caminho, "/safetrace/envio");
+    EXPECT_EQ(r[0].cabecalho("Authorization"), "Basic " + QByteArray("rastreio:senha-st").toBase64());   // trimmed
+    EXPECT_EQ(r[0].cabecalho("Content-Type"), "application/xml; charset=windows-1252");
+    EXPECT_EQ(r[0].corpo, QByteArray(kXmlPedido));
+    EXPECT_EQ(safetrace("SITUACAO"), "E");
+    EXPECT_EQ(safetrace("ENVIADO_MANUAL"), "0");
+    EXPECT_FALSE(safetrace("DATA_ENVIO").isEmpty());
+    EXPECT_TRUE(safetrace("XML_REMESSA").startsWith("<?xml version=\"1.0\"?><pedidos><pedido>"));
+    EXPECT_TRUE(safetrace("XML_REMESSA").endsWith("</pedido></pedidos>")) << safetrace("XML_REMESSA").right(60).toStdString();
+    EXPECT_EQ(scalar("SELECT XML_REMESSA FROM NORVA_VEN.SAFETRACE_PEDIDO WHERE SEQUENCIAL_PEDIDO = 9101").toString(),
+              QString::fromUtf8(kXmlPedido));
+    EXPECT_EQ(scalar("SELECT SITUACAO FROM NORVA_VEN.SAFETRACE_PEDIDO").toString(), "E");
+    // A second send rebuilds and stores again, in the same rows.
+    envia();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_VEN.SAFETRACE").toInt64(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_VEN.SAFETRACE_PEDIDO").toInt64(), 1);
+    EXPECT_EQ(fake.requisicoes().size(), 2u);
+}
+
+TEST_F(SafeTrace, EmpresaSemIntegracao)
+{
+    for (const char* valor : {"0", "NULL"}) {
+        exec(std::string("UPDATE NORVA_VEN.PARAMETROS SET INTEGRA_SAFE_TRACE = ") + valor + ", URL_SAFE_TRACE = NULL");
+        envia();
+    }
+    EXPECT_TRUE(fake.requisicoes().empty());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_VEN.SAFETRACE").toInt64(), 0);
+}
+
+TEST_F(SafeTrace, ParametrosAusentes)
+{
+    const std::pair<const char*, QString> casos[] = {
+        {"URL_SAFE_TRACE", "URL do webservice não está parametrizado!"},
+        {"USUARIO_SAFE_TRACE", "O Usuário do webservice não está parametrizado!"},
+        {"SENHA_SAFE_TRACE", "A Senha do webservice não está parametrizado!"},
+        {"DESTINATARIO_SAFE_TRACE", "O email do destinatário de Notificação em caso de falha de envio/estrutura não está parametrizado!"},
+    };
+    for (const auto& [coluna, mensagem] : casos) {
+        const auto antes = scalar(std::string("SELECT ") + coluna + " FROM NORVA_VEN.PARAMETROS");
+        exec(std::string("UPDATE NORVA_VEN.PARAMETROS SET ") + coluna + " = NULL");
+        EXPECT_EQ(falha(), mensagem);
+        exec(std::string("UPDATE NORVA_VEN.PARAMETROS SET ") + coluna + " = :1", {antes});
+    }
+    EXPECT_TRUE(fake.requisicoes().empty());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA.NOTIFICACAO").toInt64(), 0);
+}
+
+// Every kind of refusal or failure: the load list pending, one notification, the failure said.
+TEST_F(SafeTrace, RecusasEFalhas)
+{
+    struct Caso {
+        const char* nome;
+        Resposta resposta;
+        QString inicio;
+    };
+    const Caso casos[] = {
+        {"falha minúscula", Resposta{200, "Registro com falha de estrutura", "text/plain"},
+         "Falha no envio do XML. Erro: Registro com falha de estrutura Pedido: 77"},
+        {"401", Resposta::naoAutorizado(), "Falha no envio do XML. Erro: FALHA: HTTP 401"},
+        {"500", Resposta::erroServidor(), "Falha no envio do XML. Erro: FALHA: HTTP 500"},
+        {"tempo esgotado", Resposta::atrasada(10000), "Falha no envio do XML. Erro: Falha na comunicação com o WebService Safe Trace "},
+    };
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        qputenv("NORVA_INTEGRACAO_TEMPO_LIMITE", c.resposta.atrasoMs ? "400" : "20000");
+        exec("UPDATE NORVA_VEN.SAFETRACE SET SITUACAO = 'E'");
+        fake.servidor().proxima(c.resposta);
+        const QString f = falha();
+        EXPECT_TRUE(f.startsWith(c.inicio)) << f.toStdString();
+        EXPECT_EQ(safetrace("SITUACAO"), "P");
+        ASSERT_EQ(scalar("SELECT COUNT(*) FROM NORVA.NOTIFICACAO").toInt64(), ++n);
+    }
+    const QString mensagem = scalar("SELECT MENSAGEM FROM NORVA.NOTIFICACAO WHERE ID_NOTIFICACAO = 1").toString();
+    EXPECT_EQ(mensagem, QStringLiteral("Romaneio 501 não enviado. Registro com falha de estrutura"));
+    EXPECT_EQ(scalar("SELECT ASSUNTO FROM NORVA.NOTIFICACAO WHERE ID_NOTIFICACAO = 1").toString(), "Falha Safe Trace");
+    EXPECT_EQ(scalar("SELECT REMETENTE FROM NORVA.NOTIFICACAO WHERE ID_NOTIFICACAO = 1").toString(), "erp@frigorifico.example");
+    EXPECT_EQ(scalar("SELECT DESTINATARIO FROM NORVA.NOTIFICACAO WHERE ID_NOTIFICACAO = 1").toString(), "rastreio@frigorifico.example");
+    EXPECT_EQ(scalar("SELECT TABELA || '/' || CHAVE FROM NORVA.NOTIFICACAO WHERE ID_NOTIFICACAO = 1").toString(),
+              "NORVA_VEN.SAFETRACE/" + safetrace("ID_SAFETRACE"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA.NOTIFICACAO WHERE MENSAGEM LIKE '%senha-st%'").toInt64(), 0);
+}
+
+TEST_F(SafeTrace, SemModeloUsaOTextoPadrao)
+{
+    exec("UPDATE NORVA_VEN.PARAMETROS SET ID_AUTO_TEXTO_SAFE_TRACE = NULL");
+    fake.servidor().proxima(Resposta{200, "FALHA geral", "text/plain"});
+    falha();
+    EXPECT_EQ(scalar("SELECT MENSAGEM FROM NORVA.NOTIFICACAO").toString(),
+              QStringLiteral("Falha ao enviar o XML de Integração Safe Trace para o romanenio 501. FALHA geral"));
+    EXPECT_EQ(scalar("SELECT ASSUNTO FROM NORVA.NOTIFICACAO").toString(), QStringLiteral("Falha envio/estrutura Integração Safe Trace"));
+}
+
+TEST_F(SafeTrace, PedidoSemCaixas)
+{
+    exec("DELETE FROM NORVA_MAT.NOTA_SAIDA");   // not invoiced yet
+    envia();
+    const QByteArray corpo = fake.requisicoes().at(0).corpo;
+    EXPECT_TRUE(corpo.contains("<tipoProteina/>"));
+    EXPECT_TRUE(corpo.contains("<entradas/><caixas/>"));
+}
+
+TEST_F(SafeTrace, ProdutoSemCodigoFalhaAMontagem)
+{
+    exec("DELETE FROM NORVA_VEN.PRODUTO_EAN");
+    exec("UPDATE NORVA_VEN.PRODUTO SET CODIGO_BARRAS = NULL");
+    EXPECT_TRUE(falha().startsWith("Falha no envio do XML. Erro: Erro na geração dos dados de Integração Safe Trace: "));
+    EXPECT_TRUE(fake.requisicoes().empty());
+    exec("INSERT INTO NORVA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_EMPRESA, PADRAO, EAN) VALUES (10, 1, '14', '17891234567892')");
+    EXPECT_FALSE(falha().isEmpty());   // only the company's standard-13 code counts
+}
+
+TEST_F(SafeTrace, ClienteNaoParticipante)
+{
+    exec("UPDATE NORVA_FIN.CLIENTE SET ATIVO_SAFE_TRACE = 0");
+    envia();
+    EXPECT_TRUE(fake.requisicoes().empty());
+}
+
+}  // namespace

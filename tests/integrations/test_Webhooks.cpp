@@ -1,0 +1,164 @@
+#include "fakes/webhook/FakeWebhook.h"
+#include "integrations/IntegracaoConsole.h"
+#include "integrations/IntegracaoFixture.h"
+#include "integrations/Webhooks.API.Reclassificacao.h"
+
+#include <gtest/gtest.h>
+
+using integrations::TReclassificacao;
+using fakes::rest::Resposta;
+
+namespace {
+
+const QString kAtencao = QStringLiteral(
+    "Atenção Json fora do padrão esperado pelo Quillora ERP! Campos esperados: status e message, por favor verifique!");
+
+class Webhook : public testsupport::IntegracaoFixture {
+protected:
+    Webhook()
+    {
+        api(1, "QuilloraWebhooks", fake.url() + "/", "erp", "senha-webhook");
+        recurso(1, 1, "Reclassificacao", "webhooks/reclassificacao");
+        // Load list 501: order 9101 ships two boxes of product 20 for an item of product 10,
+        // and one box of the item's own product; order 9102 has no boxes.
+        exec("INSERT INTO NORVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, NUMERO_ROMANEIO, CODIGO_EMPRESA) VALUES (501, 501, 1)");
+        exec("INSERT INTO NORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO_FATURAMENTO) VALUES (10, 1010, 'Picanha')");
+        exec("INSERT INTO NORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO_FATURAMENTO) VALUES (20, 2020, 'Picanha B')");
+        exec("INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO, DATA_EMISSAO) "
+             "VALUES (9101, 77, 1, 501, TO_DATE('2026-12-10 08:30:00', 'YYYY-MM-DD HH24:MI:SS'))");
+        exec("INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO) VALUES (9102, 78, 1, 501)");
+        exec("INSERT INTO NORVA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) VALUES (1, 9101, 10)");
+        for (int i = 1; i <= 3; ++i)
+            exec("INSERT INTO NORVA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, NUMERO_CAIXA, SEQUENCIAL_PRODUTO, "
+                 "PESO, CODIGO_ALMOXARIFADO) VALUES (:1, 1, :2, :3, :4, 3)",
+                 {i, QStringLiteral("CX%1").arg(i), i == 3 ? 10 : 20, 10.5 * i});
+    }
+
+    QString post(const QString& retorno = "N") { return reclass.Post_Reclassificacao("501", "D", "FAT", retorno); }
+
+    fakes::webhook::FakeWebhook fake{"erp", "senha-webhook"};
+    TReclassificacao reclass;
+};
+
+TEST_F(Webhook, PostaODocumentoComoOServicoORecebe)
+{
+    EXPECT_EQ(post(), "OK");
+    const auto r = fake.requisicoes();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].metodo, "POST");   // the webhook always posts
+    EXPECT_EQ(r[0].caminho, "/webhooks/reclassificacao");
+    EXPECT_EQ(r[0].cabecalho("Authorization"), "Basic " + QByteArray("erp:senha-webhook").toBase64());
+    EXPECT_EQ(r[0].cabecalho("Content-Type"), "application/json; charset=UTF-8");
+    EXPECT_EQ(r[0].cabecalho("User-Agent"), "Mozilla/3.0 (compatible; Indy Library)");
+    EXPECT_EQ(r[0].corpo,
+              R"({"documento":"Reclassificacao","operacao":"delete","id_integracao":501,"dados":{"codigo_empresa":1,)"
+              R"("data":"2026-12-10 08:30:00","documento":"ROM501","itens":[{"codigo_produto_origem":2020,)"
+              R"("codigo_almoxarifado_origem":3,"id_endereco_origem":" ","codigo_produto_destino":1010,)"
+              R"("codigo_almoxarifado_destino":3,"id_endereco_destino":" ","quantidade":2,"peso":31.5}]}})");
+    ASSERT_EQ(linhasLog(), 1);
+    EXPECT_EQ(logTexto("SITUACAO", 1), QStringLiteral("Integração Concluida"));
+    EXPECT_EQ(logTexto("IDENTIFICADOR", 1), QStringLiteral("EXCLUSÃO"));   // the log letter
+    EXPECT_EQ(logTexto("CHAVE", 1), "501");
+    EXPECT_EQ(logTexto("JSON_ENVIO", 1).toUtf8(), r[0].corpo);
+    EXPECT_EQ(logTexto("JSON_RETORNO", 1), QStringLiteral(R"({"status": "OK", "message": "Documento recebido"})"));
+    EXPECT_FALSE(logTexto("JSON_ENVIO", 1).contains("senha-webhook"));
+}
+
+TEST_F(Webhook, RespostaInteiraQuandoPedida)
+{
+    EXPECT_EQ(post("S"), QStringLiteral(R"({"status": "OK", "message": "Documento recebido"})"));
+}
+
+TEST_F(Webhook, RespostasDoServico)
+{
+    struct Caso {
+        const char* nome;
+        Resposta resposta;
+        QString resultado;
+        std::vector<QString> situacoes;
+        QString mensagemUltima;
+    };
+    const QString cliente = "Integração Pendente (Cliente)", servidor = "Integração Pendente (Servidor)",
+                  concluida = "Integração Concluida";
+    const std::vector<Caso> casos = {
+        {"recusado com mensagem", Resposta::json(200, R"({"status": "ERRO", "mensagem": "Produto inexistente"})"),
+         "Produto inexistente", {concluida, cliente}, "Produto inexistente"},
+        {"sem status", Resposta::json(200, R"({"ok": true})"), kAtencao, {cliente}, kAtencao},
+        {"malformado", Resposta::malformado(), kAtencao, {concluida, cliente}, kAtencao},
+        {"401", Resposta::json(401, ""), integrations::RetornaJsonErro("401 : Usuário ou senha recusados pelo serviço"), {cliente}, ""},
+        {"403", Resposta::json(403, ""), integrations::RetornaJsonErro("403 : Permissão negada"), {cliente}, ""},
+        {"500", Resposta::json(500, "falhou feio"), "falhou feio", {servidor}, ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM NORVA_MAT.INTEGRACAO_LOG");
+        fake.servidor().proxima(c.resposta);
+        EXPECT_EQ(post(), c.resultado);
+        ASSERT_EQ(linhasLog(), std::int64_t(c.situacoes.size()));
+        const int primeiro = scalar("SELECT MIN(ID_INTEGRACAO_LOG) FROM NORVA_MAT.INTEGRACAO_LOG").toInt64();
+        for (std::size_t i = 0; i < c.situacoes.size(); ++i) EXPECT_EQ(logTexto("SITUACAO", primeiro + int(i)), c.situacoes[i]);
+        EXPECT_EQ(logTexto("MENSAGEM_RETORNO", primeiro + int(c.situacoes.size()) - 1), c.mensagemUltima);
+    }
+}
+
+TEST_F(Webhook, SemStatusGuardaARespostaComo404)
+{
+    fake.servidor().proxima(Resposta::json(200, R"({"ok": true})"));
+    EXPECT_EQ(post(), kAtencao);
+    EXPECT_EQ(logTexto("JSON_RETORNO", 1), QStringLiteral(R"({"ok": true})"));
+    EXPECT_EQ(logTexto("MENSAGEM_RETORNO", 1), kAtencao);
+}
+
+TEST_F(Webhook, TempoEsgotadoRegistraAChamada)
+{
+    qputenv("NORVA_INTEGRACAO_TEMPO_LIMITE", "400");
+    fake.servidor().proxima(Resposta::atrasada(10000));
+    const QString r = post();
+    EXPECT_TRUE(r.contains("127.0.0.1")) << r.toStdString();
+    ASSERT_EQ(linhasLog(), 1);
+    EXPECT_EQ(logTexto("SITUACAO", 1), QStringLiteral("Integração Pendente (Cliente)"));   // logged as 404
+    EXPECT_TRUE(logTexto("JSON_RETORNO", 1).startsWith("{\"errorCode\": \"404\""));
+}
+
+TEST_F(Webhook, ConexaoRecusada)
+{
+    exec("UPDATE NORVA_MAT.INTEGRACAO_API SET URL = 'http://127.0.0.1:1'");
+    EXPECT_FALSE(post().isEmpty());
+    ASSERT_EQ(linhasLog(), 1);
+    EXPECT_EQ(logTexto("SITUACAO", 1), QStringLiteral("Conexão Recusada (Servidor não está online)"));
+    EXPECT_EQ(scalar("SELECT ULTIMA_MENSAGEM FROM NORVA_MAT.INTEGRACAO_RECURSO").toString(), QStringLiteral("Não Houve Integração"));
+}
+
+TEST_F(Webhook, NadaASerEnviado)
+{
+    // No boxes of another product: nothing to reclassify.
+    exec("UPDATE NORVA_VEN.ITEM_PEDIDO_LOTE SET SEQUENCIAL_PRODUTO = 10");
+    EXPECT_EQ(post(), QStringLiteral("Não foi encontrado o item para a Reclassificacao informada: 501"));
+    exec("DELETE FROM NORVA_VEN.ITEM_PEDIDO_LOTE");
+    EXPECT_EQ(post(), "OK");   // no order with boxes
+    EXPECT_TRUE(fake.requisicoes().empty());
+    EXPECT_EQ(linhasLog(), 0);
+}
+
+TEST_F(Webhook, RecursoNaoHabilitado)
+{
+    exec("UPDATE NORVA_MAT.INTEGRACAO_API SET URL = NULL");
+    EXPECT_EQ(post(), "OK");
+    EXPECT_TRUE(fake.requisicoes().empty());
+}
+
+TEST_F(Webhook, NomeMaisLongoNaoEncontraOEndereco)
+{
+    exec("UPDATE NORVA_MAT.INTEGRACAO_API SET NOME = 'QuilloraWebhooks Producao'");
+    EXPECT_EQ(post(), integrations::RetornaJsonErro("URL API não informado."));
+    EXPECT_TRUE(fake.requisicoes().empty());
+    EXPECT_EQ(linhasLog(), 0);
+}
+
+TEST_F(Webhook, OutrosTiposNaoDisponiveis)
+{
+    EXPECT_EQ(reclass.Post_Reclassificacao("501", "D", "OP", "N"), QStringLiteral("Tipo de reclassificação não disponível: OP"));
+    EXPECT_TRUE(fake.requisicoes().empty());
+}
+
+}  // namespace
