@@ -66,12 +66,15 @@ void seedBoletos(Connection& conn, const QDate& today)
                "HOMOLOGADO, CHAVE_BOLETO) VALUES (2, 102, '1.0', 1, NULL)");
 
     // The payer, its financial address, and the boleto e-mail of company 1.
+    // The customer's own entity, apart from the notes' recipient, keeps the financial address.
+    exec(conn, "INSERT INTO NORVA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CGC_CPF, TIPO_ENTIDADE) "
+               "VALUES (995101, 995101, 'MERCADO BOA VISTA LTDA', '61585865000151', 'J')");
     exec(conn, "INSERT INTO NORVA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CGC, UF, ID_CIDADE, ID_ENTIDADE, ENDERECO, NUMERO, "
-               "BAIRRO, CEP, TIPO_PESSOA) VALUES (:1, 'MERCADO BOA VISTA LTDA', '61585865000151', 'SP', 995001, 995001, "
+               "BAIRRO, CEP, TIPO_PESSOA) VALUES (:1, 'MERCADO BOA VISTA LTDA', '61585865000151', 'SP', 995001, 995101, "
                "'RUA BARAO DE JAGUARA', '1200', 'CENTRO', '13010000', 'J')",
          {Value(kBoletoCliente)});
     exec(conn, "INSERT INTO NORVA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) "
-               "VALUES (995001, 995001, 'FI', 'financeiro@mercadoboavista.com.br')");
+               "VALUES (995101, 995101, 'FI', 'financeiro@mercadoboavista.com.br')");
     exec(conn, "INSERT INTO NORVA.PROCESSO_NOTIFICACAO (ID_PROCESSO_NOTIFICACAO, DESCRICAO, REMETENTE_DEFAULT) "
                "SELECT 1, 'FINANCEIRO', 'cobranca@norva.com.br' FROM DUAL WHERE NOT EXISTS "
                "(SELECT 1 FROM NORVA.PROCESSO_NOTIFICACAO WHERE ID_PROCESSO_NOTIFICACAO = 1)");
@@ -97,12 +100,12 @@ void seedBoletos(Connection& conn, const QDate& today)
         titulo(conn, seq++, nota, 0, 1500, today.addDays(28), 237, 1, (numero + QStringLiteral("/1")).toUtf8().constData());
     }
 
-    // Romaneio 502: one note in typing whose two titles go one to each bank.
+    // Romaneio 503: one note in typing whose two titles go one to each bank.
     exec(conn, "INSERT INTO NORVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, NUMERO_ROMANEIO, CODIGO_EMPRESA, DATA_ROMANEIO) "
-               "VALUES (2, 502, 1, SYSDATE)");
+               "VALUES (3, 503, 1, SYSDATE)");
     seedTx2VendaSimples(conn, kBoletoNota);
     const int saida = 700000 + kBoletoNota;
-    exec(conn, "UPDATE NORVA_NFE.NOTA_FISCAL SET SEQUENCIAL_ROMANEIO = 2, SEQUENCIAL_NOTA_SAIDA = :1 WHERE ID_NOTA_FISCAL = :2",
+    exec(conn, "UPDATE NORVA_NFE.NOTA_FISCAL SET SEQUENCIAL_ROMANEIO = 3, SEQUENCIAL_NOTA_SAIDA = :1 WHERE ID_NOTA_FISCAL = :2",
          {Value(saida), Value(kBoletoNota)});
     exec(conn, "INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, DATA_FATURAMENTO, "
                "ID_ESPECIE_COBRANCA, CODIGO_REPRESENTANTE) VALUES (:1, 9601, 1, :2, TRUNC(SYSDATE), 1, 12)",

@@ -2,7 +2,7 @@
 // Demo data of the boletos: the collection portfolios and species (two by boleto, one by
 // trade bill), two banks with different boleto layouts (237 and 104) with their accounts,
 // agencies and certification, the receivable titles of the romaneio notes, and a second
-// romaneio (502) whose note in typing charges one title of each bank. The payer's financial
+// romaneio (503) whose note in typing charges one title of each bank. The payer's financial
 // address and the company's boleto e-mail template go with them.
 
 #include "erp/Erp.h"
@@ -11,7 +11,7 @@
 
 namespace erp {
 
-// The note of romaneio 502, in typing, and its two titles (bank 237, then bank 104).
+// The note of romaneio 503, in typing, and its two titles (bank 237, then bank 104).
 constexpr int kBoletoNota = 996101;
 constexpr int kBoletoTitulo237 = 900101;
 constexpr int kBoletoTitulo104 = 900102;

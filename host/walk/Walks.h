@@ -11,6 +11,8 @@ bool payablesWalk(Context& c);
 bool boxesWalk(Context& c, platform::data::Connection& master);
 // Before the module is loaded too: the e-document manager's romaneio entry and its send check.
 bool romaneioWalk(Context& c);
+// Before the module is loaded too: a romaneio note sent and its boletos generated, merged and read back.
+bool boletoWalk(Context& c);
 
 // With the invoice list shown by the module.
 void invoiceWalk(Context& c);     // the detail: look, note something, save; an item's ICMS value

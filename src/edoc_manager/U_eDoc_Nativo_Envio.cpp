@@ -58,6 +58,7 @@ void TF_eDoc_Nativo::enviarNFeSelecionadas(data::Query& query)
     try {
         TRetornoManager retorno;
         enviarLoteNFe(query, retorno);
+        enviarBoletosAposEnvio(query);
         exibirLog(QStringLiteral(" "), ui::clBlack);
         remarcarSelecionados(query);
     } catch (const data::Abort&) {

@@ -96,7 +96,7 @@ protected:
         form->setEnviaBoletoApenasSeNaoExistir(enviaApenasSeNaoExistir);
         return *form;
     }
-    // The outgoing note of romaneio 502 under key 9, as the managers hand it over.
+    // The outgoing note of romaneio 503 under key 9, as the managers hand it over.
     void notaDoRomaneio()
     {
         U_NORVA::LimpaClausulaIn(9);
