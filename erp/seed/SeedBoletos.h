@@ -12,7 +12,7 @@
 namespace erp {
 
 // The note of romaneio 503, in typing, and its two titles (bank 237, then bank 104).
-constexpr int kBoletoNota = 996101;
+constexpr int kBoletoNota = 996501;
 constexpr int kBoletoTitulo237 = 900101;
 constexpr int kBoletoTitulo104 = 900102;
 constexpr int kBoletoCliente = 995001;

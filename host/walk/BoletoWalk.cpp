@@ -15,6 +15,7 @@
 #include "erp/seed/SeedBoletos.h"
 #include "framework/U_NORVA.h"
 #include "platform/data/Database.h"
+#include "support/LeituraCodigos.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,7 +24,6 @@
 #include <QRegularExpression>
 #include <QTextEdit>
 
-#include <zbar.h>
 
 #include <cstdio>
 #include <memory>
@@ -40,22 +40,6 @@ QString saida(const QString& programa, const QStringList& argumentos)
     p.start(programa, argumentos);
     if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QStringList intercalados(const QImage& imagem)
-{
-    const QImage gray = imagem.convertToFormat(QImage::Format_Grayscale8);
-    QByteArray bytes;
-    for (int y = 0; y < gray.height(); ++y) bytes.append(reinterpret_cast<const char*>(gray.constScanLine(y)), gray.width());
-    zbar::ImageScanner scanner;
-    scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-    scanner.set_config(zbar::ZBAR_I25, zbar::ZBAR_CFG_ENABLE, 1);
-    zbar::Image z(gray.width(), gray.height(), "Y800", bytes.constData(), bytes.size());
-    scanner.scan(z);
-    QStringList r;
-    for (auto s = z.symbol_begin(); s != z.symbol_end(); ++s) r << QString::fromStdString(s->get_data());
-    z.set_data(nullptr, 0);
-    return r;
 }
 
 // The note in typing again and its titles without boletos, as the seed left them.
@@ -177,7 +161,7 @@ bool boletoWalk(Context& c) {
     const QString textoPdf = saida(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                                                  QStringLiteral("1"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
                                                                  merged, QStringLiteral("-")});
-    const QStringList lidos = intercalados(QImage(png + QStringLiteral(".png")));
+    const QStringList lidos = testsupport::decodificaCodigos(QImage(png + QStringLiteral(".png")), zbar::ZBAR_I25);
     const double paginas = erp::scalar(conn, "SELECT COUNT(*) FROM NORVA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER IN (:1, :2)",
                                        {Value(erp::kBoletoTitulo237), Value(erp::kBoletoTitulo104)})
                                .toDouble();

@@ -61,6 +61,18 @@ private:
     printing::TF_eDocImpressaoBoleto* form_;
 };
 
+// The FROM and WHERE of the receivable titles of the notes under key 7, each with the current
+// account C that `conta` names.
+void tituloDasNotas(data::Query& q, const QString& conta)
+{
+    q.SQL.Add(QStringLiteral("  FROM NORVA_MAT.NOTA_SAIDA NS"));
+    q.SQL.Add(QStringLiteral("  JOIN NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER RT ON RT.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA"));
+    q.SQL.Add(QStringLiteral("  JOIN NORVA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = RT.SEQUENCIAL_TITULO_RECEBER"));
+    q.SQL.Add(QStringLiteral("  LEFT JOIN NORVA_FIN.BANCO B ON B.CODIGO_BANCO = T.CODIGO_BANCO"));
+    q.SQL.Add(QStringLiteral("  LEFT JOIN NORVA_FIN.CONTA_CORRENTE C ON C.SEQUENCIAL_CONTA_CORRENTE = ") + conta);
+    q.SQL.Add(QStringLiteral(" WHERE NS.ID_NOTA_FISCAL IN (SELECT NUMERO FROM NORVA.CLAUSULA_IN WHERE CHAVE = 7)"));
+}
+
 void limpaChaves(std::initializer_list<int> chaves)
 {
     for (int c : chaves) U_NORVA::LimpaClausulaIn(c);
@@ -81,13 +93,7 @@ QString TF_eDoc_Nativo::tipoRemessaBoleto(data::DataSet& notas)
         U_NORVA::InsereClausulaIn(kChaveNotas, notas.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
     data::Query q;
     q.SQL.Add(QStringLiteral("SELECT CASE WHEN C.ID_CONTA_PLUGBOLETO IS NOT NULL THEN 'PG' ELSE C.TIPO_REMESSA END TIPO_REMESSA"));
-    q.SQL.Add(QStringLiteral("  FROM NORVA_MAT.NOTA_SAIDA NS"));
-    q.SQL.Add(QStringLiteral("  JOIN NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER RT ON RT.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA"));
-    q.SQL.Add(QStringLiteral("  JOIN NORVA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = RT.SEQUENCIAL_TITULO_RECEBER"));
-    q.SQL.Add(QStringLiteral("  LEFT JOIN NORVA_FIN.BANCO B ON B.CODIGO_BANCO = T.CODIGO_BANCO"));
-    q.SQL.Add(QStringLiteral("  LEFT JOIN NORVA_FIN.CONTA_CORRENTE C ON C.SEQUENCIAL_CONTA_CORRENTE = "
-                             "NVL(T.SEQUENCIAL_CONTA_CORRENTE, B.SEQUENCIAL_CONTA_CORRENTE)"));
-    q.SQL.Add(QStringLiteral(" WHERE NS.ID_NOTA_FISCAL IN (SELECT NUMERO FROM NORVA.CLAUSULA_IN WHERE CHAVE = 7)"));
+    tituloDasNotas(q, QStringLiteral("NVL(T.SEQUENCIAL_CONTA_CORRENTE, B.SEQUENCIAL_CONTA_CORRENTE)"));
     q.SQL.Add(QStringLiteral(" ORDER BY NS.SEQUENCIAL_NOTA_SAIDA, T.SEQUENCIAL_TITULO_RECEBER"));
     q.Open();
     const QString tipo = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("TIPO_REMESSA")).AsString().trimmed();
@@ -100,13 +106,7 @@ bool TF_eDoc_Nativo::verificarConfiguracaoBoletos()
     q.SQL.Add(QStringLiteral("SELECT T.ID_ESPECIE_COBRANCA, C.SEQUENCIAL_CONTA_CORRENTE, MAX(T.SUPPLIER_CODIGO_AUTORIZACAO) "
                              "SUPPLIER_CODIGO_AUTORIZACAO,"));
     q.SQL.Add(QStringLiteral("       MAX(C.NUMERO_CONTA || '-' || C.DIGITO) CONTA"));
-    q.SQL.Add(QStringLiteral("  FROM NORVA_MAT.NOTA_SAIDA NS"));
-    q.SQL.Add(QStringLiteral("  JOIN NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER RT ON RT.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA"));
-    q.SQL.Add(QStringLiteral("  JOIN NORVA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = RT.SEQUENCIAL_TITULO_RECEBER"));
-    q.SQL.Add(QStringLiteral("  LEFT JOIN NORVA_FIN.BANCO B ON B.CODIGO_BANCO = T.CODIGO_BANCO"));
-    q.SQL.Add(QStringLiteral("  LEFT JOIN NORVA_FIN.CONTA_CORRENTE C ON C.SEQUENCIAL_CONTA_CORRENTE = "
-                             "NVL(T.SEQ_CONTA_CORRESPONDENTE, NVL(T.SEQUENCIAL_CONTA_CORRENTE, B.SEQUENCIAL_CONTA_CORRENTE))"));
-    q.SQL.Add(QStringLiteral(" WHERE NS.ID_NOTA_FISCAL IN (SELECT NUMERO FROM NORVA.CLAUSULA_IN WHERE CHAVE = 7)"));
+    tituloDasNotas(q, QStringLiteral("NVL(T.SEQ_CONTA_CORRESPONDENTE, NVL(T.SEQUENCIAL_CONTA_CORRENTE, B.SEQUENCIAL_CONTA_CORRENTE))"));
     q.SQL.Add(QStringLiteral(" GROUP BY T.ID_ESPECIE_COBRANCA, C.SEQUENCIAL_CONTA_CORRENTE"));
     q.SQL.Add(QStringLiteral(" ORDER BY T.ID_ESPECIE_COBRANCA, C.SEQUENCIAL_CONTA_CORRENTE"));
     q.Open();

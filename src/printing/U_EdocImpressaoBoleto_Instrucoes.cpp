@@ -59,41 +59,41 @@ QString dataTexto(const QString& texto)
     return QString();
 }
 
+// The placeholder replaced by the lookup's value, the lookup run only when the text holds it.
+QString substituiConsulta(const QString& texto, const char* marca, const char* sql, double titulo)
+{
+    const QString m = QLatin1String(marca);
+    return texto.contains(m) ? substitui(texto, m, consultaTitulo(sql, titulo)) : texto;
+}
+
 }  // namespace
 
 QString TF_eDocImpressaoBoleto::SubstituiNumeroNota(const QString& Texto, double SequencialTitulo)
 {
-    if (!Texto.contains(QLatin1String("<numero nota>"))) return Texto;
-    return substitui(Texto, QStringLiteral("<numero nota>"),
-                     consultaTitulo("SELECT NS.NOTA_SAIDA FROM NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER RT "
-                                    "JOIN NORVA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = RT.SEQUENCIAL_NOTA_SAIDA "
-                                    "WHERE RT.SEQUENCIAL_TITULO_RECEBER = :SEQ",
-                                    SequencialTitulo));
+    return substituiConsulta(Texto, "<numero nota>",
+                             "SELECT NS.NOTA_SAIDA FROM NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER RT "
+                             "JOIN NORVA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = RT.SEQUENCIAL_NOTA_SAIDA "
+                             "WHERE RT.SEQUENCIAL_TITULO_RECEBER = :SEQ",
+                             SequencialTitulo);
 }
 
 QString TF_eDocImpressaoBoleto::SubstituiNumeroPedido(const QString& Texto, double SequencialTitulo)
 {
-    if (!Texto.contains(QLatin1String("<numero pedido>"))) return Texto;
-    return substitui(Texto, QStringLiteral("<numero pedido>"),
-                     consultaTitulo("SELECT P.NUMERO_PEDIDO FROM NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER RT "
-                                    "JOIN NORVA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = RT.SEQUENCIAL_PEDIDO "
-                                    "WHERE RT.SEQUENCIAL_TITULO_RECEBER = :SEQ",
-                                    SequencialTitulo));
+    return substituiConsulta(Texto, "<numero pedido>",
+                             "SELECT P.NUMERO_PEDIDO FROM NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER RT "
+                             "JOIN NORVA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = RT.SEQUENCIAL_PEDIDO "
+                             "WHERE RT.SEQUENCIAL_TITULO_RECEBER = :SEQ",
+                             SequencialTitulo);
 }
 
 QString TF_eDocImpressaoBoleto::SubstituiCodigoCliente(const QString& Texto, double SequencialTitulo)
 {
-    QString r = Texto;
-    if (r.contains(QLatin1String("<codigo cliente>")))
-        r = substitui(r, QStringLiteral("<codigo cliente>"),
-                      consultaTitulo("SELECT CODIGO_CLIENTE FROM NORVA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :SEQ",
-                                     SequencialTitulo));
-    if (r.contains(QLatin1String("<codigo agente>")))
-        r = substitui(r, QStringLiteral("<codigo agente>"),
-                      consultaTitulo("SELECT CODIGO_REPRESENTANTE FROM NORVA_FIN.TITULO_RECEBER "
-                                     "WHERE SEQUENCIAL_TITULO_RECEBER = :SEQ",
-                                     SequencialTitulo));
-    return r;
+    const QString r = substituiConsulta(
+        Texto, "<codigo cliente>", "SELECT CODIGO_CLIENTE FROM NORVA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :SEQ",
+        SequencialTitulo);
+    return substituiConsulta(r, "<codigo agente>",
+                             "SELECT CODIGO_REPRESENTANTE FROM NORVA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :SEQ",
+                             SequencialTitulo);
 }
 
 QString TF_eDocImpressaoBoleto::SubstituiValorAbatimento(const QString& Texto, int GerarObsPadrao, double Valor,

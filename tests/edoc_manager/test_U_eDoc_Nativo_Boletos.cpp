@@ -5,21 +5,11 @@
 
 #include "erp/seed/SeedBoletos.h"
 #include "framework/Rotinas.h"
+#include "support/ArquivosAbertos.h"
 
-#include <QDesktopServices>
 #include <QRegularExpression>
-#include <QUrl>
 
 namespace {
-
-// Catches the files the boleto form asks the desktop to open.
-class Abertos : public QObject {
-    Q_OBJECT
-public:
-    QStringList arquivos;
-public slots:
-    void abrir(const QUrl& url) { arquivos << url.toLocalFile(); }
-};
 
 class Boletos : public edoctest::EnvioNFeFixture {
 protected:
@@ -27,11 +17,9 @@ protected:
     {
         tmpdirAntes = qgetenv("TMPDIR");
         qputenv("TMPDIR", temp.path().toLocal8Bit());
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &abertos, "abrir");
     }
     ~Boletos() override
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         if (tmpdirAntes.isEmpty()) qunsetenv("TMPDIR");
         else qputenv("TMPDIR", tmpdirAntes);
     }
@@ -44,7 +32,7 @@ protected:
 
     QTemporaryDir temp;
     QByteArray tmpdirAntes;
-    Abertos abertos;
+    ArquivosAbertos abertos;
 };
 
 TEST_F(Boletos, AfterTheSendTheAuthorisedNotesBoletosAreGeneratedStoredAndMerged)
@@ -105,5 +93,3 @@ TEST_F(Boletos, DocumentosRefusesSettledTitlesAndUncertifiedAccounts)
 }
 
 }  // namespace
-
-#include "test_U_eDoc_Nativo_Boletos.moc"

@@ -5,7 +5,9 @@
 
 #include "erp/seed/Seed.h"
 #include "erp/seed/SeedBoletos.h"
+#include "support/ArquivosAbertos.h"
 #include "support/ErpFixture.h"
+#include "support/LeituraCodigos.h"
 
 #include "framework/U_NORVA.h"
 #include "printing/U_EdocImpressaoBoleto.h"
@@ -14,27 +16,16 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ScriptedDialogs.h"
 
-#include <QDesktopServices>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <zbar.h>
 
 namespace boletotest {
 
 namespace data = platform::data;
 namespace ui = platform::ui;
-
-// Catches the files the form asks the desktop to open.
-class Abertos : public QObject {
-    Q_OBJECT
-public:
-    QStringList arquivos;
-public slots:
-    void abrir(const QUrl& url) { arquivos << url.toLocalFile(); }
-};
 
 // A tool's standard output; empty when it fails.
 inline QString executa(const QString& programa, const QStringList& argumentos)
@@ -54,18 +45,7 @@ inline QStringList codigosDaPagina(const QString& pdf, int pagina, const QString
     p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-f"), n,
                                          QStringLiteral("-l"), n, QStringLiteral("-singlefile"), pdf, base});
     if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
-    const QImage gray = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
-    QByteArray bytes;
-    for (int y = 0; y < gray.height(); ++y) bytes.append(reinterpret_cast<const char*>(gray.constScanLine(y)), gray.width());
-    zbar::ImageScanner scanner;
-    scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-    scanner.set_config(zbar::ZBAR_I25, zbar::ZBAR_CFG_ENABLE, 1);
-    zbar::Image z(gray.width(), gray.height(), "Y800", bytes.constData(), bytes.size());
-    scanner.scan(z);
-    QStringList r;
-    for (auto s = z.symbol_begin(); s != z.symbol_end(); ++s) r << QString::fromStdString(s->get_data());
-    z.set_data(nullptr, 0);
-    return r;
+    return testsupport::decodificaCodigos(QImage(base + QStringLiteral(".png")), zbar::ZBAR_I25);
 }
 
 class BoletoFixture : public testsupport::ErpFixture {
@@ -78,12 +58,10 @@ protected:
         o.invoices = 20;
         erp::seedDemo(*conn, o);
         erp::setSessionValue(*conn, "EMPRESA", data::Value(1.0));
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &abertos, "abrir");
     }
     ~BoletoFixture() override
     {
         if (form) form->Free();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         if (tmpdirAntes.isEmpty()) qunsetenv("TMPDIR");
         else qputenv("TMPDIR", tmpdirAntes);
     }
@@ -107,7 +85,7 @@ protected:
     {
         exec("INSERT INTO NORVA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, CODIGO_EMPRESA_LOCAL, "
              "NUMERO_TITULO, PARCELA, CODIGO_CLIENTE, DATA_EMISSAO, DATA_VENCIMENTO, VALOR, MULTA, MORA_DIARIA, CODIGO_BANCO, "
-             "ID_ESPECIE_COBRANCA, SITUACAO_APROVACAO) VALUES (:1, 1, 1, '11101/3', 3, :2, TRUNC(SYSDATE), "
+             "ID_ESPECIE_COBRANCA, SITUACAO_APROVACAO) VALUES (:1, 1, 1, '11501/3', 3, :2, TRUNC(SYSDATE), "
              "TRUNC(SYSDATE) + 90, 80, 2, 0.1, 237, 1, 'A')",
              {data::Value(seq), data::Value(erp::kBoletoCliente)});
         exec("INSERT INTO NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_NOTA_SAIDA) VALUES (:1, :2)",
@@ -127,7 +105,7 @@ protected:
 
     QTemporaryDir temp;
     QByteArray tmpdirAntes;
-    Abertos abertos;
+    ArquivosAbertos abertos;
     ui::ScriptedDialogs dialogs;
     ui::DialogsScope scope{dialogs};
     printing::TF_eDocImpressaoBoleto* form = nullptr;
