@@ -45,7 +45,7 @@ void BM_RunOf500Boletos(benchmark::State& state)
                   "NUMERO_TITULO, PARCELA, CODIGO_CLIENTE, DATA_EMISSAO, DATA_VENCIMENTO, VALOR, MULTA, MORA_DIARIA, CODIGO_BANCO, "
                   "ID_ESPECIE_COBRANCA, SITUACAO_APROVACAO) VALUES (:1, 1, 1, :2, :3, :4, TRUNC(SYSDATE), TRUNC(SYSDATE) + :3, "
                   "100 + :3, 2, 0.1, :5, :6, 'A')",
-                  {Value(seq), Value(QStringLiteral("11501/%1").arg(i + 1)), Value(i + 1), Value(erp::kBoletoCliente),
+                  {Value(seq), Value(QStringLiteral("10901/%1").arg(i + 1)), Value(i + 1), Value(erp::kBoletoCliente),
                    Value(caixa ? 104 : 237), Value(caixa ? 2 : 1)});
         erp::exec(*conn, "INSERT INTO NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_NOTA_SAIDA) "
                          "VALUES (:1, :2)",

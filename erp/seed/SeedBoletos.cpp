@@ -114,8 +114,8 @@ void seedBoletos(Connection& conn, const QDate& today)
                "CODIGO_CLIENTE, VALOR_TOTAL, SITUACAO, ID_NOTA_FISCAL, SEQUENCIAL_PEDIDO, SEQUENCIAL_PEDIDO_FATURADO, REENTREGA, "
                "ID_ESPECIE_COBRANCA) VALUES (:1, 1, :2, '1', 'NFE', TRUNC(SYSDATE), :3, 240, 'I', :4, :5, :5, 0, 1)",
          {Value(saida), Value(kBoletoNota - 985000), Value(kBoletoCliente), Value(kBoletoNota), Value(600000 + kBoletoNota)});
-    titulo(conn, kBoletoTitulo237, saida, 600000 + kBoletoNota, 120, today.addDays(30), 237, 1, "11501/1");
-    titulo(conn, kBoletoTitulo104, saida, 600000 + kBoletoNota, 120, today.addDays(60), 104, 2, "11501/2");
+    titulo(conn, kBoletoTitulo237, saida, 600000 + kBoletoNota, 120, today.addDays(30), 237, 1, "10901/1");
+    titulo(conn, kBoletoTitulo104, saida, 600000 + kBoletoNota, 120, today.addDays(60), 104, 2, "10901/2");
     exec(conn, "UPDATE NORVA_FIN.TITULO_RECEBER SET PARCELA = 2 WHERE SEQUENCIAL_TITULO_RECEBER = :1", {Value(kBoletoTitulo104)});
 }
 

@@ -11,8 +11,9 @@
 
 namespace erp {
 
-// The note of romaneio 503, in typing, and its two titles (bank 237, then bank 104).
-constexpr int kBoletoNota = 996501;
+// The note of romaneio 503, in typing, and its two titles (bank 237, then bank 104). Its id is
+// below the send walk's note, which the later walks take as the newest authorised NF-e.
+constexpr int kBoletoNota = 995901;
 constexpr int kBoletoTitulo237 = 900101;
 constexpr int kBoletoTitulo104 = 900102;
 constexpr int kBoletoCliente = 995001;

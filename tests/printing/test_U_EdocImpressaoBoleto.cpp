@@ -49,7 +49,7 @@ TEST_F(Instrucoes, EachPlaceholderBecomesTheTitlesValue)
         QString esperado;
     };
     const Caso casos[] = {
-        {"NF <numero nota>", 0, QStringLiteral("NF 11501")},
+        {"NF <numero nota>", 0, QStringLiteral("NF 10901")},
         {"Pedido <numero pedido>", 0, QStringLiteral("Pedido 9601")},
         {"<codigo cliente>/<codigo agente>", 0, QStringLiteral("995001/12")},
         {"Abatimento <valor abatimento>", 0, QStringLiteral("Abatimento 0,00")},
@@ -63,7 +63,7 @@ TEST_F(Instrucoes, EachPlaceholderBecomesTheTitlesValue)
         {"até <data desconto>.", 0, QStringLiteral("até .")},
         {"protesto em <data protesto>", 0, QStringLiteral("protesto em ") + protesto},
         {"<placeholder desconhecido> fica", 0, QStringLiteral("<placeholder desconhecido> fica")},
-        {"<numero nota> e <numero nota>", 0, QStringLiteral("11501 e 11501")},
+        {"<numero nota> e <numero nota>", 0, QStringLiteral("10901 e 10901")},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(f.SubstituiObservacao(QString::fromUtf8(c.texto), c.padrao, 0), c.esperado) << c.texto;
@@ -99,9 +99,9 @@ TEST_F(Instrucoes, LongObservationIsCutIntoEightLinesOfSeventyCharacters)
     f.MontaInstrucoesBoleto(0);
     ASSERT_EQ(f.gbBoleto.Instrucoes.size(), 2);
     EXPECT_EQ(f.gbBoleto.Instrucoes.at(0), QStringLiteral("  "));
-    EXPECT_TRUE(f.gbBoleto.Instrucoes.at(1).startsWith(QStringLiteral("Um 11501.\r\nDois.")));
+    EXPECT_TRUE(f.gbBoleto.Instrucoes.at(1).startsWith(QStringLiteral("Um 10901.\r\nDois.")));
     const auto cortadas = f.CortaLinhasInstrucao();
-    const QStringList esperadas{QStringLiteral("Um 11501."), QStringLiteral("Dois."), longa.left(70), QStringLiteral("Quatro."),
+    const QStringList esperadas{QStringLiteral("Um 10901."), QStringLiteral("Dois."), longa.left(70), QStringLiteral("Quatro."),
                                 QStringLiteral("Cinco."), QStringLiteral("Seis."), QStringLiteral("Sete."), QStringLiteral("Oito.")};
     EXPECT_EQ(cortadas.Linhas, esperadas);
 
@@ -251,7 +251,7 @@ TEST_F(Geracao, TitleWithoutBankOrAccountIsRefusedAndTheOthersGoOn)
     exec("UPDATE NORVA_FIN.BANCO SET SEQUENCIAL_CONTA_CORRENTE = NULL WHERE CODIGO_BANCO = 104");
     notaDoRomaneio();
     EXPECT_FALSE(criar().GerenciarGeracaoBoleto(TOperacaoBoleto::opVisualizar, false, false));
-    EXPECT_TRUE(dialogs.Texts().contains(QStringLiteral("O título referente a nota 11501 não esta relacionado a nenhum banco!")))
+    EXPECT_TRUE(dialogs.Texts().contains(QStringLiteral("O título referente a nota 10901 não esta relacionado a nenhum banco!")))
         << dialogs.Texts().join("|").toStdString();
     EXPECT_TRUE(dialogs.Texts().contains(
         QStringLiteral("Não existe Conta Corrente cadastrada no título e nenhuma conta default neste banco!")));
