@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
         if (walking) walkFailed = !walk::boxesWalk(c, *master) || walkFailed;
         if (walking) walkFailed = !walk::romaneioWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::integrationsWalk(c) || walkFailed;
+        if (walking) walkFailed = !walk::boletoWalk(c) || walkFailed;
         {
             host::Module module(QString::fromUtf8(NORVA_MODULE_PATH));
             module.DBSync(*conn);

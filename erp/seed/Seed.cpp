@@ -5,6 +5,7 @@
 #include "SeedEdoc.h"
 #include "SeedSefaz.h"
 #include "SeedCaixas.h"
+#include "SeedBoletos.h"
 #include "SeedEdocAcoes.h"
 #include "SeedGado.h"
 #include "SeedItemTributos.h"
@@ -1472,6 +1473,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedImpressao(conn);
         seedModalidade(conn);
         seedIntegracoes(conn);
+        seedBoletos(conn, options.today.isValid() ? options.today : QDate::currentDate());
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();

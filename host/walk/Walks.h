@@ -22,6 +22,8 @@ bool romaneioWalk(Context& c);
 // Before the module is loaded too: a card payment link and a traceability send on the demo's
 // fakes, and the integration console's call log.
 bool integrationsWalk(Context& c);
+// Before the module is loaded too: a romaneio note sent and its boletos generated, merged and read back.
+bool boletoWalk(Context& c);
 
 // With the invoice list shown by the module.
 void invoiceWalk(Context& c);     // the detail: look, note something, save; an item's ICMS value
@@ -49,6 +51,7 @@ inline constexpr const char* kSubjects[] = {
     "shipped boxes: a box moved from sales order 9101 to 9102 and back, on the master database too",
     "romaneio 501 in the e-document manager: two notes ticked, \"Envia\" refuses the authorised one",
     "a card payment link for order 9301 and a traceability send on the demo's fakes; the integration call log",
+    "romaneio 503's NF-e sent and authorised; its boletos generated, stored, mailed and merged; the merged PDF read back",
     "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",
     "the one-invoice report printed to a PDF and its text checked",
     "the e-document manager on an invoice's NF-e: a progress line, a refused send",

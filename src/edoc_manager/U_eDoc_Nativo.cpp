@@ -155,6 +155,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
 {
     // The newest manager is the one other forms write into.
     F_eDoc_Nativo = this;
+    RegistraGerenciadorBoletos(this);
     SetCaption(QStringLiteral("Gerenciador e-Doc"));
     KeyPreview = true;
     Position = ui::FormPosition::ScreenCenter;
@@ -610,13 +611,14 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
     btnObservacoesRomaneio->OnClick = [this](QObject*) { observacoes(); };
     btnObservacoesCompraGado->OnClick = [this](QObject*) { observacoes(); };
     btnDesfazer->OnClick = ui::method(this, &TF_eDoc_Nativo::btnDesfazerClick);
+    btnDocumentos->OnClick = ui::method(this, &TF_eDoc_Nativo::btnDocumentosClick);
+    btnDocumentosPy->OnClick = ui::method(this, &TF_eDoc_Nativo::btnDocumentosClick);
     const std::pair<ui::Button*, const char*> depois[] = {
-        {btnPreview, "Preview"}, {btnImprime, "Imprime"}, {btnDocumentos, "Documentos"},
+        {btnPreview, "Preview"}, {btnImprime, "Imprime"},
         {btnComprovante, "Comprovantes"}, {btnEncerra, "Encerra"},
         {BtnMonitoramento, "Monitoramento"}, {btnTermoCompromisso, "Termo Compromisso"},
         {btnImprimeNota, "Imprime"}, {BtnCancelaIntegral, "Cancelamento integral"},
-        {BtnCancelaFormulario, "Cancelamento de formulário"}, {btnComprovantePy, "Comprovante"},
-        {btnDocumentosPy, "Documentos"}};
+        {BtnCancelaFormulario, "Cancelamento de formulário"}, {btnComprovantePy, "Comprovante"}};
     for (const auto& [b, acao] : depois) {
         const QString nome = QString::fromUtf8(acao);
         b->OnClick = [this, nome](QObject*) { indisponivel(nome); };
@@ -632,7 +634,10 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo()
 {
-    if (F_eDoc_Nativo == this) F_eDoc_Nativo = nullptr;
+    if (F_eDoc_Nativo == this) {
+        F_eDoc_Nativo = nullptr;
+        RegistraGerenciadorBoletos(nullptr);
+    }
 }
 
 // ---- creation, showing, closing ----

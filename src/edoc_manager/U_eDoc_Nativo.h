@@ -8,6 +8,7 @@
 // write in the progress box that they are not available yet.
 
 #include "edoc_control/U_ControleTipoDocumento.h"
+#include "printing/U_EdocImpressaoBoleto.h"
 #include "edoc_control/U_eDocNFeCancelamento.h"
 #include "edoc_manager/U_eDoc_Nativo_Manager.h"
 #include "framework/C_Form5.h"
@@ -41,6 +42,9 @@ namespace fiscal = platform::fiscal;
 class TF_eDoc_Nativo;
 // The manager being shown or used; cleared when that form is freed.
 extern TF_eDoc_Nativo* F_eDoc_Nativo;
+// Shows the manager (null: none) to the boleto form, which reads its pages and writes into its
+// progress box.
+void RegistraGerenciadorBoletos(TF_eDoc_Nativo* gerenciador);
 
 // Installs the factory of this manager (the module does it at start-up).
 void InstalaGerenciadorNativo();
@@ -137,6 +141,22 @@ public:
     data::Query& Q_MDFe = Own<data::Query>(QStringLiteral("Q_MDFe"));
     data::DataSource& DS_MDFe = Own<data::DataSource>(QStringLiteral("DS_MDFe"), &Q_MDFe);
     data::Query& Q_NFeSelecionada = Own<data::Query>(QStringLiteral("Q_NFeSelecionada"));
+    // The outgoing notes of the notes under NORVA.CLAUSULA_IN key 7, with whether each is
+    // charged by trade bill (DUPLICATA "S") or by boleto.
+    data::Query& Q_Documentos_Financeiros = Own<data::Query>(QStringLiteral("Q_Documentos_Financeiros"));
+
+    // "Documentos": the boletos (and trade bills) of the ticked notes, through the boleto form.
+    void btnDocumentosClick(QObject* Sender);
+    // After a send: the boletos of the authorised notes generated, stored and e-mailed.
+    void enviarBoletosAposEnvio(data::Query& notas);
+    void enviarBoletos(data::Query& notas, printing::TOperacaoBoleto operacao);
+    // Every (species, account) pair of the key-7 notes' titles is certified; false for none.
+    bool verificarConfiguracaoBoletos();
+    // No open receivable title belongs to the outgoing notes under key 9.
+    bool titulosBaixados();
+    // The remittance type of the notes' first title's account: "PG" when it is registered with
+    // the boleto service, else its own, "SM" when it has none.
+    QString tipoRemessaBoleto(data::DataSet& notas);
     data::Query& Q_CTeSelecionado = Own<data::Query>(QStringLiteral("Q_CTeSelecionado"));
     data::Query& Q_UsuarioPreferencias = Own<data::Query>(QStringLiteral("Q_UsuarioPreferencias"));
     data::UpdateSql& Upd_UsuarioPreferencias = Own<data::UpdateSql>(QStringLiteral("Upd_UsuarioPreferencias"));

@@ -65,8 +65,8 @@ void TF_eDoc_Nativo::enviarNFeSelecionadas(data::Query& query)
         TRetornoManager retorno;
         enviarLoteNFe(query, retorno);
         if (romaneio) etapaNaoDisponivel(QStringLiteral("Supplier Pay e captura do pagamento em cartão após o envio"));
+        enviarBoletosAposEnvio(query);
         exibirLog(QStringLiteral(" "), ui::clBlack);
-        etapaNaoDisponivel(QStringLiteral("Boletos das notas enviadas"));
         previewValePallet();
         remarcarSelecionados(query);
         if (utilizaSistemaMonitoramento) etapaNaoDisponivel(QStringLiteral("Monitoramento de viagem (Ravex)"));

@@ -605,9 +605,8 @@ TEST_F(EnvioEmail, ReenviaEmailMailsTheAuthorisedNoteAgainWithItsProgress)
     EXPECT_TRUE(recusa) << dialogs.Texts().join('\n').toStdString();
 }
 
-// The steps of a send that are not built yet each say so in one line: the boletos always, the
-// romaneio tab's outside services and carrier e-mail there, and the trip services by the
-// company's switches.
+// The steps of a send that are not built yet each say so in one line: the romaneio tab's
+// outside services and carrier e-mail there, and the trip services by the company's switches.
 TEST_F(Envio, StepsNotBuiltYetSayInOneLineThatTheyWereNotDone)
 {
     const auto linha = [](const char* etapa) {
@@ -622,7 +621,6 @@ TEST_F(Envio, StepsNotBuiltYetSayInOneLineThatTheyWereNotDone)
 
     envia({996001});
     ASSERT_EQ(estado(996001).situacao, "A") << progresso.join('\n').toStdString();
-    EXPECT_EQ(progresso.count(linha("Boletos das notas enviadas")), 1) << progresso.join('\n').toStdString();
     for (const char* e : {romaneio[0], romaneio[1], romaneio[2], ravex, safeTrace, integracao})
         EXPECT_FALSE(progresso.contains(linha(e))) << e;
 
@@ -631,8 +629,8 @@ TEST_F(Envio, StepsNotBuiltYetSayInOneLineThatTheyWereNotDone)
         const char* layout;
         std::vector<const char*> esperadas;
     } casos[] = {
-        {996002, "R", {romaneio[0], romaneio[1], "Boletos das notas enviadas", ravex, safeTrace, romaneio[2]}},
-        {996003, "T", {romaneio[0], romaneio[1], "Boletos das notas enviadas", safeTrace, integracao, romaneio[2]}},
+        {996002, "R", {romaneio[0], romaneio[1], ravex, safeTrace, romaneio[2]}},
+        {996003, "T", {romaneio[0], romaneio[1], safeTrace, integracao, romaneio[2]}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.layout);

@@ -267,8 +267,9 @@ TEST_F(Cartao, CapturaComEsemValor)
 {
     linkPago();
     exec("UPDATE NORVA_VEN.HISTORICO_TRANSACAO_CARTAO SET VALOR = 1500");
-    exec("INSERT INTO NORVA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, VALOR) VALUES (1, 1234.5)");
-    exec("INSERT INTO NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_PEDIDO) VALUES (1, 9101)");
+    exec("INSERT INTO NORVA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, CODIGO_CLIENTE, VALOR) "
+         "SELECT 990001, CODIGO_EMPRESA, CODIGO_CLIENTE, 1234.5 FROM NORVA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = 9101");
+    exec("INSERT INTO NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_PEDIDO) VALUES (990001, 9101)");
     ASSERT_EQ(checkout.CapturarTransacao("9101", retorno), "OK");
     auto r = fake.requisicoes();
     ASSERT_EQ(r.size(), 1u);
@@ -283,7 +284,7 @@ TEST_F(Cartao, CapturaComEsemValor)
     ASSERT_EQ(checkout.CapturarTransacao("9101", retorno), "OK");
     EXPECT_EQ(fake.requisicoes().at(0).consulta, "");
     // More than was sent: refused before any call.
-    exec("UPDATE NORVA_FIN.TITULO_RECEBER SET VALOR = 2000");
+    exec("UPDATE NORVA_FIN.TITULO_RECEBER SET VALOR = 2000 WHERE SEQUENCIAL_TITULO_RECEBER = 990001");
     fake.servidor().limpaRequisicoes();
     EXPECT_EQ(checkout.CapturarTransacao("9101", retorno),
               QStringLiteral("O Valor Total da Nota Fiscal é maior que o Valor enviado para Pagamento Cartão de Crédito, Verifique."));

@@ -16,7 +16,7 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
-#include <zbar.h>
+#include "support/LeituraCodigos.h"
 
 #include <algorithm>
 #include <functional>
@@ -27,19 +27,7 @@ namespace danfe_test {
 // Every symbol of the given kind zbar finds on the image.
 inline QStringList decode(const QImage& image, zbar::zbar_symbol_type_t kind)
 {
-    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    QByteArray bytes;
-    for (int y = 0; y < gray.height(); ++y)
-        bytes.append(reinterpret_cast<const char*>(gray.constScanLine(y)), gray.width());
-    zbar::ImageScanner scanner;
-    scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-    scanner.set_config(kind, zbar::ZBAR_CFG_ENABLE, 1);
-    zbar::Image z(gray.width(), gray.height(), "Y800", bytes.constData(), bytes.size());
-    scanner.scan(z);
-    QStringList found;
-    for (auto s = z.symbol_begin(); s != z.symbol_end(); ++s) found << QString::fromStdString(s->get_data());
-    z.set_data(nullptr, 0);
-    return found;
+    return testsupport::decodificaCodigos(image, kind);
 }
 
 // The Code-128 and QR symbols in the top quarter of the page (the key's block of the A4

@@ -1,0 +1,242 @@
+-- Receivable titles and their boletos: the titles of the outgoing notes, the collection
+-- species and portfolios, the banks' and accounts' boleto configuration, the collection
+-- instructions, and the stored boleto PDFs. Named to sort last, since it adds columns to
+-- tables created elsewhere.
+
+-- A bank's boleto settings: its default account, payment place, which number goes into the
+-- boleto's document field ('P' order, 'N' note, else the title's), its observation text and
+-- how the beneficiary code is numbered ('B': the bank's own code).
+ALTER TABLE NORVA_FIN.BANCO ADD (
+    SEQUENCIAL_CONTA_CORRENTE REAL,
+    LOCAL_PAGAMENTO           VARCHAR2(200),
+    NUMERO_DOCUMENTO_BOLETO   VARCHAR2(1),
+    OBSERVACAO_BOLETO         VARCHAR2(4000),
+    TIPO_NUMERACAO_BOLETO     VARCHAR2(1),
+    CODIGO_EMPRESA_BANCO      VARCHAR2(20),
+    DIGITO_EMPRESA_BANCO      VARCHAR2(2),
+    HTML_BOLETO_COBREBEMX     CLOB);
+
+ALTER TABLE NORVA_FIN.AGENCIA ADD (DIGITO_AGENCIA VARCHAR2(2));
+
+-- A current account as a boleto beneficiary. SEQUENCIAL_CONTA_CORRENTE is the key the
+-- receivables and the banks point at; ULTIMO_NOSSO_NUMERO is the last number drawn.
+ALTER TABLE NORVA_FIN.CONTA_CORRENTE ADD (
+    SEQUENCIAL_CONTA_CORRENTE      REAL,
+    CODIGO_EMPRESA                 REAL,
+    DIGITO                         VARCHAR2(2),
+    NOME                           VARCHAR2(100),
+    ID_TIPO_CONTA                  VARCHAR2(5),
+    IMPRIME_ENDERECO_CEDENTE       REAL,
+    ENDERECO                       VARCHAR2(100),
+    NUMERO                         VARCHAR2(10),
+    BAIRRO                         VARCHAR2(60),
+    CIDADE                         VARCHAR2(60),
+    UF                             VARCHAR2(2),
+    CEP                            VARCHAR2(8),
+    USO_BANCO_COBRANCA             VARCHAR2(20),
+    IMPRIME_DIGITO_VERIFICADOR     REAL,
+    NOSSO_NUMERO_REGRA_PADRAO      REAL,
+    ACEITE_COBRANCA                VARCHAR2(1),
+    CODIGO_EMPRESA_BANCO           VARCHAR2(20),
+    IDENTIFICACAO_EMPRESA_COBRANCA VARCHAR2(20),
+    UTILIZA_COBREBEMX              REAL,
+    LINHA_DIGITAVEL_RECIB_PAGADOR  REAL,
+    NOME_BENEFICIARIO              VARCHAR2(100),
+    NOSSO_NUMERO_INI               REAL,
+    NOSSO_NUMERO_FIM               REAL,
+    ULTIMO_NOSSO_NUMERO            REAL,
+    PREFIXO_BOLETO                 VARCHAR2(10),
+    QUANTIDADE_RESTA_MSG           REAL,
+    FLAG_MENSAGEM                  REAL,
+    IMPRIME_SACADOR_AVALISTA       REAL,
+    SACADOR_AVALISTA               VARCHAR2(100),
+    CPF_CNPJ_AVALISTA              VARCHAR2(14),
+    CODIGO_CEDENTE                 VARCHAR2(20),
+    DIGITO_CEDENTE                 VARCHAR2(2),
+    TIPO_IMPRESSAO_PLUGBOLETO      REAL,
+    CIP                            VARCHAR2(3),
+    BOLETO_RESPONSABILIDADE        VARCHAR2(1),
+    CODIGO_CONVENIO_PAGAMENTO      VARCHAR2(20),
+    CODIGO_OPERACAO                VARCHAR2(20),
+    UTILIZA_OBSERVACAO_BOLETO      REAL,
+    OBSERVACAO_BOLETO              VARCHAR2(4000),
+    GERAR_OBS_PADRAO_VARIAVEIS     REAL,
+    POSTO_AGENCIA                  VARCHAR2(5),
+    TIPO_REMESSA                   VARCHAR2(2),
+    ID_CONTA_PLUGBOLETO            REAL);
+CREATE INDEX NORVA_FIN.CONTA_CORRENTE_SEQUENCIAL ON NORVA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE);
+
+-- Collection parameters of an account for one-off notes.
+CREATE TABLE NORVA_FIN.PARAMETROS_COBRANCA (
+    SEQUENCIAL_CONTA_CORRENTE REAL NOT NULL PRIMARY KEY,
+    CODIGO_OPERACAO           VARCHAR2(20),
+    CODIGO_CEDENTE            VARCHAR2(20),
+    DIGITO_CEDENTE            VARCHAR2(2)
+);
+
+-- Collection portfolios and species. TIPO 'CO' species are collected by boleto, 'CA' by
+-- trade bill (duplicata).
+CREATE TABLE NORVA_FIN.CARTEIRA (
+    CODIGO_CARTEIRA    VARCHAR2(5) NOT NULL PRIMARY KEY,
+    DESCRICAO          VARCHAR2(60),
+    CARTEIRA_IMPRESSAO VARCHAR2(5),
+    ESPECIE_BOLETO     VARCHAR2(5),
+    DIAS_PROTESTO      REAL,
+    TIPO_COBRANCA      REAL
+);
+CREATE TABLE NORVA_FIN.ESPECIE_COBRANCA (
+    ID_ESPECIE_COBRANCA          REAL NOT NULL PRIMARY KEY,
+    DESCRICAO                    VARCHAR2(60) NOT NULL,
+    TIPO                         VARCHAR2(2),
+    CODIGO_CARTEIRA              VARCHAR2(5),
+    VALOR_MINIMO                 REAL,
+    TAXA_ADICIONAL               REAL,
+    MULTA                        REAL,
+    IMPRESSAO_VENCIMENTO_FAT     VARCHAR2(1),
+    PERCENTUAL_MORA_DIARIA       REAL,
+    NAO_EMITE_BOLETO_FATURAMENTO REAL,
+    TIPO_IDENTIFICADOR_BOLETO    REAL,
+    COBRANCA_REGISTRADA          REAL
+);
+
+-- The charge species of an order and of an outgoing note.
+ALTER TABLE NORVA_VEN.PEDIDO ADD (ID_ESPECIE_COBRANCA REAL, CODIGO_REPRESENTANTE REAL);
+ALTER TABLE NORVA_MAT.NOTA_SAIDA ADD (ID_ESPECIE_COBRANCA REAL);
+
+-- The customer's main and billing addresses and own daily interest.
+ALTER TABLE NORVA_FIN.CLIENTE ADD (
+    ENDERECO               VARCHAR2(100),
+    NUMERO                 VARCHAR2(10),
+    BAIRRO                 VARCHAR2(60),
+    CEP                    VARCHAR2(8),
+    ENDERECO_COBRANCA      VARCHAR2(100),
+    NUMERO_COBRANCA        VARCHAR2(10),
+    BAIRRO_COBRANCA        VARCHAR2(60),
+    CEP_COBRANCA           VARCHAR2(8),
+    CIDADE_COBRANCA        VARCHAR2(60),
+    TIPO_PESSOA            VARCHAR2(1),
+    UTILIZA_MORA_DIARIA    REAL,
+    PERCENTUAL_MORA_DIARIA REAL);
+
+ALTER TABLE NORVA_FIS.EMPRESA ADD (EMAIL_FINANCEIRO VARCHAR2(200));
+
+-- How the user wants documents of the manager: 'V' previewed, else printed.
+ALTER TABLE NORVA_RH.FUNCIONARIO ADD (MODO_EMISSAO_DOCUMENTO_EDOC VARCHAR2(1));
+
+-- The installation's trade-bill layout ("PADRAO" the standard report).
+ALTER TABLE NORVA.CONFIG_NORVA ADD (IMPRIME_DUPLICATA VARCHAR2(100));
+
+-- Receivable titles. NUMERO_TITULO_BANCO is the nosso número once drawn; DATA_BAIXA marks a
+-- settled title; LINHA_DIGITAVEL_BOLETO is the typed line of its newest boleto.
+CREATE TABLE NORVA_FIN.TITULO_RECEBER (
+    SEQUENCIAL_TITULO_RECEBER   REAL NOT NULL PRIMARY KEY,
+    CODIGO_EMPRESA              REAL NOT NULL,
+    CODIGO_EMPRESA_LOCAL        REAL,
+    NUMERO_TITULO               VARCHAR2(30),
+    PARCELA                     REAL,
+    CODIGO_CLIENTE              REAL NOT NULL,
+    CODIGO_REPRESENTANTE        REAL,
+    DATA_EMISSAO                DATE,
+    DATA_VENCIMENTO             DATE,
+    DATA_VENCIMENTO_ORIGINAL    DATE,
+    VALOR                       REAL,
+    MULTA                       REAL,
+    DESCONTO                    REAL,
+    DATA_DESCONTO               DATE,
+    MORA_DIARIA                 REAL,
+    CODIGO_INDICE               REAL,
+    DATA_BAIXA                  DATE,
+    CODIGO_BANCO                REAL,
+    SEQUENCIAL_CONTA_CORRENTE   REAL,
+    SEQ_CONTA_CORRESPONDENTE    REAL,
+    BANCO_CORRESPONDENTE        REAL,
+    ID_ESPECIE_COBRANCA         REAL,
+    NUMERO_TITULO_BANCO         VARCHAR2(30),
+    LINHA_DIGITAVEL_BOLETO      VARCHAR2(60),
+    SUPPLIER_CODIGO_AUTORIZACAO VARCHAR2(60),
+    SITUACAO_APROVACAO          VARCHAR2(1)
+);
+CREATE SEQUENCE NORVA_FIN.SQ_TITULO_RECEBER START WITH 1 INCREMENT BY 1;
+
+-- Which notes and orders a receivable title charges.
+CREATE TABLE NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER (
+    SEQUENCIAL_TITULO_RECEBER REAL NOT NULL,
+    SEQUENCIAL_NOTA_SAIDA     REAL,
+    SEQUENCIAL_PEDIDO         REAL
+);
+CREATE INDEX NORVA_FIN.REL_TITULO_RECEBER_TITULO ON NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER);
+CREATE INDEX NORVA_FIN.REL_TITULO_RECEBER_NOTA ON NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_NOTA_SAIDA);
+
+-- Collection instructions: a title's instructions with their complement; those that change
+-- the amount (CAMPO_MODIFICACAO 'A', numeric complement 'N') add to the abatement, 'S'
+-- subtracting; a bank may be told not to receive one (NAO_ENVIAR 1).
+CREATE TABLE NORVA_FIN.INSTRUCAO_COBRANCA (
+    ID_INSTRUCAO_COBRANCA REAL NOT NULL PRIMARY KEY,
+    DESCRICAO             VARCHAR2(100),
+    CAMPO_MODIFICACAO     VARCHAR2(1),
+    TIPO_COMPLEMENTO      VARCHAR2(1),
+    TIPO_MODIFICACAO      VARCHAR2(1)
+);
+CREATE TABLE NORVA_FIN.INSTRUCAO_TITULO (
+    SEQUENCIAL_TITULO_RECEBER REAL NOT NULL,
+    ID_INSTRUCAO_COBRANCA     REAL NOT NULL,
+    COMPLEMENTO               VARCHAR2(60)
+);
+CREATE TABLE NORVA_FIN.INSTRUCAO_BANCO (
+    ID_INSTRUCAO_COBRANCA REAL NOT NULL,
+    CODIGO_BANCO          REAL NOT NULL,
+    NAO_ENVIAR            REAL
+);
+CREATE TABLE NORVA_FIN.INSTRUCAO_CLIENTE (
+    CODIGO_CLIENTE REAL NOT NULL PRIMARY KEY,
+    COMPLEMENTO    VARCHAR2(200)
+);
+
+-- One row per boleto generated; a title's newest row counts.
+CREATE TABLE NORVA_FIN.TITULO_RECEBER_BOLETO (
+    ID_TITULO_RECEBER_BOLETO  REAL NOT NULL PRIMARY KEY,
+    SEQUENCIAL_TITULO_RECEBER REAL NOT NULL,
+    NOME_ARQUIVO              VARCHAR2(260),
+    BOLETO_IMPRESSO           BLOB,
+    USUARIO_CRIACAO           VARCHAR2(30),
+    DATA_CRIACAO              DATE,
+    ORIGEM                    VARCHAR2(1),
+    VALOR_BOLETO              REAL,
+    LINHA_INSTRUCAO_1         VARCHAR2(70),
+    LINHA_INSTRUCAO_2         VARCHAR2(70),
+    LINHA_INSTRUCAO_3         VARCHAR2(70),
+    LINHA_INSTRUCAO_4         VARCHAR2(70),
+    LINHA_INSTRUCAO_5         VARCHAR2(70),
+    LINHA_INSTRUCAO_6         VARCHAR2(70),
+    LINHA_INSTRUCAO_7         VARCHAR2(70),
+    LINHA_INSTRUCAO_8         VARCHAR2(70),
+    MENSAGEM_COMPLETA         CLOB,
+    JUSTIFICATIVA             VARCHAR2(400)
+);
+CREATE INDEX NORVA_FIN.TITULO_RECEBER_BOLETO_TITULO ON NORVA_FIN.TITULO_RECEBER_BOLETO (SEQUENCIAL_TITULO_RECEBER);
+CREATE SEQUENCE NORVA_FIN.SQ_TITULO_RECEBER_BOLETO START WITH 1 INCREMENT BY 1;
+
+-- A SERASA PEFIN list item, which may carry a boleto of its own.
+CREATE TABLE NORVA_FIN.SERASA_PEFIN_ITEM (
+    ID_SERASA_PEFIN_ITEM REAL NOT NULL PRIMARY KEY,
+    BOLETO_IMPRESSO      BLOB,
+    NOME_ARQUIVO         VARCHAR2(260),
+    LINHA_DIGITAVEL      VARCHAR2(60),
+    LINHA_INSTRUCAO_1    VARCHAR2(70),
+    LINHA_INSTRUCAO_2    VARCHAR2(70),
+    LINHA_INSTRUCAO_3    VARCHAR2(70),
+    LINHA_INSTRUCAO_4    VARCHAR2(70),
+    LINHA_INSTRUCAO_5    VARCHAR2(70),
+    LINHA_INSTRUCAO_6    VARCHAR2(70),
+    LINHA_INSTRUCAO_7    VARCHAR2(70),
+    LINHA_INSTRUCAO_8    VARCHAR2(70),
+    LOCAL_PAGAMENTO      VARCHAR2(70)
+);
+
+-- The company's boleto settings: discount printed as abatement, e-mail template, delivery
+-- receipt, and the boleto COM engine's image folder.
+ALTER TABLE NORVA_VEN.PARAMETROS ADD (DESCONTO_ABATIMENTO_BOLETO REAL);
+ALTER TABLE NORVA_FIN.PARAMETROS ADD (
+    ID_AUTO_TEXTO               REAL,
+    IMPRIME_COMPROVANTE_ENTREGA REAL,
+    CAMINHO_IMAGENS_COBREBEMX   VARCHAR2(255));

@@ -1,0 +1,180 @@
+// The boletos after a send: romaneio 503's note in typing is sent to the demo's tax authority
+// from the manager's NF-e tab; once it is authorised the manager hands its two receivable titles (one Bradesco,
+// one CAIXA) to the boleto form, which numbers them, writes, stores and e-mails their PDFs and
+// merges them. The merged PDF's first page is written as a PNG, and its typed line and bar
+// code are read back from the PDF (poppler's text, zbar's Interleaved 2 of 5) and checked
+// against the title. Like the romaneio walk, the host shows the manager itself before it
+// loads the module.
+
+#include "walk/Walks.h"
+
+#include "walk/AutoridadeDemo.h"
+
+#include "edoc_manager/U_eDoc_Nativo.h"
+#include "erp/Erp.h"
+#include "erp/seed/SeedBoletos.h"
+#include "framework/U_NORVA.h"
+#include "platform/data/Database.h"
+#include "support/LeituraCodigos.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTextEdit>
+
+
+#include <cstdio>
+#include <memory>
+
+namespace host::walk {
+
+namespace {
+
+using platform::data::Value;
+
+QString saida(const QString& programa, const QStringList& argumentos)
+{
+    QProcess p;
+    p.start(programa, argumentos);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The note in typing again and its titles without boletos, as the seed left them.
+bool prepara(platform::data::Connection& conn)
+{
+    if (erp::scalar(conn, "SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1 AND SEQUENCIAL_ROMANEIO = 3",
+                    {Value(erp::kBoletoNota)}).toDouble() == 0)
+        return false;
+    erp::exec(conn, "UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'D', FORMA_EMISSAO = 1, NUMERO_PROTOCOLO = NULL, "
+                    "DATA_AUTORIZACAO = NULL, NUMERO_RECIBO = NULL, ARQUIVO_NFE = NULL WHERE ID_NOTA_FISCAL = :1",
+              {Value(erp::kBoletoNota)});
+    for (int titulo : {erp::kBoletoTitulo237, erp::kBoletoTitulo104}) {
+        erp::exec(conn, "DELETE FROM NORVA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = :1", {Value(titulo)});
+        erp::exec(conn, "UPDATE NORVA_FIN.TITULO_RECEBER SET NUMERO_TITULO_BANCO = NULL, LINHA_DIGITAVEL_BOLETO = NULL "
+                        "WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                  {Value(titulo)});
+    }
+    return true;
+}
+
+QString progresso(QWidget* manager)
+{
+    auto* box = child<QTextEdit>(manager, "RichProgresso");
+    return box ? box->toPlainText() : QString();
+}
+
+}  // namespace
+
+bool boletoWalk(Context& c) {
+    using edoc_manager::TF_eDoc_Nativo;
+    // (Sending from the romaneio tab itself is not built yet.)
+    platform::data::Database db("Data_Base");
+    db.AdoptHandle(&c.conn);
+    erp::setSessionValue(c.conn, "EMPRESA", Value(1.0));
+    const int abertosAntes = int(openedFiles().size());   // catches the merged PDF from here on
+    if (!prepara(c.conn)) {
+        std::fprintf(stderr, "The demo database has no boleto romaneio 503: delete %s/erp-demo.db to seed it anew.\n",
+                     qPrintable(c.demoDir));
+        return false;
+    }
+    auto autoridade = std::make_shared<AutoridadeDemo>();
+    if (!autoridade->inicia(c.conn, c.demoDir)) {
+        std::fprintf(stderr, "The boleto walk could not start the demo's tax authority.\n");
+        return false;
+    }
+    auto* manager = platform::ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+    // Its NF-e component configured for company 1, as the manager factory does.
+    edoc_control::CarregarParametrosEdoc(1);
+    edoc_control::ConfigurarComponenteNFe(manager->spdNFe());
+    struct Frees {
+        TF_eDoc_Nativo* f;
+        platform::data::Database& db;
+        std::shared_ptr<AutoridadeDemo> a;
+        ~Frees() {
+            f->Free();
+            a->termina();
+            db.ReleaseHandle();
+        }
+    } frees{manager, db, autoridade};
+
+    Walk& walk = c.walk;
+    walk.then("open the manager on romaneio 503's note in typing", [manager] {
+        later([manager] { manager->gerenciarNFe(erp::kBoletoNota); });
+        return true;
+    });
+    walk.then("the NF-e tab shows the note", [manager] {
+        return window("F_eDoc_Nativo") != nullptr && manager->Q_NFe.Active() && !manager->Q_NFe.IsEmpty() &&
+               manager->Q_NFe.FieldByName("ID_NOTA_FISCAL").AsInteger() == erp::kBoletoNota &&
+               manager->Q_NFe.FieldByName("SITUACAO").AsString() == "D";
+    });
+    walk.then("send: authorised, then the boletos generated", [manager] {
+        later([manager] { manager->btnEnvia->Click(); });
+        return true;
+    });
+    auto texto = std::make_shared<QString>();
+    walk.then("the progress box ends the boletos", [manager, texto] {
+        const QString p = progresso(manager);
+        *texto = p;
+        return p.contains(QStringLiteral("Geração dos Boletos Concluída...")) || p.contains(QStringLiteral("Falha no Envio dos Boletos!")) ||
+               p.contains(QStringLiteral("Operation aborted"));
+    });
+    c.shot("boletos-sent");
+    walk.then("close the manager (Esc)", [manager] {
+        later([manager] {
+            if (QWidget* m = window("F_eDoc_Nativo")) press(m, Qt::Key_Escape);
+        });
+        return true;
+    });
+    walk.then("the manager closes", [] { return window("F_eDoc_Nativo") == nullptr; });
+    if (!walk.run(60000)) return false;
+
+    platform::data::Connection& conn = c.conn;
+    if (!texto->contains(QStringLiteral("Geração dos Boletos Concluída..."))) {
+        std::fprintf(stderr, "The boletos after the send did not conclude:\n%s\n", qPrintable(*texto));
+        return false;
+    }
+    if (openedFiles().size() <= abertosAntes || !openedFiles().back().endsWith(QStringLiteral("Merge.pdf"))) {
+        std::fprintf(stderr, "The merged boletos were not opened.\n");
+        return false;
+    }
+    const QString merged = openedFiles().back();
+    const QString png = QDir(c.demoDir).filePath(c.numbered("boletos-merged-page1"));
+    if (QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("300"),
+                                                       QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                       QStringLiteral("1"), QStringLiteral("-singlefile"), merged, png}) != 0 ||
+        !QFileInfo::exists(png + QStringLiteral(".png"))) {
+        std::fprintf(stderr, "The merged boletos' first page was not written: %s.png\n", qPrintable(png));
+        return false;
+    }
+    c.addShot(png + QStringLiteral(".png"));
+    // Page 1 is the first title of the note: Bradesco's.
+    const QString linha = erp::scalar(conn, "SELECT LINHA_DIGITAVEL_BOLETO FROM NORVA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                                      {Value(erp::kBoletoTitulo237)})
+                              .toString();
+    const QString digitos = QString(linha).remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    const QString codigo = digitos.size() == 47 ? digitos.mid(0, 4) + digitos.mid(32, 1) + digitos.mid(33, 14) + digitos.mid(4, 5) +
+                                                      digitos.mid(10, 10) + digitos.mid(21, 10)
+                                                : QString();
+    const QString textoPdf = saida(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                                 QStringLiteral("1"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                                                 merged, QStringLiteral("-")});
+    const QStringList lidos = testsupport::decodificaCodigos(QImage(png + QStringLiteral(".png")), zbar::ZBAR_I25);
+    const double paginas = erp::scalar(conn, "SELECT COUNT(*) FROM NORVA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER IN (:1, :2)",
+                                       {Value(erp::kBoletoTitulo237), Value(erp::kBoletoTitulo104)})
+                               .toDouble();
+    if (codigo.isEmpty() || !textoPdf.contains(linha) || lidos != QStringList{codigo} || paginas != 2) {
+        std::fprintf(stderr, "The merged boletos do not read back as stored: typed line \"%s\" %s in the PDF, bar code read %s "
+                             "(expected %s), %g stored boletos.\n",
+                     qPrintable(linha), textoPdf.contains(linha) ? "found" : "not found", qPrintable(lidos.join(", ")),
+                     qPrintable(codigo), paginas);
+        return false;
+    }
+    std::printf("Boletos of romaneio 503 merged into %s; page 1 reads back \"%s\", bar code %s\n", qPrintable(merged),
+                qPrintable(linha), qPrintable(codigo));
+    return true;
+}
+
+}  // namespace host::walk

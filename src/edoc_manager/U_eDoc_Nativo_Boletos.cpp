@@ -1,0 +1,280 @@
+// "Documentos" and the boleto hand-over after a send: the notes' receivables are handed to
+// the boleto form (NORVA.CLAUSULA_IN key 7 the notes, 8 their outgoing notes charged by trade
+// bill, 9 those charged by boleto) once every species and account pair of them is certified.
+// Boletos registered with the outside boleto service (remittance "PM", "PA", "PG") and the
+// companion documents of CT-e and MDF-e are not part of this hand-over.
+
+#include "edoc_manager/U_eDoc_Nativo.h"
+
+#include "platform/data/Errors.h"
+#include "platform/ui/Dialogs.h"
+
+namespace edoc_manager {
+
+namespace {
+
+constexpr int kChaveNotas = 7;
+constexpr int kChaveDuplicatas = 8;
+constexpr int kChaveBoletos = 9;
+
+// What the boleto form sees of the open in-process manager.
+class GerenciadorBoletos : public printing::IGerenciadorBoleto {
+public:
+    TF_eDoc_Nativo* form = nullptr;
+    bool Showing() const override { return form && form->isVisible(); }
+    bool PaginaNFeSelecionada() const override { return pagina(form ? form->TabSheetNFe : nullptr); }
+    bool PaginaNFSeSelecionada() const override { return pagina(form ? form->TabSheetNFSe : nullptr); }
+    void exibirLog(const QString& texto, ui::Color cor) override
+    {
+        if (form) form->exibirLog(texto, cor);
+    }
+
+private:
+    bool pagina(ui::TabSheet* t) const { return t && t->TabVisible() && form->PageControl1->ActivePage() == t; }
+};
+
+GerenciadorBoletos& gerenciadorBoletos()
+{
+    static GerenciadorBoletos g;
+    return g;
+}
+
+// The boleto form of one action, freed however the action ends.
+class FormBoletos {
+public:
+    FormBoletos(double empresa, int enviaApenasSeNaoExistir)
+        : form_(ui::CreateForm<printing::TF_eDocImpressaoBoleto>(nullptr))
+    {
+        printing::F_eDocImpressaoBoleto = form_;
+        form_->Empresa = empresa;
+        form_->setEnviaBoletoApenasSeNaoExistir(enviaApenasSeNaoExistir);
+    }
+    ~FormBoletos()
+    {
+        U_NORVA::FechaConsultas(*form_);
+        printing::F_eDocImpressaoBoleto = nullptr;
+        form_->Free();
+    }
+    printing::TF_eDocImpressaoBoleto* operator->() const { return form_; }
+
+private:
+    printing::TF_eDocImpressaoBoleto* form_;
+};
+
+// The FROM and WHERE of the receivable titles of the notes under key 7, each with the current
+// account C that `conta` names.
+void tituloDasNotas(data::Query& q, const QString& conta)
+{
+    q.SQL.Add(QStringLiteral("  FROM NORVA_MAT.NOTA_SAIDA NS"));
+    q.SQL.Add(QStringLiteral("  JOIN NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER RT ON RT.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA"));
+    q.SQL.Add(QStringLiteral("  JOIN NORVA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = RT.SEQUENCIAL_TITULO_RECEBER"));
+    q.SQL.Add(QStringLiteral("  LEFT JOIN NORVA_FIN.BANCO B ON B.CODIGO_BANCO = T.CODIGO_BANCO"));
+    q.SQL.Add(QStringLiteral("  LEFT JOIN NORVA_FIN.CONTA_CORRENTE C ON C.SEQUENCIAL_CONTA_CORRENTE = ") + conta);
+    q.SQL.Add(QStringLiteral(" WHERE NS.ID_NOTA_FISCAL IN (SELECT NUMERO FROM NORVA.CLAUSULA_IN WHERE CHAVE = 7)"));
+}
+
+void limpaChaves(std::initializer_list<int> chaves)
+{
+    for (int c : chaves) U_NORVA::LimpaClausulaIn(c);
+}
+
+}  // namespace
+
+void RegistraGerenciadorBoletos(TF_eDoc_Nativo* gerenciador)
+{
+    gerenciadorBoletos().form = gerenciador;
+    printing::GerenciadorNativo = gerenciador ? &gerenciadorBoletos() : nullptr;
+}
+
+QString TF_eDoc_Nativo::tipoRemessaBoleto(data::DataSet& notas)
+{
+    U_NORVA::LimpaClausulaIn(kChaveNotas);
+    for (notas.First(); !notas.Eof(); notas.Next())
+        U_NORVA::InsereClausulaIn(kChaveNotas, notas.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
+    data::Query q;
+    q.SQL.Add(QStringLiteral("SELECT CASE WHEN C.ID_CONTA_PLUGBOLETO IS NOT NULL THEN 'PG' ELSE C.TIPO_REMESSA END TIPO_REMESSA"));
+    tituloDasNotas(q, QStringLiteral("NVL(T.SEQUENCIAL_CONTA_CORRENTE, B.SEQUENCIAL_CONTA_CORRENTE)"));
+    q.SQL.Add(QStringLiteral(" ORDER BY NS.SEQUENCIAL_NOTA_SAIDA, T.SEQUENCIAL_TITULO_RECEBER"));
+    q.Open();
+    const QString tipo = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("TIPO_REMESSA")).AsString().trimmed();
+    return tipo.isEmpty() ? QStringLiteral("SM") : tipo;
+}
+
+bool TF_eDoc_Nativo::verificarConfiguracaoBoletos()
+{
+    data::Query q;
+    q.SQL.Add(QStringLiteral("SELECT T.ID_ESPECIE_COBRANCA, C.SEQUENCIAL_CONTA_CORRENTE, MAX(T.SUPPLIER_CODIGO_AUTORIZACAO) "
+                             "SUPPLIER_CODIGO_AUTORIZACAO,"));
+    q.SQL.Add(QStringLiteral("       MAX(C.NUMERO_CONTA || '-' || C.DIGITO) CONTA"));
+    tituloDasNotas(q, QStringLiteral("NVL(T.SEQ_CONTA_CORRESPONDENTE, NVL(T.SEQUENCIAL_CONTA_CORRENTE, B.SEQUENCIAL_CONTA_CORRENTE))"));
+    q.SQL.Add(QStringLiteral(" GROUP BY T.ID_ESPECIE_COBRANCA, C.SEQUENCIAL_CONTA_CORRENTE"));
+    q.SQL.Add(QStringLiteral(" ORDER BY T.ID_ESPECIE_COBRANCA, C.SEQUENCIAL_CONTA_CORRENTE"));
+    q.Open();
+    if (q.IsEmpty()) return false;
+    for (q.First(); !q.Eof(); q.Next()) {
+        if (!q.FieldByName(QStringLiteral("SUPPLIER_CODIGO_AUTORIZACAO")).AsString().trimmed().isEmpty()) continue;
+        if (!U_NORVA::VerificaHomologacaoBoleto(q.FieldByName(QStringLiteral("CONTA")).AsString(), true,
+                                                q.FieldByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE")).AsFloat(),
+                                                q.FieldByName(QStringLiteral("ID_ESPECIE_COBRANCA")).AsFloat()))
+            return false;
+    }
+    return true;
+}
+
+bool TF_eDoc_Nativo::titulosBaixados()
+{
+    data::Query q;
+    q.SQL.Add(QStringLiteral("SELECT COUNT(1) QTDE FROM NORVA_FIN.TITULO_RECEBER T"));
+    q.SQL.Add(QStringLiteral("  JOIN NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER RT ON RT.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER"));
+    q.SQL.Add(QStringLiteral(" WHERE T.DATA_BAIXA IS NULL"));
+    q.SQL.Add(QStringLiteral("   AND RT.SEQUENCIAL_NOTA_SAIDA IN (SELECT NUMERO FROM NORVA.CLAUSULA_IN WHERE CHAVE = 9)"));
+    q.Open();
+    return q.FieldByName(QStringLiteral("QTDE")).AsInteger() == 0;
+}
+
+// The outgoing notes of the key-7 notes; marks which lists got notes.
+static void abreDocumentosFinanceiros(data::Query& q, bool duplicatas, bool& haBoletos, bool& haDuplicatas)
+{
+    if (q.SQL.Text().isEmpty()) {
+        q.SQL.Add(QStringLiteral("SELECT NS.CODIGO_EMPRESA, NF.SEQUENCIAL_ROMANEIO, NS.SEQUENCIAL_NOTA_SAIDA,"));
+        q.SQL.Add(QStringLiteral("       CASE WHEN NVL(EP.TIPO, EN.TIPO) = 'CA' THEN 'S' ELSE 'N' END DUPLICATA"));
+        q.SQL.Add(QStringLiteral("  FROM NORVA_MAT.NOTA_SAIDA NS"));
+        q.SQL.Add(QStringLiteral("  JOIN NORVA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = NS.ID_NOTA_FISCAL"));
+        q.SQL.Add(QStringLiteral("  LEFT JOIN NORVA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO"));
+        q.SQL.Add(QStringLiteral("  LEFT JOIN NORVA_FIN.ESPECIE_COBRANCA EP ON EP.ID_ESPECIE_COBRANCA = P.ID_ESPECIE_COBRANCA"));
+        q.SQL.Add(QStringLiteral("  LEFT JOIN NORVA_FIN.ESPECIE_COBRANCA EN ON EN.ID_ESPECIE_COBRANCA = NS.ID_ESPECIE_COBRANCA"));
+        q.SQL.Add(QStringLiteral(" WHERE NS.ID_NOTA_FISCAL IN (SELECT NUMERO FROM NORVA.CLAUSULA_IN WHERE CHAVE = 7)"));
+        q.SQL.Add(QStringLiteral(" ORDER BY NS.SEQUENCIAL_NOTA_SAIDA DESC"));
+    }
+    q.Close();
+    q.Open();
+    haBoletos = haDuplicatas = false;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const double nota = q.FieldByName(QStringLiteral("SEQUENCIAL_NOTA_SAIDA")).AsFloat();
+        if (q.FieldByName(QStringLiteral("DUPLICATA")).AsString() != QLatin1String("S")) {
+            U_NORVA::InsereClausulaIn(kChaveBoletos, nota);
+            haBoletos = true;
+        } else if (duplicatas) {
+            U_NORVA::InsereClausulaIn(kChaveDuplicatas, nota);
+            haDuplicatas = true;
+        }
+    }
+    q.First();
+}
+
+void TF_eDoc_Nativo::btnDocumentosClick(QObject*)
+{
+    if (tipoAba() == TipoAba::CTe || tipoAba() == TipoAba::MDFe) {
+        indisponivel(QStringLiteral("Impressão de Documentos"));
+        return;
+    }
+    data::Query& notas = *selecionarNFe();
+    const QString tipo = tipoRemessaBoleto(notas);
+    if (tipo == QLatin1String("PM") || tipo == QLatin1String("PA") || tipo == QLatin1String("PG")) {
+        indisponivel(QStringLiteral("Registro de boletos"));
+        return;
+    }
+    if (tipo != QLatin1String("SM")) return;
+
+    // The action's controls are off while it runs, on again however it ends.
+    habilitarBotoes(false, false);
+    try {
+        limpaChaves({kChaveDuplicatas, kChaveBoletos});
+        bool haBoletos = false, haDuplicatas = false;
+        abreDocumentosFinanceiros(Q_Documentos_Financeiros, true, haBoletos, haDuplicatas);
+        FormBoletos boletos(Q_Documentos_Financeiros.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat(), 0);
+        try {
+            if (haDuplicatas) {
+                const QString layout = U_NORVA::RetornaConfiguracao(QStringLiteral("imprime_duplicata")).toString().trimmed().toUpper();
+                if (!layout.isEmpty() && layout != QLatin1String("PADRAO")) {
+                    ui::MessageDlg(QStringLiteral("Layout de Duplicata (") + layout +
+                                       QStringLiteral(") não homologado para o eDoc! Verifique os parametros de configuração do "
+                                                      "sistema."),
+                                   ui::MsgDlgType::Warning, ui::mbOK);
+                    throw data::Abort();
+                }
+                if (!layout.isEmpty()) indisponivel(QStringLiteral("Impressão de duplicatas"));
+            }
+            data::Query& autorizadas = *selecionarNFe();
+            autorizadas.First();
+            verificaSelecaoAutorizada(autorizadas);
+            if (haBoletos) {
+                if (titulosBaixados())
+                    ui::MessageDlg(QStringLiteral("Os Títulos a Receber estão baixados! Para reimprimir os boletos precisa ser feito "
+                                                  "direto no programa de Títulos a Receber."),
+                                   ui::MsgDlgType::Warning, ui::mbOK);
+                else if (verificarConfiguracaoBoletos())
+                    boletos->GerenciarGeracaoBoleto(printing::TOperacaoBoleto::opVisualizar, true, false);
+            }
+        } catch (...) {
+            limpaChaves({kChaveNotas, kChaveDuplicatas, kChaveBoletos});
+            throw;
+        }
+        limpaChaves({kChaveNotas, kChaveDuplicatas, kChaveBoletos});
+    } catch (...) {
+        habilitarBotoes(true, false);
+        throw;
+    }
+    habilitarBotoes(true, false);
+}
+
+void TF_eDoc_Nativo::enviarBoletosAposEnvio(data::Query& notas)
+{
+    notas.Close();
+    notas.Open();
+    const QString tipo = tipoRemessaBoleto(notas);
+    if (tipo == QLatin1String("PM") || tipo == QLatin1String("PA") || tipo == QLatin1String("PG")) {
+        indisponivel(QStringLiteral("Registro de boletos"));
+        return;
+    }
+    if (tipo != QLatin1String("SM")) return;
+    notas.First();
+    QString linha;
+    if (!notas.IsEmpty()) {
+        data::Query q;
+        q.SQL.Add(QStringLiteral("SELECT NORVA_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA(:ID_NOTA_FISCAL) LINHA_DIGITAVEL FROM DUAL"));
+        q.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(notas.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
+        q.Open();
+        linha = q.FieldByName(QStringLiteral("LINHA_DIGITAVEL")).AsString().trimmed();
+    }
+    enviarBoletos(notas, linha.isEmpty() ? printing::TOperacaoBoleto::opEnviar : printing::TOperacaoBoleto::opReenviar);
+}
+
+void TF_eDoc_Nativo::enviarBoletos(data::Query& notas, printing::TOperacaoBoleto operacao)
+{
+    try {
+        const bool semServico = tipoRemessaBoleto(notas) == QLatin1String("SM");
+        U_NORVA::LimpaClausulaIn(kChaveNotas);
+        for (notas.First(); !notas.Eof(); notas.Next())
+            if (notas.FieldByName(QStringLiteral("SITUACAO")).AsString().startsWith(QLatin1Char('A')))
+                U_NORVA::InsereClausulaIn(kChaveNotas, notas.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
+        U_NORVA::LimpaClausulaIn(kChaveBoletos);
+        bool haBoletos = false, haDuplicatas = false;
+        abreDocumentosFinanceiros(Q_Documentos_Financeiros, false, haBoletos, haDuplicatas);
+        if (!haBoletos || !semServico) {
+            limpaChaves({kChaveNotas, kChaveBoletos});
+            return;
+        }
+        try {
+            FormBoletos boletos(Q_Documentos_Financeiros.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat(), 1);
+            exibirLog(QString(), ui::clBlack);
+            if (verificarConfiguracaoBoletos()) {
+                exibirLog(QStringLiteral("Iniciando geração e envio dos Boletos..."), ui::clBlack);
+                if (boletos->GerenciarGeracaoBoleto(operacao, true, false))
+                    exibirLog(QStringLiteral("Geração dos Boletos Concluída..."), ui::clGreen);
+                else
+                    exibirLog(QStringLiteral("Falha no Envio dos Boletos!"), ui::clRed);
+            }
+        } catch (...) {
+            limpaChaves({kChaveNotas, kChaveBoletos});
+            throw;
+        }
+        limpaChaves({kChaveNotas, kChaveBoletos});
+    } catch (const data::Abort&) {
+        exibirLog(QStringLiteral("Operation aborted"), ui::clRed);
+    } catch (const std::exception& e) {
+        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+    }
+}
+
+}  // namespace edoc_manager

@@ -1,0 +1,308 @@
+#include "printing/U_EdocImpressaoBoleto.h"
+
+#include "framework/U_NORVA.h"
+#include "platform/data/Errors.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace printing {
+
+namespace data = platform::data;
+namespace ui = platform::ui;
+
+IGerenciadorBoleto* GerenciadorNativo = nullptr;
+IGerenciadorBoleto* GerenciadorServidor = nullptr;
+TF_eDocImpressaoBoleto* F_eDocImpressaoBoleto = nullptr;
+
+// Whether the missing-address warning of the notification was made; a new form clears it.
+bool AvisoEnderecoNotificacao = false;
+
+namespace {
+
+bool mostrando(const IGerenciadorBoleto* g) { return g && g->Showing(); }
+
+}  // namespace
+
+IGerenciadorBoleto* GerenciadorVisivel()
+{
+    if (mostrando(GerenciadorServidor)) return GerenciadorServidor;
+    if (mostrando(GerenciadorNativo)) return GerenciadorNativo;
+    return nullptr;
+}
+
+QString FormataCPFCNPJ(const QString& Texto)
+{
+    QString d;
+    for (const QChar c : Texto)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) d += c;
+    if (d.isEmpty()) return QStringLiteral("000000000000000");
+    // Leading zeros of the text are the number's: at least 14 digits, never cut.
+    while (d.size() > 1 && d.startsWith(QLatin1Char('0'))) d.remove(0, 1);
+    return d.size() >= 14 ? d : QString(14 - d.size(), QLatin1Char('0')) + d;
+}
+
+TF_eDocImpressaoBoleto::TF_eDocImpressaoBoleto(QObject* owner) : framework::TFilter(owner, QStringLiteral("F_eDocImpressaoBoleto"))
+{
+    setWindowTitle(QStringLiteral("Detalhe Nota Faturada"));
+    B_OK->setEnabled(false);
+    B_OK->setVisible(false);
+    B_Cancela->setEnabled(false);
+    B_Cancela->setVisible(false);
+    criarConsultas();
+    OnCreate = [this](QObject* s) { FormCreate(s); };
+    OnShow = [this](QObject* s) { FormShow(s); };
+}
+
+TF_eDocImpressaoBoleto::~TF_eDocImpressaoBoleto()
+{
+    if (F_eDocImpressaoBoleto == this) F_eDocImpressaoBoleto = nullptr;
+}
+
+void TF_eDocImpressaoBoleto::FormCreate(QObject*)
+{
+    AvisoEnderecoNotificacao = false;
+    Empresa = 0;
+    ID_SERASA_PEFIN_ITEM = 0;
+    Imprimir = 1;
+    Faturamento = 0;
+    sql_boleto_laser = Q_Impressao_Boleto_Laser.SQL.Text();
+    sql_boleto_avulso = Q_Impressao_Boleto_Avulsa_Laser.SQL.Text();
+    {
+        data::Query q;
+        q.SQL.Add(QStringLiteral("SELECT /*PRG# 9070*/ calculo_faturamento FROM norva.config_norva"));
+        q.Open();
+        Metodo_Faturamento = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("calculo_faturamento")).AsString();
+    }
+    Calculo_Mora = U_NORVA::RetornaConfiguracao(QStringLiteral("calculo_mora")).toString();
+    Calculo_Multa = U_NORVA::RetornaConfiguracao(QStringLiteral("calculo_multa")).toString();
+}
+
+void TF_eDocImpressaoBoleto::FormShow(QObject*) { ObservacaoDiasProtesto = 0; }
+
+void TF_eDocImpressaoBoleto::b_SairClick(QObject*) { Close(); }
+
+void TF_eDocImpressaoBoleto::erroValidacao(const QString& mensagem)
+{
+    if (ImpressaoBoletoPelaTelaTituloReceber) throw data::DataError(mensagem);
+    ui::MessageDlg(mensagem, ui::MsgDlgType::Error, ui::mbOK);
+    throw data::Abort();
+}
+
+bool TF_eDocImpressaoBoleto::log(const QString& texto, ui::Color cor)
+{
+    IGerenciadorBoleto* g = GerenciadorServidor ? GerenciadorServidor : GerenciadorNativo;
+    if (!g) return false;
+    g->exibirLog(texto, cor);
+    return true;
+}
+
+bool TF_eDocImpressaoBoleto::GerenciarGeracaoBoleto(TOperacaoBoleto Operacao, bool Enviar, bool SomenteLinhaDigitavel)
+{
+    const auto nfse = [](IGerenciadorBoleto* g) { return mostrando(g) && g->PaginaNFSeSelecionada(); };
+    const bool casoNFSe = Operacao == TOperacaoBoleto::opVisualizar &&
+                          (mostrando(GerenciadorServidor) ? nfse(GerenciadorServidor) : nfse(GerenciadorNativo));
+    const QString origem = casoNFSe ? QStringLiteral("M") : QStringLiteral("A");
+    const QString operacao = Operacao == TOperacaoBoleto::opVisualizar ? QStringLiteral("I") : QStringLiteral("N");
+    return GerarBoleto(origem, operacao, 0, QDate::currentDate(), QString(), false, Enviar, SomenteLinhaDigitavel);
+}
+
+QString TF_eDocImpressaoBoleto::carregarBoleto(double SequencialTitulo)
+{
+    try {
+        data::Query q;
+        q.SQL.Add(QStringLiteral("SELECT /*PRG# 0000*/ T.BOLETO_IMPRESSO, T.NOME_ARQUIVO"));
+        q.SQL.Add(QStringLiteral("FROM NORVA_FIN.TITULO_RECEBER_BOLETO T"));
+        q.SQL.Add(QStringLiteral("WHERE T.SEQUENCIAL_TITULO_RECEBER = :SEQUENCIAL_TITULO_RECEBER"));
+        q.SQL.Add(QStringLiteral("ORDER BY T.DATA_CRIACAO DESC, T.ID_TITULO_RECEBER_BOLETO DESC"));
+        q.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).SetAsFloat(SequencialTitulo);
+        q.Open();
+        if (q.IsEmpty()) return QString();
+        QString nome = QFileInfo(q.FieldByName(QStringLiteral("NOME_ARQUIVO")).AsString().trimmed()).fileName();
+        if (nome.isEmpty()) {
+            QString agora;
+            for (const QChar c : QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")))
+                if (c.isDigit()) agora += c;
+            nome = QStringLiteral("Tit") + QString::number(SequencialTitulo, 'g', 15) + agora + QStringLiteral(".pdf");
+        }
+        const QString caminho = QDir(QDir::tempPath()).filePath(nome);
+        QFile f(caminho);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
+        const QByteArray pdf = q.FieldByName(QStringLiteral("BOLETO_IMPRESSO")).AsBytes();
+        if (f.write(pdf) != pdf.size()) return QString();
+        return caminho;
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& Operacao, int OpcaoValor,
+                                         const QDate& DataBase, const QString& Justificativa, bool regerar, bool Enviar,
+                                         bool SomenteLinhaDigitavel)
+{
+    bool resultado = true;
+    bool recusado = false;
+    QStringList listaA;
+    bool imprimirNoFim = false;
+    data::Query& q = Q_Impressao_Boleto_Laser;
+
+    q.Close();
+    q.SQL.SetText(QString());
+    VDivergenciaHomologacao = false;
+    const auto paginaAvulsa = [](IGerenciadorBoleto* g) {
+        return mostrando(g) && (g->PaginaNFeSelecionada() || g->PaginaNFSeSelecionada());
+    };
+    const bool avulsa = mostrando(GerenciadorServidor) ? paginaAvulsa(GerenciadorServidor) : paginaAvulsa(GerenciadorNativo);
+    q.SQL.SetText(avulsa ? sql_boleto_avulso : sql_boleto_laser);
+    const QStringList ambas{QStringLiteral("CRITERIO-00"), QStringLiteral("CRITERIO-01")};
+    U_NORVA::AlternaSecoesSQL(q, ambas, false);
+    if (Origem == QLatin1String("A")) {
+        U_NORVA::AlternaSecoesSQL(q, {QStringLiteral("CRITERIO-01")}, true);
+        q.SQL.Add(QStringLiteral(" ORDER BY t.nota_saida, t.sequencial_titulo_receber "));
+    } else {
+        U_NORVA::AlternaSecoesSQL(q, {QStringLiteral("CRITERIO-00")}, true);
+        q.SQL.Add(QStringLiteral(" ORDER BY t.sequencial_titulo_receber "));
+    }
+    q.ParamByName(QStringLiteral("DATA_BASE")).SetAsDateTime(DataBase.startOfDay());
+    q.ParamByName(QStringLiteral("OPCAO_VALOR")).SetAsInteger(OpcaoValor);
+    q.Open();
+    q.First();
+    if (q.IsEmpty()) erroValidacao(QStringLiteral("Não há boletos a serem impressos!"));
+
+    if (!U_NORVA::DLLCarregavel(QStringLiteral("PDFSplitMerge.DLL")) || !U_NORVA::DLLCarregavel(QStringLiteral("pdfkit.dll"))) {
+        try {
+            U_NORVA::InstalaComponentesPDF(false);
+        } catch (const std::exception&) {
+            const QString m = QStringLiteral("É necessário Registrar as Dlls PDFSplitMerge.DLL e pdfkit.dll! Por favor, contacte o "
+                                             "Setor de T.I. ");
+            if (ImpressaoBoletoPelaTelaTituloReceber) throw data::DataError(m);
+            ui::MessageDlg(m, ui::MsgDlgType::Error, ui::mbOK);
+        }
+    }
+
+    const auto campo = [&q](const char* nome) -> data::Field& { return q.FieldByName(QLatin1String(nome)); };
+    Q_ParametrosFinanceiro.Close();
+    Q_ParametrosFinanceiro.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(campo("CODIGO_EMPRESA").AsFloat());
+    Q_ParametrosFinanceiro.Open();
+    Q_Parametros.Close();
+    Q_Parametros.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(campo("CODIGO_EMPRESA").AsFloat());
+    Q_Parametros.Open();
+    Q_DadosCedente.Close();
+    Q_DadosCedente.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(campo("EMPRESA_LOCAL").AsFloat());
+    Q_DadosCedente.Open();
+
+    for (; !q.Eof(); q.Next()) {
+        const double titulo = campo("SEQUENCIAL_TITULO_RECEBER").AsFloat();
+        if (campo("SITUACAO_APROVACAO").AsString() != QLatin1String("A") && !SomenteLinhaDigitavel)
+            erroValidacao(QStringLiteral("Atenção! Não é permitido gerar Boleto de Títulos a Receber originados de Notas de "
+                                         "Saída não autorizada!"));
+
+        // A title without bank or account has no boleto to make: it is refused and the run
+        // goes on with the others (checked for every title, not only the first).
+        const bool semAutorizacao = campo("SUPPLIER_CODIGO_AUTORIZACAO").AsString().trimmed().isEmpty();
+        QString recusa;
+        if (semAutorizacao && campo("CODIGO_BANCO").IsNull())
+            recusa = QStringLiteral("O título referente a nota ") + campo("NOTA_SAIDA").AsString() +
+                     QStringLiteral(" não esta relacionado a nenhum banco!");
+        else if (semAutorizacao && campo("CONTA_CORRENTE_DEFAULT").IsNull())
+            recusa = QStringLiteral("Não existe Conta Corrente cadastrada no título e nenhuma conta default neste banco!");
+        if (!recusa.isEmpty()) {
+            if (ImpressaoBoletoPelaTelaTituloReceber) throw data::DataError(recusa);
+            if (!log(recusa, ui::clRed)) ui::MessageDlg(recusa, ui::MsgDlgType::Error, ui::mbOK);
+            recusado = true;
+            continue;
+        }
+
+        bool adicionar = true, notificar = Enviar;
+        if (Origem == QLatin1String("A") && Enviar && campo("NAO_EMITE_BOLETO_FATURAMENTO").AsInteger() == 1) {
+            adicionar = false;
+            notificar = false;
+        } else if (FEnviaBoletoApenasSeNaoExistir == 1 && ExisteBoletoGerado(titulo)) {
+            adicionar = false;
+            imprimirNoFim = false;
+        } else {
+            imprimirNoFim = true;
+        }
+        V_DadosAgenciaBoleto.clear();
+        V_PostoAgencia.clear();
+        V_ObservacaoBoleto.clear();
+        if (!semAutorizacao) regerar = false;
+
+        QString caminho;
+        bool armazenado = false;
+        if (!regerar) {
+            caminho = carregarBoleto(titulo);
+            if (Operacao == QLatin1String("N")) {
+                if (!caminho.isEmpty()) {
+                    if (GerarNotificacaoEnvioBoleto(titulo, notificar)) {
+                        resultado = true;
+                    } else {
+                        imprimirNoFim = false;
+                        resultado = false;
+                    }
+                    armazenado = true;
+                }
+            } else if (!caminho.isEmpty()) {
+                armazenado = true;
+                resultado = true;
+            }
+        }
+
+        if (regerar || !armazenado) {
+            Seq_Titulo = titulo;
+            Codigo_Banco = campo("CODIGO_BANCO").AsFloat();
+            Banco_Correspondente = campo("BANCO_CORRESPONDENTE").AsVariant();
+            conta_correspondente = campo("SEQ_CONTA_CORRESPONDENTE").AsVariant();
+            Q_AgenciaBoleto.Close();
+            Q_AgenciaBoleto.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"))
+                .SetAsFloat(campo("SEQ_CONTA_CORRENTE_DEFAULT").AsFloat());
+            if (conta_correspondente.isNull())
+                Q_AgenciaBoleto.ParamByName(QStringLiteral("SEQ_CONTA_CORRESPONDENTE")).Clear();
+            else
+                Q_AgenciaBoleto.ParamByName(QStringLiteral("SEQ_CONTA_CORRESPONDENTE")).SetAsFloat(conta_correspondente.toDouble());
+            Q_AgenciaBoleto.Open();
+            NumeroBoletoTitulo = GeraNossoNumero();
+            if (!Banco_Correspondente.isNull()) {
+                banco_NN = Banco_Correspondente.toDouble();
+                sequencial_conta = conta_correspondente.toDouble();
+            } else {
+                banco_NN = Codigo_Banco;
+                sequencial_conta = campo("SEQ_CONTA_CORRENTE_DEFAULT").AsFloat();
+            }
+            if (campo("UTILIZA_COBREBEMX").AsInteger() == 1)
+                erroValidacao(QStringLiteral("A impressão de boletos pelo componente CobreBemX não está disponível neste módulo."));
+
+            PreencheTituloBoleto(OpcaoValor);
+            try {
+                const TgbCodigoBarra codigo = gbBoleto.CodigoBarra();
+                const LinhasInstrucao linhas = CortaLinhasInstrucao();
+                VDivergenciaHomologacao = false;
+                QStringList listaB;
+                caminho = gbBoleto.GerarPDF(QStringLiteral("X"), Origem, listaB);
+                GravaBoletoGerado(caminho, Origem, titulo, campo("VALOR").AsFloat(), Justificativa, codigo.LinhaDigitavel,
+                                  linhas.Linhas, linhas.LocalPagamento, listaB);
+                resultado = true;
+                if (Origem == QLatin1String("A")) {
+                    if (!GerarNotificacaoEnvioBoleto(titulo, notificar)) {
+                        imprimirNoFim = false;
+                        resultado = false;
+                    }
+                } else {
+                    GerarNotificacaoEnvioBoleto(titulo, caminho, notificar);
+                    resultado = true;
+                }
+            } catch (...) {
+                resultado = false;
+                throw;
+            }
+        }
+        if (adicionar && !caminho.isEmpty()) listaA << caminho;
+    }
+
+    if (imprimirNoFim && Faturamento == 0) resultado = ImprimeBoletosGerados(listaA);
+    return resultado && !recusado;
+}
+
+}  // namespace printing

@@ -1,0 +1,421 @@
+#include "printing/gbCobranca.h"
+
+#include "framework/Rotinas.h"
+#include "platform/data/Errors.h"
+#include "platform/report/Report.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include "platform/data/Field.h"
+#include <QRegularExpression>
+#include <QVector>
+
+#include <cmath>
+
+namespace printing {
+
+namespace report = platform::report;
+using platform::data::DataError;
+
+namespace {
+
+QString soDigitos(const QString& texto)
+{
+    QString r;
+    for (const QChar c : texto)
+        if (c.isDigit()) r += c;
+    return r;
+}
+
+// The digits right-aligned in a field of n, zeros on the left; more digits than the field
+// holds are an error rather than a bar code that pays someone else.
+QString campo(const QString& texto, int n, const char* nome)
+{
+    QString d = soDigitos(texto);
+    while (d.size() > n && d.startsWith(QLatin1Char('0'))) d.remove(0, 1);
+    if (d.size() > n)
+        throw DataError(QStringLiteral("Boleto: %1 \"%2\" tem mais de %3 dígitos").arg(QString::fromUtf8(nome), texto).arg(n));
+    return Rotinas::CompletaZeros(d, n);
+}
+
+QString dv11(const QString& numero) { return QString::number(Rotinas::DigitoModulo(numero, 11)); }
+QString dv10(const QString& numero) { return QString::number(Rotinas::DigitoModulo(numero, 10)); }
+
+// Bradesco's nosso-número digit: weights 2 to 7, remainder 1 prints "P".
+QString dvBradesco(const QString& numero)
+{
+    const int r = Rotinas::Modulo11(numero, 7, true).toInt();
+    if (r == 0) return QStringLiteral("0");
+    if (r == 1) return QStringLiteral("P");
+    return QString::number(11 - r);
+}
+
+QString nomeBanco(const QString& codigo)
+{
+    if (codigo == QLatin1String("001")) return QStringLiteral("Banco do Brasil");
+    if (codigo == QLatin1String("104")) return QStringLiteral("CAIXA");
+    if (codigo == QLatin1String("237")) return QStringLiteral("Bradesco");
+    if (codigo == QLatin1String("341")) return QStringLiteral("Itaú");
+    return QString();
+}
+
+bool bancoDisponivel(const QString& codigo) { return !nomeBanco(codigo).isEmpty(); }
+
+// The 17 digits of the nosso número of the bank 104 registered collection: "14" and 15.
+QString nossoNumeroCaixa(const QString& nn) { return QStringLiteral("14") + campo(nn, 15, "nosso número"); }
+
+QString dinheiro(double v) { return platform::data::formatFloat(QStringLiteral(",0.00"), v); }
+
+QString especie(TEspecieDocumento e)
+{
+    switch (e) {
+    case TEspecieDocumento::edDuplicataMercantil: return QStringLiteral("DM");
+    case TEspecieDocumento::edDuplicataMercantialIndicacao: return QStringLiteral("DMI");
+    case TEspecieDocumento::edFatura: return QStringLiteral("FAT");
+    case TEspecieDocumento::edRecibo: return QStringLiteral("RC");
+    }
+    return QString();
+}
+
+QString documentoPessoa(const TgbPessoa& p)
+{
+    const QString d = soDigitos(p.NumeroCPFCGC);
+    if (d.isEmpty()) return QString();
+    const bool fisica = p.TipoInscricao == TTipoInscricao::tiPessoaFisica;
+    if (fisica && d.size() <= 11) {
+        const QString c = Rotinas::CompletaZeros(d, 11);
+        return QStringLiteral("CPF: %1.%2.%3-%4").arg(c.mid(0, 3), c.mid(3, 3), c.mid(6, 3), c.mid(9, 2));
+    }
+    const QString c = d.size() > 14 ? d.right(14) : Rotinas::CompletaZeros(d, 14);
+    return QStringLiteral("CNPJ: %1.%2.%3/%4-%5").arg(c.mid(0, 2), c.mid(2, 3), c.mid(5, 3), c.mid(8, 4), c.mid(12, 2));
+}
+
+// The instruction lines broken to the width of the printed field.
+QStringList linhasInstrucao(const QStringList& instrucoes)
+{
+    QStringList r;
+    for (const QString& bloco : instrucoes)
+        for (QString linha : bloco.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+            if (linha.isEmpty()) {
+                r << QString();
+                continue;
+            }
+            while (linha.size() > TgbTitulo::kLarguraInstrucao) {
+                int corte = linha.lastIndexOf(QLatin1Char(' '), TgbTitulo::kLarguraInstrucao);
+                if (corte <= 0) corte = TgbTitulo::kLarguraInstrucao;
+                r << linha.left(corte).trimmed();
+                linha = linha.mid(corte).trimmed();
+            }
+            r << linha;
+        }
+    return r;
+}
+
+// Draws the boxes of the printed form into one band.
+class Desenho {
+public:
+    explicit Desenho(report::Band& band) : band_(band) {}
+
+    void linha(double x1, double y1, double x2, double y2, double w = 0.2) { band_.AddLine({x1, y1}, {x2, y2}, w); }
+    report::Label& texto(double x, double y, double w, double h, const QString& t, double pt, bool negrito = false,
+                         Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter)
+    {
+        report::Label& l = band_.AddLabel(QRectF(x, y, w, h), t);
+        l.Font.pointSize = pt;
+        l.Font.bold = negrito;
+        l.Alignment = a;
+        return l;
+    }
+    // A labelled box: its caption at the top, the value below, the box's left and bottom rules.
+    void caixa(double x, double y, double w, double h, const QString& legenda, const QString& valor,
+               Qt::Alignment a = Qt::AlignLeft, bool negrito = false)
+    {
+        linha(x, y + h, x + w, y + h);
+        if (x > 0.01) linha(x, y, x, y + h);
+        texto(x + 0.8, y + 0.2, w - 1.6, 2.6, legenda, 5);
+        texto(x + 0.8, y + 2.6, w - 1.6, h - 2.8, valor, 8, negrito, a | Qt::AlignVCenter);
+    }
+    void barras(double x, double y, double altura, double modulo, const QVector<int>& run)
+    {
+        bool barra = true;
+        for (int w : run) {
+            if (barra) {
+                report::Shape& s = band_.AddShape(QRectF(x, y, w * modulo, altura));
+                s.PenWidth = 0;
+                s.PenColor = Qt::transparent;
+                s.Fill = Qt::black;
+            }
+            x += w * modulo;
+            barra = !barra;
+        }
+    }
+
+private:
+    report::Band& band_;
+};
+
+constexpr double kLargura = 190;          // between the margins
+constexpr double kModulo = 0.254;         // narrow element, mm: 405 modules fill 103 mm
+
+}  // namespace
+
+void TgbBanco::setCodigo(const QString& codigo)
+{
+    const QString d = codigo.trimmed();
+    bool ok = false;
+    const int n = d.toInt(&ok);
+    codigo_ = ok ? (n == 0 ? QString() : Rotinas::CompletaZeros(QString::number(n), 3)) : d;
+}
+
+TgbTitulo::TgbTitulo() = default;
+TgbTitulo::~TgbTitulo() = default;
+
+int FatorVencimento(const QDate& vencimento)
+{
+    const qint64 dias = QDate(1997, 10, 7).daysTo(vencimento);
+    if (dias < 1000) throw DataError(QStringLiteral("Boleto: vencimento %1 fora da faixa do código de barras")
+                                         .arg(vencimento.toString(QStringLiteral("dd/MM/yyyy"))));
+    return dias <= 9999 ? int(dias) : int((dias - 10000) % 9000 + 1000);
+}
+
+QVector<int> Intercalado2de5(const QString& digitos)
+{
+    static const char* const kPadroes[10] = {"nnwwn", "wnnnw", "nwnnw", "wwnnn", "nnwnw",
+                                             "wnwnn", "nwwnn", "nnnww", "wnnwn", "nwnwn"};
+    if (digitos.isEmpty() || digitos.size() % 2 != 0 || soDigitos(digitos) != digitos)
+        throw DataError(QStringLiteral("Código intercalado 2 de 5 inválido: \"%1\"").arg(digitos));
+    QVector<int> run{1, 1, 1, 1};
+    for (qsizetype i = 0; i < digitos.size(); i += 2) {
+        const char* barras = kPadroes[digitos.at(i).unicode() - '0'];
+        const char* espacos = kPadroes[digitos.at(i + 1).unicode() - '0'];
+        for (int k = 0; k < 5; ++k) run << (barras[k] == 'w' ? 3 : 1) << (espacos[k] == 'w' ? 3 : 1);
+    }
+    run << 3 << 1 << 1;
+    return run;
+}
+
+TgbCodigoBarra TgbTitulo::CodigoBarra() const
+{
+    const TgbContaBancaria& cb = Cedente.ContaBancaria;
+    const QString banco = cb.Banco.Codigo();
+    if (!bancoDisponivel(banco)) throw DataError(QStringLiteral("O banco %1 não está disponível").arg(banco));
+    if (soDigitos(NossoNumero).isEmpty()) throw DataError(QStringLiteral("Boleto: nosso número não informado"));
+    if (!DataVencimento.isValid()) throw DataError(QStringLiteral("Boleto: data de vencimento não informada"));
+    const qint64 centavos = std::llround(ValorDocumento * 100);
+    if (centavos < 0 || centavos > 9999999999LL) throw DataError(QStringLiteral("Boleto: valor do documento inválido"));
+
+    QString livre;
+    if (banco == QLatin1String("237")) {
+        livre = campo(cb.CodigoAgencia, 4, "agência") + campo(Carteira, 2, "carteira") +
+                campo(NossoNumero, 11, "nosso número") + campo(cb.NumeroConta, 7, "conta") + QStringLiteral("0");
+    } else if (banco == QLatin1String("341")) {
+        const QString ag = campo(cb.CodigoAgencia, 4, "agência"), ct = campo(cb.NumeroConta, 5, "conta"),
+                      car = campo(Carteira, 3, "carteira"), nn = campo(NossoNumero, 8, "nosso número");
+        livre = car + nn + dv10(ag + ct + car + nn) + ag + ct + dv10(ag + ct) + QStringLiteral("000");
+    } else if (banco == QLatin1String("001")) {
+        livre = QStringLiteral("000000") + campo(Cedente.CodigoConvenio, 7, "convênio") +
+                campo(NossoNumero, 10, "nosso número") + campo(Carteira, 2, "carteira");
+    } else {  // 104
+        const QString ben = campo(Cedente.CodigoCedente, 6, "código do beneficiário");
+        const QString nn = nossoNumeroCaixa(NossoNumero);
+        const QString sem = ben + dv11(ben) + nn.mid(2, 3) + nn.at(0) + nn.mid(5, 3) + nn.at(1) + nn.mid(8, 9);
+        livre = sem + dv11(sem);
+    }
+
+    const QString semDv = banco + QStringLiteral("9") + QString::number(FatorVencimento(DataVencimento)) +
+                          Rotinas::CompletaZeros(QString::number(centavos), 10) + livre;
+    const int dv = Rotinas::DigitoModulo(semDv, 11);
+    TgbCodigoBarra r;
+    r.Codigo = semDv.left(4) + QString::number(dv == 0 ? 1 : dv) + semDv.mid(4);
+    const QString c1 = r.Codigo.left(4) + livre.left(5), c2 = livre.mid(5, 10), c3 = livre.mid(15, 10);
+    const QString f1 = c1 + dv10(c1), f2 = c2 + dv10(c2), f3 = c3 + dv10(c3);
+    const QString digitos = f1 + f2 + f3 + r.Codigo.mid(4, 1) + r.Codigo.mid(5, 14);
+    if (!Rotinas::ValidaCodigoBarras(r.Codigo) || !Rotinas::ValidaLinhaDigitavel(digitos))
+        throw DataError(QStringLiteral("Boleto: código de barras inconsistente (%1)").arg(r.Codigo));
+    r.LinhaDigitavel = f1.left(5) + QLatin1Char('.') + f1.mid(5) + QLatin1Char(' ') + f2.left(5) + QLatin1Char('.') +
+                       f2.mid(5) + QLatin1Char(' ') + f3.left(5) + QLatin1Char('.') + f3.mid(5) + QLatin1Char(' ') +
+                       r.Codigo.mid(4, 1) + QLatin1Char(' ') + r.Codigo.mid(5, 14);
+    return r;
+}
+
+QString TgbTitulo::NossoNumeroImpresso() const
+{
+    const TgbContaBancaria& cb = Cedente.ContaBancaria;
+    const QString banco = cb.Banco.Codigo();
+    if (banco == QLatin1String("237")) {
+        const QString car = campo(Carteira, 2, "carteira"), nn = campo(NossoNumero, 11, "nosso número");
+        return car + QLatin1Char('/') + nn + QLatin1Char('-') + dvBradesco(car + nn);
+    }
+    if (banco == QLatin1String("341")) {
+        const QString car = campo(Carteira, 3, "carteira"), nn = campo(NossoNumero, 8, "nosso número");
+        return car + QLatin1Char('/') + nn + QLatin1Char('-') +
+               dv10(campo(cb.CodigoAgencia, 4, "agência") + campo(cb.NumeroConta, 5, "conta") + car + nn);
+    }
+    if (banco == QLatin1String("001"))
+        return campo(Cedente.CodigoConvenio, 7, "convênio") + campo(NossoNumero, 10, "nosso número");
+    if (banco == QLatin1String("104")) {
+        const QString nn = nossoNumeroCaixa(NossoNumero);
+        return nn.left(2) + QLatin1Char('/') + nn.mid(2) + QLatin1Char('-') + dv11(nn);
+    }
+    return NossoNumero;
+}
+
+std::unique_ptr<report::Report> TgbTitulo::Relatorio(QStringList* MensagemInstrucao) const
+{
+    const TgbCodigoBarra cb = CodigoBarra();
+    const TgbContaBancaria& conta = Cedente.ContaBancaria;
+    const QString banco = conta.Banco.Codigo();
+    const bool caixa = banco == QLatin1String("104");
+    const QString codigoBanco = banco + QLatin1Char('-') + dv11(banco);
+    const QString agenciaCodigo =
+        caixa ? campo(conta.CodigoAgencia, 4, "agência") + QLatin1Char('/') + campo(Cedente.CodigoCedente, 6, "código do beneficiário") +
+                    QLatin1Char('-') + dv11(campo(Cedente.CodigoCedente, 6, "código do beneficiário"))
+              : conta.CodigoAgencia + (conta.DigitoAgencia.isEmpty() ? QString() : QLatin1Char('-') + conta.DigitoAgencia) +
+                    QLatin1Char('/') + conta.NumeroConta +
+                    (conta.DigitoConta.isEmpty() ? QString() : QLatin1Char('-') + conta.DigitoConta);
+    const QString nossoNumero = NossoNumeroImpresso();
+    const QString vencimento = DataVencimento.toString(QStringLiteral("dd/MM/yyyy"));
+    const QString valor = dinheiro(ValorDocumento);
+    const QString beneficiario = Cedente.Nome + (documentoPessoa(Cedente).isEmpty() ? QString() : QStringLiteral(" - ") + documentoPessoa(Cedente));
+    const QString pagador = Sacado.Nome + QStringLiteral(" - ") + documentoPessoa(Sacado);
+    const QString enderecoPagador = Sacado.Endereco.Rua + QStringLiteral(" - ") + Sacado.Endereco.Bairro +
+                                    QStringLiteral(" - CEP: ") + Sacado.Endereco.CEP + QStringLiteral(" - ") +
+                                    Sacado.Endereco.Cidade + QLatin1Char('/') + Sacado.Endereco.Estado;
+    const QStringList instrucoes = linhasInstrucao(Instrucoes);
+    if (MensagemInstrucao) *MensagemInstrucao = instrucoes;
+
+    auto r = std::make_unique<report::Report>();
+    r->Title = QStringLiteral("Boleto ") + nossoNumero;
+    r->Margins = QMarginsF(10, 10, 10, 10);
+    report::Band& band = r->Detail();
+    band.Height = 270;
+    Desenho d(band);
+
+    // Payer's receipt.
+    double y = 0;
+    d.texto(0, y, 40, 7, nomeBanco(banco), 13, true);
+    d.texto(42, y, 20, 7, codigoBanco, 13, true, Qt::AlignCenter);
+    d.linha(41, y, 41, y + 7, 0.5);
+    d.linha(63, y, 63, y + 7, 0.5);
+    d.texto(64, y, kLargura - 64, 7, QStringLiteral("Recibo do Pagador"), 9, true, Qt::AlignRight | Qt::AlignVCenter);
+    d.linha(0, y + 7, kLargura, y + 7, 0.5);
+    y += 7;
+    d.caixa(0, y, 110, 8, QStringLiteral("Beneficiário"), beneficiario);
+    d.caixa(110, y, 40, 8, QStringLiteral("Agência/Código do Beneficiário"), agenciaCodigo);
+    d.caixa(150, y, 40, 8, QStringLiteral("Vencimento"), vencimento, Qt::AlignRight, true);
+    y += 8;
+    d.caixa(0, y, 110, 8, QStringLiteral("Pagador"), pagador);
+    d.caixa(110, y, 40, 8, QStringLiteral("Nosso Número"), nossoNumero);
+    d.caixa(150, y, 40, 8, QStringLiteral("(=) Valor do Documento"), valor, Qt::AlignRight, true);
+    y += 8;
+    d.caixa(0, y, 110, 8, QStringLiteral("Número do Documento"), NumeroDocumento);
+    d.caixa(110, y, 80, 8, QStringLiteral("Autenticação Mecânica"), QString());
+    y += 8;
+    if (Cedente.LinhaDigitavelRecibPagador == 1) {
+        d.texto(0, y + 1, kLargura, 5, cb.LinhaDigitavel, 9, true, Qt::AlignRight | Qt::AlignVCenter);
+        y += 6;
+    }
+    y += 6;
+    for (double x = 0; x < kLargura; x += 3) d.linha(x, y, std::min(x + 1.5, kLargura), y, 0.2);
+    d.texto(0, y + 0.5, kLargura, 3, QStringLiteral("Corte na linha pontilhada"), 5, false, Qt::AlignRight | Qt::AlignTop);
+    y += 8;
+
+    // The compensation slip.
+    d.texto(0, y, 40, 8, nomeBanco(banco), 13, true);
+    d.texto(42, y, 20, 8, codigoBanco, 13, true, Qt::AlignCenter);
+    d.linha(41, y, 41, y + 8, 0.5);
+    d.linha(63, y, 63, y + 8, 0.5);
+    d.texto(64, y, kLargura - 64, 8, cb.LinhaDigitavel, 10, true, Qt::AlignRight | Qt::AlignVCenter);
+    d.linha(0, y + 8, kLargura, y + 8, 0.5);
+    y += 8;
+    const double dir = 140, larg = kLargura - dir;
+    d.caixa(0, y, dir, 8, QStringLiteral("Local de Pagamento"), LocalPagamento);
+    d.caixa(dir, y, larg, 8, QStringLiteral("Vencimento"), vencimento, Qt::AlignRight, true);
+    y += 8;
+    d.caixa(0, y, dir, 8, QStringLiteral("Beneficiário"), beneficiario);
+    d.caixa(dir, y, larg, 8, QStringLiteral("Agência/Código do Beneficiário"), agenciaCodigo, Qt::AlignRight);
+    y += 8;
+    d.caixa(0, y, 26, 8, QStringLiteral("Data do Documento"), DataDocumento.toString(QStringLiteral("dd/MM/yyyy")));
+    d.caixa(26, y, 38, 8, QStringLiteral("Número do Documento"), NumeroDocumento);
+    d.caixa(64, y, 22, 8, QStringLiteral("Espécie Doc."), especie(EspecieDocumento));
+    d.caixa(86, y, 14, 8, QStringLiteral("Aceite"), AceiteDocumento == TAceiteDocumento::adSim ? QStringLiteral("S") : QStringLiteral("N"));
+    d.caixa(100, y, 40, 8, QStringLiteral("Data do Processamento"),
+            DataProcessamento.date().toString(QStringLiteral("dd/MM/yyyy")));
+    d.caixa(dir, y, larg, 8, QStringLiteral("Nosso Número"), nossoNumero, Qt::AlignRight);
+    y += 8;
+    d.caixa(0, y, 26, 8, QStringLiteral("Uso do Banco"), conta.UsoBanco);
+    d.caixa(26, y, 20, 8, QStringLiteral("Carteira"), Carteira);
+    d.caixa(46, y, 18, 8, QStringLiteral("Espécie"), QStringLiteral("R$"));
+    d.caixa(64, y, 36, 8, QStringLiteral("Quantidade"), QString());
+    d.caixa(100, y, 40, 8, QStringLiteral("Valor"), QString());
+    d.caixa(dir, y, larg, 8, QStringLiteral("(=) Valor do Documento"), valor, Qt::AlignRight, true);
+    y += 8;
+    const double alturaInstrucoes = 40;
+    d.texto(0.8, y + 0.2, dir - 1.6, 2.6,
+            QStringLiteral("Instruções (Texto de responsabilidade do beneficiário)"), 5);
+    report::Label& texto = d.texto(0.8, y + 3, dir - 1.6, alturaInstrucoes - 3.2, instrucoes.join(QLatin1Char('\n')), 6.5,
+                                   false, Qt::AlignLeft | Qt::AlignTop);
+    texto.WordWrap = true;
+    d.linha(0, y + alturaInstrucoes, dir, y + alturaInstrucoes);
+    const double desconto = ValorDesconto + ValorAbatimento + DescontoAbatimento;
+    const QString linhasDir[5][2] = {
+        {QStringLiteral("(-) Desconto/Abatimento"), desconto > 0 ? dinheiro(desconto) : QString()},
+        {QStringLiteral("(-) Outras Deduções"), QString()},
+        {QStringLiteral("(+) Mora/Multa"), QString()},
+        {QStringLiteral("(+) Outros Acréscimos"), QString()},
+        {QStringLiteral("(=) Valor Cobrado"), QString()}};
+    for (int i = 0; i < 5; ++i) d.caixa(dir, y + i * 8, larg, 8, linhasDir[i][0], linhasDir[i][1], Qt::AlignRight);
+    y += alturaInstrucoes;
+    d.texto(0.8, y + 0.2, 30, 2.6, QStringLiteral("Pagador"), 5);
+    d.texto(12, y + 0.5, kLargura - 13, 3.5, pagador, 7.5);
+    d.texto(12, y + 4, kLargura - 13, 3.5, enderecoPagador, 7.5);
+    const QString avalista = SacadoAvalista.Nome.isEmpty()
+                                 ? QString()
+                                 : SacadoAvalista.Nome + QStringLiteral(" - ") + documentoPessoa(SacadoAvalista);
+    d.texto(0.8, y + 8, 30, 3, QStringLiteral("Sacador/Avalista"), 5);
+    d.texto(20, y + 7.8, kLargura - 21, 3.5, avalista, 7);
+    d.linha(0, y + 12, kLargura, y + 12, 0.5);
+    y += 12;
+    d.texto(kLargura - 70, y + 0.5, 70, 3, QStringLiteral("Autenticação Mecânica - Ficha de Compensação"), 5, false,
+            Qt::AlignRight | Qt::AlignTop);
+    if (caixa)
+        d.texto(0, y + 0.5, 120, 3, QStringLiteral("SAC CAIXA: 0800 726 0101 (informações, reclamações, sugestões e elogios)"),
+                5, false, Qt::AlignLeft | Qt::AlignTop);
+    d.barras(0, y + 4.5, 13, kModulo, Intercalado2de5(cb.Codigo));
+    return r;
+}
+
+QString TgbTitulo::GerarPDF(const QString& Operacao, const QString& OrigemGeracao, QStringList& MensagemInstrucao)
+{
+    Q_UNUSED(OrigemGeracao);
+    MensagemInstrucao.clear();
+    QStringList linhas;
+    std::unique_ptr<report::Report> r = Relatorio(&linhas);
+    QString agora;
+    for (const QChar c : QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss.zzz")))
+        if (c.isDigit()) agora += c;
+    const QString nome = QStringLiteral("Tit") + soDigitos(NossoNumero) +
+                         QString(NumeroDocumento).replace(QRegularExpression(QStringLiteral("[^0-9A-Za-z-]")), QStringLiteral("-")) +
+                         agora + QStringLiteral(".pdf");
+    const QString caminho = QDir(QDir::tempPath()).filePath(nome);
+    if (!r->ExportPdf(caminho)) throw DataError(QStringLiteral("Não foi possível gravar o boleto em ") + caminho);
+    MensagemInstrucao = linhas;
+    if (Operacao == QLatin1String("I")) {
+        r->Device = report::Report::DeviceType::Printer;
+        r->Print();
+    } else if (Operacao == QLatin1String("V")) {
+        r->Preview();
+    }
+    return caminho;
+}
+
+void TgbTitulo::Imprimir()
+{
+    std::unique_ptr<report::Report> r = Relatorio();
+    r->Device = report::Report::DeviceType::Printer;
+    r->Print();
+}
+
+void TgbTitulo::Visualizar() { Relatorio()->Preview(); }
+
+}  // namespace printing

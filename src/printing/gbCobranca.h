@@ -1,0 +1,135 @@
+#pragma once
+// The boleto title: what a receivable's boleto carries (beneficiary, payer, bank account,
+// dates, amounts, instructions), its bar code and typed line by the FEBRABAN standard, and
+// its printed form laid out through the report layer: written to a PDF, printed or
+// previewed. One title object serves every boleto of a run; what a title does not set
+// keeps the previous title's value.
+//
+// Banks with a free field here: 001, 104, 237 and 341. Bank 104 has a printed form of its
+// own; the others share one. Any other bank raises "O banco %s não está disponível".
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+
+namespace platform::report {
+class Report;
+}
+
+namespace printing {
+
+enum class TAceiteDocumento { adSim, adNao };
+enum class TImprimeComprovanteEntrega { aSim, aNao };
+enum class TTipoInscricao { tiPessoaFisica, tiPessoaJuridica, tiOutro };
+enum class TEspecieDocumento { edDuplicataMercantil, edDuplicataMercantialIndicacao, edFatura, edRecibo };
+enum class TTipoOcorrencia { toRemessaRegistrar };
+enum class TEmissaoBoleto { ebClienteEmite };
+
+struct TgbEndereco {
+    QString Rua, Complemento, Bairro, Cidade, Estado, CEP;
+};
+
+struct TgbPessoa {
+    QString Nome;
+    TTipoInscricao TipoInscricao = TTipoInscricao::tiPessoaFisica;
+    QString NumeroCPFCGC;
+    TgbEndereco Endereco;
+};
+
+class TgbBanco {
+public:
+    // Left-padded with zeros to three digits; an all-zero code is kept as empty.
+    void setCodigo(const QString& codigo);
+    const QString& Codigo() const { return codigo_; }
+
+private:
+    QString codigo_;
+};
+
+struct TgbContaBancaria {
+    TgbBanco Banco;
+    QString CodigoAgencia, DigitoAgencia, NumeroConta, DigitoConta, TipoConta;
+    QString BancoCorrespondente, UsoBanco, CIP = QStringLiteral("000"), BoletoResponsabilidade = QStringLiteral("B");
+    QString CodigoAgenciaCorrespondente, DigitoAgenciaCorrespondente, NumeroContaCorrespondente,
+        DigitoContaCorrespondente, PostoAgencia;
+    QString TipoContrato, NumeroContrato, DigitoContrato;
+    int ImprimirDigitoBoleto = 0;
+    int NossoNumeroRegraPadrao = 0;
+};
+
+struct TgbCedente : TgbPessoa {
+    QString CodigoCedente, DigitoCodigoCedente, CodigoConvenio, IdentificacaoEmpresa, CodigoEmpresaBanco;
+    QString EnderecoCedente, RazaoSocial;
+    bool Cedente7posicoes = false;
+    int LinhaDigitavelRecibPagador = 0;
+    TgbContaBancaria ContaBancaria;
+};
+
+// The bar code of a title as its 44 digits and its 47-digit typed line.
+struct TgbCodigoBarra {
+    QString Codigo;
+    // Grouped as printed: "AAAAA.AAAAA BBBBB.BBBBBB CCCCC.CCCCCC D EEEEEEEEEEEEEE".
+    QString LinhaDigitavel;
+};
+
+class TgbTitulo {
+public:
+    TgbTitulo();
+    ~TgbTitulo();
+
+    // Settings of the form resource before any title.
+    TTipoOcorrencia TipoOcorrencia = TTipoOcorrencia::toRemessaRegistrar;
+    QString LocalPagamento = QStringLiteral("PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO");
+    TAceiteDocumento AceiteDocumento = TAceiteDocumento::adNao;
+    TImprimeComprovanteEntrega ImprimeComprovanteEntrega = TImprimeComprovanteEntrega::aNao;
+    bool ImprimeFichaRegistro = false;
+    TEspecieDocumento EspecieDocumento = TEspecieDocumento::edRecibo;
+    TEmissaoBoleto EmissaoBoleto = TEmissaoBoleto::ebClienteEmite;
+    int TipoIdentificadorBoleto = 4;
+    int CobrancaRegistrada = 1;
+    int GeraObsevacaoPadraoVariaveis = 0;
+
+    TgbCedente Cedente;
+    TgbPessoa Sacado;
+    TgbPessoa SacadoAvalista;
+
+    QDate DataVencimento, DataDocumento, DataDesconto, DataAbatimento;
+    QDateTime DataProcessamento;
+    QString DataJuliana, Parcela, Carteira, NumeroDocumento, NossoNumero;
+    // Money in currency units (cents kept).
+    double ValorDocumento = 0, ValorDesconto = 0, ValorAbatimento = 0, ValorMoraJuros = 0, DescontoAbatimento = 0;
+    QStringList Instrucoes;
+
+    // Raises "O banco %s não está disponível" for a bank without a free field, and an error
+    // naming what is missing for a title that cannot have one.
+    TgbCodigoBarra CodigoBarra() const;
+    // The nosso número as printed, with its check digit where the bank has one.
+    QString NossoNumeroImpresso() const;
+
+    // Lays the boleto out and writes it into the temporary folder as "Tit" + NossoNumero +
+    // NumeroDocumento + the digits of now + ".pdf"; returns its path. MensagemInstrucao
+    // receives the instruction lines as laid out. Operacao "I" also prints it, "V" also
+    // previews it; anything else ("X") writes the file only.
+    QString GerarPDF(const QString& Operacao, const QString& OrigemGeracao, QStringList& MensagemInstrucao);
+    void Imprimir();
+    void Visualizar();
+
+    // The laid-out boleto, for those that print it themselves.
+    std::unique_ptr<platform::report::Report> Relatorio(QStringList* MensagemInstrucao = nullptr) const;
+
+    // Width in characters of one instruction line of the printed form.
+    static constexpr int kLarguraInstrucao = 95;
+};
+
+// The due-date factor of a bar code: days since 7 October 1997, starting again at 1000
+// once 9999 is passed (22 February 2025 is 1000 again).
+int FatorVencimento(const QDate& vencimento);
+// The run of bar and space widths, in narrow modules, of an Interleaved 2 of 5 symbol with
+// its start and stop codes: an even number of digits, wide elements three modules.
+QVector<int> Intercalado2de5(const QString& digitos);
+
+}  // namespace printing

@@ -1,0 +1,319 @@
+#include "BoletoFixture.h"
+
+#include "framework/Rotinas.h"
+#include "printing/gbCobranca.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+using namespace boletotest;
+using printing::TOperacaoBoleto;
+
+namespace {
+
+QString digitos(const QString& t) { return QString(t).remove(QRegularExpression(QStringLiteral("[^0-9]"))); }
+
+// The typed line's digits as the bar code they stand for.
+QString codigoDaLinha(const QString& linha)
+{
+    const QString d = digitos(linha);
+    return d.mid(0, 4) + d.mid(32, 1) + d.mid(33, 14) + d.mid(4, 5) + d.mid(10, 10) + d.mid(21, 10);
+}
+
+class Instrucoes : public BoletoFixture {
+protected:
+    // The title selection standing on one title, as a run leaves it.
+    printing::TF_eDocImpressaoBoleto& naLinhaDoTitulo(int titulo)
+    {
+        printing::TF_eDocImpressaoBoleto& f = criar();
+        data::Query& q = f.Q_Impressao_Boleto_Laser;
+        U_NORVA::LimpaClausulaIn(10);
+        U_NORVA::InsereClausulaIn(10, double(titulo));
+        U_NORVA::AlternaSecoesSQL(q, {QStringLiteral("CRITERIO-00"), QStringLiteral("CRITERIO-01")}, false);
+        U_NORVA::AlternaSecoesSQL(q, {QStringLiteral("CRITERIO-00")}, true);
+        q.ParamByName(QStringLiteral("DATA_BASE")).SetAsDateTime(QDate::currentDate().startOfDay());
+        q.ParamByName(QStringLiteral("OPCAO_VALOR")).SetAsInteger(0);
+        q.Open();
+        EXPECT_FALSE(q.IsEmpty());
+        return f;
+    }
+};
+
+TEST_F(Instrucoes, EachPlaceholderBecomesTheTitlesValue)
+{
+    printing::TF_eDocImpressaoBoleto& f = naLinhaDoTitulo(erp::kBoletoTitulo237);
+    const QString protesto = QDate::currentDate().addDays(35).toString(QStringLiteral("dd/MM/yyyy"));
+    struct Caso {
+        const char* texto;
+        int padrao;
+        QString esperado;
+    };
+    const Caso casos[] = {
+        {"NF <numero nota>", 0, QStringLiteral("NF 10901")},
+        {"Pedido <numero pedido>", 0, QStringLiteral("Pedido 9601")},
+        {"<codigo cliente>/<codigo agente>", 0, QStringLiteral("995001/12")},
+        {"Abatimento <valor abatimento>", 0, QStringLiteral("Abatimento 0,00")},
+        {"Abatimento <valor abatimento>", 1, QStringLiteral("Abatimento ")},
+        {"<valor_multa>|<valor multa>", 0, QStringLiteral("2,40|2,40")},
+        {"<multa>% = <percentual multa>%", 0, QStringLiteral("2,00% = 2,00%")},
+        {"<dias protesto>", 0, QStringLiteral("5")},
+        {"<dias protesto>", 1, QStringLiteral("Sujeito a Protesto após 5 dias do Vencimento")},
+        {"mora <valor mora diaria> (<percentual mora diaria>%)", 0, QStringLiteral("mora 0,15 (0,20%)")},
+        {"desconto <valor desconto> (<percentual desconto>%)", 0, QStringLiteral("desconto 0,00 (0,00%)")},
+        {"até <data desconto>.", 0, QStringLiteral("até .")},
+        {"protesto em <data protesto>", 0, QStringLiteral("protesto em ") + protesto},
+        {"<placeholder desconhecido> fica", 0, QStringLiteral("<placeholder desconhecido> fica")},
+        {"<numero nota> e <numero nota>", 0, QStringLiteral("10901 e 10901")},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(f.SubstituiObservacao(QString::fromUtf8(c.texto), c.padrao, 0), c.esperado) << c.texto;
+    // The flags tell whether the text held the placeholder.
+    f.SubstituiObservacao(QStringLiteral("<dias protesto>"), 0, 0);
+    EXPECT_EQ(f.ObservacaoDiasProtesto, 1);
+    f.SubstituiObservacao(QStringLiteral("nada"), 0, 0);
+    EXPECT_EQ(f.ObservacaoDiasProtesto, 0);
+    EXPECT_EQ(f.ObservacaoValorAbatimento, 0);
+}
+
+TEST_F(Instrucoes, PositiveAbatementSentenceOnlyForTheTitleValue)
+{
+    printing::TF_eDocImpressaoBoleto& f = criar();
+    EXPECT_EQ(f.SubstituiValorAbatimento(QStringLiteral("<valor abatimento>"), 1, 1234.5, 0),
+              QStringLiteral(" Conceder Abatimento de R$1.234,50 sobre o Valor do Título"));
+    EXPECT_EQ(f.SubstituiValorAbatimento(QStringLiteral("<valor abatimento>"), 1, 1234.5, 1), QString());
+    EXPECT_EQ(f.ObservacaoValorAbatimento, 1);
+    EXPECT_EQ(f.SubstituiDiasProtesto(QStringLiteral("<dias protesto>"), 0, 2.5), QStringLiteral("2,5"));
+    EXPECT_EQ(f.SubstituiDataProtesto(QStringLiteral("31/02/2025"), QStringLiteral("em <data protesto>")),
+              QStringLiteral("em <data protesto>"));
+}
+
+TEST_F(Instrucoes, LongObservationIsCutIntoEightLinesOfSeventyCharacters)
+{
+    // The bank's observation: nine sentences, one longer than a line, the last unterminated.
+    const QString longa = QString(90, QLatin1Char('x'));
+    exec("UPDATE NORVA_FIN.BANCO SET OBSERVACAO_BOLETO = :1 WHERE CODIGO_BANCO = 237",
+         {data::Value(QStringLiteral("Um <numero nota>.\r\nDois. ") + longa +
+                      QStringLiteral(". Quatro. Cinco. Seis. Sete. Oito. Nove. sem ponto"))});
+    printing::TF_eDocImpressaoBoleto& f = naLinhaDoTitulo(erp::kBoletoTitulo237);
+    f.Codigo_Banco = 237;
+    f.MontaInstrucoesBoleto(0);
+    ASSERT_EQ(f.gbBoleto.Instrucoes.size(), 2);
+    EXPECT_EQ(f.gbBoleto.Instrucoes.at(0), QStringLiteral("  "));
+    EXPECT_TRUE(f.gbBoleto.Instrucoes.at(1).startsWith(QStringLiteral("Um 10901.\r\nDois.")));
+    const auto cortadas = f.CortaLinhasInstrucao();
+    const QStringList esperadas{QStringLiteral("Um 10901."), QStringLiteral("Dois."), longa.left(70), QStringLiteral("Quatro."),
+                                QStringLiteral("Cinco."), QStringLiteral("Seis."), QStringLiteral("Sete."), QStringLiteral("Oito.")};
+    EXPECT_EQ(cortadas.Linhas, esperadas);
+
+    // Without an observation the title's own lines are stored, and the updated value adds
+    // its two fixed lines.
+    exec("UPDATE NORVA_FIN.BANCO SET OBSERVACAO_BOLETO = NULL WHERE CODIGO_BANCO = 237");
+    f.MontaInstrucoesBoleto(2);
+    const auto proprias = f.CortaLinhasInstrucao();
+    ASSERT_EQ(proprias.Linhas.size(), 8);
+    EXPECT_EQ(proprias.Linhas.at(0),
+              QStringLiteral("ESTE BOLETO DESTINA-SE A PAGAMENTO EXCLUSIVO ATÉ A DATA EXPRESSA NO CAMPO VENCIMENTO.").left(70));
+    EXPECT_EQ(proprias.Linhas.at(1), QStringLiteral("VALOR COBRADO ATUALIZADO COM JUROS, MULTA E DEDUÇÕES DEVIDOS."));
+    EXPECT_TRUE(proprias.Linhas.at(2).isEmpty());
+}
+
+// ---- the bar code ----
+
+TEST(CodigoBarras, DueDateFactorRestartsAfter9999)
+{
+    EXPECT_EQ(printing::FatorVencimento(QDate(2000, 7, 3)), 1000);
+    EXPECT_EQ(printing::FatorVencimento(QDate(2025, 2, 21)), 9999);
+    EXPECT_EQ(printing::FatorVencimento(QDate(2025, 2, 22)), 1000);
+    EXPECT_EQ(printing::FatorVencimento(QDate(2025, 2, 23)), 1001);
+    EXPECT_THROW(printing::FatorVencimento(QDate(1999, 1, 1)), platform::data::DataError);
+}
+
+TEST(CodigoBarras, TypedLineAndBarCodeAgreeAndPassTheLibraryChecks)
+{
+    printing::TgbTitulo t;
+    t.Cedente.ContaBancaria.Banco.setCodigo(QStringLiteral("237"));
+    t.Cedente.ContaBancaria.CodigoAgencia = QStringLiteral("3381");
+    t.Cedente.ContaBancaria.NumeroConta = QStringLiteral("0012345");
+    t.Carteira = QStringLiteral("09");
+    t.NossoNumero = QStringLiteral("1000");
+    t.DataVencimento = QDate(2026, 1, 15);
+    t.ValorDocumento = 120;
+    const printing::TgbCodigoBarra c = t.CodigoBarra();
+    EXPECT_EQ(c.Codigo.size(), 44);
+    EXPECT_TRUE(Rotinas::ValidaCodigoBarras(c.Codigo));
+    EXPECT_TRUE(Rotinas::ValidaLinhaDigitavel(digitos(c.LinhaDigitavel)));
+    EXPECT_EQ(codigoDaLinha(c.LinhaDigitavel), c.Codigo);
+    // Bank, currency, factor, value, then Bradesco's free field.
+    EXPECT_EQ(c.Codigo.left(4), QStringLiteral("2379"));
+    EXPECT_EQ(c.Codigo.mid(5, 4), QString::number(printing::FatorVencimento(t.DataVencimento)));
+    EXPECT_EQ(c.Codigo.mid(9, 10), QStringLiteral("0000012000"));
+    EXPECT_EQ(c.Codigo.mid(19), QStringLiteral("3381") + QStringLiteral("09") + QStringLiteral("00000001000") +
+                                    QStringLiteral("0012345") + QStringLiteral("0"));
+    // Weights 2 to 7 over "0900000001000": 1 x 5 + 9 x 7 = 68, remainder 2, digit 9.
+    EXPECT_EQ(t.NossoNumeroImpresso(), QStringLiteral("09/00000001000-9"));
+
+    t.Cedente.ContaBancaria.Banco.setCodigo(QStringLiteral("756"));
+    try {
+        t.CodigoBarra();
+        FAIL() << "bank 756 has no free field here";
+    } catch (const platform::data::DataError& e) {
+        EXPECT_STREQ(e.what(), "O banco 756 não está disponível");
+    }
+}
+
+TEST(CodigoBarras, Interleaved2of5HasStartPairsAndStop)
+{
+    const QVector<int> run = printing::Intercalado2de5(QStringLiteral("12"));
+    // Start, five bars of 1 interleaved with five spaces of 2, stop.
+    EXPECT_EQ(run, (QVector<int>{1, 1, 1, 1, 3, 1, 1, 3, 1, 1, 1, 1, 3, 3, 3, 1, 1}));
+    EXPECT_THROW(printing::Intercalado2de5(QStringLiteral("123")), platform::data::DataError);
+}
+
+// ---- the run ----
+
+class Geracao : public BoletoFixture {};
+
+TEST_F(Geracao, ThreeTitlesOneReusedAreMergedAndTheStoredOneIsNotRedrawn)
+{
+    terceiroTitulo();
+    // The CAIXA title got its boleto before, given directly (key 10).
+    U_NORVA::LimpaClausulaIn(10);
+    U_NORVA::InsereClausulaIn(10, double(erp::kBoletoTitulo104));
+    ASSERT_TRUE(criar().GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, QDate::currentDate(), QString(), false, false,
+                                    false));
+    ASSERT_EQ(boletos(erp::kBoletoTitulo104), 1);
+    const QString numero104 =
+        texto("SELECT NUMERO_TITULO_BANCO FROM NORVA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+              {data::Value(erp::kBoletoTitulo104)});
+    ASSERT_FALSE(numero104.isEmpty());
+    form->Free();
+    form = nullptr;
+    abertos.arquivos.clear();
+
+    notaDoRomaneio();
+    const double notificacoes = numero("SELECT COUNT(*) FROM NORVA.NOTIFICACAO");
+    EXPECT_TRUE(criar().GerenciarGeracaoBoleto(TOperacaoBoleto::opVisualizar, true, false)) << dialogs.Texts().join("|").toStdString();
+    EXPECT_EQ(boletos(erp::kBoletoTitulo237), 1);
+    EXPECT_EQ(boletos(900103), 1);
+    EXPECT_EQ(boletos(erp::kBoletoTitulo104), 1);   // reused, not generated again
+    EXPECT_EQ(texto("SELECT NUMERO_TITULO_BANCO FROM NORVA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                    {data::Value(erp::kBoletoTitulo104)}),
+              numero104);
+    // Bradesco's numbers come one after the other from the account's range.
+    EXPECT_EQ(texto("SELECT NUMERO_TITULO_BANCO FROM NORVA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                    {data::Value(erp::kBoletoTitulo237)}),
+              QStringLiteral("1000"));
+    EXPECT_EQ(texto("SELECT NUMERO_TITULO_BANCO FROM NORVA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 900103"),
+              QStringLiteral("1001"));
+    // The two new boletos notified the payer, with the PDF attached.
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM NORVA.NOTIFICACAO") - notificacoes, 2);
+    EXPECT_EQ(texto("SELECT MAX(DESTINATARIO) FROM NORVA.NOTIFICACAO WHERE TABELA = 'NORVA_FIN.TITULO_RECEBER'"),
+              QStringLiteral("financeiro@mercadoboavista.com.br"));
+    EXPECT_GE(numero("SELECT COUNT(*) FROM NORVA.NOTIFICACAO_ANEXO"), 2);
+
+    // One merged file, opened (the user previews), with a page per title in run order.
+    ASSERT_EQ(abertos.arquivos.size(), 1);
+    const QString merged = abertos.arquivos.front();
+    EXPECT_TRUE(merged.endsWith(QStringLiteral("/Merge.pdf")));
+    const QString info = executa(QStringLiteral("pdfinfo"), {merged});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3")))) << info.toStdString();
+    const QStringList ordem{QString::number(erp::kBoletoTitulo237), QString::number(erp::kBoletoTitulo104), QStringLiteral("900103")};
+    for (int pagina = 1; pagina <= 3; ++pagina) {
+        const QString linha = texto("SELECT LINHA_DIGITAVEL_BOLETO FROM NORVA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                                    {data::Value(ordem.at(pagina - 1).toDouble())});
+        ASSERT_TRUE(Rotinas::ValidaLinhaDigitavel(digitos(linha))) << linha.toStdString();
+        const QString n = QString::number(pagina);
+        const QString textoPagina = executa(QStringLiteral("pdftotext"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+                                                                           QStringLiteral("-enc"), QStringLiteral("UTF-8"), merged,
+                                                                           QStringLiteral("-")});
+        EXPECT_TRUE(textoPagina.contains(linha)) << pagina << ": " << linha.toStdString();
+        EXPECT_EQ(codigosDaPagina(merged, pagina, temp.path()), QStringList{codigoDaLinha(linha)}) << pagina;
+    }
+    // The CAIXA page has its own form; Bradesco's pages do not.
+    EXPECT_TRUE(executa(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                                                      QStringLiteral("2"), merged, QStringLiteral("-")})
+                    .contains(QStringLiteral("SAC CAIXA")));
+    EXPECT_FALSE(executa(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                       QStringLiteral("1"), merged, QStringLiteral("-")})
+                     .contains(QStringLiteral("SAC CAIXA")));
+    // The stored record keeps its eight cut lines and the payment place.
+    EXPECT_EQ(texto("SELECT LINHA_INSTRUCAO_1 FROM NORVA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                    {data::Value(erp::kBoletoTitulo237)}).toStdString(),
+              QStringLiteral("Após o vencimento cobrar multa de 2,00% (R$ 2,40) e mora de R$ 0,15 ao dia.").left(70).toStdString());
+}
+
+TEST_F(Geracao, TitleWithoutBankOrAccountIsRefusedAndTheOthersGoOn)
+{
+    terceiroTitulo();
+    exec("UPDATE NORVA_FIN.TITULO_RECEBER SET CODIGO_BANCO = NULL WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+         {data::Value(erp::kBoletoTitulo237)});
+    // Bank 104 loses its default account and the title has none of its own.
+    exec("UPDATE NORVA_FIN.BANCO SET SEQUENCIAL_CONTA_CORRENTE = NULL WHERE CODIGO_BANCO = 104");
+    notaDoRomaneio();
+    EXPECT_FALSE(criar().GerenciarGeracaoBoleto(TOperacaoBoleto::opVisualizar, false, false));
+    EXPECT_TRUE(dialogs.Texts().contains(QStringLiteral("O título referente a nota 10901 não esta relacionado a nenhum banco!")))
+        << dialogs.Texts().join("|").toStdString();
+    EXPECT_TRUE(dialogs.Texts().contains(
+        QStringLiteral("Não existe Conta Corrente cadastrada no título e nenhuma conta default neste banco!")));
+    EXPECT_EQ(boletos(erp::kBoletoTitulo237), 0);
+    EXPECT_EQ(boletos(erp::kBoletoTitulo104), 0);
+    EXPECT_EQ(boletos(900103), 1);
+    EXPECT_EQ(abertos.arquivos.size(), 1);
+}
+
+TEST_F(Geracao, NothingIsStoredForATitleWhosePdfFailed)
+{
+    terceiroTitulo();
+    // The third title's bank has no boleto layout here: its PDF cannot be written.
+    exec("UPDATE NORVA_FIN.TITULO_RECEBER SET CODIGO_BANCO = 756, SEQUENCIAL_CONTA_CORRENTE = 101 "
+         "WHERE SEQUENCIAL_TITULO_RECEBER = 900103");
+    notaDoRomaneio();
+    printing::TF_eDocImpressaoBoleto& f = criar();
+    try {
+        f.GerenciarGeracaoBoleto(TOperacaoBoleto::opVisualizar, false, false);
+        FAIL() << "the run should end with the engine's error";
+    } catch (const platform::data::DataError& e) {
+        EXPECT_STREQ(e.what(), "O banco 756 não está disponível");
+    }
+    EXPECT_EQ(boletos(900103), 0);
+    EXPECT_TRUE(scalar("SELECT LINHA_DIGITAVEL_BOLETO FROM NORVA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 900103").isNull());
+    // The titles before it keep what they produced; nothing was merged.
+    EXPECT_EQ(boletos(erp::kBoletoTitulo237), 1);
+    EXPECT_EQ(boletos(erp::kBoletoTitulo104), 1);
+    EXPECT_TRUE(abertos.arquivos.isEmpty());
+}
+
+TEST_F(Geracao, EmptySelectionIsAValidationError)
+{
+    U_NORVA::LimpaClausulaIn(9);
+    EXPECT_THROW(criar().GerenciarGeracaoBoleto(TOperacaoBoleto::opVisualizar, false, false), platform::data::Abort);
+    EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("Não há boletos a serem impressos!")});
+}
+
+TEST_F(Geracao, SendPathDoesNotMergeATitleAlreadyStored)
+{
+    notaDoRomaneio();
+    ASSERT_TRUE(criar(1).GerenciarGeracaoBoleto(TOperacaoBoleto::opEnviar, true, false));
+    EXPECT_EQ(abertos.arquivos.size(), 1);
+    form->Free();
+    form = nullptr;
+    abertos.arquivos.clear();
+    const double notificacoes = numero("SELECT COUNT(*) FROM NORVA.NOTIFICACAO");
+    // Sent again: both stored, so nothing new is drawn, stored or merged; each is e-mailed again.
+    EXPECT_TRUE(criar(1).GerenciarGeracaoBoleto(TOperacaoBoleto::opReenviar, true, false));
+    EXPECT_EQ(boletos(erp::kBoletoTitulo237), 1);
+    EXPECT_EQ(boletos(erp::kBoletoTitulo104), 1);
+    EXPECT_TRUE(abertos.arquivos.isEmpty());
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM NORVA.NOTIFICACAO") - notificacoes, 2);
+}
+
+TEST(FormataCPFCNPJ, DigitsAsAtLeastFourteen)
+{
+    EXPECT_EQ(printing::FormataCPFCNPJ(QString()), QStringLiteral("000000000000000"));
+    EXPECT_EQ(printing::FormataCPFCNPJ(QStringLiteral("abc")), QStringLiteral("000000000000000"));
+    EXPECT_EQ(printing::FormataCPFCNPJ(QStringLiteral("61.585.865/0001-51")), QStringLiteral("61585865000151"));
+    EXPECT_EQ(printing::FormataCPFCNPJ(QStringLiteral("123.456.789-09")), QStringLiteral("00012345678909"));
+    EXPECT_EQ(printing::FormataCPFCNPJ(QStringLiteral("1234567890123456")), QStringLiteral("1234567890123456"));
+}
+
+}  // namespace
