@@ -100,7 +100,9 @@ void seedBoletos(Connection& conn, const QDate& today)
         titulo(conn, seq++, nota, 0, 1500, today.addDays(28), 237, 1, (numero + QStringLiteral("/1")).toUtf8().constData());
     }
 
-    // Romaneio 503: one note in typing whose two titles go one to each bank.
+    // Romaneio 503: one note in typing whose two titles go one to each bank. Its order keeps
+    // the band of the hand-made orders (the bulk seed's keys step over it).
+    constexpr int kBoletoPedido = 9601;
     exec(conn, "INSERT INTO NORVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, NUMERO_ROMANEIO, CODIGO_EMPRESA, DATA_ROMANEIO) "
                "VALUES (3, 503, 1, SYSDATE)");
     seedTx2VendaSimples(conn, kBoletoNota);
@@ -109,13 +111,13 @@ void seedBoletos(Connection& conn, const QDate& today)
          {Value(saida), Value(kBoletoNota)});
     exec(conn, "INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, DATA_FATURAMENTO, "
                "ID_ESPECIE_COBRANCA, CODIGO_REPRESENTANTE) VALUES (:1, 9601, 1, :2, TRUNC(SYSDATE), 1, 12)",
-         {Value(600000 + kBoletoNota), Value(kBoletoCliente)});
+         {Value(kBoletoPedido), Value(kBoletoCliente)});
     exec(conn, "INSERT INTO NORVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, ESPECIE, DATA_EMISSAO, "
                "CODIGO_CLIENTE, VALOR_TOTAL, SITUACAO, ID_NOTA_FISCAL, SEQUENCIAL_PEDIDO, SEQUENCIAL_PEDIDO_FATURADO, REENTREGA, "
                "ID_ESPECIE_COBRANCA) VALUES (:1, 1, :2, '1', 'NFE', TRUNC(SYSDATE), :3, 240, 'I', :4, :5, :5, 0, 1)",
-         {Value(saida), Value(kBoletoNota - 985000), Value(kBoletoCliente), Value(kBoletoNota), Value(600000 + kBoletoNota)});
-    titulo(conn, kBoletoTitulo237, saida, 600000 + kBoletoNota, 120, today.addDays(30), 237, 1, "10901/1");
-    titulo(conn, kBoletoTitulo104, saida, 600000 + kBoletoNota, 120, today.addDays(60), 104, 2, "10901/2");
+         {Value(saida), Value(kBoletoNota - 985000), Value(kBoletoCliente), Value(kBoletoNota), Value(kBoletoPedido)});
+    titulo(conn, kBoletoTitulo237, saida, kBoletoPedido, 120, today.addDays(30), 237, 1, "10901/1");
+    titulo(conn, kBoletoTitulo104, saida, kBoletoPedido, 120, today.addDays(60), 104, 2, "10901/2");
     exec(conn, "UPDATE NORVA_FIN.TITULO_RECEBER SET PARCELA = 2 WHERE SEQUENCIAL_TITULO_RECEBER = :1", {Value(kBoletoTitulo104)});
 }
 

@@ -56,8 +56,10 @@ QString ultimaLinha(QWidget* manager)
     auto* box = child<QTextEdit>(manager, "RichProgresso");
     if (!box) return {};
     const QStringList linhas = box->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // The lines of steps not built yet come after the send's own last line.
     for (auto it = linhas.crbegin(); it != linhas.crend(); ++it)
-        if (!it->trimmed().isEmpty()) return *it;
+        if (!it->trimmed().isEmpty() && !it->endsWith(QStringLiteral("etapa ainda não disponível neste módulo, não executada.")))
+            return *it;
     return {};
 }
 

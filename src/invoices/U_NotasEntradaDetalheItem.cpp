@@ -587,10 +587,10 @@ void TF_NotasEntradaDetalheItem::DBEdit14Exit(QObject*)
     PassoTributario(valor_total_Old, valor_total_New, true);
 }
 
-// A category that asks for the distribution keeps the tab: closing checks its rows.
+// A category whose rows closing checks (1) keeps the tab: hidden, the form could not close.
 void TF_NotasEntradaDetalheItem::CheckBox1Click(QObject*)
 {
-    TabSheet2->SetTabVisible(CheckBox1->Checked() || objetoCustoCategoria_ != 0);
+    TabSheet2->SetTabVisible(CheckBox1->Checked() || objetoCustoCategoria_ == 1);
 }
 
 void TF_NotasEntradaDetalheItem::B_GravaClick(QObject* Sender)

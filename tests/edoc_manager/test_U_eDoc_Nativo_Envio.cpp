@@ -516,6 +516,8 @@ TEST_F(EnvioEmail, TheWorkFilesArePrivateAndABadAddressIsNamedWhileTheGoodOneGet
 {
     endereco("\"Compras, Cliente\" <compras@cliente.example>; x@y.example> NOTIFY=SUCCESS");
     const QDateTime inicio = QDateTime::currentDateTime().addSecs(-1);
+    // The demo company's trip and traceability switches off: the NF-e tab then names none.
+    exec("UPDATE NORVA_VEN.PARAMETROS SET UTILIZA_MONITORAMENTO_VIAGEM = 0, INTEGRA_SAFE_TRACE = 0 WHERE CODIGO_EMPRESA = 1");
     envia({996001});
     ASSERT_EQ(estado(996001).situacao, "A") << progresso.join('\n').toStdString();
     const auto m = smtp->mensagens();
@@ -575,6 +577,8 @@ TEST_F(EnvioEmail, ANoteWithoutAddressOrAFailingServerGetsARedLineAndStaysAuthor
 TEST_F(EnvioEmail, ReenviaEmailMailsTheAuthorisedNoteAgainWithItsProgress)
 {
     endereco("compras@cliente.example");
+    // The demo company's trip and traceability switches off: the NF-e tab then names none.
+    exec("UPDATE NORVA_VEN.PARAMETROS SET UTILIZA_MONITORAMENTO_VIAGEM = 0, INTEGRA_SAFE_TRACE = 0 WHERE CODIGO_EMPRESA = 1");
     envia({996001});
     ASSERT_EQ(estado(996001).situacao, "A") << progresso.join('\n').toStdString();
     ASSERT_EQ(smtp->mensagens().size(), 1u);
@@ -619,6 +623,8 @@ TEST_F(Envio, StepsNotBuiltYetSayInOneLineThatTheyWereNotDone)
     const char* const safeTrace = "Rastreabilidade (SafeTrace)";
     const char* const integracao = "Integração do monitoramento de viagem";
 
+    // The demo company's trip and traceability switches off: the NF-e tab then names none.
+    exec("UPDATE NORVA_VEN.PARAMETROS SET UTILIZA_MONITORAMENTO_VIAGEM = 0, INTEGRA_SAFE_TRACE = 0 WHERE CODIGO_EMPRESA = 1");
     envia({996001});
     ASSERT_EQ(estado(996001).situacao, "A") << progresso.join('\n').toStdString();
     for (const char* e : {romaneio[0], romaneio[1], romaneio[2], ravex, safeTrace, integracao})
@@ -706,6 +712,8 @@ TEST_F(EnvioPallet, TheSentNotesVoucherIsPreviewedInFourCopies)
         ASSERT_NE(doc, nullptr);
         for (const auto& pagina : doc->pages) textos << pagina.texts();
     });
+    // The demo company's trip and traceability switches off: the NF-e tab then names none.
+    exec("UPDATE NORVA_VEN.PARAMETROS SET UTILIZA_MONITORAMENTO_VIAGEM = 0, INTEGRA_SAFE_TRACE = 0 WHERE CODIGO_EMPRESA = 1");
     envia({996001});
     ASSERT_EQ(estado(996001).situacao, "A") << progresso.join('\n').toStdString();
     ASSERT_EQ(mostrado, 1) << progresso.join('\n').toStdString();
