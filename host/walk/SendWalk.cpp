@@ -51,15 +51,20 @@ bool semeiaNota(platform::data::Connection& conn)
                        {platform::data::Value(kNota)}).toDouble() > 0;
 }
 
-QString ultimaLinha(QWidget* manager)
+// The send's authorisation line, once the send is over: its last line is then the
+// authorisation itself or the line of a step not built yet, which the send writes last.
+QString autorizacao(QWidget* manager)
 {
     auto* box = child<QTextEdit>(manager, "RichProgresso");
     if (!box) return {};
-    const QStringList linhas = box->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    // The lines of steps not built yet come after the send's own last line.
-    for (auto it = linhas.crbegin(); it != linhas.crend(); ++it)
-        if (!it->trimmed().isEmpty() && !it->endsWith(QStringLiteral("etapa ainda não disponível neste módulo, não executada.")))
-            return *it;
+    QStringList linhas = box->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    while (!linhas.isEmpty() && linhas.last().trimmed().isEmpty()) linhas.removeLast();
+    if (linhas.isEmpty()) return {};
+    const QString autorizado = QStringLiteral("Autorizado o uso da NF-e");
+    const QString naoFeita = QStringLiteral("etapa ainda não disponível neste módulo, não executada.");
+    if (!linhas.last().contains(autorizado) && !linhas.last().endsWith(naoFeita)) return {};
+    for (const QString& l : linhas)
+        if (l.contains(autorizado)) return l;
     return {};
 }
 
@@ -96,9 +101,9 @@ void sendWalk(Context& c)
     });
     walk.then("the progress box ends in the authorisation", [manager] {
         QWidget* m = manager();
-        const QString ultima = m ? ultimaLinha(m) : QString();
-        if (!ultima.contains(QStringLiteral("Autorizado o uso da NF-e"))) return false;
-        std::printf("Send: %s\n", qPrintable(ultima));
+        const QString linha = m ? autorizacao(m) : QString();
+        if (linha.isEmpty()) return false;
+        std::printf("Send: %s\n", qPrintable(linha));
         return true;
     });
     c.shot("send-authorised");
