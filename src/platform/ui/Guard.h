@@ -24,13 +24,13 @@ bool run(const std::function<void()>& action) noexcept;
 template <class F>
 auto guarded(F&& f)
 {
+    // The choice is made outside the inner lambda: clang cannot expand the argument pack
+    // inside a discarded branch of a nested generic lambda.
     return [f = std::forward<F>(f)](auto&&... args) mutable {
-        run([&] {
-            if constexpr (std::is_invocable_v<F&, decltype(args)...>)
-                std::invoke(f, std::forward<decltype(args)>(args)...);
-            else
-                std::invoke(f);
-        });
+        if constexpr (std::is_invocable_v<F&, decltype(args)...>)
+            run([&] { std::invoke(f, std::forward<decltype(args)>(args)...); });
+        else
+            run([&] { std::invoke(f); });
     };
 }
 
