@@ -2,6 +2,7 @@
 
 #include <libxml/tree.h>
 
+#include <cstring>
 #include <vector>
 
 namespace platform::fiscal {
@@ -12,32 +13,43 @@ struct Trecho {
     qsizetype fimNome = -1;            // where the start tag's name ends
 };
 
-// Every element of the text in document order, with where it starts and ends. The text is
-// one libxml2 has read well-formed; comments, CDATA, processing instructions and quoted
-// attribute values are skipped over.
-std::vector<Trecho> elementos(const QByteArray& t)
+bool comeca(const QByteArray& t, qsizetype i, const char* marca, qsizetype tamanho)
+{
+    return i + tamanho <= t.size() && std::memcmp(t.constData() + i, marca, size_t(tamanho)) == 0;
+}
+
+// The elements of the text in document order, with where they start and end, up to the
+// end of element number `ate` (the rest of the text is not needed). The text is one libxml2
+// has read well-formed; comments, CDATA, processing instructions and quoted attribute values
+// are skipped over. Replies are read on every exchange, so nothing here allocates per tag.
+std::vector<Trecho> elementos(const QByteArray& t, size_t ate)
 {
     std::vector<Trecho> r;
     std::vector<size_t> abertos;
     const qsizetype n = t.size();
+    const char* d = t.constData();
+    const auto pula = [&](const char* fimMarca, qsizetype desde) {
+        const qsizetype f = t.indexOf(fimMarca, desde);
+        return f < 0 ? n : f + qsizetype(qstrlen(fimMarca));
+    };
     for (qsizetype i = 0; i < n;) {
-        if (t[i] != '<') {
-            ++i;
+        if (d[i] != '<') {
+            const void* p = std::memchr(d + i, '<', size_t(n - i));
+            if (!p) break;
+            i = static_cast<const char*>(p) - d;
             continue;
         }
-        const auto pula = [&](const char* fimMarca, qsizetype desde) {
-            const qsizetype f = t.indexOf(fimMarca, desde);
-            return f < 0 ? n : f + qsizetype(qstrlen(fimMarca));
-        };
-        if (t.mid(i, 4) == "<!--") { i = pula("-->", i + 4); continue; }
-        if (t.mid(i, 9) == "<![CDATA[") { i = pula("]]>", i + 9); continue; }
-        if (t.mid(i, 2) == "<?") { i = pula("?>", i + 2); continue; }
-        if (t.mid(i, 2) == "<!") { i = pula(">", i + 2); continue; }
-        if (t.mid(i, 2) == "</") {
+        if (comeca(t, i, "<!--", 4)) { i = pula("-->", i + 4); continue; }
+        if (comeca(t, i, "<![CDATA[", 9)) { i = pula("]]>", i + 9); continue; }
+        if (comeca(t, i, "<?", 2)) { i = pula("?>", i + 2); continue; }
+        if (comeca(t, i, "<!", 2)) { i = pula(">", i + 2); continue; }
+        if (comeca(t, i, "</", 2)) {
             const qsizetype f = pula(">", i + 2);
             if (!abertos.empty()) {
                 r[abertos.back()].fim = f;
+                const bool pronto = abertos.back() == ate;
                 abertos.pop_back();
+                if (pronto) return r;
             }
             i = f;
             continue;
@@ -45,43 +57,39 @@ std::vector<Trecho> elementos(const QByteArray& t)
         Trecho e;
         e.inicio = i;
         qsizetype j = i + 1;
-        while (j < n && t[j] != ' ' && t[j] != '\t' && t[j] != '\r' && t[j] != '\n' && t[j] != '>' && t[j] != '/') ++j;
+        while (j < n && d[j] != ' ' && d[j] != '\t' && d[j] != '\r' && d[j] != '\n' && d[j] != '>' && d[j] != '/') ++j;
         e.fimNome = j;
         char aspas = 0;
         for (; j < n; ++j) {
             if (aspas) {
-                if (t[j] == aspas) aspas = 0;
-            } else if (t[j] == '"' || t[j] == '\'') {
-                aspas = t[j];
-            } else if (t[j] == '>') {
+                if (d[j] == aspas) aspas = 0;
+            } else if (d[j] == '"' || d[j] == '\'') {
+                aspas = d[j];
+            } else if (d[j] == '>') {
                 break;
             }
         }
-        const bool vazio = j > 0 && t[j - 1] == '/';
+        const bool vazio = j > 0 && d[j - 1] == '/';
         r.push_back(e);
-        if (vazio) r.back().fim = j + 1;
-        else abertos.push_back(r.size() - 1);
+        if (vazio) {
+            r.back().fim = j + 1;
+            if (r.size() - 1 == ate) return r;
+        } else {
+            abertos.push_back(r.size() - 1);
+        }
         i = j + 1;
     }
     return r;
 }
 
-// The element's number in document order among the document's elements.
-int ordem(xmlNodePtr raiz, xmlNodePtr alvo)
+// The element's number in document order among the document's elements, counted in `n`.
+bool ordem(xmlNodePtr no, xmlNodePtr alvo, int& n)
 {
-    int n = 0;
-    std::vector<xmlNodePtr> pilha{raiz};
-    while (!pilha.empty()) {
-        xmlNodePtr no = pilha.back();
-        pilha.pop_back();
-        if (no == alvo) return n;
-        ++n;
-        std::vector<xmlNodePtr> filhos;
-        for (xmlNodePtr c = no->children; c; c = c->next)
-            if (c->type == XML_ELEMENT_NODE) filhos.push_back(c);
-        for (auto it = filhos.rbegin(); it != filhos.rend(); ++it) pilha.push_back(*it);
-    }
-    return -1;
+    if (no == alvo) return true;
+    ++n;
+    for (xmlNodePtr c = no->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && ordem(c, alvo, n)) return true;
+    return false;
 }
 
 bool declaradoDentro(xmlNodePtr elemento, xmlNsPtr ns)
@@ -125,9 +133,11 @@ QByteArray escapaAtributo(const xmlChar* v)
 QByteArray TextoOriginal(const QByteArray& texto, xmlDocPtr doc, xmlNodePtr elemento)
 {
     if (!doc || !elemento) return {};
-    const int k = ordem(xmlDocGetRootElement(doc), elemento);
-    const std::vector<Trecho> todos = elementos(texto);
-    if (k < 0 || size_t(k) >= todos.size() || todos[size_t(k)].fim < 0) return {};
+    int k = 0;
+    xmlNodePtr raiz = xmlDocGetRootElement(doc);
+    if (!raiz || !ordem(raiz, elemento, k)) return {};
+    const std::vector<Trecho> todos = elementos(texto, size_t(k));
+    if (size_t(k) >= todos.size() || todos[size_t(k)].fim < 0) return {};
     const Trecho& e = todos[size_t(k)];
     QByteArray r = texto.mid(e.inicio, e.fim - e.inicio);
     std::vector<xmlNsPtr> ns;

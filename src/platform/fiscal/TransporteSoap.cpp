@@ -100,7 +100,11 @@ QString TTransporteSoap::Enviar(const QString& url, const QString& wsdl, const Q
     r.tls.clientCertPem = certificado.Certificado;
     r.tls.clientKeyPem = certificado.Chave;
     const platform::net::HttpResponse resposta = http_->send(r);
-    return LerResposta(QUrl(url).host(), resposta.status, resposta.body);
+    if (url != url_) {
+        host_ = QUrl(url).host();
+        url_ = url;
+    }
+    return LerResposta(host_, resposta.status, resposta.body);
 }
 
 QString TTransporteSoap::LerResposta(const QString& host, long status, const QByteArray& resposta)

@@ -43,6 +43,7 @@ public:
 
 private:
     std::unique_ptr<platform::net::HttpClient> http_;
+    QString url_, host_;   // the last service called and its host, parsed once
 };
 
 }  // namespace platform::fiscal

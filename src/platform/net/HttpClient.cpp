@@ -158,7 +158,6 @@ NetError errorOf(CURLcode code, const std::string& peer, const char* detail) {
 HttpResponse perform(CURL* c, const HttpRequest& request, bool freshConnection, Attempt& attempt) {
     // Options are set anew for every request; the connection cache survives the reset.
     curl_easy_reset(c);
-    const std::string peer = peerOf(request.url);
     const QByteArray url = request.url.toUtf8();
 
     HttpResponse response;
@@ -241,10 +240,10 @@ HttpResponse perform(CURL* c, const HttpRequest& request, bool freshConnection, 
     curl_easy_setopt(c, CURLOPT_PREREQDATA, nullptr);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, nullptr);
     if (body.exceeded || rc == CURLE_FILESIZE_EXCEEDED)
-        throw NetError(NetError::Kind::TooLarge, "A resposta do servidor " + peer + " excede o tamanho máximo aceito (" +
+        throw NetError(NetError::Kind::TooLarge, "A resposta do servidor " + peerOf(request.url) + " excede o tamanho máximo aceito (" +
                                                      std::to_string(request.maxBodyBytes) + " bytes).");
-    if (attempt.refusedResend) throw errorOf(CURLE_GOT_NOTHING, peer, nullptr);
-    if (rc != CURLE_OK) throw errorOf(rc, peer, errorText);
+    if (attempt.refusedResend) throw errorOf(CURLE_GOT_NOTHING, peerOf(request.url), nullptr);
+    if (rc != CURLE_OK) throw errorOf(rc, peerOf(request.url), errorText);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
     return response;
 }
@@ -272,9 +271,11 @@ HttpClient::~HttpClient() {
 }
 
 HttpResponse HttpClient::send(const HttpRequest& request) {
-    const QUrl parsed(request.url);
-    const QString scheme = parsed.scheme().toLower();
-    if (scheme != "http" && scheme != "https")
+    // The scheme is read from the text: a URL parse per request costs more than the rest of
+    // the client's own work on a kept connection.
+    const QString u = request.url.trimmed();
+    if (!u.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+        !u.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         throw NetError(NetError::Kind::Other, "Endereço não suportado: " + peerOf(request.url) + ".");
     for (const auto& h : request.headers)
         if (h.first.contains('\n') || h.first.contains('\r') || h.second.contains('\n') || h.second.contains('\r'))
