@@ -7,6 +7,7 @@
 // tell the user) and never pretend to have done it.
 
 #include "framework/U_NORVA.h"
+#include "framework/U_NORVA_Arquivos_Pdf.h"
 #include "platform/files/PastaTrabalho.h"
 
 #include "platform/data/DataSet.h"
@@ -33,9 +34,6 @@
 
 // Only the standard smart pointers of the PDF library's interface.
 #define POINTERHOLDER_TRANSITION 4
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <cmath>
 #include <map>
@@ -309,24 +307,9 @@ QString JuntaArquivosPDF(const QStringList& Arquivos, const QString& Nome)
     // then put in the temporary folder for the user.
     const QString partial = platform::files::ArquivoTrabalho(Nome + QStringLiteral(".partial"));
     try {
-        QPDF merged;
-        merged.emptyPDF();
-        QPDFPageDocumentHelper pages(merged);
-        // The sources must stay open until the merged file is written.
-        std::vector<std::unique_ptr<QPDF>> sources;
-        for (const QString& file : Arquivos) {
-            auto source = std::make_unique<QPDF>();
-            source->setSuppressWarnings(true);
-            const QByteArray name = QFile::encodeName(file);
-            source->processFile(name.constData());
-            for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*source).getAllPages())
-                pages.addPage(page, false);
-            sources.push_back(std::move(source));
-        }
-        // The writer keeps the name it is given until it is done, so it must outlive it.
-        const QByteArray partialName = QFile::encodeName(partial);
-        QPDFWriter writer(merged, partialName.constData());
-        writer.write();
+        std::vector<std::string> entradas;
+        for (const QString& file : Arquivos) entradas.push_back(QFile::encodeName(file).toStdString());
+        pdf::junta(entradas, QFile::encodeName(partial).toStdString());
     } catch (const std::exception& e) {
         QFile::remove(partial);
         throw DataError(QStringLiteral("Erro ao juntar os arquivos PDF: %1").arg(QString::fromLocal8Bit(e.what())));

@@ -19,19 +19,29 @@ namespace platform::ui {
 // True when the action completed; false when it raised (and the exception was handled).
 bool run(const std::function<void()>& action) noexcept;
 
+namespace detail {
+// A function template of its own, so that only the branch taken is ever compiled (clang
+// compiles a lambda's body inside a generic lambda when the enclosing template is).
+template <class F, class... A>
+void callGuarded(F& f, A&&... a)
+{
+    if constexpr (std::is_invocable_v<F&, A...>)
+        run([&] { std::invoke(f, std::forward<A>(a)...); });
+    else
+        run([&] { std::invoke(f); });
+}
+}  // namespace detail
+
 // Wraps a callable for connect(): the call runs through run() and returns nothing. A
 // callable that takes none of the signal's arguments is called without them.
 template <class F>
 auto guarded(F&& f)
 {
-    // The choice is made outside the inner lambda: clang cannot expand the argument pack
-    // inside a discarded branch of a nested generic lambda.
-    return [f = std::forward<F>(f)](auto&&... args) mutable {
-        if constexpr (std::is_invocable_v<F&, decltype(args)...>)
-            run([&] { std::invoke(f, std::forward<decltype(args)>(args)...); });
-        else
-            run([&] { std::invoke(f); });
-    };
+    // The return type and the constraint are spelled out: Qt probes the wrapper with fewer
+    // arguments than the signal has, and a probe must fail quietly, not in the body.
+    return [f = std::forward<F>(f)](auto&&... args) mutable -> void
+               requires(std::is_invocable_v<F&, decltype(args)...> || std::is_invocable_v<F&>)
+    { detail::callGuarded(f, std::forward<decltype(args)>(args)...); };
 }
 
 // A handler with the sender, the shape of the screens' click, enter and exit handlers.
