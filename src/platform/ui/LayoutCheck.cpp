@@ -257,8 +257,8 @@ Need heightNeed(const QWidget* w)
             n.needed = l->fontMetrics().tightBoundingRect(stripAccel(l->text())).height();   // the ink of its one line
         else n.needed = line * int(l->text().count(QLatin1Char('\n')) + 1);
         n.available = room.height();
-        // A label drawn a pixel or two shorter than its line still shows every glyph.
-        if (!l->wordWrap() && !isRich(l)) n.available += 2;
+        // A label drawn a pixel or two shorter than its lines still shows every glyph.
+        if (!isRich(l)) n.available += 2;
         return n;
     }
     if (auto* e = qobject_cast<const QLineEdit*>(w)) {
