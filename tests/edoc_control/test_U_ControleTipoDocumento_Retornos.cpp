@@ -7,6 +7,19 @@
 
 #include <QElapsedTimer>
 
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+// The replies below are written in the state's time (-03:00); the clock of these tests runs
+// in that zone too, as the users' machines do, so that the texts read as written.
+const bool kRelogioDoEstado = [] {
+    setenv("TZ", "<-03>3", 1);
+    tzset();
+    return true;
+}();
+}  // namespace
+
 using namespace edoc_control;
 namespace data = platform::data;
 
