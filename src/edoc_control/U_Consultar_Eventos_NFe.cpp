@@ -172,15 +172,13 @@ TF_Consultar_Eventos_NFe::TF_Consultar_Eventos_NFe(QObject* owner) : Form(owner,
     ui::setAlign(cxGridEventos, ui::Align::Client);
     cxGridEventos->SetDataSource(&DS_Eventos);
     cxGridEventos->SetReadOnly(true);
-    cxGridEventos->AddColumn(QStringLiteral("CHECK"), QStringLiteral("Check"), 50);
+    cxGridEventos->AddColumn(QStringLiteral("CHECK"), QStringLiteral("Check"), 50).CheckedValue = QStringLiteral("1");
     cxGridEventos->AddColumn(QStringLiteral("DATA_HORA"), QStringLiteral("Data Hora"), 140);
     cxGridEventos->AddColumn(QStringLiteral("TIPO"), QStringLiteral("Evento"), 150);
     cxGridEventos->AddColumn(QStringLiteral("PROTOCOLO"), QStringLiteral("Protocolo"), 140);
     cxGridEventos->AddColumn(QStringLiteral("SITUACAO"), QStringLiteral("Situação"), 90);
     cxGridEventos->AddColumn(QStringLiteral("MOTIVO"), QStringLiteral("Retorno SEFAZ"), 360);
     cxGridEventos->OnDrawColumnCell = [](ui::CellPaint& p) {
-        if (p.Col && p.Col->FieldName == QLatin1String("CHECK"))
-            p.Text = p.Value(QStringLiteral("CHECK")).toInt64() == 1 ? QStringLiteral("[X]") : QStringLiteral("[  ]");
         if (!p.Selected && p.Row % 2 == 1) p.Background = ui::Color{0xF5F5F5};
     };
     // A double click on a row ticks or unticks it.

@@ -4,6 +4,7 @@
 #include "edoc_control/U_ControleTipoDocumento.h"
 
 #include "framework/Rotinas.h"
+#include "platform/fiscal/DocumentoAuxiliar.h"
 #include "platform/fiscal/LeituraXml.h"
 
 #include <QDir>
@@ -413,12 +414,23 @@ QString RetornaSituacaoCCe(int CStat) { return CStat == 135 ? QStringLiteral("A"
 
 QString ConverteDataHoraXML(const QString& DataHora)
 {
+    // An instant with its zone is read in the clock's zone, as the database stamps its rows.
+    const QDateTime local = platform::fiscal::auxiliar::instanteLocal(DataHora);
+    if (local.isValid() && DataHora.trimmed().size() >= 19)
+        return local.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     const QString t = Rotinas::TrocaCaractere(DataHora.left(19), QLatin1Char('T'), QLatin1Char(' '));
     return t.mid(8, 2) + QLatin1Char('/') + t.mid(5, 2) + QLatin1Char('/') + t.mid(0, 4) + QLatin1Char(' ') + t.mid(11, 8);
 }
 
 QString FormataDataHoraEvento(const QDateTime& DataHora, const QString& FusoHorario)
 {
+    // The clock's time written in the state's zone: the same instant, whatever zone the clock runs in.
+    static const QRegularExpression fuso(QStringLiteral("^([-+])(\\d{2}):(\\d{2})$"));
+    const auto m = fuso.match(FusoHorario);
+    if (m.hasMatch()) {
+        const int segundos = (m.captured(2).toInt() * 3600 + m.captured(3).toInt() * 60) * (m.captured(1) == QLatin1String("-") ? -1 : 1);
+        return DataHora.toOffsetFromUtc(segundos).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + FusoHorario;
+    }
     return DataHora.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + FusoHorario;
 }
 

@@ -63,7 +63,7 @@ ui::GridTableView* gradeNotas(ui::TabSheet* tab, const QString& name, data::Data
 {
     auto* g = new ui::GridTableView(tab, name);
     g->SetDataSource(&ds);
-    g->CreateColumn(name + QStringLiteral("Sel"), QStringLiteral("SEL"), QStringLiteral("Sel."), 36);
+    g->CreateColumn(name + QStringLiteral("Sel"), QStringLiteral("SEL"), QStringLiteral("Sel."), 36).CheckedValue = QStringLiteral("1");
     g->CreateColumn(name + QStringLiteral("IdNotaFiscal"), QStringLiteral("ID_NOTA_FISCAL"), QStringLiteral("ID"), 70);
     g->CreateColumn(name + QStringLiteral("Documento"), QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("Documento"), 80);
     g->CreateColumn(name + QStringLiteral("Serie"), QStringLiteral("SERIE"), QStringLiteral("Série"), 45);
@@ -91,7 +91,8 @@ ui::GridTableView* gradeCte(ui::TabSheet* tab, const QString& name, data::DataSo
         {"Modo", "MODO", "Modo", 110}, {"Protocolo", "PROTOCOLO", "Protocolo", 160},
         {"Averbacao", "NUMERO_AVERBACAO", "Averbação", 120}};
     for (const auto& [sufixo, campo, titulo, largura] : colunas)
-        g->CreateColumn(name + QString::fromLatin1(sufixo), QString::fromLatin1(campo), QString::fromUtf8(titulo), largura);
+        g->CreateColumn(name + QString::fromLatin1(sufixo), QString::fromLatin1(campo), QString::fromUtf8(titulo), largura)
+            .CheckedValue = QLatin1String(campo) == QLatin1String("SEL") ? QStringLiteral("1") : QString();
     auto* l = new QVBoxLayout(tab);
     l->setContentsMargins(2, 2, 2, 2);
     l->addWidget(g);
@@ -366,7 +367,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_Single_Form5(owner, QStringL
             {"TOTAL_QUANTIDADE_DOC", "Documentos", 70}};
         for (const auto& [campo, titulo, largura] : colunas)
             g->CreateColumn(QStringLiteral("cxGridDBTVMDFe") + QString::fromLatin1(campo), QString::fromLatin1(campo),
-                            QString::fromUtf8(titulo), largura);
+                            QString::fromUtf8(titulo), largura)
+                .CheckedValue = QLatin1String(campo) == QLatin1String("SEL") ? QStringLiteral("1") : QString();
         auto* l = new QVBoxLayout(TabSheetMDFe);
         l->setContentsMargins(2, 2, 2, 2);
         l->addWidget(g);

@@ -290,11 +290,11 @@ void TF_NotasEntradaDetalhe::MontaLayout()
     ui::setBounds(PnlTransportadora, 4, 86, 772, 110);
     Label38 = label(PnlTransportadora, "Label38", "Modalidade Frete", 4, 2);
     DBLookupComboBox3 = lookup(PnlTransportadora, "DBLookupComboBox3", ds, "TIPO_FRETE", &DS_ModalidadeFrete, "CODIGO",
-                               "DESCRICAO", 4, 18, 250);
-    Label20 = label(PnlTransportadora, "Label20", "Modalidade Transporte", 262, 2, 140);
-    DBEdit17 = edit(PnlTransportadora, "DBEdit17", ds, "CODIGO_MODALIDADE_TRANSPORTE", 262, 18, 40);
-    b_modalidade = botao(PnlTransportadora, "b_modalidade", 304, 18);
-    DBText19 = text(PnlTransportadora, "DBText19", ds, "DESCRICAO_MODALIDADE_TRANSP", 332, 20, 160);
+                               "DESCRICAO", 4, 18, 262);   // its longest modality whole
+    Label20 = label(PnlTransportadora, "Label20", "Modalidade Transporte", 274, 2, 140);
+    DBEdit17 = edit(PnlTransportadora, "DBEdit17", ds, "CODIGO_MODALIDADE_TRANSPORTE", 274, 18, 40);
+    b_modalidade = botao(PnlTransportadora, "b_modalidade", 316, 18);
+    DBText19 = text(PnlTransportadora, "DBText19", ds, "DESCRICAO_MODALIDADE_TRANSP", 344, 20, 150);
     Label58 = label(PnlTransportadora, "Label58", "Transportadora", 4, 42);
     DBEdit52 = edit(PnlTransportadora, "DBEdit52", ds, "SEQUENCIAL_TRANSPORTADORA", 4, 58, 60);
     SpeedButton10 = botao(PnlTransportadora, "SpeedButton10", 66, 58, "Consulta Transportadora");

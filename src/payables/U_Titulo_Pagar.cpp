@@ -56,22 +56,23 @@ double numero(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
 
 QVariant valor(const QString& sql, const ParametrosConsulta& params = {}) { return ValorConsulta(sql, params); }
 
-// The search fields: caption, parameter, conversion ('T' text, 'N' number, 'D' date).
+// The search fields: caption, parameter, conversion ('T' text, 'N' number, 'D' date). The
+// captions are the user's words, not the columns' names.
 struct CampoPesquisa {
     const char* titulo;
     const char* parametro;
     char conversao;
 };
 const CampoPesquisa kCampos[] = {
-    {"Numero_Titulo", "NUMERO_TITULO", 'T'},
-    {"Sequencial_Titulo_Pagar", "CHAVE", 'N'},
-    {"Codigo_Especie", "CODIGO_ESPECIE", 'T'},
-    {"Numero_Titulo_Banco", "NUMERO_TITULO_BANCO", 'T'},
+    {"Número Título", "NUMERO_TITULO", 'T'},
+    {"Chave", "CHAVE", 'N'},
+    {"Espécie", "CODIGO_ESPECIE", 'T'},
+    {"Número Título Banco", "NUMERO_TITULO_BANCO", 'T'},
     {"Favorecido", "FAVORECIDO", 'T'},
-    {"Nome_Fantasia_Fornecedor", "NOME_FANTASIA", 'T'},
-    {"Data_Emissao", "DATA_EMISSAO", 'D'},
-    {"Data_Vencimento", "DATA_VENCIMENTO", 'D'},
-    {"Data_Baixa", "DATA_BAIXA", 'D'},
+    {"Nome Fantasia Fornecedor", "NOME_FANTASIA", 'T'},
+    {"Data Emissão", "DATA_EMISSAO", 'D'},
+    {"Data Vencimento", "DATA_VENCIMENTO", 'D'},
+    {"Data Baixa", "DATA_BAIXA", 'D'},
     {"Valor", "VALOR", 'N'},
     {"Código Fornecedor", "CODIGO_FORNECEDOR", 'T'},
     {"No. Ordem Venda", "NUMERO_ORDEM_VENDA", 'T'},
@@ -519,7 +520,7 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QObject* owner) : TF_EntryGrid2(owner, QStringL
     for (const Coluna& c : colunas) {
         ui::GridColumn& col = DBGrid1->AddColumn(QString::fromLatin1(c.campo), QString::fromUtf8(c.titulo), c.largura);
         col.TitleAlignment = Qt::AlignCenter;
-        if (QLatin1String(c.campo) == QLatin1String("RETORNO")) col.Alignment = Qt::AlignCenter;
+        if (QLatin1String(c.campo) == QLatin1String("RETORNO")) col.CheckedValue = QStringLiteral("1");
     }
     DBGrid1->ColumnsChanged();
     DBGrid1->OnDblClick = [this](QObject* s) { B_AlteraClick(s); };
@@ -1240,8 +1241,6 @@ void TF_Titulo_Pagar::DBGrid1DrawColumnCell(ui::CellPaint& Cell)
         const bool vencido = !v.isNull() && v.toDate().toQDate() < Hoje();
         Cell.FontColor = vencido ? ui::clRed : ui::clBlue;
     }
-    if (Cell.Col && Cell.Col->FieldName == QLatin1String("RETORNO"))
-        Cell.Text = Cell.Value(QStringLiteral("RETORNO")).toDouble() != 0 ? QStringLiteral("●") : QStringLiteral("○");
 }
 
 void TF_Titulo_Pagar::DBGrid1MouseUp(QObject*)

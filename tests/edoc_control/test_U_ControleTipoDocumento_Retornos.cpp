@@ -7,6 +7,19 @@
 
 #include <QElapsedTimer>
 
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+// The replies below are written in the state's time (-03:00); the clock of these tests runs
+// in that zone too, as the users' machines do, so that the texts read as written.
+const bool kRelogioDoEstado = [] {
+    setenv("TZ", "<-03>3", 1);
+    tzset();
+    return true;
+}();
+}  // namespace
+
 using namespace edoc_control;
 namespace data = platform::data;
 
@@ -560,21 +573,29 @@ TEST(RotinasRetorno, SituationLetters)
 
 TEST(RotinasRetorno, DatesOfRepliesAndEvents)
 {
+    // Without a zone the text is taken as it stands.
     const struct {
         const char* de;
         const char* para;
-    } casos[] = {{"2024-03-05T14:07:09-03:00", "05/03/2024 14:07:09"},
-                 {"2024-03-05T14:07:09", "05/03/2024 14:07:09"},
+    } casos[] = {{"2024-03-05T14:07:09", "05/03/2024 14:07:09"},
                  {"2024-03-05T14:07", "05/03/2024 14:07"},
-                 {"2024-03-05 23:59:59+01:00", "05/03/2024 23:59:59"},
                  {"", "// "}};
     for (const auto& c : casos) EXPECT_EQ(ConverteDataHoraXML(QString::fromUtf8(c.de)), c.para) << c.de;
 
+    // One instant written in three zones reads as one time: the clock's.
+    const QString local = QDateTime(QDate(2024, 3, 5), QTime(17, 7, 9), Qt::UTC).toLocalTime().toString("dd/MM/yyyy HH:mm:ss");
+    for (const char* de : {"2024-03-05T14:07:09-03:00", "2024-03-05T13:07:09-04:00", "2024-03-05 18:07:09+01:00"})
+        EXPECT_EQ(ConverteDataHoraXML(QString::fromUtf8(de)), local) << de;
+
+    // An event's time carries the state's zone and stays the instant of the clock.
     const QDateTime quando(QDate(2024, 3, 5), QTime(14, 7, 9));
-    EXPECT_EQ(FormataDataHoraEvento(quando, "-03:00"), "2024-03-05T14:07:09-03:00");
+    for (const char* fuso : {"-03:00", "-04:00", "+00:00"}) {
+        const QString escrito = FormataDataHoraEvento(quando, fuso);
+        EXPECT_TRUE(escrito.endsWith(fuso)) << escrito.toStdString();
+        EXPECT_EQ(QDateTime::fromString(escrito, Qt::ISODate), quando) << escrito.toStdString();
+        EXPECT_EQ(ConverteDataHoraXML(escrito), "05/03/2024 14:07:09") << escrito.toStdString();
+    }
     EXPECT_EQ(FormataDataHoraEvento(quando, ""), "2024-03-05T14:07:09");
-    EXPECT_EQ(FormataDataHoraEvento(QDateTime(QDate(2024, 12, 31), QTime(0, 0, 1)), "-04:00"),
-              "2024-12-31T00:00:01-04:00");
 }
 
 TEST(RotinasRetorno, TagExtractorAndEventNames)

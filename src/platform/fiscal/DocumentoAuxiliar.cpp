@@ -194,8 +194,21 @@ QString docFormatado(const QString& d)
 
 QString cep(const QString& c) { return c.size() == 8 ? c.left(5) + QLatin1Char('-') + c.mid(5) : c; }
 
+QDateTime instanteLocal(const QString& s)
+{
+    const QString t = s.trimmed();
+    QDateTime d = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!d.isValid()) d = QDateTime::fromString(QString(t).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODateWithMs);
+    if (!d.isValid()) return {};
+    return d.timeSpec() == Qt::LocalTime ? d : d.toLocalTime();
+}
+
 QString data(const QString& s)
 {
+    if (s.size() >= 19) {
+        const QDateTime d = instanteLocal(s);
+        if (d.isValid()) return d.date().toString(QStringLiteral("dd/MM/yyyy"));
+    }
     if (s.size() >= 10) {
         const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
         if (d.isValid()) return d.toString(QStringLiteral("dd/MM/yyyy"));
@@ -203,7 +216,12 @@ QString data(const QString& s)
     return s;
 }
 
-QString hora(const QString& s) { return s.size() >= 19 ? s.mid(11, 8) : QString(); }
+QString hora(const QString& s)
+{
+    if (s.size() < 19) return {};
+    const QDateTime d = instanteLocal(s);
+    return d.isValid() ? d.time().toString(QStringLiteral("HH:mm:ss")) : s.mid(11, 8);
+}
 
 QString dataHora(const QString& s) { return (data(s) + QLatin1Char(' ') + hora(s)).trimmed(); }
 

@@ -6,6 +6,7 @@
 #include "platform/fiscal/ComponenteFiscal.h"
 #include "platform/report/PageModel.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QString>
 #include <QVector>
@@ -86,7 +87,12 @@ QString logradouro(const Endereco& e);
 QString numero(const QString& v, int minDec = 2, int maxDec = 2);
 QString docFormatado(const QString& cnpjOuCpf);
 QString cep(const QString& c);
-// Dates and times as written in the XML: the issuer's local time, not converted.
+// An instant of the XML ("2026-12-16T07:07:42-03:00") in the zone of this machine's clock,
+// which the database's clock shares, so that a reply and a row stamped by the database show
+// one time. One written without its zone is taken as it stands; an invalid one is invalid.
+QDateTime instanteLocal(const QString& dataHoraXml);
+// Dates and times of the XML in the clock's zone (instanteLocal); a text that is no date
+// stays as it is.
 QString data(const QString& dataHoraXml);
 QString hora(const QString& dataHoraXml);
 // "14/12/2026 08:20:15"; a date alone stays a date.

@@ -220,9 +220,57 @@ void Label::mouseReleaseEvent(QMouseEvent* e)
 
 // ---- Edit ----
 
+namespace {
+
+// The mask's literals show while typing or over a value; an empty edit that is not being
+// typed in shows nothing ("__/__/____" is no value).
+void showMask(Edit& e, bool typing)
+{
+    static bool changing = false;   // setting the mask changes the text again
+    if (e.EditMask().isEmpty() || changing)
+        return;
+    bool value = false;
+    for (const QChar c : e.text())
+        value = value || c.isLetterOrNumber();
+    const QString mask = typing || value ? qtInputMask(e.EditMask()) : QString();
+    if (e.inputMask() != mask) {
+        changing = true;
+        e.setInputMask(mask);
+        changing = false;
+    }
+}
+
+// Focus and keys of a masked edit: the mask comes with the focus or the first key (typed by
+// a script without the focus too) and goes with the focus when nothing was typed.
+class MaskFollower : public QObject {
+public:
+    explicit MaskFollower(Edit& e) : QObject(&e), edit_(e) {}
+    bool eventFilter(QObject* o, QEvent* ev) override
+    {
+        if (o == &edit_) {
+            if (ev->type() == QEvent::FocusIn || ev->type() == QEvent::KeyPress)
+                showMask(edit_, true);
+            else if (ev->type() == QEvent::FocusOut)
+                showMask(edit_, false);
+        }
+        return false;
+    }
+
+private:
+    Edit& edit_;
+};
+
+}  // namespace
+
 Edit::Edit(QWidget* parent, const QString& name) : QLineEdit(parent)
 {
     setObjectName(name);
+    installEventFilter(new MaskFollower(*this));
+    // Emptied by code while the user is elsewhere: the mask's literals go too.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!hasFocus())
+            showMask(*this, false);
+    });
     connect(this, &QLineEdit::textChanged, this, guarded([this](const QString&) { fire(OnChange, this); }));
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (case_ == CharCase::Normal)
@@ -240,6 +288,7 @@ void Edit::SetEditMask(const QString& editMask)
 {
     editMask_ = editMask;
     setInputMask(qtInputMask(editMask));
+    showMask(*this, hasFocus());
 }
 
 void Edit::SetCharCase(CharCase c) { case_ = c; }

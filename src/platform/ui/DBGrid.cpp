@@ -1,5 +1,7 @@
 #include "platform/ui/DBGrid.h"
 
+#include "platform/ui/CellPainting.h"
+
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 
@@ -56,26 +58,7 @@ public:
             paintPush(painter, opt, m.VisibleColumn(index.column()));
             return;
         }
-        CellPaint cp;
-        cp.DataSet = m.DataSet();
-        cp.Row = index.row();
-        cp.Column = index.column();
-        cp.Col = index.column() < m.VisibleCount() ? &m.VisibleColumn(index.column()) : nullptr;
-        cp.Text = opt.text;
-        cp.Selected = opt.state & QStyle::State_Selected;
-        cp.Focused = grid_.currentIndex() == index;
-        cp.CurrentRow = cp.DataSet && cp.DataSet->CurrentRow() == index.row();
-        if (cp.Selected) {
-            cp.Background = clHighlight;
-            cp.FontColor = clHighlightText;
-        } else if (cp.Col) {
-            if (!cp.Col->Background.isNone())
-                cp.Background = cp.Col->Background;
-            if (!cp.Col->FontColor.isNone())
-                cp.FontColor = cp.Col->FontColor;
-        }
-        if (grid_.PaintHook)
-            run([&] { grid_.PaintHook(cp); });
+        const CellPaint cp = paintedCell(grid_, index, opt.state & QStyle::State_Selected);
         opt.text = cp.Text;
         opt.backgroundBrush = toQColor(cp.Background);
         opt.palette.setColor(QPalette::Text, toQColor(cp.FontColor));
@@ -84,6 +67,10 @@ public:
         opt.state &= ~QStyle::State_Selected;
         const QWidget* w = opt.widget;
         QStyle* style = w ? w->style() : QApplication::style();
+        if (cp.Col && !cp.Col->CheckedValue.isEmpty()) {
+            paintCheck(painter, opt, style);
+            return;
+        }
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
     }
 
@@ -140,6 +127,20 @@ public:
     QModelIndex editedIndex() const { return index_; }
 
 private:
+    // A yes/no cell: its box in the middle of the cell, on the colours the hook chose.
+    static void paintCheck(QPainter* painter, const QStyleOptionViewItem& opt, QStyle* style)
+    {
+        painter->fillRect(opt.rect, opt.backgroundBrush);
+        QStyleOptionButton b;
+        b.initFrom(opt.widget);
+        const int side = style->pixelMetric(QStyle::PM_IndicatorWidth, &b, opt.widget);
+        const int high = style->pixelMetric(QStyle::PM_IndicatorHeight, &b, opt.widget);
+        b.rect = QRect(opt.rect.x() + (opt.rect.width() - side) / 2, opt.rect.y() + (opt.rect.height() - high) / 2, side, high);
+        b.state = (opt.state & QStyle::State_Enabled) | (opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        b.palette = opt.palette;
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &b, painter, opt.widget);
+    }
+
     static void paintPush(QPainter* painter, const QStyleOptionViewItem& opt, const GridColumn& col)
     {
         const QWidget* w = opt.widget;
@@ -354,6 +355,32 @@ QString DataGridView::CellText(int row, int column) const
     data::DataSet* ds = model_->DataSet();
     const int f = model_->FieldIndex(column);
     return ds && f >= 0 ? ds->RowDisplayText(row, f) : QString();
+}
+
+CellPaint paintedCell(const DataGridView& grid, const QModelIndex& index, bool selected)
+{
+    const DataSetModel& m = grid.Model();
+    CellPaint cp;
+    cp.DataSet = m.DataSet();
+    cp.Row = index.row();
+    cp.Column = index.column();
+    cp.Col = index.column() >= 0 && index.column() < m.VisibleCount() ? &m.VisibleColumn(index.column()) : nullptr;
+    cp.Text = m.data(index, Qt::DisplayRole).toString();
+    cp.Selected = selected;
+    cp.Focused = grid.currentIndex() == index;
+    cp.CurrentRow = cp.DataSet && cp.DataSet->CurrentRow() == index.row();
+    if (cp.Selected) {
+        cp.Background = clHighlight;
+        cp.FontColor = clHighlightText;
+    } else if (cp.Col) {
+        if (!cp.Col->Background.isNone())
+            cp.Background = cp.Col->Background;
+        if (!cp.Col->FontColor.isNone())
+            cp.FontColor = cp.Col->FontColor;
+    }
+    if (grid.PaintHook)
+        run([&] { grid.PaintHook(cp); });
+    return cp;
 }
 
 QWidget* DataGridView::Editor() const { return delegate_->editor(); }

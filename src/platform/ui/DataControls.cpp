@@ -169,14 +169,17 @@ void DBEdit::load()
     if (!f) {
         setText(QString());
     } else {
-        const QString mask = qtInputMask(f->EditMask);
-        if (!f->EditMask.isEmpty() && inputMask() != mask)
+        // The focused edit shows the text to edit; the others the formatted value. The
+        // mask's literals show over a value or while typing, never alone.
+        const bool focused = window()->focusWidget() == this || hasFocus();
+        const bool typing = focused && link_.CanModify();
+        const QString own = f->EditMask.isEmpty() ? EditMask() : f->EditMask;
+        const QString mask = !own.isEmpty() && (typing || !f->IsNull()) ? qtInputMask(own) : QString();
+        if (inputMask() != mask)
             setInputMask(mask);
         if (f->DataType() == data::FieldType::String && f->Size() > 0 && f->EditMask.isEmpty())
             setMaxLength(f->Size());
-        // The focused edit shows the text to edit; the others the formatted value.
-        const bool focused = window()->focusWidget() == this || hasFocus();
-        setText(fieldText(*f, focused && link_.CanModify()));
+        setText(fieldText(*f, typing));
     }
     setReadOnly(readOnly_ || !link_.CanModify());
     loading_ = false;

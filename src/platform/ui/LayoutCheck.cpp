@@ -2,10 +2,17 @@
 
 #include "platform/ui/Control.h"
 
+#include "platform/ui/CellPainting.h"
+
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QStyleOptionGroupBox>
+#include <QTextEdit>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,7 +25,10 @@
 #include <QHeaderView>
 #include <QTabBar>
 #include <QTableView>
+#include <QRegularExpression>
 #include <QTextDocument>
+
+#include <cmath>
 #include <QToolButton>
 
 namespace platform::ui {
@@ -73,17 +83,58 @@ struct Need {
     int available = 0;
 };
 
+bool isRich(const QLabel* l)
+{
+    return l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+}
+
+// The room inside a label's frame, margin and indent.
+QRect labelRoom(const QLabel* l)
+{
+    int indent = l->indent();
+    if (indent < 0) indent = l->frameWidth() > 0 ? l->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+    QRect r = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+    if (l->alignment() & Qt::AlignRight) r.setRight(r.right() - indent);
+    else if (!(l->alignment() & Qt::AlignHCenter)) r.setLeft(r.left() + indent);
+    return r;
+}
+
+// A rich text laid out as the label lays it out: at its width when it wraps.
+QSizeF richSize(const QLabel* l, int width)
+{
+    QTextDocument doc;
+    doc.setDocumentMargin(0);
+    doc.setDefaultFont(l->font());
+    doc.setHtml(l->text());
+    if (l->wordWrap()) doc.setTextWidth(width);
+    return {doc.idealWidth(), doc.size().height()};
+}
+
 Need labelNeed(const QLabel* l)
 {
     Need n;
     if (!l->pixmap().isNull() || l->text().isEmpty()) return n;
-    const bool rich = l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
-    if (rich || l->wordWrap()) return n;
+    const QRect room = labelRoom(l);
+    if (isRich(l)) {
+        QTextDocument plain;
+        plain.setHtml(l->text());
+        n.text = plain.toPlainText();
+        n.needed = int(std::ceil(richSize(l, room.width()).width()));
+        n.available = room.width();
+        return n;
+    }
     n.text = l->buddy() ? stripAccel(l->text()) : l->text();
-    int indent = l->indent();
-    if (indent < 0) indent = l->frameWidth() > 0 ? l->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
-    n.needed = advance(l, n.text) + 2 * l->margin() + 2 * l->frameWidth() + indent;
-    n.available = l->width();
+    if (l->wordWrap()) {
+        // Wrapped text needs the width of its longest word only.
+        int widest = 0;
+        for (const QString& word : n.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            widest = std::max(widest, l->fontMetrics().horizontalAdvance(word));
+        n.needed = widest;
+        n.available = room.width();
+        return n;
+    }
+    n.needed = advance(l, n.text);
+    n.available = room.width();
     return n;
 }
 
@@ -131,28 +182,116 @@ Need editNeed(const QLineEdit* e)
     return n;
 }
 
+// The widest of the texts a combo box can show: the current one and every one of its list.
 Need comboNeed(const QComboBox* c)
 {
     Need n;
-    if (c->isEditable()) return n;   // its edit is measured on its own
-    n.text = c->currentText();
-    if (n.text.isEmpty()) return n;
     QStyleOptionComboBox o;
     o.initFrom(c);
-    o.editable = false;
+    o.editable = c->isEditable();
     o.frame = c->hasFrame();
-    n.needed = advance(c, n.text);
+    n.needed = -1;
+    // A lookup's list is the data's, and only its current row is shown in the field.
+    QStringList texts{c->currentText()};
+    if (!c->inherits("platform::ui::DBLookupComboBox"))
+        for (int i = 0; i < c->count(); ++i) texts << c->itemText(i);
+    for (const QString& t : texts) {
+        if (t.isEmpty()) continue;
+        const int a = advance(c, t);
+        if (a > n.needed) {
+            n.needed = a;
+            n.text = t;
+        }
+    }
+    if (n.needed < 0) return n;
     n.available = c->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, c).width();
+    if (c->isEditable()) n.available -= 4 + 1;   // the edit's own margins and the cursor
+    return n;
+}
+
+// A group box's title: it must lie inside the box.
+Need groupNeed(const QGroupBox* g)
+{
+    Need n;
+    n.text = stripAccel(g->title());
+    if (n.text.isEmpty()) return n;
+    QStyleOptionGroupBox o;
+    o.initFrom(g);
+    o.text = n.text;
+    o.textAlignment = g->alignment();
+    o.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (g->isCheckable()) o.subControls |= QStyle::SC_GroupBoxCheckBox;
+    o.lineWidth = 1;
+    // Where the style puts the title, which it does not clip to the box.
+    const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &o, QStyle::SC_GroupBoxLabel, g);
+    n.needed = label.right() + 1 + std::max(0, -label.left());
+    n.available = g->width();
     return n;
 }
 
 Need need(const QWidget* w)
 {
+    if (auto* g = qobject_cast<const QGroupBox*>(w)) return groupNeed(g);
     if (auto* l = qobject_cast<const QLabel*>(w)) return labelNeed(l);
     if (auto* b = qobject_cast<const QAbstractButton*>(w)) return buttonNeed(b);
     if (auto* e = qobject_cast<const QLineEdit*>(w)) return editNeed(e);
     if (auto* c = qobject_cast<const QComboBox*>(w)) return comboNeed(c);
     return {};
+}
+
+// The height a control's text needs against the height it has; needed < 0 when nothing shows.
+Need heightNeed(const QWidget* w)
+{
+    Need n;
+    const int line = w->fontMetrics().height();
+    if (auto* l = qobject_cast<const QLabel*>(w)) {
+        if (!l->pixmap().isNull() || l->text().isEmpty()) return n;
+        const QRect room = labelRoom(l);
+        n.text = l->text();
+        if (isRich(l)) n.needed = int(std::ceil(richSize(l, room.width()).height()));
+        else if (l->wordWrap())
+            n.needed = l->fontMetrics()
+                           .boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap | int(l->alignment()), stripAccel(l->text()))
+                           .height();
+        else if (!l->text().contains(QLatin1Char('\n')))
+            n.needed = l->fontMetrics().tightBoundingRect(stripAccel(l->text())).height();   // the ink of its one line
+        else n.needed = line * int(l->text().count(QLatin1Char('\n')) + 1);
+        n.available = room.height();
+        // A label drawn a pixel or two shorter than its lines still shows every glyph.
+        if (!isRich(l)) n.available += 2;
+        return n;
+    }
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) {
+        if (e->displayText().isEmpty()) return n;
+        QStyleOptionFrame o;
+        o.initFrom(e);
+        o.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, e) : 0;
+        n.text = e->displayText();
+        n.needed = line;
+        n.available = e->style()->subElementRect(QStyle::SE_LineEditContents, &o, e).height() - e->textMargins().top()
+                      - e->textMargins().bottom() + 2;
+        return n;
+    }
+    if (auto* c = qobject_cast<const QComboBox*>(w)) {
+        if (c->isEditable() || c->currentText().isEmpty()) return n;
+        QStyleOptionComboBox o;
+        o.initFrom(c);
+        o.frame = c->hasFrame();
+        n.text = c->currentText();
+        n.needed = line;
+        n.available = c->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, c).height() + 2;
+        return n;
+    }
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
+        n.text = stripAccel(b->text());
+        if (n.text.isEmpty()) return n;
+        n.needed = line * int(n.text.count(QLatin1Char('\n')) + 1);
+        n.available = b->height();
+        if (!qobject_cast<const QCheckBox*>(b) && !qobject_cast<const QRadioButton*>(b)) n.available -= 2;   // the frame
+        else n.available += 2;
+        return n;
+    }
+    return n;
 }
 
 // The first container, up to root, that cuts some of w off; null when w is shown whole.
@@ -170,32 +309,48 @@ const QWidget* cutBy(const QWidget* w, const QWidget& root)
 }
 
 // A grid's titles and the cells of the rows it shows: the item view elides what does not fit.
+// A data grid's cells are measured as its drawing hook leaves them (text and weight); a
+// check-box column needs room for its box.
 void gridFaults(const QTableView* v, const QWidget& root, std::vector<LayoutFault>& faults)
 {
     const QAbstractItemModel* m = v->model();
     if (!m) return;
+    const auto* grid = qobject_cast<const DataGridView*>(v);
     const QHeaderView* h = v->horizontalHeader();
     const int margin = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1);
     const int first = std::max(0, v->rowAt(0));
     int last = v->rowAt(v->viewport()->height() - 1);
     if (last < 0) last = m->rowCount() - 1;
+    const QString at = path(v, root);
     for (int c = 0; c < m->columnCount(); ++c) {
         if (v->isColumnHidden(c)) continue;
         const int width = v->columnWidth(c);
         if (width <= 0) continue;
         const QString title = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
         if (h->isVisible() && h->sectionSizeHint(c) > width)
-            faults.push_back({path(v, root) + QStringLiteral(" title %1").arg(c), title,
+            faults.push_back({at + QStringLiteral(" title %1").arg(c), title,
                               QStringLiteral("needs %1 px, has %2").arg(h->sectionSizeHint(c)).arg(width)});
+        if (grid && c < grid->VisibleColumnCount() && !grid->VisibleColumn(c).CheckedValue.isEmpty()) {
+            const int box = v->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, v) + 2;
+            if (box > width)
+                faults.push_back({at + QStringLiteral(" column %1").arg(c), title,
+                                  QStringLiteral("its check box needs %1 px, has %2").arg(box).arg(width)});
+            continue;
+        }
         for (int r = first; r <= last; ++r) {
             const QModelIndex i = m->index(r, c);
-            const QString text = i.data(Qt::DisplayRole).toString();
-            if (text.isEmpty()) continue;
+            QString text = i.data(Qt::DisplayRole).toString();
             const QVariant font = i.data(Qt::FontRole);
-            const QFontMetrics fm(font.isValid() ? font.value<QFont>() : v->font());
-            const int needed = fm.horizontalAdvance(text) + margin;
+            QFont f = font.isValid() ? font.value<QFont>() : v->font();
+            if (grid) {
+                const CellPaint cp = paintedCell(*grid, i);
+                text = cp.Text;
+                f.setBold(cp.Bold);
+            }
+            if (text.isEmpty()) continue;
+            const int needed = QFontMetrics(f).horizontalAdvance(text) + margin;
             if (needed > width) {
-                faults.push_back({path(v, root) + QStringLiteral(" row %1 column %2").arg(r).arg(c), text,
+                faults.push_back({at + QStringLiteral(" row %1 column %2").arg(r).arg(c), text,
                                   QStringLiteral("needs %1 px, has %2").arg(needed).arg(width)});
                 break;   // one row tells the column is too narrow
             }
@@ -203,36 +358,146 @@ void gridFaults(const QTableView* v, const QWidget& root, std::vector<LayoutFaul
     }
 }
 
+// A tree's (or list view's) column titles and the texts of the items it shows.
+void treeFaults(const QTreeView* v, const QWidget& root, std::vector<LayoutFault>& faults)
+{
+    const QAbstractItemModel* m = v->model();
+    if (!m) return;
+    const QHeaderView* h = v->header();
+    const QString at = path(v, root);
+    const int margin = 2 * (v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1);
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (v->isColumnHidden(c) || h->isSectionHidden(c)) continue;
+        const int width = v->columnWidth(c);
+        if (width <= 0) continue;
+        // The last column stretches to the view's edge: what is past it is scrolled to.
+        const bool stretched = h->stretchLastSection() && h->logicalIndex(h->count() - 1) == c;
+        const QString title = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (!h->isHidden() && !title.isEmpty()) {
+            const int needed = h->fontMetrics().horizontalAdvance(title) + 2 * margin + 4;
+            if (needed > width)
+                faults.push_back({at + QStringLiteral(" title %1").arg(c), title,
+                                  QStringLiteral("needs %1 px, has %2").arg(needed).arg(width)});
+        }
+        if (stretched) continue;
+        // The items the view shows, to the depth it has them open.
+        std::vector<std::pair<QModelIndex, int>> open{{QModelIndex(), 0}};
+        while (!open.empty()) {
+            auto [parent, depth] = open.back();
+            open.pop_back();
+            for (int r = 0; r < m->rowCount(parent); ++r) {
+                const QModelIndex i = m->index(r, c, parent);
+                const QModelIndex first = m->index(r, 0, parent);
+                if (v->isRowHidden(r, parent)) continue;
+                if (m->hasChildren(first) && v->isExpanded(first)) open.push_back({first, depth + 1});
+                const QString text = i.data(Qt::DisplayRole).toString();
+                if (text.isEmpty()) continue;
+                const QVariant font = i.data(Qt::FontRole);
+                const QFontMetrics fm(font.isValid() ? font.value<QFont>() : v->font());
+                int needed = fm.horizontalAdvance(text) + margin;
+                if (!i.data(Qt::DecorationRole).isNull()) needed += v->iconSize().isValid() ? v->iconSize().width() + 4 : 20;
+                if (i.data(Qt::CheckStateRole).isValid()) needed += v->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 4;
+                if (c == 0) needed += v->indentation() * (depth + (v->rootIsDecorated() ? 1 : 0));
+                if (needed > width) {
+                    faults.push_back({at + QStringLiteral(" item %1 column %2").arg(r).arg(c), text,
+                                      QStringLiteral("needs %1 px, has %2").arg(needed).arg(width)});
+                    open.clear();
+                    break;
+                }
+            }
+        }
+    }
+}
+
+// Where a group box draws its title, in its parent's coordinates.
+QRect titleRect(const QGroupBox* g)
+{
+    if (g->title().isEmpty()) return {};
+    QStyleOptionGroupBox o;
+    o.initFrom(g);
+    o.text = stripAccel(g->title());
+    o.textAlignment = g->alignment();
+    o.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    o.lineWidth = 1;
+    // The line the title's text takes, without the style's spacing under it.
+    QRect r = g->style()->subControlRect(QStyle::CC_GroupBox, &o, QStyle::SC_GroupBoxLabel, g);
+    r.setHeight(std::min(r.height(), g->fontMetrics().height()));
+    return r.translated(g->pos());
+}
+
+// Controls that take part in the check of what lies over what, besides the ones with text:
+// memos, grids, trees and group boxes.
+bool isArea(const QWidget* w)
+{
+    return qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+           qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QGroupBox*>(w);
+}
+
 }  // namespace
 
 std::vector<LayoutFault> layoutFaults(const QWidget& root)
 {
     std::vector<LayoutFault> faults;
-    QList<QWidget*> controls;
+    QList<QWidget*> controls, areas;
     for (QWidget* w : root.findChildren<QWidget*>()) {
-        if (!isChecked(w) || w->window() != root.window() || !w->isVisibleTo(&root) || (root.isVisible() && !w->isVisible())) continue;
+        const bool checked = isChecked(w) || qobject_cast<const QGroupBox*>(w);
+        if ((!checked && !isArea(w)) || w->window() != root.window() || !w->isVisibleTo(&root) || (root.isVisible() && !w->isVisible()))
+            continue;
         if (!isPart(w, root) && isInternal(w, root)) continue;
-        controls << w;
+        if (checked) controls << w;
+        if (isArea(w) && !qobject_cast<const QGroupBox*>(w)) areas << w;
     }
     for (QWidget* w : controls) {
         const Need n = need(w);
         if (n.needed > n.available)
             faults.push_back({path(w, root), n.text,
                               QStringLiteral("needs %1 px, has %2").arg(n.needed).arg(n.available)});
+        const Need high = heightNeed(w);
+        if (high.needed > high.available)
+            faults.push_back({path(w, root), high.text,
+                              QStringLiteral("needs %1 px high, has %2").arg(high.needed).arg(high.available)});
         if (isPart(w, root)) continue;
         if (const QWidget* p = cutBy(w, root))
             faults.push_back({path(w, root), n.text, QStringLiteral("cut off by %1").arg(p == &root ? QStringLiteral("the form") : path(p, root))});
     }
+    for (QWidget* a : areas)
+        if (const QWidget* p = cutBy(a, root))
+            faults.push_back({path(a, root), QString(), QStringLiteral("cut off by %1").arg(p == &root ? QStringLiteral("the form") : path(p, root))});
     for (QTableView* v : root.findChildren<QTableView*>())
         if (v->window() == root.window() && v->isVisibleTo(&root) && !isInternal(v, root)) gridFaults(v, root, faults);
-    // Controls of one container lying over each other (a caption running into the next one).
-    for (int i = 0; i < controls.size(); ++i)
-        for (int j = i + 1; j < controls.size(); ++j) {
-            QWidget *a = controls[i], *b = controls[j];
-            if (a->parentWidget() != b->parentWidget() || isPart(a, root) || isPart(b, root)) continue;
+    for (QTreeView* v : root.findChildren<QTreeView*>())
+        if (v->window() == root.window() && v->isVisibleTo(&root) && !isInternal(v, root)) treeFaults(v, root, faults);
+    // Controls of one container lying over each other (a caption running into the next one,
+    // a label under a memo or a grid).
+    QList<QWidget*> placed;
+    for (QWidget* w : controls)
+        if (!isPart(w, root)) placed << w;
+    placed << areas;
+    for (int i = 0; i < placed.size(); ++i)
+        for (int j = i + 1; j < placed.size(); ++j) {
+            QWidget *a = placed[i], *b = placed[j];
+            if (a->parentWidget() != b->parentWidget()) continue;
+            const bool boxes = qobject_cast<QGroupBox*>(a) || qobject_cast<QGroupBox*>(b);
+            // A group box beside another control only counts where its title is.
+            if (boxes) {
+                auto* g = qobject_cast<QGroupBox*>(a) ? qobject_cast<QGroupBox*>(a) : qobject_cast<QGroupBox*>(b);
+                QWidget* other = g == a ? b : a;
+                if (qobject_cast<QGroupBox*>(other) ? g->geometry().intersects(other->geometry()) : titleRect(g).intersects(other->geometry()))
+                    faults.push_back({path(other, root), need(other).text, QStringLiteral("lies over %1").arg(path(g, root))});
+                continue;
+            }
             if (a->geometry().intersects(b->geometry()))
                 faults.push_back({path(a, root), need(a).text, QStringLiteral("lies over %1").arg(path(b, root))});
         }
+    // Controls inside a group box lying under its title.
+    for (QGroupBox* g : root.findChildren<QGroupBox*>()) {
+        if (!controls.contains(g)) continue;
+        const QRect title = titleRect(g).translated(-g->pos());
+        if (title.isEmpty()) continue;
+        for (QWidget* w : placed)
+            if (w->parentWidget() == g && w->geometry().intersects(title))
+                faults.push_back({path(w, root), need(w).text, QStringLiteral("lies under the title of %1").arg(path(g, root))});
+    }
     return faults;
 }
 

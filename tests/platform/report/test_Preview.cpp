@@ -5,6 +5,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportViewer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/ScriptedDialogs.h"
 
 #include <QApplication>
@@ -128,6 +129,19 @@ TEST_F(Preview, WindowIsBuiltWithoutBlockingAndShowsThroughTheHook) {
     };
     EXPECT_EQ(w.showModal(), 7);
     EXPECT_EQ(shown, &w);
+}
+
+TEST_F(Preview, EveryZoomChoiceAndButtonOfTheWindowFits) {
+    PreviewWindow w(pages(2));
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(900, 600);
+    w.show();
+    auto* zoom = w.findChild<QComboBox*>("zoom");
+    ASSERT_NE(zoom, nullptr);
+    for (int i = 0; i < zoom->count(); ++i) {
+        zoom->setCurrentIndex(i);
+        EXPECT_EQ(platform::ui::describe(platform::ui::layoutFaults(w)).toStdString(), "") << zoom->itemText(i).toStdString();
+    }
 }
 
 TEST_F(Preview, WindowSavesAndPrintsThroughTheHooks) {

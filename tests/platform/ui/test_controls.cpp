@@ -24,6 +24,18 @@ TEST(Controls, EditMasksOfTheFormLibraryBecomeQtMasks)
     EXPECT_EQ(qtInputMask(""), "");
 }
 
+TEST(Controls, AnEmptyMaskedEditShowsNoLiteralsUntilTypedIn)
+{
+    DateEdit d(nullptr, "VelmarDateTimeEdit1");
+    EXPECT_EQ(d.displayText(), "");
+    d.SetDate(QDate(2026, 2, 1));
+    EXPECT_EQ(d.displayText(), "01/02/2026");
+    d.SetDate(QDate());
+    EXPECT_EQ(d.displayText(), "");
+    QTest::keyClick(&d, Qt::Key_Home);   // typing brings the mask back
+    EXPECT_EQ(d.displayText(), "__/__/____");
+}
+
 TEST(Controls, DateEditReadsWhatIsTyped)
 {
     DateEdit d(nullptr, "VelmarDateTimeEdit1");

@@ -320,6 +320,38 @@ TEST_F(Grids, ACheckBoxColumnTicksTheRowsHoldingItsValue)
     EXPECT_FALSE(g->model()->flags(cell(*g, 0, 0)) & Qt::ItemIsUserCheckable);   // shown, not ticked by hand
 }
 
+TEST_F(Grids, AYesNoColumnIsACheckBoxTickedForYesAndDrawnWithoutItsValue)
+{
+    using uitest::column;
+    using platform::data::FieldType;
+    // Each row: a number and a text flag, and whether the row counts as yes.
+    const std::vector<std::vector<Value>> rows = {{1.0, "S"}, {0.0, "N"}, {Value(), Value()}, {1.0, "S"}, {2.0, "s"}};
+    const bool yes[] = {true, false, false, true, false};
+    uitest::MemoryDataSet q({column("NUM", FieldType::Float), column("TXT", FieldType::String, 1)}, rows);
+    DataSource ds;
+    auto* g = makeGrid<DBGrid>(q, ds);
+    g->AddColumn("NUM", "N", 40).CheckedValue = "1";
+    g->AddColumn("TXT", "T", 40).CheckedValue = "S";
+    g->ColumnsChanged();
+    g->PaintHook = [](CellPaint& p) { p.Text = "X"; };   // a hook's text does not replace the box
+    show();
+    q.Open();
+    for (int r = 0; r < int(rows.size()); ++r)
+        for (int c = 0; c < 2; ++c) {
+            SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+            EXPECT_EQ(g->model()->data(cell(*g, r, c), Qt::CheckStateRole).toInt(), yes[r] ? Qt::Checked : Qt::Unchecked);
+            EXPECT_FALSE(g->model()->data(cell(*g, r, c)).isValid());
+        }
+    // Drawn: a ticked box looks like every other ticked box and unlike an empty one.
+    g->setCurrentIndex(cell(*g, 4, 1));
+    g->clearSelection();
+    const QImage shot = g->viewport()->grab().toImage();
+    auto at = [&](int r) { return shot.copy(g->visualRect(cell(*g, r, 0)).adjusted(1, 1, -1, -1)); };
+    EXPECT_EQ(at(0), at(3));
+    EXPECT_EQ(at(1), at(2));
+    EXPECT_NE(at(0), at(1));
+}
+
 TEST_F(Grids, MultiSelectGivesTheChosenRows)
 {
     auto q = uitest::products();
