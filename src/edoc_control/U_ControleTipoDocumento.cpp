@@ -112,7 +112,10 @@ std::shared_ptr<IImplementsEdoc> CriarGerenciadorEdoc(std::uint8_t, double Codig
 {
     CarregarParametrosEdoc(CodigoEmpresa);
     // Exactly "M": "m", " M" or nothing mean the components inside the process.
-    if (parametros().Mensageiro == QLatin1String("M")) indisponivel(MsgGerenciadorServidorIndisponivel);
+    if (parametros().Mensageiro == QLatin1String("M")) {
+        if (!fabricas().GerenciadorServidor) indisponivel(MsgGerenciadorServidorIndisponivel);
+        return fabricas().GerenciadorServidor();
+    }
     if (!fabricas().GerenciadorNativo) indisponivel(MsgGerenciadorIndisponivel);
     std::shared_ptr<IGerenciadorNativo> gerenciador = fabricas().GerenciadorNativo();
     ConfigurarComponenteNFe(gerenciador->spdNFe());

@@ -67,7 +67,7 @@ public:
 };
 
 // The in-process manager as the factory configures it.
-class IGerenciadorNativo : public IImplementsEdoc {
+class IGerenciadorNativo : public virtual IImplementsEdoc {
 public:
     virtual fiscal::TspdNFe& spdNFe() = 0;
     virtual fiscal::TspdCTe& spdCTe() = 0;
@@ -140,6 +140,8 @@ std::unique_ptr<IConsultaEventosNFe> CriarConsultaEventosNFe();
 // Who creates the forms. An empty member leaves that function unavailable.
 struct TFabricasEdoc {
     std::function<std::shared_ptr<IGerenciadorNativo>()> GerenciadorNativo;
+    // The document-server manager, for the companies whose MENSAGEIRO is "M".
+    std::function<std::shared_ptr<IImplementsEdoc>()> GerenciadorServidor;
     std::function<std::unique_ptr<IImplementsCCe>(const QString& Mensageiro)> CartaCorrecao;
     std::function<std::unique_ptr<IConsultaEventosNFe>()> EventosNFe;
 };

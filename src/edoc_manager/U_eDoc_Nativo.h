@@ -10,6 +10,7 @@
 #include "edoc_control/U_ControleTipoDocumento.h"
 #include "printing/U_EdocImpressaoBoleto.h"
 #include "edoc_control/U_eDocNFeCancelamento.h"
+#include "edoc_manager/U_eDoc_Gerenciador.h"
 #include "edoc_manager/U_eDoc_Nativo_Manager.h"
 #include "framework/C_Form5.h"
 #include "framework/U_NORVA.h"
@@ -48,99 +49,29 @@ void RegistraGerenciadorBoletos(TF_eDoc_Nativo* gerenciador);
 
 // Installs the factory of this manager (the module does it at start-up).
 void InstalaGerenciadorNativo();
+// The in-process fiscal components as the form's transport.
+std::unique_ptr<TTransporteEdoc> CriarTransporteNativo(TF_eDoc_Nativo& form);
 
-// The caller the invoice list identifies itself as.
-extern const char* const IdentificadorNotaEntrada;
-
-// The emission form chosen in the manager's mode selector: its code (the forma_emissao of a
-// note: 1 normal, 4 EPEC, 5 FS-DA, 6 SVC-AN, 7 SVC-RS), its text and the contingency reason.
-struct TFormaEmissao {
-    std::int16_t codigo = 1;
-    QString descricao;
-    QString MotivoContingencia;
-};
-
-class TF_eDoc_Nativo : public framework::TF_Single_Form5, public edoc_control::IGerenciadorNativo {
+class TF_eDoc_Nativo : public TF_eDoc_Gerenciador, public edoc_control::IGerenciadorNativo {
     Q_OBJECT
+    friend class TTransporteNativo;
+
 public:
     explicit TF_eDoc_Nativo(QObject* owner = nullptr);
     ~TF_eDoc_Nativo() override;
-
-    // IImplementsEdoc
-    void parametroControleDataFaturamento(int pParametroDataFaturamento, const QString& pDataFaturamento,
-                                          int pCodigoEmpresa) override;
-    void gerenciarRomaneio() override;
-    void gerenciarCTe() override;
-    void gerenciarMDFe() override;
-    void gerenciarViagem() override;
-    void gerenciarNFSe(int id_nota_fiscal) override;
-    void gerenciarOrdemCompra(int id_ordem_compra) override;
-    edoc_control::TNFe gerenciarNFe(int id_nota_fiscal) override;
-    void fncSetIdentificador(const QString& pIdentificador) override;
-    void fncSetEmitenteCTe(double pEmitente) override;
-    data::Query* selecionarNFe() override;
-    data::Query* selecionarCTe() override;
-    // The same as fncSetEmitenteCTe.
-    void parametroControleCTe(double vEmitente_CTe);
 
     // IGerenciadorNativo
     fiscal::TspdNFe& spdNFe() override { return spdNFe_; }
     fiscal::TspdCTe& spdCTe() override { return spdCTe_; }
     fiscal::TspdMDFe& spdMDFe() override { return spdMDFe_; }
 
-    // One progress line: black lines regular, any other colour bold.
-    void exibirLog(const QString& texto, ui::Color cor);
-    // The dataset of the documents being managed, or null.
-    data::Query* obterDatasetAtivo();
-    void abrirParametros();
-    void remarcarSelecionados(data::DataSet& set);
-    static QString GetNomeDiretorioTemp();
-    // The trip tab lists the CT-e of the romaneio's trip; shown when there are any.
-    void habilitaEdoc_Nfe_Cte(double sequencial_romaneio);
-    // Links the romaneio to the trip of its CT-e, which the trip tab then lists.
-    void vincularViagemRomaneio(double sequencial_romaneio);
-    // The user's printing preferences, in edit state (a new row when the user has none).
-    void carregarPreferencias();
-
     // Handlers
     void FormCreate(QObject* Sender) override;
-    void FormShow(QObject* Sender) override;
-    void FormClose(QObject* Sender, ui::CloseAction& Action);
-    void PageControl1Change(QObject* Sender);
     void cmbImpressorasCloseUp(QObject* Sender);
-    void b_SelecionarTodosClick(QObject* Sender);
-    void b_DesmarcarTodosClick(QObject* Sender);
-    void b_InverterSelecaoClick(QObject* Sender);
-    void btnExportaRomaneioExcelClick(QObject* Sender);
     void btnEnviaClick(QObject* Sender);
     void btnResolveClick(QObject* Sender);
     void btnCancelaClick(QObject* Sender);
 
-    // The billing-date check of the sending, resolving and cancelling actions; a refused
-    // note ends the action (data::Abort) after its error box.
-    void validaDataFaturamento();
-
-    // Queries
-    data::Query& Q_NFe = Own<data::Query>(QStringLiteral("Q_NFe"));
-    data::DataSource& DS_NFe = Own<data::DataSource>(QStringLiteral("DS_NFe"), &Q_NFe);
-    data::Query& Q_Parametros = Own<data::Query>(QStringLiteral("Q_Parametros"));
-    data::Query& Q_ParametrosVendas = Own<data::Query>(QStringLiteral("Q_ParametrosVendas"));
-    data::Query& Q_NotasDestinadas = Own<data::Query>(QStringLiteral("Q_NotasDestinadas"));
-    data::DataSource& DS_NotasDestinadas = Own<data::DataSource>(QStringLiteral("DS_NotasDestinadas"), &Q_NotasDestinadas);
-    data::Query& Q_Romaneio = Own<data::Query>(QStringLiteral("Q_Romaneio"));
-    data::DataSource& DS_Romaneio = Own<data::DataSource>(QStringLiteral("DS_Romaneio"), &Q_Romaneio);
-    data::Query& Q_OrdemCompra = Own<data::Query>(QStringLiteral("Q_OrdemCompra"));
-    data::DataSource& DS_OrdemCompra = Own<data::DataSource>(QStringLiteral("DS_OrdemCompra"), &Q_OrdemCompra);
-    data::Query& Q_Cte = Own<data::Query>(QStringLiteral("Q_Cte"));
-    data::DataSource& DS_Cte = Own<data::DataSource>(QStringLiteral("DS_Cte"), &Q_Cte);
-    data::Query& Q_NFSe = Own<data::Query>(QStringLiteral("Q_NFSe"));
-    data::DataSource& DS_NFSe = Own<data::DataSource>(QStringLiteral("DS_NFSe"), &Q_NFSe);
-    data::Query& Q_Viagem = Own<data::Query>(QStringLiteral("Q_Viagem"));
-    data::DataSource& DS_Viagem = Own<data::DataSource>(QStringLiteral("DS_Viagem"), &Q_Viagem);
-    data::Query& Q_ViagemCteNfe = Own<data::Query>(QStringLiteral("Q_ViagemCteNfe"));
-    data::Query& Q_MDFe = Own<data::Query>(QStringLiteral("Q_MDFe"));
-    data::DataSource& DS_MDFe = Own<data::DataSource>(QStringLiteral("DS_MDFe"), &Q_MDFe);
-    data::Query& Q_NFeSelecionada = Own<data::Query>(QStringLiteral("Q_NFeSelecionada"));
     // The outgoing notes of the notes under NORVA.CLAUSULA_IN key 7, with whether each is
     // charged by trade bill (DUPLICATA "S") or by boleto.
     data::Query& Q_Documentos_Financeiros = Own<data::Query>(QStringLiteral("Q_Documentos_Financeiros"));
@@ -157,67 +88,18 @@ public:
     // The remittance type of the notes' first title's account: "PG" when it is registered with
     // the boleto service, else its own, "SM" when it has none.
     QString tipoRemessaBoleto(data::DataSet& notas);
-    data::Query& Q_CTeSelecionado = Own<data::Query>(QStringLiteral("Q_CTeSelecionado"));
-    data::Query& Q_UsuarioPreferencias = Own<data::Query>(QStringLiteral("Q_UsuarioPreferencias"));
-    data::UpdateSql& Upd_UsuarioPreferencias = Own<data::UpdateSql>(QStringLiteral("Upd_UsuarioPreferencias"));
 
-    // Pages
-    ui::PageControl* PageControl1 = nullptr;
-    ui::TabSheet *TabSheetNFe = nullptr, *TabSheetCTe = nullptr, *TabSheetNFSe = nullptr,
-                 *TabSheetRomaneio = nullptr, *TabSheetOrdemCompra = nullptr, *TabSheetViagem = nullptr,
-                 *TabSheetMDFe = nullptr, *TabSheetDFe = nullptr;
-    QGroupBox* GroupCancelamento = nullptr;
-    ui::GridTableView* DBTVRomaneio = nullptr;
-    ui::GridTableView* DBTVOrdemCompra = nullptr;
-    ui::GridTableView* cxGridDBTCTeAvulso = nullptr;
-    ui::GridTableView* cxGridDBTViagem = nullptr;
-    ui::GridTableView* cxGridDBTVNFSe = nullptr;
-    ui::GridTableView* cxGridDBTVMDFe = nullptr;
-    ui::DBGrid* DBTVNotasDestinadas = nullptr;
-
-    // Operations bar
-    ui::Panel* Panel1 = nullptr;
-    ui::Label *Label15 = nullptr, *Label17 = nullptr, *LblDanfeDacte = nullptr;
-    ui::Button *btnEnvia = nullptr, *btnResolve = nullptr, *btnCancela = nullptr, *btnInutiliza = nullptr,
-               *btnReenvia = nullptr, *btnExporta = nullptr, *btnPreview = nullptr, *btnImprime = nullptr,
-               *btnDocumentos = nullptr, *BtnCertificados = nullptr, *btnComprovante = nullptr,
-               *btnEncerra = nullptr, *BtnMonitoramento = nullptr, *btnTermoCompromisso = nullptr;
-    ui::Panel* pnlGerenciador = nullptr;
-    QGroupBox* GroupBoxProgresso = nullptr;
-    ui::ProgressLog* RichProgresso = nullptr;
-    QGroupBox* GroupBoxEdoc = nullptr;
-    ui::Label *lblAmbiente = nullptr, *lblSefaz = nullptr, *lblScan = nullptr, *lblImpressoras = nullptr;
-    ui::ComboBox* comboModo = nullptr;
-    ui::Button* btnAtualizaStatus = nullptr;
-    QGroupBox* GroupBoxMotivoContingencia = nullptr;
-    ui::ComboBox* ComboBoxMotivoContingencia = nullptr;
+    // The machine's printers, in the status group.
+    ui::Label* lblImpressoras = nullptr;
     ui::ComboBox* cmbImpressoras = nullptr;
 
-    // Selection bar, printing bar, certificate strip
-    ui::Panel* Panel4 = nullptr;
-    ui::SpeedButton *b_SelecionarTodos = nullptr, *b_DesmarcarTodos = nullptr, *b_InverterSelecao = nullptr,
-                    *btnExportaRomaneioExcel = nullptr;
-    ui::Panel* Pnl_Impressao = nullptr;
-    ui::Button *btnImprimeNota = nullptr, *BtnCancelaIntegral = nullptr, *BtnCancelaFormulario = nullptr,
-               *btnComprovantePy = nullptr, *btnDocumentosPy = nullptr;
-    ui::Panel* pnlVerificaCertificado = nullptr;
-
-    // State read by the tests and the later parts of the manager
-    QString vIdentificador;
-    int vParametroDataFaturamento = 0;
-    QString vDataFaturamento;
-    int vCodigoEmpresa = 0;
-    double FEmitente_CTe = 0;
+    // State of the in-process form
     bool FIs_NFCe = false;
     std::unique_ptr<fiscal::TspdNFCe> spdNFCe;
     int FIntervaloConsultaSefaz = 0;
     int FNumeroTentativas = 0;
     QString FNomeImpressora;
     QString Caminho_Logo, Caminho_RTM;
-    bool utilizaSistemaMonitoramento = false, utilizaIntegracaoSafeTrace = false;
-    bool V_ValidaSigSifApuracaoFechamentoAbate = false, V_ExistGuiaRecolhimento = false;
-    // The trip and romaneio the trip tab was linked to.
-    double v_id_viagem_romaneio = 0, v_sequencial_romaneio_viagem = 0;
 
     // ---- document-manager server client (U_eDoc_Nativo_Manager.cpp) ----
     void setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
@@ -260,39 +142,11 @@ public:
     TOrigemEnvio_Log fOrigemEnvioNota = TOrigemEnvio_Log::oeGerenciadoreDOC;
     bool exceptionStandBy = false;
     data::Query& Q_Parametros_NFCe_DBE = Own<data::Query>(QStringLiteral("Q_Parametros_NFCe_DBE"));
-    ui::Panel* pnlStatusComunicacaoManager = nullptr;
-    ui::Memo* MemoMensagemFalhaComunicacao = nullptr;
-    // The client of the server, with its time-outs.
-    edoc_control::TClienteManager IdHTTP1;
     // Of the last parameter load, for the coupon prints.
     QString formaImpressaoNFCe, impressoraNFCe;
     // ---- end of the document-manager server client ----
 
-    // MDF-e of a romaneio or trip, and the MDF-e tab's ticks (U_eDoc_Nativo_MDFe.cpp)
-    data::Query& Q_MDFeSelecionado = Own<data::Query>(QStringLiteral("Q_MDFeSelecionado"));
-    data::Query& Q_VerificaFatVia_MDFe = Own<data::Query>(QStringLiteral("Q_VerificaFatVia_MDFe"));
-    data::Query& Q_MDFeRomaneioViagem = Own<data::Query>(QStringLiteral("Q_MDFeRomaneioViagem"));
-    // The MDF-e ticked on the MDF-e tab, under the selection key.
-    data::Query* selecionarMDFe();
-    void marcarTodosMDFe(int valor);
-    void inverterSelecaoMDFe();
-    // Shows the MDF-e tab when the romaneio's master romaneio or the trip has manifests.
-    void verificarMDFeViagem(double sequencial_romaneio, double id_cte_viagem);
-    void habilitaEdocViagem(double sequencial_romaneio, double id_cte_viagem);
-    // The note (id_cte 0) or the CT-e (id_nota_fiscal 0) is carried by an MDF-e neither in
-    // typing nor cancelled; Q_MDFeDocumentos then stands on that MDF-e.
-    bool documentoEmMDFe(double id_cte, double id_nota_fiscal);
-    data::Query& Q_MDFeDocumentos = Own<data::Query>(QStringLiteral("Q_MDFeDocumentos"));
-
     // Selection checks and batch actions of the toolbar (U_eDoc_Nativo_Acoes.cpp)
-    enum class TipoAba { MDFe, CTe, NFSe, NFe };
-    // The family of documents the visible tab holds.
-    TipoAba tipoAba() const;
-    void habilitarBotoes(bool habilita, bool extras);
-    // The progress line of one document's reply, coloured by its situation.
-    void exibirRetornoDocumento(const U_NORVA::TRetornoManager& retorno, const QString& texto);
-    void selecionarNotasRomaneio();
-    void selecionarNotasOrdemCompra();
     // Each check warns and abandons the action (data::Abort) when it refuses the selection.
     void verificaSelecaoExportaXml(data::DataSet& query);
     void verificaSelecaoReenviarEmail(data::DataSet& query, bool pEnviandoAposAutorizacao);
@@ -330,8 +184,6 @@ public:
     static void adicionarEmailTx2NFSe(double id_nota, QStringList& tx2);
     // The emission form chosen in the mode combo (1 Normal, 3 SCAN, 4 EPEC, 5 FS-DA, 6/7 SVC).
     int formaEmissaoSelecionada();
-    ui::Button *btnObservacoesRomaneio = nullptr, *btnDesfazer = nullptr, *btnObservacoesCompraGado = nullptr;
-    int V_QtdeReentradaSelecionado = 0;
     QString justificativaCancelamento, motivoCancelamento, tipoNotaCancelamento;
     int reimprimeCancelamento = 0, recepcaoFisicaCancelamento = 0, pedidoDestinoCancelamento = 0;
     bool confirmouCancelamento = false;
@@ -354,7 +206,6 @@ public:
     static QString obterDescricaoSituacao(const QString& situacao);
     TFormaEmissao obterFormaEmissao();
     QString obterMotivoContingencia();
-    void carregarMotivosContingencia(const QString& texto);
     static bool permiteContingenciaFSDA(double codigo_empresa);
     void comboModoChange(QObject* Sender);
     void comboModoCloseUp(QObject* Sender);
@@ -450,8 +301,6 @@ public:
     void gerenciaReenvioemails(data::Query& query, bool pEnviandoAposAutorizacao);
     void enviarEmailNFe(const QString& chave, bool progresso, const QStringList& xml, int codigo_empresa,
                         const QString& nome, const QString& numero, double id_entidade);
-    // The recipient's billing addresses with the company's mail server.
-    data::Query& Q_email = Own<data::Query>(QStringLiteral("Q_email"));
     // ---- end of the e-mail of authorised NF-e ----
 
     // The observations of the first selected document, for the observations dialog
@@ -549,12 +398,6 @@ public:
     data::Query& Q_XMLMDeExportados = Own<data::Query>(QStringLiteral("Q_XMLMDeExportados"));
     ui::FileDialogOptions SalvarXMLDFe;
     // ---- end of printing and preview ----
-    // The pallet voucher of the selection's current note, previewed when the note shipped
-    // pallets; any failure is left out (U_eDoc_Nativo_ValePallet.cpp).
-    void criarValePallet();
-    void previewValePallet();
-    data::Query& Q_ValePallet = Own<data::Query>(QStringLiteral("Q_ValePallet"));
-    std::unique_ptr<platform::report::Report> ValePallet;
     // Certificates of the selected notes, one print form each (U_eDoc_Nativo_Certificados.cpp).
     void imprimirCertificados();
     // The DACTE conference reports of CT-e not authorised: under key 5, manual ones under
@@ -567,27 +410,14 @@ public:
     int paginaDacteConferencia = 0;
 
 private:
-    enum class Selecao { Todos, Nenhum, Inverte };
-    void selecionar(Selecao s);
-    void marcaLinhas(data::Query& q, Selecao s, int limite);
-    void criarConsultasMDFe();
-    void marcados(data::Query& q, const char* campo);
     // A step of a send, resolve or cancellation whose work is not in the module yet: its one
     // line says it was not done, so that nobody takes it for done.
     void etapaNaoDisponivel(const QString& etapa);
     // The company of the managed documents hands its romaneios to a trip-monitoring layout.
     bool integraMonitoramentoViagem();
-    void indisponivel(const QString& acao);
     void ambiente(const fiscal::TspdComponente& c);
     void modosNFe();
-    bool importada();
-    void abreParametrosDaEmpresa();
-    void formaImpressao(int alturaNormal);
     static QString arquivoEdoc();
-    // The order's ICMS collection guides are required by its company and at least one is there.
-    static bool existeGuiaRecolhimento(double idOrdemCompra, double codigoEmpresa);
-    // A slaughter batch of the order's settlement is in a closed SIGSIF tally of its day.
-    static bool apuracaoAbateFechada(double idOrdemCompra);
 
     fiscal::TspdNFe spdNFe_;
     fiscal::TspdCTe spdCTe_;

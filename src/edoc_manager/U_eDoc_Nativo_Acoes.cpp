@@ -18,7 +18,6 @@ namespace edoc_manager {
 
 namespace {
 
-constexpr int kChaveSelecionadas = 1;
 constexpr int kMaximoNotasEnvio = 50;
 
 const char* const MsgSelecioneNota = "Atenção! Selecione uma nota para prosseguir! ";
@@ -60,64 +59,6 @@ private:
 }  // namespace
 
 // ---- shared routines ----
-
-TF_eDoc_Nativo::TipoAba TF_eDoc_Nativo::tipoAba() const
-{
-    const auto mostrada = [this](ui::TabSheet* t) { return t->TabVisible() && PageControl1->ActivePage() == t; };
-    if (mostrada(TabSheetMDFe)) return TipoAba::MDFe;
-    if (TabSheetCTe->TabVisible() || mostrada(TabSheetViagem)) return TipoAba::CTe;
-    if (mostrada(TabSheetNFSe)) return TipoAba::NFSe;
-    return TipoAba::NFe;
-}
-
-void TF_eDoc_Nativo::habilitarBotoes(bool habilita, bool extras)
-{
-    for (QWidget* b : std::initializer_list<QWidget*>{btnEnvia, btnResolve, btnCancela, btnImprime, btnPreview, btnReenvia,
-                                                      btnExporta, btnInutiliza, btnEncerra, btnAtualizaStatus,
-                                                      btnObservacoesRomaneio, btnDocumentos, btnTermoCompromisso,
-                                                      btnObservacoesCompraGado, btnComprovante})
-        b->setEnabled(habilita);
-    if (extras)
-        for (QWidget* b : std::initializer_list<QWidget*>{btnObservacoesRomaneio, btnDocumentos, btnTermoCompromisso,
-                                                          btnObservacoesCompraGado, btnComprovante})
-            b->setEnabled(true);
-}
-
-void TF_eDoc_Nativo::exibirRetornoDocumento(const U_NORVA::TRetornoManager& retorno, const QString& texto)
-{
-    const QString s = retorno.situacao.trimmed();
-    const QString emContingencia = retorno.descricaoFormaEmissao.trimmed();
-    const QString sucesso = texto + QStringLiteral(": ") + retorno.numero_documento + QStringLiteral(" : ") +
-                            retorno.descricaoRetorno;
-    const QString falha = texto + QStringLiteral(": ") + retorno.numero_documento + QStringLiteral(" : Código ") +
-                          retorno.codigoRetorno.trimmed() + QStringLiteral("  ") + retorno.descricaoRetorno;
-    const bool contingencia = s == QLatin1String("P") &&
-                              QStringList{QStringLiteral("FS-DA"), QStringLiteral("DPEC"), QStringLiteral("SCAN"),
-                                          QStringLiteral("EPEC")}
-                                  .contains(emContingencia);
-    if (contingencia || s == QLatin1String("C") || s == QLatin1String("A"))
-        exibirLog(sucesso, ui::clGreen);
-    else if (s == QLatin1String("P") || s == QLatin1String("D") || s == QLatin1String("G"))
-        exibirLog(falha, ui::clRed);
-    else
-        exibirLog(falha, ui::clBlack);
-}
-
-void TF_eDoc_Nativo::selecionarNotasRomaneio()
-{
-    V_QtdeReentradaSelecionado = 0;
-    if (!Q_Romaneio.Active()) return;
-    const int volta = Q_Romaneio.RecNo();
-    for (Q_Romaneio.First(); !Q_Romaneio.Eof(); Q_Romaneio.Next()) {
-        if (Q_Romaneio.FieldByName(QStringLiteral("SEL")).AsInteger() != 1) continue;
-        U_NORVA::InsereClausulaIn(kChaveSelecionadas, Q_Romaneio.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
-        if (Q_Romaneio.FieldByName(QStringLiteral("REENTREGA")).AsString() == QLatin1String("Sim"))
-            ++V_QtdeReentradaSelecionado;
-    }
-    if (volta > 0) Q_Romaneio.SetRecNo(volta);
-}
-
-void TF_eDoc_Nativo::selecionarNotasOrdemCompra() { marcados(Q_OrdemCompra, "ID_NOTA_FISCAL"); }
 
 int TF_eDoc_Nativo::formaEmissaoSelecionada()
 {

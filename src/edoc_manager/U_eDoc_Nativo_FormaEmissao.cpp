@@ -138,15 +138,6 @@ TFormaEmissao TF_eDoc_Nativo::obterFormaEmissao()
 
 QString TF_eDoc_Nativo::obterMotivoContingencia() { return ComboBoxMotivoContingencia->Text(); }
 
-void TF_eDoc_Nativo::carregarMotivosContingencia(const QString& texto)
-{
-    QStringList motivos;
-    for (const QString& m : texto.split(QLatin1Char(';')))
-        if (!m.trimmed().isEmpty()) motivos << m.trimmed();
-    ComboBoxMotivoContingencia->SetItems(motivos);
-    ComboBoxMotivoContingencia->SetItemIndex(-1);
-}
-
 bool TF_eDoc_Nativo::permiteContingenciaFSDA(double codigo_empresa)
 {
     data::Query q(QStringLiteral("Data_Base"));

@@ -114,13 +114,7 @@ QString limparCDataXml(QString xml)
 
 void TF_eDoc_Nativo::criarPainelComunicacao()
 {
-    IdHTTP1.AoFalhar = [this](const QString& m) { exibirLog(m, ui::clRed); };
-    pnlStatusComunicacaoManager = new ui::Panel(pnlGerenciador, QStringLiteral("pnlStatusComunicacaoManager"));
-    MemoMensagemFalhaComunicacao = new ui::Memo(pnlStatusComunicacaoManager, QStringLiteral("MemoMensagemFalhaComunicacao"));
-    MemoMensagemFalhaComunicacao->setReadOnly(true);
-    (new QVBoxLayout(pnlStatusComunicacaoManager))->addWidget(MemoMensagemFalhaComunicacao);
-    if (auto* l = qobject_cast<QBoxLayout*>(pnlGerenciador->layout())) l->addWidget(pnlStatusComunicacaoManager, 1);
-    pnlStatusComunicacaoManager->setVisible(false);
+    criarPainelFalhaComunicacao();
 
     Q_Parametros_NFCe_DBE.DatabaseName = QString::fromLatin1(BancoPontoDeVenda);
     Q_Parametros_NFCe_DBE.SQL.Add("SELECT P.EDOC_HOST, P.EDOC_PORTA, P.EDOC_GRUPO, P.EDOC_USUARIO, P.EDOC_SENHA,");
@@ -435,33 +429,7 @@ bool TF_eDoc_Nativo::verificarCertificadoVencido(const QString& retorno)
 {
     const qsizetype p = retorno.toUpper().indexOf(QLatin1String("CERTIFICADO VENCIDO EM"));
     const bool vencido = p >= 0;
-    if (vencido) {
-        const QString texto = QStringLiteral("Atenção! ") + retorno.mid(p, 43);
-        QFont fonte = MemoMensagemFalhaComunicacao->font();
-        if (texto.size() > 99) {
-            fonte.setPointSize(8);
-            fonte.setBold(false);
-            MemoMensagemFalhaComunicacao->setFont(fonte);
-            MemoMensagemFalhaComunicacao->SetText(texto);
-        } else {
-            fonte.setPointSize(12);
-            fonte.setBold(true);
-            MemoMensagemFalhaComunicacao->setFont(fonte);
-            MemoMensagemFalhaComunicacao->SetText(QStringLiteral("\n\n") + texto);
-            MemoMensagemFalhaComunicacao->selectAll();
-        }
-        QTextCursor c = MemoMensagemFalhaComunicacao->textCursor();
-        QTextBlockFormat bloco;
-        bloco.setAlignment(texto.size() > 99 ? Qt::AlignLeft : Qt::AlignHCenter);
-        c.select(QTextCursor::Document);
-        c.mergeBlockFormat(bloco);
-        c.clearSelection();
-        MemoMensagemFalhaComunicacao->setTextCursor(c);
-    }
-    pnlStatusComunicacaoManager->setVisible(vencido);
-    GroupBoxProgresso->setVisible(!vencido);
-    GroupBoxEdoc->setVisible(!vencido);
-    for (ui::Button* b : Panel1->findChildren<ui::Button*>()) b->setEnabled(!vencido);
+    exibirFalhaComunicacao(vencido, vencido ? QStringLiteral("Atenção! ") + retorno.mid(p, 43) : QString());
     return vencido;
 }
 

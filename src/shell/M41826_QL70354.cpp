@@ -9,6 +9,7 @@
 #include "framework/U_Erro.h"
 #include "framework/U_NORVA.h"
 #include "edoc_control/U_CartaCorrecaoEletronicaLista.h"
+#include "edoc_manager/U_eDoc.h"
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
@@ -70,6 +71,7 @@ struct StartUp {
             DataModule_Library = new TDataModule_Library(&app);
             invoices::InstalaNotasEntradaDetalhe();
             edoc_manager::InstalaGerenciadorNativo();
+            edoc_manager::InstalaGerenciadorServidor();
             edoc_control::InstalaCartasCorrecao();
             data::formatSettings().shortDateFormat = "dd/mm/yyyy";
         } catch (...) {

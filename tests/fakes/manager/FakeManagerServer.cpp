@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -165,6 +166,12 @@ void FakeManagerServer::sempre(const QByteArray& metodo, const QByteArray& camin
     fixa_[metodo + " " + caminho] = std::move(r);
 }
 
+void FakeManagerServer::modoOperacao(const QString& modo)
+{
+    std::lock_guard<std::mutex> l(m_);
+    modoOperacao_ = modo;
+}
+
 void FakeManagerServer::limpaRoteiro()
 {
     std::lock_guard<std::mutex> l(m_);
@@ -288,9 +295,17 @@ Resposta FakeManagerServer::enlatada(const Requisicao& r) const
         return texto(QStringLiteral("135240000008888") + d + QStringLiteral("102") + d
                      + QStringLiteral("Inutilizacao de numero homologado"));
     if (c.endsWith("/email")) return texto(QStringLiteral("OK,E-mail enviado"));
-    if (c.endsWith("/modo"))
+    if (c.endsWith("/modo")) {
+        // "?getconfig" asks for the whole configuration: the mode of operation and the environment.
+        const bool configuracao = std::any_of(r.consulta.begin(), r.consulta.end(),
+                                              [](const auto& k) { return k.first == QLatin1String("getconfig"); });
+        if (configuracao) {
+            std::lock_guard<std::mutex> l(m_);
+            return texto(QStringLiteral("ModoOperacao=") + modoOperacao_ + QStringLiteral("\r\nAmbiente=2\r\n"));
+        }
         return texto(r.parametro(QStringLiteral("GetConfig")).isEmpty() ? QStringLiteral("OK")
                                                                          : QStringLiteral("Modo=Normal\r\nNumeroAutomatico=0"));
+    }
     if (c.endsWith("/imprime")) {
         const QString chave = r.parametro(QStringLiteral("ChaveNota"));
         if (r.parametro(QStringLiteral("url")) == QLatin1String("1")) return texto(urlArquivo(chave + QStringLiteral(".pdf")));

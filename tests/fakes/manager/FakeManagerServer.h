@@ -85,6 +85,8 @@ public:
     // The reply of the route from now on, until cleared.
     void sempre(const QByteArray& metodo, const QByteArray& caminho, Resposta r);
     void limpaRoteiro();
+    // The mode of operation "?getconfig" answers ("Normal" until told otherwise).
+    void modoOperacao(const QString& modo);
 
     // The canned consult reply knows these documents: one consult line per access key (the
     // fields of the consult request, separated by the delimiter).
@@ -125,6 +127,7 @@ private:
     QMap<QByteArray, QList<Resposta>> fila_;
     QMap<QByteArray, Resposta> fixa_;
     QMap<QString, QString> documentos_;
+    QString modoOperacao_ = QStringLiteral("Normal");
     QMap<QString, QByteArray> arquivos_;
     mutable QMap<QString, QStringList> eventos_;   // per key: event lines with their handles
     mutable int proximoHandle_ = 1;

@@ -1,6 +1,6 @@
 // The manager's MDF-e list: the manifests of a romaneio or trip, and the MDF-e tab's ticks.
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Gerenciador.h"
 
 #include "framework/U_NORVA.h"
 
@@ -28,7 +28,7 @@ const char* const kRomaneioMestre =
 
 }  // namespace
 
-void TF_eDoc_Nativo::criarConsultasMDFe()
+void TF_eDoc_Gerenciador::criarConsultasMDFe()
 {
     Q_MDFe.DatabaseName = QStringLiteral("Data_Base");
     Q_MDFe.SQL.Add(QStringLiteral("SELECT 1 SEL, ") + QString::fromUtf8(kColunasMDFe));
@@ -62,7 +62,7 @@ void TF_eDoc_Nativo::criarConsultasMDFe()
     Q_MDFeSelecionado.CachedUpdates = true;
 }
 
-data::Query* TF_eDoc_Nativo::selecionarMDFe()
+data::Query* TF_eDoc_Gerenciador::selecionarMDFe()
 {
     U_NORVA::LimpaClausulaIn(kChaveSelecionadas);
     marcados(Q_MDFe, "ID_MDFE");
@@ -71,7 +71,7 @@ data::Query* TF_eDoc_Nativo::selecionarMDFe()
     return &Q_MDFeSelecionado;
 }
 
-void TF_eDoc_Nativo::marcarTodosMDFe(int valor)
+void TF_eDoc_Gerenciador::marcarTodosMDFe(int valor)
 {
     if (!Q_MDFe.Active()) return;
     Q_MDFe.Close();
@@ -79,12 +79,12 @@ void TF_eDoc_Nativo::marcarTodosMDFe(int valor)
     marcaLinhas(Q_MDFe, valor == 1 ? Selecao::Todos : Selecao::Nenhum, -1);
 }
 
-void TF_eDoc_Nativo::inverterSelecaoMDFe()
+void TF_eDoc_Gerenciador::inverterSelecaoMDFe()
 {
     if (Q_MDFe.Active()) marcaLinhas(Q_MDFe, Selecao::Inverte, -1);
 }
 
-void TF_eDoc_Nativo::verificarMDFeViagem(double sequencial_romaneio, double id_cte_viagem)
+void TF_eDoc_Gerenciador::verificarMDFeViagem(double sequencial_romaneio, double id_cte_viagem)
 {
     Q_VerificaFatVia_MDFe.Close();
     Q_VerificaFatVia_MDFe.ParamByName(QStringLiteral("sequencial_romaneio")).SetAsFloat(sequencial_romaneio);
@@ -93,7 +93,7 @@ void TF_eDoc_Nativo::verificarMDFeViagem(double sequencial_romaneio, double id_c
     if (!Q_VerificaFatVia_MDFe.IsEmpty()) habilitaEdocViagem(sequencial_romaneio, id_cte_viagem);
 }
 
-bool TF_eDoc_Nativo::documentoEmMDFe(double id_cte, double id_nota_fiscal)
+bool TF_eDoc_Gerenciador::documentoEmMDFe(double id_cte, double id_nota_fiscal)
 {
     if (Q_MDFeDocumentos.SQL.Text().isEmpty()) {
         Q_MDFeDocumentos.DatabaseName = QStringLiteral("Data_Base");
@@ -116,7 +116,7 @@ bool TF_eDoc_Nativo::documentoEmMDFe(double id_cte, double id_nota_fiscal)
     return s != QLatin1String("D") && s != QLatin1String("C");
 }
 
-void TF_eDoc_Nativo::habilitaEdocViagem(double sequencial_romaneio, double id_cte_viagem)
+void TF_eDoc_Gerenciador::habilitaEdocViagem(double sequencial_romaneio, double id_cte_viagem)
 {
     Q_MDFe.Close();
     Q_MDFe.SQL.SetText(Q_MDFeRomaneioViagem.SQL.Text());

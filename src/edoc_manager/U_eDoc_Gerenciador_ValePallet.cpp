@@ -1,7 +1,7 @@
 // The pallet voucher ("Vale Palete PBR") of a note shipped with pallets: four copies, two for
 // the customer and two for the carrier, previewed after a send.
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Gerenciador.h"
 
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
@@ -51,7 +51,7 @@ QImage codigoBarras(QString digitos)
 
 }  // namespace
 
-void TF_eDoc_Nativo::criarValePallet()
+void TF_eDoc_Gerenciador::criarValePallet()
 {
     Q_ValePallet.DatabaseName = QStringLiteral("Data_Base");
     Q_ValePallet.SQL.Add("SELECT V.VIA, V.ORDEM, C.CGC CNPJ_CLIENTE, C.RAZAO_SOCIAL RAZAO_SOCIAL_CLIENTE,");
@@ -95,11 +95,15 @@ void TF_eDoc_Nativo::criarValePallet()
     r.PrintIfEmpty = false;
     report::Band& d = r.Detail();
     d.Height = 138;
-    auto rotulo = [&](double x, double y, double w, const char* texto, double pt = 8) {
-        d.AddLabel({x, y, w, 5}, QString::fromUtf8(texto)).Font = fonte(pt, true);
+    auto rotulo = [&](double x, double y, double w, const char* texto, double pt = 8) -> report::Label& {
+        report::Label& l = d.AddLabel({x, y, w, 5}, QString::fromUtf8(texto));
+        l.Font = fonte(pt, true);
+        return l;
     };
-    auto valor = [&](double x, double y, double w, const char* campo) {
-        d.AddDataText({x, y, w, 5}, QString::fromLatin1(campo)).Font = fonte(8);
+    auto valor = [&](double x, double y, double w, const char* campo) -> report::DataText& {
+        report::DataText& t = d.AddDataText({x, y, w, 5}, QString::fromLatin1(campo));
+        t.Font = fonte(8);
+        return t;
     };
     d.AddShape({0, 0, 190, 134});
     report::Picture& logo = d.AddPicture({2, 2, 30, 16});
@@ -109,12 +113,12 @@ void TF_eDoc_Nativo::criarValePallet()
     titulo.Alignment = Qt::AlignHCenter | Qt::AlignVCenter;
     rotulo(2, 22, 22, "Romaneio:");
     valor(24, 22, 30, "SEQUENCIAL_ROMANEIO");
-    rotulo(60, 22, 24, "Nota Fiscal");
-    valor(84, 22, 30, "NUMERO_DOCUMENTO");
+    rotulo(60, 22, 24, "Nota Fiscal").Name = QStringLiteral("ppLabel575");
+    valor(84, 22, 30, "NUMERO_DOCUMENTO").Name = QStringLiteral("ppDBText551");
     rotulo(120, 22, 32, "Data de Embarque:");
     valor(152, 22, 36, "DATA_EMBARQUE");
     rotulo(2, 29, 28, "Nº Documento:");
-    valor(30, 29, 40, "NUMERO_DOCUMENTO");
+    valor(30, 29, 40, "NUMERO_DOCUMENTO").Name = QStringLiteral("ppDBText535");
     rotulo(2, 36, 20, "Empresa:");
     valor(22, 36, 100, "RAZAO_SOCIAL_EMPRESA");
     rotulo(125, 36, 16, "Cidade:");
@@ -130,6 +134,7 @@ void TF_eDoc_Nativo::criarValePallet()
     });
     quantidade.Font = fonte(9, true);
     report::Label& termo = d.AddLabel({2, 65, 186, 6}, QStringLiteral("TERMO DE RESPONSABILIDADE"));
+    termo.Name = QStringLiteral("ppLabel608");
     termo.Font = fonte(10, true);
     termo.Alignment = Qt::AlignHCenter | Qt::AlignVCenter;
     report::DataText& via = d.AddDataText({2, 72, 80, 5}, QStringLiteral("VIA"));
@@ -162,7 +167,7 @@ void TF_eDoc_Nativo::criarValePallet()
     };
 }
 
-void TF_eDoc_Nativo::previewValePallet()
+void TF_eDoc_Gerenciador::previewValePallet()
 {
     // The voucher is a courtesy of the send: nothing of it may spoil what was sent.
     try {

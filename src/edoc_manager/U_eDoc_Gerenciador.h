@@ -1,0 +1,278 @@
+#pragma once
+// What the two e-document managers share: the form resource (pages, grids, operations bar,
+// progress box, status group, queries), the selection of the ticked documents, the progress
+// lines, the company's parameters and the billing-date check. Each manager is this core plus
+// the transport that carries its documents to the authority (TTransporteEdoc) and its own
+// few components: the in-process form (TF_eDoc_Nativo) with the fiscal components, the
+// document-server form (TF_eDoc) with the server's HTTP interface.
+
+#include "edoc_control/ClienteManager.h"
+#include "edoc_control/U_ControleTipoDocumento.h"
+#include "edoc_manager/U_eDoc_Transporte.h"
+#include "framework/C_Form5.h"
+#include "framework/U_NORVA.h"
+
+#include "platform/data/DataSource.h"
+#include "platform/data/Query.h"
+#include "platform/data/UpdateSql.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/GridViews.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/Application.h"
+#include "platform/report/Report.h"
+
+#include <QFormLayout>
+#include <QPointer>
+#include <QGroupBox>
+
+#include <memory>
+
+namespace edoc_manager {
+
+namespace data = platform::data;
+namespace ui = platform::ui;
+
+// The caller the invoice list identifies itself as.
+extern const char* const IdentificadorNotaEntrada;
+
+// The emission form chosen in the manager's mode selector: its code (the forma_emissao of a
+// note: 1 normal, 4 EPEC, 5 FS-DA, 6 SVC-AN, 7 SVC-RS), its text and the contingency reason.
+struct TFormaEmissao {
+    std::int16_t codigo = 1;
+    QString descricao;
+    QString MotivoContingencia;
+};
+
+class TF_eDoc_Gerenciador : public framework::TF_Single_Form5, public virtual edoc_control::IImplementsEdoc {
+    Q_OBJECT
+public:
+    TF_eDoc_Gerenciador(QObject* owner, const QString& name);
+    ~TF_eDoc_Gerenciador() override;
+
+    // The transport the form was made with.
+    TTransporteEdoc& transporte() { return *transporte_; }
+
+    // IImplementsEdoc: each entry shows only its own pages, opens its list, has the
+    // transport start its session, and shows the form modally.
+    void gerenciarRomaneio() override;
+    void gerenciarCTe() override;
+    void gerenciarMDFe() override;
+    void gerenciarViagem() override;
+    void gerenciarNFSe(int id_nota_fiscal) override;
+    void gerenciarOrdemCompra(int id_ordem_compra) override;
+    edoc_control::TNFe gerenciarNFe(int id_nota_fiscal) override;
+    void parametroControleDataFaturamento(int pParametroDataFaturamento, const QString& pDataFaturamento,
+                                          int pCodigoEmpresa) override;
+    void fncSetIdentificador(const QString& pIdentificador) override;
+    void fncSetEmitenteCTe(double pEmitente) override;
+    data::Query* selecionarNFe() override;
+    data::Query* selecionarCTe() override;
+    // The same as fncSetEmitenteCTe.
+    void parametroControleCTe(double vEmitente_CTe);
+
+    // One progress line: black lines regular, any other colour bold.
+    void exibirLog(const QString& texto, ui::Color cor);
+    // The dataset of the documents being managed, or null.
+    data::Query* obterDatasetAtivo();
+    // The company's e-document parameters (Q_Parametros), handed to the transport.
+    void abrirParametros();
+    // Those and the sales parameters, with the trip-monitoring and traceability flags.
+    void abreParametrosDaEmpresa();
+    void remarcarSelecionados(data::DataSet& set);
+    static QString GetNomeDiretorioTemp();
+    // The trip tab lists the CT-e of the romaneio's trip; shown when there are any.
+    void habilitaEdoc_Nfe_Cte(double sequencial_romaneio);
+    // Links the romaneio to the trip of its CT-e, which the trip tab then lists.
+    void vincularViagemRomaneio(double sequencial_romaneio);
+    // The user's printing preferences, in edit state (a new row when the user has none).
+    void carregarPreferencias();
+
+    // Handlers
+    void FormShow(QObject* Sender) override;
+    void FormClose(QObject* Sender, ui::CloseAction& Action);
+    // The page's buttons and list; what the page needs of the transport after them.
+    void PageControl1Change(QObject* Sender);
+    void b_SelecionarTodosClick(QObject* Sender);
+    void b_DesmarcarTodosClick(QObject* Sender);
+    void b_InverterSelecaoClick(QObject* Sender);
+    void btnExportaRomaneioExcelClick(QObject* Sender);
+
+    void carregarMotivosContingencia(const QString& texto);
+    // A company that issues no electronic notes gets the printing bar; the others the
+    // operations, at this height.
+    void formaImpressao(int alturaNormal);
+
+    // The billing-date check of the sending, resolving and cancelling actions; a refused
+    // note ends the action (data::Abort) after its error box.
+    void validaDataFaturamento();
+
+    enum class TipoAba { MDFe, CTe, NFSe, NFe };
+    // The family of documents the visible tab holds.
+    TipoAba tipoAba() const;
+    // The action buttons on or off; `extras` keeps the observation, document, commitment-term
+    // and receipt buttons on.
+    void habilitarBotoes(bool habilita, bool extras);
+    // The progress line of one document's reply, coloured by its situation.
+    void exibirRetornoDocumento(const U_NORVA::TRetornoManager& retorno, const QString& texto);
+
+    // The communication-failure panel with its message in place of the progress and status
+    // groups, the action buttons off (false: the other way round).
+    void exibirFalhaComunicacao(bool exibir, const QString& texto);
+
+    // Queries
+    data::Query& Q_NFe = Own<data::Query>(QStringLiteral("Q_NFe"));
+    data::DataSource& DS_NFe = Own<data::DataSource>(QStringLiteral("DS_NFe"), &Q_NFe);
+    data::Query& Q_Parametros = Own<data::Query>(QStringLiteral("Q_Parametros"));
+    data::Query& Q_ParametrosVendas = Own<data::Query>(QStringLiteral("Q_ParametrosVendas"));
+    data::Query& Q_NotasDestinadas = Own<data::Query>(QStringLiteral("Q_NotasDestinadas"));
+    data::DataSource& DS_NotasDestinadas = Own<data::DataSource>(QStringLiteral("DS_NotasDestinadas"), &Q_NotasDestinadas);
+    data::Query& Q_Romaneio = Own<data::Query>(QStringLiteral("Q_Romaneio"));
+    data::DataSource& DS_Romaneio = Own<data::DataSource>(QStringLiteral("DS_Romaneio"), &Q_Romaneio);
+    data::Query& Q_OrdemCompra = Own<data::Query>(QStringLiteral("Q_OrdemCompra"));
+    data::DataSource& DS_OrdemCompra = Own<data::DataSource>(QStringLiteral("DS_OrdemCompra"), &Q_OrdemCompra);
+    data::Query& Q_Cte = Own<data::Query>(QStringLiteral("Q_Cte"));
+    data::DataSource& DS_Cte = Own<data::DataSource>(QStringLiteral("DS_Cte"), &Q_Cte);
+    data::Query& Q_NFSe = Own<data::Query>(QStringLiteral("Q_NFSe"));
+    data::DataSource& DS_NFSe = Own<data::DataSource>(QStringLiteral("DS_NFSe"), &Q_NFSe);
+    data::Query& Q_Viagem = Own<data::Query>(QStringLiteral("Q_Viagem"));
+    data::DataSource& DS_Viagem = Own<data::DataSource>(QStringLiteral("DS_Viagem"), &Q_Viagem);
+    data::Query& Q_ViagemCteNfe = Own<data::Query>(QStringLiteral("Q_ViagemCteNfe"));
+    data::Query& Q_MDFe = Own<data::Query>(QStringLiteral("Q_MDFe"));
+    data::DataSource& DS_MDFe = Own<data::DataSource>(QStringLiteral("DS_MDFe"), &Q_MDFe);
+    data::Query& Q_NFeSelecionada = Own<data::Query>(QStringLiteral("Q_NFeSelecionada"));
+    data::Query& Q_CTeSelecionado = Own<data::Query>(QStringLiteral("Q_CTeSelecionado"));
+    data::Query& Q_UsuarioPreferencias = Own<data::Query>(QStringLiteral("Q_UsuarioPreferencias"));
+    data::UpdateSql& Upd_UsuarioPreferencias = Own<data::UpdateSql>(QStringLiteral("Upd_UsuarioPreferencias"));
+    // The recipient's billing addresses with the company's mail server.
+    data::Query& Q_email = Own<data::Query>(QStringLiteral("Q_email"));
+
+    // Pages
+    ui::PageControl* PageControl1 = nullptr;
+    ui::TabSheet *TabSheetNFe = nullptr, *TabSheetCTe = nullptr, *TabSheetNFSe = nullptr,
+                 *TabSheetRomaneio = nullptr, *TabSheetOrdemCompra = nullptr, *TabSheetViagem = nullptr,
+                 *TabSheetMDFe = nullptr, *TabSheetDFe = nullptr;
+    QGroupBox* GroupCancelamento = nullptr;
+    ui::GridTableView* DBTVRomaneio = nullptr;
+    ui::GridTableView* DBTVOrdemCompra = nullptr;
+    ui::GridTableView* cxGridDBTCTeAvulso = nullptr;
+    ui::GridTableView* cxGridDBTViagem = nullptr;
+    ui::GridTableView* cxGridDBTVNFSe = nullptr;
+    ui::GridTableView* cxGridDBTVMDFe = nullptr;
+    ui::DBGrid* DBTVNotasDestinadas = nullptr;
+
+    // Operations bar
+    ui::Panel* Panel1 = nullptr;
+    ui::Label *Label15 = nullptr, *Label17 = nullptr, *LblDanfeDacte = nullptr;
+    ui::Button *btnEnvia = nullptr, *btnResolve = nullptr, *btnCancela = nullptr, *btnInutiliza = nullptr,
+               *btnReenvia = nullptr, *btnExporta = nullptr, *btnPreview = nullptr, *btnImprime = nullptr,
+               *btnDocumentos = nullptr, *BtnCertificados = nullptr, *btnComprovante = nullptr,
+               *btnEncerra = nullptr, *BtnMonitoramento = nullptr, *btnTermoCompromisso = nullptr;
+    ui::Button *btnObservacoesRomaneio = nullptr, *btnDesfazer = nullptr, *btnObservacoesCompraGado = nullptr;
+    ui::Panel* pnlGerenciador = nullptr;
+    QGroupBox* GroupBoxProgresso = nullptr;
+    ui::ProgressLog* RichProgresso = nullptr;
+    QGroupBox* GroupBoxEdoc = nullptr;
+    // The status group's layout, where each form adds its own printer line.
+    QFormLayout* LayoutEdoc = nullptr;
+    ui::Label *lblAmbiente = nullptr, *lblSefaz = nullptr, *lblScan = nullptr;
+    ui::ComboBox* comboModo = nullptr;
+    ui::Button* btnAtualizaStatus = nullptr;
+    QGroupBox* GroupBoxMotivoContingencia = nullptr;
+    ui::ComboBox* ComboBoxMotivoContingencia = nullptr;
+    // The communication-failure panel over the progress and status groups.
+    ui::Panel* pnlStatusComunicacaoManager = nullptr;
+    ui::Memo* MemoMensagemFalhaComunicacao = nullptr;
+
+    // Selection bar, printing bar, certificate strip
+    ui::Panel* Panel4 = nullptr;
+    ui::SpeedButton *b_SelecionarTodos = nullptr, *b_DesmarcarTodos = nullptr, *b_InverterSelecao = nullptr,
+                    *btnExportaRomaneioExcel = nullptr;
+    ui::Panel* Pnl_Impressao = nullptr;
+    ui::Button *btnImprimeNota = nullptr, *BtnCancelaIntegral = nullptr, *BtnCancelaFormulario = nullptr,
+               *btnComprovantePy = nullptr, *btnDocumentosPy = nullptr;
+    ui::Panel* pnlVerificaCertificado = nullptr;
+
+    // The one client of the document-manager server, with its time-outs.
+    edoc_control::TClienteManager IdHTTP1;
+
+    // State read by the tests and the later parts of the manager
+    QString vIdentificador;
+    int vParametroDataFaturamento = 0;
+    QString vDataFaturamento;
+    int vCodigoEmpresa = 0;
+    double FEmitente_CTe = 0;
+    bool utilizaSistemaMonitoramento = false, utilizaIntegracaoSafeTrace = false;
+    bool V_ValidaSigSifApuracaoFechamentoAbate = false, V_ExistGuiaRecolhimento = false;
+    // The trip and romaneio the trip tab was linked to.
+    double v_id_viagem_romaneio = 0, v_sequencial_romaneio_viagem = 0;
+
+    // The pallet voucher of the selection's current note, previewed when the note shipped
+    // pallets; any failure is left out (U_eDoc_Gerenciador_ValePallet.cpp).
+    void criarValePallet();
+    void previewValePallet();
+    data::Query& Q_ValePallet = Own<data::Query>(QStringLiteral("Q_ValePallet"));
+    std::unique_ptr<platform::report::Report> ValePallet;
+
+protected:
+    // The communication-failure panel, last in the manager's bottom panel; each form makes
+    // it once its own status controls are there.
+    void criarPainelFalhaComunicacao();
+    // Takes the transport; the form's own components come after this constructor.
+    void usarTransporte(std::unique_ptr<TTransporteEdoc> transporte);
+    // The ticked rows of a list under the selection key; the list keeps its current row.
+    void marcados(data::Query& q, const char* campo);
+    bool importada();
+    // An action whose work is not in the module yet, said in red.
+    void indisponivel(const QString& acao);
+    // The order's ICMS collection guides are required by its company and at least one is there.
+    static bool existeGuiaRecolhimento(double idOrdemCompra, double codigoEmpresa);
+    // A slaughter batch of the order's settlement is in a closed SIGSIF tally of its day.
+    static bool apuracaoAbateFechada(double idOrdemCompra);
+
+
+public:
+    void selecionarNotasRomaneio();
+    void selecionarNotasOrdemCompra();
+    int V_QtdeReentradaSelecionado = 0;
+
+    // MDF-e of a romaneio or trip, and the MDF-e tab's ticks (U_eDoc_Gerenciador_MDFe.cpp)
+    data::Query& Q_MDFeSelecionado = Own<data::Query>(QStringLiteral("Q_MDFeSelecionado"));
+    data::Query& Q_VerificaFatVia_MDFe = Own<data::Query>(QStringLiteral("Q_VerificaFatVia_MDFe"));
+    data::Query& Q_MDFeRomaneioViagem = Own<data::Query>(QStringLiteral("Q_MDFeRomaneioViagem"));
+    // The MDF-e ticked on the MDF-e tab, under the selection key.
+    data::Query* selecionarMDFe();
+    void marcarTodosMDFe(int valor);
+    void inverterSelecaoMDFe();
+    // Shows the MDF-e tab when the romaneio's master romaneio or the trip has manifests.
+    void verificarMDFeViagem(double sequencial_romaneio, double id_cte_viagem);
+    void habilitaEdocViagem(double sequencial_romaneio, double id_cte_viagem);
+    // The note (id_cte 0) or the CT-e (id_nota_fiscal 0) is carried by an MDF-e neither in
+    // typing nor cancelled; Q_MDFeDocumentos then stands on that MDF-e.
+    bool documentoEmMDFe(double id_cte, double id_nota_fiscal);
+    data::Query& Q_MDFeDocumentos = Own<data::Query>(QStringLiteral("Q_MDFeDocumentos"));
+
+private:
+    enum class Selecao { Todos, Nenhum, Inverte };
+    void selecionar(Selecao s);
+    void criarConsultasMDFe();
+    void marcaLinhas(data::Query& q, Selecao s, int limite);
+    std::unique_ptr<TTransporteEdoc> transporte_;
+};
+
+// A new manager form of class F handed out as I: the last reference frees the form, unless
+// the application went first.
+template <class F, class I>
+std::shared_ptr<I> CriarFormGerenciador()
+{
+    auto* form = ui::CreateForm<F>(&ui::application());
+    QPointer<F> vivo(form);
+    return std::shared_ptr<I>(form, [vivo](I*) {
+        if (vivo) vivo->Free();
+    });
+}
+
+}  // namespace edoc_manager
