@@ -3,7 +3,8 @@
 //     kept between calls) against a bare libcurl request of the same bytes to the same fake
 //     authority on one reused handle;
 //  2. a 50-item NF-e from its TX2 text converted and signed by the engine against the same
-//     conversion and an in-process xmlsec signature of the same XML (bench_nfe_xml.cpp).
+//     conversion and an in-process xmlsec signature of the same XML (bench_nfe_xml.cpp);
+//  3. a CT-e of 50 carried documents converted and signed, per CT-e (bench_cte_xml.cpp), on its own.
 // Each round times a batch of one side, then of the other (which goes first alternates);
 // the figures are medians over the rounds, the ratio the median of the rounds' ratios.
 
@@ -196,10 +197,11 @@ void statusExchange(int rounds)
 
 int main(int argc, char** argv)
 {
-    // bench_fiscal [status|assinatura] [rounds]
+    // bench_fiscal [status|assinatura|cte] [rounds]
     const std::string only = argc > 1 ? argv[1] : "";
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 21;
     if (only.empty() || only == "status") statusExchange(rounds);
     if (only.empty() || only == "assinatura") bench::signing(rounds);
+    if (only.empty() || only == "cte") bench::cte(rounds);
     return 0;
 }

@@ -27,5 +27,7 @@ Alternated alternate(int rounds, int batch, const std::function<void()>& ours, c
 
 // The signing comparison (bench_nfe_xml.cpp).
 void signing(int rounds);
+// Converting and signing a CT-e of 50 carried documents (bench_cte_xml.cpp).
+void cte(int rounds);
 
 }  // namespace bench

@@ -13,6 +13,7 @@
 #include "SeedItemTributos2.h"
 #include "SeedTitulos.h"
 #include "SeedTx2.h"
+#include "SeedCTe.h"
 #include "SeedCustos.h"
 #include "SeedImpressao.h"
 #include "SeedKeys.h"
@@ -1469,6 +1470,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedEdocAcoes(conn);
         seedGado(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedTx2(conn);
+        seedCTe(conn);
         seedCustos(conn);
         seedImpressao(conn);
         seedModalidade(conn);

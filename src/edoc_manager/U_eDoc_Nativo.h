@@ -52,6 +52,16 @@ void InstalaGerenciadorNativo();
 // The in-process fiscal components as the form's transport.
 std::unique_ptr<TTransporteEdoc> CriarTransporteNativo(TF_eDoc_Nativo& form);
 
+// One CT-e being built and sent: its id, its TX2 lines, its access key and what the send made of it.
+struct TCTe {
+    int id_cte = 0;
+    std::optional<QStringList> CTe;
+    QString chave_acesso;
+    QString descricaoFormaEmissao;
+    QString situacao;
+    QString descricao_situacao;
+};
+
 class TF_eDoc_Nativo : public TF_eDoc_Gerenciador, public edoc_control::IGerenciadorNativo {
     Q_OBJECT
     friend class TTransporteNativo;
@@ -273,6 +283,14 @@ public:
     void itensTx2NFe(double id, QStringList& tx2);
     void pagamentoTx2NFe(double id, double empresa, QStringList& tx2);
     // ---- end of the NF-e document text ----
+
+    // ---- the CT-e document text (U_eDoc_Nativo_Tx2CTe.cpp) ----
+    // Fills cte.CTe and cte.chave_acesso from the CT-e cte.id_cte and stores the text; a CT-e
+    // without a key raises; database errors pass.
+    void montarTx2CTe(TCTe& cte);
+    // Errors are ignored: the TX2 text is kept for reference only.
+    void gravarTx2CTe(const TCTe& cte);
+    // ---- end of the CT-e document text ----
 
     // ---- the NF-e send (U_eDoc_Nativo_Envio.cpp) ----
     void enviarNFeSelecionadas(data::Query& query);

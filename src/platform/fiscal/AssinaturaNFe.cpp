@@ -56,12 +56,12 @@ struct DocDeleter {
     void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
 };
 
-void infNFes(xmlNodePtr no, std::vector<xmlNodePtr>& r)
+void infNFes(xmlNodePtr no, std::vector<xmlNodePtr>& r, const char* elemento, const char* ns)
 {
     for (xmlNodePtr n = no; n; n = n->next) {
         if (n->type != XML_ELEMENT_NODE) continue;
-        if (xmlStrEqual(n->name, BAD_CAST "infNFe") && n->ns && xmlStrEqual(n->ns->href, BAD_CAST kNsNFe)) r.push_back(n);
-        else infNFes(n->children, r);
+        if (xmlStrEqual(n->name, BAD_CAST elemento) && n->ns && xmlStrEqual(n->ns->href, BAD_CAST ns)) r.push_back(n);
+        else infNFes(n->children, r, elemento, ns);
     }
 }
 
@@ -163,17 +163,32 @@ QByteArray AssinarInfNFe(const QByteArray& xml, const TCertificadoPem& certifica
     return TAssinadorNFe(certificado).Assinar(xml);
 }
 
-QByteArray TAssinadorNFe::Assinar(const QByteArray& xml) const { return assinar(xml, nullptr); }
+QByteArray TAssinadorNFe::Assinar(const QByteArray& xml) const { return assinar(xml, nullptr, "infNFe", kNsNFe); }
 
-QByteArray TAssinadorNFe::Assinar(const QByteArray& xml, TTemposAssinatura& tempos) const
+QByteArray TAssinadorNFe::AssinarElemento(const QByteArray& xml, const char* elemento, const char* ns) const
+{
+    return assinar(xml, nullptr, elemento, ns);
+}
+
+QByteArray TAssinadorNFe::AssinarElemento(const QByteArray& xml, const char* elemento, const char* ns,
+                                          TTemposAssinatura& tempos) const
 {
     const auto t0 = Relogio::now();
-    QByteArray r = assinar(xml, &tempos);
+    QByteArray r = assinar(xml, &tempos, elemento, ns);
     tempos.Total += desde(t0);
     return r;
 }
 
-QByteArray TAssinadorNFe::assinar(const QByteArray& xml, TTemposAssinatura* tempos) const
+QByteArray TAssinadorNFe::Assinar(const QByteArray& xml, TTemposAssinatura& tempos) const
+{
+    const auto t0 = Relogio::now();
+    QByteArray r = assinar(xml, &tempos, "infNFe", kNsNFe);
+    tempos.Total += desde(t0);
+    return r;
+}
+
+QByteArray TAssinadorNFe::assinar(const QByteArray& xml, TTemposAssinatura* tempos, const char* elemento,
+                                  const char* ns) const
 {
     // Each phase is timed only when asked for.
     const auto agora = [tempos] { return tempos ? Relogio::now() : Relogio::time_point(); };
@@ -183,15 +198,16 @@ QByteArray TAssinadorNFe::assinar(const QByteArray& xml, TTemposAssinatura* temp
     if (tempos) tempos->Leitura += desde(inicio);
     if (!doc || !xmlDocGetRootElement(doc.get())) throw EFiscal(QStringLiteral("XML a assinar inválido."));
     std::vector<xmlNodePtr> notas;
-    infNFes(xmlDocGetRootElement(doc.get()), notas);
-    if (notas.empty()) throw EFiscal(QStringLiteral("XML a assinar sem infNFe."));
+    infNFes(xmlDocGetRootElement(doc.get()), notas, elemento, ns);
+    if (notas.empty()) throw EFiscal(QStringLiteral("XML a assinar sem %1.").arg(QString::fromLatin1(elemento)));
 
     for (xmlNodePtr inf : notas) {
         xmlAttrPtr id = xmlHasProp(inf, BAD_CAST "Id");
         xmlChar* valor = xmlGetProp(inf, BAD_CAST "Id");
         const QByteArray idTexto = valor ? QByteArray(reinterpret_cast<const char*>(valor)) : QByteArray();
         xmlFree(valor);
-        if (!id || idTexto.isEmpty()) throw EFiscal(QStringLiteral("infNFe sem o atributo Id: não pode ser assinada."));
+        if (!id || idTexto.isEmpty())
+            throw EFiscal(QStringLiteral("%1 sem o atributo Id: não pode ser assinada.").arg(QString::fromLatin1(elemento)));
 
         xmlNodePtr assinatura =
             xmlSecTmplSignatureCreate(doc.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
@@ -201,14 +217,14 @@ QByteArray TAssinadorNFe::assinar(const QByteArray& xml, TTemposAssinatura* temp
                                                          BAD_CAST uri.constData(), nullptr);
         if (!ref || !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformEnvelopedId) ||
             !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformInclC14NId))
-            throw EFiscal(QStringLiteral("Não foi possível montar a assinatura da NF-e %1.").arg(QString::fromUtf8(idTexto)));
+            throw EFiscal(QStringLiteral("Não foi possível montar a assinatura do documento %1.").arg(QString::fromUtf8(idTexto)));
         xmlNodePtr keyInfo = xmlSecTmplSignatureEnsureKeyInfo(assinatura, nullptr);
         xmlNodePtr x509 = keyInfo ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
         if (!x509 || !xmlSecTmplX509DataAddCertificate(x509))
-            throw EFiscal(QStringLiteral("Não foi possível montar a assinatura da NF-e %1.").arg(QString::fromUtf8(idTexto)));
+            throw EFiscal(QStringLiteral("Não foi possível montar a assinatura do documento %1.").arg(QString::fromUtf8(idTexto)));
 
         // The digest of the signed subtree, then the signature over the canonical SignedInfo.
-        const QString falha = QStringLiteral("Falha ao assinar a NF-e %1.").arg(QString::fromUtf8(idTexto));
+        const QString falha = QStringLiteral("Falha ao assinar o documento %1.").arg(QString::fromUtf8(idTexto));
         xmlNodePtr signedInfo = filho(assinatura, "SignedInfo");
         xmlNodePtr digestValue = filho(filho(signedInfo, "Reference"), "DigestValue");
         xmlNodePtr signatureValue = filho(assinatura, "SignatureValue");

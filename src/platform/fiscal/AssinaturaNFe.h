@@ -33,9 +33,13 @@ public:
     QByteArray Assinar(const QByteArray& xml) const;
     // The same, adding where the time went to `tempos`.
     QByteArray Assinar(const QByteArray& xml, TTemposAssinatura& tempos) const;
+    // Each `elemento` of namespace `ns` signed the same way (the CT-e's infCte), the
+    // Signature last inside its parent.
+    QByteArray AssinarElemento(const QByteArray& xml, const char* elemento, const char* ns) const;
+    QByteArray AssinarElemento(const QByteArray& xml, const char* elemento, const char* ns, TTemposAssinatura& tempos) const;
 
 private:
-    QByteArray assinar(const QByteArray& xml, TTemposAssinatura* tempos) const;
+    QByteArray assinar(const QByteArray& xml, TTemposAssinatura* tempos, const char* elemento, const char* ns) const;
     struct Chave;
     std::unique_ptr<Chave> chave_;
 };

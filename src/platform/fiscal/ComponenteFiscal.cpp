@@ -103,10 +103,8 @@ TCertificado TspdComponente::CarregarCertificado(const QDateTime& agora) const
     return c;
 }
 
-namespace {
-
 // The state codes of the national layout.
-int codigoUF(const QString& uf)
+int CodigoUF(const QString& uf)
 {
     static const QHash<QString, int> codigos = {
         {"RO", 11}, {"AC", 12}, {"AM", 13}, {"RR", 14}, {"PA", 15}, {"AP", 16}, {"TO", 17}, {"MA", 21}, {"PI", 22},
@@ -116,6 +114,8 @@ int codigoUF(const QString& uf)
     if (c == 0) throw EFiscal(QStringLiteral("UF inválida: \"%1\".").arg(uf));
     return c;
 }
+
+namespace {
 
 const char* const kWsdlStatus = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4";
 
@@ -154,7 +154,7 @@ const TCertificadoPem& TspdNFe::certificadoCliente()
 
 QString TspdNFe::StatusDoServico()
 {
-    const int uf = codigoUF(UF);
+    const int uf = CodigoUF(UF);
     const QByteArray mensagem = QByteArray("<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">") +
                                 "<tpAmb>" + QByteArray::number(static_cast<int>(Ambiente())) + "</tpAmb>" +
                                 "<cUF>" + QByteArray::number(uf) + "</cUF><xServ>STATUS</xServ></consStatServ>";
@@ -166,11 +166,16 @@ QString TspdNFe::ConverterLoteParaXml(const QString& ArquivoLoteTxt)
     return QString::fromUtf8(ConverterTx2ParaXml(ArquivoLoteTxt));
 }
 
-QString TspdNFe::AssinarNota(const QString& aXML)
+const TAssinadorNFe& TspdNFe::assinador()
 {
     const TCertificadoPem& pem = certificadoCliente();
     if (!cache_->assinador) cache_->assinador = std::make_unique<TAssinadorNFe>(pem);
-    return QString::fromUtf8(cache_->assinador->Assinar(aXML.toUtf8()));
+    return *cache_->assinador;
+}
+
+QString TspdNFe::AssinarNota(const QString& aXML)
+{
+    return QString::fromUtf8(assinador().Assinar(aXML.toUtf8()));
 }
 
 }  // namespace platform::fiscal

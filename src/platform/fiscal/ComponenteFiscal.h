@@ -36,9 +36,13 @@
 namespace platform::fiscal {
 
 class TTransporteSoap;
+class TAssinadorNFe;
 
 enum class TAmbiente { akProducao = 1, akHomologacao = 2 };
 enum class TModoOperacao { moNormal, moFSDA, moSCAN, moEPEC, moSVCAN, moSVCRS };
+
+// The state's code of the national layout ("SP" 35); any other text raises EFiscal.
+int CodigoUF(const QString& uf);
 
 // The word of a mode in the configuration file, and back (nullopt-free: an unknown word raises).
 QString NomeModoOperacao(TModoOperacao m);
@@ -191,6 +195,11 @@ private:
     // services are those of the address table named with this prefix.
     friend class TspdNFCe;
     QString prefixoServicos_;
+    // The CT-e component signs and calls through this engine too (ServicosCTe.cpp).
+    friend class TspdCTe;
+    QString chamarServico(const QString& url, const char* wsdl, const char* operacao, const QByteArray& mensagem,
+                          const QByteArray& dados);
+    const TAssinadorNFe& assinador();
 
 public:
 
@@ -232,8 +241,31 @@ private:
 
 class TspdCTe : public TspdComponente {
 public:
+    TspdCTe();
+    ~TspdCTe() override;
     QString Secao() const override { return QStringLiteral("CTe"); }
     TPrintSettings DacteSettings;
+
+    // ---- the CT-e 4.00 services (ServicosCTe.cpp), through the NF-e's engine ----
+    // One CT-e of TX2 text ("Formato=tx2" and one "incluirCTe" block) as its CTe XML, unsigned.
+    QString GerarXMLporTX2(const QString& aTx2);
+    // The CTe with its infCte signed by the company's certificate (an expired one is refused).
+    QString AssinarCT(const QString& aXML);
+    // Sends one signed CT-e to CTeRecepcaoSincV4 (gzip-compressed, Base64, in cteDadosMsg):
+    // the reply (retCTe) as XML text. The signed CT-e is kept, in memory and as
+    // <key>-cte-assinado.xml in DiretorioXmlTomadorServico, until its final protocol comes
+    // (this reply or the query's); then the cteProc is written there as <key>-cte.xml.
+    QString EnviarCTSincrono(const QString& aXML);
+    // The situation of a CT-e at CTeConsultaV4: retConsSitCTe as XML text; an authorised or
+    // denied CT-e this component sent is written as its cteProc file, as after the send.
+    QString ConsultarCT(const QString& aChave);
+    // The status of the CT-e services of the company's state (retConsStatServCTe).
+    QString StatusDoServico();
+    // Where the cteProc files appear: DiretorioXml, or "CTe/XmlTomador" in the module's
+    // private folder when that is empty.
+    QString DiretorioXmlTomadorServico() const;
+    // Why the last send or query could not write a CT-e's file; empty when nothing failed.
+    QString UltimoErroXml() const { return erroXml_; }
 
     // The DACTE of one authorised CT-e (aXML: its cteProc), laid out by our own engine: the
     // template file is not used and aFormato 1 (PDF) is the only one. Failures raise EFiscal
@@ -241,6 +273,14 @@ public:
     void ExportarDACTEParaPDF(const QString& aXML, const QString& aArquivoModelo, int aFormato, const QString& aArquivo);
     void ImprimirDACTE(const QString& aXML, const QString& aArquivoModelo, const QString& aNomeImpressora);
     void VisualizarDACTE(const QString& aXML, const QString& aArquivoModelo = {});
+
+private:
+    TspdNFe& motor();
+    QString chamar(const QString& servico, const char* wsdl, const char* operacao, const QByteArray& mensagem);
+    void gravarCteProc(const QByteArray& retorno);
+    std::unique_ptr<TspdNFe> motor_;
+    QHash<QString, QByteArray> enviados_;   // key -> the signed CTe element
+    QString erroXml_;
 };
 
 class TspdMDFe : public TspdComponente {

@@ -93,12 +93,18 @@ QString TspdNFe::chamarServicoNFe(const QString& servico, const char* wsdl, cons
 {
     const TServidoresNFe tabela = TServidoresNFe::DaConfiguracao(ArquivoServidores);
     const QString url = tabela.Endereco(UF, Ambiente(), ModoOperacao(), prefixoServicos_ + servico);
+    return chamarServico(url, wsdl, operacao, mensagem, QByteArrayLiteral("nfeDadosMsg"));
+}
+
+QString TspdNFe::chamarServico(const QString& url, const char* wsdl, const char* operacao, const QByteArray& mensagem,
+                               const QByteArray& dados)
+{
     const TCertificadoPem& pem = certificadoCliente();
     TOpcoesTransporte opcoes;
     opcoes.CaBundle = CaBundle;
     opcoes.TempoLimiteConexaoMs = TempoLimiteConexaoMs;
     opcoes.TempoLimiteMs = TempoLimiteMs;
-    return transporte_->Enviar(url, QString::fromLatin1(wsdl), QString::fromLatin1(operacao), mensagem, pem, opcoes);
+    return transporte_->Enviar(url, QString::fromLatin1(wsdl), QString::fromLatin1(operacao), mensagem, pem, opcoes, dados);
 }
 
 TspdNFe::TResultadoEvento TspdNFe::EnviarEvento(const TEventoNFe& e)

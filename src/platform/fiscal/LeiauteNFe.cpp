@@ -1,6 +1,7 @@
 #include "platform/fiscal/LeiauteNFe.h"
 
 #include "platform/fiscal/Certificado.h"
+#include "platform/fiscal/LeiauteTx2.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -14,7 +15,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,8 +28,6 @@ namespace platform::fiscal {
 extern const char* const kLeiauteNFe;
 
 namespace {
-
-const char* const kNs = "http://www.portalfiscal.inf.br/nfe";
 
 // Lookups by the lower-case ASCII name, from a view without a copy.
 struct HashTexto {
@@ -110,6 +111,23 @@ struct Leiaute {
     int destinos = 0;
     int repetidos = 0;
 
+    // How a document is wrapped: the batch element (empty: the document is the message),
+    // its version and opening children ("idLote=<lote>" takes the batch id), the document and
+    // the signed element inside it, the TX2 block that opens a document (empty: INCLUIR).
+    QByteArray ns, lote, versaoLote, elementoDocumento, elementoInf;
+    QList<QPair<QByteArray, QByteArray>> filhosLote;
+    QString blocoDocumento;
+    // The access key the layout spells out (empty partes: the NF-e's own rule).
+    struct Parte {
+        std::vector<int> campos;   // the first one given is taken
+        int digitos = 0;
+        bool anoMes = false;       // year and month of a date
+    };
+    std::vector<Parte> partesChave;
+    QString prefixoChave;
+    int campoChave = -1, campoDigito = -1, campoVersao = -1;
+    QString versaoPadrao;
+
     int indiceDe(const char* nomeMinusculo) const
     {
         const auto it = porNome.find(std::string_view(nomeMinusculo));
@@ -117,10 +135,22 @@ struct Leiaute {
     }
 };
 
-const Leiaute& leiaute()
+// The layout the conversion under way walks (each conversion names its own).
+thread_local const Leiaute* atual = nullptr;
+
+const Leiaute& leiaute() { return *atual; }
+
+struct Usando {
+    const Leiaute* antes;
+    explicit Usando(const Leiaute& l) : antes(atual) { atual = &l; }
+    ~Usando() { atual = antes; }
+};
+
+Leiaute construir(const char* tabela)
 {
-    static const Leiaute l = [] {
+    {
         Leiaute r;
+        QList<QStringList> envelope;
         QList<QPair<QString, QString>> dentro;   // group -> the group it sits in
         QList<QPair<QString, QString>> padrao;   // field -> default value
         QList<QPair<QString, int>> limites;       // field -> most characters
@@ -139,7 +169,7 @@ const Leiaute& leiaute()
             r.escolhas.push_back({nome, {}});
             return *escolhaPorNome.insert(nome, int(r.escolhas.size()) - 1);
         };
-        const QStringList linhas = QString::fromUtf8(kLeiauteNFe).split(QLatin1Char('\n'));
+        const QStringList linhas = QString::fromUtf8(tabela).split(QLatin1Char('\n'));
         static const QRegularExpression brancos(QStringLiteral("\\s+"));
         for (const QString& linha : linhas) {
             const QString t = linha.trimmed();
@@ -163,6 +193,13 @@ const Leiaute& leiaute()
             }
             if (c[0] == QLatin1String("padrao") && c.size() == 3) {
                 padrao.append({c[1].toLower(), c[2]});
+                continue;
+            }
+            static const QStringList palavrasEnvelope = {QStringLiteral("documento"), QStringLiteral("namespace"),
+                                                         QStringLiteral("lote"), QStringLiteral("versao"),
+                                                         QStringLiteral("chave"), QStringLiteral("digito")};
+            if (palavrasEnvelope.contains(c[0]) && c.size() >= 2) {
+                envelope.append(c);
                 continue;
             }
             if (c.size() != 6) continue;
@@ -280,8 +317,56 @@ const Leiaute& leiaute()
         }
         r.destinos = int(destinos.size());
         r.repetidos = int(repetidos.size());
+        const auto campoDoDocumento = [&r](const QString& nome) {
+            const auto it = r.porNome.find(nome.toLower().toStdString());
+            if (it != r.porNome.end())
+                for (int k : it->second)
+                    if (r.campos[size_t(k)].oc == r.documento) return k;
+            throw EFiscal(QStringLiteral("leiaute: %1 sem linha no documento.").arg(nome));
+        };
+        for (const QStringList& c : envelope) {
+            if (c[0] == QLatin1String("namespace")) {
+                r.ns = c[1].toUtf8();
+            } else if (c[0] == QLatin1String("documento") && c.size() == 4) {
+                r.blocoDocumento = c[1] == QLatin1String("-") ? QString() : c[1].toLower();
+                r.elementoDocumento = c[2].toUtf8();
+                r.elementoInf = c[3].toUtf8();
+            } else if (c[0] == QLatin1String("lote") && c.size() >= 3) {
+                r.lote = c[1].toUtf8();
+                r.versaoLote = c[2].toUtf8();
+                for (int i = 3; i < c.size(); ++i) {
+                    const QStringList par = c[i].split(QLatin1Char('='));
+                    if (par.size() == 2) r.filhosLote.append({par[0].toUtf8(), par[1].toUtf8()});
+                }
+            } else if (c[0] == QLatin1String("versao") && c.size() == 3) {
+                r.campoVersao = campoDoDocumento(c[1]);
+                r.versaoPadrao = c[2];
+            } else if (c[0] == QLatin1String("digito") && c.size() == 2) {
+                r.campoDigito = campoDoDocumento(c[1]);
+            } else if (c[0] == QLatin1String("chave") && c.size() >= 4) {
+                r.campoChave = campoDoDocumento(c[1]);
+                r.prefixoChave = c[2];
+                for (int i = 3; i < c.size(); ++i) {
+                    const QStringList p = c[i].split(QLatin1Char(':'));
+                    Leiaute::Parte parte;
+                    for (const QString& nome : p[0].split(QLatin1Char('|'))) parte.campos.push_back(campoDoDocumento(nome));
+                    if (p.size() > 1 && p[1] == QLatin1String("aamm")) parte.anoMes = true;
+                    else if (p.size() > 1) parte.digitos = p[1].toInt();
+                    r.partesChave.push_back(std::move(parte));
+                }
+            } else {
+                throw EFiscal(QStringLiteral("leiaute: linha de envelope inválida: %1").arg(c.join(QLatin1Char(' '))));
+            }
+        }
+        if (r.ns.isEmpty() || r.elementoDocumento.isEmpty() || r.elementoInf.isEmpty())
+            throw EFiscal(QStringLiteral("leiaute sem namespace ou documento."));
         return r;
-    }();
+    }
+}
+
+const Leiaute& leiauteNFe()
+{
+    static const Leiaute l = construir(kLeiauteNFe);
     return l;
 }
 
@@ -336,7 +421,7 @@ struct Bloco {
 // Lines the manager adds that are not layout fields (e-mail, printer, send directive).
 bool linhaDoGerenciador(std::string_view nome)
 {
-    for (std::string_view n : {"impressora", "emaildestinatario", "emailcco", "assunto", "texto", "anexapdf", "ignorarmodo"})
+    for (std::string_view n : {"impressora", "emaildestinatario", "emailcco", "assunto", "texto", "anexapdf", "ignorarmodo", "formato"})
         if (n == nome) return true;
     return false;
 }
@@ -372,6 +457,7 @@ std::vector<std::unique_ptr<Bloco>> lerTx2(const QString& lote)
         pilha.pop_back();
     };
     std::vector<int> serial;   // the number of each open block, for the repeated-field check
+    bool depoisDoDocumento = false;   // a group after the document's closing line is open
     const QStringView todo(lote);
     int n = 0;
     for (qsizetype inicio = 0; inicio <= todo.size();) {
@@ -406,14 +492,20 @@ std::vector<std::unique_ptr<Bloco>> lerTx2(const QString& lote)
         }
         const QString t = vista.toString();
         const QString maiusc = t.toUpper();
-        if (maiusc == QLatin1String("INCLUIR")) {
+        // A block named "incluir" + its name (the CT-e's way; the NF-e's groups have words of their own).
+        const bool incluir = maiusc.startsWith(QLatin1String("INCLUIR"));
+        const bool salvar = maiusc.startsWith(QLatin1String("SALVAR"));
+        const QString nomeBloco = t.mid(incluir ? 7 : 6).trimmed().toLower();
+        const bool documento = maiusc == QLatin1String("INCLUIR") || maiusc == QLatin1String("SALVAR") ||
+                               ((incluir || salvar) && !l.blocoDocumento.isEmpty() && nomeBloco == l.blocoDocumento);
+        if (documento && incluir) {
             if (!pilha.empty()) throw erroLinha(n, QStringLiteral("INCLUIR dentro de outro documento (falta SALVAR)."));
             documentos.push_back(std::make_unique<Bloco>());
             documentos.back()->oc = l.documento;
             documentos.back()->linha = n;
             pilha.push_back(documentos.back().get());
             serial.assign(1, ++blocos);
-        } else if (maiusc == QLatin1String("SALVAR")) {
+        } else if (documento && salvar) {
             if (pilha.size() != 1) throw erroLinha(n, QStringLiteral("SALVAR sem INCLUIR ou com grupo aberto."));
             pilha.pop_back();
             serial.clear();
@@ -443,6 +535,23 @@ std::vector<std::unique_ptr<Bloco>> lerTx2(const QString& lote)
         } else if (maiusc.startsWith(QLatin1String("SALVARPARTE="))) {
             fechar(n, t.mid(12).trimmed().toLower(), t);
             serial.pop_back();
+        } else if (!l.blocoDocumento.isEmpty() && incluir && l.ocPorNome.contains(nomeBloco) && nomeBloco != QLatin1String("1")) {
+            // The document's groups follow its closing line: they belong to the document before.
+            if (pilha.empty() && !documentos.empty()) {
+                pilha.push_back(documentos.back().get());
+                serial.assign(1, ++blocos);
+                depoisDoDocumento = true;
+            }
+            abrir(n, nomeBloco, t.mid(7).trimmed());
+            serial.push_back(blocos);
+        } else if (!l.blocoDocumento.isEmpty() && salvar && l.ocPorNome.contains(nomeBloco) && nomeBloco != QLatin1String("1")) {
+            fechar(n, nomeBloco, t);
+            serial.pop_back();
+            if (depoisDoDocumento && pilha.size() == 1) {
+                pilha.pop_back();
+                serial.clear();
+                depoisDoDocumento = false;
+            }
         } else {
             throw erroLinha(n, QStringLiteral("linha sem campo: %1").arg(t));
         }
@@ -570,8 +679,11 @@ QString digitos(const Bloco& d, const char* campo, int tamanho, const char* part
 }
 
 // Fills ID_A03 and cDV_B23 where the text leaves them out, and checks them where it does not.
+void completarChaveDoLeiaute(Bloco& d);
+
 void completarChave(Bloco& d)
 {
+    if (!leiaute().partesChave.empty()) return completarChaveDoLeiaute(d);
     static const QRegularExpression formaChave(QStringLiteral("^NFe[0-9]{44}$"));
     QString id = d.valor("id_a03").trimmed();
     const Valor* dadoId = d.achar("id_a03");
@@ -597,6 +709,68 @@ void completarChave(Bloco& d)
     d.definir(l.indiceDe("id_a03"), id, dadoId ? dadoId->linha : d.linha);
     d.definir(l.indiceDe("cdv_b23"), id.right(1), dv ? dv->linha : d.linha);
     if (!d.achar("versao_a02")) d.definir(l.indiceDe("versao_a02"), QStringLiteral("4.00"), d.linha);
+}
+
+// The key the layout spells out: built from its parts where the text leaves it out; where it
+// is given, its form, its check digit and its parts must agree with the document's fields.
+void completarChaveDoLeiaute(Bloco& d)
+{
+    const Leiaute& l = leiaute();
+    const Campo& campoId = l.campos[size_t(l.campoChave)];
+    const Valor* dadoId = d.achar(l.campoChave);
+    QString id = dadoId ? dadoId->texto.trimmed().toString() : QString();
+    static const QRegularExpression so(QStringLiteral("^[0-9]+$"));
+    // The 43 digits of the fields; empty when one is missing (only an error when no key is given).
+    QString falta;
+    QString base;
+    for (const Leiaute::Parte& p : l.partesChave) {
+        const Valor* v = nullptr;
+        for (int k : p.campos)
+            if (!v) v = d.achar(k);
+        const QString nome = l.campos[size_t(p.campos.front())].nome;
+        if (!v) {
+            falta = nome;
+            break;
+        }
+        if (p.anoMes) {
+            const QDateTime data = dataHora(v->texto.toString());
+            if (!data.isValid()) {
+                falta = nome;
+                break;
+            }
+            base += data.toString(QStringLiteral("yyMM"));
+            continue;
+        }
+        const QString t = v->texto.trimmed().toString();
+        if (!so.match(t).hasMatch() || t.size() > p.digitos) {
+            falta = nome;
+            break;
+        }
+        base += t.rightJustified(p.digitos, QLatin1Char('0'));
+    }
+    if (id.isEmpty() || id == l.prefixoChave) {
+        if (!falta.isEmpty() || base.size() != 43)
+            throw erroLinha(d.linha, QStringLiteral("chave de acesso: %1 ausente ou inválido.").arg(falta));
+        id = l.prefixoChave + base + QString::number(DigitoChaveAcesso(base));
+    } else {
+        const QRegularExpression forma(QStringLiteral("^%1[0-9]{44}$").arg(QRegularExpression::escape(l.prefixoChave)));
+        if (!forma.match(id).hasMatch())
+            throw erroLinha(dadoId->linha, QStringLiteral("chave de acesso mal formada em %1: %2").arg(campoId.nome, id));
+        const QString digitos = id.mid(l.prefixoChave.size());
+        if (DigitoChaveAcesso(digitos.left(43)) != digitos.right(1).toInt())
+            throw erroLinha(dadoId->linha, QStringLiteral("dígito verificador da chave de acesso incorreto: %1").arg(id));
+        if (falta.isEmpty() && digitos.left(43) != base)
+            throw erroLinha(dadoId->linha, QStringLiteral("a chave de acesso %1 não confere com os campos do documento (%2).")
+                                               .arg(id, l.prefixoChave + base));
+    }
+    if (l.campoDigito >= 0) {
+        const Valor* dv = d.achar(l.campoDigito);
+        if (dv && dv->texto.trimmed() != id.right(1))
+            throw erroLinha(dv->linha, QStringLiteral("cDV %1 não confere com a chave de acesso %2.").arg(dv->texto, id));
+        d.definir(l.campoDigito, id.right(1), dv ? dv->linha : d.linha);
+    }
+    d.definir(l.campoChave, id, dadoId ? dadoId->linha : d.linha);
+    if (l.campoVersao >= 0 && !d.achar(l.campoVersao)) d.definir(l.campoVersao, l.versaoPadrao, d.linha);
 }
 
 // A field with a default is added where another field of its parent element is present.
@@ -817,9 +991,14 @@ QByteArray TextoXml(xmlDocPtr doc)
     return r;
 }
 
-QByteArray ConverterTx2ParaXml(const QString& lote, const QString& idLote)
+namespace {
+
+QByteArray converter(const Leiaute& l, const QString& lote, const QString& idLote)
 {
+    const Usando usando(l);
     std::vector<std::unique_ptr<Bloco>> documentos = lerTx2(lote);
+    if (l.lote.isEmpty() && documentos.size() != 1)
+        throw EFiscal(QStringLiteral("O texto deve trazer um só documento (%1 encontrados).").arg(documentos.size()));
     for (auto& d : documentos) {
         completarChave(*d);
         completarPadroes(*d);
@@ -829,22 +1008,50 @@ QByteArray ConverterTx2ParaXml(const QString& lote, const QString& idLote)
     std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(xmlNewDoc(BAD_CAST "1.0"), xmlFreeDoc);
     // Element names come from a dictionary: one copy of each name for the whole document.
     doc->dict = xmlDictCreate();
-    xmlNodePtr envi = xmlNewDocNode(doc.get(), nullptr, BAD_CAST "enviNFe", nullptr);
-    xmlDocSetRootElement(doc.get(), envi);
-    xmlNsPtr ns = xmlNewNs(envi, BAD_CAST kNs, nullptr);
-    xmlSetNs(envi, ns);
-    xmlSetProp(envi, BAD_CAST "versao", BAD_CAST "4.00");
-    xmlNewTextChild(envi, ns, BAD_CAST "idLote", BAD_CAST idLote.toUtf8().constData());
-    xmlNewTextChild(envi, ns, BAD_CAST "indSinc", BAD_CAST "0");
+    xmlNodePtr envi = nullptr;
+    if (!l.lote.isEmpty()) {
+        envi = xmlNewDocNode(doc.get(), nullptr, BAD_CAST l.lote.constData(), nullptr);
+        xmlDocSetRootElement(doc.get(), envi);
+        xmlNsPtr ns = xmlNewNs(envi, BAD_CAST l.ns.constData(), nullptr);
+        xmlSetNs(envi, ns);
+        xmlSetProp(envi, BAD_CAST "versao", BAD_CAST l.versaoLote.constData());
+        for (const auto& [nome, valor] : l.filhosLote)
+            xmlNewTextChild(envi, ns, BAD_CAST nome.constData(),
+                            BAD_CAST(valor == "<lote>" ? idLote.toUtf8() : valor).constData());
+    }
     for (const auto& d : documentos) {
-        xmlNodePtr nfe = xmlNewChild(envi, nullptr, BAD_CAST "NFe", nullptr);
-        xmlNsPtr nsNFe = xmlNewNs(nfe, BAD_CAST kNs, nullptr);
+        xmlNodePtr nfe = envi ? xmlNewChild(envi, nullptr, BAD_CAST l.elementoDocumento.constData(), nullptr)
+                              : xmlNewDocNode(doc.get(), nullptr, BAD_CAST l.elementoDocumento.constData(), nullptr);
+        if (!envi) xmlDocSetRootElement(doc.get(), nfe);
+        xmlNsPtr nsNFe = xmlNewNs(nfe, BAD_CAST l.ns.constData(), nullptr);
         xmlSetNs(nfe, nsNFe);
-        xmlNodePtr inf = xmlNewChild(nfe, nsNFe, BAD_CAST "infNFe", nullptr);
+        xmlNodePtr inf = xmlNewChild(nfe, nsNFe, BAD_CAST l.elementoInf.constData(), nullptr);
         Escritor(doc.get(), inf, nsNFe).documento(*d);
         reordenar(inf);
     }
     return TextoXml(doc.get());
+}
+
+}  // namespace
+
+QByteArray ConverterTx2ParaXml(const QString& lote, const QString& idLote)
+{
+    return converter(leiauteNFe(), lote, idLote);
+}
+
+QByteArray ConverterTx2PeloLeiaute(const char* tabela, const QString& lote, const QString& idLote)
+{
+    // Each table is read once for the process.
+    static std::mutex guarda;
+    static std::map<const char*, std::unique_ptr<Leiaute>> lidos;
+    const Leiaute* l = nullptr;
+    {
+        const std::lock_guard<std::mutex> trava(guarda);
+        auto& lido = lidos[tabela];
+        if (!lido) lido = std::make_unique<Leiaute>(construir(tabela));
+        l = lido.get();
+    }
+    return converter(*l, lote, idLote);
 }
 
 }  // namespace platform::fiscal

@@ -74,23 +74,23 @@ QString comoDocumento(xmlDocPtr doc, const QByteArray& corpo, xmlNodePtr n)
 TTransporteSoap::TTransporteSoap() : http_(std::make_unique<platform::net::HttpClient>()) {}
 TTransporteSoap::~TTransporteSoap() = default;
 
-QByteArray TTransporteSoap::Envelope(const QString& wsdl, const QByteArray& mensagem)
+QByteArray TTransporteSoap::Envelope(const QString& wsdl, const QByteArray& mensagem, const QByteArray& dados)
 {
     return QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                       "<soap12:Envelope xmlns:soap12=\"") + kSoap12 +
-           "\"><soap12:Body><nfeDadosMsg xmlns=\"" + wsdl.toUtf8() + "\">" + mensagem +
-           "</nfeDadosMsg></soap12:Body></soap12:Envelope>";
+           "\"><soap12:Body><" + dados + " xmlns=\"" + wsdl.toUtf8() + "\">" + mensagem +
+           "</" + dados + "></soap12:Body></soap12:Envelope>";
 }
 
 QString TTransporteSoap::Enviar(const QString& url, const QString& wsdl, const QString& operacao,
                                 const QByteArray& mensagem, const TCertificadoPem& certificado,
-                                const TOpcoesTransporte& opcoes)
+                                const TOpcoesTransporte& opcoes, const QByteArray& dados)
 {
     platform::net::HttpRequest r;
     r.method = "POST";
     r.url = url;
     r.headers = {{"Content-Type", "application/soap+xml; charset=utf-8; action=\"" + (wsdl + QLatin1Char('/') + operacao).toUtf8() + '"'}};
-    r.body = Envelope(wsdl, mensagem);
+    r.body = Envelope(wsdl, mensagem, dados);
     r.connectTimeoutMs = opcoes.TempoLimiteConexaoMs;
     r.timeoutMs = opcoes.TempoLimiteMs;
     // The reply is read whole into memory: no larger than any reply reader accepts.

@@ -31,15 +31,18 @@ public:
     // the reply element inside the result message, as XML text of its own.
     // A transport failure raises platform::net::NetError; a SOAP fault, an HTTP error or a
     // reply that is no envelope raises EFiscal.
+    // `dados` names the body's message element (the CT-e's services take "cteDadosMsg").
     QString Enviar(const QString& url, const QString& wsdl, const QString& operacao, const QByteArray& mensagem,
-                   const TCertificadoPem& certificado, const TOpcoesTransporte& opcoes);
+                   const TCertificadoPem& certificado, const TOpcoesTransporte& opcoes,
+                   const QByteArray& dados = QByteArrayLiteral("nfeDadosMsg"));
 
     // The reply element of a reply body (`resposta`) as `Enviar` reads it (the same failures); `host`
     // names the service in the messages.
     static QString LerResposta(const QString& host, long status, const QByteArray& resposta);
 
     // The envelope sent for a message (for tests and logs: it carries no secret).
-    static QByteArray Envelope(const QString& wsdl, const QByteArray& mensagem);
+    static QByteArray Envelope(const QString& wsdl, const QByteArray& mensagem,
+                               const QByteArray& dados = QByteArrayLiteral("nfeDadosMsg"));
 
 private:
     std::unique_ptr<platform::net::HttpClient> http_;

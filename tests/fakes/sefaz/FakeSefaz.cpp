@@ -1,4 +1,5 @@
 #include "fakes/sefaz/FakeSefazImpl.h"
+#include "fakes/sefaz/FakeSefazCTe.h"
 #include "fakes/sefaz/FakeSefazEventos.h"
 
 #include "erp/PkiTeste.h"
@@ -148,7 +149,8 @@ void FakeSefaz::Impl::statusServico(const httplib::Request& req, httplib::Respon
     res.set_content(envelopeSefaz(corpo), "application/soap+xml; charset=utf-8");
 }
 
-FakeSefaz::FakeSefaz() : d(std::make_unique<Impl>()), eventos_(std::make_unique<FakeSefazEventos>())
+FakeSefaz::FakeSefaz()
+    : cte_(std::make_unique<FakeSefazCTe>()), d(std::make_unique<Impl>()), eventos_(std::make_unique<FakeSefazEventos>())
 {
     // One store: what the authorisation decides, the situation query answers.
     d->eventos = eventos_.get();
@@ -195,6 +197,10 @@ bool FakeSefaz::start()
         SSL_CTX_set_cert_store(&ctx, store);
         // Like the real services: no certificate, no conversation.
         SSL_CTX_set_verify(&ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+        // A client coming back on a new connection resumes its session, as with the real
+        // services (without a context OpenSSL refuses the resumption with an internal error).
+        static const unsigned char contexto[] = "fake_sefaz";
+        SSL_CTX_set_session_id_context(&ctx, contexto, sizeof contexto - 1);
         return true;
     });
     if (!d->http->is_valid()) {
@@ -211,6 +217,16 @@ bool FakeSefaz::start()
                   });
     d->registraAutorizacao();
     eventos_->registra(*d->http, [this](const httplib::Request& req, httplib::Response& res) { d->depois(req, res); });
+    cte_->registra(
+        *d->http, [this](const httplib::Request& req) { d->anota(req); },
+        [this](const httplib::Request& req, httplib::Response& res) { d->depois(req, res); },
+        [this](const QByteArray& der) {
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+            CertPtr cert(d2i_X509(nullptr, &p, long(der.size())), X509_free);
+            for (const CertPtr& c : d->confiaveis)
+                if (cert && X509_cmp(c.get(), cert.get()) == 0) return true;
+            return false;
+        });
     d->porta = d->http->bind_to_any_port("127.0.0.1");
     if (d->porta <= 0) {
         d->http.reset();
@@ -300,6 +316,15 @@ void FakeSefaz::limpaRequisicoes()
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->log.clear();
+}
+
+}  // namespace fakes
+
+namespace fakes {
+
+QString FakeSefaz::urlCTe(const QString& servico) const
+{
+    return QStringLiteral("https://127.0.0.1:%1/ws/%2V4.asmx").arg(d->porta).arg(servico);
 }
 
 }  // namespace fakes

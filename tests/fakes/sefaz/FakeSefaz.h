@@ -18,6 +18,7 @@ class SSLServer;
 namespace fakes {
 
 class FakeSefazEventos;
+class FakeSefazCTe;
 
 class FakeSefaz {
 public:
@@ -107,7 +108,14 @@ public:
     int lotesRecebidos() const;
     // ---- end of authorisation and receipt ----
 
+    // ---- the CT-e services (FakeSefazCTe.cpp) ----
+    FakeSefazCTe& cte() const { return *cte_; }
+    // https://127.0.0.1:<port>/ws/<servico>V4.asmx, for "CTeRecepcaoSinc", "CTeConsulta" and
+    // "CTeStatusServico".
+    QString urlCTe(const QString& servico) const;
+
 private:
+    std::unique_ptr<FakeSefazCTe> cte_;
     struct Impl;
     std::unique_ptr<Impl> d;
     std::unique_ptr<FakeSefazEventos> eventos_;

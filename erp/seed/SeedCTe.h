@@ -1,0 +1,23 @@
+#pragma once
+// Demo CT-e of company 1 in typing, layout 4.00, whose document text exercises the builder's
+// groups: a road CT-e carrying two NF-e with components, cargo, a vehicle and a driver; an air
+// CT-e carrying other documents; a water CT-e with previous documents of two issuers; a CT-e
+// OS (model 67) of simple taxation; and a complement of the road CT-e.
+
+#include "erp/Erp.h"
+
+#include <QString>
+
+namespace erp {
+
+// The CT-e ids, in that order; each is numbered id - 4000.
+inline constexpr int kCTeRodoviario = 4601, kCTeAereo = 4602, kCTeAquaviario = 4603, kCTeOS = 4604,
+                     kCTeComplemento = 4605;
+
+void seedCTe(Connection& conn);
+
+// The access key of the demo CT-e `numero` of company 1 (series 1, emission type 1, cCT the
+// number), of model 57 or 67, issued in December 2026.
+QString chaveCTeDemo(Connection& conn, int numero, const char* modelo = "57");
+
+}  // namespace erp

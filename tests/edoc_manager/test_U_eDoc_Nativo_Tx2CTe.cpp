@@ -1,0 +1,303 @@
+// The CT-e document text: each seeded CT-e's lines, the blocks in their order, the layout
+// generation's rules, the stored text, and the text converted and signed by the engine.
+
+#include "invoices/FormFixture.h"
+
+#include "edoc_manager/U_eDoc_Nativo.h"
+#include "erp/seed/SeedCTe.h"
+
+#include "platform/fiscal/ComponenteFiscal.h"
+
+#include "NotasTx2.h"
+
+#include <QTemporaryDir>
+
+using namespace invoicetest;
+using namespace edoc_manager;
+
+namespace {
+
+class Tx2CTe : public SeededFixture {
+protected:
+    Tx2CTe() : SeededFixture(30)
+    {
+        edoc_control::DefinePastaProgramaHospedeiro(host.path());
+        form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+        form->abrirParametrosEmpresa(1);
+    }
+    ~Tx2CTe() override
+    {
+        delete form;
+        edoc_control::DefinePastaProgramaHospedeiro({});
+    }
+    QStringList monta(int id)
+    {
+        TCTe cte;
+        cte.id_cte = id;
+        form->montarTx2CTe(cte);
+        chave = cte.chave_acesso;
+        return cte.CTe ? *cte.CTe : QStringList();
+    }
+    // The block lines ("incluir..." and "salvar...") in order.
+    static QStringList blocos(const QStringList& tx2)
+    {
+        QStringList r;
+        for (const QString& l : tx2)
+            if (!l.contains(QLatin1Char('='))) r << l;
+        return r;
+    }
+    QString empresa(const char* coluna)
+    {
+        return scalar(std::string("SELECT ") + coluna + " FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
+    }
+    // The text converted and signed as the send does it.
+    QString assinado(const QStringList& tx2)
+    {
+        if (!spd) {
+            erp::CertificadoTeste c;
+            if (!notas_tx2::certificadoEmitente(host.path(), c)) throw std::runtime_error("no test certificate");
+            spd = std::make_unique<platform::fiscal::TspdCTe>();
+            spd->CaminhoCertificado = c.caminho;
+            spd->SenhaCertificado = c.senha;
+        }
+        return spd->AssinarCT(spd->GerarXMLporTX2(QStringLiteral("Formato=tx2\n") + tx2.join(QLatin1Char('\n'))));
+    }
+
+    QTemporaryDir host;
+    TF_eDoc_Nativo* form = nullptr;
+    std::unique_ptr<platform::fiscal::TspdCTe> spd;
+    QString chave;
+};
+
+// The road CT-e line by line, as reviewed against the layout's fields.
+TEST_F(Tx2CTe, RoadCTeIsWrittenLineByLine)
+{
+    const QString chaveDemo = erp::chaveCTeDemo(*conn, erp::kCTeRodoviario - 4000);
+    const QString esperado = QStringLiteral(
+        "incluirCTe\n"
+        "versao_2=4.00\n"
+        "id_3=CTe%1\n"
+        "cUF_5=50\n"
+        "cCT_6=00000601\n"
+        "CFOP_7=5353\n"
+        "natOp_8=PRESTACAO DE SERVICO DE TRANSPORTE\n"
+        "mod_10=57\n"
+        "serie_11=1\n"
+        "nCT_12=601\n"
+        "dhEmi_13=2026-12-10T10:00:00-03:00\n"
+        "tpImp_14=1\n"
+        "tpEmis_15=1\n"
+        "cDV_16=%2\n"
+        "tpAmb_17=2\n"
+        "tpCTE_18=0\n"
+        "procEmi_19=0\n"
+        "verProc_20=NORVA 1.0\n"
+        "cMunEnv_672=3106200\n"
+        "xMunEnv_673=BELO HORIZONTE\n"
+        "UFEnv_674=MG\n"
+        "modal_25=01\n"
+        "tpServ_26=0\n"
+        "cMunIni_27=3106200\n"
+        "xMunIni_28=BELO HORIZONTE\n"
+        "UFini_29=MG\n"
+        "cMunFim_30=3550308\n"
+        "xMunFim_31=SAO PAULO\n"
+        "UFFim_32=SP\n"
+        "retira_33=1\n"
+        "indIEToma_1406=1\n"
+        "toma_36=0\n"
+        "xObs_87=CARGA REFRIGERADA MANTER A -18 GRAUS\n"
+        "cnpj_95=11222333000181\n"
+        "ie_96=0623079040081\n"
+        "xNome_97=FRIGORIFICO CLIENTE SA\n"
+        "xFant_98=NORVA\n"
+        "xLgr_100=RUA DA BAHIA\n"
+        "nro_101=100\n"
+        "xBairro_103=CENTRO\n"
+        "cMun_104=3106200\n"
+        "xMun_105=BELO HORIZONTE\n"
+        "cep_106=30160011\n"
+        "uf_107=MG\n"
+        "fone_110=3133334444\n"
+        "CRT_1573=3\n"
+        "cnpj_112=33444555000172\n"
+        "ie_114=0012345670012\n"
+        "xNome_115=FRIGORIFICO CLIENTE SA\n"
+        "xLgr_119=AV AMAZONAS\n"
+        "nro_120=2000\n"
+        "xBairro_122=PRADO\n"
+        "cMun_123=3106200\n"
+        "xMun_124=BELO HORIZONTE\n"
+        "cep_125=30411000\n"
+        "uf_126=MG\n"
+        "cPais_127=1058\n"
+        "xPais_128=BRASIL\n"
+        "cnpj_199=44555666000133\n"
+        "ie_201=111222333444\n"
+        "xNome_202=FRIGORIFICO CLIENTE SA\n"
+        "xLgr_206=RUA AUGUSTA\n"
+        "nro_207=500\n"
+        "xBairro_209=CONSOLACAO\n"
+        "cMun_210=3550308\n"
+        "xMun_211=SAO PAULO\n"
+        "cep_212=01305000\n"
+        "uf_213=SP\n"
+        "cPais_214=1058\n"
+        "xPais_215=BRASIL\n"
+        "vTPrest_228=1500.00\n"
+        "vRec_229=1500.00\n"
+        "cst_609=00\n"
+        "vBC_610=1500.00\n"
+        "pICMS_611=12.00\n"
+        "vICMS_612=180.00\n"
+        "vCarga_671=85000.00\n"
+        "proPred_271=CARNE BOVINA CONGELADA\n"
+        "versaoModal_636=4.00\n"
+        "nfat_637=601\n"
+        "vOrig_638=1500.00\n"
+        "vLiq_640=1500.00\n"
+        "rntrc_305=12345678\n"
+        "salvarCTe\n"
+        "incluirInfNFe\n"
+        "chave_156=31261233444555000172550010000007001000000010\n"
+        "salvarInfNFe\n"
+        "incluirInfNFe\n"
+        "chave_156=31261233444555000172550010000007011000000015\n"
+        "salvarInfNFe\n"
+        "incluirComp\n"
+        "xNome_231=FRETE PESO POR\n"
+        "vComp_232=1420.00\n"
+        "salvarComp\n"
+        "incluirComp\n"
+        "xNome_231=PEDAGIO\n"
+        "vComp_232=80.00\n"
+        "salvarComp\n"
+        "incluirinfQ\n"
+        "cUnid_274=01\n"
+        "tpMed_275=PESO BRUTO\n"
+        "qCarga_276=12000.0000\n"
+        "salvarinfQ\n"
+        "incluirinfQ\n"
+        "cUnid_274=03\n"
+        "tpMed_275=UNIDADE\n"
+        "qCarga_276=480.0000\n"
+        "salvarinfQ\n"
+        "incluirObsCont\n"
+        "xCampo_89=PLACA\n"
+        "xTexto_90=ABC1D23\n"
+        "salvarObsCont\n"
+        "incluirObsCont\n"
+        "xCampo_89=MOTORISTA\n"
+        "xTexto_90=JOSE DA SILVA\n"
+        "salvarObsCont\n"
+    ).arg(chaveDemo, chaveDemo.right(1));
+    const QStringList tx2 = monta(erp::kCTeRodoviario);
+    EXPECT_EQ(tx2.join(QLatin1Char('\n')) + QLatin1Char('\n'), esperado);
+    EXPECT_EQ(chave, chaveDemo);
+    // Stored as it was built.
+    EXPECT_EQ(scalar("SELECT ARQUIVO_TX2 FROM NORVA_FIS.CTE WHERE ID_CTE = :1", {data::Value(erp::kCTeRodoviario)}).toString(),
+              tx2.join(QStringLiteral("\r\n")));
+}
+
+TEST_F(Tx2CTe, EachSeededCTeWritesItsBlocksInOrderAndConvertsAndSigns)
+{
+    const struct {
+        int id;
+        QStringList blocos;
+        QStringList linhas;
+    } casos[] = {
+        {erp::kCTeAereo,
+         {"incluirCTe", "salvarCTe", "incluirInfOutros", "salvarInfOutros", "incluirInfOutros", "salvarInfOutros", "incluirComp",
+          "salvarComp"},
+         {"modal_25=02", "cst_613=20", "pRedBC_614=20.00", "vBC_615=720.00", "vICMSDeson_522=21.60", "cBenef_523=MG800001",
+          "tpDoc_159=99", "descOutros_160=Outros", "tpDoc_159=10"}},
+        {erp::kCTeAquaviario,
+         {"incluirCTe", "salvarCTe", "incluirinfQ", "salvarinfQ", "incluiremiDocAnt", "incluiridDocAntEle", "salvaridDocAntEle",
+          "incluiridDocAntEle", "salvaridDocAntEle", "salvaremiDocAnt"},
+         {"modal_25=03", "cst_630=90", "pICMSOutraUF_633=7.00", "vICMSOutraUF_634=217.00", "cUnid_274=02",
+          "tpMed_275=TONELADA", "qCarga_276=25.5000", "CNPJ_284=33444555000172", "xNome_288=FRIGORIFICO CLIENTE SA",
+          "chCTe_1410=35261299888777000166570010000012341000012340"}},
+        {erp::kCTeOS, {"incluirCTe", "salvarCTe"},
+         {"mod_10=67", "toma_38=4", "cnpj_39=55666777000144", "IE_41=ISENTO", "indIEToma_1406=2",
+          "Email_601=fretes@tomador.com.br", "indSN_635=1", "CRT_1573=1"}},
+        {erp::kCTeComplemento, {"incluirCTe", "salvarCTe", "incluirinfCTeComp", "salvarinfCTeComp"},
+         {"tpCTE_18=1", "vTPrest_228=120.00"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.id);
+        const QStringList tx2 = monta(c.id);
+        EXPECT_EQ(blocos(tx2), c.blocos) << tx2.join('\n').toStdString();
+        for (const QString& l : c.linhas) EXPECT_TRUE(tx2.contains(l)) << l.toStdString();
+        const QString xml = assinado(tx2);
+        EXPECT_TRUE(xml.contains(QStringLiteral("Id=\"CTe") + chave + "\"")) << xml.left(400).toStdString();
+        EXPECT_TRUE(xml.contains(QStringLiteral("<SignatureValue>")));
+    }
+    // The complement names the road CT-e's key in its own group only (the 4.00 layout).
+    const QStringList comp = monta(erp::kCTeComplemento);
+    EXPECT_EQ(comp.filter(QStringLiteral("chCTE_1414=")),
+              QStringList{QStringLiteral("chCTE_1414=") + erp::chaveCTeDemo(*conn, erp::kCTeRodoviario - 4000)});
+    EXPECT_LT(comp.indexOf(QStringLiteral("salvarCTe")), comp.indexOf(QStringLiteral("incluirinfCTeComp")));
+}
+
+TEST_F(Tx2CTe, LayoutGenerationDecidesVehiclesNamesAndOlderGroups)
+{
+    const data::Value id(erp::kCTeRodoviario);
+    for (int v = 2; v <= 5; ++v)
+        exec("INSERT INTO NORVA_FIS.CTE_VEICULO (ID_CTE_VEICULO, ID_CTE, PLACA, TIPO_PROPRIEDADE_VEICULO, UF) "
+             "VALUES (:1, :2, :3, 'P', 'MG')",
+             {data::Value(v), id, data::Value(QStringLiteral("XYZ%1A00").arg(v))});
+    exec("INSERT INTO NORVA_FIS.CTE_SEGURO VALUES (1, :1, 4, 'SEGURADORA', 'AP-1', 'AV-1', 85000)", {id});
+    // 4.00: four vehicles as observations, no insurance block; names in a test environment are the sender's.
+    QStringList tx2 = monta(erp::kCTeRodoviario);
+    EXPECT_EQ(tx2.filter(QStringLiteral("xCampo_89=PLACA")).size(), 4);
+    EXPECT_FALSE(tx2.contains(QStringLiteral("incluirseg")));
+    EXPECT_EQ(tx2.filter(QStringLiteral("xNome_")).filter(QStringLiteral("=FRIGORIFICO CLIENTE SA")).size(), 3);
+    // 3.00: the homologation text in every party's name.
+    exec("UPDATE NORVA_FIS.CTE_DADOS SET VERSAO_MODAL = '3.00' WHERE ID_CTE = :1", {id});
+    tx2 = monta(erp::kCTeRodoviario);
+    EXPECT_EQ(tx2.filter(QStringLiteral("=CT-E EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")).size(), 3);
+    EXPECT_FALSE(tx2.contains(QStringLiteral("CRT_1573=3")));
+    // The older layout: vehicles and drivers as their own blocks, the insurance written.
+    exec("UPDATE NORVA_FIS.CTE_DADOS SET VERSAO_MODAL = '2.00' WHERE ID_CTE = :1", {id});
+    tx2 = monta(erp::kCTeRodoviario);
+    EXPECT_TRUE(tx2.contains(QStringLiteral("versao_2=2.00")));
+    EXPECT_EQ(tx2.filter(QStringLiteral("incluirveic")).size(), 4);
+    EXPECT_EQ(tx2.filter(QStringLiteral("incluirmoto")).size(), 1);
+    EXPECT_TRUE(tx2.contains(QStringLiteral("CPF_355=12345678909")));
+    EXPECT_TRUE(tx2.contains(QStringLiteral("incluirseg")));
+    EXPECT_TRUE(tx2.contains(QStringLiteral("nAver_302=AV-1")));
+    // In production every party keeps its own name.
+    exec("UPDATE NORVA_FIS.CTE_DADOS SET TIPO_AMBIENTE = 1, VERSAO_MODAL = '4.00' WHERE ID_CTE = :1", {id});
+    tx2 = monta(erp::kCTeRodoviario);
+    EXPECT_TRUE(tx2.contains(QStringLiteral("xNome_202=ATACADO DESTINO LTDA")));
+}
+
+TEST_F(Tx2CTe, TechnicianHashOnlyWhenTheCompanySendsIt)
+{
+    EXPECT_TRUE(monta(erp::kCTeRodoviario).filter(QStringLiteral("CSRT")).isEmpty());
+    exec("UPDATE NORVA_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 1, "
+         "CSRT_RESP_TECNICO = 'G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO' WHERE CODIGO_EMPRESA = 1");
+    form->abrirParametrosEmpresa(1);
+    TCTe cte;
+    cte.id_cte = erp::kCTeRodoviario;
+    cte.chave_acesso = erp::chaveCTeDemo(*conn, erp::kCTeRodoviario - 4000);
+    form->montarTx2CTe(cte);
+    EXPECT_TRUE(cte.CTe->contains(QStringLiteral("idCSRT_475=1")));
+    EXPECT_EQ(cte.CTe->filter(QStringLiteral("hashCSRT_476=")).size(), 1);
+}
+
+TEST_F(Tx2CTe, CTeWithoutKeyIsRefusedAndNothingIsStored)
+{
+    exec("UPDATE NORVA_FIS.CTE SET CHAVE_ACESSO = NULL, ARQUIVO_TX2 = NULL WHERE ID_CTE = :1", {data::Value(erp::kCTeAereo)});
+    TCTe cte;
+    cte.id_cte = erp::kCTeAereo;
+    try {
+        form->montarTx2CTe(cte);
+        ADD_FAILURE() << "built without a key";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Atenção! A Chave de acesso não foi gerada corretamente!");
+    }
+    EXPECT_TRUE(scalar("SELECT ARQUIVO_TX2 FROM NORVA_FIS.CTE WHERE ID_CTE = :1", {data::Value(erp::kCTeAereo)}).isNull());
+}
+
+}  // namespace

@@ -1,0 +1,362 @@
+#include "fakes/sefaz/FakeSefazCTe.h"
+
+#include "fakes/sefaz/FakeSefazImpl.h"
+
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <zlib.h>
+
+namespace fakes {
+namespace {
+
+const char* const kNs = "http://www.portalfiscal.inf.br/cte";
+const char* const kNsDSig = "http://www.w3.org/2000/09/xmldsig#";
+const char* const kSoap = "http://www.w3.org/2003/05/soap-envelope";
+const char* const kTipo = "application/soap+xml; charset=utf-8";
+
+struct Doc {
+    xmlDocPtr p = nullptr;
+    explicit Doc(const QByteArray& xml)
+        : p(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING))
+    {
+    }
+    Doc(const Doc&) = delete;
+    Doc& operator=(const Doc&) = delete;
+    ~Doc() { xmlFreeDoc(p); }
+    xmlNodePtr raiz() const { return p ? xmlDocGetRootElement(p) : nullptr; }
+};
+
+bool eh(xmlNodePtr n, const char* nome, const char* ns = kNs)
+{
+    return n && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST nome) == 0 && n->ns &&
+           xmlStrcmp(n->ns->href, BAD_CAST ns) == 0;
+}
+
+xmlNodePtr filho(xmlNodePtr pai, const char* nome, const char* ns = kNs)
+{
+    for (xmlNodePtr c = pai ? pai->children : nullptr; c; c = c->next)
+        if (eh(c, nome, ns)) return c;
+    return nullptr;
+}
+
+xmlNodePtr primeiro(xmlNodePtr pai)
+{
+    for (xmlNodePtr c = pai ? pai->children : nullptr; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) return c;
+    return nullptr;
+}
+
+QByteArray texto(xmlNodePtr n)
+{
+    if (!n) return {};
+    xmlChar* t = xmlNodeGetContent(n);
+    const QByteArray r = QByteArray(reinterpret_cast<const char*>(t)).trimmed();
+    xmlFree(t);
+    return r;
+}
+
+QByteArray atributo(xmlNodePtr n, const char* nome)
+{
+    xmlChar* v = n ? xmlGetProp(n, BAD_CAST nome) : nullptr;
+    const QByteArray r(reinterpret_cast<const char*>(v));
+    xmlFree(v);
+    return r;
+}
+
+QByteArray despejo(xmlDocPtr doc, xmlNodePtr n)
+{
+    xmlBufferPtr b = xmlBufferCreate();
+    xmlNodeDump(b, doc, n, 0, 0);
+    const QByteArray r(reinterpret_cast<const char*>(xmlBufferContent(b)), int(xmlBufferLength(b)));
+    xmlBufferFree(b);
+    return r;
+}
+
+// The text of the message element (cteDadosMsg) of a SOAP 1.2 request; null when there is none.
+QByteArray dados(const QByteArray& corpo, bool elemento)
+{
+    Doc env(corpo);
+    xmlNodePtr raiz = env.raiz();
+    if (!eh(raiz, "Envelope", kSoap)) return {};
+    xmlNodePtr msg = primeiro(filho(raiz, "Body", kSoap));
+    if (!msg || xmlStrcmp(msg->name, BAD_CAST "cteDadosMsg") != 0) return {};
+    if (!elemento) return texto(msg);
+    xmlNodePtr m = primeiro(msg);
+    return m ? despejo(env.p, m) : QByteArray();
+}
+
+QByteArray gunzip(const QByteArray& z)
+{
+    z_stream s{};
+    if (inflateInit2(&s, 15 + 16) != Z_OK) return {};
+    QByteArray r;
+    char buf[16384];
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(z.constData()));
+    s.avail_in = uInt(z.size());
+    int ok = Z_OK;
+    while (ok == Z_OK) {
+        s.next_out = reinterpret_cast<Bytef*>(buf);
+        s.avail_out = sizeof buf;
+        ok = inflate(&s, Z_NO_FLUSH);
+        r.append(buf, qsizetype(sizeof buf - s.avail_out));
+        if (r.size() > (8 << 20)) ok = Z_DATA_ERROR;
+    }
+    inflateEnd(&s);
+    return ok == Z_STREAM_END ? r : QByteArray();
+}
+
+int digito(const QByteArray& chave43)
+{
+    int soma = 0, peso = 2;
+    for (int i = 42; i >= 0; --i) {
+        soma += (chave43[i] - '0') * peso;
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    return soma % 11 < 2 ? 0 : 11 - soma % 11;
+}
+
+QByteArray motivoPadrao(int cStat)
+{
+    switch (cStat) {
+        case 100: return "Autorizado o uso do CT-e";
+        case 110: return "Uso Denegado";
+        case 204: return "Rejeicao: Duplicidade de CT-e";
+        case 215: return "Rejeicao: Falha no schema XML";
+        case 217: return "Rejeicao: CT-e nao consta na base de dados da SEFAZ";
+        case 236: return "Rejeicao: Chave de Acesso com digito verificador invalido";
+        case 297: return "Rejeicao: Assinatura difere do calculado";
+        case 301: return "Uso Denegado: Irregularidade fiscal do emitente";
+        case 502: return "Rejeicao: Erro na Chave de Acesso - Campo Id nao corresponde a concatenacao dos campos correspondentes";
+        default: return "Rejeicao: codigo " + QByteArray::number(cStat);
+    }
+}
+
+bool final(int cStat) { return cStat == 100 || cStat == 150 || cStat == 110 || cStat == 301 || cStat == 302 || cStat == 303; }
+
+std::string protCTe(const QByteArray& tpAmb, const QString& chave, const FakeSefazCTe::Protocolo& p)
+{
+    return "<protCTe versao=\"4.00\"><infProt><tpAmb>" + tpAmb.toStdString() +
+           "</tpAmb><verAplic>SEFAZ-SIMULADA-1.0</verAplic><chCTe>" + chave.toStdString() + "</chCTe><dhRecbto>" +
+           p.dhRecbto.toStdString() + "</dhRecbto>" + (p.nProt.isEmpty() ? std::string() : "<nProt>" + p.nProt.toStdString() + "</nProt>") +
+           "<digVal>" + p.digVal.toStdString() + "</digVal><cStat>" + p.cStat.toStdString() + "</cStat><xMotivo>" +
+           p.xMotivo.toStdString() + "</xMotivo></infProt></protCTe>";
+}
+
+std::string resultado(const char* wsdl, const char* elemento, const std::string& conteudo)
+{
+    return envelopeSefaz(std::string("<") + elemento + "Result xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/" + wsdl + "\">" +
+                         conteudo + "</" + elemento + "Result>");
+}
+
+std::string retCTe(const QByteArray& tpAmb, const QByteArray& cUF, int cStat, const QByteArray& xMotivo,
+                   const std::string& protocolo = {})
+{
+    return resultado("CTeRecepcaoSincV4", "cteRecepcaoSinc",
+                     "<retCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><tpAmb>" + tpAmb.toStdString() +
+                         "</tpAmb><cUF>" + cUF.toStdString() + "</cUF><verAplic>SEFAZ-SIMULADA-1.0</verAplic><cStat>" +
+                         std::to_string(cStat) + "</cStat><xMotivo>" + xMotivo.toStdString() + "</xMotivo>" + protocolo +
+                         "</retCTe>");
+}
+
+}  // namespace
+
+void FakeSefazCTe::registra(httplib::SSLServer& http, std::function<void(const httplib::Request&)> anota,
+                            Manipulador depois, std::function<bool(const QByteArray&)> confiavel)
+{
+    confiavel_ = std::move(confiavel);
+    const auto servico = [&](const char* caminho, QByteArray (FakeSefazCTe::*f)(const QByteArray&)) {
+        http.Post(caminho, [this, anota, depois, f](const httplib::Request& req, httplib::Response& res) {
+            anota(req);
+            const QByteArray corpo = QByteArray::fromStdString(req.body);
+            const QByteArray r = req.get_header_value("Content-Type").rfind("application/soap+xml", 0) == 0
+                                     ? (this->*f)(corpo)
+                                     : QByteArray();
+            if (r.isEmpty()) {
+                res.status = 500;
+                res.set_content(falhaSefaz("Requisicao invalida"), kTipo);
+            } else {
+                res.set_content(r.toStdString(), kTipo);
+            }
+            if (depois) depois(req, res);
+        });
+    };
+    servico(R"(.*/CTeRecepcaoSincV4(\.asmx)?)", &FakeSefazCTe::recepcao);
+    servico(R"(.*/CTeConsultaV4(\.asmx)?)", &FakeSefazCTe::consulta);
+    servico(R"(.*/CTeStatusServicoV4(\.asmx)?)", &FakeSefazCTe::status);
+}
+
+QString FakeSefazCTe::verificaAssinatura(const QByteArray& cte, const QByteArray& id)
+{
+    Doc doc(cte);
+    xmlNodePtr assinatura = filho(doc.raiz(), "Signature", kNsDSig);
+    xmlNodePtr referencia = filho(filho(assinatura, "SignedInfo", kNsDSig), "Reference", kNsDSig);
+    if (!assinatura) return QStringLiteral("CT-e sem assinatura");
+    if (atributo(referencia, "URI") != "#" + id) return QStringLiteral("a assinatura nao referencia o infCte");
+    const QByteArray der = QByteArray::fromBase64(
+        texto(filho(filho(filho(assinatura, "KeyInfo", kNsDSig), "X509Data", kNsDSig), "X509Certificate", kNsDSig)));
+    if (!confiavel_ || !confiavel_(der)) return QStringLiteral("certificado desconhecido");
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+    CertPtr cert(d2i_X509(nullptr, &p, long(der.size())), X509_free);
+    QTemporaryDir pasta;
+    QFile xml(pasta.filePath(QStringLiteral("cte.xml"))), pem(pasta.filePath(QStringLiteral("cert.pem")));
+    if (!cert || !pasta.isValid() || !xml.open(QIODevice::WriteOnly) || !pem.open(QIODevice::WriteOnly))
+        return QStringLiteral("sem pasta para verificar");
+    xml.write(cte);
+    xml.close();
+    pem.write("-----BEGIN CERTIFICATE-----\n" + der.toBase64() + "\n-----END CERTIFICATE-----\n");
+    pem.close();
+    QProcess xmlsec;
+    // The certificate was matched above; its chain is not xmlsec1's to judge.
+    xmlsec.start(QStringLiteral("xmlsec1"), {QStringLiteral("--verify"), QStringLiteral("--insecure"), QStringLiteral("--id-attr:Id"),
+                                             QStringLiteral("infCte"), QStringLiteral("--pubkey-cert-pem"), pem.fileName(),
+                                             xml.fileName()});
+    const bool ok = xmlsec.waitForFinished(30000) && xmlsec.exitStatus() == QProcess::NormalExit && xmlsec.exitCode() == 0;
+    return ok ? QString()
+              : QStringLiteral("assinatura invalida (%1)").arg(QString::fromUtf8(xmlsec.readAllStandardError()).simplified().left(300));
+}
+
+QByteArray FakeSefazCTe::recepcao(const QByteArray& corpo)
+{
+    const QByteArray b64 = dados(corpo, false);
+    if (b64.isEmpty()) return {};
+    const QByteArray cte = gunzip(QByteArray::fromBase64(b64, QByteArray::AbortOnBase64DecodingErrors));
+    const auto recusa = [this](const QByteArray& tpAmb, const QByteArray& cUF, int cStat, const QString& porque) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ultimaRecusa_ = porque;
+        return QByteArray::fromStdString(retCTe(tpAmb, cUF, cStat, motivoPadrao(cStat)));
+    };
+    Doc doc(cte);
+    xmlNodePtr raiz = doc.raiz();
+    xmlNodePtr inf = filho(raiz, "infCte");
+    xmlNodePtr ide = filho(inf, "ide");
+    const QByteArray tpAmb = texto(filho(ide, "tpAmb")), cUF = texto(filho(ide, "cUF"));
+    if (cte.isEmpty()) return recusa("2", "", 215, QStringLiteral("mensagem nao e um gzip em Base64"));
+    if (!eh(raiz, "CTe")) return recusa(tpAmb, cUF, 215, QStringLiteral("raiz nao e CTe do namespace do CT-e"));
+    if (!inf || atributo(inf, "versao") != "4.00") return recusa(tpAmb, cUF, 215, QStringLiteral("infCte sem a versao 4.00"));
+    const QByteArray id = atributo(inf, "Id");
+    static const QRegularExpression forma(QStringLiteral("^CTe[0-9]{44}$"));
+    if (!forma.match(QString::fromLatin1(id)).hasMatch()) return recusa(tpAmb, cUF, 215, QStringLiteral("Id mal formado: %1").arg(QString::fromLatin1(id)));
+    const QByteArray chave = id.mid(3);
+    if (digito(chave.left(43)) != chave.right(1).toInt() || texto(filho(ide, "cDV")) != chave.right(1))
+        return recusa(tpAmb, cUF, 236, QStringLiteral("digito da chave %1").arg(QString::fromLatin1(chave)));
+    const QByteArray dhEmi = texto(filho(ide, "dhEmi"));
+    const QByteArray campos = cUF.rightJustified(2, '0') + dhEmi.mid(2, 2) + dhEmi.mid(5, 2) +
+                              texto(filho(filho(inf, "emit"), "CNPJ")).rightJustified(14, '0') +
+                              texto(filho(ide, "mod")).rightJustified(2, '0') + texto(filho(ide, "serie")).rightJustified(3, '0') +
+                              texto(filho(ide, "nCT")).rightJustified(9, '0') + texto(filho(ide, "tpEmis")) +
+                              texto(filho(ide, "cCT")).rightJustified(8, '0');
+    if (campos != chave.left(43))
+        return recusa(tpAmb, cUF, 502, QStringLiteral("chave %1, campos %2").arg(QString::fromLatin1(chave), QString::fromLatin1(campos)));
+    const QString assinatura = verificaAssinatura(cte, id);
+    if (!assinatura.isEmpty()) return recusa(tpAmb, cUF, 297, assinatura);
+
+    const int nCT = texto(filho(ide, "nCT")).toInt();
+    const QString numero = QString::fromLatin1(chave.mid(6, 28));
+    xmlNodePtr sig = filho(raiz, "Signature", kNsDSig);
+    Protocolo p;
+    p.digVal = QString::fromUtf8(texto(filho(filho(filho(sig, "SignedInfo", kNsDSig), "Reference", kNsDSig), "DigestValue", kNsDSig)));
+    p.dhRecbto = QString::fromUtf8(agoraSefaz());
+    std::lock_guard<std::mutex> lock(mutex_);
+    ultimaRecusa_.clear();
+    ++recebidos_;
+    int cStat = 100;
+    QString xMotivo;
+    const auto anterior = numeros_.find(numero);
+    if (anterior != numeros_.end()) {
+        cStat = 204;
+        xMotivo = QString::fromUtf8(motivoPadrao(204)) + QStringLiteral(" [chCTe:%1]").arg(anterior->second);
+    } else if (const auto s = resultados_.find(nCT); s != resultados_.end()) {
+        cStat = s->second.first;
+        xMotivo = s->second.second;
+    }
+    if (xMotivo.isEmpty()) xMotivo = QString::fromUtf8(motivoPadrao(cStat));
+    p.cStat = QString::number(cStat);
+    p.xMotivo = xMotivo;
+    if (final(cStat)) {
+        p.nProt = QString::fromLatin1(cUF) + QStringLiteral("3") + QString::number(QDate::currentDate().year() % 100) +
+                  QString::number(proximoProtocolo_++).rightJustified(10, QLatin1Char('0'));
+        protocolos_[QString::fromLatin1(chave)] = p;
+        numeros_[numero] = QString::fromLatin1(chave);
+    }
+    return QByteArray::fromStdString(retCTe(tpAmb, cUF, cStat, xMotivo.toUtf8(), protCTe(tpAmb, QString::fromLatin1(chave), p)));
+}
+
+QByteArray FakeSefazCTe::consulta(const QByteArray& corpo)
+{
+    const QByteArray msg = dados(corpo, true);
+    Doc doc(msg);
+    xmlNodePtr cons = doc.raiz();
+    if (!eh(cons, "consSitCTe") || atributo(cons, "versao") != "4.00" || texto(filho(cons, "xServ")) != "CONSULTAR") return {};
+    const QByteArray tpAmb = texto(filho(cons, "tpAmb"));
+    const QString chave = QString::fromLatin1(texto(filho(cons, "chCTe")));
+    std::string conteudo = "<retConsSitCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><tpAmb>" +
+                           tpAmb.toStdString() + "</tpAmb><verAplic>SEFAZ-SIMULADA-1.0</verAplic>";
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = protocolos_.find(chave);
+    if (it == protocolos_.end())
+        conteudo += "<cStat>217</cStat><xMotivo>" + motivoPadrao(217).toStdString() + "</xMotivo><cUF>" +
+                    chave.left(2).toStdString() + "</cUF>";
+    else
+        conteudo += "<cStat>" + it->second.cStat.toStdString() + "</cStat><xMotivo>" + it->second.xMotivo.toStdString() +
+                    "</xMotivo><cUF>" + chave.left(2).toStdString() + "</cUF>" + protCTe(tpAmb, chave, it->second);
+    return QByteArray::fromStdString(resultado("CTeConsultaV4", "cteConsultaCT", conteudo + "</retConsSitCTe>"));
+}
+
+QByteArray FakeSefazCTe::status(const QByteArray& corpo)
+{
+    const QByteArray msg = dados(corpo, true);
+    Doc doc(msg);
+    xmlNodePtr cons = doc.raiz();
+    if (!eh(cons, "consStatServCTe") || atributo(cons, "versao") != "4.00" || texto(filho(cons, "xServ")) != "STATUS") return {};
+    return QByteArray::fromStdString(resultado(
+        "CTeStatusServicoV4", "cteStatusServicoCT",
+        "<retConsStatServCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><tpAmb>" +
+            texto(filho(cons, "tpAmb")).toStdString() + "</tpAmb><verAplic>SEFAZ-SIMULADA-1.0</verAplic><cStat>107</cStat>"
+            "<xMotivo>Servico em Operacao</xMotivo><cUF>" + texto(filho(cons, "cUF")).toStdString() + "</cUF><dhRecbto>" +
+            agoraSefaz().toStdString() + "</dhRecbto><tMed>1</tMed></retConsStatServCTe>"));
+}
+
+void FakeSefazCTe::setResultado(int nCT, int cStat, const QString& xMotivo)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    resultados_[nCT] = {cStat, xMotivo};
+}
+
+std::optional<FakeSefazCTe::Protocolo> FakeSefazCTe::protocolo(const QString& chave) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = protocolos_.find(chave);
+    if (it == protocolos_.end()) return std::nullopt;
+    return it->second;
+}
+
+int FakeSefazCTe::recebidos() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return recebidos_;
+}
+
+QString FakeSefazCTe::ultimaRecusa() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ultimaRecusa_;
+}
+
+void FakeSefazCTe::limpa()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    resultados_.clear();
+    protocolos_.clear();
+    numeros_.clear();
+    ultimaRecusa_.clear();
+    recebidos_ = 0;
+}
+
+}  // namespace fakes

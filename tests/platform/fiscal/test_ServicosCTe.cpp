@@ -1,0 +1,176 @@
+// The CT-e services against the fake tax authority: the synchronous reception takes the signed
+// CTe compressed in cteDadosMsg and answers its protocol; authorised and denied CT-e come back
+// as their cteProc files, a rejected one does not; the protocol query answers from the same
+// store, and resolves a reply lost on the way without a second send; a slow authority is a
+// time-out; the status answers.
+
+#include "platform/fiscal/ComponenteFiscal.h"
+#include "platform/net/HttpClient.h"
+
+#include "CTeTx2.h"
+#include "NotasTx2.h"
+#include "fakes/sefaz/FakeSefaz.h"
+#include "fakes/sefaz/FakeSefazCTe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace platform::fiscal;
+using fakes::FakeSefaz;
+
+namespace {
+
+QString elemento(const QString& xml, const char* nome)
+{
+    const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(nome)));
+    return re.match(xml).captured(1);
+}
+
+class ServicosCTe : public ::testing::Test {
+protected:
+    ServicosCTe()
+    {
+        erp::CertificadoTeste c;
+        EXPECT_TRUE(notas_tx2::certificadoEmitente(dir.path(), c));
+        EXPECT_TRUE(sefaz.confiaPkcs12(c.caminho, c.senha));
+        EXPECT_TRUE(sefaz.start());
+        cte.UF = QStringLiteral("MG");
+        cte.CaminhoCertificado = c.caminho;
+        cte.SenhaCertificado = c.senha;
+        cte.CaBundle = sefaz.caBundle();
+        cte.DiretorioXml = dir.filePath("xml");
+        cte.TempoLimiteMs = 5000;
+        const QString path = dir.filePath("servidores_cte.txt");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const char* s : {"CTeRecepcaoSinc", "CTeConsulta", "CTeStatusServico"})
+            f.write(("ws SVRS 2 " + QString::fromLatin1(s) + " " + sefaz.urlCTe(QString::fromLatin1(s)) + "\n").toUtf8());
+        f.write("uf MG SVRS\n");
+        f.close();
+        cte.ArquivoServidores = path;
+    }
+    QString assinado(int numero) { return cte.AssinarCT(cte.GerarXMLporTX2(ctes_tx2::rodoviario(numero))); }
+    QString arquivo(const QString& chave, const char* sufixo = "-cte.xml")
+    {
+        QFile f(QDir(cte.DiretorioXmlTomadorServico()).filePath(chave + QLatin1String(sufixo)));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QTemporaryDir dir;
+    FakeSefaz sefaz;
+    TspdCTe cte;
+};
+
+TEST_F(ServicosCTe, AuthorisedCTeIsAnsweredWithItsProtocolAndFiledAsCteProc)
+{
+    const QString chave = ctes_tx2::chave(201);
+    const QString xml = assinado(201);
+    const QString r = cte.EnviarCTSincrono(xml);
+    EXPECT_TRUE(r.contains(QStringLiteral("<retCTe"))) << r.toStdString();
+    EXPECT_EQ(elemento(r, "cStat"), QStringLiteral("100")) << sefaz.cte().ultimaRecusa().toStdString();
+    EXPECT_EQ(elemento(r, "chCTe"), chave);
+    const QString nProt = elemento(r, "nProt");
+    EXPECT_EQ(nProt.size(), 15);
+    // What went out: SOAP 1.2 with the CTe gzip-compressed in cteDadosMsg.
+    const auto reqs = sefaz.requisicoes();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_TRUE(reqs[0].contentType.startsWith("application/soap+xml"));
+    EXPECT_TRUE(reqs[0].corpo.contains("<cteDadosMsg xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoSincV4\">H4sI"));
+    const QString proc = arquivo(chave);
+    EXPECT_TRUE(proc.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><CTe")));
+    EXPECT_TRUE(proc.contains(QStringLiteral("</CTe><protCTe ")));
+    EXPECT_TRUE(proc.contains(QStringLiteral("<nProt>") + nProt));
+    EXPECT_TRUE(arquivo(chave, "-cte-assinado.xml").isEmpty());
+    // The query answers from the same store.
+    const QString consulta = cte.ConsultarCT(chave);
+    EXPECT_EQ(elemento(consulta, "cStat"), QStringLiteral("100"));
+    EXPECT_EQ(elemento(consulta, "nProt"), nProt);
+    // Sent again: a duplicate, and the file stays.
+    EXPECT_EQ(elemento(cte.EnviarCTSincrono(xml), "cStat"), QStringLiteral("204"));
+    EXPECT_FALSE(arquivo(chave).isEmpty());
+}
+
+TEST_F(ServicosCTe, DeniedIsFiledRejectedIsNotAndUnknownKeyIsAnsweredNotFound)
+{
+    sefaz.cte().setResultado(202, 301);
+    sefaz.cte().setResultado(203, 539, QStringLiteral("Rejeicao: CNPJ do remetente invalido"));
+    const QString negada = cte.EnviarCTSincrono(assinado(202));
+    EXPECT_EQ(elemento(negada, "cStat"), QStringLiteral("301"));
+    EXPECT_FALSE(arquivo(ctes_tx2::chave(202)).isEmpty());
+    const QString rejeitada = cte.EnviarCTSincrono(assinado(203));
+    EXPECT_EQ(elemento(rejeitada, "cStat"), QStringLiteral("539"));
+    EXPECT_EQ(elemento(rejeitada, "xMotivo"), QStringLiteral("Rejeicao: CNPJ do remetente invalido"));
+    EXPECT_TRUE(elemento(rejeitada, "nProt").isEmpty());
+    EXPECT_TRUE(arquivo(ctes_tx2::chave(203)).isEmpty());
+    // Kept for a later query, which finds nothing.
+    EXPECT_FALSE(arquivo(ctes_tx2::chave(203), "-cte-assinado.xml").isEmpty());
+    EXPECT_EQ(elemento(cte.ConsultarCT(ctes_tx2::chave(203)), "cStat"), QStringLiteral("217"));
+}
+
+TEST_F(ServicosCTe, AuthorityRefusesATamperedSignatureAWrongKeyAndAnUnknownCertificate)
+{
+    const QString xml = assinado(204);
+    EXPECT_EQ(elemento(cte.EnviarCTSincrono(QString(xml).replace(QStringLiteral("<vTPrest>1500.00</vTPrest>"),
+                                                                  QStringLiteral("<vTPrest>15.00</vTPrest>"))),
+                       "cStat"),
+              QStringLiteral("297"));
+    EXPECT_TRUE(sefaz.cte().ultimaRecusa().contains(QStringLiteral("assinatura invalida")));
+    // The number changed before signing: the Id no longer is the fields' key.
+    const QString outroNumero =
+        cte.AssinarCT(cte.GerarXMLporTX2(ctes_tx2::rodoviario(204)).replace(QStringLiteral("<nCT>204</nCT>"), QStringLiteral("<nCT>205</nCT>")));
+    EXPECT_EQ(elemento(cte.EnviarCTSincrono(outroNumero), "cStat"), QStringLiteral("502"));
+    EXPECT_EQ(sefaz.cte().recebidos(), 0);
+    EXPECT_FALSE(sefaz.cte().protocolo(ctes_tx2::chave(204)).has_value());
+    // An unsigned CT-e is not sent at all.
+    EXPECT_THROW(cte.EnviarCTSincrono(cte.GerarXMLporTX2(ctes_tx2::rodoviario(204))), EFiscal);
+    EXPECT_EQ(sefaz.requisicoes().size(), 2u);
+}
+
+TEST_F(ServicosCTe, LostReplyIsResolvedByTheQueryWithoutASecondSend)
+{
+    cte.TempoLimiteMs = 300;
+    sefaz.setRespostaPerdida(QStringLiteral("CTeRecepcaoSinc"), 60000);
+    const QString chave = ctes_tx2::chave(206);
+    EXPECT_THROW(cte.EnviarCTSincrono(assinado(206)), platform::net::NetError);
+    EXPECT_TRUE(arquivo(chave).isEmpty());
+    // However long the authority took to read it, the CT-e is decided by now or soon.
+    for (int i = 0; i < 6000 && sefaz.cte().recebidos() == 0; ++i) QThread::msleep(5);
+    ASSERT_TRUE(sefaz.cte().protocolo(chave).has_value());
+    sefaz.setRespostaPerdida(QStringLiteral("CTeRecepcaoSinc"), 0);
+    cte.TempoLimiteMs = 5000;
+    const QString consulta = cte.ConsultarCT(chave);
+    EXPECT_EQ(elemento(consulta, "cStat"), QStringLiteral("100"));
+    EXPECT_EQ(sefaz.cte().recebidos(), 1);
+    // The cteProc is made from the CT-e kept on disk and the query's protocol.
+    const QString proc = arquivo(chave);
+    EXPECT_TRUE(proc.contains(QStringLiteral("<nProt>") + sefaz.cte().protocolo(chave)->nProt));
+    EXPECT_TRUE(proc.contains(QStringLiteral("Id=\"CTe") + chave));
+}
+
+TEST_F(ServicosCTe, SlowAuthorityIsATimeOutAndNothingIsFiled)
+{
+    cte.TempoLimiteMs = 300;
+    sefaz.setAtrasoMs(3000);
+    EXPECT_THROW(cte.EnviarCTSincrono(assinado(207)), platform::net::NetError);
+    EXPECT_TRUE(arquivo(ctes_tx2::chave(207)).isEmpty());
+    EXPECT_FALSE(arquivo(ctes_tx2::chave(207), "-cte-assinado.xml").isEmpty());
+}
+
+TEST_F(ServicosCTe, StatusOfTheServiceIsAnswered)
+{
+    const QString r = cte.StatusDoServico();
+    EXPECT_TRUE(r.contains(QStringLiteral("<retConsStatServCTe")));
+    EXPECT_EQ(elemento(r, "cStat"), QStringLiteral("107"));
+    EXPECT_EQ(elemento(r, "cUF"), QStringLiteral("31"));
+    const auto reqs = sefaz.requisicoes();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_TRUE(reqs[0].corpo.contains("<cteDadosMsg xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/CTeStatusServicoV4\">"
+                                       "<consStatServCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\">"));
+}
+
+}  // namespace
