@@ -123,6 +123,8 @@ TEST_F(Registros, EmailQueuedWithItsPdfOnlyWhenTheCompanySendsThem)
     exec("UPDATE NORVA_FIN.PARAMETROS SET ENVIAR_EMAIL_BOLETO = 0 WHERE CODIGO_EMPRESA = 1");
     EXPECT_TRUE(f.GerarNotificacaoEnvioBoleto(erp::kBoletoTitulo237, arquivo, true));
     EXPECT_EQ(notificacoes(), antes);
+    // Switched off is not a missing configuration: nothing is said either.
+    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join('|').toStdString();
     exec("UPDATE NORVA_FIN.PARAMETROS SET ENVIAR_EMAIL_BOLETO = 1 WHERE CODIGO_EMPRESA = 1");
     EXPECT_TRUE(f.GerarNotificacaoEnvioBoleto(erp::kBoletoTitulo237, arquivo, false));   // Enviar False
     EXPECT_EQ(notificacoes(), antes);
