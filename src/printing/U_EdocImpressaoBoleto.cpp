@@ -195,8 +195,21 @@ void TF_eDocImpressaoBoleto::abreAgenciaBoleto()
     Q_AgenciaBoleto.Open();
 }
 
-void TF_eDocImpressaoBoleto::contaDoNossoNumero()
+void TF_eDocImpressaoBoleto::numeraTituloAtual()
 {
+    const auto campo = [this](const char* nome) -> data::Field& {
+        return Q_Impressao_Boleto_Laser.FieldByName(QLatin1String(nome));
+    };
+    Seq_Titulo = campo("SEQUENCIAL_TITULO_RECEBER").AsFloat();
+    Codigo_Banco = campo("CODIGO_BANCO").AsFloat();
+    Banco_Correspondente = campo("BANCO_CORRESPONDENTE").AsVariant();
+    conta_correspondente = campo("SEQ_CONTA_CORRESPONDENTE").AsVariant();
+    abreAgenciaBoleto();
+    NumeroBoletoTitulo = GeraNossoNumero();
+    gbBoleto.Cedente.LinhaDigitavelRecibPagador = campo("LINHA_DIGITAVEL_RECIB_PAGADOR").AsInteger();
+    // The COM engine is a Windows component: such an account gets no boleto here.
+    if (campo("UTILIZA_COBREBEMX").AsInteger() == 1)
+        erroValidacao(QStringLiteral("A impressão de boletos pelo componente CobreBemX não está disponível neste módulo."));
     if (!Banco_Correspondente.isNull()) {
         banco_NN = Banco_Correspondente.toDouble();
         sequencial_conta = conta_correspondente.toDouble();
@@ -292,15 +305,7 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
         }
 
         if (regerar || !armazenado) {
-            Seq_Titulo = titulo;
-            Codigo_Banco = campo("CODIGO_BANCO").AsFloat();
-            Banco_Correspondente = campo("BANCO_CORRESPONDENTE").AsVariant();
-            conta_correspondente = campo("SEQ_CONTA_CORRESPONDENTE").AsVariant();
-            abreAgenciaBoleto();
-            NumeroBoletoTitulo = GeraNossoNumero();
-            contaDoNossoNumero();
-            if (campo("UTILIZA_COBREBEMX").AsInteger() == 1)
-                erroValidacao(QStringLiteral("A impressão de boletos pelo componente CobreBemX não está disponível neste módulo."));
+            numeraTituloAtual();
 
             PreencheTituloBoleto(OpcaoValor);
             try {

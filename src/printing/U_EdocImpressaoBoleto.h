@@ -167,9 +167,10 @@ private:
     void abreParametrosEmpresa();
     // The account query for the current title.
     void abreAgenciaBoleto();
-    // The bank and account whose range the nosso número comes from: the correspondent's
-    // when the title has one.
-    void contaDoNossoNumero();
+    // The current title of the selection into the run's fields, its account reopened, its
+    // nosso número drawn, and the bank and account whose range it came from (the
+    // correspondent's when the title has one); an account of the COM engine is refused.
+    void numeraTituloAtual();
     // The PDF components: installed when missing, a message when that fails.
     void verificaComponentesPdf();
 };

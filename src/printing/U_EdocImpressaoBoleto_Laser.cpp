@@ -29,16 +29,7 @@ void TF_eDocImpressaoBoleto::B_ImpressaoLaserClick(QObject*)
     abreParametrosEmpresa();
 
     for (; !q.Eof(); q.Next()) {
-        Seq_Titulo = campo("SEQUENCIAL_TITULO_RECEBER").AsFloat();
-        Codigo_Banco = campo("CODIGO_BANCO").AsFloat();
-        Banco_Correspondente = campo("BANCO_CORRESPONDENTE").AsVariant();
-        conta_correspondente = campo("SEQ_CONTA_CORRESPONDENTE").AsVariant();
-        abreAgenciaBoleto();
-        NumeroBoletoTitulo = GeraNossoNumero();
-        contaDoNossoNumero();
-        gbBoleto.Cedente.LinhaDigitavelRecibPagador = campo("LINHA_DIGITAVEL_RECIB_PAGADOR").AsInteger();
-        if (campo("UTILIZA_COBREBEMX").AsInteger() == 1)
-            erroValidacao(QStringLiteral("A impressão de boletos pelo componente CobreBemX não está disponível neste módulo."));
+        numeraTituloAtual();
         PreencheTituloBoleto(0, true);
         if (Imprimir != 0) gbBoleto.Imprimir();
         else gbBoleto.Visualizar();
