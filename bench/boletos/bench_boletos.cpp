@@ -1,6 +1,8 @@
 // A boleto run of 500 receivable titles of one note to one merged PDF, as the managers'
 // "Documentos" hands it over: each title numbered, its boleto laid out, written, stored and
-// its payer notified, then the 500 PDFs merged. Reported per boleto.
+// its payer notified, then the 500 PDFs merged. Reported per boleto. Beside it one boleto
+// page to PDF through the report layer and the same page drawn straight on a QPainter, with
+// their ratio (goal: within 1.3x of the direct drawing, under 3 ms a page).
 // Run: bench_boletos [--benchmark_filter=...].
 
 #include "support/ArquivosAbertos.h"
@@ -10,10 +12,22 @@
 #include "framework/U_NORVA.h"
 #include "platform/data/Database.h"
 #include "printing/U_EdocImpressaoBoleto.h"
+#include "platform/boleto/gbCobLayout.h"
+#include "platform/boleto/gbCobranca.h"
+#include "platform/report/Devices.h"
+#include "platform/report/Report.h"
 #include "platform/ui/Form.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -76,6 +90,76 @@ void BM_RunOf500Boletos(benchmark::State& state)
 
 BENCHMARK(BM_RunOf500Boletos)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
+std::map<std::string, double> segundosPorPagina;
+
+// A Bradesco title as the form fills it.
+platform::boleto::TgbTitulo tituloDaPagina()
+{
+    platform::boleto::TgbTitulo t;
+    t.Cedente.ContaBancaria.Banco.setCodigo(QStringLiteral("237"));
+    t.Cedente.ContaBancaria.CodigoAgencia = QStringLiteral("3381");
+    t.Cedente.ContaBancaria.NumeroConta = QStringLiteral("0012345");
+    t.Cedente.Nome = QStringLiteral("Norva Alimentos S.A.");
+    t.Cedente.NumeroCPFCGC = QStringLiteral("61585865000151");
+    t.Cedente.TipoInscricao = platform::boleto::TTipoInscricao::tiPessoaJuridica;
+    t.Sacado.Nome = QStringLiteral("Mercado Boa Vista Ltda");
+    t.Sacado.NumeroCPFCGC = QStringLiteral("11222333000181");
+    t.Sacado.TipoInscricao = platform::boleto::TTipoInscricao::tiPessoaJuridica;
+    t.Sacado.Endereco = {QStringLiteral("Av. Brasil, 2000"), QString(), QStringLiteral("Centro"), QStringLiteral("Maringá"),
+                         QStringLiteral("PR"), QStringLiteral("87000000")};
+    t.Carteira = QStringLiteral("09");
+    t.NossoNumero = QStringLiteral("1000");
+    t.NumeroDocumento = QStringLiteral("10901/1");
+    t.DataDocumento = QDate::currentDate();
+    t.DataProcessamento = QDateTime::currentDateTime();
+    t.DataVencimento = QDate::currentDate().addDays(30);
+    t.ValorDocumento = 1234.56;
+    t.Instrucoes << QStringLiteral("Após o vencimento cobrar multa de 2,00% (R$ 24,69) e mora de R$ 1,23 ao dia.")
+                 << QStringLiteral("Sujeito a protesto após 5 dias do vencimento.");
+    return t;
+}
+
+// Through the report layer: the form laid into a band, the page generated and written.
+void BM_BoletoPageToPdfThroughTheReport(benchmark::State& state)
+{
+    const platform::boleto::TgbTitulo t = tituloDaPagina();
+    const auto inicio = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        QBuffer saida;
+        saida.open(QIODevice::WriteOnly);
+        platform::report::writePdf(t.Relatorio()->Generate(), saida);
+        benchmark::DoNotOptimize(saida.size());
+    }
+    segundosPorPagina["report"] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count() / double(state.iterations());
+}
+
+// The same form drawn straight on the PDF writer's painter.
+void BM_BoletoPageToPdfStraightOnQPainter(benchmark::State& state)
+{
+    const platform::boleto::TgbTitulo t = tituloDaPagina();
+    const auto inicio = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        QBuffer saida;
+        saida.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter w(&saida);
+            w.setPageSize(QPageSize(QPageSize::A4));
+            w.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter p(&w);
+            const double pxPorMm = w.resolution() / 25.4;
+            platform::boleto::PincelPainter pincel(p, pxPorMm, QPointF(10 * pxPorMm, 10 * pxPorMm));
+            t.Desenhar(pincel);
+        }
+        benchmark::DoNotOptimize(saida.size());
+    }
+    segundosPorPagina["direct"] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count() / double(state.iterations());
+}
+
+BENCHMARK(BM_BoletoPageToPdfThroughTheReport)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_BoletoPageToPdfStraightOnQPainter)->Unit(benchmark::kMillisecond)->MinTime(2);
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -85,5 +169,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const auto r = segundosPorPagina.find("report"), d = segundosPorPagina.find("direct");
+    if (r != segundosPorPagina.end() && d != segundosPorPagina.end() && d->second > 0)
+        std::printf("boleto page: report %.2f ms, direct QPainter %.2f ms, ratio %.2f (goal 1.30, under 3 ms)\n",
+                    r->second * 1000, d->second * 1000, r->second / d->second);
     return 0;
 }

@@ -33,6 +33,7 @@
 #include <QGroupBox>
 
 #include <memory>
+#include <optional>
 
 namespace edoc_manager {
 

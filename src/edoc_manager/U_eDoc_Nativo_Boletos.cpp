@@ -5,6 +5,7 @@
 // companion documents of CT-e and MDF-e are not part of this hand-over.
 
 #include "edoc_manager/U_eDoc_Nativo.h"
+#include "framework/U_Preview.h"
 
 #include "platform/data/Errors.h"
 #include "platform/ui/Dialogs.h"
@@ -193,7 +194,16 @@ void TF_eDoc_Nativo::btnDocumentosClick(QObject*)
                                    ui::MsgDlgType::Warning, ui::mbOK);
                     throw data::Abort();
                 }
-                if (!layout.isEmpty()) indisponivel(QStringLiteral("Impressão de duplicatas"));
+                if (layout == QLatin1String("PADRAO")) {
+                    data::Query& duplicatas = boletos->Q_Duplicata;
+                    duplicatas.Close();
+                    duplicatas.Open();
+                    if (!duplicatas.IsEmpty()) {
+                        boletos->ppRpDuplicata.Device = platform::report::Report::DeviceType::Screen;
+                        framework::VisualizaRelatorio(boletos->ppRpDuplicata);
+                    }
+                    duplicatas.Close();
+                }
             }
             data::Query& autorizadas = *selecionarNFe();
             autorizadas.First();

@@ -52,6 +52,7 @@ TF_eDocImpressaoBoleto::TF_eDocImpressaoBoleto(QObject* owner) : framework::TFil
     B_Cancela->setEnabled(false);
     B_Cancela->setVisible(false);
     criarConsultas();
+    criarDuplicata();
     OnCreate = [this](QObject* s) { FormCreate(s); };
     OnShow = [this](QObject* s) { FormShow(s); };
 }
@@ -138,6 +139,86 @@ QString TF_eDocImpressaoBoleto::carregarBoleto(double SequencialTitulo)
     }
 }
 
+void TF_eDocImpressaoBoleto::abreSelecaoTitulos(bool avulsa, const QString& secao, const QString& ordem, const QDate& DataBase,
+                                                int OpcaoValor)
+{
+    data::Query& q = Q_Impressao_Boleto_Laser;
+    q.Close();
+    q.SQL.SetText(avulsa ? sql_boleto_avulso : sql_boleto_laser);
+    U_NORVA::AlternaSecoesSQL(q, {QStringLiteral("CRITERIO-00"), QStringLiteral("CRITERIO-01")}, false);
+    U_NORVA::AlternaSecoesSQL(q, {secao}, true);
+    q.SQL.Add(ordem);
+    q.ParamByName(QStringLiteral("DATA_BASE")).SetAsDateTime(DataBase.startOfDay());
+    q.ParamByName(QStringLiteral("OPCAO_VALOR")).SetAsInteger(OpcaoValor);
+    q.Open();
+    q.First();
+}
+
+void TF_eDocImpressaoBoleto::verificaComponentesPdf()
+{
+    if (U_NORVA::DLLCarregavel(QStringLiteral("PDFSplitMerge.DLL")) && U_NORVA::DLLCarregavel(QStringLiteral("pdfkit.dll"))) return;
+    try {
+        U_NORVA::InstalaComponentesPDF(false);
+    } catch (const std::exception&) {
+        const QString m = QStringLiteral("É necessário Registrar as Dlls PDFSplitMerge.DLL e pdfkit.dll! Por favor, contacte o "
+                                         "Setor de T.I. ");
+        if (ImpressaoBoletoPelaTelaTituloReceber) throw data::DataError(m);
+        ui::MessageDlg(m, ui::MsgDlgType::Error, ui::mbOK);
+    }
+}
+
+void TF_eDocImpressaoBoleto::abreParametrosEmpresa()
+{
+    data::Query& q = Q_Impressao_Boleto_Laser;
+    const double empresa = q.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat();
+    Q_ParametrosFinanceiro.Close();
+    Q_ParametrosFinanceiro.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(empresa);
+    Q_ParametrosFinanceiro.Open();
+    Q_Parametros.Close();
+    Q_Parametros.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(empresa);
+    Q_Parametros.Open();
+    Q_DadosCedente.Close();
+    Q_DadosCedente.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(q.FieldByName(QStringLiteral("EMPRESA_LOCAL")).AsFloat());
+    Q_DadosCedente.Open();
+}
+
+void TF_eDocImpressaoBoleto::abreAgenciaBoleto()
+{
+    data::Query& q = Q_Impressao_Boleto_Laser;
+    Q_AgenciaBoleto.Close();
+    Q_AgenciaBoleto.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"))
+        .SetAsFloat(q.FieldByName(QStringLiteral("SEQ_CONTA_CORRENTE_DEFAULT")).AsFloat());
+    if (conta_correspondente.isNull())
+        Q_AgenciaBoleto.ParamByName(QStringLiteral("SEQ_CONTA_CORRESPONDENTE")).Clear();
+    else
+        Q_AgenciaBoleto.ParamByName(QStringLiteral("SEQ_CONTA_CORRESPONDENTE")).SetAsFloat(conta_correspondente.toDouble());
+    Q_AgenciaBoleto.Open();
+}
+
+void TF_eDocImpressaoBoleto::numeraTituloAtual()
+{
+    const auto campo = [this](const char* nome) -> data::Field& {
+        return Q_Impressao_Boleto_Laser.FieldByName(QLatin1String(nome));
+    };
+    Seq_Titulo = campo("SEQUENCIAL_TITULO_RECEBER").AsFloat();
+    Codigo_Banco = campo("CODIGO_BANCO").AsFloat();
+    Banco_Correspondente = campo("BANCO_CORRESPONDENTE").AsVariant();
+    conta_correspondente = campo("SEQ_CONTA_CORRESPONDENTE").AsVariant();
+    abreAgenciaBoleto();
+    NumeroBoletoTitulo = GeraNossoNumero();
+    gbBoleto.Cedente.LinhaDigitavelRecibPagador = campo("LINHA_DIGITAVEL_RECIB_PAGADOR").AsInteger();
+    // The COM engine is a Windows component: such an account gets no boleto here.
+    if (campo("UTILIZA_COBREBEMX").AsInteger() == 1)
+        erroValidacao(QStringLiteral("A impressão de boletos pelo componente CobreBemX não está disponível neste módulo."));
+    if (!Banco_Correspondente.isNull()) {
+        banco_NN = Banco_Correspondente.toDouble();
+        sequencial_conta = conta_correspondente.toDouble();
+    } else {
+        banco_NN = Codigo_Banco;
+        sequencial_conta = Q_Impressao_Boleto_Laser.FieldByName(QStringLiteral("SEQ_CONTA_CORRENTE_DEFAULT")).AsFloat();
+    }
+}
+
 bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& Operacao, int OpcaoValor,
                                          const QDate& DataBase, const QString& Justificativa, bool regerar, bool Enviar,
                                          bool SomenteLinhaDigitavel)
@@ -148,50 +229,23 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
     bool imprimirNoFim = false;
     data::Query& q = Q_Impressao_Boleto_Laser;
 
-    q.Close();
-    q.SQL.SetText(QString());
     VDivergenciaHomologacao = false;
     const auto paginaAvulsa = [](IGerenciadorBoleto* g) {
         return mostrando(g) && (g->PaginaNFeSelecionada() || g->PaginaNFSeSelecionada());
     };
     const bool avulsa = mostrando(GerenciadorServidor) ? paginaAvulsa(GerenciadorServidor) : paginaAvulsa(GerenciadorNativo);
-    q.SQL.SetText(avulsa ? sql_boleto_avulso : sql_boleto_laser);
-    const QStringList ambas{QStringLiteral("CRITERIO-00"), QStringLiteral("CRITERIO-01")};
-    U_NORVA::AlternaSecoesSQL(q, ambas, false);
-    if (Origem == QLatin1String("A")) {
-        U_NORVA::AlternaSecoesSQL(q, {QStringLiteral("CRITERIO-01")}, true);
-        q.SQL.Add(QStringLiteral(" ORDER BY t.nota_saida, t.sequencial_titulo_receber "));
-    } else {
-        U_NORVA::AlternaSecoesSQL(q, {QStringLiteral("CRITERIO-00")}, true);
-        q.SQL.Add(QStringLiteral(" ORDER BY t.sequencial_titulo_receber "));
-    }
-    q.ParamByName(QStringLiteral("DATA_BASE")).SetAsDateTime(DataBase.startOfDay());
-    q.ParamByName(QStringLiteral("OPCAO_VALOR")).SetAsInteger(OpcaoValor);
-    q.Open();
-    q.First();
+    if (Origem == QLatin1String("A"))
+        abreSelecaoTitulos(avulsa, QStringLiteral("CRITERIO-01"), QStringLiteral(" ORDER BY t.nota_saida, t.sequencial_titulo_receber "),
+                           DataBase, OpcaoValor);
+    else
+        abreSelecaoTitulos(avulsa, QStringLiteral("CRITERIO-00"), QStringLiteral(" ORDER BY t.sequencial_titulo_receber "), DataBase,
+                           OpcaoValor);
     if (q.IsEmpty()) erroValidacao(QStringLiteral("Não há boletos a serem impressos!"));
 
-    if (!U_NORVA::DLLCarregavel(QStringLiteral("PDFSplitMerge.DLL")) || !U_NORVA::DLLCarregavel(QStringLiteral("pdfkit.dll"))) {
-        try {
-            U_NORVA::InstalaComponentesPDF(false);
-        } catch (const std::exception&) {
-            const QString m = QStringLiteral("É necessário Registrar as Dlls PDFSplitMerge.DLL e pdfkit.dll! Por favor, contacte o "
-                                             "Setor de T.I. ");
-            if (ImpressaoBoletoPelaTelaTituloReceber) throw data::DataError(m);
-            ui::MessageDlg(m, ui::MsgDlgType::Error, ui::mbOK);
-        }
-    }
-
+    verificaComponentesPdf();
+    abreParametrosEmpresa();
     const auto campo = [&q](const char* nome) -> data::Field& { return q.FieldByName(QLatin1String(nome)); };
-    Q_ParametrosFinanceiro.Close();
-    Q_ParametrosFinanceiro.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(campo("CODIGO_EMPRESA").AsFloat());
-    Q_ParametrosFinanceiro.Open();
-    Q_Parametros.Close();
-    Q_Parametros.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(campo("CODIGO_EMPRESA").AsFloat());
-    Q_Parametros.Open();
-    Q_DadosCedente.Close();
-    Q_DadosCedente.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(campo("EMPRESA_LOCAL").AsFloat());
-    Q_DadosCedente.Open();
+
 
     for (; !q.Eof(); q.Next()) {
         const double titulo = campo("SEQUENCIAL_TITULO_RECEBER").AsFloat();
@@ -251,28 +305,7 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
         }
 
         if (regerar || !armazenado) {
-            Seq_Titulo = titulo;
-            Codigo_Banco = campo("CODIGO_BANCO").AsFloat();
-            Banco_Correspondente = campo("BANCO_CORRESPONDENTE").AsVariant();
-            conta_correspondente = campo("SEQ_CONTA_CORRESPONDENTE").AsVariant();
-            Q_AgenciaBoleto.Close();
-            Q_AgenciaBoleto.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"))
-                .SetAsFloat(campo("SEQ_CONTA_CORRENTE_DEFAULT").AsFloat());
-            if (conta_correspondente.isNull())
-                Q_AgenciaBoleto.ParamByName(QStringLiteral("SEQ_CONTA_CORRESPONDENTE")).Clear();
-            else
-                Q_AgenciaBoleto.ParamByName(QStringLiteral("SEQ_CONTA_CORRESPONDENTE")).SetAsFloat(conta_correspondente.toDouble());
-            Q_AgenciaBoleto.Open();
-            NumeroBoletoTitulo = GeraNossoNumero();
-            if (!Banco_Correspondente.isNull()) {
-                banco_NN = Banco_Correspondente.toDouble();
-                sequencial_conta = conta_correspondente.toDouble();
-            } else {
-                banco_NN = Codigo_Banco;
-                sequencial_conta = campo("SEQ_CONTA_CORRENTE_DEFAULT").AsFloat();
-            }
-            if (campo("UTILIZA_COBREBEMX").AsInteger() == 1)
-                erroValidacao(QStringLiteral("A impressão de boletos pelo componente CobreBemX não está disponível neste módulo."));
+            numeraTituloAtual();
 
             PreencheTituloBoleto(OpcaoValor);
             try {

@@ -8,9 +8,10 @@
 // problems go into the progress box of whichever manager is open.
 
 #include "framework/C_Filter.h"
-#include "printing/gbCobranca.h"
+#include "platform/boleto/gbCobranca.h"
 
 #include "platform/data/Query.h"
+#include "platform/report/Report.h"
 #include "platform/ui/Color.h"
 
 #include <QDate>
@@ -18,6 +19,9 @@
 #include <QVariant>
 
 namespace printing {
+
+// The boleto pack's titles and enumerations, as the form fills them.
+using namespace platform::boleto;
 
 // What a manager asks of the boleto form.
 enum class TOperacaoBoleto { opEnviar, opReenviar, opVisualizar };
@@ -84,7 +88,10 @@ public:
     platform::data::Query& Q_Observacao_Banco = Own<platform::data::Query>(QStringLiteral("Q_Observacao_Banco"));
     platform::data::Query& qryDadosEmail = Own<platform::data::Query>(QStringLiteral("qryDadosEmail"));
     platform::data::Query& qryEntidade = Own<platform::data::Query>(QStringLiteral("qryEntidade"));
+    platform::data::Query& Q_Duplicata = Own<platform::data::Query>(QStringLiteral("Q_Duplicata"));
     TgbTitulo gbBoleto;
+    // The trade bills of the key-8 notes over Q_Duplicata, a page per title.
+    platform::report::Report ppRpDuplicata;
 
     // The entry of both managers; the result of GerarBoleto.
     bool GerenciarGeracaoBoleto(TOperacaoBoleto Operacao, bool Enviar, bool SomenteLinhaDigitavel);
@@ -108,8 +115,9 @@ public:
     QString SubstituiDataProtesto(const QString& DataTexto, const QString& Texto);
     // Every substitution, in order, on one observation text of the current title.
     QString SubstituiObservacao(const QString& Texto, int GerarObsPadrao, int OpcaoValor);
-    // The current title's instruction lines into gbBoleto.Instrucoes.
-    void MontaInstrucoesBoleto(int OpcaoValor);
+    // The current title's instruction lines into gbBoleto.Instrucoes; Laser: the laser
+    // print's variant (value option 0, its own fixed lines).
+    void MontaInstrucoesBoleto(int OpcaoValor, bool Laser = false);
     // The payment place (70 characters) and the eight stored instruction lines.
     struct LinhasInstrucao {
         QString LocalPagamento;
@@ -119,7 +127,11 @@ public:
 
     // The title's nosso número, drawn and committed.
     QString GeraNossoNumero();
-    void PreencheTituloBoleto(int OpcaoValor);
+    // Laser: the laser print's variant of the filling.
+    void PreencheTituloBoleto(int OpcaoValor, bool Laser = false);
+    // Prints (Imprimir not 0) or previews each boleto of the key-9 notes straight through
+    // gbBoleto: no PDF, record, e-mail or merge.
+    void B_ImpressaoLaserClick(QObject* Sender);
 
     bool GravaBoletoGerado(const QString& Arquivo, const QString& Origem, double SequencialTitulo, double ValorBoleto,
                            const QString& Justificativa, const QString& LinhaDigitavel, const QStringList& Linhas,
@@ -147,6 +159,20 @@ private:
     // A progress line in the open manager's box; false when no manager is open.
     bool log(const QString& texto, platform::ui::Color cor);
     void criarConsultas();
+    void criarDuplicata();
+    // The title selection opened for a run: the text by the showing manager's page, one
+    // criterion section on, ORDER BY appended.
+    void abreSelecaoTitulos(bool avulsa, const QString& secao, const QString& ordem, const QDate& DataBase, int OpcaoValor);
+    // The company queries for the first title of the selection.
+    void abreParametrosEmpresa();
+    // The account query for the current title.
+    void abreAgenciaBoleto();
+    // The current title of the selection into the run's fields, its account reopened, its
+    // nosso número drawn, and the bank and account whose range it came from (the
+    // correspondent's when the title has one); an account of the COM engine is refused.
+    void numeraTituloAtual();
+    // The PDF components: installed when missing, a message when that fails.
+    void verificaComponentesPdf();
 };
 
 // The digits of a CPF or CNPJ as at least fourteen digits; fifteen zeros when it has none.

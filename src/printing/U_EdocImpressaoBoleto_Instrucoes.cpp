@@ -197,8 +197,9 @@ QString TF_eDocImpressaoBoleto::SubstituiObservacao(const QString& Texto, int Ge
     return SubstituiDataProtesto(txt("DATA_PROTESTO"), t);
 }
 
-void TF_eDocImpressaoBoleto::MontaInstrucoesBoleto(int OpcaoValor)
+void TF_eDocImpressaoBoleto::MontaInstrucoesBoleto(int OpcaoValor, bool Laser)
 {
+    if (Laser) OpcaoValor = 0;
     data::Query& q = Q_Impressao_Boleto_Laser;
     const auto f = [&q](const char* c) -> data::Field& { return q.FieldByName(QLatin1String(c)); };
     TgbTitulo& t = gbBoleto;
@@ -223,7 +224,7 @@ void TF_eDocImpressaoBoleto::MontaInstrucoesBoleto(int OpcaoValor)
         observacaoSubstituida_ = SubstituiObservacao(obs->AsString(), padrao, OpcaoValor);
         t.Instrucoes << observacaoSubstituida_;
     }
-    V_ObservacaoBoleto = obs ? obs->AsString() : QString();
+    if (!Laser) V_ObservacaoBoleto = obs ? obs->AsString() : QString();
     Q_Observacao_Banco.Close();
 
     const QString especie = f("ESPECIE_BOLETO").AsString().trimmed();
@@ -233,10 +234,13 @@ void TF_eDocImpressaoBoleto::MontaInstrucoesBoleto(int OpcaoValor)
     const int banco = int(Codigo_Banco);
     const QString multa = f("MULTA").AsString();
     if (Metodo_Faturamento == QLatin1String("METODO_B") && f("EMPRESA_LOCAL").AsInteger() == 1) {
-        t.Instrucoes << QStringLiteral("  ")
-                     << (f("VALOR").AsFloat() > 300 ? QStringLiteral("PROTESTAR APOS 05 DIAS CORRIDOS DO VENCIMENTO")
-                                                    : QStringLiteral("PROTESTAR APOS 20 DIAS CORRIDOS DO VENCIMENTO"))
-                     << QStringLiteral("  ") << QStringLiteral("C.N.P.J./CEDENTE - ") + Q_DadosCedente.FieldByName(QStringLiteral("CGC")).AsString()
+        t.Instrucoes << QStringLiteral("  ");
+        // The laser print has no protest line.
+        if (!Laser)
+            t.Instrucoes << (f("VALOR").AsFloat() > 300 ? QStringLiteral("PROTESTAR APOS 05 DIAS CORRIDOS DO VENCIMENTO")
+                                                        : QStringLiteral("PROTESTAR APOS 20 DIAS CORRIDOS DO VENCIMENTO"))
+                         << QStringLiteral("  ");
+        t.Instrucoes << QStringLiteral("C.N.P.J./CEDENTE - ") + Q_DadosCedente.FieldByName(QStringLiteral("CGC")).AsString()
                      << QStringLiteral("  ");
         if (!possuiObservacao_) t.Instrucoes << QStringLiteral("  ") << QStringLiteral("  ");
         t.Instrucoes << QStringLiteral("(") + f("CODIGO_CLIENTE_REPRESENTANTE").AsString() + QStringLiteral(") (NF: ") +
@@ -246,7 +250,12 @@ void TF_eDocImpressaoBoleto::MontaInstrucoesBoleto(int OpcaoValor)
         t.Instrucoes << QStringLiteral("Sujeito a protesto apos 05 dias do vencimento");
         t.EspecieDocumento = TEspecieDocumento::edFatura;
     } else if (Metodo_Faturamento == QLatin1String("METODO_E") && !possuiObservacao_ && correspondente != QLatin1String("320")) {
-        if (banco != 1) {
+        if (Laser) {
+            // Bank 1 too, the protest line before the payment-order line.
+            t.Instrucoes << QStringLiteral("Apos o vencimento cobrar ") + multa + QStringLiteral("%");
+            if (ObservacaoDiasProtesto == 0) t.Instrucoes << QStringLiteral("Sujeito a protesto apos 03 dias do vencimento");
+            t.Instrucoes << QStringLiteral("***Ordem de pagamento nao quita o boleto***");
+        } else if (banco != 1) {
             if (OpcaoValor != 2) t.Instrucoes << QStringLiteral("Apos o vencimento cobrar ") + multa + QStringLiteral("%");
             t.Instrucoes << QStringLiteral("***Ordem de pagamento nao quita o boleto***");
             if (ObservacaoDiasProtesto == 0) t.Instrucoes << QStringLiteral("Sujeito a protesto apos 03 dias do vencimento");

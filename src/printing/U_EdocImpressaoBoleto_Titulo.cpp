@@ -35,8 +35,9 @@ QString TF_eDocImpressaoBoleto::GeraNossoNumero()
     return numero.isNull() ? QString() : numero.toString();
 }
 
-void TF_eDocImpressaoBoleto::PreencheTituloBoleto(int OpcaoValor)
+void TF_eDocImpressaoBoleto::PreencheTituloBoleto(int OpcaoValor, bool Laser)
 {
+    if (Laser) OpcaoValor = 0;
     data::Query& q = Q_Impressao_Boleto_Laser;
     const auto f = [&q](const char* c) -> data::Field& { return q.FieldByName(QLatin1String(c)); };
     const auto texto = [&f](const char* c) { return f(c).AsString(); };
@@ -57,27 +58,28 @@ void TF_eDocImpressaoBoleto::PreencheTituloBoleto(int OpcaoValor)
     conta.Banco.setCodigo(banco == 107 || banco == 741 ? QStringLiteral("237") : QString::number(banco));
     t.Cedente.Nome = texto("NOME_CEDENTE").isEmpty() ? Q_DadosCedente.FieldByName(QStringLiteral("CEDENTE")).AsString()
                                                     : texto("NOME_CEDENTE");
-    if (banco == 604) t.Cedente.Nome = texto("NOME_BENEFICIARIO");
+    if (banco == 604 && !Laser) t.Cedente.Nome = texto("NOME_BENEFICIARIO");
     if (f("IMPRIME_ENDERECO_CEDENTE").AsInteger() == 1) t.Cedente.EnderecoCedente = texto("ENDERECO_CEDENTE");
     t.Cedente.IdentificacaoEmpresa = texto("IDENTIFICACAO_EMPRESA_COBRANCA");
     t.Cedente.CodigoEmpresaBanco = texto("CODIGO_EMPRESA_BANCO");
 
     const QString codigoCedente = texto("CODIGO_CEDENTE");
     const auto formata = [](double v, int n) { return Rotinas::CompletaZeros(QString::number(qint64(v)), n); };
-    if (banco == 707) {
+    // The laser print always takes the general row of the beneficiary-code table.
+    if (banco == 707 && !Laser) {
         t.Cedente.CodigoCedente = formata(numero("CODIGO_CEDENTE_DAYCOVAL"), 9);
         t.Cedente.DigitoCodigoCedente = texto("DIGITO_CEDENTE_DAYCOVAL");
         t.Cedente.CodigoConvenio = texto("OPERACAO_DAYCOVAL");
-    } else if (banco == 224) {
+    } else if (banco == 224 && !Laser) {
         t.Cedente.CodigoCedente = formata(numero("CODIGO_CEDENTE"), 9);
         t.Cedente.DigitoCodigoCedente = texto("DIGITO_CEDENTE");
         t.Cedente.CodigoConvenio = texto("OPERACAO_DAYCOVAL");
     } else {
-        t.Cedente.CodigoCedente = formata(numero("CODIGO_CEDENTE"), banco == 33 && codigoCedente.size() <= 7 ? 7 : 9);
+        t.Cedente.CodigoCedente = formata(numero("CODIGO_CEDENTE"), banco == 33 && codigoCedente.size() <= 7 && !Laser ? 7 : 9);
         t.Cedente.DigitoCodigoCedente = texto("DIGITO_CEDENTE");
         t.Cedente.CodigoConvenio = texto("CODIGO_EMPRESA_BANCO");
     }
-    t.Cedente.Cedente7posicoes = banco == 104 && codigoCedente.size() == 7;
+    if (!Laser) t.Cedente.Cedente7posicoes = banco == 104 && codigoCedente.size() == 7;
 
     conta.NumeroConta = texto("CONTA_CORRENTE_DEFAULT");
     conta.DigitoConta = texto("DIGITO_CONTA_CORRENTE_DEFAULT");
@@ -120,11 +122,13 @@ void TF_eDocImpressaoBoleto::PreencheTituloBoleto(int OpcaoValor)
     conta.NumeroContaCorrespondente = a("NUMERO_CONTA_CORRESPONDENTE");
     conta.DigitoContaCorrespondente = a("DIGITO_CONTA_CORRESPONDENTE");
     conta.PostoAgencia = a("POSTO_AGENCIA");
-    V_PostoAgencia = a("POSTO_AGENCIA");
-    V_DadosAgenciaBoleto = QStringList{a("CODIGO_AGENCIA_DEFAULT"), a("DIGITO_AGENCIA_DEFAULT"), a("CODIGO_AGENCIA_CORRESPONDENTE"),
-                                       a("DIGITO_AGENCIA_CORRESPONDENTE"), a("NUMERO_CONTA_CORRESPONDENTE"),
-                                       a("DIGITO_CONTA_CORRESPONDENTE")}
-                               .join(QLatin1Char('|'));
+    if (!Laser) {
+        V_PostoAgencia = a("POSTO_AGENCIA");
+        V_DadosAgenciaBoleto = QStringList{a("CODIGO_AGENCIA_DEFAULT"), a("DIGITO_AGENCIA_DEFAULT"),
+                                           a("CODIGO_AGENCIA_CORRESPONDENTE"), a("DIGITO_AGENCIA_CORRESPONDENTE"),
+                                           a("NUMERO_CONTA_CORRESPONDENTE"), a("DIGITO_CONTA_CORRESPONDENTE")}
+                                   .join(QLatin1Char('|'));
+    }
     ag.Close();
 
     t.DataDocumento = f("DATA_EMISSAO").AsDate();
@@ -167,7 +171,7 @@ void TF_eDocImpressaoBoleto::PreencheTituloBoleto(int OpcaoValor)
                                                                       : numero("MORA_DIARIA");
     }
 
-    MontaInstrucoesBoleto(OpcaoValor);
+    MontaInstrucoesBoleto(OpcaoValor, Laser);
 
     t.Sacado.Nome = texto("NOME_CLIENTE");
     if (texto("TIPO_INSCRICAO") == QLatin1String("F")) {
@@ -191,6 +195,11 @@ void TF_eDocImpressaoBoleto::PreencheTituloBoleto(int OpcaoValor)
         t.SacadoAvalista.Nome = texto("SACADOR_AVALISTA");
         t.SacadoAvalista.TipoInscricao = TTipoInscricao::tiPessoaJuridica;
         t.SacadoAvalista.NumeroCPFCGC = FormataCPFCNPJ(texto("SACADOR_AVALISTA_CNPJ"));
+    }
+    if (Laser) {
+        Q_ParametrosFinanceiro.Close();
+        Q_ParametrosFinanceiro.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(f("CODIGO_EMPRESA").AsFloat());
+        Q_ParametrosFinanceiro.Open();
     }
     if (!Q_ParametrosFinanceiro.IsEmpty())
         t.ImprimeComprovanteEntrega = Q_ParametrosFinanceiro.FieldByName(QStringLiteral("IMPRIME_COMPROVANTE_ENTREGA")).AsInteger() == 1

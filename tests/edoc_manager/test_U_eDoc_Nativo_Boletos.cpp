@@ -5,6 +5,8 @@
 
 #include "erp/seed/SeedBoletos.h"
 #include "framework/Rotinas.h"
+#include "framework/U_Preview.h"
+#include "platform/report/ReportViewer.h"
 #include "support/ArquivosAbertos.h"
 
 #include <QRegularExpression>
@@ -15,8 +17,11 @@ class Boletos : public edoctest::EnvioNFeFixture {
 protected:
     Boletos()
     {
+        // One temporary folder for the whole program: the module's private work folder is
+        // made inside it once and must outlive each test.
+        static QTemporaryDir pasta;
         tmpdirAntes = qgetenv("TMPDIR");
-        qputenv("TMPDIR", temp.path().toLocal8Bit());
+        qputenv("TMPDIR", pasta.path().toLocal8Bit());
     }
     ~Boletos() override
     {
@@ -30,7 +35,6 @@ protected:
     }
     int chave(int c) { return int(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = :1", {platform::data::Value(c)})); }
 
-    QTemporaryDir temp;
     QByteArray tmpdirAntes;
     ArquivosAbertos abertos;
 };
@@ -70,6 +74,28 @@ TEST_F(Boletos, DocumentosPreviewsTheStoredBoletosOfAnAuthorisedNote)
     manager({erp::kBoletoNota}, [&] { form->btnDocumentos->Click(); });
     EXPECT_EQ(boletos(erp::kBoletoTitulo237), 1);
     EXPECT_EQ(abertos.arquivos.size(), 1);
+    EXPECT_EQ(chave(7) + chave(8) + chave(9), 0);
+}
+
+TEST_F(Boletos, DocumentosPreviewsTheTradeBillsOfANoteChargedByDuplicata)
+{
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = :1", {platform::data::Value(erp::kBoletoNota)});
+    // The note and its order charged by trade bill, the standard layout configured.
+    exec("UPDATE NORVA_MAT.NOTA_SAIDA SET ID_ESPECIE_COBRANCA = 3 WHERE ID_NOTA_FISCAL = :1", {platform::data::Value(erp::kBoletoNota)});
+    exec("UPDATE NORVA_VEN.PEDIDO SET ID_ESPECIE_COBRANCA = 3 WHERE SEQUENCIAL_PEDIDO IN (SELECT SEQUENCIAL_PEDIDO FROM "
+         "NORVA_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = :1)",
+         {platform::data::Value(erp::kBoletoNota)});
+    exec("UPDATE NORVA.CONFIG_NORVA SET IMPRIME_DUPLICATA = 'padrao '");
+    int paginas = -1;
+    dialogs.OnModal("F_Preview", [&](platform::ui::Form& f) {
+        if (auto* p = dynamic_cast<framework::TF_Preview*>(&f)) paginas = p->ppViewer1->pageCount();
+    });
+    manager({erp::kBoletoNota}, [&] { form->btnDocumentos->Click(); });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    // A page per title of the note; no boleto for a note charged by trade bill.
+    EXPECT_EQ(paginas, 2) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(boletos(erp::kBoletoTitulo237), 0);
+    EXPECT_TRUE(abertos.arquivos.isEmpty());
     EXPECT_EQ(chave(7) + chave(8) + chave(9), 0);
 }
 

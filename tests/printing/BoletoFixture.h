@@ -1,7 +1,7 @@
 #pragma once
 // The boleto form on the seeded demo database, as a manager creates it (never shown), with
 // scripted dialogs, the files it asks the desktop to open caught, and its temporary folder
-// a folder of the test's own.
+// a folder of the test program's own (temp is the test's own scratch folder).
 
 #include "erp/seed/Seed.h"
 #include "erp/seed/SeedBoletos.h"
@@ -52,8 +52,11 @@ class BoletoFixture : public testsupport::ErpFixture {
 protected:
     BoletoFixture()
     {
+        // One temporary folder for the whole process: the module's private work folder is
+        // made inside it once and must outlive each test.
+        static QTemporaryDir pasta;
         tmpdirAntes = qgetenv("TMPDIR");
-        qputenv("TMPDIR", temp.path().toLocal8Bit());
+        qputenv("TMPDIR", pasta.path().toLocal8Bit());
         erp::SeedOptions o;
         o.invoices = 20;
         erp::seedDemo(*conn, o);

@@ -1,7 +1,6 @@
 #include "BoletoFixture.h"
 
 #include "framework/Rotinas.h"
-#include "printing/gbCobranca.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -115,58 +114,6 @@ TEST_F(Instrucoes, LongObservationIsCutIntoEightLinesOfSeventyCharacters)
               QStringLiteral("ESTE BOLETO DESTINA-SE A PAGAMENTO EXCLUSIVO ATÉ A DATA EXPRESSA NO CAMPO VENCIMENTO.").left(70));
     EXPECT_EQ(proprias.Linhas.at(1), QStringLiteral("VALOR COBRADO ATUALIZADO COM JUROS, MULTA E DEDUÇÕES DEVIDOS."));
     EXPECT_TRUE(proprias.Linhas.at(2).isEmpty());
-}
-
-// ---- the bar code ----
-
-TEST(CodigoBarras, DueDateFactorRestartsAfter9999)
-{
-    EXPECT_EQ(printing::FatorVencimento(QDate(2000, 7, 3)), 1000);
-    EXPECT_EQ(printing::FatorVencimento(QDate(2025, 2, 21)), 9999);
-    EXPECT_EQ(printing::FatorVencimento(QDate(2025, 2, 22)), 1000);
-    EXPECT_EQ(printing::FatorVencimento(QDate(2025, 2, 23)), 1001);
-    EXPECT_THROW(printing::FatorVencimento(QDate(1999, 1, 1)), platform::data::DataError);
-}
-
-TEST(CodigoBarras, TypedLineAndBarCodeAgreeAndPassTheLibraryChecks)
-{
-    printing::TgbTitulo t;
-    t.Cedente.ContaBancaria.Banco.setCodigo(QStringLiteral("237"));
-    t.Cedente.ContaBancaria.CodigoAgencia = QStringLiteral("3381");
-    t.Cedente.ContaBancaria.NumeroConta = QStringLiteral("0012345");
-    t.Carteira = QStringLiteral("09");
-    t.NossoNumero = QStringLiteral("1000");
-    t.DataVencimento = QDate(2026, 1, 15);
-    t.ValorDocumento = 120;
-    const printing::TgbCodigoBarra c = t.CodigoBarra();
-    EXPECT_EQ(c.Codigo.size(), 44);
-    EXPECT_TRUE(Rotinas::ValidaCodigoBarras(c.Codigo));
-    EXPECT_TRUE(Rotinas::ValidaLinhaDigitavel(digitos(c.LinhaDigitavel)));
-    EXPECT_EQ(codigoDaLinha(c.LinhaDigitavel), c.Codigo);
-    // Bank, currency, factor, value, then Bradesco's free field.
-    EXPECT_EQ(c.Codigo.left(4), QStringLiteral("2379"));
-    EXPECT_EQ(c.Codigo.mid(5, 4), QString::number(printing::FatorVencimento(t.DataVencimento)));
-    EXPECT_EQ(c.Codigo.mid(9, 10), QStringLiteral("0000012000"));
-    EXPECT_EQ(c.Codigo.mid(19), QStringLiteral("3381") + QStringLiteral("09") + QStringLiteral("00000001000") +
-                                    QStringLiteral("0012345") + QStringLiteral("0"));
-    // Weights 2 to 7 over "0900000001000": 1 x 5 + 9 x 7 = 68, remainder 2, digit 9.
-    EXPECT_EQ(t.NossoNumeroImpresso(), QStringLiteral("09/00000001000-9"));
-
-    t.Cedente.ContaBancaria.Banco.setCodigo(QStringLiteral("756"));
-    try {
-        t.CodigoBarra();
-        FAIL() << "bank 756 has no free field here";
-    } catch (const platform::data::DataError& e) {
-        EXPECT_STREQ(e.what(), "O banco 756 não está disponível");
-    }
-}
-
-TEST(CodigoBarras, Interleaved2of5HasStartPairsAndStop)
-{
-    const QVector<int> run = printing::Intercalado2de5(QStringLiteral("12"));
-    // Start, five bars of 1 interleaved with five spaces of 2, stop.
-    EXPECT_EQ(run, (QVector<int>{1, 1, 1, 1, 3, 1, 1, 3, 1, 1, 1, 1, 3, 3, 3, 1, 1}));
-    EXPECT_THROW(printing::Intercalado2de5(QStringLiteral("123")), platform::data::DataError);
 }
 
 // ---- the run ----

@@ -7,8 +7,12 @@
 //
 // Banks with a free field here: 001, 104, 237 and 341. Bank 104 has a printed form of its
 // own; the others share one. Any other bank raises "O banco %s não está disponível".
+// The bar code is drawn from zint's Interleaved 2 of 5 symbol (gbCobBarras.h); the printed
+// form is laid out once (gbCobLayout.h) and drawn into a report band or straight on a
+// painter.
 
 #include <QDate>
+#include <QImage>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -20,7 +24,9 @@ namespace platform::report {
 class Report;
 }
 
-namespace printing {
+namespace platform::boleto {
+
+class Pincel;
 
 enum class TAceiteDocumento { adSim, adNao };
 enum class TImprimeComprovanteEntrega { aSim, aNao };
@@ -45,6 +51,8 @@ public:
     // Left-padded with zeros to three digits; an all-zero code is kept as empty.
     void setCodigo(const QString& codigo);
     const QString& Codigo() const { return codigo_; }
+    // The bank's logo for the logo area of the form; without one the bank's name is printed.
+    QImage Logotipo;
 
 private:
     QString codigo_;
@@ -118,7 +126,10 @@ public:
     void Imprimir();
     void Visualizar();
 
-    // The laid-out boleto, for those that print it themselves.
+    // The form of the title (its bank's variant) through the pen; MensagemInstrucao, when
+    // given, receives the instruction lines as laid out. Raises what CodigoBarra raises.
+    void Desenhar(Pincel& pincel, QStringList* MensagemInstrucao = nullptr) const;
+    // The laid-out boleto as a one-page report, for those that print it themselves.
     std::unique_ptr<platform::report::Report> Relatorio(QStringList* MensagemInstrucao = nullptr) const;
 
     // Width in characters of one instruction line of the printed form.
@@ -128,8 +139,7 @@ public:
 // The due-date factor of a bar code: days since 7 October 1997, starting again at 1000
 // once 9999 is passed (22 February 2025 is 1000 again).
 int FatorVencimento(const QDate& vencimento);
-// The run of bar and space widths, in narrow modules, of an Interleaved 2 of 5 symbol with
-// its start and stop codes: an even number of digits, wide elements three modules.
-QVector<int> Intercalado2de5(const QString& digitos);
+// The bank's name as the logo area prints it; empty for a bank the pack does not know.
+QString NomeBanco(const QString& codigo);
 
-}  // namespace printing
+}  // namespace platform::boleto

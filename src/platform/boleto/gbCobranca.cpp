@@ -1,18 +1,18 @@
-#include "printing/gbCobranca.h"
+#include "platform/boleto/gbCobranca.h"
 
-#include "framework/Rotinas.h"
+#include "platform/boleto/gbCobBarras.h"
+#include "platform/boleto/gbCobLayout.h"
+#include "platform/check/CheckDigits.h"
 #include "platform/data/Errors.h"
+#include "platform/data/Field.h"
 #include "platform/report/Report.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include "platform/data/Field.h"
 #include <QRegularExpression>
-#include <QVector>
 
 #include <cmath>
 
-namespace printing {
+namespace platform::boleto {
 
 namespace report = platform::report;
 using platform::data::DataError;
@@ -27,6 +27,8 @@ QString soDigitos(const QString& texto)
     return r;
 }
 
+QString zeros(const QString& d, int n) { return d.size() >= n ? d : QString(n - d.size(), QLatin1Char('0')) + d; }
+
 // The digits right-aligned in a field of n, zeros on the left; more digits than the field
 // holds are an error rather than a bar code that pays someone else.
 QString campo(const QString& texto, int n, const char* nome)
@@ -35,22 +37,38 @@ QString campo(const QString& texto, int n, const char* nome)
     while (d.size() > n && d.startsWith(QLatin1Char('0'))) d.remove(0, 1);
     if (d.size() > n)
         throw DataError(QStringLiteral("Boleto: %1 \"%2\" tem mais de %3 dígitos").arg(QString::fromUtf8(nome), texto).arg(n));
-    return Rotinas::CompletaZeros(d, n);
+    return zeros(d, n);
 }
 
-QString dv11(const QString& numero) { return QString::number(Rotinas::DigitoModulo(numero, 11)); }
-QString dv10(const QString& numero) { return QString::number(Rotinas::DigitoModulo(numero, 10)); }
+// Weights 2 to 9 from the right; 0 for a remainder of 0 or 1.
+int modulo11(const QString& numero) { return platform::check::DigitoModulo11(numero, 9); }
+QString dv11(const QString& numero) { return QString::number(modulo11(numero)); }
+
+// Weights 2 and 1 from the right, the digits of each product added.
+int modulo10(const QString& numero)
+{
+    int soma = 0, peso = 2;
+    for (qsizetype i = numero.size() - 1; i >= 0; --i) {
+        const int p = (numero.at(i).unicode() - '0') * peso;
+        soma += p / 10 + p % 10;
+        peso = 3 - peso;
+    }
+    return soma % 10 == 0 ? 0 : 10 - soma % 10;
+}
+QString dv10(const QString& numero) { return QString::number(modulo10(numero)); }
 
 // Bradesco's nosso-número digit: weights 2 to 7, remainder 1 prints "P".
 QString dvBradesco(const QString& numero)
 {
-    const int r = Rotinas::Modulo11(numero, 7, true).toInt();
+    const int r = platform::check::Modulo11Resto(numero, 7);
     if (r == 0) return QStringLiteral("0");
     if (r == 1) return QStringLiteral("P");
     return QString::number(11 - r);
 }
 
-QString nomeBanco(const QString& codigo)
+}  // namespace
+
+QString NomeBanco(const QString& codigo)
 {
     if (codigo == QLatin1String("001")) return QStringLiteral("Banco do Brasil");
     if (codigo == QLatin1String("104")) return QStringLiteral("CAIXA");
@@ -59,7 +77,9 @@ QString nomeBanco(const QString& codigo)
     return QString();
 }
 
-bool bancoDisponivel(const QString& codigo) { return !nomeBanco(codigo).isEmpty(); }
+namespace {
+
+bool bancoDisponivel(const QString& codigo) { return !NomeBanco(codigo).isEmpty(); }
 
 // The 17 digits of the nosso número of the bank 104 registered collection: "14" and 15.
 QString nossoNumeroCaixa(const QString& nn) { return QStringLiteral("14") + campo(nn, 15, "nosso número"); }
@@ -83,10 +103,10 @@ QString documentoPessoa(const TgbPessoa& p)
     if (d.isEmpty()) return QString();
     const bool fisica = p.TipoInscricao == TTipoInscricao::tiPessoaFisica;
     if (fisica && d.size() <= 11) {
-        const QString c = Rotinas::CompletaZeros(d, 11);
+        const QString c = zeros(d, 11);
         return QStringLiteral("CPF: %1.%2.%3-%4").arg(c.mid(0, 3), c.mid(3, 3), c.mid(6, 3), c.mid(9, 2));
     }
-    const QString c = d.size() > 14 ? d.right(14) : Rotinas::CompletaZeros(d, 14);
+    const QString c = d.size() > 14 ? d.right(14) : zeros(d, 14);
     return QStringLiteral("CNPJ: %1.%2.%3/%4-%5").arg(c.mid(0, 2), c.mid(2, 3), c.mid(5, 3), c.mid(8, 4), c.mid(12, 2));
 }
 
@@ -111,20 +131,16 @@ QStringList linhasInstrucao(const QStringList& instrucoes)
     return r;
 }
 
-// Draws the boxes of the printed form into one band.
+// The form's boxes through a pen.
 class Desenho {
 public:
-    explicit Desenho(report::Band& band) : band_(band) {}
+    explicit Desenho(Pincel& p) : p_(p) {}
 
-    void linha(double x1, double y1, double x2, double y2, double w = 0.2) { band_.AddLine({x1, y1}, {x2, y2}, w); }
-    report::Label& texto(double x, double y, double w, double h, const QString& t, double pt, bool negrito = false,
-                         Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter)
+    void linha(double x1, double y1, double x2, double y2, double w = 0.2) { p_.linha(x1, y1, x2, y2, w); }
+    void texto(double x, double y, double w, double h, const QString& t, double pt, bool negrito = false,
+               Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter, bool quebra = false)
     {
-        report::Label& l = band_.AddLabel(QRectF(x, y, w, h), t);
-        l.Font.pointSize = pt;
-        l.Font.bold = negrito;
-        l.Alignment = a;
-        return l;
+        p_.texto(QRectF(x, y, w, h), t, pt, negrito, a, quebra);
     }
     // A labelled box: its caption at the top, the value below, the box's left and bottom rules.
     void caixa(double x, double y, double w, double h, const QString& legenda, const QString& valor,
@@ -135,26 +151,29 @@ public:
         texto(x + 0.8, y + 0.2, w - 1.6, 2.6, legenda, 5);
         texto(x + 0.8, y + 2.6, w - 1.6, h - 2.8, valor, 8, negrito, a | Qt::AlignVCenter);
     }
-    void barras(double x, double y, double altura, double modulo, const QVector<int>& run)
+    void barras(double x, double y, double altura, double modulo, const QVector<Barra>& barras)
     {
-        bool barra = true;
-        for (int w : run) {
-            if (barra) {
-                report::Shape& s = band_.AddShape(QRectF(x, y, w * modulo, altura));
-                s.PenWidth = 0;
-                s.PenColor = Qt::transparent;
-                s.Fill = Qt::black;
-            }
-            x += w * modulo;
-            barra = !barra;
+        for (const Barra& b : barras) p_.barra(QRectF(x + b.inicio * modulo, y, b.largura * modulo, altura));
+    }
+    // The bank's logo area: its logo when it has one, else its name.
+    void logo(double x, double y, double w, double h, const TgbBanco& banco)
+    {
+        if (!banco.Logotipo.isNull()) {
+            const double ar = double(banco.Logotipo.width()) / std::max(1, banco.Logotipo.height());
+            const double lw = std::min(w, (h - 1) * ar);
+            p_.imagem(QRectF(x, y + 0.5, lw, lw / ar), banco.Logotipo);
+        } else {
+            // A long name in a smaller type, to stay inside the area.
+            const QString nome = NomeBanco(banco.Codigo());
+            texto(x, y, w, h, nome, nome.size() > 10 ? 10 : 13, true);
         }
     }
 
 private:
-    report::Band& band_;
+    Pincel& p_;
 };
 
-constexpr double kLargura = 190;          // between the margins
+constexpr double kLargura = kLarguraBoleto;
 constexpr double kModulo = 0.254;         // narrow element, mm: 405 modules fill 103 mm
 
 }  // namespace
@@ -164,7 +183,7 @@ void TgbBanco::setCodigo(const QString& codigo)
     const QString d = codigo.trimmed();
     bool ok = false;
     const int n = d.toInt(&ok);
-    codigo_ = ok ? (n == 0 ? QString() : Rotinas::CompletaZeros(QString::number(n), 3)) : d;
+    codigo_ = ok ? (n == 0 ? QString() : zeros(QString::number(n), 3)) : d;
 }
 
 TgbTitulo::TgbTitulo() = default;
@@ -176,22 +195,6 @@ int FatorVencimento(const QDate& vencimento)
     if (dias < 1000) throw DataError(QStringLiteral("Boleto: vencimento %1 fora da faixa do código de barras")
                                          .arg(vencimento.toString(QStringLiteral("dd/MM/yyyy"))));
     return dias <= 9999 ? int(dias) : int((dias - 10000) % 9000 + 1000);
-}
-
-QVector<int> Intercalado2de5(const QString& digitos)
-{
-    static const char* const kPadroes[10] = {"nnwwn", "wnnnw", "nwnnw", "wwnnn", "nnwnw",
-                                             "wnwnn", "nwwnn", "nnnww", "wnnwn", "nwnwn"};
-    if (digitos.isEmpty() || digitos.size() % 2 != 0 || soDigitos(digitos) != digitos)
-        throw DataError(QStringLiteral("Código intercalado 2 de 5 inválido: \"%1\"").arg(digitos));
-    QVector<int> run{1, 1, 1, 1};
-    for (qsizetype i = 0; i < digitos.size(); i += 2) {
-        const char* barras = kPadroes[digitos.at(i).unicode() - '0'];
-        const char* espacos = kPadroes[digitos.at(i + 1).unicode() - '0'];
-        for (int k = 0; k < 5; ++k) run << (barras[k] == 'w' ? 3 : 1) << (espacos[k] == 'w' ? 3 : 1);
-    }
-    run << 3 << 1 << 1;
-    return run;
 }
 
 TgbCodigoBarra TgbTitulo::CodigoBarra() const
@@ -223,14 +226,14 @@ TgbCodigoBarra TgbTitulo::CodigoBarra() const
     }
 
     const QString semDv = banco + QStringLiteral("9") + QString::number(FatorVencimento(DataVencimento)) +
-                          Rotinas::CompletaZeros(QString::number(centavos), 10) + livre;
-    const int dv = Rotinas::DigitoModulo(semDv, 11);
+                          zeros(QString::number(centavos), 10) + livre;
+    const int dv = modulo11(semDv);
     TgbCodigoBarra r;
     r.Codigo = semDv.left(4) + QString::number(dv == 0 ? 1 : dv) + semDv.mid(4);
     const QString c1 = r.Codigo.left(4) + livre.left(5), c2 = livre.mid(5, 10), c3 = livre.mid(15, 10);
     const QString f1 = c1 + dv10(c1), f2 = c2 + dv10(c2), f3 = c3 + dv10(c3);
     const QString digitos = f1 + f2 + f3 + r.Codigo.mid(4, 1) + r.Codigo.mid(5, 14);
-    if (!Rotinas::ValidaCodigoBarras(r.Codigo) || !Rotinas::ValidaLinhaDigitavel(digitos))
+    if (r.Codigo.size() != 44 || digitos.size() != 47)
         throw DataError(QStringLiteral("Boleto: código de barras inconsistente (%1)").arg(r.Codigo));
     r.LinhaDigitavel = f1.left(5) + QLatin1Char('.') + f1.mid(5) + QLatin1Char(' ') + f2.left(5) + QLatin1Char('.') +
                        f2.mid(5) + QLatin1Char(' ') + f3.left(5) + QLatin1Char('.') + f3.mid(5) + QLatin1Char(' ') +
@@ -260,7 +263,7 @@ QString TgbTitulo::NossoNumeroImpresso() const
     return NossoNumero;
 }
 
-std::unique_ptr<report::Report> TgbTitulo::Relatorio(QStringList* MensagemInstrucao) const
+void TgbTitulo::Desenhar(Pincel& pincel, QStringList* MensagemInstrucao) const
 {
     const TgbCodigoBarra cb = CodigoBarra();
     const TgbContaBancaria& conta = Cedente.ContaBancaria;
@@ -284,16 +287,11 @@ std::unique_ptr<report::Report> TgbTitulo::Relatorio(QStringList* MensagemInstru
     const QStringList instrucoes = linhasInstrucao(Instrucoes);
     if (MensagemInstrucao) *MensagemInstrucao = instrucoes;
 
-    auto r = std::make_unique<report::Report>();
-    r->Title = QStringLiteral("Boleto ") + nossoNumero;
-    r->Margins = QMarginsF(10, 10, 10, 10);
-    report::Band& band = r->Detail();
-    band.Height = 270;
-    Desenho d(band);
+    Desenho d(pincel);
 
     // Payer's receipt.
     double y = 0;
-    d.texto(0, y, 40, 7, nomeBanco(banco), 13, true);
+    d.logo(0, y, 40, 7, conta.Banco);
     d.texto(42, y, 20, 7, codigoBanco, 13, true, Qt::AlignCenter);
     d.linha(41, y, 41, y + 7, 0.5);
     d.linha(63, y, 63, y + 7, 0.5);
@@ -321,7 +319,7 @@ std::unique_ptr<report::Report> TgbTitulo::Relatorio(QStringList* MensagemInstru
     y += 8;
 
     // The compensation slip.
-    d.texto(0, y, 40, 8, nomeBanco(banco), 13, true);
+    d.logo(0, y, 40, 8, conta.Banco);
     d.texto(42, y, 20, 8, codigoBanco, 13, true, Qt::AlignCenter);
     d.linha(41, y, 41, y + 8, 0.5);
     d.linha(63, y, 63, y + 8, 0.5);
@@ -332,9 +330,20 @@ std::unique_ptr<report::Report> TgbTitulo::Relatorio(QStringList* MensagemInstru
     d.caixa(0, y, dir, 8, QStringLiteral("Local de Pagamento"), LocalPagamento);
     d.caixa(dir, y, larg, 8, QStringLiteral("Vencimento"), vencimento, Qt::AlignRight, true);
     y += 8;
-    d.caixa(0, y, dir, 8, QStringLiteral("Beneficiário"), beneficiario);
-    d.caixa(dir, y, larg, 8, QStringLiteral("Agência/Código do Beneficiário"), agenciaCodigo, Qt::AlignRight);
-    y += 8;
+    // The beneficiary's address goes under its name where the account prints one.
+    const QString enderecoBeneficiario =
+        !Cedente.EnderecoCedente.isEmpty()
+            ? Cedente.EnderecoCedente
+            : QStringList{Cedente.Endereco.Rua, Cedente.Endereco.Bairro, Cedente.Endereco.CEP, Cedente.Endereco.Cidade,
+                          Cedente.Endereco.Estado}
+                  .filter(QRegularExpression(QStringLiteral("\\S")))
+                  .join(QStringLiteral(" - "));
+    const double alturaBeneficiario = enderecoBeneficiario.isEmpty() ? 8 : 11;
+    d.caixa(0, y, dir, alturaBeneficiario, QStringLiteral("Beneficiário"), QString());
+    d.texto(0.8, y + 2.6, dir - 1.6, 5.2, beneficiario, 8);
+    if (!enderecoBeneficiario.isEmpty()) d.texto(0.8, y + 7.4, dir - 1.6, 3.4, enderecoBeneficiario, 6.5);
+    d.caixa(dir, y, larg, alturaBeneficiario, QStringLiteral("Agência/Código do Beneficiário"), agenciaCodigo, Qt::AlignRight);
+    y += alturaBeneficiario;
     d.caixa(0, y, 26, 8, QStringLiteral("Data do Documento"), DataDocumento.toString(QStringLiteral("dd/MM/yyyy")));
     d.caixa(26, y, 38, 8, QStringLiteral("Número do Documento"), NumeroDocumento);
     d.caixa(64, y, 22, 8, QStringLiteral("Espécie Doc."), especie(EspecieDocumento));
@@ -353,9 +362,8 @@ std::unique_ptr<report::Report> TgbTitulo::Relatorio(QStringList* MensagemInstru
     const double alturaInstrucoes = 40;
     d.texto(0.8, y + 0.2, dir - 1.6, 2.6,
             QStringLiteral("Instruções (Texto de responsabilidade do beneficiário)"), 5);
-    report::Label& texto = d.texto(0.8, y + 3, dir - 1.6, alturaInstrucoes - 3.2, instrucoes.join(QLatin1Char('\n')), 6.5,
-                                   false, Qt::AlignLeft | Qt::AlignTop);
-    texto.WordWrap = true;
+    d.texto(0.8, y + 3, dir - 1.6, alturaInstrucoes - 3.2, instrucoes.join(QLatin1Char('\n')), 6.5, false,
+            Qt::AlignLeft | Qt::AlignTop, true);
     d.linha(0, y + alturaInstrucoes, dir, y + alturaInstrucoes);
     const double desconto = ValorDesconto + ValorAbatimento + DescontoAbatimento;
     const QString linhasDir[5][2] = {
@@ -381,7 +389,18 @@ std::unique_ptr<report::Report> TgbTitulo::Relatorio(QStringList* MensagemInstru
     if (caixa)
         d.texto(0, y + 0.5, 120, 3, QStringLiteral("SAC CAIXA: 0800 726 0101 (informações, reclamações, sugestões e elogios)"),
                 5, false, Qt::AlignLeft | Qt::AlignTop);
-    d.barras(0, y + 4.5, 13, kModulo, Intercalado2de5(cb.Codigo));
+    d.barras(0, y + 4.5, 13, kModulo, BarrasIntercalado2de5(cb.Codigo));
+}
+
+std::unique_ptr<report::Report> TgbTitulo::Relatorio(QStringList* MensagemInstrucao) const
+{
+    auto r = std::make_unique<report::Report>();
+    r->Title = QStringLiteral("Boleto ") + NossoNumeroImpresso();
+    r->Margins = QMarginsF(10, 10, 10, 10);
+    report::Band& band = r->Detail();
+    band.Height = kAlturaBoleto;
+    PincelBanda pincel(band);
+    Desenhar(pincel, MensagemInstrucao);
     return r;
 }
 

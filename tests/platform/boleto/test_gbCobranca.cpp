@@ -1,0 +1,199 @@
+#include "platform/boleto/gbCobBarras.h"
+#include "platform/boleto/gbCobLayout.h"
+#include "platform/boleto/gbCobranca.h"
+#include "platform/data/Errors.h"
+#include "support/LeituraCodigos.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace platform::boleto;
+
+QString digitos(const QString& t) { return QString(t).remove(QRegularExpression(QStringLiteral("[^0-9]"))); }
+
+// The typed line's digits as the bar code they stand for.
+QString codigoDaLinha(const QString& linha)
+{
+    const QString d = digitos(linha);
+    return d.mid(0, 4) + d.mid(32, 1) + d.mid(33, 14) + d.mid(4, 5) + d.mid(10, 10) + d.mid(21, 10);
+}
+
+QString executa(const QString& programa, const QStringList& argumentos)
+{
+    QProcess p;
+    p.start(programa, argumentos);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The Interleaved 2 of 5 symbols zbar reads on the PDF's first page at 300 dpi.
+QStringList codigosDoPdf(const QString& pdf)
+{
+    const QString base = QFileInfo(pdf).absolutePath() + QStringLiteral("/pagina");
+    if (executa(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("300"),
+                                             QStringLiteral("-singlefile"), pdf, base})
+            .isNull() &&
+        !QFileInfo::exists(base + QStringLiteral(".png")))
+        return {};
+    return testsupport::decodificaCodigos(QImage(base + QStringLiteral(".png")), zbar::ZBAR_I25);
+}
+
+// A title of each bank with a free field here, as a form fills it.
+TgbTitulo titulo(const QString& banco)
+{
+    TgbTitulo t;
+    t.Cedente.ContaBancaria.Banco.setCodigo(banco);
+    t.Cedente.ContaBancaria.CodigoAgencia = QStringLiteral("3381");
+    t.Cedente.ContaBancaria.NumeroConta = QStringLiteral("12345");
+    t.Cedente.ContaBancaria.DigitoConta = QStringLiteral("6");
+    t.Cedente.Nome = QStringLiteral("Norva Alimentos S.A.");
+    t.Cedente.TipoInscricao = TTipoInscricao::tiPessoaJuridica;
+    t.Cedente.NumeroCPFCGC = QStringLiteral("61585865000151");
+    t.Cedente.EnderecoCedente = QStringLiteral("Rua das Indústrias, 100 - Distrito Industrial - 86000-000 - Londrina/PR");
+    t.Cedente.CodigoCedente = QStringLiteral("123456");
+    t.Cedente.CodigoConvenio = QStringLiteral("1234567");
+    t.Sacado.Nome = QStringLiteral("Mercado Boa Vista Ltda");
+    t.Sacado.TipoInscricao = TTipoInscricao::tiPessoaJuridica;
+    t.Sacado.NumeroCPFCGC = QStringLiteral("11222333000181");
+    t.Sacado.Endereco = {QStringLiteral("Av. Brasil, 2000"), QString(), QStringLiteral("Centro"), QStringLiteral("Maringá"),
+                         QStringLiteral("PR"), QStringLiteral("87000000")};
+    t.Carteira = banco == QLatin1String("341") ? QStringLiteral("109") : QStringLiteral("09");
+    t.NossoNumero = QStringLiteral("1000");
+    t.NumeroDocumento = QStringLiteral("10901/1");
+    t.DataDocumento = QDate(2026, 12, 16);
+    t.DataProcessamento = QDateTime(QDate(2026, 12, 16), QTime(10, 0));
+    t.DataVencimento = QDate(2027, 1, 15);
+    t.ValorDocumento = 1234.56;
+    t.Instrucoes << QStringLiteral("Após o vencimento cobrar multa de 2,00%.");
+    return t;
+}
+
+TEST(CodigoBarras, DueDateFactorRestartsAfter9999)
+{
+    EXPECT_EQ(FatorVencimento(QDate(2000, 7, 3)), 1000);
+    EXPECT_EQ(FatorVencimento(QDate(2025, 2, 21)), 9999);
+    EXPECT_EQ(FatorVencimento(QDate(2025, 2, 22)), 1000);
+    EXPECT_EQ(FatorVencimento(QDate(2025, 2, 23)), 1001);
+    EXPECT_THROW(FatorVencimento(QDate(1999, 1, 1)), platform::data::DataError);
+}
+
+TEST(CodigoBarras, BradescoFieldsCheckDigitsAndTypedLine)
+{
+    TgbTitulo t = titulo(QStringLiteral("237"));
+    t.Cedente.ContaBancaria.NumeroConta = QStringLiteral("0012345");
+    t.NossoNumero = QStringLiteral("1000");
+    t.DataVencimento = QDate(2026, 1, 15);
+    t.ValorDocumento = 120;
+    const TgbCodigoBarra c = t.CodigoBarra();
+    // Bank, currency, factor, value, then Bradesco's free field.
+    EXPECT_EQ(c.Codigo.left(4), QStringLiteral("2379"));
+    EXPECT_EQ(c.Codigo.mid(5, 4), QString::number(FatorVencimento(t.DataVencimento)));
+    EXPECT_EQ(c.Codigo.mid(9, 10), QStringLiteral("0000012000"));
+    EXPECT_EQ(c.Codigo.mid(19), QStringLiteral("3381") + QStringLiteral("09") + QStringLiteral("00000001000") +
+                                    QStringLiteral("0012345") + QStringLiteral("0"));
+    // The general digit: weights 2 to 9 from the right over the other 43.
+    const QString semDv = c.Codigo.left(4) + c.Codigo.mid(5);
+    int soma = 0, peso = 2;
+    for (qsizetype i = semDv.size() - 1; i >= 0; --i) {
+        soma += (semDv.at(i).unicode() - '0') * peso;
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    const int dv = 11 - soma % 11;
+    EXPECT_EQ(c.Codigo.mid(4, 1), QString::number(dv == 0 || dv > 9 ? 1 : dv));
+    EXPECT_EQ(codigoDaLinha(c.LinhaDigitavel), c.Codigo);
+    // First field "237933810", weights 2,1 from the right, products' digits added:
+    // 0+1+7+3+6+9+5+3+4 = 38, digit 2.
+    EXPECT_EQ(c.LinhaDigitavel.left(11), QStringLiteral("23793.38102"));
+    // Weights 2 to 7 over "0900000001000": 1 x 5 + 9 x 7 = 68, remainder 2, digit 9.
+    EXPECT_EQ(t.NossoNumeroImpresso(), QStringLiteral("09/00000001000-9"));
+
+    t.Cedente.ContaBancaria.Banco.setCodigo(QStringLiteral("756"));
+    try {
+        t.CodigoBarra();
+        FAIL() << "bank 756 has no free field here";
+    } catch (const platform::data::DataError& e) {
+        EXPECT_STREQ(e.what(), "O banco 756 não está disponível");
+    }
+}
+
+TEST(CodigoBarras, Interleaved2of5HasStartPairsAndStop)
+{
+    // Start, the pair "12" (bars of 1, spaces of 2), stop.
+    EXPECT_EQ(Intercalado2de5(QStringLiteral("12")), (QVector<int>{1, 1, 1, 1, 3, 1, 1, 3, 1, 1, 1, 1, 3, 3, 3, 1, 1}));
+    const QVector<Barra> barras = BarrasIntercalado2de5(QStringLiteral("12"));
+    ASSERT_EQ(barras.size(), 9);
+    EXPECT_EQ(barras.front().inicio, 0);
+    EXPECT_EQ(barras.back().inicio + barras.back().largura, 27);
+    // 44 digits: 4 start + 22 pairs of 18 + 5 stop modules.
+    const QVector<Barra> b44 = BarrasIntercalado2de5(QString(44, QLatin1Char('7')));
+    EXPECT_EQ(b44.back().inicio + b44.back().largura, 4 + 22 * 18 + 5);
+    for (const char* ruim : {"123", "", "12a4"})
+        EXPECT_THROW(BarrasIntercalado2de5(QString::fromLatin1(ruim)), platform::data::DataError) << ruim;
+}
+
+TEST(Boleto, EachBanksPdfCarriesItsBarCodeAndTypedLine)
+{
+    QTemporaryDir dir;
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", dir.path().toLocal8Bit());
+    for (const char* banco : {"001", "104", "237", "341"}) {
+        TgbTitulo t = titulo(QString::fromLatin1(banco));
+        const TgbCodigoBarra c = t.CodigoBarra();
+        ASSERT_EQ(c.Codigo.size(), 44) << banco;
+        QStringList mensagem{QStringLiteral("antes")};
+        const QString pdf = t.GerarPDF(QStringLiteral("X"), QStringLiteral("A"), mensagem);
+        EXPECT_EQ(QFileInfo(pdf).absolutePath(), QDir(dir.path()).absolutePath()) << banco;
+        EXPECT_TRUE(QFileInfo(pdf).fileName().startsWith(QStringLiteral("Tit1000") + QStringLiteral("10901-1"))) << banco;
+        EXPECT_EQ(mensagem, QStringList{QStringLiteral("Após o vencimento cobrar multa de 2,00%.")}) << banco;
+        EXPECT_EQ(codigosDoPdf(pdf), QStringList{c.Codigo}) << banco;
+        const QString texto = executa(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
+                                                                    QStringLiteral("-")});
+        EXPECT_EQ(texto.count(c.LinhaDigitavel), 1) << banco << texto.toStdString();
+        EXPECT_TRUE(texto.contains(NomeBanco(t.Cedente.ContaBancaria.Banco.Codigo()))) << banco;
+        EXPECT_TRUE(texto.contains(QStringLiteral("Distrito Industrial"))) << banco;
+        EXPECT_EQ(texto.contains(QStringLiteral("SAC CAIXA")), QLatin1String(banco) == QLatin1String("104")) << banco;
+    }
+    if (tmp.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", tmp);
+}
+
+TEST(Boleto, LogoTakesTheNamesPlace)
+{
+    TgbTitulo t = titulo(QStringLiteral("237"));
+    QImage logo(60, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    t.Cedente.ContaBancaria.Banco.Logotipo = logo;
+    // Both forms drawn straight on an image: the logo's red is on the page, the name is not
+    // written.
+    struct Conta : Pincel {
+        QStringList textos;
+        int imagens = 0;
+        void linha(double, double, double, double, double) override {}
+        void texto(const QRectF&, const QString& t, double, bool, Qt::Alignment, bool) override { textos << t; }
+        void barra(const QRectF&) override {}
+        void imagem(const QRectF&, const QImage&) override { ++imagens; }
+    } pincel;
+    t.Desenhar(pincel);
+    EXPECT_EQ(pincel.imagens, 2);
+    EXPECT_FALSE(pincel.textos.contains(QStringLiteral("Bradesco")));
+    QImage pagina(800, 1200, QImage::Format_RGB32);
+    pagina.fill(Qt::white);
+    {
+        QPainter p(&pagina);
+        PincelPainter direto(p, 4, QPointF(0, 0));
+        t.Desenhar(direto);
+    }
+    EXPECT_EQ(pagina.pixelColor(10, 10), QColor(Qt::red));
+}
+
+}  // namespace
