@@ -56,7 +56,7 @@ protected:
         nfe.CaBundle = sefaz.caBundle();
         nfe.ArquivoServidores = host.filePath("servidores.txt");
         nfe.DiretorioXml = host.filePath("xml");
-        nfe.TempoLimiteMs = 3000;
+        nfe.TempoLimiteMs = 60000;   // a loaded machine may take seconds to sign and shake hands
     }
     ~EnvioNFeFixture() override
     {

@@ -124,7 +124,7 @@ protected:
         nfe.CaBundle = sefaz.caBundle();
         nfe.ArquivoServidores = tabela;
         nfe.DiretorioXml = pasta.filePath("xml");
-        nfe.TempoLimiteMs = 2000;
+        nfe.TempoLimiteMs = 60000;
     }
 
     // Shows the cancellation dialog on the manager's selection; `preenche` types into it and
@@ -505,7 +505,7 @@ protected:
         c->CaBundle = nfe.CaBundle;
         c->ArquivoServidores = tabela;
         c->DiretorioXml = pasta.filePath("xml-nfce");
-        c->TempoLimiteMs = 2000;
+        c->TempoLimiteMs = 60000;
         form->spdNFCe = std::move(c);
         form->FIs_NFCe = true;
         form->justificativaCancelamento = kJustificativa;

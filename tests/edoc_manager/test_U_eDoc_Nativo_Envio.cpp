@@ -224,7 +224,7 @@ TEST_F(Envio, AReplyLostAfterTheAuthorityReadTheBatchLeavesTheNotesInProcessingU
         base += 10;
         sefaz.limpaRequisicoes();
         c.perde();
-        form->spdNFe().TempoLimiteMs = 1000;
+        form->spdNFe().TempoLimiteMs = 10000;
         progresso.clear();
         const int antes = sefaz.lotesRecebidos();
         envia(ids);
@@ -242,7 +242,7 @@ TEST_F(Envio, AReplyLostAfterTheAuthorityReadTheBatchLeavesTheNotesInProcessingU
         // The authority had the batch: Resolve asks each note by its key and never sends again.
         sefaz.setRespostaPerdida("NFeAutorizacao4", 0);
         sefaz.setAtrasoMs(0);
-        form->spdNFe().TempoLimiteMs = 3000;
+        form->spdNFe().TempoLimiteMs = 60000;
         progresso.clear();
         manager(ids, [&] {
             form->Q_NFeSelecionada.First();

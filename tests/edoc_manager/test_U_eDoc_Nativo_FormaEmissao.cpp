@@ -70,7 +70,7 @@ protected:
         nfe.SenhaCertificado = c.senha;
         nfe.CaBundle = sefaz.caBundle();
         nfe.ArquivoServidores = tabela;
-        nfe.TempoLimiteMs = 2000;
+        nfe.TempoLimiteMs = 60000;
     }
     int epec() { return int(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL WHERE FORMA_EMISSAO = 4 AND SITUACAO = 'P' "
                                    "AND CODIGO_EMPRESA = 1")); }

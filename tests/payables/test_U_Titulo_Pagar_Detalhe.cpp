@@ -59,6 +59,21 @@ TEST(ValorLiquido, HandComputedTitles)
         casos.push_back({"with a rebate only the dated discount counts", t, sexta, 1000 - 50 - 10});
         t.abatimento = 0;
         casos.push_back({"without a rebate both discounts count", t, sexta, 1000 - 10 - 10 * 1});
+        // The daily discount counts the days left to the original due date.
+        TValoresTitulo u = titulo(QDate(2025, 3, 15));
+        u.descontoDiario = 1;
+        casos.push_back({"a daily discount the day before the due date", u, sexta, 999});
+        u.vencimentoOriginal = sexta;
+        casos.push_back({"no daily discount on the due date", u, sexta, 1000});
+    }
+    {
+        // The dated discount holds up to its deadline, both sides of it.
+        TValoresTitulo t = titulo(QDate(2025, 4, 1));
+        t.desconto = 10;
+        t.descTipoDesconto = "$";
+        t.dataDesconto = sexta;
+        casos.push_back({"a discount the day before its deadline", t, QDate(2025, 3, 13), 990});
+        casos.push_back({"no discount the day after its deadline", t, QDate(2025, 3, 15), 1000});
     }
     {
         TValoresTitulo t = titulo(QDate(2025, 3, 5));
@@ -607,4 +622,95 @@ TEST_F(Detalhe, ClosingAfterInstalmentsSearchesTheListAgainFromAnEmptySearch)
     EXPECT_TRUE(lista.count(chaveDe("D-1000")));
     EXPECT_FALSE(lista.count(chaveDe("D-1001")));
     EXPECT_FALSE(lista.count(chaveDe("D-1002")));
+}
+
+// The discount's deadline may be the due date itself but not a day later; the due date's exit
+// and the fine's exit both check it.
+TEST_F(Detalhe, TheDiscountDeadlineMayReachTheDueDateButNotPassIt)
+{
+    const QString aviso =
+        QString::fromUtf8("ATENÇÃO: A Data Limite para o Desconto não pode ser maior que a Data de Vencimento do Título!");
+    const struct {
+        const char* nome;
+        int dias;
+        bool recusa;
+    } casos[] = {{"the day before the due date", -1, false}, {"the due date", 0, false}, {"the day after", 1, true}};
+    const std::pair<const char*, std::function<void()>> saidas[] = {
+        {"due date", [this] { d->DBDateEdit3Exit(d->DBDateEdit3); }},
+        {"fine", [this] { d->DBEdit8Exit(d->DBEdit8); }},
+    };
+    openList(chaveDe("D-1001"));
+    q().Edit();
+    const QDate vencimento = hoje.addDays(30);
+    f("DATA_VENCIMENTO").SetAsDate(vencimento);
+    for (const auto& [saida, sai] : saidas) {
+        for (const auto& caso : casos) {
+            SCOPED_TRACE(std::string(saida) + ", " + caso.nome);
+            f("DESCONTO").SetAsFloat(5);
+            f("DATA_DESCONTO").SetAsDate(vencimento.addDays(caso.dias));
+            dialogs.Clear();
+            sai();
+            EXPECT_EQ(dialogs.Texts().contains(aviso), caso.recusa) << dialogs.Texts().join(" | ").toStdString();
+            EXPECT_EQ(f("DATA_DESCONTO").IsNull(), caso.recusa);
+        }
+    }
+}
+
+// A contract title takes a supply, deposit or consignment contract of its supplier or of none;
+// the contract's exit and its search agree on that.
+TEST_F(Detalhe, TheContractOfATitleIsOfASupplyDepositOrConsignmentKind)
+{
+    const double f1 = number("SELECT MIN(CODIGO_FORNECEDOR) FROM NORVA_MAT.FORNECEDOR");
+    const double f2 = number("SELECT MIN(CODIGO_FORNECEDOR) FROM NORVA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR > :1", {data::Value(f1)});
+    exec("INSERT INTO NORVA_FIN.TIPO_CONTRATO (ID_TIPO_CONTRATO, DESCRICAO, TIPO) VALUES (3, 'DEPÓSITO', 'DP')");
+    exec("INSERT INTO NORVA_FIN.TIPO_CONTRATO (ID_TIPO_CONTRATO, DESCRICAO, TIPO) VALUES (4, 'CONSIGNAÇÃO', 'CG')");
+    exec("INSERT INTO NORVA_FIN.TIPO_CONTRATO (ID_TIPO_CONTRATO, DESCRICAO, TIPO) VALUES (5, 'SERVIÇOS', 'SE')");
+    const struct {
+        double id, tipo;
+        const char* fornecedor;   // "f1", "f2" or null
+        bool aceito;
+    } contratos[] = {
+        {3, 3, "f1", true},     // deposit of the supplier
+        {4, 4, nullptr, true},  // consignment of no supplier
+        {5, 5, "f1", false},    // another kind
+        {6, 1, "f2", false},    // supply of another supplier
+        {7, 4, "f2", false},    // consignment of another supplier
+    };
+    for (const auto& c : contratos)
+        exec("INSERT INTO NORVA_FIN.CONTRATO (ID_CONTRATO, CODIGO_EMPRESA, ID_TIPO_CONTRATO, CODIGO_FORNECEDOR, DATA_EMISSAO, "
+             "DATA_VENCIMENTO, VALOR) VALUES (:1, 1, :2, :3, SYSDATE, SYSDATE + 100, 1000)",
+             {data::Value(c.id), data::Value(c.tipo),
+              c.fornecedor ? data::Value(std::string(c.fornecedor) == "f1" ? f1 : f2) : data::Value()});
+    openList(chaveDe("D-1001"));
+    q().Edit();
+    f("CODIGO_FORNECEDOR").SetAsFloat(f1);
+    f("ORIGEM").SetAsString("T");
+    // The seeded supply contract of the supplier, and the lease of none.
+    QStringList aceitos{"1"};
+    for (const auto& c : contratos)
+        if (c.aceito) aceitos << QString::number(c.id);
+    std::vector<std::pair<double, bool>> casos = {{1, true}, {2, false}};
+    for (const auto& c : contratos) casos.push_back({c.id, c.aceito});
+    for (const auto& [id, aceito] : casos) {
+        SCOPED_TRACE(id);
+        f("ID_CONTRATO").SetAsFloat(id);
+        dialogs.Clear();
+        bool recusado = false;
+        try {
+            d->DBEdit18Exit(d->DBEdit18);
+        } catch (const data::Abort&) {
+            recusado = true;
+        }
+        EXPECT_EQ(recusado, !aceito);
+        EXPECT_EQ(dialogs.Texts().contains(QString::fromUtf8(payables::msg::ContratoOutroFornecedor)), !aceito);
+    }
+    Busca contrato;
+    responde("F_PesquisaGlobal5", "Contrato", data::Value(4.0), contrato);
+    d->B_Contrato->Click();
+    EXPECT_EQ(contrato.valores, aceitos);
+    EXPECT_EQ(f("ID_CONTRATO").AsFloat(), 4);
+    // Outside a contract title the contract is not checked.
+    f("ORIGEM").SetAsString("D");
+    f("ID_CONTRATO").SetAsFloat(5);
+    EXPECT_NO_THROW(d->DBEdit18Exit(d->DBEdit18));
 }

@@ -402,3 +402,144 @@ TEST_F(Custo, ARateTableOfThreeThirdsSpreadsTheTitleToTheCent)
     EXPECT_EQ(linhasGuardadas(chave), 3);
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
+
+// The minimum term of a budget counts the days from the title's emission to its due date (not
+// the original due date): 89 days are refused, 90 and 91 pass.
+TEST_F(Custo, TheMinimumTermCountsFromEmissionToTheDueDate)
+{
+    const double chave = chaveDe("D-1012");
+    exec("INSERT INTO NORVA_FIN.PARAMETROS_EMPENHO (CODIGO_EMPRESA, CODIGO_EMPENHO, DIAS_MINIMO_VENCIMENTO) VALUES (1, 3104, 90)");
+    const struct {
+        const char* nome;
+        int dias;
+        bool recusa;
+    } casos[] = {{"89 days", 89, true}, {"90 days", 90, false}, {"91 days", 91, false}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        exec("DELETE FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+        abre(chave);
+        f("DATA_EMISSAO").SetAsDate(hoje);
+        f("DATA_VENCIMENTO").SetAsDate(hoje.addDays(caso.dias));
+        f("DATA_VENCIMENTO_ORIGINAL").SetAsDate(hoje.addDays(caso.recusa ? 200 : 10));
+        novasMensagens();
+        dialogs.OnModal("F_Titulo_Pagar_Detalhe_Custo", [&](ui::Form& form) {
+            auto& x = static_cast<payables::TF_Titulo_Pagar_Detalhe_Custo&>(form);
+            x.MainTable->FieldByName("CODIGO_EMPENHO").SetAsFloat(3104);
+            x.MainTable->FieldByName("CODIGO_OBJETO_CUSTO").SetAsFloat(1);
+            try {
+                x.B_Grava->Click();
+            } catch (const data::Abort&) {
+            }
+        });
+        if (caso.recusa) dialogs.Answer(ui::mrNo);
+        d->b_adiciona->Click();
+        const QStringList mensagens = novasMensagens();
+        EXPECT_EQ(mensagens.contains(QString::fromUtf8("O prazo de vencimento deve ser maior que 90 dias!")), caso.recusa)
+            << mensagens.join(" | ").toStdString();
+        EXPECT_EQ(linhasGuardadas(chave), caso.recusa ? 0 : 1);
+        q().Cancel();
+    }
+}
+
+namespace {
+
+// An invoice title, its own invoice entered (or the title emitted) `dias` days after the
+// cost system's date: from that date on the invoice's distribution rules the title's.
+struct DataCusto {
+    const char* nome;
+    int dias;           // the date of the invoice's entry or the title's emission less the cost system's
+    bool daNota;        // the invoice's distribution applies
+};
+
+class CustoDaNota : public Custo, public ::testing::WithParamInterface<DataCusto> {
+protected:
+    double tituloDeNota()
+    {
+        return number("SELECT MIN(T.SEQUENCIAL_TITULO_PAGAR) FROM NORVA_FIN.TITULO_PAGAR T "
+                      "JOIN NORVA_MAT.NOTA_ENTRADA N ON N.SEQUENCIAL_NOTA_ENTRADA = T.SEQUENCIAL_NOTA_ENTRADA "
+                      "WHERE T.DATA_BAIXA IS NULL AND T.ORIGEM = 'M' AND N.ORIGEM = 'M' AND N.DATA_ENTRADA IS NOT NULL "
+                      "AND T.DATA_VENCIMENTO > T.DATA_EMISSAO + 5 AND N.DATA_ENTRADA > T.DATA_EMISSAO - 5 "
+                      "AND EXISTS (SELECT 1 FROM NORVA_MAT.NOTA_ENTRADA_CUSTO C WHERE C.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA)");
+    }
+    void dataDoSistema(const char* coluna, double chave)
+    {
+        const std::string sql = std::string("UPDATE NORVA.CONFIG_NORVA SET DATA_SISTEMA_CUSTO_NE = (SELECT ") + coluna + " - " +
+                                std::to_string(GetParam().dias) +
+                                " FROM NORVA_FIN.TITULO_PAGAR T JOIN NORVA_MAT.NOTA_ENTRADA N ON N.SEQUENCIAL_NOTA_ENTRADA = "
+                                "T.SEQUENCIAL_NOTA_ENTRADA WHERE T.SEQUENCIAL_TITULO_PAGAR = :1)";
+        exec(sql, {data::Value(chave)});
+    }
+};
+
+const DataCusto kDatasCusto[] = {
+    {"TheDayAfter", 1, true},
+    {"TheSameDay", 0, true},
+    {"TheDayBefore", -1, false},
+};
+
+}  // namespace
+
+// A changed value regenerates the rows from the invoice's distribution only for a title emitted
+// on or after the cost system's date.
+TEST_P(CustoDaNota, AChangedValueRegeneratesTheRowsByTheTitlesEmission)
+{
+    const double chave = tituloDeNota();
+    ASSERT_GT(chave, 0);
+    dataDoSistema("TRUNC(T.DATA_EMISSAO)", chave);
+    abre(chave);
+    f("VALOR").SetAsFloat(f("VALOR").AsFloat() + 100);
+    d->GeraCustoTituloPagar();
+    EXPECT_EQ(d->CustoRegeneradoPendente(), GetParam().daNota);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// A row added by hand to a title of an invoice entered on or after the cost system's date is
+// refused: its distribution is the invoice's.
+TEST_P(CustoDaNota, ANewRowIsRefusedByTheInvoicesEntry)
+{
+    const double chave = tituloDeNota();
+    ASSERT_GT(chave, 0);
+    dataDoSistema("TRUNC(N.DATA_ENTRADA)", chave);
+    const double antes = linhasGuardadas(chave);
+    abre(chave);
+    novasMensagens();
+    dialogs.OnModal("F_Titulo_Pagar_Detalhe_Custo", [&](ui::Form& form) {
+        auto& x = static_cast<payables::TF_Titulo_Pagar_Detalhe_Custo&>(form);
+        x.MainTable->FieldByName("VALOR").SetAsFloat(1);
+        x.MainTable->FieldByName("CODIGO_EMPENHO").SetAsFloat(3101);
+        x.MainTable->FieldByName("CODIGO_OBJETO_CUSTO").SetAsFloat(1);
+        try {
+            x.B_Grava->Click();
+        } catch (const data::Abort&) {
+        }
+    });
+    if (GetParam().daNota) dialogs.Answer(ui::mrNo);
+    d->b_adiciona->Click();
+    const QStringList mensagens = novasMensagens();
+    const bool recusou = !mensagens.filter(QString::fromUtf8("Operação não permitida ! Para ajustar a Distribuição Financeira")).isEmpty();
+    EXPECT_EQ(recusou, GetParam().daNota) << mensagens.join(" | ").toStdString();
+    EXPECT_EQ(linhasGuardadas(chave), antes + (GetParam().daNota ? 0 : 1)) << mensagens.join(" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(CostSystemDate, CustoDaNota, ::testing::ValuesIn(kDatasCusto),
+                         [](const ::testing::TestParamInfo<DataCusto>& i) { return std::string(i.param.nome); });
+
+// The value compared with the stored one in cents: 0.10 + 0.20 is the stored 0.30, and the
+// rows stay; one cent more regenerates them.
+TEST_F(Custo, AValueEqualToTheStoredOneInCentsKeepsTheRows)
+{
+    exec("UPDATE NORVA.CONFIG_NORVA SET DATA_SISTEMA_CUSTO_NE = :1", {data::Value(hoje.addYears(-10))});
+    const double chave = number("SELECT MIN(T.SEQUENCIAL_TITULO_PAGAR) FROM NORVA_FIN.TITULO_PAGAR T WHERE T.DATA_BAIXA IS NULL "
+                                "AND EXISTS (SELECT 1 FROM NORVA_MAT.NOTA_ENTRADA_CUSTO N WHERE N.SEQUENCIAL_NOTA_ENTRADA = T.SEQUENCIAL_NOTA_ENTRADA)");
+    ASSERT_GT(chave, 0);
+    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET VALOR = 0.3 WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+    exec("DELETE FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+    poeCusto(chave, 0.3);
+    abre(chave);
+    f("VALOR").SetAsFloat(0.1 + 0.2);
+    d->GeraCustoTituloPagar();
+    EXPECT_FALSE(d->CustoRegeneradoPendente());
+    f("VALOR").SetAsFloat(0.31);
+    d->GeraCustoTituloPagar();
+    EXPECT_TRUE(d->CustoRegeneradoPendente());
+}

@@ -89,6 +89,9 @@ TEST_F(ItemTaxes, TheExemptionFollowsTheBillingMethod)
          80, 8, ""},
         {"M: valid SUFRAMA: motive 7 even for a public body", "METODO_M", {{"ORGAO_PUBLICO", 1}}, "200100300", 10, false,
          0, 1, 0, 0, 80, 7, ""},
+        {"M: SUFRAMA valid until the entry day: motive 7", "METODO_M", {}, "200100300", 0, false, 0, 1, 0, 0, 80, 7, ""},
+        {"M: SUFRAMA ended the day before the entry, no benefit: cleared", "METODO_M", {}, "200100300", -1, false, 0, 1, 0, 0,
+         0, 0, ""},
         {"M: expired SUFRAMA, benefit, resolution 0: F1, motive 9, code untouched", "METODO_M",
          {{"EXIGE_BENEFICIO_FISCAL_ICMS", 1}}, "200100300", -1, true, 0, 1, 0, 0, 80, 9, ""},
         {"M: benefit, type 2, resolution 1: F2 with the code", "METODO_M", {{"EXIGE_BENEFICIO_FISCAL_ICMS", 1}}, "", 0,
@@ -206,7 +209,16 @@ TEST_F(ItemTaxes, TheDifalSplitWithAndWithoutShareAndPovertyFund)
         {"double base with poverty fund and share", "D", 18, 12, 0, 60, 2, 1100, 48, 32, 20},
         // 99 + 2 reaches 100 %: F = 0.99; 880 / 0.01 = 88000; 87120 - 120 = 87000; fund 20
         {"rates reaching 100 %: only the destination rate grosses up", "D", 99, 12, 0, 100, 2, 88000, 86980, 0, 20},
+        // 98 + 2 reaches 100 % exactly: F = 0.98; 880 / 0.02 = 44000; 43120 - 120 = 43000; fund 20
+        {"rates of exactly 100 %: only the destination rate grosses up", "D", 98, 12, 0, 100, 2, 44000, 42980, 0, 20},
+        // 97.99 + 2 = 99.99 %: F = 0.9999; 880 / 0.0001 = 8800000; 8799120 - 120 = 8799000; fund 20
+        {"rates of 99.99 %: both gross up", "D", 97.99, 12, 0, 100, 2, 8800000, 8798980, 0, 20},
+        // (1000 - 120) less 10 % = 792; / 0.82 = 965.85; 18 % = 173.85 - 120 = 53.85
+        {"double base with a reduction only", "D", 18, 12, 10, 100, 0, 965.85, 53.85, 0, 0},
+        // 60 left of the single base's 60, a 100 % share: the whole of it to the destination
+        {"single base, fund without reduction", "U", 18, 12, 0, 100, 2, 1000, 60, 0, 20},
         {"destination rate 0: the three values zeroed", "D", 0, 12, 0, 100, 2, 555, 0, 0, 0},
+        {"interstate rate 0: the three values zeroed", "D", 18, 0, 0, 100, 2, 555, 0, 0, 0},
     };
     for (const Difal& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,6 +332,34 @@ TEST_F(ItemTaxes, ALiberatedMonophasicValueSurvivesAndABlendIndexOf100IsRefused)
     EXPECT_TRUE(dialogs.Texts().front().startsWith("O índice de mistura deve ser menor que 100%"));
     EXPECT_EQ(cents(v("BASE_CALCULO_ICMS")), 88000);
     EXPECT_TRUE(std::isfinite(v("QBCMONORETEN")));
+}
+
+// The PIS/COFINS credit falls on the cost only for a taxed situation that says so: each of the
+// two conditions false on its own leaves both boxes unticked.
+TEST_F(ItemTaxes, ThePisCofinsCreditNeedsATaxedSituationFallingOnCost)
+{
+    const struct {
+        const char* name;
+        double tipo, incide;
+        bool credita;
+    } cases[] = {
+        {"taxed, on cost", 1, 1, true},
+        {"taxed, not on cost", 1, 0, false},
+        {"exempt, on cost", 2, 1, false},
+        {"other, on cost", 3, 1, false},
+    };
+    arrange();
+    q.FieldByName("SITUACAO_TRIBUTARIA_PIS").SetAsString("50");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("UPDATE NORVA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS SET CODIGO_TIPO_TRIBUTACAO = " + std::to_string(int(c.tipo)) +
+             ", INCIDE_CUSTO_MEDIO = " + std::to_string(int(c.incide)) + " WHERE CODIGO_SITUACAO_PIS_COFINS = '50'");
+        form->cbPis->SetChecked(!c.credita);
+        form->cbCofins->SetChecked(!c.credita);
+        form->DBEdit53Exit(form->DBEdit53);
+        EXPECT_EQ(form->cbPis->Checked(), c.credita);
+        EXPECT_EQ(form->cbCofins->Checked(), c.credita);
+    }
 }
 
 // ---- PIS/COFINS -------------------------------------------------------------------------------------

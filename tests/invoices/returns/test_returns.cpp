@@ -280,25 +280,44 @@ TEST_F(Returns, AChangedQuantityRecomputesEveryTaxAndTheInvoice)
                            + invoice("NVL(DESPESAS_ACESSORIAS, 0)")));
 }
 
-TEST_F(Returns, ACompanyDeductingIcmsTakesItOffThePisBase)
+// Each tax's deduction of the ICMS on its own: 1185.00 - 142.20 ICMS = 1042.80, the ICMS
+// before its deferral.
+TEST_F(Returns, ACompanyDeductingIcmsTakesItOffThatTaxsBaseOnly)
 {
+    const struct {
+        const char* name;
+        int pis, cofins;
+        double deferral;
+        double pisBase, pisValue, cofinsBase, cofinsValue;
+    } cases[] = {
+        // 1042.80 x 1.65 % = 17.2062; 1185 x 7.6 % = 90.06
+        {"PIS only", 1, 0, 0, 1042.80, 17.21, 1185.00, 90.06},
+        // 1185 x 1.65 % = 19.5525; 1042.80 x 7.6 % = 79.2528
+        {"COFINS only", 0, 1, 0, 1185.00, 19.55, 1042.80, 79.25},
+        {"both, the ICMS all deferred", 1, 1, 100, 1042.80, 17.21, 1042.80, 79.25},
+    };
     const double item = soapItem();
-    exec("UPDATE NORVA_FIS.EMPRESA SET DEDUZ_ICMS_PIS = 1");
-    list->Q_Nota_Entrada.Close();
-    list->Q_Nota_Entrada.Open();
-    ASSERT_TRUE(moveTo([this](data::Query& n) { return n.FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat() == key; }));
-    open([&](TF_NotasEntradaDetalhe& d) {
-        ASSERT_TRUE(d.Q_Item_Devolucao.Locate("ID_DEVOLUCAO_CLIENTE_ITEM", {item}));
-        change(d, [&](TF_NotasEntradaDetalheItemDevolucao& f) {
-            typeQuantity(f, 10);
-            data::Query& q = d.Q_Item_Devolucao;
-            // 1185.00 - 142.20 ICMS = 1042.80; x 1.65 % = 17.2062
-            EXPECT_DOUBLE_EQ(cents(q.FieldByName("BASE_CALCULO_PIS").AsFloat()), 1042.80);
-            EXPECT_DOUBLE_EQ(cents(q.FieldByName("VALOR_PIS_NFE").AsFloat()), 17.21);
-            dialogs.Answer(ui::mrNo);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("UPDATE NORVA_FIS.EMPRESA SET DEDUZ_ICMS_PIS = :1, DEDUZ_ICMS_COFINS = :2", {double(c.pis), double(c.cofins)});
+        list->Q_Nota_Entrada.Close();
+        list->Q_Nota_Entrada.Open();
+        ASSERT_TRUE(moveTo([this](data::Query& n) { return n.FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat() == key; }));
+        open([&](TF_NotasEntradaDetalhe& d) {
+            ASSERT_TRUE(d.Q_Item_Devolucao.Locate("ID_DEVOLUCAO_CLIENTE_ITEM", {item}));
+            change(d, [&](TF_NotasEntradaDetalheItemDevolucao& f) {
+                data::Query& q = d.Q_Item_Devolucao;
+                q.FieldByName("ICMS_DIFERIDO").SetAsFloat(c.deferral);
+                typeQuantity(f, 10);
+                EXPECT_DOUBLE_EQ(cents(q.FieldByName("BASE_CALCULO_PIS").AsFloat()), c.pisBase);
+                EXPECT_DOUBLE_EQ(cents(q.FieldByName("VALOR_PIS_NFE").AsFloat()), c.pisValue);
+                EXPECT_DOUBLE_EQ(cents(q.FieldByName("BASE_CALCULO_COFINS").AsFloat()), c.cofinsBase);
+                EXPECT_DOUBLE_EQ(cents(q.FieldByName("VALOR_COFINS_NFE").AsFloat()), c.cofinsValue);
+                dialogs.Answer(ui::mrNo);
+            });
+            d.Cancela();
         });
-        d.Cancela();
-    });
+    }
 }
 
 TEST_F(Returns, ACancelledDialogLeavesTheDatabaseAndTheInvoiceUntouched)
@@ -459,100 +478,232 @@ TEST_F(Returns, TheSeparateCofinsSituationActionNamesItsSituation)
 
 namespace {
 
-// The soap line of the slaughtering company recomputed at 10 boxes of 118.50 (ICMS 12 %),
-// each case changing one rule's input; amounts in cents.
+// The soap line recomputed at 10 boxes of 118.50 (ICMS 12 %), each case changing one rule's
+// input; amounts in cents.
 struct TaxCase {
     const char* name;
     std::function<void(data::Query& item, data::Query& invoice)> arrange;
     double icmsRate, icmsBase, icmsValue, ipiBase, ipiValue, modalidade;
     double stBase = 0, stValue = 0;
+    double total = 1185.00;
 };
 
-TEST_F(Returns, EachRuleOfTheTaxComputationGivesItsHandComputedAmounts)
+// A day relative to a date field of the row.
+QDateTime dayOf(data::Query& q, const char* field, int days)
 {
-    const double item = soapItem();
-    const std::vector<TaxCase> cases = {
-        {"as sold", [](data::Query&, data::Query&) {}, 12, 1185.00, 142.20, 1185.00, 0, 3},
-        {"net price below the reference price",
-         [](data::Query& i, data::Query&) { i.FieldByName("VALOR_UNITARIO_PAUTA").SetAsFloat(120); }, 12, 1200.00, 144.00, 1185.00, 0,
-         1},
-        {"net price at the reference price",
-         [](data::Query& i, data::Query&) { i.FieldByName("VALOR_UNITARIO_PAUTA").SetAsFloat(118.5); }, 12, 1185.00, 142.20, 1185.00,
-         0, 3},
-        {"all of it deferred", [](data::Query& i, data::Query&) { i.FieldByName("ICMS_DIFERIDO").SetAsFloat(100); }, 12, 1185.00, 0,
+    return QDateTime(q.FieldByName(field).AsDateTime().date().addDays(days), QTime());
+}
+
+class ReturnTaxes : public Returns {
+protected:
+    // Runs the cases on the soap line with the company of `sector`, one after the other on
+    // the same row, each from the row as stored.
+    void run(const char* sector, const std::vector<TaxCase>& cases)
+    {
+        exec("UPDATE NORVA_FIS.EMPRESA SET RAMO_ATIVIDADE = '" + std::string(sector) + "'");
+        const double item = soapItem();
+        open([&](TF_NotasEntradaDetalhe& d) {
+            ASSERT_TRUE(d.Q_Item_Devolucao.Locate("ID_DEVOLUCAO_CLIENTE_ITEM", {item}));
+            change(d, [&](TF_NotasEntradaDetalheItemDevolucao& f) {
+                data::Query& q = d.Q_Item_Devolucao;
+                ASSERT_EQ(f.ramoAtividade, sector);
+                ASSERT_FALSE(nota().FieldByName("DATA_EMISSAO").IsNull());
+                ASSERT_FALSE(q.FieldByName("DATA_EMISSAO").IsNull());
+                // The item's date is its sale's, before the return's own.
+                ASSERT_LT(q.FieldByName("DATA_EMISSAO").AsDateTime(), nota().FieldByName("DATA_EMISSAO").AsDateTime());
+                for (const TaxCase& c : cases) {
+                    SCOPED_TRACE(c.name);
+                    const data::Value beneficio = nota().FieldByName("BENEFICIO_PIS_COFINS").value();
+                    const data::Value suframa = nota().FieldByName("SUFRAMA").value();
+                    const data::Value validade = nota().FieldByName("DATA_VALIDADE_SUFRAMA").value();
+                    nota().FieldByName("DATA_VALIDADE_SUFRAMA").SetAsDateTime(QDateTime(QDate(2099, 12, 31), QTime()));
+                    q.FieldByName("QUANTIDADE").SetAsFloat(10);
+                    c.arrange(q, nota());
+                    f.CalculaImpostos(true, true, true, true, true);
+                    EXPECT_DOUBLE_EQ(cents(q.FieldByName("VALOR_TOTAL").AsFloat()), c.total);
+                    EXPECT_DOUBLE_EQ(q.FieldByName("ALIQUOTA_ICMS_NFE").AsFloat(), c.icmsRate);
+                    EXPECT_DOUBLE_EQ(cents(q.FieldByName("BASE_CALCULO_ICMS").AsFloat()), c.icmsBase);
+                    EXPECT_DOUBLE_EQ(cents(q.FieldByName("VALOR_ICMS_NFE").AsFloat()), c.icmsValue);
+                    EXPECT_DOUBLE_EQ(cents(q.FieldByName("BASE_CALCULO_IPI").AsFloat()), c.ipiBase);
+                    EXPECT_DOUBLE_EQ(cents(q.FieldByName("VALOR_IPI_NFE").AsFloat()), c.ipiValue);
+                    EXPECT_DOUBLE_EQ(q.FieldByName("MODALIDADE_ICMS").AsFloat(), c.modalidade);
+                    EXPECT_DOUBLE_EQ(cents(q.FieldByName("BASE_CALCULO_ICMS_ST").AsFloat()), c.stBase);
+                    EXPECT_DOUBLE_EQ(cents(q.FieldByName("VALOR_ICMS_ST").AsFloat()), c.stValue);
+                    // Only the exempt kind fills the exemption discount.
+                    EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DESCONTO_ICMS_ISENTO").AsFloat(), 0);
+                    q.Cancel();
+                    q.Edit();
+                    nota().FieldByName("BENEFICIO_PIS_COFINS").setValue(beneficio);
+                    nota().FieldByName("SUFRAMA").setValue(suframa);
+                    nota().FieldByName("DATA_VALIDADE_SUFRAMA").setValue(validade);
+                }
+                q.Cancel();
+            });
+            d.Cancela();
+        });
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    }
+    static void set(data::Query& q, std::initializer_list<std::pair<const char*, double>> values)
+    {
+        for (const auto& [f, v] : values) q.FieldByName(f).SetAsFloat(v);
+    }
+    static void suframaUntil(data::Query& n, data::Query& on, int days)
+    {
+        n.FieldByName("SUFRAMA").SetAsString("200123456");
+        n.FieldByName("DATA_VALIDADE_SUFRAMA").SetAsDateTime(dayOf(on, "DATA_EMISSAO", days));
+    }
+};
+
+TEST_F(ReturnTaxes, EachRuleOfTheSlaughteringCompanysComputationGivesItsHandComputedAmounts)
+{
+    using Q = data::Query;
+    run("FRIG", {
+        {"as sold", [](Q&, Q&) {}, 12, 1185.00, 142.20, 1185.00, 0, 3},
+        {"net price below the reference price", [](Q& i, Q&) { set(i, {{"VALOR_UNITARIO_PAUTA", 120}}); }, 12, 1200.00, 144.00,
+         1185.00, 0, 1},
+        {"net price at the reference price", [](Q& i, Q&) { set(i, {{"VALOR_UNITARIO_PAUTA", 118.5}}); }, 12, 1185.00, 142.20,
          1185.00, 0, 3},
-        {"insurance", [](data::Query& i, data::Query&) { i.FieldByName("VALOR_SEGURO").SetAsFloat(15); }, 12, 1200.00, 144.00, 1200.00,
+        // 118.50 x 0.9 = 106.65 net, above the reference price of 100: 1066.50.
+        {"granted discount of 10 %",
+         [](Q& i, Q&) { set(i, {{"DESCONTO_CONCEDIDO", 10}, {"VALOR_UNITARIO_PAUTA", 100}}); }, 12, 1066.50, 127.98, 1066.50, 0,
+         3},
+        {"promotional discount of 10 %",
+         [](Q& i, Q&) { set(i, {{"DESCONTO_PROMOCIONAL", 10}, {"VALOR_UNITARIO_PAUTA", 100}}); }, 12, 1066.50, 127.98, 1066.50,
          0, 3},
-        {"sale to a public body", [](data::Query& i, data::Query&) { i.FieldByName("VENDA_ORGAO_PUBLICO").SetAsFloat(1); }, 0, 1185.00,
-         0, 1185.00, 0, 3},
+        // 118.50 x 0.9 x 0.9 = 95.985 net, below the reference price of 100: 10 x 100 = 1000;
+        // the IPI base the net 959.85.
+        {"both discounts, below the reference price",
+         [](Q& i, Q&) { set(i, {{"DESCONTO_CONCEDIDO", 10}, {"DESCONTO_PROMOCIONAL", 10}, {"VALOR_UNITARIO_PAUTA", 100}}); }, 12,
+         1000.00, 120.00, 959.85, 0, 1},
+        // 20 % of 1185 = 237 off the base: 948.
+        {"base reduction of 20 %", [](Q& i, Q&) { set(i, {{"REDUCAO_BASE_ICMS", 20}}); }, 12, 948.00, 113.76, 1185.00, 0, 3},
+        {"all of it deferred", [](Q& i, Q&) { set(i, {{"ICMS_DIFERIDO", 100}}); }, 12, 1185.00, 0, 1185.00, 0, 3},
+        // 142.20 x 0.6 = 85.32
+        {"40 % deferred", [](Q& i, Q&) { set(i, {{"ICMS_DIFERIDO", 40}}); }, 12, 1185.00, 85.32, 1185.00, 0, 3},
+        {"insurance", [](Q& i, Q&) { set(i, {{"VALOR_SEGURO", 15}}); }, 12, 1200.00, 144.00, 1200.00, 0, 3},
+        {"sale to a public body", [](Q& i, Q&) { set(i, {{"VENDA_ORGAO_PUBLICO", 1}}); }, 0, 1185.00, 0, 1185.00, 0, 3},
+        // 1185 x (1 - 0.0165 - 0.076) = 1075.3875
         {"public body, PIS/COFINS benefit",
-         [](data::Query& i, data::Query& n) {
-             i.FieldByName("VENDA_ORGAO_PUBLICO").SetAsFloat(1);
-             n.FieldByName("BENEFICIO_PIS_COFINS").SetAsFloat(1);
+         [](Q& i, Q& n) {
+             set(i, {{"VENDA_ORGAO_PUBLICO", 1}});
+             set(n, {{"BENEFICIO_PIS_COFINS", 1}});
          },
          0, 1075.39, 0, 1075.39, 0, 3},
+        {"public body, promotional discount of 10 %",
+         [](Q& i, Q&) { set(i, {{"VENDA_ORGAO_PUBLICO", 1}, {"DESCONTO_PROMOCIONAL", 10}}); }, 0, 1066.50, 0, 1066.50, 0, 3},
         {"taxed IPI added to the ICMS base",
-         [](data::Query& i, data::Query&) {
-             i.FieldByName("CODIGO_TIPO_TRIBUTACAO_IPI").SetAsFloat(1);
-             i.FieldByName("ALIQUOTA_IPI_NFE").SetAsFloat(10);
-             i.FieldByName("AGREGAR_IPI_ICMS").SetAsFloat(1);
-         },
-         12, 1303.50, 156.42, 1185.00, 118.50, 3},
+         [](Q& i, Q&) { set(i, {{"CODIGO_TIPO_TRIBUTACAO_IPI", 1}, {"ALIQUOTA_IPI_NFE", 10}, {"AGREGAR_IPI_ICMS", 1}}); }, 12,
+         1303.50, 156.42, 1185.00, 118.50, 3},
+        {"taxed IPI not added", [](Q& i, Q&) { set(i, {{"CODIGO_TIPO_TRIBUTACAO_IPI", 1}, {"ALIQUOTA_IPI_NFE", 10}}); }, 12,
+         1185.00, 142.20, 1185.00, 118.50, 3},
         // (1185 + 0 freight + 0 IPI) x 1.40 = 1659; 18 % of it less 12 % of 1185.
         {"substitution with a 40 % margin",
-         [](data::Query& i, data::Query&) {
-             i.FieldByName("SUBSTITUICAO_TRIBUTARIA").SetAsFloat(1);
-             i.FieldByName("ALIQUOTA_ICMS_ST").SetAsFloat(18);
-             i.FieldByName("MARGEM_LUCRO").SetAsFloat(40);
+         [](Q& i, Q&) { set(i, {{"SUBSTITUICAO_TRIBUTARIA", 1}, {"ALIQUOTA_ICMS_ST", 18}, {"MARGEM_LUCRO", 40}}); }, 12, 1185.00,
+         142.20, 1185.00, 0, 3, 1659.00, 156.42},
+        // (1185 + 50) x 1.40 = 1729; 311.22 - 142.20
+        {"substitution with freight",
+         [](Q& i, Q&) {
+             set(i, {{"SUBSTITUICAO_TRIBUTARIA", 1}, {"ALIQUOTA_ICMS_ST", 18}, {"MARGEM_LUCRO", 40}, {"VALOR_FRETE", 50}});
          },
-         12, 1185.00, 142.20, 1185.00, 0, 3, 1659.00, 156.42},
-        // A Suframa registration valid on both dates leaves the IPI as the row holds it (the
-        // stored 12 boxes).
-        {"valid Suframa", [](data::Query&, data::Query& n) { n.FieldByName("SUFRAMA").SetAsString("200123456"); }, 12, 1185.00,
-         142.20, 1422.00, 0, 3},
-        {"public body, valid Suframa: the base less the ICMS rate",
-         [](data::Query& i, data::Query& n) {
-             i.FieldByName("VENDA_ORGAO_PUBLICO").SetAsFloat(1);
-             n.FieldByName("SUFRAMA").SetAsString("200123456");
+         12, 1185.00, 142.20, 1185.00, 0, 3, 1729.00, 169.02},
+        // 1659 x 0.9 = 1493.10; 268.758 - 142.20
+        {"substitution with a proportional annulment of 10 %",
+         [](Q& i, Q&) {
+             set(i, {{"SUBSTITUICAO_TRIBUTARIA", 1}, {"ALIQUOTA_ICMS_ST", 18}, {"MARGEM_LUCRO", 40}, {"ANULACAO_PROPORCIONAL", 10}});
+         },
+         12, 1185.00, 142.20, 1185.00, 0, 3, 1493.10, 126.56},
+        // 1659 x 0.9 = 1493.10; 268.758 - 12 % of (1185 - 118.50) = 127.98
+        {"substitution with its own reduction of 10 %",
+         [](Q& i, Q&) {
+             set(i, {{"SUBSTITUICAO_TRIBUTARIA", 1}, {"ALIQUOTA_ICMS_ST", 18}, {"MARGEM_LUCRO", 40}, {"ALIQUOTA_REDUCAO_ICMS_ST", 10}});
+         },
+         12, 1185.00, 142.20, 1185.00, 0, 3, 1493.10, 140.78},
+        // 10 x 118.50 x 0.9 = 1066.50; x 1.40 = 1493.10; 268.758 - 12 % of 1066.50 = 127.98
+        {"substitution on the granted discount",
+         [](Q& i, Q&) {
+             set(i, {{"SUBSTITUICAO_TRIBUTARIA", 1}, {"ALIQUOTA_ICMS_ST", 18}, {"MARGEM_LUCRO", 40}, {"DESCONTO_CONCEDIDO", 10}});
+         },
+         12, 1066.50, 127.98, 1066.50, 0, 3, 1493.10, 140.78},
+        // A kilo-priced line without weight is priced by its quantity; with a weight, by it.
+        {"by the kilo without weight",
+         [](Q& i, Q&) {
+             i.FieldByName("CODIGO_UNIDADE_MEDIDA").SetAsString("KG");
+             set(i, {{"PESO", 0}});
+         },
+         12, 1185.00, 142.20, 1185.00, 0, 3},
+        // 12.5 x 118.50 = 1481.25; 12 % = 177.75
+        {"by the kilo with 12.5 kg",
+         [](Q& i, Q&) {
+             i.FieldByName("CODIGO_UNIDADE_MEDIDA").SetAsString("KG");
+             set(i, {{"PESO", 12.5}});
+         },
+         12, 1481.25, 177.75, 1481.25, 0, 3, 0, 0, 1481.25},
+        {"by the box, the weight ignored", [](Q& i, Q&) { set(i, {{"PESO", 12.5}}); }, 12, 1185.00, 142.20, 1185.00, 0, 3},
+        // A Suframa registration valid on the invoice's date leaves the IPI as the row holds it
+        // (the stored 12 boxes); one that ended the day before does not.
+        {"Suframa valid until the invoice's date", [](Q&, Q& n) { suframaUntil(n, n, 0); }, 12, 1185.00, 142.20, 1422.00, 0, 3},
+        {"Suframa ended the day before the invoice's date", [](Q&, Q& n) { suframaUntil(n, n, -1); }, 12, 1185.00, 142.20,
+         1185.00, 0, 3},
+        {"Suframa valid the day after the invoice's date", [](Q&, Q& n) { suframaUntil(n, n, 1); }, 12, 1185.00, 142.20, 1422.00,
+         0, 3},
+        // An untaxed IPI (rate 10, value 50 on the row) is zeroed only without a registration
+        // valid on the item's own date.
+        {"untaxed IPI, Suframa valid until the item's date",
+         [](Q& i, Q& n) {
+             set(i, {{"ALIQUOTA_IPI_NFE", 10}, {"VALOR_IPI_NFE", 50}});
+             suframaUntil(n, i, 0);
+         },
+         12, 1185.00, 142.20, 1185.00, 50.00, 3},
+        {"untaxed IPI, Suframa ended the day before the item's date",
+         [](Q& i, Q& n) {
+             set(i, {{"ALIQUOTA_IPI_NFE", 10}, {"VALOR_IPI_NFE", 50}});
+             suframaUntil(n, i, -1);
+         },
+         12, 1185.00, 142.20, 1185.00, 0, 3},
+        {"untaxed IPI without Suframa", [](Q& i, Q&) { set(i, {{"ALIQUOTA_IPI_NFE", 10}, {"VALOR_IPI_NFE", 50}}); }, 12, 1185.00,
+         142.20, 1185.00, 0, 3},
+        {"public body, Suframa valid until the invoice's date: the base less the ICMS rate",
+         [](Q& i, Q& n) {
+             set(i, {{"VENDA_ORGAO_PUBLICO", 1}});
+             suframaUntil(n, n, 0);
          },
          0, 1042.80, 0, 1422.00, 0, 3},
-    };
-    open([&](TF_NotasEntradaDetalhe& d) {
-        ASSERT_TRUE(d.Q_Item_Devolucao.Locate("ID_DEVOLUCAO_CLIENTE_ITEM", {item}));
-        change(d, [&](TF_NotasEntradaDetalheItemDevolucao& f) {
-            data::Query& q = d.Q_Item_Devolucao;
-            ASSERT_EQ(f.ramoAtividade, "FRIG");
-            for (const TaxCase& c : cases) {
-                SCOPED_TRACE(c.name);
-                const data::Value beneficio = nota().FieldByName("BENEFICIO_PIS_COFINS").value();
-                const data::Value suframa = nota().FieldByName("SUFRAMA").value();
-                const data::Value validade = nota().FieldByName("DATA_VALIDADE_SUFRAMA").value();
-                nota().FieldByName("DATA_VALIDADE_SUFRAMA").SetAsDateTime(QDateTime(QDate(2099, 12, 31), QTime()));
-                q.FieldByName("QUANTIDADE").SetAsFloat(10);
-                c.arrange(q, nota());
-                f.CalculaImpostos(true, true, true, true, true);
-                EXPECT_DOUBLE_EQ(cents(q.FieldByName("VALOR_TOTAL").AsFloat()), 1185.00);
-                EXPECT_DOUBLE_EQ(q.FieldByName("ALIQUOTA_ICMS_NFE").AsFloat(), c.icmsRate);
-                EXPECT_DOUBLE_EQ(cents(q.FieldByName("BASE_CALCULO_ICMS").AsFloat()), c.icmsBase);
-                EXPECT_DOUBLE_EQ(cents(q.FieldByName("VALOR_ICMS_NFE").AsFloat()), c.icmsValue);
-                EXPECT_DOUBLE_EQ(cents(q.FieldByName("BASE_CALCULO_IPI").AsFloat()), c.ipiBase);
-                EXPECT_DOUBLE_EQ(cents(q.FieldByName("VALOR_IPI_NFE").AsFloat()), c.ipiValue);
-                EXPECT_DOUBLE_EQ(q.FieldByName("MODALIDADE_ICMS").AsFloat(), c.modalidade);
-                EXPECT_DOUBLE_EQ(cents(q.FieldByName("BASE_CALCULO_ICMS_ST").AsFloat()), c.stBase);
-                EXPECT_DOUBLE_EQ(cents(q.FieldByName("VALOR_ICMS_ST").AsFloat()), c.stValue);
-                // Only the exempt kind fills the exemption discount.
-                EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DESCONTO_ICMS_ISENTO").AsFloat(), 0);
-                q.Cancel();
-                q.Edit();
-                nota().FieldByName("BENEFICIO_PIS_COFINS").setValue(beneficio);
-                nota().FieldByName("SUFRAMA").setValue(suframa);
-                nota().FieldByName("DATA_VALIDADE_SUFRAMA").setValue(validade);
-            }
-            q.Cancel();
-        });
-        d.Cancela();
+        {"public body, Suframa ended the day before the invoice's date",
+         [](Q& i, Q& n) {
+             set(i, {{"VENDA_ORGAO_PUBLICO", 1}});
+             suframaUntil(n, n, -1);
+         },
+         0, 1185.00, 0, 1185.00, 0, 3},
     });
-    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// Outside slaughtering and soap companies the ICMS base is the operation value itself.
+TEST_F(ReturnTaxes, EachRuleOfAnotherCompanysComputationGivesItsHandComputedAmounts)
+{
+    using Q = data::Query;
+    run("COM", {
+        {"as sold", [](Q&, Q&) {}, 12, 1185.00, 142.20, 1185.00, 0, 3},
+        // 1185 x 0.8 = 948
+        {"base reduction of 20 %", [](Q& i, Q&) { set(i, {{"REDUCAO_BASE_ICMS", 20}}); }, 12, 948.00, 113.76, 948.00, 0, 3},
+        {"promotional discount of 10 %", [](Q& i, Q&) { set(i, {{"DESCONTO_PROMOCIONAL", 10}}); }, 12, 1066.50, 127.98, 1066.50,
+         0, 3},
+        // 1185 x 0.8 x 0.9 = 853.20; 12 % = 102.384
+        {"reduction and promotional discount",
+         [](Q& i, Q&) { set(i, {{"REDUCAO_BASE_ICMS", 20}, {"DESCONTO_PROMOCIONAL", 10}}); }, 12, 853.20, 102.38, 853.20, 0, 3},
+        // 948 + 15
+        {"reduction and insurance", [](Q& i, Q&) { set(i, {{"REDUCAO_BASE_ICMS", 20}, {"VALOR_SEGURO", 15}}); }, 12, 963.00,
+         115.56, 963.00, 0, 3},
+        {"the granted discount does not enter", [](Q& i, Q&) { set(i, {{"DESCONTO_CONCEDIDO", 10}}); }, 12, 1185.00, 142.20,
+         1185.00, 0, 3},
+        {"the reference price does not enter", [](Q& i, Q&) { set(i, {{"VALOR_UNITARIO_PAUTA", 200}}); }, 12, 1185.00, 142.20,
+         1185.00, 0, 3},
+        {"the IPI never enters the ICMS base",
+         [](Q& i, Q&) { set(i, {{"CODIGO_TIPO_TRIBUTACAO_IPI", 1}, {"ALIQUOTA_IPI_NFE", 10}, {"AGREGAR_IPI_ICMS", 1}}); }, 12,
+         1185.00, 142.20, 1185.00, 118.50, 3},
+        // A sale to a public body takes no reduction.
+        {"public body with a reduction", [](Q& i, Q&) { set(i, {{"VENDA_ORGAO_PUBLICO", 1}, {"REDUCAO_BASE_ICMS", 20}}); }, 0,
+         1185.00, 0, 1185.00, 0, 3},
+    });
 }
 
 // The freight per unit of the returned sales invoices, which the slaughtering company's branch

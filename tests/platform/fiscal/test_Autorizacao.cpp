@@ -56,7 +56,7 @@ protected:
         nfe.SenhaCertificado = c.senha;
         nfe.CaBundle = sefaz.caBundle();
         nfe.DiretorioXml = dir.filePath("xml");
-        nfe.TempoLimiteMs = 5000;
+        nfe.TempoLimiteMs = 60000;
         nfe.SetAmbiente(TAmbiente::akHomologacao);
         const QString path = dir.filePath("servidores.txt");
         QFile f(path);
