@@ -19,8 +19,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 
+#include <cmath>
 #include <cstdio>
 
 namespace host::walk {
@@ -132,13 +134,18 @@ bool payablesTabsWalk(Context& c) {
     walk.then("pick it in the file dialog", [anexo] {
         auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dlg) return false;
+        // Typed into the dialog's file-name box, as a user would.
+        dlg->setDirectory(QFileInfo(anexo).absolutePath());
+        if (auto* nome = dlg->findChild<QLineEdit*>("fileNameEdit")) nome->setText(QFileInfo(anexo).fileName());
         dlg->selectFile(anexo);
-        QTimer::singleShot(0, dlg, [dlg] { dlg->accept(); });
+        QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
         return true;
     });
-    walk.then("describe it", [] {
+    walk.then("describe it", [d] {
         QWidget* a = window("F_Titulo_Pagar_Detalhe_Anexos");
-        if (!a || QApplication::activeModalWidget() != a) return false;
+        if (!a || qobject_cast<QFileDialog*>(QApplication::activeModalWidget())
+            || d->Q_TituloPagarAnexos.FieldByName("NOME_ARQUIVO").AsString().isEmpty())
+            return false;
         typeInto(a, "edtDescricao", QString::fromUtf8("Comprovante de entrega"), true);
         return true;
     });
@@ -171,7 +178,6 @@ bool payablesTabsWalk(Context& c) {
         return true;
     });
     walk.then("the receipt preview shows", [] { return window("F_Preview") != nullptr; });
-    shot("payables-receipt-preview");
     const QString pdf = c.demoDir + "/recibo-titulo.pdf";
     const QString page1 = c.demoDir + "/" + c.numbered("payables-receipt-page1");
     walk.then("write the receipt to a PDF and its page to a PNG", [list, pdf, page1, &c] {
