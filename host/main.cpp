@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
         // unloaded, so the host's own forms must not come after it.
         if (walking) walkFailed = !walk::payablesWalk(c);
         if (walking) walkFailed = !walk::payablesCostWalk(c) || walkFailed;
+        if (walking) walkFailed = !walk::payablesTabsWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::boxesWalk(c, *master) || walkFailed;
         if (walking) walkFailed = !walk::romaneioWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::integrationsWalk(c) || walkFailed;

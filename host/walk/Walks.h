@@ -13,6 +13,8 @@ namespace host::walk {
 bool payablesWalk(Context& c);
 // Before the module is loaded too: a title's value spread over two cost objects through the dialog.
 bool payablesCostWalk(Context& c);
+// Before the module is loaded too: a title's instalments, an occurrence, an attachment, a receipt and the payment history.
+bool payablesTabsWalk(Context& c);
 // Inside the payables walk: the title's payment modality, PIX with each kind of key, one saved.
 void modalityWalk(Context& c, payables::TF_Titulo_Pagar* list, double& key);
 // Before the module is loaded too: the shipped-box transfer, with the master database.
@@ -48,6 +50,7 @@ void closeListWalk(Context& c);   // the list closed: the last step
 inline constexpr const char* kSubjects[] = {
     "payable titles: a title's due date changed in its detail and saved; its payment modality, PIX with each kind of key, one saved",
     "a payable title's value spread over two cost objects through the cost-allocation dialog, saved and reopened",
+    "a payable title's three instalments generated; an occurrence and an attachment added; a receipt printed to a PDF; the payment history",
     "shipped boxes: a box moved from sales order 9101 to 9102 and back, on the master database too",
     "romaneio 501 in the e-document manager: two notes ticked, \"Envia\" refuses the authorised one",
     "a card payment link for order 9301 and a traceability send on the demo's fakes; the integration call log",

@@ -509,6 +509,8 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(QObject* owner) : TF_EntryGrid2(owner, QStringL
     ui::setAlign(DBGrid1, ui::Align::Client);
     DBGrid1->SetDataSource(&DS_TituloPagar);
     DBGrid1->SetReadOnly(true);
+    // The receipts and the cheque request act on the selected rows.
+    DBGrid1->SetMultiSelect(true);
     struct Coluna { const char* campo; const char* titulo; int largura; };
     const Coluna colunas[] = {
         {"CODIGO_EMPRESA", "Emp.", 40}, {"SEQUENCIAL_TITULO_PAGAR", "Chave", 60}, {"CODIGO_ESPECIE", "Esp.", 44},
@@ -1228,9 +1230,6 @@ void TF_Titulo_Pagar::B_PrintClick(QObject*)
     MontaRelatorio().Preview(this);
 }
 
-void TF_Titulo_Pagar::B_ReciboClick(QObject*) { recusa(msg::ReciboIndisponivel, ui::MsgDlgType::Information); }
-
-void TF_Titulo_Pagar::b_solicitacaoClick(QObject*) { recusa(msg::SolicitacaoIndisponivel, ui::MsgDlgType::Information); }
 
 void TF_Titulo_Pagar::DBGrid1DrawColumnCell(ui::CellPaint& Cell)
 {

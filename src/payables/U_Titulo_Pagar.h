@@ -90,7 +90,11 @@ public:
     void B_AlteraClick(QObject* Sender);
     void B_ExcluiClick(QObject* Sender);
     void B_PrintClick(QObject* Sender);
+    // The receipt of the selected titles in the configured layout (a preview for the receipt
+    // button, the printer otherwise).
     void B_ReciboClick(QObject* Sender);
+    // The keys of the selected rows, in list order.
+    std::vector<double> ChavesSelecionadas();
     void b_solicitacaoClick(QObject* Sender);
     void DBGrid1DrawColumnCell(platform::ui::CellPaint& Cell);
     // A mouse button released over the grid (cells or titles): the PagFor column back to 40.
@@ -106,6 +110,9 @@ public:
     void AtualizaTipoDesconto();
     // Writes one audit record when auditing is on, then empties the text.
     void Registra_Log_Norva(QString& log, const QString& action, const QString& form);
+    // The audit text of the current title: its key, dates and values (the number first for
+    // a deletion, the paying company last otherwise).
+    QString textoAuditoria(bool exclusao);
 
     void Q_TituloPagarBeforeOpen(platform::data::DataSet& DataSet);
     void Q_TituloPagarAfterOpen(platform::data::DataSet& DataSet);
@@ -124,7 +131,6 @@ private:
     bool logotipoLido_ = false;
     void regrasOrigem();
     void parametrosStatus();
-    QString textoAuditoria(bool exclusao);
 };
 
 extern TF_Titulo_Pagar* F_Titulo_Pagar;
@@ -166,8 +172,6 @@ inline const char* const ExclusaoOrigem = "Atenção! Só é permitido excluir T
 inline const char* const ExclusaoAprovado = "Atenção! Não é permitido excluir um título já aprovado!";
 inline const char* const ExclusaoVistado = "Atenção! Não é permitido excluir um título já vistado!";
 inline const char* const ExclusaoReprovado = "Atenção! Não é permitido excluir um título reprovado!";
-inline const char* const ReciboIndisponivel = "O recibo de pagamento ainda não está disponível neste módulo.";
-inline const char* const SolicitacaoIndisponivel = "A solicitação de cheque ainda não está disponível neste módulo.";
 }  // namespace msg
 
 }  // namespace payables

@@ -12,6 +12,7 @@
 
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
+#include "platform/data/Field.h"
 #include "platform/data/UpdateSql.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/Application.h"
@@ -29,8 +30,6 @@ TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade = nullptr;
 TF_GerarParcelasContasPagar* F_GerarParcelasContasPagar = nullptr;
 TF_Titulo_Pagar_Detalhe_Ocorrencia* F_Titulo_Pagar_Detalhe_Ocorrencia = nullptr;
 TF_Titulo_Pagar_Detalhe_Anexos* F_Titulo_Pagar_Detalhe_Anexos = nullptr;
-
-const char* const kParcelasIndisponivel = "A geração de parcelas ainda não está disponível neste módulo.";
 
 namespace {
 
@@ -92,7 +91,15 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar
     TabSheet2 = new ui::TabSheet(PageControl1, QStringLiteral("TabSheet2"), L("Distribuição Financeira"));
     tbFavorecido = new ui::TabSheet(PageControl1, QStringLiteral("tbFavorecido"), QStringLiteral("Favorecido"));
     TabSheet4 = new ui::TabSheet(PageControl1, QStringLiteral("TabSheet4"), QStringLiteral("Modalidade Pagamento"));
+    TabSheet3 = new ui::TabSheet(PageControl1, QStringLiteral("TabSheet3"), L("Histórico Pagamento"));
+    TabSheet5 = new ui::TabSheet(PageControl1, QStringLiteral("TabSheet5"), L("Ocorrências"));
+    tabAnexos = new ui::TabSheet(PageControl1, QStringLiteral("tabAnexos"), QStringLiteral("Anexos"));
     TabSheet6 = new ui::TabSheet(PageControl1, QStringLiteral("TabSheet6"), QStringLiteral("Nota Entrada"));
+    TabSheet7 = new ui::TabSheet(PageControl1, QStringLiteral("TabSheet7"), L("Histórico Cancelamento PagFor"));
+    tbs_Conversao = new ui::TabSheet(PageControl1, QStringLiteral("tbs_Conversao"), L("Conversão"));
+    tabTitulosAdiantamento = new ui::TabSheet(PageControl1, QStringLiteral("tabTitulosAdiantamento"), L("Títulos de Adiantamento"));
+    tbHistoricoCancelamentoBaixa = new ui::TabSheet(PageControl1, QStringLiteral("tbHistoricoCancelamentoBaixa"), L("Hist. Cancelamento Baixa"));
+    tbsHistoricoAprovacao = new ui::TabSheet(PageControl1, QStringLiteral("tbsHistoricoAprovacao"), L("Histórico Aprovação"));
 
     // Documento: dates, currency, value, charges, discount, bank, observations.
     QWidget* d = TabSheet1;
@@ -219,7 +226,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar
 
     // Nota Entrada: the invoices the title belongs to.
     DBGridNotas = new ui::DBGrid(TabSheet6, QStringLiteral("DBGridNotas"));
-    ui::setBounds(DBGridNotas, 8, 8, 990, 360);
+    ui::setBounds(DBGridNotas, 8, 38, 990, 160);
     auto& dsNotas = Own<data::DataSource>("DS_NotaEntrada", &Q_NotaEntrada);
     DBGridNotas->SetDataSource(&dsNotas);
     DBGridNotas->SetReadOnly(true);
@@ -229,6 +236,10 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar
     DBGridNotas->AddColumn(QStringLiteral("DATA_ENTRADA"), QStringLiteral("Entrada"), 90);
     DBGridNotas->AddColumn(QStringLiteral("VALOR_TOTAL"), QStringLiteral("Valor Total"), 110);
     DBGridNotas->ColumnsChanged();
+
+    criaAbaOcorrencias();
+    criaAbaAnexos();
+    criaAbasHistorico();
 
     // Queries of the form.
     preparaModalidade();
@@ -254,7 +265,9 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar
                                      SELECT V.SEQUENCIAL_NOTA_ENTRADA FROM NORVA_MAT.VENCIMENTOS_NOTA V
                                       WHERE V.SEQUENCIAL_TITULO_PAGAR = :CHAVE))"));
     Q_NotaEntrada.ParamByName(QStringLiteral("CHAVE")).DataType = data::FieldType::Float;
+    Q_NotaEntrada.AfterScroll = [this](data::DataSet&) { B_AnexosNotaEntrada->setEnabled(!Q_NotaEntrada.IsEmpty()); };
     Q_NotaEntrada.AfterOpen = [this](data::DataSet&) {
+        B_AnexosNotaEntrada->setEnabled(!Q_NotaEntrada.IsEmpty());
         Q_NotaEntrada.FieldByName(QStringLiteral("VALOR_TOTAL")).DisplayFormat = QStringLiteral("##,###,##0.00");
         Q_NotaEntrada.FieldByName(QStringLiteral("DATA_ENTRADA")).DisplayFormat = QStringLiteral("dd/mm/yyyy");
     };
@@ -263,13 +276,6 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar
     Q_Conversao.SQL.SetText(QStringLiteral("SELECT /*PRG #4044*/ T.SEQUENCIAL_TITULO_PAGAR FROM NORVA_FIN.TITULO_PAGAR T "
                                            "WHERE T.SEQUENCIAL_TITULO_PAGAR = :CHAVE AND T.ORIGEM = 'O'"));
     Q_Conversao.ParamByName(QStringLiteral("CHAVE")).DataType = data::FieldType::Float;
-    sql_baixa = QStringLiteral(R"(SELECT /*PRG #4044*/ PAGAMENTO_TITULO.DATA_PAGAMENTO, PAGAMENTO_TITULO.VALOR_BRUTO,
-       NVL(PAGAMENTO_TITULO.ESTORNO, 0) ESTORNO
-  FROM NORVA_FIN.PAGAMENTO_TITULO PAGAMENTO_TITULO
- WHERE PAGAMENTO_TITULO.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL
-   AND TRUNC(PAGAMENTO_TITULO.DATA_PAGAMENTO) <= :HOJE
-   /*FILTRO*/
- ORDER BY PAGAMENTO_TITULO.DATA_PAGAMENTO)");
     Q_Baixa.SQL.SetText(sql_baixa);
     Q_Baixa.ParamByName(QStringLiteral("SEQUENCIAL")).DataType = data::FieldType::Float;
     Q_Baixa.ParamByName(QStringLiteral("HOJE")).DataType = data::FieldType::Date;
@@ -484,6 +490,8 @@ void TF_Titulo_Pagar_Detalhe::reabreConsultas(double chave)
     Q_Parametros.Close();
     Q_Parametros.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(campo("CODIGO_EMPRESA").AsFloat());
     Q_Parametros.Open();
+    ReabreOcorrencias(chave);
+    ReabreAnexos(chave);
 }
 
 // ---- show -----------------------------------------------------------------------------------
@@ -526,6 +534,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject* Sender)
     Q_Baixa.ParamByName(QStringLiteral("SEQUENCIAL")).SetAsFloat(chave);
     Q_Baixa.ParamByName(QStringLiteral("HOJE")).SetAsDate(U_NORVA::RetornaDataServidor().date());
     Q_Baixa.Open();
+    ReabreHistorico(chave);
     reabreConsultas(chave);
     ReabreTotalCusto();
 
@@ -848,6 +857,8 @@ void TF_Titulo_Pagar_Detalhe::PageControl1Change(QObject*)
         GeraCustoTituloPagar();
     }
     desabilita_origem_avulso();
+    if (PageControl1->ActivePage() == TabSheet3) AjustaResumoMoedas();
+    if (PageControl1->ActivePage() == tabAnexos) tabAnexosShow();
     if (PageControl1->ActivePage() == tbFavorecido) {
         const QString tipo = campo("TIPO_PESSOA_FAVORECIDO_CCE").AsString();
         lblCNPJ->SetCaption(tipo == "J" ? QStringLiteral("CNPJ") : QStringLiteral("CPF"));
@@ -1015,8 +1026,33 @@ void TF_Titulo_Pagar_Detalhe::b_parcelaClick(QObject*)
         if (ui::canFocus(DBEdit4)) SetActiveControl(DBEdit4);
         throw data::Abort();
     }
-    ui::MessageDlg(QString::fromUtf8(kParcelasIndisponivel), ui::MsgDlgType::Information, ui::mbOK);
-    throw data::Abort();
+    GeraCustoTituloPagar();
+    if (AtivaOuDesativa && campo("DATA_BAIXA").IsNull() && emEdicao()) Grava();
+    TF_GerarParcelasContasPagar& dlg = *F_GerarParcelasContasPagar;
+    dlg.Edit1->SetText(QStringLiteral("1"));
+    dlg.Label7->SetCaption(data::formatFloat(QStringLiteral("##,###,##0.00"), campo("VALOR").AsFloat()));
+    dlg.cxDateEdit1->SetDate(campo("DATA_VENCIMENTO_ORIGINAL").AsDate());
+    for (QWidget* w : std::initializer_list<QWidget*>{dlg.Label5, dlg.Label8, dlg.Label6, dlg.DBText1}) w->setVisible(false);
+    dlg.VelmarRadioGroup1->SetItemIndex(2);
+    dlg.ShowModal();
+    // The list shows the last instalment made, or the title again.
+    const double chave = dlg.v_new_sequencial != 0 ? dlg.v_new_sequencial : campo("SEQUENCIAL_TITULO_PAGAR").AsFloat();
+    data::Query& q = lista_->Q_TituloPagar;
+    q.Close();
+    if (!lista_->GetSQLPrincipal().isEmpty()) q.SQL.SetText(lista_->GetSQLPrincipal());
+    q.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(0);
+    q.ParamByName(QStringLiteral("USUARIO")).SetAsString(U_NORVA::RetornaUsuario());
+    q.ParamByName(QStringLiteral("CHAVE")).SetAsFloat(chave);
+    for (const char* p : {"ABERTO", "LIQUIDADO", "VENCIDO"}) q.ParamByName(QString::fromLatin1(p)).SetAsString(QStringLiteral("S"));
+    q.Open();
+    if (!q.IsEmpty()) q.Edit();
+    Q_Custo_Titulo_Pagar.Close();
+    Q_Custo_Titulo_Pagar.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetAsFloat(chave);
+    Q_Custo_Titulo_Pagar.Open();
+    ReabreTotalCusto();
+    PageControl1->SetActivePage(TabSheet1);
+    if (ui::canFocus(DBDateEdit2)) SetActiveControl(DBDateEdit2);
+    gerou_parcela = 1;
 }
 
 

@@ -14,7 +14,11 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataControls.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/PageControl.h"
+#include "platform/report/Report.h"
+
+#include <memory>
 
 #include <QDate>
 
@@ -114,6 +118,103 @@ public:
     platform::ui::TabSheet* tbFavorecido = nullptr;
     platform::ui::TabSheet* TabSheet4 = nullptr;   // Modalidade Pagamento
     platform::ui::TabSheet* TabSheet6 = nullptr;   // Nota Entrada
+    platform::ui::TabSheet* TabSheet3 = nullptr;   // Histórico Pagamento
+    platform::ui::TabSheet* TabSheet5 = nullptr;   // Ocorrências
+    platform::ui::TabSheet* tabAnexos = nullptr;
+    platform::ui::TabSheet* TabSheet7 = nullptr;   // Histórico Cancelamento PagFor
+    platform::ui::TabSheet* tbs_Conversao = nullptr;
+    platform::ui::TabSheet* tabTitulosAdiantamento = nullptr;
+    platform::ui::TabSheet* tbHistoricoCancelamentoBaixa = nullptr;
+    platform::ui::TabSheet* tbsHistoricoAprovacao = nullptr;
+
+    // Occurrences (U_Titulo_Pagar_Detalhe_Ocorrencias.cpp).
+    platform::data::Query& Q_HistoricoOcorrencia = Own<platform::data::Query>("Q_HistoricoOcorrencia");
+    platform::data::DataSource& DS_HistoricoOcorrencia = Own<platform::data::DataSource>("DS_HistoricoOcorrencia", &Q_HistoricoOcorrencia);
+    platform::data::UpdateSql& Upd_HistoricoOcorrencia = Own<platform::data::UpdateSql>("Upd_HistoricoOcorrencia");
+    platform::data::Query& Q_HistoricoCancelamento = Own<platform::data::Query>("Q_HistoricoCancelamento");
+    platform::ui::DBGrid* DBGrid4 = nullptr;
+    platform::ui::SpeedButton* b_add_ocorrencia = nullptr;
+    platform::ui::SpeedButton* b_del_ocorrencia = nullptr;
+    platform::ui::PopupMenu* PopupOcorrencia = nullptr;
+    platform::ui::MenuItem* Adiciona2 = nullptr;
+    platform::ui::MenuItem* Exclui2 = nullptr;
+    platform::ui::DBGrid* dbgHistoricoCancelamento = nullptr;
+    void b_add_ocorrenciaClick(QObject* Sender);
+    void b_del_ocorrenciaClick(QObject* Sender);
+    void Q_HistoricoOcorrenciaAfterInsert();
+    void Q_HistoricoOcorrenciaBeforePost();
+    void Q_HistoricoOcorrenciaAfterPost();
+    void Q_HistoricoOcorrenciaBeforeDelete();
+    void DBGrid4CellClick(int Coluna);
+    void ReabreOcorrencias(double Chave);
+
+    // Attachments and the invoice views (U_Titulo_Pagar_Detalhe_Arquivos.cpp).
+    platform::data::Query& Q_TituloPagarAnexos = Own<platform::data::Query>("Q_TituloPagarAnexos");
+    platform::data::DataSource& DS_TituloPagarAnexos = Own<platform::data::DataSource>("DS_TituloPagarAnexos", &Q_TituloPagarAnexos);
+    platform::data::UpdateSql& UPD_TituloPagarAnexos = Own<platform::data::UpdateSql>("UPD_TituloPagarAnexos");
+    platform::ui::DBGrid* cxGridAnexosDBTV = nullptr;
+    platform::ui::SpeedButton* B_AdicionaAnexos = nullptr;
+    platform::ui::SpeedButton* B_ExcluiAnexos = nullptr;
+    platform::ui::SpeedButton* B_ModificaAnexos = nullptr;
+    platform::ui::PopupMenu* PopupAnexos = nullptr;
+    platform::ui::MenuItem* MenuItem4 = nullptr;
+    platform::ui::MenuItem* MenuItem5 = nullptr;
+    platform::ui::MenuItem* MenuItem7 = nullptr;
+    platform::ui::SpeedButton* B_AnexosNotaEntrada = nullptr;
+    platform::ui::SpeedButton* SpeedButton6 = nullptr;   // the invoice's titles
+    void B_AdicionaAnexosClick(QObject* Sender);
+    void B_ModificaAnexosClick(QObject* Sender);
+    void B_ExcluiAnexosClick(QObject* Sender);
+    void cxGridAnexosDBTVNOME_ARQUIVOPropertiesStartClick();
+    void B_AnexosNotaEntradaClick(QObject* Sender);
+    void SpeedButton6Click(QObject* Sender);
+    void tabAnexosShow();
+    void ReabreAnexos(double Chave);
+
+    // Payment history, currency summary and information tabs (U_Titulo_Pagar_Detalhe_Historico.cpp).
+    platform::data::DataSource& DS_Baixa = Own<platform::data::DataSource>("DS_Baixa", &Q_Baixa);
+    platform::data::Query& Q_ConfigNorva = Own<platform::data::Query>("Q_ConfigNorva");
+    platform::data::Query& Q_Resumo = Own<platform::data::Query>("Q_Resumo");
+    platform::data::DataSource& DS_Resumo = Own<platform::data::DataSource>("DS_Resumo", &Q_Resumo);
+    platform::data::Query& Q_CifraMoeda = Own<platform::data::Query>("Q_CifraMoeda");
+    platform::data::Query& Q_TipoBaixa = Own<platform::data::Query>("Q_TipoBaixa");
+    platform::data::Query& Q_TitulosAdiantamento = Own<platform::data::Query>("Q_TitulosAdiantamento");
+    platform::data::Query& Q_HistoricoCancelamentoPagFor = Own<platform::data::Query>("Q_HistoricoCancelamentoPagFor");
+    platform::data::Query& Q_HistoricoAprovacao = Own<platform::data::Query>("Q_HistoricoAprovacao");
+    platform::data::Query& Q_ConversaoOrigem = Own<platform::data::Query>("Q_ConversaoOrigem");
+    platform::data::Query& Q_ConversaoDestino = Own<platform::data::Query>("Q_ConversaoDestino");
+    platform::ui::DBGrid* DBGridBaixa = nullptr;
+    platform::ui::SpeedButton* b_imprimir = nullptr;
+    platform::ui::Panel* Panel3 = nullptr;
+    platform::ui::Panel* pLegenda = nullptr;
+    platform::ui::Panel* pMoedaNacional = nullptr;
+    platform::ui::Panel* pCotacao = nullptr;
+    platform::ui::Panel* pMoedaEstrangeira = nullptr;
+    platform::ui::Label* lbMoedaNacional = nullptr;
+    platform::ui::Label* lbMoedaEstrangeira = nullptr;
+    platform::ui::Label* LbNacional = nullptr;
+    platform::ui::Label* LbEstrangeira1 = nullptr;
+    platform::ui::Label* LbEstrangeira2 = nullptr;
+    platform::ui::Label* lbEmAberto = nullptr;
+    platform::ui::DBText* DBText11 = nullptr;            // "Em Aberto"
+    platform::ui::Panel* p_Total = nullptr;
+    platform::ui::DBGrid* dbgTipoBaixa = nullptr;
+    platform::ui::DBGrid* dbgTitulosAdiantamento = nullptr;
+    platform::ui::DBGrid* dbgPagFor = nullptr;
+    platform::ui::DBGrid* dbgAprovacao = nullptr;
+    platform::ui::DBGrid* dbg_Origem = nullptr;
+    platform::ui::DBGrid* dbg_Destino = nullptr;
+    // The foreign columns of the summary shown or not.
+    void ExibePaineisMoeda(bool Estrangeira);
+    // The symbol of a currency; empty when none.
+    QString RetornaCifraMoeda(const QVariant& Moeda);
+    void AjustaResumoMoedas();
+    void b_imprimirClick(QObject* Sender);
+    // The payment history report as it would print.
+    platform::report::Report& MontaRelatorioHistorico();
+    void ReabreHistorico(double Chave);
+    // What the summary's lines say on screen, in order from the top, visible ones only.
+    QStringList LinhasResumo() const;
 
     platform::ui::DBEdit* DBDateEdit1 = nullptr;   // emission
     platform::ui::DBEdit* DBDateEdit2 = nullptr;   // original due date
@@ -318,6 +419,12 @@ private:
     bool custoPendente_ = false;
     bool previaCusto_ = false;
     bool desvincularNotas_ = false;
+    void criaAbaOcorrencias();
+    void criaAbaAnexos();
+    void criaAbasHistorico();
+    std::unique_ptr<platform::report::Report> relatorioHistorico_;
+    // The summary's row tops as designed, so that hiding lines can move "Em Aberto" up.
+    int topoLinhaResumo(int linha) const { return 24 + linha * 20; }
 };
 
 extern TF_Titulo_Pagar_Detalhe* F_Titulo_Pagar_Detalhe;
