@@ -120,10 +120,8 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QObject* 
                                             L("Atualizar dados de conta corrente no cadastro do fornecedor"),
                                             ui::method(this, &TF_Titulo_Pagar_Detalhe_Modalidade::B_AtualizaCadFornClick));
     B_Leitor = ToolBar1->AddButton(QStringLiteral("B_Leitor"), QStringLiteral("&Leitor"),
-                                   L("Possibilita configurar o Dispositivo Óptico (Leitor CodBar)"), [](QObject*) {
-                                       ui::MessageDlg(L("O leitor de código de barras ainda não está disponível neste módulo."),
-                                                      ui::MsgDlgType::Information, ui::mbOK);
-                                   });
+                                   L("Possibilita configurar o Dispositivo Óptico (Leitor CodBar)"),
+                                   ui::method(this, &TF_Titulo_Pagar_Detalhe_Modalidade::B_LeitorClick));
 
     // The bank, the payment form and the value of the row.
     pnlCabecalho = new ui::Panel(this, QStringLiteral("pnlCabecalho"));
@@ -214,6 +212,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QObject* 
     ui::setBounds(psqCodPagGPSUnb, 840, 4, 24, 22);
 
     criaCodBar();
+    criaLeitor();
     criaIdiomas();
 
     PageControl1->OnChange = ui::method(this, &TF_Titulo_Pagar_Detalhe_Modalidade::PageControl1Change);
@@ -677,6 +676,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject* Sender)
                         std::pair{ckb_Sofisa_tipo_chave_pix, edt_Sofisa_chave_pix},
                         std::pair{ckb_Banrisul_tipo_chave_pix, edt_Banrisul_chave_pix}})
         m->MaxLength = LimiteChavePix(g->ItemIndex());
+    ConfiguraLeitorCodBar();
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::MostraTabBanco()

@@ -5,11 +5,13 @@
 // for the row's payment-form code by ConfiguraTelaModalidade (U_Titulo_Pagar_Detalhe_Modalidade_Tela.cpp).
 // The PIX key fields and their checks are in U_Titulo_Pagar_Detalhe_Modalidade_Pix.cpp; the
 // row's own rules (defaults, checks before a post) belong to the title detail, whichever way
-// the row is edited. Boleto and utility codes are in U_Titulo_Pagar_Detalhe_Modalidade_CodBar.cpp;
-// the serial reader is not part of the module yet.
+// the row is edited. Boleto and utility codes and the serial reader are in
+// U_Titulo_Pagar_Detalhe_Modalidade_CodBar.cpp and _Leitor.cpp.
 
 #include "framework/C_DetailGrid2.h"
 
+#include "platform/data/Query.h"
+#include "platform/serial/ComPort.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/PageControl.h"
@@ -262,6 +264,15 @@ public:
     void CodBarContasExit(TAbaContas& Aba);
     void BlocoContasExit(TAbaContas& Aba, platform::ui::DBEdit* Bloco);
 
+    // The serial bar-code reader: its port, the packets of CR LF, the indicators and their labels.
+    platform::serial::TComPort* ComPortLeitor = nullptr;
+    platform::serial::TComDataPacket* ComDataPacketLeitor = nullptr;
+    std::vector<std::pair<platform::serial::TComLed*, platform::ui::Label*>> LedsLeitor;
+    platform::data::Query Q_ParametroPerifericos;
+    void ConfiguraLeitorCodBar();
+    void B_LeitorClick(QObject* Sender);
+    void ComDataPacketLeitorPacket(QObject* Sender, const QString& Str);
+
     void MostraTabBanco();
     void ConfiguraTelaModalidade();
     void Grava() override;
@@ -294,6 +305,7 @@ private:
     void criaOutrasAbas();
     void criaIdiomas();
     void criaCodBar();
+    void criaLeitor();
     void criaAbaContas(TAbaBanco& b, const QString& banco);
     void leCodBarBoleto(TAbaCodBar& Aba);
     QDate emissaoTitulo() const;

@@ -8,7 +8,16 @@
 
 #include "platform/ui/LayoutCheck.h"
 
+#include "framework/U_NORVA.h"
+
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <cstring>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace titulotest;
 using payables::TF_Titulo_Pagar_Detalhe;
@@ -757,6 +766,123 @@ TEST_F(Modalidade, AUtilityCodeFillsItsBlocksValueAndDueDate)
             // Back to the bar code, so that the refused block is not checked again when the focus leaves it.
             a->layout->SetItemIndex(0);
         }
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// ---- the serial bar-code reader ----
+
+namespace {
+
+// A reader on a pseudo-terminal: the station's parameter row names its slave side.
+struct Leitor {
+    int master = -1, slave = -1;
+    QString caminho;
+    Leitor()
+    {
+        char nome[256] = {};
+        if (openpty(&master, &slave, nome, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+        termios t{};
+        tcgetattr(slave, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+        caminho = QString::fromLatin1(nome);
+    }
+    ~Leitor()
+    {
+        ::close(slave);
+        ::close(master);
+    }
+    void envia(const char* bytes) const
+    {
+        if (::write(master, bytes, strlen(bytes)) != ssize_t(strlen(bytes))) throw std::runtime_error("write");
+    }
+};
+
+}  // namespace
+
+TEST_F(Modalidade, TheReaderPutsEachCodeIntoTheEditOfTheModalityBank)
+{
+    Leitor leitor;
+    exec("INSERT INTO NORVA_PCP.PARAMETRO_BALANCA (CODIGO_EMPRESA, ESTACAO, PORTA_LEITOR, BITS_SEGUNDOS_LEITOR, BITS_DADOS_LEITOR, "
+         "BITS_PARADA_LEITOR, PARIDADE_LEITOR, CONTROLE_FLUXO_LEITOR) VALUES (:1, :2, :3, 38400, 8, 1, 'Nenhum', 'Nenhum')",
+         {data::Value(U_NORVA::RetornaEmpresa().toDouble()), data::Value(U_NORVA::RetornaNomeEstacao().toUpper()),
+          data::Value(leitor.caminho)});
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        data::Query& q = d.Q_Titulo_Modalidade;
+        ASSERT_TRUE(m.ComPortLeitor->Connected()) << dialogs.Texts().join("|").toStdString();
+        EXPECT_EQ(m.ComPortLeitor->BaudRate, 38400);
+        EXPECT_EQ(m.ComPortLeitor->DataBits, 8);
+        EXPECT_EQ(m.ComPortLeitor->StopBits, platform::serial::TStopBits::One);
+        EXPECT_EQ(m.ComPortLeitor->Parity, platform::serial::TParity::None);
+        EXPECT_EQ(m.ComPortLeitor->FlowControl, platform::serial::TFlowControl::None);
+        for (const auto& [led, rotulo] : m.LedsLeitor) {
+            EXPECT_TRUE(led->State()) << led->objectName().toStdString();
+            EXPECT_EQ(rotulo->Caption(), "Leitor CodBar ativado") << rotulo->objectName().toStdString();
+        }
+        auto le = [&](const char* bytes, qsizetype mensagens) {
+            const qint64 antes = m.ComPortLeitor->BytesRead();
+            leitor.envia(bytes);
+            QDeadlineTimer limite(30000);
+            while (m.ComPortLeitor->BytesRead() < antes + qint64(strlen(bytes)) && !limite.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_EQ(dialogs.Texts().size(), mensagens) << dialogs.Texts().join("|").toStdString();
+        };
+        const qsizetype n = dialogs.Texts().size();
+        // No modality bank yet: the code is dropped with a message.
+        le("  00190000090123456789701234567178216920000123456 \r\n", n + 1);
+        EXPECT_EQ(dialogs.Texts().back(), L("Atenção!\nInforme o Banco da Modalidade para Ler o Codbar!"));
+        q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(1);
+        q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("31");
+        m.MostraTabBanco();
+        // Split across reads; blanks around the code dropped.
+        le("  0019000009012345678970123", n + 1);
+        EXPECT_EQ(m.BB.codigoBarras->Text(), QString());
+        le("4567178216920000123456 \r\n", n + 1);
+        EXPECT_EQ(m.BB.codigoBarras->Text(), "00190000090123456789701234567178216920000123456");
+        // Bradesco CNAB 240 bills and taxes: the utility code's field.
+        q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(237);
+        q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("11");
+        m.leiaute_pagfor = "CNAB 240";
+        m.MostraTabBanco();
+        le("81610000001234501232027011500000000000001234\r\n", n + 1);
+        EXPECT_EQ(q.FieldByName("CODIGO_BARRA_BOLETO").AsString(), "81610000001234501232027011500000000000001234");
+        // Two codes in one read: the second replaces the first.
+        q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("31");
+        le("111\r\n222\r\n", n + 1);
+        EXPECT_EQ(m.Bradesco.codigoBarras->Text(), "222");
+        m.ComPortLeitor->Close();
+        for (const auto& [led, rotulo] : m.LedsLeitor) EXPECT_EQ(rotulo->Caption(), "Leitor CodBar desativado");
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Modalidade, WithoutAReaderTheFormShowsAsUsual)
+{
+    // No parameter row: no message, the labels keep their captions.
+    naModalidade([&](TF_Titulo_Pagar_Detalhe&, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        EXPECT_FALSE(m.ComPortLeitor->Connected());
+        EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();
+        EXPECT_EQ(m.findChild<ui::Label*>("lblCodBarBrasil")->Caption(), "Leitor CodBar");
+        EXPECT_EQ(m.findChild<ui::Label*>("lblCodBarBrd")->Caption(), "Leitor CodBar desativado");
+    });
+    // A port that cannot be opened: the message, and the form goes on. The line settings are
+    // taken from the row all the same; 115200 is not one of them, "Espaço" gives space parity.
+    exec("INSERT INTO NORVA_PCP.PARAMETRO_BALANCA (CODIGO_EMPRESA, ESTACAO, PORTA_LEITOR, BITS_SEGUNDOS_LEITOR, BITS_DADOS_LEITOR, "
+         "BITS_PARADA_LEITOR, PARIDADE_LEITOR, CONTROLE_FLUXO_LEITOR) VALUES (:1, :2, '/dev/nao-existe-leitor', 115200, 7, 0, "
+         "'Espaço', 'Software')",
+         {data::Value(U_NORVA::RetornaEmpresa().toDouble()), data::Value(U_NORVA::RetornaNomeEstacao().toUpper())});
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        EXPECT_FALSE(m.ComPortLeitor->Connected());
+        ASSERT_FALSE(dialogs.Texts().isEmpty());
+        EXPECT_EQ(dialogs.Texts().back(), L("Problemas ao abrir conexão com o leitor de CodBar!\nVerifique as suas configurações no "
+                                            "cadastro de parâmetros ou no botão \"Leitor\" desta Tela!"));
+        EXPECT_EQ(d.Q_Titulo_Modalidade.State(), data::DataSetState::Insert);
+        EXPECT_EQ(m.ComPortLeitor->BaudRate, 9600);
+        EXPECT_EQ(m.ComPortLeitor->DataBits, 7);
+        EXPECT_EQ(m.ComPortLeitor->StopBits, platform::serial::TStopBits::Two);
+        EXPECT_EQ(m.ComPortLeitor->Parity, platform::serial::TParity::Space);
+        EXPECT_EQ(m.ComPortLeitor->FlowControl, platform::serial::TFlowControl::Software);
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
