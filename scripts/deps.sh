@@ -11,6 +11,7 @@ PACKAGES=(
   libxlsxwriter-dev libqpdf-dev libxkbcommon-dev
   libcurl4-openssl-dev libxml2-dev libxmlsec1-dev xmlsec1 libcpp-httplib-dev
   libqrencode-dev libzbar-dev libzint-dev
+  qt6-serialport-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,5 +1,6 @@
 // The payment modality of a payable title: the title opened again, a new payment instruction
-// added on its "Modalidade Pagamento" tab, Bradesco's PIX chosen and each kind of key typed in
+// added on its "Modalidade Pagamento" tab, a boleto's typed line typed for Banco do Brasil (its
+// due date and amount read from it, the instruction left unsaved), then Bradesco's PIX chosen and each kind of key typed in
 // turn, the last one (a random key) saved, and the row checked in the database. An instruction
 // an earlier run saved is deleted first, so that every run does the same.
 
@@ -10,6 +11,7 @@
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QTest>
 
 #include <cstdio>
@@ -50,6 +52,37 @@ void modalityWalk(Context& c, payables::TF_Titulo_Pagar* list, double& key) {
     });
     walk.then("the payment-modality form shows", [modality] { return modality() != nullptr; });
     c.shot("payables-modality-new");
+    // A boleto paid through Banco do Brasil: its typed line gives the due date and amount.
+    walk.then("pay a boleto of another bank through Banco do Brasil", [modality] {
+        typeInto(modality(), "DBEdit2", "1");
+        typeInto(modality(), "dbeFormaLancamento", "31");
+        showTab(modality(), "pgFormaLancBB", "TabDupBancariaBB");
+        auto* layout = child(modality(), "rgTipoLayoutBB");
+        if (!layout) return false;
+        if (auto* line = layout->findChildren<QAbstractButton*>().value(1)) line->click();
+        typeInto(modality(), "edtCodBarBB", QStringLiteral("00190000090123456789701234567178216920000123456"));
+        return true;
+    });
+    walk.then("the boleto's due date and amount are filled from its typed line", [modality] {
+        auto* due = child<QLineEdit>(modality(), "dbeVencimentoBoletoBB");
+        auto* amount = child<QLineEdit>(modality(), "dbeValorBoletoBB");
+        if (!due || !amount) return false;
+        const QString value = amount->text().remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
+        if (due->text() != QStringLiteral("15/01/2027") || value != QStringLiteral("1234.56")) return false;
+        std::printf("Boleto typed line read: due %s, amount %s.\n", qPrintable(due->text()), qPrintable(amount->text()));
+        return true;
+    });
+    c.shot("payables-modality-boleto");
+    walk.then("leave the boleto instruction unsaved", [modality] {
+        later([modality] { click(modality(), "B_Sair"); });
+        return true;
+    });
+    walk.then("the payment-modality form closes unsaved", [modality] { return modality() == nullptr; });
+    walk.then("add the payment instruction again", [detail] {
+        later([detail] { click(detail(), "SpeedButton1"); });
+        return true;
+    });
+    walk.then("the payment-modality form shows again", [modality] { return modality() != nullptr; });
     walk.then("pay by Bradesco (CNAB 240), PIX transfer", [modality] {
         typeInto(modality(), "DBEdit2", "237");
         typeInto(modality(), "dbeFormaLancamento", "45");

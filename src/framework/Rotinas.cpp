@@ -222,6 +222,18 @@ int DigitoModulo(const QString& Numero, int Modulo)
     return r <= 1 ? 0 : 11 - r;
 }
 
+QDate DataFatorVencimento(int Fator, const QDate& Hoje)
+{
+    if (Fator < 1000 || Fator > 9999 || !Hoje.isValid()) return {};
+    static const QDate kBase(1997, 10, 7);
+    constexpr qint64 kVolta = 9000, kAtras = 3000;
+    const qint64 primeiro = Fator;   // days from the base of the factor's first turn
+    const qint64 inicio = kBase.daysTo(Hoje) - kAtras;
+    qint64 voltas = 0;
+    if (inicio > primeiro) voltas = (inicio - primeiro + kVolta - 1) / kVolta;
+    return kBase.addDays(primeiro + voltas * kVolta);
+}
+
 // ---- hashes and encodings ----
 
 TSha1Digest Sha1Texto(const QString& Texto)

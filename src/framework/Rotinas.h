@@ -61,6 +61,11 @@ QString Modulo11(const QString& Numero, int PesoMaximo, bool Resto);
 // Modulo 10 (weights 2 1, digits of each product added) or 11 (weights 2 to 9) check
 // digit; characters that are not digits are skipped and use up no weight.
 int DigitoModulo(const QString& Numero, int Modulo);
+// The due date a boleto's due-date factor names. The factor counts days from 07/10/1997 and
+// went round from 9999 (21/02/2025) to 1000 (22/02/2025), so one factor names a date every
+// 9000 days: the one from 3000 days before Hoje to 5999 days after it is taken. No date
+// (an invalid one) for the factor 0, which means none, or any other factor below 1000.
+QDate DataFatorVencimento(int Fator, const QDate& Hoje);
 
 // ---- hashes and encodings ----
 

@@ -120,10 +120,8 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QObject* 
                                             L("Atualizar dados de conta corrente no cadastro do fornecedor"),
                                             ui::method(this, &TF_Titulo_Pagar_Detalhe_Modalidade::B_AtualizaCadFornClick));
     B_Leitor = ToolBar1->AddButton(QStringLiteral("B_Leitor"), QStringLiteral("&Leitor"),
-                                   L("Possibilita configurar o Dispositivo Óptico (Leitor CodBar)"), [](QObject*) {
-                                       ui::MessageDlg(L("O leitor de código de barras ainda não está disponível neste módulo."),
-                                                      ui::MsgDlgType::Information, ui::mbOK);
-                                   });
+                                   L("Possibilita configurar o Dispositivo Óptico (Leitor CodBar)"),
+                                   ui::method(this, &TF_Titulo_Pagar_Detalhe_Modalidade::B_LeitorClick));
 
     // The bank, the payment form and the value of the row.
     pnlCabecalho = new ui::Panel(this, QStringLiteral("pnlCabecalho"));
@@ -213,6 +211,8 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QObject* 
     psqCodPagGPSUnb = new ui::SpeedButton(Unb.tributo, QStringLiteral("psqCodPagGPSUnb"), QStringLiteral("..."));
     ui::setBounds(psqCodPagGPSUnb, 840, 4, 24, 22);
 
+    criaCodBar();
+    criaLeitor();
     criaIdiomas();
 
     PageControl1->OnChange = ui::method(this, &TF_Titulo_Pagar_Detalhe_Modalidade::PageControl1Change);
@@ -286,11 +286,12 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaBanco(TAbaBanco& b, const QStrin
         b.tipoServicoDup = grupo(b.boleto, "rgTipoServicoDup" + s, QStringLiteral("Tipo do Serviço"), ds, "FINALIDADE_DOC",
                                  {"Pagamento Fornecedores", "Pagamentos Diversos", "Tributos"}, {"20", "98", "22"}, 3);
         ui::setBounds(b.tipoServicoDup, 8, 8, 860, 56);
-        rotulo(b.boleto, "lblCodBar" + s, L("Código de Barras"), 8, 84);
+        rotulo(b.boleto, s == "Bradesco" ? QStringLiteral("Label230") : "lblCodBar" + s, L("Código de Barra"), 8, 84);
         b.codigoBarras = new ui::Edit(b.boleto, "edtCodBar" + s);
+        b.codigoBarras->setMaxLength(47);
         ui::setBounds(b.codigoBarras, 150, 80, 420, 22);
-        b.tipoLayout = new ui::RadioGroup(b.boleto, "rgTipoLayout" + s);
-        b.tipoLayout->SetItems({L("Código de Barras"), L("Linha Digitável")});
+        b.tipoLayout = new ui::RadioGroup(b.boleto, "rgTipoLayout" + s, QStringLiteral(" Tipo Lay-Out "));
+        b.tipoLayout->SetItems({L("Código de Barra"), L("Linha Digitável")});
         b.tipoLayout->SetColumns(2);
         ui::setBounds(b.tipoLayout, 580, 66, 288, 56);
         b.pagamentoFgts = new ui::DBCheckBox(b.boleto, "ckPagFGTS" + s, QStringLiteral("Pagamento de FGTS"));
@@ -324,11 +325,6 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaBanco(TAbaBanco& b, const QStrin
             rotulo(b.ipva, QString::fromLatin1("lblIpva%1").arg(i) + s, QString::fromLatin1(ipva[i][0]), 8 + i * 240, 12);
             edita(b.ipva, QString::fromLatin1(ipva[i][2]) + s, ds, ipva[i][1], 80 + i * 240, 8, 140);
         }
-    }
-    if (b.contas) {
-        rotulo(b.contas, "lblCodBarContas" + s, L("Código de Barras"), 8, 12);
-        auto* e = new ui::Edit(b.contas, "edtCodBarContas" + s);
-        ui::setBounds(e, 150, 8, 420, 22);
     }
 }
 
@@ -386,11 +382,12 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaPagfor()
     TabSheet_terceiro = new ui::TabSheet(PageControl2, QStringLiteral("TabSheet_terceiro"), L("Título de Terceiro"));
     TabSheet_ChequeOp = new ui::TabSheet(PageControl2, QStringLiteral("TabSheet_ChequeOp"), QStringLiteral("Cheque OP"));
     TabDDA = new ui::TabSheet(PageControl2, QStringLiteral("TabDDA"), QStringLiteral("Rastreamento de Titulos (DDA)"));
-    rotulo(TabSheet_terceiro, "lblCodBarPagfor", L("Código de Barras"), 8, 12);
+    lb_Linha_Barra = rotulo(TabSheet_terceiro, "lb_Linha_Barra", L("Código de Barra"), 8, 12);
     ed_Codigo_Barra = new ui::Edit(TabSheet_terceiro, QStringLiteral("ed_Codigo_Barra"));
+    ed_Codigo_Barra->setMaxLength(47);
     ui::setBounds(ed_Codigo_Barra, 150, 8, 420, 22);
-    rg_Linha_Barra = new ui::RadioGroup(TabSheet_terceiro, QStringLiteral("rg_Linha_Barra"));
-    rg_Linha_Barra->SetItems({L("Código de Barras"), L("Linha Digitável")});
+    rg_Linha_Barra = new ui::RadioGroup(TabSheet_terceiro, QStringLiteral("rg_Linha_Barra"), QStringLiteral(" Tipo Lay-Out "));
+    rg_Linha_Barra->SetItems({L("Código de Barra"), L("Linha Digitável")});
     rg_Linha_Barra->SetColumns(2);
     ui::setBounds(rg_Linha_Barra, 580, 0, 288, 56);
     Panel14 = new ui::Panel(TabDDA, QStringLiteral("Panel14"));
@@ -454,6 +451,100 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaPix()
         TipoChavePropertiesChange(ckb_Sofisa_tipo_chave_pix, edt_Sofisa_chave_pix, false);
     };
     edt_Sofisa_chave_pix->OnExit = [this](QObject*) { ChaveExit(ckb_Sofisa_tipo_chave_pix, edt_Sofisa_chave_pix); };
+}
+
+// The boleto sub-tabs with what their codes are checked for, the code's due date and amount
+// beside the edit, and the utility sub-tabs.
+void TF_Titulo_Pagar_Detalhe_Modalidade::criaCodBar()
+{
+    auto* detalhe = qobject_cast<TF_Titulo_Pagar_Detalhe*>(Owner());
+    data::DataSource* ds = detalhe ? &detalhe->DS_Titulo_Modalidade : nullptr;
+    rotulo(TabSheet2, "Label20", L("Código de Barra"), 8, 12);
+    edtCodBarHSBC = new ui::Edit(TabSheet2, QStringLiteral("edtCodBarHSBC"));
+    edtCodBarHSBC->setMaxLength(47);
+    ui::setBounds(edtCodBarHSBC, 150, 8, 420, 22);
+    rgTipoLayoutHSBC = new ui::RadioGroup(TabSheet2, QStringLiteral("rgTipoLayoutHSBC"), QStringLiteral(" Tipo Lay-Out "));
+    rgTipoLayoutHSBC->SetItems({L("Código de Barra"), L("Linha Digitável")});
+    rgTipoLayoutHSBC->SetColumns(2);
+    ui::setBounds(rgTipoLayoutHSBC, 580, 0, 288, 56);
+
+    auto rotuloDe = [](QWidget* aba, const QString& nome) { return aba->findChild<ui::Label*>(nome); };
+    auto aba = [&](double banco, bool cnab240, ui::TabSheet* sheet, ui::Edit* e, ui::RadioGroup* g, const QString& rot,
+                   const QStringList& codigos, int topo) {
+        TAbaCodBar a;
+        a.banco = banco;
+        a.cnab240 = cnab240;
+        a.aba = sheet;
+        a.edit = e;
+        a.layout = g;
+        a.rotulo = rotuloDe(sheet, rot);
+        a.codigos = codigos;
+        a.trimText = banco == 745;
+        const QString s = e->objectName().mid(e->objectName().startsWith(QStringLiteral("edtCodBar")) ? 9 : 0);
+        rotulo(sheet, "lblVencimentoBoleto" + s, QStringLiteral("Vencimento"), 8, topo + 4);
+        a.vencimento = edita(sheet, "dbeVencimentoBoleto" + s, ds, "DATA_VENCIMENTO_BOLETO", 150, topo, 100);
+        rotulo(sheet, "lblValorBoleto" + s, QStringLiteral("Valor do Documento"), 280, topo + 4);
+        a.valor = edita(sheet, "dbeValorBoleto" + s, ds, "VALOR_DOCUMENTO", 420, topo, 150);
+        for (ui::DBEdit* x : {a.vencimento, a.valor}) {
+            x->SetReadOnly(true);
+            ui::setColor(x, ui::clBtnFace);
+        }
+        AbasCodBar.push_back(a);
+    };
+    aba(237, false, TabSheet_terceiro, ed_Codigo_Barra, rg_Linha_Barra, "lb_Linha_Barra", {"31"}, 64);
+    aba(399, false, TabSheet2, edtCodBarHSBC, rgTipoLayoutHSBC, "Label20", {"31"}, 64);
+    aba(1, false, BB.boleto, BB.codigoBarras, BB.tipoLayout, "lblCodBarBB", {"30", "31"}, 190);
+    aba(356, false, Real.boleto, Real.codigoBarras, Real.tipoLayout, "lblCodBarReal", {"30", "31"}, 190);
+    aba(409, false, Unb.boleto, Unb.codigoBarras, Unb.tipoLayout, "lblCodBarUnb", {"30", "31"}, 190);
+    aba(745, false, Ctb.boleto, Ctb.codigoBarras, Ctb.tipoLayout, "lblCodBarCtb", {"081"}, 190);
+    aba(341, false, Itau.boleto, Itau.codigoBarras, Itau.tipoLayout, "lblCodBarItau", {"13", "19", "28", "30", "31"}, 190);
+    aba(33, false, Santander.boleto, Santander.codigoBarras, Santander.tipoLayout, "lblCodBarSantander", {"11", "30", "31"}, 190);
+    aba(237, true, Bradesco.boleto, Bradesco.codigoBarras, Bradesco.tipoLayout, "Label230", {"19", "30", "31"}, 190);
+    for (std::size_t i = 0; i < AbasCodBar.size(); ++i) {
+        TAbaCodBar& a = AbasCodBar[i];
+        a.edit->OnExit = [this, i](QObject*) { CodBarBoletoExit(AbasCodBar[i]); };
+        a.edit->OnKeyDown = [this, i](QObject*, int& k, Qt::KeyboardModifiers) { CodBarBoletoKeyDown(AbasCodBar[i], k); };
+        a.layout->OnClick = [this, i](QObject*) { TipoLayoutBoletoClick(AbasCodBar[i]); };
+    }
+    criaAbaContas(Santander, QStringLiteral("Santander"));
+    criaAbaContas(Bradesco, QString());
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaContas(TAbaBanco& b, const QString& banco)
+{
+    auto* detalhe = qobject_cast<TF_Titulo_Pagar_Detalhe*>(Owner());
+    data::DataSource* ds = detalhe ? &detalhe->DS_Titulo_Modalidade : nullptr;
+    const QString sufixo = banco + QStringLiteral("CtaTriComCodigoBarra");
+    const QString nome = banco.isEmpty() ? QStringLiteral("Bradesco") : banco;
+    TAbaContas a;
+    a.banco = b.sufixo == "Bradesco" ? 237 : 33;
+    a.aba = b.contas;
+    QWidget* p = b.contas;
+    rotulo(p, "lblCodBarra" + sufixo, L("Código de Barra"), 8, 72);
+    a.codigo = edita(p, "edtCodBarra" + nome + "CtaTriComCodigoBarra", ds, "CODIGO_BARRA_BOLETO", 150, 68, 420);
+    a.codigo->setMaxLength(44);
+    rotulo(p, "lblLinDig" + sufixo, L("Linha Digitável"), 8, 104);
+    for (int i = 0; i < 4; ++i) {
+        a.blocos[i] = edita(p, QStringLiteral("edtLinDig%1").arg(i + 1) + nome + "CtaTriComCodigoBarra", ds,
+                            QStringLiteral("LINHA_DIGITAVEL_BLOCO%1").arg(i + 1).toLatin1().constData(), 150 + i * 130, 100, 120);
+        a.blocos[i]->setMaxLength(12);
+    }
+    rotulo(p, "lblDataVencimento" + sufixo, QStringLiteral("Vencimento"), 8, 136);
+    a.vencimento = edita(p, "edtDataVencimento" + sufixo, ds, "DATA_VENCIMENTO_BOLETO", 150, 132, 100);
+    rotulo(p, "lblDataPagamento" + sufixo, QStringLiteral("Pagamento"), 280, 136);
+    a.pagamento = edita(p, "edtDataPagamento" + sufixo, ds, "DATA_PAGAMENTO_BOLETO", 370, 132, 100);
+    rotulo(p, "lblValor" + sufixo, QStringLiteral("Valor"), 500, 136);
+    a.valor = edita(p, "edtValor" + sufixo, ds, "VALOR", 560, 132, 120);
+    a.layout = new ui::RadioGroup(p, "rgTipoLayout" + (banco.isEmpty() ? QStringLiteral("Bradesco") : banco) + "CtaTriComCodigoBarra",
+                                  QStringLiteral(" Tipo Lay-Out "));
+    a.layout->SetItems({L("Código de Barra"), L("Linha Digitável")});
+    a.layout->SetColumns(2);
+    ui::setBounds(a.layout, 8, 4, 420, 56);
+    AbasContas.push_back(a);
+    const std::size_t i = AbasContas.size() - 1;
+    a.codigo->OnExit = [this, i](QObject*) { CodBarContasExit(AbasContas[i]); };
+    for (ui::DBEdit* bloco : a.blocos) bloco->OnExit = [this, i, bloco](QObject*) { BlocoContasExit(AbasContas[i], bloco); };
+    a.layout->OnClick = [this, i](QObject*) { AlternaCodBarraLinhaDigitavel(AbasContas[i].layout->ItemIndex() == 1 ? "L" : "B"); };
 }
 
 // Captions in the three languages; the rest of the form speaks Portuguese only.
@@ -523,12 +614,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject* Sender)
     pnlPagadorItau->setVisible(false);
     MostraTabBanco();
     TF_DetailGrid2::FormShow(Sender);
-    for (ui::Edit* e : {ed_Codigo_Barra, BB.codigoBarras, Real.codigoBarras, Unb.codigoBarras, Ctb.codigoBarras, Itau.codigoBarras,
-                        Santander.codigoBarras, Bradesco.codigoBarras})
-        if (e) e->SetText(QString());
-    for (ui::RadioGroup* g : {rg_Linha_Barra, BB.tipoLayout, Real.tipoLayout, Unb.tipoLayout, Ctb.tipoLayout, Itau.tipoLayout,
-                              Santander.tipoLayout, Bradesco.tipoLayout})
-        if (g) g->SetItemIndex(0);
+    for (TAbaCodBar& a : AbasCodBar) {
+        a.edit->SetText(QString());
+        a.layout->SetItemIndex(0);
+    }
+    for (TAbaContas& a : AbasContas) a.layout->SetItemIndex(0);
     if (!aberto) return;
     if (TabBradesco->TabVisible()) arrumaPagfor(codigo(), true);
     TabPix->SetTabVisible(false);
@@ -586,6 +676,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject* Sender)
                         std::pair{ckb_Sofisa_tipo_chave_pix, edt_Sofisa_chave_pix},
                         std::pair{ckb_Banrisul_tipo_chave_pix, edt_Banrisul_chave_pix}})
         m->MaxLength = LimiteChavePix(g->ItemIndex());
+    ConfiguraLeitorCodBar();
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::MostraTabBanco()

@@ -5,18 +5,24 @@
 // for the row's payment-form code by ConfiguraTelaModalidade (U_Titulo_Pagar_Detalhe_Modalidade_Tela.cpp).
 // The PIX key fields and their checks are in U_Titulo_Pagar_Detalhe_Modalidade_Pix.cpp; the
 // row's own rules (defaults, checks before a post) belong to the title detail, whichever way
-// the row is edited. Bar codes, the bank-specific payment-form lists and the serial reader
-// are not part of the module yet: their places on the tabs are kept.
+// the row is edited. Boleto and utility codes and the serial reader are in
+// U_Titulo_Pagar_Detalhe_Modalidade_CodBar.cpp and _Leitor.cpp.
 
 #include "framework/C_DetailGrid2.h"
 
+#include "platform/data/Query.h"
+#include "platform/serial/ComPort.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/PageControl.h"
 
+#include <QDate>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace payables {
 
@@ -42,6 +48,48 @@ struct TChavePix {
     QString Mensagem;
 };
 TChavePix VerificaChavePix(int Indice, const QString& Chave);
+
+// ---- boleto and utility codes ----
+
+// The 44-digit bar code of a boleto's 47-digit typed line: characters 1-3, 4, 33, 34-47,
+// 5-9, 11-20 and 22-31 of the line. Nothing is checked.
+QString LinhaDigitavelParaCodigoBarras(const QString& Linha);
+// The typed line of a 44-digit boleto bar code, each of its three fields with its digit;
+// empty for anything that is not 44 digits.
+QString CodigoBarrasParaLinhaDigitavel(const QString& Codigo);
+
+// What a boleto's code says of itself. Valido: 44 digits (the bar code or the line turned
+// into it) whose general digit agrees; a utility code (first digit 8) is no boleto.
+struct TCodBarBoleto {
+    bool Valido = false;
+    QString codigoBarra;
+    int Banco = 0;
+    QString Moeda;
+    int Fator = 0;
+    QDate DataVencimento;   // the date the factor names around Hoje; none for the factor 0
+    double Valor = 0;       // 0: the payer states the amount
+    QString CampoLivre;
+};
+TCodBarBoleto LeCodBarBoleto(const QString& Codigo, const QDate& Hoje);
+
+// A utility or tax code cut into its typed-line blocks, its value and due date.
+struct TCodBarFEBRABAN {
+    QString codigoBarra;
+    QString linhaDigitavelBloco1, linhaDigitavelBloco2, linhaDigitavelBloco3, linhaDigitavelBloco4;
+    QDate DataVencimento;   // none when the free field holds no date from Emissao on
+    double Valor = 0;
+};
+// Empty when the code is sound, else the refusal's message; Emissao is the title's emission
+// date, before which a date in the free field is no due date.
+QString DecompoeCodBarFEBRABAN(const QString& Codigo, const QDate& Emissao, TCodBarFEBRABAN& Resultado);
+bool PossuiVencimentoCodBarFEBRABAN(const QString& Codigo, const QDate& Emissao);
+// One typed block of a utility code checked with the modulus Bloco1 names; empty when sound.
+// Returns the warning of a block of the wrong length or typed before block 1 first (Aviso
+// true), or the error of a wrong check digit.
+QString VerificaBlocoFEBRABAN(const QString& Bloco, const QString& Bloco1, bool& Aviso);
+// The 44-digit code of the four typed blocks (each one's first 11 characters); empty unless
+// they hold 48 characters together.
+QString BlocosParaCodBarFEBRABAN(const QStringList& Blocos);
 
 // ---- the form ----
 
@@ -77,6 +125,34 @@ struct TAbaBanco {
     platform::ui::Label* lblExercicio = nullptr;
     platform::ui::Label* lblReferencia = nullptr;
     platform::ui::DBEdit* dbeReferencia = nullptr;
+};
+
+// A sub-tab that takes a boleto's code: its edit, layout choice and label, the payment forms
+// whose codes are checked, and where the code's due date and amount are shown.
+struct TAbaCodBar {
+    double banco = 0;
+    bool cnab240 = false;   // Bradesco: the CNAB 240 tab rather than the Pagfor one
+    platform::ui::TabSheet* aba = nullptr;
+    platform::ui::Edit* edit = nullptr;
+    platform::ui::RadioGroup* layout = nullptr;
+    platform::ui::Label* rotulo = nullptr;
+    QStringList codigos;    // the payment forms whose codes are checked
+    bool trimText = false;  // Citibank trims before its Enter tests
+    platform::ui::DBEdit* vencimento = nullptr;
+    platform::ui::DBEdit* valor = nullptr;
+};
+
+// A "Contas e Tributos com Código de Barras" sub-tab: the utility code, its four typed
+// blocks, due date, payment date and value, and the layout choice.
+struct TAbaContas {
+    double banco = 0;
+    platform::ui::TabSheet* aba = nullptr;
+    platform::ui::DBEdit* codigo = nullptr;
+    platform::ui::DBEdit* blocos[4] = {};
+    platform::ui::DBEdit* vencimento = nullptr;
+    platform::ui::DBEdit* pagamento = nullptr;
+    platform::ui::DBEdit* valor = nullptr;
+    platform::ui::RadioGroup* layout = nullptr;
 };
 
 class TF_Titulo_Pagar_Detalhe_Modalidade : public framework::TF_DetailGrid2 {
@@ -164,6 +240,39 @@ public:
     platform::ui::DBEdit* edtBanrisulDigitoConta = nullptr;
     platform::ui::SpeedButton* btnBanrisulBancoFornecedor = nullptr;
 
+    // The boleto sub-tabs, and the utility ones (Santander, Bradesco CNAB 240).
+    std::vector<TAbaCodBar> AbasCodBar;
+    std::vector<TAbaContas> AbasContas;
+    // HSBC's boleto sheet.
+    platform::ui::Edit* edtCodBarHSBC = nullptr;
+    platform::ui::RadioGroup* rgTipoLayoutHSBC = nullptr;
+    platform::ui::Label* lb_Linha_Barra = nullptr;
+    // The day a boleto's due-date factor is read around (the server's date unless set).
+    std::function<QDate()> DataReferencia;
+
+    // Bar codes.
+    TAbaCodBar* AbaCodBarModalidade();
+    TAbaContas* AbaContasModalidade();
+    void CodBarBoletoExit(TAbaCodBar& Aba);
+    void CodBarBoletoKeyDown(TAbaCodBar& Aba, int& Key);
+    void TipoLayoutBoletoClick(TAbaCodBar& Aba);
+    void SetarCodBarraBoleto();
+    void MontaGridCamposBoleto();
+    void DecompoeCodBarFEBRABAN(const QString& Codigo, TCodBarFEBRABAN& Resultado);
+    bool PossuiVencimentoCodBarFEBRABAN(const QString& Codigo);
+    void AlternaCodBarraLinhaDigitavel(const QString& Modo);
+    void CodBarContasExit(TAbaContas& Aba);
+    void BlocoContasExit(TAbaContas& Aba, platform::ui::DBEdit* Bloco);
+
+    // The serial bar-code reader: its port, the packets of CR LF, the indicators and their labels.
+    platform::serial::TComPort* ComPortLeitor = nullptr;
+    platform::serial::TComDataPacket* ComDataPacketLeitor = nullptr;
+    std::vector<std::pair<platform::serial::TComLed*, platform::ui::Label*>> LedsLeitor;
+    platform::data::Query Q_ParametroPerifericos;
+    void ConfiguraLeitorCodBar();
+    void B_LeitorClick(QObject* Sender);
+    void ComDataPacketLeitorPacket(QObject* Sender, const QString& Str);
+
     void MostraTabBanco();
     void ConfiguraTelaModalidade();
     void Grava() override;
@@ -195,6 +304,11 @@ private:
     void criaPagfor();
     void criaOutrasAbas();
     void criaIdiomas();
+    void criaCodBar();
+    void criaLeitor();
+    void criaAbaContas(TAbaBanco& b, const QString& banco);
+    void leCodBarBoleto(TAbaCodBar& Aba);
+    QDate emissaoTitulo() const;
     platform::data::Field& campo(const char* nome) const;
     QString codigo() const;
     bool emInsercao() const;

@@ -102,6 +102,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraTelaModalidade()
     // Banrisul, Safra, Sofisa and Sicoob arrange their own lists of payment forms, which come
     // with those lists.
     padroesFavorecido();
+    if (TAbaContas* a = AbaContasModalidade(); a && a->aba->TabVisible()) AlternaCodBarraLinhaDigitavel(QStringLiteral("B"));
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::arrumaBanco1(const QString& c)

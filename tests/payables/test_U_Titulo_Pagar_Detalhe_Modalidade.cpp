@@ -8,7 +8,16 @@
 
 #include "platform/ui/LayoutCheck.h"
 
+#include "framework/U_NORVA.h"
+
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <cstring>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace titulotest;
 using payables::TF_Titulo_Pagar_Detalhe;
@@ -586,4 +595,294 @@ TEST_F(Modalidade, ABanrisulPixRowNeedsItsKeyTypeAndKey)
         EXPECT_FALSE(m.edtBanrisulConta->ReadOnly());
         EXPECT_EQ(linhas(), 0);
     });
+}
+
+// ---- boleto and utility codes typed into the form ----
+
+namespace {
+
+// A Banco do Brasil boleto due on 15/01/2027 for 1234.56, and its typed line.
+const char* const kBarrasBB = "00192169200001234560000001234567890123456717";
+const char* const kLinhaBB = "00190000090123456789701234567178216920000123456";
+// Bradesco boletos due on either side of the factor's restart.
+const char* const kLinhaAntes = "23793381286000782713695000063305899990000015000";   // 21/02/2025
+const char* const kLinhaDepois = "23793381286000782713695000063305310000000015000";  // 22/02/2025
+// A utility code (modulo 10) due on 15/01/2027 for 123.45, and its blocks.
+const char* const kConvenio = "81610000001234501232027011500000000000001234";
+const char* const kConvenioLinha = "816100000016234501232024701150000001000000012344";
+
+payables::TAbaCodBar& abaCodBar(TF_Titulo_Pagar_Detalhe_Modalidade& m, double banco, bool cnab240 = false)
+{
+    for (payables::TAbaCodBar& a : m.AbasCodBar)
+        if (a.banco == banco && a.cnab240 == cnab240) return a;
+    throw std::logic_error("no such boleto tab");
+}
+
+}  // namespace
+
+TEST_F(Modalidade, ABoletoCodeIsCheckedAndGivesItsDueDateAndAmount)
+{
+    struct Caso {
+        const char* nome;
+        double banco;
+        const char* codigoPagamento;
+        int layout;            // 0 bar code, 1 typed line
+        QString texto;
+        QDate hoje;
+        const char* recusa;    // "" when taken
+        QDate vencimento;      // what the row holds afterwards
+        double valor;
+    };
+    auto troca = [](QString s, int i) {
+        s[i] = QLatin1Char(s.at(i) == '9' ? '0' : char(s.at(i).toLatin1() + 1));
+        return s;
+    };
+    const QDate hoje(2026, 12, 16);
+    const Caso casos[] = {
+        {"typed line", 1, "31", 1, kLinhaBB, hoje, "", QDate(2027, 1, 15), 1234.56},
+        {"bar code", 1, "30", 0, kBarrasBB, hoje, "", QDate(2027, 1, 15), 1234.56},
+        {"due before the restart, read after it", 341, "31", 1, kLinhaAntes, QDate(2025, 3, 1), "", QDate(2025, 2, 21), 150},
+        {"due after the restart, read before it", 341, "31", 1, kLinhaDepois, QDate(2025, 2, 1), "", QDate(2025, 2, 22), 150},
+        {"due after the restart, read long after", 341, "31", 1, kLinhaDepois, QDate(2033, 1, 1), "", QDate(2025, 2, 22), 150},
+        {"wrong general digit", 1, "31", 0, troca(kBarrasBB, 4), hoje,
+         "Atenção! Código de Barra Incorreto!\nDígito verificador do Código de Barras não confere!", QDate(), 0},
+        {"45 digits", 1, "31", 0, QString(kBarrasBB) + "1", hoje, "Atenção! Quantidade de dígitos do Código de Barra Incorreta!", QDate(), 0},
+        {"wrong field digit of the line", 1, "31", 1, troca(kLinhaBB, 20), hoje,
+         "Atenção! Linha Digitável Incorreta!\nDac´s da Linha Digitável não conferem!", QDate(), 0},
+        {"a bar code typed as a line", 1, "31", 1, kBarrasBB, hoje,
+         "Atenção! Linha Digitável Incorreta!\nDac´s da Linha Digitável não conferem!", QDate(), 0},
+        {"a payment form whose codes are not checked", 1, "01", 0, troca(kBarrasBB, 4), hoje, "", QDate(), 0},
+        {"Citibank checks its own form", 745, "081", 0, troca(kBarrasBB, 4), hoje,
+         "Atenção! Código de Barra Incorreto!\nDígito verificador do Código de Barras não confere!", QDate(), 0},
+    };
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        data::Query& q = d.Q_Titulo_Modalidade;
+        for (const Caso& c : casos) {
+            q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(c.banco);
+            q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString(c.codigoPagamento);
+            q.FieldByName("DATA_VENCIMENTO_BOLETO").Clear();
+            q.FieldByName("VALOR_DOCUMENTO").Clear();
+            m.leiaute_pagfor.clear();
+            m.MostraTabBanco();
+            m.DataReferencia = [&c] { return c.hoje; };
+            payables::TAbaCodBar& a = abaCodBar(m, c.banco);
+            a.layout->SetItemIndex(c.layout);
+            EXPECT_EQ(a.rotulo->Caption(), c.layout ? L("Linha Digitável") : L("Código de Barra")) << c.nome;
+            a.edit->SetText(c.texto);
+            const qsizetype antes = dialogs.Texts().size();
+            if (*c.recusa) {
+                EXPECT_THROW(m.CodBarBoletoExit(a), data::Abort) << c.nome;
+                ASSERT_EQ(dialogs.Texts().size(), antes + 1) << c.nome;
+                EXPECT_EQ(dialogs.Texts().back(), L(c.recusa)) << c.nome;
+            } else {
+                EXPECT_NO_THROW(m.CodBarBoletoExit(a)) << c.nome;
+                EXPECT_EQ(dialogs.Texts().size(), antes) << c.nome;
+            }
+            EXPECT_EQ(q.FieldByName("DATA_VENCIMENTO_BOLETO").AsDateTime().date(), c.vencimento) << c.nome;
+            EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DOCUMENTO").AsFloat(), c.valor) << c.nome;
+        }
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Modalidade, SantanderStoresATypedLineAsItsBarCode)
+{
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        data::Query& q = d.Q_Titulo_Modalidade;
+        q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(33);
+        q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("30");
+        m.MostraTabBanco();
+        payables::TAbaCodBar& a = abaCodBar(m, 33);
+        a.layout->SetItemIndex(1);
+        a.edit->SetText(kLinhaBB);
+        m.CodBarBoletoExit(a);
+        EXPECT_EQ(q.FieldByName("CODIGO_BARRA_BOLETO").AsString(), kBarrasBB);
+        a.layout->SetItemIndex(0);
+        a.edit->SetText(kBarrasBB);
+        q.FieldByName("CODIGO_BARRA_BOLETO").Clear();
+        m.CodBarBoletoExit(a);
+        EXPECT_EQ(q.FieldByName("CODIGO_BARRA_BOLETO").AsString(), kBarrasBB);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Modalidade, AUtilityCodeFillsItsBlocksValueAndDueDate)
+{
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        data::Query& q = d.Q_Titulo_Modalidade;
+        ASSERT_NE(form->Q_TituloPagar.State(), data::DataSetState::Browse);
+        form->Q_TituloPagar.FieldByName("DATA_EMISSAO").SetAsDateTime(QDateTime(QDate(2026, 12, 1), QTime()));
+        for (double banco : {237.0, 33.0}) {
+            const std::string nome = std::to_string(int(banco));
+            q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(banco);
+            q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("11");
+            m.leiaute_pagfor = banco == 237 ? "CNAB 240" : "";
+            m.MostraTabBanco();
+            for (const char* c : {"VALOR", "VALOR_DOCUMENTO", "DATA_VENCIMENTO_BOLETO", "LINHA_DIGITAVEL_BOLETO"}) q.FieldByName(c).Clear();
+            payables::TAbaContas* a = m.AbaContasModalidade();
+            ASSERT_NE(a, nullptr) << nome;
+            EXPECT_TRUE(a->aba->TabVisible()) << nome;
+            // Shown for a bar code: the code is typed, the blocks are written from it.
+            EXPECT_FALSE(a->codigo->ReadOnly()) << nome;
+            EXPECT_TRUE(a->blocos[0]->ReadOnly()) << nome;
+            EXPECT_TRUE(a->valor->ReadOnly()) << nome;
+
+            // A wrong check digit changes nothing.
+            q.FieldByName("CODIGO_BARRA_BOLETO").SetAsString(QString(kConvenio).replace(3, 1, "9"));
+            EXPECT_THROW(m.CodBarContasExit(*a), data::Abort) << nome;
+            EXPECT_EQ(dialogs.Texts().back(), L("Atenção! Dígito Verificador não confere!")) << nome;
+            EXPECT_TRUE(q.FieldByName("LINHA_DIGITAVEL_BOLETO").IsNull()) << nome;
+            EXPECT_TRUE(q.FieldByName("VALOR").IsNull()) << nome;
+
+            q.FieldByName("CODIGO_BARRA_BOLETO").SetAsString(kConvenio);
+            m.CodBarContasExit(*a);
+            EXPECT_EQ(q.FieldByName("LINHA_DIGITAVEL_BOLETO").AsString(), kConvenioLinha) << nome;
+            EXPECT_EQ(q.FieldByName("LINHA_DIGITAVEL_BLOCO3").AsString(), QString(kConvenioLinha).mid(24, 12)) << nome;
+            EXPECT_DOUBLE_EQ(q.FieldByName("VALOR").AsFloat(), 123.45) << nome;
+            EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DOCUMENTO").AsFloat(), banco == 33 ? 123.45 : 0) << nome;
+            EXPECT_EQ(q.FieldByName("DATA_VENCIMENTO_BOLETO").AsDateTime().date(), QDate(2027, 1, 15)) << nome;
+            EXPECT_TRUE(a->vencimento->ReadOnly()) << nome;
+
+            // Typed as its line, block by block: the code is put together when the last one completes it.
+            a->layout->SetItemIndex(1);
+            EXPECT_TRUE(a->codigo->ReadOnly()) << nome;
+            EXPECT_FALSE(a->blocos[2]->ReadOnly()) << nome;
+            q.FieldByName("CODIGO_BARRA_BOLETO").Clear();
+            for (int i = 0; i < 4; ++i) q.FieldByName(QStringLiteral("LINHA_DIGITAVEL_BLOCO%1").arg(i + 1)).Clear();
+            q.FieldByName("LINHA_DIGITAVEL_BLOCO2").SetAsString(QString(kConvenioLinha).mid(12, 12));
+            EXPECT_THROW(m.BlocoContasExit(*a, a->blocos[1]), data::Abort) << nome;
+            EXPECT_EQ(dialogs.Texts().back(),
+                      L("Atenção! O Bloco 1 deve ser preenchido antes de preencher os demais blocos. Por favor verifique."))
+                << nome;
+            for (int i = 0; i < 4; ++i) {
+                q.FieldByName(QStringLiteral("LINHA_DIGITAVEL_BLOCO%1").arg(i + 1)).SetAsString(QString(kConvenioLinha).mid(12 * i, 12));
+                m.BlocoContasExit(*a, a->blocos[i]);
+                EXPECT_EQ(q.FieldByName("CODIGO_BARRA_BOLETO").IsNull(), i < 3) << nome << " block " << i + 1;
+            }
+            EXPECT_EQ(q.FieldByName("CODIGO_BARRA_BOLETO").AsString(), kConvenio) << nome;
+            q.FieldByName("LINHA_DIGITAVEL_BLOCO4").SetAsString(QString(kConvenioLinha).mid(36, 11) + "9");
+            EXPECT_THROW(m.BlocoContasExit(*a, a->blocos[3]), data::Abort) << nome;
+            EXPECT_EQ(dialogs.Texts().back(), L("Atenção! Dígito Verificardo não confere!")) << nome;
+            // Back to the bar code, so that the refused block is not checked again when the focus leaves it.
+            a->layout->SetItemIndex(0);
+        }
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// ---- the serial bar-code reader ----
+
+namespace {
+
+// A reader on a pseudo-terminal: the station's parameter row names its slave side.
+struct Leitor {
+    int master = -1, slave = -1;
+    QString caminho;
+    Leitor()
+    {
+        char nome[256] = {};
+        if (openpty(&master, &slave, nome, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+        termios t{};
+        tcgetattr(slave, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave, TCSANOW, &t);
+        caminho = QString::fromLatin1(nome);
+    }
+    ~Leitor()
+    {
+        ::close(slave);
+        ::close(master);
+    }
+    void envia(const char* bytes) const
+    {
+        if (::write(master, bytes, strlen(bytes)) != ssize_t(strlen(bytes))) throw std::runtime_error("write");
+    }
+};
+
+}  // namespace
+
+TEST_F(Modalidade, TheReaderPutsEachCodeIntoTheEditOfTheModalityBank)
+{
+    Leitor leitor;
+    exec("INSERT INTO NORVA_PCP.PARAMETRO_BALANCA (CODIGO_EMPRESA, ESTACAO, PORTA_LEITOR, BITS_SEGUNDOS_LEITOR, BITS_DADOS_LEITOR, "
+         "BITS_PARADA_LEITOR, PARIDADE_LEITOR, CONTROLE_FLUXO_LEITOR) VALUES (:1, :2, :3, 38400, 8, 1, 'Nenhum', 'Nenhum')",
+         {data::Value(U_NORVA::RetornaEmpresa().toDouble()), data::Value(U_NORVA::RetornaNomeEstacao().toUpper()),
+          data::Value(leitor.caminho)});
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        data::Query& q = d.Q_Titulo_Modalidade;
+        ASSERT_TRUE(m.ComPortLeitor->Connected()) << dialogs.Texts().join("|").toStdString();
+        EXPECT_EQ(m.ComPortLeitor->BaudRate, 38400);
+        EXPECT_EQ(m.ComPortLeitor->DataBits, 8);
+        EXPECT_EQ(m.ComPortLeitor->StopBits, platform::serial::TStopBits::One);
+        EXPECT_EQ(m.ComPortLeitor->Parity, platform::serial::TParity::None);
+        EXPECT_EQ(m.ComPortLeitor->FlowControl, platform::serial::TFlowControl::None);
+        for (const auto& [led, rotulo] : m.LedsLeitor) {
+            EXPECT_TRUE(led->State()) << led->objectName().toStdString();
+            EXPECT_EQ(rotulo->Caption(), "Leitor CodBar ativado") << rotulo->objectName().toStdString();
+        }
+        auto le = [&](const char* bytes, qsizetype mensagens) {
+            const qint64 antes = m.ComPortLeitor->BytesRead();
+            leitor.envia(bytes);
+            QDeadlineTimer limite(30000);
+            while (m.ComPortLeitor->BytesRead() < antes + qint64(strlen(bytes)) && !limite.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_EQ(dialogs.Texts().size(), mensagens) << dialogs.Texts().join("|").toStdString();
+        };
+        const qsizetype n = dialogs.Texts().size();
+        // No modality bank yet: the code is dropped with a message.
+        le("  00190000090123456789701234567178216920000123456 \r\n", n + 1);
+        EXPECT_EQ(dialogs.Texts().back(), L("Atenção!\nInforme o Banco da Modalidade para Ler o Codbar!"));
+        q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(1);
+        q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("31");
+        m.MostraTabBanco();
+        // Split across reads; blanks around the code dropped.
+        le("  0019000009012345678970123", n + 1);
+        EXPECT_EQ(m.BB.codigoBarras->Text(), QString());
+        le("4567178216920000123456 \r\n", n + 1);
+        EXPECT_EQ(m.BB.codigoBarras->Text(), "00190000090123456789701234567178216920000123456");
+        // Bradesco CNAB 240 bills and taxes: the utility code's field.
+        q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(237);
+        q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("11");
+        m.leiaute_pagfor = "CNAB 240";
+        m.MostraTabBanco();
+        le("81610000001234501232027011500000000000001234\r\n", n + 1);
+        EXPECT_EQ(q.FieldByName("CODIGO_BARRA_BOLETO").AsString(), "81610000001234501232027011500000000000001234");
+        // Two codes in one read: the second replaces the first.
+        q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("31");
+        le("111\r\n222\r\n", n + 1);
+        EXPECT_EQ(m.Bradesco.codigoBarras->Text(), "222");
+        m.ComPortLeitor->Close();
+        for (const auto& [led, rotulo] : m.LedsLeitor) EXPECT_EQ(rotulo->Caption(), "Leitor CodBar desativado");
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Modalidade, WithoutAReaderTheFormShowsAsUsual)
+{
+    // No parameter row: no message, the labels keep their captions.
+    naModalidade([&](TF_Titulo_Pagar_Detalhe&, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        EXPECT_FALSE(m.ComPortLeitor->Connected());
+        EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();
+        EXPECT_EQ(m.findChild<ui::Label*>("lblCodBarBrasil")->Caption(), "Leitor CodBar");
+        EXPECT_EQ(m.findChild<ui::Label*>("lblCodBarBrd")->Caption(), "Leitor CodBar desativado");
+    });
+    // A port that cannot be opened: the message, and the form goes on. The line settings are
+    // taken from the row all the same; 115200 is not one of them, "Espaço" gives space parity.
+    exec("INSERT INTO NORVA_PCP.PARAMETRO_BALANCA (CODIGO_EMPRESA, ESTACAO, PORTA_LEITOR, BITS_SEGUNDOS_LEITOR, BITS_DADOS_LEITOR, "
+         "BITS_PARADA_LEITOR, PARIDADE_LEITOR, CONTROLE_FLUXO_LEITOR) VALUES (:1, :2, '/dev/nao-existe-leitor', 115200, 7, 0, "
+         "'Espaço', 'Software')",
+         {data::Value(U_NORVA::RetornaEmpresa().toDouble()), data::Value(U_NORVA::RetornaNomeEstacao().toUpper())});
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        EXPECT_FALSE(m.ComPortLeitor->Connected());
+        ASSERT_FALSE(dialogs.Texts().isEmpty());
+        EXPECT_EQ(dialogs.Texts().back(), L("Problemas ao abrir conexão com o leitor de CodBar!\nVerifique as suas configurações no "
+                                            "cadastro de parâmetros ou no botão \"Leitor\" desta Tela!"));
+        EXPECT_EQ(d.Q_Titulo_Modalidade.State(), data::DataSetState::Insert);
+        EXPECT_EQ(m.ComPortLeitor->BaudRate, 9600);
+        EXPECT_EQ(m.ComPortLeitor->DataBits, 7);
+        EXPECT_EQ(m.ComPortLeitor->StopBits, platform::serial::TStopBits::Two);
+        EXPECT_EQ(m.ComPortLeitor->Parity, platform::serial::TParity::Space);
+        EXPECT_EQ(m.ComPortLeitor->FlowControl, platform::serial::TFlowControl::Software);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }

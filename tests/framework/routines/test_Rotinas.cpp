@@ -316,4 +316,35 @@ TEST(Rotinas, RetornaCaminhoModuloIsTheFileThisCodeRunsFrom)
     EXPECT_EQ(QFileInfo(path).canonicalFilePath(), QFileInfo("/proc/self/exe").canonicalFilePath());
 }
 
+TEST(Rotinas, DataFatorVencimentoReadsTheFactorAroundToday)
+{
+    // The factor went round on 22/02/2025: 9999 was the day before, 1000 that day.
+    struct Case {
+        int fator;
+        QDate hoje, esperada;
+    };
+    const Case cases[] = {
+        {9999, QDate(2025, 2, 1), QDate(2025, 2, 21)},     // the last day of the first turn
+        {1000, QDate(2025, 2, 1), QDate(2025, 2, 22)},     // the first of the second, seen before it
+        {1000, QDate(2025, 3, 1), QDate(2025, 2, 22)},
+        {9999, QDate(2025, 3, 1), QDate(2025, 2, 21)},     // a boleto due before the restart, read after it
+        {1692, QDate(2026, 12, 16), QDate(2027, 1, 15)},   // after the restart
+        {9500, QDate(2026, 12, 16), QDate(2023, 10, 11)},   // expired before it, still read on its side
+        {1000, QDate(2000, 6, 1), QDate(2000, 7, 3)},      // the first turn seen then
+        {3737, QDate(2008, 1, 1), QDate(2007, 12, 31)},
+        {3737, QDate(2026, 12, 16), QDate(2032, 8, 21)},   // nine thousand days later: a date to come
+        {0, QDate(2026, 12, 16), QDate()},                 // no due date
+        {999, QDate(2026, 12, 16), QDate()},
+        {10000, QDate(2026, 12, 16), QDate()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DataFatorVencimento(c.fator, c.hoje), c.esperada) << c.fator << " on " << c.hoje.toString(Qt::ISODate).toStdString();
+    // The window: 3000 days back and 5999 ahead of today, every factor naming one date in it.
+    const QDate hoje(2026, 12, 16);
+    for (int f = 1000; f <= 9999; ++f) {
+        const qint64 dias = hoje.daysTo(DataFatorVencimento(f, hoje));
+        ASSERT_TRUE(dias >= -3000 && dias <= 5999) << f << ": " << dias;
+    }
+}
+
 }  // namespace

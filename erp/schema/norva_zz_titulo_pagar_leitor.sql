@@ -1,0 +1,12 @@
+-- A workstation's peripherals: the serial bar-code reader's port and line settings.
+CREATE TABLE NORVA_PCP.PARAMETRO_BALANCA (
+    CODIGO_EMPRESA        REAL NOT NULL,
+    ESTACAO               VARCHAR2(60) NOT NULL,
+    PORTA_LEITOR          VARCHAR2(60),
+    BITS_SEGUNDOS_LEITOR  REAL,
+    BITS_DADOS_LEITOR     REAL,
+    BITS_PARADA_LEITOR    REAL,
+    PARIDADE_LEITOR       VARCHAR2(20),
+    CONTROLE_FLUXO_LEITOR VARCHAR2(20),
+    PRIMARY KEY (CODIGO_EMPRESA, ESTACAO)
+);

@@ -1,0 +1,336 @@
+// Boleto and utility codes of the modality form: a boleto's bar code and typed line turned
+// into each other and read (bank, due date, amount), a utility or tax code cut into its
+// typed-line blocks with its value and due date, and the handlers of the code edits.
+#include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
+
+#include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_Detalhe.h"
+
+#include "framework/Rotinas.h"
+#include "framework/U_NORVA.h"
+
+#include "platform/data/Errors.h"
+#include "platform/data/Query.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Dialogs.h"
+
+namespace payables {
+
+namespace data = platform::data;
+namespace ui = platform::ui;
+
+namespace {
+
+QString L(const char* s) { return QString::fromUtf8(s); }
+
+bool soDigitos(const QString& t)
+{
+    for (QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return !t.isEmpty();
+}
+
+int digito(const QString& t, qsizetype i)
+{
+    if (i >= t.size()) return 0;
+    const QChar c = t.at(i);
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9') ? c.unicode() - '0' : 0;
+}
+
+// The modulus of a utility code by its value identifier (third character).
+int moduloFEBRABAN(const QString& codigo)
+{
+    const QChar c = codigo.size() > 2 ? codigo.at(2) : QChar();
+    return c == QLatin1Char('6') || c == QLatin1Char('7') ? 10 : 11;
+}
+
+// The date the free field of a utility code begins with, or none.
+QDate dataCampoLivre(const QString& codigo, const QDate& emissao)
+{
+    const QString livre = codigo.mid(codigo.size() > 1 && codigo.at(1) == QLatin1Char('6') ? 23 : 19);
+    if (livre.size() < 8 || !soDigitos(livre.left(8))) return {};
+    const QDate d(livre.left(4).toInt(), livre.mid(4, 2).toInt(), livre.mid(6, 2).toInt());
+    if (!d.isValid() || (emissao.isValid() && emissao > d)) return {};
+    return d;
+}
+
+const char* const kMsgQtdeCodBar = "Atenção! Quantidade de dígitos do Código de Barra Incorreta!";
+
+}  // namespace
+
+// ---- the codes ----
+
+QString LinhaDigitavelParaCodigoBarras(const QString& Linha)
+{
+    return Linha.mid(0, 3) + Linha.mid(3, 1) + Linha.mid(32, 1) + Linha.mid(33, 14) + Linha.mid(4, 5) + Linha.mid(10, 10) +
+           Linha.mid(21, 10);
+}
+
+QString CodigoBarrasParaLinhaDigitavel(const QString& Codigo)
+{
+    if (Codigo.size() != 44 || !soDigitos(Codigo)) return {};
+    const QString c1 = Codigo.mid(0, 4) + Codigo.mid(19, 5);
+    const QString c2 = Codigo.mid(24, 10);
+    const QString c3 = Codigo.mid(34, 10);
+    auto comDigito = [](const QString& campo) { return campo + QString::number(Rotinas::DigitoModulo(campo, 10)); };
+    return comDigito(c1) + comDigito(c2) + comDigito(c3) + Codigo.mid(4, 1) + Codigo.mid(5, 14);
+}
+
+TCodBarBoleto LeCodBarBoleto(const QString& Codigo, const QDate& Hoje)
+{
+    TCodBarBoleto r;
+    const QString t = Codigo.trimmed();
+    if (!soDigitos(t) || (t.size() != 44 && t.size() != 47)) return r;
+    if (t.size() == 47 && !Rotinas::ValidaLinhaDigitavel(t)) return r;
+    r.codigoBarra = t.size() == 47 ? LinhaDigitavelParaCodigoBarras(t) : t;
+    // A code beginning with 8 is a utility or tax code, whose digits mean other things.
+    if (r.codigoBarra.at(0) == QLatin1Char('8') || !Rotinas::ValidaCodigoBarras(r.codigoBarra)) return r;
+    r.Valido = true;
+    r.Banco = r.codigoBarra.left(3).toInt();
+    r.Moeda = r.codigoBarra.mid(3, 1);
+    r.Fator = r.codigoBarra.mid(5, 4).toInt();
+    r.DataVencimento = Rotinas::DataFatorVencimento(r.Fator, Hoje);
+    r.Valor = r.codigoBarra.mid(9, 10).toLongLong() / 100.0;
+    r.CampoLivre = r.codigoBarra.mid(19);
+    return r;
+}
+
+QString DecompoeCodBarFEBRABAN(const QString& Codigo, const QDate& Emissao, TCodBarFEBRABAN& Resultado)
+{
+    Resultado = TCodBarFEBRABAN();
+    if (Codigo.size() > 44) return L(kMsgQtdeCodBar);
+    Resultado.codigoBarra = Codigo;
+    QString blocos[4] = {Codigo.mid(0, 11), Codigo.mid(11, 11), Codigo.mid(22, 11), Codigo.mid(33, 11)};
+    const QString valor = Codigo.mid(4, 11);
+    Resultado.Valor = soDigitos(valor) ? valor.toLongLong() / 100.0 : 0;
+    Resultado.DataVencimento = dataCampoLivre(Codigo, Emissao);
+    const int modulo = moduloFEBRABAN(Codigo);
+    const QString semDigito = Codigo.left(3) + Codigo.mid(4);
+    if (Rotinas::DigitoModulo(semDigito, modulo) != digito(Codigo, 3)) {
+        Resultado = TCodBarFEBRABAN();
+        return L("Atenção! Dígito Verificador não confere!");
+    }
+    for (QString& b : blocos) b += QString::number(Rotinas::DigitoModulo(b, modulo));
+    Resultado.linhaDigitavelBloco1 = blocos[0];
+    Resultado.linhaDigitavelBloco2 = blocos[1];
+    Resultado.linhaDigitavelBloco3 = blocos[2];
+    Resultado.linhaDigitavelBloco4 = blocos[3];
+    return {};
+}
+
+bool PossuiVencimentoCodBarFEBRABAN(const QString& Codigo, const QDate& Emissao)
+{
+    return Codigo.size() == 44 && dataCampoLivre(Codigo, Emissao).isValid();
+}
+
+QString VerificaBlocoFEBRABAN(const QString& Bloco, const QString& Bloco1, bool& Aviso)
+{
+    Aviso = true;
+    if (Bloco.isEmpty()) return {};
+    if (Bloco.size() != 12) return L("Atenção! O Bloco da Linha digitável deverá conter 12 dígitos. Por favor verifique.");
+    if (Bloco1.size() < 12)
+        return L("Atenção! O Bloco 1 deve ser preenchido antes de preencher os demais blocos. Por favor verifique.");
+    Aviso = false;
+    if (Rotinas::DigitoModulo(Bloco.left(11), moduloFEBRABAN(Bloco1)) != digito(Bloco, 11))
+        return L("Atenção! Dígito Verificardo não confere!");
+    return {};
+}
+
+QString BlocosParaCodBarFEBRABAN(const QStringList& Blocos)
+{
+    if (Blocos.size() != 4 || Blocos.join(QString()).size() != 48) return {};
+    QString codigo;
+    for (const QString& b : Blocos) codigo += b.left(11);
+    return codigo;
+}
+
+}  // namespace payables
+
+// ---- the handlers of the code edits ----
+
+namespace payables {
+
+namespace {
+
+// A refusal: the focus goes to the control and the action stops there.
+[[noreturn]] void recusa(ui::Form& form, QWidget* foco)
+{
+    if (foco && ui::canFocus(foco)) form.SetActiveControl(foco);
+    throw data::Abort();
+}
+
+bool emEdicao(const data::DataSet* ds)
+{
+    return ds && (ds->State() == data::DataSetState::Edit || ds->State() == data::DataSetState::Insert);
+}
+
+}  // namespace
+
+QDate TF_Titulo_Pagar_Detalhe_Modalidade::emissaoTitulo() const
+{
+    TF_Titulo_Pagar_Detalhe* d = Detalhe();
+    if (!d || !d->Lista()) return {};
+    data::Query& t = d->Lista()->Q_TituloPagar;
+    if (!t.Active()) return {};
+    return t.FieldByName(QStringLiteral("DATA_EMISSAO")).AsDateTime().date();
+}
+
+TAbaCodBar* TF_Titulo_Pagar_Detalhe_Modalidade::AbaCodBarModalidade()
+{
+    if (!MainTable || !MainTable->Active()) return nullptr;
+    const double banco = campo("CODIGO_BANCO_MODALIDADE").AsFloat();
+    const bool cnab240 = leiaute_pagfor == "CNAB 240";
+    for (TAbaCodBar& a : AbasCodBar)
+        if (a.banco == banco && (banco != 237 || a.cnab240 == cnab240)) return &a;
+    return nullptr;
+}
+
+TAbaContas* TF_Titulo_Pagar_Detalhe_Modalidade::AbaContasModalidade()
+{
+    if (!MainTable || !MainTable->Active()) return nullptr;
+    const double banco = campo("CODIGO_BANCO_MODALIDADE").AsFloat();
+    if (banco == 237 && leiaute_pagfor != "CNAB 240") return nullptr;
+    for (TAbaContas& a : AbasContas)
+        if (a.banco == banco) return &a;
+    return nullptr;
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::CodBarBoletoExit(TAbaCodBar& Aba)
+{
+    if (!MainTable || !MainTable->Active()) return;
+    const QString texto = Aba.edit->Text();
+    const bool linha = Aba.layout->ItemIndex() == 1;
+    if (Aba.codigos.contains(codigo()) && !texto.isEmpty()) {
+        auto erro = [&](const char* m) {
+            ui::MessageDlg(L(m), ui::MsgDlgType::Error, ui::mbOK);
+            recusa(*this, Aba.edit);
+        };
+        // The check routines read digits only: anything else is reported as they report it.
+        try {
+            if (linha) {
+                if (texto.size() >= 48) erro("Atenção! Quantidade de dígitos da Linha Digitável Incorreta!");
+                if (!Rotinas::ValidaLinhaDigitavel(texto))
+                    erro("Atenção! Linha Digitável Incorreta!\nDac´s da Linha Digitável não conferem!");
+            } else {
+                if (texto.size() > 44) erro("Atenção! Quantidade de dígitos do Código de Barra Incorreta!");
+                if (!Rotinas::ValidaCodigoBarras(texto))
+                    erro("Atenção! Código de Barra Incorreto!\nDígito verificador do Código de Barras não confere!");
+            }
+        } catch (const data::ConversionError&) {
+            if (ui::canFocus(Aba.edit)) SetActiveControl(Aba.edit);
+            throw;
+        }
+        if (Aba.banco == 33)
+            campo("CODIGO_BARRA_BOLETO").SetAsString(linha ? payables::LinhaDigitavelParaCodigoBarras(texto) : texto);
+        leCodBarBoleto(Aba);
+    }
+    if (linha) {
+        int enter = Qt::Key_Return;
+        CodBarBoletoKeyDown(Aba, enter);
+    }
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::CodBarBoletoKeyDown(TAbaCodBar& Aba, int& Key)
+{
+    if (Key != Qt::Key_Return && Key != Qt::Key_Enter) return;
+    const QString texto = Aba.trimText ? Aba.edit->Text().trimmed() : Aba.edit->Text();
+    if (texto.isEmpty() || texto == QLatin1String("!")) return;
+    leCodBarBoleto(Aba);
+    SetarCodBarraBoleto();
+}
+
+// The due date and amount a sound boleto code names go into the row beside it; a code
+// without a due date or amount leaves what the row has.
+void TF_Titulo_Pagar_Detalhe_Modalidade::leCodBarBoleto(TAbaCodBar& Aba)
+{
+    if (!emEdicao(MainTable)) return;
+    const QString texto = Aba.edit->Text().trimmed();
+    if (texto.size() != (Aba.layout->ItemIndex() == 1 ? 47 : 44)) return;
+    const TCodBarBoleto b = LeCodBarBoleto(texto, DataReferencia ? DataReferencia() : U_NORVA::RetornaDataServidor().date());
+    if (!b.Valido) return;
+    if (b.DataVencimento.isValid()) campo("DATA_VENCIMENTO_BOLETO").SetAsDateTime(QDateTime(b.DataVencimento, QTime()));
+    if (b.Valor > 0) campo("VALOR_DOCUMENTO").SetAsFloat(b.Valor);
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::TipoLayoutBoletoClick(TAbaCodBar& Aba)
+{
+    const int i = Aba.layout->ItemIndex();
+    if (Aba.rotulo && i >= 0 && i < Aba.layout->Items().size()) Aba.rotulo->SetCaption(Aba.layout->Items().at(i));
+    MontaGridCamposBoleto();
+}
+
+// Cutting a boleto's code into the row's columns by the issuing bank's field layout comes
+// with those layouts; nothing is cut yet.
+void TF_Titulo_Pagar_Detalhe_Modalidade::SetarCodBarraBoleto() { MontaGridCamposBoleto(); }
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::MontaGridCamposBoleto() {}
+
+// ---- utility and tax codes ----
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::DecompoeCodBarFEBRABAN(const QString& Codigo, TCodBarFEBRABAN& Resultado)
+{
+    const QString m = payables::DecompoeCodBarFEBRABAN(Codigo, emissaoTitulo(), Resultado);
+    if (m.isEmpty()) return;
+    ui::MessageDlg(m, ui::MsgDlgType::Error, ui::mbOK);
+    throw data::Abort();
+}
+
+bool TF_Titulo_Pagar_Detalhe_Modalidade::PossuiVencimentoCodBarFEBRABAN(const QString& Codigo)
+{
+    return payables::PossuiVencimentoCodBarFEBRABAN(Codigo, emissaoTitulo());
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::AlternaCodBarraLinhaDigitavel(const QString& Modo)
+{
+    TAbaContas* a = AbaContasModalidade();
+    if (!a) return;
+    const bool barra = Modo == QLatin1String("B");
+    a->codigo->SetReadOnly(!barra);
+    for (ui::DBEdit* b : a->blocos) b->SetReadOnly(barra);
+    a->vencimento->SetReadOnly(PossuiVencimentoCodBarFEBRABAN(campo("CODIGO_BARRA_BOLETO").AsString()));
+    a->valor->SetReadOnly(true);
+    for (ui::DBEdit* e : {a->codigo, a->blocos[0], a->blocos[1], a->blocos[2], a->blocos[3], a->vencimento, a->valor})
+        ui::setColor(e, e->ReadOnly() ? ui::clBtnFace : ui::clWindow);
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::CodBarContasExit(TAbaContas& Aba)
+{
+    if (!MainTable || !MainTable->Active()) return;
+    const QString texto = campo("CODIGO_BARRA_BOLETO").AsString();
+    if (texto.isEmpty()) return;
+    TCodBarFEBRABAN r;
+    try {
+        DecompoeCodBarFEBRABAN(texto, r);
+    } catch (const data::Abort&) {
+        recusa(*this, Aba.codigo->ReadOnly() ? nullptr : Aba.codigo);
+    }
+    if (r.DataVencimento.isValid()) campo("DATA_VENCIMENTO_BOLETO").SetAsDateTime(QDateTime(r.DataVencimento, QTime()));
+    const QString blocos[4] = {r.linhaDigitavelBloco1, r.linhaDigitavelBloco2, r.linhaDigitavelBloco3, r.linhaDigitavelBloco4};
+    for (int i = 0; i < 4; ++i) campo(QStringLiteral("LINHA_DIGITAVEL_BLOCO%1").arg(i + 1).toLatin1().constData()).SetAsString(blocos[i]);
+    campo("LINHA_DIGITAVEL_BOLETO").SetAsString(blocos[0] + blocos[1] + blocos[2] + blocos[3]);
+    campo("VALOR").SetAsFloat(r.Valor);
+    if (Aba.banco == 33) campo("VALOR_DOCUMENTO").SetAsFloat(r.Valor);
+    Aba.vencimento->SetReadOnly(r.DataVencimento.isValid());
+    ui::setColor(Aba.vencimento, Aba.vencimento->ReadOnly() ? ui::clBtnFace : ui::clWindow);
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::BlocoContasExit(TAbaContas& Aba, ui::DBEdit* Bloco)
+{
+    if (!MainTable || !MainTable->Active() || Aba.layout->ItemIndex() != 1) return;
+    bool aviso = false;
+    const QString m = VerificaBlocoFEBRABAN(Bloco->Text(), Aba.blocos[0]->Text(), aviso);
+    if (!m.isEmpty()) {
+        if (aviso) ui::application().MessageBox(m, L(".:: Advertência ::."), ui::MB_OK | ui::MB_ICONWARNING);
+        else ui::MessageDlg(m, ui::MsgDlgType::Error, ui::mbOK);
+        recusa(*this, Bloco);
+    }
+    QStringList blocos;
+    for (ui::DBEdit* b : Aba.blocos) blocos << b->Text();
+    const QString codigo = BlocosParaCodBarFEBRABAN(blocos);
+    if (codigo.isEmpty()) return;
+    campo("CODIGO_BARRA_BOLETO").SetAsString(codigo);
+    CodBarContasExit(Aba);
+}
+
+}  // namespace payables
