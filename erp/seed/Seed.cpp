@@ -19,6 +19,8 @@
 #include "SeedKeys.h"
 #include "SeedIntegracoes.h"
 
+#include "platform/fiscal/ChaveAcesso.h"
+
 #include <QString>
 
 #include <array>
@@ -1072,10 +1074,18 @@ private:
                                : plan.situation == 'A' ? "D" : std::string(1, plan.situation);
         }
         std::string key44;
+        // A code the authority takes: drawn again in the rare case of a trivial one.
+        const auto numericCode = [&](std::uint64_t n) {
+            for (;;) {
+                const int code = rnd_.range(10000000, 99999999);
+                if (platform::fiscal::ProblemaCodigoNumerico(QString::number(code), QString::number(n)).isEmpty())
+                    return std::uint64_t(code);
+            }
+        };
         if (electronic) {
             const std::string issuer = ownNfe ? companyCnpj(plan.company) : party.doc.size() == 14 ? party.doc : companyCnpj(plan.company);
             key44 = accessKey(sefazOf(ownNfe ? companyUf : party.uf == "EX" ? companyUf : party.uf), entryDate.addDays(-emissionLag),
-                              issuer, model, serie, number, ownNfe ? plan.emissionForm : 1, std::uint64_t(rnd_.range(10000000, 99999999)));
+                              issuer, model, serie, number, ownNfe ? plan.emissionForm : 1, numericCode(number));
             n["CHAVE_ACESSO_NFE"] = key44;
         }
         n["ID_NOTA_FISCAL"] = nfeId ? Value(nfeId) : Value();

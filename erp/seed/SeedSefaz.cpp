@@ -1,5 +1,7 @@
 #include "erp/seed/SeedSefaz.h"
 
+#include "erp/seed/SeedChave.h"
+
 #include <QDate>
 #include <QRegularExpression>
 
@@ -17,12 +19,7 @@ void seedSefaz(Connection& conn)
     QString cnpj = scalar(conn, "SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
     cnpj.remove(QRegularExpression(QStringLiteral("\\D")));
     for (int i = 1; i <= 2; ++i) {
-        // state, year and month, issuer, model 55, series, number, emission type 4, code, digit
-        const QString chave = uf.toString().rightJustified(2, QLatin1Char('0')) +
-                              QDate::currentDate().toString(QStringLiteral("yyMM")) +
-                              cnpj.rightJustified(14, QLatin1Char('0')).right(14) + QStringLiteral("55001") +
-                              QString::number(90000 + i).rightJustified(9, QLatin1Char('0')) + QStringLiteral("4") +
-                              QString::number(i).rightJustified(8, QLatin1Char('0')) + QStringLiteral("0");
+        const QString chave = chaveSeed(uf.toString(), QDate::currentDate().toString(QStringLiteral("yyMM")), cnpj, 90000 + i, 4);
         exec(conn,
              "INSERT INTO NORVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, TIPO_DOCUMENTO, MODELO, ESPECIE, SERIE, "
              "NUMERO_DOCUMENTO, CHAVE_ACESSO, DATA_EMISSAO, DATA_SAIDA_ENTRADA, NOME_DEST, VALOR_TOTAL, SITUACAO, "

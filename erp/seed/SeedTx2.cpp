@@ -1,5 +1,7 @@
 #include "erp/seed/SeedTx2.h"
 
+#include "erp/seed/SeedChave.h"
+
 #include <QRegularExpression>
 
 #include <string>
@@ -8,25 +10,14 @@ namespace erp {
 
 namespace {
 
-// A key of company 1 for a number: state, year and month, issuer, model 55, series 1,
-// number, emission type 1, code and a check digit.
+// A key of company 1 for a number, emitted in December 2026 in the normal form.
 QString chave(Connection& conn, int numero)
 {
     const QString uf = scalar(conn, "SELECT CODIGO_ORGAO_SEFAZ FROM NORVA_MAT.ESTADO ES JOIN NORVA_FIS.EMPRESA E "
                                     "ON E.UF = ES.UF WHERE E.CODIGO_EMPRESA = 1").toString();
     QString cnpj = scalar(conn, "SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
     cnpj.remove(QRegularExpression(QStringLiteral("\\D")));
-    const QString semDigito = uf.rightJustified(2, QLatin1Char('0')) + QStringLiteral("2612") +
-                              cnpj.rightJustified(14, QLatin1Char('0')).right(14) + QStringLiteral("55001") +
-                              QString::number(numero).rightJustified(9, QLatin1Char('0')) + QStringLiteral("1") +
-                              QString::number(numero).rightJustified(8, QLatin1Char('0'));
-    int soma = 0, peso = 2;
-    for (int i = semDigito.size() - 1; i >= 0; --i) {
-        soma += semDigito[i].digitValue() * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    const int resto = soma % 11;
-    return semDigito + QString::number(resto < 2 ? 0 : 11 - resto);
+    return chaveSeed(uf, QStringLiteral("2612"), cnpj, numero, 1);
 }
 
 void nota(Connection& conn, int id, int tipo, int finalidade, const char* natureza, int destinatario, double total,

@@ -225,6 +225,9 @@ public:
     void alterarModoFacade();
     void alterarModoOperacaoNFe(const QString& texto);
     void setarFormaEmissaoNota(int id_nota, int forma_emissao, const QString& justificativa);
+    // The note's key in its new emission form (new numeric code and check digit); a key
+    // already in that form is kept.
+    void reconstruirChaveNFe(int id_nota, int forma_emissao);
     void aplicarFormaEmissaoNota(edoc_control::TNFe& nota);
     void btnAtualizaStatusClick(QObject* Sender);
     void btnContingenciaClick(QObject* Sender);

@@ -8,11 +8,13 @@
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Errors.h"
+#include "platform/fiscal/ChaveAcesso.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QRegularExpression>
 
 namespace edoc_manager {
 namespace {
@@ -286,12 +288,26 @@ void TF_eDoc_Nativo::setarFormaEmissaoNota(int id_nota, int forma_emissao, const
         q.ParamByName(QStringLiteral("p_forma_emissao")).SetAsInteger(forma_emissao);
         q.ParamByName(QStringLiteral("p_justificativa")).SetAsString(justificativa);
         q.ExecSQL();
+        reconstruirChaveNFe(id_nota, forma_emissao);
     } catch (const data::Abort&) {
         throw;
     } catch (const std::exception& e) {
         throw data::DataError(QStringLiteral("Problemas ao setar a forma de Emissão para Contingência! ") +
                               QString::fromUtf8(e.what()));
     }
+}
+
+void TF_eDoc_Nativo::reconstruirChaveNFe(int id_nota, int forma_emissao)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add(" select chave_acesso from norva_nfe.nota_fiscal where id_nota_fiscal = :id_nota ");
+    q.ParamByName(QStringLiteral("id_nota")).SetAsInteger(id_nota);
+    q.Open();
+    const QString chave = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString().trimmed();
+    // A key of another kind (or none yet) is not this note's to rebuild.
+    static const QRegularExpression forma(QStringLiteral("^[0-9]{44}$"));
+    if (!forma.match(chave).hasMatch() || chave.mid(34, 1) == QString::number(forma_emissao)) return;
+    atualizarChaveNFe(id_nota, fiscal::ChaveEmOutraForma(chave, forma_emissao));
 }
 
 void TF_eDoc_Nativo::aplicarFormaEmissaoNota(edoc_control::TNFe& nota)

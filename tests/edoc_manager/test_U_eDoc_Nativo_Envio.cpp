@@ -10,6 +10,7 @@
 #include "fakes/sefaz/FakeSefazEventos.h"
 #include "fakes/smtp/FakeSmtp.h"
 #include "platform/files/PastaTrabalho.h"
+#include "platform/fiscal/ChaveAcesso.h"
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
 #include "platform/report/PageModel.h"
@@ -323,13 +324,39 @@ TEST_F(Envio, AProtocolWithoutItsNumberOrDateIsRefusedAndTheNoteStaysInProcessin
 
 TEST_F(Envio, ANoteTheLayoutWouldRefuseIsTypedAgainBeforeTheSendAndTheRestGoesOn)
 {
+    const auto item = [this](const QString& descricao) {
+        return [this, descricao](int id) {
+            exec("UPDATE NORVA_NFE.ITEM_NOTA SET DESCRICAO = :1 WHERE ID_NOTA_FISCAL = :2", {data::Value(descricao), data::Value(id)});
+        };
+    };
+    // The stored key with another numeric code (and its right check digit).
+    const auto codigo = [this](const char* cNF) {
+        return [this, cNF](int id) {
+            const QString chave = scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
+            platform::fiscal::TPartesChave p = platform::fiscal::PartesDaChave(chave);
+            p.cNF = QString::fromLatin1(cNF);
+            exec("UPDATE NORVA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :1 WHERE ID_NOTA_FISCAL = :2",
+                 {data::Value(platform::fiscal::MontarChaveAcesso(p)), data::Value(id)});
+        };
+    };
     const struct {
         const char* caso;
-        QString descricao;
+        std::function<void(int)> estraga;
         const char* texto;
     } casos[] = {
-        {"a product text over 120 characters", QString(121, QLatin1Char('X')), "xProd_I04 com 121 caracteres"},
-        {"a character outside the layout's range", QStringLiteral("PARAFUSO \u2014 10MM"), "caractere fora do leiaute"},
+        {"a product text over 120 characters", item(QString(121, QLatin1Char('X'))), "xProd_I04 com 121 caracteres"},
+        {"a character outside the layout's range", item(QStringLiteral("PARAFUSO \u2014 10MM")), "caractere fora do leiaute"},
+        // The key must be the note's own.
+        {"a key of another series",
+         [this](int id) { exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SERIE = '2' WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}); },
+         "não confere com a nota: série (chave 001, nota 002)"},
+        {"a key of another month",
+         [this](int id) {
+             exec("UPDATE NORVA_NFE.NOTA_FISCAL SET DATA_EMISSAO = TO_DATE('10/11/2026 10:00:00', 'dd/mm/yyyy hh24:mi:ss') "
+                  "WHERE ID_NOTA_FISCAL = :1", {data::Value(id)});
+         },
+         "ano e mês de emissão (chave 2612, nota 2611)"},
+        {"a trivial numeric code", codigo("12345678"), "cNF 12345678 é uma sequência trivial"},
     };
     int base = 996400;
     for (const auto& c : casos) {
@@ -337,8 +364,7 @@ TEST_F(Envio, ANoteTheLayoutWouldRefuseIsTypedAgainBeforeTheSendAndTheRestGoesOn
         const int boa = ++base, ruim = ++base;
         erp::seedTx2VendaSimples(*conn, boa);
         erp::seedTx2VendaSimples(*conn, ruim);
-        exec("UPDATE NORVA_NFE.ITEM_NOTA SET DESCRICAO = :1 WHERE ID_NOTA_FISCAL = :2",
-             {data::Value(c.descricao), data::Value(ruim)});
+        c.estraga(ruim);
         sefaz.limpaRequisicoes();
         progresso.clear();
         envia({boa, ruim});

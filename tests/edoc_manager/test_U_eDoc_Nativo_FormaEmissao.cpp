@@ -9,6 +9,8 @@
 #include "fakes/sefaz/FakeSefaz.h"
 
 #include "platform/data/Errors.h"
+#include "platform/fiscal/ChaveAcesso.h"
+#include "platform/fiscal/LeiauteNFe.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -193,8 +195,14 @@ TEST_F(Modos, TheReasonsAreTheTrimmedPiecesOfTheParameter)
 
 TEST_F(Modos, TheEmissionFormOfTheSelectionIsWrittenOntoTheNote)
 {
-    const int id = int(number("SELECT MIN(ID_NOTA_FISCAL) FROM NORVA_NFE.NOTA_FISCAL WHERE FORMA_EMISSAO = 1"));
+    const int id = int(number("SELECT MIN(ID_NOTA_FISCAL) FROM NORVA_NFE.NOTA_FISCAL WHERE FORMA_EMISSAO = 1 "
+                              "AND LENGTH(CHAVE_ACESSO) = 44"));
     ASSERT_GT(id, 0);
+    const auto chave = [&] {
+        return scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
+    };
+    const QString normal = chave();
+    ASSERT_EQ(normal.mid(34, 1), "1");
     form->comboModo->SetItems({"Normal", "SVC-AN", "EPEC"});
     form->comboModo->SetItemIndex(2);
     form->carregarMotivosContingencia("Serviço paralisado;Falha de rede");
@@ -206,6 +214,19 @@ TEST_F(Modos, TheEmissionFormOfTheSelectionIsWrittenOntoTheNote)
     EXPECT_EQ(number("SELECT FORMA_EMISSAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}), 4);
     EXPECT_EQ(scalar("SELECT JUSTIFICATIVA_CONTINGENCIA FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
                      {data::Value(id)}).toString(), "Falha de rede");
+    // The key follows the form: the same note, a new numeric code and its check digit.
+    const QString epec = chave();
+    EXPECT_EQ(epec.left(34), normal.left(34));
+    EXPECT_EQ(epec.mid(34, 1), "4");
+    EXPECT_NE(epec.mid(35, 8), normal.mid(35, 8));
+    EXPECT_TRUE(fiscal::ProblemaCodigoNumerico(epec.mid(35, 8), epec.mid(25, 9)).isEmpty());
+    EXPECT_EQ(epec.right(1), QString::number(fiscal::DigitoChaveAcesso(epec.left(43))));
+    // The same form again keeps the key; back to normal builds another.
+    form->setarFormaEmissaoNota(id, 4, "Falha de rede");
+    EXPECT_EQ(chave(), epec);
+    form->setarFormaEmissaoNota(id, 1, "");
+    EXPECT_EQ(chave().mid(34, 1), "1");
+    EXPECT_NE(chave(), epec);
 
     replaceRoutine("NORVA_NFE.PKG_NOTA_FISCAL.SETARFORMAEMISSAO",
                    [](data::RoutineCall&) { data::DatabaseError::raise(20001, "Nota já transmitida."); });

@@ -147,11 +147,11 @@ TEST_F(Tx2, TheFieldWriterWritesEveryFieldButTheKeyOnOneLineEach)
 TEST_F(Tx2, APlainSaleWritesItsWholeTextAndStoresIt)
 {
     const QStringList esperado =
-        QStringList{"INCLUIR", "versao_A02=4.00", "ID_A03=NFe50261211222333000181550010000100011000100012", "cUF_B02=50",
-                    "cNF_B03=00010001", "natOp_B04=VENDA DE MERCADORIA", "mod_B06=55", "serie_B07=1", "nNF_B08=10001",
+        QStringList{"INCLUIR", "versao_A02=4.00", "ID_A03=NFe50261211222333000181550010000100011602597365", "cUF_B02=50",
+                    "cNF_B03=60259736", "natOp_B04=VENDA DE MERCADORIA", "mod_B06=55", "serie_B07=1", "nNF_B08=10001",
                     // The issuer is in MS: its state's time zone, not the national one.
                     "dhEmi_B09=2026-12-10T10:00:00-04:00", "dhSaiEnt_B10=2026-12-10T11:30:00-04:00", "tpNF_B11=1",
-                    "idDest_B11a=2", "cMunFG_B12=5000001", "tpImp_B21=1", "tpEmis_B22=1", "cDV_B23=2", "tpAmb_B24=1",
+                    "idDest_B11a=2", "cMunFG_B12=5000001", "tpImp_B21=1", "tpEmis_B22=1", "cDV_B23=5", "tpAmb_B24=1",
                     "finNFe_B25=1", "indFinal_B25a=0", "indPres_B25b=1", "indIntermed_b25c=0", "procEmi_B26=0",
                     "verProc_B27=NORVA"} +
         kEmitente +
@@ -181,7 +181,7 @@ TEST_F(Tx2, APlainSaleWritesItsWholeTextAndStoresIt)
     form->montarTx2NFe(nfe);
     ASSERT_TRUE(nfe.NFe.has_value());
     EXPECT_EQ(*nfe.NFe, esperado);
-    EXPECT_EQ(nfe.chave_acesso, "50261211222333000181550010000100011000100012");
+    EXPECT_EQ(nfe.chave_acesso, "50261211222333000181550010000100011602597365");
     EXPECT_EQ(coluna("ARQUIVO_TX2", erp::kTx2Venda), esperado.join("\r\n"));
 }
 
@@ -189,7 +189,7 @@ TEST_F(Tx2, ASaleWithStPaidByCardThroughAnIntermediary)
 {
     const QStringList t = monta(erp::kTx2VendaST);
     EXPECT_TRUE(contemEmOrdem(
-        t, {{"INCLUIR", "versao_A02=4.00", "ID_A03=NFe50261211222333000181550010000100021000100028"},
+        t, {{"INCLUIR", "versao_A02=4.00", "ID_A03=NFe50261211222333000181550010000100021146954978"},
             {"indPres_B25b=2", "indIntermed_b25c=1"},
             kEmitente,
             {"CNPJ_E02=22333444000172", "xNome_E04=DISTRIBUIDORA PARANA S.A.", "indIEDest_E16a=1"},
@@ -217,7 +217,7 @@ TEST_F(Tx2, AnExportWritesItsShippingPlaceAndTheItemsExportDetail)
             {"UFSaidaPais_ZA02=SP", "xLocExporta_ZA03=PORTO DE SANTOS", "INCLUIRITEM"},
             {"orig_N11=0", "CST_N12=41", "CST_Q06=08", "CST_S06=08", "INCLUIRPARTE=detExport", "nDraw_I51=20260012345",
              "INCLUIRPARTE=ExportInd", "nRE_I53=261234567890",
-             "chNFe_I54=50261211222333000181550010000070011000070014", "qExport_I55=50.0000",
+             "chNFe_I54=50261211222333000181550010000070011529767365", "qExport_I55=50.0000",
              "SALVARPARTE=ExportInd", "SALVARPARTE=detExport", "SALVARITEM"},
             {"INCLUIRPARTE=YA", "TPAG_YA02=90", "VPAG_YA03=0.00", "SALVARPARTE=YA", "SALVAR"}}));
     // Never written: the shipping fields the query leaves null, and the recipient's CNPJ and IE.
@@ -391,7 +391,7 @@ TEST_F(Tx2, TheTechniciansHashIsSentOnlyWithItsCodeConfigured)
     EXPECT_EQ(linhas(), tecnico);   // no code configured
     exec("UPDATE NORVA_NFE.PARAMETROS SET CSRT_RESP_TECNICO = 'G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO' WHERE CODIGO_EMPRESA = 1");
     const QByteArray hash = QCryptographicHash::hash("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO"
-                                                     "50261211222333000181550010000100011000100012",
+                                                     "50261211222333000181550010000100011602597365",
                                                      QCryptographicHash::Sha1).toBase64();
     const QStringList comHash = tecnico + QStringList{"idCSRT_ZD08=01", "hashCSRT_ZD09=" + QString::fromLatin1(hash)};
     EXPECT_EQ(linhas(), comHash);

@@ -76,10 +76,11 @@ QByteArray elementoTexto(xmlNodePtr n)
 
 // The signed event and its reply as the layout's procEventoNFe. Both are written as they
 // came: the signature covers the event's text in the layout's namespace, declared here.
-QString procEvento(xmlNodePtr evento, xmlNodePtr retEvento)
+// The reply's bytes are kept (a registration the authority signed still verifies).
+QString procEvento(xmlNodePtr evento, const QByteArray& retEventoTexto)
 {
     return QString::fromUtf8(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe xmlns=\"") + kNsNFe +
-                             "\" versao=\"1.00\">" + elementoTexto(evento) + elementoTexto(retEvento) + "</procEventoNFe>");
+                             "\" versao=\"1.00\">" + elementoTexto(evento) + retEventoTexto + "</procEventoNFe>");
 }
 
 }  // namespace
@@ -153,7 +154,8 @@ TspdNFe::TResultadoEvento TspdNFe::EnviarEvento(const TEventoNFe& e)
 
     TResultadoEvento r;
     r.retEnvEvento = chamarServicoNFe(QStringLiteral("RecepcaoEvento"), kWsdlEvento, "nfeRecepcaoEvento", mensagem);
-    const Doc resposta = ler(r.retEnvEvento.toUtf8());
+    const QByteArray bytesResposta = r.retEnvEvento.toUtf8();
+    const Doc resposta = ler(bytesResposta);
     xmlNodePtr raiz = resposta ? xmlDocGetRootElement(resposta.get()) : nullptr;
     if (!raiz) throw EFiscal(QStringLiteral("Resposta do evento inválida."));
     xmlNodePtr retEvento = procura(raiz->children, "retEvento");
@@ -186,7 +188,9 @@ TspdNFe::TResultadoEvento TspdNFe::EnviarEvento(const TEventoNFe& e)
     if (r.registrado() && retEvento) {
         const Doc enviado = ler(assinado);
         xmlNodePtr evento = procura(xmlDocGetRootElement(enviado.get())->children, "evento");
-        r.procEventoNFe = procEvento(evento, retEvento);
+        QByteArray original = TextoOriginal(bytesResposta, resposta.get(), retEvento);
+        if (original.isEmpty()) original = elementoTexto(retEvento);
+        r.procEventoNFe = procEvento(evento, original);
     }
     return r;
 }

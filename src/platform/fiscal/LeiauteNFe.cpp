@@ -1,6 +1,7 @@
 #include "platform/fiscal/LeiauteNFe.h"
 
 #include "platform/fiscal/Certificado.h"
+#include "platform/fiscal/ChaveAcesso.h"
 #include "platform/fiscal/LeiauteTx2.h"
 
 #include <QDateTime>
@@ -669,13 +670,32 @@ QByteArray formatar(const Campo& c, QStringView v, int linha)
     return v.trimmed().toUtf8();
 }
 
-QString digitos(const Bloco& d, const char* campo, int tamanho, const char* parte)
+// The key's parts as the note's ide and issuer give them (as written: padding is the key's).
+TPartesChave partesDoIde(const Bloco& d)
 {
-    const QString v = d.valor(campo).trimmed();
-    static const QRegularExpression so(QStringLiteral("^[0-9]+$"));
-    if (v.isEmpty() || !so.match(v).hasMatch() || v.size() > tamanho)
-        throw erroLinha(d.linha, QStringLiteral("chave de acesso: %1 ausente ou inválido (%2).").arg(QString::fromUtf8(parte), v));
-    return v.rightJustified(tamanho, QLatin1Char('0'));
+    const QDateTime emissao = dataHora(d.valor("dhemi_b09"));
+    if (!emissao.isValid()) throw erroLinha(d.linha, QStringLiteral("chave de acesso: data de emissão ausente ou inválida."));
+    TPartesChave p;
+    p.cUF = d.valor("cuf_b02");
+    p.AAMM = emissao.toString(QStringLiteral("yyMM"));
+    p.emitente = d.achar("cnpj_c02") ? d.valor("cnpj_c02") : d.valor("cpf_c02a");
+    p.mod = d.valor("mod_b06");
+    p.serie = d.valor("serie_b07");
+    p.nNF = d.valor("nnf_b08");
+    p.tpEmis = d.valor("tpemis_b22");
+    p.cNF = d.valor("cnf_b03");
+    return p;
+}
+
+// A given key must be the note's own, and its numeric code one the authority takes.
+void conferirChaveComIde(const Bloco& d, const QString& chave44, int linha)
+{
+    const TPartesChave ide = partesDoIde(d);
+    const QStringList divergencias = DivergenciasDaChave(chave44, ide);
+    if (!divergencias.isEmpty())
+        throw erroLinha(linha, QStringLiteral("chave de acesso %1 não confere com a nota: %2.").arg(chave44, divergencias.join(QStringLiteral(", "))));
+    const QString cNF = ProblemaCodigoNumerico(chave44.mid(35, 8), ide.nNF);
+    if (!cNF.isEmpty()) throw erroLinha(linha, QStringLiteral("chave de acesso %1: %2.").arg(chave44, cNF));
 }
 
 // Fills ID_A03 and cDV_B23 where the text leaves them out, and checks them where it does not.
@@ -688,20 +708,18 @@ void completarChave(Bloco& d)
     QString id = d.valor("id_a03").trimmed();
     const Valor* dadoId = d.achar("id_a03");
     if (id.isEmpty() || id == QLatin1String("NFe")) {
-        const QDateTime emissao = dataHora(d.valor("dhemi_b09"));
-        if (!emissao.isValid()) throw erroLinha(d.linha, QStringLiteral("chave de acesso: data de emissão ausente ou inválida."));
-        const QString emitente = d.achar("cnpj_c02") ? digitos(d, "cnpj_c02", 14, "CNPJ do emitente")
-                                                     : digitos(d, "cpf_c02a", 14, "CNPJ ou CPF do emitente");
-        const QString base = digitos(d, "cuf_b02", 2, "UF") + emissao.toString(QStringLiteral("yyMM")) + emitente +
-                             digitos(d, "mod_b06", 2, "modelo") + digitos(d, "serie_b07", 3, "série") +
-                             digitos(d, "nnf_b08", 9, "número") + digitos(d, "tpemis_b22", 1, "forma de emissão") +
-                             digitos(d, "cnf_b03", 8, "código numérico");
-        id = QStringLiteral("NFe") + base + QString::number(DigitoChaveAcesso(base));
+        try {
+            id = QStringLiteral("NFe") + MontarChaveAcesso(partesDoIde(d));
+        } catch (const EFiscal& e) {
+            if (e.message().startsWith(QLatin1String("TX2,"))) throw;
+            throw erroLinha(d.linha, e.message());
+        }
     } else if (!formaChave.match(id).hasMatch()) {
         throw erroLinha(dadoId->linha, QStringLiteral("chave de acesso mal formada: %1").arg(id));
     } else if (DigitoChaveAcesso(id.mid(3, 43)) != id.right(1).toInt()) {
         throw erroLinha(dadoId->linha, QStringLiteral("dígito verificador da chave de acesso incorreto: %1").arg(id));
     }
+    conferirChaveComIde(d, id.mid(3), dadoId ? dadoId->linha : d.linha);
     const Valor* dv = d.achar("cdv_b23");
     if (dv && dv->texto.trimmed() != id.right(1))
         throw erroLinha(dv->linha, QStringLiteral("cDV %1 não confere com a chave de acesso %2.").arg(dv->texto, id));

@@ -1,6 +1,7 @@
 #include "fakes/sefaz/FakeSefazImpl.h"
 #include "fakes/sefaz/FakeSefazCTe.h"
 #include "fakes/sefaz/FakeSefazEventos.h"
+#include "fakes/sefaz/AssinaturaSefaz.h"
 
 #include "erp/PkiTeste.h"
 
@@ -154,6 +155,20 @@ FakeSefaz::FakeSefaz()
 {
     // One store: what the authorisation decides, the situation query answers.
     d->eventos = eventos_.get();
+    // It signs its event registrations and protocols with its own certificate.
+    eventos_->setAssinador([this](const QByteArray& e) { return assinaSefaz(e, d->servidor.get(), d->chaveServidor.get()); });
+}
+
+QByteArray FakeSefaz::certificadoAssinatura() const
+{
+    if (!d->servidor) return {};
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(bio, d->servidor.get());
+    char* dados = nullptr;
+    const long n = BIO_get_mem_data(bio, &dados);
+    const QByteArray r(dados, int(n));
+    BIO_free(bio);
+    return r;
 }
 
 FakeSefaz::~FakeSefaz() { stop(); }

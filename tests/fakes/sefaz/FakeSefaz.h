@@ -57,6 +57,8 @@ public:
     QString urlStatus() const;
     // The PEM file of the test CA that issued the server certificate.
     QString caBundle() const;
+    // The certificate the authority signs its protocols and event registrations with (PEM).
+    QByteArray certificadoAssinatura() const;
 
     // The script: the status answered from now on, and a pause before every answer.
     void setStatus(Status s);

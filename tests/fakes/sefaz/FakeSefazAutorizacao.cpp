@@ -1,6 +1,7 @@
 // The fake authority's NFeAutorizacao4 (a batch received for asynchronous processing) and
 // NFeRetAutorizacao4 (the receipt query), scripted by note number.
 
+#include "fakes/sefaz/AssinaturaSefaz.h"
 #include "fakes/sefaz/FakeSefazEventos.h"
 #include "fakes/sefaz/FakeSefazImpl.h"
 #include "fakes/sefaz/ValidacaoLeiaute.h"
@@ -116,15 +117,19 @@ bool denegacaoOuAutorizacao(int cStat)
     return cStat == 100 || cStat == 150 || cStat == 110 || cStat == 301 || cStat == 302 || cStat == 303;
 }
 
-// One note's protocol: key, dhRecbto, nProt (none when empty), digVal, cStat, xMotivo.
+// One note's protocol: key, dhRecbto, nProt (none when empty), digVal, cStat, xMotivo; one
+// with its number is signed by the authority.
 std::string protNFe(const QByteArray& tpAmb, const QString& chave, int cStat, const QByteArray& xMotivo,
-                    const QByteArray& nProt, const QByteArray& dhRecbto, const QByteArray& digVal)
+                    const QByteArray& nProt, const QByteArray& dhRecbto, const QByteArray& digVal, X509* certificado,
+                    EVP_PKEY* chaveAssinatura)
 {
-    return "<protNFe versao=\"4.00\"><infProt><tpAmb>" + tpAmb.toStdString() +
-           "</tpAmb><verAplic>SEFAZ-SIMULADA-1.0</verAplic><chNFe>" + chave.toStdString() + "</chNFe><dhRecbto>" +
-           dhRecbto.toStdString() + "</dhRecbto>" + (nProt.isEmpty() ? std::string() : "<nProt>" + nProt.toStdString() + "</nProt>") +
-           "<digVal>" + digVal.toStdString() + "</digVal><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>" +
-           xMotivo.toStdString() + "</xMotivo></infProt></protNFe>";
+    const QByteArray prot = "<protNFe versao=\"4.00\"><infProt" + (nProt.isEmpty() ? QByteArray() : " Id=\"ID" + nProt + "\"") +
+                            "><tpAmb>" + tpAmb + "</tpAmb><verAplic>SEFAZ-SIMULADA-1.0</verAplic><chNFe>" + chave.toUtf8() +
+                            "</chNFe><dhRecbto>" + dhRecbto + "</dhRecbto>" +
+                            (nProt.isEmpty() ? QByteArray() : "<nProt>" + nProt + "</nProt>") + "<digVal>" + digVal +
+                            "</digVal><cStat>" + QByteArray::number(cStat) + "</cStat><xMotivo>" + xMotivo +
+                            "</xMotivo></infProt></protNFe>";
+    return assinaSefaz(prot, certificado, chaveAssinatura).toStdString();
 }
 
 std::string retEnviNFe(const QByteArray& tpAmb, const QByteArray& cUF, int cStat, const QByteArray& xMotivo,
@@ -273,7 +278,7 @@ void FakeSefaz::Impl::autorizacao(const httplib::Request& req, httplib::Response
         ++lotesRecebidos;
         if (sincrono) {
             const NotaRecebida& n = l.notas.front();
-            protocolo = protNFe(tpAmb, n.chave, n.cStat, n.xMotivo, n.nProt, n.dhRecbto, n.digVal);
+            protocolo = protNFe(tpAmb, n.chave, n.cStat, n.xMotivo, n.nProt, n.dhRecbto, n.digVal, servidor.get(), chaveServidor.get());
         }
         else lotes[QString::fromLatin1(recibo)] = l;
     }
@@ -352,7 +357,7 @@ void FakeSefaz::Impl::retAutorizacao(const httplib::Request& req, httplib::Respo
     } else {
         cabecalho(104, "Lote processado", l.cUF);
         for (const NotaRecebida& n : l.notas)
-            corpo += protNFe(l.tpAmb, n.chave, n.cStat, n.xMotivo, n.nProt, n.dhRecbto, n.digVal);
+            corpo += protNFe(l.tpAmb, n.chave, n.cStat, n.xMotivo, n.nProt, n.dhRecbto, n.digVal, servidor.get(), chaveServidor.get());
     }
     corpo += "</retConsReciNFe></nfeResultMsg>";
     res.set_content(envelopeSefaz(corpo), kTipo);

@@ -186,6 +186,12 @@ void FakeSefazEventos::enfileira(Resultado r)
     fila_.push_back(r);
 }
 
+void FakeSefazEventos::setAssinador(std::function<QByteArray(const QByteArray&)> assina)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    assina_ = std::move(assina);
+}
+
 void FakeSefazEventos::setAtrasoMs(int ms)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -329,13 +335,15 @@ QByteArray FakeSefazEventos::evento(const QByteArray& corpo, QString& cStat)
     const QByteArray xEvento = tpEvento == QLatin1String("110111")   ? "Cancelamento registrado"
                                : tpEvento == QLatin1String("110110") ? "Carta de Correcao registrada"
                                                                       : "Evento registrado";
-    const QByteArray retEvento =
-        "<retEvento xmlns=\"" + QByteArray(kNsNFe) + "\" versao=\"1.00\"><infEvento><tpAmb>" + tpAmb.toUtf8() +
+    QByteArray retEvento =
+        "<retEvento xmlns=\"" + QByteArray(kNsNFe) + "\" versao=\"1.00\"><infEvento" +
+        (nProt.isEmpty() ? QByteArray() : " Id=\"ID" + nProt + "\"") + "><tpAmb>" + tpAmb.toUtf8() +
         "</tpAmb><verAplic>SEFAZ-SIMULADA-1.0</verAplic><cOrgao>" + cOrgao.toUtf8() + "</cOrgao><cStat>" +
         QByteArray::number(c) + "</cStat><xMotivo>" + motivo(c) + "</xMotivo><chNFe>" + chave.toUtf8() + "</chNFe><tpEvento>" +
         tpEvento.toUtf8() + "</tpEvento>" + (c == 135 ? "<xEvento>" + xEvento + "</xEvento>" : QByteArray()) +
         "<nSeqEvento>" + QByteArray::number(seq) + "</nSeqEvento><dhRegEvento>" + dh + "</dhRegEvento>" +
         (nProt.isEmpty() ? QByteArray() : "<nProt>" + nProt + "</nProt>") + "</infEvento></retEvento>";
+    if (assina_) retEvento = assina_(retEvento);
     if (c == 135) {
         std::lock_guard<std::mutex> lock(mutex_);
         eventos_[chave].push_back(Evento{chave, tpEvento, QString::fromUtf8(nProt), QString::fromUtf8(dh), seq,
@@ -384,11 +392,12 @@ QByteArray FakeSefazEventos::consulta(const QByteArray& corpo, QString& cStat)
     const Nota n = nota == notas_.end() ? Nota{} : nota->second;
     QByteArray prot;
     if (!n.nProt.isEmpty())
-        prot = "<protNFe versao=\"4.00\"><infProt><tpAmb>" + tpAmb.toUtf8() +
+        prot = "<protNFe versao=\"4.00\"><infProt Id=\"ID" + n.nProt.toUtf8() + "\"><tpAmb>" + tpAmb.toUtf8() +
                "</tpAmb><verAplic>SEFAZ-SIMULADA-1.0</verAplic><chNFe>" + chave.toUtf8() + "</chNFe><dhRecbto>" +
                (n.dhRecbto.isEmpty() ? dh : n.dhRecbto.toUtf8()) + "</dhRecbto><nProt>" + n.nProt.toUtf8() + "</nProt>" +
                (n.digVal.isEmpty() ? QByteArray() : "<digVal>" + n.digVal.toUtf8() + "</digVal>") + "<cStat>" +
                n.cStat.toUtf8() + "</cStat><xMotivo>" + n.xMotivo.toUtf8() + "</xMotivo></infProt></protNFe>";
+    if (!prot.isEmpty() && assina_) prot = assina_(prot);
     if (cancelada) return resposta("101", "Cancelamento de NF-e homologado", prot + procs);
     return resposta(n.cStat.toUtf8(), n.xMotivo.toUtf8(), prot + procs);
 }

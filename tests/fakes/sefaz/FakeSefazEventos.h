@@ -57,6 +57,10 @@ public:
     std::vector<Requisicao> requisicoes() const;
     void limpa();
 
+    // How the authority signs each registration and protocol it answers (the element on its
+    // own in, signed out); none: unsigned.
+    void setAssinador(std::function<QByteArray(const QByteArray&)> assina);
+
     // `depois` runs on each answer before it leaves (the authority's changes and holds).
     void registra(httplib::SSLServer& http, std::function<void(const httplib::Request&, httplib::Response&)> depois = {});
     void para();
@@ -78,6 +82,7 @@ private:
     std::map<QString, Nota> notas_;
     std::vector<Requisicao> log_;
     long long protocolo_ = 135260000000000LL;
+    std::function<QByteArray(const QByteArray&)> assina_;
 };
 
 }  // namespace fakes

@@ -30,7 +30,7 @@ inline QString emitente()
 // The document's opening: A and B fields, the issuer.
 inline QString abertura(int numero, const QString& natOp, const QString& extraB)
 {
-    return QStringLiteral("INCLUIR\nversao_A02=4.00\ncUF_B02=31\ncNF_B03=12345678\nnatOp_B04=%1\nmod_B06=55\nserie_B07=1\n"
+    return QStringLiteral("INCLUIR\nversao_A02=4.00\ncUF_B02=31\ncNF_B03=30718254\nnatOp_B04=%1\nmod_B06=55\nserie_B07=1\n"
                           "nNF_B08=%2\ndhEmi_B09=2026-12-01T10:00:00-03:00\ndhSaiEnt_B10=01/12/2026 11:30:00\ntpNF_B11=1\n"
                           "cMunFG_B12=3106200\ntpImp_B21=1\ntpEmis_B22=1\ntpAmb_B24=2\nindFinal_B25a=0\n"
                           "indPres_B25b=1\nprocEmi_B26=0\nverProc_B27=NORVA 1.0\n")
@@ -288,6 +288,66 @@ inline QString vendaComReducaoBase()
            QStringLiteral("modFrete_X02=9\nINCLUIRPARTE=YA\nTPAG_YA02=01\nVPAG_YA03=200\nSALVARPARTE=YA\nSALVAR\n");
 }
 
+// The groups the other notes leave out: deferral (ICMS51, ICMS53), the shared ICMS (ICMSPart),
+// the effective ICMS (ICMS60, ICMSST), traceability, IPI by unit with its seal, a fuel with
+// CIDE and pump, two volumes with their seals and two payments with their kind and date.
+inline QString grupos()
+{
+    const auto item = [](int n, const QString& prod, const QString& icms, const QString& ipi) {
+        return QStringLiteral("INCLUIRITEM\nnItem_H02=%1\ncProd_I02=G%1\ncEAN_I03=SEM GTIN\nxProd_I04=PRODUTO %1\n"
+                              "NCM_I05=84713012\nCFOP_I08=5102\nuCom_I09=UN\nqCom_I10=10\nvUnCom_I10a=10\nvProd_I11=100\n"
+                              "cEANTrib_I12=SEM GTIN\nuTrib_I13=UN\nqTrib_I14=10\nvUnTrib_I14a=10\nindTot_I17b=1\n")
+                   .arg(n) +
+               prod + QStringLiteral("orig_N11=0\n") + icms + ipi + QStringLiteral("CST_Q06=04\nCST_S06=04\nSALVARITEM\n");
+    };
+    return abertura(1010, QStringLiteral("VENDA DE MERCADORIA"), QStringLiteral("idDest_B11a=1\nfinNFe_B25=1\n")) +
+           QStringLiteral(
+               "CNPJ_E02=55666777000188\nxNome_E04=MERCADO CENTRAL LTDA\nxLgr_E06=RUA DOS GUAICURUS\nnro_E07=50\n"
+               "xBairro_E09=CENTRO\ncMun_E10=3106200\nxMun_E11=BELO HORIZONTE\nUF_E12=MG\nCEP_E13=30111060\n"
+               "indIEDest_E16a=1\nIE_E17=0011223340055\n") +
+           item(1, QStringLiteral("NVE_I05a=AA0001\nnFCI_I70=12232531-74B2-4FDD-87A6-CF0AD3E55C4A\n"
+                                  "INCLUIRPARTE=I80\nnLote_I81=L-001\nqLote_I82=6\ndFab_I83=2026-10-01\ndVal_I84=2027-10-01\n"
+                                  "SALVARPARTE=I80\nINCLUIRPARTE=I80\nnLote_I81=L-002\nqLote_I82=4\ndFab_I83=2026-11-01\n"
+                                  "dVal_I84=2027-11-01\ncAgreg_I85=123\nSALVARPARTE=I80\n"),
+                QStringLiteral("CST_N12=051\nmodBC_N13=3\nvBC_N15=100\npICMS_N16=18\nvICMSOp_N16a=18\npDif_N16b=33.3333\n"
+                               "vICMSDif_N16c=6\nvICMS_N17=12\nvBCFCP_N17a=100\npFCP_N17b=2\nvFCP_N17c=2\npFCPDif_N17d=50\n"
+                               "vFCPDif_N17e=1\nvFCPEfet_N17f=1\n"),
+                QStringLiteral("cSelo_O04=SELO-1\nqSelo_O05=10\ncEnq_O06=999\nCST_O09=50\nqUnid_O11=10\nvUnid_O12=1.5\n"
+                               "vIPI_O14=15\n")) +
+           item(2, QString(),
+                QStringLiteral("CST_N12=010\nmodBC_N13=3\nvBC_N15=100\npRedBC_N14=10\npICMS_N16=12\nvICMS_N17=12\n"
+                               "modBCST_N18=4\npMVAST_N19=40\nvBCST_N21=140\npICMSST_N22=18\nvICMSST_N23=13.2\n"
+                               "pBCOp_N25=100\nUFST_N24=SP\n"),
+                QStringLiteral("cEnq_O06=999\nCST_O09=53\n")) +
+           item(3, QString(),
+                QStringLiteral("CST_N12=060\nvBCSTRet_N26=50\npST_N26a=18\nvICMSSubstituto_N26b=5\nvICMSSTRet_N27=4\n"
+                               "pRedBCEfet_N34=0\nvBCEfet_N35=100\npICMSEfet_N36=18\nvICMSEfet_N37=18\n"),
+                QStringLiteral("cEnq_O06=999\nCST_O09=53\n")) +
+           item(4, QString(),
+                QStringLiteral("CST_N12=060\nvBCSTRet_N26=50\nvICMSSTRet_N27=4\nvBCSTDest_N31=50\nvICMSSTDest_N32=3\n"
+                               "pRedBCEfet_N34=10\nvBCEfet_N35=90\npICMSEfet_N36=18\nvICMSEfet_N37=16.2\n"),
+                QStringLiteral("cEnq_O06=999\nCST_O09=53\n")) +
+           item(5, QStringLiteral("cProdANP_LA02=210203001\ndescANP_LA03=GLP\npGLP_LA03a=50\npGNn_LA03b=30\npGNi_LA03c=20\n"
+                                  "vPart_LA03d=2.5\nqTemp_LA05=10\nUFCons_LA06=MG\nqBCProd_LA08=10\nvAliqProd_LA09=0.1\n"
+                                  "vCIDE_LA10=1\nnBico_LA12=1\nnTanque_LA14=2\nvEncIni_LA15=100\nvEncFin_LA16=110\n"),
+                QStringLiteral("CST_N12=053\nqBCMono_N37a=10\nadRemICMS_N38=1.2\nvICMSMonoOP_N41a=12\npDif_N16b=50\n"
+                               "vICMSMonoDif_N43=6\nvICMSMono_N39=6\nqBCMonoDif_N39b=5\nadRemICMSDif_N39c=1.2\n"),
+                QStringLiteral("cEnq_O06=999\nCST_O09=53\n")) +
+           totais("500", "300", "42", "140", "13.2", "0", "0", "528.2") +
+           QStringLiteral(
+               "modFrete_X02=0\nCNPJ_X04=44555666000177\nxNome_X06=TRANSPORTES RAPIDOS\nUF_X10=MG\n"
+               "placa_X23=ABC1D23\nUF_X24=MG\nRNTC_X25=12345678\n"
+               "INCLUIRPARTE=X26\nqVol_X27=2\nesp_X28=CAIXA\nmarca_X29=NORVA\nnVol_X30=1-2\npesoL_X31=10\npesoB_X32=11\n"
+               "INCLUIRPARTE=X33\nnLacre_X34=L100\nSALVARPARTE=X33\nINCLUIRPARTE=X33\nnLacre_X34=L101\nSALVARPARTE=X33\n"
+               "SALVARPARTE=X26\n"
+               "INCLUIRPARTE=X26\nqVol_X27=1\nesp_X28=PALETE\nnVol_X30=3\npesoB_X32=250\n"
+               "INCLUIRPARTE=X33\nnLacre_X34=L200\nSALVARPARTE=X33\nSALVARPARTE=X26\n"
+               "INCLUIRPARTE=YA\nindPag_YA01b=0\nTPAG_YA02=01\nVPAG_YA03=200\ndPag_YA03a=2026-12-01\nSALVARPARTE=YA\n"
+               "INCLUIRPARTE=YA\nindPag_YA01b=1\nTPAG_YA02=03\nVPAG_YA03=328.2\ndPag_YA03a=2026-12-31\n"
+               "TPINTEGRA_YA04a=1\nCNPJ_YA05=01027058000191\nTBAND_YA06=01\nCAUT_YA07=A1B2C3\nidTermPag_YA07b=T-01\n"
+               "SALVARPARTE=YA\nSALVAR\n");
+}
+
 struct Nota {
     const char* nome;
     QString tx2;
@@ -298,7 +358,7 @@ inline QList<Nota> todas()
     return {{"venda", vendaSimples()}, {"st", vendaComST()}, {"exportacao", exportacao()}, {"devolucao", devolucao()},
             {"importacao", importacao()}, {"exportacao indireta", exportacaoIndireta()},
             {"combustivel", combustivel()}, {"50 itens", vendaComItens(50)},
-            {"base reduzida", vendaComReducaoBase()}};
+            {"base reduzida", vendaComReducaoBase()}, {"grupos", grupos()}};
 }
 
 }  // namespace notas_tx2

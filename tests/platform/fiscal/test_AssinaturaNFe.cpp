@@ -5,60 +5,16 @@
 #include "platform/fiscal/ComponenteFiscal.h"
 
 #include "NotasTx2.h"
+#include "VerificacaoAssinatura.h"
 #include "erp/CertificadoTeste.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <xmlsec/crypto.h>
-#include <xmlsec/xmldsig.h>
-#include <xmlsec/xmlsec.h>
-#include <xmlsec/xmltree.h>
-
-#include <vector>
 
 using namespace platform::fiscal;
 
 namespace {
-
-void elementos(xmlNodePtr no, const char* nome, std::vector<xmlNodePtr>& r)
-{
-    for (xmlNodePtr n = no; n; n = n->next)
-        if (n->type == XML_ELEMENT_NODE) {
-            if (xmlStrEqual(n->name, BAD_CAST nome)) r.push_back(n);
-            elementos(n->children, nome, r);
-        }
-}
-
-// How many Signature elements the document has, and how many of them verify with the
-// certificate's key (xmlsec was set up by the signing that came before).
-std::pair<int, int> verificar(const QByteArray& xml, const QByteArray& certificadoPem)
-{
-    xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
-    if (!doc) return {-1, -1};
-    std::vector<xmlNodePtr> infs, assinaturas;
-    elementos(xmlDocGetRootElement(doc), "infNFe", infs);
-    elementos(xmlDocGetRootElement(doc), "Signature", assinaturas);
-    for (xmlNodePtr inf : infs) {
-        xmlChar* id = xmlGetProp(inf, BAD_CAST "Id");
-        if (id) xmlAddID(nullptr, doc, id, xmlHasProp(inf, BAD_CAST "Id"));
-        xmlFree(id);
-    }
-    int validas = 0;
-    for (xmlNodePtr s : assinaturas) {
-        xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
-        ctx->signKey = xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(certificadoPem.constData()),
-                                                    static_cast<xmlSecSize>(certificadoPem.size()),
-                                                    xmlSecKeyDataFormatCertPem, nullptr, nullptr, nullptr);
-        if (ctx->signKey && xmlSecDSigCtxVerify(ctx, s) == 0 && ctx->status == xmlSecDSigStatusSucceeded) ++validas;
-        xmlSecDSigCtxDestroy(ctx);
-    }
-    const int total = int(assinaturas.size());
-    xmlFreeDoc(doc);
-    return {total, validas};
-}
 
 class AssinaturaNFe : public ::testing::Test {
 protected:

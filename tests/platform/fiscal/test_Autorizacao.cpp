@@ -8,6 +8,7 @@
 #include "platform/net/HttpClient.h"
 
 #include "NotasTx2.h"
+#include "VerificacaoAssinatura.h"
 #include "fakes/sefaz/FakeSefaz.h"
 #include "fakes/sefaz/ValidacaoLeiaute.h"
 
@@ -183,7 +184,7 @@ TEST_F(Autorizacao, ASecondSendOfAnAuthorisedNoteIs204AndAnotherKeyOfItsNumber53
     EXPECT_EQ(elemento(ret, "cStat", 2), "204");
     EXPECT_TRUE(ret.contains("Duplicidade de NF-e [nRec:"));
     // The first note under another key (its code changed): 539 naming the authorised key.
-    const QString outra = assinado(QString(notas_tx2::vendaSimples()).replace("cNF_B03=12345678", "cNF_B03=48213975") +
+    const QString outra = assinado(QString(notas_tx2::vendaSimples()).replace("cNF_B03=30718254", "cNF_B03=48213975") +
                                    notas_tx2::devolucao());
     const QString r539 = nfe.ConsultarRecibo(elemento(nfe.EnviarNF("1", outra, false), "nRec"));
     EXPECT_EQ(elemento(r539, "cStat", 1), "539");
@@ -192,30 +193,29 @@ TEST_F(Autorizacao, ASecondSendOfAnAuthorisedNoteIs204AndAnotherKeyOfItsNumber53
 
 TEST_F(Autorizacao, AProtocolSignedByTheAuthorityReachesTheNfeProcAsItCame)
 {
-    // An authority that signs its protocols: the signature inside protNFe, its namespace its own.
-    const QByteArray assinatura =
-        "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo><CanonicalizationMethod "
-        "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/><SignatureMethod "
-        "Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/><Reference URI=\"#ID311260000001001\"><Transforms>"
-        "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/><Transform "
-        "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms><DigestMethod "
-        "Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>AAECAwQFBgcICQoLDA0ODxAREhM=</DigestValue>"
-        "</Reference></SignedInfo><SignatureValue>c2lnbmF0dXJl</SignatureValue><KeyInfo><X509Data><X509Certificate>"
-        "Y2VydGlmaWNhZG8=</X509Certificate></X509Data></KeyInfo></Signature>";
-    sefaz.setAlteracaoResposta("NFeRetAutorizacao4", [&](const QByteArray& b) {
-        return QByteArray(b).replace("</infProt></protNFe>", "</infProt>" + assinatura + "</protNFe>");
-    });
+    // The authority signs its protocols: the Signature inside protNFe, its namespace its own.
     const QString lote = assinado(notas_tx2::vendaSimples() + notas_tx2::devolucao());
     const QString ret = nfe.ConsultarRecibo(elemento(nfe.EnviarNF("1", lote, false), "nRec"));
-    // The reply handed over keeps the signature's bytes, prefix and all.
-    EXPECT_TRUE(ret.contains(QString::fromUtf8(assinatura))) << ret.toStdString();
+    EXPECT_EQ(ret.count("</infProt><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"), 2) << ret.toStdString();
     EXPECT_FALSE(ret.contains("default:"));
-    for (const QString& c : chaves(lote)) {
-        const QString proc = arquivo(c);
+    const QByteArray emitente = LerCertificadoPem(nfe.CaminhoCertificado, nfe.SenhaCertificado).Certificado;
+    const QByteArray autoridade = sefaz.certificadoAssinatura();
+    ASSERT_FALSE(autoridade.isEmpty());
+    for (const QString& chave : chaves(lote)) {
+        SCOPED_TRACE(chave.toStdString());
+        const QString proc = arquivo(chave);
         ASSERT_FALSE(proc.isEmpty());
-        EXPECT_TRUE(proc.contains(QString::fromUtf8(assinatura)));
         EXPECT_FALSE(proc.contains("default:")) << proc.toStdString();
         EXPECT_EQ(errosDoLeiaute(proc.toUtf8(), "procNFe_v4.00.xsd").join('\n').toStdString(), "");
+        // Both signatures of the stored file still hold: the note's by the issuer, the
+        // protocol's by the authority.
+        EXPECT_EQ(verificar(proc.toUtf8(), emitente), std::make_pair(2, 1));
+        EXPECT_EQ(verificar(proc.toUtf8(), autoridade), std::make_pair(2, 1));
+        // A protocol changed after the authority signed it no longer verifies.
+        QString alterado = proc;
+        alterado.replace("<xMotivo>Autorizado o uso da NF-e</xMotivo>", "<xMotivo>Autorizado o uso da NF-e </xMotivo>");
+        ASSERT_NE(alterado, proc);
+        EXPECT_EQ(verificar(alterado.toUtf8(), autoridade), std::make_pair(2, 0));
     }
 }
 

@@ -1,6 +1,7 @@
 // TX2 text of NF-e to the layout's XML: every hand-written note converted, signed and valid
 // against the published XSD; the access key; what the converter refuses.
 
+#include "platform/fiscal/ChaveAcesso.h"
 #include "platform/fiscal/ComponenteFiscal.h"
 #include "platform/fiscal/LeiauteNFe.h"
 
@@ -9,6 +10,7 @@
 #include "erp/CertificadoTeste.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -65,9 +67,9 @@ TEST_F(ConversaoNFe, TheBatchHoldsEveryNoteInOrder)
     const QRegularExpression numero(QStringLiteral("<nNF>(\\d+)</nNF><dhEmi>"));
     QStringList numeros;
     for (auto it = numero.globalMatch(xml); it.hasNext();) numeros << it.next().captured(1);
-    EXPECT_EQ(numeros, QStringList({"1001", "1002", "1003", "1004", "1005", "1006", "1007", "2050", "1009"}));
+    EXPECT_EQ(numeros, QStringList({"1001", "1002", "1003", "1004", "1005", "1006", "1007", "2050", "1009", "1010"}));
     const QByteArray assinado = nfe.AssinarNota(xml).toUtf8();
-    EXPECT_EQ(assinado.count("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"), 9);
+    EXPECT_EQ(assinado.count("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"), 10);
     EXPECT_EQ(errosDoLeiaute(assinado, "enviNFe_v4.00.xsd").join("\n").toStdString(), "");
 }
 
@@ -75,7 +77,7 @@ TEST_F(ConversaoNFe, FieldsReachTheirElementsInTheLayoutsForms)
 {
     const QString venda = nfe.ConverterLoteParaXml(notas_tx2::vendaSimples());
     // The key from its parts, and its digit in cDV.
-    const QString base = QStringLiteral("3126121122233300018155001000001001112345678");
+    const QString base = QStringLiteral("3126121122233300018155001000001001130718254");
     const QString chave = base + QString::number(DigitoChaveAcesso(base));
     EXPECT_TRUE(venda.contains(QStringLiteral("<infNFe versao=\"4.00\" Id=\"NFe%1\">").arg(chave))) << venda.toStdString();
     EXPECT_EQ(elemento(venda, "cDV"), chave.right(1));
@@ -184,7 +186,7 @@ TEST(ChaveAcesso, CheckDigit)
         int digito;
     } casos[] = {
         {"5206043300991100250655012000000780026730161", 5},   // the layout manual's example
-        {"3126121122233300018155001000001001112345678", 3},
+        {"3126121122233300018155001000001001130718254", 6},
         {"0000000000000000000000000000000000000000000", 0},   // remainder 0
         {"0000000000000000000000000000000000000000006", 0},   // remainder 1
         {"0000000000000000000000000000000000000000001", 9},
@@ -195,10 +197,107 @@ TEST(ChaveAcesso, CheckDigit)
     EXPECT_THROW(DigitoChaveAcesso(QStringLiteral("520604330099110025065501200000078002673016X")), EFiscal);
 }
 
+TEST(ChaveAcesso, TheNumericCodeIsNoneOfTheTrivialOnesNorTheNumber)
+{
+    const struct {
+        const char* cNF;
+        const char* nNF;
+        const char* problema;   // empty: taken
+    } casos[] = {
+        {"00000000", "1001", "sequência trivial"}, {"77777777", "1001", "sequência trivial"},
+        {"12345678", "1001", "sequência trivial"}, {"23456789", "1001", "sequência trivial"},
+        {"01234567", "1001", "sequência trivial"}, {"87654321", "1001", "sequência trivial"},
+        {"98765432", "1001", "sequência trivial"}, {"76543210", "1001", "sequência trivial"},
+        {"00001001", "1001", "igual ao número da nota"}, {"1001", "000001001", "igual ao número da nota"},
+        {"1234567X", "1001", "não é numérico"}, {"123456789", "1001", "de 1 a 8 dígitos"},
+        {"30718254", "1001", ""}, {"12345679", "1001", ""}, {"00001002", "1001", ""}, {"98765431", "1001", ""},
+    };
+    for (const auto& c : casos) {
+        const QString p = ProblemaCodigoNumerico(QString::fromLatin1(c.cNF), QString::fromLatin1(c.nNF));
+        if (*c.problema) EXPECT_TRUE(p.contains(QString::fromUtf8(c.problema))) << c.cNF << ": " << p.toStdString();
+        else EXPECT_TRUE(p.isEmpty()) << c.cNF << ": " << p.toStdString();
+    }
+    // Drawn codes keep the rule and are not one fixed value.
+    QSet<QString> vistos;
+    for (int i = 0; i < 200; ++i) {
+        const QString c = SortearCodigoNumerico(QStringLiteral("1001"));
+        EXPECT_EQ(c.size(), 8);
+        EXPECT_TRUE(ProblemaCodigoNumerico(c, QStringLiteral("1001")).isEmpty()) << c.toStdString();
+        vistos.insert(c);
+    }
+    EXPECT_GT(vistos.size(), 150);
+}
+
+TEST(ChaveAcesso, AGivenKeyMustBeTheNotesOwn)
+{
+    const QString venda = notas_tx2::vendaSimples();
+    const TPartesChave daNota{"31", "2612", "11222333000181", "55", "1", "1001", "1", "30718254"};
+    ASSERT_EQ(MontarChaveAcesso(daNota), "31261211222333000181550010000010011307182546");
+    const auto com = [&](const TPartesChave& p) {
+        return QString(venda).replace("INCLUIR\n", "INCLUIR\nID_A03=NFe" + MontarChaveAcesso(p) + "\n");
+    };
+    const auto parte = [&](QString TPartesChave::*campo, const char* valor) {
+        TPartesChave p = daNota;
+        p.*campo = QString::fromLatin1(valor);
+        return p;
+    };
+    const struct {
+        const char* caso;
+        QString tx2;
+        const char* texto;
+    } casos[] = {
+        {"state", com(parte(&TPartesChave::cUF, "35")), "não confere com a nota: UF (chave 35, nota 31)"},
+        {"month", com(parte(&TPartesChave::AAMM, "2611")), "ano e mês de emissão (chave 2611, nota 2612)"},
+        {"issuer", com(parte(&TPartesChave::emitente, "11222333000262")),
+         "CNPJ ou CPF do emitente (chave 11222333000262, nota 11222333000181)"},
+        {"model", com(parte(&TPartesChave::mod, "65")), "modelo (chave 65, nota 55)"},
+        {"series", com(parte(&TPartesChave::serie, "2")), "série (chave 002, nota 001)"},
+        {"number", com(parte(&TPartesChave::nNF, "1002")), "número (chave 000001002, nota 000001001)"},
+        {"emission form", com(parte(&TPartesChave::tpEmis, "4")), "forma de emissão (chave 4, nota 1)"},
+        {"numeric code", com(parte(&TPartesChave::cNF, "30718255")), "código numérico (chave 30718255, nota 30718254)"},
+        {"two parts at once", com(parte(&TPartesChave::serie, "3")).replace("mod_B06=55", "mod_B06=65"),
+         "modelo (chave 55, nota 65), série (chave 003, nota 001)"},
+        // The code itself, given in the key and in cNF alike, or only in cNF.
+        {"trivial code", com(parte(&TPartesChave::cNF, "12345678")).replace("cNF_B03=30718254", "cNF_B03=12345678"),
+         "cNF 12345678 é uma sequência trivial"},
+        {"code equal to the number", QString(venda).replace("cNF_B03=30718254", "cNF_B03=00001001"),
+         "cNF 00001001 igual ao número da nota"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        try {
+            ConverterTx2ParaXml(c.tx2);
+            ADD_FAILURE() << "converted";
+        } catch (const EFiscal& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.texto))) << e.message().toStdString();
+        }
+    }
+    EXPECT_NO_THROW(ConverterTx2ParaXml(com(daNota)));
+}
+
+TEST(ChaveAcesso, AnotherEmissionFormGivesANewCodeAndDigit)
+{
+    const QString normal = QStringLiteral("31261211222333000181550010000010011307182546");
+    const QString contingencia = ChaveEmOutraForma(normal, 4);
+    ASSERT_EQ(contingencia.size(), 44);
+    EXPECT_EQ(contingencia.left(34), normal.left(34));
+    EXPECT_EQ(contingencia.mid(34, 1), "4");
+    EXPECT_NE(contingencia.mid(35, 8), normal.mid(35, 8));
+    EXPECT_TRUE(ProblemaCodigoNumerico(contingencia.mid(35, 8), "1001").isEmpty());
+    EXPECT_EQ(contingencia.right(1), QString::number(DigitoChaveAcesso(contingencia.left(43))));
+    // The note in contingency converts with its new key, not with the old one.
+    const QString venda = QString(notas_tx2::vendaSimples())
+                              .replace("tpEmis_B22=1", "tpEmis_B22=4")
+                              .replace("cNF_B03=30718254", "cNF_B03=" + contingencia.mid(35, 8));
+    EXPECT_NO_THROW(ConverterTx2ParaXml(QString(venda).replace("INCLUIR\n", "INCLUIR\nID_A03=NFe" + contingencia + "\n")));
+    EXPECT_THROW(ConverterTx2ParaXml(QString(venda).replace("INCLUIR\n", "INCLUIR\nID_A03=NFe" + normal + "\n")), EFiscal);
+    EXPECT_THROW(ChaveEmOutraForma(QStringLiteral("123"), 4), EFiscal);
+}
+
 TEST(ConversaoNFeRecusa, BadTextIsRefusedNamingTheLine)
 {
     const QString venda = notas_tx2::vendaSimples();
-    const QString chaveBoa = QStringLiteral("ID_A03=NFe31261211222333000181550010000010011123456783\n");
+    const QString chaveBoa = QStringLiteral("ID_A03=NFe31261211222333000181550010000010011307182546\n");
     const struct {
         const char* caso;
         QString tx2;
@@ -217,8 +316,8 @@ TEST(ConversaoNFeRecusa, BadTextIsRefusedNamingTheLine)
         {"no document", QStringLiteral("ignorarmodo=true\n"), "TX2 sem documento"},
         {"bad number", QString(venda).replace("vNF_W16=110", "vNF_W16=1l0"), "número inválido em vNF_W16: 1l0"},
         {"bad date", QString(venda).replace("dVenc_Y09=31/12/2026", "dVenc_Y09=31/13/2026"), "data inválida em dVenc_Y09"},
-        {"key part missing", QString(venda).replace("cNF_B03=12345678\n", ""), "código numérico ausente"},
-        {"given key with a wrong digit", QString(venda).replace("INCLUIR\n", "INCLUIR\n" + QString(chaveBoa).replace("783\n", "784\n")),
+        {"key part missing", QString(venda).replace("cNF_B03=30718254\n", ""), "código numérico ausente"},
+        {"given key with a wrong digit", QString(venda).replace("INCLUIR\n", "INCLUIR\n" + QString(chaveBoa).replace("546\n", "547\n")),
          "dígito verificador da chave de acesso incorreto"},
         {"given digit against the key", QString(venda).replace("tpAmb_B24=2\n", "cDV_B23=7\ntpAmb_B24=2\n"), "cDV 7 não confere"},
         {"CST without a group", QString(venda).replace("CST_N12=000", "CST_N12=045"), "ICMS sem grupo no leiaute: 045"},
@@ -247,8 +346,8 @@ TEST(ConversaoNFeRecusa, BadTextIsRefusedNamingTheLine)
     EXPECT_NO_THROW(ConverterTx2ParaXml(notas_tx2::vendaComItens(990)));
     // A key given with its right digit is kept, and cDV follows it.
     const QString xml = QString::fromUtf8(ConverterTx2ParaXml(QString(venda).replace("INCLUIR\n", "INCLUIR\n" + chaveBoa)));
-    EXPECT_TRUE(xml.contains("Id=\"NFe31261211222333000181550010000010011123456783\"")) << xml.toStdString();
-    EXPECT_EQ(elemento(xml, "cDV"), "3");
+    EXPECT_TRUE(xml.contains("Id=\"NFe31261211222333000181550010000010011307182546\"")) << xml.toStdString();
+    EXPECT_EQ(elemento(xml, "cDV"), "6");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/net/HttpClient.h"
 
 #include "ValidacaoLeiaute.h"
+#include "VerificacaoAssinatura.h"
 #include "erp/CertificadoTeste.h"
 #include "fakes/sefaz/FakeSefaz.h"
 #include "fakes/sefaz/FakeSefazEventos.h"
@@ -96,6 +97,14 @@ TEST_F(Eventos, ARegisteredCancellationGivesItsProtocolAndAValidProcEvento)
     const QByteArray proc = f.readAll();
     EXPECT_TRUE(proc.contains("<procEventoNFe")) << proc.toStdString();
     EXPECT_EQ(errosDoLeiaute(proc, "procEventoCancNFe_v1.00.xsd"), QStringList());
+    // The event signed by the issuer and its registration signed by the authority both still
+    // verify in the file kept; a registration changed after signing does not.
+    EXPECT_EQ(verificar(proc, LerCertificadoPem(c.caminho, c.senha).Certificado), std::make_pair(2, 1));
+    EXPECT_EQ(verificar(proc, sefaz.certificadoAssinatura()), std::make_pair(2, 1));
+    QByteArray alterado = proc;
+    alterado.replace("<xEvento>Cancelamento registrado</xEvento>", "<xEvento>Cancelamento  registrado</xEvento>");
+    ASSERT_NE(alterado, proc);
+    EXPECT_EQ(verificar(alterado, sefaz.certificadoAssinatura()), std::make_pair(2, 0));
 }
 
 TEST_F(Eventos, EachScriptedRefusalReachesTheCallerAndWritesNoFile)

@@ -5,7 +5,7 @@
 
 namespace danfe_test {
 
-inline const QString kChaveNFCe = QStringLiteral("35261212345678000195650010000000771876543213");
+inline const QString kChaveNFCe = QStringLiteral("35261212345678000195650010000000771620593475");
 inline const QString kProtocoloNFCe = QStringLiteral("135260009876543");
 inline const QString kQrCodeNFCe =
     QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?p=") + kChaveNFCe +
@@ -24,9 +24,9 @@ inline QString nfceProc(bool withQr = true, const QString& cpf = QStringLiteral(
     return QStringLiteral(
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe><infNFe versao=\"4.00\" Id=\"NFe%1\">"
-               "<ide><cUF>35</cUF><cNF>87654321</cNF><natOp>VENDA AO CONSUMIDOR</natOp><mod>65</mod><serie>1</serie>"
+               "<ide><cUF>35</cUF><cNF>62059347</cNF><natOp>VENDA AO CONSUMIDOR</natOp><mod>65</mod><serie>1</serie>"
                "<nNF>77</nNF><dhEmi>2026-12-11T09:15:30-03:00</dhEmi><tpNF>1</tpNF><idDest>1</idDest>"
-               "<cMunFG>3550308</cMunFG><tpImp>4</tpImp><tpEmis>1</tpEmis><cDV>3</cDV><tpAmb>2</tpAmb><finNFe>1</finNFe>"
+               "<cMunFG>3550308</cMunFG><tpImp>4</tpImp><tpEmis>1</tpEmis><cDV>5</cDV><tpAmb>2</tpAmb><finNFe>1</finNFe>"
                "<indFinal>1</indFinal><indPres>1</indPres><procEmi>0</procEmi><verProc>Norva 1.0</verProc></ide>"
                "<emit><CNPJ>12345678000195</CNPJ><xNome>AGROPECUARIA BOA VISTA LTDA</xNome><enderEmit>"
                "<xLgr>RODOVIA SP-294 KM 12</xLgr><nro>S/N</nro><xBairro>ZONA RURAL</xBairro><cMun>3550308</cMun>"

@@ -8,7 +8,7 @@
 
 namespace danfe_test {
 
-inline const QString kChave = QStringLiteral("35261212345678000195550010000012341123456785");
+inline const QString kChave = QStringLiteral("35261212345678000195550010000012341307182548");
 inline const QString kProtocolo = QStringLiteral("135260004567891");
 inline const QString kEmitente = QStringLiteral("AGROPECUARIA BOA VISTA LTDA");
 inline const QString kDestinatario = QStringLiteral("FAZENDA SANTA HELENA AGRO PASTORIL S/A");
@@ -86,10 +86,10 @@ inline QString nfeProc(int n = kNumItens, const QString& cStat = QStringLiteral(
     return QStringLiteral(
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                "<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><NFe><infNFe versao=\"4.00\" Id=\"NFe%1\">"
-               "<ide><cUF>35</cUF><cNF>12345678</cNF><natOp>VENDA DE MERCADORIA ADQUIRIDA DE TERCEIROS</natOp>"
+               "<ide><cUF>35</cUF><cNF>30718254</cNF><natOp>VENDA DE MERCADORIA ADQUIRIDA DE TERCEIROS</natOp>"
                "<mod>55</mod><serie>1</serie><nNF>1234</nNF><dhEmi>2026-12-10T14:32:05-03:00</dhEmi>"
                "<dhSaiEnt>2026-12-10T16:05:00-03:00</dhSaiEnt><tpNF>1</tpNF><idDest>1</idDest><cMunFG>3550308</cMunFG>"
-               "<tpImp>1</tpImp><tpEmis>1</tpEmis><cDV>5</cDV><tpAmb>2</tpAmb><finNFe>1</finNFe><indFinal>0</indFinal>"
+               "<tpImp>1</tpImp><tpEmis>1</tpEmis><cDV>8</cDV><tpAmb>2</tpAmb><finNFe>1</finNFe><indFinal>0</indFinal>"
                "<indPres>1</indPres><procEmi>0</procEmi><verProc>Norva 1.0</verProc></ide>"
                "<emit><CNPJ>12345678000195</CNPJ><xNome>%2</xNome><xFant>BOA VISTA AGRO</xFant><enderEmit>"
                "<xLgr>RODOVIA SP-294 KM 12</xLgr><nro>S/N</nro><xBairro>ZONA RURAL</xBairro><cMun>3550308</cMun>"
