@@ -3,6 +3,7 @@
 
 #include "platform/files/PastaTrabalho.h"
 #include "platform/fiscal/ComponenteFiscal.h"
+#include "platform/fiscal/LeituraXml.h"
 #include "platform/fiscal/TextoOriginalXml.h"
 
 #include <QDir>
@@ -20,40 +21,17 @@ const char* const kNs = "http://www.portalfiscal.inf.br/nfe";
 const char* const kWsdlAutorizacao = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeAutorizacao4";
 const char* const kWsdlRetAutorizacao = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeRetAutorizacao4";
 
+// Texts this engine built, or replies the transport has already read with its refusals.
 struct Doc {
-    xmlDocPtr p = nullptr;
-    explicit Doc(const QByteArray& xml)
-        : p(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING))
-    {
-    }
-    Doc(const Doc&) = delete;
-    Doc& operator=(const Doc&) = delete;
-    ~Doc() { xmlFreeDoc(p); }
-    xmlNodePtr raiz() const { return p ? xmlDocGetRootElement(p) : nullptr; }
+    TXmlLido lido;
+    explicit Doc(const QByteArray& xml) : lido(LeXmlSeguro(xml)) {}
+    xmlDocPtr doc() const { return lido.doc(); }
+    xmlNodePtr raiz() const { return lido.raiz(); }
 };
 
-bool eh(xmlNodePtr n, const char* nome)
-{
-    return n && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST nome) == 0 && n->ns &&
-           xmlStrcmp(n->ns->href, BAD_CAST kNs) == 0;
-}
-
-xmlNodePtr filho(xmlNodePtr pai, const char* nome)
-{
-    for (xmlNodePtr c = pai ? pai->children : nullptr; c; c = c->next)
-        if (eh(c, nome)) return c;
-    return nullptr;
-}
-
-QString texto(xmlNodePtr n)
-{
-    if (!n) return {};
-    xmlChar* t = xmlNodeGetContent(n);
-    const QString r = QString::fromUtf8(reinterpret_cast<const char*>(t)).trimmed();
-    xmlFree(t);
-    return r;
-}
+bool eh(xmlNodePtr n, const char* nome) { return EhElemento(n, nome, kNs); }
+xmlNodePtr filho(xmlNodePtr pai, const char* nome) { return FilhoElemento(pai, nome, kNs); }
+QString texto(xmlNodePtr n) { return TextoElemento(n); }
 
 QByteArray despejo(xmlDocPtr doc, xmlNodePtr n)
 {
@@ -104,7 +82,7 @@ QString TspdNFe::EnviarNF(const QString& aNumLote, const QString& aLoteNotas, bo
             assinada = assinada || (c->type == XML_ELEMENT_NODE && xmlStrcmp(c->name, BAD_CAST "Signature") == 0);
         if (chave.size() != 44) throw EFiscal(QStringLiteral("Uma NF-e do lote não tem chave de acesso."));
         if (!assinada) throw EFiscal(QStringLiteral("A NF-e %1 do lote não está assinada.").arg(chave));
-        notas.insert(chave, despejo(doc.p, n));
+        notas.insert(chave, despejo(doc.doc(), n));
     }
     if (notas.isEmpty()) throw EFiscal(QStringLiteral("O lote a enviar não tem NF-e."));
     // One note is answered at once (its protocol in the reply); several are processed
@@ -112,7 +90,7 @@ QString TspdNFe::EnviarNF(const QString& aNumLote, const QString& aLoteNotas, bo
     if (xmlNodePtr sinc = filho(envi, "indSinc"))
         xmlNodeSetContent(sinc, BAD_CAST(notas.size() == 1 ? "1" : "0"));
 
-    const QByteArray mensagem = despejo(doc.p, envi);
+    const QByteArray mensagem = despejo(doc.doc(), envi);
     // Kept before the call, also on disk: a reply lost on the way (or a program stopped
     // before the receipt) still leaves each note's nfeProc to be built from what the
     // authority answers later, to the receipt or to the note's own query.
@@ -171,7 +149,7 @@ void TspdNFe::gravarNfeProc(const QByteArray& retorno)
             QFile f(assinada);
             if (f.open(QIODevice::ReadOnly)) nota = f.readAll();
         }
-        const QByteArray protocolo = TextoOriginal(retorno, doc.p, prot);
+        const QByteArray protocolo = TextoOriginal(retorno, doc.doc(), prot);
         if (nota.isEmpty() || protocolo.isEmpty()) continue;
 
         // The signed note as it was sent and the protocol as it came, byte for byte, under one

@@ -205,10 +205,6 @@ QDateTime instanteLocal(const QString& s)
 
 QString data(const QString& s)
 {
-    if (s.size() >= 19) {
-        const QDateTime d = instanteLocal(s);
-        if (d.isValid()) return d.date().toString(QStringLiteral("dd/MM/yyyy"));
-    }
     if (s.size() >= 10) {
         const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
         if (d.isValid()) return d.toString(QStringLiteral("dd/MM/yyyy"));
@@ -216,12 +212,7 @@ QString data(const QString& s)
     return s;
 }
 
-QString hora(const QString& s)
-{
-    if (s.size() < 19) return {};
-    const QDateTime d = instanteLocal(s);
-    return d.isValid() ? d.time().toString(QStringLiteral("HH:mm:ss")) : s.mid(11, 8);
-}
+QString hora(const QString& s) { return s.size() >= 19 ? s.mid(11, 8) : QString(); }
 
 QString dataHora(const QString& s) { return (data(s) + QLatin1Char(' ') + hora(s)).trimmed(); }
 

@@ -91,8 +91,8 @@ QString cep(const QString& c);
 // which the database's clock shares, so that a reply and a row stamped by the database show
 // one time. One written without its zone is taken as it stands; an invalid one is invalid.
 QDateTime instanteLocal(const QString& dataHoraXml);
-// Dates and times of the XML in the clock's zone (instanteLocal); a text that is no date
-// stays as it is.
+// Dates and times of a printed document as written in its XML: the issuer's local time, as
+// the document states it (a screen shows instants in the clock's zone: instanteLocal).
 QString data(const QString& dataHoraXml);
 QString hora(const QString& dataHoraXml);
 // "14/12/2026 08:20:15"; a date alone stays a date.

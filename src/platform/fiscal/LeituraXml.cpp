@@ -99,4 +99,26 @@ TXmlLido LeXmlSeguro(const QByteArray& bytes, const char* codificacao)
     return r;
 }
 
+bool EhElemento(xmlNodePtr n, const char* nome, const char* ns)
+{
+    return n && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST nome) == 0 && n->ns &&
+           xmlStrcmp(n->ns->href, BAD_CAST ns) == 0;
+}
+
+xmlNodePtr FilhoElemento(xmlNodePtr pai, const char* nome, const char* ns)
+{
+    for (xmlNodePtr c = pai ? pai->children : nullptr; c; c = c->next)
+        if (EhElemento(c, nome, ns)) return c;
+    return nullptr;
+}
+
+QString TextoElemento(xmlNodePtr n)
+{
+    if (!n) return {};
+    xmlChar* t = xmlNodeGetContent(n);
+    const QString r = QString::fromUtf8(reinterpret_cast<const char*>(t)).trimmed();
+    xmlFree(t);
+    return r;
+}
+
 }  // namespace platform::fiscal

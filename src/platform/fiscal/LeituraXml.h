@@ -42,4 +42,10 @@ private:
 // Reads `bytes`; `codificacao` forces the encoding (nullptr: the declaration's or UTF-8).
 TXmlLido LeXmlSeguro(const QByteArray& bytes, const char* codificacao = nullptr);
 
+// The layouts' elements by their name in their namespace.
+bool EhElemento(_xmlNode* n, const char* nome, const char* ns);
+_xmlNode* FilhoElemento(_xmlNode* pai, const char* nome, const char* ns);
+// The element's text, trimmed; empty for no element.
+QString TextoElemento(_xmlNode* n);
+
 }  // namespace platform::fiscal

@@ -9,6 +9,7 @@
 #include "platform/fiscal/ComponenteFiscal.h"
 #include "platform/fiscal/LeiauteCTe.h"
 #include "platform/fiscal/ServidoresNFe.h"
+#include "platform/fiscal/LeituraXml.h"
 #include "platform/fiscal/TextoOriginalXml.h"
 
 #include <QDir>
@@ -30,40 +31,17 @@ const char* const kWsdlRecepcaoSinc = "http://www.portalfiscal.inf.br/cte/wsdl/C
 const char* const kWsdlConsulta = "http://www.portalfiscal.inf.br/cte/wsdl/CTeConsultaV4";
 const char* const kWsdlStatus = "http://www.portalfiscal.inf.br/cte/wsdl/CTeStatusServicoV4";
 
+// Texts this engine built, or replies the transport has already read with its refusals.
 struct Doc {
-    xmlDocPtr p = nullptr;
-    explicit Doc(const QByteArray& xml)
-        : p(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING))
-    {
-    }
-    Doc(const Doc&) = delete;
-    Doc& operator=(const Doc&) = delete;
-    ~Doc() { xmlFreeDoc(p); }
-    xmlNodePtr raiz() const { return p ? xmlDocGetRootElement(p) : nullptr; }
+    TXmlLido lido;
+    explicit Doc(const QByteArray& xml) : lido(LeXmlSeguro(xml)) {}
+    xmlDocPtr doc() const { return lido.doc(); }
+    xmlNodePtr raiz() const { return lido.raiz(); }
 };
 
-bool eh(xmlNodePtr n, const char* nome)
-{
-    return n && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST nome) == 0 && n->ns &&
-           xmlStrcmp(n->ns->href, BAD_CAST kNsCTe) == 0;
-}
-
-xmlNodePtr filho(xmlNodePtr pai, const char* nome)
-{
-    for (xmlNodePtr c = pai ? pai->children : nullptr; c; c = c->next)
-        if (eh(c, nome)) return c;
-    return nullptr;
-}
-
-QString texto(xmlNodePtr n)
-{
-    if (!n) return {};
-    xmlChar* t = xmlNodeGetContent(n);
-    const QString r = QString::fromUtf8(reinterpret_cast<const char*>(t)).trimmed();
-    xmlFree(t);
-    return r;
-}
+bool eh(xmlNodePtr n, const char* nome) { return EhElemento(n, nome, kNsCTe); }
+xmlNodePtr filho(xmlNodePtr pai, const char* nome) { return FilhoElemento(pai, nome, kNsCTe); }
+QString texto(xmlNodePtr n) { return TextoElemento(n); }
 
 QByteArray gzip(const QByteArray& dados)
 {
@@ -150,7 +128,7 @@ QString TspdCTe::EnviarCTSincrono(const QString& aXML)
     if (chave.size() != 44) throw EFiscal(QStringLiteral("O CT-e a enviar não tem chave de acesso."));
     if (!assinado) throw EFiscal(QStringLiteral("O CT-e %1 não está assinado.").arg(chave));
     xmlBufferPtr b = xmlBufferCreate();
-    xmlNodeDump(b, doc.p, cte, 0, 0);
+    xmlNodeDump(b, doc.doc(), cte, 0, 0);
     const QByteArray assinadoXml(reinterpret_cast<const char*>(xmlBufferContent(b)), int(xmlBufferLength(b)));
     xmlBufferFree(b);
 
@@ -208,7 +186,7 @@ void TspdCTe::gravarCteProc(const QByteArray& retorno)
         QFile f(assinado);
         if (f.open(QIODevice::ReadOnly)) cte = f.readAll();
     }
-    const QByteArray protocolo = TextoOriginal(retorno, doc.p, prot);
+    const QByteArray protocolo = TextoOriginal(retorno, doc.doc(), prot);
     if (cte.isEmpty() || protocolo.isEmpty()) return;
     // The signed CT-e as sent and the protocol as it came, byte for byte.
     const QByteArray xml = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><cteProc xmlns=\"") + kNsCTe +
