@@ -25,6 +25,7 @@ TEST(Extenso, ATableOfAmounts)
         {999.99, "novecentos e noventa e nove reais e noventa e nove centavos"},
         {1000.0, "mil reais"},
         {1001.0, "mil e um reais"},
+        {1050.0, "mil e cinquenta reais"},
         {1200.0, "mil e duzentos reais"},
         {1234.0, "mil, duzentos e trinta e quatro reais"},
         {2000.0, "dois mil reais"},
