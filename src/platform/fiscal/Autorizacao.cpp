@@ -2,6 +2,7 @@
 // (NFeRetAutorizacao4), and the nfeProc file of each note that reached a final protocol.
 
 #include "platform/files/PastaTrabalho.h"
+#include "platform/fiscal/ArquivoProc.h"
 #include "platform/fiscal/ComponenteFiscal.h"
 #include "platform/fiscal/LeituraXml.h"
 #include "platform/fiscal/TextoOriginalXml.h"
@@ -42,13 +43,6 @@ QByteArray despejo(xmlDocPtr doc, xmlNodePtr n)
     return r;
 }
 
-// The codes after which a note's XML is final: authorised (also out of time) or denied.
-bool protocoloFinal(const QString& cStat)
-{
-    static const QStringList codigos = {QStringLiteral("100"), QStringLiteral("150"), QStringLiteral("110"),
-                                        QStringLiteral("301"), QStringLiteral("302"), QStringLiteral("303")};
-    return codigos.contains(cStat);
-}
 
 }  // namespace
 
@@ -139,33 +133,14 @@ void TspdNFe::gravarNfeProc(const QByteArray& retorno)
         xmlNodePtr inf = filho(prot, "infProt");
         const QString chave = texto(filho(inf, "chNFe"));
         // A protocol without its number or date is no authorisation or denial to file.
-        if (!protocoloFinal(texto(filho(inf, "cStat"))) || texto(filho(inf, "nProt")).isEmpty() ||
+        if (!ProtocoloFinal(texto(filho(inf, "cStat"))) || texto(filho(inf, "nProt")).isEmpty() ||
             texto(filho(inf, "dhRecbto")).isEmpty())
             continue;
         const QString pasta = DiretorioXmlDestinatario();
-        const QString assinada = QDir(pasta).filePath(chave + QStringLiteral("-nfe-assinada.xml"));
-        QByteArray nota = notasEnviadas_.value(chave);
-        if (nota.isEmpty()) {
-            QFile f(assinada);
-            if (f.open(QIODevice::ReadOnly)) nota = f.readAll();
-        }
-        const QByteArray protocolo = TextoOriginal(retorno, doc.doc(), prot);
-        if (nota.isEmpty() || protocolo.isEmpty()) continue;
-
-        // The signed note as it was sent and the protocol as it came, byte for byte, under one
-        // nfeProc: a copy between documents would change what their signatures cover.
-        const QByteArray xml = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc xmlns=\"") + kNs +
-                               "\" versao=\"4.00\">" + nota + protocolo + "</nfeProc>";
-
-        QDir().mkpath(pasta);
-        QSaveFile f(QDir(pasta).filePath(chave + QStringLiteral("-nfe.xml")));
-        if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size() || !f.commit()) {
+        if (GravarProc(notasEnviadas_, pasta, chave, QStringLiteral("-nfe-assinada"), QStringLiteral("-nfe"), "nfeProc", kNs,
+                       TextoOriginal(retorno, doc.doc(), prot)) == ResultadoProc::FalhaGravacao)
             // The reply still reaches the caller; the signed note stays for a later query.
             erroXml_ = QStringLiteral("Não foi possível gravar o XML da NF-e %1 em %2.").arg(chave, pasta);
-            continue;
-        }
-        notasEnviadas_.remove(chave);
-        QFile::remove(assinada);
     }
 }
 

@@ -5,6 +5,7 @@
 // each CT-e that reached a final protocol.
 
 #include "platform/files/PastaTrabalho.h"
+#include "platform/fiscal/ArquivoProc.h"
 #include "platform/fiscal/AssinaturaNFe.h"
 #include "platform/fiscal/ComponenteFiscal.h"
 #include "platform/fiscal/LeiauteCTe.h"
@@ -61,13 +62,6 @@ QByteArray gzip(const QByteArray& dados)
     return r;
 }
 
-// The codes after which a CT-e's XML is final: authorised (also out of time) or denied.
-bool protocoloFinal(const QString& cStat)
-{
-    static const QStringList codigos = {QStringLiteral("100"), QStringLiteral("150"), QStringLiteral("110"),
-                                        QStringLiteral("301"), QStringLiteral("302"), QStringLiteral("303")};
-    return codigos.contains(cStat);
-}
 
 
 }  // namespace
@@ -178,27 +172,11 @@ void TspdCTe::gravarCteProc(const QByteArray& retorno)
     xmlNodePtr prot = filho(raiz, "protCTe");
     xmlNodePtr inf = filho(prot, "infProt");
     const QString chave = texto(filho(inf, "chCTe"));
-    if (!protocoloFinal(texto(filho(inf, "cStat"))) || texto(filho(inf, "nProt")).isEmpty() || chave.size() != 44) return;
+    if (!ProtocoloFinal(texto(filho(inf, "cStat"))) || texto(filho(inf, "nProt")).isEmpty() || chave.size() != 44) return;
     const QString pasta = DiretorioXmlTomadorServico();
-    const QString assinado = QDir(pasta).filePath(chave + QStringLiteral("-cte-assinado.xml"));
-    QByteArray cte = enviados_.value(chave);
-    if (cte.isEmpty()) {
-        QFile f(assinado);
-        if (f.open(QIODevice::ReadOnly)) cte = f.readAll();
-    }
-    const QByteArray protocolo = TextoOriginal(retorno, doc.doc(), prot);
-    if (cte.isEmpty() || protocolo.isEmpty()) return;
-    // The signed CT-e as sent and the protocol as it came, byte for byte.
-    const QByteArray xml = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><cteProc xmlns=\"") + kNsCTe +
-                           "\" versao=\"4.00\">" + cte + protocolo + "</cteProc>";
-    QDir().mkpath(pasta);
-    QSaveFile f(QDir(pasta).filePath(chave + QStringLiteral("-cte.xml")));
-    if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size() || !f.commit()) {
+    if (GravarProc(enviados_, pasta, chave, QStringLiteral("-cte-assinado"), QStringLiteral("-cte"), "cteProc", kNsCTe,
+                   TextoOriginal(retorno, doc.doc(), prot)) == ResultadoProc::FalhaGravacao)
         erroXml_ = QStringLiteral("Não foi possível gravar o XML do CT-e %1 em %2.").arg(chave, pasta);
-        return;
-    }
-    enviados_.remove(chave);
-    QFile::remove(assinado);
 }
 
 }  // namespace platform::fiscal
