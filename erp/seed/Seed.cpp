@@ -14,6 +14,7 @@
 #include "SeedTitulos.h"
 #include "SeedTx2.h"
 #include "SeedCTe.h"
+#include "SeedMDFe.h"
 #include "SeedCustos.h"
 #include "SeedImpressao.h"
 #include "SeedKeys.h"
@@ -1481,6 +1482,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedGado(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedTx2(conn);
         seedCTe(conn);
+        seedMDFe(conn);
         seedCustos(conn);
         seedImpressao(conn);
         seedModalidade(conn);

@@ -63,6 +63,17 @@ struct TCTe {
     QString descricao_situacao;
 };
 
+// One MDF-e being built and sent: its id, its TX2 lines, its access key and what the send made of it.
+struct TMDFe {
+    int id_mdfe = 0;
+    std::optional<QStringList> MDFe;
+    QString chave_acesso;
+    QString descricaoFormaEmissao;
+    QString situacao;
+    QString descricao_situacao;
+    QString retorno_completo;
+};
+
 class TF_eDoc_Nativo : public TF_eDoc_Gerenciador, public edoc_control::IGerenciadorNativo {
     Q_OBJECT
     friend class TTransporteNativo;
@@ -295,6 +306,17 @@ public:
     // Errors are ignored: the TX2 text is kept for reference only.
     void gravarTx2CTe(const TCTe& cte);
     // ---- end of the CT-e document text ----
+
+    // ---- the MDF-e document text (U_eDoc_Nativo_Tx2MDFe.cpp) ----
+    // Fills mdfe.MDFe and mdfe.chave_acesso from the manifest mdfe.id_mdfe, in the batch `lote`,
+    // and stores the text; a manifest without a key raises; database errors pass.
+    void montarTx2MDFe(TMDFe& mdfe, double lote);
+    // Errors are ignored: the TX2 text is kept for reference only.
+    void gravarTx2MDFe(const TMDFe& mdfe);
+    // A technical note is in force for the manifest: its date after 01/01/2021 and not after today.
+    bool notaTecnicaVigente(const QString& codigo, double versao, double id_mdfe);
+    bool notaTecnica2021001Vigente(double id_mdfe);
+    // ---- end of the MDF-e document text ----
 
     // ---- the NF-e send (U_eDoc_Nativo_Envio.cpp) ----
     void enviarNFeSelecionadas(data::Query& query);

@@ -5,6 +5,8 @@
 
 #include "platform/data/drivers/sqlite/OracleFunctions.h"
 
+#include <QDateTime>
+
 #include <cmath>
 
 namespace sqlitetest {
@@ -455,6 +457,20 @@ TEST_F(OracleSemantics, CommitInsideABlockEndsTheCallersTransaction)
     EXPECT_FALSE(conn->inTransaction());
     conn->rollback();
     EXPECT_EQ(scalar("SELECT QTD FROM NORVA_MAT.ITEM WHERE NOTA = 5"), Value(9));
+}
+
+TEST_F(OracleSemantics, SessionTimeZoneIsTheLocalOffset)
+{
+    const QString fuso = scalar("SELECT SESSIONTIMEZONE FROM DUAL").toString();
+    const int segundos = QDateTime::currentDateTime().offsetFromUtc();
+    const int minutos = std::abs(segundos) / 60;
+    EXPECT_EQ(fuso, QStringLiteral("%1%2:%3")
+                        .arg(segundos < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                        .arg(minutos / 60, 2, 10, QLatin1Char('0'))
+                        .arg(minutos % 60, 2, 10, QLatin1Char('0')));
+    // A text, so that it is joined to a date's text as Oracle joins it.
+    EXPECT_EQ(scalar("SELECT '2026-12-10T10:00:00' || SESSIONTIMEZONE FROM DUAL").toString(),
+              QStringLiteral("2026-12-10T10:00:00") + fuso);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -1125,6 +1126,19 @@ void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** a)
 
 void fnSysdate(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_double(ctx, now()); }
 
+// The session's time zone as Oracle gives it for a fixed offset: "-03:00".
+void fnSessionTimeZone(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    std::time_t t = std::time(nullptr);
+    std::tm lt{};
+    localtime_r(&t, &lt);
+    const long minutos = lt.tm_gmtoff / 60;
+    const long a = minutos < 0 ? -minutos : minutos;
+    char texto[8];
+    std::snprintf(texto, sizeof texto, "%c%02ld:%02ld", minutos < 0 ? '-' : '+', a / 60, a % 60);
+    sqlite3_result_text(ctx, texto, -1, SQLITE_TRANSIENT);
+}
+
 struct Registration {
     const char* name;
     int args;
@@ -1715,6 +1729,7 @@ void registerFunctions(sqlite3* db, const NumericCharacters* nls)
         {"ORA_CONCAT", -1, &guarded<fnConcat>},
         // Constant within one statement, as Oracle evaluates SYSDATE once per statement.
         {"ORA_SYSDATE", 0, &guarded<fnSysdate>},
+        {"ORA_SESSIONTIMEZONE", 0, &guarded<fnSessionTimeZone>},
     };
     for (const Registration& r : regs) {
         const int flags = SQLITE_UTF8 | (r.deterministic ? SQLITE_DETERMINISTIC : 0);

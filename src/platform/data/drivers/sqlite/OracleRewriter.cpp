@@ -44,7 +44,7 @@ const std::unordered_set<std::string_view> kDateFunctions = {
     "TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "SYSDATE", "NEW_TIME", "TO_TIMESTAMP", "ORA_SYSDATE"};
 const std::unordered_set<std::string_view> kStringFunctions = {
     "TO_CHAR", "SUBSTR", "LPAD", "RPAD", "UPPER", "LOWER", "INITCAP", "TRIM", "LTRIM", "RTRIM",
-    "REPLACE", "CHR", "TRANSLATE", "CONCAT", "ORA_CONCAT", "ORA_USER"};
+    "REPLACE", "CHR", "TRANSLATE", "CONCAT", "ORA_CONCAT", "ORA_USER", "ORA_SESSIONTIMEZONE"};
 const std::unordered_set<std::string_view> kNumberFunctions = {
     "TO_NUMBER", "COUNT", "SUM", "AVG", "LENGTH", "INSTR", "ABS", "MOD", "FLOOR", "CEIL", "SIGN",
     "MONTHS_BETWEEN", "ASCII", "POWER", "SQRT", "BITAND", "EXTRACT", "ROW_NUMBER", "RANK", "DENSE_RANK",
@@ -426,7 +426,7 @@ public:
                 const std::string& u = up_[b];
                 if (u == "SYSDATE" || u == "SYSTIMESTAMP" || u == "CURRENT_DATE" || u == "CURRENT_TIMESTAMP")
                     return ExprKind::Date;
-                if (u == "USER") return ExprKind::String;
+                if (u == "USER" || u == "SESSIONTIMEZONE") return ExprKind::String;
                 if (u == "UID" || u == "ROWNUM") return ExprKind::Number;
                 if (u == "NULL") return ExprKind::Unknown;
             }
@@ -847,6 +847,7 @@ private:
                     return "ORA_SYSDATE()";
                 }
                 if (u == "USER") { ++i; return "ORA_USER()"; }
+                if (u == "SESSIONTIMEZONE") { ++i; return "ORA_SESSIONTIMEZONE()"; }
                 if (u == "UID") { ++i; return "ORA_UID()"; }
                 if (u == "ROWNUM") { ++i; return "ROW_NUMBER() OVER ()"; }
             }
@@ -1094,7 +1095,7 @@ private:
         if (e - b == 1 && tok(b).kind == TokenKind::Word) {
             static const std::unordered_set<std::string_view> pseudo = {
                 "SYSDATE", "SYSTIMESTAMP", "CURRENT_DATE", "CURRENT_TIMESTAMP", "USER", "UID", "ROWNUM", "NULL",
-                "LEVEL", "TRUE", "FALSE", "LOCALTIMESTAMP"};
+                "LEVEL", "TRUE", "FALSE", "LOCALTIMESTAMP", "SESSIONTIMEZONE"};
             if (pseudo.count(up_[b])) return false;
             if (locals_ && locals_->count(up_[b])) return false;
         }
