@@ -168,6 +168,54 @@ public:
     QString formaImpressaoNFCe, impressoraNFCe;
     // ---- end of the document-manager server client ----
 
+    // ---- coupons of a point of sale through the document-manager server (U_eDoc_Nativo_NFCe.cpp) ----
+    // The caller loads the server parameters first (setarParametrosEDocNFCe with tcDBE) and
+    // hands over an open point-of-sale connection under BancoPontoDeVenda; the tape may be null.
+    bool EnviarNFCe(double idCupom, ui::ProgressLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                    TTipoEnvioNFCe TipoEnvio);
+    U_NORVA::TRetornoManager ConsultarNFCe(double id_Cupom, const QString& chave_Acesso, ui::ProgressLog* mmFita,
+                                           TTipoEnvioNFCe TipoEnvio);
+    // A line on the tape (in the colour given) after the coupon's log is written.
+    void RegistrarLogNFCe(const QString& Ocorrencia, ui::ProgressLog* mmFita, double idCupom, ui::Color cor = ui::clBlack,
+                          bool negrito = false);
+    double GerarNFCeNumeroLote(TTipoEnvioNFCe TipoEnvio);
+    void enviarLoteNFCeManager(ui::ProgressLog* mmFita, const TFormaEmissao& forma, U_NORVA::TRetornoManager& retorno,
+                               TTipoEnvioNFCe TipoEnvio, double idCupom);
+    void interpretarRetornoCupom(const QString& chave, const QString& resposta, U_NORVA::TRetornoManager& retorno,
+                                 const QString& descricaoFormaEmissao, TTipoEnvioNFCe TipoEnvio, double idCupom);
+    void gerarTx2NFCe(TNFCe& nfce, ui::ProgressLog* mmFita);
+    void gravarTx2Cupom(const TNFCe& nfce);
+    void aplicarSituacaoCupom(const U_NORVA::TRetornoManager& retorno, ui::ProgressLog* mmFita, TTipoEnvioNFCe TipoEnvio);
+    // "E" (send) or "R" (resolve): false after its warning.
+    bool validarSituacaoCupom(double idCupom, const QString& acao, const TFormaEmissao& forma);
+    void setarCupomAutorizado(double idCupom, const U_NORVA::TRetornoManager& retorno);
+    void setarCupomDenegado(double idCupom);
+    void setarCupomProcessamento(double idCupom);
+    void setarCupomDigitacao(double idCupom);
+    void setarCupomNaoTransmitido(double idCupom);
+    void atualizarDataEmissaoCupom(double idCupom);
+    // Status, modes, the database server's date and the reply XML.
+    TStatusNFCe ConsultarStatusNFCe(ui::ProgressLog* mmFita);
+    bool verificarManagerAtivoNFCe();
+    QString ConsultaFormaEmissaoNFCE();
+    QString ConsultaFormaEmissaoNFE();
+    void SetarModoManagerNFCe(const QString& modo);
+    QDateTime fDataServidor();
+    QDateTime ServerDate();
+    void GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFAZ, const QString& RetornoSEFAZ, double id_cupom);
+    // Cancellation, discard, voiding, reprint and e-mail.
+    void CancelarNFCe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, ui::ProgressLog* mmFita,
+                      const QString& UserName, TTipoEnvioNFCe TipoEnvio);
+    void DescartarNFCe(double id_cupom, const QString& chave_Acesso, ui::ProgressLog* mmFita, TTipoEnvioNFCe TipoEnvio);
+    U_NORVA::TRetornoManager InutilizarNFCe(const QString& Serie, const QString& NotaIni, const QString& NotaFin,
+                                            const QString& motivo, bool MostrarExcecao, TTipoEnvioNFCe TipoEnvio);
+    void ImprimirNFCe(const QString& chave_acesso, ui::ProgressLog* mmFita);
+    void EnviarEmailNFCe(double idCupom, const QString& Emails, const QString& Chave_Acesso, ui::ProgressLog* mmFita,
+                         TTipoEnvioNFCe TipoEnvio);
+    void gravarProtocoloCancelamentoCupom(const QString& chave, const QString& protocolo, double id_cupom);
+    bool existeFechamentoCaixa(double id_cupom);
+    // ---- end of coupons of a point of sale ----
+
     // Selection checks and batch actions of the toolbar (U_eDoc_Nativo_Acoes.cpp)
     // Each check warns and abandons the action (data::Abort) when it refuses the selection.
     void verificaSelecaoExportaXml(data::DataSet& query);
@@ -369,7 +417,7 @@ public:
     // The point-of-sale coupon of a consumer note marked cancelled (its receipts to be passed
     // on again when store credit is an active payment form); it commits nothing.
     void registrarCancelamentoCupom(const QString& dataCancelamento, const QString& motivo, const QString& usuario,
-                                    double id_cupom);
+                                    double id_cupom, const QString& banco = QStringLiteral("Data_Base"));
     void setarSituacaoNFeCancelada(const QString& protocoloCancelamento, const QString& dataCancelamento,
                                    const QString& xmlCancelamento, double id_nota_fiscal);
     // One raw protocol or query reply into the note's reply.

@@ -302,10 +302,10 @@ void TF_eDoc_Nativo::restaurarAutorizada(double id)
 }
 
 void TF_eDoc_Nativo::registrarCancelamentoCupom(const QString& dataCancelamento, const QString& motivo,
-                                               const QString& usuario, double id_cupom)
+                                               const QString& usuario, double id_cupom, const QString& banco)
 {
     try {
-        data::Query q(QStringLiteral("Data_Base"));
+        data::Query q(banco);
         q.SQL.Add(" begin ");
         q.SQL.Add("   update norva_pdv.cupom c ");
         q.SQL.Add("      set c.situacao = 'C', ");

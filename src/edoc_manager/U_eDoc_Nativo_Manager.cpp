@@ -96,7 +96,9 @@ void modo(TStatusNFCe& st, const QString& palavra, bool nfe)
     else if (nfe && eh("SVCRS")) st.Modo = 5;
 }
 
-// The server answers inside CDATA; the document is what lies between.
+
+}  // namespace
+
 QString limparCDataXml(QString xml)
 {
     if (xml.toUpper().contains(QLatin1String("<![CDATA[<"))) xml.remove(0, 9);
@@ -107,8 +109,6 @@ QString limparCDataXml(QString xml)
     if (f >= 0) xml.remove(f, 3);
     return xml;
 }
-
-}  // namespace
 
 // ---- parameters, login, transport ----
 

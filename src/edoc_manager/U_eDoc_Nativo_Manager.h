@@ -5,6 +5,7 @@
 #include "edoc_control/ClienteManager.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace edoc_manager {
 
@@ -22,6 +23,17 @@ struct TStatusNFCe {
     QString SitSefaz;
     int Modo = 0;
 };
+
+// One coupon of a point-of-sale send: its id, the batch text, its key and what became of it.
+struct TNFCe {
+    double id_NFCe = 0;
+    QStringList NFCe;
+    QString chave_acesso, situacao, descricao_situacao;
+    TTipoEnvioNFCe TipoEnvio = TTipoEnvioNFCe::teNFCE;
+};
+
+// The server answers documents inside CDATA; the document is what lies between.
+QString limparCDataXml(QString xml);
 
 using edoc_control::EManagerException;
 

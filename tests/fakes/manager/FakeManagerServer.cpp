@@ -272,6 +272,7 @@ Resposta FakeManagerServer::enlatada(const Requisicao& r) const
     const QString d = delimitador_;
     const QByteArray c = r.caminho.mid(RAIZ.size());
     if (std::optional<Resposta> cce = enlatadaCce(r)) return *cce;
+    if (std::optional<Resposta> cupom = enlatadaPdv(r)) return *cupom;
     const QString nenhum = QStringLiteral("Nenhum registro encontrado");
     if (c.endsWith("/consulta")) {
         // Filtro=chave=<key>, possibly followed by " and situacao=AUTORIZADA".

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <condition_variable>
 #include <memory>
@@ -106,11 +107,21 @@ public:
     void evento(const QString& chave, const QString& camposSemHandle);
     // ---- end of correction letters and events ----
 
+    // ---- point-of-sale coupons (FakeManagerPdv.cpp) ----
+    // A coupon sent (POST nfce/envia or nfe/envia with a batch "arquivo") is registered under
+    // the key of its ID_A03 line with the outcome set here (authorised, code 100, until told
+    // otherwise), so that the consult that follows finds it; a cancellation of a registered
+    // authorised key makes it CANCELADA (other registered keys are refused with 539); a
+    // discard forgets the key.
+    void resultadoEnvioCupom(const QString& situacao, const QString& cstat, const QString& motivo);
+    // ---- end of point-of-sale coupons ----
+
 private:
     void inicia();
     void atende(const httplib::Request& req, httplib::Response& res);
     Resposta enlatada(const Requisicao& r) const;
     std::optional<Resposta> enlatadaCce(const Requisicao& r) const;
+    std::optional<Resposta> enlatadaPdv(const Requisicao& r) const;
     bool loginConfere(const QByteArray& cookie) const;
 
     Login login_;
@@ -126,11 +137,12 @@ private:
     std::vector<Requisicao> log_;
     QMap<QByteArray, QList<Resposta>> fila_;
     QMap<QByteArray, Resposta> fixa_;
-    QMap<QString, QString> documentos_;
+    mutable QMap<QString, QString> documentos_;   // the coupon paths register what they are sent
     QString modoOperacao_ = QStringLiteral("Normal");
     QMap<QString, QByteArray> arquivos_;
     mutable QMap<QString, QStringList> eventos_;   // per key: event lines with their handles
     mutable int proximoHandle_ = 1;
+    QStringList resultadoCupom_{QStringLiteral("AUTORIZADA"), QStringLiteral("100"), QStringLiteral("Autorizado o uso da NFC-e")};
 };
 
 // The login cookie line as the server expects it: the values as they are.

@@ -1,0 +1,290 @@
+// A point of sale's coupons through the document-manager server, against the fake server on
+// 127.0.0.1 and a point-of-sale database of their own handed to the manager: the send and
+// its bookkeeping, the coupon's text, the failures, the cancellation and the modes.
+
+#include "invoices/FormFixture.h"
+
+#include "edoc_manager/U_eDoc_Nativo.h"
+#include "erp/seed/SeedPdv.h"
+#include "fakes/manager/FakeManagerServer.h"
+#include "platform/data/Errors.h"
+
+#include <QTemporaryDir>
+#include <QUuid>
+
+using namespace invoicetest;
+using namespace edoc_manager;
+using fakes::manager::FakeManagerServer;
+using fakes::manager::Resposta;
+using U_NORVA::TRetornoManager;
+
+namespace {
+
+class PontoDeVenda : public SeededFixture {
+protected:
+    PontoDeVenda()
+        : SeededFixture(20),
+          senha(QStringLiteral("pdv-") + QUuid::createUuid().toString(QUuid::Id128).left(10)),
+          servidor({erp::cnpjPontoDeVenda(), QStringLiteral("LOJA"), QStringLiteral("caixa"), senha})
+    {
+        oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toUtf8());
+        // The point-of-sale program's own database, handed over open.
+        pdv.AdoptHandle(pdvConn.get());
+        erp::seedPontoDeVenda(*pdvConn, {QStringLiteral("127.0.0.1"), QString::number(servidor.porta()), QStringLiteral("LOJA"),
+                                         QStringLiteral("caixa"), senha});
+        form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+        form->setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 1, TOrigemEnvio_Log::oePDV);
+        fita = new ui::ProgressLog(nullptr, QStringLiteral("mmFita"));
+        chave = erp::chaveCupomSeed(301);
+    }
+    ~PontoDeVenda() override
+    {
+        delete fita;
+        delete form;
+        pdv.ReleaseHandle();
+        qputenv("TMPDIR", oldTmp);
+    }
+    QString cupom(const char* coluna)
+    {
+        return erp::scalar(*pdvConn, std::string("SELECT ") + coluna + " FROM NORVA_PDV.CUPOM WHERE ID_CUPOM = 7001").toString();
+    }
+    std::vector<fakes::manager::Requisicao> pedidos(const QByteArray& caminho)
+    {
+        std::vector<fakes::manager::Requisicao> out;
+        for (const auto& r : servidor.requisicoes())
+            if (r.caminho == caminho) out.push_back(r);
+        return out;
+    }
+    QString naFita() const { return fita->Lines().join('\n'); }
+    bool envia(std::int16_t forma = 1, const QString& descricao = QStringLiteral("Normal"))
+    {
+        TFormaEmissao f;
+        f.codigo = forma;
+        f.descricao = descricao;
+        f.MotivoContingencia = forma == 1 ? QString() : QStringLiteral("Sem internet");
+        return form->EnviarNFCe(erp::kSeedCupom, fita, f, TTipoEnvioNFCe::teNFCE);
+    }
+
+    QTemporaryDir tmp;
+    QByteArray oldTmp;
+    ui::ScriptedDialogs dialogs;
+    ui::DialogsScope scope{dialogs};
+    QString senha;
+    FakeManagerServer servidor;
+    std::unique_ptr<data::Connection> pdvConn = erp::openDatabase(":memory:");
+    data::Database pdv{QString::fromLatin1(BancoPontoDeVenda)};
+    TF_eDoc_Nativo* form = nullptr;
+    ui::ProgressLog* fita = nullptr;
+    QString chave;
+};
+
+}  // namespace
+
+TEST_F(PontoDeVenda, ASentCouponIsAuthorisedOnThePointOfSaleConnectionOnly)
+{
+    ASSERT_TRUE(envia());
+    EXPECT_EQ(cupom("SITUACAO"), "A");
+    EXPECT_TRUE(cupom("NUMERO_PROTOCOLO").startsWith("13524"));
+    EXPECT_EQ(cupom("CHAVE_ACESSO"), chave);
+    // The reply's document without its CDATA wrapping; the whole reply beside it.
+    EXPECT_EQ(cupom("XML_SEFAZ"), "<nfeProc><NFe><chNFe>" + chave + "</chNFe></NFe></nfeProc>");
+    EXPECT_TRUE(cupom("RETORNO_SEFAZ").contains("|AUTORIZADA|"));
+    EXPECT_TRUE(cupom("TXT2").startsWith("Formato=tx2\r\nNumLote=1\r\nINCLUIR\r\nID_A03=NFCE" + chave));
+    EXPECT_TRUE(cupom("LOG_OPERACAO_VENDA").contains("Início do Envio da NFCe a SEFAZ"));
+    EXPECT_TRUE(naFita().contains("   Autorizado o uso da NFCe"));
+    // Nothing of it reaches the main database's coupon table.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_PDV.CUPOM WHERE ID_CUPOM = 7001"), 0);
+
+    // The requests as the server received them, each with the point of sale's login.
+    const auto todos = servidor.requisicoes();
+    ASSERT_GE(todos.size(), 3u);
+    for (const auto& r : todos)
+        EXPECT_EQ(r.cookie, fakes::manager::cookieLogin({erp::cnpjPontoDeVenda(), "LOJA", "caixa", senha}));
+    EXPECT_EQ(todos[0].alvo, "/ManagerAPIWeb/nfce/modo?GetConfig=1");
+    const auto envios = pedidos("/ManagerAPIWeb/nfce/envia");
+    ASSERT_EQ(envios.size(), 1u);
+    EXPECT_EQ(envios[0].campo("arquivo"), cupom("TXT2"));
+    // The batch travels encoded: its line breaks and blanks never appear raw in the body.
+    EXPECT_FALSE(envios[0].corpo.contains('\n'));
+    EXPECT_FALSE(envios[0].corpo.contains(' '));
+    const auto consultas = pedidos("/ManagerAPIWeb/nfce/consulta");
+    ASSERT_EQ(consultas.size(), 1u);
+    EXPECT_EQ(consultas[0].parametro("Filtro"), "chave=" + chave);
+    EXPECT_EQ(consultas[0].parametro("Ordem"), "handle desc");
+    EXPECT_EQ(consultas[0].parametro("Visao"), "TspdNFCe");
+    // The server prints an authorised coupon itself when the point of sale says "E".
+    EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfce/imprime").empty());
+
+    // A second send of the authorised coupon is refused before anything goes out.
+    servidor.limpaRequisicoes();
+    EXPECT_FALSE(envia());
+    EXPECT_TRUE(servidor.requisicoes().empty());
+    EXPECT_TRUE(dialogs.Texts().join('\n').contains("Somente é permitido enviar NFCe em Digitação"));
+}
+
+TEST_F(PontoDeVenda, TheCouponTextComesFromItsTables)
+{
+    TNFCe n;
+    n.id_NFCe = erp::kSeedCupom;
+    form->gerarTx2NFCe(n, fita);
+    const QStringList& t = n.NFCe;
+    ASSERT_FALSE(t.isEmpty());
+    EXPECT_EQ(t.first(), "INCLUIR");
+    EXPECT_EQ(t.last(), "SALVAR");
+    for (const QString linha :
+         {QStringLiteral("ID_A03=NFCE") + chave, QStringLiteral("VERSAO_A02=4.00"), QStringLiteral("MOD_B06=65"),
+          QStringLiteral("NNF_B08=301"), QStringLiteral("CDV_B23=") + chave.right(1),
+          QStringLiteral("NATOP_B04=5102 VENDA DE MERCADORIA ADQUIRIDA DE TERCEIROS"), QStringLiteral("CNPJ_C02=12345678000195"),
+          QStringLiteral("CPF_E03=12345678909"),
+          QStringLiteral("XNOME_E04=NFC-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"),
+          QStringLiteral("XPROD_I04=NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"),
+          QStringLiteral("XPROD_I04=SAL MINERAL 5KG"), QStringLiteral("NCM_I05=23099010"), QStringLiteral("QCOM_I08=2.0000"),
+          QStringLiteral("VPROD_W07=172.40"), QStringLiteral("VBC_W03=149.80"), QStringLiteral("tPag_YA02=01"),
+          QStringLiteral("vPag_YA03=180.00"), QStringLiteral("vTroco_YA09=7.60"), QStringLiteral("Impressora=Termica Caixa 01")})
+        EXPECT_TRUE(t.contains(linha)) << qPrintable(linha);
+    EXPECT_EQ(t.count("INCLUIRITEM"), 2);
+    EXPECT_EQ(t.count("INCLUIRPARTE=YA"), 1);
+    // A null column gives no line, and the row's key never becomes one.
+    EXPECT_FALSE(t.join('\n').contains("CNPJ_E02="));
+    EXPECT_FALSE(t.join('\n').contains("ID_CUPOM="));
+    EXPECT_FALSE(t.join('\n').contains("VDESC_I17="));
+
+    // An anonymous customer: no name or address lines.
+    erp::exec(*pdvConn, "UPDATE NORVA_PDV.CUPOM SET CPF = '00000000000' WHERE ID_CUPOM = 7001");
+    form->gerarTx2NFCe(n, fita);
+    EXPECT_FALSE(n.NFCe.join('\n').contains("XNOME_E04="));
+    EXPECT_FALSE(n.NFCe.join('\n').contains("CPF_E03="));
+}
+
+TEST_F(PontoDeVenda, ARejectedCouponIsDiscardedAndGoesBackToTyping)
+{
+    servidor.resultadoEnvioCupom("REJEITADA", "225", "Rejeicao: Falha no Schema XML da NFC-e");
+    EXPECT_FALSE(envia());
+    EXPECT_EQ(cupom("SITUACAO"), "D");
+    EXPECT_TRUE(cupom("NUMERO_PROTOCOLO").isEmpty());
+    const auto descartes = pedidos("/ManagerAPIWeb/nfce/descarta");
+    ASSERT_EQ(descartes.size(), 1u);
+    EXPECT_EQ(descartes[0].campo("chaveNota"), chave);
+    EXPECT_TRUE(naFita().contains("   Rejeicao: Falha no Schema XML da NFC-e"));
+    EXPECT_FALSE(naFita().contains("Autorizado"));
+}
+
+TEST_F(PontoDeVenda, FailuresShowInRedAndNothingIsWrittenAsAuthorised)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        const char* naFita;
+        bool standBy;
+    };
+    const Caso casos[] = {
+        {"exception reply",
+         [&] {
+             servidor.proxima("POST", "/ManagerAPIWeb/nfce/envia",
+                              Resposta{200, "1|EspdManNFCeStandByException|O ManagerEdoc está em stand-by"});
+             servidor.proxima("GET", "/ManagerAPIWeb/nfce/consulta", Resposta{200, "Nenhum registro encontrado"});
+         },
+         "EspdManNFCeStandByException O ManagerEdoc está em stand-by", true},
+        {"time-out",
+         [&] {
+             form->IdHTTP1.TempoRespostaMs = 150;
+             servidor.proxima("POST", "/ManagerAPIWeb/nfce/envia", Resposta{200, "1|x|OK", "text/html", 3000});
+         },
+         "Falha na comunicação com o Manager e-Doc", false},
+        {"server down", [&] { servidor.proxima("GET", "/ManagerAPIWeb/nfce/modo", Resposta{503, "down"}); },
+         "respondeu com o erro HTTP 503", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        erp::exec(*pdvConn, "UPDATE NORVA_PDV.CUPOM SET SITUACAO = 'D', NUMERO_PROTOCOLO = NULL, XML_SEFAZ = NULL");
+        fita->Clear();
+        servidor.limpaRoteiro();
+        c.prepara();
+        EXPECT_FALSE(envia());
+        EXPECT_NE(cupom("SITUACAO"), "A");
+        EXPECT_TRUE(cupom("NUMERO_PROTOCOLO").isEmpty());
+        EXPECT_TRUE(cupom("XML_SEFAZ").isEmpty());
+        EXPECT_TRUE(naFita().contains(QString::fromUtf8(c.naFita))) << qPrintable(naFita());
+        EXPECT_FALSE(naFita().contains("Autorizado"));
+        EXPECT_EQ(form->exceptionStandBy, c.standBy);
+        EXPECT_TRUE(naFita().endsWith("Término do Envio da NFCe a SEFAZ\n   ----------------------------------------"));
+    }
+}
+
+TEST_F(PontoDeVenda, ACancelledCouponKeepsTheServersProtocol)
+{
+    ASSERT_TRUE(envia());
+    fita->Clear();
+    form->CancelarNFCe(erp::kSeedCupom, chave, "Cliente desistiu da compra", fita, "CAIXA", TTipoEnvioNFCe::teNFCE);
+    EXPECT_EQ(cupom("SITUACAO"), "C");
+    EXPECT_EQ(cupom("CANCELAMENTO_MOTIVO"), "Cliente desistiu da compra");
+    EXPECT_EQ(cupom("CANCELAMENTO_USER"), "CAIXA");
+    EXPECT_EQ(cupom("SITUACAO_WS_OFFLINE"), "P");
+    const auto cancelamentos = pedidos("/ManagerAPIWeb/nfce/cancela");
+    ASSERT_EQ(cancelamentos.size(), 1u);
+    EXPECT_EQ(cancelamentos[0].formulario, (fakes::manager::Campos{{"ChaveNota", chave},
+                                                                    {"Justificativa", "Cliente desistiu da compra"},
+                                                                    {"CNPJ", erp::cnpjPontoDeVenda()},
+                                                                    {"Grupo", "LOJA"}}));
+    EXPECT_FALSE(cupom("CANCELAMENTO_PROTOCOLO").isEmpty());
+    EXPECT_NE(cupom("CANCELAMENTO_PROTOCOLO"), cupom("NUMERO_PROTOCOLO"));
+    EXPECT_TRUE(naFita().contains("   Evento Registrado e Vinculado a NFCe!"));
+}
+
+TEST_F(PontoDeVenda, ACancellationTheServerDoesNotConfirmIsRolledBack)
+{
+    ASSERT_TRUE(envia());
+    // The server answers without error, but its consult still says authorised.
+    servidor.proxima("POST", "/ManagerAPIWeb/nfce/cancela", Resposta{200, "|217|Rejeicao: NFC-e nao consta na base"});
+    fita->Clear();
+    form->CancelarNFCe(erp::kSeedCupom, chave, "Cliente desistiu da compra", fita, "CAIXA", TTipoEnvioNFCe::teNFCE);
+    EXPECT_EQ(cupom("SITUACAO"), "A");
+    EXPECT_TRUE(cupom("CANCELAMENTO_DATA").isEmpty());
+    EXPECT_TRUE(cupom("CANCELAMENTO_MOTIVO").isEmpty());
+    EXPECT_TRUE(naFita().contains("   Rejeicao: NFC-e nao consta na base"));
+    EXPECT_FALSE(naFita().contains("Evento Registrado"));
+    EXPECT_FALSE(pdv.InTransaction());
+}
+
+TEST_F(PontoDeVenda, ACouponOfAClosedCashRegisterIsNotCancelled)
+{
+    ASSERT_TRUE(envia());
+    erp::exec(*pdvConn, "INSERT INTO NORVA_PDV.FECHAMENTO VALUES (1, 1, SYSDATE)");
+    servidor.limpaRequisicoes();
+    form->CancelarNFCe(erp::kSeedCupom, chave, "Cliente desistiu da compra", fita, "CAIXA", TTipoEnvioNFCe::teNFCE);
+    EXPECT_EQ(cupom("SITUACAO"), "A");
+    EXPECT_TRUE(cupom("CANCELAMENTO_MOTIVO").isEmpty());
+    EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfce/cancela").empty());
+    EXPECT_TRUE(dialogs.Texts().join('\n').contains("Ocorreu um erro durante o cancelamento do Cupom! Fechamento de caixa já realizado."));
+    // Another point of sale's closing does not count.
+    erp::exec(*pdvConn, "UPDATE NORVA_PDV.FECHAMENTO SET SEQUENCIAL_PDV = 2");
+    form->CancelarNFCe(erp::kSeedCupom, chave, "Cliente desistiu da compra", fita, "CAIXA", TTipoEnvioNFCe::teNFCE);
+    EXPECT_EQ(cupom("SITUACAO"), "C");
+}
+
+TEST_F(PontoDeVenda, TheServerModeOfThePointOfSale)
+{
+    const std::pair<const char*, const char*> casos[] = {{"1", "modo=1"}, {"5", "modo=FSDA"}, {"9", "modo=10"}, {"2", "modo="}};
+    for (const auto& [codigo, consulta] : casos) {
+        form->SetarModoManagerNFCe(codigo);
+        const auto r = servidor.requisicoes().back();
+        EXPECT_EQ(r.alvo, QByteArray("/ManagerAPIWeb/nfce/modo?") + consulta) << codigo;
+    }
+    // The status reply read into its record.
+    const TStatusNFCe st = form->ConsultarStatusNFCe(fita);
+    EXPECT_EQ(st.Ambiente, "2 - Homologacao");
+    EXPECT_EQ(st.Modo, 0);
+    EXPECT_TRUE(naFita().contains("Consultando Status do Serviço..."));
+}
+
+TEST_F(PontoDeVenda, TheEmailLinesAppearAlsoWhenTheServerRefuses)
+{
+    servidor.proxima("POST", "/ManagerAPIWeb/nfce/email", Resposta{200, "x|EspdManEmailException|Destinatario invalido"});
+    EXPECT_THROW(form->EnviarEmailNFCe(erp::kSeedCupom, "cliente@exemplo.com", chave, fita, TTipoEnvioNFCe::teNFCE),
+                 EManagerException);
+    EXPECT_TRUE(naFita().contains("   E-mail enviado para: cliente@exemplo.com"));
+    const auto r = servidor.requisicoes().back();
+    EXPECT_EQ(r.campo("EmailDestinatario"), "cliente@exemplo.com");
+    EXPECT_EQ(r.campo("ChaveNota"), chave);
+}
