@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
         if (walking) walkFailed = !walk::integrationsWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::boletoWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::pdvWalk(c) || walkFailed;
+        if (walking) walkFailed = !walk::boletoRegistroWalk(c) || walkFailed;
         {
             host::Module module(QString::fromUtf8(NORVA_MODULE_PATH));
             module.DBSync(*conn);

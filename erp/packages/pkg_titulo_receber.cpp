@@ -4,7 +4,8 @@
 //                                  issues its boleto (the correspondent account, else the
 //                                  title's, else its bank's default): the account's last
 //                                  number plus one, NOSSO_NUMERO_INI when none was drawn; a
-//                                  title that has one keeps it
+//                                  title that has one keeps it. The account's and its bank's
+//                                  NUMERO_BOLETO follow the last number drawn
 //   NORVA_FIN.PKG_TITULO_RECEBER.VALOR_ABERTO(seq, data)
 //                                  the title's value; 0 once settled
 //   NORVA_FIN.PKG_TITULO_RECEBER.VALOR_ATUALIZADO(seq, data)
@@ -58,7 +59,12 @@ void geraNossoNumero(Connection& conn, double seq)
                                 "WHERE SEQUENCIAL_CONTA_CORRENTE = :1",
                                 {conta});
     const double proximo = num(ultimo) + 1;
-    exec(conn, "UPDATE NORVA_FIN.CONTA_CORRENTE SET ULTIMO_NOSSO_NUMERO = :1 WHERE SEQUENCIAL_CONTA_CORRENTE = :2",
+    exec(conn, "UPDATE NORVA_FIN.CONTA_CORRENTE SET ULTIMO_NOSSO_NUMERO = :1, NUMERO_BOLETO = :1 WHERE SEQUENCIAL_CONTA_CORRENTE = :2",
+         {Value(proximo), conta});
+    // The boleto counter the range check reads: the account's, and its bank's.
+    exec(conn, "UPDATE NORVA_FIN.BANCO SET NUMERO_BOLETO = :1 WHERE CODIGO_BANCO IN (SELECT AG.CODIGO_BANCO FROM "
+               "NORVA_FIN.AGENCIA AG JOIN NORVA_FIN.CONTA_CORRENTE CC ON CC.ID_AGENCIA = AG.ID_AGENCIA WHERE "
+               "CC.SEQUENCIAL_CONTA_CORRENTE = :2)",
          {Value(proximo), conta});
     exec(conn, "UPDATE NORVA_FIN.TITULO_RECEBER SET NUMERO_TITULO_BANCO = :1 WHERE SEQUENCIAL_TITULO_RECEBER = :2",
          {Value(std::to_string(std::llround(proximo))), Value(seq)});

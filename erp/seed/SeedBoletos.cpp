@@ -61,9 +61,9 @@ void seedBoletos(Connection& conn, const QDate& today)
     exec(conn, "UPDATE NORVA_FIN.BANCO SET SEQUENCIAL_CONTA_CORRENTE = 102, NUMERO_DOCUMENTO_BOLETO = 'N', "
                "LOCAL_PAGAMENTO = 'PREFERENCIALMENTE NAS CASAS LOTÉRICAS ATÉ O VALOR LIMITE' WHERE CODIGO_BANCO = 104");
     exec(conn, "INSERT INTO NORVA_FIN.HOMOLOGACAO_BOLETO (ID_ESPECIE_COBRANCA, SEQUENCIAL_CONTA_CORRENTE, VERSAO_PATCH, "
-               "HOMOLOGADO, CHAVE_BOLETO) VALUES (1, 101, '1.0', 1, NULL)");
+               "HOMOLOGADO, CHAVE_BOLETO, ID_HOMOLOGACAO_BOLETO) VALUES (1, 101, '1.0', 1, NULL, 1)");
     exec(conn, "INSERT INTO NORVA_FIN.HOMOLOGACAO_BOLETO (ID_ESPECIE_COBRANCA, SEQUENCIAL_CONTA_CORRENTE, VERSAO_PATCH, "
-               "HOMOLOGADO, CHAVE_BOLETO) VALUES (2, 102, '1.0', 1, NULL)");
+               "HOMOLOGADO, CHAVE_BOLETO, ID_HOMOLOGACAO_BOLETO) VALUES (2, 102, '1.0', 1, NULL, 2)");
 
     // The payer, its financial address, and the boleto e-mail of company 1.
     // The customer's own entity, apart from the notes' recipient, keeps the financial address.

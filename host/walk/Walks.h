@@ -28,6 +28,8 @@ bool integrationsWalk(Context& c);
 bool boletoWalk(Context& c);
 // Before the module is loaded too: a point of sale's NFC-e sent through the stand-in document server and cancelled.
 bool pdvWalk(Context& c);
+// Before the module is loaded too: that note's boletos registered at the demo's registration service and stored.
+bool boletoRegistroWalk(Context& c);
 
 // With the invoice list shown by the module.
 void invoiceWalk(Context& c);     // the detail: look, note something, save; an item's ICMS value
@@ -58,6 +60,7 @@ inline constexpr const char* kSubjects[] = {
     "a card payment link for order 9301 and a traceability send on the demo's fakes; the integration call log",
     "romaneio 503's NF-e sent and authorised; its boletos generated, stored, mailed and merged; the merged PDF read back",
     "a point of sale's coupon 301 sent as an NFC-e through the demo's document server, authorised and cancelled (the tape)",
+    "\"Documentos\" on that note with its accounts on the registration service: registered at the demo's service, the PDFs stored",
     "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",
     "the one-invoice report printed to a PDF and its text checked",
     "the e-document manager on an invoice's NF-e: a progress line, a refused send",

@@ -1,12 +1,17 @@
 // "Documentos" and the boleto hand-over after a send: the notes' receivables are handed to
 // the boleto form (NORVA.CLAUSULA_IN key 7 the notes, 8 their outgoing notes charged by trade
 // bill, 9 those charged by boleto) once every species and account pair of them is certified.
-// Boletos registered with the outside boleto service (remittance "PM", "PA", "PG") and the
-// companion documents of CT-e and MDF-e are not part of this hand-over.
+// An account that registers its boletos with the outside registration service (remittance
+// "PM", "PA", "PG") has them registered there, printed by the service and stored instead.
+// The companion documents of CT-e and MDF-e are not part of this hand-over.
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "framework/U_Preview.h"
+#include "printing/U_PlugBoleto.h"
 
+#include <QThread>
+
+#include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 #include "platform/ui/Dialogs.h"
 
@@ -77,6 +82,64 @@ void tituloDasNotas(data::Query& q, const QString& conta)
 void limpaChaves(std::initializer_list<int> chaves)
 {
     for (int c : chaves) U_NORVA::LimpaClausulaIn(c);
+}
+
+bool registroNoServico(const QString& tipo)
+{
+    return tipo == QLatin1String("PM") || tipo == QLatin1String("PA") || tipo == QLatin1String("PG");
+}
+
+// The titles of the notes under key 9 registered with the outside service, printed by it and
+// stored; the first one's stored PDF is then previewed.
+void registraBoletosNoServico(TF_eDoc_Nativo& gerenciador, double empresa)
+{
+    data::Query titulos, observacao, impressao;
+    const auto abre = [&titulos] {
+        titulos.Close();
+        titulos.SQL.SetText(printing::textoTitulosRegistro());
+        titulos.ParamByName(QStringLiteral("OPCAO_VALOR")).SetAsInteger(0);
+        titulos.ParamByName(QStringLiteral("DATA_BASE")).SetAsDateTime(QDate::currentDate().startOfDay());
+        titulos.Open();
+    };
+    abre();
+    if (titulos.IsEmpty()) return;
+    const QString numero = titulos.FieldByName(QStringLiteral("NUMERO_TITULO_BANCO")).AsString().trimmed();
+    if (numero.isEmpty() || numero == QLatin1String(".")) {
+        data::Database* db = titulos.database();
+        for (titulos.First(); !titulos.Eof(); titulos.Next()) {
+            const bool propria = db && !db->InTransaction();
+            try {
+                if (propria) db->StartTransaction();
+                data::Query g;
+                g.SQL.Add(QStringLiteral("begin"));
+                g.SQL.Add(QStringLiteral("  norva_fin.pkg_titulo_receber.geranossonumero(p_sequencial_titulo_receber => "
+                                         ":p_sequencial_titulo_receber);"));
+                g.SQL.Add(QStringLiteral("end;"));
+                g.ParamByName(QStringLiteral("p_sequencial_titulo_receber"))
+                    .SetAsFloat(titulos.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat());
+                g.ExecSQL();
+                if (propria) db->Commit();
+            } catch (const std::exception&) {
+                // A title left without a number is refused by the service on its own line.
+                if (propria && db->InTransaction()) db->Rollback();
+            }
+        }
+        abre();
+    }
+    printing::preparaObservacaoRegistro(observacao, titulos);
+    printing::preparaImpressaoRegistro(impressao, titulos);
+    gerenciador.exibirLog(QStringLiteral("Incluindo Boletos no PlugBoleto. Por Favor, Aguarde..."), ui::clBlack);
+    printing::IncluiBoletos(titulos, observacao,
+                            [&gerenciador](const QString& t, ui::Color c) { gerenciador.exibirLog(t, c); });
+    QThread::msleep(printing::PausaInclusaoPlugBoleto());
+    impressao.Close();
+    impressao.Open();
+    if (impressao.IsEmpty()) return;
+    printing::ImprimeBoletos(impressao, QStringLiteral("GESTAO_VENDAS"), QStringLiteral("E-DOC"), QString());
+    // The first title that got its boleto is opened (a refused first title has none).
+    FormBoletos boletos(empresa, 0);
+    for (impressao.First(); !impressao.Eof(); impressao.Next())
+        if (boletos->ImprimeBoletoGerado(impressao.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat(), true)) break;
 }
 
 }  // namespace
@@ -171,8 +234,21 @@ void TF_eDoc_Nativo::btnDocumentosClick(QObject*)
     }
     data::Query& notas = *selecionarNFe();
     const QString tipo = tipoRemessaBoleto(notas);
-    if (tipo == QLatin1String("PM") || tipo == QLatin1String("PA") || tipo == QLatin1String("PG")) {
-        indisponivel(QStringLiteral("Registro de boletos"));
+    if (registroNoServico(tipo)) {
+        habilitarBotoes(false, false);
+        try {
+            U_NORVA::LimpaClausulaIn(kChaveBoletos);
+            bool haBoletos = false, haDuplicatas = false;
+            abreDocumentosFinanceiros(Q_Documentos_Financeiros, false, haBoletos, haDuplicatas);
+            if (haBoletos)
+                registraBoletosNoServico(*this, Q_Documentos_Financeiros.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
+        } catch (...) {
+            limpaChaves({kChaveNotas, kChaveBoletos, 12});
+            habilitarBotoes(true, false);
+            throw;
+        }
+        limpaChaves({kChaveNotas, kChaveBoletos, 12});
+        habilitarBotoes(true, false);
         return;
     }
     if (tipo != QLatin1String("SM")) return;
@@ -233,11 +309,7 @@ void TF_eDoc_Nativo::enviarBoletosAposEnvio(data::Query& notas)
     notas.Close();
     notas.Open();
     const QString tipo = tipoRemessaBoleto(notas);
-    if (tipo == QLatin1String("PM") || tipo == QLatin1String("PA") || tipo == QLatin1String("PG")) {
-        indisponivel(QStringLiteral("Registro de boletos"));
-        return;
-    }
-    if (tipo != QLatin1String("SM")) return;
+    if (tipo != QLatin1String("SM") && !registroNoServico(tipo)) return;
     notas.First();
     QString linha;
     if (!notas.IsEmpty()) {
@@ -253,7 +325,8 @@ void TF_eDoc_Nativo::enviarBoletosAposEnvio(data::Query& notas)
 void TF_eDoc_Nativo::enviarBoletos(data::Query& notas, printing::TOperacaoBoleto operacao)
 {
     try {
-        const bool semServico = tipoRemessaBoleto(notas) == QLatin1String("SM");
+        const QString tipo = tipoRemessaBoleto(notas);
+        const bool semServico = tipo == QLatin1String("SM");
         U_NORVA::LimpaClausulaIn(kChaveNotas);
         for (notas.First(); !notas.Eof(); notas.Next())
             if (notas.FieldByName(QStringLiteral("SITUACAO")).AsString().startsWith(QLatin1Char('A')))
@@ -261,6 +334,16 @@ void TF_eDoc_Nativo::enviarBoletos(data::Query& notas, printing::TOperacaoBoleto
         U_NORVA::LimpaClausulaIn(kChaveBoletos);
         bool haBoletos = false, haDuplicatas = false;
         abreDocumentosFinanceiros(Q_Documentos_Financeiros, false, haBoletos, haDuplicatas);
+        if (haBoletos && registroNoServico(tipo)) {
+            try {
+                registraBoletosNoServico(*this, Q_Documentos_Financeiros.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
+            } catch (...) {
+                limpaChaves({kChaveNotas, kChaveBoletos, 12});
+                throw;
+            }
+            limpaChaves({kChaveNotas, kChaveBoletos, 12});
+            return;
+        }
         if (!haBoletos || !semServico) {
             limpaChaves({kChaveNotas, kChaveBoletos});
             return;

@@ -1,4 +1,6 @@
 #include "printing/U_EdocImpressaoBoleto.h"
+#include "printing/U_MensagemNossoNumero.h"
+#include "printing/U_ValidacaoHomologacaoBoleto.h"
 
 #include "framework/U_NORVA.h"
 #include "platform/data/Errors.h"
@@ -307,11 +309,24 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
         if (regerar || !armazenado) {
             numeraTituloAtual();
 
+            VerificaFaixaNossoNumero(banco_NN, sequencial_conta);
+
             PreencheTituloBoleto(OpcaoValor);
+            const TgbCodigoBarra codigo = gbBoleto.CodigoBarra();
+            const LinhasInstrucao linhas = CortaLinhasInstrucao();
+            VDivergenciaHomologacao = false;
+            // The check runs for the screens that report by exception; what it found for this
+            // title stops it. The divergence table is shared by every user, so rows it holds
+            // without a check of this title never hold the title back.
+            if (ImpressaoBoletoPelaTelaTituloReceber) {
+                ValidaHomologacaoBoleto(*this);
+                if (ExisteDivergenciaHomologacao()) {
+                    VDivergenciaHomologacao = true;
+                    erroValidacao(QStringLiteral("Chave inválida! Não é possível gerar o boleto porque a parametrização "
+                                                 "homologada foi alterada!"));
+                }
+            }
             try {
-                const TgbCodigoBarra codigo = gbBoleto.CodigoBarra();
-                const LinhasInstrucao linhas = CortaLinhasInstrucao();
-                VDivergenciaHomologacao = false;
                 QStringList listaB;
                 caminho = gbBoleto.GerarPDF(QStringLiteral("X"), Origem, listaB);
                 GravaBoletoGerado(caminho, Origem, titulo, campo("VALOR").AsFloat(), Justificativa, codigo.LinhaDigitavel,

@@ -3,6 +3,9 @@
 // one-off notes), and the account, company, observation and e-mail queries.
 
 #include "printing/U_EdocImpressaoBoleto.h"
+#include "printing/U_PlugBoleto.h"
+
+#include "framework/U_NORVA.h"
 
 namespace printing {
 
@@ -279,6 +282,62 @@ void TF_eDocImpressaoBoleto::criarConsultas()
         "SELECT /*PRG# 9078*/ EE.EMAIL FROM NORVA_VEN.ENTIDADE EN\n"
         "  JOIN NORVA_VEN.ENTIDADE_EMAIL EE ON EE.ID_ENTIDADE = EN.ID_ENTIDADE AND EE.TIPO_MAIL = 'FI'\n"
         " WHERE EN.ID_ENTIDADE = :id_entidade ORDER BY EE.ID_ENTIDADE_EMAIL"));
+}
+
+}  // namespace printing
+
+namespace printing {
+
+namespace data = platform::data;
+
+QString textoTitulosRegistro()
+{
+    data::Query selecao;
+    selecao.SQL.SetText(textoSelecaoTitulos(false));
+    U_NORVA::AlternaSecoesSQL(selecao, {QStringLiteral("CRITERIO-00"), QStringLiteral("CRITERIO-01")}, false);
+    U_NORVA::AlternaSecoesSQL(selecao, {QStringLiteral("CRITERIO-01")}, true);
+    return QStringLiteral("SELECT /*PRG# 9072*/ X.*, TR.ID_INTEGRACAO_PLUGBOLETO, 'BRASIL' SacadoEnderecoPais, 'true' hibrido,\n"
+                          "       (SELECT HB.HOMOLOGADO FROM NORVA_FIN.HOMOLOGACAO_BOLETO HB\n"
+                          "         WHERE HB.ID_ESPECIE_COBRANCA = X.ID_ESPECIE_COBRANCA\n"
+                          "           AND HB.SEQUENCIAL_CONTA_CORRENTE = X.SEQ_CONTA_CORRENTE_DEFAULT) conta_homologada\n"
+                          "  FROM (\n") +
+           selecao.SQL.Text() +
+           QStringLiteral("\n) X\n  JOIN NORVA_FIN.TITULO_RECEBER TR ON TR.SEQUENCIAL_TITULO_RECEBER = X.SEQUENCIAL_TITULO_RECEBER\n"
+                          " ORDER BY X.NOTA_SAIDA, X.SEQUENCIAL_TITULO_RECEBER");
+}
+
+void preparaObservacaoRegistro(data::Query& observacao, data::DataSet& titulos)
+{
+    observacao.SQL.SetText(QStringLiteral(
+        "SELECT NVL((SELECT CASE WHEN C.UTILIZA_OBSERVACAO_BOLETO = 1 THEN C.OBSERVACAO_BOLETO END\n"
+        "              FROM NORVA_FIN.CONTA_CORRENTE C WHERE C.SEQUENCIAL_CONTA_CORRENTE = :SEQUENCIAL_CONTA_CORRENTE),\n"
+        "            B.OBSERVACAO_BOLETO) OBSERVACAO_BOLETO\n"
+        "  FROM NORVA_FIN.BANCO B WHERE B.CODIGO_BANCO = :BANCO"));
+    observacao.BeforeOpen = [&titulos](data::DataSet& ds) {
+        auto& q = static_cast<data::Query&>(ds);
+        q.ParamByName(QStringLiteral("BANCO")).SetAsFloat(titulos.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat());
+        q.ParamByName(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"))
+            .SetAsFloat(titulos.FieldByName(QStringLiteral("SEQ_CONTA_CORRENTE_DEFAULT")).AsFloat());
+    };
+}
+
+void preparaImpressaoRegistro(data::Query& impressao, data::DataSet& titulos)
+{
+    impressao.SQL.SetText(QStringLiteral(
+        "SELECT T.SEQUENCIAL_TITULO_RECEBER, T.VALOR, T.ID_INTEGRACAO_PLUGBOLETO, E.CGC CNPJ,\n"
+        "       NVL(CC.TIPO_IMPRESSAO_PLUGBOLETO, 0) TIPO_IMPRESSAO_PLUGBOLETO\n"
+        "  FROM NORVA_FIN.TITULO_RECEBER T\n"
+        "  JOIN NORVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = T.CODIGO_EMPRESA\n"
+        "  LEFT JOIN NORVA_FIN.BANCO B ON B.CODIGO_BANCO = T.CODIGO_BANCO\n"
+        "  LEFT JOIN NORVA_FIN.CONTA_CORRENTE CC ON CC.SEQUENCIAL_CONTA_CORRENTE = NVL(T.SEQUENCIAL_CONTA_CORRENTE, "
+        "B.SEQUENCIAL_CONTA_CORRENTE)\n"
+        " WHERE T.SEQUENCIAL_TITULO_RECEBER IN (SELECT NUMERO FROM NORVA.CLAUSULA_IN WHERE CHAVE = 12)\n"
+        " ORDER BY T.SEQUENCIAL_TITULO_RECEBER"));
+    impressao.BeforeOpen = [&titulos](data::DataSet&) {
+        U_NORVA::LimpaClausulaIn(12);
+        for (titulos.First(); !titulos.Eof(); titulos.Next())
+            U_NORVA::InsereClausulaIn(12, titulos.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat());
+    };
 }
 
 }  // namespace printing

@@ -1,0 +1,501 @@
+#include "printing/U_PlugBoleto.h"
+
+#include "printing/FMXUtils.h"
+#include "printing/UDeDadosParaJSON.h"
+
+#include "platform/data/Errors.h"
+#include "platform/data/Field.h"
+#include "platform/data/Query.h"
+#include "platform/json/OrderedJson.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QSettings>
+#include <QThread>
+
+namespace printing {
+
+namespace data = platform::data;
+namespace json = platform::json;
+namespace net = platform::net;
+namespace ui = platform::ui;
+
+namespace {
+
+QString ajuste(const char* ambiente, const char* chave)
+{
+    if (qEnvironmentVariableIsSet(ambiente)) return qEnvironmentVariable(ambiente).trimmed();
+    QString arquivo = qEnvironmentVariable("NORVA_SETTINGS_FILE");
+    if (arquivo.isEmpty()) arquivo = QCoreApplication::applicationDirPath() + QStringLiteral("/norva.ini");
+    const QSettings s(arquivo, QSettings::IniFormat);
+    return s.value(QStringLiteral("PlugBoleto/") + QLatin1String(chave)).toString().trimmed();
+}
+
+int milissegundos(const char* ambiente, const char* chave, int padrao)
+{
+    bool ok = false;
+    const int v = ajuste(ambiente, chave).toInt(&ok);
+    return ok && v >= 0 ? v : padrao;
+}
+
+QString base(const char* ambiente, const char* chave)
+{
+    const QString b = ajuste(ambiente, chave);
+    if (b.isEmpty())
+        throw data::DataError(QStringLiteral("O endereço do serviço de registro de boletos não está configurado (%1).")
+                                  .arg(QLatin1String(chave)));
+    return b.endsWith(QLatin1Char('/')) ? b.chopped(1) : b;
+}
+
+QString campoTexto(data::DataSet& ds, const char* nome)
+{
+    const data::Field* f = ds.FindField(QLatin1String(nome));
+    return f ? f->AsString() : QString();
+}
+
+// The member at a path of objects, array indexes as numbers; null when any step is missing.
+json::Value caminho(const json::Value& raiz, std::initializer_list<std::variant<const char*, int>> passos)
+{
+    json::Value v = raiz;
+    for (const auto& p : passos) {
+        if (std::holds_alternative<int>(p)) {
+            const int i = std::get<int>(p);
+            if (!v.isArray() || i >= v.array().size()) return {};
+            v = v.array().items().at(i);
+        } else {
+            if (!v.isObject()) return {};
+            const json::Value* m = v.object().find(QString::fromLatin1(std::get<const char*>(p)));
+            if (!m) return {};
+            v = *m;
+        }
+    }
+    return v;
+}
+
+json::Value objetoDe(const QString& texto)
+{
+    const std::optional<json::Object> o = json::parseObject(texto.toUtf8());
+    if (!o) throw data::DataError(QStringLiteral("Resposta inválida do serviço de registro de boletos: ") + texto.left(200));
+    return json::Value(*o);
+}
+
+// Texts go to the service in the system's one-byte code page.
+QByteArray ansi(const QString& texto) { return texto.toLatin1(); }
+
+// A one-row lookup on the title, its first column as text; empty when none or on error.
+QString consultaTitulo(const QString& sql, double titulo)
+{
+    try {
+        data::Query q;
+        q.SQL.SetText(sql);
+        q.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).SetAsFloat(titulo);
+        q.Open();
+        return q.IsEmpty() ? QString() : q.Fields(0).AsString();
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+QString substituiMarcas(QString texto, data::DataSet& titulos)
+{
+    const double titulo = titulos.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat();
+    const auto troca = [&texto](const char* marca, const std::function<QString()>& valor) {
+        if (!texto.contains(QLatin1String(marca))) return;
+        try {
+            texto.replace(QLatin1String(marca), valor());
+        } catch (const std::exception&) {
+            // A failed lookup leaves the marker as it stood.
+        }
+    };
+    troca("<numero nota>", [&] {
+        return consultaTitulo(QStringLiteral("SELECT NS.NOTA_SAIDA FROM NORVA_MAT.NOTA_SAIDA NS JOIN "
+                                             "NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER RT ON RT.SEQUENCIAL_NOTA_SAIDA = "
+                                             "NS.SEQUENCIAL_NOTA_SAIDA WHERE RT.SEQUENCIAL_TITULO_RECEBER = :SEQUENCIAL_TITULO_RECEBER"),
+                              titulo);
+    });
+    troca("<numero pedido>", [&] {
+        return consultaTitulo(QStringLiteral("SELECT /*PRG# 9070*/ P.NUMERO_PEDIDO FROM NORVA_VEN.PEDIDO P JOIN "
+                                             "NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER RT ON RT.SEQUENCIAL_PEDIDO = "
+                                             "P.SEQUENCIAL_PEDIDO WHERE RT.SEQUENCIAL_TITULO_RECEBER = :SEQUENCIAL_TITULO_RECEBER"),
+                              titulo);
+    });
+    troca("<codigo cliente>", [&] {
+        return consultaTitulo(QStringLiteral("SELECT CODIGO_CLIENTE FROM NORVA_FIN.TITULO_RECEBER WHERE "
+                                             "SEQUENCIAL_TITULO_RECEBER = :SEQUENCIAL_TITULO_RECEBER"),
+                              titulo);
+    });
+    troca("<codigo agente>", [&] {
+        return consultaTitulo(QStringLiteral("SELECT CODIGO_REPRESENTANTE FROM NORVA_FIN.TITULO_RECEBER WHERE "
+                                             "SEQUENCIAL_TITULO_RECEBER = :SEQUENCIAL_TITULO_RECEBER"),
+                              titulo);
+    });
+    const auto numero = [&titulos](const char* c) {
+        const data::Field* f = titulos.FindField(QLatin1String(c));
+        if (!f) throw data::DataError(std::string("sem ") + c);
+        return f->AsFloat();
+    };
+    troca("<valor abatimento>", [&] {
+        const double v = numero("DESCONTO_ABATIMENTO");
+        return v > 0 ? QStringLiteral(" Conceder Abatimento de R$") + data::formatFloat(QStringLiteral(",0.00"), v) +
+                           QStringLiteral(" sobre o Valor do Título")
+                     : QString();
+    });
+    troca("<valor_multa>", [&] { return data::formatFloat(QStringLiteral("####0.00"), numero("VALOR_MULTA")); });
+    troca("<dias protesto>", [&] {
+        const double d = numero("DIAS_PROTESTO");
+        return d > 0 ? QStringLiteral("Sujeito a Protesto após ") + data::Value(d).toString() + QStringLiteral(" dias do Vencimento")
+                     : QString();
+    });
+    return texto;
+}
+
+void mensagens(QString texto, json::Object& objeto)
+{
+    if (texto.trimmed().isEmpty()) return;
+    texto.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    for (int i = 1; i <= 8; ++i) {
+        const qsizetype p = texto.indexOf(QLatin1Char('.'));
+        if (p < 0) break;
+        const QString linha = TFMXUtils::RemoveAcento(texto.left(p + 1).trimmed().left(70));
+        texto.remove(0, p + 1);
+        if (!linha.isEmpty()) objeto.insert(QStringLiteral("TituloMensagem%1").arg(i, 2, 10, QLatin1Char('0')), linha);
+    }
+}
+
+}  // namespace
+
+// ---- Addresses ---------------------------------------------------------------------------
+
+QString TServicosPlugBoleto::api() const
+{
+    return producao() ? base("NORVA_PLUGBOLETO_API_PRODUCAO", "ApiProducao")
+                      : base("NORVA_PLUGBOLETO_API_HOMOLOGACAO", "ApiHomologacao");
+}
+QString TServicosPlugBoleto::impressao() const
+{
+    return producao() ? base("NORVA_PLUGBOLETO_IMPRESSAO_PRODUCAO", "ImpressaoProducao")
+                      : base("NORVA_PLUGBOLETO_IMPRESSAO_HOMOLOGACAO", "ImpressaoHomologacao");
+}
+QString TServicosPlugBoleto::IncluiServicoBoleto() const { return api() + QStringLiteral("/api/v1/boletos/lote"); }
+QString TServicosPlugBoleto::ConsultaBoleto() const { return api() + QStringLiteral("/api/v1/boletos"); }
+QString TServicosPlugBoleto::SolicitandoPDF() const { return api() + QStringLiteral("/api/v1/boletos/impressao/lote"); }
+QString TServicosPlugBoleto::ProtocoloPDF() const { return impressao() + QStringLiteral("/api/v1/boletos/impressao/lote/"); }
+QString TServicosPlugBoleto::DescartaServicoBoleto() const { return api() + QStringLiteral("/api/v1/boletos/descarta/lote"); }
+
+// ---- HTTP ------------------------------------------------------------------------------
+
+ErroStatusPlugBoleto::ErroStatusPlugBoleto(long status, QByteArray corpo)
+    : std::runtime_error("HTTP/1.1 " + std::to_string(status)), status_(status), corpo_(std::move(corpo))
+{
+}
+
+ClientePlugBoleto::ClientePlugBoleto(data::DataSet& dados)
+{
+    const QString cnpj = ajuste("NORVA_PLUGBOLETO_CNPJ_SH", "CnpjSoftwareHouse");
+    const QString token = ajuste("NORVA_PLUGBOLETO_TOKEN_SH", "TokenSoftwareHouse");
+    if (cnpj.isEmpty() || token.isEmpty())
+        throw data::DataError(QStringLiteral("As credenciais do serviço de registro de boletos não estão configuradas."));
+    const data::Field* cedente = dados.FindField(QStringLiteral("CNPJ"));
+    cabecalhos_ << qMakePair(QByteArray("Content-Type"), QByteArray("application/json"))
+                << qMakePair(QByteArray("cnpj-sh"), cnpj.toLatin1())
+                << qMakePair(QByteArray("token-sh"), token.toLatin1())
+                << qMakePair(QByteArray("cnpj-cedente"),
+                             (cedente ? cedente->AsString() : ajuste("NORVA_PLUGBOLETO_CNPJ_CEDENTE", "CnpjCedentePadrao")).toLatin1());
+}
+
+QByteArray ClientePlugBoleto::envia(const QByteArray& metodo, const QString& url, const QByteArray& corpo)
+{
+    net::HttpRequest r;
+    r.method = metodo;
+    r.url = url;
+    r.headers = cabecalhos_;
+    r.body = corpo;
+    r.timeoutMs = milissegundos("NORVA_PLUGBOLETO_TEMPO_LIMITE", "TempoLimite", 30000);
+    r.connectTimeoutMs = std::min(r.timeoutMs, 10000);
+    r.tls.verifyPeer = true;
+    r.tls.caBundle = ajuste("NORVA_PLUGBOLETO_CA_BUNDLE", "CaBundle");
+    const net::HttpResponse resposta = http_.send(r);
+    if (resposta.status < 200 || resposta.status > 299) throw ErroStatusPlugBoleto(resposta.status, resposta.body);
+    return resposta.body;
+}
+
+QByteArray ClientePlugBoleto::Get(const QString& url) { return envia("GET", url, {}); }
+QByteArray ClientePlugBoleto::Post(const QString& url, const QString& corpo) { return envia("POST", url, ansi(corpo)); }
+
+std::unique_ptr<ClientePlugBoleto> CriaClienteHTTPBoleto(data::DataSet& dados) { return std::make_unique<ClientePlugBoleto>(dados); }
+
+int PausaInclusaoPlugBoleto() { return milissegundos("NORVA_PLUGBOLETO_PAUSA_INCLUSAO", "PausaInclusao", 150); }
+
+// ---- Bodies --------------------------------------------------------------------------------
+
+QString MontaJsonBoleto(data::DataSet& titulos, data::DataSet& observacao)
+{
+    json::Array lista;
+    for (titulos.First(); !titulos.Eof(); titulos.Next()) {
+        json::Object o;
+        EscreveTabelaJSON(TabelaBoleto(), titulos, o);
+        observacao.Close();
+        observacao.Open();
+        const data::Field* obs = observacao.FindField(QStringLiteral("OBSERVACAO_BOLETO"));
+        const QString texto = obs && !observacao.IsEmpty() ? obs->AsString() : QString();
+        mensagens(substituiMarcas(texto, titulos), o);
+        lista.append(o);
+    }
+    return QString::fromUtf8(lista.toJson());
+}
+
+QString MontaJsonImpressao(data::DataSet& titulos, const QString& idIntegracao)
+{
+    json::Object o;
+    EscreveTabelaJSON(TabelaImpressao(), titulos, o);
+    json::Array boletos;
+    boletos.append(idIntegracao);
+    o.insert(QStringLiteral("Boletos"), boletos);
+    return QString::fromUtf8(o.toJson());
+}
+
+// ---- Database ----------------------------------------------------------------------------
+
+void GravaHistoricoPlugBoleto(const tLogBoleto& log, double sequencialTitulo)
+{
+    try {
+        data::Query q;
+        q.SQL.Add(QStringLiteral("begin"));
+        q.SQL.Add(QStringLiteral("  norva_fin.pkg_historico_plugboleto.inserir_log(p_sequencial_titulo_receber => "
+                                 ":p_sequencial_titulo_receber, p_json => :p_json, p_json_retorno => :p_json_retorno,"));
+        q.SQL.Add(QStringLiteral("    p_resultado => :p_resultado, p_mensagem => :p_mensagem);"));
+        q.SQL.Add(QStringLiteral("end;"));
+        q.ParamByName(QStringLiteral("p_sequencial_titulo_receber")).SetAsFloat(sequencialTitulo);
+        q.ParamByName(QStringLiteral("p_json")).SetAsString(log.json_envio);
+        q.ParamByName(QStringLiteral("p_json_retorno")).SetAsString(log.json_retorno);
+        q.ParamByName(QStringLiteral("p_resultado")).SetAsString(log.resultado);
+        q.ParamByName(QStringLiteral("p_mensagem")).SetAsString(log.mensagem);
+        q.ExecSQL();
+    } catch (const std::exception&) {
+        // The history is a record of the exchange; failing to write it never stops a run.
+    }
+}
+
+void AtualizaIntegracaoTitulo(const QString& idIntegracao, int sequencialTitulo, const QString& tipoRemessa)
+{
+    data::Query q;
+    q.SQL.Add(QStringLiteral("UPDATE NORVA_FIN.TITULO_RECEBER SET ID_INTEGRACAO_PLUGBOLETO = :ID_INTEGRACAO,"));
+    q.SQL.Add(QStringLiteral("       TIPO_REMESSA = :TIPO_REMESSA WHERE SEQUENCIAL_TITULO_RECEBER = :SEQUENCIAL_TITULO_RECEBER"));
+    q.ParamByName(QStringLiteral("ID_INTEGRACAO")).SetAsString(idIntegracao);
+    q.ParamByName(QStringLiteral("TIPO_REMESSA")).SetAsString(tipoRemessa);
+    q.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).SetAsInteger(sequencialTitulo);
+    q.ExecSQL();
+}
+
+QString TipoRemessaConta(double contaCorrente)
+{
+    data::Query q;
+    q.SQL.Add(QStringLiteral("SELECT TIPO_REMESSA FROM NORVA_FIN.CONTA_CORRENTE WHERE SEQUENCIAL_CONTA_CORRENTE = :SQ"));
+    q.ParamByName(QStringLiteral("SQ")).SetAsFloat(contaCorrente);
+    q.Open();
+    return q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("TIPO_REMESSA")).AsString();
+}
+
+bool BoletoSemRegistro(double sequencialTitulo)
+{
+    data::Query q;
+    q.SQL.Add(QStringLiteral("SELECT COUNT(SEQUENCIAL_TITULO_RECEBER) QTDE FROM NORVA_FIN.TITULO_RECEBER_BOLETO"));
+    q.SQL.Add(QStringLiteral(" WHERE SEQUENCIAL_TITULO_RECEBER = :PARAMETRO"));
+    q.ParamByName(QStringLiteral("PARAMETRO")).SetAsFloat(sequencialTitulo);
+    q.Open();
+    return q.FieldByName(QStringLiteral("QTDE")).AsString() == QLatin1String("0");
+}
+
+void GravaBoletoTitulo(const TDadosBoleto& dados, const QString& origem, const QString& justificativa)
+{
+    QString codigo, just;
+    if (origem == QLatin1String("FINANCEIRO")) codigo = QStringLiteral("M");
+    else if (origem == QLatin1String("GESTAO_VENDAS")) codigo = QStringLiteral("A");
+    if (!codigo.isEmpty()) just = justificativa;
+    try {
+        data::Query q;
+        q.SQL.Add(QStringLiteral("INSERT INTO NORVA_FIN.TITULO_RECEBER_BOLETO (ID_TITULO_RECEBER_BOLETO, SEQUENCIAL_TITULO_RECEBER,"));
+        q.SQL.Add(QStringLiteral("       NOME_ARQUIVO, BOLETO_IMPRESSO, USUARIO_CRIACAO, DATA_CRIACAO, ORIGEM, VALOR_BOLETO, JUSTIFICATIVA)"));
+        q.SQL.Add(QStringLiteral("VALUES (NORVA_FIN.SQ_TITULO_RECEBER_BOLETO.NEXTVAL, :SEQUENCIAL_TITULO_RECEBER, :NOME_ARQUIVO,"));
+        q.SQL.Add(QStringLiteral("       :BOLETO_IMPRESSO, USER, SYSDATE, :ORIGEM, :VALOR_BOLETO, :JUSTIFICATIVA)"));
+        q.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).SetAsFloat(dados.sequencialTitulo);
+        q.ParamByName(QStringLiteral("NOME_ARQUIVO")).SetAsString(dados.nomeArquivo);
+        q.ParamByName(QStringLiteral("BOLETO_IMPRESSO")).SetAsBlob(dados.arquivoBoleto);
+        q.ParamByName(QStringLiteral("ORIGEM")).SetAsString(codigo);
+        q.ParamByName(QStringLiteral("VALOR_BOLETO")).SetAsFloat(dados.valorBoleto);
+        q.ParamByName(QStringLiteral("JUSTIFICATIVA")).SetAsString(just);
+        q.ExecSQL();
+    } catch (const std::exception& e) {
+        ui::ShowMessage(QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- Inclusion -------------------------------------------------------------------------------
+
+void IncluiBoletos(data::Query& titulos, data::DataSet& observacao, const LogBoleto& log)
+{
+    auto cliente = CriaClienteHTTPBoleto(titulos);
+    const QString texto = TFMXUtils::ReplaceHexToString(MontaJsonBoleto(titulos, observacao));
+    const std::optional<json::Value> lido = json::parse(texto.toUtf8());
+    if (!lido || !lido->isArray()) throw data::DataError(QStringLiteral("Não foi possível montar os boletos a incluir."));
+    const json::Array& lista = lido->array();
+    QStringList sucessos, erros;
+    titulos.First();
+    TServicosPlugBoleto servicos;
+    const data::Field* homologada = titulos.FindField(QStringLiteral("conta_homologada"));
+    servicos.setProducao(homologada ? homologada->AsString() : QStringLiteral("0"));
+
+    for (int i = 0; i < lista.size() && !titulos.Eof(); ++i, titulos.Next()) {
+        if (!campoTexto(titulos, "ID_INTEGRACAO_PLUGBOLETO").trimmed().isEmpty()) continue;
+        tLogBoleto h;
+        const double chave = titulos.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat();
+        h.sequencial_ttulo_receber = chave;
+        const QString nnb = campoTexto(titulos, "NUMERO_TITULO_BANCO");
+        const auto vincula = [&](const QString& id) {
+            AtualizaIntegracaoTitulo(id, int(chave),
+                                     TipoRemessaConta(titulos.FieldByName(QStringLiteral("SEQ_CONTA_CORRENTE_DEFAULT")).AsFloat()));
+        };
+        try {
+            const QString corpo = TFMXUtils::ReplaceHexToString(QStringLiteral("[") +
+                                                                 QString::fromUtf8(lista.items().at(i).toJson()) + QStringLiteral("]"));
+            h.json_envio = corpo;
+            try {
+                h.json_retorno = TFMXUtils::ReplaceHexToString(QString::fromUtf8(cliente->Post(servicos.IncluiServicoBoleto(), corpo)));
+                const json::Value resposta = objetoDe(h.json_retorno);
+                const json::Value sucesso = caminho(resposta, {"_dados", "_sucesso"});
+                if (sucesso.isArray() && !sucesso.array().isEmpty()) {
+                    const QString id = caminho(sucesso, {0, "idintegracao"}).toText();
+                    const QString frase = QStringLiteral("Boleto com título nosso número ") + nnb + QStringLiteral(" foi incluído.");
+                    sucessos << frase;
+                    vincula(id);
+                    h.resultado = QStringLiteral("Sucesso");
+                    h.mensagem = frase;
+                } else {
+                    const QString id = caminho(resposta, {"_dados", "_falha", 0, "_dados", "idintegracao"}).toText();
+                    QString erro = TFMXUtils::ReplaceHexToString(
+                        QString::fromUtf8(caminho(resposta, {"_dados", "_falha", 0, "_erro", "erros"}).toJson()));
+                    erro.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+                    if (!id.isEmpty()) vincula(id);
+                    else erros << QStringLiteral("Ocorreu um erro:") + erro;
+                    h.resultado = QStringLiteral("Erro");
+                    h.mensagem = erro;
+                }
+            } catch (const ErroStatusPlugBoleto& e) {
+                h.json_retorno = QString::fromUtf8(e.corpo());
+                if (e.status() == 400) {
+                    if (log)
+                        erros << QStringLiteral("Boleto com o título nosso número ") + nnb + QStringLiteral(" não foi incluído. ")
+                              << QStringLiteral("Verifique os campos Cedente Conta Número, Cedente Código Banco e/ou Cedente "
+                                                "Convenio Número. Campos Obrigatórios. ");
+                    else
+                        ui::MessageDlg(QStringLiteral(" Boleto ") + nnb + QStringLiteral(" não Gerado, Verifique os campos Cedente "
+                                                                                         "Conta Número, Cedente Código Banco e/ou "
+                                                                                         "Cedente Convenio Número. Campos Obrigatórios."),
+                                       ui::MsgDlgType::Warning, ui::mbOK);
+                } else if (e.status() == 403) {
+                    if (log)
+                        erros << QStringLiteral("Boleto com título nosso número ") + nnb + QStringLiteral(" não foi incluído. ")
+                              << QStringLiteral("Número do Banco, Conta e/ou Dígito Verificador Inválidos. ");
+                    else
+                        ui::MessageDlg(QStringLiteral(" Boleto ") + nnb +
+                                           QStringLiteral(" não Gerado, Número do Banco, Conta e/ou Dígito Verificador Inválidos. "),
+                                       ui::MsgDlgType::Warning, ui::mbOK);
+                }
+                h.resultado = QStringLiteral("Erro");
+                h.mensagem = QString::fromUtf8(e.corpo());
+            }
+        } catch (const std::exception& e) {
+            h.resultado = QStringLiteral("Erro");
+            h.mensagem = QString::fromUtf8(e.what());
+            GravaHistoricoPlugBoleto(h, chave);
+            throw;
+        }
+        GravaHistoricoPlugBoleto(h, chave);
+    }
+
+    if (log) {
+        if (!erros.isEmpty()) log(erros.join(QLatin1Char('\n')), ui::clRed);
+        if (!sucessos.isEmpty()) log(sucessos.join(QLatin1Char('\n')), ui::clGreen);
+    } else if (!erros.isEmpty()) {
+        throw data::DataError(erros.join(QLatin1Char('\n')));
+    }
+}
+
+// ---- Print -------------------------------------------------------------------------------
+
+void DescartaBoleto(data::DataSet& dados, const QString& idIntegracao)
+{
+    json::Array a;
+    a.append(idIntegracao);
+    auto cliente = CriaClienteHTTPBoleto(dados);
+    TServicosPlugBoleto servicos;
+    const data::Field* homologada = dados.FindField(QStringLiteral("conta_homologada"));
+    servicos.setProducao(homologada ? homologada->AsString() : QStringLiteral("0"));
+    const QString resposta = TFMXUtils::ReplaceHexToString(
+        QString::fromUtf8(cliente->Post(servicos.DescartaServicoBoleto(), TFMXUtils::ReplaceHexToString(QString::fromUtf8(a.toJson())))));
+    objetoDe(resposta);
+}
+
+void ImprimeBoletos(data::DataSet& titulos, const QString& origem, const QString& modulo, const QString& justificativa)
+{
+    auto cliente = CriaClienteHTTPBoleto(titulos);
+    titulos.First();
+    TServicosPlugBoleto servicos;
+    const data::Field* homologada = titulos.FindField(QStringLiteral("conta_homologada"));
+    servicos.setProducao(homologada ? homologada->AsString() : QStringLiteral("0"));
+    const int pausa = milissegundos("NORVA_PLUGBOLETO_PAUSA_IMPRESSAO", "PausaImpressao", 100);
+
+    for (; !titulos.Eof(); titulos.Next()) {
+        const double chave = titulos.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsInteger();
+        const data::Field& idCampo = titulos.FieldByName(QStringLiteral("ID_INTEGRACAO_PLUGBOLETO"));
+        if (idCampo.IsNull()) continue;
+        tLogBoleto h;
+        h.sequencial_ttulo_receber = chave;
+        try {
+            const QString id = idCampo.AsString();
+            const QString url = servicos.ConsultaBoleto() + QStringLiteral("?IdIntegracao=") + id;
+            h.json_envio = url;
+            h.json_retorno = QString::fromUtf8(cliente->Get(url));
+            const json::Value dados = caminho(objetoDe(h.json_retorno), {"_dados"});
+            if (dados.toJson() != "[]" && dados.isArray()) {
+                const QString corpo = MontaJsonImpressao(titulos, id);
+                const QString resposta = QString::fromUtf8(cliente->Post(servicos.SolicitandoPDF(), corpo));
+                h.json_retorno = resposta;
+                if (resposta.contains(QLatin1String("FALHA"))) {
+                    const QString consulta = QString::fromUtf8(cliente->Get(servicos.ConsultaBoleto() + QStringLiteral("?idIntegracao=") + id));
+                    const QString motivo = caminho(objetoDe(consulta), {"_dados", 0, "motivo"}).toText();
+                    DescartaBoleto(titulos, id);
+                    ui::MessageDlg(QStringLiteral("Atenção! Boleto em situação de Falha, por favor, verifique os dados do título."),
+                                   ui::MsgDlgType::Warning, ui::mbOK);
+                    throw data::DataError(QStringLiteral("Boleto em situação de Falha: ") + motivo);
+                }
+                if (resposta.contains(QLatin1String("PROCESSANDO"))) h.mensagem = QStringLiteral("Impressão em processamento");
+                const json::Value resp = objetoDe(resposta);
+                if (!resp.object().contains(QStringLiteral("_dados")))
+                    throw data::DataError(QStringLiteral("Atenção boleto não processado! Objeto _dados não encontrado"));
+                const QString protocolo = caminho(resp, {"_dados", "protocolo"}).toText();
+                QThread::msleep(pausa);
+                TDadosBoleto b;
+                b.sequencialTitulo = chave;
+                b.valorBoleto = titulos.FieldByName(QStringLiteral("VALOR")).AsFloat();
+                b.arquivoBoleto = cliente->Get(servicos.ProtocoloPDF() + protocolo);
+                b.nomeArquivo = QStringLiteral("pb_%1_%2.pdf").arg(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")), id);
+                if (modulo == QLatin1String("E-DOC")) {
+                    if (BoletoSemRegistro(chave)) GravaBoletoTitulo(b, origem, justificativa);
+                } else if (modulo == QLatin1String("TITULOS_RECEBER")) {
+                    GravaBoletoTitulo(b, origem, justificativa);
+                }
+            }
+            h.resultado = QStringLiteral("Sucesso");
+        } catch (const std::exception& e) {
+            h.resultado = QStringLiteral("Erro");
+            h.mensagem = QString::fromUtf8(e.what());
+            GravaHistoricoPlugBoleto(h, chave);
+            throw data::DataError(h.mensagem);
+        }
+        GravaHistoricoPlugBoleto(h, chave);
+    }
+}
+
+}  // namespace printing

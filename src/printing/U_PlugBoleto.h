@@ -1,0 +1,126 @@
+#pragma once
+// The client of the outside boleto registration service: registers receivable titles as
+// boletos (one title per request), records each exchange in the service history, and has
+// the service render each registered title's PDF, which is stored as the title's boleto.
+//
+// Settings (environment first, else the [PlugBoleto] section of the settings file named by
+// NORVA_SETTINGS_FILE, else norva.ini beside the program):
+//   NORVA_PLUGBOLETO_API_PRODUCAO / ApiProducao, NORVA_PLUGBOLETO_API_HOMOLOGACAO /
+//   ApiHomologacao, NORVA_PLUGBOLETO_IMPRESSAO_PRODUCAO / ImpressaoProducao,
+//   NORVA_PLUGBOLETO_IMPRESSAO_HOMOLOGACAO / ImpressaoHomologacao: the four base addresses;
+//   NORVA_PLUGBOLETO_CNPJ_SH / CnpjSoftwareHouse, NORVA_PLUGBOLETO_TOKEN_SH / TokenSoftwareHouse:
+//   the software house's credentials; NORVA_PLUGBOLETO_CNPJ_CEDENTE / CnpjCedentePadrao: the
+//   beneficiary CNPJ of a dataset without one; NORVA_PLUGBOLETO_CA_BUNDLE / CaBundle: the
+//   authorities the service's TLS certificate is checked against (the system's when empty);
+//   NORVA_PLUGBOLETO_TEMPO_LIMITE / TempoLimite (ms, 30000): every request's time-out;
+//   NORVA_PLUGBOLETO_PAUSA_IMPRESSAO / PausaImpressao (ms, 100): the wait between the print
+//   request and the PDF fetch; NORVA_PLUGBOLETO_PAUSA_INCLUSAO / PausaInclusao (ms, 150): the
+//   managers' wait between inclusion and print.
+// The credentials travel in the request headers only: the history keeps bodies, addresses
+// and replies, never a header.
+
+#include "platform/net/HttpClient.h"
+#include "platform/ui/Color.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace platform::data {
+class DataSet;
+class Query;
+}
+
+namespace printing {
+
+class TServicosPlugBoleto {
+public:
+    QString Producao() const { return FProducao; }
+    void setProducao(const QString& v) { FProducao = v; }
+
+    QString IncluiServicoBoleto() const;
+    QString ConsultaBoleto() const;
+    QString SolicitandoPDF() const;
+    QString ProtocoloPDF() const;
+    QString DescartaServicoBoleto() const;
+
+private:
+    bool producao() const { return FProducao == QLatin1String("1"); }
+    QString api() const;
+    QString impressao() const;
+    QString FProducao;
+};
+
+struct TDadosBoleto {
+    double sequencialTitulo = 0;
+    double valorBoleto = 0;
+    QString nomeArquivo;
+    QString origem;
+    QString justificativa;
+    QByteArray arquivoBoleto;
+};
+
+struct tLogBoleto {
+    double sequencial_ttulo_receber = 0;
+    QString json_envio;
+    QString json_retorno;
+    QString resultado;
+    QString mensagem;
+};
+
+// A progress line (colour, bold unless black); empty when the caller has no progress box.
+using LogBoleto = std::function<void(const QString& texto, platform::ui::Color cor)>;
+
+// An HTTP client of the service with its headers; a status outside 2xx is raised as
+// ErroStatusPlugBoleto.
+class ClientePlugBoleto {
+public:
+    explicit ClientePlugBoleto(platform::data::DataSet& dados);
+    QByteArray Get(const QString& url);
+    QByteArray Post(const QString& url, const QString& corpo);
+    const platform::net::Headers& cabecalhos() const { return cabecalhos_; }
+
+private:
+    QByteArray envia(const QByteArray& metodo, const QString& url, const QByteArray& corpo);
+    platform::net::HttpClient http_;
+    platform::net::Headers cabecalhos_;
+};
+
+class ErroStatusPlugBoleto : public std::runtime_error {
+public:
+    ErroStatusPlugBoleto(long status, QByteArray corpo);
+    long status() const { return status_; }
+    const QByteArray& corpo() const { return corpo_; }
+
+private:
+    long status_;
+    QByteArray corpo_;
+};
+
+std::unique_ptr<ClientePlugBoleto> CriaClienteHTTPBoleto(platform::data::DataSet& dados);
+void IncluiBoletos(platform::data::Query& titulos, platform::data::DataSet& observacao, const LogBoleto& log);
+void ImprimeBoletos(platform::data::DataSet& titulos, const QString& origem, const QString& modulo,
+                    const QString& justificativa);
+QString MontaJsonBoleto(platform::data::DataSet& titulos, platform::data::DataSet& observacao);
+QString MontaJsonImpressao(platform::data::DataSet& titulos, const QString& idIntegracao);
+void GravaHistoricoPlugBoleto(const tLogBoleto& log, double sequencialTitulo);
+void AtualizaIntegracaoTitulo(const QString& idIntegracao, int sequencialTitulo, const QString& tipoRemessa);
+QString TipoRemessaConta(double contaCorrente);
+void DescartaBoleto(platform::data::DataSet& dados, const QString& idIntegracao);
+bool BoletoSemRegistro(double sequencialTitulo);
+void GravaBoletoTitulo(const TDadosBoleto& dados, const QString& origem, const QString& justificativa);
+// The managers' wait between inclusion and print, in milliseconds.
+int PausaInclusaoPlugBoleto();
+
+// The managers' title query of the titles of the outgoing notes under key 9 (the boleto
+// form's selection with what the service needs besides); open with OPCAO_VALOR and DATA_BASE.
+QString textoTitulosRegistro();
+// Its observation query: the free instruction text of the current title's account or bank,
+// reopened for every title of the title query.
+void preparaObservacaoRegistro(platform::data::Query& observacao, platform::data::DataSet& titulos);
+// Its print query: the titles of the title query under key 12.
+void preparaImpressaoRegistro(platform::data::Query& impressao, platform::data::DataSet& titulos);
+
+}  // namespace printing

@@ -1,0 +1,63 @@
+#pragma once
+// The stand-in boleto registration service on loopback, under "/api/v1/boletos":
+//   POST lote                     one boleto in a JSON array -> "_dados"."_sucesso" with its
+//                                 "idintegracao", or "_dados"."_falha" with "_erro"."erros"
+//   GET  ?IdIntegracao=<id>       "_dados": the boleto's "situacao" (an empty array for an
+//                                 unknown id)
+//   POST impressao/lote           {"TipoImpressao", "Boletos": [id]} -> "_dados"."protocolo"
+//   GET  impressao/lote/<protocolo>   the boleto's PDF
+//   POST descarta/lote            [id] -> the boleto discarded
+// Every call needs the software house's "cnpj-sh" and "token-sh" and a "cnpj-cedente" of 14
+// digits (401 otherwise). An inclusion without CedenteContaNumero, CedenteContaCodigoBanco or
+// CedenteConvenioNumero is answered 400; a TituloValor that is not money ("1.234,50") is
+// refused in "_falha". What a nosso número's inclusion meets is set by the test.
+
+#include "fakes/rest/FakeRestServer.h"
+
+#include <QMap>
+
+namespace fakes::plugboleto {
+
+enum class Desfecho {
+    Aceita,          // registered: "_sucesso"
+    Recusa,          // "_falha" with the service's error list
+    RecusaComId,     // "_falha" that names the id of an earlier registration
+    Status400,
+    Status403,
+    Atrasa,          // answered after the delay set with atraso()
+    FalhaImpressao,  // registered, but its print request answers FALHA
+};
+
+class FakePlugBoleto {
+public:
+    FakePlugBoleto(QString cnpjSh, QString tokenSh, const fakes::rest::CertificadoServidor* tls = nullptr);
+
+    fakes::rest::FakeRestServer& servidor() { return *servidor_; }
+    QString url() const { return servidor_->url(); }
+    std::vector<fakes::rest::Requisicao> requisicoes() const { return servidor_->requisicoes(); }
+
+    // What the inclusion of the boleto of that nosso número meets (Aceita when unset).
+    void desfecho(const QString& nossoNumero, Desfecho d);
+    void atraso(int ms);
+    // The boletos registered and not discarded, by id: their nosso número.
+    QMap<QString, QString> registrados() const;
+    QStringList descartados() const;
+    // The PDF the service renders for a boleto.
+    static QByteArray pdf(const QString& id);
+
+private:
+    fakes::rest::Resposta atende(const fakes::rest::Requisicao& r);
+    fakes::rest::Resposta inclui(const fakes::rest::Requisicao& r);
+
+    QString cnpjSh_, tokenSh_;
+    mutable std::mutex m_;
+    QMap<QString, Desfecho> desfechos_;
+    QMap<QString, QString> registrados_;   // id -> nosso número
+    QMap<QString, QString> protocolos_;    // protocol -> id
+    QStringList descartados_;
+    int atraso_ = 0;
+    int proximo_ = 1;
+    std::unique_ptr<fakes::rest::FakeRestServer> servidor_;
+};
+
+}  // namespace fakes::plugboleto
