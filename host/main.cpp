@@ -5,6 +5,8 @@
 #include "Host.h"
 #include "walk/Walks.h"
 
+#include "erp/seed/SeedEdocNFSe.h"
+
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -88,6 +90,9 @@ int main(int argc, char** argv) {
     try {
         auto conn = host::openDemoDatabase(demoDir + "/erp-demo.db");
         auto master = host::openDemoMasterDatabase(demoDir + "/erp-master.db");
+        // The NFS-e component's own database, beside the demo's.
+        if (!qEnvironmentVariableIsSet("NORVA_EDOC_NFSE_DB") && erp::criaBancoEdocNFSe(demoDir + "/edoc-nfse.db"))
+            qputenv("NORVA_EDOC_NFSE_DB", QString(demoDir + "/edoc-nfse.db").toLocal8Bit());
         host::publishSession(*conn, {"LANGUAGE=1", "DEFAULT COMPANY=1"});
         walk::Context c(*conn, demoDir);
         bool walkFailed = false;
@@ -120,6 +125,7 @@ int main(int argc, char** argv) {
                 walk::cceWalk(c);
                 walk::cancelWalk(c);
                 walk::eventsWalk(c);
+                walk::voidingWalk(c);
                 walk::cattleWalk(c);
                 walk::costsWalk(c);
                 walk::itemCostWalk(c);

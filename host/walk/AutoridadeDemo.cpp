@@ -54,7 +54,10 @@ bool AutoridadeDemo::inicia(platform::data::Connection& conn, const QString& dem
         f.write(ws + "NfeConsultaProtocolo " + sefaz.urlConsulta().toUtf8() + "\n");
         f.write(ws + "NfeAutorizacao " + sefaz.urlAutorizacao().toUtf8() + "\n");
         f.write(ws + "NfeRetAutorizacao " + sefaz.urlRetAutorizacao().toUtf8() + "\n");
+        f.write(ws + "NfeInutilizacao " + sefaz.urlInutilizacao().toUtf8() + "\n");
     }
+    // The national environment takes the EPEC events.
+    f.write("uf AN AN\nws AN 2 RecepcaoEvento " + sefaz.urlEvento().toUtf8() + "\n");
     f.close();
     config = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("nfeConfig.ini"));
     configExistia = QFile::exists(config);

@@ -45,6 +45,7 @@ void printWalk(Context& c);       // the DANFE of the authorised NF-e previewed;
 void cceWalk(Context& c);         // the authorised NF-e's correction letters
 void cancelWalk(Context& c);      // the authorised NF-e cancelled through the demo's tax authority
 void eventsWalk(Context& c);      // the authorised NF-e's event query
+void voidingWalk(Context& c);     // an NF-e number range voided through the demo's tax authority
 void cattleWalk(Context& c);      // a cattle purchase's species and an item's batches
 void costsWalk(Context& c);       // a due date added, the "Financeiro" tab filled from a table
 void itemCostWalk(Context& c);    // an item's first cost row added from its distribution grid
@@ -74,6 +75,7 @@ inline constexpr const char* kSubjects[] = {
     "a correction letter sent, mailed to the demo mail server and previewed",
     "the NF-e cancelled with a 15-character justification",
     "its events listed (the letter and the cancellation)",
+    "NF-e numbers 90001 to 90003 of series 1 voided through the demo's tax authority, the range in the dialog's history",
     "a cattle purchase's species row saved; a batch added to a batch-controlled item",
     "a due date added to an invoice; its cost distribution filled from an apportionment table",
     "an item's first cost row added from its distribution grid (Ins) and the item saved",

@@ -514,6 +514,17 @@ private:
     fiscal::TspdNFe spdNFe_;
     fiscal::TspdCTe spdCTe_;
     fiscal::TspdMDFe spdMDFe_;
+
+public:
+    // ---- number-range voiding (U_eDoc_Nativo_Inutilizacao.cpp) ----
+    // "Inutiliza" by the page shown: the voiding dialog for NF-e or NFS-e; none for CT-e,
+    // trips and MDF-e.
+    void inutilizarFacade();
+    // Voids an NF-e range through the NF-e component; the reply read as a voiding reply.
+    edoc_control::TRetornoManager InutilizarNFe(const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,
+                                                const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
+                                                const QString& aJustificativa);
+    // ---- end of voiding ----
 };
 
 }  // namespace edoc_manager

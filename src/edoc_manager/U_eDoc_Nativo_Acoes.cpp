@@ -386,7 +386,7 @@ void TF_eDoc_Nativo::btnInutilizaClick(QObject*)
 {
     exigeDireitoExcluir();
     RichProgresso->Clear();
-    indisponivel(QStringLiteral("Inutiliza"));
+    inutilizarFacade();
 }
 
 void TF_eDoc_Nativo::btnReenviaClick(QObject*)

@@ -336,9 +336,12 @@ TEST_F(Actions, CancellingVoidingAndUndoingInvoicingNeedTheRightToDelete)
         }
         erp::setSessionValue(*conn, "NO_DELETE", data::Value(0));
         dialogs.Clear();
+        bool voiding = false;
+        dialogs.OnModal("F_Inutilizacao_eDoc", [&](ui::Form&) { voiding = true; });
         form->btnInutiliza->Click();
-        EXPECT_TRUE(dialogs.Texts().isEmpty());
-        EXPECT_EQ(form->RichProgresso->Lines().value(0), QString("Inutiliza") + kNaoDisponivel);
+        // With the right the voiding dialog opens.
+        EXPECT_TRUE(voiding);
+        EXPECT_TRUE(form->RichProgresso->Lines().join("").isEmpty());
     });
 }
 

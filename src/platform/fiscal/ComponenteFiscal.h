@@ -163,6 +163,11 @@ public:
         QString cOrgao;                // empty: the state of the key
         // The children of detEvento in order (name, text); the text is escaped here.
         std::vector<std::pair<QString, QString>> detEvento;
+        // Groups of detEvento written by the caller (already escaped), after the pairs above.
+        QByteArray detEventoXml;
+        // Sent to the national environment's event service ("AN" in the address table) in
+        // place of the state's.
+        bool ambienteNacional = false;
     };
     struct TResultadoEvento {
         QString retEnvEvento;          // the authority's reply, as XML text of its own
@@ -189,6 +194,23 @@ public:
     // The address, certificate and transport of one NF-e service of the company's state.
     QString chamarServicoNFe(const QString& servico, const char* wsdl, const char* operacao, const QByteArray& mensagem);
     // ---- end of events ----
+
+    // ---- number-range voiding and the EPEC event (Inutilizacao.cpp) ----
+    // Voids the numbers aNFIni..aNFFin of a series at NFeInutilizacao4 of the company's state:
+    // inutNFe 4.00 with its infInut signed by the company's certificate; the reply
+    // (retInutNFe) as XML text. aNotaID is not used (the request names no note). The year is
+    // two digits, the CNPJ the issuer's (digits or masked), the justification 15 to 255
+    // characters; a bad argument or an inverted range raises EFiscal before any call.
+    QString InutilizarNF(const QString& aNotaID, const QString& aAno, const QString& aCNPJ, const QString& aModelo,
+                         const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
+                         const QString& aJustificativa);
+    // The EPEC of a signed note issued in emission form 4 (its NFe or enviNFe text): event
+    // 110140 sent to the national environment's event service (cOrgao 91) with the note's
+    // issue date, type, the issuer's IE, the recipient and the totals. The result as the
+    // event's; when registered (136 or 135) the procEventoNFe is written to
+    // DiretorioXmlDestinatario as <key>-epec.xml.
+    TResultadoEvento EnviarEPEC(const QString& aXmlNota, const QString& aDataHoraEvento, const QString& aFusoHorario);
+    // ---- end of voiding and EPEC ----
 
 private:
     // The consumer-note component drives this engine for its events (EventosNFCe.cpp); its

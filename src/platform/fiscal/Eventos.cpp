@@ -140,6 +140,7 @@ TspdNFe::TResultadoEvento TspdNFe::EnviarEvento(const TEventoNFe& e)
         if (!tag.match(nome).hasMatch()) throw EFiscal(QStringLiteral("Campo do evento inválido: \"%1\".").arg(nome));
         det += "<" + nome.toLatin1() + ">" + escapa(valor) + "</" + nome.toLatin1() + ">";
     }
+    det += e.detEventoXml;
     const QByteArray env =
         QByteArray("<envEvento xmlns=\"") + kNsNFe + "\" versao=\"1.00\"><idLote>" + e.idLote.toLatin1() +
         "</idLote><evento versao=\"1.00\"><infEvento Id=\"" + id + "\"><cOrgao>" + orgao.toLatin1() + "</cOrgao><tpAmb>" +
@@ -153,7 +154,14 @@ TspdNFe::TResultadoEvento TspdNFe::EnviarEvento(const TEventoNFe& e)
     if (mensagem.startsWith("<?xml")) mensagem = mensagem.mid(mensagem.indexOf("?>") + 2);
 
     TResultadoEvento r;
-    r.retEnvEvento = chamarServicoNFe(QStringLiteral("RecepcaoEvento"), kWsdlEvento, "nfeRecepcaoEvento", mensagem);
+    if (e.ambienteNacional) {
+        const TServidoresNFe tabela = TServidoresNFe::DaConfiguracao(ArquivoServidores);
+        const QString url = tabela.Endereco(QStringLiteral("AN"), Ambiente(), TModoOperacao::moNormal,
+                                            prefixoServicos_ + QStringLiteral("RecepcaoEvento"));
+        r.retEnvEvento = chamarServico(url, kWsdlEvento, "nfeRecepcaoEvento", mensagem, QByteArrayLiteral("nfeDadosMsg"));
+    } else {
+        r.retEnvEvento = chamarServicoNFe(QStringLiteral("RecepcaoEvento"), kWsdlEvento, "nfeRecepcaoEvento", mensagem);
+    }
     const QByteArray bytesResposta = r.retEnvEvento.toUtf8();
     const Doc resposta = ler(bytesResposta);
     xmlNodePtr raiz = resposta ? xmlDocGetRootElement(resposta.get()) : nullptr;

@@ -73,6 +73,7 @@ QByteArray assinaSefaz(const QByteArray& elemento, X509* certificado, EVP_PKEY* 
     xmlNodePtr raiz = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     xmlNodePtr inf = filho(raiz, "infProt");
     if (!inf) inf = filho(raiz, "infEvento");
+    if (!inf) inf = filho(raiz, "infInut");
     const QByteArray id = inf ? atributo(inf, "Id") : QByteArray();
     const qsizetype fim = elemento.lastIndexOf("</");
     if (id.isEmpty() || fim < 0) return elemento;

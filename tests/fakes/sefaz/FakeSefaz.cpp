@@ -231,6 +231,7 @@ bool FakeSefaz::start()
                       d->depois(req, res);
                   });
     d->registraAutorizacao();
+    d->registraInutilizacao();
     eventos_->registra(*d->http, [this](const httplib::Request& req, httplib::Response& res) { d->depois(req, res); });
     cte_->registra(
         *d->http, [this](const httplib::Request& req) { d->anota(req); },

@@ -116,6 +116,24 @@ public:
     // "CTeStatusServico".
     QString urlCTe(const QString& servico) const;
 
+    // ---- number-range voiding (FakeSefazInutilizacao.cpp) ----
+    // NFeInutilizacao4: the request is checked against the layout's XSD (215) and its
+    // signature (297); a range holding a number this authority authorised is refused with
+    // 241, a range meeting one already voided with 256; otherwise 102 with a protocol, the
+    // reply signed by the authority.
+    // https://127.0.0.1:<port>/ws/NFeInutilizacao4.asmx
+    QString urlInutilizacao() const;
+    // The code answered from now on instead of the rules above; 0 goes back to them.
+    void setResultadoInutilizacao(int cStat);
+    // The ranges voided so far: series, first and last number, protocol.
+    struct FaixaInutilizada {
+        int serie = 0;
+        long long inicio = 0, fim = 0;
+        QString nProt;
+    };
+    std::vector<FaixaInutilizada> inutilizadas() const;
+    // ---- end of voiding ----
+
 private:
     std::unique_ptr<FakeSefazCTe> cte_;
     struct Impl;

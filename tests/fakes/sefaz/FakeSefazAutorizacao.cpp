@@ -106,6 +106,7 @@ QByteArray motivoPadrao(int cStat)
         case 301: return "Uso Denegado: Irregularidade fiscal do emitente";
         case 302: return "Uso Denegado: Irregularidade fiscal do destinatario";
         case 303: return "Uso Denegado: Destinatario nao habilitado a operar na UF";
+        case 468: return "Rejeicao: NF-e com Tipo Emissao = 4, sem EPEC correspondente";
         case 452: return "Rejeicao: Solicitada resposta sincrona para Lote com mais de uma NF-e (indSinc=1)";
         case 539: return "Rejeicao: Duplicidade de NF-e, com diferenca na Chave de Acesso";
         default: return "Rejeicao: codigo " + QByteArray::number(cStat);
@@ -148,6 +149,8 @@ std::atomic<int> arquivos{0};
 
 }  // namespace
 
+QByteArray mensagemSefaz(const QByteArray& corpo, const char* nome) { return mensagem(corpo, nome); }
+
 void FakeSefaz::Impl::registraAutorizacao()
 {
     http->Post(R"(.*/[Nn][Ff][Ee][Aa]utorizacao4(\.asmx)?)",
@@ -169,54 +172,53 @@ QString FakeSefaz::Impl::verificaAssinaturas(const QByteArray& lote)
     QStringList erros;
     for (xmlNodePtr nfe = xmlDocGetRootElement(doc.p)->children; nfe; nfe = nfe->next) {
         if (!eh(nfe, "NFe", kNs)) continue;
-        const QByteArray id = atributo(filho(nfe, "infNFe"), "Id");
-        xmlNodePtr assinatura = filho(nfe, "Signature", kNsDSig);
-        xmlNodePtr referencia = filho(filho(assinatura, "SignedInfo", kNsDSig), "Reference", kNsDSig);
-        if (atributo(referencia, "URI") != "#" + id) {
-            erros << QStringLiteral("%1: a assinatura nao referencia a nota").arg(QString::fromUtf8(id));
-            continue;
-        }
-        // The certificate the note carries must be one the authority knows.
-        const QByteArray der = QByteArray::fromBase64(
-            texto(filho(filho(filho(assinatura, "KeyInfo", kNsDSig), "X509Data", kNsDSig), "X509Certificate", kNsDSig)));
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
-        CertPtr cert(d2i_X509(nullptr, &p, long(der.size())), X509_free);
-        bool conhecido = false;
-        for (const CertPtr& c : confiaveis) conhecido = conhecido || (cert && X509_cmp(c.get(), cert.get()) == 0);
-        if (!conhecido) {
-            erros << QStringLiteral("%1: certificado desconhecido").arg(QString::fromUtf8(id));
-            continue;
-        }
-        // Each note on its own, checked by xmlsec1 with that certificate's key.
-        const QString base = pasta.filePath(QStringLiteral("nota-%1").arg(arquivos++));
-        QFile xml(base + QStringLiteral(".xml")), pem(base + QStringLiteral(".pem"));
-        if (!xml.open(QIODevice::WriteOnly) || !pem.open(QIODevice::WriteOnly)) {
-            erros << QStringLiteral("%1: sem pasta").arg(QString::fromUtf8(id));
-            continue;
-        }
-        xml.write(despejo(doc.p, nfe));
-        xml.close();
-        BIO* bio = BIO_new(BIO_s_mem());
-        PEM_write_bio_X509(bio, cert.get());
-        char* dados = nullptr;
-        const long n = BIO_get_mem_data(bio, &dados);
-        pem.write(dados, n);
-        BIO_free(bio);
-        pem.close();
-        QProcess xmlsec;
-        xmlsec.start(QStringLiteral("xmlsec1"),
-                     // The certificate was matched above; its chain is not xmlsec1's to judge.
-                     {QStringLiteral("--verify"), QStringLiteral("--insecure"), QStringLiteral("--id-attr:Id"),
-                      QStringLiteral("infNFe"),
-                      QStringLiteral("--pubkey-cert-pem"), pem.fileName(), xml.fileName()});
-        const bool ok = xmlsec.waitForFinished(30000) && xmlsec.exitStatus() == QProcess::NormalExit && xmlsec.exitCode() == 0;
-        if (!ok)
-            erros << QStringLiteral("%1: assinatura invalida (%2)")
-                         .arg(QString::fromUtf8(id), QString::fromUtf8(xmlsec.readAllStandardError()).simplified().left(300));
-        QFile::remove(xml.fileName());
-        QFile::remove(pem.fileName());
+        const QString erro = verificaAssinatura(doc.p, nfe, "infNFe");
+        if (!erro.isEmpty()) erros << erro;
     }
     return erros.join(QStringLiteral("; "));
+}
+
+QString FakeSefaz::Impl::verificaAssinatura(xmlDocPtr doc, xmlNodePtr pai, const char* assinado)
+{
+    const QByteArray id = atributo(filho(pai, assinado), "Id");
+    xmlNodePtr assinatura = filho(pai, "Signature", kNsDSig);
+    xmlNodePtr referencia = filho(filho(assinatura, "SignedInfo", kNsDSig), "Reference", kNsDSig);
+    if (id.isEmpty() || atributo(referencia, "URI") != "#" + id)
+        return QStringLiteral("%1: a assinatura nao referencia o documento").arg(QString::fromUtf8(id));
+    // The certificate the document carries must be one the authority knows.
+    const QByteArray der = QByteArray::fromBase64(
+        texto(filho(filho(filho(assinatura, "KeyInfo", kNsDSig), "X509Data", kNsDSig), "X509Certificate", kNsDSig)));
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+    CertPtr cert(d2i_X509(nullptr, &p, long(der.size())), X509_free);
+    bool conhecido = false;
+    for (const CertPtr& c : confiaveis) conhecido = conhecido || (cert && X509_cmp(c.get(), cert.get()) == 0);
+    if (!conhecido) return QStringLiteral("%1: certificado desconhecido").arg(QString::fromUtf8(id));
+    // Each document on its own, checked by xmlsec1 with that certificate's key.
+    const QString base = pasta.filePath(QStringLiteral("nota-%1").arg(arquivos++));
+    QFile xml(base + QStringLiteral(".xml")), pem(base + QStringLiteral(".pem"));
+    if (!xml.open(QIODevice::WriteOnly) || !pem.open(QIODevice::WriteOnly))
+        return QStringLiteral("%1: sem pasta").arg(QString::fromUtf8(id));
+    xml.write(despejo(doc, pai));
+    xml.close();
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(bio, cert.get());
+    char* dados = nullptr;
+    const long n = BIO_get_mem_data(bio, &dados);
+    pem.write(dados, n);
+    BIO_free(bio);
+    pem.close();
+    QProcess xmlsec;
+    xmlsec.start(QStringLiteral("xmlsec1"),
+                 // The certificate was matched above; its chain is not xmlsec1's to judge.
+                 {QStringLiteral("--verify"), QStringLiteral("--insecure"), QStringLiteral("--id-attr:Id"),
+                  QString::fromLatin1(assinado), QStringLiteral("--pubkey-cert-pem"), pem.fileName(), xml.fileName()});
+    const bool ok = xmlsec.waitForFinished(30000) && xmlsec.exitStatus() == QProcess::NormalExit && xmlsec.exitCode() == 0;
+    QFile::remove(xml.fileName());
+    QFile::remove(pem.fileName());
+    if (!ok)
+        return QStringLiteral("%1: assinatura invalida (%2)")
+            .arg(QString::fromUtf8(id), QString::fromUtf8(xmlsec.readAllStandardError()).simplified().left(300));
+    return {};
 }
 
 void FakeSefaz::Impl::autorizacao(const httplib::Request& req, httplib::Response& res)
@@ -288,6 +290,14 @@ void FakeSefaz::Impl::autorizacao(const httplib::Request& req, httplib::Response
         res.set_content(envelopeSefaz(retEnviNFe(tpAmb, cUF, 103, "Lote recebido com sucesso", recibo)), kTipo);
 }
 
+bool FakeSefaz::Impl::epecRegistrado(const QString& chave) const
+{
+    if (!eventos) return false;
+    for (const FakeSefazEventos::Evento& e : eventos->registrados(chave))
+        if (e.tpEvento == QLatin1String("110140")) return true;
+    return false;
+}
+
 void FakeSefaz::Impl::decide(Lote& l, const QByteArray& recibo)
 {
     for (NotaRecebida& n : l.notas) {
@@ -303,6 +313,10 @@ void FakeSefaz::Impl::decide(Lote& l, const QByteArray& recibo)
             n.cStat = 539;
             n.xMotivo = "Rejeicao: Duplicidade de NF-e, com diferenca na Chave de Acesso [chNFe:" + anterior->second.toUtf8() +
                         "][nRec:" + recibo + "]";
+        } else if (n.chave.mid(34, 1) == QLatin1String("4") && !epecRegistrado(n.chave)) {
+            // A note issued in EPEC is authorised only once its EPEC stands.
+            n.cStat = 468;
+            n.xMotivo = motivoPadrao(468);
         } else {
             n.cStat = script == resultadosNota.end() ? 100 : script->second.first;
             n.xMotivo = script == resultadosNota.end() || script->second.second.isEmpty() ? motivoPadrao(n.cStat)

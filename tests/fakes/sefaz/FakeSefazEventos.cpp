@@ -162,6 +162,8 @@ const char* motivo(int cStat)
 {
     switch (cStat) {
     case 135: return "Evento registrado e vinculado a NF-e";
+    case 136: return "Evento registrado, mas nao vinculado a NF-e";
+    case 489: return "Rejeicao: EPEC deve ser enviado ao Ambiente Nacional";
     case 573: return "Rejeicao: Duplicidade de Evento";
     case 218: return "Rejeicao: NF-e ja esta cancelada na base de dados da SEFAZ";
     case 501: return "Rejeicao: Prazo de cancelamento superior ao previsto na Legislacao";
@@ -302,9 +304,13 @@ QByteArray FakeSefazEventos::evento(const QByteArray& corpo, QString& cStat)
     const QString tpEvento = texto(inf, "tpEvento");
     const char* xsd = tpEvento == QLatin1String("110111")   ? "envEventoCancNFe_v1.00.xsd"
                       : tpEvento == QLatin1String("110110") ? "envCCe_v1.00.xsd"
+                      : tpEvento == QLatin1String("110140") ? "envEPEC_v1.00.xsd"
                                                              : "envEvento_v1.00.xsd";
     if (!inf || !valida(doc.get(), xsd)) return lote(215);
     if (!assinaturaValida(doc.get(), evento)) return lote(297);
+    // The EPEC is the national environment's: registered there, tied to no note yet.
+    const bool epec = tpEvento == QLatin1String("110140");
+    if (epec && cOrgao != QLatin1String("91")) return lote(489);
 
     const QString chave = texto(inf, "chNFe");
     const int seq = texto(inf, "nSeqEvento").toInt();
@@ -318,33 +324,37 @@ QByteArray FakeSefazEventos::evento(const QByteArray& corpo, QString& cStat)
         }
         if (r != Resultado::Automatico) {
             c = int(r);
+            if (epec && c == 135) c = 136;
         } else {
             for (const Evento& e : eventos_[chave]) {
                 if (e.tpEvento == tpEvento && e.nSeqEvento == seq) c = 573;
                 else if (e.tpEvento == QLatin1String("110111") && tpEvento == QLatin1String("110111")) c = 218;
             }
+            if (epec && c == 135) c = 136;
         }
     }
+    const bool registrado = c == 135 || c == 136;
     cStat = QString::number(c);
     const QByteArray dh = agora();
     QByteArray nProt;
-    if (c == 135) {
+    if (registrado) {
         std::lock_guard<std::mutex> lock(mutex_);
         nProt = QByteArray::number(++protocolo_);
     }
     const QByteArray xEvento = tpEvento == QLatin1String("110111")   ? "Cancelamento registrado"
                                : tpEvento == QLatin1String("110110") ? "Carta de Correcao registrada"
+                               : epec                                 ? "EPEC"
                                                                       : "Evento registrado";
     QByteArray retEvento =
         "<retEvento xmlns=\"" + QByteArray(kNsNFe) + "\" versao=\"1.00\"><infEvento" +
         (nProt.isEmpty() ? QByteArray() : " Id=\"ID" + nProt + "\"") + "><tpAmb>" + tpAmb.toUtf8() +
         "</tpAmb><verAplic>SEFAZ-SIMULADA-1.0</verAplic><cOrgao>" + cOrgao.toUtf8() + "</cOrgao><cStat>" +
         QByteArray::number(c) + "</cStat><xMotivo>" + motivo(c) + "</xMotivo><chNFe>" + chave.toUtf8() + "</chNFe><tpEvento>" +
-        tpEvento.toUtf8() + "</tpEvento>" + (c == 135 ? "<xEvento>" + xEvento + "</xEvento>" : QByteArray()) +
+        tpEvento.toUtf8() + "</tpEvento>" + (registrado ? "<xEvento>" + xEvento + "</xEvento>" : QByteArray()) +
         "<nSeqEvento>" + QByteArray::number(seq) + "</nSeqEvento><dhRegEvento>" + dh + "</dhRegEvento>" +
         (nProt.isEmpty() ? QByteArray() : "<nProt>" + nProt + "</nProt>") + "</infEvento></retEvento>";
     if (assina_) retEvento = assina_(retEvento);
-    if (c == 135) {
+    if (registrado) {
         std::lock_guard<std::mutex> lock(mutex_);
         eventos_[chave].push_back(Evento{chave, tpEvento, QString::fromUtf8(nProt), QString::fromUtf8(dh), seq,
                                          elementoTexto(evento), retEvento});

@@ -15,6 +15,9 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+struct _xmlDoc;
+struct _xmlNode;
+
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -33,6 +36,9 @@ std::string envelopeSefaz(const std::string& corpo);
 std::string falhaSefaz(const char* texto);
 // The text of the first element of that name (any prefix), empty when there is none.
 QByteArray elementoSefaz(const QByteArray& corpo, const char* nome);
+// The message inside nfeDadosMsg of a SOAP request when its root is `nome` of the layout's
+// namespace, as its text came; empty otherwise.
+QByteArray mensagemSefaz(const QByteArray& corpo, const char* nome);
 // The authority's clock, in its time zone.
 QByteArray agoraSefaz();
 
@@ -86,13 +92,30 @@ struct FakeSefaz::Impl {
     // Each note's protocol, by the script and by what the store already holds; final ones go
     // into the store.
     void decide(Lote& l, const QByteArray& recibo);
+    bool epecRegistrado(const QString& chave) const;
     QString ultimaRecusa;
     void registraAutorizacao();
     void autorizacao(const httplib::Request& req, httplib::Response& res);
     void retAutorizacao(const httplib::Request& req, httplib::Response& res);
     // The reasons why the signatures of the batch do not hold, empty when every one does.
     QString verificaAssinaturas(const QByteArray& lote);
+    // Why the signature of `assinado` (an element with an Id, child of `pai`, the Signature
+    // beside it) does not hold, empty when it does.
+    QString verificaAssinatura(_xmlDoc* doc, _xmlNode* pai, const char* assinado);
     // ---- end of authorisation and receipt ----
+
+    // ---- number-range voiding (FakeSefazInutilizacao.cpp) ----
+    struct Faixa {
+        QString cnpj, modelo;
+        int serie = 0;
+        long long inicio = 0, fim = 0;
+        QString nProt;
+    };
+    std::vector<Faixa> inutilizadas;
+    int resultadoInutilizacao = 0;   // 0: the authority's own rules
+    void registraInutilizacao();
+    void inutilizacao(const httplib::Request& req, httplib::Response& res);
+    // ---- end of voiding ----
 };
 
 }  // namespace fakes

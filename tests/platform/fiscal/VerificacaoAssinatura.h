@@ -36,7 +36,7 @@ inline std::pair<int, int> verificar(const QByteArray& xml, const QByteArray& ce
     xmlDocPtr doc = xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
     if (!doc) return {-1, -1};
     std::vector<xmlNodePtr> infs, assinaturas;
-    for (const char* assinado : {"infNFe", "infProt", "infEvento"}) elementos(xmlDocGetRootElement(doc), assinado, infs);
+    for (const char* assinado : {"infNFe", "infProt", "infEvento", "infInut"}) elementos(xmlDocGetRootElement(doc), assinado, infs);
     elementos(xmlDocGetRootElement(doc), "Signature", assinaturas);
     for (xmlNodePtr inf : infs) {
         xmlChar* id = xmlGetProp(inf, BAD_CAST "Id");
