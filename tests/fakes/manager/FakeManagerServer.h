@@ -106,11 +106,21 @@ public:
     void evento(const QString& chave, const QString& camposSemHandle);
     // ---- end of correction letters and events ----
 
+    // ---- NF-e lots (FakeManagerLote.cpp) ----
+    // A lot posted to nfe/envia must begin "NumLote=<n>" and "Formato=tx2"; its notes are the
+    // keys of its "ID_A03=NFe<key>" lines. The consult by lot (Filtro=lote=<n>) lists each of
+    // them: the document's line when one was given, else a line still "RECEBIDA". The XML path
+    // answers a known document's XML field. Every lot posted is kept in the order it came.
+    QStringList lote(const QString& numero) const;
+    QStringList lotesRecebidos() const;
+    // ---- end of NF-e lots ----
+
 private:
     void inicia();
     void atende(const httplib::Request& req, httplib::Response& res);
     Resposta enlatada(const Requisicao& r) const;
     std::optional<Resposta> enlatadaCce(const Requisicao& r) const;
+    std::optional<Resposta> enlatadaLote(const Requisicao& r) const;
     bool loginConfere(const QByteArray& cookie) const;
 
     Login login_;
@@ -131,6 +141,8 @@ private:
     QMap<QString, QByteArray> arquivos_;
     mutable QMap<QString, QStringList> eventos_;   // per key: event lines with their handles
     mutable int proximoHandle_ = 1;
+    mutable QMap<QString, QStringList> lotes_;   // lot number -> keys
+    mutable QStringList ordemLotes_;
 };
 
 // The login cookie line as the server expects it: the values as they are.
