@@ -6,6 +6,7 @@
 #include "SeedSefaz.h"
 #include "SeedCaixas.h"
 #include "SeedBoletos.h"
+#include "SeedManager.h"
 #include "SeedEdocAcoes.h"
 #include "SeedGado.h"
 #include "SeedItemTributos.h"
@@ -1488,6 +1489,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedModalidade(conn);
         seedIntegracoes(conn);
         seedBoletos(conn, options.today.isValid() ? options.today : QDate::currentDate());
+        seedManager(conn);
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();

@@ -26,10 +26,12 @@ bool romaneioWalk(Context& c);
 bool integrationsWalk(Context& c);
 // Before the module is loaded too: a romaneio note sent and its boletos generated, merged and read back.
 bool boletoWalk(Context& c);
-// Before the module is loaded too: a point of sale's NFC-e sent through the stand-in document server and cancelled.
-bool pdvWalk(Context& c);
 // Before the module is loaded too: that note's boletos registered at the demo's registration service and stored.
 bool boletoRegistroWalk(Context& c);
+// Before the module is loaded too: a point of sale's NFC-e sent through the stand-in document server and cancelled.
+bool pdvWalk(Context& c);
+// Before the module is loaded too: company 3's romaneio through the document-manager server (a fake).
+bool managerWalk(Context& c);
 
 // With the invoice list shown by the module.
 void invoiceWalk(Context& c);     // the detail: look, note something, save; an item's ICMS value
@@ -60,8 +62,9 @@ inline constexpr const char* kSubjects[] = {
     "romaneio 501 in the e-document manager: two notes ticked, \"Envia\" refuses the authorised one",
     "a card payment link for order 9301 and a traceability send on the demo's fakes; the integration call log",
     "romaneio 503's NF-e sent and authorised; its boletos generated, stored, mailed and merged; the merged PDF read back",
-    "a point of sale's coupon 301 sent as an NFC-e through the demo's document server, authorised and cancelled (the tape)",
     "\"Documentos\" on that note with its accounts on the registration service: registered at the demo's service, the PDFs stored",
+    "a point of sale's coupon 301 sent as an NFC-e through the demo's document server, authorised and cancelled (the tape)",
+    "company 3's romaneio 601 in the document-server manager: logged into the demo server, an NF-e sent and one in processing resolved",
     "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",
     "the one-invoice report printed to a PDF and its text checked",
     "the e-document manager on an invoice's NF-e: a progress line, a refused send",

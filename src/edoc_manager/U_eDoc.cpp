@@ -30,6 +30,16 @@ void semColunas(data::Query& q, std::initializer_list<const char*> trechos)
     q.SQL.SetText(texto);
 }
 
+// The action buttons are on again when the action ends, however it ends.
+class BotoesReligados {
+public:
+    explicit BotoesReligados(TF_eDoc_Gerenciador& f) : f_(f) {}
+    ~BotoesReligados() { f_.habilitarBotoes(true, false); }
+
+private:
+    TF_eDoc_Gerenciador& f_;
+};
+
 // "name=value" lines of a server reply.
 QString valorConfig(const QString& resposta, const QString& nome)
 {
@@ -186,18 +196,28 @@ void TF_eDoc::btnEnviaClick(QObject*)
 {
     validaDataFaturamento();
     if (FSemControle) recusaSemControle(QStringLiteral("Não poder ser efetuado o Envio do Documento Fiscal"));
+    const BotoesReligados religa(*this);
     habilitarBotoes(false, false);
-    indisponivel(QStringLiteral("Envia pelo Manager e-Doc"));
-    habilitarBotoes(true, false);
+    if (tipoAba() != TipoAba::NFe) {
+        indisponivel(QStringLiteral("Envia pelo Manager e-Doc"));
+        return;
+    }
+    enviarNFeFacade(*selecionarNFe());
 }
 
 void TF_eDoc::btnResolveClick(QObject*)
 {
     validaDataFaturamento();
     if (FSemControle) recusaSemControle(QStringLiteral("Não poder ser efetuado o Evento de Resolver"));
+    const BotoesReligados religa(*this);
     habilitarBotoes(false, false);
-    indisponivel(QStringLiteral("Resolve pelo Manager e-Doc"));
-    habilitarBotoes(true, false);
+    if (tipoAba() != TipoAba::NFe) {
+        indisponivel(QStringLiteral("Resolve pelo Manager e-Doc"));
+        return;
+    }
+    data::Query& notas = *selecionarNFe();
+    notas.First();
+    resolverNFeFacade(notas);
 }
 
 void TF_eDoc::btnCancelaClick(QObject*)

@@ -6,6 +6,7 @@
 // the status group; the fiscal components and the machine's printer list are not part of it.
 
 #include "edoc_manager/U_eDoc_Gerenciador.h"
+#include "edoc_manager/U_eDoc_RetornoManager.h"
 
 #include <QVariant>
 
@@ -47,6 +48,41 @@ public:
     // The server cannot be reached: send, resolve and cancel are refused.
     bool FSemControle = false;
 
+    // ---- the server's replies and the NF-e through the server (U_eDoc_Envio.cpp) ----
+    // One consultation line into `r` for the document `id`; the letter's description from the
+    // database (the letter itself on the NFS-e tab). A failure comes out with the form's prefix.
+    void interpretarRetornoManager(const QString& linha, U_NORVA::TRetornoManager& r, double id);
+    // The line read (or, with `consultar`, the document of the visible tab asked by its key)
+    // with the emission mode's contingency marks.
+    void interpretarRetornoNFe(int id, const QString& chave, const QString& linha, const QString& modo, bool consultar,
+                               U_NORVA::TRetornoManager& r);
+    void consultarNFe(const QString& chave, U_NORVA::TRetornoManager& r, double id);
+    void consultarCTe(const QString& chave, U_NORVA::TRetornoManager& r, double id_cte);
+    U_NORVA::TRetornoManager consultarMDFe(const QString& chave, double id_mdfe);
+    void consultarDocumentoPorChave(const QString& chave, U_NORVA::TRetornoManager& r, double id);
+    // The server numbers that family's documents itself ("NFE", "CTE", ...).
+    bool consultarNumeracaoAutomatica(const QString& tipo);
+    // "NumLote=" and the next lot number added to the lot; the number.
+    double GerarNFeNumeroLote(QStringList& lote);
+    // The selection check, the lot, the pallet voucher and the reselection; a failure ends in red.
+    void enviarNFeFacade(data::Query& notas);
+    // Every note 'P' and its TX2 in the lot before the one post; the lot consulted once by its
+    // number and each listed note's situation written. Raises on failure.
+    void enviarLoteNFe(data::Query& Q_Notas, U_NORVA::TRetornoManager& retorno);
+    // One note on its own, the server's mode ignored; its reply never re-sends it again.
+    void enviarNFeUnica(const QString& id, const QString& chave, U_NORVA::TRetornoManager& retorno);
+    void aplicarSituacaoNFe(const U_NORVA::TRetornoManager& r, bool permiteReenvio);
+    void setarSituacaoNFeAutorizada(const U_NORVA::TRetornoManager& r);
+    // The reply's processed XML, else the server's, into the note; an error text is not stored.
+    void gravarXmlNFe(const U_NORVA::TRetornoManager& r);
+    void descartarNFe(const QString& chave, const QString& id);
+    // The notes of Q_Notas from its current row on, each resolved on the server by its key.
+    void resolverNFeFacade(data::Query& Q_Notas);
+    // One note: its errors end in red in the progress box.
+    void resolverNFe(int id, const QString& chave, U_NORVA::TRetornoManager& retorno);
+    // The printer of the TX2: the user's, unless the combo shows the server's default.
+    QString impressoraTx2() override;
+
     // ---- the user's printing preference ----
     void carregarPreferenciasUsuario();
     void carregarImpressorasEdoc(const QString& lista, const QString& impressora);
@@ -62,6 +98,11 @@ private:
     void recusaSemControle(const QString& evento);
     // The NF-e modes of the server's list, the company's contingency reasons.
     void modosNFe();
+    TAbaRetorno abaRetorno() const;
+    QString postarLote(const QStringList& lote);
+    QString consultarLote(double lote);
+    // One line of a lot's reply read, applied and shown.
+    U_NORVA::TRetornoManager aplicarLinhaLote(int id, const QString& chave, const QString& linha, bool permiteReenvio);
 };
 
 // Installs the factory of this manager (the module does it at start-up).

@@ -13,6 +13,7 @@
 #include "framework/U_NORVA.h"
 
 #include "platform/data/DataSource.h"
+#include "platform/data/Errors.h"
 #include "platform/data/Query.h"
 #include "platform/data/UpdateSql.h"
 #include "platform/ui/Buttons.h"
@@ -46,6 +47,20 @@ struct TFormaEmissao {
     QString descricao;
     QString MotivoContingencia;
 };
+
+// A failure raised again as the prefix, a carriage return and its text.
+[[noreturn]] void falhaComPrefixo(const char* prefixo, const std::exception& e);
+// Runs `f`; a failure (an abandoned action aside) comes out with the prefix.
+template <class F> void comPrefixo(const char* prefixo, F&& f)
+{
+    try {
+        f();
+    } catch (const platform::data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        falhaComPrefixo(prefixo, e);
+    }
+}
 
 class TF_eDoc_Gerenciador : public framework::TF_Single_Form5, public virtual edoc_control::IImplementsEdoc {
     Q_OBJECT
@@ -122,6 +137,69 @@ public:
     // The communication-failure panel with its message in place of the progress and status
     // groups, the action buttons off (false: the other way round).
     void exibirFalhaComunicacao(bool exibir, const QString& texto);
+
+    // ---- the NF-e document text (U_eDoc_Nativo_Tx2NFe.cpp, the core's) ----
+    // The e-document and sales parameters of a company.
+    void abrirParametrosEmpresa(double empresa);
+    // The field lines of the query's current row: every field but the last (the key), the
+    // null ones left out, each value on one line.
+    static void escreverCamposTx2(QStringList& lista, data::DataSet& query);
+    // Fills nfe.NFe and nfe.chave_acesso from the note nfe.id_nota and stores the text; a
+    // failed check raises its message; a payment code not yet in force sends the note back to
+    // typing and abandons (data::Abort) after its red line.
+    void montarTx2NFe(edoc_control::TNFe& nfe);
+    // From when a technical note's fields are in force; invalid when the note is not known.
+    static QDateTime dataVigenciaNotaTecnica(const QString& codigo, const QString& modelo, const QString& ambiente,
+                                             double versao, double empresa);
+    // The same for an MDF-e: its company and model (58 without one) and the form's environment;
+    // 01/01/2021 when the manifest does not exist.
+    QDateTime dataVigenciaNotaTecnicaMDFe(const QString& codigo, double versao, double id_mdfe) const;
+    // "P" or "H" from the environment caption, "P" without one.
+    QString letraAmbienteTx2() const;
+    // The payment step's environment: the label's letter (the in-process form asks the server too).
+    virtual QString ambientePagamentoTx2();
+    // The printer parameter of the NF-e tags: the user's preferred printer when the preference is on.
+    virtual QString impressoraTx2();
+    // The technician's hash of the key, or empty when the company sends none.
+    QString hashCSRTNFe(const QString& chave);
+    void itensTx2NFe(double id, QStringList& tx2);
+    void pagamentoTx2NFe(double id, double empresa, QStringList& tx2);
+    // ---- end of the NF-e document text ----
+
+    // ---- the NF-e routines both forms share (U_eDoc_Gerenciador_NFe.cpp) ----
+    void setarNFeEmProcessamento(double id);
+    // Writes nothing unless `situacao` is "A".
+    void setarNFeAutorizada(const QString& protocolo, const QString& dataAutorizacao, const QString& situacao, double id);
+    void setarNFeEmDigitacao(double id);
+    void denegarNFe(double id);
+    void validarRegraTransportadora(double id);
+    // Errors are ignored: the TX2 text is kept for reference only.
+    void gravarTx2NFe(const edoc_control::TNFe& nfe);
+    // The note's XML column, a plain statement without a commit of its own.
+    static void gravarArquivoNFe(double id, const QString& xml);
+    // The note's number, series and key, as the database holds them, into its row of `query`
+    // and of the active list.
+    void atualizarNumeracaoNFe(data::Query& query);
+    static QString obterDescricaoSituacao(const QString& situacao);
+    // The emission form chosen in the mode selector and its contingency reason.
+    TFormaEmissao obterFormaEmissao();
+    QString obterMotivoContingencia();
+    // The emission form chosen in the mode combo (1 Normal, 3 SCAN, 4 EPEC, 5 FS-DA, 6/7 SVC).
+    int formaEmissaoSelecionada();
+    void setarFormaEmissaoNota(int id_nota, int forma_emissao, const QString& justificativa);
+    // After a note's emission form was written: the in-process form rebuilds its key.
+    virtual void formaEmissaoGravada(int /*id_nota*/, int /*forma_emissao*/) {}
+    // Sending ("E") or resolving ("R") the ticked NF-e (key 1): false after its warning.
+    bool verificaSelecaoEnvioResolve(const QString& operacao);
+    // The note's fiscal model ("55" without one) and its document type.
+    static QString obterModeloNota(double id_nota_fiscal);
+    static double obterTipoDocumento(double id_nota_fiscal);
+    // The recipient's and the carrier's invoice addresses of a note, each list joined by ",".
+    static void buscarEmailsDestinatario(double id_nota, QString& destinatarios, QString& numero,
+                                         QString& transportadora);
+    // The e-mail lines of a note's document text.
+    static void adicionarEmailTx2NFe(double id_nota, QStringList& tx2);
+    static void adicionarEmailTx2NFSe(double id_nota, QStringList& tx2);
 
     // Queries
     data::Query& Q_NFe = Own<data::Query>(QStringLiteral("Q_NFe"));

@@ -224,8 +224,6 @@ public:
     void verificaSelecaoObservacoes(data::DataSet& query);
     void verificaSelecaoAutorizada(data::DataSet& query);
     void verificaSelecaoFaturamento(data::DataSet& query);
-    // Sending ("E") or resolving ("R"): false after its warning.
-    bool verificaSelecaoEnvioResolve(const QString& operacao);
     // "Envia" ("E") and "Resolve" ("R") up to the sending and resolving themselves.
     void enviaOuResolve(const QString& operacao);
     void exportarXmlFacade();
@@ -243,39 +241,16 @@ public:
     void BtnCertificadosClick(QObject* Sender);
     // The NF-e's sales order has a return occurrence.
     static bool VerificaBO(double id_nota_fiscal);
-    // The note's fiscal model ("55" without one) and its document type.
-    static QString obterModeloNota(double id_nota_fiscal);
-    static double obterTipoDocumento(double id_nota_fiscal);
-    // The recipient's and the carrier's invoice addresses of a note, each list joined by ",".
-    static void buscarEmailsDestinatario(double id_nota, QString& destinatarios, QString& numero,
-                                         QString& transportadora);
-    // The e-mail lines of a note's document text.
-    static void adicionarEmailTx2NFe(double id_nota, QStringList& tx2);
-    static void adicionarEmailTx2NFSe(double id_nota, QStringList& tx2);
-    // The emission form chosen in the mode combo (1 Normal, 3 SCAN, 4 EPEC, 5 FS-DA, 6/7 SVC).
-    int formaEmissaoSelecionada();
     QString justificativaCancelamento, motivoCancelamento, tipoNotaCancelamento;
     int reimprimeCancelamento = 0, recepcaoFisicaCancelamento = 0, pedidoDestinoCancelamento = 0;
     bool confirmouCancelamento = false;
 
     // ---- NF-e situations (U_eDoc_Nativo_Situacao.cpp) and emission modes, service status and
     // the EPEC watch (U_eDoc_Nativo_FormaEmissao.cpp) ----
-    void setarNFeEmProcessamento(double id);
-    // Writes nothing unless `situacao` is "A".
-    void setarNFeAutorizada(const QString& protocolo, const QString& dataAutorizacao, const QString& situacao, double id);
-    void setarNFeEmDigitacao(double id);
-    void denegarNFe(double id);
-    void validarRegraTransportadora(double id);
     void gravarReciboNFe(int id, const QString& recibo);
     void gravarXmlNFe(int id, const QStringList& xml);
-    // Errors are ignored: the TX2 text is kept for reference only.
-    void gravarTx2NFe(const edoc_control::TNFe& nfe);
-    void atualizarNumeracaoNFe(data::Query& query);
     // One interpreted reply applied to its note, by the reply's letter.
     void aplicarSituacaoNFe(const edoc_control::TRetornoManager& retorno, bool reenviarEpec);
-    static QString obterDescricaoSituacao(const QString& situacao);
-    TFormaEmissao obterFormaEmissao();
-    QString obterMotivoContingencia();
     static bool permiteContingenciaFSDA(double codigo_empresa);
     void comboModoChange(QObject* Sender);
     void comboModoCloseUp(QObject* Sender);
@@ -283,7 +258,7 @@ public:
     void marcarModoDesabilitado(ui::ComboBox& combo, int index, bool habilitado);
     void alterarModoFacade();
     void alterarModoOperacaoNFe(const QString& texto);
-    void setarFormaEmissaoNota(int id_nota, int forma_emissao, const QString& justificativa);
+    void formaEmissaoGravada(int id_nota, int forma_emissao) override;
     // The note's key in its new emission form (new numeric code and check digit); a key
     // already in that form is kept.
     void reconstruirChaveNFe(int id_nota, int forma_emissao);
@@ -321,31 +296,8 @@ public:
     void criarControlesFormaEmissao();
     void indicadoresAoMostrar();
 
-    // ---- the NF-e document text (U_eDoc_Nativo_Tx2NFe.cpp) ----
-    // The e-document and sales parameters of a company.
-    void abrirParametrosEmpresa(double empresa);
-    // The field lines of the query's current row: every field but the last (the key), the
-    // null ones left out, each value on one line.
-    static void escreverCamposTx2(QStringList& lista, data::DataSet& query);
-    // Fills nfe.NFe and nfe.chave_acesso from the note nfe.id_nota and stores the text; a
-    // failed check raises its message; a payment code not yet in force sends the note back to
-    // typing and abandons (data::Abort) after its red line.
-    void montarTx2NFe(edoc_control::TNFe& nfe);
-    // From when a technical note's fields are in force; invalid when the note is not known.
-    static QDateTime dataVigenciaNotaTecnica(const QString& codigo, const QString& modelo, const QString& ambiente,
-                                             double versao, double empresa);
-    // The same for an MDF-e: its company and model (58 without one) and the form's environment;
-    // 01/01/2021 when the manifest does not exist.
-    QDateTime dataVigenciaNotaTecnicaMDFe(const QString& codigo, double versao, double id_mdfe) const;
-    // "P" or "H" from the environment caption, "P" without one.
-    QString letraAmbienteTx2() const;
     // The payment step's environment: the label's, else the document server's status, else "P".
-    QString ambientePagamentoTx2();
-    // The technician's hash of the key, or empty when the company sends none.
-    QString hashCSRTNFe(const QString& chave);
-    void itensTx2NFe(double id, QStringList& tx2);
-    void pagamentoTx2NFe(double id, double empresa, QStringList& tx2);
-    // ---- end of the NF-e document text ----
+    QString ambientePagamentoTx2() override;
 
     // ---- the CT-e document text (U_eDoc_Nativo_Tx2CTe.cpp) ----
     // Fills cte.CTe and cte.chave_acesso from the CT-e cte.id_cte and stores the text; a CT-e

@@ -18,8 +18,6 @@ namespace edoc_manager {
 
 namespace {
 
-constexpr int kMaximoNotasEnvio = 50;
-
 const char* const MsgSelecioneNota = "Atenção! Selecione uma nota para prosseguir! ";
 
 // A refused selection: the warning, then the action is abandoned without an error box.
@@ -60,14 +58,6 @@ private:
 
 // ---- shared routines ----
 
-int TF_eDoc_Nativo::formaEmissaoSelecionada()
-{
-    // SCAN has a code of its own for the selection checks; every other form is the mode
-    // selector's.
-    if (comboModo->Text().trimmed() == QLatin1String("SCAN")) return 3;
-    return obterFormaEmissao().codigo;
-}
-
 bool TF_eDoc_Nativo::VerificaBO(double id_nota_fiscal)
 {
     data::Query q(QStringLiteral("Data_Base"));
@@ -79,91 +69,6 @@ bool TF_eDoc_Nativo::VerificaBO(double id_nota_fiscal)
     q.ParamByName(QStringLiteral("ID_NFe")).SetAsFloat(id_nota_fiscal);
     q.Open();
     return !q.IsEmpty();
-}
-
-QString TF_eDoc_Nativo::obterModeloNota(double id_nota_fiscal)
-{
-    data::Query q(QStringLiteral("Data_Base"));
-    q.SQL.Add("SELECT NVL(M.CODIGO,'55') CODIGO");
-    q.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
-    q.SQL.Add("  LEFT JOIN NORVA_FIS.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = N.ID_MODELO_DOCUMENTO_EFD");
-    q.SQL.Add(" WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL");
-    q.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(id_nota_fiscal);
-    q.Open();
-    const QString codigo = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("CODIGO")).AsString();
-    return codigo.isEmpty() ? QStringLiteral("55") : codigo;
-}
-
-double TF_eDoc_Nativo::obterTipoDocumento(double id_nota_fiscal)
-{
-    data::Query q(QStringLiteral("Data_Base"));
-    q.SQL.Add("SELECT TIPO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :NOTA");
-    q.ParamByName(QStringLiteral("NOTA")).SetAsFloat(id_nota_fiscal);
-    q.Open();
-    return q.IsEmpty() ? 0 : q.FieldByName(QStringLiteral("TIPO_DOCUMENTO")).AsFloat();
-}
-
-void TF_eDoc_Nativo::buscarEmailsDestinatario(double id_nota, QString& destinatarios, QString& numero,
-                                              QString& transportadora)
-{
-    data::Query q(QStringLiteral("Data_Base"));
-    q.SQL.Add("SELECT EE.EMAIL, 'D' TIPO, N.NUMERO_DOCUMENTO");
-    q.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
-    q.SQL.Add("  JOIN NORVA_VEN.ENTIDADE_EMAIL EE ON EE.ID_ENTIDADE = N.ID_ENTIDADE_DEST AND EE.TIPO_MAIL = 'FA'");
-    q.SQL.Add(" WHERE N.ID_NOTA_FISCAL = :ID_NOTA");
-    q.SQL.Add("UNION ALL");
-    q.SQL.Add("SELECT EE.EMAIL, 'T' TIPO, N.NUMERO_DOCUMENTO");
-    q.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
-    q.SQL.Add("  JOIN NORVA_VEN.TRANSPORTADORA T ON T.SEQUENCIAL_TRANSPORTADORA = N.SEQUENCIAL_TRANSPORTADORA");
-    q.SQL.Add("  JOIN NORVA_VEN.ENTIDADE_EMAIL EE ON EE.ID_ENTIDADE = T.ID_ENTIDADE AND EE.TIPO_MAIL = 'FA'");
-    q.SQL.Add(" WHERE N.ID_NOTA_FISCAL = :ID_NOTA");
-    q.ParamByName(QStringLiteral("ID_NOTA")).SetAsFloat(id_nota);
-    q.Open();
-    QStringList d, t;
-    numero.clear();
-    for (; !q.Eof(); q.Next()) {
-        const QString email = q.FieldByName(QStringLiteral("EMAIL")).AsString().trimmed();
-        (q.FieldByName(QStringLiteral("TIPO")).AsString() == QLatin1String("D") ? d : t) << email;
-        numero = q.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
-    }
-    destinatarios = d.join(QLatin1Char(','));
-    transportadora = t.join(QLatin1Char(','));
-}
-
-namespace {
-
-// The address lines of a document text: the recipients, the carrier in blind copy.
-void linhasEmail(QStringList& tx2, const QString& destinatarios, const QString& transportadora)
-{
-    if (!destinatarios.isEmpty() && !transportadora.isEmpty()) {
-        tx2 << QStringLiteral("EmailDestinatario=") + destinatarios << QStringLiteral("EmailCCo=") + transportadora;
-    } else if (!destinatarios.isEmpty() || !transportadora.isEmpty()) {
-        tx2 << QStringLiteral("EmailDestinatario=") + (destinatarios.isEmpty() ? transportadora : destinatarios);
-    }
-}
-
-}  // namespace
-
-void TF_eDoc_Nativo::adicionarEmailTx2NFe(double id_nota, QStringList& tx2)
-{
-    QString destinatarios, numero, transportadora;
-    buscarEmailsDestinatario(id_nota, destinatarios, numero, transportadora);
-    linhasEmail(tx2, destinatarios, transportadora);
-    if (destinatarios.isEmpty() && transportadora.isEmpty()) return;
-    tx2 << QStringLiteral("Assunto=NOTA FISCAL ELETRÔNICA : ") + numero
-        << QStringLiteral("Texto=Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica ") << QStringLiteral("AnexaPDF=1");
-}
-
-void TF_eDoc_Nativo::adicionarEmailTx2NFSe(double id_nota, QStringList& tx2)
-{
-    QString destinatarios, numero, transportadora;
-    buscarEmailsDestinatario(id_nota, destinatarios, numero, transportadora);
-    destinatarios.replace(QLatin1Char(','), QLatin1Char(';'));
-    transportadora.replace(QLatin1Char(','), QLatin1Char(';'));
-    linhasEmail(tx2, destinatarios, transportadora);
-    if (destinatarios.isEmpty() && transportadora.isEmpty()) return;
-    tx2 << QStringLiteral("Assunto=NOTA FISCAL DE SERVICO ELETRONICA : ") + numero
-        << QStringLiteral("Texto=Segue em anexo o XML e o PDF da Nota Fiscal de Serviço Eletrônica ");
 }
 
 // ---- selection checks ----
@@ -308,39 +213,6 @@ void TF_eDoc_Nativo::verificaSelecaoFaturamento(data::DataSet& query)
                : aba == TipoAba::CTe ? QStringLiteral("Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!")
                                      : QStringLiteral("Somente é permitido Desfazer o faturamento de notas fiscais em "
                                                       "digitaçao!"));
-}
-
-bool TF_eDoc_Nativo::verificaSelecaoEnvioResolve(const QString& operacao)
-{
-    const auto aviso = [](const QString& texto) { ui::MessageDlg(texto, ui::MsgDlgType::Warning, ui::mbOK); };
-    bool ok = true;
-    if (!Q_NFeSelecionada.Active() || Q_NFeSelecionada.IsEmpty()) {
-        aviso(QString::fromUtf8(MsgSelecioneNota));
-        ok = false;
-    } else if (operacao == QLatin1String("E") && Q_NFeSelecionada.RecordCount() > kMaximoNotasEnvio) {
-        aviso(QStringLiteral("Atenção! Envio não permitido, selecione no máximo 50 NFe´s"));
-        return false;
-    }
-    data::Query q(QStringLiteral("Data_Base"));
-    q.SQL.Add("SELECT N.NUMERO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL N");
-    q.SQL.Add(" WHERE N.ID_NOTA_FISCAL IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)");
-    q.SQL.Add("    AND (((:operacao = 'E') AND (n.situacao <> 'D')) ");
-    q.SQL.Add("      OR ((:operacao = 'R') AND (n.situacao <> 'P'))) ");
-    q.ParamByName(QStringLiteral("operacao")).SetAsString(operacao);
-    q.Open();
-    if (!q.IsEmpty()) {
-        aviso(operacao == QLatin1String("E")
-                  ? QStringLiteral("Atenção! Somente é permitido enviar NFe em Digitação!\nUtilize o botão resolver caso "
-                                   "tenha NFe em Processamento.")
-                  : QStringLiteral("Atenção! Somente é permitido resolver NFe em Processamento!\nUtilize o botão enviar "
-                                   "caso tenha NFe em Digitação."));
-        return false;
-    }
-    if (operacao == QLatin1String("E") && formaEmissaoSelecionada() != 1 && obterMotivoContingencia().trimmed().isEmpty()) {
-        aviso(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
-        return false;
-    }
-    return ok;
 }
 
 // ---- the buttons ----

@@ -125,21 +125,6 @@ void TF_eDoc_Nativo::indicadoresAoMostrar()
 
 // ---- the selection ----
 
-TFormaEmissao TF_eDoc_Nativo::obterFormaEmissao()
-{
-    TFormaEmissao f;
-    const QString texto = comboModo->ItemIndex() < 0 ? QString() : comboModo->Text();
-    f.codigo = texto == QLatin1String("FS-DA")    ? 5
-               : texto == QLatin1String("SVC-AN") ? 6
-               : texto == QLatin1String("SVC-RS") ? 7
-               : texto == QLatin1String("EPEC")   ? 4
-                                                  : 1;
-    f.descricao = f.codigo == 1 ? QStringLiteral("Normal") : texto;
-    return f;
-}
-
-QString TF_eDoc_Nativo::obterMotivoContingencia() { return ComboBoxMotivoContingencia->Text(); }
-
 bool TF_eDoc_Nativo::permiteContingenciaFSDA(double codigo_empresa)
 {
     data::Query q(QStringLiteral("Data_Base"));
@@ -274,28 +259,7 @@ void TF_eDoc_Nativo::alterarModoOperacaoNFe(const QString& texto)
 
 // ---- the emission form of a note ----
 
-void TF_eDoc_Nativo::setarFormaEmissaoNota(int id_nota, int forma_emissao, const QString& justificativa)
-{
-    try {
-        data::Query q(QStringLiteral("Data_Base"));
-        q.SQL.Add(" begin ");
-        q.SQL.Add("   norva_nfe.pkg_nota_fiscal.setarformaemissao(:p_id_nota, ");
-        q.SQL.Add("                                               :p_forma_emissao, ");
-        q.SQL.Add("                                               :p_justificativa); ");
-        q.SQL.Add("   commit; ");
-        q.SQL.Add(" end; ");
-        q.ParamByName(QStringLiteral("p_id_nota")).SetAsInteger(id_nota);
-        q.ParamByName(QStringLiteral("p_forma_emissao")).SetAsInteger(forma_emissao);
-        q.ParamByName(QStringLiteral("p_justificativa")).SetAsString(justificativa);
-        q.ExecSQL();
-        reconstruirChaveNFe(id_nota, forma_emissao);
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw data::DataError(QStringLiteral("Problemas ao setar a forma de Emissão para Contingência! ") +
-                              QString::fromUtf8(e.what()));
-    }
-}
+void TF_eDoc_Nativo::formaEmissaoGravada(int id_nota, int forma_emissao) { reconstruirChaveNFe(id_nota, forma_emissao); }
 
 void TF_eDoc_Nativo::reconstruirChaveNFe(int id_nota, int forma_emissao)
 {

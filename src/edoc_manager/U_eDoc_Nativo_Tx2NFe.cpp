@@ -3,6 +3,7 @@
 // tag queries' column aliases (quoted, so that they keep the layout's case).
 
 #include "edoc_manager/U_eDoc_Nativo.h"
+// The NF-e text is the core's; only the payment step's environment is the in-process form's.
 
 #include "framework/Rotinas.h"
 #include "framework/U_NORVA.h"
@@ -512,7 +513,7 @@ bool codigoRestrito(data::Query& q)
 
 }  // namespace
 
-void TF_eDoc_Nativo::escreverCamposTx2(QStringList& lista, data::DataSet& query)
+void TF_eDoc_Gerenciador::escreverCamposTx2(QStringList& lista, data::DataSet& query)
 {
     // The last column is the query's key and never becomes a field.
     for (int i = 0; i + 1 < query.FieldCount(); ++i) {
@@ -522,7 +523,7 @@ void TF_eDoc_Nativo::escreverCamposTx2(QStringList& lista, data::DataSet& query)
     }
 }
 
-QDateTime TF_eDoc_Nativo::dataVigenciaNotaTecnica(const QString& codigo, const QString& modelo, const QString& ambiente,
+QDateTime TF_eDoc_Gerenciador::dataVigenciaNotaTecnica(const QString& codigo, const QString& modelo, const QString& ambiente,
                                                    double versao, double empresa)
 {
     data::Query q;
@@ -537,7 +538,7 @@ QDateTime TF_eDoc_Nativo::dataVigenciaNotaTecnica(const QString& codigo, const Q
     return q.FieldByName(QStringLiteral("DATA_VIGENCIA")).AsDateTime();
 }
 
-QDateTime TF_eDoc_Nativo::dataVigenciaNotaTecnicaMDFe(const QString& codigo, double versao, double id_mdfe) const
+QDateTime TF_eDoc_Gerenciador::dataVigenciaNotaTecnicaMDFe(const QString& codigo, double versao, double id_mdfe) const
 {
     data::Query q;
     sql(q, QStringLiteral("SELECT CODIGO_EMPRESA, NVL(MODELO_CODIGO_DOCUMENTO, '58') MODELO FROM NORVA_FIS.MDFE "
@@ -549,7 +550,7 @@ QDateTime TF_eDoc_Nativo::dataVigenciaNotaTecnicaMDFe(const QString& codigo, dou
                                    q.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
 }
 
-QString TF_eDoc_Nativo::letraAmbienteTx2() const
+QString TF_eDoc_Gerenciador::letraAmbienteTx2() const
 {
     const QString caption = lblAmbiente ? lblAmbiente->text().trimmed() : QString();
     return caption.isEmpty() ? QStringLiteral("P") : caption.left(1).toUpper();
@@ -572,7 +573,7 @@ QString TF_eDoc_Nativo::ambientePagamentoTx2()
     return ambiente.isEmpty() ? QStringLiteral("P") : ambiente.left(1).toUpper();
 }
 
-QString TF_eDoc_Nativo::hashCSRTNFe(const QString& chave)
+QString TF_eDoc_Gerenciador::hashCSRTNFe(const QString& chave)
 {
     if (!Q_Parametros.Active() || Q_Parametros.FieldByName(QStringLiteral("ENVIA_HASH_RESP_TECNICO")).AsInteger() != 1)
         return {};
@@ -587,7 +588,7 @@ QString TF_eDoc_Nativo::hashCSRTNFe(const QString& chave)
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(d.data()), int(d.size())).toBase64());
 }
 
-void TF_eDoc_Nativo::abrirParametrosEmpresa(double empresa)
+void TF_eDoc_Gerenciador::abrirParametrosEmpresa(double empresa)
 {
     Q_Parametros.Close();
     Q_Parametros.ParamByName(QStringLiteral("codigo_empresa")).SetAsFloat(empresa);
@@ -597,7 +598,17 @@ void TF_eDoc_Nativo::abrirParametrosEmpresa(double empresa)
     Q_ParametrosVendas.Open();
 }
 
-void TF_eDoc_Nativo::montarTx2NFe(edoc_control::TNFe& nfe)
+QString TF_eDoc_Gerenciador::impressoraTx2()
+{
+    if (Q_UsuarioPreferencias.Active() && !Q_UsuarioPreferencias.IsEmpty() &&
+        Q_UsuarioPreferencias.FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC")).AsInteger() == 1)
+        return Q_UsuarioPreferencias.FieldByName(QStringLiteral("IMPRESSORA")).AsString();
+    return {};
+}
+
+QString TF_eDoc_Gerenciador::ambientePagamentoTx2() { return letraAmbienteTx2(); }
+
+void TF_eDoc_Gerenciador::montarTx2NFe(edoc_control::TNFe& nfe)
 {
     nfe.NFe = QStringList();
     QStringList& tx2 = *nfe.NFe;
@@ -617,10 +628,7 @@ void TF_eDoc_Nativo::montarTx2NFe(edoc_control::TNFe& nfe)
     abrirParametrosEmpresa(empresa);
     const QString tipoPessoa = Q_ParametrosVendas.FieldByName(QStringLiteral("TIPO_PESSOA")).AsString();
 
-    QString impressora;
-    if (Q_UsuarioPreferencias.Active() && !Q_UsuarioPreferencias.IsEmpty() &&
-        Q_UsuarioPreferencias.FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC")).AsInteger() == 1)
-        impressora = Q_UsuarioPreferencias.FieldByName(QStringLiteral("IMPRESSORA")).AsString();
+    const QString impressora = impressoraTx2();
     const QString ambiente = letraAmbienteTx2();
 
     {
@@ -761,7 +769,7 @@ void TF_eDoc_Nativo::montarTx2NFe(edoc_control::TNFe& nfe)
     gravarTx2NFe(nfe);
 }
 
-void TF_eDoc_Nativo::itensTx2NFe(double id, QStringList& tx2)
+void TF_eDoc_Gerenciador::itensTx2NFe(double id, QStringList& tx2)
 {
     data::Query Q_TagsNFeItem;
     sql(Q_TagsNFeItem, tagsNFeItem());
@@ -848,7 +856,7 @@ void TF_eDoc_Nativo::itensTx2NFe(double id, QStringList& tx2)
     }
 }
 
-void TF_eDoc_Nativo::pagamentoTx2NFe(double id, double empresa, QStringList& tx2)
+void TF_eDoc_Gerenciador::pagamentoTx2NFe(double id, double empresa, QStringList& tx2)
 {
     QString flag = QStringLiteral("0");
     int linhaIntermed = -1;

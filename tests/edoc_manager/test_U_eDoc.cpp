@@ -7,6 +7,7 @@
 #include "edoc_manager/U_eDoc.h"
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "fakes/manager/FakeManagerServer.h"
+#include "erp/seed/SeedTx2.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -17,6 +18,7 @@
 using namespace invoicetest;
 using namespace edoc_manager;
 using fakes::manager::FakeManagerServer;
+using fakes::manager::Resposta;
 
 namespace {
 
@@ -81,6 +83,54 @@ protected:
     {
         return f.RichProgresso->Lines().join('\n') + '\n' + f.MemoMensagemFalhaComunicacao->Text() + '\n' +
                dialogs.Texts().join('\n') + '\n' + errors.join('\n');
+    }
+
+    // Three plain sales in typing (11001 to 11003) that make whole TX2 texts.
+    void notasEnvio()
+    {
+        for (int id : {996001, 996002, 996003}) erp::seedTx2VendaSimples(*conn, id);
+    }
+    QString chave(int id)
+    {
+        return scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString();
+    }
+    QString coluna(int id, const char* c)
+    {
+        return scalar("SELECT " + std::string(c) + " FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)})
+            .toString();
+    }
+    // A consultation line of the server for the note.
+    QString linhaServidor(int id, const char* cstat, const char* motivo, const char* palavra, const QString& xml = {})
+    {
+        QStringList c{QStringLiteral("135240000%1").arg(id), chave(id), cstat, motivo, palavra, "S", "", "",
+                      "05/03/2024 14:07:09", QString::number(id - 985000), "1", ""};
+        if (!xml.isEmpty()) c << xml;
+        return c.join('|');
+    }
+    // The server form on the NF-e tab with `ids` ticked; `acao` runs while it is shown.
+    void noServidor(const std::vector<int>& ids, const std::function<void(TF_eDoc&)>& acao)
+    {
+        std::shared_ptr<edoc_control::IImplementsEdoc> g = edoc_control::CriarGerenciadorEdoc(0, 1);
+        auto* form = dynamic_cast<TF_eDoc*>(g.get());
+        ASSERT_NE(form, nullptr);
+        bool mostrado = false;
+        dialogs.OnModal("F_eDoc", [&](ui::Form&) {
+            mostrado = true;
+            U_NORVA::LimpaClausulaIn(1);
+            for (int id : ids) U_NORVA::InsereClausulaIn(1, double(id));
+            form->Q_NFeSelecionada.Close();
+            form->Q_NFeSelecionada.Open();
+            servidor.limpaRequisicoes();
+            acao(*form);
+        });
+        g->gerenciarNFe(ids.front());
+        ASSERT_TRUE(mostrado);
+    }
+    int pedidos(const QByteArray& metodo, const QByteArray& caminho)
+    {
+        int n = 0;
+        for (const auto& r : servidor.requisicoes()) n += r.metodo == metodo && r.caminho == "/ManagerAPIWeb/" + caminho;
+        return n;
     }
 
     QTemporaryDir host;
@@ -287,4 +337,163 @@ TEST_F(ServidorForm, ClosingTheFormKeepsTheChosenServerPrinter)
                      "AND IMPRESSORA = 'Expedicao'"),
               1);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(ServidorForm, TheLotGoesAsOnePostAndOneConsultationAndEachNoteTakesItsReply)
+{
+    notasEnvio();
+    const QString xml = QStringLiteral("<nfeProc versao=\"4.00\"><NFe/><protNFe/></nfeProc>");
+    servidor.documento(chave(996001), linhaServidor(996001, "100", "Autorizado o uso da NF-e", "AUTORIZADA",
+                                                    QStringLiteral("<![CDATA[") + xml + QStringLiteral("]]>")));
+    servidor.documento(chave(996002), linhaServidor(996002, "209", "Rejeicao: IE do emitente invalida", "REJEITADA"));
+    // 996003 is not answered yet: the server lists it as received only.
+    // Three notes as the romaneio and purchase-order tabs hand them to the send.
+    noServidor({996001, 996002, 996003}, [&](TF_eDoc& f) {
+        ui::run([&] { f.enviarNFeFacade(f.Q_NFeSelecionada); });
+        const QStringList linhas = f.RichProgresso->Lines();
+        EXPECT_TRUE(linhas.contains("NFe 11001 adicionado ao lote.")) << linhas.join('\n').toStdString();
+        EXPECT_TRUE(linhas.contains("NFe: 11001 : Autorizado o uso da NF-e")) << linhas.join('\n').toStdString();
+        EXPECT_EQ(corDaLinha(*f.RichProgresso, "NFe: 11001"), ui::toQColor(ui::clGreen));
+        EXPECT_EQ(corDaLinha(*f.RichProgresso, "NFe: 11002 : Código 209"), ui::toQColor(ui::clRed));
+    });
+    EXPECT_EQ(pedidos("POST", "nfe/envia"), 1);
+    ASSERT_EQ(servidor.lotesRecebidos().size(), 1);
+    const QString numero = servidor.lotesRecebidos().front();
+    EXPECT_EQ(servidor.lote(numero), (QStringList{chave(996001), chave(996002), chave(996003)}));
+    QString arquivo, filtro;
+    for (const auto& r : servidor.requisicoes()) {
+        if (r.caminho.endsWith("/nfe/envia")) arquivo = r.campo("arquivo");
+        if (r.caminho.endsWith("/nfe/consulta")) filtro = r.parametro("Filtro");
+    }
+    EXPECT_TRUE(arquivo.startsWith("NumLote=" + numero + "\r\nFormato=tx2\r\nINCLUIR\r\n")) << arquivo.left(80).toStdString();
+    EXPECT_FALSE(arquivo.contains("ignorarmodo"));
+    EXPECT_EQ(filtro, "lote=" + numero);
+    EXPECT_EQ(pedidos("GET", "nfe/consulta"), 1);
+    // Authorised with its protocol, date and the reply's XML (no request for it).
+    EXPECT_EQ(coluna(996001, "SITUACAO"), "A");
+    EXPECT_EQ(coluna(996001, "NUMERO_PROTOCOLO"), "135240000996001");
+    EXPECT_EQ(coluna(996001, "ARQUIVO_NFE"), xml);
+    EXPECT_EQ(pedidos("GET", "nfe/xml"), 0);
+    // Rejected: discarded on the server and back in typing.
+    EXPECT_EQ(coluna(996002, "SITUACAO"), "D");
+    EXPECT_EQ(pedidos("POST", "nfe/descarta"), 1);
+    EXPECT_EQ(coluna(996003, "SITUACAO"), "P");
+    EXPECT_FALSE(coluna(996003, "ARQUIVO_TX2").isEmpty());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(ServidorForm, ALostReplyLeavesTheNoteInProcessingAndTheResolveEndsItWithoutASecondSend)
+{
+    notasEnvio();
+    noServidor({996001}, [&](TF_eDoc& f) {
+        servidor.proxima("GET", "/ManagerAPIWeb/nfe/consulta", Resposta{200, {}, "text/html", 0, true});
+        ui::run([&] { f.btnEnviaClick(f.btnEnvia); });
+        EXPECT_EQ(coluna(996001, "SITUACAO"), "P");
+        EXPECT_EQ(corDaLinha(*f.RichProgresso, "Processando retorno..."), ui::toQColor(ui::clBlack));
+        EXPECT_FALSE(f.RichProgresso->Lines().filter("NFe: 11001").size() > 0);
+    });
+    EXPECT_EQ(coluna(996001, "SITUACAO"), "P");
+    EXPECT_TRUE(coluna(996001, "NUMERO_PROTOCOLO").isEmpty());
+    EXPECT_TRUE(coluna(996001, "ARQUIVO_NFE").isEmpty());
+    ASSERT_EQ(servidor.lotesRecebidos().size(), 1);
+
+    // The server authorised it meanwhile: the resolve asks, writes and fetches the XML.
+    servidor.documento(chave(996001), linhaServidor(996001, "100", "Autorizado o uso da NF-e", "AUTORIZADA",
+                                                    "<![CDATA[<nfeProc><NFe/></nfeProc>]]>"));
+    noServidor({996001}, [&](TF_eDoc& f) {
+        ui::run([&] { f.btnResolveClick(f.btnResolve); });
+        EXPECT_TRUE(f.RichProgresso->Lines().contains("NFe: 11001 : Autorizado o uso da NF-e"))
+            << f.RichProgresso->Lines().join('\n').toStdString();
+    });
+    EXPECT_EQ(servidor.lotesRecebidos().size(), 1);
+    EXPECT_EQ(pedidos("POST", "nfe/envia"), 0);
+    EXPECT_EQ(pedidos("POST", "nfe/resolve"), 0);
+    EXPECT_EQ(coluna(996001, "SITUACAO"), "A");
+    EXPECT_EQ(coluna(996001, "NUMERO_PROTOCOLO"), "135240000996001");
+    EXPECT_EQ(coluna(996001, "ARQUIVO_NFE"), "<nfeProc><NFe/></nfeProc>");
+    EXPECT_EQ(pedidos("GET", "nfe/xml"), 1);
+}
+
+TEST_F(ServidorForm, APendingNoteIsResolvedOnTheServerAndARefusalPutsItBackInTyping)
+{
+    notasEnvio();
+    const struct {
+        const char* caso;
+        QString resolve;
+        const char* situacao;
+        int descartes;
+    } casos[] = {
+        {"resolved", QStringLiteral("OK"), "A", 0},
+        {"unknown to the server", QStringLiteral("EXCEPTION|EspdManNFeHandleNotFoundException|Nota nao encontrada"), "D", 0},
+        {"refused", QStringLiteral("exception|EspdManException|Falha ao resolver"), "D", 1},
+    };
+    for (const auto& c : casos) {
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'P', ARQUIVO_NFE = NULL WHERE ID_NOTA_FISCAL = 996001");
+        servidor.limpaRoteiro();
+        servidor.documento(chave(996001), linhaServidor(996001, "100", "Autorizado o uso da NF-e", "AUTORIZADA"));
+        noServidor({996001}, [&](TF_eDoc& f) {
+            // Still received when first asked; authorised once resolved.
+            servidor.proxima("GET", "/ManagerAPIWeb/nfe/consulta",
+                             Resposta{200, linhaServidor(996001, "103", "Lote recebido", "RECEBIDA").toUtf8()});
+            servidor.proxima("POST", "/ManagerAPIWeb/nfe/resolve", Resposta{200, c.resolve.toUtf8()});
+            ui::run([&] { f.btnResolveClick(f.btnResolve); });
+            if (std::string(c.situacao) == "D") {
+                EXPECT_EQ(corDaLinha(*f.RichProgresso, c.resolve.section('|', 2)), ui::toQColor(ui::clRed)) << c.caso;
+            }
+        });
+        EXPECT_EQ(coluna(996001, "SITUACAO"), c.situacao) << c.caso;
+        EXPECT_EQ(pedidos("POST", "nfe/resolve"), 1) << c.caso;
+        EXPECT_EQ(pedidos("POST", "nfe/descarta"), c.descartes) << c.caso;
+        for (const auto& r : servidor.requisicoes())
+            if (r.caminho.endsWith("/nfe/resolve")) EXPECT_EQ(r.campo("chaveNota"), chave(996001)) << c.caso;
+    }
+}
+
+TEST_F(ServidorForm, AServerExceptionOrItsOwnNumberingIsNeverWrittenAsSuccess)
+{
+    notasEnvio();
+    // The server numbers NF-e itself: refused before any note changes.
+    noServidor({996001}, [&](TF_eDoc& f) {
+        servidor.proxima("GET", "/ManagerAPIWeb/nfe/modo", Resposta{200, "Modo=Normal\r\nNumeroAutomatico=1"});
+        ui::run([&] { f.btnEnviaClick(f.btnEnvia); });
+        EXPECT_EQ(corDaLinha(*f.RichProgresso, "O ducumento NF-e está com numeração"), ui::toQColor(ui::clRed));
+    });
+    EXPECT_EQ(coluna(996001, "SITUACAO"), "D");
+    EXPECT_EQ(pedidos("POST", "nfe/envia"), 0);
+    // The lot refused with an exception in small letters: the notes stay in processing.
+    servidor.documento(chave(996001), linhaServidor(996001, "100", "Autorizado o uso da NF-e", "AUTORIZADA"));
+    noServidor({996001}, [&](TF_eDoc& f) {
+        servidor.proxima("POST", "/ManagerAPIWeb/nfe/envia", Resposta{200, "exception|EspdManException|Certificado invalido"});
+        ui::run([&] { f.btnEnviaClick(f.btnEnvia); });
+        EXPECT_EQ(corDaLinha(*f.RichProgresso, "Certificado invalido"), ui::toQColor(ui::clRed));
+    });
+    EXPECT_EQ(coluna(996001, "SITUACAO"), "P");
+    EXPECT_TRUE(coluna(996001, "NUMERO_PROTOCOLO").isEmpty());
+    EXPECT_EQ(pedidos("GET", "nfe/consulta"), 0);
+}
+
+TEST_F(ServidorForm, APendingEpecNoteIsDiscardedAndSentOnceMoreAlone)
+{
+    notasEnvio();
+    QString epec = chave(996001);
+    epec[34] = QLatin1Char('4');
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :1, FORMA_EMISSAO = 4 WHERE ID_NOTA_FISCAL = 996001",
+         {data::Value(epec)});
+    // Rejected while in EPEC: pending, whatever the motive, every time it is asked.
+    servidor.documento(epec, linhaServidor(996001, "468", "Rejeicao: EPEC ainda nao compartilhado", "REJEITADA"));
+    noServidor({996001}, [&](TF_eDoc& f) {
+        ui::run([&] { f.btnEnviaClick(f.btnEnvia); });
+        EXPECT_TRUE(f.RichProgresso->Lines().contains("Envio NFe...")) << f.RichProgresso->Lines().join('\n').toStdString();
+    });
+    ASSERT_EQ(servidor.lotesRecebidos().size(), 2);
+    EXPECT_EQ(pedidos("POST", "nfe/envia"), 2);
+    EXPECT_EQ(pedidos("POST", "nfe/descarta"), 1);
+    QStringList arquivos;
+    for (const auto& r : servidor.requisicoes())
+        if (r.caminho.endsWith("/nfe/envia")) arquivos << r.campo("arquivo");
+    ASSERT_EQ(arquivos.size(), 2);
+    EXPECT_FALSE(arquivos[0].contains("ignorarmodo=true"));
+    EXPECT_TRUE(arquivos[1].endsWith("SALVAR\r\nignorarmodo=true")) << arquivos[1].right(40).toStdString();
+    EXPECT_EQ(coluna(996001, "SITUACAO"), "P");
+    EXPECT_EQ(coluna(996001, "FORMA_EMISSAO"), "4");
 }

@@ -19,7 +19,9 @@ std::optional<Resposta> FakeManagerServer::enlatadaPdv(const Requisicao& r) cons
     const QString d = delimitador_;
     auto resposta = [](const QString& t) { return Resposta{200, t.toUtf8()}; };
     const bool envia = r.caminho.endsWith("/nfce/envia") || r.caminho.endsWith("/nfe/envia");
-    if (envia && !r.campo(QStringLiteral("arquivo")).isEmpty()) {
+    // The document-server form's NF-e lots open with their number; those are the lot paths' own.
+    const bool loteNFe = r.caminho.endsWith("/nfe/envia") && r.campo(QStringLiteral("arquivo")).startsWith(QLatin1String("NumLote="));
+    if (envia && !loteNFe && !r.campo(QStringLiteral("arquivo")).isEmpty()) {
         static const QRegularExpression quebra(QStringLiteral("\r\n|\n"));
         QString chave, numero, serie;
         for (const QString& linha : r.campo(QStringLiteral("arquivo")).split(quebra)) {

@@ -90,7 +90,7 @@ const std::vector<QByteArray>& FakeManagerServer::rotas()
                      "printmanager", "nfse/exportaxml", "mdfe/inccond"});
         add("GET", {"nfe/consulta", "nfce/consulta", "nfse/consulta", "nfce/consultaoffline", "nfe/status",
                     "nfce/status", "nfe/modo", "nfce/modo", "cte/modo", "mdfe/modo", "nfe/imprime", "nfce/imprime",
-                    "nfse/imprime", "cte/imprime"});
+                    "nfse/imprime", "cte/imprime", "nfe/xml"});
         return out;
     }();
     return r;
@@ -273,6 +273,7 @@ Resposta FakeManagerServer::enlatada(const Requisicao& r) const
     const QByteArray c = r.caminho.mid(RAIZ.size());
     if (std::optional<Resposta> cce = enlatadaCce(r)) return *cce;
     if (std::optional<Resposta> cupom = enlatadaPdv(r)) return *cupom;
+    if (std::optional<Resposta> lote = enlatadaLote(r)) return *lote;
     const QString nenhum = QStringLiteral("Nenhum registro encontrado");
     if (c.endsWith("/consulta")) {
         // Filtro=chave=<key>, possibly followed by " and situacao=AUTORIZADA".
@@ -284,7 +285,9 @@ Resposta FakeManagerServer::enlatada(const Requisicao& r) const
         const QString linha = documentos_.value(chave);
         if (r.parametro(QStringLiteral("Campos")) == QLatin1String("xmldestinatario"))
             return texto(linha.section(d, 12));
-        return texto(linha);
+        // The server answers the fields asked, no more.
+        const qsizetype pedidos = r.parametro(QStringLiteral("Campos")).count(QLatin1Char(',')) + 1;
+        return texto(linha.section(d, 0, int(pedidos) - 1));
     }
     if (c.endsWith("/status"))
         return texto(QStringLiteral("[Status]\r\nAMBIENTE=2 - Homologacao|MODOATUAL=Normal|SCAN=Desativado   |"

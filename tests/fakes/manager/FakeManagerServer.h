@@ -115,6 +115,14 @@ public:
     // discard forgets the key.
     void resultadoEnvioCupom(const QString& situacao, const QString& cstat, const QString& motivo);
     // ---- end of point-of-sale coupons ----
+    // ---- NF-e lots (FakeManagerLote.cpp) ----
+    // A lot posted to nfe/envia must begin "NumLote=<n>" and "Formato=tx2"; its notes are the
+    // keys of its "ID_A03=NFe<key>" lines. The consult by lot (Filtro=lote=<n>) lists each of
+    // them: the document's line when one was given, else a line still "RECEBIDA". The XML path
+    // answers a known document's XML field. Every lot posted is kept in the order it came.
+    QStringList lote(const QString& numero) const;
+    QStringList lotesRecebidos() const;
+    // ---- end of NF-e lots ----
 
 private:
     void inicia();
@@ -122,6 +130,7 @@ private:
     Resposta enlatada(const Requisicao& r) const;
     std::optional<Resposta> enlatadaCce(const Requisicao& r) const;
     std::optional<Resposta> enlatadaPdv(const Requisicao& r) const;
+    std::optional<Resposta> enlatadaLote(const Requisicao& r) const;
     bool loginConfere(const QByteArray& cookie) const;
 
     Login login_;
@@ -143,6 +152,8 @@ private:
     mutable QMap<QString, QStringList> eventos_;   // per key: event lines with their handles
     mutable int proximoHandle_ = 1;
     QStringList resultadoCupom_{QStringLiteral("AUTORIZADA"), QStringLiteral("100"), QStringLiteral("Autorizado o uso da NFC-e")};
+    mutable QMap<QString, QStringList> lotes_;   // lot number -> keys
+    mutable QStringList ordemLotes_;
 };
 
 // The login cookie line as the server expects it: the values as they are.

@@ -1,0 +1,194 @@
+// The document-server manager: company 3 sends its documents through the document-manager
+// server (a fake on loopback, started here with a login of its own). The factory gives the
+// server form for romaneio 601, which logs into the server; the note in typing is sent through
+// the server and authorised, and the note left in processing is resolved on the server.
+// Like the romaneio walk, the host opens the manager itself before it loads the module.
+
+#include "walk/Walks.h"
+
+#include "edoc_control/U_ControleTipoDocumento.h"
+#include "edoc_manager/U_eDoc.h"
+#include "erp/Erp.h"
+#include "erp/seed/SeedManager.h"
+#include "fakes/manager/FakeManagerServer.h"
+#include "framework/U_NORVA.h"
+#include "platform/data/Database.h"
+
+#include <QRegularExpression>
+#include <QTextEdit>
+#include <QUuid>
+
+#include <cstdio>
+#include <memory>
+
+namespace host::walk {
+
+namespace {
+
+using platform::data::Value;
+
+QString progresso(QWidget* manager)
+{
+    auto* box = child<QTextEdit>(manager, "RichProgresso");
+    return box ? box->toPlainText() : QString();
+}
+
+QString chave(platform::data::Connection& conn, int id)
+{
+    return erp::scalar(conn, "SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {Value(id)}).toString();
+}
+
+QString situacao(platform::data::Connection& conn, int id)
+{
+    return erp::scalar(conn, "SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {Value(id)}).toString();
+}
+
+// The server's consultation line of an authorised note.
+QString autorizada(platform::data::Connection& conn, int id)
+{
+    return QStringList{QStringLiteral("13526%1").arg(id), chave(conn, id), QStringLiteral("100"),
+                       QStringLiteral("Autorizado o uso da NF-e"), QStringLiteral("AUTORIZADA"), QStringLiteral("N"), QString(),
+                       QString(), QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+                       QString::number(id - 985000), QStringLiteral("1"), QString()}
+        .join(QLatin1Char('|'));
+}
+
+// Ticks only that note of the romaneio list.
+bool marca(edoc_manager::TF_eDoc* f, int id)
+{
+    platform::data::Query& q = f->Q_Romaneio;
+    if (!q.Active()) return false;
+    bool achou = false;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const bool esta = q.FieldByName("ID_NOTA_FISCAL").AsInteger() == id;
+        achou = achou || esta;
+        q.Edit();
+        q.FieldByName("SEL").SetAsInteger(esta ? 1 : 0);
+        q.Post();
+    }
+    q.First();
+    return achou;
+}
+
+}  // namespace
+
+bool managerWalk(Context& c) {
+    platform::data::Connection& conn = c.conn;
+    platform::data::Database db("Data_Base");
+    db.AdoptHandle(&conn);
+    erp::setSessionValue(conn, "EMPRESA", Value(3.0));
+    if (erp::scalar(conn, "SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL WHERE SEQUENCIAL_ROMANEIO = :1",
+                    {Value(erp::kManagerRomaneio)}).toDouble() < 2) {
+        std::fprintf(stderr, "The demo database has no romaneio 601: delete %s/erp-demo.db to seed it anew.\n",
+                     qPrintable(c.demoDir));
+        db.ReleaseHandle();
+        return false;
+    }
+    // Each run starts again from a note in typing and a note in processing.
+    erp::exec(conn, "UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = CASE WHEN ID_NOTA_FISCAL = :1 THEN 'D' ELSE 'P' END, "
+                    "FORMA_EMISSAO = 1, NUMERO_PROTOCOLO = NULL, DATA_AUTORIZACAO = NULL, ARQUIVO_NFE = NULL "
+                    "WHERE SEQUENCIAL_ROMANEIO = :2",
+              {Value(erp::kManagerNotaDigitacao), Value(erp::kManagerRomaneio)});
+    QString cnpj = erp::scalar(conn, "SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 3").toString();
+    cnpj.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    const QString senha = QUuid::createUuid().toString(QUuid::Id128).left(16);
+    auto servidor = std::make_shared<fakes::manager::FakeManagerServer>(
+        fakes::manager::Login{cnpj, QStringLiteral("DEMO"), QStringLiteral("norva"), senha});
+    erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'DEMO', "
+                    "EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 3",
+              {Value(servidor->porta()), Value(senha)});
+    // The server authorises the note sent; the note in processing it knows only as received
+    // until it is resolved.
+    servidor->documento(chave(conn, erp::kManagerNotaDigitacao), autorizada(conn, erp::kManagerNotaDigitacao));
+
+    // The module installs its factories when it loads; before that the host installs this one.
+    edoc_manager::InstalaGerenciadorServidor();
+    std::shared_ptr<edoc_control::IImplementsEdoc> gerenciador = edoc_control::CriarGerenciadorEdoc(0, 3);
+    auto* manager = dynamic_cast<edoc_manager::TF_eDoc*>(gerenciador.get());
+    struct Frees {
+        std::shared_ptr<edoc_control::IImplementsEdoc>& g;
+        platform::data::Database& db;
+        ~Frees() {
+            g.reset();
+            edoc_control::InstalaFabricasEdoc({});
+            db.ReleaseHandle();
+        }
+    } frees{gerenciador, db};
+    if (!manager) {
+        std::fprintf(stderr, "The factory did not give the document-server manager for company 3.\n");
+        return false;
+    }
+
+    Walk& walk = c.walk;
+    walk.then("open the document-server manager on romaneio 601", [manager] {
+        U_NORVA::LimpaClausulaIn(14);
+        U_NORVA::InsereClausulaIn(14, double(erp::kManagerRomaneio));
+        later([manager] { manager->gerenciarRomaneio(); });
+        return true;
+    });
+    walk.then("the romaneio tab shows, logged into the server", [manager, servidor] {
+        return window("F_eDoc") != nullptr && manager->PageControl1->ActivePage() == manager->TabSheetRomaneio &&
+               manager->Q_Romaneio.Active() && manager->ServerURL() == servidor->url() && !manager->FSemControle;
+    });
+    c.shot("manager-server-login");
+    walk.then("tick the note in typing and send it through the server", [manager] {
+        if (!marca(manager, erp::kManagerNotaDigitacao)) return false;
+        later([manager] { manager->btnEnvia->Click(); });
+        return true;
+    });
+    auto enviado = std::make_shared<QString>();
+    walk.then("the progress box shows the note authorised", [manager, enviado] {
+        *enviado = progresso(manager);
+        return enviado->contains(QStringLiteral("NFe: %1 : Autorizado").arg(erp::kManagerNotaDigitacao - 985000)) ||
+               enviado->contains(QStringLiteral("Código"));
+    });
+    c.shot("manager-server-send");
+    auto conexao = &conn;
+    walk.then("tick the note in processing and resolve it on the server", [manager, servidor, conexao] {
+        if (!marca(manager, erp::kManagerNotaProcessamento)) return false;
+        // Authorised by the server's resolve, as the next consultation tells.
+        servidor->proxima("GET", "/ManagerAPIWeb/nfe/consulta",
+                          fakes::manager::Resposta{200, QStringList{QString(), chave(*conexao, erp::kManagerNotaProcessamento),
+                                                                    "103", "Lote recebido com sucesso", "RECEBIDA"}
+                                                            .join('|')
+                                                            .toUtf8()});
+        servidor->documento(chave(*conexao, erp::kManagerNotaProcessamento),
+                            autorizada(*conexao, erp::kManagerNotaProcessamento));
+        later([manager] { manager->btnResolve->Click(); });
+        return true;
+    });
+    auto resolvido = std::make_shared<QString>();
+    walk.then("the progress box shows it resolved", [manager, resolvido] {
+        *resolvido = progresso(manager);
+        return resolvido->contains(QStringLiteral("NFe: %1 : Autorizado").arg(erp::kManagerNotaProcessamento - 985000)) ||
+               resolvido->contains(QStringLiteral("Código")) || resolvido->contains(QStringLiteral("Problemas"));
+    });
+    c.shot("manager-server-resolve");
+    walk.then("close the manager (Esc)", [] {
+        later([] {
+            if (QWidget* m = window("F_eDoc")) press(m, Qt::Key_Escape);
+        });
+        return true;
+    });
+    walk.then("the manager closes", [] { return window("F_eDoc") == nullptr; });
+    if (!walk.run(60000)) return false;
+
+    int resolves = 0, envios = 0;
+    for (const auto& r : servidor->requisicoes()) {
+        resolves += r.caminho.endsWith("/nfe/resolve");
+        envios += r.caminho.endsWith("/nfe/envia");
+    }
+    if (situacao(conn, erp::kManagerNotaDigitacao) != "A" || situacao(conn, erp::kManagerNotaProcessamento) != "A" ||
+        envios != 1 || resolves != 1) {
+        std::fprintf(stderr, "Romaneio 601 through the server: notes %s and %s, %d sends, %d resolves.\n%s\n%s\n",
+                     qPrintable(situacao(conn, erp::kManagerNotaDigitacao)),
+                     qPrintable(situacao(conn, erp::kManagerNotaProcessamento)), envios, resolves, qPrintable(*enviado),
+                     qPrintable(*resolvido));
+        return false;
+    }
+    std::printf("Romaneio 601 through the document server: note %d sent and authorised, note %d resolved (%d lot)\n",
+                erp::kManagerNotaDigitacao - 985000, erp::kManagerNotaProcessamento - 985000, envios);
+    return true;
+}
+
+}  // namespace host::walk
