@@ -4,6 +4,7 @@
 // off again in their exception part, so that an error never leaves the session in that mode.
 
 #include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Nativo_Situacao.h"
 
 #include "platform/data/Errors.h"
 
@@ -13,34 +14,12 @@
 namespace edoc_manager {
 namespace {
 
-// A failure re-raised with the routine's prefix, a carriage return and the database's text.
-[[noreturn]] void falha(const char* prefixo, const std::exception& e)
-{
-    throw data::DataError(QString::fromUtf8(prefixo) + QLatin1Char('\r') + QString::fromUtf8(e.what()));
-}
+using situacao::comPrefixo;
 
-template <class F> void comPrefixo(const char* prefixo, F&& f)
-{
-    try {
-        f();
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        falha(prefixo, e);
-    }
-}
-
-// One statement of the note, as its lines are sent, with the note's id bound as :id_nota.
 void blocoDaNota(const char* prefixo, std::initializer_list<const char*> linhas, double id,
                  const std::function<void(data::Query&)>& outros = {})
 {
-    comPrefixo(prefixo, [&] {
-        data::Query q(QStringLiteral("Data_Base"));
-        for (const char* l : linhas) q.SQL.Add(l);
-        q.ParamByName(QStringLiteral("id_nota")).SetAsFloat(id);
-        if (outros) outros(q);
-        q.ExecSQL();
-    });
+    situacao::bloco(prefixo, linhas, "id_nota", id, outros);
 }
 
 }  // namespace
@@ -114,19 +93,9 @@ void TF_eDoc_Nativo::gravarReciboNFe(int id, const QString& recibo)
 
 void TF_eDoc_Nativo::gravarXmlNFe(int id, const QStringList& xml)
 {
-    const QString texto = xml.join(QStringLiteral("\r\n"));
-    if (texto.isEmpty()) return;
-    comPrefixo("Problemas ao setar o XML na NFe!", [&] {
-        data::Query q(QStringLiteral("Data_Base"));
-        q.SQL.Add(" update norva_nfe.nota_fiscal ");
-        q.SQL.Add("    set arquivo_nfe = :xml ");
-        q.SQL.Add("  where id_nota_fiscal = :id_nota ");
-        data::Param& p = q.ParamByName(QStringLiteral("xml"));
-        p.SetAsString(texto);
-        p.DataType = data::FieldType::Memo;
-        q.ParamByName(QStringLiteral("id_nota")).SetAsInteger(id);
-        q.ExecSQL();
-    });
+    situacao::gravarMemo("Problemas ao setar o XML na NFe!",
+                         {" update norva_nfe.nota_fiscal ", "    set arquivo_nfe = :xml ", "  where id_nota_fiscal = :id_nota "},
+                         "xml", xml.join(QStringLiteral("\r\n")), "id_nota", id);
 }
 
 void TF_eDoc_Nativo::gravarTx2NFe(const edoc_control::TNFe& nfe)
