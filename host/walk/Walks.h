@@ -32,6 +32,8 @@ bool boletoRegistroWalk(Context& c);
 bool pdvWalk(Context& c);
 // Before the module is loaded too: company 3's romaneio through the document-manager server (a fake).
 bool managerWalk(Context& c);
+// Before the module is loaded too: the road CT-e sent from the CT-e tab, authorised, its DACTE previewed.
+bool cteWalk(Context& c);
 
 // With the invoice list shown by the module.
 void invoiceWalk(Context& c);     // the detail: look, note something, save; an item's ICMS value
@@ -65,6 +67,7 @@ inline constexpr const char* kSubjects[] = {
     "\"Documentos\" on that note with its accounts on the registration service: registered at the demo's service, the PDFs stored",
     "a point of sale's coupon 301 sent as an NFC-e through the demo's document server, authorised and cancelled (the tape)",
     "company 3's romaneio 601 in the document-server manager: logged into the demo server, an NF-e sent and one in processing resolved",
+    "\"Envia\" on the road CT-e 601 in typing, authorised by the demo tax authority; its DACTE previewed (first page as a PNG)",
     "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",
     "the one-invoice report printed to a PDF and its text checked",
     "the e-document manager on an invoice's NF-e: a progress line, a refused send",

@@ -8,6 +8,7 @@
 
 #include "edoc_control/ClienteManager.h"
 #include "edoc_control/U_ControleTipoDocumento.h"
+#include "edoc_manager/U_eDoc_Situacao.h"
 #include "edoc_manager/U_eDoc_Transporte.h"
 #include "framework/C_Form5.h"
 #include "framework/U_NORVA.h"
@@ -48,19 +49,8 @@ struct TFormaEmissao {
     QString MotivoContingencia;
 };
 
-// A failure raised again as the prefix, a carriage return and its text.
-[[noreturn]] void falhaComPrefixo(const char* prefixo, const std::exception& e);
-// Runs `f`; a failure (an abandoned action aside) comes out with the prefix.
-template <class F> void comPrefixo(const char* prefixo, F&& f)
-{
-    try {
-        f();
-    } catch (const platform::data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        falhaComPrefixo(prefixo, e);
-    }
-}
+// Situation writes and other routines raise their failures with a prefix.
+using situacao::comPrefixo;
 
 class TF_eDoc_Gerenciador : public framework::TF_Single_Form5, public virtual edoc_control::IImplementsEdoc {
     Q_OBJECT

@@ -13,11 +13,6 @@
 
 namespace edoc_manager {
 
-void falhaComPrefixo(const char* prefixo, const std::exception& e)
-{
-    throw data::DataError(QString::fromUtf8(prefixo) + QLatin1Char('\r') + QString::fromUtf8(e.what()));
-}
-
 namespace {
 
 constexpr int kMaximoNotasEnvio = 50;
@@ -28,13 +23,7 @@ const char* const MsgSelecioneNota = "Atenção! Selecione uma nota para prosseg
 void blocoDaNota(const char* prefixo, std::initializer_list<const char*> linhas, double id,
                  const std::function<void(data::Query&)>& outros = {})
 {
-    comPrefixo(prefixo, [&] {
-        data::Query q(QStringLiteral("Data_Base"));
-        for (const char* l : linhas) q.SQL.Add(l);
-        q.ParamByName(QStringLiteral("id_nota")).SetAsFloat(id);
-        if (outros) outros(q);
-        q.ExecSQL();
-    });
+    situacao::bloco(prefixo, linhas, "id_nota", id, outros);
 }
 
 // The address lines of a document text: the recipients, the carrier in blind copy.

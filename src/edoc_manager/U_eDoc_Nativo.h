@@ -317,6 +317,42 @@ public:
     bool notaTecnicaVigente(const QString& codigo, double versao, double id_mdfe);
     bool notaTecnica2021001Vigente(double id_mdfe);
     // ---- end of the MDF-e document text ----
+    // ---- the CT-e send, resolve and situations (U_eDoc_Nativo_CTe.cpp, U_eDoc_Nativo_CTeSituacao.cpp) ----
+    // The CT-e tab alone, on the CT-e the caller wrote under NORVA.CLAUSULA_IN key 15.
+    void gerenciarCTe() override;
+    // The text of the CT-e's header query and of its vehicles, as the document text reads them.
+    static QString textoTagsCTe();
+    static QString textoTagsCTeVeiculos();
+    // Sending ("E") or resolving ("R") the ticked CT-e: false after its warnings.
+    bool validarSelecaoCTe(const QString& operacao);
+    // The CT-e may be built: every finding in the progress box, red ones make it false.
+    bool validarTagsCTe(int id_cte, const QString& chave);
+    static bool validaUF(const QString& uf);
+    void gerenciarEnvioCTe(data::Query& query);
+    void enviarCTe(data::Query& query, edoc_control::TRetornoManager& retorno);
+    void resolverCTeSelecionados(data::Query& query);
+    void resolverCTe(int id_cte, const QString& chave, edoc_control::TRetornoManager& retorno);
+    void consultarCTe(const QString& chave, edoc_control::TRetornoManager& retorno, int id_cte);
+    void reselecionarCTe(data::DataSet& query);
+    void exibirRetornoCTe(const edoc_control::TRetornoManager& retorno);
+    // The chosen CT-e mode's code and text; no entry chosen leaves `modo` as it came.
+    void retornaFormaEmissaoCTe(TFormaEmissao& modo);
+    void setarSituacaoCTeProcessamento(int id_cte);
+    void setarFormaEmissaoCTe(TCTe& cte);
+    void setarSituacaoCTeAutorizado(const edoc_control::TRetornoManager& retorno);
+    void setarSituacaoCTeDigitacao(int id_cte);
+    void setarSituacaoCTeDenegado(int id_cte);
+    void setarSituacaoCTeCancelado(const QString& chave, const QString& tipo, const QString& dataCancelamento,
+                                   const QString& xmlCancelamento, int id_cte);
+    void gravarXmlCTe(const QStringList& lista, int id_cte);
+    void aplicarSituacaoCTe(const edoc_control::TRetornoManager& retorno, bool resolvendo);
+    // The CT-e component's operating mode for the chosen mode's text (U_eDoc_Nativo_CTeModos.cpp).
+    void alterarModoCTe(const QString& texto);
+    // The normal and the contingency service's status into lblSefaz and lblScan; the
+    // operating mode is the same afterwards.
+    void consultarStatusCTe();
+    void atualizarStatusCTe();
+    // ---- end of the CT-e send ----
 
     // ---- the NF-e send (U_eDoc_Nativo_Envio.cpp) ----
     void enviarNFeSelecionadas(data::Query& query);

@@ -234,6 +234,11 @@ void TF_eDoc_Nativo::enviaOuResolve(const QString& operacao)
     Botoes botoes(*this);
     botoes.desliga();
     const QString acao = envia ? QStringLiteral("Envia") : QStringLiteral("Resolve");
+    if (tipoAba() == TipoAba::CTe) {
+        if (envia) gerenciarEnvioCTe(*selecionarCTe());
+        else resolverCTeSelecionados(*selecionarCTe());
+        return;
+    }
     if (tipoAba() != TipoAba::NFe) {
         indisponivel(acao);
         return;

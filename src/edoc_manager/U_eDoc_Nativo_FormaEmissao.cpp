@@ -32,10 +32,10 @@ const char* const kEmOperacao = "Serviço em operação";
 const char* const kSemStatus = "Não foi possível verificar o status do serviço";
 
 // The text a label shows for one status query of the component in its current mode.
-QString statusDoServico(fiscal::TspdNFe& nfe, QString* situacao)
+template <class Componente> QString statusDoServico(Componente& componente, QString* situacao)
 {
     try {
-        const edoc_control::TRetornoManager r = edoc_control::LeRetornoStatusServico(nfe.StatusDoServico());
+        const edoc_control::TRetornoManager r = edoc_control::LeRetornoStatusServico(componente.StatusDoServico());
         if (situacao) *situacao = r.situacao;
         return r.situacao == QLatin1String("107") ? QString::fromUtf8(kEmOperacao) : r.descricaoRetorno;
     } catch (const std::exception&) {
@@ -214,7 +214,9 @@ void TF_eDoc_Nativo::alterarModoFacade()
 {
     ui::TabSheet* ativa = PageControl1->ActivePage();
     if (ativa == TabSheetCTe || ativa == TabSheetViagem) {
-        exibirLog(QStringLiteral("Modo de emissão do CT-e: ação ainda não disponível neste módulo."), ui::clRed);
+        TFormaEmissao modo;
+        retornaFormaEmissaoCTe(modo);
+        alterarModoCTe(modo.descricao);
         return;
     }
     if (ativa == TabSheetMDFe) {
@@ -293,7 +295,7 @@ void TF_eDoc_Nativo::atualizarStatusFacade()
         if (ativa == TabSheetMDFe)
             exibirLog(QStringLiteral("Status do serviço do MDF-e: ação ainda não disponível neste módulo."), ui::clRed);
         else if (ativa == TabSheetCTe || ativa == TabSheetViagem)
-            exibirLog(QStringLiteral("Status do serviço do CT-e: ação ainda não disponível neste módulo."), ui::clRed);
+            atualizarStatusCTe();
         else if (ativa == TabSheetNFSe)
             exibirLog(QStringLiteral("Status do serviço da NFS-e: ação ainda não disponível neste módulo."), ui::clRed);
         else
@@ -336,6 +338,74 @@ void TF_eDoc_Nativo::consultarStatusNFe()
         lblScan->setText(QStringLiteral("Status do serviço não consultado - SEFAZ em Operação"));
     }
     spdNFe_.SetModoOperacao(lembrado);
+}
+
+// The CT-e states with a contingency service of their own.
+const char* const kUFsSvcSpCTe = "AP, PE, RR, SP, PR, MG";
+const char* const kUFsSvcRsCTe = "AC, AL, AM, BA, CE, DF, ES, GO, MA, PA, PB, PI, RJ, RN, RO, SC, SE, TO, MT, MS, RS";
+
+void TF_eDoc_Nativo::consultarStatusCTe()
+{
+    const fiscal::TModoOperacao lembrado = spdCTe_.ModoOperacao();
+    struct Volta {
+        fiscal::TspdCTe& c;
+        fiscal::TModoOperacao m;
+        ~Volta() { c.SetModoOperacao(m); }
+    } volta{spdCTe_, lembrado};
+    spdCTe_.SetModoOperacao(fiscal::TModoOperacao::moNormal);
+    lblSefaz->setText(statusDoServico(spdCTe_, nullptr));
+    if (naLista(spdCTe_.UF, kUFsSvcSpCTe)) spdCTe_.SetModoOperacao(fiscal::TModoOperacao::moSVCSP);
+    else if (naLista(spdCTe_.UF, kUFsSvcRsCTe)) spdCTe_.SetModoOperacao(fiscal::TModoOperacao::moSVCRS);
+    else {
+        lblScan->setText(QStringLiteral("UF não possui servidor de SCAN"));
+        return;
+    }
+    lblScan->setText(statusDoServico(spdCTe_, nullptr));
+}
+
+void TF_eDoc_Nativo::atualizarStatusCTe()
+{
+    if (!btnAtualizaStatus->isEnabled()) return;
+    btnAtualizaStatus->setEnabled(false);
+    exibirLog(QStringLiteral("Consultando Status do Serviço..."), ui::clBlack);
+    consultarStatusCTe();
+    // An expired certificate keeps the button disabled: there is nothing it could ask.
+    if (U_NORVA::RetornaDataServidor() <= spdCTe_.VencimentoCertificado()) TimerAtualizaStatus->SetEnabled(true);
+}
+
+void TF_eDoc_Nativo::alterarModoCTe(const QString& texto)
+{
+    try {
+        const QString modo = texto.toUpper();
+        if (modo == QLatin1String("NORMAL")) {
+            spdCTe_.SetModoOperacao(fiscal::TModoOperacao::moNormal);
+            ComboBoxMotivoContingencia->SetItemIndex(-1);
+        } else if (modo == QLatin1String("SVC-SP")) {
+            spdCTe_.SetModoOperacao(fiscal::TModoOperacao::moSVCSP);
+        } else if (modo == QLatin1String("SVC-RS")) {
+            spdCTe_.SetModoOperacao(fiscal::TModoOperacao::moSVCRS);
+        } else if (modo == QLatin1String("EPEC")) {
+            spdCTe_.SetModoOperacao(fiscal::TModoOperacao::moEPEC);
+        } else if (modo == QLatin1String("NFF")) {
+            spdCTe_.SetModoOperacao(fiscal::TModoOperacao::moNFF);
+        }
+        const fiscal::TModoOperacao atual = spdCTe_.ModoOperacao();
+        GroupBoxMotivoContingencia->setVisible(atual != fiscal::TModoOperacao::moNormal &&
+                                               atual != fiscal::TModoOperacao::moFSDA);
+        if (atual != fiscal::TModoOperacao::moNormal)
+            ui::MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + texto +
+                               QStringLiteral("\rInforme o Motivo da Contingência."),
+                           ui::MsgDlgType::Information, ui::mbOK);
+        else
+            ui::MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Normal"), ui::MsgDlgType::Information,
+                           ui::mbOK);
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        ui::MessageDlg(QStringLiteral("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!\r") +
+                           QString::fromUtf8(e.what()),
+                       ui::MsgDlgType::Error, ui::mbOK);
+    }
 }
 
 void TF_eDoc_Nativo::consultarStatusNFCe()

@@ -307,6 +307,33 @@ QString emissorAnterior()
                                     "  LEFT JOIN NORVA_VEN.ENTIDADE E ON E.CGC_CPF = SUBSTR(A.CHAVE_ACESSO, 7, 14)\n"));
 }
 
+// The CT-e's vehicles (at most four, the traction one first).
+QString veiculosCTe()
+{
+    const QString antigo = QLatin1String(kAntigo);
+    return QStringLiteral("SELECT * FROM (SELECT\n"
+                                "  CASE WHEN %1 THEN VE.CODIGO_EQUIPAMENTO END \"cInt_332\", CASE WHEN %1 THEN LPAD(VE.RENAVAM, 9, '0') END \"renavam_333\",\n"
+                                "  CASE WHEN %1 THEN VE.PLACA END \"placa_334\", CASE WHEN %1 THEN NVL(VE.TARA, 0) END \"tara_335\",\n"
+                                "  CASE WHEN %1 THEN NVL(VE.CAPACIDADE_KG, 0) END \"capKG_336\", CASE WHEN %1 THEN NVL(VE.CAPACIDADE_M3, 0) END \"capM3_337\",\n"
+                                "  CASE WHEN %1 THEN VE.TIPO_PROPRIEDADE_VEICULO END \"tpProp_338\",\n"
+                                "  CASE WHEN %1 THEN CASE WHEN NVL(VE.TIPO_RODADO, '00') = '00' THEN 1 ELSE 0 END END \"tpVeic_339\",\n"
+                                "  CASE WHEN %1 THEN NVL(VE.TIPO_RODADO, '00') END \"tpRod_340\", CASE WHEN %1 THEN NVL(VE.TIPO_CARROCERIA, '00') END \"tpCar_341\",\n"
+                                "  CASE WHEN %1 THEN VE.UF END \"uf_342\",\n"
+                                "  CASE WHEN %1 AND VE.TIPO_PROPRIEDADE_VEICULO = 'T' AND VE.PROPRIETARIO_TIPO = 'F' THEN LPAD(REPLACE(REPLACE(REPLACE(REPLACE(VE.PROPRIETARIO_CPF_CNPJ, '.', ''), '/', ''), '-', ''), ' ', ''), 11, '0') END \"CPF_344\",\n"
+                                "  CASE WHEN %1 AND VE.TIPO_PROPRIEDADE_VEICULO = 'T' AND VE.PROPRIETARIO_TIPO = 'J' THEN LPAD(REPLACE(REPLACE(REPLACE(REPLACE(VE.PROPRIETARIO_CPF_CNPJ, '.', ''), '/', ''), '-', ''), ' ', ''), 14, '0') END \"CNPJ_345\",\n"
+                                "  CASE WHEN %1 AND VE.TIPO_PROPRIEDADE_VEICULO = 'T' THEN LPAD(VE.PROPRIETARIO_RNTRC, 8, '0') END \"RNTRC_346\",\n"
+                                "  CASE WHEN %1 AND VE.TIPO_PROPRIEDADE_VEICULO = 'T' THEN VE.PROPRIETARIO_NOME END \"xNome_347\",\n"
+                                "  CASE WHEN %1 AND VE.TIPO_PROPRIEDADE_VEICULO = 'T' THEN CASE WHEN UPPER(TRIM(VE.PROPRIETARIO_IE)) = 'ISENTO' THEN 'ISENTO' ELSE REPLACE(REPLACE(REPLACE(REPLACE(VE.PROPRIETARIO_IE, '.', ''), '/', ''), '-', ''), ' ', '') END END \"IE_348\",\n"
+                                "  CASE WHEN %1 AND VE.TIPO_PROPRIEDADE_VEICULO = 'T' THEN VE.PROPRIETARIO_UF END \"UF_349\",\n"
+                                "  CASE WHEN %1 AND VE.TIPO_PROPRIEDADE_VEICULO = 'T' THEN 2 END \"tpProp_350\",\n"
+                                "  CASE WHEN NOT (%1) THEN 'PLACA' END \"xCampo_89\", CASE WHEN NOT (%1) THEN VE.PLACA END \"xTexto_90\",\n"
+                                "  VE.ID_CTE_VEICULO \"ID_CTE_VEICULO\"\n"
+                                "  FROM NORVA_FIS.CTE_VEICULO VE\n  JOIN NORVA_FIS.V_CTE V ON V.ID_CTE = VE.ID_CTE\n"
+                                " WHERE VE.ID_CTE = :id_cte AND V.TIPO_CTE IN (0, 3) AND ROWNUM <= 4)\n"
+                                " ORDER BY \"tpVeic_339\" DESC, \"ID_CTE_VEICULO\"")
+                     .arg(antigo);
+}
+
 std::vector<Grupo> gruposCTe()
 {
     const QString normal = QStringLiteral("V.TIPO_CTE IN (0, 3)");
@@ -345,27 +372,7 @@ std::vector<Grupo> gruposCTe()
                                    "       LPAD(REPLACE(REPLACE(REPLACE(REPLACE(VP.CNPJ_PAGAMENTO, '.', ''), '/', ''), '-', ''), ' ', ''), 14, ' ') \"CNPJPg_1004\", 0 \"ULTIMA\"\n"
                                    "  FROM NORVA_FIS.CTE_VALE_PEDAGIO VP\n  JOIN NORVA_FIS.V_CTE V ON V.ID_CTE = VP.ID_CTE\n"
                                    " WHERE VP.ID_CTE = :id_cte AND ") + normal + QStringLiteral(" AND ") + antigo},
-        {"veic", QStringLiteral("SELECT * FROM (SELECT\n"
-                                "  CASE WHEN %1 THEN VE.CODIGO_EQUIPAMENTO END \"cInt_332\", CASE WHEN %1 THEN LPAD(VE.RENAVAM, 9, '0') END \"renavam_333\",\n"
-                                "  CASE WHEN %1 THEN VE.PLACA END \"placa_334\", CASE WHEN %1 THEN NVL(VE.TARA, 0) END \"tara_335\",\n"
-                                "  CASE WHEN %1 THEN NVL(VE.CAPACIDADE_KG, 0) END \"capKG_336\", CASE WHEN %1 THEN NVL(VE.CAPACIDADE_M3, 0) END \"capM3_337\",\n"
-                                "  CASE WHEN %1 THEN VE.TIPO_PROPRIEDADE_VEICULO END \"tpProp_338\",\n"
-                                "  CASE WHEN %1 THEN CASE WHEN NVL(VE.TIPO_RODADO, '00') = '00' THEN 1 ELSE 0 END END \"tpVeic_339\",\n"
-                                "  CASE WHEN %1 THEN NVL(VE.TIPO_RODADO, '00') END \"tpRod_340\", CASE WHEN %1 THEN NVL(VE.TIPO_CARROCERIA, '00') END \"tpCar_341\",\n"
-                                "  CASE WHEN %1 THEN VE.UF END \"uf_342\",\n"
-                                "  CASE WHEN %1 AND VE.TIPO_PROPRIEDADE_VEICULO = 'T' AND VE.PROPRIETARIO_TIPO = 'F' THEN LPAD(REPLACE(REPLACE(REPLACE(REPLACE(VE.PROPRIETARIO_CPF_CNPJ, '.', ''), '/', ''), '-', ''), ' ', ''), 11, '0') END \"CPF_344\",\n"
-                                "  CASE WHEN %1 AND VE.TIPO_PROPRIEDADE_VEICULO = 'T' AND VE.PROPRIETARIO_TIPO = 'J' THEN LPAD(REPLACE(REPLACE(REPLACE(REPLACE(VE.PROPRIETARIO_CPF_CNPJ, '.', ''), '/', ''), '-', ''), ' ', ''), 14, '0') END \"CNPJ_345\",\n"
-                                "  CASE WHEN %1 AND VE.TIPO_PROPRIEDADE_VEICULO = 'T' THEN LPAD(VE.PROPRIETARIO_RNTRC, 8, '0') END \"RNTRC_346\",\n"
-                                "  CASE WHEN %1 AND VE.TIPO_PROPRIEDADE_VEICULO = 'T' THEN VE.PROPRIETARIO_NOME END \"xNome_347\",\n"
-                                "  CASE WHEN %1 AND VE.TIPO_PROPRIEDADE_VEICULO = 'T' THEN CASE WHEN UPPER(TRIM(VE.PROPRIETARIO_IE)) = 'ISENTO' THEN 'ISENTO' ELSE REPLACE(REPLACE(REPLACE(REPLACE(VE.PROPRIETARIO_IE, '.', ''), '/', ''), '-', ''), ' ', '') END END \"IE_348\",\n"
-                                "  CASE WHEN %1 AND VE.TIPO_PROPRIEDADE_VEICULO = 'T' THEN VE.PROPRIETARIO_UF END \"UF_349\",\n"
-                                "  CASE WHEN %1 AND VE.TIPO_PROPRIEDADE_VEICULO = 'T' THEN 2 END \"tpProp_350\",\n"
-                                "  CASE WHEN NOT (%1) THEN 'PLACA' END \"xCampo_89\", CASE WHEN NOT (%1) THEN VE.PLACA END \"xTexto_90\",\n"
-                                "  VE.ID_CTE_VEICULO \"ID_CTE_VEICULO\"\n"
-                                "  FROM NORVA_FIS.CTE_VEICULO VE\n  JOIN NORVA_FIS.V_CTE V ON V.ID_CTE = VE.ID_CTE\n"
-                                " WHERE VE.ID_CTE = :id_cte AND V.TIPO_CTE IN (0, 3) AND ROWNUM <= 4)\n"
-                                " ORDER BY \"tpVeic_339\" DESC, \"ID_CTE_VEICULO\"")
-                     .arg(antigo)},
+        {"veic", veiculosCTe()},
         {"moto", QStringLiteral("SELECT CASE WHEN %1 THEN MO.NOME END \"xNome_354\",\n"
                                 "       CASE WHEN %1 THEN LPAD(REPLACE(REPLACE(REPLACE(REPLACE(MO.CPF, '.', ''), '/', ''), '-', ''), ' ', ''), 11, '0') END \"CPF_355\",\n"
                                 "       CASE WHEN NOT (%1) THEN 'MOTORISTA' END \"xCampo_89\", CASE WHEN NOT (%1) THEN MO.NOME END \"xTexto_90\",\n"
@@ -458,6 +465,10 @@ void TF_eDoc_Nativo::montarTx2CTe(TCTe& cte)
     }
     gravarTx2CTe(cte);
 }
+
+QString TF_eDoc_Nativo::textoTagsCTe() { return tagsCTe(); }
+
+QString TF_eDoc_Nativo::textoTagsCTeVeiculos() { return veiculosCTe(); }
 
 void TF_eDoc_Nativo::gravarTx2CTe(const TCTe& cte)
 {

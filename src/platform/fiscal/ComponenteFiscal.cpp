@@ -16,13 +16,15 @@
 namespace platform::fiscal {
 namespace {
 
-const std::array<std::pair<TModoOperacao, const char*>, 6> kModos = {{
+const std::array<std::pair<TModoOperacao, const char*>, 8> kModos = {{
     {TModoOperacao::moNormal, "Normal"},
     {TModoOperacao::moFSDA, "FS-DA"},
     {TModoOperacao::moSCAN, "SCAN"},
     {TModoOperacao::moEPEC, "EPEC"},
     {TModoOperacao::moSVCAN, "SVC-AN"},
     {TModoOperacao::moSVCRS, "SVC-RS"},
+    {TModoOperacao::moSVCSP, "SVC-SP"},
+    {TModoOperacao::moNFF, "NFF"},
 }};
 
 }  // namespace

@@ -39,7 +39,9 @@ class TTransporteSoap;
 class TAssinadorNFe;
 
 enum class TAmbiente { akProducao = 1, akHomologacao = 2 };
-enum class TModoOperacao { moNormal, moFSDA, moSCAN, moEPEC, moSVCAN, moSVCRS };
+// moSVCSP and moNFF are the CT-e's: its São Paulo contingency service and the NFF mode, which
+// goes to the normal services.
+enum class TModoOperacao { moNormal, moFSDA, moSCAN, moEPEC, moSVCAN, moSVCRS, moSVCSP, moNFF };
 
 // The state's code of the national layout ("SP" 35); any other text raises EFiscal.
 int CodigoUF(const QString& uf);

@@ -87,6 +87,7 @@ QString TServidoresNFe::Autorizador(const QString& UF, TModoOperacao Modo) const
 {
     if (Modo == TModoOperacao::moSVCAN) return QStringLiteral("SVC-AN");
     if (Modo == TModoOperacao::moSVCRS) return QStringLiteral("SVC-RS");
+    if (Modo == TModoOperacao::moSVCSP) return QStringLiteral("SVC-SP");
     const QString a = autorizadores_.value(UF.trimmed().toUpper());
     if (a.isEmpty()) throw EFiscal(QStringLiteral("UF sem autorizador de NF-e conhecido: \"%1\".").arg(UF));
     return a;

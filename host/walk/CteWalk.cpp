@@ -1,0 +1,188 @@
+// "Envia" on a CT-e: the demo's road CT-e in typing, on the manager's CT-e tab, sent to the
+// demo's tax authority and authorised; its DACTE previewed from the stored cteProc, the first
+// page written as a PNG. Like the boleto walk, the host shows the manager itself before it
+// loads the module; the CT-e component is pointed at the authority through the host
+// program's cteConfig.ini, taken out again at the end.
+
+#include "walk/Walks.h"
+
+#include "walk/AutoridadeDemo.h"
+
+#include "edoc_manager/U_eDoc_Nativo.h"
+#include "erp/Erp.h"
+#include "erp/seed/SeedCTe.h"
+#include "framework/U_NORVA.h"
+#include "platform/data/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QTextEdit>
+
+#include <cstdio>
+#include <memory>
+
+namespace host::walk {
+
+namespace {
+
+using platform::data::Value;
+
+const char* const kUFs[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
+                            "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
+
+// cteConfig.ini of the host program pointing at the demo's authority, as it was afterwards.
+struct ConfigCTe {
+    QString arquivo = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("cteConfig.ini"));
+    bool existia = QFile::exists(arquivo);
+    QByteArray antes;
+
+    bool escreve(const fakes::FakeSefaz& sefaz, const QString& demoDir)
+    {
+        if (existia) {
+            QFile f(arquivo);
+            if (f.open(QIODevice::ReadOnly)) antes = f.readAll();
+        }
+        const QString tabela = QDir(demoDir).filePath(QStringLiteral("servidores_cte_demo.txt"));
+        QFile f(tabela);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        for (const char* uf : kUFs) f.write(QByteArray("uf ") + uf + " DEMO\n");
+        for (const char* s : {"CTeRecepcaoSinc", "CTeConsulta", "CTeStatusServico"})
+            f.write(("ws DEMO 2 " + QString::fromLatin1(s) + " " + sefaz.urlCTe(QString::fromLatin1(s)) + "\n").toUtf8());
+        f.close();
+        QSettings ini(arquivo, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("CTe/Ambiente"), 2);
+        ini.setValue(QStringLiteral("CTe/CaBundle"), sefaz.caBundle());
+        ini.setValue(QStringLiteral("CTe/ArquivoServidores"), tabela);
+        ini.setValue(QStringLiteral("CTe/DiretorioXml"), QDir(demoDir).filePath(QStringLiteral("xml-cte")));
+        ini.sync();
+        return ini.status() == QSettings::NoError;
+    }
+    ~ConfigCTe()
+    {
+        if (!existia) {
+            QFile::remove(arquivo);
+            return;
+        }
+        QFile f(arquivo);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(antes);
+    }
+};
+
+QString progresso(QWidget* manager)
+{
+    auto* box = child<QTextEdit>(manager, "RichProgresso");
+    return box ? box->toPlainText() : QString();
+}
+
+}  // namespace
+
+bool cteWalk(Context& c)
+{
+    using edoc_manager::TF_eDoc_Nativo;
+    platform::data::Database db("Data_Base");
+    db.AdoptHandle(&c.conn);
+    erp::setSessionValue(c.conn, "EMPRESA", Value(1.0));
+    struct Solta {
+        platform::data::Database& db;
+        ~Solta() { db.ReleaseHandle(); }
+    } solta{db};
+    const int abertosAntes = int(openedFiles().size());
+    if (erp::scalar(c.conn, "SELECT COUNT(*) FROM NORVA_FIS.CTE WHERE ID_CTE = :1", {Value(erp::kCTeRodoviario)}).toDouble() == 0) {
+        std::fprintf(stderr, "The demo database has no road CT-e %d: delete %s/erp-demo.db to seed it anew.\n",
+                     erp::kCTeRodoviario, qPrintable(c.demoDir));
+        return false;
+    }
+    // A database walked before: the CT-e is typed again.
+    erp::exec(c.conn, "UPDATE NORVA_FIS.CTE SET SITUACAO = 'D', FORMA_EMISSAO = 1, NUMERO_PROTOCOLO = NULL, "
+                      "DATA_AUTORIZACAO = NULL, ARQUIVO_CTE = NULL WHERE ID_CTE = :1",
+              {Value(erp::kCTeRodoviario)});
+    U_NORVA::LimpaClausulaIn(15);
+    U_NORVA::InsereClausulaIn(15, double(erp::kCTeRodoviario));
+
+    auto autoridade = std::make_shared<AutoridadeDemo>();
+    ConfigCTe config;
+    if (!autoridade->inicia(c.conn, c.demoDir) || !config.escreve(autoridade->sefaz, c.demoDir)) {
+        std::fprintf(stderr, "The CT-e walk could not start the demo's tax authority.\n");
+        return false;
+    }
+    auto* manager = platform::ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+    // Its CT-e component configured for company 1, as the manager factory does.
+    edoc_control::CarregarParametrosEdoc(1);
+    edoc_control::ConfigurarComponenteCTe(manager->spdCTe());
+    struct Frees {
+        TF_eDoc_Nativo* f;
+        std::shared_ptr<AutoridadeDemo> a;
+        ~Frees()
+        {
+            f->Free();
+            a->termina();
+        }
+    } frees{manager, autoridade};
+
+    Walk& walk = c.walk;
+    walk.then("open the manager's CT-e tab on the road CT-e in typing", [manager] {
+        later([manager] { manager->gerenciarCTe(); });
+        return true;
+    });
+    walk.then("the CT-e tab lists CT-e 601 in typing, ticked", [manager] {
+        return window("F_eDoc_Nativo") != nullptr && manager->Q_Cte.Active() && !manager->Q_Cte.IsEmpty() &&
+               manager->Q_Cte.FieldByName("ID_CTE").AsInteger() == erp::kCTeRodoviario &&
+               manager->Q_Cte.FieldByName("SITUACAO").AsString() == "D" && manager->Q_Cte.FieldByName("SEL").AsInteger() == 1;
+    });
+    walk.then("press \"Envia\"", [manager] {
+        later([manager] { manager->btnEnvia->Click(); });
+        return true;
+    });
+    auto texto = std::make_shared<QString>();
+    walk.then("the progress box ends in the authorisation", [manager, texto] {
+        *texto = progresso(manager);
+        return texto->contains(QStringLiteral("Resultado: 100  Autorizado o uso do CT-e")) ||
+               texto->contains(QStringLiteral("Averbação do seguro da carga"));
+    });
+    c.shot("cte-authorised");
+    walk.then("preview its DACTE", [manager] {
+        later([manager] { manager->btnPreview->Click(); });
+        return true;
+    });
+    walk.then("the DACTE was opened", [abertosAntes] {
+        return int(openedFiles().size()) > abertosAntes && QFileInfo(openedFiles().back()).fileName().startsWith("Dactes");
+    });
+    walk.then("close the manager (Esc)", [] {
+        later([] {
+            if (QWidget* m = window("F_eDoc_Nativo")) press(m, Qt::Key_Escape);
+        });
+        return true;
+    });
+    walk.then("the manager closes", [] { return window("F_eDoc_Nativo") == nullptr; });
+    if (!walk.run(60000)) {
+        std::fprintf(stderr, "The CT-e walk stopped; its progress box read:\n%s\n", qPrintable(*texto));
+        return false;
+    }
+
+    const QString situacao =
+        erp::scalar(c.conn, "SELECT SITUACAO FROM NORVA_FIS.CTE WHERE ID_CTE = :1", {Value(erp::kCTeRodoviario)}).toString();
+    const QString protocolo =
+        erp::scalar(c.conn, "SELECT NUMERO_PROTOCOLO FROM NORVA_FIS.CTE WHERE ID_CTE = :1", {Value(erp::kCTeRodoviario)}).toString();
+    if (situacao != QLatin1String("A") || protocolo.isEmpty()) {
+        std::fprintf(stderr, "The CT-e was not authorised (situation %s):\n%s\n", qPrintable(situacao), qPrintable(*texto));
+        return false;
+    }
+    const QString dacte = openedFiles().back();
+    const QString png = QDir(c.demoDir).filePath(c.numbered("cte-dacte-page1"));
+    if (QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"),
+                                                       QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                       QStringLiteral("1"), QStringLiteral("-singlefile"), dacte, png}) != 0 ||
+        !QFileInfo::exists(png + QStringLiteral(".png"))) {
+        std::fprintf(stderr, "The DACTE's first page was not written: %s.png\n", qPrintable(png));
+        return false;
+    }
+    c.addShot(png + QStringLiteral(".png"));
+    std::printf("CT-e 601 authorised, protocol %s; its DACTE %s\n", qPrintable(protocolo), qPrintable(dacte));
+    return true;
+}
+
+}  // namespace host::walk

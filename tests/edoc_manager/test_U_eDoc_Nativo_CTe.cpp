@@ -1,0 +1,464 @@
+// "Envia" and "Resolve" on the CT-e tab against the fake tax authority, the manager and its CT-e
+// component set up as the program does (the company's parameters and cteConfig.ini): what
+// each CT-e holds after an authorisation, a rejection, a denial and a reply lost on the way,
+// resolved by the protocol query without a second send; the checks before an action.
+
+#include "invoices/FormFixture.h"
+
+#include "edoc_manager/U_eDoc_Nativo.h"
+#include "erp/CertificadoTeste.h"
+#include "erp/packages/pkg_rpl.h"
+#include "erp/seed/SeedCTe.h"
+#include "fakes/sefaz/FakeSefaz.h"
+#include "fakes/sefaz/FakeSefazCTe.h"
+#include "framework/U_NORVA.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
+#include <set>
+
+using namespace invoicetest;
+using namespace edoc_manager;
+
+namespace {
+
+const char* const kUFs[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
+                            "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
+
+class EnvioCTe : public SeededFixture {
+protected:
+    EnvioCTe() : SeededFixture(30)
+    {
+        edoc_control::DefinePastaProgramaHospedeiro(host.path());
+        ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
+        // The company's certificate, where its parameters name it.
+        erp::CertificadoTeste c;
+        c.caminho = host.filePath("empresa1.pfx");
+        c.senha = QStringLiteral("senha-cte-empresa-1");
+        c.cnpj = scalar("SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
+        EXPECT_TRUE(erp::criaCertificadoTeste(c));
+        exec("UPDATE NORVA_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :1, SENHA_CERTIFICADO = :2 WHERE CODIGO_EMPRESA = 1",
+             {data::Value(c.caminho), data::Value(c.senha)});
+        EXPECT_TRUE(sefaz.confiaPkcs12(c.caminho, c.senha));
+        EXPECT_TRUE(sefaz.start());
+        QFile f(host.filePath("servidores_cte.txt"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const char* uf : kUFs) f.write(QByteArray("uf ") + uf + " SVRS\n");
+        for (const char* a : {"SVRS", "SVC-SP", "SVC-RS"})
+            for (const char* s : {"CTeRecepcaoSinc", "CTeConsulta", "CTeStatusServico"})
+                f.write(("ws " + QString::fromLatin1(a) + " 2 " + QString::fromLatin1(s) + " " +
+                         sefaz.urlCTe(QString::fromLatin1(s)) + "\n")
+                            .toUtf8());
+        f.close();
+        configura(60000);
+        form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+        edoc_control::CarregarParametrosEdoc(1);
+        edoc_control::ConfigurarComponenteCTe(form->spdCTe());
+    }
+    ~EnvioCTe() override
+    {
+        delete form;
+        edoc_control::DefinePastaProgramaHospedeiro({});
+        ui::application().OnException = nullptr;
+    }
+    // cteConfig.ini as the host program keeps it, with the exchange's time limit.
+    void configura(int tempoLimiteMs)
+    {
+        QSettings ini(host.filePath("cteConfig.ini"), QSettings::IniFormat);
+        ini.setValue("CTe/Ambiente", 2);
+        ini.setValue("CTe/CaBundle", sefaz.caBundle());
+        ini.setValue("CTe/ArquivoServidores", host.filePath("servidores_cte.txt"));
+        ini.setValue("CTe/DiretorioXml", host.filePath("xml"));
+        ini.setValue("CTe/TempoLimite", tempoLimiteMs);
+        ini.sync();
+        if (form) edoc_control::ConfigurarComponenteCTe(form->spdCTe());
+    }
+
+    // The manager on the CT-e `lista` (key 15); while it is shown, only `ticados` are ticked and
+    // `acao` runs.
+    void manager(const std::vector<int>& lista, const std::vector<int>& ticados, const std::function<void()>& acao)
+    {
+        exec("DELETE FROM NORVA.CLAUSULA_IN WHERE CHAVE = 15");
+        for (int id : lista) exec("INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (15, :1)", {data::Value(id)});
+        bool shown = false;
+        dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
+            shown = true;
+            const std::set<int> marca(ticados.begin(), ticados.end());
+            for (form->Q_Cte.First(); !form->Q_Cte.Eof(); form->Q_Cte.Next()) {
+                form->Q_Cte.Edit();
+                form->Q_Cte.FieldByName("SEL").SetAsInteger(marca.count(form->Q_Cte.FieldByName("ID_CTE").AsInteger()) ? 1 : 0);
+                form->Q_Cte.Post();
+            }
+            acao();
+            progresso = form->RichProgresso->Lines();
+            html = form->RichProgresso->toHtml();
+        });
+        form->gerenciarCTe();
+        ASSERT_TRUE(shown);
+    }
+    void envia(const std::vector<int>& ids)
+    {
+        manager(ids, ids, [&] { form->btnEnvia->Click(); });
+    }
+    void resolve(const std::vector<int>& ids)
+    {
+        manager(ids, ids, [&] { form->btnResolve->Click(); });
+    }
+
+    struct Estado {
+        QString situacao, protocolo, xml, tx2, usuario;
+        bool autorizadoEm = false, canceladoEm = false;
+        int forma = 0;
+    };
+    Estado estado(int id)
+    {
+        const auto texto = [&](const char* coluna) {
+            return scalar("SELECT " + std::string(coluna) + " FROM NORVA_FIS.CTE WHERE ID_CTE = :1", {data::Value(id)});
+        };
+        Estado e;
+        e.situacao = texto("SITUACAO").toString();
+        e.protocolo = texto("NUMERO_PROTOCOLO").toString();
+        e.xml = texto("ARQUIVO_CTE").toString();
+        e.tx2 = texto("ARQUIVO_TX2").toString();
+        e.usuario = texto("USUARIO_TRANSMISSAO").toString();
+        e.autorizadoEm = !texto("DATA_AUTORIZACAO").isNull();
+        e.canceladoEm = !texto("DATA_CANCELAMENTO").isNull();
+        e.forma = int(texto("FORMA_EMISSAO").toDouble());
+        return e;
+    }
+    int pedidos(const char* servico)
+    {
+        int n = 0;
+        for (const auto& r : sefaz.requisicoes()) n += r.caminho.contains(QLatin1String(servico)) ? 1 : 0;
+        return n;
+    }
+    // The colour of the line holding `texto` in the progress box.
+    QString cor(const QString& texto)
+    {
+        const qsizetype at = html.indexOf(texto.toHtmlEscaped());
+        if (at < 0) return {};
+        const qsizetype c = html.lastIndexOf(QLatin1String("color:"), at);
+        return c < 0 ? QString() : html.mid(c + 6, 9).trimmed().left(7);
+    }
+    QString linhas() const { return progresso.join('\n'); }
+
+    QTemporaryDir host;
+    fakes::FakeSefaz sefaz;
+    QStringList errors, progresso;
+    QString html;
+    ui::ScriptedDialogs dialogs;
+    ui::DialogsScope scope{dialogs};
+    TF_eDoc_Nativo* form = nullptr;
+};
+
+constexpr int kRodo = erp::kCTeRodoviario, kAereo = erp::kCTeAereo;
+
+TEST_F(EnvioCTe, AnAuthorisedCTeHoldsItsProtocolDateAndCteProc)
+{
+    envia({kRodo});
+    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join('\n').toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const Estado e = estado(kRodo);
+    ASSERT_EQ(e.situacao, "A") << linhas().toStdString() << "\n" << sefaz.cte().ultimaRecusa().toStdString();
+    EXPECT_EQ(e.protocolo.size(), 15);
+    EXPECT_EQ(e.protocolo, sefaz.cte().protocolo(erp::chaveCTeDemo(*conn, kRodo - 4000))->nProt);
+    EXPECT_TRUE(e.autorizadoEm);
+    EXPECT_TRUE(e.xml.contains("<cteProc")) << e.xml.toStdString();
+    EXPECT_TRUE(e.xml.contains("<nProt>" + e.protocolo + "</nProt>"));
+    EXPECT_TRUE(e.xml.contains("<Signature"));
+    EXPECT_TRUE(e.tx2.startsWith("incluirCTe"));
+    EXPECT_FALSE(e.usuario.isEmpty());
+    EXPECT_EQ(e.forma, 1);
+    ASSERT_GE(progresso.size(), 3);
+    EXPECT_EQ(progresso.mid(0, 3).join('|'),
+              QStringList({"CTe 601 enviado a SEFAZ.", "CTe 601 aguardando retorno da SEFAZ",
+                           "CTe: 000000601 : Resultado: 100  Autorizado o uso do CT-e"})
+                  .join('|'))
+        << linhas().toStdString();
+    EXPECT_EQ(cor("CTe: 000000601 : Resultado: 100"), "#008000");
+    EXPECT_EQ(pedidos("CTeRecepcaoSinc"), 1);
+}
+
+TEST_F(EnvioCTe, EachReplyGivesItsSituationAndOnlyFinalOnesTheirXml)
+{
+    const struct {
+        int id, cStat;
+        const char* situacao;
+        bool xml;
+        bool livros;   // the CT-e package's cancellation ran
+        const char* cor;
+    } casos[] = {{erp::kCTeAquaviario, 110, "G", true, true, "#ff0000"},
+                 {erp::kCTeOS, 301, "G", true, true, "#ff0000"},
+                 // A rejection stays in processing until it is resolved.
+                 {kAereo, 539, "P", false, false, "#ff0000"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cStat);
+        sefaz.cte().setResultado(c.id - 4000, c.cStat);
+        delete form;
+        form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+        edoc_control::ConfigurarComponenteCTe(form->spdCTe());
+        envia({c.id});
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        const Estado e = estado(c.id);
+        EXPECT_EQ(e.situacao, c.situacao) << linhas().toStdString() << "\n" << sefaz.cte().ultimaRecusa().toStdString();
+        EXPECT_EQ(e.xml.contains("<cteProc"), c.xml);
+        EXPECT_EQ(e.canceladoEm, c.livros);
+        EXPECT_FALSE(e.autorizadoEm);
+        const QString linha = QStringLiteral("CTe: %1 : Resultado: %2").arg(c.id - 4000, 9, 10, QLatin1Char('0')).arg(c.cStat);
+        EXPECT_TRUE(linhas().contains(linha)) << linhas().toStdString();
+        EXPECT_EQ(cor(linha), c.cor);
+        // The replicated copy saw the denial, and the mode is off again.
+        EXPECT_FALSE(erp::modoReplicacao(*conn));
+    }
+    EXPECT_EQ(pedidos("CTeRecepcaoSinc"), 3);
+}
+
+TEST_F(EnvioCTe, ARejectedCTeIsResolvedBackToTypingWithoutASecondSend)
+{
+    sefaz.cte().setResultado(kRodo - 4000, 539, QStringLiteral("Rejeicao: CNPJ do remetente invalido"));
+    envia({kRodo});
+    ASSERT_EQ(estado(kRodo).situacao, "P") << linhas().toStdString();
+    EXPECT_TRUE(linhas().contains("CTe: 000000601 : Resultado: 539  Rejeicao: CNPJ do remetente invalido"));
+    exec("UPDATE NORVA_FIS.CTE SET FORMA_EMISSAO = 5 WHERE ID_CTE = :1", {data::Value(kRodo)});
+    resolve({kRodo});
+    const Estado e = estado(kRodo);
+    EXPECT_EQ(e.situacao, "D") << linhas().toStdString();
+    EXPECT_EQ(e.forma, 1);
+    EXPECT_TRUE(e.protocolo.isEmpty());
+    EXPECT_TRUE(e.xml.isEmpty());
+    EXPECT_EQ(pedidos("CTeRecepcaoSinc"), 1);
+    EXPECT_EQ(pedidos("CTeConsulta"), 1);
+    // Not found at the authority: a final answer, nothing to interpret again.
+    EXPECT_EQ(progresso.mid(0, 3).join('|'),
+              QStringList({"Consultando CTe ...", "Processando retorno...",
+                           "CTe: 000000601 : Resultado: 217  Rejeicao: CT-e nao consta na base de dados da SEFAZ"})
+                  .join('|'))
+        << linhas().toStdString();
+    EXPECT_EQ(cor("CTe: 000000601 : Resultado: 217"), "#ff0000");
+}
+
+TEST_F(EnvioCTe, AReplyLostOnTheWayLeavesTheCTeInProcessingUntilTheQueryResolvesIt)
+{
+    configura(300);
+    sefaz.setRespostaPerdida(QStringLiteral("CTeRecepcaoSinc"), 60000);
+    envia({kRodo});
+    const QString chave = erp::chaveCTeDemo(*conn, kRodo - 4000);
+    EXPECT_EQ(estado(kRodo).situacao, "P");
+    EXPECT_TRUE(estado(kRodo).xml.isEmpty());
+    EXPECT_FALSE(progresso.isEmpty());
+    EXPECT_EQ(cor(progresso.last()), "#ff0000") << linhas().toStdString();
+    // However long the authority took to read it, the CT-e is decided by now or soon.
+    for (int i = 0; i < 6000 && sefaz.cte().recebidos() == 0; ++i) QThread::msleep(5);
+    ASSERT_TRUE(sefaz.cte().protocolo(chave).has_value());
+    sefaz.setRespostaPerdida(QStringLiteral("CTeRecepcaoSinc"), 0);
+    configura(60000);
+    resolve({kRodo});
+    const Estado e = estado(kRodo);
+    EXPECT_EQ(e.situacao, "A") << linhas().toStdString();
+    EXPECT_EQ(e.protocolo, sefaz.cte().protocolo(chave)->nProt);
+    EXPECT_TRUE(e.autorizadoEm);
+    EXPECT_TRUE(e.xml.contains("<cteProc")) << e.xml.toStdString();
+    EXPECT_EQ(sefaz.cte().recebidos(), 1);
+    EXPECT_EQ(pedidos("CTeRecepcaoSinc"), 1);
+}
+
+TEST_F(EnvioCTe, SendAndResolveRefuseASelectionInTheWrongSituationAndWriteNothing)
+{
+    const struct {
+        const char* nome;
+        const char* situacao;
+        bool envia;
+        const char* aviso;
+    } casos[] = {
+        {"send in processing", "P", true, "Atenção! Somente é permitido enviar CTe fechado e em Digitação!"},
+        {"resolve in typing", "D", false, "Atenção! Somente é permitido resolver CTe em Processamento!"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        dialogs.Clear();
+        exec("UPDATE NORVA_FIS.CTE SET SITUACAO = :1 WHERE ID_CTE = :2", {data::Value(c.situacao), data::Value(kRodo)});
+        if (c.envia) envia({kRodo});
+        else resolve({kRodo});
+        ASSERT_FALSE(dialogs.Texts().isEmpty());
+        EXPECT_TRUE(dialogs.Texts().join('\n').startsWith(c.aviso)) << dialogs.Texts().join('\n').toStdString();
+        EXPECT_EQ(estado(kRodo).situacao, c.situacao);
+        EXPECT_TRUE(estado(kRodo).tx2.isEmpty());
+    }
+    // Nothing ticked.
+    dialogs.Clear();
+    exec("UPDATE NORVA_FIS.CTE SET SITUACAO = 'D' WHERE ID_CTE = :1", {data::Value(kRodo)});
+    manager({kRodo}, {}, [&] { form->btnEnvia->Click(); });
+    EXPECT_TRUE(dialogs.Texts().contains("Atenção! Selecione um CTe para prosseguir! ")) << dialogs.Texts().join('\n').toStdString();
+    // Resolve only in the normal mode.
+    dialogs.Clear();
+    exec("UPDATE NORVA_FIS.CTE SET SITUACAO = 'P' WHERE ID_CTE = :1", {data::Value(kRodo)});
+    manager({kRodo}, {kRodo}, [&] {
+        form->comboModo->SetItemIndex(1);
+        form->btnResolve->Click();
+    });
+    EXPECT_EQ(dialogs.Texts(), QStringList({"Atenção! Somente é possível utilizar o Resolve no modo Normal!"}));
+    EXPECT_EQ(pedidos("CTeRecepcaoSinc") + pedidos("CTeConsulta"), 0);
+}
+
+TEST_F(EnvioCTe, TheChecksOfTheVehiclesAndTheIcmsKeepARefusedCTeInTyping)
+{
+    // The vehicle's own fields are those of the layouts before 3.00.
+    exec("UPDATE NORVA_FIS.CTE_DADOS SET VERSAO_MODAL = '2.00' WHERE ID_CTE = 4601");
+    const struct {
+        const char* nome;
+        int id;
+        const char* sql;
+        const char* achado;   // empty: it passes
+    } casos[] = {
+        {"capacity of seven digits", kRodo, "UPDATE NORVA_FIS.CTE_VEICULO SET CAPACIDADE_KG = 1234567 WHERE ID_CTE = 4601",
+         ".O campo Capacidade (KG) do Veículo ABC1D23 ultrapassou 6 caracteres."},
+        {"plate state found at an even position", kRodo,
+         "UPDATE NORVA_FIS.CTE_VEICULO SET CAPACIDADE_KG = 27000, UF = 'GR' WHERE ID_CTE = 4601",
+         ".O campo UF Placa do Veículo ABC1D23 está incorreto."},
+        {"owner's state not a state", kRodo,
+         "UPDATE NORVA_FIS.CTE_VEICULO SET UF = 'MG', TIPO_PROPRIEDADE_VEICULO = 'T', PROPRIETARIO_UF = 'XX' WHERE ID_CTE = 4601",
+         ".O campo UF do Proprietário do Veículo ABC1D23 está incorreto."},
+        {"reduction of 0.00 for CST 20", kAereo, "UPDATE NORVA_FIS.CTE_DADOS SET ICMS_ALIQUOTA_REDUCAO = 0 WHERE ID_CTE = 4602",
+         ".O campo Alíquota Redução ICMS deverá ser preenchido."},
+        {"capacity of six digits", kRodo,
+         "UPDATE NORVA_FIS.CTE_VEICULO SET CAPACIDADE_KG = 123456, TIPO_PROPRIEDADE_VEICULO = 'P', PROPRIETARIO_UF = NULL "
+         "WHERE ID_CTE = 4601",
+         ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(c.sql);
+        envia({c.id});
+        const QString chave = erp::chaveCTeDemo(*conn, c.id - 4000);
+        const QString achado = QString::fromUtf8(c.achado);
+        if (achado.isEmpty()) {
+            // Built and sent (what the authority makes of the old layout is its own).
+            EXPECT_FALSE(linhas().contains("ERRO TAG CTe")) << linhas().toStdString();
+            EXPECT_FALSE(estado(c.id).tx2.isEmpty());
+            EXPECT_NE(estado(c.id).situacao, "D");
+            continue;
+        }
+        EXPECT_EQ(estado(c.id).situacao, "D");
+        EXPECT_TRUE(estado(c.id).tx2.isEmpty());
+        const qsizetype at = progresso.indexOf("ERRO TAG CTe " + chave + achado);
+        ASSERT_GE(at, 0) << linhas().toStdString();
+        EXPECT_EQ(cor("ERRO TAG CTe " + chave + achado), "#ff0000");
+        // An empty line opens the findings (at the top of the box it is the box's first line).
+        if (c.id == kAereo) {
+            EXPECT_EQ(progresso.value(0), "ERRO CTE: " + chave + ". É necessário informar um veículo.");
+            EXPECT_EQ(at, 2) << linhas().toStdString();
+            EXPECT_EQ(progresso.value(1), QString());
+        }
+        EXPECT_FALSE(linhas().contains("enviado a SEFAZ"));
+    }
+}
+
+TEST_F(EnvioCTe, ACTeWithoutAVehicleIsToldInBlackAndStillSent)
+{
+    envia({kAereo});
+    const QString chave = erp::chaveCTeDemo(*conn, kAereo - 4000);
+    const QString linha = "ERRO CTE: " + chave + ". É necessário informar um veículo.";
+    EXPECT_TRUE(progresso.contains(linha)) << linhas().toStdString();
+    EXPECT_EQ(cor(linha), "#000000");
+    EXPECT_EQ(estado(kAereo).situacao, "A");
+}
+
+TEST_F(EnvioCTe, TwoTickedCTeGoInTheListsOrderEachOnItsOwn)
+{
+    envia({kAereo, kRodo});
+    EXPECT_EQ(estado(kRodo).situacao, "A");
+    EXPECT_EQ(estado(kAereo).situacao, "A");
+    EXPECT_EQ(pedidos("CTeRecepcaoSinc"), 2);
+    const qsizetype primeiro = progresso.indexOf("CTe 601 enviado a SEFAZ.");
+    const qsizetype segundo = progresso.indexOf("CTe 602 enviado a SEFAZ.");
+    EXPECT_GE(primeiro, 0) << linhas().toStdString();
+    EXPECT_GT(segundo, primeiro);
+}
+
+TEST_F(EnvioCTe, TheModesFollowTheCompanysStateAndGiveTheirCodesAndOperatingModes)
+{
+    using platform::fiscal::TModoOperacao;
+    const struct {
+        const char* uf;
+        const char* modo;
+        int codigo;
+        TModoOperacao operacao;
+        bool motivo;   // the reason box shown
+    } casos[] = {
+        {"SP", "SVC-SP", 8, TModoOperacao::moSVCSP, true}, {"RS", "SVC-RS", 7, TModoOperacao::moSVCRS, true},
+        {"SP", "EPEC", 4, TModoOperacao::moEPEC, true},    {"MG", "NFF", 3, TModoOperacao::moNFF, true},
+        // FS-DA keeps the component's mode.
+        {"SP", "FS-DA", 5, TModoOperacao::moNormal, false}, {"SP", "Normal", 1, TModoOperacao::moNormal, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.uf) + " " + c.modo);
+        exec("UPDATE NORVA_FIS.EMPRESA SET UF = :1 WHERE CODIGO_EMPRESA = 1", {data::Value(c.uf)});
+        delete form;
+        form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+        edoc_control::CarregarParametrosEdoc(1);
+        edoc_control::ConfigurarComponenteCTe(form->spdCTe());
+        QStringList modos;
+        edoc_manager::TFormaEmissao escolhido;
+        QString legenda;
+        bool motivo = false;
+        manager({kRodo}, {kRodo}, [&] {
+            for (int i = 0; i < form->comboModo->count(); ++i) modos << form->comboModo->itemText(i);
+            form->comboModo->SetItemIndex(int(modos.indexOf(QString::fromLatin1(c.modo))));
+            form->retornaFormaEmissaoCTe(escolhido);
+            dialogs.Clear();
+            form->alterarModoFacade();
+            motivo = form->GroupBoxMotivoContingencia->isVisibleTo(form->GroupBoxMotivoContingencia->parentWidget());
+            legenda = form->Label22->text();
+        });
+        const QString svc = QString::fromLatin1(c.uf) == "RS" ? "SVC-RS" : "SVC-SP";
+        EXPECT_EQ(modos, QStringList({"Normal", "FS-DA", svc, "EPEC", "NFF"}));
+        EXPECT_EQ(legenda, "Situação " + svc);
+        EXPECT_EQ(escolhido.codigo, c.codigo);
+        EXPECT_EQ(escolhido.descricao, QString::fromLatin1(c.modo));
+        EXPECT_EQ(form->spdCTe().ModoOperacao(), c.operacao);
+        EXPECT_EQ(motivo, c.motivo);
+        ASSERT_EQ(dialogs.Texts().size(), 1);
+        EXPECT_EQ(dialogs.Texts().front(), c.operacao == TModoOperacao::moNormal
+                                               ? QStringLiteral("Modo de Emissão alterado com sucesso para Normal")
+                                               : "Modo de Emissão alterado com sucesso para Contingência " +
+                                                     QString::fromLatin1(c.modo) + "\rInforme o Motivo da Contingência.");
+    }
+}
+
+TEST_F(EnvioCTe, TheStatusAsksTheNormalAndTheContingencyServiceAndKeepsTheMode)
+{
+    using platform::fiscal::TModoOperacao;
+    form->spdCTe().SetModoOperacao(TModoOperacao::moNFF);
+    QString sefazTexto, scan;
+    manager({kRodo}, {kRodo}, [&] {
+        sefazTexto = form->lblSefaz->text();
+        scan = form->lblScan->text();
+    });
+    EXPECT_EQ(sefazTexto, "Serviço em operação");
+    EXPECT_EQ(scan, "Serviço em operação");
+    EXPECT_EQ(form->spdCTe().ModoOperacao(), TModoOperacao::moNFF);
+    EXPECT_EQ(pedidos("CTeStatusServico"), 2);
+    // The authority out of reach: both labels say so, and the mode is the same.
+    sefaz.stop();
+    form->btnAtualizaStatus->setEnabled(true);
+    form->atualizarStatusCTe();
+    EXPECT_EQ(form->lblSefaz->text(), "Não foi possível verificar o status do serviço");
+    EXPECT_EQ(form->lblScan->text(), "Não foi possível verificar o status do serviço");
+    EXPECT_EQ(form->spdCTe().ModoOperacao(), TModoOperacao::moNFF);
+    EXPECT_FALSE(form->btnAtualizaStatus->isEnabled());
+}
+
+TEST(ValidaUF, StatesAreFoundAtTheirOwnPlaces)
+{
+    const struct {
+        const char* uf;
+        bool ok;
+    } casos[] = {{"", true}, {"MG", true}, {"sp", true}, {"FN", true}, {"RO", true}, {"GR", false}, {"PM", false}, {"XX", false}};
+    for (const auto& c : casos) EXPECT_EQ(TF_eDoc_Nativo::validaUF(QString::fromLatin1(c.uf)), c.ok) << c.uf;
+}
+
+}  // namespace
