@@ -18,6 +18,7 @@
 #include "SeedImpressao.h"
 #include "SeedKeys.h"
 #include "SeedIntegracoes.h"
+#include "SeedExpedicao.h"
 
 #include "platform/fiscal/ChaveAcesso.h"
 
@@ -1486,6 +1487,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedModalidade(conn);
         seedIntegracoes(conn);
         seedBoletos(conn, options.today.isValid() ? options.today : QDate::currentDate());
+        seedExpedicao(conn, options.today.isValid() ? options.today : QDate::currentDate());
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();

@@ -26,6 +26,8 @@ bool romaneioWalk(Context& c);
 bool integrationsWalk(Context& c);
 // Before the module is loaded too: a romaneio note sent and its boletos generated, merged and read back.
 bool boletoWalk(Context& c);
+// Before the module is loaded too: a romaneio's note sent with its customer's expedition file queued; a delivery receipt printed.
+bool expeditionWalk(Context& c);
 
 // With the invoice list shown by the module.
 void invoiceWalk(Context& c);     // the detail: look, note something, save; an item's ICMS value
@@ -55,6 +57,7 @@ inline constexpr const char* kSubjects[] = {
     "romaneio 501 in the e-document manager: two notes ticked, \"Envia\" refuses the authorised one",
     "a card payment link for order 9301 and a traceability send on the demo's fakes; the integration call log",
     "romaneio 503's NF-e sent and authorised; its boletos generated, stored, mailed and merged; the merged PDF read back",
+    "romaneio 504's NF-e sent from the romaneio tab: its customer's expedition file queued by e-mail; a 27-item delivery receipt printed to a PDF",
     "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",
     "the one-invoice report printed to a PDF and its text checked",
     "the e-document manager on an invoice's NF-e: a progress line, a refused send",

@@ -165,7 +165,8 @@ void TF_eDoc_Nativo::atualizarNumeracaoNFe(data::Query& query)
         set.Edit();
         set.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).SetAsInteger(numero);
         set.FieldByName(QStringLiteral("SERIE")).SetAsInteger(serie);
-        set.FieldByName(QStringLiteral("CHAVE_ACESSO")).SetAsString(chave);
+        // The romaneio list shows no key.
+        if (data::Field* f = set.FindField(QStringLiteral("CHAVE_ACESSO"))) f->SetAsString(chave);
         set.Post();
     };
     data::Query* ativo = obterDatasetAtivo();
