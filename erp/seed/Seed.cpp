@@ -20,6 +20,7 @@
 #include "SeedImpressao.h"
 #include "SeedKeys.h"
 #include "SeedIntegracoes.h"
+#include "SeedExpedicao.h"
 
 #include "platform/fiscal/ChaveAcesso.h"
 
@@ -1490,6 +1491,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedIntegracoes(conn);
         seedBoletos(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedManager(conn);
+        seedExpedicao(conn, options.today.isValid() ? options.today : QDate::currentDate());
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();

@@ -33,19 +33,7 @@ void reportWalk(Context& c) {
         later([reportDialog] { click(reportDialog(), "B_Imprime"); });
         return true;
     });
-    walk.then("print into a PDF file", [notaPdf] {
-        QWidget* dlg = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->inherits("QPrintDialog")) dlg = w;
-        if (!dlg) return false;
-        auto* printers = child<QComboBox>(dlg, "printers");
-        auto* file = child<QLineEdit>(dlg, "filename");
-        if (!printers || !file) return false;
-        printers->setCurrentIndex(printers->count() - 1);   // "Print to File (PDF)"
-        file->setText(notaPdf);
-        later([dlg] { QMetaObject::invokeMethod(dlg, "accept"); });
-        return true;
-    });
+    walk.then("print into a PDF file", [notaPdf] { return printDialogToPdf(notaPdf); });
     walk.then("the PDF is written", [notaPdf] { return QFileInfo(notaPdf).size() > 0; });
     walk.then("check the PDF's text", [&c, notaPdf, reportDialog, page1, failed] {
         QWidget* d = reportDialog();

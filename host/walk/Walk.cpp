@@ -5,6 +5,8 @@
 #include "platform/ui/LayoutCheck.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -106,6 +108,20 @@ void typeInto(QWidget* form, const char* name, const QString& text, bool memo) {
 
 void click(QWidget* form, const char* name) {
     if (auto* b = child<QAbstractButton>(form, name)) b->click();
+}
+
+bool printDialogToPdf(const QString& pdf) {
+    QWidget* dlg = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("QPrintDialog")) dlg = w;
+    if (!dlg) return false;
+    auto* printers = child<QComboBox>(dlg, "printers");
+    auto* file = child<QLineEdit>(dlg, "filename");
+    if (!printers || !file) return false;
+    printers->setCurrentIndex(printers->count() - 1);   // "Print to File (PDF)"
+    file->setText(pdf);
+    later([dlg] { QMetaObject::invokeMethod(dlg, "accept"); });
+    return true;
 }
 
 int reportLayout(const QString& step) {

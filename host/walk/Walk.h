@@ -56,6 +56,8 @@ void showTab(QWidget* form, const char* pages, const char* tab);
 // (Tab), a memo's text is added to.
 void typeInto(QWidget* form, const char* name, const QString& text, bool memo = false);
 void click(QWidget* form, const char* name);
+// The shown print dialog set to print into that PDF file and accepted; false while none shows.
+bool printDialogToPdf(const QString& pdf);
 // Prints what is cut or overlapping on the shown windows; returns how many such faults.
 int reportLayout(const QString& step);
 

@@ -34,6 +34,8 @@ bool pdvWalk(Context& c);
 bool managerWalk(Context& c);
 // Before the module is loaded too: the road CT-e sent from the CT-e tab, authorised, its DACTE previewed.
 bool cteWalk(Context& c);
+// Before the module is loaded too: a romaneio's note sent with its customer's expedition file queued; a delivery receipt printed.
+bool expeditionWalk(Context& c);
 
 // With the invoice list shown by the module.
 void invoiceWalk(Context& c);     // the detail: look, note something, save; an item's ICMS value
@@ -68,6 +70,7 @@ inline constexpr const char* kSubjects[] = {
     "a point of sale's coupon 301 sent as an NFC-e through the demo's document server, authorised and cancelled (the tape)",
     "company 3's romaneio 601 in the document-server manager: logged into the demo server, an NF-e sent and one in processing resolved",
     "\"Envia\" on the road CT-e 601 in typing, authorised by the demo tax authority; its DACTE previewed (first page as a PNG)",
+    "romaneio 504's NF-e sent from the romaneio tab: its customer's expedition file queued by e-mail; a 27-item delivery receipt printed to a PDF",
     "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",
     "the one-invoice report printed to a PDF and its text checked",
     "the e-document manager on an invoice's NF-e: a progress line, a refused send",

@@ -133,7 +133,8 @@ void TF_eDoc_Gerenciador::atualizarNumeracaoNFe(data::Query& query)
         set.Edit();
         set.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).SetAsInteger(numero);
         set.FieldByName(QStringLiteral("SERIE")).SetAsInteger(serie);
-        set.FieldByName(QStringLiteral("CHAVE_ACESSO")).SetAsString(chave);
+        // The romaneio list shows no key.
+        if (data::Field* f = set.FindField(QStringLiteral("CHAVE_ACESSO"))) f->SetAsString(chave);
         set.Post();
     };
     data::Query* ativo = obterDatasetAtivo();

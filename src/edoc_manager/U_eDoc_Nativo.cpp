@@ -67,6 +67,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_eDoc_Gerenciador(owner, QStr
     btnDocumentos->OnClick = ui::method(this, &TF_eDoc_Nativo::btnDocumentosClick);
     btnDocumentosPy->OnClick = ui::method(this, &TF_eDoc_Nativo::btnDocumentosClick);
     ligarImpressao();
+    criarComprovantes();
     criarControlesFormaEmissao();
     cmbImpressoras->OnChange = ui::method(this, &TF_eDoc_Nativo::cmbImpressorasCloseUp);
     criarPainelComunicacao();

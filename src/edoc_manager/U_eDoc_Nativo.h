@@ -489,6 +489,45 @@ public:
     platform::report::Picture *ppImage2Dacte = nullptr, *ppImage4 = nullptr;
     int paginaDacteConferencia = 0;
 
+    // ---- expedition files of a romaneio's sent notes (U_eDoc_Nativo_Expedicao.cpp) ----
+    // Every note of `notas` whose customer asks for it gets its file, queued by e-mail.
+    void enviarArquivosExpedicao(data::Query& notas);
+    void gerarArquivoLayoutExpedicao(data::Query& campos, const QString& numero_documento, double codigo_empresa,
+                                     const QString& nome_dest, double id_layout, double id_nota_fiscal,
+                                     double id_entidade_dest);
+    // The four text kinds ("F", "P", "T", "I") of the data query into the file.
+    void gravarArquivoLayoutTexto(data::DataSet& dados, const QString& tipo, double id_layout, const QString& arquivo);
+    // One notification of the file to one address; false when nothing was queued.
+    bool gerarNotificacaoExpedicao(const QString& arquivo, const QString& email, double codigo_empresa,
+                                   const QString& numero_documento, const QString& id_nota_fiscal);
+    static QString obterTipoLayout(double id_layout);
+    // The formats of the layout's fields, in their order.
+    static QStringList formatosLayout(double id_layout);
+    data::Query& Q_VerificaLayoutExp = Own<data::Query>(QStringLiteral("Q_VerificaLayoutExp"));
+    data::Query& Q_LayoutArquivoCampos = Own<data::Query>(QStringLiteral("Q_LayoutArquivoCampos"));
+    data::Query& Q_DadosLayoutExpedicao = Own<data::Query>(QStringLiteral("Q_DadosLayoutExpedicao"));
+    int FcontrolaExibicaoMSGExpedicao = 0;
+    bool vExisteAutoTexto = false;
+    QString campoLayoutAtual;
+    // ---- end of the expedition files ----
+
+    // ---- delivery receipts and stub lists (U_eDoc_Nativo_Comprovantes.cpp) ----
+    void btnComprovanteClick(QObject* Sender);
+    // The receipts of the notes under key 1 in pages of `linhas` items, previewed or printed.
+    void imprimeComprovante(int linhas, bool Visualiza);
+    void imprimirRelacaoCanhotos(bool visualiza);
+    static int geraDocSemValidadeFiscal(double id_nota_fiscal);
+    data::Query& Q_ComprovanteQuebra = Own<data::Query>(QStringLiteral("Q_ComprovanteQuebra"));
+    data::Query& Q_Comprovante = Own<data::Query>(QStringLiteral("Q_Comprovante"));
+    data::Query& Q_ComprovanteTitulos = Own<data::Query>(QStringLiteral("Q_ComprovanteTitulos"));
+    data::Query& Q_ComprovanteTotal = Own<data::Query>(QStringLiteral("Q_ComprovanteTotal"));
+    data::Query& Q_ComprovanteRastreabilidade = Own<data::Query>(QStringLiteral("Q_ComprovanteRastreabilidade"));
+    data::Query& Q_Canhotos = Own<data::Query>(QStringLiteral("Q_Canhotos"));
+    std::unique_ptr<platform::report::Report> ppComprovante, ppCanhotos;
+    // Made once by the constructor.
+    void criarComprovantes();
+    // ---- end of the delivery receipts ----
+
 private:
     // A step of a send, resolve or cancellation whose work is not in the module yet: its one
     // line says it was not done, so that nobody takes it for done.

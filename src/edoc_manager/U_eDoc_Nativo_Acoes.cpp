@@ -269,8 +269,10 @@ void TF_eDoc_Nativo::btnInutilizaClick(QObject*)
 void TF_eDoc_Nativo::btnReenviaClick(QObject*)
 {
     reenviarEmailFacade();
-    if (PageControl1->ActivePage() == TabSheetRomaneio)
-        etapaNaoDisponivel(QStringLiteral("E-mail da transportadora e arquivos de expedição"));
+    if (PageControl1->ActivePage() == TabSheetRomaneio) {
+        etapaNaoDisponivel(QStringLiteral("E-mail da transportadora"));
+        enviarArquivosExpedicao(*selecionarNFe());
+    }
 }
 
 void TF_eDoc_Nativo::btnExportaClick(QObject*) { exportarXmlFacade(); }

@@ -80,7 +80,10 @@ void TF_eDoc_Nativo::enviarNFeSelecionadas(data::Query& query)
         exibirLog(QStringLiteral(" "), ui::clRed);
         exibirLog(QString::fromUtf8(e.what()), ui::clRed);
     }
-    if (romaneio) etapaNaoDisponivel(QStringLiteral("E-mail da transportadora e arquivos de expedição"));
+    if (romaneio) {
+        etapaNaoDisponivel(QStringLiteral("E-mail da transportadora"));
+        enviarArquivosExpedicao(*selecionarNFe());
+    }
 }
 
 void TF_eDoc_Nativo::devolverLoteParaDigitacao(const std::vector<std::pair<double, bool>>& notas)

@@ -622,11 +622,77 @@ QString TF_Notify::TamanhoFormatado(qint64 Bytes)
 
 QString TF_Notify::getTamanhoArquivoFormatado(const QString& Caminho) { return TamanhoFormatado(TamanhoArquivoBytes(Caminho)); }
 
-bool TF_Notify::notificar(const TListaNotificacoes& pListaNotificacoes)
+double TF_Notify::GravaNotificacao(const TNotificacoes& n, const std::vector<std::shared_ptr<TAnexo>>& anexos, bool* emAnexo)
 {
     data::Database* db = data::Database::find(QStringLiteral("Data_Base"));
     if (!db)
         throw data::DataError(QStringLiteral("Data_Base not found"));
+    static const std::vector<std::unique_ptr<TTag>> semTags;
+    const auto& tags = n.Entidade ? n.Entidade->ListaTags : semTags;
+    double id = 0;
+    // The notification and its attachments go together or not at all. Inside a caller's
+    // transaction they take part in it: a failure undoes only this notification.
+    const bool proprio = !db->InTransaction();
+    const std::string sp = "NOTIFICACAO";
+    const auto desfaz = [&]() {
+        if (proprio) {
+            if (db->InTransaction()) db->Rollback();
+            return;
+        }
+        try {
+            db->connection().rollbackToSavepoint(sp);
+            db->connection().releaseSavepoint(sp);
+        } catch (...) {
+            // The failure itself is what the user needs to see.
+        }
+    };
+    try {
+        if (proprio) db->StartTransaction();
+        else db->connection().savepoint(sp);
+        id = U_NORVA::ProximoValorSequencia(QStringLiteral("NORVA.SQ_NOTIFICACAO"));
+        data::Query ins;
+        ins.SQL.SetText(QStringLiteral(
+            "INSERT INTO norva.notificacao (id_notificacao, id_processo_notificacao, data_criacao, usuario_criacao, tipo,"
+            " remetente, destinatario, assunto, mensagem, enviado, tabela, chave, codigo_empresa)"
+            " VALUES (:id_notificacao, :id_processo_notificacao, sysdate, trim(user), :tipo, :remetente, :destinatario,"
+            " :assunto, :mensagem, 0, :tabela, :chave, :codigo_empresa)"));
+        ins.ParamByName(QStringLiteral("id_notificacao")).SetAsFloat(id);
+        ins.ParamByName(QStringLiteral("id_processo_notificacao")).setValue(valor(n.idProcesso));
+        ins.ParamByName(QStringLiteral("tipo")).SetAsString(QStringLiteral("E"));
+        ins.ParamByName(QStringLiteral("remetente")).SetAsString(texto(n.remetente));
+        ins.ParamByName(QStringLiteral("destinatario")).SetAsString(texto(n.destinatario));
+        ins.ParamByName(QStringLiteral("assunto")).SetAsString(SubstituiVariavelMensagem(tags, texto(n.assunto)));
+        ins.ParamByName(QStringLiteral("mensagem")).SetAsString(SubstituiVariavelMensagem(tags, texto(n.mensagem)));
+        ins.ParamByName(QStringLiteral("tabela")).SetAsString(texto(n.tabela));
+        ins.ParamByName(QStringLiteral("chave")).SetAsString(texto(n.chave));
+        ins.ParamByName(QStringLiteral("codigo_empresa")).setValue(valor(n.codigoEmpresa));
+        ins.ExecSQL();
+
+        if (emAnexo) *emAnexo = true;
+        for (const auto& a : anexos) {
+            QFile f(texto(a->caminhoArquivo));
+            if (!f.open(QIODevice::ReadOnly))
+                throw data::DataError(QStringLiteral("Não foi possível ler o arquivo \"%1\".").arg(f.fileName()));
+            data::Query anexo;
+            anexo.SQL.SetText(QStringLiteral(
+                "INSERT INTO norva.notificacao_anexo (ID_NOTIFICACAO_ANEXO, ID_NOTIFICACAO, ANEXO, NOME_ARQUIVO)"
+                " VALUES (NORVA.SQ_NOTIFICACAO_ANEXO.NEXTVAL, :ID_NOTIFICACAO, :ANEXO, :NOME_ARQUIVO)"));
+            anexo.ParamByName(QStringLiteral("ID_NOTIFICACAO")).SetAsFloat(id);
+            anexo.ParamByName(QStringLiteral("ANEXO")).SetAsBlob(f.readAll());
+            anexo.ParamByName(QStringLiteral("NOME_ARQUIVO")).SetAsString(texto(a->nomeArquivo));
+            anexo.ExecSQL();
+        }
+        if (proprio) db->Commit();
+        else db->connection().releaseSavepoint(sp);
+    } catch (...) {
+        desfaz();
+        throw;
+    }
+    return id;
+}
+
+bool TF_Notify::notificar(const TListaNotificacoes& pListaNotificacoes)
+{
     bool todas = true;
     for (const auto& n : pListaNotificacoes) {
         const double entidade = n->Entidade ? numero(n->Entidade->idEntidade) : 0;
@@ -642,69 +708,12 @@ bool TF_Notify::notificar(const TListaNotificacoes& pListaNotificacoes)
         if (n->Entidade)
             if (TTag* lista = n->Entidade->Tag(QStringLiteral("<LISTA_ANEXO>")))
                 lista->valor = nomes.join(QStringLiteral("; "));
-        static const std::vector<std::unique_ptr<TTag>> semTags;
-        const auto& tags = n->Entidade ? n->Entidade->ListaTags : semTags;
-
-        // The notification and its attachments go together or not at all. Inside a caller's
-        // transaction they take part in it: a failure undoes only this notification.
         bool emAnexo = false;
-        const bool proprio = !db->InTransaction();
-        const std::string sp = "NOTIFICACAO";
-        const auto desfaz = [&]() {
-            if (proprio) {
-                if (db->InTransaction()) db->Rollback();
-                return;
-            }
-            try {
-                db->connection().rollbackToSavepoint(sp);
-                db->connection().releaseSavepoint(sp);
-            } catch (...) {
-                // The failure itself is what the user needs to see.
-            }
-        };
         try {
-            if (proprio) db->StartTransaction();
-            else db->connection().savepoint(sp);
-            const double id = U_NORVA::ProximoValorSequencia(QStringLiteral("NORVA.SQ_NOTIFICACAO"));
-            data::Query ins;
-            ins.SQL.SetText(QStringLiteral(
-                "INSERT INTO norva.notificacao (id_notificacao, id_processo_notificacao, data_criacao, usuario_criacao, tipo,"
-                " remetente, destinatario, assunto, mensagem, enviado, tabela, chave, codigo_empresa)"
-                " VALUES (:id_notificacao, :id_processo_notificacao, sysdate, trim(user), :tipo, :remetente, :destinatario,"
-                " :assunto, :mensagem, 0, :tabela, :chave, :codigo_empresa)"));
-            ins.ParamByName(QStringLiteral("id_notificacao")).SetAsFloat(id);
-            ins.ParamByName(QStringLiteral("id_processo_notificacao")).setValue(valor(n->idProcesso));
-            ins.ParamByName(QStringLiteral("tipo")).SetAsString(QStringLiteral("E"));
-            ins.ParamByName(QStringLiteral("remetente")).SetAsString(texto(n->remetente));
-            ins.ParamByName(QStringLiteral("destinatario")).SetAsString(texto(n->destinatario));
-            ins.ParamByName(QStringLiteral("assunto")).SetAsString(SubstituiVariavelMensagem(tags, texto(n->assunto)));
-            ins.ParamByName(QStringLiteral("mensagem")).SetAsString(SubstituiVariavelMensagem(tags, texto(n->mensagem)));
-            ins.ParamByName(QStringLiteral("tabela")).SetAsString(texto(n->tabela));
-            ins.ParamByName(QStringLiteral("chave")).SetAsString(texto(n->chave));
-            ins.ParamByName(QStringLiteral("codigo_empresa")).setValue(valor(n->codigoEmpresa));
-            ins.ExecSQL();
-
-            emAnexo = true;
-            for (const auto& a : anexos) {
-                QFile f(texto(a->caminhoArquivo));
-                if (!f.open(QIODevice::ReadOnly))
-                    throw data::DataError(QStringLiteral("Não foi possível ler o arquivo \"%1\".").arg(f.fileName()));
-                data::Query anexo;
-                anexo.SQL.SetText(QStringLiteral(
-                    "INSERT INTO norva.notificacao_anexo (ID_NOTIFICACAO_ANEXO, ID_NOTIFICACAO, ANEXO, NOME_ARQUIVO)"
-                    " VALUES (NORVA.SQ_NOTIFICACAO_ANEXO.NEXTVAL, :ID_NOTIFICACAO, :ANEXO, :NOME_ARQUIVO)"));
-                anexo.ParamByName(QStringLiteral("ID_NOTIFICACAO")).SetAsFloat(id);
-                anexo.ParamByName(QStringLiteral("ANEXO")).SetAsBlob(f.readAll());
-                anexo.ParamByName(QStringLiteral("NOME_ARQUIVO")).SetAsString(texto(a->nomeArquivo));
-                anexo.ExecSQL();
-            }
-            if (proprio) db->Commit();
-            else db->connection().releaseSavepoint(sp);
+            GravaNotificacao(*n, anexos, &emAnexo);
         } catch (const data::Abort&) {
-            desfaz();
             throw;
         } catch (const std::exception& e) {
-            desfaz();
             todas = false;
             const QString msg = QString::fromUtf8(e.what());
             ui::MessageDlg((emAnexo ? QStringLiteral("Erro ao gerar Anexo Notificação. Erro: ")

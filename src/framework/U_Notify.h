@@ -144,6 +144,11 @@ public:
     // nothing of that notification behind; the failure is shown and the next one follows.
     // True only when every notification was queued with all its attachments.
     bool notificar(const TListaNotificacoes& pListaNotificacoes);
+    // Queues one notification with these attachments (its entity's tags replaced in its
+    // subject and message), all or nothing; raises after undoing. `emAnexo` tells whether the
+    // notification row was written when it failed. The new notification's id.
+    static double GravaNotificacao(const TNotificacoes& n, const std::vector<std::shared_ptr<TAnexo>>& anexos,
+                                   bool* emAnexo = nullptr);
     // True when every notification has a message, a sender, a subject and valid addresses;
     // the first problem is shown as a warning.
     bool validarListaDeEmail(const TListaNotificacoes& pListaNotificacoes);

@@ -644,7 +644,7 @@ TEST_F(Envio, StepsNotBuiltYetSayInOneLineThatTheyWereNotDone)
     };
     const char* const romaneio[] = {"Supplier Pay e pagamento em cartão antes do envio",
                                     "Supplier Pay e captura do pagamento em cartão após o envio",
-                                    "E-mail da transportadora e arquivos de expedição"};
+                                    "E-mail da transportadora"};
     const char* const ravex = "Monitoramento de viagem (Ravex)";
     const char* const safeTrace = "Rastreabilidade (SafeTrace)";
     const char* const integracao = "Integração do monitoramento de viagem";

@@ -1,0 +1,84 @@
+-- Expedition files: a customer may ask for a data file about each shipped invoice, in a
+-- layout of its own (fields, order, formats and the kind of file).
+ALTER TABLE NORVA_FIN.CLIENTE ADD (ENVIAR_ARQUIVO_EXPEDICAO_EMAIL REAL, ID_LAYOUT_ARQUIVO_EXP_REC REAL);
+
+-- FORMATO: 'T' text with ",", 'P' with ";", 'I' with "|", 'F' fixed width, 'J' JSON, 'E' CSV.
+CREATE TABLE NORVA_VEN.LAYOUT_ARQUIVO_EXP_REC (
+    ID_LAYOUT_ARQUIVO_EXP_REC REAL NOT NULL PRIMARY KEY,
+    DESCRICAO                 VARCHAR2(100),
+    ATIVO                     REAL,
+    EXPEDICAO                 REAL,
+    FORMATO                   VARCHAR2(1)
+);
+
+-- The fields a layout may use: the columns of the data view.
+CREATE TABLE NORVA_VEN.EXP_EXPEDICAO_CAMPOS (
+    CAMPO     VARCHAR2(30) NOT NULL PRIMARY KEY,
+    DESCRICAO VARCHAR2(100)
+);
+CREATE VIEW NORVA_VEN.V_EXP_EXPEDICAO_CAMPOS_DISP AS
+SELECT CAMPO, DESCRICAO DESCRICAO_CAMPO FROM NORVA_VEN.EXP_EXPEDICAO_CAMPOS;
+
+-- A layout's fields: the column (CAMPO), the name it takes in the file (DESCRICAO) and its format.
+CREATE TABLE NORVA_VEN.LAYOUT_EXP_REC_CAMPOS (
+    ID_LAYOUT_EXP_REC_CAMPOS  REAL NOT NULL PRIMARY KEY,
+    ID_LAYOUT_ARQUIVO_EXP_REC REAL NOT NULL,
+    CAMPO                     VARCHAR2(30) NOT NULL,
+    DESCRICAO                 VARCHAR2(60) NOT NULL,
+    FORMATO                   VARCHAR2(200),
+    ORDEM                     REAL NOT NULL
+);
+CREATE INDEX NORVA_VEN.LAYOUT_EXP_REC_CAMPOS_LAYOUT ON NORVA_VEN.LAYOUT_EXP_REC_CAMPOS (ID_LAYOUT_ARQUIVO_EXP_REC);
+CREATE VIEW NORVA_VEN.V_ARQUIVO_EXPEDICAO AS
+SELECT ID_LAYOUT_ARQUIVO_EXP_REC, CAMPO, DESCRICAO, FORMATO, ORDEM FROM NORVA_VEN.LAYOUT_EXP_REC_CAMPOS;
+
+-- The standard text of the expedition e-mail of a company (process 7).
+ALTER TABLE NORVA_VEN.PARAMETROS ADD (ID_AUTO_TEXTO_EXPED_FAT_EMAIL REAL);
+
+-- The weights and volumes of an item, for the expedition files and the delivery receipt.
+ALTER TABLE NORVA_NFE.ITEM_NOTA ADD (PESO_LIQUIDO REAL, PESO_BRUTO REAL, QUANTIDADE_VOLUMES REAL);
+
+-- What was shipped, one row per item of an outgoing note. TEXTO_FIXO and ZEROS hold nothing:
+-- their layout format is the text written.
+CREATE VIEW NORVA_VEN.V_DADOS_LAYOUT_ARQUIVO_EXP_REC AS
+SELECT N.ID_NOTA_FISCAL,
+       N.NUMERO_DOCUMENTO NUMERO_NOTA,
+       N.SERIE SERIE_NOTA,
+       N.CHAVE_ACESSO,
+       N.DATA_EMISSAO,
+       TO_CHAR(N.DATA_EMISSAO, 'DD/MM/YYYY HH24:MI:SS') DATA_HORA_EMISSAO,
+       N.CNPJ_CPF_DEST,
+       N.NOME_DEST,
+       P.NUMERO_PEDIDO,
+       I.NUMERO_ITEM,
+       I.CODIGO_PRODUTO,
+       I.DESCRICAO DESCRICAO_PRODUTO,
+       I.UNIDADE_MEDIDA,
+       I.QUANTIDADE,
+       I.PESO_LIQUIDO,
+       I.VALOR_UNITARIO,
+       I.TOTAL_ITEM VALOR_TOTAL,
+       SUBSTR(NULL, 1, 1) TEXTO_FIXO,
+       SUBSTR(NULL, 1, 1) ZEROS
+  FROM NORVA_NFE.NOTA_FISCAL N
+  JOIN NORVA_NFE.ITEM_NOTA I ON I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL
+  LEFT JOIN NORVA_MAT.NOTA_SAIDA S ON S.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL
+  LEFT JOIN NORVA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = S.SEQUENCIAL_PEDIDO;
+
+-- Delivery receipts: an order category may issue documents without fiscal validity, which
+-- are printed whatever their note's situation.
+ALTER TABLE NORVA_VEN.CATEGORIA_PEDIDO ADD (GERA_DOC_SEM_VALIDADE_FISCAL REAL);
+
+-- The slaughter behind the goods of an order, printed with its delivery receipt.
+CREATE TABLE NORVA_PEC.RASTREABILIDADE_PEDIDO (
+    ID_RASTREABILIDADE_PEDIDO REAL NOT NULL PRIMARY KEY,
+    SEQUENCIAL_PEDIDO         REAL NOT NULL,
+    ESPECIE                   VARCHAR2(30),
+    SEQUENCIAL_ABATE          REAL,
+    DATA_ABATE                DATE,
+    QUANTIDADE                REAL,
+    PRODUTO                   VARCHAR2(120),
+    PESO                      REAL,
+    VALOR_UNITARIO            REAL
+);
+CREATE INDEX NORVA_PEC.RASTREABILIDADE_PEDIDO_PEDIDO ON NORVA_PEC.RASTREABILIDADE_PEDIDO (SEQUENCIAL_PEDIDO);
