@@ -153,6 +153,22 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QObject* 
     obs->SetReadOnly(true);
     ui::setBounds(obs, 100, 4, 790, 46);
 
+    // The database-list banks' payment forms and options, for the row's bank.
+    const std::pair<data::Query*, const char*> listas[] = {
+        {&Q_ModalidadePagFor, "SELECT /*PRG #6018 */ modalidade_pagamento, descricao_modalidade, codigo_banco, tipo, eviar_observacao "
+                              "FROM norva_fin.v_descricao_modalidade_pagto WHERE codigo_banco = :codigo_banco ORDER BY descricao_modalidade"},
+        {&Q_FinalidadeDocPagto, "SELECT /*PRG #6018 */ finalidade_doc, descricao_finalidade_doc, codigo_banco "
+                                "FROM norva_fin.v_finalidade_doc_pagto WHERE codigo_banco = :codigo_banco"},
+        {&Q_CompTipoServicoPagto, "SELECT /*PRG #6018 */ comp_tipo_servico, descricao_comp_tipo_servico, codigo_banco "
+                                  "FROM norva_fin.v_comp_tipo_servico_pagto WHERE codigo_banco = :codigo_banco"},
+        {&Q_FinalidadeTedPagto, "SELECT /*PRG #6018 */ finalidade_ted, descricao_finalidade_ted, codigo_banco "
+                                "FROM norva_fin.v_finalidade_ted_pagto WHERE codigo_banco = :codigo_banco"}};
+    for (const auto& [q, sql] : listas) {
+        q->SQL.SetText(QString::fromLatin1(sql));
+        q->ParamByName(QStringLiteral("codigo_banco")).DataType = data::FieldType::Float;
+    }
+    DS_ModalidadePagFor.SetDataSet(&Q_ModalidadePagFor);
+
     PageControl1 = new ui::PageControl(this, QStringLiteral("PageControl1"));
     ui::setAlign(PageControl1, ui::Align::Client);
 
@@ -162,7 +178,8 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QObject* 
                  {"TabCreditoCCSantander", "TabDupBancariaSantander", "TabTributoSantander", "TabIpvaSantander",
                   "TabContasTributosComCodigoBarrasSantander"},
                  todos);
-    criaOutrasAbas();
+    criaAbaLista(Banrisul, 41, QStringLiteral("Banrisul"), QStringLiteral("Banrisul"), QStringLiteral("tabBanrisul"));
+    criaBanrisulPix();
     criaPagfor();
     criaAbaBanco(Bradesco, "TabBradescoCNAB240", "Bradesco", "pgFormaLancBradesco",
                  {"TabCreditoCCBradesco", "TabDupBancariaBradesco", "TabTributoBradesco", "TabIpvaBradeco",
@@ -178,12 +195,46 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QObject* 
     ui::setAlign(PageControl3, ui::Align::Client);
     TabSheet1 = new ui::TabSheet(PageControl3, QStringLiteral("TabSheet1"), L("Crédito em Conta Corrente"));
     TabSheet2 = new ui::TabSheet(PageControl3, QStringLiteral("TabSheet2"), L("Liquidação de Títulos em Carteira de Cobrança no HSBC"));
+    {
+        // The account data of an HSBC credit and its INSS payment code.
+        const char* const rotulos[] = {"Banco", "Agência", "Dígito", "Conta", "Dígito"};
+        const char* const campos[] = {"CODIGO_BANCO_FORNECEDOR", "CODIGO_AGENCIA_FORNECEDOR", "DIGITO_AGENCIA_FORNECEDOR",
+                                      "CONTA_CORRENTE_FORNECEDOR", "DIGITO_CONTA_FORNECEDOR"};
+        const char* const nomes[] = {"DBEdit6", "DBEdit7", "DBEdit9", "DBEdit8", "DBEdit10"};
+        const int xs[] = {8, 8, 240, 400, 640}, ys[] = {8, 40, 40, 40, 40}, ws[] = {70, 90, 40, 120, 40};
+        for (int i = 0; i < 5; ++i) {
+            rotulo(TabSheet1, QString::fromLatin1("lblHSBC%1").arg(i), L(rotulos[i]), xs[i], ys[i] + 3);
+            edita(TabSheet1, QString::fromLatin1(nomes[i]), ds, campos[i], xs[i] + 80, ys[i], ws[i]);
+        }
+        auto* servico = grupo(TabSheet1, "VelmarDBRadioGroup12", L("Tipo do Serviço / Tipo do Pagamento"), ds, "FINALIDADE_DOC",
+                              {"Fornecedores", L("Salários"), "Diversos", "Tributos"}, {"1", "2", "3", "95"}, 4);
+        ui::setBounds(servico, 8, 72, 860, 56);
+        auto* inss = new ui::Panel(TabSheet1, QStringLiteral("pnlCodigoPagamentoINSSHSBC"));
+        ui::setBounds(inss, 8, 136, 860, 30);
+        rotulo(inss, "lblCodigoPagamentoINSSHSBC", L("Código Pagamento INSS"), 0, 6)->resize(150, 16);
+        edita(inss, "dbeCodigoPagamentoINSSHSBC", ds, "CODIGO_PARAMETRO_PAG_INSS", 160, 3, 80);
+        new ui::SpeedButton(inss, QStringLiteral("psqCodigoPagamentoINSSHSBC"), QStringLiteral("..."));
+        ui::setBounds(inss->findChild<QWidget*>(QStringLiteral("psqCodigoPagamentoINSSHSBC")), 244, 3, 24, 22);
+        auto* desc = new ui::DBText(inss, QStringLiteral("DBTextCodigoPagamentoINSSHSBC"));
+        desc->SetDataSource(ds);
+        desc->SetDataField(QStringLiteral("DESCRICAO_PARAMETRO_PAG_INSS"));
+        ui::setBounds(desc, 276, 5, 580, 20);
+        rotulo(TabSheet2, "lblBancoHSBCTT", QStringLiteral("Banco"), 8, 43);
+        edita(TabSheet2, "DBEdit13", ds, "CODIGO_BANCO_FORNECEDOR", 150, 40, 70);
+        auto* nomeTT = new ui::DBText(TabSheet2, QStringLiteral("DBTextBancoCreditoHSBC"));
+        nomeTT->SetDataSource(ds);
+        nomeTT->SetDataField(QStringLiteral("BANCO_CREDITO"));
+        ui::setBounds(nomeTT, 230, 42, 500, 20);
+    }
     criaAbaBanco(Unb, "TabUnibanco", "Unibanco", "pgFormaLancUnb", {"TabCreditoCCUnb", "TabDupBancariaUnb", "TabTributoUnb"},
                  {"Exercicio", "Parcela", "Receita", "Outras", "IE", "Divida", "Servico", "FGTS", "Documento"});
-    tabSafra = new ui::TabSheet(PageControl1, QStringLiteral("tabSafra"), QStringLiteral("Safra"));
-    tabSofisa = new ui::TabSheet(PageControl1, QStringLiteral("tabSofisa"), QStringLiteral("Sofisa"));
+    criaAbaLista(Safra, 422, QStringLiteral("Safra"), QStringLiteral("Safra"), QStringLiteral("tabSafra"));
+    tabSafra = Safra.aba;
+    criaAbaLista(Sofisa, 637, QStringLiteral("Sofisa"), QStringLiteral("Sofisa"), QStringLiteral("tabSofisa"));
+    tabSofisa = Sofisa.aba;
     criaAbaBanco(Ctb, "TabCitibank", "CitiBank", "pgFormaLancCtb", {"TabCreditoCCCtb", "TabDupBancariaCtb"}, {});
-    TbSSicoob = new ui::TabSheet(PageControl1, QStringLiteral("TbSSicoob"), QStringLiteral("SICOOB"));
+    criaAbaLista(Sicoob, 756, QStringLiteral("Sicoob"), QStringLiteral("SICOOB"), QStringLiteral("TbSSicoob"));
+    TbSSicoob = Sicoob.aba;
     criaPix();
 
     // Bank-specific pieces the arrangement speaks of.
@@ -211,6 +262,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QObject* 
     psqCodPagGPSUnb = new ui::SpeedButton(Unb.tributo, QStringLiteral("psqCodPagGPSUnb"), QStringLiteral("..."));
     ui::setBounds(psqCodPagGPSUnb, 840, 4, 24, 22);
 
+    criaFormasLancamento();
     criaCodBar();
     criaLeitor();
     criaIdiomas();
@@ -328,45 +380,6 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaBanco(TAbaBanco& b, const QStrin
     }
 }
 
-void TF_Titulo_Pagar_Detalhe_Modalidade::criaOutrasAbas()
-{
-    auto* detalhe = qobject_cast<TF_Titulo_Pagar_Detalhe*>(Owner());
-    data::DataSource* ds = detalhe ? &detalhe->DS_Titulo_Modalidade : nullptr;
-    tabBanrisul = new ui::TabSheet(PageControl1, QStringLiteral("tabBanrisul"), QStringLiteral("Banrisul"));
-    rgpBanrisulCamaraCompensacao = grupo(tabBanrisul, "rgpBanrisulCamaraCompensacao", L("Câmara de Compensação"), ds,
-                                         "CODIGO_COMPENSACAO", {"DOC", "TED", "PIX"}, {"700", "018", "009"}, 3);
-    ui::setBounds(rgpBanrisulCamaraCompensacao, 8, 8, 420, 56);
-    const char* const rotulos[] = {"Agência", "Banco", "Dígito", "Conta", "Dígito"};
-    const char* const campos[] = {"CODIGO_AGENCIA_FORNECEDOR", "CODIGO_BANCO_FORNECEDOR", "DIGITO_AGENCIA_FORNECEDOR",
-                                  "CONTA_CORRENTE_FORNECEDOR", "DIGITO_CONTA_FORNECEDOR"};
-    const char* const nomes[] = {"edtBanrisulAgencia", "edtBanrisulBanco", "edtBanrisulDigitoAgencia", "edtBanrisulConta",
-                                 "edtBanrisulDigitoConta"};
-    ui::DBEdit** edits[] = {&edtBanrisulAgencia, &edtBanrisulBanco, &edtBanrisulDigitoAgencia, &edtBanrisulConta,
-                            &edtBanrisulDigitoConta};
-    for (int i = 0; i < 5; ++i) {
-        rotulo(tabBanrisul, QString::fromLatin1("lblBanrisul%1").arg(i), L(rotulos[i]), 8 + i * 180, 80);
-        *edits[i] = edita(tabBanrisul, QString::fromLatin1(nomes[i]), ds, campos[i], 76 + i * 180, 76, 80);
-    }
-    btnBanrisulBancoFornecedor = new ui::SpeedButton(tabBanrisul, QStringLiteral("btnBanrisulBancoFornecedor"), QStringLiteral("..."));
-    ui::setBounds(btnBanrisulBancoFornecedor, 338, 76, 24, 22);
-    pnlBanrisulPix = new ui::Panel(tabBanrisul, QStringLiteral("pnlBanrisulPix"));
-    ui::setBounds(pnlBanrisulPix, 8, 110, 860, 140);
-    ckb_Banrisul_tipo_chave_pix = grupo(pnlBanrisulPix, "ckb_Banrisul_tipo_chave_pix", QStringLiteral("Tipo PIX"), ds, "TIPO_CHAVE",
-                                        kTiposChave + QStringList{L("Dados Bancários")}, {"01", "02", "03", "04", "05"}, 5);
-    ui::setBounds(ckb_Banrisul_tipo_chave_pix, 8, 4, 844, 56);
-    rotulo(pnlBanrisulPix, "lblBanrisulChavePix", QStringLiteral("Chave PIX"), 8, 74);
-    edt_Banrisul_chave_pix = new ui::DBMemo(pnlBanrisulPix, QStringLiteral("edt_Banrisul_chave_pix"));
-    edt_Banrisul_chave_pix->SetDataSource(ds);
-    edt_Banrisul_chave_pix->SetDataField(QStringLiteral("CHAVE_PIX"));
-    ui::setBounds(edt_Banrisul_chave_pix, 100, 70, 500, 60);
-    ckb_Banrisul_tipo_chave_pix->OnClick = [this](QObject* s) {
-        TipoChavePropertiesChange(ckb_Banrisul_tipo_chave_pix, edt_Banrisul_chave_pix, false);
-        ckb_Banrisul_tipo_chave_pixClick(s);
-    };
-    edt_Banrisul_chave_pix->OnKeyPress = [this](QObject*, QChar& k) { ChaveKeyPress(ckb_Banrisul_tipo_chave_pix, edt_Banrisul_chave_pix, k); };
-    edt_Banrisul_chave_pix->OnExit = [this](QObject*) { ChaveExit(ckb_Banrisul_tipo_chave_pix, edt_Banrisul_chave_pix); };
-}
-
 void TF_Titulo_Pagar_Detalhe_Modalidade::criaPagfor()
 {
     auto* detalhe = qobject_cast<TF_Titulo_Pagar_Detalhe*>(Owner());
@@ -442,8 +455,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaPix()
     cxTipoChave->OnClick = [this](QObject*) { TipoChavePropertiesChange(cxTipoChave, memoChave, true); };
     memoChave->OnExit = [this](QObject*) { ChaveExit(cxTipoChave, memoChave); };
 
-    pgcSofisaTipoDocumentos = new ui::PageControl(tabSofisa, QStringLiteral("pgcSofisaTipoDocumentos"));
-    ui::setAlign(pgcSofisaTipoDocumentos, ui::Align::Client);
+    pgcSofisaTipoDocumentos = Sofisa.paginas;
     tabSofisaPIX = new ui::TabSheet(pgcSofisaTipoDocumentos, QStringLiteral("tabSofisaPIX"), QStringLiteral("PIX"));
     familia(tabSofisaPIX, "ckb_Sofisa_tipo_chave_pix", "edt_Sofisa_chave_pix", "edt_sofisa_pix_qrcode", ckb_Sofisa_tipo_chave_pix,
             edt_Sofisa_chave_pix, edt_sofisa_pix_qrcode, 8);
@@ -451,6 +463,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaPix()
         TipoChavePropertiesChange(ckb_Sofisa_tipo_chave_pix, edt_Sofisa_chave_pix, false);
     };
     edt_Sofisa_chave_pix->OnExit = [this](QObject*) { ChaveExit(ckb_Sofisa_tipo_chave_pix, edt_Sofisa_chave_pix); };
+    ckb_sofisa_tipo_do_pagamento = grupo(tabSofisaPIX, "ckb_sofisa_tipo_do_pagamento", QStringLiteral("Tipo do Pagamento"), ds,
+                                         "FINALIDADE_DOC", kServicoBradesco, kValoresBradesco, 1);
+    ui::setBounds(ckb_sofisa_tipo_do_pagamento, 616, 8, 300, 230);
 }
 
 // The boleto sub-tabs with what their codes are checked for, the code's due date and amount
@@ -506,20 +521,19 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaCodBar()
         a.edit->OnKeyDown = [this, i](QObject*, int& k, Qt::KeyboardModifiers) { CodBarBoletoKeyDown(AbasCodBar[i], k); };
         a.layout->OnClick = [this, i](QObject*) { TipoLayoutBoletoClick(AbasCodBar[i]); };
     }
-    criaAbaContas(Santander, QStringLiteral("Santander"));
-    criaAbaContas(Bradesco, QString());
+    criaAbaContas(33, Santander.contas, QStringLiteral("Santander"), QStringLiteral("rgTipoLayoutSantanderCtaTriComCodigoBarra"));
+    criaAbaContas(237, Bradesco.contas, QStringLiteral("Bradesco"), QStringLiteral("rgTipoLayoutBradescoCtaTriComCodigoBarra"));
 }
 
-void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaContas(TAbaBanco& b, const QString& banco)
+void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaContas(double banco, ui::TabSheet* aba, const QString& nome, const QString& layout)
 {
     auto* detalhe = qobject_cast<TF_Titulo_Pagar_Detalhe*>(Owner());
     data::DataSource* ds = detalhe ? &detalhe->DS_Titulo_Modalidade : nullptr;
-    const QString sufixo = banco + QStringLiteral("CtaTriComCodigoBarra");
-    const QString nome = banco.isEmpty() ? QStringLiteral("Bradesco") : banco;
+    const QString sufixo = (banco == 237 ? QString() : nome) + QStringLiteral("CtaTriComCodigoBarra");
     TAbaContas a;
-    a.banco = b.sufixo == "Bradesco" ? 237 : 33;
-    a.aba = b.contas;
-    QWidget* p = b.contas;
+    a.banco = banco;
+    a.aba = aba;
+    QWidget* p = aba;
     rotulo(p, "lblCodBarra" + sufixo, L("Código de Barra"), 8, 72);
     a.codigo = edita(p, "edtCodBarra" + nome + "CtaTriComCodigoBarra", ds, "CODIGO_BARRA_BOLETO", 150, 68, 420);
     a.codigo->setMaxLength(44);
@@ -535,8 +549,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaContas(TAbaBanco& b, const QStri
     a.pagamento = edita(p, "edtDataPagamento" + sufixo, ds, "DATA_PAGAMENTO_BOLETO", 370, 132, 100);
     rotulo(p, "lblValor" + sufixo, QStringLiteral("Valor"), 500, 136);
     a.valor = edita(p, "edtValor" + sufixo, ds, "VALOR", 560, 132, 120);
-    a.layout = new ui::RadioGroup(p, "rgTipoLayout" + (banco.isEmpty() ? QStringLiteral("Bradesco") : banco) + "CtaTriComCodigoBarra",
-                                  QStringLiteral(" Tipo Lay-Out "));
+    a.layout = new ui::RadioGroup(p, layout, QStringLiteral(" Tipo Lay-Out "));
     a.layout->SetItems({L("Código de Barra"), L("Linha Digitável")});
     a.layout->SetColumns(2);
     ui::setBounds(a.layout, 8, 4, 420, 56);
@@ -621,6 +634,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject* Sender)
     for (TAbaContas& a : AbasContas) a.layout->SetItemIndex(0);
     if (!aberto) return;
     if (TabBradesco->TabVisible()) arrumaPagfor(codigo(), true);
+    else if (TabHSBC->TabVisible()) arrumaHSBC(codigo());
     TabPix->SetTabVisible(false);
     ConfiguraTelaModalidade();
 
@@ -695,6 +709,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MostraTabBanco()
         if (mostra) PageControl1->SetActivePage(aba);
     }
     V_ModalidadePagamento.clear();
+    if (banco == 41 || banco == 422 || banco == 637 || banco == 756) AbreListasModalidadeBanco();
     ConfiguraTelaModalidade();
 }
 

@@ -91,6 +91,13 @@ QString VerificaBlocoFEBRABAN(const QString& Bloco, const QString& Bloco1, bool&
 // they hold 48 characters together.
 QString BlocosParaCodBarFEBRABAN(const QStringList& Blocos);
 
+// ---- payment forms ----
+
+// The texts of a built-in list of payment forms in their order (Cnab240: Bradesco's CNAB 240
+// list), empty for a bank without one; the code the item at Indice stores.
+QStringList TextosFormaLancamento(double Banco, bool Cnab240);
+QString CodigoFormaLancamento(double Banco, bool Cnab240, int Indice);
+
 // ---- the form ----
 
 // What one bank tab holds that the arrangement works on. The controls carry the names the
@@ -153,6 +160,37 @@ struct TAbaContas {
     platform::ui::DBEdit* pagamento = nullptr;
     platform::ui::DBEdit* valor = nullptr;
     platform::ui::RadioGroup* layout = nullptr;
+};
+
+// A bank whose payment forms come from the database (Banrisul, Safra, Sofisa, Sicoob): its
+// list, favoured party and the pages its codes show.
+struct TAbaLista {
+    double banco = 0;
+    QString nome;   // "Banrisul", "Safra", "Sofisa", "Sicoob"
+    platform::ui::TabSheet* aba = nullptr;
+    platform::ui::DBLookupComboBox* formas = nullptr;
+    platform::ui::Panel* favorecido = nullptr;
+    platform::ui::PageControl* paginas = nullptr;
+    platform::ui::TabSheet* conta = nullptr;     // account credit
+    platform::ui::TabSheet* titulo = nullptr;    // title liquidation
+    platform::ui::TabSheet* contas = nullptr;    // bills and taxes with bar code (not Safra)
+    platform::ui::TabSheet* tributo = nullptr;   // taxes (not Safra)
+    platform::ui::Panel* pnlCompensacao = nullptr;
+    platform::ui::DBRadioGroup* compensacao = nullptr;
+    platform::ui::DBEdit* bancoFornecedor = nullptr;
+    platform::ui::DBEdit* agencia = nullptr;
+    platform::ui::DBEdit* digitoAgencia = nullptr;
+    platform::ui::DBEdit* conta_ = nullptr;
+    platform::ui::DBEdit* digitoConta = nullptr;
+    platform::ui::SpeedButton* psqBanco = nullptr;
+    platform::ui::DBEdit* bancoFornecedorTT = nullptr;   // the issuing bank of a boleto
+    platform::ui::Label* nomeBancoTT = nullptr;
+    platform::ui::Label* nomeTipoCodBar = nullptr;
+    platform::ui::Edit* codBarLivre = nullptr;
+    platform::ui::RadioGroup* layoutTributos = nullptr;
+    platform::ui::Label* lblExercicio = nullptr;
+    platform::ui::DBEdit* exercicio = nullptr;
+    std::vector<QWidget*> referencia;   // reference number and INSS payment code: label, edit, search, description
 };
 
 class TF_Titulo_Pagar_Detalhe_Modalidade : public framework::TF_DetailGrid2 {
@@ -240,6 +278,34 @@ public:
     platform::ui::DBEdit* edtBanrisulDigitoConta = nullptr;
     platform::ui::SpeedButton* btnBanrisulBancoFornecedor = nullptr;
 
+    // The banks whose payment forms come from the database, and those lists for the row's bank.
+    TAbaLista Banrisul, Safra, Sofisa, Sicoob;
+    platform::data::Query Q_ModalidadePagFor, Q_FinalidadeDocPagto, Q_CompTipoServicoPagto, Q_FinalidadeTedPagto;
+    platform::data::DataSource DS_ModalidadePagFor;
+    platform::ui::DBRadioGroup* ckb_sofisa_tipo_do_pagamento = nullptr;
+    platform::ui::DBRadioGroup* rgSafraTipoDocumento = nullptr;
+    platform::ui::DBRadioGroup* rgSafraCodigoOcorrencia = nullptr;
+    platform::ui::DBRadioGroup* rgSafraTipoDocumentoTT = nullptr;
+    platform::ui::DBRadioGroup* rgSafraCodigoOcorrenciaTT = nullptr;
+    void AbreListasModalidadeBanco();
+    // The built-in lists of payment forms on their banks' tabs, and the choice of one.
+    std::vector<platform::ui::DBComboBox*> CombosFormaLancamento;
+    void FormaLancamentoChange(double Banco, int Indice);
+    void MostraFormaLancamentoBanrisul();
+    void MostraFormaLancamentoSafra();
+    void MostraFormaLancamentoSofisa();
+    void MostraFormaLancamentoSicoob();
+    void AjustaCamposBanrisul();
+    void AjustaCamposSafra();
+    void AjustaCamposSofisa();
+    void AjustaCamposSicoob();
+    void FormaLancamentoListaChange(TAbaLista& Aba);
+    void rgpBanrisulCamaraCompensacaoClick(QObject* Sender);
+    // Leaving the supplier-bank edit of an account page, and the issuing bank of a title page.
+    void BancoFornecedorListaExit(TAbaLista& Aba);
+    void BancoFornecedorTTExit(TAbaLista& Aba);
+    TAbaLista* AbaListaModalidade();
+
     // The boleto sub-tabs, and the utility ones (Santander, Bradesco CNAB 240).
     std::vector<TAbaCodBar> AbasCodBar;
     std::vector<TAbaContas> AbasContas;
@@ -302,11 +368,16 @@ private:
                       const QStringList& subAbas, const QStringList& paineis);
     void criaPix();
     void criaPagfor();
-    void criaOutrasAbas();
+    void criaAbaLista(TAbaLista& b, double banco, const QString& nome, const QString& caption, const QString& tab);
+    void criaBanrisulPix();
+    void criaFormasLancamento();
+    void mostraFormaLista(TAbaLista& b);
+    void ajustaCamposLista(TAbaLista& b);
+    void arrumaHSBC(const QString& c);
     void criaIdiomas();
     void criaCodBar();
     void criaLeitor();
-    void criaAbaContas(TAbaBanco& b, const QString& banco);
+    void criaAbaContas(double banco, platform::ui::TabSheet* aba, const QString& nome, const QString& layout);
     void leCodBarBoleto(TAbaCodBar& Aba);
     QDate emissaoTitulo() const;
     platform::data::Field& campo(const char* nome) const;

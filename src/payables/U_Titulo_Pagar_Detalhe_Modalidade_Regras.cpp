@@ -10,8 +10,10 @@
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Errors.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace payables {
@@ -179,6 +181,33 @@ void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeAfterOpen(data::DataSet& DataSe
                                                    - DataSet.FieldByName(QStringLiteral("VALOR_TOTAL_REJEITADO")).AsFloat();
     SpeedButton1->setEnabled(liquido - lancado > 0);
     const bool semLinhas = DataSet.IsEmpty();
+    // An open title keeps in its carteira value what no modality row pays yet.
+    static bool gravando = false;   // the save reopens the rows: once is enough
+    if (!gravando && campo("DATA_BAIXA").IsNull() && (semLinhas || liquido > 0)) {
+        gravando = true;
+        struct Fim {
+            ~Fim() { gravando = false; }
+        } fim;
+        if (!emEdicao()) MainTable->Edit();
+        campo("VALOR_CARTEIRA").SetAsFloat(std::max(0.0, semLinhas ? liquido : liquido - lancado));
+        Calcula_Valor_Liquido();
+        if (MainTable->State() == data::DataSetState::Edit) {
+            TF_Titulo_Pagar* lista = Lista();
+            if (semLinhas && lista) lista->v_atualiza_modalidade = true;
+            struct Repoe {
+                TF_Titulo_Pagar* l;
+                bool ativo;
+                ~Repoe() { if (ativo && l) l->v_atualiza_modalidade = false; }
+            } repoe{lista, semLinhas};
+            try {
+                Grava();
+            } catch (const data::Abort&) {
+            } catch (const std::exception& e) {
+                ui::application().HandleException(e);
+            }
+            if (MainTable->State() != data::DataSetState::Edit) MainTable->Edit();
+        }
+    }
     edtFavorecido->setEnabled(semLinhas);
     btnFavorecido->setEnabled(semLinhas);
 }

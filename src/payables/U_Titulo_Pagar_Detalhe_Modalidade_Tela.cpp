@@ -7,7 +7,10 @@
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
 
+#include "framework/U_NORVA.h"
+
 #include "platform/data/Query.h"
+#include "platform/ui/Color.h"
 
 #include <QAbstractButton>
 
@@ -99,10 +102,71 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraTelaModalidade()
     else if (banco == 237 && leiaute_pagfor == "CNAB 240") arrumaBradesco(c);
     else if (banco == 237) arrumaPagfor(c, false);
     else if (banco == 745) arrumaCitibank(c);
-    // Banrisul, Safra, Sofisa and Sicoob arrange their own lists of payment forms, which come
-    // with those lists.
+    else if (banco == 41) MostraFormaLancamentoBanrisul(), AjustaCamposBanrisul();
+    else if (banco == 422) MostraFormaLancamentoSafra(), AjustaCamposSafra();
+    else if (banco == 637) MostraFormaLancamentoSofisa(), AjustaCamposSofisa();
+    else if (banco == 756) MostraFormaLancamentoSicoob(), AjustaCamposSicoob();
     padroesFavorecido();
-    if (TAbaContas* a = AbaContasModalidade(); a && a->aba->TabVisible()) AlternaCodBarraLinhaDigitavel(QStringLiteral("B"));
+    // Santander's and Bradesco's bar-code sheets start from the bar code; the database-list
+    // banks follow their own layout choice.
+    if (banco == 33 || banco == 237)
+        if (TAbaContas* a = AbaContasModalidade(); a && a->aba->TabVisible()) AlternaCodBarraLinhaDigitavel(QStringLiteral("B"));
+}
+
+namespace {
+
+// The HSBC payment forms: the sheet and its caption, and which account fields are locked.
+struct TFormaHSBC {
+    const char* codigo;
+    bool credito;   // TabSheet1, else TabSheet2
+    const char* caption;
+    bool agenciaTravada, contaTravada, servicoTravado, inss;
+};
+const TFormaHSBC kFormasHSBC[] = {
+    {"01", true, "Crédito em Conta Corrente", false, false, false, false},
+    {"02", true, "Crédito Administrativo", false, true, false, false},
+    {"03", true, "DOC - Documento de Ordem de Crédito", false, false, false, false},
+    {"05", true, "Crédito em Conta Poupança", true, false, false, false},
+    {"07", true, "Emissão de Cheque Salário", true, true, false, false},
+    {"34", true, "Arrecadação de Tributos Federeais", true, true, true, true},
+    {"30", false, "Liquidação de Títulos em Carteira de Cobrança no HSBC", false, false, false, false},
+    {"31", false, "Liquidação de Títulos em Carteira em outros Bancos", false, false, false, false},
+};
+
+void trava(QWidget* w, bool travado)
+{
+    if (auto* e = qobject_cast<ui::DBEdit*>(w)) {
+        e->SetReadOnly(travado);
+        ui::setColor(e, travado ? ui::clMenu : ui::clWindow);
+    } else if (auto* g = qobject_cast<ui::DBRadioGroup*>(w)) {
+        g->SetReadOnly(travado);
+    }
+}
+
+}  // namespace
+
+// HSBC is arranged when the form shows: its one sheet for the code, the account fields locked
+// as the payment form needs them.
+void TF_Titulo_Pagar_Detalhe_Modalidade::arrumaHSBC(const QString& c)
+{
+    const TFormaHSBC* f = nullptr;
+    for (const TFormaHSBC& x : kFormasHSBC)
+        if (c == QLatin1String(x.codigo)) f = &x;
+    if (!f) return;
+    PageControl3->setVisible(true);
+    ui::TabSheet* folha = f->credito ? TabSheet1 : TabSheet2;
+    folha->SetCaption(L(f->caption));
+    mostra(PageControl3, folha);
+    if (f->credito) {
+        for (const char* n : {"DBEdit7", "DBEdit9"}) trava(TabSheet1->findChild<QWidget*>(QLatin1String(n)), f->agenciaTravada);
+        for (const char* n : {"DBEdit8", "DBEdit10"}) trava(TabSheet1->findChild<QWidget*>(QLatin1String(n)), f->contaTravada);
+        trava(TabSheet1->findChild<QWidget*>(QStringLiteral("VelmarDBRadioGroup12")), f->servicoTravado);
+    }
+    visivel(TabSheet1->findChild<QWidget*>(QStringLiteral("pnlCodigoPagamentoINSSHSBC")), f->inss);
+    if (!f->credito && campo("CODIGO_BANCO_FORNECEDOR").AsFloat() > 0 && (MainTable->State() == data::DataSetState::Edit || MainTable->State() == data::DataSetState::Insert))
+        campo("BANCO_CREDITO").SetAsVariant(U_NORVA::BuscaValor(QStringLiteral("NORVA_FIN.BANCO"), QStringLiteral("NOME"),
+                                                                 QStringLiteral("CODIGO_BANCO"), QString(),
+                                                                 campo("CODIGO_BANCO_FORNECEDOR").AsVariant()));
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::arrumaBanco1(const QString& c)

@@ -886,3 +886,374 @@ TEST_F(Modalidade, WithoutAReaderTheFormShowsAsUsual)
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
+
+// ---- the banks whose payment forms come from the database ----
+
+namespace {
+
+// A code of a database-list bank: the page it shows, whether the favoured party shows and the
+// compensation group is enabled, and the compensation a new row ends with ("-" none).
+struct FormaLista {
+    double banco;
+    const char* codigo;
+    const char* pagina;
+    bool favorecido;
+    bool grupo;
+    const char* compensacao;
+};
+
+}  // namespace
+
+TEST_F(Modalidade, EachCodeOfADatabaseListBankShowsItsPageAndDefaults)
+{
+    const FormaLista formas[] = {
+        {41, "01", "tabBanrisulContaCorrente", true, true, "-"},
+        {41, "03", "tabBanrisulContaCorrente", true, false, "700"},
+        {41, "10", "tabBanrisulContaCorrente", true, false, "018"},
+        {41, "41", "tabBanrisulContaCorrente", true, false, "018"},
+        // The screen step locks 45's group; a new row's defaults free it again.
+        {41, "45", "tabBanrisulContaCorrente", true, true, "009"},
+        {41, "30", "tabBanrisulTT", true, true, "-"},
+        {41, "11", "tabBanrisulContasTributosComCodigoBarras", true, true, "-"},
+        {41, "17", "tabBanrisulTributo", false, true, "-"},
+        {637, "01", "tabSofisaContaCorrente", true, true, "-"},
+        {637, "44", "tabSofisaContaCorrente", true, false, "018"},
+        {637, "31", "tabSofisaTT", true, true, "-"},
+        {637, "22", "tabSofisaTributo", false, true, "-"},
+        {637, "47", "tabSofisaPIX", true, true, "-"},
+        {756, "03", "TbSCreditoCCSicoob", true, false, "700"},
+        {756, "05", "TbSCreditoCCSicoob", true, true, "-"},
+        {756, "30", "TbSDupBancariaSicoob", true, true, "-"},
+        {756, "18", "TbSTributoSicoob", false, true, "-"},
+        {422, "DOC", "tabSafraContaCorrente", true, false, "01"},
+        {422, "CC", "tabSafraContaCorrente", true, false, "03"},
+        {422, "COB", "tabSafraTitulo", true, true, "-"},
+    };
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        data::Query& q = d.Q_Titulo_Modalidade;
+        for (const FormaLista& x : formas) {
+            const std::string nome = std::to_string(int(x.banco)) + "/" + x.codigo;
+            q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(x.banco);
+            q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString(x.codigo);
+            m.MostraTabBanco();
+            payables::TAbaLista* b = m.AbaListaModalidade();
+            ASSERT_NE(b, nullptr) << nome;
+            EXPECT_EQ(m.PageControl1->ActivePage(), b->aba) << nome;
+            auto* pagina = m.findChild<ui::TabSheet*>(x.pagina);
+            ASSERT_NE(pagina, nullptr) << nome;
+            EXPECT_FALSE(b->paginas->isHidden()) << nome;
+            EXPECT_EQ(b->paginas->ActivePage(), pagina) << nome;
+            for (int i = 0; i < b->paginas->PageCount(); ++i)
+                EXPECT_EQ(b->paginas->Pages(i)->TabVisible(), b->paginas->Pages(i) == pagina) << nome;
+            EXPECT_EQ(!b->favorecido->isHidden(), x.favorecido) << nome;
+            if (pagina == b->conta) EXPECT_EQ(b->compensacao->isEnabled(), x.grupo) << nome;
+            const data::Field& comp = q.FieldByName("CODIGO_COMPENSACAO");
+            EXPECT_EQ(comp.IsNull() ? std::string("-") : comp.AsString().toStdString(), x.compensacao) << nome;
+            // Every new row of these banks starts as a natural person, taxpayer by CNPJ.
+            EXPECT_EQ(q.FieldByName("TIPO_PESSOA_FAVORECIDO").AsString(), "F") << nome;
+            for (const ui::LayoutFault& fault : ui::layoutFaults(m))
+                ADD_FAILURE() << nome << ": " << fault.control.toStdString() << " '" << fault.text.toStdString() << "' "
+                              << fault.fault.toStdString();
+        }
+        // The tax page's exercise follows the code; the reference number shows for 16 only.
+        q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(41);
+        q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("16");
+        m.MostraTabBanco();
+        EXPECT_EQ(m.Banrisul.lblExercicio->Caption(), L("Exercício (DDMMAAAA)"));
+        EXPECT_EQ(m.Banrisul.exercicio->maxLength(), 8);
+        EXPECT_FALSE(m.Banrisul.referencia.front()->isHidden());
+        q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("17");
+        q.FieldByName("NUMERO_REFERENCIA_TRIBUTO").SetAsString("123");
+        m.MostraTabBanco();
+        EXPECT_EQ(m.Banrisul.lblExercicio->Caption(), L("Exercício (MMAAAA)"));
+        EXPECT_EQ(m.Banrisul.exercicio->maxLength(), 6);
+        EXPECT_TRUE(m.Banrisul.referencia.front()->isHidden());
+        EXPECT_TRUE(q.FieldByName("NUMERO_REFERENCIA_TRIBUTO").IsNull());
+        EXPECT_EQ(q.FieldByName("FINALIDADE_DOC").AsString(), "3");
+        // Sofisa: the PIX key for 45, the QR code for 47.
+        q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(637);
+        q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("45");
+        m.MostraTabBanco();
+        EXPECT_TRUE(m.edt_Sofisa_chave_pix->isEnabled());
+        EXPECT_FALSE(m.edt_sofisa_pix_qrcode->isEnabled());
+        q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("47");
+        m.MostraTabBanco();
+        EXPECT_FALSE(m.edt_Sofisa_chave_pix->isEnabled());
+        EXPECT_TRUE(m.edt_sofisa_pix_qrcode->isEnabled());
+        EXPECT_EQ(q.FieldByName("FINALIDADE_DOC").AsString(), "01");
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Modalidade, ADatabaseListBankOffersItsOwnPaymentForms)
+{
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        data::Query& q = d.Q_Titulo_Modalidade;
+        q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(422);
+        m.MostraTabBanco();
+        // Safra's letter codes, none of another bank's.
+        QStringList codigos;
+        for (m.Q_ModalidadePagFor.First(); !m.Q_ModalidadePagFor.Eof(); m.Q_ModalidadePagFor.Next())
+            codigos << m.Q_ModalidadePagFor.FieldByName("MODALIDADE_PAGAMENTO").AsString();
+        codigos.sort();
+        EXPECT_EQ(codigos, QStringList({"CAB", "CC", "CHQ", "COB", "DOC", "TED"}));
+        // Picking a form writes its code and text and arranges the tab for it.
+        const int cheque = m.Safra.formas->findText("Cheque Administrativo");
+        ASSERT_GE(cheque, 0);
+        m.Safra.formas->setCurrentIndex(cheque);
+        emit m.Safra.formas->activated(cheque);
+        EXPECT_EQ(q.FieldByName("MODALIDADE_PAGAMENTO").AsString(), "CHQ");
+        EXPECT_EQ(q.FieldByName("DESCRICAO_MODALIDADE").AsString(), "Cheque Administrativo");
+        EXPECT_EQ(m.Safra.conta->Caption(), "Cheque Administrativo");
+        EXPECT_TRUE(m.Safra.pnlCompensacao->isHidden());
+        EXPECT_EQ(q.FieldByName("TIPO_DOCUMENTO").AsString(), "OUT");
+        EXPECT_EQ(q.FieldByName("INDICATIVO_FORMA_PAGAMENTO").AsString(), "01");
+        // Another bank's tab reopens the list with its own forms.
+        q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(756);
+        m.MostraTabBanco();
+        EXPECT_TRUE(m.Q_ModalidadePagFor.Locate("MODALIDADE_PAGAMENTO", {data::Value("41")}));
+        EXPECT_FALSE(m.Q_ModalidadePagFor.Locate("MODALIDADE_PAGAMENTO", {data::Value("CHQ")}));
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Modalidade, MovingFromATitleToAnAccountCodeForgetsTheBarCodeType)
+{
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        data::Query& q = d.Q_Titulo_Modalidade;
+        auto arruma = [&](const char* codigo) {
+            q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString(codigo);
+            m.ConfiguraTelaModalidade();
+        };
+        q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(41);
+        m.MostraTabBanco();
+        arruma("30");
+        EXPECT_EQ(m.V_ModalidadePagamento, "30");
+        q.FieldByName("ID_TIPO_CODBAR").SetAsFloat(5);
+        m.Banrisul.nomeTipoCodBar->SetCaption("BRADESCO");
+        arruma("01");
+        EXPECT_TRUE(q.FieldByName("ID_TIPO_CODBAR").IsNull());
+        EXPECT_TRUE(m.Banrisul.nomeTipoCodBar->Caption().isEmpty());
+        // Between account codes the type stays.
+        q.FieldByName("ID_TIPO_CODBAR").SetAsFloat(5);
+        arruma("03");
+        arruma("01");
+        EXPECT_DOUBLE_EQ(q.FieldByName("ID_TIPO_CODBAR").AsFloat(), 5);
+        // Banrisul 05 is shown as an account but keeps only the common start.
+        q.FieldByName("FINALIDADE_TED").Clear();
+        arruma("05");
+        EXPECT_EQ(q.FieldByName("CODIGO_COMPENSACAO").AsString(), "700");
+        EXPECT_TRUE(q.FieldByName("FINALIDADE_TED").IsNull());
+        // A PIX transfer by key: the account goes.
+        q.FieldByName("CONTA_CORRENTE_FORNECEDOR").SetAsFloat(12345);
+        arruma("45");
+        EXPECT_TRUE(q.FieldByName("CONTA_CORRENTE_FORNECEDOR").IsNull());
+        EXPECT_EQ(q.FieldByName("CODIGO_COMPENSACAO").AsString(), "009");
+        EXPECT_TRUE(m.pnlBanrisulPix->isEnabled());
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Modalidade, AnExistingSofisaRowTakesItsCompensationWhenEdited)
+{
+    exec("INSERT INTO NORVA_FIN.TITULO_PAGAR_MODALIDADE (ID_TITULO_PAGAR_MODALIDADE, SEQUENCIAL_TITULO_PAGAR, VALOR, "
+         "CODIGO_BANCO_MODALIDADE, MODALIDADE_PAGAMENTO, CODIGO_COMPENSACAO) VALUES (901, :1, 10, 637, '03', '018')",
+         {data::Value(chave)});
+    noDetalhe([&](TF_Titulo_Pagar_Detalhe& d) {
+        d.PageControl1->SetActivePage(d.TabSheet4);
+        dialogs.OnModal("F_Titulo_Pagar_Detalhe_Modalidade", [&](ui::Form& fm) {
+            auto& m = static_cast<TF_Titulo_Pagar_Detalhe_Modalidade&>(fm);
+            data::Query& q = d.Q_Titulo_Modalidade;
+            EXPECT_EQ(q.State(), data::DataSetState::Edit);
+            EXPECT_EQ(m.PageControl1->ActivePage(), m.tabSofisa);
+            EXPECT_EQ(q.FieldByName("CODIGO_COMPENSACAO").AsString(), "700");
+            EXPECT_FALSE(m.Sofisa.compensacao->isEnabled());
+            q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("01");
+            m.ConfiguraTelaModalidade();
+            EXPECT_TRUE(q.FieldByName("CODIGO_COMPENSACAO").IsNull());
+            q.Cancel();
+            m.Cancela();
+        });
+        ASSERT_TRUE(d.Q_Titulo_Modalidade.Locate("ID_TITULO_PAGAR_MODALIDADE", {data::Value(901.0)}));
+        d.SpeedButton2Click(d.SpeedButton2);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Modalidade, HsbcShowsTheSheetOfItsCodeWithItsAccountFieldsLocked)
+{
+    struct Caso {
+        const char* codigo;
+        const char* folha;
+        const char* caption;
+        bool agencia, conta, inss;   // locked, locked, INSS code shown
+    };
+    const Caso casos[] = {
+        {"01", "TabSheet1", "Crédito em Conta Corrente", false, false, false},
+        {"02", "TabSheet1", "Crédito Administrativo", false, true, false},
+        {"05", "TabSheet1", "Crédito em Conta Poupança", true, false, false},
+        {"34", "TabSheet1", "Arrecadação de Tributos Federeais", true, true, true},
+        {"31", "TabSheet2", "Liquidação de Títulos em Carteira em outros Bancos", false, false, false},
+    };
+    for (const Caso& c : casos) {
+        exec("DELETE FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+        exec("INSERT INTO NORVA_FIN.TITULO_PAGAR_MODALIDADE (ID_TITULO_PAGAR_MODALIDADE, SEQUENCIAL_TITULO_PAGAR, VALOR, "
+             "CODIGO_BANCO_MODALIDADE, MODALIDADE_PAGAMENTO, CODIGO_BANCO_FORNECEDOR) VALUES (902, :1, 10, 399, :2, 341)",
+             {data::Value(chave), data::Value(c.codigo)});
+        noDetalhe([&](TF_Titulo_Pagar_Detalhe& d) {
+            d.PageControl1->SetActivePage(d.TabSheet4);
+            dialogs.OnModal("F_Titulo_Pagar_Detalhe_Modalidade", [&](ui::Form& fm) {
+                auto& m = static_cast<TF_Titulo_Pagar_Detalhe_Modalidade&>(fm);
+                auto* folha = m.findChild<ui::TabSheet*>(c.folha);
+                EXPECT_EQ(m.PageControl1->ActivePage(), m.TabHSBC) << c.codigo;
+                EXPECT_EQ(m.PageControl3->ActivePage(), folha) << c.codigo;
+                EXPECT_EQ(folha->Caption(), L(c.caption)) << c.codigo;
+                EXPECT_NE(m.TabSheet1->TabVisible(), m.TabSheet2->TabVisible()) << c.codigo;
+                // The title sheet leaves the credit sheet's locks as the last credit code set them.
+                if (folha == m.TabSheet1) {
+                    EXPECT_EQ(m.findChild<ui::DBEdit*>("DBEdit7")->ReadOnly(), c.agencia) << c.codigo;
+                    EXPECT_EQ(m.findChild<ui::DBEdit*>("DBEdit8")->ReadOnly(), c.conta) << c.codigo;
+                }
+                EXPECT_EQ(!m.findChild<QWidget*>("pnlCodigoPagamentoINSSHSBC")->isHidden(), c.inss) << c.codigo;
+                if (folha == m.TabSheet2)
+                    EXPECT_EQ(d.Q_Titulo_Modalidade.FieldByName("BANCO_CREDITO").AsString(), L("ITAÚ UNIBANCO S.A.")) << c.codigo;
+                for (const ui::LayoutFault& fault : ui::layoutFaults(m))
+                    ADD_FAILURE() << c.codigo << ": " << fault.control.toStdString() << " " << fault.fault.toStdString();
+                d.Q_Titulo_Modalidade.Cancel();
+                m.Cancela();
+            });
+            ASSERT_TRUE(d.Q_Titulo_Modalidade.Locate("ID_TITULO_PAGAR_MODALIDADE", {data::Value(902.0)}));
+            d.SpeedButton2Click(d.SpeedButton2);
+        });
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Modalidade, OpeningTheRowsKeepsWhatTheyDoNotPayAsTheTitlesCarteira)
+{
+    auto carteira = [&] {
+        return number("SELECT VALOR_CARTEIRA FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+    };
+    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET VALOR_CARTEIRA = NULL WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+    openList(chave);
+    double liquido = 0;
+    noDetalhe([&](TF_Titulo_Pagar_Detalhe& d) {
+        liquido = d.CalculaValorLiquidoTitulo() - d.TotalBaixadoSemModalidade();
+        d.PageControl1->SetActivePage(d.TabSheet4);
+        EXPECT_NE(d.MainTable->State(), data::DataSetState::Browse);
+    });
+    ASSERT_GT(liquido, 40);
+    // No row: the whole net value, saved with the title.
+    EXPECT_NEAR(carteira(), liquido, 0.005);
+    // A row of 40: what is left.
+    exec("INSERT INTO NORVA_FIN.TITULO_PAGAR_MODALIDADE (ID_TITULO_PAGAR_MODALIDADE, SEQUENCIAL_TITULO_PAGAR, VALOR) VALUES (903, :1, 40)",
+         {data::Value(chave)});
+    noDetalhe([&](TF_Titulo_Pagar_Detalhe& d) { d.PageControl1->SetActivePage(d.TabSheet4); });
+    EXPECT_NEAR(carteira(), liquido - 40, 0.005);
+    // A settled title is left as it is.
+    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET DATA_BAIXA = :1, VALOR_CARTEIRA = 7 WHERE SEQUENCIAL_TITULO_PAGAR = :2",
+         {data::Value(hoje), data::Value(chave)});
+    openList(chave);
+    noDetalhe([&](TF_Titulo_Pagar_Detalhe& d) { d.PageControl1->SetActivePage(d.TabSheet4); });
+    EXPECT_NEAR(carteira(), 7, 0.005);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// ---- the payment forms built into the form ----
+
+TEST(FormaLancamento, EachBuiltInListHasItsBanksCodes)
+{
+    struct Caso {
+        double banco;
+        bool cnab240;
+        int itens;
+        const char* texto;
+        const char* codigo;
+    };
+    const Caso casos[] = {
+        {1, false, 16, "OP à disposição", "10"},
+        {356, false, 19, "Tributo - DPVAT SP", "27"},
+        {409, false, 9, "Tributo - DARF Simples", "05"},
+        {745, false, 5, "TED (novo)", "083"},
+        {341, false, 23, "PIX QR-CODE", "47"},
+        {33, false, 18, "Ordem de Crédito por Teleprocessamento - OCT", "35"},
+        {237, true, 33, "Tributo - IPVA\t", "25"},
+        {237, true, 33, "Liquidação de Títulos do Próprio Banco", "30"},
+        {237, true, 33, "Cadastro de favorecidos \t", "99"},
+    };
+    for (const Caso& c : casos) {
+        const QStringList textos = payables::TextosFormaLancamento(c.banco, c.cnab240);
+        EXPECT_EQ(textos.size(), c.itens) << c.banco;
+        const int i = textos.indexOf(L(c.texto));
+        ASSERT_GE(i, 0) << c.texto;
+        EXPECT_EQ(payables::CodigoFormaLancamento(c.banco, c.cnab240, i), c.codigo) << c.texto;
+    }
+    // A bank without a built-in list, and Bradesco's Pagfor layout, have none here.
+    EXPECT_TRUE(payables::TextosFormaLancamento(104, false).isEmpty());
+    EXPECT_TRUE(payables::TextosFormaLancamento(237, false).isEmpty());
+    EXPECT_TRUE(payables::CodigoFormaLancamento(1, false, 16).isEmpty());
+}
+
+TEST_F(Modalidade, PickingAPaymentFormWritesItsCodeAndWhatGoesWithIt)
+{
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        data::Query& q = d.Q_Titulo_Modalidade;
+        auto escolhe = [&](double banco, const char* texto) {
+            q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(banco);
+            m.leiaute_pagfor = "CNAB 240";
+            m.MostraTabBanco();
+            const int i = payables::TextosFormaLancamento(banco, false).indexOf(L(texto));
+            const int j = i >= 0 ? i : payables::TextosFormaLancamento(banco, true).indexOf(L(texto));
+            ASSERT_GE(j, 0) << texto;
+            m.FormaLancamentoChange(banco, j);
+        };
+        auto s = [&](const char* n) { return q.FieldByName(n).AsString(); };
+        escolhe(1, "Crédito em Conta Corrente");
+        EXPECT_EQ(s("MODALIDADE_PAGAMENTO"), "01");
+        EXPECT_DOUBLE_EQ(q.FieldByName("CODIGO_BANCO_FORNECEDOR").AsFloat(), 1);
+        EXPECT_EQ(m.BB.paginas->ActivePage(), m.BB.credito);
+        escolhe(1, "OP à disposição");
+        EXPECT_EQ(s("MODALIDADE_PAGAMENTO"), "10");
+        EXPECT_TRUE(q.FieldByName("CODIGO_BANCO_FORNECEDOR").IsNull());
+        EXPECT_TRUE(q.FieldByName("CONTA_CORRENTE_FORNECEDOR").IsNull());
+        // Real's DARF Simples on a new row; its bar-code payment is a tax only with FGTS.
+        escolhe(356, "Tributo - DARF Simples");
+        EXPECT_EQ(s("CODIGO_RECEITA_TRIBUTO"), "6106");
+        EXPECT_EQ(s("FINALIDADE_DOC"), "22");
+        EXPECT_EQ(m.Real.paginas->ActivePage(), m.Real.tributo);
+        q.FieldByName("PAGAMENTO_FGTS").SetAsFloat(0);
+        escolhe(356, "Pagamento de Contas e Tributos com Código de Barras");
+        EXPECT_EQ(s("FINALIDADE_DOC"), "98");
+        q.FieldByName("PAGAMENTO_FGTS").SetAsFloat(1);
+        escolhe(356, "Pagamento de Contas e Tributos com Código de Barras");
+        EXPECT_EQ(s("FINALIDADE_DOC"), "22");
+        // Unibanco's own account: the bank is Unibanco.
+        escolhe(409, "Crédito em Conta Corrente do Unibanco");
+        EXPECT_DOUBLE_EQ(q.FieldByName("CODIGO_BANCO_FORNECEDOR").AsFloat(), 409);
+        EXPECT_EQ(s("CODIGO_COMPENSACAO"), "5");
+        // Bradesco CNAB 240 keeps the list's text as it stands, with its tab.
+        escolhe(237, "Tributo - IPVA\t");
+        EXPECT_EQ(s("MODALIDADE_PAGAMENTO"), "25");
+        EXPECT_EQ(s("DESCRICAO_MODALIDADE"), L("Tributo - IPVA\t"));
+        EXPECT_EQ(m.Bradesco.paginas->ActivePage(), m.Bradesco.ipva);
+        // Itau PIX: no account.
+        escolhe(341, "PIX TRANSFERÊNCIA");
+        EXPECT_TRUE(q.FieldByName("CODIGO_AGENCIA_FORNECEDOR").IsNull());
+        EXPECT_EQ(s("FINALIDADE_DOC"), "20");
+        // Santander credit: a supplier of another bank is told and moved to Santander.
+        const int caixas = dialogs.Texts().size();
+        q.FieldByName("CODIGO_BANCO_FORNECEDOR").SetAsFloat(33);
+        escolhe(33, "Crédito em Conta Corrente");
+        EXPECT_EQ(dialogs.Texts().size(), caixas);
+        q.FieldByName("CODIGO_BANCO_FORNECEDOR").SetAsFloat(237);
+        escolhe(33, "Crédito em Conta Corrente");
+        ASSERT_EQ(dialogs.Texts().size(), caixas + 1);
+        EXPECT_TRUE(dialogs.Texts().back().contains("Banco Santander"));
+        EXPECT_DOUBLE_EQ(q.FieldByName("CODIGO_BANCO_FORNECEDOR").AsFloat(), 33);
+        EXPECT_EQ(s("CODIGO_COMPENSACAO"), "000");
+        // A list of another bank than the row's changes nothing.
+        m.FormaLancamentoChange(1, 0);
+        EXPECT_DOUBLE_EQ(q.FieldByName("CODIGO_BANCO_FORNECEDOR").AsFloat(), 33);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
