@@ -288,3 +288,28 @@ TEST_F(PontoDeVenda, TheEmailLinesAppearAlsoWhenTheServerRefuses)
     EXPECT_EQ(r.campo("EmailDestinatario"), "cliente@exemplo.com");
     EXPECT_EQ(r.campo("ChaveNota"), chave);
 }
+
+TEST_F(PontoDeVenda, ACouponInProcessingStaysThereAndContingencyCountsAsSent)
+{
+    servidor.resultadoEnvioCupom("RECEBIDA", "105", "Lote em processamento");
+    EXPECT_FALSE(envia());
+    EXPECT_EQ(cupom("SITUACAO"), "P");
+    EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfce/descarta").empty());
+    EXPECT_TRUE(naFita().contains("   Lote em processamento"));
+
+    // In FS-DA contingency any reply counts as issued in contingency: the coupon waits in
+    // processing under its new emission type, and the send reports success.
+    erp::exec(*pdvConn, "UPDATE NORVA_PDV.CUPOM SET SITUACAO = 'D'");
+    EXPECT_TRUE(envia(5, QStringLiteral("FSDA")));
+    EXPECT_EQ(cupom("SITUACAO"), "P");
+    EXPECT_EQ(cupom("TIPO_EMISSAO_NFCE"), "5");
+    // Without a reason the contingency send is refused.
+    erp::exec(*pdvConn, "UPDATE NORVA_PDV.CUPOM SET SITUACAO = 'D'");
+    TFormaEmissao semMotivo;
+    semMotivo.codigo = 5;
+    semMotivo.descricao = QStringLiteral("FSDA");
+    servidor.limpaRequisicoes();
+    EXPECT_FALSE(form->EnviarNFCe(erp::kSeedCupom, fita, semMotivo, TTipoEnvioNFCe::teNFCE));
+    EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfce/envia").empty());
+    EXPECT_TRUE(dialogs.Texts().join('\n').contains("Informe o motivo da Contingência"));
+}
