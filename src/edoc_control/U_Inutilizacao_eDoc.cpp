@@ -82,7 +82,7 @@ QString TF_Inutilizacao_eDoc::retorno() { return g_retorno; }
 TF_Inutilizacao_eDoc::TF_Inutilizacao_eDoc(QObject* owner) : TF_DetailGrid5(owner, QStringLiteral("F_Inutilizacao_eDoc"))
 {
     SetCaption(QStringLiteral("Inutilização"));
-    SetClientSize(800, 420);
+    SetClientSize(920, 420);
     B_Novo->setVisible(false);
     ui::setCaption(B_Grava, QStringLiteral("&Inutilizar"));
     ui::setHint(B_Grava, QStringLiteral("Inutiliza faixa de numeração"));
@@ -117,7 +117,7 @@ TF_Inutilizacao_eDoc::TF_Inutilizacao_eDoc(QObject* owner) : TF_DetailGrid5(owne
     cmbOperacao->OnKeyDown = [](QObject*, int& key, Qt::KeyboardModifiers) { key = 0; };
     cmbOperacao->OnKeyPress = [](QObject*, QChar& key) { key = QChar(); };
     rotulo("lblMotivo", QStringLiteral("Motivo"), 8, 52);
-    edtMotivo = edit("edtMotivo", 8, 70, 784);
+    edtMotivo = edit("edtMotivo", 8, 70, 904);
     edtMotivo->setMaxLength(60);
 
     grdInutilizacoes = new ui::DBGrid(this, QStringLiteral("grdInutilizacoes"));
@@ -126,10 +126,10 @@ TF_Inutilizacao_eDoc::TF_Inutilizacao_eDoc(QObject* owner) : TF_DetailGrid5(owne
     grdInutilizacoes->AddColumn(QStringLiteral("SERIE"), QStringLiteral("Série"), 50);
     grdInutilizacoes->AddColumn(QStringLiteral("NUMERO_INICIAL"), QStringLiteral("Faixa Inicial"), 80);
     grdInutilizacoes->AddColumn(QStringLiteral("NUMERO_FINAL"), QStringLiteral("Faixa Final"), 80);
-    grdInutilizacoes->AddColumn(QStringLiteral("MOTIVO_FORMATADO"), QStringLiteral("Motivo"), 200);
+    grdInutilizacoes->AddColumn(QStringLiteral("MOTIVO_FORMATADO"), QStringLiteral("Motivo"), 300);
     grdInutilizacoes->AddColumn(QStringLiteral("DATA_CRIACAO"), QStringLiteral("Data"), 120);
     grdInutilizacoes->AddColumn(QStringLiteral("NUMERO_PROTOCOLO"), QStringLiteral("Protocolo"), 110);
-    grdInutilizacoes->AddColumn(QStringLiteral("USUARIO_CRIACAO"), QStringLiteral("Usuário"), 70);
+    grdInutilizacoes->AddColumn(QStringLiteral("USUARIO_CRIACAO"), QStringLiteral("Usuário"), 100);
     grdInutilizacoes->AddColumn(QStringLiteral("INDICADOR_OPERACAO"), QStringLiteral("Operação"), 60);
 
     Q_Inutilizacoes.SQL.Add("SELECT I.ID_INUTILIZACAO_NFE, I.SERIE, I.NUMERO_INICIAL, I.NUMERO_FINAL, I.MOTIVO,");
