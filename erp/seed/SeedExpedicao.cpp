@@ -97,8 +97,10 @@ void seedExpedicao(Connection& conn, const QDate& today)
                "VALUES (:1, 504, 1, SYSDATE)",
          {Value(kExpedicaoRomaneio)});
     seedTx2VendaSimples(conn, kExpedicaoNota);
+    // Issued at midnight, as the romaneio list shows a date without its time.
     exec(conn, "UPDATE NORVA_NFE.NOTA_FISCAL SET ID_ENTIDADE_DEST = :1, NOME_DEST = 'INDUSTRIA DE EMBALAGENS SUL LTDA', "
-               "SEQUENCIAL_ROMANEIO = :2, SEQUENCIAL_NOTA_SAIDA = :3 WHERE ID_NOTA_FISCAL = :4",
+               "SEQUENCIAL_ROMANEIO = :2, SEQUENCIAL_NOTA_SAIDA = :3, DATA_EMISSAO = TO_DATE('10/12/2026', 'dd/mm/yyyy') "
+               "WHERE ID_NOTA_FISCAL = :4",
          {Value(kExpedicaoEntidade), Value(kExpedicaoRomaneio), Value(700000 + kExpedicaoNota), Value(kExpedicaoNota)});
     exec(conn, "UPDATE NORVA_NFE.ITEM_NOTA SET DESCRICAO = 'CAIXA 40,30;KRAFT|PARDO ONDULADA' WHERE ID_NOTA_FISCAL = :1",
          {Value(kExpedicaoNota)});
@@ -118,7 +120,7 @@ void seedExpedicao(Connection& conn, const QDate& today)
     exec(conn, "INSERT INTO NORVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, TIPO_DOCUMENTO, MODELO, ESPECIE, SERIE, "
                "NUMERO_DOCUMENTO, DATA_EMISSAO, ID_ENTIDADE_DEST, CNPJ_CPF_DEST, NOME_DEST, VALOR_TOTAL, SITUACAO, FORMA_EMISSAO, "
                "EMITENTE, SEQUENCIAL_ROMANEIO, SEQUENCIAL_NOTA_SAIDA, NUMERO_PROTOCOLO, DATA_AUTORIZACAO, USUARIO_CRIACAO, "
-               "DATA_CRIACAO) VALUES (:1, 1, 1, '55', 'NFE', '1', :2, TO_DATE('11/12/2026 08:00:00', 'dd/mm/yyyy hh24:mi:ss'), "
+               "DATA_CRIACAO) VALUES (:1, 1, 1, '55', 'NFE', '1', :2, TO_DATE('11/12/2026', 'dd/mm/yyyy'), "
                ":3, '33444555000163', 'INDUSTRIA DE EMBALAGENS SUL LTDA', 0, 'A', 1, 0, :4, :5, '135260000000952', "
                "TO_DATE('11/12/2026 08:05:00', 'dd/mm/yyyy hh24:mi:ss'), 'NORVA', TO_DATE('11/12/2026 07:00:00', 'dd/mm/yyyy hh24:mi:ss'))",
          {Value(kComprovanteNota), Value(kComprovanteNota - 985000), Value(kExpedicaoEntidade), Value(kExpedicaoRomaneio),

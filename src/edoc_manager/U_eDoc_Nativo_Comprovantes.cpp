@@ -265,7 +265,7 @@ void TF_eDoc_Nativo::imprimeComprovante(int linhas, bool Visualiza)
     g.StartNewPage = true;
 
     report::Band& d = r.Detail();
-    d.Height = 46;
+    d.Height = 36;
     d.BeforePrint = [this, pagina](report::Band&, bool&) {
         data::Query& qb = Q_ComprovanteQuebra;
         pagina->nota = qb.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat();
