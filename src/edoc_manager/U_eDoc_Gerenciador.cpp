@@ -85,7 +85,7 @@ ui::GridTableView* gradeCte(ui::TabSheet* tab, const QString& name, data::DataSo
     const std::tuple<const char*, const char*, const char*, int> colunas[] = {
         {"Sel", "SEL", "Sel.", 36}, {"idCTe", "ID_CTE", "ID", 60}, {"Documento", "NUMERO_DOCUMENTO", "Documento", 80},
         {"Serie", "SERIE", "Série", 45}, {"Especie", "ESPECIE", "Espécie", 55}, {"Tipo", "TIPO", "Tipo", 120},
-        {"Emissao", "DATA_EMISSAO", "Emissão", 80}, {"Tomador", "NOME_TOMADOR", "Tomador", 180},
+        {"Emissao", "DATA_EMISSAO", "Emissão", 120}, {"Tomador", "NOME_TOMADOR", "Tomador", 180},
         {"Valor", "VALOR_PRESTACAO_SERVICO_TOTAL", "Valor prestação", 100},
         {"Carga", "VALOR_TOTAL_CARGA", "Valor carga", 100}, {"Situacao", "DESCRICAO_SITUACAO", "Situação", 110},
         {"Modo", "MODO", "Modo", 110}, {"Protocolo", "PROTOCOLO", "Protocolo", 160},
