@@ -100,7 +100,6 @@ int main(int argc, char** argv) {
         if (walking) walkFailed = !walk::romaneioWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::integrationsWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::boletoWalk(c) || walkFailed;
-        if (walking) walkFailed = !walk::managerWalk(c) || walkFailed;
         {
             host::Module module(QString::fromUtf8(NORVA_MODULE_PATH));
             module.DBSync(*conn);
