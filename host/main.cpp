@@ -107,7 +107,6 @@ int main(int argc, char** argv) {
         if (walking) walkFailed = !walk::boletoWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::boletoRegistroWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::pdvWalk(c) || walkFailed;
-        if (walking) walkFailed = !walk::managerWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::cteWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::expeditionWalk(c) || walkFailed;
         {

@@ -89,6 +89,8 @@ bool managerWalk(Context& c) {
                     "FORMA_EMISSAO = 1, NUMERO_PROTOCOLO = NULL, DATA_AUTORIZACAO = NULL, ARQUIVO_NFE = NULL "
                     "WHERE SEQUENCIAL_ROMANEIO = :2",
               {Value(erp::kManagerNotaDigitacao), Value(erp::kManagerRomaneio)});
+    // The company issues its NF-e (through the server): the manager shows its operations.
+    erp::exec(conn, "UPDATE NORVA_VEN.PARAMETROS SET UTILIZA_NFE = 1 WHERE CODIGO_EMPRESA = 3");
     QString cnpj = erp::scalar(conn, "SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 3").toString();
     cnpj.remove(QRegularExpression(QStringLiteral("[^0-9]")));
     const QString senha = QUuid::createUuid().toString(QUuid::Id128).left(16);
@@ -111,6 +113,8 @@ bool managerWalk(Context& c) {
         ~Frees() {
             g.reset();
             edoc_control::InstalaFabricasEdoc({});
+            // The walks after this one work on company 1.
+            erp::setSessionValue(*db.Handle(), "EMPRESA", platform::data::Value(1.0));
             db.ReleaseHandle();
         }
     } frees{gerenciador, db};

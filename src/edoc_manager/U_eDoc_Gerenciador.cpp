@@ -67,10 +67,10 @@ ui::GridTableView* gradeNotas(ui::TabSheet* tab, const QString& name, data::Data
     g->CreateColumn(name + QStringLiteral("IdNotaFiscal"), QStringLiteral("ID_NOTA_FISCAL"), QStringLiteral("ID"), 70);
     g->CreateColumn(name + QStringLiteral("Documento"), QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("Documento"), 80);
     g->CreateColumn(name + QStringLiteral("Serie"), QStringLiteral("SERIE"), QStringLiteral("Série"), 45);
-    g->CreateColumn(name + QStringLiteral("Emissao"), QStringLiteral("DATA_EMISSAO"), QStringLiteral("Emissão"), 80);
+    g->CreateColumn(name + QStringLiteral("Emissao"), QStringLiteral("DATA_EMISSAO"), QStringLiteral("Emissão"), 120);
     g->CreateColumn(name + QStringLiteral("Destinatario"), QStringLiteral("NOME_DEST"), QStringLiteral("Destinatário"), 220);
     g->CreateColumn(name + QStringLiteral("ValorTotal"), QStringLiteral("VALOR_TOTAL"), QStringLiteral("Valor total"), 90);
-    g->CreateColumn(name + QStringLiteral("Situacao"), QStringLiteral("SITUACAO_NOTA"), QStringLiteral("Situação"), 110);
+    g->CreateColumn(name + QStringLiteral("Situacao"), QStringLiteral("SITUACAO_NOTA"), QStringLiteral("Situação"), 125);
     auto* l = new QVBoxLayout(tab);
     l->setContentsMargins(2, 2, 2, 2);
     l->addWidget(g);

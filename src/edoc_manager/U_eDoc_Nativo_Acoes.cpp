@@ -32,7 +32,7 @@ bool confirma(const QString& texto)
     return ui::MessageDlg(texto, ui::MsgDlgType::Confirmation, ui::mbYesNo) == ui::mrYes;
 }
 
-QString situacao(data::DataSet& q) { return q.FieldByName(QStringLiteral("SITUACAO")).AsString().trimmed(); }
+QString situacaoDe(data::DataSet& q) { return q.FieldByName(QStringLiteral("SITUACAO")).AsString().trimmed(); }
 QString numero(data::DataSet& q) { return q.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString(); }
 int formaEmissao(data::DataSet& q) { return q.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger(); }
 
@@ -82,7 +82,7 @@ QStringList foraDeAutorizadasOuCanceladas(data::DataSet& query, int& linhas)
     QStringList recusadas;
     for (; !query.Eof(); query.Next()) {
         ++linhas;
-        const QString s = situacao(query);
+        const QString s = situacaoDe(query);
         if (s != QLatin1String("A") && s != QLatin1String("C")) recusadas << numero(query);
     }
     return recusadas;
@@ -127,7 +127,7 @@ void TF_eDoc_Nativo::verificaSelecaoCancelamento(data::DataSet& query)
                            ui::MsgDlgType::Information, ui::mbOK);
             continue;
         }
-        if (situacao(query) != QLatin1String("A")) recusadas << numero(query);
+        if (situacaoDe(query) != QLatin1String("A")) recusadas << numero(query);
         if (query.FieldByName(QStringLiteral("TIPO_DOCUMENTO")).AsString().trimmed() == QLatin1String("1"))
             tipoNotaCancelamento = QStringLiteral("1");
         if (formaEmissao(query) == 3) ++scan;
@@ -154,7 +154,7 @@ void TF_eDoc_Nativo::verificaSelecaoObservacoes(data::DataSet& query)
     int linhas = 0, foraDeDigitacao = 0, canceladas = 0;
     for (query.First(); !query.Eof(); query.Next()) {
         ++linhas;
-        const QString s = situacao(query);
+        const QString s = situacaoDe(query);
         if (s != QLatin1String("D")) ++foraDeDigitacao;
         if (s == QLatin1String("C")) ++canceladas;
     }
@@ -169,7 +169,7 @@ void TF_eDoc_Nativo::verificaSelecaoAutorizada(data::DataSet& query)
     QStringList recusadas;
     for (; !query.Eof(); query.Next()) {
         ++linhas;
-        const QString s = situacao(query);
+        const QString s = situacaoDe(query);
         const bool emAberto = s == QLatin1String("D") || s == QLatin1String("P");
         // Authorised notes, and notes still open that were issued in a contingency form.
         if ((s != QLatin1String("A") && !emAberto) || (emAberto && formaEmissao(query) == 1)) recusadas << numero(query);
@@ -201,7 +201,7 @@ void TF_eDoc_Nativo::verificaSelecaoFaturamento(data::DataSet& query)
         }
         if (data::Field* f = query.FindField(QStringLiteral("CTE_IMPORTADO_TERCEIRO"))) terceiro = f->AsInteger() == 1;
         if (data::Field* f = query.FindField(QStringLiteral("REENTREGA"))) reentrega = f->AsString() == QLatin1String("Sim");
-        if (!faturado && !terceiro && !reentrega && situacao(query) != QLatin1String("D")) recusada = true;
+        if (!faturado && !terceiro && !reentrega && situacaoDe(query) != QLatin1String("D")) recusada = true;
     }
     const TipoAba aba = tipoAba();
     if (linhas == 0)
@@ -379,7 +379,7 @@ void TF_eDoc_Nativo::observacoes()
     // The memo edits the row in memory; the dialog writes the text itself.
     Q_Observacoes.CachedUpdates = true;
     Q_Observacoes.Open();
-    const QString situacaoPrimeira = situacao(*selecionarNFe());
+    const QString situacaoPrimeira = situacaoDe(*selecionarNFe());
     auto* dialogo = ui::CreateForm<edoc_control::TF_eDocObservacao>(this);
     struct Libera {
         edoc_control::TF_eDocObservacao* f;
