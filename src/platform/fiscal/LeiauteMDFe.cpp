@@ -1,17 +1,15 @@
 #include "platform/fiscal/LeiauteMDFe.h"
 
-#include "platform/fiscal/Certificado.h"
-#include "platform/fiscal/LeiauteNFe.h"
 #include "platform/fiscal/LeiauteTx2.h"
+#include "platform/fiscal/LeituraXml.h"
+#include "platform/fiscal/SuplementoDFe.h"
 
-#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <initializer_list>
-#include <memory>
 #include <vector>
 
 namespace platform::fiscal {
@@ -21,26 +19,8 @@ const char* const kNsMDFe = "http://www.portalfiscal.inf.br/mdfe";
 
 namespace {
 
-bool elemento(xmlNodePtr n, const char* nome)
-{
-    return n && n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST nome);
-}
-
-xmlNodePtr filho(xmlNodePtr pai, const char* nome)
-{
-    for (xmlNodePtr c = pai ? pai->children : nullptr; c; c = c->next)
-        if (elemento(c, nome)) return c;
-    return nullptr;
-}
-
-QByteArray conteudo(xmlNodePtr n)
-{
-    if (!n) return {};
-    xmlChar* t = xmlNodeGetContent(n);
-    const QByteArray r(reinterpret_cast<const char*>(t));
-    xmlFree(t);
-    return r;
-}
+bool elemento(xmlNodePtr n, const char* nome) { return EhElemento(n, nome, kNsMDFe); }
+xmlNodePtr filho(xmlNodePtr pai, const char* nome) { return FilhoElemento(pai, nome, kNsMDFe); }
 
 // The text walks the road modal group by group; the writer opens an element again where a
 // group comes back to it. Siblings of one name are joined into the first.
@@ -115,26 +95,11 @@ QByteArray ConverterTx2MDFeParaXml(const QString& tx2)
     // The batch lines belong to the send, not to the manifest.
     static const QRegularExpression lote(QStringLiteral("^\\s*(idLote|versao)\\s*=.*$"),
                                          QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    static const TSuplementoDFe suplemento{"MDF-e", kNsMDFe, "infMDFe", "MDFe", "infMDFeSupl", "qrCodMDFe",
+                                           "https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe="};
     QString texto = tx2;
     texto.remove(lote);
-    const QByteArray xml = ConverterTx2PeloLeiaute(kLeiauteMDFe, texto);
-    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
-        xmlReadMemory(xml.constData(), int(xml.size()), nullptr, "UTF-8", XML_PARSE_NONET | XML_PARSE_NOBLANKS),
-        xmlFreeDoc);
-    xmlNodePtr mdfe = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    xmlNodePtr inf = filho(mdfe, "infMDFe");
-    if (!inf) throw EFiscal(QStringLiteral("MDF-e convertido sem infMDFe."));
-    arrumarRodoviario(inf);
-    xmlChar* id = xmlGetProp(inf, BAD_CAST "Id");
-    const QByteArray chave = QByteArray(reinterpret_cast<const char*>(id)).mid(4);
-    xmlFree(id);
-    const QByteArray tpAmb = conteudo(filho(filho(inf, "ide"), "tpAmb"));
-    // The consultation address of the authorisers' common portal, with the key and environment.
-    const QByteArray qr = "https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=" + chave + "&tpAmb=" + tpAmb;
-    xmlNodePtr supl = xmlNewChild(mdfe, mdfe->ns, BAD_CAST "infMDFeSupl", nullptr);
-    xmlNodePtr q = xmlNewChild(supl, mdfe->ns, BAD_CAST "qrCodMDFe", nullptr);
-    xmlAddChild(q, xmlNewCDataBlock(doc.get(), BAD_CAST qr.constData(), int(qr.size())));
-    return TextoXml(doc.get());
+    return ComSuplementoDFe(ConverterTx2PeloLeiaute(kLeiauteMDFe, texto), suplemento, &arrumarRodoviario);
 }
 
 }  // namespace platform::fiscal
