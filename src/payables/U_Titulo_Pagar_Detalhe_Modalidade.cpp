@@ -1,4 +1,5 @@
 #include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Modalidade_Controles.h"
 
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
@@ -21,6 +22,9 @@ namespace ui = platform::ui;
 
 namespace {
 
+using modalidade::edita;
+using modalidade::grupo;
+
 QString L(const char* s) { return QString::fromUtf8(s); }
 
 ui::Label* rotulo(QWidget* p, const QString& nome, const QString& texto, int l, int t)
@@ -28,28 +32,6 @@ ui::Label* rotulo(QWidget* p, const QString& nome, const QString& texto, int l, 
     auto* x = new ui::Label(p, nome, texto);
     ui::setBounds(x, l, t, 60, 16);
     return x;
-}
-
-ui::DBEdit* edita(QWidget* p, const QString& nome, data::DataSource* ds, const char* campo, int l, int t, int w)
-{
-    auto* e = new ui::DBEdit(p, nome);
-    e->SetDataSource(ds);
-    e->SetDataField(QString::fromLatin1(campo));
-    ui::setBounds(e, l, t, w, 22);
-    ui::setColor(e, ui::clWindow);
-    return e;
-}
-
-ui::DBRadioGroup* grupo(QWidget* p, const QString& nome, const QString& caption, data::DataSource* ds, const char* campo,
-                        const QStringList& itens, const QStringList& valores, int colunas)
-{
-    auto* g = new ui::DBRadioGroup(p, nome, caption);
-    g->SetDataSource(ds);
-    g->SetDataField(QString::fromLatin1(campo));
-    g->Values = valores;
-    g->SetItems(itens);
-    g->SetColumns(colunas);
-    return g;
 }
 
 ui::Panel* painel(QWidget* p, const QString& nome, int altura)

@@ -5,6 +5,7 @@
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Modalidade_Controles.h"
 
 #include "framework/U_NORVA.h"
 
@@ -22,6 +23,9 @@ namespace data = platform::data;
 namespace ui = platform::ui;
 
 namespace {
+
+using modalidade::edita;
+using modalidade::grupo;
 
 QString L(const char* s) { return QString::fromUtf8(s); }
 
@@ -130,28 +134,6 @@ ui::Label* rotulo(QWidget* p, const QString& nome, const QString& texto, int l, 
     auto* x = new ui::Label(p, nome, texto);
     ui::setBounds(x, l, t, w, 16);
     return x;
-}
-
-ui::DBEdit* edita(QWidget* p, const QString& nome, data::DataSource* ds, const char* campo, int l, int t, int w)
-{
-    auto* e = new ui::DBEdit(p, nome);
-    e->SetDataSource(ds);
-    e->SetDataField(QString::fromLatin1(campo));
-    ui::setBounds(e, l, t, w, 22);
-    ui::setColor(e, ui::clWindow);
-    return e;
-}
-
-ui::DBRadioGroup* grupo(QWidget* p, const QString& nome, const QString& caption, data::DataSource* ds, const char* campo,
-                        const QStringList& itens, const QStringList& valores, int colunas)
-{
-    auto* g = new ui::DBRadioGroup(p, nome, caption);
-    g->SetDataSource(ds);
-    g->SetDataField(QString::fromLatin1(campo));
-    g->Values = valores;
-    g->SetItems(itens);
-    g->SetColumns(colunas);
-    return g;
 }
 
 // A data-bound group's item chosen by the program: the field takes its value too.

@@ -181,9 +181,10 @@ void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeAfterOpen(data::DataSet& DataSe
                                                    - DataSet.FieldByName(QStringLiteral("VALOR_TOTAL_REJEITADO")).AsFloat();
     SpeedButton1->setEnabled(liquido - lancado > 0);
     const bool semLinhas = DataSet.IsEmpty();
-    // An open title keeps in its carteira value what no modality row pays yet.
+    // An open title keeps in its carteira value what no modality row pays yet; a title opened
+    // for viewing is never put into edit.
     static bool gravando = false;   // the save reopens the rows: once is enough
-    if (!gravando && campo("DATA_BAIXA").IsNull() && (semLinhas || liquido > 0)) {
+    if (AtivaOuDesativa && !gravando && campo("DATA_BAIXA").IsNull() && (semLinhas || liquido > 0)) {
         gravando = true;
         struct Fim {
             ~Fim() { gravando = false; }

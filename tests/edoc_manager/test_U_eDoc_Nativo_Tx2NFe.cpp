@@ -238,7 +238,10 @@ TEST_F(Tx2, AReturnRefersToTheBoughtNoteBeforeItsItems)
             {"INCLUIRPARTE=Nref", "refNFe_BA02=35261133444555000163550010000456781000045670", "SALVARPARTE=Nref",
              "INCLUIRITEM", "nItem_H02=1", "cProd_I02=BOB-7"},
             {"CFOP_I08=6202"},
-            {"SALVARITEM", "INCLUIRPARTE=YA", "TPAG_YA02=90", "VPAG_YA03=0.00", "SALVARPARTE=YA", "SALVAR"}}));
+            // The recipient's invoice addresses come between the payment and the end.
+            {"SALVARITEM", "INCLUIRPARTE=YA", "TPAG_YA02=90", "VPAG_YA03=0.00", "SALVARPARTE=YA"},
+            {"EmailDestinatario=faturamento@embalagenssul.com.br,logistica@embalagenssul.com.br"},
+            {"SALVAR"}}));
     EXPECT_EQ(conta(t, "INCLUIRPARTE=Nref"), 1);
 }
 

@@ -31,7 +31,8 @@ std::optional<Resposta> FakeManagerServer::enlatadaLote(const Requisicao& r) con
     const auto excecao = [&](const QString& motivo) {
         return texto(QStringLiteral("EXCEPTION") + d + QStringLiteral("EspdManException") + d + motivo);
     };
-    if (r.metodo == "POST" && r.caminho.endsWith("/nfe/envia")) {
+    // A request without the lot's file or the document's key gets the server's canned reply.
+    if (r.metodo == "POST" && r.caminho.endsWith("/nfe/envia") && !r.campo(QStringLiteral("arquivo")).isEmpty()) {
         static const QRegularExpression quebra(QStringLiteral("\r\n|\n|\r"));
         const QStringList linhas = r.campo(QStringLiteral("arquivo")).split(quebra);
         if (linhas.size() < 2 || !linhas[0].startsWith(QLatin1String("NumLote=")) || linhas[1] != QLatin1String("Formato=tx2"))
@@ -60,7 +61,7 @@ std::optional<Resposta> FakeManagerServer::enlatadaLote(const Requisicao& r) con
                                                   .join(d));
         return texto(saida.join(QStringLiteral("\r\n")));
     }
-    if (r.metodo == "GET" && r.caminho.endsWith("/nfe/xml")) {
+    if (r.metodo == "GET" && r.caminho.endsWith("/nfe/xml") && !r.parametro(QStringLiteral("ChaveNota")).isEmpty()) {
         std::lock_guard<std::mutex> l(m_);
         const QString chave = r.parametro(QStringLiteral("ChaveNota"));
         if (!documentos_.contains(chave)) return excecao(QStringLiteral("EspdManNFeHandleNotFoundException"));
