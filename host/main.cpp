@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
         if (walking) walkFailed = !walk::boletoWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::boletoRegistroWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::pdvWalk(c) || walkFailed;
+        if (walking) walkFailed = !walk::satWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::cteWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::expeditionWalk(c) || walkFailed;
         {

@@ -10,9 +10,14 @@
 namespace erp {
 
 inline constexpr int kSeedCupom = 7001;
+// The coupon of point of sale 1 to be issued as a CF-e through its SAT: a named customer, an
+// item with discounts and one with an increase, paid by a card operation, a typed card and cash.
+inline constexpr int kSeedCupomSat = 7002;
 
 struct LoginPontoDeVenda {
     QString host, porta, grupo, usuario, senha, delimitador = QStringLiteral("|");
+    // The port of point of sale 1's SAT server on that host; none when empty.
+    QString portaSat = QString();
 };
 
 // The company's CNPJ there (digits).

@@ -30,6 +30,8 @@ bool boletoWalk(Context& c);
 bool boletoRegistroWalk(Context& c);
 // Before the module is loaded too: a point of sale's NFC-e sent through the stand-in document server and cancelled.
 bool pdvWalk(Context& c);
+// Before the module is loaded too: that point of sale's coupon 302 issued as a CF-e through its station's SAT and cancelled.
+bool satWalk(Context& c);
 // Before the module is loaded too: company 3's romaneio through the document-manager server (a fake).
 // Not run yet: its send does not reach the authorised reply (the romaneio entry's login).
 bool managerWalk(Context& c);
@@ -69,6 +71,7 @@ inline constexpr const char* kSubjects[] = {
     "romaneio 503's NF-e sent and authorised; its boletos generated, stored, mailed and merged; the merged PDF read back",
     "\"Documentos\" on that note with its accounts on the registration service: registered at the demo's service, the PDFs stored",
     "a point of sale's coupon 301 sent as an NFC-e through the demo's document server, authorised and cancelled (the tape)",
+    "the point of sale's coupon 302 issued as a CF-e through its station's SAT (a stand-in server) and cancelled (the tape)",
     "\"Envia\" on the road CT-e 601 in typing, authorised by the demo tax authority; its DACTE previewed (first page as a PNG)",
     "romaneio 504's NF-e sent from the romaneio tab: its customer's expedition file queued by e-mail; a 27-item delivery receipt printed to a PDF",
     "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",

@@ -552,6 +552,19 @@ public:
                                                 const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
                                                 const QString& aJustificativa);
     // ---- end of voiding ----
+
+    // ---- CF-e SAT of a point of sale (U_eDoc_Nativo_SAT.cpp) ----
+    // Like the NFC-e operations: the caller hands over the point-of-sale connection and loads
+    // the parameters first (FtipoConexao says where the station's parameters are read).
+    U_NORVA::TRetornoManager EnviarCFeSAT(ui::ProgressLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                                          TTipoEnvioNFCe TipoEnvio, double id_Cupom);
+    // The SAT's state of the coupon recorded, or the coupon sent again when the SAT does not
+    // have it authorised or cancelled; true when it ends authorised (or the SAT had it so).
+    bool ReenviarCFe(ui::ProgressLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada, TTipoEnvioNFCe TipoEnvio,
+                     const QString& UserName, double idCupom);
+    void CancelarCFe(const QString& chave_Acesso, const QString& Justificativa, TTipoEnvioNFCe TipoEnvio,
+                     const QString& UserName, ui::ProgressLog* mmFita, double id_Cupom);
+    // ---- end of CF-e SAT ----
 };
 
 }  // namespace edoc_manager

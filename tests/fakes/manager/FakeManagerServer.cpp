@@ -274,6 +274,7 @@ Resposta FakeManagerServer::enlatada(const Requisicao& r) const
     if (std::optional<Resposta> cce = enlatadaCce(r)) return *cce;
     if (std::optional<Resposta> cupom = enlatadaPdv(r)) return *cupom;
     if (std::optional<Resposta> lote = enlatadaLote(r)) return *lote;
+    if (std::optional<Resposta> sat = enlatadaSat(r)) return *sat;
     const QString nenhum = QStringLiteral("Nenhum registro encontrado");
     if (c.endsWith("/consulta")) {
         // Filtro=chave=<key>, possibly followed by " and situacao=AUTORIZADA".

@@ -123,6 +123,20 @@ public:
     QStringList lote(const QString& numero) const;
     QStringList lotesRecebidos() const;
     // ---- end of NF-e lots ----
+    // ---- CF-e SAT of a station (FakeManagerSat.cpp) ----
+    // The server of a point of sale's SAT. A coupon sent (POST nfce/envia, the body the whole
+    // TX2 text encoded in one piece) is issued under its IdIntegracao with a key and a CF-e
+    // number of its own and answered "<protocol>|<key>|06000|<message>"; the offline consult
+    // by integration id (consulta=sat) answers the coupon's line, "06000" authorised or "07000"
+    // cancelled, or "Nenhum registro foi encontrado"; a cancellation (the one field
+    // "chavenota") of an authorised key makes it "07000". A text the SAT cannot read is refused
+    // with an EXCEPTION reply. The next SAT request can fail instead: an EXCEPTION reply, or
+    // its reply cut short after its second field (what it did, it did).
+    enum class FalhaSat { Nenhuma, Excecao, Cortada };
+    void proximaFalhaSat(FalhaSat falha);
+    // The key the SAT issued for an integration id; empty when it has none.
+    QString chaveSat(const QString& idIntegracao) const;
+    // ---- end of CF-e SAT ----
 
 private:
     void inicia();
@@ -154,6 +168,9 @@ private:
     QStringList resultadoCupom_{QStringLiteral("AUTORIZADA"), QStringLiteral("100"), QStringLiteral("Autorizado o uso da NFC-e")};
     mutable QMap<QString, QStringList> lotes_;   // lot number -> keys
     mutable QStringList ordemLotes_;
+    std::optional<Resposta> enlatadaSat(const Requisicao& r) const;
+    mutable QMap<QString, QStringList> cuponsSat_;   // integration id -> consult fields
+    mutable FalhaSat falhaSat_ = FalhaSat::Nenhuma;
 };
 
 // The login cookie line as the server expects it: the values as they are.
