@@ -4,6 +4,7 @@
 // NFC-e and authorised, then cancelled; the point of sale's tape shown after each. Nothing of
 // the module opens a point of sale, so the host does it before it loads the module.
 
+#include "walk/CaixaPdv.h"
 #include "walk/Walks.h"
 
 #include "edoc_manager/U_eDoc_Nativo.h"
@@ -35,41 +36,18 @@ bool pdvWalk(Context& c)
     fakes::manager::FakeManagerServer servidor({erp::cnpjPontoDeVenda(), QStringLiteral("LOJA"), QStringLiteral("caixa"), senha});
     erp::seedPontoDeVenda(*pdvConn, {QStringLiteral("127.0.0.1"), QString::number(servidor.porta()), QStringLiteral("LOJA"),
                                      QStringLiteral("caixa"), senha});
-    platform::data::Database db("Data_Base");
-    db.AdoptHandle(&c.conn);
-    platform::data::Database pdv(QString::fromLatin1(edoc_manager::BancoPontoDeVenda));
-    pdv.AdoptHandle(pdvConn.get());
-    erp::setSessionValue(c.conn, "EMPRESA", platform::data::Value(1.0));
-    auto* manager = platform::ui::CreateForm<TF_eDoc_Nativo>(nullptr);
-
     // The point of sale's window: the coupon and its tape.
-    auto caixa = std::make_unique<QWidget>();
-    caixa->setObjectName(QStringLiteral("F_PDV"));
-    caixa->setWindowTitle(QStringLiteral("PDV - Caixa 01"));
-    auto* layout = new QVBoxLayout(caixa.get());
-    layout->addWidget(new QLabel(QStringLiteral("Cupom 301 - R$ 172,40 - JOAO DA SILVA"), caixa.get()));
-    auto* fita = new platform::ui::ProgressLog(caixa.get(), QStringLiteral("mmFita"));
-    layout->addWidget(fita);
-    caixa->resize(720, 520);
-
-    struct Frees {
-        TF_eDoc_Nativo* f;
-        platform::data::Database& db;
-        platform::data::Database& pdv;
-        ~Frees()
-        {
-            f->Free();
-            pdv.ReleaseHandle();
-            db.ReleaseHandle();
-        }
-    } frees{manager, db, pdv};
+    CaixaPdv caixaPdv(c, *pdvConn, QStringLiteral("F_PDV"), QStringLiteral("PDV - Caixa 01"),
+                      QStringLiteral("Cupom 301 - R$ 172,40 - JOAO DA SILVA"));
+    TF_eDoc_Nativo* manager = caixaPdv.manager;
+    platform::ui::ProgressLog* fita = caixaPdv.fita;
 
     auto situacao = [conn = pdvConn.get()] {
         return erp::scalar(*conn, "SELECT SITUACAO FROM NORVA_PDV.CUPOM WHERE ID_CUPOM = :1", {erp::kSeedCupom}).toString();
     };
     const QString chave = erp::chaveCupomSeed(301);
     Walk& walk = c.walk;
-    QWidget* janela = caixa.get();
+    QWidget* janela = caixaPdv.janela.get();
     walk.then("the point of sale shows its coupon and loads its server parameters", [manager, janela] {
         janela->show();
         manager->setarParametrosEDocNFCe(1, edoc_manager::TTipoConexao::tcDBE, 1, edoc_manager::TOrigemEnvio_Log::oePDV);

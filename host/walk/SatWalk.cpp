@@ -3,20 +3,17 @@
 // station's SAT server a stand-in on loopback, coupon 302 issued and cancelled; the point of
 // sale's tape shown after each.
 
+#include "walk/CaixaPdv.h"
 #include "walk/Walks.h"
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/Erp.h"
 #include "erp/seed/SeedPdv.h"
 #include "fakes/manager/FakeManagerServer.h"
-#include "platform/data/Database.h"
-#include "platform/ui/Form.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QVBoxLayout>
 
 #include <cstdio>
 #include <memory>
@@ -48,33 +45,10 @@ bool satWalk(Context& c)
     erp::exec(*pdvConn, "UPDATE NORVA_PDV.PDV SET SAT_IP = '127.0.0.1', SAT_PORTA = :1 WHERE SEQUENCIAL_PDV = 1",
               {platform::data::Value(QString::number(servidorSat.porta()))});
 
-    platform::data::Database db("Data_Base");
-    db.AdoptHandle(&c.conn);
-    platform::data::Database pdv(QString::fromLatin1(edoc_manager::BancoPontoDeVenda));
-    pdv.AdoptHandle(pdvConn.get());
-    erp::setSessionValue(c.conn, "EMPRESA", platform::data::Value(1.0));
-    auto* manager = platform::ui::CreateForm<TF_eDoc_Nativo>(nullptr);
-
-    auto caixa = std::make_unique<QWidget>();
-    caixa->setObjectName(QStringLiteral("F_PDV_SAT"));
-    caixa->setWindowTitle(QStringLiteral("PDV - Caixa 01 - SAT"));
-    auto* layout = new QVBoxLayout(caixa.get());
-    layout->addWidget(new QLabel(QStringLiteral("Cupom 302 - R$ 170,90 - JOAO DA SILVA - CF-e SAT"), caixa.get()));
-    auto* fita = new platform::ui::ProgressLog(caixa.get(), QStringLiteral("mmFita"));
-    layout->addWidget(fita);
-    caixa->resize(720, 520);
-
-    struct Frees {
-        TF_eDoc_Nativo* f;
-        platform::data::Database& db;
-        platform::data::Database& pdv;
-        ~Frees()
-        {
-            f->Free();
-            pdv.ReleaseHandle();
-            db.ReleaseHandle();
-        }
-    } frees{manager, db, pdv};
+    CaixaPdv caixaPdv(c, *pdvConn, QStringLiteral("F_PDV_SAT"), QStringLiteral("PDV - Caixa 01 - SAT"),
+                      QStringLiteral("Cupom 302 - R$ 170,90 - JOAO DA SILVA - CF-e SAT"));
+    TF_eDoc_Nativo* manager = caixaPdv.manager;
+    platform::ui::ProgressLog* fita = caixaPdv.fita;
 
     auto cupom = [conn = pdvConn.get()](const char* coluna) {
         return erp::scalar(*conn, std::string("SELECT ") + coluna + " FROM NORVA_PDV.CUPOM WHERE ID_CUPOM = :1",
@@ -82,7 +56,7 @@ bool satWalk(Context& c)
             .toString();
     };
     Walk& walk = c.walk;
-    QWidget* janela = caixa.get();
+    QWidget* janela = caixaPdv.janela.get();
     walk.then("the point of sale shows its coupon 302 and loads its parameters", [manager, janela] {
         janela->show();
         manager->setarParametrosEDocNFCe(1, edoc_manager::TTipoConexao::tcDBE, 1, edoc_manager::TOrigemEnvio_Log::oePDV);

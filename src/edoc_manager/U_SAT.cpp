@@ -514,19 +514,17 @@ QStringList TSAT::campos(const QString& retorno) const
 QString TSAT::lerRetornoEnvioSAT(const QString& retorno)
 {
     const QStringList f = campos(retorno);
-    FProtocolo = f.value(0);
     FChave = f.value(1);
-    FStat = f.value(2);
-    FDescricao = f.mid(3).join(FDelimitador);
-    return FStat;
+    return lerProtocoloStatus(f, 2);
 }
 
-QString TSAT::lerRetornoCancelamentoSAT(const QString& retorno)
+QString TSAT::lerRetornoCancelamentoSAT(const QString& retorno) { return lerProtocoloStatus(campos(retorno), 1); }
+
+QString TSAT::lerProtocoloStatus(const QStringList& f, int status)
 {
-    const QStringList f = campos(retorno);
     FProtocolo = f.value(0);
-    FStat = f.value(1);
-    FDescricao = f.mid(2).join(FDelimitador);
+    FStat = f.value(status);
+    FDescricao = f.mid(status + 1).join(FDelimitador);
     return FStat;
 }
 
