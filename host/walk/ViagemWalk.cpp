@@ -123,7 +123,7 @@ bool viagemWalk(Context& c)
         walk.then("print into a PDF file", [pdf] { return printDialogToPdf(pdf); });
         walk.then("the PDF is written", [pdf] { return QFileInfo(pdf).size() > 0; });
         walk.then("close the preview", [] {
-            if (QWidget* p = window("F_Preview")) {
+            if (window("F_Preview")) {
                 later([] { click(window("F_Preview"), "B_Sair"); });
                 return false;
             }

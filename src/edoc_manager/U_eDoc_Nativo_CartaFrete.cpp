@@ -27,7 +27,8 @@ namespace {
 
 constexpr int kChaveImpressas = 5, kChaveAImprimir = 6;
 
-// The letters of the ticked CT-e (key 1) that are also under the key of the parameter.
+// The letters of the ticked CT-e (key 1) that are also under the key of the parameter; never a
+// letter to the company's own fleet (a carrier with the CNPJ of a company of the system).
 const char* const kCartaFrete = R"(SELECT CF.SEQUENCIAL_CARTA_FRETE, C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE SERIE_CTE,
        C.DATA_EMISSAO, C.EMITENTE_ID_ENTIDADE, C.VALOR_TOTAL_CARGA, VP.REGISTRO_CIOT,
        NVL(VP.VALOR_SEGURO, 0) VALOR_SEGURO, NVL(VP.VALOR_PEDAGIO, 0) VALOR_PEDAGIO, NVL(VP.VALOR_INSS, 0) VALOR_INSS,
@@ -78,7 +79,6 @@ const char* const kCartaFrete = R"(SELECT CF.SEQUENCIAL_CARTA_FRETE, C.ID_CTE, C
   LEFT JOIN NORVA_FIN.CIDADE CS ON CS.ID_CIDADE = S.ID_CIDADE
  WHERE C.ID_CTE IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)
    AND C.ID_CTE IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = :chave)
-   -- never a letter to the company's own fleet
    AND NOT EXISTS (SELECT 1 FROM NORVA_FIS.EMPRESA E2 WHERE E2.CGC = S.CGC_CPF)
  ORDER BY C.NUMERO_DOCUMENTO)";
 

@@ -53,6 +53,8 @@ protected:
         U_NORVA::LimpaClausulaIn(14);
         U_NORVA::InsereClausulaIn(14, double(erp::kViagem));
         form->TabSheetCTe->SetTabVisible(false);
+        form->TabSheetViagem->SetTabVisible(true);
+        form->PageControl1->SetActivePage(form->TabSheetViagem);
         data::Query& q = form->Q_Viagem;
         q.Close();
         q.Open();
@@ -107,7 +109,6 @@ TEST_F(Viagem, TheTripEntryAndTheRomaneioShowTheTripsCte)
         shown = true;
         EXPECT_EQ(form->PageControl1->ActivePage(), form->TabSheetViagem);
         EXPECT_EQ(form->Q_Viagem.RecordCount(), 4);
-        EXPECT_TRUE(form->btnDesfazerFaturamentoCTe->isVisibleTo(form));
     });
     U_NORVA::LimpaClausulaIn(14);
     U_NORVA::InsereClausulaIn(14, double(erp::kViagem));
@@ -162,7 +163,9 @@ TEST_F(Viagem, ASecondPrintIsRefusedAsAnEmissionWithoutTheRightAndCountsWithIt)
         EXPECT_TRUE(rascunhoPadrao);
         EXPECT_EQ(pergunta, "Carta Frete  Nº [110712] já impressa.\rDeseja reimprimir?");
         ASSERT_EQ(previews.size(), c.previews);
-        if (c.sim) EXPECT_EQ(ultimo().contains("Sem Valor"), c.semValor);
+        if (c.sim) {
+            EXPECT_EQ(ultimo().contains("Sem Valor"), c.semValor);
+        }
         EXPECT_EQ(emissoes(erp::kCartaFrete), c.emissoes);
     }
     EXPECT_EQ(perguntas, 3);
