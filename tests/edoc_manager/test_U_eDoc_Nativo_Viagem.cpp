@@ -266,8 +266,13 @@ TEST_F(Viagem, UndoingOnTheRomaneioUnlinksTheTripItEmpties)
     exec("UPDATE NORVA_FIS.CTE SET SITUACAO = 'D'");
     for (int cte : {erp::kCTeCartaCiot, erp::kCTeCarta, erp::kCTeFrota})
         exec("BEGIN NORVA_FIS.PKG_CTE.DESFATURAR_CTE(:1, :2); END;", {Value(erp::kViagem), Value(cte)});
+    // Opened on the romaneio: its notes, the first list of the form, carry no CT-e; the first
+    // row links the trip tab.
     form->TabSheetCTe->SetTabVisible(false);
-    form->vincularViagemRomaneio(erp::kViagemRomaneio);
+    U_NORVA::LimpaClausulaIn(14);
+    U_NORVA::InsereClausulaIn(14, double(erp::kViagemRomaneio));
+    form->Q_Romaneio.Open();
+    ASSERT_EQ(form->v_id_viagem_romaneio, erp::kViagem);
     ASSERT_EQ(form->Q_Viagem.RecordCount(), 1);
     form->Q_Viagem.Edit();
     form->Q_Viagem.FieldByName("SEL").SetAsInteger(1);
