@@ -228,7 +228,7 @@ static std::unique_ptr<report::Report> montaCartaFrete(TF_eDoc_Nativo& f)
 
         // The copy's notice.
         report::Memo& aviso = b.AddMemo({128, y + 21, 62, 14}, QString());
-        aviso.Font = fonte(6.5, true);
+        aviso.Font = fonte(6, true);
         aviso.Alignment = Qt::AlignHCenter | Qt::AlignTop;
         aviso.Stretch = false;
         (via == 0 ? f.ppMemo1 : via == 1 ? f.ppMemo2 : f.ppMemo3) = &aviso;
