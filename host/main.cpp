@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
         if (walking) walkFailed = !walk::satWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::cteWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::expeditionWalk(c) || walkFailed;
+        if (walking) walkFailed = !walk::viagemWalk(c) || walkFailed;
         {
             host::Module module(QString::fromUtf8(NORVA_MODULE_PATH));
             module.DBSync(*conn);

@@ -39,6 +39,8 @@ bool managerWalk(Context& c);
 bool cteWalk(Context& c);
 // Before the module is loaded too: a romaneio's note sent with its customer's expedition file queued; a delivery receipt printed.
 bool expeditionWalk(Context& c);
+// Before the module is loaded too: trip 9701's freight letter printed and reprinted; romaneio 509's carrier e-mail queued.
+bool viagemWalk(Context& c);
 
 // With the invoice list shown by the module.
 void invoiceWalk(Context& c);     // the detail: look, note something, save; an item's ICMS value
@@ -74,6 +76,7 @@ inline constexpr const char* kSubjects[] = {
     "the point of sale's coupon 302 issued as a CF-e through its station's SAT (a stand-in server) and cancelled (the tape)",
     "\"Envia\" on the road CT-e 601 in typing, authorised by the demo tax authority; its DACTE previewed (first page as a PNG)",
     "romaneio 504's NF-e sent from the romaneio tab: its customer's expedition file queued by e-mail; a 27-item delivery receipt printed to a PDF",
+    "trip 9701 on the trip tab: CT-e 712's freight letter printed to a PDF and reprinted as a \"Sem Valor\" draft; romaneio 509's twelve notes e-mailed to their carrier in two messages",
     "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",
     "the one-invoice report printed to a PDF and its text checked",
     "the e-document manager on an invoice's NF-e: a progress line, a refused send",

@@ -649,10 +649,16 @@ void TF_eDoc_Gerenciador::habilitaEdoc_Nfe_Cte(double sequencial_romaneio)
 
 void TF_eDoc_Gerenciador::vincularViagemRomaneio(double sequencial_romaneio)
 {
-    data::Query q(QStringLiteral("Data_Base"));
-    q.SQL.Add("SELECT V.ID_CTE_VIAGEM FROM NORVA_FIS.CTE_VIAGEM V");
-    q.SQL.Add(" WHERE V.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO ORDER BY V.ID_CTE_VIAGEM");
-    q.ParamByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).SetAsFloat(sequencial_romaneio);
+    data::Query& q = Q_VerificaFat_NFe_CTe;
+    if (q.SQL.Text().isEmpty()) {
+        q.DatabaseName = QStringLiteral("Data_Base");
+        q.SQL.Add("SELECT DISTINCT VP.ID_CTE_VIAGEM FROM NORVA_FIS.CTE_VIAGEM_PEDIDO VP");
+        q.SQL.Add("  JOIN NORVA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = VP.SEQUENCIAL_NOTA_SAIDA");
+        q.SQL.Add("  JOIN NORVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = NS.ID_NOTA_FISCAL");
+        q.SQL.Add(" WHERE N.SEQUENCIAL_ROMANEIO = :sequencial_romaneio ORDER BY VP.ID_CTE_VIAGEM");
+    }
+    q.Close();
+    q.ParamByName(QStringLiteral("sequencial_romaneio")).SetAsFloat(sequencial_romaneio);
     q.Open();
     if (q.IsEmpty()) return;
     v_id_viagem_romaneio = q.FieldByName(QStringLiteral("ID_CTE_VIAGEM")).AsFloat();

@@ -277,6 +277,8 @@ public:
     bool V_ValidaSigSifApuracaoFechamentoAbate = false, V_ExistGuiaRecolhimento = false;
     // The trip and romaneio the trip tab was linked to.
     double v_id_viagem_romaneio = 0, v_sequencial_romaneio_viagem = 0;
+    // The trips whose orders ship an outgoing note of the romaneio; rows while the link holds.
+    data::Query& Q_VerificaFat_NFe_CTe = Own<data::Query>(QStringLiteral("Q_VerificaFat_NFe_CTe"));
 
     // The pallet voucher of the selection's current note, previewed when the note shipped
     // pallets; any failure is left out (U_eDoc_Gerenciador_ValePallet.cpp).

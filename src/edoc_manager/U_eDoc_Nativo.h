@@ -565,6 +565,83 @@ public:
     void CancelarCFe(const QString& chave_Acesso, const QString& Justificativa, TTipoEnvioNFCe TipoEnvio,
                      const QString& UserName, ui::ProgressLog* mmFita, double id_Cupom);
     // ---- end of CF-e SAT ----
+public:
+    // ---- the trip tab (U_eDoc_Nativo_Viagem.cpp) ----
+    // The trip tab alone, on the trips the caller wrote under NORVA.CLAUSULA_IN key 14.
+    void gerenciarViagem() override;
+    // A romaneio row of another romaneio links the trip tab to that romaneio's trip.
+    void Q_RomaneioAfterScroll(data::DataSet& DataSet);
+    void btnDesfazerFaturamentoCTeClick(QObject* Sender);
+    // Undoes the invoicing of one CT-e: of the romaneio's trip when the manager is on a
+    // romaneio with a trip, else of the trip given.
+    void desfazerFaturamentoCTe(double id_cte_viagem, double id_cte);
+    void btnObservacoesViagemClick(QObject* Sender);
+    // Refuses (warning, data::Abort) an empty selection or a CT-e not in typing.
+    void verificaSelecaoObservacaoCTe(data::DataSet& query);
+    ui::Button *btnDesfazerFaturamentoCTe = nullptr, *btnObservacoesViagem = nullptr;
+    double v_sequencial_romaneio_selecionado = 0;
+
+    // ---- freight letters (U_eDoc_Nativo_CartaFrete.cpp) ----
+    // The letters of the ticked CT-e: printed without a dialog (true) or previewed; letters
+    // printed before go through the reprint control.
+    void imprimeCartaFrete(bool p_imprimir);
+    void reimprimirCartaFrete(bool imprimir);
+    void exibirCartaFreteImpressa(bool imprimir);
+    void registrarEmissaoCartaFrete(double sequencial_carta_frete);
+    // The entry notes of the letters of the last print that have none yet, by the database.
+    void geraNotaEntradaCartaFrete();
+    // The letter's notices, title and header for the letter being printed.
+    void ppCartaFreteBeforePrint();
+    void verificarCabecalhoCartaFrete();
+    void ppDetailBand7BeforePrint();
+    data::Query& Q_CartaFrete = Own<data::Query>(QStringLiteral("Q_CartaFrete"));
+    data::Query& Q_CartaFreteImpressa = Own<data::Query>(QStringLiteral("Q_CartaFreteImpressa"));
+    data::Query& qryImpressaocartaFrete = Own<data::Query>(QStringLiteral("qryImpressaocartaFrete"));
+    data::UpdateSql& updImpressaoCartaFrete = Own<data::UpdateSql>(QStringLiteral("updImpressaoCartaFrete"));
+    std::unique_ptr<platform::report::Report> ppCartaFrete;
+    platform::report::Memo *ppMemo1 = nullptr, *ppMemo2 = nullptr, *ppMemo3 = nullptr;
+    platform::report::Label *pplblcontrato = nullptr, *ppLabel278 = nullptr, *pplblSemValor1 = nullptr,
+                            *pplblSemValor2 = nullptr, *pplblSemValor3 = nullptr;
+    platform::report::Picture *ppLogoEmpresa = nullptr, *ppLogoEmpresa1 = nullptr, *ppLogoEmpresa2 = nullptr;
+    // The issuer's header of each copy (names, numbers, address and their captions) and the
+    // titles shown instead when the carrier's letters go without it.
+    std::vector<platform::report::Element*> cabecalhoCartaFrete, titulosSemCabecalho;
+    // The logos are loaded once for the life of the form.
+    bool logosCartaFreteCarregados = false;
+
+    // ---- fuelling orders of trips (U_eDoc_Nativo_Abastecimento.cpp) ----
+    void previewAbastecimentoViagem(bool p_imprimir);
+    void ppRViagemAbastecimentoBeforePrint();
+    void ppDetailBand12BeforePrint();
+    data::Query& Q_CTE_Viagem_Abastecimento = Own<data::Query>(QStringLiteral("Q_CTE_Viagem_Abastecimento"));
+    std::unique_ptr<platform::report::Report> ppRViagemAbastecimento;
+    platform::report::Picture* ppImage1 = nullptr;
+    platform::report::Line* ppLinhaDivisoria = nullptr;
+
+    // ---- the DACTE conference report's documents, services and vehicles (U_eDoc_Nativo_DacteConferenciaBandas.cpp) ----
+    void adicionarBandasDacteConferencia(platform::report::Report& relatorio);
+    void ppHeaderBand1BeforePrint();
+    void ppDetailBand4BeforePrint();
+    void ppDetailBand6BeforePrint(platform::report::Band& banda);
+    void Q_DacteConferenciaAfterOpen(data::DataSet& DataSet);
+    data::Query& Q_DocDacte = Own<data::Query>(QStringLiteral("Q_DocDacte"));
+    data::Query& Q_ServicoDacte = Own<data::Query>(QStringLiteral("Q_ServicoDacte"));
+    data::Query& Q_DacteTransportador = Own<data::Query>(QStringLiteral("Q_DacteTransportador"));
+
+    // ---- the carriers' e-mail of a romaneio's notes (U_eDoc_Nativo_EmailTransportadora.cpp) ----
+    // One notification per romaneio (in parts of ten notes) and address of each carrier that
+    // asks for it, with the XML and DANFE of the selection's notes of the part attached.
+    void EnviarEmailTransportadora(data::Query& selecao);
+    data::Query& Q_Transportadora = Own<data::Query>(QStringLiteral("Q_Transportadora"));
+    data::Query& qryAutoTexto = Own<data::Query>(QStringLiteral("qryAutoTexto"));
+    data::Query& Q_DadosEmailTransp = Own<data::Query>(QStringLiteral("Q_DadosEmailTransp"));
+
+private:
+    // Made once by the constructor.
+    void criarAbaViagem();
+    void criarCartaFrete();
+    void criarAbastecimentoViagem();
+    void criarEmailTransportadora();
 };
 
 }  // namespace edoc_manager

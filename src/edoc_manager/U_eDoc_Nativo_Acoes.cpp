@@ -270,7 +270,7 @@ void TF_eDoc_Nativo::btnReenviaClick(QObject*)
 {
     reenviarEmailFacade();
     if (PageControl1->ActivePage() == TabSheetRomaneio) {
-        etapaNaoDisponivel(QStringLiteral("E-mail da transportadora"));
+        EnviarEmailTransportadora(*selecionarNFe());
         enviarArquivosExpedicao(*selecionarNFe());
     }
 }

@@ -23,9 +23,12 @@ std::unique_ptr<report::Report> TF_eDoc_Nativo::montaDacteConferencia(report::Pi
         Q_DacteConferencia.SQL.Add("       C.REMETENTE_RAZAO_SOCIAL, C.EXPEDIDOR_RAZAO_SOCIAL, C.RECEBEDOR_RAZAO_SOCIAL,");
         Q_DacteConferencia.SQL.Add("       C.DESTINATARIO_RAZAO_SOCIAL, NVL(C.TOMADOR_RAZAO_SOCIAL, C.NOME_TOMADOR) TOMADOR,");
         Q_DacteConferencia.SQL.Add("       C.VALOR_PRESTACAO_SERVICO_TOTAL VALOR_PREST_SERVICO_TOTAL, C.VALOR_TOTAL_CARGA,");
-        Q_DacteConferencia.SQL.Add("       C.OBSERVACOES_GERAIS");
+        Q_DacteConferencia.SQL.Add("       C.OBSERVACOES_GERAIS,");
+        Q_DacteConferencia.SQL.Add("       D.ICMS_BASE_CALCULO, D.ICMS_ALIQUOTA, D.ICMS_ALIQUOTA_REDUCAO, D.ICMS_VALOR,");
+        Q_DacteConferencia.SQL.Add("       D.CTESUB_VALOR_DOCUMENTO, D.VALOR_PRESTACAO_SERV_RECEBER");
         Q_DacteConferencia.SQL.Add("  FROM NORVA_FIS.CTE C");
         Q_DacteConferencia.SQL.Add("  JOIN NORVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = C.CODIGO_EMPRESA");
+        Q_DacteConferencia.SQL.Add("  LEFT JOIN NORVA_FIS.CTE_DADOS D ON D.ID_CTE = C.ID_CTE");
         Q_DacteConferencia.SQL.Add(" WHERE C.ID_CTE IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI");
         Q_DacteConferencia.SQL.Add("                     WHERE CI.CHAVE = CASE WHEN :manual = 1 THEN 25 ELSE 5 END)");
         Q_DacteConferencia.SQL.Add(" ORDER BY C.NUMERO_DOCUMENTO, C.ID_CTE");
@@ -94,6 +97,7 @@ std::unique_ptr<report::Report> TF_eDoc_Nativo::montaDacteConferencia(report::Pi
             }
         }
     };
+    adicionarBandasDacteConferencia(*r);
     return r;
 }
 

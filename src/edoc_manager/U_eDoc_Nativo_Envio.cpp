@@ -81,7 +81,7 @@ void TF_eDoc_Nativo::enviarNFeSelecionadas(data::Query& query)
         exibirLog(QString::fromUtf8(e.what()), ui::clRed);
     }
     if (romaneio) {
-        etapaNaoDisponivel(QStringLiteral("E-mail da transportadora"));
+        EnviarEmailTransportadora(*selecionarNFe());
         enviarArquivosExpedicao(*selecionarNFe());
     }
 }
