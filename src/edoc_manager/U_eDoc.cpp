@@ -260,19 +260,6 @@ void TF_eDoc::setarParametrosEDoc(const QVariant& cnpj)
     }
 }
 
-QString TF_eDoc::retornaModoCTe()
-{
-    const QString r = IdHTTP1.get(QStringLiteral("/ManagerAPIWeb/cte/modo?getconfig"));
-    IdHTTP1.validaException(r);
-    const QString maiusculo = r.toUpper();
-    if (!maiusculo.contains(QLatin1String("MODOOPERACAO=FSDA"))) return QStringLiteral("NORMAL");
-    const qsizetype a = maiusculo.indexOf(QLatin1String("AMBIENTE="));
-    lblAmbiente->setText(a >= 0 && r.mid(a + 9, 1) == QLatin1String("2") ? QStringLiteral("Homologação") : QStringLiteral("Produção"));
-    comboModo->SetItemIndex(1);
-    GroupBoxMotivoContingencia->setVisible(true);
-    return QStringLiteral("CONTINGENCIA");
-}
-
 void TF_eDoc::carregarModoManager()
 {
     try {

@@ -41,8 +41,6 @@ public:
     // The server's emission mode when the form shows; an unreachable or refusing server
     // leaves the form without control of the documents (FSemControle).
     void carregarModoManager();
-    // "CONTINGENCIA" or "NORMAL": the CT-e side's mode at the server.
-    QString retornaModoCTe();
     QString ServerURL() const { return IdHTTP1.ServerURL(); }
     QString delimitador() const { return IdHTTP1.Delimitador(); }
     // The server cannot be reached: send, resolve and cancel are refused.
