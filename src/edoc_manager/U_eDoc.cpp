@@ -146,6 +146,7 @@ TF_eDoc::TF_eDoc(QObject* owner) : TF_eDoc_Gerenciador(owner, QStringLiteral("F_
         const QString nome = b->text();
         b->OnClick = [this, nome](QObject*) { indisponivel(nome); };
     }
+    btnInutiliza->OnClick = ui::method(this, &TF_eDoc::btnInutilizaClick);
     OnCloseQuery = [this](QObject* s, bool& pode) { FormCloseQuery(s, pode); };
     criarPainelFalhaComunicacao();
 }

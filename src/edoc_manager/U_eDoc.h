@@ -31,6 +31,8 @@ public:
     void btnEnviaClick(QObject* Sender);
     void btnResolveClick(QObject* Sender);
     void btnCancelaClick(QObject* Sender);
+    // "Inutiliza": the CT-e voiding dialog on the CT-e and trip pages (U_eDoc_Inutilizacao.cpp).
+    void btnInutilizaClick(QObject* Sender);
 
     // ---- the session with the server ----
     // Reads the company's server settings (of the current row of the first list that has

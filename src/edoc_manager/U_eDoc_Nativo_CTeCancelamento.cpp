@@ -15,6 +15,9 @@
 
 #include <QDir>
 
+#include <functional>
+#include <memory>
+
 namespace edoc_manager {
 
 namespace {
@@ -126,7 +129,9 @@ bool TF_eDoc_Nativo::documentoEmitidoForaSistema(int id_cte)
 void TF_eDoc_Nativo::cancelarCTe(int id_cte)
 {
     abrirCancelamentoCTe(id_cte);
-    const auto campo = [this](const char* nome) { return Q_CancelamentoCTe.FieldByName(QString::fromLatin1(nome)); };
+    const auto campo = [this](const char* nome) -> data::Field& {
+        return Q_CancelamentoCTe.FieldByName(QString::fromLatin1(nome));
+    };
     if (Q_CancelamentoCTe.IsEmpty() || campo("SITUACAO").AsString() != QLatin1String("A")) {
         aviso(QStringLiteral("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!"));
         return;
