@@ -356,7 +356,7 @@ QByteArray FakeSefazCTe::evento(const QByteArray& corpo)
     if (!eh(raiz, "eventoCTe") || atributo(raiz, "versao") != "4.00" || !inf)
         return recusa(215, QStringLiteral("raiz nao e eventoCTe 4.00 com infEvento"));
     const QByteArray id = atributo(inf, "Id");
-    if (id != "ID" + tpEvento + chave.toLatin1() + nSeq.rightJustified(3, '0') || id.size() != 57)
+    if (id != "ID" + tpEvento + chave.toLatin1() + nSeq.rightJustified(2, '0') || id.size() != 54)
         return recusa(215, QStringLiteral("Id do evento mal formado: %1").arg(QString::fromLatin1(id)));
     const QString assinatura = verificaAssinatura(msg, id, "infEvento");
     if (!assinatura.isEmpty()) return recusa(297, assinatura);

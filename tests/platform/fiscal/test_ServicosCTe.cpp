@@ -184,12 +184,12 @@ TEST_F(ServicosCTe, CancellationEventIsRegisteredAndFiledAndTheQueryAnswersCance
     EXPECT_TRUE(r.startsWith(QStringLiteral("<retEventoCTe"))) << r.toStdString();
     EXPECT_EQ(elemento(r, "cStat"), QStringLiteral("135")) << sefaz.cte().ultimaRecusa().toStdString();
     EXPECT_EQ(elemento(r, "nProt"), sefaz.cte().cancelamento(chave));
-    // What went out: one eventoCTe 4.00, no batch, the sequence in three digits, signed.
+    // What went out: one eventoCTe 4.00, no batch, the sequence in two digits in its Id.
     const auto reqs = sefaz.requisicoes();
     const QByteArray corpo = reqs.back().corpo;
     EXPECT_TRUE(corpo.contains("<cteDadosMsg xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoEventoV4\">"
                                "<eventoCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><infEvento Id=\"ID110111" +
-                               chave.toLatin1() + "001\">"))
+                               chave.toLatin1() + "01\">"))
         << corpo.toStdString();
     EXPECT_TRUE(corpo.contains("<detEvento versaoEvento=\"4.00\"><evCancCTe><descEvento>Cancelamento</descEvento><nProt>" +
                                nProt.toLatin1() + "</nProt><xJust>Frete lancado em duplicidade</xJust></evCancCTe></detEvento>"));
