@@ -91,13 +91,7 @@ TF_Inutilizacao_CTe::TF_Inutilizacao_CTe(QObject* owner) : TF_DetailGrid5(owner,
     grdInutilizacoes = new ui::DBGrid(this, QStringLiteral("grdInutilizacoes"));
     ui::setAlign(grdInutilizacoes, ui::Align::Client);
     grdInutilizacoes->SetDataSource(&DS_Inutilizacoes);
-    grdInutilizacoes->AddColumn(QStringLiteral("SERIE"), QStringLiteral("Série"), 50);
-    grdInutilizacoes->AddColumn(QStringLiteral("NUMERO_INICIAL"), QStringLiteral("Faixa Inicial"), 80);
-    grdInutilizacoes->AddColumn(QStringLiteral("NUMERO_FINAL"), QStringLiteral("Faixa Final"), 80);
-    grdInutilizacoes->AddColumn(QStringLiteral("MOTIVO_FORMATADO"), QStringLiteral("Motivo"), 300);
-    grdInutilizacoes->AddColumn(QStringLiteral("DATA_CRIACAO"), QStringLiteral("Data"), 130);
-    grdInutilizacoes->AddColumn(QStringLiteral("NUMERO_PROTOCOLO"), QStringLiteral("Protocolo"), 120);
-    grdInutilizacoes->AddColumn(QStringLiteral("USUARIO_CRIACAO"), QStringLiteral("Usuário"), 100);
+    ColunasInutilizacoes(*grdInutilizacoes);
 
     Q_Empresa.SQL.Add("SELECT E.CODIGO_EMPRESA, E.RAZAO_SOCIAL FROM NORVA_FIS.EMPRESA E");
     Q_Empresa.SQL.Add(" WHERE E.CODIGO_EMPRESA IN (SELECT EP.CODIGO_EMPRESA FROM NORVA.EMPRESAS_PERMITIDAS EP)");
@@ -218,10 +212,7 @@ void TF_Inutilizacao_CTe::atualizaGrid()
 
 void TF_Inutilizacao_CTe::B_GravaClick(QObject*)
 {
-    if (ui::application().MessageBox(QStringLiteral("Deseja realmente Inutilizar essa faixa de numeração?"),
-                                     QStringLiteral("Confirmação"), ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
-        return;
-    inutiliza();
+    if (ConfirmaInutilizacao()) inutiliza();
 }
 
 void TF_Inutilizacao_CTe::inutiliza()
@@ -229,17 +220,8 @@ void TF_Inutilizacao_CTe::inutiliza()
     const QString ini = edtFaixaInicial->Text().trimmed(), fin = edtFaixaFinal->Text().trimmed();
     const QString serie = edtSerie->Text().trimmed(), motivo = edtMotivo->Text();
     const QString emissor = idEntidadeEmit_ == 0 ? QString() : QString::number(idEntidadeEmit_, 'f', 0);
-    if (const auto falha = VerificaFaixaInutilizacao(ini, fin, serie, motivo, emissor)) {
-        ui::MessageDlg(falha->mensagem, falha->aviso ? ui::MsgDlgType::Warning : ui::MsgDlgType::Error, ui::mbOK);
-        return;
-    }
-    try {
-        executarInutilizacao(ini, fin, empresa(), serie, motivo);
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw data::DataError(QStringLiteral("Problemas ao Inutilizar numeração!\r") + QString::fromUtf8(e.what()));
-    }
+    InutilizaFaixa(VerificaFaixaInutilizacao(ini, fin, serie, motivo, emissor),
+                   [&] { executarInutilizacao(ini, fin, empresa(), serie, motivo); });
 }
 
 void TF_Inutilizacao_CTe::executarInutilizacao(const QString& inicial, const QString& final, double empresa,
@@ -262,14 +244,7 @@ void TF_Inutilizacao_CTe::executarInutilizacao(const QString& inicial, const QSt
             erro(QString::fromUtf8(kAvisoSefaz));
             return;
         }
-        TLoginManager login;
-        login.host = q.FieldByName(QStringLiteral("EDOC_HOST")).AsString();
-        login.porta = q.FieldByName(QStringLiteral("EDOC_PORTA")).AsString();
-        login.cnpj = cnpj;
-        login.grupo = q.FieldByName(QStringLiteral("EDOC_GRUPO")).AsString();
-        login.usuario = q.FieldByName(QStringLiteral("EDOC_USUARIO")).AsString();
-        login.senha = q.FieldByName(QStringLiteral("EDOC_SENHA")).AsString();
-        IdHTTP1.configura(login);
+        IdHTTP1.configura(LoginInutilizacao(q, cnpj));
         QList<QPair<QString, QString>> campos;
         QString arquivo;
         for (const auto& [nome, valor] : {std::pair{QStringLiteral("Ano"), ano}, std::pair{QStringLiteral("cnpj"), cnpj},
@@ -287,7 +262,7 @@ void TF_Inutilizacao_CTe::executarInutilizacao(const QString& inicial, const QSt
     } catch (const data::Abort&) {
         throw;
     } catch (const std::exception& e) {
-        erro(QStringLiteral("Problemas ao inutilizar faixa de numeração!\r") + QString::fromUtf8(e.what()));
+        FalhaInutilizacao(e);
     }
 }
 
