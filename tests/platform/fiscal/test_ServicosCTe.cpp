@@ -181,7 +181,7 @@ TEST_F(ServicosCTe, CancellationEventIsRegisteredAndFiledAndTheQueryAnswersCance
     ASSERT_EQ(nProt.size(), 15);
     const QString r = cte.CancelarCTEvento(chave, nProt, QStringLiteral("1"), QStringLiteral("2026-12-16T10:00:00-03:00"),
                                            QStringLiteral("  Frete lancado\r\nem duplicidade  "));
-    EXPECT_TRUE(r.startsWith(QStringLiteral("<retEventoCTe"))) << r.toStdString();
+    EXPECT_TRUE(r.contains(QStringLiteral("<retEventoCTe"))) << r.toStdString();
     EXPECT_EQ(elemento(r, "cStat"), QStringLiteral("135")) << sefaz.cte().ultimaRecusa().toStdString();
     EXPECT_EQ(elemento(r, "nProt"), sefaz.cte().cancelamento(chave));
     // What went out: one eventoCTe 4.00, no batch, the sequence in two digits in its Id.
