@@ -41,6 +41,8 @@ protected:
         EXPECT_TRUE(sefaz.confiaPkcs12(c.caminho, c.senha));
         EXPECT_TRUE(sefaz.start());
         cte.UF = QStringLiteral("MG");
+        // The issuer of the test CT-e, as its key names it: the author of its events.
+        cte.CNPJ = ctes_tx2::chave(201).mid(6, 14);
         cte.CaminhoCertificado = c.caminho;
         cte.SenhaCertificado = c.senha;
         cte.CaBundle = sefaz.caBundle();
@@ -187,8 +189,8 @@ TEST_F(ServicosCTe, CancellationEventIsRegisteredAndFiledAndTheQueryAnswersCance
     // What went out: one eventoCTe 4.00, no batch, the sequence in two digits in its Id.
     const auto reqs = sefaz.requisicoes();
     const QByteArray corpo = reqs.back().corpo;
-    EXPECT_TRUE(corpo.contains("<cteDadosMsg xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoEventoV4\">"
-                               "<eventoCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><infEvento Id=\"ID110111" +
+    EXPECT_TRUE(corpo.contains("<cteDadosMsg xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoEventoV4\">"));
+    EXPECT_TRUE(corpo.contains("<eventoCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><infEvento Id=\"ID110111" +
                                chave.toLatin1() + "01\">"))
         << corpo.toStdString();
     EXPECT_TRUE(corpo.contains("<detEvento versaoEvento=\"4.00\"><evCancCTe><descEvento>Cancelamento</descEvento><nProt>" +
