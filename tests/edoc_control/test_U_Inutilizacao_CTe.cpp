@@ -24,8 +24,8 @@ namespace ui = platform::ui;
 
 namespace {
 
-constexpr int kPropria = 995001, kOutra = 995002;
-const char* const kOutraCnpj = "11222333000181";
+constexpr int kPropria = 7760001, kOutra = 7760002;
+const char* const kOutraCnpj = "44555666000177";
 
 class InutilizacaoCTe : public testsupport::ErpFixture {
 protected:
@@ -154,7 +154,7 @@ TEST_F(InutilizacaoCTe, BadEntriesAndTheCompanysModeRefuseBeforeAnythingIsSent)
         {{"0", "1", "5", "6", "Numeracao pulada na emissao"}, "O Emitente deve ser preenchido!"},
         {{QString::number(kPropria), "1", "6", "5", "Numeracao pulada na emissao"},
          "O campo faixa inicial não pode ser maior que o campo faixa final!"},
-        {{QString(), "1", "5", "6", "Motivo curto 14"}, "O Campo motivo deve ser preenchido e ter mais de 15 caracteres!"},
+        {{QString(), "1", "5", "6", "Motivo curto."}, "O Campo motivo deve ser preenchido e ter mais de 15 caracteres!"},
     };
     std::vector<Entrada> entradas;
     QStringList esperado;
