@@ -8,6 +8,8 @@
 //                                  NUMERO_BOLETO follow the last number drawn
 //   NORVA_FIN.PKG_TITULO_RECEBER.VALOR_ABERTO(seq, data)
 //                                  the title's value; 0 once settled
+//   NORVA_FIN.PKG_TITULO_RECEBER.VALOR_RECEBIDO_TODOS(seq)
+//                                  what was received on the title: its value once settled, else 0
 //   NORVA_FIN.PKG_TITULO_RECEBER.VALOR_ATUALIZADO(seq, data)
 //                                  the open value plus, after the due date, the fine
 //                                  percentage and the daily interest by days late
@@ -103,6 +105,13 @@ void install(Connection& conn)
           [](RoutineCall& c) { c.result = Value(aberto(c.connection, num(c.arg(0)))); });
     r.add("NORVA_FIN.PKG_TITULO_RECEBER.VALOR_ATUALIZADO",
           [](RoutineCall& c) { c.result = Value(atualizado(c.connection, num(c.arg(0)), c.arg(1))); });
+    r.add("NORVA_FIN.PKG_TITULO_RECEBER.VALOR_RECEBIDO_TODOS", [](RoutineCall& c) {
+        const Value v = scalar(c.connection,
+                               "SELECT CASE WHEN DATA_BAIXA IS NULL THEN 0 ELSE NVL(VALOR, 0) END FROM NORVA_FIN.TITULO_RECEBER "
+                               "WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                               {Value(num(c.arg(0)))});
+        c.result = Value(v.isNull() ? 0.0 : v.toDouble());
+    });
     r.add("NORVA_FIN.PARCELA", [](RoutineCall& c) {
         const Value p = scalar(c.connection,
                                "SELECT NVL(PARCELA, 1) FROM NORVA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :1",

@@ -1,6 +1,7 @@
 // "Envia" on a CT-e: the demo's road CT-e in typing, on the manager's CT-e tab, sent to the
 // demo's tax authority and authorised; its DACTE previewed from the stored cteProc, the first
-// page written as a PNG. Like the boleto walk, the host shows the manager itself before it
+// page written as a PNG; then cancelled by its event ("Cancela", the justification typed, the
+// progress box's registration as a PNG). Like the boleto walk, the host shows the manager itself before it
 // loads the module; the CT-e component is pointed at the authority through the host
 // program's cteConfig.ini, taken out again at the end.
 
@@ -13,6 +14,7 @@
 #include "erp/seed/SeedCTe.h"
 #include "framework/U_NORVA.h"
 #include "platform/data/Database.h"
+#include "fakes/sefaz/FakeSefazCTe.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,7 +52,7 @@ struct ConfigCTe {
         QFile f(tabela);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
         for (const char* uf : kUFs) f.write(QByteArray("uf ") + uf + " DEMO\n");
-        for (const char* s : {"CTeRecepcaoSinc", "CTeConsulta", "CTeStatusServico"})
+        for (const char* s : {"CTeRecepcaoSinc", "CTeConsulta", "CTeStatusServico", "CTeRecepcaoEvento"})
             f.write(("ws DEMO 2 " + QString::fromLatin1(s) + " " + sefaz.urlCTe(QString::fromLatin1(s)) + "\n").toUtf8());
         f.close();
         QSettings ini(arquivo, QSettings::IniFormat);
@@ -98,7 +100,8 @@ bool cteWalk(Context& c)
     }
     // A database walked before: the CT-e is typed again.
     erp::exec(c.conn, "UPDATE NORVA_FIS.CTE SET SITUACAO = 'D', FORMA_EMISSAO = 1, NUMERO_PROTOCOLO = NULL, "
-                      "DATA_AUTORIZACAO = NULL, ARQUIVO_CTE = NULL WHERE ID_CTE = :1",
+                      "DATA_AUTORIZACAO = NULL, ARQUIVO_CTE = NULL, NUMERO_PROTOCOLO_CANCELAMENTO = NULL, "
+                      "JUSTIFICATIVA_CANCELAMENTO = NULL, XML_CANCELAMENTO = NULL, DATA_CANCELAMENTO = NULL WHERE ID_CTE = :1",
               {Value(erp::kCTeRodoviario)});
     U_NORVA::LimpaClausulaIn(15);
     U_NORVA::InsereClausulaIn(15, double(erp::kCTeRodoviario));
@@ -151,6 +154,36 @@ bool cteWalk(Context& c)
     walk.then("the DACTE was opened", [abertosAntes] {
         return int(openedFiles().size()) > abertosAntes && QFileInfo(openedFiles().back()).fileName().startsWith("Dactes");
     });
+    walk.then("tick the authorised CT-e, press \"Cancela\" and confirm", [manager, &walk] {
+        platform::data::Query& q = manager->Q_Cte;
+        if (!q.Active() || !q.Locate("ID_CTE", {Value(double(erp::kCTeRodoviario))})) return false;
+        if (q.FieldByName("SEL").AsInteger() != 1) {
+            q.Edit();
+            q.FieldByName("SEL").SetAsInteger(1);
+            q.Post();
+        }
+        walk.yesToNext();
+        later([manager] { manager->btnCancela->Click(); });
+        return true;
+    });
+    walk.then("the cancellation dialog asks for the justification", [] {
+        QWidget* d = window("F_eDocNFeCancelamento");
+        if (!d) return false;
+        typeInto(d, "MemoJustificativaCancelamento", QStringLiteral("Frete lancado em duplicidade"), true);
+        return true;
+    });
+    walk.then("confirm the justification (OK)", [] {
+        QWidget* d = window("F_eDocNFeCancelamento");
+        if (!d) return false;
+        later([d] { click(d, "B_Sair"); });
+        return true;
+    });
+    walk.then("the progress box shows the cancellation registered", [manager, texto] {
+        if (window("F_eDocNFeCancelamento")) return false;
+        *texto = progresso(manager);
+        return texto->contains(QStringLiteral("Evento registrado e vinculado a CT-e"));
+    });
+    c.shot("cte-cancelled");
     walk.then("close the manager (Esc)", [] {
         later([] {
             if (QWidget* m = window("F_eDoc_Nativo")) press(m, Qt::Key_Escape);
@@ -163,12 +196,17 @@ bool cteWalk(Context& c)
         return false;
     }
 
-    const QString situacao =
-        erp::scalar(c.conn, "SELECT SITUACAO FROM NORVA_FIS.CTE WHERE ID_CTE = :1", {Value(erp::kCTeRodoviario)}).toString();
-    const QString protocolo =
-        erp::scalar(c.conn, "SELECT NUMERO_PROTOCOLO FROM NORVA_FIS.CTE WHERE ID_CTE = :1", {Value(erp::kCTeRodoviario)}).toString();
-    if (situacao != QLatin1String("A") || protocolo.isEmpty()) {
-        std::fprintf(stderr, "The CT-e was not authorised (situation %s):\n%s\n", qPrintable(situacao), qPrintable(*texto));
+    const auto coluna = [&c](const char* nome) {
+        return erp::scalar(c.conn, std::string("SELECT ") + nome + " FROM NORVA_FIS.CTE WHERE ID_CTE = :1",
+                           {Value(erp::kCTeRodoviario)})
+            .toString();
+    };
+    const QString situacao = coluna("SITUACAO"), protocolo = coluna("NUMERO_PROTOCOLO");
+    const QString cancelamento = coluna("NUMERO_PROTOCOLO_CANCELAMENTO");
+    if (situacao != QLatin1String("C") || protocolo.isEmpty() || cancelamento.isEmpty() ||
+        cancelamento != autoridade->sefaz.cte().cancelamento(erp::chaveCTeDemo(c.conn, erp::kCTeRodoviario - 4000))) {
+        std::fprintf(stderr, "The CT-e was not authorised and cancelled (situation %s):\n%s\n", qPrintable(situacao),
+                     qPrintable(*texto));
         return false;
     }
     const QString dacte = openedFiles().back();
@@ -181,7 +219,8 @@ bool cteWalk(Context& c)
         return false;
     }
     c.addShot(png + QStringLiteral(".png"));
-    std::printf("CT-e 601 authorised, protocol %s; its DACTE %s\n", qPrintable(protocolo), qPrintable(dacte));
+    std::printf("CT-e 601 authorised, protocol %s; its DACTE %s; cancelled, protocol %s\n", qPrintable(protocolo),
+                qPrintable(dacte), qPrintable(cancelamento));
     return true;
 }
 

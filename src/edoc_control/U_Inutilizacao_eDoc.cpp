@@ -72,6 +72,56 @@ QPair<QString, QString> SeparaProtocoloInutilizacao(const QString& retorno)
     return {protocolo, branco < 0 ? QString() : r.mid(branco + 1)};
 }
 
+void ColunasInutilizacoes(ui::DBGrid& g)
+{
+    g.AddColumn(QStringLiteral("SERIE"), QStringLiteral("Série"), 50);
+    g.AddColumn(QStringLiteral("NUMERO_INICIAL"), QStringLiteral("Faixa Inicial"), 80);
+    g.AddColumn(QStringLiteral("NUMERO_FINAL"), QStringLiteral("Faixa Final"), 80);
+    g.AddColumn(QStringLiteral("MOTIVO_FORMATADO"), QStringLiteral("Motivo"), 300);
+    g.AddColumn(QStringLiteral("DATA_CRIACAO"), QStringLiteral("Data"), 120);
+    g.AddColumn(QStringLiteral("NUMERO_PROTOCOLO"), QStringLiteral("Protocolo"), 110);
+    g.AddColumn(QStringLiteral("USUARIO_CRIACAO"), QStringLiteral("Usuário"), 100);
+}
+
+bool ConfirmaInutilizacao()
+{
+    return ui::application().MessageBox(QStringLiteral("Deseja realmente Inutilizar essa faixa de numeração?"),
+                                        QStringLiteral("Confirmação"), ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
+}
+
+void InutilizaFaixa(const std::optional<TFalhaFaixa>& falha, const std::function<void()>& executa)
+{
+    if (falha) {
+        ui::MessageDlg(falha->mensagem, falha->aviso ? ui::MsgDlgType::Warning : ui::MsgDlgType::Error, ui::mbOK);
+        return;
+    }
+    try {
+        executa();
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw data::DataError(QStringLiteral("Problemas ao Inutilizar numeração!\r") + QString::fromUtf8(e.what()));
+    }
+}
+
+TLoginManager LoginInutilizacao(data::DataSet& q, const QString& cnpj)
+{
+    TLoginManager login;
+    login.host = q.FieldByName(QStringLiteral("EDOC_HOST")).AsString();
+    login.porta = q.FieldByName(QStringLiteral("EDOC_PORTA")).AsString();
+    login.cnpj = cnpj;
+    login.grupo = q.FieldByName(QStringLiteral("EDOC_GRUPO")).AsString();
+    login.usuario = q.FieldByName(QStringLiteral("EDOC_USUARIO")).AsString();
+    login.senha = q.FieldByName(QStringLiteral("EDOC_SENHA")).AsString();
+    return login;
+}
+
+void FalhaInutilizacao(const std::exception& e)
+{
+    ui::MessageDlg(QStringLiteral("Problemas ao inutilizar faixa de numeração!\r") + QString::fromUtf8(e.what()),
+                   ui::MsgDlgType::Error, ui::mbOK);
+}
+
 void TF_Inutilizacao_eDoc::setarTipoInutilizacao(double p) { g_tipoInutilizacao = p; }
 double TF_Inutilizacao_eDoc::tipoInutilizacao() { return g_tipoInutilizacao; }
 void TF_Inutilizacao_eDoc::setarProtocolo(const QString& p) { g_protocolo = p; }
@@ -123,13 +173,7 @@ TF_Inutilizacao_eDoc::TF_Inutilizacao_eDoc(QObject* owner) : TF_DetailGrid5(owne
     grdInutilizacoes = new ui::DBGrid(this, QStringLiteral("grdInutilizacoes"));
     ui::setAlign(grdInutilizacoes, ui::Align::Client);
     grdInutilizacoes->SetDataSource(&DS_Inutilizacoes);
-    grdInutilizacoes->AddColumn(QStringLiteral("SERIE"), QStringLiteral("Série"), 50);
-    grdInutilizacoes->AddColumn(QStringLiteral("NUMERO_INICIAL"), QStringLiteral("Faixa Inicial"), 80);
-    grdInutilizacoes->AddColumn(QStringLiteral("NUMERO_FINAL"), QStringLiteral("Faixa Final"), 80);
-    grdInutilizacoes->AddColumn(QStringLiteral("MOTIVO_FORMATADO"), QStringLiteral("Motivo"), 300);
-    grdInutilizacoes->AddColumn(QStringLiteral("DATA_CRIACAO"), QStringLiteral("Data"), 120);
-    grdInutilizacoes->AddColumn(QStringLiteral("NUMERO_PROTOCOLO"), QStringLiteral("Protocolo"), 110);
-    grdInutilizacoes->AddColumn(QStringLiteral("USUARIO_CRIACAO"), QStringLiteral("Usuário"), 100);
+    ColunasInutilizacoes(*grdInutilizacoes);
     grdInutilizacoes->AddColumn(QStringLiteral("INDICADOR_OPERACAO"), QStringLiteral("Operação"), 60);
 
     Q_Inutilizacoes.SQL.Add("SELECT I.ID_INUTILIZACAO_NFE, I.SERIE, I.NUMERO_INICIAL, I.NUMERO_FINAL, I.MOTIVO,");
@@ -181,27 +225,15 @@ void TF_Inutilizacao_eDoc::limparEntrada()
 
 void TF_Inutilizacao_eDoc::B_GravaClick(QObject*)
 {
-    if (ui::application().MessageBox(QStringLiteral("Deseja realmente Inutilizar essa faixa de numeração?"),
-                                     QStringLiteral("Confirmação"), ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
-        return;
-    inutiliza();
+    if (ConfirmaInutilizacao()) inutiliza();
 }
 
 void TF_Inutilizacao_eDoc::inutiliza()
 {
     const QString ini = edtFaixaInicial->Text().trimmed(), fin = edtFaixaFinal->Text().trimmed();
     const QString serie = edtSerie->Text().trimmed(), motivo = edtMotivo->Text();
-    if (const auto falha = VerificaFaixaInutilizacao(ini, fin, serie, motivo)) {
-        ui::MessageDlg(falha->mensagem, falha->aviso ? ui::MsgDlgType::Warning : ui::MsgDlgType::Error, ui::mbOK);
-        return;
-    }
-    try {
-        executarInutilizacao(ini, fin, empresa_, serie, motivo);
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw data::DataError(QStringLiteral("Problemas ao Inutilizar numeração!\r") + QString::fromUtf8(e.what()));
-    }
+    InutilizaFaixa(VerificaFaixaInutilizacao(ini, fin, serie, motivo),
+                   [&] { executarInutilizacao(ini, fin, empresa_, serie, motivo); });
 }
 
 void TF_Inutilizacao_eDoc::executarInutilizacao(const QString& inicial, const QString& final, double empresa,
@@ -234,13 +266,7 @@ void TF_Inutilizacao_eDoc::executarInutilizacao(const QString& inicial, const QS
             gravarXMLInutilizacao(id, r.XML ? r.XML->join(QStringLiteral("\r\n")) : QString());
             return;
         }
-        TLoginManager login;
-        login.host = q.FieldByName(QStringLiteral("EDOC_HOST")).AsString();
-        login.porta = q.FieldByName(QStringLiteral("EDOC_PORTA")).AsString();
-        login.cnpj = cnpj;
-        login.grupo = q.FieldByName(QStringLiteral("EDOC_GRUPO")).AsString();
-        login.usuario = q.FieldByName(QStringLiteral("EDOC_USUARIO")).AsString();
-        login.senha = q.FieldByName(QStringLiteral("EDOC_SENHA")).AsString();
+        const TLoginManager login = LoginInutilizacao(q, cnpj);
         IdHTTP1.configura(login);
         const QString caminho = g_tipoInutilizacao != 0 ? QStringLiteral("/ManagerAPIWeb/nfse/inutiliza")
                                                         : QStringLiteral("/ManagerAPIWeb/nfe/inutiliza");
@@ -256,8 +282,7 @@ void TF_Inutilizacao_eDoc::executarInutilizacao(const QString& inicial, const QS
     } catch (const data::Abort&) {
         throw;
     } catch (const std::exception& e) {
-        ui::MessageDlg(QStringLiteral("Problemas ao inutilizar faixa de numeração!\r") + QString::fromUtf8(e.what()),
-                       ui::MsgDlgType::Error, ui::mbOK);
+        FalhaInutilizacao(e);
     }
 }
 

@@ -34,6 +34,16 @@ void ValidaExceptionInutilizacao(const QString& retorno);
 // The reply with "|" and ";" made blanks: its first word (the protocol) and the rest.
 QPair<QString, QString> SeparaProtocoloInutilizacao(const QString& retorno);
 
+// What both voiding dialogs share: the history grid's columns, the confirmation before a
+// voiding, the entry's check before `executa` (its escaping error raised again as "Problemas
+// ao Inutilizar numeração!"), the server login of the company's parameters (EDOC_HOST,
+// EDOC_PORTA, EDOC_GRUPO, EDOC_USUARIO, EDOC_SENHA) and the error box of a failed request.
+void ColunasInutilizacoes(platform::ui::DBGrid& grade);
+bool ConfirmaInutilizacao();
+void InutilizaFaixa(const std::optional<TFalhaFaixa>& falha, const std::function<void()>& executa);
+TLoginManager LoginInutilizacao(platform::data::DataSet& parametros, const QString& cnpj);
+void FalhaInutilizacao(const std::exception& e);
+
 class TF_Inutilizacao_eDoc : public framework::TF_DetailGrid5 {
     Q_OBJECT
 public:

@@ -146,6 +146,7 @@ TF_eDoc::TF_eDoc(QObject* owner) : TF_eDoc_Gerenciador(owner, QStringLiteral("F_
         const QString nome = b->text();
         b->OnClick = [this, nome](QObject*) { indisponivel(nome); };
     }
+    btnInutiliza->OnClick = ui::method(this, &TF_eDoc::btnInutilizaClick);
     OnCloseQuery = [this](QObject* s, bool& pode) { FormCloseQuery(s, pode); };
     criarPainelFalhaComunicacao();
 }
@@ -258,19 +259,6 @@ void TF_eDoc::setarParametrosEDoc(const QVariant& cnpj)
         ui::application().MessageBox(QString::fromUtf8(MsgFalhaParametros) + QLatin1Char('\r') + erro, Caption(),
                                      ui::MB_OK | ui::MB_ICONERROR);
     }
-}
-
-QString TF_eDoc::retornaModoCTe()
-{
-    const QString r = IdHTTP1.get(QStringLiteral("/ManagerAPIWeb/cte/modo?getconfig"));
-    IdHTTP1.validaException(r);
-    const QString maiusculo = r.toUpper();
-    if (!maiusculo.contains(QLatin1String("MODOOPERACAO=FSDA"))) return QStringLiteral("NORMAL");
-    const qsizetype a = maiusculo.indexOf(QLatin1String("AMBIENTE="));
-    lblAmbiente->setText(a >= 0 && r.mid(a + 9, 1) == QLatin1String("2") ? QStringLiteral("Homologação") : QStringLiteral("Produção"));
-    comboModo->SetItemIndex(1);
-    GroupBoxMotivoContingencia->setVisible(true);
-    return QStringLiteral("CONTINGENCIA");
 }
 
 void TF_eDoc::carregarModoManager()

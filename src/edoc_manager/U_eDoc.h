@@ -31,6 +31,8 @@ public:
     void btnEnviaClick(QObject* Sender);
     void btnResolveClick(QObject* Sender);
     void btnCancelaClick(QObject* Sender);
+    // "Inutiliza": the CT-e voiding dialog on the CT-e and trip pages (U_eDoc_Inutilizacao.cpp).
+    void btnInutilizaClick(QObject* Sender);
 
     // ---- the session with the server ----
     // Reads the company's server settings (of the current row of the first list that has
@@ -41,8 +43,6 @@ public:
     // The server's emission mode when the form shows; an unreachable or refusing server
     // leaves the form without control of the documents (FSemControle).
     void carregarModoManager();
-    // "CONTINGENCIA" or "NORMAL": the CT-e side's mode at the server.
-    QString retornaModoCTe();
     QString ServerURL() const { return IdHTTP1.ServerURL(); }
     QString delimitador() const { return IdHTTP1.Delimitador(); }
     // The server cannot be reached: send, resolve and cancel are refused.

@@ -323,6 +323,10 @@ public:
     // The note (id_cte 0) or the CT-e (id_nota_fiscal 0) is carried by an MDF-e neither in
     // typing nor cancelled; Q_MDFeDocumentos then stands on that MDF-e.
     bool documentoEmMDFe(double id_cte, double id_nota_fiscal);
+    // "CONTINGENCIA" or "NORMAL": the CT-e side's mode at the document-manager server; in FS-DA
+    // the environment label, the mode list's FS-DA entry and the reason box follow it
+    // (U_eDoc_Gerenciador_CTe.cpp).
+    QString retornaModoCTe();
     data::Query& Q_MDFeDocumentos = Own<data::Query>(QStringLiteral("Q_MDFeDocumentos"));
 
 private:

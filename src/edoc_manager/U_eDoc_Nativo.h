@@ -642,6 +642,26 @@ private:
     void criarCartaFrete();
     void criarAbastecimentoViagem();
     void criarEmailTransportadora();
+    // ---- cancellation of CT-e (U_eDoc_Nativo_CTeCancelamento.cpp) ----
+    // Refuses (data::Abort after its warning) a selection with CT-e not authorised, an empty
+    // one, or one sent in SCAN while the manager is in another mode.
+    void verificaSelecaoCancelamentoCTe(data::DataSet& query);
+    // "Cancela" on the CT-e tab: the check, the confirmation, the dialog and each CT-e cancelled.
+    void cancelarCTeSelecionados();
+    void gerenciaCancelamentoCTe(data::Query& query);
+    // One authorised CT-e: booked, its event sent, marked C with the authority's protocol; a
+    // refusal or a failure rolls the booking back, leaves it in processing and is raised.
+    void cancelarCTe(int id_cte);
+    void abrirCancelamentoCTe(int id_cte);
+    void registrarCancelamentoCTe(int id_cte, const QDateTime& data_cancelamento);
+    static bool documentoEmitidoForaSistema(int id_cte);
+    // A code other than 101 and 135 raises p_mensagem_cancelamento; otherwise the CT-e's
+    // cancellation columns are written in the running transaction.
+    void validaRetornoCancelamentoCTe(const QString& p_numero_protocolo, const QString& p_codigo_retorno_sefaz,
+                                      QString& resultado, const QString& pDataCancelamento, int id_cte,
+                                      const QString& p_justificativa_cancelamento, const QString& p_mensagem_cancelamento);
+    data::Query& Q_CancelamentoCTe = Own<data::Query>(QStringLiteral("Q_CancelamentoCTe"));
+    // ---- end of cancellation of CT-e ----
 };
 
 }  // namespace edoc_manager

@@ -343,6 +343,10 @@ void TF_eDoc_Nativo::reenviarEmailFacade()
 void TF_eDoc_Nativo::cancelarFacade()
 {
     Botoes botoes(*this);
+    if (tipoAba() == TipoAba::CTe) {
+        cancelarCTeSelecionados();
+        return;
+    }
     if (tipoAba() == TipoAba::MDFe || tipoAba() == TipoAba::CTe) {
         indisponivel(QStringLiteral("Cancela"));
         return;

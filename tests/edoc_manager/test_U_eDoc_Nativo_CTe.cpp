@@ -1,7 +1,8 @@
 // "Envia" and "Resolve" on the CT-e tab against the fake tax authority, the manager and its CT-e
 // component set up as the program does (the company's parameters and cteConfig.ini): what
 // each CT-e holds after an authorisation, a rejection, a denial and a reply lost on the way,
-// resolved by the protocol query without a second send; the checks before an action.
+// resolved by the protocol query without a second send; the checks before an action; the
+// cancellation by event, accepted, refused and stopped by its checks.
 
 #include "invoices/FormFixture.h"
 
@@ -49,7 +50,7 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         for (const char* uf : kUFs) f.write(QByteArray("uf ") + uf + " SVRS\n");
         for (const char* a : {"SVRS", "SVC-SP", "SVC-RS"})
-            for (const char* s : {"CTeRecepcaoSinc", "CTeConsulta", "CTeStatusServico"})
+            for (const char* s : {"CTeRecepcaoSinc", "CTeConsulta", "CTeStatusServico", "CTeRecepcaoEvento"})
                 f.write(("ws " + QString::fromLatin1(a) + " 2 " + QString::fromLatin1(s) + " " +
                          sefaz.urlCTe(QString::fromLatin1(s)) + "\n")
                             .toUtf8());
@@ -459,6 +460,157 @@ TEST(ValidaUF, StatesAreFoundAtTheirOwnPlaces)
         bool ok;
     } casos[] = {{"", true}, {"MG", true}, {"sp", true}, {"FN", true}, {"RO", true}, {"GR", false}, {"PM", false}, {"XX", false}};
     for (const auto& c : casos) EXPECT_EQ(TF_eDoc_Nativo::validaUF(QString::fromLatin1(c.uf)), c.ok) << c.uf;
+}
+
+// ---- cancellation ----
+
+class CancelamentoCTe : public EnvioCTe {
+protected:
+    // "Cancela" on the ticked CT-e, the dialog given `justificativa` and OK.
+    void cancela(int id, const QString& justificativa)
+    {
+        manager({id}, {id}, [&] {
+            dialogs.Answer(ui::mrYes);   // "Deseja realmente Cancelar esta(s) CTe(s)?"
+            dialogs.OnModal("F_eDocNFeCancelamento", [&](ui::Form& f) {
+                auto& d = static_cast<edoc_control::TF_eDocNFeCancelamento&>(f);
+                d.MemoJustificativaCancelamento->setPlainText(justificativa);
+                try {
+                    d.B_Sair->Click();
+                } catch (const data::Abort&) {
+                }
+                // A refused justification leaves the dialog open: the user leaves it.
+                if (justificativa.size() < 15) d.SpeedButton3->Click();
+            });
+            try {
+                form->btnCancela->Click();
+            } catch (const data::Abort&) {
+            }
+        });
+    }
+    QString coluna(int id, const char* nome)
+    {
+        return scalar("SELECT " + std::string(nome) + " FROM NORVA_FIS.CTE WHERE ID_CTE = :1", {data::Value(id)}).toString();
+    }
+    // A CT-e authorised by the fake authority, ready to be cancelled.
+    QString autorizado(int id)
+    {
+        envia({id});
+        EXPECT_EQ(estado(id).situacao, "A") << linhas().toStdString();
+        dialogs.Clear();
+        return erp::chaveCTeDemo(*conn, id - 4000);
+    }
+};
+
+TEST_F(CancelamentoCTe, AnAcceptedCancellationHoldsTheAuthoritysProtocolAndTheSignedEvent)
+{
+    const QString chave = autorizado(kRodo);
+    cancela(kRodo, QStringLiteral("Frete lancado em duplicidade"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(coluna(kRodo, "SITUACAO"), "C") << linhas().toStdString() << dialogs.Texts().join('|').toStdString()
+                                              << sefaz.cte().ultimaRecusa().toStdString();
+    EXPECT_FALSE(sefaz.cte().cancelamento(chave).isEmpty());
+    EXPECT_EQ(coluna(kRodo, "NUMERO_PROTOCOLO_CANCELAMENTO"), sefaz.cte().cancelamento(chave));
+    EXPECT_EQ(coluna(kRodo, "JUSTIFICATIVA_CANCELAMENTO"), "Frete lancado em duplicidade");
+    EXPECT_FALSE(coluna(kRodo, "USUARIO_CANCELAMENTO").isEmpty());
+    EXPECT_FALSE(coluna(kRodo, "DATA_CANCELAMENTO").isEmpty());
+    EXPECT_TRUE(coluna(kRodo, "XML_CANCELAMENTO").contains("<procEventoCTe")) << coluna(kRodo, "XML_CANCELAMENTO").toStdString();
+    EXPECT_EQ(pedidos("CTeRecepcaoEvento"), 1);
+    EXPECT_TRUE(progresso.contains("Evento registrado e vinculado a CT-e")) << linhas().toStdString();
+    EXPECT_EQ(cor("Evento registrado e vinculado a CT-e"), "#008000");
+    EXPECT_TRUE(form->btnCancela->isEnabled());
+}
+
+TEST_F(CancelamentoCTe, ARefusalOutsideTheTimeLimitRollsTheBookingBackAndLeavesTheCTeInProcessing)
+{
+    const QString chave = autorizado(kRodo);
+    sefaz.cte().setPrazoCancelamentoHoras(0);
+    cancela(kRodo, QStringLiteral("Frete lancado em duplicidade"));
+    EXPECT_EQ(coluna(kRodo, "SITUACAO"), "P");
+    for (const char* c : {"NUMERO_PROTOCOLO_CANCELAMENTO", "JUSTIFICATIVA_CANCELAMENTO", "DATA_CANCELAMENTO", "XML_CANCELAMENTO"})
+        EXPECT_TRUE(coluna(kRodo, c).isEmpty()) << c;
+    EXPECT_TRUE(sefaz.cte().cancelamento(chave).isEmpty());
+    const QString motivo = QStringLiteral("Rejeicao: CT-e autorizado ha mais de 7 dias (168 horas)");
+    EXPECT_TRUE(progresso.contains(motivo)) << linhas().toStdString();
+    EXPECT_EQ(cor(motivo), "#ff0000");
+    ASSERT_FALSE(dialogs.Texts().isEmpty());
+    EXPECT_TRUE(dialogs.Texts().last().startsWith("Ocorreu um erro durante o cancelamento da CTe.")) << dialogs.Texts().join('|').toStdString();
+    // Resolve reads it back from the authority: still authorised.
+    resolve({kRodo});
+    EXPECT_EQ(coluna(kRodo, "SITUACAO"), "A") << linhas().toStdString();
+}
+
+TEST_F(CancelamentoCTe, AJustificationOf14CharactersIsRefusedByTheDialogAndNothingIsSent)
+{
+    autorizado(kRodo);
+    cancela(kRodo, QStringLiteral("Frete lancado."));   // 14
+    EXPECT_TRUE(dialogs.Texts().contains("A justificativa deve conter mais de 15 caracteres!")) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(pedidos("CTeRecepcaoEvento"), 0);
+    EXPECT_EQ(coluna(kRodo, "SITUACAO"), "A");
+}
+
+TEST_F(CancelamentoCTe, TheChecksOfOneCTeStopItBeforeAnythingIsWrittenAndOneIssuedOutsideIsBookedOnly)
+{
+    exec("UPDATE NORVA_FIS.CTE SET SITUACAO = 'A', NUMERO_PROTOCOLO = '131260000000077' WHERE ID_CTE = :1", {data::Value(kAereo)});
+    exec("INSERT INTO NORVA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, CODIGO_CLIENTE, VALOR, DATA_BAIXA) "
+         "VALUES (987001, 1, 1, 150, SYSDATE)");
+    form->justificativaCancelamento = QStringLiteral("Frete lancado em duplicidade");
+    const struct {
+        const char* caso;
+        std::function<void()> prepara;
+        const char* aviso;   // null: no warning
+        const char* situacao;
+    } casos[] = {
+        {"in typing", [&] { exec("UPDATE NORVA_FIS.CTE SET SITUACAO = 'D' WHERE ID_CTE = :1", {data::Value(kAereo)}); },
+         "Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!", "D"},
+        {"a paid receivable",
+         [&] {
+             exec("UPDATE NORVA_FIS.CTE SET SITUACAO = 'A' WHERE ID_CTE = :1", {data::Value(kAereo)});
+             exec("INSERT INTO NORVA_FIS.CTE_TITULO_RECEBER (ID_CTE, SEQUENCIAL_TITULO_RECEBER) VALUES (:1, 987001)",
+                  {data::Value(kAereo)});
+         },
+         "Atenção! O CTe não poderá ser cancelado pois existe titulo receber baixado. Por favor cancele a baixa do Titulo se "
+         "quiser continuar o Cancelamento!\"",
+         "A"},
+        {"issued outside the system",
+         [&] {
+             exec("DELETE FROM NORVA_FIS.CTE_TITULO_RECEBER");
+             exec("UPDATE NORVA_FIS.CTE SET DOCUMENTO_EMITIDO_FORA_SISTEMA = 1 WHERE ID_CTE = :1", {data::Value(kAereo)});
+         },
+         nullptr, "C"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        c.prepara();
+        dialogs.Clear();
+        form->cancelarCTe(kAereo);
+        EXPECT_EQ(dialogs.Texts(), c.aviso ? QStringList{QString::fromUtf8(c.aviso)} : QStringList());
+        EXPECT_EQ(coluna(kAereo, "SITUACAO"), c.situacao);
+        // The package's booking dates the cancellation.
+        EXPECT_EQ(coluna(kAereo, "DATA_CANCELAMENTO").isEmpty(), c.aviso != nullptr);
+    }
+    EXPECT_EQ(pedidos("CTeRecepcaoEvento"), 0);
+}
+
+TEST_F(CancelamentoCTe, TheSelectionCheckRefusesCTeNotAuthorisedAndAnEmptySelection)
+{
+    manager({kRodo}, {kRodo}, [&] {
+        dialogs.Clear();
+        try {
+            form->btnCancela->Click();
+        } catch (const data::Abort&) {
+        }
+        EXPECT_EQ(dialogs.Texts(), QStringList({"Não é permitido o cancelamento da(s) CTe(s) 601 pois somente é permitido o "
+                                                "cancelamento de CTe Autorizadas! "}));
+    });
+    manager({kRodo}, {}, [&] {
+        dialogs.Clear();
+        try {
+            form->btnCancela->Click();
+        } catch (const data::Abort&) {
+        }
+        EXPECT_EQ(dialogs.Texts(), QStringList({"Atenção! Selecione uma CTe para prosseguir! "}));
+    });
+    EXPECT_EQ(coluna(kRodo, "SITUACAO"), "D");
 }
 
 }  // namespace

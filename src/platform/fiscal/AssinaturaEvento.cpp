@@ -16,8 +16,6 @@
 namespace platform::fiscal {
 namespace {
 
-const char* const kNsNFe = "http://www.portalfiscal.inf.br/nfe";
-
 struct DocDeleter {
     void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
 };
@@ -28,14 +26,14 @@ struct KeyDeleter {
     void operator()(xmlSecKeyPtr k) const { xmlSecKeyDestroy(k); }
 };
 
-void infEventos(xmlNodePtr no, std::vector<xmlNodePtr>& r)
+void infEventos(xmlNodePtr no, std::vector<xmlNodePtr>& r, const char* ns)
 {
     for (xmlNodePtr n = no; n; n = n->next) {
         if (n->type != XML_ELEMENT_NODE) continue;
-        if (xmlStrEqual(n->name, BAD_CAST "infEvento") && n->ns && xmlStrEqual(n->ns->href, BAD_CAST kNsNFe))
+        if (xmlStrEqual(n->name, BAD_CAST "infEvento") && n->ns && xmlStrEqual(n->ns->href, BAD_CAST ns))
             r.push_back(n);
         else
-            infEventos(n->children, r);
+            infEventos(n->children, r, ns);
     }
 }
 
@@ -56,7 +54,7 @@ std::unique_ptr<xmlSecKey, KeyDeleter> chaveDe(const TCertificadoPem& c)
 
 }  // namespace
 
-QByteArray AssinarInfEvento(const QByteArray& xml, const TCertificadoPem& certificado)
+QByteArray AssinarInfEvento(const QByteArray& xml, const TCertificadoPem& certificado, const char* ns)
 {
     // The NF-e signer sets the signature library up once for the process (and checks the key).
     TAssinadorNFe inicia(certificado);
@@ -67,7 +65,7 @@ QByteArray AssinarInfEvento(const QByteArray& xml, const TCertificadoPem& certif
                                                               XML_PARSE_NOWARNING));
     if (!doc || !xmlDocGetRootElement(doc.get())) throw EFiscal(QStringLiteral("XML do evento a assinar inválido."));
     std::vector<xmlNodePtr> eventos;
-    infEventos(xmlDocGetRootElement(doc.get()), eventos);
+    infEventos(xmlDocGetRootElement(doc.get()), eventos, ns);
     if (eventos.empty()) throw EFiscal(QStringLiteral("XML do evento a assinar sem infEvento."));
 
     for (xmlNodePtr inf : eventos) {

@@ -12,6 +12,8 @@ namespace platform::fiscal {
 // The document with each infEvento signed. A document that is no XML, has no infEvento or
 // an infEvento without Id raises EFiscal; so does a key that cannot sign (no text of the
 // error carries the key).
-QByteArray AssinarInfEvento(const QByteArray& xml, const TCertificadoPem& certificado);
+// `ns` is the layout's namespace (the NF-e's unless given).
+QByteArray AssinarInfEvento(const QByteArray& xml, const TCertificadoPem& certificado,
+                            const char* ns = "http://www.portalfiscal.inf.br/nfe");
 
 }  // namespace platform::fiscal

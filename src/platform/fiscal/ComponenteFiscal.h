@@ -29,6 +29,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -170,17 +171,40 @@ public:
         // Sent to the national environment's event service ("AN" in the address table) in
         // place of the state's.
         bool ambienteNacional = false;
+        // The group the pairs above go in inside detEvento (the CT-e's "evCancCTe"); empty:
+        // straight in detEvento.
+        QString grupoDetEvento;
     };
+    // How a layout writes an event and answers it: the NF-e's envEvento batch around its
+    // evento, or one event as the root (the CT-e's eventoCTe).
+    struct TLeiauteEvento {
+        const char* ns;
+        const char* versao;          // of the event and of its detEvento
+        const char* raiz;            // "envEvento" (with idLote) or the event itself ("eventoCTe")
+        const char* evento;          // the batch's element around infEvento; null: the root is the event
+        const char* elementoChave;   // "chNFe", "chCTe"
+        int digitosSequencia;        // of nSeqEvento in the Id
+        int maximoSequencia;
+        const char* verEvento;       // the version element after nSeqEvento; null: none
+        const char* atributoDetalhe; // detEvento's version attribute: "versao", "versaoEvento"
+        const char* retEvento;       // the reply's element of the event
+        const char* proc;            // the signed event with its reply: "procEventoNFe", "procEventoCTe"
+    };
+    static const TLeiauteEvento LeiauteEventoNFe;
     struct TResultadoEvento {
         QString retEnvEvento;          // the authority's reply, as XML text of its own
         QString cStat, xMotivo, nProt, dhRegEvento;   // of the event's retEvento
-        QString procEventoNFe;         // the signed event with its reply; only when registered
+        QString procEventoNFe;         // the signed event with its reply (the layout's proc); only when registered
         bool registrado() const;       // 135, 136 or 155
     };
     // Signs and sends the event to NFeRecepcaoEvento4 of the company's state (certificate
     // checked first) and reads the reply. Bad arguments raise EFiscal before any call;
     // failures raise EFiscal or platform::net::NetError.
     TResultadoEvento EnviarEvento(const TEventoNFe& evento);
+    // The same for any layout's event: `enviar` posts the signed message to the layout's service
+    // and gives back the reply.
+    TResultadoEvento EnviarEvento(const TEventoNFe& evento, const TLeiauteEvento& leiaute,
+                                  const std::function<QString(const QByteArray&)>& enviar);
     // The cancellation event (110111) of an authorised note: the reply text (retEnvEvento).
     // The justification is sent with its blanks and line breaks made single blanks, 15 to
     // 255 characters. When registered, the procEventoNFe is written to DiretorioXml as
@@ -285,6 +309,14 @@ public:
     QString ConsultarCT(const QString& aChave);
     // The status of the CT-e services of the company's state (retConsStatServCTe).
     QString StatusDoServico();
+    // The cancellation event (110111) of an authorised CT-e at CTeRecepcaoEventoV4: eventoCTe
+    // 4.00 with its infEvento signed like the CT-e; the reply (retEventoCTe) as XML text.
+    // aDataHoraEvento is "yyyy-mm-ddThh:mm:ss" with the state's offset; the protocol has 15
+    // digits, the justification (blanks and line breaks made single blanks) 15 to 255
+    // characters; a bad argument raises EFiscal before any call. When registered, the
+    // procEventoCTe is written to DiretorioXmlTomadorServico as <key>-caneve.xml.
+    QString CancelarCTEvento(const QString& aChave, const QString& aNumProtocolo, const QString& aSequenciaEvento,
+                             const QString& aDataHoraEvento, const QString& aJustificativa);
     // Where the cteProc files appear: DiretorioXml, or "CTe/XmlTomador" in the module's
     // private folder when that is empty.
     QString DiretorioXmlTomadorServico() const;

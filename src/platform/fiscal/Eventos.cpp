@@ -39,19 +39,19 @@ Doc ler(const QByteArray& xml)
 QByteArray escapa(const QString& texto) { return texto.toHtmlEscaped().toUtf8(); }
 
 // The first element of that name of the layout's namespace, depth first.
-xmlNodePtr procura(xmlNodePtr no, const char* nome)
+xmlNodePtr procura(xmlNodePtr no, const char* nome, const char* ns = kNsNFe)
 {
     for (xmlNodePtr n = no; n; n = n->next) {
         if (n->type != XML_ELEMENT_NODE) continue;
-        if (xmlStrEqual(n->name, BAD_CAST nome) && n->ns && xmlStrEqual(n->ns->href, BAD_CAST kNsNFe)) return n;
-        if (xmlNodePtr r = procura(n->children, nome)) return r;
+        if (xmlStrEqual(n->name, BAD_CAST nome) && n->ns && xmlStrEqual(n->ns->href, BAD_CAST ns)) return n;
+        if (xmlNodePtr r = procura(n->children, nome, ns)) return r;
     }
     return nullptr;
 }
 
-QString textoDe(xmlNodePtr pai, const char* nome)
+QString textoDe(xmlNodePtr pai, const char* nome, const char* ns = kNsNFe)
 {
-    xmlNodePtr n = pai ? procura(pai->children, nome) : nullptr;
+    xmlNodePtr n = pai ? procura(pai->children, nome, ns) : nullptr;
     if (!n) return {};
     xmlChar* t = xmlNodeGetContent(n);
     const QString r = QString::fromUtf8(reinterpret_cast<const char*>(t));
@@ -74,16 +74,19 @@ QByteArray elementoTexto(xmlNodePtr n)
     return r;
 }
 
-// The signed event and its reply as the layout's procEventoNFe. Both are written as they
-// came: the signature covers the event's text in the layout's namespace, declared here.
-// The reply's bytes are kept (a registration the authority signed still verifies).
-QString procEvento(xmlNodePtr evento, const QByteArray& retEventoTexto)
+// The signed event and its reply as the layout's proc. Both are written as they came: the
+// signature covers the event's text in the layout's namespace, declared here. The reply's
+// bytes are kept (a registration the authority signed still verifies).
+QString procEvento(const TspdNFe::TLeiauteEvento& l, xmlNodePtr evento, const QByteArray& retEventoTexto)
 {
-    return QString::fromUtf8(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoNFe xmlns=\"") + kNsNFe +
-                             "\" versao=\"1.00\">" + elementoTexto(evento) + retEventoTexto + "</procEventoNFe>");
+    return QString::fromUtf8(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><") + l.proc + " xmlns=\"" + l.ns +
+                             "\" versao=\"" + l.versao + "\">" + elementoTexto(evento) + retEventoTexto + "</" + l.proc + ">");
 }
 
 }  // namespace
+
+const TspdNFe::TLeiauteEvento TspdNFe::LeiauteEventoNFe{
+    kNsNFe, "1.00", "envEvento", "evento", "chNFe", 2, 20, "1.00", "versao", "retEvento", "procEventoNFe"};
 
 bool TspdNFe::TResultadoEvento::registrado() const
 {
@@ -110,9 +113,22 @@ QString TspdNFe::chamarServico(const QString& url, const char* wsdl, const char*
 
 TspdNFe::TResultadoEvento TspdNFe::EnviarEvento(const TEventoNFe& e)
 {
+    return EnviarEvento(e, LeiauteEventoNFe, [this, &e](const QByteArray& mensagem) {
+        if (!e.ambienteNacional)
+            return chamarServicoNFe(QStringLiteral("RecepcaoEvento"), kWsdlEvento, "nfeRecepcaoEvento", mensagem);
+        const TServidoresNFe tabela = TServidoresNFe::DaConfiguracao(ArquivoServidores);
+        const QString url = tabela.Endereco(QStringLiteral("AN"), Ambiente(), TModoOperacao::moNormal,
+                                            prefixoServicos_ + QStringLiteral("RecepcaoEvento"));
+        return chamarServico(url, kWsdlEvento, "nfeRecepcaoEvento", mensagem, QByteArrayLiteral("nfeDadosMsg"));
+    });
+}
+
+TspdNFe::TResultadoEvento TspdNFe::EnviarEvento(const TEventoNFe& e, const TLeiauteEvento& l,
+                                                const std::function<QString(const QByteArray&)>& enviar)
+{
     if (!soDigitos(e.chNFe, 44)) throw EFiscal(QStringLiteral("Chave de acesso inválida: \"%1\".").arg(e.chNFe));
     if (!soDigitos(e.tpEvento, 6)) throw EFiscal(QStringLiteral("Tipo de evento inválido: \"%1\".").arg(e.tpEvento));
-    if (e.nSeqEvento < 1 || e.nSeqEvento > 20)
+    if (e.nSeqEvento < 1 || e.nSeqEvento > l.maximoSequencia)
         throw EFiscal(QStringLiteral("Sequência do evento inválida: %1.").arg(e.nSeqEvento));
     static const QRegularExpression data(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}([-+]\\d{2}:\\d{2})?$"));
     static const QRegularExpression fuso(QStringLiteral("^[-+]\\d{2}:\\d{2}$"));
@@ -133,58 +149,58 @@ TspdNFe::TResultadoEvento TspdNFe::EnviarEvento(const TEventoNFe& e)
     if (!cnpj.match(doc).hasMatch()) throw EFiscal(QStringLiteral("CNPJ do emitente inválido para o evento."));
 
     const QString seq = QString::number(e.nSeqEvento);
-    const QByteArray id = "ID" + e.tpEvento.toLatin1() + e.chNFe.toLatin1() + seq.rightJustified(2, QLatin1Char('0')).toLatin1();
+    const QByteArray id =
+        "ID" + e.tpEvento.toLatin1() + e.chNFe.toLatin1() + seq.rightJustified(l.digitosSequencia, QLatin1Char('0')).toLatin1();
     QByteArray det;
     for (const auto& [nome, valor] : e.detEvento) {
         static const QRegularExpression tag(QStringLiteral("^[A-Za-z][A-Za-z0-9]*$"));
         if (!tag.match(nome).hasMatch()) throw EFiscal(QStringLiteral("Campo do evento inválido: \"%1\".").arg(nome));
         det += "<" + nome.toLatin1() + ">" + escapa(valor) + "</" + nome.toLatin1() + ">";
     }
+    if (!e.grupoDetEvento.isEmpty()) det = "<" + e.grupoDetEvento.toLatin1() + ">" + det + "</" + e.grupoDetEvento.toLatin1() + ">";
     det += e.detEventoXml;
-    const QByteArray env =
-        QByteArray("<envEvento xmlns=\"") + kNsNFe + "\" versao=\"1.00\"><idLote>" + e.idLote.toLatin1() +
-        "</idLote><evento versao=\"1.00\"><infEvento Id=\"" + id + "\"><cOrgao>" + orgao.toLatin1() + "</cOrgao><tpAmb>" +
-        QByteArray::number(static_cast<int>(Ambiente())) + "</tpAmb><CNPJ>" + doc.toLatin1() + "</CNPJ><chNFe>" +
-        e.chNFe.toLatin1() + "</chNFe><dhEvento>" + dhEvento.toLatin1() + "</dhEvento><tpEvento>" + e.tpEvento.toLatin1() +
-        "</tpEvento><nSeqEvento>" + seq.toLatin1() + "</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">" +
-        det + "</detEvento></infEvento></evento></envEvento>";
-    const QByteArray assinado = AssinarInfEvento(env, certificadoCliente());
+    const QByteArray chave = l.elementoChave;
+    const QByteArray inf = "<infEvento Id=\"" + id + "\"><cOrgao>" + orgao.toLatin1() + "</cOrgao><tpAmb>" +
+                           QByteArray::number(static_cast<int>(Ambiente())) + "</tpAmb><CNPJ>" + doc.toLatin1() + "</CNPJ><" +
+                           chave + ">" + e.chNFe.toLatin1() + "</" + chave + "><dhEvento>" + dhEvento.toLatin1() +
+                           "</dhEvento><tpEvento>" + e.tpEvento.toLatin1() + "</tpEvento><nSeqEvento>" + seq.toLatin1() +
+                           "</nSeqEvento>" + (l.verEvento ? QByteArray("<verEvento>") + l.verEvento + "</verEvento>" : QByteArray()) +
+                           "<detEvento " + l.atributoDetalhe + "=\"" + l.versao + "\">" + det + "</detEvento></infEvento>";
+    const QByteArray abre = QByteArray("<") + l.raiz + " xmlns=\"" + l.ns + "\" versao=\"" + l.versao + "\">";
+    const QByteArray env = l.evento ? abre + "<idLote>" + e.idLote.toLatin1() + "</idLote><" + l.evento + " versao=\"" + l.versao +
+                                          "\">" + inf + "</" + l.evento + "></" + l.raiz + ">"
+                                    : abre + inf + "</" + l.raiz + ">";
+    const QByteArray assinado = AssinarInfEvento(env, certificadoCliente(), l.ns);
     // The service takes the message without its XML declaration.
     QByteArray mensagem = assinado;
     if (mensagem.startsWith("<?xml")) mensagem = mensagem.mid(mensagem.indexOf("?>") + 2);
 
     TResultadoEvento r;
-    if (e.ambienteNacional) {
-        const TServidoresNFe tabela = TServidoresNFe::DaConfiguracao(ArquivoServidores);
-        const QString url = tabela.Endereco(QStringLiteral("AN"), Ambiente(), TModoOperacao::moNormal,
-                                            prefixoServicos_ + QStringLiteral("RecepcaoEvento"));
-        r.retEnvEvento = chamarServico(url, kWsdlEvento, "nfeRecepcaoEvento", mensagem, QByteArrayLiteral("nfeDadosMsg"));
-    } else {
-        r.retEnvEvento = chamarServicoNFe(QStringLiteral("RecepcaoEvento"), kWsdlEvento, "nfeRecepcaoEvento", mensagem);
-    }
+    r.retEnvEvento = enviar(mensagem);
     const QByteArray bytesResposta = r.retEnvEvento.toUtf8();
     const Doc resposta = ler(bytesResposta);
     xmlNodePtr raiz = resposta ? xmlDocGetRootElement(resposta.get()) : nullptr;
     if (!raiz) throw EFiscal(QStringLiteral("Resposta do evento inválida."));
-    xmlNodePtr retEvento = procura(raiz->children, "retEvento");
-    xmlNodePtr inf = retEvento ? procura(retEvento->children, "infEvento") : nullptr;
-    r.cStat = textoDe(inf, "cStat");
+    // The root itself where the layout answers one event on its own.
+    xmlNodePtr retEvento = procura(raiz, l.retEvento, l.ns);
+    xmlNodePtr infRet = retEvento ? procura(retEvento->children, "infEvento", l.ns) : nullptr;
+    r.cStat = textoDe(infRet, "cStat", l.ns);
     if (r.cStat.isEmpty()) {
         // A batch refused as a whole answers only its own status.
-        r.cStat = textoDe(raiz->parent, "cStat");
-        r.xMotivo = textoDe(raiz->parent, "xMotivo");
+        r.cStat = textoDe(raiz->parent, "cStat", l.ns);
+        r.xMotivo = textoDe(raiz->parent, "xMotivo", l.ns);
         // A registration is the event's own reply: a batch that says so without one registers nothing.
         if (r.registrado())
             throw EFiscal(QStringLiteral("Resposta do evento recusada: o lote responde %1 sem o retorno do evento "
                                          "(retEvento). Nada foi registrado.")
                               .arg(r.cStat));
     } else {
-        r.xMotivo = textoDe(inf, "xMotivo");
-        r.nProt = textoDe(inf, "nProt");
-        r.dhRegEvento = textoDe(inf, "dhRegEvento");
+        r.xMotivo = textoDe(infRet, "xMotivo", l.ns);
+        r.nProt = textoDe(infRet, "nProt", l.ns);
+        r.dhRegEvento = textoDe(infRet, "dhRegEvento", l.ns);
         // The reply must be this event's: its note and its type.
-        const QString chave = textoDe(inf, "chNFe").trimmed();
-        const QString tipo = textoDe(inf, "tpEvento").trimmed();
+        const QString chave = textoDe(infRet, l.elementoChave, l.ns).trimmed();
+        const QString tipo = textoDe(infRet, "tpEvento", l.ns).trimmed();
         if (r.registrado() && (chave != e.chNFe || tipo != e.tpEvento))
             throw EFiscal(QStringLiteral("Resposta do evento recusada: ela registra o evento %1 da chave %2, e o "
                                          "enviado foi o %3 da chave %4. Nada foi registrado.")
@@ -195,10 +211,11 @@ TspdNFe::TResultadoEvento TspdNFe::EnviarEvento(const TEventoNFe& e)
     }
     if (r.registrado() && retEvento) {
         const Doc enviado = ler(assinado);
-        xmlNodePtr evento = procura(xmlDocGetRootElement(enviado.get())->children, "evento");
+        // The element the signature sits in beside infEvento: the batch's evento, or the root.
+        xmlNodePtr evento = procura(xmlDocGetRootElement(enviado.get()), "infEvento", l.ns)->parent;
         QByteArray original = TextoOriginal(bytesResposta, resposta.get(), retEvento);
         if (original.isEmpty()) original = elementoTexto(retEvento);
-        r.procEventoNFe = procEvento(evento, original);
+        r.procEventoNFe = procEvento(l, evento, original);
     }
     return r;
 }

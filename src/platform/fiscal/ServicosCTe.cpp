@@ -31,6 +31,11 @@ namespace {
 const char* const kWsdlRecepcaoSinc = "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoSincV4";
 const char* const kWsdlConsulta = "http://www.portalfiscal.inf.br/cte/wsdl/CTeConsultaV4";
 const char* const kWsdlStatus = "http://www.portalfiscal.inf.br/cte/wsdl/CTeStatusServicoV4";
+const char* const kWsdlEvento = "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoEventoV4";
+
+// One eventoCTe on its own, no batch; its Id carries the sequence in two digits.
+const TspdNFe::TLeiauteEvento kLeiauteEventoCTe{
+    kNsCTe, "4.00", "eventoCTe", nullptr, "chCTe", 2, 99, nullptr, "versaoEvento", "retEventoCTe", "procEventoCTe"};
 
 // Texts this engine built, or replies the transport has already read with its refusals.
 struct Doc {
@@ -162,6 +167,42 @@ QString TspdCTe::StatusDoServico()
                                 "</tpAmb><cUF>" + QByteArray::number(CodigoUF(UF)) +
                                 "</cUF><xServ>STATUS</xServ></consStatServCTe>";
     return chamar(QStringLiteral("CTeStatusServico"), kWsdlStatus, "cteStatusServicoCT", mensagem);
+}
+
+QString TspdCTe::CancelarCTEvento(const QString& aChave, const QString& aNumProtocolo, const QString& aSequenciaEvento,
+                                  const QString& aDataHoraEvento, const QString& aJustificativa)
+{
+    static const QRegularExpression protocolo(QStringLiteral("^[0-9]{15}$"));
+    if (!protocolo.match(aNumProtocolo.trimmed()).hasMatch())
+        throw EFiscal(QStringLiteral("Protocolo de autorização inválido: \"%1\".").arg(aNumProtocolo));
+    // The layout takes no line break and no leading or trailing blank.
+    const QString justificativa = aJustificativa.simplified();
+    if (justificativa.size() < 15 || justificativa.size() > 255)
+        throw EFiscal(QStringLiteral("A justificativa do cancelamento deve ter de 15 a 255 caracteres."));
+    bool ok = false;
+    TspdNFe::TEventoNFe e;
+    e.nSeqEvento = aSequenciaEvento.trimmed().toInt(&ok);
+    if (!ok) throw EFiscal(QStringLiteral("Sequência do evento inválida: \"%1\".").arg(aSequenciaEvento));
+    e.chNFe = aChave.trimmed();
+    e.tpEvento = QStringLiteral("110111");
+    e.dhEvento = aDataHoraEvento;
+    e.grupoDetEvento = QStringLiteral("evCancCTe");
+    e.detEvento = {{QStringLiteral("descEvento"), QStringLiteral("Cancelamento")},
+                   {QStringLiteral("nProt"), aNumProtocolo.trimmed()},
+                   {QStringLiteral("xJust"), justificativa}};
+    erroXml_.clear();
+    const TspdNFe::TResultadoEvento r = motor().EnviarEvento(e, kLeiauteEventoCTe, [this](const QByteArray& mensagem) {
+        return chamar(QStringLiteral("CTeRecepcaoEvento"), kWsdlEvento, "cteRecepcaoEvento", mensagem);
+    });
+    if (!r.procEventoNFe.isEmpty()) {
+        const QString pasta = DiretorioXmlTomadorServico();
+        QDir().mkpath(pasta);
+        QSaveFile f(QDir(pasta).filePath(e.chNFe + QStringLiteral("-caneve.xml")));
+        const QByteArray xml = r.procEventoNFe.toUtf8();
+        if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size() || !f.commit())
+            erroXml_ = QStringLiteral("Não foi possível gravar o XML do cancelamento do CT-e %1 em %2.").arg(e.chNFe, pasta);
+    }
+    return r.retEnvEvento;
 }
 
 void TspdCTe::gravarCteProc(const QByteArray& retorno)

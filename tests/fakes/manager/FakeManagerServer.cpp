@@ -296,6 +296,15 @@ Resposta FakeManagerServer::enlatada(const Requisicao& r) const
     if (c.endsWith("/cancela"))
         return texto(QStringLiteral("135240000009999") + d + QStringLiteral("135") + d
                      + QStringLiteral("Evento registrado e vinculado a NF-e"));
+    if (c == "cte/inutiliza") {
+        // The CT-e voiding names every field of the range and the issuer that logged in.
+        const auto excecao = [&](const QString& m) {
+            return texto(QStringLiteral("EXCEPTION") + d + QStringLiteral("EspdManInutilizacaoException") + d + m);
+        };
+        for (const char* k : {"Ano", "cnpj", "Serie", "CTIni", "CTFin", "Justificativa", "arquivo"})
+            if (r.campo(QString::fromLatin1(k)).isEmpty()) return excecao(QStringLiteral("Campo %1 nao informado").arg(k));
+        if (r.campo(QStringLiteral("cnpj")) != login_.cnpj) return excecao(QStringLiteral("CNPJ diferente do login"));
+    }
     if (c.endsWith("/inutiliza"))
         return texto(QStringLiteral("135240000008888") + d + QStringLiteral("102") + d
                      + QStringLiteral("Inutilizacao de numero homologado"));

@@ -3,6 +3,7 @@
 #include "fakes/sefaz/FakeSefazImpl.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -190,15 +191,17 @@ void FakeSefazCTe::registra(httplib::SSLServer& http, std::function<void(const h
     servico(R"(.*/CTeRecepcaoSincV4(\.asmx)?)", &FakeSefazCTe::recepcao);
     servico(R"(.*/CTeConsultaV4(\.asmx)?)", &FakeSefazCTe::consulta);
     servico(R"(.*/CTeStatusServicoV4(\.asmx)?)", &FakeSefazCTe::status);
+    servico(R"(.*/CTeRecepcaoEventoV4(\.asmx)?)", &FakeSefazCTe::evento);
 }
 
-QString FakeSefazCTe::verificaAssinatura(const QByteArray& cte, const QByteArray& id)
+QString FakeSefazCTe::verificaAssinatura(const QByteArray& cte, const QByteArray& id, const char* assinado)
 {
     Doc doc(cte);
     xmlNodePtr assinatura = filho(doc.raiz(), "Signature", kNsDSig);
     xmlNodePtr referencia = filho(filho(assinatura, "SignedInfo", kNsDSig), "Reference", kNsDSig);
     if (!assinatura) return QStringLiteral("CT-e sem assinatura");
-    if (atributo(referencia, "URI") != "#" + id) return QStringLiteral("a assinatura nao referencia o infCte");
+    if (atributo(referencia, "URI") != "#" + id)
+        return QStringLiteral("a assinatura nao referencia o %1").arg(QString::fromLatin1(assinado));
     const QByteArray der = QByteArray::fromBase64(
         texto(filho(filho(filho(assinatura, "KeyInfo", kNsDSig), "X509Data", kNsDSig), "X509Certificate", kNsDSig)));
     if (!confiavel_ || !confiavel_(der)) return QStringLiteral("certificado desconhecido");
@@ -215,7 +218,7 @@ QString FakeSefazCTe::verificaAssinatura(const QByteArray& cte, const QByteArray
     QProcess xmlsec;
     // The certificate was matched above; its chain is not xmlsec1's to judge.
     xmlsec.start(QStringLiteral("xmlsec1"), {QStringLiteral("--verify"), QStringLiteral("--insecure"), QStringLiteral("--id-attr:Id"),
-                                             QStringLiteral("infCte"), QStringLiteral("--pubkey-cert-pem"), pem.fileName(),
+                                             QString::fromLatin1(assinado), QStringLiteral("--pubkey-cert-pem"), pem.fileName(),
                                              xml.fileName()});
     const bool ok = xmlsec.waitForFinished(30000) && xmlsec.exitStatus() == QProcess::NormalExit && xmlsec.exitCode() == 0;
     return ok ? QString()
@@ -284,6 +287,7 @@ QByteArray FakeSefazCTe::recepcao(const QByteArray& corpo)
                   QString::number(proximoProtocolo_++).rightJustified(10, QLatin1Char('0'));
         protocolos_[QString::fromLatin1(chave)] = p;
         numeros_[numero] = QString::fromLatin1(chave);
+        autorizadoEm_[QString::fromLatin1(chave)] = QDateTime::currentMSecsSinceEpoch();
     }
     return QByteArray::fromStdString(retCTe(tpAmb, cUF, cStat, xMotivo.toUtf8(), protCTe(tpAmb, QString::fromLatin1(chave), p)));
 }
@@ -300,7 +304,10 @@ QByteArray FakeSefazCTe::consulta(const QByteArray& corpo)
                            tpAmb.toStdString() + "</tpAmb><verAplic>SEFAZ-SIMULADA-1.0</verAplic>";
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = protocolos_.find(chave);
-    if (it == protocolos_.end())
+    if (it != protocolos_.end() && cancelamentos_.count(chave))
+        conteudo += "<cStat>101</cStat><xMotivo>Cancelamento de CT-e homologado</xMotivo><cUF>" + chave.left(2).toStdString() +
+                    "</cUF>" + protCTe(tpAmb, chave, it->second);
+    else if (it == protocolos_.end())
         conteudo += "<cStat>217</cStat><xMotivo>" + motivoPadrao(217).toStdString() + "</xMotivo><cUF>" +
                     chave.left(2).toStdString() + "</cUF>";
     else
@@ -321,6 +328,86 @@ QByteArray FakeSefazCTe::status(const QByteArray& corpo)
             texto(filho(cons, "tpAmb")).toStdString() + "</tpAmb><verAplic>SEFAZ-SIMULADA-1.0</verAplic><cStat>107</cStat>"
             "<xMotivo>Servico em Operacao</xMotivo><cUF>" + texto(filho(cons, "cUF")).toStdString() + "</cUF><dhRecbto>" +
             agoraSefaz().toStdString() + "</dhRecbto><tMed>1</tMed></retConsStatServCTe>"));
+}
+
+QByteArray FakeSefazCTe::evento(const QByteArray& corpo)
+{
+    const QByteArray msg = dados(corpo, true);
+    if (msg.isEmpty()) return {};
+    Doc doc(msg);
+    xmlNodePtr raiz = doc.raiz();
+    xmlNodePtr inf = filho(raiz, "infEvento");
+    const QByteArray tpAmb = texto(filho(inf, "tpAmb")), cOrgao = texto(filho(inf, "cOrgao"));
+    const QString chave = QString::fromLatin1(texto(filho(inf, "chCTe")));
+    const QByteArray tpEvento = texto(filho(inf, "tpEvento")), nSeq = texto(filho(inf, "nSeqEvento"));
+    const auto responde = [&](int cStat, const QByteArray& xMotivo, const QByteArray& registro = {}) {
+        return QByteArray::fromStdString(resultado(
+            "CTeRecepcaoEventoV4", "cteRecepcaoEvento",
+            "<retEventoCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><infEvento><tpAmb>" +
+                tpAmb.toStdString() + "</tpAmb><verAplic>SEFAZ-SIMULADA-1.0</verAplic><cOrgao>" + cOrgao.toStdString() +
+                "</cOrgao><cStat>" + std::to_string(cStat) + "</cStat><xMotivo>" + xMotivo.toStdString() + "</xMotivo>" +
+                registro.toStdString() + "</infEvento></retEventoCTe>"));
+    };
+    const auto recusa = [&](int cStat, const QString& porque, const QByteArray& xMotivo = {}) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ultimaRecusa_ = porque;
+        return responde(cStat, xMotivo.isEmpty() ? motivoPadrao(cStat) : xMotivo);
+    };
+    if (!eh(raiz, "eventoCTe") || atributo(raiz, "versao") != "4.00" || !inf)
+        return recusa(215, QStringLiteral("raiz nao e eventoCTe 4.00 com infEvento"));
+    const QByteArray id = atributo(inf, "Id");
+    if (id != "ID" + tpEvento + chave.toLatin1() + nSeq.rightJustified(2, '0') || id.size() != 54)
+        return recusa(215, QStringLiteral("Id do evento mal formado: %1").arg(QString::fromLatin1(id)));
+    const QString assinatura = verificaAssinatura(msg, id, "infEvento");
+    if (!assinatura.isEmpty()) return recusa(297, assinatura);
+    xmlNodePtr det = filho(inf, "detEvento");
+    xmlNodePtr canc = filho(det, "evCancCTe");
+    const QByteArray nProt = texto(filho(canc, "nProt"));
+    const QString xJust = QString::fromUtf8(texto(filho(canc, "xJust")));
+    if (tpEvento != "110111" || atributo(det, "versaoEvento") != "4.00" || !canc ||
+        texto(filho(canc, "descEvento")) != "Cancelamento" || nProt.size() != 15)
+        return recusa(215, QStringLiteral("evento de cancelamento mal formado"));
+    // The schema's bounds of the justification.
+    if (xJust.size() < 15 || xJust.size() > 255) return recusa(215, QStringLiteral("xJust com %1 caracteres").arg(xJust.size()));
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto semTrava = [&](int cStat, const QString& porque, const QByteArray& xMotivo = {}) {
+        ultimaRecusa_ = porque;
+        return responde(cStat, xMotivo.isEmpty() ? motivoPadrao(cStat) : xMotivo);
+    };
+    const auto it = protocolos_.find(chave);
+    if (it == protocolos_.end() || it->second.cStat != QLatin1String("100"))
+        return semTrava(217, QStringLiteral("CT-e %1 nao autorizado").arg(chave));
+    if (cancelamentos_.count(chave))
+        return semTrava(218, QStringLiteral("CT-e %1 ja cancelado").arg(chave), "Rejeicao: CT-e ja esta cancelado na base de dados da SEFAZ");
+    if (it->second.nProt.toLatin1() != nProt)
+        return semTrava(222, QStringLiteral("protocolo %1").arg(QString::fromLatin1(nProt)),
+                        "Rejeicao: Protocolo de Autorizacao de Uso difere do cadastrado");
+    const long long limite = autorizadoEm_[chave] + (long long)prazoCancelamentoHoras_ * 3600 * 1000;
+    if (QDateTime::currentMSecsSinceEpoch() >= limite)
+        return semTrava(220, QStringLiteral("prazo de cancelamento de %1 h").arg(prazoCancelamentoHoras_),
+                        "Rejeicao: CT-e autorizado ha mais de 7 dias (168 horas)");
+    ultimaRecusa_.clear();
+    const QString protocolo = QString::fromLatin1(cOrgao) + QStringLiteral("3") + QString::number(QDate::currentDate().year() % 100) +
+                              QString::number(proximoProtocolo_++).rightJustified(10, QLatin1Char('0'));
+    cancelamentos_[chave] = protocolo;
+    return responde(135, "Evento registrado e vinculado a CT-e",
+                    "<chCTe>" + chave.toLatin1() + "</chCTe><tpEvento>110111</tpEvento><xEvento>Cancelamento</xEvento><nSeqEvento>" +
+                        nSeq + "</nSeqEvento><dhRegEvento>" + agoraSefaz() + "</dhRegEvento><nProt>" + protocolo.toLatin1() +
+                        "</nProt>");
+}
+
+void FakeSefazCTe::setPrazoCancelamentoHoras(int horas)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    prazoCancelamentoHoras_ = horas;
+}
+
+QString FakeSefazCTe::cancelamento(const QString& chave) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = cancelamentos_.find(chave);
+    return it == cancelamentos_.end() ? QString() : it->second;
 }
 
 void FakeSefazCTe::setResultado(int nCT, int cStat, const QString& xMotivo)
@@ -357,6 +444,9 @@ void FakeSefazCTe::limpa()
     numeros_.clear();
     ultimaRecusa_.clear();
     recebidos_ = 0;
+    autorizadoEm_.clear();
+    cancelamentos_.clear();
+    prazoCancelamentoHoras_ = 168;
 }
 
 }  // namespace fakes

@@ -39,6 +39,17 @@ public:
     QString ultimaRecusa() const;
     void limpa();
 
+    // ---- the cancellation event (CTeRecepcaoEventoV4) ----
+    // An eventoCTe 110111 is checked as the CT-e is (root, version, Id, signature) and for its
+    // detEvento (evCancCTe, the authorisation protocol, a justification of 15 to 255
+    // characters: 215 otherwise); the CT-e must be authorised in the store (217 unknown, 218
+    // already cancelled, 222 another protocol) within the time limit after its authorisation
+    // (220 outside it); a registration answers 135 and the query answers 101 from then on.
+    void setPrazoCancelamentoHoras(int horas);
+    // The cancellation registered for a key: its protocol, empty when there is none.
+    QString cancelamento(const QString& chave) const;
+    // ---- end of the cancellation event ----
+
     using Manipulador = std::function<void(const httplib::Request&, httplib::Response&)>;
     // `anota` logs the request and makes the scripted pause, `depois` applies the authority's
     // changes and holds, `confiavel` says whether a DER certificate is one the authority trusts.
@@ -49,8 +60,10 @@ private:
     QByteArray recepcao(const QByteArray& corpo);
     QByteArray consulta(const QByteArray& corpo);
     QByteArray status(const QByteArray& corpo);
-    // The reasons why the CT-e's signature does not hold, empty when it does.
-    QString verificaAssinatura(const QByteArray& cte, const QByteArray& id);
+    QByteArray evento(const QByteArray& corpo);
+    // The reasons why the signature of the document's `assinado` element does not hold, empty
+    // when it does.
+    QString verificaAssinatura(const QByteArray& cte, const QByteArray& id, const char* assinado = "infCte");
 
     mutable std::mutex mutex_;
     std::map<int, std::pair<int, QString>> resultados_;
@@ -60,6 +73,9 @@ private:
     QString ultimaRecusa_;
     int recebidos_ = 0;
     long long proximoProtocolo_ = 1;
+    std::map<QString, long long> autorizadoEm_;   // key -> when it was authorised (ms since the epoch)
+    std::map<QString, QString> cancelamentos_;    // key -> the cancellation's protocol
+    int prazoCancelamentoHoras_ = 168;
 };
 
 }  // namespace fakes

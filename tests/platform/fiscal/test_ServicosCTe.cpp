@@ -2,7 +2,8 @@
 // CTe compressed in cteDadosMsg and answers its protocol; authorised and denied CT-e come back
 // as their cteProc files, a rejected one does not; the protocol query answers from the same
 // store, and resolves a reply lost on the way without a second send; a slow authority is a
-// time-out; the status answers.
+// time-out; the status answers; the cancellation event is registered once, within the time
+// limit and for the CT-e's own protocol.
 
 #include "platform/fiscal/ComponenteFiscal.h"
 #include "platform/net/HttpClient.h"
@@ -40,6 +41,8 @@ protected:
         EXPECT_TRUE(sefaz.confiaPkcs12(c.caminho, c.senha));
         EXPECT_TRUE(sefaz.start());
         cte.UF = QStringLiteral("MG");
+        // The issuer of the test CT-e, as its key names it: the author of its events.
+        cte.CNPJ = ctes_tx2::chave(201).mid(6, 14);
         cte.CaminhoCertificado = c.caminho;
         cte.SenhaCertificado = c.senha;
         cte.CaBundle = sefaz.caBundle();
@@ -48,7 +51,7 @@ protected:
         const QString path = dir.filePath("servidores_cte.txt");
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        for (const char* s : {"CTeRecepcaoSinc", "CTeConsulta", "CTeStatusServico"})
+        for (const char* s : {"CTeRecepcaoSinc", "CTeConsulta", "CTeStatusServico", "CTeRecepcaoEvento"})
             f.write(("ws SVRS 2 " + QString::fromLatin1(s) + " " + sefaz.urlCTe(QString::fromLatin1(s)) + "\n").toUtf8());
         f.write("uf MG SVRS\n");
         f.close();
@@ -171,6 +174,72 @@ TEST_F(ServicosCTe, StatusOfTheServiceIsAnswered)
     ASSERT_EQ(reqs.size(), 1u);
     EXPECT_TRUE(reqs[0].corpo.contains("<cteDadosMsg xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/CTeStatusServicoV4\">"
                                        "<consStatServCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\">"));
+}
+
+TEST_F(ServicosCTe, CancellationEventIsRegisteredAndFiledAndTheQueryAnswersCancelled)
+{
+    const QString chave = ctes_tx2::chave(210);
+    const QString nProt = elemento(cte.EnviarCTSincrono(assinado(210)), "nProt");
+    ASSERT_EQ(nProt.size(), 15);
+    const QString r = cte.CancelarCTEvento(chave, nProt, QStringLiteral("1"), QStringLiteral("2026-12-16T10:00:00-03:00"),
+                                           QStringLiteral("  Frete lancado\r\nem duplicidade  "));
+    EXPECT_TRUE(r.contains(QStringLiteral("<retEventoCTe"))) << r.toStdString();
+    EXPECT_EQ(elemento(r, "cStat"), QStringLiteral("135")) << sefaz.cte().ultimaRecusa().toStdString();
+    EXPECT_EQ(elemento(r, "nProt"), sefaz.cte().cancelamento(chave));
+    // What went out: one eventoCTe 4.00, no batch, the sequence in two digits in its Id.
+    const auto reqs = sefaz.requisicoes();
+    const QByteArray corpo = reqs.back().corpo;
+    EXPECT_TRUE(corpo.contains("<cteDadosMsg xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoEventoV4\">"));
+    EXPECT_TRUE(corpo.contains("<eventoCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><infEvento Id=\"ID110111" +
+                               chave.toLatin1() + "01\">"))
+        << corpo.toStdString();
+    EXPECT_TRUE(corpo.contains("<detEvento versaoEvento=\"4.00\"><evCancCTe><descEvento>Cancelamento</descEvento><nProt>" +
+                               nProt.toLatin1() + "</nProt><xJust>Frete lancado em duplicidade</xJust></evCancCTe></detEvento>"));
+    const QString proc = arquivo(chave, "-caneve.xml");
+    EXPECT_TRUE(proc.contains(QStringLiteral("<procEventoCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><eventoCTe")))
+        << proc.toStdString();
+    EXPECT_TRUE(proc.contains(QStringLiteral("</eventoCTe><retEventoCTe")));
+    EXPECT_EQ(elemento(cte.ConsultarCT(chave), "cStat"), QStringLiteral("101"));
+    // Once cancelled, cancelled again is refused.
+    EXPECT_EQ(elemento(cte.CancelarCTEvento(chave, nProt, QStringLiteral("1"), QStringLiteral("2026-12-16T10:00:00-03:00"),
+                                            QStringLiteral("Frete lancado em duplicidade")),
+                       "cStat"),
+              QStringLiteral("218"));
+}
+
+TEST_F(ServicosCTe, CancellationIsRefusedOutsideTheTimeLimitOrForAnotherProtocolAndFilesNothing)
+{
+    const QString chave = ctes_tx2::chave(211);
+    const QString nProt = elemento(cte.EnviarCTSincrono(assinado(211)), "nProt");
+    const auto cancela = [&](const QString& protocolo) {
+        return cte.CancelarCTEvento(chave, protocolo, QStringLiteral("1"), QStringLiteral("2026-12-16T10:00:00-03:00"),
+                                    QStringLiteral("Frete lancado em duplicidade"));
+    };
+    EXPECT_EQ(elemento(cancela(QStringLiteral("131999999999999")), "cStat"), QStringLiteral("222"));
+    sefaz.cte().setPrazoCancelamentoHoras(0);
+    const QString r = cancela(nProt);
+    EXPECT_EQ(elemento(r, "cStat"), QStringLiteral("220"));
+    EXPECT_EQ(elemento(r, "xMotivo"), QStringLiteral("Rejeicao: CT-e autorizado ha mais de 7 dias (168 horas)"));
+    EXPECT_TRUE(sefaz.cte().cancelamento(chave).isEmpty());
+    EXPECT_TRUE(arquivo(chave, "-caneve.xml").isEmpty());
+    EXPECT_EQ(elemento(cte.ConsultarCT(chave), "cStat"), QStringLiteral("100"));
+}
+
+TEST_F(ServicosCTe, BadCancellationArgumentsAreRefusedBeforeAnythingIsSent)
+{
+    const QString chave = ctes_tx2::chave(212);
+    const struct {
+        const char *protocolo, *justificativa;
+    } casos[] = {{"131260000000001", "Frete lancado"},   // 13 characters
+                 {"131260000000001", "   Frete  lancado\r\n  "},   // 13 once its blanks are one
+                 {"13126", "Frete lancado em duplicidade"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.justificativa);
+        EXPECT_THROW(cte.CancelarCTEvento(chave, QString::fromLatin1(c.protocolo), QStringLiteral("1"),
+                                          QStringLiteral("2026-12-16T10:00:00-03:00"), QString::fromLatin1(c.justificativa)),
+                     EFiscal);
+    }
+    EXPECT_TRUE(sefaz.requisicoes().empty());
 }
 
 }  // namespace
