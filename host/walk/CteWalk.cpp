@@ -7,6 +7,7 @@
 #include "walk/Walks.h"
 
 #include "walk/AutoridadeDemo.h"
+#include "walk/ConfigDemo.h"
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/Erp.h"
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSettings>
 #include <QTextEdit>
 
 #include <cstdio>
@@ -30,47 +30,6 @@ namespace host::walk {
 namespace {
 
 using platform::data::Value;
-
-const char* const kUFs[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
-                            "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
-
-// cteConfig.ini of the host program pointing at the demo's authority, as it was afterwards.
-struct ConfigCTe {
-    QString arquivo = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("cteConfig.ini"));
-    bool existia = QFile::exists(arquivo);
-    QByteArray antes;
-
-    bool escreve(const fakes::FakeSefaz& sefaz, const QString& demoDir)
-    {
-        if (existia) {
-            QFile f(arquivo);
-            if (f.open(QIODevice::ReadOnly)) antes = f.readAll();
-        }
-        const QString tabela = QDir(demoDir).filePath(QStringLiteral("servidores_cte_demo.txt"));
-        QFile f(tabela);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-        for (const char* uf : kUFs) f.write(QByteArray("uf ") + uf + " DEMO\n");
-        for (const char* s : {"CTeRecepcaoSinc", "CTeConsulta", "CTeStatusServico"})
-            f.write(("ws DEMO 2 " + QString::fromLatin1(s) + " " + sefaz.urlCTe(QString::fromLatin1(s)) + "\n").toUtf8());
-        f.close();
-        QSettings ini(arquivo, QSettings::IniFormat);
-        ini.setValue(QStringLiteral("CTe/Ambiente"), 2);
-        ini.setValue(QStringLiteral("CTe/CaBundle"), sefaz.caBundle());
-        ini.setValue(QStringLiteral("CTe/ArquivoServidores"), tabela);
-        ini.setValue(QStringLiteral("CTe/DiretorioXml"), QDir(demoDir).filePath(QStringLiteral("xml-cte")));
-        ini.sync();
-        return ini.status() == QSettings::NoError;
-    }
-    ~ConfigCTe()
-    {
-        if (!existia) {
-            QFile::remove(arquivo);
-            return;
-        }
-        QFile f(arquivo);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(antes);
-    }
-};
 
 QString progresso(QWidget* manager)
 {
@@ -104,8 +63,14 @@ bool cteWalk(Context& c)
     U_NORVA::InsereClausulaIn(15, double(erp::kCTeRodoviario));
 
     auto autoridade = std::make_shared<AutoridadeDemo>();
-    ConfigCTe config;
-    if (!autoridade->inicia(c.conn, c.demoDir) || !config.escreve(autoridade->sefaz, c.demoDir)) {
+    ConfigDemo config("cteConfig.ini");
+    const fakes::FakeSefaz& sefaz = autoridade->sefaz;
+    if (!autoridade->inicia(c.conn, c.demoDir) ||
+        !config.escreve(c.demoDir, "CTe",
+                        {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
+                         "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"},
+                        {"CTeRecepcaoSinc", "CTeConsulta", "CTeStatusServico"},
+                        [&sefaz](const QString& servico) { return sefaz.urlCTe(servico); }, sefaz.caBundle(), "xml-cte")) {
         std::fprintf(stderr, "The CT-e walk could not start the demo's tax authority.\n");
         return false;
     }

@@ -35,6 +35,8 @@ bool pdvWalk(Context& c);
 bool managerWalk(Context& c);
 // Before the module is loaded too: the road CT-e sent from the CT-e tab, authorised, its DACTE previewed.
 bool cteWalk(Context& c);
+// Before the module is loaded too: an MDF-e sent and closed, another sent and cancelled, a DAMDFE previewed.
+bool mdfeWalk(Context& c);
 // Before the module is loaded too: a romaneio's note sent with its customer's expedition file queued; a delivery receipt printed.
 bool expeditionWalk(Context& c);
 
@@ -70,6 +72,7 @@ inline constexpr const char* kSubjects[] = {
     "\"Documentos\" on that note with its accounts on the registration service: registered at the demo's service, the PDFs stored",
     "a point of sale's coupon 301 sent as an NFC-e through the demo's document server, authorised and cancelled (the tape)",
     "\"Envia\" on the road CT-e 601 in typing, authorised by the demo tax authority; its DACTE previewed (first page as a PNG)",
+    "MDF-e 401 sent, authorised and closed; MDF-e 402 sent, authorised and cancelled; 401's DAMDFE previewed (first page as a PNG)",
     "romaneio 504's NF-e sent from the romaneio tab: its customer's expedition file queued by e-mail; a 27-item delivery receipt printed to a PDF",
     "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",
     "the one-invoice report printed to a PDF and its text checked",

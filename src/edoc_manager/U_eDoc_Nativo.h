@@ -608,8 +608,8 @@ public:
     // True when it was one.
     bool reinterpretarPendente(int id, edoc_control::TRetornoManager& resultado, const QString& especie);
     void reselecionarDocumentos(data::DataSet& processados, const QString& campoId, bool desfazTransacao);
-    void exibirRetornoDocumento(const QString& especie, const edoc_control::TRetornoManager& retorno,
-                                const QString& modoResumido);
+    void exibirResultadoDFe(const QString& especie, const edoc_control::TRetornoManager& retorno,
+                            const QString& modoResumido);
     // The cancellation dialog over `selecao` (null: the justification alone) while `f` runs.
     void comDialogoCancelamento(data::Query* selecao, bool romaneio, const std::function<void()>& f);
     // The component's mode changed by `aplica` (true: a contingency mode), the reason box and

@@ -365,7 +365,7 @@ void TF_eDoc_Nativo::reselecionarCTe(data::DataSet& query) { reselecionarDocumen
 
 void TF_eDoc_Nativo::exibirRetornoCTe(const TRetornoManager& retorno)
 {
-    exibirRetornoDocumento(QStringLiteral("CTe"), retorno, QStringLiteral("FS-DA"));
+    exibirResultadoDFe(QStringLiteral("CTe"), retorno, QStringLiteral("FS-DA"));
 }
 
 }  // namespace edoc_manager

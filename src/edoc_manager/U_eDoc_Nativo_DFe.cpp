@@ -4,6 +4,7 @@
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 
+#include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 #include "platform/files/PastaTrabalho.h"
 
@@ -83,8 +84,8 @@ void TF_eDoc_Nativo::reselecionarDocumentos(data::DataSet& processados, const QS
     }
 }
 
-void TF_eDoc_Nativo::exibirRetornoDocumento(const QString& especie, const TRetornoManager& retorno,
-                                            const QString& modoResumido)
+void TF_eDoc_Nativo::exibirResultadoDFe(const QString& especie, const TRetornoManager& retorno,
+                                        const QString& modoResumido)
 {
     const QString& s = retorno.situacao;
     const QString inicio = especie + QStringLiteral(": ") + retorno.numero_documento + QStringLiteral(" : Resultado: ");

@@ -533,8 +533,6 @@ void TF_eDoc_Nativo::btnContingenciaClick(QObject*)
     exibirLog(QStringLiteral("Contingência EPEC: ação ainda não disponível neste módulo."), ui::clRed);
 }
 
-}  // namespace edoc_manager
-
 // ---- the MDF-e's status and mode ----
 
 void TF_eDoc_Nativo::atualizarStatusMDFe()
@@ -572,3 +570,5 @@ void TF_eDoc_Nativo::alterarModoOperacaoMDFe(const QString& modo)
         return spdMDFe_.ModoOperacao() != fiscal::TModoOperacao::moNormal;
     });
 }
+
+}  // namespace edoc_manager

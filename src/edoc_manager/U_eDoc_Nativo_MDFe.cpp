@@ -5,6 +5,7 @@
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 
+#include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 
 
@@ -202,7 +203,7 @@ void TF_eDoc_Nativo::enviarLoteMDFe(data::Query& selecao)
         const QStringList arquivo = xmlDestinatarioMDFe(spdMDFe_, chaveLinha);
         if (!arquivo.isEmpty()) {
             gravarXmlMDFe(arquivo, mdfe.id_mdfe);
-            envio.XML = arquivo;
+            envio.XML = std::make_shared<QStringList>(arquivo);
         }
         TRetornoManager resultado;
         interpretarRetornoNFe(mdfe.id_mdfe, envio, resultado, mdfe.descricaoFormaEmissao);
@@ -263,7 +264,7 @@ void TF_eDoc_Nativo::reselecionarMDFe(data::DataSet& processados)
 
 void TF_eDoc_Nativo::exibirRetornoMDFe(const TRetornoManager& retorno)
 {
-    exibirRetornoDocumento(QStringLiteral("MDFe"), retorno, QStringLiteral("CONTINGENCIA"));
+    exibirResultadoDFe(QStringLiteral("MDFe"), retorno, QStringLiteral("CONTINGENCIA"));
 }
 
 }  // namespace edoc_manager

@@ -4,6 +4,7 @@
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 
+#include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 
 namespace edoc_manager {
