@@ -8,6 +8,7 @@
 
 #include "walk/AutoridadeDemo.h"
 #include "walk/ConfigDemo.h"
+#include "walk/GerenciadorDemo.h"
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/Erp.h"
@@ -42,13 +43,7 @@ QString progresso(QWidget* manager)
 bool cteWalk(Context& c)
 {
     using edoc_manager::TF_eDoc_Nativo;
-    platform::data::Database db("Data_Base");
-    db.AdoptHandle(&c.conn);
-    erp::setSessionValue(c.conn, "EMPRESA", Value(1.0));
-    struct Solta {
-        platform::data::Database& db;
-        ~Solta() { db.ReleaseHandle(); }
-    } solta{db};
+    SessaoDemo sessao(c);
     const int abertosAntes = int(openedFiles().size());
     if (erp::scalar(c.conn, "SELECT COUNT(*) FROM NORVA_FIS.CTE WHERE ID_CTE = :1", {Value(erp::kCTeRodoviario)}).toDouble() == 0) {
         std::fprintf(stderr, "The demo database has no road CT-e %d: delete %s/erp-demo.db to seed it anew.\n",
@@ -78,15 +73,7 @@ bool cteWalk(Context& c)
     // Its CT-e component configured for company 1, as the manager factory does.
     edoc_control::CarregarParametrosEdoc(1);
     edoc_control::ConfigurarComponenteCTe(manager->spdCTe());
-    struct Frees {
-        TF_eDoc_Nativo* f;
-        std::shared_ptr<AutoridadeDemo> a;
-        ~Frees()
-        {
-            f->Free();
-            a->termina();
-        }
-    } frees{manager, autoridade};
+    GerenciadorDemo frees{manager, autoridade};
 
     Walk& walk = c.walk;
     walk.then("open the manager's CT-e tab on the road CT-e in typing", [manager] {
@@ -116,13 +103,7 @@ bool cteWalk(Context& c)
     walk.then("the DACTE was opened", [abertosAntes] {
         return int(openedFiles().size()) > abertosAntes && QFileInfo(openedFiles().back()).fileName().startsWith("Dactes");
     });
-    walk.then("close the manager (Esc)", [] {
-        later([] {
-            if (QWidget* m = window("F_eDoc_Nativo")) press(m, Qt::Key_Escape);
-        });
-        return true;
-    });
-    walk.then("the manager closes", [] { return window("F_eDoc_Nativo") == nullptr; });
+    fechaGerenciador(walk);
     if (!walk.run(60000)) {
         std::fprintf(stderr, "The CT-e walk stopped; its progress box read:\n%s\n", qPrintable(*texto));
         return false;
@@ -137,15 +118,7 @@ bool cteWalk(Context& c)
         return false;
     }
     const QString dacte = openedFiles().back();
-    const QString png = QDir(c.demoDir).filePath(c.numbered("cte-dacte-page1"));
-    if (QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"),
-                                                       QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                       QStringLiteral("1"), QStringLiteral("-singlefile"), dacte, png}) != 0 ||
-        !QFileInfo::exists(png + QStringLiteral(".png"))) {
-        std::fprintf(stderr, "The DACTE's first page was not written: %s.png\n", qPrintable(png));
-        return false;
-    }
-    c.addShot(png + QStringLiteral(".png"));
+    if (!primeiraPaginaPng(c, dacte, "cte-dacte-page1", "DACTE")) return false;
     std::printf("CT-e 601 authorised, protocol %s; its DACTE %s\n", qPrintable(protocolo), qPrintable(dacte));
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include "walk/AutoridadeDemo.h"
 #include "walk/ConfigDemo.h"
+#include "walk/GerenciadorDemo.h"
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/Erp.h"
@@ -40,13 +41,7 @@ bool mdfeWalk(Context& c)
 {
     using edoc_manager::TF_eDoc_Nativo;
     constexpr int kRodo = erp::kMDFeRodoviario, kOutro = erp::kMDFeContratante;
-    platform::data::Database db("Data_Base");
-    db.AdoptHandle(&c.conn);
-    erp::setSessionValue(c.conn, "EMPRESA", Value(1.0));
-    struct Solta {
-        platform::data::Database& db;
-        ~Solta() { db.ReleaseHandle(); }
-    } solta{db};
+    SessaoDemo sessao(c);
     const int abertosAntes = int(openedFiles().size());
     if (erp::scalar(c.conn, "SELECT COUNT(*) FROM NORVA_FIS.MDFE WHERE ID_MDFE IN (:1, :2)", {Value(kRodo), Value(kOutro)})
             .toDouble() != 2) {
@@ -79,15 +74,7 @@ bool mdfeWalk(Context& c)
     // Its MDF-e component configured for company 1, as the manager factory does.
     edoc_control::CarregarParametrosEdoc(1);
     edoc_control::ConfigurarComponenteMDFe(manager->spdMDFe());
-    struct Frees {
-        TF_eDoc_Nativo* f;
-        std::shared_ptr<AutoridadeDemo> a;
-        ~Frees()
-        {
-            f->Free();
-            a->termina();
-        }
-    } frees{manager, autoridade};
+    GerenciadorDemo frees{manager, autoridade};
     const auto caixa = [manager] {
         auto* box = child<QTextEdit>(manager, "RichProgresso");
         return box ? box->toPlainText() : QString();
@@ -169,13 +156,7 @@ bool mdfeWalk(Context& c)
     walk.then("the DAMDFE was opened", [abertosAntes] {
         return int(openedFiles().size()) > abertosAntes && QFileInfo(openedFiles().back()).fileName().startsWith("Damdfe");
     });
-    walk.then("close the manager (Esc)", [] {
-        later([] {
-            if (QWidget* m = window("F_eDoc_Nativo")) press(m, Qt::Key_Escape);
-        });
-        return true;
-    });
-    walk.then("the manager closes", [] { return window("F_eDoc_Nativo") == nullptr; });
+    fechaGerenciador(walk);
     const bool andou = walk.run(90000);
     const QString texto = caixa();
     if (!andou) {
@@ -189,15 +170,7 @@ bool mdfeWalk(Context& c)
         return false;
     }
     const QString damdfe = openedFiles().back();
-    const QString png = QDir(c.demoDir).filePath(c.numbered("mdfe-damdfe-page1"));
-    if (QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"),
-                                                       QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                       QStringLiteral("1"), QStringLiteral("-singlefile"), damdfe, png}) != 0 ||
-        !QFileInfo::exists(png + QStringLiteral(".png"))) {
-        std::fprintf(stderr, "The DAMDFE's first page was not written: %s.png\n", qPrintable(png));
-        return false;
-    }
-    c.addShot(png + QStringLiteral(".png"));
+    if (!primeiraPaginaPng(c, damdfe, "mdfe-damdfe-page1", "DAMDFE")) return false;
     std::printf("MDF-e 401 authorised and closed, 402 authorised and cancelled; the DAMDFE %s\n", qPrintable(damdfe));
     return true;
 }

@@ -6,9 +6,10 @@
 
 #include "invoices/FormFixture.h"
 
+#include "AutoridadeTeste.h"
+
 #include "edoc_control/U_eDocNFeCancelamento.h"
 #include "edoc_manager/U_eDoc_Nativo.h"
-#include "erp/CertificadoTeste.h"
 #include "erp/packages/pkg_rpl.h"
 #include "erp/seed/SeedMDFe.h"
 #include "erp/seed/SeedTx2.h"
@@ -37,15 +38,8 @@ protected:
     {
         edoc_control::DefinePastaProgramaHospedeiro(host.path());
         ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
-        erp::CertificadoTeste certificado;
-        certificado.caminho = host.filePath("empresa1-mdfe.pfx");
-        certificado.senha = QStringLiteral("senha-mdfe-empresa-1");
-        certificado.cnpj = scalar("SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
-        EXPECT_TRUE(erp::criaCertificadoTeste(certificado));
-        exec("UPDATE NORVA_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :1, SENHA_CERTIFICADO = :2 WHERE CODIGO_EMPRESA = 1",
-             {data::Value(certificado.caminho), data::Value(certificado.senha)});
-        EXPECT_TRUE(sefaz.confiaPkcs12(certificado.caminho, certificado.senha));
-        EXPECT_TRUE(sefaz.start());
+        EXPECT_TRUE(certificadoNaAutoridade(*conn, host.filePath("empresa1-mdfe.pfx"), QStringLiteral("senha-mdfe-empresa-1"),
+                                            sefaz));
         // Every state's manifests go to SVRS, here the fake.
         QFile tabela(host.filePath("servidores_mdfe.txt"));
         EXPECT_TRUE(tabela.open(QIODevice::WriteOnly));
@@ -126,19 +120,9 @@ protected:
         return scalar("SELECT " + std::string(nome) + " FROM NORVA_FIS.MDFE WHERE ID_MDFE = :1", {data::Value(id)}).toString();
     }
     QString chave(int id) { return coluna(id, "CHAVE_ACESSO"); }
-    int pedidos(const char* servico)
-    {
-        int n = 0;
-        for (const auto& r : sefaz.requisicoes()) n += r.caminho.contains(QLatin1String(servico)) ? 1 : 0;
-        return n;
-    }
-    QString cor(const QString& texto)
-    {
-        const qsizetype at = html.indexOf(texto.toHtmlEscaped());
-        if (at < 0) return {};
-        const qsizetype c = html.lastIndexOf(QLatin1String("color:"), at);
-        return c < 0 ? QString() : html.mid(c + 6, 9).trimmed().left(7);
-    }
+    int pedidos(const char* servico) { return pedidosSefaz(sefaz, servico); }
+    // The colour of the line holding `texto` in the progress box.
+    QString cor(const QString& texto) { return corDaLinha(html, texto); }
     std::string linhas() const { return progresso.join('\n').toStdString() + "\n" + errors.join('\n').toStdString(); }
 
     QTemporaryDir host;
