@@ -116,8 +116,8 @@ void TF_eDoc_Nativo::enviarMDFe(data::Query& selecao)
         selecao.First();
         data::Query q(QStringLiteral("Data_Base"));
         q.SQL.Add("SELECT F.ID_NOTA_FISCAL FROM NORVA_FIS.MDFE M");
-        q.SQL.Add("  JOIN NORVA_MAT.NOTA_SAIDA N ON N.SEQUENCIAL_ROMANEIO = M.SEQUENCIAL_ROMANEIO");
-        q.SQL.Add("  JOIN NORVA_NFE.NOTA_FISCAL F ON F.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL");
+        q.SQL.Add("  JOIN NORVA_NFE.NOTA_FISCAL F ON F.SEQUENCIAL_ROMANEIO = M.SEQUENCIAL_ROMANEIO");
+        q.SQL.Add("  JOIN NORVA_MAT.NOTA_SAIDA N ON N.ID_NOTA_FISCAL = F.ID_NOTA_FISCAL");
         q.SQL.Add(" WHERE M.ID_MDFE = :id_mdfe");
         q.SQL.Add("   AND F.SITUACAO NOT IN ('A', 'T', 'C')");
         q.SQL.Add("   AND NOT (F.SITUACAO = 'D' AND NVL(F.FORMA_EMISSAO, 1) = 2)");
