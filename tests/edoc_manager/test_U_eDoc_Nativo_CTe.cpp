@@ -81,12 +81,7 @@ protected:
         bool shown = false;
         dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
             shown = true;
-            const std::set<int> marca(ticados.begin(), ticados.end());
-            for (form->Q_Cte.First(); !form->Q_Cte.Eof(); form->Q_Cte.Next()) {
-                form->Q_Cte.Edit();
-                form->Q_Cte.FieldByName("SEL").SetAsInteger(marca.count(form->Q_Cte.FieldByName("ID_CTE").AsInteger()) ? 1 : 0);
-                form->Q_Cte.Post();
-            }
+            marcaSomente(form->Q_Cte, "ID_CTE", std::set<int>(ticados.begin(), ticados.end()));
             acao();
             progresso = form->RichProgresso->Lines();
             html = form->RichProgresso->toHtml();

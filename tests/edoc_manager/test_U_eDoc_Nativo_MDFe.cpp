@@ -79,12 +79,7 @@ protected:
         bool mostrado = false;
         dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
             mostrado = true;
-            const std::set<int> marca(ticados.begin(), ticados.end());
-            for (form->Q_MDFe.First(); !form->Q_MDFe.Eof(); form->Q_MDFe.Next()) {
-                form->Q_MDFe.Edit();
-                form->Q_MDFe.FieldByName("SEL").SetAsInteger(marca.count(form->Q_MDFe.FieldByName("ID_MDFE").AsInteger()) ? 1 : 0);
-                form->Q_MDFe.Post();
-            }
+            marcaSomente(form->Q_MDFe, "ID_MDFE", std::set<int>(ticados.begin(), ticados.end()));
             form->RichProgresso->Clear();
             acao();
             progresso = form->RichProgresso->Lines();
