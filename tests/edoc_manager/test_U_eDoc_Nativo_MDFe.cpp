@@ -116,14 +116,15 @@ protected:
     }
     QString chave(int id) { return coluna(id, "CHAVE_ACESSO"); }
     int pedidos(const char* servico) { return pedidosSefaz(sefaz, servico); }
-    // The colour of the line holding `texto` in the progress box.
     QString cor(const QString& texto) { return corDaLinha(html, texto); }
+    // The progress box and the errors, for a failure's message.
     std::string linhas() const { return progresso.join('\n').toStdString() + "\n" + errors.join('\n').toStdString(); }
 
+    // What the manager wrote, as lines and as HTML, and what reached the application's handler.
+    QStringList progresso, errors;
+    QString html;
     QTemporaryDir host;
     fakes::FakeSefaz sefaz;
-    QStringList errors, progresso;
-    QString html;
     ui::ScriptedDialogs dialogs;
     ui::DialogsScope scope{dialogs};
     TF_eDoc_Nativo* form = nullptr;
