@@ -8,6 +8,8 @@
 #include "walk/Walks.h"
 
 #include "walk/AutoridadeDemo.h"
+#include "walk/ConfigDemo.h"
+#include "walk/GerenciadorDemo.h"
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/Erp.h"
@@ -21,7 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSettings>
 #include <QTextEdit>
 
 #include <cstdio>
@@ -32,47 +33,6 @@ namespace host::walk {
 namespace {
 
 using platform::data::Value;
-
-const char* const kUFs[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
-                            "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
-
-// cteConfig.ini of the host program pointing at the demo's authority, as it was afterwards.
-struct ConfigCTe {
-    QString arquivo = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("cteConfig.ini"));
-    bool existia = QFile::exists(arquivo);
-    QByteArray antes;
-
-    bool escreve(const fakes::FakeSefaz& sefaz, const QString& demoDir)
-    {
-        if (existia) {
-            QFile f(arquivo);
-            if (f.open(QIODevice::ReadOnly)) antes = f.readAll();
-        }
-        const QString tabela = QDir(demoDir).filePath(QStringLiteral("servidores_cte_demo.txt"));
-        QFile f(tabela);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-        for (const char* uf : kUFs) f.write(QByteArray("uf ") + uf + " DEMO\n");
-        for (const char* s : {"CTeRecepcaoSinc", "CTeConsulta", "CTeStatusServico", "CTeRecepcaoEvento"})
-            f.write(("ws DEMO 2 " + QString::fromLatin1(s) + " " + sefaz.urlCTe(QString::fromLatin1(s)) + "\n").toUtf8());
-        f.close();
-        QSettings ini(arquivo, QSettings::IniFormat);
-        ini.setValue(QStringLiteral("CTe/Ambiente"), 2);
-        ini.setValue(QStringLiteral("CTe/CaBundle"), sefaz.caBundle());
-        ini.setValue(QStringLiteral("CTe/ArquivoServidores"), tabela);
-        ini.setValue(QStringLiteral("CTe/DiretorioXml"), QDir(demoDir).filePath(QStringLiteral("xml-cte")));
-        ini.sync();
-        return ini.status() == QSettings::NoError;
-    }
-    ~ConfigCTe()
-    {
-        if (!existia) {
-            QFile::remove(arquivo);
-            return;
-        }
-        QFile f(arquivo);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(antes);
-    }
-};
 
 QString progresso(QWidget* manager)
 {
@@ -85,13 +45,7 @@ QString progresso(QWidget* manager)
 bool cteWalk(Context& c)
 {
     using edoc_manager::TF_eDoc_Nativo;
-    platform::data::Database db("Data_Base");
-    db.AdoptHandle(&c.conn);
-    erp::setSessionValue(c.conn, "EMPRESA", Value(1.0));
-    struct Solta {
-        platform::data::Database& db;
-        ~Solta() { db.ReleaseHandle(); }
-    } solta{db};
+    SessaoDemo sessao(c);
     const int abertosAntes = int(openedFiles().size());
     if (erp::scalar(c.conn, "SELECT COUNT(*) FROM NORVA_FIS.CTE WHERE ID_CTE = :1", {Value(erp::kCTeRodoviario)}).toDouble() == 0) {
         std::fprintf(stderr, "The demo database has no road CT-e %d: delete %s/erp-demo.db to seed it anew.\n",
@@ -107,8 +61,14 @@ bool cteWalk(Context& c)
     U_NORVA::InsereClausulaIn(15, double(erp::kCTeRodoviario));
 
     auto autoridade = std::make_shared<AutoridadeDemo>();
-    ConfigCTe config;
-    if (!autoridade->inicia(c.conn, c.demoDir) || !config.escreve(autoridade->sefaz, c.demoDir)) {
+    ConfigDemo config("cteConfig.ini");
+    const fakes::FakeSefaz& sefaz = autoridade->sefaz;
+    if (!autoridade->inicia(c.conn, c.demoDir) ||
+        !config.escreve(c.demoDir, "CTe",
+                        {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
+                         "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"},
+                        {"CTeRecepcaoSinc", "CTeConsulta", "CTeStatusServico", "CTeRecepcaoEvento"},
+                        [&sefaz](const QString& servico) { return sefaz.urlCTe(servico); }, sefaz.caBundle(), "xml-cte")) {
         std::fprintf(stderr, "The CT-e walk could not start the demo's tax authority.\n");
         return false;
     }
@@ -116,15 +76,7 @@ bool cteWalk(Context& c)
     // Its CT-e component configured for company 1, as the manager factory does.
     edoc_control::CarregarParametrosEdoc(1);
     edoc_control::ConfigurarComponenteCTe(manager->spdCTe());
-    struct Frees {
-        TF_eDoc_Nativo* f;
-        std::shared_ptr<AutoridadeDemo> a;
-        ~Frees()
-        {
-            f->Free();
-            a->termina();
-        }
-    } frees{manager, autoridade};
+    GerenciadorDemo frees{manager, autoridade};
 
     Walk& walk = c.walk;
     walk.then("open the manager's CT-e tab on the road CT-e in typing", [manager] {
@@ -184,13 +136,7 @@ bool cteWalk(Context& c)
         return texto->contains(QStringLiteral("Evento registrado e vinculado a CT-e"));
     });
     c.shot("cte-cancelled");
-    walk.then("close the manager (Esc)", [] {
-        later([] {
-            if (QWidget* m = window("F_eDoc_Nativo")) press(m, Qt::Key_Escape);
-        });
-        return true;
-    });
-    walk.then("the manager closes", [] { return window("F_eDoc_Nativo") == nullptr; });
+    fechaGerenciador(walk);
     if (!walk.run(60000)) {
         std::fprintf(stderr, "The CT-e walk stopped; its progress box read:\n%s\n", qPrintable(*texto));
         return false;
@@ -210,15 +156,7 @@ bool cteWalk(Context& c)
         return false;
     }
     const QString dacte = openedFiles().back();
-    const QString png = QDir(c.demoDir).filePath(c.numbered("cte-dacte-page1"));
-    if (QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"),
-                                                       QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                       QStringLiteral("1"), QStringLiteral("-singlefile"), dacte, png}) != 0 ||
-        !QFileInfo::exists(png + QStringLiteral(".png"))) {
-        std::fprintf(stderr, "The DACTE's first page was not written: %s.png\n", qPrintable(png));
-        return false;
-    }
-    c.addShot(png + QStringLiteral(".png"));
+    if (!primeiraPaginaPng(c, dacte, "cte-dacte-page1", "DACTE")) return false;
     std::printf("CT-e 601 authorised, protocol %s; its DACTE %s; cancelled, protocol %s\n", qPrintable(protocolo),
                 qPrintable(dacte), qPrintable(cancelamento));
     return true;

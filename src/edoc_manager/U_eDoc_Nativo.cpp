@@ -60,6 +60,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_eDoc_Gerenciador(owner, QStr
     btnInutiliza->OnClick = ui::method(this, &TF_eDoc_Nativo::btnInutilizaClick);
     btnReenvia->OnClick = ui::method(this, &TF_eDoc_Nativo::btnReenviaClick);
     btnExporta->OnClick = ui::method(this, &TF_eDoc_Nativo::btnExportaClick);
+    btnEncerra->OnClick = [this](QObject*) { encerrarFacade(); };
     BtnCertificados->OnClick = ui::method(this, &TF_eDoc_Nativo::BtnCertificadosClick);
     btnObservacoesRomaneio->OnClick = [this](QObject*) { observacoes(); };
     btnObservacoesCompraGado->OnClick = [this](QObject*) { observacoes(); };

@@ -662,6 +662,69 @@ private:
                                       const QString& p_justificativa_cancelamento, const QString& p_mensagem_cancelamento);
     data::Query& Q_CancelamentoCTe = Own<data::Query>(QStringLiteral("Q_CancelamentoCTe"));
     // ---- end of cancellation of CT-e ----
+    // ---- the MDF-e send, resolve, closing, cancellation, status and situations
+    // (U_eDoc_Nativo_MDFe.cpp, U_eDoc_Nativo_MDFeEventos.cpp, U_eDoc_Nativo_MDFeSituacao.cpp) ----
+    // The MDF-e tab alone, on the MDF-e the caller wrote under NORVA.CLAUSULA_IN key 16.
+    void gerenciarMDFe() override;
+    // (2, "CONTINGENCIA") when the mode combo's second entry is chosen, (1, "NORMAL") otherwise.
+    TFormaEmissao formaEmissaoMDFe();
+    // Sending ("E") or resolving ("R") the ticked MDF-e: false after its warnings.
+    bool validarSelecaoMDFe(const QString& operacao);
+    void enviarMDFe(data::Query& selecao);
+    void enviarLoteMDFe(data::Query& selecao);
+    void gravarFormaEmissaoMDFe(TMDFe& mdfe);
+    void resolverMDFe(data::Query& selecao);
+    void resolverMDFeUnico(int id_mdfe, const QString& chave);
+    void consultarMDFe(const QString& chave, edoc_control::TRetornoManager& retorno, int id_mdfe);
+    // The tab's list read again with the processed MDF-e ticked.
+    void reselecionarMDFe(data::DataSet& processados);
+    void exibirRetornoMDFe(const edoc_control::TRetornoManager& retorno);
+    void setarSituacaoMDFeProcessamento(int id_mdfe);
+    void setarSituacaoMDFeAutorizado(const edoc_control::TRetornoManager& retorno);
+    void setarSituacaoMDFeDenegado(int id_mdfe);
+    void setarSituacaoMDFeCancelado(const QString& chave, const QString& xmlCancelamento, const QString& dataCancelamento,
+                                    int id_mdfe);
+    void setarSituacaoMDFeDigitacao(int id_mdfe);
+    void setarSituacaoMDFeEncerrado(const edoc_control::TRetornoManager& retorno);
+    void gravarXmlMDFe(const QStringList& xml, int id_mdfe);
+    void aplicarSituacaoMDFe(const edoc_control::TRetornoManager& retorno, bool reenviaDigitacao);
+    // Cancellation: the check (a warning and data::Abort when it refuses), the dialog, then
+    // each selected MDF-e; the first failure ends the loop (raised).
+    void verificaSelecaoCancelamentoMDFe(data::DataSet& selecao);
+    void cancelarMDFeFacade(const std::function<void()>& desligaBotoes);
+    void cancelarMDFeSelecionados();
+    void gerenciaCancelamentoMDFe(data::Query& selecao);
+    void cancelarMDFe(int id_mdfe);
+    // Status "135" books the cancellation (no commit); any other raises the reply's text.
+    void validaRetornoCancelamentoMDFe(const edoc_control::TRetornoManager& retorno, int id_mdfe,
+                                       const QString& justificativa, const QString& dataEvento);
+    // "Encerra": the closing of each selected MDF-e, confirmed by the situation query.
+    void encerrarFacade();
+    void gerenciaEncerramentoMDFe(data::Query& selecao);
+    void encerrarMDFe(int id_mdfe);
+    void atualizarStatusMDFe();
+    void alterarModoOperacaoMDFe(const QString& modo);
+    data::Query& Q_CancelamentoMDFe = Own<data::Query>(QStringLiteral("Q_CancelamentoMDFe"));
+    data::Query& Q_EncerramentoMDFe = Own<data::Query>(QStringLiteral("Q_EncerramentoMDFe"));
+    // What the CT-e and the MDF-e share (U_eDoc_Nativo_DFe.cpp): the lines of the file
+    // <chave><sufixo>.xml the component wrote in `pasta` (empty when there is none); a
+    // situation reply read, the key kept where it names none; a reply still without answer
+    // interpreted once more; the list read again with the processed rows ticked (an open
+    // transaction rolled back first when asked); the outcome line, in short for a
+    // cancellation and for a document in processing in `modoResumido`.
+    static QStringList arquivoXmlDFe(const QString& pasta, const QString& chave, const QString& sufixo);
+    static edoc_control::TRetornoManager lerConsultaDFe(const QString& resposta, const QString& chave);
+    // True when it was one.
+    bool reinterpretarPendente(int id, edoc_control::TRetornoManager& resultado, const QString& especie);
+    void reselecionarDocumentos(data::DataSet& processados, const QString& campoId, bool desfazTransacao);
+    void exibirResultadoDFe(const QString& especie, const edoc_control::TRetornoManager& retorno,
+                            const QString& modoResumido);
+    // The cancellation dialog over `selecao` (null: the justification alone) while `f` runs.
+    void comDialogoCancelamento(data::Query* selecao, bool romaneio, const std::function<void()>& f);
+    // The component's mode changed by `aplica` (true: a contingency mode), the reason box and
+    // the message that follow it; a failure in an error box.
+    void alterarModoComponente(const QString& texto, const std::function<bool()>& aplica);
+    // ---- end of the MDF-e ----
 };
 
 }  // namespace edoc_manager

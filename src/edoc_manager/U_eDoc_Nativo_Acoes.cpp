@@ -234,6 +234,11 @@ void TF_eDoc_Nativo::enviaOuResolve(const QString& operacao)
     Botoes botoes(*this);
     botoes.desliga();
     const QString acao = envia ? QStringLiteral("Envia") : QStringLiteral("Resolve");
+    if (tipoAba() == TipoAba::MDFe) {
+        if (envia) enviarMDFe(*selecionarMDFe());
+        else resolverMDFe(*selecionarMDFe());
+        return;
+    }
     if (tipoAba() == TipoAba::CTe) {
         if (envia) gerenciarEnvioCTe(*selecionarCTe());
         else resolverCTeSelecionados(*selecionarCTe());
@@ -343,12 +348,12 @@ void TF_eDoc_Nativo::reenviarEmailFacade()
 void TF_eDoc_Nativo::cancelarFacade()
 {
     Botoes botoes(*this);
-    if (tipoAba() == TipoAba::CTe) {
-        cancelarCTeSelecionados();
+    if (tipoAba() == TipoAba::MDFe) {
+        cancelarMDFeFacade([&botoes] { botoes.desliga(); });
         return;
     }
-    if (tipoAba() == TipoAba::MDFe || tipoAba() == TipoAba::CTe) {
-        indisponivel(QStringLiteral("Cancela"));
+    if (tipoAba() == TipoAba::CTe) {
+        cancelarCTeSelecionados();
         return;
     }
     try {
@@ -499,6 +504,24 @@ void TF_eDoc_Nativo::publicarReclassificacaoWebhook(const QString& id, const QSt
     if (!U_NORVA::IntegracaoConfigurada(QStringLiteral("QuilloraWebhooks"), QStringLiteral("Reclassificacao"))) return;
     throw data::DataError(QStringLiteral("Erro ao comunicar com o WebHooks \r") +
                           QStringLiteral("a reclassificação do romaneio %1 (%2) não está disponível neste módulo.").arg(id, operacao));
+}
+
+// The MDF-e tab's "Cancela": the check, the confirmation, then the dialog and each MDF-e.
+void TF_eDoc_Nativo::cancelarMDFeFacade(const std::function<void()>& desligaBotoes)
+{
+    try {
+        verificaSelecaoCancelamentoMDFe(*selecionarMDFe());
+        if (!confirma(QStringLiteral("Deseja realmente Cancelar esta(s) MDFe(s)?"))) return;
+        RichProgresso->Clear();
+        justificativaCancelamento.clear();
+        confirmouCancelamento = false;
+        desligaBotoes();
+        cancelarMDFeSelecionados();
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+    }
 }
 
 }  // namespace edoc_manager

@@ -6,10 +6,7 @@
 #include "edoc_manager/U_eDoc_Nativo.h"
 
 #include "platform/data/Errors.h"
-#include "platform/files/PastaTrabalho.h"
 
-#include <QDir>
-#include <QRegularExpression>
 
 namespace edoc_manager {
 
@@ -27,13 +24,7 @@ void sql(data::Query& q, const QString& texto)
 // The cteProc the component wrote for the key, as lines; empty when there is none.
 QStringList xmlTomador(const fiscal::TspdCTe& cte, const QString& chave)
 {
-    if (chave.trimmed().isEmpty()) return {};
-    // Only a regular file of this user, not a link planted there.
-    const auto xml = platform::files::LeArquivo(
-        QDir(cte.DiretorioXmlTomadorServico()).filePath(chave.trimmed() + QStringLiteral("-cte.xml")));
-    if (!xml) return {};
-    static const QRegularExpression quebra(QStringLiteral("\r?\n"));
-    return QString::fromUtf8(*xml).split(quebra, Qt::SkipEmptyParts);
+    return TF_eDoc_Nativo::arquivoXmlDFe(cte.DiretorioXmlTomadorServico(), chave, QStringLiteral("-cte"));
 }
 
 }  // namespace
@@ -349,18 +340,8 @@ void TF_eDoc_Nativo::resolverCTe(int id_cte, const QString& chave, TRetornoManag
         exibirLog(QStringLiteral("Consultando CTe ..."), ui::clBlack);
         TRetornoManager registro;
         consultarCTe(chave, registro, id_cte);
-        static const QStringList semResposta{QStringLiteral("P"), QString(), QStringLiteral("REGISTRADA"),
-                                             QStringLiteral("ENVIADA"), QStringLiteral("REJEITADA")};
-        if (semResposta.contains(registro.situacao)) {
-            exibirLog(QStringLiteral("Setando parâmetros ..."), ui::clBlack);
-            exibirLog(QStringLiteral("Resolvendo CTe..."), ui::clBlack);
-            TRetornoManager protocolo = registro;
-            protocolo.situacao = registro.codigoRetorno;
-            protocolo.descricaoSituacao = registro.descricaoRetorno;
-            interpretarRetornoNFe(id_cte, protocolo, registro, QString());
-        } else if (registro.descricaoRetorno.isEmpty()) {
+        if (!reinterpretarPendente(id_cte, registro, QStringLiteral("CTe")) && registro.descricaoRetorno.isEmpty())
             registro.descricaoRetorno = QStringLiteral("CTe Resolvido, faça as correções e transmita novamente");
-        }
         exibirLog(QStringLiteral("Processando retorno..."), ui::clBlack);
         // An authorised or denied CT-e keeps the cteProc the query filed, as after a send.
         if (registro.situacao == QLatin1String("A") || registro.situacao == QLatin1String("G"))
@@ -377,58 +358,14 @@ void TF_eDoc_Nativo::resolverCTe(int id_cte, const QString& chave, TRetornoManag
 
 void TF_eDoc_Nativo::consultarCTe(const QString& chave, TRetornoManager& retorno, int id_cte)
 {
-    const QString resposta = spdCTe().ConsultarCT(chave);
-    TRetornoManager registro;
-    try {
-        registro = edoc_control::LeRetornoConsulta(resposta);
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception&) {
-        registro = TRetornoManager();
-        if (resposta.contains(QLatin1String("cStat"))) {
-            registro.situacao = edoc_control::ExtraiValorTag(resposta, QStringLiteral("<cStat"), QStringLiteral("</cStat"));
-            registro.protocolo = edoc_control::ExtraiValorTag(resposta, QStringLiteral("<nProt"), QStringLiteral("</nProt"));
-            registro.descricaoSituacao =
-                edoc_control::ExtraiValorTag(resposta, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"));
-        }
-    }
-    if (registro.chaveAcesso.isEmpty()) registro.chaveAcesso = chave;
-    converterRetornoNFe(registro, retorno, id_cte);
+    converterRetornoNFe(lerConsultaDFe(spdCTe().ConsultarCT(chave), chave), retorno, id_cte);
 }
 
-void TF_eDoc_Nativo::reselecionarCTe(data::DataSet& query)
-{
-    try {
-        data::Query* ativo = obterDatasetAtivo();
-        if (!ativo) return;
-        ativo->Close();
-        ativo->Open();
-        for (query.First(); !query.Eof(); query.Next()) {
-            if (!ativo->Locate(QStringLiteral("ID_CTE"), {data::Value(query.FieldByName(QStringLiteral("ID_CTE")).AsFloat())}))
-                continue;
-            ativo->Edit();
-            ativo->FieldByName(QStringLiteral("SEL")).SetAsInteger(1);
-            ativo->Post();
-        }
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        exibirLog(QString::fromUtf8(e.what()), ui::clBlack);
-    }
-}
+void TF_eDoc_Nativo::reselecionarCTe(data::DataSet& query) { reselecionarDocumentos(query, QStringLiteral("ID_CTE"), false); }
 
 void TF_eDoc_Nativo::exibirRetornoCTe(const TRetornoManager& retorno)
 {
-    const QString& s = retorno.situacao;
-    const QString inicio = QStringLiteral("CTe: ") + retorno.numero_documento + QStringLiteral(" : Resultado: ");
-    if (s == QLatin1String("C") || (s == QLatin1String("P") && retorno.descricaoFormaEmissao == QLatin1String("FS-DA"))) {
-        exibirLog(inicio + retorno.descricaoRetorno, ui::clGreen);
-        return;
-    }
-    const QString linha = inicio + retorno.codigoRetorno.trimmed() + QStringLiteral("  ") + retorno.descricaoRetorno;
-    if (s == QLatin1String("P") || s == QLatin1String("D") || s == QLatin1String("G")) exibirLog(linha, ui::clRed);
-    else if (s == QLatin1String("A")) exibirLog(linha, ui::clGreen);
-    else exibirLog(linha, ui::clBlack);
+    exibirResultadoDFe(QStringLiteral("CTe"), retorno, QStringLiteral("FS-DA"));
 }
 
 }  // namespace edoc_manager

@@ -122,8 +122,17 @@ void TF_eDoc_Nativo::cancelarNFeSelecionadas()
     Q_ParametrosVendas.Close();
     Q_ParametrosVendas.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(vCodigoEmpresa);
     Q_ParametrosVendas.Open();
+    comDialogoCancelamento(&selecionadas,
+                           TabSheetRomaneio->TabVisible() && PageControl1->ActivePage() == TabSheetRomaneio,
+                           [&] { gerenciaCancelamento(selecionadas); });
+    const bool confirmou = confirmouCancelamento;
+    if (confirmou && TabSheetNFe->isVisible()) GroupCancelamento->setVisible(true);
+}
+
+void TF_eDoc_Nativo::comDialogoCancelamento(data::Query* selecao, bool romaneio, const std::function<void()>& f)
+{
     auto* dialogo = ui::CreateForm<edoc_control::TF_eDocNFeCancelamento>(
-        this, &selecionadas, &Q_ParametrosVendas, TabSheetRomaneio->TabVisible() && PageControl1->ActivePage() == TabSheetRomaneio,
+        this, selecao, &Q_ParametrosVendas, romaneio,
         [this](edoc_control::TF_eDocNFeCancelamento& d) { InformacoesDoCancelamento(d); });
     dialogoCancelamento = dialogo;
     struct Libera {
@@ -135,9 +144,7 @@ void TF_eDoc_Nativo::cancelarNFeSelecionadas()
             d->Free();
         }
     } libera{this, dialogo};
-    gerenciaCancelamento(selecionadas);
-    const bool confirmou = confirmouCancelamento;
-    if (confirmou && TabSheetNFe->isVisible()) GroupCancelamento->setVisible(true);
+    f();
 }
 
 // ---- one cancellation ----

@@ -220,7 +220,7 @@ void TF_eDoc_Nativo::alterarModoFacade()
         return;
     }
     if (ativa == TabSheetMDFe) {
-        exibirLog(QStringLiteral("Modo de emissão do MDF-e: ação ainda não disponível neste módulo."), ui::clRed);
+        alterarModoOperacaoMDFe(formaEmissaoMDFe().descricao);
         return;
     }
     alterarModoOperacaoNFe(obterFormaEmissao().descricao);
@@ -229,7 +229,7 @@ void TF_eDoc_Nativo::alterarModoFacade()
 
 void TF_eDoc_Nativo::alterarModoOperacaoNFe(const QString& texto)
 {
-    try {
+    alterarModoComponente(texto, [&] {
         const QString modo = texto.toUpper();
         if (modo == QLatin1String("NORMAL")) {
             spdNFe_.SetModoOperacao(fiscal::TModoOperacao::moNormal);
@@ -241,7 +241,14 @@ void TF_eDoc_Nativo::alterarModoOperacaoNFe(const QString& texto)
         } else if (modo == QLatin1String("SVC-RS")) {
             spdNFe_.SetModoOperacao(fiscal::TModoOperacao::moSVCRS);
         }
-        const bool contingencia = spdNFe_.ModoOperacao() != fiscal::TModoOperacao::moNormal;
+        return spdNFe_.ModoOperacao() != fiscal::TModoOperacao::moNormal;
+    });
+}
+
+void TF_eDoc_Nativo::alterarModoComponente(const QString& texto, const std::function<bool()>& aplica)
+{
+    try {
+        const bool contingencia = aplica();
         GroupBoxMotivoContingencia->setVisible(contingencia);
         if (contingencia)
             ui::MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + texto +
@@ -293,7 +300,7 @@ void TF_eDoc_Nativo::atualizarStatusFacade()
     try {
         ui::TabSheet* ativa = PageControl1->ActivePage();
         if (ativa == TabSheetMDFe)
-            exibirLog(QStringLiteral("Status do serviço do MDF-e: ação ainda não disponível neste módulo."), ui::clRed);
+            atualizarStatusMDFe();
         else if (ativa == TabSheetCTe || ativa == TabSheetViagem)
             atualizarStatusCTe();
         else if (ativa == TabSheetNFSe)
@@ -524,6 +531,44 @@ void TF_eDoc_Nativo::validarModo(const QString& retorno)
 void TF_eDoc_Nativo::btnContingenciaClick(QObject*)
 {
     exibirLog(QStringLiteral("Contingência EPEC: ação ainda não disponível neste módulo."), ui::clRed);
+}
+
+// ---- the MDF-e's status and mode ----
+
+void TF_eDoc_Nativo::atualizarStatusMDFe()
+{
+    if (!btnAtualizaStatus->isEnabled()) return;
+    btnAtualizaStatus->setEnabled(false);
+    exibirLog(QStringLiteral("Consultando Status do Serviço..."), ui::clBlack);
+    {
+        // The MDF-e's contingency is issued offline: its status is that of the same services.
+        const fiscal::TModoOperacao lembrado = spdMDFe_.ModoOperacao();
+        struct Volta {
+            fiscal::TspdMDFe& c;
+            fiscal::TModoOperacao m;
+            ~Volta() { c.SetModoOperacao(m); }
+        } volta{spdMDFe_, lembrado};
+        spdMDFe_.SetModoOperacao(fiscal::TModoOperacao::moNormal);
+        lblSefaz->setText(statusDoServico(spdMDFe_, nullptr));
+        spdMDFe_.SetModoOperacao(fiscal::TModoOperacao::moFSDA);
+        lblScan->setText(statusDoServico(spdMDFe_, nullptr));
+    }
+    // An expired certificate keeps the button disabled: there is nothing it could ask.
+    if (U_NORVA::RetornaDataServidor() <= spdMDFe_.VencimentoCertificado()) TimerAtualizaStatus->SetEnabled(true);
+}
+
+void TF_eDoc_Nativo::alterarModoOperacaoMDFe(const QString& modo)
+{
+    alterarModoComponente(modo, [&] {
+        if (modo == QLatin1String("NORMAL")) {
+            spdMDFe_.SetModoOperacao(fiscal::TModoOperacao::moNormal);
+            ComboBoxMotivoContingencia->SetItemIndex(-1);
+        } else if (modo == QLatin1String("CONTINGENCIA")) {
+            // The MDF-e's contingency is issued offline; the component has no mode of its own for it.
+            spdMDFe_.SetModoOperacao(fiscal::TModoOperacao::moFSDA);
+        }
+        return spdMDFe_.ModoOperacao() != fiscal::TModoOperacao::moNormal;
+    });
 }
 
 }  // namespace edoc_manager

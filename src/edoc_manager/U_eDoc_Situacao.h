@@ -58,4 +58,23 @@ inline void gravarMemo(const char* prefixo, std::initializer_list<const char*> l
     });
 }
 
+// The update's lines inside the replication mode, committed; `depois` runs after it in the
+// same block. The mode is switched off again on every path.
+inline void comReplicacao(platform::data::Query& q, std::initializer_list<const char*> update,
+                          std::initializer_list<const char*> depois)
+{
+    q.SQL.Add(" begin");
+    q.SQL.Add("   BEGIN");
+    q.SQL.Add("   norva.pkg_rpl.enable_replication_mode;");
+    for (const char* l : update) q.SQL.Add(l);
+    q.SQL.Add("    COMMIT;");
+    q.SQL.Add("   norva.pkg_rpl.disable_replication_mode;");
+    q.SQL.Add("   EXCEPTION WHEN OTHERS THEN");
+    q.SQL.Add("     norva.pkg_rpl.disable_replication_mode;");
+    q.SQL.Add("     RAISE;");
+    q.SQL.Add("   END;");
+    for (const char* l : depois) q.SQL.Add(l);
+    q.SQL.Add(" end;");
+}
+
 }  // namespace edoc_manager::situacao

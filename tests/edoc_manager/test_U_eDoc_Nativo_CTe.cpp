@@ -6,6 +6,8 @@
 
 #include "invoices/FormFixture.h"
 
+#include "AutoridadeTeste.h"
+
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/CertificadoTeste.h"
 #include "erp/packages/pkg_rpl.h"
@@ -37,15 +39,7 @@ protected:
         edoc_control::DefinePastaProgramaHospedeiro(host.path());
         ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
         // The company's certificate, where its parameters name it.
-        erp::CertificadoTeste c;
-        c.caminho = host.filePath("empresa1.pfx");
-        c.senha = QStringLiteral("senha-cte-empresa-1");
-        c.cnpj = scalar("SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
-        EXPECT_TRUE(erp::criaCertificadoTeste(c));
-        exec("UPDATE NORVA_NFE.PARAMETROS SET CAMINHO_CERTIFICADO = :1, SENHA_CERTIFICADO = :2 WHERE CODIGO_EMPRESA = 1",
-             {data::Value(c.caminho), data::Value(c.senha)});
-        EXPECT_TRUE(sefaz.confiaPkcs12(c.caminho, c.senha));
-        EXPECT_TRUE(sefaz.start());
+        EXPECT_TRUE(certificadoNaAutoridade(*conn, host.filePath("empresa1.pfx"), QStringLiteral("senha-cte-empresa-1"), sefaz));
         QFile f(host.filePath("servidores_cte.txt"));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         for (const char* uf : kUFs) f.write(QByteArray("uf ") + uf + " SVRS\n");
@@ -88,12 +82,7 @@ protected:
         bool shown = false;
         dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
             shown = true;
-            const std::set<int> marca(ticados.begin(), ticados.end());
-            for (form->Q_Cte.First(); !form->Q_Cte.Eof(); form->Q_Cte.Next()) {
-                form->Q_Cte.Edit();
-                form->Q_Cte.FieldByName("SEL").SetAsInteger(marca.count(form->Q_Cte.FieldByName("ID_CTE").AsInteger()) ? 1 : 0);
-                form->Q_Cte.Post();
-            }
+            marcaSomente(form->Q_Cte, "ID_CTE", std::set<int>(ticados.begin(), ticados.end()));
             acao();
             progresso = form->RichProgresso->Lines();
             html = form->RichProgresso->toHtml();
@@ -131,20 +120,9 @@ protected:
         e.forma = int(texto("FORMA_EMISSAO").toDouble());
         return e;
     }
-    int pedidos(const char* servico)
-    {
-        int n = 0;
-        for (const auto& r : sefaz.requisicoes()) n += r.caminho.contains(QLatin1String(servico)) ? 1 : 0;
-        return n;
-    }
+    int pedidos(const char* servico) { return pedidosSefaz(sefaz, servico); }
     // The colour of the line holding `texto` in the progress box.
-    QString cor(const QString& texto)
-    {
-        const qsizetype at = html.indexOf(texto.toHtmlEscaped());
-        if (at < 0) return {};
-        const qsizetype c = html.lastIndexOf(QLatin1String("color:"), at);
-        return c < 0 ? QString() : html.mid(c + 6, 9).trimmed().left(7);
-    }
+    QString cor(const QString& texto) { return corDaLinha(html, texto); }
     QString linhas() const { return progresso.join('\n'); }
 
     QTemporaryDir host;

@@ -16,7 +16,7 @@ bool ProtocoloFinal(const QString& cStat)
 
 ResultadoProc GravarProc(QHash<QString, QByteArray>& enviados, const QString& pasta, const QString& chave,
                          const QString& sufixoAssinado, const QString& sufixo, const char* raiz, const char* ns,
-                         const QByteArray& protocolo)
+                         const QByteArray& protocolo, const char* versao)
 {
     const QString assinado = QDir(pasta).filePath(chave + sufixoAssinado + QStringLiteral(".xml"));
     QByteArray documento = enviados.value(chave);
@@ -26,7 +26,7 @@ ResultadoProc GravarProc(QHash<QString, QByteArray>& enviados, const QString& pa
     }
     if (documento.isEmpty() || protocolo.isEmpty()) return ResultadoProc::SemDocumento;
     const QByteArray xml = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><") + raiz + " xmlns=\"" + ns +
-                           "\" versao=\"4.00\">" + documento + protocolo + "</" + raiz + ">";
+                           "\" versao=\"" + versao + "\">" + documento + protocolo + "</" + raiz + ">";
     QDir().mkpath(pasta);
     QSaveFile f(QDir(pasta).filePath(chave + sufixo + QStringLiteral(".xml")));
     if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size() || !f.commit()) return ResultadoProc::FalhaGravacao;

@@ -15,10 +15,11 @@ bool ProtocoloFinal(const QString& cStat);
 enum class ResultadoProc { Gravado, SemDocumento, FalhaGravacao };
 
 // Writes `<chave><sufixo>.xml` in `pasta`: `raiz` (in `ns`) around the signed document kept in
-// `enviados` (or its signed copy `<chave><sufixoAssinado>.xml` on disk) and `protocolo`. When
+// `enviados` (or its signed copy `<chave><sufixoAssinado>.xml` on disk) and `protocolo`, the root
+// of layout `versao`. When
 // written, the kept document and the signed copy are dropped.
 ResultadoProc GravarProc(QHash<QString, QByteArray>& enviados, const QString& pasta, const QString& chave,
                          const QString& sufixoAssinado, const QString& sufixo, const char* raiz, const char* ns,
-                         const QByteArray& protocolo);
+                         const QByteArray& protocolo, const char* versao = "4.00");
 
 }  // namespace platform::fiscal

@@ -245,6 +245,7 @@ private:
     QString prefixoServicos_;
     // The CT-e component signs and calls through this engine too (ServicosCTe.cpp).
     friend class TspdCTe;
+    friend class TspdMDFe;
     QString chamarServico(const QString& url, const char* wsdl, const char* operacao, const QByteArray& mensagem,
                           const QByteArray& dados);
     const TAssinadorNFe& assinador();
@@ -350,6 +351,54 @@ public:
     void ExportarMDFe(const QString& aXML, const QString& aArquivo);
     void ImprimirMDFe(const QString& aXML, const QString& aArquivoModelo, const QString& aNomeImpressora);
     void VisualizarMDFe(const QString& aXML);
+
+    // ---- the MDF-e 3.00 services (ServicosMDFe.cpp), through the NF-e's engine ----
+    TspdMDFe();
+    ~TspdMDFe() override;
+    // One MDF-e of TX2 text as its MDFe XML, unsigned (ConverterTx2ParaXmlMDFe).
+    QString ConverterTx2ParaXml(const QString& aTx2);
+    // The MDFe with its infMDFe signed by the company's certificate (an expired one is refused).
+    QString AssinarMDFe(const QString& aXML);
+    // Sends one signed MDF-e to MDFeRecepcaoSinc (gzip-compressed, Base64, in mdfeDadosMsg): the
+    // reply (retMDFe) as XML text. The signed MDF-e is kept, in memory and as
+    // <key>-mdfe-assinado.xml in DiretorioXmlDestinatario, until its final protocol comes (this
+    // reply or the query's); then the mdfeProc is written there as <key>-mdfe.xml.
+    QString EnviarMDFeSincrono(const QString& aXML);
+    // The situation of an MDF-e at MDFeConsulta: retConsSitMDFe as XML text (100 authorised,
+    // 101 cancelled, 132 closed, with the events' procEventoMDFe); an authorised MDF-e this
+    // component sent is written as its mdfeProc file, as after the send.
+    QString ConsultarMDFe(const QString& aChave);
+    // The cancellation event (110111) at MDFeRecepcaoEvento: the reply (retEventoMDFe) as XML
+    // text. The protocol has 15 digits, the justification 15 to 255 characters (blanks and line
+    // breaks made single blanks), the date "yyyy-mm-ddThh:mm:ss" with its offset or followed by
+    // aFusoHorario; a bad argument raises EFiscal before any call.
+    QString CancelarMDFe(const QString& aChave, const QString& aNumProtocolo, const QString& aFusoHorario,
+                         int aSequenciaEvento, const QString& aDataHoraEvento, const QString& aJustificativa);
+    // The closing event (110112): the closing date ("yyyy-mm-dd"), state (IBGE code, 2 digits)
+    // and municipality (IBGE code, 7 digits); aIndEncPorTerceiro "1" when someone other than the
+    // issuer closes it, empty otherwise. Replies and checks as the cancellation's.
+    QString EncerrarMDFe(const QString& aChave, const QString& aNumProtocolo, const QString& aIndEncPorTerceiro,
+                         const QString& aFusoHorario, const QString& aCodigoMunicipio, const QString& aCodigoUF,
+                         const QString& aDataEncerramento, int aSequenciaEvento, const QString& aDataHoraEvento);
+    // The status of the MDF-e services (retConsStatServMDFe).
+    QString StatusDoServicoMDFe();
+    QString StatusDoServico() { return StatusDoServicoMDFe(); }
+    // Where the mdfeProc files appear: DiretorioXml, or "MDFe/XmlDestinatario" in the module's
+    // private folder when that is empty.
+    QString DiretorioXmlDestinatario() const;
+    // Why the last send or query could not write an MDF-e's file; empty when nothing failed.
+    QString UltimoErroXml() const { return erroXml_; }
+
+private:
+    TspdNFe& motor();
+    QString chamar(const QString& servico, const char* wsdl, const char* operacao, const QByteArray& mensagem);
+    QString evento(const QString& aChave, const QString& tpEvento, int nSeq, const QString& dhEvento,
+                   const QString& fuso, const QByteArray& detalhe);
+    void gravarMdfeProc(const QByteArray& retorno);
+    std::unique_ptr<TspdNFe> motor_;
+    QHash<QString, QByteArray> enviados_;   // key -> the signed MDFe element
+    QString erroXml_;
+    // ---- end of the MDF-e services ----
 };
 
 class TspdNFCe : public TspdComponente {

@@ -5,22 +5,14 @@
 // each CT-e that reached a final protocol.
 
 #include "platform/files/PastaTrabalho.h"
-#include "platform/fiscal/ArquivoProc.h"
 #include "platform/fiscal/AssinaturaNFe.h"
+#include "platform/fiscal/RecepcaoSincrona.h"
 #include "platform/fiscal/ComponenteFiscal.h"
 #include "platform/fiscal/LeiauteCTe.h"
-#include "platform/fiscal/ServidoresNFe.h"
-#include "platform/fiscal/LeituraXml.h"
-#include "platform/fiscal/TextoOriginalXml.h"
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <zlib.h>
 
 namespace platform::fiscal {
 
@@ -37,65 +29,19 @@ const char* const kWsdlEvento = "http://www.portalfiscal.inf.br/cte/wsdl/CTeRece
 const TspdNFe::TLeiauteEvento kLeiauteEventoCTe{
     kNsCTe, "4.00", "eventoCTe", nullptr, "chCTe", 2, 99, nullptr, "versaoEvento", "retEventoCTe", "procEventoCTe"};
 
-// Texts this engine built, or replies the transport has already read with its refusals.
-struct Doc {
-    TXmlLido lido;
-    explicit Doc(const QByteArray& xml) : lido(LeXmlSeguro(xml)) {}
-    xmlDocPtr doc() const { return lido.doc(); }
-    xmlNodePtr raiz() const { return lido.raiz(); }
-};
-
-bool eh(xmlNodePtr n, const char* nome) { return EhElemento(n, nome, kNsCTe); }
-xmlNodePtr filho(xmlNodePtr pai, const char* nome) { return FilhoElemento(pai, nome, kNsCTe); }
-QString texto(xmlNodePtr n) { return TextoElemento(n); }
-
-QByteArray gzip(const QByteArray& dados)
-{
-    z_stream z{};
-    // 15 + 16: a gzip stream, as the reception takes it.
-    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw EFiscal(QStringLiteral("Não foi possível compactar o CT-e."));
-    QByteArray r(qsizetype(deflateBound(&z, uLong(dados.size()))) + 32, Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
-    z.avail_in = uInt(dados.size());
-    z.next_out = reinterpret_cast<Bytef*>(r.data());
-    z.avail_out = uInt(r.size());
-    const int ok = deflate(&z, Z_FINISH);
-    r.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    if (ok != Z_STREAM_END) throw EFiscal(QStringLiteral("Não foi possível compactar o CT-e."));
-    return r;
-}
-
-
+const TFamiliaDFe kCTe{"CT-e", kNsCTe, "CTe", "infCte", 3, "4.00", "retCTe", "retConsSitCTe", "protCTe", "chCTe",
+                      "cteProc", "-cte"};
 
 }  // namespace
 
 TspdCTe::TspdCTe() = default;
 TspdCTe::~TspdCTe() = default;
 
-TspdNFe& TspdCTe::motor()
-{
-    if (!motor_) motor_ = std::make_unique<TspdNFe>();
-    TspdNFe& m = *motor_;
-    m.CNPJ = CNPJ;
-    m.UF = UF;
-    m.CaminhoCertificado = CaminhoCertificado;
-    m.SenhaCertificado = SenhaCertificado;
-    m.CaBundle = CaBundle;
-    m.TempoLimiteConexaoMs = TempoLimiteConexaoMs;
-    m.TempoLimiteMs = TempoLimiteMs;
-    m.SetModoOperacao(ModoOperacao());
-    m.SetAmbiente(Ambiente());
-    return m;
-}
+TspdNFe& TspdCTe::motor() { return MotorDFe(motor_, *this); }
 
 QString TspdCTe::chamar(const QString& servico, const char* wsdl, const char* operacao, const QByteArray& mensagem)
 {
-    const TServidoresNFe tabela = ArquivoServidores.trimmed().isEmpty()
-                                      ? TServidoresNFe::DoTexto(QString::fromUtf8(kServidoresCTe), QStringLiteral("servidores_cte.txt"))
-                                      : TServidoresNFe::DaConfiguracao(ArquivoServidores);
-    const QString url = tabela.Endereco(UF, Ambiente(), ModoOperacao(), servico);
+    const QString url = EnderecoDFe(*this, kServidoresCTe, QStringLiteral("servidores_cte.txt"), servico);
     return motor().chamarServico(url, wsdl, operacao, mensagem, QByteArrayLiteral("cteDadosMsg"));
 }
 
@@ -114,33 +60,8 @@ QString TspdCTe::AssinarCT(const QString& aXML)
 
 QString TspdCTe::EnviarCTSincrono(const QString& aXML)
 {
-    const Doc doc(aXML.toUtf8());
-    xmlNodePtr cte = doc.raiz();
-    if (!eh(cte, "CTe")) throw EFiscal(QStringLiteral("O XML a enviar não é um CT-e (CTe)."));
-    xmlNodePtr inf = filho(cte, "infCte");
-    xmlChar* id = inf ? xmlGetProp(inf, BAD_CAST "Id") : nullptr;
-    const QString chave = QString::fromUtf8(reinterpret_cast<const char*>(id)).mid(3);
-    xmlFree(id);
-    bool assinado = false;
-    for (xmlNodePtr c = cte->children; c; c = c->next)
-        assinado = assinado || (c->type == XML_ELEMENT_NODE && xmlStrcmp(c->name, BAD_CAST "Signature") == 0);
-    if (chave.size() != 44) throw EFiscal(QStringLiteral("O CT-e a enviar não tem chave de acesso."));
-    if (!assinado) throw EFiscal(QStringLiteral("O CT-e %1 não está assinado.").arg(chave));
-    xmlBufferPtr b = xmlBufferCreate();
-    xmlNodeDump(b, doc.doc(), cte, 0, 0);
-    const QByteArray assinadoXml(reinterpret_cast<const char*>(xmlBufferContent(b)), int(xmlBufferLength(b)));
-    xmlBufferFree(b);
-
-    // Kept before the call, also on disk: a reply lost on the way leaves the cteProc to be
-    // built from what the query answers later.
-    const QString pasta = DiretorioXmlTomadorServico();
-    QDir().mkpath(pasta);
-    QSaveFile f(QDir(pasta).filePath(chave + QStringLiteral("-cte-assinado.xml")));
-    if (!f.open(QIODevice::WriteOnly) || f.write(assinadoXml) != assinadoXml.size() || !f.commit())
-        throw EFiscal(QStringLiteral("Não foi possível guardar o CT-e assinado %1 em %2; o CT-e não foi enviado.").arg(chave, pasta));
-    enviados_.insert(chave, assinadoXml);
+    const QByteArray mensagem = MensagemSincrona(kCTe, aXML, DiretorioXmlTomadorServico(), enviados_);
     erroXml_.clear();
-    const QByteArray mensagem = gzip(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + assinadoXml).toBase64();
     const QString resposta = chamar(QStringLiteral("CTeRecepcaoSinc"), kWsdlRecepcaoSinc, "cteRecepcao", mensagem);
     gravarCteProc(resposta.toUtf8());
     return resposta;
@@ -207,17 +128,8 @@ QString TspdCTe::CancelarCTEvento(const QString& aChave, const QString& aNumProt
 
 void TspdCTe::gravarCteProc(const QByteArray& retorno)
 {
-    const Doc doc(retorno);
-    xmlNodePtr raiz = doc.raiz();
-    if (!eh(raiz, "retCTe") && !eh(raiz, "retConsSitCTe")) return;
-    xmlNodePtr prot = filho(raiz, "protCTe");
-    xmlNodePtr inf = filho(prot, "infProt");
-    const QString chave = texto(filho(inf, "chCTe"));
-    if (!ProtocoloFinal(texto(filho(inf, "cStat"))) || texto(filho(inf, "nProt")).isEmpty() || chave.size() != 44) return;
-    const QString pasta = DiretorioXmlTomadorServico();
-    if (GravarProc(enviados_, pasta, chave, QStringLiteral("-cte-assinado"), QStringLiteral("-cte"), "cteProc", kNsCTe,
-                   TextoOriginal(retorno, doc.doc(), prot)) == ResultadoProc::FalhaGravacao)
-        erroXml_ = QStringLiteral("Não foi possível gravar o XML do CT-e %1 em %2.").arg(chave, pasta);
+    const QString erro = GravarProcDaResposta(kCTe, retorno, DiretorioXmlTomadorServico(), enviados_);
+    if (!erro.isEmpty()) erroXml_ = erro;
 }
 
 }  // namespace platform::fiscal

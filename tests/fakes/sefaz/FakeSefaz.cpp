@@ -1,5 +1,7 @@
 #include "fakes/sefaz/FakeSefazImpl.h"
 #include "fakes/sefaz/FakeSefazCTe.h"
+#include "fakes/sefaz/FakeSefazMDFe.h"
+#include "fakes/sefaz/FakeSefazServico.h"
 #include "fakes/sefaz/FakeSefazEventos.h"
 #include "fakes/sefaz/AssinaturaSefaz.h"
 
@@ -157,6 +159,7 @@ FakeSefaz::FakeSefaz()
     d->eventos = eventos_.get();
     // It signs its event registrations and protocols with its own certificate.
     eventos_->setAssinador([this](const QByteArray& e) { return assinaSefaz(e, d->servidor.get(), d->chaveServidor.get()); });
+    mdfe_ = std::make_unique<FakeSefazMDFe>();
 }
 
 QByteArray FakeSefaz::certificadoAssinatura() const
@@ -236,13 +239,11 @@ bool FakeSefaz::start()
     cte_->registra(
         *d->http, [this](const httplib::Request& req) { d->anota(req); },
         [this](const httplib::Request& req, httplib::Response& res) { d->depois(req, res); },
-        [this](const QByteArray& der) {
-            const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
-            CertPtr cert(d2i_X509(nullptr, &p, long(der.size())), X509_free);
-            for (const CertPtr& c : d->confiaveis)
-                if (cert && X509_cmp(c.get(), cert.get()) == 0) return true;
-            return false;
-        });
+        [this](const QByteArray& der) { return confiavel(der); });
+    mdfe_->registra(
+        *d->http, [this](const httplib::Request& req) { d->anota(req); },
+        [this](const httplib::Request& req, httplib::Response& res) { d->depois(req, res); },
+        [this](const QByteArray& der) { return confiavel(der); });
     d->porta = d->http->bind_to_any_port("127.0.0.1");
     if (d->porta <= 0) {
         d->http.reset();
@@ -341,6 +342,40 @@ namespace fakes {
 QString FakeSefaz::urlCTe(const QString& servico) const
 {
     return QStringLiteral("https://127.0.0.1:%1/ws/%2V4.asmx").arg(d->porta).arg(servico);
+}
+
+
+bool FakeSefaz::confiavel(const QByteArray& der) const
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+    CertPtr cert(d2i_X509(nullptr, &p, long(der.size())), X509_free);
+    for (const CertPtr& c : d->confiaveis)
+        if (cert && X509_cmp(c.get(), cert.get()) == 0) return true;
+    return false;
+}
+
+QString FakeSefaz::urlMDFe(const QString& servico) const
+{
+    return QStringLiteral("https://127.0.0.1:%1/ws/%2.asmx").arg(d->porta).arg(servico);
+}
+
+void registraServicoSefaz(httplib::SSLServer& http, const char* caminho, const AnotaSefaz& anota,
+                          const DepoisSefaz& depois, std::function<QByteArray(const QByteArray&)> trata)
+{
+    http.Post(caminho, [anota, depois, trata](const httplib::Request& req, httplib::Response& res) {
+        anota(req);
+        const char* tipo = "application/soap+xml; charset=utf-8";
+        const QByteArray r = req.get_header_value("Content-Type").rfind("application/soap+xml", 0) == 0
+                                 ? trata(QByteArray::fromStdString(req.body))
+                                 : QByteArray();
+        if (r.isEmpty()) {
+            res.status = 500;
+            res.set_content(falhaSefaz("Requisicao invalida"), tipo);
+        } else {
+            res.set_content(r.toStdString(), tipo);
+        }
+        if (depois) depois(req, res);
+    });
 }
 
 }  // namespace fakes

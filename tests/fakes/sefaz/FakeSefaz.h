@@ -19,6 +19,7 @@ namespace fakes {
 
 class FakeSefazEventos;
 class FakeSefazCTe;
+class FakeSefazMDFe;
 
 class FakeSefaz {
 public:
@@ -134,7 +135,16 @@ public:
     std::vector<FaixaInutilizada> inutilizadas() const;
     // ---- end of voiding ----
 
+    // ---- the MDF-e services (FakeSefazMDFe.cpp) ----
+    FakeSefazMDFe& mdfe() const { return *mdfe_; }
+    // https://127.0.0.1:<port>/ws/<servico>.asmx, for "MDFeRecepcaoSinc", "MDFeRecepcaoEvento",
+    // "MDFeConsulta" and "MDFeStatusServico".
+    QString urlMDFe(const QString& servico) const;
+
 private:
+    // A DER client certificate is one the authority was told to trust.
+    bool confiavel(const QByteArray& der) const;
+    std::unique_ptr<FakeSefazMDFe> mdfe_;
     std::unique_ptr<FakeSefazCTe> cte_;
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -4,6 +4,7 @@
 #include "fakes/sefaz/AssinaturaSefaz.h"
 #include "fakes/sefaz/FakeSefazEventos.h"
 #include "fakes/sefaz/FakeSefazImpl.h"
+#include "fakes/sefaz/FakeSefazXml.h"
 #include "fakes/sefaz/ValidacaoLeiaute.h"
 
 #include <QDate>
@@ -24,61 +25,14 @@ const char* const kNs = "http://www.portalfiscal.inf.br/nfe";
 const char* const kNsDSig = "http://www.w3.org/2000/09/xmldsig#";
 const char* const kTipo = "application/soap+xml; charset=utf-8";
 
-struct Doc {
-    xmlDocPtr p = nullptr;
-    explicit Doc(xmlDocPtr d = nullptr) : p(d) {}
-    Doc(const Doc&) = delete;
-    Doc& operator=(const Doc&) = delete;
-    ~Doc() { xmlFreeDoc(p); }
-};
+using xml::atributo;
+using xml::despejo;
+using xml::Doc;
+using xml::eh;
+using xml::primeiro;
+using xml::texto;
 
-bool eh(xmlNodePtr n, const char* nome, const char* ns)
-{
-    return n && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST nome) == 0 && n->ns &&
-           xmlStrcmp(n->ns->href, BAD_CAST ns) == 0;
-}
-
-xmlNodePtr filho(xmlNodePtr pai, const char* nome, const char* ns = kNs)
-{
-    for (xmlNodePtr c = pai ? pai->children : nullptr; c; c = c->next)
-        if (eh(c, nome, ns)) return c;
-    return nullptr;
-}
-
-QByteArray texto(xmlNodePtr n)
-{
-    if (!n) return {};
-    xmlChar* t = xmlNodeGetContent(n);
-    const QByteArray r = QByteArray(reinterpret_cast<const char*>(t)).trimmed();
-    xmlFree(t);
-    return r;
-}
-
-QByteArray atributo(xmlNodePtr n, const char* nome)
-{
-    xmlChar* v = n ? xmlGetProp(n, BAD_CAST nome) : nullptr;
-    const QByteArray r(reinterpret_cast<const char*>(v));
-    xmlFree(v);
-    return r;
-}
-
-// The element's text as it came: a copy into another document would declare namespaces on it
-// and so change what its signatures cover.
-QByteArray despejo(xmlDocPtr doc, xmlNodePtr n)
-{
-    xmlBufferPtr b = xmlBufferCreate();
-    xmlNodeDump(b, doc, n, 0, 0);
-    const QByteArray r(reinterpret_cast<const char*>(xmlBufferContent(b)), int(xmlBufferLength(b)));
-    xmlBufferFree(b);
-    return r;
-}
-
-xmlNodePtr primeiro(xmlNodePtr pai)
-{
-    for (xmlNodePtr c = pai ? pai->children : nullptr; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE) return c;
-    return nullptr;
-}
+xmlNodePtr filho(xmlNodePtr pai, const char* nome, const char* ns = kNs) { return xml::filho(pai, nome, ns); }
 
 // The message of the SOAP body (the root inside nfeDadosMsg), as a document of its own; empty
 // when that root is not the element the service takes.

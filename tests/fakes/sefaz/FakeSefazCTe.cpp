@@ -1,6 +1,8 @@
 #include "fakes/sefaz/FakeSefazCTe.h"
 
 #include "fakes/sefaz/FakeSefazImpl.h"
+#include "fakes/sefaz/FakeSefazServico.h"
+#include "fakes/sefaz/FakeSefazXml.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,7 +13,6 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <zlib.h>
 
 namespace fakes {
 namespace {
@@ -19,109 +20,18 @@ namespace {
 const char* const kNs = "http://www.portalfiscal.inf.br/cte";
 const char* const kNsDSig = "http://www.w3.org/2000/09/xmldsig#";
 const char* const kSoap = "http://www.w3.org/2003/05/soap-envelope";
-const char* const kTipo = "application/soap+xml; charset=utf-8";
 
-struct Doc {
-    xmlDocPtr p = nullptr;
-    explicit Doc(const QByteArray& xml)
-        : p(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING))
-    {
-    }
-    Doc(const Doc&) = delete;
-    Doc& operator=(const Doc&) = delete;
-    ~Doc() { xmlFreeDoc(p); }
-    xmlNodePtr raiz() const { return p ? xmlDocGetRootElement(p) : nullptr; }
-};
+using xml::atributo;
+using xml::despejo;
+using xml::Doc;
+using xml::gunzip;
+using xml::primeiro;
+using xml::texto;
 
-bool eh(xmlNodePtr n, const char* nome, const char* ns = kNs)
-{
-    return n && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST nome) == 0 && n->ns &&
-           xmlStrcmp(n->ns->href, BAD_CAST ns) == 0;
-}
-
-xmlNodePtr filho(xmlNodePtr pai, const char* nome, const char* ns = kNs)
-{
-    for (xmlNodePtr c = pai ? pai->children : nullptr; c; c = c->next)
-        if (eh(c, nome, ns)) return c;
-    return nullptr;
-}
-
-xmlNodePtr primeiro(xmlNodePtr pai)
-{
-    for (xmlNodePtr c = pai ? pai->children : nullptr; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE) return c;
-    return nullptr;
-}
-
-QByteArray texto(xmlNodePtr n)
-{
-    if (!n) return {};
-    xmlChar* t = xmlNodeGetContent(n);
-    const QByteArray r = QByteArray(reinterpret_cast<const char*>(t)).trimmed();
-    xmlFree(t);
-    return r;
-}
-
-QByteArray atributo(xmlNodePtr n, const char* nome)
-{
-    xmlChar* v = n ? xmlGetProp(n, BAD_CAST nome) : nullptr;
-    const QByteArray r(reinterpret_cast<const char*>(v));
-    xmlFree(v);
-    return r;
-}
-
-QByteArray despejo(xmlDocPtr doc, xmlNodePtr n)
-{
-    xmlBufferPtr b = xmlBufferCreate();
-    xmlNodeDump(b, doc, n, 0, 0);
-    const QByteArray r(reinterpret_cast<const char*>(xmlBufferContent(b)), int(xmlBufferLength(b)));
-    xmlBufferFree(b);
-    return r;
-}
-
-// The text of the message element (cteDadosMsg) of a SOAP 1.2 request; null when there is none.
-QByteArray dados(const QByteArray& corpo, bool elemento)
-{
-    Doc env(corpo);
-    xmlNodePtr raiz = env.raiz();
-    if (!eh(raiz, "Envelope", kSoap)) return {};
-    xmlNodePtr msg = primeiro(filho(raiz, "Body", kSoap));
-    if (!msg || xmlStrcmp(msg->name, BAD_CAST "cteDadosMsg") != 0) return {};
-    if (!elemento) return texto(msg);
-    xmlNodePtr m = primeiro(msg);
-    return m ? despejo(env.p, m) : QByteArray();
-}
-
-QByteArray gunzip(const QByteArray& z)
-{
-    z_stream s{};
-    if (inflateInit2(&s, 15 + 16) != Z_OK) return {};
-    QByteArray r;
-    char buf[16384];
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(z.constData()));
-    s.avail_in = uInt(z.size());
-    int ok = Z_OK;
-    while (ok == Z_OK) {
-        s.next_out = reinterpret_cast<Bytef*>(buf);
-        s.avail_out = sizeof buf;
-        ok = inflate(&s, Z_NO_FLUSH);
-        r.append(buf, qsizetype(sizeof buf - s.avail_out));
-        if (r.size() > (8 << 20)) ok = Z_DATA_ERROR;
-    }
-    inflateEnd(&s);
-    return ok == Z_STREAM_END ? r : QByteArray();
-}
-
-int digito(const QByteArray& chave43)
-{
-    int soma = 0, peso = 2;
-    for (int i = 42; i >= 0; --i) {
-        soma += (chave43[i] - '0') * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    return soma % 11 < 2 ? 0 : 11 - soma % 11;
-}
+bool eh(xmlNodePtr n, const char* nome, const char* ns = kNs) { return xml::eh(n, nome, ns); }
+xmlNodePtr filho(xmlNodePtr pai, const char* nome, const char* ns = kNs) { return xml::filho(pai, nome, ns); }
+QByteArray dados(const QByteArray& corpo, bool elemento) { return xml::dadosSoap(corpo, "cteDadosMsg", elemento); }
+int digito(const QByteArray& chave43) { return xml::digitoChave(chave43); }
 
 QByteArray motivoPadrao(int cStat)
 {
@@ -168,25 +78,12 @@ std::string retCTe(const QByteArray& tpAmb, const QByteArray& cUF, int cStat, co
 
 }  // namespace
 
-void FakeSefazCTe::registra(httplib::SSLServer& http, std::function<void(const httplib::Request&)> anota,
-                            Manipulador depois, std::function<bool(const QByteArray&)> confiavel)
+void FakeSefazCTe::registra(httplib::SSLServer& http, AnotaSefaz anota, Manipulador depois,
+                            std::function<bool(const QByteArray&)> confiavel)
 {
     confiavel_ = std::move(confiavel);
     const auto servico = [&](const char* caminho, QByteArray (FakeSefazCTe::*f)(const QByteArray&)) {
-        http.Post(caminho, [this, anota, depois, f](const httplib::Request& req, httplib::Response& res) {
-            anota(req);
-            const QByteArray corpo = QByteArray::fromStdString(req.body);
-            const QByteArray r = req.get_header_value("Content-Type").rfind("application/soap+xml", 0) == 0
-                                     ? (this->*f)(corpo)
-                                     : QByteArray();
-            if (r.isEmpty()) {
-                res.status = 500;
-                res.set_content(falhaSefaz("Requisicao invalida"), kTipo);
-            } else {
-                res.set_content(r.toStdString(), kTipo);
-            }
-            if (depois) depois(req, res);
-        });
+        registraServicoSefaz(http, caminho, anota, depois, [this, f](const QByteArray& corpo) { return (this->*f)(corpo); });
     };
     servico(R"(.*/CTeRecepcaoSincV4(\.asmx)?)", &FakeSefazCTe::recepcao);
     servico(R"(.*/CTeConsultaV4(\.asmx)?)", &FakeSefazCTe::consulta);

@@ -15,11 +15,7 @@
 #include <mutex>
 #include <optional>
 
-namespace httplib {
-class SSLServer;
-struct Request;
-struct Response;
-}
+#include "fakes/sefaz/FakeSefazServico.h"
 
 namespace fakes {
 
@@ -50,10 +46,10 @@ public:
     QString cancelamento(const QString& chave) const;
     // ---- end of the cancellation event ----
 
-    using Manipulador = std::function<void(const httplib::Request&, httplib::Response&)>;
+    using Manipulador = DepoisSefaz;
     // `anota` logs the request and makes the scripted pause, `depois` applies the authority's
     // changes and holds, `confiavel` says whether a DER certificate is one the authority trusts.
-    void registra(httplib::SSLServer& http, std::function<void(const httplib::Request&)> anota, Manipulador depois,
+    void registra(httplib::SSLServer& http, AnotaSefaz anota, Manipulador depois,
                   std::function<bool(const QByteArray&)> confiavel);
 
 private:

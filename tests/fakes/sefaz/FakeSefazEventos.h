@@ -15,11 +15,7 @@
 #include <mutex>
 #include <vector>
 
-namespace httplib {
-class SSLServer;
-struct Request;
-struct Response;
-}
+#include "fakes/sefaz/FakeSefazServico.h"
 
 namespace fakes {
 
