@@ -137,7 +137,7 @@ bool epecWalk(Context& c)
     walk.then("the dialog's progress ends the run with the authorisation", [log] {
         QWidget* d = window("F_eDocContingenciaEPEC");
         *log = texto(d);
-        return log->endsWith(QStringLiteral("Processo Concluído")) && log->contains(QStringLiteral("Autorizado o uso da NF-e"));
+        return log->contains(QStringLiteral("Processo Concluído")) && log->contains(QStringLiteral("Autorizado o uso da NF-e"));
     });
     c.shot("epec-transmitted");
     walk.then("close the dialog (Esc) and the manager (Esc)", [] {

@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace edoc_control {
 
 namespace data = platform::data;
@@ -129,7 +131,7 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(QObject* owner, TGerenciadorEPE
         const char* campo;
         const char* titulo;
         int largura;
-    } colunas[] = {{"SEL", "", 26},
+    } colunas[] = {{"SEL", "Sel.", 36},
                    {"MODELO", "Mod.", 40},
                    {"ESPECIE", "Esp.", 40},
                    {"SERIE", "Serie ", 40},
@@ -180,11 +182,12 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(QObject* owner, TGerenciadorEPE
 
     B_Grava->OnClick = ui::method(this, &TF_eDocContingenciaEPEC::B_GravaClick);
     OnShow = [this](QObject* s) { FormShow(s); };
-    FormCreate(this);
+    OnCreate = ui::method(this, &TF_eDocContingenciaEPEC::FormCreate);
 }
 
-void TF_eDocContingenciaEPEC::FormCreate(QObject*)
+void TF_eDocContingenciaEPEC::FormCreate(QObject* Sender)
 {
+    TF_DetailGrid5::FormCreate(Sender);
     vEnviandoSefaz = false;
     qtdEnvio = 0;
     U_NORVA::LimpaClausulaIn(2);

@@ -26,10 +26,10 @@ TF_Rel_DivergenciaHomologacao::TF_Rel_DivergenciaHomologacao(QObject* owner)
     SetCaption(QStringLiteral("Divergências Homologação Boleto"));
     Q_DivergenciaHomologacaoBoleto.DatabaseName = QStringLiteral("Data_Base");
     Q_DivergenciaHomologacaoBoleto.SQL.Add("SELECT D.SEQUENCIAL_CONTA_CORRENTE,");
-    Q_DivergenciaHomologacaoBoleto.SQL.Add("       EC.ID_ESPECIE_COBRANCA || ' - ' || EC.DESCRICAO ESPECIE_COBRANCA_DESCRICAO,");
+    Q_DivergenciaHomologacaoBoleto.SQL.Add("       TO_CHAR(EC.ID_ESPECIE_COBRANCA) || ' - ' || EC.DESCRICAO ESPECIE_COBRANCA_DESCRICAO,");
     Q_DivergenciaHomologacaoBoleto.SQL.Add("       D.SEQUENCIAL_TITULO_RECEBER,");
-    Q_DivergenciaHomologacaoBoleto.SQL.Add("       '(' || LPAD(E.CODIGO_EMPRESA, 2, '0') || ')' || E.RAZAO_SOCIAL RAZAO_SOCIAL,");
-    Q_DivergenciaHomologacaoBoleto.SQL.Add("       B.CODIGO_BANCO || ' - ' || B.NOME BANCO_DESCRICAO,");
+    Q_DivergenciaHomologacaoBoleto.SQL.Add("       '(' || LPAD(TO_CHAR(E.CODIGO_EMPRESA), 2, '0') || ')' || E.RAZAO_SOCIAL RAZAO_SOCIAL,");
+    Q_DivergenciaHomologacaoBoleto.SQL.Add("       TO_CHAR(B.CODIGO_BANCO) || ' - ' || B.NOME BANCO_DESCRICAO,");
     Q_DivergenciaHomologacaoBoleto.SQL.Add("       A.CODIGO_AGENCIA || ' - ' || A.NOME AGENCIA_DESCRICAO,");
     Q_DivergenciaHomologacaoBoleto.SQL.Add("       C.NUMERO_CONTA || '-' || C.DIGITO || ' - ' || C.NOME CONTA_DESCRICAO,");
     Q_DivergenciaHomologacaoBoleto.SQL.Add("       D.CAMPO_ALTERADO, D.VALOR_ANTIGO, D.VALOR_NOVO");
