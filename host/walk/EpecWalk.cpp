@@ -157,10 +157,12 @@ bool epecWalk(Context& c)
                            {Value(kNota)})
             .toString();
     };
-    if (coluna("SITUACAO") != QLatin1String("A") || coluna("FORMA_EMISSAO") != QLatin1String("4") ||
+    const double forma =
+        erp::scalar(c.conn, "SELECT FORMA_EMISSAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {Value(kNota)}).toDouble();
+    if (coluna("SITUACAO") != QLatin1String("A") || forma != 4 ||
         coluna("NUMERO_PROTOCOLO").isEmpty()) {
-        std::fprintf(stderr, "The EPEC note was not authorised (situation %s, form %s):\n%s\n", qPrintable(coluna("SITUACAO")),
-                     qPrintable(coluna("FORMA_EMISSAO")), qPrintable(*log));
+        std::fprintf(stderr, "The EPEC note was not authorised (situation %s, form %g):\n%s\n", qPrintable(coluna("SITUACAO")),
+                     forma, qPrintable(*log));
         return false;
     }
     std::printf("NF-e 11005 issued in EPEC and authorised in normal mode, protocol %s\n", qPrintable(coluna("NUMERO_PROTOCOLO")));
