@@ -71,8 +71,8 @@ void TF_Rel_DivergenciaHomologacao::montaRelatorio()
                      {"Conta Corrente:", "CONTA_DESCRICAO", 33},
                      {"Espécie Cobrança:", "ESPECIE_COBRANCA_DESCRICAO", 38}};
     for (const auto& c : cabecalho) {
-        topo.AddLabel({0, c.y, 32, 5}, QString::fromUtf8(c.rotulo)).Font.bold = true;
-        topo.AddDataText({33, c.y, largura - 33, 5}, QString::fromLatin1(c.campo));
+        topo.AddLabel({0, c.y, 38, 5}, QString::fromUtf8(c.rotulo)).Font.bold = true;
+        topo.AddDataText({39, c.y, largura - 39, 5}, QString::fromLatin1(c.campo));
     }
     const double colCampo = 70, colValor = (largura - colCampo) / 2;
     const std::pair<const char*, double> colunas[] = {
