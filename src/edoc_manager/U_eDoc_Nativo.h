@@ -552,18 +552,6 @@ public:
                                                 const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
                                                 const QString& aJustificativa);
     // ---- end of voiding ----
-
-    // ---- NF-e issued in EPEC (U_eDoc_Nativo_EPEC.cpp) ----
-    // "Envia" in EPEC mode: each note signed in emission form 4 and its EPEC event sent to
-    // the national environment; registered, the note waits in processing with its signed XML
-    // stored; refused, it goes back to typing with the authority's reason.
-    void enviarEpecNFe(data::Query& query, edoc_control::TRetornoManager& retorno);
-    // The ticked notes of the list (SEL 1) that were issued in EPEC: their stored XML (rebuilt
-    // when the database regenerated the note) sent as one batch in normal mode and each
-    // protocol applied to the note of its key. A note still without its EPEC at the
-    // authority stays in processing.
-    void enviar_nfeEpec_completo(data::Query& Q_Notas);
-    // ---- end of EPEC ----
 };
 
 }  // namespace edoc_manager
