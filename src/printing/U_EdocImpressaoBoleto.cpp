@@ -1,5 +1,6 @@
 #include "printing/U_EdocImpressaoBoleto.h"
 #include "printing/U_MensagemNossoNumero.h"
+#include "printing/U_Rel_DivergenciaHomologacao.h"
 #include "printing/U_ValidacaoHomologacaoBoleto.h"
 
 #include "framework/U_NORVA.h"
@@ -322,6 +323,8 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
                 ValidaHomologacaoBoleto(*this);
                 if (ExisteDivergenciaHomologacao()) {
                     VDivergenciaHomologacao = true;
+                    // What changed is shown before the title is refused.
+                    MostraDivergenciasHomologacao(this);
                     erroValidacao(QStringLiteral("Chave inválida! Não é possível gerar o boleto porque a parametrização "
                                                  "homologada foi alterada!"));
                 }
