@@ -38,7 +38,7 @@ QString fuso(const QString& t)
     const double h = t.toDouble(&ok);
     if (!ok) return t;
     const int minutos = int(std::abs(h) * 60 + 0.5);
-    return QStringLiteral("%1%2:%3").arg(h < 0 ? '-' : '+').arg(minutos / 60, 2, 10, QChar('0')).arg(minutos % 60, 2, 10, QChar('0'));
+    return QStringLiteral("%1%2:%3").arg(QChar(h < 0 ? '-' : '+')).arg(minutos / 60, 2, 10, QChar('0')).arg(minutos % 60, 2, 10, QChar('0'));
 }
 
 // The address with the number, at most 50 characters: the address is what is shortened.
@@ -107,7 +107,7 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick(QObject*)
     }
     LinhaSmp linha;
     SMPModeloIntegracao2 smp;
-    mmRequest->Clear();
+    mmRequest->clear();
     try {
         exibirLog(QStringLiteral("Enviando Romaneio:") + numeroRomaneio(), clBlack);
         linha = linhaSmp(Q_ParametrosIntegracao, vIdApi);

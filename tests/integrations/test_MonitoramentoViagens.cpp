@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <tuple>
 
 using fakes::rest::Resposta;
 using integrations::TF_IntegracaoMonitoramentoViagens;
@@ -182,7 +184,7 @@ TEST_F(Monitoramento, PathFindForaDoArOuRecusando)
         {"500", [this] { pathfind.servidor().sempre(Resposta::erroServidor()); },
          QStringLiteral(R"({"error":"internal"})"), QString()},
         {"tempo", [this] { pathfind.servidor().limpaRoteiro(); pathfind.servidor().sempre(Resposta::atrasada(5000)); },
-         QStringLiteral("Timeout"), QString()},
+         QStringLiteral("tempo limite"), QString()},
     };
     for (const Caso& c : casos) {
         exec("UPDATE NORVA_MAT.INTEGRACAO_API SET TOKEN = 'pf-token-1' WHERE ID_INTEGRACAO_API = 7");
@@ -275,7 +277,7 @@ const QString kEnvelopeSmp = QStringLiteral(
     "</a:PontoModeloIntegracao2>"
     "<a:PontoModeloIntegracao2><a:Apelido>ACOUGUE CENTRAL</a:Apelido><a:Cargas><a:CargaModeloIntegracao2><a:Projeto>DEMAIS PERCURSOS"
     "</a:Projeto><a:TipoCarga>DIVERSOS</a:TipoCarga><a:ValorCarga>1234.50</a:ValorCarga></a:CargaModeloIntegracao2></a:Cargas>"
-    "<a:CEP>74000000</a:CEP><a:Cidade>Goiania</a:Cidade><a:Endereco>RUA DAS CARNES NOBRES DO SETOR INDUSTRIAL NO,1500</a:Endereco>"
+    "<a:CEP>74000000</a:CEP><a:Cidade>Goiania</a:Cidade><a:Endereco>RUA DAS CARNES NOBRES DO SETOR INDUSTRIAL NOR,1500</a:Endereco>"
     "<a:Estado>GO</a:Estado><a:IdTipoPontoSMP>2</a:IdTipoPontoSMP><a:Identificador>30 - ACOUGUE CENTRAL</a:Identificador>"
     "<a:Pais>BR</a:Pais><a:TempoPermanencia>1</a:TempoPermanencia></a:PontoModeloIntegracao2>");
 

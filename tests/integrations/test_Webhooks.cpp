@@ -215,7 +215,7 @@ TEST_F(Webhook, ProducaoNotaEDesossa)
         {"EP", "81", R"("data":"2026-12-04 00:00:00","documento":"EP81","itens":[)" + item(4040, 7, 2020, 2, 81) + "]"},
     };
     for (const Caso& c : casos) {
-        fake.limpaRequisicoes();
+        fake.servidor().limpaRequisicoes();
         EXPECT_EQ(reclass.Post_Reclassificacao(c.id, "I", c.tipo, "N"), "OK") << c.tipo;
         const auto r = fake.requisicoes();
         ASSERT_EQ(r.size(), 1u) << c.tipo;
@@ -225,7 +225,7 @@ TEST_F(Webhook, ProducaoNotaEDesossa)
             << c.tipo;
     }
     // The production table is not a deboning one, the invoice's id is no production table.
-    fake.limpaRequisicoes();
+    fake.servidor().limpaRequisicoes();
     EXPECT_EQ(reclass.Post_Reclassificacao("61", "I", "EP", "N"), "OK");
     EXPECT_EQ(reclass.Post_Reclassificacao("71", "I", "OP", "N"), "OK");
     exec("UPDATE NORVA_PCP.TABELA_PCP SET OPERACAO = 'D' WHERE ID_TABELA_PCP = 61");
