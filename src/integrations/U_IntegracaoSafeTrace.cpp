@@ -258,7 +258,7 @@ std::vector<PedidoRomaneio> pedidosRomaneio(double romaneio, double empresa, dou
 // The slaughter side of one deboning row: the animal, its batch, the purchase behind it, the
 // property and the slaughtering company. "pd" is the deboning weighing of a quarter "q".
 const char* const kLadoAbate[] = {
-    "       to_char(la.data_abate, 'YYYY-MM-DD HH24:MI:SS') data_abate, la.sequencia lote_abate,",
+    "       to_char(la.data_abate, 'YYYY-MM-DD HH24:MI:SS') texto_data_abate, la.sequencia lote_abate,",
     "       ra.sequencial_abate, ra.sexo, q.banda, ra.qtde_dentes, qc.descricao acabamento, ra.peso_1, ra.peso_2,",
     "       to_char(pd.data_pesagem, 'YYYY-MM-DD HH24:MI:SS') data_desossa, pd.id_pesagem_desossa, fp.descricao nome_quarto,",
     "       fa.sif sif_frigorifico, fa.razao_social razao_frigorifico, fa.cgc cnpj_frigorifico, fa.uf uf_frigorifico,",
@@ -318,7 +318,7 @@ void leEntradas(Pedido& p, const std::vector<double>& tabelas)
     for (; !q.Eof(); q.Next()) {
         Entrada e;
         e.numeroPedido = texto("numero_pedido");
-        e.dataAbate = utc(texto("data_abate"));
+        e.dataAbate = utc(texto("texto_data_abate"));
         e.loteAbate = texto("lote_abate");
         e.sequencialAbateLote = texto("sequencial_abate");
         e.sexo = texto("sexo");

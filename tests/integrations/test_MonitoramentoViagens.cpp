@@ -105,7 +105,7 @@ TEST_F(Monitoramento, PathFindEnviaResolveECancela)
     EXPECT_EQ(f->Caption(), QStringLiteral("Integração Monioramento de Viagem - PathFind"));
     f->btn_EnviaClick(nullptr);
     auto r = pathfind.requisicoes();
-    ASSERT_EQ(r.size(), 3u) << f->memoRetorno->toPlainText().toStdString();
+    ASSERT_EQ(r.size(), 3u) << f->memoRetorno->toPlainText().append("\n").toStdString();
     EXPECT_EQ(r[0].caminho, "/auth");
     EXPECT_EQ(r[0].corpo, R"({"operationCode":"OP-55","userCode":"usuario-pf","uuid":"uuid-secreto-pf"})");
     EXPECT_EQ(r[1].metodo, "POST");
@@ -129,7 +129,7 @@ TEST_F(Monitoramento, PathFindEnviaResolveECancela)
     // Resolve in state 2 queries the release: pending until PathFind grants it.
     f->btnCorrigeClick(nullptr);
     EXPECT_EQ(estado(), "2");
-    EXPECT_TRUE(f->memoRetorno->toPlainText().endsWith(QStringLiteral("Processo de Liberação Viagem pendente no Pathfind\n")));
+    EXPECT_TRUE(f->memoRetorno->toPlainText().append("\n").endsWith(QStringLiteral("Processo de Liberação Viagem pendente no Pathfind\n")));
     EXPECT_EQ(pathfind.requisicoes().size(), 4u);   // the stored token is reused
     pathfind.libera("77");
     f->btnCorrigeClick(nullptr);
@@ -193,7 +193,7 @@ TEST_F(Monitoramento, PathFindForaDoArOuRecusando)
         c.prepara();
         auto f = form();
         f->btn_EnviaClick(nullptr);
-        const QString texto = f->memoRetorno->toPlainText();
+        const QString texto = f->memoRetorno->toPlainText().append("\n");
         EXPECT_EQ(estado(), "0") << c.nome;
         EXPECT_TRUE(texto.contains(QStringLiteral("Atenção! Falha na Confirmação do Carregamento de Pedidos - "))) << c.nome;
         EXPECT_TRUE(texto.contains(c.motivo, Qt::CaseInsensitive)) << c.nome << texto.toStdString();
@@ -242,7 +242,7 @@ TEST_F(Monitoramento, ValidacaoAntesDeQualquerChamada)
         if (QLatin1String(c.acao) == QLatin1String("Envia")) f->btn_EnviaClick(nullptr);
         else if (QLatin1String(c.acao) == QLatin1String("Resolve")) f->btnCorrigeClick(nullptr);
         else f->btnCancelaClick(nullptr);
-        EXPECT_EQ(f->memoRetorno->toPlainText(), c.linhas) << c.nome;
+        EXPECT_EQ(f->memoRetorno->toPlainText().append("\n"), c.linhas) << c.nome;
         EXPECT_EQ(f->vStatusCode, 999) << c.nome;
         EXPECT_EQ(estado(), antes) << c.nome;
         dialogos.Clear();
@@ -256,7 +256,7 @@ TEST_F(Monitoramento, RecursoDeLoginAusente)
     exec("DELETE FROM NORVA_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_RECURSO = 71");
     auto f = form();
     f->btn_EnviaClick(nullptr);
-    EXPECT_EQ(f->memoRetorno->toPlainText(),
+    EXPECT_EQ(f->memoRetorno->toPlainText().append("\n"),
               QStringLiteral("Executando Autenticação\nAtenção, recurso login não parametrizado no Console de Integração\n"
                              "Atenção, recurso Authenticate não parametrizado na API 7, verifique no console de Integração.\n\n"));
     EXPECT_TRUE(pathfind.requisicoes().empty());
@@ -288,7 +288,7 @@ TEST_F(Monitoramento, ApisulEnviaBuscaECancela)
     EXPECT_EQ(f->Caption(), QStringLiteral("Integração Monioramento de Viagem - ApisulLog"));
     f->btn_EnviaClick(nullptr);
     auto r = apisul.requisicoes();
-    ASSERT_EQ(r.size(), 1u) << f->memoRetorno->toPlainText().toStdString();
+    ASSERT_EQ(r.size(), 1u) << f->memoRetorno->toPlainText().append("\n").toStdString();
     EXPECT_EQ(r[0].caminho, "/ApisulLog.Integracao.SMP.svc");
     EXPECT_EQ(r[0].cabecalho("SOAPAction"), "\"http://tempuri.org/ISMP/InsereSMP\"");
     EXPECT_EQ(r[0].cabecalho("Content-Type"), "text/xml; charset=utf-8");
@@ -305,16 +305,17 @@ TEST_F(Monitoramento, ApisulEnviaBuscaECancela)
         "</smp></InsereSMP></soap:Body></soap:Envelope>")));
     EXPECT_EQ(estado(), "7");
     EXPECT_EQ(scalar("SELECT ID_INTEGRACAO_APISUL FROM NORVA_VEN.ROMANEIO").toString(), "4101/2026");
-    EXPECT_TRUE(f->memoRetorno->toPlainText().contains(QStringLiteral("Código: 1 - SMP cadastrada\nCódigo: 5 - Rastreador sem posição recente\nSMP Inserido\n")));
+    EXPECT_TRUE(f->memoRetorno->toPlainText().append("\n").contains(QStringLiteral("Código: 1 - SMP cadastrada\nCódigo: 5 - Rastreador sem posição recente\nSMP Inserido\n")));
     EXPECT_EQ(log("IDENTIFICADOR", "1 = 1"), QStringLiteral("InsereSMP INCLUSÃO"));
     EXPECT_EQ(log("SITUACAO", "1 = 1"), QStringLiteral("Integração Concluida"));
-    EXPECT_EQ(log("JSON_ENVIO", "1 = 1"), corpo);   // the request as the hidden memo kept it
+    // The request as the hidden memo kept it, the service's token masked.
+    EXPECT_EQ(log("JSON_ENVIO", "1 = 1"), QString(corpo).replace("<token>5150</token>", "<token>****</token>"));
     EXPECT_FALSE(todosLogs().contains("senha-smp"));
 
     // A second send is refused: the load still has its SMP.
     f->btn_EnviaClick(nullptr);
     EXPECT_EQ(apisul.requisicoes().size(), 1u);
-    EXPECT_TRUE(f->memoRetorno->toPlainText().endsWith(QStringLiteral("Romaneio já possui SMP\n")));
+    EXPECT_TRUE(f->memoRetorno->toPlainText().append("\n").endsWith(QStringLiteral("Romaneio já possui SMP\n")));
 
     // The search tells the status; a refused SMP frees the load.
     f->btnCorrigeClick(nullptr);
@@ -337,7 +338,7 @@ TEST_F(Monitoramento, ApisulEnviaBuscaECancela)
     dialogos.Answer(platform::ui::mrYes);
     f->btnCancelaClick(nullptr);
     EXPECT_EQ(estado(), "0");
-    EXPECT_TRUE(f->memoRetorno->toPlainText().endsWith(QStringLiteral("Cancelamento SMP Concluído\n")));
+    EXPECT_TRUE(f->memoRetorno->toPlainText().append("\n").endsWith(QStringLiteral("Cancelamento SMP Concluído\n")));
     EXPECT_EQ(log("IDENTIFICADOR", "1 = 1"), QStringLiteral("CancelamentoSMP INCLUSÃO"));
 }
 
@@ -363,7 +364,7 @@ TEST_F(Monitoramento, ApisulRecusaFalhaETempo)
         c.prepara();
         auto f = form();
         f->btn_EnviaClick(nullptr);
-        const QString texto = f->memoRetorno->toPlainText();
+        const QString texto = f->memoRetorno->toPlainText().append("\n");
         EXPECT_TRUE(c.linha == QStringLiteral("Erro: ") ? texto.contains(c.linha) : texto.endsWith(c.linha)) << c.nome << texto.toStdString();
         EXPECT_EQ(estado(), "0") << c.nome;
         EXPECT_TRUE(scalar("SELECT ID_INTEGRACAO_APISUL FROM NORVA_VEN.ROMANEIO").isNull()) << c.nome;
