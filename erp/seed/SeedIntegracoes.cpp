@@ -50,6 +50,77 @@ void seedIntegracoes(Connection& conn) {
              {Value(caixa), Value(peso)});
     exec(conn, "INSERT INTO NORVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, DATA_EMISSAO, "
                "CODIGO_CLIENTE, VALOR_TOTAL, SEQUENCIAL_PEDIDO) VALUES (9301, 1, 59301, '1', TRUNC(SYSDATE), 9301, 1580, 9301)");
+
+    // The animal behind the boxes: a quarter of a heifer slaughtered at company 1, deboned
+    // into production table 9301, which made the boxes' batch.
+    exec(conn, "UPDATE NORVA_PCP.LOTE_ENTRADA SET ID_TABELA_PCP = 9301 WHERE ID_LOTE_ENTRADA = 9301");
+    exec(conn, "INSERT INTO NORVA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, OPERACAO, DATA_CRIACAO) "
+               "VALUES (9301, 1, 'D', TRUNC(SYSDATE) - 3)");
+    exec(conn, "INSERT INTO NORVA_VEN.ENTIDADE (ID_ENTIDADE, NOME, CGC_CPF, TIPO_ENTIDADE) "
+               "VALUES (9301, 'ANTONIO CRIADOR DE GADO', '52998224725', 'F')");
+    exec(conn, "INSERT INTO NORVA_PEC.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, ID_ENTIDADE, DESCRICAO, NIRF, NUMERO_CAR) "
+               "VALUES (9301, 9301, 'FAZENDA SANTA LUZIA', '7654321', 'MT-5103-0001')");
+    exec(conn, "INSERT INTO NORVA_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, ID_ENTIDADE_PROPRIETARIO, ID_PROPRIEDADE_RURAL) "
+               "VALUES (9301, 9301, 9301)");
+    exec(conn, "INSERT INTO NORVA_PEC.RECEPCAO_GADO (ID_RECEPCAO_GADO, ID_ORDEM_COMPRA_GADO, NOTA_PRODUTOR, NUMERO_GTA) "
+               "VALUES (9301, 9301, 1207, 448811)");
+    exec(conn, "INSERT INTO NORVA_PEC.LOTE_ABATE (ID_LOTE_ABATE, DATA_ABATE, SEQUENCIA, ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA) "
+               "VALUES (9301, TRUNC(SYSDATE) - 4, 1, 9301, 1)");
+    exec(conn, "INSERT INTO NORVA_PEC.ESPECIE_GADO (ID_ESPECIE_GADO, DESCRICAO, GRUPO) VALUES (9301, 'NOVILHA', 'BOVINO')");
+    exec(conn, "INSERT INTO NORVA_PEC.QUALIDADE_CARCACA (ID_QUALIDADE_CARCACA, DESCRICAO) VALUES (9301, 'MEDIANA')");
+    exec(conn, "INSERT INTO NORVA_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, DATA_ABATE, ID_LOTE_ABATE, SEQUENCIAL_ABATE, SEXO, "
+               "QTDE_DENTES, PESO_1, PESO_2, ID_QUALIDADE_CARCACA, ID_ESPECIE_GADO) "
+               "VALUES (9301, TRUNC(SYSDATE) - 4, 9301, 7, 'F', 2, 121.4, 120.9, 9301, 9301)");
+    exec(conn, "INSERT INTO NORVA_PCP.FAMILIA_PRODUCAO (ID_FAMILIA_PRODUCAO, DESCRICAO) VALUES (9301, 'TRASEIRO')");
+    exec(conn, "INSERT INTO NORVA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, CODIGO_SIF) VALUES (9302, 2345)");
+    exec(conn, "INSERT INTO NORVA_PCP.QUARTEIO (ID_QUARTEIO, ID_REGISTRO_ABATE, BANDA, ID_LOTE_ENTRADA, ID_FAMILIA_PRODUCAO) "
+               "VALUES (9301, 9301, 1, 9302, 9301)");
+    exec(conn, "INSERT INTO NORVA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_LOTE_ENTRADA, ID_TABELA_PCP, DATA_PESAGEM, PESO) "
+               "VALUES (9301, 9302, 9301, TRUNC(SYSDATE) - 3, 60.2)");
+
+    // Trip monitoring of company 1: PathFind (route 4401) for its loads, and the ApisulLog
+    // service's console row; the demo host points both at its fakes. Load 9302 goes to
+    // PathFind, load 9303 to ApisulLog.
+    exec(conn, "INSERT INTO NORVA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA, DOMINIO) "
+               "VALUES (50, 'PathFind Demo', 'https://127.0.0.1/pathfind', 'demo-pathfind', 'demo-segredo-pathfind', 'OP-DEMO')");
+    id = 500;
+    for (const auto& [r, caminho] : {std::pair<const char*, const char*>{"Authenticate", "/auth"},
+                                     {"confirmarCarregamento", "/routes/loading"},
+                                     {"consultarliberacaoViagem", "/routes/:idRoute/release"},
+                                     {"liberarViagem", "/routes/:idRoute/release"},
+                                     {"consultaliberacaoViagem", "/routes/:idRoute/release"},
+                                     {"reverterliberacaoViagem", "/routes/:idRoute/revert"}})
+        exec(conn, "INSERT INTO NORVA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
+                   "STORED_PROCEDURE) VALUES (:1, 50, :2, :3)",
+             {Value(++id), Value(r), Value(caminho)});
+    exec(conn, "INSERT INTO NORVA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA, TOKEN) "
+               "VALUES (51, 'ApisulLog Demo', 'https://127.0.0.1/apisul/', 'demo-apisul', 'demo-segredo-apisul', '7301')");
+    exec(conn, "INSERT INTO NORVA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
+               "STORED_PROCEDURE) VALUES (511, 51, 'SMP', 'ApisulLog.Integracao.SMP.svc')");
+    exec(conn, "UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'P', ID_API_CARGA_PATHFIND = 50, ID_API_APISUL = 51, "
+               "CNPJ_EMBARCADOR_APISULLOG = (SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1) WHERE CODIGO_EMPRESA = 1");
+    exec(conn, "INSERT INTO NORVA_VEN.TIPO_OPERACAO_TRANSP (ID_TIPO_OPERACAO_TRANSP, DESCRICAO, CODIGO_INTEGRACAO_APISULLOG) "
+               "VALUES (9301, 'DISTRIBUICAO REFRIGERADA', 14)");
+    exec(conn, "INSERT INTO NORVA_FRO.EQUIPAMENTO (ID_BEM, CODIGO_EQUIPAMENTO, NUMERO_PLACA, ATIVO_INATIVO, TIPO_FROTA, RASTREADOR, "
+               "ID_FABRICANTE, ID_TIPO_COMUNICACAO, CODIGO_RODADO) VALUES (9301, 9301, 'RTA-4B21', 'A', 3, 'SAT-77120', 12, 2, '01')");
+    exec(conn, "INSERT INTO NORVA_VEN.ENTIDADE (ID_ENTIDADE, NOME, CGC_CPF, TIPO_ENTIDADE) "
+               "VALUES (9302, 'JOAO CARLOS MOTORISTA', '39053344705', 'F')");
+    exec(conn, "INSERT INTO NORVA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, ID_ENTIDADE) VALUES (9301, 'JOAO CARLOS MOTORISTA', 9302)");
+    exec(conn, "UPDATE NORVA_FIN.CLIENTE SET ENDERECO = 'RUA DOS FRIGORIFICOS', NUMERO = '210', CEP = '78000000', UF = 'MT', "
+               "ID_CIDADE = (SELECT ID_CIDADE FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1) WHERE CODIGO_CLIENTE = 9301");
+    for (int romaneio : {9302, 9303}) {
+        exec(conn, "INSERT INTO NORVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, NUMERO_ROMANEIO, CODIGO_EMPRESA, DATA_ROMANEIO, CODIGO_VEICULO, "
+                   "CODIGO_MOTORISTA, SEQUENCIAL_TRANSPORTADORA, DATA_SAIDA, HORARIO_SAIDA, OBSERVACOES, ID_TIPO_OPERACAO_TRANSP) "
+                   "VALUES (:1, :1, 1, TRUNC(SYSDATE), 9301, 9301, 1, TRUNC(SYSDATE) + 1, '05:30:00', 'CARGA REFRIGERADA', 9301)",
+             {Value(romaneio)});
+        exec(conn, "INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, SITUACAO, "
+                   "DATA_EMISSAO, SEQUENCIAL_ROMANEIO, ROTA_MONITORAMENTO_ID, ROTA_MONITORAMENTO_POI) "
+                   "VALUES (:1, :2, 1, 9301, 'D', TRUNC(SYSDATE), :1, 4401, 'CD-CUIABA')",
+             {Value(romaneio), Value(50000 + romaneio)});
+        exec(conn, "INSERT INTO NORVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, DATA_EMISSAO, "
+                   "CODIGO_CLIENTE, VALOR_TOTAL, SEQUENCIAL_PEDIDO) VALUES (:1, 1, :2, '1', TRUNC(SYSDATE), 9301, 2890.4, :1)",
+             {Value(romaneio), Value(50000 + romaneio)});
+    }
 }
 
 }  // namespace erp

@@ -169,7 +169,8 @@ bool integrationsWalk(Context& c) {
         std::fprintf(stderr, "Load list 9301 was not marked sent to the traceability service.\n");
         ok = false;
     }
-    if (rastreio->requisicoes().empty() || !rastreio->requisicoes().back().corpo.contains("<idCaixa>7891000930011</idCaixa>")) {
+    if (rastreio->requisicoes().empty() || !rastreio->requisicoes().back().corpo.contains("<idCaixa>7891000930011</idCaixa>") ||
+        !rastreio->requisicoes().back().corpo.contains("<tipoProteina>BOVINO</tipoProteina>")) {
         std::fprintf(stderr, "The traceability service did not receive order 9301's boxes.\n");
         ok = false;
     }

@@ -43,6 +43,8 @@ bool mdfeWalk(Context& c);
 bool expeditionWalk(Context& c);
 // Before the module is loaded too: trip 9701's freight letter printed and reprinted; romaneio 509's carrier e-mail queued.
 bool viagemWalk(Context& c);
+// Before the module is loaded too: a load sent to trip monitoring at PathFind and at ApisulLog, on the demo's fakes.
+bool monitoramentoWalk(Context& c);
 
 // With the invoice list shown by the module.
 void invoiceWalk(Context& c);     // the detail: look, note something, save; an item's ICMS value

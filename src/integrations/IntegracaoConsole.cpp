@@ -345,4 +345,40 @@ void GravaLogIntegracaoCheckout(double IdApi, const QString& NomeRecurso, const 
     }
 }
 
+QString TextoPonteiro(const QDateTime& Momento) { return Momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")); }
+
+QDateTime LePonteiro(const QString& Texto)
+{
+    return QDateTime::fromString(Texto.trimmed(), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+void GravaLogIntegracaoMonitoramento(double IdApi, const QString& NomeRecurso, const ChamadaLog& Chamada)
+{
+    double idRecurso = 0;
+    {
+        Query q;
+        q.SQL.Add("select r.id_integracao_recurso from norva_mat.integracao_recurso r");
+        q.SQL.Add("  join norva_mat.integracao_api a on a.id_integracao_api = r.id_integracao_api");
+        q.SQL.Add(" where upper(r.nome_recurso) = upper(:nome_recurso) and a.id_integracao_api = :id_integracao_api");
+        q.SQL.Add(" order by r.id_integracao_recurso");
+        q.ParamByName("nome_recurso").SetAsString(NomeRecurso);
+        q.ParamByName("id_integracao_api").SetAsFloat(IdApi);
+        q.Open();
+        if (q.IsEmpty()) return;
+        idRecurso = q.FieldByName("id_integracao_recurso").AsFloat();
+    }
+    const ClasseStatus classe = ClassificaStatus(Chamada.status, VarianteLog::Monitoramento);
+    const QString agora = TextoPonteiro(QDateTime::currentDateTime());
+    const QString retorno = Chamada.retorno.left(2000);
+    const QString mensagem = Chamada.mensagemErro.isNull() ? retorno : Chamada.mensagemErro;
+    insereLog(RetornaSequencia(QStringLiteral("norva_mat.sq_integracao_log")), idRecurso, agora,
+              Identificador(Chamada.indiceOperacao, Chamada.nome), Chamada, classe, &Chamada.envio, &retorno, &mensagem);
+    if (NomeRecurso == QLatin1String("obterRotas")) return;
+    Query u;
+    u.SQL.Add("update norva_mat.integracao_recurso set ponteiro_integracao = :ponteiro where id_integracao_recurso = :id");
+    u.ParamByName("ponteiro").SetAsString(agora);
+    u.ParamByName("id").SetAsFloat(idRecurso);
+    u.ExecSQL();
+}
+
 }  // namespace integrations

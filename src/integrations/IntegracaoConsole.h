@@ -92,5 +92,13 @@ struct ChamadaLog {
 void GravaLogIntegracaoWebhook(const QString& NomeApi, const QString& Servico, const ChamadaLog& Chamada);
 // Checkout variant: the resource by name under the API key; no chaining; never raises.
 void GravaLogIntegracaoCheckout(double IdApi, const QString& NomeRecurso, const ChamadaLog& Chamada) noexcept;
+// Trip-monitoring variant: the resource by name under the API key (no row, no log); one
+// insert, the reply cut to 2000 characters (mensagem_retorno: `mensagemErro` when given,
+// else the cut reply); the resource's pointer stamped unless it is "obterRotas". A
+// database failure raises.
+void GravaLogIntegracaoMonitoramento(double IdApi, const QString& NomeRecurso, const ChamadaLog& Chamada);
+// The pointer's text ("dd/mm/yyyy hh24:mi:ss") and back.
+QString TextoPonteiro(const QDateTime& Momento);
+QDateTime LePonteiro(const QString& Texto);
 
 }  // namespace integrations

@@ -35,8 +35,21 @@ struct Caixa {
     qint64 cnpjDestino = 0;
 };
 
+struct Entrada {
+    int codigoArquivo = 1;
+    QString numeroPedido, dataAbate, loteAbate, sequencialAbateLote, sexo, idBanda;
+    qint64 qtdeDentes = 0;
+    QString acabamento, pesoCarcacaQuente, dataDesossa, loteDesossa, nomeQuarto, sifFrigorifico, razaosocialFrigorifico;
+    qint64 cnpjFrigorifico = 0;
+    QString ufFrigorifico, municipioFrigorifico, nomePropriedade, razaoSocialPropriedade;
+    qint64 cnpjPropriedade = 0;
+    QString ufPropriedade, nirfPropriedade, municipioPropriedade, latitudePropriedade, longitudePropriedade, CAR,
+        codPropriedade, nfPropriedade, GTA, sifDesossa;
+};
+
 struct Pedido {
     QString tipoProteina, numeroPedido, emailRetorno, sifFrigorifico, siglaWebService;
+    std::vector<Entrada> entradas;
     std::vector<Caixa> caixas;
 };
 
@@ -85,8 +98,50 @@ void escrevePedido(QXmlStreamWriter& w, const Pedido& p)
     elemento(w, QStringLiteral("emailRetorno"), p.emailRetorno);
     elemento(w, QStringLiteral("sifFrigorifico"), p.sifFrigorifico);
     elemento(w, QStringLiteral("siglaWebService"), p.siglaWebService);
-    // The slaughter entries behind the boxes are not traced yet: the list goes out empty.
-    w.writeEmptyElement(QStringLiteral("entradas"));
+    if (p.entradas.empty()) {
+        w.writeEmptyElement(QStringLiteral("entradas"));
+    } else {
+        w.writeStartElement(QStringLiteral("entradas"));
+        for (const Entrada& e : p.entradas) {
+            w.writeStartElement(QStringLiteral("entrada"));
+            const std::pair<const char*, QString> campos[] = {
+                {"codigoArquivo", QString::number(e.codigoArquivo)},
+                {"numeroPedido", e.numeroPedido},
+                {"dataAbate", e.dataAbate},
+                {"loteAbate", e.loteAbate},
+                {"sequencialAbateLote", e.sequencialAbateLote},
+                {"sexo", e.sexo},
+                {"idBanda", e.idBanda},
+                {"qtdeDentes", QString::number(e.qtdeDentes)},
+                {"acabamento", e.acabamento},
+                {"pesoCarcacaQuente", e.pesoCarcacaQuente},
+                {"dataDesossa", e.dataDesossa},
+                {"loteDesossa", e.loteDesossa},
+                {"nomeQuarto", e.nomeQuarto},
+                {"sifFrigorifico", e.sifFrigorifico},
+                {"razaosocialFrigorifico", e.razaosocialFrigorifico},
+                {"cnpjFrigorifico", QString::number(e.cnpjFrigorifico)},
+                {"ufFrigorifico", e.ufFrigorifico},
+                {"municipioFrigorifico", e.municipioFrigorifico},
+                {"nomePropriedade", e.nomePropriedade},
+                {"razaoSocialPropriedade", e.razaoSocialPropriedade},
+                {"cnpjPropriedade", QString::number(e.cnpjPropriedade)},
+                {"ufPropriedade", e.ufPropriedade},
+                {"nirfPropriedade", e.nirfPropriedade},
+                {"municipioPropriedade", e.municipioPropriedade},
+                {"latitudePropriedade", e.latitudePropriedade},
+                {"longitudePropriedade", e.longitudePropriedade},
+                {"CAR", e.CAR},
+                {"codPropriedade", e.codPropriedade},
+                {"nfPropriedade", e.nfPropriedade},
+                {"GTA", e.GTA},
+                {"sifDesossa", e.sifDesossa},
+            };
+            for (const auto& [nome, valor] : campos) elemento(w, QString::fromLatin1(nome), valor);
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
     if (p.caixas.empty()) {
         w.writeEmptyElement(QStringLiteral("caixas"));
     } else {
@@ -200,6 +255,104 @@ std::vector<PedidoRomaneio> pedidosRomaneio(double romaneio, double empresa, dou
     return out;
 }
 
+// The slaughter side of one deboning row: the animal, its batch, the purchase behind it, the
+// property and the slaughtering company. "pd" is the deboning weighing of a quarter "q".
+const char* const kLadoAbate[] = {
+    "       to_char(la.data_abate, 'YYYY-MM-DD HH24:MI:SS') texto_data_abate, la.sequencia lote_abate,",
+    "       ra.sequencial_abate, ra.sexo, q.banda, ra.qtde_dentes, qc.descricao acabamento, ra.peso_1, ra.peso_2,",
+    "       to_char(pd.data_pesagem, 'YYYY-MM-DD HH24:MI:SS') data_desossa, pd.id_pesagem_desossa, fp.descricao nome_quarto,",
+    "       fa.sif sif_frigorifico, fa.razao_social razao_frigorifico, fa.cgc cnpj_frigorifico, fa.uf uf_frigorifico,",
+    "       fac.descricao municipio_frigorifico, pr.descricao nome_propriedade, pr.cnpj cnpj_propriedade_proprio,",
+    "       dono.nome nome_dono, dono.cgc_cpf documento_dono, cpc.uf uf_propriedade, pr.nirf, cpc.descricao municipio_propriedade,",
+    "       cpc.latitude, cpc.longitude, pr.numero_car, pr.id_propriedade_rural,",
+    "       (select max(rg.nota_produtor) from norva_pec.recepcao_gado rg where rg.id_ordem_compra_gado = oc.id_ordem_compra_gado) nf,",
+    "       (select max(rg.numero_gta) from norva_pec.recepcao_gado rg where rg.id_ordem_compra_gado = oc.id_ordem_compra_gado) gta,",
+    "       lq.codigo_sif sif_desossa, eg.grupo",
+};
+const char* const kJuncoesAbate[] = {
+    "  join norva_pcp.quarteio q on q.id_lote_entrada = pd.id_lote_entrada",
+    "  join norva_pcp.lote_entrada lq on lq.id_lote_entrada = q.id_lote_entrada",
+    "  join norva_pec.registro_abate ra on ra.id_registro_abate = q.id_registro_abate",
+    "  left join norva_pec.lote_abate la on la.id_lote_abate = ra.id_lote_abate",
+    "  left join norva_pec.ordem_compra_gado oc on oc.id_ordem_compra_gado = la.id_ordem_compra_gado",
+    "  left join norva_pec.propriedade_rural pr on pr.id_propriedade_rural = oc.id_propriedade_rural",
+    "  left join norva_ven.entidade dono on dono.id_entidade = pr.id_entidade",
+    "  left join norva_fin.cep cp on cp.cep = pr.cep",
+    "  left join norva_fin.cidade cpc on cpc.id_cidade = cp.id_cidade",
+    "  left join norva_pec.qualidade_carcaca qc on qc.id_qualidade_carcaca = ra.id_qualidade_carcaca",
+    "  left join norva_pec.especie_gado eg on eg.id_especie_gado = ra.id_especie_gado",
+    "  left join norva_fis.empresa fa on fa.codigo_empresa = la.codigo_empresa",
+    "  left join norva_fin.cidade fac on fac.id_cidade = fa.id_cidade",
+    "  left join norva_pcp.familia_producao fp on fp.id_familia_producao = q.id_familia_producao",
+};
+
+// The animals behind the boxes: the quarters deboned into the boxes' production tables and,
+// for weighings of a batch that no quarter stands behind, the quarters deboned into the
+// production table that made that batch. The order takes the species group of the last one.
+void leEntradas(Pedido& p, const std::vector<double>& tabelas)
+{
+    Query q;
+    QStringList marcas;
+    for (size_t i = 0; i < tabelas.size(); ++i) marcas << QStringLiteral(":t%1").arg(i);
+    const QString lista = marcas.join(QStringLiteral(", "));
+    q.SQL.Add("select distinct * from (");
+    q.SQL.Add("select pd.id_tabela_pcp numero_pedido,");
+    for (const char* l : kLadoAbate) q.SQL.Add(l);
+    q.SQL.Add("  from norva_pec.pesagem_desossa pd");
+    for (const char* l : kJuncoesAbate) q.SQL.Add(l);
+    q.SQL.Add(" where pd.id_tabela_pcp in (" + lista + ")");
+    q.SQL.Add("union");
+    q.SQL.Add("select lw.id_tabela_pcp numero_pedido,");
+    for (const char* l : kLadoAbate) q.SQL.Add(l);
+    q.SQL.Add("  from norva_pec.pesagem_desossa pw");
+    q.SQL.Add("  join norva_pcp.lote_entrada lw on lw.id_lote_entrada = pw.id_lote_entrada");
+    q.SQL.Add("  join norva_pec.pesagem_desossa pd on pd.id_tabela_pcp = lw.id_tabela_pcp");
+    for (const char* l : kJuncoesAbate) q.SQL.Add(l);
+    q.SQL.Add(" where pw.id_tabela_pcp in (" + lista + ")");
+    q.SQL.Add("   and not exists (select 1 from norva_pcp.quarteio q2 where q2.id_lote_entrada = pw.id_lote_entrada)");
+    q.SQL.Add(") x order by numero_pedido, lote_abate, sequencial_abate, banda, id_pesagem_desossa");
+    for (size_t i = 0; i < tabelas.size(); ++i) q.ParamByName(QStringLiteral("t%1").arg(i)).SetAsFloat(tabelas[i]);
+    q.Open();
+    const auto texto = [&q](const char* campo) { return q.FieldByName(QString::fromLatin1(campo)).AsString(); };
+    const auto utc = [](const QString& data) { return data.isEmpty() ? QString() : data + QStringLiteral(" UTC"); };
+    for (; !q.Eof(); q.Next()) {
+        Entrada e;
+        e.numeroPedido = texto("numero_pedido");
+        e.dataAbate = utc(texto("texto_data_abate"));
+        e.loteAbate = texto("lote_abate");
+        e.sequencialAbateLote = texto("sequencial_abate");
+        e.sexo = texto("sexo");
+        e.idBanda = texto("banda");
+        e.qtdeDentes = q.FieldByName("qtde_dentes").AsInteger();
+        e.acabamento = texto("acabamento");
+        e.pesoCarcacaQuente = peso(q.FieldByName(texto("banda") == QLatin1String("1") ? "peso_1" : "peso_2").AsFloat());
+        e.dataDesossa = utc(texto("data_desossa"));
+        e.loteDesossa = texto("id_pesagem_desossa");
+        e.nomeQuarto = texto("nome_quarto");
+        e.sifFrigorifico = texto("sif_frigorifico");
+        e.razaosocialFrigorifico = texto("razao_frigorifico");
+        e.cnpjFrigorifico = inteiro64(digitos(texto("cnpj_frigorifico")));
+        e.ufFrigorifico = texto("uf_frigorifico");
+        e.municipioFrigorifico = texto("municipio_frigorifico");
+        e.nomePropriedade = texto("nome_propriedade");
+        const QString cnpjProprio = digitos(texto("cnpj_propriedade_proprio"));
+        e.razaoSocialPropriedade = cnpjProprio.isEmpty() ? texto("nome_dono") : e.nomePropriedade;
+        e.cnpjPropriedade = inteiro64(cnpjProprio.isEmpty() ? digitos(texto("documento_dono")) : cnpjProprio);
+        e.ufPropriedade = texto("uf_propriedade");
+        e.nirfPropriedade = texto("nirf");
+        e.municipioPropriedade = texto("municipio_propriedade");
+        e.latitudePropriedade = texto("latitude");
+        e.longitudePropriedade = texto("longitude");
+        e.CAR = texto("numero_car");
+        e.codPropriedade = texto("id_propriedade_rural");
+        e.nfPropriedade = texto("nf");
+        e.GTA = texto("gta");
+        e.sifDesossa = texto("sif_desossa");
+        p.tipoProteina = texto("grupo");
+        p.entradas.push_back(e);
+    }
+}
+
 Pedido montaPedido(const PedidoRomaneio& origem, double empresa)
 {
     try {
@@ -208,13 +361,15 @@ Pedido montaPedido(const PedidoRomaneio& origem, double empresa)
         p.sifFrigorifico = origem.sif;
         p.emailRetorno = origem.destinatario;
         p.siglaWebService = QStringLiteral("SAFETRACE");
+        std::vector<double> tabelas;   // the boxes' production tables, in box order
         Query q;
         q.SQL.Add("select substr(to_char(p.sequencial_pedido), 1, 10) numero_pedido,");
         q.SQL.Add("       substr(nvl(ean.ean, pr.codigo_barras), 1, 13) codigo_produto,");
         q.SQL.Add("       substr(pr.descricao_faturamento, 1, 25) nome_produto, l.peso,");
         q.SQL.Add("       substr(l.numero_caixa, 1, 15) id_caixa,");
         q.SQL.Add("       to_char(l.data_producao, 'YYYY-MM-DD HH24:MI:SS') data_desossa,");
-        q.SQL.Add("       to_char(le.data_abate, 'YYYY-MM-DD') data_abate, le.codigo_sif, ns.nota_saida, le.id_palete, c.cgc");
+        q.SQL.Add("       to_char(le.data_abate, 'YYYY-MM-DD') data_abate, le.codigo_sif, ns.nota_saida, le.id_palete, c.cgc,");
+        q.SQL.Add("       le.id_tabela_pcp");
         q.SQL.Add("  from norva_ven.pedido p");
         q.SQL.Add("  join norva_ven.item_pedido ip on ip.sequencial_pedido = p.sequencial_pedido");
         q.SQL.Add("  join norva_ven.item_pedido_lote l on l.sequencial_item_pedido = ip.sequencial_item_pedido");
@@ -245,7 +400,9 @@ Pedido montaPedido(const PedidoRomaneio& origem, double empresa)
             c.palete = q.FieldByName("id_palete").AsString();
             c.cnpjDestino = inteiro64(digitos(q.FieldByName("cgc").AsString()));
             p.caixas.push_back(c);
+            if (!q.FieldByName("id_tabela_pcp").IsNull()) tabelas.push_back(q.FieldByName("id_tabela_pcp").AsFloat());
         }
+        if (!p.caixas.empty()) leEntradas(p, tabelas);
         return p;
     } catch (const platform::data::Abort&) {
         throw;

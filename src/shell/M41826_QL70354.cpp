@@ -13,6 +13,8 @@
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "invoices/U_NotasEntrada.h"
 #include "invoices/U_NotasEntradaDetalhe.h"
+#include "integrations/WS_CEP.h"
+#include "integrations/WS_MDE.h"
 
 #include "platform/data/FormatSettings.h"
 #include "platform/data/Value.h"
@@ -73,6 +75,8 @@ struct StartUp {
             edoc_manager::InstalaGerenciadorNativo();
             edoc_manager::InstalaGerenciadorServidor();
             edoc_control::InstalaCartasCorrecao();
+            integrations::ws_mde::RegistraWS_MDE();
+            integrations::ws_cep::RegistraWS_CEP();
             data::formatSettings().shortDateFormat = "dd/mm/yyyy";
         } catch (...) {
             failure = std::current_exception();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using integrations::ESafeTrace;
 using integrations::EnviarRomaneioSafeTrace;
 using fakes::rest::Resposta;
@@ -192,6 +194,67 @@ TEST_F(SafeTrace, ClienteNaoParticipante)
     exec("UPDATE NORVA_FIN.CLIENTE SET ATIVO_SAFE_TRACE = 0");
     envia();
     EXPECT_TRUE(fake.requisicoes().empty());
+}
+
+// The animals behind the box: a quarter deboned into the box's production table, and a
+// weighing of an earlier production's batch traced back to the quarter deboned there.
+TEST_F(SafeTrace, EntradasDoAbate)
+{
+    exec("UPDATE NORVA_PCP.LOTE_ENTRADA SET ID_TABELA_PCP = 61 WHERE ID_LOTE_ENTRADA = 40");
+    exec("INSERT INTO NORVA_FIN.CIDADE (ID_CIDADE, DESCRICAO, UF, LATITUDE, LONGITUDE) VALUES (1, 'Barretos', 'SP', NULL, NULL)");
+    exec("INSERT INTO NORVA_FIN.CIDADE (ID_CIDADE, DESCRICAO, UF, LATITUDE, LONGITUDE) VALUES (2, 'Jussara', 'GO', '-15.86', '-50.86')");
+    exec("INSERT INTO NORVA_FIN.CEP (CEP, ID_CIDADE) VALUES ('76270000', 2)");
+    exec("INSERT INTO NORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC, UF, ID_CIDADE, ID_PAIS, SIF) "
+         "VALUES (2, 'Abatedouro Vale', '98.765.432/0001-10', 'SP', 1, 1058, '777')");
+    exec("INSERT INTO NORVA_VEN.ENTIDADE (ID_ENTIDADE, NOME, CGC_CPF) VALUES (50, 'Jose Pecuarista', '12345678909')");
+    exec("INSERT INTO NORVA_PEC.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, ID_ENTIDADE, DESCRICAO, CEP, NIRF, NUMERO_CAR) "
+         "VALUES (60, 50, 'Fazenda Boa Vista', '76270000', '1234567', 'GO-5208-ABC')");
+    exec("INSERT INTO NORVA_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, ID_ENTIDADE_PROPRIETARIO, ID_PROPRIEDADE_RURAL) VALUES (70, 50, 60)");
+    exec("INSERT INTO NORVA_PEC.RECEPCAO_GADO (ID_RECEPCAO_GADO, ID_ORDEM_COMPRA_GADO, NOTA_PRODUTOR, NUMERO_GTA) VALUES (1, 70, 15, 9001)");
+    exec("INSERT INTO NORVA_PEC.RECEPCAO_GADO (ID_RECEPCAO_GADO, ID_ORDEM_COMPRA_GADO, NOTA_PRODUTOR, NUMERO_GTA) VALUES (2, 70, 16, 8999)");
+    exec("INSERT INTO NORVA_PEC.LOTE_ABATE (ID_LOTE_ABATE, DATA_ABATE, SEQUENCIA, ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA) "
+         "VALUES (80, TO_DATE('2026-11-27 05:00:00', 'YYYY-MM-DD HH24:MI:SS'), 3, 70, 2)");
+    exec("INSERT INTO NORVA_PEC.ESPECIE_GADO (ID_ESPECIE_GADO, DESCRICAO, GRUPO) VALUES (1, 'Novilha', 'BOVINO')");
+    exec("INSERT INTO NORVA_PEC.QUALIDADE_CARCACA (ID_QUALIDADE_CARCACA, DESCRICAO) VALUES (1, 'Mediana')");
+    exec("INSERT INTO NORVA_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, ID_LOTE_ABATE, SEQUENCIAL_ABATE, SEXO, QTDE_DENTES, PESO_1, "
+         "PESO_2, ID_QUALIDADE_CARCACA, ID_ESPECIE_GADO) VALUES (90, 80, 12, 'F', 4, 1130.5, 118.25, 1, 1)");
+    exec("INSERT INTO NORVA_PCP.FAMILIA_PRODUCAO (ID_FAMILIA_PRODUCAO, DESCRICAO) VALUES (1, 'Traseiro')");
+    // Quarter 1 (side 1) deboned into table 61; quarter 2 (side 2) into table 60, which made batch 42,
+    // weighed again into table 61.
+    exec("INSERT INTO NORVA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, CODIGO_SIF) VALUES (41, 555)");
+    exec("INSERT INTO NORVA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, CODIGO_SIF) VALUES (43, 556)");
+    exec("INSERT INTO NORVA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, CODIGO_SIF, ID_TABELA_PCP) VALUES (42, 557, 60)");
+    exec("INSERT INTO NORVA_PCP.QUARTEIO (ID_QUARTEIO, ID_REGISTRO_ABATE, BANDA, ID_LOTE_ENTRADA, ID_FAMILIA_PRODUCAO) VALUES (1, 90, 1, 41, 1)");
+    exec("INSERT INTO NORVA_PCP.QUARTEIO (ID_QUARTEIO, ID_REGISTRO_ABATE, BANDA, ID_LOTE_ENTRADA, ID_FAMILIA_PRODUCAO) VALUES (2, 90, 2, 43, 1)");
+    for (const auto& [id, lote, tabela] : {std::tuple{101, 41, 61}, {102, 42, 61}, {103, 43, 60}})
+        exec("INSERT INTO NORVA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_LOTE_ENTRADA, ID_TABELA_PCP, DATA_PESAGEM) "
+             "VALUES (:1, :2, :3, TO_DATE('2026-11-29 10:15:00', 'YYYY-MM-DD HH24:MI:SS'))",
+             {id, lote, tabela});
+    envia();
+    const QString corpo = QString::fromUtf8(fake.requisicoes().at(0).corpo);
+    EXPECT_TRUE(corpo.startsWith("<?xml version=\"1.0\"?><pedido><tipoProteina>BOVINO</tipoProteina>")) << corpo.left(80).toStdString();
+    const QString entrada =
+        "<entrada><codigoArquivo>1</codigoArquivo><numeroPedido>%1</numeroPedido><dataAbate>2026-11-27 05:00:00 UTC</dataAbate>"
+        "<loteAbate>3</loteAbate><sequencialAbateLote>12</sequencialAbateLote><sexo>F</sexo><idBanda>%2</idBanda>"
+        "<qtdeDentes>4</qtdeDentes><acabamento>Mediana</acabamento><pesoCarcacaQuente>%3</pesoCarcacaQuente>"
+        "<dataDesossa>2026-11-29 10:15:00 UTC</dataDesossa><loteDesossa>%4</loteDesossa><nomeQuarto>Traseiro</nomeQuarto>"
+        "<sifFrigorifico>777</sifFrigorifico><razaosocialFrigorifico>Abatedouro Vale</razaosocialFrigorifico>"
+        "<cnpjFrigorifico>98765432000110</cnpjFrigorifico><ufFrigorifico>SP</ufFrigorifico>"
+        "<municipioFrigorifico>Barretos</municipioFrigorifico><nomePropriedade>Fazenda Boa Vista</nomePropriedade>"
+        "<razaoSocialPropriedade>Jose Pecuarista</razaoSocialPropriedade><cnpjPropriedade>12345678909</cnpjPropriedade>"
+        "<ufPropriedade>GO</ufPropriedade><nirfPropriedade>1234567</nirfPropriedade><municipioPropriedade>Jussara"
+        "</municipioPropriedade><latitudePropriedade>-15.86</latitudePropriedade><longitudePropriedade>-50.86"
+        "</longitudePropriedade><CAR>GO-5208-ABC</CAR><codPropriedade>60</codPropriedade><nfPropriedade>16</nfPropriedade>"
+        "<GTA>9001</GTA><sifDesossa>%5</sifDesossa></entrada>";
+    EXPECT_TRUE(corpo.contains("<entradas>" + entrada.arg("60", "2", "118.250", "103", "556") +
+                               entrada.arg("61", "1", "1,130.500", "101", "555") + "</entradas><caixas>"))
+        << corpo.toStdString();
+    // A property with a CNPJ of its own is its own legal name.
+    exec("UPDATE NORVA_PEC.PROPRIEDADE_RURAL SET CNPJ = '11.111.111/0001-91'");
+    envia();
+    const QString segundo = QString::fromUtf8(fake.requisicoes().at(1).corpo);
+    EXPECT_TRUE(segundo.contains("<razaoSocialPropriedade>Fazenda Boa Vista</razaoSocialPropriedade>"
+                                 "<cnpjPropriedade>11111111000191</cnpjPropriedade>"));
 }
 
 }  // namespace

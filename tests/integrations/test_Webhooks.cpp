@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using integrations::TReclassificacao;
 using fakes::rest::Resposta;
 
@@ -155,9 +157,79 @@ TEST_F(Webhook, NomeMaisLongoNaoEncontraOEndereco)
     EXPECT_EQ(linhasLog(), 0);
 }
 
-TEST_F(Webhook, OutrosTiposNaoDisponiveis)
+// The production, invoice and deboning reclassifications, each from its own tables: the
+// document the service receives, then an id of the other types finds nothing to send.
+TEST_F(Webhook, ProducaoNotaEDesossa)
 {
-    EXPECT_EQ(reclass.Post_Reclassificacao("501", "D", "OP", "N"), QStringLiteral("Tipo de reclassificação não disponível: OP"));
+    exec("INSERT INTO NORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO_FATURAMENTO, TIPO_ITEM_FISCAL, "
+         "CODIGO_UNIDADE_MEDIDA) VALUES (30, 3030, 'Traseiro', '04', 'KG')");
+    exec("INSERT INTO NORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO_FATURAMENTO, TIPO_ITEM_FISCAL, "
+         "CODIGO_UNIDADE_MEDIDA) VALUES (40, 4040, 'Alcatra', '04', 'UN')");
+    exec("INSERT INTO NORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO_FATURAMENTO) VALUES (50, 5050, 'Sebo')");
+    // Production table 61: order of product 30 produced two batches of 40 and one of 50 (not stock).
+    exec("INSERT INTO NORVA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, OPERACAO, DATA_CRIACAO) "
+         "VALUES (61, 1, 'C', TO_DATE('2026-12-02 07:00:00', 'YYYY-MM-DD HH24:MI:SS'))");
+    exec("INSERT INTO NORVA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO) "
+         "VALUES (611, 61, 30, 4)");
+    for (const auto& [lote, produto, peso] : {std::tuple{1, 40, 12.5}, {2, 40, 13.0}, {3, 50, 2.0}})
+        exec("INSERT INTO NORVA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ORDEM_PRODUCAO, SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO, PESO) "
+             "VALUES (:1, 611, :2, 5, :3)",
+             {lote, produto, peso});
+    // Incoming invoice 71: two receptions of 40 (a unit product), a part of 30 in the composition.
+    exec("INSERT INTO NORVA_VEN.COMPOSICAO (SEQUENCIAL_PRODUTO, SEQUENCIAL_PRODUTO_FILHO) VALUES (30, 40)");
+    exec("INSERT INTO NORVA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, DATA_ENTRADA, SITUACAO, "
+         "ORIGEM) VALUES (71, 1, 8801, TO_DATE('2026-12-03', 'YYYY-MM-DD'), 'A', 'N')");
+    exec("INSERT INTO NORVA_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_ALMOXARIFADO) VALUES (711, 71, 6)");
+    for (const auto& [id, qtd, peso] : {std::tuple{1, 3, 30.0}, {2, 2, 21.5}})
+        exec("INSERT INTO NORVA_MAT.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_PRODUTO, QUANTIDADE, "
+             "PESO) VALUES (:1, 711, 40, :2, :3)",
+             {id, qtd, peso});
+    // Deboning table 81: two weighings of 30 (composed of 40) for an order of product 20; only
+    // the movement leaving stock as a reclassification counts.
+    exec("INSERT INTO NORVA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA, OPERACAO, DATA_CRIACAO) "
+         "VALUES (81, 1, 'D', TO_DATE('2026-12-04', 'YYYY-MM-DD'))");
+    exec("INSERT INTO NORVA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO) "
+         "VALUES (811, 81, 20, 7)");
+    for (const auto& [id, peso, tipo] : {std::tuple{1, 40.0, "S"}, {2, 41.0, "S"}, {3, 39.0, "E"}}) {
+        exec("INSERT INTO NORVA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_TABELA_PCP, ID_ORDEM_PRODUCAO, SEQUENCIAL_PRODUTO, PESO) "
+             "VALUES (:1, 81, 811, 30, :2)",
+             {id, peso});
+        exec("INSERT INTO NORVA_MAT.MOVIMENTO_ESTOQUE (ID_MOVIMENTO_ESTOQUE, ID_PESAGEM_DESOSSA, SEQUENCIAL_PRODUTO, CLASSIFICACAO, "
+             "TIPO_MOVIMENTO, QUANTIDADE) VALUES (:1, :1, 40, 'R', :2, 1)",
+             {id, QString::fromLatin1(tipo)});
+    }
+    const auto item = [](int origem, int almox, int destino, double qtd, double peso) {
+        return QStringLiteral(R"({"codigo_produto_origem":%1,"codigo_almoxarifado_origem":%2,"id_endereco_origem":" ",)"
+                              R"("codigo_produto_destino":%3,"codigo_almoxarifado_destino":%2,"id_endereco_destino":" ",)"
+                              R"("quantidade":%4,"peso":%5})")
+            .arg(origem).arg(almox).arg(destino).arg(qtd).arg(peso);
+    };
+    struct Caso {
+        const char* tipo;
+        const char* id;
+        QString dados;
+    };
+    const Caso casos[] = {
+        {"OP", "61", R"("data":"2026-12-02 07:00:00","documento":"OP61","itens":[)" + item(3030, 5, 4040, 2, 25.5) + "]"},
+        {"NF", "71", R"("data":"2026-12-03 00:00:00","documento":"NE8801","itens":[)" + item(3030, 6, 4040, 5, 51.5) + "]"},
+        {"EP", "81", R"("data":"2026-12-04 00:00:00","documento":"EP81","itens":[)" + item(4040, 7, 2020, 2, 81) + "]"},
+    };
+    for (const Caso& c : casos) {
+        fake.servidor().limpaRequisicoes();
+        EXPECT_EQ(reclass.Post_Reclassificacao(c.id, "I", c.tipo, "N"), "OK") << c.tipo;
+        const auto r = fake.requisicoes();
+        ASSERT_EQ(r.size(), 1u) << c.tipo;
+        EXPECT_EQ(QString::fromUtf8(r[0].corpo),
+                  QStringLiteral(R"({"documento":"Reclassificacao","operacao":"insert","id_integracao":%1,"dados":{"codigo_empresa":1,)")
+                          .arg(c.id) + c.dados + "}}")
+            << c.tipo;
+    }
+    // The production table is not a deboning one, the invoice's id is no production table.
+    fake.servidor().limpaRequisicoes();
+    EXPECT_EQ(reclass.Post_Reclassificacao("61", "I", "EP", "N"), "OK");
+    EXPECT_EQ(reclass.Post_Reclassificacao("71", "I", "OP", "N"), "OK");
+    exec("UPDATE NORVA_PCP.TABELA_PCP SET OPERACAO = 'D' WHERE ID_TABELA_PCP = 61");
+    EXPECT_EQ(reclass.Post_Reclassificacao("61", "I", "OP", "N"), "OK");   // not a cutting table
     EXPECT_TRUE(fake.requisicoes().empty());
 }
 

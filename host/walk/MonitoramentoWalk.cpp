@@ -1,0 +1,117 @@
+// Trip monitoring on the demo's fakes (https on loopback, their certificates issued by a test
+// authority the module is told to trust): load 9302 sent to PathFind and its release
+// resolved, load 9303 registered as an SMP at ApisulLog, each through its own trip-monitoring
+// form, which is shown with its progress. The e-document managers do not drive the form yet,
+// so the host drives it as they will: FormShow, then the send.
+
+#include "walk/Walks.h"
+
+#include "erp/Erp.h"
+#include "erp/PkiTeste.h"
+#include "fakes/monitoramento/FakeApisul.h"
+#include "fakes/monitoramento/FakePathFind.h"
+#include "integrations/U_IntegracaoMonitoramentoViagens.h"
+#include "platform/data/Database.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <memory>
+
+namespace host::walk {
+
+bool monitoramentoWalk(Context& c) {
+    platform::data::Database db("Data_Base");
+    db.AdoptHandle(&c.conn);
+    struct Solta {
+        platform::data::Database& db;
+        ~Solta() {
+            db.ReleaseHandle();
+            qunsetenv("NORVA_INTEGRACAO_CA_BUNDLE");
+        }
+    } solta{db};
+
+    const erp::ParPem ac = erp::criaAutoridadeTeste(QStringLiteral("Autoridade de teste do monitoramento"));
+    const erp::ParPem servidor = erp::emiteCertificadoTeste(ac, QStringLiteral("127.0.0.1"), erp::UsoCertificado::Servidor);
+    const QString bundle = QDir(c.demoDir).filePath(QStringLiteral("monitoramento-ca.pem"));
+    QFile f(bundle);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(ac.certificado) != ac.certificado.size()) {
+        std::fprintf(stderr, "Cannot write %s.\n", qPrintable(bundle));
+        return false;
+    }
+    f.close();
+    qputenv("NORVA_INTEGRACAO_CA_BUNDLE", QFile::encodeName(bundle));
+    const fakes::rest::CertificadoServidor tls{servidor.certificado, servidor.chave};
+    auto pathfind = std::make_shared<fakes::pathfind::FakePathFind>("OP-DEMO", "demo-pathfind", "demo-segredo-pathfind", &tls);
+    auto apisul = std::make_shared<fakes::apisul::FakeApisul>(7301, &tls);
+    pathfind->rota(QStringLiteral("4401"));
+    // The console points at the fakes, as an administrator sets it.
+    erp::exec(c.conn, "UPDATE NORVA_MAT.INTEGRACAO_API SET URL = :1 WHERE ID_INTEGRACAO_API = 50", {platform::data::Value(pathfind->url())});
+    erp::exec(c.conn, "UPDATE NORVA_MAT.INTEGRACAO_API SET URL = :1 WHERE ID_INTEGRACAO_API = 51",
+              {platform::data::Value(apisul->url() + "/")});
+
+    using integrations::TF_IntegracaoMonitoramentoViagens;
+    auto cria = [](double romaneio) {
+        auto form = std::make_shared<TF_IntegracaoMonitoramentoViagens>();
+        integrations::F_IntegracaoMonitoramentoViagens = form.get();
+        form->vCodigoEmpresa = 1;
+        form->vSequencialRomaneio = romaneio;
+        form->FormShow(nullptr);
+        return form;
+    };
+    auto formPathFind = std::make_shared<std::shared_ptr<TF_IntegracaoMonitoramentoViagens>>();
+    auto formApisul = std::make_shared<std::shared_ptr<TF_IntegracaoMonitoramentoViagens>>();
+    Walk& walk = c.walk;
+    walk.then("send load 9302 to PathFind and resolve its release", [=, &c] {
+        *formPathFind = cria(9302);
+        (*formPathFind)->btn_EnviaClick(nullptr);
+        pathfind->libera(QStringLiteral("4401"));   // PathFind grants the release
+        (*formPathFind)->btnCorrigeClick(nullptr);
+        (*formPathFind)->Show();
+        return (*formPathFind)->isVisible();
+    });
+    c.shot("monitoramento-pathfind");
+    walk.then("register load 9303 at ApisulLog", [=, &c] {
+        (*formPathFind)->close();
+        erp::exec(c.conn, "UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'A' WHERE CODIGO_EMPRESA = 1");
+        *formApisul = cria(9303);
+        (*formApisul)->btn_EnviaClick(nullptr);
+        erp::exec(c.conn, "UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'P' WHERE CODIGO_EMPRESA = 1");
+        (*formApisul)->Show();
+        return (*formApisul)->isVisible();
+    });
+    c.shot("monitoramento-apisul");
+    walk.then("close the trip-monitoring form", [=] {
+        (*formApisul)->close();
+        return !(*formApisul)->isVisible();
+    });
+    if (!walk.run(30000)) return false;
+
+    auto valor = [&c](const char* sql) { return erp::scalar(c.conn, sql).toString(); };
+    bool ok = true;
+    const QString pf = valor("SELECT STATUS_MONITORAMENTO FROM NORVA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = 9302");
+    if (pf != QLatin1String("3")) {
+        std::fprintf(stderr, "Load 9302 was not released by PathFind (state %s): %s\n", qPrintable(pf),
+                     qPrintable((*formPathFind)->memoRetorno->toPlainText()));
+        ok = false;
+    }
+    const QString smp = valor("SELECT STATUS_MONITORAMENTO || ' ' || ID_INTEGRACAO_APISUL FROM NORVA_VEN.ROMANEIO "
+                              "WHERE SEQUENCIAL_ROMANEIO = 9303");
+    if (!smp.startsWith(QLatin1String("7 "))) {
+        std::fprintf(stderr, "Load 9303 has no SMP at ApisulLog (%s): %s\n", qPrintable(smp),
+                     qPrintable((*formApisul)->memoRetorno->toPlainText()));
+        ok = false;
+    }
+    if (valor("SELECT COUNT(*) FROM NORVA_MAT.INTEGRACAO_LOG WHERE JSON_RETORNO LIKE '%demo-segredo%' "
+              "OR JSON_ENVIO LIKE '%demo-segredo%' OR MENSAGEM_RETORNO LIKE '%demo-segredo%'") != QLatin1String("0")) {
+        std::fprintf(stderr, "A secret reached the call log.\n");
+        ok = false;
+    }
+    if (ok) std::printf("Load 9302 released by PathFind; load 9303 registered at ApisulLog as SMP %s\n", qPrintable(smp.mid(2)));
+    formPathFind->reset();
+    formApisul->reset();
+    return ok;
+}
+
+}  // namespace host::walk

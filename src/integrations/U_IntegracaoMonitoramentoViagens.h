@@ -1,0 +1,122 @@
+#pragma once
+// The trip-monitoring form: sends one load list (a row of norva_ven.romaneio) to the
+// trip-monitoring provider of its company (norva_ven.parametros.layout_integracao: "P"
+// PathFind over REST, "A" ApisulLog over SOAP) and follows the trip there, keeping the trip
+// state in status_monitoramento and the provider's ids on the load row. Addresses,
+// credentials and tokens come from the integration console; every call is logged there with
+// its secrets masked. The e-document managers create one per load and call FormShow and
+// btn_EnviaClick without showing it; its progress goes to the web-API manager's box while
+// that one is visible, else to its own.
+
+#include "platform/data/DataSource.h"
+#include "platform/data/Query.h"
+#include "platform/net/RestClient.h"
+#include "platform/soap/SOAPHTTPClient.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/Form.h"
+
+#include <QPointer>
+
+#include <functional>
+
+namespace integrations {
+
+// The web-API e-document manager's progress box: the manager sets it when it is created.
+struct DestinoLogGerenciador {
+    QPointer<QWidget> form;
+    std::function<void(const QString& texto, platform::ui::Color cor)> exibirLog;
+};
+extern DestinoLogGerenciador F_eDoc;
+
+class TF_IntegracaoMonitoramentoViagens : public platform::ui::Form {
+    Q_OBJECT
+public:
+    explicit TF_IntegracaoMonitoramentoViagens(QObject* owner = nullptr);
+    ~TF_IntegracaoMonitoramentoViagens() override;
+
+    // ---- components ----
+    platform::ui::Panel* pnlCabecalho = nullptr;
+    platform::ui::DBText *txtRomaneio = nullptr, *txtCodigoMotorista = nullptr, *txtNomeMotorista = nullptr,
+                         *txtPlaca = nullptr;
+    platform::ui::ProgressLog* memoRetorno = nullptr;
+    platform::ui::Memo* mmRequest = nullptr;
+    platform::ui::Button *btn_Envia = nullptr, *btnCorrige = nullptr, *btnCancela = nullptr;
+    platform::ui::Button *btnApisulEnvia = nullptr, *btnApisulCancela = nullptr, *btnApisulBusca = nullptr;
+
+    platform::net::RestClient restClient;
+    platform::net::RestResponse restResponse;   // the last REST reply
+    platform::net::HTTPBasicAuthenticator HTTPBasicAuthenticator;
+    platform::net::OAuth2Authenticator OAuth2Authenticator;
+    platform::soap::THTTPRIO HTTPRIO;
+
+    platform::data::Query Q_Parametros, Q_ParametrosIntegracao, Q_ValidaToken, Q_Romaneio, Q_ValidaStatusRomaneio,
+        Q_ValidaRotaIdRomaneio, Q_ValidaRotaMonitoramentoPOI;
+    platform::data::DataSource DS_Romaneio;
+
+    // ---- state ----
+    int vCodigoEmpresa = 0;
+    double vSequencialRomaneio = 0;
+    int vIdApi = 0;
+    QString actionButton, accessToken;
+    int vStatusCode = 0;
+    QString vRecurso, vJsonEnvio, vJsonRetorno, vIdentificador, vMsgRetorno;
+    bool vErro = false, vViagemFaturada = false;
+    int token = 0;   // ApisulLog's integer token
+
+    // ---- flow ----
+    void FormShow(QObject* Sender);
+    void CarregaDadosRomaneio(double CodigoEmpresa, double SequencialRomaneio);
+    void btn_EnviaClick(QObject* Sender);
+    void btnCorrigeClick(QObject* Sender);
+    void btnCancelaClick(QObject* Sender);
+    QString OperacaoEnvia(double AIdAPI, const QString& AIntegracao);
+    QString OperacaoResolve(double AIdAPI, const QString& AIntegracao);
+    QString OperacaoCancela(double AIdAPI, const QString& AIntegracao);
+    bool ValidaParametrizacao(double AIdAPI, const QString& AIntegracao);
+
+    // ---- shared ----
+    bool Autenticacao(double AIdAPI, const QString& ARecurso);
+    void exibirLog(const QString& texto, platform::ui::Color cor);
+    void GravaLogIntegracao(const QString& ARecurso, int ATipo, const QString& AIdentificador, const QString& ARetorno,
+                            const QString& AEnvio, const QString& AChave, int AStatus, double AIdApi);
+    double Sequence(const QString& ANome_Sequence);
+    static void VerificaStatusHTTP(int AStatus);
+    static QString getCamposJsonString(const QString& json, const QString& value);
+    QString RetornaFusoHorario(const QString& AUF);
+    void HTTPRIOBeforeExecute(const QString& MethodName, const QByteArray& SOAPRequest);
+
+    // ---- PathFind ----
+    bool ConfirmarCarregamento(double AIdAPI, const QString& ARecurso);
+    bool LiberarViagem(double AIdAPI, const QString& ARecurso);
+    bool ConsultarLiberacaoViagem(double AIdAPI, const QString& ARecurso);
+    bool ReverterLiberacaoViagem(double AIdAPI, const QString& ARecurso);
+
+    // ---- ApisulLog ----
+    void btnApisulEnviaClick(QObject* Sender);
+    void btnApisulBuscaClick(QObject* Sender);
+    void btnApisulCancelaClick(QObject* Sender);
+
+    QString layoutIntegracao() const;
+    QString numeroRomaneio() const;
+
+private:
+    // Call pattern steps 2 to 6: the console row of the resource checked (a silent stop when
+    // it is not usable, after its red line) and the REST stack reset onto its address.
+    void preparaChamada(double AIdAPI, const QString& ARecurso, const QString& ANome);
+    // Steps 8 and 9: the request sent; a reply of 500 or more raises; the reply kept.
+    QString executa(platform::net::RestMethod AMetodo, const QString& AEndereco, const QByteArray& ACorpo);
+    // The failure fields of a step that raised.
+    void registraFalha(const QString& ANome, const QString& AEnvio, const QString& APendente);
+    void abreConsultaRomaneio(platform::data::Query& q);
+    void gravaStatus(const QString& AStatus);
+    QStringList segredosApi(double AIdApi) const;
+    void dispara(const QString& AAcao);
+    QString rotaId();
+};
+
+extern TF_IntegracaoMonitoramentoViagens* F_IntegracaoMonitoramentoViagens;
+
+}  // namespace integrations
