@@ -94,13 +94,21 @@ QString withoutDigitGroups(const QString& t) {
     }
     return grouped.match(t).hasMatch() ? QString(t).remove(thou) : t;
 }
+bool digitsOnlyFormat(const QString& f) {
+    if (f.isEmpty()) return false;
+    for (const QChar c : f)
+        if (!QStringLiteral("#0,.;-").contains(c)) return false;
+    return true;
+}
 }  // namespace
 
 QString Field::Text() const {
     const Value v = value();
     if (v.isNull()) return {};
-    // A number is edited as it is shown unless the field has an edit format of its own.
-    const QString& numberFormat = EditFormat.isEmpty() ? DisplayFormat : EditFormat;
+    // A number is edited as it is shown, digit groups included, unless the field has an edit
+    // format of its own; a display format with text around the number ("R$ ,0.00") would not
+    // read back, so such a number is edited plain.
+    const QString& numberFormat = !EditFormat.isEmpty() ? EditFormat : digitsOnlyFormat(DisplayFormat) ? DisplayFormat : EditFormat;
     if (!numberFormat.isEmpty() && v.isNumber() && type_ != FieldType::Date && type_ != FieldType::DateTime)
         return formatFloat(numberFormat, v.toDouble());
     if (!EditMask.isEmpty()) return applyEditMask(EditMask, v.toString());

@@ -127,6 +127,9 @@ TEST_F(EditingTest, ANumberIsEditedAsItIsShownAndTypedBackWithOrWithoutItsGroups
         valor.SetText(text);
         EXPECT_DOUBLE_EQ(valor.AsFloat(), expected) << text;
     }
+    // Text around the number would not read back: such a number is edited plain.
+    valor.DisplayFormat = "R$ ,0.00";
+    EXPECT_EQ(valor.Text(), "420,5");
     // An edit format of its own wins; without a format the number stays plain.
     valor.EditFormat = "0.000";
     valor.SetAsFloat(2.5);
