@@ -225,7 +225,8 @@ TEST(ErpSeed, TheTestsTemplateCopyIsAFreshSeed)
 
     // The file beside the binary, read as the next run of this binary reads it.
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
-    const std::string prefix = exe.filename().string() + "-40-1-20250314-";
+    const std::string prefix = exe.filename().string() + "-40-1-20250314-" +
+                               QDate::currentDate().toString("yyyyMMdd").toStdString() + "-";
     std::filesystem::path arquivo;
     for (const auto& e : std::filesystem::directory_iterator(exe.parent_path() / "seed-templates"))
         if (e.path().filename().string().rfind(prefix, 0) == 0 && e.path().extension() == ".db") arquivo = e.path();

@@ -39,6 +39,10 @@ inline std::string optionsName(const erp::SeedOptions& o)
     return std::to_string(o.invoices) + "-" + std::to_string(o.seed) + "-" + today.toString("yyyyMMdd").toStdString();
 }
 
+// Parts of the seed read the database's clock whatever day they are given: a template holds
+// for the day it was made.
+inline std::string dayName() { return QDate::currentDate().toString("yyyyMMdd").toStdString(); }
+
 }  // namespace seedtemplate
 
 // Fills `conn`, a database whose schema was just created, as erp::seedDemo does.
@@ -52,7 +56,7 @@ inline void seedDemo(platform::data::Connection& conn, const erp::SeedOptions& o
         erp::seedDemo(conn, options);
         return;
     }
-    const std::string key = seedtemplate::optionsName(options);
+    const std::string key = seedtemplate::optionsName(options) + "-" + seedtemplate::dayName();
     static std::map<std::string, std::unique_ptr<platform::data::Connection>> inProcess;
     std::unique_ptr<platform::data::Connection>& seeded = inProcess[key];
     if (!seeded) {
@@ -60,8 +64,9 @@ inline void seedDemo(platform::data::Connection& conn, const erp::SeedOptions& o
         std::error_code ec;
         const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
         const fs::path folder = exe.parent_path() / "seed-templates";
-        const std::string prefix = exe.filename().string() + "-" + key + "-";
-        const fs::path file = folder / (prefix + seedtemplate::buildStamp(exe) + ".db");
+        // Earlier days' and builds' templates of these options share the prefix.
+        const std::string prefix = exe.filename().string() + "-" + seedtemplate::optionsName(options) + "-";
+        const fs::path file = folder / (prefix + seedtemplate::dayName() + "-" + seedtemplate::buildStamp(exe) + ".db");
         bool copied = false;
         if (!ec && fs::exists(file, ec)) {
             try {   // read-only: a template removed meanwhile is not created empty
