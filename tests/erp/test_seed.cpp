@@ -4,6 +4,7 @@
 #include "ErpTestSupport.h"
 #include "erp/seed/Seed.h"
 #include "erp/seed/SeedKeys.h"
+#include "support/SeedTemplate.h"
 #include "platform/fiscal/Certificado.h"
 
 #include <QCryptographicHash>
@@ -196,4 +197,41 @@ TEST(ErpSeed, TheEDocumentCompanyHasAFreshTestCertificate)
         passwords << password;
     }
     EXPECT_NE(passwords[0], passwords[1]);
+}
+
+// The seeded fixtures' template: a copy holds the rows of a fresh seed with the same options
+// and goes on with the same sequence values; a change to one copy reaches neither the
+// template nor the next copy, nor the template file another test binary run would read.
+TEST(ErpSeed, TheTestsTemplateCopyIsAFreshSeed)
+{
+    erp::SeedOptions o;
+    o.invoices = 40;
+    o.today = QDate(2025, 3, 14);
+    auto fresh = erp::openDatabase(":memory:");
+    erp::seedDemo(*fresh, o);
+    const auto proxima = [](Connection& c) {
+        return erp::scalar(c, "SELECT NORVA_MAT.SQ_NOTA_ENTRADA.NEXTVAL FROM DUAL").toDouble();
+    };
+    auto primeira = erp::openDatabase(":memory:");
+    testsupport::seedDemo(*primeira, o);
+    EXPECT_EQ(digest(*primeira), digest(*fresh));
+    EXPECT_GT(proxima(*fresh), 40);
+    EXPECT_EQ(proxima(*primeira), proxima(*fresh) - 1);
+    erp::exec(*primeira, "DELETE FROM NORVA_MAT.HISTORICO_ALTERACAO_NF_ENTRADA");
+    ASSERT_NE(digest(*primeira), digest(*fresh));
+    auto segunda = erp::openDatabase(":memory:");
+    testsupport::seedDemo(*segunda, o);
+    EXPECT_EQ(digest(*segunda), digest(*fresh));
+
+    // The file beside the binary, read as the next run of this binary reads it.
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string prefix = exe.filename().string() + "-40-1-20250314-" +
+                               QDate::currentDate().toString("yyyyMMdd").toStdString() + "-";
+    std::filesystem::path arquivo;
+    for (const auto& e : std::filesystem::directory_iterator(exe.parent_path() / "seed-templates"))
+        if (e.path().filename().string().rfind(prefix, 0) == 0 && e.path().extension() == ".db") arquivo = e.path();
+    ASSERT_FALSE(arquivo.empty());
+    auto lido = erp::openDatabase(":memory:");
+    platform::data::sqlite::copyDatabase(*platform::data::sqlite::open("file:" + arquivo.string() + "?mode=ro"), *lido);
+    EXPECT_EQ(digest(*lido), digest(*fresh));
 }

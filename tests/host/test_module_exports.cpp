@@ -4,6 +4,7 @@
 
 #include "erp/Erp.h"
 #include "erp/seed/Seed.h"
+#include "support/SeedTemplate.h"
 #include "framework/C_PesquisaGlobal5.h"
 #include "framework/C_PesquisaGlobal5Report.h"
 #include "framework/U_Erro.h"
@@ -34,7 +35,7 @@ protected:
     ModuleExports() : conn(erp::openDatabase(":memory:")) {
         erp::SeedOptions options;
         options.invoices = 30;
-        erp::seedDemo(*conn, options);
+        testsupport::seedDemo(*conn, options);
     }
     ~ModuleExports() override {
         shell::LocalClock = [] { return QDateTime::currentDateTime(); };

@@ -3,6 +3,7 @@
 // data layer as the screen runs it.
 
 #include "erp/seed/Seed.h"
+#include "support/SeedTemplate.h"
 #include "support/ErpFixture.h"
 
 #include "invoices/U_NotasEntrada.h"
@@ -27,7 +28,7 @@ protected:
         erp::SeedOptions o;
         o.today = today;
         o.invoices = invoices;
-        erp::seedDemo(*conn, o);
+        testsupport::seedDemo(*conn, o);
     }
 
     // One value by SQL with positional parameters.

@@ -3,6 +3,7 @@
 // it (not shown), for the session's company 1, with scripted dialogs.
 
 #include "erp/seed/Seed.h"
+#include "support/SeedTemplate.h"
 #include "support/ErpFixture.h"
 
 #include "payables/U_Titulo_Pagar.h"
@@ -26,7 +27,7 @@ protected:
         erp::SeedOptions o;
         o.today = hoje;
         o.invoices = invoices;
-        erp::seedDemo(*conn, o);
+        testsupport::seedDemo(*conn, o);
         erp::setSessionValue(*conn, "EMPRESA", data::Value(1.0));
         payables::TF_Titulo_Pagar::Hoje = [d = hoje] { return d; };
         ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };

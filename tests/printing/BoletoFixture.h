@@ -4,6 +4,7 @@
 // a folder of the test program's own (temp is the test's own scratch folder).
 
 #include "erp/seed/Seed.h"
+#include "support/SeedTemplate.h"
 #include "erp/seed/SeedBoletos.h"
 #include "support/ArquivosAbertos.h"
 #include "support/ErpFixture.h"
@@ -59,7 +60,7 @@ protected:
         qputenv("TMPDIR", pasta.path().toLocal8Bit());
         erp::SeedOptions o;
         o.invoices = 20;
-        erp::seedDemo(*conn, o);
+        testsupport::seedDemo(*conn, o);
         erp::setSessionValue(*conn, "EMPRESA", data::Value(1.0));
     }
     ~BoletoFixture() override

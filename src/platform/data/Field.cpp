@@ -77,10 +77,40 @@ QString Field::FormatDisplay(const Value& v) const {
     return v.toString();
 }
 
+namespace {
+// "1.425.395,77" or "1.234" as shown with digit groups: the group separators go; a text whose
+// separators do not group the digits by three ("1.5") stays as typed.
+QString withoutDigitGroups(const QString& t) {
+    const QChar thou = formatSettings().thousandSeparator;
+    const QChar dec = formatSettings().decimalSeparator;
+    if (thou == dec || !t.contains(thou)) return t;
+    const QString g = QRegularExpression::escape(QString(thou)), d = QRegularExpression::escape(QString(dec));
+    static thread_local QString lastPattern;
+    static thread_local QRegularExpression grouped;
+    const QString pattern = QStringLiteral("^[-+]?\\d{1,3}(") + g + QStringLiteral("\\d{3})+(") + d + QStringLiteral("\\d*)?$");
+    if (pattern != lastPattern) {
+        grouped.setPattern(pattern);
+        lastPattern = pattern;
+    }
+    return grouped.match(t).hasMatch() ? QString(t).remove(thou) : t;
+}
+bool digitsOnlyFormat(const QString& f) {
+    if (f.isEmpty()) return false;
+    for (const QChar c : f)
+        if (!QStringLiteral("#0,.;-").contains(c)) return false;
+    return true;
+}
+}  // namespace
+
 QString Field::Text() const {
     const Value v = value();
     if (v.isNull()) return {};
-    if (!EditFormat.isEmpty() && v.isNumber()) return formatFloat(EditFormat, v.toDouble());
+    // A number is edited as it is shown, digit groups included, unless the field has an edit
+    // format of its own; a display format with text around the number ("R$ ,0.00") would not
+    // read back, so such a number is edited plain.
+    const QString& numberFormat = !EditFormat.isEmpty() ? EditFormat : digitsOnlyFormat(DisplayFormat) ? DisplayFormat : EditFormat;
+    if (!numberFormat.isEmpty() && v.isNumber() && type_ != FieldType::Date && type_ != FieldType::DateTime)
+        return formatFloat(numberFormat, v.toDouble());
     if (!EditMask.isEmpty()) return applyEditMask(EditMask, v.toString());
     if (type_ == FieldType::Date) return formatDateTime(formatSettings().shortDateFormat, v.toDate());
     return v.toString();
@@ -89,8 +119,7 @@ QString Field::Text() const {
 void Field::SetText(const QString& text) {
     if (!EditMask.isEmpty()) { SetAsString(stripEditMask(EditMask, text)); return; }
     if (type_ == FieldType::Float || type_ == FieldType::Integer) {
-        QString t = text.trimmed();
-        SetAsString(t);
+        SetAsString(withoutDigitGroups(text.trimmed()));
         return;
     }
     SetAsString(text);

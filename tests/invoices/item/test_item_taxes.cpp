@@ -315,6 +315,57 @@ TEST_F(ItemTaxes, EachMonophasicSituationComputesItsValues)
     }
 }
 
+// Situation 015 loads the ad rem rate of the fuel table valid on the entry date, less the item's
+// reduction: 1.2571 less 10 % is 1.13139, 1.1314 at 4 places; the own base is 88 % of 1000 litres
+// (blend index 12 % of the product) and its value 1.1314 x 880 = 995.632, 995.63.
+TEST_F(ItemTaxes, TheMonophasicAdRemRateLosesTheItemsReduction)
+{
+    struct Caso {
+        const char* name;
+        double reducao;
+        long long icms;    // in 1/10000
+        long long valor;   // in cents
+    };
+    const std::vector<Caso> cases = {
+        {"no reduction: the table's rate", 0, 12571, 110625},   // 1.2571 x 880 = 1106.248
+        {"10 %", 10, 11314, 99563},
+        {"100 %: no rate left", 100, 0, 0},
+    };
+    for (const Caso& c : cases) {
+        SCOPED_TRACE(c.name);
+        arrange({{"SOLICITAR_BOLETIM_OCORRENCIA", 0}});
+        const data::Value material = q.FieldByName("CODIGO_MATERIAL").AsFloat();
+        const QDate entrada = nota().FieldByName("DATA_ENTRADA").AsDateTime().date();
+        exec("DELETE FROM NORVA_FIS.COMBUSTIVEIS_TRIB_MONOFASIC WHERE CODIGO_PRODUTO_ANP = 420105001");
+        // the rate valid on the entry date, beside one that ended the day before
+        exec("INSERT INTO NORVA_FIS.COMBUSTIVEIS_TRIB_MONOFASIC (CODIGO_PRODUTO_ANP, ADREM_ICMS, INICIO_VIGENCIA, "
+             "FIM_VIGENCIA) VALUES (420105001, 1.2571, :1, NULL)",
+             {data::Value(entrada)});
+        exec("INSERT INTO NORVA_FIS.COMBUSTIVEIS_TRIB_MONOFASIC (CODIGO_PRODUTO_ANP, ADREM_ICMS, INICIO_VIGENCIA, "
+             "FIM_VIGENCIA) VALUES (420105001, 9.99, NULL, :1)",
+             {data::Value(entrada.addDays(-1))});
+        exec("DELETE FROM NORVA_VEN.PRODUTO WHERE CODIGO_MATERIAL = :1", {material});
+        exec("INSERT INTO NORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO_FATURAMENTO, "
+             "CODIGO_UNIDADE_MEDIDA, CODIGO_MATERIAL, CODIGO_PRODUTO_ANP, INDICE_MISTURA) "
+             "SELECT NVL(MAX(SEQUENCIAL_PRODUTO), 0) + 1, NVL(MAX(CODIGO_PRODUTO), 0) + 1, 'ÓLEO DIESEL B S10', "
+             "(SELECT CODIGO_UNIDADE_MEDIDA FROM NORVA_MAT.MATERIAL WHERE CODIGO_MATERIAL = :1), :1, 420105001, 12 "
+             "FROM NORVA_VEN.PRODUTO",
+             {material});
+        q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString("015");
+        q.FieldByName("CODIGO_UNIDADE_MEDIDA").SetAsString("LT");
+        set({{"QUANTIDADE_UND", 1000}, {"ICMS", 0}, {"REDUCAO_ICMS", c.reducao}, {"ADREMICMSRETEN", 0.5},
+             {"PERCENTUAL_DESTINO", 0}, {"MOTREDADREM", 9}, {"ADREMICMSRET", 0}, {"PERCENTUAL_INDICE_MISTURA", 0}});
+        form->CarregaParametrosMonofasico();
+        EXPECT_EQ(std::llround(v("ICMS") * 10000), c.icms);
+        EXPECT_EQ(cents(v("REDUCAO_ICMS")), cents(c.reducao));
+        EXPECT_EQ(cents(v("PERCENTUAL_INDICE_MISTURA")), 1200);
+        form->CalculaIcmsMonofasico();
+        EXPECT_EQ(cents(v("BASE_CALCULO_ICMS")), 88000);
+        EXPECT_EQ(cents(v("VALOR_ICMS_NFE")), c.valor);
+        nota().Cancel();
+    }
+}
+
 TEST_F(ItemTaxes, ALiberatedMonophasicValueSurvivesAndABlendIndexOf100IsRefused)
 {
     arrange();

@@ -107,6 +107,39 @@ TEST_F(EditingTest, OnValidateRefusesAValueAndOnChangeSeesTheNewOne) {
     EXPECT_DOUBLE_EQ(valor.OldValue().toDouble(), 10.5);
 }
 
+// A number is edited in its display format, digit groups included, and any way a user types
+// it back (with the groups, without them, with a point that groups nothing) is read back.
+TEST_F(EditingTest, ANumberIsEditedAsItIsShownAndTypedBackWithOrWithoutItsGroups) {
+    auto q = query("select id, valor from norva_mat.produto order by id");
+    q->CachedUpdates = true;
+    q->Open();
+    Field& valor = q->FieldByName("VALOR");
+    valor.DisplayFormat = "###,###,##0.00";
+    q->Edit();
+    valor.SetAsFloat(1425395.77);
+    EXPECT_EQ(valor.Text(), "1.425.395,77");
+    valor.SetAsFloat(420.5);
+    EXPECT_EQ(valor.Text(), "420,50");
+    const std::pair<const char*, double> typed[] = {
+        {"1.425.395,77", 1425395.77}, {"1425395,77", 1425395.77}, {"9.961,24", 9961.24},
+        {"1.234", 1234}, {"-1.234,5", -1234.5}, {"1.5", 1.5}, {"12.34", 12.34}, {"420,5", 420.5}};
+    for (const auto& [text, expected] : typed) {
+        valor.SetText(text);
+        EXPECT_DOUBLE_EQ(valor.AsFloat(), expected) << text;
+    }
+    // Text around the number would not read back: such a number is edited plain.
+    valor.DisplayFormat = "R$ ,0.00";
+    EXPECT_EQ(valor.Text(), "420,5");
+    // An edit format of its own wins; without a format the number stays plain.
+    valor.EditFormat = "0.000";
+    valor.SetAsFloat(2.5);
+    EXPECT_EQ(valor.Text(), "2,500");
+    valor.EditFormat.clear();
+    valor.DisplayFormat.clear();
+    EXPECT_EQ(valor.Text(), "2,5");
+    q->Cancel();
+}
+
 TEST_F(EditingTest, CalculatedFieldsFollowEveryRowAndEdit) {
     auto q = query("select id, valor from norva_mat.produto order by id");
     Field& dobro = q->AddCalculatedField("DOBRO", FieldType::Float);

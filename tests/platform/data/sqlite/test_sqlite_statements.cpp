@@ -212,5 +212,35 @@ TEST_F(SqliteStatements, DatabaseFilesKeepSequences)
     std::remove(path.c_str());
 }
 
+// A copy into a database that already has the schema takes the rows, the dates and each
+// sequence where the source left it, and changes made to it stay its own.
+TEST_F(SqliteStatements, ACopiedDatabaseGoesOnFromTheSourcesRowsAndSequences)
+{
+    const std::string ddl = "CREATE SEQUENCE NORVA_MAT.SEQ_NOTA START WITH 10 INCREMENT BY 5";
+    exec(ddl);
+    EXPECT_EQ(scalar("SELECT NORVA_MAT.SEQ_NOTA.NEXTVAL FROM DUAL"), Value(10));
+    EXPECT_EQ(scalar("SELECT NORVA_MAT.SEQ_NOTA.NEXTVAL FROM DUAL"), Value(15));
+    auto copia = sqlite::open(":memory:");
+    sqlite::executeScript(*copia, "CREATE TABLE NORVA_MAT.NOTA (ID NUMBER(10) PRIMARY KEY, NUMERO VARCHAR2(9) NOT NULL, "
+                                  "SERIE CHAR(3), EMISSAO DATE, VALOR NUMBER(15,2), OBS CLOB, XML BLOB);" + ddl);
+    const auto valor = [&copia](const std::string& sql) {
+        auto st = copia->prepare(sql);
+        st->execute();
+        return st->fetch() ? st->value(0) : Value();
+    };
+    EXPECT_EQ(valor("SELECT NORVA_MAT.SEQ_NOTA.NEXTVAL FROM DUAL"), Value(10));
+    sqlite::copyDatabase(*conn, *copia);
+    EXPECT_EQ(valor("SELECT NORVA_MAT.SEQ_NOTA.NEXTVAL FROM DUAL"), Value(20));
+    EXPECT_EQ(valor("SELECT TO_CHAR(EMISSAO + 1, 'DD/MM/YYYY') FROM NORVA_MAT.V_NOTA WHERE ID = 1"), Value("02/02/2026"));
+    copia->execute("DELETE FROM NORVA_MAT.NOTA");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM NORVA_MAT.NOTA"), Value(0));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_MAT.NOTA"), Value(1));
+    EXPECT_EQ(scalar("SELECT NORVA_MAT.SEQ_NOTA.NEXTVAL FROM DUAL"), Value(20));
+    // Not inside a transaction of the target: its work would be lost.
+    copia->begin();
+    EXPECT_THROW(sqlite::copyDatabase(*conn, *copia), DatabaseError);
+    copia->rollback();
+}
+
 }  // namespace
 }  // namespace sqlitetest

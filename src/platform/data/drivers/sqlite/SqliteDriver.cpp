@@ -224,6 +224,20 @@ struct Core {
         dateColumnsValid = false;
     }
 
+    // Replaces this database's tables, views and rows by those of another connection's.
+    void copyFrom(sqlite3* source)
+    {
+        if (inTransaction()) raiseText("Cannot copy a database into a connection inside a transaction");
+        sqlite3_backup* b = sqlite3_backup_init(db, "main", source, "main");
+        if (!b) raise("COPY DATABASE");
+        sqlite3_backup_step(b, -1);
+        if (sqlite3_backup_finish(b) != SQLITE_OK) raise("COPY DATABASE");
+        schemaChanged();
+        columnKinds.clear();
+        sequences.clear();
+        loadSequences();
+    }
+
     static ExprKind kindOfType(FieldType t)
     {
         switch (t) {
@@ -1041,6 +1055,7 @@ public:
 
     bool inTransaction() const override { return core_->inTransaction(); }
     const Core& core() const { return *core_; }
+    void copyFrom(sqlite3* source) { core_->copyFrom(source); }
     Routines& routines() override { return core_->routines; }
     std::string userName() const override { return core_->user; }
 
@@ -1087,6 +1102,14 @@ std::unique_ptr<Connection> open(const std::string& path)
     sqlite3_set_authorizer(db, &collectTables, core.get());
     core->loadSequences();
     return std::make_unique<SqliteConnection>(std::move(core));
+}
+
+void copyDatabase(const Connection& from, Connection& to)
+{
+    const auto* source = dynamic_cast<const SqliteConnection*>(&from);
+    auto* target = dynamic_cast<SqliteConnection*>(&to);
+    if (!source || !target) raiseText("Only SQLite databases can be copied");
+    target->copyFrom(source->core().db);
 }
 
 std::uint64_t rewriteCount(const Connection& connection)

@@ -17,6 +17,10 @@ std::unique_ptr<Connection> open(const std::string& path);
 // (SET, PROMPT, SPOOL ...) are skipped. Stops at the first failing statement.
 void executeScript(Connection& connection, const std::string& script);
 
+// Makes `to`'s database a copy of `from`'s (tables, views, sequences and rows; not the
+// temporary tables, the routines or the session). `to` must not be inside a transaction.
+void copyDatabase(const Connection& from, Connection& to);
+
 // How many distinct statement texts the connection has rewritten so far: a text prepared
 // again is served from the connection's cache.
 std::uint64_t rewriteCount(const Connection& connection);
