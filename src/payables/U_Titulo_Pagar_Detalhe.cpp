@@ -224,28 +224,13 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar
     DBGrid2->AddColumn(QStringLiteral("VALOR"), QStringLiteral("Valor"), 110);
     DBGrid2->ColumnsChanged();
 
-    // Nota Entrada: the invoices the title belongs to.
-    DBGridNotas = new ui::DBGrid(TabSheet6, QStringLiteral("DBGridNotas"));
-    ui::setBounds(DBGridNotas, 8, 38, 990, 160);
-    auto& dsNotas = Own<data::DataSource>("DS_NotaEntrada", &Q_NotaEntrada);
-    DBGridNotas->SetDataSource(&dsNotas);
-    DBGridNotas->SetReadOnly(true);
-    DBGridNotas->AddColumn(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"), QStringLiteral("Chave"), 80);
-    DBGridNotas->AddColumn(QStringLiteral("NOTA_ENTRADA"), QStringLiteral("Nota"), 100);
-    DBGridNotas->AddColumn(QStringLiteral("SERIE"), L("Série"), 50);
-    DBGridNotas->AddColumn(QStringLiteral("DATA_ENTRADA"), QStringLiteral("Entrada"), 90);
-    DBGridNotas->AddColumn(QStringLiteral("VALOR_TOTAL"), QStringLiteral("Valor Total"), 110);
-    DBGridNotas->ColumnsChanged();
-
+    criaAbaNotaEntrada();
     criaAbaOcorrencias();
     criaAbaAnexos();
     criaAbasHistorico();
 
     // Queries of the form.
     preparaModalidade();
-    Q_Total.SQL.SetText(QStringLiteral("SELECT /*PRG #4044*/ NVL(SUM(VALOR_BRUTO), 0) TOTAL FROM NORVA_FIN.PAGAMENTO_TITULO "
-                                       "WHERE SEQUENCIAL_TITULO_PAGAR = :CHAVE"));
-    Q_Total.ParamByName(QStringLiteral("CHAVE")).DataType = data::FieldType::Float;
     Q_Cotacao.SQL.SetText(QStringLiteral(R"(SELECT /*PRG #4044*/
        CASE WHEN :ORIGEM = 'T' THEN :VALOR ELSE NORVA_FIN.VALOR_INDICE(:CODIGO_INDICE, :HOJE) END VALOR_CAMBIO,
        NORVA_FIN.VALOR_INDICE(:CODIGO_INDICE, :HOJE) COTACAO_HOJE
@@ -257,20 +242,6 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(QObject* owner, TF_Titulo_Pagar
     Q_ValorAtualizado.SQL.SetText(QStringLiteral("SELECT /*PRG #4044*/ NORVA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(:SEQUENCIAL_TITULO_PAGAR, "
                                                  "TRUNC(SYSDATE)) VALOR_ATUALIZADO FROM DUAL"));
     Q_ValorAtualizado.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).DataType = data::FieldType::Float;
-    Q_NotaEntrada.SQL.SetText(QStringLiteral(R"(SELECT /*PRG #4044*/ N.SEQUENCIAL_NOTA_ENTRADA, N.NOTA_ENTRADA, N.SERIE, N.DATA_ENTRADA, N.VALOR_TOTAL
-  FROM NORVA_MAT.NOTA_ENTRADA N
- WHERE N.SEQUENCIAL_NOTA_ENTRADA IN (SELECT T.SEQUENCIAL_NOTA_ENTRADA FROM NORVA_FIN.TITULO_PAGAR T
-                                      WHERE T.SEQUENCIAL_TITULO_PAGAR = :CHAVE
-                                     UNION
-                                     SELECT V.SEQUENCIAL_NOTA_ENTRADA FROM NORVA_MAT.VENCIMENTOS_NOTA V
-                                      WHERE V.SEQUENCIAL_TITULO_PAGAR = :CHAVE))"));
-    Q_NotaEntrada.ParamByName(QStringLiteral("CHAVE")).DataType = data::FieldType::Float;
-    Q_NotaEntrada.AfterScroll = [this](data::DataSet&) { B_AnexosNotaEntrada->setEnabled(!Q_NotaEntrada.IsEmpty()); };
-    Q_NotaEntrada.AfterOpen = [this](data::DataSet&) {
-        B_AnexosNotaEntrada->setEnabled(!Q_NotaEntrada.IsEmpty());
-        Q_NotaEntrada.FieldByName(QStringLiteral("VALOR_TOTAL")).DisplayFormat = QStringLiteral("##,###,##0.00");
-        Q_NotaEntrada.FieldByName(QStringLiteral("DATA_ENTRADA")).DisplayFormat = QStringLiteral("dd/mm/yyyy");
-    };
     Q_Parametros.SQL.SetText(QStringLiteral("SELECT /*PRG #4044*/ P.* FROM NORVA_FIN.PARAMETROS P WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA"));
     Q_Parametros.ParamByName(QStringLiteral("CODIGO_EMPRESA")).DataType = data::FieldType::Float;
     Q_Conversao.SQL.SetText(QStringLiteral("SELECT /*PRG #4044*/ T.SEQUENCIAL_TITULO_PAGAR FROM NORVA_FIN.TITULO_PAGAR T "
@@ -485,7 +456,7 @@ void TF_Titulo_Pagar_Detalhe::reabreConsultas(double chave)
         q->Open();
     }
     Q_NotaEntrada.Close();
-    Q_NotaEntrada.ParamByName(QStringLiteral("CHAVE")).SetAsFloat(chave);
+    Q_NotaEntrada.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetAsFloat(chave);
     Q_NotaEntrada.Open();
     Q_Parametros.Close();
     Q_Parametros.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(campo("CODIGO_EMPRESA").AsFloat());
@@ -507,7 +478,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(QObject* Sender)
     const double chave = campo("SEQUENCIAL_TITULO_PAGAR").AsFloat();
     pgcObservacao->SetActivePageIndex(0);
     ReabreTotal(chave);
-    TabSheet6->SetCaption(campo("ORIGEM").AsString() == "A" ? QStringLiteral("Compensação") : QStringLiteral("Nota Entrada"));
+    arrumaAbaNotaEntrada(campo("ORIGEM").AsString() == "A");
     if (U_NORVA::RetornaConfiguracao(QStringLiteral("CALCULO_FATURAMENTO")).toString() == "METODO_C")
         Label6->SetCaption(QStringLiteral("Movimento"));
 

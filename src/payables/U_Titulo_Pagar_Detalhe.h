@@ -21,6 +21,7 @@
 #include <memory>
 
 #include <QDate>
+#include <QGroupBox>
 
 namespace payables {
 
@@ -197,7 +198,10 @@ public:
     platform::ui::Label* LbEstrangeira2 = nullptr;
     platform::ui::Label* lbEmAberto = nullptr;
     platform::ui::DBText* DBText11 = nullptr;            // "Em Aberto"
-    platform::ui::Panel* p_Total = nullptr;
+    QGroupBox* gbNotaEntrada = nullptr;
+    platform::ui::Panel* pnlBotoesNotaEntrada = nullptr;
+    platform::ui::Panel* p_Total = nullptr;               // an advance's balance
+    QGroupBox* gbTipoBaixa = nullptr;
     platform::ui::DBGrid* dbgTipoBaixa = nullptr;
     platform::ui::DBGrid* dbgTitulosAdiantamento = nullptr;
     platform::ui::DBGrid* dbgPagFor = nullptr;
@@ -419,6 +423,9 @@ private:
     bool custoPendente_ = false;
     bool previaCusto_ = false;
     bool desvincularNotas_ = false;
+    // The invoice tab and an advance's balance (U_Titulo_Pagar_Detalhe_NotaEntrada.cpp).
+    void criaAbaNotaEntrada();
+    void arrumaAbaNotaEntrada(bool adiantamento);
     void criaAbaOcorrencias();
     void criaAbaAnexos();
     void criaAbasHistorico();

@@ -93,10 +93,10 @@ void TF_Titulo_Pagar_Detalhe::criaAbaAnexos()
     };
 
     // The invoice group's buttons.
-    B_AnexosNotaEntrada = new ui::SpeedButton(TabSheet6, QStringLiteral("B_AnexosNotaEntrada"), QStringLiteral(" &Anexos"), QString());
-    ui::setBounds(B_AnexosNotaEntrada, 8, 6, 90, 26);
-    SpeedButton6 = new ui::SpeedButton(TabSheet6, QStringLiteral("SpeedButton6"), QStringLiteral("&Vencimentos"), QString());
-    ui::setBounds(SpeedButton6, 102, 6, 100, 26);
+    B_AnexosNotaEntrada = new ui::SpeedButton(pnlBotoesNotaEntrada, QStringLiteral("B_AnexosNotaEntrada"), QStringLiteral(" &Anexos"), QString());
+    ui::setBounds(B_AnexosNotaEntrada, 4, 3, 90, 26);
+    SpeedButton6 = new ui::SpeedButton(pnlBotoesNotaEntrada, QStringLiteral("SpeedButton6"), QStringLiteral("&Vencimentos"), QString());
+    ui::setBounds(SpeedButton6, 98, 3, 100, 26);
     B_AnexosNotaEntrada->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::B_AnexosNotaEntradaClick);
     SpeedButton6->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe::SpeedButton6Click);
 }

@@ -289,10 +289,11 @@ UNION ALL
     Q_TipoBaixa.AfterOpen = [this](data::DataSet&) {
         Q_TipoBaixa.FieldByName(QStringLiteral("VALOR_PAGO")).DisplayFormat = QStringLiteral(",0.00");
     };
-    dbgTipoBaixa = grade(TabSheet6, "dbgTipoBaixa", &Own<data::DataSource>("DS_TipoBaixa", &Q_TipoBaixa),
+    dbgTipoBaixa = grade(gbTipoBaixa, "dbgTipoBaixa", &Own<data::DataSource>("DS_TipoBaixa", &Q_TipoBaixa),
                          {{"CHAVE", "Chave", 70}, {"NUMERO", "Número", 130}, {"FORNECEDOR", "Fornecedor", 400}, {"DATA_BAIXA", "Data Baixa", 90},
                           {"VALOR_PAGO", "Valor Pago", 110}},
-                         206, 160);
+                         20, 160);
+    ui::setAlign(dbgTipoBaixa, ui::Align::Client);
 
     // Histórico Cancelamento PagFor.
     Q_HistoricoCancelamentoPagFor.SQL.SetText(QStringLiteral(R"(SELECT /*PRG #4044*/ H.ID_HISTORICO_CANCELAMENTO_PAGFOR CHAVE, H.NUMERO_PAGAMENTO,
@@ -388,8 +389,6 @@ void TF_Titulo_Pagar_Detalhe::ReabreHistorico(double Chave)
     abre(Q_HistoricoAprovacao, {{"CHAVE", Chave}});
     tbsHistoricoAprovacao->SetTabVisible(!aprovacoes.isNull() && aprovacoes.toDouble() > 1);
     abre(Q_TipoBaixa, {{"CHAVE", Chave}});
-    const bool adiantamento = campo("ORIGEM").AsString() == "A";
-    dbgTipoBaixa->setVisible(adiantamento);
 
     const QVariant conversao = ValorConsulta(
         QStringLiteral("SELECT /*PRG #4044*/ NVL(MIN(SEQUENCIAL_CONVERSAO), 0) FROM NORVA_FIN.ITEM_CONVERSAO_PAGAR "

@@ -263,7 +263,7 @@ TEST_F(Detalhe, ChangingTheOriginDetachesTheInvoicesOnlyWithTheSave)
         openList(chave);
         q().Edit();
         d->Q_NotaEntrada.Close();
-        d->Q_NotaEntrada.ParamByName("CHAVE").SetAsFloat(chave);
+        d->Q_NotaEntrada.ParamByName("SEQUENCIAL_TITULO_PAGAR").SetAsFloat(chave);
         d->Q_NotaEntrada.Open();
         ASSERT_FALSE(d->Q_NotaEntrada.IsEmpty());
         dialogs.Answer(ui::mrYes);

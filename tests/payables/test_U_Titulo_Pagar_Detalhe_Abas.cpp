@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <functional>
 
 using namespace titulotest;
 
@@ -288,6 +289,181 @@ TEST_F(Abas, PrintingWithoutHistoryIsRefused)
         EXPECT_FALSE(d->b_imprimir->isEnabled());
         EXPECT_THROW(d->b_imprimirClick(d->b_imprimir), data::Abort);
         EXPECT_EQ(dialogs.Texts().back(), QString::fromUtf8("Não há Dados para Imprimir! "));
+    });
+}
+
+// The invoice tab: the title's own invoice (without due dates), the invoices whose due dates
+// point to it, and, once the title pays a livestock settlement, only the settlement's invoices.
+TEST_F(Abas, TheInvoiceTabListsEachSourceWithItsPaidAndAdvanceValues)
+{
+    const double n1 = number("SELECT MIN(SEQUENCIAL_NOTA_ENTRADA) FROM NORVA_MAT.NOTA_ENTRADA");
+    const double n2 = number("SELECT MIN(SEQUENCIAL_NOTA_ENTRADA) FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA > :1", {n1});
+    const double n3 = number("SELECT MIN(SEQUENCIAL_NOTA_ENTRADA) FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA > :1", {n2});
+    const double adiantamento = number("SELECT MAX(SEQUENCIAL_TITULO_PAGAR) FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR <> :1", {chave});
+    exec("DELETE FROM NORVA_MAT.VENCIMENTOS_NOTA WHERE SEQUENCIAL_NOTA_ENTRADA IN (:1, :2, :3)", {n1, n2, n3});
+    exec("DELETE FROM NORVA_MAT.ORDEM_COMPRA_ENTREGUE WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {n1});
+    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET SEQUENCIAL_NOTA_ENTRADA = :1, ORIGEM = 'M' WHERE SEQUENCIAL_TITULO_PAGAR = :2", {n1, chave});
+    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET ORIGEM = 'A' WHERE SEQUENCIAL_TITULO_PAGAR = :1", {adiantamento});
+    for (const auto& [ano, numero] : {std::pair{2026.0, 31.0}, {2025.0, 7.0}})
+        exec("INSERT INTO NORVA_MAT.ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA) VALUES (:1, :2, :3)",
+             {n1, ano, numero});
+    exec("INSERT INTO NORVA_MAT.VENCIMENTOS_NOTA (SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_TITULO_PAGAR, VALOR_PAGO) VALUES (:1, :2, 40.10)", {n2, chave});
+    exec("INSERT INTO NORVA_MAT.VENCIMENTOS_NOTA (SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_TITULO_PAGAR, VALOR_PAGO) VALUES (:1, :2, 15.05)",
+         {n2, adiantamento});
+    const auto total = [&](double n) { return std::llround(number("SELECT VALOR_TOTAL FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {n}) * 100); };
+    struct Linha { double nota; long long pago, adiantamento; QString ordem; };
+    const auto linhas = [&] {
+        std::vector<Linha> l;
+        data::Query& q = d->Q_NotaEntrada;
+        for (q.First(); !q.Eof(); q.Next())
+            l.push_back({q.FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat(), std::llround(q.FieldByName("VALOR_PAGO").AsFloat() * 100),
+                         std::llround(q.FieldByName("ADIANTAMENTO").AsFloat() * 100), q.FieldByName("ORDEM_COMPRA").AsString()});
+        return l;
+    };
+    mostra([&] {
+        const auto l = linhas();
+        ASSERT_EQ(l.size(), 2u);
+        EXPECT_EQ(l[0].nota, n1);
+        EXPECT_EQ(l[0].pago, total(n1));
+        EXPECT_EQ(l[0].adiantamento, 0);
+        EXPECT_EQ(l[0].ordem, "7/2025, 31/2026");
+        EXPECT_EQ(l[1].nota, n2);
+        EXPECT_EQ(l[1].pago, 4010);          // the due date's paid value
+        EXPECT_EQ(l[1].adiantamento, 1505);  // the invoice's due dates paid by advances
+        EXPECT_TRUE(d->B_AnexosNotaEntrada->isEnabled());
+        EXPECT_EQ(d->TabSheet6->Caption(), "Nota Entrada");
+        EXPECT_FALSE(d->p_Total->isVisibleTo(d->TabSheet6));
+    });
+    exec("INSERT INTO NORVA_PEC.ACERTO (ID_ACERTO, ID_ORDEM_COMPRA_GADO, DATA_ACERTO, VALOR_ADIANTAMENTO) VALUES (77, 555, :1, 250.75)",
+         {QDate(2026, 11, 3)});
+    exec("INSERT INTO NORVA_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO, SEQUENCIAL_NOTA_ENTRADA) VALUES (77, :1)", {n3});
+    exec("INSERT INTO NORVA_PEC.ACERTO_FORMA_PAGAMENTO (ID_ACERTO_FORMA_PAGAMENTO, ID_ACERTO, SEQUENCIAL_TITULO_PAGAR) VALUES (1, 77, :1)", {chave});
+    mostra([&] {
+        const auto l = linhas();
+        ASSERT_EQ(l.size(), 1u);
+        EXPECT_EQ(l[0].nota, n3);
+        EXPECT_EQ(l[0].pago, total(n3));
+        EXPECT_EQ(l[0].adiantamento, 25075);
+        EXPECT_EQ(l[0].ordem, "555 - 03/11/2026");
+    });
+}
+
+// An advance's balance: what offsets it and what refunds it, each source on its own and the
+// conditions that keep it out (refused, without cost rows, a trip advance).
+TEST_F(Abas, AnAdvancesBalanceCountsItsOffsetsAndRefunds)
+{
+    const long long valor = 100000;   // 1.000,00
+    const double nota = number("SELECT MIN(SEQUENCIAL_NOTA_ENTRADA) FROM NORVA_MAT.NOTA_ENTRADA");
+    const double pago = number("SELECT MAX(SEQUENCIAL_TITULO_PAGAR) FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR <> :1", {chave});
+    const double empresa = number("SELECT CODIGO_EMPRESA FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {chave});
+    const auto prepara = [&] {
+        exec("UPDATE NORVA_FIN.TITULO_PAGAR SET ORIGEM = 'A', VALOR = 1000, SITUACAO_APROVACAO = NULL, SEQUENCIAL_NOTA_ENTRADA = NULL, "
+             "ID_ADIANTAMENTO_FORNECEDOR = NULL WHERE SEQUENCIAL_TITULO_PAGAR = :1", {chave});
+        for (const char* t : {"NORVA_MAT.VENCIMENTOS_NOTA", "NORVA_FIN.CUSTO_TITULO_PAGAR", "NORVA_FIN.HISTORICO_OCORRENCIA", "NORVA_VEN.ADIANTAMENTO_VIAGEM"})
+            exec(std::string("DELETE FROM ") + t + " WHERE SEQUENCIAL_TITULO_PAGAR = :1", {chave});
+        exec("DELETE FROM NORVA_FIN.PAGAMENTO_TIT_COM_ADIANTAMENTO WHERE SEQUENCIAL_TITULO_ADIANTAMENTO = :1", {chave});
+        exec("DELETE FROM NORVA_MAT.VENCIMENTOS_NOTA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {nota});
+        exec("INSERT INTO NORVA_FIN.CUSTO_TITULO_PAGAR (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, VALOR) VALUES (98001, :1, 1000)", {chave});
+        exec("INSERT INTO NORVA_FIN.PARAMETROS (CODIGO_EMPRESA) SELECT :1 FROM DUAL "
+             "WHERE NOT EXISTS (SELECT 1 FROM NORVA_FIN.PARAMETROS WHERE CODIGO_EMPRESA = :1)", {empresa});
+        exec("UPDATE NORVA_FIN.PARAMETROS SET OCORRENCIA_ADIANTAMENTO = NULL WHERE CODIGO_EMPRESA = :1", {empresa});
+    };
+    const auto dueDate = [&] {
+        exec("INSERT INTO NORVA_MAT.VENCIMENTOS_NOTA (SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_TITULO_PAGAR, VALOR_PAGO) VALUES (:1, :2, 300.30)", {nota, chave});
+    };
+    const auto offsetPayment = [&] {
+        exec("INSERT INTO NORVA_FIN.PAGAMENTO_TIT_COM_ADIANTAMENTO (ID_PAGAMENTO_TIT_COM_ADIANTAMENTO, SEQUENCIAL_TITULO_PAGAR, "
+             "SEQUENCIAL_TITULO_ADIANTAMENTO, VALOR_PAGO) VALUES (1, :1, :2, 20.02)", {pago, chave});
+    };
+    const long long notaTotal = std::llround(number("SELECT VALOR_TOTAL FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {nota}) * 100);
+    const struct Caso {
+        const char* nome;
+        std::function<void()> dados;
+        long long compensado, ressarcido;
+    } casos[] = {
+        {"nothing offset", [] {}, 0, 0},
+        {"an invoice due date paid with it", dueDate, 30030, 0},
+        {"the offset occurrence covers what the due dates leave",
+         [&] {
+             dueDate();
+             exec("UPDATE NORVA_FIN.PARAMETROS SET OCORRENCIA_ADIANTAMENTO = 61 WHERE CODIGO_EMPRESA = :1", {empresa});
+             exec("INSERT INTO NORVA_FIN.HISTORICO_OCORRENCIA (ID_HISTORICO_OCORRENCIA, SEQUENCIAL_TITULO_PAGAR, CODIGO_OCORRENCIA) VALUES (98001, :1, 61)",
+                  {chave});
+         },
+         30030 + (valor - 30030), 0},
+        {"an occurrence of another type counts nothing",
+         [&] {
+             exec("UPDATE NORVA_FIN.PARAMETROS SET OCORRENCIA_ADIANTAMENTO = 62 WHERE CODIGO_EMPRESA = :1", {empresa});
+             exec("INSERT INTO NORVA_FIN.HISTORICO_OCORRENCIA (ID_HISTORICO_OCORRENCIA, SEQUENCIAL_TITULO_PAGAR, CODIGO_OCORRENCIA) VALUES (98001, :1, 61)",
+                  {chave});
+         },
+         0, 0},
+        {"its one invoice without due dates, up to the invoice's total",
+         [&] { exec("UPDATE NORVA_FIN.TITULO_PAGAR SET SEQUENCIAL_NOTA_ENTRADA = :1 WHERE SEQUENCIAL_TITULO_PAGAR = :2", {nota, chave}); },
+         std::min(notaTotal, valor), 0},
+        {"a title paid with it", offsetPayment, 2002, 0},
+        {"refused: only the titles paid with it",
+         [&] {
+             dueDate();
+             offsetPayment();
+             exec("UPDATE NORVA_FIN.TITULO_PAGAR SET SITUACAO_APROVACAO = 'R' WHERE SEQUENCIAL_TITULO_PAGAR = :1", {chave});
+         },
+         2002, 0},
+        {"without cost rows: only the titles paid with it",
+         [&] {
+             dueDate();
+             offsetPayment();
+             exec("DELETE FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {chave});
+         },
+         2002, 0},
+        {"a trip advance: only the titles paid with it",
+         [&] {
+             dueDate();
+             offsetPayment();
+             exec("INSERT INTO NORVA_VEN.ADIANTAMENTO_VIAGEM (ID_ADIANTAMENTO_VIAGEM, SEQUENCIAL_TITULO_PAGAR) VALUES (1, :1)", {chave});
+         },
+         2002, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        prepara();
+        c.dados();
+        mostra([&] {
+            data::Query& t = d->Q_Total;
+            ASSERT_EQ(t.RecordCount(), 1);
+            EXPECT_EQ(std::llround(t.FieldByName("VALOR_ADIANTAMENTO").AsFloat() * 100), valor);
+            EXPECT_EQ(std::llround(t.FieldByName("T_COMPENSADO").AsFloat() * 100), c.compensado);
+            EXPECT_EQ(std::llround(t.FieldByName("T_RESARCIDO").AsFloat() * 100), c.ressarcido);
+            EXPECT_EQ(std::llround(t.FieldByName("SALDO").AsFloat() * 100), valor - c.compensado - c.ressarcido);
+        });
+    }
+
+    // Refunds: a receivable raised against the advance record counts once it is settled.
+    prepara();
+    exec("INSERT INTO NORVA_FIN.ADIANTAMENTO_FORNECEDOR (ID_ADIANTAMENTO_FORNECEDOR, VALOR_ADIANTAMENTO) VALUES (5, 1000)");
+    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET ID_ADIANTAMENTO_FORNECEDOR = 5 WHERE SEQUENCIAL_TITULO_PAGAR = :1", {chave});
+    const double receber = number("SELECT MIN(SEQUENCIAL_TITULO_RECEBER) FROM NORVA_FIN.TITULO_RECEBER");
+    exec("UPDATE NORVA_FIN.TITULO_RECEBER SET VALOR = 250.25, DATA_BAIXA = :1 WHERE SEQUENCIAL_TITULO_RECEBER = :2", {QDate::currentDate(), receber});
+    exec("INSERT INTO NORVA_FIN.ADIANTAMENTO_RESARCIMENTO (ID_ADIANTAMENTO_RESARCIMENTO, ID_ADIANTAMENTO_FORNECEDOR, SEQUENCIAL_TITULO_RECEBER) "
+         "VALUES (1, 5, :1)", {receber});
+    mostra([&] {
+        data::Query& t = d->Q_Total;
+        ASSERT_EQ(t.RecordCount(), 1);
+        EXPECT_EQ(std::llround(t.FieldByName("T_COMPENSADO").AsFloat() * 100), 0);
+        EXPECT_EQ(std::llround(t.FieldByName("T_RESARCIDO").AsFloat() * 100), 25025);
+        EXPECT_EQ(std::llround(t.FieldByName("SALDO").AsFloat() * 100), valor - 25025);
+        // The advance's tab: its balance and offsets under a short invoice group, laid out.
+        EXPECT_EQ(d->TabSheet6->Caption(), QString::fromUtf8("Compensação"));
+        d->PageControl1->SetActivePage(d->TabSheet6);
+        ui::application().ProcessMessages();
+        EXPECT_TRUE(d->p_Total->isVisible());
+        EXPECT_TRUE(d->gbTipoBaixa->isVisible());
+        EXPECT_EQ(d->gbNotaEntrada->height(), 132);
+        EXPECT_LT(d->gbNotaEntrada->y(), d->p_Total->y());
+        EXPECT_LT(d->p_Total->y(), d->gbTipoBaixa->y());
+        const auto problemas = platform::ui::layoutFaults(*d);
+        EXPECT_TRUE(problemas.empty()) << platform::ui::describe(problemas).toStdString();
+        testsupport::grabToPng(*d, testsupport::grabPath("titulo-aba-compensacao"));
     });
 }
 

@@ -59,8 +59,34 @@ protected:
         form->B_ReciboClick(form->B_Recibo);
         *saida = textos;
     }
+    // Several titles selected in the whole list, the last one current; the preview's texts.
+    QStringList imprimeVarios(const std::vector<double>& chaves)
+    {
+        openList(0);
+        for (double c : chaves) {
+            EXPECT_TRUE(form->Q_TituloPagar.Locate("SEQUENCIAL_TITULO_PAGAR", {data::Value(c)}));
+            form->DBGrid1->selectionModel()->select(form->DBGrid1->model()->index(form->Q_TituloPagar.RecNo() - 1, 0),
+                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        QStringList textos;
+        dialogs.OnModal("F_Preview", [&](ui::Form&) {
+            const platform::report::Document doc = form->F_Titulo_Pagar_DataPagamento->UltimoRecibo()->Generate();
+            for (const auto& p : doc.pages) textos << p.texts();
+        });
+        form->B_ReciboClick(form->B_Recibo);
+        return textos;
+    }
+    void confirmaData()
+    {
+        dialogs.OnModal("F_Titulo_Pagar_DataPagamento", [](ui::Form& f) { static_cast<payables::TF_Titulo_Pagar_DataPagamento&>(f).B_OKClick(nullptr); });
+    }
     double chave = 0;
 };
+
+int conta(const QStringList& textos, const QString& parte)
+{
+    return int(textos.join('\n').count(parte));
+}
 
 }  // namespace
 
@@ -123,6 +149,96 @@ TEST_F(Recibo, LayoutCAsksTheDateAndWritesThePaymentPhrase)
     });
     t = imprime();
     EXPECT_TRUE(t.contains("referente ao pagamento parcial do(s):")) << t.join(" | ").toStdString();
+}
+
+TEST_F(Recibo, FivePaymentsOnTheDatePrintFourPerCopyInCAndAllInOneCopyOfD)
+{
+    const QDate hoje = QDate::currentDate();
+    for (int i = 0; i < 5; ++i) paga(9701 + i, 10 + i, hoje);
+    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET DATA_BAIXA = :1 WHERE SEQUENCIAL_TITULO_PAGAR = :2", {hoje, chave});
+    layout("LAYOUT_C");
+    confirmaData();
+    QStringList t = imprime();
+    EXPECT_EQ(conta(t, "PAGAMENTO EM CHEQUE"), 2 * 4) << t.join(" | ").toStdString();
+    EXPECT_EQ(conta(t, QString::fromUtf8("2ª Via")), 1);
+    EXPECT_TRUE(t.contains("60,00"));   // 10 + 11 + 12 + 13 + 14
+    layout("LAYOUT_D");
+    confirmaData();
+    t = imprime();
+    EXPECT_EQ(conta(t, "PAGAMENTO EM CHEQUE"), 5) << t.join(" | ").toStdString();
+    EXPECT_EQ(conta(t, QString::fromUtf8("1ª Via")), 1);
+    EXPECT_EQ(conta(t, QString::fromUtf8("2ª Via")), 0);
+    EXPECT_TRUE(t.contains("referente ao pagamento final do(s):"));
+}
+
+// Two titles of one supplier, one liquidated and one open, give one receipt each in B, E and F.
+TEST_F(Recibo, APayeeGetsAReceiptPerLiquidationStateInLayoutsBEAndF)
+{
+    const double outro = number("SELECT MIN(SEQUENCIAL_TITULO_PAGAR) FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR <> :1", {chave});
+    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET CODIGO_FORNECEDOR = (SELECT CODIGO_FORNECEDOR FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1), "
+         "CODIGO_CLIENTE = NULL, CODIGO_EMPRESA = (SELECT CODIGO_EMPRESA FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1), "
+         "DATA_BAIXA = NULL WHERE SEQUENCIAL_TITULO_PAGAR = :2",
+         {chave, outro});
+    const QDate hoje = QDate::currentDate();
+    paga(9801, 25, hoje);
+    exec("INSERT INTO NORVA_FIN.PAGAMENTO_TITULO (ID_PAGAMENTO_TITULO, SEQUENCIAL_TITULO_PAGAR, DATA_PAGAMENTO, VALOR_BRUTO, VALOR_LIQUIDO, "
+         "CODIGO_TIPO_BAIXA) VALUES (9802, :1, :2, 5, 5, 901)", {outro, hoje});
+    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET DATA_BAIXA = :1 WHERE SEQUENCIAL_TITULO_PAGAR = :2", {hoje, chave});
+    const QString quitacao = QString::fromUtf8("Por ser verdade, firmo o presente recibo, dando ampla, geral e irrevogável quitação, nada mais tendo a receber. ");
+    const QString parcial = QString::fromUtf8("Por ser verdade, firmo o presente recibo. ");
+    for (const char* l : {"LAYOUT_B", "LAYOUT_E", "LAYOUT_F"}) {
+        SCOPED_TRACE(l);
+        layout(l);
+        const QStringList t = imprimeVarios({outro, chave});
+        ASSERT_FALSE(t.isEmpty()) << dialogs.Texts().join(" | ").toStdString();
+        EXPECT_EQ(conta(t, QString::fromUtf8("1ª Via")), 2);
+        EXPECT_EQ(conta(t, QString::fromUtf8("Vencimento(s):")), std::string(l) == "LAYOUT_E" ? 4 : 0);
+        if (std::string(l) == "LAYOUT_F") {
+            EXPECT_EQ(conta(t, QString::fromUtf8("DECLARO, para os devidos fins de direito, ter recebido da empresa ")), 4);
+            EXPECT_EQ(conta(t, QString::fromUtf8("Através das formas de Pagamento:")), 4);
+            // The liquidated one gives full discharge, the open one only the receipt.
+            EXPECT_EQ(t.count(quitacao), 2);
+            EXPECT_EQ(t.count(parcial), 2);
+            EXPECT_GE(conta(t, "Tipo: "), 4) << t.join(" | ").toStdString();
+        } else {
+            EXPECT_EQ(t.count(quitacao), 4);
+        }
+    }
+}
+
+// The cheque request: cancelled, nothing is marked; printed (here without a printer, so the
+// printing fails), the selected titles are marked all the same and the failure is reported.
+TEST_F(Recibo, TheChequeRequestMarksTheSelectedTitlesEvenWhenPrintingFails)
+{
+    const auto pedido = [&] { return number("SELECT NVL(PEDIDO_CHEQUE, 0) FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {chave}); };
+    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET PEDIDO_CHEQUE = 0");
+    openList(chave);
+    form->DBGrid1->selectRow(0);
+    dialogs.AnswerCancel();
+    form->b_solicitacaoClick(nullptr);
+    EXPECT_EQ(pedido(), 0);
+    dialogs.Answer(ui::mrOk);
+    dialogs.PrintResult.PrinterName = QStringLiteral("sem-impressora");
+    EXPECT_ANY_THROW(form->b_solicitacaoClick(nullptr));
+    EXPECT_EQ(pedido(), 1);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR WHERE PEDIDO_CHEQUE = 1"), 1);
+}
+
+TEST_F(Recibo, TheChequeRequestPageListsTheTitlesWithTheirTotal)
+{
+    auto* f = ui::CreateForm<payables::TF_Relatorio_Solicitacao_Cheque>(nullptr);
+    f->Q_Relatorio.Close();
+    f->Q_Relatorio.SQL.SetText(payables::TF_Relatorio_Solicitacao_Cheque::SqlSolicitacao(QString::number(chave, 'f', 0)));
+    f->Q_Relatorio.Open();
+    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET VALOR = 1234.5 WHERE SEQUENCIAL_TITULO_PAGAR = :1", {chave});
+    f->Q_Relatorio.Close();
+    f->Q_Relatorio.Open();
+    const platform::report::Document doc = f->MontaRelatorio().Generate();
+    QStringList t;
+    for (const auto& p : doc.pages) t << p.texts();
+    EXPECT_TRUE(t.contains("D-1001")) << t.join(" | ").toStdString();
+    EXPECT_EQ(t.count("1.234,50"), 2);   // the line and the total
+    f->Free();
 }
 
 TEST(SolicitacaoCheque, TheStatementNamesTheSelectedKeys)
