@@ -21,6 +21,7 @@
 #include "SeedKeys.h"
 #include "SeedIntegracoes.h"
 #include "SeedExpedicao.h"
+#include "SeedImpressaoFormulario.h"
 
 #include "platform/fiscal/ChaveAcesso.h"
 
@@ -1492,6 +1493,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedBoletos(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedManager(conn);
         seedExpedicao(conn, options.today.isValid() ? options.today : QDate::currentDate());
+        seedImpressaoFormulario(conn);
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();
