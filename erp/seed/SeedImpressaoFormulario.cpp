@@ -132,10 +132,10 @@ void seedImpressaoFormulario(Connection& conn)
 
     exec(conn, "INSERT INTO NORVA_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO, LAYOUT) VALUES (:1, "
                "'NF MODELO 1 FORMULARIO 18X18', :2)",
-         {Value(kLayoutFormularioGrafico), Value(QByteArray(kLayoutGrafico))});
+         {Value(kLayoutFormularioGrafico), Value(platform::data::Blob{QByteArray(kLayoutGrafico)})});
     exec(conn, "INSERT INTO NORVA_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO, LAYOUT) VALUES (:1, "
                "'NF MATRICIAL 80 COLUNAS', :2)",
-         {Value(kLayoutFormularioTexto), Value(QByteArray(kLayoutTexto))});
+         {Value(kLayoutFormularioTexto), Value(platform::data::Blob{QByteArray(kLayoutTexto)})});
     exec(conn, "DROP SEQUENCE NORVA_FIS.SQ_LAYOUT_NOTA_FISCAL");
     exec(conn, "CREATE SEQUENCE NORVA_FIS.SQ_LAYOUT_NOTA_FISCAL START WITH 3 INCREMENT BY 1");
     for (const auto& [categoria, descricao, layout] :

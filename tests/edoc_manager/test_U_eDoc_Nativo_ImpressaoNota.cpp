@@ -348,7 +348,7 @@ TEST_F(ImpressaoNota, EachReportLoadsTheLogoOnceAndNeverAHiddenOne)
     QBuffer b(&bmp);
     b.open(QIODevice::WriteOnly);
     imagem.save(&b, "BMP");
-    exec("UPDATE NORVA_FIS.EMPRESA SET LOGOTIPO = :1 WHERE CODIGO_EMPRESA = 1", {data::Value(bmp)});
+    exec("UPDATE NORVA_FIS.EMPRESA SET LOGOTIPO = :1 WHERE CODIGO_EMPRESA = 1", {data::Value(data::Blob{bmp})});
     form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
     auto* nfse = form->RelatorioNFSe->Find<report::Picture>("ppImage5");
     ASSERT_NE(nfse, nullptr);
