@@ -115,7 +115,7 @@ protected:
             d.MemoJustificativaCancelamento->setPlainText(kJustificativa);
             d.B_Sair->Click();
         });
-        form->cancelarImpressao(imprime);
+        (imprime == 1 ? form->BtnCancelaFormulario : form->BtnCancelaIntegral)->Click();
     }
 
     QTemporaryDir pasta;
@@ -241,7 +241,7 @@ TEST_F(ImpressaoNota, ACancellationRefusesANoteNotPrinted)
     nfe(erp::kNotaFormularioGrafico, [&] {
         // Through the buttons: the selection check of the cancellations.
         dialogs.Clear();
-        form->cancelarImpressao(0);
+        EXPECT_THROW(form->BtnCancelaIntegral->Click(), data::Abort);   // abandoned after the warning
         ASSERT_EQ(dialogs.Texts().size(), 1);
         EXPECT_TRUE(dialogs.Texts()[0].startsWith("Não é permitido o cancelamento da(s) nota(s) 501")) << dialogs.Texts()[0].toStdString();
         // The printed note's own check.
@@ -254,7 +254,7 @@ TEST_F(ImpressaoNota, ACancellationRefusesANoteNotPrinted)
         exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = :1", {data::Value(erp::kNotaFormularioGrafico)});
         dialogs.Clear();
         dialogs.Answer(ui::mrNo);
-        form->cancelarImpressao(0);
+        form->BtnCancelaIntegral->Click();
         EXPECT_EQ(dialogs.Texts(), QStringList{"Deseja realmente Cancelar esta(s) Nota(s)?"});
     });
     EXPECT_EQ(situacao(erp::kNotaFormularioGrafico), "A");
