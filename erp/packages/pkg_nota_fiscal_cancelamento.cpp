@@ -44,9 +44,9 @@ void install(Connection& conn)
         exec(c.connection,
              "UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = CASE WHEN :1 = 1 THEN 'D' ELSE 'C' END, "
              "DATA_CANCELAMENTO = CASE WHEN :2 = 1 THEN NULL ELSE :3 END WHERE ID_NOTA_FISCAL = :4 "
-             "AND EXISTS (SELECT 1 FROM NORVA_VEN.PARAMETROS V WHERE V.CODIGO_EMPRESA = NORVA_NFE.NOTA_FISCAL.CODIGO_EMPRESA "
-             "AND NVL(V.UTILIZA_NFE, 0) = 0)",
-             {c.arg(1), c.arg(1), c.arg(3), c.arg(0)});
+             "AND EXISTS (SELECT 1 FROM NORVA_VEN.PARAMETROS V WHERE NVL(V.UTILIZA_NFE, 0) = 0 AND V.CODIGO_EMPRESA = "
+             "(SELECT N.CODIGO_EMPRESA FROM NORVA_NFE.NOTA_FISCAL N WHERE N.ID_NOTA_FISCAL = :5))",
+             {c.arg(1), c.arg(1), c.arg(3), c.arg(0), c.arg(0)});
     });
 }
 
