@@ -112,6 +112,8 @@ TEST(ReportTemplate, AGraphicTemplateReadsEachFieldFromItsPipeline)
     Dados d(3);
     QByteArray json = kTexto;
     json.replace("\"texto\", \"principal\"", "\"relatorio\", \"principal\"");
+    // Millimetres now: room for the texts.
+    json.replace("\"largura\": 10", "\"largura\": 40").replace("\"largura\": 8", "\"largura\": 60");
     const ReportTemplate t = ReportTemplate::fromJson(json);
     ASSERT_EQ(t.device, ReportTemplate::Device::Report);
     std::unique_ptr<Report> r = buildReport(t, d.pipelines());
