@@ -350,23 +350,25 @@ TEST_F(ImpressaoNota, EachReportLoadsTheLogoOnceAndNeverAHiddenOne)
     imagem.save(&b, "BMP");
     exec("UPDATE NORVA_FIS.EMPRESA SET LOGOTIPO = :1 WHERE CODIGO_EMPRESA = 1", {data::Value(data::Blob{bmp})});
     form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+    // What each report runs before its layout.
+    ASSERT_TRUE(form->RelatorioNFSe->BeforePrint && form->ValePallet->BeforePrint);
     auto* nfse = form->RelatorioNFSe->Find<report::Picture>("ppImage5");
     ASSERT_NE(nfse, nullptr);
-    form->RelatorioNFSe->Generate();
+    form->RelatorioNFSe->BeforePrint(*form->RelatorioNFSe);
     EXPECT_FALSE(nfse->Image.isNull());
     EXPECT_EQ(form->logoNFSe, 1);
     nfse->Image = QImage();
-    form->RelatorioNFSe->Generate();
+    form->RelatorioNFSe->BeforePrint(*form->RelatorioNFSe);
     EXPECT_TRUE(nfse->Image.isNull());   // read once per form
 
     auto* pallet = form->ValePallet->Find<report::Picture>("ppImageValePallet");
     ASSERT_NE(pallet, nullptr);
     pallet->Visible = false;
-    form->ValePallet->Generate();
+    form->ValePallet->BeforePrint(*form->ValePallet);
     EXPECT_TRUE(pallet->Image.isNull());
     EXPECT_EQ(form->logoValePallet, 0);
     pallet->Visible = true;
-    form->ValePallet->Generate();
+    form->ValePallet->BeforePrint(*form->ValePallet);
     EXPECT_FALSE(pallet->Image.isNull());
 }
 
