@@ -286,10 +286,12 @@ TEST_F(ImpressaoNota, FormularioIsEnabledOnlyOnTheRomaneioTab)
 TEST_F(ImpressaoNota, TheKeyIsCopiedFromTheFieldTheMenuWasOpenedOn)
 {
     const double nfe = number("SELECT MIN(ID_NOTA_FISCAL) FROM NORVA_NFE.NOTA_FISCAL WHERE CHAVE_ACESSO IS NOT NULL AND EMITENTE = 0");
-    const double recebida = number("SELECT MIN(ID_NOTA_FISCAL) FROM NORVA_MAT.NOTA_ENTRADA WHERE CHAVE_ACESSO_NFE IS NOT NULL "
+    const double recebida = number("SELECT MIN(ID_NOTA_FISCAL) FROM NORVA_MAT.NOTA_ENTRADA WHERE ID_NOTA_FISCAL IS NOT NULL "
                                    "AND CODIGO_EMPRESA IN (SELECT CODIGO_EMPRESA FROM NORVA.EMPRESAS_PERMITIDAS)");
     ASSERT_GT(nfe, 0);
     ASSERT_GT(recebida, 0);
+    exec("UPDATE NORVA_MAT.NOTA_ENTRADA SET CHAVE_ACESSO_NFE = '35261299888777000166550010000012341000012345' "
+         "WHERE ID_NOTA_FISCAL = :1", {data::Value(recebida)});
     form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
     form->Q_NFe.ParamByName("id_nota_fiscal").SetAsFloat(nfe);
     form->Q_NFe.Open();
