@@ -77,11 +77,6 @@ void TF_eDoc_Nativo::ligarImpressaoNota()
     Q_ItemNota.SQL.Add("  FROM NORVA_NFE.ITEM_NOTA I");
     Q_ItemNota.SQL.Add(" WHERE I.ID_NOTA_FISCAL = :id_nota_fiscal");
     Q_ItemNota.SQL.Add(" ORDER BY I.NUMERO_ITEM, I.ID_ITEM_NOTA");
-    Q_NotaFiscal.AfterScroll = [this](data::DataSet& ds) {
-        Q_ItemNota.Close();
-        Q_ItemNota.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsFloat(ds.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
-        Q_ItemNota.Open();
-    };
     ppQ_Reports.SQL.Add("SELECT L.ID_LAYOUT_NOTA_FISCAL, L.DESCRICAO, L.LAYOUT FROM NORVA_FIS.LAYOUT_NOTA_FISCAL L");
     ppQ_Reports.SQL.Add(" WHERE L.ID_LAYOUT_NOTA_FISCAL = :ID_LAYOUT_NOTA_FISCAL");
 }
@@ -182,6 +177,9 @@ void TF_eDoc_Nativo::abrirDadosNotaImpressao(double id_nota_fiscal)
     Q_NotaFiscal.Close();
     Q_NotaFiscal.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsFloat(id_nota_fiscal);
     Q_NotaFiscal.Open();
+    Q_ItemNota.Close();
+    Q_ItemNota.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsFloat(id_nota_fiscal);
+    Q_ItemNota.Open();
     // The layouts find their data under these names.
     if (CurrentReport) {
         CurrentReport->pipelines[QStringLiteral("RBpp_NotaFiscal")] = &Q_NotaFiscal;
