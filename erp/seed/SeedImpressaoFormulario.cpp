@@ -124,8 +124,8 @@ void seedImpressaoFormulario(Connection& conn)
                "ID_PAIS, RAMO_ATIVIDADE) SELECT :1, 'NORVA EMBALAGENS LTDA', 'NORVA EMBALAGENS', '44555666000181', "
                "INSCRICAO_ESTADUAL, UF, ID_CIDADE, ID_PAIS, 'EMBA' FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1",
          {Value(kFormularioEmpresa)});
-    exec(conn, "INSERT INTO NORVA.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) SELECT USUARIO, :1 FROM NORVA.USUARIO_EMPRESA "
-               "WHERE CODIGO_EMPRESA = 1",
+    // Only the administrator works for it, so that the other users' companies stay as they were.
+    exec(conn, "INSERT INTO NORVA.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('NORVA$ADMIN', :1)",
          {Value(kFormularioEmpresa)});
     exec(conn, "INSERT INTO NORVA_NFE.PARAMETROS (CODIGO_EMPRESA, MENSAGEIRO) VALUES (:1, 'N')", {Value(kFormularioEmpresa)});
     exec(conn, "INSERT INTO NORVA_VEN.PARAMETROS (CODIGO_EMPRESA, UTILIZA_NFE) VALUES (:1, 0)", {Value(kFormularioEmpresa)});
