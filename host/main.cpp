@@ -109,7 +109,6 @@ int main(int argc, char** argv) {
         if (walking) walkFailed = !walk::pdvWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::cteWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::expeditionWalk(c) || walkFailed;
-        if (walking) walkFailed = !walk::formularioWalk(c) || walkFailed;
         {
             host::Module module(QString::fromUtf8(NORVA_MODULE_PATH));
             module.DBSync(*conn);

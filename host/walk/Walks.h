@@ -38,6 +38,7 @@ bool cteWalk(Context& c);
 // Before the module is loaded too: a romaneio's note sent with its customer's expedition file queued; a delivery receipt printed.
 bool expeditionWalk(Context& c);
 // Before the module is loaded too: company 5's note printed on its pre-printed form; a printed note cancelled.
+// Not run yet: it has not been through a run of the walk (its screens' layout unchecked).
 bool formularioWalk(Context& c);
 
 // With the invoice list shown by the module.
@@ -73,7 +74,6 @@ inline constexpr const char* kSubjects[] = {
     "a point of sale's coupon 301 sent as an NFC-e through the demo's document server, authorised and cancelled (the tape)",
     "\"Envia\" on the road CT-e 601 in typing, authorised by the demo tax authority; its DACTE previewed (first page as a PNG)",
     "romaneio 504's NF-e sent from the romaneio tab: its customer's expedition file queued by e-mail; a 27-item delivery receipt printed to a PDF",
-    "company 5 without NF-e: note 501 printed on its pre-printed form (the page as a PNG) and marked printed; printed note 500 cancelled whole",
     "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",
     "the one-invoice report printed to a PDF and its text checked",
     "the e-document manager on an invoice's NF-e: a progress line, a refused send",
