@@ -142,11 +142,17 @@ TEST_F(ImpressaoNota, PrintingMarksTheNotesPrintedAndNothingElse)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
     EXPECT_EQ(impressoes, 1);
     EXPECT_EQ(situacao(erp::kNotaFormularioGrafico), "A");
-    QString depois = notas();
-    QString esperado = antes;
-    esperado.replace(QStringLiteral("%1|D|501|").arg(erp::kNotaFormularioGrafico),
-                     QStringLiteral("%1|A|501|").arg(erp::kNotaFormularioGrafico));
-    EXPECT_EQ(depois, esperado);
+    // One line changed, the printed note's, and only its situation.
+    const QStringList a = antes.split('\n'), d = notas().split('\n');
+    ASSERT_EQ(a.size(), d.size());
+    int mudaram = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] == d[i]) continue;
+        ++mudaram;
+        EXPECT_TRUE(a[i].startsWith(QString::number(erp::kNotaFormularioGrafico))) << a[i].toStdString();
+        EXPECT_EQ(QString(a[i]).replace(QStringLiteral("|D|"), QStringLiteral("|A|")), d[i]);
+    }
+    EXPECT_EQ(mudaram, 1);
     const QString pagina = pdf(1);
     EXPECT_TRUE(pagina.contains("000501")) << pagina.toStdString();
     EXPECT_TRUE(pagina.contains("CAIXA DE PAPELAO ONDULADO 40X30")) << pagina.toStdString();
