@@ -102,7 +102,7 @@ void nota(Connection& conn, int id, int numero, const char* situacao, int catego
                "SITUACAO, FORMA_EMISSAO, EMITENTE, ORIGEM, USUARIO_CRIACAO, DATA_CRIACAO, SEQUENCIAL_NOTA_SAIDA) VALUES (:1, :2, 1, '01', "
                "'NF', '1', :3, "
                "TRUNC(SYSDATE), TRUNC(SYSDATE), 995005, '77888999000181', 'COMERCIAL DE EMBALAGENS OESTE LTDA', :4, :5, 1, 0, "
-               "'A', 'NORVA', SYSDATE - 1 + :6 / 1440, :7)",
+               "'A', 'NORVA', TRUNC(SYSDATE) - 1 + :6 / 1440, :7)",
          {Value(id), Value(kFormularioEmpresa), Value(numero), Value(total), Value(situacao), Value(numero - 499),
           Value(700000 + id)});
     const int pedido = 9960 + (id - 995960);
