@@ -7,6 +7,12 @@
 //                                          note that does not exist or an empty
 //                                          justification raise ORA-20001. Nothing commits:
 //                                          the caller's transaction decides.
+//                                          A note of a company that issues no NF-e
+//                                          (UTILIZA_NFE 0) is a printed note, which has
+//                                          no authority to hear of it: reimprime 0
+//                                          cancels it whole (C), reimprime 1 cancels
+//                                          only its printed form and puts it back in
+//                                          typing (D) to be printed on a new form.
 
 #include "erp/Erp.h"
 
@@ -35,6 +41,12 @@ void install(Connection& conn)
         exec(c.connection,
              "UPDATE NORVA_NFE.NOTA_FISCAL SET JUSTIFICATIVA_CANCELAMENTO = :1, USUARIO_CANCELAMENTO = :2 WHERE ID_NOTA_FISCAL = :3",
              {c.arg(2), usuario, c.arg(0)});
+        exec(c.connection,
+             "UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = CASE WHEN :1 = 1 THEN 'D' ELSE 'C' END, "
+             "DATA_CANCELAMENTO = CASE WHEN :2 = 1 THEN NULL ELSE :3 END WHERE ID_NOTA_FISCAL = :4 "
+             "AND EXISTS (SELECT 1 FROM NORVA_VEN.PARAMETROS V WHERE NVL(V.UTILIZA_NFE, 0) = 0 AND V.CODIGO_EMPRESA = "
+             "(SELECT N.CODIGO_EMPRESA FROM NORVA_NFE.NOTA_FISCAL N WHERE N.ID_NOTA_FISCAL = :5))",
+             {c.arg(1), c.arg(1), c.arg(3), c.arg(0), c.arg(0)});
     });
 }
 

@@ -22,6 +22,7 @@
 #include "SeedIntegracoes.h"
 #include "SeedExpedicao.h"
 #include "SeedViagem.h"
+#include "SeedImpressaoFormulario.h"
 
 #include "platform/fiscal/ChaveAcesso.h"
 
@@ -1494,6 +1495,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedManager(conn);
         seedExpedicao(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedViagem(conn);
+        seedImpressaoFormulario(conn);
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();

@@ -45,6 +45,9 @@ bool expeditionWalk(Context& c);
 bool viagemWalk(Context& c);
 // Before the module is loaded too: a load sent to trip monitoring at PathFind and at ApisulLog, on the demo's fakes.
 bool monitoramentoWalk(Context& c);
+// Before the module is loaded too: company 5's note printed on its pre-printed form; a printed note cancelled.
+// Not run yet: it has not been through a run of the walk (its screens' layout unchecked).
+bool formularioWalk(Context& c);
 
 // With the invoice list shown by the module.
 void invoiceWalk(Context& c);     // the detail: look, note something, save; an item's ICMS value

@@ -73,6 +73,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_eDoc_Gerenciador(owner, QStr
     cmbImpressoras->OnChange = ui::method(this, &TF_eDoc_Nativo::cmbImpressorasCloseUp);
     criarPainelComunicacao();
     criarAbaViagem();
+    ligarImpressaoNota();
+    criarAcoesMenores();
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo()

@@ -27,10 +27,12 @@
 #include "platform/ui/PageControl.h"
 #include "platform/net/HttpClient.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportTemplate.h"
 #include "platform/ui/Timer.h"
 
 #include <QDateTime>
 #include <QGroupBox>
+#include <QMenu>
 
 #include <memory>
 #include <optional>
@@ -725,6 +727,58 @@ private:
     // the message that follow it; a failure in an error box.
     void alterarModoComponente(const QString& texto, const std::function<bool()>& aplica);
     // ---- end of the MDF-e ----
+    // ---- printing of the notes of a company without NF-e on pre-printed forms
+    // (U_eDoc_Nativo_ImpressaoNota.cpp); for these notes "A" means printed ----
+    void ligarImpressaoNota();
+    void btnImprimeNotaClick(QObject* Sender);
+    void BtnCancelaIntegralClick(QObject* Sender);
+    void BtnCancelaFormularioClick(QObject* Sender);
+    // The notes of `query`, in typing, each with the layout of its order category; each
+    // printed note is marked printed. A note without a layout, or a print the user cancels,
+    // ends the run (the notes before it stay printed).
+    void imprimirNotasFormulario(data::Query& query);
+    bool verificaSelecaoImpressaoNota();
+    void CriaNovoReport();
+    void abrirDadosNotaImpressao(double id_nota_fiscal);
+    void removerPipelinesNota();
+    void setarNotaImpressa(double id_nota_fiscal);
+    // 0: the note cancelled whole ("Integral"); 1: only its printed form ("Formulário").
+    void cancelarImpressao(int pImprime);
+    void habilitaControlesImpressao(bool habilitar, int habilitarCasoException);
+    void cancelarNotaImpressa(double id_nota_fiscal);
+    data::Query& Q_NotaFiscal = Own<data::Query>(QStringLiteral("Q_NotaFiscal"));
+    data::Query& Q_ItemNota = Own<data::Query>(QStringLiteral("Q_ItemNota"));
+    data::Query& ppQ_Reports = Own<data::Query>(QStringLiteral("ppQ_Reports"));
+    // The report of the current note: its layout, the printer of the user's preference and
+    // the pipelines the layout reads ("RBpp_NotaFiscal", "RBpp_ItemNota").
+    struct TRelatorioNota {
+        platform::report::ReportTemplate layout;
+        QString impressora;
+        platform::report::Pipelines pipelines;
+    };
+    std::unique_ptr<TRelatorioNota> CurrentReport;
+    // The program a text layout's job is handed to (the system's lp).
+    QString ProgramaImpressao = QStringLiteral("lp");
+    // ---- end of printing on pre-printed forms ----
+
+    // ---- small actions (U_eDoc_Nativo_AcoesMenores.cpp) ----
+    // The access-key menu of the NF-e and received-document tabs, opened on either key field.
+    void DBText4Click(QObject* Sender);
+    void CopiarChaveAcesso1Click(QObject* Sender);
+    void btnTermoCompromissoClick(QObject* Sender);
+    // The distinct romaneios of the ticked romaneio rows' notes (written under key 1), one a line.
+    QString romaneiosTermoCompromisso();
+    // One row into the ERP's log table; a database error is swallowed.
+    void Registra_Log_Retorno(const QString& form, const QString& action, const QString& observacao);
+    ui::DBText *DBText4 = nullptr, *DBText18 = nullptr;
+    QMenu* ppChaveAcesso = nullptr;
+    QAction* CopiarChaveAcesso1 = nullptr;
+    // The key field the menu was opened on.
+    ui::DBText* chaveMenu = nullptr;
+    // Whether each report's logo was loaded (the logo is read once per form).
+    int logoValePallet = 0, logoDacteConferencia = 0, logoRCT = 0, logoNFSe = 0, logoConferenciaNFe = 0;
+    void criarAcoesMenores();
+    // ---- end of small actions ----
 };
 
 }  // namespace edoc_manager

@@ -105,12 +105,12 @@ void TF_eDoc_Nativo::gerenciaCancelamento(data::Query& query)
     std::vector<double> ids;
     for (query.First(); !query.Eof(); query.Next()) ids.push_back(query.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (!utilizaNfe) {
-            exibirLog(QStringLiteral("Cancelamento de nota impressa: ação ainda não disponível neste módulo."), ui::clRed);
-            continue;
-        }
         // The row of the note, for the per-document answers of the dialog.
         query.Locate(QStringLiteral("ID_NOTA_FISCAL"), {data::Value(ids[i])});
+        if (!utilizaNfe) {
+            cancelarNotaImpressa(ids[i]);
+            continue;
+        }
         cancelarNFe(ids[i]);
     }
     remarcarSelecionados(query);

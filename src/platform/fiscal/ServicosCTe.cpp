@@ -9,9 +9,15 @@
 #include "platform/fiscal/RecepcaoSincrona.h"
 #include "platform/fiscal/ComponenteFiscal.h"
 #include "platform/fiscal/LeiauteCTe.h"
+#include "platform/fiscal/TextoOriginalXml.h"
+#include "platform/fiscal/LeituraXml.h"
+#include "platform/fiscal/ServidoresNFe.h"
+#include "platform/fiscal/ArquivoProc.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 
 namespace platform::fiscal {

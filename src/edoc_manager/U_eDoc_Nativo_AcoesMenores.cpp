@@ -1,0 +1,142 @@
+// Small actions of the manager that belong to no document family: the access key copied from
+// the NF-e or the received-document tab, the commitment term of the ticked romaneios, the
+// company logo in the form's reports and the line of the ERP's log table.
+
+#include "edoc_manager/U_eDoc_Nativo.h"
+
+#include "framework/U_NORVA.h"
+#include "framework/U_Relatorio_Default.h"
+
+#include "platform/data/Errors.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace edoc_manager {
+
+namespace {
+
+// A click on a key field opens the key menu on it.
+class CliqueChave : public QObject {
+public:
+    CliqueChave(TF_eDoc_Nativo* form) : QObject(form), form_(form) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease) form_->DBText4Click(o);
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    TF_eDoc_Nativo* form_;
+};
+
+}  // namespace
+
+void TF_eDoc_Nativo::criarAcoesMenores()
+{
+    DBText4 = findChild<ui::DBText*>(QStringLiteral("DBText_CHAVE_ACESSO"));
+    DBText18 = new ui::DBText(TabSheetDFe, QStringLiteral("DBText18"));
+    DBText18->SetDataSource(&DS_NotasDestinadas);
+    DBText18->SetDataField(QStringLiteral("CHAVE_ACESSO_NFE"));
+    if (auto* l = qobject_cast<QVBoxLayout*>(TabSheetDFe->layout())) l->addWidget(DBText18);
+    ppChaveAcesso = new QMenu(this);
+    ppChaveAcesso->setObjectName(QStringLiteral("ppChaveAcesso"));
+    CopiarChaveAcesso1 = ppChaveAcesso->addAction(QStringLiteral("Copiar Chave Acesso"));
+    CopiarChaveAcesso1->setObjectName(QStringLiteral("CopiarChaveAcesso1"));
+    QObject::connect(CopiarChaveAcesso1, &QAction::triggered, this, [this] { CopiarChaveAcesso1Click(CopiarChaveAcesso1); });
+    auto* clique = new CliqueChave(this);
+    for (ui::DBText* t : {DBText4, DBText18})
+        if (t) {
+            t->installEventFilter(clique);
+            t->setCursor(Qt::PointingHandCursor);
+        }
+
+    btnTermoCompromisso->OnClick = ui::method(this, &TF_eDoc_Nativo::btnTermoCompromissoClick);
+
+    // Each report reads the logo once per form; a hidden logo image is never read.
+    const auto logo = [](platform::report::Report* r, const QString& nome, int& tag) {
+        if (!r) return;
+        auto* imagem = r->Find<platform::report::Picture>(nome);
+        if (!imagem) return;
+        r->BeforePrint = [imagem, &tag](platform::report::Report&) { framework::CarregaLogotipo(*imagem, tag); };
+    };
+    logo(ValePallet.get(), QStringLiteral("ppImageValePallet"), logoValePallet);
+    logo(Relatorio.get(), QStringLiteral("ppImage2"), logoConferenciaNFe);
+    logo(RelatorioNFSe.get(), QStringLiteral("ppImage5"), logoNFSe);
+}
+
+void TF_eDoc_Nativo::DBText4Click(QObject* Sender)
+{
+    chaveMenu = qobject_cast<ui::DBText*>(Sender);
+    if (chaveMenu) ppChaveAcesso->popup(QCursor::pos());
+}
+
+void TF_eDoc_Nativo::CopiarChaveAcesso1Click(QObject*)
+{
+    if (!chaveMenu) return;
+    ui::dialogs().SetClipboardText(chaveMenu->text());
+}
+
+QString TF_eDoc_Nativo::romaneiosTermoCompromisso()
+{
+    U_NORVA::LimpaClausulaIn(1);
+    selecionarNotasRomaneio();
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("SELECT DISTINCT S.SEQUENCIAL_ROMANEIO FROM NORVA_MAT.NOTA_SAIDA S");
+    q.SQL.Add(" WHERE S.ID_NOTA_FISCAL IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)");
+    q.SQL.Add("   AND S.SEQUENCIAL_ROMANEIO IS NOT NULL");
+    q.SQL.Add(" ORDER BY S.SEQUENCIAL_ROMANEIO");
+    q.Open();
+    QStringList romaneios;
+    for (q.First(); !q.Eof(); q.Next()) romaneios << q.FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).AsString();
+    return romaneios.join(QStringLiteral("\r\n"));
+}
+
+void TF_eDoc_Nativo::btnTermoCompromissoClick(QObject*)
+{
+    if (!Q_ParametrosVendas.Active()) {
+        data::Query* ativo = obterDatasetAtivo();
+        Q_ParametrosVendas.ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+            .SetAsFloat(ativo ? ativo->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat() : 0);
+        Q_ParametrosVendas.Open();
+    }
+    if (Q_ParametrosVendas.IsEmpty() || Q_ParametrosVendas.FieldByName(QStringLiteral("ID_DOCUMENTO_TERMO_COMPROMISSO")).IsNull()) {
+        ui::MessageDlg(QStringLiteral("É necessário parametrizar o documento referente ao Termo de Compromisso nos Parâmetros "
+                                      "Comerciais aba Faturamento. Verifique!"),
+                       ui::MsgDlgType::Warning, ui::mbOK);
+        return;
+    }
+    const QString romaneios = romaneiosTermoCompromisso();
+    if (romaneios.isEmpty()) return;
+    // The document models are printed by their own engine, which the module does not have yet.
+    indisponivel(QStringLiteral("Termo de Compromisso (modelo ") +
+                 Q_ParametrosVendas.FieldByName(QStringLiteral("ID_DOCUMENTO_TERMO_COMPROMISSO")).AsString() +
+                 QStringLiteral(", romaneios ") + QString(romaneios).replace(QStringLiteral("\r\n"), QStringLiteral(", ")) +
+                 QLatin1Char(')'));
+}
+
+void TF_eDoc_Nativo::Registra_Log_Retorno(const QString& form, const QString& action, const QString& observacao)
+{
+    // The texts are bound, never spliced into the statement.
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("begin");
+    q.SQL.Add("  insert into NORVA.LOG_NORVA (USUARIO, DATA, FORM, ACTION, OBSERVACAO)");
+    q.SQL.Add("    values (USER, SYSDATE, :form, :action, :observacao);");
+    q.SQL.Add("  commit;");
+    q.SQL.Add("EXCEPTION WHEN others THEN");
+    q.SQL.Add("  null;");
+    q.SQL.Add("end;");
+    q.ParamByName(QStringLiteral("form")).SetAsString(form);
+    q.ParamByName(QStringLiteral("action")).SetAsString(action);
+    q.ParamByName(QStringLiteral("observacao")).SetAsString(observacao);
+    try {
+        q.ExecSQL();
+    } catch (const data::DataError&) {
+        // A log line never stops its caller.
+    }
+}
+
+}  // namespace edoc_manager

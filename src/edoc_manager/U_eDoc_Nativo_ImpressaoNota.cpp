@@ -1,0 +1,307 @@
+// The notes of a company that issues no NF-e, printed on pre-printed forms: each selected note
+// in typing goes out with the layout of its order category (a graphic layout through the
+// report platform, a text layout on the matrix printer's grid) and is then marked printed
+// ("A"); a printed note is cancelled whole or only its printed form, by the database's
+// cancellation package.
+
+#include "edoc_manager/U_eDoc_Nativo.h"
+
+#include "edoc_control/U_eDocNFeCancelamento.h"
+#include "edoc_control/U_eDocValidaNumeroNota.h"
+#include "framework/U_NORVA.h"
+
+#include "platform/data/Database.h"
+#include "platform/data/Errors.h"
+#include "platform/report/PreviewHooks.h"
+#include "platform/report/ReportError.h"
+#include "platform/report/TextPrinter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QPrinter>
+
+namespace edoc_manager {
+
+namespace report = platform::report;
+
+namespace {
+
+QString campo(data::DataSet& q, const char* nome) { return q.FieldByName(QString::fromLatin1(nome)).AsString(); }
+
+bool paisComAviso()
+{
+    const QVariant pais = U_NORVA::RetornaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
+    return !pais.isNull() && pais.toDouble() == 5860;
+}
+
+// The text layout's pages on the printer the user chose: into the PDF file when the print
+// dialog was told to print to a file, else as the printer's own bytes to its queue.
+bool imprimeTexto(const report::TextPrinter& tp, const QString& impressora, const QString& programa, QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!impressora.isEmpty()) printer.setPrinterName(impressora);
+    printer.setDocName(tp.Title);
+    if (!report::PreviewHooks::choosePrinter(printer, parent)) return false;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        return tp.SavePdf(printer.outputFileName());
+    tp.SendToQueue(printer.printerName(), std::max(1, printer.copyCount()), programa);
+    return true;
+}
+
+}  // namespace
+
+void TF_eDoc_Nativo::ligarImpressaoNota()
+{
+    btnImprimeNota->OnClick = ui::method(this, &TF_eDoc_Nativo::btnImprimeNotaClick);
+    BtnCancelaIntegral->OnClick = ui::method(this, &TF_eDoc_Nativo::BtnCancelaIntegralClick);
+    BtnCancelaFormulario->OnClick = ui::method(this, &TF_eDoc_Nativo::BtnCancelaFormularioClick);
+
+    for (data::Query* q : {&Q_NotaFiscal, &Q_ItemNota, &ppQ_Reports}) q->DatabaseName = QStringLiteral("Data_Base");
+    // The note's header for its layout, with the layout of its order's category.
+    Q_NotaFiscal.SQL.Add("SELECT N.ID_NOTA_FISCAL, N.CODIGO_EMPRESA, N.NUMERO_DOCUMENTO, N.SERIE, N.ESPECIE, N.DATA_EMISSAO,");
+    Q_NotaFiscal.SQL.Add("       N.DATA_SAIDA_ENTRADA, N.ID_ENTIDADE_DEST, N.NOME_DEST, N.CNPJ_CPF_DEST, N.VALOR_TOTAL,");
+    Q_NotaFiscal.SQL.Add("       N.SITUACAO, E.RAZAO_SOCIAL NOME_EMITENTE, E.CGC CNPJ_EMITENTE, P.NUMERO_PEDIDO,");
+    Q_NotaFiscal.SQL.Add("       C.SEQUENCIAL_CATEGORIA_PEDIDO, C.DESCRICAO DESC_CATEGORIA,");
+    Q_NotaFiscal.SQL.Add("       NVL(C.ID_LAYOUT_NOTA_FISCAL, 0) ID_LAYOUT_NOTA_FISCAL,");
+    Q_NotaFiscal.SQL.Add("       (SELECT SUM(I.VALOR_ICMS) FROM NORVA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) VALOR_ICMS,");
+    Q_NotaFiscal.SQL.Add("       (SELECT SUM(I.TOTAL_ITEM) FROM NORVA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) VALOR_PRODUTOS");
+    Q_NotaFiscal.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
+    Q_NotaFiscal.SQL.Add("  JOIN NORVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA");
+    Q_NotaFiscal.SQL.Add("  LEFT JOIN NORVA_MAT.NOTA_SAIDA S ON S.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL");
+    Q_NotaFiscal.SQL.Add("  LEFT JOIN NORVA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = S.SEQUENCIAL_PEDIDO");
+    Q_NotaFiscal.SQL.Add("  LEFT JOIN NORVA_VEN.CATEGORIA_PEDIDO C");
+    Q_NotaFiscal.SQL.Add("         ON C.SEQUENCIAL_CATEGORIA_PEDIDO = NVL(P.SEQUENCIAL_CATEGORIA_PEDIDO, S.SEQUENCIAL_CATEGORIA_PEDIDO)");
+    Q_NotaFiscal.SQL.Add(" WHERE N.ID_NOTA_FISCAL = :id_nota_fiscal");
+    Q_ItemNota.SQL.Add("SELECT I.ID_ITEM_NOTA, I.NUMERO_ITEM, I.CODIGO_PRODUTO, I.DESCRICAO, I.NCM, I.CFOP, I.UNIDADE_MEDIDA,");
+    Q_ItemNota.SQL.Add("       I.QUANTIDADE, I.VALOR_UNITARIO, I.TOTAL_ITEM, I.CST_ICMS, I.ALIQUOTA_ICMS, I.VALOR_ICMS, I.VALOR_IPI");
+    Q_ItemNota.SQL.Add("  FROM NORVA_NFE.ITEM_NOTA I");
+    Q_ItemNota.SQL.Add(" WHERE I.ID_NOTA_FISCAL = :id_nota_fiscal");
+    Q_ItemNota.SQL.Add(" ORDER BY I.NUMERO_ITEM, I.ID_ITEM_NOTA");
+    ppQ_Reports.SQL.Add("SELECT L.ID_LAYOUT_NOTA_FISCAL, L.DESCRICAO, L.LAYOUT FROM NORVA_FIS.LAYOUT_NOTA_FISCAL L");
+    ppQ_Reports.SQL.Add(" WHERE L.ID_LAYOUT_NOTA_FISCAL = :ID_LAYOUT_NOTA_FISCAL");
+}
+
+void TF_eDoc_Nativo::btnImprimeNotaClick(QObject*) { imprimirNotasFormulario(*selecionarNFe()); }
+void TF_eDoc_Nativo::BtnCancelaIntegralClick(QObject*) { cancelarImpressao(0); }
+void TF_eDoc_Nativo::BtnCancelaFormularioClick(QObject*) { cancelarImpressao(1); }
+
+bool TF_eDoc_Nativo::verificaSelecaoImpressaoNota()
+{
+    const auto aviso = [](const char* texto) { ui::MessageDlg(QString::fromUtf8(texto), ui::MsgDlgType::Warning, ui::mbOK); };
+    bool continua = true;
+    const int notas = Q_NFeSelecionada.Active() ? Q_NFeSelecionada.RecordCount() : 0;
+    if (notas == 0) {
+        aviso("Atenção! Selecione uma nota para prosseguir! ");
+        continua = false;
+    }
+    if (notas >= 51) {
+        aviso("Atenção! Envio não permitido, selecione no máximo 50 Notas");
+        return false;
+    }
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("SELECT COUNT(*) QTDE FROM NORVA_NFE.NOTA_FISCAL N");
+    q.SQL.Add(" WHERE N.ID_NOTA_FISCAL IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)");
+    q.SQL.Add("   AND NVL(N.SITUACAO, ' ') <> 'D'");
+    q.Open();
+    if (q.FieldByName(QStringLiteral("QTDE")).AsInteger() > 0) {
+        aviso("Atenção! Somente é permitido imprimir Notas em Digitação!");
+        continua = false;
+    }
+    return continua;
+}
+
+void TF_eDoc_Nativo::imprimirNotasFormulario(data::Query& query)
+{
+    if (!verificaSelecaoImpressaoNota()) return;
+    query.First();
+    auto* confirmacao = ui::CreateForm<edoc_control::TF_eDocValidaNumeroNota>(this);
+    struct Libera {
+        edoc_control::TF_eDocValidaNumeroNota* f;
+        ~Libera() { f->Free(); }
+    } libera{confirmacao};
+    confirmacao->v_numero_nota = query.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsFloat();
+    confirmacao->Edit1->clear();
+    try {
+        if (confirmacao->ShowModal() == ui::mrOk) {
+            for (query.First(); !query.Eof(); query.Next()) {
+                const double id = query.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat();
+                CriaNovoReport();
+                removerPipelinesNota();
+                abrirDadosNotaImpressao(id);
+                const double layout = Q_NotaFiscal.FieldByName(QStringLiteral("ID_LAYOUT_NOTA_FISCAL")).AsFloat();
+                ppQ_Reports.Close();
+                ppQ_Reports.ParamByName(QStringLiteral("ID_LAYOUT_NOTA_FISCAL")).SetAsFloat(layout);
+                ppQ_Reports.Open();
+                if (!(layout > 0) || ppQ_Reports.IsEmpty()) {
+                    ui::MessageDlg(QStringLiteral("Layout não cadastrado na Categoria ") + campo(Q_NotaFiscal, "DESC_CATEGORIA") +
+                                       QStringLiteral("! Por favor, verifique!"),
+                                   ui::MsgDlgType::Error, ui::mbOK);
+                    break;
+                }
+                CurrentReport->layout = report::ReportTemplate::fromJson(ppQ_Reports.FieldByName(QStringLiteral("LAYOUT")).AsBytes());
+                CurrentReport->layout.name = campo(ppQ_Reports, "DESCRICAO");
+                bool impresso = false;
+                if (CurrentReport->layout.device == report::ReportTemplate::Device::Text) {
+                    report::TextPrinter tp;
+                    report::fillTextPrinter(CurrentReport->layout, CurrentReport->pipelines, tp);
+                    impresso = imprimeTexto(tp, CurrentReport->impressora, ProgramaImpressao, this);
+                } else {
+                    std::unique_ptr<report::Report> r = report::buildReport(CurrentReport->layout, CurrentReport->pipelines);
+                    r->Device = report::Report::DeviceType::Printer;
+                    r->PrinterName = CurrentReport->impressora;
+                    // The print dialog offers printing to a file as well.
+                    r->ShowPrintDialog = true;
+                    impresso = r->Print(this);
+                }
+                // A print the user cancelled leaves the note, and the ones after it, in typing.
+                if (!impresso) break;
+                setarNotaImpressa(id);
+            }
+        }
+    } catch (...) {
+        remarcarSelecionados(query);
+        throw;
+    }
+    remarcarSelecionados(query);
+}
+
+void TF_eDoc_Nativo::CriaNovoReport()
+{
+    CurrentReport = std::make_unique<TRelatorioNota>();
+    if (Q_UsuarioPreferencias.Active() && !Q_UsuarioPreferencias.IsEmpty())
+        CurrentReport->impressora = campo(Q_UsuarioPreferencias, "IMPRESSORA").trimmed();
+}
+
+void TF_eDoc_Nativo::abrirDadosNotaImpressao(double id_nota_fiscal)
+{
+    Q_NotaFiscal.Close();
+    Q_NotaFiscal.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsFloat(id_nota_fiscal);
+    Q_NotaFiscal.Open();
+    Q_ItemNota.Close();
+    Q_ItemNota.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsFloat(id_nota_fiscal);
+    Q_ItemNota.Open();
+    // The layouts find their data under these names.
+    if (CurrentReport) {
+        CurrentReport->pipelines[QStringLiteral("RBpp_NotaFiscal")] = &Q_NotaFiscal;
+        CurrentReport->pipelines[QStringLiteral("RBpp_ItemNota")] = &Q_ItemNota;
+    }
+}
+
+void TF_eDoc_Nativo::removerPipelinesNota()
+{
+    if (CurrentReport) CurrentReport->pipelines.clear();
+}
+
+void TF_eDoc_Nativo::setarNotaImpressa(double id_nota_fiscal)
+{
+    try {
+        data::Query q(QStringLiteral("Data_Base"));
+        q.SQL.Add(" begin");
+        q.SQL.Add(" update norva_nfe.nota_fiscal ");
+        q.SQL.Add("    set situacao = 'A' ");
+        q.SQL.Add("  where id_nota_fiscal = :id_nota; ");
+        q.SQL.Add(" commit;");
+        q.SQL.Add(" end;");
+        q.ParamByName(QStringLiteral("id_nota")).SetAsFloat(id_nota_fiscal);
+        q.ExecSQL();
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw data::DataError(QStringLiteral("Problemas ao setar a situação da Nota para Impressa! \r") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TF_eDoc_Nativo::habilitaControlesImpressao(bool habilitar, int habilitarCasoException)
+{
+    BtnCancelaIntegral->setEnabled(habilitar);
+    btnDocumentosPy->setEnabled(habilitar);
+    btnComprovantePy->setEnabled(habilitar);
+    BtnCancelaFormulario->setEnabled(habilitar && PageControl1->ActivePage() == TabSheetRomaneio);
+    if (habilitarCasoException == 1) {
+        btnDocumentosPy->setEnabled(true);
+        btnComprovantePy->setEnabled(true);
+    }
+}
+
+void TF_eDoc_Nativo::cancelarImpressao(int pImprime)
+{
+    struct Reabilita {
+        TF_eDoc_Nativo* f;
+        ~Reabilita() { f->habilitaControlesImpressao(true, 0); }
+    } reabilita{this};
+    try {
+        verificaSelecaoCancelamento(*selecionarNFe());
+        if (ui::MessageDlg(QStringLiteral("Deseja realmente Cancelar esta(s) Nota(s)?"), ui::MsgDlgType::Confirmation,
+                           ui::mbYesNo) != ui::mrYes)
+            return;
+        data::Query& selecionadas = *selecionarNFe();
+        auto* dialogo = ui::CreateForm<edoc_control::TF_eDocNFeCancelamento>(
+            &ui::application(), &selecionadas, &Q_ParametrosVendas, TabSheetRomaneio->TabVisible(),
+            [this](edoc_control::TF_eDocNFeCancelamento& d) { InformacoesDoCancelamento(d); });
+        dialogoCancelamento = dialogo;
+        struct Libera {
+            TF_eDoc_Nativo* f;
+            edoc_control::TF_eDocNFeCancelamento* d;
+            ~Libera()
+            {
+                f->dialogoCancelamento = nullptr;
+                d->Free();
+            }
+        };
+        bool confirmou = false;
+        {
+            Libera libera{this, dialogo};
+            dialogo->imprime = pImprime;
+            justificativaCancelamento.clear();
+            confirmouCancelamento = false;
+            habilitaControlesImpressao(false, 0);
+            gerenciaCancelamento(selecionadas);
+            // Releasing the dialog reads as not confirmed.
+            confirmou = confirmouCancelamento;
+        }
+        if (confirmou && TabSheetNFe->isVisible()) {
+            GroupCancelamento->setMaximumHeight(50);
+            GroupCancelamento->show();
+        }
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        remarcarSelecionados(*selecionarNFe());
+        exibirLog(QString(), ui::clBlack);
+        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+    }
+}
+
+void TF_eDoc_Nativo::cancelarNotaImpressa(double id_nota_fiscal)
+{
+    abrirCancelamento(id_nota_fiscal);
+    if (Q_cancelamento.IsEmpty() || campo(Q_cancelamento, "SITUACAO") != QLatin1String("A")) {
+        ui::MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
+                                      "\"Impressa\"!"),
+                       ui::MsgDlgType::Warning, ui::mbOK);
+        return;
+    }
+    if (!confirmouCancelamento) return;
+    data::Database& db = *Q_cancelamento.database();
+    try {
+        if (!db.InTransaction()) db.StartTransaction();
+        registrarCancelamentoNFe(int(id_nota_fiscal), Q_cancelamento.FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE")).AsDateTime());
+        db.Commit();
+        exibirLog(QStringLiteral("Nota: ") + campo(Q_cancelamento, "NUMERO_DOCUMENTO") +
+                      (reimprimeCancelamento == 1 ? QStringLiteral(" : formulário cancelado") : QStringLiteral(" : cancelada")),
+                  ui::clGreen);
+    } catch (const data::Abort&) {
+        if (db.InTransaction()) db.Rollback();
+        throw;
+    } catch (const std::exception& e) {
+        const QString texto = QString::fromUtf8(e.what());
+        if (!paisComAviso())
+            ui::MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da Nota.\rVerifique a mensagem destacada em "
+                                          "vermelho no campo \"\"Progresso\"\" !"),
+                           ui::MsgDlgType::Error, ui::mbOK);
+        if (db.InTransaction()) db.Rollback();
+        throw data::DataError(texto);
+    }
+}
+
+}  // namespace edoc_manager
