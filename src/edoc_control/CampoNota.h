@@ -1,9 +1,7 @@
 #pragma once
 // A read-only field of a note's header panel: its label above, the data edit below.
 
-#include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
-#include "platform/data/DocumentMasks.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataControls.h"
@@ -22,17 +20,6 @@ inline platform::ui::Label* campoNota(QWidget* parent, platform::data::DataSourc
     e->SetReadOnly(true);
     ui::setBounds(e, l, t + 16, w, 22);
     return x;
-}
-
-// The note's value in the given format, its access key and its recipient's CNPJ or CPF
-// punctuated as the invoice list shows them; run when the note's query has opened.
-inline void formatosNota(platform::data::DataSet& nota, const char* formatoValor, const char* documento)
-{
-    namespace data = platform::data;
-    if (data::Field* f = nota.FindField(QStringLiteral("VALOR_TOTAL"))) f->DisplayFormat = QString::fromLatin1(formatoValor);
-    if (data::Field* f = nota.FindField(QStringLiteral("CHAVE_ACESSO")))
-        f->EditMask = f->AsString().size() == 44 ? data::accessKeyMask() : QString();
-    if (data::Field* f = nota.FindField(QString::fromLatin1(documento))) f->EditMask = data::cnpjCpfMask(f->AsString());
 }
 
 }  // namespace edoc_control

@@ -205,7 +205,6 @@ void TF_CartaCorrecaoEletronicaLista::abreNota()
     Q_NFe.Close();
     Q_NFe.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsInteger(idNota_);
     Q_NFe.Open();
-    formatosNota(Q_NFe, ",0.00", "CNPJ_CPF_DEST");
 }
 
 void TF_CartaCorrecaoEletronicaLista::gerenciarCCE(std::int32_t id_nota_fiscal, std::int16_t& qtdeCCe)

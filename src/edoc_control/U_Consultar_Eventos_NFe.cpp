@@ -192,7 +192,6 @@ void TF_Consultar_Eventos_NFe::ConsultaEventosNFe(double id_nota_fiscal)
     Q_NFe.Close();
     Q_NFe.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(idNota_);
     Q_NFe.Open();
-    formatosNota(Q_NFe, "###,###,##0.00", "CNPJ_EMIT");
     Q_Eventos.Close();
     Q_Eventos.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(idNota_);
     Q_Eventos.Open();

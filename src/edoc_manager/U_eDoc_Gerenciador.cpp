@@ -3,7 +3,6 @@
 
 #include "edoc_manager/U_eDoc_Gerenciador.h"
 
-#include "edoc_control/CampoNota.h"
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Database.h"
@@ -1013,7 +1012,6 @@ TNFe TF_eDoc_Gerenciador::gerenciarNFe(int id_nota_fiscal)
     Q_NFe.Close();
     Q_NFe.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsInteger(id_nota_fiscal);
     Q_NFe.Open();
-    edoc_control::formatosNota(Q_NFe, "###,###,##0.00", "CNPJ_EMIT");
     // 3. What the transport makes of it (the in-process form: its NFC-e component).
     transporte_->notaAberta(Q_NFe);
 
