@@ -12,7 +12,7 @@
 namespace erp {
 
 constexpr int kViagem = 9701;
-constexpr int kViagemRomaneio = 9;   // number 509
+constexpr int kViagemRomaneio = 509;   // number 509 too
 constexpr int kViagemPrimeiraNota = 995921, kViagemNotas = 12;   // numbered 10921 to 10932
 constexpr int kViagemTransportadora = 9731;
 // The CT-e: with a CIOT, without one, in typing, to the own fleet; each with its letter (id + 10).

@@ -88,7 +88,7 @@ ui::GridTableView* gradeCte(ui::TabSheet* tab, const QString& name, data::DataSo
         {"Emissao", "DATA_EMISSAO", "Emissão", 120}, {"Tomador", "NOME_TOMADOR", "Tomador", 180},
         {"Valor", "VALOR_PRESTACAO_SERVICO_TOTAL", "Valor prestação", 100},
         {"Carga", "VALOR_TOTAL_CARGA", "Valor carga", 100}, {"Situacao", "DESCRICAO_SITUACAO", "Situação", 110},
-        {"Modo", "MODO", "Modo", 110}, {"Protocolo", "PROTOCOLO", "Protocolo", 160},
+        {"Modo", "MODO", "Modo", 110}, {"Protocolo", "PROTOCOLO", "Protocolo", 220},
         {"Averbacao", "NUMERO_AVERBACAO", "Averbação", 120}};
     for (const auto& [sufixo, campo, titulo, largura] : colunas)
         g->CreateColumn(name + QString::fromLatin1(sufixo), QString::fromLatin1(campo), QString::fromUtf8(titulo), largura)
@@ -342,9 +342,9 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
             {"SERIE", "Série", 45}, {"NUMERO_MDFE", "Número", 70}, {"ID_MDFE", "ID", 60},
             {"DESCRICAO_SITUACAO", "Situação", 110}, {"MODO", "Modo", 110},
             {"DESCRICAO_TIPO_EMITENTE", "Tipo emitente", 110}, {"EMITENTE_ID_ENTIDADE", "Emitente", 70},
-            {"EMITENTE_RAZAO_SOCIAL", "Razão social", 200}, {"DATA_EMISSAO", "Emissão", 80},
+            {"EMITENTE_RAZAO_SOCIAL", "Razão social", 200}, {"DATA_EMISSAO", "Emissão", 120},
             {"TOTAL_VALOR_MERCADORIA_TRANSP", "Valor mercadoria", 100}, {"USUARIO_CRIACAO", "Usuário", 90},
-            {"TOTAL_QUANTIDADE_DOC", "Documentos", 70}};
+            {"TOTAL_QUANTIDADE_DOC", "Documentos", 84}};
         for (const auto& [campo, titulo, largura] : colunas)
             g->CreateColumn(QStringLiteral("cxGridDBTVMDFe") + QString::fromLatin1(campo), QString::fromLatin1(campo),
                             QString::fromUtf8(titulo), largura)

@@ -644,6 +644,8 @@ private:
     void criarCartaFrete();
     void criarAbastecimentoViagem();
     void criarEmailTransportadora();
+
+public:
     // ---- cancellation of CT-e (U_eDoc_Nativo_CTeCancelamento.cpp) ----
     // Refuses (data::Abort after its warning) a selection with CT-e not authorised, an empty
     // one, or one sent in SCAN while the manager is in another mode.

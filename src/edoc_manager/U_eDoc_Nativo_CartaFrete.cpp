@@ -206,7 +206,7 @@ static std::unique_ptr<report::Report> montaCartaFrete(TF_eDoc_Nativo& f)
         f.cabecalhoCartaFrete.push_back(&tituloVia);
         f.titulosSemCabecalho.push_back(&tituloVia);
         if (via == 0) {
-            f.pplblcontrato = &label({128, y, 62, 6}, QStringLiteral("CARTA FRETE"), fonte(11, true));
+            f.pplblcontrato = &label({128, y, 62, 6}, QStringLiteral("CARTA FRETE"), fonte(10, true));
             f.pplblcontrato->Alignment = Qt::AlignRight | Qt::AlignTop;
             f.ppLabel278 = &label({128, y + 6, 62, 4}, QString(), fonte(7, true));
             f.ppLabel278->Alignment = Qt::AlignRight | Qt::AlignTop;
@@ -215,7 +215,7 @@ static std::unique_ptr<report::Report> montaCartaFrete(TF_eDoc_Nativo& f)
             auto& t = b.AddCalcText({128, y, 62, 6}, [&f](const report::PrintContext&) {
                 return f.pplblcontrato->Visible ? f.pplblcontrato->Text : QString();
             });
-            t.Font = fonte(11, true);
+            t.Font = fonte(10, true);
             t.Alignment = Qt::AlignRight | Qt::AlignTop;
             auto& s = b.AddCalcText({128, y + 6, 62, 4}, [&f](const report::PrintContext&) { return f.ppLabel278->Text; });
             s.Font = fonte(7, true);
@@ -228,7 +228,7 @@ static std::unique_ptr<report::Report> montaCartaFrete(TF_eDoc_Nativo& f)
 
         // The copy's notice.
         report::Memo& aviso = b.AddMemo({128, y + 21, 62, 14}, QString());
-        aviso.Font = fonte(6, true);
+        aviso.Font = fonte(5.5, true);
         aviso.Alignment = Qt::AlignHCenter | Qt::AlignTop;
         aviso.Stretch = false;
         (via == 0 ? f.ppMemo1 : via == 1 ? f.ppMemo2 : f.ppMemo3) = &aviso;

@@ -63,6 +63,8 @@ void TF_eDoc_Nativo::criarControlesFormaEmissao()
             e->takeRow(v);
             v->setWordWrap(true);
         }
+        // A status message may take two lines: its row keeps room for them.
+        for (ui::Label* v : {lblSefaz, lblScan}) v->setMinimumHeight(2 * v->fontMetrics().lineSpacing() + 2);
         // The row of the selector and its button.
         QLayout* modo = nullptr;
         for (int linha = 0; linha < e->rowCount() && !modo; ++linha) {

@@ -61,6 +61,8 @@ TF_Preview::TF_Preview(QObject* owner) : Form(owner, QStringLiteral("F_Preview")
                                QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
                                QStringLiteral("150%")});
     VelmarComboBox1->setToolTip(QStringLiteral("Zoom"));
+    // Room for the longest choice with the arrow, whatever the style's own hint.
+    VelmarComboBox1->setMinimumWidth(VelmarComboBox1->fontMetrics().horizontalAdvance(QStringLiteral("Largura da Página")) + 48);
     VelmarComboBox1->OnChange = [this](QObject* s) { VelmarComboBox1Change(s); };
     ToolBar1->Add(VelmarComboBox1);
 

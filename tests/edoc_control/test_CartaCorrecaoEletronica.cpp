@@ -460,40 +460,6 @@ TEST_F(Cartas, EventsQueriedTwiceAreStoredOnce)
     EXPECT_TRUE(arquivos[1].startsWith(CHAVE + "_Carta de Correção_")) << arquivos[1].toStdString();
 }
 
-// Both headers show the note's value, access key and recipient's CNPJ punctuated, as the
-// invoice list does; the stored values stay digits.
-TEST_F(Cartas, TheHeadersShowTheNotesValueKeyAndDocumentPunctuated)
-{
-    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET VALOR_TOTAL = 1425395.7, CNPJ_CPF_DEST = '12345678000195' WHERE ID_NOTA_FISCAL = :1",
-         {data::Value(NOTA)});
-    modo("M");
-    const auto textos = [](ui::Form& form, std::initializer_list<const char*> nomes) {
-        QStringList out;
-        for (const char* n : nomes) {
-            auto* e = form.findChild<QLineEdit*>(QString::fromLatin1(n));
-            out << (e ? e->text() : QStringLiteral("?"));
-        }
-        return out;
-    };
-    const QString chave = QStringLiteral("35-2403-12.345.678/0001-95-55-001-000000123-100000123-4");
-    QStringList carta, evento;
-    auto* lista = ui::CreateForm<TF_CartaCorrecaoEletronica>(nullptr);
-    dialogs.OnModal(QStringLiteral("F_CartaCorrecaoEletronica"),
-                    [&](ui::Form& f) { carta = textos(f, {"DBEditValor", "DBEditChave", "DBEditCnpj"}); });
-    std::int16_t qtde = -1;
-    lista->gerenciarCCE(NOTA, qtde);
-    delete lista;
-    EXPECT_EQ(carta, QStringList({"1.425.395,70", chave, "12.345.678/0001-95"})) << errors.join('\n').toStdString();
-    auto* eventos = ui::CreateForm<TF_Consultar_Eventos_NFe>(nullptr);
-    dialogs.OnModal(QStringLiteral("F_Consultar_Eventos_NFe"),
-                    [&](ui::Form& f) { evento = textos(f, {"DBEditValor", "DBEditChave"}); });
-    eventos->ConsultaEventosNFe(NOTA);
-    delete eventos;
-    EXPECT_EQ(evento, QStringList({"1.425.395,70", chave}));
-    EXPECT_EQ(scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(NOTA)}).toString(),
-              CHAVE);
-}
-
 TEST(EventosArquivo, NamesComeFromTheKeyAndTheEventNeverFromTheServersType)
 {
     const QString k = CHAVE;

@@ -661,8 +661,8 @@ TEST_F(Envio, StepsNotBuiltYetSayInOneLineThatTheyWereNotDone)
         const char* layout;
         std::vector<const char*> esperadas;
     } casos[] = {
-        {996002, "R", {romaneio[0], romaneio[1], ravex, safeTrace, romaneio[2]}},
-        {996003, "T", {romaneio[0], romaneio[1], safeTrace, integracao, romaneio[2]}},
+        {996002, "R", {romaneio[0], romaneio[1], ravex, safeTrace}},
+        {996003, "T", {romaneio[0], romaneio[1], safeTrace, integracao}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.layout);

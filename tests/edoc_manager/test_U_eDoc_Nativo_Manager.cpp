@@ -487,6 +487,11 @@ TEST_F(ManagerClient, TheServerRefusesAnotherLoginAndKnowsEveryRoute)
         SCOPED_TRACE(rota.toStdString());
         const QString caminho = QString::fromLatin1(rota.mid(rota.indexOf(' ') + 1));
         const QString r = rota.startsWith("GET") ? form->getManager(caminho) : form->postManager(caminho, "a=1");
+        // The CT-e voiding checks its fields as the real server does: a known route all the same.
+        if (rota.endsWith("/cte/inutiliza")) {
+            EXPECT_TRUE(r.contains(QStringLiteral("nao informado"))) << r.toStdString();
+            continue;
+        }
         EXPECT_FALSE(form->validaExceptionSemRetornarExcecao(r)) << r.toStdString();
     }
     exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_SENHA = 'outra' WHERE CODIGO_EMPRESA = 1");

@@ -420,7 +420,7 @@ TEST_F(EmailTransportadora, TwelveNotesGiveTwoMessagesPerAddressWithTheSelectedN
         const Notificacao& n = f[std::size_t(i)];
         EXPECT_EQ(n.destino, destinos[i % 2]);
         EXPECT_EQ(n.assunto, "Romaneio 9 - " + empresa);
-        EXPECT_TRUE(n.mensagem.startsWith("Prezados TRANSPORTADORA PANTANAL LTDA,\r\n\r\nSeguem as notas do romaneio 9, veículo "
+        EXPECT_TRUE(n.mensagem.startsWith("Prezados TRANSPORTADORA PANTANAL LTDA,\r\n\r\nSeguem as notas do romaneio 509, veículo "
                                           "ABC1D23:\r\n\r\n     Pedido: "))
             << n.mensagem.toStdString();
         EXPECT_TRUE(n.mensagem.endsWith("Atenciosamente,\r\n" + empresa));
@@ -437,8 +437,8 @@ TEST_F(EmailTransportadora, TwelveNotesGiveTwoMessagesPerAddressWithTheSelectedN
     }
     EXPECT_TRUE(f[0].mensagem.contains("     Nota: 10921\r\n     Data: 10/12/2026\r\n"));
     EXPECT_EQ(progresso, "Enviando e-mail para Transportadora ...\n"
-                         "E-mail do Romaneio (9) enviado para Transportadora (9731).\n"
-                         "E-mail do Romaneio (9) enviado para Transportadora (9731).\n"
+                         "E-mail do Romaneio (509) enviado para Transportadora (9731).\n"
+                         "E-mail do Romaneio (509) enviado para Transportadora (9731).\n"
                          "Envio de email para Transportadora finalizado.");
 }
 

@@ -1,5 +1,6 @@
 #include "fakes/safetrace/FakeSafeTrace.h"
 
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 namespace fakes::safetrace {
@@ -21,7 +22,15 @@ Resposta FakeSafeTrace::atende(const Requisicao& r) const
     if (!credenciais || credenciais->first != usuario_ || credenciais->second != senha_)
         return texto(401, "FALHA: usuario ou senha invalidos");
     if (r.metodo != "POST") return texto(405, "FALHA: metodo nao aceito");
-    QXmlStreamReader xml(r.corpo);
+    // The body's charset comes from the Content-Type, as a real XML peer reads it: a document
+    // in windows-1252 without its own encoding declaration is still read as such.
+    const QByteArray tipo = r.cabecalho("Content-Type").toLower();
+    const int cs = tipo.indexOf("charset=");
+    QStringDecoder decodificador(cs >= 0 ? tipo.mid(cs + 8).trimmed().constData() : "UTF-8");
+    if (!decodificador.isValid()) return texto(415, "FALHA: charset nao aceito");
+    const QString corpo = decodificador.decode(r.corpo);
+    if (decodificador.hasError()) return texto(200, "FALHA: estrutura do XML invalida");
+    QXmlStreamReader xml(corpo);
     QString numero;
     int pedidos = 0;
     while (!xml.atEnd()) {
