@@ -47,7 +47,7 @@ TF_Preview::TF_Preview(QObject* owner) : Form(owner, QStringLiteral("F_Preview")
     NumEdit1->SetDecimals(0);
     NumEdit1->SetShowSeparator(true);
     NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
-    NumEdit1->setFixedWidth(70);
+    NumEdit1->setFixedWidth(50);
     NumEdit1->OnEnter = [this](QObject* s) { NumEdit1Enter(s); };
     NumEdit1->OnExit = [this](QObject* s) { NumEdit1Exit(s); };
     NumEdit1->OnKeyDown = [this](QObject* s, int& k, Qt::KeyboardModifiers m) { NumEdit1KeyDown(s, k, m); };
@@ -62,7 +62,7 @@ TF_Preview::TF_Preview(QObject* owner) : Form(owner, QStringLiteral("F_Preview")
                                QStringLiteral("150%")});
     VelmarComboBox1->setToolTip(QStringLiteral("Zoom"));
     // Room for the longest choice with the arrow, whatever the style's own hint.
-    VelmarComboBox1->setMinimumWidth(VelmarComboBox1->fontMetrics().horizontalAdvance(QStringLiteral("Largura da Página")) + 48);
+    VelmarComboBox1->setMinimumWidth(VelmarComboBox1->fontMetrics().horizontalAdvance(QStringLiteral("Largura da Página")) + 36);
     VelmarComboBox1->OnChange = [this](QObject* s) { VelmarComboBox1Change(s); };
     ToolBar1->Add(VelmarComboBox1);
 

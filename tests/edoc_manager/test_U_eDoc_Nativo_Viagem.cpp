@@ -419,7 +419,7 @@ TEST_F(EmailTransportadora, TwelveNotesGiveTwoMessagesPerAddressWithTheSelectedN
         SCOPED_TRACE(i);
         const Notificacao& n = f[std::size_t(i)];
         EXPECT_EQ(n.destino, destinos[i % 2]);
-        EXPECT_EQ(n.assunto, "Romaneio 9 - " + empresa);
+        EXPECT_EQ(n.assunto, "Romaneio 509 - " + empresa);
         EXPECT_TRUE(n.mensagem.startsWith("Prezados TRANSPORTADORA PANTANAL LTDA,\r\n\r\nSeguem as notas do romaneio 509, veículo "
                                           "ABC1D23:\r\n\r\n     Pedido: "))
             << n.mensagem.toStdString();
