@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QDir>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QApplication>
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -101,7 +103,18 @@ void typeInto(QWidget* form, const char* name, const QString& text, bool memo) {
     if (QWidget* edit = child(form, name)) {
         edit->setFocus();
         if (!memo) QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, text);
+        // QTest maps only ASCII to keys; an accented letter is typed as the text a keyboard
+        // layout would deliver with its key press.
+        for (const QChar ch : text) {
+            if (ch.unicode() < 0x80) {
+                QTest::keyClick(edit, ch.toLatin1());
+            } else {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(edit, &press);
+                QApplication::sendEvent(edit, &release);
+            }
+        }
         if (!memo) QTest::keyClick(edit, Qt::Key_Tab);
     }
 }

@@ -46,7 +46,6 @@ bool viagemWalk(Context& c);
 // Before the module is loaded too: a load sent to trip monitoring at PathFind and at ApisulLog, on the demo's fakes.
 bool monitoramentoWalk(Context& c);
 // Before the module is loaded too: company 5's note printed on its pre-printed form; a printed note cancelled.
-// Not run yet: it has not been through a run of the walk (its screens' layout unchecked).
 bool formularioWalk(Context& c);
 
 // With the invoice list shown by the module.
@@ -85,6 +84,8 @@ inline constexpr const char* kSubjects[] = {
     "MDF-e 401 sent, authorised and closed; MDF-e 402 sent, authorised and cancelled; 401's DAMDFE previewed (first page as a PNG)",
     "romaneio 504's NF-e sent from the romaneio tab: its customer's expedition file queued by e-mail; a 27-item delivery receipt printed to a PDF",
     "trip 9701 on the trip tab: CT-e 712's freight letter printed to a PDF and reprinted as a \"Sem Valor\" draft; romaneio 509's twelve notes e-mailed to their carrier in two messages",
+    "load 9302 sent to trip monitoring at the demo PathFind service and load 9303 at the demo ApisulLog service; the monitoring form",
+    "company 5 (no NF-e): note 501 printed on its category's pre-printed form to a PDF and marked printed; printed note 500 cancelled whole (\"Integral\")",
     "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",
     "the one-invoice report printed to a PDF and its text checked",
     "the e-document manager on an invoice's NF-e: a progress line, a refused send",

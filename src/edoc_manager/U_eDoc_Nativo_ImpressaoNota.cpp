@@ -6,6 +6,8 @@
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 
+#include <algorithm>
+
 #include "edoc_control/U_eDocNFeCancelamento.h"
 #include "edoc_control/U_eDocValidaNumeroNota.h"
 #include "framework/U_NORVA.h"
@@ -260,7 +262,8 @@ void TF_eDoc_Nativo::cancelarImpressao(int pImprime)
             confirmou = confirmouCancelamento;
         }
         if (confirmou && TabSheetNFe->isVisible()) {
-            GroupCancelamento->setMaximumHeight(50);
+            // Fifty pixels were the original font's two rows; ours need the group's own height.
+            GroupCancelamento->setMaximumHeight(std::max(50, GroupCancelamento->sizeHint().height()));
             GroupCancelamento->show();
         }
     } catch (const data::Abort&) {
