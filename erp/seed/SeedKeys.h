@@ -35,12 +35,15 @@ namespace kept_keys {
 // Sales orders of the shipped boxes (SeedCaixas: 9101, 9102, the master's 9201); tests
 // add more in the same band.
 inline const std::vector<GeneratedKeys::Band> kPedido = {{9000, 9999}};
-// Outgoing notes of the romaneio's NF-e (SeedEdocAcoes: 700000 + the note's id).
-inline const std::vector<GeneratedKeys::Band> kNotaSaida = {{700000, 799999}};
+// Outgoing notes: the integrations' loads (SeedIntegracoes: 9301..), and those of the
+// hand-made NF-e, 700000 + the note's id (SeedEdocAcoes, SeedBoletos, SeedViagem...), with
+// the notes' own band moved by 700000.
+inline const std::vector<GeneratedKeys::Band> kNotaSaida = {{9000, 9999}, {700000, 799999}, {1680000, 1699999}};
 // NF-e in contingency (SeedSefaz: 980000..) and the TX2 notes (SeedTx2: 985000.., 995001..).
 inline const std::vector<GeneratedKeys::Band> kNotaFiscal = {{980000, 999999}};
-// The TX2 notes' items (SeedTx2: 9950011..).
-inline const std::vector<GeneratedKeys::Band> kItemNota = {{9950000, 9959999}};
+// The items of the hand-made NF-e: the note's id times 10 (SeedTx2: 9950011..) or times 100
+// (the boleto and expedition notes: 99595201..) plus the item's number.
+inline const std::vector<GeneratedKeys::Band> kItemNota = {{9950000, 9959999}, {98000000, 99999999}};
 // Purchase orders of this year (SeedGado: 90001) and of 2098 (SeedCustos: 98001, 98002).
 inline const std::vector<GeneratedKeys::Band> kOrdemCompra = {{90000, 99999}};
 }  // namespace kept_keys

@@ -154,22 +154,42 @@ TEST(ErpSeed, GeneratedKeysStepOverTheKeptBands)
     }
 }
 
-// The hand-made sales orders lie in their kept band, and the generated ones outside it.
-TEST(ErpSeed, HandMadeOrdersKeepTheirBand)
+// In each table the generated rows share with the hand-made records, the keys outside the
+// kept bands are the generated ones, 1 to n with no gap: a hand-made key outside its band
+// would be taken by a generated row once enough invoices are asked for.
+TEST(ErpSeed, HandMadeKeysLieInTheirKeptBands)
 {
+    struct Case {
+        const char* table;
+        const char* key;
+        const std::vector<erp::GeneratedKeys::Band>& kept;
+    } cases[] = {
+        {"NORVA_VEN.PEDIDO", "SEQUENCIAL_PEDIDO", erp::kept_keys::kPedido},
+        {"NORVA_MAT.NOTA_SAIDA", "SEQUENCIAL_NOTA_SAIDA", erp::kept_keys::kNotaSaida},
+        {"NORVA_NFE.NOTA_FISCAL", "ID_NOTA_FISCAL", erp::kept_keys::kNotaFiscal},
+        {"NORVA_NFE.ITEM_NOTA", "ID_ITEM_NOTA", erp::kept_keys::kItemNota},
+        {"NORVA_MAT.ORDEM_COMPRA", "NUMERO_ORDEM_COMPRA", erp::kept_keys::kOrdemCompra},
+    };
     auto conn = seeded(1);
-    const auto orders = query(*conn, "SELECT SEQUENCIAL_PEDIDO, NUMERO_PEDIDO FROM NORVA_VEN.PEDIDO");
-    int handMade = 0, generated = 0;
-    for (const Row& o : orders) {
-        const double key = num(o, "SEQUENCIAL_PEDIDO");
-        bool inBand = false;
-        for (const auto& [from, to] : erp::kept_keys::kPedido) inBand = inBand || (key >= from && key <= to);
-        const bool isGenerated = num(o, "NUMERO_PEDIDO") == 80000 + key;
-        EXPECT_NE(inBand, isGenerated) << key;
-        (isGenerated ? generated : handMade)++;
+    for (const Case& c : cases) {
+        const auto rows = query(*conn, std::string("SELECT DISTINCT ") + c.key + " K FROM " + c.table + " ORDER BY 1");
+        std::vector<int> outside;
+        int inBands = 0;
+        for (const Row& r : rows) {
+            const int key = int(num(r, "K"));
+            bool inBand = false;
+            for (const auto& [from, to] : c.kept) inBand = inBand || (key >= from && key <= to);
+            if (inBand) ++inBands;
+            else outside.push_back(key);
+        }
+        // Ordered: the n-th key outside the bands is n unless a stray key came before it.
+        std::string strays;
+        for (std::size_t i = 0; i < outside.size(); ++i)
+            if (outside[i] != int(i) + 1) strays += " " + std::to_string(outside[i]);
+        EXPECT_EQ(strays, "") << c.table << " holds keys outside its kept bands beyond the generated ones";
+        EXPECT_FALSE(outside.empty()) << c.table;
+        EXPECT_GT(inBands, 0) << c.table;
     }
-    EXPECT_GT(generated, 0);
-    EXPECT_GT(handMade, 0);
 }
 
 // The e-document company gets a certificate made at seed time: its file opens with the

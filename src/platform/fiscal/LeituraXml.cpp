@@ -77,7 +77,14 @@ TXmlLido LeXmlSeguro(const QByteArray& bytes, const char* codificacao)
     c.p->sax->entityDecl = nullptr;
     // No network, no DTD loading, no entity substitution, the parser's default size limits.
     const int opcoes = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDocPtr doc = xmlCtxtReadMemory(c.p, bytes.constData(), static_cast<int>(bytes.size()), nullptr, codificacao, opcoes);
+    // Within its last 250 bytes the parser asks its memory input for more before every token,
+    // and a short reply is all last bytes: blanks after the root element (which XML allows
+    // and the tree does not keep) spare it that. Only a text in a single-byte-compatible
+    // encoding gets them; a long one is read as it is.
+    constexpr qsizetype kCurto = 16 * 1024, kFolga = 256;
+    const bool umByte = (bytes.size() > 1 && bytes[0] == '<' && bytes[1] != '\0') || bytes.startsWith("\xEF\xBB\xBF<");
+    const QByteArray texto = umByte && bytes.size() < kCurto ? bytes + QByteArray(kFolga, ' ') : bytes;
+    xmlDocPtr doc = xmlCtxtReadMemory(c.p, texto.constData(), static_cast<int>(texto.size()), nullptr, codificacao, opcoes);
     if (temDtd) {
         if (doc) xmlFreeDoc(doc);
         r.recusa_ = RecusaXml::Dtd;
