@@ -1,7 +1,8 @@
 // The document-server manager: company 3 sends its documents through the document-manager
 // server (a fake on loopback, started here with a login of its own). The factory gives the
 // server form for romaneio 601, which logs into the server; the note in typing is sent through
-// the server and authorised, and the note left in processing is resolved on the server.
+// the server and authorised, the note left in processing is resolved on the server, and the
+// sent note is then cancelled through the server.
 // Like the romaneio walk, the host opens the manager itself before it loads the module.
 
 #include "walk/Walks.h"
@@ -86,7 +87,8 @@ bool managerWalk(Context& c) {
     }
     // Each run starts again from a note in typing and a note in processing.
     erp::exec(conn, "UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = CASE WHEN ID_NOTA_FISCAL = :1 THEN 'D' ELSE 'P' END, "
-                    "FORMA_EMISSAO = 1, NUMERO_PROTOCOLO = NULL, DATA_AUTORIZACAO = NULL, ARQUIVO_NFE = NULL "
+                    "FORMA_EMISSAO = 1, NUMERO_PROTOCOLO = NULL, DATA_AUTORIZACAO = NULL, ARQUIVO_NFE = NULL, "
+                    "NUMERO_PROTOCOLO_CANCELAMENTO = NULL, XML_CANCELAMENTO = NULL, DATA_CANCELAMENTO = NULL "
                     "WHERE SEQUENCIAL_ROMANEIO = :2",
               {Value(erp::kManagerNotaDigitacao), Value(erp::kManagerRomaneio)});
     // The company issues its NF-e (through the server): the manager shows its operations.
@@ -168,6 +170,33 @@ bool managerWalk(Context& c) {
                resolvido->contains(QStringLiteral("Código")) || resolvido->contains(QStringLiteral("Problemas"));
     });
     c.shot("manager-server-resolve");
+    walk.then("tick the sent note and press \"Cancela\", confirming", [manager, &walk] {
+        if (!marca(manager, erp::kManagerNotaDigitacao)) return false;
+        walk.yesToNext();
+        later([manager] { manager->btnCancela->Click(); });
+        return true;
+    });
+    walk.then("the cancellation dialog asks for the justification", [] {
+        QWidget* d = window("F_eDocCancelamento");
+        if (!d) return false;
+        typeInto(d, "MemoJustificativaCancelamento", QStringLiteral("Pedido do cliente cancelado."), true);
+        return true;
+    });
+    c.shot("manager-server-cancel-justification");
+    walk.then("confirm the justification (OK)", [] {
+        QWidget* d = window("F_eDocCancelamento");
+        if (!d) return false;
+        later([d] { click(d, "B_Sair"); });
+        return true;
+    });
+    auto cancelado = std::make_shared<QString>();
+    walk.then("the progress box shows the cancellation registered by the server", [manager, cancelado] {
+        if (window("F_eDocCancelamento")) return false;
+        *cancelado = progresso(manager);
+        return cancelado->contains(QStringLiteral("Evento registrado e vinculado a NF-e")) ||
+               cancelado->contains(QStringLiteral("Ocorreu")) || cancelado->contains(QStringLiteral("Rejeicao"));
+    });
+    c.shot("manager-server-cancel");
     walk.then("close the manager (Esc)", [] {
         later([] {
             if (QWidget* m = window("F_eDoc")) press(m, Qt::Key_Escape);
@@ -177,20 +206,21 @@ bool managerWalk(Context& c) {
     walk.then("the manager closes", [] { return window("F_eDoc") == nullptr; });
     if (!walk.run(60000)) return false;
 
-    int resolves = 0, envios = 0;
+    int resolves = 0, envios = 0, cancelamentos = 0;
     for (const auto& r : servidor->requisicoes()) {
         resolves += r.caminho.endsWith("/nfe/resolve");
         envios += r.caminho.endsWith("/nfe/envia");
+        cancelamentos += r.caminho.endsWith("/nfe/cancela");
     }
-    if (situacao(conn, erp::kManagerNotaDigitacao) != "A" || situacao(conn, erp::kManagerNotaProcessamento) != "A" ||
-        envios != 1 || resolves != 1) {
-        std::fprintf(stderr, "Romaneio 601 through the server: notes %s and %s, %d sends, %d resolves.\n%s\n%s\n",
+    if (situacao(conn, erp::kManagerNotaDigitacao) != "C" || situacao(conn, erp::kManagerNotaProcessamento) != "A" ||
+        envios != 1 || resolves != 1 || cancelamentos != 1) {
+        std::fprintf(stderr, "Romaneio 601 through the server: notes %s and %s, %d sends, %d resolves, %d cancellations.\n%s\n%s\n%s\n",
                      qPrintable(situacao(conn, erp::kManagerNotaDigitacao)),
-                     qPrintable(situacao(conn, erp::kManagerNotaProcessamento)), envios, resolves, qPrintable(*enviado),
-                     qPrintable(*resolvido));
+                     qPrintable(situacao(conn, erp::kManagerNotaProcessamento)), envios, resolves, cancelamentos,
+                     qPrintable(*enviado), qPrintable(*resolvido), qPrintable(*cancelado));
         return false;
     }
-    std::printf("Romaneio 601 through the document server: note %d sent and authorised, note %d resolved (%d lot)\n",
+    std::printf("Romaneio 601 through the document server: note %d sent, authorised and cancelled, note %d resolved (%d lot)\n",
                 erp::kManagerNotaDigitacao - 985000, erp::kManagerNotaProcessamento - 985000, envios);
     return true;
 }

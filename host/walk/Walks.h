@@ -33,7 +33,6 @@ bool pdvWalk(Context& c);
 // Before the module is loaded too: that point of sale's coupon 302 issued as a CF-e through its station's SAT and cancelled.
 bool satWalk(Context& c);
 // Before the module is loaded too: company 3's romaneio through the document-manager server (a fake).
-// Not run yet: its send does not reach the authorised reply (the romaneio entry's login).
 bool managerWalk(Context& c);
 // Before the module is loaded too: the road CT-e sent from the CT-e tab, authorised, its DACTE previewed.
 bool cteWalk(Context& c);
@@ -86,6 +85,7 @@ inline constexpr const char* kSubjects[] = {
     "trip 9701 on the trip tab: CT-e 712's freight letter printed to a PDF and reprinted as a \"Sem Valor\" draft; romaneio 509's twelve notes e-mailed to their carrier in two messages",
     "load 9302 sent to trip monitoring at the demo PathFind service and load 9303 at the demo ApisulLog service; the monitoring form",
     "company 5 (no NF-e): note 501 printed on its category's pre-printed form to a PDF and marked printed; printed note 500 cancelled whole (\"Integral\")",
+    "romaneio 601 of company 3 through the demo's document server: a note sent and authorised, a note in processing resolved, the sent note cancelled",
     "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",
     "the one-invoice report printed to a PDF and its text checked",
     "the e-document manager on an invoice's NF-e: a progress line, a refused send",

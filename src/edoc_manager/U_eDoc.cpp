@@ -71,7 +71,9 @@ public:
     {
         if (aba == f_.TabSheetViagem)
             f_.setarParametrosEDoc(primeiro(f_.Q_Viagem, "CNPJ"));
-        else if (aba == f_.TabSheetRomaneio)
+        // The romaneio entry shows its tab before any list is open, with no company to log in
+        // for; it logs in itself once its list is.
+        else if (aba == f_.TabSheetRomaneio && f_.obterDatasetAtivo())
             f_.setarParametrosEDoc(QVariant());
         else if (aba == f_.TabSheetMDFe)
             f_.setarParametrosEDoc(primeiro(f_.Q_MDFe, "EMITENTE_CNPJ"));
@@ -225,7 +227,7 @@ void TF_eDoc::btnCancelaClick(QObject*)
 {
     validaDataFaturamento();
     if (FSemControle) recusaSemControle(QStringLiteral("Não poder ser efetuado o Evento de Cancelamento"));
-    indisponivel(QStringLiteral("Cancela pelo Manager e-Doc"));
+    cancelarFacade();
 }
 
 // ---- the session ----

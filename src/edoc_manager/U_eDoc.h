@@ -83,6 +83,26 @@ public:
     // The printer of the TX2: the user's, unless the combo shows the server's default.
     QString impressoraTx2() override;
 
+    // ---- cancellation through the server (U_eDoc_Cancelamento.cpp) ----
+    // "Cancela" on the note tabs: the selection check, the confirmation, the dialog and each
+    // ticked note; the buttons are on again however it ends.
+    void cancelarFacade();
+    // One authorised note: marked 'P', booked in the run's transaction, cancelled at the
+    // server; committed and marked C when the server's consultation then reports it cancelled,
+    // otherwise rolled back and authorised again.
+    void cancelarNFe(double id_nota_fiscal) override;
+    // The reply's message (what follows its first two fields) kept; the result is the note as
+    // the server reports it afterwards.
+    U_NORVA::TRetornoManager validaRetornoCancelamento(const QString& retorno, double id_nota, const QString& chave_acesso);
+    using TF_eDoc_Gerenciador::setarSituacaoNFeCancelada;
+    // The note marked cancelled with the cancellation XML the server keeps.
+    void setarSituacaoNFeCancelada(double id_nota_fiscal, const QString& chave_acesso,
+                                   const QString& numero_protocolo_cancelamento, const QString& data_cancelamento);
+    // Empty when the server has none or the request fails.
+    void retornaXmlCancelamentoNFe(const QString& chave_acesso, QString& xml);
+    // The message of the server's last cancellation reply of the run.
+    QString mensagemCancelamentoNFe;
+
     // ---- the user's printing preference ----
     void carregarPreferenciasUsuario();
     void carregarImpressorasEdoc(const QString& lista, const QString& impressora);
@@ -99,6 +119,8 @@ private:
     // The NF-e modes of the server's list, the company's contingency reasons.
     void modosNFe();
     TAbaRetorno abaRetorno() const;
+    // A form field of a request: its name and its value encoded once, as the server reads it.
+    static QByteArray campoFormulario(const char* nome, const QString& valor);
     QString postarLote(const QStringList& lote);
     QString consultarLote(double lote);
     // One line of a lot's reply read, applied and shown.

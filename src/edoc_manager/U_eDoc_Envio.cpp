@@ -45,13 +45,12 @@ template <class F> void comoErroSimples(F&& f)
 
 QString codifica(const QString& v) { return QString::fromLatin1(platform::net::percentEncode(v)); }
 
-QByteArray campoFormulario(const char* nome, const QString& valor)
+}  // namespace
+
+QByteArray TF_eDoc::campoFormulario(const char* nome, const QString& valor)
 {
-    // The value goes encoded once, as the server reads it.
     return QByteArray(nome) + '=' + platform::net::percentEncode(valor);
 }
-
-}  // namespace
 
 // ---- the replies ----
 
@@ -265,8 +264,7 @@ void TF_eDoc::aplicarSituacaoNFe(const TRetornoManager& r, bool permiteReenvio)
     } else if (s == QLatin1String("G")) {
         denegarNFe(id);
     } else if (s == QLatin1String("C")) {
-        // The cancellation's writes come with the cancellation through the server.
-        indisponivel(QStringLiteral("NFe ") + r.numero_documento + QStringLiteral(" cancelada no Manager e-Doc: registro do cancelamento"));
+        setarSituacaoNFeCancelada(id, r.chaveAcesso, r.protocoloCancelamento, r.dataCancelamento);
     } else if (s == QLatin1String("P")) {
         setarNFeEmProcessamento(id);
         validarRegraTransportadora(id);

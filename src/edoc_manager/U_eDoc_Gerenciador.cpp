@@ -790,6 +790,11 @@ void TF_eDoc_Gerenciador::indisponivel(const QString& acao)
     exibirLog(acao + QStringLiteral(": ação ainda não disponível neste módulo."), ui::clRed);
 }
 
+void TF_eDoc_Gerenciador::etapaNaoDisponivel(const QString& etapa)
+{
+    exibirLog(etapa + QStringLiteral(": etapa ainda não disponível neste módulo, não executada."), ui::clBlack);
+}
+
 void TF_eDoc_Gerenciador::marcados(data::Query& q, const char* campo)
 {
     if (!q.Active()) return;

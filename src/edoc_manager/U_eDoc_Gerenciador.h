@@ -8,6 +8,7 @@
 
 #include "edoc_control/ClienteManager.h"
 #include "edoc_control/U_ControleTipoDocumento.h"
+#include "edoc_control/U_eDocNFeCancelamento.h"
 #include "edoc_manager/U_eDoc_Situacao.h"
 #include "edoc_manager/U_eDoc_Transporte.h"
 #include "framework/C_Form5.h"
@@ -190,6 +191,52 @@ public:
     // The e-mail lines of a note's document text.
     static void adicionarEmailTx2NFe(double id_nota, QStringList& tx2);
     static void adicionarEmailTx2NFSe(double id_nota, QStringList& tx2);
+
+    // ---- the checks of the ticked documents (U_eDoc_Gerenciador_Selecao.cpp) ----
+    // Each check warns and abandons the action (data::Abort) when it refuses the selection.
+    void verificaSelecaoExportaXml(data::DataSet& query);
+    void verificaSelecaoReenviarEmail(data::DataSet& query, bool pEnviandoAposAutorizacao);
+    void verificaSelecaoCancelamento(data::DataSet& query);
+    void verificaSelecaoObservacoes(data::DataSet& query);
+    void verificaSelecaoAutorizada(data::DataSet& query);
+    void verificaSelecaoFaturamento(data::DataSet& query);
+    // The NF-e's sales order has a return occurrence.
+    static bool VerificaBO(double id_nota_fiscal);
+
+    // ---- the database side of an NF-e cancellation (U_eDoc_Gerenciador_Cancelamento.cpp) ----
+    // The dialog's answers, by its callback or by a manager's call.
+    void dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime, int id_recepcao_produto,
+                           int sequencial_pedido_destino, bool cancelamento_nota);
+    void abrirCancelamento(double id_nota_fiscal);
+    // A note the cancellation left in processing is authorised again.
+    void restaurarAutorizada(double id);
+    // The invoice packages' cancellation of the note, in the caller's transaction.
+    void registrarCancelamentoNFe(int id_nota_fiscal, const QDateTime& data_cancelamento);
+    // The note marked C with its protocol, date and XML in replication mode (booked once:
+    // the cancellation that booked it already sets idCancelamentoRegistrado).
+    void setarSituacaoNFeCancelada(const QString& protocoloCancelamento, const QString& dataCancelamento,
+                                   const QString& xmlCancelamento, double id_nota_fiscal);
+    // The dialog (already made by the caller), then each ticked note: through the form's own
+    // cancellation when the company issues NF-e, else only its booking (a printed note).
+    void gerenciaCancelamento(data::Query& query);
+    // One authorised note cancelled by the form's transport.
+    virtual void cancelarNFe(double id_nota_fiscal) = 0;
+    // A company without NF-e: the note printed ("A") booked as cancelled, nothing sent.
+    void cancelarNotaImpressa(double id_nota_fiscal);
+    // The error box of a failed NF-e cancellation (by whether the company issues NF-e); the
+    // message is raised again.
+    [[noreturn]] void falhaCancelamentoNFe(const QString& texto);
+    // A step of an action whose work is not in the module yet: its one line says it was not
+    // done, so that nobody takes it for done.
+    void etapaNaoDisponivel(const QString& etapa);
+    QString justificativaCancelamento, motivoCancelamento, tipoNotaCancelamento;
+    int reimprimeCancelamento = 0, recepcaoFisicaCancelamento = 0, pedidoDestinoCancelamento = 0;
+    bool confirmouCancelamento = false;
+    data::Query& Q_cancelamento = Own<data::Query>(QStringLiteral("Q_cancelamento"));
+    // The cancellation dialog of the running cancellation, if any.
+    edoc_control::TF_eDocCancelamentoBase* dialogoCancelamento = nullptr;
+    // The note whose booking the running cancellation made already.
+    double idCancelamentoRegistrado = 0;
 
     // Queries
     data::Query& Q_NFe = Own<data::Query>(QStringLiteral("Q_NFe"));

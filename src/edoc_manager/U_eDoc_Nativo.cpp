@@ -146,11 +146,6 @@ void TF_eDoc_Nativo::cmbImpressorasCloseUp(QObject*)
 
 // ---- private ----
 
-void TF_eDoc_Nativo::etapaNaoDisponivel(const QString& etapa)
-{
-    exibirLog(etapa + QStringLiteral(": etapa ainda não disponível neste módulo, não executada."), ui::clBlack);
-}
-
 bool TF_eDoc_Nativo::integraMonitoramentoViagem()
 {
     data::Query* ativo = obterDatasetAtivo();

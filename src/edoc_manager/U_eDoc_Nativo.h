@@ -218,14 +218,7 @@ public:
     bool existeFechamentoCaixa(double id_cupom);
     // ---- end of coupons of a point of sale ----
 
-    // Selection checks and batch actions of the toolbar (U_eDoc_Nativo_Acoes.cpp)
-    // Each check warns and abandons the action (data::Abort) when it refuses the selection.
-    void verificaSelecaoExportaXml(data::DataSet& query);
-    void verificaSelecaoReenviarEmail(data::DataSet& query, bool pEnviandoAposAutorizacao);
-    void verificaSelecaoCancelamento(data::DataSet& query);
-    void verificaSelecaoObservacoes(data::DataSet& query);
-    void verificaSelecaoAutorizada(data::DataSet& query);
-    void verificaSelecaoFaturamento(data::DataSet& query);
+    // Batch actions of the toolbar (U_eDoc_Nativo_Acoes.cpp); the selection checks are the core's.
     // "Envia" ("E") and "Resolve" ("R") up to the sending and resolving themselves.
     void enviaOuResolve(const QString& operacao);
     void exportarXmlFacade();
@@ -241,11 +234,6 @@ public:
     void btnReenviaClick(QObject* Sender);
     void btnExportaClick(QObject* Sender);
     void BtnCertificadosClick(QObject* Sender);
-    // The NF-e's sales order has a return occurrence.
-    static bool VerificaBO(double id_nota_fiscal);
-    QString justificativaCancelamento, motivoCancelamento, tipoNotaCancelamento;
-    int reimprimeCancelamento = 0, recepcaoFisicaCancelamento = 0, pedidoDestinoCancelamento = 0;
-    bool confirmouCancelamento = false;
 
     // ---- NF-e situations (U_eDoc_Nativo_Situacao.cpp) and emission modes, service status and
     // the EPEC watch (U_eDoc_Nativo_FormaEmissao.cpp) ----
@@ -393,23 +381,15 @@ public:
     // ---- resolve, cancellation and XML export of sent NF-e (U_eDoc_Nativo_Cancelamento.cpp) ----
     // The dialog's answers, by its callback or by a manager's call.
     void InformacoesDoCancelamento(edoc_control::TF_eDocNFeCancelamento& dialogo);
-    void dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime, int id_recepcao_produto,
-                           int sequencial_pedido_destino, bool cancelamento_nota);
     // The dialog, then each selected note cancelled (the "Cancela" button after its checks).
     void cancelarNFeSelecionadas();
-    void gerenciaCancelamento(data::Query& query);
-    void abrirCancelamento(double id_nota_fiscal);
     // One authorised note: booked, its event sent, marked C once registered; a refusal or a
     // failure leaves it authorised and the booking rolled back (a failure is raised).
-    void cancelarNFe(double id_nota_fiscal);
-    void restaurarAutorizada(double id);
-    void registrarCancelamentoNFe(int id_nota_fiscal, const QDateTime& data_cancelamento);
+    void cancelarNFe(double id_nota_fiscal) override;
     // The point-of-sale coupon of a consumer note marked cancelled (its receipts to be passed
     // on again when store credit is an active payment form); it commits nothing.
     void registrarCancelamentoCupom(const QString& dataCancelamento, const QString& motivo, const QString& usuario,
                                     double id_cupom, const QString& banco = QStringLiteral("Data_Base"));
-    void setarSituacaoNFeCancelada(const QString& protocoloCancelamento, const QString& dataCancelamento,
-                                   const QString& xmlCancelamento, double id_nota_fiscal);
     // One raw protocol or query reply into the note's reply.
     void converterRetornoNFe(const edoc_control::TRetornoManager& protocolo, edoc_control::TRetornoManager& retorno, double id);
     void consultarNFe(const QString& chave, edoc_control::TRetornoManager& retorno, double id);
@@ -433,10 +413,6 @@ public:
     void exportarXmlSelecionadas();
     void gerenciaExportacao(data::Query& query, const QString& caminho);
     void exportarXmlNFe(const QString& chave, const QString& pasta, double id);
-    data::Query& Q_cancelamento = Own<data::Query>(QStringLiteral("Q_cancelamento"));
-    edoc_control::TF_eDocNFeCancelamento* dialogoCancelamento = nullptr;
-    // The note whose booking the running cancellation made already.
-    double idCancelamentoRegistrado = 0;
     // The NFS-e XML export's number range and city (settings "numeroExportacaoNFSe" and
     // "cidadeNFSeMunicipal"); the range is the company's NFSE_NUMERO_EXPORTACAO of the
     // e-document parameters, read by each export.
@@ -531,9 +507,6 @@ public:
     // ---- end of the delivery receipts ----
 
 private:
-    // A step of a send, resolve or cancellation whose work is not in the module yet: its one
-    // line says it was not done, so that nobody takes it for done.
-    void etapaNaoDisponivel(const QString& etapa);
     // The company of the managed documents hands its romaneios to a trip-monitoring layout.
     bool integraMonitoramentoViagem();
     void ambiente(const fiscal::TspdComponente& c);
@@ -747,7 +720,6 @@ public:
     // 0: the note cancelled whole ("Integral"); 1: only its printed form ("Formulário").
     void cancelarImpressao(int pImprime);
     void habilitaControlesImpressao(bool habilitar, int habilitarCasoException);
-    void cancelarNotaImpressa(double id_nota_fiscal);
     data::Query& Q_NotaFiscal = Own<data::Query>(QStringLiteral("Q_NotaFiscal"));
     data::Query& Q_ItemNota = Own<data::Query>(QStringLiteral("Q_ItemNota"));
     data::Query& ppQ_Reports = Own<data::Query>(QStringLiteral("ppQ_Reports"));

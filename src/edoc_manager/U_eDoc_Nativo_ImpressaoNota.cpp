@@ -30,12 +30,6 @@ namespace {
 
 QString campo(data::DataSet& q, const char* nome) { return q.FieldByName(QString::fromLatin1(nome)).AsString(); }
 
-bool paisComAviso()
-{
-    const QVariant pais = U_NORVA::RetornaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"));
-    return !pais.isNull() && pais.toDouble() == 5860;
-}
-
 // The text layout's pages on the printer the user chose: into the PDF file when the print
 // dialog was told to print to a file, else as the printer's own bytes to its queue.
 bool imprimeTexto(const report::TextPrinter& tp, const QString& impressora, const QString& programa, QWidget* parent)
@@ -272,38 +266,6 @@ void TF_eDoc_Nativo::cancelarImpressao(int pImprime)
         remarcarSelecionados(*selecionarNFe());
         exibirLog(QString(), ui::clBlack);
         exibirLog(QString::fromUtf8(e.what()), ui::clRed);
-    }
-}
-
-void TF_eDoc_Nativo::cancelarNotaImpressa(double id_nota_fiscal)
-{
-    abrirCancelamento(id_nota_fiscal);
-    if (Q_cancelamento.IsEmpty() || campo(Q_cancelamento, "SITUACAO") != QLatin1String("A")) {
-        ui::MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
-                                      "\"Impressa\"!"),
-                       ui::MsgDlgType::Warning, ui::mbOK);
-        return;
-    }
-    if (!confirmouCancelamento) return;
-    data::Database& db = *Q_cancelamento.database();
-    try {
-        if (!db.InTransaction()) db.StartTransaction();
-        registrarCancelamentoNFe(int(id_nota_fiscal), Q_cancelamento.FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE")).AsDateTime());
-        db.Commit();
-        exibirLog(QStringLiteral("Nota: ") + campo(Q_cancelamento, "NUMERO_DOCUMENTO") +
-                      (reimprimeCancelamento == 1 ? QStringLiteral(" : formulário cancelado") : QStringLiteral(" : cancelada")),
-                  ui::clGreen);
-    } catch (const data::Abort&) {
-        if (db.InTransaction()) db.Rollback();
-        throw;
-    } catch (const std::exception& e) {
-        const QString texto = QString::fromUtf8(e.what());
-        if (!paisComAviso())
-            ui::MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da Nota.\rVerifique a mensagem destacada em "
-                                          "vermelho no campo \"\"Progresso\"\" !"),
-                           ui::MsgDlgType::Error, ui::mbOK);
-        if (db.InTransaction()) db.Rollback();
-        throw data::DataError(texto);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "edoc_manager/U_eDoc.h"
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "fakes/manager/FakeManagerServer.h"
+#include "erp/packages/pkg_rpl.h"
+#include "erp/seed/SeedManager.h"
 #include "erp/seed/SeedTx2.h"
 
 #include <QApplication>
@@ -496,4 +498,128 @@ TEST_F(ServidorForm, APendingEpecNoteIsDiscardedAndSentOnceMoreAlone)
     EXPECT_TRUE(arquivos[1].endsWith("SALVAR\r\nignorarmodo=true")) << arquivos[1].right(40).toStdString();
     EXPECT_EQ(coluna(996001, "SITUACAO"), "P");
     EXPECT_EQ(coluna(996001, "FORMA_EMISSAO"), "4");
+}
+
+TEST_F(ServidorForm, TheRomaneioEntryLogsInOnceItsListIsOpenAndSendsItsNoteThroughTheServer)
+{
+    // Company 3's seeded romaneio, with a server of its own login.
+    QString cnpj3 = scalar("SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 3").toString();
+    cnpj3.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    const fakes::manager::Login login3{cnpj3, QStringLiteral("DEMO"), QStringLiteral("norva"), senha};
+    FakeManagerServer servidor3(login3);
+    exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'DEMO', "
+         "EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 3",
+         {data::Value(servidor3.porta()), data::Value(senha)});
+    exec("UPDATE NORVA_VEN.PARAMETROS SET UTILIZA_NFE = 1 WHERE CODIGO_EMPRESA = 3");
+    servidor3.documento(chave(erp::kManagerNotaDigitacao),
+                        linhaServidor(erp::kManagerNotaDigitacao, "100", "Autorizado o uso da NF-e", "AUTORIZADA"));
+    U_NORVA::LimpaClausulaIn(14);
+    U_NORVA::InsereClausulaIn(14, double(erp::kManagerRomaneio));
+    std::shared_ptr<edoc_control::IImplementsEdoc> g = edoc_control::CriarGerenciadorEdoc(0, 3);
+    auto* form = dynamic_cast<TF_eDoc*>(g.get());
+    ASSERT_NE(form, nullptr);
+    bool mostrado = false;
+    dialogs.OnModal("F_eDoc", [&](ui::Form&) {
+        mostrado = true;
+        // Showing the romaneio tab before its list was open asked nothing and showed no box.
+        EXPECT_TRUE(dialogs.Texts().filter("Ocorreu um erro ao configurar").isEmpty()) << dialogs.Texts().join('\n').toStdString();
+        EXPECT_EQ(form->IdHTTP1.Cookie(), fakes::manager::cookieLogin(login3));
+        EXPECT_FALSE(form->FSemControle);
+        data::Query& q = form->Q_Romaneio;
+        for (q.First(); !q.Eof(); q.Next()) {
+            q.Edit();
+            q.FieldByName("SEL").SetAsInteger(q.FieldByName("ID_NOTA_FISCAL").AsInteger() == erp::kManagerNotaDigitacao);
+            q.Post();
+        }
+        ui::run([&] { form->btnEnviaClick(form->btnEnvia); });
+        EXPECT_TRUE(form->RichProgresso->Lines().contains("NFe: 10801 : Autorizado o uso da NF-e"))
+            << form->RichProgresso->Lines().join('\n').toStdString();
+    });
+    g->gerenciarRomaneio();
+    EXPECT_TRUE(mostrado);
+    EXPECT_EQ(coluna(erp::kManagerNotaDigitacao, "SITUACAO"), "A");
+    EXPECT_EQ(coluna(erp::kManagerNotaProcessamento, "SITUACAO"), "P");
+    for (const auto& r : servidor3.requisicoes()) EXPECT_EQ(r.cookie, fakes::manager::cookieLogin(login3)) << r.alvo.toStdString();
+    EXPECT_TRUE(servidor.requisicoes().empty());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(ServidorForm, ACancellationIsCommittedOnlyWhenTheServerReportsTheNoteCancelled)
+{
+    notasEnvio();
+    const QString justificativa = QStringLiteral("Pedido & preço=errado\nrefeito");
+    const struct {
+        const char* caso;
+        std::function<void()> prepara;   // after the note is authorised on both sides
+        const char* situacao;            // the note's afterwards
+        int reservas;                    // the invoice packages' bookings kept
+        bool caixaErro;                  // "Ocorreu um erro durante o cancelamento da NFe."
+        const char* linha;               // a line of the progress box
+        bool confirma = true;            // OK in the dialog (false: "&Sair")
+    } casos[] = {
+        {"cancelled", [] {}, "C", 1, false, "Evento registrado e vinculado a NF-e"},
+        {"refused: the server still has it authorised",
+         [&] { servidor.proxima("POST", "/ManagerAPIWeb/nfe/cancela", Resposta{200, "|573|Rejeicao: Duplicidade de evento"}); },
+         "A", 0, false, "Rejeicao: Duplicidade de evento"},
+        {"an exception reply",
+         [&] { servidor.proxima("POST", "/ManagerAPIWeb/nfe/cancela", Resposta{200, "Exception|EspdManException|Sem conexao com a SEFAZ"}); },
+         "A", 0, true, "Sem conexao com a SEFAZ"},
+        {"the recording fails after the server cancelled",
+         [&] { exec("ALTER TABLE NORVA_NFE.NOTA_FISCAL DROP COLUMN XML_CANCELAMENTO"); }, "P", 1, true, "xml_cancelamento"},
+        {"the dialog left", [] {}, "A", 0, false, nullptr, false},
+    };
+    for (const auto& c : casos) {
+        exec("DELETE FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO");
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'A', NUMERO_PROTOCOLO = '135240000996001', "
+             "NUMERO_PROTOCOLO_CANCELAMENTO = NULL, DATA_CANCELAMENTO = NULL WHERE ID_NOTA_FISCAL = 996001");
+        servidor.limpaRoteiro();
+        servidor.documento(chave(996001), linhaServidor(996001, "100", "Autorizado o uso da NF-e", "AUTORIZADA"));
+        dialogs.Clear();
+        const std::size_t replicacao = erp::chamadasReplicacao(*conn).size();
+        noServidor({996001}, [&](TF_eDoc& f) {
+            c.prepara();
+            dialogs.Answer(ui::mrYes);   // "Deseja realmente Cancelar esta(s) NFe(s)?"
+            dialogs.OnModal("F_eDocCancelamento", [&](ui::Form& d) {
+                auto& dialogo = static_cast<edoc_control::TF_eDocCancelamento&>(d);
+                dialogo.MemoJustificativaCancelamento->setPlainText(justificativa);
+                if (c.confirma) dialogo.B_Sair->Click();
+                else dialogo.btnSairClick(nullptr);
+            });
+            ui::run([&] { f.btnCancelaClick(f.btnCancela); });
+            if (c.linha) {
+                EXPECT_FALSE(f.RichProgresso->Lines().filter(QString::fromUtf8(c.linha)).isEmpty())
+                    << c.caso << "\n" << f.RichProgresso->Lines().join('\n').toStdString();
+                EXPECT_EQ(corDaLinha(*f.RichProgresso, QString::fromUtf8(c.linha)),
+                          ui::toQColor(c.caixaErro ? ui::clRed : ui::clGreen)) << c.caso;
+            }
+            EXPECT_TRUE(f.btnCancela->isEnabled()) << c.caso;
+        });
+        EXPECT_EQ(coluna(996001, "SITUACAO"), c.situacao) << c.caso;
+        EXPECT_EQ(int(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO WHERE ID_NOTA_FISCAL = 996001")),
+                  c.reservas) << c.caso;
+        EXPECT_EQ(!dialogs.Texts().filter("Ocorreu um erro durante o cancelamento da NFe.").isEmpty(), c.caixaErro)
+            << c.caso << dialogs.Texts().join('\n').toStdString();
+        EXPECT_EQ(pedidos("POST", "nfe/cancela"), c.confirma ? 1 : 0) << c.caso;
+        // The replication mode is switched off again on every path that switched it on.
+        const std::vector<std::string> chamadas = erp::chamadasReplicacao(*conn);
+        const std::vector<std::string> novas(chamadas.begin() + std::ptrdiff_t(replicacao), chamadas.end());
+        const bool gravou = std::string(c.situacao) == "C" || std::string(c.situacao) == "P";
+        const std::vector<std::string> esperadas = gravou ? std::vector<std::string>{"enable", "disable"} : std::vector<std::string>{};
+        EXPECT_EQ(novas, esperadas) << c.caso;
+        EXPECT_FALSE(erp::modoReplicacao(*conn)) << c.caso;
+        if (std::string(c.situacao) == "C") {
+            EXPECT_FALSE(coluna(996001, "NUMERO_PROTOCOLO_CANCELAMENTO").isEmpty());
+            EXPECT_TRUE(coluna(996001, "XML_CANCELAMENTO").startsWith("<procCancNFe")) << coluna(996001, "XML_CANCELAMENTO").toStdString();
+            EXPECT_TRUE(coluna(996001, "XML_CANCELAMENTO").endsWith("</procCancNFe>"));
+            EXPECT_FALSE(coluna(996001, "DATA_CANCELAMENTO").isEmpty());
+        }
+        for (const auto& r : servidor.requisicoes()) {
+            if (!r.caminho.endsWith("/nfe/cancela")) continue;
+            EXPECT_EQ(r.campo("ChaveNota"), chave(996001)) << c.caso;
+            // The justification reaches the server whole, its "&", "=" and line break included.
+            EXPECT_EQ(r.campo("Justificativa"), justificativa) << c.caso;
+            EXPECT_EQ(r.campo("CNPJ"), cnpjEmpresa()) << c.caso;
+            EXPECT_EQ(r.campo("Grupo"), "GRUPO 1") << c.caso;
+        }
+    }
 }

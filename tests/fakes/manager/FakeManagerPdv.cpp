@@ -1,5 +1,5 @@
 // The point-of-sale coupon paths of the stand-in document server: the batch of a coupon
-// registered under its key, its cancellation and its discard.
+// registered under its key and its discard (the cancellation is FakeManagerCancelamento.cpp).
 
 #include "fakes/manager/FakeManagerServer.h"
 
@@ -44,23 +44,6 @@ std::optional<Resposta> FakeManagerServer::enlatadaPdv(const Requisicao& r) cons
                                    : QString()}
                 .join(d);
         return resposta(QString::number(handle) + d + chave + d + QStringLiteral("OK"));
-    }
-    if (r.caminho.endsWith("/nfce/cancela") || r.caminho.endsWith("/nfe/cancela")) {
-        const QString chave = r.campo(QStringLiteral("ChaveNota"));
-        std::lock_guard<std::mutex> l(m_);
-        auto& docs = documentos_;
-        // Keys the server was never sent get the canned reply.
-        if (!docs.contains(chave)) return std::nullopt;
-        QStringList campos = docs.value(chave).split(d);
-        while (campos.size() < 13) campos << QString();
-        if (campos[4] != QLatin1String("AUTORIZADA"))
-            return resposta(QString() + d + QStringLiteral("539") + d + QStringLiteral("Rejeicao: NFC-e nao autorizada"));
-        const QString protocolo = QStringLiteral("13524%1").arg(proximoHandle_++, 10, 10, QLatin1Char('0'));
-        campos[4] = QStringLiteral("CANCELADA");
-        campos[7] = QStringLiteral("05/03/2024 15:00:00");
-        campos[11] = protocolo;
-        docs[chave] = campos.join(d);
-        return resposta(protocolo + d + QStringLiteral("135") + d + QStringLiteral("Evento registrado e vinculado a NFC-e"));
     }
     if (r.caminho.endsWith("/nfce/descarta") || r.caminho.endsWith("/nfe/descarta")) {
         const QString chave = r.campo(QStringLiteral("chaveNota"));

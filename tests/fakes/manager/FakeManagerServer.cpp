@@ -272,6 +272,7 @@ Resposta FakeManagerServer::enlatada(const Requisicao& r) const
     const QString d = delimitador_;
     const QByteArray c = r.caminho.mid(RAIZ.size());
     if (std::optional<Resposta> cce = enlatadaCce(r)) return *cce;
+    if (std::optional<Resposta> cancelamento = enlatadaCancelamento(r)) return *cancelamento;
     if (std::optional<Resposta> cupom = enlatadaPdv(r)) return *cupom;
     if (std::optional<Resposta> lote = enlatadaLote(r)) return *lote;
     if (std::optional<Resposta> sat = enlatadaSat(r)) return *sat;

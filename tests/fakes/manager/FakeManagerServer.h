@@ -115,6 +115,14 @@ public:
     // discard forgets the key.
     void resultadoEnvioCupom(const QString& situacao, const QString& cstat, const QString& motivo);
     // ---- end of point-of-sale coupons ----
+    // ---- cancellations (FakeManagerCancelamento.cpp) ----
+    // A cancellation (POST nfe/cancela or nfce/cancela, "ChaveNota") of a registered
+    // authorised key makes it CANCELADA with a protocol (answered "<protocol>|135|..."); other
+    // registered keys are refused with 539 and stay as they were. Where the request names the
+    // issuer ("CNPJ", "Grupo") they must be the login's, and its justification has at least 15
+    // characters (218 otherwise). The consult of "xmlcancdestinatario" answers a cancelled
+    // key's cancellation XML.
+    // ---- end of cancellations ----
     // ---- NF-e lots (FakeManagerLote.cpp) ----
     // A lot posted to nfe/envia must begin "NumLote=<n>" and "Formato=tx2"; its notes are the
     // keys of its "ID_A03=NFe<key>" lines. The consult by lot (Filtro=lote=<n>) lists each of
@@ -145,6 +153,7 @@ private:
     std::optional<Resposta> enlatadaCce(const Requisicao& r) const;
     std::optional<Resposta> enlatadaPdv(const Requisicao& r) const;
     std::optional<Resposta> enlatadaLote(const Requisicao& r) const;
+    std::optional<Resposta> enlatadaCancelamento(const Requisicao& r) const;
     bool loginConfere(const QByteArray& cookie) const;
 
     Login login_;

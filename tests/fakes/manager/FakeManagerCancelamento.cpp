@@ -1,0 +1,54 @@
+// The NF-e and NFC-e cancellation paths of the stand-in document server: a registered
+// authorised key becomes CANCELADA with a protocol and a date, its cancellation XML is then
+// consulted; any other registered key is refused and stays as it was.
+
+#include "fakes/manager/FakeManagerServer.h"
+
+namespace fakes::manager {
+
+std::optional<Resposta> FakeManagerServer::enlatadaCancelamento(const Requisicao& r) const
+{
+    const QString d = delimitador_;
+    auto resposta = [](const QString& t) { return Resposta{200, t.toUtf8()}; };
+    if (r.metodo == "POST" && (r.caminho.endsWith("/nfce/cancela") || r.caminho.endsWith("/nfe/cancela"))) {
+        const QString chave = r.campo(QStringLiteral("ChaveNota"));
+        const QString especie = r.caminho.endsWith("/nfce/cancela") ? QStringLiteral("NFC-e") : QStringLiteral("NF-e");
+        std::lock_guard<std::mutex> l(m_);
+        auto& docs = documentos_;
+        // Keys the server was never sent get the canned reply.
+        if (!docs.contains(chave)) return std::nullopt;
+        // The manager form names the issuer and the group it cancels for: they are the login's.
+        const bool emitente = !r.campo(QStringLiteral("CNPJ")).isEmpty() || !r.campo(QStringLiteral("Grupo")).isEmpty();
+        if (emitente && (r.campo(QStringLiteral("CNPJ")) != login_.cnpj || r.campo(QStringLiteral("Grupo")) != login_.grupo))
+            return resposta(QStringLiteral("EXCEPTION") + d + QStringLiteral("EspdManCancelamentoException") + d
+                            + QStringLiteral("CNPJ ou grupo diferente do login"));
+        if (emitente && r.campo(QStringLiteral("Justificativa")).trimmed().size() < 15)
+            return resposta(QString() + d + QStringLiteral("218") + d
+                            + QStringLiteral("Rejeicao: Justificativa com menos de 15 caracteres"));
+        QStringList campos = docs.value(chave).split(d);
+        while (campos.size() < 13) campos << QString();
+        if (campos[4] != QLatin1String("AUTORIZADA"))
+            return resposta(QString() + d + QStringLiteral("539") + d + QStringLiteral("Rejeicao: ") + especie + QStringLiteral(" nao autorizada"));
+        const QString protocolo = QStringLiteral("13524%1").arg(proximoHandle_++, 10, 10, QLatin1Char('0'));
+        campos[4] = QStringLiteral("CANCELADA");
+        campos[7] = QStringLiteral("05/03/2024 15:00:00");
+        campos[11] = protocolo;
+        docs[chave] = campos.join(d);
+        return resposta(protocolo + d + QStringLiteral("135") + d + QStringLiteral("Evento registrado e vinculado a ") + especie);
+    }
+    if (r.metodo == "GET" && r.caminho.endsWith("/nfe/consulta")
+        && r.parametro(QStringLiteral("Campos")) == QLatin1String("xmlcancdestinatario")) {
+        const QString filtro = r.parametro(QStringLiteral("Filtro"));
+        if (!filtro.startsWith(QLatin1String("chave="), Qt::CaseInsensitive)) return std::nullopt;
+        const QString chave = filtro.mid(6);
+        std::lock_guard<std::mutex> l(m_);
+        const QStringList campos = documentos_.value(chave).split(d);
+        if (campos.value(4) != QLatin1String("CANCELADA")) return resposta(QStringLiteral("Nenhum registro encontrado"));
+        return resposta(QStringLiteral("<![CDATA[<procCancNFe versao=\"1.00\"><retCancNFe><infCanc><chNFe>%1</chNFe>"
+                                       "<nProt>%2</nProt></infCanc></retCancNFe></procCancNFe>]]>")
+                            .arg(chave, campos.value(11)));
+    }
+    return std::nullopt;
+}
+
+}  // namespace fakes::manager
