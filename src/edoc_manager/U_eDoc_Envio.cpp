@@ -324,6 +324,7 @@ void TF_eDoc::enviarNFeFacade(data::Query& notas)
         exibirLog(QStringLiteral(" "), ui::clBlack);
         previewValePallet();
         remarcarSelecionados(notas);
+        if (integraMonitoramentoViagem()) integrarMonitoramentoViagem();
     } catch (const data::Abort&) {
         remarcarSelecionados(notas);
         throw;

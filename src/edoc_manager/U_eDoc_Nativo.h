@@ -534,8 +534,6 @@ private:
     // A step of a send, resolve or cancellation whose work is not in the module yet: its one
     // line says it was not done, so that nobody takes it for done.
     void etapaNaoDisponivel(const QString& etapa);
-    // The company of the managed documents hands its romaneios to a trip-monitoring layout.
-    bool integraMonitoramentoViagem();
     void ambiente(const fiscal::TspdComponente& c);
     void modosNFe();
     static QString arquivoEdoc();
