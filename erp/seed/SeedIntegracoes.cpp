@@ -121,6 +121,38 @@ void seedIntegracoes(Connection& conn) {
                    "CODIGO_CLIENTE, VALOR_TOTAL, SEQUENCIAL_PEDIDO) VALUES (:1, 1, :2, '1', TRUNC(SYSDATE), 9301, 2890.4, :1)",
              {Value(romaneio), Value(50000 + romaneio)});
     }
+
+    // Trafegus for company 1 (access code 347): load 9304, a load like the two above with a
+    // delivery assistant, is sent there by the demo host.
+    exec(conn, "INSERT INTO NORVA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA, DOMINIO) "
+               "VALUES (52, 'Trafegus Demo', 'https://127.0.0.1/trafegus', 'demo-trafegus', 'demo-segredo-trafegus', '347')");
+    id = 520;
+    for (const auto& [r, caminho] : {std::pair<const char*, const char*>{"Authenticate", "/"},
+                                     {"BuscarVeiculo", "/veiculos/"},
+                                     {"EnviarVeiculo", "/veiculos"},
+                                     {"BuscarMotorista", "/motoristas/"},
+                                     {"EnviarMotorista", "/motoristas"},
+                                     {"BuscarAjudante", "/ajudantes/"},
+                                     {"EnviarAjudante", "/ajudantes"},
+                                     {"BuscarTransportador", "/transportadores/"},
+                                     {"EnviarTransportador", "/transportadores"},
+                                     {"InserirViagem", "/viagens"},
+                                     {"AtualizarViagem", "/viagens/:id_viagem/status"},
+                                     {"cancelarViagem", "/viagens/:id_viagem/status"}})
+        exec(conn, "INSERT INTO NORVA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
+                   "STORED_PROCEDURE) VALUES (:1, 52, :2, :3)",
+             {Value(++id), Value(r), Value(caminho)});
+    exec(conn, "UPDATE NORVA_VEN.PARAMETROS SET ID_API_CARGA_TRAFEGUS = 52, CODIGO_PGR_PADRAO = 12 WHERE CODIGO_EMPRESA = 1");
+    exec(conn, "INSERT INTO NORVA_VEN.ENTIDADE (ID_ENTIDADE, NOME, CGC_CPF, TIPO_ENTIDADE) "
+               "VALUES (9303, 'MARCOS AJUDANTE DE ENTREGA', '11144477735', 'F')");
+    exec(conn, "INSERT INTO NORVA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, ID_ENTIDADE) VALUES (9302, 'MARCOS AJUDANTE DE ENTREGA', 9303)");
+    exec(conn, "INSERT INTO NORVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, NUMERO_ROMANEIO, CODIGO_EMPRESA, DATA_ROMANEIO, CODIGO_VEICULO, "
+               "CODIGO_MOTORISTA, CODIGO_ENTREGADOR, SEQUENCIAL_TRANSPORTADORA, DATA_SAIDA, HORARIO_SAIDA, OBSERVACOES) "
+               "VALUES (9304, 9304, 1, TRUNC(SYSDATE), 9301, 9301, 9302, 1, TRUNC(SYSDATE) + 1, '05:30:00', 'CARGA REFRIGERADA')");
+    exec(conn, "INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, SITUACAO, "
+               "DATA_EMISSAO, SEQUENCIAL_ROMANEIO, ORDEM_CARREGAMENTO) VALUES (9304, 59304, 1, 9301, 'D', TRUNC(SYSDATE), 9304, 1)");
+    exec(conn, "INSERT INTO NORVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, DATA_EMISSAO, "
+               "CODIGO_CLIENTE, VALOR_TOTAL, SEQUENCIAL_PEDIDO) VALUES (9304, 1, 59304, '1', TRUNC(SYSDATE), 9301, 1875.3, 9304)");
 }
 
 }  // namespace erp

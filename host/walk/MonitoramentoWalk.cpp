@@ -1,8 +1,9 @@
 // Trip monitoring on the demo's fakes (https on loopback, their certificates issued by a test
 // authority the module is told to trust): load 9302 sent to PathFind and its release
-// resolved, load 9303 registered as an SMP at ApisulLog, each through its own trip-monitoring
-// form, which is shown with its progress. The e-document managers do not drive the form yet,
-// so the host drives it as they will: FormShow, then the send.
+// resolved, load 9303 registered as an SMP at ApisulLog, load 9304 registered as a trip at
+// Trafegus (its vehicle, driver, assistant and carrier first), each through its own
+// trip-monitoring form, which is shown with its progress. The host drives the form as the
+// e-document managers do after a send: FormShow, then the send.
 
 #include "walk/Walks.h"
 
@@ -10,6 +11,7 @@
 #include "erp/PkiTeste.h"
 #include "fakes/monitoramento/FakeApisul.h"
 #include "fakes/monitoramento/FakePathFind.h"
+#include "fakes/monitoramento/FakeTrafegus.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
 #include "platform/data/Database.h"
 
@@ -45,11 +47,13 @@ bool monitoramentoWalk(Context& c) {
     const fakes::rest::CertificadoServidor tls{servidor.certificado, servidor.chave};
     auto pathfind = std::make_shared<fakes::pathfind::FakePathFind>("OP-DEMO", "demo-pathfind", "demo-segredo-pathfind", &tls);
     auto apisul = std::make_shared<fakes::apisul::FakeApisul>(7301, &tls);
+    auto trafegus = std::make_shared<fakes::trafegus::FakeTrafegus>("demo-trafegus", "demo-segredo-trafegus", "347", &tls);
     pathfind->rota(QStringLiteral("4401"));
     // The console points at the fakes, as an administrator sets it.
     erp::exec(c.conn, "UPDATE NORVA_MAT.INTEGRACAO_API SET URL = :1 WHERE ID_INTEGRACAO_API = 50", {platform::data::Value(pathfind->url())});
     erp::exec(c.conn, "UPDATE NORVA_MAT.INTEGRACAO_API SET URL = :1 WHERE ID_INTEGRACAO_API = 51",
               {platform::data::Value(apisul->url() + "/")});
+    erp::exec(c.conn, "UPDATE NORVA_MAT.INTEGRACAO_API SET URL = :1 WHERE ID_INTEGRACAO_API = 52", {platform::data::Value(trafegus->url())});
 
     using integrations::TF_IntegracaoMonitoramentoViagens;
     auto cria = [](double romaneio) {
@@ -62,6 +66,7 @@ bool monitoramentoWalk(Context& c) {
     };
     auto formPathFind = std::make_shared<std::shared_ptr<TF_IntegracaoMonitoramentoViagens>>();
     auto formApisul = std::make_shared<std::shared_ptr<TF_IntegracaoMonitoramentoViagens>>();
+    auto formTrafegus = std::make_shared<std::shared_ptr<TF_IntegracaoMonitoramentoViagens>>();
     Walk& walk = c.walk;
     walk.then("send load 9302 to PathFind and resolve its release", [=, &c] {
         *formPathFind = cria(9302);
@@ -82,9 +87,19 @@ bool monitoramentoWalk(Context& c) {
         return (*formApisul)->isVisible();
     });
     c.shot("monitoramento-apisul");
-    walk.then("close the trip-monitoring form", [=] {
+    walk.then("register load 9304 as a trip at Trafegus", [=, &c] {
         (*formApisul)->close();
-        return !(*formApisul)->isVisible();
+        erp::exec(c.conn, "UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'T' WHERE CODIGO_EMPRESA = 1");
+        *formTrafegus = cria(9304);
+        (*formTrafegus)->btn_EnviaClick(nullptr);
+        erp::exec(c.conn, "UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'P' WHERE CODIGO_EMPRESA = 1");
+        (*formTrafegus)->Show();
+        return (*formTrafegus)->isVisible();
+    });
+    c.shot("monitoramento-trafegus");
+    walk.then("close the trip-monitoring form", [=] {
+        (*formTrafegus)->close();
+        return !(*formTrafegus)->isVisible();
     });
     if (!walk.run(30000)) return false;
 
@@ -103,14 +118,25 @@ bool monitoramentoWalk(Context& c) {
                      qPrintable((*formApisul)->memoRetorno->toPlainText()));
         ok = false;
     }
+    const QString viagem = valor("SELECT STATUS_MONITORAMENTO || ' ' || ID_VIAGEM_TRAFEGUS FROM NORVA_VEN.ROMANEIO "
+                                 "WHERE SEQUENCIAL_ROMANEIO = 9304");
+    if (!viagem.startsWith(QLatin1String("2 "))) {
+        std::fprintf(stderr, "Load 9304 is no active trip at Trafegus (%s): %s\n", qPrintable(viagem),
+                     qPrintable((*formTrafegus)->memoRetorno->toPlainText()));
+        ok = false;
+    }
     if (valor("SELECT COUNT(*) FROM NORVA_MAT.INTEGRACAO_LOG WHERE JSON_RETORNO LIKE '%demo-segredo%' "
               "OR JSON_ENVIO LIKE '%demo-segredo%' OR MENSAGEM_RETORNO LIKE '%demo-segredo%'") != QLatin1String("0")) {
         std::fprintf(stderr, "A secret reached the call log.\n");
         ok = false;
     }
-    if (ok) std::printf("Load 9302 released by PathFind; load 9303 registered at ApisulLog as SMP %s\n", qPrintable(smp.mid(2)));
+    if (ok)
+        std::printf("Load 9302 released by PathFind; load 9303 registered at ApisulLog as SMP %s; load 9304 active at Trafegus as "
+                    "trip %s\n",
+                    qPrintable(smp.mid(2)), qPrintable(viagem.mid(2)));
     formPathFind->reset();
     formApisul->reset();
+    formTrafegus->reset();
     return ok;
 }
 

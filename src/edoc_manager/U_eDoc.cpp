@@ -1,6 +1,7 @@
 #include "edoc_manager/U_eDoc.h"
 
 #include "framework/U_NORVA.h"
+#include "integrations/U_IntegracaoMonitoramentoViagens.h"
 
 #include "platform/data/Errors.h"
 #include "platform/report/Report.h"
@@ -151,9 +152,15 @@ TF_eDoc::TF_eDoc(QObject* owner) : TF_eDoc_Gerenciador(owner, QStringLiteral("F_
     btnInutiliza->OnClick = ui::method(this, &TF_eDoc::btnInutilizaClick);
     OnCloseQuery = [this](QObject* s, bool& pode) { FormCloseQuery(s, pode); };
     criarPainelFalhaComunicacao();
+    // While this form is shown, the trip-monitoring forms write their progress into its box.
+    integrations::F_eDoc.form = this;
+    integrations::F_eDoc.exibirLog = [this](const QString& texto, ui::Color cor) { exibirLog(texto, cor); };
 }
 
-TF_eDoc::~TF_eDoc() = default;
+TF_eDoc::~TF_eDoc()
+{
+    if (integrations::F_eDoc.form == this) integrations::F_eDoc = {};
+}
 
 void TF_eDoc::fncSetEmitenteCTe(double) {}
 

@@ -322,6 +322,7 @@ void TF_eDoc::enviarNFeFacade(data::Query& notas)
         exibirLog(QStringLiteral(" "), ui::clBlack);
         previewValePallet();
         remarcarSelecionados(notas);
+        if (integraMonitoramentoViagem()) integrarMonitoramentoViagem();
     } catch (const data::Abort&) {
         remarcarSelecionados(notas);
         throw;

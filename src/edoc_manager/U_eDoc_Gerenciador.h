@@ -352,6 +352,13 @@ protected:
 
 
 public:
+    // Trip monitoring of the romaneios handed over (U_eDoc_Gerenciador_Monitoramento.cpp):
+    // whether the company of the managed documents hands them to a trip-monitoring layout
+    // ('T' or 'A'), and the send of each eligible one through its own trip-monitoring form.
+    bool integraMonitoramentoViagem();
+    void integrarMonitoramentoViagem();
+    data::Query& Q_RomaneioEnvioMonitoramentoViagem = Own<data::Query>(QStringLiteral("Q_RomaneioEnvioMonitoramentoViagem"));
+
     void selecionarNotasRomaneio();
     void selecionarNotasOrdemCompra();
     int V_QtdeReentradaSelecionado = 0;

@@ -146,19 +146,6 @@ void TF_eDoc_Nativo::cmbImpressorasCloseUp(QObject*)
 
 // ---- private ----
 
-bool TF_eDoc_Nativo::integraMonitoramentoViagem()
-{
-    data::Query* ativo = obterDatasetAtivo();
-    if (!ativo) return false;
-    data::Query q(QStringLiteral("Data_Base"));
-    q.SQL.Add("SELECT 1 FROM NORVA_VEN.PARAMETROS P");
-    q.SQL.Add(" WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA AND P.UTILIZA_MONITORAMENTO_VIAGEM = 1");
-    q.SQL.Add("   AND P.LAYOUT_INTEGRACAO IN ('T', 'A')");
-    q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(ativo->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
-    q.Open();
-    return !q.IsEmpty();
-}
-
 void TF_eDoc_Nativo::ambiente(const fiscal::TspdComponente& c)
 {
     lblAmbiente->setText(c.Ambiente() == fiscal::TAmbiente::akProducao ? QStringLiteral("Produção")

@@ -507,8 +507,6 @@ public:
     // ---- end of the delivery receipts ----
 
 private:
-    // The company of the managed documents hands its romaneios to a trip-monitoring layout.
-    bool integraMonitoramentoViagem();
     void ambiente(const fiscal::TspdComponente& c);
     void modosNFe();
     static QString arquivoEdoc();

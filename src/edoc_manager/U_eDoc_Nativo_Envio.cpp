@@ -71,7 +71,7 @@ void TF_eDoc_Nativo::enviarNFeSelecionadas(data::Query& query)
         remarcarSelecionados(query);
         if (utilizaSistemaMonitoramento) etapaNaoDisponivel(QStringLiteral("Monitoramento de viagem (Ravex)"));
         if (utilizaIntegracaoSafeTrace) etapaNaoDisponivel(QStringLiteral("Rastreabilidade (SafeTrace)"));
-        if (integraMonitoramentoViagem()) etapaNaoDisponivel(QStringLiteral("Integração do monitoramento de viagem"));
+        if (integraMonitoramentoViagem()) integrarMonitoramentoViagem();
     } catch (const data::Abort&) {
         remarcarSelecionados(query);
         throw;

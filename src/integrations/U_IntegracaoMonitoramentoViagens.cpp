@@ -4,6 +4,7 @@
 #include "integrations/ConfiguracaoRede.h"
 #include "integrations/IntegracaoConsole.h"
 #include "integrations/QuilloraCheckout.API.Conn.h"
+#include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 #include "platform/data/Field.h"
 #include "platform/ui/Application.h"
@@ -177,6 +178,7 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QObject* ow
     poi.Add(" where r.codigo_empresa = :codigo_empresa and r.sequencial_romaneio = :sequencial_romaneio");
     poi.Add("   and p.rota_monitoramento_poi is not null");
     poi.Add(" order by 2, 1");
+    montaConsultasTrafegus();
 }
 
 TF_IntegracaoMonitoramentoViagens::~TF_IntegracaoMonitoramentoViagens()
@@ -230,6 +232,10 @@ void TF_IntegracaoMonitoramentoViagens::CarregaDadosRomaneio(double, double)
     // PathFind shows the driver's employee code in the header.
     txtCodigoMotorista->SetDataField(layoutIntegracao() == QLatin1String("P") ? QStringLiteral("codigo_motorista")
                                                                                : QStringLiteral("id_entidade_motorista"));
+    if (layoutIntegracao() == QLatin1String("T")) {
+        abreConsultaRomaneio(Q_BuscaAjudanteRomaneio);
+        abreConsultaRomaneio(Q_InserirViagemTrafegus);
+    }
 }
 
 void TF_IntegracaoMonitoramentoViagens::dispara(const QString& AAcao)
@@ -281,18 +287,11 @@ void TF_IntegracaoMonitoramentoViagens::btnCancelaClick(QObject*)
 }
 
 namespace {
-// The provider steps this module does not carry yet: said in the log, nothing sent.
-void etapaNaoDisponivel(TF_IntegracaoMonitoramentoViagens& f, const QString& letra)
+// Ravex's steps, which this module does not carry yet: said in the log, nothing sent.
+void etapaRavexNaoDisponivel(TF_IntegracaoMonitoramentoViagens& f)
 {
-    const QString nome = letra == QLatin1String("T") ? QStringLiteral("Trafegus") : QStringLiteral("Ravex");
     f.vErro = true;
-    f.exibirLog(QStringLiteral("Integração ") + nome + QStringLiteral(": etapa ainda não disponível neste módulo, não executada."),
-                clRed);
-}
-bool provedorDisponivel(const QString& letra) { return letra == QLatin1String("P") || letra == QLatin1String("A"); }
-bool provedorConhecido(const QString& letra)
-{
-    return provedorDisponivel(letra) || letra == QLatin1String("T") || letra == QLatin1String("X");
+    f.exibirLog(QStringLiteral("Integração Ravex: etapa ainda não disponível neste módulo, não executada."), clRed);
 }
 }  // namespace
 
@@ -306,10 +305,12 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(double AIdAPI, const QS
         exibirLog(QStringLiteral("Integração Monitoramento de Viagens.."), clBlack);
         if (ConfirmarCarregamento(AIdAPI, QStringLiteral("confirmarCarregamento")))
             LiberarViagem(AIdAPI, QStringLiteral("consultarliberacaoViagem"));
+    } else if (AIntegracao == QLatin1String("T")) {
+        enviaTrafegus(AIdAPI);
     } else if (AIntegracao == QLatin1String("A")) {
         btnApisulEnviaClick(btnApisulEnvia);
-    } else if (provedorConhecido(AIntegracao)) {
-        etapaNaoDisponivel(*this, AIntegracao);
+    } else if (AIntegracao == QLatin1String("X")) {
+        etapaRavexNaoDisponivel(*this);
     }
     return {};
 }
@@ -332,7 +333,7 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoResolve(double AIdAPI, const 
     } else if (AIntegracao == QLatin1String("A")) {
         btnApisulBuscaClick(btnApisulBusca);
     } else if (AIntegracao == QLatin1String("T")) {
-        if (estado == QLatin1String("1")) etapaNaoDisponivel(*this, AIntegracao);
+        if (estado == QLatin1String("1")) AtualizarViagem(AIdAPI, QStringLiteral("AtualizarViagem"));
     }
     return {};
 }
@@ -350,9 +351,10 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoCancela(double AIdAPI, const 
         ReverterLiberacaoViagem(AIdAPI, QStringLiteral("reverterliberacaoViagem"));
     } else if (AIntegracao == QLatin1String("A")) {
         btnApisulCancelaClick(btnApisulCancela);
-    } else if (AIntegracao == QLatin1String("X") ||
-               (AIntegracao == QLatin1String("T") && (estado == QLatin1String("1") || estado == QLatin1String("2")))) {
-        etapaNaoDisponivel(*this, AIntegracao);
+    } else if (AIntegracao == QLatin1String("T")) {
+        if (estado == QLatin1String("1") || estado == QLatin1String("2")) CancelarViagem(AIdAPI, QStringLiteral("cancelarViagem"));
+    } else if (AIntegracao == QLatin1String("X")) {
+        etapaRavexNaoDisponivel(*this);
     }
     return {};
 }
@@ -542,7 +544,8 @@ bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const QStrin
     return true;
 }
 
-void TF_IntegracaoMonitoramentoViagens::preparaChamada(double AIdAPI, const QString& ARecurso, const QString& ANome)
+void TF_IntegracaoMonitoramentoViagens::preparaChamada(double AIdAPI, const QString& ARecurso, const QString& ANome,
+                                                       bool ALevantaRecurso)
 {
     Q_ParametrosIntegracao.Close();
     Q_ParametrosIntegracao.ParamByName("id_integracao_api").SetAsFloat(AIdAPI);
@@ -563,13 +566,15 @@ void TF_IntegracaoMonitoramentoViagens::preparaChamada(double AIdAPI, const QStr
         vRecurso = ANome;
         vJsonEnvio.clear();
         vIdentificador = QStringLiteral("Recurso Pendente");
-        exibirLog(QStringLiteral("Atenção, recurso ") + ARecurso + QStringLiteral(" não parametrizado na API ") + semDecimais(AIdAPI) +
-                      QStringLiteral(", verifique no console de Integração."),
-                  clRed);
+        const QString linha = QStringLiteral("Atenção, recurso ") + ARecurso + QStringLiteral(" não parametrizado na API ") +
+                              semDecimais(AIdAPI) + QStringLiteral(", verifique no console de Integração.");
+        if (ALevantaRecurso) throw std::runtime_error(linha.toStdString());
+        exibirLog(linha, clRed);
         throw Abort();
     }
     restClient.BaseURL = Q_ParametrosIntegracao.FieldByName("recurso").AsString();
     restClient.Options = OpcoesRede();
+    restClient.ExtraHeaders.clear();
     restResponse = {};
 }
 
@@ -665,6 +670,89 @@ QString TF_IntegracaoMonitoramentoViagens::RetornaFusoHorario(const QString& AUF
 void TF_IntegracaoMonitoramentoViagens::HTTPRIOBeforeExecute(const QString&, const QByteArray& SOAPRequest)
 {
     mmRequest->SetText(QString::fromUtf8(SOAPRequest));
+}
+
+// ---- route planner's checks ----
+
+int TF_IntegracaoMonitoramentoViagens::BuscaCodigoVeiculo(const QString& APlaca, double ACodigoEmpresa, double ASequencialRomaneio)
+{
+    Query q;
+    q.SQL.Add("select e.codigo_equipamento from norva_fro.equipamento e");
+    q.SQL.Add("  left join norva_fis.bem b on b.id_bem = e.id_bem");
+    q.SQL.Add("  left join norva_fro.modelo m on m.id_modelo = e.id_modelo");
+    q.SQL.Add(" where e.ativo_inativo = 'A'");
+    q.SQL.Add("   and replace(replace(e.numero_placa, '-', ''), ' ', '') = replace(replace(:placa, '-', ''), ' ', '')");
+    q.SQL.Add(" order by e.codigo_equipamento");
+    q.ParamByName("placa").SetAsString(APlaca);
+    q.Open();
+    if (!q.IsEmpty()) return q.FieldByName("codigo_equipamento").AsInteger();
+
+    Query i;
+    i.SQL.Add("insert into norva_ven.retorno_roteirizador_inconsis (id_inconsistencia, sequencial_romaneio,");
+    i.SQL.Add("       descricao_inconsistencia, codigo_empresa, data_importacao, sequencial_pedido, placa)");
+    i.SQL.Add("values (:id, :romaneio, :descricao, :empresa, :data, 0, :placa)");
+    i.ParamByName("id").SetAsFloat(Sequence(QStringLiteral("NORVA_VEN.SQ_RETORNO_ROTEIRIZADOR_INCON")));
+    i.ParamByName("romaneio").SetAsFloat(ASequencialRomaneio);
+    i.ParamByName("descricao").SetAsString(QStringLiteral("Veículo não cadastrado."));
+    i.ParamByName("empresa").SetAsFloat(ACodigoEmpresa);
+    i.ParamByName("data").SetAsDateTime(U_NORVA::RetornaDataServidor());
+    i.ParamByName("placa").SetAsString(APlaca);
+    i.ExecSQL();
+    if (auto* db = platform::data::Database::find(QStringLiteral("Data_Base")); db && db->InTransaction()) db->Commit();
+    exibirLog(QStringLiteral("Atenção! Veículo não cadastrado, verifique no console de integração"), clRed);
+    throw Abort();
+}
+
+namespace {
+Query& pedido(Query& q, const char* onde, double empresa, double numero)
+{
+    q.SQL.Add("select p.sequencial_pedido from norva_ven.pedido p");
+    q.SQL.Add(onde);
+    q.ParamByName("codigo_empresa").SetAsFloat(empresa);
+    q.ParamByName("sequencial_pedido").SetAsFloat(numero);
+    q.Open();
+    return q;
+}
+}  // namespace
+
+bool TF_IntegracaoMonitoramentoViagens::PedidoOutraEmpresa(const QString&, double ACodigoEmpresa, double ASequencialPedido)
+{
+    Query q;
+    if (!pedido(q, " where p.codigo_empresa = :codigo_empresa and p.sequencial_pedido = :sequencial_pedido", ACodigoEmpresa,
+                ASequencialPedido)
+             .IsEmpty())
+        return false;
+    exibirLog(QStringLiteral("Pedido não é da empresa corrente"), clRed);
+    return true;
+}
+
+bool TF_IntegracaoMonitoramentoViagens::PedidoEmRomaneio(const QString&, double ACodigoEmpresa, double ASequencialPedido)
+{
+    Query q;
+    if (pedido(q,
+               "  join norva_ven.romaneio r on r.sequencial_romaneio = p.sequencial_romaneio"
+               " where p.codigo_empresa = :codigo_empresa and p.sequencial_pedido = :sequencial_pedido",
+               ACodigoEmpresa, ASequencialPedido)
+            .IsEmpty())
+        return false;
+    exibirLog(QStringLiteral("Pedido já está vinculado a um romaneio"), clRed);
+    return true;
+}
+
+bool TF_IntegracaoMonitoramentoViagens::PedidoCancelado(const QString&, double ACodigoEmpresa, double ASequencialPedido,
+                                                       double ASequencialRomaneio)
+{
+    Query q;
+    if (pedido(q,
+               " where p.codigo_empresa = :codigo_empresa and p.sequencial_pedido = :sequencial_pedido"
+               "   and p.situacao in ('C', 'R')",
+               ACodigoEmpresa, ASequencialPedido)
+            .IsEmpty())
+        return false;
+    exibirLog(QStringLiteral("O Pedido ") + semDecimais(ASequencialPedido) + QStringLiteral(" está cancelado e não será vinculado ao Romaneio ") +
+                  semDecimais(ASequencialRomaneio),
+              clRed);
+    return true;
 }
 
 }  // namespace integrations

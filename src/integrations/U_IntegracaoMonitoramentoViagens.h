@@ -1,7 +1,7 @@
 #pragma once
 // The trip-monitoring form: sends one load list (a row of norva_ven.romaneio) to the
 // trip-monitoring provider of its company (norva_ven.parametros.layout_integracao: "P"
-// PathFind over REST, "A" ApisulLog over SOAP) and follows the trip there, keeping the trip
+// PathFind and "T" Trafegus over REST, "A" ApisulLog over SOAP) and follows the trip there, keeping the trip
 // state in status_monitoramento and the provider's ids on the load row. Addresses,
 // credentials and tokens come from the integration console; every call is logged there with
 // its secrets masked. The e-document managers create one per load and call FormShow and
@@ -55,6 +55,10 @@ public:
     platform::data::Query Q_Parametros, Q_ParametrosIntegracao, Q_ValidaToken, Q_Romaneio, Q_ValidaStatusRomaneio,
         Q_ValidaRotaIdRomaneio, Q_ValidaRotaMonitoramentoPOI;
     platform::data::DataSource DS_Romaneio;
+    // Trafegus: the load's delivery assistants and trip, and what the trip insertion is built from.
+    platform::data::Query Q_BuscaAjudanteRomaneio, Q_InserirViagemTrafegus, Q_VeiculoTrafegus, Q_MotoristaTrafegus,
+        Q_OrigemEmpresaTrafegus, Q_LocalEntregaTrafegus, Q_ConhecimentosTrafegus, Q_NFeConhecimentosTrafegus,
+        Q_ClienteUltimaEntregaTrafegus;
 
     // ---- state ----
     int vCodigoEmpresa = 0;
@@ -94,6 +98,25 @@ public:
     bool ConsultarLiberacaoViagem(double AIdAPI, const QString& ARecurso);
     bool ReverterLiberacaoViagem(double AIdAPI, const QString& ARecurso);
 
+    // ---- Trafegus ----
+    bool BuscarVeiculoTrafegus(double AIdAPI, const QString& ARecurso);
+    bool EnviarVeiculoTrafegus(double AIdAPI, const QString& ARecurso);
+    bool BuscarMotorista(double AIdAPI, const QString& ARecurso);
+    bool EnviarMotorista(double AIdAPI, const QString& ARecurso);
+    bool BuscarAjudante(double AIdAPI, const QString& ARecurso);
+    bool EnviarAjudante(double AIdAPI, const QString& ARecurso);
+    bool BuscarTransportador(double AIdAPI, const QString& ARecurso);
+    bool EnviarTransportador(double AIdAPI, const QString& ARecurso);
+    bool InserirViagem(double AIdAPI, const QString& ARecurso);
+    bool AtualizarViagem(double AIdAPI, const QString& ARecurso);
+    bool CancelarViagem(double AIdAPI, const QString& ARecurso);
+
+    // ---- route planner's order checks ----
+    int BuscaCodigoVeiculo(const QString& APlaca, double ACodigoEmpresa, double ASequencialRomaneio);
+    bool PedidoOutraEmpresa(const QString&, double ACodigoEmpresa, double ASequencialPedido);
+    bool PedidoEmRomaneio(const QString&, double ACodigoEmpresa, double ASequencialPedido);
+    bool PedidoCancelado(const QString&, double ACodigoEmpresa, double ASequencialPedido, double ASequencialRomaneio);
+
     // ---- ApisulLog ----
     void btnApisulEnviaClick(QObject* Sender);
     void btnApisulBuscaClick(QObject* Sender);
@@ -104,8 +127,9 @@ public:
 
 private:
     // Call pattern steps 2 to 6: the console row of the resource checked (a silent stop when
-    // it is not usable, after its red line) and the REST stack reset onto its address.
-    void preparaChamada(double AIdAPI, const QString& ARecurso, const QString& ANome);
+    // it is not usable, after its red line; the unknown-resource text raised instead when
+    // asked) and the REST stack reset onto its address.
+    void preparaChamada(double AIdAPI, const QString& ARecurso, const QString& ANome, bool ALevantaRecurso = false);
     // Steps 8 and 9: the request sent; a reply of 500 or more raises; the reply kept.
     QString executa(platform::net::RestMethod AMetodo, const QString& AEndereco, const QByteArray& ACorpo);
     // The failure fields of a step that raised.
@@ -114,6 +138,12 @@ private:
     void gravaStatus(const QString& AStatus);
     QStringList segredosApi(double AIdApi) const;
     void dispara(const QString& AAcao);
+    void montaConsultasTrafegus();
+    void enviaTrafegus(double AIdAPI);
+    // Trafegus: call pattern steps 2 to 7, the application's access code on the request.
+    void preparaTrafegus(double AIdAPI, const QString& ARecurso, const QString& ANome, bool ALevantaRecurso = false);
+    // The trip's status changed at Trafegus (activated 1, cancelled 2); the reply's status.
+    QString mudaStatusViagem(const QString& AEndereco, int ANovoStatus);
     QString rotaId();
 };
 

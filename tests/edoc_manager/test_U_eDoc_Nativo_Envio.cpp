@@ -647,13 +647,12 @@ TEST_F(Envio, StepsNotBuiltYetSayInOneLineThatTheyWereNotDone)
                                     "E-mail da transportadora"};
     const char* const ravex = "Monitoramento de viagem (Ravex)";
     const char* const safeTrace = "Rastreabilidade (SafeTrace)";
-    const char* const integracao = "Integração do monitoramento de viagem";
 
     // The demo company's trip and traceability switches off: the NF-e tab then names none.
     exec("UPDATE NORVA_VEN.PARAMETROS SET UTILIZA_MONITORAMENTO_VIAGEM = 0, INTEGRA_SAFE_TRACE = 0 WHERE CODIGO_EMPRESA = 1");
     envia({996001});
     ASSERT_EQ(estado(996001).situacao, "A") << progresso.join('\n').toStdString();
-    for (const char* e : {romaneio[0], romaneio[1], romaneio[2], ravex, safeTrace, integracao})
+    for (const char* e : {romaneio[0], romaneio[1], romaneio[2], ravex, safeTrace})
         EXPECT_FALSE(progresso.contains(linha(e))) << e;
 
     const struct {
@@ -662,7 +661,7 @@ TEST_F(Envio, StepsNotBuiltYetSayInOneLineThatTheyWereNotDone)
         std::vector<const char*> esperadas;
     } casos[] = {
         {996002, "R", {romaneio[0], romaneio[1], ravex, safeTrace}},
-        {996003, "T", {romaneio[0], romaneio[1], safeTrace, integracao}},
+        {996003, "T", {romaneio[0], romaneio[1], safeTrace}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.layout);

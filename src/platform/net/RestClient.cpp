@@ -37,6 +37,7 @@ RestResponse RestClient::Execute(RestMethod method, const QString& resource, con
     r.body = body;
     r.headers.append(qMakePair(QByteArray("Content-Type"), contentType));
     r.headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/json")));
+    r.headers += ExtraHeaders;
     r.connectTimeoutMs = Options.connectTimeoutMs;
     r.timeoutMs = Options.timeoutMs;
     r.tls = Options.tls;

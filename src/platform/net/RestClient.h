@@ -50,6 +50,8 @@ public:
     QString BaseURL;
     const Authenticator* Auth = nullptr;
     RestOptions Options;
+    // Sent on every request after the content type (an application's access code, say).
+    Headers ExtraHeaders;
 
     // Base address + "/" + resource (each joined by exactly one "/"). Transport failures
     // are NetError; an HTTP error status comes back as a response.

@@ -1,0 +1,138 @@
+#include "EnvioNFeFixture.h"
+
+#include "fakes/monitoramento/FakeTrafegus.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace data = platform::data;
+using fakes::rest::Resposta;
+
+// Company 1 hands its romaneios to Trafegus: romaneio 99611 (note 996003, its outgoing note
+// issued) is eligible; 99612 has a note still pending and 99613 is an active trip already.
+// All three are handed to the manager under key 14.
+class MonitoramentoNoGerenciador : public edoctest::EnvioNFeFixture {
+protected:
+    MonitoramentoNoGerenciador()
+    {
+        exec("UPDATE NORVA_VEN.PARAMETROS SET UTILIZA_MONITORAMENTO_VIAGEM = 1, LAYOUT_INTEGRACAO = 'T', INTEGRA_SAFE_TRACE = 0, "
+             "ID_API_CARGA_TRAFEGUS = 99611, CODIGO_PGR_PADRAO = 12 WHERE CODIGO_EMPRESA = 1");
+        exec("INSERT INTO NORVA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA, DOMINIO) VALUES (99611, "
+             "'Trafegus', :1, 'usuario-tg', 'senha-tg', '347')",
+             {data::Value(trafegus.url())});
+        int id = 99610;
+        for (const auto& [nome, caminho] : {std::pair{"Authenticate", "/"},
+                                            {"BuscarVeiculo", "/veiculos/"},
+                                            {"BuscarMotorista", "/motoristas/"},
+                                            {"BuscarTransportador", "/transportadores/"},
+                                            {"InserirViagem", "/viagens"},
+                                            {"AtualizarViagem", "/viagens/:id_viagem/status"}})
+            exec("INSERT INTO NORVA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, STORED_PROCEDURE) "
+                 "VALUES (:1, 99611, :2, :3)",
+                 {data::Value(++id), data::Value(nome), data::Value(caminho)});
+        exec("INSERT INTO NORVA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL, CGC) VALUES (99611, 'Transportes Rapido', "
+             "'44555666000177')");
+        exec("INSERT INTO NORVA_FRO.EQUIPAMENTO (ID_BEM, CODIGO_EQUIPAMENTO, NUMERO_PLACA, ATIVO_INATIVO, CODIGO_RODADO) "
+             "VALUES (99611, 99611, 'TST-1A11', 'A', '01')");
+        exec("INSERT INTO NORVA_VEN.ENTIDADE (ID_ENTIDADE, NOME, CGC_CPF, TIPO_ENTIDADE) VALUES (99611, 'Carlos Motorista', "
+             "'52998224725', 'F')");
+        exec("INSERT INTO NORVA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, ID_ENTIDADE) VALUES (99611, 'Carlos Motorista', 99611)");
+        trafegus.veiculo("TST-1A11", 1);
+        trafegus.motorista("52998224725", 2);
+        trafegus.transportador("44555666000177", 3);
+        for (const auto& [romaneio, situacao, estado] : {std::tuple{99611, "I", ""}, {99612, "G", ""}, {99613, "I", "2"}}) {
+            exec("INSERT INTO NORVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, NUMERO_ROMANEIO, CODIGO_EMPRESA, CODIGO_VEICULO, CODIGO_MOTORISTA, "
+                 "SEQUENCIAL_TRANSPORTADORA, STATUS_MONITORAMENTO) VALUES (:1, :1, 1, 99611, 99611, 99611, :2)",
+                 {data::Value(romaneio), *estado ? data::Value(QString::fromLatin1(estado)) : data::Value()});
+            exec("INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, SEQUENCIAL_ROMANEIO) "
+                 "VALUES (:1, :1, 1, (SELECT MIN(CODIGO_CLIENTE) FROM NORVA_FIN.CLIENTE WHERE UF <> 'EX'), :1)",
+                 {data::Value(romaneio)});
+            exec("INSERT INTO NORVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SEQUENCIAL_PEDIDO, VALOR_TOTAL, "
+                 "SITUACAO) VALUES (:1, 1, :1, :1, 500, :2)",
+                 {data::Value(romaneio), data::Value(QString::fromLatin1(situacao))});
+            U_NORVA::InsereClausulaIn(14, romaneio);
+        }
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SEQUENCIAL_ROMANEIO = 99611 WHERE ID_NOTA_FISCAL = 996003");
+    }
+
+    // The romaneio tab's send of note 996003, as the user ticks and sends it.
+    void envia()
+    {
+        bool shown = false;
+        dialogs.OnModal("F_eDoc_Nativo", [&](platform::ui::Form&) {
+            shown = true;
+            data::Query& q = form->Q_Romaneio;
+            for (q.First(); !q.Eof(); q.Next()) {
+                q.Edit();
+                q.FieldByName("SEL").SetAsInteger(q.FieldByName("ID_NOTA_FISCAL").AsInteger() == 996003 ? 1 : 0);
+                q.Post();
+            }
+            form->btnEnvia->Click();
+            progresso = form->RichProgresso->Lines();
+        });
+        form->gerenciarRomaneio();
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(estado(996003).situacao, "A") << progresso.join('\n').toStdString();
+    }
+    QString estadoViagem(int romaneio)
+    {
+        return scalar("SELECT NVL(STATUS_MONITORAMENTO, 'P') FROM NORVA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = :1", {data::Value(romaneio)})
+            .toString();
+    }
+    // The progress from "Iniciando Integração" on.
+    QStringList integracao() const { return progresso.mid(progresso.indexOf(QStringLiteral("Iniciando Integração"))); }
+
+    fakes::trafegus::FakeTrafegus trafegus{"usuario-tg", "senha-tg", "347"};
+};
+
+TEST_F(MonitoramentoNoGerenciador, CadaRomaneioElegivelVaiPeloSeuFormularioDeMonitoramento)
+{
+    envia();
+    const QStringList linhas = integracao();
+    ASSERT_GE(linhas.size(), 3) << progresso.join('\n').toStdString();
+    EXPECT_EQ(linhas[1], QString());
+    EXPECT_EQ(linhas[2], QStringLiteral("Envio da Integração Concluída!"));
+    // The form's own progress follows, copied from its box.
+    EXPECT_EQ(linhas.mid(3).join('\n'),
+              QStringLiteral("Executando Autenticação\nBuscando veículo\nVeículo encontrado, iniciando atualização do veículo\n"
+                             "Buscando motorista\nMotorista encontrado, iniciando atualização do motorista\nBuscando Transportador\n"
+                             "Transportador encontrado\nEnviando Viagem\nViagem enviado com sucesso!\nEfetivando Viagem\n"
+                             "Viagem Efetivada com sucesso!"));
+    EXPECT_EQ(estadoViagem(99611), "2");
+    EXPECT_EQ(estadoViagem(99612), "P");
+    EXPECT_EQ(estadoViagem(99613), "2");
+    int viagens = 0;
+    for (const auto& r : trafegus.requisicoes()) viagens += r.caminho == "/viagens" ? 1 : 0;
+    EXPECT_EQ(viagens, 1);
+    EXPECT_EQ(trafegus.viagem(9001).value("viag_codigo_externo").toString(), "99611");
+}
+
+// Trafegus down: the manager says the romaneio failed with the form's lines, the romaneio
+// stays unsent, and the note stays authorised.
+TEST_F(MonitoramentoNoGerenciador, UmProvedorForaDoArDeixaORomaneioComoEstava)
+{
+    trafegus.servidor().sempre(Resposta::erroServidor());
+    envia();
+    const QStringList linhas = integracao();
+    ASSERT_GE(linhas.size(), 3) << progresso.join('\n').toStdString();
+    EXPECT_EQ(linhas[2], QStringLiteral("Erro: Executando Autenticação")) << progresso.join('\n').toStdString();
+    EXPECT_TRUE(linhas.contains(QStringLiteral(R"(Atenção! Falha na Busca de Veículo - {"error":"internal"})")))
+        << progresso.join('\n').toStdString();
+    EXPECT_EQ(estadoViagem(99611), "P");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_MAT.INTEGRACAO_LOG WHERE ID_INTEGRACAO_RECURSO = 99612 AND "
+                     "SITUACAO = 'Integração Pendente (Servidor)'")
+                  .toInt64(),
+              1);
+}
+
+// A company that does not hand its loads to a trip-monitoring layout sends nothing there.
+TEST_F(MonitoramentoNoGerenciador, SemLayoutDeMonitoramentoNadaEEnviado)
+{
+    exec("UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'P' WHERE CODIGO_EMPRESA = 1");
+    envia();
+    EXPECT_FALSE(progresso.contains(QStringLiteral("Iniciando Integração")));
+    EXPECT_TRUE(trafegus.requisicoes().empty());
+}
+
+}  // namespace
