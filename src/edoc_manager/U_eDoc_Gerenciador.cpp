@@ -3,6 +3,7 @@
 
 #include "edoc_manager/U_eDoc_Gerenciador.h"
 
+#include "edoc_control/CampoNota.h"
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Database.h"
@@ -372,7 +373,7 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
     // Outside country 5860 only the notes the view lets the manager show.
     Q_NFe.SQL.Add("   AND (NVL(C.CODIGO_PAIS_EMPRESA, 0) = 5860 OR V.VISUALIZAR = 1)");
     emMemoria(Q_NFe);
-    Q_NFe.AfterOpen = [this](data::DataSet&) { displayValorTotal(Q_NFe); };
+    edoc_control::formatosNota(Q_NFe, "#,0.00", "CNPJ_EMIT");
 
     Q_Parametros.DatabaseName = QStringLiteral("Data_Base");
     Q_Parametros.SQL.Add("SELECT P.EDOC_USUARIO, P.EDOC_HOST, P.EDOC_PORTA, P.EDOC_GRUPO, P.EDOC_SENHA, P.EDOC_SERIE_SCAN,");

@@ -77,7 +77,9 @@ void TF_eDoc_Nativo::DBText4Click(QObject* Sender)
 void TF_eDoc_Nativo::CopiarChaveAcesso1Click(QObject*)
 {
     if (!chaveMenu) return;
-    ui::dialogs().SetClipboardText(chaveMenu->text());
+    // The key as stored: the panel shows it punctuated.
+    const data::Field* f = chaveMenu->Field();
+    ui::dialogs().SetClipboardText(f ? f->AsString() : chaveMenu->text());
 }
 
 QString TF_eDoc_Nativo::romaneiosTermoCompromisso()

@@ -234,6 +234,8 @@ void TF_eDoc_Nativo::gerenciarEnvioCTe(data::Query& query)
         enviarCTe(query, retorno);
         exibirLog(QString(), ui::clBlack);
         etapaNaoDisponivel(QStringLiteral("Averbação do seguro da carga"));
+        // The list shows each CT-e's new situation, still ticked.
+        reselecionarCTe(query);
     } catch (const data::Abort&) {
         reselecionarCTe(query);
         throw;
@@ -325,6 +327,7 @@ void TF_eDoc_Nativo::resolverCTeSelecionados(data::Query& query)
             exibirLog(QString(), ui::clBlack);
         }
         etapaNaoDisponivel(QStringLiteral("Averbação do seguro da carga"));
+        reselecionarCTe(query);
     } catch (const data::Abort&) {
         reselecionarCTe(query);
         throw;

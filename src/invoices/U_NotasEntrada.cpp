@@ -4,6 +4,7 @@
 #include "framework/U_NORVA.h"
 #include "invoices/U_HistoricoAlteracaoNFEntrada.h"
 
+#include "platform/data/DocumentText.h"
 #include "platform/data/Errors.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/Application.h"
@@ -305,6 +306,8 @@ TF_NotasEntrada::TF_NotasEntrada(QObject* owner) : TF_EntryGrid2(owner, QStringL
         Q_Nota_Entrada.ParamByName(QString::fromLatin1(p)).DataType = data::FieldType::String;
     Q_Nota_Entrada.BeforeOpen = [this](data::DataSet& ds) { Q_Nota_EntradaBeforeOpen(ds); };
     Q_Nota_Entrada.AfterOpen = [this](data::DataSet& ds) { Q_Nota_EntradaAfterOpen(ds); };
+    // The detail's supplier or customer document, punctuated while not being typed.
+    for (const char* c : {"CGC_FORNECEDOR", "CGC_CLIENTE"}) Q_Nota_Entrada.SetFieldSetup(QString::fromLatin1(c), data::showAsCnpjCpf);
     Q_Nota_Entrada.AfterScroll = [this](data::DataSet& ds) { Q_Nota_EntradaAfterScroll(ds); };
     Q_Nota_Entrada.BeforePost = [this](data::DataSet& ds) { Q_Nota_EntradaBeforePost(ds); };
     Q_Nota_Entrada.AfterPost = [this](data::DataSet& ds) { Q_Nota_EntradaAfterPost(ds); };

@@ -9,6 +9,7 @@
 #include "framework/Rotinas.h"
 #include "framework/U_NORVA.h"
 
+#include "platform/data/DocumentText.h"
 #include "platform/data/Errors.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -136,6 +137,9 @@ void TF_Titulo_Pagar_Detalhe::preparaModalidade()
                                             + valores.join(QStringLiteral(", ")) + QStringLiteral(")"));
     Upd_Titulo_Modalidade.DeleteSQL.SetText(QStringLiteral("DELETE /*PRG #4044*/ FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE "
                                                            "WHERE ID_TITULO_PAGAR_MODALIDADE = :OLD_ID_TITULO_PAGAR_MODALIDADE"));
+    // The documents punctuated while not being typed.
+    for (const char* n : {"CNPJ_CPF_FAVORECIDO", "CNPJ_CPF_PAGADOR", "CNPJ_CPF_SACADOR"})
+        q.SetFieldSetup(QString::fromLatin1(n), data::showAsCnpjCpf);
     q.AfterOpen = [this](data::DataSet& ds) { Q_Titulo_ModalidadeAfterOpen(ds); };
     q.AfterInsert = [this](data::DataSet& ds) { Q_Titulo_ModalidadeAfterInsert(ds); };
     q.BeforePost = [this](data::DataSet& ds) { Q_Titulo_ModalidadeBeforePost(ds); };

@@ -18,6 +18,7 @@
 #include "platform/fiscal/Certificado.h"
 #include "platform/net/SmtpClient.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/ScriptedDialogs.h"
 
 #include <QDesktopServices>
@@ -319,6 +320,57 @@ TEST_F(Cartas, ANoteNotAuthorisedGetsNoList)
     EXPECT_EQ(qtde, 7);
     EXPECT_TRUE(dialogs.Texts().join('\n').contains("Somente é possível gerar carta de correção eletrônica para NFe Autorizada!"));
     delete f;
+}
+
+// The note's header of the letters' list and of the events' query: the value in its money
+// format, the access key and the recipient's CNPJ or CPF punctuated, each fitting its edit.
+TEST_F(Cartas, TheNotesHeaderShowsItsValueKeyAndDocumentInTheirFormats)
+{
+    modo("M");
+    struct Caso {
+        const char* documento;
+        const char* mostrado;
+    };
+    const Caso casos[] = {{"11222333000181", "11.222.333/0001-81"}, {"52998224725", "529.982.247-25"}};
+    const QString chave = QStringLiteral("35-2403-12.345.678/0001-95-55-001-000000123-100000123-4");
+    const auto texto = [](ui::Form& f, const char* nome) {
+        auto* e = f.findChild<QLineEdit*>(QString::fromLatin1(nome));
+        return e ? e->text() : QStringLiteral("<no ") + QString::fromLatin1(nome) + QLatin1Char('>');
+    };
+    const auto cabeCabe = [](ui::Form& f, const char* onde) {
+        for (const ui::LayoutFault& x : ui::layoutFaults(f))
+            if (x.control.contains(QLatin1String("DBEdit")))
+                ADD_FAILURE() << onde << ": " << x.control.toStdString() << " '" << x.text.toStdString() << "' " << x.fault.toStdString();
+    };
+    for (const Caso& c : casos) {
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET CNPJ_CPF_DEST = :1, VALOR_TOTAL = 1234.5 WHERE ID_NOTA_FISCAL = :2",
+             {data::Value(QString::fromLatin1(c.documento)), data::Value(NOTA)});
+        auto* lista = ui::CreateForm<TF_CartaCorrecaoEletronica>(nullptr);
+        bool mostrada = false;
+        dialogs.OnModal(QStringLiteral("F_CartaCorrecaoEletronica"), [&](ui::Form& f) {
+            mostrada = true;
+            EXPECT_EQ(texto(f, "DBEditValor"), QStringLiteral("1.234,50")) << c.documento;
+            EXPECT_EQ(texto(f, "DBEditChave"), chave) << c.documento;
+            EXPECT_EQ(texto(f, "DBEditCnpj"), QString::fromLatin1(c.mostrado));
+            cabeCabe(f, "letters");
+        });
+        std::int16_t qtde = -1;
+        lista->gerenciarCCE(NOTA, qtde);
+        delete lista;
+        EXPECT_TRUE(mostrada) << dialogs.Texts().join('\n').toStdString() << errors.join('\n').toStdString();
+    }
+    auto* eventos = ui::CreateForm<TF_Consultar_Eventos_NFe>(nullptr);
+    bool mostrada = false;
+    dialogs.OnModal(QStringLiteral("F_Consultar_Eventos_NFe"), [&](ui::Form& f) {
+        mostrada = true;
+        EXPECT_EQ(texto(f, "DBEditValor"), QStringLiteral("1.234,50"));
+        EXPECT_EQ(texto(f, "DBEditChave"), chave);
+        cabeCabe(f, "events");
+    });
+    eventos->ConsultaEventosNFe(NOTA);
+    delete eventos;
+    EXPECT_TRUE(mostrada);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 TEST(CartaCorrecaoPdf, ThePdfHoldsTheCorrection)

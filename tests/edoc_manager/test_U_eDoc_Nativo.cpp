@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -106,6 +107,41 @@ TEST_F(ManagerForm, TheNfeEntryShowsTheOwnNoteOnItsPageAndReturnsItsSituation)
     EXPECT_TRUE(r.chave_acesso.isEmpty());
     EXPECT_TRUE(r.descricaoFormaEmissao.isEmpty());
     EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join('\n').toStdString();
+}
+
+// The note's panel: its value in money format, its access key and its issuer's CNPJ or CPF
+// punctuated as the invoice list shows them.
+TEST_F(ManagerForm, TheNotesPanelShowsItsValueKeyAndIssuerInTheirFormats)
+{
+    const int id = nfe("A");
+    ASSERT_GT(id, 0);
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET VALOR_TOTAL = 1234.5, CHAVE_ACESSO = '35240312345678000195550010000001231000001234' "
+         "WHERE ID_NOTA_FISCAL = :1", {id});
+    struct Caso {
+        const char* cgc;
+        const char* mostrado;
+    };
+    const Caso casos[] = {{"11222333000181", "11.222.333/0001-81"}, {"52998224725", "529.982.247-25"}};
+    for (const Caso& c : casos) {
+        exec("UPDATE NORVA_FIS.EMPRESA SET CGC = :1 WHERE CODIGO_EMPRESA = 1", {data::Value(c.cgc)});
+        delete form;
+        create();
+        form->fncSetIdentificador(IdentificadorNotaEntrada);
+        bool shown = false;
+        dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form& f) {
+            shown = true;
+            const auto texto = [&](const char* campo) {
+                auto* t = f.findChild<QLabel*>(QStringLiteral("DBText_") + QString::fromLatin1(campo));
+                return t ? t->text() : QStringLiteral("<none>");
+            };
+            EXPECT_EQ(texto("VALOR_TOTAL"), "1.234,50");
+            EXPECT_EQ(texto("CHAVE_ACESSO"), "35-2403-12.345.678/0001-95-55-001-000000123-100000123-4");
+            EXPECT_EQ(texto("CNPJ_EMIT"), c.mostrado);
+        });
+        form->gerenciarNFe(id);
+        EXPECT_TRUE(shown) << c.cgc << dialogs.Texts().join('\n').toStdString();
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 TEST_F(ManagerForm, ANoteOfAnotherIssuerIsNotShown)

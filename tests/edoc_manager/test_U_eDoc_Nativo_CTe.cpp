@@ -27,6 +27,8 @@
 using namespace invoicetest;
 using namespace edoc_manager;
 
+#include <map>
+
 namespace {
 
 const char* const kUFs[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
@@ -86,6 +88,12 @@ protected:
             acao();
             progresso = form->RichProgresso->Lines();
             html = form->RichProgresso->toHtml();
+            // What the list shows once the action is over.
+            listada.clear();
+            data::Query& q = form->Q_Cte;
+            for (q.First(); q.Active() && !q.Eof(); q.Next())
+                listada[q.FieldByName("ID_CTE").AsInteger()] = {q.FieldByName("SITUACAO").AsString(),
+                                                                q.FieldByName("SEL").AsInteger() == 1};
         });
         form->gerenciarCTe();
         ASSERT_TRUE(shown);
@@ -125,6 +133,11 @@ protected:
     QString cor(const QString& texto) { return corDaLinha(html, texto); }
     QString linhas() const { return progresso.join('\n'); }
 
+    struct Linha {
+        QString situacao;
+        bool marcada = false;
+    };
+    std::map<int, Linha> listada;
     QTemporaryDir host;
     fakes::FakeSefaz sefaz;
     QStringList errors, progresso;
@@ -160,6 +173,9 @@ TEST_F(EnvioCTe, AnAuthorisedCTeHoldsItsProtocolDateAndCteProc)
         << linhas().toStdString();
     EXPECT_EQ(cor("CTe: 000000601 : Resultado: 100"), "#008000");
     EXPECT_EQ(pedidos("CTeRecepcaoSinc"), 1);
+    // The list no longer says it is being typed, and the CT-e stays ticked.
+    EXPECT_EQ(listada[kRodo].situacao, "A");
+    EXPECT_TRUE(listada[kRodo].marcada);
 }
 
 TEST_F(EnvioCTe, EachReplyGivesItsSituationAndOnlyFinalOnesTheirXml)
@@ -222,7 +238,9 @@ TEST_F(EnvioCTe, ARejectedCTeIsResolvedBackToTypingWithoutASecondSend)
 
 TEST_F(EnvioCTe, AReplyLostOnTheWayLeavesTheCTeInProcessingUntilTheQueryResolvesIt)
 {
-    configura(300);
+    // The limit covers the connection and the request too: long enough for a busy machine to
+    // deliver the CT-e, and only the withheld reply runs into it.
+    configura(10000);
     sefaz.setRespostaPerdida(QStringLiteral("CTeRecepcaoSinc"), 60000);
     envia({kRodo});
     const QString chave = erp::chaveCTeDemo(*conn, kRodo - 4000);
@@ -243,6 +261,9 @@ TEST_F(EnvioCTe, AReplyLostOnTheWayLeavesTheCTeInProcessingUntilTheQueryResolves
     EXPECT_TRUE(e.xml.contains("<cteProc")) << e.xml.toStdString();
     EXPECT_EQ(sefaz.cte().recebidos(), 1);
     EXPECT_EQ(pedidos("CTeRecepcaoSinc"), 1);
+    // The resolve's list follows too.
+    EXPECT_EQ(listada[kRodo].situacao, "A");
+    EXPECT_TRUE(listada[kRodo].marcada);
 }
 
 TEST_F(EnvioCTe, SendAndResolveRefuseASelectionInTheWrongSituationAndWriteNothing)

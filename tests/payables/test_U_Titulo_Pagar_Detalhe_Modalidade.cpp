@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QLineEdit>
 
 #include <cstring>
 #include <pty.h>
@@ -1077,6 +1078,38 @@ TEST_F(Modalidade, AnExistingSofisaRowTakesItsCompensationWhenEdited)
         ASSERT_TRUE(d.Q_Titulo_Modalidade.Locate("ID_TITULO_PAGAR_MODALIDADE", {data::Value(901.0)}));
         d.SpeedButton2Click(d.SpeedButton2);
     });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// The favoured party's CNPJ or CPF of a stored row is shown punctuated, as on the title.
+TEST_F(Modalidade, AStoredRowShowsTheFavouredPartysDocumentPunctuated)
+{
+    const std::pair<const char*, const char*> casos[] = {{"11222333000181", "11.222.333/0001-81"}, {"52998224725", "529.982.247-25"},
+                                                         {"123", "123"}};
+    int id = 920;
+    for (const auto& [guardado, mostrado] : casos) {
+        exec("INSERT INTO NORVA_FIN.TITULO_PAGAR_MODALIDADE (ID_TITULO_PAGAR_MODALIDADE, SEQUENCIAL_TITULO_PAGAR, VALOR, "
+             "CODIGO_BANCO_MODALIDADE, MODALIDADE_PAGAMENTO, CNPJ_CPF_FAVORECIDO) VALUES (:1, :2, 10, 341, '01', :3)",
+             {data::Value(id), data::Value(chave), data::Value(guardado)});
+        bool mostrada = false;
+        noDetalhe([&](TF_Titulo_Pagar_Detalhe& d) {
+            d.PageControl1->SetActivePage(d.TabSheet4);
+            dialogs.OnModal("F_Titulo_Pagar_Detalhe_Modalidade", [&](ui::Form& fm) {
+                auto& m = static_cast<TF_Titulo_Pagar_Detalhe_Modalidade&>(fm);
+                mostrada = true;
+                auto* e = m.findChild<QLineEdit*>(QStringLiteral("dbeCNPJCPF") + m.Itau.sufixo);
+                ASSERT_NE(e, nullptr);
+                EXPECT_EQ(e->text(), QString::fromLatin1(mostrado));
+                d.Q_Titulo_Modalidade.Cancel();
+                m.Cancela();
+            });
+            ASSERT_TRUE(d.Q_Titulo_Modalidade.Locate("ID_TITULO_PAGAR_MODALIDADE", {data::Value(double(id))}));
+            d.SpeedButton2Click(d.SpeedButton2);
+        });
+        EXPECT_TRUE(mostrada) << guardado;
+        exec("DELETE FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE WHERE ID_TITULO_PAGAR_MODALIDADE = :1", {data::Value(id)});
+        ++id;
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 

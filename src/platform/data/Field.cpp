@@ -1,6 +1,7 @@
 #include "Field.h"
 
 #include "DataSet.h"
+#include "DocumentText.h"
 #include "Errors.h"
 #include "FormatSettings.h"
 
@@ -71,6 +72,7 @@ QString Field::FormatDisplay(const Value& v) const {
             return formatDateTime(DisplayFormat, v.toDate());
         if (v.isNumber() || type_ == FieldType::Float || type_ == FieldType::Integer)
             return formatFloat(DisplayFormat, v.toDouble());
+        if ((type_ == FieldType::String || v.isText()) && EditMask.isEmpty()) return formatText(DisplayFormat, v.toString());
     }
     if (!EditMask.isEmpty() && (type_ == FieldType::String || v.isText())) return applyEditMask(EditMask, v.toString());
     if (type_ == FieldType::Date) return formatDateTime(formatSettings().shortDateFormat, v.toDate());
@@ -398,6 +400,18 @@ QString stripEditMask(const QString& mask, const QString& typed) {
         out += c == p.blank ? QChar(' ') : c;
     }
     return out.trimmed();
+}
+
+QString formatText(const QString& masks, const QString& stored) {
+    const QString t = stored.trimmed();
+    for (const QChar c : t)
+        if (!c.isDigit()) return stored;
+    for (const QString& m : masks.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        int inputs = 0;
+        for (const auto& [input, c] : maskPositions(parseMask(m).body)) inputs += input ? 1 : 0;
+        if (inputs == t.size()) return applyEditMask(m, t);
+    }
+    return stored;
 }
 
 }  // namespace platform::data

@@ -3,6 +3,7 @@
 #include "platform/fiscal/Certificado.h"
 #include "platform/fiscal/Code128.h"
 #include "platform/fiscal/Danfe.h"
+#include "platform/data/DocumentText.h"
 #include "platform/report/Devices.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/report/ReportError.h"
@@ -184,13 +185,7 @@ QString numero(const QString& v, int minDec, int maxDec)
     return br().toString(d, 'f', std::clamp(casas, minDec, maxDec));
 }
 
-QString docFormatado(const QString& d)
-{
-    if (d.size() == 14)
-        return QStringLiteral("%1.%2.%3/%4-%5").arg(d.mid(0, 2), d.mid(2, 3), d.mid(5, 3), d.mid(8, 4), d.mid(12, 2));
-    if (d.size() == 11) return QStringLiteral("%1.%2.%3-%4").arg(d.mid(0, 3), d.mid(3, 3), d.mid(6, 3), d.mid(9, 2));
-    return d;
-}
+QString docFormatado(const QString& d) { return platform::data::cnpjCpfText(d); }
 
 QString cep(const QString& c) { return c.size() == 8 ? c.left(5) + QLatin1Char('-') + c.mid(5) : c; }
 

@@ -7,6 +7,8 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace platform::ui {
 
 using data::DataSetState;
@@ -177,9 +179,11 @@ void DBEdit::load()
         const QString mask = !own.isEmpty() && (typing || !f->IsNull()) ? qtInputMask(own) : QString();
         if (inputMask() != mask)
             setInputMask(mask);
+        const QString shown = fieldText(*f, typing);
+        // A value shown punctuated may be longer than what the column stores.
         if (f->DataType() == data::FieldType::String && f->Size() > 0 && f->EditMask.isEmpty())
-            setMaxLength(f->Size());
-        setText(fieldText(*f, typing));
+            setMaxLength(typing ? f->Size() : std::max<int>(f->Size(), int(shown.size())));
+        setText(shown);
     }
     setReadOnly(readOnly_ || !link_.CanModify());
     loading_ = false;

@@ -250,6 +250,23 @@ TEST_F(Detail, SupplierByCgcFillsItAndClearsTheCustomer)
     });
 }
 
+// The supplier's document is shown punctuated by its length and typed as it is stored.
+TEST_F(Detail, TheSuppliersDocumentIsShownPunctuatedAndTypedAsStored)
+{
+    ASSERT_TRUE(moveTo([](data::Query& q) { return q.FieldByName("ORIGEM").AsString() == "M" && q.FieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").AsInteger() == 2; }));
+    open([&](TF_NotasEntradaDetalhe& d) {
+        ASSERT_EQ(d.DBEdit1->DataField(), "CGC_FORNECEDOR");
+        const std::pair<const char*, const char*> casos[] = {{"11222333000181", "11.222.333/0001-81"}, {"52998224725", "529.982.247-25"}};
+        for (const auto& [guardado, mostrado] : casos) {
+            nota().FieldByName("CGC_FORNECEDOR").SetAsString(guardado);
+            EXPECT_EQ(d.DBEdit1->text(), mostrado);
+        }
+        d.SetActiveControl(d.DBEdit1);
+        EXPECT_EQ(d.DBEdit1->text(), "52998224725");
+        nota().Cancel();
+    });
+}
+
 // ---- F3 -------------------------------------------------------------------------------------
 
 TEST_F(Detail, F3InTheCompanyEditRunsItsSearchOnlyWhileTheButtonIsEnabled)

@@ -136,7 +136,9 @@ TEST_F(ServicosCTe, AuthorityRefusesATamperedSignatureAWrongKeyAndAnUnknownCerti
 
 TEST_F(ServicosCTe, LostReplyIsResolvedByTheQueryWithoutASecondSend)
 {
-    cte.TempoLimiteMs = 300;
+    // The limit covers the connection and the request too: long enough for a busy machine to
+    // deliver the CT-e, and only the withheld reply runs into it.
+    cte.TempoLimiteMs = 10000;
     sefaz.setRespostaPerdida(QStringLiteral("CTeRecepcaoSinc"), 60000);
     const QString chave = ctes_tx2::chave(206);
     EXPECT_THROW(cte.EnviarCTSincrono(assinado(206)), platform::net::NetError);

@@ -2,6 +2,7 @@
 #include "UiTest.h"
 
 #include "platform/data/DataSource.h"
+#include "platform/data/DocumentText.h"
 #include "platform/data/Errors.h"
 #include "platform/data/Field.h"
 #include "platform/ui/Application.h"
@@ -213,6 +214,38 @@ TEST_F(DataControls, TheFieldsEditMaskShowsLiteralsAndStoresWithout)
     QTest::keyClicks(e, "98765432000110");
     form.SetActiveControl(other);
     EXPECT_EQ(field("NOME").AsString(), "98765432000110");
+}
+
+// A document is shown punctuated by its length and typed as its digits: a CPF typed over a
+// CNPJ is not cut to the CNPJ's positions, and what is stored stays digits.
+TEST_F(DataControls, ADocumentIsShownPunctuatedByItsLengthAndTypedAsDigits)
+{
+    auto* e = add<DBEdit>("DBEdit1", "NOME");
+    q.SetFieldSetup("NOME", platform::data::showAsCnpjCpf);
+    open();
+    struct Caso {
+        const char* guardado;
+        const char* mostrado;
+    };
+    const Caso casos[] = {
+        {"12345678000190", "12.345.678/0001-90"}, {"52998224725", "529.982.247-25"},
+        {"123", "123"}, {"12.345.678/0001-90", "12.345.678/0001-90"}, {"ABCDEFGHIJK", "ABCDEFGHIJK"},
+    };
+    for (const Caso& c : casos) {
+        q.Edit();
+        field("NOME").SetAsString(c.guardado);
+        q.Post();
+        EXPECT_EQ(e->text(), c.mostrado) << c.guardado;
+    }
+    form.SetActiveControl(e);
+    e->selectAll();
+    QTest::keyClicks(e, "52998224725");
+    form.SetActiveControl(other);
+    EXPECT_EQ(field("NOME").AsString(), "52998224725");
+    EXPECT_EQ(e->text(), "529.982.247-25");
+    EXPECT_EQ(platform::data::accessKeyText("35240312345678000195550010000001231000001234"),
+              "35-2403-12.345.678/0001-95-55-001-000000123-100000123-4");
+    EXPECT_EQ(platform::data::accessKeyText("3524031234"), "3524031234");
 }
 
 TEST_F(DataControls, CheckBoxMapsItsValuesBothWays)
