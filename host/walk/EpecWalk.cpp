@@ -26,7 +26,7 @@ namespace {
 
 using platform::data::Value;
 
-constexpr int kNota = 996005;   // the walk's own sale, number 11005
+constexpr int kNota = 995990;   // the walk's own sale, number 10990, below the send walk's note that later walks take as the newest authorised
 
 QString texto(QWidget* w)
 {
@@ -165,7 +165,7 @@ bool epecWalk(Context& c)
                      forma, qPrintable(*log));
         return false;
     }
-    std::printf("NF-e 11005 issued in EPEC and authorised in normal mode, protocol %s\n", qPrintable(coluna("NUMERO_PROTOCOLO")));
+    std::printf("NF-e 10990 issued in EPEC and authorised in normal mode, protocol %s\n", qPrintable(coluna("NUMERO_PROTOCOLO")));
     return true;
 }
 
