@@ -526,6 +526,18 @@ public:
                                                 const QString& aJustificativa);
     // ---- end of voiding ----
 
+    // ---- NF-e issued in EPEC (U_eDoc_Nativo_EPEC.cpp) ----
+    // "Envia" in EPEC mode: each note signed in emission form 4 and its EPEC event sent to
+    // the national environment; registered, the note waits in processing with its signed XML
+    // stored; refused, it goes back to typing with the authority's reason.
+    void enviarEpecNFe(data::Query& query, edoc_control::TRetornoManager& retorno);
+    // The ticked notes of the list (SEL 1) that were issued in EPEC: their stored XML (rebuilt
+    // when the database regenerated the note) sent in normal mode and each protocol applied
+    // to the note of its key. A note still without its EPEC at the authority stays in
+    // processing.
+    void enviar_nfeEpec_completo(data::Query& Q_Notas);
+    // ---- end of EPEC ----
+
     // ---- CF-e SAT of a point of sale (U_eDoc_Nativo_SAT.cpp) ----
     // Like the NFC-e operations: the caller hands over the point-of-sale connection and loads
     // the parameters first (FtipoConexao says where the station's parameters are read).

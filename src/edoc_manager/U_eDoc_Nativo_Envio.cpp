@@ -108,6 +108,10 @@ void TF_eDoc_Nativo::enviarLoteNFe(data::Query& query, TRetornoManager& retorno)
                 QStringLiteral("Por favor, selecione e envie primeiro a Nota de Entrada e depois a Nota de Devolução!"));
     }
 
+    // In EPEC mode the authority gets each note's EPEC event, not the batch.
+    if (spdNFe().ModoOperacao() == fiscal::TModoOperacao::moEPEC && obterFormaEmissao().codigo == 4)
+        return enviarEpecNFe(query, retorno);
+
     // The notes set to processing so far, and whether this send gave them their emission form.
     std::vector<std::pair<double, bool>> emProcessamento;
     QStringList lote;

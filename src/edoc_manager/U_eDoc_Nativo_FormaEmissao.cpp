@@ -530,11 +530,6 @@ void TF_eDoc_Nativo::validarModo(const QString& retorno)
     exibirLog((i < 0 ? retorno : retorno.mid(i + d.size())).trimmed(), ui::clBlack);
 }
 
-void TF_eDoc_Nativo::btnContingenciaClick(QObject*)
-{
-    exibirLog(QStringLiteral("Contingência EPEC: ação ainda não disponível neste módulo."), ui::clRed);
-}
-
 // ---- the MDF-e's status and mode ----
 
 void TF_eDoc_Nativo::atualizarStatusMDFe()

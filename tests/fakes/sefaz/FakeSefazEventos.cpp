@@ -170,6 +170,7 @@ const char* motivo(int cStat)
     case 594: return "Rejeicao: O numero de sequencia do evento informado e maior que o permitido";
     case 215: return "Rejeicao: Falha no schema XML";
     case 297: return "Rejeicao: Assinatura difere do calculado";
+    case 142: return "Rejeicao: Ambiente de Contingencia EPEC bloqueado para o Emitente";
     default: return "Rejeicao";
     }
 }

@@ -24,7 +24,7 @@ public:
     // What an event is answered. Automatico: 135, or 573 for an event already registered
     // with the same type and sequence, or 218 for a cancellation of a cancelled note.
     enum class Resultado { Automatico, Registrado = 135, Duplicado = 573, JaCancelada = 218, ForaDoPrazo = 501,
-                           SequenciaInvalida = 594 };
+                           SequenciaInvalida = 594, EpecBloqueado = 142 };
     struct Evento {
         QString chave, tpEvento, nProt, dhRegEvento;
         int nSeqEvento = 0;
