@@ -1,4 +1,5 @@
 // The MDF-e tab: the demo's road manifest 401 sent to the demo's tax authority and authorised,
+// given a driver chosen among the drivers' employees ("Inserir Condutor", the event 110114),
 // then closed ("Encerra") in the issuer's municipality; manifest 402 sent and cancelled with a
 // justification; the DAMDFE of 401 previewed from its stored mdfeProc, the first page written
 // as a PNG. Like the CT-e walk, the host shows the manager itself before it loads the module;
@@ -14,6 +15,7 @@
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/Erp.h"
 #include "erp/seed/SeedMDFe.h"
+#include "framework/C_PesquisaGlobal5.h"
 #include "framework/U_NORVA.h"
 #include "platform/data/Database.h"
 
@@ -49,7 +51,16 @@ bool mdfeWalk(Context& c)
                      kOutro, qPrintable(c.demoDir));
         return false;
     }
-    // A database walked before: both manifests are typed again.
+    if (erp::scalar(c.conn, "SELECT COUNT(*) FROM NORVA_RH.FUNCIONARIO WHERE CODIGO_FUNCIONARIO = :1",
+                    {Value(erp::kCondutorMDFe)})
+            .toDouble() != 1) {
+        std::fprintf(stderr, "The demo database has no driver %d for the MDF-e: delete %s/erp-demo.db to seed it anew.\n",
+                     erp::kCondutorMDFe, qPrintable(c.demoDir));
+        return false;
+    }
+    // A database walked before: both manifests are typed again, without the driver included.
+    erp::exec(c.conn, "DELETE FROM NORVA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = :1 AND ID_ENTIDADE = :2",
+              {Value(kRodo), Value(erp::kCondutorMDFe)});
     erp::exec(c.conn, "UPDATE NORVA_FIS.MDFE SET SITUACAO_MDFE = 'D', FORMA_EMISSAO = 1, NUMERO_PROTOCOLO = NULL, "
                       "DATA_AUTORIZACAO = NULL, ARQUIVO_MDFE = NULL, DATA_ENCERRAMENTO = NULL, "
                       "NUMERO_PROTOCOLO_ENCERRAMENTO = NULL, DATA_CANCELAMENTO = NULL, NUMERO_PROTOCOLO_CANCELAMENTO = NULL, "
@@ -107,6 +118,31 @@ bool mdfeWalk(Context& c)
         return caixa().contains(QStringLiteral("MDFe: 401 : Resultado: 100  Autorizado o uso do MDF-e"));
     });
     c.shot("mdfe-authorised");
+    walk.then("tick 401 again and press \"Inserir Condutor\"", [manager, marca] {
+        marca(kRodo);
+        later([manager] { manager->btnInserirCondutor->Click(); });
+        return true;
+    });
+    walk.then("the driver search offers the drivers; search \"MARCOS\" by name", [] {
+        auto* d = dynamic_cast<framework::TF_PesquisaGlobal5*>(window("F_PesquisaGlobal5"));
+        if (!d) return false;
+        d->ComboBox1->SetText(QStringLiteral("Nome"));
+        d->ComboBox2->SetText(QStringLiteral("Contendo"));
+        d->Word_Search->SetText(QStringLiteral("MARCOS"));
+        return true;
+    });
+    c.shot("mdfe-driver-search");
+    walk.then("search: the one hit is chosen", [] {
+        QWidget* d = window("F_PesquisaGlobal5");
+        if (!d) return false;
+        later([d] { click(d, "B_Localiza"); });
+        return true;
+    });
+    walk.then("the progress box shows the driver's event registered", [caixa] {
+        return !window("F_PesquisaGlobal5") && caixa().contains(QStringLiteral("Carregando dados Condutor...")) &&
+               caixa().contains(QStringLiteral("Evento registrado e vinculado a MDF-e"));
+    });
+    c.shot("mdfe-driver-included");
     walk.then("tick 401 again and press \"Encerra\", confirming", [manager, marca, &walk] {
         marca(kRodo);
         walk.yesToNext();
@@ -164,14 +200,18 @@ bool mdfeWalk(Context& c)
         return false;
     }
     const QString rodo = situacaoMDFe(c.conn, kRodo), outro = situacaoMDFe(c.conn, kOutro);
-    if (rodo != QLatin1String("E") || outro != QLatin1String("C")) {
-        std::fprintf(stderr, "MDF-e 401 is %s (closed expected) and 402 is %s (cancelled expected):\n%s\n", qPrintable(rodo),
-                     qPrintable(outro), qPrintable(texto));
+    const double incluido = erp::scalar(c.conn, "SELECT COUNT(*) FROM NORVA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = :1 AND ID_ENTIDADE = :2",
+                                        {Value(kRodo), Value(erp::kCondutorMDFe)})
+                                .toDouble();
+    if (rodo != QLatin1String("E") || outro != QLatin1String("C") || incluido != 1) {
+        std::fprintf(stderr, "MDF-e 401 is %s (closed expected, with its new driver: %d) and 402 is %s (cancelled expected):\n%s\n",
+                     qPrintable(rodo), int(incluido), qPrintable(outro), qPrintable(texto));
         return false;
     }
     const QString damdfe = openedFiles().back();
     if (!primeiraPaginaPng(c, damdfe, "mdfe-damdfe-page1", "DAMDFE")) return false;
-    std::printf("MDF-e 401 authorised and closed, 402 authorised and cancelled; the DAMDFE %s\n", qPrintable(damdfe));
+    std::printf("MDF-e 401 authorised, given a driver and closed, 402 authorised and cancelled; the DAMDFE %s\n",
+                qPrintable(damdfe));
     return true;
 }
 
