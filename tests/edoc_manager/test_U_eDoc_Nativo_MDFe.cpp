@@ -17,6 +17,7 @@
 #include "framework/C_PesquisaGlobal5.h"
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/packages/pkg_rpl.h"
+#include "erp/seed/SeedCTe.h"
 #include "erp/seed/SeedMDFe.h"
 #include "erp/seed/SeedTx2.h"
 #include "fakes/sefaz/FakeSefaz.h"
@@ -25,6 +26,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -355,6 +357,8 @@ TEST_F(ManagerMDFe, TheAuthorityRefusesAQrCodeThatDoesNotFollowTheEmissionForm)
     const auto comSign = [](const QString& x) { return QString(x).replace("&tpAmb=2", "&tpAmb=2&sign=QUJD"); };
     const Caso casos[] = {{2, semSign, 464}, {2, outraSign, 464}, {1, comSign, 464}, {2, {}, 100}};
     int nMDF = 0;
+    // Inside the manager, as its send builds them.
+    manager({}, [&] {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.cStat * 10 + c.forma);
         // A fresh number each time: the authority refuses a number it authorised before.
@@ -363,7 +367,6 @@ TEST_F(ManagerMDFe, TheAuthorityRefusesAQrCodeThatDoesNotFollowTheEmissionForm)
         ++nMDF;
         TMDFe mdfe;
         mdfe.id_mdfe = kRodo;
-        form->comboModo->SetItems({"Normal", "Contingência"});
         form->comboModo->SetItemIndex(c.forma - 1);
         form->gravarFormaEmissaoMDFe(mdfe);
         form->montarTx2MDFe(mdfe, 1);
@@ -375,6 +378,8 @@ TEST_F(ManagerMDFe, TheAuthorityRefusesAQrCodeThatDoesNotFollowTheEmissionForm)
         EXPECT_TRUE(resposta.contains("<cStat>" + QString::number(c.cStat) + "</cStat>"))
             << resposta.toStdString() << sefaz.mdfe().contagem().ultimaRecusa.toStdString();
     }
+    });
+    EXPECT_EQ(pedidos("MDFeRecepcaoSinc"), int(std::size(casos)));
 }
 
 // ---- driver inclusion ----
@@ -401,7 +406,7 @@ protected:
     {
         return scalar("SELECT COUNT(*) FROM NORVA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = :1 AND CPF = :2",
                       {data::Value(id), data::Value(QString::fromLatin1(cpf))})
-            .toInt();
+            .toInt64();
     }
     int achados = -1;
 };
@@ -417,7 +422,7 @@ TEST_F(CondutorMDFe, EachDriverIsIncludedByItsOwnEventAndRecordedWithItsEntity)
     EXPECT_EQ(achados, 1);
     EXPECT_EQ(condutores(kRodo, "52998224725"), 1) << linhas() << sefaz.mdfe().contagem().ultimaRecusa.toStdString();
     EXPECT_EQ(scalar("SELECT ID_ENTIDADE FROM NORVA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = :1 AND CPF = '52998224725'",
-                     {data::Value(kRodo)}).toInt(),
+                     {data::Value(kRodo)}).toInt64(),
               erp::kCondutorMDFe);
     EXPECT_EQ(cor("Evento registrado e vinculado a MDF-e"), "#008000") << linhas();
     // A second driver is the next event of its type: the authority refuses a sequence twice.
@@ -520,12 +525,16 @@ TEST_F(EmailMDFe, AnAuthorisedManifestIsMailedToTheRecipientsOfWhatItCarries)
                              std::to_string(erp::kTx2Venda);
     endereco(nota, "FA", "compras@cliente.example");
     endereco(nota, "CO", "outro@cliente.example");   // not a billing address
-    endereco("SELECT DESTINATARIO_ID_ENTIDADE FROM NORVA_FIS.CTE WHERE ID_CTE = " + std::to_string(erp::kCTeRodoviario), "FA",
-             "recebimento@destino.example");
-    exec("UPDATE NORVA_FIS.MDFE_DOCUMENTO SET ID_ENTIDADE_DESTINATARIO = 995001 WHERE ID_MDFE_DOCUMENTO = 58014");
-    endereco("SELECT 995001 FROM DUAL", "FA", "papel@cliente.example");
-    exec("UPDATE NORVA_FIS.MDFE SET EMITENTE_ID_ENTIDADE = 997005 WHERE ID_MDFE = :1", {data::Value(kRodo)});
-    endereco("SELECT 997005 FROM DUAL", "FA", "frota@norva.example");
+    // The CT-e's recipient, the paper NF's and the issuer: entities of their own.
+    exec("UPDATE NORVA_FIS.CTE SET DESTINATARIO_ID_ENTIDADE = 5897 WHERE ID_CTE = :1", {data::Value(erp::kCTeRodoviario)});
+    endereco("SELECT 5897 FROM DUAL", "FA", "recebimento@destino.example");
+    exec("UPDATE NORVA_FIS.MDFE_DOCUMENTO SET ID_ENTIDADE_DESTINATARIO = 5898 WHERE ID_MDFE_DOCUMENTO = 58014");
+    endereco("SELECT 5898 FROM DUAL", "FA", "papel@cliente.example");
+    exec("UPDATE NORVA_FIS.MDFE SET EMITENTE_ID_ENTIDADE = 5899 WHERE ID_MDFE = :1", {data::Value(kRodo)});
+    endereco("SELECT 5899 FROM DUAL", "FA", "frota@norva.example");
+    // An address of another manifest's note is not this one's.
+    endereco("SELECT ID_ENTIDADE_DEST FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = " + std::to_string(erp::kTx2Combustivel),
+             "FA", "combustivel@cliente.example");
     envia({kRodo});
     ASSERT_EQ(coluna(kRodo, "SITUACAO_MDFE"), "A") << linhas();
     EXPECT_EQ(destinatarios(), (QStringList{"compras@cliente.example", "frota@norva.example", "papel@cliente.example",
