@@ -473,6 +473,31 @@ TEST_F(CondutorMDFe, NothingIsSentForAManifestNotAuthorisedNorWithoutAChoice)
     EXPECT_EQ(condutores(kRodo, "11144477735"), 0);
 }
 
+// The component refuses a driver the layout cannot carry before anything is sent.
+TEST_F(CondutorMDFe, TheComponentRefusesABadDriverBeforeSending)
+{
+    const QString k = chave(kRodo), protocolo = QStringLiteral("950000000000001"), quando = QStringLiteral("2026-12-10T10:00:00");
+    const struct {
+        QString chave, protocolo, nome, cpf, porque;
+    } casos[] = {{k, protocolo, "MARCOS PEREIRA", "52998224726", "CPF do condutor"},
+                 {k, protocolo, "MARCOS PEREIRA", "5299822472", "CPF do condutor"},
+                 {k, protocolo, "MARCOS PEREIRA", "11111111111", "CPF do condutor"},
+                 {k, protocolo, " M ", "52998224725", "nome do condutor"},
+                 {k, protocolo, QString(61, QLatin1Char('A')), "52998224725", "nome do condutor"},
+                 {k, "95000000000001", "MARCOS PEREIRA", "52998224725", "Protocolo"},
+                 {k.left(43), protocolo, "MARCOS PEREIRA", "52998224725", "Chave"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome.toStdString() + " " + c.cpf.toStdString());
+        try {
+            form->spdMDFe().IncluirCondutorMDFe(c.chave, c.protocolo, "-04:00", 1, quando, c.nome, c.cpf);
+            ADD_FAILURE() << "accepted";
+        } catch (const platform::fiscal::EFiscal& e) {
+            EXPECT_TRUE(e.message().contains(c.porque)) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(pedidos("MDFeRecepcaoEvento"), 0);
+}
+
 // ---- e-mail ----
 
 class EmailMDFe : public ManagerMDFe {
