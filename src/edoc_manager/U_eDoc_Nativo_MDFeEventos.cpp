@@ -284,6 +284,19 @@ QVariant TF_eDoc_Nativo::pesquisarCondutor()
                             .arg(QString::number(funcao, 'f', 0));
     if (!framework::F_PesquisaGlobal5)
         framework::F_PesquisaGlobal5 = ui::CreateForm<framework::TF_PesquisaGlobal5>(&ui::application());
+    // A driver's whole name in its column, for this search only.
+    data::DataSet& lista = framework::F_PesquisaGlobal5->Query;
+    const auto antes = lista.AfterOpen;
+    lista.AfterOpen = [antes](data::DataSet& q) {
+        if (antes) antes(q);
+        for (const auto& [coluna, largura] : {std::pair{"Código", 8}, std::pair{"CPF", 13}, std::pair{"Nome", 34}})
+            if (data::Field* f = q.FindField(QString::fromUtf8(coluna))) f->DisplayWidth = largura;
+    };
+    struct Devolve {
+        data::DataSet& q;
+        std::function<void(data::DataSet&)> antes;
+        ~Devolve() { q.AfterOpen = antes; }
+    } devolve{lista, antes};
     return framework::F_PesquisaGlobal5->Open(sql, 1, 3, 1, framework::pgWordSearch, QStringLiteral("Código"));
 }
 
