@@ -285,18 +285,21 @@ QVariant TF_eDoc_Nativo::pesquisarCondutor()
     if (!framework::F_PesquisaGlobal5)
         framework::F_PesquisaGlobal5 = ui::CreateForm<framework::TF_PesquisaGlobal5>(&ui::application());
     // A driver's whole name in its column, for this search only.
-    data::DataSet& lista = framework::F_PesquisaGlobal5->Query;
-    const auto antes = lista.AfterOpen;
-    lista.AfterOpen = [antes](data::DataSet& q) {
-        if (antes) antes(q);
-        for (const auto& [coluna, largura] : {std::pair{"Código", 8}, std::pair{"CPF", 13}, std::pair{"Nome", 34}})
-            if (data::Field* f = q.FindField(QString::fromUtf8(coluna))) f->DisplayWidth = largura;
-    };
+    ui::DBGrid* grade = framework::F_PesquisaGlobal5->DBGrid1;
     struct Devolve {
-        data::DataSet& q;
-        std::function<void(data::DataSet&)> antes;
-        ~Devolve() { q.AfterOpen = antes; }
-    } devolve{lista, antes};
+        ui::DBGrid* g;
+        std::vector<ui::GridColumn> antes;
+        ~Devolve()
+        {
+            g->Columns() = antes;
+            g->ColumnsChanged();
+        }
+    } devolve{grade, grade->Columns()};
+    grade->Columns().clear();
+    grade->AddColumn(QStringLiteral("Código"), QStringLiteral("Código"), 70);
+    grade->AddColumn(QStringLiteral("CPF"), QStringLiteral("CPF"), 110);
+    grade->AddColumn(QStringLiteral("Nome"), QStringLiteral("Nome"), 300);
+    grade->ColumnsChanged();
     return framework::F_PesquisaGlobal5->Open(sql, 1, 3, 1, framework::pgWordSearch, QStringLiteral("Código"));
 }
 
