@@ -14,11 +14,15 @@
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/Erp.h"
+#include "erp/PkiTeste.h"
+#include "fakes/smtp/FakeSmtp.h"
 #include "erp/seed/SeedMDFe.h"
 #include "framework/C_PesquisaGlobal5.h"
 #include "framework/U_NORVA.h"
 #include "platform/data/Database.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTextEdit>
@@ -73,11 +77,27 @@ bool mdfeWalk(Context& c)
     auto autoridade = std::make_shared<AutoridadeDemo>();
     ConfigDemo config("mdfeConfig.ini");
     const fakes::FakeSefaz& sefaz = autoridade->sefaz;
-    if (!autoridade->inicia(c.conn, c.demoDir) ||
+    // The authorised manifest's e-mail goes to a mail server of the walk's own, whose authority
+    // the component trusts beside the tax authority's.
+    const erp::ParPem ca = erp::criaAutoridadeTeste(QStringLiteral("Demo SMTP MDF-e"));
+    const erp::ParPem cert = erp::emiteCertificadoTeste(ca, QStringLiteral("smtp"), erp::UsoCertificado::Servidor);
+    const QString senhaSmtp = QStringLiteral("demo-smtp-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    fakes::smtp::FakeSmtp smtp(QStringLiteral("faturamento@norva.example"), senhaSmtp, cert.certificado, cert.chave);
+    const QString bundle = QDir(c.demoDir).filePath(QStringLiteral("ca_mdfe.pem"));
+    bool confia = autoridade->inicia(c.conn, c.demoDir);
+    if (confia) {
+        QFile b(bundle), s(sefaz.caBundle());
+        confia = b.open(QIODevice::WriteOnly | QIODevice::Truncate) && s.open(QIODevice::ReadOnly) &&
+                 b.write(s.readAll() + "\n" + ca.certificado) > 0;
+    }
+    erp::exec(c.conn, "UPDATE NORVA_NFE.PARAMETROS SET SERVIDOR_SMTP = '127.0.0.1', PORTA_SMTP = :1, "
+                      "EMAIL_REMETENTE = 'faturamento@norva.example', USUARIO_AUT_SMTP = 'faturamento@norva.example', "
+                      "SENHA_EMAIL = :2 WHERE CODIGO_EMPRESA = 1",
+              {Value(smtp.porta()), Value(senhaSmtp)});
+    if (!confia ||
         !config.escreve(c.demoDir, "MDFe", {"MS", "SP", "RS"},
                         {"MDFeRecepcaoSinc", "MDFeRecepcaoEvento", "MDFeConsulta", "MDFeStatusServico"},
-                        [&sefaz](const QString& servico) { return sefaz.urlMDFe(servico); }, sefaz.caBundle(),
-                        "xml-mdfe")) {
+                        [&sefaz](const QString& servico) { return sefaz.urlMDFe(servico); }, bundle, "xml-mdfe")) {
         std::fprintf(stderr, "The MDF-e walk could not start the demo's tax authority.\n");
         return false;
     }
