@@ -163,3 +163,9 @@ CREATE TABLE NORVA_FIS.MDFE_PAGAMENTO_PRAZO (
     DATA_VENCIMENTO         DATE,
     VALOR_CONTRATO          REAL
 );
+
+-- The recipient of a document the manifest carries that is neither a CT-e nor an NF-e of the
+-- system, for the manifest's e-mail.
+ALTER TABLE NORVA_FIS.MDFE_DOCUMENTO ADD (ID_ENTIDADE_DESTINATARIO REAL);
+-- The employee's function: CONFIG_NORVA.CODIGO_FUNCAO_MOTORISTA names the drivers'.
+ALTER TABLE NORVA_RH.FUNCIONARIO ADD (CODIGO_FUNCAO REAL);

@@ -187,6 +187,21 @@ void seedMDFe(Connection& conn)
          {Value(c)});
     exec(conn, "INSERT INTO NORVA_FIS.MDFE_COMPONENTES_PAG_FRETE (ID_MDFE_COMPONENTES_PAG_FRETE, ID_MDFE_PAGAMENTO_FRETE, "
                "TIPO_COMPONENTE, VALOR_COMPONENTE) VALUES (58021, 58021, 2, 450)");
+
+    // The employees a driver is chosen from for an authorised manifest: two of the drivers'
+    // function and a clerk, who is not offered.
+    exec(conn, "UPDATE NORVA.CONFIG_NORVA SET CODIGO_FUNCAO_MOTORISTA = :1", {Value(kFuncaoMotorista)});
+    for (const auto& [id, nome, cpf, funcao] :
+         {std::tuple{kCondutorMDFe, "MARCOS PEREIRA MOTORISTA", "52998224725", kFuncaoMotorista},
+          std::tuple{5812, "ANTONIO ALVES MOTORISTA", "39053344705", kFuncaoMotorista},
+          std::tuple{5813, "ANA LIMA ESCRITURARIA", "11144477735", 3}}) {
+        exec(conn, "INSERT INTO NORVA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CGC_CPF, TIPO_ENTIDADE, ATIVA) "
+                   "VALUES (:1, :1, :2, :3, 'F', 1)",
+             {Value(id), Value(nome), Value(cpf)});
+        exec(conn, "INSERT INTO NORVA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, ID_ENTIDADE, ATIVO, CODIGO_FUNCAO) "
+                   "VALUES (:1, :2, :1, 1, :3)",
+             {Value(id), Value(nome), Value(funcao)});
+    }
 }
 
 }  // namespace erp

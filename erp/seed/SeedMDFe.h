@@ -3,13 +3,17 @@
 // manifest carrying a CT-e and NF-e unloaded in two municipalities, with seals, a trailer of
 // another owner, two drivers, a toll voucher, an insurance with its endorsements and a freight
 // paid in instalments; and a second one carrying a paper CT and an NF-e, with a contracting
-// party, an incomplete CIOT and a freight paid in cash.
+// party, an incomplete CIOT and a freight paid in cash. Beside them, the employees a driver
+// is included from.
 
 #include "erp/Erp.h"
 
 namespace erp {
 // The manifests' ids; numbered 401 and 402.
 inline constexpr int kMDFeRodoviario = 5801, kMDFeContratante = 5802;
+// The drivers' function of the configuration, and an employee of it (entity and employee code
+// alike) that neither manifest carries yet.
+inline constexpr int kFuncaoMotorista = 7, kCondutorMDFe = 5811;
 void seedMDFe(Connection& conn);
 // The access key of a demo MDF-e of company 1 (series 1, normal emission, the id as its
 // numeric code), issued in December 2026.

@@ -1,4 +1,5 @@
 // The MDF-e tab: the demo's road manifest 401 sent to the demo's tax authority and authorised,
+// given a driver chosen among the drivers' employees ("Inserir Condutor", the event 110114),
 // then closed ("Encerra") in the issuer's municipality; manifest 402 sent and cancelled with a
 // justification; the DAMDFE of 401 previewed from its stored mdfeProc, the first page written
 // as a PNG. Like the CT-e walk, the host shows the manager itself before it loads the module;
@@ -13,10 +14,15 @@
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/Erp.h"
+#include "erp/PkiTeste.h"
+#include "fakes/smtp/FakeSmtp.h"
 #include "erp/seed/SeedMDFe.h"
+#include "framework/C_PesquisaGlobal5.h"
 #include "framework/U_NORVA.h"
 #include "platform/data/Database.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTextEdit>
@@ -49,7 +55,16 @@ bool mdfeWalk(Context& c)
                      kOutro, qPrintable(c.demoDir));
         return false;
     }
-    // A database walked before: both manifests are typed again.
+    if (erp::scalar(c.conn, "SELECT COUNT(*) FROM NORVA_RH.FUNCIONARIO WHERE CODIGO_FUNCIONARIO = :1",
+                    {Value(erp::kCondutorMDFe)})
+            .toDouble() != 1) {
+        std::fprintf(stderr, "The demo database has no driver %d for the MDF-e: delete %s/erp-demo.db to seed it anew.\n",
+                     erp::kCondutorMDFe, qPrintable(c.demoDir));
+        return false;
+    }
+    // A database walked before: both manifests are typed again, without the driver included.
+    erp::exec(c.conn, "DELETE FROM NORVA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = :1 AND ID_ENTIDADE = :2",
+              {Value(kRodo), Value(erp::kCondutorMDFe)});
     erp::exec(c.conn, "UPDATE NORVA_FIS.MDFE SET SITUACAO_MDFE = 'D', FORMA_EMISSAO = 1, NUMERO_PROTOCOLO = NULL, "
                       "DATA_AUTORIZACAO = NULL, ARQUIVO_MDFE = NULL, DATA_ENCERRAMENTO = NULL, "
                       "NUMERO_PROTOCOLO_ENCERRAMENTO = NULL, DATA_CANCELAMENTO = NULL, NUMERO_PROTOCOLO_CANCELAMENTO = NULL, "
@@ -62,11 +77,27 @@ bool mdfeWalk(Context& c)
     auto autoridade = std::make_shared<AutoridadeDemo>();
     ConfigDemo config("mdfeConfig.ini");
     const fakes::FakeSefaz& sefaz = autoridade->sefaz;
-    if (!autoridade->inicia(c.conn, c.demoDir) ||
+    // The authorised manifest's e-mail goes to a mail server of the walk's own, whose authority
+    // the component trusts beside the tax authority's.
+    const erp::ParPem ca = erp::criaAutoridadeTeste(QStringLiteral("Demo SMTP MDF-e"));
+    const erp::ParPem cert = erp::emiteCertificadoTeste(ca, QStringLiteral("smtp"), erp::UsoCertificado::Servidor);
+    const QString senhaSmtp = QStringLiteral("demo-smtp-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    fakes::smtp::FakeSmtp smtp(QStringLiteral("faturamento@norva.example"), senhaSmtp, cert.certificado, cert.chave);
+    const QString bundle = QDir(c.demoDir).filePath(QStringLiteral("ca_mdfe.pem"));
+    bool confia = autoridade->inicia(c.conn, c.demoDir);
+    if (confia) {
+        QFile b(bundle), s(sefaz.caBundle());
+        confia = b.open(QIODevice::WriteOnly | QIODevice::Truncate) && s.open(QIODevice::ReadOnly) &&
+                 b.write(s.readAll() + "\n" + ca.certificado) > 0;
+    }
+    erp::exec(c.conn, "UPDATE NORVA_NFE.PARAMETROS SET SERVIDOR_SMTP = '127.0.0.1', PORTA_SMTP = :1, "
+                      "EMAIL_REMETENTE = 'faturamento@norva.example', USUARIO_AUT_SMTP = 'faturamento@norva.example', "
+                      "SENHA_EMAIL = :2 WHERE CODIGO_EMPRESA = 1",
+              {Value(smtp.porta()), Value(senhaSmtp)});
+    if (!confia ||
         !config.escreve(c.demoDir, "MDFe", {"MS", "SP", "RS"},
                         {"MDFeRecepcaoSinc", "MDFeRecepcaoEvento", "MDFeConsulta", "MDFeStatusServico"},
-                        [&sefaz](const QString& servico) { return sefaz.urlMDFe(servico); }, sefaz.caBundle(),
-                        "xml-mdfe")) {
+                        [&sefaz](const QString& servico) { return sefaz.urlMDFe(servico); }, bundle, "xml-mdfe")) {
         std::fprintf(stderr, "The MDF-e walk could not start the demo's tax authority.\n");
         return false;
     }
@@ -107,6 +138,31 @@ bool mdfeWalk(Context& c)
         return caixa().contains(QStringLiteral("MDFe: 401 : Resultado: 100  Autorizado o uso do MDF-e"));
     });
     c.shot("mdfe-authorised");
+    walk.then("tick 401 again and press \"Inserir Condutor\"", [manager, marca] {
+        marca(kRodo);
+        later([manager] { manager->btnInserirCondutor->Click(); });
+        return true;
+    });
+    walk.then("the driver search offers the drivers; search \"MARCOS\" by name", [] {
+        auto* d = dynamic_cast<framework::TF_PesquisaGlobal5*>(window("F_PesquisaGlobal5"));
+        if (!d) return false;
+        d->ComboBox1->SetText(QStringLiteral("Nome"));
+        d->ComboBox2->SetText(QStringLiteral("Contendo"));
+        d->Word_Search->SetText(QStringLiteral("MARCOS"));
+        return true;
+    });
+    c.shot("mdfe-driver-search");
+    walk.then("search: the one hit is chosen", [] {
+        QWidget* d = window("F_PesquisaGlobal5");
+        if (!d) return false;
+        later([d] { click(d, "B_Localiza"); });
+        return true;
+    });
+    walk.then("the progress box shows the driver's event registered", [caixa] {
+        return !window("F_PesquisaGlobal5") && caixa().contains(QStringLiteral("Carregando dados Condutor...")) &&
+               caixa().contains(QStringLiteral("Evento registrado e vinculado a MDF-e"));
+    });
+    c.shot("mdfe-driver-included");
     walk.then("tick 401 again and press \"Encerra\", confirming", [manager, marca, &walk] {
         marca(kRodo);
         walk.yesToNext();
@@ -164,14 +220,18 @@ bool mdfeWalk(Context& c)
         return false;
     }
     const QString rodo = situacaoMDFe(c.conn, kRodo), outro = situacaoMDFe(c.conn, kOutro);
-    if (rodo != QLatin1String("E") || outro != QLatin1String("C")) {
-        std::fprintf(stderr, "MDF-e 401 is %s (closed expected) and 402 is %s (cancelled expected):\n%s\n", qPrintable(rodo),
-                     qPrintable(outro), qPrintable(texto));
+    const double incluido = erp::scalar(c.conn, "SELECT COUNT(*) FROM NORVA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = :1 AND ID_ENTIDADE = :2",
+                                        {Value(kRodo), Value(erp::kCondutorMDFe)})
+                                .toDouble();
+    if (rodo != QLatin1String("E") || outro != QLatin1String("C") || incluido != 1) {
+        std::fprintf(stderr, "MDF-e 401 is %s (closed expected, with its new driver: %d) and 402 is %s (cancelled expected):\n%s\n",
+                     qPrintable(rodo), int(incluido), qPrintable(outro), qPrintable(texto));
         return false;
     }
     const QString damdfe = openedFiles().back();
     if (!primeiraPaginaPng(c, damdfe, "mdfe-damdfe-page1", "DAMDFE")) return false;
-    std::printf("MDF-e 401 authorised and closed, 402 authorised and cancelled; the DAMDFE %s\n", qPrintable(damdfe));
+    std::printf("MDF-e 401 authorised, given a driver and closed, 402 authorised and cancelled; the DAMDFE %s\n",
+                qPrintable(damdfe));
     return true;
 }
 

@@ -82,7 +82,7 @@ inline constexpr const char* kSubjects[] = {
     "a point of sale's coupon 301 sent as an NFC-e through the demo's document server, authorised and cancelled (the tape)",
     "the point of sale's coupon 302 issued as a CF-e through its station's SAT (a stand-in server) and cancelled (the tape)",
     "\"Envia\" on the road CT-e 601 in typing, authorised by the demo tax authority; its DACTE previewed (first page as a PNG)",
-    "MDF-e 401 sent, authorised and closed; MDF-e 402 sent, authorised and cancelled; 401's DAMDFE previewed (first page as a PNG)",
+    "MDF-e 401 sent, authorised, given a driver and closed; MDF-e 402 sent, authorised and cancelled; 401's DAMDFE previewed (first page as a PNG)",
     "romaneio 504's NF-e sent from the romaneio tab: its customer's expedition file queued by e-mail; a 27-item delivery receipt printed to a PDF",
     "NF-e 10990 issued in EPEC (its event at the demo's national environment), then ticked in the EPEC dialog and authorised in normal mode",
     "trip 9701 on the trip tab: CT-e 712's freight letter printed to a PDF and reprinted as a \"Sem Valor\" draft; romaneio 509's twelve notes e-mailed to their carrier in two messages",

@@ -64,6 +64,8 @@ public:
     // query returned belongs to the manager.
     virtual platform::data::Query* selecionarNFe() = 0;
     virtual platform::data::Query* selecionarCTe() = 0;
+    // The ticked MDF-e (ID_MDFE), as above; null where a manager lists none.
+    virtual platform::data::Query* selecionarMDFe() { return nullptr; }
 };
 
 // The in-process manager as the factory configures it.

@@ -56,8 +56,12 @@ void TF_eDocObservacao::gravaObservacoes() {
     } else if (tipoObservacao == QStringLiteral("ns")) {
         if (data::Query* q = telaEdoc->selecionarNFe()) gravarObservacaoSaida(*q);
     } else if (tipoObservacao == QStringLiteral("mdf")) {
-        // The managers offer no selection of MDF-e to write into.
-        ui::MessageDlg(QStringLiteral("Observações de MDF-e não são gravadas por esta tela."), ui::MsgDlgType::Information, ui::mbOK);
+        // The complementary information of the manager's selected MDF-e; a manager without
+        // such a selection gets nothing written.
+        if (data::Query* q = telaEdoc->selecionarMDFe()) grava(*q, Alvo::MDFe);
+        else
+            ui::MessageDlg(QStringLiteral("Observações de MDF-e não são gravadas por esta tela."), ui::MsgDlgType::Information,
+                           ui::mbOK);
     }
 }
 
@@ -66,13 +70,15 @@ void TF_eDocObservacao::gravarObservacaoSaida(data::Query& Q_Notas) { grava(Q_No
 void TF_eDocObservacao::gravarObservacaoCTe(data::Query& Q_Notas) { grava(Q_Notas, Alvo::CTe); }
 
 void TF_eDocObservacao::grava(data::Query& Q_Notas, Alvo alvo) {
-    const bool cte = alvo == Alvo::CTe;
+    const bool cte = alvo == Alvo::CTe, mdfe = alvo == Alvo::MDFe;
     Q_Notas.First();
     if (Q_Notas.Eof()) return;
     if (Q_Notas.RecordCount() > 1) {
-        const QString texto = cte ? QStringLiteral("Atenção! Existe mais de uma CTe selecionada. Esta observação será aplicada em "
-                                                   "todas CTe´s selecionadas.\rCofirma a operação?")
-                                  : QStringLiteral("Atenção! Existe mais de uma NFe selecionada. Esta observação será aplicada em "
+        const QString texto = cte    ? QStringLiteral("Atenção! Existe mais de uma CTe selecionada. Esta observação será aplicada em "
+                                                      "todas CTe´s selecionadas.\rCofirma a operação?")
+                              : mdfe ? QStringLiteral("Atenção! Existe mais de uma MDFe selecionada. Esta observação será aplicada em "
+                                                      "todas MDFe´s selecionadas.\rCofirma a operação?")
+                                     : QStringLiteral("Atenção! Existe mais de uma NFe selecionada. Esta observação será aplicada em "
                                                    "todas NFe´s selecionadas.\rCofirma a operação?");
         if (ui::application().MessageBox(texto, QStringLiteral("Atenção"),
                                          ui::MB_YESNO | ui::MB_ICONWARNING | ui::MB_DEFBUTTON2) != ui::IDYES)
@@ -86,8 +92,10 @@ void TF_eDocObservacao::grava(data::Query& Q_Notas, Alvo alvo) {
                         : alvo == Alvo::Saida
                             ? QStringLiteral("BEGIN UPDATE NORVA_MAT.NOTA_SAIDA SET OBSERVACOES_CORPO = :texto "
                                              "WHERE ID_NOTA_FISCAL = :id; END;")
+                        : mdfe ? QStringLiteral("BEGIN UPDATE NORVA_FIS.MDFE SET INFORMACAO_COMPLEMENTAR = :texto "
+                                                "WHERE ID_MDFE = :id; END;")
                             : QStringLiteral("BEGIN UPDATE NORVA_FIS.CTE SET OBSERVACOES_GERAIS = :texto WHERE ID_CTE = :id; END;");
-    const QString chave = cte ? QStringLiteral("ID_CTE") : QStringLiteral("ID_NOTA_FISCAL");
+    const QString chave = cte ? QStringLiteral("ID_CTE") : mdfe ? QStringLiteral("ID_MDFE") : QStringLiteral("ID_NOTA_FISCAL");
     const QString texto = DBMemo1->toPlainText();
     try {
         if (!db->InTransaction()) db->StartTransaction();

@@ -37,7 +37,7 @@ public:
     platform::ui::DBMemo* DBMemo1 = nullptr;
 
 private:
-    enum class Alvo { Entrada, Saida, CTe };
+    enum class Alvo { Entrada, Saida, CTe, MDFe };
     void grava(platform::data::Query& Q_Notas, Alvo alvo);
 
     QString situacao;

@@ -353,6 +353,14 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
         auto* l = new QVBoxLayout(TabSheetMDFe);
         l->setContentsMargins(2, 2, 2, 2);
         l->addWidget(g);
+        btnObservacaoMDFe = botao(TabSheetMDFe, "btnObservacaoMDFe", "Observações");
+        btnInserirCondutor = botao(TabSheetMDFe, "btnInserirCondutor", "Inserir Condutor");
+        auto* b = new QHBoxLayout();
+        b->addWidget(btnObservacaoMDFe);
+        b->addWidget(btnInserirCondutor);
+        b->addStretch();
+        l->addLayout(b);
+        btnInserirCondutor->hide();
     }
 
     // Queries.
@@ -965,7 +973,8 @@ void TF_eDoc_Gerenciador::PageControl1Change(QObject*)
     } else if (ativa == TabSheetMDFe) {
         Q_MDFe.Close();
         Q_MDFe.Open();
-        for (QWidget* w : {btnComprovante, btnDocumentos, btnTermoCompromisso, btnPreview, btnInutiliza, BtnCertificados})
+        for (QWidget* w : {btnInserirCondutor, btnComprovante, btnDocumentos, btnTermoCompromisso, btnPreview, btnInutiliza,
+                           BtnCertificados})
             w->hide();
         btnEncerra->show();
         btnExporta->show();

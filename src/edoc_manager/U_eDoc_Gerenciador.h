@@ -287,6 +287,8 @@ public:
                *btnDocumentos = nullptr, *BtnCertificados = nullptr, *btnComprovante = nullptr,
                *btnEncerra = nullptr, *BtnMonitoramento = nullptr, *btnTermoCompromisso = nullptr;
     ui::Button *btnObservacoesRomaneio = nullptr, *btnDesfazer = nullptr, *btnObservacoesCompraGado = nullptr;
+    // Under the MDF-e grid; "Inserir Condutor" is hidden by the opening and the tab change.
+    ui::Button *btnObservacaoMDFe = nullptr, *btnInserirCondutor = nullptr;
     ui::Panel* pnlGerenciador = nullptr;
     QGroupBox* GroupBoxProgresso = nullptr;
     ui::ProgressLog* RichProgresso = nullptr;
@@ -368,7 +370,7 @@ public:
     data::Query& Q_VerificaFatVia_MDFe = Own<data::Query>(QStringLiteral("Q_VerificaFatVia_MDFe"));
     data::Query& Q_MDFeRomaneioViagem = Own<data::Query>(QStringLiteral("Q_MDFeRomaneioViagem"));
     // The MDF-e ticked on the MDF-e tab, under the selection key.
-    data::Query* selecionarMDFe();
+    data::Query* selecionarMDFe() override;
     void marcarTodosMDFe(int valor);
     void inverterSelecaoMDFe();
     // Shows the MDF-e tab when the romaneio's master romaneio or the trip has manifests.

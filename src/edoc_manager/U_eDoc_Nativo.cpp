@@ -61,6 +61,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_eDoc_Gerenciador(owner, QStr
     btnReenvia->OnClick = ui::method(this, &TF_eDoc_Nativo::btnReenviaClick);
     btnExporta->OnClick = ui::method(this, &TF_eDoc_Nativo::btnExportaClick);
     btnEncerra->OnClick = [this](QObject*) { encerrarFacade(); };
+    btnObservacaoMDFe->OnClick = ui::method(this, &TF_eDoc_Nativo::btnObservacaoMDFeClick);
+    btnInserirCondutor->OnClick = ui::method(this, &TF_eDoc_Nativo::btnInserirCondutorClick);
     BtnCertificados->OnClick = ui::method(this, &TF_eDoc_Nativo::BtnCertificadosClick);
     btnObservacoesRomaneio->OnClick = [this](QObject*) { observacoes(); };
     btnObservacoesCompraGado->OnClick = [this](QObject*) { observacoes(); };

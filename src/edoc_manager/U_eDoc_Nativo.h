@@ -412,6 +412,11 @@ public:
     // The folder asked, then the stored XML of the selection written there by access key.
     void exportarXmlSelecionadas();
     void gerenciaExportacao(data::Query& query, const QString& caminho);
+    // The stored XML of a document checked (validaException) and written as <chave>.xml in the
+    // chosen folder; a key that is not letters and digits, or a name leaving the folder, raises.
+    void gravarXmlExportado(const QString& pasta, const QString& chave, const QString& xml);
+    // The observations dialog on the open Q_Observacoes, for a document in that situation.
+    void mostrarObservacoes(const QString& situacaoPrimeira);
     void exportarXmlNFe(const QString& chave, const QString& pasta, double id);
     // The NFS-e XML export's number range and city (settings "numeroExportacaoNFSe" and
     // "cidadeNFSeMunicipal"); the range is the company's NFSE_NUMERO_EXPORTACAO of the
@@ -693,6 +698,29 @@ public:
     void alterarModoOperacaoMDFe(const QString& modo);
     data::Query& Q_CancelamentoMDFe = Own<data::Query>(QStringLiteral("Q_CancelamentoMDFe"));
     data::Query& Q_EncerramentoMDFe = Own<data::Query>(QStringLiteral("Q_EncerramentoMDFe"));
+    // ---- the MDF-e e-mail, XML export, observations and driver inclusion (U_eDoc_Nativo_MDFeAcoes.cpp) ----
+    // "Reenvia Email": only authorised MDF-e (a warning and data::Abort otherwise); after a send
+    // nothing is checked and the rows not authorised are skipped.
+    void verificaSelecaoReenviarEmailMDFe(data::DataSet& selecao, bool aposAutorizacao);
+    void gerenciaReenvioEmailsMDFe(data::DataSet& selecao, bool aposAutorizacao);
+    // The XML and the DAMDFE to every billing address of the manifest's recipients and issuer.
+    void enviarEmailMDFe(const QString& chave, int id_mdfe, int codigo_empresa, const QString& numero, const QString& xml,
+                         bool progresso);
+    // "Exporta XML": only authorised or cancelled MDF-e (a warning and data::Abort otherwise).
+    void verificaSelecaoExportaXMLMDFe(data::DataSet& selecao);
+    void exportarXmlMDFe(const QString& chave, const QString& pasta, const QString& xml);
+    // "Observações" of the MDF-e tab: the first selected MDF-e's complementary information,
+    // only while every selected one is in typing.
+    void btnObservacaoMDFeClick(QObject* Sender);
+    bool validarSelecaoObservacaoMDFe(data::DataSet& selecao);
+    // "Inserir Condutor": a driver chosen among the employees of the drivers' function, included
+    // by event in each selected authorised MDF-e and recorded with its drivers.
+    void btnInserirCondutorClick(QObject* Sender);
+    void incluirCondutorMDFe(data::Query& selecao);
+    QVariant pesquisarCondutor();
+    void gravarCondutorMDFe(int id_mdfe, double id_entidade, const QString& nome, const QString& cpf);
+    data::Query& Q_MDFeEmail = Own<data::Query>(QStringLiteral("Q_MDFeEmail"));
+    data::Query& Q_DadosCondutorMDFe = Own<data::Query>(QStringLiteral("Q_DadosCondutorMDFe"));
     // What the CT-e and the MDF-e share (U_eDoc_Nativo_DFe.cpp): the lines of the file
     // <chave><sufixo>.xml the component wrote in `pasta` (empty when there is none); a
     // situation reply read, the key kept where it names none; a reply still without answer

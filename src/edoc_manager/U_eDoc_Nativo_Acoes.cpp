@@ -130,11 +130,12 @@ void TF_eDoc_Nativo::exportarXmlFacade()
             gerenciarDocumentoImportado();
             return;
         }
-        if (tipoAba() == TipoAba::MDFe || tipoAba() == TipoAba::CTe) {
+        if (tipoAba() == TipoAba::CTe) {
             indisponivel(QStringLiteral("Exporta XML"));
             return;
         }
-        verificaSelecaoExportaXml(*selecionarNFe());
+        if (tipoAba() == TipoAba::MDFe) verificaSelecaoExportaXMLMDFe(*selecionarMDFe());
+        else verificaSelecaoExportaXml(*selecionarNFe());
         if (!confirma(QStringLiteral("Deseja realmente Exportar o XML?"))) return;
         botoes.desliga();
         exportarXmlSelecionadas();
@@ -150,6 +151,15 @@ void TF_eDoc_Nativo::reenviarEmailFacade()
 {
     Botoes botoes(*this);
     try {
+        if (tipoAba() == TipoAba::MDFe) {
+            verificaSelecaoReenviarEmailMDFe(*selecionarMDFe(), false);
+            if (confirma(QStringLiteral("Deseja reenviar o email da MDFe?"))) {
+                RichProgresso->Clear();
+                botoes.desliga();
+                gerenciaReenvioEmailsMDFe(*selecionarMDFe(), false);
+            }
+            return;
+        }
         if (tipoAba() != TipoAba::NFe) {
             indisponivel(QStringLiteral("Reenvia Email"));
             return;
@@ -218,7 +228,11 @@ void TF_eDoc_Nativo::observacoes()
     // The memo edits the row in memory; the dialog writes the text itself.
     Q_Observacoes.CachedUpdates = true;
     Q_Observacoes.Open();
-    const QString situacaoPrimeira = situacaoDe(*selecionarNFe());
+    mostrarObservacoes(situacaoDe(*selecionarNFe()));
+}
+
+void TF_eDoc_Nativo::mostrarObservacoes(const QString& situacaoPrimeira)
+{
     auto* dialogo = ui::CreateForm<edoc_control::TF_eDocObservacao>(this);
     struct Libera {
         edoc_control::TF_eDocObservacao* f;

@@ -487,7 +487,7 @@ void TF_eDoc_Nativo::exportarXmlSelecionadas()
     QString pasta;
     if (!ui::dialogs().SelectFolder(QStringLiteral("Selecione a pasta"), pasta) || pasta.isEmpty()) return;
     RichProgresso->Clear();
-    gerenciaExportacao(*selecionarNFe(), pasta);
+    gerenciaExportacao(tipoAba() == TipoAba::MDFe ? *selecionarMDFe() : *selecionarNFe(), pasta);
     exibirLog(QStringLiteral(" "), ui::clGreen);
     exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + pasta, ui::clGreen);
 }
@@ -496,6 +496,12 @@ void TF_eDoc_Nativo::gerenciaExportacao(data::Query& query, const QString& camin
 {
     query.First();
     if (query.Eof()) return;
+    if (tipoAba() == TipoAba::MDFe) {
+        for (; !query.Eof(); query.Next())
+            exportarXmlMDFe(query.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString(), caminho,
+                            query.FieldByName(QStringLiteral("ARQUIVO_MDFE")).AsString());
+        return;
+    }
     if (tipoAba() == TipoAba::NFSe) {
         for (; !query.Eof(); query.Next())
             exportarXmlNFe(query.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString(), caminho,
@@ -520,6 +526,12 @@ void TF_eDoc_Nativo::carregarNumeroExportacaoNFSe()
     numeroExportacaoNFSe = q.IsEmpty() ? QStringLiteral("1") : q.FieldByName(QStringLiteral("NUMERO")).AsString();
 }
 
+void TF_eDoc_Nativo::gravarXmlExportado(const QString& pasta, const QString& chave, const QString& xml)
+{
+    validaException(xml);
+    grava(arquivoNaPasta(pasta, chave), xml.toUtf8());
+}
+
 void TF_eDoc_Nativo::exportarXmlNFe(const QString& chave, const QString& pasta, double id)
 {
     (void)chave;
@@ -528,10 +540,8 @@ void TF_eDoc_Nativo::exportarXmlNFe(const QString& chave, const QString& pasta, 
         if (tipoAba() != TipoAba::NFSe) {
             data::Query& notas = *selecionarNFe();
             for (notas.First(); !notas.Eof(); notas.Next()) {
-                const QString xml = notas.FieldByName(QStringLiteral("ARQUIVO_NFE")).AsString();
-                validaException(xml);
-                grava(arquivoNaPasta(pasta, notas.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString().trimmed()),
-                      xml.toUtf8());
+                gravarXmlExportado(pasta, notas.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString().trimmed(),
+                                   notas.FieldByName(QStringLiteral("ARQUIVO_NFE")).AsString());
             }
             return;
         }

@@ -7,6 +7,9 @@
 
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
+#include "platform/fiscal/ChaveAcesso.h"
+
+#include <QRegularExpression>
 
 
 namespace edoc_manager {
@@ -35,7 +38,7 @@ void TF_eDoc_Nativo::gerenciarMDFe()
     TabSheetMDFe->SetTabVisible(true);
     PageControl1->SetActivePage(TabSheetMDFe);
     for (QWidget* w : std::initializer_list<QWidget*>{btnEncerra, btnPreview, btnExporta}) w->show();
-    for (QWidget* w : std::initializer_list<QWidget*>{btnComprovante, btnInutiliza, btnDocumentos,
+    for (QWidget* w : std::initializer_list<QWidget*>{btnInserirCondutor, btnComprovante, btnInutiliza, btnDocumentos,
                                                       btnTermoCompromisso, BtnCertificados, btnExportaRomaneioExcel})
         if (w) w->hide();
     LblDanfeDacte->setText(QStringLiteral("DAMDFE"));
@@ -150,16 +153,37 @@ void TF_eDoc_Nativo::gravarFormaEmissaoMDFe(TMDFe& mdfe)
     const TFormaEmissao forma = formaEmissaoMDFe();
     const bool contingencia = forma.codigo == 2;
     try {
+        // The key carries the emission form (its 35th digit) and its check digit follows it: a
+        // manifest sent in contingency has a key of its own, and a normal one again after it.
+        data::Query atual(QStringLiteral("Data_Base"));
+        atual.SQL.Add("SELECT CHAVE_ACESSO FROM NORVA_FIS.MDFE WHERE ID_MDFE = :id_mdfe");
+        atual.ParamByName(QStringLiteral("id_mdfe")).SetAsInteger(mdfe.id_mdfe);
+        atual.Open();
+        const QString atualChave = atual.IsEmpty() ? QString() : atual.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString().trimmed();
+        // A key that is not 44 digits is left for the builder to refuse.
+        QString chave;
+        static const QRegularExpression digitos(QStringLiteral("^[0-9]{44}$"));
+        if (digitos.match(atualChave).hasMatch()) {
+            fiscal::TPartesChave partes = fiscal::PartesDaChave(atualChave);
+            partes.tpEmis = QString::number(forma.codigo);
+            chave = fiscal::MontarChaveAcesso(partes);
+        }
         data::Query q(QStringLiteral("Data_Base"));
         q.SQL.Add(" begin");
         q.SQL.Add(" update norva_fis.mdfe ");
         q.SQL.Add("    set forma_emissao = :forma_emissao ");
+        q.SQL.Add("       ,chave_acesso = NVL(:chave, chave_acesso) ");
+        q.SQL.Add("       ,chave_acesso_digito = CASE WHEN :chave IS NULL THEN chave_acesso_digito ");
+        q.SQL.Add("                                   ELSE TO_NUMBER(SUBSTR(:chave, 44, 1)) END ");
         q.SQL.Add(contingencia ? "       ,contingencia_data = SYSDATE " : "       ,contingencia_data = NULL ");
         q.SQL.Add("       ,contingencia_justificativa = :justificativa ");
         q.SQL.Add("  where id_mdfe = :id_mdfe; ");
         q.SQL.Add(" commit;");
         q.SQL.Add(" end;");
         q.ParamByName(QStringLiteral("forma_emissao")).SetAsInteger(forma.codigo);
+        data::Param& c = q.ParamByName(QStringLiteral("chave"));
+        if (chave.isEmpty()) c.Clear();
+        else c.SetAsString(chave);
         data::Param& j = q.ParamByName(QStringLiteral("justificativa"));
         if (contingencia) j.SetAsString(obterMotivoContingencia().trimmed());
         else j.Clear();
@@ -184,13 +208,14 @@ void TF_eDoc_Nativo::enviarLoteMDFe(data::Query& selecao)
     for (double numeroGrade : numeros) {
         if (!selecao.Locate(QStringLiteral("NUMERO_MDFE"), {data::Value(numeroGrade)})) continue;
         const QString numero = selecao.FieldByName(QStringLiteral("NUMERO_MDFE")).AsString();
-        const QString chaveLinha = selecao.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString();
         QStringList texto{QStringLiteral("Formato=tx2")};
         TMDFe mdfe;
         mdfe.id_mdfe = selecao.FieldByName(QStringLiteral("ID_MDFE")).AsInteger();
         gravarFormaEmissaoMDFe(mdfe);
         setarSituacaoMDFeProcessamento(mdfe.id_mdfe);
         montarTx2MDFe(mdfe, lote);
+        // The key as the emission form left it, not as the selection read it.
+        const QString chaveLinha = mdfe.chave_acesso;
         if (mdfe.MDFe) texto << *mdfe.MDFe;
         exibirLog(QStringLiteral("MDFe ") + numero + QStringLiteral(" adicionado ao lote."), ui::clBlack);
         exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), ui::clBlack);
@@ -211,7 +236,8 @@ void TF_eDoc_Nativo::enviarLoteMDFe(data::Query& selecao)
         aplicarSituacaoMDFe(resultado, false);
         exibirRetornoMDFe(resultado);
     }
-    etapaNaoDisponivel(QStringLiteral("E-mail dos MDFe autorizados"));
+    // The newly authorised ones get their e-mail; the selection is read again for their state.
+    gerenciaReenvioEmailsMDFe(*selecionarMDFe(), true);
 }
 
 // ---- the resolve ----

@@ -1,11 +1,19 @@
 // The events of an authorised MDF-e: its cancellation (110111), booked in the database in the
-// same transaction as the authority's acceptance, and its closing (110112) in the issuer's
-// municipality, applied only once the situation query confirms it.
+// same transaction as the authority's acceptance, its closing (110112) in the issuer's
+// municipality, applied only once the situation query confirms it, and the inclusion of a
+// driver (110114), recorded with its drivers only once the authority registered it.
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 
+#include "framework/C_PesquisaGlobal5.h"
+#include "framework/U_NORVA.h"
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
+#include "platform/ui/Application.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace edoc_manager {
 
@@ -249,6 +257,138 @@ void TF_eDoc_Nativo::encerrarMDFe(int id_mdfe)
         desfaz(Q_EncerramentoMDFe);
         throw data::DataError(QString::fromUtf8(e.what()));
     }
+}
+
+// ---- driver inclusion ----
+
+void TF_eDoc_Nativo::btnInserirCondutorClick(QObject*)
+{
+    data::Query& selecao = *selecionarMDFe();
+    try {
+        incluirCondutorMDFe(selecao);
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+    }
+}
+
+QVariant TF_eDoc_Nativo::pesquisarCondutor()
+{
+    // The function's code is a number of the configuration: it goes into the text only as one.
+    const double funcao = U_NORVA::RetornaConfiguracao(QStringLiteral("CODIGO_FUNCAO_MOTORISTA")).toDouble();
+    const QString sql = QStringLiteral("SELECT F.CODIGO_FUNCIONARIO \"Código\", E.CGC_CPF \"CPF\", E.NOME \"Nome\""
+                                       "  FROM NORVA_RH.FUNCIONARIO F"
+                                       "  JOIN NORVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = F.ID_ENTIDADE"
+                                       " WHERE F.CODIGO_FUNCAO = %1")
+                            .arg(QString::number(funcao, 'f', 0));
+    if (!framework::F_PesquisaGlobal5)
+        framework::F_PesquisaGlobal5 = ui::CreateForm<framework::TF_PesquisaGlobal5>(&ui::application());
+    // A driver's whole name in its column, for this search only.
+    ui::DBGrid* grade = framework::F_PesquisaGlobal5->DBGrid1;
+    struct Devolve {
+        ui::DBGrid* g;
+        std::vector<ui::GridColumn> antes;
+        ~Devolve()
+        {
+            g->Columns() = antes;
+            g->ColumnsChanged();
+        }
+    } devolve{grade, grade->Columns()};
+    grade->Columns().clear();
+    grade->AddColumn(QStringLiteral("Código"), QStringLiteral("Código"), 70);
+    grade->AddColumn(QStringLiteral("CPF"), QStringLiteral("CPF"), 110);
+    grade->AddColumn(QStringLiteral("Nome"), QStringLiteral("Nome"), 300);
+    grade->ColumnsChanged();
+    return framework::F_PesquisaGlobal5->Open(sql, 1, 3, 1, framework::pgWordSearch, QStringLiteral("Código"));
+}
+
+void TF_eDoc_Nativo::incluirCondutorMDFe(data::Query& selecao)
+{
+    const QVariant codigo = pesquisarCondutor();
+    if (codigo.isNull() || codigo.toString().trimmed().isEmpty()) return;
+    if (Q_DadosCondutorMDFe.SQL.Text().isEmpty()) {
+        Q_DadosCondutorMDFe.DatabaseName = QStringLiteral("Data_Base");
+        Q_DadosCondutorMDFe.SQL.Add("SELECT E.ID_ENTIDADE, E.CGC_CPF CPF_CNPJ, E.NOME");
+        Q_DadosCondutorMDFe.SQL.Add("  FROM NORVA_RH.FUNCIONARIO F");
+        Q_DadosCondutorMDFe.SQL.Add("  JOIN NORVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = F.ID_ENTIDADE");
+        Q_DadosCondutorMDFe.SQL.Add(" WHERE F.CODIGO_FUNCIONARIO = :codigo_funcionario");
+    }
+    Q_DadosCondutorMDFe.Close();
+    Q_DadosCondutorMDFe.ParamByName(QStringLiteral("codigo_funcionario")).SetAsFloat(codigo.toDouble());
+    Q_DadosCondutorMDFe.Open();
+    exibirLog(QStringLiteral("Configurando a Inserção do Condutor..."), ui::clBlack);
+    if (Q_DadosCondutorMDFe.IsEmpty()) {
+        exibirLog(QStringLiteral("Condutor ") + codigo.toString() + QStringLiteral("não localizado..."), ui::clRed);
+        return;
+    }
+    const double entidade = Q_DadosCondutorMDFe.FieldByName(QStringLiteral("ID_ENTIDADE")).AsFloat();
+    const QString nome = campo(Q_DadosCondutorMDFe, "NOME").trimmed();
+    const QString cpf = campo(Q_DadosCondutorMDFe, "CPF_CNPJ").trimmed();
+    std::vector<std::pair<int, QString>> mdfes;
+    for (selecao.First(); !selecao.Eof(); selecao.Next())
+        mdfes.emplace_back(selecao.FieldByName(QStringLiteral("ID_MDFE")).AsInteger(), campo(selecao, "SITUACAO_MDFE"));
+    for (const auto& [id, situacao] : mdfes) {
+        if (situacao != QLatin1String("A")) {
+            aviso(QStringLiteral("Atenção! Somente é permitido inserir um novo condutor para uma MDFe na situação "
+                                 "\"Autorizada\"!"));
+            RichProgresso->Clear();
+            return;
+        }
+        consultaEvento(Q_EncerramentoMDFe, "  JOIN NORVA_MAT.ESTADO ES ON ES.UF = E.UF",
+                       {"       M.EMITENTE_UF_CODIGO_IBGE, M.EMITENTE_MUNICIPIO_CODIGO,",
+                        "       TO_CHAR(NVL(M.DATA_ENCERRAMENTO, SYSDATE), 'YYYY-MM-DD') DATA_ENCERRAMENTO_MDFE,"});
+        abre(Q_EncerramentoMDFe, id);
+        const QString chave = campo(Q_EncerramentoMDFe, "CHAVE_ACESSO").trimmed();
+        iniciaTransacao(Q_EncerramentoMDFe);
+        try {
+            exibirLog(QStringLiteral("Configurando a Inserção do Condutor..."), ui::clBlack);
+            exibirLog(QStringLiteral("Carregando dados Condutor..."), ui::clBlack);
+            exibirLog(QStringLiteral("Recebendo Retorno..."), ui::clBlack);
+            // Each inclusion is its own event: the next sequence after those the authority holds.
+            int sequencia = 1;
+            static const QRegularExpression registrada(QStringLiteral("Id=\"ID110114([0-9]{44})([0-9]{2})\""));
+            auto it = registrada.globalMatch(spdMDFe_.ConsultarMDFe(chave));
+            while (it.hasNext()) {
+                const auto m = it.next();
+                if (m.captured(1) == chave) sequencia = std::max(sequencia, m.captured(2).toInt() + 1);
+            }
+            const QString resposta = spdMDFe_.IncluirCondutorMDFe(
+                chave, campo(Q_EncerramentoMDFe, "NUMERO_PROTOCOLO"),
+                edoc_control::fusoHorario(campo(Q_EncerramentoMDFe, "FUSO_HORARIO")), sequencia,
+                campo(Q_EncerramentoMDFe, "DATA_HORA_EVENTO"), nome, cpf);
+            validaException(resposta);
+            // A driver the authority did not register is not the manifest's.
+            const TRetornoManager evento = edoc_control::LeRetornoCancelamento(resposta);
+            const QString codigoEvento = evento.codigoRetorno.isEmpty() ? evento.situacao : evento.codigoRetorno;
+            const QString descricao = evento.descricaoRetorno.isEmpty() ? evento.descricaoSituacao : evento.descricaoRetorno;
+            if (codigoEvento.trimmed() != QLatin1String("135"))
+                throw data::DataError(QStringLiteral("Inclusão do condutor recusada: ") + codigoEvento.trimmed() +
+                                      QStringLiteral("  ") + descricao);
+            gravarCondutorMDFe(id, entidade, nome, cpf);
+            confirma(Q_EncerramentoMDFe);
+            exibirLog(descricao, ui::clGreen);
+        } catch (const data::Abort&) {
+            desfaz(Q_EncerramentoMDFe);
+            throw;
+        } catch (const std::exception& e) {
+            desfaz(Q_EncerramentoMDFe);
+            throw data::DataError(QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void TF_eDoc_Nativo::gravarCondutorMDFe(int id_mdfe, double id_entidade, const QString& nome, const QString& cpf)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("INSERT INTO NORVA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF)");
+    q.SQL.Add("VALUES (:id, :id_mdfe, :id_entidade, :nome, :cpf)");
+    q.ParamByName(QStringLiteral("id")).SetAsFloat(U_NORVA::ProximoValorSequencia(QStringLiteral("NORVA_FIS.SQ_MDFE_MOTORISTA")));
+    q.ParamByName(QStringLiteral("id_mdfe")).SetAsInteger(id_mdfe);
+    q.ParamByName(QStringLiteral("id_entidade")).SetAsFloat(id_entidade);
+    q.ParamByName(QStringLiteral("nome")).SetAsString(nome.left(60));
+    q.ParamByName(QStringLiteral("cpf")).SetAsString(cpf);
+    q.ExecSQL();
 }
 
 }  // namespace edoc_manager

@@ -267,4 +267,19 @@ QByteArray TAssinadorNFe::assinar(const QByteArray& xml, TTemposAssinatura* temp
     return TextoXml(doc.get());
 }
 
+QByteArray TAssinadorNFe::AssinarTexto(const QByteArray& dados) const
+{
+    const QString falha = QStringLiteral("Falha ao assinar o texto.");
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx{EVP_MD_CTX_new(), EVP_MD_CTX_free};
+    size_t tamanho = 0;
+    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha1(), nullptr, chave_->chave.get()) != 1 ||
+        EVP_DigestSignUpdate(ctx.get(), dados.constData(), size_t(dados.size())) != 1 ||
+        EVP_DigestSignFinal(ctx.get(), nullptr, &tamanho) != 1)
+        throw EFiscal(falha);
+    QByteArray assinado(qsizetype(tamanho), Qt::Uninitialized);
+    if (EVP_DigestSignFinal(ctx.get(), reinterpret_cast<unsigned char*>(assinado.data()), &tamanho) != 1) throw EFiscal(falha);
+    assinado.resize(qsizetype(tamanho));
+    return assinado.toBase64();
+}
+
 }  // namespace platform::fiscal

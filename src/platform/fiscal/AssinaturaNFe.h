@@ -37,6 +37,8 @@ public:
     // Signature last inside its parent.
     QByteArray AssinarElemento(const QByteArray& xml, const char* elemento, const char* ns) const;
     QByteArray AssinarElemento(const QByteArray& xml, const char* elemento, const char* ns, TTemposAssinatura& tempos) const;
+    // The RSA-SHA1 signature of `dados` in Base64 (the MDF-e's contingency QR code signs its key).
+    QByteArray AssinarTexto(const QByteArray& dados) const;
 
 private:
     QByteArray assinar(const QByteArray& xml, TTemposAssinatura* tempos, const char* elemento, const char* ns) const;

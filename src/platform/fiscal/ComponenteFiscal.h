@@ -30,6 +30,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -380,6 +381,13 @@ public:
     QString EncerrarMDFe(const QString& aChave, const QString& aNumProtocolo, const QString& aIndEncPorTerceiro,
                          const QString& aFusoHorario, const QString& aCodigoMunicipio, const QString& aCodigoUF,
                          const QString& aDataEncerramento, int aSequenciaEvento, const QString& aDataHoraEvento);
+    // The driver inclusion event (110114): the driver's name (2 to 60 characters, blanks made
+    // single) and CPF (11 digits and their check digits). Replies and checks as the
+    // cancellation's; the sequence is that of this event type for the manifest (the authority
+    // refuses a sequence already registered).
+    QString IncluirCondutorMDFe(const QString& aChave, const QString& aNumProtocolo, const QString& aFusoHorario,
+                                int aSequenciaEvento, const QString& aDataHoraEvento, const QString& aNomeCondutor,
+                                const QString& aCPFCondutor);
     // The status of the MDF-e services (retConsStatServMDFe).
     QString StatusDoServicoMDFe();
     QString StatusDoServico() { return StatusDoServicoMDFe(); }
@@ -388,6 +396,12 @@ public:
     QString DiretorioXmlDestinatario() const;
     // Why the last send or query could not write an MDF-e's file; empty when nothing failed.
     QString UltimoErroXml() const { return erroXml_; }
+
+    // The manifest's XML and DAMDFE files mailed through the company's server: the settings as
+    // the NF-e component's, the recipient aEmail (EmailSettings' when empty). Failures raise
+    // EFiscal naming the server, never the password.
+    TspdNFe::TEmailSettings EmailSettings;
+    void EnviaEmailXMLMDFe(const QString& aArquivoXml, const QString& aArquivoPdf, const QString& aEmail);
 
 private:
     TspdNFe& motor();
@@ -400,6 +414,11 @@ private:
     QString erroXml_;
     // ---- end of the MDF-e services ----
 };
+
+// The files (an empty name is left out) mailed with the settings given, the server checked
+// against the component's CaBundle; what the NF-e and the MDF-e components' e-mails share.
+void EnviarEmailComAnexos(const TspdComponente& componente, const TspdNFe::TEmailSettings& s,
+                          std::initializer_list<QString> arquivos);
 
 class TspdNFCe : public TspdComponente {
 public:

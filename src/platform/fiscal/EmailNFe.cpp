@@ -1,4 +1,4 @@
-// A note's files by e-mail through the company's mail server.
+// A note's or a manifest's files by e-mail through the company's mail server.
 
 #include "platform/fiscal/ComponenteFiscal.h"
 
@@ -12,7 +12,22 @@ namespace platform::fiscal {
 void TspdNFe::EnviarNotaDestinatarioAnexos(const QString& aArquivoPdf, const QString& aArquivoXml,
                                            const QString& aOutroAnexo)
 {
-    const TEmailSettings& s = EmailSettings;
+    EnviarEmailComAnexos(*this, EmailSettings, {aArquivoPdf, aArquivoXml, aOutroAnexo});
+}
+
+void TspdMDFe::EnviaEmailXMLMDFe(const QString& aArquivoXml, const QString& aArquivoPdf, const QString& aEmail)
+{
+    TspdNFe::TEmailSettings s = EmailSettings;
+    if (!aEmail.trimmed().isEmpty()) s.EmailDestinatario = aEmail.trimmed();
+    EnviarEmailComAnexos(*this, s, {aArquivoXml, aArquivoPdf});
+}
+
+void EnviarEmailComAnexos(const TspdComponente& componente, const TspdNFe::TEmailSettings& s,
+                          std::initializer_list<QString> arquivos)
+{
+    using TUseTLS = TspdNFe::TUseTLS;
+    const QString& CaBundle = componente.CaBundle;
+    const int TempoLimiteConexaoMs = componente.TempoLimiteConexaoMs;
     net::ConfiguracaoSmtp c;
     c.servidor = s.ServidorSmtp;
     c.porta = s.Porta;
@@ -33,7 +48,7 @@ void TspdNFe::EnviarNotaDestinatarioAnexos(const QString& aArquivoPdf, const QSt
     m.cco = net::separaEnderecos(s.CCo);
     m.assunto = s.Assunto;
     m.texto = s.Mensagem;
-    for (const QString& arquivo : {aArquivoPdf, aArquivoXml, aOutroAnexo}) {
+    for (const QString& arquivo : arquivos) {
         if (arquivo.isEmpty()) continue;
         QFile f(arquivo);
         if (!f.open(QIODevice::ReadOnly)) throw EFiscal(QStringLiteral("Anexo não encontrado: ") + arquivo);

@@ -1,6 +1,6 @@
 // The MDF-e 3.00 services: conversion and signature of one manifest, its synchronous reception
-// (MDFeRecepcaoSinc, the XML gzip-compressed and Base64 in mdfeDadosMsg), the cancellation and
-// closing events (MDFeRecepcaoEvento), the situation query (MDFeConsulta) and the service status
+// (MDFeRecepcaoSinc, the XML gzip-compressed and Base64 in mdfeDadosMsg), the cancellation,
+// closing and driver inclusion events (MDFeRecepcaoEvento), the situation query (MDFeConsulta) and the service status
 // (MDFeStatusServico), over the NF-e's engine like the CT-e's, and the mdfeProc file of each
 // manifest that reached a final protocol.
 
@@ -47,6 +47,34 @@ QByteArray protocoloValido(const QString& aNumProtocolo)
     return aNumProtocolo.trimmed().toLatin1();
 }
 
+// A manifest issued in contingency (tpEmis 2) carries in its QR code the signature of its key
+// by the issuer's certificate ("&sign=", RSA-SHA1 in Base64); a normal one does not.
+QByteArray comQrCodeContingencia(const QByteArray& xml, const TAssinadorNFe& assinador)
+{
+    static const QRegularExpression tpEmis(QStringLiteral("<tpEmis>\\s*2\\s*</tpEmis>"));
+    static const QRegularExpression qr(QStringLiteral("(<qrCodMDFe>\\s*<!\\[CDATA\\[)([^\\]]*chMDFe=([0-9]{44})[^\\]]*)(\\]\\]>)"));
+    QString texto = QString::fromUtf8(xml);
+    if (!tpEmis.match(texto).hasMatch()) return xml;
+    const auto m = qr.match(texto);
+    if (!m.hasMatch()) throw EFiscal(QStringLiteral("MDF-e em contingência sem o QR Code da chave."));
+    if (m.captured(2).contains(QLatin1String("&sign="))) return xml;
+    const QByteArray assinatura = assinador.AssinarTexto(m.captured(3).toLatin1());
+    texto.replace(m.capturedStart(2), m.capturedLength(2), m.captured(2) + QStringLiteral("&sign=") + QString::fromLatin1(assinatura));
+    return texto.toUtf8();
+}
+
+bool cpfValido(const QString& cpf)
+{
+    if (!digitos(cpf, 11) || cpf == QString(11, cpf[0])) return false;
+    for (int n : {9, 10}) {
+        int soma = 0;
+        for (int i = 0; i < n; ++i) soma += cpf[i].digitValue() * (n + 1 - i);
+        const int dv = (soma * 10) % 11 % 10;
+        if (dv != cpf[n].digitValue()) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString ConverterTx2ParaXmlMDFe(const QString& aTx2) { return QString::fromUtf8(ConverterTx2MDFeParaXml(aTx2)); }
@@ -56,7 +84,7 @@ QString AssinarMDFe(const TspdMDFe& componente, const QString& aXML)
     // Refuses an expired certificate before its key is read.
     componente.CarregarCertificado();
     const TAssinadorNFe assinador(LerCertificadoPem(componente.CaminhoCertificado, componente.SenhaCertificado));
-    return QString::fromUtf8(assinador.AssinarElemento(aXML.toUtf8(), "infMDFe", kNsMDFe));
+    return QString::fromUtf8(assinador.AssinarElemento(comQrCodeContingencia(aXML.toUtf8(), assinador), "infMDFe", kNsMDFe));
 }
 
 TspdMDFe::TspdMDFe() = default;
@@ -80,7 +108,8 @@ QString TspdMDFe::ConverterTx2ParaXml(const QString& aTx2) { return ConverterTx2
 
 QString TspdMDFe::AssinarMDFe(const QString& aXML)
 {
-    return QString::fromUtf8(motor().assinador().AssinarElemento(aXML.toUtf8(), "infMDFe", kNsMDFe));
+    const TAssinadorNFe& assinador = motor().assinador();
+    return QString::fromUtf8(assinador.AssinarElemento(comQrCodeContingencia(aXML.toUtf8(), assinador), "infMDFe", kNsMDFe));
 }
 
 QString TspdMDFe::EnviarMDFeSincrono(const QString& aXML)
@@ -149,6 +178,23 @@ QString TspdMDFe::EncerrarMDFe(const QString& aChave, const QString& aNumProtoco
                       dtEnc.toLatin1() + "</dtEnc><cUF>" + uf.toLatin1() + "</cUF><cMun>" + municipio.toLatin1() +
                       "</cMun>" + (terceiro.isEmpty() ? QByteArray() : "<indEncPorTerceiro>1</indEncPorTerceiro>") +
                       "</evEncMDFe>");
+}
+
+QString TspdMDFe::IncluirCondutorMDFe(const QString& aChave, const QString& aNumProtocolo, const QString& aFusoHorario,
+                                      int aSequenciaEvento, const QString& aDataHoraEvento, const QString& aNomeCondutor,
+                                      const QString& aCPFCondutor)
+{
+    const QString chave = chaveValida(aChave);
+    // The layout's event names no protocol, but only an authorised manifest takes a driver.
+    protocoloValido(aNumProtocolo);
+    const QString nome = aNomeCondutor.simplified();
+    if (nome.size() < 2 || nome.size() > 60)
+        throw EFiscal(QStringLiteral("O nome do condutor deve ter de 2 a 60 caracteres: \"%1\".").arg(aNomeCondutor));
+    const QString cpf = QString(aCPFCondutor).remove(QRegularExpression(QStringLiteral("[.\\-\\s]")));
+    if (!cpfValido(cpf)) throw EFiscal(QStringLiteral("CPF do condutor inválido: \"%1\".").arg(aCPFCondutor));
+    return evento(chave, QStringLiteral("110114"), aSequenciaEvento, aDataHoraEvento, aFusoHorario,
+                  "<evIncCondutorMDFe><descEvento>Inclusao Condutor</descEvento><condutor><xNome>" + nome.toHtmlEscaped().toUtf8() + "</xNome><CPF>" + cpf.toLatin1() +
+                      "</CPF></condutor></evIncCondutorMDFe>");
 }
 
 QString TspdMDFe::evento(const QString& chave, const QString& tpEvento, int nSeq, const QString& dhEvento,

@@ -7,6 +7,13 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QUrlQuery>
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace fakes {
 namespace {
@@ -33,12 +40,39 @@ QByteArray motivoPadrao(int cStat)
         case 222: return "Rejeicao: Protocolo de Autorizacao de Uso difere do cadastrado";
         case 236: return "Rejeicao: Chave de Acesso com digito verificador invalido";
         case 297: return "Rejeicao: Assinatura difere do calculado";
+        case 464: return "Rejeicao: Assinatura do QR Code difere do calculado";
         case 301: return "Uso Denegado: Irregularidade fiscal do emitente";
         case 502: return "Rejeicao: Erro na Chave de Acesso - Campo Id nao corresponde a concatenacao dos campos correspondentes";
         case 609: return "Rejeicao: MDF-e ja esta encerrado";
         case 631: return "Rejeicao: Duplicidade de evento";
         default: return "Rejeicao: codigo " + QByteArray::number(cStat);
     }
+}
+
+// Whether `assinatura` (Base64) is the RSA-SHA1 signature of `dados` by the certificate `der`.
+bool assinaturaConfere(const QByteArray& dados, const QByteArray& assinatura, const QByteArray& der)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+    std::unique_ptr<X509, decltype(&X509_free)> x509(d2i_X509(nullptr, &p, long(der.size())), X509_free);
+    if (!x509) return false;
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> chave(X509_get_pubkey(x509.get()), EVP_PKEY_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    const QByteArray bruta = QByteArray::fromBase64(assinatura, QByteArray::AbortOnBase64DecodingErrors);
+    return chave && ctx && !bruta.isEmpty() && EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha1(), nullptr, chave.get()) == 1 &&
+           EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(bruta.constData()), size_t(bruta.size()),
+                            reinterpret_cast<const unsigned char*>(dados.constData()), size_t(dados.size())) == 1;
+}
+
+bool cpfValido(const QString& cpf)
+{
+    static const QRegularExpression onze(QStringLiteral("^[0-9]{11}$"));
+    if (!onze.match(cpf).hasMatch() || cpf == QString(11, cpf[0])) return false;
+    for (int n : {9, 10}) {
+        int soma = 0;
+        for (int i = 0; i < n; ++i) soma += cpf[i].digitValue() * (n + 1 - i);
+        if ((soma * 10) % 11 % 10 != cpf[n].digitValue()) return false;
+    }
+    return true;
 }
 
 bool final(int cStat) { return cStat == 100 || cStat == 110 || cStat == 301 || cStat == 302; }
@@ -88,12 +122,13 @@ void FakeSefazMDFe::registra(httplib::SSLServer& http, AnotaSefaz anota, DepoisS
         registraServicoSefaz(http, caminho, anota, depois, [this, f = f](const QByteArray& corpo) { return (this->*f)(corpo); });
 }
 
-QString FakeSefazMDFe::verificaAssinatura(const QByteArray& documento, const char* elemento)
+QString FakeSefazMDFe::verificaAssinatura(const QByteArray& documento, const char* elemento, QByteArray* certificado)
 {
     QByteArray der;
     const QString porque = verificaAssinaturaDocumento(documento, elemento, kNs, &der);
     if (!porque.isEmpty()) return porque;
     if (!confiavel_ || !confiavel_(der)) return QStringLiteral("certificado desconhecido");
+    if (certificado) *certificado = der;
     return {};
 }
 
@@ -131,8 +166,21 @@ QByteArray FakeSefazMDFe::recepcao(const QByteArray& corpo)
     if (campos != chave.left(43))
         return recusa(tpAmb, cUF, 502,
                       QStringLiteral("chave %1, campos %2").arg(QString::fromLatin1(chave), QString::fromLatin1(campos)));
-    const QString assinatura = verificaAssinatura(mdfe, "infMDFe");
+    QByteArray certificado;
+    const QString assinatura = verificaAssinatura(mdfe, "infMDFe", &certificado);
     if (!assinatura.isEmpty()) return recusa(tpAmb, cUF, 297, assinatura);
+    // The QR code names this key and environment; in contingency it also carries the key signed.
+    const QByteArray tpEmis = xml::texto(filho(ide, "tpEmis"));
+    if (tpEmis != "1" && tpEmis != "2") return recusa(tpAmb, cUF, 215, QStringLiteral("tpEmis %1").arg(QString::fromLatin1(tpEmis)));
+    const QString qr = QString::fromUtf8(xml::texto(filho(filho(raiz, "infMDFeSupl"), "qrCodMDFe")));
+    const QUrlQuery consulta(qr.section(QLatin1Char('?'), 1));
+    if (consulta.queryItemValue(QStringLiteral("chMDFe")) != QString::fromLatin1(chave) ||
+        consulta.queryItemValue(QStringLiteral("tpAmb")) != QString::fromLatin1(tpAmb))
+        return recusa(tpAmb, cUF, 215, QStringLiteral("QR Code sem a chave ou o ambiente: %1").arg(qr));
+    if ((tpEmis == "2") != consulta.hasQueryItem(QStringLiteral("sign")) ||
+        (tpEmis == "2" && !assinaturaConfere(chave, qr.section(QStringLiteral("&sign="), 1).section(QLatin1Char('&'), 0, 0).toLatin1(),
+                                             certificado)))
+        return recusa(tpAmb, cUF, 464, QStringLiteral("QR Code de tpEmis %1: %2").arg(QString::fromLatin1(tpEmis), qr));
 
     const int nMDF = xml::texto(filho(ide, "nMDF")).toInt();
     const QString numero = QString::fromLatin1(chave.mid(6, 28));
@@ -141,6 +189,7 @@ QByteArray FakeSefazMDFe::recepcao(const QByteArray& corpo)
     m.digVal = QString::fromUtf8(
         xml::texto(filho(filho(filho(sig, "SignedInfo", kNsDSig), "Reference", kNsDSig), "DigestValue", kNsDSig)));
     m.dhRecbto = QString::fromUtf8(agoraSefaz());
+    m.tpEmis = QString::fromLatin1(tpEmis);
     std::lock_guard<std::mutex> lock(mutex_);
     contagem_.ultimaRecusa.clear();
     ++contagem_.recebidos;
@@ -175,8 +224,8 @@ QByteArray FakeSefazMDFe::evento(const QByteArray& corpo)
     const QString chave = QString::fromLatin1(xml::texto(filho(inf, "chMDFe")));
     const QByteArray tpEvento = xml::texto(filho(inf, "tpEvento")), nSeq = xml::texto(filho(inf, "nSeqEvento"));
     xmlNodePtr det = xml::primeiro(filho(inf, "detEvento"));
-    const bool cancelamento = tpEvento == "110111";
-    const char* esperado = cancelamento ? "evCancMDFe" : "evEncMDFe";
+    const bool cancelamento = tpEvento == "110111", encerramento = tpEvento == "110112", condutor = tpEvento == "110114";
+    const char* esperado = cancelamento ? "evCancMDFe" : encerramento ? "evEncMDFe" : "evIncCondutorMDFe";
 
     std::lock_guard<std::mutex> lock(mutex_);
     ++contagem_.eventos;
@@ -188,20 +237,23 @@ QByteArray FakeSefazMDFe::evento(const QByteArray& corpo)
             s(motivo.isEmpty() ? QString::fromUtf8(motivoPadrao(cStat)) : motivo) + "</xMotivo>" +
             (nProt.isEmpty() ? std::string()
                              : "<chMDFe>" + s(chave) + "</chMDFe><tpEvento>" + s(tpEvento) + "</tpEvento><xEvento>" +
-                                   (cancelamento ? "Cancelamento" : "Encerramento") + "</xEvento><nSeqEvento>" + s(nSeq) +
+                                   (cancelamento ? "Cancelamento" : encerramento ? "Encerramento" : "Inclusao Condutor") +
+                                   "</xEvento><nSeqEvento>" + s(nSeq) +
                                    "</nSeqEvento><dhRegEvento>" + s(agoraSefaz()) + "</dhRegEvento><nProt>" + s(nProt) +
                                    "</nProt>") +
             "</infEvento></retEventoMDFe>";
-        if (cStat == 135)
+        if (cStat == 135) {
+            manifestos_[chave].sequencias.push_back(s(tpEvento) + "/" + std::to_string(nSeq.toInt()));
             manifestos_[chave].eventos.push_back("<procEventoMDFe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\">" +
                                                  s(xml::despejo(doc.p, raiz)) + ret + "</procEventoMDFe>");
+        }
         return QByteArray::fromStdString(resultado("MDFeRecepcaoEvento", "mdfeRecepcaoEvento", ret));
     };
     const auto recusa = [&](int cStat, const QString& porque) {
         contagem_.ultimaRecusa = porque;
         return responde(cStat, {}, {});
     };
-    if ((!cancelamento && tpEvento != "110112") || !eh(det, esperado))
+    if ((!cancelamento && !encerramento && !condutor) || !eh(det, esperado))
         return recusa(215, QStringLiteral("evento %1 sem o grupo %2").arg(QString::fromLatin1(tpEvento), QLatin1String(esperado)));
     if (xml::atributo(inf, "Id") != "ID" + tpEvento + chave.toLatin1() + nSeq.rightJustified(2, '0'))
         return recusa(215, QStringLiteral("Id do evento mal formado: %1").arg(QString::fromLatin1(xml::atributo(inf, "Id"))));
@@ -215,10 +267,23 @@ QByteArray FakeSefazMDFe::evento(const QByteArray& corpo)
     if (it == manifestos_.end()) return recusa(217, QStringLiteral("chave %1 desconhecida").arg(chave));
     Manifesto& m = it->second;
     if (m.situacao == QLatin1Char('C')) return recusa(218, QStringLiteral("ja cancelado"));
-    if (m.situacao == QLatin1Char('E')) return recusa(cancelamento ? 609 : 631, QStringLiteral("ja encerrado"));
+    if (m.situacao == QLatin1Char('E')) return recusa(encerramento ? 631 : 609, QStringLiteral("ja encerrado"));
     if (m.situacao != QLatin1Char('A')) return recusa(217, QStringLiteral("nao autorizado"));
-    if (QString::fromLatin1(xml::texto(filho(det, "nProt"))) != m.nProt) return recusa(222, QStringLiteral("protocolo"));
-    if (!cancelamento) {
+    if (std::find(m.sequencias.begin(), m.sequencias.end(), s(tpEvento) + "/" + std::to_string(nSeq.toInt())) !=
+        m.sequencias.end())
+        return recusa(631, QStringLiteral("sequencia %1 ja registrada").arg(QString::fromLatin1(nSeq)));
+    if (condutor) {
+        // The driver's group: the fixed description, a name of 2 to 60 characters and a valid CPF.
+        xmlNodePtr c = filho(det, "condutor");
+        const QString nome = QString::fromUtf8(xml::texto(filho(c, "xNome"))), cpf = QString::fromLatin1(xml::texto(filho(c, "CPF")));
+        if (xml::texto(filho(det, "descEvento")) != "Inclusao Condutor" || nome.trimmed().size() < 2 || nome.size() > 60)
+            return recusa(215, QStringLiteral("inclusao de condutor sem descricao ou nome validos"));
+        if (!cpfValido(cpf)) return recusa(215, QStringLiteral("CPF do condutor invalido: %1").arg(cpf));
+        m.condutores.emplace_back(nome, cpf);
+    } else if (QString::fromLatin1(xml::texto(filho(det, "nProt"))) != m.nProt) {
+        return recusa(222, QStringLiteral("protocolo"));
+    }
+    if (encerramento) {
         static const QRegularExpression data(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
         const QString dtEnc = QString::fromLatin1(xml::texto(filho(det, "dtEnc")));
         const QString cMun = QString::fromLatin1(xml::texto(filho(det, "cMun"))), cUF = QString::fromLatin1(xml::texto(filho(det, "cUF")));
@@ -229,7 +294,7 @@ QByteArray FakeSefazMDFe::evento(const QByteArray& corpo)
         m.cUFEnc = cUF;
     }
     contagem_.ultimaRecusa.clear();
-    m.situacao = cancelamento ? QLatin1Char('C') : QLatin1Char('E');
+    if (!condutor) m.situacao = cancelamento ? QLatin1Char('C') : QLatin1Char('E');
     return responde(135, {}, protocoloNovo(chave.left(2).toLatin1(), '8', proximoProtocolo_));
 }
 

@@ -30,6 +30,11 @@ public:
         // Of the closing: the date, state and municipality it gave.
         QString dtEnc, cUFEnc, cMunEnc;
         std::vector<std::string> eventos;   // procEventoMDFe of each event registered
+        QString tpEmis;                     // as received
+        // The drivers included by event (name, CPF), in order, and the type and sequence of
+        // each event registered.
+        std::vector<std::pair<QString, QString>> condutores;
+        std::vector<std::string> sequencias;
     };
     // The result of the MDF-e numbered nMDF received from now on (100 for the others): 110,
     // 301, 302 denials, any other code a rejection; the reason is the usual one unless given.
@@ -57,8 +62,9 @@ private:
     QByteArray evento(const QByteArray& corpo);
     QByteArray consulta(const QByteArray& corpo);
     QByteArray status(const QByteArray& corpo);
-    // Why the signature of `elemento` in `documento` does not hold, empty when it does.
-    QString verificaAssinatura(const QByteArray& documento, const char* elemento);
+    // Why the signature of `elemento` in `documento` does not hold, empty when it does; `der`
+    // receives the signer's certificate.
+    QString verificaAssinatura(const QByteArray& documento, const char* elemento, QByteArray* der = nullptr);
 
     mutable std::mutex mutex_;
     std::map<int, std::pair<int, QString>> resultados_;
