@@ -70,7 +70,7 @@ QString sqlModalidade()
        (SELECT B.NOME FROM NORVA_FIN.BANCO B
          WHERE B.CODIGO_BANCO = NVL(M.CODIGO_BANCO_FORNECEDOR, NVL(F.CODIGO_BANCO, CC.CODIGO_BANCO))) BANCO_CREDITO,
        BM.NOME BANCO_MODALIDADE, BM.LEIAUTE_PAGFOR,
-       P.CODIGO_PAGAMENTO CODIGO_PARAMETRO_PAG_INSS, SUBSTR(P.DESCRICAO, 1, 250) DESCRICAO_PARAMETRO_PAG_INSS,
+       P.CODIGO CODIGO_PARAMETRO_PAG_INSS, SUBSTR(P.DESCRICAO, 1, 250) DESCRICAO_PARAMETRO_PAG_INSS,
        NVL((SELECT SUM(X.VALOR) FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE X
              WHERE X.SEQUENCIAL_TITULO_PAGAR = M.SEQUENCIAL_TITULO_PAGAR
                AND EXISTS (SELECT 1 FROM NORVA_FIN.ITEM_PAGAMENTO_ELETRONICO I
@@ -315,6 +315,9 @@ void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeBeforePost(data::DataSet& DataS
         if (!chave.Valida) recusa(chave.Mensagem, ui::MsgDlgType::Error);
         f("CHAVE_PIX").SetAsString(chave.Chave);
     }
+
+    // 3. What the boleto field grid holds goes into the row.
+    if (F_Titulo_Pagar_Detalhe_Modalidade) F_Titulo_Pagar_Detalhe_Modalidade->SetaValorCampoBoleto(true);
 
     // 4. The rows of the title together pay at most its net value.
     data::Query& titulo = *MainTable;
