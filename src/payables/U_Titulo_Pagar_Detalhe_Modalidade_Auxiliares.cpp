@@ -31,15 +31,7 @@ bool emEdicao(const data::DataSet* ds)
     return ds && (ds->State() == data::DataSetState::Edit || ds->State() == data::DataSetState::Insert);
 }
 
-QVariant pesquisa(const QString& sql)
-{
-    if (!framework::F_PesquisaGlobal) framework::F_PesquisaGlobal = ui::CreateForm<framework::TF_PesquisaGlobal>(&ui::application());
-    framework::F_PesquisaGlobal->Query.SQL.Clear();
-    framework::F_PesquisaGlobal->Query.SQL.SetText(sql);
-    framework::F_PesquisaGlobal->ResultField = 2;
-    framework::F_PesquisaGlobal->WordSearch = true;
-    return framework::F_PesquisaGlobal->Open();
-}
+QVariant pesquisa(const QString& sql) { return modalidade::pesquisa(sql, 2, true); }
 
 const char* const kBancos = "SELECT /*PRG #6018 */ NOME \"Nome\", CODIGO_BANCO \"Código\" FROM NORVA_FIN.BANCO "
                             "WHERE UPPER(NOME) LIKE UPPER(:wordsearch)";

@@ -27,15 +27,7 @@ bool emEdicao(const data::DataSet* ds)
     return ds && (ds->State() == data::DataSetState::Edit || ds->State() == data::DataSetState::Insert);
 }
 
-QVariant pesquisa(const QString& sql, int resultado, bool palavra)
-{
-    if (!framework::F_PesquisaGlobal) framework::F_PesquisaGlobal = ui::CreateForm<framework::TF_PesquisaGlobal>(&ui::application());
-    framework::F_PesquisaGlobal->Query.SQL.Clear();
-    framework::F_PesquisaGlobal->Query.SQL.SetText(sql);
-    framework::F_PesquisaGlobal->ResultField = resultado;
-    framework::F_PesquisaGlobal->WordSearch = palavra;
-    return framework::F_PesquisaGlobal->Open();
-}
+using modalidade::pesquisa;
 
 QVariant nomeBanco(const QVariant& banco)
 {

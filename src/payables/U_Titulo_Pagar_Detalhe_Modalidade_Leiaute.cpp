@@ -4,6 +4,7 @@
 // row's values so that the user can correct them before saving. The issuing bank's edits
 // beside the code bring the bank's name and its default type.
 #include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
+#include "payables/U_Titulo_Pagar_Detalhe_Modalidade_Controles.h"
 
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
@@ -40,15 +41,7 @@ QString formato(double v)
     return t;
 }
 
-QVariant pesquisa(const QString& sql, int resultado, bool palavra)
-{
-    if (!framework::F_PesquisaGlobal) framework::F_PesquisaGlobal = ui::CreateForm<framework::TF_PesquisaGlobal>(&ui::application());
-    framework::F_PesquisaGlobal->Query.SQL.Clear();
-    framework::F_PesquisaGlobal->Query.SQL.SetText(sql);
-    framework::F_PesquisaGlobal->ResultField = resultado;
-    framework::F_PesquisaGlobal->WordSearch = palavra;
-    return framework::F_PesquisaGlobal->Open();
-}
+using modalidade::pesquisa;
 
 void foca(ui::Form& form, QWidget* w)
 {

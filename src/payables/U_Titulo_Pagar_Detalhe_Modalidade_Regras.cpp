@@ -411,7 +411,12 @@ void TF_Titulo_Pagar_Detalhe::SpeedButton1Click(QObject*)
         Grava();
         MainTable->Edit();
     }
-    F_Titulo_Pagar_Detalhe_Modalidade->NovoRegistro(Q_Titulo_Modalidade);
+    if (Lista() && Lista()->utiliza_devolucao == 1) {
+        Q_Titulo_Modalidade.Insert();
+        F_Titulo_Pagar_Detalhe_Modalidade->ShowModal();
+    } else {
+        F_Titulo_Pagar_Detalhe_Modalidade->NovoRegistro(Q_Titulo_Modalidade);
+    }
     if (!emEdicao()) MainTable->Edit();
     Q_Titulo_Modalidade.Close();
     Q_Titulo_Modalidade.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetAsFloat(campo("SEQUENCIAL_TITULO_PAGAR").AsFloat());
@@ -428,7 +433,12 @@ void TF_Titulo_Pagar_Detalhe::SpeedButton2Click(QObject*)
     }
     // The row stays current across the reopening.
     const double linha = Q_Titulo_Modalidade.FieldByName(QStringLiteral("ID_TITULO_PAGAR_MODALIDADE")).AsFloat();
-    F_Titulo_Pagar_Detalhe_Modalidade->AlteraRegistro(Q_Titulo_Modalidade);
+    if (Lista() && Lista()->utiliza_devolucao == 1) {
+        Q_Titulo_Modalidade.Edit();
+        F_Titulo_Pagar_Detalhe_Modalidade->ShowModal();
+    } else {
+        F_Titulo_Pagar_Detalhe_Modalidade->AlteraRegistro(Q_Titulo_Modalidade);
+    }
     Q_Titulo_Modalidade.Close();
     Q_Titulo_Modalidade.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetAsFloat(campo("SEQUENCIAL_TITULO_PAGAR").AsFloat());
     Q_Titulo_Modalidade.Open();

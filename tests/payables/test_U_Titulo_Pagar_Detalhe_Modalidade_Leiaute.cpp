@@ -391,3 +391,21 @@ TEST_F(Modalidade, APixTransferTakesTheSuppliersKeyOnlyIntoAnEmptyKey)
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
+
+TEST_F(Modalidade, WithReturnsTheDetailOpensTheRowItself)
+{
+    form->utiliza_devolucao = 1;
+    const double antes = linhas();
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        data::Query& q = d.Q_Titulo_Modalidade;
+        // The detail put its own query into insert: the new row's defaults are there.
+        EXPECT_EQ(q.State(), data::DataSetState::Insert);
+        EXPECT_EQ(m.MainTable, &q);
+        EXPECT_EQ(q.FieldByName("MODALIDADE_PAGAMENTO").AsString(), "01");
+        q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(341);
+        q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("02");
+        m.B_Grava->Click();
+    });
+    EXPECT_EQ(linhas(), antes + 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
