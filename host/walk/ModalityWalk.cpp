@@ -175,7 +175,7 @@ void modalityWalk(Context& c, payables::TF_Titulo_Pagar* list, double& key) {
             QWidget* memo = child(m, "DBM_chave_pix");
             memo->setFocus();
             QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(memo, Qt::Key_Delete);
+            QTest::keyClick(memo, Qt::Key_Backspace);
             QTest::keyClicks(memo, QString::fromLatin1(k));
             child(m, "DBEditValor")->setFocus();
             QApplication::processEvents();

@@ -857,8 +857,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::DBEdit2Exit(QObject*)
             q.ParamByName(QStringLiteral("titulo_modalidade")).SetAsString(campo("ID_TITULO_PAGAR_MODALIDADE").AsString());
             q.Open();
             data::Field& fornecedor = campo("CODIGO_BANCO_FORNECEDOR");
-            if (!q.IsEmpty() && !fornecedor.ReadOnly && (estado == data::DataSetState::Edit || fornecedor.IsNull())) {
-                fornecedor.SetAsVariant(q.FieldByName(QStringLiteral("CODIGO_BANCO_FORNECEDOR")).AsVariant());
+            if (!q.IsEmpty()) {
+                if (!fornecedor.ReadOnly && (estado == data::DataSetState::Edit || fornecedor.IsNull()))
+                    fornecedor.SetAsVariant(q.FieldByName(QStringLiteral("CODIGO_BANCO_FORNECEDOR")).AsVariant());
                 campo("BANCO_CREDITO").SetAsVariant(fornecedor.IsNull() ? QVariant()
                                                                         : U_NORVA::BuscaValor(QStringLiteral("NORVA_FIN.BANCO"), QStringLiteral("NOME"),
                                                                                               QStringLiteral("CODIGO_BANCO"), QString(),

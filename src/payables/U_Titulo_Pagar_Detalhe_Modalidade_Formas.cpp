@@ -457,6 +457,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::DBComboBox2Change(QObject*)
 {
     const int indice = DBComboBox2->ItemIndex();
     if (!MainTable || !MainTable->Active() || indice < 0 || indice >= int(std::size(kItensHSBC))) return;
+    if (campo("CODIGO_BANCO_MODALIDADE").AsFloat() != 399) return;
     const TItemHSBC& i = kItensHSBC[indice];
     if (!i.codigo) return;
     if (!emEdicao(MainTable)) MainTable->Edit();
@@ -496,6 +497,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::DBComboBox1Change(QObject*)
 {
     const int indice = DBComboBox1->ItemIndex();
     if (!MainTable || !MainTable->Active() || indice < 0 || indice >= int(std::size(kItensPagfor))) return;
+    if (campo("CODIGO_BANCO_MODALIDADE").AsFloat() != 237 || leiaute_pagfor == "CNAB 240") return;
     const TItemPagfor& i = kItensPagfor[indice];
     if (!emEdicao(MainTable)) MainTable->Edit();
     const QString c = QString::fromLatin1(i.codigo);

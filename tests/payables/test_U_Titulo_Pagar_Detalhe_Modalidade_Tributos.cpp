@@ -321,6 +321,12 @@ TEST_F(Modalidade, ABankNotSetUpForElectronicPaymentIsRefused)
         EXPECT_TRUE(m.BB.aba->TabVisible());
         EXPECT_EQ(m.leiaute_pagfor, "CNAB 240");
         EXPECT_FALSE(q.FieldByName("CODIGO_BANCO_FORNECEDOR").IsNull());
+        // A new row keeps the supplier bank it has; its name is read again all the same.
+        q.FieldByName("CODIGO_BANCO_FORNECEDOR").SetAsFloat(356);
+        q.FieldByName("BANCO_CREDITO").SetAsString("antigo");
+        m.DBEdit2Exit(m.DBEdit2);
+        EXPECT_DOUBLE_EQ(q.FieldByName("CODIGO_BANCO_FORNECEDOR").AsFloat(), 356);
+        EXPECT_EQ(q.FieldByName("BANCO_CREDITO").AsString(), "BANCO REAL S.A.");
         q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(341);
         EXPECT_THROW(m.DBEdit2Exit(m.DBEdit2), data::Abort);
         EXPECT_EQ(dialogs.Texts().back(), L("Banco não Localizado! Por favor, verifique!"));
