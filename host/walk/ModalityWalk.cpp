@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
 
@@ -174,7 +175,9 @@ void modalityWalk(Context& c, payables::TF_Titulo_Pagar* list, double& key) {
             if (auto* option = type->findChildren<QAbstractButton*>().value(i)) option->click();
             QWidget* memo = child(m, "DBM_chave_pix");
             memo->setFocus();
-            QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+            // The key filter of a phone or CPF/CNPJ key takes no Ctrl+A: the old key is selected
+            // as the mouse selects it and erased with backspace.
+            if (auto* text = qobject_cast<QPlainTextEdit*>(memo)) text->selectAll();
             QTest::keyClick(memo, Qt::Key_Backspace);
             QTest::keyClicks(memo, QString::fromLatin1(k));
             child(m, "DBEditValor")->setFocus();

@@ -746,6 +746,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject* Sender)
     pnlPagadorItau->setVisible(false);
     MostraTabBanco();
     TF_DetailGrid2::FormShow(Sender);
+    // A grid an earlier row left would be copied into this one when it is posted.
+    Q_Grid.Close();
     for (TAbaCodBar& a : AbasCodBar) {
         a.edit->SetText(QString());
         a.layout->SetItemIndex(0);

@@ -108,6 +108,11 @@ TEST_F(Leiaute, TheCodeIsCutIntoTheRowByTheIssuingBanksPositions)
         // "!" is never cut.
         enter(m, a, "!", 0);
         EXPECT_EQ(q.FieldByName("CARTEIRA").AsString(), "77");
+        // Showing the form again (another row) starts without the grid of this one.
+        enter(m, a, kBarras, 0);
+        ASSERT_TRUE(m.Q_Grid.Active());
+        m.FormShow(&m);
+        EXPECT_FALSE(m.Q_Grid.Active());
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
