@@ -163,6 +163,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAuxiliares()
     ui::setBounds(contaHSBC, 8, 206, 420, 56);
     contaHSBC->OnExit = ui::method(this, &TF_Titulo_Pagar_Detalhe_Modalidade::HSBCFinalidadeExit);
 
+    // The credit pages of the database-list banks: their supplier bank's search.
+    for (TAbaLista* l : {&Banrisul, &Safra, &Sofisa, &Sicoob})
+        busca(l->psqBanco, l->bancoFornecedor, [this, l] { BancoFornecedorListaExit(*l); });
+
     // The favoured names of the database-list banks.
     for (TAbaLista* l : {&Sofisa, &Banrisul, &Safra})
         l->favorecido->findChild<ui::DBEdit*>("edt" + l->nome + "Favorecido")->OnExit =

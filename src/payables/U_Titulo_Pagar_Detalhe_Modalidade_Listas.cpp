@@ -234,7 +234,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaLista(TAbaLista& b, double banco
         rotulo(c, "lbl" + nome + QString::number(i), L(rotulos[i]), xs[i], ys[i] + 3, 70);
         *edits[i] = edita(c, nomes[i], ds, campos[i], xs[i] + 80, ys[i], ws[i]);
     }
-    b.psqBanco = new ui::SpeedButton(c, sicoob ? QStringLiteral("SpBBancoFornCCSicoob") : "btn" + nome + "BancoFornecedor", QStringLiteral("..."));
+    b.psqBanco = new ui::SpeedButton(c, sicoob ? QStringLiteral("SpeedButton29") : "btn" + nome + "BancoFornecedor", QStringLiteral("..."));
     ui::setBounds(b.psqBanco, 162, 76, 24, 22);
     auto* nomeBanco = new ui::DBText(c, "DBText" + nome + "BancoCredito");
     nomeBanco->SetDataSource(ds);

@@ -293,6 +293,19 @@ TEST_F(Modalidade, TheCreditSubTabsStoreTheSuppliersBankName)
             EXPECT_EQ(dialogs.Texts().size(), n + (c.mensagem ? 1 : 0)) << c.nome;
             if (c.mensagem) EXPECT_EQ(dialogs.Texts().back(), L(c.mensagem)) << c.nome;
         }
+        // Sicoob's credit search: the chosen bank and its name.
+        q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(756);
+        q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("01");
+        m.MostraTabBanco();
+        dialogs.OnModal("F_PesquisaGlobal", [&](ui::Form& f) {
+            auto& g = static_cast<framework::TF_PesquisaGlobal&>(f);
+            if (!g.Query.Active()) g.Query.Open();
+            ASSERT_TRUE(g.Query.Locate(L("Código"), {data::Value(341.0)}));
+            g.B_OK->Click();
+        });
+        m.findChild<ui::SpeedButton*>("SpeedButton29")->Click();
+        EXPECT_DOUBLE_EQ(q.FieldByName("CODIGO_BANCO_FORNECEDOR").AsFloat(), 341);
+        EXPECT_EQ(q.FieldByName("BANCO_CREDITO").AsString(), scalar("SELECT NOME FROM NORVA_FIN.BANCO WHERE CODIGO_BANCO = 341").toString());
         // Citibank's branch: its name from the form's own list.
         q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(745);
         q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("073");
