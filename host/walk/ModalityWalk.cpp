@@ -1,6 +1,7 @@
 // The payment modality of a payable title: the title opened again, a new payment instruction
 // added on its "Modalidade Pagamento" tab, a boleto's typed line typed for Banco do Brasil (its
-// due date and amount read from it, the instruction left unsaved), then Bradesco's PIX chosen and each kind of key typed in
+// due date and amount read from it), a Bradesco boleto cut into the fields of its bank's bar-code type,
+// a DARF through Itau and Banco Real's administrative cheque (the instruction left unsaved), then Bradesco's PIX chosen and each kind of key typed in
 // turn, the last one (a random key) saved, and the row checked in the database. An instruction
 // an earlier run saved is deleted first, so that every run does the same.
 
@@ -11,12 +12,32 @@
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTest>
 
 #include <cstdio>
 
 namespace host::walk {
+
+namespace {
+
+// A payment form picked from a bank's list as the mouse picks it.
+bool choose(QWidget* form, const char* combo, const QString& text) {
+    auto* formas = child<QComboBox>(form, combo);
+    if (!formas || formas->findText(text) < 0) return false;
+    const int i = formas->findText(text);
+    formas->setCurrentIndex(i);
+    Q_EMIT formas->activated(i);
+    QApplication::processEvents();
+    return true;
+}
+
+}  // namespace
 
 void modalityWalk(Context& c, payables::TF_Titulo_Pagar* list, double& key) {
     Walk& walk = c.walk;
@@ -73,6 +94,57 @@ void modalityWalk(Context& c, payables::TF_Titulo_Pagar* list, double& key) {
         return true;
     });
     c.shot("payables-modality-boleto");
+    // A Bradesco boleto through Bradesco (CNAB 240): the issuing bank brings its bar-code type,
+    // Enter cuts the code into the instruction's fields and the grid shows them.
+    walk.then("pay a Bradesco boleto through Bradesco (CNAB 240)", [modality] {
+        typeInto(modality(), "DBEdit2", "237");
+        typeInto(modality(), "dbeFormaLancamento", "31");
+        showTab(modality(), "pgFormaLancBradesco", "TabDupBancariaBradesco");
+        typeInto(modality(), "dbtCodBancoFornBradesco", "237");
+        QWidget* edit = child(modality(), "edtCodBarBradesco");
+        if (!edit) return false;
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("23791150000000123451234090000001234500123450"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+        return true;
+    });
+    walk.then("the boleto's fields stand in the grid of Bradesco's bar-code type", [modality] {
+        auto* tipo = child<QLabel>(modality(), "lblTipoCodBarBradesco");
+        auto* grid = child<QAbstractItemView>(modality(), "DBCtrlGridBradesco");
+        if (!tipo || !grid || !grid->model() || grid->model()->rowCount() != 7) return false;
+        std::printf("Boleto cut by the type \"%s\" into %d fields.\n", qPrintable(tipo->text()), grid->model()->rowCount());
+        return tipo->text() == QString::fromUtf8("Bradesco - Cobrança");
+    });
+    c.shot("payables-modality-codbar-fields");
+    // A tax: Itau's DARF with its INSS payment code looked up.
+    walk.then("pay a DARF through Itau", [modality] {
+        typeInto(modality(), "DBEdit2", "341");
+        if (!choose(modality(), "dbFormaLancamentoItau", QStringLiteral("DARF NORMAL"))) return false;
+        typeInto(modality(), "dbtCodigoPagamentoItau", "2100");
+        return true;
+    });
+    walk.then("the DARF shows its tax fields and the payment code's description", [modality] {
+        auto* codigo = child<QLabel>(modality(), "DBTextCodigoPagamentoItau");
+        auto* pages = child<QTabWidget>(modality(), "pgFormaLancItau");
+        if (!codigo || !pages || pages->currentWidget()->objectName() != QStringLiteral("TabTributoItau")) return false;
+        std::printf("DARF through Itau, payment code described as \"%s\".\n", qPrintable(codigo->text()));
+        return codigo->text() == QStringLiteral("Empresas em Geral CNPJ");
+    });
+    c.shot("payables-modality-tax");
+    // A cheque: Banco Real's administrative cheque, which pays no account.
+    walk.then("pay by Banco Real's administrative cheque", [modality] {
+        typeInto(modality(), "DBEdit2", "356");
+        return choose(modality(), "dbFormaLancamentoReal", QStringLiteral("Cheque Pagamento / Administrativo"));
+    });
+    walk.then("the cheque's credit sub-tab locks the account", [modality] {
+        auto* conta = child<QLineEdit>(modality(), "dbeContaReal");
+        auto* pages = child<QTabWidget>(modality(), "pgFormaLancReal");
+        if (!conta || !pages || pages->currentWidget()->objectName() != QStringLiteral("TabCreditoCCReal")) return false;
+        std::printf("Cheque through Banco Real: account edit %s.\n", conta->isEnabled() ? "free" : "locked");
+        return !conta->isEnabled();
+    });
+    c.shot("payables-modality-cheque");
     walk.then("leave the boleto instruction unsaved", [modality] {
         later([modality] { click(modality(), "B_Sair"); });
         return true;
@@ -103,8 +175,10 @@ void modalityWalk(Context& c, payables::TF_Titulo_Pagar* list, double& key) {
             if (auto* option = type->findChildren<QAbstractButton*>().value(i)) option->click();
             QWidget* memo = child(m, "DBM_chave_pix");
             memo->setFocus();
-            QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(memo, Qt::Key_Delete);
+            // The key filter of a phone or CPF/CNPJ key takes no Ctrl+A: the old key is selected
+            // as the mouse selects it and erased with backspace.
+            if (auto* text = qobject_cast<QPlainTextEdit*>(memo)) text->selectAll();
+            QTest::keyClick(memo, Qt::Key_Backspace);
             QTest::keyClicks(memo, QString::fromLatin1(k));
             child(m, "DBEditValor")->setFocus();
             QApplication::processEvents();

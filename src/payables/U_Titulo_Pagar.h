@@ -70,6 +70,9 @@ public:
     // "O" from creation until the form is shown, "T" afterwards.
     QString v_origem;
     bool v_atualiza_modalidade = false;
+    // 1: the title detail puts its payment instructions into insert or edit itself and shows
+    // the modality form over them, instead of the record-edit protocol's opening.
+    int utiliza_devolucao = 0;
     // Set by the invoice detail before it inserts a title.
     bool titulo = false;
 

@@ -15,6 +15,8 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Languages.h"
 
+#include <QAbstractButton>
+
 namespace payables {
 
 namespace data = platform::data;
@@ -60,7 +62,7 @@ const TPainelTributo kPaineisTributo[] = {
     {"Servico", "pnlTipoServicoTributo", "Tipo do Serviço / Tipo do Pagamento", "FINALIDADE_DOC"},
     {"FGTS", "pnlFGTS", "Identificação do FGTS", "ID_FGTS"},
     {"Honorario", "pnlHonorario", "Valor Honorário", "VALOR_HONORARIO"},
-    {"Codigo", "pnlCodigoPagamento", "Código Pagamento", "CODIGO_RECEITA_TRIBUTO"},
+    {"Codigo", "pnlCodigoPagamento", "Código Pagamento", "CODIGO_PARAMETRO_PAG_INSS"},
     {"Referencia", "pnlNumReferencia", "Nº Referência (Tributo)", "NUMERO_REFERENCIA_TRIBUTO"},
     {"Documento", "pnlTipoDocumentoTrib", "Tipo Documento", "TIPO_DOCUMENTO"},
 };
@@ -94,7 +96,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QObject* 
     : TF_DetailGrid2(owner, QStringLiteral("F_Titulo_Pagar_Detalhe_Modalidade"))
 {
     SetCaption(QStringLiteral("Modalidade de Pagamento"));
-    SetClientSize(940, 600);
+    SetClientSize(940, 720);
     auto* detalhe = qobject_cast<TF_Titulo_Pagar_Detalhe*>(owner);
     data::DataSource* ds = detalhe ? &detalhe->DS_Titulo_Modalidade : nullptr;
 
@@ -113,7 +115,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QObject* 
     DBTextBancoModalidade = new ui::DBText(pnlCabecalho, QStringLiteral("DBTextBancoModalidade"));
     DBTextBancoModalidade->SetDataSource(ds);
     DBTextBancoModalidade->SetDataField(QStringLiteral("BANCO_MODALIDADE"));
-    ui::setBounds(DBTextBancoModalidade, 216, 6, 420, 20);
+    ui::setBounds(DBTextBancoModalidade, 244, 6, 400, 20);
     rotulo(pnlCabecalho, "Label2", L("Forma de Lançamento"), 8, 36);
     dbeFormaLancamento = edita(pnlCabecalho, "dbeFormaLancamento", ds, "MODALIDADE_PAGAMENTO", 150, 32, 60);
     dbeFormaLancamento->setMaxLength(3);
@@ -194,9 +196,8 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QObject* 
         auto* inss = new ui::Panel(TabSheet1, QStringLiteral("pnlCodigoPagamentoINSSHSBC"));
         ui::setBounds(inss, 8, 136, 860, 30);
         rotulo(inss, "lblCodigoPagamentoINSSHSBC", L("Código Pagamento INSS"), 0, 6)->resize(150, 16);
-        edita(inss, "dbeCodigoPagamentoINSSHSBC", ds, "CODIGO_PARAMETRO_PAG_INSS", 160, 3, 80);
-        new ui::SpeedButton(inss, QStringLiteral("psqCodigoPagamentoINSSHSBC"), QStringLiteral("..."));
-        ui::setBounds(inss->findChild<QWidget*>(QStringLiteral("psqCodigoPagamentoINSSHSBC")), 244, 3, 24, 22);
+        edita(inss, "DBEdit11", ds, "CODIGO_PARAMETRO_PAG_INSS", 160, 3, 80);
+        ui::setBounds(new ui::SpeedButton(inss, QStringLiteral("SpeedButton9"), QStringLiteral("...")), 244, 3, 24, 22);
         auto* desc = new ui::DBText(inss, QStringLiteral("DBTextCodigoPagamentoINSSHSBC"));
         desc->SetDataSource(ds);
         desc->SetDataField(QStringLiteral("DESCRICAO_PARAMETRO_PAG_INSS"));
@@ -246,6 +247,10 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QObject* 
 
     criaFormasLancamento();
     criaCodBar();
+    criaBancos();
+    criaTributos();
+    criaFormasProprias();
+    criaAuxiliares();
     criaLeitor();
     criaIdiomas();
 
@@ -286,7 +291,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaBanco(TAbaBanco& b, const QStrin
     // Account credit: the supplier's bank and account, the service type, the clearing chamber.
     QWidget* c = b.credito;
     const char* const rotulos[] = {"Banco Fornec.", "Agência", "Dígito", "Conta", "Dígito"};
-    rotulo(c, "lblBancoForn" + s, L(rotulos[0]), 8, 12);
+    rotulo(c, "lblCodBancoForn" + s, L(rotulos[0]), 8, 12);
     b.bancoFornecedor = edita(c, "dbeCodBancoForn" + (s == "BB" ? QString() : s), ds, "CODIGO_BANCO_FORNECEDOR", 150, 8, 60);
     auto* nomeBanco = new ui::DBText(c, "DBTextBancoForn" + s);
     nomeBanco->SetDataSource(ds);
@@ -323,7 +328,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaBanco(TAbaBanco& b, const QStrin
         rotulo(b.boleto, s == "Bradesco" ? QStringLiteral("Label230") : "lblCodBar" + s, L("Código de Barra"), 8, 84);
         b.codigoBarras = new ui::Edit(b.boleto, "edtCodBar" + s);
         b.codigoBarras->setMaxLength(47);
-        ui::setBounds(b.codigoBarras, 150, 80, 420, 22);
+        ui::setBounds(b.codigoBarras, 150, 80, 360, 22);
         b.tipoLayout = new ui::RadioGroup(b.boleto, "rgTipoLayout" + s, QStringLiteral(" Tipo Lay-Out "));
         b.tipoLayout->SetItems({L("Código de Barra"), L("Linha Digitável")});
         b.tipoLayout->SetColumns(2);
@@ -380,7 +385,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaPagfor()
     lb_Linha_Barra = rotulo(TabSheet_terceiro, "lb_Linha_Barra", L("Código de Barra"), 8, 12);
     ed_Codigo_Barra = new ui::Edit(TabSheet_terceiro, QStringLiteral("ed_Codigo_Barra"));
     ed_Codigo_Barra->setMaxLength(47);
-    ui::setBounds(ed_Codigo_Barra, 150, 8, 420, 22);
+    ui::setBounds(ed_Codigo_Barra, 150, 8, 360, 22);
     rg_Linha_Barra = new ui::RadioGroup(TabSheet_terceiro, QStringLiteral("rg_Linha_Barra"), QStringLiteral(" Tipo Lay-Out "));
     rg_Linha_Barra->SetItems({L("Código de Barra"), L("Linha Digitável")});
     rg_Linha_Barra->SetColumns(2);
@@ -433,8 +438,12 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaPix()
     cxDBRG_itau_pix = grupo(tbPIX, "cxDBRG_itau_pix", L("Tipo do Serviço"), ds, "FINALIDADE_DOC", kServicoItau, kValoresItau, 1);
     ui::setBounds(cxDBRG_itau_pix, 616, 8, 300, 230);
     familia(tbPIX, "cxTipoChave", "memoChave", "memoQRCode", cxTipoChave, memoChave, memoQRCode, 8);
-    // Another type of key: what was typed for the old one means nothing.
-    cxTipoChave->OnClick = [this](QObject*) { TipoChavePropertiesChange(cxTipoChave, memoChave, true); };
+    // Another type of key chosen: what was typed for the old one means nothing. A type the
+    // row brings with it (its own or the supplier's) keeps the key that came with it.
+    cxTipoChave->OnClick = [this](QObject*) { TipoChavePropertiesChange(cxTipoChave, memoChave, false); };
+    for (int i = 0; i < cxTipoChave->Items().size(); ++i)
+        connect(cxTipoChave->Button(i), &QAbstractButton::clicked, this,
+                [this] { TipoChavePropertiesChange(cxTipoChave, memoChave, true); });
     memoChave->OnExit = [this](QObject*) { ChaveExit(cxTipoChave, memoChave); };
 
     pgcSofisaTipoDocumentos = Sofisa.paginas;
@@ -459,7 +468,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaCodBar()
     rotulo(TabSheet2, "Label20", L("Código de Barra"), 8, 12);
     edtCodBarHSBC = new ui::Edit(TabSheet2, QStringLiteral("edtCodBarHSBC"));
     edtCodBarHSBC->setMaxLength(47);
-    ui::setBounds(edtCodBarHSBC, 150, 8, 420, 22);
+    ui::setBounds(edtCodBarHSBC, 150, 8, 360, 22);
     rgTipoLayoutHSBC = new ui::RadioGroup(TabSheet2, QStringLiteral("rgTipoLayoutHSBC"), QStringLiteral(" Tipo Lay-Out "));
     rgTipoLayoutHSBC->SetItems({L("Código de Barra"), L("Linha Digitável")});
     rgTipoLayoutHSBC->SetColumns(2);
@@ -497,14 +506,138 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaCodBar()
     aba(341, false, Itau.boleto, Itau.codigoBarras, Itau.tipoLayout, "lblCodBarItau", {"13", "19", "28", "30", "31"}, 190);
     aba(33, false, Santander.boleto, Santander.codigoBarras, Santander.tipoLayout, "lblCodBarSantander", {"11", "30", "31"}, 190);
     aba(237, true, Bradesco.boleto, Bradesco.codigoBarras, Bradesco.tipoLayout, "Label230", {"19", "30", "31"}, 190);
+    // The database-list banks' title pages: their code must wait for the issuing bank.
+    for (TAbaLista* l : {&Sicoob, &Banrisul, &Safra, &Sofisa}) {
+        const bool sicoob = l == &Sicoob;
+        QWidget* t = l->titulo;
+        auto* g = new ui::RadioGroup(t, sicoob ? QStringLiteral("RdGTipoLayoutSicoob") : "rgp" + l->nome + "TipoLayout",
+                                     QStringLiteral(" Tipo Lay-Out "));
+        g->SetItems({L("Código de Barra"), L("Linha Digitável")});
+        g->SetColumns(2);
+        ui::setBounds(g, 580, 58, 288, 56);
+        TAbaCodBar a;
+        a.banco = l->banco;
+        a.aba = l->titulo;
+        a.edit = l->codBarLivre;
+        a.layout = g;
+        a.rotulo = t->findChild<ui::Label*>("lbl" + l->nome + "CodBarra");
+        if (sicoob) a.rotulo->setObjectName(QStringLiteral("Label296"));
+        else a.rotulo->setObjectName("lbl" + l->nome + "CodBarras");
+        a.contidoEm = l->banco == 422 ? QStringLiteral("CAB, COB") : QStringLiteral("30, 31");
+        a.exigeBanco = true;
+        a.listaFixa = false;
+        a.f3SoHabilitado = false;
+        a.bancoFornecedor = l->bancoFornecedorTT;
+        a.nomeBanco = l->nomeBancoTT;
+        a.nomeTipoCodBar = l->nomeTipoCodBar;
+        a.tipoCodBar = t->findChild<ui::DBEdit*>(sicoob ? QStringLiteral("DBEdTipoCodBarSicoob") : "edt" + l->nome + "TipoCodBarraTT");
+        a.psqBanco = t->findChild<ui::SpeedButton*>(sicoob ? QStringLiteral("SpBBancoFornSicoob") : "btn" + l->nome + "BancoTT");
+        rotulo(t, "lblVencimentoBoleto" + l->nome, QStringLiteral("Vencimento"), 8, 124);
+        a.vencimento = edita(t, "dbeVencimentoBoleto" + l->nome, ds, "DATA_VENCIMENTO_BOLETO", 150, 120, 100);
+        rotulo(t, "lblValorBoleto" + l->nome, QStringLiteral("Valor do Documento"), 280, 124);
+        a.valor = edita(t, "dbeValorBoleto" + l->nome, ds, "VALOR_DOCUMENTO", 420, 120, 150);
+        for (ui::DBEdit* x : {a.vencimento, a.valor}) {
+            x->SetReadOnly(true);
+            ui::setColor(x, ui::clBtnFace);
+        }
+        AbasCodBar.push_back(a);
+    }
+    DS_Grid.SetDataSet(&Q_Grid);
+    Q_Grid.CachedUpdates = true;
+    Q_Grid.BeforeInsert = [this](data::DataSet& ds) { Q_GridBeforeInsert(ds); };
+    Q_Grid.BeforeScroll = [this](data::DataSet&) { SetaValorCampoBoleto(false); };
+    Q_Grid.AfterScroll = [this](data::DataSet&) { SetaValorCampoBoleto(false); };
+    // The issuing bank, the bar-code type and the field grid of each boleto sub-tab.
+    const char* const sufixos[] = {"Brd", "HSBC", "BB", "Real", "Unb", "Ctb", "Itau", "Santander", "Bradesco", "Sicoob", "Banrisul", "Safra", "Sofisa"};
+    const int topos[] = {96, 96, 222, 222, 222, 222, 222, 222, 222, 152, 152, 152, 152};
+    for (std::size_t i = 0; i < AbasCodBar.size(); ++i) criaLeiauteCodBar(AbasCodBar[i], AbasCodBar[i].aba, QString::fromLatin1(sufixos[i]), topos[i]);
     for (std::size_t i = 0; i < AbasCodBar.size(); ++i) {
         TAbaCodBar& a = AbasCodBar[i];
         a.edit->OnExit = [this, i](QObject*) { CodBarBoletoExit(AbasCodBar[i]); };
         a.edit->OnKeyDown = [this, i](QObject*, int& k, Qt::KeyboardModifiers) { CodBarBoletoKeyDown(AbasCodBar[i], k); };
         a.layout->OnClick = [this, i](QObject*) { TipoLayoutBoletoClick(AbasCodBar[i]); };
+        a.bancoFornecedor->OnExit = [this, i](QObject*) { BancoFornecedorBoletoExit(AbasCodBar[i]); };
+        a.bancoFornecedor->OnKeyDown = [this, i](QObject*, int& k, Qt::KeyboardModifiers) {
+            TAbaCodBar& x = AbasCodBar[i];
+            if (k == Qt::Key_F3 && (!x.f3SoHabilitado || x.bancoFornecedor->isEnabled())) PsqBancoBoletoClick(x);
+        };
+        a.psqBanco->OnClick = [this, i](QObject*) { PsqBancoBoletoClick(AbasCodBar[i]); };
+        a.tipoCodBar->OnExit = [this, i](QObject*) { TipoCodBarExit(AbasCodBar[i]); };
+        a.tipoCodBar->OnKeyDown = [this, i](QObject*, int& k, Qt::KeyboardModifiers) {
+            TAbaCodBar& x = AbasCodBar[i];
+            const bool pode = x.banco == 1 ? x.tipoCodBar->isEnabled()
+                              : x.f3SoHabilitado ? x.psqTipoCodBar->isEnabled()
+                                                 : x.psqTipoCodBar->isVisible();
+            if (k == Qt::Key_F3 && pode) PsqTipoCodBarClick(x);
+        };
+        a.psqTipoCodBar->OnClick = [this, i](QObject*) { PsqTipoCodBarClick(AbasCodBar[i]); };
+        a.campoBoleto->OnExit = [this](QObject*) { SetaValorCampoBoleto(false); };
     }
     criaAbaContas(33, Santander.contas, QStringLiteral("Santander"), QStringLiteral("rgTipoLayoutSantanderCtaTriComCodigoBarra"));
     criaAbaContas(237, Bradesco.contas, QStringLiteral("Bradesco"), QStringLiteral("rgTipoLayoutBradescoCtaTriComCodigoBarra"));
+}
+
+// Beside a boleto's code: the issuing bank, the bar-code type and the field grid. The bank's
+// edits of the database-list banks' pages are there already.
+void TF_Titulo_Pagar_Detalhe_Modalidade::criaLeiauteCodBar(TAbaCodBar& a, QWidget* aba, const QString& s, int topo)
+{
+    auto* detalhe = qobject_cast<TF_Titulo_Pagar_Detalhe*>(Owner());
+    data::DataSource* ds = detalhe ? &detalhe->DS_Titulo_Modalidade : nullptr;
+    const bool pagfor = s == "Brd", hsbc = s == "HSBC", fixa = a.listaFixa;
+    if (fixa) {
+        if (hsbc) {
+            a.bancoFornecedor = aba->findChild<ui::DBEdit*>(QStringLiteral("DBEdit13"));
+            a.psqBanco = new ui::SpeedButton(aba, QStringLiteral("SpeedButton10"), QStringLiteral("..."));
+            ui::setBounds(a.psqBanco, 224, 40, 24, 22);
+            delete aba->findChild<ui::DBText*>(QStringLiteral("DBTextBancoCreditoHSBC"));
+            a.nomeBanco = rotulo(aba, "Label21", QString(), 256, 43);
+        } else {
+            const QString y = pagfor ? QStringLiteral("Pagfor") : s;
+            rotulo(aba, "lblBancoBoleto" + y, QStringLiteral("Banco"), 8, topo + 4);
+            a.bancoFornecedor = edita(aba, pagfor ? QStringLiteral("edBanco") : "dbtCodBancoForn" + s, ds, "CODIGO_BANCO_FORNECEDOR", 150,
+                                      topo, 60);
+            a.psqBanco = new ui::SpeedButton(aba, pagfor ? QStringLiteral("B_Banco_Pagfor")
+                                                 : s == "Bradesco" ? QStringLiteral("psqBancoBradesco1")
+                                                                   : "psqBanco" + s,
+                                             QStringLiteral("..."));
+            ui::setBounds(a.psqBanco, 214, topo, 24, 22);
+            a.nomeBanco = rotulo(aba, pagfor ? QStringLiteral("lbbanco") : s == "BB" ? QStringLiteral("lblBancoForn") : "lblBancoForn" + s,
+                                 QString(), 244, topo + 4);
+            topo += 32;
+        }
+        a.nomeBanco->resize(320, 16);
+        rotulo(aba, "lblTipoCodBarCaption" + s, QStringLiteral("Tipo CodBar"), 8, topo + 4)->resize(130, 16);
+        a.tipoCodBar = edita(aba, pagfor ? QStringLiteral("dbtTipoCodBar") : "dbtTipoCodBar" + s, ds, "ID_TIPO_CODBAR", 150, topo, 60);
+        a.psqTipoCodBar = new ui::SpeedButton(aba, pagfor ? QStringLiteral("psqTipoCodBar")
+                                                   : s == "Bradesco" ? QStringLiteral("psqTipoCodBarbradesco")
+                                                                     : "psqTipoCodBar" + s,
+                                              QStringLiteral("..."));
+        ui::setBounds(a.psqTipoCodBar, 214, topo, 24, 22);
+        a.nomeTipoCodBar = rotulo(aba, pagfor ? QStringLiteral("lblTipoCodBar") : "lblTipoCodBar" + s, QString(), 244, topo + 4);
+        a.nomeTipoCodBar->resize(320, 16);
+        topo += 32;
+    } else {
+        const bool sicoob = s == "Sicoob";
+        a.psqTipoCodBar = new ui::SpeedButton(aba, sicoob ? QStringLiteral("SpBTipoCodigoBarraSicoob") : "btn" + s + "TipoCodigoBarra",
+                                              QStringLiteral("..."));
+        ui::setBounds(a.psqTipoCodBar, 162, 40, 24, 22);
+        a.nomeTipoCodBar->setObjectName("LblTipoCodigoBarra" + s);
+    }
+    // The fields of the type: the grid lists them, the edit below changes the current one.
+    auto* g = new ui::DBGrid(aba, "DBCtrlGrid" + s);
+    g->SetDataSource(&DS_Grid);
+    g->AddColumn(QStringLiteral("DESCRICAO_CAMPO"), QStringLiteral("Campo"), 260).ReadOnly = true;
+    g->AddColumn(QStringLiteral("VALOR_CAMPO"), QStringLiteral("Valor"), 260).ReadOnly = true;
+    ui::setBounds(g, 8, topo, 560, 128);
+    a.grid = g;
+    const QString nome = pagfor ? QStringLiteral("dbeCampoBoletoBrd")
+                         : s == "Ctb" ? QStringLiteral("dbeCampoBoletouCtb")
+                         : s == "Bradesco" ? QStringLiteral("DBEdit157")
+                         : s == "Sicoob" ? QStringLiteral("DBEdit184")
+                         : fixa ? "dbeCampoBoleto" + s
+                                : "edt" + s + "CampoCodBarraTT";
+    rotulo(aba, "lblCampoBoleto" + s, QStringLiteral("Valor do campo"), 580, topo + 4)->resize(110, 16);
+    a.campoBoleto = edita(aba, nome, &DS_Grid, "VALOR_CAMPO", 690, topo, 180);
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaContas(double banco, ui::TabSheet* aba, const QString& nome, const QString& layout)
@@ -517,7 +650,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaContas(double banco, ui::TabShee
     a.aba = aba;
     QWidget* p = aba;
     rotulo(p, "lblCodBarra" + sufixo, L("Código de Barra"), 8, 72);
-    a.codigo = edita(p, "edtCodBarra" + nome + "CtaTriComCodigoBarra", ds, "CODIGO_BARRA_BOLETO", 150, 68, 420);
+    const bool lista = banco == 41 || banco == 637 || banco == 756;
+    a.codigo = edita(p, (lista ? "EdtCodBarra" : "edtCodBarra") + nome + "CtaTriComCodigoBarra", ds, "CODIGO_BARRA_BOLETO", 150, 68, 420);
     a.codigo->setMaxLength(44);
     rotulo(p, "lblLinDig" + sufixo, L("Linha Digitável"), 8, 104);
     for (int i = 0; i < 4; ++i) {
@@ -556,7 +690,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaIdiomas()
         const QString s = b->sufixo;
         lang->Add("lblFavorecido" + s, "Caption", "Favorecido", "Favorecido", "Payee");
         lang->Add(b->credito->objectName(), "Caption", L("Crédito em Conta"), L("Crédito en Cuenta"), "Account Credit");
-        lang->Add("lblBancoForn" + s, "Caption", "Banco Fornec.", "Banco Proveed.", "Supplier Bank");
+        lang->Add("lblCodBancoForn" + s, "Caption", "Banco Fornec.", "Banco Proveed.", "Supplier Bank");
         lang->Add("lblConta0" + s, "Caption", L("Agência"), "Agencia", "Branch");
         lang->Add("lblConta2" + s, "Caption", "Conta", "Cuenta", "Account");
         if (b->boleto)
@@ -581,12 +715,15 @@ QString TF_Titulo_Pagar_Detalhe_Modalidade::codigo() const
 
 bool TF_Titulo_Pagar_Detalhe_Modalidade::emInsercao() const { return MainTable && MainTable->State() == data::DataSetState::Insert; }
 
+bool TF_Titulo_Pagar_Detalhe_Modalidade::emEdicaoOuInsercao() const
+{
+    return MainTable && (MainTable->State() == data::DataSetState::Edit || MainTable->State() == data::DataSetState::Insert);
+}
+
 void TF_Titulo_Pagar_Detalhe_Modalidade::FormCreate(QObject* Sender)
 {
     TF_DetailGrid2::FormCreate(Sender);
-    // The GPS codes' searches and the boleto field grid come with the tax and bar-code
-    // payments; their lists are kept here as the form builds them.
-    SQL_TipoDocUnb = QStringLiteral("SELECT /*PRG #6018 */ 2100 \"Código\", 'Empresas em Geral CNPJ' \"Descrição\", '3' \"Tipo documento\" FROM DUAL");
+    SQL_TipoDocUnb = SqlCodigosGPS();
     const char* const filiais[][2] = {{"001", "SÃO PAULO"},     {"003", "RIO DE JANEIRO"}, {"004", "CAMPINAS"},  {"006", "RECIFE"},
                                       {"007", "SALVADOR"},      {"008", "BRASILIA"},       {"009", "BELO HORIZONTE"}, {"010", "CURITUBA"},
                                       {"011", "PORTO ALEGRE"},  {"016", "RIBEIRÃO PRETO"}, {"021", "CAMPO GRANDE"}};
@@ -609,6 +746,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject* Sender)
     pnlPagadorItau->setVisible(false);
     MostraTabBanco();
     TF_DetailGrid2::FormShow(Sender);
+    // A grid an earlier row left would be copied into this one when it is posted.
+    Q_Grid.Close();
     for (TAbaCodBar& a : AbasCodBar) {
         a.edit->SetText(QString());
         a.layout->SetItemIndex(0);
@@ -617,7 +756,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject* Sender)
     if (!aberto) return;
     if (TabBradesco->TabVisible()) arrumaPagfor(codigo(), true);
     else if (TabHSBC->TabVisible()) arrumaHSBC(codigo());
+    if (codigo() != "45" && codigo() != "47" && !DBEdit19->Text().isEmpty()) DBEdit19Exit(DBEdit19);
     TabPix->SetTabVisible(false);
+    AplicaFormaLancamentoBrasil();
     ConfiguraTelaModalidade();
 
     data::Query& titulo = d->Lista()->Q_TituloPagar;
@@ -659,7 +800,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject* Sender)
         static const QStringList travados = {"CODIGO_BANCO_FORNECEDOR", "CODIGO_AGENCIA_FORNECEDOR", "DIGITO_AGENCIA_FORNECEDOR",
                                              "DIGITO_CONTA_FORNECEDOR", "RAZAO_SOCIAL_FAVORECIDO", "CONTA_CORRENTE_FORNECEDOR",
                                              "CNPJ_CPF_FAVORECIDO"};
-        for (ui::SpeedButton* b : {psqBancoSantander1, psqBancoReal1, btnBanrisulBancoFornecedor}) b->setEnabled(false);
+        for (TAbaBanco* b : {&BB, &Real, &Unb, &Ctb, &Itau, &Santander, &Bradesco}) b->psqBancoCredito->setEnabled(false);
+        btnBanrisulBancoFornecedor->setEnabled(false);
         for (ui::DBEdit* e : findChildren<ui::DBEdit*>()) {
             if (travados.contains(e->DataField(), Qt::CaseInsensitive)) e->SetReadOnly(true);
             if (e->ReadOnly()) ui::setColor(e, ui::clBtnFace);
@@ -697,18 +839,48 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MostraTabBanco()
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::PageControl1Change(QObject*) { ConfiguraTelaModalidade(); }
 
-// The bank typed: its layout from the bank register, then its tab.
+// The bank typed: the supplier's bank when the row has none, the bank's name and layout from
+// the banks set up for electronic payment, then its tab.
 void TF_Titulo_Pagar_Detalhe_Modalidade::DBEdit2Exit(QObject*)
 {
     if (!MainTable || !MainTable->Active()) return;
     const QVariant banco = campo("CODIGO_BANCO_MODALIDADE").AsVariant();
-    leiaute_pagfor = banco.isNull() ? QString()
-                                    : U_NORVA::BuscaValor(QStringLiteral("NORVA_FIN.BANCO"), QStringLiteral("LEIAUTE_PAGFOR"),
-                                                          QStringLiteral("CODIGO_BANCO"), QString(), banco)
-                                          .toString();
-    if (!banco.isNull() && MainTable->FindField(QStringLiteral("BANCO_MODALIDADE")))
-        campo("BANCO_MODALIDADE").SetAsVariant(U_NORVA::BuscaValor(QStringLiteral("NORVA_FIN.BANCO"), QStringLiteral("NOME"),
-                                                                    QStringLiteral("CODIGO_BANCO"), QString(), banco));
+    if (!banco.isNull() && banco.toDouble() != 0) {
+        const auto estado = MainTable->State();
+        if (estado == data::DataSetState::Edit || estado == data::DataSetState::Insert) {
+            data::Query q;
+            q.SQL.SetText(QStringLiteral(
+                "SELECT /*PRG #6018 */ COALESCE((SELECT MAX(M.CODIGO_BANCO_FORNECEDOR) FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE M "
+                "WHERE M.ID_TITULO_PAGAR_MODALIDADE = :titulo_modalidade), F.CODIGO_BANCO, C.CODIGO_BANCO) CODIGO_BANCO_FORNECEDOR "
+                "FROM NORVA_FIN.TITULO_PAGAR T JOIN NORVA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = T.CODIGO_FORNECEDOR "
+                "LEFT JOIN NORVA_FIN.CONTA_CORRENTE_ENTIDADE C ON C.ID_ENTIDADE = F.ID_ENTIDADE AND C.ATIVA = 1 "
+                "WHERE T.SEQUENCIAL_TITULO_PAGAR = :titulo"));
+            q.ParamByName(QStringLiteral("titulo")).SetAsString(campo("SEQUENCIAL_TITULO_PAGAR").AsString());
+            q.ParamByName(QStringLiteral("titulo_modalidade")).SetAsString(campo("ID_TITULO_PAGAR_MODALIDADE").AsString());
+            q.Open();
+            data::Field& fornecedor = campo("CODIGO_BANCO_FORNECEDOR");
+            if (!q.IsEmpty()) {
+                if (!fornecedor.ReadOnly && (estado == data::DataSetState::Edit || fornecedor.IsNull()))
+                    fornecedor.SetAsVariant(q.FieldByName(QStringLiteral("CODIGO_BANCO_FORNECEDOR")).AsVariant());
+                campo("BANCO_CREDITO").SetAsVariant(fornecedor.IsNull() ? QVariant()
+                                                                        : U_NORVA::BuscaValor(QStringLiteral("NORVA_FIN.BANCO"), QStringLiteral("NOME"),
+                                                                                              QStringLiteral("CODIGO_BANCO"), QString(),
+                                                                                              fornecedor.AsVariant()));
+            }
+        }
+        const QString remessa = QStringLiteral(" REMESSA_PAGAMENTO_ELETRONICO IS NOT NULL ");
+        const QVariant nome = U_NORVA::BuscaValor(QStringLiteral("NORVA_FIN.BANCO"), QStringLiteral("NOME"), QStringLiteral("CODIGO_BANCO"), remessa, banco);
+        leiaute_pagfor = U_NORVA::BuscaValor(QStringLiteral("NORVA_FIN.BANCO"), QStringLiteral("LEIAUTE_PAGFOR"), QStringLiteral("CODIGO_BANCO"),
+                                             remessa, banco)
+                             .toString();
+        if (MainTable->FindField(QStringLiteral("BANCO_MODALIDADE")) && emEdicaoOuInsercao()) campo("BANCO_MODALIDADE").SetAsVariant(nome);
+        if (leiaute_pagfor.trimmed().isEmpty()) {
+            ui::MessageDlg(L("Banco não Localizado! Por favor, verifique!"), ui::MsgDlgType::Error, ui::mbOK);
+            for (int i = 0; i < PageControl1->PageCount(); ++i) PageControl1->Pages(i)->SetTabVisible(false);
+            if (ui::canFocus(DBEdit2)) SetActiveControl(DBEdit2);
+            throw data::Abort();
+        }
+    }
     MostraTabBanco();
 }
 

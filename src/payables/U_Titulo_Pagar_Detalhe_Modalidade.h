@@ -14,6 +14,7 @@
 #include "platform/serial/ComPort.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataControls.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 
 #include <QDate>
@@ -91,12 +92,27 @@ QString VerificaBlocoFEBRABAN(const QString& Bloco, const QString& Bloco1, bool&
 // they hold 48 characters together.
 QString BlocosParaCodBarFEBRABAN(const QStringList& Blocos);
 
+// ---- tax payments ----
+
+// A GPS payment code, its official name and the document that identifies the contributor.
+struct TCodigoGPS {
+    int codigo;
+    const char* descricao;
+    const char* tipoDocumento;
+};
+const std::vector<TCodigoGPS>& CodigosGPS();
+// The codes as the searches list them: "Código", "Descrição", "Tipo documento".
+QString SqlCodigosGPS();
+
 // ---- payment forms ----
 
 // The texts of a built-in list of payment forms in their order (Cnab240: Bradesco's CNAB 240
 // list), empty for a bank without one; the code the item at Indice stores.
 QStringList TextosFormaLancamento(double Banco, bool Cnab240);
 QString CodigoFormaLancamento(double Banco, bool Cnab240, int Indice);
+// The lists of HSBC (399) and of Bradesco's Pagfor layout (237), whose handlers choose their
+// own pages.
+QStringList TextosFormaLancamentoPropria(double Banco);
 
 // ---- the form ----
 
@@ -132,6 +148,7 @@ struct TAbaBanco {
     platform::ui::Label* lblExercicio = nullptr;
     platform::ui::Label* lblReferencia = nullptr;
     platform::ui::DBEdit* dbeReferencia = nullptr;
+    platform::ui::SpeedButton* psqBancoCredito = nullptr;   // psqBancoBB1 and the like
 };
 
 // A sub-tab that takes a boleto's code: its edit, layout choice and label, the payment forms
@@ -147,6 +164,20 @@ struct TAbaCodBar {
     bool trimText = false;  // Citibank trims before its Enter tests
     platform::ui::DBEdit* vencimento = nullptr;
     platform::ui::DBEdit* valor = nullptr;
+    // The issuing bank with its name, the bar-code type whose positions cut the code, and the
+    // field grid with the edit of its current field's value.
+    platform::ui::DBEdit* bancoFornecedor = nullptr;
+    platform::ui::SpeedButton* psqBanco = nullptr;
+    platform::ui::Label* nomeBanco = nullptr;
+    platform::ui::DBEdit* tipoCodBar = nullptr;
+    platform::ui::SpeedButton* psqTipoCodBar = nullptr;
+    platform::ui::Label* nomeTipoCodBar = nullptr;
+    platform::ui::DataGridView* grid = nullptr;
+    platform::ui::DBEdit* campoBoleto = nullptr;
+    bool listaFixa = true;      // the built-in lists' tabs keep a label whose lookup fails
+    QString contidoEm;          // database-list banks: the code must occur in this text
+    bool exigeBanco = false;    // no code without the issuing bank
+    bool f3SoHabilitado = true; // F3 in the bank edit only while it is enabled
 };
 
 // A "Contas e Tributos com Código de Barras" sub-tab: the utility code, its four typed
@@ -288,9 +319,42 @@ public:
     platform::ui::DBRadioGroup* rgSafraTipoDocumentoTT = nullptr;
     platform::ui::DBRadioGroup* rgSafraCodigoOcorrenciaTT = nullptr;
     void AbreListasModalidadeBanco();
+    // HSBC's and Bradesco Pagfor's lists, chosen with the mouse only.
+    platform::ui::DBComboBox* DBComboBox1 = nullptr;
+    platform::ui::DBComboBox* DBComboBox2 = nullptr;
+    void DBComboBox1Change(QObject* Sender);
+    void DBComboBox2Change(QObject* Sender);
+    // The small handlers of the Pagfor, HSBC and Sicoob pages: supplier banks, the DOC/TED
+    // and DDA pages, the favoured party, the clear buttons.
+    platform::ui::DBEdit* DBEdit6 = nullptr;     // HSBC credit: supplier bank
+    platform::ui::DBEdit* DBEdit26 = nullptr;    // Pagfor DOC: supplier bank
+    platform::ui::DBEdit* DBEdit115 = nullptr;   // Pagfor DDA: supplier bank
+    platform::ui::Panel* pnlParticularesDDA = nullptr;
+    platform::ui::DBRadioGroup* VelmarRadioGroup2 = nullptr;   // Tipo DOC/TED
+    platform::ui::DBRadioGroup* VelmarRadioGroup3 = nullptr;   // Finalidade of the row
+    platform::ui::DBRadioGroup* VelmarRadioGroup4 = nullptr;   // Finalidade of the title
+    platform::ui::DBRadioGroup* VelmarDBRadioGroup1 = nullptr; // Tipo Conta
+    platform::ui::DBEdit* VelmarDBDateTimeEdit4 = nullptr;     // Hora Consulta Saldo
+    platform::ui::DBRadioGroup* cxDBRadioGroup10 = nullptr;    // DDA: account type
+    platform::ui::DBRadioGroup* cxDBRadioGroup18 = nullptr;    // DDA: document type
+    void DBEdit6Exit(QObject* Sender);
+    void DBEdit19Exit(QObject* Sender);
+    void DBEdit115Exit(QObject* Sender);
+    void VelmarRadioGroup2Click(QObject* Sender);
+    void VelmarRadioGroup2Exit(QObject* Sender);
+    void VelmarRadioGroup3Exit(QObject* Sender);
+    void VelmarDBDateTimeEdit4Exit(QObject* Sender);
+    void cxDBRadioGroup10Exit(QObject* Sender);
+    void FavorecidoExit(QObject* Sender);
+    void HSBCFinalidadeExit(QObject* Sender);
+    void SpeedButton6Click(QObject* Sender);
+    void LimpaCodBarLivre(platform::ui::Edit* Edit);
+    void LimpaCodBarContas(TAbaContas& Aba);
+    void LimpaLinhaDigitavelContas(TAbaContas& Aba);
     // The built-in lists of payment forms on their banks' tabs, and the choice of one.
     std::vector<platform::ui::DBComboBox*> CombosFormaLancamento;
-    void FormaLancamentoChange(double Banco, int Indice);
+    void FormaLancamentoChange(double Banco, int Indice, bool Configura = true);
+    void AplicaFormaLancamentoBrasil();
     void MostraFormaLancamentoBanrisul();
     void MostraFormaLancamentoSafra();
     void MostraFormaLancamentoSofisa();
@@ -324,6 +388,41 @@ public:
     void TipoLayoutBoletoClick(TAbaCodBar& Aba);
     void SetarCodBarraBoleto();
     void MontaGridCamposBoleto();
+    void SetaValorCampoBoleto(bool todosCampos);
+    double BuscaTipoCodBarPadrao(double Banco);
+    // The bar-code type and the issuing bank of a boleto sub-tab: leaving their edits, searching.
+    void TipoCodBarExit(TAbaCodBar& Aba);
+    void PsqTipoCodBarClick(TAbaCodBar& Aba);
+    void BancoFornecedorBoletoExit(TAbaCodBar& Aba);
+    void PsqBancoBoletoClick(TAbaCodBar& Aba);
+    // The supplier's bank of an account-credit sub-tab, and Citibank's branch.
+    void BancoFornecedorCreditoExit(TAbaBanco& Aba);
+    // Tax payments: the INSS payment code of six tabs, Unibanco's GPS codes, the FGTS boxes.
+    struct TCodigoPagamento {
+        platform::ui::DBEdit* edit = nullptr;
+        platform::ui::SpeedButton* psq = nullptr;
+        bool hsbc = false;   // HSBC looks the code up without a word when it is unknown
+    };
+    std::vector<TCodigoPagamento> CodigosPagamento;
+    void CodigoPagamentoExit(TCodigoPagamento& Membro);
+    void PsqCodigoPagamentoClick(TCodigoPagamento& Membro);
+    platform::ui::DBEdit* dbeCodReceitaUnb = nullptr;
+    platform::ui::DBEdit* dbeTipoDocUnb = nullptr;
+    platform::ui::SpeedButton* psqTipoDocUnb = nullptr;
+    void psqCodPagGPSUnbClick(QObject* Sender);
+    void psqTipoDocUnbClick(QObject* Sender);
+    std::vector<platform::ui::DBCheckBox*> ChecksFgts;
+    void PagamentoFgtsChange(QObject* Sender);
+    void PsqBancoCreditoClick(TAbaBanco& Aba);
+    platform::ui::DBEdit* dbeFilialCitiBank = nullptr;
+    platform::ui::SpeedButton* psqFilialCitiBank = nullptr;
+    platform::ui::Label* lblFilialCitiBank = nullptr;
+    void psqFilialCitiBankClick(QObject* Sender);
+    void dbeFilialCitiBankExit(QObject* Sender);
+    // The boleto field grid: one row per field of the row's type, with its current value.
+    platform::data::Query Q_Grid;
+    platform::data::DataSource DS_Grid;
+    void Q_GridBeforeInsert(platform::data::DataSet& DataSet);
     void DecompoeCodBarFEBRABAN(const QString& Codigo, TCodBarFEBRABAN& Resultado);
     bool PossuiVencimentoCodBarFEBRABAN(const QString& Codigo);
     void AlternaCodBarraLinhaDigitavel(const QString& Modo);
@@ -377,12 +476,18 @@ private:
     void criaIdiomas();
     void criaCodBar();
     void criaLeitor();
+    void criaBancos();
+    void criaFormasProprias();
+    void criaAuxiliares();
+    void criaTributos();
+    void criaLeiauteCodBar(TAbaCodBar& a, QWidget* aba, const QString& sufixo, int topo);
     void criaAbaContas(double banco, platform::ui::TabSheet* aba, const QString& nome, const QString& layout);
     void leCodBarBoleto(TAbaCodBar& Aba);
     QDate emissaoTitulo() const;
     platform::data::Field& campo(const char* nome) const;
     QString codigo() const;
     bool emInsercao() const;
+    bool emEdicaoOuInsercao() const;
     void arrumaBanco1(const QString& c);
     void arrumaSantander(const QString& c);
     void arrumaItau(const QString& c);

@@ -201,7 +201,14 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::CodBarBoletoExit(TAbaCodBar& Aba)
     if (!MainTable || !MainTable->Active()) return;
     const QString texto = Aba.edit->Text();
     const bool linha = Aba.layout->ItemIndex() == 1;
-    if (Aba.codigos.contains(codigo()) && !texto.isEmpty()) {
+    if (Aba.exigeBanco && Aba.bancoFornecedor->Text().trimmed().isEmpty() && !texto.trimmed().isEmpty()) {
+        ui::application().MessageBox(L("Informe o banco do fornecedor/pagamento para continuar!"), L(".:: Advertência ::."),
+                                     ui::MB_OK | ui::MB_ICONWARNING);
+        recusa(*this, Aba.bancoFornecedor);
+    }
+    const QString c = codigo();
+    const bool verifica = Aba.contidoEm.isEmpty() ? Aba.codigos.contains(c) : !c.isEmpty() && Aba.contidoEm.contains(c);
+    if (verifica && !texto.isEmpty()) {
         auto erro = [&](const char* m) {
             ui::MessageDlg(L(m), ui::MsgDlgType::Error, ui::mbOK);
             recusa(*this, Aba.edit);
@@ -260,11 +267,6 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::TipoLayoutBoletoClick(TAbaCodBar& Aba)
     MontaGridCamposBoleto();
 }
 
-// Cutting a boleto's code into the row's columns by the issuing bank's field layout comes
-// with those layouts; nothing is cut yet.
-void TF_Titulo_Pagar_Detalhe_Modalidade::SetarCodBarraBoleto() { MontaGridCamposBoleto(); }
-
-void TF_Titulo_Pagar_Detalhe_Modalidade::MontaGridCamposBoleto() {}
 
 // ---- utility and tax codes ----
 

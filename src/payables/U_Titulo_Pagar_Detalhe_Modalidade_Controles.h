@@ -1,7 +1,10 @@
 #pragma once
 // The data-bound controls the modality's pages are built from.
 
+#include "framework/C_PesquisaGlobal.h"
+
 #include "platform/data/DataSource.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/DataControls.h"
@@ -33,6 +36,19 @@ inline platform::ui::DBRadioGroup* grupo(QWidget* p, const QString& nome, const 
     g->SetItems(itens);
     g->SetColumns(colunas);
     return g;
+}
+
+// The module's search dialog over sql; the chosen row's column resultado (1-based), null when
+// the user gave up.
+inline QVariant pesquisa(const QString& sql, int resultado, bool palavra)
+{
+    if (!framework::F_PesquisaGlobal)
+        framework::F_PesquisaGlobal = platform::ui::CreateForm<framework::TF_PesquisaGlobal>(&platform::ui::application());
+    framework::F_PesquisaGlobal->Query.SQL.Clear();
+    framework::F_PesquisaGlobal->Query.SQL.SetText(sql);
+    framework::F_PesquisaGlobal->ResultField = resultado;
+    framework::F_PesquisaGlobal->WordSearch = palavra;
+    return framework::F_PesquisaGlobal->Open();
 }
 
 }  // namespace payables::modalidade

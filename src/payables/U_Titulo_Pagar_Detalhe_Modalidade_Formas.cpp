@@ -12,6 +12,7 @@
 #include "platform/data/Query.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Color.h"
 #include "platform/ui/Dialogs.h"
 
 namespace payables {
@@ -255,13 +256,13 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaFormasLancamento()
         c->SetItems(textos);
         ui::setBounds(c, 150, 4, 560, 24);
         const double banco = l.banco;
-        c->OnChange = [this, c, banco](QObject*) { FormaLancamentoChange(banco, c->ItemIndex()); };
+        c->OnChange = [this, c, banco](QObject*) { FormaLancamentoChange(banco, c->ItemIndex(), true); };
         CombosFormaLancamento.push_back(c);
     }
 }
 
 // A payment form picked from a built-in list: its code, what goes with it, then the arrangement.
-void TF_Titulo_Pagar_Detalhe_Modalidade::FormaLancamentoChange(double Banco, int Indice)
+void TF_Titulo_Pagar_Detalhe_Modalidade::FormaLancamentoChange(double Banco, int Indice, bool Configura)
 {
     if (!MainTable || !MainTable->Active()) return;
     if (campo("CODIGO_BANCO_MODALIDADE").AsFloat() != Banco) return;
@@ -269,9 +270,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormaLancamentoChange(double Banco, int
     const TListaFormas* lista = nullptr;
     for (const TListaFormas& l : listas())
         if (l.banco == Banco && l.cnab240 == cnab240) lista = &l;
-    if (!lista || Indice < 0 || Indice >= int(lista->itens.size())) return;
+    if (!lista) return;
+    const bool escolhido = Indice >= 0 && Indice < int(lista->itens.size());
+    // Only Banco do Brasil's mapping lays down its defaults without a chosen item.
+    if (!escolhido && Banco != 1) return;
     if (!emEdicao(MainTable)) MainTable->Edit();
-    const TItemForma& i = lista->itens[std::size_t(Indice)];
     const bool insercao = emInsercao();
     auto limpa = [this](const auto& campos) {
         for (const char* n : campos) campo(n).Clear();
@@ -286,6 +289,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormaLancamentoChange(double Banco, int
         if (lista->finalidadeInsercao) texto("FINALIDADE_DOC", lista->finalidadeInsercao);
         if (lista->compensacaoInsercao) texto("CODIGO_COMPENSACAO", lista->compensacaoInsercao);
     }
+    if (!escolhido) return;
+    const TItemForma& i = lista->itens[std::size_t(Indice)];
     campo("MODALIDADE_PAGAMENTO").SetAsString(QString::fromLatin1(i.codigo));
     campo("DESCRICAO_MODALIDADE").SetAsString(L(i.texto));
     const unsigned e = i.efeitos;
@@ -342,7 +347,170 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormaLancamentoChange(double Banco, int
         ui::MessageDlg(L("Atenção! O Título possui observação Pagamento Eletrônico e a Modalidade selecionada não permite o envio.\n"
                          "Por Favor verificar."),
                        ui::MsgDlgType::Warning, ui::mbOK);
-    ConfiguraTelaModalidade();
+    if (Configura) ConfiguraTelaModalidade();
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::AplicaFormaLancamentoBrasil()
+{
+    if (!MainTable || !MainTable->Active() || campo("CODIGO_BANCO_MODALIDADE").AsFloat() != 1) return;
+    for (ui::DBComboBox* c : CombosFormaLancamento)
+        if (c->objectName() == QLatin1String("dbFormaLancamento")) FormaLancamentoChange(1, c->ItemIndex(), false);
+}
+
+}  // namespace payables
+
+// ---- HSBC and Bradesco Pagfor: lists that choose their own page ----
+
+namespace payables {
+
+namespace {
+
+// An HSBC payment form: its sheet and caption, what it writes and which account fields it locks.
+struct TItemHSBC {
+    const char* texto;
+    const char* codigo;   // nullptr: the blank item, which does nothing
+    bool credito;         // TabSheet1, else TabSheet2
+    const char* caption;
+    const char* tipoConta;
+    bool tipoContaSoInsercao;
+    const char* finalidade;
+    bool banco399;        // an empty supplier bank becomes HSBC
+    bool agenciaTravada, contaTravada, servicoTravado, inss, valorLivre, limpa399;
+};
+const TItemHSBC kItensHSBC[] = {
+    {"Crédito Conta Corrente", "01", true, "Crédito em Conta Corrente", "1", true, nullptr, true, false, false, false, false, true, false},
+    {"Crédito Administrativo", "02", true, "Crédito Administrativo", nullptr, false, nullptr, true, false, true, false, false, false, false},
+    {"DOC - Documento de Crédito", "03", true, "DOC - Documento de Ordem de Crédito", nullptr, false, nullptr, false, false, false, false, false, true,
+     false},
+    {"Crédito em Conta Poupança", "05", true, "Crédito em Conta Poupança", "2", false, nullptr, true, true, false, false, false, true, false},
+    {"Emissão de Cheque Salário", "07", true, "Emissão de Cheque Salário", nullptr, false, nullptr, true, true, true, false, false, false, false},
+    {"Arrecadação de Tributos Federais", "34", true, "Arrecadação de Tributos Federeais", nullptr, false, "95", true, true, true, true, true, false,
+     false},
+    {"Liquidação de Títulos em Carteira de Cobrança no HSBC", "30", false, "Liquidação de Títulos em Carteira de Cobrança no HSBC", "1", false,
+     "1", true, false, false, false, false, false, false},
+    {"Liquidação de Títulos em Carteira em outros Bancos", "31", false, "Liquidação de Títulos em Carteira de Cobrança em outros Bancos", "1",
+     false, "1", false, false, false, false, false, false, true},
+    {" ", nullptr, false, nullptr, nullptr, false, nullptr, false, false, false, false, false, false, false},
+};
+
+// Bradesco's Pagfor payment forms; the page each shows is the same as on showing the row.
+struct TItemPagfor {
+    const char* texto;
+    const char* codigo;
+};
+const TItemPagfor kItensPagfor[] = {
+    {"Crédito Conta Corrente", "01"},          {"Cheque OP - Ordem Pagamento", "02"}, {"DOC - Documento Ordem de Crédito", "03"},
+    {"Crédito Conta Corrente Real Time", "05"}, {"TED CIP", "07"},                     {"TED STR", "08"},
+    {"Título de Terceiro (Boleto Bancário)", "31"}, {"Rastreamento de Titulo (DDA)", "30"},
+};
+
+void trava(QWidget* w, bool travado)
+{
+    if (auto* e = qobject_cast<ui::DBEdit*>(w)) {
+        e->SetReadOnly(travado);
+        ui::setColor(e, travado ? ui::clMenu : ui::clWindow);
+    } else if (auto* g = qobject_cast<ui::DBRadioGroup*>(w)) {
+        g->SetReadOnly(travado);
+    }
+}
+
+}  // namespace
+
+QStringList TextosFormaLancamentoPropria(double Banco)
+{
+    QStringList out;
+    if (Banco == 399)
+        for (const TItemHSBC& i : kItensHSBC) out << L(i.texto);
+    if (Banco == 237)
+        for (const TItemPagfor& i : kItensPagfor) out << L(i.texto);
+    return out;
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::criaFormasProprias()
+{
+    auto* detalhe = qobject_cast<TF_Titulo_Pagar_Detalhe*>(Owner());
+    data::DataSource* ds = detalhe ? &detalhe->DS_Titulo_Modalidade : nullptr;
+    auto cria = [&](QWidget* pai, const char* nome, double banco, int x, int y) {
+        auto* c = new ui::DBComboBox(pai, QString::fromLatin1(nome));
+        c->SetDataSource(ds);
+        c->SetDataField(QStringLiteral("DESCRICAO_MODALIDADE"));
+        c->SetItems(TextosFormaLancamentoPropria(banco));
+        ui::setBounds(c, x, y, 440, 24);
+        // Chosen with the mouse only: the keyboard changes nothing.
+        c->OnKeyDown = [](QObject*, int& k, Qt::KeyboardModifiers) { k = 0; };
+        c->OnKeyPress = [](QObject*, QChar& k) { k = QChar(); };
+        return c;
+    };
+    auto* topoHSBC = new ui::Panel(TabHSBC, QStringLiteral("pnlFormaLancamentoHSBC"));
+    topoHSBC->SetBevelOuter(ui::BevelKind::None);
+    ui::setAlign(topoHSBC, ui::Align::Top, 32);
+    ui::setBounds(new ui::Label(topoHSBC, QStringLiteral("lblFormaLancamentoHSBC"), L("Forma de Lançamento")), 8, 8, 130, 16);
+    DBComboBox2 = cria(topoHSBC, "DBComboBox2", 399, 150, 4);
+    DBComboBox2->OnChange = [this](QObject*) { DBComboBox2Change(DBComboBox2); };
+    QWidget* topoPagfor = DBEdit19->parentWidget();
+    ui::setBounds(new ui::Label(topoPagfor, QStringLiteral("lblFormaLancamentoPagfor"), L("Forma de Lançamento")), 240, 9, 130, 16);
+    DBComboBox1 = cria(topoPagfor, "DBComboBox1", 237, 380, 5);
+    DBComboBox1->OnChange = [this](QObject*) { DBComboBox1Change(DBComboBox1); };
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::DBComboBox2Change(QObject*)
+{
+    const int indice = DBComboBox2->ItemIndex();
+    if (!MainTable || !MainTable->Active() || indice < 0 || indice >= int(std::size(kItensHSBC))) return;
+    if (campo("CODIGO_BANCO_MODALIDADE").AsFloat() != 399) return;
+    const TItemHSBC& i = kItensHSBC[indice];
+    if (!i.codigo) return;
+    if (!emEdicao(MainTable)) MainTable->Edit();
+    campo("MODALIDADE_PAGAMENTO").SetAsString(QString::fromLatin1(i.codigo));
+    campo("DESCRICAO_MODALIDADE").SetAsString(L(i.texto));
+    ui::TabSheet* folha = i.credito ? TabSheet1 : TabSheet2;
+    folha->SetCaption(L(i.caption));
+    for (ui::TabSheet* t : {TabSheet1, TabSheet2}) t->SetTabVisible(t == folha);
+    PageControl3->SetActivePage(folha);
+    PageControl3->setVisible(true);
+    if (i.tipoConta && (!i.tipoContaSoInsercao || emInsercao())) campo("TIPO_CONTA").SetAsString(QString::fromLatin1(i.tipoConta));
+    if (i.finalidade) campo("FINALIDADE_DOC").SetAsString(QString::fromLatin1(i.finalidade));
+    if (i.limpa399 && campo("CODIGO_BANCO_FORNECEDOR").AsFloat() == 399) campo("CODIGO_BANCO_FORNECEDOR").Clear();
+    QWidget* inss = TabSheet1->findChild<QWidget*>(QStringLiteral("pnlCodigoPagamentoINSSHSBC"));
+    if (i.credito) {
+        for (const char* n : {"DBEdit7", "DBEdit9"}) trava(TabSheet1->findChild<QWidget*>(QLatin1String(n)), i.agenciaTravada);
+        for (const char* n : {"DBEdit8", "DBEdit10"}) trava(TabSheet1->findChild<QWidget*>(QLatin1String(n)), i.contaTravada);
+        trava(TabSheet1->findChild<QWidget*>(QStringLiteral("VelmarDBRadioGroup12")), i.servicoTravado);
+        if (!i.inss) {
+            for (const char* n : {"CODIGO_PARAMETRO_PAG_INSS", "ID_PARAMETRO_PAGAMENTO_INSS"}) campo(n).Clear();
+            inss->setVisible(false);
+        } else {
+            inss->setVisible(true);
+        }
+        if (i.valorLivre) DBEditValor->SetReadOnly(false);
+    }
+    if (i.banco399 && campo("CODIGO_BANCO_FORNECEDOR").IsNull()) {
+        campo("CODIGO_BANCO_FORNECEDOR").SetAsFloat(399);
+        if (i.credito) DBEdit6Exit(DBEdit6);
+        else
+            for (TAbaCodBar& a : AbasCodBar)
+                if (a.banco == 399) BancoFornecedorBoletoExit(a);
+    }
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::DBComboBox1Change(QObject*)
+{
+    const int indice = DBComboBox1->ItemIndex();
+    if (!MainTable || !MainTable->Active() || indice < 0 || indice >= int(std::size(kItensPagfor))) return;
+    if (campo("CODIGO_BANCO_MODALIDADE").AsFloat() != 237 || leiaute_pagfor == "CNAB 240") return;
+    const TItemPagfor& i = kItensPagfor[indice];
+    if (!emEdicao(MainTable)) MainTable->Edit();
+    const QString c = QString::fromLatin1(i.codigo);
+    campo("MODALIDADE_PAGAMENTO").SetAsString(c);
+    campo("DESCRICAO_MODALIDADE").SetAsString(L(i.texto));
+    // Each item shows exactly its page.
+    ui::TabSheet* paginas[] = {TabSheet_cc, TabSheet_ChequeOp, TabSheet_doc, TabSheet_cc, TabSheet_doc, TabSheet_doc, TabSheet_terceiro, TabDDA};
+    for (int p = 0; p < PageControl2->PageCount(); ++p) PageControl2->Pages(p)->SetTabVisible(PageControl2->Pages(p) == paginas[indice]);
+    arrumaPagfor(c, true);
+    PageControl2->SetActivePage(paginas[indice]);
+    if (c == "31" && campo("CODIGO_BANCO_FORNECEDOR").AsFloat() > 0)
+        for (TAbaCodBar& a : AbasCodBar)
+            if (a.banco == 237 && !a.cnab240) BancoFornecedorBoletoExit(a);
 }
 
 }  // namespace payables

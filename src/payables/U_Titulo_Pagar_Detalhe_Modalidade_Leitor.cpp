@@ -171,13 +171,16 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ComDataPacketLeitorPacket(QObject*, con
     const double banco = MainTable->Active() ? campo("CODIGO_BANCO_MODALIDADE").AsFloat() : 0;
     const bool contas = codigo() == "11";
     // A utility code goes into its bound edit's field, a boleto's into the boleto edit.
-    if (contas && (banco == 33 || (banco == 237 && leiaute_pagfor == "CNAB 240"))) {
-        if (AbaContasModalidade()) {
-            campo("CODIGO_BARRA_BOLETO").SetAsString(texto);
+    if (contas && (banco == 33 || banco == 41 || banco == 637 || banco == 756 || (banco == 237 && leiaute_pagfor == "CNAB 240"))) {
+        if (TAbaContas* a = AbaContasModalidade()) {
+            a->codigo->SetText(texto);
+            if (emEdicaoOuInsercao()) campo("CODIGO_BARRA_BOLETO").SetAsString(texto);
             return;
         }
     }
-    if (TAbaCodBar* a = AbaCodBarModalidade()) {
+    // Safra's page takes no code from the reader.
+    TAbaCodBar* a = banco == 422 ? nullptr : AbaCodBarModalidade();
+    if (a) {
         a->edit->SetText(texto);
         return;
     }

@@ -234,7 +234,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaLista(TAbaLista& b, double banco
         rotulo(c, "lbl" + nome + QString::number(i), L(rotulos[i]), xs[i], ys[i] + 3, 70);
         *edits[i] = edita(c, nomes[i], ds, campos[i], xs[i] + 80, ys[i], ws[i]);
     }
-    b.psqBanco = new ui::SpeedButton(c, sicoob ? QStringLiteral("SpBBancoFornCCSicoob") : "btn" + nome + "BancoFornecedor", QStringLiteral("..."));
+    b.psqBanco = new ui::SpeedButton(c, sicoob ? QStringLiteral("SpeedButton29") : "btn" + nome + "BancoFornecedor", QStringLiteral("..."));
     ui::setBounds(b.psqBanco, 162, 76, 24, 22);
     auto* nomeBanco = new ui::DBText(c, "DBText" + nome + "BancoCredito");
     nomeBanco->SetDataSource(ds);
@@ -249,15 +249,14 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaLista(TAbaLista& b, double banco
                                 "CODIGO_BANCO_FORNECEDOR", 88, 8, 70);
     auto* psqTT = new ui::SpeedButton(t, sicoob ? QStringLiteral("SpBBancoFornSicoob") : "btn" + nome + "BancoTT", QStringLiteral("..."));
     ui::setBounds(psqTT, 162, 8, 24, 22);
-    b.nomeBancoTT = rotulo(t, "LblBancoForn" + nome, QString(), 194, 11, 480);
+    b.nomeBancoTT = rotulo(t, "LblBancoForn" + nome, QString(), 194, 11, 300);
     rotulo(t, "lbl" + nome + "TipoCodBarTT", QStringLiteral("Tipo CodBar"), 8, 43, 80);
     edita(t, sicoob ? QStringLiteral("DBEdTipoCodBarSicoob") : "edt" + nome + "TipoCodBarraTT", ds, "ID_TIPO_CODBAR", 88, 40, 70);
-    b.nomeTipoCodBar = rotulo(t, "lbl" + nome + "TipoCodBarra", QString(), 194, 43, 480);
+    b.nomeTipoCodBar = rotulo(t, "lbl" + nome + "TipoCodBarra", QString(), 194, 43, 300);
     rotulo(t, "lbl" + nome + "CodBarra", L("Código de Barra"), 8, 75, 80);
-    b.codBarLivre = new ui::Edit(t, "edt" + nome + "CodBarra");
+    b.codBarLivre = new ui::Edit(t, sicoob ? QStringLiteral("EdtCodBarraSicoob") : "edt" + nome + "CodBarraTT");
     b.codBarLivre->setMaxLength(47);
     ui::setBounds(b.codBarLivre, 88, 72, 420, 22);
-    b.bancoFornecedorTT->OnExit = [this, &b](QObject*) { BancoFornecedorTTExit(b); };
 
     if (b.contas) criaAbaContas(banco, b.contas, nome, "RdGTipoLayoutTributos" + nome);
     if (AbasContas.size() && AbasContas.back().aba == b.contas) b.layoutTributos = AbasContas.back().layout;
@@ -270,8 +269,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaLista(TAbaLista& b, double banco
         auto* lblRef = rotulo(x, "lbl" + nome + "Referencia", L("Nº Referência (Tributo)"), 8, 43, 200);
         auto* edtRef = edita(x, "edt" + nome + "Referencia", ds, "NUMERO_REFERENCIA_TRIBUTO", 240, 40, 200);
         auto* lblCod = rotulo(x, "lbl" + nome + "CodigoPagamento", L("Código Pagamento INSS"), 8, 75, 200);
-        auto* edtCod = edita(x, "edt" + nome + "CodigoPagamento", ds, "CODIGO_PARAMETRO_PAG_INSS", 240, 72, 80);
-        auto* psqCod = new ui::SpeedButton(x, "btn" + nome + "CodigoPagamento", QStringLiteral("..."));
+        auto* edtCod = edita(x, sicoob ? QStringLiteral("Edt_CodigoPagamentoSicoob") : "edt" + nome + "TributoCodPagamento", ds,
+                             "CODIGO_PARAMETRO_PAG_INSS", 240, 72, 80);
+        auto* psqCod = new ui::SpeedButton(x, sicoob ? QStringLiteral("SpBCodigoPagamentoSicoob") : "btn" + nome + "TributoCodPagamento",
+                                           QStringLiteral("..."));
         ui::setBounds(psqCod, 324, 72, 24, 22);
         auto* descCod = new ui::DBText(x, "DBText" + nome + "CodigoPagamento");
         descCod->SetDataSource(ds);
@@ -297,10 +298,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaLista(TAbaLista& b, double banco
                                         {L("Inclusão")}, {"01"}, 1);
         ui::setBounds(rgSafraCodigoOcorrencia, 8, 202, 300, 56);
         rgSafraTipoDocumentoTT = grupo(t, "rgSafraTipoDocumentoTT", "Tipo de Documento", ds, "TIPO_DOCUMENTO", tipos, valoresTipo, 6);
-        ui::setBounds(rgSafraTipoDocumentoTT, 8, 104, 860, 56);
+        ui::setBounds(rgSafraTipoDocumentoTT, 8, 288, 860, 56);
         rgSafraCodigoOcorrenciaTT = grupo(t, "rgSafraCodigoOcorrenciaTT", L("Código Ocorrência"), ds, "INDICATIVO_FORMA_PAGAMENTO",
                                           {L("Inclusão")}, {"01"}, 1);
-        ui::setBounds(rgSafraCodigoOcorrenciaTT, 8, 166, 300, 56);
+        ui::setBounds(rgSafraCodigoOcorrenciaTT, 8, 348, 300, 56);
     }
 }
 
@@ -604,12 +605,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::BancoFornecedorListaExit(TAbaLista& Aba
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::BancoFornecedorTTExit(TAbaLista& Aba)
 {
-    if (!MainTable || !MainTable->Active()) return;
-    const data::Field& f = campo("CODIGO_BANCO_FORNECEDOR");
-    const QVariant nome = f.IsNull() ? QVariant()
-                                     : U_NORVA::BuscaValor(QStringLiteral("NORVA_FIN.BANCO"), QStringLiteral("NOME"),
-                                                           QStringLiteral("CODIGO_BANCO"), QString(), f.AsVariant());
-    Aba.nomeBancoTT->SetCaption(nome.toString());
+    for (TAbaCodBar& a : AbasCodBar)
+        if (a.bancoFornecedor == Aba.bancoFornecedorTT) BancoFornecedorBoletoExit(a);
 }
 
 }  // namespace payables

@@ -71,7 +71,7 @@ QString sqlModalidade()
        (SELECT B.NOME FROM NORVA_FIN.BANCO B
          WHERE B.CODIGO_BANCO = NVL(M.CODIGO_BANCO_FORNECEDOR, NVL(F.CODIGO_BANCO, CC.CODIGO_BANCO))) BANCO_CREDITO,
        BM.NOME BANCO_MODALIDADE, BM.LEIAUTE_PAGFOR,
-       P.CODIGO_PAGAMENTO CODIGO_PARAMETRO_PAG_INSS, SUBSTR(P.DESCRICAO, 1, 250) DESCRICAO_PARAMETRO_PAG_INSS,
+       P.CODIGO CODIGO_PARAMETRO_PAG_INSS, SUBSTR(P.DESCRICAO, 1, 250) DESCRICAO_PARAMETRO_PAG_INSS,
        NVL((SELECT SUM(X.VALOR) FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE X
              WHERE X.SEQUENCIAL_TITULO_PAGAR = M.SEQUENCIAL_TITULO_PAGAR
                AND EXISTS (SELECT 1 FROM NORVA_FIN.ITEM_PAGAMENTO_ELETRONICO I
@@ -320,6 +320,9 @@ void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeBeforePost(data::DataSet& DataS
         f("CHAVE_PIX").SetAsString(chave.Chave);
     }
 
+    // 3. What the boleto field grid holds goes into the row.
+    if (F_Titulo_Pagar_Detalhe_Modalidade) F_Titulo_Pagar_Detalhe_Modalidade->SetaValorCampoBoleto(true);
+
     // 4. The rows of the title together pay at most its net value.
     data::Query& titulo = *MainTable;
     auto t = [&titulo](const char* c) { return titulo.FieldByName(QString::fromLatin1(c)).AsFloat(); };
@@ -412,7 +415,12 @@ void TF_Titulo_Pagar_Detalhe::SpeedButton1Click(QObject*)
         Grava();
         MainTable->Edit();
     }
-    F_Titulo_Pagar_Detalhe_Modalidade->NovoRegistro(Q_Titulo_Modalidade);
+    if (Lista() && Lista()->utiliza_devolucao == 1) {
+        Q_Titulo_Modalidade.Insert();
+        F_Titulo_Pagar_Detalhe_Modalidade->ShowModal();
+    } else {
+        F_Titulo_Pagar_Detalhe_Modalidade->NovoRegistro(Q_Titulo_Modalidade);
+    }
     if (!emEdicao()) MainTable->Edit();
     Q_Titulo_Modalidade.Close();
     Q_Titulo_Modalidade.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetAsFloat(campo("SEQUENCIAL_TITULO_PAGAR").AsFloat());
@@ -429,7 +437,12 @@ void TF_Titulo_Pagar_Detalhe::SpeedButton2Click(QObject*)
     }
     // The row stays current across the reopening.
     const double linha = Q_Titulo_Modalidade.FieldByName(QStringLiteral("ID_TITULO_PAGAR_MODALIDADE")).AsFloat();
-    F_Titulo_Pagar_Detalhe_Modalidade->AlteraRegistro(Q_Titulo_Modalidade);
+    if (Lista() && Lista()->utiliza_devolucao == 1) {
+        Q_Titulo_Modalidade.Edit();
+        F_Titulo_Pagar_Detalhe_Modalidade->ShowModal();
+    } else {
+        F_Titulo_Pagar_Detalhe_Modalidade->AlteraRegistro(Q_Titulo_Modalidade);
+    }
     Q_Titulo_Modalidade.Close();
     Q_Titulo_Modalidade.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR")).SetAsFloat(campo("SEQUENCIAL_TITULO_PAGAR").AsFloat());
     Q_Titulo_Modalidade.Open();

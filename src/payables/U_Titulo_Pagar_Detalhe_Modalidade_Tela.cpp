@@ -163,10 +163,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::arrumaHSBC(const QString& c)
         trava(TabSheet1->findChild<QWidget*>(QStringLiteral("VelmarDBRadioGroup12")), f->servicoTravado);
     }
     visivel(TabSheet1->findChild<QWidget*>(QStringLiteral("pnlCodigoPagamentoINSSHSBC")), f->inss);
-    if (!f->credito && campo("CODIGO_BANCO_FORNECEDOR").AsFloat() > 0 && (MainTable->State() == data::DataSetState::Edit || MainTable->State() == data::DataSetState::Insert))
-        campo("BANCO_CREDITO").SetAsVariant(U_NORVA::BuscaValor(QStringLiteral("NORVA_FIN.BANCO"), QStringLiteral("NOME"),
-                                                                 QStringLiteral("CODIGO_BANCO"), QString(),
-                                                                 campo("CODIGO_BANCO_FORNECEDOR").AsVariant()));
+    if (!f->credito && campo("CODIGO_BANCO_FORNECEDOR").AsFloat() > 0)
+        for (TAbaCodBar& a : AbasCodBar)
+            if (a.banco == 399) BancoFornecedorBoletoExit(a);
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::arrumaBanco1(const QString& c)
@@ -445,6 +444,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::arrumaCitibank(const QString& c)
         favorecido(b, true, true);
     }
     pnlFilialCCCtb->setVisible(c == "073");
+    if (b.credito->TabVisible()) dbeFilialCitiBankExit(dbeFilialCitiBank);
 }
 
 // The favoured party, drawer and payer of the row: from the title's supplier or favoured

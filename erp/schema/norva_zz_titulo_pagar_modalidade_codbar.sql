@@ -1,0 +1,28 @@
+-- The bar-code types of an issuing bank and the positions of each type's fields: which
+-- column of a payment instruction takes which characters of a boleto's bar code (TIPO 0)
+-- or of its typed line (TIPO 1).
+CREATE TABLE NORVA_FIN.TIPO_CODBAR (
+    ID_TIPO_CODBAR      REAL NOT NULL PRIMARY KEY,
+    CODIGO_BANCO        REAL NOT NULL,
+    DESCRICAO           VARCHAR2(60),
+    CODIGO_BARRA_PADRAO REAL
+);
+CREATE SEQUENCE NORVA_FIN.SQ_TIPO_CODBAR START WITH 100 INCREMENT BY 1;
+CREATE TABLE NORVA_FIN.CONFIG_BOLETO (
+    SEQUENCIAL_CONFIG_BOLETO REAL NOT NULL PRIMARY KEY,
+    ID_TIPO_CODBAR           REAL NOT NULL,
+    CODIGO_BANCO             REAL,
+    ORDEM                    REAL,
+    DESCRICAO                VARCHAR2(60),
+    NOME_CAMPO               VARCHAR2(30),
+    POSICAO                  REAL,
+    TAMANHO                  REAL,
+    TIPO                     REAL
+);
+CREATE SEQUENCE NORVA_FIN.SQ_CONFIG_BOLETO START WITH 1000 INCREMENT BY 1;
+CREATE VIEW NORVA_FIN.V_CONFIG_BOLETO AS
+SELECT C.SEQUENCIAL_CONFIG_BOLETO, C.ID_TIPO_CODBAR, C.CODIGO_BANCO, C.ORDEM, C.DESCRICAO, C.NOME_CAMPO, C.POSICAO,
+       C.TAMANHO, C.TIPO, CASE C.TIPO WHEN 0 THEN 'Código de Barra' WHEN 1 THEN 'Linha Digitável' END DESCRICAO_TIPO
+  FROM NORVA_FIN.CONFIG_BOLETO C;
+-- Whether a bank takes the company's payment remittance and sends its return.
+ALTER TABLE NORVA_FIN.BANCO ADD (REMESSA_PAGAMENTO_ELETRONICO VARCHAR2(1), RETORNO_PAGAMENTO_ELETRONICO VARCHAR2(1));
