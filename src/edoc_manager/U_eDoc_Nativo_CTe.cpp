@@ -233,7 +233,7 @@ void TF_eDoc_Nativo::gerenciarEnvioCTe(data::Query& query)
         TRetornoManager retorno;
         enviarCTe(query, retorno);
         exibirLog(QString(), ui::clBlack);
-        etapaNaoDisponivel(QStringLiteral("Averbação do seguro da carga"));
+        averbarSeguroCTe(query);
     } catch (const data::Abort&) {
         reselecionarCTe(query);
         throw;
@@ -324,7 +324,7 @@ void TF_eDoc_Nativo::resolverCTeSelecionados(data::Query& query)
                         query.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString(), retorno);
             exibirLog(QString(), ui::clBlack);
         }
-        etapaNaoDisponivel(QStringLiteral("Averbação do seguro da carga"));
+        averbarSeguroCTe(query);
     } catch (const data::Abort&) {
         reselecionarCTe(query);
         throw;
