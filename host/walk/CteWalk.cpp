@@ -71,6 +71,10 @@ bool cteWalk(Context& c)
                       "XML_RETORNO_AVERBACAO = NULL, USUARIO_AVERBACAO = NULL, DATA_AVERBACAO = NULL, "
                       "XML_RETORNO_CANCELAMENTO = NULL, USUARIO_CANCELAMENTO = NULL, DATA_CANCELAMENTO = NULL WHERE ID_CTE = :1",
               {Value(erp::kCTeRodoviario)});
+    // The MDF-e walk closes the manifest carrying it, which would keep it from being cancelled.
+    erp::exec(c.conn, "UPDATE NORVA_FIS.MDFE SET SITUACAO_MDFE = 'D' WHERE ID_MDFE IN (SELECT D.ID_MDFE FROM "
+                      "NORVA_FIS.MDFE_DOCUMENTO D WHERE D.ID_CTE = :1)",
+              {Value(erp::kCTeRodoviario)});
     // The demo insurer, with the insurer row's login; the module finds it through its setting.
     auto seguradora = std::make_shared<fakes::averbacao::FakeAverbacao>(
         fakes::averbacao::Login{erp::kAverbacaoUsuario, erp::kAverbacaoSenha, erp::kAverbacaoCodigoAtm});

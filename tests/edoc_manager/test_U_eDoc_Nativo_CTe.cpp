@@ -760,10 +760,12 @@ TEST_F(AverbacaoCTe, AnEndorsementAlreadyHeldAndAReplyWithoutDateAreStoredAsEndo
 
 TEST_F(AverbacaoCTe, ACancelledCTeHasItsEndorsementCancelledAndTheManifestLosesTheNumber)
 {
-    // An MDF-e in typing carries the CT-e: its first insurance gets the endorsement number.
+    // The seeded MDF-e in typing carries the CT-e: its first insurance gets the endorsement number.
     exec("UPDATE NORVA_FIS.MDFE SET SITUACAO_MDFE = 'D' WHERE ID_MDFE = :1", {data::Value(erp::kMDFeRodoviario)});
-    exec("INSERT INTO NORVA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, ID_CTE) VALUES (987001, :1, :2)",
-         {data::Value(erp::kMDFeRodoviario), data::Value(kRodo)});
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM NORVA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE = :1 AND ID_CTE = :2",
+                     {data::Value(erp::kMDFeRodoviario), data::Value(kRodo)})
+                  .toDouble(),
+              1);
     const auto numerosMDFe = [&] {
         QStringList r;
         data::Query q("Data_Base");
