@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
         if (walking) walkFailed = !walk::pdvWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::satWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::cteWalk(c) || walkFailed;
+        if (walking) walkFailed = !walk::cteVoidingWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::mdfeWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::expeditionWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::epecWalk(c) || walkFailed;

@@ -97,6 +97,14 @@ void seedCTe(Connection& conn)
     exec(conn, "INSERT INTO NORVA_FIS.CTE_VEICULO (ID_CTE_VEICULO, ID_CTE, PLACA, CAPACIDADE_KG, TIPO_PROPRIEDADE_VEICULO, "
                "TIPO_RODADO, UF) VALUES (1, :1, 'ABC1D23', 27000, 'P', '03', 'MG')", {Value(kCTeRodoviario)});
     exec(conn, "INSERT INTO NORVA_FIS.CTE_MOTORISTA VALUES (1, :1, 'JOSE DA SILVA', '123.456.789-09')", {Value(kCTeRodoviario)});
+    // Its cargo insured by the issuer (responsibility 4) at an insurer endorsing at its service.
+    exec(conn, "INSERT INTO NORVA_FIS.SEGURADORA (ID_SEGURADORA, NOME, CNPJ, UTILIZA_WEB_SERVICE, CODIGO_ATM, "
+               "USUARIO_WEB_SERVICE, SENHA_WEB_SERVICE, BO_ENVIAR_AVERBACAO_PENDENTE, NUMERO_DIA_ENVIO) "
+               "VALUES (:1, 'SEGURADORA CENTRAL', '33164021000100', 1, :2, :3, :4, 1, 30)",
+         {Value(kSeguradoraDemo), Value(kAverbacaoCodigoAtm), Value(kAverbacaoUsuario), Value(kAverbacaoSenha)});
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_SEGURO (ID_CTE_SEGURO, ID_CTE, RESPONSAVEL_SEGURO, NOME_SEGURADORA, NUMERO_APOLICE, "
+               "VALOR_CARGA, ID_SEGURADORA, SITUACAO_AVERBACAO) VALUES (:1, :2, 4, 'SEGURADORA CENTRAL', 'AP-7781', 85000, :3, 'P')",
+         {Value(kSeguroCTeRodoviario), Value(kCTeRodoviario), Value(kSeguradoraDemo)});
 
     // Air: other documents carried, CST 20.
     cte(conn, kCTeAereo, 0, "57", "02", 900, 12000,

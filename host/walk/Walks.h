@@ -34,8 +34,11 @@ bool pdvWalk(Context& c);
 bool satWalk(Context& c);
 // Before the module is loaded too: company 3's romaneio through the document-manager server (a fake).
 bool managerWalk(Context& c);
-// Before the module is loaded too: the road CT-e sent from the CT-e tab, authorised, its DACTE previewed.
+// Before the module is loaded too: the road CT-e sent from the CT-e tab, authorised, endorsed at the
+// demo insurer, its DACTE previewed; cancelled with its endorsement.
 bool cteWalk(Context& c);
+// Before the module is loaded too: a CT-e number range voided through the demo document server.
+bool cteVoidingWalk(Context& c);
 // Before the module is loaded too: an MDF-e sent and closed, another sent and cancelled, a DAMDFE previewed.
 bool mdfeWalk(Context& c);
 // Before the module is loaded too: a romaneio's note sent with its customer's expedition file queued; a delivery receipt printed.
@@ -81,7 +84,8 @@ inline constexpr const char* kSubjects[] = {
     "\"Documentos\" on that note with its accounts on the registration service: registered at the demo's service, the PDFs stored",
     "a point of sale's coupon 301 sent as an NFC-e through the demo's document server, authorised and cancelled (the tape)",
     "the point of sale's coupon 302 issued as a CF-e through its station's SAT (a stand-in server) and cancelled (the tape)",
-    "\"Envia\" on the road CT-e 601 in typing, authorised by the demo tax authority; its DACTE previewed (first page as a PNG)",
+    "\"Envia\" on the road CT-e 601 in typing, authorised by the demo tax authority and its cargo insurance endorsed at the demo insurer; its DACTE previewed (first page as a PNG); cancelled with its endorsement",
+    "CT-e numbers 7001 to 7003 of series 1 voided through the demo document server, the range in the voiding dialog's history",
     "MDF-e 401 sent, authorised, given a driver and closed; MDF-e 402 sent, authorised and cancelled; 401's DAMDFE previewed (first page as a PNG)",
     "romaneio 504's NF-e sent from the romaneio tab: its customer's expedition file queued by e-mail; a 27-item delivery receipt printed to a PDF",
     "NF-e 10990 issued in EPEC (its event at the demo's national environment), then ticked in the EPEC dialog and authorised in normal mode",

@@ -78,6 +78,8 @@ TF_Inutilizacao_CTe::TF_Inutilizacao_CTe(QObject* owner) : TF_DetailGrid5(owner,
     ui::setBounds(sbEmitente, 534, 24, 24, 22);
     lblNomeEmitente = new ui::Label(painel, QStringLiteral("lblNomeEmitente"), QString());
     lblNomeEmitente->setStyleSheet(QStringLiteral("color: navy; font-weight: bold;"));
+    // Empty at first: sized to the room it has, not to its first text.
+    lblNomeEmitente->SetAutoSize(false);
     ui::setBounds(lblNomeEmitente, 564, 27, 348, 16);
     rotulo("lblSerie", QStringLiteral("Série"), 8, 54);
     edtSerie = edit("edtSerie", 8, 72, 60, 3);

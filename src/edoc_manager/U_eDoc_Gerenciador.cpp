@@ -90,7 +90,7 @@ ui::GridTableView* gradeCte(ui::TabSheet* tab, const QString& name, data::DataSo
         {"Valor", "VALOR_PRESTACAO_SERVICO_TOTAL", "Valor prestação", 100},
         {"Carga", "VALOR_TOTAL_CARGA", "Valor carga", 100}, {"Situacao", "DESCRICAO_SITUACAO", "Situação", 110},
         {"Modo", "MODO", "Modo", 110}, {"Protocolo", "PROTOCOLO", "Protocolo", 220},
-        {"Averbacao", "NUMERO_AVERBACAO", "Averbação", 120}};
+        {"Averbacao", "NUMERO_AVERBACAO", "Averbação", 270}};
     for (const auto& [sufixo, campo, titulo, largura] : colunas)
         g->CreateColumn(name + QString::fromLatin1(sufixo), QString::fromLatin1(campo), QString::fromUtf8(titulo), largura)
             .CheckedValue = QLatin1String(campo) == QLatin1String("SEL") ? QStringLiteral("1") : QString();

@@ -74,6 +74,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_eDoc_Gerenciador(owner, QStr
     criarControlesFormaEmissao();
     cmbImpressoras->OnChange = ui::method(this, &TF_eDoc_Nativo::cmbImpressorasCloseUp);
     criarPainelComunicacao();
+    criarAverbacao();
     criarAbaViagem();
     ligarImpressaoNota();
     criarAcoesMenores();

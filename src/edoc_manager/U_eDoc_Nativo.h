@@ -7,6 +7,7 @@
 // resolving, cancelling, voiding, printing, e-mail, the outside services)
 // write in the progress box that they are not available yet.
 
+#include "edoc_control/U_AverbacaoSeguro.h"
 #include "edoc_control/U_ControleTipoDocumento.h"
 #include "printing/U_EdocImpressaoBoleto.h"
 #include "edoc_control/U_eDocNFeCancelamento.h"
@@ -634,6 +635,18 @@ private:
     void criarEmailTransportadora();
 
 public:
+    // ---- cargo-insurance endorsement of CT-e (U_eDoc_Nativo_Averbacao.cpp) ----
+    void criarAverbacao();
+    void btnAverbarSeguroClick(QObject* Sender);
+    // The CT-e of `query`, then the cancelled CT-e awaiting their endorsement's cancellation;
+    // the rows of `query` ticked again. A failure ends the run in red.
+    void averbarSeguroCTe(data::Query& query);
+    void averbarCTes(data::DataSet& query);
+    void gravarAverbacao(const edoc_control::TXMLAverbacao& retorno, bool cancelamento, double id_cte);
+    // Key 1 := the cancelled CT-e whose endorsement's cancellation is to be sent again.
+    data::Query* selecionarCTeAverbacaoPendente();
+    ui::Button *btnAverbarSeguro = nullptr, *btnAverbarSeguroManual = nullptr;
+
     // ---- cancellation of CT-e (U_eDoc_Nativo_CTeCancelamento.cpp) ----
     // Refuses (data::Abort after its warning) a selection with CT-e not authorised, an empty
     // one, or one sent in SCAN while the manager is in another mode.

@@ -233,9 +233,7 @@ void TF_eDoc_Nativo::gerenciarEnvioCTe(data::Query& query)
         TRetornoManager retorno;
         enviarCTe(query, retorno);
         exibirLog(QString(), ui::clBlack);
-        etapaNaoDisponivel(QStringLiteral("Averbação do seguro da carga"));
-        // The list shows each CT-e's new situation, still ticked.
-        reselecionarCTe(query);
+        averbarSeguroCTe(query);
     } catch (const data::Abort&) {
         reselecionarCTe(query);
         throw;
@@ -326,8 +324,7 @@ void TF_eDoc_Nativo::resolverCTeSelecionados(data::Query& query)
                         query.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString(), retorno);
             exibirLog(QString(), ui::clBlack);
         }
-        etapaNaoDisponivel(QStringLiteral("Averbação do seguro da carga"));
-        reselecionarCTe(query);
+        averbarSeguroCTe(query);
     } catch (const data::Abort&) {
         reselecionarCTe(query);
         throw;

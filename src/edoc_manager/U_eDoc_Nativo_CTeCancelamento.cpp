@@ -84,8 +84,8 @@ void TF_eDoc_Nativo::cancelarCTeSelecionados()
         exibirLog(QString::fromUtf8(e.what()), ui::clRed);
         return;
     }
-    etapaNaoDisponivel(QStringLiteral("Averbação do seguro da carga"));
-    reselecionarCTe(selecionados);
+    // The endorsements of the cancelled CT-e are cancelled at the insurer.
+    averbarSeguroCTe(selecionados);
 }
 
 void TF_eDoc_Nativo::gerenciaCancelamentoCTe(data::Query& query)

@@ -34,6 +34,7 @@ void TF_eDoc_Nativo::criarAbaViagem()
     auto* barra = new QHBoxLayout();
     barra->addWidget(btnObservacoesViagem);
     barra->addWidget(btnDesfazerFaturamentoCTe);
+    if (btnAverbarSeguroManual) barra->addWidget(btnAverbarSeguroManual);
     barra->addStretch();
     static_cast<QVBoxLayout*>(TabSheetViagem->layout())->addLayout(barra);
     btnObservacoesViagem->OnClick = ui::method(this, &TF_eDoc_Nativo::btnObservacoesViagemClick);

@@ -2,7 +2,8 @@
 // component set up as the program does (the company's parameters and cteConfig.ini): what
 // each CT-e holds after an authorisation, a rejection, a denial and a reply lost on the way,
 // resolved by the protocol query without a second send; the checks before an action; the
-// cancellation by event, accepted, refused and stopped by its checks.
+// cancellation by event, accepted, refused and stopped by its checks; the cargo-insurance
+// endorsement at the fake insurer after a send, resolve or cancellation and from its button.
 
 #include "invoices/FormFixture.h"
 
@@ -12,6 +13,8 @@
 #include "erp/CertificadoTeste.h"
 #include "erp/packages/pkg_rpl.h"
 #include "erp/seed/SeedCTe.h"
+#include "erp/seed/SeedMDFe.h"
+#include "fakes/averbacao/FakeAverbacao.h"
 #include "fakes/sefaz/FakeSefaz.h"
 #include "fakes/sefaz/FakeSefazCTe.h"
 #include "framework/U_NORVA.h"
@@ -52,6 +55,8 @@ protected:
                             .toUtf8());
         f.close();
         configura(60000);
+        // The insurer's service, where the module's setting names it.
+        qputenv("NORVA_AVERBACAO_URL", seguradora->url().toUtf8());
         form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
         edoc_control::CarregarParametrosEdoc(1);
         edoc_control::ConfigurarComponenteCTe(form->spdCTe());
@@ -59,6 +64,7 @@ protected:
     ~EnvioCTe() override
     {
         delete form;
+        qunsetenv("NORVA_AVERBACAO_URL");
         edoc_control::DefinePastaProgramaHospedeiro({});
         ui::application().OnException = nullptr;
     }
@@ -140,6 +146,8 @@ protected:
     std::map<int, Linha> listada;
     QTemporaryDir host;
     fakes::FakeSefaz sefaz;
+    std::unique_ptr<fakes::averbacao::FakeAverbacao> seguradora = std::make_unique<fakes::averbacao::FakeAverbacao>(
+        fakes::averbacao::Login{erp::kAverbacaoUsuario, erp::kAverbacaoSenha, erp::kAverbacaoCodigoAtm});
     QStringList errors, progresso;
     QString html;
     ui::ScriptedDialogs dialogs;
@@ -264,6 +272,9 @@ TEST_F(EnvioCTe, AReplyLostOnTheWayLeavesTheCTeInProcessingUntilTheQueryResolves
     // The resolve's list follows too.
     EXPECT_EQ(listada[kRodo].situacao, "A");
     EXPECT_TRUE(listada[kRodo].marcada);
+    // Resolved to authorised, it is endorsed like one sent.
+    EXPECT_EQ(scalar("SELECT SITUACAO_AVERBACAO FROM NORVA_FIS.CTE_SEGURO WHERE ID_CTE = :1", {data::Value(kRodo)}).toString(), "A");
+    EXPECT_FALSE(seguradora->protocolo(chave).isEmpty());
 }
 
 TEST_F(EnvioCTe, SendAndResolveRefuseASelectionInTheWrongSituationAndWriteNothing)
@@ -610,6 +621,259 @@ TEST_F(CancelamentoCTe, TheSelectionCheckRefusesCTeNotAuthorisedAndAnEmptySelect
         EXPECT_EQ(dialogs.Texts(), QStringList({"Atenção! Selecione uma CTe para prosseguir! "}));
     });
     EXPECT_EQ(coluna(kRodo, "SITUACAO"), "D");
+}
+
+// ---- cargo-insurance endorsement ----
+
+class AverbacaoCTe : public CancelamentoCTe {
+protected:
+    struct Seguro {
+        QString situacao, origem, numero, xml, usuario, xmlCancelamento, usuarioCancelamento;
+        QDateTime data, dataCancelamento;
+    };
+    Seguro seguro()
+    {
+        const auto v = [&](const char* coluna) {
+            return scalar("SELECT " + std::string(coluna) + " FROM NORVA_FIS.CTE_SEGURO WHERE ID_CTE_SEGURO = :1",
+                          {data::Value(erp::kSeguroCTeRodoviario)});
+        };
+        const auto d = [&](const char* coluna) {
+            return scalar("SELECT TO_CHAR(" + std::string(coluna) + ", 'DD/MM/YYYY HH24:MI:SS') FROM NORVA_FIS.CTE_SEGURO "
+                          "WHERE ID_CTE_SEGURO = :1",
+                          {data::Value(erp::kSeguroCTeRodoviario)})
+                .toString();
+        };
+        return {v("SITUACAO_AVERBACAO").toString(), v("ORIGEM_AVERBACAO").toString(), v("NUMERO_AVERBACAO").toString(),
+                v("XML_RETORNO_AVERBACAO").toString(), v("USUARIO_AVERBACAO").toString(),
+                v("XML_RETORNO_CANCELAMENTO").toString(), v("USUARIO_CANCELAMENTO").toString(),
+                QDateTime::fromString(d("DATA_AVERBACAO"), "dd/MM/yyyy HH:mm:ss"),
+                QDateTime::fromString(d("DATA_CANCELAMENTO"), "dd/MM/yyyy HH:mm:ss")};
+    }
+    // "Averbar Seguro" on the CT-e tab with `ticados` ticked.
+    void averba(const std::vector<int>& ticados)
+    {
+        manager({kRodo, kAereo}, ticados, [&] { form->btnAverbarSeguro->Click(); });
+    }
+    // A new insurer (knowing no endorsement) at the module's setting, the insurance pending again.
+    void novaSeguradora()
+    {
+        seguradora = std::make_unique<fakes::averbacao::FakeAverbacao>(
+            fakes::averbacao::Login{erp::kAverbacaoUsuario, erp::kAverbacaoSenha, erp::kAverbacaoCodigoAtm});
+        qputenv("NORVA_AVERBACAO_URL", seguradora->url().toUtf8());
+        exec("UPDATE NORVA_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = 'P', ORIGEM_AVERBACAO = NULL, NUMERO_AVERBACAO = NULL, "
+             "XML_RETORNO_AVERBACAO = NULL, USUARIO_AVERBACAO = NULL, DATA_AVERBACAO = NULL WHERE ID_CTE = :1",
+             {data::Value(kRodo)});
+    }
+    QString xmlCTe() { return coluna(kRodo, "ARQUIVO_CTE"); }
+};
+
+TEST_F(AverbacaoCTe, TheAuthorisedCTeIsEndorsedAfterTheSendWithItsXmlAndTheInsurersLogin)
+{
+    const QString chave = autorizado(kRodo);
+    const QString numero = seguradora->protocolo(chave);
+    ASSERT_EQ(numero.size(), 40) << linhas().toStdString();
+    const Seguro s = seguro();
+    EXPECT_EQ(s.situacao, "A");
+    EXPECT_EQ(s.origem, "A");
+    EXPECT_EQ(s.numero, numero);
+    EXPECT_TRUE(s.xml.contains("<AVERBADO>")) << s.xml.toStdString();
+    EXPECT_FALSE(s.usuario.isEmpty());
+    EXPECT_LT(std::abs(s.data.secsTo(QDateTime::currentDateTime())), 600) << s.data.toString().toStdString();
+    const QString linha = QStringLiteral("Averbação Seguro. CTe 601 Averbado com Sucesso! Protocolo Averbação: ") + numero;
+    EXPECT_TRUE(progresso.contains(linha)) << linhas().toStdString();
+    EXPECT_EQ(cor(linha), "#008000");
+    // What the insurer received: the stored cteProc whole, the insurer row's login, its operation.
+    const std::vector<fakes::averbacao::Pedido> p = seguradora->pedidos();
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].xmlCTe, xmlCTe().trimmed());
+    EXPECT_EQ(p[0].usuario, erp::kAverbacaoUsuario);
+    EXPECT_EQ(p[0].senha, erp::kAverbacaoSenha);
+    EXPECT_EQ(p[0].codatm, erp::kAverbacaoCodigoAtm);
+    EXPECT_EQ(p[0].contentType, "text/xml; charset=ISO-8859-1");
+    EXPECT_EQ(p[0].soapAction, "\"urn:ATMWebSvr#averbaCTe20\"");
+    // The list shows the endorsement number.
+    ASSERT_TRUE(form->Q_Cte.Locate("ID_CTE", {data::Value(kRodo)}));
+    EXPECT_EQ(form->Q_Cte.FieldByName("NUMERO_AVERBACAO").AsString(), numero);
+    EXPECT_FALSE(linhas().contains(erp::kAverbacaoSenha));
+}
+
+TEST_F(AverbacaoCTe, EachReplyOfTheInsurerIsStoredAsItSays)
+{
+    autorizado(kRodo);
+    const struct {
+        const char* caso;
+        std::function<void()> prepara;
+        const char* situacao;
+        bool numero;          // the insurer's protocol stored
+        const char* xml;      // in the stored reply; null: no reply stored
+        const char* linha;    // the progress line, its start
+        const char* cor;
+    } casos[] = {
+        {"accepted", [] {}, "A", true, "<AVERBADO>", "Averbação Seguro. CTe 601 Averbado com Sucesso! Protocolo Averbação: ",
+         "#008000"},
+        {"test mode", [&] { seguradora->modoTeste(true); }, "A", true, "<TESTE>",
+         "Averbação Seguro. CTe 601 Averbado com Sucesso! Protocolo Averbação: ", "#008000"},
+        {"refused with the insurer's error",
+         [&] { seguradora->recusaProxima("950", QStringLiteral("Valor da mercadoria acima do limite da apólice")); }, "P",
+         false, nullptr, "Averbação Seguro. CTe 601. Erro: 950 | Valor da mercadoria acima do limite da apólice", "#ff0000"},
+        {"a SOAP fault", [&] { seguradora->falhaProxima(QStringLiteral("Servidor de averbação indisponível")); }, "P", false,
+         nullptr, "Serviço de averbação: Servidor de averbação indisponível", "#ff0000"},
+        {"a wrong login",
+         [&] {
+             exec("UPDATE NORVA_FIS.SEGURADORA SET SENHA_WEB_SERVICE = 'senha-antiga' WHERE ID_SEGURADORA = :1",
+                  {data::Value(erp::kSeguradoraDemo)});
+         },
+         "P", false, nullptr, "Serviço de averbação: Usuário, senha ou código ATM inválidos.", "#ff0000"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        novaSeguradora();
+        exec("UPDATE NORVA_FIS.SEGURADORA SET SENHA_WEB_SERVICE = :1 WHERE ID_SEGURADORA = :2",
+             {data::Value(erp::kAverbacaoSenha), data::Value(erp::kSeguradoraDemo)});
+        c.prepara();
+        averba({kRodo});
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        const Seguro s = seguro();
+        EXPECT_EQ(s.situacao, c.situacao) << linhas().toStdString();
+        const QString numero = seguradora->protocolo(erp::chaveCTeDemo(*conn, kRodo - 4000));
+        EXPECT_EQ(s.numero, c.numero ? numero : QString());
+        EXPECT_EQ(!numero.isEmpty(), c.numero);
+        if (c.xml) EXPECT_TRUE(s.xml.contains(QLatin1String(c.xml))) << s.xml.toStdString();
+        else EXPECT_TRUE(s.xml.isEmpty()) << s.xml.toStdString();
+        EXPECT_EQ(s.data.isValid(), c.numero);
+        const QString inicio = QString::fromUtf8(c.linha);
+        const QStringList achadas = progresso.filter(inicio);
+        ASSERT_EQ(achadas.size(), 1) << linhas().toStdString();
+        EXPECT_EQ(cor(achadas.first()), c.cor);
+        EXPECT_EQ(progresso.first(), "Iniciando processo de Averbação Seguro CTe...");
+        EXPECT_FALSE(linhas().contains(erp::kAverbacaoSenha));
+        // The user's tick is back on the list.
+        ASSERT_TRUE(form->Q_Cte.Locate("ID_CTE", {data::Value(kRodo)}));
+        EXPECT_EQ(form->Q_Cte.FieldByName("SEL").AsInteger(), 1);
+        seguradora->modoTeste(false);
+    }
+}
+
+TEST_F(AverbacaoCTe, AnEndorsementAlreadyHeldAndAReplyWithoutDateAreStoredAsEndorsed)
+{
+    const QString chave = autorizado(kRodo);
+    const QString numero = seguradora->protocolo(chave);
+    // The stored XML with letters beyond ISO-8859-1 reaches the insurer as it is stored.
+    exec("UPDATE NORVA_FIS.CTE SET ARQUIVO_CTE = REPLACE(ARQUIVO_CTE, '</cteProc>', '<!-- Conceição – ☃ & < -->\r\n</cteProc>') "
+         "WHERE ID_CTE = :1",
+         {data::Value(kRodo)});
+    exec("UPDATE NORVA_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = 'P', NUMERO_AVERBACAO = NULL WHERE ID_CTE = :1", {data::Value(kRodo)});
+    seguradora->semDataProxima();
+    const QDateTime antes = QDateTime::currentDateTime().addSecs(-1);
+    averba({kRodo});
+    const Seguro s = seguro();
+    EXPECT_EQ(s.situacao, "A") << linhas().toStdString();
+    // Error 001: the insurer's protocol of the endorsement it holds.
+    EXPECT_EQ(s.numero, numero);
+    EXPECT_TRUE(s.xml.contains("<CODIGO>001</CODIGO>"));
+    // No date in the reply: the server's time.
+    EXPECT_GE(s.data, antes.addSecs(-1));
+    EXPECT_LE(s.data, QDateTime::currentDateTime().addSecs(1));
+    ASSERT_EQ(seguradora->pedidos().size(), 2u);
+    EXPECT_EQ(seguradora->pedidos().back().xmlCTe, xmlCTe().trimmed());
+    EXPECT_TRUE(xmlCTe().contains(QStringLiteral("Conceição – ☃")));
+}
+
+TEST_F(AverbacaoCTe, ACancelledCTeHasItsEndorsementCancelledAndTheManifestLosesTheNumber)
+{
+    // The seeded MDF-e in typing carries the CT-e: its first insurance gets the endorsement number.
+    exec("UPDATE NORVA_FIS.MDFE SET SITUACAO_MDFE = 'D' WHERE ID_MDFE = :1", {data::Value(erp::kMDFeRodoviario)});
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM NORVA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE = :1 AND ID_CTE = :2",
+                     {data::Value(erp::kMDFeRodoviario), data::Value(kRodo)})
+                  .toDouble(),
+              1);
+    const auto numerosMDFe = [&] {
+        QStringList r;
+        data::Query q("Data_Base");
+        q.SQL.Add("SELECT A.ID_MDFE_SEGURO, A.NUMERO_AVERBACAO FROM NORVA_FIS.MDFE_SEGURO_AVERBACAO A "
+                  "JOIN NORVA_FIS.MDFE_SEGURO S ON S.ID_MDFE_SEGURO = A.ID_MDFE_SEGURO WHERE S.ID_MDFE = :m "
+                  "ORDER BY A.ID_MDFE_SEGURO_AVERBACAO");
+        q.ParamByName("m").SetAsFloat(erp::kMDFeRodoviario);
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next())
+            r << q.FieldByName("ID_MDFE_SEGURO").AsString() + ":" + q.FieldByName("NUMERO_AVERBACAO").AsString().trimmed();
+        r.sort();
+        return r;
+    };
+    const QStringList antes = numerosMDFe();
+    const QString chave = autorizado(kRodo);
+    const QString numero = seguradora->protocolo(chave);
+    ASSERT_FALSE(numero.isEmpty()) << linhas().toStdString();
+    QStringList depois = QStringList(antes) << "58011:" + numero;
+    depois.sort();
+    EXPECT_EQ(numerosMDFe(), depois);
+    // Once only, however often it is endorsed.
+    averba({kRodo});
+    EXPECT_EQ(numerosMDFe(), depois);
+
+    cancela(kRodo, QStringLiteral("Frete lancado em duplicidade"));
+    ASSERT_EQ(coluna(kRodo, "SITUACAO"), "C") << linhas().toStdString();
+    const Seguro s = seguro();
+    EXPECT_EQ(s.situacao, "C");
+    EXPECT_TRUE(s.xmlCancelamento.contains("<AVERBADO>")) << s.xmlCancelamento.toStdString();
+    EXPECT_FALSE(s.usuarioCancelamento.isEmpty());
+    EXPECT_TRUE(s.dataCancelamento.isValid());
+    EXPECT_EQ(s.numero, numero);
+    EXPECT_TRUE(seguradora->cancelada(chave));
+    // The cancellation sent the cancellation event the CT-e holds.
+    EXPECT_EQ(seguradora->pedidos().back().xmlCTe, coluna(kRodo, "XML_CANCELAMENTO").trimmed());
+    EXPECT_TRUE(seguradora->pedidos().back().xmlCTe.contains("<procEventoCTe"));
+    const QString linha = QStringLiteral("Averbação Seguro. CTe 601 Cancelamento Averbação com Sucesso! Protocolo Averbação: ") + numero;
+    EXPECT_TRUE(progresso.contains(linha)) << linhas().toStdString();
+    EXPECT_EQ(numerosMDFe(), antes);
+}
+
+TEST_F(AverbacaoCTe, ARefusedCancellationIsSentAgainWhileTheInsurersWindowLasts)
+{
+    const QString chave = autorizado(kRodo);
+    // Emitted 31 days ago, the insurer resending for 30: the refusal is not tried again at once.
+    exec("UPDATE NORVA_FIS.CTE SET DATA_EMISSAO = TRUNC(SYSDATE) - 31 WHERE ID_CTE = :1", {data::Value(kRodo)});
+    seguradora->recusaProxima("970", QStringLiteral("Cancelamento fora do horário"));
+    cancela(kRodo, QStringLiteral("Frete lancado em duplicidade"));
+    ASSERT_EQ(coluna(kRodo, "SITUACAO"), "C") << linhas().toStdString();
+    EXPECT_EQ(seguro().situacao, "P");
+    EXPECT_FALSE(seguradora->cancelada(chave));
+    const QString linha = QStringLiteral("Averbação Seguro. CTe 601. Erro: 970 | Cancelamento fora do horário");
+    EXPECT_TRUE(progresso.contains(linha)) << linhas().toStdString();
+    EXPECT_EQ(cor(linha), "#ff0000");
+    const size_t enviados = seguradora->pedidos().size();
+    averba({kAereo});
+    EXPECT_EQ(seguradora->pedidos().size(), enviados);
+    EXPECT_EQ(seguro().situacao, "P");
+    // Within the window any run sends it again, whatever is ticked; the tick stays the user's.
+    exec("UPDATE NORVA_FIS.CTE SET DATA_EMISSAO = TRUNC(SYSDATE) - 30 WHERE ID_CTE = :1", {data::Value(kRodo)});
+    averba({kAereo});
+    EXPECT_EQ(seguradora->pedidos().size(), enviados + 1);
+    EXPECT_EQ(seguro().situacao, "C") << linhas().toStdString();
+    EXPECT_TRUE(seguradora->cancelada(chave));
+    ASSERT_TRUE(form->Q_Cte.Locate("ID_CTE", {data::Value(kAereo)}));
+    EXPECT_EQ(form->Q_Cte.FieldByName("SEL").AsInteger(), 1);
+    ASSERT_TRUE(form->Q_Cte.Locate("ID_CTE", {data::Value(kRodo)}));
+    EXPECT_EQ(form->Q_Cte.FieldByName("SEL").AsInteger(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 1 AND NUMERO = :1", {data::Value(kAereo)}).toDouble(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 1").toDouble(), 1);
+}
+
+TEST_F(AverbacaoCTe, ACTeNotAuthorisedOrWithoutAnInsurerUsingTheServiceIsNotSent)
+{
+    // In typing: never sent to the insurer.
+    averba({kRodo});
+    EXPECT_TRUE(seguradora->pedidos().empty());
+    // Authorised, but its insurer does not use the service / it has no insurance of its issuer.
+    exec("UPDATE NORVA_FIS.CTE SET SITUACAO = 'A', ARQUIVO_CTE = '<cteProc/>' WHERE ID_CTE = :1", {data::Value(kRodo)});
+    exec("UPDATE NORVA_FIS.SEGURADORA SET UTILIZA_WEB_SERVICE = 0");
+    averba({kRodo});
+    exec("UPDATE NORVA_FIS.SEGURADORA SET UTILIZA_WEB_SERVICE = 1");
+    exec("UPDATE NORVA_FIS.CTE_SEGURO SET RESPONSAVEL_SEGURO = 1 WHERE ID_CTE = :1", {data::Value(kRodo)});
+    averba({kRodo});
+    EXPECT_TRUE(seguradora->pedidos().empty());
+    EXPECT_EQ(seguro().situacao, "P");
+    EXPECT_EQ(progresso, QStringList{"Iniciando processo de Averbação Seguro CTe..."});
 }
 
 }  // namespace

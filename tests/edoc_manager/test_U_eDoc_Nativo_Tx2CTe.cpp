@@ -246,7 +246,9 @@ TEST_F(Tx2CTe, LayoutGenerationDecidesVehiclesNamesAndOlderGroups)
         exec("INSERT INTO NORVA_FIS.CTE_VEICULO (ID_CTE_VEICULO, ID_CTE, PLACA, TIPO_PROPRIEDADE_VEICULO, UF) "
              "VALUES (:1, :2, :3, 'P', 'MG')",
              {data::Value(v), id, data::Value(QStringLiteral("XYZ%1A00").arg(v))});
-    exec("INSERT INTO NORVA_FIS.CTE_SEGURO VALUES (1, :1, 4, 'SEGURADORA', 'AP-1', 'AV-1', 85000)", {id});
+    exec("INSERT INTO NORVA_FIS.CTE_SEGURO (ID_CTE_SEGURO, ID_CTE, RESPONSAVEL_SEGURO, NOME_SEGURADORA, NUMERO_APOLICE, "
+         "NUMERO_AVERBACAO, VALOR_CARGA) VALUES (1, :1, 4, 'SEGURADORA', 'AP-1', 'AV-1', 85000)",
+         {id});
     // 4.00: four vehicles as observations, no insurance block; names in a test environment are the sender's.
     QStringList tx2 = monta(erp::kCTeRodoviario);
     EXPECT_EQ(tx2.filter(QStringLiteral("xCampo_89=PLACA")).size(), 4);

@@ -16,6 +16,9 @@ struct InterfaceInfo {
     QString namespaceUri;    // of its operations' messages
     QString soapAction;      // the default action; "%operationName%" stands for the operation
     QString encoding = QStringLiteral("utf-8");
+    // RPC/encoded (SOAP section 5): the operation's element in its namespace under a prefix,
+    // its parameters unqualified and typed (xsi:type); otherwise document/literal.
+    bool rpcEncoded = false;
     QStringList operacoes;   // in slot order
     // The action of one operation.
     QString acao(const QString& operacao) const;

@@ -8,6 +8,13 @@ namespace platform::soap {
 namespace {
 
 const char* const kSoap11 = "http://schemas.xmlsoap.org/soap/envelope/";
+const char* const kSoapEncoding = "http://schemas.xmlsoap.org/soap/encoding/";
+
+bool latin1(const QString& encoding)
+{
+    const QString e = encoding.trimmed().toLower();
+    return e == QLatin1String("iso-8859-1") || e == QLatin1String("latin1") || e == QLatin1String("latin-1");
+}
 
 XmlElemento converte(xmlNodePtr n)
 {
@@ -58,9 +65,41 @@ THTTPRIO::~THTTPRIO() = default;
 
 QByteArray THTTPRIO::Envelope(const InterfaceInfo& i, const QString& operacao, const QByteArray& parametros)
 {
+    if (i.rpcEncoded) {
+        const QByteArray op = "NS1:" + operacao.toUtf8();
+        return QByteArray("<?xml version=\"1.0\" encoding=\"") + i.encoding.toUtf8() + "\"?><soap:Envelope xmlns:soap=\"" +
+               kSoap11 + "\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:SOAP-ENC=\"" +
+               kSoapEncoding + "\"><soap:Body soap:encodingStyle=\"" + kSoapEncoding + "\"><" + op + " xmlns:NS1=\"" +
+               i.namespaceUri.toUtf8() + "\">" + parametros + "</" + op + "></soap:Body></soap:Envelope>";
+    }
     return QByteArray("<?xml version=\"1.0\" encoding=\"") + i.encoding.toUtf8() +
            "\"?><soap:Envelope xmlns:soap=\"" + kSoap11 + "\"><soap:Body><" + operacao.toUtf8() + " xmlns=\"" +
            i.namespaceUri.toUtf8() + "\">" + parametros + "</" + operacao.toUtf8() + "></soap:Body></soap:Envelope>";
+}
+
+QByteArray THTTPRIO::ParametroTexto(const InterfaceInfo& i, const QString& nome, const QString& valor)
+{
+    const bool umByte = latin1(i.encoding);
+    QByteArray texto;
+    texto.reserve(valor.size() + valor.size() / 8);
+    for (const char32_t c : valor.toUcs4()) {
+        switch (c) {
+        case '&': texto += "&amp;"; break;
+        case '<': texto += "&lt;"; break;
+        case '>': texto += "&gt;"; break;
+        // Kept as written: a parser would turn a bare CR into a line feed.
+        case '\r': texto += "&#13;"; break;
+        default:
+            if (c < 0x80) texto += char(c);
+            else if (umByte && c <= 0xFF) texto += char(uchar(c));
+            else if (umByte) texto += "&#" + QByteArray::number(uint(c)) + ';';
+            else texto += QString::fromUcs4(&c, 1).toUtf8();
+        }
+    }
+    const QByteArray n = nome.toUtf8();
+    if (i.rpcEncoded) return '<' + n + " xsi:type=\"xsd:string\">" + texto + "</" + n + '>';
+    return '<' + n + '>' + texto + "</" + n + '>';
 }
 
 XmlElemento THTTPRIO::Invoke(const QString& operacao, const QByteArray& parametros)

@@ -61,6 +61,10 @@ public:
 
     // The envelope of one operation.
     static QByteArray Envelope(const InterfaceInfo& i, const QString& operacao, const QByteArray& parametros);
+    // A text parameter in the interface's encoding: markup characters escaped, and in a
+    // single-byte encoding every character it cannot hold as a character reference; an RPC
+    // interface's parameter carries its xsi:type.
+    static QByteArray ParametroTexto(const InterfaceInfo& i, const QString& nome, const QString& valor);
 
 private:
     std::unique_ptr<net::HttpClient> http_;
