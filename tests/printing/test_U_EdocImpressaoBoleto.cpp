@@ -189,6 +189,65 @@ TEST_F(Geracao, ThreeTitlesOneReusedAreMergedAndTheStoredOneIsNotRedrawn)
               QStringLiteral("Após o vencimento cobrar multa de 2,00% (R$ 2,40) e mora de R$ 0,15 ao dia.").left(70).toStdString());
 }
 
+TEST_F(Geracao, HsbcUnregisteredAndBanestesTitlesGetTheirOwnForms)
+{
+    struct Caso {
+        int titulo;
+        const char* banco;
+        const char* nossoNumero;   // the account's first number
+        const char* marca;         // what only that bank's form prints
+    };
+    const Caso casos[] = {
+        {erp::kBoletoTitulo399, "399", "5000", "CNR"},
+        {erp::kBoletoTitulo021, "021", "2000", "Chave ASBACE: "},
+    };
+    for (const Caso& c : casos) {
+        U_NORVA::LimpaClausulaIn(10);
+        U_NORVA::InsereClausulaIn(10, double(c.titulo));
+        printing::TF_eDocImpressaoBoleto& f = criar();
+        ASSERT_TRUE(f.GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, QDate::currentDate(), QString(), false, false, false))
+            << c.banco << ": " << dialogs.Texts().join("|").toStdString();
+        ASSERT_EQ(boletos(c.titulo), 1) << c.banco;
+        EXPECT_EQ(texto("SELECT NUMERO_TITULO_BANCO FROM NORVA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                        {data::Value(c.titulo)}),
+                  QString::fromLatin1(c.nossoNumero));
+        const platform::boleto::TgbCodigoBarra codigo = f.gbBoleto.CodigoBarra();
+        const QString linha = texto("SELECT LINHA_DIGITAVEL_BOLETO FROM NORVA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                                    {data::Value(c.titulo)});
+        EXPECT_EQ(linha, codigo.LinhaDigitavel) << c.banco;
+        EXPECT_TRUE(Rotinas::ValidaLinhaDigitavel(digitos(linha))) << linha.toStdString();
+        EXPECT_TRUE(codigo.Codigo.startsWith(QLatin1String(c.banco))) << codigo.Codigo.toStdString();
+
+        // The stored PDF: its bar code is the title's 44 digits, its typed line the routine's.
+        const QString pdf = temp.filePath(QStringLiteral("boleto%1.pdf").arg(c.banco));
+        QFile arquivo(pdf);
+        ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+        arquivo.write(scalar("SELECT BOLETO_IMPRESSO FROM NORVA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                             {data::Value(c.titulo)})
+                          .toBytes());
+        arquivo.close();
+        EXPECT_EQ(codigosDaPagina(pdf, 1, temp.path()), QStringList{codigo.Codigo}) << c.banco;
+        const QString pagina =
+            executa(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+        // On the slip, and on the payer's receipt where the account asks for it (Banestes').
+        EXPECT_EQ(pagina.count(codigo.LinhaDigitavel), f.gbBoleto.Cedente.LinhaDigitavelRecibPagador == 1 ? 2 : 1) << c.banco;
+        EXPECT_TRUE(pagina.contains(f.gbBoleto.NossoNumeroImpresso())) << c.banco;
+        EXPECT_TRUE(pagina.contains(QString::fromUtf8(c.marca))) << c.banco << pagina.toStdString();
+        EXPECT_FALSE(pagina.contains(QStringLiteral("SAC CAIXA"))) << c.banco;
+        if (QLatin1String(c.banco) == QLatin1String("021")) {
+            EXPECT_TRUE(pagina.contains(QStringLiteral("Chave ASBACE: ") + codigo.Codigo.mid(19)));
+        } else {
+            // The unregistered HSBC title prints the company's address under the beneficiary.
+            const QString complemento = f.gbBoleto.Cedente.Endereco.Complemento;
+            EXPECT_FALSE(complemento.trimmed().isEmpty());
+            EXPECT_TRUE(pagina.contains(complemento)) << complemento.toStdString();
+            EXPECT_FALSE(pagina.contains(QStringLiteral("Chave ASBACE")));
+        }
+        form->Free();
+        form = nullptr;
+    }
+}
+
 TEST_F(Geracao, TitleWithoutBankOrAccountIsRefusedAndTheOthersGoOn)
 {
     terceiroTitulo();

@@ -68,21 +68,177 @@ QString dvBradesco(const QString& numero)
 
 }  // namespace
 
+namespace {
+
+// The 17 digits of the nosso número of the bank 104 registered collection: "14" and 15.
+QString nossoNumeroCaixa(const QString& nn) { return QStringLiteral("14") + campo(nn, 15, "nosso número"); }
+
+// HSBC's unregistered collection (CNR): the due date as day of the year and the year's last
+// digit, "0000" when the nosso número is not tied to the due date (identifier 5).
+QString julianoCnr(const TgbTitulo& t)
+{
+    if (t.TipoIdentificadorBoleto == 5) return QStringLiteral("0000");
+    if (soDigitos(t.DataJuliana).size() == 4) return soDigitos(t.DataJuliana);
+    return zeros(QString::number(t.DataVencimento.dayOfYear()), 3) + QString::number(t.DataVencimento.year() % 10);
+}
+
+QString livreBancoBrasil(const TgbTitulo& t)
+{
+    return QStringLiteral("000000") + campo(t.Cedente.CodigoConvenio, 7, "convênio") + campo(t.NossoNumero, 10, "nosso número") +
+           campo(t.Carteira, 2, "carteira");
+}
+
+QString livreCaixa(const TgbTitulo& t)
+{
+    const QString ben = campo(t.Cedente.CodigoCedente, 6, "código do beneficiário");
+    const QString nn = nossoNumeroCaixa(t.NossoNumero);
+    const QString sem = ben + dv11(ben) + nn.mid(2, 3) + nn.at(0) + nn.mid(5, 3) + nn.at(1) + nn.mid(8, 9);
+    return sem + dv11(sem);
+}
+
+QString livreBradesco(const TgbTitulo& t)
+{
+    const TgbContaBancaria& cb = t.Cedente.ContaBancaria;
+    return campo(cb.CodigoAgencia, 4, "agência") + campo(t.Carteira, 2, "carteira") + campo(t.NossoNumero, 11, "nosso número") +
+           campo(cb.NumeroConta, 7, "conta") + QStringLiteral("0");
+}
+
+QString livreItau(const TgbTitulo& t)
+{
+    const TgbContaBancaria& cb = t.Cedente.ContaBancaria;
+    const QString ag = campo(cb.CodigoAgencia, 4, "agência"), ct = campo(cb.NumeroConta, 5, "conta"),
+                  car = campo(t.Carteira, 3, "carteira"), nn = campo(t.NossoNumero, 8, "nosso número");
+    return car + nn + dv10(ag + ct + car + nn) + ag + ct + dv10(ag + ct) + QStringLiteral("000");
+}
+
+// Beneficiary code (7), nosso número (13), Julian due date (4), product "2" (CNR).
+QString livreHsbcCnr(const TgbTitulo& t)
+{
+    return campo(t.Cedente.CodigoCedente, 7, "código do beneficiário") + campo(t.NossoNumero, 13, "nosso número") +
+           julianoCnr(t) + QStringLiteral("2");
+}
+
+// Banestes' ASBACE key: nosso número (8), account with its digit (11), collection type
+// (2 registered, 4 unregistered), bank "021", then its two check digits: modulo 10, and
+// modulo 11 with weights 2 to 7, where a remainder of 1 moves the first digit on by one.
+QString livreBanestes(const TgbTitulo& t)
+{
+    const TgbContaBancaria& cb = t.Cedente.ContaBancaria;
+    const QString base = campo(t.NossoNumero, 8, "nosso número") + campo(cb.NumeroConta + cb.DigitoConta, 11, "conta") +
+                         (t.CobrancaRegistrada == 0 ? QStringLiteral("4") : QStringLiteral("2")) + QStringLiteral("021");
+    int d1 = modulo10(base);
+    for (;;) {
+        const int r = platform::check::Modulo11Resto(base + QString::number(d1), 7);
+        if (r != 1) return base + QString::number(d1) + QString::number(r == 0 ? 0 : 11 - r);
+        d1 = (d1 + 1) % 10;
+    }
+}
+
+QString nnBancoBrasil(const TgbTitulo& t)
+{
+    return campo(t.Cedente.CodigoConvenio, 7, "convênio") + campo(t.NossoNumero, 10, "nosso número");
+}
+
+QString nnCaixa(const TgbTitulo& t)
+{
+    const QString nn = nossoNumeroCaixa(t.NossoNumero);
+    return nn.left(2) + QLatin1Char('/') + nn.mid(2) + QLatin1Char('-') + dv11(nn);
+}
+
+QString nnBradesco(const TgbTitulo& t)
+{
+    const QString car = campo(t.Carteira, 2, "carteira"), nn = campo(t.NossoNumero, 11, "nosso número");
+    return car + QLatin1Char('/') + nn + QLatin1Char('-') + dvBradesco(car + nn);
+}
+
+QString nnItau(const TgbTitulo& t)
+{
+    const TgbContaBancaria& cb = t.Cedente.ContaBancaria;
+    const QString car = campo(t.Carteira, 3, "carteira"), nn = campo(t.NossoNumero, 8, "nosso número");
+    return car + QLatin1Char('/') + nn + QLatin1Char('-') +
+           dv10(campo(cb.CodigoAgencia, 4, "agência") + campo(cb.NumeroConta, 5, "conta") + car + nn);
+}
+
+// The 13 digits, their modulo 11 digit, the identifier (4 tied to the due date, 5 not) and a
+// second digit over the sum of those 15 digits, the beneficiary code and the due date (ddmmyy).
+QString nnHsbcCnr(const TgbTitulo& t)
+{
+    const QString nn = campo(t.NossoNumero, 13, "nosso número");
+    const QString ident = t.TipoIdentificadorBoleto == 5 ? QStringLiteral("5") : QStringLiteral("4");
+    const QString base = nn + QString::number(modulo11(nn)) + ident;
+    qulonglong soma = base.toULongLong() + campo(t.Cedente.CodigoCedente, 7, "código do beneficiário").toULongLong();
+    if (ident == QLatin1String("4")) soma += t.DataVencimento.toString(QStringLiteral("ddMMyy")).toULongLong();
+    return base + QString::number(modulo11(QString::number(soma)));
+}
+
+// Banestes: the 8 digits and two modulo 11 digits, weights 2 to 9 and then 2 to 10.
+QString nnBanestes(const TgbTitulo& t)
+{
+    const QString nn = campo(t.NossoNumero, 8, "nosso número");
+    const QString d1 = QString::number(modulo11(nn));
+    return nn + QLatin1Char('.') + d1 + QString::number(platform::check::DigitoModulo11(nn + d1, 10));
+}
+
+QString codigoCaixa(const TgbTitulo& t)
+{
+    const QString ben = campo(t.Cedente.CodigoCedente, 6, "código do beneficiário");
+    return campo(t.Cedente.ContaBancaria.CodigoAgencia, 4, "agência") + QLatin1Char('/') + ben + QLatin1Char('-') + dv11(ben);
+}
+
+QString codigoHsbcCnr(const TgbTitulo& t) { return campo(t.Cedente.CodigoCedente, 7, "código do beneficiário"); }
+
+QString rodapeCaixa(const TgbCodigoBarra&)
+{
+    return QStringLiteral("SAC CAIXA: 0800 726 0101 (informações, reclamações, sugestões e elogios)");
+}
+
+QString rodapeBanestes(const TgbCodigoBarra& c) { return QStringLiteral("Chave ASBACE: ") + c.Codigo.mid(19); }
+
+// What differs from bank to bank; everything else is the one form every bank shares.
+struct LayoutBanco {
+    const char* codigo;
+    const char* nome;
+    bool soSemRegistro;                              // the layout serves only the unregistered collection
+    QString (*campoLivre)(const TgbTitulo&);         // the 25 digits after the value
+    QString (*nossoNumero)(const TgbTitulo&);        // as printed
+    QString (*codigoBeneficiario)(const TgbTitulo&); // null: agency and account
+    QString (*rodape)(const TgbCodigoBarra&);        // null: no line above the bar code
+};
+
+const LayoutBanco kBancos[] = {
+    {"001", "Banco do Brasil", false, livreBancoBrasil, nnBancoBrasil, nullptr, nullptr},
+    {"021", "Banestes", false, livreBanestes, nnBanestes, nullptr, rodapeBanestes},
+    {"104", "CAIXA", false, livreCaixa, nnCaixa, codigoCaixa, rodapeCaixa},
+    {"237", "Bradesco", false, livreBradesco, nnBradesco, nullptr, nullptr},
+    {"341", "Itaú", false, livreItau, nnItau, nullptr, nullptr},
+    {"399", "HSBC", true, livreHsbcCnr, nnHsbcCnr, codigoHsbcCnr, nullptr},
+};
+
+const LayoutBanco* layoutBanco(const QString& codigo, int cobrancaRegistrada)
+{
+    for (const LayoutBanco& b : kBancos)
+        if (codigo == QLatin1String(b.codigo) && (!b.soSemRegistro || cobrancaRegistrada == 0)) return &b;
+    return nullptr;
+}
+
+const LayoutBanco& layoutDisponivel(const TgbTitulo& t)
+{
+    const QString codigo = t.Cedente.ContaBancaria.Banco.Codigo();
+    const LayoutBanco* b = layoutBanco(codigo, t.CobrancaRegistrada);
+    if (!b) throw DataError(QStringLiteral("O banco %1 não está disponível").arg(codigo));
+    return *b;
+}
+
+}  // namespace
+
 QString NomeBanco(const QString& codigo)
 {
-    if (codigo == QLatin1String("001")) return QStringLiteral("Banco do Brasil");
-    if (codigo == QLatin1String("104")) return QStringLiteral("CAIXA");
-    if (codigo == QLatin1String("237")) return QStringLiteral("Bradesco");
-    if (codigo == QLatin1String("341")) return QStringLiteral("Itaú");
+    for (const LayoutBanco& b : kBancos)
+        if (codigo == QLatin1String(b.codigo)) return QString::fromUtf8(b.nome);
     return QString();
 }
 
 namespace {
-
-bool bancoDisponivel(const QString& codigo) { return !NomeBanco(codigo).isEmpty(); }
-
-// The 17 digits of the nosso número of the bank 104 registered collection: "14" and 15.
-QString nossoNumeroCaixa(const QString& nn) { return QStringLiteral("14") + campo(nn, 15, "nosso número"); }
 
 QString dinheiro(double v) { return platform::data::formatFloat(QStringLiteral(",0.00"), v); }
 
@@ -199,31 +355,13 @@ int FatorVencimento(const QDate& vencimento)
 
 TgbCodigoBarra TgbTitulo::CodigoBarra() const
 {
-    const TgbContaBancaria& cb = Cedente.ContaBancaria;
-    const QString banco = cb.Banco.Codigo();
-    if (!bancoDisponivel(banco)) throw DataError(QStringLiteral("O banco %1 não está disponível").arg(banco));
+    const LayoutBanco& layout = layoutDisponivel(*this);
+    const QString banco = QString::fromLatin1(layout.codigo);
     if (soDigitos(NossoNumero).isEmpty()) throw DataError(QStringLiteral("Boleto: nosso número não informado"));
     if (!DataVencimento.isValid()) throw DataError(QStringLiteral("Boleto: data de vencimento não informada"));
     const qint64 centavos = std::llround(ValorDocumento * 100);
     if (centavos < 0 || centavos > 9999999999LL) throw DataError(QStringLiteral("Boleto: valor do documento inválido"));
-
-    QString livre;
-    if (banco == QLatin1String("237")) {
-        livre = campo(cb.CodigoAgencia, 4, "agência") + campo(Carteira, 2, "carteira") +
-                campo(NossoNumero, 11, "nosso número") + campo(cb.NumeroConta, 7, "conta") + QStringLiteral("0");
-    } else if (banco == QLatin1String("341")) {
-        const QString ag = campo(cb.CodigoAgencia, 4, "agência"), ct = campo(cb.NumeroConta, 5, "conta"),
-                      car = campo(Carteira, 3, "carteira"), nn = campo(NossoNumero, 8, "nosso número");
-        livre = car + nn + dv10(ag + ct + car + nn) + ag + ct + dv10(ag + ct) + QStringLiteral("000");
-    } else if (banco == QLatin1String("001")) {
-        livre = QStringLiteral("000000") + campo(Cedente.CodigoConvenio, 7, "convênio") +
-                campo(NossoNumero, 10, "nosso número") + campo(Carteira, 2, "carteira");
-    } else {  // 104
-        const QString ben = campo(Cedente.CodigoCedente, 6, "código do beneficiário");
-        const QString nn = nossoNumeroCaixa(NossoNumero);
-        const QString sem = ben + dv11(ben) + nn.mid(2, 3) + nn.at(0) + nn.mid(5, 3) + nn.at(1) + nn.mid(8, 9);
-        livre = sem + dv11(sem);
-    }
+    const QString livre = layout.campoLivre(*this);
 
     const QString semDv = banco + QStringLiteral("9") + QString::number(FatorVencimento(DataVencimento)) +
                           zeros(QString::number(centavos), 10) + livre;
@@ -243,39 +381,23 @@ TgbCodigoBarra TgbTitulo::CodigoBarra() const
 
 QString TgbTitulo::NossoNumeroImpresso() const
 {
-    const TgbContaBancaria& cb = Cedente.ContaBancaria;
-    const QString banco = cb.Banco.Codigo();
-    if (banco == QLatin1String("237")) {
-        const QString car = campo(Carteira, 2, "carteira"), nn = campo(NossoNumero, 11, "nosso número");
-        return car + QLatin1Char('/') + nn + QLatin1Char('-') + dvBradesco(car + nn);
-    }
-    if (banco == QLatin1String("341")) {
-        const QString car = campo(Carteira, 3, "carteira"), nn = campo(NossoNumero, 8, "nosso número");
-        return car + QLatin1Char('/') + nn + QLatin1Char('-') +
-               dv10(campo(cb.CodigoAgencia, 4, "agência") + campo(cb.NumeroConta, 5, "conta") + car + nn);
-    }
-    if (banco == QLatin1String("001"))
-        return campo(Cedente.CodigoConvenio, 7, "convênio") + campo(NossoNumero, 10, "nosso número");
-    if (banco == QLatin1String("104")) {
-        const QString nn = nossoNumeroCaixa(NossoNumero);
-        return nn.left(2) + QLatin1Char('/') + nn.mid(2) + QLatin1Char('-') + dv11(nn);
-    }
-    return NossoNumero;
+    const LayoutBanco* b = layoutBanco(Cedente.ContaBancaria.Banco.Codigo(), CobrancaRegistrada);
+    return b ? b->nossoNumero(*this) : NossoNumero;
 }
 
 void TgbTitulo::Desenhar(Pincel& pincel, QStringList* MensagemInstrucao) const
 {
     const TgbCodigoBarra cb = CodigoBarra();
     const TgbContaBancaria& conta = Cedente.ContaBancaria;
+    const LayoutBanco& layout = layoutDisponivel(*this);
     const QString banco = conta.Banco.Codigo();
-    const bool caixa = banco == QLatin1String("104");
     const QString codigoBanco = banco + QLatin1Char('-') + dv11(banco);
     const QString agenciaCodigo =
-        caixa ? campo(conta.CodigoAgencia, 4, "agência") + QLatin1Char('/') + campo(Cedente.CodigoCedente, 6, "código do beneficiário") +
-                    QLatin1Char('-') + dv11(campo(Cedente.CodigoCedente, 6, "código do beneficiário"))
-              : conta.CodigoAgencia + (conta.DigitoAgencia.isEmpty() ? QString() : QLatin1Char('-') + conta.DigitoAgencia) +
-                    QLatin1Char('/') + conta.NumeroConta +
-                    (conta.DigitoConta.isEmpty() ? QString() : QLatin1Char('-') + conta.DigitoConta);
+        layout.codigoBeneficiario
+            ? layout.codigoBeneficiario(*this)
+            : conta.CodigoAgencia + (conta.DigitoAgencia.isEmpty() ? QString() : QLatin1Char('-') + conta.DigitoAgencia) +
+                  QLatin1Char('/') + conta.NumeroConta +
+                  (conta.DigitoConta.isEmpty() ? QString() : QLatin1Char('-') + conta.DigitoConta);
     const QString nossoNumero = NossoNumeroImpresso();
     const QString vencimento = DataVencimento.toString(QStringLiteral("dd/MM/yyyy"));
     const QString valor = dinheiro(ValorDocumento);
@@ -334,8 +456,8 @@ void TgbTitulo::Desenhar(Pincel& pincel, QStringList* MensagemInstrucao) const
     const QString enderecoBeneficiario =
         !Cedente.EnderecoCedente.isEmpty()
             ? Cedente.EnderecoCedente
-            : QStringList{Cedente.Endereco.Rua, Cedente.Endereco.Bairro, Cedente.Endereco.CEP, Cedente.Endereco.Cidade,
-                          Cedente.Endereco.Estado}
+            : QStringList{Cedente.Endereco.Rua, Cedente.Endereco.Complemento, Cedente.Endereco.Bairro, Cedente.Endereco.CEP,
+                          Cedente.Endereco.Cidade, Cedente.Endereco.Estado}
                   .filter(QRegularExpression(QStringLiteral("\\S")))
                   .join(QStringLiteral(" - "));
     const double alturaBeneficiario = enderecoBeneficiario.isEmpty() ? 8 : 11;
@@ -386,9 +508,7 @@ void TgbTitulo::Desenhar(Pincel& pincel, QStringList* MensagemInstrucao) const
     y += 12;
     d.texto(kLargura - 70, y + 0.5, 70, 3, QStringLiteral("Autenticação Mecânica - Ficha de Compensação"), 5, false,
             Qt::AlignRight | Qt::AlignTop);
-    if (caixa)
-        d.texto(0, y + 0.5, 120, 3, QStringLiteral("SAC CAIXA: 0800 726 0101 (informações, reclamações, sugestões e elogios)"),
-                5, false, Qt::AlignLeft | Qt::AlignTop);
+    if (layout.rodape) d.texto(0, y + 0.5, 120, 3, layout.rodape(cb), 5, false, Qt::AlignLeft | Qt::AlignTop);
     d.barras(0, y + 4.5, 13, kModulo, BarrasIntercalado2de5(cb.Codigo));
 }
 

@@ -68,6 +68,12 @@ TgbTitulo titulo(const QString& banco)
     t.Sacado.Endereco = {QStringLiteral("Av. Brasil, 2000"), QString(), QStringLiteral("Centro"), QStringLiteral("Maringá"),
                          QStringLiteral("PR"), QStringLiteral("87000000")};
     t.Carteira = banco == QLatin1String("341") ? QStringLiteral("109") : QStringLiteral("09");
+    if (banco == QLatin1String("399")) {
+        // HSBC prints here only its unregistered collection, with a 7-digit beneficiary code.
+        t.CobrancaRegistrada = 0;
+        t.Carteira = QStringLiteral("CNR");
+        t.Cedente.CodigoCedente = QStringLiteral("001234567");
+    }
     t.NossoNumero = QStringLiteral("1000");
     t.NumeroDocumento = QStringLiteral("10901/1");
     t.DataDocumento = QDate(2026, 12, 16);
@@ -126,6 +132,47 @@ TEST(CodigoBarras, BradescoFieldsCheckDigitsAndTypedLine)
     }
 }
 
+TEST(CodigoBarras, HsbcUnregisteredAndBanestesFreeFieldsAndNossoNumero)
+{
+    struct Caso {
+        const char* banco;
+        const char* nossoNumero;
+        int identificador;
+        const char* juliana;
+        const char* livre;
+        const char* impresso;
+    };
+    // HSBC CNR: code 1234567, 13 digits, due date 15/01/2027 as day 015 of a year ending in 7,
+    // product 2. Printed: digit of "...1000" (weights 2 to 5: 5, digit 6), identifier 4, then
+    // the digit of 100064 + 1234567 + 150127 = 1484758 (163, remainder 9, digit 2).
+    // Identifier 5: no due date in the free field nor in the second digit
+    // (100065 + 1234567 = 1334632: 104, remainder 5, digit 6).
+    // Banestes: 8 digits, account 12345-6 in 11, type 2, "021", modulo 10 digit 8 and
+    // modulo 11 digit 9; for 1008 the first digit 0 leaves remainder 1, so it becomes 1.
+    const Caso casos[] = {
+        {"399", "1000", 4, "", "1234567000000000100001572", "0000000001000642"},
+        {"399", "1000", 4, "0157", "1234567000000000100001572", "0000000001000642"},
+        {"399", "1000", 5, "", "1234567000000000100000002", "0000000001000656"},
+        {"021", "1000", 4, "", "0000100000000123456202189", "00001000.64"},
+        {"021", "1008", 4, "", "0000100800000123456202118", nullptr},
+    };
+    for (const Caso& k : casos) {
+        TgbTitulo t = titulo(QString::fromLatin1(k.banco));
+        t.NossoNumero = QString::fromLatin1(k.nossoNumero);
+        t.TipoIdentificadorBoleto = k.identificador;
+        t.DataJuliana = QString::fromLatin1(k.juliana);
+        const TgbCodigoBarra c = t.CodigoBarra();
+        EXPECT_EQ(c.Codigo.left(3), QString::fromLatin1(k.banco));
+        EXPECT_EQ(c.Codigo.mid(19), QString::fromLatin1(k.livre)) << k.banco << " " << k.nossoNumero;
+        EXPECT_EQ(codigoDaLinha(c.LinhaDigitavel), c.Codigo) << k.banco;
+        if (k.impresso) EXPECT_EQ(t.NossoNumeroImpresso(), QString::fromLatin1(k.impresso)) << k.banco << " " << k.identificador;
+    }
+    // HSBC's registered collection has no layout here.
+    TgbTitulo registrada = titulo(QStringLiteral("399"));
+    registrada.CobrancaRegistrada = 1;
+    EXPECT_THROW(registrada.CodigoBarra(), platform::data::DataError);
+}
+
 TEST(CodigoBarras, Interleaved2of5HasStartPairsAndStop)
 {
     // Start, the pair "12" (bars of 1, spaces of 2), stop.
@@ -146,7 +193,7 @@ TEST(Boleto, EachBanksPdfCarriesItsBarCodeAndTypedLine)
     QTemporaryDir dir;
     const QByteArray tmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", dir.path().toLocal8Bit());
-    for (const char* banco : {"001", "104", "237", "341"}) {
+    for (const char* banco : {"001", "021", "104", "237", "341", "399"}) {
         TgbTitulo t = titulo(QString::fromLatin1(banco));
         const TgbCodigoBarra c = t.CodigoBarra();
         ASSERT_EQ(c.Codigo.size(), 44) << banco;
@@ -162,6 +209,9 @@ TEST(Boleto, EachBanksPdfCarriesItsBarCodeAndTypedLine)
         EXPECT_TRUE(texto.contains(NomeBanco(t.Cedente.ContaBancaria.Banco.Codigo()))) << banco;
         EXPECT_TRUE(texto.contains(QStringLiteral("Distrito Industrial"))) << banco;
         EXPECT_EQ(texto.contains(QStringLiteral("SAC CAIXA")), QLatin1String(banco) == QLatin1String("104")) << banco;
+        EXPECT_EQ(texto.contains(QStringLiteral("Chave ASBACE: ") + c.Codigo.mid(19)), QLatin1String(banco) == QLatin1String("021"))
+            << banco;
+        EXPECT_TRUE(texto.contains(t.NossoNumeroImpresso())) << banco;
     }
     if (tmp.isEmpty()) qunsetenv("TMPDIR");
     else qputenv("TMPDIR", tmp);
