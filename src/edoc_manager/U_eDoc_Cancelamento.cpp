@@ -85,21 +85,7 @@ void TF_eDoc::cancelarFacade()
 
 void TF_eDoc::cancelarNFe(double id_nota_fiscal)
 {
-    abrirCancelamento(id_nota_fiscal);
-    if (Q_cancelamento.IsEmpty() || campo(Q_cancelamento, "SITUACAO") != QLatin1String("A")) {
-        ui::MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
-                                      "\"Autorizada\"!"),
-                       ui::MsgDlgType::Warning, ui::mbOK);
-        return;
-    }
-    if (documentoEmMDFe(0, id_nota_fiscal)) {
-        ui::MessageDlg(QStringLiteral("Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está "
-                                      "com a situação \"") +
-                           Q_MDFeDocumentos.FieldByName(QStringLiteral("DESCRICAO_SITUACAO")).AsString() + QStringLiteral("\"!"),
-                       ui::MsgDlgType::Warning, ui::mbOK);
-        return;
-    }
-    if (!confirmouCancelamento) return;
+    if (!podeCancelarNFe(id_nota_fiscal)) return;
     const QString chave = campo(Q_cancelamento, "CHAVE_ACESSO");
     setarNFeEmProcessamento(id_nota_fiscal);
     mensagemCancelamentoNFe.clear();

@@ -208,6 +208,9 @@ public:
     void dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime, int id_recepcao_produto,
                            int sequencial_pedido_destino, bool cancelamento_nota);
     void abrirCancelamento(double id_nota_fiscal);
+    // Opens the note's cancellation row and says why it may not be cancelled: only an authorised
+    // note outside an open MDF-e, and only once the dialog confirmed.
+    bool podeCancelarNFe(double id_nota_fiscal);
     // A note the cancellation left in processing is authorised again.
     void restaurarAutorizada(double id);
     // The invoice packages' cancellation of the note, in the caller's transaction.

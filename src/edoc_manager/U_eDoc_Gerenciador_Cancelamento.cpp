@@ -57,6 +57,25 @@ void TF_eDoc_Gerenciador::abrirCancelamento(double id_nota_fiscal)
     Q_cancelamento.Open();
 }
 
+bool TF_eDoc_Gerenciador::podeCancelarNFe(double id_nota_fiscal)
+{
+    abrirCancelamento(id_nota_fiscal);
+    if (Q_cancelamento.IsEmpty() || Q_cancelamento.FieldByName(QStringLiteral("SITUACAO")).AsString() != QLatin1String("A")) {
+        ui::MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
+                                      "\"Autorizada\"!"),
+                       ui::MsgDlgType::Warning, ui::mbOK);
+        return false;
+    }
+    if (documentoEmMDFe(0, id_nota_fiscal)) {
+        ui::MessageDlg(QStringLiteral("Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está "
+                                      "com a situação \"") +
+                           Q_MDFeDocumentos.FieldByName(QStringLiteral("DESCRICAO_SITUACAO")).AsString() + QStringLiteral("\"!"),
+                       ui::MsgDlgType::Warning, ui::mbOK);
+        return false;
+    }
+    return confirmouCancelamento;
+}
+
 void TF_eDoc_Gerenciador::restaurarAutorizada(double id)
 {
     // The event did not cancel the note: it is authorised as before.

@@ -115,21 +115,7 @@ void TF_eDoc_Nativo::comDialogoCancelamento(data::Query* selecao, bool romaneio,
 
 void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
 {
-    abrirCancelamento(id_nota_fiscal);
-    if (Q_cancelamento.IsEmpty() || Q_cancelamento.FieldByName(QStringLiteral("SITUACAO")).AsString() != QLatin1String("A")) {
-        ui::MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
-                                      "\"Autorizada\"!"),
-                       ui::MsgDlgType::Warning, ui::mbOK);
-        return;
-    }
-    if (documentoEmMDFe(0, id_nota_fiscal)) {
-        ui::MessageDlg(QStringLiteral("Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está "
-                                      "com a situação \"") +
-                           Q_MDFeDocumentos.FieldByName(QStringLiteral("DESCRICAO_SITUACAO")).AsString() + QStringLiteral("\"!"),
-                       ui::MsgDlgType::Warning, ui::mbOK);
-        return;
-    }
-    if (!confirmouCancelamento) return;
+    if (!podeCancelarNFe(id_nota_fiscal)) return;
     const bool nfce = FIs_NFCe;
     const QString chave = Q_cancelamento.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString();
     const QString numero = Q_cancelamento.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
