@@ -18,9 +18,7 @@ PackageRegistrar::PackageRegistrar(const char* name, void (*install)(Connection&
     packages().emplace_back(name, install);
 }
 
-void createSchema(Connection& conn) {
-    for (const SchemaFile& f : schemaFiles()) platform::data::sqlite::executeScript(conn, f.text);
-}
+void createSchema(Connection& conn) { platform::data::sqlite::runNativeScript(conn, schemaImage()); }
 
 void registerPackages(Connection& conn) {
     conn.execute("CREATE TEMP TABLE IF NOT EXISTS ERP_SESSION (NAME VARCHAR2(60) PRIMARY KEY, VALUE)");

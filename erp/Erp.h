@@ -20,8 +20,12 @@ struct SchemaFile {
 // The DDL files of erp/schema, in name order.
 const std::vector<SchemaFile>& schemaFiles();
 
-// Creates the tables, views and sequences.
+// Creates the tables, views and sequences, from the image the build made of the DDL files.
 void createSchema(Connection& conn);
+// The same by running the DDL files themselves, as the image is made (slow: seconds).
+void createSchemaFromScripts(Connection& conn);
+// The native statements the build wrote from the DDL files.
+const std::vector<std::string>& schemaImage();
 // Registers every emulated package routine on the connection.
 void registerPackages(Connection& conn);
 // A connection that looks like the ERP's database: the schema when the file is new

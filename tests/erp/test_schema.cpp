@@ -2,6 +2,7 @@
 // item statements of the screens find every column they name.
 
 #include "ErpTestSupport.h"
+#include "platform/data/drivers/sqlite/SqliteDriver.h"
 #include "support/ErpFixture.h"
 
 #include <QRegularExpression>
@@ -204,4 +205,56 @@ TEST_F(ErpSchema, ItemQueryAndItemUpdateFindTheirColumns)
     EXPECT_EQ(str(after[0], "SITUACAO_TRIBUTARIA_COFINS"), "50");
     EXPECT_DOUBLE_EQ(num(after[0], "ALIQUOTA_PIS"), 1.65);
     EXPECT_TRUE(after[0].at("VALOR_TOTAL").isNumber());
+}
+
+namespace {
+
+// Every object of the database with its SQL, and every table's rows, as text.
+std::vector<std::string> contents(Connection& conn)
+{
+    std::vector<std::string> out;
+    for (const Row& r : query(conn, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name"))
+        out.push_back(str(r, "TYPE") + " " + str(r, "NAME") + " " + str(r, "TBL_NAME") + " " + str(r, "SQL"));
+    for (const Row& t : query(conn, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+        const std::string table = str(t, "NAME");
+        for (const Row& r : query(conn, "SELECT * FROM \"" + table + "\" ORDER BY rowid")) {
+            std::string line = table + ":";
+            for (const auto& [column, value] : r) line += " " + column + "=" + value.toString().toStdString();
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// A new database gets the build's image of the DDL files: it must be what the files make,
+// sequences and the rows the files insert included.
+TEST(ErpSchemaImage, IsWhatTheDdlFilesMake)
+{
+    auto fromFiles = platform::data::sqlite::open(":memory:");
+    erp::createSchemaFromScripts(*fromFiles);
+    auto fromImage = platform::data::sqlite::open(":memory:");
+    erp::createSchema(*fromImage);
+
+    const std::vector<std::string> expected = contents(*fromFiles);
+    const std::vector<std::string> actual = contents(*fromImage);
+    EXPECT_GT(expected.size(), 300u);
+    EXPECT_EQ(actual, expected);
+
+    // The sequences the files create go on from where the files left them.
+    const auto sequences = query(*fromFiles, "SELECT NAME FROM \"__NORVA_SEQUENCES\" ORDER BY NAME");
+    ASSERT_FALSE(sequences.empty());
+    const std::string next = "SELECT " + str(sequences.front(), "NAME") + ".NEXTVAL AS N FROM DUAL";
+    EXPECT_EQ(num(query(*fromImage, next).at(0), "N"), num(query(*fromFiles, next).at(0), "N"));
+}
+
+// A failing statement leaves the database as it was: nothing half-made.
+TEST(ErpSchemaImage, AFailingStatementLeavesNothing)
+{
+    auto conn = platform::data::sqlite::open(":memory:");
+    EXPECT_THROW(platform::data::sqlite::runNativeScript(
+                     *conn, {"CREATE TABLE A (X INTEGER)", "INSERT INTO A VALUES (1)", "CREATE TABLE A (Y)"}),
+                 std::exception);
+    EXPECT_TRUE(query(*conn, "SELECT name FROM sqlite_master").empty());
 }

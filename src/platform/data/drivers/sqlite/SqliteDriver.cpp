@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace platform::data::sqlite {
 
@@ -232,6 +234,28 @@ struct Core {
         if (!b) raise("COPY DATABASE");
         sqlite3_backup_step(b, -1);
         if (sqlite3_backup_finish(b) != SQLITE_OK) raise("COPY DATABASE");
+        reloaded();
+    }
+
+    // Rebuilds this database from native statements, all or nothing.
+    void runNative(const std::vector<std::string>& statements)
+    {
+        if (inTransaction()) raiseText("Cannot rebuild a database inside a transaction");
+        exec("BEGIN", "BEGIN");
+        try {
+            for (const std::string& s : statements) exec(s, s.substr(0, s.find('\n')));
+            exec("COMMIT", "COMMIT");
+        } catch (...) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            reloaded();
+            throw;
+        }
+        reloaded();
+    }
+
+    // After the database changed under the connection's caches.
+    void reloaded()
+    {
         schemaChanged();
         columnKinds.clear();
         sequences.clear();
@@ -1056,6 +1080,7 @@ public:
     bool inTransaction() const override { return core_->inTransaction(); }
     const Core& core() const { return *core_; }
     void copyFrom(sqlite3* source) { core_->copyFrom(source); }
+    void runNative(const std::vector<std::string>& statements) { core_->runNative(statements); }
     Routines& routines() override { return core_->routines; }
     std::string userName() const override { return core_->user; }
 
@@ -1110,6 +1135,91 @@ void copyDatabase(const Connection& from, Connection& to)
     auto* target = dynamic_cast<SqliteConnection*>(&to);
     if (!source || !target) raiseText("Only SQLite databases can be copied");
     target->copyFrom(source->core().db);
+}
+
+namespace {
+
+std::vector<std::string> column(sqlite3* db, const std::string& sql)
+{
+    std::vector<std::string> out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) raiseText(sqlite3_errmsg(db));
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(st, 0);
+        out.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+std::string literal(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL: return "NULL";
+    case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT: {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", sqlite3_column_double(st, i));
+        std::string t = buf;
+        // A whole number must stay a real, as it was stored.
+        if (t.find_first_of(".eEni") == std::string::npos) t += ".0";
+        return t;
+    }
+    case SQLITE_BLOB: {
+        static const char* hex = "0123456789ABCDEF";
+        const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(st, i));
+        std::string t = "X'";
+        for (int k = 0, n = sqlite3_column_bytes(st, i); k < n; ++k) {
+            t += hex[b[k] >> 4];
+            t += hex[b[k] & 15];
+        }
+        return t + "'";
+    }
+    default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return sql::quoteString(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, i))));
+    }
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> nativeScript(const Connection& connection)
+{
+    const auto* c = dynamic_cast<const SqliteConnection*>(&connection);
+    if (!c) raiseText("Only SQLite databases can be written as a script");
+    sqlite3* db = c->core().db;
+    std::vector<std::string> out;
+    // Tables, indexes and views in the order they were made; the rows; then the triggers,
+    // so that the rows do not fire them again.
+    for (std::string& s : column(db, "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND type <> 'trigger' "
+                                     "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"))
+        out.push_back(std::move(s));
+    const std::vector<std::string> tables =
+        column(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND (name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                   "OR name = 'sqlite_sequence') ORDER BY rowid");
+    for (const std::string& t : tables) {
+        const std::string quoted = "\"" + t + "\"";
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, ("SELECT * FROM " + quoted + " ORDER BY rowid").c_str(), -1, &st, nullptr) != SQLITE_OK)
+            raiseText(sqlite3_errmsg(db));
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::string row = "INSERT INTO " + quoted + " VALUES (";
+            for (int i = 0, n = sqlite3_column_count(st); i < n; ++i) row += (i ? ", " : "") + literal(st, i);
+            out.push_back(row + ")");
+        }
+        sqlite3_finalize(st);
+    }
+    for (std::string& s : column(db, "SELECT sql FROM sqlite_master WHERE type = 'trigger' ORDER BY rowid"))
+        out.push_back(std::move(s));
+    return out;
+}
+
+void runNativeScript(Connection& connection, const std::vector<std::string>& statements)
+{
+    auto* c = dynamic_cast<SqliteConnection*>(&connection);
+    if (!c) raiseText("Only SQLite databases can be rebuilt from a script");
+    c->runNative(statements);
 }
 
 std::uint64_t rewriteCount(const Connection& connection)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform::data::sqlite {
 
@@ -20,6 +21,12 @@ void executeScript(Connection& connection, const std::string& script);
 // Makes `to`'s database a copy of `from`'s (tables, views, sequences and rows; not the
 // temporary tables, the routines or the session). `to` must not be inside a transaction.
 void copyDatabase(const Connection& from, Connection& to);
+
+// The native statements that rebuild `connection`'s database (tables, indexes, views,
+// rows, triggers), and their run on an empty database in one transaction. A schema made
+// by many ALTERs is rebuilt this way without SQLite re-reading it after each.
+std::vector<std::string> nativeScript(const Connection& connection);
+void runNativeScript(Connection& connection, const std::vector<std::string>& statements);
 
 // How many distinct statement texts the connection has rewritten so far: a text prepared
 // again is served from the connection's cache.
