@@ -428,19 +428,19 @@ void TF_Banco_Detalhe::gravaBancoEmEdicao()
 void TF_Banco_Detalhe::bt_AdicionaTpCodBarClick(QObject*)
 {
     gravaBancoEmEdicao();
-    if (bt_AdicionaTpCodBar->isEnabled() && bt_AdicionaTpCodBar->isVisible()) F_TipoCodBar->NovoRegistro(Q_TipoCodBar);
+    if (bt_AdicionaTpCodBar->isEnabled() && !bt_AdicionaTpCodBar->isHidden()) F_TipoCodBar->NovoRegistro(Q_TipoCodBar);
 }
 
 void TF_Banco_Detalhe::bt_ModificaTpCodBarClick(QObject*)
 {
     gravaBancoEmEdicao();
-    if (bt_ModificaTpCodBar->isEnabled() && bt_ModificaTpCodBar->isVisible() && !Q_TipoCodBar.IsEmpty())
+    if (bt_ModificaTpCodBar->isEnabled() && !bt_ModificaTpCodBar->isHidden() && !Q_TipoCodBar.IsEmpty())
         F_TipoCodBar->AlteraRegistro(Q_TipoCodBar);
 }
 
 void TF_Banco_Detalhe::bt_ExcluirTpCodBarClick(QObject*)
 {
-    if (!bt_ExcluirTpCodBar->isEnabled() || !bt_ExcluirTpCodBar->isVisible()) return;
+    if (!bt_ExcluirTpCodBar->isEnabled() || bt_ExcluirTpCodBar->isHidden()) return;
     if (!Q_TipoCodBar.Active() || Q_TipoCodBar.IsEmpty()) {
         ui::application().MessageBox(L("Não foi encontrado nenhum \"Tipo de CodBar\" para ser excluído!"), kAdvertencia,
                                      ui::MB_OK | ui::MB_ICONWARNING);
