@@ -95,7 +95,7 @@ bool ExisteOutroTipoCodBarPadrao(double CodigoBanco, double IdTipoCodBar)
 TF_Banco_Detalhe::TF_Banco_Detalhe(QObject* owner) : TF_DetailGrid2(owner, QStringLiteral("F_Banco_Detalhe"))
 {
     SetCaption(QStringLiteral("Detalhes do Banco"));
-    SetClientSize(760, 540);
+    SetClientSize(760, 580);
     auto* lista = qobject_cast<TF_Banco*>(owner);
     data::DataSource* ds = lista ? &lista->DS_Banco : nullptr;
 
@@ -220,7 +220,7 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(QObject* owner) : TF_DetailGrid2(owner, QStri
 
     // Bar-code types.
     auto* tipos = new ui::TabSheet(PageControl1, QStringLiteral("TabSheet3"), L("Tipos de Códigos de Barra"));
-    DBGrid1 = grade(tipos, "DBGrid1", &DS_TipoCodBar, 8, 8, 600, 330);
+    DBGrid1 = grade(tipos, "DBGrid1", &DS_TipoCodBar, 8, 8, 600, 290);
     DBGrid1->AddColumn(QStringLiteral("ID_TIPO_CODBAR"), L("Código"), 70);
     DBGrid1->AddColumn(QStringLiteral("DESCRICAO"), L("Descrição"), 500);
     DBGrid1->ColumnsChanged();
@@ -229,9 +229,9 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(QObject* owner) : TF_DetailGrid2(owner, QStri
     bt_ExcluirTpCodBar = botao(tipos, "bt_ExcluirTpCodBar", "Exclui", 620, 68, 110);
     b_copiaTpCodBar = botao(tipos, "b_copiaTpCodBar", "Cópia", 620, 98, 110);
     auto* legenda = new ui::Panel(tipos, QStringLiteral("Panel2"));
-    ui::setBounds(legenda, 8, 346, 14, 14);
+    ui::setBounds(legenda, 8, 306, 14, 14);
     ui::setColor(legenda, ui::clBlue);
-    rotulo(tipos, "Label14", "Código de Barra Padrão", 28, 345, 200);
+    rotulo(tipos, "Label14", "Código de Barra Padrão", 28, 305, 200);
     bt_AdicionaTpCodBar->OnClick = ui::method(this, &TF_Banco_Detalhe::bt_AdicionaTpCodBarClick);
     bt_ModificaTpCodBar->OnClick = ui::method(this, &TF_Banco_Detalhe::bt_ModificaTpCodBarClick);
     bt_ExcluirTpCodBar->OnClick = ui::method(this, &TF_Banco_Detalhe::bt_ExcluirTpCodBarClick);
@@ -255,7 +255,7 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(QObject* owner) : TF_DetailGrid2(owner, QStri
 
     // Statement mappings.
     auto* extrato = new ui::TabSheet(PageControl1, QStringLiteral("TabSheet4"), L("Extrato Bancário"));
-    DBGrid2 = grade(extrato, "DBGrid2", &DS_HistConcBanco, 8, 8, 600, 350);
+    DBGrid2 = grade(extrato, "DBGrid2", &DS_HistConcBanco, 8, 8, 600, 310);
     DBGrid2->AddColumn(QStringLiteral("HISTORICO_CORRESPONDENTE"), L("Descrição"), 220);
     DBGrid2->AddColumn(QStringLiteral("DESC_HIST_CRE"), L("Histórico Crédito"), 180);
     DBGrid2->AddColumn(QStringLiteral("DESC_HIST_DEB"), L("Histórico Débito"), 180);
@@ -274,7 +274,7 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(QObject* owner) : TF_DetailGrid2(owner, QStri
 
     // Financial products.
     auto* produtos = new ui::TabSheet(PageControl1, QStringLiteral("TabSheet5"), L("Produtos Financeiros"));
-    DBGrid3 = grade(produtos, "DBGrid3", &DS_ProdutoFinanceiro, 8, 8, 600, 350);
+    DBGrid3 = grade(produtos, "DBGrid3", &DS_ProdutoFinanceiro, 8, 8, 600, 310);
     DBGrid3->AddColumn(QStringLiteral("ID_PRODUTO_FINANCEIRO"), L("Código"), 70);
     DBGrid3->AddColumn(QStringLiteral("DESCRICAO"), L("Descrição"), 500);
     DBGrid3->ColumnsChanged();
@@ -304,7 +304,7 @@ void TF_Banco_Detalhe::criaCheque(QWidget* aba)
     }
     // The mock-up of the cheque: each printed item is a button that opens its position.
     auto* folha = new ui::Panel(aba, QStringLiteral("pnlCheque"));
-    ui::setBounds(folha, 12, 72, 720, 280);
+    ui::setBounds(folha, 12, 68, 720, 250);
     ui::setColor(folha, *ui::colorFromString(QStringLiteral("$E6F5FF")));
     b_valor = botao(folha, "b_valor", "&R$ 1.234,78", 560, 14, 140);
     b_extenso1 = botao(folha, "b_extenso1", "Um mil, duzentos e trinta e quatro reais e", 80, 60, 520);
@@ -312,7 +312,7 @@ void TF_Banco_Detalhe::criaCheque(QWidget* aba)
     b_nominal = botao(folha, "b_nominal", "No&me da Empresa", 40, 132, 300);
     b_cidade = botao(folha, "b_cidade", "C&idade, Dia de Mês ", 300, 172, 260);
     b_ano = botao(folha, "b_ano", "&Ano", 570, 172, 80);
-    btVencimento = botao(folha, "btVencimento", "&Vencimento", 40, 220, 200);
+    btVencimento = botao(folha, "btVencimento", "&Vencimento", 40, 212, 200);
     b_valor->OnClick = ui::method(this, &TF_Banco_Detalhe::b_valorClick);
     b_extenso1->OnClick = ui::method(this, &TF_Banco_Detalhe::b_extenso1Click);
     b_extenso2->OnClick = ui::method(this, &TF_Banco_Detalhe::b_extenso2Click);

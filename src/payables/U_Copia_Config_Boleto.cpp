@@ -59,8 +59,12 @@ TF_Copia_Config_Boleto::TF_Copia_Config_Boleto(QObject* owner) : TFilter(owner, 
     edtBanco->OnExit = ui::method(this, &TF_Copia_Config_Boleto::edtBancoExit);
     edtBanco->OnKeyDown = [this](QObject* s, int& k, Qt::KeyboardModifiers) { edtBancoKeyDown(s, k); };
     edtBanco->OnKeyPress = [](QObject*, QChar& k) {
-        if (!k.isNull() && !k.isDigit() && k != QChar('\b') && k != QChar('\r')) k = QChar();
+        // Digits and the editing keys (backspace, Enter, Ctrl+letters).
+        if (!k.isNull() && !k.isDigit() && k.unicode() >= 0x20) k = QChar();
     };
+    // The destination's name follows the code as it is typed, as on leaving the edit: the
+    // dialog has no other field to move to.
+    edtBanco->OnChange = ui::method(this, &TF_Copia_Config_Boleto::edtBancoExit);
 }
 
 void TF_Copia_Config_Boleto::b_bancoClick(QObject*)

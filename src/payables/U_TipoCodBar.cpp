@@ -44,7 +44,7 @@ bool CampoModalidadeValido(const QString& Nome)
 TF_TipoCodBar::TF_TipoCodBar(QObject* owner) : TF_DetailGrid2(owner, QStringLiteral("F_TipoCodBar"))
 {
     SetCaption(QStringLiteral("Tipo de CodBar"));
-    SetClientSize(700, 420);
+    SetClientSize(780, 420);
     auto* banco = qobject_cast<TF_Banco_Detalhe*>(owner);
     data::DataSource* ds = banco ? &banco->DS_TipoCodBar : nullptr;
 

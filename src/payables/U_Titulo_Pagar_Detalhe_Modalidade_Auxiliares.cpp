@@ -184,7 +184,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAuxiliares()
     auto* b7 = botao(pnlCabecalho, QStringLiteral("SpeedButton7"), QStringLiteral("+"), 242, 4);
     b7->setToolTip(QStringLiteral("Cadastrar Bancos"));
     b7->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe_Modalidade::SpeedButton5Click);
-    DBTextBancoModalidade->move(DBTextBancoModalidade->x() + 28, DBTextBancoModalidade->y());
+    // The bank's name gives the button its room and still ends before the value's caption.
+    DBTextBancoModalidade->setGeometry(DBTextBancoModalidade->x() + 28, DBTextBancoModalidade->y(), DBTextBancoModalidade->width() - 28,
+                                       DBTextBancoModalidade->height());
     const std::tuple<double, bool, const char*, void (TF_Titulo_Pagar_Detalhe_Modalidade::*)(QObject*)> cadastros[] = {
         {237, false, "SpeedButton5", &TF_Titulo_Pagar_Detalhe_Modalidade::SpeedButton5Click},
         {399, false, "SpeedButton11", &TF_Titulo_Pagar_Detalhe_Modalidade::SpeedButton11Click},
