@@ -11,6 +11,7 @@
 #include "SeedGado.h"
 #include "SeedItemTributos.h"
 #include "SeedModalidade.h"
+#include "SeedBanco.h"
 #include "SeedItemTributos2.h"
 #include "SeedTitulos.h"
 #include "SeedTx2.h"
@@ -1492,6 +1493,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedModalidade(conn);
         seedIntegracoes(conn);
         seedBoletos(conn, options.today.isValid() ? options.today : QDate::currentDate());
+        seedBanco(conn);
         seedManager(conn);
         seedExpedicao(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedViagem(conn);

@@ -1,7 +1,8 @@
 // The payment modality of a payable title: the title opened again, a new payment instruction
 // added on its "Modalidade Pagamento" tab, a boleto's typed line typed for Banco do Brasil (its
 // due date and amount read from it), a Bradesco boleto cut into the fields of its bank's bar-code type,
-// a DARF through Itau and Banco Real's administrative cheque (the instruction left unsaved), then Bradesco's PIX chosen and each kind of key typed in
+// a DARF through Itau and Banco Real's administrative cheque with the bank register opened for its
+// cheque positions (the instruction left unsaved), then Bradesco's PIX chosen and each kind of key typed in
 // turn, the last one (a random key) saved, and the row checked in the database. An instruction
 // an earlier run saved is deleted first, so that every run does the same.
 
@@ -145,6 +146,8 @@ void modalityWalk(Context& c, payables::TF_Titulo_Pagar* list, double& key) {
         return !conta->isEnabled();
     });
     c.shot("payables-modality-cheque");
+    // The cheque's bank in the register: where its items are printed.
+    bankRegisterWalk(c, modality);
     walk.then("leave the boleto instruction unsaved", [modality] {
         later([modality] { click(modality(), "B_Sair"); });
         return true;

@@ -17,6 +17,9 @@ bool payablesCostWalk(Context& c);
 bool payablesTabsWalk(Context& c);
 // Inside the payables walk: the title's payment modality, PIX with each kind of key, one saved.
 void modalityWalk(Context& c, payables::TF_Titulo_Pagar* list, double& key);
+// Inside the modality walk: the bank register opened from the modality form, a cheque's
+// positions, a bar-code type with its positions and its copy to another bank.
+void bankRegisterWalk(Context& c, std::function<QWidget*()> modality);
 // Before the module is loaded too: the shipped-box transfer, with the master database.
 bool boxesWalk(Context& c, platform::data::Connection& master);
 // Before the module is loaded too: the e-document manager's romaneio entry and its send check.
@@ -74,7 +77,7 @@ void closeListWalk(Context& c);   // the list closed: the last step
 
 // What each subject above does, in the order main runs them; `norva_host --help` lists them.
 inline constexpr const char* kSubjects[] = {
-    "payable titles: a title's due date changed in its detail and saved; its payment modality, PIX with each kind of key, one saved",
+    "payable titles: a title's due date changed in its detail and saved; its payment modality with the bank register opened for a cheque's positions and a bar-code type's copy, PIX with each kind of key, one saved",
     "a payable title's value spread over two cost objects through the cost-allocation dialog, saved and reopened",
     "a payable title's three instalments generated; an occurrence and an attachment added; a receipt printed to a PDF; the payment history",
     "shipped boxes: a box moved from sales order 9101 to 9102 and back, on the master database too",

@@ -348,6 +348,13 @@ public:
     void FavorecidoExit(QObject* Sender);
     void HSBCFinalidadeExit(QObject* Sender);
     void SpeedButton6Click(QObject* Sender);
+    // The bank register's openers ("Cadastrar Bancos") beside the modality bank and on the
+    // title pages of Pagfor, HSBC, Sicoob, Sofisa, Banrisul and Safra.
+    void SpeedButton5Click(QObject* Sender);
+    void SpeedButton11Click(QObject* Sender);
+    void SpeedButton31Click(QObject* Sender);
+    void SpeedButton36Click(QObject* Sender);
+    void AbreCadastroBancos();
     void LimpaCodBarLivre(platform::ui::Edit* Edit);
     void LimpaCodBarContas(TAbaContas& Aba);
     void LimpaLinhaDigitavelContas(TAbaContas& Aba);

@@ -4,6 +4,7 @@
 #include "payables/U_Titulo_Pagar_Detalhe_Modalidade.h"
 #include "payables/U_Titulo_Pagar_Detalhe_Modalidade_Controles.h"
 
+#include "payables/U_Banco.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 
@@ -179,6 +180,32 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAuxiliares()
         if (k == Qt::Key_F3) b6->Click();
     };
 
+    // The bank register's openers: beside the modality bank and the title pages' issuing bank.
+    auto* b7 = botao(pnlCabecalho, QStringLiteral("SpeedButton7"), QStringLiteral("+"), 242, 4);
+    b7->setToolTip(QStringLiteral("Cadastrar Bancos"));
+    b7->OnClick = ui::method(this, &TF_Titulo_Pagar_Detalhe_Modalidade::SpeedButton5Click);
+    // The bank's name gives the button its room and still ends before the value's caption.
+    DBTextBancoModalidade->setGeometry(DBTextBancoModalidade->x() + 28, DBTextBancoModalidade->y(), DBTextBancoModalidade->width() - 28,
+                                       DBTextBancoModalidade->height());
+    const std::tuple<double, bool, const char*, void (TF_Titulo_Pagar_Detalhe_Modalidade::*)(QObject*)> cadastros[] = {
+        {237, false, "SpeedButton5", &TF_Titulo_Pagar_Detalhe_Modalidade::SpeedButton5Click},
+        {399, false, "SpeedButton11", &TF_Titulo_Pagar_Detalhe_Modalidade::SpeedButton11Click},
+        {756, false, "SpeedButton31", &TF_Titulo_Pagar_Detalhe_Modalidade::SpeedButton31Click},
+        {637, false, "SpeedButton36", &TF_Titulo_Pagar_Detalhe_Modalidade::SpeedButton36Click},
+        {41, false, "SpeedButton35", &TF_Titulo_Pagar_Detalhe_Modalidade::SpeedButton36Click},
+        {422, false, "btnCadastraBancoSafra", &TF_Titulo_Pagar_Detalhe_Modalidade::SpeedButton36Click}};
+    for (TAbaCodBar& a : AbasCodBar)
+        for (const auto& [banco, cnab240, nome, handler] : cadastros) {
+            if (a.banco != banco || a.cnab240 != cnab240) continue;
+            ui::SpeedButton* psq = a.psqBanco;
+            auto* b = botao(psq->parentWidget(), QString::fromLatin1(nome), QStringLiteral("+"), psq->x() + psq->width() + 4, psq->y());
+            b->setToolTip(QStringLiteral("Cadastrar Bancos"));
+            b->OnClick = ui::method(this, handler);
+            // The issuing bank's name moves right of the new button.
+            if (a.nomeBanco && a.nomeBanco->y() < b->y() + b->height() && a.nomeBanco->x() < b->x() + b->width() + 4)
+                a.nomeBanco->move(b->x() + b->width() + 6, a.nomeBanco->y());
+        }
+
     // The clear buttons of the boleto codes and of the bills-and-taxes pages.
     const std::pair<double, const char*> limpaBoleto[] = {{1, "btnApagaCodBarBB"}, {356, "SpeedButton16"}, {409, "SpeedButton18"},
                                                           {745, "SpeedButton20"}, {341, "SpeedButton22"}, {33, "SpeedButton23"},
@@ -304,6 +331,27 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SpeedButton6Click(QObject*)
     if (!emEdicao(MainTable)) MainTable->Edit();
     campo("CODIGO_BANCO_MODALIDADE").SetAsVariant(v);
     DBEdit2Exit(DBEdit2);
+}
+
+// ---- the bank register ----
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::SpeedButton5Click(QObject*) { AbreCadastroBancos(); }
+void TF_Titulo_Pagar_Detalhe_Modalidade::SpeedButton11Click(QObject*) { AbreCadastroBancos(); }
+void TF_Titulo_Pagar_Detalhe_Modalidade::SpeedButton31Click(QObject*) { AbreCadastroBancos(); }
+void TF_Titulo_Pagar_Detalhe_Modalidade::SpeedButton36Click(QObject*) { AbreCadastroBancos(); }
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::AbreCadastroBancos()
+{
+    F_Banco = ui::CreateForm<TF_Banco>(&ui::application());
+    // Released also when showing fails, so that no register is left behind.
+    struct Libera {
+        ~Libera()
+        {
+            if (F_Banco) F_Banco->Free();
+            F_Banco = nullptr;
+        }
+    } libera;
+    F_Banco->ShowModal();
 }
 
 // ---- clear buttons ----
