@@ -50,9 +50,7 @@ std::optional<Resposta> FakeManagerServer::enlatadaPdv(const Requisicao& r) cons
         // A coupon still waiting at the server is decided now: authorised with a protocol.
         const QString chave = r.campo(QStringLiteral("chaveNota"));
         std::lock_guard<std::mutex> l(m_);
-        if (!documentos_.contains(chave))
-            return resposta(QStringLiteral("EXCEPTION") + d + QStringLiteral("EspdManNFCeHandleNotFoundException") + d
-                            + QStringLiteral("Documento não encontrado no ManagerEdoc."));
+        if (!documentos_.contains(chave)) return std::nullopt;
         QStringList campos = documentos_.value(chave).split(d);
         static const QStringList pendentes{QStringLiteral("ENVIADA"), QStringLiteral("RECEBIDA"), QStringLiteral("REGISTRADA")};
         if (campos.size() >= 13 && pendentes.contains(campos.at(4).toUpper())) {
