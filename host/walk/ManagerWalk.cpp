@@ -197,6 +197,42 @@ bool managerWalk(Context& c) {
                cancelado->contains(QStringLiteral("Ocorreu")) || cancelado->contains(QStringLiteral("Rejeicao"));
     });
     c.shot("manager-server-cancel");
+    walk.then("press \"Inutiliza\" on the romaneio's NF-e: the NF-e voiding dialog", [manager] {
+        later([manager] { manager->btnInutiliza->Click(); });
+        return true;
+    });
+    walk.then("type series 1, numbers 20101 to 20103 and the reason", [] {
+        QWidget* d = window("F_Inutilizacao_eDoc");
+        if (!d) return false;
+        typeInto(d, "edtSerie", QStringLiteral("1"));
+        typeInto(d, "edtFaixaInicial", QStringLiteral("20101"));
+        typeInto(d, "edtFaixaFinal", QStringLiteral("20103"));
+        typeInto(d, "edtMotivo", QStringLiteral("Numeracao pulada por falha na emissao"));
+        return true;
+    });
+    c.shot("manager-server-voiding-dialog");
+    walk.then("press \"Inutilizar\" and confirm", [&walk] {
+        QWidget* d = window("F_Inutilizacao_eDoc");
+        if (!d) return false;
+        walk.yesToNext();
+        later([d] { click(d, "B_Grava"); });
+        return true;
+    });
+    walk.then("the server granted the range: the history lists it", [servidor] {
+        QWidget* d = window("F_Inutilizacao_eDoc");
+        if (!d) return false;
+        for (const auto& r : servidor->requisicoes())
+            if (r.caminho.endsWith("/nfe/inutiliza") && r.campo(QStringLiteral("NFIni")) == QLatin1String("20101")) return true;
+        return false;
+    });
+    c.shot("manager-server-voiding-history");
+    walk.then("close the voiding dialog (Esc)", [] {
+        later([] {
+            if (QWidget* d = window("F_Inutilizacao_eDoc")) press(d, Qt::Key_Escape);
+        });
+        return true;
+    });
+    walk.then("the voiding dialog closes", [] { return window("F_Inutilizacao_eDoc") == nullptr; });
     walk.then("close the manager (Esc)", [] {
         later([] {
             if (QWidget* m = window("F_eDoc")) press(m, Qt::Key_Escape);

@@ -1,7 +1,8 @@
 // A point of sale's coupon through the document-manager server: the demo's point-of-sale
 // database (a file of its own, made afresh each run) handed to the manager as the point-of-sale
 // program would hand its connection, the stand-in server on loopback, coupon 301 sent as an
-// NFC-e and authorised, then cancelled; the point of sale's tape shown after each. Nothing of
+// NFC-e and left waiting at the server, re-sent (resolved there) and authorised, then
+// cancelled; the point of sale's tape shown after each. Nothing of
 // the module opens a point of sale, so the host does it before it loads the module.
 
 #include "walk/CaixaPdv.h"
@@ -53,11 +54,24 @@ bool pdvWalk(Context& c)
         manager->setarParametrosEDocNFCe(1, edoc_manager::TTipoConexao::tcDBE, 1, edoc_manager::TOrigemEnvio_Log::oePDV);
         return true;
     });
+    // The authority is slow today: the server keeps the batch waiting.
+    servidor.resultadoEnvioCupom(QStringLiteral("RECEBIDA"), QStringLiteral("105"), QStringLiteral("Lote em processamento"));
     walk.then("send coupon 301 as an NFC-e", [manager, fita] {
         later([manager, fita] {
             edoc_manager::TFormaEmissao normal;
             normal.descricao = QStringLiteral("Normal");
             manager->EnviarNFCe(erp::kSeedCupom, fita, normal, TTipoEnvioNFCe::teNFCE);
+        });
+        return true;
+    });
+    walk.then("the coupon waits in processing", [situacao] { return situacao() == QLatin1String("P"); });
+    c.shot("pdv-nfce-processing");
+    walk.then("re-send the coupon: the server still has it waiting, so it is resolved there", [manager, fita] {
+        later([manager, fita] {
+            edoc_manager::TFormaEmissao normal;
+            normal.descricao = QStringLiteral("Normal");
+            fita->Clear();
+            manager->ReenviarNFCe(erp::kSeedCupom, fita, normal, QStringLiteral("CAIXA"), TTipoEnvioNFCe::teNFCE, 0);
         });
         return true;
     });

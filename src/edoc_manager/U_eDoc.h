@@ -6,6 +6,7 @@
 // the status group; the fiscal components and the machine's printer list are not part of it.
 
 #include "edoc_manager/U_eDoc_Gerenciador.h"
+#include "edoc_manager/U_eDoc_Nativo_Manager.h"
 #include "edoc_manager/U_eDoc_RetornoManager.h"
 
 #include <QVariant>
@@ -31,8 +32,31 @@ public:
     void btnEnviaClick(QObject* Sender);
     void btnResolveClick(QObject* Sender);
     void btnCancelaClick(QObject* Sender);
-    // "Inutiliza": the CT-e voiding dialog on the CT-e and trip pages (U_eDoc_Inutilizacao.cpp).
+    // "Inutiliza" (U_eDoc_Inutilizacao.cpp): the voiding dialog of the page shown, after the
+    // session's right to delete is checked.
     void btnInutilizaClick(QObject* Sender);
+    // The MD-Fe page has no voiding; the CT-e and trip pages the CT-e dialog; the others the
+    // NF-e or NFS-e dialog. The dialogs talk to the server themselves.
+    void inutilizarFacade();
+
+    // ---- CF-e SAT of a point of sale (U_eDoc_SAT.cpp) ----
+    // For a point-of-sale caller that holds the form: it hands over the point-of-sale
+    // connection (BancoPontoDeVenda) and says first where the station is read and who drives
+    // the operations (the coupon's log columns are written for a point of sale).
+    void setarConexaoCupom(TTipoConexao tipoConexao, TOrigemEnvio_Log origem);
+    U_NORVA::TRetornoManager EnviarCFeSAT(double id_Cupom, ui::ProgressLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                                          TTipoEnvioNFCe TipoEnvio);
+    // True when the coupon ends authorised or cancelled.
+    bool ReenviarCFe(double idCupom, ui::ProgressLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                     const QString& UserName, TTipoEnvioNFCe TipoEnvio);
+    void CancelarCFe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, ui::ProgressLog* mmFita,
+                     const QString& UserName, TTipoEnvioNFCe TipoEnvio);
+    // The cancellation booking on the point-of-sale connection; it commits nothing.
+    void registrarCancelamentoCupom(const QString& dataCancelamento, const QString& motivo, const QString& usuario,
+                                    double id_cupom);
+    TTipoConexao FtipoConexao = TTipoConexao::tcBDE;
+    TOrigemEnvio_Log fOrigemEnvioNota = TOrigemEnvio_Log::oeGerenciadoreDOC;
+    // ---- end of CF-e SAT ----
 
     // ---- the session with the server ----
     // Reads the company's server settings (of the current row of the first list that has

@@ -217,6 +217,25 @@ public:
                          TTipoEnvioNFCe TipoEnvio);
     void gravarProtocoloCancelamentoCupom(const QString& chave, const QString& protocolo, double id_cupom);
     bool existeFechamentoCaixa(double id_cupom);
+    // After the send (U_eDoc_Nativo_NFCeReenvio.cpp): a coupon in processing resolved on the
+    // server (the resolve reply; a failure discards it there and returns it to typing), the
+    // re-send that first applies what the server knows, the rejections that end the offline
+    // contingency's retries, the preview and the authorised XML (its file, empty when none).
+    QString ResolverNFCe(double id_cupom, const QString& chave_Acesso, ui::ProgressLog* mmFita, TTipoEnvioNFCe TipoEnvio);
+    bool ReenviarNFCe(double idCupom, ui::ProgressLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                      const QString& UserName, TTipoEnvioNFCe TipoEnvio, int docPendente);
+    void TratarRejeicaoManagerNFCe(const QString& retorno, double idCupom);
+    void PreviewNFCe(const QString& chave_acesso, ui::ProgressLog* mmFita);
+    QString RecuperarXMLNFCe(const QString& chave_acesso, ui::ProgressLog* mmFita, double id_Cupom, TTipoEnvioNFCe TipoEnvio);
+    // The points of sale's emission type (U_eDoc_Nativo_PDV.cpp), on the point-of-sale
+    // connection for tcDBE, on the main database for tcBDE; each commits by itself.
+    void AtualizarTipoEmissaoPDVs(const QString& TipoEmissao, TTipoConexao TipoConexao, double Codigo_Empresa,
+                                  const QString& Motivo_Contingencia, const QDateTime& Data_Contingencia);
+    void InserirLogTipoEmissao(double SequencialPDV, double TipoEmissao, double IdUsuario, double CodigoEmpresa,
+                               const QString& Motivo, const QString& Usuario, const QString& ContingenciaForma,
+                               TTipoConexao TipoConexao);
+    // The company's reasons added to the combo's items; none selected.
+    void CarregarMotivosContingenciaNFCe(QComboBox* Combo);
     // ---- end of coupons of a point of sale ----
 
     // Batch actions of the toolbar (U_eDoc_Nativo_Acoes.cpp); the selection checks are the core's.

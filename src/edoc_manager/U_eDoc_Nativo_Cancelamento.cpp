@@ -9,6 +9,7 @@
 // booking runs once for a cancelled note.
 
 #include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Cupom.h"
 #include "platform/files/PastaTrabalho.h"
 
 #include "edoc_control/U_eDocNFeCancelamento.h"
@@ -219,32 +220,7 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
 void TF_eDoc_Nativo::registrarCancelamentoCupom(const QString& dataCancelamento, const QString& motivo,
                                                const QString& usuario, double id_cupom, const QString& banco)
 {
-    try {
-        data::Query q(banco);
-        q.SQL.Add(" begin ");
-        q.SQL.Add("   update norva_pdv.cupom c ");
-        q.SQL.Add("      set c.situacao = 'C', ");
-        q.SQL.Add("          c.cancelamento_data = to_date(:data_cancelamento, 'DD/MM/YYYY HH24:MI:ss'), ");
-        q.SQL.Add("          c.cancelamento_motivo = :motivo, ");
-        q.SQL.Add("          c.cancelamento_user = :usuario, ");
-        q.SQL.Add("          c.situacao_ws_offline = 'P' ");
-        q.SQL.Add("    where c.id_cupom = :id_cupom; ");
-        q.SQL.Add("   update norva_pdv.cupom_recebimento r ");
-        q.SQL.Add("      set r.recebimento_enviado = 0 ");
-        q.SQL.Add("    where r.id_cupom = :id_cupom ");
-        q.SQL.Add("      and exists (select 1 from norva_pdv.forma_pagamento f ");
-        q.SQL.Add("                   where f.codigo_forma_pgto_sefaz = '05' and f.ativo = 1); ");
-        q.SQL.Add(" end; ");
-        q.ParamByName(QStringLiteral("data_cancelamento")).SetAsString(dataCancelamento);
-        q.ParamByName(QStringLiteral("motivo")).SetAsString(motivo);
-        q.ParamByName(QStringLiteral("usuario")).SetAsString(usuario);
-        q.ParamByName(QStringLiteral("id_cupom")).SetAsFloat(id_cupom);
-        q.ExecSQL();
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw data::DataError(QString::fromUtf8(e.what()));
-    }
+    TCupomPDV::registrarCancelamentoCupom(dataCancelamento, motivo, usuario, id_cupom, banco);
 }
 
 // ---- resolve ----

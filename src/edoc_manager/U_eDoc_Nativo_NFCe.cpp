@@ -7,6 +7,7 @@
 // never opened or closed here.
 
 #include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Cupom.h"
 
 #include "framework/U_NORVA.h"
 
@@ -82,30 +83,7 @@ bool emContingencia(const TFormaEmissao& f) { return f.codigo != 1; }
 void TF_eDoc_Nativo::RegistrarLogNFCe(const QString& Ocorrencia, ui::ProgressLog* mmFita, double idCupom, ui::Color cor,
                                       bool negrito)
 {
-    const bool gravar = Ocorrencia == QLatin1String("Gravar");
-    const bool doPdv = fOrigemEnvioNota == TOrigemEnvio_Log::oePDV || fOrigemEnvioNota == TOrigemEnvio_Log::oeThreadEnvio;
-    if ((doPdv || gravar) && idCupom > 0) {
-        try {
-            data::Query q(pdv());
-            if (doPdv && mmFita) {
-                q.SQL.Add("UPDATE NORVA_PDV.CUPOM SET LOG_OPERACAO_VENDA = :log WHERE ID_CUPOM = :id_cupom");
-                q.ParamByName(QStringLiteral("log")).SetAsString(mmFita->toPlainText());
-            } else if (doPdv) {
-                q.SQL.Add("UPDATE NORVA_PDV.CUPOM SET LOG_OPERACAO_ENVIO = :log WHERE ID_CUPOM = :id_cupom");
-                q.ParamByName(QStringLiteral("log")).SetAsString(Ocorrencia);
-            } else {
-                // The manager adds its box to what the sale logged.
-                q.SQL.Add("UPDATE NORVA_PDV.CUPOM SET LOG_OPERACAO_VENDA = CASE WHEN LOG_OPERACAO_VENDA IS NULL THEN :log "
-                          "ELSE LOG_OPERACAO_VENDA || CHR(10) || :log END WHERE ID_CUPOM = :id_cupom");
-                q.ParamByName(QStringLiteral("log")).SetAsString(mmFita ? mmFita->toPlainText() : QString());
-            }
-            q.ParamByName(QStringLiteral("id_cupom")).SetAsFloat(idCupom);
-            q.ExecSQL();
-        } catch (const std::exception& e) {
-            throw data::DataError(QStringLiteral("Ocorreu o seguinte erro ao tentar gerar o log no banco de dados: ") + erro(e));
-        }
-    }
-    if (mmFita && !gravar) mmFita->AddLine(QStringLiteral("   ") + Ocorrencia, cor, negrito);
+    TCupomPDV(FtipoConexao, fOrigemEnvioNota).registrarLog(Ocorrencia, mmFita, idCupom, cor, negrito);
 }
 
 void TF_eDoc_Nativo::setarCupomAutorizado(double idCupom, const TRetornoManager& r)
@@ -122,29 +100,15 @@ void TF_eDoc_Nativo::setarCupomAutorizado(double idCupom, const TRetornoManager&
                   });
 }
 
-namespace {
-void situacaoCupom(double id, const char* letra, const QString& falha)
-{
-    atualizaCupom(QStringLiteral("UPDATE NORVA_PDV.CUPOM SET SITUACAO = '%1' WHERE ID_CUPOM = :id_cupom").arg(QLatin1String(letra)),
-                  id, falha);
-}
-}  // namespace
-
 void TF_eDoc_Nativo::setarCupomDenegado(double id)
 {
-    situacaoCupom(id, "G", QStringLiteral("Problemas ao setar a situação da NFCe para Denegada!\r"));
+    TCupomPDV::setarSituacao(id, "G", QStringLiteral("Problemas ao setar a situação da NFCe para Denegada!\r"));
 }
-void TF_eDoc_Nativo::setarCupomProcessamento(double id)
-{
-    situacaoCupom(id, "P", QStringLiteral("Problemas ao setar a situação da NFCe para Em Processamento!\r"));
-}
-void TF_eDoc_Nativo::setarCupomDigitacao(double id)
-{
-    situacaoCupom(id, "D", QStringLiteral("Problemas ao setar a situação da NFCe para Digitação\r"));
-}
+void TF_eDoc_Nativo::setarCupomProcessamento(double id) { TCupomPDV::setarCupomProcessamento(id); }
+void TF_eDoc_Nativo::setarCupomDigitacao(double id) { TCupomPDV::setarCupomDigitacao(id); }
 void TF_eDoc_Nativo::setarCupomNaoTransmitido(double id)
 {
-    situacaoCupom(id, "B", QStringLiteral("Problemas ao setar a situação da NFCe para Não Transmitido\r"));
+    TCupomPDV::setarSituacao(id, "B", QStringLiteral("Problemas ao setar a situação da NFCe para Não Transmitido\r"));
 }
 
 void TF_eDoc_Nativo::atualizarDataEmissaoCupom(double id)
@@ -608,22 +572,8 @@ void TF_eDoc_Nativo::SetarModoManagerNFCe(const QString& modo)
     }
 }
 
-QDateTime TF_eDoc_Nativo::ServerDate()
-{
-    data::Query q(pdv());
-    q.SQL.Add("SELECT SYSDATE \"Data\" FROM DUAL");
-    q.Open();
-    return q.FieldByName(QStringLiteral("Data")).AsDateTime();
-}
-
-QDateTime TF_eDoc_Nativo::fDataServidor()
-{
-    try {
-        return ServerDate();
-    } catch (const std::exception&) {
-        throw data::DataError(QStringLiteral("Erro ao buscar a Data Servidor"));
-    }
-}
+QDateTime TF_eDoc_Nativo::ServerDate() { return TCupomPDV::ServerDate(); }
+QDateTime TF_eDoc_Nativo::fDataServidor() { return TCupomPDV::fDataServidor(); }
 
 void TF_eDoc_Nativo::GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFAZ, const QString& RetornoSEFAZ, double id_cupom)
 {
@@ -641,15 +591,7 @@ void TF_eDoc_Nativo::GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFA
 
 // ---- cancellation, discard, voiding, reprint, e-mail ----
 
-bool TF_eDoc_Nativo::existeFechamentoCaixa(double id_cupom)
-{
-    data::Query q(pdv());
-    q.SQL.Add("SELECT COUNT(*) FROM NORVA_PDV.FECHAMENTO F, NORVA_PDV.CUPOM C WHERE C.ID_CUPOM = :id_cupom "
-              "AND F.SEQUENCIAL_PDV = C.SEQUENCIAL_PDV AND F.DATA_FECHAMENTO >= C.CRIACAO_DATA");
-    q.ParamByName(QStringLiteral("id_cupom")).SetAsFloat(id_cupom);
-    q.Open();
-    return q.Fields(0).AsInteger() > 0;
-}
+bool TF_eDoc_Nativo::existeFechamentoCaixa(double id_cupom) { return TCupomPDV::existeFechamentoCaixa(id_cupom); }
 
 void TF_eDoc_Nativo::gravarProtocoloCancelamentoCupom(const QString& chave, const QString& protocolo, double id_cupom)
 {

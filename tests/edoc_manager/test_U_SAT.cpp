@@ -6,6 +6,7 @@
 #include "invoices/FormFixture.h"
 
 #include "edoc_manager/U_SAT.h"
+#include "edoc_manager/U_eDoc.h"
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/seed/SeedPdv.h"
 #include "fakes/manager/FakeManagerServer.h"
@@ -179,7 +180,9 @@ TEST_F(Sat, TheRequestsGoToTheStationsSatWithItsLoginAndTheRepliesReachTheCoupon
                   .toString(),
               QDate::currentDate().toString("yyyy-MM-dd"));
     EXPECT_EQ(cupom("TXT2"), texto().join("\r\n"));
-    EXPECT_TRUE(naFita().contains("Início do Envio da CFe ao SAT\n      Autorizado o uso da CFe\n   Término do Envio da CFe ao SAT"))
+    EXPECT_TRUE(naFita().contains("Início do Envio da CFe ao SAT\n    \n      Enviando arquivo...\n      Aguardando retorno do SAT...\n"
+                                  "      Processando retorno do SAT...\n      Autorizado o uso da CFe\n    \n"
+                                  "   Término do Envio da CFe ao SAT"))
         << qPrintable(naFita());
     EXPECT_TRUE(cupom("LOG_OPERACAO_VENDA").contains("Início do Envio da CFe ao SAT"));
 
@@ -281,10 +284,17 @@ TEST_F(Sat, AStationWithoutWhatTheSatNeedsIsRefused)
     // The module's own database has no such coupon; the point of sale has no coupon 9999.
     EXPECT_THROW({ TSAT sat(erp::kSeedCupomSat, TTipoConexao::tcBDE); }, data::DataError);
     EXPECT_THROW({ TSAT sat(9999, TTipoConexao::tcDBE); }, data::DataError);
-    // A send from such a station goes nowhere and says why.
+    // A send from such a station goes nowhere and says why to the caller, before any line or
+    // change of the coupon.
     sql("UPDATE NORVA_PDV.PDV SET SAT_PORTA = NULL");
-    EXPECT_NE(envia().situacao, "A");
-    EXPECT_TRUE(naFita().contains("Os parâmetros de comunicação do SAT não estão informados")) << qPrintable(naFita());
+    try {
+        envia();
+        ADD_FAILURE() << "no error";
+    } catch (const data::DataError& e) {
+        EXPECT_TRUE(e.message().contains("Os parâmetros de comunicação do SAT não estão informados")) << qPrintable(e.message());
+    }
+    EXPECT_TRUE(naFita().isEmpty()) << qPrintable(naFita());
+    EXPECT_EQ(cupom("SITUACAO"), "D");
     EXPECT_TRUE(servidorSat.requisicoes().empty());
 }
 
@@ -337,8 +347,9 @@ TEST_F(Sat, FailedSendsLeaveTheCouponUnauthorised)
         EXPECT_TRUE(r.descricaoRetorno.startsWith(prefixo)) << qPrintable(r.descricaoRetorno);
         EXPECT_TRUE(r.descricaoRetorno.contains(QString::fromUtf8(c.naFita))) << qPrintable(r.descricaoRetorno);
         EXPECT_TRUE(naFita().contains(QString::fromUtf8(c.naFita)));
-        EXPECT_TRUE(naFita().endsWith("Término do Envio da CFe ao SAT"));
-        EXPECT_EQ(cupom("SITUACAO"), "D");
+        EXPECT_TRUE(naFita().endsWith("Término do Envio da CFe ao SAT\n   ----------------------------------------"));
+        // It went to processing before the send; a re-send takes it from there.
+        EXPECT_EQ(cupom("SITUACAO"), "P");
         EXPECT_TRUE(cupom("CHAVE_ACESSO").isEmpty());
         sql("UPDATE NORVA_PDV.PARAMETROS SET SAT_DELIMITADOR = '|'");
         qputenv("NORVA_SAT_SENHA", senha.toUtf8());
@@ -379,7 +390,7 @@ TEST_F(Sat, ACouponTheSatDoesNotHaveIsSentAgain)
     servidorSat.proxima("GET", "/ManagerAPIWeb/nfce/consultaoffline", Resposta{200, "Nenhum registro foi encontrado"});
     servidorSat.proximaFalhaSat(FakeManagerServer::FalhaSat::Excecao);
     EXPECT_FALSE(form->ReenviarCFe(fita, {}, TTipoEnvioNFCe::TeCFE, "CAIXA", erp::kSeedCupomSat));
-    EXPECT_EQ(cupom("SITUACAO"), "D");
+    EXPECT_EQ(cupom("SITUACAO"), "P");
     // Any other failure of the consultation reaches the caller.
     servidorSat.proxima("GET", "/ManagerAPIWeb/nfce/consultaoffline", Resposta{200, "1|EspdManSATException|Sem SAT"});
     EXPECT_THROW(form->ReenviarCFe(fita, {}, TTipoEnvioNFCe::TeCFE, "CAIXA", erp::kSeedCupomSat), data::DataError);
@@ -453,4 +464,107 @@ TEST_F(Sat, ClientsAtTheSameTimeShareTheDataForm)
     EXPECT_THROW(primeiro->ConsultarCFeSAT(), TRegistroNaoEncontrado);
     primeiro.reset();
     EXPECT_EQ(F_SAT, nullptr);
+}
+
+// ---- the document-server manager's CF-e operations ----
+
+namespace {
+// The server form, handed the point-of-sale connection by a point of sale's caller.
+struct FormServidorSat {
+    FormServidorSat() : form(ui::CreateForm<TF_eDoc>(nullptr))
+    {
+        form->setarConexaoCupom(TTipoConexao::tcDBE, TOrigemEnvio_Log::oePDV);
+    }
+    ~FormServidorSat() { delete form; }
+    TF_eDoc* form;
+};
+}  // namespace
+
+TEST_F(Sat, TheServerFormSendsTheCouponThroughTheSatWithItsWholeTape)
+{
+    FormServidorSat s;
+    TFormaEmissao normal;
+    normal.codigo = 1;
+    const TRetornoManager r = s.form->EnviarCFeSAT(erp::kSeedCupomSat, fita, normal, TTipoEnvioNFCe::TeCFE);
+    EXPECT_EQ(r.situacao, "A");
+    EXPECT_EQ(cupom("SITUACAO"), "A");
+    const QString traco(40, '-');
+    const QStringList esperado{"   ",
+                               "   " + traco,
+                               "   Início do Envio da CFe ao SAT",
+                               "    ",
+                               "      Enviando arquivo...",
+                               "      Aguardando retorno do SAT...",
+                               "      Processando retorno do SAT...",
+                               "      Autorizado o uso da CFe",
+                               "    ",
+                               "   Término do Envio da CFe ao SAT",
+                               "   " + traco};
+    EXPECT_EQ(fita->Lines(), esperado) << qPrintable(naFita());
+    EXPECT_TRUE(cupom("LOG_OPERACAO_VENDA").contains("Processando retorno do SAT..."));
+    // The SAT's server got the coupon's text; the document server nothing.
+    const auto pedidos = servidorSat.requisicoes();
+    ASSERT_FALSE(pedidos.empty());
+    EXPECT_EQ(pedidos[0].caminho, "/ManagerAPIWeb/nfce/envia");
+    EXPECT_EQ(pedidos[0].cookie, fakes::manager::cookieLogin(loginSat));
+    EXPECT_EQ(QString::fromUtf8(QByteArray::fromPercentEncoding(pedidos[0].corpo)), cupom("TXT2"));
+    EXPECT_TRUE(manager.requisicoes().empty());
+
+    // Already authorised at the SAT: recorded, nothing sent again.
+    servidorSat.limpaRequisicoes();
+    fita->Clear();
+    EXPECT_TRUE(s.form->ReenviarCFe(erp::kSeedCupomSat, fita, normal, "CAIXA", TTipoEnvioNFCe::TeCFE));
+    EXPECT_TRUE(naFita().contains("Atualização realizada!\n   Autorizado o uso da CFe pelo SAT."));
+    ASSERT_EQ(servidorSat.requisicoes().size(), 1u);
+    EXPECT_EQ(servidorSat.requisicoes()[0].caminho, "/ManagerAPIWeb/nfce/consultaoffline");
+}
+
+TEST_F(Sat, TheServerFormSendsAgainACouponLeftInProcessingThatTheSatDoesNotKnow)
+{
+    FormServidorSat s;
+    sql("UPDATE NORVA_PDV.CUPOM SET SITUACAO = 'P' WHERE ID_CUPOM = 7002");
+    EXPECT_TRUE(s.form->ReenviarCFe(erp::kSeedCupomSat, fita, {}, "CAIXA", TTipoEnvioNFCe::TeCFE));
+    EXPECT_EQ(cupom("SITUACAO"), "A");
+    const auto pedidos = servidorSat.requisicoes();
+    ASSERT_GE(pedidos.size(), 2u);
+    EXPECT_EQ(pedidos[0].caminho, "/ManagerAPIWeb/nfce/consultaoffline");
+    EXPECT_EQ(pedidos[1].caminho, "/ManagerAPIWeb/nfce/envia");
+}
+
+TEST_F(Sat, TheServerFormCancelsOnlyWhatTheSatCancelsAndNeverAfterTheCashClosing)
+{
+    FormServidorSat s;
+    ASSERT_EQ(envia().situacao, "A");
+    const QString chave = cupom("CHAVE_ACESSO");
+    sql("INSERT INTO NORVA_PDV.FECHAMENTO VALUES (1, 1, SYSDATE)");
+    servidorSat.limpaRequisicoes();
+    s.form->CancelarCFe(erp::kSeedCupomSat, chave, "Cliente desistiu", fita, "CAIXA", TTipoEnvioNFCe::TeCFE);
+    EXPECT_EQ(cupom("SITUACAO"), "A");
+    EXPECT_TRUE(cupom("CANCELAMENTO_MOTIVO").isEmpty());
+    EXPECT_TRUE(servidorSat.requisicoes().empty());
+    EXPECT_FALSE(pdv.InTransaction());
+    EXPECT_TRUE(dialogs.Texts().contains("Ocorreu um erro durante o cancelamento do Cupom! Fechamento de caixa já realizado."))
+        << qPrintable(dialogs.Texts().join('|'));
+
+    sql("DELETE FROM NORVA_PDV.FECHAMENTO");
+    fita->Clear();
+    s.form->CancelarCFe(erp::kSeedCupomSat, chave, "Cliente desistiu", fita, "CAIXA", TTipoEnvioNFCe::TeCFE);
+    EXPECT_EQ(cupom("SITUACAO"), "C");
+    EXPECT_EQ(cupom("CANCELAMENTO_MOTIVO"), "Cliente desistiu");
+    ASSERT_EQ(servidorSat.requisicoes().size(), 1u);
+    EXPECT_EQ(servidorSat.requisicoes()[0].formulario, (fakes::manager::Campos{{"chavenota", chave}}));
+    EXPECT_TRUE(naFita().contains("   Evento Registrado e Vinculado a CFe!"));
+
+    // A coupon no longer authorised is refused with the warning, nothing sent.
+    servidorSat.limpaRequisicoes();
+    s.form->CancelarCFe(erp::kSeedCupomSat, chave, "Cliente desistiu", fita, "CAIXA", TTipoEnvioNFCe::TeCFE);
+    EXPECT_TRUE(servidorSat.requisicoes().empty());
+    EXPECT_TRUE(dialogs.Texts().join('\n').contains("Somente é permitido cancelar um CFe-SAT na situação \"Autorizada\"!"));
+
+    // The booking alone, as the NFC-e operations call it: on the point-of-sale connection.
+    sql("UPDATE NORVA_PDV.CUPOM SET SITUACAO = 'A', CANCELAMENTO_MOTIVO = NULL WHERE ID_CUPOM = 7002");
+    s.form->registrarCancelamentoCupom("06/03/2024 09:15:00", "Outro motivo", "GERENTE", erp::kSeedCupomSat);
+    EXPECT_EQ(cupom("SITUACAO"), "C");
+    EXPECT_EQ(cupom("CANCELAMENTO_USER"), "GERENTE");
+    EXPECT_EQ(cupom("CANCELAMENTO_DATA"), "06/03/2024 09:15:00");
 }

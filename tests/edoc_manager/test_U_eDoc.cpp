@@ -4,6 +4,7 @@
 
 #include "invoices/FormFixture.h"
 
+#include "edoc_control/U_Inutilizacao_eDoc.h"
 #include "edoc_manager/U_eDoc.h"
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "fakes/manager/FakeManagerServer.h"
@@ -622,4 +623,67 @@ TEST_F(ServidorForm, ACancellationIsCommittedOnlyWhenTheServerReportsTheNoteCanc
             EXPECT_EQ(r.campo("Grupo"), "GRUPO 1") << c.caso;
         }
     }
+}
+
+TEST_F(ServidorForm, VoidingOpensTheDialogOfThePageShownAndItsRangeReachesTheServer)
+{
+    notasEnvio();
+    // The session's company, as the login leaves it: the dialog voids that company's numbers.
+    erp::setSessionValue(*conn, "EMPRESA", data::Value(1.0));
+    exec("UPDATE NORVA_VEN.PARAMETROS SET SERIE_NFSE = '9' WHERE CODIGO_EMPRESA = 1");
+    double tipo = -1;
+    int abertos = 0;
+    QString serie;
+    dialogs.OnModal("F_Inutilizacao_eDoc", [&](ui::Form& fm) {
+        ++abertos;
+        tipo = edoc_control::TF_Inutilizacao_eDoc::tipoInutilizacao();
+        auto& d = static_cast<edoc_control::TF_Inutilizacao_eDoc&>(fm);
+        d.cmbOperacao->SetItemIndex(1);
+        d.edtSerie->SetText(serie);
+        d.edtFaixaInicial->SetText("3");
+        d.edtFaixaFinal->SetText("4");
+        d.edtMotivo->SetText("Numeracao pulada na emissao");
+        dialogs.Answer(ui::mrYes);
+        d.B_Grava->Click();
+    });
+    noServidor({996001}, [&](TF_eDoc& f) {
+        auto mostra = [&](ui::TabSheet* t) {
+            t->SetTabVisible(true);
+            f.PageControl1->SetActivePage(t);
+        };
+        // The MD-Fe page: the warning alone.
+        mostra(f.TabSheetMDFe);
+        f.btnInutiliza->Click();
+        EXPECT_EQ(abertos, 0);
+        EXPECT_EQ(dialogs.Texts().back(), "Falta Desenvolver!");
+        f.TabSheetMDFe->SetTabVisible(false);
+
+        // The NFS-e page: the dialog for NFS-e numbers, its range posted to the server.
+        servidor.proxima("POST", "/ManagerAPIWeb/nfse/inutiliza", Resposta{200, "135240000000777|102|Inutilizacao homologada"});
+        serie = "9";
+        mostra(f.TabSheetNFSe);
+        f.btnInutiliza->Click();
+        EXPECT_EQ(abertos, 1);
+        EXPECT_EQ(tipo, 1);
+        ASSERT_EQ(pedidos("POST", "nfse/inutiliza"), 1) << tudoQueAparece(f).toStdString();
+        const auto r = servidor.requisicoes().back();
+        EXPECT_EQ(r.cookie, cookie());
+        EXPECT_EQ(r.campo("Serie"), "9");
+        EXPECT_EQ(r.campo("NFIni"), "3");
+        EXPECT_EQ(r.campo("NFFin"), "4");
+        EXPECT_EQ(r.campo("CNPJ"), cnpjEmpresa());
+        EXPECT_EQ(r.campo("Justificativa"), "Numeracao pulada na emissao");
+        f.TabSheetNFSe->SetTabVisible(false);
+
+        // The NF-e page: the dialog for NF-e numbers.
+        servidor.limpaRequisicoes();
+        serie = "1";
+        mostra(f.TabSheetNFe);
+        f.btnInutiliza->Click();
+        EXPECT_EQ(abertos, 2);
+        EXPECT_EQ(tipo, 0);
+        EXPECT_EQ(pedidos("POST", "nfe/inutiliza"), 1);
+        EXPECT_EQ(pedidos("POST", "nfse/inutiliza"), 0);
+    });
+    EXPECT_EQ(int(number("SELECT COUNT(*) FROM NORVA_MAT.INUTILIZACAO_NFE WHERE NUMERO_PROTOCOLO = '135240000000777'")), 1);
 }

@@ -9,6 +9,8 @@
 #include "fakes/manager/FakeManagerServer.h"
 #include "platform/data/Errors.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -312,4 +314,237 @@ TEST_F(PontoDeVenda, ACouponInProcessingStaysThereAndContingencyCountsAsSent)
     EXPECT_FALSE(form->EnviarNFCe(erp::kSeedCupom, fita, semMotivo, TTipoEnvioNFCe::teNFCE));
     EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfce/envia").empty());
     EXPECT_TRUE(dialogs.Texts().join('\n').contains("Informe o motivo da Contingência"));
+}
+
+// ---- after the send: resolve, re-send, XML, the points of sale's emission type ----
+
+namespace {
+QString linhaServidor(const QString& chave, const char* situacao, const char* cstat, const char* motivo,
+                      const char* dataCancelamento = "")
+{
+    return QStringList{QStringLiteral("135240000000077"), chave, QString::fromLatin1(cstat), QString::fromUtf8(motivo),
+                       QString::fromLatin1(situacao), QStringLiteral("Nao"), QString(), QString::fromLatin1(dataCancelamento),
+                       QStringLiteral("05/03/2024 14:07:09"), QStringLiteral("301"), QStringLiteral("1"),
+                       QStringLiteral("135240000000078"), QString()}
+        .join('|');
+}
+}  // namespace
+
+TEST_F(PontoDeVenda, ACouponLeftInProcessingIsResolvedOnTheServer)
+{
+    servidor.resultadoEnvioCupom("RECEBIDA", "105", "Lote em processamento");
+    EXPECT_FALSE(envia());
+    ASSERT_EQ(cupom("SITUACAO"), "P");
+    fita->Clear();
+    servidor.limpaRequisicoes();
+
+    const QString resposta = form->ResolverNFCe(erp::kSeedCupom, chave, fita, TTipoEnvioNFCe::teNFCE);
+    EXPECT_EQ(resposta, "OK|Documento resolvido");
+    EXPECT_EQ(cupom("SITUACAO"), "A");
+    EXPECT_TRUE(cupom("NUMERO_PROTOCOLO").startsWith("13524"));
+    const auto resolves = pedidos("/ManagerAPIWeb/nfce/resolve");
+    ASSERT_EQ(resolves.size(), 1u);
+    EXPECT_EQ(resolves[0].formulario, (fakes::manager::Campos{{"chaveNota", chave}}));
+    EXPECT_EQ(resolves[0].cookie, fakes::manager::cookieLogin({erp::cnpjPontoDeVenda(), "LOJA", "caixa", senha}));
+    // Consulted before and after the resolve.
+    EXPECT_EQ(pedidos("/ManagerAPIWeb/nfce/consulta").size(), 2u);
+    EXPECT_TRUE(naFita().contains("Consultando a NFCe...\n   Resolvendo..."));
+    EXPECT_TRUE(naFita().contains("   Autorizado o uso da NFCe"));
+
+    // An authorised coupon is not resolved again.
+    servidor.limpaRequisicoes();
+    fita->Clear();
+    EXPECT_TRUE(form->ResolverNFCe(erp::kSeedCupom, chave, fita, TTipoEnvioNFCe::teNFCE).isEmpty());
+    EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfce/resolve").empty());
+    EXPECT_TRUE(naFita().contains("Somente os Cupons com a situação em: Processamento, Registrado, Enviado ou Recebido"));
+}
+
+TEST_F(PontoDeVenda, AResolveThatFailsReturnsTheCouponToTyping)
+{
+    struct Caso {
+        const char* nome;
+        const char* resposta;
+        bool descarta, standBy;
+    };
+    const Caso casos[] = {
+        {"other failure", "EXCEPTION|EspdManSefazException|Falha na SEFAZ", true, false},
+        {"no handle", "EXCEPTION|EspdManNFCeHandleNotFoundException|Handle inexistente", false, false},
+        {"stand-by", "EXCEPTION|EspdManNFCeStandByException|Em stand-by", false, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        servidor.documento(chave, linhaServidor(chave, "RECEBIDA", "105", "Lote em processamento"));
+        erp::exec(*pdvConn, "UPDATE NORVA_PDV.CUPOM SET SITUACAO = 'P'");
+        servidor.limpaRequisicoes();
+        fita->Clear();
+        servidor.proxima("POST", "/ManagerAPIWeb/nfce/resolve", Resposta{200, c.resposta});
+        form->ResolverNFCe(erp::kSeedCupom, chave, fita, TTipoEnvioNFCe::teNFCE);
+        EXPECT_EQ(cupom("SITUACAO"), "D");
+        EXPECT_TRUE(cupom("NUMERO_PROTOCOLO").isEmpty());
+        EXPECT_EQ(pedidos("/ManagerAPIWeb/nfce/descarta").size(), c.descarta ? 1u : 0u);
+        EXPECT_EQ(form->exceptionStandBy, c.standBy);
+        EXPECT_TRUE(naFita().contains(QString::fromUtf8(c.resposta).section('|', 1).replace('|', ' ')));
+        EXPECT_TRUE(naFita().endsWith("----------------------------------------"));
+    }
+    // The server down: the coupon goes back to typing as well, nothing authorised.
+    erp::exec(*pdvConn, "UPDATE NORVA_PDV.CUPOM SET SITUACAO = 'P'");
+    servidor.proxima("GET", "/ManagerAPIWeb/nfce/consulta", Resposta{503, "down"});
+    form->ResolverNFCe(erp::kSeedCupom, chave, fita, TTipoEnvioNFCe::teNFCE);
+    EXPECT_EQ(cupom("SITUACAO"), "D");
+    EXPECT_TRUE(naFita().contains("HTTP 503"));
+}
+
+TEST_F(PontoDeVenda, TheReSendFirstAppliesWhatTheServerKnows)
+{
+    TFormaEmissao normal;
+    normal.codigo = 1;
+    normal.descricao = QStringLiteral("Normal");
+    auto reenvia = [&](int pendente = 0) {
+        return form->ReenviarNFCe(erp::kSeedCupom, fita, normal, "CAIXA", TTipoEnvioNFCe::teNFCE, pendente);
+    };
+
+    // Authorised at the server, in processing here: recorded, nothing sent.
+    servidor.documento(chave, linhaServidor(chave, "AUTORIZADA", "100", "Autorizado o uso da NFC-e"));
+    erp::exec(*pdvConn, "UPDATE NORVA_PDV.CUPOM SET SITUACAO = 'P'");
+    EXPECT_TRUE(reenvia());
+    EXPECT_EQ(cupom("SITUACAO"), "A");
+    EXPECT_EQ(cupom("NUMERO_PROTOCOLO"), "135240000000077");
+    EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfce/envia").empty());
+    EXPECT_TRUE(naFita().contains("O Cupom está AUTORIZADO na SEFAZ e no sistema não."));
+
+    // Cancelled at the server: the cancellation booked with the server's date; not a success.
+    servidor.documento(chave, linhaServidor(chave, "CANCELADA", "135", "Cancelamento homologado", "06/03/2024 09:15:00"));
+    EXPECT_FALSE(reenvia());
+    EXPECT_EQ(cupom("SITUACAO"), "C");
+    EXPECT_EQ(cupom("CANCELAMENTO_MOTIVO"), "Cancelamento da NFCe");
+    EXPECT_EQ(cupom("CANCELAMENTO_USER"), "CAIXA");
+    EXPECT_EQ(cupom("CANCELAMENTO_DATA"), "06/03/2024 09:15:00");
+
+    // Unknown to the server and left in processing: back to typing and sent again.
+    form->DescartarNFCe(erp::kSeedCupom, chave, nullptr, TTipoEnvioNFCe::teNFCE);
+    erp::exec(*pdvConn, "UPDATE NORVA_PDV.CUPOM SET SITUACAO = 'P', NUMERO_PROTOCOLO = NULL");
+    servidor.limpaRequisicoes();
+    EXPECT_TRUE(reenvia());
+    EXPECT_EQ(pedidos("/ManagerAPIWeb/nfce/envia").size(), 1u);
+    EXPECT_EQ(cupom("SITUACAO"), "A");
+
+    // Unknown, and a coupon the point of sale marked to be ignored: annulled, not sent.
+    form->DescartarNFCe(erp::kSeedCupom, chave, nullptr, TTipoEnvioNFCe::teNFCE);
+    erp::exec(*pdvConn, "UPDATE NORVA_PDV.CUPOM SET SITUACAO = 'I', SITUACAO_CUPOM_IGNORADO = 'N'");
+    servidor.limpaRequisicoes();
+    EXPECT_FALSE(reenvia());
+    EXPECT_EQ(cupom("SITUACAO"), "B");
+    EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfce/envia").empty());
+    EXPECT_TRUE(naFita().contains("Documento Não encontrado. Cupom foi ANULADA"));
+
+    // Waiting at the server: resolved there; a late emission ends the offline retries.
+    servidor.documento(chave, linhaServidor(chave, "RECEBIDA", "105", "Lote em processamento"));
+    erp::exec(*pdvConn, "UPDATE NORVA_PDV.CUPOM SET SITUACAO = 'P', RESOLVER_CONTINGENCIA_OFFLINE = 1");
+    servidor.proxima("POST", "/ManagerAPIWeb/nfce/resolve",
+                     Resposta{200, "EXCEPTION|EspdManNFCeStandByException|Rejeição: Data-Hora de Emissão atrasada"});
+    EXPECT_FALSE(reenvia(1));
+    EXPECT_EQ(cupom("RESOLVER_CONTINGENCIA_OFFLINE"), "0");
+}
+
+TEST_F(PontoDeVenda, TheRejectionsThatEndTheOfflineRetries)
+{
+    const std::pair<const char*, const char*> casos[] = {{"Rejeicao: DATA-HORA DE EMISSAO ATRASADA", "0"},
+                                                         {"x|espdmannfcestandbyexception|y", "0"},
+                                                         {"Rejeicao: Falha no Schema", "1"}};
+    for (const auto& [resposta, esperado] : casos) {
+        erp::exec(*pdvConn, "UPDATE NORVA_PDV.CUPOM SET RESOLVER_CONTINGENCIA_OFFLINE = 1");
+        form->TratarRejeicaoManagerNFCe(resposta, erp::kSeedCupom);
+        EXPECT_EQ(cupom("RESOLVER_CONTINGENCIA_OFFLINE"), esperado) << resposta;
+    }
+}
+
+TEST_F(PontoDeVenda, TheAuthorisedXmlIsRecoveredIntoTheTemporaryFolder)
+{
+    ASSERT_TRUE(envia());
+    fita->Clear();
+    servidor.limpaRequisicoes();
+    dialogs.Answer(ui::mrNo);
+    const QString arquivo = form->RecuperarXMLNFCe(chave, fita, erp::kSeedCupom, TTipoEnvioNFCe::teNFCE);
+    EXPECT_EQ(arquivo, QDir(tmp.path()).filePath(chave + ".xml"));
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "<nfeProc><NFe><chNFe>" + chave.toUtf8() + "</chNFe></NFe></nfeProc>");
+    EXPECT_TRUE(naFita().contains("   Arquivo xml gerado em: " + arquivo));
+    EXPECT_TRUE(dialogs.Texts().join('\n').contains("Deseja visualizar o arquivo XML referente ao cupom nº 7001?"));
+    const auto consulta = servidor.requisicoes().back();
+    EXPECT_EQ(consulta.parametro("Campos"), "xmldestinatario");
+    EXPECT_EQ(consulta.parametro("Filtro"), "chave=" + chave + " and situacao=AUTORIZADA");
+
+    // A key the server does not know: a line, no file.
+    const QString outra = erp::chaveCupomSeed(999);
+    EXPECT_TRUE(form->RecuperarXMLNFCe(outra, fita, erp::kSeedCupom, TTipoEnvioNFCe::teNFCE).isEmpty());
+    EXPECT_FALSE(QFile::exists(QDir(tmp.path()).filePath(outra + ".xml")));
+    EXPECT_TRUE(naFita().contains("  Não foi possível recuperar o xml."));
+    // A key that would name another folder is refused before any request.
+    servidor.limpaRequisicoes();
+    EXPECT_THROW(form->RecuperarXMLNFCe("../../etc/x", fita, erp::kSeedCupom, TTipoEnvioNFCe::teNFCE), data::DataError);
+    EXPECT_TRUE(servidor.requisicoes().empty());
+    // No key: nothing at all.
+    const int linhas = fita->Lines().size();
+    EXPECT_TRUE(form->RecuperarXMLNFCe("  ", fita, erp::kSeedCupom, TTipoEnvioNFCe::teNFCE).isEmpty());
+    EXPECT_EQ(fita->Lines().size(), linhas);
+}
+
+TEST_F(PontoDeVenda, TheEmissionTypeOfThePointsOfSaleAndItsLog)
+{
+    erp::exec(*pdvConn, "INSERT INTO NORVA_PDV.PDV (SEQUENCIAL_PDV, CODIGO_EMPRESA, DESCRICAO, ATIVO, MODO_INTEGRACAO, "
+                        "TIPO_EMISSAO) VALUES (3, 1, 'Caixa inativo', 0, 'ONLINE', '1')");
+    const QDateTime quando(QDate(2024, 3, 5), QTime(10, 30, 0));
+    form->AtualizarTipoEmissaoPDVs("9", TTipoConexao::tcDBE, 1, "Sem internet", quando);
+    auto pdvCampo = [&](int seq, const char* coluna) {
+        return erp::scalar(*pdvConn, std::string("SELECT ") + coluna + " FROM NORVA_PDV.PDV WHERE SEQUENCIAL_PDV = "
+                                         + std::to_string(seq))
+            .toString();
+    };
+    for (int seq : {1, 2}) {
+        EXPECT_EQ(pdvCampo(seq, "TIPO_EMISSAO"), "9");
+        EXPECT_EQ(pdvCampo(seq, "CONTINGENCIA_MOTIVO"), "Sem internet");
+        EXPECT_EQ(pdvCampo(seq, "CONTINGENCIA_DATA"), "05/03/2024 10:30:00");
+    }
+    EXPECT_EQ(pdvCampo(3, "TIPO_EMISSAO"), "1");
+    // Back to normal without a date: none stored.
+    form->AtualizarTipoEmissaoPDVs("1", TTipoConexao::tcDBE, 1, "", QDateTime());
+    EXPECT_EQ(pdvCampo(1, "TIPO_EMISSAO"), "1");
+    EXPECT_TRUE(pdvCampo(1, "CONTINGENCIA_DATA").isEmpty());
+    // It went to the point of sale's database only.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_PDV.PDV"), 0);
+
+    const QString motivo(300, QLatin1Char('m'));
+    form->InserirLogTipoEmissao(1, 9, 42, 1, motivo, "CAIXA", "OFFLINE", TTipoConexao::tcDBE);
+    auto log = [&](int seq, const char* coluna) {
+        return erp::scalar(*pdvConn, std::string("SELECT ") + coluna
+                                         + " FROM NORVA_PDV.PDV_LOG_TIPO_EMISSAO WHERE SEQUENCIAL_PDV = " + std::to_string(seq))
+            .toString();
+    };
+    EXPECT_EQ(erp::scalar(*pdvConn, "SELECT COUNT(DISTINCT ID_PDV_LOG_TIPO_EMISSAO) FROM NORVA_PDV.PDV_LOG_TIPO_EMISSAO").toInt64(), 2);
+    EXPECT_EQ(log(1, "MOTIVO"), motivo);
+    const QString outros = log(2, "MOTIVO");
+    EXPECT_EQ(outros.size(), 256);
+    EXPECT_TRUE(outros.startsWith("Tipo Emissão Alterado pelo PDV: 1 Motivo: mmm"));
+    EXPECT_EQ(log(2, "TIPO_EMISSAO"), "9");
+    EXPECT_EQ(log(2, "USUARIO"), "CAIXA");
+    EXPECT_EQ(log(2, "ID_USUARIO"), "42");
+    EXPECT_EQ(log(2, "CONTINGENCIA_FORMA"), "OFFLINE");
+    EXPECT_FALSE(log(2, "DATA").isEmpty());
+    EXPECT_TRUE(log(3, "MOTIVO").isEmpty());
+    // A quote in the reason is stored as typed.
+    form->AtualizarTipoEmissaoPDVs("9", TTipoConexao::tcDBE, 1, "Queda d'agua", quando);
+    EXPECT_EQ(pdvCampo(1, "CONTINGENCIA_MOTIVO"), "Queda d'agua");
+}
+
+TEST_F(PontoDeVenda, TheContingencyReasonsOfTheCompany)
+{
+    ui::ComboBox combo(nullptr, QStringLiteral("cbMotivo"));
+    combo.addItem(QStringLiteral("Outro"));
+    form->CarregarMotivosContingenciaNFCe(&combo);
+    ASSERT_EQ(combo.count(), 3);
+    EXPECT_EQ(combo.itemText(0), "Outro");
+    EXPECT_EQ(combo.itemText(1), "Sem internet");
+    EXPECT_EQ(combo.itemText(2), "Servidor da SEFAZ fora do ar");
+    EXPECT_EQ(combo.currentIndex(), -1);
 }

@@ -1,5 +1,6 @@
 // The point-of-sale coupon paths of the stand-in document server: the batch of a coupon
-// registered under its key and its discard (the cancellation is FakeManagerCancelamento.cpp).
+// registered under its key, the resolve of one still waiting and its discard (the cancellation
+// is FakeManagerCancelamento.cpp).
 
 #include "fakes/manager/FakeManagerServer.h"
 
@@ -44,6 +45,24 @@ std::optional<Resposta> FakeManagerServer::enlatadaPdv(const Requisicao& r) cons
                                    : QString()}
                 .join(d);
         return resposta(QString::number(handle) + d + chave + d + QStringLiteral("OK"));
+    }
+    if (r.caminho.endsWith("/nfce/resolve") || r.caminho.endsWith("/nfe/resolve")) {
+        // A coupon still waiting at the server is decided now: authorised with a protocol.
+        const QString chave = r.campo(QStringLiteral("chaveNota"));
+        std::lock_guard<std::mutex> l(m_);
+        if (!documentos_.contains(chave)) return std::nullopt;
+        QStringList campos = documentos_.value(chave).split(d);
+        static const QStringList pendentes{QStringLiteral("ENVIADA"), QStringLiteral("RECEBIDA"), QStringLiteral("REGISTRADA")};
+        if (campos.size() >= 13 && pendentes.contains(campos.at(4).toUpper())) {
+            campos[0] = QStringLiteral("13524%1").arg(proximoHandle_++, 10, 10, QLatin1Char('0'));
+            campos[2] = QStringLiteral("100");
+            campos[3] = QStringLiteral("Autorizado o uso da NFC-e");
+            campos[4] = QStringLiteral("AUTORIZADA");
+            campos[8] = QStringLiteral("05/03/2024 14:09:30");
+            campos[12] = QStringLiteral("<![CDATA[<nfeProc><NFe><chNFe>%1</chNFe></NFe></nfeProc>]]>").arg(chave);
+            documentos_[chave] = campos.join(d);
+        }
+        return resposta(QStringLiteral("OK") + d + QStringLiteral("Documento resolvido"));
     }
     if (r.caminho.endsWith("/nfce/descarta") || r.caminho.endsWith("/nfe/descarta")) {
         const QString chave = r.campo(QStringLiteral("chaveNota"));

@@ -112,7 +112,8 @@ public:
     // the key of its ID_A03 line with the outcome set here (authorised, code 100, until told
     // otherwise), so that the consult that follows finds it; a cancellation of a registered
     // authorised key makes it CANCELADA (other registered keys are refused with 539); a
-    // discard forgets the key.
+    // discard forgets the key. A resolve (POST nfce/resolve, "chaveNota") of a registered key
+    // still "ENVIADA", "RECEBIDA" or "REGISTRADA" authorises it.
     void resultadoEnvioCupom(const QString& situacao, const QString& cstat, const QString& motivo);
     // ---- end of point-of-sale coupons ----
     // ---- cancellations (FakeManagerCancelamento.cpp) ----
