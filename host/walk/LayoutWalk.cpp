@@ -1,5 +1,5 @@
 // The invoice print layouts: the list, the graphic layout of company 5's forms opened in its
-// detail and in the designer (a field chosen, its values shown), previewed over note 501, and
+// detail and in the designer (a field chosen, its values shown), previewed over the latest note printed with it (500), and
 // closed unchanged; then note 501's transit guide laid out by the configured print routine
 // and written to the text printer's file.
 
@@ -87,7 +87,7 @@ bool layoutWalk(Context& c)
         later([w] { click(w, "btnVisualizar"); });
         return true;
     });
-    walk.then("the preview shows note 501", [] { return window("PreviewWindow") != nullptr; });
+    walk.then("the preview shows the layout filled", [] { return window("PreviewWindow") != nullptr; });
     c.shot("layouts-preview");
     walk.then("close the preview (Esc)", [] {
         later([] {
@@ -107,9 +107,9 @@ bool layoutWalk(Context& c)
         later([d] { press(d, Qt::Key_Escape); });
         return true;
     });
-    walk.then("close the list (Esc)", [lista] {
+    walk.then("close the list (Sair)", [lista] {
         if (window("F_LayoutNotaFiscalDetalhe")) return false;
-        later([lista] { press(lista, Qt::Key_Escape); });
+        later([lista] { lista->B_Sair->Click(); });
         return true;
     });
     walk.then("the list closes", [] { return window("F_LayoutNotaFiscal") == nullptr; });

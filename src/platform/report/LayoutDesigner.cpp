@@ -228,6 +228,7 @@ LayoutDesigner::LayoutDesigner(QWidget* parent) : QWidget(parent)
     cbCampo = new QComboBox(painel);
     cbCampo->setObjectName(QStringLiteral("cbCampo"));
     cbCampo->setEditable(true);
+    cbCampo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     form->addRow(QStringLiteral("Campo"), cbCampo);
     edFormato = new QLineEdit(painel);
     edFormato->setObjectName(QStringLiteral("edFormato"));
@@ -243,7 +244,7 @@ LayoutDesigner::LayoutDesigner(QWidget* parent) : QWidget(parent)
     spY = medida("spY", QStringLiteral("Y"));
     spLargura = medida("spLargura", QStringLiteral("Largura"));
     spAltura = medida("spAltura", QStringLiteral("Altura"));
-    painel->setMinimumWidth(260);
+    painel->setMinimumWidth(360);
     corpo->addWidget(painel);
     raiz->addLayout(corpo, 1);
 
