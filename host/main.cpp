@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
         if (walking) walkFailed = !walk::viagemWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::monitoramentoWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::formularioWalk(c) || walkFailed;
+        if (walking) walkFailed = !walk::layoutWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::managerWalk(c) || walkFailed;
         {
             host::Module module(QString::fromUtf8(NORVA_MODULE_PATH));

@@ -54,6 +54,8 @@ bool viagemWalk(Context& c);
 bool monitoramentoWalk(Context& c);
 // Before the module is loaded too: company 5's note printed on its pre-printed form; a printed note cancelled.
 bool formularioWalk(Context& c);
+// Before the module is loaded too: an invoice layout opened in its designer and previewed; a transit guide to the text printer's file.
+bool layoutWalk(Context& c);
 
 // With the invoice list shown by the module.
 void invoiceWalk(Context& c);     // the detail: look, note something, save; an item's ICMS value
@@ -95,6 +97,7 @@ inline constexpr const char* kSubjects[] = {
     "trip 9701 on the trip tab: CT-e 712's freight letter printed to a PDF and reprinted as a \"Sem Valor\" draft; romaneio 509's twelve notes e-mailed to their carrier in two messages",
     "load 9302 sent to trip monitoring at the demo PathFind service, load 9303 at the demo ApisulLog service and load 9304 at the demo Trafegus service; the monitoring form",
     "company 5 (no NF-e): note 501 printed on its category's pre-printed form to a PDF and marked printed; printed note 500 cancelled whole (\"Integral\")",
+    "invoice print layouts: the pre-printed form's layout opened in the designer and previewed over the latest note printed with it; note 501's transit guide written to the text printer's file",
     "romaneio 601 of company 3 through the demo's document server: a note sent and authorised, a note in processing resolved, the sent note cancelled, NF-e numbers 20101 to 20103 voided from \"Inutiliza\"",
     "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",
     "the one-invoice report printed to a PDF and its text checked",

@@ -11,6 +11,7 @@
 #include "edoc_control/U_eDocNFeCancelamento.h"
 #include "edoc_control/U_eDocValidaNumeroNota.h"
 #include "framework/U_NORVA.h"
+#include "printing/U_LayoutNotaFiscalDetalhe.h"
 
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
@@ -53,26 +54,9 @@ void TF_eDoc_Nativo::ligarImpressaoNota()
     BtnCancelaFormulario->OnClick = ui::method(this, &TF_eDoc_Nativo::BtnCancelaFormularioClick);
 
     for (data::Query* q : {&Q_NotaFiscal, &Q_ItemNota, &ppQ_Reports}) q->DatabaseName = QStringLiteral("Data_Base");
-    // The note's header for its layout, with the layout of its order's category.
-    Q_NotaFiscal.SQL.Add("SELECT N.ID_NOTA_FISCAL, N.CODIGO_EMPRESA, N.NUMERO_DOCUMENTO, N.SERIE, N.ESPECIE, N.DATA_EMISSAO,");
-    Q_NotaFiscal.SQL.Add("       N.DATA_SAIDA_ENTRADA, N.ID_ENTIDADE_DEST, N.NOME_DEST, N.CNPJ_CPF_DEST, N.VALOR_TOTAL,");
-    Q_NotaFiscal.SQL.Add("       N.SITUACAO, E.RAZAO_SOCIAL NOME_EMITENTE, E.CGC CNPJ_EMITENTE, P.NUMERO_PEDIDO,");
-    Q_NotaFiscal.SQL.Add("       C.SEQUENCIAL_CATEGORIA_PEDIDO, C.DESCRICAO DESC_CATEGORIA,");
-    Q_NotaFiscal.SQL.Add("       NVL(C.ID_LAYOUT_NOTA_FISCAL, 0) ID_LAYOUT_NOTA_FISCAL,");
-    Q_NotaFiscal.SQL.Add("       (SELECT SUM(I.VALOR_ICMS) FROM NORVA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) VALOR_ICMS,");
-    Q_NotaFiscal.SQL.Add("       (SELECT SUM(I.TOTAL_ITEM) FROM NORVA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) VALOR_PRODUTOS");
-    Q_NotaFiscal.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
-    Q_NotaFiscal.SQL.Add("  JOIN NORVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA");
-    Q_NotaFiscal.SQL.Add("  LEFT JOIN NORVA_MAT.NOTA_SAIDA S ON S.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL");
-    Q_NotaFiscal.SQL.Add("  LEFT JOIN NORVA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = S.SEQUENCIAL_PEDIDO");
-    Q_NotaFiscal.SQL.Add("  LEFT JOIN NORVA_VEN.CATEGORIA_PEDIDO C");
-    Q_NotaFiscal.SQL.Add("         ON C.SEQUENCIAL_CATEGORIA_PEDIDO = NVL(P.SEQUENCIAL_CATEGORIA_PEDIDO, S.SEQUENCIAL_CATEGORIA_PEDIDO)");
-    Q_NotaFiscal.SQL.Add(" WHERE N.ID_NOTA_FISCAL = :id_nota_fiscal");
-    Q_ItemNota.SQL.Add("SELECT I.ID_ITEM_NOTA, I.NUMERO_ITEM, I.CODIGO_PRODUTO, I.DESCRICAO, I.NCM, I.CFOP, I.UNIDADE_MEDIDA,");
-    Q_ItemNota.SQL.Add("       I.QUANTIDADE, I.VALOR_UNITARIO, I.TOTAL_ITEM, I.CST_ICMS, I.ALIQUOTA_ICMS, I.VALOR_ICMS, I.VALOR_IPI");
-    Q_ItemNota.SQL.Add("  FROM NORVA_NFE.ITEM_NOTA I");
-    Q_ItemNota.SQL.Add(" WHERE I.ID_NOTA_FISCAL = :id_nota_fiscal");
-    Q_ItemNota.SQL.Add(" ORDER BY I.NUMERO_ITEM, I.ID_ITEM_NOTA");
+    // The note's header for its layout, with the layout of its order's category: the queries the
+    // layout designer offers.
+    printing::PreparaConsultasLayoutNota(Q_NotaFiscal, Q_ItemNota);
     ppQ_Reports.SQL.Add("SELECT L.ID_LAYOUT_NOTA_FISCAL, L.DESCRICAO, L.LAYOUT FROM NORVA_FIS.LAYOUT_NOTA_FISCAL L");
     ppQ_Reports.SQL.Add(" WHERE L.ID_LAYOUT_NOTA_FISCAL = :ID_LAYOUT_NOTA_FISCAL");
 }

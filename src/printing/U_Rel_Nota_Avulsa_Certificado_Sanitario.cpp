@@ -1,5 +1,9 @@
 #include "printing/U_Rel_Nota_Avulsa_Certificado_Sanitario.h"
 
+#include "printing/U_Rel_Nota_Avulsa_Certificado_Rotinas.h"
+
+#include "framework/U_NORVA.h"
+
 #include "platform/data/Query.h"
 #include "platform/report/ReportError.h"
 #include "platform/ui/Control.h"
@@ -52,7 +56,33 @@ TF_Rel_Nota_Avulsa_Certificado_Inspecao::TF_Rel_Nota_Avulsa_Certificado_Inspecao
     btnFechar->OnClick = [this](QObject*) { SetModalResult(ui::mrCancel); };
 }
 
-void TF_Rel_Nota_Avulsa_Certificado_Inspecao::montaDocumento()
+QString TF_Rel_Nota_Avulsa_Certificado_Inspecao::rotinaConfigurada() const
+{
+    const bool guia = rgDocumento->ItemIndex() == Guia;
+    return U_NORVA::RetornaConfiguracao(guia ? QStringLiteral("imprime_guia_transito") : QStringLiteral("imprime_certificado_inspecao"))
+        .toString()
+        .trimmed();
+}
+
+bool TF_Rel_Nota_Avulsa_Certificado_Inspecao::montaDocumento()
+{
+    const bool guia = rgDocumento->ItemIndex() == Guia;
+    const QString rotina = rotinaConfigurada();
+    RDprint.Clear();
+    if (guia) AplicaGeometriaGuia(rotina, RDprint, [] { return 0; });
+    else AplicaGeometriaCertificado(rotina, RDprint);
+    const RotinaImpressaoCertificado* r = rotina.isEmpty() ? nullptr : ProcuraRotinaImpressao(rotina);
+    if (!r) {
+        ui::MessageDlg(guia ? QStringLiteral("Não foi possível executar a impressão da(s) guia(s) de transito!")
+                            : QStringLiteral("Não foi possível executar a impressão do(s) certificado(s) sanitário!"),
+                       ui::MsgDlgType::Error, ui::mbOK);
+        return false;
+    }
+    (*r)(*this);
+    return true;
+}
+
+void TF_Rel_Nota_Avulsa_Certificado_Inspecao::imprimeDocumentoPadrao(bool guia)
 {
     if (!selecao_.Active() || selecao_.Eof())
         throw report::ReportError(QStringLiteral("Nenhuma nota selecionada para a impressão do certificado."));
@@ -76,7 +106,6 @@ void TF_Rel_Nota_Avulsa_Certificado_Inspecao::montaDocumento()
     itens.ParamByName(QStringLiteral("id")).SetAsFloat(id);
     itens.Open();
 
-    const bool guia = rgDocumento->ItemIndex() == Guia;
     RDprint.Clear();
     RDprint.Lines = 66;
     RDprint.Columns = 80;
@@ -138,7 +167,11 @@ void TF_Rel_Nota_Avulsa_Certificado_Inspecao::btnImprimirClick(QObject*)
         throw report::ReportError(QStringLiteral("Selecione a impressora para a impressão do certificado."));
     if (log_) log_(QStringLiteral("Imprimindo ") + documento.toLower() + QStringLiteral(" da nota ") + numero + " ...", ui::clBlack);
     try {
-        montaDocumento();
+        if (!montaDocumento()) {
+            if (log_) log_(documento + QStringLiteral(" da nota ") + numero + QStringLiteral(" não impresso: rotina de impressão \"") +
+                               rotinaConfigurada() + QStringLiteral("\" não encontrada."), ui::clRed);
+            return;
+        }
         RDprint.SendToQueue(cmbImpressora->Text(), 1, ProgramaImpressao);
     } catch (const std::exception& e) {
         if (log_) log_(documento + QStringLiteral(" da nota ") + numero + QStringLiteral(" não impresso: ") +

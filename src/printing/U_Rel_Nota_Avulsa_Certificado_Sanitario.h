@@ -25,8 +25,14 @@ public:
 
     enum Documento { Certificado = 0, Guia = 1 };
 
-    // Lays out the chosen document of the note into RDprint.
-    void montaDocumento();
+    // Lays out the chosen document of the note into RDprint through the print routine the
+    // configuration names for its kind; false, after the error dialog, when the module has
+    // no routine of that name.
+    bool montaDocumento();
+    // The routine's name for the chosen kind, from the configuration.
+    QString rotinaConfigurada() const;
+    // The module's own layout of the certificate or the guide, for its print routines.
+    void imprimeDocumentoPadrao(bool guia);
     void btnImprimirClick(QObject* Sender);
 
     platform::ui::RadioGroup* rgDocumento = nullptr;

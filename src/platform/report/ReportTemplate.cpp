@@ -1,5 +1,6 @@
 #include "ReportTemplate.h"
 
+#include "PreviewWindow.h"
 #include "ReportError.h"
 
 #include "platform/data/DataSet.h"
@@ -18,12 +19,40 @@ namespace {
 const char* const kDispositivoRelatorio = "relatorio";
 const char* const kDispositivoTexto = "texto";
 
-QString texto(const QJsonObject& o, const char* chave) { return o.value(QLatin1String(chave)).toString(); }
-
-double numero(const QJsonObject& o, const char* chave, double padrao)
+// A value of the wrong kind is refused rather than read as its default: a layout damaged in
+// the database must not print blank forms.
+QString texto(const QJsonObject& o, const char* chave, const QString& onde)
 {
     const QJsonValue v = o.value(QLatin1String(chave));
-    return v.isDouble() ? v.toDouble() : padrao;
+    if (!v.isUndefined() && !v.isNull() && !v.isString())
+        throw ReportError(QStringLiteral("O layout traz \"%1\" de %2 sem ser um texto.").arg(QLatin1String(chave), onde));
+    return v.toString();
+}
+
+double numero(const QJsonObject& o, const char* chave, double padrao, const QString& onde = QStringLiteral("layout"))
+{
+    const QJsonValue v = o.value(QLatin1String(chave));
+    if (v.isUndefined() || v.isNull()) return padrao;
+    if (!v.isDouble())
+        throw ReportError(QStringLiteral("O layout traz \"%1\" de %2 sem ser um número.").arg(QLatin1String(chave), onde));
+    if (v.toDouble() < 0)
+        throw ReportError(QStringLiteral("O layout traz \"%1\" de %2 negativo.").arg(QLatin1String(chave), onde));
+    return v.toDouble();
+}
+
+QJsonArray lista(const QJsonObject& o, const char* chave, const QString& onde)
+{
+    const QJsonValue v = o.value(QLatin1String(chave));
+    if (v.isUndefined() || v.isNull()) return {};
+    if (!v.isArray())
+        throw ReportError(QStringLiteral("O layout traz \"%1\" de %2 sem ser uma lista.").arg(QLatin1String(chave), onde));
+    return v.toArray();
+}
+
+QJsonObject objeto(const QJsonValue& v, const QString& onde)
+{
+    if (!v.isObject()) throw ReportError(QStringLiteral("O layout traz %1 sem ser um objeto.").arg(onde));
+    return v.toObject();
 }
 
 const QStringList& tiposBanda()
@@ -133,53 +162,76 @@ void escreveBanda(TextPrinter& tp, int linha, const ReportTemplate& t, const Tem
 
 ReportTemplate ReportTemplate::fromJson(const QByteArray& json)
 {
+    if (json.trimmed().isEmpty()) throw ReportError(QStringLiteral("O layout está vazio."));
     QJsonParseError erro{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &erro);
     if (erro.error != QJsonParseError::NoError || !doc.isObject())
         throw ReportError(QStringLiteral("O layout não pôde ser lido: %1 (posição %2).").arg(erro.errorString()).arg(erro.offset));
     const QJsonObject o = doc.object();
+    const QString raiz = QStringLiteral("layout");
+    // Layouts written before the format carried its version are version 1.
+    const double versao = numero(o, "formato", 1, raiz);
+    if (versao != int(versao) || versao < 1 || versao > kFormatVersion)
+        throw ReportError(QStringLiteral("O layout está na versão %1 do formato, e esta versão do programa lê até a %2.")
+                              .arg(versao)
+                              .arg(kFormatVersion));
     ReportTemplate t;
-    t.name = texto(o, "nome");
-    const QString dispositivo = texto(o, "dispositivo");
+    t.name = texto(o, "nome", raiz);
+    const QString dispositivo = texto(o, "dispositivo", raiz);
     if (dispositivo == QLatin1String(kDispositivoTexto)) t.device = Device::Text;
     else if (dispositivo.isEmpty() || dispositivo == QLatin1String(kDispositivoRelatorio)) t.device = Device::Report;
     else throw ReportError(QStringLiteral("Dispositivo de layout desconhecido: \"%1\".").arg(dispositivo));
-    t.masterPipeline = texto(o, "principal");
-    const QJsonObject pagina = o.value(QLatin1String("pagina")).toObject();
-    t.pageMm = QSizeF(numero(pagina, "largura", 210), numero(pagina, "altura", 297));
-    const QJsonArray margens = pagina.value(QLatin1String("margens")).toArray();
-    if (margens.size() == 4)
+    t.masterPipeline = texto(o, "principal", raiz);
+    const QString dePagina = QStringLiteral("pagina");
+    const QJsonObject pagina = o.contains(QLatin1String("pagina")) ? objeto(o.value(QLatin1String("pagina")), dePagina) : QJsonObject();
+    t.pageMm = QSizeF(numero(pagina, "largura", 210, dePagina), numero(pagina, "altura", 297, dePagina));
+    const QJsonArray margens = lista(pagina, "margens", dePagina);
+    if (!margens.isEmpty()) {
+        if (margens.size() != 4) throw ReportError(QStringLiteral("O layout traz as margens da página sem os quatro valores."));
+        for (const QJsonValue& m : margens)
+            if (!m.isDouble() || m.toDouble() < 0)
+                throw ReportError(QStringLiteral("O layout traz uma margem da página que não é um número positivo."));
         t.marginsMm = QMarginsF(margens[0].toDouble(), margens[1].toDouble(), margens[2].toDouble(), margens[3].toDouble());
-    const QJsonObject tx = o.value(QLatin1String("texto")).toObject();
-    t.lines = int(numero(tx, "linhas", 66));
-    t.columns = int(numero(tx, "colunas", 80));
-    t.charsPerInch = int(numero(tx, "cpi", 10));
-    t.linesPerInch = int(numero(tx, "lpi", 6));
-    for (const QJsonValue& vb : o.value(QLatin1String("bandas")).toArray()) {
-        const QJsonObject ob = vb.toObject();
+    }
+    const QString deTexto = QStringLiteral("texto");
+    const QJsonObject tx = o.contains(QLatin1String("texto")) ? objeto(o.value(QLatin1String("texto")), deTexto) : QJsonObject();
+    t.lines = int(numero(tx, "linhas", 66, deTexto));
+    t.columns = int(numero(tx, "colunas", 80, deTexto));
+    t.charsPerInch = int(numero(tx, "cpi", 10, deTexto));
+    t.linesPerInch = int(numero(tx, "lpi", 6, deTexto));
+    int nBanda = 0;
+    for (const QJsonValue& vb : lista(o, "bandas", raiz)) {
+        const QString deBanda = QStringLiteral("banda %1").arg(++nBanda);
+        const QJsonObject ob = objeto(vb, QStringLiteral("a ") + deBanda);
         TemplateBand b;
-        b.kind = texto(ob, "tipo");
+        b.kind = texto(ob, "tipo", deBanda);
         if (!tiposBanda().contains(b.kind)) throw ReportError(QStringLiteral("Banda de layout desconhecida: \"%1\".").arg(b.kind));
-        b.height = numero(ob, "altura", 0);
-        b.pipeline = texto(ob, "pipeline");
+        b.height = numero(ob, "altura", 0, deBanda);
+        b.pipeline = texto(ob, "pipeline", deBanda);
         if (b.kind == QLatin1String("itens") && b.pipeline.isEmpty())
             throw ReportError(QStringLiteral("A banda de itens do layout não informa a sua fonte de dados."));
-        for (const QJsonValue& ve : ob.value(QLatin1String("elementos")).toArray()) {
-            const QJsonObject oe = ve.toObject();
+        int nElemento = 0;
+        for (const QJsonValue& ve : lista(ob, "elementos", deBanda)) {
+            const QString deElemento = QStringLiteral("elemento %1 da %2").arg(++nElemento).arg(deBanda);
+            const QJsonObject oe = objeto(ve, QStringLiteral("o ") + deElemento);
             TemplateElement e;
-            e.kind = texto(oe, "tipo");
+            e.kind = texto(oe, "tipo", deElemento);
             if (!tiposElemento().contains(e.kind))
                 throw ReportError(QStringLiteral("Elemento de layout desconhecido: \"%1\".").arg(e.kind));
-            e.geometry = QRectF(numero(oe, "x", 0), numero(oe, "y", 0), numero(oe, "largura", 0), numero(oe, "altura", 0));
-            e.text = texto(oe, "texto");
-            e.pipeline = texto(oe, "pipeline");
-            e.field = texto(oe, "campo");
+            e.geometry = QRectF(numero(oe, "x", 0, deElemento), numero(oe, "y", 0, deElemento),
+                                numero(oe, "largura", 0, deElemento), numero(oe, "altura", 0, deElemento));
+            e.text = texto(oe, "texto", deElemento);
+            e.pipeline = texto(oe, "pipeline", deElemento);
+            e.field = texto(oe, "campo", deElemento);
             if (e.kind == QLatin1String("campo") && e.field.isEmpty())
                 throw ReportError(QStringLiteral("Um campo do layout não informa o nome do campo."));
-            e.format = texto(oe, "formato");
-            e.fontSize = numero(oe, "fonte", 9);
-            e.bold = oe.value(QLatin1String("negrito")).toBool();
-            e.align = texto(oe, "alinhamento");
+            e.format = texto(oe, "formato", deElemento);
+            e.fontSize = numero(oe, "fonte", 9, deElemento);
+            const QJsonValue negrito = oe.value(QLatin1String("negrito"));
+            if (!negrito.isUndefined() && !negrito.isNull() && !negrito.isBool())
+                throw ReportError(QStringLiteral("O layout traz \"negrito\" do %1 sem ser verdadeiro ou falso.").arg(deElemento));
+            e.bold = negrito.toBool();
+            e.align = texto(oe, "alinhamento", deElemento);
             b.elements.push_back(e);
         }
         t.bands.push_back(std::move(b));
@@ -190,6 +242,7 @@ ReportTemplate ReportTemplate::fromJson(const QByteArray& json)
 QByteArray ReportTemplate::toJson() const
 {
     QJsonObject o;
+    o.insert(QStringLiteral("formato"), kFormatVersion);
     o.insert(QStringLiteral("nome"), name);
     o.insert(QStringLiteral("dispositivo"), QLatin1String(device == Device::Text ? kDispositivoTexto : kDispositivoRelatorio));
     o.insert(QStringLiteral("principal"), masterPipeline);
@@ -301,6 +354,18 @@ void fillTextPrinter(const ReportTemplate& t, const Pipelines& pipelines, TextPr
         escreve(*b);
     }
     fechaPagina();
+}
+
+int previewTemplate(const ReportTemplate& t, const Pipelines& pipelines, QWidget* parent)
+{
+    if (t.device == ReportTemplate::Device::Text) {
+        TextPrinter tp;
+        fillTextPrinter(t, pipelines, tp);
+        PreviewWindow w(std::make_shared<const Document>(tp.ToDocument()), parent);
+        w.setWindowTitle(t.name);
+        return w.showModal();
+    }
+    return buildReport(t, pipelines)->Preview(parent);
 }
 
 }  // namespace platform::report

@@ -22,6 +22,8 @@
 #include <memory>
 #include <vector>
 
+class QWidget;
+
 namespace platform::data {
 class DataSet;
 }
@@ -56,6 +58,9 @@ struct TemplateBand {
 };
 
 struct ReportTemplate {
+    // The version of the JSON format toJson writes ("formato"); fromJson reads every version up
+    // to it and refuses later ones. The format is described in docs/report-layer.md.
+    static constexpr int kFormatVersion = 1;
     enum class Device { Report, Text };
     Device device = Device::Report;
     QString name;
@@ -67,7 +72,8 @@ struct ReportTemplate {
     int lines = 66, columns = 80, charsPerInch = 10, linesPerInch = 6;
     std::vector<TemplateBand> bands;
 
-    // Raises ReportError naming what is wrong in the text.
+    // The one reader of stored layouts. Raises ReportError naming what is wrong in the text:
+    // not JSON, a later version, an unknown band or element, a value of the wrong kind.
     static ReportTemplate fromJson(const QByteArray& json);
     QByteArray toJson() const;
     friend bool operator==(const ReportTemplate&, const ReportTemplate&) = default;
@@ -80,5 +86,7 @@ std::unique_ptr<Report> buildReport(const ReportTemplate& t, const Pipelines& pi
 // The text template filled from the pipelines' current master row and every item row; the
 // items go on further pages (headers and footers again) when the lines between run out.
 void fillTextPrinter(const ReportTemplate& t, const Pipelines& pipelines, TextPrinter& printer);
+// Either kind in the preview window (a text template drawn on its grid); the dialog's result.
+int previewTemplate(const ReportTemplate& t, const Pipelines& pipelines, QWidget* parent = nullptr);
 
 }  // namespace platform::report

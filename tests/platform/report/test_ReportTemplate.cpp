@@ -59,6 +59,69 @@ TEST(ReportTemplate, ATemplateReadsBackAsItWasWritten)
     EXPECT_EQ(ReportTemplate::fromJson(t.toJson()), t);
 }
 
+TEST(ReportTemplate, WhatIsWrittenCarriesTheFormatVersionAndEveryValueComesBack)
+{
+    ReportTemplate t;
+    t.name = "NF MODELO 2";
+    t.masterPipeline = "RBpp_NotaFiscal";
+    t.pageMm = {180, 180};
+    t.marginsMm = {6, 7, 8, 9};
+    TemplateBand b;
+    b.kind = "itens";
+    b.height = 4.5;
+    b.pipeline = "RBpp_ItemNota";
+    TemplateElement e;
+    e.kind = "campo";
+    e.geometry = {12.5, 1, 30, 4};
+    e.pipeline = "RBpp_ItemNota";
+    e.field = "DESCRICAO";
+    e.format = "#,0.00";
+    e.fontSize = 7.5;
+    e.bold = true;
+    e.align = "direita";
+    b.elements = {e};
+    TemplateElement l;
+    l.kind = "linha";
+    l.geometry = {0, 0, 168, 0};
+    b.elements.push_back(l);
+    t.bands = {b};
+    const QByteArray json = t.toJson();
+    EXPECT_TRUE(json.contains("\"formato\": 1")) << json.toStdString();
+    EXPECT_EQ(ReportTemplate::fromJson(json), t);
+    EXPECT_EQ(ReportTemplate::fromJson(json).toJson(), json);
+}
+
+TEST(ReportTemplate, ADamagedStoredLayoutIsRefusedSayingWhy)
+{
+    const struct {
+        QByteArray json;
+        const char* mensagem;
+    } casos[] = {
+        {"", "vazio"},
+        {"[1, 2]", "não pôde ser lido"},
+        {R"({"formato": 2})", "versão 2 do formato"},
+        {R"({"formato": "1"})", "\"formato\" de layout sem ser um número"},
+        {R"({"bandas": {"tipo": "cabecalho"}})", "\"bandas\" de layout sem ser uma lista"},
+        {R"({"bandas": ["cabecalho"]})", "a banda 1 sem ser um objeto"},
+        {R"({"bandas": [{"tipo": "cabecalho", "altura": "12"}]})", "\"altura\" de banda 1 sem ser um número"},
+        {R"({"bandas": [{"tipo": "detalhe"}, {"tipo": "rodape", "elementos": [{"tipo": "rotulo", "x": -3}]}]})",
+         "\"x\" de elemento 1 da banda 2 negativo"},
+        {R"({"bandas": [{"tipo": "detalhe", "elementos": [{"tipo": "rotulo", "texto": 12}]}]})", "\"texto\" de elemento 1"},
+        {R"({"bandas": [{"tipo": "detalhe", "elementos": [{"tipo": "rotulo", "negrito": "sim"}]}]})", "negrito"},
+        {R"({"pagina": {"margens": [1, 2, 3]}})", "quatro valores"},
+        {R"({"texto": 80})", "texto sem ser um objeto"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.json.toStdString());
+        try {
+            ReportTemplate::fromJson(c.json);
+            ADD_FAILURE() << "no error";
+        } catch (const ReportError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mensagem))) << e.message().toStdString();
+        }
+    }
+}
+
 TEST(ReportTemplate, TextItemsRunOntoANewPageWithTheirHeaderAndFooter)
 {
     // 10 lines: header 2, footer 2 from line 9: six item lines a page.

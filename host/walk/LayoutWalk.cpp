@@ -1,0 +1,159 @@
+// The invoice print layouts: the list, the graphic layout of company 5's forms opened in its
+// detail and in the designer (a field chosen, its values shown), previewed over the latest note printed with it (500), and
+// closed unchanged; then note 501's transit guide laid out by the configured print routine
+// and written to the text printer's file.
+
+#include "walk/Walks.h"
+
+#include "erp/Erp.h"
+#include "erp/seed/SeedImpressaoFormulario.h"
+#include "platform/data/Database.h"
+#include "platform/data/Query.h"
+#include "platform/report/LayoutDesigner.h"
+#include "printing/U_LayoutNotaFiscal.h"
+#include "printing/U_LayoutNotaFiscalDetalhe.h"
+#include "printing/U_Rel_Nota_Avulsa_Certificado_Sanitario.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cstdio>
+
+namespace host::walk {
+
+bool layoutWalk(Context& c)
+{
+    using platform::data::Value;
+    platform::data::Database db("Data_Base");
+    db.AdoptHandle(&c.conn);
+    erp::setSessionValue(c.conn, "EMPRESA", Value(1.0));
+    const QByteArray antes =
+        erp::scalar(c.conn, "SELECT LAYOUT FROM NORVA_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = :1",
+                    {Value(erp::kLayoutFormularioGrafico)})
+            .toBytes();
+
+    auto* lista = platform::ui::CreateForm<printing::TF_LayoutNotaFiscal>(nullptr);
+    platform::data::Query selecao(QStringLiteral("Data_Base"));
+    selecao.SQL.Add("SELECT ID_NOTA_FISCAL, NUMERO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :id");
+    selecao.ParamByName(QStringLiteral("id")).SetAsFloat(erp::kNotaFormularioGrafico);
+    selecao.Open();
+    auto* certificado = platform::ui::CreateForm<printing::TF_Rel_Nota_Avulsa_Certificado_Inspecao>(
+        nullptr, selecao, [](const QString&, platform::ui::Color) {}, QStringLiteral("matricial"));
+    struct Frees {
+        platform::ui::Form* a;
+        platform::ui::Form* b;
+        platform::data::Database& db;
+        ~Frees()
+        {
+            a->Free();
+            b->Free();
+            db.ReleaseHandle();
+        }
+    } frees{lista, certificado, db};
+
+    Walk& walk = c.walk;
+    walk.then("open the invoice layouts", [lista] {
+        lista->Show();
+        return true;
+    });
+    walk.then("the layouts are listed", [lista] { return window("F_LayoutNotaFiscal") && lista->MainTable.RecordCount() >= 2; });
+    c.shot("layouts-lista");
+    walk.then("alter the pre-printed form's graphic layout", [lista] {
+        if (!lista->MainTable.Locate(QStringLiteral("ID_LAYOUT_NOTA_FISCAL"), {Value(erp::kLayoutFormularioGrafico)})) return false;
+        later([lista] { lista->B_Altera->Click(); });
+        return true;
+    });
+    walk.then("its detail shows", [] { return window("F_LayoutNotaFiscalDetalhe") != nullptr; });
+    c.shot("layouts-detalhe");
+    walk.then("open the designer (Abrir Arquivo)", [] {
+        QWidget* d = window("F_LayoutNotaFiscalDetalhe");
+        if (!d) return false;
+        later([d] { click(d, "B_AbrirArquivo"); });
+        return true;
+    });
+    walk.then("the designer shows the layout; its number field chosen", [] {
+        QWidget* w = window("RB_Designer");
+        auto* d = w ? w->findChild<platform::report::LayoutDesigner*>() : nullptr;
+        if (!d || d->layoutTemplate().bands.empty()) return false;
+        d->select(0, 1);
+        return true;
+    });
+    c.shot("layouts-designer");
+    walk.then("preview the layout (Visualizar)", [] {
+        QWidget* w = window("RB_Designer");
+        if (!w) return false;
+        later([w] { click(w, "btnVisualizar"); });
+        return true;
+    });
+    walk.then("the preview shows the layout filled", [] { return window("PreviewWindow") != nullptr; });
+    c.shot("layouts-preview");
+    walk.then("close the preview (Esc)", [] {
+        later([] {
+            if (QWidget* p = window("PreviewWindow")) press(p, Qt::Key_Escape);
+        });
+        return true;
+    });
+    walk.then("close the designer unchanged (Fechar)", [] {
+        QWidget* w = window("RB_Designer");
+        if (window("PreviewWindow") || !w) return false;
+        later([w] { click(w, "btnFechar"); });
+        return true;
+    });
+    walk.then("close the detail (Esc)", [] {
+        QWidget* d = window("F_LayoutNotaFiscalDetalhe");
+        if (window("RB_Designer") || !d) return false;
+        later([d] { press(d, Qt::Key_Escape); });
+        return true;
+    });
+    walk.then("close the list (Sair)", [lista] {
+        if (window("F_LayoutNotaFiscalDetalhe")) return false;
+        later([lista] { lista->B_Sair->Click(); });
+        return true;
+    });
+    walk.then("the list closes", [] { return window("F_LayoutNotaFiscal") == nullptr; });
+
+    const QString guia = QDir(c.demoDir).filePath(QStringLiteral("guia-transito.prn"));
+    QFile::remove(guia);
+    walk.then("open note 501's certificate form", [certificado] {
+        later([certificado] { certificado->ShowModal(); });
+        return true;
+    });
+    walk.then("choose the transit guide", [certificado] {
+        if (!window("F_Rel_Nota_Avulsa_Certificado_Inspecao")) return false;
+        const auto botoes = certificado->rgDocumento->findChildren<QRadioButton*>();
+        if (botoes.size() < 2) return false;
+        botoes[printing::TF_Rel_Nota_Avulsa_Certificado_Inspecao::Guia]->click();
+        return true;
+    });
+    c.shot("guia-transito-form");
+    walk.then("lay the guide out and write the text printer's file", [certificado, guia] {
+        if (!certificado->montaDocumento()) return false;
+        certificado->RDprint.SaveRaw(guia);
+        later([certificado] { click(certificado, "btnFechar"); });
+        return true;
+    });
+    walk.then("the certificate form closes", [] { return window("F_Rel_Nota_Avulsa_Certificado_Inspecao") == nullptr; });
+    if (!walk.run(90000)) return false;
+
+    QFile f(guia);
+    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    if (!bytes.contains("GUIA DE TRANSITO") || !bytes.contains("CAIXA DE PAPELAO ONDULADO 40X30")) {
+        std::fprintf(stderr, "The transit guide's file does not read as expected: %s\n", qPrintable(guia));
+        return false;
+    }
+    const QByteArray depois =
+        erp::scalar(c.conn, "SELECT LAYOUT FROM NORVA_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = :1",
+                    {Value(erp::kLayoutFormularioGrafico)})
+            .toBytes();
+    if (depois != antes) {
+        std::fprintf(stderr, "The layout changed although the designer closed without changes.\n");
+        return false;
+    }
+    std::printf("Layout %d designed and previewed; note 501's transit guide written to %s\n", erp::kLayoutFormularioGrafico,
+                qPrintable(guia));
+    return true;
+}
+
+}  // namespace host::walk

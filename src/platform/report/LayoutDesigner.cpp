@@ -1,0 +1,461 @@
+#include "LayoutDesigner.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::report {
+
+namespace {
+
+constexpr int kFaixa = 18;      // the band's caption strip
+constexpr int kMargem = 8;      // left of the bands
+constexpr int kAlca = 7;        // the resize handle at an element's bottom right corner
+
+QString nomeBanda(const TemplateBand& b)
+{
+    static const std::map<QString, QString> nomes{{QStringLiteral("cabecalho"), QStringLiteral("Cabeçalho")},
+                                                  {QStringLiteral("detalhe"), QStringLiteral("Detalhe")},
+                                                  {QStringLiteral("itens"), QStringLiteral("Itens")},
+                                                  {QStringLiteral("sumario"), QStringLiteral("Sumário")},
+                                                  {QStringLiteral("rodape"), QStringLiteral("Rodapé")}};
+    const auto it = nomes.find(b.kind);
+    QString n = it == nomes.end() ? b.kind : it->second;
+    if (!b.pipeline.isEmpty()) n += QStringLiteral(" (") + b.pipeline + QLatin1Char(')');
+    return n;
+}
+
+QString rotuloElemento(const TemplateElement& e)
+{
+    if (e.kind == QLatin1String("campo")) return QLatin1Char('[') + e.field + QLatin1Char(']');
+    if (e.kind == QLatin1String("pagina")) return QStringLiteral("[página]");
+    return e.text;
+}
+
+}  // namespace
+
+// The drawing of the bands and the mouse that moves and resizes their elements.
+class LayoutCanvas : public QWidget {
+public:
+    explicit LayoutCanvas(LayoutDesigner* d) : QWidget(d), d_(d)
+    {
+        setObjectName(QStringLiteral("canvas"));
+        setMouseTracking(true);
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(0xE8, 0xE8, 0xE8));
+        setPalette(p);
+    }
+
+    double sx() const { return d_->textMode() ? 8.0 : 3.0; }
+    double sy() const { return d_->textMode() ? 16.0 : 3.0; }
+    double larguraUtil() const
+    {
+        const ReportTemplate& t = d_->t_;
+        return d_->textMode() ? t.columns : t.pageMm.width() - t.marginsMm.left() - t.marginsMm.right();
+    }
+    // The origin of column 1 of a text band.
+    double origemX() const { return d_->textMode() ? 1.0 : 0.0; }
+
+    int topoBanda(int i) const
+    {
+        int y = 0;
+        for (int j = 0; j < i; ++j) y += kFaixa + alturaBanda(j);
+        return y + kFaixa;
+    }
+    int alturaBanda(int i) const { return std::max(4, int(std::lround(d_->t_.bands[std::size_t(i)].height * sy()))); }
+
+    QRect retangulo(int b, int e) const
+    {
+        const TemplateElement& el = d_->t_.bands[std::size_t(b)].elements[std::size_t(e)];
+        const QRectF& g = el.geometry;
+        const double altura = d_->textMode() ? std::max(1.0, g.height()) : g.height();
+        return QRect(kMargem + int(std::lround((g.x() - origemX()) * sx())), topoBanda(b) + int(std::lround(g.y() * sy())),
+                     std::max(kAlca, int(std::lround(g.width() * sx()))), std::max(kAlca, int(std::lround(altura * sy()))));
+    }
+
+    QSize sizeHint() const override
+    {
+        const int bandas = int(d_->t_.bands.size());
+        return {kMargem * 2 + int(std::lround(larguraUtil() * sx())), topoBanda(bandas) + 8};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const int largura = int(std::lround(larguraUtil() * sx()));
+        QFont f = font();
+        f.setPointSize(8);
+        p.setFont(f);
+        for (int b = 0; b < int(d_->t_.bands.size()); ++b) {
+            const TemplateBand& banda = d_->t_.bands[std::size_t(b)];
+            const int topo = topoBanda(b);
+            const QRect faixa(kMargem, topo - kFaixa, largura, kFaixa);
+            p.fillRect(faixa, b == d_->band_ ? QColor(0xB8, 0xCF, 0xEA) : QColor(0xC8, 0xC8, 0xC8));
+            p.setPen(Qt::black);
+            p.drawText(faixa.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, nomeBanda(banda));
+            p.fillRect(QRect(kMargem, topo, largura, alturaBanda(b)), Qt::white);
+            for (int e = 0; e < int(banda.elements.size()); ++e) {
+                const TemplateElement& el = banda.elements[std::size_t(e)];
+                const QRect r = retangulo(b, e);
+                const bool escolhido = b == d_->band_ && e == d_->element_;
+                if (el.kind == QLatin1String("linha")) {
+                    p.setPen(QPen(Qt::black, 1));
+                    if (el.geometry.height() > el.geometry.width()) p.drawLine(r.topLeft(), r.bottomLeft());
+                    else p.drawLine(r.topLeft(), r.topRight());
+                } else {
+                    p.setPen(QPen(QColor(0x90, 0x90, 0x90), 1, Qt::DotLine));
+                    p.drawRect(r.adjusted(0, 0, -1, -1));
+                    p.setPen(el.kind == QLatin1String("campo") ? QColor(0x10, 0x30, 0x90) : Qt::black);
+                    QFont fe = f;
+                    fe.setBold(el.bold);
+                    p.setFont(fe);
+                    p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, rotuloElemento(el));
+                    p.setFont(f);
+                }
+                if (escolhido) {
+                    p.setPen(QPen(QColor(0x20, 0x60, 0xD0), 1));
+                    p.drawRect(r.adjusted(0, 0, -1, -1));
+                    p.fillRect(QRect(r.right() - kAlca + 1, r.bottom() - kAlca + 1, kAlca, kAlca), QColor(0x20, 0x60, 0xD0));
+                }
+            }
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* ev) override
+    {
+        if (ev->button() != Qt::LeftButton) return;
+        const QPoint pos = ev->position().toPoint();
+        arrasto_ = Nenhum;
+        for (int b = 0; b < int(d_->t_.bands.size()); ++b) {
+            const auto& els = d_->t_.bands[std::size_t(b)].elements;
+            for (int e = int(els.size()) - 1; e >= 0; --e) {
+                const QRect r = retangulo(b, e);
+                if (!r.adjusted(-2, -2, 2, 2).contains(pos)) continue;
+                d_->select(b, e);
+                const QRect alca(r.right() - kAlca, r.bottom() - kAlca, kAlca + 3, kAlca + 3);
+                arrasto_ = alca.contains(pos) ? Tamanho : Posicao;
+                inicio_ = pos;
+                original_ = els[std::size_t(e)].geometry;
+                return;
+            }
+            if (pos.y() >= topoBanda(b) - kFaixa && pos.y() < topoBanda(b) + alturaBanda(b)) {
+                d_->select(b, -1);
+                return;
+            }
+        }
+    }
+
+    void mouseMoveEvent(QMouseEvent* ev) override
+    {
+        if (arrasto_ == Nenhum || d_->element_ < 0) return;
+        const QPointF delta = ev->position() - QPointF(inicio_);
+        QRectF g = original_;
+        const double dx = delta.x() / sx(), dy = delta.y() / sy();
+        if (arrasto_ == Posicao) g.translate(dx, dy);
+        else g.setSize(QSizeF(original_.width() + dx, original_.height() + dy));
+        d_->setElementGeometry(d_->band_, d_->element_, g);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* ev) override
+    {
+        if (arrasto_ != Nenhum) mouseMoveEvent(ev);
+        arrasto_ = Nenhum;
+    }
+
+private:
+    enum Arrasto { Nenhum, Posicao, Tamanho };
+    LayoutDesigner* d_;
+    Arrasto arrasto_ = Nenhum;
+    QPoint inicio_;
+    QRectF original_;
+};
+
+LayoutDesigner::LayoutDesigner(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("LayoutDesigner"));
+    auto* raiz = new QVBoxLayout(this);
+    auto* barra = new QHBoxLayout;
+    const auto botao = [&](const char* nome, const QString& texto) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QLatin1String(nome));
+        b->setText(texto);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        barra->addWidget(b);
+        return b;
+    };
+    btnTexto = botao("btnTexto", QStringLiteral("Texto"));
+    btnCampo = botao("btnCampo", QStringLiteral("Campo"));
+    btnLinha = botao("btnLinha", QStringLiteral("Linha"));
+    btnExcluir = botao("btnExcluir", QStringLiteral("Excluir"));
+    barra->addSpacing(16);
+    btnVisualizar = botao("btnVisualizar", QStringLiteral("Visualizar"));
+    barra->addStretch();
+    raiz->addLayout(barra);
+
+    auto* corpo = new QHBoxLayout;
+    canvas_ = new LayoutCanvas(this);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidget(canvas_);
+    scroll_->setWidgetResizable(false);
+    corpo->addWidget(scroll_, 1);
+
+    auto* painel = new QWidget(this);
+    painel->setObjectName(QStringLiteral("pnlPropriedades"));
+    auto* form = new QFormLayout(painel);
+    lblSelecao = new QLabel(painel);
+    lblSelecao->setObjectName(QStringLiteral("lblSelecao"));
+    lblSelecao->setWordWrap(true);
+    form->addRow(lblSelecao);
+    edTexto = new QLineEdit(painel);
+    edTexto->setObjectName(QStringLiteral("edTexto"));
+    form->addRow(QStringLiteral("Texto"), edTexto);
+    cbFonte = new QComboBox(painel);
+    cbFonte->setObjectName(QStringLiteral("cbFonte"));
+    form->addRow(QStringLiteral("Fonte de dados"), cbFonte);
+    cbCampo = new QComboBox(painel);
+    cbCampo->setObjectName(QStringLiteral("cbCampo"));
+    cbCampo->setEditable(true);
+    cbCampo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    form->addRow(QStringLiteral("Campo"), cbCampo);
+    edFormato = new QLineEdit(painel);
+    edFormato->setObjectName(QStringLiteral("edFormato"));
+    form->addRow(QStringLiteral("Formato"), edFormato);
+    const auto medida = [&](const char* nome, const QString& rotulo) {
+        auto* s = new QDoubleSpinBox(painel);
+        s->setObjectName(QLatin1String(nome));
+        s->setRange(0, 9999);
+        form->addRow(rotulo, s);
+        return s;
+    };
+    spX = medida("spX", QStringLiteral("X"));
+    spY = medida("spY", QStringLiteral("Y"));
+    spLargura = medida("spLargura", QStringLiteral("Largura"));
+    spAltura = medida("spAltura", QStringLiteral("Altura"));
+    painel->setMinimumWidth(360);
+    corpo->addWidget(painel);
+    raiz->addLayout(corpo, 1);
+
+    connect(btnTexto, &QToolButton::clicked, this, [this] { addElement(QStringLiteral("rotulo")); });
+    connect(btnCampo, &QToolButton::clicked, this, [this] { addElement(QStringLiteral("campo")); });
+    connect(btnLinha, &QToolButton::clicked, this, [this] { addElement(QStringLiteral("linha")); });
+    connect(btnExcluir, &QToolButton::clicked, this, [this] { removeSelected(); });
+    connect(btnVisualizar, &QToolButton::clicked, this, [this] {
+        if (OnPreview) OnPreview(t_);
+    });
+    connect(edTexto, &QLineEdit::textEdited, this, [this] { propertyEdited(); });
+    connect(edFormato, &QLineEdit::textEdited, this, [this] { propertyEdited(); });
+    connect(cbCampo, &QComboBox::currentTextChanged, this, [this] { propertyEdited(); });
+    connect(cbFonte, &QComboBox::currentTextChanged, this, [this] {
+        if (updating_) return;
+        const QString fonte = cbFonte->currentText();
+        updating_ = true;
+        cbCampo->clear();
+        const auto it = fields_.find(fonte);
+        if (it != fields_.end()) cbCampo->addItems(it->second);
+        updating_ = false;
+        propertyEdited();
+    });
+    for (QDoubleSpinBox* s : {spX, spY, spLargura, spAltura})
+        connect(s, &QDoubleSpinBox::valueChanged, this, [this] { geometryEdited(); });
+    showSelection();
+}
+
+QWidget* LayoutDesigner::canvas() const { return canvas_; }
+
+void LayoutDesigner::setTemplate(const ReportTemplate& t)
+{
+    t_ = t;
+    band_ = t_.bands.empty() ? -1 : 0;
+    element_ = -1;
+    modified_ = false;
+    const double passo = textMode() ? 1 : 0.5;
+    for (QDoubleSpinBox* s : {spX, spY, spLargura, spAltura}) {
+        s->setDecimals(textMode() ? 0 : 1);
+        s->setSingleStep(passo);
+    }
+    canvas_->resize(canvas_->sizeHint());
+    showSelection();
+}
+
+void LayoutDesigner::setPipelineFields(const std::map<QString, QStringList>& fields)
+{
+    fields_ = fields;
+    showSelection();
+}
+
+TemplateElement* LayoutDesigner::selected()
+{
+    if (band_ < 0 || band_ >= int(t_.bands.size())) return nullptr;
+    auto& els = t_.bands[std::size_t(band_)].elements;
+    return element_ >= 0 && element_ < int(els.size()) ? &els[std::size_t(element_)] : nullptr;
+}
+
+void LayoutDesigner::touched()
+{
+    modified_ = true;
+    canvas_->resize(canvas_->sizeHint());
+    canvas_->update();
+    emit changed();
+}
+
+void LayoutDesigner::select(int band, int element)
+{
+    band_ = band >= 0 && band < int(t_.bands.size()) ? band : -1;
+    element_ = band_ >= 0 ? element : -1;
+    if (!selected()) element_ = -1;
+    showSelection();
+    canvas_->update();
+}
+
+QRect LayoutDesigner::elementRect(int band, int element) const { return canvas_->retangulo(band, element); }
+
+QRectF LayoutDesigner::snapped(const TemplateBand& b, QRectF g) const
+{
+    const double passo = textMode() ? 1.0 : 0.5;
+    const auto arredonda = [passo](double v) { return std::round(v / passo) * passo; };
+    const double minimo = textMode() ? 1.0 : 1.0;
+    const double x0 = canvas_->origemX();
+    const double limiteX = x0 + canvas_->larguraUtil();
+    double w = std::clamp(arredonda(g.width()), minimo, limiteX - x0);
+    // A text line's height is its line; a horizontal line keeps no height.
+    double h = std::max(0.0, arredonda(g.height()));
+    if (textMode()) h = std::min(h, std::max(0.0, b.height));
+    else if (b.height > 0) h = std::min(h, b.height);
+    const double x = std::clamp(arredonda(g.x()), x0, limiteX - w);
+    const double alturaOcupada = textMode() ? std::max(1.0, h) : h;
+    const double y = std::clamp(arredonda(g.y()), 0.0, std::max(0.0, b.height - alturaOcupada));
+    return {x, y, w, h};
+}
+
+void LayoutDesigner::setElementGeometry(int band, int element, const QRectF& g)
+{
+    if (band < 0 || band >= int(t_.bands.size())) return;
+    auto& els = t_.bands[std::size_t(band)].elements;
+    if (element < 0 || element >= int(els.size())) return;
+    const QRectF novo = snapped(t_.bands[std::size_t(band)], g);
+    if (novo == els[std::size_t(element)].geometry) return;
+    els[std::size_t(element)].geometry = novo;
+    if (band == band_ && element == element_) showSelection();
+    touched();
+}
+
+void LayoutDesigner::addElement(const QString& kind)
+{
+    if (t_.bands.empty()) return;
+    if (band_ < 0) band_ = 0;
+    TemplateBand& b = t_.bands[std::size_t(band_)];
+    TemplateElement e;
+    e.kind = kind;
+    const double x0 = canvas_->origemX();
+    if (kind == QLatin1String("linha")) {
+        e.geometry = QRectF(x0, 0, textMode() ? 20 : 50, 0);
+    } else {
+        e.geometry = QRectF(x0, 0, textMode() ? 10 : 30, textMode() ? 0 : 5);
+        if (kind == QLatin1String("rotulo")) e.text = QStringLiteral("Texto");
+        if (kind == QLatin1String("campo")) {
+            e.pipeline = b.pipeline.isEmpty() ? t_.masterPipeline : b.pipeline;
+            const auto it = fields_.find(e.pipeline);
+            e.field = it != fields_.end() && !it->second.isEmpty() ? it->second.first() : QStringLiteral("CAMPO");
+        }
+    }
+    e.geometry = snapped(b, e.geometry);
+    b.elements.push_back(e);
+    element_ = int(b.elements.size()) - 1;
+    showSelection();
+    touched();
+}
+
+void LayoutDesigner::removeSelected()
+{
+    if (!selected()) return;
+    auto& els = t_.bands[std::size_t(band_)].elements;
+    els.erase(els.begin() + element_);
+    element_ = -1;
+    showSelection();
+    touched();
+}
+
+void LayoutDesigner::showSelection()
+{
+    updating_ = true;
+    const TemplateElement* e = selected();
+    const bool haElemento = e != nullptr;
+    btnExcluir->setEnabled(haElemento);
+    for (QWidget* w : std::initializer_list<QWidget*>{edTexto, cbFonte, cbCampo, edFormato, spX, spY, spLargura, spAltura})
+        w->setEnabled(haElemento);
+    cbFonte->clear();
+    cbCampo->clear();
+    if (!haElemento) {
+        lblSelecao->setText(band_ >= 0 ? QStringLiteral("Banda: ") + nomeBanda(t_.bands[std::size_t(band_)])
+                                       : QStringLiteral("Nenhuma banda"));
+        edTexto->clear();
+        edFormato->clear();
+        for (QDoubleSpinBox* s : {spX, spY, spLargura, spAltura}) s->setValue(0);
+        updating_ = false;
+        return;
+    }
+    const bool campo = e->kind == QLatin1String("campo");
+    lblSelecao->setText((campo ? QStringLiteral("Campo") : e->kind == QLatin1String("linha") ? QStringLiteral("Linha")
+                                                                                              : QStringLiteral("Texto")) +
+                        QStringLiteral(" na banda ") + nomeBanda(t_.bands[std::size_t(band_)]));
+    edTexto->setEnabled(e->kind == QLatin1String("rotulo"));
+    cbFonte->setEnabled(campo);
+    cbCampo->setEnabled(campo);
+    edFormato->setEnabled(campo);
+    edTexto->setText(e->text);
+    for (const auto& [fonte, campos] : fields_) cbFonte->addItem(fonte);
+    if (campo) {
+        const QString fonte = !e->pipeline.isEmpty() ? e->pipeline
+                              : !t_.bands[std::size_t(band_)].pipeline.isEmpty() ? t_.bands[std::size_t(band_)].pipeline
+                                                                                  : t_.masterPipeline;
+        if (cbFonte->findText(fonte) < 0) cbFonte->addItem(fonte);
+        cbFonte->setCurrentText(fonte);
+        const auto it = fields_.find(fonte);
+        if (it != fields_.end()) cbCampo->addItems(it->second);
+        cbCampo->setCurrentText(e->field);
+    }
+    edFormato->setText(e->format);
+    spX->setValue(e->geometry.x());
+    spY->setValue(e->geometry.y());
+    spLargura->setValue(e->geometry.width());
+    spAltura->setValue(e->geometry.height());
+    updating_ = false;
+}
+
+void LayoutDesigner::propertyEdited()
+{
+    if (updating_) return;
+    TemplateElement* e = selected();
+    if (!e) return;
+    TemplateElement novo = *e;
+    if (novo.kind == QLatin1String("rotulo")) novo.text = edTexto->text();
+    if (novo.kind == QLatin1String("campo")) {
+        novo.pipeline = cbFonte->currentText();
+        if (!cbCampo->currentText().trimmed().isEmpty()) novo.field = cbCampo->currentText().trimmed();
+        novo.format = edFormato->text();
+    }
+    if (novo == *e) return;
+    *e = novo;
+    touched();
+}
+
+void LayoutDesigner::geometryEdited()
+{
+    if (updating_ || !selected()) return;
+    setElementGeometry(band_, element_, QRectF(spX->value(), spY->value(), spLargura->value(), spAltura->value()));
+}
+
+}  // namespace platform::report

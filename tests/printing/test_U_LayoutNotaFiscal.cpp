@@ -1,0 +1,256 @@
+// The invoice print layouts on the seeded demo database: the list and its detail, the
+// designer opened on a stored layout, an element moved and resized with the mouse and saved
+// into the layout's row (and read back the same), closing without changes, a layout without
+// a description or with a damaged template, and the paper form set on the printer.
+
+#include "erp/seed/Seed.h"
+#include "erp/seed/SeedImpressaoFormulario.h"
+#include "support/ErpFixture.h"
+#include "support/SeedTemplate.h"
+
+#include "printing/U_LayoutNotaFiscal.h"
+#include "printing/U_LayoutNotaFiscalDetalhe.h"
+
+#include "platform/data/Errors.h"
+#include "platform/report/LayoutDesigner.h"
+#include "platform/report/ReportError.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ScriptedDialogs.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace data = platform::data;
+namespace ui = platform::ui;
+namespace report = platform::report;
+using printing::TF_LayoutNotaFiscal;
+using printing::TF_LayoutNotaFiscalDetalhe;
+
+class Layouts : public testsupport::ErpFixture {
+protected:
+    Layouts()
+    {
+        erp::SeedOptions o;
+        o.invoices = 2;
+        testsupport::seedDemo(*conn, o);
+        erp::setSessionValue(*conn, "EMPRESA", data::Value(1.0));
+        ui::application().OnException = [this](const std::exception& e) { erros << QString::fromUtf8(e.what()); };
+    }
+    ~Layouts() override
+    {
+        if (lista) lista->Free();
+        ui::application().OnException = nullptr;
+    }
+
+    TF_LayoutNotaFiscal& abre()
+    {
+        lista = ui::CreateForm<TF_LayoutNotaFiscal>(nullptr);
+        lista->Show();
+        return *lista;
+    }
+    void posiciona(int id)
+    {
+        ASSERT_TRUE(lista->MainTable.Locate(QStringLiteral("ID_LAYOUT_NOTA_FISCAL"), {data::Value(id)}));
+    }
+    QByteArray gravado(int id)
+    {
+        return scalar("SELECT LAYOUT FROM NORVA_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = :1", {data::Value(id)}).toBytes();
+    }
+    // Alter the current layout, open its designer and run acao in it.
+    void noDesigner(const std::function<void(TF_LayoutNotaFiscalDetalhe&, report::LayoutDesigner&)>& acao)
+    {
+        dialogs.OnModal("F_LayoutNotaFiscalDetalhe", [](ui::Form& f) {
+            auto& d = static_cast<TF_LayoutNotaFiscalDetalhe&>(f);
+            d.B_AbrirArquivo->Click();
+            d.SetModalResult(ui::mrCancel);
+        });
+        dialogs.OnModal("RB_Designer", [&](ui::Form& janela) {
+            ++designers;
+            auto* d = janela.findChild<report::LayoutDesigner*>();
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(janela.Caption(), "Gerador de Relatórios");
+            acao(*lista->F_LayoutNotaFiscalDetalhe, *d);
+            janela.findChild<QPushButton*>(QStringLiteral("btnFechar"))->click();
+        });
+        lista->B_Altera->Click();
+    }
+
+    ui::ScriptedDialogs dialogs;
+    ui::DialogsScope scope{dialogs};
+    TF_LayoutNotaFiscal* lista = nullptr;
+    QStringList erros;
+    int designers = 0;
+};
+
+void arrasta(QWidget* w, QPoint de, QPoint para)
+{
+    QTest::mousePress(w, Qt::LeftButton, {}, de);
+    QTest::mouseMove(w, para);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, para);
+}
+
+}  // namespace
+
+TEST_F(Layouts, TheListShowsTheLayoutsAndANewOneTakesTheNextNumber)
+{
+    abre();
+    EXPECT_EQ(lista->Caption(), "Layout Nota Fiscal");
+    EXPECT_EQ(lista->MainTable.RecordCount(), 2);
+    EXPECT_FALSE(lista->B_Print->isVisibleTo(lista));
+    dialogs.OnModal("F_LayoutNotaFiscalDetalhe", [](ui::Form& f) {
+        auto& d = static_cast<TF_LayoutNotaFiscalDetalhe&>(f);
+        QTest::keyClicks(d.DBEditDescricao, "nf modelo 3");
+        d.B_Grava->Click();
+        d.SetModalResult(ui::mrOk);
+    });
+    lista->B_Novo->Click();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    EXPECT_EQ(scalar("SELECT DESCRICAO FROM NORVA_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = 3").toString(), "NF MODELO 3");
+}
+
+TEST_F(Layouts, AnElementMovedAndResizedInTheDesignerIsSavedIntoTheLayoutAndReadsBackTheSame)
+{
+    abre();
+    posiciona(erp::kLayoutFormularioGrafico);
+    const report::ReportTemplate antes = report::ReportTemplate::fromJson(gravado(erp::kLayoutFormularioGrafico));
+    const QRectF numero = antes.bands[0].elements[1].geometry;   // NUMERO_DOCUMENTO at 140, 4
+    report::ReportTemplate desenhado;
+    dialogs.Answer(ui::mrYes);   // "Deseja salvar as alterações?"
+    noDesigner([&](TF_LayoutNotaFiscalDetalhe& f, report::LayoutDesigner& d) {
+        EXPECT_EQ(f.Pipelines.size(), 2u);
+        EXPECT_EQ(d.layoutTemplate().bands, antes.bands);
+        d.resize(1200, 800);
+        d.show();
+        // 3 pixels a millimetre: 12 mm left and 6 mm down, then 3 mm wider and 1 mm taller.
+        const QRect r = d.elementRect(0, 1);
+        arrasta(d.canvas(), r.center(), r.center() + QPoint(-36, 18));
+        const QRect r2 = d.elementRect(0, 1);
+        const QPoint canto = r2.bottomRight() - QPoint(2, 2);
+        arrasta(d.canvas(), canto, canto + QPoint(9, 3));
+        desenhado = d.layoutTemplate();
+    });
+    EXPECT_EQ(designers, 1);
+    EXPECT_TRUE(dialogs.Texts().contains("Deseja salvar as alterações?")) << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    const report::ReportTemplate depois = report::ReportTemplate::fromJson(gravado(erp::kLayoutFormularioGrafico));
+    EXPECT_EQ(depois.bands[0].elements[1].geometry, QRectF(numero.x() - 12, numero.y() + 6, numero.width() + 3, numero.height() + 1));
+    EXPECT_EQ(depois, desenhado);
+    EXPECT_EQ(depois.name, "NF MODELO 1 FORMULARIO 18X18");
+    // Nothing else of the row changed.
+    EXPECT_EQ(scalar("SELECT DESCRICAO FROM NORVA_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = 1").toString(),
+              "NF MODELO 1 FORMULARIO 18X18");
+}
+
+TEST_F(Layouts, ClosingWithoutChangesAsksNothingAndNoKeepsTheStoredLayout)
+{
+    abre();
+    posiciona(erp::kLayoutFormularioTexto);
+    const QByteArray antes = gravado(erp::kLayoutFormularioTexto);
+    noDesigner([](TF_LayoutNotaFiscalDetalhe&, report::LayoutDesigner&) {});
+    EXPECT_FALSE(dialogs.Texts().contains("Deseja salvar as alterações?"));
+
+    dialogs.Answer(ui::mrNo);
+    noDesigner([](TF_LayoutNotaFiscalDetalhe&, report::LayoutDesigner& d) { d.btnTexto->click(); });
+    EXPECT_TRUE(dialogs.Texts().contains("Deseja salvar as alterações?"));
+    EXPECT_EQ(gravado(erp::kLayoutFormularioTexto), antes);
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+TEST_F(Layouts, ALayoutNeverDesignedStartsEmptyWithTheNotesPipelines)
+{
+    exec("INSERT INTO NORVA_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO) VALUES (7, 'NOVO')");
+    abre();
+    posiciona(7);
+    dialogs.Answer(ui::mrYes);
+    noDesigner([](TF_LayoutNotaFiscalDetalhe& f, report::LayoutDesigner& d) {
+        EXPECT_EQ(d.layoutTemplate().masterPipeline, "RBpp_NotaFiscal");
+        EXPECT_EQ(f.Pipelines.count("RBpp_ItemNota"), 1u);
+        for (const report::TemplateBand& b : d.layoutTemplate().bands) EXPECT_TRUE(b.elements.empty());
+        d.btnCampo->click();
+    });
+    const report::ReportTemplate t = report::ReportTemplate::fromJson(gravado(7));
+    EXPECT_EQ(t.name, "NOVO");
+    ASSERT_EQ(t.bands[0].elements.size(), 1u);
+    EXPECT_EQ(t.bands[0].elements[0].field, "ID_NOTA_FISCAL");
+}
+
+TEST_F(Layouts, WithoutADescriptionOrWithADamagedTemplateTheDesignerDoesNotOpen)
+{
+    exec("INSERT INTO NORVA_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO, LAYOUT) VALUES (8, 'DANIFICADO', :1)",
+         {data::Value(data::Blob{QByteArray(R"({"bandas": [{"tipo": "cabecalho", "altura": "40"}]})")})});
+    abre();
+    posiciona(8);
+    noDesigner([](TF_LayoutNotaFiscalDetalhe&, report::LayoutDesigner&) {});
+    EXPECT_EQ(designers, 0);
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_TRUE(erros[0].contains("\"altura\" de banda 1 sem ser um número")) << erros[0].toStdString();
+
+    dialogs.OnModal("F_LayoutNotaFiscalDetalhe", [](ui::Form& f) {
+        auto& d = static_cast<TF_LayoutNotaFiscalDetalhe&>(f);
+        d.DBEditDescricao->selectAll();
+        QTest::keyClick(d.DBEditDescricao, Qt::Key_Backspace);
+        d.B_AbrirArquivo->Click();
+        d.SetModalResult(ui::mrCancel);
+    });
+    lista->B_Altera->Click();
+    EXPECT_EQ(designers, 0);
+    EXPECT_EQ(erros.size(), 1) << erros.join('\n').toStdString();
+    EXPECT_TRUE(dialogs.Texts().contains("É necessário preencher o campo Descrição! Por favor, verifique!"))
+        << dialogs.Texts().join('|').toStdString();
+}
+
+TEST_F(Layouts, TheCustomFormIsSetOnThePrinterAndItsNextJobPrintsOnIt)
+{
+    QTemporaryDir pasta;
+    QPrinter impressora(QPrinter::HighResolution);
+    impressora.setOutputFormat(QPrinter::PdfFormat);
+    impressora.setOutputFileName(pasta.filePath("nota.pdf"));
+    abre();
+    lista->Printer = &impressora;
+    // A "Custom" of another size is there already: redefined at 18 x 18 cm.
+    lista->SetCustomForm("Custom", 10, 25);
+    EXPECT_EQ(impressora.pageLayout().pageSize().size(QPageSize::Millimeter), QSizeF(100, 250));
+    lista->SetCustomForm("Custom", 18, 18);
+    const QPageLayout l = impressora.pageLayout();
+    EXPECT_EQ(l.pageSize().size(QPageSize::Millimeter), QSizeF(180, 180));
+    EXPECT_EQ(l.pageSize().name(), "Custom");
+    EXPECT_EQ(l.margins(QPageLayout::Millimeter), QMarginsF(0, 0, 0, 0));
+    EXPECT_TRUE(impressora.fullPage());
+
+    // The form stays known: back to A4 and then to "Custom" by its name.
+    impressora.setPageSize(QPageSize(QPageSize::A4));
+    lista->SetFormToPrinter("Custom");
+    EXPECT_EQ(impressora.pageLayout().pageSize().size(QPageSize::Millimeter), QSizeF(180, 180));
+    EXPECT_THROW(lista->SetFormToPrinter("Outro"), report::ReportError);
+
+    {
+        QPainter p(&impressora);
+        p.drawText(100, 100, "501");
+    }
+    QFile pdf(pasta.filePath("nota.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    // 180 mm are 510 points.
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.contains("/MediaBox [0 0 510.000000 510.000000]")) << bytes.mid(bytes.indexOf("MediaBox"), 60).toStdString();
+}
+
+TEST_F(Layouts, WithoutAPrinterTheCustomFormDoesNothing)
+{
+    QPrinter semSaida(QPrinter::HighResolution);
+    semSaida.setOutputFormat(QPrinter::PdfFormat);   // no file: nowhere to print
+    const QSizeF antes = semSaida.pageLayout().pageSize().size(QPageSize::Millimeter);
+    abre();
+    lista->Printer = &semSaida;
+    EXPECT_NO_THROW(lista->SetCustomForm("Custom", 18, 18));
+    EXPECT_EQ(semSaida.pageLayout().pageSize().size(QPageSize::Millimeter), antes);
+    EXPECT_THROW(lista->SetFormToPrinter("Custom"), report::ReportError);
+}
