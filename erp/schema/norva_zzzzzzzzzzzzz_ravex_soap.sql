@@ -1,6 +1,7 @@
 -- Ravex trips over SOAP: the service settings of a company, the copies of the last exchange and
 -- the send and cancellation of the trip kept on the load, and what the trip message reads (sales
--- region, weighing, representatives, delivery-place codes, invoice notes).
+-- region, weighing, representatives, delivery-place codes, invoice notes), and the carriers whose
+-- loads go to it.
 
 ALTER TABLE NORVA_VEN.PARAMETROS ADD (WEB_SERVICE_URL VARCHAR2(200), WEB_SERVICE_HOST VARCHAR2(100),
     WEB_SERVICE_USUARIO VARCHAR2(60), WEB_SERVICE_SENHA VARCHAR2(60), CODIGO_CANCELAMENTO VARCHAR2(20),
@@ -31,3 +32,4 @@ CREATE TABLE NORVA_FIN.REPRESENTANTE (
 
 ALTER TABLE NORVA_FIN.LOCAL_ENTREGA ADD (CODIGO_LOCAL VARCHAR2(20));
 ALTER TABLE NORVA_MAT.NOTA_SAIDA ADD (OBSERVACOES_ADICIONAIS VARCHAR2(500));
+ALTER TABLE NORVA_VEN.TRANSPORTADORA ADD (UTILIZA_SISTEMA_MONITORAMENTO REAL);

@@ -31,9 +31,11 @@ bool temMembros(const QJsonObject& o, const QStringList& textos, const QStringLi
 
 }  // namespace
 
-FakeRavex::FakeRavex(QString usuario, QString senha) : usuario_(std::move(usuario)), senha_(std::move(senha))
+FakeRavex::FakeRavex(QString usuario, QString senha, const fakes::rest::CertificadoServidor* tls) : usuario_(std::move(usuario)), senha_(std::move(senha))
 {
-    servidor_ = std::make_unique<fakes::rest::FakeRestServer>([this](const Requisicao& r) { return atende(r); });
+    auto tratador = [this](const Requisicao& r) { return atende(r); };
+    servidor_ = tls ? std::make_unique<fakes::rest::FakeRestServer>(tratador, *tls)
+                    : std::make_unique<fakes::rest::FakeRestServer>(tratador);
 }
 
 void FakeRavex::recusa(const QString& operacao, const QString& mensagem, int vezes, int status, int depois)

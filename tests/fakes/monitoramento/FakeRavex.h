@@ -23,7 +23,7 @@ namespace fakes::ravex {
 
 class FakeRavex {
 public:
-    FakeRavex(QString usuario, QString senha);
+    FakeRavex(QString usuario, QString senha, const fakes::rest::CertificadoServidor* tls = nullptr);
 
     fakes::rest::FakeRestServer& servidor() { return *servidor_; }
     QString url() const { return servidor_->url(); }

@@ -78,9 +78,11 @@ Resposta falha(const QByteArray& texto)
 
 }  // namespace
 
-FakeRavexSoap::FakeRavexSoap(QString login, QString senha) : login_(std::move(login)), senha_(std::move(senha))
+FakeRavexSoap::FakeRavexSoap(QString login, QString senha, const fakes::rest::CertificadoServidor* tls) : login_(std::move(login)), senha_(std::move(senha))
 {
-    servidor_ = std::make_unique<fakes::rest::FakeRestServer>([this](const Requisicao& r) { return atende(r); });
+    auto tratador = [this](const Requisicao& r) { return atende(r); };
+    servidor_ = tls ? std::make_unique<fakes::rest::FakeRestServer>(tratador, *tls)
+                    : std::make_unique<fakes::rest::FakeRestServer>(tratador);
 }
 
 QMap<qint64, QString> FakeRavexSoap::abertas() const

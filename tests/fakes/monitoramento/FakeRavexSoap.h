@@ -18,7 +18,7 @@ namespace fakes::ravex {
 
 class FakeRavexSoap {
 public:
-    FakeRavexSoap(QString login, QString senha);
+    FakeRavexSoap(QString login, QString senha, const fakes::rest::CertificadoServidor* tls = nullptr);
 
     fakes::rest::FakeRestServer& servidor() { return *servidor_; }
     QString url() const { return servidor_->url() + QStringLiteral("/SiviraFullWebService.asmx"); }
