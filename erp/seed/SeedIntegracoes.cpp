@@ -1,5 +1,7 @@
 #include "erp/seed/SeedIntegracoes.h"
 
+#include <tuple>
+
 namespace erp {
 
 void seedIntegracoes(Connection& conn) {
@@ -153,6 +155,68 @@ void seedIntegracoes(Connection& conn) {
                "DATA_EMISSAO, SEQUENCIAL_ROMANEIO, ORDEM_CARREGAMENTO) VALUES (9304, 59304, 1, 9301, 'D', TRUNC(SYSDATE), 9304, 1)");
     exec(conn, "INSERT INTO NORVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, DATA_EMISSAO, "
                "CODIGO_CLIENTE, VALOR_TOTAL, SEQUENCIAL_PEDIDO) VALUES (9304, 1, 59304, '1', TRUNC(SYSDATE), 9301, 1875.3, 9304)");
+
+    // Ravex for company 1: load 9305 with two orders of customer 9301, one at its own address
+    // and one at its distribution centre, each with an authorised NF-e and its items. The demo
+    // host sends it over Ravex's REST API (console API 53) and over its SOAP trip service (the
+    // service settings below; the host sets the address).
+    exec(conn, "INSERT INTO NORVA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) "
+               "VALUES (53, 'Ravex Demo', 'https://127.0.0.1/ravex', 'demo-ravex', 'demo-segredo-ravex')");
+    id = 540;
+    for (const auto& [r, caminho] :
+         {std::pair<const char*, const char*>{"Authenticate", "/token"},
+          {"localizarViagemFaturadaIdentificador", "/viagens-faturadas/identificador/"},
+          {"enviarViagemFaturada", "/viagens-faturadas"},
+          {"localizarEntrega", "/viagens-faturadas/:id_viagem_monitoramento/entregas/ponto-referencia/:id_integracao_ravex_pedido"},
+          {"enviarEntregas", "/viagens-faturadas/:id_viagem_monitoramento/entregas"},
+          {"enviarNotasFiscais", "/viagens-faturadas/:id_viagem_monitoramento/entregas/:id_entrega_monitoramento/notas-fiscais"},
+          {"enviarItensNotasFiscais", "/viagens-faturadas/:id_viagem_monitoramento/entregas/:id_entrega_monitoramento/notas-fiscais/"
+                                      ":id_integracao_monitoramento_nota/itens"},
+          {"cancelarViagemFaturada", "/viagens-faturadas/:id_viagem_monitoramento/cancelar"}})
+        exec(conn, "INSERT INTO NORVA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
+                   "STORED_PROCEDURE) VALUES (:1, 53, :2, :3)",
+             {Value(++id), Value(r), Value(caminho)});
+    exec(conn, "UPDATE NORVA_VEN.PARAMETROS SET ID_API_RAVEX = 53, ID_EMPRESA_RAVEX = 31, ID_EMBARCADOR_RAVEX = 77, "
+               "WEB_SERVICE_USUARIO = 'demo-ravex', WEB_SERVICE_SENHA = 'demo-segredo-ravex-soap', CODIGO_CANCELAMENTO = '55', "
+               "TIPO_MONITORAMENTO = 'REF', TEMPERATURA_MINIMA = -18, TEMPERATURA_MAXIMA = -12 WHERE CODIGO_EMPRESA = 1");
+    exec(conn, "INSERT INTO NORVA_FRO.PROPRIETARIO (CODIGO_PROPRIETARIO, DESCRICAO, CNPJ_CPF, ID_INTEGRACAO_RAVEX) "
+               "VALUES (9301, 'TRANSPORTES RAPIDO CENTRO-OESTE', '44555666000177', '3301')");
+    exec(conn, "UPDATE NORVA_FRO.EQUIPAMENTO SET CODIGO_PROPRIETARIO = 9301, ID_INTEGRACAO_RAVEX = '4402' WHERE CODIGO_EQUIPAMENTO = 9301");
+    exec(conn, "INSERT INTO NORVA_FIN.TIPO_CLIENTE (SEQUENCIAL_TIPO_CLIENTE, DESCRICAO) VALUES (9301, 'VAREJO')");
+    exec(conn, "UPDATE NORVA_FIN.CLIENTE SET SEQUENCIAL_TIPO_CLIENTE = 9301, ID_INTEGRACAO_RAVEX = 'PR-9301', BAIRRO = 'CENTRO', "
+               "LATITUDE = '-15.60', LONGITUDE = '-56.10' WHERE CODIGO_CLIENTE = 9301");
+    exec(conn, "INSERT INTO NORVA_FIN.LOCAL_ENTREGA (ID_LOCAL_ENTREGA, CODIGO_CLIENTE, CODIGO_LOCAL, ENDERECO, NUMERO, BAIRRO, ID_CIDADE, "
+               "LATITUDE, LONGITUDE) VALUES (9301, 9301, 'CD-VG', 'AV DA FEB', '1500', 'DISTRITO INDUSTRIAL', "
+               "(SELECT ID_CIDADE FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1), '-15.65', '-56.13')");
+    exec(conn, "INSERT INTO NORVA_FIN.REGIAO_VENDA (ID_REGIAO_VENDA, DESCRICAO) VALUES (9301, 'CENTRO-OESTE')");
+    exec(conn, "INSERT INTO NORVA_FIN.REPRESENTANTE (CODIGO_REPRESENTANTE, RAZAO_SOCIAL, FONE, E_MAIL) "
+               "VALUES (9301, 'ANA REPRESENTANTE', '6533330000', 'ana@frigorifico.demo')");
+    exec(conn, "INSERT INTO NORVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, NUMERO_ROMANEIO, CODIGO_EMPRESA, DATA_ROMANEIO, CODIGO_VEICULO, "
+               "CODIGO_MOTORISTA, SEQUENCIAL_TRANSPORTADORA, DATA_SAIDA, PLACA_VEICULO, KM_FINAL, ID_REGIAO_VENDA) "
+               "VALUES (9305, 9305, 1, TRUNC(SYSDATE), 9301, 9301, 1, TRUNC(SYSDATE) + 1, 'RTA4B21', 186, 9301)");
+    exec(conn, "INSERT INTO NORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO_FATURAMENTO, DESCRICAO, PESO_BRUTO, "
+               "ID_INTEGRACAO_RAVEX) VALUES (9305, 9305, 'PICANHA BOVINA RESFRIADA', 'PICANHA BOVINA RESFRIADA', 1.25, 'P-9305')");
+    for (const auto& [pedido, local, ordem, peso, valor] :
+         {std::tuple{9305, 0, 2, 412.5, 15320.4}, {9306, 9301, 1, 238.75, 8870.1}}) {
+        exec(conn, "INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, SITUACAO, "
+                   "DATA_EMISSAO, DATA_ENTREGA, SEQUENCIAL_ROMANEIO, ORDEM_CARREGAMENTO, ID_LOCAL_ENTREGA, CODIGO_REPRESENTANTE) "
+                   "VALUES (:1, :2, 1, 9301, 'D', TRUNC(SYSDATE), TRUNC(SYSDATE) + 2, 9305, :3, :4, 9301)",
+             {Value(pedido), Value(50000 + pedido), Value(ordem), local ? Value(local) : Value()});
+        exec(conn, "INSERT INTO NORVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO, PESO_BRUTO, "
+                   "PESO_LIQUIDO, VALOR_TOTAL, QUANTIDADE_VOLUMES, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_ROMANEIO) "
+                   "VALUES (:1, 1, :2, '1', 'A', :3, :3, :4, 12, :5, 9305)",
+             {Value(90000 + pedido), Value(50000 + pedido), Value(peso), Value(valor), Value(pedido)});
+        exec(conn, "INSERT INTO NORVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, DATA_EMISSAO, DATA_SAIDA, "
+                   "CODIGO_CLIENTE, VALOR_TOTAL, SEQUENCIAL_PEDIDO, ID_NOTA_FISCAL, SITUACAO, PESO_BRUTO, PESO_LIQUIDO, QUANTIDADE_VOLUMES) "
+                   "VALUES (:1, 1, :2, '1', TRUNC(SYSDATE), TRUNC(SYSDATE) + 1, 9301, :3, :1, :4, 'I', :5, :5, 12)",
+             {Value(pedido), Value(50000 + pedido), Value(valor), Value(90000 + pedido), Value(peso)});
+        exec(conn, "INSERT INTO NORVA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, CODIGO_PRODUTO, UNIDADE_MEDIDA, QUANTIDADE, "
+                   "VALOR_UNITARIO, QUANTIDADE_VOLUMES) VALUES (:1, :2, 9305, 'KG', :3, 37.14, 12)",
+             {Value(90000 + pedido), Value(90000 + pedido), Value(peso)});
+        exec(conn, "INSERT INTO NORVA_VEN.ITEM_SAIDA_PRODUTO (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PRODUTO, QUANTIDADE, PESO, VALOR_UNITARIO) "
+                   "VALUES (:1, 9305, 12, :2, 37.14)",
+             {Value(pedido), Value(peso)});
+    }
 }
 
 }  // namespace erp

@@ -1,8 +1,9 @@
 // Trip monitoring on the demo's fakes (https on loopback, their certificates issued by a test
 // authority the module is told to trust): load 9302 sent to PathFind and its release
 // resolved, load 9303 registered as an SMP at ApisulLog, load 9304 registered as a trip at
-// Trafegus (its vehicle, driver, assistant and carrier first), each through its own
-// trip-monitoring form, which is shown with its progress. The host drives the form as the
+// Trafegus (its vehicle, driver, assistant and carrier first), load 9305 sent to Ravex as an
+// invoiced trip (its deliveries, NF-e and items) and then through Ravex's SOAP trip service,
+// each through its own trip-monitoring form, which is shown with its progress. The host drives the form as the
 // e-document managers do after a send: FormShow, then the send.
 
 #include "walk/Walks.h"
@@ -11,8 +12,12 @@
 #include "erp/PkiTeste.h"
 #include "fakes/monitoramento/FakeApisul.h"
 #include "fakes/monitoramento/FakePathFind.h"
+#include "fakes/monitoramento/FakeRavex.h"
+#include "fakes/monitoramento/FakeRavexSoap.h"
 #include "fakes/monitoramento/FakeTrafegus.h"
+#include "integrations/U_IntegracaoMonitoramento.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
+#include "integrations/U_IntegracaoSafeTrace.h"
 #include "platform/data/Database.h"
 
 #include <QDir>
@@ -48,12 +53,17 @@ bool monitoramentoWalk(Context& c) {
     auto pathfind = std::make_shared<fakes::pathfind::FakePathFind>("OP-DEMO", "demo-pathfind", "demo-segredo-pathfind", &tls);
     auto apisul = std::make_shared<fakes::apisul::FakeApisul>(7301, &tls);
     auto trafegus = std::make_shared<fakes::trafegus::FakeTrafegus>("demo-trafegus", "demo-segredo-trafegus", "347", &tls);
+    auto ravex = std::make_shared<fakes::ravex::FakeRavex>("demo-ravex", "demo-segredo-ravex", &tls);
+    auto ravexSoap = std::make_shared<fakes::ravex::FakeRavexSoap>("demo-ravex", "demo-segredo-ravex-soap", &tls);
     pathfind->rota(QStringLiteral("4401"));
     // The console points at the fakes, as an administrator sets it.
     erp::exec(c.conn, "UPDATE NORVA_MAT.INTEGRACAO_API SET URL = :1 WHERE ID_INTEGRACAO_API = 50", {platform::data::Value(pathfind->url())});
     erp::exec(c.conn, "UPDATE NORVA_MAT.INTEGRACAO_API SET URL = :1 WHERE ID_INTEGRACAO_API = 51",
               {platform::data::Value(apisul->url() + "/")});
     erp::exec(c.conn, "UPDATE NORVA_MAT.INTEGRACAO_API SET URL = :1 WHERE ID_INTEGRACAO_API = 52", {platform::data::Value(trafegus->url())});
+    erp::exec(c.conn, "UPDATE NORVA_MAT.INTEGRACAO_API SET URL = :1 WHERE ID_INTEGRACAO_API = 53", {platform::data::Value(ravex->url())});
+    erp::exec(c.conn, "UPDATE NORVA_VEN.PARAMETROS SET WEB_SERVICE_URL = :1 WHERE CODIGO_EMPRESA = 1",
+              {platform::data::Value(ravexSoap->url())});
 
     using integrations::TF_IntegracaoMonitoramentoViagens;
     auto cria = [](double romaneio) {
@@ -67,6 +77,7 @@ bool monitoramentoWalk(Context& c) {
     auto formPathFind = std::make_shared<std::shared_ptr<TF_IntegracaoMonitoramentoViagens>>();
     auto formApisul = std::make_shared<std::shared_ptr<TF_IntegracaoMonitoramentoViagens>>();
     auto formTrafegus = std::make_shared<std::shared_ptr<TF_IntegracaoMonitoramentoViagens>>();
+    auto formRavex = std::make_shared<std::shared_ptr<TF_IntegracaoMonitoramentoViagens>>();
     Walk& walk = c.walk;
     walk.then("send load 9302 to PathFind and resolve its release", [=, &c] {
         *formPathFind = cria(9302);
@@ -97,9 +108,41 @@ bool monitoramentoWalk(Context& c) {
         return (*formTrafegus)->isVisible();
     });
     c.shot("monitoramento-trafegus");
-    walk.then("close the trip-monitoring form", [=] {
+    walk.then("send load 9305 to Ravex as an invoiced trip", [=, &c] {
         (*formTrafegus)->close();
-        return !(*formTrafegus)->isVisible();
+        erp::exec(c.conn, "UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'X' WHERE CODIGO_EMPRESA = 1");
+        *formRavex = cria(9305);
+        (*formRavex)->btn_EnviaClick(nullptr);
+        (*formRavex)->Show();
+        return (*formRavex)->isVisible();
+    });
+    c.shot("monitoramento-ravex");
+    walk.then("send load 9305 through Ravex's SOAP trip service", [=, &c] {
+        // As the managers do after a send: the trip sender's lines in the progress box.
+        const platform::data::Value usa =
+            erp::scalar(c.conn, "SELECT UTILIZA_MONITORAMENTO_VIAGEM FROM NORVA_VEN.PARAMETROS WHERE CODIGO_EMPRESA = 1");
+        erp::exec(c.conn, "UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'R', UTILIZA_MONITORAMENTO_VIAGEM = 1 WHERE CODIGO_EMPRESA = 1");
+        platform::ui::ProgressLog* log = (*formRavex)->memoRetorno;
+        log->Clear();
+        integrations::ExibirLogRichEdit(log, QStringLiteral(" "), platform::ui::clBlack);
+        integrations::ExibirLogRichEdit(log, QStringLiteral("Iniciando o envio do XML da Viagem... Romaneio: 9305"), platform::ui::clBlack);
+        QString envio, retorno, mensagem;
+        int codigo = -1;
+        integrations::EnviarViagemMonitoramento(envio, retorno, codigo, mensagem, true, 9305, 1);
+        if (codigo <= 0) {
+            integrations::ExibirLogRichEdit(log, QStringLiteral("Erro: ") + mensagem, platform::ui::clRed);
+        } else {
+            integrations::ExibirLogRichEdit(log, QStringLiteral("Envio do XML Concluído!"), platform::ui::clGreen);
+            integrations::ExibirLogRichEdit(log, mensagem, platform::ui::clGreen);
+        }
+        erp::exec(c.conn, "UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'P', UTILIZA_MONITORAMENTO_VIAGEM = :1 WHERE CODIGO_EMPRESA = 1",
+                  {usa});
+        return codigo > 0;
+    });
+    c.shot("monitoramento-ravex-soap");
+    walk.then("close the trip-monitoring form", [=] {
+        (*formRavex)->close();
+        return !(*formRavex)->isVisible();
     });
     if (!walk.run(30000)) return false;
 
@@ -125,6 +168,25 @@ bool monitoramentoWalk(Context& c) {
                      qPrintable((*formTrafegus)->memoRetorno->toPlainText()));
         ok = false;
     }
+    const QString ravexIds = valor("SELECT (SELECT COUNT(*) FROM NORVA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = 9305 AND "
+                                   "ID_VIAGEM_MONITORAMENTO IS NOT NULL) + (SELECT COUNT(*) FROM NORVA_VEN.PEDIDO WHERE SEQUENCIAL_ROMANEIO = 9305 "
+                                   "AND ID_ENTREGA_MONITORAMENTO IS NOT NULL) + (SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL WHERE "
+                                   "SEQUENCIAL_ROMANEIO = 9305 AND ID_INTEGRACAO_MONITORAMENTO IS NOT NULL) FROM DUAL");
+    if (ravexIds != QLatin1String("5")) {
+        std::fprintf(stderr, "Load 9305 is not all at Ravex (%s ids of 5): %s\n", qPrintable(ravexIds),
+                     qPrintable((*formRavex)->memoRetorno->toPlainText()));
+        ok = false;
+    }
+    const QString soap = valor("SELECT STATUS_MONITORAMENTO || ' ' || PROTOCOLO_ENVIO_MONI FROM NORVA_VEN.ROMANEIO "
+                               "WHERE SEQUENCIAL_ROMANEIO = 9305");
+    if (!soap.startsWith(QLatin1String("A "))) {
+        std::fprintf(stderr, "Load 9305 was not accepted by Ravex's SOAP trip service (%s)\n", qPrintable(soap));
+        ok = false;
+    }
+    if (valor("SELECT COUNT(*) FROM NORVA_VEN.ROMANEIO WHERE XML_ENVIO_MONITORAMENTO LIKE '%demo-segredo%'") != QLatin1String("0")) {
+        std::fprintf(stderr, "A secret reached the stored trip request.\n");
+        ok = false;
+    }
     if (valor("SELECT COUNT(*) FROM NORVA_MAT.INTEGRACAO_LOG WHERE JSON_RETORNO LIKE '%demo-segredo%' "
               "OR JSON_ENVIO LIKE '%demo-segredo%' OR MENSAGEM_RETORNO LIKE '%demo-segredo%'") != QLatin1String("0")) {
         std::fprintf(stderr, "A secret reached the call log.\n");
@@ -132,11 +194,12 @@ bool monitoramentoWalk(Context& c) {
     }
     if (ok)
         std::printf("Load 9302 released by PathFind; load 9303 registered at ApisulLog as SMP %s; load 9304 active at Trafegus as "
-                    "trip %s\n",
-                    qPrintable(smp.mid(2)), qPrintable(viagem.mid(2)));
+                    "trip %s; load 9305 at Ravex (REST) and accepted by its SOAP trip service as trip %s\n",
+                    qPrintable(smp.mid(2)), qPrintable(viagem.mid(2)), qPrintable(soap.mid(2)));
     formPathFind->reset();
     formApisul->reset();
     formTrafegus->reset();
+    formRavex->reset();
     return ok;
 }
 

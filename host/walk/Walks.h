@@ -95,7 +95,7 @@ inline constexpr const char* kSubjects[] = {
     "romaneio 504's NF-e sent from the romaneio tab: its customer's expedition file queued by e-mail; a 27-item delivery receipt printed to a PDF",
     "NF-e 10990 issued in EPEC (its event at the demo's national environment), then ticked in the EPEC dialog and authorised in normal mode",
     "trip 9701 on the trip tab: CT-e 712's freight letter printed to a PDF and reprinted as a \"Sem Valor\" draft; romaneio 509's twelve notes e-mailed to their carrier in two messages",
-    "load 9302 sent to trip monitoring at the demo PathFind service, load 9303 at the demo ApisulLog service and load 9304 at the demo Trafegus service; the monitoring form",
+    "load 9302 sent to trip monitoring at the demo PathFind service, load 9303 at the demo ApisulLog service, load 9304 at the demo Trafegus service and load 9305 at the demo Ravex REST and SOAP services; the monitoring form",
     "company 5 (no NF-e): note 501 printed on its category's pre-printed form to a PDF and marked printed; printed note 500 cancelled whole (\"Integral\")",
     "invoice print layouts: the pre-printed form's layout opened in the designer and previewed over the latest note printed with it; note 501's transit guide written to the text printer's file",
     "romaneio 601 of company 3 through the demo's document server: a note sent and authorised, a note in processing resolved, the sent note cancelled, NF-e numbers 20101 to 20103 voided from \"Inutiliza\"",

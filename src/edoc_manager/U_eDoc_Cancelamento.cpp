@@ -69,7 +69,7 @@ void TF_eDoc::cancelarFacade()
             confirmouCancelamento = false;
             habilitarBotoes(false, false);
             gerenciaCancelamento(selecionadas);
-            if (utilizaSistemaMonitoramento) etapaNaoDisponivel(QStringLiteral("Cancelamento da viagem no monitoramento"));
+            if (utilizaSistemaMonitoramento) cancelarMonitoramentoRavex();
             // Releasing the dialog reads as not confirmed.
             confirmou = confirmouCancelamento;
         }

@@ -363,6 +363,11 @@ public:
     bool integraMonitoramentoViagem();
     void integrarMonitoramentoViagem();
     data::Query& Q_RomaneioEnvioMonitoramentoViagem = Own<data::Query>(QStringLiteral("Q_RomaneioEnvioMonitoramentoViagem"));
+    // Ravex's SOAP trip service, for the romaneios of the selected notes (key 1): a send after
+    // the NF-e send, a cancellation after the NF-e cancellation.
+    void enviarMonitoramentoRavex();
+    void cancelarMonitoramentoRavex();
+    data::Query& Q_RomaneioEnvioXMLMonitoramento = Own<data::Query>(QStringLiteral("Q_RomaneioEnvioXMLMonitoramento"));
 
     void selecionarNotasRomaneio();
     void selecionarNotasOrdemCompra();

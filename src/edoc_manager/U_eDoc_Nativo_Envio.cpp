@@ -69,7 +69,7 @@ void TF_eDoc_Nativo::enviarNFeSelecionadas(data::Query& query)
         exibirLog(QStringLiteral(" "), ui::clBlack);
         previewValePallet();
         remarcarSelecionados(query);
-        if (utilizaSistemaMonitoramento) etapaNaoDisponivel(QStringLiteral("Monitoramento de viagem (Ravex)"));
+        if (utilizaSistemaMonitoramento) enviarMonitoramentoRavex();
         if (utilizaIntegracaoSafeTrace) etapaNaoDisponivel(QStringLiteral("Rastreabilidade (SafeTrace)"));
         if (integraMonitoramentoViagem()) integrarMonitoramentoViagem();
     } catch (const data::Abort&) {

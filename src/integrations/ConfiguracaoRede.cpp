@@ -35,4 +35,13 @@ platform::net::RestOptions OpcoesRede()
     return o;
 }
 
+void PreparaClienteSoap(platform::soap::THTTPRIO& rio, const QString& url)
+{
+    const platform::net::RestOptions o = OpcoesRede();
+    rio.URL = url;
+    rio.TempoLimiteConexaoMs = o.connectTimeoutMs;
+    rio.TempoLimiteMs = o.timeoutMs;
+    rio.Tls = o.tls;
+}
+
 }  // namespace integrations

@@ -7,9 +7,12 @@
 // CaBundle). Addresses and credentials are never settings: they live in the console.
 
 #include "platform/net/RestClient.h"
+#include "platform/soap/SOAPHTTPClient.h"
 
 namespace integrations {
 
 platform::net::RestOptions OpcoesRede();
+// A SOAP client pointed at `url` with those time-outs and authorities.
+void PreparaClienteSoap(platform::soap::THTTPRIO& rio, const QString& url);
 
 }  // namespace integrations

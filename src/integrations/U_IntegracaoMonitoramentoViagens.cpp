@@ -179,6 +179,7 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QObject* ow
     poi.Add("   and p.rota_monitoramento_poi is not null");
     poi.Add(" order by 2, 1");
     montaConsultasTrafegus();
+    montaConsultasRavex();
 }
 
 TF_IntegracaoMonitoramentoViagens::~TF_IntegracaoMonitoramentoViagens()
@@ -286,15 +287,6 @@ void TF_IntegracaoMonitoramentoViagens::btnCancelaClick(QObject*)
     dispara(QStringLiteral("Cancela"));
 }
 
-namespace {
-// Ravex's steps, which this module does not carry yet: said in the log, nothing sent.
-void etapaRavexNaoDisponivel(TF_IntegracaoMonitoramentoViagens& f)
-{
-    f.vErro = true;
-    f.exibirLog(QStringLiteral("Integração Ravex: etapa ainda não disponível neste módulo, não executada."), clRed);
-}
-}  // namespace
-
 QString TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(double AIdAPI, const QString& AIntegracao)
 {
     vErro = false;
@@ -310,7 +302,7 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoEnvia(double AIdAPI, const QS
     } else if (AIntegracao == QLatin1String("A")) {
         btnApisulEnviaClick(btnApisulEnvia);
     } else if (AIntegracao == QLatin1String("X")) {
-        etapaRavexNaoDisponivel(*this);
+        enviaRavex(AIdAPI);
     }
     return {};
 }
@@ -354,7 +346,7 @@ QString TF_IntegracaoMonitoramentoViagens::OperacaoCancela(double AIdAPI, const 
     } else if (AIntegracao == QLatin1String("T")) {
         if (estado == QLatin1String("1") || estado == QLatin1String("2")) CancelarViagem(AIdAPI, QStringLiteral("cancelarViagem"));
     } else if (AIntegracao == QLatin1String("X")) {
-        etapaRavexNaoDisponivel(*this);
+        cancelarViagemFaturada(AIdAPI, QStringLiteral("cancelarViagemFaturada"));
     }
     return {};
 }

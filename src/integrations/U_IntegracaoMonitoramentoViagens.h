@@ -1,8 +1,9 @@
 #pragma once
 // The trip-monitoring form: sends one load list (a row of norva_ven.romaneio) to the
 // trip-monitoring provider of its company (norva_ven.parametros.layout_integracao: "P"
-// PathFind and "T" Trafegus over REST, "A" ApisulLog over SOAP) and follows the trip there, keeping the trip
-// state in status_monitoramento and the provider's ids on the load row. Addresses,
+// PathFind, "T" Trafegus and "X" Ravex over REST, "A" ApisulLog over SOAP) and follows the trip
+// there, keeping the trip state in status_monitoramento (not for Ravex, whose stored ids alone
+// say what is integrated) and the provider's ids on the rows sent. Addresses,
 // credentials and tokens come from the integration console; every call is logged there with
 // its secrets masked. The e-document managers create one per load and call FormShow and
 // btn_EnviaClick without showing it; its progress goes to the web-API manager's box while
@@ -59,6 +60,9 @@ public:
     platform::data::Query Q_BuscaAjudanteRomaneio, Q_InserirViagemTrafegus, Q_VeiculoTrafegus, Q_MotoristaTrafegus,
         Q_OrigemEmpresaTrafegus, Q_LocalEntregaTrafegus, Q_ConhecimentosTrafegus, Q_NFeConhecimentosTrafegus,
         Q_ClienteUltimaEntregaTrafegus;
+    // Ravex: the invoiced trip, its deliveries (one per order), the load's authorised NF-e and
+    // the items of one NF-e, each with the Ravex id kept for it.
+    platform::data::Query Q_ViagemFaturada, Q_Entregas, Q_NotasFiscais, Q_ItensNotasFiscais;
 
     // ---- state ----
     int vCodigoEmpresa = 0;
@@ -69,6 +73,8 @@ public:
     QString vRecurso, vJsonEnvio, vJsonRetorno, vIdentificador, vMsgRetorno;
     bool vErro = false, vViagemFaturada = false;
     int token = 0;   // ApisulLog's integer token
+    // Ravex: the order, NF-e and NF-e item being sent.
+    double vSequencialPedido = 0, vSequencialNota = 0, vSequencialItemNota = 0;
 
     // ---- flow ----
     void FormShow(QObject* Sender);
@@ -111,6 +117,16 @@ public:
     bool AtualizarViagem(double AIdAPI, const QString& ARecurso);
     bool CancelarViagem(double AIdAPI, const QString& ARecurso);
 
+    // ---- Ravex ----
+    void openQuerys(const QString& vProcesso);
+    bool localizarViagemFaturadaIdentificador(double AIdAPI, const QString& ARecurso);
+    bool enviarViagemFaturada(double AIdAPI, const QString& ARecurso);
+    bool localizarEntrega(double AIdAPI, const QString& ARecurso);
+    bool enviarEntrega(double AIdAPI, const QString& ARecurso);
+    bool enviarNotasFiscais(double AIdAPI, const QString& ARecurso);
+    bool enviarItensNotasFiscais(double AIdAPI, const QString& ARecurso);
+    bool cancelarViagemFaturada(double AIdAPI, const QString& ARecurso);
+
     // ---- route planner's order checks ----
     int BuscaCodigoVeiculo(const QString& APlaca, double ACodigoEmpresa, double ASequencialRomaneio);
     bool PedidoOutraEmpresa(const QString&, double ACodigoEmpresa, double ASequencialPedido);
@@ -145,6 +161,12 @@ private:
     // The trip's status changed at Trafegus (activated 1, cancelled 2); the reply's status.
     QString mudaStatusViagem(const QString& AEndereco, int ANovoStatus);
     QString rotaId();
+    void montaConsultasRavex();
+    void enviaRavex(double AIdAPI);
+    // Both configuration checks of a Ravex lookup, trip or delivery send: false (with vErro
+    // set, after their red lines) when the console row cannot be used.
+    bool checaRecursoRavex(double AIdAPI, const QString& ARecurso, const QString& ANome);
+    void abreItensNota(double AIdNotaFiscal);
 };
 
 extern TF_IntegracaoMonitoramentoViagens* F_IntegracaoMonitoramentoViagens;

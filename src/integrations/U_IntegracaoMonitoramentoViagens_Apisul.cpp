@@ -53,15 +53,6 @@ void mensagens(TF_IntegracaoMonitoramentoViagens& f, const std::vector<Mensagem>
     for (const Mensagem& m : lista) f.exibirLog(QStringLiteral("Código: ") + QString::number(m.Codigo) + separador + m.Texto, cor);
 }
 
-void preparaRio(platform::soap::THTTPRIO& rio, const QString& url)
-{
-    const platform::net::RestOptions o = OpcoesRede();
-    rio.URL = url;
-    rio.TempoLimiteConexaoMs = o.connectTimeoutMs;
-    rio.TempoLimiteMs = o.timeoutMs;
-    rio.Tls = o.tls;
-}
-
 // The load freed for a new SMP.
 void liberaSmp(int empresa, double romaneio)
 {
@@ -187,7 +178,7 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick(QObject*)
             if (!primeiro) ponto.Cargas.push_back({QStringLiteral("DEMAIS PERCURSOS"), QStringLiteral("DIVERSOS"), valorCarga});
             smp.Pontos.push_back(ponto);
         }
-        preparaRio(HTTPRIO, linha.url);
+        PreparaClienteSoap(HTTPRIO, linha.url);
     } catch (const std::exception& e) {
         const QString texto = QStringLiteral("Erro: ") + QString::fromUtf8(e.what());
         exibirLog(texto, clRed);
@@ -239,7 +230,7 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulBuscaClick(QObject*)
     RetornoBuscaSMP2 retorno;
     try {
         platform::soap::THTTPRIO rio;
-        preparaRio(rio, linha.url);
+        PreparaClienteSoap(rio, linha.url);
         retorno = ISMP(rio).BuscaSMP(token, {Q_ValidaStatusRomaneio.FieldByName("anosmp").AsString(), numero});
     } catch (const std::exception& e) {
         const QString texto = QStringLiteral("Erro: ") + QString::fromUtf8(e.what());
@@ -277,7 +268,7 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulCancelaClick(QObject*)
     RetornoCancelaSMP2 retorno;
     try {
         platform::soap::THTTPRIO rio;
-        preparaRio(rio, linha.url);
+        PreparaClienteSoap(rio, linha.url);
         retorno = ISMP(rio).CancelaSMP(token, {Q_ValidaStatusRomaneio.FieldByName("anosmp").AsString(), numero});
     } catch (const std::exception& e) {
         const QString texto = QStringLiteral("Erro: ") + QString::fromUtf8(e.what());

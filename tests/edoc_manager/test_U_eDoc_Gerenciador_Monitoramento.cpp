@@ -1,5 +1,6 @@
 #include "EnvioNFeFixture.h"
 
+#include "fakes/monitoramento/FakeRavexSoap.h"
 #include "fakes/monitoramento/FakeTrafegus.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,77 @@ TEST_F(MonitoramentoNoGerenciador, SemLayoutDeMonitoramentoNadaEEnviado)
     envia();
     EXPECT_FALSE(progresso.contains(QStringLiteral("Iniciando Integração")));
     EXPECT_TRUE(trafegus.requisicoes().empty());
+}
+
+// Company 1 on Ravex's SOAP trip service: romaneio 99611's carrier uses the trip service, so
+// after the send of its note the manager sends its trip; once its outgoing note is no longer
+// authorised, the manager's cancellation step cancels the trip.
+class RavexNoGerenciador : public MonitoramentoNoGerenciador {
+protected:
+    RavexNoGerenciador()
+    {
+        exec("UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'R', WEB_SERVICE_URL = :1, WEB_SERVICE_USUARIO = 'frigodemo', "
+             "WEB_SERVICE_SENHA = 'senha-soap', CODIGO_CANCELAMENTO = '55' WHERE CODIGO_EMPRESA = 1",
+             {data::Value(soap.url())});
+        exec("UPDATE NORVA_VEN.TRANSPORTADORA SET UTILIZA_SISTEMA_MONITORAMENTO = 1 WHERE SEQUENCIAL_TRANSPORTADORA = 99611");
+        exec("INSERT INTO NORVA_FIN.REGIAO_VENDA (ID_REGIAO_VENDA, DESCRICAO) VALUES (12, 'Centro-Oeste')");
+        exec("UPDATE NORVA_VEN.ROMANEIO SET ID_REGIAO_VENDA = 12");
+        exec("UPDATE NORVA_FIS.EMPRESA SET ID_CIDADE = (SELECT MIN(ID_CIDADE) FROM NORVA_FIN.CIDADE) WHERE ID_CIDADE IS NULL");
+    }
+    // Sends note 996003; then, with its outgoing note cancelled, runs the manager's trip
+    // cancellation step.
+    void enviaECancela(bool cancela)
+    {
+        dialogs.OnModal("F_eDoc_Nativo", [&](platform::ui::Form&) {
+            data::Query& q = form->Q_Romaneio;
+            for (q.First(); !q.Eof(); q.Next()) {
+                q.Edit();
+                q.FieldByName("SEL").SetAsInteger(q.FieldByName("ID_NOTA_FISCAL").AsInteger() == 996003 ? 1 : 0);
+                q.Post();
+            }
+            form->btnEnvia->Click();
+            enviado = form->RichProgresso->Lines();
+            if (cancela) {
+                exec("UPDATE NORVA_MAT.NOTA_SAIDA SET SITUACAO = 'C' WHERE SEQUENCIAL_NOTA_SAIDA = 99611");
+                form->RichProgresso->Clear();
+                form->cancelarMonitoramentoRavex();
+                cancelado = form->RichProgresso->Lines();
+            }
+        });
+        form->gerenciarRomaneio();
+    }
+    QStringList enviado, cancelado;
+    fakes::ravex::FakeRavexSoap soap{"frigodemo", "senha-soap"};
+};
+
+TEST_F(RavexNoGerenciador, EnviaEDepoisCancelaAViagemDoRomaneio)
+{
+    enviaECancela(true);
+    const int inicio = enviado.indexOf(QStringLiteral("Iniciando o envio do XML da Viagem... Romaneio: 99611"));
+    ASSERT_GE(inicio, 1) << enviado.join('\n').toStdString();
+    ASSERT_EQ(soap.abertas().size(), 0) << cancelado.join('\n').toStdString();
+    const qint64 id = scalar("SELECT PROTOCOLO_ENVIO_MONI FROM NORVA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = 99611").toInt64();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(enviado.mid(inicio + 1, 2),
+              (QStringList{QStringLiteral("Envio do XML Concluído!"), QString::number(id) + QStringLiteral(" - Viagem importada com sucesso")}));
+    // The romaneios of other notes are not the manager's here, and none goes to the trip-monitoring form.
+    EXPECT_EQ(enviado.filter(QStringLiteral("Iniciando o envio do XML")).size(), 1);
+    EXPECT_TRUE(trafegus.requisicoes().empty());
+    EXPECT_EQ(cancelado, (QStringList{QStringLiteral("Iniciando o cancelamento da Integração da Viagem..."),
+                                      QStringLiteral("Integração Viagem Cancelada! ") + QString::number(id) + " - Viagem cancelada",
+                                      QString::number(id) + " - Viagem cancelada"}));
+    EXPECT_EQ(estadoViagem(99611), "C");
+}
+
+// Refused by the service: the manager says so in red, the romaneio stays to be sent, and the
+// cancellation step passes over it.
+TEST_F(RavexNoGerenciador, EnvioRecusadoDeixaORomaneioPendente)
+{
+    exec("UPDATE NORVA_VEN.PARAMETROS SET WEB_SERVICE_SENHA = 'errada' WHERE CODIGO_EMPRESA = 1");
+    enviaECancela(true);
+    EXPECT_TRUE(enviado.contains(QStringLiteral("Erro: 0 - Usuário ou senha inválidos"))) << enviado.join('\n').toStdString();
+    EXPECT_EQ(estadoViagem(99611), "P");
+    EXPECT_TRUE(cancelado.isEmpty()) << cancelado.join('\n').toStdString();
 }
 
 }  // namespace

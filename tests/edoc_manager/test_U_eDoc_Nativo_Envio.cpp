@@ -645,14 +645,13 @@ TEST_F(Envio, StepsNotBuiltYetSayInOneLineThatTheyWereNotDone)
     const char* const romaneio[] = {"Supplier Pay e pagamento em cartão antes do envio",
                                     "Supplier Pay e captura do pagamento em cartão após o envio",
                                     "E-mail da transportadora"};
-    const char* const ravex = "Monitoramento de viagem (Ravex)";
     const char* const safeTrace = "Rastreabilidade (SafeTrace)";
 
     // The demo company's trip and traceability switches off: the NF-e tab then names none.
     exec("UPDATE NORVA_VEN.PARAMETROS SET UTILIZA_MONITORAMENTO_VIAGEM = 0, INTEGRA_SAFE_TRACE = 0 WHERE CODIGO_EMPRESA = 1");
     envia({996001});
     ASSERT_EQ(estado(996001).situacao, "A") << progresso.join('\n').toStdString();
-    for (const char* e : {romaneio[0], romaneio[1], romaneio[2], ravex, safeTrace})
+    for (const char* e : {romaneio[0], romaneio[1], romaneio[2], safeTrace})
         EXPECT_FALSE(progresso.contains(linha(e))) << e;
 
     const struct {
@@ -660,7 +659,7 @@ TEST_F(Envio, StepsNotBuiltYetSayInOneLineThatTheyWereNotDone)
         const char* layout;
         std::vector<const char*> esperadas;
     } casos[] = {
-        {996002, "R", {romaneio[0], romaneio[1], ravex, safeTrace}},
+        {996002, "R", {romaneio[0], romaneio[1], safeTrace}},
         {996003, "T", {romaneio[0], romaneio[1], safeTrace}},
     };
     for (const auto& c : casos) {
