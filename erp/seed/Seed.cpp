@@ -1494,6 +1494,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedBoletos(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedManager(conn);
         seedExpedicao(conn, options.today.isValid() ? options.today : QDate::currentDate());
+        seedVendaCartao(conn);
         seedViagem(conn);
         seedImpressaoFormulario(conn);
         conn.commit();
