@@ -89,14 +89,16 @@ bool servicosExternosWalk(Context& c)
         later([manager] { manager->btnEnvia->Click(); });
         return true;
     });
-    walk.then("the progress box ends the SafeTrace send", [manager] {
-        const QString texto = manager->RichProgresso->toPlainText();
-        return texto.contains(QStringLiteral("Envio do XML Concluído!")) || texto.contains(QStringLiteral("Safe Trace do Romaneio"));
+    auto progresso = std::make_shared<QString>();
+    walk.then("the progress box ends the SafeTrace send", [manager, progresso] {
+        *progresso = manager->RichProgresso->toPlainText();
+        return progresso->contains(QStringLiteral("Envio do XML Concluído!")) ||
+               progresso->contains(QStringLiteral("Safe Trace do Romaneio"));
     });
     c.shot("romaneio-servicos-externos");
     fechaGerenciador(walk);
     const bool andou = walk.run(60000);
-    const QString texto = manager->RichProgresso->toPlainText();
+    const QString texto = *progresso;
     demo.reset();
     if (!andou) return false;
 

@@ -660,8 +660,9 @@ TEST_F(Envio, StepsNotBuiltYetSayInOneLineThatTheyWereNotDone)
         const char* layout;
         std::vector<const char*> esperadas;
     } casos[] = {
-        {996002, "R", {romaneio[0], romaneio[1], ravex, safeTrace}},
-        {996003, "T", {romaneio[0], romaneio[1], safeTrace}},
+        // The Supplier Pay, card and traceability hand-overs are made: only Ravex is left.
+        {996002, "R", {ravex}},
+        {996003, "T", {}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.layout);
