@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
         if (walking) walkFailed = !walk::cteVoidingWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::mdfeWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::expeditionWalk(c) || walkFailed;
+        if (walking) walkFailed = !walk::servicosExternosWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::epecWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::viagemWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::monitoramentoWalk(c) || walkFailed;

@@ -1496,6 +1496,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedBanco(conn);
         seedManager(conn);
         seedExpedicao(conn, options.today.isValid() ? options.today : QDate::currentDate());
+        seedVendaCartao(conn);
         seedViagem(conn);
         seedImpressaoFormulario(conn);
         conn.commit();

@@ -1,4 +1,5 @@
 #include "erp/seed/SeedIntegracoes.h"
+#include "erp/seed/SeedTx2.h"
 
 #include <tuple>
 
@@ -217,6 +218,27 @@ void seedIntegracoes(Connection& conn) {
                    "VALUES (:1, 9305, 12, :2, 37.14)",
              {Value(pedido), Value(peso)});
     }
+}
+
+void seedVendaCartao(Connection& conn)
+{
+    seedTx2VendaSimples(conn, kVendaCartaoNota);
+    exec(conn, "UPDATE NORVA_NFE.NOTA_FISCAL SET SEQUENCIAL_ROMANEIO = 9301, SEQUENCIAL_NOTA_SAIDA = 9301, "
+               "NOME_DEST = 'CASA DE CARNES BOA MESA LTDA' WHERE ID_NOTA_FISCAL = :1",
+         {Value(kVendaCartaoNota)});
+    exec(conn, "UPDATE NORVA_MAT.NOTA_SAIDA SET SITUACAO = 'I', ID_NOTA_FISCAL = :1, VALOR_TOTAL = 240 "
+               "WHERE SEQUENCIAL_NOTA_SAIDA = 9301",
+         {Value(kVendaCartaoNota)});
+    // The customer buys on pre-authorisations the service holds for each order.
+    exec(conn, "INSERT INTO NORVA_FIN.TIPO_ANALISE_CREDITO (ID_TIPO_ANALISE_CREDITO, DESCRICAO, SUPPLIER_ENVIO_NFE_FSDA) "
+               "VALUES (1, 'SUPPLIER PAY', 0)");
+    exec(conn, "UPDATE NORVA_FIN.CLIENTE SET FORMA_ANALISE_CREDITO = 2, ID_TIPO_ANALISE_CREDITO = 1 WHERE CODIGO_CLIENTE = 9301");
+    exec(conn, "UPDATE NORVA_VEN.PEDIDO SET SUPPLIER_CODIGO_TRANSACAO = 'SP-2026-9301' WHERE SEQUENCIAL_PEDIDO = 9301");
+    // The note's receivable, what the card capture takes of the pre-authorised amount.
+    exec(conn, "INSERT INTO NORVA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, CODIGO_CLIENTE, VALOR) "
+               "VALUES (993010, 1, 9301, 240)");
+    exec(conn, "INSERT INTO NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_PEDIDO) "
+               "VALUES (993010, 9301)");
 }
 
 }  // namespace erp

@@ -10,4 +10,9 @@ namespace erp {
 
 void seedIntegracoes(Connection& conn);
 
+// The NF-e in typing of order 9301 (load list 9301), bought on a Supplier Pay pre-authorisation
+// and paid through the card checkout: the note a romaneio send hands to the outside services.
+constexpr int kVendaCartaoNota = 995941;
+void seedVendaCartao(Connection& conn);
+
 }  // namespace erp

@@ -1,9 +1,9 @@
 // The outside-service integrations on the demo's fakes (https on loopback, their certificates
 // issued by a test authority the module is told to trust): a payment link created for
 // order 9301 at the card acquirer and its payment read, then load list 9301 sent to the
-// traceability service, and the console's call log shown. Nothing in the module calls these
-// clients yet (the e-document managers' load-list page does), so the host drives them itself
-// before it loads the module, as it does the payable titles.
+// traceability service, and the console's call log shown. The host drives the clients itself
+// before it loads the module, as it does the payable titles; the managers' romaneio send
+// calls them too (ServicosExternosWalk.cpp).
 
 #include "walk/Walks.h"
 

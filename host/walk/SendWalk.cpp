@@ -52,17 +52,20 @@ bool semeiaNota(platform::data::Connection& conn)
 }
 
 // The send's authorisation line, once the send is over: its last line is then the
-// authorisation itself or the line of a step not built yet, which the send writes last.
+// authorisation itself or the line of a step not built yet, which the send writes last; or,
+// the steps after it being done, the action buttons are on again.
 QString autorizacao(QWidget* manager)
 {
     auto* box = child<QTextEdit>(manager, "RichProgresso");
     if (!box) return {};
+    QWidget* envia = child<QWidget>(manager, "btnEnvia");
+    const bool terminou = envia && envia->isEnabled();
     QStringList linhas = box->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     while (!linhas.isEmpty() && linhas.last().trimmed().isEmpty()) linhas.removeLast();
     if (linhas.isEmpty()) return {};
     const QString autorizado = QStringLiteral("Autorizado o uso da NF-e");
     const QString naoFeita = QStringLiteral("etapa ainda não disponível neste módulo, não executada.");
-    if (!linhas.last().contains(autorizado) && !linhas.last().endsWith(naoFeita)) return {};
+    if (!terminou && !linhas.last().contains(autorizado) && !linhas.last().endsWith(naoFeita)) return {};
     for (const QString& l : linhas)
         if (l.contains(autorizado)) return l;
     return {};

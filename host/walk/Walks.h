@@ -46,6 +46,8 @@ bool cteVoidingWalk(Context& c);
 bool mdfeWalk(Context& c);
 // Before the module is loaded too: a romaneio's note sent with its customer's expedition file queued; a delivery receipt printed.
 bool expeditionWalk(Context& c);
+// Before the module is loaded too: a romaneio's card sale sent, handed to Supplier Pay, the card checkout and SafeTrace.
+bool servicosExternosWalk(Context& c);
 // Before the module is loaded too: an NF-e issued in EPEC and transmitted later from the EPEC dialog.
 bool epecWalk(Context& c);
 // Before the module is loaded too: trip 9701's freight letter printed and reprinted; romaneio 509's carrier e-mail queued.
@@ -93,6 +95,7 @@ inline constexpr const char* kSubjects[] = {
     "CT-e numbers 7001 to 7003 of series 1 voided through the demo document server, the range in the voiding dialog's history",
     "MDF-e 401 sent, authorised, given a driver and closed; MDF-e 402 sent, authorised and cancelled; 401's DAMDFE previewed (first page as a PNG)",
     "romaneio 504's NF-e sent from the romaneio tab: its customer's expedition file queued by e-mail; a 27-item delivery receipt printed to a PDF",
+    "romaneio 9301's card sale sent from the romaneio tab: Supplier Pay revalidated, invoiced and asked for boletos, the card payment captured, the load sent to SafeTrace (the progress box)",
     "NF-e 10990 issued in EPEC (its event at the demo's national environment), then ticked in the EPEC dialog and authorised in normal mode",
     "trip 9701 on the trip tab: CT-e 712's freight letter printed to a PDF and reprinted as a \"Sem Valor\" draft; romaneio 509's twelve notes e-mailed to their carrier in two messages",
     "load 9302 sent to trip monitoring at the demo PathFind service, load 9303 at the demo ApisulLog service, load 9304 at the demo Trafegus service and load 9305 at the demo Ravex REST and SOAP services; the monitoring form",

@@ -112,7 +112,7 @@ void TF_eDoc::cancelarNFe(double id_nota_fiscal)
             idCancelamentoRegistrado = id_nota_fiscal;
             setarSituacaoNFeCancelada(id_nota_fiscal, chave, r.protocoloCancelamento, r.dataCancelamento);
             idCancelamentoRegistrado = 0;
-            etapaNaoDisponivel(QStringLiteral("Cancelamento do faturamento no Supplier Pay"));
+            cancelarFaturamentoSupplierPay(id_nota_fiscal);
         } else {
             db.Rollback();
             restaurarAutorizada(id_nota_fiscal);

@@ -316,12 +316,16 @@ void TF_eDoc::enviarNFeFacade(data::Query& notas)
 {
     if (!verificaSelecaoEnvioResolve(QStringLiteral("E"))) return;
     RichProgresso->Clear();
+    const bool romaneio = PageControl1->ActivePage() == TabSheetRomaneio;
     try {
+        if (romaneio) servicosAntesEnvio();
         TRetornoManager retorno;
         enviarLoteNFe(notas, retorno);
+        if (romaneio) servicosAposAutorizacao();
         exibirLog(QStringLiteral(" "), ui::clBlack);
         previewValePallet();
         remarcarSelecionados(notas);
+        if (utilizaIntegracaoSafeTrace) enviarSafeTrace();
         if (integraMonitoramentoViagem()) integrarMonitoramentoViagem();
     } catch (const data::Abort&) {
         remarcarSelecionados(notas);
@@ -360,6 +364,7 @@ void TF_eDoc::resolverNFeFacade(data::Query& Q_Notas)
             exibirLog(QString(), ui::clBlack);
         }
         remarcarSelecionados(Q_Notas);
+        servicosAposResolve(Q_Notas);
     } catch (const data::Abort&) {
         remarcarSelecionados(Q_Notas);
         throw;

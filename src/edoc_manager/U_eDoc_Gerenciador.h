@@ -369,6 +369,29 @@ public:
     void cancelarMonitoramentoRavex();
     data::Query& Q_RomaneioEnvioXMLMonitoramento = Own<data::Query>(QStringLiteral("Q_RomaneioEnvioXMLMonitoramento"));
 
+    // Outside services around a send, a resolve and a cancellation
+    // (U_eDoc_Gerenciador_ServicosExternos.cpp). Before a romaneio's send: the Supplier Pay
+    // revalidation (raises: nothing is sent) and the card payments' check; after the
+    // authority's answer: invoicing, boletos and capture. A note whose payment could not be
+    // settled is held in processing; every other failure is one red line.
+    void servicosAntesEnvio();
+    void servicosAposAutorizacao();
+    // After a resolve: the same, then the Supplier Pay cancellation of each of `notas`.
+    void servicosAposResolve(data::Query& notas);
+    void validarPreAutorizacaoSupplierPay();
+    void consultarPagamentoCartao();
+    void enviarFaturamentoSupplierPay();
+    void solicitarBoletosSupplierPay();
+    void capturarPagamentoCartao();
+    void enviarSafeTrace();
+    // Only for a cancelled note registered at Supplier Pay; a failure holds the note and raises.
+    void cancelarFaturamentoSupplierPay(double id_nota_fiscal);
+    data::Query& Q_SupplierPayClientes = Own<data::Query>(QStringLiteral("Q_SupplierPayClientes"));
+    data::Query& Q_SupplierNotaCancelamento = Own<data::Query>(QStringLiteral("Q_SupplierNotaCancelamento"));
+    data::Query& Q_VendasCartao = Own<data::Query>(QStringLiteral("Q_VendasCartao"));
+    data::Query& Q_HistoricoTransacaoCartao = Own<data::Query>(QStringLiteral("Q_HistoricoTransacaoCartao"));
+    data::Query& Q_RomaneioXMLSafeTrace = Own<data::Query>(QStringLiteral("Q_RomaneioXMLSafeTrace"));
+
     void selecionarNotasRomaneio();
     void selecionarNotasOrdemCompra();
     int V_QtdeReentradaSelecionado = 0;
@@ -397,6 +420,8 @@ private:
     enum class Selecao { Todos, Nenhum, Inverte };
     void selecionar(Selecao s);
     void criarConsultasMDFe();
+    void criarConsultasServicosExternos();
+    void abrirSupplierPayClientes(int filtrarAutorizada);
     void marcaLinhas(data::Query& q, Selecao s, int limite);
     std::unique_ptr<TTransporteEdoc> transporte_;
 };

@@ -190,7 +190,7 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
             setarSituacaoNFeCancelada(estado.protocoloCancelamento, estado.dataCancelamento, xml, id_nota_fiscal);
             idCancelamentoRegistrado = 0;
             cancelada = true;
-            etapaNaoDisponivel(QStringLiteral("Cancelamento do faturamento no Supplier Pay"));
+            cancelarFaturamentoSupplierPay(id_nota_fiscal);
             exibirLog(QStringLiteral(" "), ui::clGreen);
             exibirLog(QStringLiteral("NFe: ") + numero + QStringLiteral(" : ") +
                           (estado.descricaoRetorno.isEmpty() ? evento.descricaoRetorno : estado.descricaoRetorno),
@@ -204,12 +204,13 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
         }
     } catch (const data::Abort&) {
         if (db.InTransaction()) db.Rollback();
-        restaurarAutorizada(id_nota_fiscal);
+        if (!cancelada) restaurarAutorizada(id_nota_fiscal);
         throw;
     } catch (const std::exception& e) {
         idCancelamentoRegistrado = 0;
         if (db.InTransaction()) db.Rollback();
-        restaurarAutorizada(id_nota_fiscal);
+        // Cancelled at the authority: a note Supplier Pay held waits for its resolve.
+        if (!cancelada) restaurarAutorizada(id_nota_fiscal);
         const QString texto = QString::fromUtf8(e.what());
         exibirLog(texto, ui::clRed);
         falhaCancelamentoNFe(texto);
@@ -295,7 +296,7 @@ void TF_eDoc_Nativo::resolverNFeFacade(data::Query& Q_Notas)
         resolverNotasNFe(Q_Notas);
     }
     remarcarSelecionados(Q_Notas);
-    etapaNaoDisponivel(QStringLiteral("Supplier Pay e captura do pagamento em cartão após o Resolve"));
+    servicosAposResolve(Q_Notas);
 }
 
 void TF_eDoc_Nativo::guardarXmlDestinatario(double id, const QString& chave, bool temXml)

@@ -61,16 +61,16 @@ void TF_eDoc_Nativo::enviarNFeSelecionadas(data::Query& query)
     RichProgresso->Clear();
     const bool romaneio = PageControl1->ActivePage() == TabSheetRomaneio;
     try {
-        if (romaneio) etapaNaoDisponivel(QStringLiteral("Supplier Pay e pagamento em cartão antes do envio"));
+        if (romaneio) servicosAntesEnvio();
         TRetornoManager retorno;
         enviarLoteNFe(query, retorno);
-        if (romaneio) etapaNaoDisponivel(QStringLiteral("Supplier Pay e captura do pagamento em cartão após o envio"));
+        if (romaneio) servicosAposAutorizacao();
         enviarBoletosAposEnvio(query);
         exibirLog(QStringLiteral(" "), ui::clBlack);
         previewValePallet();
         remarcarSelecionados(query);
         if (utilizaSistemaMonitoramento) enviarMonitoramentoRavex();
-        if (utilizaIntegracaoSafeTrace) etapaNaoDisponivel(QStringLiteral("Rastreabilidade (SafeTrace)"));
+        if (utilizaIntegracaoSafeTrace) enviarSafeTrace();
         if (integraMonitoramentoViagem()) integrarMonitoramentoViagem();
     } catch (const data::Abort&) {
         remarcarSelecionados(query);

@@ -81,6 +81,16 @@ protected:
         ASSERT_TRUE(shown);
     }
 
+    // Ticks only note `id` of a document list, as the user does on the romaneio tab.
+    static void marcaSomente(platform::data::Query& q, int id)
+    {
+        for (q.First(); !q.Eof(); q.Next()) {
+            q.Edit();
+            q.FieldByName("SEL").SetAsInteger(q.FieldByName("ID_NOTA_FISCAL").AsInteger() == id ? 1 : 0);
+            q.Post();
+        }
+    }
+
     struct Estado {
         QString situacao, protocolo, recibo, xml;
         int forma = 0;

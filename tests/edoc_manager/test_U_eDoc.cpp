@@ -545,6 +545,42 @@ TEST_F(ServidorForm, TheRomaneioEntryLogsInOnceItsListIsOpenAndSendsItsNoteThrou
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+// The document-server manager hands a cancelled note to Supplier Pay as the in-process one
+// does: after the server cancelled it, before the server's answer is written.
+TEST_F(ServidorForm, ACancelledNoteHasItsSupplierPayInvoicingCancelled)
+{
+    notasEnvio();
+    exec("INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, SUPPLIER_CODIGO_TRANSACAO) "
+         "VALUES (70002, 70002, 1, 9301, 'SP-70002')");
+    exec("INSERT INTO NORVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, ID_NOTA_FISCAL, SEQUENCIAL_PEDIDO) "
+         "VALUES (996001, 1, 996001, 996001, 70002)");
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'A', NUMERO_PROTOCOLO = '135240000996001', SEQUENCIAL_NOTA_SAIDA = 996001 "
+         "WHERE ID_NOTA_FISCAL = 996001");
+    servidor.documento(chave(996001), linhaServidor(996001, "100", "Autorizado o uso da NF-e", "AUTORIZADA"));
+    QStringList linhas;
+    noServidor({996001}, [&](TF_eDoc& f) {
+        dialogs.Answer(ui::mrYes);   // "Deseja realmente Cancelar esta(s) NFe(s)?"
+        dialogs.OnModal("F_eDocCancelamento", [&](ui::Form& d) {
+            auto& dialogo = static_cast<edoc_control::TF_eDocCancelamento&>(d);
+            dialogo.MemoJustificativaCancelamento->setPlainText(QStringLiteral("Pedido refeito pelo cliente"));
+            dialogo.B_Sair->Click();
+        });
+        ui::run([&] { f.btnCancelaClick(f.btnCancela); });
+        linhas = f.RichProgresso->Lines();
+    });
+    EXPECT_EQ(coluna(996001, "SITUACAO"), "C") << linhas.join('\n').toStdString();
+    const int i = int(linhas.indexOf("Supplier Pay - Solicitando Cancelamento ..."));
+    ASSERT_GE(i, 0) << linhas.join('\n').toStdString();
+    EXPECT_EQ(linhas.value(i + 1), "Supplier Pay - Cancelamento Ok");
+    int resposta = -1;
+    for (int j = 0; j < linhas.size() && resposta < 0; ++j)
+        if (linhas[j].contains("Evento registrado e vinculado a NF-e")) resposta = j;
+    EXPECT_GT(resposta, i + 1) << linhas.join('\n').toStdString();
+    EXPECT_EQ(scalar("SELECT OPERACAO || ':' || SUPPLIER_CODIGO_TRANSACAO FROM NORVA_VEN.SUPPLIER_PAY_HISTORICO").toString(),
+              "C:SP-70002");
+    EXPECT_FALSE(coluna(996001, "SUPPLIER_PAY_DATA_CANCELADA").isEmpty());
+}
+
 TEST_F(ServidorForm, ACancellationIsCommittedOnlyWhenTheServerReportsTheNoteCancelled)
 {
     notasEnvio();

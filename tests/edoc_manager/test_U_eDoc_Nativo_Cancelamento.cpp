@@ -347,14 +347,16 @@ TEST_F(Cancelamento, ARegisteredEventMarksTheNoteCancelledWithItsProtocolAndBook
     });
 }
 
-// The outside-service steps of a cancellation and of a resolve are not built yet: each says
-// so in one line, the cancellation's only when the note was cancelled.
-TEST_F(Cancelamento, StepsNotBuiltYetSayInOneLineThatTheyWereNotDone)
+// Order 70001 of note 9001 was bought on a Supplier Pay pre-authorisation: once the
+// authority cancelled the note, its invoicing is cancelled at the service, after the event
+// and before the authority's answer is written. A note the service was not told of is left
+// alone, and a refused event hands nothing over.
+TEST_F(Cancelamento, ACancelledNoteHasItsSupplierPayInvoicingCancelled)
 {
-    const QString cancelamento =
-        QStringLiteral("Cancelamento do faturamento no Supplier Pay: etapa ainda não disponível neste módulo, não executada.");
-    const QString resolve = QStringLiteral(
-        "Supplier Pay e captura do pagamento em cartão após o Resolve: etapa ainda não disponível neste módulo, não executada.");
+    exec("INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, SUPPLIER_CODIGO_TRANSACAO) "
+         "VALUES (70001, 70001, 1, 9301, 'SP-70001')");
+    exec("UPDATE NORVA_FIN.CLIENTE SET FORMA_ANALISE_CREDITO = 2 WHERE CODIGO_CLIENTE = 9301");
+    const QString pedindo = QStringLiteral("Supplier Pay - Solicitando Cancelamento ...");
     romaneio([&] {
         conectaSefaz();
         form->justificativaCancelamento = kJustificativa;
@@ -362,17 +364,50 @@ TEST_F(Cancelamento, StepsNotBuiltYetSayInOneLineThatTheyWereNotDone)
         sefaz.eventos().enfileira(FakeSefazEventos::Resultado::ForaDoPrazo);
         form->cancelarNFe(kNota);
         ASSERT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "A");
-        EXPECT_FALSE(progresso().contains(cancelamento)) << progresso().join("|").toStdString();
+        EXPECT_FALSE(progresso().contains(pedindo)) << progresso().join("|").toStdString();
+        EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_VEN.SUPPLIER_PAY_HISTORICO"), 0);
+
         form->cancelarNFe(kNota);
         ASSERT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "C");
-        EXPECT_EQ(progresso().count(cancelamento), 1) << progresso().join("|").toStdString();
+        const QStringList linhas = progresso();
+        const int i = int(linhas.indexOf(pedindo));
+        ASSERT_GE(i, 0) << linhas.join("|").toStdString();
+        EXPECT_EQ(linhas.mid(i, 4), (QStringList{pedindo, "Supplier Pay - Cancelamento Ok", " ",
+                                                 "NFe: 9001 : Cancelamento de NF-e homologado"}))
+            << linhas.join("|").toStdString();
+        EXPECT_EQ(texto("SELECT OPERACAO || ':' || SUPPLIER_CODIGO_TRANSACAO FROM NORVA_VEN.SUPPLIER_PAY_HISTORICO"), "C:SP-70001");
+        EXPECT_FALSE(texto("SELECT SUPPLIER_PAY_DATA_CANCELADA FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001").isEmpty());
+    });
+}
 
-        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = 900001");
+// The service out of reach when the authority has cancelled the note: the failure is red and
+// in the error box, the cancellation stands (the note waits in processing, never authorised
+// again), and the resolve records it and cancels the invoicing once the service answers.
+TEST_F(Cancelamento, ASupplierPayFailureAfterTheCancellationIsCompletedByTheResolve)
+{
+    exec("INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, SUPPLIER_CODIGO_TRANSACAO, "
+         "SUPPLIER_SITUACAO) VALUES (70001, 70001, 1, 9301, 'SP-70001', 'X')");
+    exec("UPDATE NORVA_FIN.CLIENTE SET FORMA_ANALISE_CREDITO = 2 WHERE CODIGO_CLIENTE = 9301");
+    const QString indisponivel = QStringLiteral("Supplier Pay indisponível no momento, tente novamente mais tarde");
+    romaneio([&] {
+        conectaSefaz();
+        form->justificativaCancelamento = kJustificativa;
+        form->confirmouCancelamento = true;
+        EXPECT_THROW(form->cancelarNFe(kNota), std::exception);
+        EXPECT_EQ(sefaz.eventos().registrados(kChave).size(), 1u);
+        EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "P");
+        EXPECT_FALSE(texto("SELECT NUMERO_PROTOCOLO_CANCELAMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001").isEmpty());
+        EXPECT_TRUE(progresso().contains(indisponivel)) << progresso().join("|").toStdString();
+        EXPECT_TRUE(form->RichProgresso->toHtml().contains("color:#ff0000")) << form->RichProgresso->toHtml().toStdString();
+        EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_VEN.SUPPLIER_PAY_HISTORICO"), 0);
+
+        exec("UPDATE NORVA_VEN.PEDIDO SET SUPPLIER_SITUACAO = NULL WHERE SEQUENCIAL_PEDIDO = 70001");
         data::Query& q = *form->selecionarNFe();
         q.First();
         form->resolverNFeFacade(q);
         EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "C");
-        EXPECT_EQ(progresso().count(resolve), 1) << progresso().join("|").toStdString();
+        EXPECT_EQ(progresso().count("Supplier Pay - Cancelamento Ok"), 1) << progresso().join("|").toStdString();
+        EXPECT_EQ(texto("SELECT OPERACAO FROM NORVA_VEN.SUPPLIER_PAY_HISTORICO"), "C");
     });
 }
 

@@ -635,9 +635,9 @@ TEST_F(EnvioEmail, ReenviaEmailMailsTheAuthorisedNoteAgainWithItsProgress)
     EXPECT_TRUE(recusa) << dialogs.Texts().join('\n').toStdString();
 }
 
-// The steps of a send that are not built yet each say so in one line: the romaneio tab's
-// outside services and carrier e-mail there, and the trip services by the company's switches.
-TEST_F(Envio, StepsNotBuiltYetSayInOneLineThatTheyWereNotDone)
+// No step of a send says it was not done: the romaneio tab's outside services and carrier
+// e-mail, and the trip services by the company's switches, are all made.
+TEST_F(Envio, NoStepOfASendSaysItWasNotDone)
 {
     const auto linha = [](const char* etapa) {
         return QString::fromUtf8(etapa) + QStringLiteral(": etapa ainda não disponível neste módulo, não executada.");
@@ -645,13 +645,14 @@ TEST_F(Envio, StepsNotBuiltYetSayInOneLineThatTheyWereNotDone)
     const char* const romaneio[] = {"Supplier Pay e pagamento em cartão antes do envio",
                                     "Supplier Pay e captura do pagamento em cartão após o envio",
                                     "E-mail da transportadora"};
+    const char* const ravex = "Monitoramento de viagem (Ravex)";
     const char* const safeTrace = "Rastreabilidade (SafeTrace)";
 
     // The demo company's trip and traceability switches off: the NF-e tab then names none.
     exec("UPDATE NORVA_VEN.PARAMETROS SET UTILIZA_MONITORAMENTO_VIAGEM = 0, INTEGRA_SAFE_TRACE = 0 WHERE CODIGO_EMPRESA = 1");
     envia({996001});
     ASSERT_EQ(estado(996001).situacao, "A") << progresso.join('\n').toStdString();
-    for (const char* e : {romaneio[0], romaneio[1], romaneio[2], safeTrace})
+    for (const char* e : {romaneio[0], romaneio[1], romaneio[2], ravex, safeTrace})
         EXPECT_FALSE(progresso.contains(linha(e))) << e;
 
     const struct {
@@ -659,8 +660,9 @@ TEST_F(Envio, StepsNotBuiltYetSayInOneLineThatTheyWereNotDone)
         const char* layout;
         std::vector<const char*> esperadas;
     } casos[] = {
-        {996002, "R", {romaneio[0], romaneio[1], safeTrace}},
-        {996003, "T", {romaneio[0], romaneio[1], safeTrace}},
+        // Every outside service of the romaneio tab is handed over now: none says it was not done.
+        {996002, "R", {}},
+        {996003, "T", {}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.layout);
