@@ -70,7 +70,8 @@ void TF_eDoc_Gerenciador::setarSituacaoCTeCancelado(const QString& chave, const 
             "   update norva_fis.cte", "      set situacao             = 'C'",
             // Without a text of its own the stored cancellation XML stays.
             "         ,xml_cancelamento     = NVL(:xml_cancelamento, xml_cancelamento)",
-            "         ,data_cancelamento    = TO_DATE(:data_cancelamento,'dd/MM/YYYY HH24:MI:ss')",
+            // Without a date of its own the stored one stays.
+            "         ,data_cancelamento    = NVL(TO_DATE(:data_cancelamento,'dd/MM/YYYY HH24:MI:ss'), data_cancelamento)",
             "    where id_cte   = :id_cte;"};
         if (tipo == QLatin1String("R"))
             comReplicacao(q, update, {" norva_fis.pkg_cte.cancelar_cte(:id_cte,sysdate,'C');", " commit;"});

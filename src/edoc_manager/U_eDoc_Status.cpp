@@ -112,6 +112,8 @@ void TF_eDoc::atualizarStatusCTe()
         exibirLog(QStringLiteral("Consultando Status do Serviço..."), ui::clBlack);
         const QString r = IdHTTP1.get(QStringLiteral("/ManagerAPIWeb/cte/status"));
         if (verificarCertificadoVencido(r)) return;
+        // Hiding the failure panel turned the buttons on: this one stays off for its wait.
+        btnAtualizaStatus->setEnabled(false);
         IdHTTP1.validaException(r);
         validarStatusCTe(r);
         RichProgresso->Clear();
@@ -132,6 +134,8 @@ void TF_eDoc::atualizarStatusMDFe()
         exibirLog(QStringLiteral("Consultando Status do Serviço..."), ui::clBlack);
         const QString r = IdHTTP1.get(QStringLiteral("/ManagerAPIWeb/mdfe/status"));
         if (verificarCertificadoVencido(r)) return;
+        // Hiding the failure panel turned the buttons on: this one stays off for its wait.
+        btnAtualizaStatus->setEnabled(false);
         IdHTTP1.validaException(r);
         validarStatusMDFe(r);
         RichProgresso->Clear();

@@ -24,7 +24,7 @@ protected:
     void autorizado(int id)
     {
         exec("UPDATE NORVA_FIS.CTE SET SITUACAO = 'A', NUMERO_PROTOCOLO = :1, NUMERO_PROTOCOLO_CANCELAMENTO = NULL, "
-             "DATA_CANCELAMENTO = NULL WHERE ID_CTE = :2",
+             "DATA_CANCELAMENTO = NULL, XML_CANCELAMENTO = NULL WHERE ID_CTE = :2",
              {data::Value(QStringLiteral("15024000000%1").arg(id)), data::Value(id)});
         servidor.documento(coluna(id, "CHAVE_ACESSO"),
                            QStringList{QStringLiteral("15024000000%1").arg(id), coluna(id, "CHAVE_ACESSO"), "100",
@@ -106,9 +106,12 @@ TEST_F(CTeServidor, ACancellationIsRecordedOnlyOnTheServersAcceptingCode)
         const std::vector<std::string> esperadas = c.gravou ? std::vector<std::string>{"enable", "disable"} : std::vector<std::string>{};
         EXPECT_EQ(novas, esperadas) << c.caso;
         EXPECT_FALSE(erp::modoReplicacao(*conn)) << c.caso;
-        if (std::string(c.situacao) == "C" && std::string(c.caso) != "the recording fails after the server cancelled") {
+        // The server's own cancellation (not a scripted reply) has its event to fetch.
+        if (std::string(c.caso) == "cancelled") {
             EXPECT_TRUE(coluna(kRodo, "XML_CANCELAMENTO").startsWith("<procEventoCTe")) << c.caso;
             EXPECT_TRUE(coluna(kRodo, "XML_CANCELAMENTO").endsWith("</procEventoCTe>")) << c.caso;
+        }
+        if (std::string(c.situacao) == "C") {
             EXPECT_FALSE(coluna(kRodo, "NUMERO_PROTOCOLO_CANCELAMENTO").isEmpty()) << c.caso;
             EXPECT_FALSE(coluna(kRodo, "DATA_CANCELAMENTO").isEmpty()) << c.caso;
         }

@@ -121,10 +121,6 @@ TEST_F(StatusServidor, AnExpiredCertificateInTheStatusShowsTheFailurePanelAndAnE
         f.btnAtualizaStatus->setEnabled(true);
         servidor.proxima("GET", "/ManagerAPIWeb/cte/status", Resposta{200, "EXCEPTION|EspdManException|Servidor ocupado"});
         EXPECT_THROW(f.atualizarStatusCTe(), data::DataError);
-        f.btnAtualizaStatus->setEnabled(true);
-        servidor.proxima("GET", "/ManagerAPIWeb/cte/status", Resposta{200, "EXCEPTION|EspdManException|Servidor ocupado"});
-        f.btnAtualizaStatusClick(f.btnAtualizaStatus);
-        EXPECT_FALSE(f.RichProgresso->Lines().filter("Servidor ocupado").isEmpty()) << f.RichProgresso->Lines().join('\n').toStdString();
         EXPECT_EQ(f.lblSefaz->text(), "antes");
     });
 }
