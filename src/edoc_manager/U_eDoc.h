@@ -190,6 +190,10 @@ public:
 
 private:
     void criarControlesStatus();
+    void atualizarStatus(const QString& familia, void (TF_eDoc::*leitor)(const QString&));
+    // The cancellation XML of a consultation's reply: after its nine opening characters, up to
+    // and including the closing tag; empty when the request fails or the tag is not there.
+    QString xmlCancelamento(const QString& caminho, const QString& fim);
     // The session for the issuer in the list's first row (the company's without one).
     void iniciarSessaoEmitente(data::Query& lista, const char* coluna);
     // The warning of an action the server cannot control; the action ends silently.

@@ -170,22 +170,26 @@ void TF_eDoc::setarSituacaoNFeCancelada(double id_nota_fiscal, const QString& ch
 
 void TF_eDoc::retornaXmlCancelamentoNFe(const QString& chave_acesso, QString& xml)
 {
-    xml.clear();
+    xml = xmlCancelamento(
+        QStringLiteral("/ManagerAPIWeb/nfe/consulta?limite=1&Campos=xmlcancdestinatario&Visao=TspdNFe&Filtro=chave=")
+            + QString::fromLatin1(platform::net::percentEncode(chave_acesso)),
+        QStringLiteral("</procCancNFe>"));
+}
+
+QString TF_eDoc::xmlCancelamento(const QString& caminho, const QString& fim)
+{
     try {
-        const QString resposta = IdHTTP1.get(
-            QStringLiteral("/ManagerAPIWeb/nfe/consulta?limite=1&Campos=xmlcancdestinatario&Visao=TspdNFe&Filtro=chave=")
-            + QString::fromLatin1(platform::net::percentEncode(chave_acesso)));
+        const QString resposta = IdHTTP1.get(caminho);
         IdHTTP1.validaException(resposta);
         // The reply opens with nine characters of its own; a text without the closing tag is
         // no cancellation XML and nothing is kept.
         const QString texto = resposta.mid(9);
-        const QString fim = QStringLiteral("</procCancNFe>");
         const qsizetype i = texto.indexOf(fim);
-        if (i >= 0) xml = texto.left(i + fim.size());
+        return i >= 0 ? texto.left(i + fim.size()) : QString();
     } catch (const data::Abort&) {
         throw;
     } catch (const std::exception&) {
-        xml.clear();
+        return {};
     }
 }
 
@@ -344,21 +348,10 @@ void TF_eDoc::setarSituacaoCTeCancelado(double id_cte, const QString& chave_aces
 
 void TF_eDoc::retornaXmlCancelamentoCTe(const QString& chave_acesso, QString& xml)
 {
-    xml.clear();
-    try {
-        const QString resposta = IdHTTP1.get(
-            QStringLiteral("/ManagerAPIWeb/cte/consulta?limite=1&Campos=xmlctecancelamento&Visao=TspdCTe&Filtro=chave=")
-            + QString::fromLatin1(platform::net::percentEncode(chave_acesso)));
-        IdHTTP1.validaException(resposta);
-        const QString texto = resposta.mid(9);
-        const QString fim = QStringLiteral("</procEventoCTe>");
-        const qsizetype i = texto.indexOf(fim);
-        if (i >= 0) xml = texto.left(i + fim.size());
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception&) {
-        xml.clear();
-    }
+    xml = xmlCancelamento(
+        QStringLiteral("/ManagerAPIWeb/cte/consulta?limite=1&Campos=xmlctecancelamento&Visao=TspdCTe&Filtro=chave=")
+            + QString::fromLatin1(platform::net::percentEncode(chave_acesso)),
+        QStringLiteral("</procEventoCTe>"));
 }
 
 void TF_eDoc::cancelarMDFe(double id_mdfe)

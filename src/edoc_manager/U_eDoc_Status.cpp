@@ -104,40 +104,22 @@ void TF_eDoc::TimerAtualizaStatusTimer(QObject*)
     TimerAtualizaStatus->SetEnabled(false);
 }
 
-void TF_eDoc::atualizarStatusCTe()
-{
-    if (!btnAtualizaStatus->isEnabled()) return;
-    try {
-        btnAtualizaStatus->setEnabled(false);
-        exibirLog(QStringLiteral("Consultando Status do Serviço..."), ui::clBlack);
-        const QString r = IdHTTP1.get(QStringLiteral("/ManagerAPIWeb/cte/status"));
-        if (verificarCertificadoVencido(r)) return;
-        // Hiding the failure panel turned the buttons on: this one stays off for its wait.
-        btnAtualizaStatus->setEnabled(false);
-        IdHTTP1.validaException(r);
-        validarStatusCTe(r);
-        RichProgresso->Clear();
-        TimerAtualizaStatus->SetInterval(intervaloAtualizaStatus());
-        TimerAtualizaStatus->SetEnabled(true);
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw data::DataError(QString::fromUtf8(e.what()));
-    }
-}
+void TF_eDoc::atualizarStatusCTe() { atualizarStatus(QStringLiteral("cte"), &TF_eDoc::validarStatusCTe); }
 
-void TF_eDoc::atualizarStatusMDFe()
+void TF_eDoc::atualizarStatusMDFe() { atualizarStatus(QStringLiteral("mdfe"), &TF_eDoc::validarStatusMDFe); }
+
+void TF_eDoc::atualizarStatus(const QString& familia, void (TF_eDoc::*leitor)(const QString&))
 {
     if (!btnAtualizaStatus->isEnabled()) return;
     try {
         btnAtualizaStatus->setEnabled(false);
         exibirLog(QStringLiteral("Consultando Status do Serviço..."), ui::clBlack);
-        const QString r = IdHTTP1.get(QStringLiteral("/ManagerAPIWeb/mdfe/status"));
+        const QString r = IdHTTP1.get(QStringLiteral("/ManagerAPIWeb/") + familia + QStringLiteral("/status"));
         if (verificarCertificadoVencido(r)) return;
         // Hiding the failure panel turned the buttons on: this one stays off for its wait.
         btnAtualizaStatus->setEnabled(false);
         IdHTTP1.validaException(r);
-        validarStatusMDFe(r);
+        (this->*leitor)(r);
         RichProgresso->Clear();
         TimerAtualizaStatus->SetInterval(intervaloAtualizaStatus());
         TimerAtualizaStatus->SetEnabled(true);
