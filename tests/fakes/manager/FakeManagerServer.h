@@ -149,7 +149,7 @@ public:
     QString chaveSat(const QString& idIntegracao) const;
     // ---- end of CF-e SAT ----
     // ---- CT-e and MD-Fe status, modes and the certificate (FakeManagerStatus.cpp) ----
-    // The status of cte and mdfe names the family's mode ("Normal", "NORMAL" until changed);
+    // The status of cte and mdfe names the family's mode ("Normal" until changed);
     // "modo?Modo=" changes it only to a mode the family has (CT-e Normal, FSDA, SVCRS, SVCSP;
     // MD-Fe NORMAL, CONTINGENCIA), else an EXCEPTION reply. "modo?GETVENCIMENTOCERTIFICADO"
     // answers the expiry set here (day/month/year hours) to the login's group and CNPJ only.

@@ -29,7 +29,7 @@ void FakeManagerServer::vencimentoCertificado(const QString& data)
 QString FakeManagerServer::modoFamilia(const QString& familia) const
 {
     std::lock_guard<std::mutex> l(m_);
-    return modosFamilia_.value(familia, familia == QLatin1String("mdfe") ? QStringLiteral("NORMAL") : QStringLiteral("Normal"));
+    return modosFamilia_.value(familia, QStringLiteral("Normal"));
 }
 
 std::optional<Resposta> FakeManagerServer::enlatadaStatus(const Requisicao& r) const
