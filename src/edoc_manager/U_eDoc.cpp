@@ -83,7 +83,11 @@ public:
     // The server form's NF-e list does not tell NFC-e apart.
     void notaAberta(data::Query&) override {}
     void iniciarSessao(const QVariant& cnpj) override { f_.setarParametrosEDoc(cnpj); }
-    void modosEntradaNFe() override { f_.modosNFe(); }
+    void modosEntradaNFe() override
+    {
+        f_.modosNFe();
+        f_.VerificaVencimentoCertificado(QStringLiteral("nfe"));
+    }
     // The server's mode list is read when the form shows.
     void entradaEncerrada() override {}
     bool verificaCertificadoImportada() const override { return false; }
@@ -150,8 +154,10 @@ TF_eDoc::TF_eDoc(QObject* owner) : TF_eDoc_Gerenciador(owner, QStringLiteral("F_
         b->OnClick = [this, nome](QObject*) { indisponivel(nome); };
     }
     btnInutiliza->OnClick = ui::method(this, &TF_eDoc::btnInutilizaClick);
+    btnEncerra->OnClick = [this](QObject*) { encerrarFacade(); };
     OnCloseQuery = [this](QObject* s, bool& pode) { FormCloseQuery(s, pode); };
     criarPainelFalhaComunicacao();
+    criarControlesStatus();
     // While this form is shown, the trip-monitoring forms write their progress into its box.
     integrations::F_eDoc.form = this;
     integrations::F_eDoc.exibirLog = [this](const QString& texto, ui::Color cor) { exibirLog(texto, cor); };

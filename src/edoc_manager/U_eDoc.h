@@ -9,6 +9,8 @@
 #include "edoc_manager/U_eDoc_Nativo_Manager.h"
 #include "edoc_manager/U_eDoc_RetornoManager.h"
 
+#include "platform/ui/Timer.h"
+
 #include <QVariant>
 
 namespace edoc_manager {
@@ -119,13 +121,86 @@ public:
     // the server reports it afterwards.
     U_NORVA::TRetornoManager validaRetornoCancelamento(const QString& retorno, double id_nota, const QString& chave_acesso);
     using TF_eDoc_Gerenciador::setarSituacaoNFeCancelada;
+    using TF_eDoc_Gerenciador::setarSituacaoCTeCancelado;
+    using TF_eDoc_Gerenciador::validaRetornoCancelamentoCTe;
     // The note marked cancelled with the cancellation XML the server keeps.
     void setarSituacaoNFeCancelada(double id_nota_fiscal, const QString& chave_acesso,
                                    const QString& numero_protocolo_cancelamento, const QString& data_cancelamento);
     // Empty when the server has none or the request fails.
     void retornaXmlCancelamentoNFe(const QString& chave_acesso, QString& xml);
-    // The message of the server's last cancellation reply of the run.
-    QString mensagemCancelamentoNFe;
+    // The message of the server's last cancellation reply of the run, per family.
+    QString mensagemCancelamentoNFe, mensagemCancelamentoCTe, mensagemCancelamentoMDFe;
+    // The dialog, then (once confirmed) the family's status and each ticked document; the
+    // list is read again with them ticked.
+    void gerenciaCancelamentoCTe(data::Query& query);
+    void gerenciaCancelamentoMDFe(data::Query& selecao);
+    // One authorised CT-e: marked 'P', booked in the run's transaction and cancelled at the
+    // server; committed and marked C with the server's cancellation XML when its code is 101
+    // or 135. A refusal rolls the booking back and the CT-e is authorised again. Raised.
+    void cancelarCTe(double id_cte);
+    // One authorised MD-Fe: the same with code 135 only; its date and XML are written when a
+    // consultation reports it cancelled.
+    void cancelarMDFe(double id_mdfe);
+    // The reply's protocol, code and message (the message alone without a delimiter); a code
+    // not accepted raises the message, else the document's cancellation columns are written
+    // in the run's transaction. The result is the code.
+    QString validaRetornoCancelamentoCTe(const QString& retorno, double id_cte);
+    QString validaRetornoCancelamentoMDFe(const QString& retorno, double id_mdfe);
+    // The CT-e marked cancelled with the date the server reports and its cancellation event.
+    void setarSituacaoCTeCancelado(double id_cte, const QString& chave_acesso, const QString& tipo);
+    void retornaXmlCancelamentoCTe(const QString& chave_acesso, QString& xml);
+    data::Query& Q_CancelamentoMDFe = Own<data::Query>(QStringLiteral("Q_CancelamentoMDFe"));
+
+    // ---- CT-e through the server (U_eDoc_CTe.cpp) ----
+    // The closed CT-e of key 15 on their tab, logged in for the issuer of the first; the
+    // certificate checked and the CT-e modes offered.
+    void gerenciarCTe() override;
+
+    // ---- MD-Fe through the server (U_eDoc_MDFe.cpp) ----
+    // The MDF-e of key 16 on their tab, logged in for the issuer of the first; the certificate
+    // checked and the MD-Fe modes offered.
+    void gerenciarMDFe() override;
+    // "Encerra": the confirmation, then each ticked MD-Fe closed; the buttons on again after.
+    void encerrarFacade();
+    void gerenciaEncerramentoMDFe(data::Query& selecao);
+    // One authorised MD-Fe closed at the server in the issuer's municipality; it is marked E
+    // only when the server's consultation then reports it closed. A failure is raised after
+    // its error box.
+    void encerrarMDFe(double id_mdfe);
+    data::Query& Q_EncerramentoMDFe = Own<data::Query>(QStringLiteral("Q_EncerramentoMDFe"));
+
+    // ---- service status, emission modes and certificate expiry (U_eDoc_Status.cpp) ----
+    // "Atualiza": the status of the visible tab's family; an error in red.
+    void btnAtualizaStatusClick(QObject* Sender);
+    // The button on again once the wait after a status query is over.
+    void TimerAtualizaStatusTimer(QObject* Sender);
+    // The family's service status into the panel; nothing while the button is held off.
+    // An expired certificate shows the failure panel instead. Errors are raised.
+    void atualizarStatusCTe();
+    void atualizarStatusMDFe();
+    void validarStatusCTe(const QString& retorno);
+    void validarStatusMDFe(const QString& retorno);
+    void carregarModosCTe();
+    void carregarModosMDFe();
+    // The combo's entry as the CT-e's and the MD-Fe's emission form.
+    TFormaEmissao formaEmissaoCTe() const;
+    TFormaEmissao formaEmissaoMDFe() const;
+    // Mode changes at the server, by the `descricao` of the family's emission form.
+    void alterarModoCTe(const QString& texto);
+    void alterarModoMDFe(const QString& texto);
+    // The server's answer to a mode change, after its delimiter, in black.
+    void validarModo(const QString& retorno);
+    // The expiry of the company's certificate for `tipo` ("nfe", "cte", "mdfe", "nfse") and the
+    // warning when it is near or past; a failure is shown and the entry goes on.
+    void VerificaVencimentoCertificado(const QString& tipo);
+    // The reply says the authority's service is paused (its red line is written).
+    bool verificaSefazParalisada(const QString& texto);
+    // The wait after a status query before the button is on again, from the settings beside
+    // the host program ([Status] IntervaloAtualizacao, ms; 180000 when absent).
+    static int intervaloAtualizaStatus();
+    ui::Timer* TimerAtualizaStatus = nullptr;
+    ui::Label* lblInfoCertificado = nullptr;
+    ui::Label* lblInfoDataCertificado = nullptr;
 
     // ---- the user's printing preference ----
     void carregarPreferenciasUsuario();
@@ -138,6 +213,13 @@ public:
     ui::ComboBox* ComboBoxImpressoras = nullptr;
 
 private:
+    void criarControlesStatus();
+    void atualizarStatus(const QString& familia, void (TF_eDoc::*leitor)(const QString&));
+    // The cancellation XML of a consultation's reply: after its nine opening characters, up to
+    // and including the closing tag; empty when the request fails or the tag is not there.
+    QString xmlCancelamento(const QString& caminho, const QString& fim);
+    // The session for the issuer in the list's first row (the company's without one).
+    void iniciarSessaoEmitente(data::Query& lista, const char* coluna);
     // The warning of an action the server cannot control; the action ends silently.
     void recusaSemControle(const QString& evento);
     // The NF-e modes of the server's list, the company's contingency reasons.

@@ -1216,6 +1216,14 @@ void TF_eDoc_Gerenciador::carregarMotivosContingencia(const QString& texto)
     ComboBoxMotivoContingencia->SetItemIndex(-1);
 }
 
+bool TF_eDoc_Gerenciador::verificarCertificadoVencido(const QString& retorno)
+{
+    const qsizetype p = retorno.toUpper().indexOf(QLatin1String("CERTIFICADO VENCIDO EM"));
+    const bool vencido = p >= 0;
+    exibirFalhaComunicacao(vencido, vencido ? QStringLiteral("Atenção! ") + retorno.mid(p, 43) : QString());
+    return vencido;
+}
+
 void TF_eDoc_Gerenciador::exibirFalhaComunicacao(bool exibir, const QString& texto)
 {
     if (exibir) {

@@ -128,6 +128,8 @@ public:
     // The communication-failure panel with its message in place of the progress and status
     // groups, the action buttons off (false: the other way round).
     void exibirFalhaComunicacao(bool exibir, const QString& texto);
+    // A server reply that says the certificate expired: the failure panel shows it.
+    bool verificarCertificadoVencido(const QString& retorno);
 
     // ---- the NF-e document text (U_eDoc_Nativo_Tx2NFe.cpp, the core's) ----
     // The e-document and sales parameters of a company.
@@ -229,6 +231,24 @@ public:
     // The error box of a failed NF-e cancellation (by whether the company issues NF-e); the
     // message is raised again.
     [[noreturn]] void falhaCancelamentoNFe(const QString& texto);
+    // The CT-e and MDF-e side (U_eDoc_Gerenciador_Cancelamento.cpp). Each check refuses
+    // (data::Abort after its warning) a selection with documents not authorised or an empty
+    // one; the CT-e's also one sent in SCAN while the manager is in another mode.
+    void verificaSelecaoCancelamentoCTe(data::DataSet& query);
+    void verificaSelecaoCancelamentoMDFe(data::DataSet& selecao);
+    void abrirCancelamentoCTe(int id_cte);
+    // The CT-e package's cancellation of the CT-e, in the caller's transaction; a blank
+    // justification becomes the CT-e's own, or the standard one.
+    void registrarCancelamentoCTe(int id_cte, const QDateTime& data_cancelamento);
+    static bool documentoEmitidoForaSistema(int id_cte);
+    // A receivable title of the CT-e has an amount received.
+    static bool existeTituloReceberBaixado(int id_cte);
+    // A code other than 101 and 135 raises p_mensagem_cancelamento; otherwise the CT-e's
+    // cancellation columns are written in the running transaction.
+    void validaRetornoCancelamentoCTe(const QString& p_numero_protocolo, const QString& p_codigo_retorno_sefaz,
+                                      QString& resultado, const QString& pDataCancelamento, int id_cte,
+                                      const QString& p_justificativa_cancelamento, const QString& p_mensagem_cancelamento);
+    data::Query& Q_CancelamentoCTe = Own<data::Query>(QStringLiteral("Q_CancelamentoCTe"));
     // A step of an action whose work is not in the module yet: its one line says it was not
     // done, so that nobody takes it for done.
     void etapaNaoDisponivel(const QString& etapa);
@@ -407,6 +427,11 @@ public:
     // Shows the MDF-e tab when the romaneio's master romaneio or the trip has manifests.
     void verificarMDFeViagem(double sequencial_romaneio, double id_cte_viagem);
     void habilitaEdocViagem(double sequencial_romaneio, double id_cte_viagem);
+    // The MDF-e entry's page, buttons and list (the manifests under key 16) with the issuer's
+    // parameters and contingency reasons; false after its warning when there is none.
+    bool abrirEntradaMDFe();
+    // The same for the CT-e entry (the closed CT-e under key 15).
+    bool abrirEntradaCTe();
     // The note (id_cte 0) or the CT-e (id_nota_fiscal 0) is carried by an MDF-e neither in
     // typing nor cancelled; Q_MDFeDocumentos then stands on that MDF-e.
     bool documentoEmMDFe(double id_cte, double id_nota_fiscal);
@@ -415,6 +440,33 @@ public:
     // (U_eDoc_Gerenciador_CTe.cpp).
     QString retornaModoCTe();
     data::Query& Q_MDFeDocumentos = Own<data::Query>(QStringLiteral("Q_MDFeDocumentos"));
+
+    // The situation writes of CT-e and MDF-e, each committing by itself
+    // (U_eDoc_Gerenciador_CTeSituacao.cpp, U_eDoc_Gerenciador_MDFeSituacao.cpp).
+    void setarSituacaoCTeProcessamento(int id_cte);
+    void setarSituacaoCTeAutorizado(const edoc_control::TRetornoManager& retorno);
+    void setarSituacaoCTeDigitacao(int id_cte);
+    void setarSituacaoCTeDenegado(int id_cte);
+    void setarSituacaoCTeCancelado(const QString& chave, const QString& tipo, const QString& dataCancelamento,
+                                   const QString& xmlCancelamento, int id_cte);
+    void gravarXmlCTe(const QStringList& lista, int id_cte);
+    void aplicarSituacaoCTe(const edoc_control::TRetornoManager& retorno, bool resolvendo);
+    void setarSituacaoMDFeProcessamento(int id_mdfe);
+    void setarSituacaoMDFeAutorizado(const edoc_control::TRetornoManager& retorno);
+    void setarSituacaoMDFeDenegado(int id_mdfe);
+    void setarSituacaoMDFeCancelado(const QString& chave, const QString& xmlCancelamento, const QString& dataCancelamento,
+                                    int id_mdfe);
+    void setarSituacaoMDFeDigitacao(int id_mdfe);
+    void setarSituacaoMDFeEncerrado(const edoc_control::TRetornoManager& retorno);
+    void gravarXmlMDFe(const QStringList& xml, int id_mdfe);
+    void aplicarSituacaoMDFe(const edoc_control::TRetornoManager& retorno, bool reenviaDigitacao);
+    // The list of the visible tab read again with the processed documents ticked (the open
+    // transaction rolled back first when asked).
+    void reselecionarDocumentos(data::DataSet& processados, const QString& campoId, bool desfazTransacao);
+    // The result line of a CT-e or MDF-e ("CTe", "MDFe"); `modoResumido` is the contingency
+    // mode whose pending documents count as done.
+    void exibirResultadoDFe(const QString& especie, const edoc_control::TRetornoManager& retorno,
+                            const QString& modoResumido);
 
 private:
     enum class Selecao { Todos, Nenhum, Inverte };

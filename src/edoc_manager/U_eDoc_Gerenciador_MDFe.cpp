@@ -3,6 +3,7 @@
 #include "edoc_manager/U_eDoc_Gerenciador.h"
 
 #include "framework/U_NORVA.h"
+#include "platform/ui/Dialogs.h"
 
 namespace edoc_manager {
 
@@ -124,6 +125,32 @@ void TF_eDoc_Gerenciador::habilitaEdocViagem(double sequencial_romaneio, double 
     Q_MDFe.ParamByName(QStringLiteral("id_cte_viagem")).SetAsFloat(id_cte_viagem);
     Q_MDFe.Open();
     if (!Q_MDFe.IsEmpty()) TabSheetMDFe->SetTabVisible(true);
+}
+
+bool TF_eDoc_Gerenciador::abrirEntradaMDFe()
+{
+    for (ui::TabSheet* t : {TabSheetNFe, TabSheetCTe, TabSheetNFSe, TabSheetOrdemCompra, TabSheetRomaneio, TabSheetViagem,
+                            TabSheetDFe})
+        t->SetTabVisible(false);
+    TabSheetMDFe->SetTabVisible(true);
+    PageControl1->SetActivePage(TabSheetMDFe);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnEncerra, btnPreview, btnExporta}) w->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{btnInserirCondutor, btnComprovante, btnInutiliza, btnDocumentos,
+                                                      btnTermoCompromisso, BtnCertificados, btnExportaRomaneioExcel})
+        if (w) w->hide();
+    LblDanfeDacte->setText(QStringLiteral("DAMDFE"));
+
+    Q_MDFe.Close();
+    Q_MDFe.Open();
+    if (Q_MDFe.IsEmpty()) {
+        ui::MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), ui::MsgDlgType::Warning, ui::mbOK);
+        return false;
+    }
+    Q_MDFe.First();
+    const double empresa = Q_MDFe.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat();
+    abrirParametrosEmpresa(empresa);
+    carregarMotivosContingencia(Q_Parametros.FieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).AsString());
+    return true;
 }
 
 }  // namespace edoc_manager

@@ -7,6 +7,7 @@
 
 #include "framework/U_NORVA.h"
 
+#include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 #include "platform/ui/Dialogs.h"
 
@@ -182,6 +183,45 @@ void TF_eDoc_Gerenciador::verificaSelecaoFaturamento(data::DataSet& query)
                : aba == TipoAba::CTe ? QStringLiteral("Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!")
                                      : QStringLiteral("Somente é permitido Desfazer o faturamento de notas fiscais em "
                                                       "digitaçao!"));
+}
+
+void TF_eDoc_Gerenciador::reselecionarDocumentos(data::DataSet& processados, const QString& campoId, bool desfazTransacao)
+{
+    try {
+        std::vector<double> ids;
+        for (processados.First(); !processados.Eof(); processados.Next())
+            ids.push_back(processados.FieldByName(campoId).AsFloat());
+        data::Query* ativo = obterDatasetAtivo();
+        if (!ativo) return;
+        if (data::Database* db = ativo->database(); desfazTransacao && db && db->InTransaction()) db->Rollback();
+        ativo->Close();
+        ativo->Open();
+        for (double id : ids) {
+            if (!ativo->Locate(campoId, {data::Value(id)})) continue;
+            ativo->Edit();
+            ativo->FieldByName(QStringLiteral("SEL")).SetAsInteger(1);
+            ativo->Post();
+        }
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        exibirLog(QString::fromUtf8(e.what()), ui::clBlack);
+    }
+}
+
+void TF_eDoc_Gerenciador::exibirResultadoDFe(const QString& especie, const U_NORVA::TRetornoManager& retorno,
+                                        const QString& modoResumido)
+{
+    const QString& s = retorno.situacao;
+    const QString inicio = especie + QStringLiteral(": ") + retorno.numero_documento + QStringLiteral(" : Resultado: ");
+    if (s == QLatin1String("C") || (s == QLatin1String("P") && retorno.descricaoFormaEmissao == modoResumido)) {
+        exibirLog(inicio + retorno.descricaoRetorno, ui::clGreen);
+        return;
+    }
+    const QString linha = inicio + retorno.codigoRetorno.trimmed() + QStringLiteral("  ") + retorno.descricaoRetorno;
+    if (s == QLatin1String("P") || s == QLatin1String("D") || s == QLatin1String("G")) exibirLog(linha, ui::clRed);
+    else if (s == QLatin1String("A") || s == QLatin1String("E")) exibirLog(linha, ui::clGreen);
+    else exibirLog(linha, ui::clBlack);
 }
 
 }  // namespace edoc_manager

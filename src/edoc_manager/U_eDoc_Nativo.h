@@ -149,7 +149,6 @@ public:
                                         const QString& TipoImpressao);
     TStatusNFCe ValidarStatusNFCe(const QString& retorno);
     TStatusNFCe ValidarStatusNFeParametros(const QString& retorno);
-    bool verificarCertificadoVencido(const QString& retorno);
     // A GET of the server's address + path, or a POST of a form body; the reply text.
     // Transport failures and HTTP error statuses go to the progress box in red and are raised.
     QString getManager(const QString& caminho);
@@ -347,15 +346,7 @@ public:
     void exibirRetornoCTe(const edoc_control::TRetornoManager& retorno);
     // The chosen CT-e mode's code and text; no entry chosen leaves `modo` as it came.
     void retornaFormaEmissaoCTe(TFormaEmissao& modo);
-    void setarSituacaoCTeProcessamento(int id_cte);
     void setarFormaEmissaoCTe(TCTe& cte);
-    void setarSituacaoCTeAutorizado(const edoc_control::TRetornoManager& retorno);
-    void setarSituacaoCTeDigitacao(int id_cte);
-    void setarSituacaoCTeDenegado(int id_cte);
-    void setarSituacaoCTeCancelado(const QString& chave, const QString& tipo, const QString& dataCancelamento,
-                                   const QString& xmlCancelamento, int id_cte);
-    void gravarXmlCTe(const QStringList& lista, int id_cte);
-    void aplicarSituacaoCTe(const edoc_control::TRetornoManager& retorno, bool resolvendo);
     // The CT-e component's operating mode for the chosen mode's text (U_eDoc_Nativo_CTeModos.cpp).
     void alterarModoCTe(const QString& texto);
     // The normal and the contingency service's status into lblSefaz and lblScan; the
@@ -667,24 +658,12 @@ public:
     ui::Button *btnAverbarSeguro = nullptr, *btnAverbarSeguroManual = nullptr;
 
     // ---- cancellation of CT-e (U_eDoc_Nativo_CTeCancelamento.cpp) ----
-    // Refuses (data::Abort after its warning) a selection with CT-e not authorised, an empty
-    // one, or one sent in SCAN while the manager is in another mode.
-    void verificaSelecaoCancelamentoCTe(data::DataSet& query);
     // "Cancela" on the CT-e tab: the check, the confirmation, the dialog and each CT-e cancelled.
     void cancelarCTeSelecionados();
     void gerenciaCancelamentoCTe(data::Query& query);
     // One authorised CT-e: booked, its event sent, marked C with the authority's protocol; a
     // refusal or a failure rolls the booking back, leaves it in processing and is raised.
     void cancelarCTe(int id_cte);
-    void abrirCancelamentoCTe(int id_cte);
-    void registrarCancelamentoCTe(int id_cte, const QDateTime& data_cancelamento);
-    static bool documentoEmitidoForaSistema(int id_cte);
-    // A code other than 101 and 135 raises p_mensagem_cancelamento; otherwise the CT-e's
-    // cancellation columns are written in the running transaction.
-    void validaRetornoCancelamentoCTe(const QString& p_numero_protocolo, const QString& p_codigo_retorno_sefaz,
-                                      QString& resultado, const QString& pDataCancelamento, int id_cte,
-                                      const QString& p_justificativa_cancelamento, const QString& p_mensagem_cancelamento);
-    data::Query& Q_CancelamentoCTe = Own<data::Query>(QStringLiteral("Q_CancelamentoCTe"));
     // ---- end of cancellation of CT-e ----
     // ---- the MDF-e send, resolve, closing, cancellation, status and situations
     // (U_eDoc_Nativo_MDFe.cpp, U_eDoc_Nativo_MDFeEventos.cpp, U_eDoc_Nativo_MDFeSituacao.cpp) ----
@@ -703,18 +682,8 @@ public:
     // The tab's list read again with the processed MDF-e ticked.
     void reselecionarMDFe(data::DataSet& processados);
     void exibirRetornoMDFe(const edoc_control::TRetornoManager& retorno);
-    void setarSituacaoMDFeProcessamento(int id_mdfe);
-    void setarSituacaoMDFeAutorizado(const edoc_control::TRetornoManager& retorno);
-    void setarSituacaoMDFeDenegado(int id_mdfe);
-    void setarSituacaoMDFeCancelado(const QString& chave, const QString& xmlCancelamento, const QString& dataCancelamento,
-                                    int id_mdfe);
-    void setarSituacaoMDFeDigitacao(int id_mdfe);
-    void setarSituacaoMDFeEncerrado(const edoc_control::TRetornoManager& retorno);
-    void gravarXmlMDFe(const QStringList& xml, int id_mdfe);
-    void aplicarSituacaoMDFe(const edoc_control::TRetornoManager& retorno, bool reenviaDigitacao);
     // Cancellation: the check (a warning and data::Abort when it refuses), the dialog, then
     // each selected MDF-e; the first failure ends the loop (raised).
-    void verificaSelecaoCancelamentoMDFe(data::DataSet& selecao);
     void cancelarMDFeFacade(const std::function<void()>& desligaBotoes);
     void cancelarMDFeSelecionados();
     void gerenciaCancelamentoMDFe(data::Query& selecao);
@@ -763,9 +732,6 @@ public:
     static edoc_control::TRetornoManager lerConsultaDFe(const QString& resposta, const QString& chave);
     // True when it was one.
     bool reinterpretarPendente(int id, edoc_control::TRetornoManager& resultado, const QString& especie);
-    void reselecionarDocumentos(data::DataSet& processados, const QString& campoId, bool desfazTransacao);
-    void exibirResultadoDFe(const QString& especie, const edoc_control::TRetornoManager& retorno,
-                            const QString& modoResumido);
     // The cancellation dialog over `selecao` (null: the justification alone) while `f` runs.
     void comDialogoCancelamento(data::Query* selecao, bool romaneio, const std::function<void()>& f);
     // The component's mode changed by `aplica` (true: a contingency mode), the reason box and

@@ -33,26 +33,8 @@ QStringList xmlTomador(const fiscal::TspdCTe& cte, const QString& chave)
 
 void TF_eDoc_Nativo::gerenciarCTe()
 {
-    for (ui::TabSheet* t : {TabSheetMDFe, TabSheetNFSe, TabSheetOrdemCompra, TabSheetRomaneio, TabSheetNFe, TabSheetViagem,
-                            TabSheetDFe})
-        t->SetTabVisible(false);
-    TabSheetCTe->SetTabVisible(true);
-    PageControl1->SetActivePage(TabSheetCTe);
-    for (QWidget* w : std::initializer_list<QWidget*>{btnExportaRomaneioExcel, BtnCertificados, btnTermoCompromisso, btnComprovante})
-        w->hide();
-    btnDocumentos->show();
-    LblDanfeDacte->setText(QStringLiteral("DACTE"));
-
-    Q_Cte.Close();
-    Q_Cte.Open();
-    if (Q_Cte.IsEmpty()) {
-        aviso(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"));
-        return;
-    }
-    Q_Cte.First();
+    if (!abrirEntradaCTe()) return;
     const double empresa = Q_Cte.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat();
-    abrirParametrosEmpresa(empresa);
-    carregarMotivosContingencia(Q_Parametros.FieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).AsString());
     vPermiteContigenciaFSDA = permiteContingenciaFSDA(empresa);
     carregarModosCTe();
     consultarStatusCTe();
@@ -366,6 +348,37 @@ void TF_eDoc_Nativo::reselecionarCTe(data::DataSet& query) { reselecionarDocumen
 void TF_eDoc_Nativo::exibirRetornoCTe(const TRetornoManager& retorno)
 {
     exibirResultadoDFe(QStringLiteral("CTe"), retorno, QStringLiteral("FS-DA"));
+}
+
+void TF_eDoc_Nativo::setarFormaEmissaoCTe(TCTe& cte)
+{
+    TFormaEmissao modo;
+    modo.descricao = QStringLiteral("Normal");
+    retornaFormaEmissaoCTe(modo);
+    const bool fsda = modo.codigo == 5;
+    // The prefix ends in a blank rather than a line break.
+    try {
+        data::Query q(QStringLiteral("Data_Base"));
+        q.SQL.Add(" begin");
+        q.SQL.Add(" update norva_fis.cte ");
+        q.SQL.Add("    set forma_emissao = :forma_emissao ");
+        q.SQL.Add(fsda ? "       ,contingencia_data = SYSDATE " : "       ,contingencia_data = NULL ");
+        q.SQL.Add("       ,contingencia_justificativa = :justificativa ");
+        q.SQL.Add("  where id_cte = :id_cte; ");
+        q.SQL.Add(" commit;");
+        q.SQL.Add(" end;");
+        q.ParamByName(QStringLiteral("forma_emissao")).SetAsInteger(modo.codigo);
+        data::Param& j = q.ParamByName(QStringLiteral("justificativa"));
+        if (fsda) j.SetAsString(obterMotivoContingencia().trimmed());
+        else j.Clear();
+        q.ParamByName(QStringLiteral("id_cte")).SetAsInteger(cte.id_cte);
+        q.ExecSQL();
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw data::DataError(QStringLiteral("Problemas ao setar a forma de Emissão do CTe! ") + QString::fromUtf8(e.what()));
+    }
+    cte.descricaoFormaEmissao = modo.descricao;
 }
 
 }  // namespace edoc_manager

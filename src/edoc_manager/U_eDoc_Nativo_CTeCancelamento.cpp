@@ -26,29 +26,6 @@ void aviso(const QString& texto) { ui::MessageDlg(texto, ui::MsgDlgType::Warning
 
 }  // namespace
 
-void TF_eDoc_Nativo::verificaSelecaoCancelamentoCTe(data::DataSet& query)
-{
-    int linhas = 0;
-    bool scan = false;
-    QStringList recusadas;
-    for (query.First(); !query.Eof(); query.Next()) {
-        ++linhas;
-        if (query.FieldByName(QStringLiteral("SITUACAO")).AsString().trimmed() != QLatin1String("A"))
-            recusadas << query.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
-        if (query.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() == 3) scan = true;
-    }
-    const auto recusa = [](const QString& texto) {
-        aviso(texto);
-        throw data::Abort();
-    };
-    if (!recusadas.isEmpty())
-        recusa(QStringLiteral("Não é permitido o cancelamento da(s) CTe(s) ") + recusadas.join(QLatin1Char(',')) +
-               QStringLiteral(" pois somente é permitido o cancelamento de CTe Autorizadas! "));
-    if (linhas == 0) recusa(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
-    if (scan && obterFormaEmissao().codigo != 3)
-        recusa(QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada "
-                              "transmitida em Contigência SCAN "));
-}
 
 void TF_eDoc_Nativo::cancelarCTeSelecionados()
 {
@@ -100,31 +77,7 @@ void TF_eDoc_Nativo::gerenciaCancelamentoCTe(data::Query& query)
     reselecionarCTe(query);
 }
 
-void TF_eDoc_Nativo::abrirCancelamentoCTe(int id_cte)
-{
-    if (Q_CancelamentoCTe.SQL.Text().isEmpty()) {
-        Q_CancelamentoCTe.DatabaseName = QStringLiteral("Data_Base");
-        Q_CancelamentoCTe.SQL.Add("SELECT C.ID_CTE, C.JUSTIFICATIVA_CANCELAMENTO, C.DATA_CANCELAMENTO, C.SITUACAO, C.CHAVE_ACESSO,");
-        Q_CancelamentoCTe.SQL.Add("       C.NUMERO_DOCUMENTO, E.CGC CNPJ, NVL(C.DATA_CANCELAMENTO, SYSDATE) DATA_CANCELAMENTO_CTE,");
-        Q_CancelamentoCTe.SQL.Add("       ES.FUSO_HORARIO FUSO, C.NUMERO_PROTOCOLO PROTOCOLO");
-        Q_CancelamentoCTe.SQL.Add("  FROM NORVA_FIS.CTE C");
-        Q_CancelamentoCTe.SQL.Add("  JOIN NORVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = C.CODIGO_EMPRESA");
-        Q_CancelamentoCTe.SQL.Add("  LEFT JOIN NORVA_MAT.ESTADO ES ON ES.UF = E.UF");
-        Q_CancelamentoCTe.SQL.Add(" WHERE C.ID_CTE = :id_cte");
-    }
-    Q_CancelamentoCTe.Close();
-    Q_CancelamentoCTe.ParamByName(QStringLiteral("id_cte")).SetAsInteger(id_cte);
-    Q_CancelamentoCTe.Open();
-}
 
-bool TF_eDoc_Nativo::documentoEmitidoForaSistema(int id_cte)
-{
-    data::Query q(QStringLiteral("Data_Base"));
-    q.SQL.Add("SELECT NVL(C.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) FORA FROM NORVA_FIS.CTE C WHERE C.ID_CTE = :id_cte");
-    q.ParamByName(QStringLiteral("id_cte")).SetAsInteger(id_cte);
-    q.Open();
-    return !q.IsEmpty() && q.FieldByName(QStringLiteral("FORA")).AsInteger() != 0;
-}
 
 void TF_eDoc_Nativo::cancelarCTe(int id_cte)
 {
@@ -142,13 +95,7 @@ void TF_eDoc_Nativo::cancelarCTe(int id_cte)
         return;
     }
     {
-        data::Query q(QStringLiteral("Data_Base"));
-        q.SQL.Add("SELECT COUNT(*) QTD FROM NORVA_FIS.CTE_TITULO_RECEBER CT");
-        q.SQL.Add(" WHERE CT.ID_CTE = :id_cte");
-        q.SQL.Add("   AND NORVA_FIN.PKG_TITULO_RECEBER.VALOR_RECEBIDO_TODOS(CT.SEQUENCIAL_TITULO_RECEBER) > 0");
-        q.ParamByName(QStringLiteral("id_cte")).SetAsInteger(id_cte);
-        q.Open();
-        if (q.FieldByName(QStringLiteral("QTD")).AsInteger() > 0) {
+        if (existeTituloReceberBaixado(id_cte)) {
             aviso(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois existe titulo receber baixado. Por favor cancele "
                                  "a baixa do Titulo se quiser continuar o Cancelamento!\""));
             return;
@@ -199,52 +146,6 @@ void TF_eDoc_Nativo::cancelarCTe(int id_cte)
     }
 }
 
-void TF_eDoc_Nativo::registrarCancelamentoCTe(int id_cte, const QDateTime& data_cancelamento)
-{
-    if (justificativaCancelamento.trimmed().isEmpty()) {
-        const data::Field& f = Q_CancelamentoCTe.FieldByName(QStringLiteral("JUSTIFICATIVA_CANCELAMENTO"));
-        justificativaCancelamento = f.IsNull() ? QStringLiteral("Erro na Digitação da Nota Fiscal") : f.AsString();
-    }
-    try {
-        data::Query q(QStringLiteral("Data_Base"));
-        q.SQL.Add("begin");
-        q.SQL.Add("  NORVA.PKG_NORVA.SET_USUARIO(USER);");
-        q.SQL.Add("  norva_fis.pkg_cte.cancelar_cte(:id_cte, :data_cancelamento, 'C');");
-        q.SQL.Add("end;");
-        q.ParamByName(QStringLiteral("id_cte")).SetAsInteger(id_cte);
-        q.ParamByName(QStringLiteral("data_cancelamento"))
-            .SetAsString(data_cancelamento.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
-        q.ExecSQL();
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw data::DataError(QString::fromUtf8(e.what()));
-    }
-}
 
-void TF_eDoc_Nativo::validaRetornoCancelamentoCTe(const QString& p_numero_protocolo, const QString& p_codigo_retorno_sefaz,
-                                                  QString& resultado, const QString& pDataCancelamento, int id_cte,
-                                                  const QString& p_justificativa_cancelamento,
-                                                  const QString& p_mensagem_cancelamento)
-{
-    resultado = p_codigo_retorno_sefaz;
-    if (p_codigo_retorno_sefaz != QLatin1String("101") && p_codigo_retorno_sefaz != QLatin1String("135"))
-        throw data::DataError(p_mensagem_cancelamento);
-    data::Query q(QStringLiteral("Data_Base"));
-    q.SQL.Add("UPDATE NORVA_FIS.CTE");
-    q.SQL.Add("   SET NUMERO_PROTOCOLO_CANCELAMENTO = :numero_protocolo,");
-    q.SQL.Add("       JUSTIFICATIVA_CANCELAMENTO = :justificativa,");
-    q.SQL.Add("       USUARIO_CANCELAMENTO = TRIM(USER),");
-    q.SQL.Add("       DATA_CANCELAMENTO = TO_DATE(:data_cancelamento, 'dd/MM/YYYY HH24:MI:ss'),");
-    q.SQL.Add("       SITUACAO = 'C'");
-    q.SQL.Add(" WHERE ID_CTE = :id_cte");
-    q.ParamByName(QStringLiteral("numero_protocolo")).SetAsString(p_numero_protocolo);
-    q.ParamByName(QStringLiteral("justificativa")).SetAsString(p_justificativa_cancelamento);
-    q.ParamByName(QStringLiteral("data_cancelamento")).SetAsString(pDataCancelamento);
-    q.ParamByName(QStringLiteral("id_cte")).SetAsInteger(id_cte);
-    q.ExecSQL();
-    exibirLog(QString(), ui::clGreen);
-    exibirLog(p_mensagem_cancelamento, ui::clGreen);
-}
 
 }  // namespace edoc_manager

@@ -32,27 +32,7 @@ QStringList xmlDestinatarioMDFe(const fiscal::TspdMDFe& mdfe, const QString& cha
 
 void TF_eDoc_Nativo::gerenciarMDFe()
 {
-    for (ui::TabSheet* t : {TabSheetNFe, TabSheetCTe, TabSheetNFSe, TabSheetOrdemCompra, TabSheetRomaneio, TabSheetViagem,
-                            TabSheetDFe})
-        t->SetTabVisible(false);
-    TabSheetMDFe->SetTabVisible(true);
-    PageControl1->SetActivePage(TabSheetMDFe);
-    for (QWidget* w : std::initializer_list<QWidget*>{btnEncerra, btnPreview, btnExporta}) w->show();
-    for (QWidget* w : std::initializer_list<QWidget*>{btnInserirCondutor, btnComprovante, btnInutiliza, btnDocumentos,
-                                                      btnTermoCompromisso, BtnCertificados, btnExportaRomaneioExcel})
-        if (w) w->hide();
-    LblDanfeDacte->setText(QStringLiteral("DAMDFE"));
-
-    Q_MDFe.Close();
-    Q_MDFe.Open();
-    if (Q_MDFe.IsEmpty()) {
-        aviso(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"));
-        return;
-    }
-    Q_MDFe.First();
-    const double empresa = Q_MDFe.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat();
-    abrirParametrosEmpresa(empresa);
-    carregarMotivosContingencia(Q_Parametros.FieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).AsString());
+    if (!abrirEntradaMDFe()) return;
     carregarModosMDFe();
     comboModo->SetItemIndex(0);
     try {

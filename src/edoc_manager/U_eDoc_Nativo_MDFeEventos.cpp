@@ -73,24 +73,6 @@ void confirma(data::Query& q)
 
 // ---- cancellation ----
 
-void TF_eDoc_Nativo::verificaSelecaoCancelamentoMDFe(data::DataSet& selecao)
-{
-    tipoNotaCancelamento = QStringLiteral("0");
-    QStringList recusados;
-    for (selecao.First(); !selecao.Eof(); selecao.Next()) {
-        const QString s = campo(selecao, "SITUACAO_MDFE");
-        if (s != QLatin1String("A") && s != QLatin1String("E")) recusados << campo(selecao, "NUMERO_MDFE");
-    }
-    if (!recusados.isEmpty()) {
-        aviso(QStringLiteral("Não é permitido o cancelamento da(s) MDFe(s) ") + recusados.join(QLatin1Char(',')) +
-              QStringLiteral(" pois somente é permitido o cancelamento de MDFe Autorizadas! "));
-        throw data::Abort();
-    }
-    if (selecao.IsEmpty()) {
-        aviso(QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! "));
-        throw data::Abort();
-    }
-}
 
 void TF_eDoc_Nativo::cancelarMDFeSelecionados()
 {

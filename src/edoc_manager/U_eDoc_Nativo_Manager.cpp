@@ -425,12 +425,4 @@ TStatusNFCe TF_eDoc_Nativo::ValidarStatusNFCe(const QString& retorno) { return l
 
 TStatusNFCe TF_eDoc_Nativo::ValidarStatusNFeParametros(const QString& retorno) { return leStatus(retorno, true); }
 
-bool TF_eDoc_Nativo::verificarCertificadoVencido(const QString& retorno)
-{
-    const qsizetype p = retorno.toUpper().indexOf(QLatin1String("CERTIFICADO VENCIDO EM"));
-    const bool vencido = p >= 0;
-    exibirFalhaComunicacao(vencido, vencido ? QStringLiteral("Atenção! ") + retorno.mid(p, 43) : QString());
-    return vencido;
-}
-
 }  // namespace edoc_manager

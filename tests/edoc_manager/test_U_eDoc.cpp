@@ -193,7 +193,8 @@ TEST_F(ServidorForm, TheEntryLogsInBeforeTheFormShowsAndTheModeIsReadWithTheLogi
     EXPECT_TRUE(mostrado);
     const auto r = servidor.requisicoes();
     ASSERT_FALSE(r.empty());
-    EXPECT_EQ(r.front().alvo, "/ManagerAPIWeb/nfe/modo?getconfig");
+    // The certificate is asked at the entry, the mode when the form shows.
+    EXPECT_EQ(std::count_if(r.begin(), r.end(), [](const auto& q) { return q.alvo == "/ManagerAPIWeb/nfe/modo?getconfig"; }), 1);
     for (const auto& q : r) {
         EXPECT_TRUE(q.caminho.startsWith("/ManagerAPIWeb/")) << q.alvo.toStdString();
         EXPECT_EQ(q.cookie, cookie()) << q.alvo.toStdString();

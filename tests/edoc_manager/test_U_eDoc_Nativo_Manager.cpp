@@ -492,6 +492,13 @@ TEST_F(ManagerClient, TheServerRefusesAnotherLoginAndKnowsEveryRoute)
             EXPECT_TRUE(r.contains(QStringLiteral("nao informado"))) << r.toStdString();
             continue;
         }
+        // So do the CT-e and MD-Fe events and mode changes: refused, not unknown.
+        if (rota.endsWith("/mdfe/encerra") || rota.endsWith("/cte/cancela") || rota.endsWith("/mdfe/cancela") ||
+            rota == "GET /ManagerAPIWeb/cte/modo" || rota == "GET /ManagerAPIWeb/mdfe/modo") {
+            EXPECT_TRUE(r.contains(QStringLiteral("EspdMan"))) << r.toStdString();
+            EXPECT_FALSE(r.contains(QStringLiteral("Not Found"))) << r.toStdString();
+            continue;
+        }
         EXPECT_FALSE(form->validaExceptionSemRetornarExcecao(r)) << r.toStdString();
     }
     exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_SENHA = 'outra' WHERE CODIGO_EMPRESA = 1");

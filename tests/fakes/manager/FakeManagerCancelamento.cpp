@@ -1,8 +1,10 @@
-// The NF-e and NFC-e cancellation paths of the stand-in document server: a registered
-// authorised key becomes CANCELADA with a protocol and a date, its cancellation XML is then
-// consulted; any other registered key is refused and stays as it was.
+// The NF-e, NFC-e, CT-e and MD-Fe cancellation paths of the stand-in document server: a
+// registered authorised key becomes CANCELADA with a protocol and a date, its cancellation XML
+// is then consulted; any other registered key is refused and stays as it was.
 
 #include "fakes/manager/FakeManagerServer.h"
+
+#include <QRegularExpression>
 
 namespace fakes::manager {
 
@@ -35,6 +37,50 @@ std::optional<Resposta> FakeManagerServer::enlatadaCancelamento(const Requisicao
         campos[11] = protocolo;
         docs[chave] = campos.join(d);
         return resposta(protocolo + d + QStringLiteral("135") + d + QStringLiteral("Evento registrado e vinculado a ") + especie);
+    }
+    // CT-e and MD-Fe: the event's own fields; the code comes in the second field of the reply.
+    if (r.metodo == "POST" && (r.caminho.endsWith("/cte/cancela") || r.caminho.endsWith("/mdfe/cancela"))) {
+        const bool cte = r.caminho.endsWith("/cte/cancela");
+        const QString chave = r.campo(QStringLiteral("ChaveNota"));
+        std::lock_guard<std::mutex> l(m_);
+        auto& docs = documentos_;
+        if (!docs.contains(chave))
+            return resposta(QStringLiteral("EXCEPTION") + d + QStringLiteral("EspdManHandleNotFoundException") + d
+                            + QStringLiteral("Documento nao encontrado"));
+        if (cte && (r.campo(QStringLiteral("CNPJ")) != login_.cnpj || r.campo(QStringLiteral("Grupo")) != login_.grupo))
+            return resposta(QStringLiteral("EXCEPTION") + d + QStringLiteral("EspdManCancelamentoException") + d
+                            + QStringLiteral("CNPJ ou grupo diferente do login"));
+        if (cte && r.campo(QStringLiteral("fuso")).isEmpty())
+            return resposta(QStringLiteral("EXCEPTION") + d + QStringLiteral("EspdManCancelamentoException") + d
+                            + QStringLiteral("Fuso horario nao informado"));
+        if (!cte && !QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}[+-]\\d{2}:\\d{2}$"))
+                         .match(r.campo(QStringLiteral("DHEvento"))).hasMatch())
+            return resposta(QString() + d + QStringLiteral("491") + d + QStringLiteral("Rejeicao: Data do evento invalida"));
+        if (r.campo(QStringLiteral("Justificativa")).trimmed().size() < 15)
+            return resposta(QString() + d + QStringLiteral("218") + d
+                            + QStringLiteral("Rejeicao: Justificativa com menos de 15 caracteres"));
+        QStringList campos = docs.value(chave).split(d);
+        while (campos.size() < 14) campos << QString();
+        const QString especie = cte ? QStringLiteral("CT-e") : QStringLiteral("MDF-e");
+        if (campos[4] != QLatin1String("AUTORIZADA"))
+            return resposta(QString() + d + QStringLiteral("539") + d + QStringLiteral("Rejeicao: ") + especie + QStringLiteral(" nao autorizado"));
+        const QString protocolo = QStringLiteral("13524%1").arg(proximoHandle_++, 10, 10, QLatin1Char('0'));
+        campos[4] = QStringLiteral("CANCELADA");
+        campos[7] = QStringLiteral("05/03/2024 15:00:00");
+        campos[11] = protocolo;
+        docs[chave] = campos.join(d);
+        return resposta(protocolo + d + QStringLiteral("135") + d + QStringLiteral("Evento registrado e vinculado a ") + especie);
+    }
+    if (r.metodo == "GET" && r.caminho.endsWith("/cte/consulta")
+        && r.parametro(QStringLiteral("Campos")) == QLatin1String("xmlctecancelamento")) {
+        const QString chave = r.parametro(QStringLiteral("Filtro")).mid(6);
+        std::lock_guard<std::mutex> l(m_);
+        const QStringList campos = documentos_.value(chave).split(d);
+        if (campos.value(4) != QLatin1String("CANCELADA")) return resposta(QStringLiteral("Nenhum registro encontrado"));
+        return resposta(QStringLiteral("<![CDATA[<procEventoCTe versao=\"4.00\"><eventoCTe><infEvento><chCTe>%1</chCTe>"
+                                       "</infEvento></eventoCTe><retEventoCTe><infEvento><nProt>%2</nProt></infEvento>"
+                                       "</retEventoCTe></procEventoCTe>]]>")
+                            .arg(chave, campos.value(11)));
     }
     if (r.metodo == "GET" && r.caminho.endsWith("/nfe/consulta")
         && r.parametro(QStringLiteral("Campos")) == QLatin1String("xmlcancdestinatario")) {

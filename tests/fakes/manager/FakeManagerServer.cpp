@@ -87,10 +87,10 @@ const std::vector<QByteArray>& FakeManagerServer::rotas()
         add("POST", {"nfce/envia", "nfe/envia", "nfse/envia", "nfe/resolve", "nfce/resolve", "nfse/resolve",
                      "nfe/descarta", "nfce/descarta", "nfse/descarta", "nfe/cancela", "nfce/cancela", "nfe/inutiliza",
                      "nfce/inutiliza", "nfse/inutiliza", "cte/inutiliza", "nfe/email", "nfce/email", "nfse/email",
-                     "printmanager", "nfse/exportaxml", "mdfe/inccond"});
+                     "printmanager", "nfse/exportaxml", "mdfe/inccond", "mdfe/encerra", "cte/cancela", "mdfe/cancela", "nfse/cancela"});
         add("GET", {"nfe/consulta", "nfce/consulta", "nfse/consulta", "nfce/consultaoffline", "nfe/status",
                     "nfce/status", "nfe/modo", "nfce/modo", "cte/modo", "mdfe/modo", "nfe/imprime", "nfce/imprime",
-                    "nfse/imprime", "cte/imprime", "nfe/xml"});
+                    "nfse/imprime", "cte/imprime", "nfe/xml", "cte/status", "mdfe/status", "nfse/modo", "mdfe/consulta", "cte/consulta"});
         return out;
     }();
     return r;
@@ -271,6 +271,8 @@ Resposta FakeManagerServer::enlatada(const Requisicao& r) const
 {
     const QString d = delimitador_;
     const QByteArray c = r.caminho.mid(RAIZ.size());
+    if (std::optional<Resposta> status = enlatadaStatus(r)) return *status;
+    if (std::optional<Resposta> mdfe = enlatadaMDFe(r)) return *mdfe;
     if (std::optional<Resposta> cce = enlatadaCce(r)) return *cce;
     if (std::optional<Resposta> cancelamento = enlatadaCancelamento(r)) return *cancelamento;
     if (std::optional<Resposta> cupom = enlatadaPdv(r)) return *cupom;

@@ -122,7 +122,10 @@ public:
     // registered keys are refused with 539 and stay as they were. Where the request names the
     // issuer ("CNPJ", "Grupo") they must be the login's, and its justification has at least 15
     // characters (218 otherwise). The consult of "xmlcancdestinatario" answers a cancelled
-    // key's cancellation XML.
+    // key's cancellation XML. POST cte/cancela and mdfe/cancela do the same for their keys:
+    // the CT-e must name the login's CNPJ and group and a time zone ("fuso"), the MD-Fe an
+    // event time with its offset ("DHEvento", 491 otherwise); the CT-e's cancellation event is
+    // consulted with "xmlctecancelamento".
     // ---- end of cancellations ----
     // ---- NF-e lots (FakeManagerLote.cpp) ----
     // A lot posted to nfe/envia must begin "NumLote=<n>" and "Formato=tx2"; its notes are the
@@ -146,6 +149,20 @@ public:
     // The key the SAT issued for an integration id; empty when it has none.
     QString chaveSat(const QString& idIntegracao) const;
     // ---- end of CF-e SAT ----
+    // ---- CT-e and MD-Fe status, modes and the certificate (FakeManagerStatus.cpp) ----
+    // The status of cte and mdfe names the family's mode ("Normal" until changed);
+    // "modo?Modo=" changes it only to a mode the family has (CT-e Normal, FSDA, SVCRS, SVCSP;
+    // MD-Fe NORMAL, CONTINGENCIA), else an EXCEPTION reply. "modo?GETVENCIMENTOCERTIFICADO"
+    // answers the expiry set here (day/month/year hours) to the login's group and CNPJ only.
+    void vencimentoCertificado(const QString& data);
+    QString modoFamilia(const QString& familia) const;
+    // ---- end of CT-e and MD-Fe status ----
+    // ---- MD-Fe closing (FakeManagerMDFe.cpp) ----
+    // POST mdfe/encerra of a registered authorised manifest (`documento`, 14 consult fields)
+    // makes it ENCERRADA with a closing date and protocol when it names the manifest's
+    // protocol, event sequence 1, a date "yyyy-MM-dd", an event time with its offset, a
+    // two-digit state and a seven-digit municipality; otherwise "|<code>|Rejeicao: ...".
+    // ---- end of MD-Fe closing ----
 
 private:
     void inicia();
@@ -179,6 +196,10 @@ private:
     mutable QMap<QString, QStringList> lotes_;   // lot number -> keys
     mutable QStringList ordemLotes_;
     std::optional<Resposta> enlatadaSat(const Requisicao& r) const;
+    std::optional<Resposta> enlatadaStatus(const Requisicao& r) const;
+    std::optional<Resposta> enlatadaMDFe(const Requisicao& r) const;
+    QString vencimentoCertificado_ = QStringLiteral("31/12/2099 23:59:59");
+    mutable QMap<QString, QString> modosFamilia_;   // "cte", "mdfe" -> mode
     mutable QMap<QString, QStringList> cuponsSat_;   // integration id -> consult fields
     mutable FalhaSat falhaSat_ = FalhaSat::Nenhuma;
 };

@@ -1,8 +1,8 @@
 // The situation of an MDF-e and the columns that go with it, each written by a block that
 // commits by itself; the denial and the cancellation also reach the replicated copy of the
-// database.
+// database. Both managers write them.
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Gerenciador.h"
 #include "edoc_manager/U_eDoc_Situacao.h"
 
 namespace edoc_manager {
@@ -20,7 +20,7 @@ void blocoDoMDFe(const char* prefixo, std::initializer_list<const char*> linhas,
 
 }  // namespace
 
-void TF_eDoc_Nativo::setarSituacaoMDFeProcessamento(int id_mdfe)
+void TF_eDoc_Gerenciador::setarSituacaoMDFeProcessamento(int id_mdfe)
 {
     blocoDoMDFe("Problemas ao setar a MDFe em processamento",
                 {" begin", " update norva_fis.mdfe ", "    set situacao_mdfe = 'P' ",
@@ -28,7 +28,7 @@ void TF_eDoc_Nativo::setarSituacaoMDFeProcessamento(int id_mdfe)
                 id_mdfe);
 }
 
-void TF_eDoc_Nativo::setarSituacaoMDFeAutorizado(const edoc_control::TRetornoManager& retorno)
+void TF_eDoc_Gerenciador::setarSituacaoMDFeAutorizado(const edoc_control::TRetornoManager& retorno)
 {
     blocoDoMDFe("Problemas ao setar a MDFe para Autorizada",
                 {" begin", " update norva_fis.mdfe ", "    set situacao_mdfe = 'A' ",
@@ -40,7 +40,7 @@ void TF_eDoc_Nativo::setarSituacaoMDFeAutorizado(const edoc_control::TRetornoMan
                 });
 }
 
-void TF_eDoc_Nativo::setarSituacaoMDFeDenegado(int id_mdfe)
+void TF_eDoc_Gerenciador::setarSituacaoMDFeDenegado(int id_mdfe)
 {
     // The database's message alone reaches the caller.
     data::Query q(QStringLiteral("Data_Base"));
@@ -49,7 +49,7 @@ void TF_eDoc_Nativo::setarSituacaoMDFeDenegado(int id_mdfe)
     q.ExecSQL();
 }
 
-void TF_eDoc_Nativo::setarSituacaoMDFeCancelado(const QString& chave, const QString& xmlCancelamento,
+void TF_eDoc_Gerenciador::setarSituacaoMDFeCancelado(const QString& chave, const QString& xmlCancelamento,
                                                 const QString& dataCancelamento, int id_mdfe)
 {
     Q_UNUSED(chave);
@@ -73,7 +73,7 @@ void TF_eDoc_Nativo::setarSituacaoMDFeCancelado(const QString& chave, const QStr
     });
 }
 
-void TF_eDoc_Nativo::setarSituacaoMDFeDigitacao(int id_mdfe)
+void TF_eDoc_Gerenciador::setarSituacaoMDFeDigitacao(int id_mdfe)
 {
     blocoDoMDFe("Problemas ao setar a MDFe em digitação",
                 {" begin", " update norva_fis.mdfe ", "    set situacao_mdfe = 'D' ", "       ,forma_emissao = 1 ",
@@ -81,7 +81,7 @@ void TF_eDoc_Nativo::setarSituacaoMDFeDigitacao(int id_mdfe)
                 id_mdfe);
 }
 
-void TF_eDoc_Nativo::setarSituacaoMDFeEncerrado(const edoc_control::TRetornoManager& retorno)
+void TF_eDoc_Gerenciador::setarSituacaoMDFeEncerrado(const edoc_control::TRetornoManager& retorno)
 {
     blocoDoMDFe("Problemas ao setar a MDFe para Encerrada",
                 {" begin", " update norva_fis.mdfe ", "    set situacao_mdfe = 'E' ",
@@ -94,14 +94,14 @@ void TF_eDoc_Nativo::setarSituacaoMDFeEncerrado(const edoc_control::TRetornoMana
                 });
 }
 
-void TF_eDoc_Nativo::gravarXmlMDFe(const QStringList& xml, int id_mdfe)
+void TF_eDoc_Gerenciador::gravarXmlMDFe(const QStringList& xml, int id_mdfe)
 {
     situacao::gravarMemo("Problemas ao setar o XML no MDFe!",
                          {" update norva_fis.mdfe ", "    set arquivo_mdfe = :xml ", "  where id_mdfe = :id_mdfe "}, "xml",
                          xml.join(QStringLiteral("\r\n")), "id_mdfe", id_mdfe);
 }
 
-void TF_eDoc_Nativo::aplicarSituacaoMDFe(const edoc_control::TRetornoManager& retorno, bool reenviaDigitacao)
+void TF_eDoc_Gerenciador::aplicarSituacaoMDFe(const edoc_control::TRetornoManager& retorno, bool reenviaDigitacao)
 {
     const QString& s = retorno.situacao;
     const int id = int(retorno.id_documento);

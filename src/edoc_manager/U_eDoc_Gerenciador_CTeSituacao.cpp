@@ -1,8 +1,8 @@
 // The situation of a CT-e and the columns that go with it, each written by a block that
 // commits by itself; the denial and the cancellation also reach the replicated copy of the
-// database, with the replication mode switched off again on every path.
+// database, with the replication mode switched off again on every path. Both managers write them.
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Gerenciador.h"
 #include "edoc_manager/U_eDoc_Situacao.h"
 
 namespace edoc_manager {
@@ -21,7 +21,7 @@ using situacao::comReplicacao;
 
 }  // namespace
 
-void TF_eDoc_Nativo::setarSituacaoCTeProcessamento(int id_cte)
+void TF_eDoc_Gerenciador::setarSituacaoCTeProcessamento(int id_cte)
 {
     blocoDoCTe("Problemas ao setar a CTe em processamento",
                {" begin", " update norva_fis.cte ", "    set situacao = 'P' ", "       ,usuario_transmissao = TRIM(USER) ",
@@ -29,38 +29,7 @@ void TF_eDoc_Nativo::setarSituacaoCTeProcessamento(int id_cte)
                id_cte);
 }
 
-void TF_eDoc_Nativo::setarFormaEmissaoCTe(TCTe& cte)
-{
-    TFormaEmissao modo;
-    modo.descricao = QStringLiteral("Normal");
-    retornaFormaEmissaoCTe(modo);
-    const bool fsda = modo.codigo == 5;
-    // The prefix ends in a blank rather than a line break.
-    try {
-        data::Query q(QStringLiteral("Data_Base"));
-        q.SQL.Add(" begin");
-        q.SQL.Add(" update norva_fis.cte ");
-        q.SQL.Add("    set forma_emissao = :forma_emissao ");
-        q.SQL.Add(fsda ? "       ,contingencia_data = SYSDATE " : "       ,contingencia_data = NULL ");
-        q.SQL.Add("       ,contingencia_justificativa = :justificativa ");
-        q.SQL.Add("  where id_cte = :id_cte; ");
-        q.SQL.Add(" commit;");
-        q.SQL.Add(" end;");
-        q.ParamByName(QStringLiteral("forma_emissao")).SetAsInteger(modo.codigo);
-        data::Param& j = q.ParamByName(QStringLiteral("justificativa"));
-        if (fsda) j.SetAsString(obterMotivoContingencia().trimmed());
-        else j.Clear();
-        q.ParamByName(QStringLiteral("id_cte")).SetAsInteger(cte.id_cte);
-        q.ExecSQL();
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw data::DataError(QStringLiteral("Problemas ao setar a forma de Emissão do CTe! ") + QString::fromUtf8(e.what()));
-    }
-    cte.descricaoFormaEmissao = modo.descricao;
-}
-
-void TF_eDoc_Nativo::setarSituacaoCTeAutorizado(const edoc_control::TRetornoManager& retorno)
+void TF_eDoc_Gerenciador::setarSituacaoCTeAutorizado(const edoc_control::TRetornoManager& retorno)
 {
     if (retorno.situacao != QLatin1String("A")) return;
     blocoDoCTe("Problemas ao setar a CTe para Autorizada",
@@ -73,7 +42,7 @@ void TF_eDoc_Nativo::setarSituacaoCTeAutorizado(const edoc_control::TRetornoMana
                });
 }
 
-void TF_eDoc_Nativo::setarSituacaoCTeDigitacao(int id_cte)
+void TF_eDoc_Gerenciador::setarSituacaoCTeDigitacao(int id_cte)
 {
     blocoDoCTe("Problemas ao setar a CTe em digitação",
                {" begin", " update norva_fis.cte ", "    set situacao = 'D' ", "       ,forma_emissao = 1 ",
@@ -81,7 +50,7 @@ void TF_eDoc_Nativo::setarSituacaoCTeDigitacao(int id_cte)
                id_cte);
 }
 
-void TF_eDoc_Nativo::setarSituacaoCTeDenegado(int id_cte)
+void TF_eDoc_Gerenciador::setarSituacaoCTeDenegado(int id_cte)
 {
     // The database's message alone reaches the caller.
     data::Query q(QStringLiteral("Data_Base"));
@@ -91,7 +60,7 @@ void TF_eDoc_Nativo::setarSituacaoCTeDenegado(int id_cte)
     q.ExecSQL();
 }
 
-void TF_eDoc_Nativo::setarSituacaoCTeCancelado(const QString& chave, const QString& tipo, const QString& dataCancelamento,
+void TF_eDoc_Gerenciador::setarSituacaoCTeCancelado(const QString& chave, const QString& tipo, const QString& dataCancelamento,
                                                const QString& xmlCancelamento, int id_cte)
 {
     Q_UNUSED(chave);
@@ -101,7 +70,8 @@ void TF_eDoc_Nativo::setarSituacaoCTeCancelado(const QString& chave, const QStri
             "   update norva_fis.cte", "      set situacao             = 'C'",
             // Without a text of its own the stored cancellation XML stays.
             "         ,xml_cancelamento     = NVL(:xml_cancelamento, xml_cancelamento)",
-            "         ,data_cancelamento    = TO_DATE(:data_cancelamento,'dd/MM/YYYY HH24:MI:ss')",
+            // Without a date of its own the stored one stays.
+            "         ,data_cancelamento    = NVL(TO_DATE(:data_cancelamento,'dd/MM/YYYY HH24:MI:ss'), data_cancelamento)",
             "    where id_cte   = :id_cte;"};
         if (tipo == QLatin1String("R"))
             comReplicacao(q, update, {" norva_fis.pkg_cte.cancelar_cte(:id_cte,sysdate,'C');", " commit;"});
@@ -117,14 +87,14 @@ void TF_eDoc_Nativo::setarSituacaoCTeCancelado(const QString& chave, const QStri
     });
 }
 
-void TF_eDoc_Nativo::gravarXmlCTe(const QStringList& lista, int id_cte)
+void TF_eDoc_Gerenciador::gravarXmlCTe(const QStringList& lista, int id_cte)
 {
     situacao::gravarMemo("Problemas ao setar o XML no CTe!",
                          {" update norva_fis.cte ", "    set arquivo_cte = :xml ", "  where id_cte = :id_cte "}, "xml",
                          lista.join(QStringLiteral("\r\n")), "id_cte", id_cte);
 }
 
-void TF_eDoc_Nativo::aplicarSituacaoCTe(const edoc_control::TRetornoManager& retorno, bool resolvendo)
+void TF_eDoc_Gerenciador::aplicarSituacaoCTe(const edoc_control::TRetornoManager& retorno, bool resolvendo)
 {
     const QString& s = retorno.situacao;
     const int id = int(retorno.id_documento);

@@ -1,0 +1,174 @@
+// The document-server manager on the MD-Fe tab: company 1 works through the document-manager
+// server (a fake on loopback) for this walk only. Its certificate expires in twenty days, so
+// the entry warns; "Atualiza" shows the MD-Fe service status; the road manifest, authorised,
+// is then closed through the server. The company's parameters and the manifest are put back
+// afterwards for the walks that follow.
+
+#include "walk/Walks.h"
+
+#include "edoc_control/U_ControleTipoDocumento.h"
+#include "edoc_manager/U_eDoc.h"
+#include "erp/Erp.h"
+#include "erp/seed/SeedMDFe.h"
+#include "fakes/manager/FakeManagerServer.h"
+#include "framework/U_NORVA.h"
+#include "platform/data/Database.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QTextEdit>
+#include <QUuid>
+
+#include <cstdio>
+#include <memory>
+
+namespace host::walk {
+
+namespace {
+
+using platform::data::Value;
+
+constexpr int kMDFe = erp::kMDFeRodoviario;
+
+QString progresso(QWidget* manager)
+{
+    auto* box = child<QTextEdit>(manager, "RichProgresso");
+    return box ? box->toPlainText() : QString();
+}
+
+QString mdfe(platform::data::Connection& conn, const char* coluna)
+{
+    return erp::scalar(conn, std::string("SELECT ") + coluna + " FROM NORVA_FIS.MDFE WHERE ID_MDFE = :1", {Value(kMDFe)}).toString();
+}
+
+}  // namespace
+
+bool managerMdfeWalk(Context& c) {
+    platform::data::Connection& conn = c.conn;
+    platform::data::Database db("Data_Base");
+    db.AdoptHandle(&conn);
+    erp::setSessionValue(conn, "EMPRESA", Value(1.0));
+    if (mdfe(conn, "CHAVE_ACESSO").isEmpty()) {
+        std::fprintf(stderr, "The demo database has no MD-Fe %d: delete %s/erp-demo.db to seed it anew.\n", kMDFe,
+                     qPrintable(c.demoDir));
+        db.ReleaseHandle();
+        return false;
+    }
+    // What this walk changes, to be put back.
+    const QStringList colunas{"MENSAGEIRO", "EDOC_HOST", "EDOC_PORTA", "EDOC_GRUPO", "EDOC_USUARIO", "EDOC_SENHA", "EDOC_DELIMITADOR"};
+    QList<Value> antes;
+    for (const QString& col : colunas)
+        antes << erp::scalar(conn, "SELECT " + col.toStdString() + " FROM NORVA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = 1");
+    const QStringList colunasMdfe{"SITUACAO_MDFE", "NUMERO_PROTOCOLO", "DATA_ENCERRAMENTO", "NUMERO_PROTOCOLO_ENCERRAMENTO",
+                                  "USUARIO_ENCERRAMENTO"};
+    QList<Value> antesMdfe;
+    for (const QString& col : colunasMdfe)
+        antesMdfe << erp::scalar(conn, "SELECT " + col.toStdString() + " FROM NORVA_FIS.MDFE WHERE ID_MDFE = :1", {Value(kMDFe)});
+
+    QString cnpj = erp::scalar(conn, "SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
+    cnpj.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    const QString senha = QUuid::createUuid().toString(QUuid::Id128).left(16);
+    auto servidor = std::make_shared<fakes::manager::FakeManagerServer>(
+        fakes::manager::Login{cnpj, QStringLiteral("DEMO"), QStringLiteral("norva"), senha});
+    servidor->vencimentoCertificado(QDate::currentDate().addDays(20).toString(QStringLiteral("dd/MM/yyyy")) +
+                                    QStringLiteral(" 23:59:59"));
+    erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, "
+                    "EDOC_GRUPO = 'DEMO', EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|' "
+                    "WHERE CODIGO_EMPRESA = 1",
+              {Value(servidor->porta()), Value(senha)});
+    // The road manifest authorised on both sides.
+    const QString protocolo = QStringLiteral("950260000005801");
+    erp::exec(conn, "UPDATE NORVA_FIS.MDFE SET SITUACAO_MDFE = 'A', NUMERO_PROTOCOLO = :1, DATA_ENCERRAMENTO = NULL, "
+                    "NUMERO_PROTOCOLO_ENCERRAMENTO = NULL WHERE ID_MDFE = :2",
+              {Value(protocolo), Value(kMDFe)});
+    servidor->documento(mdfe(conn, "CHAVE_ACESSO"),
+                        QStringList{protocolo, mdfe(conn, "CHAVE_ACESSO"), "100", "Autorizado o uso do MDF-e", "AUTORIZADA", "N",
+                                    "", "", QDateTime::currentDateTime().toString("dd/MM/yyyy HH:mm:ss"), mdfe(conn, "NUMERO_MDFE"),
+                                    "1", "", "", ""}
+                            .join('|'));
+
+    edoc_manager::InstalaGerenciadorServidor();
+    std::shared_ptr<edoc_control::IImplementsEdoc> gerenciador = edoc_control::CriarGerenciadorEdoc(0, 1);
+    auto* manager = dynamic_cast<edoc_manager::TF_eDoc*>(gerenciador.get());
+    struct Restaura {
+        std::shared_ptr<edoc_control::IImplementsEdoc>& g;
+        platform::data::Database& db;
+        const QStringList& colunas;
+        const QList<Value>& antes;
+        const QStringList& colunasMdfe;
+        const QList<Value>& antesMdfe;
+        ~Restaura() {
+            g.reset();
+            edoc_control::InstalaFabricasEdoc({});
+            platform::data::Connection& conn = *db.Handle();
+            for (int i = 0; i < colunas.size(); ++i)
+                erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET " + colunas[i].toStdString() + " = :1 WHERE CODIGO_EMPRESA = 1",
+                          {antes[i]});
+            for (int i = 0; i < colunasMdfe.size(); ++i)
+                erp::exec(conn, "UPDATE NORVA_FIS.MDFE SET " + colunasMdfe[i].toStdString() + " = :1 WHERE ID_MDFE = :2",
+                          {antesMdfe[i], Value(kMDFe)});
+            db.ReleaseHandle();
+        }
+    } restaura{gerenciador, db, colunas, antes, colunasMdfe, antesMdfe};
+    if (!manager) {
+        std::fprintf(stderr, "The factory did not give the document-server manager for company 1.\n");
+        return false;
+    }
+
+    Walk& walk = c.walk;
+    walk.then("open the document-server manager on the MD-Fe tab", [manager] {
+        U_NORVA::LimpaClausulaIn(16);
+        U_NORVA::InsereClausulaIn(16, double(kMDFe));
+        later([manager] { manager->gerenciarMDFe(); });
+        return true;
+    });
+    walk.then("the MD-Fe tab shows with the certificate warning", [manager, servidor] {
+        return window("F_eDoc") != nullptr && manager->PageControl1->ActivePage() == manager->TabSheetMDFe &&
+               manager->ServerURL() == servidor->url() && !manager->lblInfoCertificado->text().isEmpty();
+    });
+    walk.then("press \"Atualiza\" for the MD-Fe service status", [manager] {
+        later([manager] { manager->btnAtualizaStatus->click(); });
+        return true;
+    });
+    walk.then("the status panel shows the environment and the service", [manager] {
+        return !manager->lblSefaz->text().isEmpty() && !manager->btnAtualizaStatus->isEnabled();
+    });
+    c.shot("manager-server-mdfe-status");
+    walk.then("press \"Encerra\", confirming", [manager, &walk] {
+        walk.yesToNext();
+        later([manager] { manager->btnEncerra->click(); });
+        return true;
+    });
+    auto encerrado = std::make_shared<QString>();
+    walk.then("the progress box shows the manifest closed by the server", [manager, encerrado] {
+        *encerrado = progresso(manager);
+        return encerrado->contains(QStringLiteral("Encerramento de MDF-e homologado")) ||
+               encerrado->contains(QStringLiteral("Ocorreu")) || encerrado->contains(QStringLiteral("Rejeicao"));
+    });
+    c.shot("manager-server-mdfe-close");
+    walk.then("close the manager (Esc)", [] {
+        later([] {
+            if (QWidget* m = window("F_eDoc")) press(m, Qt::Key_Escape);
+        });
+        return true;
+    });
+    walk.then("the manager closes", [] { return window("F_eDoc") == nullptr; });
+    if (!walk.run(60000)) return false;
+
+    const QString situacao = mdfe(conn, "SITUACAO_MDFE");
+    int encerramentos = 0, status = 0;
+    for (const auto& r : servidor->requisicoes()) {
+        encerramentos += r.caminho.endsWith("/mdfe/encerra");
+        status += r.caminho.endsWith("/mdfe/status");
+    }
+    if (situacao != "E" || encerramentos != 1 || status != 1) {
+        std::fprintf(stderr, "MD-Fe %d through the server: situation %s, %d status queries, %d closings.\n%s\n", kMDFe,
+                     qPrintable(situacao), status, encerramentos, qPrintable(*encerrado));
+        return false;
+    }
+    std::printf("MD-Fe %d through the document server: status shown, certificate warned, closed (%s)\n", kMDFe,
+                qPrintable(mdfe(conn, "NUMERO_PROTOCOLO_ENCERRAMENTO")));
+    return true;
+}
+
+}  // namespace host::walk

@@ -1,0 +1,180 @@
+// The document-server form's MD-Fe entry, closing and cancellation against the fake document
+// server: each request as the server receives it, the closing and the cancellation applied
+// only as the server answers, and the refusals that leave the manifest authorised.
+
+#include "ServidorManagerFixture.h"
+
+#include "erp/seed/SeedMDFe.h"
+
+using namespace edoctest;
+using namespace edoc_manager;
+
+namespace {
+
+constexpr int kRodo = erp::kMDFeRodoviario, kContratante = erp::kMDFeContratante;
+
+class MDFeServidor : public ServidorManager {
+protected:
+    MDFeServidor()
+    {
+        for (int id : {kRodo, kContratante}) autorizado(id);
+    }
+    QString coluna(int id, const char* c)
+    {
+        return scalar("SELECT " + std::string(c) + " FROM NORVA_FIS.MDFE WHERE ID_MDFE = :1", {data::Value(id)}).toString();
+    }
+    QString protocolo(int id) { return QStringLiteral("95024000000%1").arg(id); }
+    // Authorised in the database and at the server.
+    void autorizado(int id)
+    {
+        exec("UPDATE NORVA_FIS.MDFE SET SITUACAO_MDFE = 'A', NUMERO_PROTOCOLO = :1, DATA_ENCERRAMENTO = NULL, "
+             "NUMERO_PROTOCOLO_ENCERRAMENTO = NULL, NUMERO_PROTOCOLO_CANCELAMENTO = NULL WHERE ID_MDFE = :2",
+             {data::Value(protocolo(id)), data::Value(id)});
+        servidor.documento(coluna(id, "CHAVE_ACESSO"),
+                           QStringList{protocolo(id), coluna(id, "CHAVE_ACESSO"), "100", "Autorizado o uso do MDF-e", "AUTORIZADA",
+                                       "N", "", "", "10/12/2026 10:05:00", coluna(id, "NUMERO_MDFE"), "1", "", "", ""}
+                               .join('|'));
+    }
+    // The MD-Fe tab with `ids` ticked; `acao` presses the button.
+    void naAba(const std::vector<int>& ids, const std::function<void(TF_eDoc&)>& acao)
+    {
+        U_NORVA::LimpaClausulaIn(16);
+        for (int id : {kRodo, kContratante}) U_NORVA::InsereClausulaIn(16, double(id));
+        naTela([](edoc_control::IImplementsEdoc& g) { g.gerenciarMDFe(); },
+               [&](TF_eDoc& f) {
+                   EXPECT_TRUE(f.btnEncerra->isVisibleTo(&f));
+                   EXPECT_EQ(f.comboModo->Items(), (QStringList{"Normal", "Contingência"}));
+                   marca(f.Q_MDFe, "ID_MDFE", ids);
+                   servidor.limpaRequisicoes();
+                   ui::run([&] { acao(f); });
+                   progresso = f.RichProgresso->Lines();
+                   EXPECT_TRUE(f.btnCancela->isEnabled());
+               });
+    }
+    void encerra(const std::vector<int>& ids)
+    {
+        naAba(ids, [&](TF_eDoc& f) {
+            dialogs.Answer(ui::mrYes);   // "Deseja realmente Encerrar esta(s) MDFe(s)?"
+            f.btnEncerra->Click();
+        });
+    }
+    void cancela(const std::vector<int>& ids, const QString& justificativa)
+    {
+        naAba(ids, [&](TF_eDoc& f) {
+            dialogs.Answer(ui::mrYes);   // "Deseja realmente Cancelar esta(s) MDFe(s)?"
+            dialogs.OnModal("F_eDocCancelamento", [&](ui::Form& d) {
+                auto& dialogo = static_cast<edoc_control::TF_eDocCancelamento&>(d);
+                dialogo.MemoJustificativaCancelamento->setPlainText(justificativa);
+                dialogo.B_Sair->Click();
+            });
+            f.btnCancelaClick(f.btnCancela);
+        });
+    }
+
+    QStringList progresso;
+};
+
+}  // namespace
+
+TEST_F(MDFeServidor, AClosedManifestIsMarkedOnlyOnceTheServerReportsItClosed)
+{
+    encerra({kRodo});
+    const auto feitos = pedidos("mdfe/encerra");
+    ASSERT_EQ(feitos.size(), 1u) << progresso.join('\n').toStdString();
+    const auto& p = feitos.front();
+    EXPECT_EQ(p.campo("ChaveNota"), coluna(kRodo, "CHAVE_ACESSO"));
+    EXPECT_EQ(p.campo("NumProtocolo"), protocolo(kRodo));
+    EXPECT_EQ(p.campo("SequenciaEvento"), "1");
+    EXPECT_EQ(p.campo("DataEncerramento"), U_NORVA::RetornaDataServidor().toString("yyyy-MM-dd"));
+    EXPECT_EQ(p.campo("CodUfEncerramento"), "50");
+    EXPECT_EQ(p.campo("CodMunicipioEncerramento"),
+              QString::number(qint64(scalar("SELECT EMITENTE_MUNICIPIO_CODIGO FROM NORVA_FIS.MDFE WHERE ID_MDFE = :1",
+                                            {data::Value(kRodo)}).toDouble())));
+    EXPECT_EQ(coluna(kRodo, "SITUACAO_MDFE"), "E");
+    EXPECT_EQ(coluna(kRodo, "NUMERO_PROTOCOLO_ENCERRAMENTO").left(5), "95024");
+    EXPECT_FALSE(coluna(kRodo, "DATA_ENCERRAMENTO").isEmpty());
+    EXPECT_FALSE(coluna(kRodo, "USUARIO_ENCERRAMENTO").isEmpty());
+    EXPECT_EQ(coluna(kContratante, "SITUACAO_MDFE"), "A");
+    EXPECT_TRUE(progresso.contains("MDFe: 401 : Resultado: 132  Encerramento de MDF-e homologado")) << progresso.join('\n').toStdString();
+    for (const auto& q : servidor.requisicoes()) EXPECT_EQ(q.cookie, cookie()) << q.alvo.toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(MDFeServidor, ARefusedOrFailedClosingLeavesTheManifestAuthorised)
+{
+    const struct {
+        const char* caso;
+        std::function<void()> prepara;
+        std::size_t pedidos;   // close requests
+        bool caixaErro;        // "Ocorreu um erro durante o Encerramento da MDFe."
+        const char* linha;     // in the progress box
+    } casos[] = {
+        {"the server holds another protocol",
+         [&] { exec("UPDATE NORVA_FIS.MDFE SET NUMERO_PROTOCOLO = '950249999999999' WHERE ID_MDFE = :1", {data::Value(kRodo)}); },
+         1, false, "Rejeicao: Protocolo de autorizacao difere"},
+        {"an exception reply",
+         [&] { servidor.proxima("POST", "/ManagerAPIWeb/mdfe/encerra", Resposta{200, "Exception|EspdManException|Sem conexao com a SEFAZ"}); },
+         1, true, "Sem conexao com a SEFAZ"},
+        {"not authorised", [&] { exec("UPDATE NORVA_FIS.MDFE SET SITUACAO_MDFE = 'D' WHERE ID_MDFE = :1", {data::Value(kRodo)}); }, 0,
+         false, nullptr},
+    };
+    for (const auto& c : casos) {
+        autorizado(kRodo);
+        servidor.limpaRoteiro();
+        dialogs.Clear();
+        c.prepara();
+        const QString antes = coluna(kRodo, "SITUACAO_MDFE");
+        encerra({kRodo});
+        EXPECT_EQ(pedidos("mdfe/encerra").size(), c.pedidos) << c.caso;
+        EXPECT_EQ(coluna(kRodo, "SITUACAO_MDFE"), antes) << c.caso;
+        EXPECT_TRUE(coluna(kRodo, "NUMERO_PROTOCOLO_ENCERRAMENTO").isEmpty()) << c.caso;
+        EXPECT_EQ(!dialogs.Texts().filter("Ocorreu um erro durante o Encerramento da MDFe.").isEmpty(), c.caixaErro) << c.caso;
+        if (c.linha) {
+            EXPECT_FALSE(progresso.filter(QString::fromUtf8(c.linha)).isEmpty()) << c.caso << progresso.join('\n').toStdString();
+        } else {
+            EXPECT_FALSE(dialogs.Texts().filter("Somente é permitido encerrar uma MDFe").isEmpty()) << c.caso;
+        }
+    }
+}
+
+TEST_F(MDFeServidor, ACancellationIsKeptOnlyWithTheServersCode135)
+{
+    const QString justificativa = QStringLiteral("Carga & rota=erradas, refeito");
+    const struct {
+        const char* caso;
+        std::function<void()> prepara;
+        const char* situacao;   // afterwards
+        const char* linha;      // in the progress box
+    } casos[] = {
+        {"cancelled", [] {}, "C", "Evento registrado e vinculado a MDF-e"},
+        {"refused with 101", [&] { servidor.proxima("POST", "/ManagerAPIWeb/mdfe/cancela", Resposta{200, "1352400|101|Cancelamento homologado fora de prazo"}); },
+         "A", "Cancelamento homologado fora de prazo"},
+        {"rejected", [&] { servidor.proxima("POST", "/ManagerAPIWeb/mdfe/cancela", Resposta{200, "|539|Rejeicao: MDF-e nao autorizado"}); },
+         "A", "Rejeicao: MDF-e nao autorizado"},
+        {"an exception reply", [&] { servidor.proxima("POST", "/ManagerAPIWeb/mdfe/cancela", Resposta{200, "EXCEPTION|EspdManException|Sem conexao"}); },
+         "A", "Sem conexao"},
+    };
+    for (const auto& c : casos) {
+        autorizado(kRodo);
+        servidor.limpaRoteiro();
+        c.prepara();
+        cancela({kRodo}, justificativa);
+        EXPECT_EQ(coluna(kRodo, "SITUACAO_MDFE"), c.situacao) << c.caso << progresso.join('\n').toStdString();
+        EXPECT_FALSE(progresso.filter(QString::fromUtf8(c.linha)).isEmpty()) << c.caso << progresso.join('\n').toStdString();
+        const auto feitos = pedidos("mdfe/cancela");
+        ASSERT_EQ(feitos.size(), 1u) << c.caso;
+        EXPECT_EQ(feitos.front().campo("ChaveNota"), coluna(kRodo, "CHAVE_ACESSO")) << c.caso;
+        // The justification whole, and the event time with its offset as the database gave it.
+        EXPECT_EQ(feitos.front().campo("Justificativa"), justificativa) << c.caso;
+        EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}[+-]\\d{2}:\\d{2}$")
+                        .match(feitos.front().campo("DHEvento")).hasMatch())
+            << feitos.front().campo("DHEvento").toStdString();
+        if (std::string(c.situacao) == "C") {
+            EXPECT_EQ(coluna(kRodo, "NUMERO_PROTOCOLO_CANCELAMENTO").left(5), "13524") << c.caso;
+            EXPECT_EQ(coluna(kRodo, "JUSTIFICATIVA_CANCELAMENTO"), justificativa) << c.caso;
+        } else {
+            EXPECT_TRUE(coluna(kRodo, "NUMERO_PROTOCOLO_CANCELAMENTO").isEmpty()) << c.caso;
+        }
+        EXPECT_EQ(coluna(kContratante, "SITUACAO_MDFE"), "A") << c.caso;
+    }
+}
