@@ -91,6 +91,8 @@ const std::vector<QByteArray>& FakeManagerServer::rotas()
         add("GET", {"nfe/consulta", "nfce/consulta", "nfse/consulta", "nfce/consultaoffline", "nfe/status",
                     "nfce/status", "nfe/modo", "nfce/modo", "cte/modo", "mdfe/modo", "nfe/imprime", "nfce/imprime",
                     "nfse/imprime", "cte/imprime", "nfe/xml"});
+        add("GET", {"mdfe/imprime", "cte/xml", "mdfe/xml"});
+        add("POST", {"cte/email", "mdfe/email"});
         return out;
     }();
     return r;
@@ -276,6 +278,7 @@ Resposta FakeManagerServer::enlatada(const Requisicao& r) const
     if (std::optional<Resposta> cupom = enlatadaPdv(r)) return *cupom;
     if (std::optional<Resposta> lote = enlatadaLote(r)) return *lote;
     if (std::optional<Resposta> sat = enlatadaSat(r)) return *sat;
+    if (std::optional<Resposta> impressao = enlatadaImpressao(r)) return *impressao;
     const QString nenhum = QStringLiteral("Nenhum registro encontrado");
     if (c.endsWith("/consulta")) {
         // Filtro=chave=<key>, possibly followed by " and situacao=AUTORIZADA".
