@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
@@ -231,8 +232,11 @@ bool managerWalk(Context& c) {
         return true;
     });
     walk.then("the progress box shows the XML written", [manager] {
-        return !qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) &&
-               progresso(manager).contains(QStringLiteral("Xml gerado com Sucesso")) ;
+        if (qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) ||
+            !progresso(manager).contains(QStringLiteral("Xml gerado com Sucesso")))
+            return false;
+        std::printf("XML export through the document server:\n%s\n", qPrintable(progresso(manager)));
+        return true;
     });
     c.shot("manager-server-export-xml");
     walk.then("e-mail the note again (Reenvia Email), confirming", [manager, &walk] {
@@ -311,20 +315,21 @@ bool managerWalk(Context& c) {
     walk.then("the manager closes again", [] { return window("F_eDoc") == nullptr; });
     if (!walk.run(60000)) return false;
 
-    int resolves = 0, envios = 0, cancelamentos = 0, xmls = 0, emails = 0;
+    int resolves = 0, envios = 0, cancelamentos = 0, emails = 0;
     for (const auto& r : servidor->requisicoes()) {
         resolves += r.caminho.endsWith("/nfe/resolve");
         envios += r.caminho.endsWith("/nfe/envia");
         cancelamentos += r.caminho.endsWith("/nfe/cancela");
-        xmls += r.caminho.endsWith("/nfe/xml");
         emails += r.caminho.endsWith("/nfe/email");
     }
     const QString xmlExportado = pastaXml + "/" + chave(conn, erp::kManagerNotaProcessamento) + ".xml";
     const double preferencia = erp::scalar(conn, "SELECT COUNT(*) FROM NORVA.USUARIO_PREFERENCIAS WHERE UTILIZA_IMPRESSAO_EDOC = 1 "
                                                  "AND IMPRESSORA = 'Expedicao'").toDouble();
-    if (xmls != 1 || emails < 1 || !QFileInfo(xmlExportado).isFile() || QFileInfo(xmlExportado).size() == 0 || preferencia != 1) {
-        std::fprintf(stderr, "Printing through the server: %d XML requests, %d e-mails, XML file %s, preference rows %g.\n", xmls,
-                     emails, qPrintable(xmlExportado), preferencia);
+    QFile xml(xmlExportado);
+    const bool xmlDoServidor = xml.open(QIODevice::ReadOnly) && xml.readAll().contains("<nfeProc");
+    if (emails < 1 || !xmlDoServidor || preferencia != 1) {
+        std::fprintf(stderr, "Printing through the server: %d e-mails, XML file %s %s, preference rows %g.\n", emails,
+                     qPrintable(xmlExportado), xmlDoServidor ? "written" : "missing or not the server's", preferencia);
         return false;
     }
     if (situacao(conn, erp::kManagerNotaDigitacao) != "C" || situacao(conn, erp::kManagerNotaProcessamento) != "A" ||

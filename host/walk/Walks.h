@@ -92,7 +92,7 @@ inline constexpr const char* kSubjects[] = {
     "trip 9701 on the trip tab: CT-e 712's freight letter printed to a PDF and reprinted as a \"Sem Valor\" draft; romaneio 509's twelve notes e-mailed to their carrier in two messages",
     "load 9302 sent to trip monitoring at the demo PathFind service, load 9303 at the demo ApisulLog service and load 9304 at the demo Trafegus service; the monitoring form",
     "company 5 (no NF-e): note 501 printed on its category's pre-printed form to a PDF and marked printed; printed note 500 cancelled whole (\"Integral\")",
-    "romaneio 601 of company 3 through the demo's document server: a note sent and authorised, a note in processing resolved, the sent note cancelled",
+    "romaneio 601 of company 3 through the demo's document server: a note sent and authorised, a note in processing resolved, its DANFE previewed from the server (first page as a PNG), its XML exported and its e-mail sent by the server, the printer preference changed and found again on reopening, the sent note cancelled",
     "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",
     "the one-invoice report printed to a PDF and its text checked",
     "the e-document manager on an invoice's NF-e: a progress line, a refused send",
