@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTextEdit>
@@ -226,8 +227,11 @@ bool managerWalk(Context& c) {
     walk.then("choose the folder for the XML", [pastaXml] {
         auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dlg) return false;
-        dlg->setDirectory(pastaXml);
-        dlg->selectFile(pastaXml);
+        // The folder typed into the dialog's name box, as a user would.
+        dlg->setDirectory(QFileInfo(pastaXml).absolutePath());
+        auto* nome = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!nome) return false;
+        nome->setText(pastaXml);
         QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
         return true;
     });
