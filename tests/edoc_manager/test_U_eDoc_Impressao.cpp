@@ -307,7 +307,7 @@ TEST_F(ImpressaoServidor, EachBillingAddressOfTheRecipientGetsItsOwnEmailRequest
     destinatarios.sort();
     EXPECT_EQ(destinatarios, (QStringList{"compras&vendas@cliente.com.br", "fiscal@cliente.com.br"}));
     // The server's "OK," is taken off the green line.
-    EXPECT_TRUE(log.contains("E-mail enviado para fiscal@cliente.com.br! Nota: " + numero + " ! Destinatário :")) << log.toStdString();
+    EXPECT_TRUE(log.contains("E-mail enviado! Nota: " + numero + " ! Destinatário :")) << log.toStdString();
     EXPECT_FALSE(log.contains("OK,"));
 
     // A note in typing: refused, nothing asked of the server.

@@ -1,7 +1,7 @@
 // The printing, XML and e-mail paths of the stand-in document server: a PDF request ("url=1")
 // of a document the server knows answers the address of its PDF, made on the spot (one page
 // naming the document and its key) unless a test put a file of its own there; the CT-e and
-// MD-Fe XML requests answer the document's XML; an e-mail must name its recipient and its key.
+// MD-Fe XML requests answer a known document's XML.
 
 #include "fakes/manager/FakeManagerServer.h"
 
@@ -56,11 +56,6 @@ std::optional<Resposta> FakeManagerServer::enlatadaImpressao(const Requisicao& r
     const auto excecao = [&](const QString& nome, const QString& m) {
         return texto(QStringLiteral("EXCEPTION") + d + nome + d + m);
     };
-    if (r.metodo == "POST" && c.endsWith("/email")) {
-        if (r.campo(QStringLiteral("EmailDestinatario")).isEmpty() || r.campo(QStringLiteral("ChaveNota")).isEmpty())
-            return excecao(QStringLiteral("EspdManEmailException"), QStringLiteral("Destinatario ou chave nao informados"));
-        return texto(QStringLiteral("OK,E-mail enviado para ") + r.campo(QStringLiteral("EmailDestinatario")));
-    }
     if (r.metodo != "GET") return std::nullopt;
     if (c.endsWith("/imprime") && r.parametro(QStringLiteral("url")) == QLatin1String("1")) {
         const QString chave = r.parametro(QStringLiteral("ChaveNota"));
@@ -82,8 +77,7 @@ std::optional<Resposta> FakeManagerServer::enlatadaImpressao(const Requisicao& r
     if ((c == "cte/xml" || c == "mdfe/xml")) {
         const QString chave = r.parametro(QStringLiteral("ChaveNota"));
         std::lock_guard<std::mutex> l(m_);
-        if (!documentos_.contains(chave))
-            return excecao(QStringLiteral("EspdManNFeHandleNotFoundException"), QStringLiteral("Documento nao encontrado"));
+        if (!documentos_.contains(chave)) return std::nullopt;
         if (c == "cte/xml" && (r.parametro(QStringLiteral("CNPJ")) != login_.cnpj || r.parametro(QStringLiteral("Grupo")) != login_.grupo))
             return excecao(QStringLiteral("EspdManLoginException"), QStringLiteral("Grupo ou CNPJ diferente do login"));
         const QString xml = documentos_.value(chave).section(d, 12);

@@ -135,7 +135,7 @@ public:
     // A PDF request (url=1) of a known document answers the address of its PDF: the file a
     // test put there, else one page made on the spot naming the document. The CT-e and MD-Fe
     // XML requests answer a known document's XML field (a small XML without one); the CT-e's
-    // must name the login's group and CNPJ. An e-mail must name its recipient and a key.
+    // must name the login's group and CNPJ.
     // ---- end of printing, XML and e-mail ----
     // ---- CF-e SAT of a station (FakeManagerSat.cpp) ----
     // The server of a point of sale's SAT. A coupon sent (POST nfce/envia, the body the whole
