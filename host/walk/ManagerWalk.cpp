@@ -2,7 +2,9 @@
 // server (a fake on loopback, started here with a login of its own). The factory gives the
 // server form for romaneio 601, which logs into the server; the note in typing is sent through
 // the server and authorised, the note left in processing is resolved on the server, and the
-// sent note is then cancelled through the server.
+// sent note is then cancelled through the server. The resolved note's DANFE is previewed from
+// the PDF the server points at, its XML exported and its e-mail asked of the server; the
+// user's printer preference is changed and found again when the manager opens anew.
 // Like the romaneio walk, the host opens the manager itself before it loads the module.
 
 #include "walk/Walks.h"
@@ -15,6 +17,13 @@
 #include "framework/U_NORVA.h"
 #include "platform/data/Database.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTextEdit>
 #include <QUuid>
@@ -50,7 +59,8 @@ QString autorizada(platform::data::Connection& conn, int id)
     return QStringList{QStringLiteral("13526%1").arg(id), chave(conn, id), QStringLiteral("100"),
                        QStringLiteral("Autorizado o uso da NF-e"), QStringLiteral("AUTORIZADA"), QStringLiteral("N"), QString(),
                        QString(), QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-                       QString::number(id - 985000), QStringLiteral("1"), QString()}
+                       QString::number(id - 985000), QStringLiteral("1"), QString(),
+                       QStringLiteral("<nfeProc versao=\"4.00\"><NFe><infNFe Id=\"NFe%1\"/></NFe></nfeProc>").arg(chave(conn, id))}
         .join(QLatin1Char('|'));
 }
 
@@ -101,6 +111,23 @@ bool managerWalk(Context& c) {
     erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'DEMO', "
                     "EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 3",
               {Value(servidor->porta()), Value(senha)});
+    // The resolved note's recipient has a billing address for its e-mail; the company's server
+    // printers for the preference.
+    const double destinatario = erp::scalar(conn, "SELECT ID_ENTIDADE_DEST FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                                            {Value(erp::kManagerNotaProcessamento)}).toDouble();
+    if (erp::scalar(conn, "SELECT COUNT(*) FROM NORVA_VEN.ENTIDADE_EMAIL WHERE ID_ENTIDADE = :1 AND TIPO_MAIL = 'FA'",
+                    {Value(destinatario)}).toDouble() == 0)
+        erp::exec(conn, "INSERT INTO NORVA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) "
+                        "VALUES (NORVA_VEN.SQ_ENTIDADE_EMAIL.NEXTVAL, :1, 'FA', 'faturamento@cliente-demo.com.br')",
+                  {Value(destinatario)});
+    erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET IMPRESSORAS_EDOC = 'Balcao;Expedicao', IMPRIME_DOCUMENTO_PDF = 0 "
+                    "WHERE CODIGO_EMPRESA = 3");
+    erp::exec(conn, "DELETE FROM NORVA.USUARIO_PREFERENCIAS");
+    const QString pastaXml = c.demoDir + QStringLiteral("/xml-manager");
+    QDir(pastaXml).removeRecursively();
+    QDir().mkpath(pastaXml);
+    const int abertosAntes = int(openedFiles().size());   // catches the merged DANFE from here on
+
     // The server authorises the note sent; the note in processing it knows only as received
     // until it is resolved.
     servidor->documento(chave(conn, erp::kManagerNotaDigitacao), autorizada(conn, erp::kManagerNotaDigitacao));
@@ -109,17 +136,20 @@ bool managerWalk(Context& c) {
     edoc_manager::InstalaGerenciadorServidor();
     std::shared_ptr<edoc_control::IImplementsEdoc> gerenciador = edoc_control::CriarGerenciadorEdoc(0, 3);
     auto* manager = dynamic_cast<edoc_manager::TF_eDoc*>(gerenciador.get());
+    std::shared_ptr<edoc_control::IImplementsEdoc> segundo;   // the manager opened anew
     struct Frees {
         std::shared_ptr<edoc_control::IImplementsEdoc>& g;
+        std::shared_ptr<edoc_control::IImplementsEdoc>& segundo;
         platform::data::Database& db;
         ~Frees() {
+            segundo.reset();
             g.reset();
             edoc_control::InstalaFabricasEdoc({});
             // The walks after this one work on company 1.
             erp::setSessionValue(*db.Handle(), "EMPRESA", platform::data::Value(1.0));
             db.ReleaseHandle();
         }
-    } frees{gerenciador, db};
+    } frees{gerenciador, segundo, db};
     if (!manager) {
         std::fprintf(stderr, "The factory did not give the document-server manager for company 3.\n");
         return false;
@@ -170,6 +200,67 @@ bool managerWalk(Context& c) {
                resolvido->contains(QStringLiteral("Código")) || resolvido->contains(QStringLiteral("Problemas"));
     });
     c.shot("manager-server-resolve");
+    walk.then("tick the resolved note and preview its DANFE through the server", [manager] {
+        if (!marca(manager, erp::kManagerNotaProcessamento)) return false;
+        later([manager] { manager->btnPreview->Click(); });
+        return true;
+    });
+    const QString paginaDanfe = c.demoDir + "/" + c.numbered("manager-server-danfe-page1");
+    walk.then("the DANFE downloaded from the server is opened, its first page as a picture", [&c, abertosAntes, paginaDanfe] {
+        if (int(openedFiles().size()) <= abertosAntes) return false;
+        const QString pdf = openedFiles().back();
+        if (!QFileInfo(pdf).fileName().startsWith(QStringLiteral("Danfe"))) return false;
+        QProcess png;
+        png.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-f"),
+                                               QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                               QStringLiteral("-singlefile"), pdf, paginaDanfe});
+        if (png.waitForFinished(30000) && png.exitCode() == 0) c.addShot(paginaDanfe + ".png");
+        std::printf("DANFE previewed through the document server from %s\n", qPrintable(pdf));
+        return true;
+    });
+    c.shot("manager-server-preview");
+    walk.then("export its XML (Exporta XML), confirming", [manager, &walk] {
+        walk.yesToNext();
+        later([manager] { manager->btnExporta->Click(); });
+        return true;
+    });
+    walk.then("choose the folder for the XML", [pastaXml] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dlg) return false;
+        // The folder typed into the dialog's name box, as a user would.
+        dlg->setDirectory(QFileInfo(pastaXml).absolutePath());
+        auto* nome = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!nome) return false;
+        nome->setText(pastaXml);
+        QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
+        return true;
+    });
+    walk.then("the progress box shows the XML written", [manager] {
+        if (qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) ||
+            !progresso(manager).contains(QStringLiteral("Xml gerado com Sucesso")))
+            return false;
+        std::printf("XML export through the document server:\n%s\n", qPrintable(progresso(manager)));
+        return true;
+    });
+    c.shot("manager-server-export-xml");
+    walk.then("e-mail the note again (Reenvia Email), confirming", [manager, &walk] {
+        walk.yesToNext();
+        later([manager] { manager->btnReenvia->Click(); });
+        return true;
+    });
+    walk.then("the progress box shows the e-mail sent by the server", [manager] {
+        return progresso(manager).contains(QStringLiteral("! Nota: %1 ").arg(erp::kManagerNotaProcessamento - 985000));
+    });
+    c.shot("manager-server-email");
+    walk.then("print on a printer of the server: tick the preference and choose \"Expedicao\"", [manager] {
+        if (manager->CheckUtilizaImpressaoEdoc->Checked()) return false;
+        manager->CheckUtilizaImpressaoEdoc->click();
+        if (manager->ComboBoxImpressoras->Items() != QStringList{QStringLiteral("Balcao"), QStringLiteral("Expedicao")}) return false;
+        manager->ComboBoxImpressoras->SetItemIndex(1);
+        manager->ComboBoxImpressorasCloseUp(manager->ComboBoxImpressoras);
+        return true;
+    });
+    c.shot("manager-server-printer");
     walk.then("tick the sent note and press \"Cancela\", confirming", [manager, &walk] {
         if (!marca(manager, erp::kManagerNotaDigitacao)) return false;
         walk.yesToNext();
@@ -240,13 +331,46 @@ bool managerWalk(Context& c) {
         return true;
     });
     walk.then("the manager closes", [] { return window("F_eDoc") == nullptr; });
+    walk.then("open the document-server manager on romaneio 601 again", [&segundo] {
+        segundo = edoc_control::CriarGerenciadorEdoc(0, 3);
+        auto* m = dynamic_cast<edoc_manager::TF_eDoc*>(segundo.get());
+        if (!m) return false;
+        U_NORVA::LimpaClausulaIn(14);
+        U_NORVA::InsereClausulaIn(14, double(erp::kManagerRomaneio));
+        later([m] { m->gerenciarRomaneio(); });
+        return true;
+    });
+    walk.then("the printer preference is there again", [&segundo] {
+        auto* m = dynamic_cast<edoc_manager::TF_eDoc*>(segundo.get());
+        return m && window("F_eDoc") && m->CheckUtilizaImpressaoEdoc->Checked() && m->ComboBoxImpressoras->isVisible() &&
+               m->ComboBoxImpressoras->Text() == QLatin1String("Expedicao") && m->retornaImpressoraEdoc() == QLatin1String("Expedicao");
+    });
+    c.shot("manager-server-printer-reopened");
+    walk.then("close the manager again (Esc)", [] {
+        later([] {
+            if (QWidget* m = window("F_eDoc")) press(m, Qt::Key_Escape);
+        });
+        return true;
+    });
+    walk.then("the manager closes again", [] { return window("F_eDoc") == nullptr; });
     if (!walk.run(60000)) return false;
 
-    int resolves = 0, envios = 0, cancelamentos = 0;
+    int resolves = 0, envios = 0, cancelamentos = 0, emails = 0;
     for (const auto& r : servidor->requisicoes()) {
         resolves += r.caminho.endsWith("/nfe/resolve");
         envios += r.caminho.endsWith("/nfe/envia");
         cancelamentos += r.caminho.endsWith("/nfe/cancela");
+        emails += r.caminho.endsWith("/nfe/email");
+    }
+    const QString xmlExportado = pastaXml + "/" + chave(conn, erp::kManagerNotaProcessamento) + ".xml";
+    const double preferencia = erp::scalar(conn, "SELECT COUNT(*) FROM NORVA.USUARIO_PREFERENCIAS WHERE UTILIZA_IMPRESSAO_EDOC = 1 "
+                                                 "AND IMPRESSORA = 'Expedicao'").toDouble();
+    QFile xml(xmlExportado);
+    const bool xmlDoServidor = xml.open(QIODevice::ReadOnly) && xml.readAll().contains("<nfeProc");
+    if (emails < 1 || !xmlDoServidor || preferencia != 1) {
+        std::fprintf(stderr, "Printing through the server: %d e-mails, XML file %s %s, preference rows %g.\n", emails,
+                     qPrintable(xmlExportado), xmlDoServidor ? "written" : "missing or not the server's", preferencia);
+        return false;
     }
     if (situacao(conn, erp::kManagerNotaDigitacao) != "C" || situacao(conn, erp::kManagerNotaProcessamento) != "A" ||
         envios != 1 || resolves != 1 || cancelamentos != 1) {

@@ -146,11 +146,34 @@ QString TClienteManager::doServidor(const QString& endereco) const
     return url.toString(QUrl::FullyEncoded);
 }
 
-QByteArray TClienteManager::baixa(const QString& endereco) { return troca("GET", doServidor(endereco), {}).body; }
+QByteArray TClienteManager::baixa(const QString& endereco)
+{
+    const QString url = doServidor(endereco);
+    // The server names the file; its name must be a name and nothing more.
+    const QString nome = QUrl(url).fileName(QUrl::FullyDecoded);
+    bool limpo = !nome.isEmpty() && nome != QLatin1String(".") && nome != QLatin1String("..")
+                 && !nome.contains(QLatin1Char('/')) && !nome.contains(QLatin1Char('\\'));
+    for (const QChar c : nome) limpo = limpo && c.unicode() >= 0x20 && c.unicode() != 0x7F;
+    for (const QString& parte : QUrl(url).path(QUrl::FullyDecoded).split(QLatin1Char('/')))
+        limpo = limpo && parte != QLatin1String("..");
+    if (!limpo)
+        throw data::DataError(QStringLiteral("O Manager e-Doc indicou um arquivo de nome inválido: %1").arg(endereco.trimmed().left(200)));
+    return troca("GET", url, {}).body;
+}
 
 QString TClienteManager::baixaPdf(const QString& endereco, const QString& chave, const QString& pasta)
 {
     const QString arquivo = arquivoDaChave(chave, QStringLiteral(".pdf"), pasta);
+    const QByteArray pdf = baixa(endereco);
+    if (!pdf.startsWith("%PDF-"))
+        throw data::DataError(QStringLiteral("O Manager e-Doc não devolveu um arquivo PDF em %1").arg(endereco.trimmed().left(200)));
+    platform::files::GravaArquivo(arquivo, pdf);
+    return arquivo;
+}
+
+QString TClienteManager::baixaXml(const QString& endereco, const QString& nome, const QString& pasta)
+{
+    const QString arquivo = arquivoDaChave(nome, QStringLiteral(".xml"), pasta);
     platform::files::GravaArquivo(arquivo, baixa(endereco));
     return arquivo;
 }

@@ -73,10 +73,14 @@ public:
     // The address a reply named, accepted only when it is the configured server's own
     // (scheme, host, port, no user info); otherwise an error naming what was refused.
     QString doServidor(const QString& endereco) const;
-    // The file at that address.
+    // The file at that address. An address whose file name carries path characters (a folder
+    // part, "..", a control character, also percent-encoded) is refused before any request.
     QByteArray baixa(const QString& endereco);
-    // Downloads it into pasta/<chave>.pdf and returns that path.
+    // Downloads it into pasta/<chave>.pdf and returns that path; a reply that is not a PDF is
+    // refused and nothing is written.
     QString baixaPdf(const QString& endereco, const QString& chave, const QString& pasta);
+    // The same for an XML file, into pasta/<nome>.xml (`nome` digits only).
+    QString baixaXml(const QString& endereco, const QString& nome, const QString& pasta);
 
     int TempoConexaoMs = 10000;
     int TempoRespostaMs = 30000;

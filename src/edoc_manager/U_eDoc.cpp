@@ -148,13 +148,15 @@ TF_eDoc::TF_eDoc(QObject* owner) : TF_eDoc_Gerenciador(owner, QStringLiteral("F_
     btnEnvia->OnClick = ui::method(this, &TF_eDoc::btnEnviaClick);
     btnResolve->OnClick = ui::method(this, &TF_eDoc::btnResolveClick);
     btnCancela->OnClick = ui::method(this, &TF_eDoc::btnCancelaClick);
-    for (ui::Button* b : {btnInutiliza, btnReenvia, btnExporta, BtnCertificados, btnObservacoesRomaneio,
+    for (ui::Button* b : {btnInutiliza, BtnCertificados, btnObservacoesRomaneio,
                           btnObservacoesCompraGado, btnDesfazer, btnDocumentos, btnDocumentosPy}) {
         const QString nome = b->text();
         b->OnClick = [this, nome](QObject*) { indisponivel(nome); };
     }
     btnInutiliza->OnClick = ui::method(this, &TF_eDoc::btnInutilizaClick);
     btnEncerra->OnClick = [this](QObject*) { encerrarFacade(); };
+    ligarImpressaoEmail();
+    criarEmail();
     OnCloseQuery = [this](QObject* s, bool& pode) { FormCloseQuery(s, pode); };
     criarPainelFalhaComunicacao();
     criarControlesStatus();

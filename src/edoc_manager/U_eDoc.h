@@ -202,6 +202,50 @@ public:
     ui::Label* lblInfoCertificado = nullptr;
     ui::Label* lblInfoDataCertificado = nullptr;
 
+    // ---- printing, preview and XML export through the server (U_eDoc_Impressao.cpp) ----
+    void imprimeFacade();
+    void previewFacade();
+    void exportarXmlFacade();
+    void previewNFe();
+    void previewCTe();
+    void previewMDFe();
+    // The printer the server prints on: the combo's when the preference is on and the combo
+    // is not on its first entry (the server's default); else empty.
+    QString retornaImpressoraEdoc() const;
+    // The PDF the server's reply to `requisicao` points at, downloaded into the temporary
+    // folder as <nome>.pdf; raises when the reply is an error, not the server's or not a PDF.
+    QString baixarPdfDocumento(const QString& requisicao, const QString& nome);
+    QString requisicaoPdf(TipoAba tipo, const QString& chave, const QString& numero = {}, const QString& serie = {}) const;
+    QString requisicaoImpressora(TipoAba tipo, const QString& chave, const QString& numero = {},
+                                 const QString& serie = {}) const;
+    // The documents not printed, and whether something was.
+    void mensagemImpressao(const QStringList& naoImpressos, bool impresso);
+    // The XML of each selected document into the folder; the first failure ends the run.
+    void gerenciaExportacao(data::Query& query, const QString& caminho);
+    void exportarXmlNFe(const QString& chave, const QString& pasta, double id_nota_fiscal);
+    void exportarXmlCTe(const QString& chave, const QString& pasta);
+    void exportarXmlMDFe(const QString& chave, const QString& pasta);
+    // The received note's print, preview or XML (vTipo "Imprimir", "Visualizar", "Exportar").
+    void gerenciarNotaDestinada();
+    QString vTipo;
+
+    // ---- e-mail through the server (U_eDoc_Email.cpp) ----
+    void btnReenviaClick(QObject* Sender);
+    void reenviarEmailFacade();
+    void verificaSelecaoReenviarEmailCTe(data::DataSet& query);
+    void verificaSelecaoReenviarEmailMDFe(data::DataSet& query);
+    void gerenciaReenvioemails(data::Query& query);
+    void gerenciaReenvioEmailsCte(data::Query& query);
+    void gerenciaReenvioEmailsMDFe(data::Query& query);
+    // One request per billing address of the recipient; a failure ends that document in red.
+    void enviarEmailNFe(const QString& chave, double id_nota_fiscal, double id_entidade, const QString& numero,
+                        const QString& nome);
+    void enviarEmailCTe(const QString& chave, double id_cte, double id_entidade, const QString& numero, const QString& nome);
+    void enviarEmailMDFe(const QString& chave, int id_mdfe, const QString& numero, const QString& nome);
+    // The e-mail request's body: name=value lines encoded whole into one line.
+    static QByteArray corpoEmail(const QString& endereco, const QString& chave, const QString& assunto, const QString& texto);
+    data::Query& Q_MDFeEmail = Own<data::Query>(QStringLiteral("Q_MDFeEmail"));
+
     // ---- the user's printing preference ----
     void carregarPreferenciasUsuario();
     void carregarImpressorasEdoc(const QString& lista, const QString& impressora);
@@ -220,6 +264,13 @@ private:
     QString xmlCancelamento(const QString& caminho, const QString& fim);
     // The session for the issuer in the list's first row (the company's without one).
     void iniciarSessaoEmitente(data::Query& lista, const char* coluna);
+    using CamposImpressora = edoc_control::CamposManager;
+    void ligarImpressaoEmail();
+    void criarEmail();
+    void verificaSelecaoExportaXml(data::DataSet& q, TipoAba tipo);
+    void gravarXmlExportado(const QString& pedido, const QString& chave, const QString& pasta);
+    void enviarEmailDocumento(TipoAba tipo, const QString& chave, double entidade, const QString& numero, const QString& nome,
+                              int id_mdfe);
     // The warning of an action the server cannot control; the action ends silently.
     void recusaSemControle(const QString& evento);
     // The NF-e modes of the server's list, the company's contingency reasons.

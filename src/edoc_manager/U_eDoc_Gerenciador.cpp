@@ -522,6 +522,7 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
     Q_NFSe.AfterOpen = [this](data::DataSet&) { displayValorTotal(Q_NFSe); };
 
     criarConsultasMDFe();
+    criarEmailTransportadora();
     Q_MDFe.AfterOpen = [this](data::DataSet&) {
         formatoValores(Q_MDFe, {"TOTAL_VALOR_MERCADORIA_TRANSP"}, "#,0.00");
         formatoValores(Q_MDFe, {"TOTAL_QUANTIDADE_DOC"}, "#,0");

@@ -34,6 +34,10 @@
 
 #include <memory>
 
+namespace framework {
+class TAnexo;
+}
+
 namespace edoc_manager {
 
 namespace data = platform::data;
@@ -377,6 +381,23 @@ protected:
 
 
 public:
+    // The carriers' e-mail of a romaneio's notes (U_eDoc_Gerenciador_EmailTransportadora.cpp):
+    // one notification per romaneio (in parts of ten notes) and address of each carrier that
+    // asks for it, with what the form attaches.
+    void EnviarEmailTransportadora(data::Query& selecao);
+    // The attachments of the part whose notes have these keys; the files written go into
+    // `arquivos` (removed afterwards), and the notification may name another note and company.
+    virtual std::vector<std::shared_ptr<framework::TAnexo>> anexosTransportadora(data::Query& selecao, const QStringList& chaves,
+                                                                                 QStringList& arquivos,
+                                                                                 data::Value& chaveNotificacao,
+                                                                                 data::Value& empresa)
+    {
+        return {};
+    }
+    data::Query& Q_Transportadora = Own<data::Query>(QStringLiteral("Q_Transportadora"));
+    data::Query& qryAutoTexto = Own<data::Query>(QStringLiteral("qryAutoTexto"));
+    data::Query& Q_DadosEmailTransp = Own<data::Query>(QStringLiteral("Q_DadosEmailTransp"));
+
     // Trip monitoring of the romaneios handed over (U_eDoc_Gerenciador_Monitoramento.cpp):
     // whether the company of the managed documents hands them to a trip-monitoring layout
     // ('T' or 'A'), and the send of each eligible one through its own trip-monitoring form.
@@ -474,6 +495,7 @@ private:
     void criarConsultasMDFe();
     void criarConsultasServicosExternos();
     void abrirSupplierPayClientes(int filtrarAutorizada);
+    void criarEmailTransportadora();
     void marcaLinhas(data::Query& q, Selecao s, int limite);
     std::unique_ptr<TTransporteEdoc> transporte_;
 };

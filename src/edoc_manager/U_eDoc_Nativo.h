@@ -629,20 +629,17 @@ public:
     data::Query& Q_ServicoDacte = Own<data::Query>(QStringLiteral("Q_ServicoDacte"));
     data::Query& Q_DacteTransportador = Own<data::Query>(QStringLiteral("Q_DacteTransportador"));
 
-    // ---- the carriers' e-mail of a romaneio's notes (U_eDoc_Nativo_EmailTransportadora.cpp) ----
-    // One notification per romaneio (in parts of ten notes) and address of each carrier that
-    // asks for it, with the XML and DANFE of the selection's notes of the part attached.
-    void EnviarEmailTransportadora(data::Query& selecao);
-    data::Query& Q_Transportadora = Own<data::Query>(QStringLiteral("Q_Transportadora"));
-    data::Query& qryAutoTexto = Own<data::Query>(QStringLiteral("qryAutoTexto"));
-    data::Query& Q_DadosEmailTransp = Own<data::Query>(QStringLiteral("Q_DadosEmailTransp"));
+    // The carriers' notifications carry the XML and DANFE of the selection's notes of each part
+    // (U_eDoc_Nativo_EmailTransportadora.cpp).
+    std::vector<std::shared_ptr<framework::TAnexo>> anexosTransportadora(data::Query& selecao, const QStringList& chaves,
+                                                                         QStringList& arquivos, data::Value& chaveNotificacao,
+                                                                         data::Value& empresa) override;
 
 private:
     // Made once by the constructor.
     void criarAbaViagem();
     void criarCartaFrete();
     void criarAbastecimentoViagem();
-    void criarEmailTransportadora();
 
 public:
     // ---- cargo-insurance endorsement of CT-e (U_eDoc_Nativo_Averbacao.cpp) ----

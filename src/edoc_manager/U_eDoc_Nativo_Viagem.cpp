@@ -42,7 +42,6 @@ void TF_eDoc_Nativo::criarAbaViagem()
     Q_Romaneio.AfterScroll = [this](data::DataSet& ds) { Q_RomaneioAfterScroll(ds); };
     criarCartaFrete();
     criarAbastecimentoViagem();
-    criarEmailTransportadora();
 }
 
 void TF_eDoc_Nativo::gerenciarViagem()

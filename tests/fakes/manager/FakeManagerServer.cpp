@@ -91,6 +91,9 @@ const std::vector<QByteArray>& FakeManagerServer::rotas()
         add("GET", {"nfe/consulta", "nfce/consulta", "nfse/consulta", "nfce/consultaoffline", "nfe/status",
                     "nfce/status", "nfe/modo", "nfce/modo", "cte/modo", "mdfe/modo", "nfe/imprime", "nfce/imprime",
                     "nfse/imprime", "cte/imprime", "nfe/xml", "cte/status", "mdfe/status", "nfse/modo", "mdfe/consulta", "cte/consulta"});
+                    "nfse/imprime", "cte/imprime", "nfe/xml"});
+        add("GET", {"mdfe/imprime", "cte/xml", "mdfe/xml"});
+        add("POST", {"cte/email", "mdfe/email"});
         return out;
     }();
     return r;
@@ -278,6 +281,7 @@ Resposta FakeManagerServer::enlatada(const Requisicao& r) const
     if (std::optional<Resposta> cupom = enlatadaPdv(r)) return *cupom;
     if (std::optional<Resposta> lote = enlatadaLote(r)) return *lote;
     if (std::optional<Resposta> sat = enlatadaSat(r)) return *sat;
+    if (std::optional<Resposta> impressao = enlatadaImpressao(r)) return *impressao;
     const QString nenhum = QStringLiteral("Nenhum registro encontrado");
     if (c.endsWith("/consulta")) {
         // Filtro=chave=<key>, possibly followed by " and situacao=AUTORIZADA".

@@ -135,6 +135,12 @@ public:
     QStringList lote(const QString& numero) const;
     QStringList lotesRecebidos() const;
     // ---- end of NF-e lots ----
+    // ---- printing, XML and e-mail (FakeManagerImpressao.cpp) ----
+    // A PDF request (url=1) of a known document answers the address of its PDF: the file a
+    // test put there, else one page made on the spot naming the document. The CT-e and MD-Fe
+    // XML requests answer a known document's XML field (a small XML without one); the CT-e's
+    // must name the login's group and CNPJ.
+    // ---- end of printing, XML and e-mail ----
     // ---- CF-e SAT of a station (FakeManagerSat.cpp) ----
     // The server of a point of sale's SAT. A coupon sent (POST nfce/envia, the body the whole
     // TX2 text encoded in one piece) is issued under its IdIntegracao with a key and a CF-e
@@ -172,6 +178,7 @@ private:
     std::optional<Resposta> enlatadaPdv(const Requisicao& r) const;
     std::optional<Resposta> enlatadaLote(const Requisicao& r) const;
     std::optional<Resposta> enlatadaCancelamento(const Requisicao& r) const;
+    std::optional<Resposta> enlatadaImpressao(const Requisicao& r) const;
     bool loginConfere(const QByteArray& cookie) const;
 
     Login login_;
@@ -189,7 +196,7 @@ private:
     QMap<QByteArray, Resposta> fixa_;
     mutable QMap<QString, QString> documentos_;   // the coupon paths register what they are sent
     QString modoOperacao_ = QStringLiteral("Normal");
-    QMap<QString, QByteArray> arquivos_;
+    mutable QMap<QString, QByteArray> arquivos_;   // the PDF requests make theirs
     mutable QMap<QString, QStringList> eventos_;   // per key: event lines with their handles
     mutable int proximoHandle_ = 1;
     QStringList resultadoCupom_{QStringLiteral("AUTORIZADA"), QStringLiteral("100"), QStringLiteral("Autorizado o uso da NFC-e")};
@@ -203,6 +210,9 @@ private:
     mutable QMap<QString, QStringList> cuponsSat_;   // integration id -> consult fields
     mutable FalhaSat falhaSat_ = FalhaSat::Nenhuma;
 };
+
+// A one-page PDF with the lines as its text (the first as a title).
+QByteArray pdfSimples(const QStringList& linhas);
 
 // The login cookie line as the server expects it: the values as they are.
 QByteArray cookieLogin(const Login& l);
