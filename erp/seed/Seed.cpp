@@ -22,6 +22,7 @@
 #include "SeedIntegracoes.h"
 #include "SeedExpedicao.h"
 #include "SeedViagem.h"
+#include "SeedModelos.h"
 #include "SeedImpressaoFormulario.h"
 
 #include "platform/fiscal/ChaveAcesso.h"
@@ -1495,6 +1496,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedManager(conn);
         seedExpedicao(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedViagem(conn);
+        seedModelos(conn);
         seedImpressaoFormulario(conn);
         conn.commit();
     } catch (...) {
