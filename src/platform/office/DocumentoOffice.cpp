@@ -239,6 +239,15 @@ QString texto(const QByteArray& pacote)
     return linhas.join(QLatin1Char('\n'));
 }
 
+QByteArray corpoXml(const QByteArray& pacote)
+{
+    const std::vector<Entrada> entradas = lePacote(pacote);
+    const QString corpo = formato(entradas) == Formato::Docx ? QStringLiteral("word/document.xml") : QStringLiteral("content.xml");
+    for (const Entrada& e : entradas)
+        if (e.nome == corpo) return e.dados;
+    return {};
+}
+
 QByteArray montaPacote(const std::vector<std::pair<QString, QByteArray>>& entradas)
 {
     zip_error_t erro;

@@ -34,6 +34,9 @@ QByteArray preenche(const QByteArray& pacote, const std::map<QString, QString>& 
 // The text of the body's paragraphs, one a line: what a reader of the document sees.
 QString texto(const QByteArray& pacote);
 
+// The body's XML as the package holds it.
+QByteArray corpoXml(const QByteArray& pacote);
+
 // A zip package of these entries in this order; an entry named "mimetype" is stored
 // uncompressed, as OpenDocument asks of its first entry.
 QByteArray montaPacote(const std::vector<std::pair<QString, QByteArray>>& entradas);
