@@ -47,6 +47,8 @@ bool expeditionWalk(Context& c);
 bool epecWalk(Context& c);
 // Before the module is loaded too: trip 9701's freight letter printed and reprinted; romaneio 509's carrier e-mail queued.
 bool viagemWalk(Context& c);
+// Before the module is loaded too: CT-e 712's contract filled from a seeded DOCX and a seeded ODT; romaneio 509's commitment term printed.
+bool modelosWalk(Context& c);
 // Before the module is loaded too: a load sent to trip monitoring at PathFind and at ApisulLog, on the demo's fakes.
 bool monitoramentoWalk(Context& c);
 // Before the module is loaded too: company 5's note printed on its pre-printed form; a printed note cancelled.
@@ -90,6 +92,7 @@ inline constexpr const char* kSubjects[] = {
     "romaneio 504's NF-e sent from the romaneio tab: its customer's expedition file queued by e-mail; a 27-item delivery receipt printed to a PDF",
     "NF-e 10990 issued in EPEC (its event at the demo's national environment), then ticked in the EPEC dialog and authorised in normal mode",
     "trip 9701 on the trip tab: CT-e 712's freight letter printed to a PDF and reprinted as a \"Sem Valor\" draft; romaneio 509's twelve notes e-mailed to their carrier in two messages",
+    "CT-e 712's companions: its contract filled from a seeded DOCX and the paying party's from a seeded ODT, read back; romaneio 509's commitment term printed to a PDF",
     "load 9302 sent to trip monitoring at the demo PathFind service, load 9303 at the demo ApisulLog service and load 9304 at the demo Trafegus service; the monitoring form",
     "company 5 (no NF-e): note 501 printed on its category's pre-printed form to a PDF and marked printed; printed note 500 cancelled whole (\"Integral\")",
     "romaneio 601 of company 3 through the demo's document server: a note sent and authorised, a note in processing resolved, the sent note cancelled",
