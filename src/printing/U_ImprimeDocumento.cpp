@@ -172,6 +172,7 @@ TF_ImprimeDocumento::TF_ImprimeDocumento(QObject* owner) : TF_Print_Form5(owner,
     lblDocumento->setFont(negrito);
     gbParametros = new QGroupBox(QStringLiteral("Parâmetros"), this);
     gbParametros->setObjectName(QStringLiteral("gbParametros"));
+    gbParametros->setFixedHeight(kAlturaGrupo);
     ui::setAlign(gbParametros, ui::Align::Bottom, kAlturaGrupo);
 
     qryParametros.SQL.Add("SELECT MODELO_DOCUMENTO.TIPO TIPO_MODELO,");
@@ -282,6 +283,7 @@ void TF_ImprimeDocumento::btnDocumentoClick(QObject* Sender)
 void TF_ImprimeDocumento::LimpaParametros()
 {
     for (QWidget* w : gbParametros->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete w;
+    gbParametros->setFixedHeight(kAlturaGrupo);
     ui::setAlign(gbParametros, ui::Align::Bottom, kAlturaGrupo);
     resize(width(), kAlturaForm);
 }
@@ -297,6 +299,7 @@ void TF_ImprimeDocumento::CriaParametros(double ID)
     int topo = 0, grupo = kAlturaGrupo;
     const auto cresce = [&](int quanto) {
         grupo += quanto;
+        gbParametros->setFixedHeight(grupo);
         ui::setAlign(gbParametros, ui::Align::Bottom, grupo);
         // The form grows while the screen has room; beyond it only the group box does.
         if (limite >= height() + quanto) resize(width(), height() + quanto);
@@ -490,7 +493,11 @@ void TF_ImprimeDocumento::CriaFontesDados(const QString&, double ID)
             if (tipo == QStringLiteral("Caracter")) p->DataType = data::FieldType::String;
             else if (tipo == QStringLiteral("Numérico")) p->DataType = data::FieldType::Float;
             else if (tipo == QStringLiteral("Data")) p->DataType = data::FieldType::DateTime;
-            if (parametros.FieldByName(QStringLiteral("PARAMETRO_INTERNO")).AsInteger() != 0) continue;
+            if (parametros.FieldByName(QStringLiteral("PARAMETRO_INTERNO")).AsInteger() != 0) {
+                // No default for an internal one: null, so that its query still runs.
+                p->Clear();
+                continue;
+            }
             const QString padrao = parametros.FieldByName(QStringLiteral("VALOR_DEFAULT")).AsString();
             const data::FieldType t = p->DataType;
             if (t == data::FieldType::Float && !padrao.trimmed().isEmpty()) p->SetAsFloat(numero(padrao));

@@ -12,6 +12,7 @@
 
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
+#include "platform/data/Errors.h"
 #include "platform/files/PastaTrabalho.h"
 #include "platform/office/DocumentoOffice.h"
 #include "platform/report/PageModel.h"
