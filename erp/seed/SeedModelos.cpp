@@ -136,6 +136,10 @@ void seedModelos(Connection& conn)
     exec(conn, "INSERT INTO NORVA.MODELO_DOCUMENTO_PARAMETRO (ID_MODELO_DOCUMENTO, NOME, LABEL, TIPO, TAMANHO, ORDEM, "
                "PESQUISA_DESCRICAO, PARAMETRO_INTERNO) VALUES (:1, 'SEQUENCIAL_ROMANEIO', 'Romaneios', 'LISTA DE VALORES', 120, :2, 0, 0)",
          {Value(kModeloTermo), Value(kChaveTermoRomaneios)});
+    // The outgoing notes of romaneio 509 name it, as its invoices do.
+    exec(conn, "UPDATE NORVA_MAT.NOTA_SAIDA SET SEQUENCIAL_ROMANEIO = :1 WHERE SEQUENCIAL_ROMANEIO IS NULL AND ID_NOTA_FISCAL IN "
+               "(SELECT ID_NOTA_FISCAL FROM NORVA_NFE.NOTA_FISCAL WHERE SEQUENCIAL_ROMANEIO = :1)",
+         {Value(kViagemRomaneio)});
     exec(conn, "UPDATE NORVA_VEN.PARAMETROS SET ID_DOCUMENTO_TERMO_COMPROMISSO = :1, ID_MODELO_DOCUMENTO_CONTRATO = :2 "
                "WHERE CODIGO_EMPRESA = 1",
          {Value(kModeloTermo), Value(kModeloContratoDocx)});

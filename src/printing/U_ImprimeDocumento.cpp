@@ -213,29 +213,27 @@ void TF_ImprimeDocumento::B_VisualizaClick(QObject* Sender) { executa(Sender == 
 
 void TF_ImprimeDocumento::ImprimeDocumentoSemTela(double ID, const ParametrosDocumento& Params, QObject*)
 {
-    edtDocumento->SetText(QString::number(ID, 'f', 0));
-    edtDocumentoExit(edtDocumento);
-    for (const auto& [nome, valor] : Params) {
-        QWidget* w = ControleParametro(nome);
-        if (auto* d = qobject_cast<ui::DateEdit*>(w)) d->SetDate(valor.toDate());
-        else if (auto* e = qobject_cast<ui::Edit*>(w)) e->SetText(valor.toString());
-        else if (auto* m = qobject_cast<ui::Memo*>(w)) m->SetText(valor.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    }
+    semTela(ID, Params);
     executa(true);
 }
 
-void TF_ImprimeDocumento::VisualizaDocumentoSemTela(double ID, const ParametrosDocumento& Params, QObject* Sender)
+void TF_ImprimeDocumento::VisualizaDocumentoSemTela(double ID, const ParametrosDocumento& Params, QObject*)
+{
+    semTela(ID, Params);
+    executa(false);
+}
+
+void TF_ImprimeDocumento::semTela(double ID, const ParametrosDocumento& Params)
 {
     edtDocumento->SetText(QString::number(ID, 'f', 0));
     edtDocumentoExit(edtDocumento);
+    // A value goes to the control of its name; one without a control is ignored.
     for (const auto& [nome, valor] : Params) {
         QWidget* w = ControleParametro(nome);
         if (auto* d = qobject_cast<ui::DateEdit*>(w)) d->SetDate(valor.toDate());
         else if (auto* e = qobject_cast<ui::Edit*>(w)) e->SetText(valor.toString());
         else if (auto* m = qobject_cast<ui::Memo*>(w)) m->SetText(valor.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
-    (void)Sender;
-    executa(false);
 }
 
 // ---- choosing the model ----

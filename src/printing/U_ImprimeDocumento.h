@@ -100,6 +100,8 @@ public:
     QWidget* ControleParametro(const QString& Nome) const;
 
 private:
+    // The model chosen and the values put in their controls, as the entries without screen do.
+    void semTela(double ID, const ParametrosDocumento& Params);
     void executa(bool imprimir);
     void documentoOffice(bool imprimir, double ID);
     void relatorio(bool imprimir, double ID);
