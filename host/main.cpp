@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
         if (walking) walkFailed = !walk::servicosExternosWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::epecWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::viagemWalk(c) || walkFailed;
+        if (walking) walkFailed = !walk::modelosWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::monitoramentoWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::formularioWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::layoutWalk(c) || walkFailed;

@@ -10,7 +10,7 @@ PACKAGES=(
   poppler-utils fonts-dejavu-core fonts-dejavu-extra
   libxlsxwriter-dev libqpdf-dev libxkbcommon-dev
   libcurl4-openssl-dev libxml2-dev libxmlsec1-dev xmlsec1 libcpp-httplib-dev
-  libqrencode-dev libzbar-dev libzint-dev
+  libqrencode-dev libzbar-dev libzint-dev libzip-dev
   qt6-serialport-dev
 )
 missing=()

@@ -23,6 +23,7 @@
 #include "SeedIntegracoes.h"
 #include "SeedExpedicao.h"
 #include "SeedViagem.h"
+#include "SeedModelos.h"
 #include "SeedImpressaoFormulario.h"
 
 #include "platform/fiscal/ChaveAcesso.h"
@@ -1498,6 +1499,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedExpedicao(conn, options.today.isValid() ? options.today : QDate::currentDate());
         seedVendaCartao(conn);
         seedViagem(conn);
+        seedModelos(conn);
         seedImpressaoFormulario(conn);
         conn.commit();
     } catch (...) {

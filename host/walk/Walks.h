@@ -55,6 +55,8 @@ bool servicosExternosWalk(Context& c);
 bool epecWalk(Context& c);
 // Before the module is loaded too: trip 9701's freight letter printed and reprinted; romaneio 509's carrier e-mail queued.
 bool viagemWalk(Context& c);
+// Before the module is loaded too: CT-e 712's contract filled from a seeded DOCX and a seeded ODT; romaneio 509's commitment term printed.
+bool modelosWalk(Context& c);
 // Before the module is loaded too: a load sent to trip monitoring at PathFind and at ApisulLog, on the demo's fakes.
 bool monitoramentoWalk(Context& c);
 // Before the module is loaded too: company 5's note printed on its pre-printed form; a printed note cancelled.
@@ -101,6 +103,7 @@ inline constexpr const char* kSubjects[] = {
     "romaneio 9301's card sale sent from the romaneio tab: Supplier Pay revalidated, invoiced and asked for boletos, the card payment captured, the load sent to SafeTrace (the progress box)",
     "NF-e 10990 issued in EPEC (its event at the demo's national environment), then ticked in the EPEC dialog and authorised in normal mode",
     "trip 9701 on the trip tab: CT-e 712's freight letter printed to a PDF and reprinted as a \"Sem Valor\" draft; romaneio 509's twelve notes e-mailed to their carrier in two messages",
+    "CT-e 712's companions: its contract filled from a seeded DOCX and the paying party's from a seeded ODT, read back; romaneio 509's commitment term printed to a PDF",
     "load 9302 sent to trip monitoring at the demo PathFind service, load 9303 at the demo ApisulLog service, load 9304 at the demo Trafegus service and load 9305 at the demo Ravex REST and SOAP services; the monitoring form",
     "company 5 (no NF-e): note 501 printed on its category's pre-printed form to a PDF and marked printed; printed note 500 cancelled whole (\"Integral\")",
     "invoice print layouts: the pre-printed form's layout opened in the designer and previewed over the latest note printed with it; note 501's transit guide written to the text printer's file",

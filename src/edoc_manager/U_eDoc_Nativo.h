@@ -103,6 +103,9 @@ public:
 
     // "Documentos": the boletos (and trade bills) of the ticked notes, through the boleto form.
     void btnDocumentosClick(QObject* Sender);
+    // The CT-e branch: the companion documents of the chosen CT-e, then the entry notes of
+    // the freight letters printed there.
+    void documentosCTe();
     // After a send: the boletos of the authorised notes generated, stored and e-mailed.
     void enviarBoletosAposEnvio(data::Query& notas);
     void enviarBoletos(data::Query& notas, printing::TOperacaoBoleto operacao);

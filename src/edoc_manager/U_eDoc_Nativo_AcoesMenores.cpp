@@ -4,6 +4,8 @@
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 
+#include "printing/U_ImprimeDocumento.h"
+
 #include "framework/U_NORVA.h"
 #include "framework/U_Relatorio_Default.h"
 
@@ -113,11 +115,13 @@ void TF_eDoc_Nativo::btnTermoCompromissoClick(QObject*)
     }
     const QString romaneios = romaneiosTermoCompromisso();
     if (romaneios.isEmpty()) return;
-    // The document models are printed by their own engine, which the module does not have yet.
-    indisponivel(QStringLiteral("Termo de Compromisso (modelo ") +
-                 Q_ParametrosVendas.FieldByName(QStringLiteral("ID_DOCUMENTO_TERMO_COMPROMISSO")).AsString() +
-                 QStringLiteral(", romaneios ") + QString(romaneios).replace(QStringLiteral("\r\n"), QStringLiteral(", ")) +
-                 QLatin1Char(')'));
+    auto* f = ui::CreateForm<printing::TF_ImprimeDocumento>(&ui::application());
+    struct Libera {
+        printing::TF_ImprimeDocumento* f;
+        ~Libera() { f->Free(); }
+    } libera{f};
+    f->ImprimeDocumentoSemTela(Q_ParametrosVendas.FieldByName(QStringLiteral("ID_DOCUMENTO_TERMO_COMPROMISSO")).AsFloat(),
+                               {{QStringLiteral("SEQUENCIAL_ROMANEIO"), romaneios}}, f->B_Visualiza);
 }
 
 void TF_eDoc_Nativo::Registra_Log_Retorno(const QString& form, const QString& action, const QString& observacao)

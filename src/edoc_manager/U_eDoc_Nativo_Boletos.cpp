@@ -6,6 +6,8 @@
 // The companion documents of CT-e and MDF-e are not part of this hand-over.
 
 #include "edoc_manager/U_eDoc_Nativo.h"
+
+#include "printing/U_eDocImpressaoDocumentos.h"
 #include "framework/U_Preview.h"
 #include "printing/U_PlugBoleto.h"
 
@@ -226,10 +228,32 @@ static void abreDocumentosFinanceiros(data::Query& q, bool duplicatas, bool& haB
     q.First();
 }
 
+void TF_eDoc_Nativo::documentosCTe()
+{
+    U_NORVA::LimpaClausulaIn(16);
+    try {
+        data::Query& ctes = *selecionarCTe();
+        for (ctes.First(); !ctes.Eof(); ctes.Next()) U_NORVA::InsereClausulaIn(16, ctes.FieldByName(QStringLiteral("ID_CTE")).AsFloat());
+    } catch (const data::Abort&) {
+    } catch (const data::DataError&) {
+        // The form lists what was written: a CT-e missing here has no companion to show.
+    }
+    printing::RelatoriosGerenciador relatorios{[this](bool imprimir) { imprimeCartaFrete(imprimir); },
+                                               [this](bool imprimir) { previewAbastecimentoViagem(imprimir); }};
+    auto* f = ui::CreateForm<printing::TF_eDocImpressaoDocumentos>(this, relatorios);
+    struct Libera {
+        printing::TF_eDocImpressaoDocumentos* f;
+        ~Libera() { f->Free(); }
+    } libera{f};
+    f->ShowModal();
+    // The letters just printed get their entry notes.
+    geraNotaEntradaCartaFrete();
+}
+
 void TF_eDoc_Nativo::btnDocumentosClick(QObject*)
 {
     if (tipoAba() == TipoAba::CTe || tipoAba() == TipoAba::MDFe) {
-        indisponivel(QStringLiteral("Impressão de Documentos"));
+        documentosCTe();
         return;
     }
     data::Query& notas = *selecionarNFe();

@@ -3,14 +3,9 @@
 // the program sets it up: the company's server parameters, the host program's folder and the
 // server form's factory.
 
-#include "invoices/FormFixture.h"
+#include "ServidorFormFixture.h"
 
-#include "edoc_manager/U_eDoc.h"
-#include "fakes/manager/FakeManagerServer.h"
-
-#include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QUuid>
+#include <algorithm>
 
 namespace edoctest {
 
@@ -18,33 +13,11 @@ using namespace invoicetest;
 using fakes::manager::FakeManagerServer;
 using fakes::manager::Resposta;
 
-class ServidorManager : public SeededFixture {
+// The server form's fixture, with the entries of the other tabs and the requests by path.
+class ServidorManager : public servidortest::ServidorForm {
 protected:
-    ServidorManager()
-        : SeededFixture(20),
-          senha(QStringLiteral("S3nh@-") + QUuid::createUuid().toString(QUuid::Id128).left(12)),
-          servidor({cnpj(), QStringLiteral("GRUPO 1"), QStringLiteral("norva"), senha})
-    {
-        edoc_control::DefinePastaProgramaHospedeiro(host.path());
-        ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
-        exec("UPDATE NORVA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, "
-             "EDOC_GRUPO = 'GRUPO 1', EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|' "
-             "WHERE CODIGO_EMPRESA = 1",
-             {data::Value(servidor.porta()), data::Value(senha)});
-        edoc_manager::InstalaGerenciadorServidor();
-    }
-    ~ServidorManager() override
-    {
-        edoc_control::InstalaFabricasEdoc({});
-        edoc_control::DefinePastaProgramaHospedeiro({});
-        ui::application().OnException = nullptr;
-    }
-    QString cnpj()
-    {
-        QString c = scalar("SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
-        return c.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-    }
-    QByteArray cookie() { return fakes::manager::cookieLogin({cnpj(), QStringLiteral("GRUPO 1"), QStringLiteral("norva"), senha}); }
+    using servidortest::ServidorForm::pedidos;
+    QString cnpj() { return cnpjEmpresa(); }
     // The server form, made by the factory; `entrada` opens it and `acao` runs while it shows.
     void naTela(const std::function<void(edoc_control::IImplementsEdoc&)>& entrada,
                 const std::function<void(edoc_manager::TF_eDoc&)>& acao)
@@ -77,13 +50,6 @@ protected:
             q.Post();
         }
     }
-
-    QTemporaryDir host;
-    QStringList errors;
-    ui::ScriptedDialogs dialogs;
-    ui::DialogsScope scope{dialogs};
-    QString senha;
-    FakeManagerServer servidor;
 };
 
 }  // namespace edoctest

@@ -9,6 +9,7 @@
 #include "erp/seed/SeedViagem.h"
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
+#include "printing/U_eDocImpressaoDocumentos.h"
 
 #include "platform/data/Errors.h"
 
@@ -223,6 +224,31 @@ TEST_F(Viagem, OnlyLettersWithoutAnEntryNoteGetOneFromTheDatabase)
                      {Value(erp::kCartaFrete)})
                   .toString(),
               "CF/997001/1440");
+}
+
+TEST_F(Viagem, TheDocumentsButtonPrintsTheCompanionsThenGeneratesTheLettersEntryNotes)
+{
+    marca({erp::kCTeCarta});
+    int mostrado = 0;
+    dialogs.OnModal("F_eDocImpressaoDocumentos", [&](ui::Form& f) {
+        auto& d = static_cast<printing::TF_eDocImpressaoDocumentos&>(f);
+        ++mostrado;
+        // The letter alone, previewed: the contract models are the printing form's own tests.
+        for (ui::CheckBox* c : {d.chkContrato, d.chkDeclaracao, d.chkAbastecimento}) c->SetChecked(false);
+        EXPECT_TRUE(d.chkCartaFrete->Checked());
+        d.B_Visualiza->Click();
+        EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_CARTA_FRETE = :1", {Value(erp::kCartaFrete)}), 0);
+        f.SetModalResult(ui::mrCancel);
+    });
+    form->btnDocumentosClick(form->btnDocumentos);
+    EXPECT_EQ(mostrado, 1);
+    ASSERT_EQ(previews.size(), 1u);
+    EXPECT_TRUE(ultimo().contains("CARTA FRETE"));
+    EXPECT_EQ(emissoes(erp::kCartaFrete), 1);
+    EXPECT_EQ(number("SELECT NUMERO FROM NORVA.CLAUSULA_IN WHERE CHAVE = 16"), erp::kCTeCarta);
+    // Once the form closes, the letter just printed has its entry note.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_CARTA_FRETE = :1", {Value(erp::kCartaFrete)}), 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 }
 
 TEST_F(Viagem, UndoingAnInvoicingGivesTheOrderBackToTheTrip)

@@ -91,7 +91,6 @@ const std::vector<QByteArray>& FakeManagerServer::rotas()
         add("GET", {"nfe/consulta", "nfce/consulta", "nfse/consulta", "nfce/consultaoffline", "nfe/status",
                     "nfce/status", "nfe/modo", "nfce/modo", "cte/modo", "mdfe/modo", "nfe/imprime", "nfce/imprime",
                     "nfse/imprime", "cte/imprime", "nfe/xml", "cte/status", "mdfe/status", "nfse/modo", "mdfe/consulta", "cte/consulta"});
-                    "nfse/imprime", "cte/imprime", "nfe/xml"});
         add("GET", {"mdfe/imprime", "cte/xml", "mdfe/xml"});
         add("POST", {"cte/email", "mdfe/email"});
         return out;

@@ -1,0 +1,308 @@
+// The document-model engine and the CT-e companion form on the seeded demo database: a
+// model's parameters as controls that feed its query, the office documents filled one per
+// record and handed to the desktop, a model that is no document refused with nothing
+// written, the commitment term as a report model, and the companions of a trip's CT-e.
+
+#include "erp/seed/Seed.h"
+#include "erp/seed/SeedModelos.h"
+#include "erp/seed/SeedViagem.h"
+#include "support/ArquivosAbertos.h"
+#include "support/ErpFixture.h"
+#include "support/SeedTemplate.h"
+
+#include "framework/U_NORVA.h"
+#include "framework/U_Preview.h"
+#include "platform/data/Errors.h"
+#include "platform/files/PastaTrabalho.h"
+#include "platform/office/DocumentoOffice.h"
+#include "platform/report/PageModel.h"
+#include "printing/U_ImprimeDocumento.h"
+#include "printing/U_eDocImpressaoDocumentos.h"
+
+#include "platform/ui/Application.h"
+#include "platform/ui/ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QTemporaryDir>
+
+namespace {
+
+namespace data = platform::data;
+namespace ui = platform::ui;
+using printing::TF_ImprimeDocumento;
+
+constexpr int kModeloLista = 9901, kModeloQuebrado = 9902;
+
+QString textoDoArquivo(const QString& caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<sem arquivo %1>").arg(caminho);
+    return platform::office::texto(f.readAll());
+}
+
+class Modelos : public testsupport::ErpFixture {
+protected:
+    Modelos()
+    {
+        static QTemporaryDir pasta;
+        tmpdirAntes = qgetenv("TMPDIR");
+        qputenv("TMPDIR", pasta.path().toLocal8Bit());
+        temp = pasta.path();
+        erp::SeedOptions o;
+        o.invoices = 20;
+        testsupport::seedDemo(*conn, o);
+        erp::setSessionValue(*conn, "EMPRESA", data::Value(1.0));
+        for (const QString& f : QDir(temp).entryList({"*.docx", "*.odt"}, QDir::Files)) QFile::remove(QDir(temp).filePath(f));
+        printing::modelos::Saida::imprime = [this](const QString& arquivo) {
+            impressos << arquivo;
+            return true;
+        };
+    }
+    ~Modelos() override
+    {
+        printing::modelos::Saida::restauraPadroes();
+        if (form) form->Free();
+        if (tmpdirAntes.isEmpty()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", tmpdirAntes);
+    }
+
+    // A DOCX listing the CT-e numbers typed in its list parameter, of the company and up to
+    // the date typed in the others, under the title typed.
+    void modeloLista()
+    {
+        exec("INSERT INTO NORVA.MODELO_DOCUMENTO (ID_MODELO_DOCUMENTO, DESCRICAO, TIPO, MODELO, NOME_ARQUIVO, "
+             "ID_GRUPO_DOCUMENTO_PASTA) VALUES (:1, 'Lista de CT-e', 'W', :2, 'lista.docx', 9801)",
+             {data::Value(kModeloLista),
+              data::Value(data::Blob{erp::docxDeParagrafos({"<w:p><w:r><w:t>&lt;&lt;TITULO&gt;&gt; "
+                                                            "&lt;&lt;NUMERO_DOCUMENTO&gt;&gt;</w:t></w:r></w:p>"})})});
+        exec("INSERT INTO NORVA.MODELO_DOCUMENTO_QUERY (ID_MODELO_DOCUMENTO_QUERY, ID_MODELO_DOCUMENTO, NOME, COMANDO_SQL, PESQUISA) "
+             "VALUES (99011, :1, 'LINHAS', :2, 0)",
+             {data::Value(kModeloLista),
+              data::Value("SELECT :TITULO TITULO, C.NUMERO_DOCUMENTO FROM NORVA_FIS.CTE C "
+                          "WHERE TO_CHAR(C.NUMERO_DOCUMENTO) IN (SELECT CI.CARACTER FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 41) "
+                          "AND C.CODIGO_EMPRESA = :EMPRESA AND C.DATA_EMISSAO <= :DATA_BASE + 1 "
+                          "AND NVL(:INTERNO, 'x') = 'x' ORDER BY C.NUMERO_DOCUMENTO")});
+        exec("INSERT INTO NORVA.MODELO_DOCUMENTO_QUERY (ID_MODELO_DOCUMENTO_QUERY, ID_MODELO_DOCUMENTO, NOME, COMANDO_SQL, PESQUISA) "
+             "VALUES (99012, :1, 'PESQUISA_CTE', 'SELECT NUMERO_DOCUMENTO, NOME_TOMADOR FROM NORVA_FIS.CTE', 1)",
+             {data::Value(kModeloLista)});
+        const struct {
+            const char *nome, *rotulo, *tipo, *padrao;
+            int tamanho, ordem, pesquisa, interno;
+        } ps[] = {{"TITULO", "Título", "Caracter", "Relação", 120, 1, 0, 0},
+                  {"EMPRESA", "Empresa", "Numérico", "1", 40, 2, 0, 0},
+                  {"DATA_BASE", "Até", "Data", nullptr, 90, 3, 0, 0},
+                  {"NOTAS", "CT-e", "LISTA DE VALORES", nullptr, 100, 41, 1, 0},
+                  {"INTERNO", "Interno", "Caracter", "y", 50, 5, 0, 1},
+                  {"ESTRANHO", "Estranho", "BOOLEANO", nullptr, 50, 6, 0, 0}};
+        for (const auto& p : ps)
+            exec("INSERT INTO NORVA.MODELO_DOCUMENTO_PARAMETRO (ID_MODELO_DOCUMENTO, NOME, LABEL, TIPO, VALOR_DEFAULT, TAMANHO, "
+                 "ORDEM, PESQUISA_DESCRICAO, PARAMETRO_INTERNO, ID_MODELO_DOCUMENTO_QUERY) VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9, "
+                 ":10)",
+                 {data::Value(kModeloLista), data::Value(p.nome), data::Value(p.rotulo), data::Value(p.tipo),
+                  p.padrao ? data::Value(p.padrao) : data::Value(), data::Value(p.tamanho), data::Value(p.ordem),
+                  data::Value(p.pesquisa), data::Value(p.interno), p.pesquisa ? data::Value(99012) : data::Value()});
+    }
+
+    TF_ImprimeDocumento& criar()
+    {
+        form = ui::CreateForm<TF_ImprimeDocumento>(nullptr);
+        return *form;
+    }
+    template <class T = QWidget>
+    T* controle(const char* nome) const
+    {
+        return form->gbParametros->findChild<T*>(QString::fromLatin1(nome), Qt::FindDirectChildrenOnly);
+    }
+    QStringList arquivosNoTemporario() const { return QDir(temp).entryList({"*.docx", "*.odt"}, QDir::Files); }
+
+    ui::ScriptedDialogs dialogs;
+    ui::DialogsScope scope{dialogs};
+    ArquivosAbertos abertos;
+    QStringList impressos;
+    TF_ImprimeDocumento* form = nullptr;
+    QByteArray tmpdirAntes;
+    QString temp;
+};
+
+TEST_F(Modelos, TheParametersBecomeControlsThatFeedTheModelsQuery)
+{
+    modeloLista();
+    TF_ImprimeDocumento& f = criar();
+    const int alturaForm = f.height();
+    f.edtDocumento->SetText(QString::number(kModeloLista));
+    f.edtDocumentoExit(f.edtDocumento);
+    EXPECT_EQ(f.lblDocumento->text(), "Lista de CT-e");
+
+    // One caption and one control per visible parameter, of the kind its type names.
+    ASSERT_NE(controle<ui::Label>("lblTITULO"), nullptr);
+    EXPECT_EQ(controle<ui::Label>("lblTITULO")->text(), "Título");
+    ASSERT_NE(controle<ui::Edit>("TITULO"), nullptr);
+    EXPECT_EQ(controle<ui::Edit>("TITULO")->Text(), "Relação");
+    EXPECT_EQ(controle<ui::Edit>("TITULO")->width(), 120);
+    ASSERT_NE(controle<ui::DateEdit>("DATA_BASE"), nullptr);
+    EXPECT_EQ(controle<ui::DateEdit>("DATA_BASE")->Date(), QDate::currentDate());
+    ASSERT_NE(controle<ui::Memo>("NOTAS"), nullptr);
+    EXPECT_NE(controle<ui::SpeedButton>("psqNOTAS"), nullptr);
+    EXPECT_EQ(controle("lblPsqNOTAS"), nullptr);   // a list has no description
+    EXPECT_EQ(controle("lblINTERNO"), nullptr);    // internal: not shown
+    EXPECT_EQ(controle("INTERNO"), nullptr);
+    EXPECT_NE(controle<ui::Label>("lblESTRANHO"), nullptr);   // an unknown type: a caption only
+    EXPECT_EQ(controle("ESTRANHO"), nullptr);
+    // Five rows of 25 and the list's extra 28 over the empty group's 25.
+    EXPECT_EQ(f.gbParametros->height(), 25 + 5 * 25 + 28);
+    EXPECT_EQ(f.height(), alturaForm + 5 * 25 + 28);
+
+    // The typed values reach the query bound: a quote in the title stays text.
+    controle<ui::Edit>("TITULO")->SetText(QStringLiteral("Relação d'água"));
+    controle<ui::Memo>("NOTAS")->SetLines({"712", "711", "999"});
+    f.B_Visualiza->Click();
+    ASSERT_EQ(abertos.arquivos.size(), 2) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(QFileInfo(abertos.arquivos[0]).fileName(), "lista.docx");
+    EXPECT_EQ(QFileInfo(abertos.arquivos[1]).fileName(), "lista_2.docx");
+    EXPECT_EQ(textoDoArquivo(abertos.arquivos[0]).toStdString(), "Relação d'água 711");
+    EXPECT_EQ(textoDoArquivo(abertos.arquivos[1]).toStdString(), "Relação d'água 712");
+    EXPECT_EQ(dialogs.Texts().value(dialogs.Texts().size() - 1), "Processo Concluído!");
+
+    // Another company, or a date before the CT-e were issued: no record, no document.
+    for (const auto& [empresa, data] : {std::pair{"2", QDate::currentDate()}, std::pair{"1", QDate(2026, 12, 1)}}) {
+        abertos.arquivos.clear();
+        controle<ui::Edit>("EMPRESA")->SetText(QString::fromLatin1(empresa));
+        controle<ui::DateEdit>("DATA_BASE")->SetDate(data);
+        f.B_Imprime->Click();
+        EXPECT_TRUE(abertos.arquivos.isEmpty());
+    }
+    EXPECT_TRUE(impressos.isEmpty());
+    // Printing hands the documents to the printer, not to a viewer.
+    controle<ui::Edit>("EMPRESA")->SetText(QStringLiteral("1"));
+    controle<ui::DateEdit>("DATA_BASE")->SetDate(QDate::currentDate());
+    f.B_Imprime->Click();
+    EXPECT_EQ(impressos.size(), 2);
+    EXPECT_TRUE(abertos.arquivos.isEmpty());
+}
+
+TEST_F(Modelos, AModelThatIsNoDocumentIsRefusedAndNothingIsWritten)
+{
+    for (const QByteArray& conteudo : {QByteArray("{\\rtf1 contrato}"), platform::office::montaPacote({{"leiame.txt", "x"}})}) {
+        exec("DELETE FROM NORVA.MODELO_DOCUMENTO WHERE ID_MODELO_DOCUMENTO = :1", {data::Value(kModeloQuebrado)});
+        exec("INSERT INTO NORVA.MODELO_DOCUMENTO (ID_MODELO_DOCUMENTO, DESCRICAO, TIPO, MODELO, NOME_ARQUIVO, "
+             "ID_GRUPO_DOCUMENTO_PASTA) VALUES (:1, 'Quebrado', 'W', :2, 'quebrado.docx', 9801)",
+             {data::Value(kModeloQuebrado), data::Value(data::Blob{conteudo})});
+        if (!form) criar();
+        dialogs.Clear();
+        form->VisualizaDocumentoSemTela(kModeloQuebrado, {}, form->B_Visualiza);
+        ASSERT_EQ(dialogs.Texts().size(), 1);
+        EXPECT_TRUE(dialogs.Texts()[0].startsWith("Não foi possível acessar o modelo do documento.\r\n"));
+        EXPECT_TRUE(dialogs.Texts()[0].contains("não é um documento DOCX nem ODT")) << dialogs.Texts()[0].toStdString();
+        EXPECT_TRUE(abertos.arquivos.isEmpty());
+        EXPECT_TRUE(arquivosNoTemporario().isEmpty());
+    }
+}
+
+TEST_F(Modelos, AModelOutsideTheUsersDocumentGroupsIsNotFound)
+{
+    exec("DELETE FROM NORVA.GRUPO_DOCUMENTO_USUARIO");
+    TF_ImprimeDocumento& f = criar();
+    f.edtDocumento->SetText(QString::number(erp::kModeloContratoDocx));
+    EXPECT_THROW(f.edtDocumentoExit(f.edtDocumento), data::Abort);
+    EXPECT_EQ(dialogs.Texts(), QStringList{"Atenção! Documento não localizado. Por favor verifique."});
+    EXPECT_TRUE(f.gbParametros->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+}
+
+TEST_F(Modelos, TheCommitmentTermListsTheRomaneiosGivenOneALine)
+{
+    QStringList textos;
+    dialogs.OnModal("F_Preview", [&](ui::Form& p) {
+        if (const platform::report::Document* d = static_cast<framework::TF_Preview&>(p).ppViewer1->document())
+            for (const auto& pagina : d->pages) textos << pagina.texts();
+    });
+    TF_ImprimeDocumento& f = criar();
+    f.VisualizaDocumentoSemTela(erp::kModeloTermo, {{QStringLiteral("SEQUENCIAL_ROMANEIO"), QStringLiteral("509\r\n1")}},
+                                f.B_Visualiza);
+    EXPECT_TRUE(textos.contains("TERMO DE COMPROMISSO")) << textos.join('|').toStdString();
+    EXPECT_TRUE(textos.contains("501"));
+    EXPECT_TRUE(textos.contains("509"));
+    EXPECT_LT(textos.indexOf("501"), textos.indexOf("509"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 31").toDouble(), 2);
+}
+
+// ---- the companions of a CT-e ----
+
+class Companheiros : public Modelos {
+protected:
+    printing::TF_eDocImpressaoDocumentos& companheiros(std::initializer_list<int> ctes)
+    {
+        U_NORVA::LimpaClausulaIn(16);
+        for (int c : ctes) U_NORVA::InsereClausulaIn(16, double(c));
+        auto* c = ui::CreateForm<printing::TF_eDocImpressaoDocumentos>(
+            nullptr, printing::RelatoriosGerenciador{[this](bool imprimir) { cartas << imprimir; },
+                                                     [this](bool imprimir) { abastecimentos << imprimir; }});
+        comp.reset(c);
+        return *c;
+    }
+    std::unique_ptr<printing::TF_eDocImpressaoDocumentos> comp;
+    QList<bool> cartas, abastecimentos;
+};
+
+TEST_F(Companheiros, ATripsCTeGetsItsContractAndDeclarationFilledAndTheManagersReports)
+{
+    auto& f = companheiros({erp::kCTeCarta});
+    dialogs.OnModal("F_eDocImpressaoDocumentos", [&](ui::Form&) {
+        for (ui::CheckBox* c : {f.chkContrato, f.chkDeclaracao, f.chkCartaFrete, f.chkAbastecimento}) {
+            EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
+            EXPECT_TRUE(c->Checked());
+        }
+        f.B_Visualiza->Click();
+        f.SetModalResult(ui::mrCancel);
+    });
+    f.ShowModal();
+    ASSERT_EQ(abertos.arquivos.size(), 2) << dialogs.Texts().join('|').toStdString();
+    // "CO" before "DE", each named after the model and the CT-e.
+    EXPECT_EQ(QFileInfo(abertos.arquivos[0]).fileName(), "contrato-9712.docx");
+    EXPECT_EQ(QFileInfo(abertos.arquivos[1]).fileName(), "contrato-tomador-9712.odt");
+    for (const QString& a : abertos.arquivos) {
+        const QString t = textoDoArquivo(a);
+        EXPECT_TRUE(t.startsWith("CONTRATO DE PRESTAÇÃO DE SERVIÇO DE TRANSPORTE\nCT-e nº 712\n")) << t.toStdString();
+        EXPECT_TRUE(t.contains("Contratado: TRANSPORTES RODOLIMA LTDA, CNPJ 44555666000172")) << t.toStdString();
+        EXPECT_TRUE(t.contains("Observação: CARGA REFRIGERADA A -18 GRAUS")) << t.toStdString();
+        EXPECT_TRUE(t.endsWith("Testemunha: <<TESTEMUNHA>>")) << t.toStdString();
+    }
+    EXPECT_EQ(cartas, QList<bool>{false});
+    EXPECT_EQ(abastecimentos, QList<bool>{false});
+    EXPECT_EQ(scalar("SELECT NUMERO FROM NORVA.CLAUSULA_IN WHERE CHAVE = 17").toDouble(), erp::kCTeCarta);
+    EXPECT_EQ(dialogs.Texts().value(dialogs.Texts().size() - 1), "Processo Concluído!");
+}
+
+TEST_F(Companheiros, TheOwnFleetHasNoContractNorLetterAndACTeInTypingStopsTheRun)
+{
+    auto& frota = companheiros({erp::kCTeFrota});
+    dialogs.OnModal("F_eDocImpressaoDocumentos", [&](ui::Form& f) {
+        auto& c = static_cast<printing::TF_eDocImpressaoDocumentos&>(f);
+        EXPECT_FALSE(c.chkContrato->isEnabled());
+        EXPECT_FALSE(c.chkCartaFrete->isEnabled());
+        EXPECT_FALSE(c.chkDeclaracao->isEnabled());
+        EXPECT_TRUE(c.chkAbastecimento->isEnabled());
+        // Only the fuelling statement, printed.
+        c.B_Imprime->Click();
+        f.SetModalResult(ui::mrCancel);
+    });
+    frota.ShowModal();
+    EXPECT_EQ(abastecimentos, QList<bool>{true});
+    EXPECT_TRUE(cartas.isEmpty());
+
+    abastecimentos.clear();
+    auto& digitacao = companheiros({erp::kCTeCarta, erp::kCTeDigitacao});
+    dialogs.Clear();
+    dialogs.OnModal("F_eDocImpressaoDocumentos", [&](ui::Form& f) {
+        static_cast<printing::TF_eDocImpressaoDocumentos&>(f).B_Visualiza->Click();
+        f.SetModalResult(ui::mrCancel);
+    });
+    digitacao.ShowModal();
+    EXPECT_EQ(dialogs.Texts(), QStringList{"O CT-e 713 Não esta com situação Autorizada! Por favor Verifique."});
+    EXPECT_TRUE(abertos.arquivos.isEmpty());
+    EXPECT_TRUE(cartas.isEmpty());
+    EXPECT_TRUE(abastecimentos.isEmpty());
+}
+
+}  // namespace
