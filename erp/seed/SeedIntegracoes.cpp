@@ -206,14 +206,14 @@ void seedIntegracoes(Connection& conn) {
         exec(conn, "INSERT INTO NORVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO, PESO_BRUTO, "
                    "PESO_LIQUIDO, VALOR_TOTAL, QUANTIDADE_VOLUMES, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_ROMANEIO) "
                    "VALUES (:1, 1, :2, '1', 'A', :3, :3, :4, 12, :5, 9305)",
-             {Value(90000 + pedido), Value(50000 + pedido), Value(peso), Value(valor), Value(pedido)});
+             {Value(980000 + pedido), Value(50000 + pedido), Value(peso), Value(valor), Value(pedido)});
         exec(conn, "INSERT INTO NORVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, DATA_EMISSAO, DATA_SAIDA, "
                    "CODIGO_CLIENTE, VALOR_TOTAL, SEQUENCIAL_PEDIDO, ID_NOTA_FISCAL, SITUACAO, PESO_BRUTO, PESO_LIQUIDO, QUANTIDADE_VOLUMES) "
                    "VALUES (:1, 1, :2, '1', TRUNC(SYSDATE), TRUNC(SYSDATE) + 1, 9301, :3, :1, :4, 'I', :5, :5, 12)",
-             {Value(pedido), Value(50000 + pedido), Value(valor), Value(90000 + pedido), Value(peso)});
+             {Value(pedido), Value(50000 + pedido), Value(valor), Value(980000 + pedido), Value(peso)});
         exec(conn, "INSERT INTO NORVA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, CODIGO_PRODUTO, UNIDADE_MEDIDA, QUANTIDADE, "
                    "VALOR_UNITARIO, QUANTIDADE_VOLUMES) VALUES (:1, :2, 9305, 'KG', :3, 37.14, 12)",
-             {Value(90000 + pedido), Value(90000 + pedido), Value(peso)});
+             {Value((980000 + pedido) * 100 + 1), Value(980000 + pedido), Value(peso)});
         exec(conn, "INSERT INTO NORVA_VEN.ITEM_SAIDA_PRODUTO (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PRODUTO, QUANTIDADE, PESO, VALOR_UNITARIO) "
                    "VALUES (:1, 9305, 12, :2, 37.14)",
              {Value(pedido), Value(peso)});
