@@ -5,6 +5,7 @@
 // from suppliers take their own path when the manager was opened from the incoming invoice.
 
 #include "edoc_manager/U_eDoc.h"
+#include "edoc_manager/U_eDoc_Gerenciador_Impressao.h"
 
 #include "framework/U_NORVA.h"
 #include "platform/files/PastaTrabalho.h"
@@ -25,41 +26,12 @@ const char* const kNenhumSelecionado = "Nenhum Documento Selecionado para ser Im
 constexpr int kChaveConferencia = 5;
 constexpr int kChaveConferenciaManual = 25;
 
-QString campo(data::DataSet& q, const char* nome) { return q.FieldByName(QString::fromLatin1(nome)).AsString().trimmed(); }
-int inteiro(data::DataSet& q, const char* nome) { return q.FieldByName(QString::fromLatin1(nome)).AsInteger(); }
-
-QString agora() { return QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmss")); }
-
-// The server renders an authorised note, or one issued in a contingency form.
-bool notaRenderizada(data::DataSet& q) { return campo(q, "SITUACAO") == QLatin1String("A") || inteiro(q, "FORMA_EMISSAO") != 1; }
-bool cteImprimivel(data::DataSet& q)
-{
-    const QString s = campo(q, "SITUACAO");
-    return s == QLatin1String("A") || s == QLatin1String("C") || inteiro(q, "FORMA_EMISSAO") != 1;
-}
-bool mdfeImprimivel(data::DataSet& q)
-{
-    const QString s = campo(q, "SITUACAO_MDFE");
-    return s == QLatin1String("E") || s == QLatin1String("A") || s == QLatin1String("C") || inteiro(q, "FORMA_EMISSAO") != 1;
-}
-
-// The company's sales options of printing: through PDF files, and cancelled notes stamped.
-struct OpcoesImpressao {
-    bool pdf = false;
-    bool tarjaCancelada = false;
-};
-
-OpcoesImpressao opcoesImpressao(data::DataSet& q)
-{
-    data::Query p(QStringLiteral("Data_Base"));
-    p.SQL.Add("SELECT NVL(IMPRIME_DOCUMENTO_PDF, 0) IMPRIME_DOCUMENTO_PDF, NVL(NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA");
-    p.SQL.Add("  FROM NORVA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = :empresa");
-    p.ParamByName(QStringLiteral("empresa")).SetAsFloat(q.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
-    p.Open();
-    if (p.IsEmpty()) return {};
-    return {p.FieldByName(QStringLiteral("IMPRIME_DOCUMENTO_PDF")).AsInteger() != 0,
-            p.FieldByName(QStringLiteral("NFE_TARJA_CANCELADA")).AsInteger() == 1};
-}
+using impressao::agora;
+using impressao::campo;
+using impressao::cteImprimivel;
+using impressao::inteiro;
+using impressao::mdfeImprimivel;
+using impressao::notaImprimivel;
 
 // The action buttons off while the action runs and on again however it ends.
 class BotoesDesligados {
@@ -206,11 +178,11 @@ void TF_eDoc::imprimeFacade()
             return;
         }
         q.First();
-        const OpcoesImpressao op = opcoesImpressao(q);
+        const impressao::Opcoes op = impressao::opcoes(q);
         QStringList naoImpressos, arquivos;
         bool impresso = false;
         for (q.First(); !q.Eof(); q.Next()) {
-            if (notaRenderizada(q)) {
+            if (notaImprimivel(q)) {
                 if (op.pdf) {
                     arquivos << baixarPdfDocumento(
                         requisicaoPdf(tipo, campo(q, "CHAVE_ACESSO"), campo(q, "NUMERO_DOCUMENTO"), campo(q, "SERIE")),
@@ -282,7 +254,7 @@ void TF_eDoc::previewNFe()
     exibirLog(QStringLiteral("Buscando documentos eletrônicos..."), ui::clBlack);
     try {
         for (q.First(); !q.Eof(); q.Next()) {
-            if (!notaRenderizada(q)) {
+            if (!notaImprimivel(q)) {
                 U_NORVA::InsereClausulaIn(kChaveConferencia, q.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
                 conferencia = true;
                 continue;

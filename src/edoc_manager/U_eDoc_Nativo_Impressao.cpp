@@ -4,6 +4,7 @@
 // Failures reach the application's error form: the user always learns why nothing came out.
 
 #include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Gerenciador_Impressao.h"
 #include "platform/files/PastaTrabalho.h"
 
 #include "framework/U_NORVA.h"
@@ -35,49 +36,13 @@ const char* const kNenhumSelecionado = "Nenhum Documento Selecionado para ser Im
 constexpr int kChaveConferencia = 5;
 constexpr int kChaveConferenciaManual = 25;
 
-QString campo(data::DataSet& q, const char* nome) { return q.FieldByName(QString::fromLatin1(nome)).AsString().trimmed(); }
-
-// Authorised, or issued in a contingency form and so printable before its authorisation.
-bool imprimivel(data::DataSet& q)
-{
-    return campo(q, "SITUACAO") == QLatin1String("A") || q.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() != 1;
-}
-
-// A manifest is printed when it is closed, authorised or cancelled, or issued in a contingency form.
-bool mdfeImprimivel(data::DataSet& q)
-{
-    const QString s = campo(q, "SITUACAO_MDFE");
-    return s == QLatin1String("E") || s == QLatin1String("A") || s == QLatin1String("C") ||
-           q.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() != 1;
-}
-
-// A CT-e is printed when it is authorised or cancelled, or issued in a contingency form.
-bool cteImprimivel(data::DataSet& q)
-{
-    const QString s = campo(q, "SITUACAO");
-    return s == QLatin1String("A") || s == QLatin1String("C") || q.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() != 1;
-}
-
-// The company's print options: the DANFE as one merged PDF, and cancelled notes printed as
-// the conference report with the "Cancelado" title.
-struct Opcoes {
-    bool pdf = false;
-    bool tarjaCancelada = false;
-};
-
-Opcoes opcoes(data::DataSet& q)
-{
-    data::Query p(QStringLiteral("Data_Base"));
-    p.SQL.Add("SELECT NVL(IMPRIME_DOCUMENTO_PDF, 0) IMPRIME_DOCUMENTO_PDF, NVL(NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA");
-    p.SQL.Add("  FROM NORVA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = :empresa");
-    p.ParamByName(QStringLiteral("empresa")).SetAsFloat(q.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
-    p.Open();
-    if (p.IsEmpty()) return {};
-    return {p.FieldByName(QStringLiteral("IMPRIME_DOCUMENTO_PDF")).AsInteger() != 0,
-            p.FieldByName(QStringLiteral("NFE_TARJA_CANCELADA")).AsInteger() == 1};
-}
-
-QString agora() { return QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmss")); }
+using impressao::agora;
+using impressao::campo;
+using impressao::cteImprimivel;
+using impressao::mdfeImprimivel;
+using impressao::notaImprimivel;
+using impressao::opcoes;
+using impressao::Opcoes;
 
 // An access key fit to name a file: 44 digits.
 bool chaveValida(const QString& chave)
@@ -486,7 +451,7 @@ void TF_eDoc_Nativo::imprimeFacade()
     if (op.pdf) {
         QStringList arquivos;
         for (q.First(); !q.Eof(); q.Next()) {
-            if (!imprimivel(q)) {
+            if (!notaImprimivel(q)) {
                 U_NORVA::InsereClausulaIn(kChaveConferencia, q.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
                 continue;
             }
@@ -498,7 +463,7 @@ void TF_eDoc_Nativo::imprimeFacade()
         }
     } else {
         for (q.First(); !q.Eof(); q.Next()) {
-            if (!imprimivel(q)) {
+            if (!notaImprimivel(q)) {
                 if (campo(q, "SITUACAO") == QLatin1String("C") && op.tarjaCancelada) {
                     U_NORVA::InsereClausulaIn(kChaveConferencia, q.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
                     ++impressos;
@@ -583,7 +548,7 @@ void TF_eDoc_Nativo::previewNFSe()
         sDanfes.clear();
         const bool abaNFSe = PageControl1->ActivePage() == TabSheetNFSe && TabSheetNFSe->TabVisible();
         for (q.First(); !q.Eof(); q.Next()) {
-            if (!imprimivel(q)) {
+            if (!notaImprimivel(q)) {
                 U_NORVA::InsereClausulaIn(kChaveConferencia, q.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
                 continue;
             }
@@ -634,7 +599,7 @@ void TF_eDoc_Nativo::previewNFe()
         exibirLog(QStringLiteral("Buscando documentos eletrônicos..."), ui::clBlack);
         const bool nfse = tipoAba() == TipoAba::NFSe;
         for (q.First(); !q.Eof(); q.Next()) {
-            if (!imprimivel(q)) {
+            if (!notaImprimivel(q)) {
                 U_NORVA::InsereClausulaIn(kChaveConferencia, q.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
                 continue;
             }
