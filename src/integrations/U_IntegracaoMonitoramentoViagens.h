@@ -167,6 +167,9 @@ private:
     // set, after their red lines) when the console row cannot be used.
     bool checaRecursoRavex(double AIdAPI, const QString& ARecurso, const QString& ANome);
     void abreItensNota(double AIdNotaFiscal);
+    // One Ravex call and how its refusal, success and failure end; false after a failure.
+    struct ChamadaRavex;
+    bool chamaRavex(const ChamadaRavex& c, double AIdAPI, const QString& ARecurso);
 };
 
 extern TF_IntegracaoMonitoramentoViagens* F_IntegracaoMonitoramentoViagens;
