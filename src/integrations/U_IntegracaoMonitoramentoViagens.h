@@ -170,6 +170,8 @@ private:
     // One Ravex call and how its refusal, success and failure end; false after a failure.
     struct ChamadaRavex;
     bool chamaRavex(const ChamadaRavex& c, double AIdAPI, const QString& ARecurso);
+    // A lookup of one row (`oQue`, as the lines name it): absent is no error, a failure is.
+    ChamadaRavex localizacao(const QString& nome, const QString& endereco, const QString& oQue) const;
 };
 
 extern TF_IntegracaoMonitoramentoViagens* F_IntegracaoMonitoramentoViagens;

@@ -101,6 +101,24 @@ struct TF_IntegracaoMonitoramentoViagens::ChamadaRavex {
     QString conselho = QStringLiteral(", verique no console de integração");
 };
 
+// A lookup of one row (`oQue`, as the lines name it) at Ravex: absent is no error, a failure is.
+TF_IntegracaoMonitoramentoViagens::ChamadaRavex TF_IntegracaoMonitoramentoViagens::localizacao(const QString& nome, const QString& endereco,
+                                                                                   const QString& oQue) const
+{
+    return {.nome = nome,
+            .metodo = RestMethod::Get,
+            .endereco = endereco,
+            .semSucesso = ChamadaRavex::SemSucesso::Ausente,
+            .ausente = oQue + QStringLiteral(" não encontrada"),
+            .marcaErro = true,
+            .feito = oQue + QStringLiteral(" encontrada"),
+            .identificadorLog = QStringLiteral("Localiza ") + oQue,
+            .identificador = numeroRomaneio(),
+            .pendente = QStringLiteral("Localiza ") + oQue + QStringLiteral(" Pendente"),
+            .falha = QStringLiteral("Atenção! Falha no Localiza ") + oQue + QStringLiteral(" - "),
+            .conselho = QStringLiteral(", verifique no console de integração")};
+}
+
 bool TF_IntegracaoMonitoramentoViagens::chamaRavex(const ChamadaRavex& c, double AIdAPI, const QString& ARecurso)
 {
     using SemSucesso = ChamadaRavex::SemSucesso;
@@ -286,19 +304,7 @@ bool TF_IntegracaoMonitoramentoViagens::localizarViagemFaturadaIdentificador(dou
     exibirLog(QStringLiteral("Localizando Viagem Faturada"), clBlack);
     const QString nome = QStringLiteral("localizarViagemFaturadaIdentificador");
     if (!checaRecursoRavex(AIdAPI, ARecurso, nome)) return false;
-    return chamaRavex({.nome = nome,
-                       .metodo = RestMethod::Get,
-                       .endereco = restClient.BaseURL + numeroRomaneio(),
-                       .semSucesso = ChamadaRavex::SemSucesso::Ausente,
-                       .ausente = QStringLiteral("Viagem Faturada não encontrada"),
-                       .marcaErro = true,
-                       .feito = QStringLiteral("Viagem Faturada encontrada"),
-                       .identificadorLog = QStringLiteral("Localiza Viagem Faturada"),
-                       .identificador = numeroRomaneio(),
-                       .pendente = QStringLiteral("Localiza Viagem Faturada Pendente"),
-                       .falha = QStringLiteral("Atenção! Falha no Localiza Viagem Faturada - "),
-                       .conselho = QStringLiteral(", verifique no console de integração")},
-                      AIdAPI, ARecurso);
+    return chamaRavex(localizacao(nome, restClient.BaseURL + numeroRomaneio(), QStringLiteral("Viagem Faturada")), AIdAPI, ARecurso);
 }
 
 bool TF_IntegracaoMonitoramentoViagens::enviarViagemFaturada(double AIdAPI, const QString& ARecurso)
@@ -398,19 +404,7 @@ bool TF_IntegracaoMonitoramentoViagens::localizarEntrega(double AIdAPI, const QS
     const QString endereco = QString(restClient.BaseURL)
                                  .replace(QStringLiteral(":id_viagem_monitoramento"), campo(Q_ViagemFaturada, "id_monitoramento"))
                                  .replace(QStringLiteral(":id_integracao_ravex_pedido"), campo(Q_Entregas, "pontoreferenciaid"));
-    return chamaRavex({.nome = nome,
-                       .metodo = RestMethod::Get,
-                       .endereco = endereco,
-                       .semSucesso = ChamadaRavex::SemSucesso::Ausente,
-                       .ausente = QStringLiteral("Entrega não encontrada"),
-                       .marcaErro = true,
-                       .feito = QStringLiteral("Entrega encontrada"),
-                       .identificadorLog = QStringLiteral("Localiza Entrega"),
-                       .identificador = numeroRomaneio(),
-                       .pendente = QStringLiteral("Localiza Entrega Pendente"),
-                       .falha = QStringLiteral("Atenção! Falha no Localiza Entrega - "),
-                       .conselho = QStringLiteral(", verifique no console de integração")},
-                      AIdAPI, ARecurso);
+    return chamaRavex(localizacao(nome, endereco, QStringLiteral("Entrega")), AIdAPI, ARecurso);
 }
 
 bool TF_IntegracaoMonitoramentoViagens::enviarEntrega(double AIdAPI, const QString& ARecurso)
