@@ -360,11 +360,15 @@ void GravarCancelamentoMonitoramento(int ACodigo, double ARomaneio)
     u.ExecSQL();
 }
 
-void EnviarViagemMonitoramento(QString& ACopiaEnvio, QString& ACopiaRetorno, int& ACodigo, QString& AMensagem, bool AGravar,
-                               double ARomaneio, double AEmpresa)
+namespace {
+
+// The frame of a call to the monitoring service: the outputs reset, the configuration checked,
+// the call made on a fresh SOAP client, the copy of its reply, its id and message, then `grava`.
+template <class Chamada, class Grava>
+void chamaMonitoramento(TServico AServico, double AEmpresa, QString& ACopiaRetorno, int& ACodigo, QString& AMensagem, Chamada&& chamada,
+                        Grava&& grava)
 {
     AMensagem.clear();
-    ACopiaEnvio.clear();
     ACopiaRetorno.clear();
     ACodigo = -1;
     const Configuracao c = leConfiguracao(AEmpresa);
@@ -376,45 +380,48 @@ void EnviarViagemMonitoramento(QString& ACopiaEnvio, QString& ACopiaRetorno, int
     try {
         platform::soap::THTTPRIO rio;
         PreparaClienteSoap(rio, c.url);
-        Objeto viagem = ravex::novaViagem();
-        PreencherViagem(viagem, ARomaneio);
-        // The copy of the request is also the file of the last request sent.
-        GerarXMLSoapViagem(viagem, c.usuario, c.senha, ACopiaEnvio, c.url, false, TServico::ImportarViagem,
-                           platform::files::PastaTrabalho());
-        const ravex::Retorno r = ravex::SiviraFullWebServiceSoap(rio).ImportarViagem(c.usuario, c.senha, viagem);
-        GerarXMLSoapViagem(ravex::comoObjeto(r), {}, {}, ACopiaRetorno, c.url, true, TServico::ImportarViagem, {});
+        const ravex::Retorno r = chamada(rio, c);
+        GerarXMLSoapViagem(ravex::comoObjeto(r), {}, {}, ACopiaRetorno, c.url, true, AServico, {});
         ACodigo = int(r.Id);
         AMensagem = QString::number(r.Id) + QStringLiteral(" - ") + r.Mensagem;
-        if (AGravar) GravarEnvioMonitoramento(ACopiaEnvio, ACopiaRetorno, ACodigo, ARomaneio);
+        grava();
     } catch (const std::exception& e) {
         AMensagem = QStringLiteral("Falha no envio do XML. Erro: ") + QString::fromUtf8(e.what());
     }
 }
 
+}  // namespace
+
+void EnviarViagemMonitoramento(QString& ACopiaEnvio, QString& ACopiaRetorno, int& ACodigo, QString& AMensagem, bool AGravar,
+                               double ARomaneio, double AEmpresa)
+{
+    ACopiaEnvio.clear();
+    chamaMonitoramento(
+        TServico::ImportarViagem, AEmpresa, ACopiaRetorno, ACodigo, AMensagem,
+        [&](platform::soap::THTTPRIO& rio, const Configuracao& c) {
+            Objeto viagem = ravex::novaViagem();
+            PreencherViagem(viagem, ARomaneio);
+            // The copy of the request is also the file of the last request sent.
+            GerarXMLSoapViagem(viagem, c.usuario, c.senha, ACopiaEnvio, c.url, false, TServico::ImportarViagem,
+                               platform::files::PastaTrabalho());
+            return ravex::SiviraFullWebServiceSoap(rio).ImportarViagem(c.usuario, c.senha, viagem);
+        },
+        [&] {
+            if (AGravar) GravarEnvioMonitoramento(ACopiaEnvio, ACopiaRetorno, ACodigo, ARomaneio);
+        });
+}
+
 void CancelarViagemMonitoramento(qint64 AIdViagem, const QString& AIdentificador, const QString& ACnpj, QString& AMensagem, bool AGravar,
                                  int& ACodigo, QString& ACopiaRetorno, double AEmpresa)
 {
-    AMensagem.clear();
-    ACopiaRetorno.clear();
-    ACodigo = -1;
-    const Configuracao c = leConfiguracao(AEmpresa);
-    if (!c.ativa) return;
-    if (const QString falta = faltaConfiguracao(c); !falta.isEmpty()) {
-        AMensagem = falta;
-        return;
-    }
-    try {
-        platform::soap::THTTPRIO rio;
-        PreparaClienteSoap(rio, c.url);
-        const ravex::Retorno r =
-            ravex::SiviraFullWebServiceSoap(rio).CancelarViagem(c.usuario, c.senha, AIdViagem, AIdentificador, ACnpj, c.anomalia);
-        GerarXMLSoapViagem(ravex::comoObjeto(r), {}, {}, ACopiaRetorno, c.url, true, TServico::CancelarViagem, {});
-        ACodigo = int(r.Id);
-        AMensagem = QString::number(r.Id) + QStringLiteral(" - ") + r.Mensagem;
-        if (AGravar) GravarCancelamentoMonitoramento(ACodigo, AIdentificador.toDouble());
-    } catch (const std::exception& e) {
-        AMensagem = QStringLiteral("Falha no envio do XML. Erro: ") + QString::fromUtf8(e.what());
-    }
+    chamaMonitoramento(
+        TServico::CancelarViagem, AEmpresa, ACopiaRetorno, ACodigo, AMensagem,
+        [&](platform::soap::THTTPRIO& rio, const Configuracao& c) {
+            return ravex::SiviraFullWebServiceSoap(rio).CancelarViagem(c.usuario, c.senha, AIdViagem, AIdentificador, ACnpj, c.anomalia);
+        },
+        [&] {
+            if (AGravar) GravarCancelamentoMonitoramento(ACodigo, AIdentificador.toDouble());
+        });
 }
 
 QString ArquivoUltimoEnvioViagem() { return platform::files::ArquivoTrabalho(QString::fromLatin1(kArquivoEnvio)); }

@@ -167,6 +167,11 @@ private:
     // set, after their red lines) when the console row cannot be used.
     bool checaRecursoRavex(double AIdAPI, const QString& ARecurso, const QString& ANome);
     void abreItensNota(double AIdNotaFiscal);
+    // One Ravex call and how its refusal, success and failure end; false after a failure.
+    struct ChamadaRavex;
+    bool chamaRavex(const ChamadaRavex& c, double AIdAPI, const QString& ARecurso);
+    // A lookup of one row (`oQue`, as the lines name it): absent is no error, a failure is.
+    ChamadaRavex localizacao(const QString& nome, const QString& endereco, const QString& oQue) const;
 };
 
 extern TF_IntegracaoMonitoramentoViagens* F_IntegracaoMonitoramentoViagens;

@@ -76,6 +76,83 @@ void grava(const char* sql, const QString& id, double chave)
 
 }  // namespace
 
+// How one Ravex call ends. The refusal is a reply without success; the failure is a call that
+// raised (a refusal that counts as a failure too).
+struct TF_IntegracaoMonitoramentoViagens::ChamadaRavex {
+    enum class SemSucesso {
+        Mostra,         // Ravex's reply in red, and the send goes on
+        MostraSeFalse,  // the same, only when the reply's "success" reads "false"
+        Ausente,        // the row is not at Ravex: the line `ausente`, and the send goes on
+        Falha,          // ends as a failure
+    };
+    QString nome{};  // the step's name on the failure fields
+    RestMethod metodo = RestMethod::Post;
+    QString endereco{};
+    QByteArray corpo{};  // none on a lookup, recorded as "{}"
+    SemSucesso semSucesso = SemSucesso::Mostra;
+    QString ausente{};
+    bool marcaErro = false;  // a refusal shown and a failure set vErro
+    std::function<void(const QString& resposta)> aceita{};  // the ids Ravex gave, written
+    QString feito{};  // the green line
+    QString identificadorLog{};
+    QString identificador{};  // the row named on the integration log
+    QString pendente{};  // the failure's pending text; none leaves the failure fields alone
+    QString falha{};  // the red line's start, before the reason
+    QString conselho = QStringLiteral(", verique no console de integração");
+};
+
+// A lookup of one row (`oQue`, as the lines name it) at Ravex: absent is no error, a failure is.
+TF_IntegracaoMonitoramentoViagens::ChamadaRavex TF_IntegracaoMonitoramentoViagens::localizacao(const QString& nome, const QString& endereco,
+                                                                                   const QString& oQue) const
+{
+    return {.nome = nome,
+            .metodo = RestMethod::Get,
+            .endereco = endereco,
+            .semSucesso = ChamadaRavex::SemSucesso::Ausente,
+            .ausente = oQue + QStringLiteral(" não encontrada"),
+            .marcaErro = true,
+            .feito = oQue + QStringLiteral(" encontrada"),
+            .identificadorLog = QStringLiteral("Localiza ") + oQue,
+            .identificador = numeroRomaneio(),
+            .pendente = QStringLiteral("Localiza ") + oQue + QStringLiteral(" Pendente"),
+            .falha = QStringLiteral("Atenção! Falha no Localiza ") + oQue + QStringLiteral(" - "),
+            .conselho = QStringLiteral(", verifique no console de integração")};
+}
+
+bool TF_IntegracaoMonitoramentoViagens::chamaRavex(const ChamadaRavex& c, double AIdAPI, const QString& ARecurso)
+{
+    using SemSucesso = ChamadaRavex::SemSucesso;
+    const QString envio = c.corpo.isEmpty() ? QStringLiteral("{}") : QString::fromUtf8(c.corpo);
+    try {
+        const QString resposta = executa(c.metodo, c.endereco, c.corpo);
+        if (!sucesso(restResponse, resposta)) {
+            switch (c.semSucesso) {
+            case SemSucesso::Falha: throw Recusa(resposta);
+            case SemSucesso::Ausente: exibirLog(c.ausente, clHighlight); return true;
+            case SemSucesso::MostraSeFalse:
+                if (getCamposJsonString(resposta, QStringLiteral("success")) != QLatin1String("false")) return true;
+                [[fallthrough]];
+            case SemSucesso::Mostra:
+                exibirLog(resposta, clRed);
+                if (c.marcaErro) vErro = true;
+                return true;
+            }
+        }
+        vStatusCode = int(restResponse.StatusCode);
+        if (c.aceita) c.aceita(resposta);
+        exibirLog(c.feito, clGreen);
+        GravaLogIntegracao(ARecurso, 0, c.identificadorLog, resposta, envio, c.identificador, vStatusCode, AIdAPI);
+        return true;
+    } catch (const Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (!c.pendente.isEmpty()) registraFalha(c.nome, envio, c.pendente);
+        exibirLog(c.falha + motivo(restResponse, e) + c.conselho, clRed);
+        if (c.marcaErro) vErro = true;
+        return false;
+    }
+}
+
 void TF_IntegracaoMonitoramentoViagens::montaConsultasRavex()
 {
     // The outgoing invoices of the load: through its orders.
@@ -227,28 +304,7 @@ bool TF_IntegracaoMonitoramentoViagens::localizarViagemFaturadaIdentificador(dou
     exibirLog(QStringLiteral("Localizando Viagem Faturada"), clBlack);
     const QString nome = QStringLiteral("localizarViagemFaturadaIdentificador");
     if (!checaRecursoRavex(AIdAPI, ARecurso, nome)) return false;
-    const QString endereco = restClient.BaseURL + numeroRomaneio();
-    try {
-        const QString resposta = executa(RestMethod::Get, endereco, {});
-        if (!sucesso(restResponse, resposta)) {
-            exibirLog(QStringLiteral("Viagem Faturada não encontrada"), clHighlight);
-            return true;
-        }
-        vStatusCode = int(restResponse.StatusCode);
-        exibirLog(QStringLiteral("Viagem Faturada encontrada"), clGreen);
-        GravaLogIntegracao(ARecurso, 0, QStringLiteral("Localiza Viagem Faturada"), resposta, QStringLiteral("{}"), numeroRomaneio(),
-                           vStatusCode, AIdAPI);
-        return true;
-    } catch (const Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        registraFalha(nome, QStringLiteral("{}"), QStringLiteral("Localiza Viagem Faturada Pendente"));
-        exibirLog(QStringLiteral("Atenção! Falha no Localiza Viagem Faturada - ") + motivo(restResponse, e) +
-                      QStringLiteral(", verifique no console de integração"),
-                  clRed);
-        vErro = true;
-        return false;
-    }
+    return chamaRavex(localizacao(nome, restClient.BaseURL + numeroRomaneio(), QStringLiteral("Viagem Faturada")), AIdAPI, ARecurso);
 }
 
 bool TF_IntegracaoMonitoramentoViagens::enviarViagemFaturada(double AIdAPI, const QString& ARecurso)
@@ -282,31 +338,20 @@ bool TF_IntegracaoMonitoramentoViagens::enviarViagemFaturada(double AIdAPI, cons
     o.insert(QStringLiteral("embarcadorId"), campo(v, "id_embarcador_ravex"));
     for (const char* c : {"unidadeId", "cooperativaId", "transportadoraId", "veiculoId", "viagemPlanejadaId", "projetoId"})
         o.insert(QString::fromLatin1(c), campo(v, QString::fromLatin1(c).toLower().toLatin1().constData()));
-    const QByteArray corpo = o.toJson();
-    try {
-        const QString resposta = executa(RestMethod::Post, endereco, corpo);
-        if (!sucesso(restResponse, resposta)) {
-            exibirLog(resposta, clRed);
-            vErro = true;
-            return true;
-        }
-        vStatusCode = int(restResponse.StatusCode);
-        grava("update norva_ven.romaneio set id_viagem_monitoramento = :id where sequencial_romaneio = :chave", dado(resposta),
-              vSequencialRomaneio);
-        exibirLog(QStringLiteral("Viagem Faturada enviada com sucesso"), clGreen);
-        GravaLogIntegracao(ARecurso, 0, QStringLiteral("Confirmação de Envio de Viagem Faturada Concluído"), resposta,
-                           QString::fromUtf8(corpo), QString(), vStatusCode, AIdAPI);
-        return true;
-    } catch (const Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        registraFalha(nome, QString::fromUtf8(corpo), QStringLiteral("Envio de Viagem Faturada Pendente"));
-        exibirLog(QStringLiteral("Atenção! Falha no Envio de Viagem Faturada - ") + motivo(restResponse, e) +
-                      QStringLiteral(", verique no console de integração"),
-                  clRed);
-        vErro = true;
-        return false;
-    }
+    return chamaRavex({.nome = nome,
+                       .endereco = endereco,
+                       .corpo = o.toJson(),
+                       .marcaErro = true,
+                       .aceita =
+                           [this](const QString& resposta) {
+                               grava("update norva_ven.romaneio set id_viagem_monitoramento = :id where sequencial_romaneio = :chave",
+                                     dado(resposta), vSequencialRomaneio);
+                           },
+                       .feito = QStringLiteral("Viagem Faturada enviada com sucesso"),
+                       .identificadorLog = QStringLiteral("Confirmação de Envio de Viagem Faturada Concluído"),
+                       .pendente = QStringLiteral("Envio de Viagem Faturada Pendente"),
+                       .falha = QStringLiteral("Atenção! Falha no Envio de Viagem Faturada - ")},
+                      AIdAPI, ARecurso);
 }
 
 bool TF_IntegracaoMonitoramentoViagens::cancelarViagemFaturada(double AIdAPI, const QString& ARecurso)
@@ -319,40 +364,35 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarViagemFaturada(double AIdAPI, co
     const QString endereco = QString(restClient.BaseURL).replace(QStringLiteral(":id_viagem_monitoramento"), viagem);
     platform::json::Object o;
     o.insert(QStringLiteral("motivoId"), 20020);
-    const QByteArray corpo = o.toJson();
-    try {
-        const QString resposta = executa(RestMethod::Put, endereco, corpo);
-        if (!sucesso(restResponse, resposta)) {
-            if (getCamposJsonString(resposta, QStringLiteral("success")) == QLatin1String("false")) exibirLog(resposta, clRed);
-            return true;
-        }
-        vStatusCode = int(restResponse.StatusCode);
-        grava("update norva_ven.romaneio set id_viagem_monitoramento = :id where sequencial_romaneio = :chave", QString(),
-              vSequencialRomaneio);
-        openQuerys(QStringLiteral("MonitoramentoRavex"));
-        for (Q_Entregas.First(); !Q_Entregas.Eof(); Q_Entregas.Next())
-            grava("update norva_ven.pedido set id_entrega_monitoramento = :id where sequencial_pedido = :chave", QString(),
-                  Q_Entregas.FieldByName("sequencial_pedido").AsFloat());
-        for (Q_NotasFiscais.First(); !Q_NotasFiscais.Eof(); Q_NotasFiscais.Next()) {
-            const double nota = Q_NotasFiscais.FieldByName("id_nota_fiscal").AsFloat();
-            grava("update norva_nfe.nota_fiscal set id_integracao_monitoramento = :id where id_nota_fiscal = :chave", QString(), nota);
-            abreItensNota(nota);
-            for (Q_ItensNotasFiscais.First(); !Q_ItensNotasFiscais.Eof(); Q_ItensNotasFiscais.Next())
-                grava("update norva_nfe.item_nota set id_integracao_monitoramento = :id where id_item_nota = :chave", QString(),
-                      Q_ItensNotasFiscais.FieldByName("id_item_nota").AsFloat());
-        }
-        exibirLog(QStringLiteral("Viagem Faturada cancelada com sucesso"), clGreen);
-        GravaLogIntegracao(ARecurso, 0, QStringLiteral("Cancelamento Viagem Faturada Concluído"), resposta, QString::fromUtf8(corpo),
-                           QString(), vStatusCode, AIdAPI);
-        return true;
-    } catch (const Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        exibirLog(QStringLiteral("Atenção! Falha no Cancelamento da Viagem Faturada - ") + motivo(restResponse, e) +
-                      QStringLiteral(", verique no console de integração"),
-                  clRed);
-        return false;
-    }
+    return chamaRavex({.nome = QStringLiteral("cancelarViagemFaturada"),
+                       .metodo = RestMethod::Put,
+                       .endereco = endereco,
+                       .corpo = o.toJson(),
+                       .semSucesso = ChamadaRavex::SemSucesso::MostraSeFalse,
+                       // Every id the load's rows got from Ravex cleared.
+                       .aceita =
+                           [this](const QString&) {
+                               grava("update norva_ven.romaneio set id_viagem_monitoramento = :id where sequencial_romaneio = :chave",
+                                     QString(), vSequencialRomaneio);
+                               openQuerys(QStringLiteral("MonitoramentoRavex"));
+                               for (Q_Entregas.First(); !Q_Entregas.Eof(); Q_Entregas.Next())
+                                   grava("update norva_ven.pedido set id_entrega_monitoramento = :id where sequencial_pedido = :chave",
+                                         QString(), Q_Entregas.FieldByName("sequencial_pedido").AsFloat());
+                               for (Q_NotasFiscais.First(); !Q_NotasFiscais.Eof(); Q_NotasFiscais.Next()) {
+                                   const double nota = Q_NotasFiscais.FieldByName("id_nota_fiscal").AsFloat();
+                                   grava("update norva_nfe.nota_fiscal set id_integracao_monitoramento = :id where id_nota_fiscal = :chave",
+                                         QString(), nota);
+                                   abreItensNota(nota);
+                                   for (Q_ItensNotasFiscais.First(); !Q_ItensNotasFiscais.Eof(); Q_ItensNotasFiscais.Next())
+                                       grava("update norva_nfe.item_nota set id_integracao_monitoramento = :id where id_item_nota = :chave",
+                                             QString(), Q_ItensNotasFiscais.FieldByName("id_item_nota").AsFloat());
+                               }
+                           },
+                       .feito = QStringLiteral("Viagem Faturada cancelada com sucesso"),
+                       .identificadorLog = QStringLiteral("Cancelamento Viagem Faturada Concluído"),
+                       // A failed cancel leaves the failure fields as they are.
+                       .falha = QStringLiteral("Atenção! Falha no Cancelamento da Viagem Faturada - ")},
+                      AIdAPI, ARecurso);
 }
 
 // ---- deliveries, invoices and items ----
@@ -364,27 +404,7 @@ bool TF_IntegracaoMonitoramentoViagens::localizarEntrega(double AIdAPI, const QS
     const QString endereco = QString(restClient.BaseURL)
                                  .replace(QStringLiteral(":id_viagem_monitoramento"), campo(Q_ViagemFaturada, "id_monitoramento"))
                                  .replace(QStringLiteral(":id_integracao_ravex_pedido"), campo(Q_Entregas, "pontoreferenciaid"));
-    try {
-        const QString resposta = executa(RestMethod::Get, endereco, {});
-        if (!sucesso(restResponse, resposta)) {
-            exibirLog(QStringLiteral("Entrega não encontrada"), clHighlight);
-            return true;
-        }
-        vStatusCode = int(restResponse.StatusCode);
-        exibirLog(QStringLiteral("Entrega encontrada"), clGreen);
-        GravaLogIntegracao(ARecurso, 0, QStringLiteral("Localiza Entrega"), resposta, QStringLiteral("{}"), numeroRomaneio(), vStatusCode,
-                           AIdAPI);
-        return true;
-    } catch (const Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        registraFalha(nome, QStringLiteral("{}"), QStringLiteral("Localiza Entrega Pendente"));
-        exibirLog(QStringLiteral("Atenção! Falha no Localiza Entrega - ") + motivo(restResponse, e) +
-                      QStringLiteral(", verifique no console de integração"),
-                  clRed);
-        vErro = true;
-        return false;
-    }
+    return chamaRavex(localizacao(nome, endereco, QStringLiteral("Entrega")), AIdAPI, ARecurso);
 }
 
 bool TF_IntegracaoMonitoramentoViagens::enviarEntrega(double AIdAPI, const QString& ARecurso)
@@ -409,31 +429,21 @@ bool TF_IntegracaoMonitoramentoViagens::enviarEntrega(double AIdAPI, const QStri
     o.insert(QStringLiteral("bairro"), campo(q, "bairro"));
     o.insert(QStringLiteral("pontoReferenciaId"), campo(q, "pontoreferenciaid"));
     o.insert(QStringLiteral("agendamentoDataHora"), platform::json::Value());
-    const QByteArray corpo = o.toJson();
-    try {
-        const QString resposta = executa(RestMethod::Post, endereco, corpo);
-        if (!sucesso(restResponse, resposta)) {
-            exibirLog(resposta, clRed);
-            vErro = true;
-            return true;
-        }
-        vStatusCode = int(restResponse.StatusCode);
-        grava("update norva_ven.pedido set id_entrega_monitoramento = :id where sequencial_pedido = :chave", dado(resposta),
-              vSequencialPedido);
-        exibirLog(QStringLiteral("Entrega enviada com sucesso"), clGreen);
-        GravaLogIntegracao(ARecurso, 0, QStringLiteral("Confirmação de Envio de Entrega Concluído"), resposta, QString::fromUtf8(corpo),
-                           semDecimais(vSequencialPedido), vStatusCode, AIdAPI);
-        return true;
-    } catch (const Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        registraFalha(nome, QString::fromUtf8(corpo), QStringLiteral("Envio de Entrega Pendente"));
-        exibirLog(QStringLiteral("Atenção! Falha no Envio de Entrega - ") + motivo(restResponse, e) +
-                      QStringLiteral(", verique no console de integração"),
-                  clRed);
-        vErro = true;
-        return false;
-    }
+    return chamaRavex({.nome = nome,
+                       .endereco = endereco,
+                       .corpo = o.toJson(),
+                       .marcaErro = true,
+                       .aceita =
+                           [this](const QString& resposta) {
+                               grava("update norva_ven.pedido set id_entrega_monitoramento = :id where sequencial_pedido = :chave",
+                                     dado(resposta), vSequencialPedido);
+                           },
+                       .feito = QStringLiteral("Entrega enviada com sucesso"),
+                       .identificadorLog = QStringLiteral("Confirmação de Envio de Entrega Concluído"),
+                       .identificador = semDecimais(vSequencialPedido),
+                       .pendente = QStringLiteral("Envio de Entrega Pendente"),
+                       .falha = QStringLiteral("Atenção! Falha no Envio de Entrega - ")},
+                      AIdAPI, ARecurso);
 }
 
 bool TF_IntegracaoMonitoramentoViagens::enviarNotasFiscais(double AIdAPI, const QString& ARecurso)
@@ -471,27 +481,23 @@ bool TF_IntegracaoMonitoramentoViagens::enviarNotasFiscais(double AIdAPI, const 
     o.insert(QStringLiteral("supervisorId"), 0);
     o.insert(QStringLiteral("vendedorId"), 0);
     o.insert(QStringLiteral("numeroPedido"), campo(q, "numeropedido"));
-    const QByteArray corpo = o.toJson();
-    QString idNota;
-    try {
-        const QString resposta = executa(RestMethod::Post, endereco, corpo);
-        // A refused invoice ends like a failed one.
-        if (!sucesso(restResponse, resposta)) throw Recusa(resposta);
-        vStatusCode = int(restResponse.StatusCode);
-        idNota = dado(resposta);
-        grava("update norva_nfe.nota_fiscal set id_integracao_monitoramento = :id where id_nota_fiscal = :chave", idNota, vSequencialNota);
-        exibirLog(QStringLiteral("Nota Fiscal enviada com sucesso"), clGreen);
-        GravaLogIntegracao(ARecurso, 0, QStringLiteral("Confirmação de Envio de Nota Fiscal Concluído"), resposta, QString::fromUtf8(corpo),
-                           semDecimais(vSequencialNota), vStatusCode, AIdAPI);
-    } catch (const Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        registraFalha(nome, QString::fromUtf8(corpo), QStringLiteral("Envio de Notas Fiscais Pendente"));
-        exibirLog(QStringLiteral("Atenção! Falha no Envio de Notas Fiscais - ") + motivo(restResponse, e) +
-                      QStringLiteral(", verique no console de integração"),
-                  clRed);
+    // A refused invoice ends like a failed one.
+    if (!chamaRavex({.nome = nome,
+                     .endereco = endereco,
+                     .corpo = o.toJson(),
+                     .semSucesso = ChamadaRavex::SemSucesso::Falha,
+                     .aceita =
+                         [this](const QString& resposta) {
+                             grava("update norva_nfe.nota_fiscal set id_integracao_monitoramento = :id where id_nota_fiscal = :chave",
+                                   dado(resposta), vSequencialNota);
+                         },
+                     .feito = QStringLiteral("Nota Fiscal enviada com sucesso"),
+                     .identificadorLog = QStringLiteral("Confirmação de Envio de Nota Fiscal Concluído"),
+                     .identificador = semDecimais(vSequencialNota),
+                     .pendente = QStringLiteral("Envio de Notas Fiscais Pendente"),
+                     .falha = QStringLiteral("Atenção! Falha no Envio de Notas Fiscais - ")},
+                    AIdAPI, ARecurso))
         return false;
-    }
 
     // The lists read again so that the invoice's new id is at hand; the walk over the
     // invoices keeps its place.
@@ -541,29 +547,20 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensNotasFiscais(double AIdAPI, c
     o.insert(QStringLiteral("validoAte"), platform::json::Value());
     o.insert(QStringLiteral("dataFabricacao"), platform::json::Value());
     o.insert(QStringLiteral("produtoId"), campo(q, "produtoid"));
-    const QByteArray corpo = o.toJson();
-    try {
-        const QString resposta = executa(RestMethod::Post, endereco, corpo);
-        if (!sucesso(restResponse, resposta)) {
-            exibirLog(resposta, clRed);
-            return true;
-        }
-        vStatusCode = int(restResponse.StatusCode);
-        grava("update norva_nfe.item_nota set id_integracao_monitoramento = :id where id_item_nota = :chave", dado(resposta),
-              vSequencialItemNota);
-        exibirLog(QStringLiteral("Itens da Nota Fiscal enviado com sucesso..."), clGreen);
-        GravaLogIntegracao(ARecurso, 0, QStringLiteral("Envio Itens da Nota Fiscal Concluído"), resposta, QString::fromUtf8(corpo),
-                           semDecimais(vSequencialItemNota), vStatusCode, AIdAPI);
-        return true;
-    } catch (const Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        registraFalha(nome, QString::fromUtf8(corpo), QStringLiteral("Envio de Itens da Nota Fiscal Pendente"));
-        exibirLog(QStringLiteral("Atenção! Falha no Envio de Itens da Nota Fiscal - ") + motivo(restResponse, e) +
-                      QStringLiteral(", verique no console de integração"),
-                  clRed);
-        return false;
-    }
+    return chamaRavex({.nome = nome,
+                       .endereco = endereco,
+                       .corpo = o.toJson(),
+                       .aceita =
+                           [this](const QString& resposta) {
+                               grava("update norva_nfe.item_nota set id_integracao_monitoramento = :id where id_item_nota = :chave",
+                                     dado(resposta), vSequencialItemNota);
+                           },
+                       .feito = QStringLiteral("Itens da Nota Fiscal enviado com sucesso..."),
+                       .identificadorLog = QStringLiteral("Envio Itens da Nota Fiscal Concluído"),
+                       .identificador = semDecimais(vSequencialItemNota),
+                       .pendente = QStringLiteral("Envio de Itens da Nota Fiscal Pendente"),
+                       .falha = QStringLiteral("Atenção! Falha no Envio de Itens da Nota Fiscal - ")},
+                      AIdAPI, ARecurso);
 }
 
 // ---- the send ----
