@@ -8,13 +8,29 @@
 namespace platform::fiscal {
 namespace {
 
+// One parser per thread, kept from read to read: replies are read on every exchange and a
+// new parser with its name dictionary costs about a seventh of reading a short one. The
+// dictionary keeps the element names it has seen, so a parser that has gathered too many
+// (a peer sending ever new names) is replaced.
 struct Contexto {
-    xmlParserCtxtPtr p = xmlNewParserCtxt();
+    xmlParserCtxtPtr p = nullptr;
     ~Contexto()
     {
         if (p) xmlFreeParserCtxt(p);
     }
 };
+
+xmlParserCtxtPtr parserDaThread()
+{
+    static thread_local Contexto c;
+    constexpr int kMaximoNomes = 4096;
+    if (c.p && c.p->dict && xmlDictSize(c.p->dict) > kMaximoNomes) {
+        xmlFreeParserCtxt(c.p);
+        c.p = nullptr;
+    }
+    if (!c.p) c.p = xmlNewParserCtxt();
+    return c.p;
+}
 
 // Stopping at the first document type keeps every entity declaration out of the parser.
 void recusaDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
@@ -64,17 +80,21 @@ TXmlLido LeXmlSeguro(const QByteArray& bytes, const char* codificacao)
         return true;
     }();
     (void)iniciado;
-    Contexto c;
-    if (!c.p) {
+    const xmlParserCtxtPtr p = parserDaThread();
+    if (!p) {
         r.recusa_ = RecusaXml::Malformado;
         r.motivo_ = QStringLiteral("memória insuficiente");
         return r;
     }
     bool temDtd = false;
-    c.p->_private = &temDtd;
-    c.p->sax->internalSubset = recusaDtd;
-    c.p->sax->externalSubset = recusaDtd;
-    c.p->sax->entityDecl = nullptr;
+    p->_private = &temDtd;
+    struct Solta {
+        xmlParserCtxtPtr p;
+        ~Solta() { p->_private = nullptr; }
+    } solta{p};
+    p->sax->internalSubset = recusaDtd;
+    p->sax->externalSubset = recusaDtd;
+    p->sax->entityDecl = nullptr;
     // No network, no DTD loading, no entity substitution, the parser's default size limits.
     const int opcoes = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     // Within its last 250 bytes the parser asks its memory input for more before every token,
@@ -84,18 +104,18 @@ TXmlLido LeXmlSeguro(const QByteArray& bytes, const char* codificacao)
     constexpr qsizetype kCurto = 16 * 1024, kFolga = 256;
     const bool umByte = (bytes.size() > 1 && bytes[0] == '<' && bytes[1] != '\0') || bytes.startsWith("\xEF\xBB\xBF<");
     const QByteArray texto = umByte && bytes.size() < kCurto ? bytes + QByteArray(kFolga, ' ') : bytes;
-    xmlDocPtr doc = xmlCtxtReadMemory(c.p, texto.constData(), static_cast<int>(texto.size()), nullptr, codificacao, opcoes);
+    xmlDocPtr doc = xmlCtxtReadMemory(p, texto.constData(), static_cast<int>(texto.size()), nullptr, codificacao, opcoes);
     if (temDtd) {
         if (doc) xmlFreeDoc(doc);
         r.recusa_ = RecusaXml::Dtd;
         r.motivo_ = QStringLiteral("declaração de tipo de documento (DTD) não é aceita");
         return r;
     }
-    if (!doc || !c.p->wellFormed) {
+    if (!doc || !p->wellFormed) {
         if (doc) xmlFreeDoc(doc);
         r.recusa_ = RecusaXml::Malformado;
         r.motivo_ = QStringLiteral("documento vazio");
-        const xmlError* e = xmlCtxtGetLastError(c.p);
+        const xmlError* e = xmlCtxtGetLastError(p);
         if (e && e->message) {
             r.motivo_ = QString::fromUtf8(e->message).trimmed();
             if (e->line > 0) r.motivo_ += QStringLiteral(" (linha %1)").arg(e->line);
