@@ -1,5 +1,7 @@
 #include "edoc_manager/U_eDoc_Nativo.h"
 
+#include "platform/files/PastaTrabalho.h"
+
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Database.h"
@@ -127,8 +129,13 @@ void TF_eDoc_Nativo::FormCreate(QObject* Sender)
     if (nfe.contains(QStringLiteral("NFe/PausaEnvio"))) FPausaInicialEnvioMs = std::max(0, nfe.value(QStringLiteral("NFe/PausaEnvio")).toInt());
     nfe.sync();
 
-    const QSettings edoc(arquivoEdoc(), QSettings::IniFormat);
-    FNomeImpressora = edoc.value(QStringLiteral("NFe/Printer")).toString();
+    try {
+        const QSettings edoc(arquivoEdoc(), QSettings::IniFormat);
+        FNomeImpressora = edoc.value(QStringLiteral("NFe/Printer")).toString();
+    } catch (const platform::files::EArquivo&) {
+        // No folder of the user's own: no printer kept, the form still opens.
+        FNomeImpressora.clear();
+    }
     const QStringList itensCombo = cmbImpressoras->Items();
     const int escolhida = int(itensCombo.lastIndexOf(FNomeImpressora));
     cmbImpressoras->SetItemIndex(itensCombo.isEmpty() ? -1 : escolhida);
@@ -163,6 +170,8 @@ void TF_eDoc_Nativo::modosNFe()
     ambiente(spdNFe_);
 }
 
-QString TF_eDoc_Nativo::arquivoEdoc() { return QDir(GetNomeDiretorioTemp()).filePath(QStringLiteral("eDOC.ini")); }
+// The user's printer is a preference of this user: kept in the user's own settings folder,
+// not in the temporary folder every user of the machine shares.
+QString TF_eDoc_Nativo::arquivoEdoc() { return platform::files::ArquivoPreferencias(QStringLiteral("eDOC.ini")); }
 
 }  // namespace edoc_manager

@@ -445,20 +445,28 @@ TEST_F(ManagerForm, TheParametersGiveTheLogoAndTheDanfeTemplate)
     form->gerenciarNFe(nfe("A"));
 }
 
-TEST_F(ManagerForm, ThePrinterChosenIsKeptInTheTemporaryFolder)
+TEST_F(ManagerForm, ThePrinterChosenIsKeptInTheUsersOwnSettingsFolder)
 {
-    QTemporaryDir temp;
-    const QByteArray before = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temp.path().toUtf8());
+    QTemporaryDir config;
+    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     create();
-    EXPECT_EQ(TF_eDoc_Nativo::GetNomeDiretorioTemp(), QDir(temp.path()).absolutePath());
     form->cmbImpressoras->SetItems({"Laser", "Matricial", ""});
     form->cmbImpressoras->SetItemIndex(1);
     form->cmbImpressorasCloseUp(form->cmbImpressoras);
     EXPECT_EQ(form->FNomeImpressora, "Matricial");
-    EXPECT_EQ(QSettings(QDir(temp.path()).filePath("eDOC.ini"), QSettings::IniFormat).value("NFe/Printer").toString(),
-              "Matricial");
-    qputenv("TMPDIR", before);
+    const QString arquivo = QDir(config.path()).filePath("norva/eDOC.ini");
+    EXPECT_EQ(QSettings(arquivo, QSettings::IniFormat).value("NFe/Printer").toString(), "Matricial");
+    // The folder is the user's alone.
+    EXPECT_EQ(QFileInfo(QFileInfo(arquivo).path()).permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    // The next form finds it again.
+    delete form;
+    create();
+    EXPECT_EQ(form->FNomeImpressora, "Matricial");
+    if (before.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", before);
 }
 
 namespace {

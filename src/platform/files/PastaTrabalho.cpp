@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -52,7 +53,9 @@ QString PastaTrabalho()
     static std::mutex m;
     static std::unique_ptr<QTemporaryDir> pasta;
     std::lock_guard<std::mutex> l(m);
-    if (!pasta) {
+    // A folder removed under a running process (a cleaner of old temporary files) is made
+    // anew rather than every later write failing.
+    if (!pasta || !QFileInfo(pasta->path()).isDir()) {
         // mkdtemp: a new name, made 0700 by this process alone.
         auto p = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("norva-XXXXXX")));
         if (!p->isValid())
@@ -77,6 +80,17 @@ QString ArquivoTrabalho(const QString& nome)
 {
     exigeNome(nome);
     return QDir(PastaTrabalho()).filePath(nome);
+}
+
+QString ArquivoPreferencias(const QString& nome)
+{
+    exigeNome(nome);
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty() || !QDir().mkpath(base))
+        throw EArquivo(QStringLiteral("Não foi possível localizar a pasta de configuração do usuário.").toStdString());
+    const QString pasta = QDir(base).filePath(QStringLiteral("norva"));
+    exigePasta(pasta);
+    return QDir(pasta).filePath(nome);
 }
 
 void ProtegeArquivo(const QString& caminho)

@@ -26,6 +26,11 @@ QString SubpastaTrabalho(const QString& relativo);
 // The path of the work file `nome` (a bare name: no folder part) in the private folder.
 QString ArquivoTrabalho(const QString& nome);
 
+// The path of the user's own settings file `nome` (a bare name), kept between sessions in a
+// folder of this user's configuration ("norva", made 0700), never in a folder other users
+// share.
+QString ArquivoPreferencias(const QString& nome);
+
 // Makes a file another writer made (a PDF export) 0600.
 void ProtegeArquivo(const QString& caminho);
 // Writes `dados` as `caminho`, 0600, replacing what is there without following a link.

@@ -56,6 +56,37 @@ TEST(PastaTrabalho, TheWorkFolderIsPrivateAndItsFilesAreTheUsersAlone)
         EXPECT_THROW(ArquivoTrabalho(QString::fromLatin1(nome)), EArquivo) << nome;
 }
 
+// A cleaner of old temporary files removes the work folder while the module runs: the next
+// file still has a private folder to go to.
+TEST(PastaTrabalho, AWorkFolderRemovedUnderTheProcessIsMadeAnew)
+{
+    const QString antes = PastaTrabalho();
+    ASSERT_TRUE(QDir(antes).removeRecursively());
+    const QString depois = PastaTrabalho();
+    EXPECT_TRUE(QFileInfo(depois).isDir());
+    EXPECT_EQ(modo(depois), 0700u);
+    const QString arquivo = ArquivoTrabalho(QStringLiteral("depois.xml"));
+    GravaArquivo(arquivo, "<a/>");
+    EXPECT_EQ(conteudo(arquivo), "<a/>");
+}
+
+// The user's settings live in the user's configuration folder, in a folder of their own;
+// one that others may read or write is refused, not used.
+TEST(PastaTrabalho, PreferencesGoToTheUsersOwnConfigurationFolder)
+{
+    QTemporaryDir config;
+    const QByteArray antes = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const QString arquivo = ArquivoPreferencias(QStringLiteral("eDOC.ini"));
+    EXPECT_EQ(arquivo, QDir(config.path()).filePath(QStringLiteral("norva/eDOC.ini")));
+    EXPECT_EQ(modo(QFileInfo(arquivo).path()), 0700u);
+    EXPECT_THROW(ArquivoPreferencias(QStringLiteral("../eDOC.ini")), EArquivo);
+    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(arquivo).path()).constData(), 0777), 0);
+    EXPECT_THROW(ArquivoPreferencias(QStringLiteral("eDOC.ini")), EArquivo);
+    if (antes.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", antes);
+}
+
 // Someone plants a link at the name the module writes in the shared temporary folder: the
 // link is replaced, its target neither written nor truncated, and the file is 0600.
 TEST(PastaTrabalho, ALinkPlantedInTheTemporaryFolderIsReplacedNeverFollowed)
