@@ -222,6 +222,13 @@ TEST_F(ManagerMDFe, TheClosingIsAppliedOnceTheQueryConfirmsIt)
     // The NF-e it carries cannot be cancelled while the manifest is closed.
     EXPECT_TRUE(form->documentoEmMDFe(0, erp::kTx2Venda));
     EXPECT_EQ(form->Q_MDFeDocumentos.FieldByName("DESCRICAO_SITUACAO").AsString(), "ENCERRADA");
+    // The tab's list names the closed manifest's situation too.
+    form->Q_MDFe.Close();
+    form->Q_MDFe.Open();
+    QString situacao = QStringLiteral("<ausente>");
+    for (form->Q_MDFe.First(); !form->Q_MDFe.Eof(); form->Q_MDFe.Next())
+        if (form->Q_MDFe.FieldByName("ID_MDFE").AsInteger() == kRodo) situacao = form->Q_MDFe.FieldByName("DESCRICAO_SITUACAO").AsString();
+    EXPECT_EQ(situacao, "ENCERRADA");
     EXPECT_TRUE(errors.isEmpty()) << linhas();
 }
 
