@@ -630,11 +630,21 @@ void TF_Banco_Detalhe::SpeedButton2Click(QObject*)
         .SetAsFloat(U_NORVA::ProximoValorSequencia(QStringLiteral("NORVA_FIN.SQ_BANCO_PRODUTO_FINANCEIRO")));
     Q_ProdutoFinanceiro.FieldByName("CODIGO_BANCO").SetAsFloat(banco);
     Q_ProdutoFinanceiro.FieldByName("ID_PRODUTO_FINANCEIRO").SetAsVariant(escolhido);
-    Q_ProdutoFinanceiro.FieldByName("DESCRICAO").SetAsVariant(U_NORVA::BuscaValor(
-        QStringLiteral("NORVA_FIN.PRODUTO_FINANCEIRO"), QStringLiteral("DESCRICAO"), QStringLiteral("ID_PRODUTO_FINANCEIRO"), QString(), escolhido));
+    DBGrid3ID_PRODUTO_FINANCEIROGetFilterValues(DBGrid3);
     Q_ProdutoFinanceiro.Post();
     data::Database* db = Q_ProdutoFinanceiro.database();
     db->ApplyUpdates({&Q_ProdutoFinanceiro});
+}
+
+void TF_Banco_Detalhe::DBGrid3ID_PRODUTO_FINANCEIROGetFilterValues(QObject*)
+{
+    // Only a row being written: the links have no modify statement to carry a browsed change.
+    if (!emEdicao(Q_ProdutoFinanceiro)) return;
+    const QVariant produto = Q_ProdutoFinanceiro.FieldByName("ID_PRODUTO_FINANCEIRO").AsVariant();
+    Q_ProdutoFinanceiro.FieldByName("DESCRICAO").SetAsVariant(
+        produto.isNull() ? QVariant()
+                         : U_NORVA::BuscaValor(QStringLiteral("NORVA_FIN.PRODUTO_FINANCEIRO"), QStringLiteral("DESCRICAO"),
+                                               QStringLiteral("ID_PRODUTO_FINANCEIRO"), QString(), produto));
 }
 
 void TF_Banco_Detalhe::SpeedButton4Click(QObject*)

@@ -121,6 +121,9 @@ public:
     // Financial products.
     void SpeedButton2Click(QObject* Sender);
     void SpeedButton4Click(QObject* Sender);
+    // The code column's filter-values handler: the row being written takes its product's
+    // description. The grid offers no filter list, so adding a product is what runs it.
+    void DBGrid3ID_PRODUTO_FINANCEIROGetFilterValues(QObject* Sender);
 
 private:
     // A bank being inserted or edited is saved and put back into edit; a browsed one is put

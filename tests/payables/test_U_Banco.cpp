@@ -13,6 +13,7 @@
 #include "payables/U_TipoCodBar.h"
 
 #include "framework/C_PesquisaGlobal5.h"
+#include "platform/ui/GridGroups.h"
 
 #include <QTest>
 
@@ -365,6 +366,16 @@ TEST_F(Banco, APositionNamesAColumnOfThePaymentInstruction)
     noDetalhe(237, [&](TF_Banco_Detalhe& d) {
         noTipo(d, 1, [&](payables::TF_TipoCodBar& t) {
             EXPECT_EQ(t.Q_Config_Boleto.RecordCount(), 16);
+            // The positions grouped by kind: the bar code's seven, then the typed line's.
+            const auto inicios = [&t] {
+                std::vector<int> r;
+                for (int i = 0; i < t.Q_Config_Boleto.RecordCount(); ++i)
+                    if (t.GruposCfgBoleto->StartsGroup(i)) r.push_back(i);
+                return r;
+            };
+            EXPECT_EQ(inicios(), (std::vector<int>{0, 7}));
+            EXPECT_TRUE(t.GruposCfgBoleto->GroupText(7).startsWith(QStringLiteral("Tipo: "))) << t.GruposCfgBoleto->GroupText(7).toStdString();
+            EXPECT_NE(t.GruposCfgBoleto->GroupText(0), t.GruposCfgBoleto->GroupText(7));
             dialogs.OnModal("F_Config_Boleto", [&](ui::Form& f) {
                 auto& c = static_cast<payables::TF_Config_Boleto&>(f);
                 data::Query& p = *c.MainTable;
@@ -384,8 +395,9 @@ TEST_F(Banco, APositionNamesAColumnOfThePaymentInstruction)
                 c.B_Grava->Click();
             });
             t.bt_Adiciona->Click();
-            // The list is read again and shows the new position.
+            // The list is read again and shows the new position in the bar code's group.
             EXPECT_EQ(t.Q_Config_Boleto.RecordCount(), 17);
+            EXPECT_EQ(inicios(), (std::vector<int>{0, 8}));
         });
     });
     EXPECT_EQ(dialogs.Texts(), QStringList({L("Nome de Campo Inválido!"), L("Nome de Campo Inválido!")}));
@@ -579,6 +591,11 @@ TEST_F(Banco, TheProductSearchOffersOnlyProductsNotLinked)
         });
         d.SpeedButton2->Click();
         EXPECT_EQ(d.Q_ProdutoFinanceiro.RecordCount(), 3);
+        // The new row shows its product's description.
+        ASSERT_TRUE(d.Q_ProdutoFinanceiro.Locate("ID_PRODUTO_FINANCEIRO", {data::Value(4.0)}));
+        EXPECT_EQ(d.Q_ProdutoFinanceiro.FieldByName("DESCRICAO").AsString(),
+                  text("SELECT DESCRICAO FROM NORVA_FIN.PRODUTO_FINANCEIRO WHERE ID_PRODUTO_FINANCEIRO = 4"));
+        EXPECT_FALSE(d.Q_ProdutoFinanceiro.FieldByName("DESCRICAO").AsString().isEmpty());
         // Written and committed at once, before the bank is saved.
         EXPECT_FALSE(db.InTransaction());
         EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.BANCO_PRODUTO_FINANCEIRO WHERE CODIGO_BANCO = 237 AND ID_PRODUTO_FINANCEIRO = 4"), 1);
