@@ -224,7 +224,7 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(QObject* owner) : TF_DetailGrid2(owner, QStri
     campoEdit(pagamento, "DBEdit10", ds, "NUMERO_INICIAL_REMESSA_PAGFOR", 150, 154, 80)->setMaxLength(5);
     // Accounts, cash flow and boleto numbering.
     auto* contas = new ui::Panel(pagamento, QStringLiteral("pnlContas"));
-    ui::setBounds(contas, 290, 4, 446, 300);
+    ui::setBounds(contas, 360, 4, 376, 300);
     auto conta = [&](const char* nome, const char* campo, int t) {
         auto* c = new ui::DBLookupComboBox(contas, QString::fromLatin1(nome));
         c->SetListSource(&DS_ContaCorrente);
@@ -232,7 +232,7 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(QObject* owner) : TF_DetailGrid2(owner, QStri
         c->SetListField(QStringLiteral("DESCRICAO"));
         c->SetDataSource(ds);
         c->SetDataField(QString::fromLatin1(campo));
-        ui::setBounds(c, 130, t, 306, 22);
+        ui::setBounds(c, 130, t, 236, 22);
         return c;
     };
     rotulo(contas, "Label20", "Conta Garantida", 8, 12, 118);
@@ -244,19 +244,19 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(QObject* owner) : TF_DetailGrid2(owner, QStri
     chkIncideFluxo->SetDataField(QStringLiteral("INCIDE_FLUXO"));
     chkIncideFluxo->ValueChecked = QStringLiteral("1");
     chkIncideFluxo->ValueUnchecked = QStringLiteral("0");
-    ui::setBounds(chkIncideFluxo, 130, 64, 250, 20);
+    ui::setBounds(chkIncideFluxo, 130, 64, 236, 20);
     rgTipoNumeracaoBoleto = new ui::DBRadioGroup(contas, QStringLiteral("rgTipoNumeracaoBoleto"), L("Numeração do Boleto"));
     rgTipoNumeracaoBoleto->SetItems({L("Contador do Banco"), L("Contador da Conta Corrente")});
     rgTipoNumeracaoBoleto->Values = {QStringLiteral("B"), QStringLiteral("C")};
     rgTipoNumeracaoBoleto->SetDataSource(ds);
     rgTipoNumeracaoBoleto->SetDataField(QStringLiteral("TIPO_NUMERACAO_BOLETO"));
-    ui::setBounds(rgTipoNumeracaoBoleto, 8, 92, 428, 76);
+    ui::setBounds(rgTipoNumeracaoBoleto, 8, 92, 358, 76);
     rgNumeroDocumentoBoleto = new ui::DBRadioGroup(contas, QStringLiteral("rgNumeroDocumentoBoleto"), L("Número do Documento no Boleto"));
     rgNumeroDocumentoBoleto->SetItems({L("Número do Título"), L("Número da Nota Fiscal"), L("Número do Pedido")});
     rgNumeroDocumentoBoleto->Values = {QStringLiteral("T"), QStringLiteral("N"), QStringLiteral("P")};
     rgNumeroDocumentoBoleto->SetDataSource(ds);
     rgNumeroDocumentoBoleto->SetDataField(QStringLiteral("NUMERO_DOCUMENTO_BOLETO"));
-    ui::setBounds(rgNumeroDocumentoBoleto, 8, 176, 428, 100);
+    ui::setBounds(rgNumeroDocumentoBoleto, 8, 176, 358, 100);
 
     edtCodigoISPB->OnKeyPress = [this](QObject* s, QChar& k) { edtCodigoISPBKeyPress(s, k); };
     edtCodigoISPB->OnChange = ui::method(this, &TF_Banco_Detalhe::edtCodigoISPBChange);
