@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
         if (walking) walkFailed = !walk::romaneioWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::integrationsWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::boletoWalk(c) || walkFailed;
+        if (walking) walkFailed = !walk::hsbcBoletoWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::boletoRegistroWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::pdvWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::satWalk(c) || walkFailed;

@@ -157,6 +157,23 @@ void seedBoletos(Connection& conn, const QDate& today)
                "HOMOLOGADO, CHAVE_BOLETO, ID_HOMOLOGACAO_BOLETO) VALUES (5, 104, '1.0', 1, NULL, 4)");
     titulo(conn, kBoletoTitulo399, 0, 0, 310.4, today.addDays(45), 399, 4, "20401/1");
     titulo(conn, kBoletoTitulo021, 0, 0, 98.75, today.addDays(20), 21, 5, "20402/1");
+
+    // HSBC's registered collection (CSB): the title carries its own account, whose nosso
+    // número starts at the bank's range 12345 and whose account number has two digits.
+    exec(conn, "INSERT INTO NORVA_FIN.CARTEIRA (CODIGO_CARTEIRA, DESCRICAO, CARTEIRA_IMPRESSAO, ESPECIE_BOLETO, DIAS_PROTESTO, "
+               "TIPO_COBRANCA) VALUES ('CS', 'COBRANCA REGISTRADA HSBC', NULL, 'DM', 0, 0)");
+    exec(conn, "INSERT INTO NORVA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO, CODIGO_CARTEIRA, MULTA, "
+               "PERCENTUAL_MORA_DIARIA, NAO_EMITE_BOLETO_FATURAMENTO, COBRANCA_REGISTRADA) "
+               "VALUES (6, 'BOLETO HSBC CSB', 'CO', 'CS', 2, 0.2, 0, 1)");
+    exec(conn, "INSERT INTO NORVA_FIN.CONTA_CORRENTE (ID_CONTA_CORRENTE, ID_AGENCIA, NUMERO_CONTA, SEQUENCIAL_CONTA_CORRENTE, "
+               "CODIGO_EMPRESA, DIGITO, NOME, ID_TIPO_CONTA, IMPRIME_ENDERECO_CEDENTE, ACEITE_COBRANCA, CODIGO_CEDENTE, "
+               "DIGITO_CEDENTE, NOSSO_NUMERO_INI, NOSSO_NUMERO_FIM, LINHA_DIGITAVEL_RECIB_PAGADOR, UTILIZA_COBREBEMX, TIPO_REMESSA) "
+               "VALUES (105, 103, '34567', 105, 1, '89', NULL, 'CC', 0, 'N', '3456789', NULL, 1234500001, 1234599999, 0, 0, 'SM')");
+    exec(conn, "INSERT INTO NORVA_FIN.HOMOLOGACAO_BOLETO (ID_ESPECIE_COBRANCA, SEQUENCIAL_CONTA_CORRENTE, VERSAO_PATCH, "
+               "HOMOLOGADO, CHAVE_BOLETO, ID_HOMOLOGACAO_BOLETO) VALUES (6, 105, '1.0', 1, NULL, 5)");
+    titulo(conn, kBoletoTitulo399Registrado, 0, 0, 452.9, today.addDays(40), 399, 6, "20403/1");
+    exec(conn, "UPDATE NORVA_FIN.TITULO_RECEBER SET SEQUENCIAL_CONTA_CORRENTE = 105 WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+         {Value(kBoletoTitulo399Registrado)});
 }
 
 }  // namespace erp

@@ -29,6 +29,8 @@ bool romaneioWalk(Context& c);
 bool integrationsWalk(Context& c);
 // Before the module is loaded too: a romaneio note sent and its boletos generated, merged and read back.
 bool boletoWalk(Context& c);
+// Before the module is loaded too: HSBC's registered (CSB) title's boleto generated, its page read back.
+bool hsbcBoletoWalk(Context& c);
 // Before the module is loaded too: that note's boletos registered at the demo's registration service and stored.
 bool boletoRegistroWalk(Context& c);
 // Before the module is loaded too: a point of sale's NFC-e sent through the stand-in document server and cancelled.
@@ -93,6 +95,7 @@ inline constexpr const char* kSubjects[] = {
     "romaneio 501 in the e-document manager: two notes ticked, \"Envia\" refuses the authorised one",
     "a card payment link for order 9301 and a traceability send on the demo's fakes; the integration call log",
     "romaneio 503's NF-e sent and authorised; its boletos generated, stored, mailed and merged; the merged PDF read back",
+    "HSBC's registered (CSB) title's boleto generated and stored; its page read back",
     "\"Documentos\" on that note with its accounts on the registration service: registered at the demo's service, the PDFs stored",
     "a point of sale's coupon 301 sent as an NFC-e through the demo's document server, left in processing, re-sent (resolved there and authorised) and cancelled (the tape)",
     "the point of sale's coupon 302 issued as a CF-e through its station's SAT (a stand-in server) and cancelled (the tape)",

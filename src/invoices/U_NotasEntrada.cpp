@@ -553,6 +553,14 @@ void TF_NotasEntrada::DBGrid1DrawColumnCell(ui::CellPaint& Cell)
         return;
     }
     const QString situacao = Cell.Value(QStringLiteral("SITUACAO")).toString();
+    // A note the company emitted shows its NF-e's situation: an NF-e cancelled or denied after
+    // the note was closed is drawn as the row reads.
+    const data::Value emitente = Cell.Value(QStringLiteral("EMITENTE"));
+    const QString nfe = Cell.Value(QStringLiteral("SITUACAO_NFE")).toString();
+    if (!emitente.isNull() && emitente.toDouble() == 0 && (nfe == QLatin1String("C") || nfe == QLatin1String("R"))) {
+        Cell.FontColor = ui::fontColor(nfe == QLatin1String("C") ? CkbCanceladas : CkbDenegadas);
+        return;
+    }
     if (situacao == QLatin1String("F") || !Cell.Value(QStringLiteral("DATA_BAIXA_DIVERGENCIA")).isNull())
         Cell.FontColor = ui::fontColor(CkbFechadas);
     else if (situacao == QLatin1String("C"))

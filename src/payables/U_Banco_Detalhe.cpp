@@ -153,6 +153,17 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(QObject* owner) : TF_DetailGrid2(owner, QStri
     Q_ProdutoFinanceiro.CachedUpdates = true;
     Q_ProdutoFinanceiro.UpdateObject = &Upd_ProdutoFinanceiro;
 
+    // A blank first row lets the user clear an account.
+    Q_ContaCorrente.SQL.SetText(QStringLiteral(
+        "SELECT SEQUENCIAL_CONTA_CORRENTE, DESCRICAO FROM (\n"
+        "SELECT NULL SEQUENCIAL_CONTA_CORRENTE, ' ' DESCRICAO, 0 ORDEM FROM DUAL\n"
+        "UNION ALL\n"
+        "SELECT C.SEQUENCIAL_CONTA_CORRENTE, A.CODIGO_BANCO || ' / ' || A.CODIGO_AGENCIA || ' / ' || C.NUMERO_CONTA ||\n"
+        "       NVL2(C.NOME, ' - ' || C.NOME, '') DESCRICAO, 1 ORDEM\n"
+        "  FROM NORVA_FIN.CONTA_CORRENTE C, NORVA_FIN.AGENCIA A\n"
+        " WHERE C.ID_AGENCIA = A.ID_AGENCIA AND C.SEQUENCIAL_CONTA_CORRENTE IS NOT NULL)\n"
+        "ORDER BY ORDEM, DESCRICAO"));
+
     // Header: the bank's identity, its address and its account.
     auto* topo = new ui::Panel(this, QStringLiteral("Panel1"));
     ui::setAlign(topo, ui::Align::Top, 112);
@@ -211,6 +222,42 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(QObject* owner) : TF_DetailGrid2(owner, QStri
     campoEdit(pagamento, "DBEdit9", ds, "DENSIDADE_GRAVACAO_PAGFOR", 150, 126, 80)->setMaxLength(5);
     rotulo(pagamento, "Label13", "Nº Inicial Remessa", 12, 158, 130);
     campoEdit(pagamento, "DBEdit10", ds, "NUMERO_INICIAL_REMESSA_PAGFOR", 150, 154, 80)->setMaxLength(5);
+    // Accounts, cash flow and boleto numbering.
+    auto* contas = new ui::Panel(pagamento, QStringLiteral("pnlContas"));
+    ui::setBounds(contas, 360, 4, 376, 300);
+    auto conta = [&](const char* nome, const char* campo, int t) {
+        auto* c = new ui::DBLookupComboBox(contas, QString::fromLatin1(nome));
+        c->SetListSource(&DS_ContaCorrente);
+        c->SetKeyField(QStringLiteral("SEQUENCIAL_CONTA_CORRENTE"));
+        c->SetListField(QStringLiteral("DESCRICAO"));
+        c->SetDataSource(ds);
+        c->SetDataField(QString::fromLatin1(campo));
+        ui::setBounds(c, 130, t, 236, 22);
+        return c;
+    };
+    rotulo(contas, "Label20", "Conta Garantida", 8, 12, 118);
+    cmbContaGarantida = conta("cmbContaGarantida", "SEQUENCIAL_CONTA_GARANTIDA", 8);
+    rotulo(contas, "Label21", "Conta Cobrança", 8, 40, 118);
+    cmbContaCobranca = conta("cmbContaCobranca", "SEQUENCIAL_CONTA_COBRANCA", 36);
+    chkIncideFluxo = new ui::DBCheckBox(contas, QStringLiteral("chkIncideFluxo"), L("Incide no Fluxo de Caixa"));
+    chkIncideFluxo->SetDataSource(ds);
+    chkIncideFluxo->SetDataField(QStringLiteral("INCIDE_FLUXO"));
+    chkIncideFluxo->ValueChecked = QStringLiteral("1");
+    chkIncideFluxo->ValueUnchecked = QStringLiteral("0");
+    ui::setBounds(chkIncideFluxo, 130, 64, 236, 20);
+    rgTipoNumeracaoBoleto = new ui::DBRadioGroup(contas, QStringLiteral("rgTipoNumeracaoBoleto"), L("Numeração do Boleto"));
+    rgTipoNumeracaoBoleto->SetItems({L("Contador do Banco"), L("Contador da Conta Corrente")});
+    rgTipoNumeracaoBoleto->Values = {QStringLiteral("B"), QStringLiteral("C")};
+    rgTipoNumeracaoBoleto->SetDataSource(ds);
+    rgTipoNumeracaoBoleto->SetDataField(QStringLiteral("TIPO_NUMERACAO_BOLETO"));
+    ui::setBounds(rgTipoNumeracaoBoleto, 8, 92, 358, 76);
+    rgNumeroDocumentoBoleto = new ui::DBRadioGroup(contas, QStringLiteral("rgNumeroDocumentoBoleto"), L("Número do Documento no Boleto"));
+    rgNumeroDocumentoBoleto->SetItems({L("Número do Título"), L("Número da Nota Fiscal"), L("Número do Pedido")});
+    rgNumeroDocumentoBoleto->Values = {QStringLiteral("T"), QStringLiteral("N"), QStringLiteral("P")};
+    rgNumeroDocumentoBoleto->SetDataSource(ds);
+    rgNumeroDocumentoBoleto->SetDataField(QStringLiteral("NUMERO_DOCUMENTO_BOLETO"));
+    ui::setBounds(rgNumeroDocumentoBoleto, 8, 176, 358, 100);
+
     edtCodigoISPB->OnKeyPress = [this](QObject* s, QChar& k) { edtCodigoISPBKeyPress(s, k); };
     edtCodigoISPB->OnChange = ui::method(this, &TF_Banco_Detalhe::edtCodigoISPBChange);
 
@@ -350,6 +397,8 @@ void TF_Banco_Detalhe::FormShow(QObject* Sender)
 {
     TF_DetailGridBase::FormShow(Sender);
     PageControl1->SetActivePageIndex(0);
+    Q_ContaCorrente.Close();
+    Q_ContaCorrente.Open();
     reabreSubtabelas();
     LiberaChaveBanco();
 }
@@ -581,11 +630,21 @@ void TF_Banco_Detalhe::SpeedButton2Click(QObject*)
         .SetAsFloat(U_NORVA::ProximoValorSequencia(QStringLiteral("NORVA_FIN.SQ_BANCO_PRODUTO_FINANCEIRO")));
     Q_ProdutoFinanceiro.FieldByName("CODIGO_BANCO").SetAsFloat(banco);
     Q_ProdutoFinanceiro.FieldByName("ID_PRODUTO_FINANCEIRO").SetAsVariant(escolhido);
-    Q_ProdutoFinanceiro.FieldByName("DESCRICAO").SetAsVariant(U_NORVA::BuscaValor(
-        QStringLiteral("NORVA_FIN.PRODUTO_FINANCEIRO"), QStringLiteral("DESCRICAO"), QStringLiteral("ID_PRODUTO_FINANCEIRO"), QString(), escolhido));
+    DBGrid3ID_PRODUTO_FINANCEIROGetFilterValues(DBGrid3);
     Q_ProdutoFinanceiro.Post();
     data::Database* db = Q_ProdutoFinanceiro.database();
     db->ApplyUpdates({&Q_ProdutoFinanceiro});
+}
+
+void TF_Banco_Detalhe::DBGrid3ID_PRODUTO_FINANCEIROGetFilterValues(QObject*)
+{
+    // Only a row being written: the links have no modify statement to carry a browsed change.
+    if (!emEdicao(Q_ProdutoFinanceiro)) return;
+    const QVariant produto = Q_ProdutoFinanceiro.FieldByName("ID_PRODUTO_FINANCEIRO").AsVariant();
+    Q_ProdutoFinanceiro.FieldByName("DESCRICAO").SetAsVariant(
+        produto.isNull() ? QVariant()
+                         : U_NORVA::BuscaValor(QStringLiteral("NORVA_FIN.PRODUTO_FINANCEIRO"), QStringLiteral("DESCRICAO"),
+                                               QStringLiteral("ID_PRODUTO_FINANCEIRO"), QString(), produto));
 }
 
 void TF_Banco_Detalhe::SpeedButton4Click(QObject*)

@@ -40,6 +40,9 @@ public:
     platform::data::Query& Q_ProdutoFinanceiro = Own<platform::data::Query>("Q_ProdutoFinanceiro");
     platform::data::DataSource& DS_ProdutoFinanceiro = Own<platform::data::DataSource>("DS_ProdutoFinanceiro", &Q_ProdutoFinanceiro);
     platform::data::UpdateSql& Upd_ProdutoFinanceiro = Own<platform::data::UpdateSql>("Upd_ProdutoFinanceiro");
+    // The accounts the guaranteed and collection account combos offer (none first).
+    platform::data::Query& Q_ContaCorrente = Own<platform::data::Query>("Q_ContaCorrente");
+    platform::data::DataSource& DS_ContaCorrente = Own<platform::data::DataSource>("DS_ContaCorrente", &Q_ContaCorrente);
 
     TF_TipoCodBar* F_TipoCodBar = nullptr;
     TF_Banco_Detalhe_Extrato_Bancario* F_Banco_Detalhe_Extrato_Bancario = nullptr;
@@ -53,6 +56,12 @@ public:
     // Electronic payment.
     platform::ui::DBComboBox* cmbLeiautePagfor = nullptr;
     platform::ui::DBEdit* edtCodigoISPB = nullptr;
+    // Accounts, cash flow and boleto numbering.
+    platform::ui::DBLookupComboBox* cmbContaGarantida = nullptr;     // SEQUENCIAL_CONTA_GARANTIDA
+    platform::ui::DBLookupComboBox* cmbContaCobranca = nullptr;      // SEQUENCIAL_CONTA_COBRANCA
+    platform::ui::DBCheckBox* chkIncideFluxo = nullptr;              // INCIDE_FLUXO, 1 or 0
+    platform::ui::DBRadioGroup* rgTipoNumeracaoBoleto = nullptr;     // "B" bank's counter, "C" account's
+    platform::ui::DBRadioGroup* rgNumeroDocumentoBoleto = nullptr;   // "T" title, "N" invoice, "P" order
     // Cheque mock-up.
     platform::ui::SpeedButton* b_valor = nullptr;
     platform::ui::SpeedButton* b_extenso1 = nullptr;
@@ -112,6 +121,9 @@ public:
     // Financial products.
     void SpeedButton2Click(QObject* Sender);
     void SpeedButton4Click(QObject* Sender);
+    // The code column's filter-values handler: the row being written takes its product's
+    // description. The grid offers no filter list, so adding a product is what runs it.
+    void DBGrid3ID_PRODUTO_FINANCEIROGetFilterValues(QObject* Sender);
 
 private:
     // A bank being inserted or edited is saved and put back into edit; a browsed one is put

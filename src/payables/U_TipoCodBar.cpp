@@ -10,6 +10,7 @@
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GridGroups.h"
 
 namespace payables {
 
@@ -93,12 +94,13 @@ TF_TipoCodBar::TF_TipoCodBar(QObject* owner) : TF_DetailGrid2(owner, QStringLite
         b->OnClick = ui::method(this, &TF_TipoCodBar::ChamaCadastroConfigBoleto);
     }
 
-    // Grouped by the kind of position: the rows come ordered by it and show it first.
+    // Grouped by the kind of position (bar code, typed line): the rows come ordered by it
+    // and each kind opens with its header band.
     DBTVCfgBoleto = new ui::DBGrid(this, QStringLiteral("DBTVCfgBoleto"));
     ui::setAlign(DBTVCfgBoleto, ui::Align::Client);
     DBTVCfgBoleto->SetDataSource(&DS_Config_Boleto);
     DBTVCfgBoleto->SetReadOnly(true);
-    DBTVCfgBoleto->AddColumn(QStringLiteral("DESCRICAO_TIPO"), QStringLiteral("Tipo"), 110);
+    GruposCfgBoleto = new ui::GridGroups(*DBTVCfgBoleto, QStringLiteral("DESCRICAO_TIPO"), QStringLiteral("Tipo"));
     DBTVCfgBoleto->AddColumn(QStringLiteral("ORDEM"), QStringLiteral("Ordem"), 50);
     DBTVCfgBoleto->AddColumn(QStringLiteral("NOME_CAMPO"), QStringLiteral("Campo"), 150);
     DBTVCfgBoleto->AddColumn(QStringLiteral("DESCRICAO"), L("Descrição Campo"), 150);

@@ -12,6 +12,10 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataControls.h"
 
+namespace platform::ui {
+class GridGroups;
+}
+
 namespace payables {
 
 class TF_Config_Boleto;
@@ -34,6 +38,8 @@ public:
     platform::ui::DBEdit* dbDescricaoTipo = nullptr;  // DESCRICAO
     platform::ui::DBCheckBox* Chk_Padrao = nullptr;   // CODIGO_BARRA_PADRAO
     platform::ui::DBGrid* DBTVCfgBoleto = nullptr;
+    // The positions grouped by kind (bar code, typed line) under header bands.
+    platform::ui::GridGroups* GruposCfgBoleto = nullptr;
     platform::ui::SpeedButton* bt_Adiciona = nullptr;
     platform::ui::SpeedButton* bt_Modifica = nullptr;
     platform::ui::SpeedButton* bt_Excluir = nullptr;

@@ -346,6 +346,32 @@ TEST_F(ListScreen, RowsAreDrawnInTheColourOfTheirSituation)
     form->DBGrid1->OnDrawColumnCell(cell);
     EXPECT_EQ(cell.FontColor, ui::fontColor(form->CkbFechadas));
 
+    // A closed note whose own NF-e was cancelled (or denied) afterwards reads as such in its
+    // situation column and is drawn in that situation's colour.
+    list().CancelUpdates();
+    struct Nfe {
+        const char* situacao;
+        ui::Color color;
+    };
+    for (const Nfe& n : {Nfe{"C", ui::clRed}, Nfe{"R", ui::clPurple}, Nfe{"A", ui::clWindowText}}) {
+        SCOPED_TRACE(n.situacao);
+        ASSERT_TRUE(moveTo([this](data::Query& q) { return q.FieldByName("SITUACAO").AsString() == "F" && ownNfe(q); }));
+        const Value nota = list().FieldByName("ID_NOTA_FISCAL").value();
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = :1 WHERE ID_NOTA_FISCAL = :2", {Value(n.situacao), nota});
+        list().Close();
+        list().Open();
+        ASSERT_TRUE(list().Locate("ID_NOTA_FISCAL", {nota}));
+        ui::CellPaint proprio;
+        proprio.DataSet = &list();
+        proprio.Row = list().CurrentRow();
+        proprio.FontColor = ui::clGreen;
+        form->DBGrid1->OnDrawColumnCell(proprio);
+        EXPECT_EQ(proprio.FontColor, n.color);
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = :1", {nota});
+    }
+    list().Close();
+    list().Open();
+
     // The selected cell of the focused grid is white.
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));

@@ -13,6 +13,7 @@
 #include "payables/U_TipoCodBar.h"
 
 #include "framework/C_PesquisaGlobal5.h"
+#include "platform/ui/GridGroups.h"
 
 #include <QTest>
 
@@ -144,6 +145,80 @@ TEST_F(Banco, ANewBankStartsWithItsDefaultsAndIsSaved)
             << c.digitado.toString().toStdString();
     }
     EXPECT_EQ(text("SELECT HOME_PAGE FROM NORVA_FIN.BANCO WHERE CODIGO_BANCO = 77"), "www.77.com.br");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+namespace {
+
+// The item of a lookup combo whose text starts with `inicio`, picked as a user would.
+bool escolhe(ui::DBLookupComboBox* c, const QString& inicio)
+{
+    for (int i = 0; i < c->count(); ++i)
+        if (c->itemText(i).startsWith(inicio)) {
+            c->activated(i);
+            return true;
+        }
+    return false;
+}
+
+bool mostra(ui::DBLookupComboBox* c, const char* inicio)
+{
+    const QString t = c->currentText().trimmed();
+    return *inicio ? t.startsWith(L(inicio)) : t.isEmpty();
+}
+
+}  // namespace
+
+TEST_F(Banco, TheAccountsCashFlowAndNumberingControlsAreSavedAndReadBack)
+{
+    // Each case is picked on the screen, saved, and must show again when the bank is reopened.
+    struct Caso {
+        const char* garantida;     // start of the combo's text; "" the blank row
+        const char* cobranca;
+        bool incide;
+        int numeracao;             // item: 0 "B", 1 "C"
+        int documento;             // item: 0 "T", 1 "N", 2 "P"
+        data::Value seqGarantida, seqCobranca;
+        const char* tipo;
+        const char* numero;
+    };
+    const Caso casos[] = {
+        {"237 / 3381 / 0012345", "104 / 1234 / 0000789", true, 1, 2, data::Value(101.0), data::Value(102.0), "C", "P"},
+        {"", "399 / 0123 / 34567", false, 0, 1, data::Value(), data::Value(105.0), "B", "N"},
+        {"399 / 0123 / 0456789", "", true, 0, 0, data::Value(103.0), data::Value(), "B", "T"},
+    };
+    for (const Caso& c : casos) {
+        noDetalhe(237, [&](TF_Banco_Detalhe& d) {
+            if (!escolhe(d.cmbContaGarantida, L(c.garantida)) || !escolhe(d.cmbContaCobranca, L(c.cobranca))) {
+                ADD_FAILURE() << "no account " << c.garantida << " / " << c.cobranca;
+                return;
+            }
+            if (d.chkIncideFluxo->isChecked() != c.incide) d.chkIncideFluxo->click();
+            d.rgTipoNumeracaoBoleto->Button(c.numeracao)->click();
+            d.rgNumeroDocumentoBoleto->Button(c.documento)->click();
+            d.B_Grava->Click();
+        });
+        EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();
+        const std::vector<data::Value> bancos = {data::Value(237.0)};
+        EXPECT_EQ(scalar("SELECT SEQUENCIAL_CONTA_GARANTIDA FROM NORVA_FIN.BANCO WHERE CODIGO_BANCO = :1", bancos), c.seqGarantida)
+            << c.garantida;
+        EXPECT_EQ(scalar("SELECT SEQUENCIAL_CONTA_COBRANCA FROM NORVA_FIN.BANCO WHERE CODIGO_BANCO = :1", bancos), c.seqCobranca)
+            << c.cobranca;
+        EXPECT_EQ(number("SELECT INCIDE_FLUXO FROM NORVA_FIN.BANCO WHERE CODIGO_BANCO = 237"), c.incide ? 1 : 0);
+        EXPECT_EQ(text("SELECT TIPO_NUMERACAO_BOLETO FROM NORVA_FIN.BANCO WHERE CODIGO_BANCO = 237"), L(c.tipo));
+        EXPECT_EQ(text("SELECT NUMERO_DOCUMENTO_BOLETO FROM NORVA_FIN.BANCO WHERE CODIGO_BANCO = 237"), L(c.numero));
+        // Reopened from the database, the controls show what was saved.
+        lista->Q_Banco.Close();
+        lista->Q_Banco.Open();
+        noDetalhe(237, [&](TF_Banco_Detalhe& d) {
+            // The blank row stands for no account.
+            EXPECT_TRUE(mostra(d.cmbContaGarantida, c.garantida)) << c.garantida << ": " << d.cmbContaGarantida->currentText().toStdString();
+            EXPECT_TRUE(mostra(d.cmbContaCobranca, c.cobranca)) << c.cobranca << ": " << d.cmbContaCobranca->currentText().toStdString();
+            EXPECT_EQ(d.chkIncideFluxo->isChecked(), c.incide);
+            EXPECT_EQ(d.rgTipoNumeracaoBoleto->ItemIndex(), c.numeracao);
+            EXPECT_EQ(d.rgNumeroDocumentoBoleto->ItemIndex(), c.documento);
+        });
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
@@ -291,6 +366,16 @@ TEST_F(Banco, APositionNamesAColumnOfThePaymentInstruction)
     noDetalhe(237, [&](TF_Banco_Detalhe& d) {
         noTipo(d, 1, [&](payables::TF_TipoCodBar& t) {
             EXPECT_EQ(t.Q_Config_Boleto.RecordCount(), 16);
+            // The positions grouped by kind: the bar code's seven, then the typed line's.
+            const auto inicios = [&t] {
+                std::vector<int> r;
+                for (int i = 0; i < t.Q_Config_Boleto.RecordCount(); ++i)
+                    if (t.GruposCfgBoleto->StartsGroup(i)) r.push_back(i);
+                return r;
+            };
+            EXPECT_EQ(inicios(), (std::vector<int>{0, 7}));
+            EXPECT_TRUE(t.GruposCfgBoleto->GroupText(7).startsWith(QStringLiteral("Tipo: "))) << t.GruposCfgBoleto->GroupText(7).toStdString();
+            EXPECT_NE(t.GruposCfgBoleto->GroupText(0), t.GruposCfgBoleto->GroupText(7));
             dialogs.OnModal("F_Config_Boleto", [&](ui::Form& f) {
                 auto& c = static_cast<payables::TF_Config_Boleto&>(f);
                 data::Query& p = *c.MainTable;
@@ -310,8 +395,9 @@ TEST_F(Banco, APositionNamesAColumnOfThePaymentInstruction)
                 c.B_Grava->Click();
             });
             t.bt_Adiciona->Click();
-            // The list is read again and shows the new position.
+            // The list is read again and shows the new position in the bar code's group.
             EXPECT_EQ(t.Q_Config_Boleto.RecordCount(), 17);
+            EXPECT_EQ(inicios(), (std::vector<int>{0, 8}));
         });
     });
     EXPECT_EQ(dialogs.Texts(), QStringList({L("Nome de Campo Inválido!"), L("Nome de Campo Inválido!")}));
@@ -505,6 +591,11 @@ TEST_F(Banco, TheProductSearchOffersOnlyProductsNotLinked)
         });
         d.SpeedButton2->Click();
         EXPECT_EQ(d.Q_ProdutoFinanceiro.RecordCount(), 3);
+        // The new row shows its product's description.
+        ASSERT_TRUE(d.Q_ProdutoFinanceiro.Locate("ID_PRODUTO_FINANCEIRO", {data::Value(4.0)}));
+        EXPECT_EQ(d.Q_ProdutoFinanceiro.FieldByName("DESCRICAO").AsString(),
+                  text("SELECT DESCRICAO FROM NORVA_FIN.PRODUTO_FINANCEIRO WHERE ID_PRODUTO_FINANCEIRO = 4"));
+        EXPECT_FALSE(d.Q_ProdutoFinanceiro.FieldByName("DESCRICAO").AsString().isEmpty());
         // Written and committed at once, before the bank is saved.
         EXPECT_FALSE(db.InTransaction());
         EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.BANCO_PRODUTO_FINANCEIRO WHERE CODIGO_BANCO = 237 AND ID_PRODUTO_FINANCEIRO = 4"), 1);

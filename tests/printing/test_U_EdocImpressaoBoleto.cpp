@@ -189,17 +189,21 @@ TEST_F(Geracao, ThreeTitlesOneReusedAreMergedAndTheStoredOneIsNotRedrawn)
               QStringLiteral("Após o vencimento cobrar multa de 2,00% (R$ 2,40) e mora de R$ 0,15 ao dia.").left(70).toStdString());
 }
 
-TEST_F(Geracao, HsbcUnregisteredAndBanestesTitlesGetTheirOwnForms)
+TEST_F(Geracao, HsbcUnregisteredAndRegisteredAndBanestesTitlesGetTheirOwnForms)
 {
     struct Caso {
         int titulo;
         const char* banco;
         const char* nossoNumero;   // the account's first number
         const char* marca;         // what only that bank's form prints
+        const char* livre;         // the free field, when checked here
     };
+    // The registered HSBC title: nosso número 1234500001 with its digit 0 (remainder 1),
+    // agency 0123, account 34567-89, portfolio 00, application 1.
     const Caso casos[] = {
-        {erp::kBoletoTitulo399, "399", "5000", "CNR"},
-        {erp::kBoletoTitulo021, "021", "2000", "Chave ASBACE: "},
+        {erp::kBoletoTitulo399, "399", "5000", "CNR", nullptr},
+        {erp::kBoletoTitulo399Registrado, "399", "1234500001", "CSB", "1234500001001233456789001"},
+        {erp::kBoletoTitulo021, "021", "2000", "Chave ASBACE: ", nullptr},
     };
     for (const Caso& c : casos) {
         U_NORVA::LimpaClausulaIn(10);
@@ -217,6 +221,9 @@ TEST_F(Geracao, HsbcUnregisteredAndBanestesTitlesGetTheirOwnForms)
         EXPECT_EQ(linha, codigo.LinhaDigitavel) << c.banco;
         EXPECT_TRUE(Rotinas::ValidaLinhaDigitavel(digitos(linha))) << linha.toStdString();
         EXPECT_TRUE(codigo.Codigo.startsWith(QLatin1String(c.banco))) << codigo.Codigo.toStdString();
+        if (c.livre) {
+            EXPECT_EQ(codigo.Codigo.mid(19), QString::fromLatin1(c.livre)) << c.banco;
+        }
 
         // The stored PDF: its bar code is the title's 44 digits, its typed line the routine's.
         const QString pdf = temp.filePath(QStringLiteral("boleto%1.pdf").arg(c.banco));
@@ -236,6 +243,10 @@ TEST_F(Geracao, HsbcUnregisteredAndBanestesTitlesGetTheirOwnForms)
         EXPECT_FALSE(pagina.contains(QStringLiteral("SAC CAIXA"))) << c.banco;
         if (QLatin1String(c.banco) == QLatin1String("021")) {
             EXPECT_TRUE(pagina.contains(QStringLiteral("Chave ASBACE: ") + codigo.Codigo.mid(19)));
+        } else if (c.livre) {
+            EXPECT_EQ(f.gbBoleto.Carteira, QStringLiteral("CSB"));
+            EXPECT_TRUE(pagina.contains(QStringLiteral("0123/34567-89"))) << pagina.toStdString();
+            EXPECT_FALSE(pagina.contains(QStringLiteral("Chave ASBACE")));
         } else {
             // The unregistered HSBC title prints the company's address under the beneficiary.
             const QString complemento = f.gbBoleto.Cedente.Endereco.Complemento;

@@ -118,6 +118,16 @@ QString livreHsbcCnr(const TgbTitulo& t)
            julianoCnr(t) + QStringLiteral("2");
 }
 
+// HSBC's registered collection (CSB): nosso número with its digit (11), agency (4), account
+// with its two digits (7), portfolio "00" and the collection's application code "1".
+QString livreHsbcCsb(const TgbTitulo& t)
+{
+    const TgbContaBancaria& cb = t.Cedente.ContaBancaria;
+    const QString nn = campo(t.NossoNumero, 10, "nosso número");
+    return nn + QString::number(platform::check::DigitoModulo11(nn, 7)) + campo(cb.CodigoAgencia, 4, "agência") +
+           campo(cb.NumeroConta + cb.DigitoConta, 7, "conta") + QStringLiteral("001");
+}
+
 // Banestes' ASBACE key: nosso número (8), account with its digit (11), collection type
 // (2 registered, 4 unregistered), bank "021", then its two check digits: modulo 10, and
 // modulo 11 with weights 2 to 7, where a remainder of 1 moves the first digit on by one.
@@ -171,6 +181,13 @@ QString nnHsbcCnr(const TgbTitulo& t)
     return base + QString::number(modulo11(QString::number(soma)));
 }
 
+// The 10 digits of the bank's range and sequence, and their digit by weights 2 to 7.
+QString nnHsbcCsb(const TgbTitulo& t)
+{
+    const QString nn = campo(t.NossoNumero, 10, "nosso número");
+    return nn + QLatin1Char('-') + QString::number(platform::check::DigitoModulo11(nn, 7));
+}
+
 // Banestes: the 8 digits and two modulo 11 digits, weights 2 to 9 and then 2 to 10.
 QString nnBanestes(const TgbTitulo& t)
 {
@@ -194,11 +211,14 @@ QString rodapeCaixa(const TgbCodigoBarra&)
 
 QString rodapeBanestes(const TgbCodigoBarra& c) { return QStringLiteral("Chave ASBACE: ") + c.Codigo.mid(19); }
 
+// Which collection a layout serves: a bank with both has one row for each.
+enum class Cobranca { Ambas, Registrada, SemRegistro };
+
 // What differs from bank to bank; everything else is the one form every bank shares.
 struct LayoutBanco {
     const char* codigo;
     const char* nome;
-    bool soSemRegistro;                              // the layout serves only the unregistered collection
+    Cobranca cobranca;
     QString (*campoLivre)(const TgbTitulo&);         // the 25 digits after the value
     QString (*nossoNumero)(const TgbTitulo&);        // as printed
     QString (*codigoBeneficiario)(const TgbTitulo&); // null: agency and account
@@ -206,18 +226,21 @@ struct LayoutBanco {
 };
 
 const LayoutBanco kBancos[] = {
-    {"001", "Banco do Brasil", false, livreBancoBrasil, nnBancoBrasil, nullptr, nullptr},
-    {"021", "Banestes", false, livreBanestes, nnBanestes, nullptr, rodapeBanestes},
-    {"104", "CAIXA", false, livreCaixa, nnCaixa, codigoCaixa, rodapeCaixa},
-    {"237", "Bradesco", false, livreBradesco, nnBradesco, nullptr, nullptr},
-    {"341", "Itaú", false, livreItau, nnItau, nullptr, nullptr},
-    {"399", "HSBC", true, livreHsbcCnr, nnHsbcCnr, codigoHsbcCnr, nullptr},
+    {"001", "Banco do Brasil", Cobranca::Ambas, livreBancoBrasil, nnBancoBrasil, nullptr, nullptr},
+    {"021", "Banestes", Cobranca::Ambas, livreBanestes, nnBanestes, nullptr, rodapeBanestes},
+    {"104", "CAIXA", Cobranca::Ambas, livreCaixa, nnCaixa, codigoCaixa, rodapeCaixa},
+    {"237", "Bradesco", Cobranca::Ambas, livreBradesco, nnBradesco, nullptr, nullptr},
+    {"341", "Itaú", Cobranca::Ambas, livreItau, nnItau, nullptr, nullptr},
+    {"399", "HSBC", Cobranca::SemRegistro, livreHsbcCnr, nnHsbcCnr, codigoHsbcCnr, nullptr},
+    {"399", "HSBC", Cobranca::Registrada, livreHsbcCsb, nnHsbcCsb, nullptr, nullptr},
 };
 
 const LayoutBanco* layoutBanco(const QString& codigo, int cobrancaRegistrada)
 {
     for (const LayoutBanco& b : kBancos)
-        if (codigo == QLatin1String(b.codigo) && (!b.soSemRegistro || cobrancaRegistrada == 0)) return &b;
+        if (codigo == QLatin1String(b.codigo) &&
+            (b.cobranca == Cobranca::Ambas || (b.cobranca == Cobranca::SemRegistro) == (cobrancaRegistrada == 0)))
+            return &b;
     return nullptr;
 }
 

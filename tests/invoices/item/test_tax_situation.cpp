@@ -493,16 +493,35 @@ TEST_F(TaxSituation, AnUnknownWarehouseIsRefusedAndCleared)
 TEST_F(TaxSituation, AChosenMaterialBringsItsEntryAndPurchaseUnits)
 {
     arrange();
-    const double material = number("SELECT MAX(CODIGO_MATERIAL) FROM NORVA_MAT.MATERIAL");
-    const QString unidade = scalar("SELECT CODIGO_UNIDADE_MEDIDA FROM NORVA_MAT.MATERIAL WHERE CODIGO_MATERIAL = :1",
-                                   {material}).toString();
-    q.FieldByName("CODIGO_MATERIAL").SetAsFloat(material);
-    q.FieldByName("UNIDADE_ENTRADA").SetAsString("XX");
-    q.FieldByName("CODIGO_UNIDADE_MEDIDA").SetAsString("XX");
-    form->DBEdit1Exit(nullptr);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
-    EXPECT_EQ(q.FieldByName("UNIDADE_ENTRADA").AsString(), unidade);
-    EXPECT_EQ(q.FieldByName("CODIGO_UNIDADE_MEDIDA").AsString(), unidade);
+    // The label of 104 is stocked by the unit and bought by the thousand: its purchase unit
+    // is the one it is bought in, and the two unit combos show the two units. A material
+    // never bought in another unit is bought in its own (that one has no conversions for the
+    // combos to list).
+    const double semCompra = number("SELECT MAX(CODIGO_MATERIAL) FROM NORVA_MAT.MATERIAL");
+    const QString propria = scalar("SELECT CODIGO_UNIDADE_MEDIDA FROM NORVA_MAT.MATERIAL WHERE CODIGO_MATERIAL = :1",
+                                   {semCompra}).toString();
+    struct Caso {
+        double material;
+        QString entrada, compra, textoCompra, textoEntrada;
+    };
+    const Caso casos[] = {
+        {104, "UN", "MIL", "MILHEIRO", "UNIDADE"},
+        {semCompra, propria, propria, QString(), QString()},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.material);
+        q.FieldByName("CODIGO_MATERIAL").SetAsFloat(c.material);
+        q.FieldByName("UNIDADE_ENTRADA").SetAsString("XX");
+        q.FieldByName("CODIGO_UNIDADE_MEDIDA").SetAsString("XX");
+        form->DBEdit1Exit(nullptr);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+        EXPECT_EQ(q.FieldByName("UNIDADE_ENTRADA").AsString(), c.entrada);
+        EXPECT_EQ(q.FieldByName("CODIGO_UNIDADE_MEDIDA").AsString(), c.compra);
+        if (!c.textoCompra.isEmpty()) {
+            EXPECT_EQ(form->DBLookupComboBox1->currentText(), c.textoCompra);
+            EXPECT_EQ(form->DBLookupComboBox2->currentText(), c.textoEntrada);
+        }
+    }
 }
 
 }  // namespace

@@ -167,10 +167,52 @@ TEST(CodigoBarras, HsbcUnregisteredAndBanestesFreeFieldsAndNossoNumero)
         EXPECT_EQ(codigoDaLinha(c.LinhaDigitavel), c.Codigo) << k.banco;
         if (k.impresso) EXPECT_EQ(t.NossoNumeroImpresso(), QString::fromLatin1(k.impresso)) << k.banco << " " << k.identificador;
     }
-    // HSBC's registered collection has no layout here.
-    TgbTitulo registrada = titulo(QStringLiteral("399"));
-    registrada.CobrancaRegistrada = 1;
-    EXPECT_THROW(registrada.CodigoBarra(), platform::data::DataError);
+}
+
+TEST(CodigoBarras, HsbcRegisteredFreeFieldAndNossoNumero)
+{
+    struct Caso {
+        const char* nossoNumero;
+        const char* conta;
+        const char* digito;
+        const char* livre;
+        const char* impresso;
+    };
+    // CSB: the 10 digits and their digit (weights 2 to 7, 0 for a remainder of 0 or 1), agency
+    // 3381, account with its two digits in 7, portfolio "00", application "1".
+    // 1000: 1 x 5 = 5, digit 6. 6: 6 x 2 = 12, remainder 1, digit 0. 31: 1 x 2 + 3 x 3 = 11,
+    // remainder 0, digit 0. 1234500002: 2x2 + 5x7 + 4x2 + 3x3 + 2x4 + 1x5 = 69, remainder 3,
+    // digit 8.
+    const Caso casos[] = {
+        {"1000", "12345", "67", "0000001000633811234567001", "0000001000-6"},
+        {"6", "12345", "67", "0000000006033811234567001", "0000000006-0"},
+        {"31", "345", "8", "0000000031033810003458001", "0000000031-0"},
+        {"1234500002", "34567", "89", "1234500002833813456789001", "1234500002-8"},
+    };
+    for (const Caso& k : casos) {
+        TgbTitulo t = titulo(QStringLiteral("399"));
+        t.CobrancaRegistrada = 1;
+        t.Carteira = QStringLiteral("CSB");
+        t.NossoNumero = QString::fromLatin1(k.nossoNumero);
+        t.Cedente.ContaBancaria.NumeroConta = QString::fromLatin1(k.conta);
+        t.Cedente.ContaBancaria.DigitoConta = QString::fromLatin1(k.digito);
+        const TgbCodigoBarra c = t.CodigoBarra();
+        EXPECT_EQ(c.Codigo.left(4), QStringLiteral("3999"));
+        EXPECT_EQ(c.Codigo.mid(19), QString::fromLatin1(k.livre)) << k.nossoNumero;
+        EXPECT_EQ(codigoDaLinha(c.LinhaDigitavel), c.Codigo) << k.nossoNumero;
+        EXPECT_EQ(t.NossoNumeroImpresso(), QString::fromLatin1(k.impresso)) << k.nossoNumero;
+    }
+    // The same title unregistered takes the CNR field; a nosso número or account too long
+    // for the registered field is refused rather than cut.
+    TgbTitulo t = titulo(QStringLiteral("399"));
+    EXPECT_EQ(t.CodigoBarra().Codigo.mid(19), QStringLiteral("1234567000000000100001572"));
+    t.CobrancaRegistrada = 1;
+    t.NossoNumero = QStringLiteral("12345678901");
+    EXPECT_THROW(t.CodigoBarra(), platform::data::DataError);
+    t.NossoNumero = QStringLiteral("1000");
+    t.Cedente.ContaBancaria.NumeroConta = QStringLiteral("1234567");
+    t.Cedente.ContaBancaria.DigitoConta = QStringLiteral("89");
+    EXPECT_THROW(t.CodigoBarra(), platform::data::DataError);
 }
 
 TEST(CodigoBarras, Interleaved2of5HasStartPairsAndStop)
@@ -193,8 +235,13 @@ TEST(Boleto, EachBanksPdfCarriesItsBarCodeAndTypedLine)
     QTemporaryDir dir;
     const QByteArray tmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", dir.path().toLocal8Bit());
-    for (const char* banco : {"001", "021", "104", "237", "341", "399"}) {
-        TgbTitulo t = titulo(QString::fromLatin1(banco));
+    // "399R": HSBC's registered collection.
+    for (const char* banco : {"001", "021", "104", "237", "341", "399", "399R"}) {
+        TgbTitulo t = titulo(QString::fromLatin1(banco).left(3));
+        if (QLatin1String(banco) == QLatin1String("399R")) {
+            t.CobrancaRegistrada = 1;
+            t.Carteira = QStringLiteral("CSB");
+        }
         const TgbCodigoBarra c = t.CodigoBarra();
         ASSERT_EQ(c.Codigo.size(), 44) << banco;
         QStringList mensagem{QStringLiteral("antes")};

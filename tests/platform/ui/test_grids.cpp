@@ -6,6 +6,7 @@
 #include "platform/data/Field.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/GridGroups.h"
 #include "platform/ui/GridViews.h"
 #include "platform/ui/ScriptedDialogs.h"
 
@@ -506,4 +507,50 @@ TEST_F(Grids, ColumnsFittedToTheWidthKeepTheirSharesAsTheGridAndItsColumnsChange
     ASSERT_EQ(w.size(), 2u);
     EXPECT_EQ(soma(w), g->viewport()->width());
     EXPECT_NEAR(w[0], w[1], 1);
+}
+
+TEST_F(Grids, AGroupedGridOpensEachGroupWithAHeaderBand)
+{
+    // Groups 1 (Alcatra, Bisteca) and 2 (Costela): the first row of each is twice as high and
+    // its upper half reads the caption and value on the band's colour.
+    auto q = uitest::products();
+    DataSource ds;
+    auto* g = makeGrid<DBGrid>(*q, ds);
+    g->AddColumn("NOME", "Nome", 120);
+    g->AddColumn("VALOR", "Valor", 80);
+    g->ColumnsChanged();
+    auto* grupos = new GridGroups(*g, "GRUPO", "Grupo");
+    show();
+    q->Open();
+    application().ProcessMessages();
+    struct Linha {
+        int row;
+        bool inicio;
+        const char* texto;
+    };
+    const int base = g->verticalHeader()->defaultSectionSize();
+    const QImage img = g->viewport()->grab().toImage();
+    for (const Linha& l : {Linha{0, true, "Grupo: 1"}, Linha{1, false, nullptr}, Linha{2, true, "Grupo: 2"}}) {
+        SCOPED_TRACE(l.row);
+        EXPECT_EQ(grupos->StartsGroup(l.row), l.inicio);
+        EXPECT_EQ(g->rowHeight(l.row), l.inicio ? 2 * base : base);
+        const QRect r = g->visualRect(cell(*g, l.row, 1));
+        // The band's colour on the upper half of a group's first row, the row's own below.
+        EXPECT_EQ(img.pixelColor(r.right() - 2, r.top() + 2) == toQColor(clBtnFace), l.inicio);
+        if (l.texto) EXPECT_EQ(grupos->GroupText(l.row), QString::fromLatin1(l.texto));
+        // The cell keeps its text below the band.
+        EXPECT_FALSE(g->CellText(l.row, 0).isEmpty());
+    }
+    // The grid's own painter still draws the cells, below the band.
+    EXPECT_EQ(img.pixelColor(g->visualRect(cell(*g, 1, 0)).left() + 2, g->visualRect(cell(*g, 1, 0)).center().y()),
+              QColor(Qt::white));
+    // A new run of values opens a group as the rows change.
+    q->First();
+    q->Edit();
+    q->FieldByName("GRUPO").SetAsFloat(3);
+    q->Post();
+    application().ProcessMessages();
+    EXPECT_TRUE(grupos->StartsGroup(1));
+    EXPECT_EQ(g->rowHeight(1), 2 * base);
+    EXPECT_TRUE(errors.isEmpty());
 }
