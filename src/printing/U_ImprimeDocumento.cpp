@@ -15,8 +15,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QScreen>
+#include <QThread>
 #include <QUrl>
 
 namespace printing {
@@ -42,17 +44,60 @@ bool imprimePadrao(const QString& arquivo)
                                    {QStringLiteral("--headless"), QStringLiteral("-p"), QFileInfo(arquivo).absoluteFilePath()});
 }
 
+int TrabalhosNaFila()
+{
+    const QString impressora = QPrinterInfo::defaultPrinterName();
+    if (impressora.isEmpty()) return 0;
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), impressora});
+    if (!lpstat.waitForFinished(10000) || lpstat.exitStatus() != QProcess::NormalExit || lpstat.exitCode() != 0) {
+        lpstat.kill();
+        return 0;
+    }
+    int n = 0;
+    for (const QByteArray& linha : lpstat.readAllStandardOutput().split('\n'))
+        if (!linha.trimmed().isEmpty()) ++n;
+    return n;
+}
+
 }  // namespace
 
 std::function<bool(const QString&)> Saida::abre = abrePadrao;
 std::function<bool(const QString&)> Saida::imprime = imprimePadrao;
 QString Saida::ProgramaImpressao = QStringLiteral("soffice");
+int Saida::EsperaFila = 500;
+int Saida::EsperaMaxima = 120000;
+std::function<int()> Saida::trabalhosNaFila = TrabalhosNaFila;
 
 void Saida::restauraPadroes()
 {
     abre = abrePadrao;
     imprime = imprimePadrao;
     ProgramaImpressao = QStringLiteral("soffice");
+    EsperaFila = 500;
+    EsperaMaxima = 120000;
+    trabalhosNaFila = TrabalhosNaFila;
+}
+
+void imprimeDocumentos(const QStringList& arquivos)
+{
+    bool espera = true;
+    for (const QString& arquivo : arquivos) {
+        Saida::imprime(arquivo);
+        if (!espera) continue;
+        // The wait blocks on purpose: nothing else may start printing meanwhile.
+        int esperado = 0;
+        do {
+            QThread::msleep(std::max(0, Saida::EsperaFila));
+            esperado += std::max(1, Saida::EsperaFila);
+        } while (esperado < Saida::EsperaMaxima && Saida::trabalhosNaFila() > 0);
+        if (esperado >= Saida::EsperaMaxima && Saida::trabalhosNaFila() > 0) {
+            espera = false;
+            ui::application().MessageBox(
+                QStringLiteral("A fila da impressora não esvaziou a tempo; os documentos seguintes serão enviados sem esperar."),
+                QStringLiteral(".:: Aviso ::."), ui::MB_OK | ui::MB_ICONINFORMATION);
+        }
+    }
 }
 
 std::vector<QByteArray> preencheModelo(const QByteArray& modelo, const std::vector<data::DataSet*>& consultas)
@@ -138,6 +183,20 @@ private:
     ui::SpeedButton* botao_;
 };
 
+// The group box taking the focus (Tab into it) runs its enter handler.
+class AoEntrar : public QObject {
+public:
+    AoEntrar(QObject* parent, std::function<void()> acao) : QObject(parent), acao_(std::move(acao)) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::FocusIn) ui::run(acao_);
+        return false;
+    }
+
+private:
+    std::function<void()> acao_;
+};
+
 double numero(const QString& texto)
 {
     bool ok = false;
@@ -174,6 +233,8 @@ TF_ImprimeDocumento::TF_ImprimeDocumento(QObject* owner) : TF_Print_Form5(owner,
     gbParametros->setObjectName(QStringLiteral("gbParametros"));
     gbParametros->setFixedHeight(kAlturaGrupo);
     ui::setAlign(gbParametros, ui::Align::Bottom, kAlturaGrupo);
+    gbParametros->setFocusPolicy(Qt::TabFocus);
+    gbParametros->installEventFilter(new AoEntrar(gbParametros, [this] { gbParametrosEnter(gbParametros); }));
 
     qryParametros.SQL.Add("SELECT MODELO_DOCUMENTO.TIPO TIPO_MODELO,");
     qryParametros.SQL.Add("       MODELO_DOCUMENTO_PARAMETRO.*");
@@ -369,6 +430,17 @@ void TF_ImprimeDocumento::CriaParametros(double ID)
     }
 }
 
+void TF_ImprimeDocumento::gbParametrosEnter(QObject*)
+{
+    // The box passes the focus on to its first parameter; without any it keeps it.
+    if (!gbParametros->hasFocus()) return;
+    for (QWidget* w : gbParametros->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if ((qobject_cast<ui::Edit*>(w) || qobject_cast<ui::Memo*>(w)) && w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+}
+
 QWidget* TF_ImprimeDocumento::ControleParametro(const QString& Nome) const
 {
     for (QWidget* w : gbParametros->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -419,6 +491,23 @@ void TF_ImprimeDocumento::PesquisaListaValores(const QString& Nome)
         U_NORVA::LimpaClausulaIn(chave);
         for (const QString& linha : m->Lines())
             if (!linha.trimmed().isEmpty()) U_NORVA::InsereClausulaIn(chave, linha);
+    }
+    // ":NAME" in the lookup names another parameter: its value is bound, never written into
+    // the statement. The dialog keeps the values across the text it wraps the lookup in.
+    data::Query& pesquisa = framework::F_PesquisaGlobal5->Query;
+    pesquisa.Close();
+    pesquisa.SQL.SetText(sql);
+    for (int i = 0; i < pesquisa.GetParams().Count(); ++i) {
+        data::Param& p = pesquisa.GetParams()[i];
+        QWidget* w = ControleParametro(p.Name());
+        if (auto* d = qobject_cast<ui::DateEdit*>(w)) {
+            if (d->Date().isValid()) p.SetAsDate(d->Date());
+            else p.Clear();
+        } else if (auto* e = qobject_cast<ui::Edit*>(w)) {
+            p.SetAsString(e->Text());
+        } else if (auto* m = qobject_cast<ui::Memo*>(w)) {
+            p.SetAsString(m->Lines().value(0));
+        }
     }
     const QVariant r = framework::F_PesquisaGlobal5->Open(sql, 1, 2, 3, framework::pgWordSearch, QString());
     if (!r.isNull()) memo->Add(r.toString());
@@ -598,7 +687,9 @@ void TF_ImprimeDocumento::documentoOffice(bool imprimir, double ID)
         return;
     }
     Documentos = modelos::gravaDocumentos(Q_Reports.FieldByName(QStringLiteral("NOME_ARQUIVO")).AsString(), documentos);
-    for (const QString& arquivo : Documentos) imprimir ? modelos::Saida::imprime(arquivo) : modelos::Saida::abre(arquivo);
+    if (imprimir) modelos::imprimeDocumentos(Documentos);
+    else
+        for (const QString& arquivo : Documentos) modelos::Saida::abre(arquivo);
     ui::application().MessageBox(QStringLiteral("Processo Concluído!"), QStringLiteral(".:: Aviso ::."),
                                  ui::MB_OK | ui::MB_ICONINFORMATION);
 }

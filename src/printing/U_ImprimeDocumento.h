@@ -40,8 +40,18 @@ struct Saida {
     static std::function<bool(const QString& arquivo)> imprime;
     // The program that prints a DOCX or ODT without showing it (LibreOffice's).
     static QString ProgramaImpressao;
+    // The spool wait after each printed document: EsperaFila milliseconds, then again while
+    // the printer's queue holds jobs (anyone's), up to EsperaMaxima in all.
+    static int EsperaFila;
+    static int EsperaMaxima;
+    // The jobs in the default printer's queue; 0 when it cannot be read.
+    static std::function<int()> trabalhosNaFila;
     static void restauraPadroes();
 };
+
+// Prints the documents in order, each after the queue emptied of the one before. A queue
+// that does not empty within the bound is told once and not waited for again.
+void imprimeDocumentos(const QStringList& arquivos);
 
 // One document per record of each query (the top-level ones), or one unfilled copy when the
 // model has none. EDocumentoOffice when the model is no DOCX or ODT; nothing is written then.
@@ -90,6 +100,8 @@ public:
 
     void edtDocumentoExit(QObject* Sender);
     void btnDocumentoClick(QObject* Sender);
+    // The focus entering the parameter box goes on to its first parameter control.
+    void gbParametrosEnter(QObject* Sender);
 
     void CriaParametros(double ID);
     void LimpaParametros();
