@@ -183,6 +183,14 @@ private:
     ui::SpeedButton* botao_;
 };
 
+// The module's search dialog, made on first use when the shell has not made it.
+framework::TF_PesquisaGlobal5& pesquisaGlobal()
+{
+    if (!framework::F_PesquisaGlobal5)
+        framework::F_PesquisaGlobal5 = ui::CreateForm<framework::TF_PesquisaGlobal5>(&ui::application());
+    return *framework::F_PesquisaGlobal5;
+}
+
 // The group box taking the focus (Tab into it) runs its enter handler.
 class AoEntrar : public QObject {
 public:
@@ -326,7 +334,7 @@ void TF_ImprimeDocumento::edtDocumentoExit(QObject*)
 void TF_ImprimeDocumento::btnDocumentoClick(QObject* Sender)
 {
     edtDocumento->setFocus();
-    const QVariant r = framework::F_PesquisaGlobal5->Open(
+    const QVariant r = pesquisaGlobal().Open(
         QStringLiteral("SELECT MODELO.ID_MODELO_DOCUMENTO \"Código\", MODELO.DESCRICAO \"Descrição\" "
                        "FROM NORVA.MODELO_DOCUMENTO MODELO, NORVA.GRUPO_DOCUMENTO_PASTA PASTA, NORVA.GRUPO_DOCUMENTO_USUARIO GRUPO "
                        "WHERE MODELO.ID_GRUPO_DOCUMENTO_PASTA = PASTA.ID_GRUPO_DOCUMENTO_PASTA "
@@ -472,7 +480,7 @@ void TF_ImprimeDocumento::PesquisaParametro(const QString& Nome)
     auto* e = qobject_cast<ui::Edit*>(ControleParametro(Nome));
     const QString sql = ComandoSQLParametro(numero(edtDocumento->Text()), Nome);
     if (!e || sql.isEmpty()) return;
-    const QVariant r = framework::F_PesquisaGlobal5->Open(sql, 1, 1, 2, framework::pgWordSearch, QString());
+    const QVariant r = pesquisaGlobal().Open(sql, 1, 1, 2, framework::pgWordSearch, QString());
     if (!r.isNull()) {
         e->SetText(r.toString());
         BuscaDescricaoParametro(Nome);
@@ -494,7 +502,7 @@ void TF_ImprimeDocumento::PesquisaListaValores(const QString& Nome)
     }
     // ":NAME" in the lookup names another parameter: its value is bound, never written into
     // the statement. The dialog keeps the values across the text it wraps the lookup in.
-    data::Query& pesquisa = framework::F_PesquisaGlobal5->Query;
+    data::Query& pesquisa = pesquisaGlobal().Query;
     pesquisa.Close();
     pesquisa.SQL.SetText(sql);
     for (int i = 0; i < pesquisa.GetParams().Count(); ++i) {
@@ -509,7 +517,7 @@ void TF_ImprimeDocumento::PesquisaListaValores(const QString& Nome)
             p.SetAsString(m->Lines().value(0));
         }
     }
-    const QVariant r = framework::F_PesquisaGlobal5->Open(sql, 1, 2, 3, framework::pgWordSearch, QString());
+    const QVariant r = pesquisaGlobal().Open(sql, 1, 2, 3, framework::pgWordSearch, QString());
     if (!r.isNull()) memo->Add(r.toString());
     memo->setFocus();
 }

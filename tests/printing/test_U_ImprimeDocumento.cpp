@@ -10,6 +10,7 @@
 #include "support/ErpFixture.h"
 #include "support/SeedTemplate.h"
 
+#include "framework/C_PesquisaGlobal5.h"
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
 #include "platform/data/Errors.h"
@@ -180,6 +181,98 @@ TEST_F(Modelos, TheParametersBecomeControlsThatFeedTheModelsQuery)
     f.B_Imprime->Click();
     EXPECT_EQ(impressos.size(), 2);
     EXPECT_TRUE(abertos.arquivos.isEmpty());
+}
+
+TEST_F(Modelos, AListLookupBindsTheOtherParametersItNames)
+{
+    modeloLista();
+    // The lookup reads the company, the date and the title the user typed in the form.
+    exec("UPDATE NORVA.MODELO_DOCUMENTO_QUERY SET COMANDO_SQL = :1 WHERE ID_MODELO_DOCUMENTO_QUERY = 99012",
+         {data::Value("SELECT NUMERO_DOCUMENTO, NOME_TOMADOR FROM NORVA_FIS.CTE "
+                      "WHERE CODIGO_EMPRESA = :EMPRESA AND DATA_EMISSAO <= :DATA_BASE + 1 AND LENGTH(:TITULO) > 0 "
+                      "AND NVL(:NOTAS, '-') <> 'x'")});
+    TF_ImprimeDocumento& f = criar();
+    f.edtDocumento->SetText(QString::number(kModeloLista));
+    f.edtDocumentoExit(f.edtDocumento);
+    ASSERT_NE(controle<ui::SpeedButton>("psqNOTAS"), nullptr);
+    const auto cte = [this](int empresa, const QDate& data) {
+        return int(scalar("SELECT COUNT(*) FROM NORVA_FIS.CTE WHERE CODIGO_EMPRESA = :1 AND DATA_EMISSAO <= :2 + 1",
+                          {data::Value(empresa), data::Value(data)})
+                       .toDouble());
+    };
+    const struct {
+        const char* empresa;
+        QDate data;
+        const char* titulo;
+        int esperados;
+    } casos[] = {
+        {"1", QDate::currentDate(), "Relação", cte(1, QDate::currentDate())},
+        {"2", QDate::currentDate(), "Relação", cte(2, QDate::currentDate())},
+        {"1", QDate(2026, 12, 1), "Relação", cte(1, QDate(2026, 12, 1))},
+        // A quote in a value stays text; pasted into the statement it would break it.
+        {"1", QDate::currentDate(), "d'água' OR '1'='1", cte(1, QDate::currentDate())},
+        {"1", QDate::currentDate(), "", 0},
+    };
+    ASSERT_GT(casos[0].esperados, 0);
+    ASSERT_NE(casos[0].esperados, casos[1].esperados);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.empresa) + " " + c.titulo);
+        controle<ui::Edit>("EMPRESA")->SetText(QString::fromLatin1(c.empresa));
+        controle<ui::DateEdit>("DATA_BASE")->SetDate(c.data);
+        controle<ui::Edit>("TITULO")->SetText(QString::fromUtf8(c.titulo));
+        int oferecidos = -1;
+        QString sql;
+        dialogs.OnModal("F_PesquisaGlobal5", [&](ui::Form& p) {
+            auto& pesquisa = static_cast<framework::TF_PesquisaGlobal5&>(p);
+            oferecidos = pesquisa.Query.RecordCount();
+            sql = pesquisa.Query.SQL.Text();
+        });
+        controle<ui::SpeedButton>("psqNOTAS")->Click();
+        EXPECT_EQ(oferecidos, c.esperados);
+        EXPECT_FALSE(sql.contains(QString::fromUtf8("água"))) << sql.toStdString();
+        EXPECT_TRUE(sql.contains(":EMPRESA")) << sql.toStdString();
+    }
+    EXPECT_TRUE(controle<ui::Memo>("NOTAS")->Lines().join("").isEmpty());
+}
+
+TEST_F(Modelos, EachPrintedDocumentWaitsForThePrintersQueueToEmpty)
+{
+    modeloLista();
+    QStringList passos;
+    printing::modelos::Saida::imprime = [&](const QString& arquivo) {
+        passos << "imprime " + QFileInfo(arquivo).fileName();
+        return true;
+    };
+    printing::modelos::Saida::EsperaFila = 1;
+    printing::modelos::Saida::EsperaMaxima = 1000;
+    // Two jobs, then one, then none after the first document; none at once after the second.
+    std::vector<int> fila{2, 1, 0, 0};
+    printing::modelos::Saida::trabalhosNaFila = [&] {
+        const int n = fila.empty() ? 0 : fila.front();
+        if (!fila.empty()) fila.erase(fila.begin());
+        passos << "fila " + QString::number(n);
+        return n;
+    };
+    TF_ImprimeDocumento& f = criar();
+    f.edtDocumento->SetText(QString::number(kModeloLista));
+    f.edtDocumentoExit(f.edtDocumento);
+    controle<ui::Memo>("NOTAS")->SetLines({"712", "711"});
+    f.B_Imprime->Click();
+    EXPECT_EQ(passos, (QStringList{"imprime lista.docx", "fila 2", "fila 1", "fila 0", "imprime lista_2.docx", "fila 0"}));
+
+    // A queue that never empties is waited for up to the bound once, told, then no more.
+    passos.clear();
+    dialogs.Clear();
+    printing::modelos::Saida::EsperaMaxima = 3;
+    printing::modelos::Saida::trabalhosNaFila = [&] {
+        passos << "fila 1";
+        return 1;
+    };
+    f.B_Imprime->Click();
+    EXPECT_EQ(passos, (QStringList{"imprime lista.docx", "fila 1", "fila 1", "fila 1", "imprime lista_2.docx"}));
+    EXPECT_TRUE(dialogs.Texts().contains(
+        QString::fromUtf8("A fila da impressora não esvaziou a tempo; os documentos seguintes serão enviados sem esperar.")))
+        << dialogs.Texts().join('|').toStdString();
 }
 
 TEST_F(Modelos, AModelThatIsNoDocumentIsRefusedAndNothingIsWritten)
