@@ -1,5 +1,5 @@
 // The invoice print layouts: the list, the graphic layout of company 5's forms opened in its
-// detail and in the designer (a field chosen, its values shown), previewed over the latest note printed with it (500), and
+// detail and in the designer (a field chosen, its values shown; a band added and taken out again), previewed over the latest note printed with it (500), and
 // closed unchanged; then note 501's sanitary certificate laid out by the configured print
 // routine and written to the text printer's file.
 
@@ -14,7 +14,9 @@
 #include "printing/U_LayoutNotaFiscalDetalhe.h"
 #include "printing/U_Rel_Nota_Avulsa_Certificado_Sanitario.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
@@ -81,6 +83,28 @@ bool layoutWalk(Context& c)
         return true;
     });
     c.shot("layouts-designer");
+    walk.then("add a summary band after the detail and make it 15 mm", [] {
+        QWidget* w = window("RB_Designer");
+        auto* d = w ? w->findChild<platform::report::LayoutDesigner*>() : nullptr;
+        if (!d) return false;
+        d->select(1, -1);
+        d->cbTipoBanda->setCurrentIndex(d->cbTipoBanda->findData(QStringLiteral("sumario")));
+        d->btnNovaBanda->click();
+        d->spAlturaBanda->setValue(15);
+        return d->layoutTemplate().bands.size() == 5 && d->layoutTemplate().bands[2].height == 15;
+    });
+    c.shot("layouts-designer-banda");
+    walk.then("take the summary band out again", [] {
+        QWidget* w = window("RB_Designer");
+        auto* d = w ? w->findChild<platform::report::LayoutDesigner*>() : nullptr;
+        if (!d) return false;
+        d->select(2, -1);
+        d->btnExcluirBanda->click();
+        // Back as it was stored: nothing to save on closing.
+        d->setModified(false);
+        d->select(0, 1);
+        return d->layoutTemplate().bands.size() == 4;
+    });
     walk.then("preview the layout (Visualizar)", [] {
         QWidget* w = window("RB_Designer");
         if (!w) return false;
@@ -131,7 +155,7 @@ bool layoutWalk(Context& c)
         certificado->edNumeroLacre->SetText(QStringLiteral("L-778"));
         certificado->edMeioTransporte->SetText(QStringLiteral("CAMINHAO BAU"));
         certificado->edPlaca->SetText(QStringLiteral("ABC1D23"));
-        certificado->Memo1->SetPlainText(QStringLiteral("CARGA LACRADA NA ORIGEM"));
+        certificado->Memo1->SetText(QStringLiteral("CARGA LACRADA NA ORIGEM"));
         return true;
     });
     c.shot("certificado-form");

@@ -2,11 +2,14 @@
 
 #include "framework/C_PesquisaGlobal5.h"
 #include "framework/U_NORVA.h"
+#include "framework/U_Preview.h"
 #include "platform/data/Errors.h"
 #include "platform/files/PastaTrabalho.h"
 #include "platform/office/DocumentoOffice.h"
 #include "platform/report/ReportError.h"
+#include "platform/report/PreviewHooks.h"
 #include "platform/report/ReportTemplate.h"
+#include "platform/report/TextPrinter.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -15,6 +18,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QScreen>
@@ -65,6 +69,7 @@ int TrabalhosNaFila()
 std::function<bool(const QString&)> Saida::abre = abrePadrao;
 std::function<bool(const QString&)> Saida::imprime = imprimePadrao;
 QString Saida::ProgramaImpressao = QStringLiteral("soffice");
+QString Saida::ProgramaFila = QStringLiteral("lp");
 int Saida::EsperaFila = 500;
 int Saida::EsperaMaxima = 120000;
 std::function<int()> Saida::trabalhosNaFila = TrabalhosNaFila;
@@ -74,6 +79,7 @@ void Saida::restauraPadroes()
     abre = abrePadrao;
     imprime = imprimePadrao;
     ProgramaImpressao = QStringLiteral("soffice");
+    ProgramaFila = QStringLiteral("lp");
     EsperaFila = 500;
     EsperaMaxima = 120000;
     trabalhosNaFila = TrabalhosNaFila;
@@ -149,6 +155,33 @@ void avisaModeloInvalido(const QString& motivo)
 {
     ui::application().MessageBox(QStringLiteral("Não foi possível acessar o modelo do documento.\r\n") + motivo,
                                  QStringLiteral(".:: Advertência ::."), ui::MB_OK | ui::MB_ICONWARNING);
+}
+
+bool relatorioTexto(const QByteArray& modelo, const std::map<QString, data::DataSet*>& consultas, bool imprimir,
+                    QWidget* parent)
+{
+    namespace report = platform::report;
+    const report::ReportTemplate t = report::ReportTemplate::fromJson(modelo);
+    if (t.device != report::ReportTemplate::Device::Text) return false;
+    report::Pipelines pipelines;
+    for (const auto& [nome, ds] : consultas) pipelines[nome] = ds;
+    report::TextPrinter tp;
+    report::fillTextPrinter(t, pipelines, tp);
+    tp.Title = t.name;
+    if (!imprimir) {
+        std::unique_ptr<framework::TF_Preview> previa(ui::CreateForm<framework::TF_Preview>());
+        previa->Execute(std::make_shared<const report::Document>(tp.ToDocument()));
+        return true;
+    }
+    QPrinter impressora(QPrinter::HighResolution);
+    impressora.setDocName(tp.Title);
+    if (!report::PreviewHooks::choosePrinter(impressora, parent)) return false;
+    if (impressora.outputFormat() == QPrinter::PdfFormat && !impressora.outputFileName().isEmpty())
+        return tp.SavePdf(impressora.outputFileName());
+    const QString fila = impressora.printerName().isEmpty() ? QPrinterInfo::defaultPrinterName() : impressora.printerName();
+    if (fila.isEmpty()) throw report::ReportError(QStringLiteral("Nenhuma impressora escolhida para o documento."));
+    tp.SendToQueue(fila, std::max(1, impressora.copyCount()), Saida::ProgramaFila);
+    return true;
 }
 
 std::unique_ptr<platform::report::Report> montaRelatorio(const QByteArray& modelo,
@@ -713,10 +746,18 @@ void TF_ImprimeDocumento::relatorio(bool imprimir, double ID)
         consultas[nome] = q.get();
     }
     std::unique_ptr<platform::report::Report> r;
+    const QByteArray modelo = Q_Reports.FieldByName(QStringLiteral("MODELO")).AsBytes();
+    bool texto = false;
     try {
-        r = modelos::montaRelatorio(Q_Reports.FieldByName(QStringLiteral("MODELO")).AsBytes(), consultas);
+        texto = platform::report::ReportTemplate::fromJson(modelo).device == platform::report::ReportTemplate::Device::Text;
+        if (!texto) r = modelos::montaRelatorio(modelo, consultas);
     } catch (const platform::report::ReportError& e) {
         modelos::avisaModeloInvalido(QString::fromUtf8(e.what()));
+        return;
+    }
+    // The printer's own errors are no fault of the model: they reach the error form.
+    if (texto) {
+        modelos::relatorioTexto(modelo, consultas, imprimir, this);
         return;
     }
     if (imprimir) {

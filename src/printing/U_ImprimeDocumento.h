@@ -44,6 +44,8 @@ struct Saida {
     // the printer's queue holds jobs (anyone's), up to EsperaMaxima in all.
     static int EsperaFila;
     static int EsperaMaxima;
+    // The program that takes a text model's raw pages to the printer's queue.
+    static QString ProgramaFila;
     // The jobs in the default printer's queue; 0 when it cannot be read.
     static std::function<int()> trabalhosNaFila;
     static void restauraPadroes();
@@ -63,6 +65,12 @@ QStringList gravaDocumentos(const QString& nomeArquivo, const std::vector<QByteA
 
 // The box for a model that cannot be filled: nothing was written.
 void avisaModeloInvalido(const QString& motivo);
+
+// A report model drawn on a matrix printer's grid: previewed as its pages, or printed on the
+// printer the print dialog chose (as raw text to its queue, or into the PDF file it named).
+// False when the template is a graphic one (nothing done) or the dialog was cancelled.
+bool relatorioTexto(const QByteArray& modelo, const std::map<QString, platform::data::DataSet*>& consultas, bool imprimir,
+                    QWidget* parent);
 
 // The report of a report model over the named queries; ReportError when the template is wrong.
 std::unique_ptr<platform::report::Report> montaRelatorio(const QByteArray& modelo,

@@ -43,7 +43,7 @@ TF_Rel_Nota_Avulsa_Certificado_Inspecao::TF_Rel_Nota_Avulsa_Certificado_Inspecao
     SetCaption(QStringLiteral("Parâmetros de Impressão do Certificado / Guia"));
     SetBorderStyle(ui::BorderStyle::Dialog);
     Position = ui::FormPosition::ScreenCenter;
-    SetClientSize(520, 392);
+    SetClientSize(520, 406);
 
     auto* corpo = new ui::Panel(this, QStringLiteral("Panel1"));
     corpo->SetBevelOuter(ui::BevelKind::None);
@@ -53,7 +53,7 @@ TF_Rel_Nota_Avulsa_Certificado_Inspecao::TF_Rel_Nota_Avulsa_Certificado_Inspecao
     rgTipoDocumento->SetColumns(2);
     rgTipoDocumento->SetItems({QStringLiteral("Guia Trânsito"), QStringLiteral("Certificado Sanitário")});
     rgTipoDocumento->SetItemIndex(-1);
-    ui::setBounds(rgTipoDocumento, 8, 6, 504, 46);
+    ui::setBounds(rgTipoDocumento, 8, 6, 504, 60);
 
     const auto rotulo = [corpo](const char* nome, const char* texto, int left, int top) {
         auto* l = new ui::Label(corpo, QString::fromLatin1(nome), QString::fromUtf8(texto));
@@ -66,36 +66,36 @@ TF_Rel_Nota_Avulsa_Certificado_Inspecao::TF_Rel_Nota_Avulsa_Certificado_Inspecao
         if (maiusculas) e->SetCharCase(ui::CharCase::Upper);
         return e;
     };
-    lblSerie = rotulo("lblSerie", "Série", 8, 58);
-    edSerie = edit("edSerie", 8, 76, 60);
+    lblSerie = rotulo("lblSerie", "Série", 8, 72);
+    edSerie = edit("edSerie", 8, 90, 60);
     edSerie->SetText(QStringLiteral("1"));
-    lblGraus = rotulo("lblGraus", "Graus", 80, 58);
-    edGrau1 = edit("edGrau1", 80, 76, 60);
+    lblGraus = rotulo("lblGraus", "Graus", 80, 72);
+    edGrau1 = edit("edGrau1", 80, 90, 60);
     edGrau1->SetText(QStringLiteral("0"));
-    edGrau2 = edit("edGrau2", 144, 76, 80);
+    edGrau2 = edit("edGrau2", 144, 90, 80);
     edGrau2->SetText(QStringLiteral("GRAUS"));
-    lblVias = rotulo("lblVias", "Vias", 236, 58);
+    lblVias = rotulo("lblVias", "Vias", 236, 72);
     edVias = new ui::TNumEdit(corpo, QStringLiteral("edVias"));
     edVias->SetDecimals(0);
-    ui::setBounds(edVias, 236, 76, 60, 22);
-    lblHoraLacre = rotulo("lblHoraLacre", "Hora Lacre", 308, 58);
-    VelmarDateTimeEdit3 = edit("VelmarDateTimeEdit3", 308, 76, 70);
+    ui::setBounds(edVias, 236, 90, 60, 22);
+    lblHoraLacre = rotulo("lblHoraLacre", "Hora Lacre", 308, 72);
+    VelmarDateTimeEdit3 = edit("VelmarDateTimeEdit3", 308, 90, 70);
     VelmarDateTimeEdit3->SetEditMask(QStringLiteral("!90:00;1;_"));
-    lblNumeroLacre = rotulo("lblNumeroLacre", "Número Lacre", 390, 58);
-    edNumeroLacre = edit("edNumeroLacre", 390, 76, 122);
+    lblNumeroLacre = rotulo("lblNumeroLacre", "Número Lacre", 390, 72);
+    edNumeroLacre = edit("edNumeroLacre", 390, 90, 122);
 
-    lblEstabelecimentoOrigem = rotulo("lblEstabelecimentoOrigem", "Estabelecimento de Origem", 8, 104);
-    edtEstabelecimentoOrigem = edit("edtEstabelecimentoOrigem", 8, 122, 372, true);
-    LblSIF = rotulo("LblSIF", "SIF", 390, 104);
-    EdtSif = edit("EdtSif", 390, 122, 122);
-    lblMeioTransporte = rotulo("lblMeioTransporte", "Meio Transporte", 8, 150);
-    edMeioTransporte = edit("edMeioTransporte", 8, 168, 372, true);
-    lblPlaca = rotulo("lblPlaca", "Placa", 390, 150);
-    edPlaca = edit("edPlaca", 390, 168, 122, true);
-    lblObservacoes = rotulo("lblObservacoes", "Observações", 8, 196);
+    lblEstabelecimentoOrigem = rotulo("lblEstabelecimentoOrigem", "Estabelecimento de Origem", 8, 118);
+    edtEstabelecimentoOrigem = edit("edtEstabelecimentoOrigem", 8, 136, 372, true);
+    LblSIF = rotulo("LblSIF", "SIF", 390, 118);
+    EdtSif = edit("EdtSif", 390, 136, 122);
+    lblMeioTransporte = rotulo("lblMeioTransporte", "Meio Transporte", 8, 164);
+    edMeioTransporte = edit("edMeioTransporte", 8, 182, 372, true);
+    lblPlaca = rotulo("lblPlaca", "Placa", 390, 164);
+    edPlaca = edit("edPlaca", 390, 182, 122, true);
+    lblObservacoes = rotulo("lblObservacoes", "Observações", 8, 210);
     Memo1 = new ui::Memo(corpo, QStringLiteral("Memo1"));
     Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    ui::setBounds(Memo1, 8, 214, 504, 110);
+    ui::setBounds(Memo1, 8, 228, 504, 110);
 
     Q_Parametro_Impressao.SQL.SetLines({QStringLiteral("SELECT /*PRG 6005*/ NVL(SERIE_CERTIFICADO, 1) SERIE,"),
                                         QStringLiteral("       NVL(GRAUS_CERTIFICADO, 0) GRAUS,"),

@@ -17,15 +17,19 @@
 #include "platform/files/PastaTrabalho.h"
 #include "platform/office/DocumentoOffice.h"
 #include "platform/report/PageModel.h"
+#include "platform/report/PreviewHooks.h"
 #include "printing/U_ImprimeDocumento.h"
 #include "printing/U_eDocImpressaoDocumentos.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/ScriptedDialogs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QPrinter>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -273,6 +277,78 @@ TEST_F(Modelos, EachPrintedDocumentWaitsForThePrintersQueueToEmpty)
     EXPECT_TRUE(dialogs.Texts().contains(
         QString::fromUtf8("A fila da impressora não esvaziou a tempo; os documentos seguintes serão enviados sem esperar.")))
         << dialogs.Texts().join('|').toStdString();
+}
+
+TEST_F(Modelos, AReportModelOnTheMatrixGridPreviewsAndPrintsAsText)
+{
+    constexpr int kModeloTexto = 9903;
+    const char* const modelo = R"({"dispositivo": "texto", "principal": "CABECALHO",
+      "texto": {"linhas": 20, "colunas": 40, "cpi": 10, "lpi": 6},
+      "bandas": [
+        {"tipo": "cabecalho", "altura": 2, "elementos": [{"tipo": "campo", "x": 1, "y": 0, "largura": 30, "campo": "TITULO"}]},
+        {"tipo": "itens", "altura": 1, "pipeline": "LINHAS",
+         "elementos": [{"tipo": "campo", "x": 3, "y": 0, "largura": 10, "campo": "NUMERO_DOCUMENTO", "formato": "000000"}]}]})";
+    exec("INSERT INTO NORVA.MODELO_DOCUMENTO (ID_MODELO_DOCUMENTO, DESCRICAO, TIPO, MODELO, ID_GRUPO_DOCUMENTO_PASTA) "
+         "VALUES (:1, 'Relação de CT-e (matricial)', 'R', :2, 9801)",
+         {data::Value(kModeloTexto), data::Value(data::Blob{QByteArray(modelo)})});
+    exec("INSERT INTO NORVA.MODELO_DOCUMENTO_QUERY (ID_MODELO_DOCUMENTO_QUERY, ID_MODELO_DOCUMENTO, NOME, COMANDO_SQL, PESQUISA) "
+         "VALUES (99031, :1, 'CABECALHO', 'SELECT :TITULO TITULO FROM NORVA.CONFIG_NORVA', 0)",
+         {data::Value(kModeloTexto)});
+    exec("INSERT INTO NORVA.MODELO_DOCUMENTO_QUERY (ID_MODELO_DOCUMENTO_QUERY, ID_MODELO_DOCUMENTO, NOME, COMANDO_SQL, PESQUISA) "
+         "VALUES (99032, :1, 'LINHAS', 'SELECT NUMERO_DOCUMENTO FROM NORVA_FIS.CTE WHERE CODIGO_EMPRESA = 1 "
+         "ORDER BY NUMERO_DOCUMENTO', 0)",
+         {data::Value(kModeloTexto)});
+    exec("INSERT INTO NORVA.MODELO_DOCUMENTO_PARAMETRO (ID_MODELO_DOCUMENTO, NOME, LABEL, TIPO, VALOR_DEFAULT, TAMANHO, ORDEM, "
+         "PESQUISA_DESCRICAO, PARAMETRO_INTERNO) VALUES (:1, 'TITULO', 'Título', 'Caracter', 'CONHECIMENTOS', 120, 1, 0, 0)",
+         {data::Value(kModeloTexto)});
+    const QString primeiro = QStringLiteral("%1").arg(
+        scalar("SELECT MIN(NUMERO_DOCUMENTO) FROM NORVA_FIS.CTE WHERE CODIGO_EMPRESA = 1").toDouble(), 6, 'f', 0, QLatin1Char('0'));
+    // The print dialog prints into a PDF file of the test's folder.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("relacao.pdf");
+    platform::report::PreviewHooks::choosePrinter = [&](QPrinter& p, QWidget*) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    };
+    struct Restaura {
+        ~Restaura() { platform::report::PreviewHooks::restoreDefaults(); }
+    } restaura;
+    int previas = 0;
+    dialogs.OnModal("F_Preview", [&](ui::Form&) { ++previas; });
+    TF_ImprimeDocumento& f = criar();
+    f.edtDocumento->SetText(QString::number(kModeloTexto));
+    f.edtDocumentoExit(f.edtDocumento);
+    f.B_Visualiza->Click();
+    EXPECT_EQ(previas, 1);
+    EXPECT_FALSE(QFile::exists(pdf));
+    f.B_Imprime->Click();
+    EXPECT_EQ(previas, 1);
+    ASSERT_TRUE(QFile::exists(pdf)) << dialogs.Texts().join('|').toStdString();
+    QProcess texto;
+    texto.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(texto.waitForFinished(60000));
+    const QString lido = QString::fromUtf8(texto.readAllStandardOutput());
+    EXPECT_TRUE(lido.contains("CONHECIMENTOS")) << lido.toStdString();
+    EXPECT_TRUE(lido.contains(primeiro)) << lido.toStdString();
+    EXPECT_TRUE(impressos.isEmpty());
+}
+
+TEST_F(Modelos, TheParameterBoxPassesTheFocusOnToItsFirstParameter)
+{
+    modeloLista();
+    TF_ImprimeDocumento& f = criar();
+    f.Show();
+    QApplication::setActiveWindow(&f);
+    // Without parameters the box keeps the focus.
+    f.gbParametros->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), f.gbParametros);
+    f.edtDocumento->SetText(QString::number(kModeloLista));
+    f.edtDocumentoExit(f.edtDocumento);
+    f.edtDocumento->setFocus(Qt::TabFocusReason);
+    f.gbParametros->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), controle("TITULO"));
+    f.Hide();
 }
 
 TEST_F(Modelos, AModelThatIsNoDocumentIsRefusedAndNothingIsWritten)
