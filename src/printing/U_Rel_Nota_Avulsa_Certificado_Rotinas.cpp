@@ -32,7 +32,8 @@ void imprimeItens(TF_Rel_Nota_Avulsa_Certificado_Inspecao& f, const std::functio
     constexpr int kPrimeira = 10, kUltima = 21;
     TextPrinter& rd = f.RDprint;
     rd.Lines = std::max(rd.Lines, 44);
-    rd.Columns = std::max(rd.Columns, 136);
+    // The date line of layout A ends at column 138.
+    rd.Columns = std::max(rd.Columns, 140);
     rd.CharsPerInch = 17;
     platform::data::Query& q = f.Q_Relatorio;
     q.First();

@@ -552,6 +552,9 @@ TEST_F(Certificado, TheModulesCertificatePrintsTheProductsAndItsTotals)
     EXPECT_EQ(em(p, 23, 97, 10), "    286,00");
     EXPECT_EQ(em(p, 26, 95, 22), "MERCADO BOA VISTA LTDA");
     EXPECT_EQ(em(p, 29, 35, 12), "CAMINHAO BAU");
+    // The date line, the year whole at the far right.
+    EXPECT_EQ(em(p, 34, 94, 2), QDate::currentDate().toString("dd"));
+    EXPECT_EQ(em(p, 34, 135, 4), QDate::currentDate().toString("yyyy"));
     EXPECT_EQ(em(p, 37, 5, 14), "PLACA: ABC1D23");
     EXPECT_EQ(em(p, 38, 5, 23), "CARGA LACRADA NA ORIGEM");
     EXPECT_FALSE(form->ImprimeDiversos);
