@@ -216,6 +216,23 @@ private:
     ui::SpeedButton* botao_;
 };
 
+// Ctrl+Enter in a list adds a line, as its hint says (the memo alone takes it for nothing).
+class CtrlEnter : public QObject {
+public:
+    explicit CtrlEnter(ui::Memo* memo) : QObject(memo), memo_(memo) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress) return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || !(k->modifiers() & Qt::ControlModifier)) return false;
+        memo_->textCursor().insertBlock();
+        return true;
+    }
+
+private:
+    ui::Memo* memo_;
+};
+
 // The module's search dialog, made on first use when the shell has not made it.
 framework::TF_PesquisaGlobal5& pesquisaGlobal()
 {
@@ -434,6 +451,7 @@ void TF_ImprimeDocumento::CriaParametros(double ID)
             m->setGeometry(104, topo, tamanho, 50);
             m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             m->setToolTip(QStringLiteral("Pressione Ctrl+ENTER para adicionar itens"));
+            m->installEventFilter(new CtrlEnter(m));
             valor = m;
             topo += 25;
             cresce(28);

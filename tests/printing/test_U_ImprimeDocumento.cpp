@@ -31,6 +31,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -348,6 +349,26 @@ TEST_F(Modelos, TheParameterBoxPassesTheFocusOnToItsFirstParameter)
     f.edtDocumento->setFocus(Qt::TabFocusReason);
     f.gbParametros->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(QApplication::focusWidget(), controle("TITULO"));
+    f.Hide();
+}
+
+TEST_F(Modelos, CtrlEnterAddsALineToAList)
+{
+    modeloLista();
+    TF_ImprimeDocumento& f = criar();
+    f.Show();
+    QApplication::setActiveWindow(&f);
+    f.edtDocumento->SetText(QString::number(kModeloLista));
+    f.edtDocumentoExit(f.edtDocumento);
+    auto* notas = controle<ui::Memo>("NOTAS");
+    ASSERT_NE(notas, nullptr);
+    EXPECT_EQ(notas->toolTip(), "Pressione Ctrl+ENTER para adicionar itens");
+    notas->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(notas, "711");
+    QTest::keyClick(notas, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(notas, "712");
+    EXPECT_EQ(notas->Lines(), (QStringList{"711", "712"}));
+    EXPECT_EQ(QApplication::focusWidget(), notas);
     f.Hide();
 }
 
