@@ -25,6 +25,7 @@
 #include "SeedViagem.h"
 #include "SeedModelos.h"
 #include "SeedImpressaoFormulario.h"
+#include "SeedCertificado.h"
 
 #include "platform/fiscal/ChaveAcesso.h"
 
@@ -1501,6 +1502,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedViagem(conn);
         seedModelos(conn);
         seedImpressaoFormulario(conn);
+        seedCertificado(conn);
         conn.commit();
     } catch (...) {
         if (conn.inTransaction()) conn.rollback();

@@ -46,6 +46,8 @@ inline const std::vector<GeneratedKeys::Band> kNotaFiscal = {{980000, 999999}};
 inline const std::vector<GeneratedKeys::Band> kItemNota = {{9950000, 9959999}, {98000000, 99999999}};
 // Purchase orders of this year (SeedGado: 90001) and of 2098 (SeedCustos: 98001, 98002).
 inline const std::vector<GeneratedKeys::Band> kOrdemCompra = {{90000, 99999}};
+// The shipped items of the certificate's invoice (SeedCertificado: 996101..).
+inline const std::vector<GeneratedKeys::Band> kItemNotaServico = {{996000, 996999}};
 }  // namespace kept_keys
 
 }  // namespace erp

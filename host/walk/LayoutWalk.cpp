@@ -1,7 +1,7 @@
 // The invoice print layouts: the list, the graphic layout of company 5's forms opened in its
-// detail and in the designer (a field chosen, its values shown), previewed over the latest note printed with it (500), and
-// closed unchanged; then note 501's transit guide laid out by the configured print routine
-// and written to the text printer's file.
+// detail and in the designer (a field chosen, its values shown; a band added and taken out again), previewed over the latest note printed with it (500), and
+// closed unchanged; then note 501's sanitary certificate laid out by the configured print
+// routine and written to the text printer's file.
 
 #include "walk/Walks.h"
 
@@ -14,7 +14,9 @@
 #include "printing/U_LayoutNotaFiscalDetalhe.h"
 #include "printing/U_Rel_Nota_Avulsa_Certificado_Sanitario.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
@@ -81,6 +83,28 @@ bool layoutWalk(Context& c)
         return true;
     });
     c.shot("layouts-designer");
+    walk.then("add a summary band after the detail and make it 15 mm", [] {
+        QWidget* w = window("RB_Designer");
+        auto* d = w ? w->findChild<platform::report::LayoutDesigner*>() : nullptr;
+        if (!d) return false;
+        d->select(1, -1);
+        d->cbTipoBanda->setCurrentIndex(d->cbTipoBanda->findData(QStringLiteral("sumario")));
+        d->btnNovaBanda->click();
+        d->spAlturaBanda->setValue(15);
+        return d->layoutTemplate().bands.size() == 5 && d->layoutTemplate().bands[2].height == 15;
+    });
+    c.shot("layouts-designer-banda");
+    walk.then("take the summary band out again", [] {
+        QWidget* w = window("RB_Designer");
+        auto* d = w ? w->findChild<platform::report::LayoutDesigner*>() : nullptr;
+        if (!d) return false;
+        d->select(2, -1);
+        d->btnExcluirBanda->click();
+        // Back as it was stored: nothing to save on closing.
+        d->setModified(false);
+        d->select(0, 1);
+        return d->layoutTemplate().bands.size() == 4;
+    });
     walk.then("preview the layout (Visualizar)", [] {
         QWidget* w = window("RB_Designer");
         if (!w) return false;
@@ -114,33 +138,41 @@ bool layoutWalk(Context& c)
     });
     walk.then("the list closes", [] { return window("F_LayoutNotaFiscal") == nullptr; });
 
-    const QString guia = QDir(c.demoDir).filePath(QStringLiteral("guia-transito.prn"));
-    QFile::remove(guia);
+    // Note 501's certificate: the form with its company's defaults filled in, then printed by
+    // the configured routine into the text printer's file.
+    const QString arquivo = QDir(c.demoDir).filePath(QStringLiteral("certificado-sanitario.prn"));
+    QFile::remove(arquivo);
     walk.then("open note 501's certificate form", [certificado] {
         later([certificado] { certificado->ShowModal(); });
         return true;
     });
-    walk.then("choose the transit guide", [certificado] {
+    walk.then("fill in the certificate's seal and transport", [certificado] {
         if (!window("F_Rel_Nota_Avulsa_Certificado_Inspecao")) return false;
-        const auto botoes = certificado->rgDocumento->findChildren<QRadioButton*>();
+        const auto botoes = certificado->rgTipoDocumento->findChildren<QRadioButton*>();
         if (botoes.size() < 2) return false;
-        botoes[printing::TF_Rel_Nota_Avulsa_Certificado_Inspecao::Guia]->click();
+        botoes[printing::TF_Rel_Nota_Avulsa_Certificado_Inspecao::Certificado]->click();
+        certificado->VelmarDateTimeEdit3->SetText(QStringLiteral("14:35"));
+        certificado->edNumeroLacre->SetText(QStringLiteral("L-778"));
+        certificado->edMeioTransporte->SetText(QStringLiteral("CAMINHAO BAU"));
+        certificado->edPlaca->SetText(QStringLiteral("ABC1D23"));
+        certificado->Memo1->SetText(QStringLiteral("CARGA LACRADA NA ORIGEM"));
         return true;
     });
-    c.shot("guia-transito-form");
-    walk.then("lay the guide out and write the text printer's file", [certificado, guia] {
+    c.shot("certificado-form");
+    walk.then("print the certificate into the text printer's file", [certificado, arquivo] {
         if (!certificado->montaDocumento()) return false;
-        certificado->RDprint.SaveRaw(guia);
-        later([certificado] { click(certificado, "btnFechar"); });
+        certificado->RDprint.SaveRaw(arquivo);
+        later([certificado] { click(certificado, "B_Sair"); });
         return true;
     });
     walk.then("the certificate form closes", [] { return window("F_Rel_Nota_Avulsa_Certificado_Inspecao") == nullptr; });
     if (!walk.run(90000)) return false;
 
-    QFile f(guia);
+    QFile f(arquivo);
     const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    if (!bytes.contains("GUIA DE TRANSITO") || !bytes.contains("CAIXA DE PAPELAO ONDULADO 40X30")) {
-        std::fprintf(stderr, "The transit guide's file does not read as expected: %s\n", qPrintable(guia));
+    if (!bytes.contains("CAIXA DE PAPELAO ONDULADO 40X30") || !bytes.contains("MERCADO BOA VISTA LTDA") ||
+        !bytes.contains("L-778")) {
+        std::fprintf(stderr, "The certificate's file does not read as expected: %s\n", qPrintable(arquivo));
         return false;
     }
     const QByteArray depois =
@@ -151,8 +183,8 @@ bool layoutWalk(Context& c)
         std::fprintf(stderr, "The layout changed although the designer closed without changes.\n");
         return false;
     }
-    std::printf("Layout %d designed and previewed; note 501's transit guide written to %s\n", erp::kLayoutFormularioGrafico,
-                qPrintable(guia));
+    std::printf("Layout %d designed and previewed; note 501's certificate written to %s\n", erp::kLayoutFormularioGrafico,
+                qPrintable(arquivo));
     return true;
 }
 

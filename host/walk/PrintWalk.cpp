@@ -104,7 +104,7 @@ void printWalk(Context& c) {
     });
     c.shot("certificate-form");
     walk.then("close the certificate form", [] {
-        click(window(QStringLiteral("F_Rel_Nota_Avulsa_Certificado_Inspecao")), "btnFechar");
+        click(window(QStringLiteral("F_Rel_Nota_Avulsa_Certificado_Inspecao")), "B_Sair");
         return true;
     });
     walk.then("back on the manager", [] {

@@ -109,7 +109,7 @@ inline constexpr const char* kSubjects[] = {
     "CT-e 712's companions: its contract filled from a seeded DOCX and the paying party's from a seeded ODT, read back; romaneio 509's commitment term printed to a PDF",
     "load 9302 sent to trip monitoring at the demo PathFind service, load 9303 at the demo ApisulLog service, load 9304 at the demo Trafegus service and load 9305 at the demo Ravex REST and SOAP services; the monitoring form",
     "company 5 (no NF-e): note 501 printed on its category's pre-printed form to a PDF and marked printed; printed note 500 cancelled whole (\"Integral\")",
-    "invoice print layouts: the pre-printed form's layout opened in the designer and previewed over the latest note printed with it; note 501's transit guide written to the text printer's file",
+    "invoice print layouts: the pre-printed form's layout opened in the designer, a band added and taken out, previewed over the latest note printed with it; note 501's sanitary certificate filled in and written to the text printer's file",
     "romaneio 601 of company 3 through the demo's document server: a note sent and authorised, a note in processing resolved, its DANFE previewed from the server (first page as a PNG), its XML exported and its e-mail sent by the server, the printer preference changed and found again on reopening, the sent note cancelled, NF-e numbers 20101 to 20103 voided from \"Inutiliza\"",
     "MD-Fe 5801 of company 1 through the demo's document server: the MD-Fe status refreshed with the certificate's expiry warned, then the MD-Fe closed",
     "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",

@@ -11,6 +11,7 @@
 #include "edoc_control/U_eDocNFeCancelamento.h"
 #include "edoc_control/U_eDocValidaNumeroNota.h"
 #include "framework/U_NORVA.h"
+#include "printing/U_LayoutNotaFiscal.h"
 #include "printing/U_LayoutNotaFiscalDetalhe.h"
 
 #include "platform/data/Database.h"
@@ -30,6 +31,18 @@ namespace report = platform::report;
 namespace {
 
 QString campo(data::DataSet& q, const char* nome) { return q.FieldByName(QString::fromLatin1(nome)).AsString(); }
+
+// The pre-printed form's 18 x 18 cm paper on the current printer, through the layout list
+// made only for the call.
+void AtribuiPropriedadesImpressora(QObject* owner)
+{
+    auto* lista = ui::CreateForm<printing::TF_LayoutNotaFiscal>(owner);
+    struct Libera {
+        ui::Form* f;
+        ~Libera() { f->Free(); }
+    } libera{lista};
+    lista->SetCustomForm(QStringLiteral("Custom"), 18, 18);
+}
 
 // The text layout's pages on the printer the user chose: into the PDF file when the print
 // dialog was told to print to a file, else as the printer's own bytes to its queue.
@@ -93,6 +106,7 @@ bool TF_eDoc_Nativo::verificaSelecaoImpressaoNota()
 void TF_eDoc_Nativo::imprimirNotasFormulario(data::Query& query)
 {
     if (!verificaSelecaoImpressaoNota()) return;
+    AtribuiPropriedadesImpressora(this);
     query.First();
     auto* confirmacao = ui::CreateForm<edoc_control::TF_eDocValidaNumeroNota>(this);
     struct Libera {

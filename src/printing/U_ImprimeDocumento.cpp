@@ -2,11 +2,14 @@
 
 #include "framework/C_PesquisaGlobal5.h"
 #include "framework/U_NORVA.h"
+#include "framework/U_Preview.h"
 #include "platform/data/Errors.h"
 #include "platform/files/PastaTrabalho.h"
 #include "platform/office/DocumentoOffice.h"
 #include "platform/report/ReportError.h"
+#include "platform/report/PreviewHooks.h"
 #include "platform/report/ReportTemplate.h"
+#include "platform/report/TextPrinter.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -15,8 +18,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QScreen>
+#include <QThread>
 #include <QUrl>
 
 namespace printing {
@@ -42,17 +48,62 @@ bool imprimePadrao(const QString& arquivo)
                                    {QStringLiteral("--headless"), QStringLiteral("-p"), QFileInfo(arquivo).absoluteFilePath()});
 }
 
+int TrabalhosNaFila()
+{
+    const QString impressora = QPrinterInfo::defaultPrinterName();
+    if (impressora.isEmpty()) return 0;
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), impressora});
+    if (!lpstat.waitForFinished(10000) || lpstat.exitStatus() != QProcess::NormalExit || lpstat.exitCode() != 0) {
+        lpstat.kill();
+        return 0;
+    }
+    int n = 0;
+    for (const QByteArray& linha : lpstat.readAllStandardOutput().split('\n'))
+        if (!linha.trimmed().isEmpty()) ++n;
+    return n;
+}
+
 }  // namespace
 
 std::function<bool(const QString&)> Saida::abre = abrePadrao;
 std::function<bool(const QString&)> Saida::imprime = imprimePadrao;
 QString Saida::ProgramaImpressao = QStringLiteral("soffice");
+QString Saida::ProgramaFila = QStringLiteral("lp");
+int Saida::EsperaFila = 500;
+int Saida::EsperaMaxima = 120000;
+std::function<int()> Saida::trabalhosNaFila = TrabalhosNaFila;
 
 void Saida::restauraPadroes()
 {
     abre = abrePadrao;
     imprime = imprimePadrao;
     ProgramaImpressao = QStringLiteral("soffice");
+    ProgramaFila = QStringLiteral("lp");
+    EsperaFila = 500;
+    EsperaMaxima = 120000;
+    trabalhosNaFila = TrabalhosNaFila;
+}
+
+void imprimeDocumentos(const QStringList& arquivos)
+{
+    bool espera = true;
+    for (const QString& arquivo : arquivos) {
+        Saida::imprime(arquivo);
+        if (!espera) continue;
+        // The wait blocks on purpose: nothing else may start printing meanwhile.
+        int esperado = 0;
+        do {
+            QThread::msleep(std::max(0, Saida::EsperaFila));
+            esperado += std::max(1, Saida::EsperaFila);
+        } while (esperado < Saida::EsperaMaxima && Saida::trabalhosNaFila() > 0);
+        if (esperado >= Saida::EsperaMaxima && Saida::trabalhosNaFila() > 0) {
+            espera = false;
+            ui::application().MessageBox(
+                QStringLiteral("A fila da impressora não esvaziou a tempo; os documentos seguintes serão enviados sem esperar."),
+                QStringLiteral(".:: Aviso ::."), ui::MB_OK | ui::MB_ICONINFORMATION);
+        }
+    }
 }
 
 std::vector<QByteArray> preencheModelo(const QByteArray& modelo, const std::vector<data::DataSet*>& consultas)
@@ -106,6 +157,33 @@ void avisaModeloInvalido(const QString& motivo)
                                  QStringLiteral(".:: Advertência ::."), ui::MB_OK | ui::MB_ICONWARNING);
 }
 
+bool relatorioTexto(const QByteArray& modelo, const std::map<QString, data::DataSet*>& consultas, bool imprimir,
+                    QWidget* parent)
+{
+    namespace report = platform::report;
+    const report::ReportTemplate t = report::ReportTemplate::fromJson(modelo);
+    if (t.device != report::ReportTemplate::Device::Text) return false;
+    report::Pipelines pipelines;
+    for (const auto& [nome, ds] : consultas) pipelines[nome] = ds;
+    report::TextPrinter tp;
+    report::fillTextPrinter(t, pipelines, tp);
+    tp.Title = t.name;
+    if (!imprimir) {
+        std::unique_ptr<framework::TF_Preview> previa(ui::CreateForm<framework::TF_Preview>());
+        previa->Execute(std::make_shared<const report::Document>(tp.ToDocument()));
+        return true;
+    }
+    QPrinter impressora(QPrinter::HighResolution);
+    impressora.setDocName(tp.Title);
+    if (!report::PreviewHooks::choosePrinter(impressora, parent)) return false;
+    if (impressora.outputFormat() == QPrinter::PdfFormat && !impressora.outputFileName().isEmpty())
+        return tp.SavePdf(impressora.outputFileName());
+    const QString fila = impressora.printerName().isEmpty() ? QPrinterInfo::defaultPrinterName() : impressora.printerName();
+    if (fila.isEmpty()) throw report::ReportError(QStringLiteral("Nenhuma impressora escolhida para o documento."));
+    tp.SendToQueue(fila, std::max(1, impressora.copyCount()), Saida::ProgramaFila);
+    return true;
+}
+
 std::unique_ptr<platform::report::Report> montaRelatorio(const QByteArray& modelo,
                                                          const std::map<QString, data::DataSet*>& consultas)
 {
@@ -136,6 +214,45 @@ public:
 
 private:
     ui::SpeedButton* botao_;
+};
+
+// Ctrl+Enter in a list adds a line, as its hint says (the memo alone takes it for nothing).
+class CtrlEnter : public QObject {
+public:
+    explicit CtrlEnter(ui::Memo* memo) : QObject(memo), memo_(memo) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress) return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || !(k->modifiers() & Qt::ControlModifier)) return false;
+        memo_->textCursor().insertBlock();
+        return true;
+    }
+
+private:
+    ui::Memo* memo_;
+};
+
+// The module's search dialog, made on first use when the shell has not made it.
+framework::TF_PesquisaGlobal5& pesquisaGlobal()
+{
+    if (!framework::F_PesquisaGlobal5)
+        framework::F_PesquisaGlobal5 = ui::CreateForm<framework::TF_PesquisaGlobal5>(&ui::application());
+    return *framework::F_PesquisaGlobal5;
+}
+
+// The group box taking the focus (Tab into it) runs its enter handler.
+class AoEntrar : public QObject {
+public:
+    AoEntrar(QObject* parent, std::function<void()> acao) : QObject(parent), acao_(std::move(acao)) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::FocusIn) ui::run(acao_);
+        return false;
+    }
+
+private:
+    std::function<void()> acao_;
 };
 
 double numero(const QString& texto)
@@ -174,6 +291,8 @@ TF_ImprimeDocumento::TF_ImprimeDocumento(QObject* owner) : TF_Print_Form5(owner,
     gbParametros->setObjectName(QStringLiteral("gbParametros"));
     gbParametros->setFixedHeight(kAlturaGrupo);
     ui::setAlign(gbParametros, ui::Align::Bottom, kAlturaGrupo);
+    gbParametros->setFocusPolicy(Qt::TabFocus);
+    gbParametros->installEventFilter(new AoEntrar(gbParametros, [this] { gbParametrosEnter(gbParametros); }));
 
     qryParametros.SQL.Add("SELECT MODELO_DOCUMENTO.TIPO TIPO_MODELO,");
     qryParametros.SQL.Add("       MODELO_DOCUMENTO_PARAMETRO.*");
@@ -265,7 +384,7 @@ void TF_ImprimeDocumento::edtDocumentoExit(QObject*)
 void TF_ImprimeDocumento::btnDocumentoClick(QObject* Sender)
 {
     edtDocumento->setFocus();
-    const QVariant r = framework::F_PesquisaGlobal5->Open(
+    const QVariant r = pesquisaGlobal().Open(
         QStringLiteral("SELECT MODELO.ID_MODELO_DOCUMENTO \"Código\", MODELO.DESCRICAO \"Descrição\" "
                        "FROM NORVA.MODELO_DOCUMENTO MODELO, NORVA.GRUPO_DOCUMENTO_PASTA PASTA, NORVA.GRUPO_DOCUMENTO_USUARIO GRUPO "
                        "WHERE MODELO.ID_GRUPO_DOCUMENTO_PASTA = PASTA.ID_GRUPO_DOCUMENTO_PASTA "
@@ -332,6 +451,7 @@ void TF_ImprimeDocumento::CriaParametros(double ID)
             m->setGeometry(104, topo, tamanho, 50);
             m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             m->setToolTip(QStringLiteral("Pressione Ctrl+ENTER para adicionar itens"));
+            m->installEventFilter(new CtrlEnter(m));
             valor = m;
             topo += 25;
             cresce(28);
@@ -369,6 +489,17 @@ void TF_ImprimeDocumento::CriaParametros(double ID)
     }
 }
 
+void TF_ImprimeDocumento::gbParametrosEnter(QObject*)
+{
+    // The box passes the focus on to its first parameter; without any it keeps it.
+    if (!gbParametros->hasFocus()) return;
+    for (QWidget* w : gbParametros->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if ((qobject_cast<ui::Edit*>(w) || qobject_cast<ui::Memo*>(w)) && w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+}
+
 QWidget* TF_ImprimeDocumento::ControleParametro(const QString& Nome) const
 {
     for (QWidget* w : gbParametros->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -400,7 +531,7 @@ void TF_ImprimeDocumento::PesquisaParametro(const QString& Nome)
     auto* e = qobject_cast<ui::Edit*>(ControleParametro(Nome));
     const QString sql = ComandoSQLParametro(numero(edtDocumento->Text()), Nome);
     if (!e || sql.isEmpty()) return;
-    const QVariant r = framework::F_PesquisaGlobal5->Open(sql, 1, 1, 2, framework::pgWordSearch, QString());
+    const QVariant r = pesquisaGlobal().Open(sql, 1, 1, 2, framework::pgWordSearch, QString());
     if (!r.isNull()) {
         e->SetText(r.toString());
         BuscaDescricaoParametro(Nome);
@@ -420,7 +551,24 @@ void TF_ImprimeDocumento::PesquisaListaValores(const QString& Nome)
         for (const QString& linha : m->Lines())
             if (!linha.trimmed().isEmpty()) U_NORVA::InsereClausulaIn(chave, linha);
     }
-    const QVariant r = framework::F_PesquisaGlobal5->Open(sql, 1, 2, 3, framework::pgWordSearch, QString());
+    // ":NAME" in the lookup names another parameter: its value is bound, never written into
+    // the statement. The dialog keeps the values across the text it wraps the lookup in.
+    data::Query& pesquisa = pesquisaGlobal().Query;
+    pesquisa.Close();
+    pesquisa.SQL.SetText(sql);
+    for (int i = 0; i < pesquisa.GetParams().Count(); ++i) {
+        data::Param& p = pesquisa.GetParams()[i];
+        QWidget* w = ControleParametro(p.Name());
+        if (auto* d = qobject_cast<ui::DateEdit*>(w)) {
+            if (d->Date().isValid()) p.SetAsDate(d->Date());
+            else p.Clear();
+        } else if (auto* e = qobject_cast<ui::Edit*>(w)) {
+            p.SetAsString(e->Text());
+        } else if (auto* m = qobject_cast<ui::Memo*>(w)) {
+            p.SetAsString(m->Lines().value(0));
+        }
+    }
+    const QVariant r = pesquisaGlobal().Open(sql, 1, 2, 3, framework::pgWordSearch, QString());
     if (!r.isNull()) memo->Add(r.toString());
     memo->setFocus();
 }
@@ -598,7 +746,9 @@ void TF_ImprimeDocumento::documentoOffice(bool imprimir, double ID)
         return;
     }
     Documentos = modelos::gravaDocumentos(Q_Reports.FieldByName(QStringLiteral("NOME_ARQUIVO")).AsString(), documentos);
-    for (const QString& arquivo : Documentos) imprimir ? modelos::Saida::imprime(arquivo) : modelos::Saida::abre(arquivo);
+    if (imprimir) modelos::imprimeDocumentos(Documentos);
+    else
+        for (const QString& arquivo : Documentos) modelos::Saida::abre(arquivo);
     ui::application().MessageBox(QStringLiteral("Processo Concluído!"), QStringLiteral(".:: Aviso ::."),
                                  ui::MB_OK | ui::MB_ICONINFORMATION);
 }
@@ -614,10 +764,18 @@ void TF_ImprimeDocumento::relatorio(bool imprimir, double ID)
         consultas[nome] = q.get();
     }
     std::unique_ptr<platform::report::Report> r;
+    const QByteArray modelo = Q_Reports.FieldByName(QStringLiteral("MODELO")).AsBytes();
+    bool texto = false;
     try {
-        r = modelos::montaRelatorio(Q_Reports.FieldByName(QStringLiteral("MODELO")).AsBytes(), consultas);
+        texto = platform::report::ReportTemplate::fromJson(modelo).device == platform::report::ReportTemplate::Device::Text;
+        if (!texto) r = modelos::montaRelatorio(modelo, consultas);
     } catch (const platform::report::ReportError& e) {
         modelos::avisaModeloInvalido(QString::fromUtf8(e.what()));
+        return;
+    }
+    // The printer's own errors are no fault of the model: they reach the error form.
+    if (texto) {
+        modelos::relatorioTexto(modelo, consultas, imprimir, this);
         return;
     }
     if (imprimir) {

@@ -40,8 +40,20 @@ struct Saida {
     static std::function<bool(const QString& arquivo)> imprime;
     // The program that prints a DOCX or ODT without showing it (LibreOffice's).
     static QString ProgramaImpressao;
+    // The spool wait after each printed document: EsperaFila milliseconds, then again while
+    // the printer's queue holds jobs (anyone's), up to EsperaMaxima in all.
+    static int EsperaFila;
+    static int EsperaMaxima;
+    // The program that takes a text model's raw pages to the printer's queue.
+    static QString ProgramaFila;
+    // The jobs in the default printer's queue; 0 when it cannot be read.
+    static std::function<int()> trabalhosNaFila;
     static void restauraPadroes();
 };
+
+// Prints the documents in order, each after the queue emptied of the one before. A queue
+// that does not empty within the bound is told once and not waited for again.
+void imprimeDocumentos(const QStringList& arquivos);
 
 // One document per record of each query (the top-level ones), or one unfilled copy when the
 // model has none. EDocumentoOffice when the model is no DOCX or ODT; nothing is written then.
@@ -53,6 +65,12 @@ QStringList gravaDocumentos(const QString& nomeArquivo, const std::vector<QByteA
 
 // The box for a model that cannot be filled: nothing was written.
 void avisaModeloInvalido(const QString& motivo);
+
+// A report model drawn on a matrix printer's grid: previewed as its pages, or printed on the
+// printer the print dialog chose (as raw text to its queue, or into the PDF file it named).
+// False when the template is a graphic one (nothing done) or the dialog was cancelled.
+bool relatorioTexto(const QByteArray& modelo, const std::map<QString, platform::data::DataSet*>& consultas, bool imprimir,
+                    QWidget* parent);
 
 // The report of a report model over the named queries; ReportError when the template is wrong.
 std::unique_ptr<platform::report::Report> montaRelatorio(const QByteArray& modelo,
@@ -90,6 +108,8 @@ public:
 
     void edtDocumentoExit(QObject* Sender);
     void btnDocumentoClick(QObject* Sender);
+    // The focus entering the parameter box goes on to its first parameter control.
+    void gbParametrosEnter(QObject* Sender);
 
     void CriaParametros(double ID);
     void LimpaParametros();

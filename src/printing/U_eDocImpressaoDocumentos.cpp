@@ -234,7 +234,9 @@ void TF_eDocImpressaoDocumentos::documentoDoModelo(bool imprimir)
         nomeDoDocumento(ppQ_Reports.FieldByName(QStringLiteral("NOME_ARQUIVO")).AsString(),
                         ppQ_Reports.FieldByName(QStringLiteral("ID_CTE")).AsString()),
         documentos);
-    for (const QString& a : arquivos) imprimir ? modelos::Saida::imprime(a) : modelos::Saida::abre(a);
+    if (imprimir) modelos::imprimeDocumentos(arquivos);
+    else
+        for (const QString& a : arquivos) modelos::Saida::abre(a);
     Documentos << arquivos;
 }
 

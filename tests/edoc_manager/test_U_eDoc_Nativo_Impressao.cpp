@@ -5,6 +5,7 @@
 #include "invoices/FormFixture.h"
 
 #include "edoc_manager/U_eDoc_Nativo.h"
+#include "erp/seed/SeedBoletos.h"
 #include "erp/seed/SeedImpressao.h"
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
@@ -428,6 +429,20 @@ protected:
         QFile f(dir.filePath(QString::fromLatin1(nome)));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // The NF-e's sales invoice, issued to a customer under the NF-e's number, with two shipped items.
+    void vendida(int id)
+    {
+        const data::Value seq =
+            scalar("SELECT SEQUENCIAL_NOTA_SAIDA FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)});
+        ASSERT_FALSE(seq.isNull());
+        exec("UPDATE NORVA_MAT.NOTA_SAIDA SET SITUACAO = 'I', CODIGO_CLIENTE = :1, NOTA_SAIDA = (SELECT NUMERO_DOCUMENTO "
+             "FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :2) WHERE SEQUENCIAL_NOTA_SAIDA = :3",
+             {data::Value(erp::kBoletoCliente), data::Value(id), seq});
+        exec("INSERT INTO NORVA_MAT.ITEM_NOTA_SERVICO (SEQUENCIAL_ITEM_NOTA_SERVICO, SEQUENCIAL_NOTA_SAIDA, DESCRICAO, UNIDADE, "
+             "QUANTIDADE, PESO) VALUES (996951, :1, 'CORTE BOVINO TRASEIRO', 'KG', 20, 20)", {seq});
+        exec("INSERT INTO NORVA_MAT.ITEM_NOTA_SERVICO (SEQUENCIAL_ITEM_NOTA_SERVICO, SEQUENCIAL_NOTA_SAIDA, DESCRICAO, UNIDADE, "
+             "QUANTIDADE, PESO) VALUES (996952, :1, 'CORTE BOVINO DIANTEIRO', 'KG', 12, 12)", {seq});
+    }
     QTemporaryDir dir;
     QString programa;
 };
@@ -439,12 +454,14 @@ TEST_F(Certificados, TheAuthorisedNotePrintsItsCertificateOrGuideOnTheChosenQueu
     exec("UPDATE NORVA_NFE.NOTA_FISCAL SET ORIGEM = 'A' WHERE ID_NOTA_FISCAL = :1", {data::Value(id)});
     const QString numero = scalar("SELECT NUMERO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
                                   {data::Value(id)}).toString();
+    vendida(id);
     const struct {
         int documento;
-        const char* titulo;
-    } casos[] = {{0, "CERTIFICADO DE INSPECAO SANITARIA"}, {1, "GUIA DE TRANSITO"}};
+        const char* nome;
+    } casos[] = {{printing::TF_Rel_Nota_Avulsa_Certificado_Inspecao::Certificado, "Certificado sanitário"},
+                 {printing::TF_Rel_Nota_Avulsa_Certificado_Inspecao::Guia, "Guia de trânsito"}};
     for (const auto& c : casos) {
-        SCOPED_TRACE(c.titulo);
+        SCOPED_TRACE(c.nome);
         QFile::remove(dir.filePath("trabalho"));
         int formularios = 0;
         QString titulo;
@@ -453,10 +470,9 @@ TEST_F(Certificados, TheAuthorisedNotePrintsItsCertificateOrGuideOnTheChosenQueu
             titulo = f.Caption();
             auto& cert = dynamic_cast<printing::TF_Rel_Nota_Avulsa_Certificado_Inspecao&>(f);
             cert.ProgramaImpressao = programa;
-            cert.cmbImpressora->SetItems({"Matricial-1"});
-            cert.cmbImpressora->SetItemIndex(0);
-            cert.rgDocumento->SetItemIndex(c.documento);
-            cert.btnImprimir->click();
+            cert.Impressora = "Matricial-1";
+            cert.rgTipoDocumento->SetItemIndex(c.documento);
+            cert.B_Imprime->click();
         });
         gerenciar(id, [&] {
             EXPECT_TRUE(form->BtnCertificados->isVisibleTo(form));
@@ -464,7 +480,7 @@ TEST_F(Certificados, TheAuthorisedNotePrintsItsCertificateOrGuideOnTheChosenQueu
             form->BtnCertificados->click();
             const QStringList linhas = form->RichProgresso->Lines();
             ASSERT_FALSE(linhas.isEmpty());
-            EXPECT_TRUE(linhas.last().endsWith("da nota " + numero + " impresso.")) << linhas.join('\n').toStdString();
+            EXPECT_EQ(linhas.last(), QString::fromUtf8(c.nome) + " da nota " + numero + " impresso.") << linhas.join('\n').toStdString();
         });
         delete form;
         form = nullptr;
@@ -473,18 +489,10 @@ TEST_F(Certificados, TheAuthorisedNotePrintsItsCertificateOrGuideOnTheChosenQueu
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
         EXPECT_TRUE(QString::fromUtf8(ler("argumentos")).contains("-d Matricial-1"));
         const QString trabalho = QString::fromLatin1(ler("trabalho"));
-        EXPECT_TRUE(trabalho.contains(c.titulo)) << trabalho.left(800).toStdString();
-        EXPECT_TRUE(trabalho.contains("Nota Fiscal: " + numero));
-        EXPECT_TRUE(trabalho.contains(
-            scalar("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString()));
-        // Every item of the note is on the document.
-        data::Query itens;
-        itens.SQL.Add("SELECT CODIGO_PRODUTO FROM NORVA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :id");
-        itens.ParamByName("id").SetAsInteger(id);
-        itens.Open();
-        ASSERT_FALSE(itens.IsEmpty());
-        for (; !itens.Eof(); itens.Next())
-            EXPECT_TRUE(trabalho.contains(itens.FieldByName("CODIGO_PRODUTO").AsString().left(14)));
+        // Every shipped item of the note, its customer and its number are on the document.
+        for (const char* texto : {"CORTE BOVINO TRASEIRO", "CORTE BOVINO DIANTEIRO", "MERCADO BOA VISTA LTDA"})
+            EXPECT_TRUE(trabalho.contains(texto)) << texto << "\n" << trabalho.left(800).toStdString();
+        EXPECT_TRUE(trabalho.contains(numero));
     }
 }
 
@@ -492,14 +500,15 @@ TEST_F(Certificados, APrinterThatFailsIsShownAndLoggedInRed)
 {
     const int id = autorizada();
     exec("UPDATE NORVA_NFE.NOTA_FISCAL SET ORIGEM = 'A' WHERE ID_NOTA_FISCAL = :1", {data::Value(id)});
+    vendida(id);
     int formularios = 0;
     dialogs.OnModal("F_Rel_Nota_Avulsa_Certificado_Inspecao", [&](ui::Form& f) {
         ++formularios;
         auto& cert = dynamic_cast<printing::TF_Rel_Nota_Avulsa_Certificado_Inspecao&>(f);
         cert.ProgramaImpressao = dir.filePath("sem-programa");
-        cert.cmbImpressora->SetItems({"Matricial-1"});
-        cert.cmbImpressora->SetItemIndex(0);
-        cert.btnImprimir->click();
+        cert.Impressora = "Matricial-1";
+        cert.rgTipoDocumento->SetItemIndex(printing::TF_Rel_Nota_Avulsa_Certificado_Inspecao::Certificado);
+        cert.B_Imprime->click();
         EXPECT_EQ(f.ModalResult(), ui::mrNone);
         f.SetModalResult(ui::mrCancel);
     });

@@ -10,22 +10,28 @@
 #include "support/ErpFixture.h"
 #include "support/SeedTemplate.h"
 
+#include "framework/C_PesquisaGlobal5.h"
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
 #include "platform/data/Errors.h"
 #include "platform/files/PastaTrabalho.h"
 #include "platform/office/DocumentoOffice.h"
 #include "platform/report/PageModel.h"
+#include "platform/report/PreviewHooks.h"
 #include "printing/U_ImprimeDocumento.h"
 #include "printing/U_eDocImpressaoDocumentos.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/ScriptedDialogs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QPrinter>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -180,6 +186,190 @@ TEST_F(Modelos, TheParametersBecomeControlsThatFeedTheModelsQuery)
     f.B_Imprime->Click();
     EXPECT_EQ(impressos.size(), 2);
     EXPECT_TRUE(abertos.arquivos.isEmpty());
+}
+
+TEST_F(Modelos, AListLookupBindsTheOtherParametersItNames)
+{
+    modeloLista();
+    // The lookup reads the company, the date and the title the user typed in the form.
+    exec("UPDATE NORVA.MODELO_DOCUMENTO_QUERY SET COMANDO_SQL = :1 WHERE ID_MODELO_DOCUMENTO_QUERY = 99012",
+         {data::Value("SELECT NUMERO_DOCUMENTO, NOME_TOMADOR FROM NORVA_FIS.CTE "
+                      "WHERE CODIGO_EMPRESA = :EMPRESA AND DATA_EMISSAO <= :DATA_BASE + 1 AND LENGTH(:TITULO) > 0 "
+                      "AND NVL(:NOTAS, '-') <> 'x'")});
+    TF_ImprimeDocumento& f = criar();
+    f.edtDocumento->SetText(QString::number(kModeloLista));
+    f.edtDocumentoExit(f.edtDocumento);
+    ASSERT_NE(controle<ui::SpeedButton>("psqNOTAS"), nullptr);
+    const auto cte = [this](int empresa, const QDate& data) {
+        return int(scalar("SELECT COUNT(*) FROM NORVA_FIS.CTE WHERE CODIGO_EMPRESA = :1 AND DATA_EMISSAO <= :2 + 1",
+                          {data::Value(empresa), data::Value(data)})
+                       .toDouble());
+    };
+    const struct {
+        const char* empresa;
+        QDate data;
+        const char* titulo;
+        int esperados;
+    } casos[] = {
+        {"1", QDate::currentDate(), "Relação", cte(1, QDate::currentDate())},
+        {"2", QDate::currentDate(), "Relação", cte(2, QDate::currentDate())},
+        {"1", QDate(2026, 12, 1), "Relação", cte(1, QDate(2026, 12, 1))},
+        // A quote in a value stays text; pasted into the statement it would break it.
+        {"1", QDate::currentDate(), "d'água' OR '1'='1", cte(1, QDate::currentDate())},
+        {"1", QDate::currentDate(), "", 0},
+    };
+    ASSERT_GT(casos[0].esperados, 0);
+    ASSERT_NE(casos[0].esperados, casos[1].esperados);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.empresa) + " " + c.titulo);
+        controle<ui::Edit>("EMPRESA")->SetText(QString::fromLatin1(c.empresa));
+        controle<ui::DateEdit>("DATA_BASE")->SetDate(c.data);
+        controle<ui::Edit>("TITULO")->SetText(QString::fromUtf8(c.titulo));
+        int oferecidos = -1;
+        QString sql;
+        dialogs.OnModal("F_PesquisaGlobal5", [&](ui::Form& p) {
+            auto& pesquisa = static_cast<framework::TF_PesquisaGlobal5&>(p);
+            oferecidos = pesquisa.Query.RecordCount();
+            sql = pesquisa.Query.SQL.Text();
+        });
+        controle<ui::SpeedButton>("psqNOTAS")->Click();
+        EXPECT_EQ(oferecidos, c.esperados);
+        EXPECT_FALSE(sql.contains(QString::fromUtf8("água"))) << sql.toStdString();
+        EXPECT_TRUE(sql.contains(":EMPRESA")) << sql.toStdString();
+    }
+    EXPECT_TRUE(controle<ui::Memo>("NOTAS")->Lines().join("").isEmpty());
+}
+
+TEST_F(Modelos, EachPrintedDocumentWaitsForThePrintersQueueToEmpty)
+{
+    modeloLista();
+    QStringList passos;
+    printing::modelos::Saida::imprime = [&](const QString& arquivo) {
+        passos << "imprime " + QFileInfo(arquivo).fileName();
+        return true;
+    };
+    printing::modelos::Saida::EsperaFila = 1;
+    printing::modelos::Saida::EsperaMaxima = 1000;
+    // Two jobs, then one, then none after the first document; none at once after the second.
+    std::vector<int> fila{2, 1, 0, 0};
+    printing::modelos::Saida::trabalhosNaFila = [&] {
+        const int n = fila.empty() ? 0 : fila.front();
+        if (!fila.empty()) fila.erase(fila.begin());
+        passos << "fila " + QString::number(n);
+        return n;
+    };
+    TF_ImprimeDocumento& f = criar();
+    f.edtDocumento->SetText(QString::number(kModeloLista));
+    f.edtDocumentoExit(f.edtDocumento);
+    controle<ui::Memo>("NOTAS")->SetLines({"712", "711"});
+    f.B_Imprime->Click();
+    EXPECT_EQ(passos, (QStringList{"imprime lista.docx", "fila 2", "fila 1", "fila 0", "imprime lista_2.docx", "fila 0"}));
+
+    // A queue that never empties is waited for up to the bound once, told, then no more.
+    passos.clear();
+    dialogs.Clear();
+    printing::modelos::Saida::EsperaMaxima = 3;
+    printing::modelos::Saida::trabalhosNaFila = [&] {
+        passos << "fila 1";
+        return 1;
+    };
+    f.B_Imprime->Click();
+    EXPECT_EQ(passos, (QStringList{"imprime lista.docx", "fila 1", "fila 1", "fila 1", "imprime lista_2.docx"}));
+    EXPECT_TRUE(dialogs.Texts().contains(
+        QString::fromUtf8("A fila da impressora não esvaziou a tempo; os documentos seguintes serão enviados sem esperar.")))
+        << dialogs.Texts().join('|').toStdString();
+}
+
+TEST_F(Modelos, AReportModelOnTheMatrixGridPreviewsAndPrintsAsText)
+{
+    constexpr int kModeloTexto = 9903;
+    const char* const modelo = R"({"dispositivo": "texto", "principal": "CABECALHO",
+      "texto": {"linhas": 20, "colunas": 40, "cpi": 10, "lpi": 6},
+      "bandas": [
+        {"tipo": "cabecalho", "altura": 2, "elementos": [{"tipo": "campo", "x": 1, "y": 0, "largura": 30, "campo": "TITULO"}]},
+        {"tipo": "itens", "altura": 1, "pipeline": "LINHAS",
+         "elementos": [{"tipo": "campo", "x": 3, "y": 0, "largura": 10, "campo": "NUMERO_DOCUMENTO", "formato": "000000"}]}]})";
+    exec("INSERT INTO NORVA.MODELO_DOCUMENTO (ID_MODELO_DOCUMENTO, DESCRICAO, TIPO, MODELO, ID_GRUPO_DOCUMENTO_PASTA) "
+         "VALUES (:1, 'Relação de CT-e (matricial)', 'R', :2, 9801)",
+         {data::Value(kModeloTexto), data::Value(data::Blob{QByteArray(modelo)})});
+    exec("INSERT INTO NORVA.MODELO_DOCUMENTO_QUERY (ID_MODELO_DOCUMENTO_QUERY, ID_MODELO_DOCUMENTO, NOME, COMANDO_SQL, PESQUISA) "
+         "VALUES (99031, :1, 'CABECALHO', 'SELECT :TITULO TITULO FROM NORVA.CONFIG_NORVA', 0)",
+         {data::Value(kModeloTexto)});
+    exec("INSERT INTO NORVA.MODELO_DOCUMENTO_QUERY (ID_MODELO_DOCUMENTO_QUERY, ID_MODELO_DOCUMENTO, NOME, COMANDO_SQL, PESQUISA) "
+         "VALUES (99032, :1, 'LINHAS', 'SELECT NUMERO_DOCUMENTO FROM NORVA_FIS.CTE WHERE CODIGO_EMPRESA = 1 "
+         "ORDER BY NUMERO_DOCUMENTO', 0)",
+         {data::Value(kModeloTexto)});
+    exec("INSERT INTO NORVA.MODELO_DOCUMENTO_PARAMETRO (ID_MODELO_DOCUMENTO, NOME, LABEL, TIPO, VALOR_DEFAULT, TAMANHO, ORDEM, "
+         "PESQUISA_DESCRICAO, PARAMETRO_INTERNO) VALUES (:1, 'TITULO', 'Título', 'Caracter', 'CONHECIMENTOS', 120, 1, 0, 0)",
+         {data::Value(kModeloTexto)});
+    const QString primeiro = QStringLiteral("%1").arg(
+        scalar("SELECT MIN(NUMERO_DOCUMENTO) FROM NORVA_FIS.CTE WHERE CODIGO_EMPRESA = 1").toDouble(), 6, 'f', 0, QLatin1Char('0'));
+    // The print dialog prints into a PDF file of the test's folder.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("relacao.pdf");
+    platform::report::PreviewHooks::choosePrinter = [&](QPrinter& p, QWidget*) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    };
+    struct Restaura {
+        ~Restaura() { platform::report::PreviewHooks::restoreDefaults(); }
+    } restaura;
+    int previas = 0;
+    dialogs.OnModal("F_Preview", [&](ui::Form&) { ++previas; });
+    TF_ImprimeDocumento& f = criar();
+    f.edtDocumento->SetText(QString::number(kModeloTexto));
+    f.edtDocumentoExit(f.edtDocumento);
+    f.B_Visualiza->Click();
+    EXPECT_EQ(previas, 1);
+    EXPECT_FALSE(QFile::exists(pdf));
+    f.B_Imprime->Click();
+    EXPECT_EQ(previas, 1);
+    ASSERT_TRUE(QFile::exists(pdf)) << dialogs.Texts().join('|').toStdString();
+    QProcess texto;
+    texto.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(texto.waitForFinished(60000));
+    const QString lido = QString::fromUtf8(texto.readAllStandardOutput());
+    EXPECT_TRUE(lido.contains("CONHECIMENTOS")) << lido.toStdString();
+    EXPECT_TRUE(lido.contains(primeiro)) << lido.toStdString();
+    EXPECT_TRUE(impressos.isEmpty());
+}
+
+TEST_F(Modelos, TheParameterBoxPassesTheFocusOnToItsFirstParameter)
+{
+    modeloLista();
+    TF_ImprimeDocumento& f = criar();
+    f.Show();
+    QApplication::setActiveWindow(&f);
+    // Without parameters the box keeps the focus.
+    f.gbParametros->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), f.gbParametros);
+    f.edtDocumento->SetText(QString::number(kModeloLista));
+    f.edtDocumentoExit(f.edtDocumento);
+    f.edtDocumento->setFocus(Qt::TabFocusReason);
+    f.gbParametros->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), controle("TITULO"));
+    f.Hide();
+}
+
+TEST_F(Modelos, CtrlEnterAddsALineToAList)
+{
+    modeloLista();
+    TF_ImprimeDocumento& f = criar();
+    f.Show();
+    QApplication::setActiveWindow(&f);
+    f.edtDocumento->SetText(QString::number(kModeloLista));
+    f.edtDocumentoExit(f.edtDocumento);
+    auto* notas = controle<ui::Memo>("NOTAS");
+    ASSERT_NE(notas, nullptr);
+    EXPECT_EQ(notas->toolTip(), "Pressione Ctrl+ENTER para adicionar itens");
+    notas->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(notas, "711");
+    QTest::keyClick(notas, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(notas, "712");
+    EXPECT_EQ(notas->Lines(), (QStringList{"711", "712"}));
+    EXPECT_EQ(QApplication::focusWidget(), notas);
+    f.Hide();
 }
 
 TEST_F(Modelos, AModelThatIsNoDocumentIsRefusedAndNothingIsWritten)

@@ -17,6 +17,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ScriptedDialogs.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
@@ -147,6 +150,110 @@ TEST_F(Layouts, AnElementMovedAndResizedInTheDesignerIsSavedIntoTheLayoutAndRead
     // Nothing else of the row changed.
     EXPECT_EQ(scalar("SELECT DESCRICAO FROM NORVA_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = 1").toString(),
               "NF MODELO 1 FORMULARIO 18X18");
+}
+
+TEST_F(Layouts, BandsAddedRemovedAndResizedAndAFontEditedAreSavedAndReadBack)
+{
+    abre();
+    posiciona(erp::kLayoutFormularioGrafico);
+    report::ReportTemplate desenhado;
+    dialogs.Answer(ui::mrYes);   // "Deseja salvar as alterações?"
+    noDesigner([&](TF_LayoutNotaFiscalDetalhe&, report::LayoutDesigner& d) {
+        d.resize(1400, 900);
+        d.show();
+        ASSERT_EQ(d.layoutTemplate().bands.size(), 4u);   // cabecalho 52, detalhe 2, itens 5, rodape 24
+        // A summary after the detail band, then 5 mm taller by its bottom edge (3 pixels a mm).
+        d.select(1, -1);
+        d.cbTipoBanda->setCurrentIndex(d.cbTipoBanda->findData(QStringLiteral("sumario")));
+        d.btnNovaBanda->click();
+        ASSERT_EQ(d.selectedBand(), 2);
+        EXPECT_EQ(d.layoutTemplate().bands[2].kind, "sumario");
+        EXPECT_EQ(d.layoutTemplate().bands[2].height, 10);
+        const QRect banda = d.bandRect(2);
+        const QPoint borda(banda.center().x(), banda.bottom() + 1);
+        arrasta(d.canvas(), borda, borda + QPoint(0, 15));
+        EXPECT_EQ(d.layoutTemplate().bands[2].height, 15);
+        // The header by value, and never below what its elements take (42 + 5 mm).
+        d.select(0, -1);
+        d.spAlturaBanda->setValue(60);
+        EXPECT_EQ(d.layoutTemplate().bands[0].height, 60);
+        d.setBandHeight(0, 5);
+        EXPECT_EQ(d.layoutTemplate().bands[0].height, 47);
+        // The empty detail band goes.
+        d.select(1, -1);
+        d.btnExcluirBanda->click();
+        // The sender's name: larger, not bold.
+        d.select(0, 2);
+        ASSERT_EQ(d.layoutTemplate().bands[0].elements[2].field, "NOME_EMITENTE");
+        d.spTamanhoFonte->setValue(11);
+        d.chkNegrito->setChecked(false);
+        desenhado = d.layoutTemplate();
+    });
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    const report::ReportTemplate depois = report::ReportTemplate::fromJson(gravado(erp::kLayoutFormularioGrafico));
+    EXPECT_EQ(depois, desenhado);
+    ASSERT_EQ(depois.bands.size(), 4u);
+    const struct {
+        const char* tipo;
+        double altura;
+    } bandas[] = {{"cabecalho", 47}, {"sumario", 15}, {"itens", 5}, {"rodape", 24}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(depois.bands[i].kind, bandas[i].tipo) << i;
+        EXPECT_EQ(depois.bands[i].height, bandas[i].altura) << i;
+    }
+    EXPECT_EQ(depois.bands[0].elements[2].fontSize, 11);
+    EXPECT_FALSE(depois.bands[0].elements[2].bold);
+}
+
+TEST(LayoutDesigner, ABandsHeightFollowsTheGridWithinThePageAndItsElements)
+{
+    report::ReportTemplate texto;
+    texto.device = report::ReportTemplate::Device::Text;
+    texto.lines = 42;
+    const auto banda = [](double altura, const QRectF& g) {
+        report::TemplateElement e;
+        e.kind = "rotulo";
+        e.geometry = g;
+        e.text = "X";
+        report::TemplateBand b;
+        b.kind = "cabecalho";
+        b.height = altura;
+        b.elements.push_back(e);
+        return b;
+    };
+    texto.bands = {banda(10, QRectF(1, 3, 5, 1))};
+    report::ReportTemplate grafico;
+    grafico.pageMm = QSizeF(180, 180);
+    grafico.marginsMm = QMarginsF(6, 6, 6, 6);
+    grafico.bands = {banda(20, QRectF(0, 4, 10, 5))};
+    const struct {
+        const report::ReportTemplate* t;
+        double pedida, altura;
+    } casos[] = {
+        {&texto, 6.4, 6}, {&texto, 2, 4}, {&texto, 99, 42},
+        {&grafico, 12.3, 12.5}, {&grafico, 3, 9}, {&grafico, 500, 168},
+    };
+    for (const auto& c : casos) {
+        report::LayoutDesigner d;
+        d.setTemplate(*c.t);
+        d.setBandHeight(0, c.pedida);
+        EXPECT_EQ(d.layoutTemplate().bands[0].height, c.altura) << c.pedida;
+        EXPECT_EQ(d.isModified(), c.altura != c.t->bands[0].height);
+    }
+    // An items band added to a layout reads the first pipeline that is not the master one.
+    report::LayoutDesigner d;
+    grafico.masterPipeline = "RBpp_NotaFiscal";
+    d.setTemplate(grafico);
+    d.setPipelineFields({{"RBpp_ItemNota", {"DESCRICAO"}}, {"RBpp_NotaFiscal", {"NUMERO_DOCUMENTO"}}});
+    d.addBand("itens");
+    ASSERT_EQ(d.layoutTemplate().bands.size(), 2u);
+    EXPECT_EQ(d.layoutTemplate().bands[1].pipeline, "RBpp_ItemNota");
+    d.addBand("outra");
+    EXPECT_EQ(d.layoutTemplate().bands.size(), 2u);
+    d.select(0, -1);
+    d.removeSelectedBand();
+    ASSERT_EQ(d.layoutTemplate().bands.size(), 1u);
+    EXPECT_EQ(d.layoutTemplate().bands[0].kind, "itens");
 }
 
 TEST_F(Layouts, ClosingWithoutChangesAsksNothingAndNoKeepsTheStoredLayout)

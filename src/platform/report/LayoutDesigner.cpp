@@ -1,5 +1,6 @@
 #include "LayoutDesigner.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -23,15 +24,24 @@ constexpr int kFaixa = 18;      // the band's caption strip
 constexpr int kMargem = 8;      // left of the bands
 constexpr int kAlca = 7;        // the resize handle at an element's bottom right corner
 
+constexpr int kBorda = 4;       // the band's bottom edge the mouse resizes it by
+
+// The band kinds in the order the add box offers them.
+const std::vector<std::pair<QString, QString>>& tiposBanda()
+{
+    static const std::vector<std::pair<QString, QString>> tipos{{QStringLiteral("cabecalho"), QStringLiteral("Cabeçalho")},
+                                                                {QStringLiteral("detalhe"), QStringLiteral("Detalhe")},
+                                                                {QStringLiteral("itens"), QStringLiteral("Itens")},
+                                                                {QStringLiteral("sumario"), QStringLiteral("Sumário")},
+                                                                {QStringLiteral("rodape"), QStringLiteral("Rodapé")}};
+    return tipos;
+}
+
 QString nomeBanda(const TemplateBand& b)
 {
-    static const std::map<QString, QString> nomes{{QStringLiteral("cabecalho"), QStringLiteral("Cabeçalho")},
-                                                  {QStringLiteral("detalhe"), QStringLiteral("Detalhe")},
-                                                  {QStringLiteral("itens"), QStringLiteral("Itens")},
-                                                  {QStringLiteral("sumario"), QStringLiteral("Sumário")},
-                                                  {QStringLiteral("rodape"), QStringLiteral("Rodapé")}};
-    const auto it = nomes.find(b.kind);
-    QString n = it == nomes.end() ? b.kind : it->second;
+    QString n = b.kind;
+    for (const auto& [tipo, nome] : tiposBanda())
+        if (tipo == b.kind) n = nome;
     if (!b.pipeline.isEmpty()) n += QStringLiteral(" (") + b.pipeline + QLatin1Char(')');
     return n;
 }
@@ -121,6 +131,7 @@ protected:
                     p.setPen(el.kind == QLatin1String("campo") ? QColor(0x10, 0x30, 0x90) : Qt::black);
                     QFont fe = f;
                     fe.setBold(el.bold);
+                    if (!d_->textMode()) fe.setPointSizeF(std::clamp(el.fontSize * 0.9, 5.0, 40.0));
                     p.setFont(fe);
                     p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, rotuloElemento(el));
                     p.setFont(f);
@@ -151,6 +162,19 @@ protected:
                 original_ = els[std::size_t(e)].geometry;
                 return;
             }
+        }
+        // Off the elements, the bottom edge of a band resizes it and anywhere else selects it.
+        for (int b = 0; b < int(d_->t_.bands.size()); ++b) {
+            const int base = topoBanda(b) + alturaBanda(b);
+            if (std::abs(pos.y() - base) <= kBorda) {
+                d_->select(b, -1);
+                arrasto_ = Banda;
+                inicio_ = pos;
+                alturaOriginal_ = d_->t_.bands[std::size_t(b)].height;
+                return;
+            }
+        }
+        for (int b = 0; b < int(d_->t_.bands.size()); ++b) {
             if (pos.y() >= topoBanda(b) - kFaixa && pos.y() < topoBanda(b) + alturaBanda(b)) {
                 d_->select(b, -1);
                 return;
@@ -160,6 +184,10 @@ protected:
 
     void mouseMoveEvent(QMouseEvent* ev) override
     {
+        if (arrasto_ == Banda) {
+            d_->setBandHeight(d_->band_, alturaOriginal_ + (ev->position().y() - inicio_.y()) / sy());
+            return;
+        }
         if (arrasto_ == Nenhum || d_->element_ < 0) return;
         const QPointF delta = ev->position() - QPointF(inicio_);
         QRectF g = original_;
@@ -176,11 +204,12 @@ protected:
     }
 
 private:
-    enum Arrasto { Nenhum, Posicao, Tamanho };
+    enum Arrasto { Nenhum, Posicao, Tamanho, Banda };
     LayoutDesigner* d_;
     Arrasto arrasto_ = Nenhum;
     QPoint inicio_;
     QRectF original_;
+    double alturaOriginal_ = 0;
 };
 
 LayoutDesigner::LayoutDesigner(QWidget* parent) : QWidget(parent)
@@ -200,6 +229,13 @@ LayoutDesigner::LayoutDesigner(QWidget* parent) : QWidget(parent)
     btnCampo = botao("btnCampo", QStringLiteral("Campo"));
     btnLinha = botao("btnLinha", QStringLiteral("Linha"));
     btnExcluir = botao("btnExcluir", QStringLiteral("Excluir"));
+    barra->addSpacing(16);
+    cbTipoBanda = new QComboBox(this);
+    cbTipoBanda->setObjectName(QStringLiteral("cbTipoBanda"));
+    for (const auto& [tipo, nome] : tiposBanda()) cbTipoBanda->addItem(nome, tipo);
+    barra->addWidget(cbTipoBanda);
+    btnNovaBanda = botao("btnNovaBanda", QStringLiteral("Nova banda"));
+    btnExcluirBanda = botao("btnExcluirBanda", QStringLiteral("Excluir banda"));
     barra->addSpacing(16);
     btnVisualizar = botao("btnVisualizar", QStringLiteral("Visualizar"));
     barra->addStretch();
@@ -244,6 +280,14 @@ LayoutDesigner::LayoutDesigner(QWidget* parent) : QWidget(parent)
     spY = medida("spY", QStringLiteral("Y"));
     spLargura = medida("spLargura", QStringLiteral("Largura"));
     spAltura = medida("spAltura", QStringLiteral("Altura"));
+    spTamanhoFonte = medida("spTamanhoFonte", QStringLiteral("Tamanho da fonte"));
+    spTamanhoFonte->setRange(4, 72);
+    spTamanhoFonte->setDecimals(1);
+    spTamanhoFonte->setSingleStep(0.5);
+    chkNegrito = new QCheckBox(QStringLiteral("Negrito"), painel);
+    chkNegrito->setObjectName(QStringLiteral("chkNegrito"));
+    form->addRow(QString(), chkNegrito);
+    spAlturaBanda = medida("spAlturaBanda", QStringLiteral("Altura da banda"));
     painel->setMinimumWidth(360);
     corpo->addWidget(painel);
     raiz->addLayout(corpo, 1);
@@ -252,6 +296,17 @@ LayoutDesigner::LayoutDesigner(QWidget* parent) : QWidget(parent)
     connect(btnCampo, &QToolButton::clicked, this, [this] { addElement(QStringLiteral("campo")); });
     connect(btnLinha, &QToolButton::clicked, this, [this] { addElement(QStringLiteral("linha")); });
     connect(btnExcluir, &QToolButton::clicked, this, [this] { removeSelected(); });
+    connect(btnNovaBanda, &QToolButton::clicked, this, [this] { addBand(cbTipoBanda->currentData().toString()); });
+    connect(btnExcluirBanda, &QToolButton::clicked, this, [this] { removeSelectedBand(); });
+    connect(spAlturaBanda, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        if (!updating_) setBandHeight(band_, v);
+    });
+    connect(spTamanhoFonte, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        if (!updating_) setElementFont(v, chkNegrito->isChecked());
+    });
+    connect(chkNegrito, &QCheckBox::toggled, this, [this](bool b) {
+        if (!updating_) setElementFont(spTamanhoFonte->value(), b);
+    });
     connect(btnVisualizar, &QToolButton::clicked, this, [this] {
         if (OnPreview) OnPreview(t_);
     });
@@ -282,7 +337,7 @@ void LayoutDesigner::setTemplate(const ReportTemplate& t)
     element_ = -1;
     modified_ = false;
     const double passo = textMode() ? 1 : 0.5;
-    for (QDoubleSpinBox* s : {spX, spY, spLargura, spAltura}) {
+    for (QDoubleSpinBox* s : {spX, spY, spLargura, spAltura, spAlturaBanda}) {
         s->setDecimals(textMode() ? 0 : 1);
         s->setSingleStep(passo);
     }
@@ -321,6 +376,13 @@ void LayoutDesigner::select(int band, int element)
 }
 
 QRect LayoutDesigner::elementRect(int band, int element) const { return canvas_->retangulo(band, element); }
+
+QRect LayoutDesigner::bandRect(int band) const
+{
+    if (band < 0 || band >= int(t_.bands.size())) return {};
+    return QRect(kMargem, canvas_->topoBanda(band), int(std::lround(canvas_->larguraUtil() * canvas_->sx())),
+                 canvas_->alturaBanda(band));
+}
 
 QRectF LayoutDesigner::snapped(const TemplateBand& b, QRectF g) const
 {
@@ -388,14 +450,84 @@ void LayoutDesigner::removeSelected()
     touched();
 }
 
+double LayoutDesigner::minimumBandHeight(const TemplateBand& b) const
+{
+    double minimo = 1;
+    for (const TemplateElement& e : b.elements)
+        minimo = std::max(minimo, e.geometry.y() + (textMode() ? std::max(1.0, e.geometry.height()) : e.geometry.height()));
+    return minimo;
+}
+
+void LayoutDesigner::setBandHeight(int band, double height)
+{
+    if (band < 0 || band >= int(t_.bands.size())) return;
+    TemplateBand& b = t_.bands[std::size_t(band)];
+    const double passo = textMode() ? 1.0 : 0.5;
+    const double pagina = textMode() ? double(t_.lines) : t_.pageMm.height() - t_.marginsMm.top() - t_.marginsMm.bottom();
+    const double h = std::clamp(std::round(height / passo) * passo, minimumBandHeight(b), std::max(minimumBandHeight(b), pagina));
+    if (h == b.height) {
+        if (band == band_) showSelection();
+        return;
+    }
+    b.height = h;
+    if (band == band_) showSelection();
+    touched();
+}
+
+void LayoutDesigner::addBand(const QString& kind, const QString& pipeline)
+{
+    if (std::none_of(tiposBanda().begin(), tiposBanda().end(), [&](const auto& t) { return t.first == kind; })) return;
+    TemplateBand b;
+    b.kind = kind;
+    b.height = textMode() ? 1 : 10;
+    if (kind == QLatin1String("itens")) {
+        b.pipeline = pipeline;
+        for (const auto& [fonte, campos] : fields_)
+            if (b.pipeline.isEmpty() && fonte != t_.masterPipeline) b.pipeline = fonte;
+    }
+    const int onde = band_ >= 0 ? band_ + 1 : int(t_.bands.size());
+    t_.bands.insert(t_.bands.begin() + onde, b);
+    band_ = onde;
+    element_ = -1;
+    showSelection();
+    touched();
+}
+
+void LayoutDesigner::removeSelectedBand()
+{
+    if (band_ < 0 || band_ >= int(t_.bands.size())) return;
+    t_.bands.erase(t_.bands.begin() + band_);
+    band_ = t_.bands.empty() ? -1 : std::min(band_, int(t_.bands.size()) - 1);
+    element_ = -1;
+    showSelection();
+    touched();
+}
+
+void LayoutDesigner::setElementFont(double size, bool bold)
+{
+    TemplateElement* e = selected();
+    if (!e || e->kind == QLatin1String("linha") || e->kind == QLatin1String("retangulo")) return;
+    const double tamanho = std::clamp(std::round(size * 2) / 2, 4.0, 72.0);
+    if (e->fontSize == tamanho && e->bold == bold) return;
+    e->fontSize = tamanho;
+    e->bold = bold;
+    showSelection();
+    touched();
+}
+
 void LayoutDesigner::showSelection()
 {
     updating_ = true;
     const TemplateElement* e = selected();
     const bool haElemento = e != nullptr;
     btnExcluir->setEnabled(haElemento);
-    for (QWidget* w : std::initializer_list<QWidget*>{edTexto, cbFonte, cbCampo, edFormato, spX, spY, spLargura, spAltura})
+    for (QWidget* w : std::initializer_list<QWidget*>{edTexto, cbFonte, cbCampo, edFormato, spX, spY, spLargura, spAltura,
+                                                      spTamanhoFonte, chkNegrito})
         w->setEnabled(haElemento);
+    const bool haBanda = band_ >= 0 && band_ < int(t_.bands.size());
+    btnExcluirBanda->setEnabled(haBanda);
+    spAlturaBanda->setEnabled(haBanda);
+    spAlturaBanda->setValue(haBanda ? t_.bands[std::size_t(band_)].height : 0);
     cbFonte->clear();
     cbCampo->clear();
     if (!haElemento) {
@@ -404,6 +536,8 @@ void LayoutDesigner::showSelection()
         edTexto->clear();
         edFormato->clear();
         for (QDoubleSpinBox* s : {spX, spY, spLargura, spAltura}) s->setValue(0);
+        spTamanhoFonte->setValue(9);
+        chkNegrito->setChecked(false);
         updating_ = false;
         return;
     }
@@ -432,6 +566,11 @@ void LayoutDesigner::showSelection()
     spY->setValue(e->geometry.y());
     spLargura->setValue(e->geometry.width());
     spAltura->setValue(e->geometry.height());
+    const bool fonte = e->kind != QLatin1String("linha") && e->kind != QLatin1String("retangulo");
+    spTamanhoFonte->setEnabled(fonte);
+    chkNegrito->setEnabled(fonte);
+    spTamanhoFonte->setValue(e->fontSize);
+    chkNegrito->setChecked(e->bold);
     updating_ = false;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The report tool's small visual designer of a ReportTemplate: the bands one under the other
 // at the template's scale (millimetres of a graphic template, columns and lines of a text
-// one), their text, field and line elements placed, moved and resized with the mouse or by
-// their values, and a preview of the template over the caller's pipelines.
+// one), bands added, removed and resized (by the mouse on their bottom edge or by value),
+// their text, field and line elements placed, moved and resized with the mouse or by their
+// values, an element's font size and weight, and a preview of the template over the
+// caller's pipelines.
 
 #include "ReportTemplate.h"
 
@@ -12,6 +14,7 @@
 #include <functional>
 #include <map>
 
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -50,9 +53,22 @@ public:
     void removeSelected();
     // A new geometry for an element, kept inside its band and snapped to the template's grid.
     void setElementGeometry(int band, int element, const QRectF& g);
+    // A band of that kind ("cabecalho", "detalhe", "itens", "sumario", "rodape") after the
+    // selected one (at the end when none is), selected; an "itens" band reads the pipeline
+    // given, else the first non-master one offered.
+    void addBand(const QString& kind, const QString& pipeline = {});
+    // The selected band and its elements.
+    void removeSelectedBand();
+    // A new height, snapped to the grid and never above the page nor below what its elements
+    // take.
+    void setBandHeight(int band, double height);
+    // The font of the selected text, field or page-number element.
+    void setElementFont(double size, bool bold);
 
     // Where an element is drawn, in the canvas's pixels (for the mouse).
     QRect elementRect(int band, int element) const;
+    // Where a band's area is drawn (below its caption strip), in the canvas's pixels.
+    QRect bandRect(int band) const;
     QWidget* canvas() const;
 
     QToolButton* btnTexto = nullptr;
@@ -60,6 +76,12 @@ public:
     QToolButton* btnLinha = nullptr;
     QToolButton* btnExcluir = nullptr;
     QToolButton* btnVisualizar = nullptr;
+    QComboBox* cbTipoBanda = nullptr;
+    QToolButton* btnNovaBanda = nullptr;
+    QToolButton* btnExcluirBanda = nullptr;
+    QDoubleSpinBox* spAlturaBanda = nullptr;
+    QDoubleSpinBox* spTamanhoFonte = nullptr;
+    QCheckBox* chkNegrito = nullptr;
     QLineEdit* edTexto = nullptr;
     QComboBox* cbFonte = nullptr;
     QComboBox* cbCampo = nullptr;
@@ -81,6 +103,7 @@ private:
     void propertyEdited();
     void geometryEdited();
     QRectF snapped(const TemplateBand& b, QRectF g) const;
+    double minimumBandHeight(const TemplateBand& b) const;
     bool textMode() const { return t_.device == ReportTemplate::Device::Text; }
 
     ReportTemplate t_;
