@@ -360,7 +360,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString&
         confirmaTransacao();
         Query u;
         u.SQL.Add("update norva_mat.integracao_recurso set ponteiro_integracao = :ponteiro where id_integracao_recurso = :id");
-        u.ParamByName("ponteiro").SetAsString(TextoDataHora(QDateTime::currentDateTime()));
+        u.ParamByName("ponteiro").SetAsString(TextoPonteiro(QDateTime::currentDateTime()));
         u.ParamByName("id").SetAsFloat(idRecurso);
         u.ExecSQL();
         return true;

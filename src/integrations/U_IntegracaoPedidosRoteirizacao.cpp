@@ -187,11 +187,7 @@ void TF_IntegracaoPedidosRoteirizacao::btnEnviaPedidosClick(QObject*)
 {
     // The selection goes to the module's selection table under key 1.
     U_NORVA::LimpaClausulaIn(1);
-    std::vector<int> linhas = grdPedidos->SelectedRows();
-    if (linhas.size() <= 1) {
-        linhas.clear();
-        for (int i = 0; i < Q_Pedidos.RecordCount(); ++i) linhas.push_back(i);
-    }
+    const std::vector<int> linhas = Q_Pedidos.IsEmpty() ? std::vector<int>() : grdPedidos->SelectedRows();
     const int campo = Q_Pedidos.FieldByName("SEQUENCIAL_PEDIDO").Index();
     for (int linha : linhas) U_NORVA::InsereClausulaIn(1, Q_Pedidos.RowValue(linha, campo).toDouble());
     const int atual = Q_Pedidos.RecNo();

@@ -3,8 +3,8 @@
 // orders not yet in a load and the stops of the last route read from Ravex. Its buttons run the
 // trip-monitoring form's Ravex route exchange, which reads this form's inputs through
 // F_IntegracaoPedidosRoteirizacao: the current vehicle, the customer type of the current order
-// and the company's default freight modality. "Envia Pedidos" sends the selected orders (all
-// listed when none is selected); the stops are listed in the order Ravex planned them, orders
+// and the company's default freight modality. "Envia Pedidos" sends the selected orders (the
+// current one when none is selected); the stops are listed in the order Ravex planned them, orders
 // of the same loading order by number.
 
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"

@@ -18,11 +18,13 @@ using fakes::rest::Resposta;
 
 namespace {
 
+// Ravex's envelope, its members in Ravex's order: "success", "message", then "data".
 Resposta envelope(int status, bool sucesso, const QString& mensagem, const QJsonValue& dado = QJsonValue::Undefined)
 {
-    QJsonObject o{{"success", sucesso}, {"message", mensagem}};
-    if (!dado.isUndefined()) o.insert("data", dado);
-    return Resposta{status, QJsonDocument(o).toJson(QJsonDocument::Compact)};
+    QByteArray corpo = QByteArray(R"({"success":)") + (sucesso ? "true" : "false") + R"(,"message":)" +
+                       QJsonDocument(QJsonArray{mensagem}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    if (!dado.isUndefined()) corpo += R"(,"data":)" + QJsonDocument(QJsonArray{dado}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    return Resposta{status, corpo + "}"};
 }
 
 bool textos(const QJsonObject& o, const QStringList& chaves)
@@ -128,7 +130,10 @@ QString FakeRavex::planejaRota(const QString& placa, double latitude, double lon
     }
     if (pendentes.empty()) return {};
     std::sort(pendentes.begin(), pendentes.end(), [](const Parada& a, const Parada& b) { return a.numero < b.numero; });
-    Rota rota{.placa = placa, .distanciaTexto = distanciaTexto, .planejada = QDateTime::currentDateTime()};
+    // Ravex keeps whole seconds.
+    QDateTime agora = QDateTime::currentDateTime();
+    agora.setTime(QTime(agora.time().hour(), agora.time().minute(), agora.time().second()));
+    Rota rota{.placa = placa, .distanciaTexto = distanciaTexto, .planejada = agora};
     double lat = latitude, lon = longitude, total = 0;
     // Nearest neighbour from where the truck is; the first of equal distances is the lower number.
     while (!pendentes.empty()) {
