@@ -176,7 +176,9 @@ bool monitoramentoWalk(Context& c) {
         // Ravex plans the route from the plant.
         ravex->planejaRota(QStringLiteral("RTA4B21"), -15.60, -56.10);
         p.btnProcessaRetornoClick(nullptr);
-        return p.isVisible() && p.Q_Paradas.RecordCount() == 3;
+        const bool planejou = p.isVisible() && p.Q_Paradas.RecordCount() == 3;
+        if (!planejou) std::fprintf(stderr, "The route planner's exchange with Ravex:\n%s\n", qPrintable(p.monitoramento->memoRetorno->toPlainText()));
+        return planejou;
     });
     c.shot("roteirizacao-ravex");
     walk.then("send the route's new load to Ravex as an invoiced trip", [=, &c] {

@@ -151,6 +151,7 @@ public:
     bool ObterEstado(double AIdAPI, const QString& ARecurso);
     bool ObterCidade(double AIdAPI, const QString& ARecurso);
     bool enviarPontoReferencia(double AIdAPI, const QString& ARecurso);
+    bool alterarPontoReferencia(double AIdAPI, const QString& ARecurso);
     bool enviarProdutos(double AIdAPI, const QString& ARecurso);
 
     // ---- route planner ----

@@ -30,6 +30,30 @@ QString digitos(const QString& texto, int maximo)
 
 const QString kConselho = QStringLiteral(", verifique no console de integração");
 
+// The reference point as Ravex takes it, from the order's customer and place; every customer
+// goes as "F", and the contact is the e-mail.
+platform::json::Object corpoPontoReferencia(Query& q, bool comCidade)
+{
+    platform::json::Object o;
+    o.insert(QStringLiteral("codigo"), campo(q, "codigo_cliente"));
+    o.insert(QStringLiteral("tipoPessoa"), QStringLiteral("F"));
+    o.insert(QStringLiteral("cnPjCpf"), campo(q, "cgc"));
+    o.insert(QStringLiteral("numeroIdentificacao"), campo(q, "inscricao_estadual"));
+    o.insert(QStringLiteral("nome"), campo(q, "razao_social"));
+    o.insert(QStringLiteral("telefone"), digitos(campo(q, "telefone_entidade"), 20));
+    o.insert(QStringLiteral("email"), campo(q, "e_mail"));
+    o.insert(QStringLiteral("contato"), campo(q, "e_mail"));
+    o.insert(QStringLiteral("endereco"), campo(q, "endereco"));
+    o.insert(QStringLiteral("complemento"), QString(QLatin1String("")));
+    o.insert(QStringLiteral("bairro"), campo(q, "bairro"));
+    o.insert(QStringLiteral("cep"), digitos(campo(q, "cep_texto"), 10));
+    o.insert(QStringLiteral("latitude"), campo(q, "latitude"));
+    o.insert(QStringLiteral("longitude"), campo(q, "longitude"));
+    o.insert(QStringLiteral("grupoReferenciaId"), campo(q, "gruporeferenciaid"));
+    if (comCidade) o.insert(QStringLiteral("cidadeId"), campo(q, "id_cidade_ravex"));
+    return o;
+}
+
 }  // namespace
 
 void TF_IntegracaoMonitoramentoViagens::montaConsultasCadastrosRavex()
@@ -382,23 +406,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPontoReferencia(double AIdAPI, con
                   clRed);
         throw Abort();
     }
-    platform::json::Object o;
-    o.insert(QStringLiteral("codigo"), campo(q, "codigo_cliente"));
-    o.insert(QStringLiteral("tipoPessoa"), QStringLiteral("F"));
-    o.insert(QStringLiteral("cnPjCpf"), campo(q, "cgc"));
-    o.insert(QStringLiteral("numeroIdentificacao"), campo(q, "inscricao_estadual"));
-    o.insert(QStringLiteral("nome"), campo(q, "razao_social"));
-    o.insert(QStringLiteral("telefone"), digitos(campo(q, "telefone_entidade"), 20));
-    o.insert(QStringLiteral("email"), campo(q, "e_mail"));
-    o.insert(QStringLiteral("contato"), campo(q, "e_mail"));
-    o.insert(QStringLiteral("endereco"), campo(q, "endereco"));
-    o.insert(QStringLiteral("complemento"), QString(QLatin1String("")));
-    o.insert(QStringLiteral("bairro"), campo(q, "bairro"));
-    o.insert(QStringLiteral("cep"), digitos(campo(q, "cep_texto"), 10));
-    o.insert(QStringLiteral("latitude"), campo(q, "latitude"));
-    o.insert(QStringLiteral("longitude"), campo(q, "longitude"));
-    o.insert(QStringLiteral("grupoReferenciaId"), campo(q, "gruporeferenciaid"));
-    o.insert(QStringLiteral("cidadeId"), campo(q, "id_cidade_ravex"));
+    const platform::json::Object o = corpoPontoReferencia(q, true);
     const double cliente = q.FieldByName("codigo_cliente").AsFloat();
     // A failure ends the action: the button reports it.
     if (!chamaRavex({.nome = nome,
@@ -416,6 +424,36 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPontoReferencia(double AIdAPI, con
                        .pendente = QStringLiteral("Envio de Ponto de Referência Pendente"),
                        .falha = QStringLiteral("Atenção! Falha no Envio do Ponto de Referência - "),
                        .conselho = kConselho},
+                    AIdAPI, ARecurso))
+        throw Abort();
+    return true;
+}
+
+// No action sends it: the customer updated at Ravex under its reference point's id.
+bool TF_IntegracaoMonitoramentoViagens::alterarPontoReferencia(double AIdAPI, const QString& ARecurso)
+{
+    exibirLog(QStringLiteral("Alterando Ponto de Referência..."), clBlack);
+    const QString nome = QStringLiteral("AlterarPontoReferencia");
+    preparaChamada(AIdAPI, ARecurso, nome);
+    Query& q = Q_Pedido;
+    const double cliente = q.FieldByName("codigo_cliente").AsFloat();
+    const auto id = [](const QString& resposta) { return getCamposJsonString(resposta, QStringLiteral("id")); };
+    if (!chamaRavex({.nome = nome,
+                     .metodo = RestMethod::Put,
+                     .endereco = restClient.BaseURL + campo(q, "pontoreferenciaid"),
+                     .corpo = corpoPontoReferencia(q, false).toJson(),
+                     .semSucesso = ChamadaRavex::SemSucesso::Falha,
+                     .aceita =
+                         [cliente, id](const QString& resposta) {
+                             grava("update norva_fin.cliente set id_integracao_ravex = :id where codigo_cliente = :chave", id(resposta),
+                                   cliente);
+                         },
+                     .feito = QStringLiteral("Ponto de Referência alterado com sucesso..."),
+                     .identificadorLog = QStringLiteral("Update de Ponto de Referência Concluído"),
+                     .identificador = semDecimais(cliente),
+                     .pendente = QStringLiteral("Alteração de Ponto de Referência Pendente"),
+                     .falha = QStringLiteral("Atenção! Falha na Alteração do Ponto de Referência - "),
+                     .conselho = kConselho},
                     AIdAPI, ARecurso))
         throw Abort();
     return true;
