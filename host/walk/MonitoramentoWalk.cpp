@@ -151,12 +151,15 @@ bool monitoramentoWalk(Context& c) {
         (*formRavex)->close();
         erp::exec(c.conn, "UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'X' WHERE CODIGO_EMPRESA = 1");
         ravex->transportadora(QStringLiteral("44555666000177"), QStringLiteral("3301"));
-        ravex->estado(QStringLiteral("MT"), QStringLiteral("51"));
-        ravex->cidade(QStringLiteral("51"),
-                      erp::scalar(c.conn, "SELECT C.DESCRICAO FROM NORVA_FIS.EMPRESA E JOIN NORVA_FIN.CIDADE C ON C.ID_CIDADE = E.ID_CIDADE "
-                                          "WHERE E.CODIGO_EMPRESA = 1")
-                          .toString(),
-                      QStringLiteral("5103403"));
+        // Ravex knows the plant's state and city, where the seeded customers are.
+        const auto daCidade = [&c](const char* coluna) {
+            return erp::scalar(c.conn, std::string("SELECT C.") + coluna +
+                                           " FROM NORVA_FIS.EMPRESA E JOIN NORVA_FIN.CIDADE C ON C.ID_CIDADE = E.ID_CIDADE "
+                                           "WHERE E.CODIGO_EMPRESA = 1")
+                .toString();
+        };
+        ravex->estado(daCidade("UF"), QStringLiteral("51"));
+        ravex->cidade(QStringLiteral("51"), daCidade("DESCRICAO"), QStringLiteral("5103403"));
         *planejador = std::make_unique<integrations::TF_IntegracaoPedidosRoteirizacao>(nullptr, 1);
         auto& p = **planejador;
         p.Show();

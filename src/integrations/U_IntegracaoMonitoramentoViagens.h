@@ -220,7 +220,7 @@ private:
     // A lookup of one row (`oQue`, as the lines name it): absent is no error, a failure is.
     ChamadaRavex localizacao(const QString& nome, const QString& endereco, const QString& oQue) const;
     void montaConsultasCadastrosRavex();
-    // The route-planning form's inputs: its vehicle, its order's customer type, the default
+    // The route-planning form's inputs: its vehicle, the customer type of the order being sent, the default
     // freight modality of its company (an error when no planning form is open).
     double codigoEquipamentoRoteirizacao() const;
     QString descricaoTipoClienteRoteirizacao() const;

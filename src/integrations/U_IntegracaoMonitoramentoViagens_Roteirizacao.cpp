@@ -82,7 +82,7 @@ double TF_IntegracaoMonitoramentoViagens::codigoEquipamentoRoteirizacao() const
 QString TF_IntegracaoMonitoramentoViagens::descricaoTipoClienteRoteirizacao() const
 {
     if (!F_IntegracaoPedidosRoteirizacao) throw std::runtime_error("A Integração Roteirização não está aberta.");
-    return F_IntegracaoPedidosRoteirizacao->descricaoTipoCliente();
+    return F_IntegracaoPedidosRoteirizacao->descricaoTipoCliente(vSequencialPedido);
 }
 
 QString TF_IntegracaoMonitoramentoViagens::fretePadraoRoteirizacao() const

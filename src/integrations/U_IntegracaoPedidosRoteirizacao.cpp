@@ -162,9 +162,17 @@ double TF_IntegracaoPedidosRoteirizacao::codigoEquipamento() const
     return Q_Veiculos.FieldByName("CODIGO").AsFloat();
 }
 
-QString TF_IntegracaoPedidosRoteirizacao::descricaoTipoCliente() const
+QString TF_IntegracaoPedidosRoteirizacao::descricaoTipoCliente(double ASequencialPedido)
 {
-    return Q_Pedidos.Active() && !Q_Pedidos.IsEmpty() ? Q_Pedidos.FieldByName("DESCRICAO_TIPO_CLIENTE").AsString() : QString();
+    if (!Q_Pedidos.Active() || Q_Pedidos.IsEmpty()) return {};
+    // The order being sent becomes the current row, so that its own customer's type is named.
+    const int pedido = Q_Pedidos.FieldByName("SEQUENCIAL_PEDIDO").Index();
+    for (int i = 0, n = Q_Pedidos.RecordCount(); i < n; ++i)
+        if (Q_Pedidos.RowValue(i, pedido).toDouble() == ASequencialPedido) {
+            Q_Pedidos.SetRecNo(i + 1);
+            break;
+        }
+    return Q_Pedidos.FieldByName("DESCRICAO_TIPO_CLIENTE").AsString();
 }
 
 QString TF_IntegracaoPedidosRoteirizacao::fretePadrao() const

@@ -2,8 +2,8 @@
 // The route-planning form ("Integração Roteirização"): a company's active vehicles, its sales
 // orders not yet in a load and the stops of the last route read from Ravex. Its buttons run the
 // trip-monitoring form's Ravex route exchange, which reads this form's inputs through
-// F_IntegracaoPedidosRoteirizacao: the current vehicle, the customer type of the current order
-// and the company's default freight modality. "Envia Pedidos" sends the selected orders (the
+// F_IntegracaoPedidosRoteirizacao: the current vehicle, the customer type of the order being
+// sent and the company's default freight modality. "Envia Pedidos" sends the selected orders (the
 // current one when none is selected); the stops are listed in the order Ravex planned them, orders
 // of the same loading order by number.
 
@@ -39,9 +39,10 @@ public:
     // The exchange with Ravex; its progress box is shown in this form.
     std::unique_ptr<TF_IntegracaoMonitoramentoViagens> monitoramento;
 
-    // The inputs of the route exchange.
+    // The inputs of the route exchange: the current vehicle, the customer type of the order
+    // being sent (made the current order row), the company's default freight modality.
     double codigoEquipamento() const;
-    QString descricaoTipoCliente() const;
+    QString descricaoTipoCliente(double ASequencialPedido);
     QString fretePadrao() const;
 
     void FormShow(QObject* Sender);

@@ -58,13 +58,15 @@ protected:
 
         exec("INSERT INTO NORVA_VEN.ENTIDADE (ID_ENTIDADE, NOME, FONE) VALUES (400, 'Acougue Central', '(62) 3333-4444')");
         exec("INSERT INTO NORVA_FIN.TIPO_CLIENTE (SEQUENCIAL_TIPO_CLIENTE, DESCRICAO) VALUES (1, 'Varejo')");
+        exec("INSERT INTO NORVA_FIN.TIPO_CLIENTE (SEQUENCIAL_TIPO_CLIENTE, DESCRICAO) VALUES (2, 'Atacado')");
         for (const auto& [cliente, nome, lat, lon] : {std::tuple{40, "Acougue Central", "-16.70", "-49.27"},
                                                       {41, "Mercado Norte", "-16.60", "-49.20"},
                                                       {42, "Casa de Carnes", "-16.75", "-49.30"},
                                                       {43, "Emporio Sem Mapa", "", ""}})
             exec("INSERT INTO NORVA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CGC, INSCRICAO_ESTADUAL, UF, ID_CIDADE, ENDERECO, NUMERO, "
                  "BAIRRO, CEP, LATITUDE, LONGITUDE, SEQUENCIAL_TIPO_CLIENTE, E_MAIL, CONTATO, ID_ENTIDADE) VALUES (:1, :2, '1234567800019' || "
-                 "(:1 - 40), '10.20.30', 'GO', 2, 'Rua 7', '120', NULL, '74.000-100', :3, :4, 1, 'compras@cliente.demo', 'Ana', "
+                 "(:1 - 40), '10.20.30', 'GO', 2, 'Rua 7', '120', NULL, '74.000-100', :3, :4, CASE WHEN :1 = 42 THEN 2 ELSE 1 END, "
+                 "'compras@cliente.demo', 'Ana', "
                  "CASE WHEN :1 = 40 THEN 400 END)",
                  {cliente, QString::fromLatin1(nome), QString::fromLatin1(lat), QString::fromLatin1(lon)});
         exec("INSERT INTO NORVA_FIN.LOCAL_ENTREGA (ID_LOCAL_ENTREGA, CODIGO_CLIENTE, ENDERECO, NUMERO, BAIRRO, ID_CIDADE, CEP, LATITUDE, "
@@ -230,11 +232,16 @@ TEST_F(Roteirizacao, EnviaPedidosCadastraTudoUmaVez)
     f->btnEnviaPedidosClick(nullptr);
     const QString texto1 = log(*f);
     ASSERT_EQ(numero("SELECT COUNT(*) FROM NORVA_VEN.PEDIDO WHERE ID_INTEGRACAO_RAVEX IS NOT NULL"), 5) << texto1.toStdString();
+    // Each customer type under its own name, whichever order row the planner had current.
+    const auto grupos = com("POST", "/grupos-referencia");
+    ASSERT_EQ(grupos.size(), 2u);
+    EXPECT_EQ(QString::fromUtf8(grupos.at(0).corpo), R"({"nome":"Varejo"})");
+    EXPECT_EQ(QString::fromUtf8(grupos.at(1).corpo), R"({"nome":"Atacado"})");
+    EXPECT_EQ(texto("SELECT ID_INTEGRACAO_RAVEX FROM NORVA_FIN.TIPO_CLIENTE WHERE SEQUENCIAL_TIPO_CLIENTE = 2"),
+              ravex.cadastros("grupo").lastKey());
 
-    // One group; a state and a city per place (8005's customer has them from 8003); four
-    // points; two products.
-    EXPECT_EQ(com("POST", "/grupos-referencia").size(), 1u);
-    EXPECT_EQ(QString::fromUtf8(com("POST", "/grupos-referencia").at(0).corpo), R"({"nome":"Varejo"})");
+    // A state and a city per place (8005's customer has them from 8003); four points; two
+    // products.
     EXPECT_EQ(com("GET", "/estados").size(), 4u) << texto1.toStdString();
     EXPECT_EQ(com("GET", "/cidades").size(), 4u);
     EXPECT_EQ(com("POST", "/pontos-referencia").size(), 4u);
