@@ -160,6 +160,7 @@ bool monitoramentoWalk(Context& c) {
         };
         ravex->estado(daCidade("UF"), QStringLiteral("51"));
         ravex->cidade(QStringLiteral("51"), daCidade("DESCRICAO"), QStringLiteral("5103403"));
+        ravex->registra(QStringLiteral("produto"), QStringLiteral("P-9305"));   // the seeded product's id
         *planejador = std::make_unique<integrations::TF_IntegracaoPedidosRoteirizacao>(nullptr, 1);
         auto& p = **planejador;
         p.Show();

@@ -59,6 +59,8 @@ public:
     void transportadora(const QString& documento, const QString& id);
     void estado(const QString& sigla, const QString& id);
     void cidade(const QString& estadoId, const QString& nome, const QString& id);
+    // A register Ravex has under that id ("produto", "ponto", ...), as if sent before.
+    void registra(const QString& registro, const QString& id, const QByteArray& corpo = "{}");
     // Plans the orders not yet in a route into one route for the plate, from the depot; its id,
     // or empty when no order waits. The distance of the route is the sum of its legs in metres,
     // `ajusteMetros` added (Ravex's adjustment); `distanciaTexto` replaces the number's JSON

@@ -79,6 +79,12 @@ void FakeRavex::cidade(const QString& estadoId, const QString& nome, const QStri
     cidades_[estadoId + "/" + nome] = id;
 }
 
+void FakeRavex::registra(const QString& registro, const QString& id, const QByteArray& corpo)
+{
+    std::lock_guard l(m_);
+    cadastros_[registro][id] = corpo;
+}
+
 QMap<QString, QByteArray> FakeRavex::cadastros(const QString& registro) const
 {
     std::lock_guard l(m_);
