@@ -169,11 +169,13 @@ bool monitoramentoWalk(Context& c) {
         p.btnEnviaCargaClick(nullptr);
         // The seeded orders 9307 to 9309 ticked in the orders' grid.
         const int linhas = p.Q_Pedidos.RecordCount(), campo = p.Q_Pedidos.FieldByName("SEQUENCIAL_PEDIDO").Index();
+        QAbstractItemModel* modelo = p.grdPedidos->model();
+        while (modelo->canFetchMore(QModelIndex())) modelo->fetchMore(QModelIndex());   // scrolled to the end
         p.grdPedidos->clearSelection();
         for (int i = 0; i < linhas; ++i) {
             const double pedido = p.Q_Pedidos.RowValue(i, campo).toDouble();
             if (pedido >= 9307 && pedido <= 9309)
-                p.grdPedidos->selectionModel()->select(p.grdPedidos->model()->index(i, 0),
+                p.grdPedidos->selectionModel()->select(modelo->index(i, 0),
                                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
         p.btnEnviaPedidosClick(nullptr);
