@@ -150,6 +150,17 @@ bool monitoramentoWalk(Context& c) {
     walk.then("plan a route at Ravex for the orders waiting for a load", [=, &c] {
         (*formRavex)->close();
         erp::exec(c.conn, "UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'X' WHERE CODIGO_EMPRESA = 1");
+        // A demo database kept from an earlier walk: its orders waiting again, and without the ids
+        // an earlier stand-in gave.
+        for (const char* sql : {"UPDATE NORVA_VEN.PEDIDO SET SEQUENCIAL_ROMANEIO = NULL, ID_INTEGRACAO_RAVEX = NULL, ID_ENTREGA_MONITORAMENTO = NULL "
+                                "WHERE SEQUENCIAL_PEDIDO BETWEEN 9307 AND 9309",
+                                "UPDATE NORVA_VEN.ITEM_PEDIDO SET ID_INTEGRACAO_RAVEX = NULL WHERE SEQUENCIAL_PEDIDO BETWEEN 9307 AND 9309",
+                                "UPDATE NORVA_FIN.CLIENTE SET ID_INTEGRACAO_RAVEX = NULL, ID_UF_RAVEX = NULL, ID_CIDADE_RAVEX = NULL "
+                                "WHERE CODIGO_CLIENTE IN (9302, 9303)",
+                                "UPDATE NORVA_FIN.TIPO_CLIENTE SET ID_INTEGRACAO_RAVEX = NULL WHERE SEQUENCIAL_TIPO_CLIENTE = 9301",
+                                "UPDATE NORVA_FRO.TIPO_FROTA SET ID_INTEGRACAO_RAVEX = NULL WHERE CODIGO_TIPO = 3",
+                                "DELETE FROM NORVA_VEN.ROMANEIO WHERE ID_INTEGRACAO_RAVEX IS NOT NULL"})
+            erp::exec(c.conn, sql);
         ravex->transportadora(QStringLiteral("44555666000177"), QStringLiteral("3301"));
         // Ravex knows the plant's state and city, where the seeded customers are.
         const auto daCidade = [&c](const char* coluna) {
