@@ -218,6 +218,50 @@ void seedIntegracoes(Connection& conn) {
                    "VALUES (:1, 9305, 12, :2, 37.14)",
              {Value(pedido), Value(peso)});
     }
+
+    // Ravex route planning for company 1: the registers and route resources of API 53, vehicle
+    // 9301's fleet type, and orders 9307 to 9309 of customers 9302 and 9303 waiting for a load,
+    // which the demo host sends to Ravex, has the stand-in plan into a route and reads back as
+    // a new load.
+    id = 549;
+    for (const auto& [r, caminho] :
+         {std::pair<const char*, const char*>{"enviarTipoVeiculo", "/tipos-veiculo"},
+          {"localizarTransportadora", "/transportadoras/cnpj/"},
+          {"enviarVeiculo", "/veiculos"},
+          {"enviarGrupoReferencia", "/grupos-referencia"},
+          {"obterEstado", "/estados?sigla=:sigla&pais=:pais"},
+          {"obterCidade", "/cidades?estadoId=:estadoId&nome=:nome"},
+          {"enviarPontoReferencia", "/pontos-referencia"},
+          {"enviarProdutos", "/produtos"},
+          {"enviarPedido", "/pedidos"},
+          {"enviarItensPedido", "/pedidos/:id_pedido/itens"},
+          {"obterRotas", "/rotas?"},
+          {"obterItensRota", "/rotas/:id_rota/itens"},
+          {"cancelarRota", "/rotas/:roteiro_integracao_ravex/cancelar"},
+          {"cancelarPedido", "/rotas/:roteiro_integracao_ravex/pedidos/cancelar"}})
+        exec(conn, "INSERT INTO NORVA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
+                   "STORED_PROCEDURE) VALUES (:1, 53, :2, :3)",
+             {Value(++id), Value(r), Value(caminho)});
+    exec(conn, "UPDATE NORVA_VEN.PARAMETROS SET FRETE_PADRAO = 1 WHERE CODIGO_EMPRESA = 1");
+    exec(conn, "INSERT INTO NORVA_FRO.TIPO_FROTA (CODIGO_TIPO, DESCRICAO, CAPACIDADE_M3, CAPACIDADE_KG) VALUES (3, 'TOCO REFRIGERADO', 45, 8000)");
+    exec(conn, "UPDATE NORVA_FRO.EQUIPAMENTO SET NUMERO_PATRIMONIO = 'FR-21', TARA_KG = 6200 WHERE CODIGO_EQUIPAMENTO = 9301");
+    exec(conn, "UPDATE NORVA_VEN.PRODUTO SET UNIDADE_MEDIDA_INDEA = 'KG', PESO_LIQUIDO = 1.2 WHERE SEQUENCIAL_PRODUTO = 9305");
+    for (const auto& [cliente, nome, cgc, endereco, lat, lon] :
+         {std::tuple{9302, "SUPERMERCADO BOA VISTA LTDA", "11222333000181", "AV FERNANDO CORREA", "-15.62", "-56.07"},
+          {9303, "CASA DE CARNES PANTANAL", "22333444000190", "RUA BARAO DE MELGACO", "-15.58", "-56.10"}})
+        exec(conn, "INSERT INTO NORVA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CGC, INSCRICAO_ESTADUAL, UF, ID_CIDADE, ENDERECO, NUMERO, "
+                   "BAIRRO, CEP, LATITUDE, LONGITUDE, SEQUENCIAL_TIPO_CLIENTE, E_MAIL) VALUES (:1, :2, :3, '13.100.200-1', 'MT', "
+                   "(SELECT ID_CIDADE FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1), :4, '500', 'CENTRO', '78005000', :5, :6, 9301, "
+                   "'compras@cliente.demo')",
+             {Value(cliente), Value(nome), Value(cgc), Value(endereco), Value(lat), Value(lon)});
+    for (const auto& [pedido, cliente, quantidade] : {std::tuple{9307, 9302, 120.0}, {9308, 9303, 80.0}, {9309, 9302, 45.5}}) {
+        exec(conn, "INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, SITUACAO, DATA_EMISSAO, "
+                   "DATA_ENTREGA, VALOR, OBSERVACAO) VALUES (:1, :2, 1, :3, 'D', TRUNC(SYSDATE), TRUNC(SYSDATE) + 2, :4, 'ENTREGA REFRIGERADA')",
+             {Value(pedido), Value(50000 + pedido), Value(cliente), Value(quantidade * 37.14)});
+        exec(conn, "INSERT INTO NORVA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, QUANTIDADE, "
+                   "VALOR_UNITARIO) VALUES (:1, :2, 9305, :3, 37.14)",
+             {Value(pedido * 10 + 1), Value(pedido), Value(quantidade)});
+    }
 }
 
 void seedVendaCartao(Connection& conn)

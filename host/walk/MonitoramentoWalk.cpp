@@ -2,8 +2,9 @@
 // authority the module is told to trust): load 9302 sent to PathFind and its release
 // resolved, load 9303 registered as an SMP at ApisulLog, load 9304 registered as a trip at
 // Trafegus (its vehicle, driver, assistant and carrier first), load 9305 sent to Ravex as an
-// invoiced trip (its deliveries, NF-e and items) and then through Ravex's SOAP trip service,
-// each through its own trip-monitoring form, which is shown with its progress. The host drives the form as the
+// invoiced trip (its deliveries, NF-e and items) and then through Ravex's SOAP trip service, and
+// a route planned at Ravex for the orders waiting for a load read back as a new load and sent as
+// a trip, each through its own trip-monitoring form, which is shown with its progress. The host drives the form as the
 // e-document managers do after a send: FormShow, then the send.
 
 #include "walk/Walks.h"
@@ -17,10 +18,12 @@
 #include "fakes/monitoramento/FakeTrafegus.h"
 #include "integrations/U_IntegracaoMonitoramento.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
+#include "integrations/U_IntegracaoPedidosRoteirizacao.h"
 #include "integrations/U_IntegracaoSafeTrace.h"
 #include "platform/data/Database.h"
 
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QFile>
 
 #include <cstdio>
@@ -140,9 +143,74 @@ bool monitoramentoWalk(Context& c) {
         return codigo > 0;
     });
     c.shot("monitoramento-ravex-soap");
-    walk.then("close the trip-monitoring form", [=] {
+    // The route planner: vehicle 9301 and the orders waiting for a load sent to Ravex, the route
+    // Ravex plans read back as a new load, whose trip is then sent.
+    auto planejador = std::make_shared<std::unique_ptr<integrations::TF_IntegracaoPedidosRoteirizacao>>();
+    auto formRota = std::make_shared<std::shared_ptr<TF_IntegracaoMonitoramentoViagens>>();
+    walk.then("plan a route at Ravex for the orders waiting for a load", [=, &c] {
         (*formRavex)->close();
-        return !(*formRavex)->isVisible();
+        erp::exec(c.conn, "UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'X' WHERE CODIGO_EMPRESA = 1");
+        // A demo database kept from an earlier walk: its orders waiting again, and without the ids
+        // an earlier stand-in gave.
+        for (const char* sql : {"UPDATE NORVA_VEN.PEDIDO SET SEQUENCIAL_ROMANEIO = NULL, ID_INTEGRACAO_RAVEX = NULL, ID_ENTREGA_MONITORAMENTO = NULL "
+                                "WHERE SEQUENCIAL_PEDIDO BETWEEN 9307 AND 9309",
+                                "UPDATE NORVA_VEN.ITEM_PEDIDO SET ID_INTEGRACAO_RAVEX = NULL WHERE SEQUENCIAL_PEDIDO BETWEEN 9307 AND 9309",
+                                "UPDATE NORVA_FIN.CLIENTE SET ID_INTEGRACAO_RAVEX = NULL, ID_UF_RAVEX = NULL, ID_CIDADE_RAVEX = NULL "
+                                "WHERE CODIGO_CLIENTE IN (9302, 9303)",
+                                "UPDATE NORVA_FIN.TIPO_CLIENTE SET ID_INTEGRACAO_RAVEX = NULL WHERE SEQUENCIAL_TIPO_CLIENTE = 9301",
+                                "UPDATE NORVA_FRO.TIPO_FROTA SET ID_INTEGRACAO_RAVEX = NULL WHERE CODIGO_TIPO = 3",
+                                "DELETE FROM NORVA_VEN.ROMANEIO WHERE ID_INTEGRACAO_RAVEX IS NOT NULL"})
+            erp::exec(c.conn, sql);
+        ravex->transportadora(QStringLiteral("44555666000177"), QStringLiteral("3301"));
+        // Ravex knows the plant's state and city, where the seeded customers are.
+        const auto daCidade = [&c](const char* coluna) {
+            return erp::scalar(c.conn, std::string("SELECT C.") + coluna +
+                                           " FROM NORVA_FIS.EMPRESA E JOIN NORVA_FIN.CIDADE C ON C.ID_CIDADE = E.ID_CIDADE "
+                                           "WHERE E.CODIGO_EMPRESA = 1")
+                .toString();
+        };
+        ravex->estado(daCidade("UF"), QStringLiteral("51"));
+        ravex->cidade(QStringLiteral("51"), daCidade("DESCRICAO"), QStringLiteral("5103403"));
+        ravex->registra(QStringLiteral("produto"), QStringLiteral("P-9305"));   // the seeded product's id
+        *planejador = std::make_unique<integrations::TF_IntegracaoPedidosRoteirizacao>(nullptr, 1);
+        auto& p = **planejador;
+        p.Show();
+        p.FormShow(nullptr);
+        for (p.Q_Veiculos.First(); !p.Q_Veiculos.Eof() && p.Q_Veiculos.FieldByName("CODIGO").AsInteger() != 9301;) p.Q_Veiculos.Next();
+        p.btnEnviaCargaClick(nullptr);
+        // The seeded orders 9307 to 9309 ticked in the orders' grid.
+        const int linhas = p.Q_Pedidos.RecordCount(), campo = p.Q_Pedidos.FieldByName("SEQUENCIAL_PEDIDO").Index();
+        QAbstractItemModel* modelo = p.grdPedidos->model();
+        while (modelo->canFetchMore(QModelIndex())) modelo->fetchMore(QModelIndex());   // scrolled to the end
+        p.grdPedidos->clearSelection();
+        for (int i = 0; i < linhas; ++i) {
+            const double pedido = p.Q_Pedidos.RowValue(i, campo).toDouble();
+            if (pedido >= 9307 && pedido <= 9309)
+                p.grdPedidos->selectionModel()->select(modelo->index(i, 0),
+                                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        p.btnEnviaPedidosClick(nullptr);
+        // Ravex plans the route from the plant.
+        ravex->planejaRota(QStringLiteral("RTA4B21"), -15.60, -56.10);
+        p.btnProcessaRetornoClick(nullptr);
+        const bool planejou = p.isVisible() && p.Q_Paradas.RecordCount() == 3;
+        if (!planejou) std::fprintf(stderr, "The route planner's exchange with Ravex:\n%s\n", qPrintable(p.monitoramento->memoRetorno->toPlainText()));
+        return planejou;
+    });
+    c.shot("roteirizacao-ravex");
+    walk.then("send the route's new load to Ravex as an invoiced trip", [=, &c] {
+        const double romaneio = (*planejador)->monitoramento->vSequencialRomaneio;
+        (*planejador)->close();
+        *formRota = cria(romaneio);
+        (*formRota)->btn_EnviaClick(nullptr);
+        (*formRota)->Show();
+        erp::exec(c.conn, "UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'P' WHERE CODIGO_EMPRESA = 1");
+        return (*formRota)->isVisible();
+    });
+    c.shot("roteirizacao-ravex-viagem");
+    walk.then("close the trip-monitoring form", [=] {
+        (*formRota)->close();
+        return !(*formRota)->isVisible();
     });
     if (!walk.run(30000)) return false;
 
@@ -183,6 +251,14 @@ bool monitoramentoWalk(Context& c) {
         std::fprintf(stderr, "Load 9305 was not accepted by Ravex's SOAP trip service (%s)\n", qPrintable(soap));
         ok = false;
     }
+    const QString rota = valor("SELECT R.SEQUENCIAL_ROMANEIO || ' ' || R.ID_INTEGRACAO_RAVEX || ' ' || NVL(R.ID_VIAGEM_MONITORAMENTO, '-') || ' ' || "
+                               "(SELECT COUNT(*) FROM NORVA_VEN.PEDIDO P WHERE P.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO AND "
+                               "P.ID_ENTREGA_MONITORAMENTO IS NOT NULL) FROM NORVA_VEN.ROMANEIO R WHERE R.ID_INTEGRACAO_RAVEX IS NOT NULL");
+    if (rota.isEmpty() || rota.contains(QLatin1String(" - ")) || !rota.endsWith(QLatin1String(" 3"))) {
+        std::fprintf(stderr, "The route planned at Ravex is not a load sent as a trip (%s): %s\n", qPrintable(rota),
+                     *formRota ? qPrintable((*formRota)->memoRetorno->toPlainText()) : "");
+        ok = false;
+    }
     if (valor("SELECT COUNT(*) FROM NORVA_VEN.ROMANEIO WHERE XML_ENVIO_MONITORAMENTO LIKE '%demo-segredo%'") != QLatin1String("0")) {
         std::fprintf(stderr, "A secret reached the stored trip request.\n");
         ok = false;
@@ -194,12 +270,15 @@ bool monitoramentoWalk(Context& c) {
     }
     if (ok)
         std::printf("Load 9302 released by PathFind; load 9303 registered at ApisulLog as SMP %s; load 9304 active at Trafegus as "
-                    "trip %s; load 9305 at Ravex (REST) and accepted by its SOAP trip service as trip %s\n",
-                    qPrintable(smp.mid(2)), qPrintable(viagem.mid(2)), qPrintable(soap.mid(2)));
+                    "trip %s; load 9305 at Ravex (REST) and accepted by its SOAP trip service as trip %s; route planned at Ravex read as load %s "
+                    "and sent as a trip\n",
+                    qPrintable(smp.mid(2)), qPrintable(viagem.mid(2)), qPrintable(soap.mid(2)), qPrintable(rota.section(QLatin1Char(' '), 0, 0)));
     formPathFind->reset();
     formApisul->reset();
     formTrafegus->reset();
     formRavex->reset();
+    formRota->reset();
+    planejador->reset();
     return ok;
 }
 

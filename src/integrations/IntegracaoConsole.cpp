@@ -373,7 +373,7 @@ void GravaLogIntegracaoMonitoramento(double IdApi, const QString& NomeRecurso, c
     const QString mensagem = Chamada.mensagemErro.isNull() ? retorno : Chamada.mensagemErro;
     insereLog(RetornaSequencia(QStringLiteral("norva_mat.sq_integracao_log")), idRecurso, agora,
               Identificador(Chamada.indiceOperacao, Chamada.nome), Chamada, classe, &Chamada.envio, &retorno, &mensagem);
-    if (NomeRecurso == QLatin1String("obterRotas")) return;
+    if (NomeRecurso.compare(QLatin1String("obterRotas"), Qt::CaseInsensitive) == 0) return;
     Query u;
     u.SQL.Add("update norva_mat.integracao_recurso set ponteiro_integracao = :ponteiro where id_integracao_recurso = :id");
     u.ParamByName("ponteiro").SetAsString(agora);

@@ -77,10 +77,73 @@ const char* const kPedidosDaCarga =
     " where ((r.sequencial_romaneio = :romaneio and nvl(r.possui_romaneio_transbordo, 0) = 0)"
     "        or (r.sequencial_romaneio_mestre = :romaneio and nvl(r.transbordo_carga, 0) = 1))";
 
-void preencheItens(Objeto& nota, double notaSaida)
+// What the order's batches say of one product: the batch items' weight and the batches' tare,
+// the weight shipped (for when no batch was weighed), and the earliest validity and production.
+struct ResumoLotes {
+    double peso = 0, tara = 0, pesoExpedido = 0;
+    QDateTime validoAte, fabricadoEm;
+    double pesoTotalBruto() const { return peso == 0 ? pesoExpedido : tara + peso; }
+};
+
+ResumoLotes resumoLotes(double pedido, double produto)
 {
     Query q;
-    q.SQL.Add("select isp.quantidade, isp.peso, isp.valor_unitario, pr.codigo_produto, pr.descricao, um.descricao unidade");
+    q.SQL.Add("select i.sequencial_item_pedido, i.modo_embarque, nvl(i.quantidade_peso, 0) quantidade_peso,");
+    q.SQL.Add("       nvl(i.quantidade_peso_bruto, 0) quantidade_peso_bruto, nvl(i.quantidade_faturar, 0) quantidade_faturar,");
+    q.SQL.Add("       nvl(pr.peso_embalagem_individual, 0) embalagem_individual, nvl(pr.peso_embalagem, 0) embalagem,");
+    q.SQL.Add("       nvl(pr.peso_embalagem_coletiva, 0) embalagem_coletiva, nvl(pr.quantidade_embalagem, 0) quantidade_embalagem,");
+    q.SQL.Add("       nvl(pr.tara_producao, 0) tara_producao, pr.classificacao_expedicao, l.id_item_pedido_lote,");
+    q.SQL.Add("       nvl(l.peso, 0) peso_lote, nvl(l.quantidade, 0) quantidade_lote, le.tara_total, le.data_validade, le.data_producao");
+    q.SQL.Add("  from norva_ven.item_pedido i");
+    q.SQL.Add("  join norva_ven.produto pr on pr.sequencial_produto = i.sequencial_produto");
+    q.SQL.Add("  left join norva_ven.item_pedido_lote l on l.sequencial_item_pedido = i.sequencial_item_pedido");
+    q.SQL.Add("  left join norva_pcp.lote_entrada le on le.id_lote_entrada = l.id_lote");
+    q.SQL.Add(" where i.sequencial_pedido = :pedido and i.sequencial_produto = :produto");
+    q.SQL.Add(" order by i.sequencial_item_pedido, l.id_item_pedido_lote");
+    q.ParamByName("pedido").SetAsFloat(pedido);
+    q.ParamByName("produto").SetAsFloat(produto);
+    q.Open();
+    ResumoLotes r;
+    bool temTaraTotal = false;
+    double taraCalculada = 0;
+    double itemAnterior = -1;
+    const auto menor = [](QDateTime& atual, const platform::data::Field& f) {
+        if (f.IsNull()) return;
+        const QDateTime d = f.AsDateTime();
+        if (!atual.isValid() || d < atual) atual = d;
+    };
+    for (q.First(); !q.Eof(); q.Next()) {
+        const auto n = [&q](const char* c) { return q.FieldByName(QString::fromLatin1(c)).AsFloat(); };
+        // The weight shipped is the item's, once however many batches it has.
+        if (n("sequencial_item_pedido") != itemAnterior) {
+            itemAnterior = n("sequencial_item_pedido");
+            if (q.FieldByName("modo_embarque").AsString() == QLatin1String("B")) {
+                r.pesoExpedido += n("quantidade_peso_bruto");
+            } else {
+                r.pesoExpedido += n("quantidade_peso");
+                if (q.FieldByName("classificacao_expedicao").AsString() != QLatin1String("CCO"))
+                    r.pesoExpedido += (n("embalagem_individual") * n("quantidade_embalagem") + n("embalagem") + n("tara_producao")) *
+                                      n("quantidade_faturar");
+            }
+        }
+        r.peso += n("peso_lote");
+        if (!q.FieldByName("tara_total").IsNull()) {
+            temTaraTotal = true;
+            r.tara += n("tara_total");
+        }
+        taraCalculada += n("quantidade_lote") * n("embalagem_individual") + n("embalagem") + n("embalagem_coletiva");
+        menor(r.validoAte, q.FieldByName("data_validade"));
+        menor(r.fabricadoEm, q.FieldByName("data_producao"));
+    }
+    if (!temTaraTotal) r.tara = taraCalculada;
+    return r;
+}
+
+void preencheItens(Objeto& nota, double notaSaida, double pedido)
+{
+    Query q;
+    q.SQL.Add("select isp.quantidade, isp.peso, isp.valor_unitario, pr.codigo_produto, pr.descricao, um.descricao unidade,");
+    q.SQL.Add("       isp.sequencial_produto");
     q.SQL.Add("  from norva_ven.item_saida_produto isp");
     q.SQL.Add("  join norva_ven.produto pr on pr.sequencial_produto = isp.sequencial_produto");
     q.SQL.Add("  left join norva_mat.unidade_medida um on um.codigo_unidade_medida = pr.codigo_unidade_medida");
@@ -99,10 +162,15 @@ void preencheItens(Objeto& nota, double notaSaida)
         defineDecimal(i, "ValorUnitario", q.FieldByName("valor_unitario").AsFloat());
         defineDecimal(i, "PesoUnitario", q.FieldByName("peso").AsFloat());
         defineDecimal(i, "PesoTotalLiquido", q.FieldByName("peso").AsFloat());
-        defineDecimal(i, "PesoTotalBruto", q.FieldByName("peso").AsFloat());
+        const ResumoLotes lotes = resumoLotes(pedido, q.FieldByName("sequencial_produto").AsFloat());
+        defineDecimal(i, "PesoTotalBruto", lotes.pesoTotalBruto());
         defineDecimal(i, "PesoLiquidoUnitario", 0);
         defineDecimal(i, "CubagemUnitaria", 0);
         defineTexto(i, "Lote", QStringLiteral(" "));
+        defineData(i, "ValidoAte", lotes.validoAte);
+        defineData(i, "FabricadoEm", lotes.fabricadoEm);
+        // Whole days left, a part of a day not counted.
+        if (lotes.validoAte.isValid()) defineInteiro(i, "DiasValidade", QDateTime::currentDateTime().secsTo(lotes.validoAte) / 86400);
         itens.membros.push_back(std::move(i));
     }
 }
@@ -116,7 +184,7 @@ void preencheNotas(Objeto& entrega, double romaneio, const platform::data::Value
     Query q;
     q.SQL.Add("select nvl(p.ordem_carregamento, 0) sequencia, ns.nota_saida, ns.serie, c.razao_social, ns.peso_bruto, ns.peso_liquido,");
     q.SQL.Add("       ns.valor_total, ns.observacoes_corpo, ns.observacoes_adicionais, p.codigo_representante,");
-    q.SQL.Add("       rep.razao_social nome_vendedor, rep.fone, rep.e_mail, ns.sequencial_nota_saida");
+    q.SQL.Add("       rep.razao_social nome_vendedor, rep.fone, rep.e_mail, ns.sequencial_nota_saida, p.sequencial_pedido");
     q.SQL.Add(QString::fromLatin1(kPedidosDaCarga)
                   .replace(QStringLiteral(" where "),
                            QStringLiteral(" join norva_fin.representante rep on rep.codigo_representante = p.codigo_representante where ")));
@@ -151,7 +219,7 @@ void preencheNotas(Objeto& entrega, double romaneio, const platform::data::Value
         defineTexto(n, "FoneVendedor", q.FieldByName("fone").AsString());
         defineTexto(n, "EmailVendedor", q.FieldByName("e_mail").AsString());
         defineInteiro(n, "DivisaoEmpresarial", 1);
-        preencheItens(n, q.FieldByName("sequencial_nota_saida").AsFloat());
+        preencheItens(n, q.FieldByName("sequencial_nota_saida").AsFloat(), q.FieldByName("sequencial_pedido").AsFloat());
         peso += q.FieldByName("peso_bruto").AsFloat();
         valor += q.FieldByName("valor_total").AsFloat();
         notas.membros.push_back(std::move(n));

@@ -106,6 +106,10 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QObject* ow
     lo->addWidget(btnApisulEnvia = botao(operacoes, "btnApisulEnvia", "Envia Apisul", false));
     lo->addWidget(btnApisulCancela = botao(operacoes, "btnApisulCancela", "Cancela Apisul", false));
     lo->addWidget(btnApisulBusca = botao(operacoes, "btnApisulBusca", "Busca Apisul", false));
+    lo->addWidget(btnEnviaCarga = botao(operacoes, "btnEnviaCarga", "Envia Carga", false));
+    lo->addWidget(btnEnviaPedidos = botao(operacoes, "btnEnviaPedidos", "Envia Pedidos", false));
+    lo->addWidget(btnProcessaRetorno = botao(operacoes, "btnProcessaRetorno", "Processa Retorno", false));
+    lo->addWidget(btnCancelaRota = botao(operacoes, "btnCancelaRota", "Cancelar Rotas", false));
     lo->addStretch();
     raiz->addWidget(operacoes);
 
@@ -115,6 +119,10 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QObject* ow
     QObject::connect(btnApisulEnvia, &QPushButton::clicked, this, [this] { btnApisulEnviaClick(btnApisulEnvia); });
     QObject::connect(btnApisulCancela, &QPushButton::clicked, this, [this] { btnApisulCancelaClick(btnApisulCancela); });
     QObject::connect(btnApisulBusca, &QPushButton::clicked, this, [this] { btnApisulBuscaClick(btnApisulBusca); });
+    QObject::connect(btnEnviaCarga, &QPushButton::clicked, this, [this] { btnEnviaCargaClick(btnEnviaCarga); });
+    QObject::connect(btnEnviaPedidos, &QPushButton::clicked, this, [this] { btnEnviaPedidosClick(btnEnviaPedidos); });
+    QObject::connect(btnProcessaRetorno, &QPushButton::clicked, this, [this] { btnProcessaRetornoClick(btnProcessaRetorno); });
+    QObject::connect(btnCancelaRota, &QPushButton::clicked, this, [this] { btnCancelaRotaClick(btnCancelaRota); });
 
     HTTPRIO.OnBeforeExecute = [this](const QString& m, const QByteArray& r) { HTTPRIOBeforeExecute(m, r); };
 
@@ -180,6 +188,7 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QObject* ow
     poi.Add(" order by 2, 1");
     montaConsultasTrafegus();
     montaConsultasRavex();
+    montaConsultasCadastrosRavex();
 }
 
 TF_IntegracaoMonitoramentoViagens::~TF_IntegracaoMonitoramentoViagens()
@@ -261,12 +270,7 @@ void TF_IntegracaoMonitoramentoViagens::dispara(const QString& AAcao)
     }
     vJsonRetorno = mensagem;
     if (AAcao == QLatin1String("Envia")) {
-        QString texto = mensagem;
-        const long status = restResponse.StatusCode;
-        if (status == 404 || status == 400) texto = QStringLiteral("Falha de Comunicação, verifique a URL no Cadastro de API");
-        else if (status == 403) texto = QStringLiteral("Falha de Comunicação, verifique as regras de Acesso a Internet");
-        else if (status == 401) texto = QStringLiteral("Acesso não Autorizado, verifique as Credenciais no Cadastro de API");
-        else if (abortou) texto.clear();
+        const QString texto = textoFalhaEnvio(mensagem, abortou);
         exibirLog(texto, clRed);
         GravaLogIntegracao(vRecurso, 0, vIdentificador, texto, vJsonEnvio, numeroRomaneio(), vStatusCode, vIdApi);
         return;
@@ -276,6 +280,15 @@ void TF_IntegracaoMonitoramentoViagens::dispara(const QString& AAcao)
                                 ? Q_ParametrosIntegracao.FieldByName("nome_recurso").AsString()
                                 : QString();
     GravaLogIntegracao(recurso, 0, vIdentificador, vJsonRetorno, vJsonEnvio, numeroRomaneio(), vStatusCode, vIdApi);
+}
+
+QString TF_IntegracaoMonitoramentoViagens::textoFalhaEnvio(const QString& AMensagem, bool AAbortou) const
+{
+    const long status = restResponse.StatusCode;
+    if (status == 404 || status == 400) return QStringLiteral("Falha de Comunicação, verifique a URL no Cadastro de API");
+    if (status == 403) return QStringLiteral("Falha de Comunicação, verifique as regras de Acesso a Internet");
+    if (status == 401) return QStringLiteral("Acesso não Autorizado, verifique as Credenciais no Cadastro de API");
+    return AAbortou ? QString() : AMensagem;
 }
 
 void TF_IntegracaoMonitoramentoViagens::btn_EnviaClick(QObject*) { dispara(QStringLiteral("Envia")); }

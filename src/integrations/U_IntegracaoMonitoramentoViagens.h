@@ -19,6 +19,7 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Form.h"
 
+#include <QJsonObject>
 #include <QPointer>
 
 #include <functional>
@@ -46,6 +47,9 @@ public:
     platform::ui::Memo* mmRequest = nullptr;
     platform::ui::Button *btn_Envia = nullptr, *btnCorrige = nullptr, *btnCancela = nullptr;
     platform::ui::Button *btnApisulEnvia = nullptr, *btnApisulCancela = nullptr, *btnApisulBusca = nullptr;
+    // The route planner's exchange with Ravex (hidden: the planning form starts them).
+    platform::ui::Button *btnEnviaCarga = nullptr, *btnEnviaPedidos = nullptr, *btnProcessaRetorno = nullptr,
+                         *btnCancelaRota = nullptr;
 
     platform::net::RestClient restClient;
     platform::net::RestResponse restResponse;   // the last REST reply
@@ -63,6 +67,11 @@ public:
     // Ravex: the invoiced trip, its deliveries (one per order), the load's authorised NF-e and
     // the items of one NF-e, each with the Ravex id kept for it.
     platform::data::Query Q_ViagemFaturada, Q_Entregas, Q_NotasFiscais, Q_ItensNotasFiscais;
+    // Ravex registers and route planning: the vehicle with its fleet type and owner, the order
+    // with its customer and place, the customer's ids, the order's items and weights, and its
+    // integration record.
+    platform::data::Query Q_TipoVeiculo, Q_Veiculo, Q_Pedido, Q_ValidaClienteRavex, Q_ItemPedido, Q_Peso,
+        Q_PedidoIntegracao;
 
     // ---- state ----
     int vCodigoEmpresa = 0;
@@ -75,6 +84,12 @@ public:
     int token = 0;   // ApisulLog's integer token
     // Ravex: the order, NF-e and NF-e item being sent.
     double vSequencialPedido = 0, vSequencialNota = 0, vSequencialItemNota = 0;
+    // Ravex registers and routes: the customer, its type, the product and order item being sent;
+    // whether the last carrier lookup found it; the route being read and the one to cancel.
+    double vCodigoCliente = 0, vSequencialTipoCliente = 0, vSequencialProduto = 0, vSequencialItemPedido = 0;
+    bool vExisteTransportadora = false;
+    QString vIdRota;
+    double vidRetornoRoteirizador = 0;
 
     // ---- flow ----
     void FormShow(QObject* Sender);
@@ -127,6 +142,35 @@ public:
     bool enviarItensNotasFiscais(double AIdAPI, const QString& ARecurso);
     bool cancelarViagemFaturada(double AIdAPI, const QString& ARecurso);
 
+    // ---- Ravex registers ----
+    bool enviarTipoVeiculo(double AIdAPI, const QString& ARecurso);
+    bool localizarTransportadora(double AIdAPI, const QString& ARecurso);
+    bool enviarVeiculoRavex(double AIdAPI, const QString& ARecurso);
+    bool alterarVeiculoRavex(double AIdAPI, const QString& ARecurso);
+    bool enviarGrupoReferencia(double AIdAPI, const QString& ARecurso);
+    bool ObterEstado(double AIdAPI, const QString& ARecurso);
+    bool ObterCidade(double AIdAPI, const QString& ARecurso);
+    bool enviarPontoReferencia(double AIdAPI, const QString& ARecurso);
+    bool alterarPontoReferencia(double AIdAPI, const QString& ARecurso);
+    bool enviarProdutos(double AIdAPI, const QString& ARecurso);
+
+    // ---- route planner ----
+    void btnEnviaCargaClick(QObject* Sender);
+    void btnEnviaPedidosClick(QObject* Sender);
+    void btnProcessaRetornoClick(QObject* Sender);
+    void btnCancelaRotaClick(QObject* Sender);
+    QString OperacaoEnviaCarga(const QString& AIntegracao, double AIdAPI);
+    QString OperacaoEnviaPedido(const QString& AIntegracao, double AIdAPI);
+    QString OperacaoRoteirizadorRetorno(const QString& AIntegracao, double AIdAPI);
+    QString OperacaoRoteirizadorCancelaRotas(const QString& AIntegracao, double AIdAPI);
+    QString OperacaoRoteirizadorCancelaPedidos(const QString& AIntegracao, double AIdAPI);
+    bool enviarPedido(double AIdAPI, const QString& ARecurso);
+    bool enviarItensPedido(double AIdAPI, const QString& ARecurso);
+    bool obterRotas(double AIdAPI, const QString& ARecurso);
+    bool obterItensRota(double AIdAPI, const QString& ARecurso, const QString& APlaca, double idRetornoRoterizador);
+    bool cancelarRota(double AIdAPI, const QString& ARecurso);
+    bool cancelarPedido(double AIdAPI, const QString& ARecurso);
+
     // ---- route planner's order checks ----
     int BuscaCodigoVeiculo(const QString& APlaca, double ACodigoEmpresa, double ASequencialRomaneio);
     bool PedidoOutraEmpresa(const QString&, double ACodigoEmpresa, double ASequencialPedido);
@@ -151,6 +195,9 @@ private:
     // The failure fields of a step that raised.
     void registraFalha(const QString& ANome, const QString& AEnvio, const QString& APendente);
     void abreConsultaRomaneio(platform::data::Query& q);
+    // What the "Envia" button shows of a failure: a communication text for the HTTP status of
+    // the last reply, nothing for a silent stop, else the error itself.
+    QString textoFalhaEnvio(const QString& AMensagem, bool AAbortou) const;
     void gravaStatus(const QString& AStatus);
     QStringList segredosApi(double AIdApi) const;
     void dispara(const QString& AAcao);
@@ -172,6 +219,22 @@ private:
     bool chamaRavex(const ChamadaRavex& c, double AIdAPI, const QString& ARecurso);
     // A lookup of one row (`oQue`, as the lines name it): absent is no error, a failure is.
     ChamadaRavex localizacao(const QString& nome, const QString& endereco, const QString& oQue) const;
+    void montaConsultasCadastrosRavex();
+    // The route-planning form's inputs: its vehicle, the customer type of the order being sent, the default
+    // freight modality of its company (an error when no planning form is open).
+    double codigoEquipamentoRoteirizacao() const;
+    QString descricaoTipoClienteRoteirizacao() const;
+    QString fretePadraoRoteirizacao() const;
+    void abreConsultaVeiculo(platform::data::Query& q);
+    void abreConsultaPedido(platform::data::Query& q);
+    // The Ravex state or city id written where the order's place rule says.
+    void gravaLocalRavex(const char* coluna, const QString& id);
+    // The route planner's actions: validation and login, then the dispatcher; what leaves it
+    // reported and recorded as the buttons do.
+    void disparaRoteirizacao(const QString& AAcao, QString (TF_IntegracaoMonitoramentoViagens::*AOperacao)(const QString&, double));
+    bool preparaRoteirizacao(const QString& AIntegracao, double AIdAPI);
+    // One route of the routes read: its load and its orders.
+    bool processaRota(double AIdAPI, const QJsonObject& ARota);
 };
 
 extern TF_IntegracaoMonitoramentoViagens* F_IntegracaoMonitoramentoViagens;

@@ -8,6 +8,7 @@
 // whose "success" reads "true"; the id Ravex gave is the reply's "data".
 
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
+#include "integrations/RavexChamada.h"
 
 #include "framework/U_NORVA.h"
 #include "platform/data/Errors.h"
@@ -20,86 +21,11 @@
 
 namespace integrations {
 
+using namespace ravex;
 using platform::data::Abort;
 using platform::data::Query;
 using platform::net::RestMethod;
 using namespace platform::ui;
-
-namespace {
-
-QString semDecimais(double v) { return QString::number(qint64(v)); }
-
-QString campo(Query& q, const char* nome)
-{
-    if (!q.Active() || q.IsEmpty() || q.Eof()) return {};
-    return q.FieldByName(QString::fromLatin1(nome)).AsString();
-}
-
-// A decimal column as Ravex reads it: the module writes decimals with a comma.
-QString ponto(Query& q, const char* nome) { return campo(q, nome).replace(QLatin1Char(','), QLatin1Char('.')); }
-
-// ISO 8601 with milliseconds and the Z suffix, from the local time without conversion.
-QString dataIso(const QDateTime& momento)
-{
-    return momento.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + QLatin1Char('Z');
-}
-
-bool sucesso(const platform::net::RestResponse& r, const QString& resposta)
-{
-    return r.StatusCode == 200 && TF_IntegracaoMonitoramentoViagens::getCamposJsonString(resposta, QStringLiteral("success")) ==
-                                      QLatin1String("true");
-}
-
-QString dado(const QString& resposta) { return TF_IntegracaoMonitoramentoViagens::getCamposJsonString(resposta, QStringLiteral("data")); }
-
-// The reason of a failed call: Ravex's reply when it answered, else the transport's error.
-QString motivo(const platform::net::RestResponse& r, const std::exception& e)
-{
-    const QString resposta = r.contentText();
-    return resposta.isEmpty() ? QString::fromUtf8(e.what()) : resposta;
-}
-
-// A refusal that the operation treats as a failure.
-struct Recusa : std::runtime_error {
-    explicit Recusa(const QString& resposta) : std::runtime_error(resposta.toStdString()) {}
-};
-
-void grava(const char* sql, const QString& id, double chave)
-{
-    Query u;
-    u.SQL.Add(sql);
-    if (id.isNull()) u.ParamByName("id").Clear();
-    else u.ParamByName("id").SetAsString(id);
-    u.ParamByName("chave").SetAsFloat(chave);
-    u.ExecSQL();
-}
-
-}  // namespace
-
-// How one Ravex call ends. The refusal is a reply without success; the failure is a call that
-// raised (a refusal that counts as a failure too).
-struct TF_IntegracaoMonitoramentoViagens::ChamadaRavex {
-    enum class SemSucesso {
-        Mostra,         // Ravex's reply in red, and the send goes on
-        MostraSeFalse,  // the same, only when the reply's "success" reads "false"
-        Ausente,        // the row is not at Ravex: the line `ausente`, and the send goes on
-        Falha,          // ends as a failure
-    };
-    QString nome{};  // the step's name on the failure fields
-    RestMethod metodo = RestMethod::Post;
-    QString endereco{};
-    QByteArray corpo{};  // none on a lookup, recorded as "{}"
-    SemSucesso semSucesso = SemSucesso::Mostra;
-    QString ausente{};
-    bool marcaErro = false;  // a refusal shown and a failure set vErro
-    std::function<void(const QString& resposta)> aceita{};  // the ids Ravex gave, written
-    QString feito{};  // the green line
-    QString identificadorLog{};
-    QString identificador{};  // the row named on the integration log
-    QString pendente{};  // the failure's pending text; none leaves the failure fields alone
-    QString falha{};  // the red line's start, before the reason
-    QString conselho = QStringLiteral(", verique no console de integração");
-};
 
 // A lookup of one row (`oQue`, as the lines name it) at Ravex: absent is no error, a failure is.
 TF_IntegracaoMonitoramentoViagens::ChamadaRavex TF_IntegracaoMonitoramentoViagens::localizacao(const QString& nome, const QString& endereco,
@@ -129,6 +55,8 @@ bool TF_IntegracaoMonitoramentoViagens::chamaRavex(const ChamadaRavex& c, double
             switch (c.semSucesso) {
             case SemSucesso::Falha: throw Recusa(resposta);
             case SemSucesso::Ausente: exibirLog(c.ausente, clHighlight); return true;
+            case SemSucesso::Ignora: return true;
+            case SemSucesso::Encerra: return false;
             case SemSucesso::MostraSeFalse:
                 if (getCamposJsonString(resposta, QStringLiteral("success")) != QLatin1String("false")) return true;
                 [[fallthrough]];
@@ -140,8 +68,9 @@ bool TF_IntegracaoMonitoramentoViagens::chamaRavex(const ChamadaRavex& c, double
         }
         vStatusCode = int(restResponse.StatusCode);
         if (c.aceita) c.aceita(resposta);
-        exibirLog(c.feito, clGreen);
-        GravaLogIntegracao(ARecurso, 0, c.identificadorLog, resposta, envio, c.identificador, vStatusCode, AIdAPI);
+        if (!c.feito.isEmpty()) exibirLog(c.feito, clGreen);
+        GravaLogIntegracao(ARecurso, 0, c.identificadorLogDe ? c.identificadorLogDe(resposta) : c.identificadorLog, resposta, envio,
+                           c.identificadorDe ? c.identificadorDe(resposta) : c.identificador, vStatusCode, AIdAPI);
         return true;
     } catch (const Abort&) {
         throw;
@@ -250,6 +179,13 @@ void TF_IntegracaoMonitoramentoViagens::openQuerys(const QString& vProcesso)
         abreConsultaRomaneio(Q_ViagemFaturada);
         abreConsultaRomaneio(Q_Entregas);
         abreConsultaRomaneio(Q_NotasFiscais);
+    } else if (vProcesso == QLatin1String("EnviaPedidoRavex")) {
+        abreConsultaPedido(Q_Pedido);
+        vCodigoCliente = Q_Pedido.IsEmpty() ? 0 : Q_Pedido.FieldByName("codigo_cliente").AsFloat();
+        vSequencialTipoCliente = Q_Pedido.IsEmpty() ? 0 : Q_Pedido.FieldByName("sequencial_tipo_cliente").AsFloat();
+        Q_ValidaClienteRavex.Close();
+        Q_ValidaClienteRavex.ParamByName("codigo_cliente").SetAsFloat(vCodigoCliente);
+        Q_ValidaClienteRavex.Open();
     }
 }
 

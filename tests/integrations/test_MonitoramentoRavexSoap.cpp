@@ -207,3 +207,70 @@ TEST_F(RavexSoap, RecusaConfiguracaoEForaDoAr)
 }
 
 }  // namespace
+
+namespace {
+
+// An item's gross weight from the batches of its invoice's order: the batches' weight and tare
+// when a batch was weighed, else the weight shipped; its validity and production from the
+// earliest batch.
+TEST_F(RavexSoap, ItemResumeOsLotesDoPedido)
+{
+    exec("UPDATE NORVA_VEN.PRODUTO SET PESO_EMBALAGEM_INDIVIDUAL = 0.2, QUANTIDADE_EMBALAGEM = 4, PESO_EMBALAGEM = 0.5, "
+         "TARA_PRODUCAO = 0.3, PESO_EMBALAGEM_COLETIVA = 0.1 WHERE SEQUENCIAL_PRODUTO = 1");
+    exec("INSERT INTO NORVA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, CODIGO_SIF, DATA_PRODUCAO, DATA_VALIDADE, TARA_TOTAL) VALUES "
+         "(71, 2345, TO_DATE('2026-12-01 06:00:00', 'YYYY-MM-DD HH24:MI:SS'), SYSDATE + 10.5, 1.2)");
+    exec("INSERT INTO NORVA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, CODIGO_SIF, DATA_PRODUCAO, DATA_VALIDADE, TARA_TOTAL) VALUES "
+         "(72, 2345, TO_DATE('2026-11-28 06:00:00', 'YYYY-MM-DD HH24:MI:SS'), SYSDATE + 40.5, NULL)");
+    struct Caso {
+        const char* nome;
+        const char* modo;
+        const char* classificacao;
+        std::vector<std::tuple<int, double, double>> lotes;   // batch, weight, quantity
+        const char* pesoBruto;
+        const char* dias;   // empty: no batch, no validity
+    };
+    const Caso casos[] = {
+        // 98 shipped + (0.2 x 4 + 0.5 + 0.3) x 4 to invoice
+        {"sem lotes", "N", "", {}, "104.4", ""},
+        {"embarque por peso bruto", "B", "", {}, "110", ""},
+        {"classificação CCO", "N", "CCO", {}, "98", ""},
+        // 50 + 49.5 weighed, the tare the one batch's total that has it
+        {"lotes com tara", "N", "", {{71, 50, 10}, {72, 49.5, 5}}, "100.7", "10"},
+        // no batch has its tare: 10 x 0.2 + 0.5 + 0.1
+        {"lote sem tara", "N", "", {{72, 49.5, 10}}, "52.1", "40"},
+    };
+    for (const Caso& c : casos) {
+        exec("DELETE FROM NORVA_VEN.ITEM_PEDIDO_LOTE");
+        exec("DELETE FROM NORVA_VEN.ITEM_PEDIDO");
+        exec("UPDATE NORVA_VEN.PRODUTO SET CLASSIFICACAO_EXPEDICAO = :1 WHERE SEQUENCIAL_PRODUTO = 1",
+             {*c.classificacao ? platform::data::Value(QString::fromLatin1(c.classificacao)) : platform::data::Value()});
+        exec("INSERT INTO NORVA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, QUANTIDADE, MODO_EMBARQUE, "
+             "QUANTIDADE_PESO, QUANTIDADE_PESO_BRUTO, QUANTIDADE_FATURAR) VALUES (90011, 9001, 1, 4, :1, 98, 110, 4)",
+             {QString::fromLatin1(c.modo)});
+        int id = 0;
+        for (const auto& [lote, peso, quantidade] : c.lotes)
+            exec("INSERT INTO NORVA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, ID_LOTE, PESO, NUMERO_CAIXA, "
+                 "SEQUENCIAL_PRODUTO, QUANTIDADE) VALUES (:1, 90011, :2, :3, :4, 1, :5)",
+                 {++id, lote, peso, QStringLiteral("CX%1").arg(id), quantidade});
+        ravex.servidor().limpaRequisicoes();
+        const Envio e = envia(false);
+        ASSERT_EQ(ravex.requisicoes().size(), 1u) << c.nome << e.mensagem.toStdString();
+        const QByteArray corpo = ravex.requisicoes()[0].corpo;
+        EXPECT_EQ(textos(corpo, "PesoTotalBruto"), QStringList{QString::fromLatin1(c.pesoBruto)}) << c.nome;
+        EXPECT_EQ(textos(corpo, "PesoTotalLiquido"), QStringList{"100"}) << c.nome;   // the invoice item's own weight
+        const QStringList dias = textos(corpo, "DiasValidade"), fabricado = textos(corpo, "FabricadoEm");
+        if (*c.dias) {
+            EXPECT_EQ(dias, QStringList{QString::fromLatin1(c.dias)}) << c.nome;
+            EXPECT_EQ(fabricado, QStringList{"2026-11-28T06:00:00Z"}) << c.nome;   // the earliest
+            EXPECT_TRUE(textos(corpo, "ValidoAte").value(0).startsWith(
+                QDateTime::currentDateTime().addSecs(qint64(std::stod(c.dias)) * 86400 + 43200)
+                    .toString(QStringLiteral("yyyy-MM-dd"))))
+                << c.nome << textos(corpo, "ValidoAte").value(0).toStdString();
+        } else {
+            EXPECT_TRUE(dias.value(0).isEmpty() || dias.value(0) == QLatin1String("0")) << c.nome << dias.join(',').toStdString();
+            EXPECT_TRUE(fabricado.value(0).isEmpty()) << c.nome << fabricado.join(',').toStdString();
+        }
+    }
+}
+
+}  // namespace

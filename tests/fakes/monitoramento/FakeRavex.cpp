@@ -164,6 +164,7 @@ Resposta FakeRavex::atende(const Requisicao& r)
         if (Resposta x = recusada("item"); x.status) return x;
         return resposta(200, true, "Item cadastrado", novoId());
     }
+    if (Resposta x = atendeRoteirizacao(r, caminho); x.status) return x;
     return Resposta{404, R"({"message":"No HTTP resource was found that matches the request URI."})"};
 }
 
