@@ -37,6 +37,8 @@ bool pdvWalk(Context& c);
 bool satWalk(Context& c);
 // Before the module is loaded too: company 3's romaneio through the document-manager server (a fake).
 bool managerWalk(Context& c);
+// Before the module is loaded too: company 1's NFS-e sent, resolved and cancelled through the document-manager server (a fake).
+bool managerNfseWalk(Context& c);
 // Before the module is loaded too: company 1's road MD-Fe through the document-manager server
 // (a fake): the status panel with the certificate warning, then the manifest closed.
 bool managerMdfeWalk(Context& c);
