@@ -260,7 +260,7 @@ TEST_F(Epec, ResolverRegeneratesTheNoteWithTheItemsOfItsOrigin)
         const auto n = [&](int v) { return std::to_string(v + k); };
         sql("INSERT INTO NORVA_VEN.ITEM_SAIDA_PRODUTO (SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PRODUTO, ID_ITEM_SAIDA_PRODUTO) "
             "VALUES (" + std::to_string(doc) + ", 1, " + n(501) + ")");
-        sql("INSERT INTO NORVA_MAT.ITEM_NOTA_SERVICO VALUES (" + n(601) + ", " + std::to_string(doc) + ")");
+        sql("INSERT INTO NORVA_MAT.ITEM_NOTA_SERVICO (SEQUENCIAL_ITEM_NOTA_SERVICO, SEQUENCIAL_NOTA_SAIDA) VALUES (" + n(601) + ", " + std::to_string(doc) + ")");
         sql("INSERT INTO NORVA_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA) VALUES (" + n(701) + ", " +
             std::to_string(doc) + ")");
         sql("INSERT INTO NORVA_PEC.ITEM_ESPECIE_NOTA (ID_ITEM_ESPECIE_NOTA, SEQUENCIAL_NOTA_ENTRADA, ID_ESPECIE_GADO) "
