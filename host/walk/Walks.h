@@ -39,6 +39,8 @@ bool pdvWalk(Context& c);
 bool satWalk(Context& c);
 // Before the module is loaded too: company 3's romaneio through the document-manager server (a fake).
 bool managerWalk(Context& c);
+// Before the module is loaded too: company 1's NFS-e sent, resolved and cancelled through the document-manager server (a fake).
+bool managerNfseWalk(Context& c);
 // Before the module is loaded too: company 1's road MD-Fe through the document-manager server
 // (a fake): the status panel with the certificate warning, then the manifest closed.
 bool managerMdfeWalk(Context& c);
@@ -112,6 +114,7 @@ inline constexpr const char* kSubjects[] = {
     "invoice print layouts: the pre-printed form's layout opened in the designer, a band added and taken out, previewed over the latest note printed with it; note 501's sanitary certificate filled in and written to the text printer's file",
     "romaneio 601 of company 3 through the demo's document server: a note sent and authorised, a note in processing resolved, its DANFE previewed from the server (first page as a PNG), its XML exported and its e-mail sent by the server, the printer preference changed and found again on reopening, the sent note cancelled, NF-e numbers 20101 to 20103 voided from \"Inutiliza\"",
     "MD-Fe 5801 of company 1 through the demo's document server: the MD-Fe status refreshed with the certificate's expiry warned, then the MD-Fe closed",
+    "NFS-e of company 1 through the demo's document server: RPS 501 sent (the key dialog left) and authorised, RPS 502 resolved by its integration id, 501 cancelled",
     "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",
     "the one-invoice report printed to a PDF and its text checked",
     "the e-document manager on an invoice's NF-e: a progress line, a refused send",

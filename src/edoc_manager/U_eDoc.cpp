@@ -215,6 +215,11 @@ void TF_eDoc::btnEnviaClick(QObject*)
     validaDataFaturamento();
     if (FSemControle) recusaSemControle(QStringLiteral("Não poder ser efetuado o Envio do Documento Fiscal"));
     const BotoesReligados religa(*this);
+    // The NFS-e send resets the status display first and turns the buttons off after it.
+    if (tipoAba() == TipoAba::NFSe) {
+        enviarNFSeFacade(*selecionarNFSe());
+        return;
+    }
     habilitarBotoes(false, false);
     if (tipoAba() != TipoAba::NFe) {
         indisponivel(QStringLiteral("Envia pelo Manager e-Doc"));
@@ -228,6 +233,10 @@ void TF_eDoc::btnResolveClick(QObject*)
     validaDataFaturamento();
     if (FSemControle) recusaSemControle(QStringLiteral("Não poder ser efetuado o Evento de Resolver"));
     const BotoesReligados religa(*this);
+    if (tipoAba() == TipoAba::NFSe) {
+        resolverNFSeFacade(*selecionarNFSe());
+        return;
+    }
     habilitarBotoes(false, false);
     if (tipoAba() != TipoAba::NFe) {
         indisponivel(QStringLiteral("Resolve pelo Manager e-Doc"));

@@ -109,6 +109,10 @@ public:
     // The printer of the TX2: the user's, unless the combo shows the server's default.
     QString impressoraTx2() override;
 
+    // ---- NFS-e on this form: the core's send and resolve with the status display reset first ----
+    void enviarNFSeFacade(data::Query& query) { enviarNFSe(query, true); }
+    void resolverNFSeFacade(data::Query& query) { resolverNFSe(query, true); }
+
     // ---- cancellation through the server (U_eDoc_Cancelamento.cpp) ----
     // "Cancela" on the note tabs: the selection check, the confirmation, the dialog and each
     // ticked note; the buttons are on again however it ends.

@@ -103,6 +103,10 @@ void TF_eDoc::cancelarFacade()
 
 void TF_eDoc::cancelarNFe(double id_nota_fiscal)
 {
+    if (abaNFSeAtiva()) {
+        cancelarNFSe(id_nota_fiscal);
+        return;
+    }
     if (!podeCancelarNFe(id_nota_fiscal)) return;
     const QString chave = campo(Q_cancelamento, "CHAVE_ACESSO");
     setarNFeEmProcessamento(id_nota_fiscal);

@@ -92,7 +92,7 @@ void TF_eDoc::reenviarEmailFacade()
         prepara();
         gerenciaReenvioEmailsCte(q);
     } else if (tipo == TipoAba::NFSe) {
-        indisponivel(QStringLiteral("Reenvio do e-mail da NFS-e pelo Manager e-Doc"));
+        gerenciaReenvioemailsNFSe(*selecionarNFSe());
     } else {
         data::Query& q = *selecionarNFe();
         q.First();

@@ -142,6 +142,7 @@ void displayValorTotal(data::Query& q) { formatoValores(q, {"VALOR_TOTAL"}, "#,0
 TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : TF_Single_Form5(owner, name)
 {
     SetCaption(QStringLiteral("Gerenciador e-Doc"));
+    carregarConfiguracaoNFSe();
     KeyPreview = true;
     Position = ui::FormPosition::ScreenCenter;
     resize(960, 605);
@@ -698,11 +699,7 @@ data::Query* TF_eDoc_Gerenciador::selecionarNFe()
         if (Q_NFe.Active() && !Q_NFe.IsEmpty())
             U_NORVA::InsereClausulaIn(kChaveSelecionadas, Q_NFe.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
     } else if (ativa == TabSheetNFSe) {
-        if (Q_NFSe.Active() && !Q_NFSe.IsEmpty()) {
-            U_NORVA::InsereClausulaIn(kChaveSelecionadas, Q_NFSe.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
-            U_NORVA::InsereClausulaIn(kChaveTitulos,
-                                      Q_NFSe.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat());
-        }
+        return selecionarNFSe();
     } else if (ativa == TabSheetRomaneio) {
         selecionarNotasRomaneio();
     } else if (ativa == TabSheetOrdemCompra) {
@@ -1206,7 +1203,6 @@ void TF_eDoc_Gerenciador::formaImpressao(int alturaNormal)
 void TF_eDoc_Gerenciador::gerenciarCTe() { indisponivel(QStringLiteral("Gerenciamento de CT-e")); }
 void TF_eDoc_Gerenciador::gerenciarMDFe() { indisponivel(QStringLiteral("Gerenciamento de MDF-e")); }
 void TF_eDoc_Gerenciador::gerenciarViagem() { indisponivel(QStringLiteral("Gerenciamento de viagens")); }
-void TF_eDoc_Gerenciador::gerenciarNFSe(int) { indisponivel(QStringLiteral("Gerenciamento de NFS-e")); }
 
 void TF_eDoc_Gerenciador::carregarMotivosContingencia(const QString& texto)
 {

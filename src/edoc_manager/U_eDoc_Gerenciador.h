@@ -72,6 +72,7 @@ public:
     void gerenciarCTe() override;
     void gerenciarMDFe() override;
     void gerenciarViagem() override;
+    // The NFS-e of the list key on their own tab, with the company's server session.
     void gerenciarNFSe(int id_nota_fiscal) override;
     void gerenciarOrdemCompra(int id_ordem_compra) override;
     edoc_control::TNFe gerenciarNFe(int id_nota_fiscal) override;
@@ -197,6 +198,49 @@ public:
     // The e-mail lines of a note's document text.
     static void adicionarEmailTx2NFe(double id_nota, QStringList& tx2);
     static void adicionarEmailTx2NFSe(double id_nota, QStringList& tx2);
+
+    // ---- NFS-e, always through the document-manager server (U_eDoc_Gerenciador_NFSe.cpp) ----
+    // The one city with a municipal layout of its own, its name for the resolve and for the
+    // discard (eDocManager.ini beside the host program, [NFSe] CidadeMunicipal, NomeCidadeResolve,
+    // NomeCidadeDescarte), and the number range of the XML export (the company's parameter).
+    QString cidadeNFSeMunicipal, nomeCidadeResolveNFSe, nomeCidadeDescarteNFSe;
+    QString numeroExportacaoNFSe = QStringLiteral("1");
+    void carregarConfiguracaoNFSe();
+    void carregarNumeroExportacaoNFSe();
+    // The company's city as the server names it (in capitals) and its CNPJ and group.
+    QString cidadeEmpresaNFSe();
+    QString cnpjNFSe();
+    bool abaNFSeAtiva() const;
+    // The ticked NFS-e under the selection key, their receivables under key 10.
+    data::Query* selecionarNFSe();
+    // The RPS block of one NFS-e ("INCLUIRRPS" ... ), stored as the note's TX2 text.
+    void gerarNFSe(edoc_control::TNFe& rNFe);
+    void incluirImpressoraNFSe(edoc_control::TNFe& rNFe);
+    // The send and resolve actions of the NFS-e tab; `reiniciarStatus` resets the status display
+    // first. Every failure ends in red.
+    void enviarNFSe(data::Query& query, bool reiniciarStatus = false);
+    void resolverNFSe(data::Query& query, bool reiniciarStatus = false);
+    // Every ticked NFS-e 'P' and its RPS in the lot before the one post; each reply line resolved,
+    // consulted and applied on its own (its failure is one red line).
+    void enviarLoteNFSe(data::Query& query);
+    void resolverLoteNFSe(data::Query& query);
+    // Raises "Problemas ao descartar NFse do Manager e-Doc!" and the cause.
+    void descartarNFSe(double id);
+    QString buscarHandleNFSe(double id);
+    // One consultation line: the integration id becomes the document id (not a number: raised).
+    U_NORVA::TRetornoManager interpretarRetornoNFSe(const QString& linha);
+    void setarSituacaoNFSe(const U_NORVA::TRetornoManager& retorno);
+    void verificaSelecaoReenviarEmailNFSe(data::DataSet& query);
+    void gerenciaReenvioemailsNFSe(data::Query& query);
+    void gerenciaEnvioemailsNFSe(data::Query& query);
+    void enviarEmailNFSe(double id, const QString& nome, const QString& numero, double id_entidade);
+    void atualizarStatusNFSe();
+    // One authorised NFS-e cancelled at the server in the run's transaction; committed and marked
+    // C only when the server then reports it cancelled, otherwise rolled back and authorised again.
+    void cancelarNFSe(double id_nota_fiscal);
+    // The XML the server exports for the note, into pasta/<number>.xml; raises after its error box.
+    void exportarXmlNFSe(double id_nota_fiscal, const QString& pasta);
+    // ---- end of NFS-e ----
 
     // ---- the checks of the ticked documents (U_eDoc_Gerenciador_Selecao.cpp) ----
     // Each check warns and abandons the action (data::Abort) when it refuses the selection.

@@ -441,8 +441,7 @@ void TF_eDoc::gravarXmlExportado(const QString& pedido, const QString& chave, co
 void TF_eDoc::exportarXmlNFe(const QString& chave, const QString& pasta, double id_nota_fiscal)
 {
     if (tipoAba() == TipoAba::NFSe) {
-        (void)id_nota_fiscal;
-        etapaNaoDisponivel(QStringLiteral("Exportação do XML da NFS-e"));
+        exportarXmlNFSe(id_nota_fiscal, pasta);
         return;
     }
     gravarXmlExportado(edoc_control::TClienteManager::caminho(QStringLiteral("/ManagerAPIWeb/nfe/xml"),

@@ -432,11 +432,6 @@ public:
     // The observations dialog on the open Q_Observacoes, for a document in that situation.
     void mostrarObservacoes(const QString& situacaoPrimeira);
     void exportarXmlNFe(const QString& chave, const QString& pasta, double id);
-    // The NFS-e XML export's number range and city (settings "numeroExportacaoNFSe" and
-    // "cidadeNFSeMunicipal"); the range is the company's NFSE_NUMERO_EXPORTACAO of the
-    // e-document parameters, read by each export.
-    QString numeroExportacaoNFSe = QStringLiteral("1"), cidadeNFSeMunicipal;
-    void carregarNumeroExportacaoNFSe();
     // ---- end of resolve, cancellation and export ----
 
     // ---- printing and preview of the ticked documents (U_eDoc_Nativo_Impressao.cpp) ----

@@ -74,6 +74,12 @@ void TF_eDoc_Nativo::enviaOuResolve(const QString& operacao)
         else resolverCTeSelecionados(*selecionarCTe());
         return;
     }
+    if (tipoAba() == TipoAba::NFSe) {
+        data::Query& notas = *selecionarNFSe();
+        if (envia) enviarNFSe(notas);
+        else resolverNFSe(notas);
+        return;
+    }
     if (tipoAba() != TipoAba::NFe) {
         indisponivel(acao);
         return;
@@ -158,6 +164,10 @@ void TF_eDoc_Nativo::reenviarEmailFacade()
                 botoes.desliga();
                 gerenciaReenvioEmailsMDFe(*selecionarMDFe(), false);
             }
+            return;
+        }
+        if (tipoAba() == TipoAba::NFSe) {
+            gerenciaReenvioemailsNFSe(*selecionarNFSe());
             return;
         }
         if (tipoAba() != TipoAba::NFe) {

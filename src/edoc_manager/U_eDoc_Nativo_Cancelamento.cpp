@@ -116,6 +116,11 @@ void TF_eDoc_Nativo::comDialogoCancelamento(data::Query* selecao, bool romaneio,
 
 void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
 {
+    // An NFS-e is the document server's, whichever form is open.
+    if (abaNFSeAtiva()) {
+        cancelarNFSe(id_nota_fiscal);
+        return;
+    }
     if (!podeCancelarNFe(id_nota_fiscal)) return;
     const bool nfce = FIs_NFCe;
     const QString chave = Q_cancelamento.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString();
@@ -476,19 +481,6 @@ void TF_eDoc_Nativo::gerenciaExportacao(data::Query& query, const QString& camin
                    query.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
 }
 
-void TF_eDoc_Nativo::carregarNumeroExportacaoNFSe()
-{
-    data::Query q(QStringLiteral("Data_Base"));
-    q.SQL.Add("SELECT NVL(TRIM(P.NFSE_NUMERO_EXPORTACAO), '1') NUMERO FROM NORVA_NFE.PARAMETROS P");
-    q.SQL.Add(" WHERE P.CODIGO_EMPRESA = :codigo_empresa");
-    q.ParamByName(QStringLiteral("codigo_empresa"))
-        .SetAsFloat(Q_Parametros.Active() && !Q_Parametros.IsEmpty()
-                        ? Q_Parametros.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat()
-                        : vCodigoEmpresa);
-    q.Open();
-    numeroExportacaoNFSe = q.IsEmpty() ? QStringLiteral("1") : q.FieldByName(QStringLiteral("NUMERO")).AsString();
-}
-
 void TF_eDoc_Nativo::gravarXmlExportado(const QString& pasta, const QString& chave, const QString& xml)
 {
     validaException(xml);
@@ -498,34 +490,18 @@ void TF_eDoc_Nativo::gravarXmlExportado(const QString& pasta, const QString& cha
 void TF_eDoc_Nativo::exportarXmlNFe(const QString& chave, const QString& pasta, double id)
 {
     (void)chave;
+    // The NFS-e's XML is the server's, with its own error box.
+    if (tipoAba() == TipoAba::NFSe) {
+        exportarXmlNFSe(id, pasta);
+        return;
+    }
     exibirLog(QStringLiteral("Recuperando XML"), ui::clBlack);
     try {
-        if (tipoAba() != TipoAba::NFSe) {
-            data::Query& notas = *selecionarNFe();
-            for (notas.First(); !notas.Eof(); notas.Next()) {
-                gravarXmlExportado(pasta, notas.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString().trimmed(),
-                                   notas.FieldByName(QStringLiteral("ARQUIVO_NFE")).AsString());
-            }
-            return;
+        data::Query& notas = *selecionarNFe();
+        for (notas.First(); !notas.Eof(); notas.Next()) {
+            gravarXmlExportado(pasta, notas.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString().trimmed(),
+                               notas.FieldByName(QStringLiteral("ARQUIVO_NFE")).AsString());
         }
-        abrirCancelamento(id);
-        carregarNumeroExportacaoNFSe();
-        const QString numero = Q_cancelamento.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
-        const QString emissao = Q_cancelamento.FieldByName(QStringLiteral("DATA_EMISSAO")).AsDateTime().toString(QStringLiteral("dd/MM/yyyy"));
-        const QStringList pedido = {QStringLiteral("DtInicial=") + emissao, QStringLiteral("DtFinal=") + emissao,
-                                    QStringLiteral("NInicial=") + numeroExportacaoNFSe, QStringLiteral("NFinal=") + numeroExportacaoNFSe,
-                                    QStringLiteral("Tipo=EMISSAO"), QStringLiteral("NomeCidade=") + cidadeNFSeMunicipal,
-                                    QStringLiteral("URL=1"),
-                                    QStringLiteral("CNPJ=") + (Q_Parametros.Active() ? Q_Parametros.FieldByName(QStringLiteral("CNPJ")).AsString() : QString())};
-        const QByteArray corpo = QUrl::toPercentEncoding(pedido.join(QStringLiteral("\r\n")));
-        const QString resposta = postManager(QStringLiteral("/ManagerAPIWeb/nfse/exportaxml"), corpo);
-        validaException(resposta);
-        // Only the configured server's own address is fetched.
-        const QByteArray corpoXml = IdHTTP1.baixa(resposta.trimmed());
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString texto = utf8.decode(corpoXml);
-        QStringEncoder ansi(QStringEncoder::Latin1);
-        grava(arquivoNaPasta(pasta, numero), ansi.encode(texto));
     } catch (const data::Abort&) {
         throw;
     } catch (const std::exception& e) {

@@ -306,7 +306,7 @@ void TF_eDoc_Nativo::atualizarStatusFacade()
         else if (ativa == TabSheetCTe || ativa == TabSheetViagem)
             atualizarStatusCTe();
         else if (ativa == TabSheetNFSe)
-            exibirLog(QStringLiteral("Status do serviço da NFS-e: ação ainda não disponível neste módulo."), ui::clRed);
+            atualizarStatusNFSe();
         else
             atualizarStatusNFe();
     } catch (const data::Abort&) {

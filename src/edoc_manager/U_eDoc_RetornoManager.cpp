@@ -78,6 +78,34 @@ void lerLinhaRetornoManager(const QString& linha, const QString& delimitador, TA
     if (pendente) r.situacao = QStringLiteral("P");
 }
 
+void lerLinhaRetornoNFSe(const QString& linha, const QString& delimitador, TRetornoManager& r)
+{
+    const QStringList c = campos(linha, delimitador);
+    r.protocolo = posicao(c, 1);
+    r.chaveAcesso = posicao(c, 2).trimmed();
+    r.descricaoRetorno = posicao(c, 3);
+    r.situacao = posicao(c, 4).trimmed();
+    r.eMailEnviado = posicao(c, 5);
+    r.destinatariosEmail = posicao(c, 6);
+    r.dataCancelamento = posicao(c, 7);
+    r.dataAutorizacao = posicao(c, 8);
+    r.numero_documento = posicao(c, 9);
+    r.serie_documento = posicao(c, 10);
+    r.protocoloCancelamento = posicao(c, 11).trimmed();
+
+    const QString w = r.situacao.toUpper();
+    if (w == QLatin1String("AUTORIZADA")) r.situacao = QStringLiteral("A");
+    else if (w == QLatin1String("CANCELADA")) r.situacao = QStringLiteral("C");
+    else if (w == QLatin1String("DENEGADA")) r.situacao = QStringLiteral("G");
+    else if (w == QLatin1String("REJEITADA") || w == QLatin1String("INUTILIZADA")) r.situacao = QStringLiteral("D");
+    const QString m = r.descricaoRetorno.toUpper();
+    for (const char* t : {"INDEVIDO", "LOTE EM PROCESSAMENTO", "DUPLICIDADE"})
+        if (m.contains(QLatin1String(t))) r.situacao = QStringLiteral("P");
+    // Registered or pending at the city: not issued, the RPS goes back to typing.
+    const QString depois = r.situacao.toUpper();
+    if (depois == QLatin1String("REGISTRADA") || depois == QLatin1String("PENDENTE")) r.situacao = QStringLiteral("D");
+}
+
 void aplicarModoContingencia(const QString& linha, const QString& modo, TRetornoManager& r)
 {
     const QString l = linha.toUpper();

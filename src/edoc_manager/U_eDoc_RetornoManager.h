@@ -20,6 +20,12 @@ enum class TAbaRetorno { NFe, NFSe, CTe, MDFe };
 void lerLinhaRetornoManager(const QString& linha, const QString& delimitador, TAbaRetorno aba,
                             U_NORVA::TRetornoManager& r);
 
+// One NFS-e consultation line (the fields nprotocolo, idintegracao, motivo, situacao, envemail,
+// email, dtCancelamento, dtAutorizacao, nrps, serie, nprotcanc) into `r`: the integration id in
+// chaveAcesso, the RPS number in numero_documento; the server's word mapped to the letter, an
+// RPS only registered or pending counting as typing. Never fails.
+void lerLinhaRetornoNFSe(const QString& linha, const QString& delimitador, U_NORVA::TRetornoManager& r);
+
 // The processed document of the line's last field: its first nine characters dropped, kept up
 // to and including the closing tag; empty when the tag is not there.
 QString extrairXmlProcessado(const QString& campo, bool cte);

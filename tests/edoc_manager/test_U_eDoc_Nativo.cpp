@@ -641,7 +641,7 @@ TEST_F(ManagerForm, TheMdfeTabReopensItsManifestsAndShowsTheClosingButton)
     EXPECT_EQ(form->Q_Parametros.FieldByName("CODIGO_EMPRESA").AsInteger(), 1);
 }
 
-TEST_F(ManagerForm, TheNfseSelectionWritesTheCurrentNoteAndItsReceivable)
+TEST_F(ManagerForm, TheNfseSelectionWritesTheTickedNotesAndTheirReceivables)
 {
     const int a = nfe("D"), b = nfe("A");
     ASSERT_GT(a, 0);
@@ -658,10 +658,20 @@ TEST_F(ManagerForm, TheNfseSelectionWritesTheCurrentNoteAndItsReceivable)
     ASSERT_EQ(form->Q_NFSe.RecordCount(), 2);
     ASSERT_TRUE(form->Q_NFSe.Locate("ID_NOTA_FISCAL", {data::Value(double(b))}));
     EXPECT_EQ(form->Q_NFSe.FieldByName("SEL").AsInteger(), 0);   // authorised
+    // Only the note in typing comes ticked; the authorised one is left out, wherever the list stands.
     data::Query* sel = form->selecionarNFe();
-    EXPECT_EQ(clausulaIn(1), std::vector<double>{double(b)});
-    EXPECT_EQ(clausulaIn(10), std::vector<double>{double(b) + 5000});
-    EXPECT_EQ(ids(*sel, "ID_NOTA_FISCAL"), std::vector<double>{double(b)});
+    EXPECT_EQ(clausulaIn(1), std::vector<double>{double(a)});
+    EXPECT_EQ(clausulaIn(10), std::vector<double>{double(a) + 5000});
+    EXPECT_EQ(ids(*sel, "ID_NOTA_FISCAL"), std::vector<double>{double(a)});
+    // Ticked as well, both go with their receivables.
+    ASSERT_TRUE(form->Q_NFSe.Locate("ID_NOTA_FISCAL", {data::Value(double(b))}));
+    form->Q_NFSe.Edit();
+    form->Q_NFSe.FieldByName("SEL").SetAsInteger(1);
+    form->Q_NFSe.Post();
+    sel = form->selecionarNFe();
+    EXPECT_EQ(clausulaIn(1).size(), 2u);
+    EXPECT_EQ(clausulaIn(10).size(), 2u);
+    EXPECT_EQ(sel->RecordCount(), 2);
 }
 
 TEST_F(ManagerForm, ShowingLoadsTheUsersPreferencesAndAPostIsWritten)

@@ -91,6 +91,12 @@ protected:
         form->Q_NFSe.Close();
         form->Q_NFSe.ParamByName("id_nota_fiscal").SetAsInteger(77);
         form->Q_NFSe.Open();
+        // The tab acts on its ticked rows.
+        for (form->Q_NFSe.First(); !form->Q_NFSe.Eof(); form->Q_NFSe.Next()) {
+            form->Q_NFSe.Edit();
+            form->Q_NFSe.FieldByName("SEL").SetAsInteger(1);
+            form->Q_NFSe.Post();
+        }
         form->TabSheetNFSe->SetTabVisible(true);
         form->PageControl1->SetActivePage(form->TabSheetNFSe);
     }

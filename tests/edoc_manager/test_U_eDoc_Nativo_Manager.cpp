@@ -493,7 +493,10 @@ TEST_F(ManagerClient, TheServerRefusesAnotherLoginAndKnowsEveryRoute)
             continue;
         }
         // So do the CT-e and MD-Fe events and mode changes: refused, not unknown.
-        if (rota.endsWith("/mdfe/encerra") || rota.endsWith("/cte/cancela") || rota.endsWith("/mdfe/cancela") ||
+        // The NFS-e paths check their fields too (the export aside, which is a 200 with the file's address).
+        const bool nfse = rota.contains("/nfse/") && !rota.endsWith("/nfse/inutiliza") && !rota.endsWith("/nfse/imprime") &&
+                          !rota.endsWith("/nfse/modo");
+        if (nfse || rota.endsWith("/mdfe/encerra") || rota.endsWith("/cte/cancela") || rota.endsWith("/mdfe/cancela") ||
             rota == "GET /ManagerAPIWeb/cte/modo" || rota == "GET /ManagerAPIWeb/mdfe/modo") {
             EXPECT_TRUE(r.contains(QStringLiteral("EspdMan"))) << r.toStdString();
             EXPECT_FALSE(r.contains(QStringLiteral("Not Found"))) << r.toStdString();

@@ -273,6 +273,7 @@ Resposta FakeManagerServer::enlatada(const Requisicao& r) const
 {
     const QString d = delimitador_;
     const QByteArray c = r.caminho.mid(RAIZ.size());
+    if (std::optional<Resposta> nfse = enlatadaNFSe(r)) return *nfse;
     if (std::optional<Resposta> status = enlatadaStatus(r)) return *status;
     if (std::optional<Resposta> mdfe = enlatadaMDFe(r)) return *mdfe;
     if (std::optional<Resposta> cce = enlatadaCce(r)) return *cce;

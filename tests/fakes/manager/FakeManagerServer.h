@@ -170,7 +170,38 @@ public:
     // two-digit state and a seven-digit municipality; otherwise "|<code>|Rejeicao: ...".
     // ---- end of MD-Fe closing ----
 
+    // ---- NFS-e (FakeManagerNFSe.cpp) ----
+    // A lot (POST nfse/envia, the one field "arquivo": "formato=tx2", "nomecidade=<city>", then
+    // RPS blocks "INCLUIRRPS" ... "SALVARRPS" naming their number, series and idIntegracao)
+    // registers each RPS under a handle of its own as "REGISTRADA" and answers one line per RPS,
+    // "<handle>|<idIntegracao>|RPS recebido"; an RPS whose number and series it has already is
+    // answered "<number>|EspdManNFSeJaExiste|RPS rps(<number>) série(<series>) já cadastrado". A
+    // resolve ("NomeCidade", "Handle") gives a registered RPS the outcome set here (AUTORIZADA
+    // with a protocol and date until told otherwise). The consult answers the RPS's line in the
+    // fields asked (Filtro handle=, idintegracao=, "cnpj=<login> and nrps=<n> and serie=<s>" or
+    // "cnpj=<login> and idintegracao=<id>"), else "Nenhum registro encontrado". A discard
+    // ("NomeCidade", "handle") forgets the RPS; an e-mail of a known handle for the login's CNPJ
+    // is "OK,E-mail enviado"; a cancellation naming the RPS's number, series, integration id
+    // and the login's CNPJ and group makes an authorised RPS CANCELADA with a protocol, any other
+    // is "|539|Rejeicao: ...". The XML export (whole text, the login's CNPJ) answers the address
+    // of the XML of the range's first number. Missing fields are EXCEPTION replies.
+    void resultadoResolveNFSe(const QString& situacao, const QString& motivo);
+    // An RPS as a lot would register it; the handle given.
+    QString rpsNFSe(const QString& idIntegracao, const QString& numero, const QString& serie, const QString& situacao);
+    // Every RPS forgotten.
+    void limpaNFSe();
+    // The situation word the server keeps for the integration id (empty: none).
+    QString situacaoNFSe(const QString& idIntegracao) const;
+    // ---- end of NFS-e ----
+
 private:
+    struct RpsNFSe {
+        QString handle, idIntegracao, numero, serie, situacao, motivo, protocolo, dataAutorizacao, dataCancelamento,
+            protocoloCancelamento;
+    };
+    std::optional<Resposta> enlatadaNFSe(const Requisicao& r) const;
+    mutable std::vector<RpsNFSe> rps_;
+    QStringList resultadoNFSe_{QStringLiteral("AUTORIZADA"), QStringLiteral("NFS-e autorizada")};
     void inicia();
     void atende(const httplib::Request& req, httplib::Response& res);
     Resposta enlatada(const Requisicao& r) const;
