@@ -1,7 +1,7 @@
 -- The sanitary-inspection certificate and the transit guide of an outgoing invoice: the
 -- invoice's items as the plant ships them, what the products say on the certificate, and
 -- each company's defaults for the print.
-ALTER TABLE NORVA_MAT.ITEM_NOTA_SERVICO ADD (CODIGO_PRODUTO REAL, DESCRICAO VARCHAR2(100), UNIDADE VARCHAR2(6),
+ALTER TABLE NORVA_MAT.ITEM_NOTA_SERVICO ADD (CODIGO_PRODUTO REAL, DESCRICAO VARCHAR2(2000), UNIDADE VARCHAR2(6),
                                             QUANTIDADE REAL, PESO REAL);
 
 -- COMESTIVEL 1: an edible product (the guide layouts that depend on it print on another page).
