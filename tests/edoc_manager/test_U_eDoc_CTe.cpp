@@ -206,7 +206,7 @@ TEST_F(EnvioCTeServidor, ALotGoesAsTheServerReadsItAndEachReplyIsApplied)
         {"authorised", "AUTORIZADA", "100", "Autorizado o uso do CT-e", "A", true, "<cteProc versao", true},
         {"denied", "DENEGADA", "301", "Uso Denegado: Irregularidade fiscal do emitente", "G", false, "<cteProc><chave>", false},
         // The server has no XML for it: its error text is not stored, two blanks are.
-        {"rejected after a send stays for the resolution", "REJEITADA", "539", "Rejeicao: Duplicidade de CT-e", "P", false, "  ",
+        {"rejected after a send stays for the resolution", "REJEITADA", "213", "Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado", "P", false, "  ",
          false},
     };
     for (const auto& c : casos) {

@@ -492,8 +492,11 @@ TEST_F(ManagerClient, TheServerRefusesAnotherLoginAndKnowsEveryRoute)
             EXPECT_TRUE(r.contains(QStringLiteral("nao informado"))) << r.toStdString();
             continue;
         }
-        // So do the CT-e and MD-Fe events and mode changes: refused, not unknown.
+        // So do the CT-e and MD-Fe events, sends, resolutions, discards and mode changes:
+        // refused, not unknown.
+        static const QRegularExpression dfe(QStringLiteral("/(cte|mdfe)/(envia|resolve|descarta)$"));
         if (rota.endsWith("/mdfe/encerra") || rota.endsWith("/cte/cancela") || rota.endsWith("/mdfe/cancela") ||
+            dfe.match(QString::fromLatin1(rota)).hasMatch() ||
             rota == "GET /ManagerAPIWeb/cte/modo" || rota == "GET /ManagerAPIWeb/mdfe/modo") {
             EXPECT_TRUE(r.contains(QStringLiteral("EspdMan"))) << r.toStdString();
             EXPECT_FALSE(r.contains(QStringLiteral("Not Found"))) << r.toStdString();
