@@ -317,6 +317,11 @@ private:
     // `acao`'s failure ends in red with the tab's list read again and the rows ticked; an
     // abandoned action reads it again too.
     void comReselecao(data::DataSet& selecao, const QString& campoId, bool desfazTransacao, const std::function<void()>& acao);
+    // Each consultation line of a selected document's key read and applied; a line that fails
+    // has the emission form written again (its own failure ignored) and ends in red.
+    void aplicarConsultas(data::Query& selecao, const char* campoId, const QStringList& linhas, const QString& modo,
+                          const std::function<void(const U_NORVA::TRetornoManager&)>& aplica,
+                          const std::function<void(int)>& regravaModo, U_NORVA::TRetornoManager& retorno);
     void criarControlesStatus();
     void atualizarStatus(const QString& familia, void (TF_eDoc::*leitor)(const QString&));
     // The cancellation XML of a consultation's reply: after its nine opening characters, up to

@@ -82,6 +82,35 @@ void TF_eDoc::enviarCTeFacade(data::Query& consulta)
     });
 }
 
+void TF_eDoc::aplicarConsultas(data::Query& selecao, const char* campoId, const QStringList& linhas, const QString& modo,
+                               const std::function<void(const TRetornoManager&)>& aplica,
+                               const std::function<void(int)>& regravaModo, TRetornoManager& retorno)
+{
+    // The emission form may have given a document another key: the selection is read again.
+    selecao.Close();
+    selecao.Open();
+    for (const QString& linha : linhas) {
+        const QString chave = linha.section(delimitador(), 1, 1);
+        if (chave.isEmpty() || !selecao.Locate(QStringLiteral("CHAVE_ACESSO"), {data::Value(chave)})) continue;
+        const int id = selecao.FieldByName(QString::fromLatin1(campoId)).AsInteger();
+        try {
+            TRetornoManager r;
+            interpretarRetornoNFe(id, chave, linha, modo, false, r);
+            aplica(r);
+            retorno = r;
+        } catch (const data::Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            try {
+                regravaModo(id);
+            } catch (const std::exception&) {
+                // The line's own failure is the one the user needs to read.
+            }
+            exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+        }
+    }
+}
+
 void TF_eDoc::comReselecao(data::DataSet& selecao, const QString& campoId, bool desfazTransacao, const std::function<void()>& acao)
 {
     try {
@@ -192,25 +221,12 @@ void TF_eDoc::enviarLoteCTe(data::Query& consulta, TRetornoManager& retorno)
                                                  QString::fromLatin1(kCamposLoteCTe) +
                                                  QStringLiteral("&Visao=TspdCTe&Filtro=lote=") +
                                                  QString::number(numeroLote, 'f', 0));
-            consulta.Close();
-            consulta.Open();
-            for (const QString& linha : linhasRetornoManager(resposta)) {
-                const QString chave = linha.section(delimitador(), 1, 1);
-                if (chave.isEmpty() || !consulta.Locate(QStringLiteral("CHAVE_ACESSO"), {data::Value(chave)})) continue;
-                const int id = consulta.FieldByName(QStringLiteral("ID_CTE")).AsInteger();
-                try {
-                    TRetornoManager r;
-                    interpretarRetornoNFe(id, chave, linha, modo.descricao, false, r);
-                    setarSituacaoCTe(r, false);
-                    exibirResultadoCTe(r);
-                    retorno = r;
-                } catch (const data::Abort&) {
-                    throw;
-                } catch (const std::exception& e) {
-                    regravaModo(id);
-                    exibirLog(QString::fromUtf8(e.what()), ui::clRed);
-                }
-            }
+            aplicarConsultas(consulta, "ID_CTE", linhasRetornoManager(resposta), modo.descricao,
+                             [&](const TRetornoManager& r) {
+                                 setarSituacaoCTe(r, false);
+                                 exibirResultadoCTe(r);
+                             },
+                             regravaModo, retorno);
             return;
         }
         // One by one, in the order the list shows them.

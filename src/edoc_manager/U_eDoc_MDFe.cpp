@@ -209,30 +209,12 @@ void TF_eDoc::enviarLoteMDFe(data::Query& selecao, TRetornoManager& retorno)
                              QStringLiteral("Consulta MDFE - ") + numero + QStringLiteral(" - ") +
                                  inicio(consultas.join(QStringLiteral("\r\n"))));
     }
-    // The emission form may have given a manifest another key: the selection is read again.
-    selecao.Close();
-    selecao.Open();
-    for (const QString& linha : consultas) {
-        const QString chave = linha.section(d, 1, 1);
-        if (chave.isEmpty() || !selecao.Locate(QStringLiteral("CHAVE_ACESSO"), {data::Value(chave)})) continue;
-        const int id = selecao.FieldByName(QStringLiteral("ID_MDFE")).AsInteger();
-        try {
-            TRetornoManager r;
-            interpretarRetornoNFe(id, chave, linha, forma.descricao, false, r);
-            setarSituacaoMDFe(r, false);
-            exibirResultadoMDFe(r);
-            retorno = r;
-        } catch (const data::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
-            try {
-                gravarFormaEmissaoMDFe(id, forma);
-            } catch (const std::exception&) {
-                // The line's own failure is the one the user needs to read.
-            }
-            exibirLog(QString::fromUtf8(e.what()), ui::clRed);
-        }
-    }
+    aplicarConsultas(selecao, "ID_MDFE", consultas, forma.descricao,
+                     [&](const TRetornoManager& r) {
+                         setarSituacaoMDFe(r, false);
+                         exibirResultadoMDFe(r);
+                     },
+                     [&](int id) { gravarFormaEmissaoMDFe(id, forma); }, retorno);
 }
 
 QString TF_eDoc::postarMDFe(const QStringList& tx2)
