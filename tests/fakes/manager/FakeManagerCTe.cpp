@@ -43,9 +43,13 @@ QString FakeManagerServer::registraDFe(const QString& chave, const QString& fami
                   QString(), QString(), autorizado ? agora : QString(), QString::number(chave.mid(25, 9).toInt()),
                   QString::number(chave.mid(22, 3).toInt()), QString()};
     if (familia == QLatin1String("cte"))
-        c << (autorizado ? QStringLiteral("<![CDATA[<cteProc versao=\"4.00\"><CTe><infCte Id=\"CTe%1\"/></CTe><protCTe><nProt>%2</nProt>"
-                                          "</protCTe></cteProc>]]>")
-                               .arg(chave, protocolo)
+        // The processed CT-e as the authority returns it: its key, number, series and issuer, and the protocol.
+        c << (autorizado ? QStringLiteral("<![CDATA[<cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><CTe>"
+                                          "<infCte Id=\"CTe%1\" versao=\"4.00\"><ide><serie>%3</serie><nCT>%4</nCT></ide>"
+                                          "<emit><CNPJ>%5</CNPJ></emit></infCte></CTe><protCTe versao=\"4.00\"><infProt>"
+                                          "<chCTe>%1</chCTe><nProt>%2</nProt><cStat>100</cStat></infProt></protCTe></cteProc>]]>")
+                               .arg(chave, protocolo, QString::number(chave.mid(22, 3).toInt()),
+                                    QString::number(chave.mid(25, 9).toInt()), chave.mid(6, 14))
                          : QString());
     else
         c << QString() << QString();
