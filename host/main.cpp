@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
         if (walking) walkFailed = !walk::managerWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::managerMdfeWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::managerNfseWalk(c) || walkFailed;
+        if (walking) walkFailed = !walk::managerEnvioWalk(c) || walkFailed;
         {
             host::Module module(QString::fromUtf8(NORVA_MODULE_PATH));
             module.DBSync(*conn);

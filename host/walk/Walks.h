@@ -44,6 +44,8 @@ bool managerNfseWalk(Context& c);
 // Before the module is loaded too: company 1's road MD-Fe through the document-manager server
 // (a fake): the status panel with the certificate warning, then the manifest closed.
 bool managerMdfeWalk(Context& c);
+// Before the module is loaded too: company 1's road CT-e and road MD-Fe sent through the document-manager server (a fake).
+bool managerEnvioWalk(Context& c);
 // Before the module is loaded too: the road CT-e sent from the CT-e tab, authorised, endorsed at the
 // demo insurer, its DACTE previewed; cancelled with its endorsement.
 bool cteWalk(Context& c);
@@ -115,6 +117,7 @@ inline constexpr const char* kSubjects[] = {
     "romaneio 601 of company 3 through the demo's document server: a note sent and authorised, a note in processing resolved, its DANFE previewed from the server (first page as a PNG), its XML exported and its e-mail sent by the server, the printer preference changed and found again on reopening, the sent note cancelled, NF-e numbers 20101 to 20103 voided from \"Inutiliza\"",
     "MD-Fe 5801 of company 1 through the demo's document server: the MD-Fe status refreshed with the certificate's expiry warned, then the MD-Fe closed",
     "NFS-e of company 1 through the demo's document server: RPS 501 sent (the key dialog left) and authorised, RPS 502 resolved by its integration id, 501 cancelled",
+    "company 1's road CT-e 601 sent through the demo's document server as a lot, authorised and endorsed at the demo insurer; its road MD-Fe 401 sent and authorised",
     "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",
     "the one-invoice report printed to a PDF and its text checked",
     "the e-document manager on an invoice's NF-e: a progress line, a refused send",

@@ -155,6 +155,8 @@ TF_eDoc::TF_eDoc(QObject* owner) : TF_eDoc_Gerenciador(owner, QStringLiteral("F_
     }
     btnInutiliza->OnClick = ui::method(this, &TF_eDoc::btnInutilizaClick);
     btnEncerra->OnClick = [this](QObject*) { encerrarFacade(); };
+    BtnCancelaIntegral->OnClick = ui::method(this, &TF_eDoc::BtnCancelaIntegralClick);
+    BtnCancelaFormulario->OnClick = ui::method(this, &TF_eDoc::BtnCancelaFormularioClick);
     ligarImpressaoEmail();
     criarEmail();
     OnCloseQuery = [this](QObject* s, bool& pode) { FormCloseQuery(s, pode); };
@@ -221,11 +223,12 @@ void TF_eDoc::btnEnviaClick(QObject*)
         return;
     }
     habilitarBotoes(false, false);
-    if (tipoAba() != TipoAba::NFe) {
-        indisponivel(QStringLiteral("Envia pelo Manager e-Doc"));
-        return;
+    switch (tipoAba()) {
+    case TipoAba::CTe: enviarCTeFacade(*selecionarCTe()); return;
+    case TipoAba::MDFe: enviarMDFeFacade(*selecionarMDFe()); return;
+    case TipoAba::NFSe: indisponivel(QStringLiteral("Envia pelo Manager e-Doc")); return;
+    case TipoAba::NFe: enviarNFeFacade(*selecionarNFe()); return;
     }
-    enviarNFeFacade(*selecionarNFe());
 }
 
 void TF_eDoc::btnResolveClick(QObject*)
@@ -238,14 +241,21 @@ void TF_eDoc::btnResolveClick(QObject*)
         return;
     }
     habilitarBotoes(false, false);
-    if (tipoAba() != TipoAba::NFe) {
+    const TipoAba aba = tipoAba();
+    if (aba == TipoAba::NFSe) {
         indisponivel(QStringLiteral("Resolve pelo Manager e-Doc"));
         return;
     }
-    data::Query& notas = *selecionarNFe();
-    notas.First();
-    resolverNFeFacade(notas);
+    data::Query& selecao = aba == TipoAba::CTe ? *selecionarCTe() : aba == TipoAba::MDFe ? *selecionarMDFe() : *selecionarNFe();
+    selecao.First();
+    if (aba == TipoAba::CTe) resolverCTeFacade(selecao);
+    else if (aba == TipoAba::MDFe) resolverMDFeFacade(selecao);
+    else resolverNFeFacade(selecao);
 }
+
+void TF_eDoc::BtnCancelaIntegralClick(QObject*) { cancelarImpressao(0); }
+
+void TF_eDoc::BtnCancelaFormularioClick(QObject*) { cancelarImpressao(1); }
 
 void TF_eDoc::btnCancelaClick(QObject*)
 {

@@ -117,6 +117,11 @@ public:
     // "Cancela" on the note tabs: the selection check, the confirmation, the dialog and each
     // ticked note; the buttons are on again however it ends.
     void cancelarFacade();
+    // "Integral" (0) and "Formulário" (1) of the printing bar: the notes cancelled as
+    // "Cancela" does, with the dialog's reprint set; the progress box is kept.
+    void cancelarImpressao(int pImprime);
+    void BtnCancelaIntegralClick(QObject* Sender);
+    void BtnCancelaFormularioClick(QObject* Sender);
     // One authorised note: marked 'P', booked in the run's transaction, cancelled at the
     // server; committed and marked C when the server's consultation then reports it cancelled,
     // otherwise rolled back and authorised again.
@@ -159,6 +164,35 @@ public:
     // The closed CT-e of key 15 on their tab, logged in for the issuer of the first; the
     // certificate checked and the CT-e modes offered.
     void gerenciarCTe() override;
+    // "Envia" on the CT-e and trip tabs: the check, the CT-e status, the send and the
+    // endorsement; a failure ends in red with the list ticked again.
+    void enviarCTeFacade(data::Query& consulta);
+    // The ticked CT-e as one lot (consulted once by its number) or, for the 4.00 layout, one
+    // by one in the list's order (each consulted by its key and applied once authorised).
+    // Every CT-e is 'P' before its text is posted. Raises on failure.
+    void enviarLoteCTe(data::Query& consulta, U_NORVA::TRetornoManager& retorno);
+    // The next lot number, with the lot's header lines unless the layout sends one by one.
+    double montarCabecalhoLoteCTe(QStringList& tx2);
+    // The recipients' line that ends a CT-e's text on this form.
+    void completarTx2CTe(TCTe& cte) override;
+    void montarEmailDestinatarioCTe(TCTe& cte);
+    // The XML first, then the situation read; a rejection is discarded and back in typing
+    // only when `descartar` (a resolution).
+    void setarSituacaoCTe(const U_NORVA::TRetornoManager& r, bool descartar);
+    using TF_eDoc_Gerenciador::gravarXmlCTe;
+    // The reply's authorised XML, else the server's; an error text is stored as two blanks.
+    void gravarXmlCTe(const U_NORVA::TRetornoManager& r);
+    // A CT-e the server no longer holds counts as discarded.
+    void descartarCTe(const QString& chave_acesso, double id_cte);
+    // "Resolve": Normal mode only; each ticked CT-e from the current one, then the endorsement.
+    void resolverCTeFacade(data::Query& consulta);
+    // One CT-e: resolved at the server while pending there, then the situation the server
+    // reports applied; its errors end in red in the progress box.
+    void resolverCTe(int id_cte, const QString& chave_acesso, U_NORVA::TRetornoManager& retorno);
+    // The endorsement of the CT-e of `consulta`, after the CT-e status when asked; errors in red.
+    void gerenciarAverbacaoCTe(data::Query& consulta, bool atualizaStatus);
+    void reselecionarCTe(data::DataSet& query);
+    void exibirResultadoCTe(const U_NORVA::TRetornoManager& r);
 
     // ---- MD-Fe through the server (U_eDoc_MDFe.cpp) ----
     // The MDF-e of key 16 on their tab, logged in for the issuer of the first; the certificate
@@ -172,6 +206,28 @@ public:
     // its error box.
     void encerrarMDFe(double id_mdfe);
     data::Query& Q_EncerramentoMDFe = Own<data::Query>(QStringLiteral("Q_EncerramentoMDFe"));
+    // "Envia" on the MD-Fe tab: the romaneio's notes and the selection checked, the MD-Fe
+    // status, the lot; a failure ends in red with the list ticked again.
+    void enviarMDFeFacade(data::Query& selecao);
+    // Every ticked MD-Fe 'P' and its TX2 in one lot posted once; each key the reply names
+    // consulted and its situation written. Raises on failure.
+    void enviarLoteMDFe(data::Query& selecao, U_NORVA::TRetornoManager& retorno);
+    // The XML first, then the situation read; a rejection goes back to typing and is
+    // discarded at the server only when `descartar` (a resolution).
+    void setarSituacaoMDFe(const U_NORVA::TRetornoManager& r, bool descartar);
+    using TF_eDoc_Gerenciador::gravarXmlMDFe;
+    void gravarXmlMDFe(const U_NORVA::TRetornoManager& r);
+    void descartarMDFe(const QString& chave_acesso);
+    // "Resolve": Normal mode only; each ticked MD-Fe from the current one.
+    void resolverMDFeFacade(data::Query& selecao);
+    // One MD-Fe; its errors end in red in the progress box.
+    U_NORVA::TRetornoManager resolverMDFe(int id_mdfe, const QString& chave_acesso);
+    // The manifest marked cancelled with the date the server reports and its cancellation XML.
+    using TF_eDoc_Gerenciador::setarSituacaoMDFeCancelado;
+    void setarSituacaoMDFeCancelado(double id_mdfe, const QString& chave_acesso);
+    void retornaXmlCancelamentoMDFe(const QString& chave_acesso, QString& xml);
+    void reselecionarMDFe(data::DataSet& query);
+    void exibirResultadoMDFe(const U_NORVA::TRetornoManager& r);
 
     // ---- service status, emission modes and certificate expiry (U_eDoc_Status.cpp) ----
     // "Atualiza": the status of the visible tab's family; an error in red.
@@ -261,6 +317,15 @@ public:
     ui::ComboBox* ComboBoxImpressoras = nullptr;
 
 private:
+    edoc_control::TF_eDocCancelamento* criarDialogoCancelamento(bool notas);
+    // `acao`'s failure ends in red with the tab's list read again and the rows ticked; an
+    // abandoned action reads it again too.
+    void comReselecao(data::DataSet& selecao, const QString& campoId, bool desfazTransacao, const std::function<void()>& acao);
+    // Each consultation line of a selected document's key read and applied; a line that fails
+    // has the emission form written again (its own failure ignored) and ends in red.
+    void aplicarConsultas(data::Query& selecao, const char* campoId, const QStringList& linhas, const QString& modo,
+                          const std::function<void(const U_NORVA::TRetornoManager&)>& aplica,
+                          const std::function<void(int)>& regravaModo, U_NORVA::TRetornoManager& retorno);
     void criarControlesStatus();
     void atualizarStatus(const QString& familia, void (TF_eDoc::*leitor)(const QString&));
     // The cancellation XML of a consultation's reply: after its nine opening characters, up to
@@ -283,6 +348,8 @@ private:
     // A form field of a request: its name and its value encoded once, as the server reads it.
     static QByteArray campoFormulario(const char* nome, const QString& valor);
     QString postarLote(const QStringList& lote);
+    QString postarCTe(const QStringList& tx2);
+    QString postarMDFe(const QStringList& tx2);
     QString consultarLote(double lote);
     // One line of a lot's reply read, applied and shown.
     U_NORVA::TRetornoManager aplicarLinhaLote(int id, const QString& chave, const QString& linha, bool permiteReenvio);

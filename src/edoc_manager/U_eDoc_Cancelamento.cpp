@@ -24,14 +24,75 @@ namespace {
 
 QString campo(data::DataSet& q, const char* nome) { return q.FieldByName(QString::fromLatin1(nome)).AsString(); }
 
+// The action buttons are on again when the action ends, however it ends.
+struct BotoesReligadosCancelamento {
+    TF_eDoc& f;
+    ~BotoesReligadosCancelamento() { f.habilitarBotoes(true, false); }
+};
+
+// The dialog lives for one run.
+struct DialogoLiberado {
+    TF_eDoc& f;
+    edoc_control::TF_eDocCancelamento* d;
+    ~DialogoLiberado()
+    {
+        f.dialogoCancelamento = nullptr;
+        d->Free();
+    }
+};
+
 }  // namespace
+
+edoc_control::TF_eDocCancelamento* TF_eDoc::criarDialogoCancelamento(bool notas)
+{
+    edoc_control::TManagerCancelamento m;
+    // A CT-e or an MD-Fe carries no order whose boxes the dialog could move.
+    if (notas) m.selecao = [this] { return &Q_NFeSelecionada; };
+    m.parametrosVendas = [this] { return &Q_ParametrosVendas; };
+    m.romaneioOferecido = [this] { return TabSheetRomaneio->TabVisible() && PageControl1->ActivePage() == TabSheetRomaneio; };
+    m.dadosCancelamento = [this](const QString& j, const QString& mo, int r, int rec, int ped, bool c) {
+        dadosCancelamento(j, mo, r, rec, ped, c);
+    };
+    return ui::CreateForm<edoc_control::TF_eDocCancelamento>(this, std::move(m));
+}
+
+void TF_eDoc::cancelarImpressao(int pImprime)
+{
+    const BotoesReligadosCancelamento religa{*this};
+    data::Query& selecionadas = *selecionarNFe();
+    try {
+        verificaSelecaoCancelamento(selecionadas);
+        if (ui::MessageDlg(QStringLiteral("Deseja realmente Cancelar esta(s) Nota(s)?"), ui::MsgDlgType::Confirmation,
+                           ui::mbYesNo) != ui::mrYes)
+            return;
+        auto* dialogo = criarDialogoCancelamento(true);
+        bool confirmou = false;
+        {
+            const DialogoLiberado libera{*this, dialogo};
+            dialogoCancelamento = dialogo;
+            dialogo->imprime = pImprime;
+            justificativaCancelamento.clear();
+            confirmouCancelamento = false;
+            habilitarBotoes(false, false);
+            gerenciaCancelamento(selecionadas);
+            confirmou = confirmouCancelamento;
+        }
+        if (confirmou && TabSheetNFe->TabVisible()) {
+            GroupCancelamento->show();
+            GroupCancelamento->setFixedHeight(50);
+        }
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        remarcarSelecionados(selecionadas);
+        exibirLog(QString(), ui::clRed);
+        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+    }
+}
 
 void TF_eDoc::cancelarFacade()
 {
-    struct Religa {
-        TF_eDoc& f;
-        ~Religa() { f.habilitarBotoes(true, false); }
-    } religa{*this};
+    const BotoesReligadosCancelamento religa{*this};
     const TipoAba aba = tipoAba();
     const bool notas = aba != TipoAba::MDFe && aba != TipoAba::CTe;
     data::Query& selecionadas = aba == TipoAba::MDFe ? *selecionarMDFe() : aba == TipoAba::CTe ? *selecionarCTe() : *selecionarNFe();
@@ -50,28 +111,10 @@ void TF_eDoc::cancelarFacade()
                                                 : vCodigoEmpresa);
             Q_ParametrosVendas.Open();
         }
-        edoc_control::TManagerCancelamento m;
-        // A CT-e or an MD-Fe carries no order whose boxes the dialog could move.
-        if (notas) m.selecao = [this] { return &Q_NFeSelecionada; };
-        m.parametrosVendas = [this] { return &Q_ParametrosVendas; };
-        m.romaneioOferecido = [this] {
-            return TabSheetRomaneio->TabVisible() && PageControl1->ActivePage() == TabSheetRomaneio;
-        };
-        m.dadosCancelamento = [this](const QString& j, const QString& mo, int r, int rec, int ped, bool c) {
-            dadosCancelamento(j, mo, r, rec, ped, c);
-        };
-        auto* dialogo = ui::CreateForm<edoc_control::TF_eDocCancelamento>(this, std::move(m));
+        auto* dialogo = criarDialogoCancelamento(notas);
         bool confirmou = false;
         {
-            struct Libera {
-                TF_eDoc& f;
-                edoc_control::TF_eDocCancelamento* d;
-                ~Libera()
-                {
-                    f.dialogoCancelamento = nullptr;
-                    d->Free();
-                }
-            } libera{*this, dialogo};
+            const DialogoLiberado libera{*this, dialogo};
             dialogoCancelamento = dialogo;
             RichProgresso->Clear();
             justificativaCancelamento.clear();
@@ -88,13 +131,17 @@ void TF_eDoc::cancelarFacade()
             // Releasing the dialog reads as not confirmed.
             confirmou = confirmouCancelamento;
         }
-        if (aba == TipoAba::CTe && confirmou) etapaNaoDisponivel(QStringLiteral("Averbação do seguro dos CT-e cancelados"));
+        // The endorsement follows the CT-e run however the dialog ended.
+        if (aba == TipoAba::CTe) gerenciarAverbacaoCTe(selecionadas, true);
         if (notas && confirmou && TabSheetNFe->TabVisible()) GroupCancelamento->show();
     } catch (const data::Abort&) {
         throw;
     } catch (const std::exception& e) {
         if (aba == TipoAba::MDFe) reselecionarDocumentos(selecionadas, QStringLiteral("ID_MDFE"), true);
-        else if (aba == TipoAba::CTe) reselecionarDocumentos(selecionadas, QStringLiteral("ID_CTE"), false);
+        else if (aba == TipoAba::CTe) {
+            gerenciarAverbacaoCTe(selecionadas, true);
+            reselecionarCTe(selecionadas);
+        }
         else remarcarSelecionados(selecionadas);
         exibirLog(QStringLiteral(" "), ui::clRed);
         exibirLog(QString::fromUtf8(e.what()), ui::clRed);
@@ -356,6 +403,22 @@ void TF_eDoc::retornaXmlCancelamentoCTe(const QString& chave_acesso, QString& xm
         QStringLiteral("/ManagerAPIWeb/cte/consulta?limite=1&Campos=xmlctecancelamento&Visao=TspdCTe&Filtro=chave=")
             + QString::fromLatin1(platform::net::percentEncode(chave_acesso)),
         QStringLiteral("</procEventoCTe>"));
+}
+
+void TF_eDoc::setarSituacaoMDFeCancelado(double id_mdfe, const QString& chave_acesso)
+{
+    const TRetornoManager r = consultarMDFe(chave_acesso, id_mdfe);
+    QString xml;
+    retornaXmlCancelamentoMDFe(chave_acesso, xml);
+    setarSituacaoMDFeCancelado(chave_acesso, xml, r.dataCancelamento, int(id_mdfe));
+}
+
+void TF_eDoc::retornaXmlCancelamentoMDFe(const QString& chave_acesso, QString& xml)
+{
+    xml = xmlCancelamento(
+        QStringLiteral("/ManagerAPIWeb/mdfe/consulta?limite=1&Campos=xmlcancdestinatario&Visao=TspdMDFe&Filtro=chave=")
+            + QString::fromLatin1(platform::net::percentEncode(chave_acesso)),
+        QStringLiteral("</procCancMDFe>"));
 }
 
 void TF_eDoc::cancelarMDFe(double id_mdfe)

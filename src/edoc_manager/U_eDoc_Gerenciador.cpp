@@ -1293,4 +1293,25 @@ void TF_eDoc_Gerenciador::exibirRetornoDocumento(const U_NORVA::TRetornoManager&
         exibirLog(falha, ui::clBlack);
 }
 
+void TF_eDoc_Gerenciador::Registra_Log_Retorno(const QString& form, const QString& action, const QString& observacao)
+{
+    // The texts are bound, never spliced into the statement.
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("begin");
+    q.SQL.Add("  insert into NORVA.LOG_NORVA (USUARIO, DATA, FORM, ACTION, OBSERVACAO)");
+    q.SQL.Add("    values (USER, SYSDATE, :form, :action, :observacao);");
+    q.SQL.Add("  commit;");
+    q.SQL.Add("EXCEPTION WHEN others THEN");
+    q.SQL.Add("  null;");
+    q.SQL.Add("end;");
+    q.ParamByName(QStringLiteral("form")).SetAsString(form);
+    q.ParamByName(QStringLiteral("action")).SetAsString(action);
+    q.ParamByName(QStringLiteral("observacao")).SetAsString(observacao);
+    try {
+        q.ExecSQL();
+    } catch (const data::DataError&) {
+        // A log line never stops its caller.
+    }
+}
+
 }  // namespace edoc_manager

@@ -7,6 +7,7 @@
 // document-server form (TF_eDoc) with the server's HTTP interface.
 
 #include "edoc_control/ClienteManager.h"
+#include "edoc_control/U_AverbacaoSeguro.h"
 #include "edoc_control/U_ControleTipoDocumento.h"
 #include "edoc_control/U_eDocNFeCancelamento.h"
 #include "edoc_manager/U_eDoc_Situacao.h"
@@ -33,6 +34,7 @@
 #include <QGroupBox>
 
 #include <memory>
+#include <optional>
 
 namespace framework {
 class TAnexo;
@@ -56,6 +58,27 @@ struct TFormaEmissao {
 
 // Situation writes and other routines raise their failures with a prefix.
 using situacao::comPrefixo;
+
+// One CT-e being built and sent: its id, its TX2 lines, its access key and what the send made of it.
+struct TCTe {
+    int id_cte = 0;
+    std::optional<QStringList> CTe;
+    QString chave_acesso;
+    QString descricaoFormaEmissao;
+    QString situacao;
+    QString descricao_situacao;
+};
+
+// One MDF-e being built and sent: its id, its TX2 lines, its access key and what the send made of it.
+struct TMDFe {
+    int id_mdfe = 0;
+    std::optional<QStringList> MDFe;
+    QString chave_acesso;
+    QString descricaoFormaEmissao;
+    QString situacao;
+    QString descricao_situacao;
+    QString retorno_completo;
+};
 
 class TF_eDoc_Gerenciador : public framework::TF_Single_Form5, public virtual edoc_control::IImplementsEdoc {
     Q_OBJECT
@@ -163,6 +186,56 @@ public:
     void itensTx2NFe(double id, QStringList& tx2);
     void pagamentoTx2NFe(double id, double empresa, QStringList& tx2);
     // ---- end of the NF-e document text ----
+
+    // ---- the CT-e document text (U_eDoc_Nativo_Tx2CTe.cpp, the core's) ----
+    // Fills cte.CTe and cte.chave_acesso from the CT-e cte.id_cte and stores the text; a CT-e
+    // without a key raises; database errors pass.
+    void montarTx2CTe(TCTe& cte);
+    // The lines a form adds at the end of a CT-e's text before it is stored.
+    virtual void completarTx2CTe(TCTe& /*cte*/) {}
+    // Errors are ignored: the TX2 text is kept for reference only.
+    void gravarTx2CTe(const TCTe& cte);
+    // ---- end of the CT-e document text ----
+
+    // ---- the MDF-e document text (U_eDoc_Nativo_Tx2MDFe.cpp, the core's) ----
+    // Fills mdfe.MDFe and mdfe.chave_acesso from the manifest mdfe.id_mdfe, in the batch `lote`,
+    // and stores the text; a manifest without a key raises; database errors pass.
+    void montarTx2MDFe(TMDFe& mdfe, double lote);
+    // Errors are ignored: the TX2 text is kept for reference only.
+    void gravarTx2MDFe(const TMDFe& mdfe);
+    // A technical note is in force for the manifest: its date after 01/01/2021 and not after today.
+    bool notaTecnicaVigente(const QString& codigo, double versao, double id_mdfe);
+    bool notaTecnica2021001Vigente(double id_mdfe);
+    // ---- end of the MDF-e document text ----
+    // The text of the CT-e's header query and of its vehicles, as the document text reads them.
+    static QString textoTagsCTe();
+    static QString textoTagsCTeVeiculos();
+    // The CT-e may be built: every finding in the progress box, red ones make it false
+    // (U_eDoc_Gerenciador_CTe.cpp).
+    bool validarTagsCTe(int id_cte, const QString& chave);
+    static bool validaUF(const QString& uf);
+    // The CT-e's and the MDF-e's emission form and contingency reason, each committed; the
+    // MDF-e's key follows its emission form (U_eDoc_Gerenciador_CTe.cpp, _MDFe.cpp).
+    void gravarFormaEmissaoCTe(int id_cte, const TFormaEmissao& modo);
+    void gravarFormaEmissaoMDFe(int id_mdfe, const TFormaEmissao& forma);
+    // Sending ("E") or resolving ("R") the ticked CT-e or MDF-e in the mode `modo`: false after
+    // its warnings.
+    bool verificaSelecaoCTe(const QString& operacao, const TFormaEmissao& modo);
+    bool verificaSelecaoMDFe(const QString& operacao, const TFormaEmissao& modo);
+    // The notes of the first ticked MDF-e's romaneio are authorised, cancelled or in contingency;
+    // false after its warning.
+    bool notasRomaneioProntasMDFe(data::Query& selecao);
+    // One row into the ERP's log table; a database error is swallowed.
+    void Registra_Log_Retorno(const QString& form, const QString& action, const QString& observacao);
+
+    // ---- cargo-insurance endorsement of CT-e (U_eDoc_Nativo_Averbacao.cpp, the core's) ----
+    // The CT-e of `query`, then the cancelled CT-e awaiting their endorsement's cancellation;
+    // the rows of `query` ticked again. A failure ends the run in red.
+    void averbarSeguroCTe(data::Query& query);
+    void averbarCTes(data::DataSet& query);
+    void gravarAverbacao(const edoc_control::TXMLAverbacao& retorno, bool cancelamento, double id_cte);
+    // Key 1 := the cancelled CT-e whose endorsement's cancellation is to be sent again.
+    data::Query* selecionarCTeAverbacaoPendente();
 
     // ---- the NF-e routines both forms share (U_eDoc_Gerenciador_NFe.cpp) ----
     void setarNFeEmProcessamento(double id);

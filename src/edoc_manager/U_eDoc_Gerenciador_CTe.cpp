@@ -1,13 +1,27 @@
-// The CT-e side's mode at the document-manager server, which both managers read through the
-// one client of the server.
+// What both managers do alike with CT-e: the CT-e side's mode at the document-manager server
+// (read through the one client of the server), the checks of a selection and of a CT-e's tags,
+// and the CT-e's emission form.
 
 #include "edoc_manager/U_eDoc_Gerenciador.h"
 
+#include "platform/data/Errors.h"
 #include "platform/ui/Dialogs.h"
 
 #include "framework/U_NORVA.h"
 
 namespace edoc_manager {
+
+namespace {
+
+void aviso(const QString& texto) { ui::MessageDlg(texto, ui::MsgDlgType::Warning, ui::mbOK); }
+
+void sql(data::Query& q, const QString& texto)
+{
+    for (const QString& linha : texto.split(QLatin1Char('\n'))) q.SQL.Add(linha);
+}
+
+}  // namespace
+
 
 QString TF_eDoc_Gerenciador::retornaModoCTe()
 {
@@ -48,6 +62,163 @@ bool TF_eDoc_Gerenciador::abrirEntradaCTe()
     abrirParametrosEmpresa(empresa);
     carregarMotivosContingencia(Q_Parametros.FieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).AsString());
     return true;
+}
+
+bool TF_eDoc_Gerenciador::verificaSelecaoCTe(const QString& operacao, const TFormaEmissao& modo)
+{
+    const bool envio = operacao == QLatin1String("E");
+    bool ok = true;
+    if (!Q_CTeSelecionado.Active() || Q_CTeSelecionado.IsEmpty()) {
+        aviso(QStringLiteral("Atenção! Selecione um CTe para prosseguir! "));
+        ok = false;
+    }
+
+    data::Query q(QStringLiteral("data_base"));
+    q.SQL.Add("SELECT C.ID_CTE FROM NORVA_FIS.CTE C");
+    q.SQL.Add(" WHERE C.ID_CTE IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)");
+    q.SQL.Add("   AND NVL(C.SITUACAO, ' ') <> :situacao");
+    q.SQL.Add("UNION ALL");
+    q.SQL.Add("SELECT C.ID_CTE FROM NORVA_FIS.CTE C");
+    q.SQL.Add(" WHERE C.ID_CTE IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)");
+    q.SQL.Add("   AND NVL(C.FECHADO, 0) = 0");
+    q.ParamByName(QStringLiteral("situacao")).SetAsString(envio ? QStringLiteral("D") : QStringLiteral("P"));
+    q.Open();
+    if (!q.IsEmpty()) {
+        aviso(envio ? QStringLiteral("Atenção! Somente é permitido enviar CTe fechado e em Digitação!\rUtilize o botão "
+                                     "resolver caso tenha CTe em Processamento.")
+                    : QStringLiteral("Atenção! Somente é permitido resolver CTe em Processamento!\rUtilize o botão enviar "
+                                     "caso tenha CTe em Digitação."));
+        ok = false;
+    }
+
+    // Opened on a shipping manifest with a trip: the NF-e of each CT-e's trip order must be
+    // authorised before the CT-e goes.
+    if (v_sequencial_romaneio_viagem > 0) {
+        data::Query n(QStringLiteral("data_base"));
+        n.SQL.Add("SELECT C.NUMERO_DOCUMENTO CTE, N.NUMERO_DOCUMENTO NFE, N.SITUACAO");
+        n.SQL.Add("  FROM NORVA_FIS.CTE C");
+        n.SQL.Add("  JOIN NORVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = (");
+        n.SQL.Add("       SELECT MIN(NS.ID_NOTA_FISCAL) FROM NORVA_FIS.CTE_VIAGEM_PEDIDO VP");
+        n.SQL.Add("         JOIN NORVA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_PEDIDO = VP.ID_PEDIDO");
+        n.SQL.Add("        WHERE VP.ID_CTE = C.ID_CTE)");
+        n.SQL.Add(" WHERE C.ID_CTE IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)");
+        n.SQL.Add(" ORDER BY C.NUMERO_DOCUMENTO");
+        n.Open();
+        QStringList pendentes;
+        for (n.First(); !n.Eof(); n.Next())
+            if (n.FieldByName(QStringLiteral("SITUACAO")).AsString() != QLatin1String("A"))
+                pendentes << QStringLiteral("CTe ") + n.FieldByName(QStringLiteral("CTE")).AsString() + QStringLiteral(" - NFe ") +
+                                 n.FieldByName(QStringLiteral("NFE")).AsString();
+        if (envio && !pendentes.isEmpty()) {
+            aviso(QStringLiteral("Atenção! O(s) CTe(s) possuem NFe(s) que ainda não foram Autorizadas!\rVerifique: \r") +
+                  pendentes.join(QLatin1Char(',')));
+            ok = false;
+        }
+    }
+
+    if (envio) {
+        if (modo.codigo == 5 && obterMotivoContingencia().trimmed().isEmpty()) {
+            aviso(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool TF_eDoc_Gerenciador::validaUF(const QString& uf)
+{
+    if (uf.isEmpty()) return true;
+    static const QString ufs = QStringLiteral("SPMGRJRSSCPRESDFMTMSGOTOBASEALPBPEMARNCEPIPAAMAPFNACRRRO");
+    const qsizetype at = ufs.indexOf(uf.toUpper());
+    // Counted from 1, a code starts at an odd position.
+    return at >= 0 && at % 2 == 0;
+}
+
+bool TF_eDoc_Gerenciador::validarTagsCTe(int id_cte, const QString& chave)
+{
+    bool ok = true;
+    const QString erro = QStringLiteral("ERRO TAG CTe ") + chave;
+    const auto vermelho = [&](const QString& texto) {
+        if (ok) exibirLog(QString(), ui::clRed);
+        ok = false;
+        exibirLog(erro + texto, ui::clRed);
+    };
+
+    data::Query veiculos(QStringLiteral("Data_Base"));
+    sql(veiculos, textoTagsCTeVeiculos());
+    veiculos.ParamByName(QStringLiteral("id_cte")).SetAsFloat(id_cte);
+    veiculos.Open();
+    if (veiculos.IsEmpty())
+        exibirLog(QStringLiteral("ERRO CTE: ") + chave + QStringLiteral(". É necessário informar um veículo."), ui::clBlack);
+    for (veiculos.First(); !veiculos.Eof(); veiculos.Next()) {
+        const QString placa = veiculos.FieldByName(QStringLiteral("placa_334")).AsString();
+        if (veiculos.FieldByName(QStringLiteral("capKG_336")).AsString().size() > 6)
+            vermelho(QStringLiteral(".O campo Capacidade (KG) do Veículo ") + placa + QStringLiteral(" ultrapassou 6 caracteres."));
+        if (!validaUF(veiculos.FieldByName(QStringLiteral("uf_342")).AsString()))
+            vermelho(QStringLiteral(".O campo UF Placa do Veículo ") + placa + QStringLiteral(" está incorreto."));
+        if (!validaUF(veiculos.FieldByName(QStringLiteral("UF_349")).AsString()))
+            vermelho(QStringLiteral(".O campo UF do Proprietário do Veículo ") + placa + QStringLiteral(" está incorreto."));
+    }
+
+    data::Query tags(QStringLiteral("Data_Base"));
+    sql(tags, textoTagsCTe());
+    tags.ParamByName(QStringLiteral("id_cte")).SetAsFloat(id_cte);
+    tags.ParamByName(QStringLiteral("hashCSRT")).SetAsString(QString());
+    tags.Open();
+    if (tags.IsEmpty()) return ok;
+    const QString base = QStringLiteral(".O campo Base de Cálculo ICMS deverá ser preenchido.");
+    const QString aliquota = QStringLiteral(".O campo Alíquota ICMS deverá ser preenchido.");
+    const QString valor = QStringLiteral(".O campo Valor Imposto ICMS deverá ser preenchido.");
+    const auto vazio = [&](const char* campo) { return tags.FieldByName(QString::fromLatin1(campo)).AsString().isEmpty(); };
+    const auto presente = [&](const char* campo) { return !tags.FieldByName(QString::fromLatin1(campo)).IsNull(); };
+    const auto exige = [&](const char* campo, const QString& texto) {
+        if (vazio(campo)) vermelho(texto);
+    };
+    if (presente("cst_609")) {
+        exige("vBC_610", base);
+        exige("pICMS_611", aliquota);
+        exige("vICMS_612", valor);
+    }
+    if (presente("cst_613")) {
+        if (vazio("pRedBC_614") || tags.FieldByName(QStringLiteral("pRedBC_614")).AsString() == QLatin1String("0.00"))
+            vermelho(QStringLiteral(".O campo Alíquota Redução ICMS deverá ser preenchido."));
+        exige("vBC_615", base);
+        exige("pICMS_616", aliquota);
+        exige("vICMS_617", valor);
+    }
+    if (presente("cst_619")) {
+        exige("vBCSTRet_620", base);
+        exige("vICMSSTRet_621", valor);
+        exige("pICMSSTRet_622", aliquota);
+    }
+    return ok;
+}
+
+void TF_eDoc_Gerenciador::gravarFormaEmissaoCTe(int id_cte, const TFormaEmissao& modo)
+{
+    const bool fsda = modo.codigo == 5;
+    // The prefix ends in a blank rather than a line break.
+    try {
+        data::Query q(QStringLiteral("Data_Base"));
+        q.SQL.Add(" begin");
+        q.SQL.Add(" update norva_fis.cte ");
+        q.SQL.Add("    set forma_emissao = :forma_emissao ");
+        q.SQL.Add(fsda ? "       ,contingencia_data = SYSDATE " : "       ,contingencia_data = NULL ");
+        q.SQL.Add("       ,contingencia_justificativa = :justificativa ");
+        q.SQL.Add("  where id_cte = :id_cte; ");
+        q.SQL.Add(" commit;");
+        q.SQL.Add(" end;");
+        q.ParamByName(QStringLiteral("forma_emissao")).SetAsInteger(modo.codigo);
+        data::Param& j = q.ParamByName(QStringLiteral("justificativa"));
+        if (fsda) j.SetAsString(obterMotivoContingencia().trimmed());
+        else j.Clear();
+        q.ParamByName(QStringLiteral("id_cte")).SetAsInteger(id_cte);
+        q.ExecSQL();
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw data::DataError(QStringLiteral("Problemas ao setar a forma de Emissão do CTe! ") + QString::fromUtf8(e.what()));
+    }
 }
 
 }  // namespace edoc_manager

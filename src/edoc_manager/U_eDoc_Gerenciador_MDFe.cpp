@@ -3,7 +3,11 @@
 #include "edoc_manager/U_eDoc_Gerenciador.h"
 
 #include "framework/U_NORVA.h"
+#include "platform/data/Errors.h"
+#include "platform/fiscal/ChaveAcesso.h"
 #include "platform/ui/Dialogs.h"
+
+#include <QRegularExpression>
 
 namespace edoc_manager {
 
@@ -150,6 +154,105 @@ bool TF_eDoc_Gerenciador::abrirEntradaMDFe()
     const double empresa = Q_MDFe.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat();
     abrirParametrosEmpresa(empresa);
     carregarMotivosContingencia(Q_Parametros.FieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).AsString());
+    return true;
+}
+
+bool TF_eDoc_Gerenciador::verificaSelecaoMDFe(const QString& operacao, const TFormaEmissao& modo)
+{
+    const bool envio = operacao == QLatin1String("E");
+    if (!Q_MDFeSelecionado.Active() || Q_MDFeSelecionado.IsEmpty()) {
+        ui::MessageDlg(QStringLiteral("Atenção! Selecione um MDFe para prosseguir! "), ui::MsgDlgType::Warning, ui::mbOK);
+        return false;
+    }
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("SELECT M.ID_MDFE FROM NORVA_FIS.MDFE M");
+    q.SQL.Add(" WHERE M.ID_MDFE IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)");
+    q.SQL.Add("   AND NVL(M.SITUACAO_MDFE, ' ') <> :situacao");
+    q.ParamByName(QStringLiteral("situacao")).SetAsString(envio ? QStringLiteral("D") : QStringLiteral("P"));
+    q.Open();
+    if (!q.IsEmpty()) {
+        ui::MessageDlg(envio ? QStringLiteral("Atenção! Somente é permitido enviar MDFe em Digitação!\rUtilize o botão resolver caso "
+                                     "tenha MDFe em Processamento.")
+                    : QStringLiteral("Atenção! Somente é permitido resolver MDFe em Processamento!\rUtilize o botão enviar "
+                                     "caso tenha MDFe em Digitação."), ui::MsgDlgType::Warning, ui::mbOK);
+        return false;
+    }
+    if (envio && modo.codigo == 2 && obterMotivoContingencia().trimmed().isEmpty()) {
+        ui::MessageDlg(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "), ui::MsgDlgType::Warning, ui::mbOK);
+        return false;
+    }
+    return true;
+}
+
+void TF_eDoc_Gerenciador::gravarFormaEmissaoMDFe(int id_mdfe, const TFormaEmissao& forma)
+{
+    const bool contingencia = forma.codigo == 2;
+    try {
+        // The key carries the emission form (its 35th digit) and its check digit follows it: a
+        // manifest sent in contingency has a key of its own, and a normal one again after it.
+        data::Query atual(QStringLiteral("Data_Base"));
+        atual.SQL.Add("SELECT CHAVE_ACESSO FROM NORVA_FIS.MDFE WHERE ID_MDFE = :id_mdfe");
+        atual.ParamByName(QStringLiteral("id_mdfe")).SetAsInteger(id_mdfe);
+        atual.Open();
+        const QString atualChave = atual.IsEmpty() ? QString() : atual.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString().trimmed();
+        // A key that is not 44 digits is left for the builder to refuse.
+        QString chave;
+        static const QRegularExpression digitos(QStringLiteral("^[0-9]{44}$"));
+        if (digitos.match(atualChave).hasMatch()) {
+            platform::fiscal::TPartesChave partes = platform::fiscal::PartesDaChave(atualChave);
+            partes.tpEmis = QString::number(forma.codigo);
+            chave = platform::fiscal::MontarChaveAcesso(partes);
+        }
+        data::Query q(QStringLiteral("Data_Base"));
+        q.SQL.Add(" begin");
+        q.SQL.Add(" update norva_fis.mdfe ");
+        q.SQL.Add("    set forma_emissao = :forma_emissao ");
+        q.SQL.Add("       ,chave_acesso = NVL(:chave, chave_acesso) ");
+        q.SQL.Add("       ,chave_acesso_digito = CASE WHEN :chave IS NULL THEN chave_acesso_digito ");
+        q.SQL.Add("                                   ELSE TO_NUMBER(SUBSTR(:chave, 44, 1)) END ");
+        q.SQL.Add(contingencia ? "       ,contingencia_data = SYSDATE " : "       ,contingencia_data = NULL ");
+        q.SQL.Add("       ,contingencia_justificativa = :justificativa ");
+        q.SQL.Add("  where id_mdfe = :id_mdfe; ");
+        q.SQL.Add(" commit;");
+        q.SQL.Add(" end;");
+        q.ParamByName(QStringLiteral("forma_emissao")).SetAsInteger(forma.codigo);
+        data::Param& c = q.ParamByName(QStringLiteral("chave"));
+        if (chave.isEmpty()) c.Clear();
+        else c.SetAsString(chave);
+        data::Param& j = q.ParamByName(QStringLiteral("justificativa"));
+        if (contingencia) j.SetAsString(obterMotivoContingencia().trimmed());
+        else j.Clear();
+        q.ParamByName(QStringLiteral("id_mdfe")).SetAsInteger(id_mdfe);
+        q.ExecSQL();
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw data::DataError(QStringLiteral("Problemas ao setar a forma de Emissão do MDFe! ") + QString::fromUtf8(e.what()));
+    }
+}
+
+bool TF_eDoc_Gerenciador::notasRomaneioProntasMDFe(data::Query& selecao)
+{
+    // A note of the first MDF-e's romaneio that is not ready stops everything before anything is written.
+    if (selecao.Active() && !selecao.IsEmpty()) {
+        selecao.First();
+        data::Query q(QStringLiteral("Data_Base"));
+        q.SQL.Add("SELECT F.ID_NOTA_FISCAL FROM NORVA_FIS.MDFE M");
+        q.SQL.Add("  JOIN NORVA_NFE.NOTA_FISCAL F ON F.SEQUENCIAL_ROMANEIO = M.SEQUENCIAL_ROMANEIO");
+        q.SQL.Add("  JOIN NORVA_MAT.NOTA_SAIDA N ON N.ID_NOTA_FISCAL = F.ID_NOTA_FISCAL");
+        q.SQL.Add(" WHERE M.ID_MDFE = :id_mdfe");
+        q.SQL.Add("   AND F.SITUACAO NOT IN ('A', 'T', 'C')");
+        q.SQL.Add("   AND NOT (F.SITUACAO = 'D' AND NVL(F.FORMA_EMISSAO, 1) = 2)");
+        q.ParamByName(QStringLiteral("id_mdfe")).SetAsFloat(selecao.FieldByName(QStringLiteral("ID_MDFE")).AsFloat());
+        q.Open();
+        if (!q.IsEmpty()) {
+            ui::MessageDlg(QStringLiteral("Atenção! Não foi possível transmitir MDFe: Documento ") +
+                  selecao.FieldByName(QStringLiteral("NUMERO_MDFE")).AsString() + QStringLiteral("\r") +
+                  QStringLiteral("Possui nota(s) em que a situação não está Autorizada, Cancelada ou Contingência."),
+                           ui::MsgDlgType::Warning, ui::mbOK);
+            return false;
+        }
+    }
     return true;
 }
 

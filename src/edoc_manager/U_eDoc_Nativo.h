@@ -56,27 +56,6 @@ void InstalaGerenciadorNativo();
 // The in-process fiscal components as the form's transport.
 std::unique_ptr<TTransporteEdoc> CriarTransporteNativo(TF_eDoc_Nativo& form);
 
-// One CT-e being built and sent: its id, its TX2 lines, its access key and what the send made of it.
-struct TCTe {
-    int id_cte = 0;
-    std::optional<QStringList> CTe;
-    QString chave_acesso;
-    QString descricaoFormaEmissao;
-    QString situacao;
-    QString descricao_situacao;
-};
-
-// One MDF-e being built and sent: its id, its TX2 lines, its access key and what the send made of it.
-struct TMDFe {
-    int id_mdfe = 0;
-    std::optional<QStringList> MDFe;
-    QString chave_acesso;
-    QString descricaoFormaEmissao;
-    QString situacao;
-    QString descricao_situacao;
-    QString retorno_completo;
-};
-
 class TF_eDoc_Nativo : public TF_eDoc_Gerenciador, public edoc_control::IGerenciadorNativo {
     Q_OBJECT
     friend class TTransporteNativo;
@@ -311,35 +290,11 @@ public:
     // The payment step's environment: the label's, else the document server's status, else "P".
     QString ambientePagamentoTx2() override;
 
-    // ---- the CT-e document text (U_eDoc_Nativo_Tx2CTe.cpp) ----
-    // Fills cte.CTe and cte.chave_acesso from the CT-e cte.id_cte and stores the text; a CT-e
-    // without a key raises; database errors pass.
-    void montarTx2CTe(TCTe& cte);
-    // Errors are ignored: the TX2 text is kept for reference only.
-    void gravarTx2CTe(const TCTe& cte);
-    // ---- end of the CT-e document text ----
-
-    // ---- the MDF-e document text (U_eDoc_Nativo_Tx2MDFe.cpp) ----
-    // Fills mdfe.MDFe and mdfe.chave_acesso from the manifest mdfe.id_mdfe, in the batch `lote`,
-    // and stores the text; a manifest without a key raises; database errors pass.
-    void montarTx2MDFe(TMDFe& mdfe, double lote);
-    // Errors are ignored: the TX2 text is kept for reference only.
-    void gravarTx2MDFe(const TMDFe& mdfe);
-    // A technical note is in force for the manifest: its date after 01/01/2021 and not after today.
-    bool notaTecnicaVigente(const QString& codigo, double versao, double id_mdfe);
-    bool notaTecnica2021001Vigente(double id_mdfe);
-    // ---- end of the MDF-e document text ----
     // ---- the CT-e send, resolve and situations (U_eDoc_Nativo_CTe.cpp, U_eDoc_Nativo_CTeSituacao.cpp) ----
     // The CT-e tab alone, on the CT-e the caller wrote under NORVA.CLAUSULA_IN key 15.
     void gerenciarCTe() override;
-    // The text of the CT-e's header query and of its vehicles, as the document text reads them.
-    static QString textoTagsCTe();
-    static QString textoTagsCTeVeiculos();
     // Sending ("E") or resolving ("R") the ticked CT-e: false after its warnings.
     bool validarSelecaoCTe(const QString& operacao);
-    // The CT-e may be built: every finding in the progress box, red ones make it false.
-    bool validarTagsCTe(int id_cte, const QString& chave);
-    static bool validaUF(const QString& uf);
     void gerenciarEnvioCTe(data::Query& query);
     void enviarCTe(data::Query& query, edoc_control::TRetornoManager& retorno);
     void resolverCTeSelecionados(data::Query& query);
@@ -643,13 +598,6 @@ public:
     // ---- cargo-insurance endorsement of CT-e (U_eDoc_Nativo_Averbacao.cpp) ----
     void criarAverbacao();
     void btnAverbarSeguroClick(QObject* Sender);
-    // The CT-e of `query`, then the cancelled CT-e awaiting their endorsement's cancellation;
-    // the rows of `query` ticked again. A failure ends the run in red.
-    void averbarSeguroCTe(data::Query& query);
-    void averbarCTes(data::DataSet& query);
-    void gravarAverbacao(const edoc_control::TXMLAverbacao& retorno, bool cancelamento, double id_cte);
-    // Key 1 := the cancelled CT-e whose endorsement's cancellation is to be sent again.
-    data::Query* selecionarCTeAverbacaoPendente();
     ui::Button *btnAverbarSeguro = nullptr, *btnAverbarSeguroManual = nullptr;
 
     // ---- cancellation of CT-e (U_eDoc_Nativo_CTeCancelamento.cpp) ----
@@ -773,8 +721,6 @@ public:
     void btnTermoCompromissoClick(QObject* Sender);
     // The distinct romaneios of the ticked romaneio rows' notes (written under key 1), one a line.
     QString romaneiosTermoCompromisso();
-    // One row into the ERP's log table; a database error is swallowed.
-    void Registra_Log_Retorno(const QString& form, const QString& action, const QString& observacao);
     ui::DBText *DBText4 = nullptr, *DBText18 = nullptr;
     QMenu* ppChaveAcesso = nullptr;
     QAction* CopiarChaveAcesso1 = nullptr;

@@ -73,7 +73,7 @@ void TF_eDoc_Nativo::btnAverbarSeguroClick(QObject*)
     }
 }
 
-void TF_eDoc_Nativo::averbarSeguroCTe(data::Query& query)
+void TF_eDoc_Gerenciador::averbarSeguroCTe(data::Query& query)
 {
     std::vector<double> ids;
     for (query.First(); !query.Eof(); query.Next()) ids.push_back(query.FieldByName(QStringLiteral("ID_CTE")).AsFloat());
@@ -85,7 +85,7 @@ void TF_eDoc_Nativo::averbarSeguroCTe(data::Query& query)
             Q_CTeSelecionado.Close();
             Q_CTeSelecionado.Open();
         }
-        reselecionarCTe(query);
+        reselecionarDocumentos(query, QStringLiteral("ID_CTE"), false);
     };
     try {
         averbarCTes(query);
@@ -101,7 +101,7 @@ void TF_eDoc_Nativo::averbarSeguroCTe(data::Query& query)
     retica();
 }
 
-data::Query* TF_eDoc_Nativo::selecionarCTeAverbacaoPendente()
+data::Query* TF_eDoc_Gerenciador::selecionarCTeAverbacaoPendente()
 {
     U_NORVA::LimpaClausulaIn(1);
     data::Query q(QStringLiteral("Data_Base"));
@@ -122,7 +122,7 @@ data::Query* TF_eDoc_Nativo::selecionarCTeAverbacaoPendente()
     return &Q_CTeSelecionado;
 }
 
-void TF_eDoc_Nativo::averbarCTes(data::DataSet& query)
+void TF_eDoc_Gerenciador::averbarCTes(data::DataSet& query)
 {
     for (query.First(); !query.Eof(); query.Next()) {
         const double id = query.FieldByName(QStringLiteral("ID_CTE")).AsFloat();
@@ -162,7 +162,7 @@ void TF_eDoc_Nativo::averbarCTes(data::DataSet& query)
     }
 }
 
-void TF_eDoc_Nativo::gravarAverbacao(const TXMLAverbacao& retorno, bool cancelamento, double id_cte)
+void TF_eDoc_Gerenciador::gravarAverbacao(const TXMLAverbacao& retorno, bool cancelamento, double id_cte)
 {
     const bool recusa = retorno.tipoRetorno == TTipoRetorno::trErroAverbacao;
     const QString data = retorno.DataAverbacao.trimmed().isEmpty()

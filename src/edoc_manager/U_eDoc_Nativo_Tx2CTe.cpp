@@ -2,7 +2,7 @@
 // converts into the layout's XML. The CTe block comes first, then its groups, each named by
 // "incluir"/"salvar" and the group; the column aliases are the layout's field names.
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Gerenciador.h"
 
 #include "framework/U_NORVA.h"
 
@@ -387,7 +387,7 @@ std::vector<Grupo> gruposCTe()
 void bloco(QStringList& tx2, const QString& nome, data::DataSet& q)
 {
     tx2 << QStringLiteral("incluir") + nome;
-    TF_eDoc_Nativo::escreverCamposTx2(tx2, q);
+    TF_eDoc_Gerenciador::escreverCamposTx2(tx2, q);
     tx2 << QStringLiteral("salvar") + nome;
 }
 
@@ -398,7 +398,7 @@ struct Fecha {
 
 }  // namespace
 
-void TF_eDoc_Nativo::montarTx2CTe(TCTe& cte)
+void TF_eDoc_Gerenciador::montarTx2CTe(TCTe& cte)
 {
     cte.CTe = QStringList();
     QStringList& tx2 = *cte.CTe;
@@ -463,14 +463,15 @@ void TF_eDoc_Nativo::montarTx2CTe(TCTe& cte)
             }
         }
     }
+    completarTx2CTe(cte);
     gravarTx2CTe(cte);
 }
 
-QString TF_eDoc_Nativo::textoTagsCTe() { return tagsCTe(); }
+QString TF_eDoc_Gerenciador::textoTagsCTe() { return tagsCTe(); }
 
-QString TF_eDoc_Nativo::textoTagsCTeVeiculos() { return veiculosCTe(); }
+QString TF_eDoc_Gerenciador::textoTagsCTeVeiculos() { return veiculosCTe(); }
 
-void TF_eDoc_Nativo::gravarTx2CTe(const TCTe& cte)
+void TF_eDoc_Gerenciador::gravarTx2CTe(const TCTe& cte)
 {
     try {
         data::Query q(QStringLiteral("Data_Base"));

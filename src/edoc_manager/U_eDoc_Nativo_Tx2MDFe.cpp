@@ -3,7 +3,7 @@
 // layout's order, each row between "incluir"/"salvar" and its group's name. The aliases are
 // unquoted, so the field names come out in upper case; each query's last column is its key.
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Gerenciador.h"
 
 #include "framework/U_NORVA.h"
 
@@ -280,7 +280,7 @@ QString fechamento(const QString& nome)
 void bloco(QStringList& tx2, const QString& nome, data::DataSet& q)
 {
     tx2 << abertura(nome);
-    TF_eDoc_Nativo::escreverCamposTx2(tx2, q);
+    TF_eDoc_Gerenciador::escreverCamposTx2(tx2, q);
     tx2 << fechamento(nome);
 }
 
@@ -296,19 +296,19 @@ void parametro(data::Query& q, const char* nome, int valor)
 
 }  // namespace
 
-bool TF_eDoc_Nativo::notaTecnicaVigente(const QString& codigo, double versao, double id_mdfe)
+bool TF_eDoc_Gerenciador::notaTecnicaVigente(const QString& codigo, double versao, double id_mdfe)
 {
     const QDateTime vigencia = dataVigenciaNotaTecnicaMDFe(codigo, versao, id_mdfe);
     if (!vigencia.isValid()) return false;
     return vigencia > QDateTime(QDate(2021, 1, 1), QTime(0, 0)) && vigencia <= U_NORVA::RetornaDataServidor();
 }
 
-bool TF_eDoc_Nativo::notaTecnica2021001Vigente(double id_mdfe)
+bool TF_eDoc_Gerenciador::notaTecnica2021001Vigente(double id_mdfe)
 {
     return notaTecnicaVigente(QStringLiteral("2021.001"), 1.01, id_mdfe);
 }
 
-void TF_eDoc_Nativo::montarTx2MDFe(TMDFe& mdfe, double lote)
+void TF_eDoc_Gerenciador::montarTx2MDFe(TMDFe& mdfe, double lote)
 {
     mdfe.MDFe = QStringList();
     QStringList& tx2 = *mdfe.MDFe;
@@ -387,7 +387,7 @@ void TF_eDoc_Nativo::montarTx2MDFe(TMDFe& mdfe, double lote)
     gravarTx2MDFe(mdfe);
 }
 
-void TF_eDoc_Nativo::gravarTx2MDFe(const TMDFe& mdfe)
+void TF_eDoc_Gerenciador::gravarTx2MDFe(const TMDFe& mdfe)
 {
     try {
         data::Query q(QStringLiteral("Data_Base"));

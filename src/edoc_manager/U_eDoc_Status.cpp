@@ -110,7 +110,9 @@ void TF_eDoc::atualizarStatusMDFe() { atualizarStatus(QStringLiteral("mdfe"), &T
 
 void TF_eDoc::atualizarStatus(const QString& familia, void (TF_eDoc::*leitor)(const QString&))
 {
-    if (!btnAtualizaStatus->isEnabled()) return;
+    // Held while the wait after the last query runs; an action that switched the buttons off
+    // still asks.
+    if (TimerAtualizaStatus->Enabled()) return;
     try {
         btnAtualizaStatus->setEnabled(false);
         exibirLog(QStringLiteral("Consultando Status do Serviço..."), ui::clBlack);

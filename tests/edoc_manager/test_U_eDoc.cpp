@@ -603,3 +603,40 @@ TEST_F(ServidorForm, VoidingOpensTheDialogOfThePageShownAndItsRangeReachesTheSer
     });
     EXPECT_EQ(int(number("SELECT COUNT(*) FROM NORVA_MAT.INUTILIZACAO_NFE WHERE NUMERO_PROTOCOLO = '135240000000777'")), 1);
 }
+
+TEST_F(ServidorForm, ThePrintingBarsCancellationKeepsTheProgressBoxAndShowsTheCancellationGroup)
+{
+    notasEnvio();
+    const struct {
+        const char* caso;
+        bool confirma;          // OK in the dialog (false: "&Sair")
+        const char* situacao;   // the note's afterwards
+    } casos[] = {{"confirmed", true, "C"}, {"the dialog left", false, "A"}};
+    for (const auto& c : casos) {
+        exec("DELETE FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO");
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'A', NUMERO_PROTOCOLO = '135240000996001', "
+             "NUMERO_PROTOCOLO_CANCELAMENTO = NULL, DATA_CANCELAMENTO = NULL WHERE ID_NOTA_FISCAL = 996001");
+        servidor.limpaRoteiro();
+        servidor.documento(chave(996001), linhaServidor(996001, "100", "Autorizado o uso da NF-e", "AUTORIZADA"));
+        dialogs.Clear();
+        noServidor({996001}, [&](TF_eDoc& f) {
+            f.exibirLog(QStringLiteral("Linha anterior ao cancelamento"), ui::clBlack);
+            dialogs.Answer(ui::mrYes);   // "Deseja realmente Cancelar esta(s) Nota(s)?"
+            dialogs.OnModal("F_eDocCancelamento", [&](ui::Form& d) {
+                auto& dialogo = static_cast<edoc_control::TF_eDocCancelamento&>(d);
+                EXPECT_EQ(dialogo.imprime, 1) << c.caso;
+                dialogo.MemoJustificativaCancelamento->setPlainText(QStringLiteral("Formulario impresso com erro"));
+                if (c.confirma) dialogo.B_Sair->Click();
+                else dialogo.btnSairClick(nullptr);
+            });
+            ui::run([&] { f.BtnCancelaFormulario->Click(); });
+            EXPECT_TRUE(dialogs.Texts().contains(QStringLiteral("Deseja realmente Cancelar esta(s) Nota(s)?"))) << c.caso;
+            EXPECT_TRUE(f.RichProgresso->Lines().contains(QStringLiteral("Linha anterior ao cancelamento"))) << c.caso;
+            EXPECT_EQ(f.GroupCancelamento->isVisibleTo(&f), c.confirma) << c.caso;
+            if (c.confirma) EXPECT_EQ(f.GroupCancelamento->maximumHeight(), 50) << c.caso;
+            EXPECT_TRUE(f.btnCancela->isEnabled()) << c.caso;
+        });
+        EXPECT_EQ(coluna(996001, "SITUACAO"), c.situacao) << c.caso;
+        EXPECT_EQ(pedidos("POST", "nfe/cancela"), c.confirma ? 1 : 0) << c.caso;
+    }
+}

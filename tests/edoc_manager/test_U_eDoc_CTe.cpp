@@ -120,3 +120,254 @@ TEST_F(CTeServidor, ACancellationIsRecordedOnlyOnTheServersAcceptingCode)
         }
     }
 }
+
+// ---- the send and the resolution through the server ----
+
+namespace {
+
+class EnvioCTeServidor : public CTeServidor {
+protected:
+    EnvioCTeServidor()
+    {
+        for (int id : {kRodo, kAereo}) digitacao(id);
+    }
+    void digitacao(int id)
+    {
+        exec("UPDATE NORVA_FIS.CTE SET SITUACAO = 'D', FECHADO = 1, NUMERO_PROTOCOLO = NULL, DATA_AUTORIZACAO = NULL, "
+             "ARQUIVO_CTE = NULL, ARQUIVO_TX2 = NULL WHERE ID_CTE = :1",
+             {data::Value(id)});
+    }
+    // The server's consult line of the CT-e: its word, code and reason, and (when authorised) its cteProc.
+    QString linha(int id, const char* palavra, const char* cstat, const char* motivo, bool comXml = false)
+    {
+        const QString chave = coluna(id, "CHAVE_ACESSO");
+        QStringList c{QStringLiteral("35024000000%1").arg(id), chave, cstat, motivo, palavra, "N", "", "",
+                      "10/12/2026 10:05:00", QString::number(id - 4000), "1", ""};
+        c << (comXml ? QStringLiteral("<![CDATA[<cteProc versao=\"4.00\"><chave>%1</chave></cteProc>]]>").arg(chave) : QString());
+        return c.join('|');
+    }
+    // The CT-e tab with `ids` ticked; `acao` presses the button.
+    void naAba(const std::vector<int>& ids, const std::function<void(TF_eDoc&)>& acao)
+    {
+        U_NORVA::LimpaClausulaIn(15);
+        for (int id : {kRodo, kAereo}) U_NORVA::InsereClausulaIn(15, double(id));
+        naTela([](edoc_control::IImplementsEdoc& g) { g.gerenciarCTe(); },
+               [&](TF_eDoc& f) {
+                   marca(f.Q_Cte, "ID_CTE", ids);
+                   servidor.limpaRequisicoes();
+                   ui::run([&] { acao(f); });
+                   progresso = f.RichProgresso->Lines();
+                   corResultado = servidortest::corDaLinha(*f.RichProgresso, "CTe: ");
+                   corUltima = QColor();
+                   for (QTextBlock b = f.RichProgresso->document()->lastBlock(); b.isValid(); b = b.previous())
+                       if (!b.text().isEmpty()) {
+                           corUltima = b.begin().fragment().charFormat().foreground().color();
+                           break;
+                       }
+                   EXPECT_TRUE(f.btnEnvia->isEnabled());
+               });
+    }
+    void envia(const std::vector<int>& ids)
+    {
+        naAba(ids, [](TF_eDoc& f) { f.btnEnvia->Click(); });
+    }
+    void resolve(const std::vector<int>& ids)
+    {
+        naAba(ids, [](TF_eDoc& f) { f.btnResolve->Click(); });
+    }
+    QStringList linhasArquivo(const fakes::manager::Requisicao& r)
+    {
+        return r.campo("arquivo").split(QRegularExpression("\r\n|\n|\r"));
+    }
+    // The paths in the order the server got them.
+    QStringList ordem()
+    {
+        QStringList r;
+        for (const auto& q : servidor.requisicoes()) r << QString::fromUtf8(q.metodo + " " + q.caminho.mid(15));
+        return r;
+    }
+    QColor corResultado, corUltima;
+};
+
+}  // namespace
+
+TEST_F(EnvioCTeServidor, ALotGoesAsTheServerReadsItAndEachReplyIsApplied)
+{
+    const struct {
+        const char* caso;
+        const char* palavra;
+        const char* cstat;
+        const char* motivo;
+        const char* situacao;   // of the CT-e afterwards
+        bool xml;               // the cteProc in the reply's line (otherwise asked of the server)
+        const char* arquivo;    // how ARQUIVO_CTE begins afterwards
+        bool verde;             // its result line green, else red
+    } casos[] = {
+        {"authorised", "AUTORIZADA", "100", "Autorizado o uso do CT-e", "A", true, "<cteProc versao", true},
+        {"denied", "DENEGADA", "301", "Uso Denegado: Irregularidade fiscal do emitente", "G", false, "<cteProc><chave>", false},
+        // The server has no XML for it: its error text is not stored, two blanks are.
+        {"rejected after a send stays for the resolution", "REJEITADA", "213", "Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado", "P", false, "  ",
+         false},
+    };
+    for (const auto& c : casos) {
+        digitacao(kRodo);
+        servidor.documento(coluna(kRodo, "CHAVE_ACESSO"), linha(kRodo, c.palavra, c.cstat, c.motivo, c.xml));
+        envia({kRodo});
+        EXPECT_EQ(coluna(kRodo, "SITUACAO"), c.situacao) << c.caso << progresso.join('\n').toStdString();
+        EXPECT_EQ(coluna(kAereo, "SITUACAO"), "D") << c.caso;
+        EXPECT_TRUE(coluna(kRodo, "ARQUIVO_CTE").startsWith(c.arquivo)) << c.caso << coluna(kRodo, "ARQUIVO_CTE").toStdString();
+        EXPECT_EQ(pedidos("cte/xml").size(), c.xml ? 0u : 1u) << c.caso;
+        EXPECT_EQ(coluna(kRodo, "NUMERO_PROTOCOLO").isEmpty(), std::string(c.situacao) != "A") << c.caso;
+        const QString resultado = QStringLiteral("CTe: %1 : Resultado: %2  %3").arg(kRodo - 4000).arg(c.cstat, QString::fromUtf8(c.motivo));
+        EXPECT_TRUE(progresso.contains(resultado)) << c.caso << progresso.join('\n').toStdString();
+        EXPECT_EQ(corResultado, ui::toQColor(c.verde ? ui::clGreen : ui::clRed)) << c.caso;
+        // The status first, then the numbering, the lot and its consult.
+        EXPECT_EQ(ordem().mid(0, 4), (QStringList{"GET cte/status", "GET cte/modo", "POST cte/envia", "GET cte/consulta"}))
+            << c.caso << ordem().join(", ").toStdString();
+        const auto envios = pedidos("cte/envia");
+        ASSERT_EQ(envios.size(), 1u) << c.caso;
+        const QStringList l = linhasArquivo(envios.front());
+        ASSERT_GE(l.size(), 6) << c.caso;
+        EXPECT_EQ(l.mid(0, 1), QStringList{"incluirenviCTe"}) << c.caso;
+        EXPECT_TRUE(l[1].startsWith("idLote=")) << c.caso;
+        EXPECT_EQ(l[2], "versao=") << c.caso;
+        EXPECT_EQ(l.mid(3, 2), (QStringList{"salvarenviCTe", "Formato=tx2"})) << c.caso;
+        EXPECT_EQ(l.filter(QRegularExpression("^id_3=CTe")), QStringList{"id_3=CTe" + coluna(kRodo, "CHAVE_ACESSO")}) << c.caso;
+        EXPECT_TRUE(l.last().startsWith("emaildestinatario=")) << c.caso;
+        // The stored text is the one posted.
+        EXPECT_EQ(coluna(kRodo, "ARQUIVO_TX2"), l.mid(5).join("\r\n")) << c.caso;
+        const auto consultas = pedidos("cte/consulta");
+        ASSERT_FALSE(consultas.empty()) << c.caso;
+        EXPECT_EQ(consultas.front().parametro("Filtro"), "lote=" + l[1].mid(7)) << c.caso;
+        EXPECT_EQ(consultas.front().parametro("Visao"), "TspdCTe") << c.caso;
+        EXPECT_TRUE(consultas.front().parametro("Campos").endsWith(",nprotcanc,xmlcteautorizado")) << c.caso;
+        for (const auto& q : servidor.requisicoes()) EXPECT_EQ(q.cookie, cookie()) << q.alvo.toStdString();
+        EXPECT_TRUE(errors.isEmpty()) << c.caso << errors.join('\n').toStdString();
+    }
+}
+
+TEST_F(EnvioCTeServidor, AFailedSendIsToldInRedAndNothingIsWrittenAsIfSent)
+{
+    const struct {
+        const char* caso;
+        QByteArray metodo, caminho;
+        Resposta resposta;
+        const char* situacao;   // the CT-e afterwards: still in typing when nothing went
+        const char* linha;      // red, in the progress box
+    } casos[] = {
+        {"the server is down at the status", "GET", "/ManagerAPIWeb/cte/status", Resposta{200, "", "text/html", 0, true}, "D", ""},
+        {"the server numbers CT-e itself", "GET", "/ManagerAPIWeb/cte/modo", Resposta{200, "Modo=Normal\r\nNumeroAutomatico=1"}, "D",
+         "automática ativa no ManagerEdoc."},
+        {"the lot is refused", "POST", "/ManagerAPIWeb/cte/envia", Resposta{200, "EXCEPTION|EspdManException|Sem conexao com a SEFAZ"},
+         "P", "Sem conexao com a SEFAZ"},
+        {"the connection drops while posting", "POST", "/ManagerAPIWeb/cte/envia", Resposta{200, "", "text/html", 0, true}, "P", ""},
+    };
+    for (const auto& c : casos) {
+        digitacao(kRodo);
+        servidor.limpaRoteiro();
+        servidor.documento(coluna(kRodo, "CHAVE_ACESSO"), linha(kRodo, "AUTORIZADA", "100", "Autorizado o uso do CT-e", true));
+        // After the entry, which asks the server too.
+        naAba({kRodo}, [&](TF_eDoc& f) {
+            servidor.sempre(c.metodo, c.caminho, c.resposta);
+            f.btnEnvia->Click();
+        });
+        EXPECT_EQ(coluna(kRodo, "SITUACAO"), c.situacao) << c.caso << progresso.join('\n').toStdString();
+        EXPECT_TRUE(coluna(kRodo, "NUMERO_PROTOCOLO").isEmpty()) << c.caso;
+        EXPECT_TRUE(coluna(kRodo, "ARQUIVO_CTE").isEmpty()) << c.caso;
+        EXPECT_TRUE(pedidos("cte/consulta").empty()) << c.caso;
+        EXPECT_FALSE(progresso.filter("Resultado:").size()) << c.caso;
+        // The last line is the failure, in red.
+        ASSERT_FALSE(progresso.isEmpty()) << c.caso;
+        EXPECT_TRUE(progresso.last().contains(QString::fromUtf8(c.linha))) << c.caso << progresso.join('\n').toStdString();
+        EXPECT_EQ(corUltima, ui::toQColor(ui::clRed)) << c.caso;
+    }
+}
+
+TEST_F(EnvioCTeServidor, TheOneByOneLayoutPostsEachCTeAloneAndAppliesOnlyAnAuthorisation)
+{
+    exec("UPDATE NORVA_NFE.PARAMETROS SET VERSAO_CTE_MODAL = ' 4.00 ' WHERE CODIGO_EMPRESA = 1");
+    servidor.documento(coluna(kRodo, "CHAVE_ACESSO"), linha(kRodo, "AUTORIZADA", "100", "Autorizado o uso do CT-e", true));
+    servidor.documento(coluna(kAereo, "CHAVE_ACESSO"), linha(kAereo, "ENVIADA", "103", "Lote recebido com sucesso"));
+    envia({kAereo, kRodo});
+    const auto envios = pedidos("cte/envia");
+    ASSERT_EQ(envios.size(), 2u) << progresso.join('\n').toStdString();
+    // In the list's order, each alone: no lot header, one key.
+    const QStringList chaves{coluna(kRodo, "CHAVE_ACESSO"), coluna(kAereo, "CHAVE_ACESSO")};
+    for (int i = 0; i < 2; ++i) {
+        const QStringList l = linhasArquivo(envios[std::size_t(i)]);
+        EXPECT_EQ(l.first(), "Formato=tx2") << i;
+        EXPECT_EQ(l.filter(QRegularExpression("^id_3=CTe")), QStringList{"id_3=CTe" + chaves[i]}) << i;
+    }
+    EXPECT_EQ(coluna(kRodo, "SITUACAO"), "A");
+    EXPECT_TRUE(coluna(kRodo, "ARQUIVO_CTE").startsWith("<cteProc"));
+    EXPECT_EQ(coluna(kAereo, "SITUACAO"), "P");
+    // Each CT-e is asked by its key; no lot is consulted.
+    const auto consultas = pedidos("cte/consulta");
+    for (const auto& q : consultas) EXPECT_TRUE(q.parametro("Filtro").startsWith("chave=")) << q.alvo.toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(EnvioCTeServidor, AResolutionAppliesWhatTheServerReportsAndSendsARejectionBackToTyping)
+{
+    const struct {
+        const char* caso;
+        const char* palavra;   // at the server before the resolve
+        std::function<void()> prepara;
+        const char* situacao;   // of the CT-e afterwards
+        std::size_t resolves, descartes;
+    } casos[] = {
+        {"still on its way: resolved and authorised", "ENVIADA", [] {}, "A", 1, 0},
+        {"rejected: discarded and back in typing", "REJEITADA", [] {}, "D", 0, 1},
+        {"the resolve fails: discarded and back in typing", "ENVIADA",
+         [&] { servidor.proxima("POST", "/ManagerAPIWeb/cte/resolve", Resposta{200, "EXCEPTION|EspdManException|Falha ao resolver"}); }, "D",
+         1, 1},
+        {"the server never knew it: back in typing without a discard", "ENVIADA",
+         [&] {
+             servidor.proxima("POST", "/ManagerAPIWeb/cte/resolve",
+                              Resposta{200, "EXCEPTION|EspdManCTeHandleNotFoundException|CT-e nao encontrado"});
+         },
+         "D", 1, 0},
+        {"the authority's service is paused", "ENVIADA",
+         [&] { servidor.proxima("POST", "/ManagerAPIWeb/cte/resolve", Resposta{200, "Servico Paralisado Momentaneamente|108"}); }, "D", 1, 1},
+        {"a discard the server answers not found counts as done", "REJEITADA",
+         [&] {
+             servidor.proxima("POST", "/ManagerAPIWeb/cte/descarta",
+                              Resposta{200, "EXCEPTION|EspdManException|Documento não foi encontrado"});
+         },
+         "D", 0, 1},
+    };
+    for (const auto& c : casos) {
+        digitacao(kRodo);
+        exec("UPDATE NORVA_FIS.CTE SET SITUACAO = 'P' WHERE ID_CTE = :1", {data::Value(kRodo)});
+        servidor.limpaRoteiro();
+        servidor.documento(coluna(kRodo, "CHAVE_ACESSO"), linha(kRodo, c.palavra, c.palavra[0] == 'R' ? "539" : "103", "Situacao do CT-e"));
+        c.prepara();
+        resolve({kRodo});
+        EXPECT_EQ(coluna(kRodo, "SITUACAO"), c.situacao) << c.caso << progresso.join('\n').toStdString();
+        EXPECT_EQ(pedidos("cte/resolve").size(), c.resolves) << c.caso;
+        EXPECT_EQ(pedidos("cte/descarta").size(), c.descartes) << c.caso;
+        for (const auto& p : pedidos("cte/resolve")) EXPECT_EQ(p.campo("chaveNota"), coluna(kRodo, "CHAVE_ACESSO")) << c.caso;
+        for (const auto& p : pedidos("cte/descarta")) EXPECT_EQ(p.campo("chaveNota"), coluna(kRodo, "CHAVE_ACESSO")) << c.caso;
+        if (std::string(c.situacao) == "A") {
+            EXPECT_FALSE(coluna(kRodo, "NUMERO_PROTOCOLO").isEmpty()) << c.caso;
+            EXPECT_FALSE(coluna(kRodo, "ARQUIVO_CTE").isEmpty()) << c.caso;
+        }
+        EXPECT_TRUE(errors.isEmpty()) << c.caso << errors.join('\n').toStdString();
+        EXPECT_EQ(coluna(kAereo, "SITUACAO"), "D") << c.caso;
+    }
+}
+
+TEST_F(EnvioCTeServidor, ACancelledReplyWhoseRecordingFailsSwitchesTheReplicationModeOffAgain)
+{
+    servidor.documento(coluna(kRodo, "CHAVE_ACESSO"), linha(kRodo, "CANCELADA", "101", "Cancelamento de CT-e homologado"));
+    exec("ALTER TABLE NORVA_FIS.CTE DROP COLUMN XML_CANCELAMENTO");
+    const std::size_t antes = erp::chamadasReplicacao(*conn).size();
+    envia({kRodo});
+    const std::vector<std::string> chamadas = erp::chamadasReplicacao(*conn);
+    EXPECT_EQ(std::vector<std::string>(chamadas.begin() + std::ptrdiff_t(antes), chamadas.end()),
+              (std::vector<std::string>{"enable", "disable"}));
+    EXPECT_FALSE(erp::modoReplicacao(*conn));
+    EXPECT_FALSE(progresso.filter("Problemas ao setar a CTe Cancelado").isEmpty()) << progresso.join('\n').toStdString();
+    // The CT-e is left for the resolution, not recorded cancelled.
+    EXPECT_EQ(coluna(kRodo, "SITUACAO"), "P");
+}

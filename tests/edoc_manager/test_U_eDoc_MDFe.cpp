@@ -178,3 +178,140 @@ TEST_F(MDFeServidor, ACancellationIsKeptOnlyWithTheServersCode135)
         EXPECT_EQ(coluna(kContratante, "SITUACAO_MDFE"), "A") << c.caso;
     }
 }
+
+// ---- the send and the resolution through the server ----
+
+namespace {
+
+class EnvioMDFeServidor : public MDFeServidor {
+protected:
+    EnvioMDFeServidor()
+    {
+        for (int id : {kRodo, kContratante}) digitacao(id);
+    }
+    void digitacao(int id)
+    {
+        exec("UPDATE NORVA_FIS.MDFE SET SITUACAO_MDFE = 'D', NUMERO_PROTOCOLO = NULL, ARQUIVO_MDFE = NULL, FORMA_EMISSAO = 1 "
+             "WHERE ID_MDFE = :1",
+             {data::Value(id)});
+    }
+    // The server's consult line of the manifest (fourteen fields).
+    QString linha(int id, const char* palavra, const char* cstat, const char* motivo)
+    {
+        const bool autorizado = std::string(palavra) == "AUTORIZADA";
+        return QStringList{autorizado ? protocolo(id) : QString(), coluna(id, "CHAVE_ACESSO"), cstat, motivo, palavra, "N", "", "",
+                           autorizado ? "10/12/2026 10:05:00" : "", coluna(id, "NUMERO_MDFE"), "1", "", "", ""}
+            .join('|');
+    }
+    int logs(const char* inicio)
+    {
+        return int(number("SELECT COUNT(*) FROM NORVA.LOG_NORVA WHERE FORM = 'F_eDoc' AND ACTION = 'insert' AND OBSERVACAO LIKE :1",
+                          {data::Value(QString::fromUtf8(inicio) + "%")}));
+    }
+};
+
+}  // namespace
+
+TEST_F(EnvioMDFeServidor, TheLotGoesOnceAndEachManifestIsReadBackByItsKey)
+{
+    const struct {
+        const char* caso;
+        const char* palavra;
+        const char* cstat;
+        const char* motivo;
+        const char* situacao;   // afterwards
+        bool xml;               // ARQUIVO_MDFE stored
+    } casos[] = {
+        {"authorised", "AUTORIZADA", "100", "Autorizado o uso do MDF-e", "A", true},
+        {"denied", "DENEGADA", "301", "Uso Denegado", "G", true},
+        {"rejected after a send stays for the resolution", "REJEITADA", "611", "Rejeicao: Existe MDF-e nao encerrado", "P", true},
+    };
+    for (const auto& c : casos) {
+        digitacao(kRodo);
+        servidor.documento(coluna(kRodo, "CHAVE_ACESSO"), linha(kRodo, c.palavra, c.cstat, c.motivo));
+        const int retornos = logs("Retorno MDFE - "), consultasLog = logs("Consulta MDFE - ");
+        naAba({kRodo}, [](TF_eDoc& f) { f.btnEnvia->Click(); });
+        EXPECT_EQ(coluna(kRodo, "SITUACAO_MDFE"), c.situacao) << c.caso << progresso.join('\n').toStdString();
+        EXPECT_EQ(coluna(kContratante, "SITUACAO_MDFE"), "D") << c.caso;
+        EXPECT_EQ(coluna(kRodo, "ARQUIVO_MDFE").startsWith("<mdfeProc"), c.xml) << c.caso;
+        const auto envios = pedidos("mdfe/envia");
+        ASSERT_EQ(envios.size(), 1u) << c.caso;
+        const QStringList l = envios.front().campo("arquivo").split(QRegularExpression("\r\n|\n|\r"));
+        EXPECT_EQ(l.first(), "Formato=tx2") << c.caso;
+        EXPECT_EQ(l.filter(QRegularExpression("^ID_3=MDFe", QRegularExpression::CaseInsensitiveOption)).size(), 1) << c.caso;
+        const QString lote = l.filter(QRegularExpression("^idLote=")).value(0).mid(7);
+        EXPECT_FALSE(lote.isEmpty()) << c.caso;
+        // The reply's key asked with the send's fields; the XML asked once applied.
+        const auto consultas = pedidos("mdfe/consulta");
+        ASSERT_GE(consultas.size(), 2u) << c.caso;
+        EXPECT_EQ(consultas[0].parametro("Filtro"), "chave=" + coluna(kRodo, "CHAVE_ACESSO")) << c.caso;
+        EXPECT_TRUE(consultas[0].parametro("Campos").endsWith(",dtEncerramento,nprotenc,nlote")) << c.caso;
+        EXPECT_EQ(consultas[1].parametro("Campos"), "xml") << c.caso;
+        EXPECT_EQ(consultas[1].parametro("Visao"), "TspdMDFe") << c.caso;
+        EXPECT_EQ(logs("Retorno MDFE - "), retornos + 1) << c.caso;
+        EXPECT_EQ(logs("Consulta MDFE - "), consultasLog + 1) << c.caso;
+        EXPECT_TRUE(progresso.contains(QStringLiteral("MDFe: %1 : Resultado: %2  %3").arg(coluna(kRodo, "NUMERO_MDFE"), c.cstat, c.motivo)))
+            << c.caso << progresso.join('\n').toStdString();
+        EXPECT_TRUE(errors.isEmpty()) << c.caso << errors.join('\n').toStdString();
+    }
+}
+
+TEST_F(EnvioMDFeServidor, ASendTheServerRefusesOrNumbersItselfChangesNoManifest)
+{
+    const struct {
+        const char* caso;
+        QByteArray metodo, caminho;
+        Resposta resposta;
+        const char* situacao;
+        const char* linha;
+    } casos[] = {
+        {"the server numbers MD-Fe itself", "GET", "/ManagerAPIWeb/mdfe/modo", Resposta{200, "Modo=Normal\r\nNumeroAutomatico=1"}, "D",
+         "automática ativa no ManagerEdoc."},
+        {"the lot is refused", "POST", "/ManagerAPIWeb/mdfe/envia", Resposta{200, "EXCEPTION|EspdManException|Sem conexao com a SEFAZ"},
+         "P", "Sem conexao com a SEFAZ"},
+        {"a reply without a key", "POST", "/ManagerAPIWeb/mdfe/envia", Resposta{200, "Lote recebido"}, "P", nullptr},
+    };
+    for (const auto& c : casos) {
+        digitacao(kRodo);
+        servidor.limpaRoteiro();
+        naAba({kRodo}, [&](TF_eDoc& f) {
+            servidor.sempre(c.metodo, c.caminho, c.resposta);
+            f.btnEnvia->Click();
+        });
+        EXPECT_EQ(coluna(kRodo, "SITUACAO_MDFE"), c.situacao) << c.caso << progresso.join('\n').toStdString();
+        EXPECT_TRUE(coluna(kRodo, "ARQUIVO_MDFE").isEmpty()) << c.caso;
+        EXPECT_TRUE(pedidos("mdfe/consulta").empty()) << c.caso;
+        EXPECT_TRUE(progresso.filter("Resultado:").isEmpty()) << c.caso;
+        if (c.linha) EXPECT_FALSE(progresso.filter(QString::fromUtf8(c.linha)).isEmpty()) << c.caso << progresso.join('\n').toStdString();
+    }
+}
+
+TEST_F(EnvioMDFeServidor, AResolutionAppliesWhatTheServerReportsAndDiscardsARejection)
+{
+    const struct {
+        const char* caso;
+        const char* palavra;
+        std::function<void()> prepara;
+        const char* situacao;
+        std::size_t resolves, descartes;
+    } casos[] = {
+        {"still on its way: resolved and authorised", "ENVIADA", [] {}, "A", 1, 0},
+        {"rejected: back in typing and discarded", "REJEITADA", [] {}, "D", 0, 1},
+        {"the resolve fails", "ENVIADA",
+         [&] { servidor.proxima("POST", "/ManagerAPIWeb/mdfe/resolve", Resposta{200, "EXCEPTION|EspdManException|Falha ao resolver"}); }, "D",
+         1, 1},
+    };
+    for (const auto& c : casos) {
+        digitacao(kRodo);
+        exec("UPDATE NORVA_FIS.MDFE SET SITUACAO_MDFE = 'P' WHERE ID_MDFE = :1", {data::Value(kRodo)});
+        servidor.limpaRoteiro();
+        servidor.documento(coluna(kRodo, "CHAVE_ACESSO"), linha(kRodo, c.palavra, c.palavra[0] == 'R' ? "611" : "103", "Situacao do MDF-e"));
+        c.prepara();
+        naAba({kRodo}, [](TF_eDoc& f) { f.btnResolve->Click(); });
+        EXPECT_EQ(coluna(kRodo, "SITUACAO_MDFE"), c.situacao) << c.caso << progresso.join('\n').toStdString();
+        EXPECT_EQ(pedidos("mdfe/resolve").size(), c.resolves) << c.caso;
+        EXPECT_EQ(pedidos("mdfe/descarta").size(), c.descartes) << c.caso;
+        for (const auto& p : pedidos("mdfe/descarta")) EXPECT_EQ(p.campo("chaveNota"), coluna(kRodo, "CHAVE_ACESSO")) << c.caso;
+        if (std::string(c.situacao) == "A") EXPECT_FALSE(coluna(kRodo, "NUMERO_PROTOCOLO").isEmpty()) << c.caso;
+    }
+}

@@ -492,11 +492,14 @@ TEST_F(ManagerClient, TheServerRefusesAnotherLoginAndKnowsEveryRoute)
             EXPECT_TRUE(r.contains(QStringLiteral("nao informado"))) << r.toStdString();
             continue;
         }
-        // So do the CT-e and MD-Fe events and mode changes: refused, not unknown.
-        // The NFS-e paths check their fields too (the export aside, which is a 200 with the file's address).
+        // So do the CT-e and MD-Fe events, sends, resolutions, discards and mode changes:
+        // refused, not unknown. The NFS-e paths check their fields too (the export aside,
+        // which is a 200 with the file's address).
+        static const QRegularExpression dfe(QStringLiteral("/(cte|mdfe)/(envia|resolve|descarta)$"));
         const bool nfse = rota.contains("/nfse/") && !rota.endsWith("/nfse/inutiliza") && !rota.endsWith("/nfse/imprime") &&
                           !rota.endsWith("/nfse/modo");
         if (nfse || rota.endsWith("/mdfe/encerra") || rota.endsWith("/cte/cancela") || rota.endsWith("/mdfe/cancela") ||
+            dfe.match(QString::fromLatin1(rota)).hasMatch() ||
             rota == "GET /ManagerAPIWeb/cte/modo" || rota == "GET /ManagerAPIWeb/mdfe/modo") {
             EXPECT_TRUE(r.contains(QStringLiteral("EspdMan"))) << r.toStdString();
             EXPECT_FALSE(r.contains(QStringLiteral("Not Found"))) << r.toStdString();

@@ -1,9 +1,12 @@
 // The printing, XML and e-mail paths of the stand-in document server: a PDF request ("url=1")
 // of a document the server knows answers the address of its PDF, made on the spot (one page
 // naming the document and its key) unless a test put a file of its own there; the CT-e and
-// MD-Fe XML requests answer a known document's XML.
+// MD-Fe XML requests answer a known document's XML (a CT-e not yet settled by the authority
+// has none: an EXCEPTION reply).
 
 #include "fakes/manager/FakeManagerServer.h"
+
+#include <algorithm>
 
 namespace fakes::manager {
 
@@ -78,9 +81,21 @@ std::optional<Resposta> FakeManagerServer::enlatadaImpressao(const Requisicao& r
         const QString chave = r.parametro(QStringLiteral("ChaveNota"));
         std::lock_guard<std::mutex> l(m_);
         if (!documentos_.contains(chave)) return std::nullopt;
-        if (c == "cte/xml" && (r.parametro(QStringLiteral("CNPJ")) != login_.cnpj || r.parametro(QStringLiteral("Grupo")) != login_.grupo))
+        // The issuer, when the request names it, must be the one that logged in.
+        const bool nomeia = r.consulta.end() != std::find_if(r.consulta.begin(), r.consulta.end(), [](const auto& k) {
+                                return k.first == QLatin1String("CNPJ") || k.first == QLatin1String("Grupo");
+                            });
+        if (c == "cte/xml" && nomeia &&
+            (r.parametro(QStringLiteral("CNPJ")) != login_.cnpj || r.parametro(QStringLiteral("Grupo")) != login_.grupo))
             return excecao(QStringLiteral("EspdManLoginException"), QStringLiteral("Grupo ou CNPJ diferente do login"));
-        const QString xml = documentos_.value(chave).section(d, 12);
+        // A CT-e the authority has not settled has no XML to give.
+        const QString situacao = documentos_.value(chave).section(d, 4, 4);
+        if (c == "cte/xml" && (situacao == QLatin1String("REJEITADA") || situacao == QLatin1String("ENVIADA") ||
+                               situacao == QLatin1String("RECEBIDA") || situacao == QLatin1String("REGISTRADA")))
+            return excecao(QStringLiteral("EspdManException"), QStringLiteral("CT-e sem XML autorizado"));
+        QString xml = documentos_.value(chave).section(d, 12);
+        if (xml.startsWith(QLatin1String("<![CDATA["))) xml.remove(0, 9);
+        if (xml.endsWith(QLatin1String("]]>"))) xml.chop(3);
         return texto(xml.isEmpty() ? QStringLiteral("<%1Proc><chave>%2</chave></%1Proc>").arg(familia.toLower(), chave) : xml);
     }
     return std::nullopt;

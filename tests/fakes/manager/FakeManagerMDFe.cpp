@@ -13,8 +13,41 @@ namespace fakes::manager {
 
 std::optional<Resposta> FakeManagerServer::enlatadaMDFe(const Requisicao& r) const
 {
-    if (r.metodo != "POST" || !r.caminho.endsWith("/mdfe/encerra")) return std::nullopt;
     const QString d = delimitador_;
+    if (r.metodo == "POST" && r.caminho.endsWith("/mdfe/envia")) {
+        const auto excecao = [&](const QString& motivo) {
+            return Resposta{200, (QStringLiteral("EXCEPTION") + d + QStringLiteral("EspdManException") + d + motivo).toUtf8()};
+        };
+        static const QRegularExpression quebra(QStringLiteral("\r\n|\n|\r"));
+        const QStringList linhas = r.campo(QStringLiteral("arquivo")).split(quebra);
+        if (linhas.value(0) != QLatin1String("Formato=tx2")) return excecao(QStringLiteral("Formato do arquivo nao informado"));
+        // Each manifest opens its own block with the lot's number and carries its key.
+        static const QRegularExpression id(QStringLiteral("^ID_3=MDFe([0-9]{44})$"), QRegularExpression::CaseInsensitiveOption);
+        QStringList chaves, numeros;
+        for (int i = 0; i < linhas.size(); ++i) {
+            if (linhas[i] == QLatin1String("incluirenviMDFe")) numeros << linhas.value(i + 1).section(QLatin1Char('='), 1);
+            const QRegularExpressionMatch m = id.match(linhas[i]);
+            if (m.hasMatch()) chaves << m.captured(1);
+        }
+        if (chaves.isEmpty()) return excecao(QStringLiteral("Lote sem documentos"));
+        if (numeros.size() != chaves.size() || numeros.removeDuplicates() + 1 != chaves.size() || numeros.value(0).isEmpty())
+            return excecao(QStringLiteral("Manifestos sem o mesmo lote"));
+        std::lock_guard<std::mutex> l(m_);
+        QStringList saida;
+        for (const QString& k : chaves) {
+            QStringList c = registraDFe(k, QStringLiteral("mdfe")).split(d);
+            saida << (QStringList{numeros.value(0), k} + c.mid(2, 2)).join(d);
+        }
+        return Resposta{200, saida.join(QStringLiteral("\r\n")).toUtf8()};
+    }
+    if (r.metodo == "GET" && r.caminho.endsWith("/mdfe/consulta") && r.parametro(QStringLiteral("Campos")) == QLatin1String("xml")) {
+        const QString filtro = r.parametro(QStringLiteral("Filtro"));
+        const QString chave = filtro.startsWith(QLatin1String("chave="), Qt::CaseInsensitive) ? filtro.mid(6) : QString();
+        std::lock_guard<std::mutex> l(m_);
+        if (!documentos_.contains(chave)) return Resposta{200, "Nenhum registro encontrado"};
+        return Resposta{200, QStringLiteral("<mdfeProc versao=\"3.00\"><MDFe><infMDFe Id=\"MDFe%1\"/></MDFe></mdfeProc>").arg(chave).toUtf8()};
+    }
+    if (r.metodo != "POST" || !r.caminho.endsWith("/mdfe/encerra")) return std::nullopt;
     auto resposta = [](const QString& t) { return Resposta{200, t.toUtf8()}; };
     const auto recusa = [&](const char* cstat, const QString& motivo) {
         return resposta(QString() + d + QString::fromLatin1(cstat) + d + QStringLiteral("Rejeicao: ") + motivo);

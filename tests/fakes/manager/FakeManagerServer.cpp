@@ -87,7 +87,8 @@ const std::vector<QByteArray>& FakeManagerServer::rotas()
         add("POST", {"nfce/envia", "nfe/envia", "nfse/envia", "nfe/resolve", "nfce/resolve", "nfse/resolve",
                      "nfe/descarta", "nfce/descarta", "nfse/descarta", "nfe/cancela", "nfce/cancela", "nfe/inutiliza",
                      "nfce/inutiliza", "nfse/inutiliza", "cte/inutiliza", "nfe/email", "nfce/email", "nfse/email",
-                     "printmanager", "nfse/exportaxml", "mdfe/inccond", "mdfe/encerra", "cte/cancela", "mdfe/cancela", "nfse/cancela"});
+                     "printmanager", "nfse/exportaxml", "mdfe/inccond", "mdfe/encerra", "cte/cancela", "mdfe/cancela", "nfse/cancela",
+                     "cte/envia", "cte/resolve", "cte/descarta", "mdfe/envia", "mdfe/resolve", "mdfe/descarta"});
         add("GET", {"nfe/consulta", "nfce/consulta", "nfse/consulta", "nfce/consultaoffline", "nfe/status",
                     "nfce/status", "nfe/modo", "nfce/modo", "cte/modo", "mdfe/modo", "nfe/imprime", "nfce/imprime",
                     "nfse/imprime", "cte/imprime", "nfe/xml", "cte/status", "mdfe/status", "nfse/modo", "mdfe/consulta", "cte/consulta"});
@@ -276,6 +277,7 @@ Resposta FakeManagerServer::enlatada(const Requisicao& r) const
     if (std::optional<Resposta> nfse = enlatadaNFSe(r)) return *nfse;
     if (std::optional<Resposta> status = enlatadaStatus(r)) return *status;
     if (std::optional<Resposta> mdfe = enlatadaMDFe(r)) return *mdfe;
+    if (std::optional<Resposta> dfe = enlatadaDFe(r)) return *dfe;
     if (std::optional<Resposta> cce = enlatadaCce(r)) return *cce;
     if (std::optional<Resposta> cancelamento = enlatadaCancelamento(r)) return *cancelamento;
     if (std::optional<Resposta> cupom = enlatadaPdv(r)) return *cupom;

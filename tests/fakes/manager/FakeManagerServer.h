@@ -169,6 +169,23 @@ public:
     // protocol, event sequence 1, a date "yyyy-MM-dd", an event time with its offset, a
     // two-digit state and a seven-digit municipality; otherwise "|<code>|Rejeicao: ...".
     // ---- end of MD-Fe closing ----
+    // ---- CT-e and MD-Fe sends (FakeManagerCTe.cpp, FakeManagerMDFe.cpp) ----
+    // A lot posted to cte/envia opens "incluirenviCTe", "idLote=<n>", "versao=...",
+    // "salvarenviCTe", then "Formato=tx2"; one CT-e alone opens "Formato=tx2". Each CT-e has
+    // its key ("id_3=CTe<key>") and ends with "emaildestinatario=". An MD-Fe lot opens
+    // "Formato=tx2" and every manifest in it names the same lot ("idLote=") and its key
+    // ("ID_3=MDFe<key>"); its reply has one line per manifest, "<lot>|<key>|<cstat>|<reason>".
+    // A key sent is registered with the outcome set here (authorised, code 100, with a
+    // protocol and, for a CT-e, its XML, until told otherwise) unless a test gave its line
+    // with `documento`. The CT-e consult by lot lists the lot's lines; the MD-Fe consult of
+    // "xml" answers a known manifest's XML. A resolve (POST cte/resolve or mdfe/resolve,
+    // "chaveNota") of a key still "ENVIADA", "RECEBIDA" or "REGISTRADA" authorises it and
+    // answers its line; a discard forgets a key that is not authorised, cancelled, denied or
+    // closed. An unknown key gets "EspdManCTeHandleNotFoundException" (MDFe for a manifest),
+    // "... não foi encontrado".
+    void resultadoEnvioDFe(const QString& situacao, const QString& cstat, const QString& motivo);
+    QStringList loteCTe(const QString& numero) const;
+    // ---- end of CT-e and MD-Fe sends ----
 
     // ---- NFS-e (FakeManagerNFSe.cpp) ----
     // A lot (POST nfse/envia, the one field "arquivo": "formato=tx2", "nomecidade=<city>", then
@@ -236,6 +253,11 @@ private:
     std::optional<Resposta> enlatadaSat(const Requisicao& r) const;
     std::optional<Resposta> enlatadaStatus(const Requisicao& r) const;
     std::optional<Resposta> enlatadaMDFe(const Requisicao& r) const;
+    std::optional<Resposta> enlatadaDFe(const Requisicao& r) const;
+    // The key's consult line (registered with the outcome for sends when new); under m_.
+    QString registraDFe(const QString& chave, const QString& familia) const;
+    QStringList resultadoDFe_{QStringLiteral("AUTORIZADA"), QStringLiteral("100"), QStringLiteral("Autorizado o uso do documento")};
+    mutable QMap<QString, QStringList> lotesCTe_;   // lot number -> keys
     QString vencimentoCertificado_ = QStringLiteral("31/12/2099 23:59:59");
     mutable QMap<QString, QString> modosFamilia_;   // "cte", "mdfe" -> mode
     mutable QMap<QString, QStringList> cuponsSat_;   // integration id -> consult fields
