@@ -317,8 +317,7 @@ void TF_eDoc::carregarModoManager()
 
 void TF_eDoc::modosNFe()
 {
-    comboModo->SetItems({QStringLiteral("Normal"), QStringLiteral("FS-DA"), campo(Q_Parametros, "SVC"), QStringLiteral("EPEC")});
-    comboModo->SetItemIndex(0);
+    carregarModosNFe();
     carregarMotivosContingencia(campo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA"));
 }
 
