@@ -332,7 +332,9 @@ TEST_F(StatusServidor, APickInTheModeComboAsksTheServerAndARefusalPutsTheComboBa
         EXPECT_EQ(f.comboModo->ItemIndex(), 3);
 
         // Refused by the server: its message in the box, the combo back on FS-DA, the server's
-        // mode as it was.
+        // mode as it was. The status button is held by its wait, so the status asked after the
+        // refusal does not set the combo itself.
+        f.btnAtualizaStatus->setEnabled(false);
         f.comboModo->SetItemIndex(1);
         servidor.limpaRequisicoes();
         dialogs.Clear();
@@ -345,6 +347,7 @@ TEST_F(StatusServidor, APickInTheModeComboAsksTheServerAndARefusalPutsTheComboBa
         EXPECT_FALSE(dialogs.Texts().filter("Problemas ao alterar Modo!").isEmpty()) << dialogs.Texts().join('\n').toStdString();
         EXPECT_FALSE(dialogs.Texts().filter("SVC indisponivel").isEmpty());
         EXPECT_EQ(f.comboModo->ItemIndex(), 1);
+        EXPECT_EQ(pedidos("nfe/status"), 0);
         EXPECT_EQ(servidor.modoFamilia("nfe"), "FSDA");
     });
 }
