@@ -351,3 +351,20 @@ TEST_F(StatusServidor, APickInTheModeComboAsksTheServerAndARefusalPutsTheComboBa
         EXPECT_EQ(servidor.modoFamilia("nfe"), "FSDA");
     });
 }
+
+TEST_F(StatusServidor, ACompanyWithoutFsdaHasThePickRefusedWithoutAsking)
+{
+    exec("UPDATE NORVA_VEN.PARAMETROS SET PERMITE_CONTIGENCIA_FSDA = 0 WHERE CODIGO_EMPRESA = 1");
+    naTela([&](TF_eDoc& f) {
+        EXPECT_FALSE(f.vPermiteContigenciaFSDA);
+        f.carregarModosNFe();
+        EXPECT_EQ(f.comboModo->itemText(1), "FS-DA (Desabilitado)");
+        servidor.limpaRequisicoes();
+        dialogs.Clear();
+        f.comboModo->SetItemIndex(1);
+        emit f.comboModo->activated(1);
+        EXPECT_EQ(dialogs.Texts(), QStringList{"O Modo \"FS-DA\" está desabilitado nos Parâmetros Comerciais."});
+        EXPECT_EQ(f.comboModo->ItemIndex(), 0);
+        EXPECT_EQ(pedidos("nfe/modo"), 0);
+    });
+}
