@@ -1,4 +1,5 @@
 #include "edoc_manager/U_eDoc.h"
+#include "edoc_manager/U_eDoc_Nativo.h"
 
 #include "framework/U_NORVA.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
@@ -92,8 +93,14 @@ public:
     void entradaEncerrada() override {}
     bool verificaCertificadoImportada() const override { return false; }
     void prepararAoMostrar() override { f_.carregarPreferenciasUsuario(); }
-    // The server's mode, for a received note too.
-    void aoMostrar(bool) override { f_.carregarModoManager(); }
+    // The server's mode, for a received note too; whether the company may use FS-DA.
+    void aoMostrar(bool) override
+    {
+        data::Query* ativo = f_.obterDatasetAtivo();
+        f_.vPermiteContigenciaFSDA =
+            TF_eDoc_Nativo::permiteContingenciaFSDA(ativo ? ativo->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat() : 0);
+        f_.carregarModoManager();
+    }
 
 private:
     // The column of the list's first row, null when the list or the column has none.
@@ -336,8 +343,7 @@ void TF_eDoc::carregarModoManager()
 
 void TF_eDoc::modosNFe()
 {
-    comboModo->SetItems({QStringLiteral("Normal"), QStringLiteral("FS-DA"), campo(Q_Parametros, "SVC"), QStringLiteral("EPEC")});
-    comboModo->SetItemIndex(0);
+    carregarModosNFe();
     carregarMotivosContingencia(campo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA"));
 }
 

@@ -9,8 +9,6 @@
 #include "edoc_manager/U_eDoc_Nativo_Manager.h"
 #include "edoc_manager/U_eDoc_RetornoManager.h"
 
-#include "platform/ui/Timer.h"
-
 #include <QVariant>
 
 namespace edoc_manager {
@@ -230,37 +228,28 @@ public:
     void exibirResultadoMDFe(const U_NORVA::TRetornoManager& r);
 
     // ---- service status, emission modes and certificate expiry (U_eDoc_Status.cpp) ----
-    // "Atualiza": the status of the visible tab's family; an error in red.
-    void btnAtualizaStatusClick(QObject* Sender);
-    // The button on again once the wait after a status query is over.
-    void TimerAtualizaStatusTimer(QObject* Sender);
-    // The family's service status into the panel; nothing while the button is held off.
-    // An expired certificate shows the failure panel instead. Errors are raised.
-    void atualizarStatusCTe();
-    void atualizarStatusMDFe();
-    void validarStatusCTe(const QString& retorno);
-    void validarStatusMDFe(const QString& retorno);
+    // The family's "status" request read into the panel; an expired certificate shows the
+    // failure panel instead. Errors are raised with their message.
+    void consultaStatusServico(TipoAba familia) override;
+    // Every action here switches the buttons off before the status it refreshes first: only
+    // the wait after the last query holds a refresh.
+    bool statusRetido() const override { return TimerAtualizaStatus->Enabled(); }
+    // The mode lists of the server: the NF-e's with the company's SVC, the CT-e's fixed.
+    void carregarModosNFe();
     void carregarModosCTe();
-    void carregarModosMDFe();
-    // The combo's entry as the CT-e's and the MD-Fe's emission form.
+    // The combo's entry as the CT-e's emission form.
     TFormaEmissao formaEmissaoCTe() const;
-    TFormaEmissao formaEmissaoMDFe() const;
-    // Mode changes at the server, by the `descricao` of the family's emission form.
-    void alterarModoCTe(const QString& texto);
-    void alterarModoMDFe(const QString& texto);
-    // The server's answer to a mode change, after its delimiter, in black.
-    void validarModo(const QString& retorno);
-    // The expiry of the company's certificate for `tipo` ("nfe", "cte", "mdfe", "nfse") and the
-    // warning when it is near or past; a failure is shown and the entry goes on.
-    void VerificaVencimentoCertificado(const QString& tipo);
+    TFormaEmissao formaEmissaoCTeSelecionada() override { return formaEmissaoCTe(); }
+    // Mode changes at the server ("modo"), by the `descricao` of the family's emission form;
+    // false when the server refused (its box shown; the NF-e and MD-Fe status asked again).
+    bool alterarModoNFe(const QString& texto) override;
+    bool alterarModoCTe(const QString& texto) override;
+    bool alterarModoMDFe(const QString& texto) override;
+    // The server's expiry date of the company's certificate ("modo" with GETVENCIMENTOCERTIFICADO).
+    QString vencimentoCertificado(const QString& tipo) override;
+    QString falhaVencimentoCertificado() const override;
     // The reply says the authority's service is paused (its red line is written).
     bool verificaSefazParalisada(const QString& texto);
-    // The wait after a status query before the button is on again, from the settings beside
-    // the host program ([Status] IntervaloAtualizacao, ms; 180000 when absent).
-    static int intervaloAtualizaStatus();
-    ui::Timer* TimerAtualizaStatus = nullptr;
-    ui::Label* lblInfoCertificado = nullptr;
-    ui::Label* lblInfoDataCertificado = nullptr;
 
     // ---- printing, preview and XML export through the server (U_eDoc_Impressao.cpp) ----
     void imprimeFacade();
@@ -326,8 +315,10 @@ private:
     void aplicarConsultas(data::Query& selecao, const char* campoId, const QStringList& linhas, const QString& modo,
                           const std::function<void(const U_NORVA::TRetornoManager&)>& aplica,
                           const std::function<void(int)>& regravaModo, U_NORVA::TRetornoManager& retorno);
-    void criarControlesStatus();
-    void atualizarStatus(const QString& familia, void (TF_eDoc::*leitor)(const QString&));
+    // A failed mode change asks the family's status again; its error in red.
+    void statusAposFalhaModo(void (TF_eDoc_Gerenciador::*status)());
+    // A column of the company's parameters, empty when they are not open.
+    QString campoParametro(const char* nome);
     // The cancellation XML of a consultation's reply: after its nine opening characters, up to
     // and including the closing tag; empty when the request fails or the tag is not there.
     QString xmlCancelamento(const QString& caminho, const QString& fim);

@@ -13,6 +13,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QDir>
+#include <QSignalBlocker>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QFormLayout>
@@ -1110,9 +1111,22 @@ TNFe TF_eDoc_Gerenciador::gerenciarNFe(int id_nota_fiscal)
     return r;
 }
 
+namespace {
+
+void esconderPaginas(ui::PageControl* paginas)
+{
+    // Hiding the current page makes the next one current, one after the other: that is the
+    // entry arranging its pages, not the user changing them, so no page's change runs (the
+    // MD-Fe page's would open its list of a former entry and log in for that company).
+    const QSignalBlocker quieto(paginas);
+    for (int i = 0; i < paginas->PageCount(); ++i) paginas->Pages(i)->SetTabVisible(false);
+}
+
+}  // namespace
+
 void TF_eDoc_Gerenciador::gerenciarOrdemCompra(int id_ordem_compra)
 {
-    for (int i = 0; i < PageControl1->PageCount(); ++i) PageControl1->Pages(i)->SetTabVisible(false);
+    esconderPaginas(PageControl1);
     TabSheetOrdemCompra->SetTabVisible(true);
     PageControl1->SetActivePage(TabSheetOrdemCompra);
     btnExportaRomaneioExcel->hide();
@@ -1158,7 +1172,7 @@ void TF_eDoc_Gerenciador::gerenciarRomaneio()
             }
         }
     } limpa;
-    for (int i = 0; i < PageControl1->PageCount(); ++i) PageControl1->Pages(i)->SetTabVisible(false);
+    esconderPaginas(PageControl1);
     TabSheetRomaneio->SetTabVisible(true);
     PageControl1->SetActivePage(TabSheetRomaneio);
     btnExportaRomaneioExcel->show();

@@ -26,6 +26,7 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/GridViews.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/Timer.h"
 #include "platform/ui/Application.h"
 #include "platform/report/Report.h"
 
@@ -158,6 +159,47 @@ public:
     void exibirFalhaComunicacao(bool exibir, const QString& texto);
     // A server reply that says the certificate expired: the failure panel shows it.
     bool verificarCertificadoVencido(const QString& retorno);
+
+    // ---- service status, the mode panel and the certificate (U_eDoc_Gerenciador_Status.cpp) ----
+    // Both forms read the same status text and run the same panel; only the query and the
+    // change of mode are their transport's (the fiscal components or the server).
+    // "Atualiza": the status of the visible tab's family; an error in red.
+    void btnAtualizaStatusClick(QObject* Sender);
+    // The button on again once the wait after a status query is over.
+    void TimerAtualizaStatusTimer(QObject* Sender);
+    // The family's service status into the panel; nothing while the button is held off (the
+    // NF-e also not in FS-DA or EPEC). Errors are raised with their message.
+    void atualizarStatusNFe();
+    void atualizarStatusCTe();
+    void atualizarStatusMDFe();
+    // The NFS-e has no status: production, the normal mode locked, no contingency.
+    void atualizarStatusNFSe();
+    // A status text into the labels and the combo; the NF-e's gives its mode word.
+    QString validarStatus(const QString& retorno);
+    void validarStatusCTe(const QString& retorno);
+    void validarStatusMDFe(const QString& retorno);
+    void carregarModosMDFe();
+    TFormaEmissao formaEmissaoMDFe();
+    // The entry at `index` refused (its object 1, greyed, " (Desabilitado)" appended) or not.
+    static void marcarModoDesabilitado(ui::ComboBox& combo, int index, bool habilitado);
+    // A mode picked in the combo: FS-DA refused when the company may not use it, the
+    // confirmation, then the change of the active tab's family; a change the transport
+    // refuses puts the combo back where it was.
+    void comboModoCloseUp(QObject* Sender);
+    void alterarModoFacade();
+    // The server's answer to a mode change, after its delimiter, in black.
+    void validarModo(const QString& retorno);
+    // The expiry of the company's certificate for `tipo` ("nfe", "cte", "mdfe", "nfse") and the
+    // warning when it is near or past; a failure is shown and the entry goes on.
+    void VerificaVencimentoCertificado(const QString& tipo);
+    // The wait after a status query before the button is on again, from the settings beside
+    // the host program ([Status] IntervaloAtualizacao, ms; 180000 when absent).
+    static int intervaloAtualizaStatus();
+    ui::Timer* TimerAtualizaStatus = nullptr;
+    ui::Label* lblInfoCertificado = nullptr;
+    ui::Label* lblInfoDataCertificado = nullptr;
+    // Whether the company may use FS-DA (its entry is refused otherwise).
+    bool vPermiteContigenciaFSDA = true;
 
     // ---- the NF-e document text (U_eDoc_Nativo_Tx2NFe.cpp, the core's) ----
     // The e-document and sales parameters of a company.
@@ -307,7 +349,6 @@ public:
     void gerenciaReenvioemailsNFSe(data::Query& query);
     void gerenciaEnvioemailsNFSe(data::Query& query);
     void enviarEmailNFSe(double id, const QString& nome, const QString& numero, double id_entidade);
-    void atualizarStatusNFSe();
     // One authorised NFS-e cancelled at the server in the run's transaction; committed and marked
     // C only when the server then reports it cancelled, otherwise rolled back and authorised again.
     void cancelarNFSe(double id_nota_fiscal);
@@ -481,7 +522,30 @@ public:
     std::unique_ptr<platform::report::Report> ValePallet;
 
 protected:
-    // The communication-failure panel, last in the manager's bottom panel; each form makes
+    // The timer, the status button's handler, the combo's close-up and the certificate
+    // labels; each form makes them once its own status controls are there.
+    void criarControlesStatus();
+    // The transport's status query of a family (the core already held the button off and
+    // wrote its line); it applies the answer and starts the wait when it may.
+    virtual void consultaStatusServico(TipoAba familia) = 0;
+    // Whether a status refresh is held now: by default while the button is off; a form whose
+    // actions switch the buttons off before their own refresh holds it only for the wait.
+    virtual bool statusRetido() const { return !btnAtualizaStatus->isEnabled(); }
+    // The wait of the status button started (or, false, stopped).
+    void esperaStatus(bool inicia);
+    // The transport's change of mode by the `descricao` of the family's emission form; false
+    // when it was refused (its box already shown).
+    virtual bool alterarModoNFe(const QString& texto) = 0;
+    virtual bool alterarModoCTe(const QString& texto) = 0;
+    virtual bool alterarModoMDFe(const QString& texto) = 0;
+    // The CT-e side's emission form of the combo, by each form's own list.
+    virtual TFormaEmissao formaEmissaoCTeSelecionada() = 0;
+    // The expiry date of the certificate for `tipo` as "dd/MM/yyyy hh:mm:ss" (or the server's
+    // text), empty when there is none; raises when it cannot be read.
+    virtual QString vencimentoCertificado(const QString& tipo) = 0;
+    // The error box's first line when the expiry could not be read.
+    virtual QString falhaVencimentoCertificado() const = 0;
+
     // it once its own status controls are there.
     void criarPainelFalhaComunicacao();
     // Takes the transport; the form's own components come after this constructor.

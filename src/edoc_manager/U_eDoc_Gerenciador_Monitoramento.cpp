@@ -9,10 +9,13 @@
 // authorised note; the trip sender records the outcome on the romaneio itself.
 
 #include "edoc_manager/U_eDoc_Gerenciador.h"
+#include "edoc_manager/U_eDoc_Nativo.h"
 
 #include "integrations/U_IntegracaoMonitoramento.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
 #include "integrations/U_IntegracaoSafeTrace.h"
+
+#include "platform/ui/Dialogs.h"
 
 namespace edoc_manager {
 
@@ -150,6 +153,17 @@ void TF_eDoc_Gerenciador::enviarMonitoramentoRavex()
                                             ui::clRed);
         }
     }
+}
+
+void TF_eDoc_Nativo::BtnMonitoramentoClick(QObject*)
+{
+    if (!BtnMonitoramento->isEnabled()) return;
+    if (ui::MessageDlg(QStringLiteral("Confirma o envio do XML Viagem para Monitoramento?"), ui::MsgDlgType::Confirmation,
+                       ui::mbYesNo) != ui::mrYes)
+        return;
+    // The romaneios are those of the notes ticked now, not of the last action's.
+    selecionarNFe();
+    enviarMonitoramentoRavex();
 }
 
 void TF_eDoc_Gerenciador::cancelarMonitoramentoRavex()

@@ -716,31 +716,6 @@ void TF_eDoc_Gerenciador::enviarEmailNFSe(double nota, const QString& nome, cons
     }
 }
 
-// ---- status display ----
-
-void TF_eDoc_Gerenciador::atualizarStatusNFSe()
-{
-    if (!btnAtualizaStatus->isEnabled()) return;
-    try {
-        btnAtualizaStatus->setEnabled(false);
-        // An expired certificate keeps its warning in place of the status.
-        if (pnlStatusComunicacaoManager->isVisibleTo(this) &&
-            MemoMensagemFalhaComunicacao->Text().toUpper().contains(QLatin1String("CERTIFICADO VENCIDO EM")))
-            return;
-        lblAmbiente->setText(QStringLiteral("Produção"));
-        comboModo->SetItemIndex(0);
-        comboModo->setEnabled(false);
-        GroupBoxMotivoContingencia->hide();
-        lblSefaz->setText(QStringLiteral("-"));
-        lblScan->setText(QStringLiteral("-"));
-        if (auto* timer = findChild<ui::Timer*>(QStringLiteral("TimerAtualizaStatus"))) timer->SetEnabled(false);
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw data::DataError(texto(e));
-    }
-}
-
 // ---- cancellation ----
 
 void TF_eDoc_Gerenciador::cancelarNFSe(double id_nota_fiscal)

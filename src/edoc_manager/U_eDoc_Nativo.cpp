@@ -66,6 +66,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_eDoc_Gerenciador(owner, QStr
     btnObservacaoMDFe->OnClick = ui::method(this, &TF_eDoc_Nativo::btnObservacaoMDFeClick);
     btnInserirCondutor->OnClick = ui::method(this, &TF_eDoc_Nativo::btnInserirCondutorClick);
     BtnCertificados->OnClick = ui::method(this, &TF_eDoc_Nativo::BtnCertificadosClick);
+    BtnMonitoramento->OnClick = ui::method(this, &TF_eDoc_Nativo::BtnMonitoramentoClick);
     btnObservacoesRomaneio->OnClick = [this](QObject*) { observacoes(); };
     btnObservacoesCompraGado->OnClick = [this](QObject*) { observacoes(); };
     btnDesfazer->OnClick = ui::method(this, &TF_eDoc_Nativo::btnDesfazerClick);

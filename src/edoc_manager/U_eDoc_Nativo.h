@@ -180,6 +180,12 @@ public:
     void atualizarDataEmissaoCupom(double idCupom);
     // Status, modes, the database server's date and the reply XML.
     TStatusNFCe ConsultarStatusNFCe(ui::ProgressLog* mmFita);
+    // The NF-e status of the server read into a status record (none when the server says the
+    // certificate expired: the failure panel shows it); the reply as it came. Both raise.
+    TStatusNFCe ConsultarStatusNFe(ui::ProgressLog* mmFita);
+    QString ConsultarStatusNFeParametros();
+    // The server's NF-e mode ("FS-DA" sent as FSDA); the outcome in a box, a refusal too.
+    void AlterarModoNFeParametros(const QString& modo);
     bool verificarManagerAtivoNFCe();
     QString ConsultaFormaEmissaoNFCE();
     QString ConsultaFormaEmissaoNFE();
@@ -235,6 +241,9 @@ public:
     void btnReenviaClick(QObject* Sender);
     void btnExportaClick(QObject* Sender);
     void BtnCertificadosClick(QObject* Sender);
+    // "Monitoramento": once confirmed, the trips of the ticked notes' romaneios to Ravex
+    // (U_eDoc_Gerenciador_Monitoramento.cpp).
+    void BtnMonitoramentoClick(QObject* Sender);
 
     // ---- NF-e situations (U_eDoc_Nativo_Situacao.cpp) and emission modes, service status and
     // the EPEC watch (U_eDoc_Nativo_FormaEmissao.cpp) ----
@@ -244,44 +253,34 @@ public:
     void aplicarSituacaoNFe(const edoc_control::TRetornoManager& retorno, bool reenviarEpec);
     static bool permiteContingenciaFSDA(double codigo_empresa);
     void comboModoChange(QObject* Sender);
-    void comboModoCloseUp(QObject* Sender);
-    // The entry at `index` refused (its object 1, greyed, " (Desabilitado)" appended) or not.
-    void marcarModoDesabilitado(ui::ComboBox& combo, int index, bool habilitado);
-    void alterarModoFacade();
-    void alterarModoOperacaoNFe(const QString& texto);
+    // The NF-e component switched to the mode of `texto`, then the EPEC watch.
+    bool alterarModoNFe(const QString& texto) override;
     void formaEmissaoGravada(int id_nota, int forma_emissao) override;
     // The note's key in its new emission form (new numeric code and check digit); a key
     // already in that form is kept.
     void reconstruirChaveNFe(int id_nota, int forma_emissao);
     void aplicarFormaEmissaoNota(edoc_control::TNFe& nota);
-    void btnAtualizaStatusClick(QObject* Sender);
     void btnContingenciaClick(QObject* Sender);
-    void atualizarStatusFacade();
-    void atualizarStatusNFe();
+    // The components' status query of a family; the wait starts while the certificate is in force.
+    void consultaStatusServico(TipoAba familia) override;
     void consultarStatusNFe();
     void consultarStatusNFCe();
     void carregarModosNFe();
     void carregarModoNormal();
     void carregarModosCTe();
-    void carregarModosMDFe();
-    void TimerAtualizaStatusTimer(QObject* Sender);
     void TimerStandByTimer(QObject* Sender);
     void TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emissao);
     // Ends the caller's remaining steps (data::Abort) after a warning when the watch is on
     // without an interval.
     void HabilitarControleContingenciaEPEC(bool Habilitar);
-    // The document-manager server's status text into the labels and the selector; returns
-    // the mode word.
-    QString validarStatus(const QString& retorno);
-    // The server's reply to a change of mode, after its delimiter, into the progress box.
-    void validarModo(const QString& retorno);
     ui::Label *LabelAmbiente = nullptr, *LabelModo = nullptr, *LabelSefaz = nullptr, *Label22 = nullptr;
     ui::Panel* pnlAlerta = nullptr;
     ui::Label* lblTextoDocumentosPendentes = nullptr;
     ui::SpeedButton* btnContingencia = nullptr;
-    ui::Timer* TimerAtualizaStatus = nullptr;
     ui::Timer* TimerStandBy = nullptr;
-    bool vPermiteContigenciaFSDA = true;
+    // The certificate of the kind's component ("nfse" and others have none).
+    QString vencimentoCertificado(const QString& tipo) override;
+    QString falhaVencimentoCertificado() const override;
     // The controls and timers, made once by the constructor; the watch and the FS-DA
     // permission when the form shows.
     void criarControlesFormaEmissao();
@@ -306,11 +305,11 @@ public:
     void retornaFormaEmissaoCTe(TFormaEmissao& modo);
     void setarFormaEmissaoCTe(TCTe& cte);
     // The CT-e component's operating mode for the chosen mode's text (U_eDoc_Nativo_CTeModos.cpp).
-    void alterarModoCTe(const QString& texto);
+    bool alterarModoCTe(const QString& texto) override;
+    TFormaEmissao formaEmissaoCTeSelecionada() override;
     // The normal and the contingency service's status into lblSefaz and lblScan; the
     // operating mode is the same afterwards.
     void consultarStatusCTe();
-    void atualizarStatusCTe();
     // ---- end of the CT-e send ----
 
     // ---- the NF-e send (U_eDoc_Nativo_Envio.cpp) ----
@@ -612,8 +611,6 @@ public:
     // (U_eDoc_Nativo_MDFe.cpp, U_eDoc_Nativo_MDFeEventos.cpp, U_eDoc_Nativo_MDFeSituacao.cpp) ----
     // The MDF-e tab alone, on the MDF-e the caller wrote under NORVA.CLAUSULA_IN key 16.
     void gerenciarMDFe() override;
-    // (2, "CONTINGENCIA") when the mode combo's second entry is chosen, (1, "NORMAL") otherwise.
-    TFormaEmissao formaEmissaoMDFe();
     // Sending ("E") or resolving ("R") the ticked MDF-e: false after its warnings.
     bool validarSelecaoMDFe(const QString& operacao);
     void enviarMDFe(data::Query& selecao);
@@ -638,8 +635,9 @@ public:
     void encerrarFacade();
     void gerenciaEncerramentoMDFe(data::Query& selecao);
     void encerrarMDFe(int id_mdfe);
-    void atualizarStatusMDFe();
-    void alterarModoOperacaoMDFe(const QString& modo);
+    bool alterarModoMDFe(const QString& modo) override;
+    // The normal and the offline service's status into lblSefaz and lblScan.
+    void consultarStatusMDFe();
     data::Query& Q_CancelamentoMDFe = Own<data::Query>(QStringLiteral("Q_CancelamentoMDFe"));
     data::Query& Q_EncerramentoMDFe = Own<data::Query>(QStringLiteral("Q_EncerramentoMDFe"));
     // ---- the MDF-e e-mail, XML export, observations and driver inclusion (U_eDoc_Nativo_MDFeAcoes.cpp) ----
@@ -679,7 +677,7 @@ public:
     void comDialogoCancelamento(data::Query* selecao, bool romaneio, const std::function<void()>& f);
     // The component's mode changed by `aplica` (true: a contingency mode), the reason box and
     // the message that follow it; a failure in an error box.
-    void alterarModoComponente(const QString& texto, const std::function<bool()>& aplica);
+    bool alterarModoComponente(const QString& texto, const std::function<bool()>& aplica);
     // ---- end of the MDF-e ----
     // ---- printing of the notes of a company without NF-e on pre-printed forms
     // (U_eDoc_Nativo_ImpressaoNota.cpp); for these notes "A" means printed ----

@@ -29,6 +29,7 @@ QStringList xmlTomador(const fiscal::TspdCTe& cte, const QString& chave)
 void TF_eDoc_Nativo::gerenciarCTe()
 {
     if (!abrirEntradaCTe()) return;
+    VerificaVencimentoCertificado(QStringLiteral("cte"));
     const double empresa = Q_Cte.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat();
     vPermiteContigenciaFSDA = permiteContingenciaFSDA(empresa);
     carregarModosCTe();

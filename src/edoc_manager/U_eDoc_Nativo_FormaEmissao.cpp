@@ -98,10 +98,19 @@ void TF_eDoc_Nativo::criarControlesFormaEmissao()
     }
     pnlAlerta->hide();
 
-    TimerAtualizaStatus = new ui::Timer(this, QStringLiteral("TimerAtualizaStatus"));
-    TimerAtualizaStatus->SetInterval(180000);
+    criarControlesStatus();
     TimerAtualizaStatus->SetEnabled(true);
-    TimerAtualizaStatus->SetOnTimer(ui::method(this, &TF_eDoc_Nativo::TimerAtualizaStatusTimer));
+    // The selector's group has the printers under it: the expiry date goes into the strip.
+    if (e) {
+        const QFormLayout::TakeRowResult data = e->takeRow(lblInfoDataCertificado);
+        auto* faixa = qobject_cast<QHBoxLayout*>(pnlVerificaCertificado->layout());
+        if (faixa && data.labelItem && data.fieldItem) {
+            faixa->addWidget(data.labelItem->widget());
+            faixa->addWidget(data.fieldItem->widget());
+        }
+        delete data.labelItem;
+        delete data.fieldItem;
+    }
     TimerStandBy = new ui::Timer(this, QStringLiteral("TimerStandBy"));
     TimerStandBy->SetEnabled(false);
     TimerStandBy->SetInterval(60000);
@@ -112,7 +121,6 @@ void TF_eDoc_Nativo::criarControlesFormaEmissao()
         comboModoCloseUp(s);
         comboModoChange(s);
     };
-    btnAtualizaStatus->OnClick = ui::method(this, &TF_eDoc_Nativo::btnAtualizaStatusClick);
     btnContingencia->OnClick = ui::method(this, &TF_eDoc_Nativo::btnContingenciaClick);
 }
 
@@ -172,17 +180,6 @@ void TF_eDoc_Nativo::carregarModosCTe()
     if (!vPermiteContigenciaFSDA) marcarModoDesabilitado(*comboModo, 1, false);
 }
 
-void TF_eDoc_Nativo::carregarModosMDFe() { comboModo->SetItems({QStringLiteral("Normal"), QStringLiteral("Contingência")}); }
-
-void TF_eDoc_Nativo::marcarModoDesabilitado(ui::ComboBox& combo, int index, bool habilitado)
-{
-    if (habilitado || index < 0 || index >= combo.count()) return;
-    combo.setItemData(index, 1, Qt::UserRole);
-    combo.setItemText(index, combo.itemText(index) + QStringLiteral(" (Desabilitado)"));
-    // Drawn grey, as the refused entry of an owner-drawn list.
-    combo.setItemData(index, QColor(Qt::gray), Qt::ForegroundRole);
-    if (combo.ItemIndex() == index) combo.setProperty("Tag", -1);
-}
 
 // ---- the change of mode ----
 
@@ -198,40 +195,9 @@ void TF_eDoc_Nativo::comboModoChange(QObject*)
     }
 }
 
-void TF_eDoc_Nativo::comboModoCloseUp(QObject*)
+bool TF_eDoc_Nativo::alterarModoNFe(const QString& texto)
 {
-    if (!vPermiteContigenciaFSDA && comboModo->Text().startsWith(QLatin1String("FS-DA"))) {
-        comboModo->SetItemIndex(0);
-        ui::MessageDlg(QStringLiteral("O Modo \"FS-DA\" está desabilitado nos Parâmetros Comerciais."),
-                       ui::MsgDlgType::Warning, ui::mbOK);
-        return;
-    }
-    if (ui::MessageDlg(QStringLiteral("Deseja realmente mudar o Modo de Transmissão?"), ui::MsgDlgType::Confirmation,
-                       ui::mbYesNo) != ui::mrYes)
-        return;
-    alterarModoFacade();
-}
-
-void TF_eDoc_Nativo::alterarModoFacade()
-{
-    ui::TabSheet* ativa = PageControl1->ActivePage();
-    if (ativa == TabSheetCTe || ativa == TabSheetViagem) {
-        TFormaEmissao modo;
-        retornaFormaEmissaoCTe(modo);
-        alterarModoCTe(modo.descricao);
-        return;
-    }
-    if (ativa == TabSheetMDFe) {
-        alterarModoOperacaoMDFe(formaEmissaoMDFe().descricao);
-        return;
-    }
-    alterarModoOperacaoNFe(obterFormaEmissao().descricao);
-    HabilitarControleContingenciaEPEC(true);
-}
-
-void TF_eDoc_Nativo::alterarModoOperacaoNFe(const QString& texto)
-{
-    alterarModoComponente(texto, [&] {
+    const bool aceito = alterarModoComponente(texto, [&] {
         const QString modo = texto.toUpper();
         if (modo == QLatin1String("NORMAL")) {
             spdNFe_.SetModoOperacao(fiscal::TModoOperacao::moNormal);
@@ -245,9 +211,11 @@ void TF_eDoc_Nativo::alterarModoOperacaoNFe(const QString& texto)
         }
         return spdNFe_.ModoOperacao() != fiscal::TModoOperacao::moNormal;
     });
+    HabilitarControleContingenciaEPEC(true);
+    return aceito;
 }
 
-void TF_eDoc_Nativo::alterarModoComponente(const QString& texto, const std::function<bool()>& aplica)
+bool TF_eDoc_Nativo::alterarModoComponente(const QString& texto, const std::function<bool()>& aplica)
 {
     try {
         const bool contingencia = aplica();
@@ -259,12 +227,14 @@ void TF_eDoc_Nativo::alterarModoComponente(const QString& texto, const std::func
         else
             ui::MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Normal"), ui::MsgDlgType::Information,
                            ui::mbOK);
+        return true;
     } catch (const data::Abort&) {
         throw;
     } catch (const std::exception& e) {
         ui::MessageDlg(QStringLiteral("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!\r\n") +
                            QString::fromUtf8(e.what()),
                        ui::MsgDlgType::Error, ui::mbOK);
+        return false;
     }
 }
 
@@ -294,40 +264,25 @@ void TF_eDoc_Nativo::aplicarFormaEmissaoNota(edoc_control::TNFe& nota)
 
 // ---- the service status ----
 
-void TF_eDoc_Nativo::btnAtualizaStatusClick(QObject*) { atualizarStatusFacade(); }
-
-void TF_eDoc_Nativo::atualizarStatusFacade()
+void TF_eDoc_Nativo::consultaStatusServico(TipoAba familia)
 {
-    if (U_NORVA::RetornaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA")).toInt() == 5860) return;
-    try {
-        ui::TabSheet* ativa = PageControl1->ActivePage();
-        if (ativa == TabSheetMDFe)
-            atualizarStatusMDFe();
-        else if (ativa == TabSheetCTe || ativa == TabSheetViagem)
-            atualizarStatusCTe();
-        else if (ativa == TabSheetNFSe)
-            atualizarStatusNFSe();
-        else
-            atualizarStatusNFe();
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
-    }
-}
-
-void TF_eDoc_Nativo::atualizarStatusNFe()
-{
-    if (!btnAtualizaStatus->isEnabled()) return;
-    const TFormaEmissao f = obterFormaEmissao();
-    if (f.codigo == 5 || f.codigo == 4) return;
-    btnAtualizaStatus->setEnabled(false);
-    exibirLog(QStringLiteral("Consultando Status do Serviço..."), ui::clBlack);
-    consultarStatusNFe();
     // An expired certificate keeps the button disabled: there is nothing it could ask.
-    if (U_NORVA::RetornaDataServidor() <= spdNFe_.VencimentoCertificado()) {
-        TimerAtualizaStatus->SetEnabled(spdNFe_.ModoOperacao() != fiscal::TModoOperacao::moEPEC);
-        RichProgresso->Clear();
+    const QDateTime agora = U_NORVA::RetornaDataServidor();
+    switch (familia) {
+    case TipoAba::CTe:
+        consultarStatusCTe();
+        if (agora <= spdCTe_.VencimentoCertificado()) esperaStatus(true);
+        break;
+    case TipoAba::MDFe:
+        consultarStatusMDFe();
+        if (agora <= spdMDFe_.VencimentoCertificado()) esperaStatus(true);
+        break;
+    default:
+        consultarStatusNFe();
+        if (agora <= spdNFe_.VencimentoCertificado()) {
+            esperaStatus(spdNFe_.ModoOperacao() != fiscal::TModoOperacao::moEPEC);
+            RichProgresso->Clear();
+        }
     }
 }
 
@@ -372,17 +327,14 @@ void TF_eDoc_Nativo::consultarStatusCTe()
     lblScan->setText(statusDoServico(spdCTe_, nullptr));
 }
 
-void TF_eDoc_Nativo::atualizarStatusCTe()
+TFormaEmissao TF_eDoc_Nativo::formaEmissaoCTeSelecionada()
 {
-    if (!btnAtualizaStatus->isEnabled()) return;
-    btnAtualizaStatus->setEnabled(false);
-    exibirLog(QStringLiteral("Consultando Status do Serviço..."), ui::clBlack);
-    consultarStatusCTe();
-    // An expired certificate keeps the button disabled: there is nothing it could ask.
-    if (U_NORVA::RetornaDataServidor() <= spdCTe_.VencimentoCertificado()) TimerAtualizaStatus->SetEnabled(true);
+    TFormaEmissao modo;
+    retornaFormaEmissaoCTe(modo);
+    return modo;
 }
 
-void TF_eDoc_Nativo::alterarModoCTe(const QString& texto)
+bool TF_eDoc_Nativo::alterarModoCTe(const QString& texto)
 {
     try {
         const QString modo = texto.toUpper();
@@ -408,12 +360,14 @@ void TF_eDoc_Nativo::alterarModoCTe(const QString& texto)
         else
             ui::MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Normal"), ui::MsgDlgType::Information,
                            ui::mbOK);
+        return true;
     } catch (const data::Abort&) {
         throw;
     } catch (const std::exception& e) {
         ui::MessageDlg(QStringLiteral("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!\r") +
                            QString::fromUtf8(e.what()),
                        ui::MsgDlgType::Error, ui::mbOK);
+        return false;
     }
 }
 
@@ -421,12 +375,6 @@ void TF_eDoc_Nativo::consultarStatusNFCe()
 {
     // The NF-e component asks its own services only; the NFC-e services are not reached yet.
     lblSefaz->setText(QStringLiteral("Status do serviço da NFC-e não disponível neste módulo."));
-}
-
-void TF_eDoc_Nativo::TimerAtualizaStatusTimer(QObject*)
-{
-    btnAtualizaStatus->setEnabled(true);
-    TimerAtualizaStatus->SetEnabled(false);
 }
 
 // ---- the EPEC watch ----
@@ -480,63 +428,10 @@ void TF_eDoc_Nativo::TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emi
     }
 }
 
-// ---- the document-manager server's texts ----
-
-namespace {
-
-// The text after the marker and `pula` characters more; the text as it is without the marker.
-QString depois(const QString& t, const char* marcador, int pula = 0)
-{
-    const int i = int(t.indexOf(QLatin1String(marcador)));
-    return i < 0 ? t : t.mid(i + int(qstrlen(marcador)) + pula);
-}
-
-// The part before the marker (all of it without the marker), "|" and ";" as blanks, trimmed.
-QString antes(const QString& t, const QString& marcador)
-{
-    const int i = int(t.indexOf(marcador));
-    QString r = i < 0 ? t : t.left(i);
-    r.replace(QLatin1Char('|'), QLatin1Char(' ')).replace(QLatin1Char(';'), QLatin1Char(' '));
-    return r.trimmed();
-}
-
-}  // namespace
-
-QString TF_eDoc_Nativo::validarStatus(const QString& retorno)
-{
-    QString t = QString(retorno).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).trimmed();
-    t = depois(t, "AMBIENTE=");
-    lblAmbiente->setText(antes(t, QStringLiteral("MODOATUAL")));
-    t = depois(t, "MODOATUAL=");
-    const QString modo = antes(t, QStringLiteral("SCAN="));
-    t = depois(t, "SCAN=", 4);
-    lblScan->setText(antes(t, QStringLiteral("NORMAL=")));
-    t = depois(t, "NORMAL=", 4);
-    lblSefaz->setText(antes(t, QStringLiteral("[Estatística]")));
-    const int entrada = modo == QLatin1String("Normal")                                     ? 0
-                        : modo == QLatin1String("FSDA") || modo == QLatin1String("FS")      ? 1
-                        : modo == QLatin1String("SVCAN") || modo == QLatin1String("SVCRS") ? 2
-                        : modo == QLatin1String("EPEC")                                     ? 3
-                                                                                            : -1;
-    if (entrada >= 0) comboModo->SetItemIndex(entrada);
-    GroupBoxMotivoContingencia->setVisible(comboModo->ItemIndex() > 0);
-    return modo;
-}
-
-void TF_eDoc_Nativo::validarModo(const QString& retorno)
-{
-    const QString d = delimitador();
-    const int i = d.isEmpty() ? -1 : int(retorno.indexOf(d));
-    exibirLog((i < 0 ? retorno : retorno.mid(i + d.size())).trimmed(), ui::clBlack);
-}
-
 // ---- the MDF-e's status and mode ----
 
-void TF_eDoc_Nativo::atualizarStatusMDFe()
+void TF_eDoc_Nativo::consultarStatusMDFe()
 {
-    if (!btnAtualizaStatus->isEnabled()) return;
-    btnAtualizaStatus->setEnabled(false);
-    exibirLog(QStringLiteral("Consultando Status do Serviço..."), ui::clBlack);
     {
         // The MDF-e's contingency is issued offline: its status is that of the same services.
         const fiscal::TModoOperacao lembrado = spdMDFe_.ModoOperacao();
@@ -550,13 +445,11 @@ void TF_eDoc_Nativo::atualizarStatusMDFe()
         spdMDFe_.SetModoOperacao(fiscal::TModoOperacao::moFSDA);
         lblScan->setText(statusDoServico(spdMDFe_, nullptr));
     }
-    // An expired certificate keeps the button disabled: there is nothing it could ask.
-    if (U_NORVA::RetornaDataServidor() <= spdMDFe_.VencimentoCertificado()) TimerAtualizaStatus->SetEnabled(true);
 }
 
-void TF_eDoc_Nativo::alterarModoOperacaoMDFe(const QString& modo)
+bool TF_eDoc_Nativo::alterarModoMDFe(const QString& modo)
 {
-    alterarModoComponente(modo, [&] {
+    return alterarModoComponente(modo, [&] {
         if (modo == QLatin1String("NORMAL")) {
             spdMDFe_.SetModoOperacao(fiscal::TModoOperacao::moNormal);
             ComboBoxMotivoContingencia->SetItemIndex(-1);
@@ -566,6 +459,25 @@ void TF_eDoc_Nativo::alterarModoOperacaoMDFe(const QString& modo)
         }
         return spdMDFe_.ModoOperacao() != fiscal::TModoOperacao::moNormal;
     });
+}
+
+// ---- the certificate ----
+
+QString TF_eDoc_Nativo::vencimentoCertificado(const QString& tipo)
+{
+    const fiscal::TspdComponente* c = nullptr;
+    if (tipo == QLatin1String("nfe")) c = &spdNFe_;
+    else if (tipo == QLatin1String("cte")) c = &spdCTe_;
+    else if (tipo == QLatin1String("mdfe")) c = &spdMDFe_;
+    // A component without a certificate has no date to give.
+    if (!c || c->CaminhoCertificado.trimmed().isEmpty()) return {};
+    const QDateTime vencimento = c->VencimentoCertificado();
+    return vencimento.isValid() ? vencimento.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
+}
+
+QString TF_eDoc_Nativo::falhaVencimentoCertificado() const
+{
+    return QStringLiteral("Não foi possível localizar o certificado digital. Favor verifique o parâmetro \"caminho do certificado\"!\r");
 }
 
 }  // namespace edoc_manager

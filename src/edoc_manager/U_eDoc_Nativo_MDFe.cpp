@@ -33,6 +33,7 @@ QStringList xmlDestinatarioMDFe(const fiscal::TspdMDFe& mdfe, const QString& cha
 void TF_eDoc_Nativo::gerenciarMDFe()
 {
     if (!abrirEntradaMDFe()) return;
+    VerificaVencimentoCertificado(QStringLiteral("mdfe"));
     carregarModosMDFe();
     comboModo->SetItemIndex(0);
     try {
@@ -45,20 +46,6 @@ void TF_eDoc_Nativo::gerenciarMDFe()
     GroupBoxMotivoContingencia->setVisible(spdMDFe_.ModoOperacao() != fiscal::TModoOperacao::moNormal);
     ambiente(spdMDFe_);
     ShowModal();
-}
-
-TFormaEmissao TF_eDoc_Nativo::formaEmissaoMDFe()
-{
-    TFormaEmissao f;
-    if (comboModo->ItemIndex() == 1) {
-        f.codigo = 2;
-        f.descricao = QStringLiteral("CONTINGENCIA");
-    } else {
-        f.codigo = 1;
-        f.descricao = QStringLiteral("NORMAL");
-    }
-    f.MotivoContingencia = obterMotivoContingencia();
-    return f;
 }
 
 // ---- the checks ----

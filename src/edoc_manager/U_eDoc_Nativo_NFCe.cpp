@@ -542,6 +542,48 @@ TStatusNFCe TF_eDoc_Nativo::ConsultarStatusNFCe(ui::ProgressLog* mmFita)
     }
 }
 
+TStatusNFCe TF_eDoc_Nativo::ConsultarStatusNFe(ui::ProgressLog* mmFita)
+{
+    const QString resposta = ConsultarStatusNFeParametros();
+    // An expired certificate's text has no status to read: the failure panel shows it.
+    TStatusNFCe st;
+    if (!resposta.toUpper().contains(QLatin1String("CERTIFICADO VENCIDO EM"))) st = ValidarStatusNFeParametros(resposta);
+    RegistrarLogNFCe(QStringLiteral("   ") + resposta, mmFita, 0);
+    return st;
+}
+
+QString TF_eDoc_Nativo::ConsultarStatusNFeParametros()
+{
+    try {
+        const QString resposta = getManager(QStringLiteral("/ManagerAPIWeb/nfe/status"));
+        if (!verificarCertificadoVencido(resposta)) validaException(resposta);
+        return resposta;
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw data::DataError(erro(e));
+    }
+}
+
+void TF_eDoc_Nativo::AlterarModoNFeParametros(const QString& modo)
+{
+    if (modo.isEmpty()) return;
+    const QString palavra = modo == QLatin1String("FS-DA") ? QStringLiteral("FSDA") : modo;
+    try {
+        // A refusal of the server is a failure, not a change.
+        validaException(getManager(QStringLiteral("/ManagerAPIWeb/nfe/modo?Modo=") +
+                                   QString::fromLatin1(platform::net::percentEncode(palavra))));
+        ui::MessageDlg(modo.toUpper() == QLatin1String("NORMAL")
+                           ? QStringLiteral("Modo de Emissão alterado com sucesso para ") + modo
+                           : QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + modo + QLatin1Char('\r'),
+                       ui::MsgDlgType::Information, ui::mbOK);
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        ui::MessageDlg(QStringLiteral("Problemas ao alterar Modo!\r") + erro(e), ui::MsgDlgType::Error, ui::mbOK);
+    }
+}
+
 bool TF_eDoc_Nativo::verificarManagerAtivoNFCe()
 {
     try {

@@ -66,6 +66,7 @@ void TF_eDoc_Nativo::gerenciarViagem()
     Q_Viagem.First();
     const double empresa = Q_Viagem.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat();
     abrirParametrosEmpresa(empresa);
+    VerificaVencimentoCertificado(QStringLiteral("cte"));
     carregarMotivosContingencia(Q_Parametros.FieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).AsString());
     vPermiteContigenciaFSDA = permiteContingenciaFSDA(empresa);
     carregarModosCTe();

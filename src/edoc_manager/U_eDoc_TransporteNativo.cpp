@@ -57,6 +57,7 @@ public:
 
     void modosEntradaNFe() override
     {
+        f_.VerificaVencimentoCertificado(QStringLiteral("nfe"));
         if (f_.FIs_NFCe) {
             f_.carregarModoNormal();
             f_.comboModo->SetItemIndex(0);

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QUuid>
 
 using namespace invoicetest;
@@ -517,6 +518,49 @@ TEST_F(Sat, TheServerFormSendsTheCouponThroughTheSatWithItsWholeTape)
     EXPECT_TRUE(naFita().contains("Atualização realizada!\n   Autorizado o uso da CFe pelo SAT."));
     ASSERT_EQ(servidorSat.requisicoes().size(), 1u);
     EXPECT_EQ(servidorSat.requisicoes()[0].caminho, "/ManagerAPIWeb/nfce/consultaoffline");
+}
+
+// The colour of the tape's first line holding `texto`; invalid when there is none.
+QColor corNaFita(ui::ProgressLog& log, const QString& texto)
+{
+    for (QTextBlock b = log.document()->begin(); b.isValid(); b = b.next())
+        if (b.text().contains(texto)) return b.begin().fragment().charFormat().foreground().color();
+    return {};
+}
+
+// A coupon the SAT issued but reports cancelled ("C") when consulted: written green in a
+// contingency emission, red in the normal one; an authorised one is green either way.
+TEST_F(Sat, TheServerFormWritesACouponHeldBackInContingencyInGreen)
+{
+    using Falha = FakeManagerServer::FalhaSat;
+    const struct {
+        const char* caso;
+        std::int16_t codigo;
+        Falha falha;
+        const char* situacao;
+        const char* linha;
+        ui::Color cor;
+    } casos[] = {
+        {"cancelled, normal emission", 1, Falha::EmitidoCancelado, "C", "   Cancelamento Homologado pelo SAT.", ui::clRed},
+        {"cancelled, FS-DA", 5, Falha::EmitidoCancelado, "C", "   Cancelamento Homologado pelo SAT.", ui::clGreen},
+        {"authorised, FS-DA", 5, Falha::Nenhuma, "A", "   Autorizado o uso da CFe", ui::clGreen},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        servidorSat.esqueceCuponsSat();
+        sql("UPDATE NORVA_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = 7002");
+        fita->Clear();
+        FormServidorSat s;
+        TFormaEmissao forma;
+        forma.codigo = c.codigo;
+        servidorSat.proximaFalhaSat(c.falha);
+        const TRetornoManager r = s.form->EnviarCFeSAT(erp::kSeedCupomSat, fita, forma, TTipoEnvioNFCe::TeCFE);
+        EXPECT_EQ(r.situacao, c.situacao);
+        const QStringList linhas = fita->Lines();
+        ASSERT_GE(linhas.size(), 8) << qPrintable(naFita());
+        EXPECT_EQ(linhas[7], "   " + QString::fromUtf8(c.linha)) << qPrintable(naFita());
+        EXPECT_EQ(corNaFita(*fita, QString::fromUtf8(c.linha)), ui::toQColor(c.cor)) << qPrintable(naFita());
+    }
 }
 
 TEST_F(Sat, TheServerFormSendsAgainACouponLeftInProcessingThatTheSatDoesNotKnow)

@@ -396,6 +396,14 @@ TEST_F(ServidorForm, TheRomaneioEntryLogsInOnceItsListIsOpenAndSendsItsNoteThrou
                         linhaServidor(erp::kManagerNotaDigitacao, "100", "Autorizado o uso da NF-e", "AUTORIZADA"));
     U_NORVA::LimpaClausulaIn(14);
     U_NORVA::InsereClausulaIn(14, double(erp::kManagerRomaneio));
+    // A manifest of a former entry, of a company without a server, still under its key: the
+    // entry arranging its pages opens no MD-Fe list and logs in for no other company.
+    const double manifesto = number("SELECT MIN(ID_MDFE) FROM NORVA_FIS.MDFE");
+    ASSERT_GT(manifesto, 0);
+    exec("UPDATE NORVA_FIS.MDFE SET CODIGO_EMPRESA = 2 WHERE ID_MDFE = :1", {data::Value(manifesto)});
+    exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = NULL WHERE CODIGO_EMPRESA = 2");
+    U_NORVA::LimpaClausulaIn(16);
+    U_NORVA::InsereClausulaIn(16, manifesto);
     std::shared_ptr<edoc_control::IImplementsEdoc> g = edoc_control::CriarGerenciadorEdoc(0, 3);
     auto* form = dynamic_cast<TF_eDoc*>(g.get());
     ASSERT_NE(form, nullptr);

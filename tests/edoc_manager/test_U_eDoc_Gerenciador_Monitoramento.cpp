@@ -57,18 +57,23 @@ protected:
         exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SEQUENCIAL_ROMANEIO = 99611 WHERE ID_NOTA_FISCAL = 996003");
     }
 
+    // Only note 996003 ticked on the romaneio tab, as the user does.
+    void marcaSoANota996003()
+    {
+        data::Query& q = form->Q_Romaneio;
+        for (q.First(); !q.Eof(); q.Next()) {
+            q.Edit();
+            q.FieldByName("SEL").SetAsInteger(q.FieldByName("ID_NOTA_FISCAL").AsInteger() == 996003 ? 1 : 0);
+            q.Post();
+        }
+    }
     // The romaneio tab's send of note 996003, as the user ticks and sends it.
     void envia()
     {
         bool shown = false;
         dialogs.OnModal("F_eDoc_Nativo", [&](platform::ui::Form&) {
             shown = true;
-            data::Query& q = form->Q_Romaneio;
-            for (q.First(); !q.Eof(); q.Next()) {
-                q.Edit();
-                q.FieldByName("SEL").SetAsInteger(q.FieldByName("ID_NOTA_FISCAL").AsInteger() == 996003 ? 1 : 0);
-                q.Post();
-            }
+            marcaSoANota996003();
             form->btnEnvia->Click();
             progresso = form->RichProgresso->Lines();
         });
@@ -156,12 +161,7 @@ protected:
     void enviaECancela(bool cancela)
     {
         dialogs.OnModal("F_eDoc_Nativo", [&](platform::ui::Form&) {
-            data::Query& q = form->Q_Romaneio;
-            for (q.First(); !q.Eof(); q.Next()) {
-                q.Edit();
-                q.FieldByName("SEL").SetAsInteger(q.FieldByName("ID_NOTA_FISCAL").AsInteger() == 996003 ? 1 : 0);
-                q.Post();
-            }
+            marcaSoANota996003();
             form->btnEnvia->Click();
             enviado = form->RichProgresso->Lines();
             if (cancela) {
@@ -205,6 +205,43 @@ TEST_F(RavexNoGerenciador, EnvioRecusadoDeixaORomaneioPendente)
     EXPECT_TRUE(enviado.contains(QStringLiteral("Erro: 0 - Usuário ou senha inválidos"))) << enviado.join('\n').toStdString();
     EXPECT_EQ(estadoViagem(99611), "P");
     EXPECT_TRUE(cancelado.isEmpty()) << cancelado.join('\n').toStdString();
+}
+
+// The "Monitoramento" button sends the trip of the ticked note's romaneio only once the user
+// confirms; refused, nothing reaches the service.
+TEST_F(RavexNoGerenciador, OBotaoMonitoramentoPedeConfirmacaoAntesDeEnviar)
+{
+    const struct {
+        const char* caso;
+        int resposta;
+        bool enviado;
+    } casos[] = {{"não", platform::ui::mrNo, false}, {"sim", platform::ui::mrYes, true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        // The entry forgets the romaneios handed to it when it closes.
+        U_NORVA::LimpaClausulaIn(14);
+        U_NORVA::InsereClausulaIn(14, 99611);
+        QStringList linhas, perguntas;
+        bool visivel = false;
+        dialogs.Clear();
+        dialogs.OnModal("F_eDoc_Nativo", [&](platform::ui::Form&) {
+            marcaSoANota996003();
+            visivel = form->BtnMonitoramento->isVisibleTo(form);
+            form->RichProgresso->Clear();
+            dialogs.Answer(c.resposta);
+            form->BtnMonitoramento->Click();
+            linhas = form->RichProgresso->Lines();
+            perguntas = dialogs.Texts();
+        });
+        form->gerenciarRomaneio();
+        EXPECT_TRUE(visivel);
+        EXPECT_EQ(perguntas, QStringList{QStringLiteral("Confirma o envio do XML Viagem para Monitoramento?")});
+        EXPECT_EQ(linhas.contains(QStringLiteral("Iniciando o envio do XML da Viagem... Romaneio: 99611")), c.enviado)
+            << linhas.join('\n').toStdString();
+        EXPECT_EQ(soap.requisicoes().empty(), !c.enviado);
+        EXPECT_EQ(scalar("SELECT NVL(PROTOCOLO_ENVIO_MONI, 0) FROM NORVA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = 99611").toInt64() > 0,
+                  c.enviado);
+    }
 }
 
 }  // namespace

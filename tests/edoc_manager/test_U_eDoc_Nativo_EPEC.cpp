@@ -38,7 +38,7 @@ protected:
     {
         if (form->comboModo->findText(m) < 0) form->comboModo->addItem(m);
         form->comboModo->setCurrentText(m);
-        form->alterarModoOperacaoNFe(m);
+        form->alterarModoNFe(m);
         if (m != QLatin1String("Normal")) {
             form->ComboBoxMotivoContingencia->SetItems({QStringLiteral("Serviço da SEFAZ paralisado")});
             form->ComboBoxMotivoContingencia->SetItemIndex(0);

@@ -439,3 +439,66 @@ TEST_F(Modos, TheServersStatusTextFillsTheLabelsAndTheSelector)
 }
 
 }  // namespace
+
+// The NF-e entry warns by the days left on the NF-e component's certificate; one that cannot
+// be read is an error box and the entry goes on.
+TEST_F(Modos, TheNFeEntryWarnsAboutTheComponentsCertificateByTheDaysLeft)
+{
+    const QDate hoje = QDate::currentDate();
+    const struct {
+        const char* caso;
+        QDateTime vencimento;   // invalid: no certificate file at the path
+        const char* aviso;
+        bool vermelho;
+        bool caixa;
+    } casos[] = {
+        {"30 days ahead", QDateTime(hoje.addDays(30), QTime(12, 0)), "Faltam 30 Dia(s) para vencer o Certificado Digital!", true, false},
+        {"50 days ahead", QDateTime(hoje.addDays(50), QTime(12, 0)), "", false, false},
+        {"today", QDateTime(hoje, QTime(23, 59, 30)), "O Certificado Digital Vence Hoje!", true, false},
+        {"yesterday", QDateTime(hoje.addDays(-1), QTime(12, 0)), "O Certificado Digital expirou!", true, false},
+        {"no file", QDateTime(), "", false, true},
+    };
+    const int id = int(number("SELECT MIN(ID_NOTA_FISCAL) FROM NORVA_NFE.NOTA_FISCAL WHERE SITUACAO = 'A' AND EMITENTE = 0 "
+                              "AND CODIGO_EMPRESA = 1"));
+    ASSERT_GT(id, 0);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        erp::CertificadoTeste cert;
+        cert.caminho = host.filePath(QStringLiteral("vencimento.pfx"));
+        cert.senha = QStringLiteral("senha-da-empresa");
+        cert.cnpj = QStringLiteral("11222333000181");
+        QFile::remove(cert.caminho);
+        if (c.vencimento.isValid()) {
+            cert.validoDesde = c.vencimento.addDays(-400).toUTC();
+            cert.vencimento = c.vencimento.toUTC();
+            ASSERT_TRUE(erp::criaCertificadoTeste(cert));
+        }
+        delete form;
+        form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
+        form->spdNFe().CaminhoCertificado = cert.caminho;
+        form->spdNFe().SenhaCertificado = cert.senha;
+        dialogs.Clear();
+        QString aviso, data, estilo;
+        dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
+            aviso = form->lblInfoCertificado->text();
+            data = form->lblInfoDataCertificado->text();
+            estilo = form->lblInfoDataCertificado->styleSheet();
+        });
+        form->gerenciarNFe(id);
+        EXPECT_EQ(aviso, QString::fromUtf8(c.aviso));
+        if (c.vencimento.isValid()) EXPECT_EQ(data, c.vencimento.toString("dd/MM/yyyy HH:mm:ss"));
+        EXPECT_EQ(estilo.contains("red"), c.vermelho);
+        const QStringList caixa = dialogs.Texts().filter(
+            "Não foi possível localizar o certificado digital. Favor verifique o parâmetro \"caminho do certificado\"!\r");
+        EXPECT_EQ(caixa.size(), c.caixa ? 1 : 0) << dialogs.Texts().join('\n').toStdString();
+    }
+    // No certificate configured, or a kind without a component: no date to show.
+    for (const char* tipo : {"nfe", "nfse"}) {
+        form->spdNFe().CaminhoCertificado.clear();
+        form->lblInfoCertificado->clear();
+        dialogs.Clear();
+        form->VerificaVencimentoCertificado(QString::fromLatin1(tipo));
+        EXPECT_EQ(form->lblInfoCertificado->text(), "Data de Validade do Certificado não encontrada!") << tipo;
+        EXPECT_TRUE(dialogs.Texts().isEmpty()) << tipo;
+    }
+}

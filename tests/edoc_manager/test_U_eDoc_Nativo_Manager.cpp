@@ -682,3 +682,43 @@ TEST_F(ManagerClient, TheNFeTextTakesItsEnvironmentFromTheServerWhenTheFormHasNo
 }
 
 }  // namespace
+
+// A point-of-sale caller asks the server's NF-e status and changes its NF-e mode: the mode
+// as the server reads it, the status of the new mode, a refusal shown and not taken; an
+// expired certificate gives an unfilled status and the failure panel.
+TEST_F(ManagerClient, TheServersNFeModeChangesAndItsStatusFollows)
+{
+    carrega();
+    const struct {
+        const char* modo;      // as the caller gives it
+        const char* servidor;  // what the server then holds
+        const char* caixa;
+        int codigo;            // the status record's mode
+    } casos[] = {
+        {"FS-DA", "FSDA", "Modo de Emissão alterado com sucesso para Contingência FS-DA\r", 1},
+        {"SVCAN", "SVCAN", "Modo de Emissão alterado com sucesso para Contingência SVCAN\r", 4},
+        {"Normal", "Normal", "Modo de Emissão alterado com sucesso para Normal", 0},
+        {"SCAN", "Normal", "Problemas ao alterar Modo!\r", 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.modo);
+        dialogs.Clear();
+        form->AlterarModoNFeParametros(QString::fromUtf8(c.modo));
+        EXPECT_EQ(servidor.modoFamilia("nfe"), QString::fromUtf8(c.servidor));
+        ASSERT_EQ(dialogs.Texts().size(), 1);
+        EXPECT_TRUE(dialogs.Texts().front().startsWith(QString::fromUtf8(c.caixa))) << dialogs.Texts().front().toStdString();
+        EXPECT_EQ(form->ConsultarStatusNFe(nullptr).Modo, c.codigo);
+        EXPECT_TRUE(form->ConsultarStatusNFeParametros().contains(QStringLiteral("MODOATUAL=") + QString::fromUtf8(c.servidor)));
+    }
+    // No mode: nothing is asked.
+    const auto antes = servidor.requisicoes().size();
+    form->AlterarModoNFeParametros(QString());
+    EXPECT_EQ(servidor.requisicoes().size(), antes);
+
+    servidor.proxima("GET", "/ManagerAPIWeb/nfe/status",
+                     fakes::manager::Resposta{200, "EXCEPTION|EspdManException|Certificado vencido em 01/01/2024 00:00:00"});
+    const TStatusNFCe st = form->ConsultarStatusNFe(nullptr);
+    EXPECT_TRUE(st.Ambiente.isEmpty());
+    EXPECT_TRUE(form->pnlStatusComunicacaoManager->isVisibleTo(form));
+    EXPECT_TRUE(form->MemoMensagemFalhaComunicacao->Text().contains("Certificado vencido em 01/01/2024"));
+}

@@ -236,3 +236,135 @@ TEST_F(StatusServidor, AModeChangeReachesTheServerWithoutDashesAndARefusalIsShow
         EXPECT_FALSE(dialogs.Texts().filter("Modo de operacao invalido").isEmpty());
     });
 }
+
+TEST_F(StatusServidor, TheNFeStatusReplyFillsThePanelFromTheServersModeList)
+{
+    const struct {
+        const char* modo;
+        int indice;          // -1: the selection stays
+        bool espera;         // the button's wait started
+    } casos[] = {
+        {"Normal", 0, true}, {"FSDA", 1, true}, {"FS", 1, true}, {"SVCAN", 2, true},
+        {"SVCRS", 2, true},  {"EPEC", 3, false}, {"OFFLINE", -1, true},
+    };
+    naTela([&](TF_eDoc& f) {
+        for (const auto& c : casos) {
+            f.comboModo->SetItemIndex(0);
+            f.lblScan->clear();
+            f.btnAtualizaStatus->setEnabled(true);
+            f.TimerAtualizaStatus->SetEnabled(false);
+            servidor.proxima("GET", "/ManagerAPIWeb/nfe/status", Resposta{200, status(QString::fromLatin1(c.modo)).toUtf8()});
+            f.atualizarStatusNFe();
+            // The list is the server's: the company's SVC beside FS-DA and EPEC.
+            EXPECT_EQ(f.comboModo->Items(), (QStringList{"Normal", "FS-DA", f.Q_Parametros.FieldByName("SVC").AsString(), "EPEC"}))
+                << c.modo;
+            EXPECT_EQ(f.lblAmbiente->text(), "1 - Producao") << c.modo;
+            EXPECT_EQ(f.lblScan->text(), "Servico SVC paralisado") << c.modo;
+            EXPECT_EQ(f.lblSefaz->text(), "Servico em operacao") << c.modo;
+            EXPECT_EQ(f.comboModo->ItemIndex(), c.indice < 0 ? 0 : c.indice) << c.modo;
+            EXPECT_EQ(f.GroupBoxMotivoContingencia->isVisibleTo(&f), c.indice > 0) << c.modo;
+            EXPECT_FALSE(f.btnAtualizaStatus->isEnabled()) << c.modo;
+            EXPECT_EQ(f.TimerAtualizaStatus->Enabled(), c.espera) << c.modo;
+        }
+        EXPECT_EQ(pedidos("nfe/status"), int(std::size(casos)));
+        // FS-DA or EPEC selected: nothing is asked.
+        for (int i : {1, 3}) {
+            f.comboModo->SetItemIndex(i);
+            f.btnAtualizaStatus->setEnabled(true);
+            f.atualizarStatusNFe();
+            EXPECT_TRUE(f.btnAtualizaStatus->isEnabled()) << i;
+        }
+        EXPECT_EQ(pedidos("nfe/status"), int(std::size(casos)));
+    });
+}
+
+TEST_F(StatusServidor, TheNFSeStatusIsProductionInTheNormalModeWithoutAsking)
+{
+    naTela([&](TF_eDoc& f) {
+        servidor.limpaRequisicoes();
+        f.comboModo->SetItemIndex(2);
+        f.GroupBoxMotivoContingencia->show();
+        f.TimerAtualizaStatus->SetEnabled(true);
+        f.btnAtualizaStatus->setEnabled(true);
+        f.atualizarStatusNFSe();
+        EXPECT_EQ(f.lblAmbiente->text(), "Produção");
+        EXPECT_EQ(f.lblSefaz->text(), "-");
+        EXPECT_EQ(f.lblScan->text(), "-");
+        EXPECT_EQ(f.comboModo->ItemIndex(), 0);
+        EXPECT_FALSE(f.comboModo->isEnabled());
+        EXPECT_FALSE(f.GroupBoxMotivoContingencia->isVisibleTo(&f));
+        EXPECT_FALSE(f.btnAtualizaStatus->isEnabled());
+        EXPECT_FALSE(f.TimerAtualizaStatus->Enabled());
+        EXPECT_TRUE(servidor.requisicoes().empty());
+    });
+}
+
+TEST_F(StatusServidor, APickInTheModeComboAsksTheServerAndARefusalPutsTheComboBack)
+{
+    naTela([&](TF_eDoc& f) {
+        const auto escolhe = [&](int i) {
+            f.comboModo->SetItemIndex(i);
+            emit f.comboModo->activated(i);
+        };
+        f.comboModo->SetItemIndex(0);
+        // Confirmed: the server gets the mode without its dash and the panel follows.
+        servidor.limpaRequisicoes();
+        dialogs.Clear();
+        dialogs.Answer(ui::mrYes);
+        dialogs.Answer(ui::mrOk);
+        escolhe(1);
+        ASSERT_EQ(pedidos("nfe/modo"), 1);
+        EXPECT_EQ(servidor.requisicoes().back().alvo, "/ManagerAPIWeb/nfe/modo?Modo=FSDA");
+        EXPECT_EQ(servidor.modoFamilia("nfe"), "FSDA");
+        EXPECT_EQ(dialogs.Texts(), (QStringList{"Deseja realmente mudar o Modo de Transmissão?",
+                                                "Modo de Emissão alterado com sucesso para Contingência FS-DA\r"
+                                                "Informe o Motivo da Contingência."}));
+        EXPECT_EQ(f.comboModo->ItemIndex(), 1);
+        EXPECT_TRUE(f.GroupBoxMotivoContingencia->isVisibleTo(&f));
+        EXPECT_TRUE(f.RichProgresso->Lines().join('\n').contains("Modo de operacao alterado para FSDA"));
+
+        // Not confirmed: nothing is asked and the pick stays.
+        servidor.limpaRequisicoes();
+        dialogs.Clear();
+        dialogs.Answer(ui::mrNo);
+        escolhe(3);
+        EXPECT_EQ(pedidos("nfe/modo"), 0);
+        EXPECT_EQ(f.comboModo->ItemIndex(), 3);
+
+        // Refused by the server: its message in the box, the combo back on FS-DA, the server's
+        // mode as it was. The status button is held by its wait, so the status asked after the
+        // refusal does not set the combo itself.
+        f.btnAtualizaStatus->setEnabled(false);
+        f.comboModo->SetItemIndex(1);
+        servidor.limpaRequisicoes();
+        dialogs.Clear();
+        dialogs.Answer(ui::mrYes);
+        dialogs.Answer(ui::mrOk);
+        servidor.proxima("GET", "/ManagerAPIWeb/nfe/modo", Resposta{200, "EXCEPTION|EspdManConfigException|SVC indisponivel"});
+        escolhe(2);
+        ASSERT_EQ(pedidos("nfe/modo"), 1);
+        EXPECT_TRUE(servidor.requisicoes().front().alvo.startsWith("/ManagerAPIWeb/nfe/modo?Modo=SVC"));
+        EXPECT_FALSE(dialogs.Texts().filter("Problemas ao alterar Modo!").isEmpty()) << dialogs.Texts().join('\n').toStdString();
+        EXPECT_FALSE(dialogs.Texts().filter("SVC indisponivel").isEmpty());
+        EXPECT_EQ(f.comboModo->ItemIndex(), 1);
+        EXPECT_EQ(pedidos("nfe/status"), 0);
+        EXPECT_EQ(servidor.modoFamilia("nfe"), "FSDA");
+    });
+}
+
+TEST_F(StatusServidor, ACompanyWithoutFsdaHasThePickRefusedWithoutAsking)
+{
+    exec("UPDATE NORVA_VEN.PARAMETROS SET PERMITE_CONTIGENCIA_FSDA = 0 WHERE CODIGO_EMPRESA = 1");
+    naTela([&](TF_eDoc& f) {
+        EXPECT_FALSE(f.vPermiteContigenciaFSDA);
+        f.carregarModosNFe();
+        EXPECT_EQ(f.comboModo->itemText(1), "FS-DA (Desabilitado)");
+        servidor.limpaRequisicoes();
+        dialogs.Clear();
+        f.comboModo->SetItemIndex(1);
+        emit f.comboModo->activated(1);
+        EXPECT_EQ(dialogs.Texts(), QStringList{"O Modo \"FS-DA\" está desabilitado nos Parâmetros Comerciais."});
+        EXPECT_EQ(f.comboModo->ItemIndex(), 0);
+        EXPECT_EQ(pedidos("nfe/modo"), 0);
+    });
+}

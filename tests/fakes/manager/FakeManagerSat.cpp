@@ -37,6 +37,12 @@ void FakeManagerServer::proximaFalhaSat(FalhaSat falha)
     falhaSat_ = falha;
 }
 
+void FakeManagerServer::esqueceCuponsSat()
+{
+    std::lock_guard<std::mutex> l(m_);
+    cuponsSat_.clear();
+}
+
 QString FakeManagerServer::chaveSat(const QString& idIntegracao) const
 {
     std::lock_guard<std::mutex> l(m_);
@@ -105,6 +111,7 @@ std::optional<Resposta> FakeManagerServer::enlatadaSat(const Requisicao& r) cons
                           QLatin1String(kSerieSat),
                           QString(),
                           QStringLiteral("Autorizado o uso do CF-e")};
+        if (falha == FalhaSat::EmitidoCancelado) cuponsSat_[id][2] = QStringLiteral("07000");
         return corta(QStringLiteral("13524%1").arg(handle, 10, 10, QLatin1Char('0')) + d + chave + d + QStringLiteral("06000") + d
                      + QStringLiteral("Emitido com sucesso + conteudo notas."));
     }

@@ -149,20 +149,24 @@ public:
     // cancelled, or "Nenhum registro foi encontrado"; a cancellation (the one field
     // "chavenota") of an authorised key makes it "07000". A text the SAT cannot read is refused
     // with an EXCEPTION reply. The next SAT request can fail instead: an EXCEPTION reply, or
-    // its reply cut short after its second field (what it did, it did).
-    enum class FalhaSat { Nenhuma, Excecao, Cortada };
+    // its reply cut short after its second field (what it did, it did), or a send the SAT takes
+    // and then reports cancelled ("07000") when it is consulted.
+    enum class FalhaSat { Nenhuma, Excecao, Cortada, EmitidoCancelado };
     void proximaFalhaSat(FalhaSat falha);
     // The key the SAT issued for an integration id; empty when it has none.
     QString chaveSat(const QString& idIntegracao) const;
+    // The SAT starts again without any coupon (a new device).
+    void esqueceCuponsSat();
     // ---- end of CF-e SAT ----
-    // ---- CT-e and MD-Fe status, modes and the certificate (FakeManagerStatus.cpp) ----
-    // The status of cte and mdfe names the family's mode ("Normal" until changed);
-    // "modo?Modo=" changes it only to a mode the family has (CT-e Normal, FSDA, SVCRS, SVCSP;
-    // MD-Fe NORMAL, CONTINGENCIA), else an EXCEPTION reply. "modo?GETVENCIMENTOCERTIFICADO"
+    // ---- NF-e, CT-e and MD-Fe status, modes and the certificate (FakeManagerStatus.cpp) ----
+    // The status of nfe, cte and mdfe names the family's mode ("Normal" until changed; the
+    // NF-e's is the mode of operation of the configuration); "modo?Modo=" changes it only to a
+    // mode the family has (NF-e Normal, FSDA, SVCAN, SVCRS, EPEC; CT-e Normal, FSDA, SVCRS,
+    // SVCSP; MD-Fe NORMAL, CONTINGENCIA), else an EXCEPTION reply. "modo?GETVENCIMENTOCERTIFICADO"
     // answers the expiry set here (day/month/year hours) to the login's group and CNPJ only.
     void vencimentoCertificado(const QString& data);
     QString modoFamilia(const QString& familia) const;
-    // ---- end of CT-e and MD-Fe status ----
+    // ---- end of the status ----
     // ---- MD-Fe closing (FakeManagerMDFe.cpp) ----
     // POST mdfe/encerra of a registered authorised manifest (`documento`, 14 consult fields)
     // makes it ENCERRADA with a closing date and protocol when it names the manifest's
@@ -243,7 +247,7 @@ private:
     QMap<QByteArray, QList<Resposta>> fila_;
     QMap<QByteArray, Resposta> fixa_;
     mutable QMap<QString, QString> documentos_;   // the coupon paths register what they are sent
-    QString modoOperacao_ = QStringLiteral("Normal");
+    mutable QString modoOperacao_ = QStringLiteral("Normal");
     mutable QMap<QString, QByteArray> arquivos_;   // the PDF requests make theirs
     mutable QMap<QString, QStringList> eventos_;   // per key: event lines with their handles
     mutable int proximoHandle_ = 1;

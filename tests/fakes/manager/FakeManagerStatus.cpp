@@ -1,5 +1,5 @@
 // The service status, the emission modes and the certificate expiry of the stand-in document
-// server for CT-e and MD-Fe: the status names the family's current mode, a mode change is
+// server for NF-e, CT-e and MD-Fe: the status names the family's current mode, a mode change is
 // accepted only for a mode the family has, and the certificate's expiry is answered only to
 // the group and CNPJ that logged in.
 
@@ -49,22 +49,31 @@ std::optional<Resposta> FakeManagerServer::enlatadaStatus(const Requisicao& r) c
         std::lock_guard<std::mutex> l(m_);
         return texto(vencimentoCertificado_);
     }
-    if (familia != QLatin1String("cte") && familia != QLatin1String("mdfe")) return std::nullopt;
+    if (familia != QLatin1String("cte") && familia != QLatin1String("mdfe") && familia != QLatin1String("nfe")) return std::nullopt;
+    const bool nfe = familia == QLatin1String("nfe");
     if (c.endsWith(QLatin1String("/status"))) {
-        const QString modo = modoFamilia(familia);
+        QString modo = modoFamilia(familia);
+        if (nfe) {
+            // The NF-e status names the server's mode of operation, as its configuration does.
+            std::lock_guard<std::mutex> l(m_);
+            modo = modosFamilia_.value(familia, modoOperacao_);
+        }
         return texto(QStringLiteral("[Status]\r\nAMBIENTE=2 - Homologacao|MODOATUAL=") + modo
                      + QStringLiteral("|SCAN=107|Servico SVC em operacao|NORMAL=107|Servico em operacao|\r\n"
                                       "[Estatística]\r\nEnviadas=0"));
     }
-    if (c.endsWith(QLatin1String("/modo")) && !temChave(r, "getconfig")) {
+    if (c.endsWith(QLatin1String("/modo")) && !temChave(r, "getconfig") && (!nfe || temChave(r, "Modo"))) {
         const QString modo = r.parametro(QStringLiteral("Modo"));
         const QStringList validos = familia == QLatin1String("cte")
                                         ? QStringList{QStringLiteral("Normal"), QStringLiteral("FSDA"), QStringLiteral("SVCRS"),
                                                       QStringLiteral("SVCSP")}
-                                        : QStringList{QStringLiteral("NORMAL"), QStringLiteral("CONTINGENCIA")};
+                                    : nfe ? QStringList{QStringLiteral("Normal"), QStringLiteral("FSDA"), QStringLiteral("SVCAN"),
+                                                        QStringLiteral("SVCRS"), QStringLiteral("EPEC")}
+                                          : QStringList{QStringLiteral("NORMAL"), QStringLiteral("CONTINGENCIA")};
         if (!validos.contains(modo)) return excecao(QStringLiteral("Modo de operacao invalido: ") + modo);
         std::lock_guard<std::mutex> l(m_);
         modosFamilia_[familia] = modo;
+        if (nfe) modoOperacao_ = modo;
         return texto(QStringLiteral("OK") + d + QStringLiteral("Modo de operacao alterado para ") + modo);
     }
     if (c.endsWith(QLatin1String("/modo")) && familia == QLatin1String("cte")) {
