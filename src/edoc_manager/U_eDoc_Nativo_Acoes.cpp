@@ -160,6 +160,15 @@ void TF_eDoc_Nativo::reenviarEmailFacade()
             }
             return;
         }
+        if (tipoAba() == TipoAba::CTe) {
+            verificaSelecaoReenviarEmailCTe(*selecionarCTe(), false);
+            if (confirma(QStringLiteral("Deseja reenviar o email da CTe?"))) {
+                RichProgresso->Clear();
+                botoes.desliga();
+                gerenciaReenvioEmailsCte(*selecionarCTe(), false);
+            }
+            return;
+        }
         if (tipoAba() != TipoAba::NFe) {
             indisponivel(QStringLiteral("Reenvia Email"));
             return;

@@ -177,6 +177,11 @@ bool TF_eDoc_Nativo::validarTagsCTe(int id_cte, const QString& chave)
     tags.ParamByName(QStringLiteral("hashCSRT")).SetAsString(QString());
     tags.Open();
     if (tags.IsEmpty()) return ok;
+    // The authority takes only the 4.00 layout: an older CT-e stays in typing to be moved to it.
+    const QString versao = tags.FieldByName(QStringLiteral("versao_2")).AsString().trimmed();
+    if (versao != QLatin1String("4.00"))
+        vermelho(QStringLiteral(".O CT-e está no leiaute ") + versao +
+                 QStringLiteral("; a SEFAZ recebe somente o leiaute 4.00. Altere a versão do CT-e para prosseguir."));
     const QString base = QStringLiteral(".O campo Base de Cálculo ICMS deverá ser preenchido.");
     const QString aliquota = QStringLiteral(".O campo Alíquota ICMS deverá ser preenchido.");
     const QString valor = QStringLiteral(".O campo Valor Imposto ICMS deverá ser preenchido.");
@@ -284,7 +289,11 @@ void TF_eDoc_Nativo::enviarCTe(data::Query& query, TRetornoManager& retorno)
     } catch (const std::exception& e) {
         throw data::DataError(QString::fromUtf8(e.what()));
     }
-    etapaNaoDisponivel(QStringLiteral("E-mail dos CTe autorizados"));
+    // The ticked CT-e read again (key 1 is still theirs): those now authorised are mailed.
+    query.Close();
+    query.Open();
+    verificaSelecaoReenviarEmailCTe(query, true);
+    gerenciaReenvioEmailsCte(query, true);
 }
 
 // ---- the resolve ----
@@ -343,7 +352,18 @@ void TF_eDoc_Nativo::consultarCTe(const QString& chave, TRetornoManager& retorno
     converterRetornoNFe(lerConsultaDFe(spdCTe().ConsultarCT(chave), chave), retorno, id_cte);
 }
 
-void TF_eDoc_Nativo::reselecionarCTe(data::DataSet& query) { reselecionarDocumentos(query, QStringLiteral("ID_CTE"), false); }
+void TF_eDoc_Nativo::reselecionarCTe(data::DataSet& query)
+{
+    // The ticks put back are not the user's: the buttons stay as the action leaves them.
+    vRemarcandoCTe = true;
+    try {
+        reselecionarDocumentos(query, QStringLiteral("ID_CTE"), false);
+    } catch (...) {
+        vRemarcandoCTe = false;
+        throw;
+    }
+    vRemarcandoCTe = false;
+}
 
 void TF_eDoc_Nativo::exibirRetornoCTe(const TRetornoManager& retorno)
 {

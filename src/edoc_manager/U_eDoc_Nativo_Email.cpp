@@ -40,6 +40,22 @@ void TF_eDoc_Nativo::gerenciaReenvioemails(data::Query& query, bool pEnviandoApo
     }
 }
 
+void TF_eDoc_Nativo::definirEmail(fiscal::TspdNFe::TEmailSettings& s, data::DataSet& enderecos, const QString& assunto,
+                                  const QString& mensagem)
+{
+    const auto campo = [&](const char* n) { return enderecos.FieldByName(QString::fromLatin1(n)).AsString(); };
+    s.ServidorSmtp = campo("SERVIDOR_SMTP");
+    s.Porta = enderecos.FieldByName(QStringLiteral("PORTA_SMTP")).AsInteger();
+    s.EmailRemetente = campo("EMAIL_REMETENTE");
+    s.Usuario = campo("USUARIO_AUT_SMTP");
+    s.Senha = campo("SENHA_EMAIL");
+    s.EmailDestinatario = campo("EMAIL");
+    s.CC.clear();
+    s.CCo.clear();
+    s.Assunto = assunto;
+    s.Mensagem = mensagem;
+}
+
 void TF_eDoc_Nativo::enviarEmailNFe(const QString& chave, bool progresso, const QStringList& xml, int codigo_empresa,
                                     const QString& nome, const QString& numero, double id_entidade)
 {
@@ -72,20 +88,9 @@ void TF_eDoc_Nativo::enviarEmailNFe(const QString& chave, bool progresso, const 
                       ui::clRed);
             return;
         }
-        auto campo = [this](const char* n) { return Q_email.FieldByName(QString::fromLatin1(n)).AsString(); };
         for (Q_email.First(); !Q_email.Eof(); Q_email.Next()) {
             if (progresso) exibirLog(QStringLiteral("Enviando email..."), ui::clBlack);
-            fiscal::TspdNFe::TEmailSettings& s = spdNFe().EmailSettings;
-            s.ServidorSmtp = campo("SERVIDOR_SMTP");
-            s.Porta = Q_email.FieldByName(QStringLiteral("PORTA_SMTP")).AsInteger();
-            s.EmailRemetente = campo("EMAIL_REMETENTE");
-            s.Usuario = campo("USUARIO_AUT_SMTP");
-            s.Senha = campo("SENHA_EMAIL");
-            s.EmailDestinatario = campo("EMAIL");
-            s.CC.clear();
-            s.CCo.clear();
-            s.Assunto = assunto;
-            s.Mensagem = mensagem;
+            definirEmail(spdNFe().EmailSettings, Q_email, assunto, mensagem);
             try {
                 spdNFe().EnviarNotaDestinatarioAnexos(arquivoPdf, arquivoXml);
             } catch (const fiscal::EFiscal& e) {
