@@ -5,11 +5,10 @@
 // As the NF-e's, a CT-e left without its mail after a send (no address, the server refusing)
 // gets its red line even though the send's own mail lines stay quiet: the taker was not told.
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Nativo_Email.h"
 
 #include "framework/U_NORVA.h"
 #include "platform/data/Errors.h"
-#include "platform/files/PastaTrabalho.h"
 
 #include <QRegularExpression>
 
@@ -40,6 +39,17 @@ void TF_eDoc_Nativo::ligarMarcacaoCTe()
         g->Table().SetReadOnly(false);
         for (ui::GridColumn& c : g->Columns()) c.ReadOnly = c.FieldName.compare(QLatin1String("SEL"), Qt::CaseInsensitive) != 0;
         g->ColumnsChanged();
+    }
+    // "Todos", "Nenhum" and "Inverter" tick the rows themselves: not a tick of the user's in the list.
+    for (ui::SpeedButton* b : {b_SelecionarTodos, b_DesmarcarTodos, b_InverterSelecao}) {
+        b->OnClick = [this, antes = b->OnClick](QObject* s) {
+            struct Volta {
+                bool& v;
+                ~Volta() { v = false; }
+            } volta{vRemarcandoCTe};
+            vRemarcandoCTe = true;
+            if (antes) antes(s);
+        };
     }
     ligar(DS_Cte, &TF_eDoc_Nativo::cxGridDBTCTeAvulsoSelPropertiesEditValueChanged, cxGridDBTCTeAvulso);
     ligar(DS_Viagem, &TF_eDoc_Nativo::cxGridDBTViagemSelPropertiesEditValueChanged, cxGridDBTViagem);
@@ -130,51 +140,19 @@ void TF_eDoc_Nativo::gerenciaReenvioEmailsCte(data::DataSet& query, bool pEnvian
 void TF_eDoc_Nativo::enviarEmailCTe(const QString& chave, bool progresso, const QStringList& xml, int codigo_empresa,
                                     const QString& nome, const QString& numero, double id_entidade)
 {
-    try {
-        // The work files are the module's own, in its private folder.
-        const QString arquivoXml = edoc_control::arquivoDaChave(chave, QStringLiteral(".xml"), platform::files::PastaTrabalho());
-        const QString arquivoPdf = edoc_control::arquivoDaChave(chave, QStringLiteral(".pdf"), platform::files::PastaTrabalho());
-        const QByteArray conteudo = xml.join(QStringLiteral("\r\n")).toUtf8();
-        platform::files::GravaArquivo(arquivoXml, conteudo);
-        try {
-            spdCTe_.ExportarDACTEParaPDF(QString::fromUtf8(conteudo), QString(), 1, arquivoPdf);
-            platform::files::ProtegeArquivo(arquivoPdf);
-        } catch (const fiscal::EFiscal& e) {
-            throw data::DataError(e.message());
-        }
-        const QString assunto = QStringLiteral("Envio de Conhecimento Transporte Eletrônico CT-e: ") + numero;
-        const QString mensagem = QStringLiteral("Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico");
-        if (progresso) {
-            exibirLog(QStringLiteral("Configurando envio de email..."), ui::clBlack);
-            exibirLog(QStringLiteral("Carregando parâmetros..."), ui::clBlack);
-        }
-        Q_email.Close();
-        Q_email.ParamByName(QStringLiteral("ID_ENTIDADE")).SetAsFloat(id_entidade);
-        Q_email.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(codigo_empresa);
-        Q_email.Open();
-        if (Q_email.IsEmpty()) {
-            exibirLog(QStringLiteral("Não existe email cadastrado para destinatário: ") + nome + QStringLiteral(", cte :") + numero,
-                      ui::clRed);
-            return;
-        }
-        for (Q_email.First(); !Q_email.Eof(); Q_email.Next()) {
-            if (progresso) exibirLog(QStringLiteral("Enviando email..."), ui::clBlack);
-            definirEmail(spdCTe_.EmailSettings, Q_email, assunto, mensagem);
-            try {
-                spdCTe_.EnviarConhecimentoTomadorAnexos(arquivoXml, arquivoPdf);
-            } catch (const fiscal::EFiscal& e) {
-                throw data::DataError(e.message());
-            }
-            exibirLog(progresso ? QStringLiteral("Recuperando retorno...") : QString(), ui::clBlack);
-            if (progresso) exibirLog(QStringLiteral("! CTe: ") + numero + QStringLiteral(" ! Destinatário :") + nome, ui::clGreen);
-        }
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        // The remaining addresses are not tried.
-        habilitarBotoes(true, true);
-        exibirLog(QStringLiteral("CTe: ") + numero + QStringLiteral(" : ") + QString::fromUtf8(e.what()), ui::clRed);
-    }
+    TEmailDocumento e;
+    e.assunto = QStringLiteral("Envio de Conhecimento Transporte Eletrônico CT-e: ") + numero;
+    e.mensagem = QStringLiteral("Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico");
+    e.semEndereco = QStringLiteral("Não existe email cadastrado para destinatário: ") + nome + QStringLiteral(", cte :") + numero;
+    e.enviado = QStringLiteral("! CTe: ") + numero + QStringLiteral(" ! Destinatário :") + nome;
+    e.prefixoFalha = QStringLiteral("CTe: ") + numero + QStringLiteral(" : ");
+    e.linhaPorEndereco = true;
+    e.exportar = [this](const QString& conteudo, const QString& pdf) { spdCTe_.ExportarDACTEParaPDF(conteudo, QString(), 1, pdf); };
+    e.configuracao = [this]() -> fiscal::TspdNFe::TEmailSettings& { return spdCTe_.EmailSettings; };
+    e.enviar = [this](const QString& arquivoXml, const QString& arquivoPdf) {
+        spdCTe_.EnviarConhecimentoTomadorAnexos(arquivoXml, arquivoPdf);
+    };
+    enviarEmailDocumento(*this, chave, progresso, xml, codigo_empresa, id_entidade, e);
 }
 
 }  // namespace edoc_manager
