@@ -985,6 +985,9 @@ TEST_F(EmailCTe, AnAuthorisedCTeIsMailedWithItsXmlAndDacteToTheTakersAddresses)
     ASSERT_EQ(estado(kRodo).situacao, "A") << linhas().toStdString();
     ASSERT_EQ(estado(kAereo).situacao, "P");
     EXPECT_EQ(destinatarios(), (QStringList{"recebimento@destino.example", "fiscal@destino.example"})) << linhas().toStdString();
+    // The rejected one is not even tried.
+    EXPECT_FALSE(linhas().contains("CTe: 602 : ")) << linhas().toStdString();
+    EXPECT_FALSE(linhas().contains("cte :602")) << linhas().toStdString();
     const auto m = smtp->mensagens();
     ASSERT_EQ(m.size(), 2u);
     const QString k = erp::chaveCTeDemo(*conn, kRodo - 4000);
