@@ -23,8 +23,11 @@
 #include "fakes/averbacao/FakeAverbacao.h"
 #include "fakes/manager/FakeManagerServer.h"
 #include "fakes/sefaz/FakeSefazCTe.h"
+#include "fakes/smtp/FakeSmtp.h"
+#include "erp/PkiTeste.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,12 +91,35 @@ bool cteWalk(Context& c)
     auto autoridade = std::make_shared<AutoridadeDemo>();
     ConfigDemo config("cteConfig.ini");
     const fakes::FakeSefaz& sefaz = autoridade->sefaz;
-    if (!autoridade->inicia(c.conn, c.demoDir) ||
+    // The authorised CT-e's e-mail goes to its taker's billing address at a mail server of the
+    // walk's own, whose authority the component trusts beside the tax authority's.
+    const erp::ParPem ca = erp::criaAutoridadeTeste(QStringLiteral("Demo SMTP CT-e"));
+    const erp::ParPem cert = erp::emiteCertificadoTeste(ca, QStringLiteral("smtp"), erp::UsoCertificado::Servidor);
+    const QString senhaSmtp = QStringLiteral("demo-smtp-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    auto smtp = std::make_shared<fakes::smtp::FakeSmtp>(QStringLiteral("fretes@norva.example"), senhaSmtp, cert.certificado,
+                                                        cert.chave);
+    const QString bundle = QDir(c.demoDir).filePath(QStringLiteral("ca_cte.pem"));
+    bool confia = autoridade->inicia(c.conn, c.demoDir);
+    if (confia) {
+        QFile b(bundle), s(sefaz.caBundle());
+        confia = b.open(QIODevice::WriteOnly | QIODevice::Truncate) && s.open(QIODevice::ReadOnly) &&
+                 b.write(s.readAll() + "\n" + ca.certificado) > 0;
+    }
+    erp::exec(c.conn, "UPDATE NORVA_NFE.PARAMETROS SET SERVIDOR_SMTP = '127.0.0.1', PORTA_SMTP = :1, "
+                      "EMAIL_REMETENTE = 'fretes@norva.example', USUARIO_AUT_SMTP = 'fretes@norva.example', "
+                      "SENHA_EMAIL = :2 WHERE CODIGO_EMPRESA = 1",
+              {Value(smtp->porta()), Value(senhaSmtp)});
+    erp::exec(c.conn, "UPDATE NORVA_FIS.CTE SET REMETENTE_ID_ENTIDADE = 4810 WHERE ID_CTE = :1", {Value(erp::kCTeRodoviario)});
+    erp::exec(c.conn, "DELETE FROM NORVA_VEN.ENTIDADE_EMAIL WHERE ID_ENTIDADE = 4810");
+    erp::exec(c.conn, "INSERT INTO NORVA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) VALUES "
+                      "((SELECT NVL(MAX(ID_ENTIDADE_EMAIL), 0) + 1 FROM NORVA_VEN.ENTIDADE_EMAIL), 4810, 'FA', "
+                      "'fretes@frigorifico-cliente.example')");
+    if (!confia ||
         !config.escreve(c.demoDir, "CTe",
                         {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
                          "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"},
                         {"CTeRecepcaoSinc", "CTeConsulta", "CTeStatusServico", "CTeRecepcaoEvento"},
-                        [&sefaz](const QString& servico) { return sefaz.urlCTe(servico); }, sefaz.caBundle(), "xml-cte")) {
+                        [&sefaz](const QString& servico) { return sefaz.urlCTe(servico); }, bundle, "xml-cte")) {
         std::fprintf(stderr, "The CT-e walk could not start the demo's tax authority.\n");
         return false;
     }
