@@ -23,11 +23,8 @@
 #include "fakes/averbacao/FakeAverbacao.h"
 #include "fakes/manager/FakeManagerServer.h"
 #include "fakes/sefaz/FakeSefazCTe.h"
-#include "fakes/smtp/FakeSmtp.h"
-#include "erp/PkiTeste.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -93,22 +90,11 @@ bool cteWalk(Context& c)
     const fakes::FakeSefaz& sefaz = autoridade->sefaz;
     // The authorised CT-e's e-mail goes to its taker's billing address at a mail server of the
     // walk's own, whose authority the component trusts beside the tax authority's.
-    const erp::ParPem ca = erp::criaAutoridadeTeste(QStringLiteral("Demo SMTP CT-e"));
-    const erp::ParPem cert = erp::emiteCertificadoTeste(ca, QStringLiteral("smtp"), erp::UsoCertificado::Servidor);
-    const QString senhaSmtp = QStringLiteral("demo-smtp-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-    auto smtp = std::make_shared<fakes::smtp::FakeSmtp>(QStringLiteral("fretes@norva.example"), senhaSmtp, cert.certificado,
-                                                        cert.chave);
     const QString bundle = QDir(c.demoDir).filePath(QStringLiteral("ca_cte.pem"));
+    std::unique_ptr<fakes::smtp::FakeSmtp> smtp;
     bool confia = autoridade->inicia(c.conn, c.demoDir);
-    if (confia) {
-        QFile b(bundle), s(sefaz.caBundle());
-        confia = b.open(QIODevice::WriteOnly | QIODevice::Truncate) && s.open(QIODevice::ReadOnly) &&
-                 b.write(s.readAll() + "\n" + ca.certificado) > 0;
-    }
-    erp::exec(c.conn, "UPDATE NORVA_NFE.PARAMETROS SET SERVIDOR_SMTP = '127.0.0.1', PORTA_SMTP = :1, "
-                      "EMAIL_REMETENTE = 'fretes@norva.example', USUARIO_AUT_SMTP = 'fretes@norva.example', "
-                      "SENHA_EMAIL = :2 WHERE CODIGO_EMPRESA = 1",
-              {Value(smtp->porta()), Value(senhaSmtp)});
+    if (confia) smtp = servidorSmtpDemo(c.conn, sefaz.caBundle(), bundle, QStringLiteral("fretes@norva.example"));
+    confia = confia && smtp;
     erp::exec(c.conn, "UPDATE NORVA_FIS.CTE SET REMETENTE_ID_ENTIDADE = 4810 WHERE ID_CTE = :1", {Value(erp::kCTeRodoviario)});
     erp::exec(c.conn, "DELETE FROM NORVA_VEN.ENTIDADE_EMAIL WHERE ID_ENTIDADE = 4810");
     erp::exec(c.conn, "INSERT INTO NORVA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) VALUES "
