@@ -106,10 +106,14 @@ void seedCTe(Connection& conn)
                "VALOR_CARGA, ID_SEGURADORA, SITUACAO_AVERBACAO) VALUES (:1, :2, 4, 'SEGURADORA CENTRAL', 'AP-7781', 85000, :3, 'P')",
          {Value(kSeguroCTeRodoviario), Value(kCTeRodoviario), Value(kSeguradoraDemo)});
 
-    // Air: other documents carried, CST 20.
+    // Air: other documents carried, CST 20, its waybill, fare and a dangerous good.
     cte(conn, kCTeAereo, 0, "57", "02", 900, 12000,
         "ICMS_CST = '20', ICMS_ALIQUOTA_REDUCAO = 20, ICMS_BASE_CALCULO = 720, ICMS_VALOR = 86.4, "
-        "VALOR_DESONERACAO_ICMS = 21.6, CODIGO_BENEFICIO_ICMS = 'MG800001', MRODO_RNTRC = NULL");
+        "VALOR_DESONERACAO_ICMS = 21.6, CODIGO_BENEFICIO_ICMS = 'MG800001', MRODO_RNTRC = NULL, "
+        "MAEREO_NUMERO_MINUTA = '000123456', MAEREO_NUMERO_OCA = '12345678901', "
+        "MAEREO_DATA_PREVISAO = TO_DATE('12/12/2026', 'dd/mm/yyyy'), MAEREO_DIMENSAO = '120X080X100', "
+        "MAEREO_CLASSE_TARIFA = 'G', MAEREO_CODIGO_TARIFA = 'GE01', MAEREO_VALOR_TARIFA = 850");
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_PERIGOSO VALUES (1, :1, '1845', '4 CAIXAS', '80.000', 1)", {Value(kCTeAereo)});
     documento(conn, 3, kCTeAereo, 99, QString(), "DECL-88", 12000);
     documento(conn, 4, kCTeAereo, 10, QString(), "NFS-51", 500);
     exec(conn, "INSERT INTO NORVA_FIS.CTE_SERVICO_COMPONENTE VALUES (3, :1, 1, 900)", {Value(kCTeAereo)});
@@ -117,7 +121,14 @@ void seedCTe(Connection& conn)
     // Water: previous documents of two issuers (the sender's and one known only by its key), CST 90 out of state.
     cte(conn, kCTeAquaviario, 0, "57", "03", 3100, 250000,
         "ICMS_CST = '90', CIDADE_INI_UF = 'SP', CIDADE_INI_CMUN = 3548500, CIDADE_INI_XMUN = 'SANTOS', "
-        "ICMS_ALIQUOTA = 7, ICMS_BASE_CALCULO = 3100, ICMS_VALOR = 217, MRODO_RNTRC = NULL");
+        "ICMS_ALIQUOTA = 7, ICMS_BASE_CALCULO = 3100, ICMS_VALOR = 217, MRODO_RNTRC = NULL, "
+        "MAQUAV_VALOR_PRESTACAO = 3100, MAQUAV_VALOR_AFRMM = 248, MAQUAV_NAVIO = 'NAVIO ESTRELA DO SUL', "
+        "MAQUAV_NUMERO_VIAGEM = '4521', MAQUAV_DIRECAO = 'S', MAQUAV_IRIN = 'PP1234', MAQUAV_TIPO_NAVEGACAO = 1");
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_BALSA VALUES (1, :1, 'BALSA SANTOS I')", {Value(kCTeAquaviario)});
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_CONTEINER VALUES (1, :1, 'MSCU1234565')", {Value(kCTeAquaviario)});
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_CONTEINER_LACRE VALUES (1, 1, 'LAC-99871')");
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_CONTEINER_LACRE VALUES (2, 1, 'LAC-99872')");
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_CONTEINER_DOCUMENTO VALUES (1, 1, '35261233444555000172550010000007101000000011')");
     exec(conn, "INSERT INTO NORVA_FIS.CTE_DOCANTERIOR VALUES (1, :1, 0, :2)",
          {Value(kCTeAquaviario), Value(chaveCTeDemo(conn, 590))});
     exec(conn, "INSERT INTO NORVA_FIS.CTE_DOCANTERIOR VALUES (2, :1, NULL, '35261299888777000166570010000012341000012340')",
@@ -133,6 +144,19 @@ void seedCTe(Connection& conn)
         "TOMADOR_PAIS = 'BRASIL', TOMADOR_EMAIL = 'fretes@tomador.com.br', MRODO_RNTRC = NULL");
     exec(conn, "UPDATE NORVA_FIS.CTE SET TOMADOR_PAPEL = 4, TOMADOR_RAZAO_SOCIAL = 'TURISMO TOMADOR LTDA' WHERE ID_CTE = :1",
          {Value(kCTeOS)});
+
+    // Rail (mutual traffic billed by the issuing railway), pipeline and multimodal.
+    cte(conn, kCTeFerroviario, 0, "57", "04", 5200, 310000,
+        "MRODO_RNTRC = NULL, MFERROV_TIPO_TRAFEGO = 2, MFERROV_RESPONSAVEL_FATURAMENTO = 1, MFERROV_FERROVIA_EMITENTE = 1, "
+        "MFERROV_VALOR_FRETE = 5200, MFERROV_FLUXO = 'FLX-0042'");
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_CARGA VALUES (4, :1, '02', 'TON', 60)", {Value(kCTeFerroviario)});
+    cte(conn, kCTeDutoviario, 0, "57", "05", 1800, 95000,
+        "MRODO_RNTRC = NULL, MDUTO_VALOR_TARIFA = 0.125, MDUTO_DATA_INICIO = TO_DATE('10/12/2026', 'dd/mm/yyyy'), "
+        "MDUTO_DATA_FIM = TO_DATE('14/12/2026', 'dd/mm/yyyy')");
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_CARGA VALUES (5, :1, '04', 'LITROS', 14400)", {Value(kCTeDutoviario)});
+    cte(conn, kCTeMultimodal, 0, "57", "06", 4400, 180000,
+        "MRODO_RNTRC = NULL, MMULTIMODAL_COTM = 'COTM-2026-0077', MMULTIMODAL_NEGOCIAVEL = 0");
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_CARGA VALUES (6, :1, '01', 'KG', 9000)", {Value(kCTeMultimodal)});
 
     // Complement of the road CT-e's value.
     cte(conn, kCTeComplemento, 1, "57", "01", 120, 0, "");

@@ -1,8 +1,9 @@
 #pragma once
 // Demo CT-e of company 1 in typing, layout 4.00, whose document text exercises the builder's
 // groups: a road CT-e carrying two NF-e with components, cargo, a vehicle and a driver; an air
-// CT-e carrying other documents; a water CT-e with previous documents of two issuers; a CT-e
-// OS (model 67) of simple taxation; and a complement of the road CT-e. The road CT-e's cargo
+// CT-e carrying other documents and a dangerous good; a water CT-e with previous documents of
+// two issuers, a barge and a sealed container; a CT-e OS (model 67) of simple taxation; a
+// complement of the road CT-e; and a rail, a pipeline and a multimodal CT-e with their groups. The road CT-e's cargo
 // is insured by its issuer at insurer kSeguradoraDemo, which endorses at its web service.
 
 #include "erp/Erp.h"
@@ -11,9 +12,10 @@
 
 namespace erp {
 
-// The CT-e ids, in that order; each is numbered id - 4000.
+// The CT-e ids, in that order, then a rail, a pipeline and a multimodal CT-e; each is numbered
+// id - 4000.
 inline constexpr int kCTeRodoviario = 4601, kCTeAereo = 4602, kCTeAquaviario = 4603, kCTeOS = 4604,
-                     kCTeComplemento = 4605;
+                     kCTeComplemento = 4605, kCTeFerroviario = 4606, kCTeDutoviario = 4607, kCTeMultimodal = 4608;
 
 // The insurer of the road CT-e and its login at the endorsement service (demo values).
 inline constexpr int kSeguradoraDemo = 4701, kSeguroCTeRodoviario = 4601;

@@ -88,12 +88,24 @@ bool cteWalk(Context& c)
     auto autoridade = std::make_shared<AutoridadeDemo>();
     ConfigDemo config("cteConfig.ini");
     const fakes::FakeSefaz& sefaz = autoridade->sefaz;
-    if (!autoridade->inicia(c.conn, c.demoDir) ||
+    // The authorised CT-e's e-mail goes to its taker's billing address at a mail server of the
+    // walk's own, whose authority the component trusts beside the tax authority's.
+    const QString bundle = QDir(c.demoDir).filePath(QStringLiteral("ca_cte.pem"));
+    std::unique_ptr<fakes::smtp::FakeSmtp> smtp;
+    bool confia = autoridade->inicia(c.conn, c.demoDir);
+    if (confia) smtp = servidorSmtpDemo(c.conn, sefaz.caBundle(), bundle, QStringLiteral("fretes@norva.example"));
+    confia = confia && smtp;
+    erp::exec(c.conn, "UPDATE NORVA_FIS.CTE SET REMETENTE_ID_ENTIDADE = 4810 WHERE ID_CTE = :1", {Value(erp::kCTeRodoviario)});
+    erp::exec(c.conn, "DELETE FROM NORVA_VEN.ENTIDADE_EMAIL WHERE ID_ENTIDADE = 4810");
+    erp::exec(c.conn, "INSERT INTO NORVA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) VALUES "
+                      "((SELECT NVL(MAX(ID_ENTIDADE_EMAIL), 0) + 1 FROM NORVA_VEN.ENTIDADE_EMAIL), 4810, 'FA', "
+                      "'fretes@frigorifico-cliente.example')");
+    if (!confia ||
         !config.escreve(c.demoDir, "CTe",
                         {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
                          "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"},
                         {"CTeRecepcaoSinc", "CTeConsulta", "CTeStatusServico", "CTeRecepcaoEvento"},
-                        [&sefaz](const QString& servico) { return sefaz.urlCTe(servico); }, sefaz.caBundle(), "xml-cte")) {
+                        [&sefaz](const QString& servico) { return sefaz.urlCTe(servico); }, bundle, "xml-cte")) {
         std::fprintf(stderr, "The CT-e walk could not start the demo's tax authority.\n");
         return false;
     }

@@ -1,15 +1,20 @@
 #pragma once
 // What the walks that show the in-process manager before the module is loaded share: the
 // host's connection adopted as "Data_Base" for company 1, the manager form freed and the demo's
-// authority stopped at the end, the steps that close the manager, and a PDF's first page kept
-// as a PNG among the screenshots.
+// authority stopped at the end, the steps that close the manager, a PDF's first page kept
+// as a PNG among the screenshots, and the walk's own mail server.
 
 #include "walk/AutoridadeDemo.h"
 #include "walk/Walk.h"
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/Erp.h"
+#include "erp/PkiTeste.h"
+#include "fakes/smtp/FakeSmtp.h"
 #include "platform/data/Database.h"
+
+#include <QDateTime>
+#include <QFile>
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +24,26 @@
 #include <memory>
 
 namespace host::walk {
+
+// A mail server for company 1's e-mails, named with its login in the company's parameters;
+// `bundle` is written trusting both the demo's tax authority (started already) and it, for the
+// component's CaBundle. Null when the bundle cannot be written.
+inline std::unique_ptr<fakes::smtp::FakeSmtp> servidorSmtpDemo(platform::data::Connection& conn, const QString& caBundleSefaz,
+                                                               const QString& bundle, const QString& usuario)
+{
+    const erp::ParPem ca = erp::criaAutoridadeTeste(QStringLiteral("Demo SMTP"));
+    const erp::ParPem cert = erp::emiteCertificadoTeste(ca, QStringLiteral("smtp"), erp::UsoCertificado::Servidor);
+    const QString senha = QStringLiteral("demo-smtp-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    auto smtp = std::make_unique<fakes::smtp::FakeSmtp>(usuario, senha, cert.certificado, cert.chave);
+    QFile b(bundle), s(caBundleSefaz);
+    if (!b.open(QIODevice::WriteOnly | QIODevice::Truncate) || !s.open(QIODevice::ReadOnly) ||
+        b.write(s.readAll() + "\n" + ca.certificado) <= 0)
+        return nullptr;
+    erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET SERVIDOR_SMTP = '127.0.0.1', PORTA_SMTP = :1, EMAIL_REMETENTE = :2, "
+                    "USUARIO_AUT_SMTP = :2, SENHA_EMAIL = :3 WHERE CODIGO_EMPRESA = 1",
+              {platform::data::Value(smtp->porta()), platform::data::Value(usuario), platform::data::Value(senha)});
+    return smtp;
+}
 
 struct SessaoDemo {
     platform::data::Database db{"Data_Base"};

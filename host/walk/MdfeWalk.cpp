@@ -79,21 +79,11 @@ bool mdfeWalk(Context& c)
     const fakes::FakeSefaz& sefaz = autoridade->sefaz;
     // The authorised manifest's e-mail goes to a mail server of the walk's own, whose authority
     // the component trusts beside the tax authority's.
-    const erp::ParPem ca = erp::criaAutoridadeTeste(QStringLiteral("Demo SMTP MDF-e"));
-    const erp::ParPem cert = erp::emiteCertificadoTeste(ca, QStringLiteral("smtp"), erp::UsoCertificado::Servidor);
-    const QString senhaSmtp = QStringLiteral("demo-smtp-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-    fakes::smtp::FakeSmtp smtp(QStringLiteral("faturamento@norva.example"), senhaSmtp, cert.certificado, cert.chave);
     const QString bundle = QDir(c.demoDir).filePath(QStringLiteral("ca_mdfe.pem"));
+    std::unique_ptr<fakes::smtp::FakeSmtp> smtp;
     bool confia = autoridade->inicia(c.conn, c.demoDir);
-    if (confia) {
-        QFile b(bundle), s(sefaz.caBundle());
-        confia = b.open(QIODevice::WriteOnly | QIODevice::Truncate) && s.open(QIODevice::ReadOnly) &&
-                 b.write(s.readAll() + "\n" + ca.certificado) > 0;
-    }
-    erp::exec(c.conn, "UPDATE NORVA_NFE.PARAMETROS SET SERVIDOR_SMTP = '127.0.0.1', PORTA_SMTP = :1, "
-                      "EMAIL_REMETENTE = 'faturamento@norva.example', USUARIO_AUT_SMTP = 'faturamento@norva.example', "
-                      "SENHA_EMAIL = :2 WHERE CODIGO_EMPRESA = 1",
-              {Value(smtp.porta()), Value(senhaSmtp)});
+    if (confia) smtp = servidorSmtpDemo(c.conn, sefaz.caBundle(), bundle, QStringLiteral("faturamento@norva.example"));
+    confia = confia && smtp;
     if (!confia ||
         !config.escreve(c.demoDir, "MDFe", {"MS", "SP", "RS"},
                         {"MDFeRecepcaoSinc", "MDFeRecepcaoEvento", "MDFeConsulta", "MDFeStatusServico"},

@@ -235,6 +235,9 @@ public:
     void montarTx2CTe(TCTe& cte);
     // The lines a form adds at the end of a CT-e's text before it is stored.
     virtual void completarTx2CTe(TCTe& /*cte*/) {}
+    // Whether the CT-e of this layout version can go from this form (the server takes the
+    // older layouts; the in-process engine only the 4.00).
+    virtual bool aceitaLeiauteCTe(const QString& /*versao*/) const { return true; }
     // Errors are ignored: the TX2 text is kept for reference only.
     void gravarTx2CTe(const TCTe& cte);
     // ---- end of the CT-e document text ----

@@ -166,6 +166,10 @@ bool TF_eDoc_Gerenciador::validarTagsCTe(int id_cte, const QString& chave)
     tags.ParamByName(QStringLiteral("hashCSRT")).SetAsString(QString());
     tags.Open();
     if (tags.IsEmpty()) return ok;
+    const QString versao = tags.FieldByName(QStringLiteral("versao_2")).AsString().trimmed();
+    if (!aceitaLeiauteCTe(versao))
+        vermelho(QStringLiteral(".O CT-e está no leiaute ") + versao +
+                 QStringLiteral("; a SEFAZ recebe somente o leiaute 4.00. Altere a versão do CT-e para prosseguir."));
     const QString base = QStringLiteral(".O campo Base de Cálculo ICMS deverá ser preenchido.");
     const QString aliquota = QStringLiteral(".O campo Alíquota ICMS deverá ser preenchido.");
     const QString valor = QStringLiteral(".O campo Valor Imposto ICMS deverá ser preenchido.");

@@ -81,6 +81,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_eDoc_Gerenciador(owner, QStr
     criarAbaViagem();
     ligarImpressaoNota();
     criarAcoesMenores();
+    ligarMarcacaoCTe();
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo()

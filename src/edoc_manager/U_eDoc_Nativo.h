@@ -310,7 +310,32 @@ public:
     // The normal and the contingency service's status into lblSefaz and lblScan; the
     // operating mode is the same afterwards.
     void consultarStatusCTe();
+    // The tick handlers of the CT-e and trip grids: the action buttons follow the kind of the
+    // last ticked CT-e of that grid (U_eDoc_Nativo_CTeEmail.cpp).
+    void cxGridDBTCTeAvulsoSelPropertiesEditValueChanged(QObject* Sender);
+    void cxGridDBTViagemSelPropertiesEditValueChanged(QObject* Sender);
+    void habilitarBotoesCTeMarcado(data::Query& lista);
+    // Binds the handlers to the tick columns; not run for the ticks the form puts back itself
+    // after an action.
+    void ligarMarcacaoCTe();
+    bool vRemarcandoCTe = false;
+    // The in-process engine converts the 4.00 layout only.
+    bool aceitaLeiauteCTe(const QString& versao) const override { return versao == QLatin1String("4.00"); }
     // ---- end of the CT-e send ----
+    // ---- the e-mail of CT-e (U_eDoc_Nativo_CTeEmail.cpp) ----
+    // Checks nothing after an authorisation; otherwise only authorised or cancelled CT-e may be
+    // mailed (the warning, then data::Abort).
+    void verificaSelecaoReenviarEmailCTe(data::DataSet& query, bool enviandoAposAutorizacao);
+    // The XML and DACTE of each CT-e of `query` (after an authorisation: only those now
+    // authorised) to the billing addresses of the party that takes the service.
+    void gerenciaReenvioEmailsCte(data::DataSet& query, bool pEnviandoAposAutorizacao);
+    void enviarEmailCTe(const QString& chave, bool progresso, const QStringList& xml, int codigo_empresa,
+                        const QString& nome, const QString& numero, double id_entidade);
+    // The mail settings from the current row of an address query (the company's server, its
+    // login and the address), with the subject and the text.
+    static void definirEmail(fiscal::TspdNFe::TEmailSettings& s, data::DataSet& enderecos, const QString& assunto,
+                             const QString& mensagem);
+    // ---- end of the e-mail of CT-e ----
 
     // ---- the NF-e send (U_eDoc_Nativo_Envio.cpp) ----
     void enviarNFeSelecionadas(data::Query& query);

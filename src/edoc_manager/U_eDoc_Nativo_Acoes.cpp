@@ -170,6 +170,15 @@ void TF_eDoc_Nativo::reenviarEmailFacade()
             gerenciaReenvioemailsNFSe(*selecionarNFSe());
             return;
         }
+        if (tipoAba() == TipoAba::CTe) {
+            verificaSelecaoReenviarEmailCTe(*selecionarCTe(), false);
+            if (confirma(QStringLiteral("Deseja reenviar o email da CTe?"))) {
+                RichProgresso->Clear();
+                botoes.desliga();
+                gerenciaReenvioEmailsCte(*selecionarCTe(), false);
+            }
+            return;
+        }
         if (tipoAba() != TipoAba::NFe) {
             indisponivel(QStringLiteral("Reenvia Email"));
             return;

@@ -151,7 +151,11 @@ void TF_eDoc_Nativo::enviarCTe(data::Query& query, TRetornoManager& retorno)
     } catch (const std::exception& e) {
         throw data::DataError(QString::fromUtf8(e.what()));
     }
-    etapaNaoDisponivel(QStringLiteral("E-mail dos CTe autorizados"));
+    // The ticked CT-e read again (key 1 is still theirs): those now authorised are mailed.
+    query.Close();
+    query.Open();
+    verificaSelecaoReenviarEmailCTe(query, true);
+    gerenciaReenvioEmailsCte(query, true);
 }
 
 // ---- the resolve ----
@@ -210,7 +214,18 @@ void TF_eDoc_Nativo::consultarCTe(const QString& chave, TRetornoManager& retorno
     converterRetornoNFe(lerConsultaDFe(spdCTe().ConsultarCT(chave), chave), retorno, id_cte);
 }
 
-void TF_eDoc_Nativo::reselecionarCTe(data::DataSet& query) { reselecionarDocumentos(query, QStringLiteral("ID_CTE"), false); }
+void TF_eDoc_Nativo::reselecionarCTe(data::DataSet& query)
+{
+    // The ticks put back are not the user's: the buttons stay as the action leaves them.
+    vRemarcandoCTe = true;
+    try {
+        reselecionarDocumentos(query, QStringLiteral("ID_CTE"), false);
+    } catch (...) {
+        vRemarcandoCTe = false;
+        throw;
+    }
+    vRemarcandoCTe = false;
+}
 
 void TF_eDoc_Nativo::exibirRetornoCTe(const TRetornoManager& retorno)
 {

@@ -1,10 +1,11 @@
 // The e-mail of authorised NF-e: the note's XML and its DANFE as PDF to each of the
-// recipient's billing ("FA") addresses, through the company's mail server.
+// recipient's billing ("FA") addresses, through the company's mail server, by the walk the
+// CT-e's e-mail shares.
 //
 // Called after a send, the flow's own progress lines stay quiet, but a note left without its
 // mail (no address, the server refusing) always gets its red line: the user must know.
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Nativo_Email.h"
 
 #include "platform/data/Errors.h"
 #include "platform/files/PastaTrabalho.h"
@@ -40,68 +41,88 @@ void TF_eDoc_Nativo::gerenciaReenvioemails(data::Query& query, bool pEnviandoApo
     }
 }
 
-void TF_eDoc_Nativo::enviarEmailNFe(const QString& chave, bool progresso, const QStringList& xml, int codigo_empresa,
-                                    const QString& nome, const QString& numero, double id_entidade)
+void TF_eDoc_Nativo::definirEmail(fiscal::TspdNFe::TEmailSettings& s, data::DataSet& enderecos, const QString& assunto,
+                                  const QString& mensagem)
+{
+    const auto campo = [&](const char* n) { return enderecos.FieldByName(QString::fromLatin1(n)).AsString(); };
+    s.ServidorSmtp = campo("SERVIDOR_SMTP");
+    s.Porta = enderecos.FieldByName(QStringLiteral("PORTA_SMTP")).AsInteger();
+    s.EmailRemetente = campo("EMAIL_REMETENTE");
+    s.Usuario = campo("USUARIO_AUT_SMTP");
+    s.Senha = campo("SENHA_EMAIL");
+    s.EmailDestinatario = campo("EMAIL");
+    s.CC.clear();
+    s.CCo.clear();
+    s.Assunto = assunto;
+    s.Mensagem = mensagem;
+}
+
+void enviarEmailDocumento(TF_eDoc_Nativo& form, const QString& chave, bool progresso, const QStringList& xml,
+                          int codigo_empresa, double id_entidade, const TEmailDocumento& e)
 {
     try {
+        // The work files are the module's own, in its private folder.
         const QString arquivoXml = edoc_control::arquivoDaChave(chave, QStringLiteral(".xml"), platform::files::PastaTrabalho());
         const QString arquivoPdf = edoc_control::arquivoDaChave(chave, QStringLiteral(".pdf"), platform::files::PastaTrabalho());
         const QByteArray conteudo = xml.join(QStringLiteral("\r\n")).toUtf8();
         platform::files::GravaArquivo(arquivoXml, conteudo);
-        if (Caminho_RTM.isEmpty())
-            Caminho_RTM = QDir(spdNFe().DiretorioTemplates).filePath(QStringLiteral("Danfe/retrato.rtm"));
         try {
-            spdNFe().ExportarDanfe(QStringLiteral("1"), QString::fromUtf8(conteudo), 0, arquivoPdf, 1, Caminho_RTM);
+            e.exportar(QString::fromUtf8(conteudo), arquivoPdf);
             platform::files::ProtegeArquivo(arquivoPdf);
-        } catch (const fiscal::EFiscal& e) {
-            throw data::DataError(e.message());
+        } catch (const fiscal::EFiscal& f) {
+            throw data::DataError(f.message());
         }
-
-        const QString assunto = QStringLiteral("NOTA FISCAL ELETRÔNICA : ") + numero;
-        const QString mensagem = QStringLiteral("Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica");
         if (progresso) {
-            exibirLog(QStringLiteral("Configurando envio de email..."), ui::clBlack);
-            exibirLog(QStringLiteral("Carregando parâmetros..."), ui::clBlack);
+            form.exibirLog(QStringLiteral("Configurando envio de email..."), ui::clBlack);
+            form.exibirLog(QStringLiteral("Carregando parâmetros..."), ui::clBlack);
         }
-        Q_email.Close();
-        Q_email.ParamByName(QStringLiteral("ID_ENTIDADE")).SetAsFloat(id_entidade);
-        Q_email.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(codigo_empresa);
-        Q_email.Open();
-        if (Q_email.IsEmpty()) {
-            exibirLog(QStringLiteral("Não  existe email cadastrado para destinatário: ") + nome + QStringLiteral(", nota :") + numero,
-                      ui::clRed);
+        data::Query& enderecos = form.Q_email;
+        enderecos.Close();
+        enderecos.ParamByName(QStringLiteral("ID_ENTIDADE")).SetAsFloat(id_entidade);
+        enderecos.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(codigo_empresa);
+        enderecos.Open();
+        if (enderecos.IsEmpty()) {
+            form.exibirLog(e.semEndereco, ui::clRed);
             return;
         }
-        auto campo = [this](const char* n) { return Q_email.FieldByName(QString::fromLatin1(n)).AsString(); };
-        for (Q_email.First(); !Q_email.Eof(); Q_email.Next()) {
-            if (progresso) exibirLog(QStringLiteral("Enviando email..."), ui::clBlack);
-            fiscal::TspdNFe::TEmailSettings& s = spdNFe().EmailSettings;
-            s.ServidorSmtp = campo("SERVIDOR_SMTP");
-            s.Porta = Q_email.FieldByName(QStringLiteral("PORTA_SMTP")).AsInteger();
-            s.EmailRemetente = campo("EMAIL_REMETENTE");
-            s.Usuario = campo("USUARIO_AUT_SMTP");
-            s.Senha = campo("SENHA_EMAIL");
-            s.EmailDestinatario = campo("EMAIL");
-            s.CC.clear();
-            s.CCo.clear();
-            s.Assunto = assunto;
-            s.Mensagem = mensagem;
+        for (enderecos.First(); !enderecos.Eof(); enderecos.Next()) {
+            if (progresso) form.exibirLog(QStringLiteral("Enviando email..."), ui::clBlack);
+            TF_eDoc_Nativo::definirEmail(e.configuracao(), enderecos, e.assunto, e.mensagem);
             try {
-                spdNFe().EnviarNotaDestinatarioAnexos(arquivoPdf, arquivoXml);
-            } catch (const fiscal::EFiscal& e) {
-                throw data::DataError(e.message());
+                e.enviar(arquivoXml, arquivoPdf);
+            } catch (const fiscal::EFiscal& f) {
+                throw data::DataError(f.message());
             }
-            if (progresso) {
-                exibirLog(QStringLiteral("Recuperando retorno..."), ui::clBlack);
-                exibirLog(QStringLiteral("! Nota: ") + numero + QStringLiteral(" ! Destinatário :") + nome, ui::clGreen);
-            }
+            if (progresso || e.linhaPorEndereco)
+                form.exibirLog(progresso ? QStringLiteral("Recuperando retorno...") : QString(), ui::clBlack);
+            if (progresso) form.exibirLog(e.enviado, ui::clGreen);
         }
     } catch (const data::Abort&) {
         throw;
-    } catch (const std::exception& e) {
-        habilitarBotoes(true, true);
-        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+    } catch (const std::exception& f) {
+        form.habilitarBotoes(true, true);
+        form.exibirLog(e.prefixoFalha + QString::fromUtf8(f.what()), ui::clRed);
     }
+}
+
+void TF_eDoc_Nativo::enviarEmailNFe(const QString& chave, bool progresso, const QStringList& xml, int codigo_empresa,
+                                    const QString& nome, const QString& numero, double id_entidade)
+{
+    TEmailDocumento e;
+    e.assunto = QStringLiteral("NOTA FISCAL ELETRÔNICA : ") + numero;
+    e.mensagem = QStringLiteral("Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica");
+    e.semEndereco = QStringLiteral("Não  existe email cadastrado para destinatário: ") + nome + QStringLiteral(", nota :") + numero;
+    e.enviado = QStringLiteral("! Nota: ") + numero + QStringLiteral(" ! Destinatário :") + nome;
+    e.exportar = [this](const QString& conteudo, const QString& pdf) {
+        if (Caminho_RTM.isEmpty())
+            Caminho_RTM = QDir(spdNFe().DiretorioTemplates).filePath(QStringLiteral("Danfe/retrato.rtm"));
+        spdNFe().ExportarDanfe(QStringLiteral("1"), conteudo, 0, pdf, 1, Caminho_RTM);
+    };
+    e.configuracao = [this]() -> fiscal::TspdNFe::TEmailSettings& { return spdNFe().EmailSettings; };
+    e.enviar = [this](const QString& arquivoXml, const QString& arquivoPdf) {
+        spdNFe().EnviarNotaDestinatarioAnexos(arquivoPdf, arquivoXml);
+    };
+    enviarEmailDocumento(*this, chave, progresso, xml, codigo_empresa, id_entidade, e);
 }
 
 }  // namespace edoc_manager

@@ -112,17 +112,7 @@ void TF_eDoc_Nativo::enviarEmailMDFe(const QString& chave, int id_mdfe, int codi
         for (Q_MDFeEmail.First(); !Q_MDFeEmail.Eof(); Q_MDFeEmail.Next()) {
             const QString endereco = campo(Q_MDFeEmail, "EMAIL");
             if (progresso) exibirLog(QStringLiteral("Enviando email..."), ui::clBlack);
-            fiscal::TspdNFe::TEmailSettings& s = spdMDFe_.EmailSettings;
-            s.ServidorSmtp = campo(Q_MDFeEmail, "SERVIDOR_SMTP");
-            s.Porta = Q_MDFeEmail.FieldByName(QStringLiteral("PORTA_SMTP")).AsInteger();
-            s.EmailRemetente = campo(Q_MDFeEmail, "EMAIL_REMETENTE");
-            s.Usuario = campo(Q_MDFeEmail, "USUARIO_AUT_SMTP");
-            s.Senha = campo(Q_MDFeEmail, "SENHA_EMAIL");
-            s.EmailDestinatario = endereco;
-            s.CC.clear();
-            s.CCo.clear();
-            s.Assunto = assunto;
-            s.Mensagem = mensagem;
+            definirEmail(spdMDFe_.EmailSettings, Q_MDFeEmail, assunto, mensagem);
             try {
                 spdMDFe_.EnviaEmailXMLMDFe(arquivoXml, arquivoPdf, endereco);
             } catch (const fiscal::EFiscal& e) {

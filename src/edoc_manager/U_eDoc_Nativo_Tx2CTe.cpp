@@ -215,6 +215,28 @@ QString tagsCTe()
         {col("MRODO_MOTORISTA_NOME"), "xNome_354"}, {col("MRODO_CPF"), "cpf_355"},
         {com(QLatin1String(kAntigo), "CHAVE_ACESSO_COMPLEMENTO"), "chave_467"},
     });
+    // The modal's own fields, for a normal or substitute CT-e of that modal.
+    const auto modal = [&](const char* m) { return normal + QStringLiteral(" AND V.MODAL = '") + QLatin1String(m) + '\''; };
+    const auto data = [&](const char* m, const char* c) {
+        return quando(modal(m), QStringLiteral("TO_CHAR(V.%1, 'YYYY-MM-DD')").arg(QLatin1String(c)));
+    };
+    c.insert(c.end(), {
+        {com(modal("02"), "MAEREO_NUMERO_MINUTA"), "nMinu_1801"}, {com(modal("02"), "MAEREO_NUMERO_OCA"), "nOCA_1802"},
+        {data("02", "MAEREO_DATA_PREVISAO"), "dPrevAereo_1803"}, {com(modal("02"), "MAEREO_DIMENSAO"), "xDime_1804"},
+        {com(modal("02"), "MAEREO_CLASSE_TARIFA"), "CL_1805"}, {com(modal("02"), "MAEREO_CODIGO_TARIFA"), "cTar_1806"},
+        {v2(modal("02"), "MAEREO_VALOR_TARIFA"), "vTar_1807"},
+        {v2(modal("03"), "MAQUAV_VALOR_PRESTACAO"), "vPrest_1821"}, {v2(modal("03"), "MAQUAV_VALOR_AFRMM"), "vAFRMM_1822"},
+        {com(modal("03"), "MAQUAV_NAVIO"), "xNavio_1823"}, {com(modal("03"), "MAQUAV_NUMERO_VIAGEM"), "nViag_1825"},
+        {com(modal("03"), "MAQUAV_DIRECAO"), "direc_1826"}, {com(modal("03"), "MAQUAV_IRIN"), "irin_1827"},
+        {com(modal("03"), "MAQUAV_TIPO_NAVEGACAO"), "tpNav_1831"},
+        {com(modal("04"), "MFERROV_TIPO_TRAFEGO"), "tpTraf_1841"},
+        {com(modal("04"), "MFERROV_RESPONSAVEL_FATURAMENTO"), "respFat_1842"},
+        {com(modal("04"), "MFERROV_FERROVIA_EMITENTE"), "ferrEmi_1843"}, {v2(modal("04"), "MFERROV_VALOR_FRETE"), "vFrete_1844"},
+        {com(modal("04"), "MFERROV_CHAVE_CTE_ORIGEM"), "chCTeFerroOrigem_1845"}, {com(modal("04"), "MFERROV_FLUXO"), "fluxo_1846"},
+        {quando(modal("05"), QStringLiteral("TO_CHAR(V.MDUTO_VALOR_TARIFA, 'FM999999990.000000')")), "vTar_1851"},
+        {data("05", "MDUTO_DATA_INICIO"), "dIni_1852"}, {data("05", "MDUTO_DATA_FIM"), "dFim_1853"},
+        {com(modal("06"), "MMULTIMODAL_COTM"), "COTM_1861"}, {com(modal("06"), "MMULTIMODAL_NEGOCIAVEL"), "indNegociavel_1862"},
+    });
     const std::pair<const char*, const char*> difa[] = {
         {"DIFA_BASE_CALC_UF_DESTINO", "vBCUFFim_676"}, {"DIFA_ALIQUOTA_UF_DESTINO", "pICMSUFFim_677"},
         {"DIFA_ALIQUOTA_INTERESTADUAL", "pICMSInter_678"}, {"DIFA_PERCENTUAL_PARTILHA", "pICMSInterPart_679"},
@@ -372,6 +394,16 @@ std::vector<Grupo> gruposCTe()
                                    "       LPAD(REPLACE(REPLACE(REPLACE(REPLACE(VP.CNPJ_PAGAMENTO, '.', ''), '/', ''), '-', ''), ' ', ''), 14, ' ') \"CNPJPg_1004\", 0 \"ULTIMA\"\n"
                                    "  FROM NORVA_FIS.CTE_VALE_PEDAGIO VP\n  JOIN NORVA_FIS.V_CTE V ON V.ID_CTE = VP.ID_CTE\n"
                                    " WHERE VP.ID_CTE = :id_cte AND ") + normal + QStringLiteral(" AND ") + antigo},
+        {"peri", QStringLiteral("SELECT PE.NUMERO_ONU \"nONU_1808\", PE.QUANTIDADE_EMBALAGENS \"qTotEmb_1809\",\n"
+                                "       PE.QUANTIDADE_PRODUTO \"qTotProd_1810\", PE.UNIDADE \"uniAP_1811\", 0 \"ULTIMA\"\n"
+                                "  FROM NORVA_FIS.CTE_PERIGOSO PE\n  JOIN NORVA_FIS.V_CTE V ON V.ID_CTE = PE.ID_CTE\n"
+                                " WHERE PE.ID_CTE = :id_cte AND V.MODAL = '02' AND ") + normal + QStringLiteral("\n ORDER BY PE.ID_CTE_PERIGOSO")},
+        {"balsa", QStringLiteral("SELECT B.NOME \"xBalsa_1824\", 0 \"ULTIMA\"\n"
+                                 "  FROM NORVA_FIS.CTE_BALSA B\n  JOIN NORVA_FIS.V_CTE V ON V.ID_CTE = B.ID_CTE\n"
+                                 " WHERE B.ID_CTE = :id_cte AND V.MODAL = '03' AND ") + normal + QStringLiteral("\n ORDER BY B.ID_CTE_BALSA")},
+        {"detCont", QStringLiteral("SELECT CO.NUMERO \"nCont_1828\", CO.ID_CTE_CONTEINER \"ID_CTE_CONTEINER\"\n"
+                                   "  FROM NORVA_FIS.CTE_CONTEINER CO\n  JOIN NORVA_FIS.V_CTE V ON V.ID_CTE = CO.ID_CTE\n"
+                                   " WHERE CO.ID_CTE = :id_cte AND V.MODAL = '03' AND ") + normal + QStringLiteral("\n ORDER BY CO.ID_CTE_CONTEINER")},
         {"veic", veiculosCTe()},
         {"moto", QStringLiteral("SELECT CASE WHEN %1 THEN MO.NOME END \"xNome_354\",\n"
                                 "       CASE WHEN %1 THEN LPAD(REPLACE(REPLACE(REPLACE(REPLACE(MO.CPF, '.', ''), '/', ''), '-', ''), ' ', ''), 11, '0') END \"CPF_355\",\n"
@@ -395,6 +427,27 @@ struct Fecha {
     data::Query& q;
     ~Fecha() { q.Close(); }
 };
+
+// A container of a water CT-e: its number, then its seals and the NF-e it carries, inside it.
+void conteiner(QStringList& tx2, double id, data::DataSet& q)
+{
+    tx2 << QStringLiteral("incluirdetCont");
+    TF_eDoc_Nativo::escreverCamposTx2(tx2, q);
+    const std::pair<const char*, const char*> filhos[] = {
+        {"lacre", "SELECT L.NUMERO \"nLacre_1829\", 0 \"ULTIMA\" FROM NORVA_FIS.CTE_CONTEINER_LACRE L\n"
+                  " WHERE L.ID_CTE_CONTEINER = :id ORDER BY L.ID_CTE_CONTEINER_LACRE"},
+        {"infNFeCont", "SELECT DC.NFE_CHAVE_ACESSO \"chave_1830\", 0 \"ULTIMA\" FROM NORVA_FIS.CTE_CONTEINER_DOCUMENTO DC\n"
+                       " WHERE DC.ID_CTE_CONTEINER = :id ORDER BY DC.ID_CTE_CONTEINER_DOCUMENTO"}};
+    for (const auto& [nome, texto] : filhos) {
+        data::Query f(QStringLiteral("Data_Base"));
+        const Fecha fecha{f};
+        sql(f, QString::fromUtf8(texto));
+        f.ParamByName(QStringLiteral("id")).SetAsFloat(id);
+        f.Open();
+        for (f.First(); !f.Eof(); f.Next()) bloco(tx2, QString::fromLatin1(nome), f);
+    }
+    tx2 << QStringLiteral("salvardetCont");
+}
 
 }  // namespace
 
@@ -448,6 +501,10 @@ void TF_eDoc_Gerenciador::montarTx2CTe(TCTe& cte)
             if ((nomeGrupo == QLatin1String("veic") || nomeGrupo == QLatin1String("moto")) &&
                 !q.FieldByName(QStringLiteral("xCampo_89")).IsNull())
                 nomeLinha = QStringLiteral("ObsCont");
+            if (nomeGrupo == QLatin1String("detCont")) {
+                conteiner(tx2, q.FieldByName(QStringLiteral("ID_CTE_CONTEINER")).AsFloat(), q);
+                continue;
+            }
             bloco(tx2, nomeLinha, q);
             if (nomeGrupo == QLatin1String("infCTeComp") && q.FieldByName(QStringLiteral("ID_CTE_COMPLEMENTO")).AsFloat() > 0) {
                 data::Query comp(QStringLiteral("Data_Base"));

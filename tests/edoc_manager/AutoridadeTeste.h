@@ -2,16 +2,21 @@
 // What the manager tests against the fake authority share: company 1's certificate made at
 // `caminho`, named in its e-document parameters and trusted by the fake authority, which is then
 // started (false when any of it failed); how many requests went to a service; the colour of the
-// progress line holding a text; a list with only the rows of `ids` ticked.
+// progress line holding a text; a list with only the rows of `ids` ticked; a mail server for
+// company 1.
 
 #include "erp/CertificadoTeste.h"
 #include "erp/Erp.h"
+#include "erp/PkiTeste.h"
 #include "fakes/sefaz/FakeSefaz.h"
+#include "fakes/smtp/FakeSmtp.h"
 
 #include "platform/data/Query.h"
 
+#include <QFile>
 #include <QString>
 
+#include <memory>
 #include <set>
 
 inline bool certificadoNaAutoridade(platform::data::Connection& conn, const QString& caminho, const QString& senha,
@@ -50,4 +55,23 @@ inline void marcaSomente(platform::data::Query& lista, const char* campoId, cons
         lista.FieldByName("SEL").SetAsInteger(ids.count(lista.FieldByName(campoId).AsInteger()) ? 1 : 0);
         lista.Post();
     }
+}
+
+// A mail server with the certificate of a test authority, named with its login (`usuario`,
+// `senha`) in company 1's e-document parameters; `bundle` is written trusting both the fake tax
+// authority and it, for the components' CaBundle.
+inline std::unique_ptr<fakes::smtp::FakeSmtp> servidorSmtpDaEmpresa(platform::data::Connection& conn,
+                                                                     const fakes::FakeSefaz& sefaz, const QString& bundle,
+                                                                     const QString& usuario, const QString& senha)
+{
+    const erp::ParPem ca = erp::criaAutoridadeTeste(QStringLiteral("CA SMTP"));
+    const erp::ParPem cert = erp::emiteCertificadoTeste(ca, QStringLiteral("smtp"), erp::UsoCertificado::Servidor);
+    auto smtp = std::make_unique<fakes::smtp::FakeSmtp>(usuario, senha, cert.certificado, cert.chave);
+    QFile sefazCa(sefaz.caBundle()), f(bundle);
+    if (sefazCa.open(QIODevice::ReadOnly) && f.open(QIODevice::WriteOnly)) f.write(sefazCa.readAll() + "\n" + ca.certificado);
+    erp::exec(conn,
+              "UPDATE NORVA_NFE.PARAMETROS SET SERVIDOR_SMTP = '127.0.0.1', PORTA_SMTP = :1, EMAIL_REMETENTE = :2, "
+              "USUARIO_AUT_SMTP = :2, SENHA_EMAIL = :3 WHERE CODIGO_EMPRESA = 1",
+              {platform::data::Value(smtp->porta()), platform::data::Value(usuario), platform::data::Value(senha)});
+    return smtp;
 }

@@ -135,6 +135,18 @@ protected:
         return e;
     }
     int pedidos(const char* servico) { return pedidosSefaz(sefaz, servico); }
+    // The user's tick (or untick) of the CT-e `id` in the list's tick column.
+    static void clica(ui::GridTableView& grade, data::Query& lista, int id, bool marca)
+    {
+        ASSERT_TRUE(lista.Locate("ID_CTE", {data::Value(id)}));
+        ui::DataSetModel& m = grade.Table().Model();
+        int coluna = -1;
+        for (int i = 0; i < m.VisibleCount(); ++i)
+            if (m.VisibleColumn(i).FieldName == "SEL") coluna = i;
+        ASSERT_GE(coluna, 0);
+        ASSERT_TRUE(m.setData(m.index(lista.CurrentRow(), coluna), marca ? "1" : "0", Qt::EditRole));
+        lista.Post();
+    }
     // The colour of the line holding `texto` in the progress box.
     QString cor(const QString& texto) { return corDaLinha(html, texto); }
     QString linhas() const { return progresso.join('\n'); }
@@ -347,10 +359,10 @@ TEST_F(EnvioCTe, TheChecksOfTheVehiclesAndTheIcmsKeepARefusedCTeInTyping)
         const QString chave = erp::chaveCTeDemo(*conn, c.id - 4000);
         const QString achado = QString::fromUtf8(c.achado);
         if (achado.isEmpty()) {
-            // Built and sent (what the authority makes of the old layout is its own).
-            EXPECT_FALSE(linhas().contains("ERRO TAG CTe")) << linhas().toStdString();
-            EXPECT_FALSE(estado(c.id).tx2.isEmpty());
-            EXPECT_NE(estado(c.id).situacao, "D");
+            // No finding of the vehicle; only the old layout's own.
+            EXPECT_FALSE(linhas().contains("Veículo")) << linhas().toStdString();
+            EXPECT_TRUE(linhas().contains("ERRO TAG CTe " + chave + ".O CT-e está no leiaute 2.00")) << linhas().toStdString();
+            EXPECT_EQ(estado(c.id).situacao, "D");
             continue;
         }
         EXPECT_EQ(estado(c.id).situacao, "D");
@@ -366,6 +378,50 @@ TEST_F(EnvioCTe, TheChecksOfTheVehiclesAndTheIcmsKeepARefusedCTeInTyping)
         }
         EXPECT_FALSE(linhas().contains("enviado a SEFAZ"));
     }
+}
+
+// Only the 4.00 layout reaches the authority: an older CT-e is told so and stays in typing,
+// untouched, for the user to move it to 4.00.
+TEST_F(EnvioCTe, ACTeOfAnOlderLayoutStaysInTypingWithItsReason)
+{
+    const struct {
+        const char* versao;
+        bool enviado;
+    } casos[] = {{"3.00", false}, {"2.00", false}, {"4.00", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.versao);
+        exec("UPDATE NORVA_FIS.CTE_DADOS SET VERSAO_MODAL = :1 WHERE ID_CTE = :2",
+             {data::Value(QString::fromLatin1(c.versao)), data::Value(kAereo)});
+        envia({kAereo});
+        const QString linha = "ERRO TAG CTe " + erp::chaveCTeDemo(*conn, kAereo - 4000) + ".O CT-e está no leiaute " +
+                              c.versao + "; a SEFAZ recebe somente o leiaute 4.00. Altere a versão do CT-e para prosseguir.";
+        EXPECT_EQ(progresso.contains(linha), !c.enviado) << linhas().toStdString();
+        EXPECT_EQ(estado(kAereo).situacao, c.enviado ? "A" : "D") << linhas().toStdString();
+        EXPECT_EQ(estado(kAereo).tx2.isEmpty(), !c.enviado);
+    }
+    EXPECT_EQ(pedidos("CTeRecepcaoSinc"), 1);
+}
+
+// Each modal's seeded CT-e reaches the authority with its own group and comes back authorised.
+TEST_F(EnvioCTe, EachModalsCTeIsAuthorisedWithItsOwnGroup)
+{
+    const struct {
+        int id;
+        const char* grupo;
+    } casos[] = {{kAereo, "aereo"},
+                 {erp::kCTeAquaviario, "aquav"},
+                 {erp::kCTeFerroviario, "ferrov"},
+                 {erp::kCTeDutoviario, "duto"},
+                 {erp::kCTeMultimodal, "multimodal"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.grupo);
+        envia({c.id});
+        const Estado e = estado(c.id);
+        EXPECT_EQ(e.situacao, "A") << linhas().toStdString() << "\n" << sefaz.cte().ultimaRecusa().toStdString();
+        EXPECT_TRUE(e.xml.contains(QStringLiteral("<infModal versaoModal=\"4.00\"><%1>").arg(QLatin1String(c.grupo))))
+            << e.xml.toStdString();
+    }
+    EXPECT_EQ(pedidos("CTeRecepcaoSinc"), 5);
 }
 
 TEST_F(EnvioCTe, ACTeWithoutAVehicleIsToldInBlackAndStillSent)
@@ -874,6 +930,233 @@ TEST_F(AverbacaoCTe, ACTeNotAuthorisedOrWithoutAnInsurerUsingTheServiceIsNotSent
     EXPECT_TRUE(seguradora->pedidos().empty());
     EXPECT_EQ(seguro().situacao, "P");
     EXPECT_EQ(progresso, QStringList{"Iniciando processo de Averbação Seguro CTe..."});
+}
+
+// ---- e-mail of CT-e ----
+
+class EmailCTe : public EnvioCTe {
+protected:
+    EmailCTe()
+    {
+        smtp = servidorSmtpDaEmpresa(*conn, sefaz, host.filePath("cas.pem"), QStringLiteral("fretes@norva.example"), kSenhaSmtp);
+        QSettings ini(host.filePath("cteConfig.ini"), QSettings::IniFormat);
+        ini.setValue("CTe/CaBundle", host.filePath("cas.pem"));
+        ini.sync();
+        edoc_control::ConfigurarComponenteCTe(form->spdCTe());
+        // Each party of the seeded CT-e an entity of its own.
+        exec("UPDATE NORVA_FIS.CTE SET REMETENTE_ID_ENTIDADE = 4810, EXPEDIDOR_ID_ENTIDADE = 4811, RECEBEDOR_ID_ENTIDADE = 4812, "
+             "DESTINATARIO_ID_ENTIDADE = 4813, TOMADOR_ID_ENTIDADE = 4814, EXPEDIDOR_RAZAO_SOCIAL = 'EXPEDIDOR SA', "
+             "RECEBEDOR_RAZAO_SOCIAL = 'RECEBEDOR SA'");
+        endereco(4810, "FA", "fretes@remetente.example");
+        endereco(4810, "CO", "compras@remetente.example");   // not a billing address
+        endereco(4811, "FA", "expedicao@expedidor.example");
+        endereco(4812, "FA", "doca@recebedor.example");
+        endereco(4813, "FA", "recebimento@destino.example");
+        endereco(4813, "FA", "fiscal@destino.example");
+        endereco(4814, "FA", "contas@tomador.example");
+    }
+    void endereco(int entidade, const char* tipo, const char* email)
+    {
+        exec("INSERT INTO NORVA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) "
+             "VALUES ((SELECT NVL(MAX(ID_ENTIDADE_EMAIL), 0) + 1 FROM NORVA_VEN.ENTIDADE_EMAIL), :1, :2, :3)",
+             {data::Value(entidade), data::Value(QString::fromLatin1(tipo)), data::Value(QString::fromLatin1(email))});
+    }
+    QStringList destinatarios() const
+    {
+        QStringList r;
+        for (const auto& m : smtp->mensagens()) r << m.para;
+        return r;
+    }
+    QString coluna(int id, const char* nome)
+    {
+        return scalar("SELECT " + std::string(nome) + " FROM NORVA_FIS.CTE WHERE ID_CTE = :1", {data::Value(id)}).toString();
+    }
+    const QString kSenhaSmtp = QStringLiteral("smtp-senha-cte-4601");
+    std::unique_ptr<fakes::smtp::FakeSmtp> smtp;
+};
+
+// After the send, the XML and the DACTE go to every billing address of the party that takes the
+// service, and only for the CT-e the authority authorised.
+TEST_F(EmailCTe, AnAuthorisedCTeIsMailedWithItsXmlAndDacteToTheTakersAddresses)
+{
+    exec("UPDATE NORVA_FIS.CTE SET TOMADOR_PAPEL = 3 WHERE ID_CTE = :1", {data::Value(kRodo)});
+    sefaz.cte().setResultado(kAereo - 4000, 539);
+    envia({kRodo, kAereo});
+    ASSERT_EQ(estado(kRodo).situacao, "A") << linhas().toStdString();
+    ASSERT_EQ(estado(kAereo).situacao, "P");
+    EXPECT_EQ(destinatarios(), (QStringList{"recebimento@destino.example", "fiscal@destino.example"})) << linhas().toStdString();
+    // The rejected one is not even tried.
+    EXPECT_FALSE(linhas().contains("CTe: 602 : ")) << linhas().toStdString();
+    EXPECT_FALSE(linhas().contains("cte :602")) << linhas().toStdString();
+    const auto m = smtp->mensagens();
+    ASSERT_EQ(m.size(), 2u);
+    const QString k = erp::chaveCTeDemo(*conn, kRodo - 4000);
+    EXPECT_TRUE(m[0].tls);
+    EXPECT_EQ(m[0].usuario, "fretes@norva.example");
+    EXPECT_EQ(m[0].anexos(), (QStringList{k + ".xml", k + ".pdf"}));
+    EXPECT_TRUE(m[0].anexo(k + ".pdf").startsWith("%PDF"));
+    EXPECT_EQ(QString::fromUtf8(m[0].anexo(k + ".xml")), coluna(kRodo, "ARQUIVO_CTE"));
+    EXPECT_TRUE(m[0].dados.contains("Subject: =?UTF-8?B?" +
+                                    QStringLiteral("Envio de Conhecimento Transporte Eletrônico CT-e: 601").toUtf8().toBase64() + "?="));
+    // After a send the mail's steps stay quiet: one empty line per address.
+    EXPECT_FALSE(linhas().contains("Enviando email...")) << linhas().toStdString();
+    EXPECT_FALSE(linhas().contains("Destinatário")) << linhas().toStdString();
+    EXPECT_FALSE((progresso + errors).join('\n').contains(kSenhaSmtp));
+}
+
+// The taker by its role: each role's own entity is the one mailed.
+TEST_F(EmailCTe, TheRecipientIsThePartyTheTakersRoleNames)
+{
+    const struct {
+        int papel;
+        QStringList para;
+    } casos[] = {{0, {"fretes@remetente.example"}},
+                 {1, {"expedicao@expedidor.example"}},
+                 {2, {"doca@recebedor.example"}},
+                 {3, {"recebimento@destino.example", "fiscal@destino.example"}},
+                 {4, {"contas@tomador.example"}}};
+    envia({kRodo});
+    ASSERT_EQ(estado(kRodo).situacao, "A") << linhas().toStdString();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.papel);
+        exec("UPDATE NORVA_FIS.CTE SET TOMADOR_PAPEL = :1 WHERE ID_CTE = :2", {data::Value(c.papel), data::Value(kRodo)});
+        const size_t antes = smtp->mensagens().size();
+        dialogs.Clear();
+        dialogs.Answer(ui::mrYes);   // "Deseja reenviar o email da CTe?"
+        manager({kRodo}, {kRodo}, [&] { form->btnReenvia->Click(); });
+        EXPECT_EQ(dialogs.Texts().join('|'), "Deseja reenviar o email da CTe?");
+        QStringList para;
+        const auto m = smtp->mensagens();
+        for (size_t i = antes; i < m.size(); ++i) para << m[i].para;
+        EXPECT_EQ(para, c.para) << linhas().toStdString();
+    }
+}
+
+TEST_F(EmailCTe, TheResendRefusesCTeNotAuthorisedAndNamesEachAddressOrTheMissingOne)
+{
+    dialogs.Clear();
+    manager({kRodo, kAereo}, {kRodo, kAereo}, [&] { form->btnReenvia->Click(); });
+    EXPECT_EQ(dialogs.Texts().join('|'),
+              "Para a(s) cte(s) 601,602 selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de "
+              "CTes Autorizadas ou Canceladas! ");
+    EXPECT_TRUE(smtp->mensagens().empty());
+    envia({kRodo});
+    ASSERT_EQ(estado(kRodo).situacao, "A") << linhas().toStdString();
+    ASSERT_EQ(smtp->mensagens().size(), 1u);
+    dialogs.Clear();
+    dialogs.Answer(ui::mrYes);
+    manager({kRodo}, {kRodo}, [&] { form->btnReenvia->Click(); });
+    EXPECT_EQ(smtp->mensagens().size(), 2u);
+    EXPECT_EQ(progresso.mid(0, 5).join('|'),
+              QStringList({"Configurando envio de email...", "Carregando parâmetros...", "Enviando email...",
+                           "Recuperando retorno...", "! CTe: 601 ! Destinatário :FRIGORIFICO CLIENTE SA"})
+                  .join('|'))
+        << linhas().toStdString();
+    EXPECT_EQ(cor("! CTe: 601 ! Destinatário :FRIGORIFICO CLIENTE SA"), "#008000");
+    // A taker without a billing address: the red line, nothing sent.
+    exec("DELETE FROM NORVA_VEN.ENTIDADE_EMAIL WHERE ID_ENTIDADE = 4810");
+    dialogs.Answer(ui::mrYes);
+    manager({kRodo}, {kRodo}, [&] { form->btnReenvia->Click(); });
+    EXPECT_EQ(smtp->mensagens().size(), 2u);
+    const QString sem = "Não existe email cadastrado para destinatário: FRIGORIFICO CLIENTE SA, cte :601";
+    EXPECT_TRUE(progresso.contains(sem)) << linhas().toStdString();
+    EXPECT_EQ(cor(sem), "#ff0000");
+    // A server refusing the login: a red line naming the CT-e, never the password.
+    endereco(4810, "FA", "fretes@remetente.example");
+    exec("UPDATE NORVA_NFE.PARAMETROS SET SENHA_EMAIL = 'errada' WHERE CODIGO_EMPRESA = 1");
+    dialogs.Answer(ui::mrYes);
+    manager({kRodo}, {kRodo}, [&] { form->btnReenvia->Click(); });
+    EXPECT_EQ(smtp->mensagens().size(), 2u);
+    bool vermelha = false;
+    for (const QString& l : progresso)
+        if (l.startsWith("CTe: 601 : ")) vermelha = cor(l) == "#ff0000";
+    EXPECT_TRUE(vermelha) << linhas().toStdString();
+}
+
+// ---- the tick handlers ----
+
+// The buttons after the user ticks or unticks a CT-e in the list, by the kind of the last one
+// ticked: an electronic CT-e opens every action, a paper "CT" only printing, nothing ticked none;
+// one issued outside the system may always be cancelled.
+TEST_F(EnvioCTe, TickingACTeSetsTheButtonsByItsKind)
+{
+    struct Botoes {
+        bool envia, resolve, cancela, imprime, preview, reenvia, exporta, documentos, termoVisivel;
+    };
+    const struct {
+        const char* especie;
+        int foraSistema;
+        bool marca;
+        Botoes esperado;
+    } casos[] = {
+        {"CTe", 0, true, {true, true, true, true, true, true, true, true, true}},
+        {"CT", 0, true, {false, false, false, true, true, false, false, false, false}},
+        {"CT", 1, true, {false, false, true, true, true, false, false, false, false}},
+        {"NFS", 0, true, {false, false, false, false, false, false, false, false, true}},
+        {"CTe", 0, false, {false, false, false, false, false, false, false, false, true}},
+        {"CTe", 1, false, {false, false, false, false, false, false, false, false, true}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.especie) + " fora " + std::to_string(c.foraSistema) + (c.marca ? " ticked" : " unticked"));
+        exec("UPDATE NORVA_FIS.CTE SET ESPECIE = :1, DOCUMENTO_EMITIDO_FORA_SISTEMA = :2 WHERE ID_CTE = :3",
+             {data::Value(QString::fromLatin1(c.especie)), data::Value(c.foraSistema), data::Value(kAereo)});
+        Botoes b{};
+        manager({kRodo, kAereo}, {}, [&] {
+            // Every button the opposite of what is expected, so that each one must be set.
+            for (QWidget* w : {static_cast<QWidget*>(form->btnEnvia), static_cast<QWidget*>(form->btnResolve),
+                               static_cast<QWidget*>(form->btnCancela), static_cast<QWidget*>(form->btnImprime),
+                               static_cast<QWidget*>(form->btnPreview), static_cast<QWidget*>(form->btnReenvia),
+                               static_cast<QWidget*>(form->btnExporta), static_cast<QWidget*>(form->btnDocumentos)})
+                w->setEnabled(true);
+            form->btnTermoCompromisso->setVisible(true);
+            if (!c.marca) {
+                // Ticked first, then the tick taken off again.
+                clica(*form->cxGridDBTCTeAvulso, form->Q_Cte, kAereo, true);
+                for (QWidget* w : {static_cast<QWidget*>(form->btnEnvia), static_cast<QWidget*>(form->btnImprime)})
+                    w->setEnabled(true);
+            }
+            clica(*form->cxGridDBTCTeAvulso, form->Q_Cte, kAereo, c.marca);
+            b = {form->btnEnvia->isEnabled(), form->btnResolve->isEnabled(), form->btnCancela->isEnabled(),
+                 form->btnImprime->isEnabled(), form->btnPreview->isEnabled(), form->btnReenvia->isEnabled(),
+                 form->btnExporta->isEnabled(), form->btnDocumentos->isEnabled(), !form->btnTermoCompromisso->isHidden()};
+        });
+        const Botoes& e = c.esperado;
+        EXPECT_EQ(b.envia, e.envia);
+        EXPECT_EQ(b.resolve, e.resolve);
+        EXPECT_EQ(b.cancela, e.cancela);
+        EXPECT_EQ(b.imprime, e.imprime);
+        EXPECT_EQ(b.preview, e.preview);
+        EXPECT_EQ(b.reenvia, e.reenvia);
+        EXPECT_EQ(b.exporta, e.exporta);
+        EXPECT_EQ(b.documentos, e.documentos);
+        EXPECT_EQ(b.termoVisivel, e.termoVisivel);
+    }
+}
+
+// The kind is the last ticked CT-e's, and the ticks the form puts back after an action are not
+// the user's: they leave the buttons as the action did.
+TEST_F(EnvioCTe, TheTickThatCountsIsTheUsersAndTheListsTicksStayAsTheyAre)
+{
+    exec("UPDATE NORVA_FIS.CTE SET ESPECIE = 'CT' WHERE ID_CTE = :1", {data::Value(kAereo)});
+    bool enviaDepois = true, imprime = false, rodoMarcado = false, aereoMarcado = false;
+    manager({kRodo, kAereo}, {}, [&] {
+        clica(*form->cxGridDBTCTeAvulso, form->Q_Cte, kAereo, true);
+        enviaDepois = form->btnEnvia->isEnabled();
+        imprime = form->btnImprime->isEnabled();
+        data::Query& q = form->Q_Cte;
+        for (q.First(); !q.Eof(); q.Next()) {
+            const bool sel = q.FieldByName("SEL").AsInteger() == 1;
+            if (q.FieldByName("ID_CTE").AsInteger() == kRodo) rodoMarcado = sel;
+            if (q.FieldByName("ID_CTE").AsInteger() == kAereo) aereoMarcado = sel;
+        }
+    });
+    EXPECT_FALSE(enviaDepois);
+    EXPECT_TRUE(imprime);
+    EXPECT_FALSE(rodoMarcado);
+    EXPECT_TRUE(aereoMarcado);
+    // Only the ticked CT-e stands under key 1.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 1").toDouble(), 1);
+    EXPECT_EQ(scalar("SELECT NUMERO FROM NORVA.CLAUSULA_IN WHERE CHAVE = 1").toDouble(), kAereo);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "EnvioNFeFixture.h"
 
 #include "edoc_manager/U_eDoc_Nativo.h"
+#include "AutoridadeTeste.h"
 #include "erp/PkiTeste.h"
 #include "fakes/sefaz/FakeSefazEventos.h"
 #include "fakes/smtp/FakeSmtp.h"
@@ -479,22 +480,10 @@ class EnvioEmail : public Envio {
 protected:
     EnvioEmail()
     {
-        const erp::ParPem ca = erp::criaAutoridadeTeste("CA SMTP");
-        const erp::ParPem cert = erp::emiteCertificadoTeste(ca, "smtp", erp::UsoCertificado::Servidor);
-        smtp = std::make_unique<fakes::smtp::FakeSmtp>(QStringLiteral("faturamento@norva.example"), kSenhaSmtp,
-                                                       cert.certificado, cert.chave);
         // One bundle trusts both the authority and the mail server.
-        QFile sefazCa(sefaz.caBundle());
-        EXPECT_TRUE(sefazCa.open(QIODevice::ReadOnly));
-        QFile bundle(host.filePath("cas.pem"));
-        EXPECT_TRUE(bundle.open(QIODevice::WriteOnly));
-        bundle.write(sefazCa.readAll() + "\n" + ca.certificado);
-        bundle.close();
-        form->spdNFe().CaBundle = bundle.fileName();
-        exec("UPDATE NORVA_NFE.PARAMETROS SET SERVIDOR_SMTP = '127.0.0.1', PORTA_SMTP = :1, EMAIL_REMETENTE = "
-             "'faturamento@norva.example', USUARIO_AUT_SMTP = 'faturamento@norva.example', SENHA_EMAIL = :2 "
-             "WHERE CODIGO_EMPRESA = 1",
-             {data::Value(smtp->porta()), data::Value(kSenhaSmtp)});
+        smtp = servidorSmtpDaEmpresa(*conn, sefaz, host.filePath("cas.pem"), QStringLiteral("faturamento@norva.example"),
+                                     kSenhaSmtp);
+        form->spdNFe().CaBundle = host.filePath("cas.pem");
     }
     void endereco(const char* email)
     {

@@ -511,25 +511,13 @@ class EmailMDFe : public ManagerMDFe {
 protected:
     EmailMDFe()
     {
-        const erp::ParPem ca = erp::criaAutoridadeTeste("CA SMTP");
-        const erp::ParPem cert = erp::emiteCertificadoTeste(ca, "smtp", erp::UsoCertificado::Servidor);
-        smtp = std::make_unique<fakes::smtp::FakeSmtp>(QStringLiteral("faturamento@norva.example"), kSenhaSmtp,
-                                                       cert.certificado, cert.chave);
         // The component's bundle trusts both the authority and the mail server.
-        QFile sefazCa(sefaz.caBundle());
-        EXPECT_TRUE(sefazCa.open(QIODevice::ReadOnly));
-        QFile bundle(host.filePath("cas.pem"));
-        EXPECT_TRUE(bundle.open(QIODevice::WriteOnly));
-        bundle.write(sefazCa.readAll() + "\n" + ca.certificado);
-        bundle.close();
+        smtp = servidorSmtpDaEmpresa(*conn, sefaz, host.filePath("cas.pem"), QStringLiteral("faturamento@norva.example"),
+                                     kSenhaSmtp);
         QSettings ini(host.filePath("mdfeConfig.ini"), QSettings::IniFormat);
-        ini.setValue("MDFe/CaBundle", bundle.fileName());
+        ini.setValue("MDFe/CaBundle", host.filePath("cas.pem"));
         ini.sync();
         novoGerenciador();
-        exec("UPDATE NORVA_NFE.PARAMETROS SET SERVIDOR_SMTP = '127.0.0.1', PORTA_SMTP = :1, EMAIL_REMETENTE = "
-             "'faturamento@norva.example', USUARIO_AUT_SMTP = 'faturamento@norva.example', SENHA_EMAIL = :2 "
-             "WHERE CODIGO_EMPRESA = 1",
-             {data::Value(smtp->porta()), data::Value(kSenhaSmtp)});
     }
     // A billing ("FA") or other address of the entity the statement names.
     void endereco(const std::string& entidade, const char* tipo, const char* email)

@@ -6,10 +6,13 @@
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/seed/SeedCTe.h"
 
+#include "platform/fiscal/Certificado.h"
 #include "platform/fiscal/ComponenteFiscal.h"
 
 #include "NotasTx2.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace invoicetest;
@@ -54,18 +57,34 @@ protected:
     QString assinado(const QStringList& tx2)
     {
         if (!spd) {
-            erp::CertificadoTeste c;
-            if (!notas_tx2::certificadoEmitente(host.path(), c)) throw std::runtime_error("no test certificate");
+            if (!notas_tx2::certificadoEmitente(host.path(), certificado)) throw std::runtime_error("no test certificate");
             spd = std::make_unique<platform::fiscal::TspdCTe>();
-            spd->CaminhoCertificado = c.caminho;
-            spd->SenhaCertificado = c.senha;
+            spd->CaminhoCertificado = certificado.caminho;
+            spd->SenhaCertificado = certificado.senha;
         }
         return spd->AssinarCT(spd->GerarXMLporTX2(QStringLiteral("Formato=tx2\n") + tx2.join(QLatin1Char('\n'))));
+    }
+
+    // xmlsec1 on the signed text with the signing certificate's key: its exit code.
+    int verifica(const QString& xml)
+    {
+        const erp::CertificadoTeste& c = certificado;
+        QFile x(host.filePath("cte.xml")), p(host.filePath("cert.pem"));
+        if (!x.open(QIODevice::WriteOnly) || !p.open(QIODevice::WriteOnly)) return -1;
+        x.write(xml.toUtf8());
+        p.write(platform::fiscal::LerCertificadoPem(c.caminho, c.senha).Certificado);
+        x.close();
+        p.close();
+        QProcess v;
+        v.start(QStringLiteral("xmlsec1"), {QStringLiteral("--verify"), QStringLiteral("--insecure"), QStringLiteral("--id-attr:Id"),
+                                           QStringLiteral("infCte"), QStringLiteral("--pubkey-cert-pem"), p.fileName(), x.fileName()});
+        return v.waitForFinished(60000) ? v.exitCode() : -1;
     }
 
     QTemporaryDir host;
     TF_eDoc_Nativo* form = nullptr;
     std::unique_ptr<platform::fiscal::TspdCTe> spd;
+    erp::CertificadoTeste certificado;
     QString chave;
 };
 
@@ -201,27 +220,54 @@ TEST_F(Tx2CTe, RoadCTeIsWrittenLineByLine)
 
 TEST_F(Tx2CTe, EachSeededCTeWritesItsBlocksInOrderAndConvertsAndSigns)
 {
+    const QString nfeConteiner = QStringLiteral("35261233444555000172550010000007101000000011");
     const struct {
         int id;
         QStringList blocos;
         QStringList linhas;
+        QString modal;   // the infModal's group as the XML carries it
     } casos[] = {
         {erp::kCTeAereo,
          {"incluirCTe", "salvarCTe", "incluirInfOutros", "salvarInfOutros", "incluirInfOutros", "salvarInfOutros", "incluirComp",
-          "salvarComp"},
+          "salvarComp", "incluirperi", "salvarperi"},
          {"modal_25=02", "cst_613=20", "pRedBC_614=20.00", "vBC_615=720.00", "vICMSDeson_522=21.60", "cBenef_523=MG800001",
-          "tpDoc_159=99", "descOutros_160=Outros", "tpDoc_159=10"}},
+          "tpDoc_159=99", "descOutros_160=Outros", "tpDoc_159=10", "nMinu_1801=000123456", "nOCA_1802=12345678901",
+          "dPrevAereo_1803=2026-12-12", "xDime_1804=120X080X100", "CL_1805=G", "cTar_1806=GE01", "vTar_1807=850.00",
+          "nONU_1808=1845", "qTotEmb_1809=4 CAIXAS", "qTotProd_1810=80.000", "uniAP_1811=1"},
+         "<aereo><nMinu>000123456</nMinu><nOCA>12345678901</nOCA><dPrevAereo>2026-12-12</dPrevAereo><natCarga><xDime>"
+         "120X080X100</xDime></natCarga><tarifa><CL>G</CL><cTar>GE01</cTar><vTar>850.00</vTar></tarifa><peri><nONU>1845"
+         "</nONU><qTotEmb>4 CAIXAS</qTotEmb><infTotAP><qTotProd>80.000</qTotProd><uniAP>1</uniAP></infTotAP></peri></aereo>"},
         {erp::kCTeAquaviario,
          {"incluirCTe", "salvarCTe", "incluirinfQ", "salvarinfQ", "incluiremiDocAnt", "incluiridDocAntEle", "salvaridDocAntEle",
-          "incluiridDocAntEle", "salvaridDocAntEle", "salvaremiDocAnt"},
+          "incluiridDocAntEle", "salvaridDocAntEle", "salvaremiDocAnt", "incluirbalsa", "salvarbalsa", "incluirdetCont",
+          "incluirlacre", "salvarlacre", "incluirlacre", "salvarlacre", "incluirinfNFeCont", "salvarinfNFeCont", "salvardetCont"},
          {"modal_25=03", "cst_630=90", "pICMSOutraUF_633=7.00", "vICMSOutraUF_634=217.00", "cUnid_274=02",
           "tpMed_275=TONELADA", "qCarga_276=25.5000", "CNPJ_284=33444555000172", "xNome_288=FRIGORIFICO CLIENTE SA",
-          "chCTe_1410=35261299888777000166570010000012341000012340"}},
+          "chCTe_1410=35261299888777000166570010000012341000012340", "vPrest_1821=3100.00", "vAFRMM_1822=248.00",
+          "xNavio_1823=NAVIO ESTRELA DO SUL", "nViag_1825=4521", "direc_1826=S", "irin_1827=PP1234", "tpNav_1831=1",
+          "xBalsa_1824=BALSA SANTOS I", "nCont_1828=MSCU1234565", "nLacre_1829=LAC-99871", "nLacre_1829=LAC-99872",
+          "chave_1830=" + nfeConteiner},
+         "<aquav><vPrest>3100.00</vPrest><vAFRMM>248.00</vAFRMM><xNavio>NAVIO ESTRELA DO SUL</xNavio><balsa><xBalsa>"
+         "BALSA SANTOS I</xBalsa></balsa><nViag>4521</nViag><direc>S</direc><irin>PP1234</irin><detCont><nCont>MSCU1234565"
+         "</nCont><lacre><nLacre>LAC-99871</nLacre></lacre><lacre><nLacre>LAC-99872</nLacre></lacre><infDoc><infNFe><chave>" +
+             nfeConteiner + "</chave></infNFe></infDoc></detCont><tpNav>1</tpNav></aquav>"},
+        {erp::kCTeFerroviario, {"incluirCTe", "salvarCTe", "incluirinfQ", "salvarinfQ"},
+         {"modal_25=04", "tpTraf_1841=2", "respFat_1842=1", "ferrEmi_1843=1", "vFrete_1844=5200.00", "fluxo_1846=FLX-0042"},
+         "<ferrov><tpTraf>2</tpTraf><trafMut><respFat>1</respFat><ferrEmi>1</ferrEmi><vFrete>5200.00</vFrete></trafMut>"
+         "<fluxo>FLX-0042</fluxo></ferrov>"},
+        {erp::kCTeDutoviario, {"incluirCTe", "salvarCTe", "incluirinfQ", "salvarinfQ"},
+         {"modal_25=05", "vTar_1851=0.125000", "dIni_1852=2026-12-10", "dFim_1853=2026-12-14"},
+         "<duto><vTar>0.125000</vTar><dIni>2026-12-10</dIni><dFim>2026-12-14</dFim></duto>"},
+        {erp::kCTeMultimodal, {"incluirCTe", "salvarCTe", "incluirinfQ", "salvarinfQ"},
+         {"modal_25=06", "COTM_1861=COTM-2026-0077", "indNegociavel_1862=0"},
+         "<multimodal><COTM>COTM-2026-0077</COTM><indNegociavel>0</indNegociavel></multimodal>"},
         {erp::kCTeOS, {"incluirCTe", "salvarCTe"},
          {"mod_10=67", "toma_38=4", "cnpj_39=55666777000144", "IE_41=ISENTO", "indIEToma_1406=2",
-          "Email_601=fretes@tomador.com.br", "indSN_635=1", "CRT_1573=1"}},
+          "Email_601=fretes@tomador.com.br", "indSN_635=1", "CRT_1573=1"},
+         {}},
         {erp::kCTeComplemento, {"incluirCTe", "salvarCTe", "incluirinfCTeComp", "salvarinfCTeComp"},
-         {"tpCTE_18=1", "vTPrest_228=120.00"}},
+         {"tpCTE_18=1", "vTPrest_228=120.00"},
+         {}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.id);
@@ -231,6 +277,20 @@ TEST_F(Tx2CTe, EachSeededCTeWritesItsBlocksInOrderAndConvertsAndSigns)
         const QString xml = assinado(tx2);
         EXPECT_TRUE(xml.contains(QStringLiteral("Id=\"CTe") + chave + "\"")) << xml.left(400).toStdString();
         EXPECT_TRUE(xml.contains(QStringLiteral("<SignatureValue>")));
+        if (!c.modal.isEmpty()) {
+            const qsizetype de = xml.indexOf(QStringLiteral("<infModal"));
+            const qsizetype ate = xml.indexOf(QStringLiteral("</infModal>"));
+            ASSERT_GE(de, 0);
+            // Only the CT-e's own modal, nothing of the road's.
+            EXPECT_EQ(xml.mid(xml.indexOf('>', de) + 1, ate - xml.indexOf('>', de) - 1), c.modal);
+        }
+        // The signature holds for the certificate, and not once a modal's value is changed.
+        EXPECT_EQ(verifica(xml), 0);
+        if (!c.modal.isEmpty()) {
+            // The first value of the group gets one more character.
+            const qsizetype v = xml.indexOf(QStringLiteral("</"), xml.indexOf(c.modal));
+            EXPECT_NE(verifica(QString(xml).insert(v, QLatin1Char('9'))), 0);
+        }
     }
     // The complement names the road CT-e's key in its own group only (the 4.00 layout).
     const QStringList comp = monta(erp::kCTeComplemento);

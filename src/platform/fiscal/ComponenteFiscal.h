@@ -332,6 +332,12 @@ public:
     void ImprimirDACTE(const QString& aXML, const QString& aArquivoModelo, const QString& aNomeImpressora);
     void VisualizarDACTE(const QString& aXML, const QString& aArquivoModelo = {});
 
+    // The CT-e's XML and DACTE files mailed to EmailSettings' recipient through the company's
+    // server, the settings as the NF-e component's. Failures raise EFiscal naming the server,
+    // never the password.
+    TspdNFe::TEmailSettings EmailSettings;
+    void EnviarConhecimentoTomadorAnexos(const QString& aArquivoXml, const QString& aArquivoPdf);
+
 private:
     TspdNFe& motor();
     QString chamar(const QString& servico, const char* wsdl, const char* operacao, const QByteArray& mensagem);
@@ -416,7 +422,7 @@ private:
 };
 
 // The files (an empty name is left out) mailed with the settings given, the server checked
-// against the component's CaBundle; what the NF-e and the MDF-e components' e-mails share.
+// against the component's CaBundle; what the NF-e, CT-e and MDF-e components' e-mails share.
 void EnviarEmailComAnexos(const TspdComponente& componente, const TspdNFe::TEmailSettings& s,
                           std::initializer_list<QString> arquivos);
 

@@ -146,7 +146,18 @@ std::vector<LinhaModal> lerAereo(const xmlNode* a)
     const xmlNode* nat = filho(a, "natCarga");
     QStringList manuseio;
     for (const xmlNode* m : filhos(nat, "cInfManu")) manuseio << conteudo(m);
-    return {{{QStringLiteral("NÚMERO OPERACIONAL DO CONHECIMENTO AÉREO"), texto(a, "nOCA"), 3},
+    // Dangerous goods: the UN number, the packages and the product's total in its unit.
+    static const char* const unidades[] = {"", "KG", "KG G", "LITROS", "ÍNDICE DE TRANSPORTE"};
+    QStringList perigosos;
+    for (const xmlNode* pe : filhos(a, "peri")) {
+        const xmlNode* total = filho(pe, "infTotAP");
+        const int u = texto(total, "uniAP").toInt();
+        perigosos << QStringLiteral("ONU %1: %2, %3 %4")
+                         .arg(texto(pe, "nONU"), texto(pe, "qTotEmb"), texto(total, "qTotProd"),
+                              QString::fromUtf8(u >= 1 && u <= 4 ? unidades[u] : ""))
+                         .trimmed();
+    }
+    std::vector<LinhaModal> linhas = {{{QStringLiteral("NÚMERO OPERACIONAL DO CONHECIMENTO AÉREO"), texto(a, "nOCA"), 3},
              {QStringLiteral("NÚMERO DA MINUTA"), texto(a, "nMinu"), 2},
              {QStringLiteral("DATA PREVISTA DA ENTREGA"), data(texto(a, "dPrevAereo")), 2}},
             {{QStringLiteral("CLASSE DA TARIFA"), nomeDe(kClassesTarifa, texto(tarifa, "CL")), 2},
@@ -154,6 +165,10 @@ std::vector<LinhaModal> lerAereo(const xmlNode* a)
              {QStringLiteral("VALOR DA TARIFA"), numero(texto(tarifa, "vTar")), 1.4, kDireita},
              {QStringLiteral("DIMENSÕES (CM)"), texto(nat, "xDime"), 1.6},
              {QStringLiteral("INFORMAÇÕES DE MANUSEIO"), manuseio.join(QStringLiteral(", ")), 1.6}}};
+    if (!perigosos.isEmpty())
+        linhas.push_back({{QStringLiteral("PRODUTOS PERIGOSOS (NÚMERO ONU, EMBALAGENS E QUANTIDADE TOTAL)"),
+                           perigosos.join(QStringLiteral("; "))}});
+    return linhas;
 }
 
 std::vector<LinhaModal> lerAquaviario(const xmlNode* a)
@@ -170,11 +185,18 @@ std::vector<LinhaModal> lerAquaviario(const xmlNode* a)
     QStringList conteineres;
     for (const xmlNode* c : filhos(a, "detCont")) {
         const QStringList lacres = textos(c, "lacre", "nLacre");
+        // The documents each container carries: NF-e by key, others by series and number.
+        QStringList documentos;
+        const xmlNode* doc = filho(c, "infDoc");
+        for (const xmlNode* n : filhos(doc, "infNFe")) documentos << QStringLiteral("NF-e ") + texto(n, "chave");
+        for (const xmlNode* n : filhos(doc, "infNF"))
+            documentos << QStringLiteral("NF %1/%2").arg(texto(n, "serie"), texto(n, "nDoc"));
         conteineres << texto(c, "nCont") +
-                           (lacres.isEmpty() ? QString() : QStringLiteral(" (LACRES %1)").arg(lacres.join(QStringLiteral(", "))));
+                           (lacres.isEmpty() ? QString() : QStringLiteral(" (LACRES %1)").arg(lacres.join(QStringLiteral(", ")))) +
+                           (documentos.isEmpty() ? QString() : QStringLiteral(" DOCUMENTOS: ") + documentos.join(QStringLiteral(", ")));
     }
     if (!conteineres.isEmpty())
-        linhas.push_back({{QStringLiteral("IDENTIFICAÇÃO DOS CONTÊINERES E SEUS LACRES"), conteineres.join(QStringLiteral("; "))}});
+        linhas.push_back({{QStringLiteral("IDENTIFICAÇÃO DOS CONTÊINERES, SEUS LACRES E DOCUMENTOS"), conteineres.join(QStringLiteral("; "))}});
     return linhas;
 }
 

@@ -1,4 +1,4 @@
-// A note's or a manifest's files by e-mail through the company's mail server.
+// A note's, a bill of lading's or a manifest's files by e-mail through the company's mail server.
 
 #include "platform/fiscal/ComponenteFiscal.h"
 
@@ -20,6 +20,11 @@ void TspdMDFe::EnviaEmailXMLMDFe(const QString& aArquivoXml, const QString& aArq
     TspdNFe::TEmailSettings s = EmailSettings;
     if (!aEmail.trimmed().isEmpty()) s.EmailDestinatario = aEmail.trimmed();
     EnviarEmailComAnexos(*this, s, {aArquivoXml, aArquivoPdf});
+}
+
+void TspdCTe::EnviarConhecimentoTomadorAnexos(const QString& aArquivoXml, const QString& aArquivoPdf)
+{
+    EnviarEmailComAnexos(*this, EmailSettings, {aArquivoXml, aArquivoPdf});
 }
 
 void EnviarEmailComAnexos(const TspdComponente& componente, const TspdNFe::TEmailSettings& s,

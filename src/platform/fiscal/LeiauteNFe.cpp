@@ -788,7 +788,14 @@ void completarChaveDoLeiaute(Bloco& d)
         d.definir(l.campoDigito, id.right(1), dv ? dv->linha : d.linha);
     }
     d.definir(l.campoChave, id, dadoId ? dadoId->linha : d.linha);
-    if (l.campoVersao >= 0 && !d.achar(l.campoVersao)) d.definir(l.campoVersao, l.versaoPadrao, d.linha);
+    if (l.campoVersao >= 0) {
+        // The text of another version would go out under this layout's elements.
+        const Valor* v = d.achar(l.campoVersao);
+        if (v && v->texto.trimmed() != l.versaoPadrao)
+            throw erroLinha(v->linha, QStringLiteral("versão %1 do leiaute não aceita: somente a versão %2 é recebida pela SEFAZ.")
+                                          .arg(v->texto.trimmed().toString(), l.versaoPadrao));
+        if (!v) d.definir(l.campoVersao, l.versaoPadrao, d.linha);
+    }
 }
 
 // A field with a default is added where another field of its parent element is present.

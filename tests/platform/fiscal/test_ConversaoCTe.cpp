@@ -155,6 +155,9 @@ TEST(ConversaoCTe, TextOutOfTheLayoutIsRefusedNamingTheLine)
         {base + QStringLiteral("xObs_87=DEPOIS\n"), "campo fora de um documento"},
         {QString(base).replace(QStringLiteral("xNome_231=FRETE PESO"), QStringLiteral("xNome_231=FRETE PESO BRUTO TOTAL")),
          "o leiaute admite 15"},
+        // Another layout's text would go out under the 4.00 elements.
+        {QString(base).replace(QStringLiteral("versao_2=4.00"), QStringLiteral("versao_2=3.00")),
+         "versão 3.00 do leiaute não aceita: somente a versão 4.00"},
     };
     for (const Caso& c : casos) {
         try {

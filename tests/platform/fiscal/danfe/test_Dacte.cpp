@@ -150,7 +150,9 @@ TEST_F(DacteTest, OtherModalsDrawTheirOwnFieldsInTheModalArea)
         {"02", "AÉREO",
          "<aereo><nMinu>000123456</nMinu><nOCA>12345678901</nOCA><dPrevAereo>2026-12-16</dPrevAereo>"
          "<natCarga><xDime>120X80X60</xDime><cInfManu>01</cInfManu><cInfManu>06</cInfManu></natCarga>"
-         "<tarifa><CL>G</CL><cTar>GCR01</cTar><vTar>1850.75</vTar></tarifa></aereo>",
+         "<tarifa><CL>G</CL><cTar>GCR01</cTar><vTar>1850.75</vTar></tarifa><peri><nONU>1845</nONU><qTotEmb>4 CAIXAS</qTotEmb>"
+         "<infTotAP><qTotProd>80.000</qTotProd><uniAP>1</uniAP></infTotAP></peri><peri><nONU>3373</nONU><qTotEmb>1 CAIXA"
+         "</qTotEmb><infTotAP><qTotProd>2.5</qTotProd><uniAP>3</uniAP></infTotAP></peri></aereo>",
          {{"NÚMERO OPERACIONAL DO CONHECIMENTO AÉREO", "12345678901"},
           {"NÚMERO DA MINUTA", "000123456"},
           {"DATA PREVISTA DA ENTREGA", "16/12/2026"},
@@ -158,13 +160,16 @@ TEST_F(DacteTest, OtherModalsDrawTheirOwnFieldsInTheModalArea)
           {"CÓDIGO DA TARIFA", "GCR01"},
           {"VALOR DA TARIFA", "1.850,75"},
           {"DIMENSÕES (CM)", "120X80X60"},
-          {"INFORMAÇÕES DE MANUSEIO", "01, 06"}}},
+          {"INFORMAÇÕES DE MANUSEIO", "01, 06"},
+          {"PRODUTOS PERIGOSOS (NÚMERO ONU, EMBALAGENS E QUANTIDADE TOTAL)",
+           "ONU 1845: 4 CAIXAS, 80.000 KG; ONU 3373: 1 CAIXA, 2.5 LITROS"}}},
         {"03", "AQUAVIÁRIO",
          "<aquav><vPrest>4850.00</vPrest><vAFRMM>1212.50</vAFRMM><xNavio>EMPURRADOR RIO PARAGUAI</xNavio>"
          "<balsa><xBalsa>BALSA PANTANAL 1</xBalsa></balsa><balsa><xBalsa>BALSA PANTANAL 2</xBalsa></balsa>"
          "<nViag>2026044</nViag><direc>S</direc><irin>PP1234</irin>"
          "<detCont><nCont>MSCU1234565</nCont><lacre><nLacre>LC-77</nLacre></lacre><lacre><nLacre>LC-78</nLacre></lacre>"
-         "</detCont><detCont><nCont>TGHU7654321</nCont></detCont><tpNav>0</tpNav></aquav>",
+         "<infDoc><infNF><serie>1</serie><nDoc>4471</nDoc></infNF><infNFe><chave>35261233444555000172550010000007101000000011"
+         "</chave></infNFe></infDoc></detCont><detCont><nCont>TGHU7654321</nCont></detCont><tpNav>0</tpNav></aquav>",
          {{"VALOR DA PRESTAÇÃO BASE DE CÁLCULO DO AFRMM", "4.850,00"},
           {"VALOR DO AFRMM", "1.212,50"},
           {"TIPO DE NAVEGAÇÃO", "INTERIOR"},
@@ -173,7 +178,9 @@ TEST_F(DacteTest, OtherModalsDrawTheirOwnFieldsInTheModalArea)
           {"IRIN DO NAVIO", "PP1234"},
           {"NÚMERO DA VIAGEM", "2026044"},
           {"IDENTIFICAÇÃO DAS BALSAS", "BALSA PANTANAL 1, BALSA PANTANAL 2"},
-          {"IDENTIFICAÇÃO DOS CONTÊINERES E SEUS LACRES", "MSCU1234565 (LACRES LC-77, LC-78); TGHU7654321"}}},
+          {"IDENTIFICAÇÃO DOS CONTÊINERES, SEUS LACRES E DOCUMENTOS",
+           "MSCU1234565 (LACRES LC-77, LC-78) DOCUMENTOS: NF-e 35261233444555000172550010000007101000000011, NF 1/4471; "
+           "TGHU7654321"}}},
         {"04", "FERROVIÁRIO",
          "<ferrov><tpTraf>1</tpTraf><trafMut><respFat>1</respFat><ferrEmi>2</ferrEmi><vFrete>3120.00</vFrete>"
          "<chCTeFerroOrigem>35261299888777000166570010000011111000000015</chCTeFerroOrigem>"
@@ -243,7 +250,7 @@ TEST_F(DacteTest, ManyContainersMakeATallerRowOrGoOnWithTheObservations)
         ASSERT_EQ(doc.pageCount(), c.paginas);
         const QStringList fora = foraDaCaixa(doc);
         EXPECT_TRUE(fora.isEmpty()) << fora.join(QLatin1Char('|')).toStdString();
-        const QString campo = depoisDe(doc.pages.front(), QStringLiteral("IDENTIFICAÇÃO DOS CONTÊINERES E SEUS LACRES"));
+        const QString campo = depoisDe(doc.pages.front(), QStringLiteral("IDENTIFICAÇÃO DOS CONTÊINERES, SEUS LACRES E DOCUMENTOS"));
         if (*c.campo)
             EXPECT_EQ(campo, QString::fromUtf8(c.campo));
         else
