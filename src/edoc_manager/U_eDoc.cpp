@@ -68,17 +68,7 @@ public:
     // The server keeps the logo and the report templates.
     void parametrosAbertos(data::Query&) override {}
 
-    void abaAtivada(ui::TabSheet* aba) override
-    {
-        if (aba == f_.TabSheetViagem)
-            f_.setarParametrosEDoc(primeiro(f_.Q_Viagem, "CNPJ"));
-        // The romaneio entry shows its tab before any list is open, with no company to log in
-        // for; it logs in itself once its list is.
-        else if (aba == f_.TabSheetRomaneio && f_.obterDatasetAtivo())
-            f_.setarParametrosEDoc(QVariant());
-        else if (aba == f_.TabSheetMDFe)
-            f_.setarParametrosEDoc(primeiro(f_.Q_MDFe, "EMITENTE_CNPJ"));
-    }
+    void abaAtivada(ui::TabSheet*) override { f_.habilitaAbaAtiva(); }
 
     // The server form's NF-e list does not tell NFC-e apart.
     void notaAberta(data::Query&) override {}
@@ -95,7 +85,6 @@ public:
     // The server's mode, for a received note too.
     void aoMostrar(bool) override { f_.carregarModoManager(); }
 
-private:
     // The column of the list's first row, null when the list or the column has none.
     static QVariant primeiro(data::Query& q, const char* coluna)
     {
@@ -108,6 +97,7 @@ private:
         return v;
     }
 
+private:
     TF_eDoc& f_;
 };
 
@@ -149,12 +139,15 @@ TF_eDoc::TF_eDoc(QObject* owner) : TF_eDoc_Gerenciador(owner, QStringLiteral("F_
     btnResolve->OnClick = ui::method(this, &TF_eDoc::btnResolveClick);
     btnCancela->OnClick = ui::method(this, &TF_eDoc::btnCancelaClick);
     for (ui::Button* b : {btnInutiliza, BtnCertificados, btnObservacoesRomaneio,
-                          btnObservacoesCompraGado, btnDesfazer, btnDocumentos, btnDocumentosPy}) {
+                          btnObservacoesCompraGado, btnDesfazer}) {
         const QString nome = b->text();
         b->OnClick = [this, nome](QObject*) { indisponivel(nome); };
     }
     btnInutiliza->OnClick = ui::method(this, &TF_eDoc::btnInutilizaClick);
     btnEncerra->OnClick = [this](QObject*) { encerrarFacade(); };
+    btnDocumentos->OnClick = ui::method(static_cast<TF_eDoc_Gerenciador*>(this), &TF_eDoc_Gerenciador::btnDocumentosClick);
+    btnDocumentosPy->OnClick = ui::method(static_cast<TF_eDoc_Gerenciador*>(this), &TF_eDoc_Gerenciador::btnDocumentosClick);
+    criarConferencias();
     ligarImpressaoEmail();
     criarEmail();
     OnCloseQuery = [this](QObject* s, bool& pode) { FormCloseQuery(s, pode); };
@@ -163,11 +156,14 @@ TF_eDoc::TF_eDoc(QObject* owner) : TF_eDoc_Gerenciador(owner, QStringLiteral("F_
     // While this form is shown, the trip-monitoring forms write their progress into its box.
     integrations::F_eDoc.form = this;
     integrations::F_eDoc.exibirLog = [this](const QString& texto, ui::Color cor) { exibirLog(texto, cor); };
+    // The boleto form reads this form's pages and writes into its progress box.
+    RegistraGerenciadorBoletos(this, true);
 }
 
 TF_eDoc::~TF_eDoc()
 {
     if (integrations::F_eDoc.form == this) integrations::F_eDoc = {};
+    RetiraGerenciadorBoletos(this);
 }
 
 void TF_eDoc::fncSetEmitenteCTe(double) {}
@@ -320,6 +316,29 @@ void TF_eDoc::modosNFe()
     comboModo->SetItems({QStringLiteral("Normal"), QStringLiteral("FS-DA"), campo(Q_Parametros, "SVC"), QStringLiteral("EPEC")});
     comboModo->SetItemIndex(0);
     carregarMotivosContingencia(campo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA"));
+}
+
+// ---- the load tabs ----
+
+void TF_eDoc::habilitaAbaAtiva()
+{
+    ui::TabSheet* aba = PageControl1->ActivePage();
+    if (aba == TabSheetViagem) {
+        // The trip's issuer, its CT-e modes and the server's current one.
+        setarParametrosEDoc(TTransporteManager::primeiro(Q_Viagem, "CNPJ"));
+        carregarModosCTe();
+        atualizarStatusCTe();
+    } else if (aba == TabSheetRomaneio && obterDatasetAtivo()) {
+        // The romaneio entry shows its tab before any list is open, with no company to log in
+        // for; it logs in itself once its list is. No service status here.
+        setarParametrosEDoc(QVariant());
+        modosNFe();
+    } else if (aba == TabSheetMDFe) {
+        setarParametrosEDoc(TTransporteManager::primeiro(Q_MDFe, "EMITENTE_CNPJ"));
+        carregarMotivosContingencia(campo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA"));
+        carregarModosMDFe();
+        atualizarStatusMDFe();
+    }
 }
 
 // ---- the printing preference ----
