@@ -217,7 +217,7 @@ TEST_F(BoletosServidor, DocumentosShowsTheBoletosThenTheVouchersTheStubsAndThePa
 
     // Nothing pending, no voucher, no pallets: only the boletos.
     exec("UPDATE NORVA_VEN.BOLETIM_OCORRENCIA_DEV SET VOUCHER_UTILIZADO = 1");
-    exec("UPDATE NORVA_MAT.NOTA_SAIDA SET DATA_RETORNO_CANHOTO = TRUNC(SYSDATE) WHERE SEQUENCIAL_NOTA_SAIDA = 8899001");
+    exec("UPDATE NORVA_MAT.NOTA_SAIDA SET DATA_RETORNO_CANHOTO = TRUNC(SYSDATE)");
     exec("DELETE FROM NORVA_VEN.CONTROLE_PALLET");
     previews.clear();
     abertos.arquivos.clear();
