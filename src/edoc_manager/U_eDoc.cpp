@@ -323,18 +323,22 @@ void TF_eDoc::modosNFe()
 void TF_eDoc::habilitaAbaAtiva()
 {
     ui::TabSheet* aba = PageControl1->ActivePage();
+    // An entry choosing its page before the form shows only logs in: it reads its own modes.
+    const bool usuario = isVisible();
     if (aba == TabSheetViagem) {
         // The trip's issuer, its CT-e modes and the server's current one.
         setarParametrosEDoc(TTransporteManager::primeiro(Q_Viagem, "CNPJ"));
+        if (!usuario) return;
         carregarModosCTe();
         atualizarStatusCTe();
     } else if (aba == TabSheetRomaneio && obterDatasetAtivo()) {
         // The romaneio entry shows its tab before any list is open, with no company to log in
         // for; it logs in itself once its list is. No service status here.
         setarParametrosEDoc(QVariant());
-        modosNFe();
+        if (usuario) modosNFe();
     } else if (aba == TabSheetMDFe) {
         setarParametrosEDoc(TTransporteManager::primeiro(Q_MDFe, "EMITENTE_CNPJ"));
+        if (!usuario) return;
         carregarMotivosContingencia(campo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA"));
         carregarModosMDFe();
         atualizarStatusMDFe();

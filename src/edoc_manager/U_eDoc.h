@@ -74,7 +74,8 @@ public:
     // A load tab made active (after the core's buttons and list): the trip tab with rows logs in
     // for its issuer and reads the server's CT-e mode; the romaneio tab logs in and offers the
     // NF-e modes, with no status query; the MD-Fe tab with rows logs in for its issuer with its
-    // contingency reasons and reads the server's MD-Fe mode. Status errors are raised.
+    // contingency reasons and reads the server's MD-Fe mode. Status errors are raised. An entry that
+    // picks its page before the form shows only logs in.
     void habilitaAbaAtiva();
     // The server cannot be reached: send, resolve and cancel are refused.
     bool FSemControle = false;

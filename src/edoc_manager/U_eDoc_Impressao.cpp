@@ -143,7 +143,7 @@ void TF_eDoc::configurarUnidadeTributada()
     q.SQL.Add("   and i.unidade_medida <> i.unidade_tributavel");
     q.Open();
     const QString instalacao = instalacaoUnidadeTributada();
-    const bool tributada = !q.IsEmpty() || (!instalacao.isEmpty() && U_NORVA::RetornaNomeBase() == instalacao);
+    const bool tributada = !q.IsEmpty() || (!instalacao.isEmpty() && U_NORVA::RetornaNomeBase().compare(instalacao, Qt::CaseInsensitive) == 0);
     IdHTTP1.validaException(IdHTTP1.get(edoc_control::TClienteManager::caminho(
         QStringLiteral("/ManagerAPIWeb/nfe/modo"),
         {{QStringLiteral("ImprimirUnidadeTributada"), tributada ? QStringLiteral("1") : QStringLiteral("0")}})));

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QSettings>
 
 using namespace servidortest;
 
@@ -517,5 +518,45 @@ TEST_F(ImpressaoServidor, TheEmailResendWithTheRomaneioTabQueuesTheExpeditionFil
         });
         EXPECT_FALSE(log.contains("não disponível")) << log.toStdString();
         EXPECT_EQ(anexos(), c.esperados) << log.toStdString() << dialogs.Texts().join('\n').toStdString();
+    }
+}
+
+// Before the NF-e preview the server is told whether the DANFE shows the taxable unit: when a
+// selected note has an item whose unit differs from its taxable unit, or on the installation
+// the module's setting names.
+TEST_F(ImpressaoServidor, TheTaxableUnitOptionFollowsTheItemsAndTheInstallationSetting)
+{
+    const std::vector<int> ids = autorizadas(1);
+    ASSERT_EQ(ids.size(), 1u);
+    // The installation's name, as the ERP keeps it.
+    exec("DELETE FROM NORVA.PARAMETERS");
+    exec("INSERT INTO NORVA.PARAMETERS (NAME) VALUES ('norvaprod')");
+    const QString base = QStringLiteral("norvaprod");
+    const struct {
+        const char* caso;
+        const char* tributavel;   // null: the item's own unit
+        QString instalacao;
+        const char* esperado;
+    } casos[] = {{"same unit", nullptr, {}, "0"},
+                 {"another taxable unit", "CX", {}, "1"},
+                 {"same unit, this installation", nullptr, base, "1"},
+                 {"same unit, another installation", nullptr, base + "-outra", "0"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        if (c.tributavel)
+            exec("UPDATE NORVA_NFE.ITEM_NOTA SET UNIDADE_TRIBUTAVEL = :1 WHERE ID_NOTA_FISCAL = :2",
+                 {data::Value(c.tributavel), data::Value(ids[0])});
+        else
+            exec("UPDATE NORVA_NFE.ITEM_NOTA SET UNIDADE_TRIBUTAVEL = UNIDADE_MEDIDA WHERE ID_NOTA_FISCAL = :1", {data::Value(ids[0])});
+        QSettings ini(QDir(host.path()).filePath("eDocManager.ini"), QSettings::IniFormat);
+        ini.setValue("Impressao/InstalacaoUnidadeTributada", c.instalacao);
+        ini.sync();
+        QStringList valores;
+        noServidor(ids, [&](TF_eDoc& f) {
+            f.btnPreview->Click();
+            for (const auto& r : servidor.requisicoes())
+                if (r.caminho == "/ManagerAPIWeb/nfe/modo") valores << r.parametro("ImprimirUnidadeTributada");
+        });
+        EXPECT_EQ(valores, QStringList{QString::fromLatin1(c.esperado)});
     }
 }
