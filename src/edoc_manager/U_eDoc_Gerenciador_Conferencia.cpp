@@ -216,11 +216,38 @@ void TF_eDoc_Gerenciador::tituloConferencia(const QString& a, const QString& b, 
     ppLabel77->Text = c;
 }
 
+namespace {
+
+// The notes under key 5 read again; the buttons off from here until the report is done.
+class ConferenciaAberta {
+public:
+    explicit ConferenciaAberta(TF_eDoc_Gerenciador& f) : f_(f)
+    {
+        f_.Q_DanfeConferencia.Close();
+        f_.Q_DanfeConferencia.Open();
+    }
+    ~ConferenciaAberta()
+    {
+        if (desligou_) f_.habilitarBotoes(true, false);
+    }
+    bool vazia() { return f_.Q_DanfeConferencia.IsEmpty(); }
+    void desligaBotoes()
+    {
+        f_.habilitarBotoes(false, false);
+        desligou_ = true;
+    }
+
+private:
+    TF_eDoc_Gerenciador& f_;
+    bool desligou_ = false;
+};
+
+}  // namespace
+
 bool TF_eDoc_Gerenciador::previewConferenciaNFe(data::DataSet& selecao)
 {
-    Q_DanfeConferencia.Close();
-    Q_DanfeConferencia.Open();
-    if (Q_DanfeConferencia.IsEmpty()) return false;
+    ConferenciaAberta conferencia(*this);
+    if (conferencia.vazia()) return false;
     selecao.First();
     const bool cancelada = campo(selecao, "SITUACAO") == QLatin1String("C");
     if (cancelada && !impressao::opcoes(selecao).tarjaCancelada) {
@@ -233,11 +260,7 @@ bool TF_eDoc_Gerenciador::previewConferenciaNFe(data::DataSet& selecao)
     else
         tituloConferencia(QStringLiteral("Documento"), QStringLiteral("para"), QStringLiteral("Conferência"));
     // The buttons stay off while the preview window is open.
-    struct Religa {
-        TF_eDoc_Gerenciador& f;
-        ~Religa() { f.habilitarBotoes(true, false); }
-    } religa{*this};
-    habilitarBotoes(false, false);
+    conferencia.desligaBotoes();
     Relatorio->Device = report::Report::DeviceType::Screen;
     framework::VisualizaRelatorio(*Relatorio);
     return true;
@@ -245,14 +268,9 @@ bool TF_eDoc_Gerenciador::previewConferenciaNFe(data::DataSet& selecao)
 
 void TF_eDoc_Gerenciador::imprimeConferenciaCancelada(const QString& impressora)
 {
-    Q_DanfeConferencia.Close();
-    Q_DanfeConferencia.Open();
-    if (Q_DanfeConferencia.IsEmpty()) return;
-    struct Religa {
-        TF_eDoc_Gerenciador& f;
-        ~Religa() { f.habilitarBotoes(true, false); }
-    } religa{*this};
-    habilitarBotoes(false, false);
+    ConferenciaAberta conferencia(*this);
+    if (conferencia.vazia()) return;
+    conferencia.desligaBotoes();
     tituloConferencia(QStringLiteral("Documento"), QStringLiteral(" "), QStringLiteral("Cancelado"));
     report::PrintOptions p;
     p.printerName = impressora;
