@@ -4,7 +4,8 @@
 // the server and authorised, the note left in processing is resolved on the server, and the
 // sent note is then cancelled through the server. The resolved note's DANFE is previewed from
 // the PDF the server points at, its XML exported and its e-mail asked of the server; the
-// user's printer preference is changed and found again when the manager opens anew.
+// user's printer preference is changed and found again when the manager opens anew. Before the
+// send, the note in typing is previewed as its conference copy from the database.
 // Like the romaneio walk, the host opens the manager itself before it loads the module.
 
 #include "walk/Walks.h"
@@ -167,6 +168,33 @@ bool managerWalk(Context& c) {
                manager->Q_Romaneio.Active() && manager->ServerURL() == servidor->url() && !manager->FSemControle;
     });
     c.shot("manager-server-login");
+    // A note the server cannot render yet is shown from the database as the conference copy.
+    walk.then("tick the note in typing and preview it (Preview)", [manager] {
+        if (!marca(manager, erp::kManagerNotaDigitacao)) return false;
+        later([manager] { manager->btnPreview->Click(); });
+        return true;
+    });
+    const QString paginaConferencia = c.demoDir + "/" + c.numbered("manager-server-conference-page1");
+    walk.then("the conference copy of the note in typing shows, its first page as a picture", [&c, manager, paginaConferencia] {
+        if (!window("F_Preview") || manager->ppLabel77->Text != QStringLiteral("Conferência")) return false;
+        const QString pdf = paginaConferencia + ".pdf";
+        if (!manager->Relatorio->ExportPdf(pdf)) return false;
+        QProcess png;
+        png.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-f"),
+                                               QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                               QStringLiteral("-singlefile"), pdf, paginaConferencia});
+        if (png.waitForFinished(30000) && png.exitCode() == 0) c.addShot(paginaConferencia + ".png");
+        QFile::remove(pdf);
+        return true;
+    });
+    c.shot("manager-server-conference");
+    walk.then("close the conference copy (Sair)", [] {
+        later([] {
+            if (QWidget* p = window("F_Preview")) click(p, "B_Sair");
+        });
+        return true;
+    });
+    walk.then("the conference copy closes", [] { return window("F_Preview") == nullptr; });
     walk.then("tick the note in typing and send it through the server", [manager] {
         if (!marca(manager, erp::kManagerNotaDigitacao)) return false;
         later([manager] { manager->btnEnvia->Click(); });

@@ -69,17 +69,7 @@ public:
     // The server keeps the logo and the report templates.
     void parametrosAbertos(data::Query&) override {}
 
-    void abaAtivada(ui::TabSheet* aba) override
-    {
-        if (aba == f_.TabSheetViagem)
-            f_.setarParametrosEDoc(primeiro(f_.Q_Viagem, "CNPJ"));
-        // The romaneio entry shows its tab before any list is open, with no company to log in
-        // for; it logs in itself once its list is.
-        else if (aba == f_.TabSheetRomaneio && f_.obterDatasetAtivo())
-            f_.setarParametrosEDoc(QVariant());
-        else if (aba == f_.TabSheetMDFe)
-            f_.setarParametrosEDoc(primeiro(f_.Q_MDFe, "EMITENTE_CNPJ"));
-    }
+    void abaAtivada(ui::TabSheet*) override { f_.habilitaAbaAtiva(); }
 
     // The server form's NF-e list does not tell NFC-e apart.
     void notaAberta(data::Query&) override {}
@@ -102,7 +92,6 @@ public:
         f_.carregarModoManager();
     }
 
-private:
     // The column of the list's first row, null when the list or the column has none.
     static QVariant primeiro(data::Query& q, const char* coluna)
     {
@@ -115,6 +104,7 @@ private:
         return v;
     }
 
+private:
     TF_eDoc& f_;
 };
 
@@ -156,7 +146,7 @@ TF_eDoc::TF_eDoc(QObject* owner) : TF_eDoc_Gerenciador(owner, QStringLiteral("F_
     btnResolve->OnClick = ui::method(this, &TF_eDoc::btnResolveClick);
     btnCancela->OnClick = ui::method(this, &TF_eDoc::btnCancelaClick);
     for (ui::Button* b : {btnInutiliza, BtnCertificados, btnObservacoesRomaneio,
-                          btnObservacoesCompraGado, btnDesfazer, btnDocumentos, btnDocumentosPy}) {
+                          btnObservacoesCompraGado, btnDesfazer}) {
         const QString nome = b->text();
         b->OnClick = [this, nome](QObject*) { indisponivel(nome); };
     }
@@ -164,6 +154,9 @@ TF_eDoc::TF_eDoc(QObject* owner) : TF_eDoc_Gerenciador(owner, QStringLiteral("F_
     btnEncerra->OnClick = [this](QObject*) { encerrarFacade(); };
     BtnCancelaIntegral->OnClick = ui::method(this, &TF_eDoc::BtnCancelaIntegralClick);
     BtnCancelaFormulario->OnClick = ui::method(this, &TF_eDoc::BtnCancelaFormularioClick);
+    btnDocumentos->OnClick = ui::method(static_cast<TF_eDoc_Gerenciador*>(this), &TF_eDoc_Gerenciador::btnDocumentosClick);
+    btnDocumentosPy->OnClick = ui::method(static_cast<TF_eDoc_Gerenciador*>(this), &TF_eDoc_Gerenciador::btnDocumentosClick);
+    criarConferencias();
     ligarImpressaoEmail();
     criarEmail();
     OnCloseQuery = [this](QObject* s, bool& pode) { FormCloseQuery(s, pode); };
@@ -172,11 +165,14 @@ TF_eDoc::TF_eDoc(QObject* owner) : TF_eDoc_Gerenciador(owner, QStringLiteral("F_
     // While this form is shown, the trip-monitoring forms write their progress into its box.
     integrations::F_eDoc.form = this;
     integrations::F_eDoc.exibirLog = [this](const QString& texto, ui::Color cor) { exibirLog(texto, cor); };
+    // The boleto form reads this form's pages and writes into its progress box.
+    RegistraGerenciadorBoletos(this, true);
 }
 
 TF_eDoc::~TF_eDoc()
 {
     if (integrations::F_eDoc.form == this) integrations::F_eDoc = {};
+    RetiraGerenciadorBoletos(this);
 }
 
 void TF_eDoc::fncSetEmitenteCTe(double) {}
@@ -345,6 +341,33 @@ void TF_eDoc::modosNFe()
 {
     carregarModosNFe();
     carregarMotivosContingencia(campo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA"));
+}
+
+// ---- the load tabs ----
+
+void TF_eDoc::habilitaAbaAtiva()
+{
+    ui::TabSheet* aba = PageControl1->ActivePage();
+    // An entry choosing its page before the form shows only logs in: it reads its own modes.
+    const bool usuario = isVisible();
+    if (aba == TabSheetViagem) {
+        // The trip's issuer, its CT-e modes and the server's current one.
+        setarParametrosEDoc(TTransporteManager::primeiro(Q_Viagem, "CNPJ"));
+        if (!usuario) return;
+        carregarModosCTe();
+        atualizarStatusCTe();
+    } else if (aba == TabSheetRomaneio && obterDatasetAtivo()) {
+        // The romaneio entry shows its tab before any list is open, with no company to log in
+        // for; it logs in itself once its list is. No service status here.
+        setarParametrosEDoc(QVariant());
+        if (usuario) modosNFe();
+    } else if (aba == TabSheetMDFe) {
+        setarParametrosEDoc(TTransporteManager::primeiro(Q_MDFe, "EMITENTE_CNPJ"));
+        if (!usuario) return;
+        carregarMotivosContingencia(campo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA"));
+        carregarModosMDFe();
+        atualizarStatusMDFe();
+    }
 }
 
 // ---- the printing preference ----

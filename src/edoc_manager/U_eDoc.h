@@ -69,6 +69,12 @@ public:
     void carregarModoManager();
     QString ServerURL() const { return IdHTTP1.ServerURL(); }
     QString delimitador() const { return IdHTTP1.Delimitador(); }
+    // A load tab made active (after the core's buttons and list): the trip tab with rows logs in
+    // for its issuer and reads the server's CT-e mode; the romaneio tab logs in and offers the
+    // NF-e modes, with no status query; the MD-Fe tab with rows logs in for its issuer with its
+    // contingency reasons and reads the server's MD-Fe mode. Status errors are raised. An entry that
+    // picks its page before the form shows only logs in.
+    void habilitaAbaAtiva();
     // The server cannot be reached: send, resolve and cancel are refused.
     bool FSemControle = false;
 
@@ -267,6 +273,11 @@ public:
     QString requisicaoPdf(TipoAba tipo, const QString& chave, const QString& numero = {}, const QString& serie = {}) const;
     QString requisicaoImpressora(TipoAba tipo, const QString& chave, const QString& numero = {},
                                  const QString& serie = {}) const;
+    // The server's DANFE shows the taxable unit ("1") when a selected note (key 1) has an item
+    // whose unit differs from its taxable unit, or on the installation the module's setting
+    // names ([Impressao] InstalacaoUnidadeTributada of eDocManager.ini, empty by default).
+    void configurarUnidadeTributada();
+    static QString instalacaoUnidadeTributada();
     // The documents not printed, and whether something was.
     void mensagemImpressao(const QStringList& naoImpressos, bool impresso);
     // The XML of each selected document into the folder; the first failure ends the run.

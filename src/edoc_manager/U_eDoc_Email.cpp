@@ -63,7 +63,7 @@ void TF_eDoc::btnReenviaClick(QObject*)
     if (TabSheetRomaneio->TabVisible()) {
         data::Query& notas = *selecionarNFe();
         EnviarEmailTransportadora(notas);
-        etapaNaoDisponivel(QStringLiteral("Arquivo de expedição dos clientes"));
+        enviarArquivosExpedicao(*selecionarNFe());
     }
 }
 
@@ -103,7 +103,7 @@ void TF_eDoc::reenviarEmailFacade()
         if (campo(Q_Parametros, "ENVIAR_EMAIL_BOLETO") == QLatin1String("1") &&
             pergunta(QStringLiteral("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?"))) {
             prepara();
-            etapaNaoDisponivel(QStringLiteral("Envio dos boletos das notas"));
+            enviarBoletos(*selecionarNFe(), printing::TOperacaoBoleto::opReenviar);
         }
     }
 }

@@ -323,8 +323,11 @@ void TF_eDoc::enviarNFeFacade(data::Query& notas)
         enviarLoteNFe(notas, retorno);
         if (romaneio) servicosAposAutorizacao();
         exibirLog(QStringLiteral(" "), ui::clBlack);
+        // The boletos of the notes the authority authorised; a failing boleto is its own red line.
+        enviarBoletosAposEnvio(notas);
         previewValePallet();
         remarcarSelecionados(notas);
+        if (utilizaSistemaMonitoramento) enviarMonitoramentoRavex();
         if (utilizaIntegracaoSafeTrace) enviarSafeTrace();
         if (integraMonitoramentoViagem()) integrarMonitoramentoViagem();
     } catch (const data::Abort&) {
@@ -334,6 +337,10 @@ void TF_eDoc::enviarNFeFacade(data::Query& notas)
         remarcarSelecionados(notas);
         exibirLog(QStringLiteral(" "), ui::clRed);
         exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+    }
+    if (romaneio) {
+        EnviarEmailTransportadora(*selecionarNFe());
+        enviarArquivosExpedicao(*selecionarNFe());
     }
 }
 

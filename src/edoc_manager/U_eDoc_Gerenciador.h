@@ -14,6 +14,7 @@
 #include "edoc_manager/U_eDoc_Transporte.h"
 #include "framework/C_Form5.h"
 #include "framework/U_NORVA.h"
+#include "printing/U_EdocImpressaoBoleto.h"
 
 #include "platform/data/DataSource.h"
 #include "platform/data/Errors.h"
@@ -524,6 +525,95 @@ public:
     data::Query& Q_ValePallet = Own<data::Query>(QStringLiteral("Q_ValePallet"));
     std::unique_ptr<platform::report::Report> ValePallet;
 
+    // ---- "Documentos" and the boleto hand-over after a send (U_eDoc_Gerenciador_Boletos.cpp) ----
+    // The outgoing notes of the notes under NORVA.CLAUSULA_IN key 7, with whether each is
+    // charged by trade bill (DUPLICATA "S") or by boleto, and its romaneio's distribution.
+    data::Query& Q_Documentos_Financeiros = Own<data::Query>(QStringLiteral("Q_Documentos_Financeiros"));
+    // "Documentos": the boletos and trade bills of the ticked notes through the boleto form,
+    // then the return vouchers, the pending stubs and the pallet voucher.
+    void btnDocumentosClick(QObject* Sender);
+    // The CT-e and MDF-e branch: the companion documents of the chosen CT-e.
+    virtual void documentosCTe();
+    // After a send: the boletos of the authorised notes generated, stored and e-mailed.
+    void enviarBoletosAposEnvio(data::Query& notas);
+    void enviarBoletos(data::Query& notas, printing::TOperacaoBoleto operacao);
+    // Every (species, account) pair of the key-7 notes' titles is certified; false for none.
+    bool verificarConfiguracaoBoletos();
+    // No open receivable title belongs to the outgoing notes under key 9.
+    bool titulosBaixados();
+    // The remittance type of the notes' first title's account: "PG" when it is registered with
+    // the boleto service, else its own, "SM" when it has none.
+    QString tipoRemessaBoleto(data::DataSet& notas);
+    // The printing bar's controls (a company of country 5860 works from it).
+    void habilitaControlesImpressao(bool habilitar, int habilitarCasoException);
+    // The action controls of "Documentos": the printing bar's for country 5860, else the buttons.
+    void habilitaControlesDocumentos(bool habilitar);
+    // The return vouchers of the selection's current note not yet used, previewed.
+    void previewVoucherDevolucao(double id_nota_fiscal);
+    data::Query& QVoucher = Own<data::Query>(QStringLiteral("QVoucher"));
+    std::unique_ptr<platform::report::Report> ppVoucher;
+    // The customers' notes whose delivery receipt is overdue, for the romaneios under key 14.
+    void previewCanhotosPendentes(data::DataSet& notas);
+    data::Query& Q_Relatorio = Own<data::Query>(QStringLiteral("Q_Relatorio"));
+    std::unique_ptr<platform::report::Report> ppRelatorio;
+
+    // ---- the conference copies of documents not authorised (U_eDoc_Gerenciador_Conferencia.cpp) ----
+    // The reports and their queries; each form calls it once.
+    void criarConferencias();
+    // The conference report of the notes under key 5, titled by the three labels.
+    void tituloConferencia(const QString& a, const QString& b, const QString& c);
+    // The notes under key 5 previewed "Documento para Conferência" (a cancelled selection
+    // "Documento Cancelado", refused without the company's stamp option); false when none.
+    bool previewConferenciaNFe(data::DataSet& selecao);
+    // The cancelled notes under key 5 printed with the "Cancelado" stamp on `impressora`.
+    void imprimeConferenciaCancelada(const QString& impressora);
+    std::unique_ptr<platform::report::Report> Relatorio;
+    data::Query& Q_DanfeConferencia = Own<data::Query>(QStringLiteral("Q_DanfeConferencia"));
+    data::Query& Q_DanfeConferenciaFatura = Own<data::Query>(QStringLiteral("Q_DanfeConferenciaFatura"));
+    platform::report::Label *ppLabel75 = nullptr, *ppLabel76 = nullptr, *ppLabel77 = nullptr;
+    platform::report::Picture* ppImage2 = nullptr;
+    std::unique_ptr<platform::report::Report> RelatorioNFSe;
+    data::Query& Q_DanfeConferenciaNFSe = Own<data::Query>(QStringLiteral("Q_DanfeConferenciaNFSe"));
+    platform::report::Picture* ppImage5 = nullptr;
+    // The DACTE conference reports of CT-e not authorised: under key 5, manual ones under
+    // key 25 (U_eDoc_Gerenciador_DacteConferencia.cpp).
+    void previewDacteConferencia(int manual);
+    std::unique_ptr<platform::report::Report> montaDacteConferencia(platform::report::Picture*& logo);
+    std::unique_ptr<platform::report::Report> DacteConferencia, ppRCT;
+    data::Query& Q_DacteConferencia = Own<data::Query>(QStringLiteral("Q_DacteConferencia"));
+    platform::report::Picture *ppImage2Dacte = nullptr, *ppImage4 = nullptr;
+    int paginaDacteConferencia = 0;
+    // Its documents, services and vehicles (U_eDoc_Gerenciador_DacteConferenciaBandas.cpp).
+    void adicionarBandasDacteConferencia(platform::report::Report& relatorio);
+    void ppHeaderBand1BeforePrint();
+    void ppDetailBand4BeforePrint();
+    void ppDetailBand6BeforePrint(platform::report::Band& banda);
+    void Q_DacteConferenciaAfterOpen(data::DataSet& DataSet);
+    data::Query& Q_DocDacte = Own<data::Query>(QStringLiteral("Q_DocDacte"));
+    data::Query& Q_ServicoDacte = Own<data::Query>(QStringLiteral("Q_ServicoDacte"));
+    data::Query& Q_DacteTransportador = Own<data::Query>(QStringLiteral("Q_DacteTransportador"));
+
+    // ---- expedition files of a romaneio's sent notes (U_eDoc_Gerenciador_Expedicao.cpp) ----
+    // Every note of `notas` whose customer asks for it gets its file, queued by e-mail.
+    void enviarArquivosExpedicao(data::Query& notas);
+    void gerarArquivoLayoutExpedicao(data::Query& campos, const QString& numero_documento, double codigo_empresa,
+                                     const QString& nome_dest, double id_layout, double id_nota_fiscal,
+                                     double id_entidade_dest);
+    // The four text kinds ("F", "P", "T", "I") of the data query into the file.
+    void gravarArquivoLayoutTexto(data::DataSet& dados, const QString& tipo, double id_layout, const QString& arquivo);
+    // One notification of the file to one address; false when nothing was queued.
+    bool gerarNotificacaoExpedicao(const QString& arquivo, const QString& email, double codigo_empresa,
+                                   const QString& numero_documento, const QString& id_nota_fiscal);
+    static QString obterTipoLayout(double id_layout);
+    // The formats of the layout's fields, in their order.
+    static QStringList formatosLayout(double id_layout);
+    data::Query& Q_VerificaLayoutExp = Own<data::Query>(QStringLiteral("Q_VerificaLayoutExp"));
+    data::Query& Q_LayoutArquivoCampos = Own<data::Query>(QStringLiteral("Q_LayoutArquivoCampos"));
+    data::Query& Q_DadosLayoutExpedicao = Own<data::Query>(QStringLiteral("Q_DadosLayoutExpedicao"));
+    int FcontrolaExibicaoMSGExpedicao = 0;
+    bool vExisteAutoTexto = false;
+    QString campoLayoutAtual;
+
 protected:
     // The timer, the status button's handler, the combo's close-up and the certificate
     // labels; each form makes them once its own status controls are there.
@@ -683,6 +773,12 @@ private:
     void marcaLinhas(data::Query& q, Selecao s, int limite);
     std::unique_ptr<TTransporteEdoc> transporte_;
 };
+
+// Shows the manager (null: none) to the boleto form, which reads its pages and writes into its
+// progress box; the document-server form and the in-process one each have their place.
+void RegistraGerenciadorBoletos(TF_eDoc_Gerenciador* gerenciador, bool servidor);
+// The manager no longer shown to the boleto form, when it is the one shown.
+void RetiraGerenciadorBoletos(TF_eDoc_Gerenciador* gerenciador);
 
 // A new manager form of class F handed out as I: the last reference frees the form, unless
 // the application went first.

@@ -4,6 +4,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Query.h"
+#include "platform/report/Report.h"
 
 #include <QDateTime>
 #include <QString>
@@ -48,6 +49,15 @@ inline Opcoes opcoes(data::DataSet& q)
     if (p.IsEmpty()) return {};
     return {p.FieldByName(QStringLiteral("IMPRIME_DOCUMENTO_PDF")).AsInteger() != 0,
             p.FieldByName(QStringLiteral("NFE_TARJA_CANCELADA")).AsInteger() == 1};
+}
+
+// A report font of the managers' reports built in code.
+inline platform::report::ReportFont fonte(double pt, bool negrito = false)
+{
+    platform::report::ReportFont f;
+    f.pointSize = pt;
+    f.bold = negrito;
+    return f;
 }
 
 inline QString agora() { return QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmss")); }

@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QSettings>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -125,6 +126,29 @@ QString TF_eDoc::requisicaoImpressora(TipoAba tipo, const QString& chave, const 
                                     CamposImpressora{{QStringLiteral("ChaveNota"), chave}} + impressora);
 }
 
+QString TF_eDoc::instalacaoUnidadeTributada()
+{
+    const QSettings s(QDir(edoc_control::PastaProgramaHospedeiro()).filePath(QStringLiteral("eDocManager.ini")),
+                      QSettings::IniFormat);
+    return s.value(QStringLiteral("Impressao/InstalacaoUnidadeTributada")).toString().trimmed();
+}
+
+void TF_eDoc::configurarUnidadeTributada()
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add(" SELECT distinct 1 ");
+    q.SQL.Add("   FROM norva_nfe.nota_fiscal n");
+    q.SQL.Add("   JOIN norva_nfe.item_nota i ON i.id_nota_fiscal = n.id_nota_fiscal");
+    q.SQL.Add("  WHERE n.id_nota_fiscal IN (SELECT numero FROM norva.clausula_in WHERE chave = 1)");
+    q.SQL.Add("   and i.unidade_medida <> i.unidade_tributavel");
+    q.Open();
+    const QString instalacao = instalacaoUnidadeTributada();
+    const bool tributada = !q.IsEmpty() || (!instalacao.isEmpty() && U_NORVA::RetornaNomeBase().compare(instalacao, Qt::CaseInsensitive) == 0);
+    IdHTTP1.validaException(IdHTTP1.get(edoc_control::TClienteManager::caminho(
+        QStringLiteral("/ManagerAPIWeb/nfe/modo"),
+        {{QStringLiteral("ImprimirUnidadeTributada"), tributada ? QStringLiteral("1") : QStringLiteral("0")}})));
+}
+
 void TF_eDoc::mensagemImpressao(const QStringList& naoImpressos, bool impresso)
 {
     if (naoImpressos.isEmpty()) {
@@ -177,6 +201,7 @@ void TF_eDoc::imprimeFacade()
             ui::MessageDlg(QString::fromUtf8(kNenhumSelecionado), ui::MsgDlgType::Warning, ui::mbOK);
             return;
         }
+        configurarUnidadeTributada();
         q.First();
         const impressao::Opcoes op = impressao::opcoes(q);
         QStringList naoImpressos, arquivos;
@@ -204,9 +229,9 @@ void TF_eDoc::imprimeFacade()
             impresso = true;
         }
         mensagemImpressao(naoImpressos, impresso);
+        // A cancelled note is printed here from the database with the "Cancelado" stamp.
         q.Last();
-        if (campo(q, "SITUACAO") == QLatin1String("C") && op.tarjaCancelada)
-            etapaNaoDisponivel(QStringLiteral("Impressão da nota cancelada com a tarja \"Cancelado\""));
+        if (campo(q, "SITUACAO") == QLatin1String("C") && op.tarjaCancelada) imprimeConferenciaCancelada(QString());
     } catch (const data::Abort&) {
         throw;
     } catch (const std::exception& e) {
@@ -251,8 +276,9 @@ void TF_eDoc::previewNFe()
     const bool nfse = tipoAba() == TipoAba::NFSe;
     QStringList danfes;
     bool conferencia = false;
-    exibirLog(QStringLiteral("Buscando documentos eletrônicos..."), ui::clBlack);
     try {
+        configurarUnidadeTributada();
+        exibirLog(QStringLiteral("Buscando documentos eletrônicos..."), ui::clBlack);
         for (q.First(); !q.Eof(); q.Next()) {
             if (!notaImprimivel(q)) {
                 U_NORVA::InsereClausulaIn(kChaveConferencia, q.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
@@ -276,7 +302,8 @@ void TF_eDoc::previewNFe()
     } catch (const std::exception& e) {
         exibirLog(QString::fromUtf8(e.what()), ui::clRed);
     }
-    if (conferencia) etapaNaoDisponivel(QStringLiteral("Cópia de conferência das notas não autorizadas"));
+    // The notes the server cannot render yet are shown from the database.
+    if (conferencia) previewConferenciaNFe(q);
 }
 
 void TF_eDoc::previewCTe()
@@ -290,14 +317,15 @@ void TF_eDoc::previewCTe()
         return;
     }
     QStringList dactes;
-    bool conferencia = false;
+    bool conferencia = false, conferenciaManual = false;
     try {
         for (q.First(); !q.Eof(); q.Next()) {
             const QString s = campo(q, "SITUACAO");
             if (s != QLatin1String("A") && s != QLatin1String("C") && inteiro(q, "FORMA_EMISSAO") != 5) {
-                U_NORVA::InsereClausulaIn(inteiro(q, "DOCUMENTO_MANUAL") != 0 ? kChaveConferenciaManual : kChaveConferencia,
+                const bool manual = inteiro(q, "DOCUMENTO_MANUAL") != 0;
+                U_NORVA::InsereClausulaIn(manual ? kChaveConferenciaManual : kChaveConferencia,
                                           q.FieldByName(QStringLiteral("ID_CTE")).AsFloat());
-                conferencia = true;
+                (manual ? conferenciaManual : conferencia) = true;
                 continue;
             }
             dactes << baixarPdfDocumento(requisicaoPdf(TipoAba::CTe, campo(q, "CHAVE_ACESSO")), campo(q, "CHAVE_ACESSO"));
@@ -309,7 +337,8 @@ void TF_eDoc::previewCTe()
     } catch (const std::exception& e) {
         exibirLog(QString::fromUtf8(e.what()), ui::clRed);
     }
-    if (conferencia) etapaNaoDisponivel(QStringLiteral("Cópia de conferência dos CT-e não autorizados"));
+    if (conferencia) previewDacteConferencia(0);
+    if (conferenciaManual) previewDacteConferencia(1);
 }
 
 void TF_eDoc::previewMDFe()

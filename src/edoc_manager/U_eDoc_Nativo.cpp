@@ -48,7 +48,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_eDoc_Gerenciador(owner, QStr
     usarTransporte(CriarTransporteNativo(*this));
     // The newest manager is the one other forms write into.
     F_eDoc_Nativo = this;
-    RegistraGerenciadorBoletos(this);
+    RegistraGerenciadorBoletos(this, false);
 
     // The machine's printers, in the status group.
     lblImpressoras = rotulo(GroupBoxEdoc, "lblImpressoras", "Impressoras");
@@ -70,8 +70,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_eDoc_Gerenciador(owner, QStr
     btnObservacoesRomaneio->OnClick = [this](QObject*) { observacoes(); };
     btnObservacoesCompraGado->OnClick = [this](QObject*) { observacoes(); };
     btnDesfazer->OnClick = ui::method(this, &TF_eDoc_Nativo::btnDesfazerClick);
-    btnDocumentos->OnClick = ui::method(this, &TF_eDoc_Nativo::btnDocumentosClick);
-    btnDocumentosPy->OnClick = ui::method(this, &TF_eDoc_Nativo::btnDocumentosClick);
+    btnDocumentos->OnClick = ui::method(static_cast<TF_eDoc_Gerenciador*>(this), &TF_eDoc_Gerenciador::btnDocumentosClick);
+    btnDocumentosPy->OnClick = ui::method(static_cast<TF_eDoc_Gerenciador*>(this), &TF_eDoc_Gerenciador::btnDocumentosClick);
     ligarImpressao();
     criarComprovantes();
     criarControlesFormaEmissao();
@@ -88,7 +88,7 @@ TF_eDoc_Nativo::~TF_eDoc_Nativo()
 {
     if (F_eDoc_Nativo == this) {
         F_eDoc_Nativo = nullptr;
-        RegistraGerenciadorBoletos(nullptr);
+        RegistraGerenciadorBoletos(nullptr, false);
     }
 }
 

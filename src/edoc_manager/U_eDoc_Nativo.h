@@ -47,9 +47,6 @@ namespace fiscal = platform::fiscal;
 class TF_eDoc_Nativo;
 // The manager being shown or used; cleared when that form is freed.
 extern TF_eDoc_Nativo* F_eDoc_Nativo;
-// Shows the manager (null: none) to the boleto form, which reads its pages and writes into its
-// progress box.
-void RegistraGerenciadorBoletos(TF_eDoc_Nativo* gerenciador);
 
 // Installs the factory of this manager (the module does it at start-up).
 void InstalaGerenciadorNativo();
@@ -76,25 +73,9 @@ public:
     void btnResolveClick(QObject* Sender);
     void btnCancelaClick(QObject* Sender);
 
-    // The outgoing notes of the notes under NORVA.CLAUSULA_IN key 7, with whether each is
-    // charged by trade bill (DUPLICATA "S") or by boleto.
-    data::Query& Q_Documentos_Financeiros = Own<data::Query>(QStringLiteral("Q_Documentos_Financeiros"));
-
-    // "Documentos": the boletos (and trade bills) of the ticked notes, through the boleto form.
-    void btnDocumentosClick(QObject* Sender);
-    // The CT-e branch: the companion documents of the chosen CT-e, then the entry notes of
-    // the freight letters printed there.
-    void documentosCTe();
-    // After a send: the boletos of the authorised notes generated, stored and e-mailed.
-    void enviarBoletosAposEnvio(data::Query& notas);
-    void enviarBoletos(data::Query& notas, printing::TOperacaoBoleto operacao);
-    // Every (species, account) pair of the key-7 notes' titles is certified; false for none.
-    bool verificarConfiguracaoBoletos();
-    // No open receivable title belongs to the outgoing notes under key 9.
-    bool titulosBaixados();
-    // The remittance type of the notes' first title's account: "PG" when it is registered with
-    // the boleto service, else its own, "SM" when it has none.
-    QString tipoRemessaBoleto(data::DataSet& notas);
+    // The CT-e branch of "Documentos": the companion documents of the chosen CT-e, then the
+    // entry notes of the freight letters printed there.
+    void documentosCTe() override;
 
     // The machine's printers, in the status group.
     ui::Label* lblImpressoras = nullptr;
@@ -431,18 +412,8 @@ public:
     void mensagemImpressao(const QStringList& naoImpressos, int impressos);
     // The received document of the invoice list, by vTipo ("Exportar", "Imprimir", "Visualizar").
     void gerenciarDocumentoImportado();
-    // The conference report of the notes under key 5, titled by the three labels.
-    void tituloConferencia(const QString& a, const QString& b, const QString& c);
-    std::unique_ptr<platform::report::Report> Relatorio;
-    data::Query& Q_DanfeConferencia = Own<data::Query>(QStringLiteral("Q_DanfeConferencia"));
-    data::Query& Q_DanfeConferenciaFatura = Own<data::Query>(QStringLiteral("Q_DanfeConferenciaFatura"));
-    platform::report::Label *ppLabel75 = nullptr, *ppLabel76 = nullptr, *ppLabel77 = nullptr;
-    platform::report::Picture* ppImage2 = nullptr;
     QStringList sDanfes;
     QString vTipo;
-    std::unique_ptr<platform::report::Report> RelatorioNFSe;
-    data::Query& Q_DanfeConferenciaNFSe = Own<data::Query>(QStringLiteral("Q_DanfeConferenciaNFSe"));
-    platform::report::Picture* ppImage5 = nullptr;
     data::Query& Q_NFSeSelecionada = Own<data::Query>(QStringLiteral("Q_NFSeSelecionada"));
     // The received NF-e's XML (by key) saved where the user chooses.
     void exportarXmlImportado(const QString& chave);
@@ -451,36 +422,6 @@ public:
     // ---- end of printing and preview ----
     // Certificates of the selected notes, one print form each (U_eDoc_Nativo_Certificados.cpp).
     void imprimirCertificados();
-    // The DACTE conference reports of CT-e not authorised: under key 5, manual ones under
-    // key 25 (U_eDoc_Nativo_DacteConferencia.cpp).
-    void previewDacteConferencia(int manual);
-    std::unique_ptr<platform::report::Report> montaDacteConferencia(platform::report::Picture*& logo);
-    std::unique_ptr<platform::report::Report> DacteConferencia, ppRCT;
-    data::Query& Q_DacteConferencia = Own<data::Query>(QStringLiteral("Q_DacteConferencia"));
-    platform::report::Picture *ppImage2Dacte = nullptr, *ppImage4 = nullptr;
-    int paginaDacteConferencia = 0;
-
-    // ---- expedition files of a romaneio's sent notes (U_eDoc_Nativo_Expedicao.cpp) ----
-    // Every note of `notas` whose customer asks for it gets its file, queued by e-mail.
-    void enviarArquivosExpedicao(data::Query& notas);
-    void gerarArquivoLayoutExpedicao(data::Query& campos, const QString& numero_documento, double codigo_empresa,
-                                     const QString& nome_dest, double id_layout, double id_nota_fiscal,
-                                     double id_entidade_dest);
-    // The four text kinds ("F", "P", "T", "I") of the data query into the file.
-    void gravarArquivoLayoutTexto(data::DataSet& dados, const QString& tipo, double id_layout, const QString& arquivo);
-    // One notification of the file to one address; false when nothing was queued.
-    bool gerarNotificacaoExpedicao(const QString& arquivo, const QString& email, double codigo_empresa,
-                                   const QString& numero_documento, const QString& id_nota_fiscal);
-    static QString obterTipoLayout(double id_layout);
-    // The formats of the layout's fields, in their order.
-    static QStringList formatosLayout(double id_layout);
-    data::Query& Q_VerificaLayoutExp = Own<data::Query>(QStringLiteral("Q_VerificaLayoutExp"));
-    data::Query& Q_LayoutArquivoCampos = Own<data::Query>(QStringLiteral("Q_LayoutArquivoCampos"));
-    data::Query& Q_DadosLayoutExpedicao = Own<data::Query>(QStringLiteral("Q_DadosLayoutExpedicao"));
-    int FcontrolaExibicaoMSGExpedicao = 0;
-    bool vExisteAutoTexto = false;
-    QString campoLayoutAtual;
-    // ---- end of the expedition files ----
 
     // ---- delivery receipts and stub lists (U_eDoc_Nativo_Comprovantes.cpp) ----
     void btnComprovanteClick(QObject* Sender);
@@ -595,16 +536,6 @@ public:
     std::unique_ptr<platform::report::Report> ppRViagemAbastecimento;
     platform::report::Picture* ppImage1 = nullptr;
     platform::report::Line* ppLinhaDivisoria = nullptr;
-
-    // ---- the DACTE conference report's documents, services and vehicles (U_eDoc_Nativo_DacteConferenciaBandas.cpp) ----
-    void adicionarBandasDacteConferencia(platform::report::Report& relatorio);
-    void ppHeaderBand1BeforePrint();
-    void ppDetailBand4BeforePrint();
-    void ppDetailBand6BeforePrint(platform::report::Band& banda);
-    void Q_DacteConferenciaAfterOpen(data::DataSet& DataSet);
-    data::Query& Q_DocDacte = Own<data::Query>(QStringLiteral("Q_DocDacte"));
-    data::Query& Q_ServicoDacte = Own<data::Query>(QStringLiteral("Q_ServicoDacte"));
-    data::Query& Q_DacteTransportador = Own<data::Query>(QStringLiteral("Q_DacteTransportador"));
 
     // The carriers' notifications carry the XML and DANFE of the selection's notes of each part
     // (U_eDoc_Nativo_EmailTransportadora.cpp).
@@ -721,7 +652,6 @@ public:
     void setarNotaImpressa(double id_nota_fiscal);
     // 0: the note cancelled whole ("Integral"); 1: only its printed form ("Formulário").
     void cancelarImpressao(int pImprime);
-    void habilitaControlesImpressao(bool habilitar, int habilitarCasoException);
     data::Query& Q_NotaFiscal = Own<data::Query>(QStringLiteral("Q_NotaFiscal"));
     data::Query& Q_ItemNota = Own<data::Query>(QStringLiteral("Q_ItemNota"));
     data::Query& ppQ_Reports = Own<data::Query>(QStringLiteral("ppQ_Reports"));

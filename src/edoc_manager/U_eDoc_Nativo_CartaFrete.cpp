@@ -10,6 +10,7 @@
 
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
+#include "printing/U_eDocImpressaoDocumentos.h"
 
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
@@ -512,6 +513,29 @@ void TF_eDoc_Nativo::ppDetailBand7BeforePrint()
         for (report::Picture* p : {ppLogoEmpresa, ppLogoEmpresa1, ppLogoEmpresa2}) p->Image = logo;
     } catch (const std::exception&) {
     }
+}
+
+// "Documentos" on the CT-e side.
+void TF_eDoc_Nativo::documentosCTe()
+{
+    U_NORVA::LimpaClausulaIn(16);
+    try {
+        data::Query& ctes = *selecionarCTe();
+        for (ctes.First(); !ctes.Eof(); ctes.Next()) U_NORVA::InsereClausulaIn(16, ctes.FieldByName(QStringLiteral("ID_CTE")).AsFloat());
+    } catch (const data::Abort&) {
+    } catch (const data::DataError&) {
+        // The form lists what was written: a CT-e missing here has no companion to show.
+    }
+    printing::RelatoriosGerenciador relatorios{[this](bool imprimir) { imprimeCartaFrete(imprimir); },
+                                               [this](bool imprimir) { previewAbastecimentoViagem(imprimir); }};
+    auto* f = ui::CreateForm<printing::TF_eDocImpressaoDocumentos>(this, relatorios);
+    struct Libera {
+        printing::TF_eDocImpressaoDocumentos* f;
+        ~Libera() { f->Free(); }
+    } libera{f};
+    f->ShowModal();
+    // The letters just printed get their entry notes.
+    geraNotaEntradaCartaFrete();
 }
 
 }  // namespace edoc_manager

@@ -205,18 +205,6 @@ void TF_eDoc_Nativo::setarNotaImpressa(double id_nota_fiscal)
     }
 }
 
-void TF_eDoc_Nativo::habilitaControlesImpressao(bool habilitar, int habilitarCasoException)
-{
-    BtnCancelaIntegral->setEnabled(habilitar);
-    btnDocumentosPy->setEnabled(habilitar);
-    btnComprovantePy->setEnabled(habilitar);
-    BtnCancelaFormulario->setEnabled(habilitar && PageControl1->ActivePage() == TabSheetRomaneio);
-    if (habilitarCasoException == 1) {
-        btnDocumentosPy->setEnabled(true);
-        btnComprovantePy->setEnabled(true);
-    }
-}
-
 void TF_eDoc_Nativo::cancelarImpressao(int pImprime)
 {
     struct Reabilita {

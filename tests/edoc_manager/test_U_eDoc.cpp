@@ -648,3 +648,41 @@ TEST_F(ServidorForm, ThePrintingBarsCancellationKeepsTheProgressBoxAndShowsTheCa
         EXPECT_EQ(pedidos("POST", "nfe/cancela"), c.confirma ? 1 : 0) << c.caso;
     }
 }
+
+// The load tabs as they become active: the romaneio tab offers the NF-e modes and asks no
+// service status; an empty MD-Fe list shows the MD-Fe buttons and asks nothing of the server.
+TEST_F(ServidorForm, TheLoadTabsLogInAndOfferTheirModesOnlyWhenTheyHaveDocuments)
+{
+    const int id = nfe("A");
+    std::shared_ptr<edoc_control::IImplementsEdoc> g = edoc_control::CriarGerenciadorEdoc(0, 1);
+    auto* form = dynamic_cast<TF_eDoc*>(g.get());
+    ASSERT_NE(form, nullptr);
+    dialogs.OnModal("F_eDoc", [&](ui::Form&) {
+        const auto status = [&] {
+            int n = 0;
+            for (const auto& r : servidor.requisicoes()) n += r.caminho.endsWith("/status");
+            return n;
+        };
+        form->comboModo->SetItems({"x"});
+        servidor.limpaRequisicoes();
+        form->TabSheetRomaneio->SetTabVisible(true);
+        form->PageControl1->SetActivePage(form->TabSheetRomaneio);
+        form->PageControl1Change(form->PageControl1);
+        EXPECT_EQ(form->comboModo->Items().value(0), "Normal");
+        EXPECT_TRUE(form->comboModo->Items().contains("EPEC")) << form->comboModo->Items().join('|').toStdString();
+        EXPECT_EQ(status(), 0);
+
+        U_NORVA::LimpaClausulaIn(16);
+        form->comboModo->SetItems({"x"});
+        servidor.limpaRequisicoes();
+        form->TabSheetMDFe->SetTabVisible(true);
+        form->PageControl1->SetActivePage(form->TabSheetMDFe);
+        form->PageControl1Change(form->PageControl1);
+        EXPECT_TRUE(form->Q_MDFe.IsEmpty());
+        EXPECT_FALSE(form->btnEncerra->isHidden());
+        EXPECT_TRUE(servidor.requisicoes().empty());
+        EXPECT_EQ(form->comboModo->Items(), QStringList{"x"});
+    });
+    g->gerenciarNFe(id);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}

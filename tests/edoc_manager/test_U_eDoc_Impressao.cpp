@@ -7,11 +7,15 @@
 #include "ServidorFormFixture.h"
 #include "support/ArquivosAbertos.h"
 
+#include "erp/seed/SeedExpedicao.h"
 #include "erp/seed/SeedManager.h"
+#include "framework/U_Preview.h"
+#include "platform/report/ReportViewer.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QSettings>
 
 using namespace servidortest;
 
@@ -107,6 +111,12 @@ protected:
         return out;
     }
     QString temporario() const { return raiz.filePath("tmp"); }
+    // The note cancelled in normal emission, as a cancellation leaves it.
+    int cancelar(int id)
+    {
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'C', FORMA_EMISSAO = 1 WHERE ID_NOTA_FISCAL = :1", {data::Value(id)});
+        return id;
+    }
 
     QTemporaryDir raiz;
     QByteArray antes;
@@ -355,4 +365,198 @@ TEST_F(ImpressaoServidor, ThePrinterPreferenceIsFoundAgainOnReopeningAndSwitched
         EXPECT_EQ(f.retornaImpressoraEdoc(), "");
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// The notes the server cannot render are shown from the database: a note in typing as the
+// conference copy, a cancelled one only with the company's stamp, then titled "Cancelado";
+// none of them is asked of the server.
+TEST_F(ImpressaoServidor, NotesNotAuthorisedArePreviewedAsConferenceCopiesFromTheDatabase)
+{
+    const int digitacao = nfe("D");
+    const int cancelada = cancelar(nfe("A"));
+    ASSERT_GT(digitacao, 0);
+    ASSERT_GT(cancelada, 0);
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = 1 WHERE ID_NOTA_FISCAL = :1", {data::Value(digitacao)});
+    const QString recusa = QStringLiteral("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!");
+    const struct {
+        const char* caso;
+        int nota, tarja;
+        bool mostrado;
+        QStringList titulos;
+    } casos[] = {{"typing", digitacao, 0, true, {"Documento", "para", "Conferência"}},
+                 {"cancelled, no stamp", cancelada, 0, false, {}},
+                 {"cancelled, stamp", cancelada, 1, true, {"Documento", " ", "Cancelado"}}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        exec("UPDATE NORVA_NFE.PARAMETROS SET NFE_TARJA_CANCELADA = :1 WHERE CODIGO_EMPRESA = 1", {data::Value(c.tarja)});
+        dialogs.Clear();
+        QStringList titulos, textos;
+        bool botoesDurante = true;
+        noServidor({c.nota}, [&](TF_eDoc& f) {
+            dialogs.OnModal("F_Preview", [&](ui::Form& p) {
+                titulos = {f.ppLabel75->Text, f.ppLabel76->Text, f.ppLabel77->Text};
+                botoesDurante = f.btnPreview->isEnabled();
+                if (const auto* doc = dynamic_cast<framework::TF_Preview&>(p).ppViewer1->document())
+                    for (const auto& pagina : doc->pages) textos << pagina.texts();
+            });
+            f.btnPreview->Click();
+            EXPECT_TRUE(f.btnPreview->isEnabled());
+        });
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 5"), 1);
+        EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = :1", {data::Value(c.nota)}), 1);
+        EXPECT_EQ(pedidos("GET", "nfe/imprime"), 0);
+        EXPECT_TRUE(abertos.arquivos.isEmpty());
+        EXPECT_EQ(dialogs.Texts().contains(recusa), !c.mostrado) << dialogs.Texts().join('\n').toStdString();
+        EXPECT_EQ(titulos, c.titulos);
+        if (!c.mostrado) continue;
+        EXPECT_FALSE(botoesDurante);
+        EXPECT_TRUE(textos.contains("SEM VALOR FISCAL")) << textos.join('|').toStdString();
+        EXPECT_TRUE(textos.contains(coluna(c.nota, "NUMERO_DOCUMENTO"))) << textos.join('|').toStdString();
+    }
+}
+
+// A cancelled note printed with the stamp option: the database copy titled "Cancelado" goes to
+// the printer, nothing is asked of the server for it, and it counts as printed; without the
+// option it is listed as not printed.
+TEST_F(ImpressaoServidor, ACancelledNoteIsPrintedWithTheCancelledStampOnlyWithTheOption)
+{
+    const int cancelada = cancelar(nfe("A"));
+    ASSERT_GT(cancelada, 0);
+    const QString numero = coluna(cancelada, "NUMERO_DOCUMENTO");
+    for (int pdf : {0, 1})
+        for (int tarja : {0, 1}) {
+            SCOPED_TRACE(std::to_string(pdf) + "/" + std::to_string(tarja));
+            exec("UPDATE NORVA_NFE.PARAMETROS SET NFE_TARJA_CANCELADA = :1, IMPRIME_DOCUMENTO_PDF = :2 WHERE CODIGO_EMPRESA = 1",
+                 {data::Value(tarja), data::Value(pdf)});
+            dialogs.Clear();
+            QStringList titulos;
+            int linhasConferencia = -1;
+            noServidor({cancelada}, [&](TF_eDoc& f) {
+                f.tituloConferencia("x", "y", "z");
+                f.btnImprime->Click();
+                titulos = {f.ppLabel75->Text, f.ppLabel76->Text, f.ppLabel77->Text};
+                linhasConferencia = f.Q_DanfeConferencia.Active() ? f.Q_DanfeConferencia.RecordCount() : 0;
+                EXPECT_TRUE(f.btnImprime->isEnabled());
+            });
+            EXPECT_EQ(pedidos("GET", "nfe/imprime"), 0);
+            EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = :1", {data::Value(cancelada)}),
+                      tarja);
+            if (tarja == 1) {
+                EXPECT_TRUE(dialogs.Texts().contains("Documentos impressos na impressora padrão!"))
+                    << dialogs.Texts().join('\n').toStdString();
+                EXPECT_EQ(titulos, (QStringList{"Documento", " ", "Cancelado"}));
+                EXPECT_GT(linhasConferencia, 0);
+            } else {
+                EXPECT_TRUE(dialogs.Texts().join('\n').contains("Os Documentos " + numero + " não serão impressos"))
+                    << dialogs.Texts().join('\n').toStdString();
+                EXPECT_EQ(titulos, (QStringList{"x", "y", "z"}));
+            }
+        }
+}
+
+// CT-e not authorised: the automatic ones under key 5 in the DACTE conference report, the
+// manual one under key 25 in its own; none is asked of the server.
+TEST_F(ImpressaoServidor, CteNotAuthorisedArePreviewedFromTheDatabaseUnderTheirKeys)
+{
+    exec("INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) SELECT 15, ID_CTE FROM NORVA_FIS.CTE WHERE ID_CTE IN (1, 3, 4)");
+    exec("UPDATE NORVA_FIS.CTE SET REMETENTE_RAZAO_SOCIAL = 'REMETENTE DO 103' WHERE ID_CTE = 3");
+    QStringList relatorios;
+    noServidor({nfe("A")}, [&](TF_eDoc& f) {
+        dialogs.OnModal("F_Preview", [&](ui::Form& p) {
+            QStringList t;
+            if (const auto* doc = dynamic_cast<framework::TF_Preview&>(p).ppViewer1->document())
+                for (const auto& pagina : doc->pages) t << pagina.texts();
+            relatorios << t.join('|');
+        });
+        f.Q_Cte.Close();
+        f.Q_Cte.Open();
+        f.TabSheetCTe->SetTabVisible(true);
+        f.PageControl1->SetActivePage(f.TabSheetCTe);
+        f.b_SelecionarTodos->click();
+        f.btnPreview->Click();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO IN (1, 3)"), 2);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 25 AND NUMERO = 4"), 1);
+    EXPECT_EQ(pedidos("GET", "cte/imprime"), 0);
+    ASSERT_EQ(relatorios.size(), 2);
+    EXPECT_TRUE(relatorios[0].contains("REMETENTE DO 103")) << relatorios[0].toStdString();
+    EXPECT_TRUE(relatorios[0].contains("DACTE - SEM VALOR FISCAL"));
+    EXPECT_FALSE(relatorios[0].contains("104"));
+    EXPECT_TRUE(relatorios[1].contains("104")) << relatorios[1].toStdString();
+    EXPECT_FALSE(relatorios[1].contains("REMETENTE DO 103"));
+}
+
+// "Reenvia Email" with the romaneio tab shown: after the server's e-mails, the customer's
+// expedition file is queued with the file attached for each invoice address, as on the
+// in-process form; a customer who does not ask for it gets none.
+TEST_F(ImpressaoServidor, TheEmailResendWithTheRomaneioTabQueuesTheExpeditionFile)
+{
+    const auto anexos = [&] {
+        return int(number("SELECT COUNT(*) FROM NORVA.NOTIFICACAO N JOIN NORVA.NOTIFICACAO_ANEXO A ON A.ID_NOTIFICACAO = "
+                          "N.ID_NOTIFICACAO WHERE N.ID_PROCESSO_NOTIFICACAO = 7"));
+    };
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = :1", {data::Value(erp::kExpedicaoNota)});
+    const struct {
+        int pede;
+        int esperados;
+    } casos[] = {{1, 2}, {0, 0}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.pede);
+        exec("DELETE FROM NORVA.NOTIFICACAO_ANEXO");
+        exec("DELETE FROM NORVA.NOTIFICACAO");
+        exec("UPDATE NORVA_FIN.CLIENTE SET ENVIAR_ARQUIVO_EXPEDICAO_EMAIL = :1 WHERE CODIGO_CLIENTE = :2",
+             {data::Value(c.pede), data::Value(erp::kExpedicaoCliente)});
+        QString log;
+        noServidor({erp::kExpedicaoNota}, [&](TF_eDoc& f) {
+            f.TabSheetRomaneio->SetTabVisible(true);
+            dialogs.Answer(ui::mrYes);
+            dialogs.Answer(ui::mrNo);
+            f.btnReenvia->Click();
+            log = f.RichProgresso->Lines().join('\n');
+        });
+        EXPECT_FALSE(log.contains("não disponível")) << log.toStdString();
+        EXPECT_EQ(anexos(), c.esperados) << log.toStdString() << dialogs.Texts().join('\n').toStdString();
+    }
+}
+
+// Before the NF-e preview the server is told whether the DANFE shows the taxable unit: when a
+// selected note has an item whose unit differs from its taxable unit, or on the installation
+// the module's setting names.
+TEST_F(ImpressaoServidor, TheTaxableUnitOptionFollowsTheItemsAndTheInstallationSetting)
+{
+    const std::vector<int> ids = autorizadas(1);
+    ASSERT_EQ(ids.size(), 1u);
+    // The installation's name, as the ERP keeps it.
+    exec("DELETE FROM NORVA.PARAMETERS");
+    exec("INSERT INTO NORVA.PARAMETERS (NAME) VALUES ('norvaprod')");
+    const QString base = QStringLiteral("norvaprod");
+    const struct {
+        const char* caso;
+        const char* tributavel;   // null: the item's own unit
+        QString instalacao;
+        const char* esperado;
+    } casos[] = {{"same unit", nullptr, {}, "0"},
+                 {"another taxable unit", "CX", {}, "1"},
+                 {"same unit, this installation", nullptr, base, "1"},
+                 {"same unit, another installation", nullptr, base + "-outra", "0"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        if (c.tributavel)
+            exec("UPDATE NORVA_NFE.ITEM_NOTA SET UNIDADE_TRIBUTAVEL = :1 WHERE ID_NOTA_FISCAL = :2",
+                 {data::Value(c.tributavel), data::Value(ids[0])});
+        else
+            exec("UPDATE NORVA_NFE.ITEM_NOTA SET UNIDADE_TRIBUTAVEL = UNIDADE_MEDIDA WHERE ID_NOTA_FISCAL = :1", {data::Value(ids[0])});
+        QSettings ini(QDir(host.path()).filePath("eDocManager.ini"), QSettings::IniFormat);
+        ini.setValue("Impressao/InstalacaoUnidadeTributada", c.instalacao);
+        ini.sync();
+        QStringList valores;
+        noServidor(ids, [&](TF_eDoc& f) {
+            f.btnPreview->Click();
+            for (const auto& r : servidor.requisicoes())
+                if (r.caminho == "/ManagerAPIWeb/nfe/modo") valores << r.parametro("ImprimirUnidadeTributada");
+        });
+        EXPECT_EQ(valores, QStringList{QString::fromLatin1(c.esperado)});
+    }
 }

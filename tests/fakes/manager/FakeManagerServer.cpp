@@ -322,6 +322,12 @@ Resposta FakeManagerServer::enlatada(const Requisicao& r) const
         // "?getconfig" asks for the whole configuration: the mode of operation and the environment.
         const bool configuracao = std::any_of(r.consulta.begin(), r.consulta.end(),
                                               [](const auto& k) { return k.first == QLatin1String("getconfig"); });
+        const QString unidade = r.parametro(QStringLiteral("ImprimirUnidadeTributada"));
+        const bool pedeUnidade = std::any_of(r.consulta.begin(), r.consulta.end(),
+                                             [](const auto& k) { return k.first == QLatin1String("ImprimirUnidadeTributada"); });
+        if (c.endsWith("nfe/modo") && pedeUnidade && unidade != QLatin1String("0") && unidade != QLatin1String("1"))
+            return texto(QStringLiteral("EXCEPTION") + d + QStringLiteral("EspdManConfigException") + d +
+                         QStringLiteral("ImprimirUnidadeTributada invalido: ") + unidade);
         if (configuracao) {
             std::lock_guard<std::mutex> l(m_);
             return texto(QStringLiteral("ModoOperacao=") + modoOperacao_ + QStringLiteral("\r\nAmbiente=2\r\n"));

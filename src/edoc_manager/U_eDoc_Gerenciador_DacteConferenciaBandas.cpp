@@ -2,7 +2,8 @@
 // access key, any other document by its description and issuer), the components of the service
 // value with the ICMS, and its vehicles.
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Gerenciador.h"
+#include "edoc_manager/U_eDoc_Gerenciador_Impressao.h"
 
 #include "platform/report/Report.h"
 
@@ -12,13 +13,7 @@ namespace report = platform::report;
 
 namespace {
 
-report::ReportFont fonte(double pontos, bool negrito = false)
-{
-    report::ReportFont f;
-    f.pointSize = pontos;
-    f.bold = negrito;
-    return f;
-}
+using impressao::fonte;
 
 struct Coluna {
     double x, w;
@@ -55,7 +50,7 @@ void reabre(data::Query& q, const data::Value& id)
 
 }  // namespace
 
-void TF_eDoc_Nativo::adicionarBandasDacteConferencia(report::Report& r)
+void TF_eDoc_Gerenciador::adicionarBandasDacteConferencia(report::Report& r)
 {
     if (Q_DocDacte.SQL.Text().isEmpty()) {
         Q_DocDacte.DatabaseName = QStringLiteral("Data_Base");
@@ -139,19 +134,19 @@ void TF_eDoc_Nativo::adicionarBandasDacteConferencia(report::Report& r)
     };
 }
 
-void TF_eDoc_Nativo::ppHeaderBand1BeforePrint()
+void TF_eDoc_Gerenciador::ppHeaderBand1BeforePrint()
 {
     const data::Value id = Q_DacteConferencia.FieldByName(QStringLiteral("ID_CTE")).value();
     reabre(Q_DocDacte, id);
     reabre(Q_ServicoDacte, id);
 }
 
-void TF_eDoc_Nativo::ppDetailBand4BeforePrint()
+void TF_eDoc_Gerenciador::ppDetailBand4BeforePrint()
 {
     reabre(Q_DacteTransportador, Q_DacteConferencia.FieldByName(QStringLiteral("ID_CTE")).value());
 }
 
-void TF_eDoc_Nativo::ppDetailBand6BeforePrint(report::Band& banda)
+void TF_eDoc_Gerenciador::ppDetailBand6BeforePrint(report::Band& banda)
 {
     const bool semChave = Q_DocDacte.FieldByName(QStringLiteral("NFE_CHAVE_ACESSO")).IsNull();
     for (const char* nome : {"ppDBDocumentoDescricao", "ppDBcpfEmitente"})
@@ -159,7 +154,7 @@ void TF_eDoc_Nativo::ppDetailBand6BeforePrint(report::Band& banda)
     if (report::Element* e = banda.FindElement(QStringLiteral("ppDBChave"))) e->Visible = !semChave;
 }
 
-void TF_eDoc_Nativo::Q_DacteConferenciaAfterOpen(data::DataSet& ds)
+void TF_eDoc_Gerenciador::Q_DacteConferenciaAfterOpen(data::DataSet& ds)
 {
     for (const char* c : {"ICMS_BASE_CALCULO", "ICMS_ALIQUOTA", "ICMS_ALIQUOTA_REDUCAO", "ICMS_VALOR", "VALOR_TOTAL_CARGA",
                           "CTESUB_VALOR_DOCUMENTO", "VALOR_PRESTACAO_SERV_RECEBER", "VALOR_PREST_SERVICO_TOTAL"})

@@ -2,7 +2,7 @@
 // the database's own (TO_CHAR, RPAD), as the layouts' masks are written for it; the date
 // re-formats and edit masks are the module's.
 
-#include "edoc_manager/U_eDoc_Nativo_Expedicao.h"
+#include "edoc_manager/U_eDoc_Gerenciador_Expedicao.h"
 
 #include "platform/data/Errors.h"
 #include "platform/data/Field.h"

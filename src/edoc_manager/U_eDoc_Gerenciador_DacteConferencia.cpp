@@ -2,7 +2,7 @@
 // parties and values, "Documento para Conferência" and no fiscal value. The manual CT-e have
 // a report of their own over the same query.
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Gerenciador.h"
 
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
@@ -12,7 +12,7 @@ namespace edoc_manager {
 
 namespace report = platform::report;
 
-std::unique_ptr<report::Report> TF_eDoc_Nativo::montaDacteConferencia(report::Picture*& logo)
+std::unique_ptr<report::Report> TF_eDoc_Gerenciador::montaDacteConferencia(report::Picture*& logo)
 {
     if (Q_DacteConferencia.SQL.Text().isEmpty()) {
         Q_DacteConferencia.DatabaseName = QStringLiteral("Data_Base");
@@ -101,7 +101,7 @@ std::unique_ptr<report::Report> TF_eDoc_Nativo::montaDacteConferencia(report::Pi
     return r;
 }
 
-void TF_eDoc_Nativo::previewDacteConferencia(int manual)
+void TF_eDoc_Gerenciador::previewDacteConferencia(int manual)
 {
     std::unique_ptr<report::Report>& relatorio = manual == 1 ? ppRCT : DacteConferencia;
     if (!relatorio) relatorio = montaDacteConferencia(manual == 1 ? ppImage4 : ppImage2Dacte);

@@ -6,8 +6,8 @@
 //
 // The file is written in the module's private work folder (it lives only until it is queued).
 
-#include "edoc_manager/U_eDoc_Nativo.h"
-#include "edoc_manager/U_eDoc_Nativo_Expedicao.h"
+#include "edoc_manager/U_eDoc_Gerenciador.h"
+#include "edoc_manager/U_eDoc_Gerenciador_Expedicao.h"
 
 #include "framework/U_Notify.h"
 #include "platform/data/Database.h"
@@ -30,7 +30,7 @@ QString campoTexto(data::DataSet& q, const char* nome) { return q.FieldByName(QS
 
 }  // namespace
 
-QString TF_eDoc_Nativo::obterTipoLayout(double id_layout)
+QString TF_eDoc_Gerenciador::obterTipoLayout(double id_layout)
 {
     data::Query q;
     q.DatabaseName = QStringLiteral("Data_Base");
@@ -40,7 +40,7 @@ QString TF_eDoc_Nativo::obterTipoLayout(double id_layout)
     return q.IsEmpty() ? QString() : q.Fields(0).AsString().trimmed();
 }
 
-QStringList TF_eDoc_Nativo::formatosLayout(double id_layout)
+QStringList TF_eDoc_Gerenciador::formatosLayout(double id_layout)
 {
     // The n-th field's format, numbered by the fields' order.
     data::Query q;
@@ -54,7 +54,7 @@ QStringList TF_eDoc_Nativo::formatosLayout(double id_layout)
     return formatos;
 }
 
-void TF_eDoc_Nativo::enviarArquivosExpedicao(data::Query& notas)
+void TF_eDoc_Gerenciador::enviarArquivosExpedicao(data::Query& notas)
 {
     if (Q_VerificaLayoutExp.SQL.Text().isEmpty()) {
         Q_VerificaLayoutExp.DatabaseName = QStringLiteral("Data_Base");
@@ -123,7 +123,7 @@ void TF_eDoc_Nativo::enviarArquivosExpedicao(data::Query& notas)
         exibirLog(QStringLiteral("Envio de email com o Layout da Expedição finalizado."), ui::clBlack);
 }
 
-void TF_eDoc_Nativo::gerarArquivoLayoutExpedicao(data::Query& campos, const QString& numero_documento, double codigo_empresa,
+void TF_eDoc_Gerenciador::gerarArquivoLayoutExpedicao(data::Query& campos, const QString& numero_documento, double codigo_empresa,
                                                  const QString&, double id_layout, double id_nota_fiscal,
                                                  double id_entidade_dest)
 {
@@ -225,13 +225,13 @@ void TF_eDoc_Nativo::gerarArquivoLayoutExpedicao(data::Query& campos, const QStr
     }
 }
 
-void TF_eDoc_Nativo::gravarArquivoLayoutTexto(data::DataSet& dados, const QString& tipo, double id_layout, const QString& arquivo)
+void TF_eDoc_Gerenciador::gravarArquivoLayoutTexto(data::DataSet& dados, const QString& tipo, double id_layout, const QString& arquivo)
 {
     platform::files::GravaArquivo(arquivo, expedicao::gravarArquivo(dados, tipo.isEmpty() ? QChar() : tipo.front(),
                                                                     formatosLayout(id_layout), campoLayoutAtual));
 }
 
-bool TF_eDoc_Nativo::gerarNotificacaoExpedicao(const QString& arquivo, const QString& email, double codigo_empresa,
+bool TF_eDoc_Gerenciador::gerarNotificacaoExpedicao(const QString& arquivo, const QString& email, double codigo_empresa,
                                                const QString& numero_documento, const QString& id_nota_fiscal)
 {
     data::Query texto;

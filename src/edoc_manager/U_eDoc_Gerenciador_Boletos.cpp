@@ -5,7 +5,7 @@
 // "PM", "PA", "PG") has them registered there, printed by the service and stored instead.
 // The companion documents of CT-e and MDF-e are not part of this hand-over.
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Gerenciador.h"
 
 #include "printing/U_eDocImpressaoDocumentos.h"
 #include "framework/U_Preview.h"
@@ -25,10 +25,10 @@ constexpr int kChaveNotas = 7;
 constexpr int kChaveDuplicatas = 8;
 constexpr int kChaveBoletos = 9;
 
-// What the boleto form sees of the open in-process manager.
+// What the boleto form sees of an open manager.
 class GerenciadorBoletos : public printing::IGerenciadorBoleto {
 public:
-    TF_eDoc_Nativo* form = nullptr;
+    TF_eDoc_Gerenciador* form = nullptr;
     bool Showing() const override { return form && form->isVisible(); }
     bool PaginaNFeSelecionada() const override { return pagina(form ? form->TabSheetNFe : nullptr); }
     bool PaginaNFSeSelecionada() const override { return pagina(form ? form->TabSheetNFSe : nullptr); }
@@ -41,10 +41,10 @@ private:
     bool pagina(ui::TabSheet* t) const { return t && t->TabVisible() && form->PageControl1->ActivePage() == t; }
 };
 
-GerenciadorBoletos& gerenciadorBoletos()
+GerenciadorBoletos& gerenciadorBoletos(bool servidor)
 {
-    static GerenciadorBoletos g;
-    return g;
+    static GerenciadorBoletos nativo, doServidor;
+    return servidor ? doServidor : nativo;
 }
 
 // The boleto form of one action, freed however the action ends.
@@ -93,7 +93,7 @@ bool registroNoServico(const QString& tipo)
 
 // The titles of the notes under key 9 registered with the outside service, printed by it and
 // stored; the first one's stored PDF is then previewed.
-void registraBoletosNoServico(TF_eDoc_Nativo& gerenciador, double empresa)
+void registraBoletosNoServico(TF_eDoc_Gerenciador& gerenciador, double empresa)
 {
     data::Query titulos, observacao, impressao;
     const auto abre = [&titulos] {
@@ -146,13 +146,19 @@ void registraBoletosNoServico(TF_eDoc_Nativo& gerenciador, double empresa)
 
 }  // namespace
 
-void RegistraGerenciadorBoletos(TF_eDoc_Nativo* gerenciador)
+void RegistraGerenciadorBoletos(TF_eDoc_Gerenciador* gerenciador, bool servidor)
 {
-    gerenciadorBoletos().form = gerenciador;
-    printing::GerenciadorNativo = gerenciador ? &gerenciadorBoletos() : nullptr;
+    gerenciadorBoletos(servidor).form = gerenciador;
+    (servidor ? printing::GerenciadorServidor : printing::GerenciadorNativo) = gerenciador ? &gerenciadorBoletos(servidor) : nullptr;
 }
 
-QString TF_eDoc_Nativo::tipoRemessaBoleto(data::DataSet& notas)
+void RetiraGerenciadorBoletos(TF_eDoc_Gerenciador* gerenciador)
+{
+    for (bool servidor : {false, true})
+        if (gerenciadorBoletos(servidor).form == gerenciador) RegistraGerenciadorBoletos(nullptr, servidor);
+}
+
+QString TF_eDoc_Gerenciador::tipoRemessaBoleto(data::DataSet& notas)
 {
     U_NORVA::LimpaClausulaIn(kChaveNotas);
     for (notas.First(); !notas.Eof(); notas.Next())
@@ -166,7 +172,7 @@ QString TF_eDoc_Nativo::tipoRemessaBoleto(data::DataSet& notas)
     return tipo.isEmpty() ? QStringLiteral("SM") : tipo;
 }
 
-bool TF_eDoc_Nativo::verificarConfiguracaoBoletos()
+bool TF_eDoc_Gerenciador::verificarConfiguracaoBoletos()
 {
     data::Query q;
     q.SQL.Add(QStringLiteral("SELECT T.ID_ESPECIE_COBRANCA, C.SEQUENCIAL_CONTA_CORRENTE, MAX(T.SUPPLIER_CODIGO_AUTORIZACAO) "
@@ -187,7 +193,7 @@ bool TF_eDoc_Nativo::verificarConfiguracaoBoletos()
     return true;
 }
 
-bool TF_eDoc_Nativo::titulosBaixados()
+bool TF_eDoc_Gerenciador::titulosBaixados()
 {
     data::Query q;
     q.SQL.Add(QStringLiteral("SELECT COUNT(1) QTDE FROM NORVA_FIN.TITULO_RECEBER T"));
@@ -202,10 +208,15 @@ bool TF_eDoc_Nativo::titulosBaixados()
 static void abreDocumentosFinanceiros(data::Query& q, bool duplicatas, bool& haBoletos, bool& haDuplicatas)
 {
     if (q.SQL.Text().isEmpty()) {
-        q.SQL.Add(QStringLiteral("SELECT NS.CODIGO_EMPRESA, NF.SEQUENCIAL_ROMANEIO, NS.SEQUENCIAL_NOTA_SAIDA,"));
+        q.SQL.Add(QStringLiteral("SELECT NS.CODIGO_EMPRESA, NF.SEQUENCIAL_ROMANEIO, NS.SEQUENCIAL_NOTA_SAIDA, R.DISTRIBUIR,"));
+        q.SQL.Add(QStringLiteral("       (SELECT COUNT(1) FROM NORVA_MAT.NOTA_SAIDA RN"));
+        q.SQL.Add(QStringLiteral("          JOIN NORVA_VEN.PEDIDO RP ON RP.SEQUENCIAL_PEDIDO = RN.SEQUENCIAL_PEDIDO"));
+        q.SQL.Add(QStringLiteral("         WHERE RN.SEQUENCIAL_ROMANEIO = NF.SEQUENCIAL_ROMANEIO"));
+        q.SQL.Add(QStringLiteral("           AND NVL(RP.REPRESENTANTE_PROPRIO, 0) = 1) MARCHANT,"));
         q.SQL.Add(QStringLiteral("       CASE WHEN NVL(EP.TIPO, EN.TIPO) = 'CA' THEN 'S' ELSE 'N' END DUPLICATA"));
         q.SQL.Add(QStringLiteral("  FROM NORVA_MAT.NOTA_SAIDA NS"));
         q.SQL.Add(QStringLiteral("  JOIN NORVA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = NS.ID_NOTA_FISCAL"));
+        q.SQL.Add(QStringLiteral("  LEFT JOIN NORVA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = NF.SEQUENCIAL_ROMANEIO"));
         q.SQL.Add(QStringLiteral("  LEFT JOIN NORVA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO"));
         q.SQL.Add(QStringLiteral("  LEFT JOIN NORVA_FIN.ESPECIE_COBRANCA EP ON EP.ID_ESPECIE_COBRANCA = P.ID_ESPECIE_COBRANCA"));
         q.SQL.Add(QStringLiteral("  LEFT JOIN NORVA_FIN.ESPECIE_COBRANCA EN ON EN.ID_ESPECIE_COBRANCA = NS.ID_ESPECIE_COBRANCA"));
@@ -228,29 +239,9 @@ static void abreDocumentosFinanceiros(data::Query& q, bool duplicatas, bool& haB
     q.First();
 }
 
-void TF_eDoc_Nativo::documentosCTe()
-{
-    U_NORVA::LimpaClausulaIn(16);
-    try {
-        data::Query& ctes = *selecionarCTe();
-        for (ctes.First(); !ctes.Eof(); ctes.Next()) U_NORVA::InsereClausulaIn(16, ctes.FieldByName(QStringLiteral("ID_CTE")).AsFloat());
-    } catch (const data::Abort&) {
-    } catch (const data::DataError&) {
-        // The form lists what was written: a CT-e missing here has no companion to show.
-    }
-    printing::RelatoriosGerenciador relatorios{[this](bool imprimir) { imprimeCartaFrete(imprimir); },
-                                               [this](bool imprimir) { previewAbastecimentoViagem(imprimir); }};
-    auto* f = ui::CreateForm<printing::TF_eDocImpressaoDocumentos>(this, relatorios);
-    struct Libera {
-        printing::TF_eDocImpressaoDocumentos* f;
-        ~Libera() { f->Free(); }
-    } libera{f};
-    f->ShowModal();
-    // The letters just printed get their entry notes.
-    geraNotaEntradaCartaFrete();
-}
+void TF_eDoc_Gerenciador::documentosCTe() { indisponivel(QStringLiteral("Documentos dos CT-e")); }
 
-void TF_eDoc_Nativo::btnDocumentosClick(QObject*)
+void TF_eDoc_Gerenciador::btnDocumentosClick(QObject*)
 {
     if (tipoAba() == TipoAba::CTe || tipoAba() == TipoAba::MDFe) {
         documentosCTe();
@@ -278,57 +269,67 @@ void TF_eDoc_Nativo::btnDocumentosClick(QObject*)
     if (tipo != QLatin1String("SM")) return;
 
     // The action's controls are off while it runs, on again however it ends.
-    habilitarBotoes(false, false);
-    try {
+    struct Religa {
+        TF_eDoc_Gerenciador& f;
+        ~Religa() { f.habilitaControlesDocumentos(true); }
+    } religa{*this};
+    habilitaControlesDocumentos(false);
+    {
+        // The keys are emptied and the boleto form freed before the reports that follow.
+        struct Limpa {
+            ~Limpa() { limpaChaves({kChaveNotas, kChaveDuplicatas, kChaveBoletos}); }
+        } limpa;
         limpaChaves({kChaveDuplicatas, kChaveBoletos});
         bool haBoletos = false, haDuplicatas = false;
         abreDocumentosFinanceiros(Q_Documentos_Financeiros, true, haBoletos, haDuplicatas);
         FormBoletos boletos(Q_Documentos_Financeiros.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat(), 0);
-        try {
-            if (haDuplicatas) {
-                const QString layout = U_NORVA::RetornaConfiguracao(QStringLiteral("imprime_duplicata")).toString().trimmed().toUpper();
-                if (!layout.isEmpty() && layout != QLatin1String("PADRAO")) {
-                    ui::MessageDlg(QStringLiteral("Layout de Duplicata (") + layout +
-                                       QStringLiteral(") não homologado para o eDoc! Verifique os parametros de configuração do "
-                                                      "sistema."),
-                                   ui::MsgDlgType::Warning, ui::mbOK);
-                    throw data::Abort();
-                }
-                if (layout == QLatin1String("PADRAO")) {
-                    data::Query& duplicatas = boletos->Q_Duplicata;
-                    duplicatas.Close();
-                    duplicatas.Open();
-                    if (!duplicatas.IsEmpty()) {
-                        boletos->ppRpDuplicata.Device = platform::report::Report::DeviceType::Screen;
-                        framework::VisualizaRelatorio(boletos->ppRpDuplicata);
-                    }
-                    duplicatas.Close();
-                }
+        if (haDuplicatas) {
+            const QString layout = U_NORVA::RetornaConfiguracao(QStringLiteral("imprime_duplicata")).toString().trimmed().toUpper();
+            if (!layout.isEmpty() && layout != QLatin1String("PADRAO")) {
+                ui::MessageDlg(QStringLiteral("Layout de Duplicata (") + layout +
+                                   QStringLiteral(") não homologado para o eDoc! Verifique os parametros de configuração do "
+                                                  "sistema."),
+                               ui::MsgDlgType::Warning, ui::mbOK);
+                throw data::Abort();
             }
-            data::Query& autorizadas = *selecionarNFe();
-            autorizadas.First();
-            verificaSelecaoAutorizada(autorizadas);
-            if (haBoletos) {
-                if (titulosBaixados())
-                    ui::MessageDlg(QStringLiteral("Os Títulos a Receber estão baixados! Para reimprimir os boletos precisa ser feito "
-                                                  "direto no programa de Títulos a Receber."),
-                                   ui::MsgDlgType::Warning, ui::mbOK);
-                else if (verificarConfiguracaoBoletos())
-                    boletos->GerenciarGeracaoBoleto(printing::TOperacaoBoleto::opVisualizar, true, false);
+            if (layout == QLatin1String("PADRAO")) {
+                data::Query& duplicatas = boletos->Q_Duplicata;
+                duplicatas.Close();
+                duplicatas.Open();
+                if (!duplicatas.IsEmpty()) {
+                    boletos->ppRpDuplicata.Device = platform::report::Report::DeviceType::Screen;
+                    framework::VisualizaRelatorio(boletos->ppRpDuplicata);
+                }
+                duplicatas.Close();
             }
-        } catch (...) {
-            limpaChaves({kChaveNotas, kChaveDuplicatas, kChaveBoletos});
-            throw;
         }
-        limpaChaves({kChaveNotas, kChaveDuplicatas, kChaveBoletos});
-    } catch (...) {
-        habilitarBotoes(true, false);
-        throw;
+        data::Query& autorizadas = *selecionarNFe();
+        autorizadas.First();
+        verificaSelecaoAutorizada(autorizadas);
+        if (haBoletos) {
+            if (titulosBaixados())
+                ui::MessageDlg(QStringLiteral("Os Títulos a Receber estão baixados! Para reimprimir os boletos precisa ser feito "
+                                              "direto no programa de Títulos a Receber."),
+                               ui::MsgDlgType::Warning, ui::mbOK);
+            else if (verificarConfiguracaoBoletos())
+                boletos->GerenciarGeracaoBoleto(printing::TOperacaoBoleto::opVisualizar, true, false);
+        }
+        // The check leaves the selection on its last note: its return vouchers come next.
+        autorizadas.Last();
+        previewVoucherDevolucao(autorizadas.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
     }
-    habilitarBotoes(true, false);
+    // The stub list and the pallet voucher are courtesies: their failures are left out.
+    try {
+        previewCanhotosPendentes(*selecionarNFe());
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    selecionarNFe()->Last();
+    previewValePallet();
 }
 
-void TF_eDoc_Nativo::enviarBoletosAposEnvio(data::Query& notas)
+void TF_eDoc_Gerenciador::enviarBoletosAposEnvio(data::Query& notas)
 {
     notas.Close();
     notas.Open();
@@ -346,7 +347,7 @@ void TF_eDoc_Nativo::enviarBoletosAposEnvio(data::Query& notas)
     enviarBoletos(notas, linha.isEmpty() ? printing::TOperacaoBoleto::opEnviar : printing::TOperacaoBoleto::opReenviar);
 }
 
-void TF_eDoc_Nativo::enviarBoletos(data::Query& notas, printing::TOperacaoBoleto operacao)
+void TF_eDoc_Gerenciador::enviarBoletos(data::Query& notas, printing::TOperacaoBoleto operacao)
 {
     try {
         const QString tipo = tipoRemessaBoleto(notas);
