@@ -432,7 +432,7 @@ struct Fecha {
 void conteiner(QStringList& tx2, double id, data::DataSet& q)
 {
     tx2 << QStringLiteral("incluirdetCont");
-    TF_eDoc_Nativo::escreverCamposTx2(tx2, q);
+    TF_eDoc_Gerenciador::escreverCamposTx2(tx2, q);
     const std::pair<const char*, const char*> filhos[] = {
         {"lacre", "SELECT L.NUMERO \"nLacre_1829\", 0 \"ULTIMA\" FROM NORVA_FIS.CTE_CONTEINER_LACRE L\n"
                   " WHERE L.ID_CTE_CONTEINER = :id ORDER BY L.ID_CTE_CONTEINER_LACRE"},
