@@ -159,7 +159,8 @@ void TF_eDoc_Gerenciador::atualizarStatusMDFe()
 
 void TF_eDoc_Gerenciador::atualizarStatusNFSe()
 {
-    if (statusRetido()) return;
+    // Nothing is asked: only the button's own state holds the fixed display.
+    if (!btnAtualizaStatus->isEnabled()) return;
     try {
         btnAtualizaStatus->setEnabled(false);
         // An expired certificate keeps its warning in place of the status.

@@ -335,6 +335,7 @@ TEST_F(StatusServidor, APickInTheModeComboAsksTheServerAndARefusalPutsTheComboBa
         // mode as it was. The status button is held by its wait, so the status asked after the
         // refusal does not set the combo itself.
         f.btnAtualizaStatus->setEnabled(false);
+        f.TimerAtualizaStatus->SetEnabled(true);
         f.comboModo->SetItemIndex(1);
         servidor.limpaRequisicoes();
         dialogs.Clear();

@@ -163,8 +163,8 @@ TEST_F(Saving, EachHeaderCheckRefusesThePostWithItsMessage)
          [](Saving& s) {
              s.exec("INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, DATA_FATURAMENTO) VALUES (880001, 777, 1, NULL, :1)", {s.campo("DATA_EMISSAO").AsDate().addDays(-3)});
              s.exec("INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, DATA_FATURAMENTO) VALUES (880002, 778, 1, NULL, :1)", {s.campo("DATA_EMISSAO").AsDate().addDays(2)});
-             s.exec("INSERT INTO NORVA_VEN.BOLETIM_OCORRENCIA_DEV VALUES (880001, :1, 880001)", {s.key});
-             s.exec("INSERT INTO NORVA_VEN.BOLETIM_OCORRENCIA_DEV VALUES (880002, :1, NULL)", {s.key});
+             s.exec("INSERT INTO NORVA_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_PEDIDO) VALUES (880001, :1, 880001)", {s.key});
+             s.exec("INSERT INTO NORVA_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_PEDIDO) VALUES (880002, :1, NULL)", {s.key});
              s.exec("INSERT INTO NORVA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM VALUES (880001, 880002, 880002)");
          },
          "ATENÇÃO: A data emissão da nota de devolução não pode ser menor que a data faturamento do pedido devolvido! "
@@ -257,7 +257,7 @@ TEST_F(Saving, EachHeaderCheckShowsItsBoundary)
     };
     auto returnedOrder = [](Saving& s, int billedAfter) {
         s.exec("INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, DATA_FATURAMENTO) VALUES (880001, 777, 1, NULL, :1)", {s.campo("DATA_EMISSAO").AsDate().addDays(billedAfter)});
-        s.exec("INSERT INTO NORVA_VEN.BOLETIM_OCORRENCIA_DEV VALUES (880001, :1, 880001)", {s.key});
+        s.exec("INSERT INTO NORVA_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_PEDIDO) VALUES (880001, :1, 880001)", {s.key});
     };
     // A budget account of the note's company with two cost objects, the first linked to it.
     auto account = [](Saving& s, double centro, bool linked, double ativo = 1, double empresa = -1) {
