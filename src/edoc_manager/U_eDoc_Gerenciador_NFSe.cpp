@@ -157,6 +157,7 @@ void TF_eDoc_Gerenciador::gerenciarNFSe(int id_nota_fiscal)
     }
     abreParametrosDaEmpresa();
     transporte_->iniciarSessao(QVariant());
+    VerificaVencimentoCertificado(QStringLiteral("nfse"));
     formaImpressao(600);
     ShowModal();
     if (Q_NFSe.Active() && !Q_NFSe.IsEmpty()) Q_NFSe.Edit();

@@ -449,3 +449,25 @@ TEST_F(NFSeServidor, TheInProcessFormSendsItsNfseThroughTheSameServerPath)
 }
 
 }  // namespace
+
+// The NFS-e entry asks the certificate's expiry of the NFS-e, for the city of the company's
+// parameters, after the login, and shows its date.
+TEST_F(NFSeServidor, TheEntryAsksTheNfseCertificatesExpiryForTheCompanysCity)
+{
+    servidor.limpaRequisicoes();
+    U_NORVA::LimpaClausulaIn(kChaveEntrada);
+    U_NORVA::InsereClausulaIn(kChaveEntrada, double(kNFSe1));
+    naTela([](edoc_control::IImplementsEdoc& g) { g.gerenciarNFSe(kChaveEntrada); },
+           [&](TF_eDoc& f) {
+               int pedidos = 0;
+               for (const auto& r : servidor.requisicoes()) {
+                   if (!r.caminho.endsWith("/nfse/modo") || !r.alvo.contains("GETVENCIMENTOCERTIFICADO")) continue;
+                   ++pedidos;
+                   EXPECT_FALSE(r.parametro(QStringLiteral("nomecidade")).isEmpty()) << r.alvo.toStdString();
+                   EXPECT_EQ(r.parametro(QStringLiteral("nomecidade")), f.Q_Parametros.FieldByName(QStringLiteral("CIDADE")).AsString());
+                   EXPECT_EQ(r.cookie, cookie());
+               }
+               EXPECT_EQ(pedidos, 1);
+               EXPECT_EQ(f.lblInfoDataCertificado->text(), "31/12/2099 23:59:59");
+           });
+}
