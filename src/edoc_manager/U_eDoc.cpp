@@ -175,6 +175,7 @@ TF_eDoc::~TF_eDoc()
     RetiraGerenciadorBoletos(this);
 }
 
+// The server form lists its CT-e by the ids it is given, whoever issued them: nothing to keep.
 void TF_eDoc::fncSetEmitenteCTe(double) {}
 
 void TF_eDoc::gerenciarRomaneio()
