@@ -144,10 +144,13 @@ void Database::beforeWrite(const TableAccess* writes) {
     if (any) {
         writtenAny_ = true;
     } else if (!writtenAny_) {
+        // A run of rows writes the table it wrote a row before: the last one noted is looked at first.
         for (const std::string& t : writes->writes)
-            if (std::find(written_.begin(), written_.end(), t) == written_.end()) written_.push_back(t);
+            if ((written_.empty() || written_.back() != t) &&
+                std::find(written_.begin(), written_.end(), t) == written_.end())
+                written_.push_back(t);
     }
-    drainReaders(any ? nullptr : &writes->writes);
+    if (!readers_.empty()) drainReaders(any ? nullptr : &writes->writes);
 }
 
 void Database::drainReaders(const std::vector<std::string>* tables) {

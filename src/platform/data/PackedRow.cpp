@@ -1,6 +1,8 @@
 #include "PackedRow.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <mutex>
 
 namespace platform::data {
@@ -186,23 +188,41 @@ void PackedRow::assignTo(int i, Value& out) const {
     }
 }
 
+namespace {
+// Calls f(i) for every i where set[i] is not 0, eight flags at a time (an edit sets a few
+// fields of many); stops at the first f that returns false.
+static_assert(std::endian::native == std::endian::little, "forEachSet reads the flags as a little-endian word");
+template <class F> bool forEachSet(const std::vector<std::uint8_t>& set, F&& f) {
+    const std::uint8_t* p = set.data();
+    const std::size_t n = set.size();
+    for (std::size_t i = 0; i < n; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p + i, std::min<std::size_t>(8, n - i));
+        while (word) {
+            const int byte = __builtin_ctzll(word) / 8;   // the lowest flag set (little-endian)
+            if (!f(i + std::size_t(byte))) return false;
+            word &= ~(std::uint64_t(0xFF) << (8 * byte));
+        }
+    }
+    return true;
+}
+}  // namespace
+
 bool PackedRow::patchable(const std::vector<Value>& values, const std::vector<std::uint8_t>& set) const {
     const std::size_t count = std::size_t(size());
     if (!count || values.size() != count || set.size() != count) return false;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!set[i]) continue;
+    const std::uint8_t* t = tags();
+    return forEachSet(set, [&](std::size_t i) {
         const std::size_t kind = values[i].storage().index();
-        if (tags()[i] == kText || tags()[i] == kBlob || kind == 3 || kind == 5) return false;
-    }
-    return true;
+        return !(t[i] == kText || t[i] == kBlob || kind == 3 || kind == 5);
+    });
 }
 
 void PackedRow::writePatch(std::uint64_t* block, const std::vector<Value>& values, const std::vector<std::uint8_t>& set) {
     const std::size_t count = reinterpret_cast<const Header*>(block)->count;
     auto* tags = reinterpret_cast<std::uint8_t*>(block) + sizeof(Header);
     auto* cells = reinterpret_cast<std::uint64_t*>(tags + tagBytes(count));
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!set[i]) continue;
+    forEachSet(set, [&](std::size_t i) {
         const Value::Storage& v = values[i].storage();
         switch (v.index()) {
             case 1: tags[i] = kDouble; cells[i] = Builder::bits(*std::get_if<double>(&v)); break;
@@ -210,7 +230,8 @@ void PackedRow::writePatch(std::uint64_t* block, const std::vector<Value>& value
             case 4: tags[i] = kDate; cells[i] = Builder::bits(std::get_if<DateTime>(&v)->days); break;
             default: tags[i] = kNull; cells[i] = 0; break;
         }
-    }
+        return true;
+    });
 }
 
 bool PackedRow::patched(const std::vector<Value>& values, const std::vector<std::uint8_t>& set, PackedRow& out,

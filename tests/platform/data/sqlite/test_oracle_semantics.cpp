@@ -230,6 +230,44 @@ TEST_F(OracleSemantics, TextWrittenToNumberAndDateColumnsIsConvertedOrRefused)
     EXPECT_EQ(scalar("SELECT VALOR FROM NORVA_MAT.NOTA WHERE ID = 1"), Value(10.0));
 }
 
+// One prepared write run row after row with numbers, dates, nulls and texts in turn: a text is
+// converted or refused on every run, whatever the runs before it were bound to.
+TEST_F(OracleSemantics, APreparedWriteConvertsTheTextsOfEachRunWhateverTheRunBefore)
+{
+    auto st = conn->prepare("UPDATE NORVA_MAT.NOTA SET VALOR = :v, EMISSAO = :d WHERE ID = :id");
+    struct Case {
+        Value v, d, id;
+        Value valor, emissao;   // what row 1 holds afterwards
+        const char* error;      // or the error the run gives, the row left as it was
+    } cases[] = {
+        {Value(5.5), Value(DateTime{46000}), Value(1.0), Value(5.5), Value(DateTime{46000}), nullptr},
+        {Value("1,25"), Value("07/03/2026"), Value("1"), Value(1.25), date(2026, 3, 7), nullptr},
+        {Value(std::int64_t(7)), Value(), Value(std::int64_t(1)), Value(7.0), Value(), nullptr},
+        {Value("abc"), Value(), Value(1.0), Value(7.0), Value(), "ORA-01722"},
+        {Value(8.0), Value(), Value("x"), Value(7.0), Value(), "ORA-01722"},   // the key compared as a number
+        {Value(9.0), Value(46001.0), Value(1.0), Value(9.0), Value(DateTime{46001}), nullptr},
+        {Value("2,5"), Value(DateTime{46002}), Value(1.0), Value(2.5), Value(DateTime{46002}), nullptr},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        st->bind(0, c.v);
+        st->bind(1, c.d);
+        st->bind(2, c.id);
+        std::string err;
+        try {
+            st->execute();
+        } catch (const std::exception& e) {
+            err = e.what();
+        }
+        st->reset();
+        if (c.error) EXPECT_EQ(err.rfind(c.error, 0), 0u) << i << ": " << err;
+        else EXPECT_EQ(err, "") << i;
+        EXPECT_EQ(rows("SELECT VALOR, EMISSAO, TYPEOF(VALOR) FROM NORVA_MAT.NOTA WHERE ID = 1"),
+                  (std::vector<Row>{{c.valor, c.emissao, c.valor.isNull() ? "null" : "real"}}))
+            << i;
+    }
+}
+
 TEST_F(OracleSemantics, NumericCharactersAreTheSessions)
 {
     struct Case {

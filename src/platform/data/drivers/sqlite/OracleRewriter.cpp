@@ -271,7 +271,26 @@ public:
         const ExprKind k = kindOf(r.b, r.e);
         if (k == column || word(r.b, "NULL") || word(r.b, "SELECT") || (op(r.b, "(") && word(r.b + 1, "SELECT")))
             return text;
-        return (column == ExprKind::Number ? "ORA_NUMBER(" : "ORA_DATE(") + text + ")";
+        const char* function = column == ExprKind::Number ? "ORA_NUMBER" : "ORA_DATE";
+        // "SET c = :p" reads as a comparison too: the value is converted once.
+        if (auto w = converted_.find(r.b); w != converted_.end() && w->second.end == r.e &&
+                                           std::string_view(w->second.function) == function)
+            return text;
+        if (bareParameter(r.b, r.e) >= 0) return text;
+        return std::string(function) + "(" + text + ")";
+    }
+
+    // In the variant written for bound numbers, dates and nulls, a conversion of a single
+    // parameter is left out (it would pass such a value through unchanged); the parameter's
+    // index is noted in bareChecked. -1 when [b, e) is not such a parameter.
+    int bareParameter(int b, int e)
+    {
+        if (!bareParameters || e != b + 1 || tok(b).kind != TokenKind::Parameter) return -1;
+        const auto it = params_.find(toUpper(tok(b).parameterName()));
+        if (it == params_.end()) return -1;
+        if (std::find(bareChecked.begin(), bareChecked.end(), it->second) == bareChecked.end())
+            bareChecked.push_back(it->second);
+        return it->second;
     }
 
     // Emits an expression or clause range, rewriting what it holds.
@@ -280,6 +299,11 @@ public:
         std::string out;
         for (int i = b; i < e;) {
             if (auto w = converted_.find(i); w != converted_.end() && w->second.end <= e && wrapping_ != i) {
+                if (const int p = bareParameter(i, w->second.end); p >= 0) {
+                    append(out, "?" + std::to_string(p + 1));
+                    i = w->second.end;
+                    continue;
+                }
                 const int saved = std::exchange(wrapping_, i);
                 append(out, std::string(w->second.function) + "(" + range(i, w->second.end) + ")");
                 wrapping_ = saved;
@@ -1367,6 +1391,12 @@ private:
     std::vector<ExprKind> insertTargets_;             // INSERT ... SELECT: the columns' kinds
     int wrapping_ = -1;
     const std::unordered_map<std::string, int>* locals_ = nullptr;
+
+public:
+    bool bareParameters = false;
+    std::vector<int> bareChecked;
+
+private:
     bool allowOuterMarker_ = false;
     bool hintsRecorded_ = false;
 };
@@ -2058,6 +2088,19 @@ Rewritten rewrite(const std::string& sql, const RewriteContext& ctx)
         || first == "RELEASE") {
         out.kind = StatementKind::Dml;
         out.sql.push_back(r.statement(0, n));
+        // A write runs once per row: the variant without the conversions of its single
+        // parameters serves the rows whose values need none.
+        Rewriter bare(body, params, ctx);
+        bare.bareParameters = true;
+        try {
+            std::string plain = bare.statement(0, n);
+            if (!bare.bareChecked.empty()) {
+                out.bareSql = std::move(plain);
+                out.bareChecked = std::move(bare.bareChecked);
+            }
+        } catch (const std::exception&) {
+            // the statement as written serves every row
+        }
         return out;
     }
     if (first == "COMMIT" || first == "ROLLBACK") {

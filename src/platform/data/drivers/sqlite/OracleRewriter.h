@@ -57,6 +57,11 @@ struct Rewritten {
     std::vector<std::string> parameters;   // names as first written
     int localCount = 0;                    // block variables, numbered after the parameters
     std::vector<std::string> sql;          // the SQLite statements, run in order
+    // DML: sql[0] without the conversions of single parameters, to run instead when every
+    // parameter of bareChecked (indexes) is bound to a number, a date or null; empty when
+    // there is no such conversion.
+    std::string bareSql;
+    std::vector<int> bareChecked;
     std::vector<ExprKind> columnKinds;     // per item of the outermost select list, when known
     std::vector<std::string> quotedAliases;// select-list aliases written in double quotes, at any depth
     SequenceDef sequence;

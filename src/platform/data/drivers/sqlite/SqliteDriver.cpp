@@ -75,26 +75,31 @@ void toResult(sqlite3_context* ctx, const Value& v)
 
 void bindValue(sqlite3_stmt* st, int k, const Value& v)
 {
-    struct Visitor {
-        sqlite3_stmt* st;
-        int k;
-        void operator()(std::monostate) const { sqlite3_bind_null(st, k); }
-        void operator()(double d) const
-        {
-            // Whole numbers go in as integers, so that text columns compare them as "5", not "5.0".
-            if (std::floor(d) == d && std::fabs(d) < 9e15) sqlite3_bind_int64(st, k, sqlite3_int64(d));
-            else sqlite3_bind_double(st, k, d);
-        }
-        void operator()(std::int64_t i) const { sqlite3_bind_int64(st, k, i); }
-        void operator()(const std::string& s) const { sqlite3_bind_text(st, k, s.data(), int(s.size()), SQLITE_TRANSIENT); }
-        void operator()(const DateTime& d) const { sqlite3_bind_double(st, k, d.days); }
-        void operator()(const Blob& b) const
-        {
-            if (b.bytes.isEmpty()) sqlite3_bind_zeroblob(st, k, 0);
-            else sqlite3_bind_blob(st, k, b.bytes.constData(), int(b.bytes.size()), SQLITE_TRANSIENT);
-        }
-    };
-    std::visit(Visitor{st, k}, v.storage());
+    // A switch on the kind rather than a visit: writes bind their parameters on every row.
+    const Value::Storage& s = v.storage();
+    switch (s.index()) {
+    case 1: {
+        const double d = *std::get_if<double>(&s);
+        // Whole numbers go in as integers, so that text columns compare them as "5", not "5.0".
+        if (std::floor(d) == d && std::fabs(d) < 9e15) sqlite3_bind_int64(st, k, sqlite3_int64(d));
+        else sqlite3_bind_double(st, k, d);
+        return;
+    }
+    case 2: sqlite3_bind_int64(st, k, *std::get_if<std::int64_t>(&s)); return;
+    case 3: {
+        const std::string& t = *std::get_if<std::string>(&s);
+        sqlite3_bind_text(st, k, t.data(), int(t.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case 4: sqlite3_bind_double(st, k, std::get_if<DateTime>(&s)->days); return;
+    case 5: {
+        const Blob& b = *std::get_if<Blob>(&s);
+        if (b.bytes.isEmpty()) sqlite3_bind_zeroblob(st, k, 0);
+        else sqlite3_bind_blob(st, k, b.bytes.constData(), int(b.bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: sqlite3_bind_null(st, k); return;
+    }
 }
 
 void bindAll(sqlite3_stmt* st, const std::vector<Value>& values)
@@ -542,6 +547,7 @@ public:
     ~SqliteStatement() override
     {
         if (stmt_) sqlite3_finalize(stmt_);
+        if (bare_) sqlite3_finalize(bare_);
         for (auto& [step, st] : stepStatements_) sqlite3_finalize(st);
     }
 
@@ -708,13 +714,13 @@ private:
         return st;
     }
 
-    [[noreturn]] void fail()
+    [[noreturn]] void fail(sqlite3_stmt* st = nullptr)
     {
         // The message first: reset would leave it, but the statement must not stay busy.
         try {
             core_->raise(rw_->firstLine);
         } catch (...) {
-            sqlite3_reset(stmt_);
+            sqlite3_reset(st ? st : stmt_);
             stepped_ = false;
             throw;
         }
@@ -774,16 +780,39 @@ private:
         }
     }
 
+    // The statement a write runs: without the conversions of its parameters when none of
+    // them is bound to a text or a blob (the conversions would pass the values through).
+    sqlite3_stmt* dmlStatement()
+    {
+        if (rw_->bareSql.empty() || bareFailed_) return stmt_;
+        for (const int i : rw_->bareChecked) {
+            const Value& v = params_[std::size_t(i)];
+            if (v.isText() || v.isBlob()) return stmt_;
+        }
+        if (!bare_) {
+            const std::string& sql = rw_->bareSql;
+            if (sqlite3_prepare_v3(core_->db, sql.c_str(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &bare_, nullptr)
+                != SQLITE_OK) {
+                sqlite3_finalize(bare_);
+                bare_ = nullptr;
+                bareFailed_ = true;
+                return stmt_;
+            }
+        }
+        return bare_;
+    }
+
     void runDml()
     {
         resetIfStepped();
-        bindAll(stmt_, params_);
+        sqlite3_stmt* st = dmlStatement();
+        bindAll(st, params_);
         int rc;
-        stepped_ = true;
-        while ((rc = sqlite3_step(stmt_)) == SQLITE_ROW) {}
-        if (rc != SQLITE_DONE) fail();
+        stepped_ = st == stmt_;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
+        if (rc != SQLITE_DONE) fail(st);
         changes_ = sqlite3_changes64(core_->db);
-        sqlite3_reset(stmt_);
+        sqlite3_reset(st);
         stepped_ = false;
         if (rw_->schemaChange) core_->schemaChanged();
     }
@@ -1037,6 +1066,8 @@ private:
     std::shared_ptr<const Rewritten> rw_;
     sqlite3_stmt* stmt_ = nullptr;
     bool stepped_ = false;   // stmt_ was stepped since it was last reset
+    sqlite3_stmt* bare_ = nullptr;   // a write's statement without its conversions (dmlStatement)
+    bool bareFailed_ = false;
     std::vector<ColumnInfo> columns_;
     TableAccess access_;
     std::vector<char> dateColumn_;   // per column, so that fetching decides without lookups
