@@ -226,7 +226,9 @@ TEST_F(Envio, AReplyLostAfterTheAuthorityReadTheBatchLeavesTheNotesInProcessingU
         base += 10;
         sefaz.limpaRequisicoes();
         c.perde();
-        form->spdNFe().TempoLimiteMs = 10000;
+        // The batch has the exchange's whole minute to go out; the reply, once it did, two seconds.
+        form->spdNFe().TempoLimiteMs = 60000;
+        form->spdNFe().TempoLimiteRespostaMs = 2000;
         progresso.clear();
         const int antes = sefaz.lotesRecebidos();
         envia(ids);
@@ -244,7 +246,7 @@ TEST_F(Envio, AReplyLostAfterTheAuthorityReadTheBatchLeavesTheNotesInProcessingU
         // The authority had the batch: Resolve asks each note by its key and never sends again.
         sefaz.setRespostaPerdida("NFeAutorizacao4", 0);
         sefaz.setAtrasoMs(0);
-        form->spdNFe().TempoLimiteMs = 60000;
+        form->spdNFe().TempoLimiteRespostaMs = 0;
         progresso.clear();
         manager(ids, [&] {
             form->Q_NFeSelecionada.First();

@@ -108,6 +108,7 @@ QString TspdNFe::chamarServico(const QString& url, const char* wsdl, const char*
     opcoes.CaBundle = CaBundle;
     opcoes.TempoLimiteConexaoMs = TempoLimiteConexaoMs;
     opcoes.TempoLimiteMs = TempoLimiteMs;
+    opcoes.TempoLimiteRespostaMs = TempoLimiteRespostaMs;
     return transporte_->Enviar(url, QString::fromLatin1(wsdl), QString::fromLatin1(operacao), mensagem, pem, opcoes, dados);
 }
 

@@ -26,6 +26,7 @@ TspdNFe& TspdNFCe::motor()
     m.CaBundle = CaBundle;
     m.TempoLimiteConexaoMs = TempoLimiteConexaoMs;
     m.TempoLimiteMs = TempoLimiteMs;
+    m.TempoLimiteRespostaMs = TempoLimiteRespostaMs;
     m.ArquivoServidores = ArquivoServidores;
     m.SetModoOperacao(ModoOperacao());
     m.SetAmbiente(Ambiente());

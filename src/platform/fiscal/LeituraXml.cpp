@@ -20,7 +20,9 @@ struct Contexto {
     }
 };
 
-xmlParserCtxtPtr parserDaThread()
+}  // namespace
+
+xmlParserCtxtPtr ParserDaThread()
 {
     static thread_local Contexto c;
     constexpr int kMaximoNomes = 4096;
@@ -31,6 +33,8 @@ xmlParserCtxtPtr parserDaThread()
     if (!c.p) c.p = xmlNewParserCtxt();
     return c.p;
 }
+
+namespace {
 
 // Stopping at the first document type keeps every entity declaration out of the parser.
 void recusaDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
@@ -80,7 +84,7 @@ TXmlLido LeXmlSeguro(const QByteArray& bytes, const char* codificacao)
         return true;
     }();
     (void)iniciado;
-    const xmlParserCtxtPtr p = parserDaThread();
+    const xmlParserCtxtPtr p = ParserDaThread();
     if (!p) {
         r.recusa_ = RecusaXml::Malformado;
         r.motivo_ = QStringLiteral("memória insuficiente");

@@ -9,6 +9,7 @@
 
 struct _xmlDoc;
 struct _xmlNode;
+struct _xmlParserCtxt;
 
 namespace platform::fiscal {
 
@@ -41,6 +42,10 @@ private:
 
 // Reads `bytes`; `codificacao` forces the encoding (nullptr: the declaration's or UTF-8).
 TXmlLido LeXmlSeguro(const QByteArray& bytes, const char* codificacao = nullptr);
+
+// The parser LeXmlSeguro reads with on this thread, kept from read to read (null when out of
+// memory). A reader that sets its own callbacks on it puts the parser's back before it returns.
+_xmlParserCtxt* ParserDaThread();
 
 // The layouts' elements by their name in their namespace.
 bool EhElemento(_xmlNode* n, const char* nome, const char* ns);

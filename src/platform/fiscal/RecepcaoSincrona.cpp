@@ -46,6 +46,7 @@ TspdNFe& MotorDFe(std::unique_ptr<TspdNFe>& motor, const TspdComponente& c)
     m.CaBundle = c.CaBundle;
     m.TempoLimiteConexaoMs = c.TempoLimiteConexaoMs;
     m.TempoLimiteMs = c.TempoLimiteMs;
+    m.TempoLimiteRespostaMs = c.TempoLimiteRespostaMs;
     m.SetModoOperacao(c.ModoOperacao());
     m.SetAmbiente(c.Ambiente());
     return m;

@@ -6,7 +6,11 @@
 
 #include <QUrl>
 
+#include <algorithm>
+#include <vector>
+
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 namespace platform::fiscal {
@@ -69,6 +73,184 @@ QString comoDocumento(xmlDocPtr doc, const QByteArray& corpo, xmlNodePtr n)
     return r;
 }
 
+// ---- The reply read without its tree ------------------------------------------------------
+// Nearly every exchange gets the same shape of reply: a SOAP 1.2 envelope in UTF-8 whose body
+// holds a result message around the reply element. Such a reply is read in one pass of the
+// parser with callbacks of its own (the same well-formedness checks, no tree built): what it
+// keeps is where the reply element lies in the text and the namespaces it takes from above.
+// Anything else (a fault, a document type, another encoding, a reply without its element, a
+// malformed text) leaves the reading to LerResposta's full one, which has the messages.
+
+bool declaraUtf8(const QByteArray& t)
+{
+    qsizetype i = t.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (t.mid(i, 5) != "<?xml") return true;   // no declaration: UTF-8
+    const qsizetype fim = t.indexOf("?>", i);
+    if (fim < 0) return false;
+    const QByteArray decl = t.mid(i, fim - i);
+    const qsizetype e = decl.indexOf("encoding");
+    if (e < 0) return true;
+    qsizetype a = decl.indexOf('=', e);
+    if (a < 0) return false;
+    ++a;
+    while (a < decl.size() && (decl[a] == ' ' || decl[a] == '\t' || decl[a] == '\r' || decl[a] == '\n')) ++a;
+    if (a >= decl.size() || (decl[a] != '"' && decl[a] != '\'')) return false;
+    const qsizetype b = decl.indexOf(decl[a], a + 1);
+    if (b < 0) return false;
+    const QByteArray nome = decl.mid(a + 1, b - a - 1).toLower();
+    return nome == "utf-8" || nome == "utf8";
+}
+
+struct LeituraRapida {
+    const QByteArray* texto = nullptr;
+    int profundidade = 0;   // elements open
+    bool desiste = false;
+    bool corpoAberto = false, corpoVisto = false;
+    bool resultadoAberto = false, resultadoVisto = false;
+    bool retornoAberto = false, retornoLido = false;
+    int profRetorno = 3;
+    qsizetype inicio = -1, fimNome = -1, fim = -1;
+    struct Ns {
+        const xmlChar* prefixo;   // null: the default namespace
+        const xmlChar* uri;
+        int prof;                 // of the element declaring it
+    };
+    std::vector<Ns> escopo;       // the declarations in scope, outermost first
+    std::vector<Ns> herdados;     // those the reply element uses from above it, in order of first use
+};
+
+qsizetype posicao(xmlParserCtxtPtr c)
+{
+    return qsizetype(c->input->consumed) + qsizetype(c->input->cur - c->input->base);
+}
+
+bool mesmoPrefixo(const xmlChar* a, const xmlChar* b) { return (!a && !b) || (a && b && xmlStrEqual(a, b)); }
+
+// A name of the reply element's subtree in namespace `uri` with `prefixo`: declared inside the
+// subtree, or taken from above (noted once).
+void usa(LeituraRapida& l, const xmlChar* prefixo, const xmlChar* uri)
+{
+    if (!uri) return;
+    for (auto it = l.escopo.rbegin(); it != l.escopo.rend(); ++it) {
+        if (!mesmoPrefixo(it->prefixo, prefixo)) continue;
+        if (it->prof >= l.profRetorno) return;
+        for (const auto& h : l.herdados)
+            if (mesmoPrefixo(h.prefixo, prefixo)) return;
+        l.herdados.push_back(*it);
+        return;
+    }
+    // A prefix bound nowhere (the parser only warns): the full reading decides.
+    if (prefixo && !xmlStrEqual(prefixo, BAD_CAST "xml")) l.desiste = true;
+}
+
+void abreRapido(void* ctx, const xmlChar* nome, const xmlChar* prefixo, const xmlChar* uri, int nNs, const xmlChar** ns,
+                int nAtributos, int, const xmlChar** atributos)
+{
+    auto* c = static_cast<xmlParserCtxtPtr>(ctx);
+    auto& l = *static_cast<LeituraRapida*>(c->_private);
+    const int prof = l.profundidade++;
+    for (int i = 0; i < nNs; ++i) l.escopo.push_back({ns[2 * i], ns[2 * i + 1], prof});
+    if (l.desiste) return;
+    const auto eh = [&](const char* n, const char* u) {
+        return xmlStrEqual(nome, BAD_CAST n) && uri && xmlStrEqual(uri, BAD_CAST u);
+    };
+    if (l.retornoAberto) {
+        usa(l, prefixo, uri);
+        for (int i = 0; i < nAtributos; ++i) usa(l, atributos[5 * i + 1], atributos[5 * i + 2]);
+        return;
+    }
+    if (prof == 0) {
+        if (!eh("Envelope", kSoap12) || (c->input->buf && c->input->buf->encoder)) l.desiste = true;
+    } else if (prof == 1) {
+        if (!l.corpoVisto && eh("Body", kSoap12)) l.corpoAberto = l.corpoVisto = true;
+    } else if (prof == 2 && l.corpoAberto) {
+        if (eh("Fault", kSoap12)) l.desiste = true;
+        else if (!l.resultadoVisto) l.resultadoAberto = l.resultadoVisto = true;
+    } else if (prof == 3 && l.resultadoAberto && !l.retornoLido && l.inicio < 0) {
+        // The parser stands at the end of the start tag, which holds no '<'.
+        const QByteArray& t = *l.texto;
+        qsizetype i = std::min(posicao(c), t.size() - 1);
+        while (i > 0 && t[i] != '<') --i;
+        qsizetype j = i + 1;
+        while (j < t.size() && t[j] != ' ' && t[j] != '\t' && t[j] != '\r' && t[j] != '\n' && t[j] != '>' && t[j] != '/') ++j;
+        l.inicio = i;
+        l.fimNome = j;
+        l.retornoAberto = true;
+        usa(l, prefixo, uri);
+        for (int k = 0; k < nAtributos; ++k) usa(l, atributos[5 * k + 1], atributos[5 * k + 2]);
+    }
+}
+
+void fechaRapido(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* c = static_cast<xmlParserCtxtPtr>(ctx);
+    auto& l = *static_cast<LeituraRapida*>(c->_private);
+    const int prof = --l.profundidade;
+    while (!l.escopo.empty() && l.escopo.back().prof == prof) l.escopo.pop_back();
+    if (l.retornoAberto && prof == l.profRetorno) {
+        l.fim = posicao(c);   // just past the end tag
+        l.retornoAberto = false;
+        l.retornoLido = true;
+    } else if (prof == 2) {
+        l.resultadoAberto = false;
+    } else if (prof == 1) {
+        l.corpoAberto = false;
+    }
+}
+
+void desisteDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* c = static_cast<xmlParserCtxtPtr>(ctx);
+    static_cast<LeituraRapida*>(c->_private)->desiste = true;
+    xmlStopParser(c);
+}
+
+bool leRespostaRapida(const QByteArray& resposta, QString& retorno)
+{
+    constexpr qsizetype kCurto = 16 * 1024, kFolga = 256;
+    if (resposta.size() >= kCurto || resposta.isEmpty() || resposta[0] != '<' || !declaraUtf8(resposta)) return false;
+    const xmlParserCtxtPtr c = ParserDaThread();
+    if (!c) return false;
+    LeituraRapida l;
+    l.texto = &resposta;
+    // The parser's own callbacks come back whatever happens.
+    struct Troca {
+        xmlParserCtxtPtr c;
+        xmlSAXHandler salvo;
+        ~Troca()
+        {
+            *c->sax = salvo;
+            c->_private = nullptr;
+        }
+    } troca{c, *c->sax};
+    xmlSAXHandler& h = *c->sax;
+    h = xmlSAXHandler{};
+    h.initialized = XML_SAX2_MAGIC;
+    h.startElementNs = abreRapido;
+    h.endElementNs = fechaRapido;
+    h.internalSubset = desisteDtd;
+    h.externalSubset = desisteDtd;
+    c->_private = &l;
+    // As LeXmlSeguro reads: no network, no DTD, blanks after a short text (see there).
+    const QByteArray texto = resposta + QByteArray(kFolga, ' ');
+    xmlDocPtr doc = xmlCtxtReadMemory(c, texto.constData(), static_cast<int>(texto.size()), nullptr, nullptr,
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (doc) xmlFreeDoc(doc);
+    if (l.desiste || !c->wellFormed || !l.retornoLido || l.inicio < 0 || l.fim <= l.inicio || l.fim > resposta.size() ||
+        resposta[l.inicio] != '<' || resposta[l.fim - 1] != '>')
+        return false;
+    QByteArray r = resposta.mid(l.inicio, l.fim - l.inicio);
+    QByteArray declaracoes;
+    for (const auto& d : l.herdados) {
+        if (d.prefixo && xmlStrEqual(d.prefixo, BAD_CAST "xml")) continue;
+        declaracoes += d.prefixo ? QByteArray(" xmlns:") + reinterpret_cast<const char*>(d.prefixo) + "=\"" : QByteArray(" xmlns=\"");
+        declaracoes += QByteArray(reinterpret_cast<const char*>(d.uri)).replace('&', "&amp;").replace('"', "&quot;").replace('<', "&lt;") + '"';
+    }
+    r.insert(l.fimNome - l.inicio, declaracoes);
+    retorno = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + QString::fromUtf8(r);
+    return true;
+}
+
 }  // namespace
 
 TTransporteSoap::TTransporteSoap() : http_(std::make_unique<platform::net::HttpClient>()) {}
@@ -86,13 +268,24 @@ QString TTransporteSoap::Enviar(const QString& url, const QString& wsdl, const Q
                                 const QByteArray& mensagem, const TCertificadoPem& certificado,
                                 const TOpcoesTransporte& opcoes, const QByteArray& dados)
 {
+    // The header and the envelope around the message are the same from call to call of a
+    // service: made once.
+    if (!servico_.valido || wsdl != servico_.wsdl || operacao != servico_.operacao || dados != servico_.dados) {
+        const QByteArray vazio = Envelope(wsdl, QByteArray(), dados);
+        const qsizetype meio = vazio.lastIndexOf("</" + dados + "></soap12:Body>");
+        servico_ = {true, wsdl, operacao, dados, vazio.left(meio), vazio.mid(meio),
+                    {{"Content-Type", "application/soap+xml; charset=utf-8; action=\"" +
+                                          (wsdl + QLatin1Char('/') + operacao).toUtf8() + '"'}}};
+    }
     platform::net::HttpRequest r;
     r.method = "POST";
     r.url = url;
-    r.headers = {{"Content-Type", "application/soap+xml; charset=utf-8; action=\"" + (wsdl + QLatin1Char('/') + operacao).toUtf8() + '"'}};
-    r.body = Envelope(wsdl, mensagem, dados);
+    r.headers = servico_.cabecalhos;
+    r.body.reserve(servico_.antes.size() + mensagem.size() + servico_.depois.size());
+    r.body.append(servico_.antes).append(mensagem).append(servico_.depois);
     r.connectTimeoutMs = opcoes.TempoLimiteConexaoMs;
     r.timeoutMs = opcoes.TempoLimiteMs;
+    r.replyTimeoutMs = opcoes.TempoLimiteRespostaMs;
     // The reply is read whole into memory: no larger than any reply reader accepts.
     r.maxBodyBytes = TamanhoMaximoXml;
     r.tls.verifyPeer = true;
@@ -109,6 +302,8 @@ QString TTransporteSoap::Enviar(const QString& url, const QString& wsdl, const Q
 
 QString TTransporteSoap::LerResposta(const QString& host, long status, const QByteArray& resposta)
 {
+    if (status == 200)
+        if (QString r; leRespostaRapida(resposta, r)) return r;
     // A fault is read as warily as a result: its reason is the peer's text too.
     const TXmlLido doc = LeXmlSeguro(resposta);
     if (doc.recusa() == RecusaXml::Dtd || doc.recusa() == RecusaXml::Tamanho)

@@ -5,6 +5,8 @@
 #include "platform/fiscal/Certificado.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <memory>
@@ -19,6 +21,7 @@ struct TOpcoesTransporte {
     QString CaBundle;                 // PEM file of the authorities trusted; empty: the system's
     int TempoLimiteConexaoMs = 10000;
     int TempoLimiteMs = 30000;
+    int TempoLimiteRespostaMs = 0;    // the wait for a reply once the request went out; 0: none of its own
 };
 
 class TTransporteSoap {
@@ -47,6 +50,13 @@ public:
 private:
     std::unique_ptr<platform::net::HttpClient> http_;
     QString url_, host_;   // the last service called and its host, parsed once
+    struct Servico {
+        bool valido = false;
+        QString wsdl, operacao;
+        QByteArray dados;
+        QByteArray antes, depois;   // the envelope before and after the message
+        QList<QPair<QByteArray, QByteArray>> cabecalhos;
+    } servico_;                     // the last service's envelope and header
 };
 
 }  // namespace platform::fiscal

@@ -4,7 +4,9 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <mutex>
+#include <optional>
 
 #include <poll.h>
 
@@ -44,9 +46,26 @@ struct Attempt {
     bool headerOut = false;
     qint64 dataOut = 0;
     bool replyIn = false;
+    // The wait for the reply, from the moment the whole request went out.
+    int replyTimeoutMs = 0;
+    std::optional<std::chrono::steady_clock::time_point> sentAt;
+    bool replyTimedOut = false;
     // Every byte of the request was handed to the connection: the peer may have read it.
     bool mayHaveBeenRead() const { return headerOut && dataOut >= bodySize; }
 };
+
+// curl calls it while the exchange runs (at least once a second while nothing moves): ends a
+// wait for a reply beyond its limit.
+int watchReply(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* a = static_cast<Attempt*>(user);
+    if (a->replyTimeoutMs <= 0 || a->replyIn) return 0;
+    if (!a->mayHaveBeenRead()) return 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (!a->sentAt) a->sentAt = now;
+    if (now - *a->sentAt < std::chrono::milliseconds(a->replyTimeoutMs)) return 0;
+    a->replyTimedOut = true;
+    return 1;
+}
 
 // Called when the connection is ready, before any byte of the request is written.
 int beforeRequest(void* user, char*, char*, int, int) {
@@ -60,6 +79,7 @@ int beforeRequest(void* user, char*, char*, int, int) {
         }
         a->headerOut = false;
         a->dataOut = 0;
+        a->sentAt.reset();
         return CURL_PREREQFUNC_OK;
     }
     long connects = 0;
@@ -91,12 +111,13 @@ int watchTraffic(CURL*, curl_infotype type, char*, size_t size, void* user) {
 }
 
 size_t collectHeader(char* data, size_t size, size_t count, void* user) {
-    const QByteArray line = QByteArray(data, static_cast<qsizetype>(size * count)).trimmed();
-    auto* headers = static_cast<Headers*>(user);
+    const QByteArrayView line = QByteArrayView(data, static_cast<qsizetype>(size * count)).trimmed();
+    Headers* headers = *static_cast<Headers**>(user);
+    if (!headers) return size * count;
     // A new status line (after a redirect or a 100 Continue) starts the headers again.
     if (line.startsWith("HTTP/")) headers->clear();
     const qsizetype colon = line.indexOf(':');
-    if (colon > 0) headers->append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    if (colon > 0) headers->append({line.first(colon).trimmed().toByteArray(), line.sliced(colon + 1).trimmed().toByteArray()});
     return size * count;
 }
 
@@ -155,17 +176,60 @@ NetError errorOf(CURLcode code, const std::string& peer, const char* detail) {
     return NetError(kind, what);
 }
 
-HttpResponse perform(CURL* c, const HttpRequest& request, bool freshConnection, Attempt& attempt) {
-    // Options are set anew for every request; the connection cache survives the reset.
-    curl_easy_reset(c);
-    const QByteArray url = request.url.toUtf8();
+// Whether two byte strings hold the same bytes; a shared copy is told at once.
+bool sameBytes(const QByteArray& a, const QByteArray& b) {
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
 
-    HttpResponse response;
-    Body body{&response.body, request.maxBodyBytes};
-    attempt.curl = c;
-    attempt.bodySize = request.body.size();
+}  // namespace
+
+// The handle keeps its options from call to call: a request shaped as the last one (same
+// method, time-outs, cap and TLS settings) only sets what changed, its URL, headers and body.
+// What the callbacks write to lives here, so their options are set once.
+struct HttpClient::Impl {
+    CURL* curl = nullptr;
+    bool shaped = false;
+    QByteArray method;
+    int connectTimeoutMs = 0, timeoutMs = 0, replyTimeoutMs = 0;
+    qint64 maxBodyBytes = 0;
+    TlsOptions tls;       // the handle's certificate blobs point into these copies
+    QByteArray caFile;
+    QString url;
+    QByteArray urlBytes;
+    Headers headers;
+    curl_slist* headerList = nullptr;
+
+    Body body{nullptr, 0};
+    Headers* replyHeaders = nullptr;
+    Attempt attempt;
     char errorText[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+
+    ~Impl() {
+        if (curl) curl_easy_cleanup(curl);
+        curl_slist_free_all(headerList);
+    }
+    bool sameShape(const HttpRequest& r, const QByteArray& m) const {
+        return shaped && m == method && r.connectTimeoutMs == connectTimeoutMs && r.timeoutMs == timeoutMs &&
+               r.replyTimeoutMs == replyTimeoutMs &&
+               r.maxBodyBytes == maxBodyBytes && r.tls.verifyPeer == tls.verifyPeer && r.tls.caBundle == tls.caBundle &&
+               sameBytes(r.tls.clientCertPem, tls.clientCertPem) && sameBytes(r.tls.clientKeyPem, tls.clientKeyPem);
+    }
+    void shape(const HttpRequest& r, const QByteArray& m);
+    void setHeaders(const Headers& h);
+    HttpResponse perform(const HttpRequest& request, bool freshConnection);
+};
+
+// Every option anew, from curl's defaults; the connection cache survives the reset.
+void HttpClient::Impl::shape(const HttpRequest& request, const QByteArray& m) {
+    CURL* c = curl;
+    curl_easy_reset(c);
+    shaped = false;
+    url.clear();
+    urlBytes.clear();
+    headers.clear();
+    curl_slist_free_all(headerList);
+    headerList = nullptr;
+
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -176,69 +240,103 @@ HttpResponse perform(CURL* c, const HttpRequest& request, bool freshConnection, 
     // A length announced beyond the cap is refused before the body comes.
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collectHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &response.headers);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &replyHeaders);
     curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, beforeRequest);
     curl_easy_setopt(c, CURLOPT_PREREQDATA, &attempt);
     // The trace only counts bytes (what a resend may rely on); it writes nothing anywhere.
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, watchTraffic);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &attempt);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+    if (request.replyTimeoutMs > 0) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, watchReply);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &attempt);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
     // One connection is kept: the one a next call may find.
     curl_easy_setopt(c, CURLOPT_MAXCONNECTS, 1L);
-    if (freshConnection || keptConnectionIsDead(c)) curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
     // Redirects are not followed: a peer's reply never sends the client elsewhere.
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
 
-    const QByteArray method = request.method.toUpper();
-    if (method == "GET") {
+    if (m == "GET") {
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    } else if (method == "POST") {
+    } else if (m == "POST") {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
-    } else if (method == "HEAD") {
+    } else if (m == "HEAD") {
         curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
     } else {
-        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.constData());
-    }
-    if (method != "GET" && method != "HEAD") {
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.constData());
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    } else {
-        attempt.bodySize = 0;
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, m.constData());
     }
 
-    curl_slist* headers = nullptr;
-    for (const auto& h : request.headers) headers = curl_slist_append(headers, (h.first + ": " + h.second).constData());
-    // Without this curl waits a second for a "100 Continue" on large bodies.
-    headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-    struct FreeHeaders {
-        curl_slist* h;
-        ~FreeHeaders() { curl_slist_free_all(h); }
-    } freeHeaders{headers};
-
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, request.tls.verifyPeer ? 1L : 0L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, request.tls.verifyPeer ? 2L : 0L);
-    const QByteArray ca = request.tls.caBundle.toLocal8Bit();
-    if (!ca.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, ca.constData());
-    curl_blob cert{const_cast<char*>(request.tls.clientCertPem.constData()),
-                   static_cast<size_t>(request.tls.clientCertPem.size()), CURL_BLOB_NOCOPY};
-    curl_blob key{const_cast<char*>(request.tls.clientKeyPem.constData()),
-                  static_cast<size_t>(request.tls.clientKeyPem.size()), CURL_BLOB_NOCOPY};
-    if (!request.tls.clientCertPem.isEmpty()) {
+    tls = request.tls;
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, tls.verifyPeer ? 1L : 0L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, tls.verifyPeer ? 2L : 0L);
+    caFile = tls.caBundle.toLocal8Bit();
+    if (!caFile.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
+    if (!tls.clientCertPem.isEmpty()) {
+        curl_blob cert{const_cast<char*>(tls.clientCertPem.constData()), static_cast<size_t>(tls.clientCertPem.size()),
+                       CURL_BLOB_NOCOPY};
         curl_easy_setopt(c, CURLOPT_SSLCERT_BLOB, &cert);
         curl_easy_setopt(c, CURLOPT_SSLCERTTYPE, "PEM");
-        if (!request.tls.clientKeyPem.isEmpty()) {
+        if (!tls.clientKeyPem.isEmpty()) {
+            curl_blob key{const_cast<char*>(tls.clientKeyPem.constData()), static_cast<size_t>(tls.clientKeyPem.size()),
+                          CURL_BLOB_NOCOPY};
             curl_easy_setopt(c, CURLOPT_SSLKEY_BLOB, &key);
             curl_easy_setopt(c, CURLOPT_SSLKEYTYPE, "PEM");
         }
     }
+    method = m;
+    connectTimeoutMs = request.connectTimeoutMs;
+    timeoutMs = request.timeoutMs;
+    replyTimeoutMs = request.replyTimeoutMs;
+    maxBodyBytes = request.maxBodyBytes;
+    shaped = true;
+}
+
+void HttpClient::Impl::setHeaders(const Headers& h) {
+    curl_slist* list = nullptr;
+    for (const auto& x : h) list = curl_slist_append(list, (x.first + ": " + x.second).constData());
+    // Without this curl waits a second for a "100 Continue" on large bodies.
+    list = curl_slist_append(list, "Expect:");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    curl_slist_free_all(headerList);
+    headerList = list;
+    headers = h;
+}
+
+HttpResponse HttpClient::Impl::perform(const HttpRequest& request, bool freshConnection) {
+    CURL* c = curl;
+    const QByteArray m = request.method.toUpper();
+    if (!sameShape(request, m)) shape(request, m);
+    if (!url.isEmpty() && request.url == url) {
+        // the handle has it already
+    } else {
+        urlBytes = request.url.toUtf8();
+        curl_easy_setopt(c, CURLOPT_URL, urlBytes.constData());
+        url = request.url;
+    }
+    if (!headerList || request.headers != headers) setHeaders(request.headers);
+
+    HttpResponse response;
+    body = Body{&response.body, request.maxBodyBytes};
+    replyHeaders = &response.headers;
+    attempt = Attempt{};
+    attempt.curl = c;
+    attempt.replyTimeoutMs = request.replyTimeoutMs;
+    errorText[0] = 0;
+    const bool withBody = m != "GET" && m != "HEAD";
+    attempt.bodySize = withBody ? request.body.size() : 0;
+    if (withBody) {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.constData());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    }
+    curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, freshConnection || keptConnectionIsDead(c) ? 1L : 0L);
 
     const CURLcode rc = curl_easy_perform(c);
-    // Nothing of the request (its body, the client key) stays referenced by the handle.
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(c, CURLOPT_PREREQDATA, nullptr);
-    curl_easy_setopt(c, CURLOPT_DEBUGDATA, nullptr);
+    // Nothing of the request (its body) stays referenced by the handle.
+    if (withBody) curl_easy_setopt(c, CURLOPT_POSTFIELDS, nullptr);
+    body.bytes = nullptr;
+    replyHeaders = nullptr;
+    if (attempt.replyTimedOut) throw errorOf(CURLE_OPERATION_TIMEDOUT, peerOf(request.url), nullptr);
     if (body.exceeded || rc == CURLE_FILESIZE_EXCEEDED)
         throw NetError(NetError::Kind::TooLarge, "A resposta do servidor " + peerOf(request.url) + " excede o tamanho máximo aceito (" +
                                                      std::to_string(request.maxBodyBytes) + " bytes).");
@@ -248,17 +346,11 @@ HttpResponse perform(CURL* c, const HttpRequest& request, bool freshConnection, 
     return response;
 }
 
-}  // namespace
-
 QByteArray HttpResponse::header(const QByteArray& name) const {
     for (const auto& h : headers)
         if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
     return {};
 }
-
-struct HttpClient::Impl {
-    CURL* curl = nullptr;
-};
 
 HttpClient::HttpClient() : d_(std::make_unique<Impl>()) {
     initCurlOnce();
@@ -266,9 +358,7 @@ HttpClient::HttpClient() : d_(std::make_unique<Impl>()) {
     if (!d_->curl) throw NetError(NetError::Kind::Other, "Não foi possível iniciar o cliente HTTP.");
 }
 
-HttpClient::~HttpClient() {
-    if (d_->curl) curl_easy_cleanup(d_->curl);
-}
+HttpClient::~HttpClient() = default;
 
 HttpResponse HttpClient::send(const HttpRequest& request) {
     // The scheme is read from the text: a URL parse per request costs more than the rest of
@@ -282,16 +372,15 @@ HttpResponse HttpClient::send(const HttpRequest& request) {
             throw NetError(NetError::Kind::Other, "Cabeçalho HTTP inválido.");
     // A kept connection found dead before the call is not used (see perform); one that dies
     // under the request before the whole of it went out gets one more try on a fresh one.
-    Attempt first;
     try {
-        return perform(d_->curl, request, false, first);
+        return d_->perform(request, false);
     } catch (const NetError&) {
+        const Attempt& first = d_->attempt;
         const bool resend = first.reused && !first.replyIn && !first.refusedResend &&
                             !first.mayHaveBeenRead();
         if (!resend) throw;
     }
-    Attempt second;
-    return perform(d_->curl, request, true, second);
+    return d_->perform(request, true);
 }
 
 QByteArray percentEncode(const QString& value) { return value.toUtf8().toPercentEncoding(); }

@@ -34,6 +34,9 @@ struct HttpRequest {
     QByteArray body;
     int connectTimeoutMs = 10000;
     int timeoutMs = 30000;
+    // How long the reply may keep the client waiting once the whole request went out; 0: only
+    // the exchange's own limit. A lost reply ends here however long the request took to send.
+    int replyTimeoutMs = 0;
     // A reply body beyond this many bytes ends the call with a NetError (TooLarge).
     qint64 maxBodyBytes = kMaxBodyBytes;
     TlsOptions tls;

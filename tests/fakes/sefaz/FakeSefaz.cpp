@@ -227,7 +227,10 @@ bool FakeSefaz::start()
     }
     d->http->set_tcp_nodelay(true);
     d->http->set_keep_alive_max_count(100000);
-    d->http->set_keep_alive_timeout(10);
+    // An idle connection is closed after two seconds, as a busy authority does; the client
+    // opens a fresh one then. Stopping waits for the idle ones: a longer wait made every stop
+    // with a client still connected cost that long.
+    d->http->set_keep_alive_timeout(2);
     d->http->Post(R"(.*/[Nn][Ff][Ee][Ss]tatus[Ss]ervico4(\.asmx)?)",
                   [this](const httplib::Request& req, httplib::Response& res) {
                       d->statusServico(req, res);

@@ -113,8 +113,8 @@ public:
 
     // ---- the CT-e services (FakeSefazCTe.cpp) ----
     FakeSefazCTe& cte() const { return *cte_; }
-    // https://127.0.0.1:<port>/ws/<servico>V4.asmx, for "CTeRecepcaoSinc", "CTeConsulta" and
-    // "CTeStatusServico".
+    // https://127.0.0.1:<port>/ws/<servico>V4.asmx, for "CTeRecepcaoSinc", "CTeRecepcaoOS",
+    // "CTeConsulta" and "CTeStatusServico".
     QString urlCTe(const QString& servico) const;
 
     // ---- number-range voiding (FakeSefazInutilizacao.cpp) ----

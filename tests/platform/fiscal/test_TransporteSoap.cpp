@@ -109,6 +109,73 @@ TEST_F(Transporte, EveryReplyIsReadWithoutItsDocumentTypeOrEntities)
     }
 }
 
+// The reply element comes back as the text wrote it, standing on its own: the namespaces it
+// takes from the envelope or the result message are declared on it, nothing inside changes.
+TEST(RespostaSoap, TheReplyElementKeepsItsBytesAndDeclaresTheNamespacesItTakesFromAbove)
+{
+    const QByteArray soap = "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"";
+    const auto envelope = [&](const QByteArray& antes, const QByteArray& extra, const QByteArray& corpo) {
+        return antes + "<soap:Envelope " + soap + extra + "><soap:Body>" + corpo + "</soap:Body></soap:Envelope>";
+    };
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    const struct {
+        const char* caso;
+        QByteArray corpo;
+        QString retorno;
+    } casos[] = {
+        {"own namespace", envelope(kEnvelopeInicio, "", "<r xmlns=\"urn:r\"><ret versao=\"4.00\" xmlns=\"urn:n\"><c>107</c></ret></r>"),
+         xml + "<ret versao=\"4.00\" xmlns=\"urn:n\"><c>107</c></ret>"},
+        {"default namespace of the result", envelope("", "", "<r xmlns=\"urn:r\"><ret><a>1</a></ret></r>"),
+         xml + "<ret xmlns=\"urn:r\"><a>1</a></ret>"},
+        {"prefixes of the envelope, on elements and attributes",
+         envelope("", " xmlns:n=\"urn:n\" xmlns:q=\"urn:q\"", "<r><n:ret q:at=\"x\"><n:a/><b>2</b></n:ret></r>"),
+         xml + "<n:ret xmlns:n=\"urn:n\" xmlns:q=\"urn:q\" q:at=\"x\"><n:a/><b>2</b></n:ret>"},
+        {"empty element", envelope("", "", "<r xmlns=\"urn:r\"><ret/></r>"), xml + "<ret xmlns=\"urn:r\"/>"},
+        {"markup in comments, CDATA and attributes",
+         envelope("", "", "<r xmlns=\"urn:r\"><ret a=\"1 > 0\"><!-- <x> --><![CDATA[</ret>]]><i>&lt;</i></ret><z/></r>"),
+         xml + "<ret xmlns=\"urn:r\" a=\"1 > 0\"><!-- <x> --><![CDATA[</ret>]]><i>&lt;</i></ret>"},
+        {"xml:lang needs no declaration", envelope("", "", "<r><ret xml:lang=\"pt\">x</ret></r>"),
+         xml + "<ret xml:lang=\"pt\">x</ret>"},
+        {"declared again inside", envelope("", "", "<r xmlns=\"urn:r\"><ret xmlns=\"urn:x\"><b xmlns=\"urn:y\"/></ret></r>"),
+         xml + "<ret xmlns=\"urn:x\"><b xmlns=\"urn:y\"/></ret>"},
+        {"byte order mark, blanks and a header",
+         envelope("\xEF\xBB\xBF<?xml version=\"1.0\" encoding='UTF-8'?>\n", "",
+                  "\n  <r xmlns=\"urn:r\">\n    <ret>\xC3\xA7</ret>\n  </r>\n")
+             .replace("<soap:Body>", "<soap:Header xmlns:h=\"urn:h\"><h:x/></soap:Header><soap:Body>"),
+         xml + QString::fromUtf8("<ret xmlns=\"urn:r\">\xC3\xA7</ret>")},
+    };
+    for (const auto& c : casos) {
+        try {
+            EXPECT_EQ(TTransporteSoap::LerResposta("sefaz.teste", 200, c.corpo).toStdString(), c.retorno.toStdString()) << c.caso;
+        } catch (const EFiscal& e) {
+            ADD_FAILURE() << c.caso << ": " << e.what();
+        }
+    }
+    // A fault after the result, another status, a reply without its element: the messages of each.
+    const struct {
+        const char* caso;
+        int status;
+        QByteArray corpo;
+        const char* mensagem;
+    } falhas[] = {
+        {"fault after the result", 200,
+         envelope("", "", "<r><ret/></r><soap:Fault><soap:Reason><soap:Text>Recusado</soap:Text></soap:Reason></soap:Fault>"),
+         "recusou a requisição: Recusado"},
+        {"an error status", 500, envelope("", "", "<r><ret/></r>"), "Resposta inválida"},
+        {"no reply element", 200, envelope("", "", "<r>texto</r>"), "Resposta inválida"},
+        {"not the envelope", 200, "<Envelope><Body><r><ret/></r></Body></Envelope>", "Resposta inválida"},
+        {"cut short", 200, envelope("", "", "<r><ret></r>"), "Resposta"},
+    };
+    for (const auto& f : falhas) {
+        try {
+            const QString r = TTransporteSoap::LerResposta("sefaz.teste", f.status, f.corpo);
+            ADD_FAILURE() << f.caso << " was read: " << r.toStdString();
+        } catch (const EFiscal& e) {
+            EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QString::fromUtf8(f.mensagem)), -1) << f.caso << ": " << e.what();
+        }
+    }
+}
+
 TEST_F(Transporte, AReplyLargerThanTheReadersAcceptEndsBeforeItIsRead)
 {
     corpo = resultado("", "<retConsStatServ><xMotivo>" + QByteArray(TamanhoMaximoXml, 'x') + "</xMotivo></retConsStatServ>");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -97,6 +98,86 @@ TEST(HttpClient, SendsMethodHeadersAndBodyAndReadsTheReply) {
     EXPECT_EQ(ports[0], ports[1]);
 }
 
+// One client, calls one after another: each goes out as it was asked, whatever the call
+// before it set (the handle keeps its options between calls of the same kind).
+TEST(HttpClient, EachCallSendsItsOwnUrlMethodHeadersBodyAndTimeOut) {
+    Server server(std::make_unique<httplib::Server>());
+    struct Seen {
+        std::string method, path, body, header, other;
+        int port;
+    };
+    std::mutex m;
+    std::vector<Seen> seen;
+    const auto record = [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(m);
+        seen.push_back({req.method, req.path, req.body, req.get_header_value("X-Teste"), req.get_header_value("X-Outro"),
+                        req.remote_port});
+        res.set_content("ok " + req.path, "text/plain");
+    };
+    for (const char* path : {"/a", "/b"}) {
+        server->Post(path, record);
+        server->Get(path, record);
+        server->Put(path, record);
+    }
+    server->Get("/lento", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        res.set_content("tarde", "text/plain");
+    });
+    const int port = server.start();
+    const QString base = QString("http://127.0.0.1:%1").arg(port);
+
+    struct Step {
+        const char* method;
+        const char* path;
+        Headers headers;
+        QByteArray body;
+        bool sameConnection;   // as the step before (a call of the same kind keeps it)
+    };
+    const std::vector<Step> steps = {
+        {"POST", "/a", {{"X-Teste", "1"}, {"X-Outro", "x"}}, "primeiro", false},
+        {"POST", "/b", {{"X-Teste", "1"}, {"X-Outro", "x"}}, "segundo", true},   // another URL
+        {"POST", "/b", {{"X-Teste", "2"}}, "terceiro", true},                    // a header changed, one gone
+        {"POST", "/b", {}, "", true},                                            // no header, empty body
+        {"GET", "/a", {{"X-Teste", "3"}}, "não vai", false},                     // a GET sends no body
+        {"put", "/a", {{"X-Teste", "4"}}, "quarto", false},
+        {"POST", "/a", {{"X-Teste", "5"}}, "quinto", false},
+    };
+    HttpClient client;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        HttpRequest r;
+        r.method = s.method;
+        r.url = base + s.path;
+        r.headers = s.headers;
+        r.body = s.body;
+        const HttpResponse reply = client.send(r);
+        EXPECT_EQ(reply.body, QByteArray("ok ") + s.path) << i;
+        std::lock_guard<std::mutex> lock(m);
+        ASSERT_EQ(seen.size(), i + 1);
+        const Seen& got = seen.back();
+        EXPECT_EQ(got.method, QByteArray(s.method).toUpper().toStdString()) << i;
+        EXPECT_EQ(got.path, s.path) << i;
+        EXPECT_EQ(got.body, QByteArray(s.method) == "GET" ? std::string() : s.body.toStdString()) << i;
+        const auto header = [&](const char* name) {
+            for (const auto& h : s.headers)
+                if (h.first == name) return h.second.toStdString();
+            return std::string();
+        };
+        EXPECT_EQ(got.header, header("X-Teste")) << i;
+        EXPECT_EQ(got.other, header("X-Outro")) << i;
+        if (i > 0 && s.sameConnection) EXPECT_EQ(got.port, seen[i - 1].port) << i;
+    }
+
+    // A shorter time-out after calls with a long one holds.
+    HttpRequest slow;
+    slow.url = base + "/lento";
+    slow.timeoutMs = 200;
+    EXPECT_THROW(client.send(slow), NetError);
+    // And the long one again lets the reply come.
+    slow.timeoutMs = 20000;
+    EXPECT_EQ(client.send(slow).body, "tarde");
+}
+
 TEST(HttpClient, RefusesHeadersThatWouldSplitTheRequestAndSchemesOtherThanHttp) {
     HttpClient client;
     HttpRequest r;
@@ -141,6 +222,47 @@ TEST(HttpClient, ATimeOutOrAnAbsentPeerIsAClearErrorNamingOnlyThePeer) {
     } catch (const NetError& e) {
         EXPECT_EQ(e.kind(), NetError::Kind::Connect) << e.what();
     }
+}
+
+// A reply withheld once the peer read the whole request ends at the reply's own limit, long
+// before the exchange's; a reply that comes is read whatever that limit.
+TEST(HttpClient, AWithheldReplyEndsAtTheReplyLimitOnceTheRequestWentOut) {
+    std::atomic<bool> fim{false};
+    std::atomic<int> lidos{0};
+    Server server(std::make_unique<httplib::Server>());
+    server->Post("/perdida", [&](const httplib::Request& req, httplib::Response& res) {
+        if (req.body == "lote") ++lidos;
+        while (!fim) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.set_content("tarde", "text/plain");
+    });
+    server->Post("/pronta", [](const httplib::Request& req, httplib::Response& res) { res.set_content(req.body, "text/plain"); });
+    const int port = server.start();
+    struct Libera {
+        std::atomic<bool>& fim;
+        ~Libera() { fim = true; }
+    } libera{fim};
+    HttpClient client;
+    HttpRequest r;
+    r.method = "POST";
+    r.body = "lote";
+    r.timeoutMs = 60000;
+    r.replyTimeoutMs = 300;
+    r.url = QString("http://127.0.0.1:%1/perdida").arg(port);
+    const auto inicio = std::chrono::steady_clock::now();
+    try {
+        client.send(r);
+        FAIL() << "no time-out";
+    } catch (const NetError& e) {
+        EXPECT_EQ(e.kind(), NetError::Kind::Timeout) << e.what();
+    }
+    // Ended by the reply's limit, not the exchange's minute; the peer had the request.
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(30));
+    EXPECT_EQ(lidos, 1);
+
+    r.url = QString("http://127.0.0.1:%1/pronta").arg(port);
+    r.body = "outro";
+    r.replyTimeoutMs = 60000;
+    EXPECT_EQ(client.send(r).body, "outro");
 }
 
 TEST(HttpClient, TlsPeersAreVerifiedAndAClientCertificateIsPresentedWhenGiven) {
