@@ -2,8 +2,10 @@
 // "Documentos" hands it over: each title numbered, its boleto laid out, written, stored and
 // its payer notified, then the 500 PDFs merged. Reported per boleto. Beside it one boleto
 // page to PDF through the report layer and the same page drawn straight on a QPainter, with
-// their ratio (goal: within 1.3x of the direct drawing, under 3 ms a page).
-// Run: bench_boletos [--benchmark_filter=...].
+// their ratio (goal: within 1.3x of the direct drawing, under 3 ms a page), and what any
+// document with the form's two faces costs the PDF writer before its first line is drawn.
+// Run: bench_boletos [--benchmark_filter=Page] [--benchmark_repetitions=5]; with repetitions
+// the last line gives the best run of each.
 
 #include "support/ArquivosAbertos.h"
 
@@ -92,6 +94,28 @@ BENCHMARK(BM_RunOf500Boletos)->Unit(benchmark::kSecond)->Iterations(2)->UseRealT
 
 std::map<std::string, double> segundosPorPagina;
 
+// Keeps the best run of each side.
+void anota(const char* lado, std::chrono::steady_clock::time_point inicio, const benchmark::State& state)
+{
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count() /
+                     double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    auto [it, novo] = segundosPorPagina.emplace(lado, s);
+    if (!novo) it->second = std::min(it->second, s);
+}
+
+// A page on the PDF writer's painter, A4 without margins, the form's origin 10 mm in.
+template <class Desenho>
+void paginaDireta(QBuffer& saida, Desenho desenha)
+{
+    QPdfWriter w(&saida);
+    w.setPageSize(QPageSize(QPageSize::A4));
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&w);
+    const double pxPorMm = w.resolution() / 25.4;
+    platform::boleto::PincelPainter pincel(p, pxPorMm, QPointF(10 * pxPorMm, 10 * pxPorMm));
+    desenha(pincel);
+}
+
 // A Bradesco title as the form fills it.
 platform::boleto::TgbTitulo tituloDaPagina()
 {
@@ -130,8 +154,7 @@ void BM_BoletoPageToPdfThroughTheReport(benchmark::State& state)
         platform::report::writePdf(t.Relatorio()->Generate(), saida);
         benchmark::DoNotOptimize(saida.size());
     }
-    segundosPorPagina["report"] =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count() / double(state.iterations());
+    anota("report", inicio, state);
 }
 
 // The same form drawn straight on the PDF writer's painter.
@@ -142,23 +165,33 @@ void BM_BoletoPageToPdfStraightOnQPainter(benchmark::State& state)
     for (auto _ : state) {
         QBuffer saida;
         saida.open(QIODevice::WriteOnly);
-        {
-            QPdfWriter w(&saida);
-            w.setPageSize(QPageSize(QPageSize::A4));
-            w.setPageMargins(QMarginsF(0, 0, 0, 0));
-            QPainter p(&w);
-            const double pxPorMm = w.resolution() / 25.4;
-            platform::boleto::PincelPainter pincel(p, pxPorMm, QPointF(10 * pxPorMm, 10 * pxPorMm));
-            t.Desenhar(pincel);
-        }
+        paginaDireta(saida, [&](platform::boleto::Pincel& pincel) { t.Desenhar(pincel); });
         benchmark::DoNotOptimize(saida.size());
     }
-    segundosPorPagina["direct"] =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count() / double(state.iterations());
+    anota("direct", inicio, state);
+}
+
+// One letter in each of the form's faces: what every such document costs the PDF writer
+// whatever it shows (each face embedded anew, its whole cmap walked for the text map, the
+// streams compressed).
+void BM_PdfWithTheFormsTwoFacesOnly(benchmark::State& state)
+{
+    const auto inicio = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        QBuffer saida;
+        saida.open(QIODevice::WriteOnly);
+        paginaDireta(saida, [](platform::boleto::Pincel& pincel) {
+            pincel.texto(QRectF(0, 0, 20, 5), QStringLiteral("B"), 8, false, Qt::AlignLeft, false);
+            pincel.texto(QRectF(0, 5, 20, 5), QStringLiteral("B"), 8, true, Qt::AlignLeft, false);
+        });
+        benchmark::DoNotOptimize(saida.size());
+    }
+    anota("faces", inicio, state);
 }
 
 BENCHMARK(BM_BoletoPageToPdfThroughTheReport)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_BoletoPageToPdfStraightOnQPainter)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_PdfWithTheFormsTwoFacesOnly)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
 
@@ -173,5 +206,7 @@ int main(int argc, char** argv)
     if (r != segundosPorPagina.end() && d != segundosPorPagina.end() && d->second > 0)
         std::printf("boleto page: report %.2f ms, direct QPainter %.2f ms, ratio %.2f (goal 1.30, under 3 ms)\n",
                     r->second * 1000, d->second * 1000, r->second / d->second);
+    if (const auto f = segundosPorPagina.find("faces"); f != segundosPorPagina.end())
+        std::printf("a PDF with the form's two faces only: %.2f ms\n", f->second * 1000);
     return 0;
 }

@@ -3,12 +3,25 @@
 #include "platform/report/Band.h"
 #include "platform/report/PageModel.h"
 
+#include <QFontDatabase>
 #include <QPaintDevice>
 #include <QPainter>
 
 namespace platform::boleto {
 
 namespace report = platform::report;
+
+QString FamiliaBoleto()
+{
+    static const QString familia = [] {
+        const int normal = QFontDatabase::addApplicationFont(QStringLiteral(":/boleto/NorvaBoletoSans.ttf"));
+        const int negrito = QFontDatabase::addApplicationFont(QStringLiteral(":/boleto/NorvaBoletoSans-Bold.ttf"));
+        const QStringList familias = QFontDatabase::applicationFontFamilies(normal);
+        if (negrito < 0 || familias.isEmpty()) return report::ReportFont().family;
+        return familias.first();
+    }();
+    return familia;
+}
 
 void PincelBanda::linha(double x1, double y1, double x2, double y2, double espessura)
 {
@@ -19,6 +32,7 @@ void PincelBanda::texto(const QRectF& caixa, const QString& texto, double pontos
                         bool quebra)
 {
     report::Label& l = banda_.AddLabel(caixa, texto);
+    l.Font.family = FamiliaBoleto();
     l.Font.pointSize = pontos;
     l.Font.bold = negrito;
     l.Alignment = alinhamento;
@@ -61,6 +75,7 @@ void PincelPainter::texto(const QRectF& caixa, const QString& texto, double pont
                           bool quebra)
 {
     report::ReportFont f;
+    f.family = FamiliaBoleto();
     f.pointSize = pontos;
     f.bold = negrito;
     QFont qf = f.toFont();

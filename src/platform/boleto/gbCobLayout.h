@@ -59,6 +59,11 @@ private:
     double fonte_ = 1;
 };
 
+// The type of the form's texts: DejaVu Sans cut to what a boleto prints and registered once per
+// process, so that each PDF embeds a small, uninstructed face; DejaVu Sans itself when the
+// faces cannot be registered (the same outlines, only slower to embed).
+QString FamiliaBoleto();
+
 // Height of the form, mm.
 constexpr double kAlturaBoleto = 270;
 constexpr double kLarguraBoleto = 190;

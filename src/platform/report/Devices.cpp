@@ -9,6 +9,10 @@
 #include <QPdfWriter>
 #include <QPrinter>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace platform::report {
 
 namespace {
@@ -32,7 +36,19 @@ void paintAll(QPainter& p, const Document& doc, double pxPerMm, NewPage newPage)
     }
 }
 
+// Qt's PDF writer takes two 10 MB buffers for each content stream it compresses. By default
+// glibc hands such blocks back to the system on every free, and mapping them in again costs
+// more than writing a one-page document; so, once per process, blocks under 32 MB come from
+// the heap and the heap keeps up to 128 MB free at its top.
+void keepPdfBuffersMapped() {
+#ifdef __GLIBC__
+    static const bool kept = mallopt(M_MMAP_THRESHOLD, 32 << 20) && mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    Q_UNUSED(kept);
+#endif
+}
+
 void renderPdf(const Document& doc, QPdfWriter& writer, const PdfOptions& options) {
+    keepPdfBuffersMapped();
     writer.setResolution(options.resolution);
     writer.setPageLayout(layoutFor(doc.format));
     writer.setTitle(doc.title);

@@ -264,6 +264,39 @@ TEST(Boleto, EachBanksPdfCarriesItsBarCodeAndTypedLine)
     else qputenv("TMPDIR", tmp);
 }
 
+// The form's faces are the ones embedded, by the report and straight on a painter alike; their
+// words read back as typed (no ligature glyphs), and a letter outside the faces still prints.
+TEST(Boleto, PdfEmbedsTheBoletoFacesAndReadsBackAsTyped)
+{
+    QTemporaryDir dir;
+    TgbTitulo t = titulo(QStringLiteral("237"));
+    t.Sacado.Nome = QStringLiteral("Ωmega Łódź Comércio Ltda");
+    QStringList mensagem;
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", dir.path().toLocal8Bit());
+    const QString peloRelatorio = t.GerarPDF(QStringLiteral("X"), QStringLiteral("A"), mensagem);
+    if (tmp.isEmpty()) qunsetenv("TMPDIR");
+    else qputenv("TMPDIR", tmp);
+    const QString direto = dir.filePath(QStringLiteral("direto.pdf"));
+    {
+        QPdfWriter w(direto);
+        w.setPageSize(QPageSize(QPageSize::A4));
+        QPainter p(&w);
+        PincelPainter pincel(p, w.resolution() / 25.4, QPointF(0, 0));
+        t.Desenhar(pincel);
+    }
+    for (const QString& pdf : {peloRelatorio, direto}) {
+        const QString fontes = executa(QStringLiteral("pdffonts"), {pdf});
+        EXPECT_TRUE(fontes.contains(QRegularExpression(QStringLiteral("\\bNorvaBoletoSans\\s")))) << fontes.toStdString();
+        EXPECT_TRUE(fontes.contains(QStringLiteral("NorvaBoletoSans-Bold"))) << fontes.toStdString();
+        const QString texto = executa(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
+                                                                    QStringLiteral("-")});
+        for (const char* palavra : {"Agência/Código do Beneficiário", "Instruções (Texto de responsabilidade do beneficiário)",
+                                    "Ωmega Łódź Comércio Ltda", "Corte na linha pontilhada"})
+            EXPECT_TRUE(texto.contains(QString::fromUtf8(palavra))) << palavra << " in " << texto.toStdString();
+    }
+}
+
 TEST(Boleto, LogoTakesTheNamesPlace)
 {
     TgbTitulo t = titulo(QStringLiteral("237"));
