@@ -25,6 +25,7 @@
 #include "SeedViagem.h"
 #include "SeedModelos.h"
 #include "SeedImpressaoFormulario.h"
+#include "SeedRetencaoIva.h"
 #include "SeedCertificado.h"
 
 #include "platform/fiscal/ChaveAcesso.h"
@@ -1502,6 +1503,7 @@ void seedDemo(Connection& conn, const SeedOptions& options)
         seedViagem(conn);
         seedModelos(conn);
         seedImpressaoFormulario(conn);
+        seedRetencaoIva(conn);
         seedCertificado(conn);
         conn.commit();
     } catch (...) {

@@ -1,12 +1,14 @@
 // The invoice print layouts: the list, the graphic layout of company 5's forms opened in its
 // detail and in the designer (a field chosen, its values shown; a band added and taken out again), previewed over the latest note printed with it (500), and
-// closed unchanged; then note 501's sanitary certificate laid out by the configured print
-// routine and written to the text printer's file.
+// closed unchanged; the Paraguayan company's VAT-withholding receipt previewed through its
+// layout; then note 501's sanitary certificate laid out by the configured print routine and
+// written to the text printer's file.
 
 #include "walk/Walks.h"
 
 #include "erp/Erp.h"
 #include "erp/seed/SeedImpressaoFormulario.h"
+#include "erp/seed/SeedRetencaoIva.h"
 #include "platform/data/Database.h"
 #include "platform/data/Query.h"
 #include "platform/report/LayoutDesigner.h"
@@ -22,8 +24,36 @@
 #include <QRadioButton>
 
 #include <cstdio>
+#include <string>
 
 namespace host::walk {
+
+namespace {
+
+// The preview closed, then the designer unchanged, then the layout's detail.
+void fechaPreviewDesignerDetalhe(Walk& walk, const std::string& qual)
+{
+    walk.then("close " + qual + " preview (Esc)", [] {
+        later([] {
+            if (QWidget* p = window("PreviewWindow")) press(p, Qt::Key_Escape);
+        });
+        return true;
+    });
+    walk.then("close " + qual + " designer unchanged (Fechar)", [] {
+        QWidget* w = window("RB_Designer");
+        if (window("PreviewWindow") || !w) return false;
+        later([w] { click(w, "btnFechar"); });
+        return true;
+    });
+    walk.then("close " + qual + " detail (Esc)", [] {
+        QWidget* d = window("F_LayoutNotaFiscalDetalhe");
+        if (window("RB_Designer") || !d) return false;
+        later([d] { press(d, Qt::Key_Escape); });
+        return true;
+    });
+}
+
+}  // namespace
 
 bool layoutWalk(Context& c)
 {
@@ -113,24 +143,29 @@ bool layoutWalk(Context& c)
     });
     walk.then("the preview shows the layout filled", [] { return window("PreviewWindow") != nullptr; });
     c.shot("layouts-preview");
-    walk.then("close the preview (Esc)", [] {
-        later([] {
-            if (QWidget* p = window("PreviewWindow")) press(p, Qt::Key_Escape);
-        });
+    fechaPreviewDesignerDetalhe(walk, "the layout's");
+    walk.then("alter the withholding receipt's layout", [lista] {
+        if (window("F_LayoutNotaFiscalDetalhe")) return false;
+        if (!lista->MainTable.Locate(QStringLiteral("ID_LAYOUT_NOTA_FISCAL"), {Value(erp::kLayoutComprovanteRetencao)})) return false;
+        later([lista] { lista->B_Altera->Click(); });
         return true;
     });
-    walk.then("close the designer unchanged (Fechar)", [] {
-        QWidget* w = window("RB_Designer");
-        if (window("PreviewWindow") || !w) return false;
-        later([w] { click(w, "btnFechar"); });
-        return true;
-    });
-    walk.then("close the detail (Esc)", [] {
+    walk.then("open the receipt's designer (Abrir Arquivo)", [] {
         QWidget* d = window("F_LayoutNotaFiscalDetalhe");
-        if (window("RB_Designer") || !d) return false;
-        later([d] { press(d, Qt::Key_Escape); });
+        if (!d) return false;
+        later([d] { click(d, "B_AbrirArquivo"); });
         return true;
     });
+    walk.then("preview the receipt (Visualizar)", [] {
+        QWidget* w = window("RB_Designer");
+        auto* d = w ? w->findChild<platform::report::LayoutDesigner*>() : nullptr;
+        if (!d || d->layoutTemplate().masterPipeline != QLatin1String("RBpp_Imprime_Comprovante_Retencao")) return false;
+        later([w] { click(w, "btnVisualizar"); });
+        return true;
+    });
+    walk.then("the preview shows the seeded receipt", [] { return window("PreviewWindow") != nullptr; });
+    c.shot("layouts-comprovante-retencao");
+    fechaPreviewDesignerDetalhe(walk, "the receipt's");
     walk.then("close the list (Sair)", [lista] {
         if (window("F_LayoutNotaFiscalDetalhe")) return false;
         later([lista] { lista->B_Sair->Click(); });

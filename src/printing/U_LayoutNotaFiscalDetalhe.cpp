@@ -52,6 +52,7 @@ namespace {
 
 const QString kNotaFiscal = QStringLiteral("RBpp_NotaFiscal");
 const QString kItemNota = QStringLiteral("RBpp_ItemNota");
+const QString kComprovanteRetencao = QStringLiteral("RBpp_Imprime_Comprovante_Retencao");
 
 QStringList nomesCampos(const data::DataSet& ds)
 {
@@ -90,7 +91,21 @@ TF_LayoutNotaFiscalDetalhe::TF_LayoutNotaFiscalDetalhe(QObject* owner, TF_Layout
     B_AbrirArquivo->OnClick = ui::method(this, &TF_LayoutNotaFiscalDetalhe::B_AbrirArquivoClick);
     FirstTabField = DBEditDescricao;
 
-    for (data::Query* q : {&Q_NotaFiscal, &Q_ItemNota, &ppQ_Reports}) q->DatabaseName = QStringLiteral("Data_Base");
+    for (data::Query* q : {&Q_NotaFiscal, &Q_ItemNota, &Q_Imprime_Comprovante_Retencao, &ppQ_Reports})
+        q->DatabaseName = QStringLiteral("Data_Base");
+    Q_Imprime_Comprovante_Retencao.SQL.SetLines({
+        QStringLiteral("SELECT C.NUMERO_COMPROVANTE, C.DATA_PAGAMENTO_NOTA, F.RAZAO_SOCIAL NOME_FORNECEDOR, F.CGC CNPJ_FORNECEDOR,"),
+        QStringLiteral("       C.DATA_COMPROVANTE,"),
+        QStringLiteral("       NORVA_FIS.PKG_COMPROVANTE_RETENCAO_IVA.RETORNA_TITULOS_COMPROVANTE(C.ID_RELACIONAMENTO_RETENCAO_IVA) TITULOS,"),
+        QStringLiteral("       C.VALOR_OPERACAO_IVA_5, C.VALOR_OPERACAO_IVA_10, C.VALOR_RETIDO_IVA_5, C.VALOR_RETIDO_IVA_10,"),
+        QStringLiteral("       NVL(C.VALOR_RETIDO_IVA_5, 0) + NVL(C.VALOR_RETIDO_IVA_10, 0) VALOR_TOTAL_RETIDO,"),
+        QStringLiteral("       NORVA.EXTENSO_ESPANHOL(NVL(C.VALOR_RETIDO_IVA_5, 0) + NVL(C.VALOR_RETIDO_IVA_10, 0)) VALOR_EXTENSO,"),
+        QStringLiteral("       P.ID_LAYOUT_COMPROVANTE, P.PERCENTUAL_RETENCAO_IVA_5, P.PERCENTUAL_RETENCAO_IVA_10, I.CIFRA SIMBOLO_MOEDA"),
+        QStringLiteral("  FROM NORVA_FIS.COMPROVANTE_RETENCAO_IVA C"),
+        QStringLiteral("  JOIN NORVA_FIS.PARAMETRO_RETENCAO_IVA P ON P.CODIGO_EMPRESA = C.CODIGO_EMPRESA"),
+        QStringLiteral("  JOIN NORVA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = C.CODIGO_FORNECEDOR"),
+        QStringLiteral("  JOIN NORVA_FIN.INDICE I ON I.CODIGO_INDICE = C.CODIGO_INDICE"),
+        QStringLiteral(" WHERE C.ID_RELACIONAMENTO_RETENCAO_IVA = :ID_RELACIONAMENTO_RETENCAO_IVA")});
     ppQ_Reports.SQL.SetLines({QStringLiteral("SELECT * FROM NORVA_FIS.LAYOUT_NOTA_FISCAL L"), QStringLiteral("WHERE L.DESCRICAO = :NOME")});
     // Saving a template changes only LAYOUT.
     UPD_Reports.ModifySQL.SetLines({QStringLiteral("update NORVA_FIS.LAYOUT_NOTA_FISCAL"), QStringLiteral("set"),
@@ -155,7 +170,9 @@ void TF_LayoutNotaFiscalDetalhe::DesignReport()
     Designer = new report::LayoutDesigner(janela);
     raiz->addWidget(Designer, 1);
     raiz->addLayout(barra);
-    Designer->setPipelineFields({{kNotaFiscal, nomesCampos(Q_NotaFiscal)}, {kItemNota, nomesCampos(Q_ItemNota)}});
+    Designer->setPipelineFields({{kNotaFiscal, nomesCampos(Q_NotaFiscal)},
+                                 {kItemNota, nomesCampos(Q_ItemNota)},
+                                 {kComprovanteRetencao, nomesCampos(Q_Imprime_Comprovante_Retencao)}});
     Designer->setTemplate(*CurrentReport);
     Designer->OnPreview = [this](const report::ReportTemplate& t) { Visualiza(t); };
     QObject::connect(salvar, &QPushButton::clicked, janela, [this] {
@@ -221,8 +238,22 @@ void TF_LayoutNotaFiscalDetalhe::AtualizaQuerysReport()
         d->ParamByName(QStringLiteral("id_nota_fiscal")).SetAsFloat(nota);
         d->Open();
     }
+    // The latest receipt of the companies whose receipts print with this layout; none: empty.
+    data::Query r(QStringLiteral("Data_Base"));
+    r.SQL.Add("SELECT MAX(C.ID_RELACIONAMENTO_RETENCAO_IVA) ID_RELACIONAMENTO_RETENCAO_IVA FROM NORVA_FIS.COMPROVANTE_RETENCAO_IVA C");
+    r.SQL.Add("  JOIN NORVA_FIS.PARAMETRO_RETENCAO_IVA P ON P.CODIGO_EMPRESA = C.CODIGO_EMPRESA");
+    r.SQL.Add(" WHERE P.ID_LAYOUT_COMPROVANTE = :ID_LAYOUT_NOTA_FISCAL");
+    r.ParamByName(QStringLiteral("ID_LAYOUT_NOTA_FISCAL"))
+        .SetAsFloat(lista_.MainTable.FieldByName(QStringLiteral("ID_LAYOUT_NOTA_FISCAL")).AsFloat());
+    r.Open();
+    const data::Field& relacionamento = r.FieldByName(QStringLiteral("ID_RELACIONAMENTO_RETENCAO_IVA"));
+    Q_Imprime_Comprovante_Retencao.Close();
+    Q_Imprime_Comprovante_Retencao.ParamByName(QStringLiteral("ID_RELACIONAMENTO_RETENCAO_IVA"))
+        .SetAsFloat(relacionamento.IsNull() ? -1 : relacionamento.AsFloat());
+    Q_Imprime_Comprovante_Retencao.Open();
     Pipelines[kNotaFiscal] = &Q_NotaFiscal;
     Pipelines[kItemNota] = &Q_ItemNota;
+    Pipelines[kComprovanteRetencao] = &Q_Imprime_Comprovante_Retencao;
 }
 
 void TF_LayoutNotaFiscalDetalhe::DestroiFonteDados() { Pipelines.clear(); }

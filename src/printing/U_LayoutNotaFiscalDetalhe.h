@@ -1,7 +1,7 @@
 #pragma once
 // "Detalhes Layout Nota Fiscal": one invoice print layout's code and description, and the
 // designer ("Gerador de Relatórios") that edits its template over the invoice's header and
-// item queries, the ones the managers print it with.
+// item queries, the ones the managers print it with, and over the VAT-withholding receipt.
 
 #include "framework/C_DetailGrid5.h"
 
@@ -42,6 +42,10 @@ public:
     platform::data::DataSource& DS_NotaFiscal = Own<platform::data::DataSource>(QStringLiteral("DS_NotaFiscal"), &Q_NotaFiscal);
     platform::data::Query& Q_ItemNota = Own<platform::data::Query>(QStringLiteral("Q_ItemNota"));
     platform::data::DataSource& DS_ItemNota = Own<platform::data::DataSource>(QStringLiteral("DS_ItemNota"), &Q_ItemNota);
+    // The VAT-withholding receipt of :ID_RELACIONAMENTO_RETENCAO_IVA ("RBpp_Imprime_Comprovante_Retencao").
+    platform::data::Query& Q_Imprime_Comprovante_Retencao = Own<platform::data::Query>(QStringLiteral("Q_Imprime_Comprovante_Retencao"));
+    platform::data::DataSource& DS_Imprime_Comprovante_Retencao =
+        Own<platform::data::DataSource>(QStringLiteral("DS_Imprime_Comprovante_Retencao"), &Q_Imprime_Comprovante_Retencao);
     platform::data::UpdateSql& UPD_Reports = Own<platform::data::UpdateSql>(QStringLiteral("UPD_Reports"));
     platform::data::Query& ppQ_Reports = Own<platform::data::Query>(QStringLiteral("ppQ_Reports"));
 

@@ -1,10 +1,12 @@
 // The invoice print layouts on the seeded demo database: the list and its detail, the
 // designer opened on a stored layout, an element moved and resized with the mouse and saved
 // into the layout's row (and read back the same), closing without changes, a layout without
-// a description or with a damaged template, and the paper form set on the printer.
+// a description or with a damaged template, the VAT-withholding receipt offered to the
+// designer and previewed through its layout, and the paper form set on the printer.
 
 #include "erp/seed/Seed.h"
 #include "erp/seed/SeedImpressaoFormulario.h"
+#include "erp/seed/SeedRetencaoIva.h"
 #include "support/ErpFixture.h"
 #include "support/SeedTemplate.h"
 
@@ -13,6 +15,9 @@
 
 #include "platform/data/Errors.h"
 #include "platform/report/LayoutDesigner.h"
+#include "platform/report/PreviewHooks.h"
+#include "platform/report/PreviewWindow.h"
+#include "platform/report/ReportViewer.h"
 #include "platform/report/ReportError.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -106,7 +111,7 @@ TEST_F(Layouts, TheListShowsTheLayoutsAndANewOneTakesTheNextNumber)
 {
     abre();
     EXPECT_EQ(lista->Caption(), "Layout Nota Fiscal");
-    EXPECT_EQ(lista->MainTable.RecordCount(), 2);
+    EXPECT_EQ(lista->MainTable.RecordCount(), 3);
     EXPECT_FALSE(lista->B_Print->isVisibleTo(lista));
     dialogs.OnModal("F_LayoutNotaFiscalDetalhe", [](ui::Form& f) {
         auto& d = static_cast<TF_LayoutNotaFiscalDetalhe&>(f);
@@ -116,7 +121,7 @@ TEST_F(Layouts, TheListShowsTheLayoutsAndANewOneTakesTheNextNumber)
     });
     lista->B_Novo->Click();
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
-    EXPECT_EQ(scalar("SELECT DESCRICAO FROM NORVA_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = 3").toString(), "NF MODELO 3");
+    EXPECT_EQ(scalar("SELECT DESCRICAO FROM NORVA_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = 4").toString(), "NF MODELO 3");
 }
 
 TEST_F(Layouts, AnElementMovedAndResizedInTheDesignerIsSavedIntoTheLayoutAndReadsBackTheSame)
@@ -128,7 +133,7 @@ TEST_F(Layouts, AnElementMovedAndResizedInTheDesignerIsSavedIntoTheLayoutAndRead
     report::ReportTemplate desenhado;
     dialogs.Answer(ui::mrYes);   // "Deseja salvar as alterações?"
     noDesigner([&](TF_LayoutNotaFiscalDetalhe& f, report::LayoutDesigner& d) {
-        EXPECT_EQ(f.Pipelines.size(), 2u);
+        EXPECT_EQ(f.Pipelines.size(), 3u);
         EXPECT_EQ(d.layoutTemplate().bands, antes.bands);
         d.resize(1200, 800);
         d.show();
@@ -313,6 +318,100 @@ TEST_F(Layouts, WithoutADescriptionOrWithADamagedTemplateTheDesignerDoesNotOpen)
     EXPECT_EQ(erros.size(), 1) << erros.join('\n').toStdString();
     EXPECT_TRUE(dialogs.Texts().contains("É necessário preencher o campo Descrição! Por favor, verifique!"))
         << dialogs.Texts().join('|').toStdString();
+}
+
+TEST_F(Layouts, TheDesignerOffersTheWithholdingReceiptOfTheLayoutsCompany)
+{
+    abre();
+    posiciona(erp::kLayoutComprovanteRetencao);
+    noDesigner([](TF_LayoutNotaFiscalDetalhe& f, report::LayoutDesigner& d) {
+        ASSERT_EQ(f.Pipelines.count("RBpp_Imprime_Comprovante_Retencao"), 1u);
+        EXPECT_EQ(f.Pipelines.at("RBpp_Imprime_Comprovante_Retencao"), &f.Q_Imprime_Comprovante_Retencao);
+        data::Query& q = f.Q_Imprime_Comprovante_Retencao;
+        ASSERT_EQ(q.RecordCount(), 1);
+        const struct {
+            const char* campo;
+            const char* texto;
+        } textos[] = {
+            {"NUMERO_COMPROVANTE", "001-002-0000187"},
+            {"NOME_FORNECEDOR", "DISTRIBUIDORA GUARANÍ S.A."},
+            {"CNPJ_FORNECEDOR", "80010371-1"},
+            {"TITULOS", "001-001-0004521/1, 001-001-0004521/2"},
+            {"VALOR_EXTENSO", "cuatrocientos dos mil ciento cincuenta"},
+            {"SIMBOLO_MOEDA", "G"},
+        };
+        for (const auto& c : textos) EXPECT_EQ(q.FieldByName(c.campo).AsString(), QString::fromUtf8(c.texto)) << c.campo;
+        const struct {
+            const char* campo;
+            double valor;
+        } numeros[] = {
+            {"VALOR_OPERACAO_IVA_5", 2572500}, {"VALOR_OPERACAO_IVA_10", 13398000}, {"VALOR_RETIDO_IVA_5", 36750},
+            {"VALOR_RETIDO_IVA_10", 365400},   {"VALOR_TOTAL_RETIDO", 402150},      {"PERCENTUAL_RETENCAO_IVA_5", 30},
+            {"PERCENTUAL_RETENCAO_IVA_10", 30}, {"ID_LAYOUT_COMPROVANTE", erp::kLayoutComprovanteRetencao},
+        };
+        for (const auto& c : numeros) EXPECT_EQ(q.FieldByName(c.campo).AsFloat(), c.valor) << c.campo;
+        EXPECT_EQ(q.FieldByName("DATA_COMPROVANTE").AsDate(), QDate(2026, 11, 20));
+        EXPECT_EQ(q.FieldByName("DATA_PAGAMENTO_NOTA").AsDate(), QDate(2026, 11, 18));
+
+        // The field box offers the three pipelines, the notes' first, and the receipt's fields.
+        d.select(0, 2);
+        ASSERT_EQ(d.layoutTemplate().bands[0].elements[2].field, "NUMERO_COMPROVANTE");
+        QStringList fontes;
+        for (int i = 0; i < d.cbFonte->count(); ++i) fontes << d.cbFonte->itemText(i);
+        EXPECT_EQ(fontes, (QStringList{"RBpp_NotaFiscal", "RBpp_ItemNota", "RBpp_Imprime_Comprovante_Retencao"}));
+        EXPECT_EQ(d.cbFonte->currentText(), "RBpp_Imprime_Comprovante_Retencao");
+        EXPECT_EQ(d.cbCampo->count(), q.FieldCount());
+        EXPECT_GE(d.cbCampo->findText("VALOR_EXTENSO"), 0);
+    });
+    EXPECT_EQ(designers, 1);
+
+    // A note's layout is no company's receipt layout: the receipt is there, empty.
+    posiciona(erp::kLayoutFormularioGrafico);
+    noDesigner([](TF_LayoutNotaFiscalDetalhe& f, report::LayoutDesigner& d) {
+        EXPECT_EQ(f.Pipelines.count("RBpp_Imprime_Comprovante_Retencao"), 1u);
+        EXPECT_TRUE(f.Q_Imprime_Comprovante_Retencao.Active());
+        EXPECT_TRUE(f.Q_Imprime_Comprovante_Retencao.IsEmpty());
+        // A new items band still reads the note's items.
+        d.select(0, -1);
+        d.addBand(QStringLiteral("itens"));
+        EXPECT_EQ(d.layoutTemplate().bands[1].pipeline, "RBpp_ItemNota");
+        d.setModified(false);
+    });
+    EXPECT_EQ(designers, 2);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+TEST_F(Layouts, TheReceiptsLayoutPreviewsTheReceiptAndAFieldBoundInTheDesigner)
+{
+    QStringList textos;
+    report::PreviewHooks::showModal = [&](QDialog& d) {
+        if (auto* janela = dynamic_cast<report::PreviewWindow*>(&d))
+            if (const report::Document* doc = janela->viewer()->document())
+                for (const auto& pagina : doc->pages) textos << pagina.texts();
+        return int(QDialog::Accepted);
+    };
+    struct Restaura {
+        ~Restaura() { report::PreviewHooks::restoreDefaults(); }
+    } restaura;
+    abre();
+    posiciona(erp::kLayoutComprovanteRetencao);
+    noDesigner([&](TF_LayoutNotaFiscalDetalhe&, report::LayoutDesigner& d) {
+        // A new field on the receipt's band reads the receipt, its first field by default.
+        d.select(0, -1);
+        d.btnCampo->click();
+        const report::TemplateElement& novo = d.layoutTemplate().bands[0].elements.back();
+        EXPECT_EQ(novo.pipeline, "RBpp_Imprime_Comprovante_Retencao");
+        EXPECT_EQ(novo.field, "NUMERO_COMPROVANTE");
+        d.btnVisualizar->click();
+        d.setModified(false);
+    });
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+    for (const char* t : {"COMPROBANTE DE RETENCIÓN - IVA", "DISTRIBUIDORA GUARANÍ S.A.", "80010371-1", "20/11/2026", "18/11/2026",
+                          "001-001-0004521/1, 001-001-0004521/2", "2.572.500", "13.398.000", "36.750", "365.400", "402.150",
+                          "cuatrocientos dos mil ciento cincuenta"})
+        EXPECT_EQ(textos.count(QString::fromUtf8(t)), 1) << t << " in " << textos.join('|').toStdString();
+    // The receipt's number printed by the layout and by the field just bound.
+    EXPECT_EQ(textos.count("001-002-0000187"), 2) << textos.join('|').toStdString();
 }
 
 TEST_F(Layouts, TheCustomFormIsSetOnThePrinterAndItsNextJobPrintsOnIt)

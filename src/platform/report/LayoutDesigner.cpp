@@ -318,8 +318,7 @@ LayoutDesigner::LayoutDesigner(QWidget* parent) : QWidget(parent)
         const QString fonte = cbFonte->currentText();
         updating_ = true;
         cbCampo->clear();
-        const auto it = fields_.find(fonte);
-        if (it != fields_.end()) cbCampo->addItems(it->second);
+        if (const QStringList* campos = fieldsOf(fonte)) cbCampo->addItems(*campos);
         updating_ = false;
         propertyEdited();
     });
@@ -345,10 +344,17 @@ void LayoutDesigner::setTemplate(const ReportTemplate& t)
     showSelection();
 }
 
-void LayoutDesigner::setPipelineFields(const std::map<QString, QStringList>& fields)
+void LayoutDesigner::setPipelineFields(const PipelineFields& fields)
 {
     fields_ = fields;
     showSelection();
+}
+
+const QStringList* LayoutDesigner::fieldsOf(const QString& pipeline) const
+{
+    for (const auto& [fonte, campos] : fields_)
+        if (fonte == pipeline) return &campos;
+    return nullptr;
 }
 
 TemplateElement* LayoutDesigner::selected()
@@ -429,8 +435,8 @@ void LayoutDesigner::addElement(const QString& kind)
         if (kind == QLatin1String("rotulo")) e.text = QStringLiteral("Texto");
         if (kind == QLatin1String("campo")) {
             e.pipeline = b.pipeline.isEmpty() ? t_.masterPipeline : b.pipeline;
-            const auto it = fields_.find(e.pipeline);
-            e.field = it != fields_.end() && !it->second.isEmpty() ? it->second.first() : QStringLiteral("CAMPO");
+            const QStringList* campos = fieldsOf(e.pipeline);
+            e.field = campos && !campos->isEmpty() ? campos->first() : QStringLiteral("CAMPO");
         }
     }
     e.geometry = snapped(b, e.geometry);
@@ -557,8 +563,7 @@ void LayoutDesigner::showSelection()
                                                                                   : t_.masterPipeline;
         if (cbFonte->findText(fonte) < 0) cbFonte->addItem(fonte);
         cbFonte->setCurrentText(fonte);
-        const auto it = fields_.find(fonte);
-        if (it != fields_.end()) cbCampo->addItems(it->second);
+        if (const QStringList* campos = fieldsOf(fonte)) cbCampo->addItems(*campos);
         cbCampo->setCurrentText(e->field);
     }
     edFormato->setText(e->format);

@@ -12,7 +12,8 @@
 #include <QWidget>
 
 #include <functional>
-#include <map>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -37,9 +38,10 @@ public:
     bool isModified() const { return modified_; }
     void setModified(bool m) { modified_ = m; }
 
-    // The fields of each pipeline, offered in the field box; the first pipeline is the
-    // master one of a new layout.
-    void setPipelineFields(const std::map<QString, QStringList>& fields);
+    // The fields of each pipeline, offered in the field box in the order given; a new items
+    // band reads the first one offered that is not the master one.
+    using PipelineFields = std::vector<std::pair<QString, QStringList>>;
+    void setPipelineFields(const PipelineFields& fields);
     // Runs on "Visualizar" with the template as it stands.
     std::function<void(const ReportTemplate&)> OnPreview;
 
@@ -107,7 +109,9 @@ private:
     bool textMode() const { return t_.device == ReportTemplate::Device::Text; }
 
     ReportTemplate t_;
-    std::map<QString, QStringList> fields_;
+    const QStringList* fieldsOf(const QString& pipeline) const;
+
+    PipelineFields fields_;
     int band_ = -1;
     int element_ = -1;
     bool modified_ = false;
