@@ -189,7 +189,7 @@ bool TF_NotasEntradaDetalhe::LigaItens()
     };
     const Coluna colunas[] = {
         {"CODIGO_MATERIAL", "Material", 60},       {"CODIGO_MATERIAL_FORNECEDOR", "Cód Fabricante", 90},
-        {"NOME_MATERIAL", "Nome", 220},            {"NOTA_REMESSA", "Nota Remessa", 80},
+        {"NOME_MATERIAL", "Nome", 240},            {"NOTA_REMESSA", "Nota Remessa", 80},
         {"CODIGO_ALMOXARIFADO", "Almox.", 50},     {"QUANTIDADE_CONVERSAO", "Quantidade", 80},
         {"UNIDADE_ENTRADA", "Und", 40},            {"VALOR_UNITARIO_ITEM", "Unitário", 90},
         {"VALOR_TOTAL", "Valor Total", 90},        {"ICMS", "ICMS", 60},

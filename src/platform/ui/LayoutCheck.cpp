@@ -409,6 +409,22 @@ void treeFaults(const QTreeView* v, const QWidget& root, std::vector<LayoutFault
     }
 }
 
+// The tabs a tab bar shows: each needs its place on the bar, wide enough for its caption (a
+// tab squeezed or elided, or one shown that was given no place and leaves a blank gap).
+void tabFaults(const QTabBar* bar, const QWidget& root, std::vector<LayoutFault>& faults)
+{
+    const QString at = path(bar, root);
+    for (int i = 0; i < bar->count(); ++i) {
+        if (!bar->isTabVisible(i)) continue;
+        const QString text = stripAccel(bar->tabText(i));
+        if (text.isEmpty()) continue;
+        const int needed = advance(bar, text);
+        const int width = bar->tabRect(i).width();
+        if (needed > width)
+            faults.push_back({at + QStringLiteral(" tab %1").arg(i), text, QStringLiteral("needs %1 px, has %2").arg(needed).arg(width)});
+    }
+}
+
 // Where a group box draws its title, in its parent's coordinates.
 QRect titleRect(const QGroupBox* g)
 {
@@ -467,6 +483,8 @@ std::vector<LayoutFault> layoutFaults(const QWidget& root)
         if (v->window() == root.window() && v->isVisibleTo(&root) && !isInternal(v, root)) gridFaults(v, root, faults);
     for (QTreeView* v : root.findChildren<QTreeView*>())
         if (v->window() == root.window() && v->isVisibleTo(&root) && !isInternal(v, root)) treeFaults(v, root, faults);
+    for (QTabBar* b : root.findChildren<QTabBar*>())
+        if (b->window() == root.window() && b->isVisibleTo(&root) && (!root.isVisible() || b->isVisible())) tabFaults(b, root, faults);
     // Controls of one container lying over each other (a caption running into the next one,
     // a label under a memo or a grid).
     QList<QWidget*> placed;

@@ -58,7 +58,9 @@ bool TabSheet::TabVisible() const
 
 void TabSheet::SetTabVisible(bool v)
 {
-    if (pageControl_ && PageIndex() >= 0)
+    // Qt's tab bar takes a call that changes nothing as "the layout is clean": a tab shown just
+    // before would keep no place on the bar (a blank gap) until something else lays it out.
+    if (pageControl_ && PageIndex() >= 0 && pageControl_->isTabVisible(PageIndex()) != v)
         pageControl_->setTabVisible(PageIndex(), v);
 }
 

@@ -11,10 +11,15 @@
 
 #include "platform/data/Errors.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/ScriptedDialogs.h"
 
 #include <functional>
 
+#include <QApplication>
+#include <QTabBar>
+#include <QTableView>
 #include <QTextCursor>
 
 namespace {
@@ -113,6 +118,17 @@ TEST_F(Detail, EachKindOfInvoiceShowsItsItemTabs)
                 const bool want = std::find_if(k.shown.begin(), k.shown.end(), [&](const char* s) { return QString(s) == t; }) != k.shown.end();
                 EXPECT_EQ(d.FindComponentAs<ui::TabSheet>(t)->TabVisible(), want) << t;
             }
+            // The tabs shown stand one after the other on the bar, each with room for its caption
+            // (the kind opened before this one had others).
+            const QTabBar* bar = d.PageControl1->tabBar();
+            int x = 0;
+            for (int i = 0; i < bar->count(); ++i) {
+                if (!bar->isTabVisible(i)) continue;
+                const QRect r = bar->tabRect(i);
+                EXPECT_EQ(r.left(), x) << bar->tabText(i).toStdString() << " " << i;
+                EXPECT_GT(r.width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i))) << bar->tabText(i).toStdString() << " " << i;
+                x = r.right() + 1;
+            }
             if (k.party) {
                 EXPECT_EQ(d.Label1->Caption(), k.party);
             }
@@ -123,6 +139,58 @@ TEST_F(Detail, EachKindOfInvoiceShowsItsItemTabs)
             }
         });
     }
+}
+
+// Each lookup of the header shows every row of its list whole when that row is the current one
+// (the longest seeded state, modality, connection type and voltage group included).
+TEST_F(Detail, EachLookupShowsEveryRowOfItsListWhole)
+{
+    ASSERT_TRUE(moveTo([](data::Query& q) { return q.FieldByName("ORIGEM").AsString() == "M"; }));
+    open([&](TF_NotasEntradaDetalhe& d) {
+        int linhas = 0;
+        const QList<ui::DBLookupComboBox*> lookups = d.findChildren<ui::DBLookupComboBox*>();
+        EXPECT_GE(lookups.size(), 5);
+        for (ui::DBLookupComboBox* c : lookups) {
+            SCOPED_TRACE(c->objectName().toStdString());
+            EXPECT_GT(c->count(), 0);
+            const int antes = c->currentIndex();
+            for (int i = 0; i < c->count(); ++i) {
+                c->setCurrentIndex(i);
+                for (const ui::LayoutFault& f : ui::layoutFaults(*c->parentWidget()))
+                    EXPECT_FALSE(f.control.startsWith(c->objectName()))
+                        << f.control.toStdString() << " \"" << f.text.toStdString() << "\": " << f.fault.toStdString();
+                ++linhas;
+            }
+            c->setCurrentIndex(antes);
+        }
+        EXPECT_GT(linhas, 27);   // the states alone
+    });
+}
+
+// The item grids (materials and services) show the longest material name of the seed whole.
+TEST_F(Detail, TheItemGridsShowTheLongestMaterialNameWhole)
+{
+    const QString nome = scalar("SELECT MAX(NOME_MATERIAL) FROM NORVA_MAT.MATERIAL WHERE LENGTH(NOME_MATERIAL) = "
+                                "(SELECT MAX(LENGTH(NOME_MATERIAL)) FROM NORVA_MAT.MATERIAL)").toString();
+    ASSERT_FALSE(nome.isEmpty());
+    ASSERT_TRUE(moveTo([&](data::Query& q) {
+        return number("SELECT COUNT(*) FROM NORVA_MAT.ITEM_ENTRADA I JOIN NORVA_MAT.MATERIAL M ON M.CODIGO_MATERIAL = I.CODIGO_MATERIAL "
+                      "WHERE I.SEQUENCIAL_NOTA_ENTRADA = :1 AND M.NOME_MATERIAL = :2",
+                      {data::Value(q.FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat()), data::Value(nome)}) > 0;
+    }));
+    open([&](TF_NotasEntradaDetalhe& d) {
+        ui::TabSheet* pagina = d.TabSheet2->TabVisible() ? d.TabSheet2 : d.TabSheet10;
+        ASSERT_TRUE(pagina->TabVisible());
+        d.PageControl1->SetActivePage(pagina);
+        QApplication::processEvents();
+        bool visto = false;
+        for (const QTableView* g : pagina->findChildren<QTableView*>())
+            for (int r = 0; r < g->model()->rowCount(); ++r)
+                for (int c = 0; c < g->model()->columnCount(); ++c) visto = visto || g->model()->index(r, c).data().toString() == nome;
+        EXPECT_TRUE(visto);
+        const std::vector<ui::LayoutFault> f = ui::layoutFaults(*pagina);
+        EXPECT_TRUE(f.empty()) << ui::describe(f).toStdString();
+    });
 }
 
 TEST_F(Detail, CountryWithIvaShowsTheStampPanelAndLocksTaxLines)

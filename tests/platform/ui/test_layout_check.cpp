@@ -8,6 +8,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/LayoutCheck.h"
+#include "platform/ui/PageControl.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -321,6 +322,30 @@ TEST(LayoutCheckPlaces, AnAutoSizedLabelTakesTheWidthItsCaptionNeeds)
     left->SetCaption(kLong + kLong);
     EXPECT_EQ(left->width(), left->sizeHint().width());
     EXPECT_TRUE(layoutFaults(form).empty()) << describe(layoutFaults(form)).toStdString();
+}
+
+TEST(LayoutCheckPlaces, ATabWithoutRoomForItsCaptionIsFound)
+{
+    QWidget form;
+    form.resize(700, 200);
+    auto* pages = new PageControl(&form, "PageControl1");
+    setBounds(pages, 0, 0, 700, 150);
+    new TabSheet(pages, "TabSheet1", "A");
+    new TabSheet(pages, "TabSheet2", kLong);
+    auto* hidden = new TabSheet(pages, "TabSheet3", kLong + kLong);
+    hidden->SetTabVisible(false);
+    form.show();
+    EXPECT_TRUE(layoutFaults(form).empty()) << describe(layoutFaults(form)).toStdString();
+
+    // A bar too narrow for its tabs, with no scroll buttons, elides the long caption.
+    pages->setUsesScrollButtons(false);
+    pages->setElideMode(Qt::ElideRight);
+    pages->resize(90, 150);
+    const std::vector<LayoutFault> f = layoutFaults(form);
+    ASSERT_EQ(f.size(), 1u) << describe(f).toStdString();
+    EXPECT_EQ(f[0].control, "PageControl1 tab 1");
+    EXPECT_EQ(f[0].text, kLong);
+    EXPECT_TRUE(f[0].fault.startsWith("needs")) << f[0].fault.toStdString();
 }
 
 }  // namespace
