@@ -81,10 +81,12 @@ void TspdComponente::LoadConfig(const QString& Arquivo)
     };
     const int conexao = milissegundos("TempoLimiteConexao", TempoLimiteConexaoMs);
     const int total = milissegundos("TempoLimite", TempoLimiteMs);
+    const int resposta = milissegundos("TempoLimiteResposta", TempoLimiteRespostaMs);
     ambiente_ = ambiente;
     modo_ = modo;
     TempoLimiteConexaoMs = conexao;
     TempoLimiteMs = total;
+    TempoLimiteRespostaMs = resposta;
     CaBundle = ini.value(QStringLiteral("CaBundle"), CaBundle).toString();
     ArquivoServidores = ini.value(QStringLiteral("ArquivoServidores"), ArquivoServidores).toString();
     DiretorioTemplates = ini.value(QStringLiteral("DiretorioTemplates"), DiretorioTemplates).toString();

@@ -76,6 +76,9 @@ public:
     QString CaBundle;
     int TempoLimiteConexaoMs = 10000;
     int TempoLimiteMs = 30000;
+    // The wait for the authority's reply once a request went out whole ("TempoLimiteResposta");
+    // 0: the exchange's limit alone.
+    int TempoLimiteRespostaMs = 0;
     QString ArquivoServidores;
 
     TModoOperacao ModoOperacao() const { return modo_; }
@@ -297,14 +300,16 @@ public:
     TPrintSettings DacteSettings;
 
     // ---- the CT-e 4.00 services (ServicosCTe.cpp), through the NF-e's engine ----
-    // One CT-e of TX2 text ("Formato=tx2" and one "incluirCTe" block) as its CTe XML, unsigned.
+    // One CT-e of TX2 text ("Formato=tx2" and one "incluirCTe" block) as its CTe XML, unsigned;
+    // a CT-e OS (mod_10 67) as its CTeOS XML.
     QString GerarXMLporTX2(const QString& aTx2);
     // The CTe with its infCte signed by the company's certificate (an expired one is refused).
     QString AssinarCT(const QString& aXML);
     // Sends one signed CT-e to CTeRecepcaoSincV4 (gzip-compressed, Base64, in cteDadosMsg):
-    // the reply (retCTe) as XML text. The signed CT-e is kept, in memory and as
-    // <key>-cte-assinado.xml in DiretorioXmlTomadorServico, until its final protocol comes
-    // (this reply or the query's); then the cteProc is written there as <key>-cte.xml.
+    // the reply (retCTe) as XML text; a CT-e OS goes to CTeRecepcaoOSV4 the same way (retCTeOS).
+    // The signed CT-e is kept, in memory and as <key>-cte-assinado.xml in
+    // DiretorioXmlTomadorServico, until its final protocol comes (this reply or the query's);
+    // then the cteProc (cteOSProc) is written there as <key>-cte.xml.
     QString EnviarCTSincrono(const QString& aXML);
     // The situation of a CT-e at CTeConsultaV4: retConsSitCTe as XML text; an authorised or
     // denied CT-e this component sent is written as its cteProc file, as after the send.

@@ -35,6 +35,7 @@ const Nome kTrafegos[] = {{"0", "PRÓPRIO"}, {"1", "MÚTUO"}, {"2", "RODOFERROVI
 const Nome kFerrovias[] = {{"1", "FERROVIA DE ORIGEM"}, {"2", "FERROVIA DE DESTINO"}};
 const Nome kNegociavel[] = {{"0", "NÃO NEGOCIÁVEL"}, {"1", "NEGOCIÁVEL"}};
 const Nome kFretamentos[] = {{"1", "EVENTUAL"}, {"2", "CONTÍNUO"}};
+const Nome kResponsaveisSeguroOs[] = {{"4", "EMITENTE DO CT-E OS"}, {"5", "TOMADOR DO SERVIÇO"}};
 const Nome kSituacoesIcms[] = {
     {"00", "00 - TRIBUTAÇÃO NORMAL DO ICMS"}, {"20", "20 - TRIBUTAÇÃO COM BC REDUZIDA DO ICMS"},
     {"40", "40 - ICMS ISENÇÃO"}, {"41", "41 - ICMS NÃO TRIBUTADA"}, {"51", "51 - ICMS DIFERIDO"},
@@ -62,6 +63,7 @@ Parte lerParte(const xmlNode* n, const char* endereco)
 
 struct Quantidade { QString medida, unidade, valor; };
 struct Componente { QString nome, valor; };
+struct Seguro { QString responsavel, seguradora, apolice; };
 struct Documento { QString tipo, emitenteOuChave, serieNumero; };
 
 using Campo = Pagina::Campo;
@@ -71,6 +73,8 @@ struct Conhecimento {
     bool os = false;   // CT-e OS (model 67): a service with its taker, no cargo or parties
     QString modelo;
     QString descServico, qServico, percurso;
+    std::vector<Seguro> seguros;               // a CT-e OS's insurance of the trip
+    QString chaveSubstituida, alteraTomador;   // a substitute CT-e OS: the key it replaces
     std::vector<LinhaModal> linhasModal;   // the modal's own fields, rows of labelled fields
     QString chave, numero, serie, modal, tpCTe, tpServ, cfop, natOp, dhEmi, tpAmb;
     QString inicio, termino;
@@ -377,6 +381,13 @@ Conhecimento lerConhecimento(const QString& xml)
     lerDocumentosReferenciados(norm, c);
     c.descServico = texto(norm, "infServico/xDescServ");
     c.qServico = texto(norm, "infServico/infQ/qCarga");
+    if (c.os) {
+        for (const xmlNode* sg : filhos(norm, "seg"))
+            c.seguros.push_back({nomeDe(kResponsaveisSeguroOs, texto(sg, "respSeg")), texto(sg, "xSeg"), texto(sg, "nApol")});
+        const xmlNode* sub = filho(norm, "infCteSub");
+        c.chaveSubstituida = texto(sub, "chCte");
+        c.alteraTomador = texto(sub, "indAlteraToma");
+    }
     const xmlNode* infModal = filho(norm, "infModal");
     c.rntrc = texto(filho(infModal, "rodo"), "RNTRC");
     c.linhasModal = lerModal(infModal);
@@ -447,7 +458,7 @@ private:
         double y = c_.os ? kTopo : canhoto(p, kTopo);
         y = cabecalho(p, y);
         y = partes(p, y);
-        y = c_.os ? servico(p, y) : carga(p, y);
+        y = c_.os ? seguroOs(p, substituicaoOs(p, servico(p, y))) : carga(p, y);
         y = componentes(p, y);
         y = icms(p, y);
         const double rodape = rodapeDaPrimeira(p);
@@ -643,6 +654,36 @@ private:
                   {QStringLiteral("DESCRIÇÃO DO SERVIÇO PRESTADO"), c_.descServico, 4},
                   {QStringLiteral("PERCURSO DO VEÍCULO"), c_.percurso, 2}});
         return y + kLinha + 1;
+    }
+
+    // The CT-e OS this one replaces, and whether the taker changed.
+    double substituicaoOs(Pagina& p, double y)
+    {
+        if (c_.chaveSubstituida.isEmpty()) return y;
+        titulo(p, y, QStringLiteral("INFORMAÇÕES DO CT-E OS SUBSTITUÍDO"));
+        y += 3;
+        p.campos(kEsq, y, kLarg,
+                 {{QStringLiteral("CHAVE DE ACESSO DO CT-E OS SUBSTITUÍDO"), FormatarChaveAcesso(c_.chaveSubstituida), 4},
+                  {QStringLiteral("ALTERAÇÃO DO TOMADOR"), c_.alteraTomador == QLatin1String("1") ? QStringLiteral("SIM")
+                                                                                                  : QStringLiteral("NÃO"),
+                   1}});
+        return y + kLinha + 1;
+    }
+
+    // Who insures the trip, at which insurer and under which policy: a row each.
+    double seguroOs(Pagina& p, double y)
+    {
+        if (c_.seguros.empty()) return y;
+        titulo(p, y, QStringLiteral("INFORMAÇÕES DO SEGURO"));
+        y += 3;
+        for (const Seguro& sg : c_.seguros) {
+            p.campos(kEsq, y, kLarg,
+                     {{QStringLiteral("RESPONSÁVEL PELO SEGURO"), sg.responsavel, 2},
+                      {QStringLiteral("NOME DA SEGURADORA"), sg.seguradora, 3},
+                      {QStringLiteral("NÚMERO DA APÓLICE"), sg.apolice, 2}});
+            y += kLinha;
+        }
+        return y + 1;
     }
 
     double componentes(Pagina& p, double y)

@@ -72,6 +72,8 @@ struct Campo {
     char tipo = 'T';                // T, N, R, H (date and time), A (date), D
     int minimo = 0, maximo = 0;     // R: characters kept; D: places
     int limite = 0;                 // T: the most characters the layout takes, 0 unchecked
+    bool fora = false;              // read from the text but given no place in the XML
+    bool proprio = false;           // element ".": the value is the text of the path's last element
 };
 
 // Where an occurrence's lines lie in the table (its own and those of the groups inside it).
@@ -147,7 +149,96 @@ struct Usando {
     ~Usando() { atual = antes; }
 };
 
-Leiaute construir(const char* tabela)
+// A table amended by a second one (one layout written as the differences from another).
+// The second table's lines:
+//   sem <field>...  the field has no line in this layout (a text that gives it is refused);
+//                   the first table's lines about it go too, and groups left without fields;
+//   apos <field>    the field lines that follow go after that field's line;
+//   a field line    takes the place of the first table's line of that field, moved where
+//                   "apos" says; a new field goes there too (at the end without "apos");
+//   an envelope line (documento, namespace, lote, versao, chave, digito) replaces the first
+//                   table's line of the same word; any other line is added.
+QString emendar(const char* tabela, const char* emenda)
+{
+    static const QRegularExpression brancos(QStringLiteral("\\s+"));
+    static const QStringList palavras = {QStringLiteral("escolha"), QStringLiteral("grupo"), QStringLiteral("limite"),
+                                         QStringLiteral("ordem"), QStringLiteral("padrao"), QStringLiteral("fora")};
+    static const QStringList envelope = {QStringLiteral("documento"), QStringLiteral("namespace"), QStringLiteral("lote"),
+                                         QStringLiteral("versao"), QStringLiteral("chave"), QStringLiteral("digito")};
+    const auto colunas = [](const QString& l) { return l.trimmed().split(brancos); };
+    const auto ehCampo = [&](const QStringList& c) {
+        return c.size() == 6 && !palavras.contains(c[0]) && !envelope.contains(c[0]) && !c[0].startsWith(QLatin1Char('#'));
+    };
+    QStringList linhas;
+    for (const QString& l : QString::fromUtf8(tabela).split(QLatin1Char('\n')))
+        if (!l.trimmed().isEmpty() && !l.trimmed().startsWith(QLatin1Char('#'))) linhas << l.trimmed();
+    const auto linhaDoCampo = [&](const QString& nome) {
+        for (qsizetype i = 0; i < linhas.size(); ++i) {
+            const QStringList c = colunas(linhas[i]);
+            if (ehCampo(c) && c[0].compare(nome, Qt::CaseInsensitive) == 0) return i;
+        }
+        return qsizetype(-1);
+    };
+    QSet<QString> sem;
+    qsizetype depois = -1;   // the line the next field line goes after; -1: the end
+    for (const QString& bruta : QString::fromUtf8(emenda).split(QLatin1Char('\n'))) {
+        const QString l = bruta.trimmed();
+        if (l.isEmpty() || l.startsWith(QLatin1Char('#'))) continue;
+        const QStringList c = colunas(l);
+        if (c[0] == QLatin1String("sem")) {
+            for (int i = 1; i < c.size(); ++i) sem.insert(c[i].toLower());
+        } else if (c[0] == QLatin1String("apos") && c.size() == 2) {
+            depois = linhaDoCampo(c[1]);
+            if (depois < 0) throw EFiscal(QStringLiteral("leiaute: apos %1, campo sem linha.").arg(c[1]));
+        } else if (envelope.contains(c[0])) {
+            qsizetype i = 0;
+            while (i < linhas.size() && colunas(linhas[i])[0] != c[0]) ++i;
+            if (i < linhas.size()) linhas[i] = l;
+            else linhas << l;
+        } else if (ehCampo(c)) {
+            const qsizetype antes = linhaDoCampo(c[0]);
+            if (antes >= 0) {
+                linhas.removeAt(antes);
+                if (depois >= antes) --depois;
+            }
+            if (depois < 0) {
+                linhas << l;
+            } else {
+                linhas.insert(++depois, l);
+            }
+        } else {
+            linhas << l;
+        }
+    }
+    // What "sem" takes away, and the groups it leaves without fields.
+    QStringList r;
+    QSet<QString> ocorrencias;
+    for (const QString& l : linhas) {
+        const QStringList c = colunas(l);
+        if (ehCampo(c) && !sem.contains(c[0].toLower())) ocorrencias.insert(c[4].toLower());
+    }
+    for (const QString& l : linhas) {
+        const QStringList c = colunas(l);
+        if (ehCampo(c) && sem.contains(c[0].toLower())) continue;
+        if ((c[0] == QLatin1String("limite") || c[0] == QLatin1String("padrao")) && c.size() > 1 && sem.contains(c[1].toLower()))
+            continue;
+        if (c[0] == QLatin1String("escolha") && c.size() > 2 && sem.contains(c[2].toLower())) continue;
+        if (c[0] == QLatin1String("grupo") && c.size() == 3 &&
+            (!ocorrencias.contains(c[1].toLower()) || !ocorrencias.contains(c[2].toLower())))
+            continue;
+        if (c[0] == QLatin1String("fora")) {
+            QStringList f{c[0]};
+            for (int i = 1; i < c.size(); ++i)
+                if (!sem.contains(c[i].toLower())) f << c[i];
+            if (f.size() > 1) r << f.join(QLatin1Char(' '));
+            continue;
+        }
+        r << l;
+    }
+    return r.join(QLatin1Char('\n'));
+}
+
+Leiaute construir(const QString& tabela)
 {
     {
         Leiaute r;
@@ -156,6 +247,7 @@ Leiaute construir(const char* tabela)
         QList<QPair<QString, QString>> padrao;   // field -> default value
         QList<QPair<QString, int>> limites;       // field -> most characters
         QList<QStringList> escolhas;
+        QStringList fora;                         // fields read but not written
         QHash<QString, int> segmentos;
         const auto segmento = [&](const QString& nome) {
             auto it = segmentos.constFind(nome);
@@ -170,7 +262,7 @@ Leiaute construir(const char* tabela)
             r.escolhas.push_back({nome, {}});
             return *escolhaPorNome.insert(nome, int(r.escolhas.size()) - 1);
         };
-        const QStringList linhas = QString::fromUtf8(tabela).split(QLatin1Char('\n'));
+        const QStringList linhas = tabela.split(QLatin1Char('\n'));
         static const QRegularExpression brancos(QStringLiteral("\\s+"));
         for (const QString& linha : linhas) {
             const QString t = linha.trimmed();
@@ -196,6 +288,10 @@ Leiaute construir(const char* tabela)
                 padrao.append({c[1].toLower(), c[2]});
                 continue;
             }
+            if (c[0] == QLatin1String("fora")) {
+                for (int i = 1; i < c.size(); ++i) fora << c[i].toLower();
+                continue;
+            }
             static const QStringList palavrasEnvelope = {QStringLiteral("documento"), QStringLiteral("namespace"),
                                                          QStringLiteral("lote"), QStringLiteral("versao"),
                                                          QStringLiteral("chave"), QStringLiteral("digito")};
@@ -217,6 +313,7 @@ Leiaute construir(const char* tabela)
                 }
             f.chave = f.nome.toLower();
             f.atributo = f.elemento.startsWith(QLatin1Char('@'));
+            f.proprio = f.elemento == QLatin1String(".") && !f.pai.isEmpty();
             f.elementoUtf8 = (f.atributo ? f.elemento.mid(1) : f.elemento).toUtf8();
             for (const QString& seg : f.pai) {
                 const bool e = seg.startsWith(QLatin1Char('{'));
@@ -273,6 +370,11 @@ Leiaute construir(const char* tabela)
             const auto it = r.porNome.find(campo.toStdString());
             if (it == r.porNome.end() || n < 1) throw EFiscal(QStringLiteral("leiaute: limite de %1, campo sem linha.").arg(campo));
             for (int k : it->second) r.campos[size_t(k)].limite = n;
+        }
+        for (const QString& campo : fora) {
+            const auto it = r.porNome.find(campo.toStdString());
+            if (it == r.porNome.end()) throw EFiscal(QStringLiteral("leiaute: fora %1, campo sem linha.").arg(campo));
+            for (int k : it->second) r.campos[size_t(k)].fora = true;
         }
         r.documento = r.ocPorNome.value(QStringLiteral("1"));
         for (const auto& [campo, valor] : padrao) {
@@ -367,7 +469,7 @@ Leiaute construir(const char* tabela)
 
 const Leiaute& leiauteNFe()
 {
-    static const Leiaute l = construir(kLeiauteNFe);
+    static const Leiaute l = construir(QString::fromUtf8(kLeiauteNFe));
     return l;
 }
 
@@ -923,6 +1025,7 @@ private:
 
     void escrever(const Campo& c, const Bloco& b, const Valor& v)
     {
+        if (c.fora) return;
         // Two names for one element: the first wins. An element outside every repeated one is
         // the document's own, whichever group names it.
         const int instancia = c.estrela < 0 ? instanciaDocumento_ : instancia_;
@@ -947,7 +1050,9 @@ private:
             pilha_.push_back({s, no});
         }
         xmlNodePtr pai = pilha_.empty() ? raiz_ : pilha_.back().no;
-        if (c.atributo) {
+        if (c.proprio) {
+            xmlNodeAddContentLen(pai, BAD_CAST valor.constData(), int(valor.size()));
+        } else if (c.atributo) {
             xmlSetProp(pai, BAD_CAST c.elementoUtf8.constData(), BAD_CAST valor.constData());
         } else {
             xmlNodePtr no = xmlNewDocNode(doc_, ns_, BAD_CAST c.elementoUtf8.constData(), nullptr);
@@ -1066,14 +1171,19 @@ QByteArray ConverterTx2ParaXml(const QString& lote, const QString& idLote)
 
 QByteArray ConverterTx2PeloLeiaute(const char* tabela, const QString& lote, const QString& idLote)
 {
+    return ConverterTx2PeloLeiaute(tabela, nullptr, lote, idLote);
+}
+
+QByteArray ConverterTx2PeloLeiaute(const char* tabela, const char* emenda, const QString& lote, const QString& idLote)
+{
     // Each table is read once for the process.
     static std::mutex guarda;
-    static std::map<const char*, std::unique_ptr<Leiaute>> lidos;
+    static std::map<std::pair<const char*, const char*>, std::unique_ptr<Leiaute>> lidos;
     const Leiaute* l = nullptr;
     {
         const std::lock_guard<std::mutex> trava(guarda);
-        auto& lido = lidos[tabela];
-        if (!lido) lido = std::make_unique<Leiaute>(construir(tabela));
+        auto& lido = lidos[{tabela, emenda}];
+        if (!lido) lido = std::make_unique<Leiaute>(construir(emenda ? emendar(tabela, emenda) : QString::fromUtf8(tabela)));
         l = lido.get();
     }
     return converter(*l, lote, idLote);

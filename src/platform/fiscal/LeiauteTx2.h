@@ -11,5 +11,9 @@ namespace platform::fiscal {
 // The TX2 text converted by the layout of `tabela` (the table's text, compiled in; read once
 // per process). Bad text raises EFiscal naming the line.
 QByteArray ConverterTx2PeloLeiaute(const char* tabela, const QString& lote, const QString& idLote = QStringLiteral("1"));
+// The same by the layout of `tabela` as `emenda` amends it (a layout written as the differences
+// from another; the words of an amending table are explained in LeiauteNFe.cpp).
+QByteArray ConverterTx2PeloLeiaute(const char* tabela, const char* emenda, const QString& lote,
+                                   const QString& idLote = QStringLiteral("1"));
 
 }  // namespace platform::fiscal

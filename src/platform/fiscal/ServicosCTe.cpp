@@ -1,5 +1,6 @@
 // The CT-e 4.00 services: conversion and signature of one CT-e, its synchronous reception
-// (CTeRecepcaoSincV4, the XML gzip-compressed and Base64 in cteDadosMsg), its protocol query
+// (CTeRecepcaoSincV4, the XML gzip-compressed and Base64 in cteDadosMsg; a CT-e OS goes to
+// CTeRecepcaoOSV4 the same way), its protocol query
 // (CTeConsultaV4) and the service status (CTeStatusServicoV4), over the NF-e's engine (the
 // certificate, the signer and the SOAP 1.2 transport over mutual TLS), and the cteProc file of
 // each CT-e that reached a final protocol.
@@ -27,6 +28,7 @@ extern const char* const kServidoresCTe;
 namespace {
 
 const char* const kWsdlRecepcaoSinc = "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoSincV4";
+const char* const kWsdlRecepcaoOS = "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoOSV4";
 const char* const kWsdlConsulta = "http://www.portalfiscal.inf.br/cte/wsdl/CTeConsultaV4";
 const char* const kWsdlStatus = "http://www.portalfiscal.inf.br/cte/wsdl/CTeStatusServicoV4";
 const char* const kWsdlEvento = "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoEventoV4";
@@ -37,6 +39,22 @@ const TspdNFe::TLeiauteEvento kLeiauteEventoCTe{
 
 const TFamiliaDFe kCTe{"CT-e", kNsCTe, "CTe", "infCte", 3, "4.00", "retCTe", "retConsSitCTe", "protCTe", "chCTe",
                       "cteProc", "-cte"};
+// The CT-e OS: its own root, reply and proc; its file is named like a CT-e's.
+const TFamiliaDFe kCTeOS{"CT-e OS", kNsCTe, "CTeOS", "infCte", 3, "4.00", "retCTeOS", "retConsSitCTe", "protCTe", "chCTe",
+                        "cteOSProc", "-cte"};
+
+bool ehCTeOS(const QString& xml)
+{
+    const TXmlLido lido = LeXmlSeguro(xml.toUtf8());
+    return EhElemento(lido.raiz(), "CTeOS", kNsCTe);
+}
+
+// The family of a reply by the model its key names (a query answers both).
+const TFamiliaDFe& familiaDaResposta(const QByteArray& retorno)
+{
+    static const QRegularExpression chave(QStringLiteral("<chCTe>([0-9]{44})</chCTe>"));
+    return chave.match(QString::fromUtf8(retorno)).captured(1).mid(20, 2) == QLatin1String("67") ? kCTeOS : kCTe;
+}
 
 }  // namespace
 
@@ -66,9 +84,11 @@ QString TspdCTe::AssinarCT(const QString& aXML)
 
 QString TspdCTe::EnviarCTSincrono(const QString& aXML)
 {
-    const QByteArray mensagem = MensagemSincrona(kCTe, aXML, DiretorioXmlTomadorServico(), enviados_);
+    const bool os = ehCTeOS(aXML);
+    const QByteArray mensagem = MensagemSincrona(os ? kCTeOS : kCTe, aXML, DiretorioXmlTomadorServico(), enviados_);
     erroXml_.clear();
-    const QString resposta = chamar(QStringLiteral("CTeRecepcaoSinc"), kWsdlRecepcaoSinc, "cteRecepcao", mensagem);
+    const QString resposta = os ? chamar(QStringLiteral("CTeRecepcaoOS"), kWsdlRecepcaoOS, "cteRecepcaoOS", mensagem)
+                                : chamar(QStringLiteral("CTeRecepcaoSinc"), kWsdlRecepcaoSinc, "cteRecepcao", mensagem);
     gravarCteProc(resposta.toUtf8());
     return resposta;
 }
@@ -134,7 +154,7 @@ QString TspdCTe::CancelarCTEvento(const QString& aChave, const QString& aNumProt
 
 void TspdCTe::gravarCteProc(const QByteArray& retorno)
 {
-    const QString erro = GravarProcDaResposta(kCTe, retorno, DiretorioXmlTomadorServico(), enviados_);
+    const QString erro = GravarProcDaResposta(familiaDaResposta(retorno), retorno, DiretorioXmlTomadorServico(), enviados_);
     if (!erro.isEmpty()) erroXml_ = erro;
 }
 

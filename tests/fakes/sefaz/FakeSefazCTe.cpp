@@ -66,14 +66,16 @@ std::string resultado(const char* wsdl, const char* elemento, const std::string&
                          conteudo + "</" + elemento + "Result>");
 }
 
-std::string retCTe(const QByteArray& tpAmb, const QByteArray& cUF, int cStat, const QByteArray& xMotivo,
+// The reply of the CT-e's reception (retCTe) or of the CT-e OS's (retCTeOS).
+std::string retCTe(bool os, const QByteArray& tpAmb, const QByteArray& cUF, int cStat, const QByteArray& xMotivo,
                    const std::string& protocolo = {})
 {
-    return resultado("CTeRecepcaoSincV4", "cteRecepcaoSinc",
-                     "<retCTe versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><tpAmb>" + tpAmb.toStdString() +
+    const std::string ret = os ? "retCTeOS" : "retCTe";
+    return resultado(os ? "CTeRecepcaoOSV4" : "CTeRecepcaoSincV4", os ? "cteRecepcaoOS" : "cteRecepcaoSinc",
+                     "<" + ret + " versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><tpAmb>" + tpAmb.toStdString() +
                          "</tpAmb><cUF>" + cUF.toStdString() + "</cUF><verAplic>SEFAZ-SIMULADA-1.0</verAplic><cStat>" +
                          std::to_string(cStat) + "</cStat><xMotivo>" + xMotivo.toStdString() + "</xMotivo>" + protocolo +
-                         "</retCTe>");
+                         "</" + ret + ">");
 }
 
 }  // namespace
@@ -86,6 +88,7 @@ void FakeSefazCTe::registra(httplib::SSLServer& http, AnotaSefaz anota, Manipula
         registraServicoSefaz(http, caminho, anota, depois, [this, f](const QByteArray& corpo) { return (this->*f)(corpo); });
     };
     servico(R"(.*/CTeRecepcaoSincV4(\.asmx)?)", &FakeSefazCTe::recepcao);
+    servico(R"(.*/CTeRecepcaoOSV4(\.asmx)?)", &FakeSefazCTe::recepcaoOS);
     servico(R"(.*/CTeConsultaV4(\.asmx)?)", &FakeSefazCTe::consulta);
     servico(R"(.*/CTeStatusServicoV4(\.asmx)?)", &FakeSefazCTe::status);
     servico(R"(.*/CTeRecepcaoEventoV4(\.asmx)?)", &FakeSefazCTe::evento);
@@ -122,15 +125,15 @@ QString FakeSefazCTe::verificaAssinatura(const QByteArray& cte, const QByteArray
               : QStringLiteral("assinatura invalida (%1)").arg(QString::fromUtf8(xmlsec.readAllStandardError()).simplified().left(300));
 }
 
-QByteArray FakeSefazCTe::recepcao(const QByteArray& corpo)
+QByteArray FakeSefazCTe::receber(const QByteArray& corpo, bool os)
 {
     const QByteArray b64 = dados(corpo, false);
     if (b64.isEmpty()) return {};
     const QByteArray cte = gunzip(QByteArray::fromBase64(b64, QByteArray::AbortOnBase64DecodingErrors));
-    const auto recusa = [this](const QByteArray& tpAmb, const QByteArray& cUF, int cStat, const QString& porque) {
+    const auto recusa = [this, os](const QByteArray& tpAmb, const QByteArray& cUF, int cStat, const QString& porque) {
         std::lock_guard<std::mutex> lock(mutex_);
         ultimaRecusa_ = porque;
-        return QByteArray::fromStdString(retCTe(tpAmb, cUF, cStat, motivoPadrao(cStat)));
+        return QByteArray::fromStdString(retCTe(os, tpAmb, cUF, cStat, motivoPadrao(cStat)));
     };
     Doc doc(cte);
     xmlNodePtr raiz = doc.raiz();
@@ -138,8 +141,16 @@ QByteArray FakeSefazCTe::recepcao(const QByteArray& corpo)
     xmlNodePtr ide = filho(inf, "ide");
     const QByteArray tpAmb = texto(filho(ide, "tpAmb")), cUF = texto(filho(ide, "cUF"));
     if (cte.isEmpty()) return recusa("2", "", 215, QStringLiteral("mensagem nao e um gzip em Base64"));
-    if (!eh(raiz, "CTe")) return recusa(tpAmb, cUF, 215, QStringLiteral("raiz nao e CTe do namespace do CT-e"));
-    if (!inf || atributo(inf, "versao") != "4.00") return recusa(tpAmb, cUF, 215, QStringLiteral("infCte sem a versao 4.00"));
+    // Each reception takes its own document only, of its own model.
+    const char* const raizEsperada = os ? "CTeOS" : "CTe";
+    if (!eh(raiz, raizEsperada))
+        return recusa(tpAmb, cUF, 215, QStringLiteral("raiz nao e %1 do namespace do CT-e").arg(QLatin1String(raizEsperada)));
+    // The CT-e OS carries the version on its root too.
+    if (!inf || atributo(inf, "versao") != "4.00" || (os && atributo(raiz, "versao") != "4.00"))
+        return recusa(tpAmb, cUF, 215, QStringLiteral("%1 sem a versao 4.00").arg(QLatin1String(raizEsperada)));
+    if (texto(filho(ide, "mod")) != (os ? "67" : "57"))
+        return recusa(tpAmb, cUF, 215, QStringLiteral("modelo %1 em %2").arg(QString::fromLatin1(texto(filho(ide, "mod"))),
+                                                                           QLatin1String(raizEsperada)));
     const QByteArray id = atributo(inf, "Id");
     static const QRegularExpression forma(QStringLiteral("^CTe[0-9]{44}$"));
     if (!forma.match(QString::fromLatin1(id)).hasMatch()) return recusa(tpAmb, cUF, 215, QStringLiteral("Id mal formado: %1").arg(QString::fromLatin1(id)));
@@ -186,7 +197,7 @@ QByteArray FakeSefazCTe::recepcao(const QByteArray& corpo)
         numeros_[numero] = QString::fromLatin1(chave);
         autorizadoEm_[QString::fromLatin1(chave)] = QDateTime::currentMSecsSinceEpoch();
     }
-    return QByteArray::fromStdString(retCTe(tpAmb, cUF, cStat, xMotivo.toUtf8(), protCTe(tpAmb, QString::fromLatin1(chave), p)));
+    return QByteArray::fromStdString(retCTe(os, tpAmb, cUF, cStat, xMotivo.toUtf8(), protCTe(tpAmb, QString::fromLatin1(chave), p)));
 }
 
 QByteArray FakeSefazCTe::consulta(const QByteArray& corpo)

@@ -1,6 +1,8 @@
 #pragma once
 // The fake authority's CT-e 4.00 services: the synchronous reception (CTeRecepcaoSincV4, the
-// CTe gzip-compressed and Base64 in cteDadosMsg), the protocol query (CTeConsultaV4) and the
+// CTe gzip-compressed and Base64 in cteDadosMsg), that of the CT-e OS (CTeRecepcaoOSV4, the
+// CTeOS the same way, answered by retCTeOS; each service refuses the other's document with
+// 215), the protocol query (CTeConsultaV4, of both) and the
 // status (CTeStatusServicoV4). A CT-e received is checked for what the layout fixes without
 // its schema (root element, namespace, version, the Id against the key's fields and its check
 // digit) and for its signature (xmlsec1, with a certificate the authority trusts); its result
@@ -53,7 +55,9 @@ public:
                   std::function<bool(const QByteArray&)> confiavel);
 
 private:
-    QByteArray recepcao(const QByteArray& corpo);
+    QByteArray recepcao(const QByteArray& corpo) { return receber(corpo, false); }
+    QByteArray recepcaoOS(const QByteArray& corpo) { return receber(corpo, true); }
+    QByteArray receber(const QByteArray& corpo, bool os);
     QByteArray consulta(const QByteArray& corpo);
     QByteArray status(const QByteArray& corpo);
     QByteArray evento(const QByteArray& corpo);

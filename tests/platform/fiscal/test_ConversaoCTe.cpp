@@ -204,4 +204,102 @@ TEST(ConversaoCTe, SignedInfCteVerifiesWithXmlsec1AndATamperedOneDoesNot)
     EXPECT_THROW(cte.AssinarCT(QStringLiteral("<CTe xmlns=\"http://www.portalfiscal.inf.br/cte\"/>")), EFiscal);
 }
 
+// The text with `campos` put at the end of the CT-e's own block and `grupos` after it.
+QString com(const QString& tx2, const QString& campos, const QString& grupos = {})
+{
+    return QString(tx2).replace(QStringLiteral("salvarCTe\n"), campos + QStringLiteral("\nsalvarCTe\n")) + grupos;
+}
+
+TEST(ConversaoCTe, CTeOSIsItsOwnRootWithTheTakerTheServiceAndTheInsurance)
+{
+    const QString k = ctes_tx2::chave(301, 12345678, 1, 67);
+    const QString xml = converter(ctes_tx2::servico(301));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<CTeOS xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><infCte versao=\"4.00\" "
+                                            "Id=\"CTe") + k + "\">"))
+        << xml.toStdString();
+    EXPECT_EQ(filhos(xml, QStringLiteral("CTeOS ")), QStringList({"infCte", "infCTeSupl"}));
+    // The taker after the issuer; no parties of a cargo, no cargo.
+    EXPECT_EQ(filhos(xml, QStringLiteral("infCte")),
+              QStringList({"ide", "compl", "emit", "toma", "vPrest", "imp", "infCTeNorm", "infRespTec"}));
+    EXPECT_EQ(filhos(xml, QStringLiteral("infCTeNorm")), QStringList({"infServico", "seg", "infCteSub", "cobr"}));
+    const QStringList ide = filhos(xml, QStringLiteral("ide"));
+    EXPECT_EQ(ide.indexOf(QStringLiteral("indIEToma")), ide.indexOf(QStringLiteral("tpServ")) + 1);
+    EXPECT_FALSE(ide.contains(QStringLiteral("retira")) || ide.contains(QStringLiteral("toma4"))) << ide.join(' ').toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<toma><CNPJ>55666777000144</CNPJ><IE>0623079040081</IE><xNome>TURISMO TOMADOR LTDA</xNome>"
+                                            "<enderToma><xLgr>RUA DOS GUAJAJARAS</xLgr>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("</enderToma><email>fretes@tomador.com.br</email></toma>")));
+    EXPECT_FALSE(xml.contains(QStringLiteral("REMETENTE DE TESTE")) || xml.contains(QStringLiteral("<tpMed>")) ||
+                 xml.contains(QStringLiteral("<infModal")) || xml.contains(QStringLiteral("<vCarga>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<infServico><xDescServ>FRETAMENTO DE ONIBUS</xDescServ><infQ><qCarga>42.0000</qCarga>"
+                                            "</infQ></infServico><seg><respSeg>4</respSeg><xSeg>SEGURADORA CENTRAL</xSeg>"
+                                            "<nApol>AP-7781</nApol></seg><infCteSub><chCte>") +
+                             ctes_tx2::chave(300, 12345678, 1, 67) + "</chCte></infCteSub><cobr>"));
+    // A CT-e of model 57 keeps its own root.
+    EXPECT_TRUE(converter(ctes_tx2::rodoviario(302)).contains(QStringLiteral("<CTe xmlns=")));
+}
+
+TEST(ConversaoCTe, CTeOSRefusesTheCTesCargoDocumentsAndModals)
+{
+    const QString os = ctes_tx2::servico(303);
+    const struct {
+        QString tx2;
+        const char* motivo;
+    } casos[] = {
+        {com(os, QStringLiteral("toma_36=0")), "campo desconhecido: toma_36"},
+        {com(os, QStringLiteral("nMinu_1801=000123456")), "campo desconhecido: nMinu_1801"},
+        {com(os, QStringLiteral("rntrc_305=12345678")), "campo desconhecido: rntrc_305"},
+        {com(os, {}, QStringLiteral("incluirInfNFe\nchave_156=31261233444555000172550010000007001000000010\nsalvarInfNFe\n")),
+         "linha sem campo: incluirInfNFe"},
+        {com(os, {}, QStringLiteral("incluirseg\nrespSeg_299=4\nnAver_302=AV-1\nsalvarseg\n")), "campo desconhecido: nAver_302"},
+    };
+    for (const auto& c : casos) {
+        try {
+            converter(c.tx2);
+            ADD_FAILURE() << "aceita: " << c.motivo;
+        } catch (const EFiscal& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.motivo))) << c.motivo << " / " << e.message().toStdString();
+        }
+    }
+}
+
+TEST(ConversaoCTe, HandlingCodesContainerNotesRailwaysAndMultimodalInsuranceHaveTheirPlaces)
+{
+    const QString base = ctes_tx2::rodoviario(304);
+    const struct {
+        QString tx2;
+        QString xml;
+    } casos[] = {
+        {com(base, QStringLiteral("xDime_1804=120X080X100"),
+             QStringLiteral("incluircInfManu\ncInfManu_1812=01\nsalvarcInfManu\nincluircInfManu\ncInfManu_1812=04\nsalvarcInfManu\n")),
+         QStringLiteral("<natCarga><xDime>120X080X100</xDime><cInfManu>01</cInfManu><cInfManu>04</cInfManu></natCarga>")},
+        {com(base, QStringLiteral("xNavio_1823=NAVIO"),
+             QStringLiteral("incluirdetCont\nnCont_1828=MSCU1234565\nincluirinfNFCont\nserie_1832=1\nnDoc_1833=4471\nunidRat_1834=12.5\n"
+                            "salvarinfNFCont\nsalvardetCont\n")),
+         QStringLiteral("<detCont><nCont>MSCU1234565</nCont><infDoc><infNF><serie>1</serie><nDoc>4471</nDoc><unidRat>12.50</unidRat>"
+                        "</infNF></infDoc></detCont>")},
+        {com(base, QStringLiteral("tpTraf_1841=1\nrespFat_1842=1\nferrEmi_1843=1\nvFrete_1844=100\nfluxo_1846=FLX-1"),
+             QStringLiteral("incluirferroEnv\nCNPJ_1847=66777888000155\ncInt_1848=FP01\nxNome_1850=FERROVIA PARCEIRA SA\n"
+                            "xLgr_1871=AV FERROVIARIA\ncMun_1875=3550308\nxMun_1876=SAO PAULO\nUF_1878=SP\nsalvarferroEnv\n")),
+         QStringLiteral("<trafMut><respFat>1</respFat><ferrEmi>1</ferrEmi><vFrete>100.00</vFrete><ferroEnv><CNPJ>66777888000155</CNPJ>"
+                        "<cInt>FP01</cInt><xNome>FERROVIA PARCEIRA SA</xNome><enderFerro><xLgr>AV FERROVIARIA</xLgr><cMun>3550308</cMun>"
+                        "<xMun>SAO PAULO</xMun><UF>SP</UF></enderFerro></ferroEnv></trafMut><fluxo>FLX-1</fluxo>")},
+        {com(base, QStringLiteral("COTM_1861=COTM-1\nindNegociavel_1862=0"),
+             QStringLiteral("incluirseg\nxSeg_300=SEGURADORA CENTRAL\nCNPJSeg_1863=33164021000100\nnApol_301=AP-7781\nnAver_302=AV-99\n"
+                            "salvarseg\n")),
+         QStringLiteral("<multimodal><COTM>COTM-1</COTM><indNegociavel>0</indNegociavel><seg><infSeg><xSeg>SEGURADORA CENTRAL</xSeg>"
+                        "<CNPJ>33164021000100</CNPJ></infSeg><nApol>AP-7781</nApol><nAver>AV-99</nAver></seg></multimodal>")},
+    };
+    for (const auto& c : casos) {
+        const QString xml = converter(c.tx2);
+        EXPECT_TRUE(xml.contains(c.xml)) << c.xml.toStdString() << "\n" << xml.toStdString();
+    }
+    // The 4.00 CT-e's insurance is the multimodal's only: who is responsible has no place.
+    try {
+        converter(com(base, {}, QStringLiteral("incluirseg\nrespSeg_299=4\nsalvarseg\n")));
+        ADD_FAILURE() << "respSeg_299 aceito";
+    } catch (const EFiscal& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("campo desconhecido: respSeg_299"))) << e.message().toStdString();
+    }
+}
+
 }  // namespace

@@ -51,12 +51,13 @@ protected:
         const QString path = dir.filePath("servidores_cte.txt");
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        for (const char* s : {"CTeRecepcaoSinc", "CTeConsulta", "CTeStatusServico", "CTeRecepcaoEvento"})
+        for (const char* s : {"CTeRecepcaoSinc", "CTeRecepcaoOS", "CTeConsulta", "CTeStatusServico", "CTeRecepcaoEvento"})
             f.write(("ws SVRS 2 " + QString::fromLatin1(s) + " " + sefaz.urlCTe(QString::fromLatin1(s)) + "\n").toUtf8());
         f.write("uf MG SVRS\n");
         f.close();
         cte.ArquivoServidores = path;
     }
+    QString assinadoOS(int numero) { return cte.AssinarCT(cte.GerarXMLporTX2(ctes_tx2::servico(numero))); }
     QString assinado(int numero) { return cte.AssinarCT(cte.GerarXMLporTX2(ctes_tx2::rodoviario(numero))); }
     QString arquivo(const QString& chave, const char* sufixo = "-cte.xml")
     {
@@ -98,6 +99,56 @@ TEST_F(ServicosCTe, AuthorisedCTeIsAnsweredWithItsProtocolAndFiledAsCteProc)
     EXPECT_FALSE(arquivo(chave).isEmpty());
 }
 
+TEST_F(ServicosCTe, CTeOSGoesToItsOwnReceptionAndIsFiledAsCteOSProc)
+{
+    const QString chave = ctes_tx2::chave(310, 12345678, 1, 67);
+    const QString r = cte.EnviarCTSincrono(assinadoOS(310));
+    EXPECT_TRUE(r.contains(QStringLiteral("<retCTeOS"))) << r.toStdString();
+    EXPECT_EQ(elemento(r, "cStat"), QStringLiteral("100")) << sefaz.cte().ultimaRecusa().toStdString();
+    const auto reqs = sefaz.requisicoes();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_TRUE(reqs[0].caminho.endsWith(QStringLiteral("/CTeRecepcaoOSV4.asmx"))) << reqs[0].caminho.toStdString();
+    EXPECT_TRUE(reqs[0].corpo.contains("<cteDadosMsg xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoOSV4\">H4sI"));
+    const QString proc = arquivo(chave);
+    EXPECT_TRUE(proc.contains(QStringLiteral("<cteOSProc xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><CTeOS")))
+        << proc.left(300).toStdString();
+    EXPECT_TRUE(proc.contains(QStringLiteral("</CTeOS><protCTe ")));
+    // The query answers the CT-e OS from the same store.
+    EXPECT_EQ(elemento(cte.ConsultarCT(chave), "nProt"), elemento(r, "nProt"));
+}
+
+TEST_F(ServicosCTe, EachReceptionRefusesTheOtherOnesDocument)
+{
+    // A table that swaps the two receptions: each document reaches the other's service.
+    const QString path = dir.filePath("servidores_trocados.txt");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("ws SVRS 2 CTeRecepcaoSinc " + sefaz.urlCTe(QStringLiteral("CTeRecepcaoOS")) + "\nws SVRS 2 CTeRecepcaoOS " +
+             sefaz.urlCTe(QStringLiteral("CTeRecepcaoSinc")) + "\nuf MG SVRS\n").toUtf8());
+    f.close();
+    const QString os = assinadoOS(311), rodo = assinado(312);
+    // A CT-e OS that says it is of model 57 (signed so), on its own service.
+    const QString modelo57 = cte.AssinarCT(cte.GerarXMLporTX2(ctes_tx2::servico(313)).replace(QStringLiteral("<mod>67</mod>"),
+                                                                                            QStringLiteral("<mod>57</mod>")));
+    const struct {
+        QString xml;
+        bool trocado;
+        const char* motivo;
+    } casos[] = {
+        {os, true, "raiz nao e CTe do namespace"},
+        {rodo, true, "raiz nao e CTeOS do namespace"},
+        {modelo57, false, "modelo 57 em CTeOS"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.motivo);
+        cte.ArquivoServidores = c.trocado ? path : dir.filePath("servidores_cte.txt");
+        const QString r = cte.EnviarCTSincrono(c.xml);
+        EXPECT_EQ(elemento(r, "cStat"), QStringLiteral("215")) << r.toStdString();
+        EXPECT_TRUE(sefaz.cte().ultimaRecusa().contains(QLatin1String(c.motivo))) << sefaz.cte().ultimaRecusa().toStdString();
+    }
+    EXPECT_EQ(sefaz.cte().recebidos(), 0);
+}
+
 TEST_F(ServicosCTe, DeniedIsFiledRejectedIsNotAndUnknownKeyIsAnsweredNotFound)
 {
     sefaz.cte().setResultado(202, 301);
@@ -136,9 +187,11 @@ TEST_F(ServicosCTe, AuthorityRefusesATamperedSignatureAWrongKeyAndAnUnknownCerti
 
 TEST_F(ServicosCTe, LostReplyIsResolvedByTheQueryWithoutASecondSend)
 {
-    // The limit covers the connection and the request too: long enough for a busy machine to
-    // deliver the CT-e, and only the withheld reply runs into it.
-    cte.TempoLimiteMs = 10000;
+    // The exchange's limit covers the connection and the request: long enough for a busy machine
+    // to deliver the CT-e. The reply's own limit counts from there, and only the withheld
+    // reply runs into it.
+    cte.TempoLimiteMs = 60000;
+    cte.TempoLimiteRespostaMs = 1000;
     sefaz.setRespostaPerdida(QStringLiteral("CTeRecepcaoSinc"), 60000);
     const QString chave = ctes_tx2::chave(206);
     EXPECT_THROW(cte.EnviarCTSincrono(assinado(206)), platform::net::NetError);
@@ -147,7 +200,7 @@ TEST_F(ServicosCTe, LostReplyIsResolvedByTheQueryWithoutASecondSend)
     for (int i = 0; i < 6000 && sefaz.cte().recebidos() == 0; ++i) QThread::msleep(5);
     ASSERT_TRUE(sefaz.cte().protocolo(chave).has_value());
     sefaz.setRespostaPerdida(QStringLiteral("CTeRecepcaoSinc"), 0);
-    cte.TempoLimiteMs = 5000;
+    cte.TempoLimiteRespostaMs = 0;
     const QString consulta = cte.ConsultarCT(chave);
     EXPECT_EQ(elemento(consulta, "cStat"), QStringLiteral("100"));
     EXPECT_EQ(sefaz.cte().recebidos(), 1);

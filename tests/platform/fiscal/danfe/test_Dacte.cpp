@@ -331,6 +331,50 @@ TEST_F(DacteTest, CteOsShowsItsTakerServiceValuesRoadFieldsAndKey)
     EXPECT_TRUE(erro->contains(QStringLiteral("O CT-e OS não está autorizado (110"))) << erro->toStdString();
 }
 
+TEST_F(DacteTest, CteOsShowsItsInsuranceAndTheCTeOsItSubstitutes)
+{
+    const QString substituido = QStringLiteral("35261211222333000181670010000001221123456784");
+    QString xml = cteOSProc();
+    xml.replace(QStringLiteral("<infModal versaoModal=\"4.00\">"),
+                QStringLiteral("<seg><respSeg>4</respSeg><xSeg>SEGURADORA CENTRAL</xSeg><nApol>AP-9902</nApol></seg>"
+                               "<seg><respSeg>5</respSeg><xSeg>PROTECAO VIAGEM SEGUROS</xSeg><nApol>PV-118</nApol></seg>"
+                               "<infModal versaoModal=\"4.00\">"));
+    const QString segurado = xml;
+    xml.replace(QStringLiteral("<tpCTe>0</tpCTe>"), QStringLiteral("<tpCTe>3</tpCTe>"));
+    xml.replace(QStringLiteral("</infModal>"),
+                QStringLiteral("</infModal><infCteSub><chCte>") + substituido + "</chCte><indAlteraToma>1</indAlteraToma></infCteSub>");
+    const report::Document doc = MontarDacte(xml, {});
+    ASSERT_EQ(doc.pageCount(), 1);
+    const report::Page& page = doc.pages.front();
+    const struct { const char* rotulo; QString valor; } campos[] = {
+        {"RESPONSÁVEL PELO SEGURO", QStringLiteral("EMITENTE DO CT-E OS")},
+        {"NOME DA SEGURADORA", QStringLiteral("SEGURADORA CENTRAL")},
+        {"NÚMERO DA APÓLICE", QStringLiteral("AP-9902")},
+        {"CHAVE DE ACESSO DO CT-E OS SUBSTITUÍDO", FormatarChaveAcesso(substituido)},
+        {"ALTERAÇÃO DO TOMADOR", QStringLiteral("SIM")},
+        {"TIPO DO CT-E", QStringLiteral("SUBSTITUTO")},
+    };
+    for (const auto& c : campos) EXPECT_EQ(depoisDe(page, QString::fromUtf8(c.rotulo)), c.valor) << c.rotulo;
+    const QStringList fora = foraDaCaixa(doc);
+    EXPECT_TRUE(fora.isEmpty()) << fora.join(QLatin1Char('|')).toStdString();
+
+    // Both policies and the substituted key reach the PDF's text.
+    const QString pdf = path(QStringLiteral("os-substituto.pdf"));
+    cte.ExportarDACTEParaPDF(xml, {}, 1, pdf);
+    const QString texto = textoPdf(pdf);
+    // The second policy's responsible is the taker: its value beside the taker's own heading.
+    EXPECT_EQ(page.texts().count(QStringLiteral("TOMADOR DO SERVIÇO")), 2);
+    for (const QString& esperado : {QStringLiteral("PROTECAO VIAGEM SEGUROS"),
+                                    QStringLiteral("PV-118"), QStringLiteral("AP-9902"), FormatarChaveAcesso(substituido)})
+        EXPECT_TRUE(texto.contains(esperado)) << esperado.toStdString() << "\n" << texto.toStdString();
+
+    // A CT-e OS that substitutes nothing has no such block; one without insurance none either.
+    const QStringList normal = MontarDacte(segurado, {}).pages.front().texts();
+    EXPECT_FALSE(normal.contains(QStringLiteral("INFORMAÇÕES DO CT-E OS SUBSTITUÍDO")));
+    EXPECT_TRUE(normal.contains(QStringLiteral("INFORMAÇÕES DO SEGURO")));
+    EXPECT_FALSE(MontarDacte(cteOSProc(), {}).pages.front().texts().contains(QStringLiteral("INFORMAÇÕES DO SEGURO")));
+}
+
 TEST_F(DacteTest, LongObservationsContinueWholeOnFurtherPages)
 {
     const int n = 700;
