@@ -114,6 +114,8 @@ void seedCTe(Connection& conn)
         "MAEREO_DATA_PREVISAO = TO_DATE('12/12/2026', 'dd/mm/yyyy'), MAEREO_DIMENSAO = '120X080X100', "
         "MAEREO_CLASSE_TARIFA = 'G', MAEREO_CODIGO_TARIFA = 'GE01', MAEREO_VALOR_TARIFA = 850");
     exec(conn, "INSERT INTO NORVA_FIS.CTE_PERIGOSO VALUES (1, :1, '1845', '4 CAIXAS', '80.000', 1)", {Value(kCTeAereo)});
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_MANUSEIO VALUES (1, :1, '01')", {Value(kCTeAereo)});
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_MANUSEIO VALUES (2, :1, '04')", {Value(kCTeAereo)});
     documento(conn, 3, kCTeAereo, 99, QString(), "DECL-88", 12000);
     documento(conn, 4, kCTeAereo, 10, QString(), "NFS-51", 500);
     exec(conn, "INSERT INTO NORVA_FIS.CTE_SERVICO_COMPONENTE VALUES (3, :1, 1, 900)", {Value(kCTeAereo)});
@@ -128,7 +130,11 @@ void seedCTe(Connection& conn)
     exec(conn, "INSERT INTO NORVA_FIS.CTE_CONTEINER VALUES (1, :1, 'MSCU1234565')", {Value(kCTeAquaviario)});
     exec(conn, "INSERT INTO NORVA_FIS.CTE_CONTEINER_LACRE VALUES (1, 1, 'LAC-99871')");
     exec(conn, "INSERT INTO NORVA_FIS.CTE_CONTEINER_LACRE VALUES (2, 1, 'LAC-99872')");
-    exec(conn, "INSERT INTO NORVA_FIS.CTE_CONTEINER_DOCUMENTO VALUES (1, 1, '35261233444555000172550010000007101000000011')");
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_CONTEINER_DOCUMENTO (ID_CTE_CONTEINER_DOCUMENTO, ID_CTE_CONTEINER, NFE_CHAVE_ACESSO) "
+               "VALUES (1, 1, '35261233444555000172550010000007101000000011')");
+    // And a paper note, by its series and number.
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_CONTEINER_DOCUMENTO (ID_CTE_CONTEINER_DOCUMENTO, ID_CTE_CONTEINER, SERIE, NUMERO, "
+               "UNIDADE_RATEADA) VALUES (2, 1, '1', '4471', 12.5)");
     exec(conn, "INSERT INTO NORVA_FIS.CTE_DOCANTERIOR VALUES (1, :1, 0, :2)",
          {Value(kCTeAquaviario), Value(chaveCTeDemo(conn, 590))});
     exec(conn, "INSERT INTO NORVA_FIS.CTE_DOCANTERIOR VALUES (2, :1, NULL, '35261299888777000166570010000012341000012340')",
@@ -144,12 +150,22 @@ void seedCTe(Connection& conn)
         "TOMADOR_PAIS = 'BRASIL', TOMADOR_EMAIL = 'fretes@tomador.com.br', MRODO_RNTRC = NULL");
     exec(conn, "UPDATE NORVA_FIS.CTE SET TOMADOR_PAPEL = 4, TOMADOR_RAZAO_SOCIAL = 'TURISMO TOMADOR LTDA' WHERE ID_CTE = :1",
          {Value(kCTeOS)});
+    exec(conn, "UPDATE NORVA_FIS.CTE_DADOS SET PRODUTO_PREDOMINANTE = 'FRETAMENTO EVENTUAL DE ONIBUS' WHERE ID_CTE = :1",
+         {Value(kCTeOS)});
+    // Its passengers insured by the taker (responsibility 5, nothing for the issuer to endorse).
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_SEGURO (ID_CTE_SEGURO, ID_CTE, RESPONSAVEL_SEGURO, NOME_SEGURADORA, NUMERO_APOLICE) "
+               "VALUES (:1, :1, 5, 'SEGURADORA CENTRAL', 'AP-9902')",
+         {Value(kCTeOS)});
 
     // Rail (mutual traffic billed by the issuing railway), pipeline and multimodal.
     cte(conn, kCTeFerroviario, 0, "57", "04", 5200, 310000,
         "MRODO_RNTRC = NULL, MFERROV_TIPO_TRAFEGO = 2, MFERROV_RESPONSAVEL_FATURAMENTO = 1, MFERROV_FERROVIA_EMITENTE = 1, "
         "MFERROV_VALOR_FRETE = 5200, MFERROV_FLUXO = 'FLX-0042'");
     exec(conn, "INSERT INTO NORVA_FIS.CTE_CARGA VALUES (4, :1, '02', 'TON', 60)", {Value(kCTeFerroviario)});
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_FERROVIA_ENVOLVIDA (ID_CTE_FERROVIA_ENVOLVIDA, ID_CTE, CNPJ, CODIGO_INTERNO, RAZAO_SOCIAL, "
+               "LOGRADOURO, NUMERO, BAIRRO, CIDADE_CODIGO_IBGE, CIDADE, CEP, UF) VALUES (1, :1, '66777888000155', 'FP01', "
+               "'FERROVIA PARCEIRA SA', 'AV FERROVIARIA', '10', 'CENTRO', 3550308, 'SAO PAULO', '01001000', 'SP')",
+         {Value(kCTeFerroviario)});
     cte(conn, kCTeDutoviario, 0, "57", "05", 1800, 95000,
         "MRODO_RNTRC = NULL, MDUTO_VALOR_TARIFA = 0.125, MDUTO_DATA_INICIO = TO_DATE('10/12/2026', 'dd/mm/yyyy'), "
         "MDUTO_DATA_FIM = TO_DATE('14/12/2026', 'dd/mm/yyyy')");
@@ -157,6 +173,10 @@ void seedCTe(Connection& conn)
     cte(conn, kCTeMultimodal, 0, "57", "06", 4400, 180000,
         "MRODO_RNTRC = NULL, MMULTIMODAL_COTM = 'COTM-2026-0077', MMULTIMODAL_NEGOCIAVEL = 0");
     exec(conn, "INSERT INTO NORVA_FIS.CTE_CARGA VALUES (6, :1, '01', 'KG', 9000)", {Value(kCTeMultimodal)});
+    // Insured by the taker at the demo insurer, whose CNPJ the multimodal group names.
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_SEGURO (ID_CTE_SEGURO, ID_CTE, RESPONSAVEL_SEGURO, NOME_SEGURADORA, NUMERO_APOLICE, "
+               "NUMERO_AVERBACAO, VALOR_CARGA, ID_SEGURADORA) VALUES (:1, :1, 5, 'SEGURADORA CENTRAL', 'AP-7781', 'AV-4608', 180000, :2)",
+         {Value(kCTeMultimodal), Value(kSeguradoraDemo)});
 
     // Complement of the road CT-e's value.
     cte(conn, kCTeComplemento, 1, "57", "01", 120, 0, "");

@@ -34,8 +34,8 @@ void seedNFSe(Connection& conn, int id, int numero, const char* situacao, int pa
     for (int p = 1; p <= parcelas; ++p) {
         const int titulo = id * 10 + p;
         exec(conn,
-             "INSERT INTO NORVA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, NUMERO_TITULO, PARCELA, "
-             "CODIGO_CLIENTE, DATA_EMISSAO, DATA_VENCIMENTO, VALOR) VALUES (:1, 1, :2, :3, :4, "
+             "INSERT INTO NORVA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, CODIGO_EMPRESA_LOCAL, "
+             "NUMERO_TITULO, PARCELA, CODIGO_CLIENTE, DATA_EMISSAO, DATA_VENCIMENTO, VALOR) VALUES (:1, 1, 1, :2, :3, :4, "
              "TO_DATE('10/12/2026', 'dd/mm/yyyy'), TO_DATE('10/12/2026', 'dd/mm/yyyy') + 30 * :3, :5)",
              {Value(titulo), Value(QString::number(numero) + "/" + QString::number(p)), Value(p), Value(tomador),
               Value(1500.0 / parcelas)});

@@ -45,10 +45,17 @@ void seedPontoDeVenda(Connection& conn, const LoginPontoDeVenda& l)
     exec(conn, "INSERT INTO NORVA_PDV.PRODUTO VALUES (11, 'SAL MINERAL 5KG', 'PC', '2501.00.90', NULL)");
     exec(conn, "INSERT INTO NORVA_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, DESCRICAO, CODIGO_FORMA_PGTO_SEFAZ, ATIVO) "
                "VALUES (1, 'DINHEIRO', '01', 1)");
+    // The coupon's model and the technical notes of its payment groups.
+    exec(conn, "INSERT INTO NORVA_PDV.MODELO_DOCUMENTO_EFD (ID_MODELO_DOCUMENTO_EFD, CODIGO) VALUES (65, '65')");
+    for (const char* ambiente : {"P", "H"})
+        for (const double versao : {1.0, 1.1, 1.2})
+            exec(conn, "INSERT INTO NORVA_PDV.NOTA_TECNICA_VIGENCIA (CODIGO, VERSAO, MODELO, AMBIENTE, DATA_VIGENCIA) "
+                       "VALUES ('2020.006', :1, '65', :2, TO_DATE('01/04/2021', 'dd/mm/yyyy'))",
+                 {Value(versao), Value(ambiente)});
     exec(conn, "INSERT INTO NORVA_PDV.CUPOM (ID_CUPOM, CODIGO_EMPRESA, SEQUENCIAL_PDV, NUMERO_CUPOM, SERIE, CHAVE_ACESSO, "
                "SITUACAO, TIPO_EMISSAO_NFCE, DATA_EMISSAO, CRIACAO_DATA, CRIACAO_USER, CPF, ID_CLIENTE, VALOR_TOTAL, "
-               "VALOR_TROCO, RESOLVER_CONTINGENCIA_OFFLINE) VALUES (:1, 1, 1, 301, '1', :2, 'D', 1, SYSDATE, "
-               "SYSDATE - 1/24, 'CAIXA', '12345678909', 1, 172.40, 7.60, 1)",
+               "VALOR_TROCO, RESOLVER_CONTINGENCIA_OFFLINE, ID_MODELO_DOCUMENTO_EFD) VALUES (:1, 1, 1, 301, '1', :2, 'D', 1, "
+               "SYSDATE, SYSDATE - 1/24, 'CAIXA', '12345678909', 1, 172.40, 7.60, 1, 65)",
          {Value(kSeedCupom), Value(chaveCupomSeed(301))});
     exec(conn, "INSERT INTO NORVA_PDV.CUPOM_ITEM (ID_CUPOM_ITEM, ID_CUPOM, SEQUENCIAL_INS, CODIGO_PRODUTO, QUANTIDADE, "
                "VALOR_UNITARIO, VALOR_TOTAL, VALOR_DESCONTO, CODIGO_NATUREZA_OPERACAO, ICMS_CST, ICMS_ALIQUOTA, "

@@ -104,7 +104,7 @@ bool cteWalk(Context& c)
         !config.escreve(c.demoDir, "CTe",
                         {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
                          "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"},
-                        {"CTeRecepcaoSinc", "CTeConsulta", "CTeStatusServico", "CTeRecepcaoEvento"},
+                        {"CTeRecepcaoSinc", "CTeRecepcaoOS", "CTeConsulta", "CTeStatusServico", "CTeRecepcaoEvento"},
                         [&sefaz](const QString& servico) { return sefaz.urlCTe(servico); }, bundle, "xml-cte")) {
         std::fprintf(stderr, "The CT-e walk could not start the demo's tax authority.\n");
         return false;

@@ -1,8 +1,9 @@
 // The document-server manager sending: company 1 works through the document-manager server (a
 // fake on loopback) for this walk only. The road CT-e, typed again, is sent from the CT-e tab as
 // a lot, authorised by the server and endorsed at the demo insurer; the road MD-Fe, typed
-// again, is sent from the MD-Fe tab and authorised. The company's parameters are put back
-// afterwards for the walks that follow.
+// again, is sent from the MD-Fe tab and authorised. Then trip 9701 opens on the trip tab, logged
+// in for its issuer, with the CT-e certificate's warning (it expires in twenty days) and the
+// server's CT-e mode, and "Atualiza" there shows the CT-e service status. The company's parameters are put back afterwards for the walks that follow.
 
 #include "walk/Walks.h"
 
@@ -11,11 +12,13 @@
 #include "erp/Erp.h"
 #include "erp/seed/SeedCTe.h"
 #include "erp/seed/SeedMDFe.h"
+#include "erp/seed/SeedViagem.h"
 #include "fakes/averbacao/FakeAverbacao.h"
 #include "fakes/manager/FakeManagerServer.h"
 #include "framework/U_NORVA.h"
 #include "platform/data/Database.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <QTextEdit>
 #include <QUuid>
@@ -101,11 +104,14 @@ bool managerEnvioWalk(Context& c)
     edoc_manager::InstalaGerenciadorServidor();
     std::shared_ptr<edoc_control::IImplementsEdoc> cte = edoc_control::CriarGerenciadorEdoc(0, 1);
     std::shared_ptr<edoc_control::IImplementsEdoc> mdfe = edoc_control::CriarGerenciadorEdoc(0, 1);
+    std::shared_ptr<edoc_control::IImplementsEdoc> viagem = edoc_control::CriarGerenciadorEdoc(0, 1);
     auto* managerCTe = dynamic_cast<edoc_manager::TF_eDoc*>(cte.get());
     auto* managerMDFe = dynamic_cast<edoc_manager::TF_eDoc*>(mdfe.get());
+    auto* managerViagem = dynamic_cast<edoc_manager::TF_eDoc*>(viagem.get());
     struct Restaura {
         std::shared_ptr<edoc_control::IImplementsEdoc>& a;
         std::shared_ptr<edoc_control::IImplementsEdoc>& b;
+        std::shared_ptr<edoc_control::IImplementsEdoc>& v;
         platform::data::Database& db;
         const QStringList& colunas;
         const QList<Value>& antes;
@@ -113,6 +119,7 @@ bool managerEnvioWalk(Context& c)
         {
             a.reset();
             b.reset();
+            v.reset();
             edoc_control::InstalaFabricasEdoc({});
             qunsetenv("NORVA_AVERBACAO_URL");
             for (int i = 0; i < colunas.size(); ++i)
@@ -120,13 +127,22 @@ bool managerEnvioWalk(Context& c)
                           {antes[i]});
             db.ReleaseHandle();
         }
-    } restaura{cte, mdfe, db, colunas, antes};
-    if (!managerCTe || !managerMDFe) {
+    } restaura{cte, mdfe, viagem, db, colunas, antes};
+    if (!managerCTe || !managerMDFe || !managerViagem) {
         std::fprintf(stderr, "The factory did not give the document-server manager for company 1.\n");
         return false;
     }
 
     Walk& walk = c.walk;
+    const auto fecha = [&] {
+        walk.then("close the manager (Esc)", [] {
+            later([] {
+                if (QWidget* m = window("F_eDoc")) press(m, Qt::Key_Escape);
+            });
+            return true;
+        });
+        walk.then("the manager closes", [] { return window("F_eDoc") == nullptr; });
+    };
     // One tab, one button, one outcome: the two families walk the same steps.
     const auto envia = [&](edoc_manager::TF_eDoc* manager, const char* familia, int chave, int id, const char* fim,
                            const char* tela) {
@@ -152,16 +168,30 @@ bool managerEnvioWalk(Context& c)
         walk.then(QStringLiteral("the progress box shows the %1's result").arg(familia).toStdString(),
                   [=] { return progresso(manager).contains(QString::fromUtf8(fim)) && manager->btnEnvia->isEnabled(); });
         c.shot(tela);
-        walk.then("close the manager (Esc)", [] {
-            later([] {
-                if (QWidget* m = window("F_eDoc")) press(m, Qt::Key_Escape);
-            });
-            return true;
-        });
-        walk.then("the manager closes", [] { return window("F_eDoc") == nullptr; });
+        fecha();
     };
     envia(managerCTe, "CT-e", 15, kCTe, "Resultado:", "manager-server-cte-send");
     envia(managerMDFe, "MD-Fe", 16, kMDFe, "Resultado:", "manager-server-mdfe-send");
+    walk.then("open the document-server manager on trip 9701", [=] {
+        servidor->vencimentoCertificado(QDate::currentDate().addDays(20).toString(QStringLiteral("dd/MM/yyyy")) +
+                                        QStringLiteral(" 23:59:59"));
+        U_NORVA::LimpaClausulaIn(14);
+        U_NORVA::InsereClausulaIn(14, double(erp::kViagem));
+        later([=] { managerViagem->gerenciarViagem(); });
+        return true;
+    });
+    walk.then("the trip tab lists the trip's CT-e with the certificate warning", [=] {
+        return window("F_eDoc") != nullptr && managerViagem->PageControl1->ActivePage() == managerViagem->TabSheetViagem &&
+               managerViagem->Q_Viagem.Active() && managerViagem->Q_Viagem.RecordCount() == 4 &&
+               !managerViagem->lblInfoCertificado->text().isEmpty() && managerViagem->comboModo->Items().contains("SVC-SP");
+    });
+    walk.then("press \"Atualiza\" for the CT-e service status", [=] {
+        later([=] { managerViagem->btnAtualizaStatus->click(); });
+        return true;
+    });
+    walk.then("the status panel shows the CT-e service", [=] { return !managerViagem->lblSefaz->text().isEmpty(); });
+    c.shot("manager-server-trip");
+    fecha();
     if (!walk.run(90000)) return false;
 
     const QString situacaoCTe = valor(conn, "SELECT SITUACAO FROM NORVA_FIS.CTE WHERE ID_CTE = :1", kCTe);

@@ -1,10 +1,14 @@
 // NFS-e through the document-manager server (a fake on loopback) on the document-server form:
 // company 1 works through the server for this walk only. One RPS in typing is sent (the key
 // dialog shown and left), resolved and consulted by its handle and authorised; another, left in
-// processing, is resolved by its integration id; the authorised one is then cancelled. The
-// company's parameters are put back afterwards for the walks that follow.
+// processing, is resolved by its integration id; the authorised one is then cancelled. After the
+// send the authorised RPS's receivable (Bradesco's boleto) gets its boleto generated, stored and
+// merged, and the merged PDF's first page is written as a PNG. The company's parameters are put
+// back afterwards for the walks that follow.
 
 #include "walk/Walks.h"
+
+#include "walk/GerenciadorDemo.h"
 
 #include "edoc_control/U_ControleTipoDocumento.h"
 #include "edoc_manager/U_eDoc.h"
@@ -76,6 +80,11 @@ bool managerNfseWalk(Context& c)
                   {Value(kEnvio)});
         erp::exec(conn, "UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = :1", {Value(kResolve)});
         erp::exec(conn, "DELETE FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO WHERE ID_NOTA_FISCAL = :1", {Value(kEnvio)});
+        // The sent RPS's receivable charged by Bradesco's boleto, without a boleto yet.
+        erp::exec(conn, "UPDATE NORVA_FIN.TITULO_RECEBER SET CODIGO_BANCO = 237, ID_ESPECIE_COBRANCA = 1, SITUACAO_APROVACAO = 'A', "
+                        "NUMERO_TITULO_BANCO = NULL, LINHA_DIGITAVEL_BOLETO = NULL WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                  {Value(kEnvio * 10 + 1)});
+        erp::exec(conn, "DELETE FROM NORVA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = :1", {Value(kEnvio * 10 + 1)});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "The demo database cannot hold the NFS-e (%s): delete %s/erp-demo.db to seed it anew.\n", e.what(),
                      qPrintable(c.demoDir));
@@ -167,10 +176,15 @@ bool managerNfseWalk(Context& c)
         later([d] { click(d, "B_Cancela"); });
         return true;
     });
-    walk.then("the progress box shows the NFS-e authorised", [manager, texto] {
+    const int abertosAntes = int(openedFiles().size());   // catches the merged boletos from here on
+    walk.then("the progress box shows the NFS-e authorised and its boletos generated", [manager, texto] {
         if (window("F_eDocSetaChaveNFSe")) return false;
         *texto = progresso(manager);
-        return texto->contains(QStringLiteral("NFS-e: %1 :").arg(kEnvio - 996700)) || texto->contains(QStringLiteral("Exception"));
+        return (texto->contains(QStringLiteral("NFS-e: %1 :").arg(kEnvio - 996700)) &&
+                (texto->contains(QStringLiteral("Geração dos Boletos Concluída...")) ||
+                 texto->contains(QStringLiteral("Falha no Envio dos Boletos!")) ||
+                 texto->contains(QStringLiteral("Operation aborted")))) ||
+               texto->contains(QStringLiteral("Exception"));
     });
     c.shot("manager-server-nfse-send");
     walk.then("tick the RPS in processing and press \"Resolve\"", [manager] {
@@ -218,6 +232,11 @@ bool managerNfseWalk(Context& c)
         std::fprintf(stderr, "The NFS-e walk stopped; its progress box read:\n%s\n", qPrintable(*texto));
         return false;
     }
+    if (openedFiles().size() <= abertosAntes || !openedFiles().back().endsWith(QStringLiteral("Merge.pdf"))) {
+        std::fprintf(stderr, "The boletos of the sent NFS-e were not merged and opened:\n%s\n", qPrintable(*texto));
+        return false;
+    }
+    if (!primeiraPaginaPng(c, openedFiles().back(), "manager-server-nfse-boletos-page1", "merged boletos")) return false;
     const QString enviada = situacao(conn, kEnvio), resolvida = situacao(conn, kResolve);
     if (enviada != QLatin1String("C") || resolvida != QLatin1String("A")) {
         std::fprintf(stderr, "NFS-e through the server: the sent one is %s (C expected), the resolved one %s (A expected).\n%s\n",

@@ -44,7 +44,8 @@ bool managerNfseWalk(Context& c);
 // Before the module is loaded too: company 1's road MD-Fe through the document-manager server
 // (a fake): the status panel with the certificate warning, then the manifest closed.
 bool managerMdfeWalk(Context& c);
-// Before the module is loaded too: company 1's road CT-e and road MD-Fe sent through the document-manager server (a fake).
+// Before the module is loaded too: company 1's road CT-e and road MD-Fe sent through the document-manager server (a fake),
+// then trip 9701 opened on its tab there with the certificate warning.
 bool managerEnvioWalk(Context& c);
 // Before the module is loaded too: the road CT-e sent from the CT-e tab, authorised, endorsed at the
 // demo insurer, its DACTE previewed; cancelled with its endorsement.
@@ -113,11 +114,11 @@ inline constexpr const char* kSubjects[] = {
     "CT-e 712's companions: its contract filled from a seeded DOCX and the paying party's from a seeded ODT, read back; romaneio 509's commitment term printed to a PDF",
     "load 9302 sent to trip monitoring at the demo PathFind service, load 9303 at the demo ApisulLog service, load 9304 at the demo Trafegus service and load 9305 at the demo Ravex REST and SOAP services; a route planned at the demo Ravex for the orders waiting for a load, read back as a new load and sent as a trip; the monitoring form and the route planner",
     "company 5 (no NF-e): note 501 printed on its category's pre-printed form to a PDF and marked printed; printed note 500 cancelled whole (\"Integral\")",
-    "invoice print layouts: the pre-printed form's layout opened in the designer, a band added and taken out, previewed over the latest note printed with it; note 501's sanitary certificate filled in and written to the text printer's file",
+    "invoice print layouts: the pre-printed form's layout opened in the designer, a band added and taken out, previewed over the latest note printed with it; the Paraguayan company's VAT-withholding receipt previewed through its layout; note 501's sanitary certificate filled in and written to the text printer's file",
     "romaneio 601 of company 3 through the demo's document server: a note sent and authorised, a note in processing resolved, its DANFE previewed from the server (first page as a PNG), its XML exported and its e-mail sent by the server, the printer preference changed and found again on reopening, the sent note cancelled, NF-e numbers 20101 to 20103 voided from \"Inutiliza\"",
     "MD-Fe 5801 of company 1 through the demo's document server: the MD-Fe status refreshed with the certificate's expiry warned, then the MD-Fe closed",
-    "NFS-e of company 1 through the demo's document server: RPS 501 sent (the key dialog left) and authorised, RPS 502 resolved by its integration id, 501 cancelled",
-    "company 1's road CT-e 601 sent through the demo's document server as a lot, authorised and endorsed at the demo insurer; its road MD-Fe 401 sent and authorised",
+    "NFS-e of company 1 through the demo's document server: RPS 501 sent (the key dialog left) and authorised, its boleto generated, stored and merged (first page as a PNG), RPS 502 resolved by its integration id, 501 cancelled",
+    "company 1's road CT-e 601 sent through the demo's document server as a lot, authorised and endorsed at the demo insurer; its road MD-Fe 401 sent and authorised; trip 9701 opened on its tab there, with the CT-e certificate's expiry warned and the CT-e service status",
     "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",
     "the one-invoice report printed to a PDF and its text checked",
     "the e-document manager on an invoice's NF-e: a progress line, a refused send",

@@ -9,6 +9,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QRegularExpression>
 
@@ -82,14 +83,23 @@ public:
     // The server's mode list is read when the form shows.
     void entradaEncerrada() override {}
     bool verificaCertificadoImportada() const override { return false; }
-    void prepararAoMostrar() override { f_.carregarPreferenciasUsuario(); }
-    // The server's mode, for a received note too; whether the company may use FS-DA.
-    void aoMostrar(bool) override
+    void prepararAoMostrar() override
+    {
+        f_.pnlAlerta->hide();
+        f_.pnlAlerta->setEnabled(false);
+        f_.carregarPreferenciasUsuario();
+    }
+    // The server's mode, for a received note too; whether the company may use FS-DA; the
+    // EPEC watch in that mode.
+    void aoMostrar(bool importada) override
     {
         data::Query* ativo = f_.obterDatasetAtivo();
         f_.vPermiteContigenciaFSDA =
             TF_eDoc_Nativo::permiteContingenciaFSDA(ativo ? ativo->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat() : 0);
         f_.carregarModoManager();
+        if (importada) return;
+        f_.HabilitarControleContingenciaEPEC(true);
+        f_.TrataIndicadoresContingencia(f_.obterFormaEmissao());
     }
 
     // The column of the list's first row, null when the list or the column has none.
@@ -141,26 +151,18 @@ TF_eDoc::TF_eDoc(QObject* owner) : TF_eDoc_Gerenciador(owner, QStringLiteral("F_
     if (auto* l = dynamic_cast<report::Label*>(d.FindElement(QStringLiteral("ppLabel608"))))
         l->Text = QStringLiteral("TERMO DE RESPOMSABILIDADE");
 
-    // The actions whose server steps are not in the module yet say so.
+    // The actions that go through the server.
     btnEnvia->OnClick = ui::method(this, &TF_eDoc::btnEnviaClick);
     btnResolve->OnClick = ui::method(this, &TF_eDoc::btnResolveClick);
     btnCancela->OnClick = ui::method(this, &TF_eDoc::btnCancelaClick);
-    for (ui::Button* b : {btnInutiliza, BtnCertificados, btnObservacoesRomaneio,
-                          btnObservacoesCompraGado, btnDesfazer}) {
-        const QString nome = b->text();
-        b->OnClick = [this, nome](QObject*) { indisponivel(nome); };
-    }
     btnInutiliza->OnClick = ui::method(this, &TF_eDoc::btnInutilizaClick);
     btnEncerra->OnClick = [this](QObject*) { encerrarFacade(); };
-    BtnCancelaIntegral->OnClick = ui::method(this, &TF_eDoc::BtnCancelaIntegralClick);
-    BtnCancelaFormulario->OnClick = ui::method(this, &TF_eDoc::BtnCancelaFormularioClick);
-    btnDocumentos->OnClick = ui::method(static_cast<TF_eDoc_Gerenciador*>(this), &TF_eDoc_Gerenciador::btnDocumentosClick);
-    btnDocumentosPy->OnClick = ui::method(static_cast<TF_eDoc_Gerenciador*>(this), &TF_eDoc_Gerenciador::btnDocumentosClick);
     criarConferencias();
     ligarImpressaoEmail();
     criarEmail();
     OnCloseQuery = [this](QObject* s, bool& pode) { FormCloseQuery(s, pode); };
-    criarPainelFalhaComunicacao();
+    criarPainelComunicacao();
+    criarAlertaEPEC();
     criarControlesStatus();
     // While this form is shown, the trip-monitoring forms write their progress into its box.
     integrations::F_eDoc.form = this;
@@ -257,10 +259,6 @@ void TF_eDoc::btnResolveClick(QObject*)
     else resolverNFeFacade(selecao);
 }
 
-void TF_eDoc::BtnCancelaIntegralClick(QObject*) { cancelarImpressao(0); }
-
-void TF_eDoc::BtnCancelaFormularioClick(QObject*) { cancelarImpressao(1); }
-
 void TF_eDoc::btnCancelaClick(QObject*)
 {
     validaDataFaturamento();
@@ -346,9 +344,25 @@ void TF_eDoc::modosNFe()
 
 // ---- the load tabs ----
 
+void TF_eDoc::rotuloSobreImprime()
+{
+    // On this form the print label stands over "Imprime"; "Preview" keeps its place.
+    for (auto* grade : Panel1->findChildren<QGridLayout*>()) {
+        const int iImprime = grade->indexOf(btnImprime), iRotulo = grade->indexOf(LblDanfeDacte);
+        if (iImprime < 0 || iRotulo < 0) continue;
+        int linha = 0, coluna = 0, linhaRotulo = 0, colunaRotulo = 0, n = 0;
+        grade->getItemPosition(iImprime, &linha, &coluna, &n, &n);
+        grade->getItemPosition(iRotulo, &linhaRotulo, &colunaRotulo, &n, &n);
+        grade->removeWidget(LblDanfeDacte);
+        grade->addWidget(LblDanfeDacte, linhaRotulo, coluna, 1, 1);
+        return;
+    }
+}
+
 void TF_eDoc::habilitaAbaAtiva()
 {
     ui::TabSheet* aba = PageControl1->ActivePage();
+    if (aba == TabSheetViagem || aba == TabSheetRomaneio || aba == TabSheetMDFe) rotuloSobreImprime();
     // An entry choosing its page before the form shows only logs in: it reads its own modes.
     const bool usuario = isVisible();
     if (aba == TabSheetViagem) {

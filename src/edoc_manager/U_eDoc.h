@@ -54,8 +54,6 @@ public:
     // The cancellation booking on the point-of-sale connection; it commits nothing.
     void registrarCancelamentoCupom(const QString& dataCancelamento, const QString& motivo, const QString& usuario,
                                     double id_cupom);
-    TTipoConexao FtipoConexao = TTipoConexao::tcBDE;
-    TOrigemEnvio_Log fOrigemEnvioNota = TOrigemEnvio_Log::oeGerenciadoreDOC;
     // ---- end of CF-e SAT ----
 
     // ---- the session with the server ----
@@ -67,14 +65,14 @@ public:
     // The server's emission mode when the form shows; an unreachable or refusing server
     // leaves the form without control of the documents (FSemControle).
     void carregarModoManager();
-    QString ServerURL() const { return IdHTTP1.ServerURL(); }
-    QString delimitador() const { return IdHTTP1.Delimitador(); }
     // A load tab made active (after the core's buttons and list): the trip tab with rows logs in
     // for its issuer and reads the server's CT-e mode; the romaneio tab logs in and offers the
     // NF-e modes, with no status query; the MD-Fe tab with rows logs in for its issuer with its
     // contingency reasons and reads the server's MD-Fe mode. Status errors are raised. An entry that
     // picks its page before the form shows only logs in.
     void habilitaAbaAtiva();
+    // The load tabs' print label over the "Imprime" button (the shared form keeps it over "Preview").
+    void rotuloSobreImprime();
     // The server cannot be reached: send, resolve and cancel are refused.
     bool FSemControle = false;
 
@@ -108,6 +106,8 @@ public:
     void descartarNFe(const QString& chave, const QString& id);
     // The notes of Q_Notas from its current row on, each resolved on the server by its key.
     void resolverNFeFacade(data::Query& Q_Notas);
+    // The EPEC dialog's notes: resolved on the server, an EPEC note still pending sent again.
+    void completarNotasEPEC(data::Query& notas) override { resolverNFeFacade(notas); }
     // One note: its errors end in red in the progress box.
     void resolverNFe(int id, const QString& chave, U_NORVA::TRetornoManager& retorno);
     // The printer of the TX2: the user's, unless the combo shows the server's default.
@@ -123,9 +123,7 @@ public:
     void cancelarFacade();
     // "Integral" (0) and "Formulário" (1) of the printing bar: the notes cancelled as
     // "Cancela" does, with the dialog's reprint set; the progress box is kept.
-    void cancelarImpressao(int pImprime);
-    void BtnCancelaIntegralClick(QObject* Sender);
-    void BtnCancelaFormularioClick(QObject* Sender);
+    void cancelarImpressao(int pImprime) override;
     // One authorised note: marked 'P', booked in the run's transaction, cancelled at the
     // server; committed and marked C when the server's consultation then reports it cancelled,
     // otherwise rolled back and authorised again.
@@ -168,11 +166,14 @@ public:
     // The closed CT-e of key 15 on their tab, logged in for the issuer of the first; the
     // certificate checked and the CT-e modes offered.
     void gerenciarCTe() override;
+    // The CT-e of the trips of key 14 on the trip tab, the same way, then the trip's MD-Fe tab
+    // when it has manifests. The server's current CT-e mode is read when the form shows.
+    void gerenciarViagem() override;
     // "Envia" on the CT-e and trip tabs: the check, the CT-e status, the send and the
     // endorsement; a failure ends in red with the list ticked again.
     void enviarCTeFacade(data::Query& consulta);
     // The ticked CT-e as one lot (consulted once by its number) or, for the 4.00 layout, one
-    // by one in the list's order (each consulted by its key and applied once authorised).
+    // by one in the grid's order (each consulted by its key and applied once authorised).
     // Every CT-e is 'P' before its text is posted. Raises on failure.
     void enviarLoteCTe(data::Query& consulta, U_NORVA::TRetornoManager& retorno);
     // The next lot number, with the lot's header lines unless the layout sends one by one.

@@ -1,9 +1,9 @@
-// The document-server form's CT-e: the entry (the CT-e tab logged in for the issuer of the
-// first CT-e, the certificate checked, the server's CT-e modes offered), the send as one lot
-// or one by one as the company's CT-e layout asks, the resolution of CT-e left in processing,
-// the discard at the server and the endorsement that follows every action. Each CT-e is 'P'
-// and committed before anything is posted, so an answer that never comes leaves it for the
-// resolution, never for a second send.
+// The document-server form's CT-e: the CT-e and trip entries (the tab logged in for the issuer
+// of the first CT-e, the certificate checked, the server's CT-e modes offered), the send as one
+// lot or one by one (in the grid's order) as the company's CT-e layout asks, the resolution
+// of CT-e left in processing, the discard at the server and the endorsement that follows every
+// action. Each CT-e is 'P' and committed before anything is posted, so an answer that never
+// comes leaves it for the resolution, never for a second send.
 
 #include "edoc_manager/U_eDoc.h"
 
@@ -60,6 +60,16 @@ void TF_eDoc::gerenciarCTe()
     iniciarSessaoEmitente(Q_Cte, "CNPJ");
     VerificaVencimentoCertificado(QStringLiteral("cte"));
     carregarModosCTe();
+    ShowModal();
+}
+
+void TF_eDoc::gerenciarViagem()
+{
+    if (!abrirEntradaViagem()) return;
+    iniciarSessaoEmitente(Q_Viagem, "CNPJ");
+    VerificaVencimentoCertificado(QStringLiteral("cte"));
+    carregarModosCTe();
+    verificarMDFeViagem(0, Q_Viagem.FieldByName(QStringLiteral("ID_CTE_VIAGEM")).AsFloat());
     ShowModal();
 }
 
@@ -229,12 +239,9 @@ void TF_eDoc::enviarLoteCTe(data::Query& consulta, TRetornoManager& retorno)
                              regravaModo, retorno);
             return;
         }
-        // One by one, in the order the list shows them.
-        data::Query& lista = PageControl1->ActivePage() == TabSheetViagem ? Q_Viagem : Q_Cte;
-        std::vector<double> numeros;
-        for (lista.First(); !lista.Eof(); lista.Next())
-            numeros.push_back(lista.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsFloat());
-        for (double numeroGrade : numeros) {
+        // One by one, in the order the grid shows them (as the user sorted it); a row not
+        // ticked is not in the selection.
+        for (double numeroGrade : numerosNaGradeCTe()) {
             if (!consulta.Locate(QStringLiteral("NUMERO_DOCUMENTO"), {data::Value(numeroGrade)})) continue;
             const QString numero = campo(consulta, "NUMERO_DOCUMENTO");
             QStringList tx2{QStringLiteral("Formato=tx2")};

@@ -252,16 +252,24 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
         comboModo = new ui::ComboBox(GroupBoxEdoc, QStringLiteral("comboModo"));
         comboModo->SetItems({QStringLiteral("Normal"), QStringLiteral("FS-DA"), QStringLiteral("SCAN"), QStringLiteral("EPEC")});
         btnAtualizaStatus = botao(GroupBoxEdoc, "btnAtualizaStatus", "Atualiza");
+        ui::setHint(btnAtualizaStatus, QStringLiteral("Consulta e Atualiza Status Serviço"));
         GroupBoxMotivoContingencia = grupo(GroupBoxEdoc, "GroupBoxMotivoContingencia", "Motivo Contingência");
         ComboBoxMotivoContingencia = new ui::ComboBox(GroupBoxMotivoContingencia, QStringLiteral("ComboBoxMotivoContingencia"));
         (new QVBoxLayout(GroupBoxMotivoContingencia))->addWidget(ComboBoxMotivoContingencia);
-        e->addRow(lblAmbiente);
-        e->addRow(lblSefaz);
-        e->addRow(lblScan);
+        // Each value beside its caption; a status message may take two lines.
+        LabelAmbiente = rotulo(GroupBoxEdoc, "LabelAmbiente", "Ambiente");
+        LabelModo = rotulo(GroupBoxEdoc, "LabelModo", "Modo");
+        LabelSefaz = rotulo(GroupBoxEdoc, "LabelSefaz", "Situação SEFAZ");
+        Label22 = rotulo(GroupBoxEdoc, "Label22", "Situação SCAN");
+        for (ui::Label* v : {lblAmbiente, lblSefaz, lblScan}) v->setWordWrap(true);
+        for (ui::Label* v : {lblSefaz, lblScan}) v->setMinimumHeight(2 * v->fontMetrics().lineSpacing() + 2);
         auto* modo = new QHBoxLayout();
         modo->addWidget(comboModo, 1);
         modo->addWidget(btnAtualizaStatus);
-        e->addRow(modo);
+        e->addRow(LabelAmbiente, lblAmbiente);
+        e->addRow(LabelModo, modo);
+        e->addRow(LabelSefaz, lblSefaz);
+        e->addRow(Label22, lblScan);
         e->addRow(GroupBoxMotivoContingencia);
         GroupBoxEdoc->setMinimumWidth(250);
         g->addWidget(GroupBoxEdoc);
@@ -335,6 +343,8 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
     (new QVBoxLayout(TabSheetDFe))->addWidget(DBTVNotasDestinadas);
     cxGridDBTCTeAvulso = gradeCte(TabSheetCTe, QStringLiteral("cxGridDBTCTeAvulso"), DS_Cte);
     cxGridDBTViagem = gradeCte(TabSheetViagem, QStringLiteral("cxGridDBTViagem"), DS_Viagem);
+    for (ui::GridTableView* g : {cxGridDBTCTeAvulso, cxGridDBTViagem})
+        g->OnColumnHeaderClick = [this, g](ui::GridColumn& c) { ordenarGradeCTe(*g, c); };
     cxGridDBTVNFSe = gradeNotas(TabSheetNFSe, QStringLiteral("cxGridDBTVNFSe"), DS_NFSe);
     cxGridDBTVMDFe = new ui::GridTableView(TabSheetMDFe, QStringLiteral("cxGridDBTVMDFe"));
     {
@@ -596,11 +606,7 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
     b_InverterSelecao->OnClick = ui::method(this, &TF_eDoc_Gerenciador::b_InverterSelecaoClick);
     btnExportaRomaneioExcel->OnClick = ui::method(this, &TF_eDoc_Gerenciador::btnExportaRomaneioExcelClick);
     const std::pair<ui::Button*, const char*> depois[] = {
-        {btnPreview, "Preview"}, {btnImprime, "Imprime"},
-        {btnComprovante, "Comprovantes"}, {btnEncerra, "Encerra"},
-        {BtnMonitoramento, "Monitoramento"}, {btnTermoCompromisso, "Termo Compromisso"},
-        {btnImprimeNota, "Imprime"}, {BtnCancelaIntegral, "Cancelamento integral"},
-        {BtnCancelaFormulario, "Cancelamento de formulário"}, {btnComprovantePy, "Comprovante"}};
+        {btnPreview, "Preview"}, {btnImprime, "Imprime"}, {btnEncerra, "Encerra"}};
     for (const auto& [b, acao] : depois) {
         const QString nome = QString::fromUtf8(acao);
         b->OnClick = [this, nome](QObject*) { indisponivel(nome); };
@@ -608,6 +614,7 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
     PageControl1->OnChange = ui::method(this, &TF_eDoc_Gerenciador::PageControl1Change);
     OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
     criarValePallet();
+    ligarAcoesComuns();
 }
 
 void TF_eDoc_Gerenciador::criarPainelFalhaComunicacao()
@@ -711,10 +718,15 @@ data::Query* TF_eDoc_Gerenciador::selecionarNFe()
     return &Q_NFeSelecionada;
 }
 
-void TF_eDoc_Gerenciador::exibirLog(const QString& texto, ui::Color cor)
+void TF_eDoc_Gerenciador::adicionaLinhaProgresso(const QString& texto, ui::Color cor)
 {
     RichProgresso->AddLine(texto, cor, cor != ui::clBlack);
     if (RichProgresso->isVisible()) RichProgresso->setFocus();
+}
+
+void TF_eDoc_Gerenciador::exibirLog(const QString& texto, ui::Color cor)
+{
+    adicionaLinhaProgresso(texto, cor);
     if (!texto.isEmpty() && U_NORVA::RetornaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA")).toInt() == 5860)
         ui::MessageDlg(QStringLiteral("Ocorreu um erro ao tentar executar o processo solicitado. Segue abaixo o erro "
                                       "retornado.\r") + texto,
@@ -1216,7 +1228,6 @@ void TF_eDoc_Gerenciador::formaImpressao(int alturaNormal)
 
 void TF_eDoc_Gerenciador::gerenciarCTe() { indisponivel(QStringLiteral("Gerenciamento de CT-e")); }
 void TF_eDoc_Gerenciador::gerenciarMDFe() { indisponivel(QStringLiteral("Gerenciamento de MDF-e")); }
-void TF_eDoc_Gerenciador::gerenciarViagem() { indisponivel(QStringLiteral("Gerenciamento de viagens")); }
 
 void TF_eDoc_Gerenciador::carregarMotivosContingencia(const QString& texto)
 {

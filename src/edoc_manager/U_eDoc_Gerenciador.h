@@ -10,6 +10,7 @@
 #include "edoc_control/U_AverbacaoSeguro.h"
 #include "edoc_control/U_ControleTipoDocumento.h"
 #include "edoc_control/U_eDocNFeCancelamento.h"
+#include "edoc_manager/U_eDoc_Nativo_Manager.h"
 #include "edoc_manager/U_eDoc_Situacao.h"
 #include "edoc_manager/U_eDoc_Transporte.h"
 #include "framework/C_Form5.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/Timer.h"
 #include "platform/ui/Application.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportTemplate.h"
 
 #include <QFormLayout>
 #include <QPointer>
@@ -96,7 +98,6 @@ public:
     void gerenciarRomaneio() override;
     void gerenciarCTe() override;
     void gerenciarMDFe() override;
-    void gerenciarViagem() override;
     // The NFS-e of the list key on their own tab, with the company's server session.
     void gerenciarNFSe(int id_nota_fiscal) override;
     void gerenciarOrdemCompra(int id_ordem_compra) override;
@@ -112,6 +113,8 @@ public:
 
     // One progress line: black lines regular, any other colour bold.
     void exibirLog(const QString& texto, ui::Color cor);
+    // The line alone, as the outside services' clients write it: no country-5860 box.
+    void adicionaLinhaProgresso(const QString& texto, ui::Color cor);
     // The dataset of the documents being managed, or null.
     data::Query* obterDatasetAtivo();
     // The company's e-document parameters (Q_Parametros), handed to the transport.
@@ -188,6 +191,21 @@ public:
     // refuses puts the combo back where it was.
     void comboModoCloseUp(QObject* Sender);
     void alterarModoFacade();
+    // The EPEC watch: the alert panel over the pages counts the company's NF-e left in EPEC
+    // contingency every `controle_epec_intervalo` minutes; its button opens the EPEC dialog,
+    // whose notes each form completes its own way.
+    void criarAlertaEPEC();
+    void btnContingenciaClick(QObject* Sender);
+    void TimerStandByTimer(QObject* Sender);
+    void TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emissao);
+    // Ends the caller's remaining steps (data::Abort) after a warning when the watch is on
+    // without an interval.
+    void HabilitarControleContingenciaEPEC(bool Habilitar);
+    virtual void completarNotasEPEC(data::Query& notas) = 0;
+    ui::Panel* pnlAlerta = nullptr;
+    ui::Label* lblTextoDocumentosPendentes = nullptr;
+    ui::SpeedButton* btnContingencia = nullptr;
+    ui::Timer* TimerStandBy = nullptr;
     // The server's answer to a mode change, after its delimiter, in black.
     void validarModo(const QString& retorno);
     // The expiry of the company's certificate for `tipo` ("nfe", "cte", "mdfe", "nfse") and the
@@ -214,7 +232,8 @@ public:
     void montarTx2NFe(edoc_control::TNFe& nfe);
     // From when a technical note's fields are in force; invalid when the note is not known.
     static QDateTime dataVigenciaNotaTecnica(const QString& codigo, const QString& modelo, const QString& ambiente,
-                                             double versao, double empresa);
+                                             double versao, double empresa,
+                                             const QString& banco = QStringLiteral("Data_Base"));
     // The same for an MDF-e: its company and model (58 without one) and the form's environment;
     // 01/01/2021 when the manifest does not exist.
     QDateTime dataVigenciaNotaTecnicaMDFe(const QString& codigo, double versao, double id_mdfe) const;
@@ -228,6 +247,14 @@ public:
     QString hashCSRTNFe(const QString& chave);
     void itensTx2NFe(double id, QStringList& tx2);
     void pagamentoTx2NFe(double id, double empresa, QStringList& tx2);
+    // The payment groups' shared pieces: the intermediary indicator of the text written so far
+    // ("1" or "0", with its line or -1), the intermediary's YB row (none unless the indicator
+    // is "1" and there is a CNPJ), the refusal of payment codes 16-19 before their technical
+    // note is in force (a red line, then data::Abort), and the environment's caption.
+    static QString indicadorIntermediadorTx2(const QStringList& tx2, int* linha = nullptr);
+    static void abrirParteYB(data::Query& q, const QString& indicador, const QString& cnpj, const QString& perfil);
+    void recusarCodigosPagamentoAindaInvalidos(data::Query& pagamentos, const QDateTime& vigencia, const QString& ambiente);
+    QString legendaAmbientePagamento(const QString& letra) const;
     // ---- end of the NF-e document text ----
 
     // ---- the CT-e document text (U_eDoc_Nativo_Tx2CTe.cpp, the core's) ----
@@ -267,6 +294,11 @@ public:
     // Sending ("E") or resolving ("R") the ticked CT-e or MDF-e in the mode `modo`: false after
     // its warnings.
     bool verificaSelecaoCTe(const QString& operacao, const TFormaEmissao& modo);
+    // The document numbers of the CT-e list shown (the trip's on the trip tab), in the order its
+    // grid shows them: a one-by-one send follows what the user sorted.
+    std::vector<double> numerosNaGradeCTe();
+    // A title of a CT-e grid clicked: its list sorted by that column, the ticks kept.
+    void ordenarGradeCTe(ui::GridTableView& grade, const ui::GridColumn& coluna);
     bool verificaSelecaoMDFe(const QString& operacao, const TFormaEmissao& modo);
     // The notes of the first ticked MDF-e's romaneio are authorised, cancelled or in contingency;
     // false after its warning.
@@ -485,6 +517,7 @@ public:
     // The status group's layout, where each form adds its own printer line.
     QFormLayout* LayoutEdoc = nullptr;
     ui::Label *lblAmbiente = nullptr, *lblSefaz = nullptr, *lblScan = nullptr;
+    ui::Label *LabelAmbiente = nullptr, *LabelModo = nullptr, *LabelSefaz = nullptr, *Label22 = nullptr;
     ui::ComboBox* comboModo = nullptr;
     ui::Button* btnAtualizaStatus = nullptr;
     QGroupBox* GroupBoxMotivoContingencia = nullptr;
@@ -532,8 +565,9 @@ public:
     // "Documentos": the boletos and trade bills of the ticked notes through the boleto form,
     // then the return vouchers, the pending stubs and the pallet voucher.
     void btnDocumentosClick(QObject* Sender);
-    // The CT-e and MDF-e branch: the companion documents of the chosen CT-e.
-    virtual void documentosCTe();
+    // The CT-e and MDF-e branch: the companion documents of the chosen CT-e, then the entry
+    // notes of the freight letters printed there.
+    void documentosCTe();
     // After a send: the boletos of the authorised notes generated, stored and e-mailed.
     void enviarBoletosAposEnvio(data::Query& notas);
     void enviarBoletos(data::Query& notas, printing::TOperacaoBoleto operacao);
@@ -557,6 +591,252 @@ public:
     data::Query& Q_Relatorio = Own<data::Query>(QStringLiteral("Q_Relatorio"));
     std::unique_ptr<platform::report::Report> ppRelatorio;
 
+    // ---- document-manager server client (U_eDoc_Gerenciador_Manager.cpp) ----
+    void setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
+                                 TOrigemEnvio_Log Origem_Envio_log);
+    void validaException(const QString& retorno);
+    bool validaExceptionSemRetornarExcecao(const QString& retorno);
+    void lerRetornoConsultaManager(const QString& linha, U_NORVA::TRetornoManager& retorno, double id);
+    void consultarDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, U_NORVA::TRetornoManager& retorno,
+                                   double idCupom);
+    void resolverDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, QString& resposta);
+    void descartarDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, QString& resposta);
+    void cancelarDocumentoManager(const QString& chave, const QString& Justificativa, U_NORVA::TRetornoManager& retorno,
+                                  TTipoEnvioNFCe TipoEnvio, double idCupom);
+    // With MostrarExcecao an error or rejection reply raises (its first two fields dropped).
+    void inutilizarDocumentoManager(const QString& Serie, const QString& NotaIni, QString& resposta,
+                                    TTipoEnvioNFCe TipoEnvio, const QString& motivo, const QString& NotaFin,
+                                    U_NORVA::TRetornoManager* retorno = nullptr, bool MostrarExcecao = false);
+    void enviarEmailDocumentoManager(const QString& Emails, const QString& chave, QString& resposta,
+                                     TTipoEnvioNFCe TipoEnvio);
+    void buscarXmlDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, QString& xml);
+    QString ImprimirNFe_NFCeManagerEdoc(const QString& ID_CUPOM, const QString& chave_acesso, TTipoEnvioNFCe TipoEnvio,
+                                        const QString& TipoImpressao);
+    TStatusNFCe ValidarStatusNFCe(const QString& retorno);
+    TStatusNFCe ValidarStatusNFeParametros(const QString& retorno);
+    // A GET of the server's address + path, or a POST of a form body; the reply text.
+    // Transport failures and HTTP error statuses go to the progress box in red and are raised.
+    QString getManager(const QString& caminho);
+    QString postManager(const QString& caminho, const QByteArray& corpo);
+    // The failure panel and the point of sale's parameter query; each form calls it once.
+    void criarPainelComunicacao();
+    // The server parameters of the managed documents' company, loaded at each entry; a
+    // company without them keeps only the reason, given when a server path is asked for.
+    void carregarParametrosManager();
+
+    // The base of every request ("http://" + host + ":" + port) and the reply delimiter, as
+    // the last parameter load left them.
+    QString ServerURL() const { return IdHTTP1.ServerURL(); }
+    QString delimitador() const { return IdHTTP1.Delimitador(); }
+    TTipoConexao FtipoConexao = TTipoConexao::tcBDE;
+    TOrigemEnvio_Log fOrigemEnvioNota = TOrigemEnvio_Log::oeGerenciadoreDOC;
+    bool exceptionStandBy = false;
+    data::Query& Q_Parametros_NFCe_DBE = Own<data::Query>(QStringLiteral("Q_Parametros_NFCe_DBE"));
+    // Of the last parameter load, for the coupon prints.
+    QString formaImpressaoNFCe, impressoraNFCe;
+    // ---- end of the document-manager server client ----
+
+    // ---- coupons of a point of sale through the document-manager server (U_eDoc_Gerenciador_NFCe.cpp) ----
+    // The caller loads the server parameters first (setarParametrosEDocNFCe with tcDBE) and
+    // hands over an open point-of-sale connection under BancoPontoDeVenda; the tape may be null.
+    bool EnviarNFCe(double idCupom, ui::ProgressLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                    TTipoEnvioNFCe TipoEnvio);
+    U_NORVA::TRetornoManager ConsultarNFCe(double id_Cupom, const QString& chave_Acesso, ui::ProgressLog* mmFita,
+                                           TTipoEnvioNFCe TipoEnvio);
+    // A line on the tape (in the colour given) after the coupon's log is written.
+    void RegistrarLogNFCe(const QString& Ocorrencia, ui::ProgressLog* mmFita, double idCupom, ui::Color cor = ui::clBlack,
+                          bool negrito = false);
+    double GerarNFCeNumeroLote(TTipoEnvioNFCe TipoEnvio);
+    void enviarLoteNFCeManager(ui::ProgressLog* mmFita, const TFormaEmissao& forma, U_NORVA::TRetornoManager& retorno,
+                               TTipoEnvioNFCe TipoEnvio, double idCupom);
+    // The NF-e a point of sale issues for a coupon: the same lot, posted to nfe/envia as the
+    // form field "arquivo", consulted by its key.
+    void enviarNFePDV(ui::ProgressLog* mmFita, const TFormaEmissao& forma, U_NORVA::TRetornoManager& retorno,
+                      double idCupom);
+    // The point-of-sale coupon marked cancelled, on the database named; it commits nothing.
+    void registrarCancelamentoCupom(const QString& dataCancelamento, const QString& motivo, const QString& usuario,
+                                    double id_cupom, const QString& banco = QStringLiteral("Data_Base"));
+    void interpretarRetornoCupom(const QString& chave, const QString& resposta, U_NORVA::TRetornoManager& retorno,
+                                 const QString& descricaoFormaEmissao, TTipoEnvioNFCe TipoEnvio, double idCupom);
+    void gerarTx2NFCe(TNFCe& nfce, ui::ProgressLog* mmFita);
+    // The coupon's payment parts (YA, and YB for a sale through an intermediary); payment codes
+    // 16-19 before their technical note end the text with data::Abort after a red line.
+    void gerarTx2PagamentosNFCe(double idCupom, QStringList& tx2, const QString& versaoNFCe);
+    // The code of the coupon's document model, "65" without one.
+    static QString obterModeloCupom(double idCupom);
+    void gravarTx2Cupom(const TNFCe& nfce);
+    void aplicarSituacaoCupom(const U_NORVA::TRetornoManager& retorno, ui::ProgressLog* mmFita, TTipoEnvioNFCe TipoEnvio);
+    // "E" (send) or "R" (resolve): false after its warning.
+    bool validarSituacaoCupom(double idCupom, const QString& acao, const TFormaEmissao& forma);
+    void setarCupomAutorizado(double idCupom, const U_NORVA::TRetornoManager& retorno);
+    void setarCupomDenegado(double idCupom);
+    void setarCupomProcessamento(double idCupom);
+    void setarCupomDigitacao(double idCupom);
+    void setarCupomNaoTransmitido(double idCupom);
+    void atualizarDataEmissaoCupom(double idCupom);
+    // Status, modes, the database server's date and the reply XML.
+    TStatusNFCe ConsultarStatusNFCe(ui::ProgressLog* mmFita);
+    // The NF-e status of the server read into a status record (none when the server says the
+    // certificate expired: the failure panel shows it); the reply as it came. Both raise.
+    TStatusNFCe ConsultarStatusNFe(ui::ProgressLog* mmFita);
+    QString ConsultarStatusNFeParametros();
+    // The server's NF-e mode ("FS-DA" sent as FSDA); the outcome in a box, a refusal too.
+    void AlterarModoNFeParametros(const QString& modo);
+    bool verificarManagerAtivoNFCe();
+    QString ConsultaFormaEmissaoNFCE();
+    QString ConsultaFormaEmissaoNFE();
+    void SetarModoManagerNFCe(const QString& modo);
+    QDateTime fDataServidor();
+    QDateTime ServerDate();
+    void GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFAZ, const QString& RetornoSEFAZ, double id_cupom);
+    // Cancellation, discard, voiding, reprint and e-mail.
+    void CancelarNFCe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, ui::ProgressLog* mmFita,
+                      const QString& UserName, TTipoEnvioNFCe TipoEnvio);
+    void DescartarNFCe(double id_cupom, const QString& chave_Acesso, ui::ProgressLog* mmFita, TTipoEnvioNFCe TipoEnvio);
+    U_NORVA::TRetornoManager InutilizarNFCe(const QString& Serie, const QString& NotaIni, const QString& NotaFin,
+                                            const QString& motivo, bool MostrarExcecao, TTipoEnvioNFCe TipoEnvio);
+    void ImprimirNFCe(const QString& chave_acesso, ui::ProgressLog* mmFita);
+    void EnviarEmailNFCe(double idCupom, const QString& Emails, const QString& Chave_Acesso, ui::ProgressLog* mmFita,
+                         TTipoEnvioNFCe TipoEnvio);
+    void gravarProtocoloCancelamentoCupom(const QString& chave, const QString& protocolo, double id_cupom);
+    bool existeFechamentoCaixa(double id_cupom);
+    // After the send (U_eDoc_Gerenciador_NFCeReenvio.cpp): a coupon in processing resolved on the
+    // server (the resolve reply; a failure discards it there and returns it to typing), the
+    // re-send that first applies what the server knows, the rejections that end the offline
+    // contingency's retries, the preview and the authorised XML (its file, empty when none).
+    QString ResolverNFCe(double id_cupom, const QString& chave_Acesso, ui::ProgressLog* mmFita, TTipoEnvioNFCe TipoEnvio);
+    bool ReenviarNFCe(double idCupom, ui::ProgressLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                      const QString& UserName, TTipoEnvioNFCe TipoEnvio, int docPendente);
+    void TratarRejeicaoManagerNFCe(const QString& retorno, double idCupom);
+    void PreviewNFCe(const QString& chave_acesso, ui::ProgressLog* mmFita);
+    QString RecuperarXMLNFCe(const QString& chave_acesso, ui::ProgressLog* mmFita, double id_Cupom, TTipoEnvioNFCe TipoEnvio);
+    // The points of sale's emission type (U_eDoc_Gerenciador_PDV.cpp), on the point-of-sale
+    // connection for tcDBE, on the main database for tcBDE; each commits by itself.
+    void AtualizarTipoEmissaoPDVs(const QString& TipoEmissao, TTipoConexao TipoConexao, double Codigo_Empresa,
+                                  const QString& Motivo_Contingencia, const QDateTime& Data_Contingencia);
+    void InserirLogTipoEmissao(double SequencialPDV, double TipoEmissao, double IdUsuario, double CodigoEmpresa,
+                               const QString& Motivo, const QString& Usuario, const QString& ContingenciaForma,
+                               TTipoConexao TipoConexao);
+    // The company's reasons added to the combo's items; none selected.
+    void CarregarMotivosContingenciaNFCe(QComboBox* Combo);
+    // ---- end of coupons of a point of sale ----
+
+    // ---- the side actions both forms run the same way (U_eDoc_Gerenciador_Acoes.cpp) ----
+    // The buttons below wired once by the constructor.
+    void ligarAcoesComuns();
+    // "Observações" of the romaneio and cattle-order tabs: the dialog on the first selected
+    // note's observations.
+    void observacoes();
+    // The observations dialog on the open Q_Observacoes, for a document in that situation.
+    void mostrarObservacoes(const QString& situacaoPrimeira);
+    data::Query& Q_Observacoes = Own<data::Query>(QStringLiteral("Q_Observacoes"));
+    data::DataSource& DS_Observacoes = Own<data::DataSource>(QStringLiteral("DS_Observacoes"), &Q_Observacoes);
+    // "Desfazer": the invoicing of the ticked romaneio rows undone, each in its own transaction.
+    void btnDesfazerClick(QObject* Sender);
+    // Gives back the retained ICMS-ST the outgoing note used to the incoming items' other users.
+    void devolverControleIcmsSt(const QString& sequencialNotaSaida);
+    // The reclassification webhook of a romaneio; raises while the configured service is not there.
+    void publicarReclassificacaoWebhook(const QString& id, const QString& operacao);
+    // "Termo de Compromisso": the company's commitment document for the ticked romaneios.
+    void btnTermoCompromissoClick(QObject* Sender);
+    // The distinct romaneios of the ticked romaneio rows' notes (written under key 1), one a line.
+    QString romaneiosTermoCompromisso();
+    // "Certificados": only authorised notes; one print form each (U_eDoc_Gerenciador_Certificados.cpp).
+    void BtnCertificadosClick(QObject* Sender);
+    void imprimirCertificados();
+    // "Monitoramento": once confirmed, the trips of the ticked notes' romaneios to Ravex
+    // (U_eDoc_Gerenciador_Monitoramento.cpp).
+    void BtnMonitoramentoClick(QObject* Sender);
+    // The printer of the reports the form prints itself (empty: the system's default).
+    virtual QString impressoraLocal() const { return {}; }
+
+    // ---- delivery receipts and stub lists (U_eDoc_Gerenciador_Comprovantes.cpp) ----
+    void btnComprovanteClick(QObject* Sender);
+    // The receipts of the notes under key 1 in pages of `linhas` items, previewed or printed.
+    void imprimeComprovante(int linhas, bool Visualiza);
+    void imprimirRelacaoCanhotos(bool visualiza);
+    static int geraDocSemValidadeFiscal(double id_nota_fiscal);
+    data::Query& Q_ComprovanteQuebra = Own<data::Query>(QStringLiteral("Q_ComprovanteQuebra"));
+    data::Query& Q_Comprovante = Own<data::Query>(QStringLiteral("Q_Comprovante"));
+    data::Query& Q_ComprovanteTitulos = Own<data::Query>(QStringLiteral("Q_ComprovanteTitulos"));
+    data::Query& Q_ComprovanteTotal = Own<data::Query>(QStringLiteral("Q_ComprovanteTotal"));
+    data::Query& Q_ComprovanteRastreabilidade = Own<data::Query>(QStringLiteral("Q_ComprovanteRastreabilidade"));
+    data::Query& Q_Canhotos = Own<data::Query>(QStringLiteral("Q_Canhotos"));
+    std::unique_ptr<platform::report::Report> ppComprovante, ppCanhotos;
+    void criarComprovantes();
+    // ---- end of the delivery receipts ----
+
+    // ---- freight letters (U_eDoc_Gerenciador_CartaFrete.cpp) ----
+    // The letters of the ticked CT-e: printed without a dialog (true) or previewed; letters
+    // printed before go through the reprint control.
+    void imprimeCartaFrete(bool p_imprimir);
+    void reimprimirCartaFrete(bool imprimir);
+    void exibirCartaFreteImpressa(bool imprimir);
+    void registrarEmissaoCartaFrete(double sequencial_carta_frete);
+    // The entry notes of the letters of the last print that have none yet, by the database.
+    void geraNotaEntradaCartaFrete();
+    // The letter's notices, title and header for the letter being printed.
+    void ppCartaFreteBeforePrint();
+    void verificarCabecalhoCartaFrete();
+    void ppDetailBand7BeforePrint();
+    data::Query& Q_CartaFrete = Own<data::Query>(QStringLiteral("Q_CartaFrete"));
+    data::Query& Q_CartaFreteImpressa = Own<data::Query>(QStringLiteral("Q_CartaFreteImpressa"));
+    data::Query& qryImpressaocartaFrete = Own<data::Query>(QStringLiteral("qryImpressaocartaFrete"));
+    data::UpdateSql& updImpressaoCartaFrete = Own<data::UpdateSql>(QStringLiteral("updImpressaoCartaFrete"));
+    std::unique_ptr<platform::report::Report> ppCartaFrete;
+    platform::report::Memo *ppMemo1 = nullptr, *ppMemo2 = nullptr, *ppMemo3 = nullptr;
+    platform::report::Label *pplblcontrato = nullptr, *ppLabel278 = nullptr, *pplblSemValor1 = nullptr,
+                            *pplblSemValor2 = nullptr, *pplblSemValor3 = nullptr;
+    platform::report::Picture *ppLogoEmpresa = nullptr, *ppLogoEmpresa1 = nullptr, *ppLogoEmpresa2 = nullptr;
+    // The issuer's header of each copy (names, numbers, address and their captions) and the
+    // titles shown instead when the carrier's letters go without it.
+    std::vector<platform::report::Element*> cabecalhoCartaFrete, titulosSemCabecalho;
+    // The logos are loaded once for the life of the form.
+    bool logosCartaFreteCarregados = false;
+
+    // ---- fuelling orders of trips (U_eDoc_Gerenciador_Abastecimento.cpp) ----
+    void previewAbastecimentoViagem(bool p_imprimir);
+    void ppRViagemAbastecimentoBeforePrint();
+    void ppDetailBand12BeforePrint();
+    data::Query& Q_CTE_Viagem_Abastecimento = Own<data::Query>(QStringLiteral("Q_CTE_Viagem_Abastecimento"));
+    std::unique_ptr<platform::report::Report> ppRViagemAbastecimento;
+    platform::report::Picture* ppImage1 = nullptr;
+    platform::report::Line* ppLinhaDivisoria = nullptr;
+    void criarCartaFrete();
+    void criarAbastecimentoViagem();
+
+    // ---- printing of the notes of a company without NF-e on pre-printed forms
+    // (U_eDoc_Gerenciador_ImpressaoNota.cpp); for these notes "A" means printed ----
+    void ligarImpressaoNota();
+    void btnImprimeNotaClick(QObject* Sender);
+    void BtnCancelaIntegralClick(QObject* Sender);
+    void BtnCancelaFormularioClick(QObject* Sender);
+    // The notes of `query`, in typing, each with the layout of its order category; each
+    // printed note is marked printed. A note without a layout, or a print the user cancels,
+    // ends the run (the notes before it stay printed).
+    void imprimirNotasFormulario(data::Query& query);
+    bool verificaSelecaoImpressaoNota();
+    void CriaNovoReport();
+    void abrirDadosNotaImpressao(double id_nota_fiscal);
+    void removerPipelinesNota();
+    void setarNotaImpressa(double id_nota_fiscal);
+    // 0: the note cancelled whole ("Integral"); 1: only its printed form ("Formulário"), by
+    // each form's own cancellation.
+    virtual void cancelarImpressao(int pImprime) = 0;
+    data::Query& Q_NotaFiscal = Own<data::Query>(QStringLiteral("Q_NotaFiscal"));
+    data::Query& Q_ItemNota = Own<data::Query>(QStringLiteral("Q_ItemNota"));
+    data::Query& ppQ_Reports = Own<data::Query>(QStringLiteral("ppQ_Reports"));
+    // The report of the current note: its layout, the printer of the user's preference and
+    // the pipelines the layout reads ("RBpp_NotaFiscal", "RBpp_ItemNota").
+    struct TRelatorioNota {
+        platform::report::ReportTemplate layout;
+        QString impressora;
+        platform::report::Pipelines pipelines;
+    };
+    std::unique_ptr<TRelatorioNota> CurrentReport;
+    // The program a text layout's job is handed to (the system's lp).
+    QString ProgramaImpressao = QStringLiteral("lp");
+    // ---- end of printing on pre-printed forms ----
     // ---- the conference copies of documents not authorised (U_eDoc_Gerenciador_Conferencia.cpp) ----
     // The reports and their queries; each form calls it once.
     void criarConferencias();
@@ -727,6 +1007,8 @@ public:
     bool abrirEntradaMDFe();
     // The same for the CT-e entry (the closed CT-e under key 15).
     bool abrirEntradaCTe();
+    // The same for the trip entry (the CT-e of the trips under key 14).
+    bool abrirEntradaViagem();
     // The note (id_cte 0) or the CT-e (id_nota_fiscal 0) is carried by an MDF-e neither in
     // typing nor cancelled; Q_MDFeDocumentos then stands on that MDF-e.
     bool documentoEmMDFe(double id_cte, double id_nota_fiscal);

@@ -7,14 +7,19 @@
 
 #include "edoc_manager/U_eDoc_Gerenciador.h"
 
+#include "edoc_control/U_ControleTipoDocumento.h"
 #include "printing/U_eDocImpressaoDocumentos.h"
 #include "framework/U_Preview.h"
 #include "printing/U_PlugBoleto.h"
 
+#include <QDir>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QThread>
 
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
 namespace edoc_manager {
@@ -86,6 +91,21 @@ void limpaChaves(std::initializer_list<int> chaves)
     for (int c : chaves) U_NORVA::LimpaClausulaIn(c);
 }
 
+// The client-specific trade-bill layouts accepted beside the standard one, upper-cased:
+// eDocManager.ini [Documentos] LayoutsDuplicata, names separated by commas or semicolons (a
+// quoted value reads as one text, an unquoted one as a list: both are split here).
+QStringList layoutsDuplicataAceitos()
+{
+    const QSettings s(QDir(edoc_control::PastaProgramaHospedeiro()).filePath(QStringLiteral("eDocManager.ini")),
+                      QSettings::IniFormat);
+    static const QRegularExpression separador(QStringLiteral("[,;]"));
+    const QString lista = s.value(QStringLiteral("Documentos/LayoutsDuplicata")).toStringList().join(QLatin1Char(','));
+    QStringList nomes;
+    for (const QString& n : lista.split(separador))
+        if (!n.trimmed().isEmpty()) nomes << n.trimmed().toUpper();
+    return nomes;
+}
+
 bool registroNoServico(const QString& tipo)
 {
     return tipo == QLatin1String("PM") || tipo == QLatin1String("PA") || tipo == QLatin1String("PG");
@@ -131,8 +151,11 @@ void registraBoletosNoServico(TF_eDoc_Gerenciador& gerenciador, double empresa)
     printing::preparaObservacaoRegistro(observacao, titulos);
     printing::preparaImpressaoRegistro(impressao, titulos);
     gerenciador.exibirLog(QStringLiteral("Incluindo Boletos no PlugBoleto. Por Favor, Aguarde..."), ui::clBlack);
+    // The service answers one title at a time: the hourglass until the first PDF is open.
+    ui::WaitCursor espera(ui::Cursor::HourGlass);
+    // The client writes its own lines into the progress box; they raise no country-5860 box.
     printing::IncluiBoletos(titulos, observacao,
-                            [&gerenciador](const QString& t, ui::Color c) { gerenciador.exibirLog(t, c); });
+                            [&gerenciador](const QString& t, ui::Color c) { gerenciador.adicionaLinhaProgresso(t, c); });
     QThread::msleep(printing::PausaInclusaoPlugBoleto());
     impressao.Close();
     impressao.Open();
@@ -239,8 +262,6 @@ static void abreDocumentosFinanceiros(data::Query& q, bool duplicatas, bool& haB
     q.First();
 }
 
-void TF_eDoc_Gerenciador::documentosCTe() { indisponivel(QStringLiteral("Documentos dos CT-e")); }
-
 void TF_eDoc_Gerenciador::btnDocumentosClick(QObject*)
 {
     if (tipoAba() == TipoAba::CTe || tipoAba() == TipoAba::MDFe) {
@@ -250,7 +271,8 @@ void TF_eDoc_Gerenciador::btnDocumentosClick(QObject*)
     data::Query& notas = *selecionarNFe();
     const QString tipo = tipoRemessaBoleto(notas);
     if (registroNoServico(tipo)) {
-        habilitarBotoes(false, false);
+        // The same controls as the module's own boletos hold: the printing bar's in country 5860.
+        habilitaControlesDocumentos(false);
         try {
             U_NORVA::LimpaClausulaIn(kChaveBoletos);
             bool haBoletos = false, haDuplicatas = false;
@@ -259,11 +281,11 @@ void TF_eDoc_Gerenciador::btnDocumentosClick(QObject*)
                 registraBoletosNoServico(*this, Q_Documentos_Financeiros.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
         } catch (...) {
             limpaChaves({kChaveNotas, kChaveBoletos, 12});
-            habilitarBotoes(true, false);
+            habilitaControlesDocumentos(true);
             throw;
         }
         limpaChaves({kChaveNotas, kChaveBoletos, 12});
-        habilitarBotoes(true, false);
+        habilitaControlesDocumentos(true);
         return;
     }
     if (tipo != QLatin1String("SM")) return;
@@ -285,7 +307,12 @@ void TF_eDoc_Gerenciador::btnDocumentosClick(QObject*)
         FormBoletos boletos(Q_Documentos_Financeiros.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat(), 0);
         if (haDuplicatas) {
             const QString layout = U_NORVA::RetornaConfiguracao(QStringLiteral("imprime_duplicata")).toString().trimmed().toUpper();
-            if (!layout.isEmpty() && layout != QLatin1String("PADRAO")) {
+            if (!layout.isEmpty() && layout != QLatin1String("PADRAO") && layoutsDuplicataAceitos().contains(layout)) {
+                // A client's own layout is a print routine of its module; this module carries none,
+                // so the trade bills are reported not printed and the boletos still follow.
+                ui::MessageDlg(QStringLiteral("Não foi possível executar a impressão da(s) duplicata(s)!"), ui::MsgDlgType::Error,
+                               ui::mbOK);
+            } else if (!layout.isEmpty() && layout != QLatin1String("PADRAO")) {
                 ui::MessageDlg(QStringLiteral("Layout de Duplicata (") + layout +
                                    QStringLiteral(") não homologado para o eDoc! Verifique os parametros de configuração do "
                                                   "sistema."),

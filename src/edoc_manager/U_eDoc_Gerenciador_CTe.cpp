@@ -1,13 +1,17 @@
-// What both managers do alike with CT-e: the CT-e side's mode at the document-manager server
-// (read through the one client of the server), the checks of a selection and of a CT-e's tags,
-// and the CT-e's emission form.
+// What both managers do alike with CT-e: the CT-e and trip entries' page and list, the CT-e
+// side's mode at the document-manager server (read through the one client of the server), the
+// order the CT-e grids show, the checks of a selection and of a CT-e's tags, and the CT-e's
+// emission form.
 
 #include "edoc_manager/U_eDoc_Gerenciador.h"
 
 #include "platform/data/Errors.h"
 #include "platform/ui/Dialogs.h"
 
+#include "framework/C_EntryGrid2.h"
 #include "framework/U_NORVA.h"
+
+#include <set>
 
 namespace edoc_manager {
 
@@ -20,8 +24,34 @@ void sql(data::Query& q, const QString& texto)
     for (const QString& linha : texto.split(QLatin1Char('\n'))) q.SQL.Add(linha);
 }
 
-}  // namespace
+// The page of a CT-e entry alone, its buttons and its list; the company of the first CT-e's
+// parameters and contingency reasons. False after the warning when the list is empty.
+bool abrirListaCTe(TF_eDoc_Gerenciador& f, ui::TabSheet* aba, data::Query& lista, const QString& vazio)
+{
+    for (ui::TabSheet* t : {f.TabSheetMDFe, f.TabSheetNFSe, f.TabSheetOrdemCompra, f.TabSheetRomaneio, f.TabSheetNFe, f.TabSheetCTe,
+                            f.TabSheetViagem, f.TabSheetDFe})
+        if (t != aba) t->SetTabVisible(false);
+    aba->SetTabVisible(true);
+    f.PageControl1->SetActivePage(aba);
+    for (QWidget* w : std::initializer_list<QWidget*>{f.btnExportaRomaneioExcel, f.BtnCertificados, f.btnTermoCompromisso,
+                                                      f.btnComprovante})
+        w->hide();
+    f.btnDocumentos->show();
+    f.LblDanfeDacte->setText(QStringLiteral("DACTE"));
 
+    lista.Close();
+    lista.Open();
+    if (lista.IsEmpty()) {
+        ui::MessageDlg(vazio, ui::MsgDlgType::Warning, ui::mbOK);
+        return false;
+    }
+    lista.First();
+    f.abrirParametrosEmpresa(lista.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
+    f.carregarMotivosContingencia(f.Q_Parametros.FieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).AsString());
+    return true;
+}
+
+}  // namespace
 
 QString TF_eDoc_Gerenciador::retornaModoCTe()
 {
@@ -41,27 +71,57 @@ QString TF_eDoc_Gerenciador::retornaModoCTe()
 
 bool TF_eDoc_Gerenciador::abrirEntradaCTe()
 {
-    for (ui::TabSheet* t : {TabSheetMDFe, TabSheetNFSe, TabSheetOrdemCompra, TabSheetRomaneio, TabSheetNFe, TabSheetViagem,
-                            TabSheetDFe})
-        t->SetTabVisible(false);
-    TabSheetCTe->SetTabVisible(true);
-    PageControl1->SetActivePage(TabSheetCTe);
-    for (QWidget* w : std::initializer_list<QWidget*>{btnExportaRomaneioExcel, BtnCertificados, btnTermoCompromisso, btnComprovante})
-        w->hide();
-    btnDocumentos->show();
-    LblDanfeDacte->setText(QStringLiteral("DACTE"));
+    return abrirListaCTe(*this, TabSheetCTe, Q_Cte, QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"));
+}
 
-    Q_Cte.Close();
-    Q_Cte.Open();
-    if (Q_Cte.IsEmpty()) {
-        ui::MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), ui::MsgDlgType::Warning, ui::mbOK);
-        return false;
+bool TF_eDoc_Gerenciador::abrirEntradaViagem()
+{
+    Panel4->show();
+    return abrirListaCTe(*this, TabSheetViagem, Q_Viagem, QStringLiteral("Nenhum documento eletrônico a ser gerenciado"));
+}
+
+std::vector<double> TF_eDoc_Gerenciador::numerosNaGradeCTe()
+{
+    ui::GridTableView& grade = PageControl1->ActivePage() == TabSheetViagem ? *cxGridDBTViagem : *cxGridDBTCTeAvulso;
+    const ui::GridExport linhas = grade.ExportData();
+    std::vector<double> numeros;
+    for (std::size_t i = 0; i < linhas.Columns.size(); ++i) {
+        if (linhas.Columns[i].FieldName.compare(QLatin1String("NUMERO_DOCUMENTO"), Qt::CaseInsensitive) != 0) continue;
+        for (const QStringList& linha : linhas.Rows) {
+            bool ok = false;
+            const double n = linha.value(int(i)).toDouble(&ok);
+            if (ok) numeros.push_back(n);
+        }
+        break;
     }
-    Q_Cte.First();
-    const double empresa = Q_Cte.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat();
-    abrirParametrosEmpresa(empresa);
-    carregarMotivosContingencia(Q_Parametros.FieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).AsString());
-    return true;
+    return numeros;
+}
+
+void TF_eDoc_Gerenciador::ordenarGradeCTe(ui::GridTableView& grade, const ui::GridColumn& coluna)
+{
+    auto* lista = dynamic_cast<data::Query*>(grade.Table().Model().DataSet());
+    if (!lista || !lista->Active()) return;
+    // Sorting reads the list again: the user's ticks are put back on the same CT-e.
+    lista->CheckBrowseMode();
+    std::set<int> marcados;
+    for (lista->First(); !lista->Eof(); lista->Next())
+        if (lista->FieldByName(QStringLiteral("SEL")).AsInteger() == 1)
+            marcados.insert(lista->FieldByName(QStringLiteral("ID_CTE")).AsInteger());
+    framework::OrdenaGridPorColuna(grade.Table(), coluna);
+    if (!lista->Active()) return;
+    struct Controles {
+        data::Query& q;
+        ~Controles() { q.EnableControls(); }
+    } controles{*lista};
+    lista->DisableControls();
+    for (lista->First(); !lista->Eof(); lista->Next()) {
+        const int sel = marcados.count(lista->FieldByName(QStringLiteral("ID_CTE")).AsInteger()) ? 1 : 0;
+        if (lista->FieldByName(QStringLiteral("SEL")).AsInteger() == sel) continue;
+        lista->Edit();
+        lista->FieldByName(QStringLiteral("SEL")).SetAsInteger(sel);
+        lista->Post();
+    }
+    lista->First();
 }
 
 bool TF_eDoc_Gerenciador::verificaSelecaoCTe(const QString& operacao, const TFormaEmissao& modo)

@@ -9,6 +9,7 @@
 
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
+#include "platform/data/DocumentText.h"
 #include "platform/report/Devices.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
@@ -37,14 +38,19 @@ void sqlConferenciaNota(data::Query& q)
     q.DatabaseName = QStringLiteral("Data_Base");
     q.SQL.Add("SELECT N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.DATA_EMISSAO, N.SITUACAO,");
     q.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO, 'NF'), 1, 100) SITUACAO_NOTA,");
-    q.SQL.Add("       E.RAZAO_SOCIAL EMITENTE, E.CGC CNPJ_EMITENTE, N.NOME_DEST, N.CNPJ_CPF_DEST, N.VALOR_TOTAL,");
+    q.SQL.Add("       E.RAZAO_SOCIAL EMITENTE, E.CGC CNPJ_EMITENTE, N.NOME_DEST,");
+    // A note not yet built for the authority has no recipient document of its own yet: the
+    // recipient's registry has it.
+    q.SQL.Add("       NVL(N.CNPJ_CPF_DEST, D.CGC_CPF) CNPJ_CPF_DEST, N.VALOR_TOTAL,");
     q.SQL.Add("       I.NUMERO_ITEM, I.CODIGO_PRODUTO, I.DESCRICAO, I.NCM, I.CFOP, I.UNIDADE_MEDIDA, I.QUANTIDADE,");
     q.SQL.Add("       I.VALOR_UNITARIO, I.TOTAL_ITEM");
     q.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
     q.SQL.Add("  JOIN NORVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA");
+    q.SQL.Add("  LEFT JOIN NORVA_VEN.ENTIDADE D ON D.ID_ENTIDADE = N.ID_ENTIDADE_DEST");
     q.SQL.Add("  LEFT JOIN NORVA_NFE.ITEM_NOTA I ON I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL");
     q.SQL.Add(" WHERE N.ID_NOTA_FISCAL IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 5)");
     q.SQL.Add(" ORDER BY N.NUMERO_DOCUMENTO, N.ID_NOTA_FISCAL, I.NUMERO_ITEM");
+    for (const char* c : {"CNPJ_EMITENTE", "CNPJ_CPF_DEST"}) q.SetFieldSetup(QString::fromLatin1(c), data::showAsCnpjCpf);
 }
 
 struct ColunaItem {

@@ -155,7 +155,7 @@ void TF_eDoc_Gerenciador::enviarMonitoramentoRavex()
     }
 }
 
-void TF_eDoc_Nativo::BtnMonitoramentoClick(QObject*)
+void TF_eDoc_Gerenciador::BtnMonitoramentoClick(QObject*)
 {
     if (!BtnMonitoramento->isEnabled()) return;
     if (ui::MessageDlg(QStringLiteral("Confirma o envio do XML Viagem para Monitoramento?"), ui::MsgDlgType::Confirmation,

@@ -450,7 +450,8 @@ void TF_eDoc_Gerenciador::enviarNFSe(data::Query& query, bool reiniciarStatus)
         RichProgresso->Clear();
         enviarLoteNFSe(query);
         exibirLog(QStringLiteral(" "), ui::clBlack);
-        etapaNaoDisponivel(QStringLiteral("Boletos das NFS-e enviadas"));
+        // The boletos of the RPS the city authorised, by the same hand-over as an NF-e's.
+        enviarBoletosAposEnvio(query);
         remarcarSelecionados(query);
     } catch (const data::Abort&) {
         throw;

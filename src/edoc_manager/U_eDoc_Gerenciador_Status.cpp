@@ -274,6 +274,7 @@ void TF_eDoc_Gerenciador::alterarModoFacade()
     case TipoAba::MDFe: aceito = alterarModoMDFe(formaEmissaoMDFe().descricao); break;
     default:
         aceito = alterarModoNFe(obterFormaEmissao().descricao);
+        HabilitarControleContingenciaEPEC(true);
         break;
     }
     if (!aceito && volta >= 0 && volta < comboModo->count()) comboModo->SetItemIndex(volta);

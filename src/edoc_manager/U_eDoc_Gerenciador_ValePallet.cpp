@@ -2,6 +2,7 @@
 // the customer and two for the carrier, previewed after a send.
 
 #include "edoc_manager/U_eDoc_Gerenciador.h"
+#include "edoc_manager/U_eDoc_Gerenciador_Impressao.h"
 
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
@@ -13,16 +14,9 @@
 namespace edoc_manager {
 
 namespace report = platform::report;
+using impressao::fonte;
 
 namespace {
-
-report::ReportFont fonte(double pt, bool negrito = false)
-{
-    report::ReportFont f;
-    f.pointSize = pt;
-    f.bold = negrito;
-    return f;
-}
 
 // The bars of a Code-128 set C code; an odd number of digits gets a leading zero.
 QImage codigoBarras(QString digitos)

@@ -65,21 +65,12 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_eDoc_Gerenciador(owner, QStr
     btnEncerra->OnClick = [this](QObject*) { encerrarFacade(); };
     btnObservacaoMDFe->OnClick = ui::method(this, &TF_eDoc_Nativo::btnObservacaoMDFeClick);
     btnInserirCondutor->OnClick = ui::method(this, &TF_eDoc_Nativo::btnInserirCondutorClick);
-    BtnCertificados->OnClick = ui::method(this, &TF_eDoc_Nativo::BtnCertificadosClick);
-    BtnMonitoramento->OnClick = ui::method(this, &TF_eDoc_Nativo::BtnMonitoramentoClick);
-    btnObservacoesRomaneio->OnClick = [this](QObject*) { observacoes(); };
-    btnObservacoesCompraGado->OnClick = [this](QObject*) { observacoes(); };
-    btnDesfazer->OnClick = ui::method(this, &TF_eDoc_Nativo::btnDesfazerClick);
-    btnDocumentos->OnClick = ui::method(static_cast<TF_eDoc_Gerenciador*>(this), &TF_eDoc_Gerenciador::btnDocumentosClick);
-    btnDocumentosPy->OnClick = ui::method(static_cast<TF_eDoc_Gerenciador*>(this), &TF_eDoc_Gerenciador::btnDocumentosClick);
     ligarImpressao();
-    criarComprovantes();
     criarControlesFormaEmissao();
     cmbImpressoras->OnChange = ui::method(this, &TF_eDoc_Nativo::cmbImpressorasCloseUp);
     criarPainelComunicacao();
     criarAverbacao();
     criarAbaViagem();
-    ligarImpressaoNota();
     criarAcoesMenores();
     ligarMarcacaoCTe();
 }

@@ -73,9 +73,6 @@ public:
     void btnResolveClick(QObject* Sender);
     void btnCancelaClick(QObject* Sender);
 
-    // The CT-e branch of "Documentos": the companion documents of the chosen CT-e, then the
-    // entry notes of the freight letters printed there.
-    void documentosCTe() override;
 
     // The machine's printers, in the status group.
     ui::Label* lblImpressoras = nullptr;
@@ -87,124 +84,10 @@ public:
     int FIntervaloConsultaSefaz = 0;
     int FNumeroTentativas = 0;
     QString FNomeImpressora;
+    // The reports the form prints itself go to the machine's printer chosen in the status group.
+    QString impressoraLocal() const override { return FNomeImpressora; }
     QString Caminho_Logo, Caminho_RTM;
 
-    // ---- document-manager server client (U_eDoc_Nativo_Manager.cpp) ----
-    void setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
-                                 TOrigemEnvio_Log Origem_Envio_log);
-    void validaException(const QString& retorno);
-    bool validaExceptionSemRetornarExcecao(const QString& retorno);
-    void lerRetornoConsultaManager(const QString& linha, U_NORVA::TRetornoManager& retorno, double id);
-    void consultarDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, U_NORVA::TRetornoManager& retorno,
-                                   double idCupom);
-    void resolverDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, QString& resposta);
-    void descartarDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, QString& resposta);
-    void cancelarDocumentoManager(const QString& chave, const QString& Justificativa, U_NORVA::TRetornoManager& retorno,
-                                  TTipoEnvioNFCe TipoEnvio, double idCupom);
-    // With MostrarExcecao an error or rejection reply raises (its first two fields dropped).
-    void inutilizarDocumentoManager(const QString& Serie, const QString& NotaIni, QString& resposta,
-                                    TTipoEnvioNFCe TipoEnvio, const QString& motivo, const QString& NotaFin,
-                                    U_NORVA::TRetornoManager* retorno = nullptr, bool MostrarExcecao = false);
-    void enviarEmailDocumentoManager(const QString& Emails, const QString& chave, QString& resposta,
-                                     TTipoEnvioNFCe TipoEnvio);
-    void buscarXmlDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, QString& xml);
-    QString ImprimirNFe_NFCeManagerEdoc(const QString& ID_CUPOM, const QString& chave_acesso, TTipoEnvioNFCe TipoEnvio,
-                                        const QString& TipoImpressao);
-    TStatusNFCe ValidarStatusNFCe(const QString& retorno);
-    TStatusNFCe ValidarStatusNFeParametros(const QString& retorno);
-    // A GET of the server's address + path, or a POST of a form body; the reply text.
-    // Transport failures and HTTP error statuses go to the progress box in red and are raised.
-    QString getManager(const QString& caminho);
-    QString postManager(const QString& caminho, const QByteArray& corpo);
-    void criarPainelComunicacao();
-    // The server parameters of the managed documents' company, loaded at each entry; a
-    // company without them keeps only the reason, given when a server path is asked for.
-    void carregarParametrosManager();
-
-    // The base of every request ("http://" + host + ":" + port) and the reply delimiter, as
-    // the last parameter load left them.
-    QString ServerURL() const { return IdHTTP1.ServerURL(); }
-    QString delimitador() const { return IdHTTP1.Delimitador(); }
-    TTipoConexao FtipoConexao = TTipoConexao::tcBDE;
-    TOrigemEnvio_Log fOrigemEnvioNota = TOrigemEnvio_Log::oeGerenciadoreDOC;
-    bool exceptionStandBy = false;
-    data::Query& Q_Parametros_NFCe_DBE = Own<data::Query>(QStringLiteral("Q_Parametros_NFCe_DBE"));
-    // Of the last parameter load, for the coupon prints.
-    QString formaImpressaoNFCe, impressoraNFCe;
-    // ---- end of the document-manager server client ----
-
-    // ---- coupons of a point of sale through the document-manager server (U_eDoc_Nativo_NFCe.cpp) ----
-    // The caller loads the server parameters first (setarParametrosEDocNFCe with tcDBE) and
-    // hands over an open point-of-sale connection under BancoPontoDeVenda; the tape may be null.
-    bool EnviarNFCe(double idCupom, ui::ProgressLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
-                    TTipoEnvioNFCe TipoEnvio);
-    U_NORVA::TRetornoManager ConsultarNFCe(double id_Cupom, const QString& chave_Acesso, ui::ProgressLog* mmFita,
-                                           TTipoEnvioNFCe TipoEnvio);
-    // A line on the tape (in the colour given) after the coupon's log is written.
-    void RegistrarLogNFCe(const QString& Ocorrencia, ui::ProgressLog* mmFita, double idCupom, ui::Color cor = ui::clBlack,
-                          bool negrito = false);
-    double GerarNFCeNumeroLote(TTipoEnvioNFCe TipoEnvio);
-    void enviarLoteNFCeManager(ui::ProgressLog* mmFita, const TFormaEmissao& forma, U_NORVA::TRetornoManager& retorno,
-                               TTipoEnvioNFCe TipoEnvio, double idCupom);
-    void interpretarRetornoCupom(const QString& chave, const QString& resposta, U_NORVA::TRetornoManager& retorno,
-                                 const QString& descricaoFormaEmissao, TTipoEnvioNFCe TipoEnvio, double idCupom);
-    void gerarTx2NFCe(TNFCe& nfce, ui::ProgressLog* mmFita);
-    void gravarTx2Cupom(const TNFCe& nfce);
-    void aplicarSituacaoCupom(const U_NORVA::TRetornoManager& retorno, ui::ProgressLog* mmFita, TTipoEnvioNFCe TipoEnvio);
-    // "E" (send) or "R" (resolve): false after its warning.
-    bool validarSituacaoCupom(double idCupom, const QString& acao, const TFormaEmissao& forma);
-    void setarCupomAutorizado(double idCupom, const U_NORVA::TRetornoManager& retorno);
-    void setarCupomDenegado(double idCupom);
-    void setarCupomProcessamento(double idCupom);
-    void setarCupomDigitacao(double idCupom);
-    void setarCupomNaoTransmitido(double idCupom);
-    void atualizarDataEmissaoCupom(double idCupom);
-    // Status, modes, the database server's date and the reply XML.
-    TStatusNFCe ConsultarStatusNFCe(ui::ProgressLog* mmFita);
-    // The NF-e status of the server read into a status record (none when the server says the
-    // certificate expired: the failure panel shows it); the reply as it came. Both raise.
-    TStatusNFCe ConsultarStatusNFe(ui::ProgressLog* mmFita);
-    QString ConsultarStatusNFeParametros();
-    // The server's NF-e mode ("FS-DA" sent as FSDA); the outcome in a box, a refusal too.
-    void AlterarModoNFeParametros(const QString& modo);
-    bool verificarManagerAtivoNFCe();
-    QString ConsultaFormaEmissaoNFCE();
-    QString ConsultaFormaEmissaoNFE();
-    void SetarModoManagerNFCe(const QString& modo);
-    QDateTime fDataServidor();
-    QDateTime ServerDate();
-    void GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFAZ, const QString& RetornoSEFAZ, double id_cupom);
-    // Cancellation, discard, voiding, reprint and e-mail.
-    void CancelarNFCe(double id_Cupom, const QString& chave_Acesso, const QString& Justificativa, ui::ProgressLog* mmFita,
-                      const QString& UserName, TTipoEnvioNFCe TipoEnvio);
-    void DescartarNFCe(double id_cupom, const QString& chave_Acesso, ui::ProgressLog* mmFita, TTipoEnvioNFCe TipoEnvio);
-    U_NORVA::TRetornoManager InutilizarNFCe(const QString& Serie, const QString& NotaIni, const QString& NotaFin,
-                                            const QString& motivo, bool MostrarExcecao, TTipoEnvioNFCe TipoEnvio);
-    void ImprimirNFCe(const QString& chave_acesso, ui::ProgressLog* mmFita);
-    void EnviarEmailNFCe(double idCupom, const QString& Emails, const QString& Chave_Acesso, ui::ProgressLog* mmFita,
-                         TTipoEnvioNFCe TipoEnvio);
-    void gravarProtocoloCancelamentoCupom(const QString& chave, const QString& protocolo, double id_cupom);
-    bool existeFechamentoCaixa(double id_cupom);
-    // After the send (U_eDoc_Nativo_NFCeReenvio.cpp): a coupon in processing resolved on the
-    // server (the resolve reply; a failure discards it there and returns it to typing), the
-    // re-send that first applies what the server knows, the rejections that end the offline
-    // contingency's retries, the preview and the authorised XML (its file, empty when none).
-    QString ResolverNFCe(double id_cupom, const QString& chave_Acesso, ui::ProgressLog* mmFita, TTipoEnvioNFCe TipoEnvio);
-    bool ReenviarNFCe(double idCupom, ui::ProgressLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
-                      const QString& UserName, TTipoEnvioNFCe TipoEnvio, int docPendente);
-    void TratarRejeicaoManagerNFCe(const QString& retorno, double idCupom);
-    void PreviewNFCe(const QString& chave_acesso, ui::ProgressLog* mmFita);
-    QString RecuperarXMLNFCe(const QString& chave_acesso, ui::ProgressLog* mmFita, double id_Cupom, TTipoEnvioNFCe TipoEnvio);
-    // The points of sale's emission type (U_eDoc_Nativo_PDV.cpp), on the point-of-sale
-    // connection for tcDBE, on the main database for tcBDE; each commits by itself.
-    void AtualizarTipoEmissaoPDVs(const QString& TipoEmissao, TTipoConexao TipoConexao, double Codigo_Empresa,
-                                  const QString& Motivo_Contingencia, const QDateTime& Data_Contingencia);
-    void InserirLogTipoEmissao(double SequencialPDV, double TipoEmissao, double IdUsuario, double CodigoEmpresa,
-                               const QString& Motivo, const QString& Usuario, const QString& ContingenciaForma,
-                               TTipoConexao TipoConexao);
-    // The company's reasons added to the combo's items; none selected.
-    void CarregarMotivosContingenciaNFCe(QComboBox* Combo);
-    // ---- end of coupons of a point of sale ----
 
     // Batch actions of the toolbar (U_eDoc_Nativo_Acoes.cpp); the selection checks are the core's.
     // "Envia" ("E") and "Resolve" ("R") up to the sending and resolving themselves.
@@ -212,19 +95,9 @@ public:
     void exportarXmlFacade();
     void reenviarEmailFacade();
     void cancelarFacade();
-    void observacoes();
-    void btnDesfazerClick(QObject* Sender);
-    // Gives back the retained ICMS-ST the outgoing note used to the incoming items' other users.
-    void devolverControleIcmsSt(const QString& sequencialNotaSaida);
-    // The reclassification webhook of a romaneio; raises while the configured service is not there.
-    void publicarReclassificacaoWebhook(const QString& id, const QString& operacao);
     void btnInutilizaClick(QObject* Sender);
     void btnReenviaClick(QObject* Sender);
     void btnExportaClick(QObject* Sender);
-    void BtnCertificadosClick(QObject* Sender);
-    // "Monitoramento": once confirmed, the trips of the ticked notes' romaneios to Ravex
-    // (U_eDoc_Gerenciador_Monitoramento.cpp).
-    void BtnMonitoramentoClick(QObject* Sender);
 
     // ---- NF-e situations (U_eDoc_Nativo_Situacao.cpp) and emission modes, service status and
     // the EPEC watch (U_eDoc_Nativo_FormaEmissao.cpp) ----
@@ -234,14 +107,13 @@ public:
     void aplicarSituacaoNFe(const edoc_control::TRetornoManager& retorno, bool reenviarEpec);
     static bool permiteContingenciaFSDA(double codigo_empresa);
     void comboModoChange(QObject* Sender);
-    // The NF-e component switched to the mode of `texto`, then the EPEC watch.
+    // The NF-e component switched to the mode of `texto`.
     bool alterarModoNFe(const QString& texto) override;
     void formaEmissaoGravada(int id_nota, int forma_emissao) override;
     // The note's key in its new emission form (new numeric code and check digit); a key
     // already in that form is kept.
     void reconstruirChaveNFe(int id_nota, int forma_emissao);
     void aplicarFormaEmissaoNota(edoc_control::TNFe& nota);
-    void btnContingenciaClick(QObject* Sender);
     // The components' status query of a family; the wait starts while the certificate is in force.
     void consultaStatusServico(TipoAba familia) override;
     void consultarStatusNFe();
@@ -249,16 +121,6 @@ public:
     void carregarModosNFe();
     void carregarModoNormal();
     void carregarModosCTe();
-    void TimerStandByTimer(QObject* Sender);
-    void TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emissao);
-    // Ends the caller's remaining steps (data::Abort) after a warning when the watch is on
-    // without an interval.
-    void HabilitarControleContingenciaEPEC(bool Habilitar);
-    ui::Label *LabelAmbiente = nullptr, *LabelModo = nullptr, *LabelSefaz = nullptr, *Label22 = nullptr;
-    ui::Panel* pnlAlerta = nullptr;
-    ui::Label* lblTextoDocumentosPendentes = nullptr;
-    ui::SpeedButton* btnContingencia = nullptr;
-    ui::Timer* TimerStandBy = nullptr;
     // The certificate of the kind's component ("nfse" and others have none).
     QString vencimentoCertificado(const QString& tipo) override;
     QString falhaVencimentoCertificado() const override;
@@ -303,10 +165,16 @@ public:
     // The in-process engine converts the 4.00 layout only.
     bool aceitaLeiauteCTe(const QString& versao) const override { return versao == QLatin1String("4.00"); }
     // ---- end of the CT-e send ----
-    // ---- the e-mail of CT-e (U_eDoc_Nativo_CTeEmail.cpp) ----
+    // ---- the e-mail and XML export of CT-e (U_eDoc_Nativo_CTeEmail.cpp) ----
     // Checks nothing after an authorisation; otherwise only authorised or cancelled CT-e may be
     // mailed (the warning, then data::Abort).
     void verificaSelecaoReenviarEmailCTe(data::DataSet& query, bool enviandoAposAutorizacao);
+    // "Exporta XML" of the CT-e and trip tabs: only authorised or cancelled CT-e (the warning,
+    // then data::Abort); each one's stored XML as <key>.xml in the chosen folder.
+    void verificaSelecaoExportaXMLCTe(data::DataSet& query);
+    void exportarXmlCTe(const QString& nome, const QString& pasta, const QString& xml);
+    // The numbers of the CT-e of `query` neither authorised nor cancelled.
+    static QStringList ctesNaoAutorizadasNemCanceladas(data::DataSet& query);
     // The XML and DACTE of each CT-e of `query` (after an authorisation: only those now
     // authorised) to the billing addresses of the party that takes the service.
     void gerenciaReenvioEmailsCte(data::DataSet& query, bool pEnviandoAposAutorizacao);
@@ -347,10 +215,6 @@ public:
                         const QString& nome, const QString& numero, double id_entidade);
     // ---- end of the e-mail of authorised NF-e ----
 
-    // The observations of the first selected document, for the observations dialog
-    // (U_eDoc_Nativo_Acoes.cpp, observacoes).
-    data::Query& Q_Observacoes = Own<data::Query>(QStringLiteral("Q_Observacoes"));
-    data::DataSource& DS_Observacoes = Own<data::DataSource>(QStringLiteral("DS_Observacoes"), &Q_Observacoes);
 
     // ---- resolve, cancellation and XML export of sent NF-e (U_eDoc_Nativo_Cancelamento.cpp) ----
     // The dialog's answers, by its callback or by a manager's call.
@@ -360,10 +224,6 @@ public:
     // One authorised note: booked, its event sent, marked C once registered; a refusal or a
     // failure leaves it authorised and the booking rolled back (a failure is raised).
     void cancelarNFe(double id_nota_fiscal) override;
-    // The point-of-sale coupon of a consumer note marked cancelled (its receipts to be passed
-    // on again when store credit is an active payment form); it commits nothing.
-    void registrarCancelamentoCupom(const QString& dataCancelamento, const QString& motivo, const QString& usuario,
-                                    double id_cupom, const QString& banco = QStringLiteral("Data_Base"));
     // One raw protocol or query reply into the note's reply.
     void converterRetornoNFe(const edoc_control::TRetornoManager& protocolo, edoc_control::TRetornoManager& retorno, double id);
     void consultarNFe(const QString& chave, edoc_control::TRetornoManager& retorno, double id);
@@ -389,8 +249,14 @@ public:
     // The stored XML of a document checked (validaException) and written as <chave>.xml in the
     // chosen folder; a key that is not letters and digits, or a name leaving the folder, raises.
     void gravarXmlExportado(const QString& pasta, const QString& chave, const QString& xml);
-    // The observations dialog on the open Q_Observacoes, for a document in that situation.
-    void mostrarObservacoes(const QString& situacaoPrimeira);
+    // A stored XML of an MDF-e or a CT-e exported: "Recuperando XML", then the file; a failure
+    // is an error box, the buttons on again and data::DataError with its text.
+    void exportarXmlGuardado(const QString& chave, const QString& pasta, const QString& xml);
+    // An export's failure: the error box, the buttons on again, then data::DataError.
+    [[noreturn]] void falhaDeExportacao(const std::exception& e);
+    // The export's check of the ticked documents: the numbers not authorised nor cancelled put
+    // into `recusa` (%1), or `nenhuma` when none is ticked; a warning, then data::Abort.
+    void verificaSelecaoExportacao(const QStringList& recusadas, bool vazia, const QString& recusa, const QString& nenhuma);
     void exportarXmlNFe(const QString& chave, const QString& pasta, double id);
     // ---- end of resolve, cancellation and export ----
 
@@ -420,25 +286,6 @@ public:
     data::Query& Q_XMLMDeExportados = Own<data::Query>(QStringLiteral("Q_XMLMDeExportados"));
     ui::FileDialogOptions SalvarXMLDFe;
     // ---- end of printing and preview ----
-    // Certificates of the selected notes, one print form each (U_eDoc_Nativo_Certificados.cpp).
-    void imprimirCertificados();
-
-    // ---- delivery receipts and stub lists (U_eDoc_Nativo_Comprovantes.cpp) ----
-    void btnComprovanteClick(QObject* Sender);
-    // The receipts of the notes under key 1 in pages of `linhas` items, previewed or printed.
-    void imprimeComprovante(int linhas, bool Visualiza);
-    void imprimirRelacaoCanhotos(bool visualiza);
-    static int geraDocSemValidadeFiscal(double id_nota_fiscal);
-    data::Query& Q_ComprovanteQuebra = Own<data::Query>(QStringLiteral("Q_ComprovanteQuebra"));
-    data::Query& Q_Comprovante = Own<data::Query>(QStringLiteral("Q_Comprovante"));
-    data::Query& Q_ComprovanteTitulos = Own<data::Query>(QStringLiteral("Q_ComprovanteTitulos"));
-    data::Query& Q_ComprovanteTotal = Own<data::Query>(QStringLiteral("Q_ComprovanteTotal"));
-    data::Query& Q_ComprovanteRastreabilidade = Own<data::Query>(QStringLiteral("Q_ComprovanteRastreabilidade"));
-    data::Query& Q_Canhotos = Own<data::Query>(QStringLiteral("Q_Canhotos"));
-    std::unique_ptr<platform::report::Report> ppComprovante, ppCanhotos;
-    // Made once by the constructor.
-    void criarComprovantes();
-    // ---- end of the delivery receipts ----
 
 private:
     void ambiente(const fiscal::TspdComponente& c);
@@ -470,6 +317,7 @@ public:
     // to the note of its key. A note still without its EPEC at the authority stays in
     // processing.
     void enviar_nfeEpec_completo(data::Query& Q_Notas);
+    void completarNotasEPEC(data::Query& notas) override;
     // ---- end of EPEC ----
 
     // ---- CF-e SAT of a point of sale (U_eDoc_Nativo_SAT.cpp) ----
@@ -500,42 +348,6 @@ public:
     ui::Button *btnDesfazerFaturamentoCTe = nullptr, *btnObservacoesViagem = nullptr;
     double v_sequencial_romaneio_selecionado = 0;
 
-    // ---- freight letters (U_eDoc_Nativo_CartaFrete.cpp) ----
-    // The letters of the ticked CT-e: printed without a dialog (true) or previewed; letters
-    // printed before go through the reprint control.
-    void imprimeCartaFrete(bool p_imprimir);
-    void reimprimirCartaFrete(bool imprimir);
-    void exibirCartaFreteImpressa(bool imprimir);
-    void registrarEmissaoCartaFrete(double sequencial_carta_frete);
-    // The entry notes of the letters of the last print that have none yet, by the database.
-    void geraNotaEntradaCartaFrete();
-    // The letter's notices, title and header for the letter being printed.
-    void ppCartaFreteBeforePrint();
-    void verificarCabecalhoCartaFrete();
-    void ppDetailBand7BeforePrint();
-    data::Query& Q_CartaFrete = Own<data::Query>(QStringLiteral("Q_CartaFrete"));
-    data::Query& Q_CartaFreteImpressa = Own<data::Query>(QStringLiteral("Q_CartaFreteImpressa"));
-    data::Query& qryImpressaocartaFrete = Own<data::Query>(QStringLiteral("qryImpressaocartaFrete"));
-    data::UpdateSql& updImpressaoCartaFrete = Own<data::UpdateSql>(QStringLiteral("updImpressaoCartaFrete"));
-    std::unique_ptr<platform::report::Report> ppCartaFrete;
-    platform::report::Memo *ppMemo1 = nullptr, *ppMemo2 = nullptr, *ppMemo3 = nullptr;
-    platform::report::Label *pplblcontrato = nullptr, *ppLabel278 = nullptr, *pplblSemValor1 = nullptr,
-                            *pplblSemValor2 = nullptr, *pplblSemValor3 = nullptr;
-    platform::report::Picture *ppLogoEmpresa = nullptr, *ppLogoEmpresa1 = nullptr, *ppLogoEmpresa2 = nullptr;
-    // The issuer's header of each copy (names, numbers, address and their captions) and the
-    // titles shown instead when the carrier's letters go without it.
-    std::vector<platform::report::Element*> cabecalhoCartaFrete, titulosSemCabecalho;
-    // The logos are loaded once for the life of the form.
-    bool logosCartaFreteCarregados = false;
-
-    // ---- fuelling orders of trips (U_eDoc_Nativo_Abastecimento.cpp) ----
-    void previewAbastecimentoViagem(bool p_imprimir);
-    void ppRViagemAbastecimentoBeforePrint();
-    void ppDetailBand12BeforePrint();
-    data::Query& Q_CTE_Viagem_Abastecimento = Own<data::Query>(QStringLiteral("Q_CTE_Viagem_Abastecimento"));
-    std::unique_ptr<platform::report::Report> ppRViagemAbastecimento;
-    platform::report::Picture* ppImage1 = nullptr;
-    platform::report::Line* ppLinhaDivisoria = nullptr;
 
     // The carriers' notifications carry the XML and DANFE of the selection's notes of each part
     // (U_eDoc_Nativo_EmailTransportadora.cpp).
@@ -546,8 +358,6 @@ public:
 private:
     // Made once by the constructor.
     void criarAbaViagem();
-    void criarCartaFrete();
-    void criarAbastecimentoViagem();
 
 public:
     // ---- cargo-insurance endorsement of CT-e (U_eDoc_Nativo_Averbacao.cpp) ----
@@ -635,45 +445,14 @@ public:
     // the message that follow it; a failure in an error box.
     bool alterarModoComponente(const QString& texto, const std::function<bool()>& aplica);
     // ---- end of the MDF-e ----
-    // ---- printing of the notes of a company without NF-e on pre-printed forms
-    // (U_eDoc_Nativo_ImpressaoNota.cpp); for these notes "A" means printed ----
-    void ligarImpressaoNota();
-    void btnImprimeNotaClick(QObject* Sender);
-    void BtnCancelaIntegralClick(QObject* Sender);
-    void BtnCancelaFormularioClick(QObject* Sender);
-    // The notes of `query`, in typing, each with the layout of its order category; each
-    // printed note is marked printed. A note without a layout, or a print the user cancels,
-    // ends the run (the notes before it stay printed).
-    void imprimirNotasFormulario(data::Query& query);
-    bool verificaSelecaoImpressaoNota();
-    void CriaNovoReport();
-    void abrirDadosNotaImpressao(double id_nota_fiscal);
-    void removerPipelinesNota();
-    void setarNotaImpressa(double id_nota_fiscal);
-    // 0: the note cancelled whole ("Integral"); 1: only its printed form ("Formulário").
-    void cancelarImpressao(int pImprime);
-    data::Query& Q_NotaFiscal = Own<data::Query>(QStringLiteral("Q_NotaFiscal"));
-    data::Query& Q_ItemNota = Own<data::Query>(QStringLiteral("Q_ItemNota"));
-    data::Query& ppQ_Reports = Own<data::Query>(QStringLiteral("ppQ_Reports"));
-    // The report of the current note: its layout, the printer of the user's preference and
-    // the pipelines the layout reads ("RBpp_NotaFiscal", "RBpp_ItemNota").
-    struct TRelatorioNota {
-        platform::report::ReportTemplate layout;
-        QString impressora;
-        platform::report::Pipelines pipelines;
-    };
-    std::unique_ptr<TRelatorioNota> CurrentReport;
-    // The program a text layout's job is handed to (the system's lp).
-    QString ProgramaImpressao = QStringLiteral("lp");
-    // ---- end of printing on pre-printed forms ----
+
+    // "Integral" and "Formulário" of the printing bar through the NF-e cancellation dialog.
+    void cancelarImpressao(int pImprime) override;
 
     // ---- small actions (U_eDoc_Nativo_AcoesMenores.cpp) ----
     // The access-key menu of the NF-e and received-document tabs, opened on either key field.
     void DBText4Click(QObject* Sender);
     void CopiarChaveAcesso1Click(QObject* Sender);
-    void btnTermoCompromissoClick(QObject* Sender);
-    // The distinct romaneios of the ticked romaneio rows' notes (written under key 1), one a line.
-    QString romaneiosTermoCompromisso();
     ui::DBText *DBText4 = nullptr, *DBText18 = nullptr;
     QMenu* ppChaveAcesso = nullptr;
     QAction* CopiarChaveAcesso1 = nullptr;

@@ -1,10 +1,8 @@
 // Small actions of the manager that belong to no document family: the access key copied from
-// the NF-e or the received-document tab, the commitment term of the ticked romaneios, the
-// company logo in the form's reports and the line of the ERP's log table.
+// the NF-e or the received-document tab, the company logo in the form's reports and the line
+// of the ERP's log table.
 
 #include "edoc_manager/U_eDoc_Nativo.h"
-
-#include "printing/U_ImprimeDocumento.h"
 
 #include "framework/U_NORVA.h"
 #include "framework/U_Relatorio_Default.h"
@@ -56,7 +54,6 @@ void TF_eDoc_Nativo::criarAcoesMenores()
             t->setCursor(Qt::PointingHandCursor);
         }
 
-    btnTermoCompromisso->OnClick = ui::method(this, &TF_eDoc_Nativo::btnTermoCompromissoClick);
 
     // Each report reads the logo once per form; a hidden logo image is never read.
     const auto logo = [](platform::report::Report* r, const QString& nome, int& tag) {
@@ -83,46 +80,5 @@ void TF_eDoc_Nativo::CopiarChaveAcesso1Click(QObject*)
     const data::Field* f = chaveMenu->Field();
     ui::dialogs().SetClipboardText(f ? f->AsString() : chaveMenu->text());
 }
-
-QString TF_eDoc_Nativo::romaneiosTermoCompromisso()
-{
-    U_NORVA::LimpaClausulaIn(1);
-    selecionarNotasRomaneio();
-    data::Query q(QStringLiteral("Data_Base"));
-    q.SQL.Add("SELECT DISTINCT S.SEQUENCIAL_ROMANEIO FROM NORVA_MAT.NOTA_SAIDA S");
-    q.SQL.Add(" WHERE S.ID_NOTA_FISCAL IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)");
-    q.SQL.Add("   AND S.SEQUENCIAL_ROMANEIO IS NOT NULL");
-    q.SQL.Add(" ORDER BY S.SEQUENCIAL_ROMANEIO");
-    q.Open();
-    QStringList romaneios;
-    for (q.First(); !q.Eof(); q.Next()) romaneios << q.FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).AsString();
-    return romaneios.join(QStringLiteral("\r\n"));
-}
-
-void TF_eDoc_Nativo::btnTermoCompromissoClick(QObject*)
-{
-    if (!Q_ParametrosVendas.Active()) {
-        data::Query* ativo = obterDatasetAtivo();
-        Q_ParametrosVendas.ParamByName(QStringLiteral("CODIGO_EMPRESA"))
-            .SetAsFloat(ativo ? ativo->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat() : 0);
-        Q_ParametrosVendas.Open();
-    }
-    if (Q_ParametrosVendas.IsEmpty() || Q_ParametrosVendas.FieldByName(QStringLiteral("ID_DOCUMENTO_TERMO_COMPROMISSO")).IsNull()) {
-        ui::MessageDlg(QStringLiteral("É necessário parametrizar o documento referente ao Termo de Compromisso nos Parâmetros "
-                                      "Comerciais aba Faturamento. Verifique!"),
-                       ui::MsgDlgType::Warning, ui::mbOK);
-        return;
-    }
-    const QString romaneios = romaneiosTermoCompromisso();
-    if (romaneios.isEmpty()) return;
-    auto* f = ui::CreateForm<printing::TF_ImprimeDocumento>(&ui::application());
-    struct Libera {
-        printing::TF_ImprimeDocumento* f;
-        ~Libera() { f->Free(); }
-    } libera{f};
-    f->ImprimeDocumentoSemTela(Q_ParametrosVendas.FieldByName(QStringLiteral("ID_DOCUMENTO_TERMO_COMPROMISSO")).AsFloat(),
-                               {{QStringLiteral("SEQUENCIAL_ROMANEIO"), romaneios}}, f->B_Visualiza);
-}
-
 
 }  // namespace edoc_manager

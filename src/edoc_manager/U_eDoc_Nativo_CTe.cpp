@@ -95,13 +95,9 @@ void TF_eDoc_Nativo::gerenciarEnvioCTe(data::Query& query)
 void TF_eDoc_Nativo::enviarCTe(data::Query& query, TRetornoManager& retorno)
 {
     QStringList lote, xml;
-    data::Query& lista = PageControl1->ActivePage() == TabSheetViagem ? Q_Viagem : Q_Cte;
     try {
-        // The rows as the grid lists them; one not ticked is not in the query.
-        std::vector<double> numeros;
-        for (lista.First(); !lista.Eof(); lista.Next())
-            numeros.push_back(lista.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsFloat());
-        for (double numeroGrade : numeros) {
+        // The rows as the grid shows them; one not ticked is not in the query.
+        for (double numeroGrade : numerosNaGradeCTe()) {
             if (!query.Locate(QStringLiteral("NUMERO_DOCUMENTO"), {data::Value(numeroGrade)})) continue;
             const QString numero = query.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
             lote.clear();

@@ -1,6 +1,7 @@
 // The e-mail of CT-e (the XML and the DACTE to the billing addresses of the party that takes
-// the service), after a send and from "Reenvia Email", and the CT-e grids' tick handlers that
-// set the action buttons by the kind of the last ticked CT-e.
+// the service), after a send and from "Reenvia Email", the export of their stored XML ("Exporta
+// XML"), and the CT-e grids' tick handlers that set the action buttons by the kind of the last
+// ticked CT-e.
 //
 // As the NF-e's, a CT-e left without its mail after a send (no address, the server refusing)
 // gets its red line even though the send's own mail lines stay quiet: the taker was not told.
@@ -97,14 +98,37 @@ void TF_eDoc_Nativo::habilitarBotoesCTeMarcado(data::Query& lista)
 
 // ---- e-mail ----
 
-void TF_eDoc_Nativo::verificaSelecaoReenviarEmailCTe(data::DataSet& query, bool enviandoAposAutorizacao)
+QStringList TF_eDoc_Nativo::ctesNaoAutorizadasNemCanceladas(data::DataSet& query)
 {
-    if (enviandoAposAutorizacao) return;
     QStringList recusadas;
     for (query.First(); !query.Eof(); query.Next()) {
         const QString s = campo(query, "SITUACAO");
         if (s != QLatin1String("A") && s != QLatin1String("C")) recusadas << campo(query, "NUMERO_DOCUMENTO");
     }
+    return recusadas;
+}
+
+void TF_eDoc_Nativo::verificaSelecaoExportaXMLCTe(data::DataSet& query)
+{
+    verificaSelecaoExportacao(ctesNaoAutorizadasNemCanceladas(query), query.IsEmpty(),
+                              QStringLiteral("A(s) CTe(s) %1 selecionada(s) não podem ser exportadas! Somente é permitido exportar "
+                                             "XML de CTes Autorizadas ou Canceladas! "),
+                              QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
+}
+
+void TF_eDoc_Nativo::exportarXmlCTe(const QString& nome, const QString& pasta, const QString& xml)
+{
+    if (!Q_Parametros.Active()) {
+        Q_Parametros.Close();
+        Q_Parametros.Open();
+    }
+    exportarXmlGuardado(nome, pasta, xml);
+}
+
+void TF_eDoc_Nativo::verificaSelecaoReenviarEmailCTe(data::DataSet& query, bool enviandoAposAutorizacao)
+{
+    if (enviandoAposAutorizacao) return;
+    const QStringList recusadas = ctesNaoAutorizadasNemCanceladas(query);
     if (!recusadas.isEmpty()) {
         aviso(QStringLiteral("Para a(s) cte(s) ") + recusadas.join(QLatin1Char(',')) +
               QStringLiteral(" selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de CTes "

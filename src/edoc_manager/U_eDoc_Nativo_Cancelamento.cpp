@@ -223,12 +223,6 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
     if (!cancelada) restaurarAutorizada(id_nota_fiscal);
 }
 
-void TF_eDoc_Nativo::registrarCancelamentoCupom(const QString& dataCancelamento, const QString& motivo,
-                                               const QString& usuario, double id_cupom, const QString& banco)
-{
-    TCupomPDV::registrarCancelamentoCupom(dataCancelamento, motivo, usuario, id_cupom, banco);
-}
-
 // ---- resolve ----
 
 void TF_eDoc_Nativo::converterRetornoNFe(const TRetornoManager& protocolo, TRetornoManager& retorno, double id)
@@ -455,7 +449,8 @@ void TF_eDoc_Nativo::exportarXmlSelecionadas()
     QString pasta;
     if (!ui::dialogs().SelectFolder(QStringLiteral("Selecione a pasta"), pasta) || pasta.isEmpty()) return;
     RichProgresso->Clear();
-    gerenciaExportacao(tipoAba() == TipoAba::MDFe ? *selecionarMDFe() : *selecionarNFe(), pasta);
+    const TipoAba aba = tipoAba();
+    gerenciaExportacao(aba == TipoAba::MDFe ? *selecionarMDFe() : aba == TipoAba::CTe ? *selecionarCTe() : *selecionarNFe(), pasta);
     exibirLog(QStringLiteral(" "), ui::clGreen);
     exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + pasta, ui::clGreen);
 }
@@ -468,6 +463,12 @@ void TF_eDoc_Nativo::gerenciaExportacao(data::Query& query, const QString& camin
         for (; !query.Eof(); query.Next())
             exportarXmlMDFe(query.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString(), caminho,
                             query.FieldByName(QStringLiteral("ARQUIVO_MDFE")).AsString());
+        return;
+    }
+    if (tipoAba() == TipoAba::CTe) {
+        for (; !query.Eof(); query.Next())
+            exportarXmlCTe(query.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString(), caminho,
+                           query.FieldByName(QStringLiteral("ARQUIVO_CTE")).AsString());
         return;
     }
     if (tipoAba() == TipoAba::NFSe) {
@@ -485,6 +486,39 @@ void TF_eDoc_Nativo::gravarXmlExportado(const QString& pasta, const QString& cha
 {
     validaException(xml);
     grava(arquivoNaPasta(pasta, chave), xml.toUtf8());
+}
+
+void TF_eDoc_Nativo::verificaSelecaoExportacao(const QStringList& recusadas, bool vazia, const QString& recusa,
+                                              const QString& nenhuma)
+{
+    if (!recusadas.isEmpty()) {
+        ui::MessageDlg(recusa.arg(recusadas.join(QLatin1Char(','))), ui::MsgDlgType::Warning, ui::mbOK);
+        throw data::Abort();
+    }
+    if (vazia) {
+        ui::MessageDlg(nenhuma, ui::MsgDlgType::Warning, ui::mbOK);
+        throw data::Abort();
+    }
+}
+
+void TF_eDoc_Nativo::falhaDeExportacao(const std::exception& e)
+{
+    const QString texto = QString::fromUtf8(e.what());
+    ui::MessageDlg(QStringLiteral("Problemas ao exportar XML!\r") + texto, ui::MsgDlgType::Error, ui::mbOK);
+    habilitarBotoes(true, true);
+    throw data::DataError(texto);
+}
+
+void TF_eDoc_Nativo::exportarXmlGuardado(const QString& chave, const QString& pasta, const QString& xml)
+{
+    exibirLog(QStringLiteral("Recuperando XML"), ui::clBlack);
+    try {
+        gravarXmlExportado(pasta, chave.trimmed(), xml);
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        falhaDeExportacao(e);
+    }
 }
 
 void TF_eDoc_Nativo::exportarXmlNFe(const QString& chave, const QString& pasta, double id)
@@ -505,10 +539,58 @@ void TF_eDoc_Nativo::exportarXmlNFe(const QString& chave, const QString& pasta, 
     } catch (const data::Abort&) {
         throw;
     } catch (const std::exception& e) {
-        const QString texto = QString::fromUtf8(e.what());
-        ui::MessageDlg(QStringLiteral("Problemas ao exportar XML!\r") + texto, ui::MsgDlgType::Error, ui::mbOK);
-        habilitarBotoes(true, true);
-        throw data::DataError(texto);
+        falhaDeExportacao(e);
+    }
+}
+
+// "Integral" (0) and "Formulário" (1) of the printing bar.
+void TF_eDoc_Nativo::cancelarImpressao(int pImprime)
+{
+    struct Reabilita {
+        TF_eDoc_Nativo* f;
+        ~Reabilita() { f->habilitaControlesImpressao(true, 0); }
+    } reabilita{this};
+    try {
+        verificaSelecaoCancelamento(*selecionarNFe());
+        if (ui::MessageDlg(QStringLiteral("Deseja realmente Cancelar esta(s) Nota(s)?"), ui::MsgDlgType::Confirmation,
+                           ui::mbYesNo) != ui::mrYes)
+            return;
+        data::Query& selecionadas = *selecionarNFe();
+        auto* dialogo = ui::CreateForm<edoc_control::TF_eDocNFeCancelamento>(
+            &ui::application(), &selecionadas, &Q_ParametrosVendas, TabSheetRomaneio->TabVisible(),
+            [this](edoc_control::TF_eDocNFeCancelamento& d) { InformacoesDoCancelamento(d); });
+        dialogoCancelamento = dialogo;
+        struct Libera {
+            TF_eDoc_Nativo* f;
+            edoc_control::TF_eDocNFeCancelamento* d;
+            ~Libera()
+            {
+                f->dialogoCancelamento = nullptr;
+                d->Free();
+            }
+        };
+        bool confirmou = false;
+        {
+            Libera libera{this, dialogo};
+            dialogo->imprime = pImprime;
+            justificativaCancelamento.clear();
+            confirmouCancelamento = false;
+            habilitaControlesImpressao(false, 0);
+            gerenciaCancelamento(selecionadas);
+            // Releasing the dialog reads as not confirmed.
+            confirmou = confirmouCancelamento;
+        }
+        if (confirmou && TabSheetNFe->isVisible()) {
+            // Fifty pixels were the original font's two rows; ours need the group's own height.
+            GroupCancelamento->setMaximumHeight(std::max(50, GroupCancelamento->sizeHint().height()));
+            GroupCancelamento->show();
+        }
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        remarcarSelecionados(*selecionarNFe());
+        exibirLog(QString(), ui::clBlack);
+        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
     }
 }
 

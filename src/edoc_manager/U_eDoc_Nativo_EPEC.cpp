@@ -31,26 +31,10 @@ bool situacaoFinal(const QString& situacao)
 
 }  // namespace
 
-void TF_eDoc_Nativo::btnContingenciaClick(QObject*)
+void TF_eDoc_Nativo::completarNotasEPEC(data::Query& notas)
 {
-    if (obterFormaEmissao().descricao.toUpper() != QLatin1String("NORMAL")) {
-        ui::MessageDlg(QStringLiteral("A forma de emissão deve estar no Modo Normal para realizar as transmissões. Por Favor "
-                                      "Verifique"),
-                       ui::MsgDlgType::Warning, ui::mbOK);
-        throw data::Abort();
-    }
-    edoc_control::TGerenciadorEPEC g;
-    g.Q_NFeSelecionada = &Q_NFeSelecionada;
-    g.RichProgresso = RichProgresso;
-    g.resolverNFeFacade = [this](data::Query& notas) {
-        RichProgresso->Clear();
-        enviar_nfeEpec_completo(notas);
-    };
-    std::unique_ptr<edoc_control::TF_eDocContingenciaEPEC> dialogo(
-        ui::CreateForm<edoc_control::TF_eDocContingenciaEPEC>(this, std::move(g)));
-    dialogo->ShowModal();
-    // The alert panel counts what is left.
-    TrataIndicadoresContingencia(obterFormaEmissao());
+    RichProgresso->Clear();
+    enviar_nfeEpec_completo(notas);
 }
 
 void TF_eDoc_Nativo::enviarEpecNFe(data::Query& query, TRetornoManager& retorno)

@@ -47,61 +47,12 @@ template <class Componente> QString statusDoServico(Componente& componente, QStr
 
 void TF_eDoc_Nativo::criarControlesFormaEmissao()
 {
-    // The captions beside the labels of the selector's group.
-    auto* e = qobject_cast<QFormLayout*>(GroupBoxEdoc->layout());
-    const auto legenda = [this](const char* nome, const char* texto) {
-        auto* l = new ui::Label(GroupBoxEdoc, QString::fromLatin1(nome));
-        l->setText(QString::fromUtf8(texto));
-        return l;
-    };
-    LabelAmbiente = legenda("LabelAmbiente", "Ambiente");
-    LabelModo = legenda("LabelModo", "Modo");
-    LabelSefaz = legenda("LabelSefaz", "Situação SEFAZ");
-    Label22 = legenda("Label22", "Situação SCAN");
-    if (e) {
-        for (ui::Label* v : {lblAmbiente, lblSefaz, lblScan}) {
-            e->takeRow(v);
-            v->setWordWrap(true);
-        }
-        // A status message may take two lines: its row keeps room for them.
-        for (ui::Label* v : {lblSefaz, lblScan}) v->setMinimumHeight(2 * v->fontMetrics().lineSpacing() + 2);
-        // The row of the selector and its button.
-        QLayout* modo = nullptr;
-        for (int linha = 0; linha < e->rowCount() && !modo; ++linha) {
-            QLayoutItem* item = e->itemAt(linha, QFormLayout::SpanningRole);
-            if (item && item->layout() && item->layout()->indexOf(comboModo) >= 0) {
-                modo = e->takeRow(linha).fieldItem->layout();
-            }
-        }
-        e->insertRow(0, LabelAmbiente, lblAmbiente);
-        if (modo) e->insertRow(1, LabelModo, modo);
-        e->insertRow(2, LabelSefaz, lblSefaz);
-        e->insertRow(3, Label22, lblScan);
-    }
-    ui::setHint(btnAtualizaStatus, QStringLiteral("Consulta e Atualiza Status Serviço"));
-
-    // The alert panel over the pages.
-    pnlAlerta = new ui::Panel(this, QStringLiteral("pnlAlerta"));
-    ui::setAlign(pnlAlerta, ui::Align::Top, 28);
-    pnlAlerta->setStyleSheet(QStringLiteral("#pnlAlerta { background-color: #ff0000; }"));
-    {
-        auto* l = new QHBoxLayout(pnlAlerta);
-        l->setContentsMargins(4, 2, 4, 2);
-        lblTextoDocumentosPendentes = new ui::Label(pnlAlerta, QStringLiteral("lblTextoDocumentosPendentes"));
-        lblTextoDocumentosPendentes->setAlignment(Qt::AlignCenter);
-        lblTextoDocumentosPendentes->setStyleSheet(QStringLiteral("color: #ffffff; font-weight: bold;"));
-        lblTextoDocumentosPendentes->setCursor(Qt::PointingHandCursor);
-        btnContingencia = new ui::SpeedButton(pnlAlerta, QStringLiteral("btnContingencia"), QStringLiteral("EPEC"),
-                                              QStringLiteral("Visualizar e Transmitir Documentos EPEC não Autorizados"));
-        l->addWidget(lblTextoDocumentosPendentes, 1);
-        l->addWidget(btnContingencia);
-    }
-    pnlAlerta->hide();
+    criarAlertaEPEC();
 
     criarControlesStatus();
     TimerAtualizaStatus->SetEnabled(true);
     // The selector's group has the printers under it: the expiry date goes into the strip.
-    if (e) {
+    if (auto* e = qobject_cast<QFormLayout*>(GroupBoxEdoc->layout())) {
         const QFormLayout::TakeRowResult data = e->takeRow(lblInfoDataCertificado);
         auto* faixa = qobject_cast<QHBoxLayout*>(pnlVerificaCertificado->layout());
         if (faixa && data.labelItem && data.fieldItem) {
@@ -111,17 +62,12 @@ void TF_eDoc_Nativo::criarControlesFormaEmissao()
         delete data.labelItem;
         delete data.fieldItem;
     }
-    TimerStandBy = new ui::Timer(this, QStringLiteral("TimerStandBy"));
-    TimerStandBy->SetEnabled(false);
-    TimerStandBy->SetInterval(60000);
-    TimerStandBy->SetOnTimer(ui::method(this, &TF_eDoc_Nativo::TimerStandByTimer));
 
     // A pick closes the list first, then changes the selection.
     comboModo->OnChange = [this](QObject* s) {
         comboModoCloseUp(s);
         comboModoChange(s);
     };
-    btnContingencia->OnClick = ui::method(this, &TF_eDoc_Nativo::btnContingenciaClick);
 }
 
 void TF_eDoc_Nativo::indicadoresAoMostrar()
@@ -211,7 +157,6 @@ bool TF_eDoc_Nativo::alterarModoNFe(const QString& texto)
         }
         return spdNFe_.ModoOperacao() != fiscal::TModoOperacao::moNormal;
     });
-    HabilitarControleContingenciaEPEC(true);
     return aceito;
 }
 
@@ -375,57 +320,6 @@ void TF_eDoc_Nativo::consultarStatusNFCe()
 {
     // The NF-e component asks its own services only; the NFC-e services are not reached yet.
     lblSefaz->setText(QStringLiteral("Status do serviço da NFC-e não disponível neste módulo."));
-}
-
-// ---- the EPEC watch ----
-
-void TF_eDoc_Nativo::HabilitarControleContingenciaEPEC(bool Habilitar)
-{
-    if (!Q_Parametros.Active()) abrirParametros();
-    if (Q_Parametros.FieldByName(QStringLiteral("ATIVA_CONTROLE_EPEC")).AsInteger() == 1) {
-        const int intervalo = Q_Parametros.FieldByName(QStringLiteral("CONTROLE_EPEC_INTERVALO")).AsInteger();
-        if (intervalo == 0) {
-            TimerStandBy->SetEnabled(false);
-            ui::MessageDlg(QStringLiteral("Intervalo para o Controle de Contingência EPEC não configurado nos Parametros "
-                                          "da NFe. Por favor Verique!"),
-                           ui::MsgDlgType::Warning, ui::mbOK);
-            throw data::Abort();
-        }
-        TimerStandBy->SetInterval(intervalo * 60000);
-    } else {
-        Habilitar = false;
-    }
-    TimerStandBy->SetEnabled(Habilitar);
-}
-
-void TF_eDoc_Nativo::TimerStandByTimer(QObject*) { TrataIndicadoresContingencia(obterFormaEmissao()); }
-
-void TF_eDoc_Nativo::TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emissao)
-{
-    if (!Q_Parametros.Active()) abrirParametros();
-    if (Forma_Emissao.codigo != 1 || Q_Parametros.FieldByName(QStringLiteral("ATIVA_CONTROLE_EPEC")).AsInteger() != 1)
-        return;
-    try {
-        data::Query q(QStringLiteral("Data_Base"));
-        q.SQL.Add("select count(1) qtd                                ");
-        q.SQL.Add("  from norva_nfe.nota_fiscal nf                    ");
-        q.SQL.Add(" where substr(nf.chave_acesso,21,2) = '55'         ");
-        q.SQL.Add("   and nf.chave_acesso is not null                 ");
-        q.SQL.Add("   and nf.situacao      = 'P'                      ");
-        q.SQL.Add("   and nf.forma_emissao = '4'                      ");
-        q.SQL.Add("   and nf.codigo_empresa = :codigo_empresa         ");
-        q.ParamByName(QStringLiteral("codigo_empresa"))
-            .SetAsFloat(Q_Parametros.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
-        q.Open();
-        const int qtd = q.FieldByName(QStringLiteral("QTD")).AsInteger();
-        lblTextoDocumentosPendentes->setText(
-            QStringLiteral("Documentos em Contingência não Autorizados: %1 (Transmitir)").arg(qtd));
-        pnlAlerta->setVisible(qtd > 0);
-        pnlAlerta->setEnabled(qtd > 0);
-    } catch (...) {
-        pnlAlerta->hide();
-        throw;
-    }
 }
 
 // ---- the MDF-e's status and mode ----

@@ -135,32 +135,15 @@ void TF_eDoc_Nativo::enviarEmailMDFe(const QString& chave, int id_mdfe, int codi
 
 void TF_eDoc_Nativo::verificaSelecaoExportaXMLMDFe(data::DataSet& selecao)
 {
-    const QStringList r = recusados(selecao, {"A", "C"});
-    if (!r.isEmpty()) {
-        aviso(QStringLiteral("O(s) MDFe(s) ") + r.join(QLatin1Char(',')) +
-              QStringLiteral(" selecionado(s) não podem ser exportados! Somente é permitido exportar XML de MDFes Autorizados "
-                             "ou Cancelados! "));
-        throw data::Abort();
-    }
-    if (selecao.IsEmpty()) {
-        aviso(QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! "));
-        throw data::Abort();
-    }
+    verificaSelecaoExportacao(recusados(selecao, {"A", "C"}), selecao.IsEmpty(),
+                              QStringLiteral("O(s) MDFe(s) %1 selecionado(s) não podem ser exportados! Somente é permitido exportar "
+                                             "XML de MDFes Autorizados ou Cancelados! "),
+                              QStringLiteral("Atenção! Selecione uma MDFe para prosseguir! "));
 }
 
 void TF_eDoc_Nativo::exportarXmlMDFe(const QString& chave, const QString& pasta, const QString& xml)
 {
-    exibirLog(QStringLiteral("Recuperando XML"), ui::clBlack);
-    try {
-        gravarXmlExportado(pasta, chave.trimmed(), xml);
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        const QString texto = QString::fromUtf8(e.what());
-        ui::MessageDlg(QStringLiteral("Problemas ao exportar XML!\r") + texto, ui::MsgDlgType::Error, ui::mbOK);
-        habilitarBotoes(true, true);
-        throw data::DataError(texto);
-    }
+    exportarXmlGuardado(chave, pasta, xml);
 }
 
 // ---- observations ----

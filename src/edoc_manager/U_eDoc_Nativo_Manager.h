@@ -1,6 +1,6 @@
 #pragma once
-// The types of the document-manager server client of the manager form (the requests
-// themselves are members of TF_eDoc_Nativo, in U_eDoc_Nativo_Manager.cpp).
+// The types of the document-manager server client both manager forms share (the requests
+// themselves are members of TF_eDoc_Gerenciador, in U_eDoc_Gerenciador_Manager.cpp).
 
 #include "edoc_control/ClienteManager.h"
 

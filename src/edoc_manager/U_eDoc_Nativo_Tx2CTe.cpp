@@ -356,6 +356,24 @@ QString veiculosCTe()
                      .arg(antigo);
 }
 
+// The insurance: of the older layout; in 4.00 that of a CT-e OS (who answers for it, the
+// insurer, the policy) and of a multimodal CT-e (the insurer with its CNPJ, the policy and the
+// endorsement), the only ones the 4.00 layout has a place for.
+QString seguroCTe()
+{
+    const QString os = QStringLiteral("V.MODELO_DOCUMENTO_FISCAL = '67'");
+    const QString multimodal = QStringLiteral("V.MODAL = '06' AND NOT (%1) AND NOT %2").arg(QLatin1String(kAntigo), os);
+    return QStringLiteral(
+               "SELECT CASE WHEN %1 OR %2 THEN SG.RESPONSAVEL_SEGURO END \"respSeg_299\", SG.NOME_SEGURADORA \"xSeg_300\",\n"
+               "       CASE WHEN %3 THEN SE.CNPJ END \"CNPJSeg_1863\", SG.NUMERO_APOLICE \"nApol_301\",\n"
+               "       CASE WHEN V.TIPO_CTE = 0 AND NOT (%2) THEN SG.NUMERO_AVERBACAO END \"nAver_302\",\n"
+               "       CASE WHEN %1 AND SG.VALOR_CARGA <> 0 THEN TO_CHAR(SG.VALOR_CARGA, 'FM9999999999990.00') END \"vCarga_675\", 0 \"ULTIMA\"\n"
+               "  FROM NORVA_FIS.CTE_SEGURO SG\n  JOIN NORVA_FIS.V_CTE V ON V.ID_CTE = SG.ID_CTE\n"
+               "  LEFT JOIN NORVA_FIS.SEGURADORA SE ON SE.ID_SEGURADORA = SG.ID_SEGURADORA\n"
+               " WHERE SG.ID_CTE = :id_cte AND V.TIPO_CTE IN (0, 3) AND (%1 OR %2 OR %3)\n ORDER BY SG.ID_CTE_SEGURO")
+        .arg(QLatin1String(kAntigo), os, multimodal);
+}
+
 std::vector<Grupo> gruposCTe()
 {
     const QString normal = QStringLiteral("V.TIPO_CTE IN (0, 3)");
@@ -375,11 +393,7 @@ std::vector<Grupo> gruposCTe()
                                 "  JOIN NORVA_FIS.V_CTE V ON V.ID_CTE = CA.ID_CTE\n"
                                 "  LEFT JOIN NORVA_FIS.V_CTE_TIPO_MEDIDA TM ON TM.CODIGO_UNIDADE_MEDIDA = CA.CODIGO_UNIDADE_MEDIDA\n"
                                 " WHERE CA.ID_CTE = :id_cte AND ") + normal + QStringLiteral("\n ORDER BY CA.ID_CTE_CARGA")},
-        {"seg", QStringLiteral("SELECT SG.RESPONSAVEL_SEGURO \"respSeg_299\", SG.NOME_SEGURADORA \"xSeg_300\", SG.NUMERO_APOLICE \"nApol_301\",\n"
-                               "       CASE WHEN V.TIPO_CTE = 0 THEN SG.NUMERO_AVERBACAO END \"nAver_302\",\n"
-                               "       CASE WHEN SG.VALOR_CARGA <> 0 THEN TO_CHAR(SG.VALOR_CARGA, 'FM9999999999990.00') END \"vCarga_675\", 0 \"ULTIMA\"\n"
-                               "  FROM NORVA_FIS.CTE_SEGURO SG\n  JOIN NORVA_FIS.V_CTE V ON V.ID_CTE = SG.ID_CTE\n"
-                               " WHERE SG.ID_CTE = :id_cte AND ") + normal + QStringLiteral(" AND ") + antigo},
+        {"seg", seguroCTe()},
         {"emiDocAnt", emissorAnterior()},
         {"infCTeMultimodal", docAnteriores("A.CHAVE_ACESSO \"ChCTeMultimodal_1415\", A.ID_CTE \"ID_CTE\"")
                                  .arg(QStringLiteral("NVL(V.TIPO_SERVICO, 0) = 4"))},
@@ -398,12 +412,22 @@ std::vector<Grupo> gruposCTe()
                                 "       PE.QUANTIDADE_PRODUTO \"qTotProd_1810\", PE.UNIDADE \"uniAP_1811\", 0 \"ULTIMA\"\n"
                                 "  FROM NORVA_FIS.CTE_PERIGOSO PE\n  JOIN NORVA_FIS.V_CTE V ON V.ID_CTE = PE.ID_CTE\n"
                                 " WHERE PE.ID_CTE = :id_cte AND V.MODAL = '02' AND ") + normal + QStringLiteral("\n ORDER BY PE.ID_CTE_PERIGOSO")},
+        {"cInfManu", QStringLiteral("SELECT MA.CODIGO \"cInfManu_1812\", 0 \"ULTIMA\"\n"
+                                    "  FROM NORVA_FIS.CTE_MANUSEIO MA\n  JOIN NORVA_FIS.V_CTE V ON V.ID_CTE = MA.ID_CTE\n"
+                                    " WHERE MA.ID_CTE = :id_cte AND V.MODAL = '02' AND ") + normal + QStringLiteral("\n ORDER BY MA.ID_CTE_MANUSEIO")},
         {"balsa", QStringLiteral("SELECT B.NOME \"xBalsa_1824\", 0 \"ULTIMA\"\n"
                                  "  FROM NORVA_FIS.CTE_BALSA B\n  JOIN NORVA_FIS.V_CTE V ON V.ID_CTE = B.ID_CTE\n"
                                  " WHERE B.ID_CTE = :id_cte AND V.MODAL = '03' AND ") + normal + QStringLiteral("\n ORDER BY B.ID_CTE_BALSA")},
         {"detCont", QStringLiteral("SELECT CO.NUMERO \"nCont_1828\", CO.ID_CTE_CONTEINER \"ID_CTE_CONTEINER\"\n"
                                    "  FROM NORVA_FIS.CTE_CONTEINER CO\n  JOIN NORVA_FIS.V_CTE V ON V.ID_CTE = CO.ID_CTE\n"
                                    " WHERE CO.ID_CTE = :id_cte AND V.MODAL = '03' AND ") + normal + QStringLiteral("\n ORDER BY CO.ID_CTE_CONTEINER")},
+        {"ferroEnv", QStringLiteral("SELECT FE.CNPJ \"CNPJ_1847\", FE.CODIGO_INTERNO \"cInt_1848\", FE.INSCRICAO_ESTADUAL \"IE_1849\",\n"
+                                    "       FE.RAZAO_SOCIAL \"xNome_1850\", FE.LOGRADOURO \"xLgr_1871\", FE.NUMERO \"nro_1872\",\n"
+                                    "       FE.COMPLEMENTO \"xCpl_1873\", FE.BAIRRO \"xBairro_1874\", FE.CIDADE_CODIGO_IBGE \"cMun_1875\",\n"
+                                    "       FE.CIDADE \"xMun_1876\", FE.CEP \"CEP_1877\", FE.UF \"UF_1878\", 0 \"ULTIMA\"\n"
+                                    "  FROM NORVA_FIS.CTE_FERROVIA_ENVOLVIDA FE\n  JOIN NORVA_FIS.V_CTE V ON V.ID_CTE = FE.ID_CTE\n"
+                                    " WHERE FE.ID_CTE = :id_cte AND V.MODAL = '04' AND ") + normal +
+                         QStringLiteral("\n ORDER BY FE.ID_CTE_FERROVIA_ENVOLVIDA")},
         {"veic", veiculosCTe()},
         {"moto", QStringLiteral("SELECT CASE WHEN %1 THEN MO.NOME END \"xNome_354\",\n"
                                 "       CASE WHEN %1 THEN LPAD(REPLACE(REPLACE(REPLACE(REPLACE(MO.CPF, '.', ''), '/', ''), '-', ''), ' ', ''), 11, '0') END \"CPF_355\",\n"
@@ -437,7 +461,12 @@ void conteiner(QStringList& tx2, double id, data::DataSet& q)
         {"lacre", "SELECT L.NUMERO \"nLacre_1829\", 0 \"ULTIMA\" FROM NORVA_FIS.CTE_CONTEINER_LACRE L\n"
                   " WHERE L.ID_CTE_CONTEINER = :id ORDER BY L.ID_CTE_CONTEINER_LACRE"},
         {"infNFeCont", "SELECT DC.NFE_CHAVE_ACESSO \"chave_1830\", 0 \"ULTIMA\" FROM NORVA_FIS.CTE_CONTEINER_DOCUMENTO DC\n"
-                       " WHERE DC.ID_CTE_CONTEINER = :id ORDER BY DC.ID_CTE_CONTEINER_DOCUMENTO"}};
+                       " WHERE DC.ID_CTE_CONTEINER = :id AND DC.NFE_CHAVE_ACESSO IS NOT NULL ORDER BY DC.ID_CTE_CONTEINER_DOCUMENTO"},
+        // A document without an NF-e key is a paper note, by its series and number.
+        {"infNFCont", "SELECT DC.SERIE \"serie_1832\", DC.NUMERO \"nDoc_1833\",\n"
+                      "       TO_CHAR(DC.UNIDADE_RATEADA, 'FM990.00') \"unidRat_1834\", 0 \"ULTIMA\"\n"
+                      "  FROM NORVA_FIS.CTE_CONTEINER_DOCUMENTO DC\n"
+                      " WHERE DC.ID_CTE_CONTEINER = :id AND DC.NFE_CHAVE_ACESSO IS NULL ORDER BY DC.ID_CTE_CONTEINER_DOCUMENTO"}};
     for (const auto& [nome, texto] : filhos) {
         data::Query f(QStringLiteral("Data_Base"));
         const Fecha fecha{f};

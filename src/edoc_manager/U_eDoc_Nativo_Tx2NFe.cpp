@@ -503,14 +503,6 @@ void cadaLinha(QStringList& tx2, const QString& nome, data::Query& q)
     for (q.First(); !q.Eof(); q.Next()) grupo(tx2, nome, q);
 }
 
-bool codigoRestrito(data::Query& q)
-{
-    if (q.IsEmpty()) return false;
-    q.First();
-    const int tpag = q.FieldByName(QStringLiteral("TPAG_YA02")).AsString().toInt();
-    return tpag >= 16 && tpag <= 19;
-}
-
 }  // namespace
 
 void TF_eDoc_Gerenciador::escreverCamposTx2(QStringList& lista, data::DataSet& query)
@@ -524,9 +516,9 @@ void TF_eDoc_Gerenciador::escreverCamposTx2(QStringList& lista, data::DataSet& q
 }
 
 QDateTime TF_eDoc_Gerenciador::dataVigenciaNotaTecnica(const QString& codigo, const QString& modelo, const QString& ambiente,
-                                                   double versao, double empresa)
+                                                   double versao, double empresa, const QString& banco)
 {
-    data::Query q;
+    data::Query q(banco);
     sql(q, QStringLiteral("SELECT norva_pdv.datavigencianotatecnica(:CODTECNICO, :EMPRESA, :MODELO_DOCUMENTO, :VERSAO, "
                           ":AMBIENTE) AS DATA_VIGENCIA FROM DUAL"));
     q.ParamByName(QStringLiteral("CODTECNICO")).SetAsString(codigo);
@@ -856,20 +848,57 @@ void TF_eDoc_Gerenciador::itensTx2NFe(double id, QStringList& tx2)
     }
 }
 
-void TF_eDoc_Gerenciador::pagamentoTx2NFe(double id, double empresa, QStringList& tx2)
+QString TF_eDoc_Gerenciador::indicadorIntermediadorTx2(const QStringList& tx2, int* linha)
 {
-    QString flag = QStringLiteral("0");
-    int linhaIntermed = -1;
+    if (linha) *linha = -1;
     for (int i = 0; i < tx2.size(); ++i)
         if (tx2[i].startsWith(QStringLiteral("indIntermed_B25c="), Qt::CaseInsensitive)) {
-            linhaIntermed = i;
-            flag = tx2[i].mid(17).trimmed() == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
-            break;
+            if (linha) *linha = i;
+            return tx2[i].mid(17).trimmed() == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
         }
+    return QStringLiteral("0");
+}
+
+void TF_eDoc_Gerenciador::abrirParteYB(data::Query& q, const QString& indicador, const QString& cnpj,
+                                       const QString& perfil)
+{
+    q.Close();
+    q.SQL.Clear();
+    sql(q, QStringLiteral("SELECT :CNPJ_INTERMED \"CNPJ_YB02\", :ID_PERFIL \"idCadIntTran_YB03\", 1 \"chave\" -- %1\n"
+                          "  FROM DUAL WHERE :ENVIOU_B25C = '1' AND :CNPJ_INTERMED IS NOT NULL")
+               .arg(QLatin1String(kChave)));
+    q.ParamByName(QStringLiteral("ENVIOU_B25C")).SetAsString(indicador);
+    q.ParamByName(QStringLiteral("CNPJ_INTERMED")).SetAsString(cnpj);
+    q.ParamByName(QStringLiteral("ID_PERFIL")).SetAsString(perfil);
+    q.Open();
+}
+
+void TF_eDoc_Gerenciador::recusarCodigosPagamentoAindaInvalidos(data::Query& pagamentos, const QDateTime& vigencia,
+                                                                const QString& ambiente)
+{
+    if (pagamentos.IsEmpty()) return;
+    pagamentos.First();
+    const int tpag = pagamentos.FieldByName(QStringLiteral("TPAG_YA02")).AsString().toInt();
+    if (tpag < 16 || tpag > 19 || !vigencia.isValid() || QDateTime::currentDateTime() >= vigencia) return;
+    exibirLog(QStringLiteral("Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a partir do dia ") +
+                  vigencia.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) + QStringLiteral(" para o ambiente de ") +
+                  ambiente + QLatin1Char('.'),
+              ui::clRed);
+    throw data::Abort();
+}
+
+QString TF_eDoc_Gerenciador::legendaAmbientePagamento(const QString& letra) const
+{
+    if (lblAmbiente && !lblAmbiente->text().trimmed().isEmpty()) return lblAmbiente->text().trimmed();
+    return letra == QLatin1String("H") ? QStringLiteral("Homologação") : QStringLiteral("Produção");
+}
+
+void TF_eDoc_Gerenciador::pagamentoTx2NFe(double id, double empresa, QStringList& tx2)
+{
+    int linhaIntermed = -1;
+    QString flag = indicadorIntermediadorTx2(tx2, &linhaIntermed);
     const QString ambiente = ambientePagamentoTx2();
-    const QString caption = lblAmbiente && !lblAmbiente->text().trimmed().isEmpty()
-                                ? lblAmbiente->text().trimmed()
-                                : (ambiente == QLatin1String("H") ? QStringLiteral("Homologação") : QStringLiteral("Produção"));
+    const QString caption = legendaAmbientePagamento(ambiente);
     const QString modelo = obterModeloNota(id);
     QDateTime vigencia = dataVigenciaNotaTecnica(QStringLiteral("2020.006"), modelo, ambiente, 1, empresa);
     const QDateTime agora = QDateTime::currentDateTime();
@@ -888,24 +917,12 @@ void TF_eDoc_Gerenciador::pagamentoTx2NFe(double id, double empresa, QStringList
     }
     // Refused before the codes are in force: the note goes back to typing.
     const auto recusaCodigosAindaInvalidos = [&](data::Query& q) {
-        if (!codigoRestrito(q) || !vigencia.isValid() || agora >= vigencia) return;
-        exibirLog(QStringLiteral("Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a partir do dia ") +
-                      vigencia.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) + QStringLiteral(" para o ambiente de ") +
-                      caption + QLatin1Char('.'),
-                  ui::clRed);
-        setarNFeEmDigitacao(id);
-        throw data::Abort();
-    };
-    const auto abreYB = [&](data::Query& q) {
-        q.Close();
-        q.SQL.Clear();
-        sql(q, QStringLiteral("SELECT :CNPJ_INTERMED \"CNPJ_YB02\", :ID_PERFIL \"idCadIntTran_YB03\", 1 \"chave\" -- %1\n"
-                              "  FROM DUAL WHERE :ENVIOU_B25C = '1' AND :CNPJ_INTERMED IS NOT NULL")
-                   .arg(QLatin1String(kChave)));
-        q.ParamByName(QStringLiteral("ENVIOU_B25C")).SetAsString(flag);
-        q.ParamByName(QStringLiteral("CNPJ_INTERMED")).SetAsString(cnpjIntermed);
-        q.ParamByName(QStringLiteral("ID_PERFIL")).SetAsString(perfil);
-        q.Open();
+        try {
+            recusarCodigosPagamentoAindaInvalidos(q, vigencia, caption);
+        } catch (const data::Abort&) {
+            setarNFeEmDigitacao(id);
+            throw;
+        }
     };
     const auto pagamentos = [&](data::Query& q, bool cartao) {
         sql(q, QStringLiteral(
@@ -915,6 +932,11 @@ void TF_eDoc_Gerenciador::pagamentoTx2NFe(double id, double empresa, QStringList
                    "       %2\n"
                    "       P.CNPJ_CREDENCIADORA \"CNPJ_YA05\",\n"
                    "       %3\n"
+                   "       CASE WHEN P.TIPO_PAGAMENTO = 15 AND SYSDATE >= NORVA_PDV.DATAVIGENCIANOTATECNICA('2023.004',\n"
+                   "                 :EMPRESA, :MODELO_DOC, 1.11, :AMBIENTE) THEN P.CNPJ_PAGAMENTO END \"CNPJPag_YA03c\",\n"
+                   "       CASE WHEN P.TIPO_PAGAMENTO = 15 AND SYSDATE >= NORVA_PDV.DATAVIGENCIANOTATECNICA('2023.004',\n"
+                   "                 :EMPRESA, :MODELO_DOC, 1.11, :AMBIENTE) THEN P.UF_PAGAMENTO END \"UFPag_YA03d\",\n"
+                   "       P.CNPJ_RECEBEDOR \"CNPJReceb_YA07a\",\n"
                    "       P.SEQUENCIA \"sequencia\" -- %4\n"
                    "  FROM NORVA_NFE.NOTA_FISCAL_PAGAMENTO P\n"
                    " WHERE P.ID_NOTA_FISCAL = :id_nota_fiscal AND NVL(P.CARTAO, 0) = %5\n"
@@ -926,6 +948,9 @@ void TF_eDoc_Gerenciador::pagamentoTx2NFe(double id, double empresa, QStringList
                                : QString(),
                         QLatin1String(kChave), cartao ? QStringLiteral("1") : QStringLiteral("0")));
         q.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsFloat(id);
+        q.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(empresa);
+        q.ParamByName(QStringLiteral("MODELO_DOC")).SetAsString(modelo);
+        q.ParamByName(QStringLiteral("AMBIENTE")).SetAsString(ambiente);
         q.Open();
     };
     const bool saida = obterTipoDocumento(id) == 1;
@@ -934,7 +959,7 @@ void TF_eDoc_Gerenciador::pagamentoTx2NFe(double id, double empresa, QStringList
     pagamentos(Q_TagsNFePagamentoCartao, true);
     recusaCodigosAindaInvalidos(Q_TagsNFePagamentoCartao);
     data::Query Q_Parte_YB;
-    abreYB(Q_Parte_YB);
+    abrirParteYB(Q_Parte_YB, flag, cnpjIntermed, perfil);
     if (!Q_TagsNFePagamentoCartao.IsEmpty()) {
         cadaLinha(tx2, QStringLiteral("YA"), Q_TagsNFePagamentoCartao);
         if (flag == QLatin1String("1") && saida && vigencia.isValid() && agora >= vigencia && !Q_Parte_YB.IsEmpty())
@@ -949,7 +974,7 @@ void TF_eDoc_Gerenciador::pagamentoTx2NFe(double id, double empresa, QStringList
     data::Query Q_ParteNFe;
     pagamentos(Q_ParteNFe, false);
     recusaCodigosAindaInvalidos(Q_ParteNFe);
-    abreYB(Q_Parte_YB);
+    abrirParteYB(Q_Parte_YB, flag, cnpjIntermed, perfil);
     cadaLinha(tx2, QStringLiteral("YA"), Q_ParteNFe);
     if (flag == QLatin1String("1") && saida && !Q_Parte_YB.IsEmpty()) grupo(tx2, QStringLiteral("YB"), Q_Parte_YB);
 }

@@ -4,7 +4,6 @@
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 
-#include "edoc_control/U_eDocObservacao.h"
 
 #include "framework/U_NORVA.h"
 
@@ -40,34 +39,13 @@ void TF_eDoc_Nativo::criarAbaViagem()
     btnObservacoesViagem->OnClick = ui::method(this, &TF_eDoc_Nativo::btnObservacoesViagemClick);
     btnDesfazerFaturamentoCTe->OnClick = ui::method(this, &TF_eDoc_Nativo::btnDesfazerFaturamentoCTeClick);
     Q_Romaneio.AfterScroll = [this](data::DataSet& ds) { Q_RomaneioAfterScroll(ds); };
-    criarCartaFrete();
-    criarAbastecimentoViagem();
 }
 
 void TF_eDoc_Nativo::gerenciarViagem()
 {
-    for (ui::TabSheet* t : {TabSheetMDFe, TabSheetNFSe, TabSheetOrdemCompra, TabSheetRomaneio, TabSheetNFe, TabSheetCTe,
-                            TabSheetDFe})
-        t->SetTabVisible(false);
-    TabSheetViagem->SetTabVisible(true);
-    PageControl1->SetActivePage(TabSheetViagem);
-    for (QWidget* w : std::initializer_list<QWidget*>{btnExportaRomaneioExcel, BtnCertificados, btnTermoCompromisso, btnComprovante})
-        w->hide();
-    btnDocumentos->show();
-    Panel4->show();
-    LblDanfeDacte->setText(QStringLiteral("DACTE"));
-
-    Q_Viagem.Close();
-    Q_Viagem.Open();
-    if (Q_Viagem.IsEmpty()) {
-        ui::MessageDlg(QStringLiteral("Nenhum documento eletrônico a ser gerenciado"), ui::MsgDlgType::Warning, ui::mbOK);
-        return;
-    }
-    Q_Viagem.First();
+    if (!abrirEntradaViagem()) return;
     const double empresa = Q_Viagem.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat();
-    abrirParametrosEmpresa(empresa);
     VerificaVencimentoCertificado(QStringLiteral("cte"));
-    carregarMotivosContingencia(Q_Parametros.FieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).AsString());
     vPermiteContigenciaFSDA = permiteContingenciaFSDA(empresa);
     carregarModosCTe();
     consultarStatusCTe();
@@ -155,18 +133,7 @@ void TF_eDoc_Nativo::btnObservacoesViagemClick(QObject*)
     Q_Observacoes.ParamByName(QStringLiteral("ID_CTE")).setValue(id);
     Q_Observacoes.CachedUpdates = true;
     Q_Observacoes.Open();
-    auto* dialogo = ui::CreateForm<edoc_control::TF_eDocObservacao>(this);
-    struct Libera {
-        edoc_control::TF_eDocObservacao* f;
-        ~Libera() { f->Free(); }
-    } libera{dialogo};
-    dialogo->prc_set_situacaoDocumento(situacao);
-    dialogo->prc_set_tipoObservacao(Q_Observacoes.FieldByName(QStringLiteral("TIPO")).AsString());
-    dialogo->prc_set_database(Q_Observacoes.database());
-    dialogo->prc_set_dsObservacoes(&DS_Observacoes);
-    dialogo->prc_set_telaEdoc(this);
-    dialogo->ShowModal();
-    Q_Observacoes.Close();
+    mostrarObservacoes(situacao);
 }
 
 }  // namespace edoc_manager

@@ -4,6 +4,8 @@
 
 #include "ServidorFormFixture.h"
 
+#include "edoc_control/U_eDocContingenciaEPEC.h"
+
 #include "edoc_control/U_Inutilizacao_eDoc.h"
 #include "edoc_manager/U_eDoc.h"
 #include "edoc_manager/U_eDoc_Nativo.h"
@@ -379,6 +381,53 @@ TEST_F(ServidorForm, APendingEpecNoteIsDiscardedAndSentOnceMoreAlone)
     EXPECT_TRUE(arquivos[1].endsWith("SALVAR\r\nignorarmodo=true")) << arquivos[1].right(40).toStdString();
     EXPECT_EQ(coluna(996001, "SITUACAO"), "P");
     EXPECT_EQ(coluna(996001, "FORMA_EMISSAO"), "4");
+}
+
+// The EPEC watch of the server form: the notes left in EPEC counted on show, the timer at the
+// company's interval, and the dialog's notes resolved on the server.
+TEST_F(ServidorForm, TheEpecWatchCountsTheNotesLeftInEpecAndItsDialogResolvesThemOnTheServer)
+{
+    notasEnvio();
+    QString epec = chave(996001);
+    epec[34] = QLatin1Char('4');
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :1, FORMA_EMISSAO = 4, SITUACAO = 'P' "
+         "WHERE ID_NOTA_FISCAL = 996001",
+         {data::Value(epec)});
+    exec("UPDATE NORVA_NFE.PARAMETROS SET ATIVA_CONTROLE_EPEC = 1, CONTROLE_EPEC_INTERVALO = 5 WHERE CODIGO_EMPRESA = 1");
+    servidor.documento(epec, linhaServidor(996001, "100", "Autorizado o uso da NF-e", "AUTORIZADA"));
+    const auto pendentes = [this] {
+        return int(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL WHERE SUBSTR(CHAVE_ACESSO, 21, 2) = '55' "
+                          "AND SITUACAO = 'P' AND FORMA_EMISSAO = '4' AND CODIGO_EMPRESA = 1"));
+    };
+    const auto texto = [](int n) {
+        return QStringLiteral("Documentos em Contingência não Autorizados: %1 (Transmitir)").arg(n).toStdString();
+    };
+    const int antes = pendentes();
+    ASSERT_GE(antes, 1);
+    bool listada = false;
+    noServidor({996002}, [&](TF_eDoc& f) {
+        EXPECT_TRUE(f.pnlAlerta->isVisibleTo(&f));
+        EXPECT_EQ(f.lblTextoDocumentosPendentes->text().toStdString(), texto(antes));
+        EXPECT_TRUE(f.TimerStandBy->Enabled());
+        EXPECT_EQ(f.TimerStandBy->Interval(), 5 * 60000);
+        dialogs.OnModal("F_eDocContingenciaEPEC", [&](ui::Form& d) {
+            auto* e = static_cast<edoc_control::TF_eDocContingenciaEPEC*>(&d);
+            listada = e->Q_Nota.Locate("ID_NOTA_FISCAL", {data::Value(996001)});
+            if (!listada) return;
+            e->Q_Nota.Edit();
+            e->Q_Nota.FieldByName("SEL").SetAsInteger(1);
+            e->Q_Nota.Post();
+            ui::run([&] { e->B_Grava->Click(); });
+        });
+        f.btnContingencia->Click();
+        // Authorised on the server: one fewer to count.
+        EXPECT_EQ(f.lblTextoDocumentosPendentes->text().toStdString(), texto(antes - 1));
+        EXPECT_EQ(f.pnlAlerta->isVisibleTo(&f), antes > 1);
+    });
+    EXPECT_TRUE(listada);
+    EXPECT_EQ(coluna(996001, "SITUACAO"), "A");
+    EXPECT_GE(pedidos("GET", "nfe/consulta"), 1);
+    EXPECT_EQ(pedidos("POST", "nfe/envia"), 0);
 }
 
 TEST_F(ServidorForm, TheRomaneioEntryLogsInOnceItsListIsOpenAndSendsItsNoteThroughTheServer)

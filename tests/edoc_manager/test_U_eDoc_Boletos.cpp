@@ -5,6 +5,7 @@
 // pending delivery receipts and the pallet voucher.
 
 #include "ServidorFormFixture.h"
+#include "PastaBoletos.h"
 #include "support/ArquivosAbertos.h"
 
 #include "erp/seed/SeedBoletos.h"
@@ -17,12 +18,8 @@ namespace {
 
 class BoletosServidor : public ServidorForm {
 protected:
-    BoletosServidor() : tmpdirAntes(qgetenv("TMPDIR"))
+    BoletosServidor()
     {
-        // One temporary folder for the whole program: the module's private work folder is
-        // made inside it once and must outlive each test.
-        static QTemporaryDir pasta;
-        qputenv("TMPDIR", pasta.path().toLocal8Bit());
         servidor.documento(chave(erp::kBoletoNota),
                            linhaServidor(erp::kBoletoNota, "100", "Autorizado o uso da NF-e", "AUTORIZADA"));
         // Each preview window's texts, in the order they were shown.
@@ -32,11 +29,6 @@ protected:
                 for (const auto& p : doc->pages) t << p.texts();
             previews << t.join('|');
         });
-    }
-    ~BoletosServidor() override
-    {
-        if (tmpdirAntes.isEmpty()) qunsetenv("TMPDIR");
-        else qputenv("TMPDIR", tmpdirAntes);
     }
     int boletos(int titulo)
     {
@@ -56,7 +48,7 @@ protected:
         return int(std::count_if(previews.begin(), previews.end(), [&](const QString& p) { return p.contains(texto); }));
     }
 
-    QByteArray tmpdirAntes;
+    edoctest::PastaBoletos pasta;
     ArquivosAbertos abertos;
     QStringList previews;
 };

@@ -1,12 +1,17 @@
-// The document-server form's CT-e entry and cancellation against the fake document server:
-// the cancel request as the server receives it, the CT-e recorded cancelled (in replication
-// mode, switched off again when the write fails) only on the server's accepting code, and the
-// refusals that leave the CT-e authorised.
+// The document-server form's CT-e and trip entries, send, resolution and cancellation against
+// the fake document server: the cancel request as the server receives it, the CT-e recorded
+// cancelled (in replication mode, switched off again when the write fails) only on the server's
+// accepting code, the refusals that leave the CT-e authorised, the trip entry's certificate and
+// mode requests, and the one-by-one send in the order the user sorted the grid.
 
 #include "ServidorManagerFixture.h"
 
 #include "erp/packages/pkg_rpl.h"
 #include "erp/seed/SeedCTe.h"
+#include "erp/seed/SeedViagem.h"
+
+#include <QDate>
+#include <QHeaderView>
 
 using namespace edoctest;
 using namespace edoc_manager;
@@ -370,4 +375,157 @@ TEST_F(EnvioCTeServidor, ACancelledReplyWhoseRecordingFailsSwitchesTheReplicatio
     EXPECT_FALSE(progresso.filter("Problemas ao setar a CTe Cancelado").isEmpty()) << progresso.join('\n').toStdString();
     // The CT-e is left for the resolution, not recorded cancelled.
     EXPECT_EQ(coluna(kRodo, "SITUACAO"), "P");
+}
+
+// ---- the trip entry and the one-by-one send in the grid's order ----
+
+namespace {
+
+class ViagemServidor : public EnvioCTeServidor {
+protected:
+    // The trip tab of the demo trip; `acao` runs while the form shows.
+    void naViagem(const std::function<void(TF_eDoc&)>& acao)
+    {
+        U_NORVA::LimpaClausulaIn(14);
+        U_NORVA::InsereClausulaIn(14, double(erp::kViagem));
+        naTela([](edoc_control::IImplementsEdoc& g) { g.gerenciarViagem(); }, acao);
+    }
+    // What the server got, as "GET cte/modo?GETVENCIMENTOCERTIFICADO", without the query's values.
+    QStringList pedidosFeitos()
+    {
+        QStringList r;
+        for (const auto& q : servidor.requisicoes()) {
+            QString alvo = QString::fromUtf8(q.metodo + " " + q.alvo.mid(15));
+            r << alvo.section(QLatin1Char('&'), 0, 0);
+        }
+        return r;
+    }
+};
+
+}  // namespace
+
+TEST_F(ViagemServidor, TheTripEntryLogsInForTheIssuerChecksTheCTeCertificateAndReadsTheServersCTeMode)
+{
+    const QDate hoje = QDate::currentDate();
+    const struct {
+        const char* caso;
+        QString vencimento;
+        const char* aviso;   // lblInfoCertificado
+        bool vermelho;       // the date in red
+    } casos[] = {
+        {"30 days ahead", hoje.addDays(30).toString("dd/MM/yyyy") + " 10:00:00", "Faltam 30 Dia(s) para vencer o Certificado Digital!", true},
+        {"expired yesterday", hoje.addDays(-1).toString("dd/MM/yyyy") + " 00:00:01", "O Certificado Digital expirou!", true},
+        {"a year ahead", hoje.addDays(365).toString("dd/MM/yyyy") + " 10:00:00", "", false},
+        {"no date", QString(), "Data de Validade do Certificado não encontrada!", false},
+    };
+    for (const auto& c : casos) {
+        servidor.vencimentoCertificado(c.vencimento);
+        servidor.limpaRequisicoes();
+        dialogs.Clear();
+        naViagem([&](TF_eDoc& f) {
+            EXPECT_EQ(f.PageControl1->ActivePage(), f.TabSheetViagem) << c.caso;
+            EXPECT_FALSE(f.TabSheetCTe->TabVisible()) << c.caso;
+            EXPECT_EQ(f.Q_Viagem.RecordCount(), 4) << c.caso;
+            EXPECT_EQ(f.LblDanfeDacte->text(), "DACTE") << c.caso;
+            // The entry's requests: the CT-e certificate, then (as the form shows) the server's CT-e mode.
+            EXPECT_EQ(pedidosFeitos().join(", ").toStdString(), "GET cte/modo?GETVENCIMENTOCERTIFICADO, GET cte/modo?getconfig")
+                << c.caso;
+            const auto certificado = servidor.requisicoes().front();
+            EXPECT_EQ(certificado.parametro("Grupo"), "GRUPO 1") << c.caso;
+            EXPECT_EQ(certificado.parametro("CNPJ"), cnpj()) << c.caso;
+            for (const auto& q : servidor.requisicoes()) EXPECT_EQ(q.cookie, cookie()) << c.caso << q.alvo.toStdString();
+            EXPECT_EQ(f.lblInfoCertificado->text(), QString::fromUtf8(c.aviso)) << c.caso;
+            EXPECT_EQ(f.lblInfoDataCertificado->styleSheet().contains("red"), c.vermelho) << c.caso;
+            EXPECT_EQ(f.comboModo->Items(), (QStringList{"Normal", "FS-DA", "SVC-RS", "SVC-SP"})) << c.caso;
+            EXPECT_EQ(f.comboModo->ItemIndex(), 0) << c.caso;
+            EXPECT_FALSE(f.FSemControle) << c.caso;
+            // "Atualiza" on the trip tab asks the CT-e status.
+            f.btnAtualizaStatusClick(f.btnAtualizaStatus);
+            EXPECT_EQ(pedidosFeitos().mid(2).join(", ").toStdString(), "GET cte/status") << c.caso;
+            EXPECT_EQ(f.lblSefaz->text(), "Servico em operacao") << c.caso;
+        });
+        EXPECT_TRUE(errors.isEmpty()) << c.caso << errors.join('\n').toStdString();
+        EXPECT_TRUE(dialogs.Texts().filter("Não foi possível localizar").isEmpty()) << c.caso;
+    }
+}
+
+TEST_F(ViagemServidor, TheTripEntryShowsTheServersContingencyModeAndAnEmptyTripAsksNothing)
+{
+    // The user puts the server's CT-e side in FS-DA; the next trip entry shows it.
+    naViagem([&](TF_eDoc& f) {
+        f.comboModo->SetItemIndex(1);
+        ASSERT_TRUE(f.alterarModoCTe(QStringLiteral("FS-DA")));
+    });
+    EXPECT_EQ(servidor.modoFamilia("cte"), "FSDA");
+    naViagem([&](TF_eDoc& f) {
+        EXPECT_EQ(f.comboModo->ItemIndex(), 1);
+        EXPECT_EQ(f.formaEmissaoCTe().codigo, 5);
+        EXPECT_TRUE(f.GroupBoxMotivoContingencia->isVisibleTo(&f));
+        EXPECT_EQ(f.lblAmbiente->text(), "Homologação");
+    });
+
+    // A trip without CT-e: the warning, no form and nothing asked of the server.
+    U_NORVA::LimpaClausulaIn(14);
+    servidor.limpaRequisicoes();
+    dialogs.Clear();
+    bool mostrado = false;
+    dialogs.OnModal("F_eDoc", [&](ui::Form&) { mostrado = true; });
+    std::shared_ptr<edoc_control::IImplementsEdoc> g = edoc_control::CriarGerenciadorEdoc(0, 1);
+    g->gerenciarViagem();
+    EXPECT_FALSE(mostrado);
+    EXPECT_TRUE(dialogs.Texts().contains("Nenhum documento eletrônico a ser gerenciado")) << dialogs.Texts().join('\n').toStdString();
+    EXPECT_TRUE(servidor.requisicoes().empty());
+}
+
+TEST_F(ViagemServidor, TheOneByOneSendFollowsTheTripGridAsTheUserSortedItAndKeepsTheTicks)
+{
+    exec("UPDATE NORVA_NFE.PARAMETROS SET VERSAO_CTE_MODAL = '4.00' WHERE CODIGO_EMPRESA = 1");
+    const std::vector<int> viagem{erp::kCTeCartaCiot, erp::kCTeCarta, erp::kCTeDigitacao};   // values 2500, 1800, 950.5
+    for (int id : viagem) {
+        digitacao(id);
+        servidor.documento(coluna(id, "CHAVE_ACESSO"), linha(id, "AUTORIZADA", "100", "Autorizado o uso do CT-e", true));
+    }
+    QStringList ordemGrade;
+    naViagem([&](TF_eDoc& f) {
+        // The user ticks two of the three in typing, then sorts the grid by the service's value.
+        marca(f.Q_Viagem, "ID_CTE", {erp::kCTeCartaCiot, erp::kCTeDigitacao});
+        ui::GridTableView& grade = *f.cxGridDBTViagem;
+        const int valor = grade.Table().Model().VisibleIndexOf(grade.ColumnByField("VALOR_PRESTACAO_SERVICO_TOTAL"));
+        ASSERT_GE(valor, 0);
+        emit grade.Table().horizontalHeader()->sectionClicked(valor);
+        const ui::GridExport shown = grade.ExportData();
+        int doc = -1, sel = -1;
+        for (int i = 0; i < int(shown.Columns.size()); ++i) {
+            if (shown.Columns[std::size_t(i)].FieldName == "NUMERO_DOCUMENTO") doc = i;
+            if (shown.Columns[std::size_t(i)].FieldName == "SEL") sel = i;
+        }
+        ASSERT_GE(doc, 0);
+        QStringList marcadas;
+        for (const QStringList& r : shown.Rows) {
+            ordemGrade << r.value(doc);
+            if (f.Q_Viagem.Locate("NUMERO_DOCUMENTO", {data::Value(r.value(doc).toDouble())}) &&
+                f.Q_Viagem.FieldByName("SEL").AsInteger() == 1)
+                marcadas << r.value(doc);
+        }
+        // Cheapest first, the ticks where the user left them.
+        EXPECT_EQ(ordemGrade.join(' ').toStdString(), "714 713 712 711");
+        EXPECT_EQ(marcadas.join(' ').toStdString(), "713 711");
+        servidor.limpaRequisicoes();
+        ui::run([&] { f.btnEnvia->Click(); });
+        progresso = f.RichProgresso->Lines();
+    });
+    // Each CT-e alone, in the grid's order: 713 before 711.
+    QStringList chaves;
+    for (const auto& envio : pedidos("cte/envia")) {
+        const QStringList l = linhasArquivo(envio);
+        EXPECT_EQ(l.first(), "Formato=tx2");
+        chaves << l.filter(QRegularExpression("^id_3=CTe")).join(',').mid(8);
+    }
+    EXPECT_EQ(chaves.join(' ').toStdString(),
+              (coluna(erp::kCTeDigitacao, "CHAVE_ACESSO") + ' ' + coluna(erp::kCTeCartaCiot, "CHAVE_ACESSO")).toStdString())
+        << progresso.join('\n').toStdString();
+    EXPECT_EQ(coluna(erp::kCTeDigitacao, "SITUACAO"), "A");
+    EXPECT_EQ(coluna(erp::kCTeCartaCiot, "SITUACAO"), "A");
+    EXPECT_EQ(coluna(erp::kCTeCarta, "SITUACAO"), "D");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }

@@ -3,15 +3,19 @@
 // fake server receives it and each reply as the database keeps it.
 
 #include "ServidorManagerFixture.h"
+#include "PastaBoletos.h"
 
 #include "edoc_control/U_eDocSetaChaveNFSe.h"
 #include "edoc_manager/U_eDoc_RetornoManager.h"
 #include "erp/seed/SeedNFSe.h"
 #include "erp/packages/pkg_rpl.h"
+#include "support/ArquivosAbertos.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +158,84 @@ TEST_F(NFSeServidor, TheLotIsPostedOnceAndEachLineIsResolvedConsultedAndApplied)
             EXPECT_TRUE(filtros.contains("cnpj=" + cnpj() + " and nrps=501 and serie=A1")) << filtros.join('\n').toStdString();
         }
     }
+}
+
+// ---- the boletos after the send ----
+
+// The NFS-e's receivables by Bradesco's boleto, whose account is certified; the stored and merged
+// PDFs in a folder of the test's own.
+class NFSeBoletos : public NFSeServidor {
+protected:
+    NFSeBoletos()
+    {
+        erp::seedNFSe(*conn, kNFSe4, 504, "D", 2);
+        exec("UPDATE NORVA_FIN.TITULO_RECEBER SET CODIGO_BANCO = 237, ID_ESPECIE_COBRANCA = 1, SITUACAO_APROVACAO = 'A' "
+             "WHERE SEQUENCIAL_TITULO_RECEBER IN (SELECT SEQUENCIAL_TITULO_RECEBER FROM NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER "
+             "WHERE SEQUENCIAL_NOTA_SAIDA IN (:1, :2))",
+             {data::Value(kNFSe4), data::Value(kNFSe2)});
+    }
+    int boletos(int titulo)
+    {
+        return int(number("SELECT COUNT(*) FROM NORVA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                          {data::Value(titulo)}));
+    }
+    static constexpr int kNFSe4 = 997104;
+    PastaBoletos pasta;
+    ArquivosAbertos abertos;
+};
+
+TEST_F(NFSeBoletos, TheAuthorisedRpsGetsItsReceivablesBoletosAndTheRejectedOneNone)
+{
+    // 502 the server has already, rejected by the city; 504 goes through the lot and is authorised.
+    servidor.rpsNFSe(QString::number(kNFSe2), "502", "A1", "REJEITADA");
+    QStringList linhas;
+    naAbaNFSe({kNFSe2, kNFSe4}, {kNFSe2, kNFSe4}, [&](TF_eDoc& f) {
+        ui::run([&] { f.btnEnviaClick(f.btnEnvia); });
+        linhas = f.RichProgresso->Lines();
+        EXPECT_EQ(corDaLinha(*f.RichProgresso, "Geração dos Boletos Concluída..."), ui::toQColor(ui::clGreen))
+            << linhas.join('\n').toStdString();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(situacao(kNFSe4), "A") << linhas.join('\n').toStdString();
+    EXPECT_NE(situacao(kNFSe2), "A");
+    // The city's answers come first, then the boletos.
+    const auto indice = [&](const QString& t) {
+        for (int i = 0; i < linhas.size(); ++i)
+            if (linhas[i].contains(t)) return i;
+        return -1;
+    };
+    EXPECT_GE(indice("NFS-e: 504"), 0) << linhas.join('\n').toStdString();
+    EXPECT_LT(indice("NFS-e: 504"), indice("Iniciando geração e envio dos Boletos..."));
+    // Each receivable of the authorised RPS has its boleto stored, as a PDF; the rejected one's has none.
+    for (int titulo : {kNFSe4 * 10 + 1, kNFSe4 * 10 + 2}) {
+        SCOPED_TRACE(titulo);
+        EXPECT_EQ(boletos(titulo), 1);
+        const QByteArray pdf = scalar("SELECT BOLETO_IMPRESSO FROM NORVA_FIN.TITULO_RECEBER_BOLETO WHERE "
+                                      "SEQUENCIAL_TITULO_RECEBER = :1",
+                                      {data::Value(titulo)})
+                                   .toBytes();
+        EXPECT_TRUE(pdf.startsWith("%PDF")) << pdf.left(16).toStdString();
+        // The company that issued the RPS is the boleto's beneficiary.
+        QTemporaryFile arquivo;
+        ASSERT_TRUE(arquivo.open());
+        arquivo.write(pdf);
+        arquivo.flush();
+        QProcess texto;
+        texto.start("pdftotext", {"-enc", "UTF-8", arquivo.fileName(), "-"});
+        ASSERT_TRUE(texto.waitForFinished(30000));
+        const QString empresa = scalar("SELECT RAZAO_SOCIAL FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
+        ASSERT_FALSE(empresa.isEmpty());
+        EXPECT_TRUE(QString::fromUtf8(texto.readAllStandardOutput()).contains(empresa));
+        EXPECT_FALSE(scalar("SELECT NUMERO_TITULO_BANCO FROM NORVA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                            {data::Value(titulo)})
+                         .toString()
+                         .isEmpty());
+    }
+    EXPECT_EQ(boletos(kNFSe2 * 10 + 1), 0);
+    // The run's boletos merged into one file; the hand-over's lists emptied.
+    ASSERT_EQ(abertos.arquivos.size(), 1);
+    EXPECT_TRUE(abertos.arquivos.front().endsWith("Merge.pdf"));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE IN (7, 9)"), 0);
 }
 
 TEST_F(NFSeServidor, TheRpsTextCarriesThePrinterOnlyWhenTheFormsRuleSaysSo)

@@ -2,6 +2,7 @@
 // form, and what comes back in its progress box.
 
 #include "EnvioNFeFixture.h"
+#include "PastaBoletos.h"
 
 #include "erp/seed/SeedBoletos.h"
 #include "framework/Rotinas.h"
@@ -10,24 +11,12 @@
 #include "support/ArquivosAbertos.h"
 
 #include <QRegularExpression>
+#include <QSettings>
 
 namespace {
 
 class Boletos : public edoctest::EnvioNFeFixture {
 protected:
-    Boletos()
-    {
-        // One temporary folder for the whole program: the module's private work folder is
-        // made inside it once and must outlive each test.
-        static QTemporaryDir pasta;
-        tmpdirAntes = qgetenv("TMPDIR");
-        qputenv("TMPDIR", pasta.path().toLocal8Bit());
-    }
-    ~Boletos() override
-    {
-        if (tmpdirAntes.isEmpty()) qunsetenv("TMPDIR");
-        else qputenv("TMPDIR", tmpdirAntes);
-    }
     int boletos(int titulo)
     {
         return int(number("SELECT COUNT(*) FROM NORVA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = :1",
@@ -35,7 +24,7 @@ protected:
     }
     int chave(int c) { return int(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = :1", {platform::data::Value(c)})); }
 
-    QByteArray tmpdirAntes;
+    edoctest::PastaBoletos pasta;
     ArquivosAbertos abertos;
 };
 
@@ -77,26 +66,77 @@ TEST_F(Boletos, DocumentosPreviewsTheStoredBoletosOfAnAuthorisedNote)
     EXPECT_EQ(chave(7) + chave(8) + chave(9), 0);
 }
 
-TEST_F(Boletos, DocumentosPreviewsTheTradeBillsOfANoteChargedByDuplicata)
+// A note charged by trade bill, by the configured layout: the standard one previewed, a
+// client's own accepted one reported as not printed, none at all skipped, each going on to the
+// note's pallet voucher; a layout not accepted stops the action.
+TEST_F(Boletos, DocumentosPrintsTheTradeBillsByTheConfiguredLayout)
 {
     exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = :1", {platform::data::Value(erp::kBoletoNota)});
-    // The note and its order charged by trade bill, the standard layout configured.
+    // The note and its order charged by trade bill.
     exec("UPDATE NORVA_MAT.NOTA_SAIDA SET ID_ESPECIE_COBRANCA = 3 WHERE ID_NOTA_FISCAL = :1", {platform::data::Value(erp::kBoletoNota)});
     exec("UPDATE NORVA_VEN.PEDIDO SET ID_ESPECIE_COBRANCA = 3 WHERE SEQUENCIAL_PEDIDO IN (SELECT SEQUENCIAL_PEDIDO FROM "
          "NORVA_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = :1)",
          {platform::data::Value(erp::kBoletoNota)});
-    exec("UPDATE NORVA.CONFIG_NORVA SET IMPRIME_DUPLICATA = 'padrao '");
-    int paginas = -1;
+    // The note's order left pallets with the customer: its voucher is the action's last preview.
+    exec("INSERT INTO NORVA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, RAZAO_SOCIAL) VALUES (99603, 'TRANSPORTES SERRA LTDA')");
+    exec("UPDATE NORVA_VEN.ROMANEIO SET SEQUENCIAL_TRANSPORTADORA = 99603 WHERE SEQUENCIAL_ROMANEIO = 3");
+    exec("UPDATE NORVA_VEN.PEDIDO SET SEQUENCIAL_ROMANEIO = 3, SITUACAO = 'A', DATA_EMBARQUE = TRUNC(SYSDATE) "
+         "WHERE SEQUENCIAL_PEDIDO = 9601");
+    exec("INSERT INTO NORVA_VEN.CONTROLE_PALLET (ID_CONTROLE_PALLET, SEQUENCIAL_PEDIDO, QUANTIDADE_PALLET) VALUES (3, 9601, 7)");
+    struct Previa {
+        int paginas;
+        QString texto;
+    };
+    std::vector<Previa> previas;
     dialogs.OnModal("F_Preview", [&](platform::ui::Form& f) {
-        if (auto* p = dynamic_cast<framework::TF_Preview*>(&f)) paginas = p->ppViewer1->pageCount();
+        auto* p = dynamic_cast<framework::TF_Preview*>(&f);
+        if (!p) return;
+        QStringList t;
+        if (const auto* doc = p->ppViewer1->document())
+            for (const auto& pg : doc->pages) t << pg.texts();
+        previas.push_back({p->ppViewer1->pageCount(), t.join('|')});
     });
-    manager({erp::kBoletoNota}, [&] { form->btnDocumentos->Click(); });
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    // A page per title of the note; no boleto for a note charged by trade bill.
-    EXPECT_EQ(paginas, 2) << dialogs.Texts().join('|').toStdString();
-    EXPECT_EQ(boletos(erp::kBoletoTitulo237), 0);
-    EXPECT_TRUE(abertos.arquivos.isEmpty());
-    EXPECT_EQ(chave(7) + chave(8) + chave(9), 0);
+    const QString naoImpressa = QStringLiteral("Não foi possível executar a impressão da(s) duplicata(s)!");
+    const QString naoHomologado = QStringLiteral("Layout de Duplicata (CLIENTE_Y) não homologado para o eDoc! Verifique os "
+                                                 "parametros de configuração do sistema.");
+    const struct {
+        const char* caso;
+        const char* layout;
+        const char* aceitos;      // eDocManager.ini [Documentos] LayoutsDuplicata
+        int paginasDuplicata;     // 0: no trade-bill preview
+        const QString* aviso;     // the box shown, if any
+        bool segue;               // the action goes on to the pallet voucher
+    } casos[] = {
+        {"standard", "padrao ", "", 2, nullptr, true},
+        {"none configured", "", "CLIENTE_X", 0, nullptr, true},
+        {"a client's accepted layout", "cliente_x", "CLIENTE_X, OUTRO", 0, &naoImpressa, true},
+        {"a layout not accepted", "cliente_y", "CLIENTE_X", 0, &naoHomologado, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        exec("UPDATE NORVA.CONFIG_NORVA SET IMPRIME_DUPLICATA = :1", {platform::data::Value(QString::fromUtf8(c.layout))});
+        {
+            QSettings ini(host.filePath("eDocManager.ini"), QSettings::IniFormat);
+            ini.setValue("Documentos/LayoutsDuplicata", QString::fromUtf8(c.aceitos));
+        }
+        previas.clear();
+        manager({erp::kBoletoNota}, [&] {
+            dialogs.Clear();
+            form->btnDocumentos->Click();
+            EXPECT_EQ(dialogs.Texts(), c.aviso ? QStringList{*c.aviso} : QStringList{});
+            EXPECT_TRUE(form->btnDocumentos->isEnabled());
+        });
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        const std::size_t esperadas = (c.paginasDuplicata ? 1u : 0u) + (c.segue ? 1u : 0u);
+        ASSERT_EQ(previas.size(), esperadas);
+        // A page per title of the note.
+        if (c.paginasDuplicata) EXPECT_EQ(previas.front().paginas, c.paginasDuplicata);
+        if (c.segue) EXPECT_TRUE(previas.back().texto.contains("TRANSPORTES SERRA LTDA")) << previas.back().texto.toStdString();
+        // No boleto for a note charged by trade bill.
+        EXPECT_EQ(boletos(erp::kBoletoTitulo237), 0);
+        EXPECT_TRUE(abertos.arquivos.isEmpty());
+        EXPECT_EQ(chave(7) + chave(8) + chave(9), 0);
+    }
 }
 
 TEST_F(Boletos, DocumentosRefusesSettledTitlesAndUncertifiedAccounts)
@@ -116,6 +156,49 @@ TEST_F(Boletos, DocumentosRefusesSettledTitlesAndUncertifiedAccounts)
         << dialogs.Texts().join('|').toStdString();
     EXPECT_EQ(boletos(erp::kBoletoTitulo237), 0);
     EXPECT_TRUE(abertos.arquivos.isEmpty());
+}
+
+// "Reenvia Email" on the NF-e tab, the notes' own e-mail declined and the boletos' accepted:
+// the first press generates and e-mails them, the second e-mails the stored ones again.
+TEST_F(Boletos, TheEmailResendEmailsTheBoletosAgainWithoutNewOnes)
+{
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = :1", {platform::data::Value(erp::kBoletoNota)});
+    const auto avisos = [this] {
+        return int(number("SELECT COUNT(*) FROM NORVA.NOTIFICACAO WHERE TABELA = 'NORVA_FIN.TITULO_RECEBER' AND CHAVE IN "
+                          "(:1, :2)",
+                          {platform::data::Value(QString::number(erp::kBoletoTitulo237)),
+                           platform::data::Value(QString::number(erp::kBoletoTitulo104))}));
+    };
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        const QString numero = scalar("SELECT NUMERO_TITULO_BANCO FROM NORVA_FIN.TITULO_RECEBER WHERE "
+                                      "SEQUENCIAL_TITULO_RECEBER = :1",
+                                      {platform::data::Value(erp::kBoletoTitulo237)})
+                                   .toString();
+        manager({erp::kBoletoNota}, [&] {
+            dialogs.Clear();
+            dialogs.Answer(platform::ui::mrNo);    // "Deseja reenviar o email da nota Fiscal eletrônica?"
+            dialogs.Answer(platform::ui::mrYes);   // "Deseja reenviar o email dos boletos das nota Fiscal eletrônica?"
+            form->btnReenvia->Click();
+            progresso = form->RichProgresso->Lines();
+            EXPECT_TRUE(form->btnReenvia->isEnabled());
+        });
+        const QString texto = progresso.join('\n');
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("Iniciando geração e envio dos Boletos..."))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QStringLiteral("Geração dos Boletos Concluída..."))) << texto.toStdString();
+        EXPECT_FALSE(texto.contains(QStringLiteral("não disponível"))) << texto.toStdString();
+        EXPECT_EQ(boletos(erp::kBoletoTitulo237), 1);
+        EXPECT_EQ(boletos(erp::kBoletoTitulo104), 1);
+        // Each press e-mails both titles' boletos; the second draws no new number.
+        EXPECT_EQ(avisos(), 2 * vez);
+        if (vez == 2)
+            EXPECT_EQ(scalar("SELECT NUMERO_TITULO_BANCO FROM NORVA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                             {platform::data::Value(erp::kBoletoTitulo237)})
+                          .toString(),
+                      numero);
+    }
+    EXPECT_EQ(chave(7) + chave(9), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // manager hands the titles to the registration client after a send, and "Documentos" does too.
 
 #include "EnvioNFeFixture.h"
+#include "PastaBoletos.h"
 
 #include "fakes/plugboleto/FakePlugBoleto.h"
 
@@ -24,9 +25,6 @@ class BoletosRegistro : public edoctest::EnvioNFeFixture {
 protected:
     BoletosRegistro()
     {
-        static QTemporaryDir pasta;
-        tmpdirAntes = qgetenv("TMPDIR");
-        qputenv("TMPDIR", pasta.path().toLocal8Bit());
         qputenv("NORVA_PLUGBOLETO_API_HOMOLOGACAO", servico.url().toUtf8());
         qputenv("NORVA_PLUGBOLETO_IMPRESSAO_HOMOLOGACAO", servico.url().toUtf8());
         qputenv("NORVA_PLUGBOLETO_CNPJ_SH", kCnpjSh);
@@ -41,8 +39,6 @@ protected:
     ~BoletosRegistro() override
     {
         for (const char* a : kAjustes) qunsetenv(a);
-        if (tmpdirAntes.isEmpty()) qunsetenv("TMPDIR");
-        else qputenv("TMPDIR", tmpdirAntes);
     }
     QString id(int titulo)
     {
@@ -58,7 +54,7 @@ protected:
     }
 
     fakes::plugboleto::FakePlugBoleto servico{kCnpjSh, kTokenSh};
-    QByteArray tmpdirAntes;
+    edoctest::PastaBoletos pasta;
     ArquivosAbertos abertos;
 };
 
@@ -95,6 +91,56 @@ TEST_F(BoletosRegistro, AfterTheSendAFailedInclusionStoresNothingAndTheNextTitle
     EXPECT_EQ(pdf(erp::kBoletoTitulo237), fakes::plugboleto::FakePlugBoleto::pdf(id237));
     EXPECT_EQ(id(erp::kBoletoTitulo104), id104);
     EXPECT_EQ(servico.registrados().size(), 2);
+}
+
+// A company of country 5860 works from the printing bar: "Documentos" on an account of the
+// service holds that bar's controls off while the titles are registered, printed and opened,
+// under the hourglass, and the service's own lines raise none of the country's boxes.
+TEST_F(BoletosRegistro, InCountry5860DocumentosHoldsThePrintingBarAndTheServicesLinesRaiseNoBox)
+{
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = :1", {Value(erp::kBoletoNota)});
+    const struct {
+        const char* caso;
+        int pais;
+        bool barraDurante, botoesDurante;
+        int caixas;   // boxes of the country: the manager's own non-empty lines
+    } casos[] = {{"5860", 5860, false, true, 1}, {"other", 1058, true, false, 0}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        exec("UPDATE NORVA.CONFIG_NORVA SET CODIGO_PAIS_EMPRESA = :1", {Value(c.pais)});
+        exec("UPDATE NORVA_FIN.TITULO_RECEBER SET ID_INTEGRACAO_PLUGBOLETO = NULL");
+        exec("DELETE FROM NORVA_FIN.TITULO_RECEBER_BOLETO");
+        bool barra = !c.barraDurante, botoes = !c.botoesDurante;
+        platform::ui::Cursor cursor = platform::ui::Cursor::Default;
+        QStringList linhas;
+        abertos.arquivos.clear();
+        manager({erp::kBoletoNota}, [&] {
+            dialogs.Clear();
+            // The first title's stored PDF is opened while the action runs.
+            abertos.aoAbrir = [&] {
+                barra = form->btnDocumentosPy->isEnabled() || form->btnComprovantePy->isEnabled();
+                botoes = form->btnImprime->isEnabled();
+                cursor = platform::ui::currentCursor();
+            };
+            form->btnDocumentos->Click();
+            abertos.aoAbrir = nullptr;
+            linhas = form->RichProgresso->Lines();
+            EXPECT_TRUE(form->btnDocumentosPy->isEnabled());
+            EXPECT_TRUE(form->btnImprime->isEnabled());
+        });
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        ASSERT_EQ(abertos.arquivos.size(), 1) << linhas.join('\n').toStdString();
+        EXPECT_EQ(barra, c.barraDurante);
+        EXPECT_EQ(botoes, c.botoesDurante);
+        // The hourglass while the service works, the normal cursor again afterwards.
+        EXPECT_EQ(cursor, platform::ui::Cursor::HourGlass);
+        EXPECT_EQ(platform::ui::currentCursor(), platform::ui::Cursor::Default);
+        // The service's lines are in the progress box; only the manager's own line raised a box.
+        EXPECT_FALSE(linhas.filter(QStringLiteral("foi incluído.")).isEmpty()) << linhas.join('\n').toStdString();
+        const QStringList caixas = dialogs.Texts().filter(QStringLiteral("Segue abaixo o erro retornado."));
+        EXPECT_EQ(caixas.size(), c.caixas) << dialogs.Texts().join('|').toStdString();
+        if (c.caixas) EXPECT_TRUE(caixas.front().endsWith(QStringLiteral("Incluindo Boletos no PlugBoleto. Por Favor, Aguarde...")));
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "fakes/sefaz/FakeSefazCTe.h"
 #include "framework/U_NORVA.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -49,7 +50,7 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         for (const char* uf : kUFs) f.write(QByteArray("uf ") + uf + " SVRS\n");
         for (const char* a : {"SVRS", "SVC-SP", "SVC-RS"})
-            for (const char* s : {"CTeRecepcaoSinc", "CTeConsulta", "CTeStatusServico", "CTeRecepcaoEvento"})
+            for (const char* s : {"CTeRecepcaoSinc", "CTeRecepcaoOS", "CTeConsulta", "CTeStatusServico", "CTeRecepcaoEvento"})
                 f.write(("ws " + QString::fromLatin1(a) + " 2 " + QString::fromLatin1(s) + " " +
                          sefaz.urlCTe(QString::fromLatin1(s)) + "\n")
                             .toUtf8());
@@ -69,7 +70,7 @@ protected:
         ui::application().OnException = nullptr;
     }
     // cteConfig.ini as the host program keeps it, with the exchange's time limit.
-    void configura(int tempoLimiteMs)
+    void configura(int tempoLimiteMs, int tempoLimiteRespostaMs = 60000)
     {
         QSettings ini(host.filePath("cteConfig.ini"), QSettings::IniFormat);
         ini.setValue("CTe/Ambiente", 2);
@@ -77,6 +78,7 @@ protected:
         ini.setValue("CTe/ArquivoServidores", host.filePath("servidores_cte.txt"));
         ini.setValue("CTe/DiretorioXml", host.filePath("xml"));
         ini.setValue("CTe/TempoLimite", tempoLimiteMs);
+        ini.setValue("CTe/TempoLimiteResposta", tempoLimiteRespostaMs);
         ini.sync();
         if (form) edoc_control::ConfigurarComponenteCTe(form->spdCTe());
     }
@@ -206,8 +208,10 @@ TEST_F(EnvioCTe, EachReplyGivesItsSituationAndOnlyFinalOnesTheirXml)
         bool xml;
         bool livros;   // the CT-e package's cancellation ran
         const char* cor;
+        const char* proc = "<cteProc";
     } casos[] = {{erp::kCTeAquaviario, 110, "G", true, true, "#ff0000"},
-                 {erp::kCTeOS, 301, "G", true, true, "#ff0000"},
+                 // A CT-e OS at its own reception, filed under its own root.
+                 {erp::kCTeOS, 301, "G", true, true, "#ff0000", "<cteOSProc"},
                  // A rejection stays in processing until it is resolved.
                  {kAereo, 539, "P", false, false, "#ff0000"}};
     for (const auto& c : casos) {
@@ -220,7 +224,7 @@ TEST_F(EnvioCTe, EachReplyGivesItsSituationAndOnlyFinalOnesTheirXml)
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
         const Estado e = estado(c.id);
         EXPECT_EQ(e.situacao, c.situacao) << linhas().toStdString() << "\n" << sefaz.cte().ultimaRecusa().toStdString();
-        EXPECT_EQ(e.xml.contains("<cteProc"), c.xml);
+        EXPECT_EQ(e.xml.contains(QLatin1String(c.proc)), c.xml);
         EXPECT_EQ(e.canceladoEm, c.livros);
         EXPECT_FALSE(e.autorizadoEm);
         const QString linha = QStringLiteral("CTe: %1 : Resultado: %2").arg(c.id - 4000, 9, 10, QLatin1Char('0')).arg(c.cStat);
@@ -229,7 +233,8 @@ TEST_F(EnvioCTe, EachReplyGivesItsSituationAndOnlyFinalOnesTheirXml)
         // The replicated copy saw the denial, and the mode is off again.
         EXPECT_FALSE(erp::modoReplicacao(*conn));
     }
-    EXPECT_EQ(pedidos("CTeRecepcaoSinc"), 3);
+    EXPECT_EQ(pedidos("CTeRecepcaoSinc"), 2);
+    EXPECT_EQ(pedidos("CTeRecepcaoOS"), 1);
 }
 
 TEST_F(EnvioCTe, ARejectedCTeIsResolvedBackToTypingWithoutASecondSend)
@@ -258,11 +263,13 @@ TEST_F(EnvioCTe, ARejectedCTeIsResolvedBackToTypingWithoutASecondSend)
 
 TEST_F(EnvioCTe, AReplyLostOnTheWayLeavesTheCTeInProcessingUntilTheQueryResolvesIt)
 {
-    // The limit covers the connection and the request too: long enough for a busy machine to
-    // deliver the CT-e, and only the withheld reply runs into it.
-    configura(10000);
+    // The exchange's limit covers the connection and the request: long enough for a busy machine
+    // to deliver the CT-e. The reply's own limit counts from there: the status replies come at
+    // once, and only the withheld one runs into it.
+    configura(60000, 2000);
     sefaz.setRespostaPerdida(QStringLiteral("CTeRecepcaoSinc"), 60000);
     envia({kRodo});
+    EXPECT_EQ(form->spdCTe().TempoLimiteRespostaMs, 2000);
     const QString chave = erp::chaveCTeDemo(*conn, kRodo - 4000);
     EXPECT_EQ(estado(kRodo).situacao, "P");
     EXPECT_TRUE(estado(kRodo).xml.isEmpty());
@@ -422,6 +429,58 @@ TEST_F(EnvioCTe, EachModalsCTeIsAuthorisedWithItsOwnGroup)
             << e.xml.toStdString();
     }
     EXPECT_EQ(pedidos("CTeRecepcaoSinc"), 5);
+}
+
+TEST_F(EnvioCTe, ExportaXmlWritesTheStoredXmlOfAuthorisedOrCancelledCTeOnly)
+{
+    QTemporaryDir pasta;
+    const auto arquivos = [&] { return QDir(pasta.path()).entryList(QDir::Files); };
+    // Refused before anything is asked: a CT-e in typing among the ticked, or none ticked.
+    const struct {
+        std::vector<int> ticados;
+        const char* aviso;
+    } recusas[] = {
+        {{kRodo, kAereo},
+         "A(s) CTe(s) 601,602 selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de CTes Autorizadas "
+         "ou Canceladas! "},
+        {{}, "Atenção! Selecione uma CTe para prosseguir! "},
+    };
+    for (const auto& r : recusas) {
+        SCOPED_TRACE(r.aviso);
+        dialogs.Clear();
+        manager({kRodo, kAereo}, r.ticados, [&] { form->btnExporta->Click(); });
+        EXPECT_EQ(dialogs.Texts().join('|'), QString::fromUtf8(r.aviso));
+        EXPECT_TRUE(arquivos().isEmpty());
+    }
+    // One authorised by the authority, one cancelled with the XML it keeps.
+    envia({kRodo});
+    ASSERT_EQ(estado(kRodo).situacao, "A") << linhas().toStdString();
+    exec("UPDATE NORVA_FIS.CTE SET SITUACAO = 'C', ARQUIVO_CTE = '<cteProc>602</cteProc>' WHERE ID_CTE = :1", {data::Value(kAereo)});
+    dialogs.Clear();
+    dialogs.Answer(ui::mrYes);   // "Deseja realmente Exportar o XML?"
+    dialogs.AnswerText(pasta.path());
+    manager({kRodo, kAereo}, {kRodo, kAereo}, [&] { form->btnExporta->Click(); });
+    EXPECT_EQ(dialogs.Texts().filter("Deseja realmente Exportar o XML?").size(), 1) << dialogs.Texts().join('|').toStdString();
+    for (int id : {kRodo, kAereo}) {
+        QFile f(QDir(pasta.path()).filePath(erp::chaveCTeDemo(*conn, id - 4000) + ".xml"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << linhas().toStdString();
+        EXPECT_EQ(QString::fromUtf8(f.readAll()), estado(id).xml);
+    }
+    EXPECT_EQ(arquivos().size(), 2);
+    EXPECT_EQ(progresso.filter("Recuperando XML").size(), 2) << linhas().toStdString();
+    EXPECT_EQ(cor("Xml gerado com Sucesso no caminho: " + pasta.path()), "#008000") << linhas().toStdString();
+    // A stored text that is the server's exception is not written as the CT-e's XML.
+    exec("UPDATE NORVA_FIS.CTE SET ARQUIVO_CTE = 'EXCEPTION|EspdManException|XML indisponivel' WHERE ID_CTE = :1",
+         {data::Value(kAereo)});
+    QDir(pasta.path()).removeRecursively();
+    QDir().mkpath(pasta.path());
+    dialogs.Clear();
+    dialogs.Answer(ui::mrYes);
+    dialogs.AnswerText(pasta.path());
+    manager({kAereo}, {kAereo}, [&] { form->btnExporta->Click(); });
+    EXPECT_FALSE(dialogs.Texts().filter("Problemas ao exportar XML!").isEmpty()) << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(arquivos().isEmpty());
+    EXPECT_FALSE(linhas().contains("Xml gerado com Sucesso")) << linhas().toStdString();
 }
 
 TEST_F(EnvioCTe, ACTeWithoutAVehicleIsToldInBlackAndStillSent)

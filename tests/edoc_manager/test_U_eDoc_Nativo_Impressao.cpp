@@ -173,39 +173,59 @@ TEST_F(Impressao, ANoteInTypingIsPreviewedAsTheConferenceReport)
 {
     const int id = emDigitacao();
     ASSERT_GT(id, 0);
-    QString texto;
-    int previews = 0;
-    gerenciar(id, [&] {
-        dialogs.OnModal("F_Preview", [&](ui::Form&) {
-            ++previews;
-            QTemporaryDir d;
-            const QString pdf = d.filePath("conferencia.pdf");
-            ASSERT_TRUE(form->Relatorio->ExportPdf(pdf));
-            texto = textoPdf(pdf);
+    const double entidade = number("SELECT ID_ENTIDADE_DEST FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)});
+    ASSERT_GT(entidade, 0);
+    exec("UPDATE NORVA_VEN.ENTIDADE SET CGC_CPF = '12345678909' WHERE ID_ENTIDADE = :1", {data::Value(entidade)});
+    // The recipient's document as the note keeps it, or, before the note holds one, as its
+    // registry has it; the issuer's from the company. Each punctuated.
+    const struct {
+        const char* caso;
+        const char* doNota;
+        const char* mostrado;
+    } casos[] = {{"the note's CNPJ", "61585865000151", "61.585.865/0001-51"}, {"the registry's CPF", nullptr, "123.456.789-09"}};
+    QString emitente = scalar("SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
+    ASSERT_EQ(emitente.size(), 14);
+    emitente = emitente.left(2) + "." + emitente.mid(2, 3) + "." + emitente.mid(5, 3) + "/" + emitente.mid(8, 4) + "-" + emitente.right(2);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET CNPJ_CPF_DEST = :1 WHERE ID_NOTA_FISCAL = :2",
+             {c.doNota ? data::Value(QString::fromLatin1(c.doNota)) : data::Value(), data::Value(id)});
+        QString texto;
+        int previews = 0;
+        gerenciar(id, [&] {
+            dialogs.OnModal("F_Preview", [&](ui::Form&) {
+                ++previews;
+                QTemporaryDir d;
+                const QString pdf = d.filePath("conferencia.pdf");
+                ASSERT_TRUE(form->Relatorio->ExportPdf(pdf));
+                texto = textoPdf(pdf);
+            });
+            form->btnPreview->click();
+            EXPECT_TRUE(form->btnPreview->isEnabled());
         });
-        form->btnPreview->click();
-        EXPECT_TRUE(form->btnPreview->isEnabled());
-    });
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    EXPECT_TRUE(abertos.arquivos.isEmpty());
-    ASSERT_EQ(previews, 1);
-    const QString t = texto.simplified();
-    EXPECT_TRUE(t.contains("Documento para Conferência")) << t.toStdString();
-    EXPECT_TRUE(t.contains("SEM VALOR FISCAL"));
-    EXPECT_TRUE(t.contains(scalar("SELECT NOME_DEST FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString()));
-    const QString numero = QString::number(qint64(number("SELECT NUMERO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
-                                                         {data::Value(id)})));
-    EXPECT_TRUE(t.contains(numero));
-    auto st = conn->prepare("SELECT DESCRICAO FROM NORVA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :1");
-    st->bind(0, data::Value(id));
-    st->execute();
-    int itens = 0;
-    while (st->fetch()) {
-        ++itens;
-        EXPECT_TRUE(t.contains(st->value(0).toString().simplified())) << st->value(0).toString().toStdString();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_TRUE(abertos.arquivos.isEmpty());
+        ASSERT_EQ(previews, 1);
+        const QString t = texto.simplified();
+        EXPECT_TRUE(t.contains(QString::fromLatin1(c.mostrado))) << t.toStdString();
+        EXPECT_TRUE(t.contains(emitente)) << t.toStdString();
+        EXPECT_TRUE(t.contains("Documento para Conferência")) << t.toStdString();
+        EXPECT_TRUE(t.contains("SEM VALOR FISCAL"));
+        EXPECT_TRUE(t.contains(scalar("SELECT NOME_DEST FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}).toString()));
+        const QString numero = QString::number(qint64(number("SELECT NUMERO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                                                             {data::Value(id)})));
+        EXPECT_TRUE(t.contains(numero));
+        auto st = conn->prepare("SELECT DESCRICAO FROM NORVA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :1");
+        st->bind(0, data::Value(id));
+        st->execute();
+        int itens = 0;
+        while (st->fetch()) {
+            ++itens;
+            EXPECT_TRUE(t.contains(st->value(0).toString().simplified())) << st->value(0).toString().toStdString();
     }
     EXPECT_GT(itens, 0);
     EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = :1", {data::Value(id)}), 1);
+    }
 }
 
 // A cancelled note: with the company's cancelled stripe its preview is the conference report

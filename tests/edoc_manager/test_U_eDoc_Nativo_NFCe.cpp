@@ -2,7 +2,7 @@
 // 127.0.0.1 and a point-of-sale database of their own handed to the manager: the send and
 // its bookkeeping, the coupon's text, the failures, the cancellation and the modes.
 
-#include "invoices/FormFixture.h"
+#include "PontoDeVendaFixture.h"
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "erp/seed/SeedPdv.h"
@@ -22,64 +22,7 @@ using U_NORVA::TRetornoManager;
 
 namespace {
 
-class PontoDeVenda : public SeededFixture {
-protected:
-    PontoDeVenda()
-        : SeededFixture(20),
-          senha(QStringLiteral("pdv-") + QUuid::createUuid().toString(QUuid::Id128).left(10)),
-          servidor({erp::cnpjPontoDeVenda(), QStringLiteral("LOJA"), QStringLiteral("caixa"), senha})
-    {
-        oldTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", tmp.path().toUtf8());
-        // The point-of-sale program's own database, handed over open.
-        pdv.AdoptHandle(pdvConn.get());
-        erp::seedPontoDeVenda(*pdvConn, {QStringLiteral("127.0.0.1"), QString::number(servidor.porta()), QStringLiteral("LOJA"),
-                                         QStringLiteral("caixa"), senha});
-        form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
-        form->setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 1, TOrigemEnvio_Log::oePDV);
-        fita = new ui::ProgressLog(nullptr, QStringLiteral("mmFita"));
-        chave = erp::chaveCupomSeed(301);
-    }
-    ~PontoDeVenda() override
-    {
-        delete fita;
-        delete form;
-        pdv.ReleaseHandle();
-        qputenv("TMPDIR", oldTmp);
-    }
-    QString cupom(const char* coluna)
-    {
-        return erp::scalar(*pdvConn, std::string("SELECT ") + coluna + " FROM NORVA_PDV.CUPOM WHERE ID_CUPOM = 7001").toString();
-    }
-    std::vector<fakes::manager::Requisicao> pedidos(const QByteArray& caminho)
-    {
-        std::vector<fakes::manager::Requisicao> out;
-        for (const auto& r : servidor.requisicoes())
-            if (r.caminho == caminho) out.push_back(r);
-        return out;
-    }
-    QString naFita() const { return fita->Lines().join('\n'); }
-    bool envia(std::int16_t forma = 1, const QString& descricao = QStringLiteral("Normal"))
-    {
-        TFormaEmissao f;
-        f.codigo = forma;
-        f.descricao = descricao;
-        f.MotivoContingencia = forma == 1 ? QString() : QStringLiteral("Sem internet");
-        return form->EnviarNFCe(erp::kSeedCupom, fita, f, TTipoEnvioNFCe::teNFCE);
-    }
-
-    QTemporaryDir tmp;
-    QByteArray oldTmp;
-    ui::ScriptedDialogs dialogs;
-    ui::DialogsScope scope{dialogs};
-    QString senha;
-    FakeManagerServer servidor;
-    std::unique_ptr<data::Connection> pdvConn = erp::openDatabase(":memory:");
-    data::Database pdv{QString::fromLatin1(BancoPontoDeVenda)};
-    TF_eDoc_Nativo* form = nullptr;
-    ui::ProgressLog* fita = nullptr;
-    QString chave;
-};
+class PontoDeVenda : public pdvtest::PontoDeVendaFixture<TF_eDoc_Nativo> {};
 
 }  // namespace
 
@@ -157,6 +100,106 @@ TEST_F(PontoDeVenda, TheCouponTextComesFromItsTables)
     form->gerarTx2NFCe(n, fita);
     EXPECT_FALSE(n.NFCe.join('\n').contains("XNOME_E04="));
     EXPECT_FALSE(n.NFCe.join('\n').contains("CPF_E03="));
+}
+
+// The payment parts: the terminal's card receipts first (a cancelled one left out), then the
+// typed ones; a typed receipt carries card data only for a card payment form; the brand by
+// the operator's or administrator's name; the intermediary while its note is in force.
+TEST_F(PontoDeVenda, TheCouponsPaymentsCarryTheirCardsAndIntermediary)
+{
+    const auto pagamentos = [this]() {
+        TNFCe n;
+        n.id_NFCe = erp::kSeedCupom;
+        form->gerarTx2NFCe(n, fita);
+        const QStringList& t = n.NFCe;
+        return t.mid(t.indexOf("INCLUIRPARTE=YA")).join('|');
+    };
+    erp::exec(*pdvConn, "UPDATE NORVA_PDV.FORMA_PAGAMENTO SET TIPO_PAGAMENTO = 3 WHERE ID_FORMA_PAGAMENTO IN (2, 3)");
+    erp::exec(*pdvConn, "INSERT INTO NORVA_PDV.OPERADORA_CARTAO (ID_OPERADORA_CARTAO, DESCRICAO, CPF_CNPJ) "
+                        "VALUES (1, 'Rede Visa Electron', '01.027.058/0001-91')");
+    erp::exec(*pdvConn, "INSERT INTO NORVA_PDV.ADMINISTRADORA_CARTAO (ID_ADMINISTRADORA_CARTAO, NOME) VALUES (1, 'HIPERCARD BANCO')");
+    erp::exec(*pdvConn, "UPDATE NORVA_PDV.CUPOM_RECEBIMENTO SET VALOR = 52.40 WHERE ID_CUPOM_RECEBIMENTO = 1");
+    // Recebimentos 21-24: by the terminal, by the terminal and cancelled there, typed on a card form,
+    // typed on a form that is not a card's.
+    const char* const recebimentos[] = {
+        "(21, 7001, 2, 60.00, 'T', 1, 'AUT123')", "(22, 7001, 2, 60.00, 'T', 1, 'AUT999')",
+        "(23, 7001, 3, 40.00, 'M', NULL, 'AUT456')", "(24, 7001, 1, 20.00, NULL, 1, 'AUT000')"};
+    for (const char* r : recebimentos)
+        erp::exec(*pdvConn, std::string("INSERT INTO NORVA_PDV.CUPOM_RECEBIMENTO (ID_CUPOM_RECEBIMENTO, ID_CUPOM, "
+                                        "ID_FORMA_PAGAMENTO, VALOR, ORIGEM, ID_OPERADORA_CARTAO, AUTORIZACAO) VALUES ") + r);
+    erp::exec(*pdvConn, "UPDATE NORVA_PDV.CUPOM_RECEBIMENTO SET ID_ADMINISTRADORA_CARTAO = 1 WHERE ID_CUPOM_RECEBIMENTO = 23");
+    erp::exec(*pdvConn, "INSERT INTO NORVA_PDV.TEF_OPERACAO (ID_TEF_OPERACAO, ID_CUPOM_RECEBIMENTO, TIPO_OPERACAO) "
+                        "VALUES (21, 21, 'CRT'), (22, 22, 'CRT'), (23, 22, 'CNC')");
+
+    const QString semIntermediador = pagamentos();
+    EXPECT_EQ(semIntermediador.count("INCLUIRPARTE=YA"), 4) << qPrintable(semIntermediador);
+    EXPECT_FALSE(semIntermediador.contains("AUT999"));
+    EXPECT_TRUE(semIntermediador.startsWith(
+        "INCLUIRPARTE=YA|tPag_YA02=03|vPag_YA03=60.00|tpIntegra_YA04a=1|CNPJ_YA05=01027058000191|tBand_YA06=01|"
+        "cAut_YA07=AUT123|SALVARPARTE=YA|"))
+        << qPrintable(semIntermediador);
+    // Typed on the debit card form without an operator: the administrator's brand, no CNPJ.
+    EXPECT_TRUE(semIntermediador.contains(
+        "|INCLUIRPARTE=YA|tPag_YA02=04|vPag_YA03=40.00|tpIntegra_YA04a=2|tBand_YA06=07|cAut_YA07=AUT456|SALVARPARTE=YA|"))
+        << qPrintable(semIntermediador);
+    // Cash keeps only its value and the change.
+    EXPECT_TRUE(semIntermediador.contains("|INCLUIRPARTE=YA|tPag_YA02=01|vPag_YA03=60.00|vTroco_YA09=7.60|SALVARPARTE=YA|"))
+        << qPrintable(semIntermediador);
+    EXPECT_FALSE(semIntermediador.contains("YB"));
+
+    // A sale through an intermediary: its CNPJ on every payment and its group after them.
+    exec("INSERT INTO NORVA_PDV.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, CNPJ_INTERMEDIADOR, "
+         "IDENTIFICACAO_PERFIL) VALUES (77, 'MARKETPLACE', '11222333000181', 'LOJA-4471')");
+    erp::exec(*pdvConn, "UPDATE NORVA_PDV.CUPOM SET INDICADOR_INTERMEDIADOR = 1, SEQUENCIAL_CATEGORIA_PEDIDO = 77 "
+                        "WHERE ID_CUPOM = 7001");
+    const QString comIntermediador = pagamentos();
+    EXPECT_EQ(comIntermediador.count("CNPJ_YA05=11222333000181"), 4) << qPrintable(comIntermediador);
+    EXPECT_TRUE(comIntermediador.contains(
+        "SALVARPARTE=YA|INCLUIRPARTE=YB|CNPJ_YB02=11222333000181|idCadIntTran_YB03=LOJA-4471|SALVARPARTE=YB|Impressora="))
+        << qPrintable(comIntermediador);
+
+    // Before the technical note is in force: no indicator line, no intermediary anywhere.
+    erp::exec(*pdvConn, "UPDATE NORVA_PDV.NOTA_TECNICA_VIGENCIA SET DATA_VIGENCIA = SYSDATE + 30 WHERE MODELO = '65'");
+    TNFCe n;
+    n.id_NFCe = erp::kSeedCupom;
+    form->gerarTx2NFCe(n, fita);
+    const QString antes = n.NFCe.join('|');
+    EXPECT_FALSE(antes.contains("indIntermed_b25c=", Qt::CaseInsensitive));
+    EXPECT_FALSE(antes.contains("11222333000181"));
+    EXPECT_FALSE(antes.contains("YB"));
+}
+
+TEST_F(PontoDeVenda, TheCardBrandIsTheFirstPatternTheNameMatches)
+{
+    erp::exec(*pdvConn, "UPDATE NORVA_PDV.FORMA_PAGAMENTO SET TIPO_PAGAMENTO = 3 WHERE ID_FORMA_PAGAMENTO = 1");
+    erp::exec(*pdvConn, "INSERT INTO NORVA_PDV.OPERADORA_CARTAO (ID_OPERADORA_CARTAO, DESCRICAO) VALUES (1, NULL)");
+    erp::exec(*pdvConn, "UPDATE NORVA_PDV.CUPOM_RECEBIMENTO SET ID_OPERADORA_CARTAO = 1 WHERE ID_CUPOM_RECEBIMENTO = 1");
+    const std::pair<const char*, const char*> casos[] = {
+        {"Mastercard Maestro", "02"}, {"AMERICAN BANK EXPRESS", "03"}, {"diners international club", "05"},
+        {"HIPERCARD", "07"}, {"HIPER", "17"}, {"TICKET", "27"}, {"VR BENEFICIOS", "26"},
+        {"BANCO DO NORTE", "99"}, {nullptr, "99"}};
+    for (const auto& [nome, codigo] : casos) {
+        erp::exec(*pdvConn, "UPDATE NORVA_PDV.OPERADORA_CARTAO SET DESCRICAO = :1 WHERE ID_OPERADORA_CARTAO = 1",
+                  {nome ? data::Value(QString::fromUtf8(nome)) : data::Value()});
+        TNFCe n;
+        n.id_NFCe = erp::kSeedCupom;
+        form->gerarTx2NFCe(n, fita);
+        EXPECT_TRUE(n.NFCe.contains(QStringLiteral("tBand_YA06=") + codigo)) << (nome ? nome : "(none)");
+    }
+}
+
+TEST_F(PontoDeVenda, PaymentCodesBeforeTheirNoteStopTheCouponsText)
+{
+    erp::exec(*pdvConn, "UPDATE NORVA_PDV.FORMA_PAGAMENTO SET CODIGO_FORMA_PGTO_SEFAZ = '17' WHERE ID_FORMA_PAGAMENTO = 1");
+    TNFCe n;
+    n.id_NFCe = erp::kSeedCupom;
+    EXPECT_NO_THROW(form->gerarTx2NFCe(n, fita));
+    EXPECT_TRUE(n.NFCe.contains("tPag_YA02=17"));
+
+    erp::exec(*pdvConn, "UPDATE NORVA_PDV.NOTA_TECNICA_VIGENCIA SET DATA_VIGENCIA = TRUNC(SYSDATE) + 10 WHERE MODELO = '65'");
+    EXPECT_THROW(form->gerarTx2NFCe(n, fita), data::Abort);
+    EXPECT_TRUE(form->RichProgresso->Lines().join('\n').contains(
+        "Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a partir do dia "));
 }
 
 TEST_F(PontoDeVenda, ARejectedCouponIsDiscardedAndGoesBackToTyping)

@@ -229,41 +229,47 @@ TEST_F(Tx2CTe, EachSeededCTeWritesItsBlocksInOrderAndConvertsAndSigns)
     } casos[] = {
         {erp::kCTeAereo,
          {"incluirCTe", "salvarCTe", "incluirInfOutros", "salvarInfOutros", "incluirInfOutros", "salvarInfOutros", "incluirComp",
-          "salvarComp", "incluirperi", "salvarperi"},
+          "salvarComp", "incluirperi", "salvarperi", "incluircInfManu", "salvarcInfManu", "incluircInfManu", "salvarcInfManu"},
          {"modal_25=02", "cst_613=20", "pRedBC_614=20.00", "vBC_615=720.00", "vICMSDeson_522=21.60", "cBenef_523=MG800001",
           "tpDoc_159=99", "descOutros_160=Outros", "tpDoc_159=10", "nMinu_1801=000123456", "nOCA_1802=12345678901",
           "dPrevAereo_1803=2026-12-12", "xDime_1804=120X080X100", "CL_1805=G", "cTar_1806=GE01", "vTar_1807=850.00",
-          "nONU_1808=1845", "qTotEmb_1809=4 CAIXAS", "qTotProd_1810=80.000", "uniAP_1811=1"},
+          "nONU_1808=1845", "qTotEmb_1809=4 CAIXAS", "qTotProd_1810=80.000", "uniAP_1811=1", "cInfManu_1812=01", "cInfManu_1812=04"},
          "<aereo><nMinu>000123456</nMinu><nOCA>12345678901</nOCA><dPrevAereo>2026-12-12</dPrevAereo><natCarga><xDime>"
-         "120X080X100</xDime></natCarga><tarifa><CL>G</CL><cTar>GE01</cTar><vTar>850.00</vTar></tarifa><peri><nONU>1845"
+         "120X080X100</xDime><cInfManu>01</cInfManu><cInfManu>04</cInfManu></natCarga><tarifa><CL>G</CL><cTar>GE01</cTar><vTar>850.00</vTar></tarifa><peri><nONU>1845"
          "</nONU><qTotEmb>4 CAIXAS</qTotEmb><infTotAP><qTotProd>80.000</qTotProd><uniAP>1</uniAP></infTotAP></peri></aereo>"},
         {erp::kCTeAquaviario,
          {"incluirCTe", "salvarCTe", "incluirinfQ", "salvarinfQ", "incluiremiDocAnt", "incluiridDocAntEle", "salvaridDocAntEle",
           "incluiridDocAntEle", "salvaridDocAntEle", "salvaremiDocAnt", "incluirbalsa", "salvarbalsa", "incluirdetCont",
-          "incluirlacre", "salvarlacre", "incluirlacre", "salvarlacre", "incluirinfNFeCont", "salvarinfNFeCont", "salvardetCont"},
+          "incluirlacre", "salvarlacre", "incluirlacre", "salvarlacre", "incluirinfNFeCont", "salvarinfNFeCont", "incluirinfNFCont",
+          "salvarinfNFCont", "salvardetCont"},
          {"modal_25=03", "cst_630=90", "pICMSOutraUF_633=7.00", "vICMSOutraUF_634=217.00", "cUnid_274=02",
           "tpMed_275=TONELADA", "qCarga_276=25.5000", "CNPJ_284=33444555000172", "xNome_288=FRIGORIFICO CLIENTE SA",
           "chCTe_1410=35261299888777000166570010000012341000012340", "vPrest_1821=3100.00", "vAFRMM_1822=248.00",
           "xNavio_1823=NAVIO ESTRELA DO SUL", "nViag_1825=4521", "direc_1826=S", "irin_1827=PP1234", "tpNav_1831=1",
           "xBalsa_1824=BALSA SANTOS I", "nCont_1828=MSCU1234565", "nLacre_1829=LAC-99871", "nLacre_1829=LAC-99872",
-          "chave_1830=" + nfeConteiner},
+          "chave_1830=" + nfeConteiner, "serie_1832=1", "nDoc_1833=4471", "unidRat_1834=12.50"},
          "<aquav><vPrest>3100.00</vPrest><vAFRMM>248.00</vAFRMM><xNavio>NAVIO ESTRELA DO SUL</xNavio><balsa><xBalsa>"
          "BALSA SANTOS I</xBalsa></balsa><nViag>4521</nViag><direc>S</direc><irin>PP1234</irin><detCont><nCont>MSCU1234565"
          "</nCont><lacre><nLacre>LAC-99871</nLacre></lacre><lacre><nLacre>LAC-99872</nLacre></lacre><infDoc><infNFe><chave>" +
-             nfeConteiner + "</chave></infNFe></infDoc></detCont><tpNav>1</tpNav></aquav>"},
-        {erp::kCTeFerroviario, {"incluirCTe", "salvarCTe", "incluirinfQ", "salvarinfQ"},
-         {"modal_25=04", "tpTraf_1841=2", "respFat_1842=1", "ferrEmi_1843=1", "vFrete_1844=5200.00", "fluxo_1846=FLX-0042"},
-         "<ferrov><tpTraf>2</tpTraf><trafMut><respFat>1</respFat><ferrEmi>1</ferrEmi><vFrete>5200.00</vFrete></trafMut>"
-         "<fluxo>FLX-0042</fluxo></ferrov>"},
+             nfeConteiner + "</chave></infNFe><infNF><serie>1</serie><nDoc>4471</nDoc><unidRat>12.50</unidRat></infNF></infDoc>"
+             "</detCont><tpNav>1</tpNav></aquav>"},
+        {erp::kCTeFerroviario, {"incluirCTe", "salvarCTe", "incluirinfQ", "salvarinfQ", "incluirferroEnv", "salvarferroEnv"},
+         {"modal_25=04", "tpTraf_1841=2", "respFat_1842=1", "ferrEmi_1843=1", "vFrete_1844=5200.00", "fluxo_1846=FLX-0042",
+          "CNPJ_1847=66777888000155", "xNome_1850=FERROVIA PARCEIRA SA"},
+         "<ferrov><tpTraf>2</tpTraf><trafMut><respFat>1</respFat><ferrEmi>1</ferrEmi><vFrete>5200.00</vFrete><ferroEnv>"
+         "<CNPJ>66777888000155</CNPJ><cInt>FP01</cInt><xNome>FERROVIA PARCEIRA SA</xNome><enderFerro><xLgr>AV FERROVIARIA</xLgr>"
+         "<nro>10</nro><xBairro>CENTRO</xBairro><cMun>3550308</cMun><xMun>SAO PAULO</xMun><CEP>01001000</CEP><UF>SP</UF>"
+         "</enderFerro></ferroEnv></trafMut><fluxo>FLX-0042</fluxo></ferrov>"},
         {erp::kCTeDutoviario, {"incluirCTe", "salvarCTe", "incluirinfQ", "salvarinfQ"},
          {"modal_25=05", "vTar_1851=0.125000", "dIni_1852=2026-12-10", "dFim_1853=2026-12-14"},
          "<duto><vTar>0.125000</vTar><dIni>2026-12-10</dIni><dFim>2026-12-14</dFim></duto>"},
-        {erp::kCTeMultimodal, {"incluirCTe", "salvarCTe", "incluirinfQ", "salvarinfQ"},
-         {"modal_25=06", "COTM_1861=COTM-2026-0077", "indNegociavel_1862=0"},
-         "<multimodal><COTM>COTM-2026-0077</COTM><indNegociavel>0</indNegociavel></multimodal>"},
-        {erp::kCTeOS, {"incluirCTe", "salvarCTe"},
+        {erp::kCTeMultimodal, {"incluirCTe", "salvarCTe", "incluirinfQ", "salvarinfQ", "incluirseg", "salvarseg"},
+         {"modal_25=06", "COTM_1861=COTM-2026-0077", "indNegociavel_1862=0", "CNPJSeg_1863=33164021000100", "nAver_302=AV-4608"},
+         "<multimodal><COTM>COTM-2026-0077</COTM><indNegociavel>0</indNegociavel><seg><infSeg><xSeg>SEGURADORA CENTRAL</xSeg>"
+         "<CNPJ>33164021000100</CNPJ></infSeg><nApol>AP-7781</nApol><nAver>AV-4608</nAver></seg></multimodal>"},
+        {erp::kCTeOS, {"incluirCTe", "salvarCTe", "incluirseg", "salvarseg"},
          {"mod_10=67", "toma_38=4", "cnpj_39=55666777000144", "IE_41=ISENTO", "indIEToma_1406=2",
-          "Email_601=fretes@tomador.com.br", "indSN_635=1", "CRT_1573=1"},
+          "Email_601=fretes@tomador.com.br", "indSN_635=1", "CRT_1573=1", "respSeg_299=5", "nApol_301=AP-9902"},
          {}},
         {erp::kCTeComplemento, {"incluirCTe", "salvarCTe", "incluirinfCTeComp", "salvarinfCTeComp"},
          {"tpCTE_18=1", "vTPrest_228=120.00"},
@@ -297,6 +303,32 @@ TEST_F(Tx2CTe, EachSeededCTeWritesItsBlocksInOrderAndConvertsAndSigns)
     EXPECT_EQ(comp.filter(QStringLiteral("chCTE_1414=")),
               QStringList{QStringLiteral("chCTE_1414=") + erp::chaveCTeDemo(*conn, erp::kCTeRodoviario - 4000)});
     EXPECT_LT(comp.indexOf(QStringLiteral("salvarCTe")), comp.indexOf(QStringLiteral("incluirinfCTeComp")));
+}
+
+TEST_F(Tx2CTe, SeededCTeOSIsWrittenUnderItsOwnRootSignedAndVerified)
+{
+    // As a substitute of another CT-e OS, so that the substituted key is written too.
+    const QString substituida = erp::chaveCTeDemo(*conn, 603, "67");
+    exec("UPDATE NORVA_FIS.CTE SET TIPO_CTE = 3 WHERE ID_CTE = :1", {data::Value(erp::kCTeOS)});
+    exec("UPDATE NORVA_FIS.CTE_DADOS SET CTESUB_CH_ACESSO_CTE_ORIGINAL = :1 WHERE ID_CTE = :2",
+         {data::Value(substituida), data::Value(erp::kCTeOS)});
+    const QStringList tx2 = monta(erp::kCTeOS);
+    EXPECT_TRUE(tx2.contains(QStringLiteral("chcte_452=") + substituida));
+    EXPECT_TRUE(tx2.contains(QStringLiteral("proPred_271=FRETAMENTO EVENTUAL DE ONIBUS")));
+    // The parties of a cargo the CT-e's query writes stay out of the CT-e OS.
+    EXPECT_FALSE(tx2.filter(QStringLiteral("cnpj_112=")).isEmpty());
+    const QString xml = assinado(tx2);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<CTeOS xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><infCte versao=\"4.00\" "
+                                            "Id=\"CTe") + chave + "\">"))
+        << xml.left(300).toStdString();
+    EXPECT_FALSE(xml.contains(QStringLiteral("<rem>")) || xml.contains(QStringLiteral("<dest>")) || xml.contains(QStringLiteral("<toma4>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("</emit><toma><CNPJ>55666777000144</CNPJ><IE>ISENTO</IE><xNome>TURISMO TOMADOR LTDA</xNome>")))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<infCTeNorm><infServico><xDescServ>FRETAMENTO EVENTUAL DE ONIBUS</xDescServ></infServico>"
+                                            "<seg><respSeg>5</respSeg><xSeg>SEGURADORA CENTRAL</xSeg><nApol>AP-9902</nApol></seg>"
+                                            "<infCteSub><chCte>") + substituida + "</chCte></infCteSub><cobr>"));
+    EXPECT_EQ(verifica(xml), 0);
+    EXPECT_NE(verifica(QString(xml).replace(QStringLiteral("<nApol>AP-9902</nApol>"), QStringLiteral("<nApol>AP-9903</nApol>"))), 0);
 }
 
 TEST_F(Tx2CTe, LayoutGenerationDecidesVehiclesNamesAndOlderGroups)

@@ -378,6 +378,31 @@ TEST_F(Tx2, APaymentCodeNotYetInForceSendsTheNoteBackToTyping)
         << qPrintable(form->RichProgresso->toPlainText());
 }
 
+// A boleto payment names where it is paid once its note is in force; a card payment its
+// beneficiary; both reach a valid XML.
+TEST_F(Tx2, ABoletoPaymentNamesWhereItIsPaidAndACardItsBeneficiary)
+{
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL_PAGAMENTO SET TIPO_PAGAMENTO = 15, CNPJ_PAGAMENTO = '33000167000101', "
+         "UF_PAGAMENTO = 'RJ' WHERE ID_NOTA_FISCAL = :1", {data::Value(erp::kTx2Venda)});
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL_PAGAMENTO SET CNPJ_RECEBEDOR = '44555666000154' WHERE ID_NOTA_FISCAL = :1",
+         {data::Value(erp::kTx2VendaST)});
+    const QStringList boleto = monta(erp::kTx2Venda);
+    EXPECT_TRUE(contemEmOrdem(boleto, {{"INCLUIRPARTE=YA", "TPAG_YA02=15", "VPAG_YA03=1200.00",
+                                        "CNPJPag_YA03c=33000167000101", "UFPag_YA03d=RJ", "SALVARPARTE=YA"}}));
+    const QStringList cartao = monta(erp::kTx2VendaST);
+    EXPECT_TRUE(contemEmOrdem(cartao, {{"CAUT_YA07=A12345", "CNPJReceb_YA07a=44555666000154", "SALVARPARTE=YA"}}));
+    for (const QStringList* t : {&boleto, &cartao}) {
+        const QByteArray xml = assinada(t->join("\r\n"));
+        EXPECT_EQ(erros(xml), "") << xml.toStdString();
+    }
+    EXPECT_TRUE(assinada(boleto.join("\r\n")).contains("<CNPJPag>33000167000101</CNPJPag><UFPag>RJ</UFPag>"));
+
+    exec("UPDATE NORVA_PDV.NOTA_TECNICA_VIGENCIA SET DATA_VIGENCIA = SYSDATE + 30 WHERE CODIGO = '2023.004'");
+    const QString antes = monta(erp::kTx2Venda).join("|");
+    EXPECT_TRUE(antes.contains("TPAG_YA02=15"));
+    EXPECT_FALSE(antes.contains("CNPJPag_YA03c") || antes.contains("UFPag_YA03d")) << qPrintable(antes);
+}
+
 TEST_F(Tx2, TheTechniciansHashIsSentOnlyWithItsCodeConfigured)
 {
     const auto linhas = [&] {

@@ -60,6 +60,34 @@ TEST_F(StatusServidor, TheCTeStatusReplyFillsThePanelAndItsModeWordSelectsTheMod
     EXPECT_EQ(pedidos("cte/status"), int(std::size(casos)));
 }
 
+TEST_F(StatusServidor, EachValueOfThePanelStandsBesideItsCaption)
+{
+    naTela([&](TF_eDoc& f) {
+        servidor.proxima("GET", "/ManagerAPIWeb/cte/status", Resposta{200, status(QStringLiteral("Normal")).toUtf8()});
+        f.atualizarStatusCTe();
+        const struct {
+            QWidget* valor;
+            ui::Label* legenda;
+            const char* texto;
+        } linhas[] = {{f.lblAmbiente, f.LabelAmbiente, "Ambiente"}, {f.comboModo, f.LabelModo, "Modo"},
+                      {f.lblSefaz, f.LabelSefaz, "Situação SEFAZ"}, {f.lblScan, f.Label22, "Situação SCAN"}};
+        for (const auto& l : linhas) {
+            SCOPED_TRACE(l.texto);
+            ASSERT_NE(l.legenda, nullptr);
+            EXPECT_EQ(l.legenda->text(), QString::fromUtf8(l.texto));
+            EXPECT_TRUE(l.legenda->isVisible());
+            EXPECT_EQ(l.legenda->parentWidget(), f.GroupBoxEdoc);
+            // On the value's row, to its left.
+            const QRect legenda = l.legenda->geometry();
+            const QRect valor = QRect(l.valor->mapTo(f.GroupBoxEdoc, QPoint(0, 0)), l.valor->size());
+            EXPECT_LT(legenda.right(), valor.left());
+            EXPECT_TRUE(legenda.top() <= valor.bottom() && valor.top() <= legenda.bottom());
+        }
+        EXPECT_EQ(f.lblAmbiente->text(), "1 - Producao");
+        EXPECT_EQ(f.lblSefaz->text(), "Servico em operacao");
+    });
+}
+
 TEST_F(StatusServidor, TheMDFeStatusReplyLeavesTheContingencyServiceAlone)
 {
     const struct {

@@ -6,7 +6,7 @@
 // The point-of-sale connection belongs to the caller: it is used under BancoPontoDeVenda and
 // never opened or closed here.
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Gerenciador.h"
 #include "edoc_manager/U_eDoc_Cupom.h"
 
 #include "framework/U_NORVA.h"
@@ -80,13 +80,13 @@ bool emContingencia(const TFormaEmissao& f) { return f.codigo != 1; }
 
 // ---- the coupon's log and situation ----
 
-void TF_eDoc_Nativo::RegistrarLogNFCe(const QString& Ocorrencia, ui::ProgressLog* mmFita, double idCupom, ui::Color cor,
+void TF_eDoc_Gerenciador::RegistrarLogNFCe(const QString& Ocorrencia, ui::ProgressLog* mmFita, double idCupom, ui::Color cor,
                                       bool negrito)
 {
     TCupomPDV(FtipoConexao, fOrigemEnvioNota).registrarLog(Ocorrencia, mmFita, idCupom, cor, negrito);
 }
 
-void TF_eDoc_Nativo::setarCupomAutorizado(double idCupom, const TRetornoManager& r)
+void TF_eDoc_Gerenciador::setarCupomAutorizado(double idCupom, const TRetornoManager& r)
 {
     QDateTime autorizacao = leDataHora(r.dataAutorizacao);
     if (!autorizacao.isValid()) autorizacao = QDateTime::currentDateTime();
@@ -100,18 +100,18 @@ void TF_eDoc_Nativo::setarCupomAutorizado(double idCupom, const TRetornoManager&
                   });
 }
 
-void TF_eDoc_Nativo::setarCupomDenegado(double id)
+void TF_eDoc_Gerenciador::setarCupomDenegado(double id)
 {
     TCupomPDV::setarSituacao(id, "G", QStringLiteral("Problemas ao setar a situação da NFCe para Denegada!\r"));
 }
-void TF_eDoc_Nativo::setarCupomProcessamento(double id) { TCupomPDV::setarCupomProcessamento(id); }
-void TF_eDoc_Nativo::setarCupomDigitacao(double id) { TCupomPDV::setarCupomDigitacao(id); }
-void TF_eDoc_Nativo::setarCupomNaoTransmitido(double id)
+void TF_eDoc_Gerenciador::setarCupomProcessamento(double id) { TCupomPDV::setarCupomProcessamento(id); }
+void TF_eDoc_Gerenciador::setarCupomDigitacao(double id) { TCupomPDV::setarCupomDigitacao(id); }
+void TF_eDoc_Gerenciador::setarCupomNaoTransmitido(double id)
 {
     TCupomPDV::setarSituacao(id, "B", QStringLiteral("Problemas ao setar a situação da NFCe para Não Transmitido\r"));
 }
 
-void TF_eDoc_Nativo::atualizarDataEmissaoCupom(double id)
+void TF_eDoc_Gerenciador::atualizarDataEmissaoCupom(double id)
 {
     data::Query q(pdv());
     q.SQL.Add("UPDATE NORVA_PDV.CUPOM SET DATA_EMISSAO = SYSDATE WHERE ID_CUPOM = :id_cupom AND DATA_AUTORIZACAO IS NULL "
@@ -120,7 +120,7 @@ void TF_eDoc_Nativo::atualizarDataEmissaoCupom(double id)
     q.ExecSQL();
 }
 
-void TF_eDoc_Nativo::aplicarSituacaoCupom(const TRetornoManager& r, ui::ProgressLog* mmFita, TTipoEnvioNFCe TipoEnvio)
+void TF_eDoc_Gerenciador::aplicarSituacaoCupom(const TRetornoManager& r, ui::ProgressLog* mmFita, TTipoEnvioNFCe TipoEnvio)
 {
     const QString s = r.situacao;
     const double id = r.id_documento;
@@ -138,7 +138,7 @@ void TF_eDoc_Nativo::aplicarSituacaoCupom(const TRetornoManager& r, ui::Progress
         setarCupomDigitacao(id);
 }
 
-bool TF_eDoc_Nativo::validarSituacaoCupom(double idCupom, const QString& acao, const TFormaEmissao& forma)
+bool TF_eDoc_Gerenciador::validarSituacaoCupom(double idCupom, const QString& acao, const TFormaEmissao& forma)
 {
     const QString situacao = campoCupom(idCupom, "SITUACAO");
     QString aviso;
@@ -155,7 +155,7 @@ bool TF_eDoc_Nativo::validarSituacaoCupom(double idCupom, const QString& acao, c
     return false;
 }
 
-double TF_eDoc_Nativo::GerarNFCeNumeroLote(TTipoEnvioNFCe TipoEnvio)
+double TF_eDoc_Gerenciador::GerarNFCeNumeroLote(TTipoEnvioNFCe TipoEnvio)
 {
     // Each batch a number of its own, for the NF-e of the point of sale too.
     data::Query q(pdv());
@@ -167,7 +167,7 @@ double TF_eDoc_Nativo::GerarNFCeNumeroLote(TTipoEnvioNFCe TipoEnvio)
 
 // ---- the coupon's TX2 text ----
 
-void TF_eDoc_Nativo::gerarTx2NFCe(TNFCe& nfce, ui::ProgressLog*)
+void TF_eDoc_Gerenciador::gerarTx2NFCe(TNFCe& nfce, ui::ProgressLog*)
 {
     const double id = nfce.id_NFCe;
     const bool nfceDoc = ehNFCe(nfce.TipoEnvio);
@@ -201,7 +201,8 @@ void TF_eDoc_Nativo::gerarTx2NFCe(TNFCe& nfce, ui::ProgressLog*)
         "       '1' \"IDDEST_B11A\", E.CODIGO_MUNICIPIO \"CMUNFG_B12\",\n"
         "       CASE WHEN :PTIPO_ENVIO = 'NFCE' THEN '4' ELSE '1' END \"TPIMP_B21\", C.TIPO_EMISSAO_NFCE \"TPEMIS_B22\",\n"
         "       SUBSTR(C.CHAVE_ACESSO, 44, 1) \"CDV_B23\", P.IDENTIFICACAO_AMBIENTE_NFCE \"TPAMB_B24\", '1' \"FINNFE_B25\",\n"
-        "       '1' \"INDFINAL_B25A\", '1' \"INDPRES_B25B\", '0' \"PROCEMI_B26\", '000' \"VERPROC_B27\",\n"
+        "       '1' \"INDFINAL_B25A\", '1' \"INDPRES_B25B\", TO_CHAR(C.INDICADOR_INTERMEDIADOR) \"indIntermed_b25c\",\n"
+        "       '0' \"PROCEMI_B26\", '000' \"VERPROC_B27\",\n"
         "       NORVA_PDV.SO_NUMERO(E.CGC) \"CNPJ_C02\", E.RAZAO_SOCIAL \"XNOME_C03\", E.NOME_FANTASIA \"XFANT_C04\",\n"
         "       E.ENDERECO \"XLGR_C06\", NVL(E.NUMERO, 'SN') \"NRO_C07\", E.BAIRRO \"XBAIRRO_C09\",\n"
         "       E.CODIGO_MUNICIPIO \"CMUN_C10\", E.MUNICIPIO \"XMUN_C11\", E.UF \"UF_C12\", E.CEP \"CEP_C13\",\n"
@@ -298,32 +299,8 @@ void TF_eDoc_Nativo::gerarTx2NFCe(TNFCe& nfce, ui::ProgressLog*)
         tx2 << QStringLiteral("SALVARITEM");
     }
 
-    if (nfceDoc || (versaoNFe == QLatin1String("4.00") && nfce.TipoEnvio == TTipoEnvioNFCe::TeNFE)) {
-        // The receipts typed at the point of sale: the change goes with the cash unless the
-        // layout is of the 3 series.
-        data::Query pag(pdv());
-        pag.SQL.Add(
-            "SELECT F.CODIGO_FORMA_PGTO_SEFAZ \"tPag_YA02\",\n"
-            "       NORVA_PDV.FORMAT_VALOR_NFCE(R.VALOR + CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '01'\n"
-            "            AND SUBSTR(:PVERSAO_XML, 1, 1) <> '3' THEN NVL(C.VALOR_TROCO, 0) ELSE 0 END, 2) \"vPag_YA03\",\n"
-            "       CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ IN ('03', '04') THEN '2' END \"tpIntegra_YA04a\",\n"
-            "       CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '01' AND SUBSTR(:PVERSAO_XML, 1, 1) <> '3'\n"
-            "            THEN NORVA_PDV.FORMAT_VALOR_NFCE(NVL(C.VALOR_TROCO, 0), 2) END \"vTroco_YA09\",\n"
-            "       R.ID_CUPOM_RECEBIMENTO \"ID_CUPOM_RECEBIMENTO\"\n"
-            "  FROM NORVA_PDV.CUPOM_RECEBIMENTO R\n"
-            "  JOIN NORVA_PDV.CUPOM C ON C.ID_CUPOM = R.ID_CUPOM\n"
-            "  JOIN NORVA_PDV.FORMA_PAGAMENTO F ON F.ID_FORMA_PAGAMENTO = R.ID_FORMA_PAGAMENTO\n"
-            " WHERE R.ID_CUPOM = :P_ID_CUPOM AND NVL(R.ORIGEM, 'M') = 'M'\n"
-            " ORDER BY R.ID_CUPOM_RECEBIMENTO");
-        pag.ParamByName(QStringLiteral("PVERSAO_XML")).SetAsString(versaoNFCe);
-        pag.ParamByName(QStringLiteral("P_ID_CUPOM")).SetAsFloat(id);
-        pag.Open();
-        for (pag.First(); !pag.Eof(); pag.Next()) {
-            tx2 << QStringLiteral("INCLUIRPARTE=YA");
-            escreverCamposTx2(tx2, pag);
-            tx2 << QStringLiteral("SALVARPARTE=YA");
-        }
-    }
+    if (nfceDoc || (versaoNFe == QLatin1String("4.00") && nfce.TipoEnvio == TTipoEnvioNFCe::TeNFE))
+        gerarTx2PagamentosNFCe(id, tx2, versaoNFCe);
     if (nfceDoc && formaImpressaoNFCe == QLatin1String("E") && !impressoraNFCe.trimmed().isEmpty())
         tx2 << QStringLiteral("Impressora=") + impressoraNFCe;
     const QString email = campoCupom(id, "EMAIL").trimmed();
@@ -346,7 +323,128 @@ void TF_eDoc_Nativo::gerarTx2NFCe(TNFCe& nfce, ui::ProgressLog*)
     nfce.NFCe = tx2;
 }
 
-void TF_eDoc_Nativo::gravarTx2Cupom(const TNFCe& nfce)
+QString TF_eDoc_Gerenciador::obterModeloCupom(double idCupom)
+{
+    data::Query q(pdv());
+    q.SQL.Add("SELECT M.CODIGO FROM NORVA_PDV.CUPOM C JOIN NORVA_PDV.MODELO_DOCUMENTO_EFD M "
+              "    ON M.ID_MODELO_DOCUMENTO_EFD = C.ID_MODELO_DOCUMENTO_EFD WHERE C.ID_CUPOM = :id_cupom");
+    q.ParamByName(QStringLiteral("id_cupom")).SetAsFloat(idCupom);
+    q.Open();
+    const QString codigo = q.IsEmpty() ? QString() : q.Fields(0).AsString().trimmed();
+    return codigo.isEmpty() ? QStringLiteral("65") : codigo;
+}
+
+namespace {
+
+// The card brand by the first pattern the operator's (or administrator's) name matches; "…"
+// in a pattern is any text.
+QString bandeiraCartaoSql(const QString& nome)
+{
+    static const std::pair<const char*, const char*> bandeiras[] = {
+        {"VISA", "01"}, {"MASTERCARD", "02"}, {"AMERICAN%EXPRESS", "03"}, {"SOROCRED", "04"}, {"DINERS%CLUB", "05"},
+        {"ELO", "06"}, {"HIPERCARD", "07"}, {"AURA", "08"}, {"CABAL", "09"}, {"ALELO", "10"}, {"BANES CARD", "11"},
+        {"CALCARD", "12"}, {"CREDZ", "13"}, {"DISCOVER", "14"}, {"GOODCARD", "15"}, {"GREENCARD", "16"},
+        {"HIPER", "17"}, {"JCB", "18"}, {"MAIS", "19"}, {"MAXVAN", "20"}, {"POLICARD", "21"},
+        {"REDECOMPRAS", "22"}, {"SODEXO", "23"}, {"VALECARD", "24"}, {"VEROCHEQUE", "25"}, {"VR", "26"},
+        {"TICKET", "27"}};
+    QString s = QStringLiteral("CASE");
+    for (const auto& [padrao, codigo] : bandeiras)
+        s += QStringLiteral(" WHEN %1 LIKE '%%2%' THEN '%3'").arg(nome, QLatin1String(padrao), QLatin1String(codigo));
+    return s + QStringLiteral(" ELSE '99' END");
+}
+
+}  // namespace
+
+void TF_eDoc_Gerenciador::gerarTx2PagamentosNFCe(double idCupom, QStringList& tx2, const QString& versaoNFCe)
+{
+    int linhaIntermed = -1;
+    QString indicador = indicadorIntermediadorTx2(tx2, &linhaIntermed);
+    const QString ambiente = ambientePagamentoTx2();
+    const QString modelo = obterModeloCupom(idCupom);
+    const double empresa = campoCupom(idCupom, "CODIGO_EMPRESA").toDouble();
+
+    // The intermediary goes only once its technical note is in force.
+    const QDateTime vigencia =
+        dataVigenciaNotaTecnica(QStringLiteral("2020.006"), modelo, ambiente, 1, empresa, pdv());
+    if (!(vigencia.isValid() && vigencia > QDateTime(QDate(2021, 1, 1), QTime(0, 0)) &&
+          U_NORVA::RetornaDataServidor() >= vigencia)) {
+        if (linhaIntermed >= 0) tx2.removeAt(linhaIntermed);
+        indicador = QStringLiteral("0");
+    }
+
+    QString cnpjIntermed, perfil;
+    {
+        data::Query c;
+        c.SQL.Add("SELECT CNPJ_INTERMEDIADOR, IDENTIFICACAO_PERFIL FROM NORVA_PDV.CATEGORIA_PEDIDO "
+                  " WHERE SEQUENCIAL_CATEGORIA_PEDIDO = :categoria");
+        c.ParamByName(QStringLiteral("categoria")).SetAsString(campoCupom(idCupom, "SEQUENCIAL_CATEGORIA_PEDIDO"));
+        c.Open();
+        cnpjIntermed = c.FieldByName(QStringLiteral("CNPJ_INTERMEDIADOR")).AsString();
+        perfil = c.FieldByName(QStringLiteral("IDENTIFICACAO_PERFIL")).AsString();
+    }
+
+    // The card receipts the terminal took and never cancelled, then the receipts typed by hand;
+    // a typed receipt carries its card's data only for a card payment form (type 3).
+    const QString emVigor = QStringLiteral(
+        "SYSDATE >= NORVA_PDV.DATAVIGENCIANOTATECNICA('2020.006', :EMPRESA, :MODELO_DOC, %1, :AMBIENTE)");
+    const QString cartao = QStringLiteral("(R.ORIGEM = 'T' OR F.TIPO_PAGAMENTO = 3)");
+    data::Query Q_ParteNFCe(pdv());
+    Q_ParteNFCe.SQL.Add(
+        QStringLiteral(
+            "SELECT F.CODIGO_FORMA_PGTO_SEFAZ \"tPag_YA02\",\n"
+            "       CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '99' AND %1\n"
+            "            THEN NVL(C.DESCRICAO_MEIO_PAGAMENTO, F.DESCRICAO) END \"xPag_YA02a\",\n"
+            "       NORVA_PDV.FORMAT_VALOR_NFCE(R.VALOR + CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '01'\n"
+            "            AND SUBSTR(:PVERSAO_XML, 1, 1) <> '3' THEN NVL(C.VALOR_TROCO, 0) ELSE 0 END, 2) \"vPag_YA03\",\n"
+            "       CASE WHEN R.ORIGEM = 'T' THEN '1' WHEN F.CODIGO_FORMA_PGTO_SEFAZ IN ('03', '04') THEN '2' END "
+            "\"tpIntegra_YA04a\",\n"
+            "       CASE WHEN %2 THEN CASE WHEN :ENVIOU_B25C = '1' THEN :CNPJ_INTERMED\n"
+            "                              WHEN %3 THEN NORVA_PDV.SO_NUMERO(O.CPF_CNPJ) END END \"CNPJ_YA05\",\n"
+            "       CASE WHEN %3 THEN %4 END \"tBand_YA06\",\n"
+            "       CASE WHEN %3 THEN R.AUTORIZACAO END \"cAut_YA07\",\n"
+            "       CASE WHEN F.CODIGO_FORMA_PGTO_SEFAZ = '01' AND SUBSTR(:PVERSAO_XML, 1, 1) <> '3'\n"
+            "            THEN NORVA_PDV.FORMAT_VALOR_NFCE(NVL(C.VALOR_TROCO, 0), 2) END \"vTroco_YA09\",\n"
+            "       R.ID_CUPOM_RECEBIMENTO \"ID_CUPOM_RECEBIMENTO\"\n"
+            "  FROM NORVA_PDV.CUPOM_RECEBIMENTO R\n"
+            "  JOIN NORVA_PDV.CUPOM C ON C.ID_CUPOM = R.ID_CUPOM\n"
+            "  JOIN NORVA_PDV.FORMA_PAGAMENTO F ON F.ID_FORMA_PAGAMENTO = R.ID_FORMA_PAGAMENTO\n"
+            "  LEFT JOIN NORVA_PDV.OPERADORA_CARTAO O ON O.ID_OPERADORA_CARTAO = R.ID_OPERADORA_CARTAO\n"
+            "  LEFT JOIN NORVA_PDV.ADMINISTRADORA_CARTAO A ON A.ID_ADMINISTRADORA_CARTAO = R.ID_ADMINISTRADORA_CARTAO\n"
+            " WHERE R.ID_CUPOM = :P_ID_CUPOM\n"
+            "   AND (NVL(R.ORIGEM, 'M') = 'M'\n"
+            "        OR (R.ORIGEM = 'T'\n"
+            "            AND EXISTS (SELECT 1 FROM NORVA_PDV.TEF_OPERACAO T\n"
+            "                         WHERE T.ID_CUPOM_RECEBIMENTO = R.ID_CUPOM_RECEBIMENTO AND T.TIPO_OPERACAO = 'CRT')\n"
+            "            AND NOT EXISTS (SELECT 1 FROM NORVA_PDV.TEF_OPERACAO T\n"
+            "                             WHERE T.ID_CUPOM_RECEBIMENTO = R.ID_CUPOM_RECEBIMENTO AND T.TIPO_OPERACAO = 'CNC')))\n"
+            " ORDER BY CASE WHEN R.ORIGEM = 'T' THEN 0 ELSE 1 END, R.ID_CUPOM_RECEBIMENTO")
+            .arg(emVigor.arg(QStringLiteral("1.20")), emVigor.arg(QStringLiteral("1.10")), cartao,
+                 bandeiraCartaoSql(QStringLiteral("UPPER(NVL(O.DESCRICAO, A.NOME))"))));
+    Q_ParteNFCe.ParamByName(QStringLiteral("P_ID_CUPOM")).SetAsFloat(idCupom);
+    Q_ParteNFCe.ParamByName(QStringLiteral("PVERSAO_XML")).SetAsString(versaoNFCe);
+    Q_ParteNFCe.ParamByName(QStringLiteral("ENVIOU_B25C")).SetAsString(indicador);
+    Q_ParteNFCe.ParamByName(QStringLiteral("CNPJ_INTERMED")).SetAsString(cnpjIntermed);
+    Q_ParteNFCe.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(empresa);
+    Q_ParteNFCe.ParamByName(QStringLiteral("MODELO_DOC")).SetAsString(modelo);
+    Q_ParteNFCe.ParamByName(QStringLiteral("AMBIENTE")).SetAsString(ambiente);
+    Q_ParteNFCe.Open();
+    recusarCodigosPagamentoAindaInvalidos(Q_ParteNFCe, vigencia, legendaAmbientePagamento(ambiente));
+
+    data::Query Q_Parte_YB;
+    abrirParteYB(Q_Parte_YB, indicador, cnpjIntermed, perfil);
+    for (Q_ParteNFCe.First(); !Q_ParteNFCe.Eof(); Q_ParteNFCe.Next()) {
+        tx2 << QStringLiteral("INCLUIRPARTE=YA");
+        escreverCamposTx2(tx2, Q_ParteNFCe);
+        tx2 << QStringLiteral("SALVARPARTE=YA");
+    }
+    if (indicador == QLatin1String("1") && !Q_Parte_YB.IsEmpty()) {
+        tx2 << QStringLiteral("INCLUIRPARTE=YB");
+        escreverCamposTx2(tx2, Q_Parte_YB);
+        tx2 << QStringLiteral("SALVARPARTE=YB");
+    }
+}
+
+void TF_eDoc_Gerenciador::gravarTx2Cupom(const TNFCe& nfce)
 {
     // The text is kept for reference only: a failure to keep it does not stop the send.
     try {
@@ -363,7 +461,7 @@ void TF_eDoc_Nativo::gravarTx2Cupom(const TNFCe& nfce)
 
 // ---- sending and consulting ----
 
-void TF_eDoc_Nativo::interpretarRetornoCupom(const QString& chave, const QString& resposta, TRetornoManager& r,
+void TF_eDoc_Gerenciador::interpretarRetornoCupom(const QString& chave, const QString& resposta, TRetornoManager& r,
                                              const QString& descricaoFormaEmissao, TTipoEnvioNFCe TipoEnvio, double idCupom)
 {
     try {
@@ -400,7 +498,7 @@ void TF_eDoc_Nativo::interpretarRetornoCupom(const QString& chave, const QString
     }
 }
 
-void TF_eDoc_Nativo::enviarLoteNFCeManager(ui::ProgressLog* mmFita, const TFormaEmissao& forma, TRetornoManager& retorno,
+void TF_eDoc_Gerenciador::enviarLoteNFCeManager(ui::ProgressLog* mmFita, const TFormaEmissao& forma, TRetornoManager& retorno,
                                            TTipoEnvioNFCe TipoEnvio, double idCupom)
 {
     const bool nfceDoc = ehNFCe(TipoEnvio);
@@ -490,7 +588,13 @@ void TF_eDoc_Nativo::enviarLoteNFCeManager(ui::ProgressLog* mmFita, const TForma
     log(traco());
 }
 
-bool TF_eDoc_Nativo::EnviarNFCe(double idCupom, ui::ProgressLog* mmFita, const TFormaEmissao& forma, TTipoEnvioNFCe TipoEnvio)
+void TF_eDoc_Gerenciador::enviarNFePDV(ui::ProgressLog* mmFita, const TFormaEmissao& forma, TRetornoManager& retorno,
+                                       double idCupom)
+{
+    enviarLoteNFCeManager(mmFita, forma, retorno, TTipoEnvioNFCe::TeNFE, idCupom);
+}
+
+bool TF_eDoc_Gerenciador::EnviarNFCe(double idCupom, ui::ProgressLog* mmFita, const TFormaEmissao& forma, TTipoEnvioNFCe TipoEnvio)
 {
     {
         data::Query q(pdv());
@@ -504,14 +608,15 @@ bool TF_eDoc_Nativo::EnviarNFCe(double idCupom, ui::ProgressLog* mmFita, const T
     if (!validarSituacaoCupom(idCupom, QStringLiteral("E"), forma)) return false;
     if (TipoEnvio != TTipoEnvioNFCe::teNFCE && TipoEnvio != TTipoEnvioNFCe::TeNFE) return false;
     TRetornoManager r;
-    enviarLoteNFCeManager(mmFita, forma, r, TipoEnvio, idCupom);
+    if (TipoEnvio == TTipoEnvioNFCe::TeNFE) enviarNFePDV(mmFita, forma, r, idCupom);
+    else enviarLoteNFCeManager(mmFita, forma, r, TipoEnvio, idCupom);
     if (r.descricaoRetorno.contains(QLatin1String("Exception"))) return false;
     const QString situacao = campoCupom(idCupom, "SITUACAO");
     if (situacao == QLatin1String("A") || situacao == QLatin1String("G")) return true;
     return emContingencia(forma);
 }
 
-TRetornoManager TF_eDoc_Nativo::ConsultarNFCe(double id_Cupom, const QString& chave_Acesso, ui::ProgressLog* mmFita,
+TRetornoManager TF_eDoc_Gerenciador::ConsultarNFCe(double id_Cupom, const QString& chave_Acesso, ui::ProgressLog* mmFita,
                                               TTipoEnvioNFCe TipoEnvio)
 {
     RegistrarLogNFCe(traco(), mmFita, id_Cupom);
@@ -527,7 +632,7 @@ TRetornoManager TF_eDoc_Nativo::ConsultarNFCe(double id_Cupom, const QString& ch
 
 // ---- status, modes, the server's date, the reply XML ----
 
-TStatusNFCe TF_eDoc_Nativo::ConsultarStatusNFCe(ui::ProgressLog* mmFita)
+TStatusNFCe TF_eDoc_Gerenciador::ConsultarStatusNFCe(ui::ProgressLog* mmFita)
 {
     try {
         RegistrarLogNFCe(QStringLiteral("Consultando Status do Serviço..."), mmFita, 0);
@@ -542,7 +647,7 @@ TStatusNFCe TF_eDoc_Nativo::ConsultarStatusNFCe(ui::ProgressLog* mmFita)
     }
 }
 
-TStatusNFCe TF_eDoc_Nativo::ConsultarStatusNFe(ui::ProgressLog* mmFita)
+TStatusNFCe TF_eDoc_Gerenciador::ConsultarStatusNFe(ui::ProgressLog* mmFita)
 {
     const QString resposta = ConsultarStatusNFeParametros();
     // An expired certificate's text has no status to read: the failure panel shows it.
@@ -552,7 +657,7 @@ TStatusNFCe TF_eDoc_Nativo::ConsultarStatusNFe(ui::ProgressLog* mmFita)
     return st;
 }
 
-QString TF_eDoc_Nativo::ConsultarStatusNFeParametros()
+QString TF_eDoc_Gerenciador::ConsultarStatusNFeParametros()
 {
     try {
         const QString resposta = getManager(QStringLiteral("/ManagerAPIWeb/nfe/status"));
@@ -565,7 +670,7 @@ QString TF_eDoc_Nativo::ConsultarStatusNFeParametros()
     }
 }
 
-void TF_eDoc_Nativo::AlterarModoNFeParametros(const QString& modo)
+void TF_eDoc_Gerenciador::AlterarModoNFeParametros(const QString& modo)
 {
     if (modo.isEmpty()) return;
     const QString palavra = modo == QLatin1String("FS-DA") ? QStringLiteral("FSDA") : modo;
@@ -584,7 +689,7 @@ void TF_eDoc_Nativo::AlterarModoNFeParametros(const QString& modo)
     }
 }
 
-bool TF_eDoc_Nativo::verificarManagerAtivoNFCe()
+bool TF_eDoc_Gerenciador::verificarManagerAtivoNFCe()
 {
     try {
         return !validaExceptionSemRetornarExcecao(getManager(QStringLiteral("/ManagerAPIWeb/nfce/modo")));
@@ -596,10 +701,10 @@ bool TF_eDoc_Nativo::verificarManagerAtivoNFCe()
     }
 }
 
-QString TF_eDoc_Nativo::ConsultaFormaEmissaoNFCE() { return getManager(QStringLiteral("/ManagerAPIWeb/nfce/modo?GetConfig=1")); }
-QString TF_eDoc_Nativo::ConsultaFormaEmissaoNFE() { return getManager(QStringLiteral("/ManagerAPIWeb/nfe/modo?GetConfig=1")); }
+QString TF_eDoc_Gerenciador::ConsultaFormaEmissaoNFCE() { return getManager(QStringLiteral("/ManagerAPIWeb/nfce/modo?GetConfig=1")); }
+QString TF_eDoc_Gerenciador::ConsultaFormaEmissaoNFE() { return getManager(QStringLiteral("/ManagerAPIWeb/nfe/modo?GetConfig=1")); }
 
-void TF_eDoc_Nativo::SetarModoManagerNFCe(const QString& modo)
+void TF_eDoc_Gerenciador::SetarModoManagerNFCe(const QString& modo)
 {
     QString traduzido;
     if (modo == QLatin1String("1")) traduzido = QStringLiteral("1");
@@ -614,10 +719,10 @@ void TF_eDoc_Nativo::SetarModoManagerNFCe(const QString& modo)
     }
 }
 
-QDateTime TF_eDoc_Nativo::ServerDate() { return TCupomPDV::ServerDate(); }
-QDateTime TF_eDoc_Nativo::fDataServidor() { return TCupomPDV::fDataServidor(); }
+QDateTime TF_eDoc_Gerenciador::ServerDate() { return TCupomPDV::ServerDate(); }
+QDateTime TF_eDoc_Gerenciador::fDataServidor() { return TCupomPDV::fDataServidor(); }
 
-void TF_eDoc_Nativo::GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFAZ, const QString& RetornoSEFAZ, double id_cupom)
+void TF_eDoc_Gerenciador::GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFAZ, const QString& RetornoSEFAZ, double id_cupom)
 {
     try {
         data::Query q(pdv());
@@ -633,9 +738,9 @@ void TF_eDoc_Nativo::GravarXMLRetornoSefaz(const QString& XMLEnvio_RetornadoSEFA
 
 // ---- cancellation, discard, voiding, reprint, e-mail ----
 
-bool TF_eDoc_Nativo::existeFechamentoCaixa(double id_cupom) { return TCupomPDV::existeFechamentoCaixa(id_cupom); }
+bool TF_eDoc_Gerenciador::existeFechamentoCaixa(double id_cupom) { return TCupomPDV::existeFechamentoCaixa(id_cupom); }
 
-void TF_eDoc_Nativo::gravarProtocoloCancelamentoCupom(const QString& chave, const QString& protocolo, double id_cupom)
+void TF_eDoc_Gerenciador::gravarProtocoloCancelamentoCupom(const QString& chave, const QString& protocolo, double id_cupom)
 {
     atualizaCupom(QStringLiteral("UPDATE NORVA_PDV.CUPOM SET CANCELAMENTO_PROTOCOLO = :protocolo WHERE ID_CUPOM = :id_cupom "
                                  "AND (:chave IS NULL OR CHAVE_ACESSO = :chave)"),
@@ -646,7 +751,7 @@ void TF_eDoc_Nativo::gravarProtocoloCancelamentoCupom(const QString& chave, cons
                   });
 }
 
-void TF_eDoc_Nativo::CancelarNFCe(double id_Cupom, const QString&, const QString& Justificativa, ui::ProgressLog* mmFita,
+void TF_eDoc_Gerenciador::CancelarNFCe(double id_Cupom, const QString&, const QString& Justificativa, ui::ProgressLog* mmFita,
                                   const QString& UserName, TTipoEnvioNFCe TipoEnvio)
 {
     const QString doc = nomeDocumento(TipoEnvio);
@@ -705,7 +810,13 @@ void TF_eDoc_Nativo::CancelarNFCe(double id_Cupom, const QString&, const QString
     log(traco());
 }
 
-void TF_eDoc_Nativo::DescartarNFCe(double id_cupom, const QString& chave_Acesso, ui::ProgressLog* mmFita, TTipoEnvioNFCe TipoEnvio)
+void TF_eDoc_Gerenciador::registrarCancelamentoCupom(const QString& dataCancelamento, const QString& motivo,
+                                                     const QString& usuario, double id_cupom, const QString& banco)
+{
+    TCupomPDV::registrarCancelamentoCupom(dataCancelamento, motivo, usuario, id_cupom, banco);
+}
+
+void TF_eDoc_Gerenciador::DescartarNFCe(double id_cupom, const QString& chave_Acesso, ui::ProgressLog* mmFita, TTipoEnvioNFCe TipoEnvio)
 {
     RegistrarLogNFCe(traco(), mmFita, id_cupom);
     RegistrarLogNFCe(QStringLiteral("   Descartando ") + nomeDocumento(TipoEnvio) + QStringLiteral("..."), mmFita, id_cupom);
@@ -716,7 +827,7 @@ void TF_eDoc_Nativo::DescartarNFCe(double id_cupom, const QString& chave_Acesso,
     RegistrarLogNFCe(traco(), mmFita, id_cupom);
 }
 
-TRetornoManager TF_eDoc_Nativo::InutilizarNFCe(const QString& Serie, const QString& NotaIni, const QString& NotaFin,
+TRetornoManager TF_eDoc_Gerenciador::InutilizarNFCe(const QString& Serie, const QString& NotaIni, const QString& NotaFin,
                                                const QString& motivo, bool MostrarExcecao, TTipoEnvioNFCe TipoEnvio)
 {
     QString resposta;
@@ -725,12 +836,12 @@ TRetornoManager TF_eDoc_Nativo::InutilizarNFCe(const QString& Serie, const QStri
     return r;
 }
 
-void TF_eDoc_Nativo::ImprimirNFCe(const QString& chave_acesso, ui::ProgressLog*)
+void TF_eDoc_Gerenciador::ImprimirNFCe(const QString& chave_acesso, ui::ProgressLog*)
 {
     ImprimirNFe_NFCeManagerEdoc(QString(), chave_acesso, TTipoEnvioNFCe::teNFCE, QStringLiteral("R"));
 }
 
-void TF_eDoc_Nativo::EnviarEmailNFCe(double idCupom, const QString& Emails, const QString& Chave_Acesso, ui::ProgressLog* mmFita,
+void TF_eDoc_Gerenciador::EnviarEmailNFCe(double idCupom, const QString& Emails, const QString& Chave_Acesso, ui::ProgressLog* mmFita,
                                      TTipoEnvioNFCe TipoEnvio)
 {
     if (Emails.isEmpty()) return;

@@ -6,7 +6,8 @@
 // The letter is one page of three copies, each with the issuer's header, the notice of its copy,
 // the trip's vehicles and driver, the subcontracted carrier, the cargo and the values.
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Gerenciador.h"
+#include "edoc_manager/U_eDoc_Gerenciador_Impressao.h"
 
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
@@ -23,6 +24,7 @@
 namespace edoc_manager {
 
 namespace report = platform::report;
+using impressao::fonte;
 
 namespace {
 
@@ -108,17 +110,9 @@ QString notasTransportadas(double id_cte)
     return notas.join(QLatin1Char(','));
 }
 
-report::ReportFont fonte(double pontos, bool negrito = false)
-{
-    report::ReportFont f;
-    f.pointSize = pontos;
-    f.bold = negrito;
-    return f;
-}
-
 }  // namespace
 
-void TF_eDoc_Nativo::criarCartaFrete()
+void TF_eDoc_Gerenciador::criarCartaFrete()
 {
     for (data::Query* q : {&Q_CartaFrete, &Q_CartaFreteImpressa}) {
         q->DatabaseName = QStringLiteral("Data_Base");
@@ -156,7 +150,7 @@ void TF_eDoc_Nativo::criarCartaFrete()
 }
 
 // One page of three copies of the current letter.
-static std::unique_ptr<report::Report> montaCartaFrete(TF_eDoc_Nativo& f)
+static std::unique_ptr<report::Report> montaCartaFrete(TF_eDoc_Gerenciador& f)
 {
     auto r = std::make_unique<report::Report>();
     r->Title = QStringLiteral("Carta Frete");
@@ -323,35 +317,35 @@ static std::unique_ptr<report::Report> montaCartaFrete(TF_eDoc_Nativo& f)
 namespace {
 
 // The letters of `q` printed without a dialog or previewed.
-void imprimeRelatorio(TF_eDoc_Nativo& f, data::Query& q, bool imprimir)
+void imprimeRelatorio(TF_eDoc_Gerenciador& f, data::Query& q, bool imprimir)
 {
     report::Report& r = *f.ppCartaFrete;
     r.SetDataSet(&q);
     if (imprimir) {
         r.Device = report::Report::DeviceType::Printer;
         r.ShowPrintDialog = false;
-        r.PrinterName = f.FNomeImpressora;
+        r.PrinterName = f.impressoraLocal();
         r.Print(&f);
     } else {
         framework::VisualizaRelatorio(r);
     }
 }
 
-void semValor(TF_eDoc_Nativo& f, bool visivel)
+void semValor(TF_eDoc_Gerenciador& f, bool visivel)
 {
     for (report::Label* l : {f.pplblSemValor1, f.pplblSemValor2, f.pplblSemValor3}) l->Visible = visivel;
 }
 
 }  // namespace
 
-void TF_eDoc_Nativo::imprimeCartaFrete(bool p_imprimir)
+void TF_eDoc_Gerenciador::imprimeCartaFrete(bool p_imprimir)
 {
     if (!ppCartaFrete) ppCartaFrete = montaCartaFrete(*this);
     U_NORVA::LimpaClausulaIn(kChaveImpressas);
     U_NORVA::LimpaClausulaIn(kChaveAImprimir);
     habilitarBotoes(false, false);
     struct Liga {
-        TF_eDoc_Nativo& f;
+        TF_eDoc_Gerenciador& f;
         ~Liga() { f.habilitarBotoes(true, false); }
     } liga{*this};
     data::Query& ctes = *selecionarCTe();
@@ -385,7 +379,7 @@ void TF_eDoc_Nativo::imprimeCartaFrete(bool p_imprimir)
     if (!Q_CartaFreteImpressa.IsEmpty()) reimprimirCartaFrete(p_imprimir);
 }
 
-void TF_eDoc_Nativo::reimprimirCartaFrete(bool imprimir)
+void TF_eDoc_Gerenciador::reimprimirCartaFrete(bool imprimir)
 {
     data::Query permitido(QStringLiteral("Data_Base"));
     permitido.SQL.Add("SELECT 1 FROM NORVA_FIS.Parametros_Usuario_2via");
@@ -420,14 +414,14 @@ void TF_eDoc_Nativo::reimprimirCartaFrete(bool imprimir)
     exibirCartaFreteImpressa(imprimir);
 }
 
-void TF_eDoc_Nativo::exibirCartaFreteImpressa(bool imprimir)
+void TF_eDoc_Gerenciador::exibirCartaFreteImpressa(bool imprimir)
 {
     if (!ppCartaFrete) ppCartaFrete = montaCartaFrete(*this);
     Q_CartaFreteImpressa.First();
     imprimeRelatorio(*this, Q_CartaFreteImpressa, imprimir);
 }
 
-void TF_eDoc_Nativo::registrarEmissaoCartaFrete(double sequencial_carta_frete)
+void TF_eDoc_Gerenciador::registrarEmissaoCartaFrete(double sequencial_carta_frete)
 {
     if (!qryImpressaocartaFrete.Active()) {
         qryImpressaocartaFrete.ParamByName(QStringLiteral("sequencial_carta_frete")).SetAsFloat(sequencial_carta_frete);
@@ -440,7 +434,7 @@ void TF_eDoc_Nativo::registrarEmissaoCartaFrete(double sequencial_carta_frete)
     qryImpressaocartaFrete.Post();
 }
 
-void TF_eDoc_Nativo::geraNotaEntradaCartaFrete()
+void TF_eDoc_Gerenciador::geraNotaEntradaCartaFrete()
 {
     const auto gera = [](double id_cte) {
         data::Query q(QStringLiteral("Data_Base"));
@@ -464,7 +458,7 @@ void TF_eDoc_Nativo::geraNotaEntradaCartaFrete()
 
 // ---- the letter's texts ----
 
-void TF_eDoc_Nativo::ppCartaFreteBeforePrint()
+void TF_eDoc_Gerenciador::ppCartaFreteBeforePrint()
 {
     data::DataSet* carta = ppCartaFrete->GetDataSet();
     const bool ciot = carta && !carta->FieldByName(QStringLiteral("REGISTRO_CIOT")).AsString().trimmed().isEmpty();
@@ -484,7 +478,7 @@ void TF_eDoc_Nativo::ppCartaFreteBeforePrint()
     verificarCabecalhoCartaFrete();
 }
 
-void TF_eDoc_Nativo::verificarCabecalhoCartaFrete()
+void TF_eDoc_Gerenciador::verificarCabecalhoCartaFrete()
 {
     // Each letter starts from the header as designed.
     for (report::Element* e : cabecalhoCartaFrete) e->Visible = true;
@@ -504,7 +498,7 @@ void TF_eDoc_Nativo::verificarCabecalhoCartaFrete()
     pplblcontrato->Visible = false;
 }
 
-void TF_eDoc_Nativo::ppDetailBand7BeforePrint()
+void TF_eDoc_Gerenciador::ppDetailBand7BeforePrint()
 {
     if (!ppLogoEmpresa->Visible || logosCartaFreteCarregados) return;
     logosCartaFreteCarregados = true;
@@ -516,7 +510,7 @@ void TF_eDoc_Nativo::ppDetailBand7BeforePrint()
 }
 
 // "Documentos" on the CT-e side.
-void TF_eDoc_Nativo::documentosCTe()
+void TF_eDoc_Gerenciador::documentosCTe()
 {
     U_NORVA::LimpaClausulaIn(16);
     try {

@@ -1,14 +1,13 @@
 // The notes of a company that issues no NF-e, printed on pre-printed forms: each selected note
 // in typing goes out with the layout of its order category (a graphic layout through the
 // report platform, a text layout on the matrix printer's grid) and is then marked printed
-// ("A"); a printed note is cancelled whole or only its printed form, by the database's
-// cancellation package.
+// ("A"); a printed note is cancelled whole or only its printed form, each form by its own
+// cancellation (cancelarImpressao).
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Gerenciador.h"
 
 #include <algorithm>
 
-#include "edoc_control/U_eDocNFeCancelamento.h"
 #include "edoc_control/U_eDocValidaNumeroNota.h"
 #include "framework/U_NORVA.h"
 #include "printing/U_LayoutNotaFiscal.h"
@@ -60,11 +59,11 @@ bool imprimeTexto(const report::TextPrinter& tp, const QString& impressora, cons
 
 }  // namespace
 
-void TF_eDoc_Nativo::ligarImpressaoNota()
+void TF_eDoc_Gerenciador::ligarImpressaoNota()
 {
-    btnImprimeNota->OnClick = ui::method(this, &TF_eDoc_Nativo::btnImprimeNotaClick);
-    BtnCancelaIntegral->OnClick = ui::method(this, &TF_eDoc_Nativo::BtnCancelaIntegralClick);
-    BtnCancelaFormulario->OnClick = ui::method(this, &TF_eDoc_Nativo::BtnCancelaFormularioClick);
+    btnImprimeNota->OnClick = ui::method(this, &TF_eDoc_Gerenciador::btnImprimeNotaClick);
+    BtnCancelaIntegral->OnClick = ui::method(this, &TF_eDoc_Gerenciador::BtnCancelaIntegralClick);
+    BtnCancelaFormulario->OnClick = ui::method(this, &TF_eDoc_Gerenciador::BtnCancelaFormularioClick);
 
     for (data::Query* q : {&Q_NotaFiscal, &Q_ItemNota, &ppQ_Reports}) q->DatabaseName = QStringLiteral("Data_Base");
     // The note's header for its layout, with the layout of its order's category: the queries the
@@ -74,11 +73,11 @@ void TF_eDoc_Nativo::ligarImpressaoNota()
     ppQ_Reports.SQL.Add(" WHERE L.ID_LAYOUT_NOTA_FISCAL = :ID_LAYOUT_NOTA_FISCAL");
 }
 
-void TF_eDoc_Nativo::btnImprimeNotaClick(QObject*) { imprimirNotasFormulario(*selecionarNFe()); }
-void TF_eDoc_Nativo::BtnCancelaIntegralClick(QObject*) { cancelarImpressao(0); }
-void TF_eDoc_Nativo::BtnCancelaFormularioClick(QObject*) { cancelarImpressao(1); }
+void TF_eDoc_Gerenciador::btnImprimeNotaClick(QObject*) { imprimirNotasFormulario(*selecionarNFe()); }
+void TF_eDoc_Gerenciador::BtnCancelaIntegralClick(QObject*) { cancelarImpressao(0); }
+void TF_eDoc_Gerenciador::BtnCancelaFormularioClick(QObject*) { cancelarImpressao(1); }
 
-bool TF_eDoc_Nativo::verificaSelecaoImpressaoNota()
+bool TF_eDoc_Gerenciador::verificaSelecaoImpressaoNota()
 {
     const auto aviso = [](const char* texto) { ui::MessageDlg(QString::fromUtf8(texto), ui::MsgDlgType::Warning, ui::mbOK); };
     bool continua = true;
@@ -103,7 +102,7 @@ bool TF_eDoc_Nativo::verificaSelecaoImpressaoNota()
     return continua;
 }
 
-void TF_eDoc_Nativo::imprimirNotasFormulario(data::Query& query)
+void TF_eDoc_Gerenciador::imprimirNotasFormulario(data::Query& query)
 {
     if (!verificaSelecaoImpressaoNota()) return;
     AtribuiPropriedadesImpressora(this);
@@ -159,14 +158,14 @@ void TF_eDoc_Nativo::imprimirNotasFormulario(data::Query& query)
     remarcarSelecionados(query);
 }
 
-void TF_eDoc_Nativo::CriaNovoReport()
+void TF_eDoc_Gerenciador::CriaNovoReport()
 {
     CurrentReport = std::make_unique<TRelatorioNota>();
     if (Q_UsuarioPreferencias.Active() && !Q_UsuarioPreferencias.IsEmpty())
         CurrentReport->impressora = campo(Q_UsuarioPreferencias, "IMPRESSORA").trimmed();
 }
 
-void TF_eDoc_Nativo::abrirDadosNotaImpressao(double id_nota_fiscal)
+void TF_eDoc_Gerenciador::abrirDadosNotaImpressao(double id_nota_fiscal)
 {
     Q_NotaFiscal.Close();
     Q_NotaFiscal.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsFloat(id_nota_fiscal);
@@ -181,12 +180,12 @@ void TF_eDoc_Nativo::abrirDadosNotaImpressao(double id_nota_fiscal)
     }
 }
 
-void TF_eDoc_Nativo::removerPipelinesNota()
+void TF_eDoc_Gerenciador::removerPipelinesNota()
 {
     if (CurrentReport) CurrentReport->pipelines.clear();
 }
 
-void TF_eDoc_Nativo::setarNotaImpressa(double id_nota_fiscal)
+void TF_eDoc_Gerenciador::setarNotaImpressa(double id_nota_fiscal)
 {
     try {
         data::Query q(QStringLiteral("Data_Base"));
@@ -202,56 +201,6 @@ void TF_eDoc_Nativo::setarNotaImpressa(double id_nota_fiscal)
         throw;
     } catch (const std::exception& e) {
         throw data::DataError(QStringLiteral("Problemas ao setar a situação da Nota para Impressa! \r") + QString::fromUtf8(e.what()));
-    }
-}
-
-void TF_eDoc_Nativo::cancelarImpressao(int pImprime)
-{
-    struct Reabilita {
-        TF_eDoc_Nativo* f;
-        ~Reabilita() { f->habilitaControlesImpressao(true, 0); }
-    } reabilita{this};
-    try {
-        verificaSelecaoCancelamento(*selecionarNFe());
-        if (ui::MessageDlg(QStringLiteral("Deseja realmente Cancelar esta(s) Nota(s)?"), ui::MsgDlgType::Confirmation,
-                           ui::mbYesNo) != ui::mrYes)
-            return;
-        data::Query& selecionadas = *selecionarNFe();
-        auto* dialogo = ui::CreateForm<edoc_control::TF_eDocNFeCancelamento>(
-            &ui::application(), &selecionadas, &Q_ParametrosVendas, TabSheetRomaneio->TabVisible(),
-            [this](edoc_control::TF_eDocNFeCancelamento& d) { InformacoesDoCancelamento(d); });
-        dialogoCancelamento = dialogo;
-        struct Libera {
-            TF_eDoc_Nativo* f;
-            edoc_control::TF_eDocNFeCancelamento* d;
-            ~Libera()
-            {
-                f->dialogoCancelamento = nullptr;
-                d->Free();
-            }
-        };
-        bool confirmou = false;
-        {
-            Libera libera{this, dialogo};
-            dialogo->imprime = pImprime;
-            justificativaCancelamento.clear();
-            confirmouCancelamento = false;
-            habilitaControlesImpressao(false, 0);
-            gerenciaCancelamento(selecionadas);
-            // Releasing the dialog reads as not confirmed.
-            confirmou = confirmouCancelamento;
-        }
-        if (confirmou && TabSheetNFe->isVisible()) {
-            // Fifty pixels were the original font's two rows; ours need the group's own height.
-            GroupCancelamento->setMaximumHeight(std::max(50, GroupCancelamento->sizeHint().height()));
-            GroupCancelamento->show();
-        }
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        remarcarSelecionados(*selecionarNFe());
-        exibirLog(QString(), ui::clBlack);
-        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
     }
 }
 

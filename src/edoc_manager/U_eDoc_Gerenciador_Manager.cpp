@@ -6,7 +6,7 @@
 // certificate verified; each request has its time-outs, and a failure reaches the progress
 // box in red before it is raised.
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Gerenciador.h"
 
 #include "framework/U_NORVA.h"
 
@@ -112,7 +112,7 @@ QString limparCDataXml(QString xml)
 
 // ---- parameters, login, transport ----
 
-void TF_eDoc_Nativo::criarPainelComunicacao()
+void TF_eDoc_Gerenciador::criarPainelComunicacao()
 {
     criarPainelFalhaComunicacao();
 
@@ -133,7 +133,7 @@ void TF_eDoc_Nativo::criarPainelComunicacao()
     Q_Parametros_NFCe_DBE.SQL.Add("   AND (:sequencial_pdv = 0 OR PD.SEQUENCIAL_PDV = :sequencial_pdv)");
 }
 
-void TF_eDoc_Nativo::setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
+void TF_eDoc_Gerenciador::setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConexao, double Sequencial_PDV,
                                              TOrigemEnvio_Log Origem_Envio_log)
 {
     FtipoConexao = tipoConexao;
@@ -164,7 +164,7 @@ void TF_eDoc_Nativo::setarParametrosEDocNFCe(int empresa, TTipoConexao tipoConex
     impressoraNFCe = pdv ? campo("NFCE_IMPRESSORA") : QString();
 }
 
-void TF_eDoc_Nativo::carregarParametrosManager()
+void TF_eDoc_Gerenciador::carregarParametrosManager()
 {
     // Nothing of the last company's login may reach this one's requests.
     IdHTTP1.esquece();
@@ -180,20 +180,20 @@ void TF_eDoc_Nativo::carregarParametrosManager()
     }
 }
 
-QString TF_eDoc_Nativo::getManager(const QString& caminho) { return IdHTTP1.get(caminho); }
+QString TF_eDoc_Gerenciador::getManager(const QString& caminho) { return IdHTTP1.get(caminho); }
 
-QString TF_eDoc_Nativo::postManager(const QString& caminho, const QByteArray& corpo) { return IdHTTP1.post(caminho, corpo); }
+QString TF_eDoc_Gerenciador::postManager(const QString& caminho, const QByteArray& corpo) { return IdHTTP1.post(caminho, corpo); }
 
 // ---- replies ----
 
-bool TF_eDoc_Nativo::validaExceptionSemRetornarExcecao(const QString& retorno)
+bool TF_eDoc_Gerenciador::validaExceptionSemRetornarExcecao(const QString& retorno)
 {
     return edoc_control::TClienteManager::validaExceptionSemRetornarExcecao(retorno);
 }
 
-void TF_eDoc_Nativo::validaException(const QString& retorno) { IdHTTP1.validaException(retorno); }
+void TF_eDoc_Gerenciador::validaException(const QString& retorno) { IdHTTP1.validaException(retorno); }
 
-void TF_eDoc_Nativo::lerRetornoConsultaManager(const QString& linha, TRetornoManager& r, double id)
+void TF_eDoc_Gerenciador::lerRetornoConsultaManager(const QString& linha, TRetornoManager& r, double id)
 {
     QString resto = linha;
     const QString d = delimitador();
@@ -253,7 +253,7 @@ void TF_eDoc_Nativo::lerRetornoConsultaManager(const QString& linha, TRetornoMan
 
 // ---- document requests ----
 
-void TF_eDoc_Nativo::consultarDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, TRetornoManager& r,
+void TF_eDoc_Gerenciador::consultarDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, TRetornoManager& r,
                                                double idCupom)
 {
     const QString resposta = getManager(caminho(QStringLiteral("/ManagerAPIWeb/%1/consulta").arg(tipo(TipoEnvio)),
@@ -271,13 +271,13 @@ void TF_eDoc_Nativo::consultarDocumentoManager(const QString& chave, TTipoEnvioN
     }
 }
 
-void TF_eDoc_Nativo::resolverDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, QString& resposta)
+void TF_eDoc_Gerenciador::resolverDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, QString& resposta)
 {
     resposta = postManager(QStringLiteral("/ManagerAPIWeb/%1/resolve").arg(tipo(TipoEnvio)),
                            net::formBody({{QStringLiteral("chaveNota"), chave}}));
 }
 
-void TF_eDoc_Nativo::descartarDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, QString& resposta)
+void TF_eDoc_Gerenciador::descartarDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, QString& resposta)
 {
     try {
         resposta = postManager(QStringLiteral("/ManagerAPIWeb/%1/descarta").arg(tipo(TipoEnvio)),
@@ -288,7 +288,7 @@ void TF_eDoc_Nativo::descartarDocumentoManager(const QString& chave, TTipoEnvioN
     }
 }
 
-void TF_eDoc_Nativo::cancelarDocumentoManager(const QString& chave, const QString& Justificativa, TRetornoManager& r,
+void TF_eDoc_Gerenciador::cancelarDocumentoManager(const QString& chave, const QString& Justificativa, TRetornoManager& r,
                                               TTipoEnvioNFCe TipoEnvio, double)
 {
     const QString resposta = postManager(QStringLiteral("/ManagerAPIWeb/%1/cancela").arg(tipo(TipoEnvio)),
@@ -303,7 +303,7 @@ void TF_eDoc_Nativo::cancelarDocumentoManager(const QString& chave, const QStrin
     r.descricaoRetorno = resto;
 }
 
-void TF_eDoc_Nativo::inutilizarDocumentoManager(const QString& Serie, const QString& NotaIni, QString& resposta,
+void TF_eDoc_Gerenciador::inutilizarDocumentoManager(const QString& Serie, const QString& NotaIni, QString& resposta,
                                                 TTipoEnvioNFCe TipoEnvio, const QString& motivo, const QString& NotaFin,
                                                 TRetornoManager* retorno, bool MostrarExcecao)
 {
@@ -328,7 +328,7 @@ void TF_eDoc_Nativo::inutilizarDocumentoManager(const QString& Serie, const QStr
         throw data::DataError(resto.trimmed());
 }
 
-void TF_eDoc_Nativo::enviarEmailDocumentoManager(const QString& Emails, const QString& chave, QString& resposta,
+void TF_eDoc_Gerenciador::enviarEmailDocumentoManager(const QString& Emails, const QString& chave, QString& resposta,
                                                  TTipoEnvioNFCe TipoEnvio)
 {
     // The server takes these fields as one encoded text of name=value lines.
@@ -337,7 +337,7 @@ void TF_eDoc_Nativo::enviarEmailDocumentoManager(const QString& Emails, const QS
     resposta = postManager(QStringLiteral("/ManagerAPIWeb/%1/email").arg(tipo(TipoEnvio)), net::percentEncode(linhas));
 }
 
-void TF_eDoc_Nativo::buscarXmlDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, QString& xml)
+void TF_eDoc_Gerenciador::buscarXmlDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, QString& xml)
 {
     xml = getManager(caminho(QStringLiteral("/ManagerAPIWeb/%1/consulta").arg(tipo(TipoEnvio)),
                              {{QStringLiteral("Campos"), QStringLiteral("xmldestinatario")},
@@ -350,7 +350,7 @@ void TF_eDoc_Nativo::buscarXmlDocumentoManager(const QString& chave, TTipoEnvioN
     xml = limparCDataXml(xml);
 }
 
-QString TF_eDoc_Nativo::ImprimirNFe_NFCeManagerEdoc(const QString&, const QString& chave_acesso, TTipoEnvioNFCe TipoEnvio,
+QString TF_eDoc_Gerenciador::ImprimirNFe_NFCeManagerEdoc(const QString&, const QString& chave_acesso, TTipoEnvioNFCe TipoEnvio,
                                                     const QString& TipoImpressao)
 {
     if (chave_acesso.isEmpty()) return {};
@@ -421,8 +421,8 @@ TStatusNFCe leStatus(const QString& retorno, bool nfe)
 
 }  // namespace
 
-TStatusNFCe TF_eDoc_Nativo::ValidarStatusNFCe(const QString& retorno) { return leStatus(retorno, false); }
+TStatusNFCe TF_eDoc_Gerenciador::ValidarStatusNFCe(const QString& retorno) { return leStatus(retorno, false); }
 
-TStatusNFCe TF_eDoc_Nativo::ValidarStatusNFeParametros(const QString& retorno) { return leStatus(retorno, true); }
+TStatusNFCe TF_eDoc_Gerenciador::ValidarStatusNFeParametros(const QString& retorno) { return leStatus(retorno, true); }
 
 }  // namespace edoc_manager

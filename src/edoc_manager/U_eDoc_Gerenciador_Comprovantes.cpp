@@ -3,7 +3,7 @@
 // slaughter behind the goods) and their stub list, previewed or printed as the choice dialog
 // says.
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Gerenciador.h"
 
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
@@ -92,10 +92,10 @@ void saida(std::shared_ptr<report::Document> paginas, bool visualiza, const QStr
 
 }  // namespace
 
-void TF_eDoc_Nativo::criarComprovantes()
+void TF_eDoc_Gerenciador::criarComprovantes()
 {
-    btnComprovante->OnClick = ui::method(this, &TF_eDoc_Nativo::btnComprovanteClick);
-    btnComprovantePy->OnClick = ui::method(this, &TF_eDoc_Nativo::btnComprovanteClick);
+    btnComprovante->OnClick = ui::method(this, &TF_eDoc_Gerenciador::btnComprovanteClick);
+    btnComprovantePy->OnClick = ui::method(this, &TF_eDoc_Gerenciador::btnComprovanteClick);
 
     for (data::Query* q : {&Q_ComprovanteQuebra, &Q_Comprovante, &Q_ComprovanteTitulos, &Q_ComprovanteTotal,
                            &Q_ComprovanteRastreabilidade, &Q_Canhotos})
@@ -174,7 +174,7 @@ void TF_eDoc_Nativo::criarComprovantes()
     };
 }
 
-int TF_eDoc_Nativo::geraDocSemValidadeFiscal(double id_nota_fiscal)
+int TF_eDoc_Gerenciador::geraDocSemValidadeFiscal(double id_nota_fiscal)
 {
     data::Query q;
     q.DatabaseName = QStringLiteral("Data_Base");
@@ -187,7 +187,7 @@ int TF_eDoc_Nativo::geraDocSemValidadeFiscal(double id_nota_fiscal)
     return q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
 }
 
-void TF_eDoc_Nativo::btnComprovanteClick(QObject*)
+void TF_eDoc_Gerenciador::btnComprovanteClick(QObject*)
 {
     // Nothing of a failed print reaches the user but what it showed itself.
     try {
@@ -228,7 +228,7 @@ void TF_eDoc_Nativo::btnComprovanteClick(QObject*)
     }
 }
 
-void TF_eDoc_Nativo::imprimeComprovante(int linhas, bool Visualiza)
+void TF_eDoc_Gerenciador::imprimeComprovante(int linhas, bool Visualiza)
 {
     Q_ComprovanteQuebra.Close();
     Q_ComprovanteQuebra.ParamByName(QStringLiteral("linhas")).SetAsFloat(linhas);
@@ -432,7 +432,7 @@ void TF_eDoc_Nativo::imprimeComprovante(int linhas, bool Visualiza)
     saida(paginas, Visualiza, r.Title);
 }
 
-void TF_eDoc_Nativo::imprimirRelacaoCanhotos(bool visualiza)
+void TF_eDoc_Gerenciador::imprimirRelacaoCanhotos(bool visualiza)
 {
     U_NORVA::LimpaClausulaIn(kChaveComprovante);
     data::Query& sel = *selecionarNFe();

@@ -4,7 +4,7 @@
 // the authorised XML.
 
 #include "edoc_manager/U_SAT.h"
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Gerenciador.h"
 
 #include "framework/U_NORVA.h"
 
@@ -50,7 +50,7 @@ CupomReenvio lerCupomReenvio(double id)
 
 }  // namespace
 
-QString TF_eDoc_Nativo::ResolverNFCe(double id_cupom, const QString& chave_Acesso, ui::ProgressLog* mmFita,
+QString TF_eDoc_Gerenciador::ResolverNFCe(double id_cupom, const QString& chave_Acesso, ui::ProgressLog* mmFita,
                                      TTipoEnvioNFCe TipoEnvio)
 {
     auto log = [&](const QString& t, ui::Color cor = ui::clBlack, bool negrito = false) {
@@ -104,7 +104,7 @@ QString TF_eDoc_Nativo::ResolverNFCe(double id_cupom, const QString& chave_Acess
     return resultado;
 }
 
-void TF_eDoc_Nativo::TratarRejeicaoManagerNFCe(const QString& retorno, double idCupom)
+void TF_eDoc_Gerenciador::TratarRejeicaoManagerNFCe(const QString& retorno, double idCupom)
 {
     const QString r = retorno.toUpper();
     if (!r.contains(QLatin1String("DATA-HORA DE EMISSAO ATRASADA"))
@@ -117,7 +117,7 @@ void TF_eDoc_Nativo::TratarRejeicaoManagerNFCe(const QString& retorno, double id
     q.ExecSQL();
 }
 
-bool TF_eDoc_Nativo::ReenviarNFCe(double idCupom, ui::ProgressLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+bool TF_eDoc_Gerenciador::ReenviarNFCe(double idCupom, ui::ProgressLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
                                   const QString& UserName, TTipoEnvioNFCe TipoEnvio, int docPendente)
 {
     auto log = [&](const QString& t) { RegistrarLogNFCe(t, mmFita, idCupom); };
@@ -179,7 +179,7 @@ bool TF_eDoc_Nativo::ReenviarNFCe(double idCupom, ui::ProgressLog* mmFita, const
     return EnviarNFCe(idCupom, mmFita, FormaEmissaoSelecionada, TipoEnvio);
 }
 
-void TF_eDoc_Nativo::PreviewNFCe(const QString& chave_acesso, ui::ProgressLog* mmFita)
+void TF_eDoc_Gerenciador::PreviewNFCe(const QString& chave_acesso, ui::ProgressLog* mmFita)
 {
     RegistrarLogNFCe(tracoReenvio(), mmFita, 0);
     RegistrarLogNFCe(QStringLiteral("  Gerando PDF..."), mmFita, 0);
@@ -188,7 +188,7 @@ void TF_eDoc_Nativo::PreviewNFCe(const QString& chave_acesso, ui::ProgressLog* m
     RegistrarLogNFCe(tracoReenvio(), mmFita, 0);
 }
 
-QString TF_eDoc_Nativo::RecuperarXMLNFCe(const QString& chave_acesso, ui::ProgressLog* mmFita, double id_Cupom,
+QString TF_eDoc_Gerenciador::RecuperarXMLNFCe(const QString& chave_acesso, ui::ProgressLog* mmFita, double id_Cupom,
                                          TTipoEnvioNFCe TipoEnvio)
 {
     const QString chave = chave_acesso.trimmed();

@@ -2,7 +2,8 @@
 // band on half-A4 paper, with the issuer's header, the fuel station, plate, driver, quantity and
 // fuel, and the lines to sign; a dividing line after every other order.
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Gerenciador.h"
+#include "edoc_manager/U_eDoc_Gerenciador_Impressao.h"
 
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
@@ -14,22 +15,15 @@
 namespace edoc_manager {
 
 namespace report = platform::report;
+using impressao::fonte;
 
 namespace {
 
 constexpr int kChaveViagens = 5;
 
-report::ReportFont fonte(double pontos, bool negrito = false)
-{
-    report::ReportFont f;
-    f.pointSize = pontos;
-    f.bold = negrito;
-    return f;
-}
-
 }  // namespace
 
-void TF_eDoc_Nativo::criarAbastecimentoViagem()
+void TF_eDoc_Gerenciador::criarAbastecimentoViagem()
 {
     data::Query& q = Q_CTE_Viagem_Abastecimento;
     q.DatabaseName = QStringLiteral("Data_Base");
@@ -87,7 +81,7 @@ void TF_eDoc_Nativo::criarAbastecimentoViagem()
     };
 }
 
-static std::unique_ptr<report::Report> montaAbastecimento(TF_eDoc_Nativo& f)
+static std::unique_ptr<report::Report> montaAbastecimento(TF_eDoc_Gerenciador& f)
 {
     auto r = std::make_unique<report::Report>();
     r->Title = QStringLiteral("ORDEM DE ABASTECIMENTO");
@@ -150,7 +144,7 @@ static std::unique_ptr<report::Report> montaAbastecimento(TF_eDoc_Nativo& f)
     return r;
 }
 
-void TF_eDoc_Nativo::previewAbastecimentoViagem(bool p_imprimir)
+void TF_eDoc_Gerenciador::previewAbastecimentoViagem(bool p_imprimir)
 {
     if (!ppRViagemAbastecimento) ppRViagemAbastecimento = montaAbastecimento(*this);
     try {
@@ -173,20 +167,20 @@ void TF_eDoc_Nativo::previewAbastecimentoViagem(bool p_imprimir)
     if (p_imprimir) {
         r.Device = report::Report::DeviceType::Printer;
         r.ShowPrintDialog = false;
-        r.PrinterName = FNomeImpressora;
+        r.PrinterName = impressoraLocal();
         r.Print(this);
         return;
     }
     r.Device = report::Report::DeviceType::Screen;
     habilitarBotoes(false, false);
     struct Liga {
-        TF_eDoc_Nativo& f;
+        TF_eDoc_Gerenciador& f;
         ~Liga() { f.habilitarBotoes(true, false); }
     } liga{*this};
     framework::VisualizaRelatorio(r);
 }
 
-void TF_eDoc_Nativo::ppRViagemAbastecimentoBeforePrint()
+void TF_eDoc_Gerenciador::ppRViagemAbastecimentoBeforePrint()
 {
     if (!ppImage1->Visible || !ppImage1->Image.isNull()) return;
     try {
@@ -195,7 +189,7 @@ void TF_eDoc_Nativo::ppRViagemAbastecimentoBeforePrint()
     }
 }
 
-void TF_eDoc_Nativo::ppDetailBand12BeforePrint()
+void TF_eDoc_Gerenciador::ppDetailBand12BeforePrint()
 {
     ppLinhaDivisoria->Visible = Q_CTE_Viagem_Abastecimento.FieldByName(QStringLiteral("PAG_PAR_IMPAR")).AsInteger() == 1;
 }

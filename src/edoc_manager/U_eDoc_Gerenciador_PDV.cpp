@@ -2,7 +2,7 @@
 // the company set to it, a log row per online point of sale, and the contingency reasons the
 // caller offers.
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "edoc_manager/U_eDoc_Gerenciador.h"
 
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
@@ -36,7 +36,7 @@ void emTransacao(const QString& banco, const std::function<void()>& f)
 
 }  // namespace
 
-void TF_eDoc_Nativo::AtualizarTipoEmissaoPDVs(const QString& TipoEmissao, TTipoConexao TipoConexao, double Codigo_Empresa,
+void TF_eDoc_Gerenciador::AtualizarTipoEmissaoPDVs(const QString& TipoEmissao, TTipoConexao TipoConexao, double Codigo_Empresa,
                                               const QString& Motivo_Contingencia, const QDateTime& Data_Contingencia)
 {
     const QString banco = bancoDaConexao(TipoConexao);
@@ -55,7 +55,7 @@ void TF_eDoc_Nativo::AtualizarTipoEmissaoPDVs(const QString& TipoEmissao, TTipoC
     });
 }
 
-void TF_eDoc_Nativo::InserirLogTipoEmissao(double SequencialPDV, double TipoEmissao, double IdUsuario, double CodigoEmpresa,
+void TF_eDoc_Gerenciador::InserirLogTipoEmissao(double SequencialPDV, double TipoEmissao, double IdUsuario, double CodigoEmpresa,
                                            const QString& Motivo, const QString& Usuario, const QString& ContingenciaForma,
                                            TTipoConexao TipoConexao)
 {
@@ -89,7 +89,7 @@ void TF_eDoc_Nativo::InserirLogTipoEmissao(double SequencialPDV, double TipoEmis
     });
 }
 
-void TF_eDoc_Nativo::CarregarMotivosContingenciaNFCe(QComboBox* Combo)
+void TF_eDoc_Gerenciador::CarregarMotivosContingenciaNFCe(QComboBox* Combo)
 {
     if (!Combo) return;
     if (!Q_Parametros_NFCe_DBE.Active()) Q_Parametros_NFCe_DBE.Open();

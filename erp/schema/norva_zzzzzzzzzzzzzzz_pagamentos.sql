@@ -1,0 +1,37 @@
+-- A coupon's payments in its NFC-e: the sale's intermediary indicator and means-of-payment
+-- text, the card receipt's operator, administrator and authorisation, the payment form's type
+-- (3: card), the document models of the point of sale and the sales categories with their
+-- intermediary (read on the main database).
+ALTER TABLE NORVA_PDV.CUPOM ADD (INDICADOR_INTERMEDIADOR REAL, DESCRICAO_MEIO_PAGAMENTO VARCHAR2(60));
+ALTER TABLE NORVA_PDV.CUPOM_RECEBIMENTO ADD (ID_OPERADORA_CARTAO REAL, ID_ADMINISTRADORA_CARTAO REAL,
+    AUTORIZACAO VARCHAR2(40));
+ALTER TABLE NORVA_PDV.FORMA_PAGAMENTO ADD (TIPO_PAGAMENTO REAL);
+
+-- CPF_CNPJ: the operator's entity.
+CREATE TABLE NORVA_PDV.OPERADORA_CARTAO (
+    ID_OPERADORA_CARTAO REAL NOT NULL PRIMARY KEY,
+    DESCRICAO           VARCHAR2(60),
+    CPF_CNPJ            VARCHAR2(18)
+);
+
+CREATE TABLE NORVA_PDV.ADMINISTRADORA_CARTAO (
+    ID_ADMINISTRADORA_CARTAO REAL NOT NULL PRIMARY KEY,
+    NOME                     VARCHAR2(60)
+);
+
+CREATE TABLE NORVA_PDV.MODELO_DOCUMENTO_EFD (
+    ID_MODELO_DOCUMENTO_EFD REAL NOT NULL PRIMARY KEY,
+    CODIGO                  VARCHAR2(2)
+);
+
+CREATE TABLE NORVA_PDV.CATEGORIA_PEDIDO (
+    SEQUENCIAL_CATEGORIA_PEDIDO REAL NOT NULL PRIMARY KEY,
+    DESCRICAO                   VARCHAR2(60),
+    CNPJ_INTERMEDIADOR          VARCHAR2(14),
+    IDENTIFICACAO_PERFIL        VARCHAR2(60)
+);
+
+-- A note's payment by boleto (code 15) names where it is paid; a card payment the
+-- beneficiary's CNPJ.
+ALTER TABLE NORVA_NFE.NOTA_FISCAL_PAGAMENTO ADD (CNPJ_PAGAMENTO VARCHAR2(14), UF_PAGAMENTO VARCHAR2(2),
+    CNPJ_RECEBEDOR VARCHAR2(14));
