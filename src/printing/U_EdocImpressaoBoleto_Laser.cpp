@@ -4,6 +4,7 @@
 #include "printing/U_EdocImpressaoBoleto.h"
 
 #include "framework/U_NORVA.h"
+#include "printing/U_MensagemNossoNumero.h"
 #include "platform/data/Errors.h"
 
 namespace printing {
@@ -30,6 +31,8 @@ void TF_eDocImpressaoBoleto::B_ImpressaoLaserClick(QObject*)
 
     for (; !q.Eof(); q.Next()) {
         numeraTituloAtual();
+        // Tells the user when the account's range has run out; the print goes on regardless.
+        VerificaFaixaNossoNumero(banco_NN, sequencial_conta);
         PreencheTituloBoleto(0, true);
         if (Imprimir != 0) gbBoleto.Imprimir();
         else gbBoleto.Visualizar();

@@ -1,5 +1,8 @@
 #include "BoletoFixture.h"
 
+#include "printing/U_MensagemNossoNumero.h"
+#include "platform/ui/Controls.h"
+
 #include "platform/report/PreviewHooks.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/report/ReportViewer.h"
@@ -56,6 +59,26 @@ TEST_F(Laser, PreviewsEachTitleWithItsBarCodeAndStoresNothing)
     EXPECT_TRUE(lidos.at(0).startsWith(QStringLiteral("237"))) << lidos.at(0).toStdString();
     EXPECT_TRUE(lidos.at(1).startsWith(QStringLiteral("104"))) << lidos.at(1).toStdString();
     EXPECT_EQ(f.gbBoleto.CodigoBarra().Codigo, lidos.at(1));
+}
+
+// The range check runs once per title, as in the generation run: Bradesco's exhausted range is
+// told for its title, CAIXA's is not, and both still print.
+TEST_F(Laser, AnExhaustedRangeIsToldForItsTitleAndThePrintGoesOn)
+{
+    notaDoRomaneio();
+    exec("UPDATE NORVA_FIN.CONTA_CORRENTE SET NOSSO_NUMERO_FIM = 999 WHERE SEQUENCIAL_CONTA_CORRENTE = 101");
+    QStringList mensagens;
+    dialogs.OnModal(QStringLiteral("F_MensagemNossoNumero"), [&](ui::Form& m) {
+        mensagens << static_cast<printing::TF_MensagemNossoNumero&>(m).lblMensagem->Caption();
+        m.SetModalResult(ui::mrOk);
+    });
+    printing::TF_eDocImpressaoBoleto& f = criar();
+    f.Imprimir = 0;
+    const QStringList pdfs = previews([&] { f.B_ImpressaoLaserClick(nullptr); });
+    EXPECT_EQ(pdfs.size(), 2);
+    ASSERT_EQ(mensagens.size(), 1) << mensagens.join('|').toStdString();
+    EXPECT_TRUE(mensagens.at(0).startsWith(QStringLiteral("A faixa de nosso-número acabou!"))) << mensagens.at(0).toStdString();
+    EXPECT_TRUE(mensagens.at(0).contains(QStringLiteral(" Atual  -> 1001\r Limite -> 999"))) << mensagens.at(0).toStdString();
 }
 
 TEST_F(Laser, CobreBemXAccountStopsTheActionAfterItsTitle)
