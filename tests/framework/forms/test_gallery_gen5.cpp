@@ -89,6 +89,8 @@ protected:
         const QImage img = testsupport::grabToPng(f, png);
         EXPECT_TRUE(QFile::exists(png)) << nome.toStdString();
         EXPECT_EQ(img.size(), f.size());
+        // What the picture shows fits: captions and values whole, nothing cut off or overlapping.
+        EXPECT_EQ(ui::describe(ui::layoutFaults(f)).toStdString(), "") << nome.toStdString();
         return img;
     }
     QStringList errors;
