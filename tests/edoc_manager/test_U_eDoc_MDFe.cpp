@@ -4,6 +4,7 @@
 
 #include "ServidorManagerFixture.h"
 
+#include "erp/packages/pkg_rpl.h"
 #include "erp/seed/SeedMDFe.h"
 
 using namespace edoctest;
@@ -314,4 +315,51 @@ TEST_F(EnvioMDFeServidor, AResolutionAppliesWhatTheServerReportsAndDiscardsAReje
         for (const auto& p : pedidos("mdfe/descarta")) EXPECT_EQ(p.campo("chaveNota"), coluna(kRodo, "CHAVE_ACESSO")) << c.caso;
         if (std::string(c.situacao) == "A") EXPECT_FALSE(coluna(kRodo, "NUMERO_PROTOCOLO").isEmpty()) << c.caso;
     }
+}
+
+// A manifest the server reports cancelled (cancelled elsewhere, or its reply lost) is recorded
+// from the consultation: its cancellation date and the cancellation XML asked by its key, in the
+// replication mode, switched off again when the write fails.
+TEST_F(EnvioMDFeServidor, AManifestTheServerReportsCancelledIsRecordedWithItsDateAndXml)
+{
+    const auto cancelada = [&] {
+        exec("UPDATE NORVA_FIS.MDFE SET SITUACAO_MDFE = 'P', NUMERO_PROTOCOLO = :1 WHERE ID_MDFE = :2",
+             {data::Value(protocolo(kRodo)), data::Value(kRodo)});
+        servidor.limpaRoteiro();
+        servidor.documento(coluna(kRodo, "CHAVE_ACESSO"),
+                           QStringList{protocolo(kRodo), coluna(kRodo, "CHAVE_ACESSO"), "101", "Cancelamento de MDF-e homologado",
+                                       "CANCELADA", "N", "", "05/03/2024 15:00:00", "10/12/2026 10:05:00", coluna(kRodo, "NUMERO_MDFE"),
+                                       "1", "135240000000077", "", ""}
+                               .join('|'));
+    };
+    cancelada();
+    const std::size_t antes = erp::chamadasReplicacao(*conn).size();
+    naAba({kRodo}, [](TF_eDoc& f) { f.btnResolve->Click(); });
+    EXPECT_EQ(coluna(kRodo, "SITUACAO_MDFE"), "C") << progresso.join('\n').toStdString();
+    EXPECT_EQ(scalar("SELECT TO_CHAR(DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS') FROM NORVA_FIS.MDFE WHERE ID_MDFE = :1",
+                     {data::Value(kRodo)}).toString(),
+              "05/03/2024 15:00:00");
+    const QString xml = coluna(kRodo, "XML_CANCELAMENTO");
+    EXPECT_TRUE(xml.startsWith("<procCancMDFe")) << xml.toStdString();
+    EXPECT_TRUE(xml.endsWith("</procCancMDFe>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<chMDFe>" + coluna(kRodo, "CHAVE_ACESSO") + "</chMDFe>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<nProt>135240000000077</nProt>")) << xml.toStdString();
+    EXPECT_FALSE(coluna(kRodo, "USUARIO_CANCELAMENTO").isEmpty());
+    EXPECT_TRUE(pedidos("mdfe/descarta").empty());
+    std::vector<std::string> chamadas = erp::chamadasReplicacao(*conn);
+    EXPECT_EQ(std::vector<std::string>(chamadas.begin() + std::ptrdiff_t(antes), chamadas.end()),
+              (std::vector<std::string>{"enable", "disable"}));
+    EXPECT_EQ(coluna(kContratante, "SITUACAO_MDFE"), "D");
+
+    // The write fails: the replication mode is off again and the manifest waits for a resolution.
+    cancelada();
+    exec("ALTER TABLE NORVA_FIS.MDFE DROP COLUMN XML_CANCELAMENTO");
+    const std::size_t depois = erp::chamadasReplicacao(*conn).size();
+    naAba({kRodo}, [](TF_eDoc& f) { f.btnResolve->Click(); });
+    chamadas = erp::chamadasReplicacao(*conn);
+    EXPECT_EQ(std::vector<std::string>(chamadas.begin() + std::ptrdiff_t(depois), chamadas.end()),
+              (std::vector<std::string>{"enable", "disable"}));
+    EXPECT_FALSE(erp::modoReplicacao(*conn));
+    EXPECT_FALSE(progresso.filter("Problemas ao setar a MDFe Cancelado").isEmpty()) << progresso.join('\n').toStdString();
+    EXPECT_EQ(coluna(kRodo, "SITUACAO_MDFE"), "P");
 }

@@ -94,6 +94,18 @@ std::optional<Resposta> FakeManagerServer::enlatadaCancelamento(const Requisicao
                                        "<nProt>%2</nProt></infCanc></retCancNFe></procCancNFe>]]>")
                             .arg(chave, campos.value(11)));
     }
+    if (r.metodo == "GET" && r.caminho.endsWith("/mdfe/consulta")
+        && r.parametro(QStringLiteral("Campos")) == QLatin1String("xmlcancdestinatario")) {
+        const QString filtro = r.parametro(QStringLiteral("Filtro"));
+        if (!filtro.startsWith(QLatin1String("chave="), Qt::CaseInsensitive)) return std::nullopt;
+        const QString chave = filtro.mid(6);
+        std::lock_guard<std::mutex> l(m_);
+        const QStringList campos = documentos_.value(chave).split(d);
+        if (campos.value(4) != QLatin1String("CANCELADA")) return resposta(QStringLiteral("Nenhum registro encontrado"));
+        return resposta(QStringLiteral("<![CDATA[<procCancMDFe versao=\"3.00\"><retCancMDFe><infCanc><chMDFe>%1</chMDFe>"
+                                       "<nProt>%2</nProt></infCanc></retCancMDFe></procCancMDFe>]]>")
+                            .arg(chave, campos.value(11)));
+    }
     return std::nullopt;
 }
 
