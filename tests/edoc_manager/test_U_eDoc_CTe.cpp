@@ -349,6 +349,8 @@ TEST_F(EnvioCTeServidor, AResolutionAppliesWhatTheServerReportsAndSendsARejectio
         c.prepara();
         resolve({kRodo});
         EXPECT_EQ(coluna(kRodo, "SITUACAO"), c.situacao) << c.caso << progresso.join('\n').toStdString();
+        // The CT-e status is refreshed before the resolution goes out.
+        EXPECT_EQ(ordem().value(0), "GET cte/status") << c.caso << ordem().join(", ").toStdString();
         EXPECT_EQ(pedidos("cte/resolve").size(), c.resolves) << c.caso;
         EXPECT_EQ(pedidos("cte/descarta").size(), c.descartes) << c.caso;
         for (const auto& p : pedidos("cte/resolve")) EXPECT_EQ(p.campo("chaveNota"), coluna(kRodo, "CHAVE_ACESSO")) << c.caso;
