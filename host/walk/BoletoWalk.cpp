@@ -9,6 +9,7 @@
 #include "walk/Walks.h"
 
 #include "walk/AutoridadeDemo.h"
+#include "walk/GerenciadorDemo.h"
 
 #include "edoc_manager/U_eDoc_Nativo.h"
 #include "printing/U_EdocImpressaoBoleto.h"
@@ -19,12 +20,14 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/LeituraCodigos.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTextEdit>
 
 
@@ -91,7 +94,6 @@ QString progresso(QWidget* manager)
 
 bool boletoWalk(Context& c) {
     using edoc_manager::TF_eDoc_Nativo;
-    // (Sending from the romaneio tab itself is not built yet.)
     platform::data::Database db("Data_Base");
     db.AdoptHandle(&c.conn);
     erp::setSessionValue(c.conn, "EMPRESA", Value(1.0));
@@ -105,6 +107,20 @@ bool boletoWalk(Context& c) {
     if (!autoridade->inicia(c.conn, c.demoDir)) {
         std::fprintf(stderr, "The boleto walk could not start the demo's tax authority.\n");
         return false;
+    }
+    // The authorised note's e-mail goes to its customer's billing address at a mail server of the
+    // walk's own, whose authority the component trusts beside the tax authority's.
+    const QString bundle = QDir(c.demoDir).filePath(QStringLiteral("ca_boletos.pem"));
+    const std::unique_ptr<fakes::smtp::FakeSmtp> smtp =
+        servidorSmtpDemo(c.conn, autoridade->sefaz.caBundle(), bundle, QStringLiteral("faturamento@norva.example"));
+    if (!smtp) {
+        std::fprintf(stderr, "The boleto walk could not write its mail server's bundle %s.\n", qPrintable(bundle));
+        autoridade->termina();
+        return false;
+    }
+    {
+        QSettings ini(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("nfeConfig.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("NFe/CaBundle"), bundle);
     }
     auto* manager = platform::ui::CreateForm<TF_eDoc_Nativo>(nullptr);
     // Its NF-e component configured for company 1, as the manager factory does.
@@ -122,14 +138,26 @@ bool boletoWalk(Context& c) {
     } frees{manager, db, autoridade};
 
     Walk& walk = c.walk;
-    walk.then("open the manager on romaneio 503's note in typing", [manager] {
-        later([manager] { manager->gerenciarNFe(erp::kBoletoNota); });
+    walk.then("open the manager on romaneio 503", [manager] {
+        U_NORVA::LimpaClausulaIn(14);
+        U_NORVA::InsereClausulaIn(14, 3.0);
+        later([manager] { manager->gerenciarRomaneio(); });
         return true;
     });
-    walk.then("the NF-e tab shows the note", [manager] {
-        return window("F_eDoc_Nativo") != nullptr && manager->Q_NFe.Active() && !manager->Q_NFe.IsEmpty() &&
-               manager->Q_NFe.FieldByName("ID_NOTA_FISCAL").AsInteger() == erp::kBoletoNota &&
-               manager->Q_NFe.FieldByName("SITUACAO").AsString() == "D";
+    walk.then("the romaneio tab shows its note in typing; tick it", [manager] {
+        if (window("F_eDoc_Nativo") == nullptr || manager->PageControl1->ActivePage() != manager->TabSheetRomaneio ||
+            !manager->Q_Romaneio.Active())
+            return false;
+        platform::data::Query& q = manager->Q_Romaneio;
+        bool achou = false;
+        for (q.First(); !q.Eof(); q.Next())
+            if (q.FieldByName("ID_NOTA_FISCAL").AsInteger() == erp::kBoletoNota && q.FieldByName("SITUACAO").AsString() == "D") {
+                q.Edit();
+                q.FieldByName("SEL").SetAsInteger(1);
+                q.Post();
+                achou = true;
+            }
+        return achou;
     });
     walk.then("send: authorised, then the boletos generated", [manager] {
         later([manager] { manager->btnEnvia->Click(); });
@@ -183,8 +211,12 @@ bool boletoWalk(Context& c) {
                      qPrintable(codigo), paginas);
         return false;
     }
-    std::printf("Boletos of romaneio 503 merged into %s; page 1 reads back \"%s\", bar code %s\n", qPrintable(merged),
-                qPrintable(linha), qPrintable(codigo));
+    if (texto->contains(QStringLiteral("Falha no envio de e-mail")) || smtp->mensagens().empty()) {
+        std::fprintf(stderr, "The authorised note was not mailed to its customer:\n%s\n", qPrintable(*texto));
+        return false;
+    }
+    std::printf("Boletos of romaneio 503 merged into %s; page 1 reads back \"%s\", bar code %s; the note mailed (%zu)\n",
+                qPrintable(merged), qPrintable(linha), qPrintable(codigo), smtp->mensagens().size());
     return true;
 }
 

@@ -197,17 +197,34 @@ bool layoutWalk(Context& c)
     walk.then("print the certificate into the text printer's file", [certificado, arquivo] {
         if (!certificado->montaDocumento()) return false;
         certificado->RDprint.SaveRaw(arquivo);
+        return true;
+    });
+    // Then the same note's transit guide, by the guide routine the configuration names.
+    const QString guia = QDir(c.demoDir).filePath(QStringLiteral("guia-transito.prn"));
+    QFile::remove(guia);
+    walk.then("print the transit guide into the text printer's file", [certificado, guia] {
+        const auto botoes = certificado->rgTipoDocumento->findChildren<QRadioButton*>();
+        if (botoes.size() <= printing::TF_Rel_Nota_Avulsa_Certificado_Inspecao::Guia) return false;
+        botoes[printing::TF_Rel_Nota_Avulsa_Certificado_Inspecao::Guia]->click();
+        if (!certificado->montaDocumento()) return false;
+        certificado->RDprint.SaveRaw(guia);
         later([certificado] { click(certificado, "B_Sair"); });
         return true;
     });
     walk.then("the certificate form closes", [] { return window("F_Rel_Nota_Avulsa_Certificado_Inspecao") == nullptr; });
     if (!walk.run(90000)) return false;
 
+    for (const QString& impresso : {arquivo, guia}) {
+        QFile f(impresso);
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        if (!bytes.contains("CAIXA DE PAPELAO ONDULADO 40X30") || !bytes.contains("MERCADO BOA VISTA LTDA")) {
+            std::fprintf(stderr, "The printed file does not read as expected: %s\n", qPrintable(impresso));
+            return false;
+        }
+    }
     QFile f(arquivo);
-    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    if (!bytes.contains("CAIXA DE PAPELAO ONDULADO 40X30") || !bytes.contains("MERCADO BOA VISTA LTDA") ||
-        !bytes.contains("L-778")) {
-        std::fprintf(stderr, "The certificate's file does not read as expected: %s\n", qPrintable(arquivo));
+    if (!f.open(QIODevice::ReadOnly) || !f.readAll().contains("L-778")) {
+        std::fprintf(stderr, "The certificate's file lacks its seal: %s\n", qPrintable(arquivo));
         return false;
     }
     const QByteArray depois =
@@ -218,8 +235,8 @@ bool layoutWalk(Context& c)
         std::fprintf(stderr, "The layout changed although the designer closed without changes.\n");
         return false;
     }
-    std::printf("Layout %d designed and previewed; note 501's certificate written to %s\n", erp::kLayoutFormularioGrafico,
-                qPrintable(arquivo));
+    std::printf("Layout %d designed and previewed; note 501's certificate written to %s, its transit guide to %s\n",
+                erp::kLayoutFormularioGrafico, qPrintable(arquivo), qPrintable(guia));
     return true;
 }
 
