@@ -112,6 +112,9 @@ public:
     void resolverNFe(int id, const QString& chave, U_NORVA::TRetornoManager& retorno);
     // The printer of the TX2: the user's, unless the combo shows the server's default.
     QString impressoraTx2() override;
+    // The RPS's: as the TX2's, and the stored printer whatever the combo for a preference
+    // neither on (1) nor off (0).
+    QString impressoraNFSe() override;
 
     // ---- NFS-e on this form: the core's send and resolve with the status display reset first ----
     void enviarNFSeFacade(data::Query& query) { enviarNFSe(query, true); }

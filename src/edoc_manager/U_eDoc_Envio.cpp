@@ -162,6 +162,15 @@ QString TF_eDoc::impressoraTx2()
     return Q_UsuarioPreferencias.FieldByName(QStringLiteral("IMPRESSORA")).AsString();
 }
 
+QString TF_eDoc::impressoraNFSe()
+{
+    if (!Q_UsuarioPreferencias.Active() || Q_UsuarioPreferencias.IsEmpty()) return {};
+    const data::Field& usa = Q_UsuarioPreferencias.FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"));
+    if (usa.IsNull() || usa.AsInteger() == 0) return {};
+    if (usa.AsInteger() == 1) return impressoraTx2();
+    return Q_UsuarioPreferencias.FieldByName(QStringLiteral("IMPRESSORA")).AsString();
+}
+
 QString TF_eDoc::postarLote(const QStringList& lote)
 {
     const QString resposta =

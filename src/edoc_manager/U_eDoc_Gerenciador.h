@@ -367,6 +367,8 @@ public:
     // The RPS block of one NFS-e ("INCLUIRRPS" ... ), stored as the note's TX2 text.
     void gerarNFSe(edoc_control::TNFe& rNFe);
     void incluirImpressoraNFSe(edoc_control::TNFe& rNFe);
+    // The printer of the RPS block: the NF-e's rule unless a form has its own.
+    virtual QString impressoraNFSe() { return impressoraTx2(); }
     // The send and resolve actions of the NFS-e tab; `reiniciarStatus` resets the status display
     // first. Every failure ends in red.
     void enviarNFSe(data::Query& query, bool reiniciarStatus = false);

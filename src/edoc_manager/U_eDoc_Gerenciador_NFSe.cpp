@@ -188,8 +188,8 @@ data::Query* TF_eDoc_Gerenciador::selecionarNFSe()
 
 void TF_eDoc_Gerenciador::incluirImpressoraNFSe(edoc_control::TNFe& rNFe)
 {
-    // The same rule as the NF-e's printer parameter, which each form decides.
-    const QString impressora = impressoraTx2().trimmed();
+    // Each form decides the printer of its RPS.
+    const QString impressora = impressoraNFSe().trimmed();
     if (!impressora.isEmpty()) rNFe.NFe->append(QStringLiteral("IMPRESSORA=") + impressora);
 }
 

@@ -250,6 +250,8 @@ TEST_F(NFSeServidor, TheRpsTextCarriesThePrinterOnlyWhenTheFormsRuleSaysSo)
         {"preference off", 0, 1, false},
         {"on, the server's default printer", 1, 0, false},
         {"on, another printer", 1, 1, true},
+        // A value this form never writes keeps the stored printer whatever the combo shows.
+        {"another value, the server's default printer", 2, 0, true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
