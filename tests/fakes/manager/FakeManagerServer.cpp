@@ -135,6 +135,10 @@ void FakeManagerServer::inicia()
     servidor_->Get(".*", h);
     servidor_->Post(".*", h);
     servidor_->set_keep_alive_max_count(100);
+    // An idle connection is closed after two seconds, as a busy server does, and the client
+    // opens a fresh one; stopping waits for the idle ones, so a longer wait made every stop
+    // with a client still connected cost that long.
+    servidor_->set_keep_alive_timeout(2);
     porta_ = servidor_->bind_to_any_port("127.0.0.1");
     if (porta_ <= 0) throw std::runtime_error("fake manager server: no port on 127.0.0.1");
     thread_ = std::thread([this] { servidor_->listen_after_bind(); });
