@@ -122,6 +122,13 @@ bool boletoWalk(Context& c) {
         QSettings ini(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("nfeConfig.ini")), QSettings::IniFormat);
         ini.setValue(QStringLiteral("NFe/CaBundle"), bundle);
     }
+    const Value destinatario =
+        erp::scalar(c.conn, "SELECT ID_ENTIDADE_DEST FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {Value(erp::kBoletoNota)});
+    if (erp::scalar(c.conn, "SELECT COUNT(*) FROM NORVA_VEN.ENTIDADE_EMAIL WHERE ID_ENTIDADE = :1 AND TIPO_MAIL = 'FA'",
+                    {destinatario}).toDouble() == 0)
+        erp::exec(c.conn, "INSERT INTO NORVA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) "
+                          "VALUES (NORVA_VEN.SQ_ENTIDADE_EMAIL.NEXTVAL, :1, 'FA', 'financeiro@mercadoboavista.example')",
+                  {destinatario});
     auto* manager = platform::ui::CreateForm<TF_eDoc_Nativo>(nullptr);
     // Its NF-e component configured for company 1, as the manager factory does.
     edoc_control::CarregarParametrosEdoc(1);
