@@ -729,6 +729,9 @@ public:
     // "Observações" of the romaneio and cattle-order tabs: the dialog on the first selected
     // note's observations.
     void observacoes();
+    // Q_Observacoes opened on `sql` with its one parameter `parametro` := `id`; the memo edits
+    // the row in memory, the dialog writes the text itself.
+    void abrirObservacoes(const QString& sql, const QString& parametro, const data::Value& id);
     // The observations dialog on the open Q_Observacoes, for a document in that situation.
     void mostrarObservacoes(const QString& situacaoPrimeira);
     data::Query& Q_Observacoes = Own<data::Query>(QStringLiteral("Q_Observacoes"));

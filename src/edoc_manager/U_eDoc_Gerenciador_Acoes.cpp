@@ -48,17 +48,22 @@ void TF_eDoc_Gerenciador::observacoes()
     data::Query& notas = *selecionarNFe();
     notas.First();
     const data::Value id = notas.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).value();
-    Q_Observacoes.Close();
-    Q_Observacoes.SQL.SetText(QStringLiteral(
+    abrirObservacoes(QStringLiteral(
         "SELECT 'ne' TIPO, OBSERVACOES_ADICIONAIS OBSERVACOES FROM NORVA_MAT.NOTA_ENTRADA WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL "
         "UNION ALL SELECT 'ns' TIPO, OBSERVACOES_CORPO OBSERVACOES FROM NORVA_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL "
         "UNION ALL SELECT 'ct' TIPO, OBSERVACOES_GERAIS OBSERVACOES FROM NORVA_FIS.CTE WHERE ID_CTE = :ID_NOTA_FISCAL "
-        "UNION ALL SELECT 'mdf' TIPO, INFORMACAO_COMPLEMENTAR OBSERVACOES FROM NORVA_FIS.MDFE WHERE ID_MDFE = :ID_NOTA_FISCAL"));
-    Q_Observacoes.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).setValue(id);
-    // The memo edits the row in memory; the dialog writes the text itself.
+        "UNION ALL SELECT 'mdf' TIPO, INFORMACAO_COMPLEMENTAR OBSERVACOES FROM NORVA_FIS.MDFE WHERE ID_MDFE = :ID_NOTA_FISCAL"),
+                     QStringLiteral("ID_NOTA_FISCAL"), id);
+    mostrarObservacoes(selecionarNFe()->FieldByName(QStringLiteral("SITUACAO")).AsString().trimmed());
+}
+
+void TF_eDoc_Gerenciador::abrirObservacoes(const QString& sql, const QString& parametro, const data::Value& id)
+{
+    Q_Observacoes.Close();
+    Q_Observacoes.SQL.SetText(sql);
+    Q_Observacoes.ParamByName(parametro).setValue(id);
     Q_Observacoes.CachedUpdates = true;
     Q_Observacoes.Open();
-    mostrarObservacoes(selecionarNFe()->FieldByName(QStringLiteral("SITUACAO")).AsString().trimmed());
 }
 
 void TF_eDoc_Gerenciador::mostrarObservacoes(const QString& situacaoPrimeira)

@@ -439,8 +439,10 @@ public:
     static edoc_control::TRetornoManager lerConsultaDFe(const QString& resposta, const QString& chave);
     // True when it was one.
     bool reinterpretarPendente(int id, edoc_control::TRetornoManager& resultado, const QString& especie);
-    // The cancellation dialog over `selecao` (null: the justification alone) while `f` runs.
-    void comDialogoCancelamento(data::Query* selecao, bool romaneio, const std::function<void()>& f);
+    // The cancellation dialog over `selecao` (null: the justification alone) while `f` runs; owned
+    // by `dono`, this form when null.
+    void comDialogoCancelamento(data::Query* selecao, bool romaneio, const std::function<void()>& f,
+                                QObject* dono = nullptr);
     // The component's mode changed by `aplica` (true: a contingency mode), the reason box and
     // the message that follow it; a failure in an error box.
     bool alterarModoComponente(const QString& texto, const std::function<bool()>& aplica);

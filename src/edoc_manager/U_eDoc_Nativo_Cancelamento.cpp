@@ -94,10 +94,11 @@ void TF_eDoc_Nativo::cancelarNFeSelecionadas()
     if (confirmou && TabSheetNFe->isVisible()) GroupCancelamento->setVisible(true);
 }
 
-void TF_eDoc_Nativo::comDialogoCancelamento(data::Query* selecao, bool romaneio, const std::function<void()>& f)
+void TF_eDoc_Nativo::comDialogoCancelamento(data::Query* selecao, bool romaneio, const std::function<void()>& f,
+                                            QObject* dono)
 {
     auto* dialogo = ui::CreateForm<edoc_control::TF_eDocNFeCancelamento>(
-        this, selecao, &Q_ParametrosVendas, romaneio,
+        dono ? dono : this, selecao, &Q_ParametrosVendas, romaneio,
         [this](edoc_control::TF_eDocNFeCancelamento& d) { InformacoesDoCancelamento(d); });
     dialogoCancelamento = dialogo;
     struct Libera {
@@ -556,30 +557,18 @@ void TF_eDoc_Nativo::cancelarImpressao(int pImprime)
                            ui::mbYesNo) != ui::mrYes)
             return;
         data::Query& selecionadas = *selecionarNFe();
-        auto* dialogo = ui::CreateForm<edoc_control::TF_eDocNFeCancelamento>(
-            &ui::application(), &selecionadas, &Q_ParametrosVendas, TabSheetRomaneio->TabVisible(),
-            [this](edoc_control::TF_eDocNFeCancelamento& d) { InformacoesDoCancelamento(d); });
-        dialogoCancelamento = dialogo;
-        struct Libera {
-            TF_eDoc_Nativo* f;
-            edoc_control::TF_eDocNFeCancelamento* d;
-            ~Libera()
-            {
-                f->dialogoCancelamento = nullptr;
-                d->Free();
-            }
-        };
         bool confirmou = false;
-        {
-            Libera libera{this, dialogo};
-            dialogo->imprime = pImprime;
-            justificativaCancelamento.clear();
-            confirmouCancelamento = false;
-            habilitaControlesImpressao(false, 0);
-            gerenciaCancelamento(selecionadas);
-            // Releasing the dialog reads as not confirmed.
-            confirmou = confirmouCancelamento;
-        }
+        comDialogoCancelamento(
+            &selecionadas, TabSheetRomaneio->TabVisible(),
+            [&] {
+                dialogoCancelamento->imprime = pImprime;
+                justificativaCancelamento.clear();
+                confirmouCancelamento = false;
+                habilitaControlesImpressao(false, 0);
+                gerenciaCancelamento(selecionadas);
+                confirmou = confirmouCancelamento;
+            },
+            &ui::application());
         if (confirmou && TabSheetNFe->isVisible()) {
             // Fifty pixels were the original font's two rows; ours need the group's own height.
             GroupCancelamento->setMaximumHeight(std::max(50, GroupCancelamento->sizeHint().height()));

@@ -167,12 +167,8 @@ void TF_eDoc_Nativo::btnObservacaoMDFeClick(QObject*)
     if (!validarSelecaoObservacaoMDFe(selecao)) return;
     selecao.First();
     // The manifest's own row only: an id of another table could be the same number.
-    Q_Observacoes.Close();
-    Q_Observacoes.SQL.SetText(QStringLiteral("SELECT 'mdf' TIPO, INFORMACAO_COMPLEMENTAR OBSERVACOES FROM NORVA_FIS.MDFE "
-                                             "WHERE ID_MDFE = :ID_MDFE"));
-    Q_Observacoes.ParamByName(QStringLiteral("ID_MDFE")).SetAsInteger(selecao.FieldByName(QStringLiteral("ID_MDFE")).AsInteger());
-    Q_Observacoes.CachedUpdates = true;
-    Q_Observacoes.Open();
+    abrirObservacoes(QStringLiteral("SELECT 'mdf' TIPO, INFORMACAO_COMPLEMENTAR OBSERVACOES FROM NORVA_FIS.MDFE WHERE ID_MDFE = :ID_MDFE"),
+                     QStringLiteral("ID_MDFE"), data::Value(selecao.FieldByName(QStringLiteral("ID_MDFE")).AsInteger()));
     mostrarObservacoes(campo(selecao, "SITUACAO_MDFE"));
 }
 

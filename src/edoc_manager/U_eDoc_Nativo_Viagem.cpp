@@ -127,12 +127,8 @@ void TF_eDoc_Nativo::btnObservacoesViagemClick(QObject*)
     ctes.First();
     const data::Value id = ctes.FieldByName(QStringLiteral("ID_CTE")).value();
     const QString situacao = ctes.FieldByName(QStringLiteral("SITUACAO")).AsString().trimmed();
-    Q_Observacoes.Close();
-    Q_Observacoes.SQL.SetText(QStringLiteral(
-        "SELECT 'ct' TIPO, OBSERVACOES_GERAIS OBSERVACOES FROM NORVA_FIS.CTE WHERE ID_CTE = :ID_CTE"));
-    Q_Observacoes.ParamByName(QStringLiteral("ID_CTE")).setValue(id);
-    Q_Observacoes.CachedUpdates = true;
-    Q_Observacoes.Open();
+    abrirObservacoes(QStringLiteral("SELECT 'ct' TIPO, OBSERVACOES_GERAIS OBSERVACOES FROM NORVA_FIS.CTE WHERE ID_CTE = :ID_CTE"),
+                     QStringLiteral("ID_CTE"), id);
     mostrarObservacoes(situacao);
 }
 

@@ -82,29 +82,19 @@ std::optional<Resposta> FakeManagerServer::enlatadaCancelamento(const Requisicao
                                        "</retEventoCTe></procEventoCTe>]]>")
                             .arg(chave, campos.value(11)));
     }
-    if (r.metodo == "GET" && r.caminho.endsWith("/nfe/consulta")
-        && r.parametro(QStringLiteral("Campos")) == QLatin1String("xmlcancdestinatario")) {
+    // The NF-e's and the MD-Fe's cancellation XML, asked by key.
+    const bool nfe = r.caminho.endsWith("/nfe/consulta"), mdfe = r.caminho.endsWith("/mdfe/consulta");
+    if (r.metodo == "GET" && (nfe || mdfe) && r.parametro(QStringLiteral("Campos")) == QLatin1String("xmlcancdestinatario")) {
         const QString filtro = r.parametro(QStringLiteral("Filtro"));
         if (!filtro.startsWith(QLatin1String("chave="), Qt::CaseInsensitive)) return std::nullopt;
         const QString chave = filtro.mid(6);
         std::lock_guard<std::mutex> l(m_);
         const QStringList campos = documentos_.value(chave).split(d);
         if (campos.value(4) != QLatin1String("CANCELADA")) return resposta(QStringLiteral("Nenhum registro encontrado"));
-        return resposta(QStringLiteral("<![CDATA[<procCancNFe versao=\"1.00\"><retCancNFe><infCanc><chNFe>%1</chNFe>"
-                                       "<nProt>%2</nProt></infCanc></retCancNFe></procCancNFe>]]>")
-                            .arg(chave, campos.value(11)));
-    }
-    if (r.metodo == "GET" && r.caminho.endsWith("/mdfe/consulta")
-        && r.parametro(QStringLiteral("Campos")) == QLatin1String("xmlcancdestinatario")) {
-        const QString filtro = r.parametro(QStringLiteral("Filtro"));
-        if (!filtro.startsWith(QLatin1String("chave="), Qt::CaseInsensitive)) return std::nullopt;
-        const QString chave = filtro.mid(6);
-        std::lock_guard<std::mutex> l(m_);
-        const QStringList campos = documentos_.value(chave).split(d);
-        if (campos.value(4) != QLatin1String("CANCELADA")) return resposta(QStringLiteral("Nenhum registro encontrado"));
-        return resposta(QStringLiteral("<![CDATA[<procCancMDFe versao=\"3.00\"><retCancMDFe><infCanc><chMDFe>%1</chMDFe>"
-                                       "<nProt>%2</nProt></infCanc></retCancMDFe></procCancMDFe>]]>")
-                            .arg(chave, campos.value(11)));
+        const QString tipo = nfe ? QStringLiteral("NFe") : QStringLiteral("MDFe");
+        return resposta(QStringLiteral("<![CDATA[<procCanc%1 versao=\"%2\"><retCanc%1><infCanc><ch%1>%3</ch%1>"
+                                       "<nProt>%4</nProt></infCanc></retCanc%1></procCanc%1>]]>")
+                            .arg(tipo, nfe ? QStringLiteral("1.00") : QStringLiteral("3.00"), chave, campos.value(11)));
     }
     return std::nullopt;
 }
