@@ -293,8 +293,9 @@ QString documentoPessoa(const TgbPessoa& p)
 QStringList linhasInstrucao(const QStringList& instrucoes)
 {
     QStringList r;
-    for (const QString& bloco : instrucoes)
-        for (QString linha : bloco.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+    for (QString bloco : instrucoes) {
+        bloco.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        for (QString linha : bloco.split(QLatin1Char('\n'))) {
             if (linha.isEmpty()) {
                 r << QString();
                 continue;
@@ -307,6 +308,7 @@ QStringList linhasInstrucao(const QStringList& instrucoes)
             }
             r << linha;
         }
+    }
     return r;
 }
 
@@ -476,13 +478,14 @@ void TgbTitulo::Desenhar(Pincel& pincel, QStringList* MensagemInstrucao) const
     d.caixa(dir, y, larg, 8, QStringLiteral("Vencimento"), vencimento, Qt::AlignRight, true);
     y += 8;
     // The beneficiary's address goes under its name where the account prints one.
-    const QString enderecoBeneficiario =
-        !Cedente.EnderecoCedente.isEmpty()
-            ? Cedente.EnderecoCedente
-            : QStringList{Cedente.Endereco.Rua, Cedente.Endereco.Complemento, Cedente.Endereco.Bairro, Cedente.Endereco.CEP,
-                          Cedente.Endereco.Cidade, Cedente.Endereco.Estado}
-                  .filter(QRegularExpression(QStringLiteral("\\S")))
-                  .join(QStringLiteral(" - "));
+    QString enderecoBeneficiario = Cedente.EnderecoCedente;
+    if (enderecoBeneficiario.isEmpty()) {
+        QStringList partes;
+        for (const QString& parte : {Cedente.Endereco.Rua, Cedente.Endereco.Complemento, Cedente.Endereco.Bairro,
+                                     Cedente.Endereco.CEP, Cedente.Endereco.Cidade, Cedente.Endereco.Estado})
+            if (!parte.trimmed().isEmpty()) partes << parte;
+        enderecoBeneficiario = partes.join(QStringLiteral(" - "));
+    }
     const double alturaBeneficiario = enderecoBeneficiario.isEmpty() ? 8 : 11;
     d.caixa(0, y, dir, alturaBeneficiario, QStringLiteral("Beneficiário"), QString());
     d.texto(0.8, y + 2.6, dir - 1.6, 5.2, beneficiario, 8);

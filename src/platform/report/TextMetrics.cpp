@@ -32,17 +32,25 @@ QImage& referenceDevice() {
     return image;
 }
 
+struct MetricsKey {
+    QString family;
+    double pointSize;
+    bool bold;
+    bool italic;
+    friend bool operator==(const MetricsKey&, const MetricsKey&) = default;
+};
+
+size_t qHash(const MetricsKey& k, size_t seed = 0) { return qHashMulti(seed, k.family, k.pointSize, k.bold, k.italic); }
+
 const Metrics& metricsFor(const ReportFont& font) {
-    static QHash<QString, std::shared_ptr<Metrics>> cache;   // values stay where they are
+    static QHash<MetricsKey, std::shared_ptr<Metrics>> cache;   // values stay where they are
     // The last font asked for is asked again most of the time.
-    static ReportFont lastFont;
+    static MetricsKey lastKey;
     static const Metrics* last = nullptr;
-    if (last && lastFont.family == font.family && lastFont.pointSize == font.pointSize &&
-        lastFont.bold == font.bold && lastFont.italic == font.italic)
+    if (last && lastKey.pointSize == font.pointSize && lastKey.bold == font.bold && lastKey.italic == font.italic &&
+        lastKey.family == font.family)
         return *last;
-    QString key = font.family + QLatin1Char('|') + QString::number(font.pointSize, 'g', 10) +
-                  (font.bold ? QLatin1Char('b') : QLatin1Char('-')) +
-                  (font.italic ? QLatin1Char('i') : QLatin1Char('-'));
+    MetricsKey key{font.family, font.pointSize, font.bold, font.italic};
     auto it = cache.find(key);
     if (it == cache.end()) {
         auto m = std::make_shared<Metrics>();
@@ -51,7 +59,7 @@ const Metrics& metricsFor(const ReportFont& font) {
         m->mmPerPx = kMmPerInch / dev.logicalDpiY();
         it = cache.insert(key, m);
     }
-    lastFont = font;
+    lastKey = std::move(key);
     last = it.value().get();
     return *last;
 }

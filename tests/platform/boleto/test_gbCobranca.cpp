@@ -2,6 +2,8 @@
 #include "platform/boleto/gbCobLayout.h"
 #include "platform/boleto/gbCobranca.h"
 #include "platform/data/Errors.h"
+#include "platform/report/PageRenderer.h"
+#include "platform/report/TextMetrics.h"
 #include "support/LeituraCodigos.h"
 
 #include <gtest/gtest.h>
@@ -294,6 +296,79 @@ TEST(Boleto, PdfEmbedsTheBoletoFacesAndReadsBackAsTyped)
         for (const char* palavra : {"Agência/Código do Beneficiário", "Instruções (Texto de responsabilidade do beneficiário)",
                                     "Ωmega Łódź Comércio Ltda", "Corte na linha pontilhada"})
             EXPECT_TRUE(texto.contains(QString::fromUtf8(palavra))) << palavra << " in " << texto.toStdString();
+    }
+}
+
+// Instructions break at each line end however it is written and at the field's width; the
+// beneficiary's address, when the account gives none of its own, joins the parts that have text.
+TEST(Boleto, InstructionLinesAndTheBeneficiarysAddress)
+{
+    TgbTitulo t = titulo(QStringLiteral("237"));
+    t.Instrucoes = QStringList{QStringLiteral("um\r\ndois\rtrês\nquatro"), QString(),
+                               QStringLiteral("Sujeito a protesto ") + QString(90, QLatin1Char('x'))};
+    t.Cedente.EnderecoCedente.clear();
+    t.Cedente.Endereco = {QStringLiteral("Rua A, 1"), QStringLiteral("  "), QStringLiteral("Centro"),
+                          QStringLiteral("Londrina"), QStringLiteral("PR"), QString()};
+    struct Textos : Pincel {
+        QStringList textos;
+        void linha(double, double, double, double, double) override {}
+        void texto(const QRectF&, const QString& t, double, bool, Qt::Alignment, bool) override { textos << t; }
+        void barra(const QRectF&) override {}
+        void imagem(const QRectF&, const QImage&) override {}
+    } pincel;
+    QStringList linhas;
+    t.Desenhar(pincel, &linhas);
+    EXPECT_EQ(linhas, (QStringList{QStringLiteral("um"), QStringLiteral("dois"), QStringLiteral("três"),
+                                   QStringLiteral("quatro"), QString(), QStringLiteral("Sujeito a protesto"),
+                                   QString(90, QLatin1Char('x'))}));
+    EXPECT_TRUE(pincel.textos.contains(QStringLiteral("Rua A, 1 - Centro - Londrina - PR"))) << pincel.textos.join('|').toStdString();
+}
+
+// The report paints a line of the form's type as Qt itself sets it, in each style, letters the
+// face lacks (taken from a fallback face) and combining accents included.
+TEST(Boleto, ReportLinesLookAsQtSetsThem)
+{
+    namespace report = platform::report;
+    for (const QString& linha : {QStringLiteral("Agência/Código do Beneficiário 0123456789 fi"),
+                                 QStringLiteral("Ωmega Łódź Comércio"), QStringLiteral("Fonética: \u0259 \u0283 \u0292"),
+                                 QStringLiteral("Cafe\u0301 na\u0303o")}) {
+        for (int estilo = 0; estilo < 3; ++estilo) {
+            report::TextItem t;
+            t.font.family = FamiliaBoleto();
+            t.font.pointSize = 9;
+            t.font.bold = estilo == 1;
+            t.font.underline = estilo == 2;
+            t.rect = QRectF(5, 5, 150, 10);
+            t.lines = QStringList{linha};
+            t.lineHeight = report::TextMetrics::lineHeight(t.font);
+            report::Page pagina;
+            pagina.items.emplace_back(t);
+            const report::PageFormat formato{QSizeF(160, 20)};
+            const double dpi = 300;
+            const QImage pintada = report::renderPageImage(pagina, formato, dpi);
+
+            QImage qt(pintada.size(), QImage::Format_RGB32);
+            qt.setDotsPerMeterX(pintada.dotsPerMeterX());
+            qt.setDotsPerMeterY(pintada.dotsPerMeterY());
+            qt.fill(Qt::white);
+            {
+                QPainter p(&qt);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setRenderHint(QPainter::TextAntialiasing);
+                p.setFont(t.font.toFont());
+                p.setPen(Qt::black);
+                const double pxPorMm = dpi / report::kMmPerInch;
+                p.drawText(QPointF(5 * pxPorMm, (5 + report::TextMetrics::ascent(t.font)) * pxPorMm), linha);
+            }
+            int diferentes = 0, tinta = 0;
+            for (int y = 0; y < qt.height(); ++y)
+                for (int x = 0; x < qt.width(); ++x) {
+                    diferentes += pintada.pixel(x, y) != qt.pixel(x, y);
+                    tinta += qGray(qt.pixel(x, y)) < 128;
+                }
+            EXPECT_GT(tinta, 500) << linha.toStdString();
+            EXPECT_EQ(diferentes, 0) << linha.toStdString() << " style " << estilo;
+        }
     }
 }
 

@@ -85,6 +85,60 @@ TEST(PageRenderer, PaintsItemsAtTheirMillimetres) {
     EXPECT_EQ(outside, 0);
 }
 
+// Like fills in a row and like strokes in a row are painted together, and still in the page's
+// order: a later item covers an earlier one whatever their colours.
+TEST(PageRenderer, RunsOfLikeItemsKeepThePagesOrder) {
+    Page page;
+    auto fill = [&](QRectF r, QColor c) {
+        RectItem box;
+        box.rect = r;
+        box.fill = c;
+        box.penWidth = 0;
+        page.items.emplace_back(box);
+    };
+    auto line = [&](QPointF a, QPointF b, double w, QColor c) {
+        LineItem l;
+        l.p1 = a;
+        l.p2 = b;
+        l.width = w;
+        l.color = c;
+        page.items.emplace_back(l);
+    };
+    fill({0, 0, 20, 20}, Qt::red);
+    fill({10, 10, 20, 20}, Qt::blue);       // over the first red
+    fill({20, 20, 20, 20}, Qt::red);        // over the blue
+    fill({25, 25, 5, 5}, Qt::red);          // a run of reds, one inside the other
+    for (int i = 0; i < 5; ++i) fill({50 + i * 4.0, 0, 2, 20}, Qt::black);   // bars and their gaps
+    line({0, 50}, {60, 50}, 2, Qt::green);
+    line({30, 40}, {30, 60}, 2, Qt::green);
+    line({0, 52}, {60, 52}, 1, Qt::blue);   // another pen: its own stroke
+    RectItem outlined;                      // an outlined box ends a run of fills
+    outlined.rect = QRectF(0, 70, 20, 20);
+    outlined.fill = Qt::red;
+    outlined.penWidth = 1;
+    outlined.pen = Qt::black;
+    page.items.emplace_back(outlined);
+    fill({10, 80, 20, 20}, Qt::yellow);
+
+    const QImage img = renderPageImage(page, PageFormat::a4(), 254);   // 10 px per mm
+    auto at = [&](double xMm, double yMm) { return img.pixelColor(int(xMm * 10), int(yMm * 10)); };
+    EXPECT_EQ(at(5, 5), QColor(Qt::red));
+    EXPECT_EQ(at(15, 15), QColor(Qt::blue));
+    EXPECT_EQ(at(25, 15), QColor(Qt::blue));
+    EXPECT_EQ(at(22, 22), QColor(Qt::red));
+    EXPECT_EQ(at(27, 27), QColor(Qt::red));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(at(51 + i * 4.0, 10), QColor(Qt::black)) << i;
+        EXPECT_EQ(at(53 + i * 4.0, 10), QColor(Qt::white)) << i;
+    }
+    EXPECT_EQ(at(10, 49.8), QColor(Qt::green));
+    EXPECT_EQ(at(30, 45), QColor(Qt::green));
+    EXPECT_EQ(at(10, 52), QColor(Qt::blue));
+    EXPECT_EQ(at(10, 75), QColor(Qt::red));
+    EXPECT_EQ(at(0.02, 75), QColor(Qt::black));
+    EXPECT_EQ(at(15, 85), QColor(Qt::yellow));
+}
+
 TEST_F(Devices, GroupedListingGivesTwoPdfPagesWithItsTexts) {
     GroupedListing l(data);
     const QString path = dir.filePath("listagem.pdf");
