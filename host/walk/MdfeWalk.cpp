@@ -111,6 +111,7 @@ bool mdfeWalk(Context& c)
     };
 
     Walk& walk = c.walk;
+    LaterAction acao;
     walk.then("open the manager's MDF-e tab on manifests 401 and 402 in typing", [manager] {
         later([manager] { manager->gerenciarMDFe(); });
         return true;
@@ -120,17 +121,17 @@ bool mdfeWalk(Context& c)
         marca(kRodo);
         return true;
     });
-    walk.then("press \"Envia\"", [manager] {
-        later([manager] { manager->btnEnvia->Click(); });
+    walk.then("press \"Envia\"", [manager, acao]() mutable {
+        acao.start([manager] { manager->btnEnvia->Click(); });
         return true;
     });
-    walk.then("the progress box shows 401 authorised", [caixa] {
-        return caixa().contains(QStringLiteral("MDFe: 401 : Resultado: 100  Autorizado o uso do MDF-e"));
+    walk.then("the send is over and the progress box shows 401 authorised", [caixa, acao] {
+        return acao.over() && caixa().contains(QStringLiteral("MDFe: 401 : Resultado: 100  Autorizado o uso do MDF-e"));
     });
     c.shot("mdfe-authorised");
-    walk.then("tick 401 again and press \"Inserir Condutor\"", [manager, marca] {
+    walk.then("tick 401 again and press \"Inserir Condutor\"", [manager, marca, acao]() mutable {
         marca(kRodo);
-        later([manager] { manager->btnInserirCondutor->Click(); });
+        acao.start([manager] { manager->btnInserirCondutor->Click(); });
         return true;
     });
     walk.then("the driver search offers the drivers; search \"MARCOS\" by name", [] {
@@ -148,33 +149,33 @@ bool mdfeWalk(Context& c)
         later([d] { click(d, "B_Localiza"); });
         return true;
     });
-    walk.then("the progress box shows the driver's event registered", [caixa] {
-        return !window("F_PesquisaGlobal5") && caixa().contains(QStringLiteral("Carregando dados Condutor...")) &&
+    walk.then("the progress box shows the driver's event registered", [caixa, acao] {
+        return acao.over() && !window("F_PesquisaGlobal5") && caixa().contains(QStringLiteral("Carregando dados Condutor...")) &&
                caixa().contains(QStringLiteral("Evento registrado e vinculado a MDF-e"));
     });
     c.shot("mdfe-driver-included");
-    walk.then("tick 401 again and press \"Encerra\", confirming", [manager, marca, &walk] {
+    walk.then("tick 401 again and press \"Encerra\", confirming", [manager, marca, &walk, acao]() mutable {
         marca(kRodo);
         walk.yesToNext();
-        later([manager] { manager->btnEncerra->Click(); });
+        acao.start([manager] { manager->btnEncerra->Click(); });
         return true;
     });
-    walk.then("the progress box shows the closing confirmed (132)", [caixa] {
-        return caixa().contains(QStringLiteral("Resultado: 132  Encerramento de MDF-e homologado"));
+    walk.then("the progress box shows the closing confirmed (132)", [caixa, acao] {
+        return acao.over() && caixa().contains(QStringLiteral("Resultado: 132  Encerramento de MDF-e homologado"));
     });
     c.shot("mdfe-closed");
-    walk.then("tick 402 and press \"Envia\"", [manager, marca] {
+    walk.then("tick 402 and press \"Envia\"", [manager, marca, acao]() mutable {
         marca(kOutro);
-        later([manager] { manager->btnEnvia->Click(); });
+        acao.start([manager] { manager->btnEnvia->Click(); });
         return true;
     });
-    walk.then("the progress box shows 402 authorised", [caixa] {
-        return caixa().contains(QStringLiteral("MDFe: 402 : Resultado: 100  Autorizado o uso do MDF-e"));
+    walk.then("the send is over and the progress box shows 402 authorised", [caixa, acao] {
+        return acao.over() && caixa().contains(QStringLiteral("MDFe: 402 : Resultado: 100  Autorizado o uso do MDF-e"));
     });
-    walk.then("tick 402 again and press \"Cancela\", confirming", [manager, marca, &walk] {
+    walk.then("tick 402 again and press \"Cancela\", confirming", [manager, marca, &walk, acao]() mutable {
         marca(kOutro);
         walk.yesToNext();
-        later([manager] { manager->btnCancela->Click(); });
+        acao.start([manager] { manager->btnCancela->Click(); });
         return true;
     });
     walk.then("the cancellation dialog asks for the justification", [] {
@@ -190,8 +191,8 @@ bool mdfeWalk(Context& c)
         later([d] { click(d, "B_Sair"); });
         return true;
     });
-    walk.then("the progress box shows the cancellation registered", [caixa] {
-        return !window("F_eDocNFeCancelamento") && caixa().contains(QStringLiteral("Evento registrado e vinculado a MDF-e"));
+    walk.then("the progress box shows the cancellation registered", [caixa, acao] {
+        return acao.over() && !window("F_eDocNFeCancelamento") && caixa().contains(QStringLiteral("Evento registrado e vinculado a MDF-e"));
     });
     c.shot("mdfe-cancelled");
     walk.then("tick 401 and preview its DAMDFE", [manager, marca] {

@@ -93,6 +93,17 @@ void press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods) {
 
 void later(std::function<void()> act) { QTimer::singleShot(0, qApp, std::move(act)); }
 
+void LaterAction::start(std::function<void()> act) {
+    *over_ = false;
+    later([over = over_, act = std::move(act)] {
+        struct Done {
+            bool& over;
+            ~Done() { over = true; }
+        } done{*over};
+        act();
+    });
+}
+
 void showTab(QWidget* form, const char* pages, const char* tab) {
     if (auto* p = child<QTabWidget>(form, pages))
         if (QWidget* t = child(form, tab)) p->setCurrentWidget(t);

@@ -46,6 +46,18 @@ void press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 // Runs `act` from the event loop, outside the step that schedules it.
 void later(std::function<void()> act);
 
+// An action run later whose end a step can wait for: a progress line may show before the
+// action's last steps (its e-mails, a reread of the tab) are done, and the next click must not
+// land in the middle of them. Copies share the one state.
+class LaterAction {
+public:
+    void start(std::function<void()> act);
+    bool over() const { return *over_; }
+
+private:
+    std::shared_ptr<bool> over_ = std::make_shared<bool>(true);
+};
+
 template <class T = QWidget>
 T* child(QWidget* w, const char* name) {
     return w ? w->findChild<T*>(QString::fromLatin1(name)) : nullptr;
