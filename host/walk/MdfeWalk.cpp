@@ -121,7 +121,7 @@ bool mdfeWalk(Context& c)
         marca(kRodo);
         return true;
     });
-    walk.then("press \"Envia\"", [manager, acao]() mutable {
+    walk.then("press \"Envia\"", [manager, acao] {
         acao.start([manager] { manager->btnEnvia->Click(); });
         return true;
     });
@@ -129,7 +129,7 @@ bool mdfeWalk(Context& c)
         return acao.over() && caixa().contains(QStringLiteral("MDFe: 401 : Resultado: 100  Autorizado o uso do MDF-e"));
     });
     c.shot("mdfe-authorised");
-    walk.then("tick 401 again and press \"Inserir Condutor\"", [manager, marca, acao]() mutable {
+    walk.then("tick 401 again and press \"Inserir Condutor\"", [manager, marca, acao] {
         marca(kRodo);
         acao.start([manager] { manager->btnInserirCondutor->Click(); });
         return true;
@@ -154,7 +154,7 @@ bool mdfeWalk(Context& c)
                caixa().contains(QStringLiteral("Evento registrado e vinculado a MDF-e"));
     });
     c.shot("mdfe-driver-included");
-    walk.then("tick 401 again and press \"Encerra\", confirming", [manager, marca, &walk, acao]() mutable {
+    walk.then("tick 401 again and press \"Encerra\", confirming", [manager, marca, &walk, acao] {
         marca(kRodo);
         walk.yesToNext();
         acao.start([manager] { manager->btnEncerra->Click(); });
@@ -164,7 +164,7 @@ bool mdfeWalk(Context& c)
         return acao.over() && caixa().contains(QStringLiteral("Resultado: 132  Encerramento de MDF-e homologado"));
     });
     c.shot("mdfe-closed");
-    walk.then("tick 402 and press \"Envia\"", [manager, marca, acao]() mutable {
+    walk.then("tick 402 and press \"Envia\"", [manager, marca, acao] {
         marca(kOutro);
         acao.start([manager] { manager->btnEnvia->Click(); });
         return true;
@@ -172,7 +172,7 @@ bool mdfeWalk(Context& c)
     walk.then("the send is over and the progress box shows 402 authorised", [caixa, acao] {
         return acao.over() && caixa().contains(QStringLiteral("MDFe: 402 : Resultado: 100  Autorizado o uso do MDF-e"));
     });
-    walk.then("tick 402 again and press \"Cancela\", confirming", [manager, marca, &walk, acao]() mutable {
+    walk.then("tick 402 again and press \"Cancela\", confirming", [manager, marca, &walk, acao] {
         marca(kOutro);
         walk.yesToNext();
         acao.start([manager] { manager->btnCancela->Click(); });

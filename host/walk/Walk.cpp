@@ -93,7 +93,7 @@ void press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods) {
 
 void later(std::function<void()> act) { QTimer::singleShot(0, qApp, std::move(act)); }
 
-void LaterAction::start(std::function<void()> act) {
+void LaterAction::start(std::function<void()> act) const {
     *over_ = false;
     later([over = over_, act = std::move(act)] {
         struct Done {

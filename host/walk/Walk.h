@@ -51,7 +51,7 @@ void later(std::function<void()> act);
 // land in the middle of them. Copies share the one state.
 class LaterAction {
 public:
-    void start(std::function<void()> act);
+    void start(std::function<void()> act) const;
     bool over() const { return *over_; }
 
 private:

@@ -41,6 +41,15 @@ protected:
             if (q.caminho == "/ManagerAPIWeb/" + caminho) r.push_back(q);
         return r;
     }
+    // The requests in the order the server got them, as "GET mdfe/status" (the path past
+    // "/ManagerAPIWeb/").
+    QStringList ordem()
+    {
+        QStringList r;
+        for (const auto& q : servidor.requisicoes())
+            r << QString::fromUtf8(q.metodo + " " + q.caminho.mid(int(sizeof("/ManagerAPIWeb/")) - 1));
+        return r;
+    }
     // Every row of the list ticked exactly when its id is one of `ids`.
     static void marca(data::Query& q, const char* campoId, const std::vector<int>& ids)
     {

@@ -184,13 +184,6 @@ protected:
     {
         return r.campo("arquivo").split(QRegularExpression("\r\n|\n|\r"));
     }
-    // The paths in the order the server got them.
-    QStringList ordem()
-    {
-        QStringList r;
-        for (const auto& q : servidor.requisicoes()) r << QString::fromUtf8(q.metodo + " " + q.caminho.mid(15));
-        return r;
-    }
     QColor corResultado, corUltima;
 };
 

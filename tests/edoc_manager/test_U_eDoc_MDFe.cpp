@@ -72,13 +72,6 @@ protected:
         });
     }
 
-    // The first request the server got since the button was pressed.
-    QString primeiro()
-    {
-        const auto r = servidor.requisicoes();
-        return r.empty() ? QString() : QString::fromUtf8(r.front().metodo + " " + r.front().caminho.mid(15));
-    }
-
     QStringList progresso;
 };
 
@@ -169,7 +162,7 @@ TEST_F(MDFeServidor, ACancellationIsKeptOnlyWithTheServersCode135)
         cancela({kRodo}, justificativa);
         EXPECT_EQ(coluna(kRodo, "SITUACAO_MDFE"), c.situacao) << c.caso << progresso.join('\n').toStdString();
         // The MD-Fe status is refreshed before the cancellation goes out.
-        EXPECT_EQ(primeiro(), "GET mdfe/status") << c.caso;
+        EXPECT_EQ(ordem().value(0), "GET mdfe/status") << c.caso;
         EXPECT_FALSE(progresso.filter(QString::fromUtf8(c.linha)).isEmpty()) << c.caso << progresso.join('\n').toStdString();
         const auto feitos = pedidos("mdfe/cancela");
         ASSERT_EQ(feitos.size(), 1u) << c.caso;
@@ -244,7 +237,7 @@ TEST_F(EnvioMDFeServidor, TheLotGoesOnceAndEachManifestIsReadBackByItsKey)
         EXPECT_EQ(coluna(kRodo, "SITUACAO_MDFE"), c.situacao) << c.caso << progresso.join('\n').toStdString();
         EXPECT_EQ(coluna(kContratante, "SITUACAO_MDFE"), "D") << c.caso;
         EXPECT_EQ(coluna(kRodo, "ARQUIVO_MDFE").startsWith("<mdfeProc"), c.xml) << c.caso;
-        EXPECT_EQ(primeiro(), "GET mdfe/status") << c.caso;
+        EXPECT_EQ(ordem().value(0), "GET mdfe/status") << c.caso;
         const auto envios = pedidos("mdfe/envia");
         ASSERT_EQ(envios.size(), 1u) << c.caso;
         const QStringList l = envios.front().campo("arquivo").split(QRegularExpression("\r\n|\n|\r"));
@@ -320,7 +313,7 @@ TEST_F(EnvioMDFeServidor, AResolutionAppliesWhatTheServerReportsAndDiscardsAReje
         c.prepara();
         naAba({kRodo}, [](TF_eDoc& f) { f.btnResolve->Click(); });
         EXPECT_EQ(coluna(kRodo, "SITUACAO_MDFE"), c.situacao) << c.caso << progresso.join('\n').toStdString();
-        EXPECT_EQ(primeiro(), "GET mdfe/status") << c.caso;
+        EXPECT_EQ(ordem().value(0), "GET mdfe/status") << c.caso;
         EXPECT_EQ(pedidos("mdfe/resolve").size(), c.resolves) << c.caso;
         EXPECT_EQ(pedidos("mdfe/descarta").size(), c.descartes) << c.caso;
         for (const auto& p : pedidos("mdfe/descarta")) EXPECT_EQ(p.campo("chaveNota"), coluna(kRodo, "CHAVE_ACESSO")) << c.caso;

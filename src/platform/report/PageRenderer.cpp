@@ -141,7 +141,7 @@ private:
         }
         QList<quint32> glyphs;
         if (plain) glyphs = raw_.glyphIndexesForString(line);
-        if (!plain || glyphs.size() != line.size() || glyphs.contains(0u)) {
+        if (!plain || glyphs.contains(0u)) {
             p_.drawText(at, line);
             return;
         }
