@@ -67,9 +67,11 @@ TF_LayoutNotaFiscal::TF_LayoutNotaFiscal(QObject* owner) : TF_EntryGrid5(owner, 
     ui::setAlign(cxGrid1, ui::Align::Client);
     cxGrid1->SetDataSource(&DS_MainTable);
     cxGrid1->SetReadOnly(true);
-    for (ui::GridColumn* c : {&cxGrid1->AddColumn(QStringLiteral("ID_LAYOUT_NOTA_FISCAL"), QStringLiteral("Código"), 143),
-                              &cxGrid1->AddColumn(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), 493)})
-        c->TitleAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
+    // Each column set as it is added: adding the next one may move the ones before.
+    cxGrid1->AddColumn(QStringLiteral("ID_LAYOUT_NOTA_FISCAL"), QStringLiteral("Código"), 143).TitleAlignment =
+        Qt::AlignHCenter | Qt::AlignVCenter;
+    cxGrid1->AddColumn(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), 493).TitleAlignment =
+        Qt::AlignHCenter | Qt::AlignVCenter;
     cxGrid1->OnDblClick = ui::method(this, &TF_LayoutNotaFiscal::B_AlteraClick);
 
     B_Localiza->setVisible(false);

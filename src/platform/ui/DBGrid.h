@@ -45,7 +45,8 @@ public:
     data::DataSource* DataSource() const { return model_->DataSource(); }
     DataSetModel& Model() const { return *model_; }
 
-    // Columns: define them, then the grid follows; none defined shows every visible field.
+    // Columns: define them, then the grid follows; none defined shows every visible field. The
+    // column returned holds until the next one is added.
     GridColumn& AddColumn(const QString& fieldName, const QString& title = {}, int width = 0);
     GridColumn& AddColumn(const GridColumn& c);
     std::vector<GridColumn>& Columns() { return model_->Columns(); }
