@@ -588,6 +588,9 @@ public:
     void previewVoucherDevolucao(double id_nota_fiscal);
     data::Query& QVoucher = Own<data::Query>(QStringLiteral("QVoucher"));
     std::unique_ptr<platform::report::Report> ppVoucher;
+    // The company logo of the voucher's header, read once per form.
+    platform::report::Picture* ppImage7 = nullptr;
+    int logoVoucher = 0;
     // The customers' notes whose delivery receipt is overdue, for the romaneios under key 14.
     void previewCanhotosPendentes(data::DataSet& notas);
     data::Query& Q_Relatorio = Own<data::Query>(QStringLiteral("Q_Relatorio"));
