@@ -288,7 +288,9 @@ bool TF_eDoc_Gerenciador::verificaSelecaoEnvioResolve(const QString& operacao)
     q.SQL.Add("SELECT N.NUMERO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL N");
     q.SQL.Add(" WHERE N.ID_NOTA_FISCAL IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)");
     q.SQL.Add("    AND (((:operacao = 'E') AND (n.situacao <> 'D')) ");
-    q.SQL.Add("      OR ((:operacao = 'R') AND (n.situacao <> 'P'))) ");
+    // An authorised note is resolved again to retry the outside services that failed after
+    // its authorisation.
+    q.SQL.Add("      OR ((:operacao = 'R') AND (n.situacao NOT IN ('P', 'A')))) ");
     q.ParamByName(QStringLiteral("operacao")).SetAsString(operacao);
     q.Open();
     if (!q.IsEmpty()) {
