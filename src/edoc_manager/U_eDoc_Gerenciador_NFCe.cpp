@@ -205,7 +205,7 @@ void TF_eDoc_Gerenciador::gerarTx2NFCe(TNFCe& nfce, ui::ProgressLog*)
     data::Query cab(pdv());
     cab.SQL.Add(
         "SELECT :PTIPO_ENVIO || C.CHAVE_ACESSO \"ID_A03\", :PVERSAO \"VERSAO_A02\", SUBSTR(C.CHAVE_ACESSO, 1, 2) \"CUF_B02\",\n"
-        "       NVL(C.CHAVE_SENHA, TO_CHAR(C.ID_CUPOM)) \"CNF_B03\", :NATOP \"NATOP_B04\",\n"
+        "       LPAD(NVL(C.CHAVE_SENHA, TO_CHAR(C.ID_CUPOM)), 8, '0') \"CNF_B03\", :NATOP \"NATOP_B04\",\n"
         "       CASE WHEN :PVERSAO = '3.10' THEN '0' END \"INDPAG_B05\",\n"
         "       CASE WHEN :PTIPO_ENVIO = 'NFCE' THEN '65' ELSE '55' END \"MOD_B06\",\n"
         // The point of sale's NF-e goes by its own series and number, not the coupon's.
@@ -320,10 +320,10 @@ void TF_eDoc_Gerenciador::gerarTx2NFCe(TNFCe& nfce, ui::ProgressLog*)
         "                 FROM NORVA_PDV.CUPOM_ITEM X WHERE X.ID_CUPOM = I.ID_CUPOM)\n"
         "            THEN 'NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL' ELSE PR.DESCRICAO END \"XPROD_I04\",\n"
         "       CASE WHEN PR.NCM = '99' THEN '99' ELSE LPAD(TRIM(REPLACE(PR.NCM, '.', '')), 8, '0') END \"NCM_I05\",\n"
-        "       I.CODIGO_NATUREZA_OPERACAO \"CFOP_I06\", PR.UNIDADE \"UCOM_I07\",\n"
-        "       NORVA_PDV.FORMAT_VALOR_NFCE(I.QUANTIDADE, 4) \"QCOM_I08\",\n"
-        "       NORVA_PDV.FORMAT_VALOR_NFCE(I.VALOR_UNITARIO, 2) \"VUNCOM_I09\",\n"
-        "       NORVA_PDV.FORMAT_VALOR_NFCE(I.VALOR_TOTAL, 2) \"VPROD_I10\", 'SEM GTIN' \"CEANTRIB_I12\",\n"
+        "       I.CODIGO_NATUREZA_OPERACAO \"CFOP_I08\", PR.UNIDADE \"UCOM_I09\",\n"
+        "       NORVA_PDV.FORMAT_VALOR_NFCE(I.QUANTIDADE, 4) \"QCOM_I10\",\n"
+        "       NORVA_PDV.FORMAT_VALOR_NFCE(I.VALOR_UNITARIO, 2) \"VUNCOM_I10A\",\n"
+        "       NORVA_PDV.FORMAT_VALOR_NFCE(I.VALOR_TOTAL, 2) \"VPROD_I11\", 'SEM GTIN' \"CEANTRIB_I12\",\n"
         "       PR.UNIDADE \"UTRIB_I13\", NORVA_PDV.FORMAT_VALOR_NFCE(I.QUANTIDADE, 4) \"QTRIB_I14\",\n"
         "       NORVA_PDV.FORMAT_VALOR_NFCE(I.VALOR_UNITARIO, 2) \"VUNTRIB_I14A\",\n"
         "       CASE WHEN NVL(I.VALOR_DESCONTO, 0) > 0 THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.VALOR_DESCONTO, 2) END \"VDESC_I17\",\n"
@@ -358,6 +358,11 @@ void TF_eDoc_Gerenciador::gerarTx2NFCe(TNFCe& nfce, ui::ProgressLog*)
         "       CASE WHEN NVL(I.ICMS_VALOR_DESONERADO, 0) > 0 AND " DESONERADO "\n"
         "            THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.ICMS_VALOR_DESONERADO, 2) END \"vICMSDeson_N28a\",\n"
         "       CASE WHEN NVL(I.ICMS_VALOR_DESONERADO, 0) > 0 AND " DESONERADO " THEN NVL(I.ICMS_MOTIVO_DESONERACAO, '9') END \"motDesICMS_N28\",\n"
+        // The simple regime's credit goes with CSOSN 101 and 201.
+        "       CASE WHEN E.REGIME_TRIBUTARIO IN (1, 4) AND I.ICMS_CST IN ('101', '201')\n"
+        "            THEN NORVA_PDV.FORMAT_VALOR_NFCE(NVL(I.SN_CREDITO_ALIQUOTA, 0), 2) END \"pCredSN_N29\",\n"
+        "       CASE WHEN E.REGIME_TRIBUTARIO IN (1, 4) AND I.ICMS_CST IN ('101', '201')\n"
+        "            THEN NORVA_PDV.FORMAT_VALOR_NFCE(NVL(I.SN_CREDITO_VALOR, 0), 2) END \"vCredICMSSN_N30\",\n"
         "       CASE WHEN I.IPI_CST IS NOT NULL THEN NVL(I.IPI_ENQUADRAMENTO, '999') END \"cEnq_O06\",\n"
         "       I.IPI_CST \"CST_O09\",\n"
         "       CASE WHEN I.IPI_CST IN ('00', '49', '50', '99')\n"

@@ -85,7 +85,7 @@ TEST_F(ChaveNFSe, ARefusedNfseTakesTheKeyInUpperCaseAndBecomesSent)
     EXPECT_EQ(coluna("503", "situacao"), "EMPROCESSAMENTO");
 }
 
-TEST_F(ChaveNFSe, AShortKeyIsRefusedAndANoteNotRefusedIsLeftAlone)
+TEST_F(ChaveNFSe, AShortKeyIsRefused)
 {
     EXPECT_FALSE(aplica("502", "ABCD-XY"));
     EXPECT_EQ(dialogs.Texts(), QStringList{"Informe a chave!"});

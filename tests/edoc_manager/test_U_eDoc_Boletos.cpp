@@ -188,7 +188,8 @@ TEST_F(BoletosServidor, DocumentosShowsTheBoletosThenTheVouchersTheStubsAndThePa
          "WHERE SEQUENCIAL_PEDIDO = 9601");
     exec("INSERT INTO NORVA_VEN.CONTROLE_PALLET (ID_CONTROLE_PALLET, SEQUENCIAL_PEDIDO, QUANTIDADE_PALLET) VALUES (3, 9601, 7)");
 
-    // The company's logo, for the voucher's header.
+    // The session company's logo, for the voucher's header.
+    erp::setSessionValue(*conn, "EMPRESA", data::Value(1.0));
     QImage logo(8, 6, QImage::Format_RGB32);
     logo.fill(Qt::red);
     QByteArray bmp;

@@ -89,7 +89,7 @@ TEST_F(PontoDeVenda, TheCouponTextComesFromItsTables)
           QStringLiteral("CPF_E03=12345678909"),
           QStringLiteral("XNOME_E04=NFC-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"),
           QStringLiteral("XPROD_I04=NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"),
-          QStringLiteral("XPROD_I04=SAL MINERAL 5KG"), QStringLiteral("NCM_I05=23099010"), QStringLiteral("QCOM_I08=2.0000"),
+          QStringLiteral("XPROD_I04=SAL MINERAL 5KG"), QStringLiteral("NCM_I05=23099010"), QStringLiteral("QCOM_I10=2.0000"),
           QStringLiteral("VPROD_W07=172.40"), QStringLiteral("VBC_W03=149.80"), QStringLiteral("tPag_YA02=01"),
           QStringLiteral("vPag_YA03=180.00"), QStringLiteral("vTroco_YA09=7.60"), QStringLiteral("Impressora=Termica Caixa 01")})
         EXPECT_TRUE(t.contains(linha)) << qPrintable(linha);
@@ -218,6 +218,7 @@ TEST_F(PontoDeVenda, TheCouponsTextIsAValidDocumentOfTheLayout)
         "COFINS_CST, ORIGEM, VALOR_TOTAL_TRIBUTOS, ICMS_ST_MVA, ICMS_ST_BASE, ICMS_ST_ALIQUOTA, ICMS_ST_VALOR, FCP_ST_BASE, "
         "FCP_ST_ALIQUOTA, FCP_ST_VALOR) VALUES (3, 7001, 3, 10, 1, 50, 50, 0, 5102, '010', 18, 50, 9, '04', '04', 0, 10, "
         "30, 65, 18, 2.70, 65, 2, 1.30)");
+    pdv("UPDATE NORVA_PDV.CUPOM_ITEM SET SN_CREDITO_ALIQUOTA = 1.25, SN_CREDITO_VALOR = 0.63 WHERE ID_CUPOM_ITEM = 3");
 
     erp::CertificadoTeste certificado;
     QTemporaryDir pasta;
@@ -265,6 +266,8 @@ TEST_F(PontoDeVenda, TheCouponsTextIsAValidDocumentOfTheLayout)
                                   "XCPL_E08=CASA 3", "FONE_E16=1133335555", "ISUF_E18=123456789",
                                   "INFCPL_Z03=Entrega na loja", "CNPJ_ZD02=16716114000172", "EMAIL_ZD05=suporte@norva.com.br"})
             EXPECT_TRUE(t.contains(QString::fromLatin1(linha))) << linha;
+        EXPECT_TRUE(t.contains("CNF_B03=00007001"));
+        EXPECT_EQ(t.contains("vCredICMSSN_N30=0.63"), simples);
         EXPECT_TRUE(t.contains(nfe ? "SERIE_B07=5" : "SERIE_B07=1"));
         EXPECT_TRUE(t.contains(nfe ? "NNF_B08=4711" : "NNF_B08=301"));
         // Only the NF-e names the customer's state registration.
