@@ -235,7 +235,6 @@ void TF_eDoc_Gerenciador::consultarPagamentoCartao()
     if (q.IsEmpty()) return;
     integrations::TCieloCheckout checkout;
     for (q.First(); !q.Eof(); q.Next()) {
-        const double id = q.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat();
         const QString pedido = numero(q.FieldByName(QStringLiteral("SEQUENCIAL_PEDIDO")).AsFloat());
         try {
             exibirLog(QStringLiteral("Integração Vendas Cartão - Consultando Pagamento ...") +
@@ -288,7 +287,6 @@ void TF_eDoc_Gerenciador::capturarPagamentoCartao()
     if (q.IsEmpty()) return;
     integrations::TCieloCheckout checkout;
     for (q.First(); !q.Eof(); q.Next()) {
-        const double id = q.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat();
         try {
             exibirLog(QStringLiteral("Integração Vendas Cartão - Atualizando valor da transação ...") +
                           q.FieldByName(QStringLiteral("DOCUMENTO")).AsString(),
