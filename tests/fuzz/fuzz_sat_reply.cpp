@@ -3,7 +3,7 @@
 // exception reply, no delimiter) or is read; a crash, a sanitizer report, another exception
 // or a field that is not a piece of the reply is a finding.
 
-#include "edoc_manager/U_SAT_Retorno.h"
+#include "U_SAT_Retorno.h"
 
 #include "platform/data/Errors.h"
 
