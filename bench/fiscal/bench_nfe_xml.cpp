@@ -1,7 +1,8 @@
 // An NF-e of 50 items from its TX2 text, converted to the layout's XML and signed by the
 // engine, against the same conversion followed by an in-process xmlsec signature of the
 // same XML with the same template (key read once on both sides). Both signatures are
-// checked to be the same bytes before anything is timed.
+// checked to be the same bytes before anything is timed. Then batches of 1, 10 and 50 such
+// notes signed in one document, each batch's signatures checked against xmlsec's too.
 
 #include "bench_fiscal.h"
 
@@ -20,6 +21,7 @@
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -147,6 +149,43 @@ void signing(int rounds)
                 "  sign only:      engine %.2f ms, xmlsec %.2f ms, ratio %.2f; CPU ratio %.2f\n",
                 rounds, median(both.ours), median(both.theirs), both.ratio(), both.cpuRatio(), median(alone.ours),
                 median(alone.theirs), alone.ratio(), alone.cpuRatio());
+}
+
+void batchSigning(int rounds)
+{
+    QTemporaryDir dir;
+    erp::CertificadoTeste c;
+    notas_tx2::certificadoEmitente(dir.path(), c);
+    const fiscal::TCertificadoPem pem = fiscal::LerCertificadoPem(c.caminho, c.senha);
+    const fiscal::TAssinadorNFe ours(pem);
+    const XmlsecSigner theirs(pem);
+    const QString nota = notas_tx2::vendaComItens(50);
+
+    std::printf("signing a batch of 50-item notes in one document, median of %d rounds (wall, per note):\n", rounds);
+    double alone = 0;
+    for (const int n : {1, 10, 50}) {
+        QString tx2;
+        for (int i = 0; i < n; ++i)
+            tx2 += QString(nota).replace(QStringLiteral("nNF_B08=2050\n"), QStringLiteral("nNF_B08=%1\n").arg(3000 + i));
+        const QByteArray xml = fiscal::ConverterTx2ParaXml(tx2);
+        const QByteArray signedXml = ours.Assinar(xml);
+        if (xml.count("<infNFe ") != n || signedXml != theirs.sign(xml)) {
+            std::fprintf(stderr, "batch of %d: the engine's signatures and xmlsec's differ\n", n);
+            std::exit(1);
+        }
+        std::vector<double> perNote;
+        volatile qsizetype sink = 0;
+        const int times = std::max(1, 50 / n);
+        for (int r = 0; r < rounds; ++r) {
+            const auto t0 = Clock::now();
+            for (int k = 0; k < times; ++k) sink = sink + ours.Assinar(xml).size();
+            perNote.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / (times * n));
+        }
+        const double m = median(perNote);
+        if (n == 1) alone = m;
+        std::printf("  %2d notes: %.2f ms a note, %.2f times a note alone%s\n", n, m, m / alone,
+                    n == 50 ? " (goal 1.2)" : "");
+    }
 }
 
 }  // namespace bench

@@ -78,6 +78,40 @@ struct Subarvore {
     }
 };
 
+// While it lives, every ancestor of `raiz` (the document node included) has only the child on
+// the way down to it: C14N walks the whole document and asks of each node whether it is in the
+// node set, so in a batch each note's walk would cross every other note. The ancestors stay,
+// with their namespaces and xml: attributes, so the canonical bytes are the same.
+class SoOCaminho {
+public:
+    explicit SoOCaminho(xmlNodePtr raiz)
+    {
+        for (xmlNodePtr n = raiz; n && n->parent; n = n->parent) {
+            xmlNodePtr pai = n->parent;
+            guardados_.push_back({pai, n, pai->children, pai->last, n->prev, n->next});
+            pai->children = pai->last = n;
+            n->prev = n->next = nullptr;
+        }
+    }
+    ~SoOCaminho()
+    {
+        for (auto it = guardados_.rbegin(); it != guardados_.rend(); ++it) {
+            it->pai->children = it->primeiro;
+            it->pai->last = it->ultimo;
+            it->no->prev = it->anterior;
+            it->no->next = it->proximo;
+        }
+    }
+    SoOCaminho(const SoOCaminho&) = delete;
+    SoOCaminho& operator=(const SoOCaminho&) = delete;
+
+private:
+    struct Guardado {
+        xmlNodePtr pai, no, primeiro, ultimo, anterior, proximo;
+    };
+    std::vector<Guardado> guardados_;
+};
+
 template <typename Destino>
 bool canonico(xmlDocPtr doc, xmlNodePtr raiz, Destino& destino)
 {
@@ -85,6 +119,7 @@ bool canonico(xmlDocPtr doc, xmlNodePtr raiz, Destino& destino)
         [](void* d, const char* b, int n) { return static_cast<Destino*>(d)->escrever(b, n) ? n : -1; },
         [](void*) { return 0; }, &destino, nullptr);
     if (!saida) return false;
+    const SoOCaminho caminho(raiz);
     Subarvore s{raiz};
     const int r = xmlC14NExecute(doc, &Subarvore::visivel, &s, XML_C14N_1_0, nullptr, 0, saida);
     return xmlOutputBufferClose(saida) >= 0 && r >= 0;
