@@ -7,6 +7,7 @@
 #include "bench_fiscal.h"
 
 #include "platform/fiscal/AssinaturaNFe.h"
+#include "platform/fiscal/ComponenteFiscal.h"
 #include "platform/fiscal/LeiauteNFe.h"
 
 #include "NotasTx2.h"
@@ -124,6 +125,18 @@ void signing(int rounds)
     const Alternated both = alternate(
         rounds, 10, [&] { sink = sink + ours.Assinar(fiscal::ConverterTx2ParaXml(tx2)).size(); },
         [&] { sink = sink + theirs.sign(fiscal::ConverterTx2ParaXml(tx2)).size(); });
+    // The program's own path: the component converts and keeps the document, then signs it
+    // without reading its text again.
+    fiscal::TspdNFe nfe;
+    nfe.CaminhoCertificado = c.caminho;
+    nfe.SenhaCertificado = c.senha;
+    if (nfe.AssinarNota(nfe.ConverterLoteParaXml(tx2)).toUtf8() != theirs.sign(xml)) {
+        std::fprintf(stderr, "the component's signature and xmlsec's differ\n");
+        std::exit(1);
+    }
+    const Alternated component = alternate(
+        rounds, 10, [&] { sink = sink + nfe.AssinarNota(nfe.ConverterLoteParaXml(tx2)).size(); },
+        [&] { sink = sink + theirs.sign(fiscal::ConverterTx2ParaXml(tx2)).size(); });
     const Alternated alone = alternate(
         rounds, 10, [&] { sink = sink + ours.Assinar(xml).size(); }, [&] { sink = sink + theirs.sign(xml).size(); });
     // Where the engine's time goes, over as many notes again.
@@ -146,9 +159,12 @@ void signing(int rounds)
 
     std::printf("50-item NF-e, median of %d alternated rounds of 10 notes (wall; CPU of the thread):\n"
                 "  convert + sign: engine %.2f ms, convert + xmlsec %.2f ms, ratio %.2f (goal 1.2); CPU ratio %.2f\n"
-                "  sign only:      engine %.2f ms, xmlsec %.2f ms, ratio %.2f; CPU ratio %.2f\n",
+                "  sign only:      engine %.2f ms, xmlsec %.2f ms, ratio %.2f; CPU ratio %.2f\n"
+                "  the component's convert + sign, the document handed over: %.2f ms (goal 2; CPU %.2f ms), "
+                "ratio to convert + xmlsec %.2f\n",
                 rounds, median(both.ours), median(both.theirs), both.ratio(), both.cpuRatio(), median(alone.ours),
-                median(alone.theirs), alone.ratio(), alone.cpuRatio());
+                median(alone.theirs), alone.ratio(), alone.cpuRatio(), median(component.ours), median(component.oursCpu),
+                component.ratio());
 }
 
 void batchSigning(int rounds)

@@ -200,6 +200,12 @@ QByteArray AssinarInfNFe(const QByteArray& xml, const TCertificadoPem& certifica
 
 QByteArray TAssinadorNFe::Assinar(const QByteArray& xml) const { return assinar(xml, nullptr, "infNFe", kNsNFe); }
 
+QByteArray TAssinadorNFe::Assinar(xmlDocPtr doc) const
+{
+    if (!doc || !xmlDocGetRootElement(doc)) throw EFiscal(QStringLiteral("XML a assinar inválido."));
+    return assinarDocumento(doc, nullptr, "infNFe", kNsNFe);
+}
+
 QByteArray TAssinadorNFe::AssinarElemento(const QByteArray& xml, const char* elemento, const char* ns) const
 {
     return assinar(xml, nullptr, elemento, ns);
@@ -232,8 +238,16 @@ QByteArray TAssinadorNFe::assinar(const QByteArray& xml, TTemposAssinatura* temp
         xmlReadMemory(xml.constData(), int(xml.size()), nullptr, "UTF-8", XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (tempos) tempos->Leitura += desde(inicio);
     if (!doc || !xmlDocGetRootElement(doc.get())) throw EFiscal(QStringLiteral("XML a assinar inválido."));
+    return assinarDocumento(doc.get(), tempos, elemento, ns);
+}
+
+QByteArray TAssinadorNFe::assinarDocumento(xmlDocPtr doc, TTemposAssinatura* tempos, const char* elemento,
+                                          const char* ns) const
+{
+    const auto agora = [tempos] { return tempos ? Relogio::now() : Relogio::time_point(); };
+    auto inicio = agora();
     std::vector<xmlNodePtr> notas;
-    infNFes(xmlDocGetRootElement(doc.get()), notas, elemento, ns);
+    infNFes(xmlDocGetRootElement(doc), notas, elemento, ns);
     if (notas.empty()) throw EFiscal(QStringLiteral("XML a assinar sem %1.").arg(QString::fromLatin1(elemento)));
 
     for (xmlNodePtr inf : notas) {
@@ -245,7 +259,7 @@ QByteArray TAssinadorNFe::assinar(const QByteArray& xml, TTemposAssinatura* temp
             throw EFiscal(QStringLiteral("%1 sem o atributo Id: não pode ser assinada.").arg(QString::fromLatin1(elemento)));
 
         xmlNodePtr assinatura =
-            xmlSecTmplSignatureCreate(doc.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
+            xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
         xmlAddChild(inf->parent, assinatura);
         const QByteArray uri = "#" + idTexto;
         xmlNodePtr ref = xmlSecTmplSignatureAddReference(assinatura, xmlSecTransformSha1Id, nullptr,
@@ -271,7 +285,7 @@ QByteArray TAssinadorNFe::assinar(const QByteArray& xml, TTemposAssinatura* temp
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int tamanhoDigest = 0;
         inicio = agora();
-        if (!resumo.ctx || EVP_DigestInit_ex(resumo.ctx.get(), EVP_sha1(), nullptr) != 1 || !canonico(doc.get(), inf, resumo))
+        if (!resumo.ctx || EVP_DigestInit_ex(resumo.ctx.get(), EVP_sha1(), nullptr) != 1 || !canonico(doc, inf, resumo))
             throw EFiscal(falha);
         if (tempos) tempos->Canonicalizacao += desde(inicio) - resumindo;
         inicio = agora();
@@ -285,7 +299,7 @@ QByteArray TAssinadorNFe::assinar(const QByteArray& xml, TTemposAssinatura* temp
         size_t tamanhoAssinatura = 0;
         inicio = agora();
         if (!assina.ctx || EVP_DigestSignInit(assina.ctx.get(), nullptr, EVP_sha1(), nullptr, chave_->chave.get()) != 1 ||
-            !canonico(doc.get(), signedInfo, assina))
+            !canonico(doc, signedInfo, assina))
             throw EFiscal(falha);
         if (tempos) tempos->Canonicalizacao += desde(inicio) - assinando;
         inicio = agora();
@@ -299,7 +313,7 @@ QByteArray TAssinadorNFe::assinar(const QByteArray& xml, TTemposAssinatura* temp
         xmlNodeSetContent(certificadoNo, BAD_CAST chave_->certificado.constData());
     }
 
-    return TextoXml(doc.get());
+    return TextoXml(doc);
 }
 
 QByteArray TAssinadorNFe::AssinarTexto(const QByteArray& dados) const
