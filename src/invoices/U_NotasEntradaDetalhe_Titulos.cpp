@@ -325,8 +325,9 @@ void TF_NotasEntradaDetalhe::b_exclui_vencimentoClick(QObject*)
     } libera{this};
     AbreTituloPagar(chave);
     payables::TF_Titulo_Pagar& lista = *F_Titulo_Pagar;
+    // Deleted as the titles list deletes it: its right, its approval rules and its audit.
     if (!lista.Q_TituloPagar.IsEmpty())
-        lista.F_Titulo_Pagar_Detalhe->ExcluiRegistro(Q_Titulo_Pagar);
+        lista.B_ExcluiClick(lista.B_Exclui);
     else
         ui::MessageDlg(QStringLiteral("Usuário não possui direitos para excluir este vencimento !"), ui::MsgDlgType::Information,
                        ui::mbOK);

@@ -304,6 +304,43 @@ TEST_F(DueDates, DeletingADueDateAsksAndDeletesTheTitle)
     EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {Value(chave)}), 0);
 }
 
+// Deleted from the invoice as from the titles list: an approved or endorsed title is refused
+// where approvals are in use, and a user without the right to delete is refused.
+TEST_F(DueDates, DeletingADueDateFollowsTheTitleListsRules)
+{
+    const double nota = semTitulo();
+    const double chave = tituloDe(nota, "M");
+    exec("UPDATE NORVA.CONFIG_NORVA SET APROVACAO_PAGAMENTO = 1");
+    struct Caso {
+        const char* tipo;          // approval row, "" for none
+        bool semDireito;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"A", false, payables::msg::ExclusaoAprovado},
+        {"V", false, payables::msg::ExclusaoVistado},
+        {"", true, "Usuário não possui permissão para excluir registros!"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        exec("DELETE FROM NORVA_FIN.TITULO_PAGAR_APROVACAO WHERE SEQUENCIAL_TITULO_PAGAR = :1", {Value(chave)});
+        if (*c.tipo)
+            exec("INSERT INTO NORVA_FIN.TITULO_PAGAR_APROVACAO (ID_TITULO_PAGAR_APROVACAO, SEQUENCIAL_TITULO_PAGAR, TIPO) VALUES (:1, :2, :3)",
+                 {Value(chave + 9000), Value(chave), Value(c.tipo)});
+        erp::setSessionValue(*conn, "NO_DELETE", c.semDireito ? Value(1.0) : Value());
+        dialogs.Clear();
+        dialogs.Answer(ui::mrYes);
+        open(nota, [&](TF_NotasEntradaDetalhe& d) {
+            ASSERT_TRUE(locate(d, chave));
+            click(d.b_exclui_vencimento);
+            d.Close();
+        });
+        EXPECT_TRUE(mostrou(c.mensagem));
+        EXPECT_EQ(titulos(nota), 1);
+    }
+    erp::setSessionValue(*conn, "NO_DELETE", Value());
+}
+
 TEST_F(DueDates, UnlinkingAnAdvanceOrContractTitleAsksAndNeedsTheRightToChange)
 {
     for (const char* origem : {"A", "T"}) {
