@@ -328,7 +328,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaBanco(TAbaBanco& b, const QStrin
         ui::setBounds(b.tipoServicoDup, 8, 8, 860, 56);
         rotulo(b.boleto, s == "Bradesco" ? QStringLiteral("Label230") : "lblCodBar" + s, L("Código de Barra"), 8, 84);
         b.codigoBarras = new ui::Edit(b.boleto, "edtCodBar" + s);
-        b.codigoBarras->setMaxLength(47);
+        b.codigoBarras->setMaxLength(kLimiteCodigoDigitado);
         ui::setBounds(b.codigoBarras, 150, 80, 360, 22);
         b.tipoLayout = new ui::RadioGroup(b.boleto, "rgTipoLayout" + s, QStringLiteral(" Tipo Lay-Out "));
         b.tipoLayout->SetItems({L("Código de Barra"), L("Linha Digitável")});
@@ -385,7 +385,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaPagfor()
     TabDDA = new ui::TabSheet(PageControl2, QStringLiteral("TabDDA"), QStringLiteral("Rastreamento de Titulos (DDA)"));
     lb_Linha_Barra = rotulo(TabSheet_terceiro, "lb_Linha_Barra", L("Código de Barra"), 8, 12);
     ed_Codigo_Barra = new ui::Edit(TabSheet_terceiro, QStringLiteral("ed_Codigo_Barra"));
-    ed_Codigo_Barra->setMaxLength(47);
+    ed_Codigo_Barra->setMaxLength(kLimiteCodigoDigitado);
     ui::setBounds(ed_Codigo_Barra, 150, 8, 360, 22);
     rg_Linha_Barra = new ui::RadioGroup(TabSheet_terceiro, QStringLiteral("rg_Linha_Barra"), QStringLiteral(" Tipo Lay-Out "));
     rg_Linha_Barra->SetItems({L("Código de Barra"), L("Linha Digitável")});
@@ -468,7 +468,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaCodBar()
     data::DataSource* ds = detalhe ? &detalhe->DS_Titulo_Modalidade : nullptr;
     rotulo(TabSheet2, "Label20", L("Código de Barra"), 8, 12);
     edtCodBarHSBC = new ui::Edit(TabSheet2, QStringLiteral("edtCodBarHSBC"));
-    edtCodBarHSBC->setMaxLength(47);
+    edtCodBarHSBC->setMaxLength(kLimiteCodigoDigitado);
     ui::setBounds(edtCodBarHSBC, 150, 8, 360, 22);
     rgTipoLayoutHSBC = new ui::RadioGroup(TabSheet2, QStringLiteral("rgTipoLayoutHSBC"), QStringLiteral(" Tipo Lay-Out "));
     rgTipoLayoutHSBC->SetItems({L("Código de Barra"), L("Linha Digitável")});

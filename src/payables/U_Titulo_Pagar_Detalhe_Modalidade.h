@@ -88,6 +88,8 @@ struct TCodBarFEBRABAN {
 };
 // A code as typed or pasted, without the blanks, dots and dashes it is printed with.
 QString LimpaCodigoDigitado(const QString& Texto);
+// Room in a boleto edit for a typed line pasted as printed ("00190.00009 01234.567897 ...").
+inline constexpr int kLimiteCodigoDigitado = 64;
 // Empty when the code is sound, else the refusal's message; Emissao is the title's emission
 // date, before which a date in the free field is no due date. Taken: 44 digits beginning with
 // 8 (or the 48 of its typed line, each block's digit checked), printed separators aside.

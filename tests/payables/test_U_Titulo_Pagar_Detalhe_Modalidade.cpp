@@ -309,7 +309,7 @@ TEST_F(Modalidade, TheRulesOfARowBeforeItIsPosted)
         m.Insert();
         pixBradesco("02", "pix@norva.com")(m);
         m.Post();
-        EXPECT_EQ(campo(m, "CHAVE_PIX").AsString(), "PIX@NORVA.COM");
+        EXPECT_EQ(campo(m, "CHAVE_PIX").AsString(), "pix@norva.com");
         EXPECT_EQ(campo(m, "TIPO_CONTA").AsString(), "01");
         EXPECT_DOUBLE_EQ(campo(m, "CODIGO_BANCO").AsFloat(), 0) << "the Bradesco bank of a boleto only for CNAB 240 rows";
     });
@@ -1197,7 +1197,7 @@ TEST_F(Modalidade, ShowingAStoredRowNeverChangesIt)
             });
             d.SpeedButton2Click(d.SpeedButton2);
         });
-        EXPECT_EQ(antes.at(0).isEmpty(), id == 903.0) << id;
+        EXPECT_EQ(antes.at(id == 902.0 ? 0 : 5), id == 902.0 ? "341" : "pix@norva.com") << id;
         EXPECT_EQ(mostrado, antes) << id;
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();

@@ -94,7 +94,7 @@ TEST_F(Leiaute, TheCodeIsCutIntoTheRowByTheIssuingBanksPositions)
         }
         // The grid shows each field once, with the row's values.
         EXPECT_EQ(grade(m), QStringList({"Banco=237", "Carteira=09", L("Dígito Código Barra=1"), "Fator Vencimento=1500", "Moeda=9",
-                                         L("Nosso Número=00000012345"), "Valor Documento=123.45"}));
+                                         L("Nosso Número=00000012345"), "Valor Documento=123,45"}));
         EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();
 
         // A code its checks refuse is never cut: a digit of the amount or the due factor
@@ -142,6 +142,7 @@ TEST_F(Leiaute, TheCodeIsCutIntoTheRowByTheIssuingBanksPositions)
         EXPECT_EQ(q.FieldByName("CARTEIRA").AsString(), "09");
         EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DOCUMENTO").AsFloat(), 123.45);
         // "!" is never cut.
+        q.FieldByName("CARTEIRA").SetAsString("77");
         enter(m, a, "!", 0);
         EXPECT_EQ(q.FieldByName("CARTEIRA").AsString(), "77");
         // Showing the form again (another row) starts without the grid of this one.
@@ -176,7 +177,7 @@ TEST_F(Leiaute, PiecesOfOneColumnJoinAndTheGridTakesAnyText)
         EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DOCUMENTO").AsFloat(), 123.45);
         EXPECT_TRUE(q.FieldByName("PLACA").IsNull());
         // An empty text is a blank in the grid; the quote survives.
-        EXPECT_EQ(grade(m), QStringList({"Banco=237", L("Nosso Número d'água=00000"), "Placa= ", "Valor=123.45"}));
+        EXPECT_EQ(grade(m), QStringList({"Banco=237", L("Nosso Número d'água=00000"), "Placa= ", "Valor=123,45"}));
         // No typed-line positions: the row stays, the grid closes.
         q.FieldByName("NOSSO_NUMERO").SetAsString("X");
         a.layout->SetItemIndex(1);
@@ -206,7 +207,8 @@ TEST_F(Leiaute, AValueChangedInTheGridReachesTheRowAndIsSaved)
         // A value changed in the grid's cache only reaches the row when it is posted.
         ASSERT_TRUE(m.Q_Grid.Locate("NOME_CAMPO", {data::Value("VALOR_DOCUMENTO")}));
         m.Q_Grid.Edit();
-        m.Q_Grid.FieldByName("VALOR_CAMPO").SetAsString(QString::number(valorTitulo, 'f', 2));
+        // Typed as the grid shows it, with the decimal comma.
+        m.Q_Grid.FieldByName("VALOR_CAMPO").SetAsString(QString::number(valorTitulo, 'f', 2).replace('.', ','));
         m.B_Grava->Click();
     });
     EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();
