@@ -7,11 +7,13 @@
 
 #include "edoc_manager/U_eDoc_Gerenciador.h"
 #include "edoc_manager/U_eDoc_Nativo_Manager.h"
-#include "edoc_manager/U_eDoc_RetornoManager.h"
+#include "edoc_control/RetornoManager.h"
 
 #include <QVariant>
 
 namespace edoc_manager {
+
+using edoc_control::TAbaRetorno;
 
 class TF_eDoc : public TF_eDoc_Gerenciador {
     Q_OBJECT
