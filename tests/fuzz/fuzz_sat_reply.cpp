@@ -1,6 +1,6 @@
 // A station's SAT server reply as the SAT client reads it. Input: a byte choosing the
-// operation and the delimiter, then the reply text. A reply either raises DataError (an
-// exception reply, no delimiter) or is read; a crash, a sanitizer report, another exception
+// operation and the delimiter, then the reply text. A reply either raises DataError (no
+// delimiter) or is read; a crash, a sanitizer report, another exception
 // or a field that is not a piece of the reply is a finding.
 
 #include "U_SAT_Retorno.h"
@@ -20,8 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString d = QString::fromLatin1(delimitadores[(data[0] / 3) % 4]);
     const QString retorno = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     try {
-        ValidaExcecaoSAT(retorno, d);
-        if (retorno.toUpper().contains(QLatin1String("EXCEPTION"))) std::abort();
         const TRetornoSAT r = LerRetornoSAT(retorno, d, operacao);
         if (d.isEmpty() || !retorno.contains(d)) std::abort();
         // Every field is a piece of the reply (the date only rearranged).

@@ -536,7 +536,10 @@ QString TSAT::lerRetornoConsultaSAT(const QString& retorno)
     return FStat;
 }
 
-void TSAT::validarExcecaoSAT(const QString& retorno) { ValidaExcecaoSAT(retorno, FDelimitador); }
+void TSAT::validarExcecaoSAT(const QString& retorno)
+{
+    if (const auto e = edoc_control::erroManager(retorno, FDelimitador)) throw data::DataError(QLatin1Char(' ') + e->mensagem);
+}
 
 void TSAT::atualizarSituacaoCupom(const QString& situacao)
 {

@@ -8,17 +8,6 @@ namespace edoc_manager {
 
 namespace data = platform::data;
 
-void ValidaExcecaoSAT(const QString& retorno, const QString& delimitador)
-{
-    if (!retorno.toUpper().contains(QLatin1String("EXCEPTION"))) return;
-    QString resto = retorno;
-    for (int i = 0; i < 2 && !delimitador.isEmpty(); ++i) {
-        const qsizetype p = resto.indexOf(delimitador);
-        if (p >= 0) resto.remove(0, p + delimitador.size());
-    }
-    throw data::DataError(QLatin1Char(' ') + resto);
-}
-
 TRetornoSAT LerRetornoSAT(const QString& retorno, const QString& delimitador, TOperacaoSAT operacao)
 {
     if (delimitador.isEmpty() || !retorno.contains(delimitador))

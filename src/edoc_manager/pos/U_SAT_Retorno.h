@@ -15,8 +15,6 @@ struct TRetornoSAT {
     QString chave, protocolo, stat, descricao, dataEmissao, horaEmissao, numeroCupom;
 };
 
-// An exception reply raises DataError with the text after its second delimiter.
-void ValidaExcecaoSAT(const QString& retorno, const QString& delimitador);
 // A reply without the delimiter (or with none configured) raises DataError.
 TRetornoSAT LerRetornoSAT(const QString& retorno, const QString& delimitador, TOperacaoSAT operacao);
 
