@@ -116,6 +116,8 @@ void seedCTe(Connection& conn)
     exec(conn, "INSERT INTO NORVA_FIS.CTE_PERIGOSO VALUES (1, :1, '1845', '4 CAIXAS', '80.000', 1)", {Value(kCTeAereo)});
     exec(conn, "INSERT INTO NORVA_FIS.CTE_MANUSEIO VALUES (1, :1, '01')", {Value(kCTeAereo)});
     exec(conn, "INSERT INTO NORVA_FIS.CTE_MANUSEIO VALUES (2, :1, '04')", {Value(kCTeAereo)});
+    // Its cargo's quantity: every normal CT-e carries one.
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_CARGA VALUES (7, :1, '01', 'KG', 350)", {Value(kCTeAereo)});
     documento(conn, 3, kCTeAereo, 99, QString(), "DECL-88", 12000);
     documento(conn, 4, kCTeAereo, 10, QString(), "NFS-51", 500);
     exec(conn, "INSERT INTO NORVA_FIS.CTE_SERVICO_COMPONENTE VALUES (3, :1, 1, 900)", {Value(kCTeAereo)});
@@ -141,9 +143,9 @@ void seedCTe(Connection& conn)
          {Value(kCTeAquaviario)});
     exec(conn, "INSERT INTO NORVA_FIS.CTE_CARGA VALUES (3, :1, '02', 'TON', 25.5)", {Value(kCTeAquaviario)});
 
-    // CT-e OS: model 67, simple taxation, the taker named by itself.
+    // CT-e OS: model 67, the carriage of people (service 6), simple taxation, the taker named by itself.
     cte(conn, kCTeOS, 0, "67", "01", 640, 0,
-        "ICMS_SIMPLES_NACIONAL = 1, REGIME_TRIBUTARIO = 1, TOMADOR_CNPJ = '55666777000144', "
+        "TIPO_SERVICO = 6, ICMS_SIMPLES_NACIONAL = 1, REGIME_TRIBUTARIO = 1, TOMADOR_CNPJ = '55666777000144', "
         "TOMADOR_INSCRICAO_ESTADUAL = 'ISENTO', TOM_NAOCONTRIBUINTE_ICMS = 0, TOMADOR_LOGRADOURO = 'RUA DOS GUAJAJARAS', "
         "TOMADOR_NUMERO = '40', TOMADOR_BAIRRO = 'CENTRO', TOMADOR_CIDADE_CODIGO_IBGE = 3106200, "
         "TOMADOR_CIDADE = 'BELO HORIZONTE', TOMADOR_CEP = '30180100', TOMADOR_UF = 'MG', TOMADOR_PAIS_CODIGO_IBGE = 1058, "

@@ -125,7 +125,7 @@ void seedMDFe(Connection& conn)
          "INSERT INTO NORVA_FIS.MDFE_VALE_PEDAGIO (ID_MDFE_VALE_PEDAGIO, ID_MDFE, VALE_PEDAGIO_FORNECEDOR_CNPJ, "
          "VALE_PEDAGIO_RESPONSAVEL_CNPJ, VALE_PEDAGIO_NUM_COMPROVANTE, VALOR, TIPO, COMBINACAO_VEICULAR) "
          "VALUES (58011, :1, '11444777000161', (SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1), "
-         "'VP2026120001', 187.3, '01', 5)",
+         "'2026120001', 187.3, '01', 6)",
          {Value(r)});
     // A contracting party beside a toll voucher: not written.
     exec(conn, "INSERT INTO NORVA_FIS.MDFE_CONTRATANTE (ID_MDFE_CONTRATANTE, ID_MDFE, CNPJ_CONTRATANTE, NOME_CONTRATANTE) "
@@ -156,12 +156,11 @@ void seedMDFe(Connection& conn)
                    "DATA_VENCIMENTO, VALOR_CONTRATO) VALUES (:1, 58011, TO_DATE(:2, 'dd/mm/yyyy'), :3)",
              {Value(id), Value(vencimento), Value(valor)});
 
-    // The second: a paper CT and an NF-e, for a contracting party, paid in cash.
+    // The second: a CT-e and an NF-e, for a contracting party, paid in cash.
     const int c = kMDFeContratante;
-    mdfe(conn, c, 402, "MS", 8900, 800.25, 0, 1, 1, 0, "TIPO_TRANSPORTADOR = 'ETC'");
+    mdfe(conn, c, 402, "MS", 8900, 800.25, 1, 0, 1, 0, "TIPO_TRANSPORTADOR = 'ETC'");
     carregamento(conn, 58021, c, kCampoGrande);
-    documento(conn, {58021, c, 2, kCampoGrande, Value(), Value(), Value(), Value(7702), Value("1"), Value(2100.0),
-                     Value()});
+    documento(conn, {58021, c, 1, kCampoGrande, Value(), Value(kCTeAereo), Value(), Value(), Value(), Value(), Value()});
     documento(conn, {58022, c, 3, kCampoGrande, Value(kTx2Combustivel), Value(), Value(), Value(), Value(), Value(),
                      Value()});
     exec(conn, "INSERT INTO NORVA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, NOME, CPF) "

@@ -170,6 +170,23 @@ TEST_F(ManagerMDFe, TwoManifestsGoOneByOneInOneBatchAndAreAuthorisedWithTheirPro
     EXPECT_TRUE(progresso.contains("Montando lote de envio MDFe...")) << linhas();
 }
 
+TEST_F(ManagerMDFe, AManifestCarryingACancelledCTeIsRefusedWithItsKeyAndTheOtherGoes)
+{
+    // The road manifest carries the road CT-e, cancelled since.
+    const QString cte = erp::chaveCTeDemo(*conn, erp::kCTeRodoviario - 4000);
+    exec("UPDATE NORVA_FIS.CTE SET SITUACAO = 'C' WHERE ID_CTE = :1", {data::Value(erp::kCTeRodoviario)});
+    envia({kRodo, kContratante});
+    EXPECT_EQ(coluna(kRodo, "SITUACAO_MDFE"), "D") << linhas();
+    EXPECT_TRUE(coluna(kRodo, "ARQUIVO_TX2").isEmpty());
+    EXPECT_FALSE(sefaz.mdfe().manifesto(chave(kRodo)));
+    const QString recusa = "Atenção! O MDF-e transporta documento cancelado; retire do manifesto: CT-e " + cte + ".";
+    EXPECT_TRUE(progresso.contains(recusa)) << linhas();
+    EXPECT_EQ(cor(recusa), "#ff0000");
+    // The other one is sent as ever.
+    EXPECT_EQ(coluna(kContratante, "SITUACAO_MDFE"), "A") << linhas();
+    EXPECT_EQ(sefaz.mdfe().contagem().recebidos, 1);
+}
+
 TEST_F(ManagerMDFe, ARejectedManifestStaysInProcessingUntilTheResolveTypesItAgain)
 {
     sefaz.mdfe().setResultado(401, 611, QStringLiteral("Rejeicao: Existe MDF-e nao encerrado para esta placa"));

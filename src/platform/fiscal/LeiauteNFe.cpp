@@ -746,8 +746,15 @@ QByteArray formatar(const Campo& c, QStringView v, int linha)
             throw erroLinha(linha, QStringLiteral("%1 com %2 caracteres; o leiaute admite %3.").arg(c.nome).arg(s.size()).arg(c.limite));
         return t;
     }
-    case 'N':
-        return v.trimmed().toUtf8();
+    case 'N': {
+        // Codes and numbers: digits only, within the field's count.
+        const QByteArray t = v.trimmed().toUtf8();
+        for (char ch : t)
+            if (ch < '0' || ch > '9') throw erroLinha(linha, QStringLiteral("%1 admite somente dígitos: %2.").arg(c.nome, v.trimmed()));
+        if (c.limite > 0 && t.size() > c.limite)
+            throw erroLinha(linha, QStringLiteral("%1 com %2 dígitos; o leiaute admite %3.").arg(c.nome).arg(t.size()).arg(c.limite));
+        return t;
+    }
     case 'R':
         return v.trimmed().right(c.minimo).toUtf8();
     case 'H': {
@@ -1173,6 +1180,8 @@ QByteArray ConverterTx2PeloLeiaute(const char* tabela, const QString& lote, cons
 {
     return ConverterTx2PeloLeiaute(tabela, nullptr, lote, idLote);
 }
+
+QString TabelaEmendada(const char* tabela, const char* emenda) { return emendar(tabela, emenda); }
 
 QByteArray ConverterTx2PeloLeiaute(const char* tabela, const char* emenda, const QString& lote, const QString& idLote)
 {

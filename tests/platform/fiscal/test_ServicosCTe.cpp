@@ -12,6 +12,7 @@
 #include "NotasTx2.h"
 #include "fakes/sefaz/FakeSefaz.h"
 #include "fakes/sefaz/FakeSefazCTe.h"
+#include "fakes/sefaz/ValidacaoLeiaute.h"
 
 #include <QDir>
 #include <QFile>
@@ -241,12 +242,12 @@ TEST_F(ServicosCTe, CancellationEventIsRegisteredAndFiledAndTheQueryAnswersCance
     EXPECT_TRUE(r.contains(QStringLiteral("<retEventoCTe"))) << r.toStdString();
     EXPECT_EQ(elemento(r, "cStat"), QStringLiteral("135")) << sefaz.cte().ultimaRecusa().toStdString();
     EXPECT_EQ(elemento(r, "nProt"), sefaz.cte().cancelamento(chave));
-    // What went out: one eventoCTe 4.00, no batch, the sequence in two digits in its Id.
+    // What went out: one eventoCTe 4.00, no batch, the sequence in the three digits its schema's Id takes.
     const auto reqs = sefaz.requisicoes();
     const QByteArray corpo = reqs.back().corpo;
     EXPECT_TRUE(corpo.contains("<cteDadosMsg xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoEventoV4\">"));
     EXPECT_TRUE(corpo.contains("<eventoCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><infEvento Id=\"ID110111" +
-                               chave.toLatin1() + "01\">"))
+                               chave.toLatin1() + "001\">"))
         << corpo.toStdString();
     EXPECT_TRUE(corpo.contains("<detEvento versaoEvento=\"4.00\"><evCancCTe><descEvento>Cancelamento</descEvento><nProt>" +
                                nProt.toLatin1() + "</nProt><xJust>Frete lancado em duplicidade</xJust></evCancCTe></detEvento>"));
@@ -254,6 +255,9 @@ TEST_F(ServicosCTe, CancellationEventIsRegisteredAndFiledAndTheQueryAnswersCance
     EXPECT_TRUE(proc.contains(QStringLiteral("<procEventoCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><eventoCTe")))
         << proc.toStdString();
     EXPECT_TRUE(proc.contains(QStringLiteral("</eventoCTe><retEventoCTe")));
+    // The event filed with its reply: valid against the proc's schema and the cancellation's own.
+    EXPECT_EQ(errosDoLeiaute(proc.toUtf8(), "cte/procEventoCTe_v4.00.xsd").join('\n').toStdString(), "");
+    EXPECT_EQ(errosDoEventoDFe(proc.toUtf8()).join('\n').toStdString(), "");
     EXPECT_EQ(elemento(cte.ConsultarCT(chave), "cStat"), QStringLiteral("101"));
     // Once cancelled, cancelled again is refused.
     EXPECT_EQ(elemento(cte.CancelarCTEvento(chave, nProt, QStringLiteral("1"), QStringLiteral("2026-12-16T10:00:00-03:00"),
