@@ -134,9 +134,11 @@ void seedCTe(Connection& conn)
     exec(conn, "INSERT INTO NORVA_FIS.CTE_CONTEINER_LACRE VALUES (2, 1, 'LAC-99872')");
     exec(conn, "INSERT INTO NORVA_FIS.CTE_CONTEINER_DOCUMENTO (ID_CTE_CONTEINER_DOCUMENTO, ID_CTE_CONTEINER, NFE_CHAVE_ACESSO) "
                "VALUES (1, 1, '35261233444555000172550010000007101000000011')");
-    // And a paper note, by its series and number.
+    // And a paper note, by its series and number, in a container of its own: a container's
+    // documents are either NF-e or paper notes.
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_CONTEINER VALUES (2, :1, 'TGHU7654321')", {Value(kCTeAquaviario)});
     exec(conn, "INSERT INTO NORVA_FIS.CTE_CONTEINER_DOCUMENTO (ID_CTE_CONTEINER_DOCUMENTO, ID_CTE_CONTEINER, SERIE, NUMERO, "
-               "UNIDADE_RATEADA) VALUES (2, 1, '1', '4471', 12.5)");
+               "UNIDADE_RATEADA) VALUES (2, 2, '1', '4471', 12.5)");
     exec(conn, "INSERT INTO NORVA_FIS.CTE_DOCANTERIOR VALUES (1, :1, 0, :2)",
          {Value(kCTeAquaviario), Value(chaveCTeDemo(conn, 590))});
     exec(conn, "INSERT INTO NORVA_FIS.CTE_DOCANTERIOR VALUES (2, :1, NULL, '35261299888777000166570010000012341000012340')",

@@ -243,8 +243,8 @@ TEST_F(Tx2CTe, EachSeededCTeWritesItsBlocksInOrderAndConvertsAndSigns)
         {erp::kCTeAquaviario,
          {"incluirCTe", "salvarCTe", "incluirinfQ", "salvarinfQ", "incluiremiDocAnt", "incluiridDocAntEle", "salvaridDocAntEle",
           "incluiridDocAntEle", "salvaridDocAntEle", "salvaremiDocAnt", "incluirbalsa", "salvarbalsa", "incluirdetCont",
-          "incluirlacre", "salvarlacre", "incluirlacre", "salvarlacre", "incluirinfNFeCont", "salvarinfNFeCont", "incluirinfNFCont",
-          "salvarinfNFCont", "salvardetCont"},
+          "incluirlacre", "salvarlacre", "incluirlacre", "salvarlacre", "incluirinfNFeCont", "salvarinfNFeCont", "salvardetCont",
+          "incluirdetCont", "incluirinfNFCont", "salvarinfNFCont", "salvardetCont"},
          {"modal_25=03", "cst_630=90", "pICMSOutraUF_633=7.00", "vICMSOutraUF_634=217.00", "cUnid_274=02",
           "tpMed_275=TONELADA", "qCarga_276=25.5000", "CNPJ_284=33444555000172", "xNome_288=FRIGORIFICO CLIENTE SA",
           "chCTe_1410=35261299888777000166570010000012341000012340", "vPrest_1821=3100.00", "vAFRMM_1822=248.00",
@@ -254,8 +254,8 @@ TEST_F(Tx2CTe, EachSeededCTeWritesItsBlocksInOrderAndConvertsAndSigns)
          "<aquav><vPrest>3100.00</vPrest><vAFRMM>248.00</vAFRMM><xNavio>NAVIO ESTRELA DO SUL</xNavio><balsa><xBalsa>"
          "BALSA SANTOS I</xBalsa></balsa><nViag>4521</nViag><direc>S</direc><irin>PP1234</irin><detCont><nCont>MSCU1234565"
          "</nCont><lacre><nLacre>LAC-99871</nLacre></lacre><lacre><nLacre>LAC-99872</nLacre></lacre><infDoc><infNFe><chave>" +
-             nfeConteiner + "</chave></infNFe><infNF><serie>1</serie><nDoc>4471</nDoc><unidRat>12.50</unidRat></infNF></infDoc>"
-             "</detCont><tpNav>1</tpNav></aquav>"},
+             nfeConteiner + "</chave></infNFe></infDoc></detCont><detCont><nCont>TGHU7654321</nCont><infDoc><infNF><serie>1</serie>"
+             "<nDoc>4471</nDoc><unidRat>12.50</unidRat></infNF></infDoc></detCont><tpNav>1</tpNav></aquav>"},
         {erp::kCTeFerroviario, {"incluirCTe", "salvarCTe", "incluirinfQ", "salvarinfQ", "incluirferroEnv", "salvarferroEnv"},
          {"modal_25=04", "tpTraf_1841=2", "respFat_1842=1", "ferrEmi_1843=1", "vFrete_1844=5200.00", "fluxo_1846=FLX-0042",
           "CNPJ_1847=66777888000155", "xNome_1850=FERROVIA PARCEIRA SA"},

@@ -477,6 +477,8 @@ TEST_F(Tx2MDFe, EachSeededManifestConvertsInTheLayoutsOrderAndItsSignatureHolds)
         EXPECT_LT(em(antes), em(depois)) << antes << " / " << depois;
     }
     EXPECT_TRUE(xml.contains(QStringLiteral("<qCarga>1500.0001</qCarga>")));
+    // Each endorsement of the insurance, in its order.
+    EXPECT_TRUE(xml.contains(QStringLiteral("<nAver>AV-0001</nAver><nAver>AV-0002</nAver></seg>"))) << xml.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("<dVenc>2026-12-26</dVenc>")));
 }
 

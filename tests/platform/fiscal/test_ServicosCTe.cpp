@@ -6,6 +6,7 @@
 // limit and for the CT-e's own protocol.
 
 #include "platform/fiscal/ComponenteFiscal.h"
+#include "platform/fiscal/ServidoresNFe.h"
 #include "platform/net/HttpClient.h"
 
 #include "CTeTx2.h"
@@ -24,6 +25,10 @@
 
 using namespace platform::fiscal;
 using fakes::FakeSefaz;
+
+namespace platform::fiscal {
+extern const char* const kServidoresCTe;
+}
 
 namespace {
 
@@ -70,6 +75,24 @@ protected:
     FakeSefaz sefaz;
     TspdCTe cte;
 };
+
+// The built-in table: every state reaches its authority, and the two contingency authorities
+// answer every service in both environments (SVC-RS on the SVRS hosts, SVC-SP on São Paulo's).
+TEST(ServidoresCTe, BuiltInTableNamesEveryStatesAuthorityAndBothContingencyServices)
+{
+    const TServidoresNFe t = TServidoresNFe::DoTexto(QString::fromUtf8(kServidoresCTe), QStringLiteral("servidores_cte.txt"));
+    const char* const ufs[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
+                               "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
+    for (const char* uf : ufs)
+        for (TAmbiente a : {TAmbiente::akProducao, TAmbiente::akHomologacao})
+            for (TModoOperacao m : {TModoOperacao::moNormal, TModoOperacao::moSVCRS, TModoOperacao::moSVCSP})
+                for (const char* s : {"CTeRecepcaoSinc", "CTeRecepcaoOS", "CTeConsulta", "CTeStatusServico", "CTeRecepcaoEvento"})
+                    EXPECT_NO_THROW(t.Endereco(QLatin1String(uf), a, m, QLatin1String(s))) << uf << " " << s;
+    EXPECT_EQ(t.Endereco(QStringLiteral("MG"), TAmbiente::akHomologacao, TModoOperacao::moSVCRS, QStringLiteral("CTeRecepcaoSinc")),
+              QStringLiteral("https://cte-homologacao.svrs.rs.gov.br/ws/CTeRecepcaoSincV4/CTeRecepcaoSincV4.asmx"));
+    EXPECT_EQ(t.Endereco(QStringLiteral("RS"), TAmbiente::akProducao, TModoOperacao::moSVCSP, QStringLiteral("CTeRecepcaoEvento")),
+              QStringLiteral("https://nfe.fazenda.sp.gov.br/CTeWS/WS/CTeRecepcaoEventoV4.asmx"));
+}
 
 TEST_F(ServicosCTe, AuthorisedCTeIsAnsweredWithItsProtocolAndFiledAsCteProc)
 {
