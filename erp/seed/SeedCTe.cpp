@@ -6,6 +6,12 @@
 
 namespace erp {
 
+QString codigoCTeDemo(int numero)
+{
+    // A code of its own: the authority refuses one equal to the number.
+    return QString::number(47110000 + numero % 10000).rightJustified(8, QLatin1Char('0'));
+}
+
 QString chaveCTeDemo(Connection& conn, int numero, const char* modelo)
 {
     const QString uf = scalar(conn, "SELECT CODIGO_ORGAO_SEFAZ FROM NORVA_MAT.ESTADO ES JOIN NORVA_FIS.EMPRESA E "
@@ -15,7 +21,7 @@ QString chaveCTeDemo(Connection& conn, int numero, const char* modelo)
     const QString base = uf.rightJustified(2, QLatin1Char('0')) + QStringLiteral("2612") +
                          cnpj.rightJustified(14, QLatin1Char('0')).right(14) + QLatin1String(modelo) + QStringLiteral("001") +
                          QString::number(numero).rightJustified(9, QLatin1Char('0')) + QStringLiteral("1") +
-                         QString::number(numero).rightJustified(8, QLatin1Char('0'));
+                         codigoCTeDemo(numero);
     int soma = 0, peso = 2;
     for (int i = base.size() - 1; i >= 0; --i) {
         soma += base[i].digitValue() * peso;

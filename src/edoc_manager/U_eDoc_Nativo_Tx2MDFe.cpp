@@ -76,7 +76,7 @@ QString tagsMDFe()
                "  LEFT JOIN NORVA_NFE.PARAMETROS P ON P.CODIGO_EMPRESA = V.CODIGO_EMPRESA\n"
                " WHERE V.ID_MDFE = :ID_MDFE")
         .arg(zeros(QStringLiteral("V.EMITENTE_UF_CODIGO_IBGE"), 2), zeros(QStringLiteral("V.MODELO_CODIGO_DOCUMENTO"), 2),
-             zeros(QStringLiteral("V.ID_MDFE"), 8), zeros(QStringLiteral("V.EMITENTE_MUNICIPIO_CODIGO"), 7),
+             QStringLiteral("SUBSTR(V.CHAVE_ACESSO, 36, 8)"), zeros(QStringLiteral("V.EMITENTE_MUNICIPIO_CODIGO"), 7),
              dec2(QStringLiteral("V.TOTAL_VALOR_MERCADORIA_TRANSP"), "fm999999990.00"),
              QStringLiteral("TRIM(REPLACE(TO_CHAR(V.TOTAL_PESO_BRUTO_CARGA + 0.0001, '999999990.0000'), ',', '.'))"),
              zeros(QStringLiteral("V.TIPO_CARGA"), 2));

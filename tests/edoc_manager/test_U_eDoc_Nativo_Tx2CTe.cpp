@@ -100,7 +100,7 @@ TEST_F(Tx2CTe, RoadCTeIsWrittenLineByLine)
         "versao_2=4.00\n"
         "id_3=CTe%1\n"
         "cUF_5=50\n"
-        "cCT_6=00000601\n"
+        "cCT_6=47110601\n"
         "CFOP_7=5353\n"
         "natOp_8=PRESTACAO DE SERVICO DE TRANSPORTE\n"
         "mod_10=57\n"

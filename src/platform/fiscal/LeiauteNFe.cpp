@@ -402,14 +402,12 @@ Leiaute construir(const QString& tabela)
         };
         for (const QStringList& c : exigencias)
             r.exigencias.push_back({linhasDe(c[1], "exige"), c.size() == 4 ? linhasDe(c[3], "exige") : std::vector<int>{}});
+        // A group an amending table takes away leaves the others to choose from.
         for (const QStringList& c : exclusivas) {
             std::vector<int> ocs;
-            for (int i = 1; i < c.size(); ++i) {
-                if (!r.ocPorNome.contains(c[i].toLower()))
-                    throw EFiscal(QStringLiteral("leiaute: exclusivo %1, grupo sem campos.").arg(c[i]));
-                ocs.push_back(r.ocPorNome.value(c[i].toLower()));
-            }
-            r.exclusivas.push_back(ocs);
+            for (int i = 1; i < c.size(); ++i)
+                if (r.ocPorNome.contains(c[i].toLower())) ocs.push_back(r.ocPorNome.value(c[i].toLower()));
+            if (ocs.size() > 1) r.exclusivas.push_back(ocs);
         }
         r.documento = r.ocPorNome.value(QStringLiteral("1"));
         for (const auto& [campo, valor] : padrao) {

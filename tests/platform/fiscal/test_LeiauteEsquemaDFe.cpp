@@ -90,6 +90,8 @@ private:
         for (xmlNodePtr n = no ? no->children : nullptr; n; n = n->next) {
             if (eh(n, "maxLength") || eh(n, "length")) return atributo(n, "value").toInt();
             if (eh(n, "restriction")) {
+                // A binary's length counts its bytes, not the characters of its text.
+                if (atributo(n, "base").endsWith(QLatin1String("base64Binary"))) return 0;
                 const int proprio = limite(n);
                 if (proprio) return proprio;
                 const QString base = atributo(n, "base").section(QLatin1Char(':'), -1);
