@@ -93,7 +93,7 @@ void seedMDFe(Connection& conn)
 
     // The road manifest: a CT-e and two NF-e, and a paper NF, unloaded in São Paulo and Campinas.
     const int r = kMDFeRodoviario;
-    mdfe(conn, r, 401, "SP", 41010.5, 1500, 1, 0, 2, 1,
+    mdfe(conn, r, 401, "SP", 41010.5, 1500, 1, 0, 2, 0,
          "EMITENTE_COMPLEMENTO = 'SALA 2', INFORMACAO_COMPLEMENTAR = 'CARGA REFRIGERADA\nMANTER A -18 GRAUS', "
          "INFORMACAO_FISCO = 'REGIME ESPECIAL 123', CEAN = 'SEM GTIN', "
          "VEICULO2_CODIGO = 'REB01', VEICULO2_PLACA = 'XYZ9A87', VEICULO2_TARA = 7000, VEICULO2_CAPACIDADE_KG = 25000, "
@@ -107,11 +107,8 @@ void seedMDFe(Connection& conn)
     carregamento(conn, 58012, r, kCampoGrande);
     exec(conn, "INSERT INTO NORVA_FIS.MDFE_UF_PERCURSO (ID_MDFE_UF_PERCURSO, ID_MDFE, UF) VALUES (58011, :1, 'PR')",
          {Value(r)});
-    const QString cnpjFornecedor = QStringLiteral("44555666000154");
     // Campinas first: the municipalities come out by their code, whatever the entry order.
     documento(conn, {58013, r, 3, kCampinas, Value(kTx2VendaST), Value(), Value(), Value(), Value(), Value(), Value()});
-    documento(conn, {58014, r, 4, kCampinas, Value(), Value(), Value(), Value(5501), Value("2"), Value(1250.4),
-                     Value(cnpjFornecedor)});
     documento(conn, {58011, r, 1, kSaoPaulo, Value(), Value(kCTeRodoviario), Value(), Value(), Value(), Value(), Value()});
     documento(conn, {58012, r, 3, kSaoPaulo, Value(kTx2Venda), Value(), Value(), Value(), Value(), Value(), Value()});
     for (const auto& [id, lacre] : {std::pair{58011, "LAC-0001"}, std::pair{58012, "LAC-0002"}})

@@ -180,12 +180,14 @@ QString tagsCTe()
     });
     const QString c90 = cst("'90'") + QStringLiteral(" AND ") + icmsInicio;
     const QString c90outra = cst("'90'") + QStringLiteral(" AND NOT (") + icmsInicio + QLatin1Char(')');
+    // A reduction of the base is optional under CST 90: none is written as none, not as 0.00.
+    const QString reduz = QStringLiteral(" AND NVL(V.ICMS_ALIQUOTA_REDUCAO, 0) <> 0");
     c.insert(c.end(), {
-        {com(c90, "ICMS_CST"), "cst_624"}, {v2(c90, "ICMS_ALIQUOTA_REDUCAO"), "pRedBC_625"},
+        {com(c90, "ICMS_CST"), "cst_624"}, {v2(c90 + reduz, "ICMS_ALIQUOTA_REDUCAO"), "pRedBC_625"},
         {v2(c90, "ICMS_BASE_CALCULO"), "vBC_626"}, {v2(c90, "ICMS_ALIQUOTA"), "pICMS_627"}, {v2(c90, "ICMS_VALOR"), "vICMS_628"},
         {quando(c90 + QStringLiteral(" AND ") + novo, valor2(col("VALOR_DESONERACAO_ICMS"))), "vICMSDeson_528"},
         {quando(c90 + QStringLiteral(" AND ") + novo, col("CODIGO_BENEFICIO_ICMS")), "cBenef_529"},
-        {com(c90outra, "ICMS_CST"), "cst_630"}, {v2(c90outra, "ICMS_ALIQUOTA_REDUCAO"), "pRedBCOutraUF_631"},
+        {com(c90outra, "ICMS_CST"), "cst_630"}, {v2(c90outra + reduz, "ICMS_ALIQUOTA_REDUCAO"), "pRedBCOutraUF_631"},
         {v2(c90outra, "ICMS_BASE_CALCULO"), "vBCOutraUF_632"}, {v2(c90outra, "ICMS_ALIQUOTA"), "pICMSOutraUF_633"},
         {v2(c90outra, "ICMS_VALOR"), "vICMSOutraUF_634"},
         {quando(c90outra + QStringLiteral(" AND ") + novo, valor2(col("VALOR_DESONERACAO_ICMS"))), "vICMSDeson_530"},

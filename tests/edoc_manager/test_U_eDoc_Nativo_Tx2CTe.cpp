@@ -321,18 +321,20 @@ TEST_F(Tx2CTe, EverySeededCTeIsValidAgainstItsSchemaAndItsModalsSchema)
 }
 
 // The ICMS group follows the CST, and CST 90 the start city's state against the issuer's (the
-// tax owed to another state goes in ICMSOutraUF); each document stays valid.
+// tax owed to another state goes in ICMSOutraUF, with its own fields); each document stays
+// valid. CST 45 is no code of the layout: its line is written and the converter refuses it.
 TEST_F(Tx2CTe, IcmsGroupFollowsTheCstAndTheStartStateAgainstTheIssuers)
 {
     const data::Value id(erp::kCTeRodoviario);
     const struct {
         const char *cst, *ufInicio, *linha, *grupo;
     } casos[] = {
-        {"00", "MG", "cst_609=00", "<ICMS00><CST>00</CST>"},
-        {"45", "MG", "cst_618=45", "<ICMS45><CST>45</CST></ICMS45>"},
+        {"00", "MG", "cst_609=00", "<ICMS00><CST>00</CST><vBC>1500.00</vBC>"},
         {"41", "MG", "cst_618=41", "<ICMS45><CST>41</CST></ICMS45>"},
-        {"90", "MG", "cst_624=90", "<ICMS90><CST>90</CST>"},
-        {"90", "SP", "cst_630=90", "<ICMSOutraUF><CST>90</CST>"},
+        {"51", "MG", "cst_618=51", "<ICMS45><CST>51</CST></ICMS45>"},
+        {"90", "MG", "cst_624=90", "<ICMS90><CST>90</CST><vBC>1500.00</vBC>"},
+        {"90", "SP", "cst_630=90", "<ICMSOutraUF><CST>90</CST><vBCOutraUF>1500.00</vBCOutraUF>"},
+        {"45", "MG", "cst_618=45", nullptr},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.cst) + " " + c.ufInicio);
@@ -340,6 +342,16 @@ TEST_F(Tx2CTe, IcmsGroupFollowsTheCstAndTheStartStateAgainstTheIssuers)
              {data::Value(c.cst), data::Value(c.ufInicio), id});
         const QStringList tx2 = monta(erp::kCTeRodoviario);
         EXPECT_EQ(tx2.filter(QRegularExpression(QStringLiteral("^cst_"))), QStringList{QLatin1String(c.linha)});
+        EXPECT_TRUE(tx2.filter(QStringLiteral("pRedBC")).isEmpty());
+        if (!c.grupo) {
+            try {
+                assinado(tx2);
+                ADD_FAILURE() << "converted";
+            } catch (const platform::fiscal::EFiscal& e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("ICMS sem grupo no leiaute: 45"))) << e.what();
+            }
+            continue;
+        }
         const QString xml = assinado(tx2);
         EXPECT_TRUE(xml.contains(QLatin1String(c.grupo))) << xml.toStdString();
         EXPECT_EQ(errosDoDocumentoDFe(xml.toUtf8()).join(QLatin1Char('\n')).toStdString(), "");
@@ -387,8 +399,9 @@ TEST_F(Tx2CTe, ContingencyMomentCarriesTheIssuerStatesOffset)
 TEST_F(Tx2CTe, TechnicianIdentifierAndHashGoTogether)
 {
     const QString csrt = QStringLiteral("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO");
-    exec("UPDATE NORVA_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 1, CSRT_RESP_TECNICO = NULL "
-         "WHERE CODIGO_EMPRESA = 1");
+    exec("UPDATE NORVA_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 1, CSRT_RESP_TECNICO = NULL, "
+         "CNPJ_RESP_TECNICO = '99888777000166', CONTATO_RESP_TECNICO = 'SUPORTE NORVA', EMAIL_RESP_TECNICO = 'suporte@norva.com.br', "
+         "FONE_RESP_TECNICO = '3133334444' WHERE CODIGO_EMPRESA = 1");
     form->abrirParametrosEmpresa(1);
     EXPECT_TRUE(monta(erp::kCTeRodoviario).filter(QStringLiteral("CSRT")).isEmpty());
     exec("UPDATE NORVA_NFE.PARAMETROS SET CSRT_RESP_TECNICO = :1 WHERE CODIGO_EMPRESA = 1", {data::Value(csrt)});
