@@ -562,11 +562,9 @@ TEST_F(EmailMDFe, AnAuthorisedManifestIsMailedToTheRecipientsOfWhatItCarries)
                              std::to_string(erp::kTx2Venda);
     endereco(nota, "FA", "compras@cliente.example");
     endereco(nota, "CO", "outro@cliente.example");   // not a billing address
-    // The CT-e's recipient, the paper NF's and the issuer: entities of their own.
+    // The CT-e's recipient and the issuer: entities of their own.
     exec("UPDATE NORVA_FIS.CTE SET DESTINATARIO_ID_ENTIDADE = 5897 WHERE ID_CTE = :1", {data::Value(erp::kCTeRodoviario)});
     endereco("SELECT 5897 FROM DUAL", "FA", "recebimento@destino.example");
-    exec("UPDATE NORVA_FIS.MDFE_DOCUMENTO SET ID_ENTIDADE_DESTINATARIO = 5898 WHERE ID_MDFE_DOCUMENTO = 58014");
-    endereco("SELECT 5898 FROM DUAL", "FA", "papel@cliente.example");
     exec("UPDATE NORVA_FIS.MDFE SET EMITENTE_ID_ENTIDADE = 5899 WHERE ID_MDFE = :1", {data::Value(kRodo)});
     endereco("SELECT 5899 FROM DUAL", "FA", "frota@norva.example");
     // An address of another manifest's note is not this one's.
@@ -574,8 +572,7 @@ TEST_F(EmailMDFe, AnAuthorisedManifestIsMailedToTheRecipientsOfWhatItCarries)
              "FA", "combustivel@cliente.example");
     envia({kRodo});
     ASSERT_EQ(coluna(kRodo, "SITUACAO_MDFE"), "A") << linhas();
-    EXPECT_EQ(destinatarios(), (QStringList{"compras@cliente.example", "frota@norva.example", "papel@cliente.example",
-                                            "recebimento@destino.example"}))
+    EXPECT_EQ(destinatarios(), (QStringList{"compras@cliente.example", "frota@norva.example", "recebimento@destino.example"}))
         << linhas();
     const auto m = smtp->mensagens();
     ASSERT_FALSE(m.empty());

@@ -358,6 +358,31 @@ TEST_F(Tx2CTe, IcmsGroupFollowsTheCstAndTheStartStateAgainstTheIssuers)
     }
 }
 
+// The taker's ICMS indicator: 1 a contributor with its registration, 2 exempt from it, 9 not a
+// contributor; without the party's own mark its registration tells.
+TEST_F(Tx2CTe, TakersIndicatorComesFromItsMarkOrItsRegistration)
+{
+    const data::Value id(erp::kCTeRodoviario);
+    exec("UPDATE NORVA_FIS.CTE SET TOMADOR_PAPEL = 3 WHERE ID_CTE = :1", {id});
+    const struct {
+        const char *marca, *ie, *indicador;
+    } casos[] = {
+        {nullptr, "112233445566", "1"}, {nullptr, "ISENTO", "2"}, {nullptr, nullptr, "9"},
+        {"0", "112233445566", "1"},     {"1", "112233445566", "9"}, {"0", " ISENTO ", "2"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.marca ? c.marca : "-") + " " + (c.ie ? c.ie : "-"));
+        exec("UPDATE NORVA_FIS.CTE_DADOS SET DEST_NAOCONTRIBUINTE_ICMS = :1, DESTINATARIO_INSCRI_ESTADUAL = :2 WHERE ID_CTE = :3",
+             {c.marca ? data::Value(QString::fromLatin1(c.marca).toInt()) : data::Value(),
+              c.ie ? data::Value(QString::fromLatin1(c.ie)) : data::Value(), id});
+        const QStringList tx2 = monta(erp::kCTeRodoviario);
+        EXPECT_EQ(tx2.filter(QStringLiteral("indIEToma_")), QStringList{QStringLiteral("indIEToma_1406=") + QLatin1String(c.indicador)});
+        EXPECT_TRUE(tx2.contains(QStringLiteral("toma_36=3")));
+        const QString xml = assinado(tx2);
+        EXPECT_EQ(errosDoDocumentoDFe(xml.toUtf8()).join(QLatin1Char('\n')).toStdString(), "");
+    }
+}
+
 // The destination's share (DIFAL) is written when its rate is above zero, whatever decimal mark
 // the rate carries and the session uses; the 4.00 layout has no interstate share.
 TEST_F(Tx2CTe, DestinationShareWithADecimalRateBuildsAndValidates)

@@ -41,7 +41,9 @@ QString nome(const QString& coluna)
 // The taker's taxpayer indicator from the non-contributor flag and the registration of a party.
 QString indicadorIE(const char* flag, const char* ie)
 {
-    return QStringLiteral("CASE WHEN V.%1 = 1 THEN 9 WHEN V.%1 = 0 AND TRIM(V.%2) = 'ISENTO' THEN 2 WHEN V.%1 = 0 THEN 1 END")
+    // Without the party's mark, its registration tells: a number, exempt, or none.
+    return QStringLiteral("CASE WHEN V.%1 = 1 THEN 9 WHEN TRIM(V.%2) = 'ISENTO' THEN 2 "
+                          "WHEN V.%1 = 0 OR TRIM(V.%2) IS NOT NULL THEN 1 ELSE 9 END")
         .arg(QLatin1String(flag), QLatin1String(ie));
 }
 
