@@ -645,12 +645,12 @@ TEST_F(CancelamentoCTe, AnAcceptedCancellationHoldsTheAuthoritysProtocolAndTheSi
     EXPECT_TRUE(form->btnCancela->isEnabled());
 }
 
-TEST_F(CancelamentoCTe, ARefusalOutsideTheTimeLimitRollsTheBookingBackAndLeavesTheCTeInProcessing)
+TEST_F(CancelamentoCTe, ARefusalOutsideTheTimeLimitRollsTheBookingBackAndLeavesTheCTeAuthorised)
 {
     const QString chave = autorizado(kRodo);
     sefaz.cte().setPrazoCancelamentoHoras(0);
     cancela(kRodo, QStringLiteral("Frete lancado em duplicidade"));
-    EXPECT_EQ(coluna(kRodo, "SITUACAO"), "P");
+    EXPECT_EQ(coluna(kRodo, "SITUACAO"), "A");
     for (const char* c : {"NUMERO_PROTOCOLO_CANCELAMENTO", "JUSTIFICATIVA_CANCELAMENTO", "DATA_CANCELAMENTO", "XML_CANCELAMENTO"})
         EXPECT_TRUE(coluna(kRodo, c).isEmpty()) << c;
     EXPECT_TRUE(sefaz.cte().cancelamento(chave).isEmpty());

@@ -307,13 +307,14 @@ TEST_F(ManagerMDFe, AnAcceptedCancellationIsBookedWithItsProtocol)
     EXPECT_FALSE(form->documentoEmMDFe(0, erp::kTx2Combustivel));
 }
 
-TEST_F(ManagerMDFe, ARefusedCancellationLeavesTheManifestInProcessingForTheResolve)
+TEST_F(ManagerMDFe, ARefusedCancellationLeavesTheManifestAuthorisedWithTheRefusalInRed)
 {
     envia({kContratante});
     ASSERT_EQ(coluna(kContratante, "SITUACAO_MDFE"), "A") << linhas();
     sefaz.mdfe().setResultadoEvento("110111", 220, QStringLiteral("Rejeicao: Prazo de cancelamento superior ao previsto"));
     cancela({kContratante});
-    EXPECT_EQ(coluna(kContratante, "SITUACAO_MDFE"), "P") << linhas();
+    EXPECT_EQ(coluna(kContratante, "SITUACAO_MDFE"), "A") << linhas();
+    EXPECT_EQ(sefaz.mdfe().manifesto(chave(kContratante))->situacao, QLatin1Char('A'));
     EXPECT_TRUE(coluna(kContratante, "NUMERO_PROTOCOLO_CANCELAMENTO").isEmpty());
     EXPECT_TRUE(coluna(kContratante, "DATA_CANCELAMENTO").isEmpty());
     EXPECT_EQ(cor("Rejeicao: Prazo de cancelamento superior ao previsto"), "#ff0000") << linhas();

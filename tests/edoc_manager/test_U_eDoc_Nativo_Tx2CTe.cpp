@@ -520,6 +520,30 @@ TEST_F(Tx2CTe, LayoutGenerationDecidesVehiclesNamesAndOlderGroups)
     EXPECT_TRUE(tx2.contains(QStringLiteral("xNome_202=ATACADO DESTINO LTDA")));
 }
 
+// The older layout's vehicles: one without a wheel type ('00', not applicable) is a trailer
+// (tpVeic 1), any other a traction vehicle (0), written first; the wheel and body codes as stored.
+TEST_F(Tx2CTe, OlderLayoutVehicleTypeFollowsItsWheelTypeTractionFirst)
+{
+    const data::Value id(erp::kCTeRodoviario);
+    exec("DELETE FROM NORVA_FIS.CTE_VEICULO WHERE ID_CTE = :1", {id});
+    const struct {
+        int id;
+        const char *placa, *rodado, *carroceria;
+    } veiculos[] = {{11, "REB1A11", "00", "02"}, {12, "REB2B22", nullptr, "03"}, {13, "CAV3C33", "03", "00"}};
+    for (const auto& v : veiculos)
+        exec("INSERT INTO NORVA_FIS.CTE_VEICULO (ID_CTE_VEICULO, ID_CTE, PLACA, TIPO_PROPRIEDADE_VEICULO, TIPO_RODADO, "
+             "TIPO_CARROCERIA, UF) VALUES (:1, :2, :3, 'P', :4, :5, 'MG')",
+             {data::Value(v.id), id, data::Value(v.placa), v.rodado ? data::Value(v.rodado) : data::Value(),
+              data::Value(v.carroceria)});
+    exec("UPDATE NORVA_FIS.CTE_DADOS SET VERSAO_MODAL = '2.00' WHERE ID_CTE = :1", {id});
+    const QStringList tx2 = monta(erp::kCTeRodoviario);
+    EXPECT_EQ(tx2.filter(QStringLiteral("placa_334=")),
+              (QStringList{"placa_334=CAV3C33", "placa_334=REB1A11", "placa_334=REB2B22"}));
+    EXPECT_EQ(tx2.filter(QStringLiteral("tpVeic_339=")), (QStringList{"tpVeic_339=0", "tpVeic_339=1", "tpVeic_339=1"}));
+    EXPECT_EQ(tx2.filter(QStringLiteral("tpRod_340=")), (QStringList{"tpRod_340=03", "tpRod_340=00", "tpRod_340=00"}));
+    EXPECT_EQ(tx2.filter(QStringLiteral("tpCar_341=")), (QStringList{"tpCar_341=00", "tpCar_341=02", "tpCar_341=03"}));
+}
+
 TEST_F(Tx2CTe, TechnicianHashOnlyWhenTheCompanySendsIt)
 {
     EXPECT_TRUE(monta(erp::kCTeRodoviario).filter(QStringLiteral("CSRT")).isEmpty());

@@ -402,6 +402,25 @@ TEST_F(Tx2MDFe, SecurityPaperNoteCarriesItsContingencyCode)
     EXPECT_TRUE(codigo.front().startsWith(QStringLiteral("SEGCODBARRA_59=505"))) << codigo.front().toStdString();
 }
 
+// The transporter's type by its code: 1 a transport company (ETC), 2 an independent carrier
+// (TAC), 3 a cooperative (CTC); without a type none is written.
+TEST_F(Tx2MDFe, TransporterTypeByItsCode)
+{
+    const struct {
+        const char *tipo, *linha;
+    } casos[] = {{"ETC", "TPTRANSP_20=1"}, {"TAC", "TPTRANSP_20=2"}, {"CTC", "TPTRANSP_20=3"}, {nullptr, nullptr}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.tipo ? c.tipo : "-");
+        exec("UPDATE NORVA_FIS.MDFE SET TIPO_TRANSPORTADOR = :1 WHERE ID_MDFE = :2",
+             {c.tipo ? data::Value(c.tipo) : data::Value(), data::Value(erp::kMDFeRodoviario)});
+        const QStringList tx2 = monta(erp::kMDFeRodoviario);
+        EXPECT_EQ(tx2.filter(QStringLiteral("tpTransp_"), Qt::CaseInsensitive),
+                  c.linha ? QStringList{QLatin1String(c.linha)} : QStringList());
+        const QString xml = assinado(tx2);
+        EXPECT_EQ(errosDoDocumentoDFe(xml.toUtf8()).join(QLatin1Char('\n')).toStdString(), "");
+    }
+}
+
 TEST_F(Tx2MDFe, TechnicianHashOnlyWhenTheCompanySendsIt)
 {
     EXPECT_TRUE(monta(erp::kMDFeRodoviario).filter(QStringLiteral("CSRT")).isEmpty());

@@ -371,7 +371,7 @@ QString veiculosCTe()
                                 "  VE.ID_CTE_VEICULO \"ID_CTE_VEICULO\"\n"
                                 "  FROM NORVA_FIS.CTE_VEICULO VE\n  JOIN NORVA_FIS.V_CTE V ON V.ID_CTE = VE.ID_CTE\n"
                                 " WHERE VE.ID_CTE = :id_cte AND V.TIPO_CTE IN (0, 3) AND ROWNUM <= 4)\n"
-                                " ORDER BY \"tpVeic_339\" DESC, \"ID_CTE_VEICULO\"")
+                                " ORDER BY \"tpVeic_339\", \"ID_CTE_VEICULO\"")
                      .arg(antigo);
 }
 
