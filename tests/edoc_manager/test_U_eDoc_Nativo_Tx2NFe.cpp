@@ -533,6 +533,29 @@ TEST_F(Tx2, TotalsAndTransportFieldsAndTheSwitchThatKeepsTheVehicleOut)
 // valid: retained ST with FCP and a customer's order; monophasic diesel; an import with its
 // tax; an interstate sale to a consumer with the destination state's share; the simple
 // regime's CSOSN with its credit.
+// The base reduction belongs to the groups that have one (CST 20, 51, 70, 90, CSOSN 900): a CST
+// 00 item whose reduction is stored as zero is written without it and stays valid.
+TEST_F(Tx2, TheBaseReductionOnlyInTheGroupsThatHaveOne)
+{
+    const struct {
+        const char *cst, *reducao, *linha, *grupo;
+    } casos[] = {
+        {"000", "0", nullptr, "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>1200.00</vBC>"},
+        {"020", "10", "pRedBC_N14=10.00", "<ICMS20><orig>0</orig><CST>20</CST><modBC>3</modBC><pRedBC>10.00</pRedBC>"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cst);
+        exec("UPDATE NORVA_NFE.ITEM_NOTA SET CST_ICMS = :1, ALIQUOTA_REDUCAO = :2 WHERE ID_ITEM_NOTA = 9950011",
+             {data::Value(c.cst), data::Value(QString::fromLatin1(c.reducao).toDouble())});
+        const QStringList t = monta(erp::kTx2Venda);
+        EXPECT_EQ(t.filter(QRegularExpression(QStringLiteral("^pRedBC_N14="))),
+                  c.linha ? QStringList{QLatin1String(c.linha)} : QStringList());
+        const QByteArray xml = assinada(t.join("\r\n"));
+        EXPECT_TRUE(xml.contains(c.grupo)) << xml.toStdString();
+        EXPECT_EQ(erros(xml), "") << xml.toStdString();
+    }
+}
+
 TEST_F(Tx2, TheItemsFurtherTaxFieldsAreWrittenWhereTheItemHasThem)
 {
     const auto item = [this](int id, const char* set) {
