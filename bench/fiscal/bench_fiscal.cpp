@@ -41,14 +41,14 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-namespace {
-
 double threadCpuMs()
 {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
+
+namespace {
 
 double medianRatio(const std::vector<double>& a, const std::vector<double>& b)
 {
@@ -197,11 +197,12 @@ void statusExchange(int rounds)
 
 int main(int argc, char** argv)
 {
-    // bench_fiscal [status|assinatura|cte] [rounds]
+    // bench_fiscal [status|assinatura|lote|cte] [rounds]
     const std::string only = argc > 1 ? argv[1] : "";
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 21;
     if (only.empty() || only == "status") statusExchange(rounds);
     if (only.empty() || only == "assinatura") bench::signing(rounds);
+    if (only.empty() || only == "lote") bench::batchSigning(std::min(rounds, 9));
     if (only.empty() || only == "cte") bench::cte(rounds);
     return 0;
 }

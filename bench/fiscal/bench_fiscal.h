@@ -10,6 +10,8 @@ namespace bench {
 using Clock = std::chrono::steady_clock;
 
 double median(std::vector<double> v);
+// Milliseconds of CPU the calling thread has used.
+double threadCpuMs();
 
 // Milliseconds per call of each side, round by round: wall time, and the CPU time of the
 // calling thread (steadier on a busy machine; what a peer thread such as the fake
@@ -27,6 +29,8 @@ Alternated alternate(int rounds, int batch, const std::function<void()>& ours, c
 
 // The signing comparison (bench_nfe_xml.cpp).
 void signing(int rounds);
+// Batches of 1, 10 and 50 notes signed in one document (bench_nfe_xml.cpp).
+void batchSigning(int rounds);
 // Converting and signing a CT-e of 50 carried documents (bench_cte_xml.cpp).
 void cte(int rounds);
 
