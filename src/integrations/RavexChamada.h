@@ -7,6 +7,7 @@
 
 #include "platform/data/Field.h"
 #include "platform/data/Query.h"
+#include "platform/net/HttpClient.h"
 
 #include <QDateTime>
 
@@ -25,6 +26,9 @@ inline QString campo(Query& q, const char* nome)
     if (!q.Active() || q.IsEmpty() || q.Eof()) return {};
     return q.FieldByName(QString::fromLatin1(nome)).AsString();
 }
+
+// An id or document as one segment of a URL: every byte but the unreserved ones as %XX.
+inline QString emUrl(const QString& valor) { return QString::fromLatin1(platform::net::percentEncode(valor)); }
 
 // A decimal column as Ravex reads it: the module writes decimals with a comma.
 inline QString ponto(Query& q, const char* nome) { return campo(q, nome).replace(QLatin1Char(','), QLatin1Char('.')); }

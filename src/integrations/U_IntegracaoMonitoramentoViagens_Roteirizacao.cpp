@@ -289,12 +289,12 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensPedido(double AIdAPI, const Q
     preparaChamada(AIdAPI, ARecurso, nome);
     Query& q = Q_ItemPedido;
     platform::json::Object o;
-    o.insert(QStringLiteral("quantidade"), campo(q, "quantidade"));
+    o.insert(QStringLiteral("quantidade"), ponto(q, "quantidade"));
     o.insert(QStringLiteral("valorUnitario"), ponto(q, "valor_unitario"));
     o.insert(QStringLiteral("produtoId"), campo(q, "prod_integracao_ravex"));
     const double sequencial = vSequencialItemPedido;
     return chamaRavex({.nome = nome,
-                       .endereco = QString(restClient.BaseURL).replace(QStringLiteral(":id_pedido"), campo(q, "ped_integracao_ravex")),
+                       .endereco = QString(restClient.BaseURL).replace(QStringLiteral(":id_pedido"), emUrl(campo(q, "ped_integracao_ravex"))),
                        .corpo = o.toJson(),
                        .semSucesso = ChamadaRavex::SemSucesso::Encerra,
                        .aceita =
@@ -439,7 +439,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(double AIdAPI, const QStr
     exibirLog(QStringLiteral("Localizando Ítens Rotas..."), clBlack);
     const QString nome = QStringLiteral("obterItensRota");
     preparaChamada(AIdAPI, ARecurso, nome);
-    const QString endereco = QString(restClient.BaseURL).replace(QStringLiteral(":id_rota"), vIdRota);
+    const QString endereco = QString(restClient.BaseURL).replace(QStringLiteral(":id_rota"), emUrl(vIdRota));
     bool resultado = true;
     try {
         iniciaTransacao();

@@ -55,13 +55,19 @@ QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao,
     const int indiceLog = IndiceOperacao(AMetodoLog);
 
     const DadosApi api = LeApiPorNome(ANomeApi);
-    if (api.url.isEmpty()) return RetornaJsonErro(QStringLiteral("URL API não informado."));
-
     ChamadaLog log;
     log.indiceOperacao = indiceLog;
     log.envio = QString::fromUtf8(corpo);
     log.chave = Aid_integracao;
     log.segredos = api.segredos();
+    if (api.url.isEmpty()) {
+        // Nothing was sent; the console still shows the call that could not be made.
+        const QString erro = RetornaJsonErro(QStringLiteral("URL API não informado."));
+        log.status = 404;
+        log.retorno = erro;
+        GravaLogIntegracaoWebhook(ANomeApi, AServico, log);
+        return erro;
+    }
 
     QString retorno;
     bool guardouRetorno = false;
@@ -104,10 +110,13 @@ QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao,
             throw EWebhook(QStringLiteral("Atenção Json fora do padrão esperado pelo Quillora ERP! Campos esperados: "
                                           "status e message, por favor verifique!"));
         }
+        // The reply is judged before it is logged: one row per call, a refusal as pending.
         log.status = AStatusCode;
         log.retorno = retorno;
-        GravaLogIntegracaoWebhook(ANomeApi, AServico, log);
-        if (AJsonRetorno != QLatin1String("N")) return retorno;
+        if (AJsonRetorno != QLatin1String("N")) {
+            GravaLogIntegracaoWebhook(ANomeApi, AServico, log);
+            return retorno;
+        }
         const auto objeto = platform::json::parseObject(retorno.toUtf8());
         if (!objeto) {
             guardouRetorno = true;
@@ -115,12 +124,12 @@ QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao,
                                           "status e message, por favor verifique!"));
         }
         const platform::json::Value* status = objeto->find(QStringLiteral("status"));
-        if (!status) return retorno;
-        if (status->toText() != QLatin1String("OK")) {
+        if (status && status->toText() != QLatin1String("OK")) {
             guardouRetorno = true;
             throw EWebhook(objeto->value(QStringLiteral("message")).toText());
         }
-        return QStringLiteral("OK");
+        GravaLogIntegracaoWebhook(ANomeApi, AServico, log);
+        return status ? QStringLiteral("OK") : retorno;
     } catch (const NetError& e) {
         // The socket layer's refused connection.
         if (e.kind() == NetError::Kind::Connect) statusFalha = 10061;
