@@ -242,6 +242,15 @@ QString MascaraSegredos(const QString& Texto, const QStringList& Segredos)
     return t;
 }
 
+QString TextoUtc(const QString& TextoLocal)
+{
+    const QString t = TextoLocal.trimmed();
+    if (t.isEmpty()) return {};
+    const QDateTime local = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!local.isValid()) return t + QStringLiteral(" UTC");
+    return local.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" UTC");
+}
+
 QString TextoDataHora(const QDateTime& Momento)
 {
     const auto& f = platform::data::formatSettings();

@@ -33,10 +33,10 @@ inline QString emUrl(const QString& valor) { return QString::fromLatin1(platform
 // A decimal column as Ravex reads it: the module writes decimals with a comma.
 inline QString ponto(Query& q, const char* nome) { return campo(q, nome).replace(QLatin1Char(','), QLatin1Char('.')); }
 
-// ISO 8601 with milliseconds and the Z suffix, from the local time without conversion.
+// ISO 8601 with milliseconds in UTC (the Z suffix), from the local time.
 inline QString dataIso(const QDateTime& momento)
 {
-    return momento.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + QLatin1Char('Z');
+    return momento.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + QLatin1Char('Z');
 }
 
 inline bool sucesso(const platform::net::RestResponse& r, const QString& resposta)

@@ -1,5 +1,7 @@
 #include "integrations/U_IntegracaoSafeTrace.h"
 
+#include "integrations/IntegracaoConsole.h"
+
 #include "framework/U_NORVA.h"
 #include "integrations/ConfiguracaoRede.h"
 #include "platform/data/Errors.h"
@@ -314,11 +316,10 @@ void leEntradas(Pedido& p, const std::vector<double>& tabelas)
     for (size_t i = 0; i < tabelas.size(); ++i) q.ParamByName(QStringLiteral("t%1").arg(i)).SetAsFloat(tabelas[i]);
     q.Open();
     const auto texto = [&q](const char* campo) { return q.FieldByName(QString::fromLatin1(campo)).AsString(); };
-    const auto utc = [](const QString& data) { return data.isEmpty() ? QString() : data + QStringLiteral(" UTC"); };
     for (; !q.Eof(); q.Next()) {
         Entrada e;
         e.numeroPedido = texto("numero_pedido");
-        e.dataAbate = utc(texto("texto_data_abate"));
+        e.dataAbate = TextoUtc(texto("texto_data_abate"));
         e.loteAbate = texto("lote_abate");
         e.sequencialAbateLote = texto("sequencial_abate");
         e.sexo = texto("sexo");
@@ -326,7 +327,7 @@ void leEntradas(Pedido& p, const std::vector<double>& tabelas)
         e.qtdeDentes = q.FieldByName("qtde_dentes").AsInteger();
         e.acabamento = texto("acabamento");
         e.pesoCarcacaQuente = peso(q.FieldByName(texto("banda") == QLatin1String("1") ? "peso_1" : "peso_2").AsFloat());
-        e.dataDesossa = utc(texto("data_desossa"));
+        e.dataDesossa = TextoUtc(texto("data_desossa"));
         e.loteDesossa = texto("id_pesagem_desossa");
         e.nomeQuarto = texto("nome_quarto");
         e.sifFrigorifico = texto("sif_frigorifico");
@@ -391,10 +392,8 @@ Pedido montaPedido(const PedidoRomaneio& origem, double empresa)
             c.nomeProduto = q.FieldByName("nome_produto").AsString();
             c.pesoLiquidoProduto = peso(q.FieldByName("peso").AsFloat());
             c.idCaixa = q.FieldByName("id_caixa").AsString();
-            const QString desossa = q.FieldByName("data_desossa").AsString();
-            c.dataDesossa = desossa.isEmpty() ? QString() : desossa + QStringLiteral(" UTC");
-            const QString abate = q.FieldByName("data_abate").AsString();
-            c.loteDesossa.inter = abate.isEmpty() ? QString() : abate + QStringLiteral(" UTC");
+            c.dataDesossa = TextoUtc(q.FieldByName("data_desossa").AsString());
+            c.loteDesossa.inter = TextoUtc(q.FieldByName("data_abate").AsString());
             c.sifFrigorifico = q.FieldByName("codigo_sif").AsString();
             c.numeroNota = q.FieldByName("nota_saida").AsString();
             c.palete = q.FieldByName("id_palete").AsString();

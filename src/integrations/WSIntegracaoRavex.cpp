@@ -62,7 +62,7 @@ void escreve(QXmlStreamWriter& w, const Objeto& o)
                 if constexpr (std::is_same_v<V, QString>) texto = v;
                 else if constexpr (std::is_same_v<V, qint64>) texto = QString::number(v);
                 else if constexpr (std::is_same_v<V, bool>) texto = v ? QStringLiteral("true") : QStringLiteral("false");
-                else if constexpr (std::is_same_v<V, QDateTime>) texto = v.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + QLatin1Char('Z');
+                else if constexpr (std::is_same_v<V, QDateTime>) texto = v.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + QLatin1Char('Z');
                 else texto = textoDecimal(v);
             },
             *e.valor);

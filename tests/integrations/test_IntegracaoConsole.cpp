@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace integrations;
 
 namespace {
@@ -98,6 +100,24 @@ TEST(ConsoleOperacoes, SegredosCurtosOuNumericosMascarados)
         {R"(<tokenTipo>bearer</tokenTipo>)", {}, R"(<tokenTipo>bearer</tokenTipo>)"},
     };
     for (const Caso& c : casos) EXPECT_EQ(MascaraSegredos(QString::fromUtf8(c.texto), c.segredos), QString::fromUtf8(c.esperado));
+}
+
+// SafeTrace reads its times as UTC: the database's local text is converted, a date alone is
+// a day and keeps it.
+TEST(ConsoleOperacoes, TextoUtc)
+{
+    const QByteArray zona = qgetenv("TZ");
+    qputenv("TZ", "<-03>3");
+    tzset();
+    const QString manha = TextoUtc("2026-12-01 06:30:00"), noite = TextoUtc("2026-12-31 22:15:00"), dia = TextoUtc("2026-11-28"),
+                  nada = TextoUtc("");
+    if (zona.isNull()) qunsetenv("TZ");
+    else qputenv("TZ", zona);
+    tzset();
+    EXPECT_EQ(manha, QStringLiteral("2026-12-01 09:30:00 UTC"));
+    EXPECT_EQ(noite, QStringLiteral("2027-01-01 01:15:00 UTC"));
+    EXPECT_EQ(dia, QStringLiteral("2026-11-28 UTC"));
+    EXPECT_TRUE(nada.isEmpty());
 }
 
 TEST_F(Console, EnderecoSemUmaBarraFinal)

@@ -5,6 +5,9 @@
 #include "platform/ui/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
+#include "platform/ui/Color.h"
+#include <QTextDocument>
+#include <QTextBlock>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -195,6 +198,10 @@ TEST_F(Trafegus, EnviaRegistraTudoInsereEEfetivaAViagem)
     // Sent already: refused. Resolve has nothing to do in state 2. Cancel cancels it at Trafegus.
     f->btn_EnviaClick(nullptr);
     EXPECT_TRUE(texto(*f).endsWith(QStringLiteral("Atenção Viagem Enviada!\n")));
+    // Sent already is where the trip should be: told as a success, not a failure.
+    const QTextBlock ultima = f->memoRetorno->document()->lastBlock();
+    ASSERT_NE(ultima.begin(), ultima.end());
+    EXPECT_EQ(ultima.begin().fragment().charFormat().foreground().color(), platform::ui::toQColor(platform::ui::clGreen));
     dialogos.Answer(platform::ui::mrYes);
     f->btnCancelaClick(nullptr);
     EXPECT_EQ(rota(trafegus.requisicoes().back()), "PUT /viagens/9005/status");

@@ -64,9 +64,10 @@ public:
     // Plans the orders not yet in a route into one route for the plate, from the depot; its id,
     // or empty when no order waits. The distance of the route is the sum of its legs in metres,
     // `ajusteMetros` added (Ravex's adjustment); `distanciaTexto` replaces the number's JSON
-    // form when given (e.g. "12345.6" as a string).
+    // form when given (e.g. "12345.6" as a string). The route is planned at `planejada` when
+    // given (a test's clock), else now by the fake's clock; Ravex keeps whole seconds.
     QString planejaRota(const QString& placa, double latitude, double longitude, int ajusteMetros = 0,
-                        const QString& distanciaTexto = {});
+                        const QString& distanciaTexto = {}, const QDateTime& planejada = {});
     // The stops of a planned route as Ravex ordered them (order numbers), and its distance.
     QStringList paradas(const QString& rota) const;
     qint64 distancia(const QString& rota) const;
