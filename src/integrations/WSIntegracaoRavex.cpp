@@ -87,19 +87,6 @@ const platform::soap::InterfaceInfo& interfaceRavex()
     return info;
 }
 
-Retorno leRetorno(const platform::soap::XmlElemento& resposta, const QString& operacao)
-{
-    const platform::soap::XmlElemento* r = resposta.filho(operacao + QStringLiteral("Result"));
-    if (!r) throw platform::soap::ESoapFault(QStringLiteral("Client"), QStringLiteral("Resposta sem ") + operacao + QStringLiteral("Result."));
-    bool ok = false;
-    Retorno ret;
-    ret.Id = r->textoFilho(QStringLiteral("Id")).toLongLong(&ok);
-    if (!ok) throw platform::soap::ESoapFault(QStringLiteral("Client"), QStringLiteral("Resposta sem Id numérico."));
-    ret.Mensagem = r->textoFilho(QStringLiteral("Mensagem"));
-    ret.Identificador = r->textoFilho(QStringLiteral("Identificador"));
-    return ret;
-}
-
 }  // namespace
 
 Elemento& Objeto::operator[](const QString& nome)
@@ -185,6 +172,19 @@ QString textoDecimal(double v)
 
 SiviraFullWebServiceSoap::SiviraFullWebServiceSoap(platform::soap::THTTPRIO& rio) : rio_(rio) { rio_.Interface = interfaceRavex(); }
 
+Retorno LeRetorno(const platform::soap::XmlElemento& resposta, const QString& operacao)
+{
+    const platform::soap::XmlElemento* r = resposta.filho(operacao + QStringLiteral("Result"));
+    if (!r) throw platform::soap::ESoapFault(QStringLiteral("Client"), QStringLiteral("Resposta sem ") + operacao + QStringLiteral("Result."));
+    bool ok = false;
+    Retorno ret;
+    ret.Id = r->textoFilho(QStringLiteral("Id")).toLongLong(&ok);
+    if (!ok) throw platform::soap::ESoapFault(QStringLiteral("Client"), QStringLiteral("Resposta sem Id numérico."));
+    ret.Mensagem = r->textoFilho(QStringLiteral("Mensagem"));
+    ret.Identificador = r->textoFilho(QStringLiteral("Identificador"));
+    return ret;
+}
+
 Retorno SiviraFullWebServiceSoap::ImportarViagem(const QString& Login, const QString& Senha, const Objeto& Viagem)
 {
     QString texto;
@@ -192,7 +192,7 @@ Retorno SiviraFullWebServiceSoap::ImportarViagem(const QString& Login, const QSt
     w.writeTextElement(QStringLiteral("Login"), Login);
     w.writeTextElement(QStringLiteral("Senha"), Senha);
     escreve(w, Viagem);
-    return leRetorno(rio_.Invoke(QStringLiteral("ImportarViagem"), texto.toUtf8()), QStringLiteral("ImportarViagem"));
+    return LeRetorno(rio_.Invoke(QStringLiteral("ImportarViagem"), texto.toUtf8()), QStringLiteral("ImportarViagem"));
 }
 
 Retorno SiviraFullWebServiceSoap::CancelarViagem(const QString& Login, const QString& Senha, qint64 IdViagem, const QString& Identificador,
@@ -206,7 +206,7 @@ Retorno SiviraFullWebServiceSoap::CancelarViagem(const QString& Login, const QSt
     w.writeTextElement(QStringLiteral("Identificador"), Identificador);
     w.writeTextElement(QStringLiteral("Cnpj"), Cnpj);
     w.writeTextElement(QStringLiteral("Anomalia"), Anomalia);
-    return leRetorno(rio_.Invoke(QStringLiteral("CancelarViagem"), texto.toUtf8()), QStringLiteral("CancelarViagem"));
+    return LeRetorno(rio_.Invoke(QStringLiteral("CancelarViagem"), texto.toUtf8()), QStringLiteral("CancelarViagem"));
 }
 
 }  // namespace integrations::ravex

@@ -67,8 +67,8 @@ protected:
                                                       {42, "Casa de Carnes", "-16.75", "-49.30"},
                                                       {43, "Emporio Sem Mapa", "", ""}})
             exec("INSERT INTO NORVA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CGC, INSCRICAO_ESTADUAL, UF, ID_CIDADE, ENDERECO, NUMERO, "
-                 "BAIRRO, CEP, LATITUDE, LONGITUDE, SEQUENCIAL_TIPO_CLIENTE, E_MAIL, CONTATO, ID_ENTIDADE) VALUES (:1, :2, '1234567800019' || "
-                 "(:1 - 40), '10.20.30', 'GO', 2, 'Rua 7', '120', NULL, '74.000-100', :3, :4, CASE WHEN :1 = 42 THEN 2 ELSE 1 END, "
+                 "BAIRRO, CEP, LATITUDE, LONGITUDE, SEQUENCIAL_TIPO_CLIENTE, E_MAIL, CONTATO, ID_ENTIDADE) VALUES (:1, :2, CASE WHEN :1 = 43 "
+                 "THEN '123.456.789-09' ELSE '1234567800019' || (:1 - 40) END, '10.20.30', 'GO', 2, 'Rua 7', '120', NULL, '74.000-100', :3, :4, CASE WHEN :1 = 42 THEN 2 ELSE 1 END, "
                  "'compras@cliente.demo', 'Ana', "
                  "CASE WHEN :1 = 40 THEN 400 END)",
                  {cliente, QString::fromLatin1(nome), QString::fromLatin1(lat), QString::fromLatin1(lon)});
@@ -184,9 +184,9 @@ TEST_F(Roteirizacao, EnviaCargaTipoTransportadoraEVeiculo)
         if (c.eixos) esperado << "POST /veiculos";
         EXPECT_EQ(rotas(), esperado) << nome << log(*f).toStdString();
         const QJsonObject t = corpo(com("POST", "/tipos-veiculo").at(0));
-        // Cubic metres go under "peso" and kilograms under "cubagem"; the tare is the type's largest.
+        // The type's kilograms go as its weight and its cubic metres as its volume; the tare is the type's largest.
         EXPECT_EQ(QString::fromUtf8(com("POST", "/tipos-veiculo").at(0).corpo),
-                  R"({"nome":"Transportes Rapido","peso":"30","cubagem":"900","tara":"8000","descricao":"","ehCavalo":false})")
+                  R"({"nome":"Transportes Rapido","peso":"900","cubagem":"30","tara":"8000","descricao":"","ehCavalo":false})")
             << nome;
         const QString veiculo = texto("SELECT ID_INTEGRACAO_RAVEX FROM NORVA_FRO.EQUIPAMENTO WHERE CODIGO_EQUIPAMENTO = :1", {c.veiculo});
         if (c.eixos) {
@@ -267,10 +267,10 @@ TEST_F(Roteirizacao, EnviaPedidosCadastraTudoUmaVez)
 
     const QJsonObject ponto = corpo(com("POST", "/pontos-referencia").at(0));
     EXPECT_EQ(ponto.value("codigo"), "41");
-    EXPECT_EQ(ponto.value("tipoPessoa"), "F");   // every customer, CNPJ or not
+    EXPECT_EQ(ponto.value("tipoPessoa"), "J");   // a 14-digit CNPJ: a company
     EXPECT_EQ(ponto.value("endereco"), "Av Brasil, 1500");
     EXPECT_EQ(ponto.value("cep"), "75100000");
-    EXPECT_EQ(ponto.value("contato"), "compras@cliente.demo");
+    EXPECT_EQ(ponto.value("contato"), "Ana");   // the contact person, not the e-mail
     EXPECT_EQ(ponto.value("cidadeId"), "5201108");
     EXPECT_EQ(ponto.value("latitude"), "-16.33");
     const auto pontos = com("POST", "/pontos-referencia");
@@ -281,6 +281,7 @@ TEST_F(Roteirizacao, EnviaPedidosCadastraTudoUmaVez)
     const auto semMapa = std::find_if(pontos.begin(), pontos.end(), [](const Requisicao& r) { return corpo(r).value("codigo") == "43"; });
     ASSERT_NE(semMapa, pontos.end());
     EXPECT_EQ(corpo(*semMapa).value("latitude"), "0");
+    EXPECT_EQ(corpo(*semMapa).value("tipoPessoa"), "F");   // an 11-digit CPF: a person
 
     const QJsonObject pedido = corpo(com("POST", "/pedidos").at(0));
     EXPECT_EQ(pedido.value("numero"), "8001");
