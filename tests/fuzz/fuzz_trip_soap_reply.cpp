@@ -1,6 +1,6 @@
 // A SOAP service's reply to the trip integrations, as the transport reads it, and the response
 // element through every reader behind it: the risk manager's three operations and the trip
-// planner's two. Input: a byte choosing the HTTP status (200, 500, 503), then the body. A fault
+// monitor's two. Input: a byte choosing the HTTP status (200, 500, 503), then the body. A fault
 // (ESoapFault) is an answer; a crash, a sanitizer report or an exception of another kind is a
 // finding.
 
