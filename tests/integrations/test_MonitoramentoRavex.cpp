@@ -290,7 +290,9 @@ TEST_F(Ravex, RecusaOuForaDoArNaoDeixaIdSemAceite)
         EXPECT_EQ(idsGuardados(), c.ids) << nome << log.toStdString();
         EXPECT_TRUE(log.contains(c.linha)) << nome << log.toStdString();
         EXPECT_EQ(int(com("POST", "/notas-fiscais").size()), c.notasPedidas) << nome;
-        if (c.ids < 3) EXPECT_FALSE(log.contains(QStringLiteral("Notas Fiscal Concluída"))) << nome;
+        if (c.ids < 3) {
+            EXPECT_FALSE(log.contains(QStringLiteral("Notas Fiscal Concluída"))) << nome;
+        }
 
         f->btn_EnviaClick(nullptr);
         EXPECT_EQ(idsGuardados(), 8) << nome << f->memoRetorno->toPlainText().toStdString();

@@ -463,6 +463,8 @@ TEST_F(Roteirizacao, ProcessaRetornoFalhaNaoDeixaMeioGravado)
         if (*c.distancia == 0) {
             EXPECT_EQ(f->Q_Paradas.RecordCount(), 1) << c.nome << log(*f).toStdString();
         }
+        // The next case starts afresh: this route gone at Ravex, its order free again.
+        ravex.cancelaRotas();
         ravex.servidor().limpaRequisicoes();
         exec("UPDATE NORVA_VEN.PEDIDO SET SEQUENCIAL_ROMANEIO = NULL");
     }

@@ -286,9 +286,12 @@ TEST_F(Trafegus, RecusaFalhaETempoDeixamOCarregamento)
         const QString t = texto(*f);
         EXPECT_TRUE(t.contains(c.linha)) << c.nome << "\n" << t.toStdString();
         // A line that ends with a dash is followed by the reason, unless the provider answered nothing readable.
-        if (c.linha.endsWith(QStringLiteral(" - ")))
+        if (c.linha.endsWith(QStringLiteral(" - "))) {
             EXPECT_FALSE(t.contains(c.linha + "\n")) << c.nome << "\n" << t.toStdString();
-        if (!c.ultima.isEmpty()) EXPECT_TRUE(t.endsWith(c.ultima + "\n")) << c.nome << "\n" << t.toStdString();
+        }
+        if (!c.ultima.isEmpty()) {
+            EXPECT_TRUE(t.endsWith(c.ultima + "\n")) << c.nome << "\n" << t.toStdString();
+        }
         EXPECT_EQ(estado(), QLatin1String(c.estado)) << c.nome;
         EXPECT_EQ(f->vViagemFaturada, c.faturada) << c.nome;
         if (c.recurso) {

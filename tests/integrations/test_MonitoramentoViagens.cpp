@@ -26,7 +26,7 @@ namespace {
 QColor corDaLinha(const QTextEdit& caixa, const QString& linha)
 {
     for (QTextBlock b = caixa.document()->begin(); b.isValid(); b = b.next())
-        if (b.text() == linha && b.begin() != b.end()) return b.begin().fragment().charFormat().foreground().color();
+        if (b.text().trimmed() == linha && b.begin() != b.end()) return b.begin().fragment().charFormat().foreground().color();
     return {};
 }
 
@@ -258,7 +258,8 @@ TEST_F(Monitoramento, ValidacaoAntesDeQualquerChamada)
         EXPECT_EQ(corDaLinha(*f->memoRetorno, c.linhas.trimmed()) == platform::ui::toQColor(platform::ui::clRed),
                   QLatin1String(c.nome) != QLatin1String("liberada"))
             << c.nome;
-        EXPECT_EQ(f->vStatusCode, 999) << c.nome;
+        // 999 marks the refusal of the module's own checks; a released trip is none.
+        EXPECT_EQ(f->vStatusCode, QLatin1String(c.nome) == QLatin1String("liberada") ? 0 : 999) << c.nome;
         EXPECT_EQ(estado(), antes) << c.nome;
         dialogos.Clear();
     }
@@ -406,7 +407,15 @@ TEST_F(Monitoramento, LogDoMonitoramento)
     EXPECT_EQ(log("JSON_ENVIO", "1 = 1"), QStringLiteral("envio ****"));
     f.GravaLogIntegracao("NaoExiste", 0, QString(), "x", "y", "601", 200, 7);
     EXPECT_EQ(linhasLog(), 1);
-    EXPECT_TRUE(scalar("SELECT PONTEIRO_INTEGRACAO FROM NORVA_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_RECURSO = 72").toString().size() > 0);
+    // The pointer tells when the resource last answered: a failed call does not move it, a
+    // success does.
+    const auto ponteiro = [this] {
+        return scalar("SELECT PONTEIRO_INTEGRACAO FROM NORVA_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_RECURSO = 72").toString();
+    };
+    EXPECT_TRUE(ponteiro().isEmpty()) << ponteiro().toStdString();
+    f.GravaLogIntegracao("confirmarCarregamento", 2, QString(), "{}", "envio", "601", 200, 7);
+    EXPECT_EQ(linhasLog(), 2);
+    EXPECT_FALSE(ponteiro().isEmpty());
 }
 
 TEST(ServicosDeclarados, RegistradosAoCarregar)

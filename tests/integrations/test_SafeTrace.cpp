@@ -292,6 +292,9 @@ TEST_F(SafeTrace, EntradasDoAbate)
         << corpo.toStdString();
     // A property with a CNPJ of its own is its own legal name.
     exec("UPDATE NORVA_PEC.PROPRIEDADE_RURAL SET CNPJ = '11.111.111/0001-91'");
+    // The order was taken: it goes again only once its earlier send is gone.
+    exec("DELETE FROM NORVA_VEN.SAFETRACE_PEDIDO");
+    exec("DELETE FROM NORVA_VEN.SAFETRACE");
     envia();
     const QString segundo = QString::fromUtf8(fake.requisicoes().at(1).corpo);
     EXPECT_TRUE(segundo.contains("<razaoSocialPropriedade>Fazenda Boa Vista</razaoSocialPropriedade>"

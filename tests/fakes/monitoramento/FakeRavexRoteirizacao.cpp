@@ -118,6 +118,12 @@ void FakeRavex::trocaNumero(const QString& numero, const QJsonValue& lido)
     trocas_[numero] = lido;
 }
 
+void FakeRavex::cancelaRotas()
+{
+    std::lock_guard l(m_);
+    for (Rota& r : rotas_) r.cancelada = true;
+}
+
 QString FakeRavex::planejaRota(const QString& placa, double latitude, double longitude, int ajusteMetros, const QString& distanciaTexto,
                                const QDateTime& planejada)
 {
@@ -140,7 +146,10 @@ QString FakeRavex::planejaRota(const QString& placa, double latitude, double lon
     // Ravex keeps whole seconds.
     QDateTime agora = planejada.isValid() ? planejada : QDateTime::currentDateTime();
     agora.setTime(QTime(agora.time().hour(), agora.time().minute(), agora.time().second()));
-    Rota rota{.placa = placa, .distanciaTexto = distanciaTexto, .planejada = agora};
+    Rota rota;
+    rota.placa = placa;
+    rota.distanciaTexto = distanciaTexto;
+    rota.planejada = agora;
     double lat = latitude, lon = longitude, total = 0;
     // Nearest neighbour from where the truck is; the first of equal distances is the lower number.
     while (!pendentes.empty()) {
