@@ -58,7 +58,6 @@ void TF_eDoc_Gerenciador::integrarMonitoramentoViagem()
     if (!q.IsEmpty()) exibirLog(QStringLiteral("Iniciando Integração"), ui::clBlack);
     data::Query* ativo = obterDatasetAtivo();
     const int empresa = ativo ? ativo->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsInteger() : 0;
-    if (!monitoramentoRavexConfigurado(q, empresa, RichProgresso)) return;
     for (q.First(); !q.Eof(); q.Next()) {
         const QString status = q.FieldByName(QStringLiteral("STATUS_MONITORAMENTO")).AsString();
         if (q.FieldByName(QStringLiteral("UTILIZA_MONITORAMENTO_VIAGEM")).AsInteger() != 1 ||

@@ -531,6 +531,8 @@ TEST_F(Actions, UndoingTheInvoicingPostsTheReclassificationAndARefusalKeepsTheRo
                               "NORVA_MAT.INTEGRACAO_RECURSO", "NORVA_MAT.INTEGRACAO_API"})
             exec(std::string("DELETE FROM ") + t);
         exec("DELETE FROM NORVA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO IN (70001, 70002)");
+        exec("DELETE FROM NORVA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = 9");
+        exec("INSERT INTO NORVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, NUMERO_ROMANEIO, CODIGO_EMPRESA) VALUES (9, 9, 1)");
         exec("DELETE FROM NORVA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO IN (97010, 97020)");
         notas({{"A", 1, true}, {"A", 1, true}});
         fakes::webhook::FakeWebhook servico("erp", "senha-webhook");
