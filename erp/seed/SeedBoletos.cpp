@@ -121,6 +121,13 @@ void seedBoletos(Connection& conn, const QDate& today)
     titulo(conn, kBoletoTitulo237, saida, kBoletoPedido, 120, today.addDays(30), 237, 1, "10901/1");
     titulo(conn, kBoletoTitulo104, saida, kBoletoPedido, 120, today.addDays(60), 104, 2, "10901/2");
     exec(conn, "UPDATE NORVA_FIN.TITULO_RECEBER SET PARCELA = 2 WHERE SEQUENCIAL_TITULO_RECEBER = :1", {Value(kBoletoTitulo104)});
+    // Invoiced with boletos: the note carries its bill and both instalments, and is paid by
+    // bank slip (15), not in cash.
+    exec(conn, "UPDATE NORVA_NFE.NOTA_FISCAL_PAGAMENTO SET TIPO_PAGAMENTO = 15 WHERE ID_NOTA_FISCAL = :1", {Value(kBoletoNota)});
+    exec(conn, "INSERT INTO NORVA_NFE.NOTA_FISCAL_FATURA VALUES (:1, '10901', 240, 0, 240)", {Value(kBoletoNota)});
+    for (const auto& [parcela, dias] : {std::pair{1, 30}, std::pair{2, 60}})
+        exec(conn, "INSERT INTO NORVA_NFE.NOTA_FISCAL_DUPLICATA VALUES (:1, :2, :3, 120)",
+             {Value(kBoletoNota), Value(parcela), Value(today.addDays(dias))});
 
     // HSBC's unregistered collection (CNR, its own layout, the beneficiary's address from the
     // company) and Banestes (its own layout): one title each, of no note. Bank 399 is one of

@@ -8,7 +8,7 @@
 
 #include "fakes/plugboleto/FakePlugBoleto.h"
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/Erp.h"
 #include "erp/PkiTeste.h"
 #include "erp/seed/SeedBoletos.h"

@@ -11,7 +11,7 @@
 #include "walk/AutoridadeDemo.h"
 #include "walk/GerenciadorDemo.h"
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "printing/U_EdocImpressaoBoleto.h"
 #include "erp/Erp.h"
 #include "erp/seed/SeedBoletos.h"

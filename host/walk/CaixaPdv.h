@@ -5,7 +5,7 @@
 
 #include "walk/Walk.h"
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/Erp.h"
 #include "platform/data/Database.h"
 #include "platform/ui/Form.h"

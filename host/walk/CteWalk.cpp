@@ -15,7 +15,7 @@
 #include "walk/GerenciadorDemo.h"
 
 #include "edoc_control/U_Inutilizacao_CTe.h"
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/Erp.h"
 #include "erp/seed/SeedCTe.h"
 #include "framework/U_NORVA.h"

@@ -9,7 +9,7 @@
 #include "walk/AutoridadeDemo.h"
 
 #include "edoc_control/U_eDocContingenciaEPEC.h"
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/Erp.h"
 #include "erp/seed/SeedTx2.h"
 #include "framework/U_NORVA.h"

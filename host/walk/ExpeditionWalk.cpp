@@ -10,7 +10,7 @@
 
 #include "walk/AutoridadeDemo.h"
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/Erp.h"
 #include "erp/seed/SeedExpedicao.h"
 #include "framework/U_NORVA.h"

@@ -6,7 +6,7 @@
 
 #include "walk/Walks.h"
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/Erp.h"
 #include "erp/seed/SeedImpressaoFormulario.h"
 #include "platform/data/Database.h"

@@ -7,7 +7,7 @@
 #include "walk/AutoridadeDemo.h"
 #include "walk/Walk.h"
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/Erp.h"
 #include "erp/PkiTeste.h"
 #include "fakes/smtp/FakeSmtp.h"

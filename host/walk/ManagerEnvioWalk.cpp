@@ -8,7 +8,7 @@
 #include "walk/Walks.h"
 
 #include "edoc_control/U_ControleTipoDocumento.h"
-#include "edoc_manager/U_eDoc.h"
+#include "U_eDoc.h"
 #include "erp/Erp.h"
 #include "erp/seed/SeedCTe.h"
 #include "erp/seed/SeedMDFe.h"

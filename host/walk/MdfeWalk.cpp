@@ -12,7 +12,7 @@
 #include "walk/ConfigDemo.h"
 #include "walk/GerenciadorDemo.h"
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/Erp.h"
 #include "erp/PkiTeste.h"
 #include "fakes/smtp/FakeSmtp.h"

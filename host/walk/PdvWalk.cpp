@@ -8,7 +8,7 @@
 #include "walk/CaixaPdv.h"
 #include "walk/Walks.h"
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/Erp.h"
 #include "erp/seed/SeedPdv.h"
 #include "fakes/manager/FakeManagerServer.h"

@@ -8,7 +8,7 @@
 
 #include "walk/Walks.h"
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/Erp.h"
 #include "erp/seed/SeedViagem.h"
 #include "framework/U_NORVA.h"

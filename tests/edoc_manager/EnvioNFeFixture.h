@@ -6,7 +6,7 @@
 
 #include "invoices/FormFixture.h"
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/CertificadoTeste.h"
 #include "erp/seed/SeedTx2.h"
 #include "fakes/sefaz/FakeSefaz.h"

@@ -5,7 +5,7 @@
 
 #include "invoices/FormFixture.h"
 
-#include "edoc_manager/U_eDoc_Gerenciador.h"
+#include "U_eDoc_Gerenciador.h"
 #include "erp/seed/SeedPdv.h"
 #include "fakes/manager/FakeManagerServer.h"
 

@@ -5,8 +5,8 @@
 
 #include "invoices/FormFixture.h"
 
-#include "edoc_manager/U_eDoc.h"
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc.h"
+#include "U_eDoc_Nativo.h"
 #include "fakes/manager/FakeManagerServer.h"
 #include "erp/seed/SeedTx2.h"
 

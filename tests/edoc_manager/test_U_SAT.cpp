@@ -5,9 +5,9 @@
 
 #include "invoices/FormFixture.h"
 
-#include "edoc_manager/U_SAT.h"
-#include "edoc_manager/U_eDoc.h"
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_SAT.h"
+#include "U_eDoc.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/seed/SeedPdv.h"
 #include "fakes/manager/FakeManagerServer.h"
 #include "platform/data/Errors.h"

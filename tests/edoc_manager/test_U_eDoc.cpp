@@ -7,8 +7,8 @@
 #include "edoc_control/U_eDocContingenciaEPEC.h"
 
 #include "edoc_control/U_Inutilizacao_eDoc.h"
-#include "edoc_manager/U_eDoc.h"
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc.h"
+#include "U_eDoc_Nativo.h"
 #include "fakes/manager/FakeManagerServer.h"
 #include "erp/packages/pkg_rpl.h"
 #include "erp/seed/SeedManager.h"

@@ -6,7 +6,7 @@
 #include "PastaBoletos.h"
 
 #include "edoc_control/U_eDocSetaChaveNFSe.h"
-#include "edoc_manager/U_eDoc_RetornoManager.h"
+#include "U_eDoc_RetornoManager.h"
 #include "erp/seed/SeedNFSe.h"
 #include "erp/packages/pkg_rpl.h"
 #include "support/ArquivosAbertos.h"

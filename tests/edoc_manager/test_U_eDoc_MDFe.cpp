@@ -301,6 +301,8 @@ TEST_F(EnvioMDFeServidor, AResolutionAppliesWhatTheServerReportsAndDiscardsAReje
     } casos[] = {
         {"still on its way: resolved and authorised", "ENVIADA", [] {}, "A", 1, 0},
         {"rejected: back in typing and discarded", "REJEITADA", [] {}, "D", 0, 1},
+        // A manifest the authority already closed is closed here too, never authorised again.
+        {"closed at the authority: closed, not authorised", "ENCERRADA", [] {}, "E", 0, 0},
         {"the resolve fails", "ENVIADA",
          [&] { servidor.proxima("POST", "/ManagerAPIWeb/mdfe/resolve", Resposta{200, "EXCEPTION|EspdManException|Falha ao resolver"}); }, "D",
          1, 1},

@@ -9,7 +9,7 @@
 
 #include "AutoridadeTeste.h"
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/CertificadoTeste.h"
 #include "erp/packages/pkg_rpl.h"
 #include "erp/seed/SeedCTe.h"

@@ -7,7 +7,7 @@
 #include "invoices/FormFixture.h"
 
 #include "edoc_control/U_eDocNFeCancelamento.h"
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/CertificadoTeste.h"
 #include "erp/Erp.h"
 #include "fakes/manager/FakeManagerServer.h"

@@ -5,7 +5,7 @@
 
 #include "EnvioNFeFixture.h"
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "AutoridadeTeste.h"
 #include "erp/PkiTeste.h"
 #include "fakes/sefaz/FakeSefazEventos.h"

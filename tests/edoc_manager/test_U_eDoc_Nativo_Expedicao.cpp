@@ -4,7 +4,7 @@
 
 #include "EnvioNFeFixture.h"
 
-#include "edoc_manager/U_eDoc_Gerenciador_Expedicao.h"
+#include "U_eDoc_Gerenciador_Expedicao.h"
 #include "erp/seed/SeedExpedicao.h"
 #include "platform/files/PastaTrabalho.h"
 

@@ -4,7 +4,7 @@
 
 #include "invoices/FormFixture.h"
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/seed/SeedBoletos.h"
 #include "erp/seed/SeedImpressao.h"
 #include "framework/U_NORVA.h"

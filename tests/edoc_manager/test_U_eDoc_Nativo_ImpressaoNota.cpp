@@ -8,7 +8,7 @@
 
 #include "edoc_control/U_eDocNFeCancelamento.h"
 #include "edoc_control/U_eDocValidaNumeroNota.h"
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/Erp.h"
 #include "erp/seed/SeedImpressaoFormulario.h"
 #include "framework/U_NORVA.h"

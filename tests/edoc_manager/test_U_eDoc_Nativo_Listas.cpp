@@ -3,7 +3,7 @@
 
 #include "invoices/FormFixture.h"
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "framework/U_NORVA.h"
 
 using namespace invoicetest;

@@ -15,7 +15,7 @@
 #include "erp/PkiTeste.h"
 #include "fakes/smtp/FakeSmtp.h"
 #include "framework/C_PesquisaGlobal5.h"
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/packages/pkg_rpl.h"
 #include "erp/seed/SeedCTe.h"
 #include "erp/seed/SeedMDFe.h"

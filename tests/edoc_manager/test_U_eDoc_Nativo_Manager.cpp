@@ -4,7 +4,7 @@
 
 #include "invoices/FormFixture.h"
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/PkiTeste.h"
 #include "erp/seed/SeedTx2.h"
 #include "platform/data/Errors.h"

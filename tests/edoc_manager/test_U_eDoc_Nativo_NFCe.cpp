@@ -4,7 +4,7 @@
 
 #include "PontoDeVendaFixture.h"
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/seed/SeedPdv.h"
 #include "fakes/manager/FakeManagerServer.h"
 #include "platform/data/Errors.h"

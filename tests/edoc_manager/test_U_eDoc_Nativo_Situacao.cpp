@@ -3,7 +3,7 @@
 
 #include "invoices/FormFixture.h"
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/packages/pkg_rpl.h"
 
 #include "platform/data/Errors.h"

@@ -3,7 +3,7 @@
 
 #include "invoices/FormFixture.h"
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/seed/SeedCTe.h"
 #include "erp/seed/SeedMDFe.h"
 #include "erp/seed/SeedTx2.h"

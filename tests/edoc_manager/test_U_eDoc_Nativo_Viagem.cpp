@@ -5,7 +5,7 @@
 
 #include "invoices/FormFixture.h"
 
-#include "edoc_manager/U_eDoc_Nativo.h"
+#include "U_eDoc_Nativo.h"
 #include "erp/seed/SeedViagem.h"
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"

@@ -5,7 +5,7 @@
 
 #include "PontoDeVendaFixture.h"
 
-#include "edoc_manager/U_eDoc.h"
+#include "U_eDoc.h"
 
 #include <QUrl>
 

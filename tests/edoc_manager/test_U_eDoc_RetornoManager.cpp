@@ -1,7 +1,7 @@
 // The document-manager server's consultation lines as the manager reads them: positions,
 // delimiters, the words mapped to letters, the access key's values and the contingency marks.
 
-#include "edoc_manager/U_eDoc_RetornoManager.h"
+#include "U_eDoc_RetornoManager.h"
 
 #include <gtest/gtest.h>
 

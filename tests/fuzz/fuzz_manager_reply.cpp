@@ -3,7 +3,7 @@
 // Reading never fails: a crash, a sanitizer report, an exception or a letter the reader does
 // not know how to give is a finding.
 
-#include "edoc_manager/U_eDoc_RetornoManager.h"
+#include "U_eDoc_RetornoManager.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -37,7 +37,7 @@ struct Nota {
     Endereco destEnd;
     QString fatNumero, fatOriginal, fatDesconto, fatLiquido;
     std::vector<Duplicata> duplicatas;
-    QString vBC, vICMS, vBCST, vST, vProd, vFrete, vSeg, vDesc, vOutro, vII, vIPI, vNF, vTotTrib;
+    QString vBC, vICMS, vBCST, vST, vProd, vFrete, vSeg, vDesc, vOutro, vII, vIPI, vPIS, vCOFINS, vNF, vTotTrib;
     QString modFrete, transpNome, transpDoc, transpIE, transpEnder, transpMun, transpUF;
     QString placa, placaUF, rntc;
     QString qVol, esp, marca, nVol, pesoL, pesoB;
@@ -98,6 +98,8 @@ Nota lerNota(const QString& xml)
     n.vOutro = texto(tot, "vOutro");
     n.vII = texto(tot, "vII");
     n.vIPI = texto(tot, "vIPI");
+    n.vPIS = texto(tot, "vPIS");
+    n.vCOFINS = texto(tot, "vCOFINS");
     n.vNF = texto(tot, "vNF");
     n.vTotTrib = texto(tot, "vTotTrib");
 
@@ -158,8 +160,10 @@ Nota lerNota(const QString& xml)
 
 QString modalidadeFrete(const QString& m)
 {
-    static const char* const nomes[] = {"0-Emitente", "1-Destinatário", "2-Terceiros", "3-Próprio Remet.",
-                                        "4-Próprio Dest.", "", "", "", "", "9-Sem Frete"};
+    // The modalities in the words of layout 4.00.
+    static const char* const nomes[] = {"0-Por conta do Remetente", "1-Por conta do Destinatário", "2-Por conta de Terceiros",
+                                        "3-Próprio por conta do Remetente", "4-Próprio por conta do Destinatário", "", "", "", "",
+                                        "9-Sem Ocorrência de Transporte"};
     bool ok = false;
     const int i = m.toInt(&ok);
     return ok && i >= 0 && i <= 9 && *nomes[i] ? QString::fromUtf8(nomes[i]) : m;
@@ -269,7 +273,7 @@ private:
         const Endereco& e = n_.emitEnd;
         QString endereco = logradouro(e) + QLatin1Char('\n') + e.bairro +
                            QStringLiteral(" - ") + cep(e.cep) + QLatin1Char('\n') + e.mun + QStringLiteral(" - ") + e.uf;
-        if (!e.fone.isEmpty()) endereco += QStringLiteral("\nFone: ") + e.fone;
+        if (!e.fone.isEmpty()) endereco += QStringLiteral("\nFone: ") + telefone(e.fone);
         p.texto(xTexto, y + 14, wTexto, 19, endereco, fonte(7), Qt::AlignHCenter);
 
         // DANFE box
@@ -322,7 +326,7 @@ private:
         p.campo(kEsq + 170, y, 30, QStringLiteral("DATA DA SAÍDA/ENTRADA"), data(n_.dhSaiEnt), Qt::AlignHCenter);
         y += kLinha;
         p.campo(kEsq, y, 80, QStringLiteral("MUNICÍPIO"), e.mun);
-        p.campo(kEsq + 80, y, 40, QStringLiteral("FONE / FAX"), e.fone);
+        p.campo(kEsq + 80, y, 40, QStringLiteral("FONE / FAX"), telefone(e.fone));
         p.campo(kEsq + 120, y, 10, QStringLiteral("UF"), e.uf, Qt::AlignHCenter);
         p.campo(kEsq + 130, y, 40, QStringLiteral("INSCRIÇÃO ESTADUAL"), n_.destIE);
         p.campo(kEsq + 170, y, 30, QStringLiteral("HORA DA SAÍDA/ENTRADA"), hora(n_.dhSaiEnt), Qt::AlignHCenter);
@@ -361,17 +365,23 @@ private:
     {
         titulo(p, y, QStringLiteral("CÁLCULO DO IMPOSTO"));
         y += 3;
-        const double w = kLarg / 6;
-        const QString l1[][2] = {{"BASE DE CÁLC. DO ICMS", n_.vBC}, {"VALOR DO ICMS", n_.vICMS},
-                                 {"BASE DE CÁLC. ICMS S.T.", n_.vBCST}, {"VALOR DO ICMS SUBST.", n_.vST},
-                                 {"V. APROX. DOS TRIBUTOS", n_.vTotTrib}, {"V. TOTAL DOS PRODUTOS", n_.vProd}};
-        const QString l2[][2] = {{"VALOR DO FRETE", n_.vFrete}, {"VALOR DO SEGURO", n_.vSeg},
-                                 {"DESCONTO", n_.vDesc}, {"OUTRAS DESPESAS", n_.vOutro},
-                                 {"VALOR TOTAL DO IPI", n_.vIPI}, {"V. TOTAL DA NOTA", n_.vNF}};
-        for (int i = 0; i < 6; ++i) {
-            p.campo(kEsq + i * w, y, w, l1[i][0], numero(l1[i][1]), Qt::AlignRight);
-            p.campo(kEsq + i * w, y + kLinha, w, l2[i][0], numero(l2[i][1]), Qt::AlignRight);
-        }
+        // The approximate taxes only when the note states them: a value it does not carry is no 0,00.
+        std::vector<std::pair<QString, QString>> l1 = {{"BASE DE CÁLC. DO ICMS", n_.vBC}, {"VALOR DO ICMS", n_.vICMS},
+                                                       {"BASE DE CÁLC. ICMS S.T.", n_.vBCST}, {"VALOR DO ICMS SUBST.", n_.vST},
+                                                       {"V. IMP. IMPORTAÇÃO", n_.vII}, {"VALOR DO PIS", n_.vPIS},
+                                                       {"V. TOTAL DOS PRODUTOS", n_.vProd}};
+        std::vector<std::pair<QString, QString>> l2 = {{"VALOR DO FRETE", n_.vFrete}, {"VALOR DO SEGURO", n_.vSeg},
+                                                       {"DESCONTO", n_.vDesc}, {"OUTRAS DESPESAS", n_.vOutro},
+                                                       {"VALOR TOTAL DO IPI", n_.vIPI}, {"VALOR DA COFINS", n_.vCOFINS}};
+        if (!n_.vTotTrib.isEmpty()) l2.push_back({QStringLiteral("V. APROX. DOS TRIBUTOS"), n_.vTotTrib});
+        l2.push_back({QStringLiteral("V. TOTAL DA NOTA"), n_.vNF});
+        const auto linha = [&](const std::vector<std::pair<QString, QString>>& l, double yl) {
+            const double w = kLarg / double(l.size());
+            for (std::size_t i = 0; i < l.size(); ++i)
+                p.campo(kEsq + double(i) * w, yl, w, l[i].first, numero(l[i].second), Qt::AlignRight);
+        };
+        linha(l1, y);
+        linha(l2, y + kLinha);
         return y + 2 * kLinha + 1;
     }
 

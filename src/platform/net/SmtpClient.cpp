@@ -118,6 +118,7 @@ QByteArray dataCabecalho(const QDateTime& agora)
 struct Leitura {
     const QByteArray* dados;
     qsizetype pos = 0;
+    bool entregue = false;   // curl has the whole message: what follows is the end of DATA
 };
 
 size_t le(char* buffer, size_t size, size_t count, void* userp)
@@ -127,6 +128,7 @@ size_t le(char* buffer, size_t size, size_t count, void* userp)
     const qsizetype n = std::min<qsizetype>(resta, qsizetype(size * count));
     if (n > 0) std::memcpy(buffer, l->dados->constData() + l->pos, size_t(n));
     l->pos += n;
+    if (n == 0) l->entregue = true;
     return size_t(n);
 }
 
@@ -274,6 +276,8 @@ void enviaEmail(const ConfiguracaoSmtp& c, const MensagemEmail& m, int tentativa
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(c.tempoConexaoMs));
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(c.tempoLimiteMs));
+        // Each reply of the server within the limit too, the one after the message's end included.
+        curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, long((c.tempoLimiteMs + 999) / 1000)));
         curl_easy_setopt(h, CURLOPT_USE_SSL, c.tls == TlsSmtp::Nenhuma ? long(CURLUSESSL_NONE) : long(CURLUSESSL_ALL));
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -288,6 +292,8 @@ void enviaEmail(const ConfiguracaoSmtp& c, const MensagemEmail& m, int tentativa
         curl_easy_setopt(h, CURLOPT_READDATA, &leitura);
         curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
         const CURLcode rc = curl_easy_perform(h);
+        long resposta = 0;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &resposta);
         curl_slist_free_all(rcpt);
         curl_easy_cleanup(h);
         if (rc == CURLE_OK) {
@@ -295,6 +301,15 @@ void enviaEmail(const ConfiguracaoSmtp& c, const MensagemEmail& m, int tentativa
                 throw SmtpError("E-mail enviado aos demais destinatários; endereço de e-mail inválido, não enviado: " +
                                 listaRecusados + ".");
             return;
+        }
+        // The whole message went out and the server's answer to its end never came: it may have
+        // been delivered. Sending it again could give the recipient two copies.
+        if (leitura.entregue && resposta < 400) {
+            std::string causa = rc == CURLE_OPERATION_TIMEDOUT ? "tempo limite esgotado aguardando a confirmação"
+                                                               : "a conexão caiu antes da confirmação";
+            if (*erro) causa += std::string(" (") + erro + ")";
+            throw SmtpResultadoIncerto("E-mail entregue ao servidor " + servidor + " sem confirmação de recebimento: " +
+                                       causa + ". O e-mail pode ter chegado ao destinatário e não foi reenviado.");
         }
         const bool alcance = rc == CURLE_COULDNT_CONNECT || rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_COULDNT_RESOLVE_HOST;
         if (alcance && tentativa < tentativas) continue;
@@ -308,7 +323,10 @@ void enviaEmail(const ConfiguracaoSmtp& c, const MensagemEmail& m, int tentativa
         case CURLE_OPERATION_TIMEDOUT: causa = "tempo limite esgotado"; break;
         case CURLE_COULDNT_CONNECT:
         case CURLE_COULDNT_RESOLVE_HOST: causa = "não foi possível conectar"; break;
-        default: causa = curl_easy_strerror(rc); break;
+        default:
+            causa = resposta >= 400 ? "o servidor recusou o e-mail (resposta " + std::to_string(resposta) + ")"
+                                    : "erro de comunicação com o servidor";
+            break;
         }
         // curl's detail quotes the server's reply, which carries no credential.
         if (*erro) causa += std::string(" (") + erro + ")";

@@ -53,6 +53,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The message was handed over whole but the server's acceptance never came (a time-out or a
+// dropped connection after the end of DATA): it may have been delivered, so it is not sent again.
+class SmtpResultadoIncerto : public SmtpError {
+public:
+    using SmtpError::SmtpError;
+};
+
 // An address as a mail address: an optional display name and the address proper.
 struct EnderecoEmail {
     QString nome;
@@ -69,7 +76,9 @@ std::optional<EnderecoEmail> analisaEndereco(const QString& texto);
 // or a subject with a line break is refused: it would add headers of its own.
 QByteArray montaMensagem(const MensagemEmail& m);
 
-// Sends the message; tries up to `tentativas` times when the server cannot be reached. A
+// Sends the message; tries up to `tentativas` times when the server cannot be reached or fails
+// before the message was handed over, never after (SmtpResultadoIncerto). Every try is bounded
+// by tempoLimiteMs, each of the server's replies too. A
 // recipient that is not a mail address is left out and the others get the message; the
 // SmtpError raised afterwards names the ones left out.
 void enviaEmail(const ConfiguracaoSmtp& c, const MensagemEmail& m, int tentativas = 1);

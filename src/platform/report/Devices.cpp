@@ -54,7 +54,7 @@ void renderPdf(const Document& doc, QPdfWriter& writer, const PdfOptions& option
     writer.setTitle(doc.title);
     writer.setCreator(options.creator);
     QPainter p;
-    if (!p.begin(&writer)) throw ReportError(QStringLiteral("Could not start the PDF writer"));
+    if (!p.begin(&writer)) throw ReportError(QStringLiteral("Não foi possível iniciar a gravação do PDF."));
     paintAll(p, doc, writer.resolution() / kMmPerInch, [&] { return writer.newPage(); });
     p.end();
 }
@@ -65,14 +65,14 @@ bool writePdf(const Document& doc, const QString& path, const PdfOptions& option
     if (doc.isEmpty()) return false;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ReportError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+        throw ReportError(QStringLiteral("Não foi possível gravar %1: %2").arg(path, file.errorString()));
     {
         QPdfWriter writer(&file);
         renderPdf(doc, writer, options);
     }
     file.close();
     if (file.error() != QFileDevice::NoError)
-        throw ReportError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+        throw ReportError(QStringLiteral("Não foi possível gravar %1: %2").arg(path, file.errorString()));
     return true;
 }
 
@@ -89,7 +89,7 @@ bool printDocument(const Document& doc, QPrinter& printer) {
     printer.setPageLayout(layoutFor(doc.format));
     if (printer.docName().isEmpty()) printer.setDocName(doc.title);
     QPainter p;
-    if (!p.begin(&printer)) throw ReportError(QStringLiteral("Could not start printing on %1").arg(printer.printerName()));
+    if (!p.begin(&printer)) throw ReportError(QStringLiteral("Não foi possível iniciar a impressão em %1.").arg(printer.printerName()));
     paintAll(p, doc, printer.resolution() / kMmPerInch, [&] { return printer.newPage(); });
     if (!p.end() || printer.printerState() == QPrinter::Error)
         throw ReportError(QStringLiteral("The printer %1 refused the job").arg(printer.printerName()));

@@ -30,7 +30,7 @@ void sendRaw(const QByteArray& data, const RawJob& job) {
     proc.setArguments(rawJobArguments(job));
     proc.start(QIODevice::ReadWrite);
     if (!proc.waitForStarted(job.timeoutMs))
-        throw ReportError(QStringLiteral("Could not start %1: %2").arg(job.program, proc.errorString()));
+        throw ReportError(QStringLiteral("Não foi possível iniciar %1: %2").arg(job.program, proc.errorString()));
     qint64 written = 0;
     while (written < data.size()) {
         qint64 n = proc.write(data.constData() + written, data.size() - written);
@@ -45,7 +45,7 @@ void sendRaw(const QByteArray& data, const RawJob& job) {
         throw ReportError(QStringLiteral("%1 did not finish").arg(job.program));
     }
     if (written < data.size())
-        throw ReportError(QStringLiteral("Could not send the job to %1").arg(job.queue));
+        throw ReportError(QStringLiteral("Não foi possível enviar o trabalho à fila de impressão %1.").arg(job.queue));
     if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
         QString err = QString::fromLocal8Bit(proc.readAllStandardError()).trimmed();
         throw ReportError(QStringLiteral("Printing to %1 failed (%2): %3")

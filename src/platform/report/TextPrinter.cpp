@@ -192,7 +192,7 @@ void TextPrinter::SaveRaw(const QString& path) const {
     const QByteArray bytes = RawBytes();
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
-        throw ReportError(QStringLiteral("Could not write %1: %2").arg(path, f.errorString()));
+        throw ReportError(QStringLiteral("Não foi possível gravar %1: %2").arg(path, f.errorString()));
 }
 
 void TextPrinter::SendToQueue(const QString& queue, int copies, const QString& program) const {

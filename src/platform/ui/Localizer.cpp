@@ -39,7 +39,7 @@ void GridLocalizer::LoadFromFile(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw DataError(QString("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+        throw DataError(QString("Não foi possível abrir o arquivo \"%1\". %2").arg(fileName, file.errorString()));
     std::vector<Section> sections;
     for (QString line : decodeText(file.readAll()).split(QRegularExpression("\r\n|\r|\n"))) {
         line = line.trimmed();

@@ -157,8 +157,20 @@ void FakeSmtp::atende()
     }
 }
 
+// Silence until the client gives up and closes its end.
+void FakeSmtp::esperaSaida(int s) const
+{
+    while (!parando_) {
+        pollfd p{s, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        char b[4096];
+        if (::recv(s, b, sizeof b, 0) <= 0) return;
+    }
+}
+
 void FakeSmtp::sessao(int s)
 {
+    if (++conexoes_ == 1 && falha_ == FalhaSmtp::SilencioNaSaudacao) return esperaSaida(s);
     Canal c(s);
     c.envia("220 127.0.0.1 ESMTP fake");
     MensagemRecebida atual;
@@ -232,7 +244,8 @@ void FakeSmtp::sessao(int s)
                 std::lock_guard<std::mutex> g(m_);
                 mensagens_.push_back(atual);
             }
-            c.envia("250 OK queued");
+            if (falha_ == FalhaSmtp::SilencioAposDados) return esperaSaida(s);
+            c.envia(falha_ == FalhaSmtp::RecusaAposDados ? "554 5.7.1 Message rejected" : "250 OK queued");
         } else if (verbo == "RSET" || verbo == "NOOP") {
             c.envia("250 OK");
         } else if (verbo == "QUIT") {

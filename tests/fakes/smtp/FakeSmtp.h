@@ -25,6 +25,14 @@ struct MensagemRecebida {
     QByteArray anexo(const QString& nome) const;
 };
 
+// How the server misbehaves, to test the client's limits.
+enum class FalhaSmtp {
+    Nenhuma,
+    SilencioNaSaudacao,   // the first connection gets no greeting; the later ones are served
+    SilencioAposDados,    // the message is kept but its end is never answered
+    RecusaAposDados       // the message's end is answered 554
+};
+
 class FakeSmtp {
 public:
     // certificado and chave (PEM) enable STARTTLS; empty: plain only.
@@ -37,10 +45,13 @@ public:
     std::vector<MensagemRecebida> mensagens() const;
     // The login attempts that were refused.
     int loginsRecusados() const { return recusados_; }
+    void falha(FalhaSmtp f) { falha_ = f; }
+    int conexoes() const { return conexoes_; }
 
 private:
     void atende();
     void sessao(int socket);
+    void esperaSaida(int socket) const;
 
     QString usuario_, senha_;
     QByteArray certificado_, chave_;
@@ -48,6 +59,8 @@ private:
     int porta_ = 0;
     std::atomic<bool> parando_{false};
     std::atomic<int> recusados_{0};
+    std::atomic<int> conexoes_{0};
+    std::atomic<FalhaSmtp> falha_{FalhaSmtp::Nenhuma};
     std::thread thread_;
     mutable std::mutex m_;
     std::vector<MensagemRecebida> mensagens_;

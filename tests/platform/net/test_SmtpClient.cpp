@@ -115,3 +115,70 @@ TEST(SmtpMessage, TheDateHeaderCarriesANumericZone)
     else unsetenv("TZ");
     tzset();
 }
+
+// The time limit holds at every step; a try that fails before the message is handed over is
+// tried again, one that fails after it (no answer to the end of DATA) may have delivered it
+// and is reported as unknown, never sent again.
+TEST(SmtpDelivery, ATryIsRepeatedOnlyWhileTheMessageWasNotHandedOver)
+{
+    using fakes::smtp::FalhaSmtp;
+    enum Resultado { Entregue, Incerto, Falhou };
+    const struct {
+        FalhaSmtp falha;
+        int tentativas;
+        Resultado resultado;
+        int conexoes;
+        const char* texto;   // in the error raised
+    } casos[] = {
+        {FalhaSmtp::SilencioAposDados, 3, Incerto, 1, "sem confirmação de recebimento"},
+        {FalhaSmtp::RecusaAposDados, 3, Falhou, 1, "recusou o e-mail (resposta 554)"},
+        {FalhaSmtp::SilencioNaSaudacao, 2, Entregue, 2, ""},
+        {FalhaSmtp::SilencioNaSaudacao, 1, Falhou, 1, "tempo limite esgotado"},
+    };
+    for (const auto& caso : casos) {
+        fakes::smtp::FakeSmtp servidor{QString(), QString()};
+        servidor.falha(caso.falha);
+        ConfiguracaoSmtp c;
+        c.servidor = QStringLiteral("127.0.0.1");
+        c.porta = servidor.porta();
+        c.tls = TlsSmtp::Nenhuma;
+        c.autenticacao = false;
+        c.tempoLimiteMs = 300;
+        MensagemEmail m;
+        m.remetente = QStringLiteral("faturamento@norva.example");
+        m.destinatarios = {QStringLiteral("compras@cliente.example")};
+        m.assunto = QStringLiteral("Carta de correção");
+        m.texto = QStringLiteral("Segue");
+        std::string erro;
+        bool incerto = false;
+        try {
+            enviaEmail(c, m, caso.tentativas);
+        } catch (const SmtpResultadoIncerto& e) {
+            incerto = true;
+            erro = e.what();
+        } catch (const SmtpError& e) {
+            erro = e.what();
+        }
+        const int linha = int(&caso - casos);
+        EXPECT_EQ(servidor.conexoes(), caso.conexoes) << linha;
+        switch (caso.resultado) {
+        case Entregue:
+            EXPECT_EQ(erro, "") << linha;
+            EXPECT_EQ(servidor.mensagens().size(), 1u) << linha;
+            break;
+        case Incerto:
+            EXPECT_TRUE(incerto) << linha << ": " << erro;
+            EXPECT_NE(erro.find("não foi reenviado"), std::string::npos) << erro;
+            EXPECT_EQ(servidor.mensagens().size(), 1u) << linha;
+            break;
+        case Falhou:
+            EXPECT_FALSE(incerto) << linha << ": " << erro;
+            EXPECT_FALSE(erro.empty()) << linha;
+            break;
+        }
+        if (*caso.texto) EXPECT_NE(erro.find(caso.texto), std::string::npos) << linha << ": " << erro;
+        // Portuguese first; the library's detail, if any, only after it.
+        if (!erro.empty())
+            EXPECT_TRUE(erro.starts_with("Falha no envio de e-mail") || erro.starts_with("E-mail entregue")) << erro;
+    }
+}

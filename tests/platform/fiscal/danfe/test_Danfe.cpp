@@ -173,6 +173,52 @@ TEST_F(DanfeTest, LongAdditionalDataContinuesOnAPageOfItsOwn)
 
 struct XmlRuim { const char* caso; QString xml; const char* mensagem; };
 
+// Every text the first page draws, one entry per text item.
+QStringList textosDaPrimeiraPagina(const QString& xml)
+{
+    QStringList out;
+    const report::Document doc = MontarDanfe(xml, {});
+    for (const report::DrawItem& i : doc.pages.at(0).items)
+        if (const auto* t = std::get_if<report::TextItem>(&i)) out << t->text();
+    return out;
+}
+
+// The tax block as layout 4.00 lays it out: PIS and COFINS printed; the approximate taxes only
+// when the note states them; the freight modality in the schema's words; phones in their mask.
+TEST_F(DanfeTest, TaxTransportAndPartyFieldsFollowTheLayoutOf400)
+{
+    QString xml = nfeProc(3);
+    xml.replace(QStringLiteral("<vPIS>0.00</vPIS><vCOFINS>0.00</vCOFINS><vOutro>"),
+                QStringLiteral("<vPIS>19.80</vPIS><vCOFINS>91.20</vCOFINS><vOutro>"));
+    QStringList t = textosDaPrimeiraPagina(xml);
+    const auto ao = [&](const QString& rotulo) {
+        const qsizetype i = t.indexOf(rotulo);
+        return i < 0 ? QStringLiteral("(sem %1)").arg(rotulo) : t.value(i + 1);
+    };
+    EXPECT_EQ(ao(QStringLiteral("VALOR DO PIS")), "19,80");
+    EXPECT_EQ(ao(QStringLiteral("VALOR DA COFINS")), "91,20");
+    EXPECT_TRUE(t.contains(QStringLiteral("V. APROX. DOS TRIBUTOS")));
+    EXPECT_TRUE(t.filter(QStringLiteral("Fone: (11) 3322-4455")).size() == 1) << t.join('|').toStdString();
+    EXPECT_EQ(ao(QStringLiteral("FONE / FAX")), "(14) 3455-1020");
+
+    xml.replace(QRegularExpression(QStringLiteral("<vTotTrib>[^<]*</vTotTrib></ICMSTot>")), QStringLiteral("</ICMSTot>"));
+    t = textosDaPrimeiraPagina(xml);
+    EXPECT_FALSE(t.contains(QStringLiteral("V. APROX. DOS TRIBUTOS")));
+    EXPECT_EQ(ao(QStringLiteral("VALOR DA COFINS")), "91,20");
+
+    // modFrete as the 4.00 schema describes it.
+    const std::pair<const char*, const char*> modalidades[] = {
+        {"0", "0-Por conta do Remetente"},          {"1", "1-Por conta do Destinatário"},
+        {"2", "2-Por conta de Terceiros"},          {"3", "3-Próprio por conta do Remetente"},
+        {"4", "4-Próprio por conta do Destinatário"}, {"9", "9-Sem Ocorrência de Transporte"}};
+    for (const auto& [codigo, texto] : modalidades) {
+        QString x = xml;
+        x.replace(QStringLiteral("<modFrete>0</modFrete>"), QStringLiteral("<modFrete>%1</modFrete>").arg(QLatin1String(codigo)));
+        t = textosDaPrimeiraPagina(x);
+        EXPECT_EQ(ao(QStringLiteral("FRETE POR CONTA")).simplified(), QString::fromUtf8(texto)) << codigo;
+    }
+}
+
 TEST_F(DanfeTest, XmlOfANoteNotAuthorisedIsRefusedWithItsReason)
 {
     QString semProt = nfeProc(2);

@@ -1,0 +1,309 @@
+// The NF-e routines both managers share: the situation letters and the columns that go with
+// them, the emission form of the mode selector and of a note, the send and resolve selection
+// check, the recipients' e-mail lines of a document text. Each situation update is an anonymous
+// block that commits by itself, so other users see the letter at once.
+
+#include "U_eDoc_Gerenciador.h"
+
+#include "platform/data/Errors.h"
+#include "platform/ui/Dialogs.h"
+
+#include <functional>
+#include <initializer_list>
+
+namespace edoc_manager {
+
+namespace {
+
+constexpr int kMaximoNotasEnvio = 50;
+
+const char* const MsgSelecioneNota = "Atenção! Selecione uma nota para prosseguir! ";
+
+// One statement of the note, as its lines are sent, with the note's id bound as :id_nota.
+void blocoDaNota(const char* prefixo, std::initializer_list<const char*> linhas, double id,
+                 const std::function<void(data::Query&)>& outros = {})
+{
+    situacao::bloco(prefixo, linhas, "id_nota", id, outros);
+}
+
+// The address lines of a document text: the recipients, the carrier in blind copy.
+void linhasEmail(QStringList& tx2, const QString& destinatarios, const QString& transportadora)
+{
+    if (!destinatarios.isEmpty() && !transportadora.isEmpty()) {
+        tx2 << QStringLiteral("EmailDestinatario=") + destinatarios << QStringLiteral("EmailCCo=") + transportadora;
+    } else if (!destinatarios.isEmpty() || !transportadora.isEmpty()) {
+        tx2 << QStringLiteral("EmailDestinatario=") + (destinatarios.isEmpty() ? transportadora : destinatarios);
+    }
+}
+
+}  // namespace
+
+// ---- situations ----
+
+void TF_eDoc_Gerenciador::setarNFeEmProcessamento(double id)
+{
+    blocoDaNota("Problemas ao setar a NFe em processamento",
+                {" begin", " update norva_nfe.nota_fiscal ", "    set situacao = 'P' ",
+                 "       ,usuario_transmissao = TRIM(USER) ", "  where id_nota_fiscal = :id_nota; ", " commit;", " end;"},
+                id);
+}
+
+void TF_eDoc_Gerenciador::setarNFeAutorizada(const QString& protocolo, const QString& dataAutorizacao,
+                                        const QString& situacao, double id)
+{
+    if (situacao != QLatin1String("A")) return;
+    blocoDaNota("Problemas ao setar a NFe para Autorizada",
+                {" begin", " update norva_nfe.nota_fiscal ", "    set situacao = 'A' ",
+                 "       ,data_autorizacao = TO_DATE(:data_autorizacao,'dd/MM/YYYY HH24:MI:ss') ",
+                 "       ,numero_protocolo = :numero_protocolo", "  where id_nota_fiscal = :id_nota;", " commit; ",
+                 " end; "},
+                id, [&](data::Query& q) {
+                    q.ParamByName(QStringLiteral("data_autorizacao")).SetAsString(dataAutorizacao);
+                    q.ParamByName(QStringLiteral("numero_protocolo")).SetAsString(protocolo);
+                });
+}
+
+void TF_eDoc_Gerenciador::setarNFeEmDigitacao(double id)
+{
+    blocoDaNota("Problemas ao setar a NFe em digitação",
+                {" begin                                  ", "   update norva_nfe.nota_fiscal         ",
+                 "      set situacao = 'D'                ", "    where id_nota_fiscal = :id_nota;    ", "   COMMIT;",
+                 " end;"},
+                id);
+}
+
+void TF_eDoc_Gerenciador::denegarNFe(double id)
+{
+    blocoDaNota("Problemas ao setar a situação da NFe para Denegada!",
+                {" begin ", "   norva_nfe.pkg_nota_fiscal.denegar_nfe_facade(:id_nota); ", "   commit; ", " end;"}, id);
+}
+
+void TF_eDoc_Gerenciador::validarRegraTransportadora(double id)
+{
+    blocoDaNota("Problemas na Validação",
+                {" begin  ", "   norva_nfe.pkg_nota_fiscal.validaregratransportadora(:id_nota); ", " end;   "}, id);
+}
+
+void TF_eDoc_Gerenciador::gravarTx2NFe(const edoc_control::TNFe& nfe)
+{
+    try {
+        data::Query q(QStringLiteral("Data_Base"));
+        q.SQL.Add(" update norva_nfe.nota_fiscal ");
+        q.SQL.Add("    set arquivo_tx2 = :tx2 ");
+        q.SQL.Add("  where id_nota_fiscal = :id_nota_fiscal ");
+        data::Param& p = q.ParamByName(QStringLiteral("tx2"));
+        p.SetAsString(nfe.NFe ? nfe.NFe->join(QStringLiteral("\r\n")) : QString());
+        p.DataType = data::FieldType::Memo;
+        q.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsInteger(nfe.id_nota);
+        q.ExecSQL();
+    } catch (const std::exception&) {
+        // The text is a copy for reference; the note goes on without it.
+    }
+}
+
+void TF_eDoc_Gerenciador::gravarArquivoNFe(double id, const QString& xml)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add(" update norva_nfe.nota_fiscal ");
+    q.SQL.Add("    set arquivo_nfe = :xml ");
+    q.SQL.Add("  where id_nota_fiscal = :id_nota ");
+    data::Param& p = q.ParamByName(QStringLiteral("xml"));
+    p.SetAsString(xml);
+    p.DataType = data::FieldType::Memo;
+    q.ParamByName(QStringLiteral("id_nota")).SetAsFloat(id);
+    q.ExecSQL();
+}
+
+void TF_eDoc_Gerenciador::atualizarNumeracaoNFe(data::Query& query)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add(" select numero_documento ");
+    q.SQL.Add("       ,serie ");
+    q.SQL.Add("       ,chave_acesso ");
+    q.SQL.Add("   from norva_nfe.nota_fiscal ");
+    q.SQL.Add("  where id_nota_fiscal = :id_nota_fiscal ");
+    const double id = query.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat();
+    q.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsFloat(id);
+    q.Open();
+    if (q.IsEmpty()) return;
+    const int numero = q.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsInteger();
+    const int serie = q.FieldByName(QStringLiteral("SERIE")).AsInteger();
+    const QString chave = q.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString();
+    const auto escreve = [&](data::DataSet& set) {
+        set.Edit();
+        set.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).SetAsInteger(numero);
+        set.FieldByName(QStringLiteral("SERIE")).SetAsInteger(serie);
+        // The romaneio list shows no key.
+        if (data::Field* f = set.FindField(QStringLiteral("CHAVE_ACESSO"))) f->SetAsString(chave);
+        set.Post();
+    };
+    data::Query* ativo = obterDatasetAtivo();
+    if (ativo && ativo != &query && ativo->Locate(QStringLiteral("ID_NOTA_FISCAL"), {data::Value(id)})) escreve(*ativo);
+    escreve(query);
+}
+
+QString TF_eDoc_Gerenciador::obterDescricaoSituacao(const QString& situacao)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add(" SELECT substr(norva_nfe.descricao_situacao(:situacao),1,100) descricao_situacao ");
+    q.SQL.Add("   FROM dual ");
+    q.ParamByName(QStringLiteral("situacao")).SetAsString(situacao);
+    q.Open();
+    return q.FieldByName(QStringLiteral("DESCRICAO_SITUACAO")).AsString();
+}
+
+// ---- emission form ----
+
+TFormaEmissao TF_eDoc_Gerenciador::obterFormaEmissao()
+{
+    TFormaEmissao f;
+    const QString texto = comboModo->ItemIndex() < 0 ? QString() : comboModo->Text();
+    f.codigo = texto == QLatin1String("FS-DA")    ? 5
+               : texto == QLatin1String("SVC-AN") ? 6
+               : texto == QLatin1String("SVC-RS") ? 7
+               : texto == QLatin1String("EPEC")   ? 4
+                                                  : 1;
+    f.descricao = f.codigo == 1 ? QStringLiteral("Normal") : texto;
+    return f;
+}
+
+QString TF_eDoc_Gerenciador::obterMotivoContingencia() { return ComboBoxMotivoContingencia->Text(); }
+
+void TF_eDoc_Gerenciador::setarFormaEmissaoNota(int id_nota, int forma_emissao, const QString& justificativa)
+{
+    try {
+        data::Query q(QStringLiteral("Data_Base"));
+        q.SQL.Add(" begin ");
+        q.SQL.Add("   norva_nfe.pkg_nota_fiscal.setarformaemissao(:p_id_nota, ");
+        q.SQL.Add("                                               :p_forma_emissao, ");
+        q.SQL.Add("                                               :p_justificativa); ");
+        q.SQL.Add("   commit; ");
+        q.SQL.Add(" end; ");
+        q.ParamByName(QStringLiteral("p_id_nota")).SetAsInteger(id_nota);
+        q.ParamByName(QStringLiteral("p_forma_emissao")).SetAsInteger(forma_emissao);
+        q.ParamByName(QStringLiteral("p_justificativa")).SetAsString(justificativa);
+        q.ExecSQL();
+        formaEmissaoGravada(id_nota, forma_emissao);
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw data::DataError(QStringLiteral("Problemas ao setar a forma de Emissão para Contingência! ") +
+                              QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- selection and e-mail lines ----
+
+int TF_eDoc_Gerenciador::formaEmissaoSelecionada()
+{
+    // SCAN has a code of its own for the selection checks; every other form is the mode
+    // selector's.
+    if (comboModo->Text().trimmed() == QLatin1String("SCAN")) return 3;
+    return obterFormaEmissao().codigo;
+}
+
+QString TF_eDoc_Gerenciador::obterModeloNota(double id_nota_fiscal)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("SELECT NVL(M.CODIGO,'55') CODIGO");
+    q.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
+    q.SQL.Add("  LEFT JOIN NORVA_FIS.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = N.ID_MODELO_DOCUMENTO_EFD");
+    q.SQL.Add(" WHERE N.ID_NOTA_FISCAL = :ID_NOTA_FISCAL");
+    q.ParamByName(QStringLiteral("ID_NOTA_FISCAL")).SetAsFloat(id_nota_fiscal);
+    q.Open();
+    const QString codigo = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("CODIGO")).AsString();
+    return codigo.isEmpty() ? QStringLiteral("55") : codigo;
+}
+
+double TF_eDoc_Gerenciador::obterTipoDocumento(double id_nota_fiscal)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("SELECT TIPO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :NOTA");
+    q.ParamByName(QStringLiteral("NOTA")).SetAsFloat(id_nota_fiscal);
+    q.Open();
+    return q.IsEmpty() ? 0 : q.FieldByName(QStringLiteral("TIPO_DOCUMENTO")).AsFloat();
+}
+
+void TF_eDoc_Gerenciador::buscarEmailsDestinatario(double id_nota, QString& destinatarios, QString& numero,
+                                              QString& transportadora)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("SELECT EE.EMAIL, 'D' TIPO, N.NUMERO_DOCUMENTO");
+    q.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
+    q.SQL.Add("  JOIN NORVA_VEN.ENTIDADE_EMAIL EE ON EE.ID_ENTIDADE = N.ID_ENTIDADE_DEST AND EE.TIPO_MAIL = 'FA'");
+    q.SQL.Add(" WHERE N.ID_NOTA_FISCAL = :ID_NOTA");
+    q.SQL.Add("UNION ALL");
+    q.SQL.Add("SELECT EE.EMAIL, 'T' TIPO, N.NUMERO_DOCUMENTO");
+    q.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
+    q.SQL.Add("  JOIN NORVA_VEN.TRANSPORTADORA T ON T.SEQUENCIAL_TRANSPORTADORA = N.SEQUENCIAL_TRANSPORTADORA");
+    q.SQL.Add("  JOIN NORVA_VEN.ENTIDADE_EMAIL EE ON EE.ID_ENTIDADE = T.ID_ENTIDADE AND EE.TIPO_MAIL = 'FA'");
+    q.SQL.Add(" WHERE N.ID_NOTA_FISCAL = :ID_NOTA");
+    q.ParamByName(QStringLiteral("ID_NOTA")).SetAsFloat(id_nota);
+    q.Open();
+    QStringList d, t;
+    numero.clear();
+    for (; !q.Eof(); q.Next()) {
+        const QString email = q.FieldByName(QStringLiteral("EMAIL")).AsString().trimmed();
+        (q.FieldByName(QStringLiteral("TIPO")).AsString() == QLatin1String("D") ? d : t) << email;
+        numero = q.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
+    }
+    destinatarios = d.join(QLatin1Char(','));
+    transportadora = t.join(QLatin1Char(','));
+}
+
+void TF_eDoc_Gerenciador::adicionarEmailTx2NFe(double id_nota, QStringList& tx2)
+{
+    QString destinatarios, numero, transportadora;
+    buscarEmailsDestinatario(id_nota, destinatarios, numero, transportadora);
+    linhasEmail(tx2, destinatarios, transportadora);
+    if (destinatarios.isEmpty() && transportadora.isEmpty()) return;
+    tx2 << QStringLiteral("Assunto=NOTA FISCAL ELETRÔNICA : ") + numero
+        << QStringLiteral("Texto=Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica ") << QStringLiteral("AnexaPDF=1");
+}
+
+void TF_eDoc_Gerenciador::adicionarEmailTx2NFSe(double id_nota, QStringList& tx2)
+{
+    QString destinatarios, numero, transportadora;
+    buscarEmailsDestinatario(id_nota, destinatarios, numero, transportadora);
+    destinatarios.replace(QLatin1Char(','), QLatin1Char(';'));
+    transportadora.replace(QLatin1Char(','), QLatin1Char(';'));
+    linhasEmail(tx2, destinatarios, transportadora);
+    if (destinatarios.isEmpty() && transportadora.isEmpty()) return;
+    tx2 << QStringLiteral("Assunto=NOTA FISCAL DE SERVICO ELETRONICA : ") + numero
+        << QStringLiteral("Texto=Segue em anexo o XML e o PDF da Nota Fiscal de Serviço Eletrônica ");
+}
+
+bool TF_eDoc_Gerenciador::verificaSelecaoEnvioResolve(const QString& operacao)
+{
+    const auto aviso = [](const QString& texto) { ui::MessageDlg(texto, ui::MsgDlgType::Warning, ui::mbOK); };
+    bool ok = true;
+    if (!Q_NFeSelecionada.Active() || Q_NFeSelecionada.IsEmpty()) {
+        aviso(QString::fromUtf8(MsgSelecioneNota));
+        ok = false;
+    } else if (operacao == QLatin1String("E") && Q_NFeSelecionada.RecordCount() > kMaximoNotasEnvio) {
+        aviso(QStringLiteral("Atenção! Envio não permitido, selecione no máximo 50 NFe´s"));
+        return false;
+    }
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add("SELECT N.NUMERO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL N");
+    q.SQL.Add(" WHERE N.ID_NOTA_FISCAL IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)");
+    q.SQL.Add("    AND (((:operacao = 'E') AND (n.situacao <> 'D')) ");
+    q.SQL.Add("      OR ((:operacao = 'R') AND (n.situacao <> 'P'))) ");
+    q.ParamByName(QStringLiteral("operacao")).SetAsString(operacao);
+    q.Open();
+    if (!q.IsEmpty()) {
+        aviso(operacao == QLatin1String("E")
+                  ? QStringLiteral("Atenção! Somente é permitido enviar NFe em Digitação!\nUtilize o botão resolver caso "
+                                   "tenha NFe em Processamento.")
+                  : QStringLiteral("Atenção! Somente é permitido resolver NFe em Processamento!\nUtilize o botão enviar "
+                                   "caso tenha NFe em Digitação."));
+        return false;
+    }
+    if (operacao == QLatin1String("E") && formaEmissaoSelecionada() != 1 && obterMotivoContingencia().trimmed().isEmpty()) {
+        aviso(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
+        return false;
+    }
+    return ok;
+}
+
+}  // namespace edoc_manager

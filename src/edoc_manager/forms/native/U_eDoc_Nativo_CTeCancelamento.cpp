@@ -1,0 +1,151 @@
+// "Cancela" on the CT-e tab: the checks of the ticked CT-e, the cancellation dialog's
+// justification, and each authorised CT-e booked in the CT-e package and cancelled through the
+// CT-e component's event 110111. The booking and the authority's answer are committed
+// together: a refusal or a failure rolls the booking back and leaves the CT-e in processing,
+// from where Resolve reads its real situation.
+
+#include "U_eDoc_Nativo.h"
+
+#include "framework/U_NORVA.h"
+
+#include "platform/data/Database.h"
+#include "platform/data/Errors.h"
+#include "platform/files/PastaTrabalho.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QDir>
+
+#include <functional>
+#include <memory>
+
+namespace edoc_manager {
+
+namespace {
+
+void aviso(const QString& texto) { ui::MessageDlg(texto, ui::MsgDlgType::Warning, ui::mbOK); }
+
+}  // namespace
+
+
+void TF_eDoc_Nativo::cancelarCTeSelecionados()
+{
+    data::Query& selecionados = *selecionarCTe();
+    verificaSelecaoCancelamentoCTe(selecionados);
+    if (ui::MessageDlg(QStringLiteral("Deseja realmente Cancelar esta(s) CTe(s)?"), ui::MsgDlgType::Confirmation,
+                       ui::mbYesNo) != ui::mrYes)
+        return;
+    try {
+        data::Query* ativo = obterDatasetAtivo();
+        Q_ParametrosVendas.Close();
+        Q_ParametrosVendas.ParamByName(QStringLiteral("CODIGO_EMPRESA"))
+            .SetAsFloat(ativo ? ativo->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat() : vCodigoEmpresa);
+        Q_ParametrosVendas.Open();
+        // A CT-e carries no boxes read by the reader: the dialog asks for the justification only.
+        auto* dialogo = ui::CreateForm<edoc_control::TF_eDocNFeCancelamento>(
+            this, nullptr, &Q_ParametrosVendas, false, [this](edoc_control::TF_eDocNFeCancelamento& d) { InformacoesDoCancelamento(d); });
+        dialogoCancelamento = dialogo;
+        const std::unique_ptr<edoc_control::TF_eDocNFeCancelamento, std::function<void(edoc_control::TF_eDocNFeCancelamento*)>>
+            libera(dialogo, [this](edoc_control::TF_eDocNFeCancelamento* d) {
+                dialogoCancelamento = nullptr;
+                d->Free();
+            });
+        RichProgresso->Clear();
+        justificativaCancelamento.clear();
+        confirmouCancelamento = false;
+        habilitarBotoes(false, false);
+        gerenciaCancelamentoCTe(selecionados);
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        reselecionarCTe(*selecionarCTe());
+        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+        return;
+    }
+    // The endorsements of the cancelled CT-e are cancelled at the insurer.
+    averbarSeguroCTe(selecionados);
+}
+
+void TF_eDoc_Nativo::gerenciaCancelamentoCTe(data::Query& query)
+{
+    dialogoCancelamento->MemoJustificativaCancelamento->clear();
+    dialogoCancelamento->validaReimpressao(tipoNotaCancelamento);
+    dialogoCancelamento->ShowModal();
+    if (!confirmouCancelamento) return;
+    std::vector<int> ids;
+    for (query.First(); !query.Eof(); query.Next()) ids.push_back(query.FieldByName(QStringLiteral("ID_CTE")).AsInteger());
+    for (int id : ids) cancelarCTe(id);
+    reselecionarCTe(query);
+}
+
+
+
+void TF_eDoc_Nativo::cancelarCTe(int id_cte)
+{
+    abrirCancelamentoCTe(id_cte);
+    const auto campo = [this](const char* nome) -> data::Field& {
+        return Q_CancelamentoCTe.FieldByName(QString::fromLatin1(nome));
+    };
+    if (Q_CancelamentoCTe.IsEmpty() || campo("SITUACAO").AsString() != QLatin1String("A")) {
+        aviso(QStringLiteral("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!"));
+        return;
+    }
+    if (documentoEmMDFe(id_cte, 0)) {
+        aviso(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a situação \"") +
+              Q_MDFeDocumentos.FieldByName(QStringLiteral("DESCRICAO_SITUACAO")).AsString() + QStringLiteral("\"!"));
+        return;
+    }
+    {
+        if (existeTituloReceberBaixado(id_cte)) {
+            aviso(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois existe titulo receber baixado. Por favor cancele "
+                                 "a baixa do Titulo se quiser continuar o Cancelamento!\""));
+            return;
+        }
+    }
+    setarSituacaoCTeProcessamento(id_cte);
+    const QString chave = campo("CHAVE_ACESSO").AsString();
+    const QString protocolo = campo("PROTOCOLO").AsString();
+    const QString fuso = edoc_control::fusoHorario(campo("FUSO").AsString());
+    data::Database& db = *Q_CancelamentoCTe.database();
+    exibirLog(QStringLiteral("Configurando Cancelamento..."), ui::clBlack);
+    try {
+        if (!db.InTransaction()) db.StartTransaction();
+        registrarCancelamentoCTe(id_cte, campo("DATA_CANCELAMENTO_CTE").AsDateTime());
+        // Issued outside the system: the authority is not asked, the booking is the cancellation.
+        if (documentoEmitidoForaSistema(id_cte)) {
+            db.Commit();
+            return;
+        }
+        exibirLog(QStringLiteral("Carregando dados Cancelamento..."), ui::clBlack);
+        exibirLog(QStringLiteral("Recebendo Retorno..."), ui::clBlack);
+        const QString dataEvento = edoc_control::FormataDataHoraEvento(U_NORVA::RetornaDataServidor(), fuso);
+        const QString resposta =
+            spdCTe().CancelarCTEvento(chave, protocolo, QStringLiteral("1"), dataEvento, justificativaCancelamento);
+        edoc_control::TRetornoManager r = edoc_control::LeRetornoCancelamento(resposta);
+        // The CT-e's reply is one infEvento: its code and motive come in the situation fields.
+        if (r.codigoRetorno.isEmpty()) r.codigoRetorno = r.situacao;
+        if (r.descricaoRetorno.isEmpty()) r.descricaoRetorno = r.descricaoSituacao;
+        QString resultado;
+        validaRetornoCancelamentoCTe(r.protocoloCancelamento, r.codigoRetorno, resultado, r.dataCancelamento, id_cte,
+                                     justificativaCancelamento, r.descricaoRetorno);
+        db.Commit();
+        // The signed event with its registration, as the component filed it; else the reply.
+        QString xml = r.XML ? r.XML->join(QStringLiteral("\r\n")) : QString();
+        if (const auto proc = platform::files::LeArquivo(
+                QDir(spdCTe().DiretorioXmlTomadorServico()).filePath(chave + QStringLiteral("-caneve.xml"))))
+            xml = QString::fromUtf8(*proc);
+        setarSituacaoCTeCancelado(chave, QStringLiteral("N"), r.dataCancelamento, xml, id_cte);
+    } catch (const data::Abort&) {
+        if (db.InTransaction()) db.Rollback();
+        throw;
+    } catch (const std::exception& e) {
+        if (db.InTransaction()) db.Rollback();
+        ui::MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da CTe.\rVerifique a mensagem destacada em "
+                                      "vermelho no campo \"Progresso\" !"),
+                       ui::MsgDlgType::Error, ui::mbOK);
+        throw data::DataError(QString::fromUtf8(e.what()));
+    }
+}
+
+
+
+}  // namespace edoc_manager

@@ -1,0 +1,98 @@
+// The in-process form's transport: the fiscal components inside the process give the modes,
+// the environment and the service status, and carry the documents to the authority.
+
+#include "U_eDoc_Nativo.h"
+
+#include "platform/ui/Dialogs.h"
+
+#include <QDir>
+
+namespace edoc_manager {
+
+namespace {
+const char* const MsgNenhumDocumento = "Não foi encontrado nenhum documento eletrônico a ser gerenciado";
+}
+
+class TTransporteNativo : public TTransporteEdoc {
+public:
+    explicit TTransporteNativo(TF_eDoc_Nativo& f) : f_(f) {}
+
+    QString nome() const override { return QStringLiteral("nativo"); }
+
+    void parametrosAbertos(data::Query& q) override
+    {
+        f_.Caminho_Logo = q.FieldByName(QStringLiteral("ARQUIVO_LOGO")).AsString();
+        f_.Caminho_RTM = q.FieldByName(QStringLiteral("ARQUIVO_RTM")).AsString();
+        if (f_.Caminho_RTM.isEmpty())
+            f_.Caminho_RTM = QDir(f_.spdNFe_.DiretorioTemplates).filePath(QStringLiteral("Danfe/retrato.rtm"));
+    }
+
+    void abaAtivada(ui::TabSheet* aba) override
+    {
+        if (aba == f_.TabSheetViagem) {
+            f_.carregarModosCTe();
+            f_.comboModo->SetItemIndex(0);
+            f_.GroupBoxMotivoContingencia->setVisible(f_.spdCTe_.ModoOperacao() != fiscal::TModoOperacao::moNormal);
+        } else if (aba == f_.TabSheetRomaneio) {
+            f_.modosNFe();
+        } else if (aba == f_.TabSheetMDFe) {
+            f_.carregarMotivosContingencia(f_.Q_Parametros.FieldByName(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")).AsString());
+            f_.carregarModosMDFe();
+            f_.comboModo->SetItemIndex(0);
+            f_.GroupBoxMotivoContingencia->setVisible(f_.spdMDFe_.ModoOperacao() != fiscal::TModoOperacao::moNormal);
+        }
+    }
+
+    void notaAberta(data::Query& nfe) override
+    {
+        if (nfe.IsEmpty()) ui::MessageDlg(QString::fromUtf8(MsgNenhumDocumento), ui::MsgDlgType::Warning, ui::mbOK);
+        // An NFC-e has a component of its company.
+        f_.FIs_NFCe = !nfe.IsEmpty() && nfe.FieldByName(QStringLiteral("IS_NFCE")).AsInteger() == 1;
+        if (f_.FIs_NFCe)
+            f_.spdNFCe = edoc_control::CriarComponenteNFCe(nfe.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsInteger());
+    }
+
+    // The server parameters of the coupon paths; the fiscal components need no session.
+    void iniciarSessao(const QVariant&) override { f_.carregarParametrosManager(); }
+
+    void modosEntradaNFe() override
+    {
+        f_.VerificaVencimentoCertificado(QStringLiteral("nfe"));
+        if (f_.FIs_NFCe) {
+            f_.carregarModoNormal();
+            f_.comboModo->SetItemIndex(0);
+            f_.consultarStatusNFCe();
+            f_.GroupBoxMotivoContingencia->hide();
+            f_.ambiente(*f_.spdNFCe);
+        } else {
+            f_.modosNFe();
+            f_.consultarStatusNFe();
+        }
+    }
+
+    void entradaEncerrada() override { f_.modosNFe(); }
+
+    bool verificaCertificadoImportada() const override { return true; }
+
+    void prepararAoMostrar() override
+    {
+        f_.pnlAlerta->hide();
+        f_.pnlAlerta->setEnabled(false);
+        f_.carregarPreferencias();
+    }
+
+    void aoMostrar(bool importada) override
+    {
+        if (!importada) f_.indicadoresAoMostrar();
+    }
+
+private:
+    TF_eDoc_Nativo& f_;
+};
+
+std::unique_ptr<TTransporteEdoc> CriarTransporteNativo(TF_eDoc_Nativo& form)
+{
+    return std::make_unique<TTransporteNativo>(form);
+}
+
+}  // namespace edoc_manager
