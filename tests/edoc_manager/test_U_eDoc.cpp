@@ -299,31 +299,45 @@ TEST_F(ServidorForm, ALostReplyLeavesTheNoteInProcessingAndTheResolveEndsItWitho
     EXPECT_EQ(pedidos("GET", "nfe/xml"), 1);
 }
 
-TEST_F(ServidorForm, APendingNoteIsResolvedOnTheServerAndARefusalPutsItBackInTyping)
+TEST_F(ServidorForm, APendingNoteIsResolvedOnTheServerAndOnlyADefiniteRefusalPutsItBackInTyping)
 {
     notasEnvio();
+    const auto texto = [](const char* t) { return Resposta{200, QByteArray(t)}; };
     const struct {
         const char* caso;
-        QString resolve;
+        const char* palavra;   // the situation the first consultation reports
+        Resposta resolve;
         const char* situacao;
         int descartes;
+        const char* vermelha;  // a red line holding this text
     } casos[] = {
-        {"resolved", QStringLiteral("OK"), "A", 0},
-        {"unknown to the server", QStringLiteral("EXCEPTION|EspdManNFeHandleNotFoundException|Nota nao encontrada"), "D", 0},
-        {"refused", QStringLiteral("exception|EspdManException|Falha ao resolver"), "D", 1},
+        {"resolved", "RECEBIDA", texto("OK"), "A", 0, nullptr},
+        // A consultation that reports no situation did not settle the note.
+        {"no situation reported, resolved", "", texto("OK"), "A", 0, nullptr},
+        {"unknown to the server", "RECEBIDA", texto("EXCEPTION|EspdManNFeHandleNotFoundException|Nota nao encontrada"), "D", 0,
+         "Nota nao encontrada"},
+        {"expired certificate", "RECEBIDA", texto("EXCEPTION|EspdManException|Certificado vencido em 01/03/2024"), "D", 0,
+         "Certificado vencido em 01/03/2024"},
+        {"refused", "RECEBIDA", texto("exception|EspdManException|Falha ao resolver"), "D", 1, "Falha ao resolver"},
+        // The outcome is unknown: the note may be authorised already, so nothing is given up.
+        {"the server fails", "RECEBIDA", Resposta{500, "Internal Server Error"}, "P", 0, "erro HTTP 500"},
+        {"the connection drops", "RECEBIDA", Resposta{200, {}, "text/html", 0, true}, "P", 0, "continua em processamento"},
+        {"a paused service", "RECEBIDA", texto("EXCEPTION|EspdManException|Servico Paralisado Momentaneamente"), "P", 0,
+         "Servico Paralisado Momentaneamente"},
     };
     for (const auto& c : casos) {
-        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'P', ARQUIVO_NFE = NULL WHERE ID_NOTA_FISCAL = 996001");
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'P', FORMA_EMISSAO = 1, ARQUIVO_NFE = NULL WHERE ID_NOTA_FISCAL = 996001");
         servidor.limpaRoteiro();
         servidor.documento(chave(996001), linhaServidor(996001, "100", "Autorizado o uso da NF-e", "AUTORIZADA"));
         noServidor({996001}, [&](TF_eDoc& f) {
-            // Still received when first asked; authorised once resolved.
+            // Still pending when first asked; authorised once resolved.
             servidor.proxima("GET", "/ManagerAPIWeb/nfe/consulta",
-                             Resposta{200, linhaServidor(996001, "103", "Lote recebido", "RECEBIDA").toUtf8()});
-            servidor.proxima("POST", "/ManagerAPIWeb/nfe/resolve", Resposta{200, c.resolve.toUtf8()});
+                             Resposta{200, linhaServidor(996001, "103", "Lote recebido", c.palavra).toUtf8()});
+            servidor.proxima("POST", "/ManagerAPIWeb/nfe/resolve", c.resolve);
             ui::run([&] { f.btnResolveClick(f.btnResolve); });
-            if (std::string(c.situacao) == "D") {
-                EXPECT_EQ(corDaLinha(*f.RichProgresso, c.resolve.section('|', 2)), ui::toQColor(ui::clRed)) << c.caso;
+            if (c.vermelha) {
+                EXPECT_EQ(corDaLinha(*f.RichProgresso, QString::fromUtf8(c.vermelha)), ui::toQColor(ui::clRed))
+                    << c.caso << "\n" << f.RichProgresso->Lines().join('\n').toStdString();
             }
         });
         EXPECT_EQ(coluna(996001, "SITUACAO"), c.situacao) << c.caso;

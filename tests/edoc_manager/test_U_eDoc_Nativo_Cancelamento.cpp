@@ -724,6 +724,22 @@ TEST_F(Cancelamento, ResolveAppliesWhatTheAuthorityAnswersNow)
         EXPECT_EQ(texto("SELECT NUMERO_PROTOCOLO_CANCELAMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"),
                   registrados[0].nProt);
         EXPECT_EQ(errosDoLeiaute(xml.toUtf8(), "procEventoCancNFe_v1.00.xsd"), QStringList());
+
+        // The authority cannot be reached: nothing is known of the note, which waits in
+        // processing for the next Resolve, the reason in red.
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = 900001");
+        sefaz.stop();
+        form->RichProgresso->Clear();
+        resolve();
+        EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "P");
+        const QStringList linhas = form->RichProgresso->Lines();
+        ASSERT_GE(linhas.size(), 2) << linhas.join('\n').toStdString();
+        EXPECT_EQ(linhas.value(0), "Consultando NFe ...");
+        QTextBlock motivo = form->RichProgresso->document()->begin();
+        while (motivo.isValid() && motivo.text() != linhas.value(1)) motivo = motivo.next();
+        ASSERT_TRUE(motivo.isValid());
+        EXPECT_EQ(motivo.begin().fragment().charFormat().foreground().color(), ui::toQColor(ui::clRed))
+            << linhas.join('\n').toStdString();
     });
 }
 

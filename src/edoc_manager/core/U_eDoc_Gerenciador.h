@@ -340,6 +340,30 @@ public:
     virtual void formaEmissaoGravada(int /*id_nota*/, int /*forma_emissao*/) {}
     // Sending ("E") or resolving ("R") the ticked NF-e (key 1): false after its warning.
     bool verificaSelecaoEnvioResolve(const QString& operacao);
+
+    // ---- "Resolve" of the NF-e left in processing, over the form's transport ----
+    struct TNotaResolve {
+        int id = 0;
+        QString chave, numero;
+        bool temXml = false;   // the note holds its XML already
+    };
+    // The notes of Q_Notas from its current row on (the whole batch of a receipt where the form
+    // offers it), reselected afterwards and handed to the outside services.
+    void resolverNFeFacade(data::Query& Q_Notas);
+    // Each note from the current row on: with a key resolved, without one back in typing.
+    void resolverNotasNFe(data::Query& Q_Notas);
+    // One note: asked again, resolved where it is still pending, its answer applied. A resolve
+    // whose outcome is unknown leaves it in processing; only a definite refusal types it again.
+    // Its errors end in red.
+    void resolverNFe(const TNotaResolve& nota, U_NORVA::TRetornoManager& retorno);
+    // The reply written into the note (`reenviar`: a pending EPEC note may go once more alone).
+    virtual void aplicarSituacaoNFe(const U_NORVA::TRetornoManager& retorno, bool reenviar) = 0;
+    // The form's batch resolve of the current row's receipt; false when it did not run.
+    virtual bool resolverLoteNFe(data::Query& /*Q_Notas*/) { return false; }
+    // The answer cannot be written yet (its XML is missing): true after the form said why.
+    virtual bool aguardaXmlNFe(const TNotaResolve& /*nota*/, const U_NORVA::TRetornoManager& /*retorno*/) { return false; }
+    // After a resolved note's answer was written.
+    virtual void nfeResolvida(const TNotaResolve& /*nota*/) {}
     // The note's fiscal model ("55" without one) and its document type.
     static QString obterModeloNota(double id_nota_fiscal);
     static double obterTipoDocumento(double id_nota_fiscal);

@@ -4,6 +4,8 @@
 // form) or the document-manager server over HTTP (TTransporteManager, the document-server
 // form). The core calls it where the two forms differ; everything else is the core's.
 
+#include "edoc_control/U_ControleTipoDocumento.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -15,6 +17,18 @@ class TabSheet;
 }
 
 namespace edoc_manager {
+
+// What a resolve asked of the transport came to.
+struct TResolucaoNFe {
+    enum class Estado {
+        Resolvida,    // the note's answer afterwards is in `retorno`
+        Recusada,     // a definite answer that the note cannot be resolved: `motivo`
+        Indefinida,   // no answer to rely on (time-out, lost connection, an HTTP error, a paused
+                      // service): the note may be authorised already
+    } estado = Estado::Resolvida;
+    edoc_control::TRetornoManager retorno;
+    QString motivo;
+};
 
 class TTransporteEdoc {
 public:
@@ -40,6 +54,16 @@ public:
     virtual void aoMostrar(bool importada) = 0;
     // An imported note of a company that issues NF-e shows the certificate strip.
     virtual bool verificaCertificadoImportada() const = 0;
+
+    // ---- the documents' verbs: each gives the reply and writes neither the database nor the progress box ----
+    // The NF-e asked by its access key, read into a reply of the note `id`. Raises on failure.
+    virtual edoc_control::TRetornoManager consultarNFe(const QString& chave, int id) = 0;
+    // The NF-e `consulta` left pending, resolved where it waits.
+    virtual TResolucaoNFe resolverNFe(const QString& chave, int id, const edoc_control::TRetornoManager& consulta) = 0;
+    // The NF-e given up where it waits. Raises on failure.
+    virtual void descartarNFe(const QString& chave) = 0;
+    // The emission forms in which "Resolve" may run (1 Normal, 3 SCAN, ...).
+    virtual bool resolveNaForma(int forma) const = 0;
 };
 
 }  // namespace edoc_manager

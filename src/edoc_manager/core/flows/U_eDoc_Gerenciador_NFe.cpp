@@ -1,6 +1,7 @@
 // The NF-e routines both managers share: the situation letters and the columns that go with
 // them, the emission form of the mode selector and of a note, the send and resolve selection
-// check, the recipients' e-mail lines of a document text. Each situation update is an anonymous
+// check, the recipients' e-mail lines of a document text, and the resolve of the notes left in
+// processing over the form's transport. Each situation update is an anonymous
 // block that commits by itself, so other users see the letter at once.
 
 #include "U_eDoc_Gerenciador.h"
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 namespace edoc_manager {
 
@@ -304,6 +306,133 @@ bool TF_eDoc_Gerenciador::verificaSelecaoEnvioResolve(const QString& operacao)
         return false;
     }
     return ok;
+}
+
+// ---- resolve ----
+
+namespace {
+
+// The consultation left the note waiting; a consultation that names no situation did not
+// settle it either.
+bool nfePendente(const QString& situacao)
+{
+    static const QStringList pendentes = {QStringLiteral("P"), QString(), QStringLiteral("REGISTRADA"),
+                                          QStringLiteral("ENVIADA"), QStringLiteral("RECEBIDA")};
+    return pendentes.contains(situacao);
+}
+
+// A refusal after which the note stays where it waits: the server does not know it, or the
+// certificate expired (the note is good once a valid one signs it).
+bool recusaSemDescarte(const QString& motivo)
+{
+    return motivo.contains(QLatin1String("EspdManNFeHandleNotFoundException"))
+           || motivo.toUpper().contains(QLatin1String("CERTIFICADO VENCIDO"));
+}
+
+}  // namespace
+
+void TF_eDoc_Gerenciador::resolverNFeFacade(data::Query& Q_Notas)
+{
+    RichProgresso->Clear();
+    if (!transporte().resolveNaForma(formaEmissaoSelecionada())) {
+        ui::MessageDlg(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"), ui::MsgDlgType::Warning,
+                       ui::mbOK);
+        return;
+    }
+    try {
+        if (!resolverLoteNFe(Q_Notas)) {
+            // The check may count the selection: the notes are taken from where they stood.
+            const int linha = Q_Notas.RecNo();
+            if (!verificaSelecaoEnvioResolve(QStringLiteral("R"))) return;
+            if (linha > 0) Q_Notas.SetRecNo(linha);
+            resolverNotasNFe(Q_Notas);
+        }
+        remarcarSelecionados(Q_Notas);
+        servicosAposResolve(Q_Notas);
+    } catch (const data::Abort&) {
+        remarcarSelecionados(Q_Notas);
+        throw;
+    } catch (const std::exception& e) {
+        remarcarSelecionados(Q_Notas);
+        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+    }
+}
+
+void TF_eDoc_Gerenciador::resolverNotasNFe(data::Query& Q_Notas)
+{
+    // Read first: writing an answer reopens the lists.
+    const auto texto = [&](const char* campo) {
+        data::Field* f = Q_Notas.FindField(QString::fromLatin1(campo));
+        return f ? f->AsString() : QString();
+    };
+    std::vector<TNotaResolve> notas;
+    for (; !Q_Notas.Eof(); Q_Notas.Next())
+        notas.push_back({Q_Notas.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsInteger(), texto("CHAVE_ACESSO").trimmed(),
+                         texto("NUMERO_DOCUMENTO"), !texto("ARQUIVO_NFE").isEmpty()});
+    for (const TNotaResolve& nota : notas) {
+        if (!nota.chave.isEmpty()) {
+            U_NORVA::TRetornoManager retorno;
+            resolverNFe(nota, retorno);
+        } else {
+            // Never numbered where it was sent: typed again.
+            try {
+                exibirLog(QStringLiteral("Resolvendo NFe..."), ui::clBlack);
+                setarNFeEmDigitacao(nota.id);
+                exibirLog(QStringLiteral("NFe Resolvida!!"), ui::clBlack);
+            } catch (const data::Abort&) {
+                throw;
+            } catch (const std::exception& e) {
+                exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+            }
+        }
+        exibirLog(QStringLiteral(" "), ui::clBlack);
+    }
+}
+
+void TF_eDoc_Gerenciador::resolverNFe(const TNotaResolve& nota, U_NORVA::TRetornoManager& retorno)
+{
+    try {
+        exibirLog(QStringLiteral("Consultando NFe ..."), ui::clBlack);
+        U_NORVA::TRetornoManager r = transporte().consultarNFe(nota.chave, nota.id);
+        r.id_documento = nota.id;
+        if (r.numero_documento.isEmpty()) r.numero_documento = nota.numero;
+        if (aguardaXmlNFe(nota, r)) return;
+        if (nfePendente(r.situacao)) {
+            exibirLog(QStringLiteral("Setando parâmetros ..."), ui::clBlack);
+            exibirLog(QStringLiteral("Resolvendo NFe..."), ui::clBlack);
+            const TResolucaoNFe resolucao = transporte().resolverNFe(nota.chave, nota.id, r);
+            switch (resolucao.estado) {
+            case TResolucaoNFe::Estado::Indefinida:
+                // The note may be authorised already: nothing is given up, the next Resolve asks again.
+                exibirLog(resolucao.motivo, ui::clRed);
+                exibirLog(QStringLiteral("NFe ") + (r.numero_documento.isEmpty() ? nota.chave : r.numero_documento)
+                              + QStringLiteral(" continua em processamento: utilize o Resolve novamente."),
+                          ui::clRed);
+                return;
+            case TResolucaoNFe::Estado::Recusada:
+                if (!recusaSemDescarte(resolucao.motivo)) {
+                    transporte().descartarNFe(nota.chave);
+                    setarFormaEmissaoNota(nota.id, 1, obterMotivoContingencia());
+                }
+                setarNFeEmDigitacao(nota.id);
+                throw data::DataError(resolucao.motivo);
+            case TResolucaoNFe::Estado::Resolvida:
+                r = resolucao.retorno;
+                r.id_documento = nota.id;
+                if (r.numero_documento.isEmpty()) r.numero_documento = nota.numero;
+                break;
+            }
+        }
+        exibirLog(QStringLiteral("Processando retorno..."), ui::clBlack);
+        aplicarSituacaoNFe(r, true);
+        exibirRetornoDocumento(r, QStringLiteral("NFe"));
+        nfeResolvida(nota);
+        retorno = r;
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+    }
 }
 
 }  // namespace edoc_manager

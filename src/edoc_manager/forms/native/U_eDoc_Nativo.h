@@ -104,7 +104,7 @@ public:
     void gravarReciboNFe(int id, const QString& recibo);
     void gravarXmlNFe(int id, const QStringList& xml);
     // One interpreted reply applied to its note, by the reply's letter.
-    void aplicarSituacaoNFe(const edoc_control::TRetornoManager& retorno, bool reenviarEpec);
+    void aplicarSituacaoNFe(const edoc_control::TRetornoManager& retorno, bool reenviarEpec) override;
     static bool permiteContingenciaFSDA(double codigo_empresa);
     void comboModoChange(QObject* Sender);
     // The NF-e component switched to the mode of `texto`.
@@ -229,12 +229,11 @@ public:
     void consultarNFe(const QString& chave, edoc_control::TRetornoManager& retorno, double id);
     void resolverRetornoNFe(int id, const QString& chave, edoc_control::TRetornoManager& retorno,
                             const edoc_control::TRetornoManager& convertido);
-    // The notes of Q_Notas from its current row on: the whole batch of the current row's
-    // receipt when the user wants it, otherwise each note asked again (with its checks).
-    void resolverNFeFacade(data::Query& Q_Notas);
     // The batch path: false when it did not run (no receipt, one note, no answer "104", "No").
-    bool resolverLoteNFe(data::Query& Q_Notas);
-    void resolverNotasNFe(data::Query& Q_Notas);
+    bool resolverLoteNFe(data::Query& Q_Notas) override;
+    // A note the authority settled whose processed XML could not be written waits in processing.
+    bool aguardaXmlNFe(const TNotaResolve& nota, const edoc_control::TRetornoManager& retorno) override;
+    void nfeResolvida(const TNotaResolve& nota) override;
     // The recipient-folder XML stored for a note that has none yet.
     void guardarXmlDestinatario(double id, const QString& chave, bool temXml);
     // A duplicity answer (204: the key already authorised; 539: another key of the same

@@ -279,26 +279,6 @@ void TF_eDoc_Nativo::resolverRetornoNFe(int id, const QString& chave, TRetornoMa
     }
 }
 
-void TF_eDoc_Nativo::resolverNFeFacade(data::Query& Q_Notas)
-{
-    RichProgresso->Clear();
-    // SCAN is no normal mode either, though the selector gives it the normal code.
-    if (formaEmissaoSelecionada() != 1) {
-        ui::MessageDlg(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"), ui::MsgDlgType::Warning,
-                       ui::mbOK);
-        return;
-    }
-    if (!resolverLoteNFe(Q_Notas)) {
-        // The check may count the selection: the notes are taken from where they stood.
-        const int linha = Q_Notas.RecNo();
-        if (!verificaSelecaoEnvioResolve(QStringLiteral("R"))) return;
-        if (linha > 0) Q_Notas.SetRecNo(linha);
-        resolverNotasNFe(Q_Notas);
-    }
-    remarcarSelecionados(Q_Notas);
-    servicosAposResolve(Q_Notas);
-}
-
 void TF_eDoc_Nativo::guardarXmlDestinatario(double id, const QString& chave, bool temXml)
 {
     if (temXml) return;
@@ -401,47 +381,19 @@ bool TF_eDoc_Nativo::resolverLoteNFe(data::Query& Q_Notas)
     return true;
 }
 
-void TF_eDoc_Nativo::resolverNotasNFe(data::Query& Q_Notas)
+bool TF_eDoc_Nativo::aguardaXmlNFe(const TNotaResolve& nota, const TRetornoManager& r)
 {
-    std::vector<std::tuple<double, QString, QString, bool>> notas;   // id, key, number, has its XML
-    for (; !Q_Notas.Eof(); Q_Notas.Next())
-        notas.emplace_back(Q_Notas.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat(),
-                           Q_Notas.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString().trimmed(),
-                           Q_Notas.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString(),
-                           !Q_Notas.FieldByName(QStringLiteral("ARQUIVO_NFE")).AsString().isEmpty());
-    for (const auto& [id, chave, numero, temXml] : notas) {
-        try {
-            if (!chave.isEmpty()) {
-                exibirLog(QStringLiteral("Consultando NFe ..."), ui::clBlack);
-                TRetornoManager convertido, retorno;
-                consultarNFe(chave, convertido, id);
-                convertido.numero_documento = numero;
-                // Authorised or denied, its nfeProc not written: it waits for the next Resolve.
-                const QString falhaXml = spdNFe_.UltimoErroXml();
-                if (!falhaXml.isEmpty() && !temXml &&
-                    (convertido.situacao == QLatin1String("A") || convertido.situacao == QLatin1String("G")) &&
-                    xmlDestinatario(spdNFe_, chave).isEmpty()) {
-                    exibirLog(falhaXml, ui::clRed);
-                    exibirLog(QStringLiteral("NFe ") + numero + QStringLiteral(" continua em processamento até o XML ser gravado."),
-                              ui::clRed);
-                    exibirLog(QStringLiteral(" "), ui::clBlack);
-                    continue;
-                }
-                resolverRetornoNFe(int(id), chave, retorno, convertido);
-                guardarXmlDestinatario(id, chave, temXml);
-            } else {
-                exibirLog(QStringLiteral("Resolvendo NFe..."), ui::clBlack);
-                setarNFeEmDigitacao(id);
-                exibirLog(QStringLiteral("NFe Resolvida!!"), ui::clBlack);
-            }
-        } catch (const data::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
-            exibirLog(QString::fromUtf8(e.what()), ui::clRed);
-        }
-        exibirLog(QStringLiteral(" "), ui::clBlack);
-    }
+    // Authorised or denied, its nfeProc not written: it waits for the next Resolve.
+    const QString falhaXml = spdNFe_.UltimoErroXml();
+    if (falhaXml.isEmpty() || nota.temXml || (r.situacao != QLatin1String("A") && r.situacao != QLatin1String("G"))
+        || !xmlDestinatario(spdNFe_, nota.chave).isEmpty())
+        return false;
+    exibirLog(falhaXml, ui::clRed);
+    exibirLog(QStringLiteral("NFe ") + nota.numero + QStringLiteral(" continua em processamento até o XML ser gravado."), ui::clRed);
+    return true;
 }
+
+void TF_eDoc_Nativo::nfeResolvida(const TNotaResolve& nota) { guardarXmlDestinatario(nota.id, nota.chave, nota.temXml); }
 
 // ---- XML export ----
 

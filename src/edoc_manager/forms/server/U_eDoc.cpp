@@ -43,6 +43,18 @@ private:
     TF_eDoc_Gerenciador& f_;
 };
 
+// The column of the list's first row, null when the list or the column has none.
+QVariant primeiro(data::Query& q, const char* coluna)
+{
+    if (!q.Active() || q.IsEmpty()) return {};
+    const int volta = q.RecNo();
+    q.First();
+    data::Field* f = q.FindField(QString::fromLatin1(coluna));
+    const QVariant v = f && !f->IsNull() ? QVariant(f->AsString()) : QVariant();
+    if (volta > 0) q.SetRecNo(volta);
+    return v;
+}
+
 // "name=value" lines of a server reply.
 QString valorConfig(const QString& resposta, const QString& nome)
 {
@@ -61,66 +73,9 @@ QString campo(data::DataSet& q, const char* nome)
 
 }  // namespace
 
-// The document-manager server as the form's transport.
-class TTransporteManager : public TTransporteEdoc {
-public:
-    explicit TTransporteManager(TF_eDoc& f) : f_(f) {}
-
-    QString nome() const override { return QStringLiteral("manager"); }
-    // The server keeps the logo and the report templates.
-    void parametrosAbertos(data::Query&) override {}
-
-    void abaAtivada(ui::TabSheet*) override { f_.habilitaAbaAtiva(); }
-
-    // The server form's NF-e list does not tell NFC-e apart.
-    void notaAberta(data::Query&) override {}
-    void iniciarSessao(const QVariant& cnpj) override { f_.setarParametrosEDoc(cnpj); }
-    void modosEntradaNFe() override
-    {
-        f_.modosNFe();
-        f_.VerificaVencimentoCertificado(QStringLiteral("nfe"));
-    }
-    // The server's mode list is read when the form shows.
-    void entradaEncerrada() override {}
-    bool verificaCertificadoImportada() const override { return false; }
-    void prepararAoMostrar() override
-    {
-        f_.pnlAlerta->hide();
-        f_.pnlAlerta->setEnabled(false);
-        f_.carregarPreferenciasUsuario();
-    }
-    // The server's mode, for a received note too; whether the company may use FS-DA; the
-    // EPEC watch in that mode.
-    void aoMostrar(bool importada) override
-    {
-        data::Query* ativo = f_.obterDatasetAtivo();
-        f_.vPermiteContigenciaFSDA =
-            TF_eDoc_Nativo::permiteContingenciaFSDA(ativo ? ativo->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat() : 0);
-        f_.carregarModoManager();
-        if (importada) return;
-        f_.HabilitarControleContingenciaEPEC(true);
-        f_.TrataIndicadoresContingencia(f_.obterFormaEmissao());
-    }
-
-    // The column of the list's first row, null when the list or the column has none.
-    static QVariant primeiro(data::Query& q, const char* coluna)
-    {
-        if (!q.Active() || q.IsEmpty()) return {};
-        const int volta = q.RecNo();
-        q.First();
-        data::Field* f = q.FindField(QString::fromLatin1(coluna));
-        const QVariant v = f && !f->IsNull() ? QVariant(f->AsString()) : QVariant();
-        if (volta > 0) q.SetRecNo(volta);
-        return v;
-    }
-
-private:
-    TF_eDoc& f_;
-};
-
 TF_eDoc::TF_eDoc(QObject* owner) : TF_eDoc_Gerenciador(owner, QStringLiteral("F_eDoc"))
 {
-    usarTransporte(std::make_unique<TTransporteManager>(*this));
+    usarTransporte(CriarTransporteManager(*this));
 
     // The user's printing preference, in the status group.
     Label16 = new ui::Label(GroupBoxEdoc, QStringLiteral("Label16"));
@@ -367,7 +322,7 @@ void TF_eDoc::habilitaAbaAtiva()
     const bool usuario = isVisible();
     if (aba == TabSheetViagem) {
         // The trip's issuer, its CT-e modes and the server's current one.
-        setarParametrosEDoc(TTransporteManager::primeiro(Q_Viagem, "CNPJ"));
+        setarParametrosEDoc(primeiro(Q_Viagem, "CNPJ"));
         if (!usuario) return;
         carregarModosCTe();
         atualizarStatusCTe();
@@ -377,7 +332,7 @@ void TF_eDoc::habilitaAbaAtiva()
         setarParametrosEDoc(QVariant());
         if (usuario) modosNFe();
     } else if (aba == TabSheetMDFe) {
-        setarParametrosEDoc(TTransporteManager::primeiro(Q_MDFe, "EMITENTE_CNPJ"));
+        setarParametrosEDoc(primeiro(Q_MDFe, "EMITENTE_CNPJ"));
         if (!usuario) return;
         carregarMotivosContingencia(campo(Q_Parametros, "EDOC_MOTIVOS_CONTINGENCIA"));
         carregarModosMDFe();

@@ -13,6 +13,10 @@
 
 namespace edoc_manager {
 
+class TF_eDoc;
+// The document-manager server as the form's transport (U_eDoc_TransporteManager.cpp).
+std::unique_ptr<TTransporteEdoc> CriarTransporteManager(TF_eDoc& form);
+
 class TF_eDoc : public TF_eDoc_Gerenciador {
     Q_OBJECT
     friend class TTransporteManager;
@@ -99,17 +103,13 @@ public:
     void enviarLoteNFe(data::Query& Q_Notas, U_NORVA::TRetornoManager& retorno);
     // One note on its own, the server's mode ignored; its reply never re-sends it again.
     void enviarNFeUnica(const QString& id, const QString& chave, U_NORVA::TRetornoManager& retorno);
-    void aplicarSituacaoNFe(const U_NORVA::TRetornoManager& r, bool permiteReenvio);
+    void aplicarSituacaoNFe(const U_NORVA::TRetornoManager& r, bool permiteReenvio) override;
     void setarSituacaoNFeAutorizada(const U_NORVA::TRetornoManager& r);
     // The reply's processed XML, else the server's, into the note; an error text is not stored.
     void gravarXmlNFe(const U_NORVA::TRetornoManager& r);
     void descartarNFe(const QString& chave, const QString& id);
-    // The notes of Q_Notas from its current row on, each resolved on the server by its key.
-    void resolverNFeFacade(data::Query& Q_Notas);
     // The EPEC dialog's notes: resolved on the server, an EPEC note still pending sent again.
     void completarNotasEPEC(data::Query& notas) override { resolverNFeFacade(notas); }
-    // One note: its errors end in red in the progress box.
-    void resolverNFe(int id, const QString& chave, U_NORVA::TRetornoManager& retorno);
     // The printer of the TX2: the user's, unless the combo shows the server's default.
     QString impressoraTx2() override;
     // The RPS's: as the TX2's, and the stored printer whatever the combo for a preference

@@ -1,8 +1,8 @@
 // The document-server form's NF-e through the server: the consultation lines read into the
 // reply record, the lot of TX2 texts posted and consulted once by its number, each note's
-// situation written, the single re-send of a pending EPEC note, and the resolution of notes
-// left in processing. Every note is 'P' and committed before anything is posted, so a reply
-// that never comes leaves it for the resolution, never for a second send.
+// situation written and the single re-send of a pending EPEC note. Every note is 'P' and
+// committed before anything is posted, so a reply that never comes leaves it for the
+// resolution, never for a second send.
 
 #include "U_eDoc.h"
 
@@ -350,82 +350,6 @@ void TF_eDoc::enviarNFeFacade(data::Query& notas)
     if (romaneio) {
         EnviarEmailTransportadora(*selecionarNFe());
         enviarArquivosExpedicao(*selecionarNFe());
-    }
-}
-
-// ---- resolution ----
-
-void TF_eDoc::resolverNFeFacade(data::Query& Q_Notas)
-{
-    RichProgresso->Clear();
-    const int forma = formaEmissaoSelecionada();
-    if (forma != 1 && forma != 3) {
-        ui::MessageDlg(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"), ui::MsgDlgType::Warning,
-                       ui::mbOK);
-        return;
-    }
-    if (!verificaSelecaoEnvioResolve(QStringLiteral("R"))) return;
-    try {
-        for (; !Q_Notas.Eof(); Q_Notas.Next()) {
-            const int id = Q_Notas.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsInteger();
-            const QString chave = Q_Notas.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString();
-            if (!chave.isEmpty()) {
-                TRetornoManager r;
-                resolverNFe(id, chave, r);
-            } else {
-                exibirLog(QStringLiteral("Resolvendo NFe..."), ui::clBlack);
-                setarNFeEmDigitacao(id);
-                exibirLog(QStringLiteral("NFe Resolvida!!"), ui::clBlack);
-            }
-            exibirLog(QString(), ui::clBlack);
-        }
-        remarcarSelecionados(Q_Notas);
-        servicosAposResolve(Q_Notas);
-    } catch (const data::Abort&) {
-        remarcarSelecionados(Q_Notas);
-        throw;
-    } catch (const std::exception& e) {
-        remarcarSelecionados(Q_Notas);
-        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
-    }
-}
-
-void TF_eDoc::resolverNFe(int id, const QString& chave, TRetornoManager& retorno)
-{
-    try {
-        exibirLog(QStringLiteral("Consultando NFe ..."), ui::clBlack);
-        TRetornoManager r;
-        consultarNFe(chave, r, id);
-        static const QStringList pendentes = {QStringLiteral("P"), QString(), QStringLiteral("REGISTRADA"),
-                                              QStringLiteral("ENVIADA"), QStringLiteral("RECEBIDA")};
-        if (pendentes.contains(r.situacao)) {
-            exibirLog(QStringLiteral("Setando parâmetros ..."), ui::clBlack);
-            exibirLog(QStringLiteral("Resolvendo NFe..."), ui::clBlack);
-            try {
-                IdHTTP1.validaException(
-                    IdHTTP1.post(QStringLiteral("/ManagerAPIWeb/nfe/resolve"), campoFormulario("chaveNota", chave)));
-            } catch (const data::Abort&) {
-                throw;
-            } catch (const std::exception& e) {
-                const QString erro = QString::fromUtf8(e.what());
-                if (!erro.contains(QLatin1String("EspdManNFeHandleNotFoundException"))
-                    && !erro.toUpper().contains(QLatin1String("CERTIFICADO VENCIDO"))) {
-                    descartarNFe(chave, QString::number(id));
-                    setarFormaEmissaoNota(id, 1, obterMotivoContingencia());
-                }
-                setarNFeEmDigitacao(id);
-                throw;
-            }
-            interpretarRetornoNFe(id, chave, QString(), QString(), true, r);
-        }
-        exibirLog(QStringLiteral("Processando retorno..."), ui::clBlack);
-        aplicarSituacaoNFe(r, true);
-        exibirRetornoDocumento(r, QStringLiteral("NFe"));
-        retorno = r;
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
     }
 }
 

@@ -1,5 +1,6 @@
 // The in-process form's transport: the fiscal components inside the process give the modes,
-// the environment and the service status, and carry the documents to the authority.
+// the environment and the service status, and carry the documents to the authority (the
+// document verbs: the component's own answer is the reply).
 
 #include "U_eDoc_Nativo.h"
 
@@ -85,6 +86,27 @@ public:
     {
         if (!importada) f_.indicadoresAoMostrar();
     }
+
+    edoc_control::TRetornoManager consultarNFe(const QString& chave, int id) override
+    {
+        edoc_control::TRetornoManager r;
+        f_.consultarNFe(chave, r, id);
+        return r;
+    }
+
+    // The component asked the authority itself: its consultation is the resolve.
+    TResolucaoNFe resolverNFe(const QString&, int, const edoc_control::TRetornoManager& consulta) override
+    {
+        TResolucaoNFe resolucao;
+        resolucao.retorno = consulta;
+        return resolucao;
+    }
+
+    // Nothing waits outside the process to be given up.
+    void descartarNFe(const QString&) override {}
+
+    // SCAN is no normal mode either, though the selector gives it the normal code.
+    bool resolveNaForma(int forma) const override { return forma == 1; }
 
 private:
     TF_eDoc_Nativo& f_;
