@@ -24,11 +24,13 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <vector>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -190,8 +192,29 @@ void BM_PdfWithTheFormsTwoFacesOnly(benchmark::State& state)
 }
 
 BENCHMARK(BM_BoletoPageToPdfThroughTheReport)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_BoletoPageToPdfStraightOnQPainter)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PdfWithTheFormsTwoFacesOnly)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The direct drawing runs in a process of its own, so that neither side finds the fonts, the
+// glyph caches or the heap as the other left them.
+constexpr const char* kSoDireto = "NORVA_BENCH_BOLETO_DIRETO";
+
+double paginaDiretaEmOutroProcesso(int argc, char** argv)
+{
+    QProcess filho;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kSoDireto), QStringLiteral("1"));
+    filho.setProcessEnvironment(env);
+    filho.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList args{QStringLiteral("--benchmark_filter=StraightOnQPainter")};
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]).startsWith("--benchmark_repetitions")) args << QString::fromLocal8Bit(argv[i]);
+    filho.start(QCoreApplication::applicationFilePath(), args);
+    if (!filho.waitForFinished(-1) || filho.exitCode() != 0) return -1;
+    const QByteArray saida = filho.readAllStandardOutput();
+    std::fwrite(saida.constData(), 1, size_t(saida.size()), stdout);
+    const int i = int(saida.lastIndexOf("direct="));
+    return i < 0 ? -1 : saida.mid(i + 7).trimmed().split('\n').first().toDouble();
+}
 
 }  // namespace
 
@@ -199,13 +222,29 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!qEnvironmentVariableIsEmpty(kSoDireto)) {
+        benchmark::RegisterBenchmark("BM_BoletoPageToPdfStraightOnQPainter", BM_BoletoPageToPdfStraightOnQPainter)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(2);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        std::fflush(stdout);
+        std::printf("direct=%.9f\n", segundosPorPagina.count("direct") ? segundosPorPagina["direct"] : -1.0);
+        return 0;
+    }
+    const int argcInicial = argc;
+    std::vector<char*> argvInicial(argv, argv + argc);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const auto r = segundosPorPagina.find("report"), d = segundosPorPagina.find("direct");
-    if (r != segundosPorPagina.end() && d != segundosPorPagina.end() && d->second > 0)
-        std::printf("boleto page: report %.2f ms, direct QPainter %.2f ms, ratio %.2f (goal 1.30, under 3 ms)\n",
-                    r->second * 1000, d->second * 1000, r->second / d->second);
+    std::fflush(stdout);
+    const auto r = segundosPorPagina.find("report");
+    const double direto = paginaDiretaEmOutroProcesso(argcInicial, argvInicial.data());
+    if (r != segundosPorPagina.end() && direto > 0)
+        std::printf("boleto page: report %.2f ms, direct QPainter %.2f ms (in a process of its own), ratio %.2f "
+                    "(goal 1.30, under 3 ms)\n",
+                    r->second * 1000, direto * 1000, r->second / direto);
     if (const auto f = segundosPorPagina.find("faces"); f != segundosPorPagina.end())
         std::printf("a PDF with the form's two faces only: %.2f ms\n", f->second * 1000);
     return 0;

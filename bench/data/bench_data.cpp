@@ -6,7 +6,11 @@
 //     database on disk (the temporary folder) and in memory (a file on /dev/shm, where no
 //     disk sync hides what the layer costs);
 //  3. one-row UPDATEs of one table while a 1,000,000-row query of another is open and
-//     unread, against the same UPDATEs with nothing open.
+//     unread, against the same UPDATEs with nothing open;
+//  4. that 1,000,000-row, 4-column query read to the end and held, against plain code that
+//     keeps the same rows.
+// The open+scroll has two raw baselines: the scan alone, and the scan keeping its rows as
+// plain code would.
 // The two sides run in turn in one process. Each figure gives the first (cold) run, the
 // best and the median of the warm ones; the ratios compare the best warm runs, and for the
 // writes the medians too (the machine may be busy).
@@ -153,6 +157,40 @@ double rawScan(sqlite3* db, sqlite3_stmt*& st) {
     return sum + double(chars);
 }
 
+// What plain code keeps of a row of the 20-column table: its numbers and dates as doubles,
+// its texts as strings.
+struct KeptRow {
+    double numbers[14];
+    std::string texts[6];
+};
+
+// The same scan keeping every row, as the dataset does.
+double rawKeep(sqlite3* db, sqlite3_stmt*& st, std::vector<KeptRow>& rows) {
+    if (!st) check(sqlite3_prepare_v3(db, "SELECT * FROM \"NORVA_MAT.BENCH\"", -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr), db);
+    rows.clear();
+    double sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        KeptRow& r = rows.emplace_back();
+        int n = 0, t = 0;
+        for (int i = 0; i < 20; ++i) {
+            if (i > 0 && i % 3 == 0)
+                r.texts[t++].assign(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+            else
+                r.numbers[n++] = sqlite3_column_double(st, i);
+        }
+        sum += r.numbers[0];
+    }
+    sqlite3_reset(st);
+    return sum + double(rows.size());
+}
+
+// A row of the 4-column table as plain code keeps it.
+struct KeptBig {
+    double id, valor;
+    std::string nome;
+    double data;
+};
+
 [[gnu::noinline]] void rawUpdates(sqlite3* db, sqlite3_stmt*& st, int run) {
     if (!st)
         check(sqlite3_prepare_v3(db, "UPDATE \"NORVA_MAT.BENCH\" SET C1 = ? WHERE ID = ?", -1, SQLITE_PREPARE_PERSISTENT, &st,
@@ -269,8 +307,14 @@ int main(int argc, char** argv) {
     Query q;
     q.SQL.Add("select * from norva_mat.bench");
     std::size_t bytesPerRow = 0;
+    Figure rawKept;
+    sqlite3_stmt* keepScan = nullptr;
+    std::vector<KeptRow> kept;
     for (int run = 0; run < kRuns; ++run) {
         rawOpen.add(timed([&] { sink = sink + rawScan(raw, scan); }));
+        kept = std::vector<KeptRow>();
+        rawKept.add(timed([&] { sink = sink + rawKeep(raw, keepScan, kept); }));
+        kept = std::vector<KeptRow>();
         q.Close();
         const std::size_t before = heapInUse();
         ourOpen.add(timed([&] {
@@ -291,6 +335,41 @@ int main(int argc, char** argv) {
     }
     q.Close();
     sqlite3_finalize(scan);
+    sqlite3_finalize(keepScan);
+
+    // 4. The 1,000,000-row, 4-column table read to the end and held: what each side keeps
+    // a row, and its time.
+    Figure rawBig, ourBig;
+    std::size_t rawBigBytes = 0, ourBigBytes = 0;
+    {
+        sqlite3_stmt* st = nullptr;
+        check(sqlite3_prepare_v3(raw, "SELECT * FROM \"NORVA_MAT.BIG\"", -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr), raw);
+        Query all;
+        all.SQL.Add("select * from norva_mat.big");
+        for (int run = 0; run < 3; ++run) {
+            std::vector<KeptBig> rows;
+            std::size_t before = heapInUse();
+            rawBig.add(timed([&] {
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    rows.push_back({sqlite3_column_double(st, 0), sqlite3_column_double(st, 1),
+                                    std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
+                                                std::size_t(sqlite3_column_bytes(st, 2))),
+                                    sqlite3_column_double(st, 3)});
+                sqlite3_reset(st);
+            }));
+            rawBigBytes = (heapInUse() - before) / rows.size();
+            rows = std::vector<KeptBig>();
+            all.Close();
+            before = heapInUse();
+            ourBig.add(timed([&] {
+                all.Open();
+                all.FetchAll();
+            }));
+            ourBigBytes = (heapInUse() - before) / std::size_t(std::max(1, all.RecordCount()));
+            all.Close();
+        }
+        sqlite3_finalize(st);
+    }
 
     // 2. Edit, post and apply cached rows, on disk and in memory.
     Figure rawUpd, ourUpd;
@@ -330,6 +409,8 @@ int main(int argc, char** argv) {
     }
 
     print("open+scroll 100000 rows x 20 cols:", rawOpen, ourOpen, "raw sqlite3", "Query", 1.2);
+    std::printf("  raw keeping its rows: cold %.1f ms, best warm %.1f ms; Query against it: ratio warm %.2f, cold %.2f\n",
+                rawKept.cold, rawKept.warm, ourOpen.warm / rawKept.warm, ourOpen.cold / rawKept.cold);
     std::printf("  cold goal 1.5; memory %zu bytes per 20-column row (goal 512)\n", bytesPerRow);
     std::printf("Locate over %d rows, no match: key of another type %.1f ms, of the same type %.1f ms (best warm)\n",
                 kRows, locateOther.warm, locateSame.warm);
@@ -337,6 +418,9 @@ int main(int argc, char** argv) {
     if (inMemory) printEdits("edit+post+apply 10000 cached rows, in memory (/dev/shm):", rawUpdMem, ourUpdMem);
     print("one-row UPDATE of another table (per UPDATE):", alone, beside, "nothing open", "1M rows open", 1.5, 1000, "us");
     std::printf("  the open query had read %d rows and held %zu more bytes after the write\n", bigRead, bigHeld);
+    print("1000000 rows x 4 cols read to the end and held:", rawBig, ourBig, "plain code", "Query", 1.2);
+    std::printf("  held a row: plain code %zu bytes, Query %zu bytes, ratio %.2f (goal 1.2)\n", rawBigBytes, ourBigBytes,
+                double(ourBigBytes) / double(std::max<std::size_t>(1, rawBigBytes)));
 
     sqlite3_close(raw);
     db.ReleaseHandle();

@@ -197,11 +197,12 @@ void statusExchange(int rounds)
 
 int main(int argc, char** argv)
 {
-    // bench_fiscal [status|assinatura|cte] [rounds]
+    // bench_fiscal [status|assinatura|lote|cte] [rounds]
     const std::string only = argc > 1 ? argv[1] : "";
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 21;
     if (only.empty() || only == "status") statusExchange(rounds);
     if (only.empty() || only == "assinatura") bench::signing(rounds);
+    if (only.empty() || only == "lote") bench::batchSigning(std::min(rounds, 9));
     if (only.empty() || only == "cte") bench::cte(rounds);
     return 0;
 }

@@ -27,6 +27,8 @@ Alternated alternate(int rounds, int batch, const std::function<void()>& ours, c
 
 // The signing comparison (bench_nfe_xml.cpp).
 void signing(int rounds);
+// Batches of 1, 10 and 50 notes signed in one document (bench_nfe_xml.cpp).
+void batchSigning(int rounds);
 // Converting and signing a CT-e of 50 carried documents (bench_cte_xml.cpp).
 void cte(int rounds);
 

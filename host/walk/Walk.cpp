@@ -75,7 +75,7 @@ bool Walk::run(int timeoutMs) {
         }
         if (next == steps_.size()) loop.quit();
     });
-    poll.start(100);
+    poll.start(kIntervaloMs);
     loop.exec();
     steps_.clear();
     return !failed;

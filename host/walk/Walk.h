@@ -19,7 +19,7 @@
 
 namespace host::walk {
 
-// Each step is polled every 100 ms until it says it is done. A step that opens a modal window
+// Each step is polled every kIntervaloMs until it says it is done. A step that opens a modal window
 // must do so from a single-shot timer (`later`), so that the poll keeps running inside the
 // modal's own loop. Message boxes are answered No (or OK) and written to the output. The walk
 // gives up after a while, closing whatever is still open, so that a failure never leaves it
@@ -27,6 +27,8 @@ namespace host::walk {
 class Walk {
 public:
     using Step = std::function<bool()>;
+    // Short enough that a step's end is seen at once; the walk's time is the screens' own.
+    static constexpr int kIntervaloMs = 10;
     void then(std::string what, Step step) { steps_.push_back({std::move(what), std::move(step)}); }
     // The next message box is answered Yes (a confirmation the walk means to give).
     void yesToNext() { yes_ = true; }

@@ -78,6 +78,40 @@ struct Subarvore {
     }
 };
 
+// While it lives, every ancestor of `raiz` (the document node included) has only the child on
+// the way down to it: C14N walks the whole document and asks of each node whether it is in the
+// node set, so in a batch each note's walk would cross every other note. The ancestors stay,
+// with their namespaces and xml: attributes, so the canonical bytes are the same.
+class SoOCaminho {
+public:
+    explicit SoOCaminho(xmlNodePtr raiz)
+    {
+        for (xmlNodePtr n = raiz; n && n->parent; n = n->parent) {
+            xmlNodePtr pai = n->parent;
+            guardados_.push_back({pai, n, pai->children, pai->last, n->prev, n->next});
+            pai->children = pai->last = n;
+            n->prev = n->next = nullptr;
+        }
+    }
+    ~SoOCaminho()
+    {
+        for (auto it = guardados_.rbegin(); it != guardados_.rend(); ++it) {
+            it->pai->children = it->primeiro;
+            it->pai->last = it->ultimo;
+            it->no->prev = it->anterior;
+            it->no->next = it->proximo;
+        }
+    }
+    SoOCaminho(const SoOCaminho&) = delete;
+    SoOCaminho& operator=(const SoOCaminho&) = delete;
+
+private:
+    struct Guardado {
+        xmlNodePtr pai, no, primeiro, ultimo, anterior, proximo;
+    };
+    std::vector<Guardado> guardados_;
+};
+
 template <typename Destino>
 bool canonico(xmlDocPtr doc, xmlNodePtr raiz, Destino& destino)
 {
@@ -85,6 +119,7 @@ bool canonico(xmlDocPtr doc, xmlNodePtr raiz, Destino& destino)
         [](void* d, const char* b, int n) { return static_cast<Destino*>(d)->escrever(b, n) ? n : -1; },
         [](void*) { return 0; }, &destino, nullptr);
     if (!saida) return false;
+    const SoOCaminho caminho(raiz);
     Subarvore s{raiz};
     const int r = xmlC14NExecute(doc, &Subarvore::visivel, &s, XML_C14N_1_0, nullptr, 0, saida);
     return xmlOutputBufferClose(saida) >= 0 && r >= 0;
@@ -165,6 +200,12 @@ QByteArray AssinarInfNFe(const QByteArray& xml, const TCertificadoPem& certifica
 
 QByteArray TAssinadorNFe::Assinar(const QByteArray& xml) const { return assinar(xml, nullptr, "infNFe", kNsNFe); }
 
+QByteArray TAssinadorNFe::Assinar(xmlDocPtr doc) const
+{
+    if (!doc || !xmlDocGetRootElement(doc)) throw EFiscal(QStringLiteral("XML a assinar inválido."));
+    return assinarDocumento(doc, nullptr, "infNFe", kNsNFe);
+}
+
 QByteArray TAssinadorNFe::AssinarElemento(const QByteArray& xml, const char* elemento, const char* ns) const
 {
     return assinar(xml, nullptr, elemento, ns);
@@ -197,8 +238,16 @@ QByteArray TAssinadorNFe::assinar(const QByteArray& xml, TTemposAssinatura* temp
         xmlReadMemory(xml.constData(), int(xml.size()), nullptr, "UTF-8", XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (tempos) tempos->Leitura += desde(inicio);
     if (!doc || !xmlDocGetRootElement(doc.get())) throw EFiscal(QStringLiteral("XML a assinar inválido."));
+    return assinarDocumento(doc.get(), tempos, elemento, ns);
+}
+
+QByteArray TAssinadorNFe::assinarDocumento(xmlDocPtr doc, TTemposAssinatura* tempos, const char* elemento,
+                                          const char* ns) const
+{
+    const auto agora = [tempos] { return tempos ? Relogio::now() : Relogio::time_point(); };
+    auto inicio = agora();
     std::vector<xmlNodePtr> notas;
-    infNFes(xmlDocGetRootElement(doc.get()), notas, elemento, ns);
+    infNFes(xmlDocGetRootElement(doc), notas, elemento, ns);
     if (notas.empty()) throw EFiscal(QStringLiteral("XML a assinar sem %1.").arg(QString::fromLatin1(elemento)));
 
     for (xmlNodePtr inf : notas) {
@@ -210,7 +259,7 @@ QByteArray TAssinadorNFe::assinar(const QByteArray& xml, TTemposAssinatura* temp
             throw EFiscal(QStringLiteral("%1 sem o atributo Id: não pode ser assinada.").arg(QString::fromLatin1(elemento)));
 
         xmlNodePtr assinatura =
-            xmlSecTmplSignatureCreate(doc.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
+            xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
         xmlAddChild(inf->parent, assinatura);
         const QByteArray uri = "#" + idTexto;
         xmlNodePtr ref = xmlSecTmplSignatureAddReference(assinatura, xmlSecTransformSha1Id, nullptr,
@@ -236,7 +285,7 @@ QByteArray TAssinadorNFe::assinar(const QByteArray& xml, TTemposAssinatura* temp
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int tamanhoDigest = 0;
         inicio = agora();
-        if (!resumo.ctx || EVP_DigestInit_ex(resumo.ctx.get(), EVP_sha1(), nullptr) != 1 || !canonico(doc.get(), inf, resumo))
+        if (!resumo.ctx || EVP_DigestInit_ex(resumo.ctx.get(), EVP_sha1(), nullptr) != 1 || !canonico(doc, inf, resumo))
             throw EFiscal(falha);
         if (tempos) tempos->Canonicalizacao += desde(inicio) - resumindo;
         inicio = agora();
@@ -250,7 +299,7 @@ QByteArray TAssinadorNFe::assinar(const QByteArray& xml, TTemposAssinatura* temp
         size_t tamanhoAssinatura = 0;
         inicio = agora();
         if (!assina.ctx || EVP_DigestSignInit(assina.ctx.get(), nullptr, EVP_sha1(), nullptr, chave_->chave.get()) != 1 ||
-            !canonico(doc.get(), signedInfo, assina))
+            !canonico(doc, signedInfo, assina))
             throw EFiscal(falha);
         if (tempos) tempos->Canonicalizacao += desde(inicio) - assinando;
         inicio = agora();
@@ -264,7 +313,7 @@ QByteArray TAssinadorNFe::assinar(const QByteArray& xml, TTemposAssinatura* temp
         xmlNodeSetContent(certificadoNo, BAD_CAST chave_->certificado.constData());
     }
 
-    return TextoXml(doc.get());
+    return TextoXml(doc);
 }
 
 QByteArray TAssinadorNFe::AssinarTexto(const QByteArray& dados) const

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+struct _xmlDoc;
+
 #include <memory>
 
 namespace platform::fiscal {
@@ -33,6 +35,8 @@ public:
     QByteArray Assinar(const QByteArray& xml) const;
     // The same, adding where the time went to `tempos`.
     QByteArray Assinar(const QByteArray& xml, TTemposAssinatura& tempos) const;
+    // A document already read (the converter's own): signed in place, then written out.
+    QByteArray Assinar(_xmlDoc* doc) const;
     // Each `elemento` of namespace `ns` signed the same way (the CT-e's infCte), the
     // Signature last inside its parent.
     QByteArray AssinarElemento(const QByteArray& xml, const char* elemento, const char* ns) const;
@@ -42,6 +46,7 @@ public:
 
 private:
     QByteArray assinar(const QByteArray& xml, TTemposAssinatura* tempos, const char* elemento, const char* ns) const;
+    QByteArray assinarDocumento(_xmlDoc* doc, TTemposAssinatura* tempos, const char* elemento, const char* ns) const;
     struct Chave;
     std::unique_ptr<Chave> chave_;
 };

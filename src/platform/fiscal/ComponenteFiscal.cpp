@@ -133,7 +133,17 @@ struct TspdNFe::Cache {
     std::unique_ptr<TAssinadorNFe> assinador;   // made on the first signature
 };
 
-TspdNFe::TspdNFe() : transporte_(std::make_unique<TTransporteSoap>()), cache_(std::make_unique<Cache>()) {}
+// The batch converted last, kept as a document: signing that very text needs no second read.
+struct TspdNFe::Convertido {
+    QString texto;
+    TDocumentoXml documento;
+};
+
+TspdNFe::TspdNFe()
+    : transporte_(std::make_unique<TTransporteSoap>()), cache_(std::make_unique<Cache>()),
+      convertido_(std::make_unique<Convertido>())
+{
+}
 TspdNFe::~TspdNFe() = default;
 
 const TCertificadoPem& TspdNFe::certificadoCliente()
@@ -167,7 +177,12 @@ QString TspdNFe::StatusDoServico()
 
 QString TspdNFe::ConverterLoteParaXml(const QString& ArquivoLoteTxt)
 {
-    return QString::fromUtf8(ConverterTx2ParaXml(ArquivoLoteTxt));
+    convertido_->documento.reset();
+    TDocumentoXml doc = ConverterTx2ParaDocumento(ArquivoLoteTxt);
+    QString texto = QString::fromUtf8(TextoXml(doc.get()));
+    convertido_->texto = texto;
+    convertido_->documento = std::move(doc);
+    return texto;
 }
 
 const TAssinadorNFe& TspdNFe::assinador()
@@ -179,7 +194,14 @@ const TAssinadorNFe& TspdNFe::assinador()
 
 QString TspdNFe::AssinarNota(const QString& aXML)
 {
-    return QString::fromUtf8(assinador().Assinar(aXML.toUtf8()));
+    const TAssinadorNFe& a = assinador();
+    // The document is signed in place: it serves one signature only.
+    if (convertido_->documento && aXML == convertido_->texto) {
+        const TDocumentoXml doc = std::move(convertido_->documento);
+        convertido_->texto.clear();
+        return QString::fromUtf8(a.Assinar(doc.get()));
+    }
+    return QString::fromUtf8(a.Assinar(aXML.toUtf8()));
 }
 
 }  // namespace platform::fiscal

@@ -290,6 +290,8 @@ private:
     std::unique_ptr<TTransporteSoap> transporte_;
     struct Cache;
     std::unique_ptr<Cache> cache_;
+    struct Convertido;
+    std::unique_ptr<Convertido> convertido_;
 };
 
 class TspdCTe : public TspdComponente {

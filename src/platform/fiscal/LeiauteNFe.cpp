@@ -1111,6 +1111,8 @@ int DigitoChaveAcesso(const QString& chave43)
     return resto < 2 ? 0 : 11 - resto;
 }
 
+void LiberaDocumentoXml::operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
+
 QByteArray TextoXml(xmlDocPtr doc)
 {
     xmlChar* texto = nullptr;
@@ -1123,7 +1125,7 @@ QByteArray TextoXml(xmlDocPtr doc)
 
 namespace {
 
-QByteArray converter(const Leiaute& l, const QString& lote, const QString& idLote)
+TDocumentoXml converter(const Leiaute& l, const QString& lote, const QString& idLote)
 {
     const Usando usando(l);
     std::vector<std::unique_ptr<Bloco>> documentos = lerTx2(lote);
@@ -1135,7 +1137,7 @@ QByteArray converter(const Leiaute& l, const QString& lote, const QString& idLot
         ordenar(*d);
     }
 
-    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(xmlNewDoc(BAD_CAST "1.0"), xmlFreeDoc);
+    TDocumentoXml doc(xmlNewDoc(BAD_CAST "1.0"));
     // Element names come from a dictionary: one copy of each name for the whole document.
     doc->dict = xmlDictCreate();
     xmlNodePtr envi = nullptr;
@@ -1159,12 +1161,17 @@ QByteArray converter(const Leiaute& l, const QString& lote, const QString& idLot
         Escritor(doc.get(), inf, nsNFe).documento(*d);
         reordenar(inf);
     }
-    return TextoXml(doc.get());
+    return doc;
 }
 
 }  // namespace
 
 QByteArray ConverterTx2ParaXml(const QString& lote, const QString& idLote)
+{
+    return TextoXml(converter(leiauteNFe(), lote, idLote).get());
+}
+
+TDocumentoXml ConverterTx2ParaDocumento(const QString& lote, const QString& idLote)
 {
     return converter(leiauteNFe(), lote, idLote);
 }
@@ -1186,7 +1193,7 @@ QByteArray ConverterTx2PeloLeiaute(const char* tabela, const char* emenda, const
         if (!lido) lido = std::make_unique<Leiaute>(construir(emenda ? emendar(tabela, emenda) : QString::fromUtf8(tabela)));
         l = lido.get();
     }
-    return converter(*l, lote, idLote);
+    return TextoXml(converter(*l, lote, idLote).get());
 }
 
 }  // namespace platform::fiscal

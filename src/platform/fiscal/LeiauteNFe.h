@@ -5,12 +5,19 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 struct _xmlDoc;
 
 namespace platform::fiscal {
 
 // The document as UTF-8 text with its declaration, without added line breaks.
 QByteArray TextoXml(_xmlDoc* doc);
+
+struct LiberaDocumentoXml {
+    void operator()(_xmlDoc* doc) const;
+};
+using TDocumentoXml = std::unique_ptr<_xmlDoc, LiberaDocumentoXml>;
 
 // The check digit of an access key from its first 43 digits (modulo 11, weights 2 to 9 from
 // the right; remainders 0 and 1 give 0). Anything but 43 digits raises EFiscal.
@@ -22,5 +29,7 @@ int DigitoChaveAcesso(const QString& chave43);
 // fields or groups, missing key parts and malformed numbers or dates raise EFiscal naming the
 // line.
 QByteArray ConverterTx2ParaXml(const QString& lote, const QString& idLote = QStringLiteral("1"));
+// The same batch as the document itself, for a signer that takes it as it is.
+TDocumentoXml ConverterTx2ParaDocumento(const QString& lote, const QString& idLote = QStringLiteral("1"));
 
 }  // namespace platform::fiscal

@@ -1,3 +1,4 @@
+#include "fakes/rest/ConexoesAceitas.h"
 #include "fakes/manager/FakeManagerServer.h"
 
 #include <httplib.h>
@@ -135,9 +136,10 @@ void FakeManagerServer::inicia()
     servidor_->Get(".*", h);
     servidor_->Post(".*", h);
     servidor_->set_keep_alive_max_count(100);
+    // A small request is answered at once, not after the peer's delayed ACK.
+    servidor_->set_tcp_nodelay(true);
     // An idle connection is closed after two seconds, as a busy server does, and the client
-    // opens a fresh one; stopping waits for the idle ones, so a longer wait made every stop
-    // with a client still connected cost that long.
+    // opens a fresh one.
     servidor_->set_keep_alive_timeout(2);
     porta_ = servidor_->bind_to_any_port("127.0.0.1");
     if (porta_ <= 0) throw std::runtime_error("fake manager server: no port on 127.0.0.1");
@@ -153,6 +155,7 @@ FakeManagerServer::~FakeManagerServer()
     }
     parada_.notify_all();
     servidor_->stop();
+    fakes::encerraConexoesAceitas(porta_);
     if (thread_.joinable()) thread_.join();
 }
 

@@ -1,3 +1,4 @@
+#include "fakes/rest/ConexoesAceitas.h"
 #include "fakes/rest/FakeRestServer.h"
 
 #include <httplib.h>
@@ -65,6 +66,8 @@ void FakeRestServer::inicia()
     servidor_->Put(".*", h);
     servidor_->Delete(".*", h);
     servidor_->Patch(".*", h);
+    // A small request is answered at once, not after the peer's delayed ACK.
+    servidor_->set_tcp_nodelay(true);
     porta_ = servidor_->bind_to_any_port("127.0.0.1");
     if (porta_ <= 0) throw std::runtime_error("fake rest server: no port on 127.0.0.1");
     thread_ = std::thread([this] { servidor_->listen_after_bind(); });
@@ -79,6 +82,7 @@ FakeRestServer::~FakeRestServer()
     }
     parada_.notify_all();
     servidor_->stop();
+    fakes::encerraConexoesAceitas(porta_);
     if (thread_.joinable()) thread_.join();
 }
 

@@ -1,3 +1,4 @@
+#include "fakes/rest/ConexoesAceitas.h"
 #include "fakes/sefaz/FakeSefazImpl.h"
 #include "fakes/sefaz/FakeSefazCTe.h"
 #include "fakes/sefaz/FakeSefazMDFe.h"
@@ -228,8 +229,7 @@ bool FakeSefaz::start()
     d->http->set_tcp_nodelay(true);
     d->http->set_keep_alive_max_count(100000);
     // An idle connection is closed after two seconds, as a busy authority does; the client
-    // opens a fresh one then. Stopping waits for the idle ones: a longer wait made every stop
-    // with a client still connected cost that long.
+    // opens a fresh one then.
     d->http->set_keep_alive_timeout(2);
     d->http->Post(R"(.*/[Nn][Ff][Ee][Ss]tatus[Ss]ervico4(\.asmx)?)",
                   [this](const httplib::Request& req, httplib::Response& res) {
@@ -267,6 +267,7 @@ void FakeSefaz::stop()
     eventos_->para();
     d->parado.notify_all();
     d->http->stop();
+    fakes::encerraConexoesAceitas(d->porta);
     if (d->thread.joinable()) d->thread.join();
     d->http.reset();
     d->porta = 0;

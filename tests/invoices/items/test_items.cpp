@@ -12,6 +12,7 @@
 
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
+#include "platform/data/drivers/sqlite/SqliteDriver.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScriptedDialogs.h"
 
@@ -888,6 +889,8 @@ private:
     }
     static std::string novoArquivo()
     {
+        // The lock case holds its lock until it is undone: the save must fail, not wait 5 s.
+        data::sqlite::setBusyTimeout(200);
         static int n = 0;
         ultimo() = (QDir::tempPath() + QStringLiteral("/norva_itens_%1_%2.db").arg(QCoreApplication::applicationPid()).arg(++n))
                        .toStdString();

@@ -48,6 +48,26 @@ TEST_F(AssinaturaNFe, EachNoteOfTheBatchIsSignedAndVerifies)
     EXPECT_FALSE(assinado.contains("&#13;"));
 }
 
+// The component signs the batch it has just converted from the document it kept: the bytes are
+// those of signing the text, and a text changed in between is signed as it was given.
+TEST_F(AssinaturaNFe, TheConvertedBatchIsSignedAsItsTextWouldBe)
+{
+    const TAssinadorNFe assinador(LerCertificadoPem(c.caminho, c.senha));
+    const QByteArray peloTexto = assinador.Assinar(lote.toUtf8());
+    EXPECT_EQ(nfe.AssinarNota(lote).toUtf8(), peloTexto);
+    // Once more: the kept document served one signature, the text is read this time.
+    EXPECT_EQ(nfe.AssinarNota(lote).toUtf8(), peloTexto);
+
+    const QString convertido = nfe.ConverterLoteParaXml(notas_tx2::vendaSimples() + notas_tx2::devolucao());
+    ASSERT_EQ(convertido, lote);
+    QString mudado = convertido;
+    mudado.replace(QStringLiteral("<vNF>110.00</vNF>"), QStringLiteral("<vNF>100.00</vNF>"));
+    ASSERT_NE(mudado, convertido);
+    const QByteArray assinado = nfe.AssinarNota(mudado).toUtf8();
+    EXPECT_TRUE(assinado.contains("<vNF>100.00</vNF>"));
+    EXPECT_EQ(verificar(assinado, pem), std::make_pair(2, 2));
+}
+
 TEST_F(AssinaturaNFe, AChangedNoteOrSignatureIsRefused)
 {
     const QByteArray assinado = nfe.AssinarNota(lote).toUtf8();

@@ -2,6 +2,7 @@
 
 #include "erp/PkiTeste.h"
 #include "fakes/peer/FakePeer.h"
+#include "fakes/rest/ConexoesAceitas.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -25,6 +27,7 @@ public:
     explicit Server(std::unique_ptr<httplib::Server> s) : s_(std::move(s)) {}
     ~Server() {
         s_->stop();
+        fakes::encerraConexoesAceitas(port_);
         if (t_.joinable()) t_.join();
     }
     httplib::Server& operator*() { return *s_; }
@@ -40,6 +43,27 @@ private:
     std::unique_ptr<httplib::Server> s_;
     std::thread t_;
     int port_ = 0;
+};
+
+// Holds a handler until the test lets it answer, so that a time-out is the client's own and
+// not a race with the server; open when it goes, so that the server can stop.
+class Gate {
+public:
+    ~Gate() { open(); }
+    void open() {
+        std::lock_guard<std::mutex> lock(m_);
+        open_ = true;
+        cv_.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_ = false;
 };
 
 QString write(const QTemporaryDir& dir, const char* name, const QByteArray& text) {
@@ -119,8 +143,9 @@ TEST(HttpClient, EachCallSendsItsOwnUrlMethodHeadersBodyAndTimeOut) {
         server->Get(path, record);
         server->Put(path, record);
     }
-    server->Get("/lento", [](const httplib::Request&, httplib::Response& res) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Gate gate;
+    server->Get("/lento", [&gate](const httplib::Request&, httplib::Response& res) {
+        gate.wait();
         res.set_content("tarde", "text/plain");
     });
     const int port = server.start();
@@ -174,6 +199,7 @@ TEST(HttpClient, EachCallSendsItsOwnUrlMethodHeadersBodyAndTimeOut) {
     slow.timeoutMs = 200;
     EXPECT_THROW(client.send(slow), NetError);
     // And the long one again lets the reply come.
+    gate.open();
     slow.timeoutMs = 20000;
     EXPECT_EQ(client.send(slow).body, "tarde");
 }
@@ -191,8 +217,9 @@ TEST(HttpClient, RefusesHeadersThatWouldSplitTheRequestAndSchemesOtherThanHttp) 
 
 TEST(HttpClient, ATimeOutOrAnAbsentPeerIsAClearErrorNamingOnlyThePeer) {
     Server server(std::make_unique<httplib::Server>());
-    server->Get("/lento", [](const httplib::Request&, httplib::Response& res) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    Gate gate;
+    server->Get("/lento", [&gate](const httplib::Request&, httplib::Response& res) {
+        gate.wait();
         res.set_content("tarde", "text/plain");
     });
     const int port = server.start();

@@ -5,6 +5,7 @@
 #include "platform/data/drivers/sqlite/OracleFunctions.h"
 #include "platform/data/drivers/sqlite/OracleRewriter.h"
 
+#include <atomic>
 #include <QString>
 
 #include <sqlite3.h>
@@ -1127,6 +1128,12 @@ private:
 
 }  // namespace
 
+namespace {
+std::atomic<int> esperaBloqueioMs{5000};
+}
+
+void setBusyTimeout(int ms) { esperaBloqueioMs = ms; }
+
 std::unique_ptr<Connection> open(const std::string& path)
 {
     auto core = std::make_shared<Core>();
@@ -1137,7 +1144,7 @@ std::unique_ptr<Connection> open(const std::string& path)
     }
     sqlite3* db = core->db;
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, esperaBloqueioMs.load());
     core->exec("PRAGMA case_sensitive_like = ON", "PRAGMA case_sensitive_like");
     core->exec("CREATE TEMP VIEW IF NOT EXISTS DUAL AS SELECT 'X' AS DUMMY", "DUAL");
     oracle::registerFunctions(db, &core->nls);

@@ -13,6 +13,10 @@ namespace platform::data::sqlite {
 // Opens a database file, or an in-memory database for ":memory:".
 std::unique_ptr<Connection> open(const std::string& path);
 
+// How long a statement of a connection opened from now on waits for another connection's lock
+// before it fails (5 s unless set).
+void setBusyTimeout(int ms);
+
 // Runs a script of Oracle statements separated by ';' at top level or by a line holding
 // only '/'; an anonymous block (BEGIN ... END;) stays one statement, SQL*Plus commands
 // (SET, PROMPT, SPOOL ...) are skipped. Stops at the first failing statement.
