@@ -10,6 +10,8 @@ namespace bench {
 using Clock = std::chrono::steady_clock;
 
 double median(std::vector<double> v);
+// Milliseconds of CPU the calling thread has used.
+double threadCpuMs();
 
 // Milliseconds per call of each side, round by round: wall time, and the CPU time of the
 // calling thread (steadier on a busy machine; what a peer thread such as the fake

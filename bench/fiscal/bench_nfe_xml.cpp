@@ -177,8 +177,9 @@ void batchSigning(int rounds)
     const XmlsecSigner theirs(pem);
     const QString nota = notas_tx2::vendaComItens(50);
 
-    std::printf("signing a batch of 50-item notes in one document, median of %d rounds (wall, per note):\n", rounds);
-    double alone = 0;
+    std::printf("signing a batch of 50-item notes in one document, median of %d rounds (per note; CPU of the thread):\n",
+                rounds);
+    double alone = 0, aloneCpu = 0;
     for (const int n : {1, 10, 50}) {
         QString tx2;
         for (int i = 0; i < n; ++i)
@@ -189,18 +190,20 @@ void batchSigning(int rounds)
             std::fprintf(stderr, "batch of %d: the engine's signatures and xmlsec's differ\n", n);
             std::exit(1);
         }
-        std::vector<double> perNote;
+        std::vector<double> perNote, perNoteCpu;
         volatile qsizetype sink = 0;
         const int times = std::max(1, 50 / n);
         for (int r = 0; r < rounds; ++r) {
             const auto t0 = Clock::now();
+            const double c0 = threadCpuMs();
             for (int k = 0; k < times; ++k) sink = sink + ours.Assinar(xml).size();
+            perNoteCpu.push_back((threadCpuMs() - c0) / (times * n));
             perNote.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / (times * n));
         }
-        const double m = median(perNote);
-        if (n == 1) alone = m;
-        std::printf("  %2d notes: %.2f ms a note, %.2f times a note alone%s\n", n, m, m / alone,
-                    n == 50 ? " (goal 1.2)" : "");
+        const double m = median(perNote), mc = median(perNoteCpu);
+        if (n == 1) alone = m, aloneCpu = mc;
+        std::printf("  %2d notes: %.2f ms a note, %.2f times a note alone; CPU %.2f ms, %.2f times%s\n", n, m, m / alone, mc,
+                    mc / aloneCpu, n == 50 ? " (goal 1.2)" : "");
     }
 }
 

@@ -64,10 +64,11 @@ void check(int rc, sqlite3* db)
     }
 }
 
-// The demo database of 100,000 invoices, made once and kept in the temporary folder.
+// The demo database of 100,000 invoices, made once and kept beside the benchmark's own binary
+// (the build tree), not at a name any user of the shared temporary folder could plant.
 std::string demoDatabase()
 {
-    const auto path = std::filesystem::temp_directory_path() / "norva_bench_invoices_100k.db";
+    const auto path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "norva_bench_invoices_100k.db";
     if (std::filesystem::exists(path)) {
         auto conn = erp::openDatabase(path.string());
         try {

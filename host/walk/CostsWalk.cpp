@@ -9,8 +9,10 @@
 
 #include <QAbstractItemView>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace host::walk {
 
@@ -34,6 +36,12 @@ void costsWalk(Context& c) {
             "SELECT MAX(N.SEQUENCIAL_NOTA_ENTRADA) FROM NORVA_MAT.NOTA_ENTRADA N WHERE N.ORIGEM = 'M' AND N.CODIGO_EMPRESA = 1 "
             "AND N.SEQUENCIAL_CATEGORIA_ENTRADA = 3 AND N.SITUACAO = 'F' AND N.VALOR_TOTAL > 0 AND NVL(N.CODIGO_FORNECEDOR, 0) > 0")
                     .toDouble();
+        // An invoice whose due dates reach its value takes no further one: the demo's due
+        // date is split, half of it left for the one the walk adds.
+        for (const char* tabela : {"NORVA_FIN.CUSTO_TITULO_PAGAR", "NORVA_FIN.TITULO_PAGAR"})
+            erp::exec(c.conn, std::string("UPDATE ") + tabela + " SET VALOR = ROUND(VALOR / 2, 2) WHERE SEQUENCIAL_TITULO_PAGAR IN "
+                      "(SELECT SEQUENCIAL_TITULO_PAGAR FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :1)",
+                      {platform::data::Value(*nota)});
         // The demo database outlives a walk: an earlier walk's distribution is taken away.
         erp::exec(c.conn, "DELETE FROM NORVA_MAT.NOTA_ENTRADA_CUSTO WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {platform::data::Value(*nota)});
         *antes = erp::scalar(c.conn, "SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
@@ -83,9 +91,11 @@ void costsWalk(Context& c) {
 
     c.check([&c, nota, antes] {
         const platform::data::Value titulo = erp::scalar(c.conn,
-            "SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR T JOIN NORVA_MAT.NOTA_ENTRADA N "
-            "ON N.SEQUENCIAL_NOTA_ENTRADA = T.SEQUENCIAL_NOTA_ENTRADA WHERE T.SEQUENCIAL_NOTA_ENTRADA = :1 "
-            "AND ABS(T.VALOR - N.VALOR_TOTAL) < 0.005 AND T.ORIGEM = 'M' AND T.NUMERO_TITULO LIKE TO_CHAR(N.NOTA_ENTRADA) || '%'",
+            std::string("SELECT COUNT(*) FROM NORVA_MAT.NOTA_ENTRADA N WHERE N.SEQUENCIAL_NOTA_ENTRADA = :1 "
+            "AND ABS(N.VALOR_TOTAL - (SELECT SUM(T.VALOR) FROM NORVA_FIN.TITULO_PAGAR T "
+            "WHERE T.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA)) < 0.005 "
+            "AND EXISTS (SELECT 1 FROM NORVA_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA "
+            "AND T.ORIGEM = 'M' AND T.NUMERO_TITULO LIKE TO_CHAR(N.NOTA_ENTRADA) || '%-") + std::to_string(std::llround(*antes) + 1) + "')",
             {platform::data::Value(*nota)});
         const platform::data::Value diferenca = erp::scalar(c.conn,
             "SELECT ABS(N.VALOR_TOTAL - (SELECT NVL(SUM(C.VALOR), 0) FROM NORVA_MAT.NOTA_ENTRADA_CUSTO C "
@@ -95,14 +105,14 @@ void costsWalk(Context& c) {
         const platform::data::Value todos = erp::scalar(c.conn,
             "SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {platform::data::Value(*nota)});
         if (titulo.toDouble() < 1 || todos.toDouble() != *antes + 1) {
-            std::fprintf(stderr, "Invoice %.0f: no due date of its value was stored.\n", *nota);
+            std::fprintf(stderr, "Invoice %.0f: no due date taking what the invoice had left was stored.\n", *nota);
             return false;
         }
         if (diferenca.isNull() || diferenca.toDouble() >= 0.005) {
             std::fprintf(stderr, "Invoice %.0f: the table's distribution does not add up to the invoice.\n", *nota);
             return false;
         }
-        std::printf("Invoice %.0f: a due date of its value stored; the table's distribution adds up to it.\n", *nota);
+        std::printf("Invoice %.0f: a due date taking what it had left stored; the table's distribution adds up to it.\n", *nota);
         return true;
     });
 }

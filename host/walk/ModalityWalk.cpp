@@ -203,12 +203,12 @@ void modalityWalk(Context& c, payables::TF_Titulo_Pagar* list, double& key) {
     });
     walk.then("the title detail closes again", [detail] { return detail() == nullptr; });
     // Checked as a step, while the title's key is still known.
-    walk.then("the PIX instruction is stored with its key in upper case", [&conn = c.conn, &key] {
+    walk.then("the PIX instruction is stored with its random key in lower case", [&conn = c.conn, &key] {
         const platform::data::Value stored = erp::scalar(conn,
             "SELECT CHAVE_PIX FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = :1 AND CODIGO_BANCO_MODALIDADE = 237 "
             "AND MODALIDADE_PAGAMENTO = '45' AND TIPO_CHAVE = '04' AND TIPO_CONTA = '01' ORDER BY ID_TITULO_PAGAR_MODALIDADE DESC",
             {platform::data::Value(key)});
-        if (stored.toString() != QStringLiteral("123E4567-E89B-12D3-A456-426614174000")) return false;
+        if (stored.toString() != QStringLiteral("123e4567-e89b-12d3-a456-426614174000")) return false;
         std::printf("Title %.0f: PIX instruction stored with the random key %s.\n", key, qPrintable(stored.toString()));
         return true;
     });

@@ -177,8 +177,12 @@ bool ValidaLinhaDigitavel(const QString& Linha)
     if (Linha.size() != 47) return false;
     // Every digit is read, so that a non-digit anywhere is reported alike.
     for (qsizetype i = 0; i < Linha.size(); ++i) digitAt(Linha, i);
-    return fieldDigit(Linha, 0, 9) == digitAt(Linha, 9) && fieldDigit(Linha, 10, 10) == digitAt(Linha, 20)
-           && fieldDigit(Linha, 21, 10) == digitAt(Linha, 31);
+    if (fieldDigit(Linha, 0, 9) != digitAt(Linha, 9) || fieldDigit(Linha, 10, 10) != digitAt(Linha, 20)
+        || fieldDigit(Linha, 21, 10) != digitAt(Linha, 31))
+        return false;
+    // The field digits leave the due factor and amount unguarded: the general digit of the
+    // bar code the line stands for covers them.
+    return ValidaCodigoBarras(Linha.mid(0, 4) + Linha.mid(32, 15) + Linha.mid(4, 5) + Linha.mid(10, 10) + Linha.mid(21, 10));
 }
 
 QString CalculaDigito7(const QString& Numero)

@@ -51,7 +51,8 @@ double TextoParaReal(const QString& Texto, double Padrao);
 
 // The general check digit (position 5) of a 44-digit boleto bar code.
 bool ValidaCodigoBarras(const QString& Codigo);
-// The three field check digits (positions 10, 21 and 32) of a 47-digit typed line.
+// The three field check digits (positions 10, 21 and 32) of a 47-digit typed line and its
+// general digit (position 33), which covers the due factor and amount.
 bool ValidaLinhaDigitavel(const QString& Linha);
 // Check digit of an agency or account number of up to 7 digits (weights 2765432).
 QString CalculaDigito7(const QString& Numero);

@@ -127,6 +127,24 @@ void TF_NotasEntradaDetalhe::b_add_vencimentoClick(QObject*)
     Q_Empenho.ParamByName(QStringLiteral("CGC_FORNECEDOR")).SetAsString(DBEdit1->text());
     Q_Empenho.Open();
 
+    // What the invoice's due dates already hold: a new one starts from what is left, under a
+    // number of its own, and none is added once they reach the invoice's value.
+    data::Query existentes;
+    existentes.SQL.SetText(QStringLiteral("SELECT /*PRG# 6774*/ COUNT(*) QTDE, NVL(SUM(VALOR), 0) TOTAL FROM NORVA_FIN.TITULO_PAGAR "
+                                          "WHERE SEQUENCIAL_NOTA_ENTRADA = :nota"));
+    existentes.ParamByName(QStringLiteral("nota")).SetAsFloat(numero(nota.FieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"))));
+    existentes.Open();
+    const int jaHa = existentes.Fields(0).AsInteger();
+    const std::int64_t resto = std::llround(numero(nota.FieldByName(QStringLiteral("VALOR_TOTAL"))) * 100.0)
+                               - std::llround(existentes.Fields(1).AsFloat() * 100.0);
+    if (jaHa > 0 && resto <= 0) {
+        ui::MessageDlg(QStringLiteral("Os vencimentos desta nota já somam o seu valor total ( ")
+                           + data::formatFloat(QString::fromLatin1(kFormatoValor), existentes.Fields(1).AsFloat())
+                           + QStringLiteral(" ) !"),
+                       ui::MsgDlgType::Warning, ui::mbOK);
+        throw data::Abort();
+    }
+
     CriaTituloPagar();
     struct Libera {
         TF_NotasEntradaDetalhe* f;
@@ -170,7 +188,7 @@ void TF_NotasEntradaDetalhe::b_add_vencimentoClick(QObject*)
     for (const char* d : {"DATA_EMISSAO", "DATA_VENCIMENTO_ORIGINAL", "DATA_VENCIMENTO"}) poe(d, campo("DATA_ENTRADA").AsVariant());
     poe("CODIGO_INDICE", 1);
     poe("ORIGEM", QStringLiteral("M"));
-    poe("VALOR", numero(campo("VALOR_TOTAL")));
+    poe("VALOR", jaHa > 0 ? double(resto) / 100.0 : numero(campo("VALOR_TOTAL")));
     poe("NUMERO_TITULO_BANCO", QStringLiteral("."));
     poe("CODIGO_EMPENHO", Q_Empenho.IsEmpty() ? 0.0 : numero(Q_Empenho.FieldByName(QStringLiteral("CODIGO_EMPENHO"))));
 
@@ -182,6 +200,7 @@ void TF_NotasEntradaDetalhe::b_add_vencimentoClick(QObject*)
     QString numeroTitulo = QString::number(campo("NOTA_ENTRADA").AsInteger());
     if (!p.IsEmpty()) numeroTitulo += p.FieldByName(QStringLiteral("COMPLEMENTO_TITULO")).AsString();
     if (!campo("NUMERO_COMPLEMENTO").IsNull()) numeroTitulo += QStringLiteral(" a ") + campo("NUMERO_COMPLEMENTO").AsString();
+    if (jaHa > 0) numeroTitulo += QStringLiteral("-") + QString::number(jaHa + 1);
     poe("NUMERO_TITULO", numeroTitulo);
 
     double especie = p.IsEmpty() ? 0.0 : numero(p.FieldByName(QStringLiteral("ESPECIE")));
@@ -325,8 +344,9 @@ void TF_NotasEntradaDetalhe::b_exclui_vencimentoClick(QObject*)
     } libera{this};
     AbreTituloPagar(chave);
     payables::TF_Titulo_Pagar& lista = *F_Titulo_Pagar;
+    // Deleted as the titles list deletes it: its right, its approval rules and its audit.
     if (!lista.Q_TituloPagar.IsEmpty())
-        lista.F_Titulo_Pagar_Detalhe->ExcluiRegistro(Q_Titulo_Pagar);
+        lista.B_ExcluiClick(lista.B_Exclui);
     else
         ui::MessageDlg(QStringLiteral("Usuário não possui direitos para excluir este vencimento !"), ui::MsgDlgType::Information,
                        ui::mbOK);
@@ -346,16 +366,19 @@ void TF_NotasEntradaDetalhe::Verifica_Vencimento()
         U_NORVA::BuscaValor(QStringLiteral("NORVA_MAT.Categoria_Nota_Entrada"), QStringLiteral("obrigatorio_titulo_pagar"),
                             QStringLiteral("Sequencial_Categoria_Entrada"), QString(),
                             nota.FieldByName(QStringLiteral("Sequencial_Categoria_Entrada")).AsVariant());
-    if (obrigatorio.isNull() || obrigatorio.toInt() != 1) return;
+    const bool exigeTitulos = !obrigatorio.isNull() && obrigatorio.toInt() == 1;
     data::Query q;
     q.SQL.Add(QStringLiteral("SELECT /*PRG# 6774*/ SUM(VALOR) TOTAL FROM NORVA_FIN.TITULO_PAGAR "));
     q.SQL.Add(QStringLiteral(" WHERE SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota"));
     q.ParamByName(QStringLiteral("sequencial_nota")).SetAsFloat(numero(nota.FieldByName(QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"))));
     q.Open();
     const double titulos = numero(q.FieldByName(QStringLiteral("TOTAL")));
+    // To the cent: due dates may fall short only where the category does not ask for them,
+    // and never add up to more than the invoice.
+    const std::int64_t centavosNota = std::llround(total * 100.0), centavosTitulos = std::llround(titulos * 100.0);
+    if (centavosTitulos == centavosNota || (!exigeTitulos && centavosTitulos < centavosNota)) return;
     const QString textoNota = data::formatFloat(QString::fromLatin1(kFormatoValor), total);
     const QString textoTitulos = data::formatFloat(QString::fromLatin1(kFormatoValor), titulos);
-    if (textoNota == textoTitulos) return;
     ui::MessageDlg(QStringLiteral("O total dos vencimentos ( ") + textoTitulos + QStringLiteral(" ) não confere com o ")
                        + QStringLiteral("\r\n") + QStringLiteral("valor total da nota ( ") + textoNota + QStringLiteral(" ) !"),
                    ui::MsgDlgType::Error, ui::mbOK);

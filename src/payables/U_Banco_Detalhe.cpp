@@ -500,16 +500,29 @@ void TF_Banco_Detalhe::bt_ExcluirTpCodBarClick(QObject*)
     conta.SQL.SetText(QStringLiteral("SELECT COUNT(*) QTDE FROM NORVA_FIN.CONFIG_BOLETO WHERE ID_TIPO_CODBAR = :ID_TIPO_CODBAR"));
     conta.ParamByName(QStringLiteral("ID_TIPO_CODBAR")).SetAsFloat(id);
     conta.Open();
-    if (conta.Fields(0).AsFloat() > 0) {
-        if (ui::application().MessageBox(L("Existem registros de campos para esse tipo de CodBar.\nDeseja excluir eles para poder continuar?"),
-                                         L(".:: Confirmação ::."), ui::MB_YESNO | ui::MB_ICONQUESTION)
-            != ui::IDYES)
-            return;
-        data::Query apaga;
-        apaga.SQL.SetText(QStringLiteral("DELETE NORVA_FIN.CONFIG_BOLETO\nWHERE ID_TIPO_CODBAR = :ID_TIPO_CODBAR"));
-        apaga.ParamByName(QStringLiteral("ID_TIPO_CODBAR")).SetAsFloat(id);
-        apaga.ExecSQL();
-    }
+    const bool comCampos = conta.Fields(0).AsFloat() > 0;
+    if (comCampos
+        && ui::application().MessageBox(L("Existem registros de campos para esse tipo de CodBar.\nDeseja excluir eles para poder continuar?"),
+                                        L(".:: Confirmação ::."), ui::MB_YESNO | ui::MB_ICONQUESTION)
+               != ui::IDYES)
+        return;
+    // The positions go with the type, in its deletion's transaction: only once that deletion
+    // is confirmed, and not at all when it fails.
+    struct Gancho {
+        framework::TOnCommit& hook;
+        framework::TOnCommit antes;
+        ~Gancho() { hook = std::move(antes); }
+    } gancho{F_TipoCodBar->OnCommit, F_TipoCodBar->OnCommit};
+    if (comCampos)
+        F_TipoCodBar->OnCommit = [id, antes = gancho.antes](int Operacao) {
+            if (Operacao == 1) {
+                data::Query apaga;
+                apaga.SQL.SetText(QStringLiteral("DELETE NORVA_FIN.CONFIG_BOLETO\nWHERE ID_TIPO_CODBAR = :ID_TIPO_CODBAR"));
+                apaga.ParamByName(QStringLiteral("ID_TIPO_CODBAR")).SetAsFloat(id);
+                apaga.ExecSQL();
+            }
+            if (antes) antes(Operacao);
+        };
     F_TipoCodBar->ExcluiRegistro(Q_TipoCodBar);
     if (Banco().State() == data::DataSetState::Browse) Banco().Edit();
 }

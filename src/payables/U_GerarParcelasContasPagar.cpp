@@ -5,6 +5,7 @@
 #include "framework/C_PesquisaGlobal2.h"
 #include "framework/U_NORVA.h"
 
+#include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 #include "platform/data/Field.h"
 #include "platform/data/Query.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -72,7 +74,8 @@ TNumeroParcela DecompoeNumeroTitulo(const QString& Numero)
 
 QString NumeroDaParcela(const TNumeroParcela& n, int S)
 {
-    QString s = n.prefixo + QLatin1Char('-') + QString::number(S);
+    // A number without a prefix (no separator in the source's) is the sequence alone.
+    QString s = n.prefixo.isEmpty() ? QString::number(S) : n.prefixo + QLatin1Char('-') + QString::number(S);
     if (!n.sufixo.isEmpty()) s += QLatin1Char('/') + n.sufixo;
     return s;
 }
@@ -220,6 +223,18 @@ void TF_GerarParcelasContasPagar::B_OKClick(QObject*)
         throw data::Abort();
     }
     const int N = inteiro(contagem);
+    const int modo = VelmarRadioGroup1->ItemIndex();
+    // The day of the month the monthly instalments fall on; none keeps the start date's day.
+    int dia = 0;
+    if (modo == 1 && !edtDiaFixo->Text().trimmed().isEmpty()) {
+        bool ok = false;
+        dia = edtDiaFixo->Text().trimmed().toInt(&ok);
+        if (!ok || dia < 1 || dia > 31) {
+            ui::MessageDlg(QStringLiteral("Informe um dia do mês entre 1 e 31!"), ui::MsgDlgType::Error, ui::mbOK);
+            if (ui::canFocus(edtDiaFixo)) SetActiveControl(edtDiaFixo);
+            throw data::Abort();
+        }
+    }
     if (ui::MessageDlg(QStringLiteral("Confirma a criação das parcelas?"), ui::MsgDlgType::Confirmation, ui::mbYes | ui::mbNo) != ui::mrYes) {
         if (ui::canFocus(Edit1)) SetActiveControl(Edit1);
         return;
@@ -232,12 +247,22 @@ void TF_GerarParcelasContasPagar::B_OKClick(QObject*)
         det->Grava();
 
     const double origem = campo("SEQUENCIAL_TITULO_PAGAR").AsFloat();
-    double V = campo("VALOR").AsFloat();
+    const std::int64_t V = centavos(campo("VALOR").AsFloat());
     const QDate inicio = dataDe(cxDateEdit1);
-    QDate D = inicio;
-    const int modo = VelmarRadioGroup1->ItemIndex();
     const bool previsao = cxRadioGroup1->ItemIndex() == 1;
     const QVariant nota = campo("SEQUENCIAL_NOTA_ENTRADA").IsNull() ? QVariant() : QVariant(campo("SEQUENCIAL_NOTA_ENTRADA").AsFloat());
+
+    det->Verifica_Rateio();
+    if (previsao) {
+        if (EditEmpresaLocal->Text().trimmed().isEmpty()) {
+            ui::MessageDlg(QStringLiteral("É necessário informar a Empresa Local!  "), ui::MsgDlgType::Error, ui::mbOK);
+            throw data::Abort();
+        }
+        if (cxDateEdit2->IsEmpty()) {
+            ui::MessageDlg(QStringLiteral("É necessário informar data de Emissão!  "), ui::MsgDlgType::Error, ui::mbOK);
+            throw data::Abort();
+        }
+    }
 
     // The number of the stored source title.
     data::Query numero;
@@ -247,11 +272,19 @@ void TF_GerarParcelasContasPagar::B_OKClick(QObject*)
     numero.Open();
     if (numero.IsEmpty()) throw data::DataError(QStringLiteral("Título %1 não encontrado.").arg(origem, 0, 'f', 0));
     const TNumeroParcela partes = DecompoeNumeroTitulo(numero.FieldByName(QStringLiteral("NUMERO_TITULO")).AsString());
+    const QString O = previsao ? QStringLiteral("P") : numero.FieldByName(QStringLiteral("ORIGEM")).AsString();
     bool ok = false;
     int S = partes.parcela.toInt(&ok);
     S = ok ? S : 0;
 
-    double criado = 0;
+    // Every instalment is worked out before anything is written: its due date, number and value.
+    struct Parcela {
+        QDate vencimento;
+        QString numero;
+        std::int64_t valor;
+    };
+    std::vector<Parcela> plano;
+    QDate D = inicio;
     for (int i = 1; i <= N; ++i) {
         if (modo == 2) D = D.addDays(inteiro(Edit2->Text()));
         else if (modo == 1) {
@@ -261,53 +294,67 @@ void TF_GerarParcelasContasPagar::B_OKClick(QObject*)
             mes.ParamByName(QStringLiteral("parcela")).SetAsFloat(i);
             mes.Open();
             D = QDate::fromString(mes.Fields(0).AsString(), QStringLiteral("dd/MM/yyyy"));
+            if (dia > 0 && D.isValid()) D = QDate(D.year(), D.month(), std::min(dia, D.daysInMonth()));
         }
-        const QString O = previsao ? QStringLiteral("P") : numero.FieldByName(QStringLiteral("ORIGEM")).AsString();
-        det->Verifica_Rateio();
-        if (previsao) {
-            if (EditEmpresaLocal->Text().trimmed().isEmpty()) {
-                ui::MessageDlg(QStringLiteral("É necessário informar a Empresa Local!  "), ui::MsgDlgType::Error, ui::mbOK);
-                throw data::Abort();
-            }
-            if (cxDateEdit2->IsEmpty()) {
-                ui::MessageDlg(QStringLiteral("É necessário informar data de Emissão!  "), ui::MsgDlgType::Error, ui::mbOK);
-                throw data::Abort();
-            }
-        }
-        v_new_sequencial = U_NORVA::ProximoValorSequencia(QStringLiteral("NORVA_FIN.SQ_TITULO_PAGAR"));
-        if (O != "P" && i == N && nota.isValid()) {
-            data::Query resto;
-            resto.SQL.SetText(QStringLiteral(R"(SELECT /*PRG #6123*/ NVL(N.VALOR_TOTAL, 0) -
+        plano.push_back({D, NumeroDaParcela(partes, ++S), V});
+    }
+    // An invoice's instalments add up to the invoice: the last one takes what the invoice has
+    // left, and instalments the invoice has no room for are refused before any is made.
+    // Forecasts stand outside the invoice and keep the title's value.
+    if (O != "P" && nota.isValid()) {
+        data::Query resto;
+        resto.SQL.SetText(QStringLiteral(R"(SELECT /*PRG #6123*/ NVL(N.VALOR_TOTAL, 0) -
        NVL((SELECT SUM(T.VALOR) FROM NORVA_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA), 0) RESTO
   FROM NORVA_MAT.NOTA_ENTRADA N
  WHERE N.SEQUENCIAL_NOTA_ENTRADA = :NOTA)"));
-            resto.ParamByName(QStringLiteral("NOTA")).SetAsFloat(nota.toDouble());
-            resto.Open();
-            const std::int64_t r = resto.IsEmpty() ? 0 : centavos(resto.Fields(0).AsFloat());
-            if (r > 0) {
-                V = double(r) / 100.0;
-                Label7->SetCaption(data::formatFloat(QStringLiteral("##,###,##0.00"), V));
+        resto.ParamByName(QStringLiteral("NOTA")).SetAsFloat(nota.toDouble());
+        resto.Open();
+        if (!resto.IsEmpty()) {
+            const std::int64_t ultima = centavos(resto.Fields(0).AsFloat()) - V * (N - 1);
+            if (ultima <= 0) {
+                ui::MessageDlg(L("Operação não permitida! A nota fiscal tem %1 a parcelar: %2 parcela(s) de %3 passariam do valor da nota.\n"
+                                 "Nenhuma parcela foi gerada.")
+                                   .arg(data::formatFloat(QStringLiteral("##,###,##0.00"), double(ultima + V * (N - 1)) / 100.0))
+                                   .arg(N)
+                                   .arg(data::formatFloat(QStringLiteral("##,###,##0.00"), double(V) / 100.0)),
+                               ui::MsgDlgType::Warning, ui::mbOK);
+                return;
             }
+            plano.back().valor = ultima;
+            Label7->SetCaption(data::formatFloat(QStringLiteral("##,###,##0.00"), double(ultima) / 100.0));
         }
-        ++S;
-        v_numero_titulo = NumeroDaParcela(partes, S);
+    }
+    for (const Parcela& p : plano) {
         data::Query dup;
         dup.SQL.SetText(QStringLiteral("SELECT /*PRG #6123*/ 1 FROM NORVA_FIN.TITULO_PAGAR WHERE NUMERO_TITULO = :NUMERO "
                                        "AND CODIGO_EMPRESA = :EMPRESA AND SEQUENCIAL_ESPECIE_TITULO = :ESPECIE "
                                        "AND CODIGO_FORNECEDOR = :FORNECEDOR"));
-        dup.ParamByName(QStringLiteral("NUMERO")).SetAsString(v_numero_titulo);
-        for (const auto& [p, c] : {std::pair{"EMPRESA", "CODIGO_EMPRESA"}, std::pair{"ESPECIE", "SEQUENCIAL_ESPECIE_TITULO"},
-                                   std::pair{"FORNECEDOR", "CODIGO_FORNECEDOR"}})
-            dup.ParamByName(QString::fromLatin1(p)).setValue(numero.FieldByName(QString::fromLatin1(c)).value());
+        dup.ParamByName(QStringLiteral("NUMERO")).SetAsString(p.numero);
+        for (const auto& [par, c] : {std::pair{"EMPRESA", "CODIGO_EMPRESA"}, std::pair{"ESPECIE", "SEQUENCIAL_ESPECIE_TITULO"},
+                                     std::pair{"FORNECEDOR", "CODIGO_FORNECEDOR"}})
+            dup.ParamByName(QString::fromLatin1(par)).setValue(numero.FieldByName(QString::fromLatin1(c)).value());
         dup.Open();
         if (!dup.IsEmpty()) {
+            v_numero_titulo = p.numero;
             ui::MessageDlg(L("Operação não permitida! Já existe um título a pagar com este mesmo número, fornecedor, espécie e empresa!"),
                            ui::MsgDlgType::Warning, ui::mbOK);
-            // The key drawn for the refused number names no title: the last one made stays.
-            v_new_sequencial = criado;
+            v_new_sequencial = 0;
             return;
         }
-        try {
+    }
+
+    // The instalments and their cost rows are one unit: all of them are written, or none.
+    data::Database* db = titulo.database();
+    if (!db) throw data::DataError(QStringLiteral("Sem banco de dados para gerar as parcelas."));
+    const bool propria = !db->InTransaction();
+    static const std::string kPonto = "GERA_PARCELAS";
+    if (propria) db->StartTransaction();
+    else db->connection().savepoint(kPonto);
+    QStringList feitas;
+    try {
+        for (const Parcela& p : plano) {
+            v_new_sequencial = U_NORVA::ProximoValorSequencia(QStringLiteral("NORVA_FIN.SQ_TITULO_PAGAR"));
+            v_numero_titulo = p.numero;
             data::Query ins;
             ins.SQL.SetText(QStringLiteral(R"(BEGIN
   INSERT /*PRG #6123*/ INTO NORVA_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, DATA_EMISSAO, DATA_VENCIMENTO_ORIGINAL, DATA_VENCIMENTO,
@@ -329,30 +376,37 @@ void TF_GerarParcelasContasPagar::B_OKClick(QObject*)
          T.NOSSO_NUMERO
     FROM NORVA_FIN.TITULO_PAGAR T
    WHERE T.SEQUENCIAL_TITULO_PAGAR = :ORIGEM_TITULO;
-  COMMIT;
 END;)"));
             const bool comPainel = previsao && Panel2->isVisibleTo(this);
             ins.ParamByName(QStringLiteral("NOVO")).SetAsFloat(v_new_sequencial);
             ins.ParamByName(QStringLiteral("EMISSAO")).DataType = data::FieldType::Date;
             if (comPainel) ins.ParamByName(QStringLiteral("EMISSAO")).SetAsDate(dataDe(cxDateEdit2));
             else ins.ParamByName(QStringLiteral("EMISSAO")).Clear();
-            ins.ParamByName(QStringLiteral("VENCIMENTO")).SetAsString(D.toString(QStringLiteral("dd/MM/yyyy")));
-            ins.ParamByName(QStringLiteral("VALOR")).SetAsFloat(V);
-            ins.ParamByName(QStringLiteral("NUMERO")).SetAsString(v_numero_titulo);
+            ins.ParamByName(QStringLiteral("VENCIMENTO")).SetAsString(p.vencimento.toString(QStringLiteral("dd/MM/yyyy")));
+            ins.ParamByName(QStringLiteral("VALOR")).SetAsFloat(double(p.valor) / 100.0);
+            ins.ParamByName(QStringLiteral("NUMERO")).SetAsString(p.numero);
             ins.ParamByName(QStringLiteral("ORIGEM")).SetAsString(O);
             ins.ParamByName(QStringLiteral("LOCAL")).DataType = data::FieldType::Float;
             if (comPainel) ins.ParamByName(QStringLiteral("LOCAL")).SetAsFloat(inteiro(EditEmpresaLocal->Text()));
             else ins.ParamByName(QStringLiteral("LOCAL")).Clear();
             ins.ParamByName(QStringLiteral("ORIGEM_TITULO")).SetAsFloat(origem);
             ins.ExecSQL();
-            CopiaCustoTituloPagar(origem, v_new_sequencial, V);
-        } catch (...) {
-            v_new_sequencial = 0;
-            throw;
+            CopiaCustoTituloPagar(origem, v_new_sequencial, double(p.valor) / 100.0);
+            feitas << p.numero;
         }
-        criado = v_new_sequencial;
+        if (propria) db->Commit();
+        else db->connection().releaseSavepoint(kPonto);
+    } catch (const std::exception& e) {
+        if (propria) db->Rollback();
+        else db->connection().rollbackToSavepoint(kPonto);
+        v_new_sequencial = 0;
+        ui::MessageDlg(L("Nenhuma parcela foi gerada: a parcela %1 não pôde ser gravada.\n%2")
+                           .arg(v_numero_titulo, QString::fromUtf8(e.what())),
+                       ui::MsgDlgType::Error, ui::mbOK);
+        throw data::Abort();
     }
-    ui::MessageDlg(QStringLiteral("Parcelas geradas com sucesso !"), ui::MsgDlgType::Information, ui::mbOK);
+    ui::MessageDlg(QStringLiteral("Parcelas geradas com sucesso !") + QStringLiteral("\n") + feitas.join(QStringLiteral(", ")),
+                   ui::MsgDlgType::Information, ui::mbOK);
     if (ui::canFocus(Edit1)) SetActiveControl(Edit1);
 }
 
@@ -389,7 +443,6 @@ void TF_GerarParcelasContasPagar::CopiaCustoTituloPagar(double Origem, double No
                                      ":VALOR%1);")
                           .arg(n));
     }
-    bloco.SQL.Add(QStringLiteral("  COMMIT;"));
     bloco.SQL.Add(QStringLiteral("END;"));
     bloco.ParamByName(QStringLiteral("NOVO")).SetAsFloat(Novo);
     i = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // The instalment dialog of a title: further titles copied from the one the detail has open,
 // each with its own key, number, due date, value and origin, and a copy of its cost rows
-// that adds up to the instalment's value. Each instalment is committed on its own.
+// that adds up to the instalment's value. All the instalments are written in one
+// transaction: they are all made, or none.
 
 #include "framework/C_Form.h"
 
@@ -19,7 +20,8 @@ struct TNumeroParcela {
 // the end, at most 100 characters), "1" when empty; without any separator the whole
 // number is the instalment part.
 TNumeroParcela DecompoeNumeroTitulo(const QString& Numero);
-// The number of instalment S: prefix "-" S, then "/" suffix when there is one.
+// The number of instalment S: prefix "-" S (S alone without a prefix), then "/" suffix
+// when there is one.
 QString NumeroDaParcela(const TNumeroParcela& n, int S);
 
 class TF_GerarParcelasContasPagar : public framework::TF_Single_Form {
@@ -62,7 +64,7 @@ public:
     void Edit1Exit(QObject* Sender);
     void B_OKClick(QObject* Sender);
     // The source's cost rows for the new title, the last one absorbing the difference to
-    // Valor; nothing when the new title has rows already. Commits.
+    // Valor; nothing when the new title has rows already. Written in the caller's transaction.
     void CopiaCustoTituloPagar(double Origem, double Novo, double Valor);
 };
 

@@ -25,7 +25,7 @@ namespace ui = platform::ui;
 namespace report = platform::report;
 
 TF_Titulo_Pagar* F_Titulo_Pagar = nullptr;
-std::function<QDate()> TF_Titulo_Pagar::Hoje = [] { return QDate::currentDate(); };
+std::function<QDate()> TF_Titulo_Pagar::Hoje = [] { return U_NORVA::RetornaDataServidor().date(); };
 
 namespace {
 
@@ -732,7 +732,11 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforeOpen(data::DataSet&)
     q.ParamByName(QStringLiteral("USUARIO")).SetAsString(U_NORVA::RetornaUsuario().trimmed());
 }
 
-void TF_Titulo_Pagar::Q_TituloPagarAfterOpen(data::DataSet& DataSet) { formata(DataSet); }
+void TF_Titulo_Pagar::Q_TituloPagarAfterOpen(data::DataSet& DataSet)
+{
+    formata(DataSet);
+    hojeGrade_ = Hoje();
+}
 
 void TF_Titulo_Pagar::Q_TituloPagarAfterScroll(data::DataSet&)
 {
@@ -1237,7 +1241,7 @@ void TF_Titulo_Pagar::DBGrid1DrawColumnCell(ui::CellPaint& Cell)
         Cell.FontColor = ui::clWhite;
     } else if (Cell.Value(QStringLiteral("DATA_BAIXA")).isNull()) {
         const data::Value v = Cell.Value(QStringLiteral("DATA_VENCIMENTO"));
-        const bool vencido = !v.isNull() && v.toDate().toQDate() < Hoje();
+        const bool vencido = !v.isNull() && v.toDate().toQDate() < hojeGrade_;
         Cell.FontColor = vencido ? ui::clRed : ui::clBlue;
     }
 }

@@ -126,10 +126,12 @@ public:
     void Q_TituloPagarBeforeDelete(platform::data::DataSet& DataSet);
     void Q_TituloPagarAfterScroll(platform::data::DataSet& DataSet);
 
-    // The workstation's date; tests fix it.
+    // The server's date (every workstation dates titles alike); tests fix it.
     static std::function<QDate()> Hoje;
 
 private:
+    // The day the grid colours overdue titles against, read when the list opens.
+    QDate hojeGrade_ = QDate::currentDate();
     QImage logotipo_;
     bool logotipoLido_ = false;
     void regrasOrigem();

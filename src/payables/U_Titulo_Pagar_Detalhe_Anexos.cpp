@@ -36,9 +36,27 @@ QString NomeArquivoSeguro(const QString& Nome)
     return limpo;
 }
 
-QString GravaAnexoTemporario(const QString& Nome, const QByteArray& Dados)
+bool AnexoPodeSerAberto(const QString& Nome, const QByteArray& Dados)
 {
-    const QString caminho = platform::files::SubpastaTrabalho(QStringLiteral("Anexos")) + QLatin1Char('/') + NomeArquivoSeguro(Nome);
+    static const QStringList kTipos = {"pdf", "png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "webp", "txt", "csv", "xml",
+                                       "rtf", "doc", "docx", "xls", "xlsx", "ppt", "pptx", "odt", "ods", "odp"};
+    if (!kTipos.contains(QFileInfo(Nome).suffix().toLower())) return false;
+    // The name is not all: the desktop may go by the content, so a program under a document's
+    // name is refused as well.
+    static const QList<QByteArray> kProgramas = {QByteArray("\x7f" "ELF"), QByteArray("MZ"), QByteArray("#!"),
+                                                 QByteArray("\xca\xfe\xba\xbe"), QByteArray("\xcf\xfa\xed\xfe"),
+                                                 QByteArray("\xce\xfa\xed\xfe")};
+    for (const QByteArray& m : kProgramas)
+        if (Dados.startsWith(m)) return false;
+    return true;
+}
+
+QString GravaAnexoTemporario(const QString& Nome, const QByteArray& Dados, const QString& Subpasta)
+{
+    // A folder of its own per attachment: two files of one name never replace each other.
+    const QString pasta = platform::files::SubpastaTrabalho(Subpasta.isEmpty() ? QStringLiteral("Anexos")
+                                                                                : QStringLiteral("Anexos/") + NomeArquivoSeguro(Subpasta));
+    const QString caminho = pasta + QLatin1Char('/') + NomeArquivoSeguro(Nome);
     try {
         platform::files::GravaArquivo(caminho, Dados);
     } catch (const platform::files::EArquivo& e) {
@@ -55,7 +73,15 @@ QString AbreAnexo(const QString& Tabela, const QString& Chave, double Id)
     q.ParamByName(QStringLiteral("ID")).SetAsFloat(Id);
     q.Open();
     if (q.IsEmpty()) return QString();
-    const QString caminho = GravaAnexoTemporario(q.Fields(0).AsString(), q.Fields(1).AsBytes());
+    const QString nome = q.Fields(0).AsString();
+    const QByteArray dados = q.Fields(1).AsBytes();
+    if (!AnexoPodeSerAberto(NomeArquivoSeguro(nome), dados)) {
+        ui::MessageDlg(L("O anexo \"%1\" não é um documento que possa ser aberto (PDF, imagem, documento de escritório ou texto).")
+                           .arg(NomeArquivoSeguro(nome)),
+                       ui::MsgDlgType::Warning, ui::mbOK);
+        return QString();
+    }
+    const QString caminho = GravaAnexoTemporario(nome, dados, QStringLiteral("%1-%2").arg(Tabela).arg(Id, 0, 'f', 0));
     U_NORVA::AbreArquivo(caminho);
     return caminho;
 }

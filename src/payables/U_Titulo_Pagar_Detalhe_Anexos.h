@@ -40,11 +40,15 @@ extern TF_Titulo_Pagar_Detalhe_Anexos* F_Titulo_Pagar_Detalhe_Anexos;
 // A stored file name as a bare name: no folder part (either separator), no control
 // characters, never "." or ".."; "anexo" when nothing is left.
 QString NomeArquivoSeguro(const QString& Nome);
-// Writes the bytes under the (made safe) name in the private work folder, replacing a file
-// of that name; the path.
-QString GravaAnexoTemporario(const QString& Nome, const QByteArray& Dados);
+// Whether an attachment may be handed to the desktop: a document type it shows (PDF, images,
+// office documents, text) by its name, and no program by its content.
+bool AnexoPodeSerAberto(const QString& Nome, const QByteArray& Dados);
+// Writes the bytes under the (made safe) name in the private work folder, in the sub-folder
+// Subpasta of "Anexos" when one is given; the path.
+QString GravaAnexoTemporario(const QString& Nome, const QByteArray& Dados, const QString& Subpasta = {});
 // Reads NOME_ARQUIVO and ARQUIVO of the row `Id` of the table (key column `Chave`), writes
-// it to the work folder and opens it with the desktop; the path written.
+// it to a folder of its own in the work folder and opens it with the desktop; the path
+// written, empty when the row is missing or its file is no document that may be opened.
 QString AbreAnexo(const QString& Tabela, const QString& Chave, double Id);
 
 }  // namespace payables

@@ -6,6 +6,7 @@
 
 #include "framework/U_NORVA.h"
 
+#include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 #include "platform/data/Query.h"
 #include "platform/ui/AlignLayout.h"
@@ -327,7 +328,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaBanco(TAbaBanco& b, const QStrin
         ui::setBounds(b.tipoServicoDup, 8, 8, 860, 56);
         rotulo(b.boleto, s == "Bradesco" ? QStringLiteral("Label230") : "lblCodBar" + s, L("Código de Barra"), 8, 84);
         b.codigoBarras = new ui::Edit(b.boleto, "edtCodBar" + s);
-        b.codigoBarras->setMaxLength(47);
+        b.codigoBarras->setMaxLength(kLimiteCodigoDigitado);
         ui::setBounds(b.codigoBarras, 150, 80, 360, 22);
         b.tipoLayout = new ui::RadioGroup(b.boleto, "rgTipoLayout" + s, QStringLiteral(" Tipo Lay-Out "));
         b.tipoLayout->SetItems({L("Código de Barra"), L("Linha Digitável")});
@@ -384,7 +385,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaPagfor()
     TabDDA = new ui::TabSheet(PageControl2, QStringLiteral("TabDDA"), QStringLiteral("Rastreamento de Titulos (DDA)"));
     lb_Linha_Barra = rotulo(TabSheet_terceiro, "lb_Linha_Barra", L("Código de Barra"), 8, 12);
     ed_Codigo_Barra = new ui::Edit(TabSheet_terceiro, QStringLiteral("ed_Codigo_Barra"));
-    ed_Codigo_Barra->setMaxLength(47);
+    ed_Codigo_Barra->setMaxLength(kLimiteCodigoDigitado);
     ui::setBounds(ed_Codigo_Barra, 150, 8, 360, 22);
     rg_Linha_Barra = new ui::RadioGroup(TabSheet_terceiro, QStringLiteral("rg_Linha_Barra"), QStringLiteral(" Tipo Lay-Out "));
     rg_Linha_Barra->SetItems({L("Código de Barra"), L("Linha Digitável")});
@@ -467,7 +468,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaCodBar()
     data::DataSource* ds = detalhe ? &detalhe->DS_Titulo_Modalidade : nullptr;
     rotulo(TabSheet2, "Label20", L("Código de Barra"), 8, 12);
     edtCodBarHSBC = new ui::Edit(TabSheet2, QStringLiteral("edtCodBarHSBC"));
-    edtCodBarHSBC->setMaxLength(47);
+    edtCodBarHSBC->setMaxLength(kLimiteCodigoDigitado);
     ui::setBounds(edtCodBarHSBC, 150, 8, 360, 22);
     rgTipoLayoutHSBC = new ui::RadioGroup(TabSheet2, QStringLiteral("rgTipoLayoutHSBC"), QStringLiteral(" Tipo Lay-Out "));
     rgTipoLayoutHSBC->SetItems({L("Código de Barra"), L("Linha Digitável")});
@@ -782,8 +783,12 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject* Sender)
             }
         }
     }
+    // Only a row being made drops what its PIX form does not carry: showing a stored row
+    // never changes it (a Banrisul PIX by bank data pays into that account, a stored QR-code
+    // row keeps its key).
     const QString c = codigo();
-    if (c == "45" || (c == "47" && !emInsercao())) {
+    const bool dadosBancarios = campo("CODIGO_BANCO_MODALIDADE").AsFloat() == 41 && campo("TIPO_CHAVE").AsString() == "05";
+    if (emInsercao() && c == "45" && !dadosBancarios) {
         for (const char* n : {"CODIGO_BANCO_FORNECEDOR", "BANCO_CREDITO", "CODIGO_AGENCIA_FORNECEDOR", "DIGITO_AGENCIA_FORNECEDOR",
                               "CONTA_CORRENTE_FORNECEDOR", "DIGITO_CONTA_FORNECEDOR"})
             campo(n).Clear();
@@ -794,7 +799,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject* Sender)
         }
     }
     const double favorecido = titulo.FieldByName(QStringLiteral("CODIGO_FAVORECIDO")).AsFloat();
-    B_AtualizaCadForn->setEnabled(favorecido == 0);
+    // Changing the supplier's register takes the right to change records.
+    B_AtualizaCadForn->setEnabled(favorecido == 0 && !U_NORVA::LeDireitosSessao().NO_Update);
     if (favorecido > 0) {
         // The account is the favoured party's, chosen on the title: not to be changed here.
         static const QStringList travados = {"CODIGO_BANCO_FORNECEDOR", "CODIGO_AGENCIA_FORNECEDOR", "DIGITO_AGENCIA_FORNECEDOR",
@@ -901,57 +907,107 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::B_GravaClick(QObject* Sender)
     TF_DetailGrid2::B_GravaClick(Sender);
 }
 
+// The supplier's register changes only with the right to change records, after the user saw
+// what it holds and what it will hold, and leaves an audit row in the same transaction.
 void TF_Titulo_Pagar_Detalhe_Modalidade::B_AtualizaCadFornClick(QObject*)
 {
-    if (ui::MessageDlg(L("Confirma a atualização dos dados referente") + QStringLiteral(" \r ") +
-                           L("a banco, agência e conta-corrente no cadastro do fornecedor?"),
-                       ui::MsgDlgType::Information, ui::mbYes | ui::mbNo) != ui::mrYes)
-        return;
+    U_NORVA::ExigeDireito(U_NORVA::LeDireitosSessao().NO_Update, QStringLiteral("alterar"));
     TF_Titulo_Pagar_Detalhe* d = Detalhe();
+    if (!d || !MainTable || !MainTable->Active()) return;
     const double banco = campo("CODIGO_BANCO_MODALIDADE").AsFloat();
     const QString c = codigo();
     const double fornecedor = d->Lista()->Q_TituloPagar.FieldByName(QStringLiteral("CODIGO_FORNECEDOR")).AsFloat();
-    auto falha = [] {
+    const bool pix = (banco == 341 || banco == 237 || banco == 41 || banco == 637) && (c == "45" || c == "47");
+
+    struct Coluna {
+        const char* fornecedor;   // the register's column
+        const char* rotulo;
+        QString novo;
+    };
+    std::vector<Coluna> colunas;
+    if (pix) {
+        const TChavePix chave = VerificaChavePix(IndiceTipoChavePix(campo("TIPO_CHAVE").AsString()), campo("CHAVE_PIX").AsString());
+        if (!chave.Valida) {
+            ui::MessageDlg(chave.Mensagem, ui::MsgDlgType::Error, ui::mbOK);
+            throw data::Abort();
+        }
+        colunas = {{"tipo_chave", "Tipo de chave", campo("TIPO_CHAVE").AsString()}, {"chave_pix", "Chave PIX", chave.Chave}};
+    } else {
+        auto texto = [this](const char* n) { return campo(n).IsNull() ? QString() : campo(n).AsString(); };
+        colunas = {{"codigo_banco", "Banco", texto("CODIGO_BANCO_FORNECEDOR")},
+                   {"codigo_agencia", "Agência", texto("CODIGO_AGENCIA_FORNECEDOR")},
+                   {"digito_agencia", "Dígito agência", texto("DIGITO_AGENCIA_FORNECEDOR")},
+                   {"conta_corrente", "Conta corrente", texto("CONTA_CORRENTE_FORNECEDOR")},
+                   {"digito_conta_corrente", "Dígito conta", texto("DIGITO_CONTA_FORNECEDOR")}};
+    }
+    QString select = QStringLiteral("SELECT /*PRG #6018 */ ");
+    for (std::size_t i = 0; i < colunas.size(); ++i) select += (i ? QStringLiteral(", ") : QString()) + QString::fromLatin1(colunas[i].fornecedor);
+    data::Query atual;
+    atual.SQL.SetText(select + QStringLiteral(" FROM norva_mat.fornecedor WHERE codigo_fornecedor = :fornecedor"));
+    atual.ParamByName(QStringLiteral("fornecedor")).SetAsFloat(fornecedor);
+    atual.Open();
+    if (atual.IsEmpty()) {
         ui::application().MessageBox(L("Não foi possível atualizar os dados no cad. do forncedor!"), L(".:: Advertência ::."),
                                      ui::MB_OK | ui::MB_ICONWARNING);
         throw data::Abort();
-    };
-    try {
-        if ((banco == 341 || banco == 237 || banco == 41 || banco == 637) && (c == "45" || c == "47")) {
-            DBM_chave_pixExit(DBM_chave_pix);
-            data::Query q;
-            q.SQL.SetText(QStringLiteral("UPDATE /*PRG #6018 */ norva_mat.fornecedor \n   SET tipo_chave = :tipo_chave, \n"
-                                         "       chave_pix  = :chave_pix \n WHERE codigo_fornecedor = :fornecedor "));
-            q.ParamByName(QStringLiteral("tipo_chave")).SetAsString(campo("TIPO_CHAVE").AsString());
-            q.ParamByName(QStringLiteral("chave_pix")).SetAsString(campo("CHAVE_PIX").AsString());
-            q.ParamByName(QStringLiteral("fornecedor")).SetAsFloat(fornecedor);
-            q.ExecSQL();
-        } else {
-            AtualizaBancoFornecedor();
-        }
-    } catch (const data::Abort&) {
-        falha();
-    } catch (const std::exception&) {
-        falha();
     }
-}
+    QStringList linhas, auditoria;
+    for (std::size_t i = 0; i < colunas.size(); ++i) {
+        const data::Field& f = atual.Fields(int(i));
+        const QString antes = f.IsNull() ? QString() : f.AsString();
+        linhas << L(colunas[i].rotulo) + QStringLiteral(": ") + (antes.isEmpty() ? QStringLiteral("(vazio)") : antes) + QStringLiteral(" → ")
+                      + (colunas[i].novo.isEmpty() ? QStringLiteral("(vazio)") : colunas[i].novo);
+        auditoria << L(colunas[i].rotulo) + QStringLiteral(": ") + antes + QStringLiteral(" -> ") + colunas[i].novo;
+    }
+    const QString pergunta = pix ? L("Confirma a atualização da chave PIX no cadastro do fornecedor?")
+                                 : L("Confirma a atualização dos dados referente") + QStringLiteral(" \r ")
+                                       + L("a banco, agência e conta-corrente no cadastro do fornecedor?");
+    if (ui::MessageDlg(pergunta + QStringLiteral("\n\n") + linhas.join(QStringLiteral("\n")), ui::MsgDlgType::Confirmation,
+                       ui::mbYes | ui::mbNo)
+        != ui::mrYes)
+        return;
 
-void TF_Titulo_Pagar_Detalhe_Modalidade::AtualizaBancoFornecedor()
-{
-    const double fornecedor = Detalhe()->Lista()->Q_TituloPagar.FieldByName(QStringLiteral("CODIGO_FORNECEDOR")).AsFloat();
-    data::Query q;
-    // Agency and account are text in the supplier's register (its account in CONTA_CORRENTE).
-    q.SQL.SetText(QStringLiteral("UPDATE /*PRG #6018 */ norva_mat.fornecedor \n   SET codigo_banco = :banco, \n"
-                                 "       codigo_agencia = :agencia, \n       digito_agencia = :digito_agencia, \n"
-                                 "       conta_corrente = :conta, \n       digito_conta_corrente = :digito_conta \n"
-                                 " WHERE codigo_fornecedor = :fornecedor "));
-    q.ParamByName(QStringLiteral("banco")).SetAsFloat(campo("codigo_banco_fornecedor").AsFloat());
-    q.ParamByName(QStringLiteral("agencia")).SetAsString(campo("codigo_agencia_fornecedor").AsString());
-    q.ParamByName(QStringLiteral("digito_agencia")).SetAsString(campo("digito_agencia_fornecedor").AsString());
-    q.ParamByName(QStringLiteral("conta")).SetAsString(campo("conta_corrente_fornecedor").AsString());
-    q.ParamByName(QStringLiteral("digito_conta")).SetAsString(campo("digito_conta_fornecedor").AsString());
-    q.ParamByName(QStringLiteral("fornecedor")).SetAsFloat(fornecedor);
-    q.ExecSQL();
+    data::Database* db = MainTable->database();
+    const bool propria = db && !db->InTransaction();
+    if (propria) db->StartTransaction();
+    try {
+        data::Query q;
+        QString sets;
+        for (std::size_t i = 0; i < colunas.size(); ++i)
+            sets += (i ? QStringLiteral(", ") : QString()) + QString::fromLatin1(colunas[i].fornecedor) + QStringLiteral(" = :v")
+                    + QString::number(i);
+        q.SQL.SetText(QStringLiteral("UPDATE /*PRG #6018 */ norva_mat.fornecedor SET ") + sets
+                      + QStringLiteral(" WHERE codigo_fornecedor = :fornecedor"));
+        for (std::size_t i = 0; i < colunas.size(); ++i) {
+            data::Field& atualCampo = atual.Fields(int(i));
+            const bool numero = atualCampo.DataType() == data::FieldType::Float || atualCampo.DataType() == data::FieldType::Integer;
+            data::Param& p = q.ParamByName(QStringLiteral("v") + QString::number(i));
+            if (colunas[i].novo.isEmpty()) {
+                p.DataType = numero ? data::FieldType::Float : data::FieldType::String;
+                p.Clear();
+            } else if (numero) {
+                p.SetAsFloat(colunas[i].novo.toDouble());
+            } else {
+                p.SetAsString(colunas[i].novo);
+            }
+        }
+        q.ParamByName(QStringLiteral("fornecedor")).SetAsFloat(fornecedor);
+        q.ExecSQL();
+        data::Query log;
+        log.SQL.SetText(QStringLiteral("INSERT /*PRG #6018 */ INTO NORVA.LOG_NORVA (USUARIO, DATA, FORM, ACTION, OBSERVACAO) "
+                                       "VALUES (USER, SYSDATE, :form, :action, :log)"));
+        log.ParamByName(QStringLiteral("form")).SetAsString(Name());
+        log.ParamByName(QStringLiteral("action")).SetAsString(QStringLiteral("ATUALIZA_FORNECEDOR"));
+        log.ParamByName(QStringLiteral("log")).SetAsString(QStringLiteral("Fornecedor: %1; ").arg(fornecedor, 0, 'f', 0)
+                                                           + auditoria.join(QStringLiteral("; ")));
+        log.ExecSQL();
+        if (propria) db->Commit();
+    } catch (const std::exception&) {
+        if (propria && db->InTransaction()) db->Rollback();
+        ui::application().MessageBox(L("Não foi possível atualizar os dados no cad. do forncedor!"), L(".:: Advertência ::."),
+                                     ui::MB_OK | ui::MB_ICONWARNING);
+        throw data::Abort();
+    }
     ui::application().MessageBox(QStringLiteral("Dados atualizados!"), L(".:: Advertência ::."), ui::MB_OK | ui::MB_ICONWARNING);
 }
 

@@ -42,13 +42,18 @@ bool AceitaTeclaChavePix(int Indice, QChar Tecla);
 
 // A key checked against its type as the central bank writes keys. Valida false: Mensagem holds
 // the refusal's two lines; Chave is the key as it is stored (trimmed, punctuation of a
-// document or phone dropped, upper case).
+// document or phone dropped; e-mail and random keys in lower case, others in upper case).
 struct TChavePix {
     bool Valida = true;
     QString Chave;
     QString Mensagem;
 };
 TChavePix VerificaChavePix(int Indice, const QString& Chave);
+// The CRC-16/CCITT-FALSE of a BR code's characters, as its field 63 carries it.
+quint16 Crc16BRCode(const QByteArray& Dados);
+// Empty when a pasted BR code is sound (or empty), else the refusal: its CRC field must close
+// it and agree with every character before it.
+QString VerificaBRCode(const QString& Codigo);
 
 // ---- boleto and utility codes ----
 
@@ -78,10 +83,16 @@ struct TCodBarFEBRABAN {
     QString codigoBarra;
     QString linhaDigitavelBloco1, linhaDigitavelBloco2, linhaDigitavelBloco3, linhaDigitavelBloco4;
     QDate DataVencimento;   // none when the free field holds no date from Emissao on
-    double Valor = 0;
+    double Valor = 0;       // 0 as well when the code carries a reference, not an amount
+    bool ValorReferencia = false;
 };
+// A code as typed or pasted, without the blanks, dots and dashes it is printed with.
+QString LimpaCodigoDigitado(const QString& Texto);
+// Room in a boleto edit for a typed line pasted as printed ("00190.00009 01234.567897 ...").
+inline constexpr int kLimiteCodigoDigitado = 64;
 // Empty when the code is sound, else the refusal's message; Emissao is the title's emission
-// date, before which a date in the free field is no due date.
+// date, before which a date in the free field is no due date. Taken: 44 digits beginning with
+// 8 (or the 48 of its typed line, each block's digit checked), printed separators aside.
 QString DecompoeCodBarFEBRABAN(const QString& Codigo, const QDate& Emissao, TCodBarFEBRABAN& Resultado);
 bool PossuiVencimentoCodBarFEBRABAN(const QString& Codigo, const QDate& Emissao);
 // One typed block of a utility code checked with the modulus Bloco1 names; empty when sound.
@@ -390,6 +401,7 @@ public:
     // Bar codes.
     TAbaCodBar* AbaCodBarModalidade();
     TAbaContas* AbaContasModalidade();
+    void VerificaCodBarBoleto(TAbaCodBar& Aba);
     void CodBarBoletoExit(TAbaCodBar& Aba);
     void CodBarBoletoKeyDown(TAbaCodBar& Aba, int& Key);
     void TipoLayoutBoletoClick(TAbaCodBar& Aba);
@@ -448,7 +460,6 @@ public:
     void MostraTabBanco();
     void ConfiguraTelaModalidade();
     void Grava() override;
-    void AtualizaBancoFornecedor();
 
     void FormCreate(QObject* Sender);
     void FormShow(QObject* Sender);

@@ -38,11 +38,14 @@ int digito(const QString& t, qsizetype i)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9') ? c.unicode() - '0' : 0;
 }
 
-// The modulus of a utility code by its value identifier (third character).
+// The modulus of a utility code by its value identifier (third character): 6 and 7 modulo
+// 10, 8 and 9 modulo 11; 0 for anything else, which is no utility code.
 int moduloFEBRABAN(const QString& codigo)
 {
     const QChar c = codigo.size() > 2 ? codigo.at(2) : QChar();
-    return c == QLatin1Char('6') || c == QLatin1Char('7') ? 10 : 11;
+    if (c == QLatin1Char('6') || c == QLatin1Char('7')) return 10;
+    if (c == QLatin1Char('8') || c == QLatin1Char('9')) return 11;
+    return 0;
 }
 
 // The date the free field of a utility code begins with, or none.
@@ -56,8 +59,18 @@ QDate dataCampoLivre(const QString& codigo, const QDate& emissao)
 }
 
 const char* const kMsgQtdeCodBar = "Atenção! Quantidade de dígitos do Código de Barra Incorreta!";
+const char* const kMsgSoDigitos = "Atenção! O código deve conter somente números!";
 
 }  // namespace
+
+QString LimpaCodigoDigitado(const QString& Texto)
+{
+    QString s;
+    s.reserve(Texto.size());
+    for (const QChar c : Texto)
+        if (!c.isSpace() && c != QLatin1Char('.') && c != QLatin1Char('-')) s += c;
+    return s;
+}
 
 // ---- the codes ----
 
@@ -96,21 +109,34 @@ TCodBarBoleto LeCodBarBoleto(const QString& Codigo, const QDate& Hoje)
     return r;
 }
 
-QString DecompoeCodBarFEBRABAN(const QString& Codigo, const QDate& Emissao, TCodBarFEBRABAN& Resultado)
+QString DecompoeCodBarFEBRABAN(const QString& Digitado, const QDate& Emissao, TCodBarFEBRABAN& Resultado)
 {
     Resultado = TCodBarFEBRABAN();
-    if (Codigo.size() > 44) return L(kMsgQtdeCodBar);
-    Resultado.codigoBarra = Codigo;
-    QString blocos[4] = {Codigo.mid(0, 11), Codigo.mid(11, 11), Codigo.mid(22, 11), Codigo.mid(33, 11)};
-    const QString valor = Codigo.mid(4, 11);
-    Resultado.Valor = soDigitos(valor) ? valor.toLongLong() / 100.0 : 0;
-    Resultado.DataVencimento = dataCampoLivre(Codigo, Emissao);
-    const int modulo = moduloFEBRABAN(Codigo);
-    const QString semDigito = Codigo.left(3) + Codigo.mid(4);
-    if (Rotinas::DigitoModulo(semDigito, modulo) != digito(Codigo, 3)) {
-        Resultado = TCodBarFEBRABAN();
-        return L("Atenção! Dígito Verificador não confere!");
+    // Pasted as printed, a code keeps its blanks, dots and dashes: they are no part of it.
+    QString Codigo = LimpaCodigoDigitado(Digitado);
+    if (!soDigitos(Codigo)) return L(kMsgSoDigitos);
+    if (Codigo.size() == 48) {
+        // The typed line: each block's own digit checked, then the code its blocks hold.
+        QStringList blocos;
+        for (int i = 0; i < 4; ++i) blocos << Codigo.mid(12 * i, 12);
+        bool aviso = false;
+        for (const QString& b : blocos)
+            if (const QString m = VerificaBlocoFEBRABAN(b, blocos.at(0), aviso); !m.isEmpty()) return m;
+        Codigo = BlocosParaCodBarFEBRABAN(blocos);
     }
+    if (Codigo.size() != 44) return L(kMsgQtdeCodBar);
+    if (Codigo.at(0) != QLatin1Char('8'))
+        return L("Atenção! Código de Contas e Tributos deve começar com 8!");
+    const int modulo = moduloFEBRABAN(Codigo);
+    if (modulo == 0) return L("Atenção! Identificador de valor do Código de Barra inválido!");
+    const QString semDigito = Codigo.left(3) + Codigo.mid(4);
+    if (Rotinas::DigitoModulo(semDigito, modulo) != digito(Codigo, 3)) return L("Atenção! Dígito Verificador não confere!");
+    Resultado.codigoBarra = Codigo;
+    // Identifiers 7 and 9 carry a reference quantity there, not an amount.
+    Resultado.ValorReferencia = Codigo.at(2) == QLatin1Char('7') || Codigo.at(2) == QLatin1Char('9');
+    Resultado.Valor = Resultado.ValorReferencia ? 0 : Codigo.mid(4, 11).toLongLong() / 100.0;
+    Resultado.DataVencimento = dataCampoLivre(Codigo, Emissao);
+    QString blocos[4] = {Codigo.mid(0, 11), Codigo.mid(11, 11), Codigo.mid(22, 11), Codigo.mid(33, 11)};
     for (QString& b : blocos) b += QString::number(Rotinas::DigitoModulo(b, modulo));
     Resultado.linhaDigitavelBloco1 = blocos[0];
     Resultado.linhaDigitavelBloco2 = blocos[1];
@@ -121,7 +147,7 @@ QString DecompoeCodBarFEBRABAN(const QString& Codigo, const QDate& Emissao, TCod
 
 bool PossuiVencimentoCodBarFEBRABAN(const QString& Codigo, const QDate& Emissao)
 {
-    return Codigo.size() == 44 && dataCampoLivre(Codigo, Emissao).isValid();
+    return Codigo.size() == 44 && soDigitos(Codigo) && dataCampoLivre(Codigo, Emissao).isValid();
 }
 
 QString VerificaBlocoFEBRABAN(const QString& Bloco, const QString& Bloco1, bool& Aviso)
@@ -132,7 +158,8 @@ QString VerificaBlocoFEBRABAN(const QString& Bloco, const QString& Bloco1, bool&
     if (Bloco1.size() < 12)
         return L("Atenção! O Bloco 1 deve ser preenchido antes de preencher os demais blocos. Por favor verifique.");
     Aviso = false;
-    if (Rotinas::DigitoModulo(Bloco.left(11), moduloFEBRABAN(Bloco1)) != digito(Bloco, 11))
+    const int modulo = moduloFEBRABAN(Bloco1);
+    if (!soDigitos(Bloco) || modulo == 0 || Rotinas::DigitoModulo(Bloco.left(11), modulo) != digito(Bloco, 11))
         return L("Atenção! Dígito Verificardo não confere!");
     return {};
 }
@@ -196,38 +223,46 @@ TAbaContas* TF_Titulo_Pagar_Detalhe_Modalidade::AbaContasModalidade()
     return nullptr;
 }
 
+// The code of a boleto edit, checked when its payment form is one whose codes are checked:
+// digits only (printed separators are dropped from the edit), the length and every check
+// digit of the mode. A refusal leaves the row as it was.
+void TF_Titulo_Pagar_Detalhe_Modalidade::VerificaCodBarBoleto(TAbaCodBar& Aba)
+{
+    const QString limpo = LimpaCodigoDigitado(Aba.edit->Text());
+    if (limpo != Aba.edit->Text()) Aba.edit->SetText(limpo);
+    const QString c = codigo();
+    const bool verifica = Aba.contidoEm.isEmpty() ? Aba.codigos.contains(c) : !c.isEmpty() && Aba.contidoEm.contains(c);
+    if (!verifica || limpo.isEmpty() || limpo == QLatin1String("!")) return;
+    auto erro = [&](const char* m) {
+        ui::MessageDlg(L(m), ui::MsgDlgType::Error, ui::mbOK);
+        recusa(*this, Aba.edit);
+    };
+    if (!soDigitos(limpo)) erro(kMsgSoDigitos);
+    if (Aba.layout->ItemIndex() == 1) {
+        if (limpo.size() >= 48) erro("Atenção! Quantidade de dígitos da Linha Digitável Incorreta!");
+        if (!Rotinas::ValidaLinhaDigitavel(limpo))
+            erro("Atenção! Linha Digitável Incorreta!\nDac´s da Linha Digitável não conferem!");
+    } else {
+        if (limpo.size() > 44) erro(kMsgQtdeCodBar);
+        if (!Rotinas::ValidaCodigoBarras(limpo))
+            erro("Atenção! Código de Barra Incorreto!\nDígito verificador do Código de Barras não confere!");
+    }
+}
+
 void TF_Titulo_Pagar_Detalhe_Modalidade::CodBarBoletoExit(TAbaCodBar& Aba)
 {
     if (!MainTable || !MainTable->Active()) return;
-    const QString texto = Aba.edit->Text();
     const bool linha = Aba.layout->ItemIndex() == 1;
-    if (Aba.exigeBanco && Aba.bancoFornecedor->Text().trimmed().isEmpty() && !texto.trimmed().isEmpty()) {
+    if (Aba.exigeBanco && Aba.bancoFornecedor->Text().trimmed().isEmpty() && !Aba.edit->Text().trimmed().isEmpty()) {
         ui::application().MessageBox(L("Informe o banco do fornecedor/pagamento para continuar!"), L(".:: Advertência ::."),
                                      ui::MB_OK | ui::MB_ICONWARNING);
         recusa(*this, Aba.bancoFornecedor);
     }
+    VerificaCodBarBoleto(Aba);
+    const QString texto = Aba.edit->Text();
     const QString c = codigo();
     const bool verifica = Aba.contidoEm.isEmpty() ? Aba.codigos.contains(c) : !c.isEmpty() && Aba.contidoEm.contains(c);
     if (verifica && !texto.isEmpty()) {
-        auto erro = [&](const char* m) {
-            ui::MessageDlg(L(m), ui::MsgDlgType::Error, ui::mbOK);
-            recusa(*this, Aba.edit);
-        };
-        // The check routines read digits only: anything else is reported as they report it.
-        try {
-            if (linha) {
-                if (texto.size() >= 48) erro("Atenção! Quantidade de dígitos da Linha Digitável Incorreta!");
-                if (!Rotinas::ValidaLinhaDigitavel(texto))
-                    erro("Atenção! Linha Digitável Incorreta!\nDac´s da Linha Digitável não conferem!");
-            } else {
-                if (texto.size() > 44) erro("Atenção! Quantidade de dígitos do Código de Barra Incorreta!");
-                if (!Rotinas::ValidaCodigoBarras(texto))
-                    erro("Atenção! Código de Barra Incorreto!\nDígito verificador do Código de Barras não confere!");
-            }
-        } catch (const data::ConversionError&) {
-            if (ui::canFocus(Aba.edit)) SetActiveControl(Aba.edit);
-            throw;
-        }
         if (Aba.banco == 33)
             campo("CODIGO_BARRA_BOLETO").SetAsString(linha ? payables::LinhaDigitavelParaCodigoBarras(texto) : texto);
         leCodBarBoleto(Aba);
@@ -243,6 +278,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::CodBarBoletoKeyDown(TAbaCodBar& Aba, in
     if (Key != Qt::Key_Return && Key != Qt::Key_Enter) return;
     const QString texto = Aba.trimText ? Aba.edit->Text().trimmed() : Aba.edit->Text();
     if (texto.isEmpty() || texto == QLatin1String("!")) return;
+    // Nothing is cut into the row from a code its checks refuse.
+    VerificaCodBarBoleto(Aba);
     leCodBarBoleto(Aba);
     SetarCodBarraBoleto();
 }
@@ -307,12 +344,16 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::CodBarContasExit(TAbaContas& Aba)
     } catch (const data::Abort&) {
         recusa(*this, Aba.codigo->ReadOnly() ? nullptr : Aba.codigo);
     }
+    if (r.codigoBarra != texto) campo("CODIGO_BARRA_BOLETO").SetAsString(r.codigoBarra);
     if (r.DataVencimento.isValid()) campo("DATA_VENCIMENTO_BOLETO").SetAsDateTime(QDateTime(r.DataVencimento, QTime()));
     const QString blocos[4] = {r.linhaDigitavelBloco1, r.linhaDigitavelBloco2, r.linhaDigitavelBloco3, r.linhaDigitavelBloco4};
     for (int i = 0; i < 4; ++i) campo(QStringLiteral("LINHA_DIGITAVEL_BLOCO%1").arg(i + 1).toLatin1().constData()).SetAsString(blocos[i]);
     campo("LINHA_DIGITAVEL_BOLETO").SetAsString(blocos[0] + blocos[1] + blocos[2] + blocos[3]);
-    campo("VALOR").SetAsFloat(r.Valor);
-    if (Aba.banco == 33) campo("VALOR_DOCUMENTO").SetAsFloat(r.Valor);
+    // A reference quantity is no amount: the row keeps the value it has.
+    if (!r.ValorReferencia) {
+        campo("VALOR").SetAsFloat(r.Valor);
+        if (Aba.banco == 33) campo("VALOR_DOCUMENTO").SetAsFloat(r.Valor);
+    }
     Aba.vencimento->SetReadOnly(r.DataVencimento.isValid());
     ui::setColor(Aba.vencimento, Aba.vencimento->ReadOnly() ? ui::clBtnFace : ui::clWindow);
 }

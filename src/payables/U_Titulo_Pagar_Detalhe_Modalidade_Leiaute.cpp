@@ -10,13 +10,16 @@
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 
 #include "framework/C_PesquisaGlobal.h"
+#include "framework/Rotinas.h"
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Errors.h"
+#include "platform/data/FormatSettings.h"
 #include "platform/data/Query.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
+#include <cmath>
 #include <memory>
 
 namespace payables {
@@ -39,6 +42,29 @@ QString formato(double v)
     QString t = QString::number(v, 'f', 2);
     while (t.contains(QLatin1Char('.')) && (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.')))) t.chop(1);
     return t;
+}
+
+// What the field grid shows of a numeric column: an amount with its two decimals after the
+// session's decimal separator (123,45), any other number as "0.##" writes it.
+QString valorNaGrade(const data::Field& f)
+{
+    if (f.FieldName().compare(QStringLiteral("VALOR_DOCUMENTO"), Qt::CaseInsensitive) != 0) return formato(f.AsFloat());
+    return QString::number(f.AsFloat(), 'f', 2).replace(QLatin1Char('.'), data::formatSettings().decimalSeparator);
+}
+
+// The grid's text back into a numeric column: as the grid shows it (with the session's decimal
+// separator) or as a plain number.
+void poeNumeroDaGrade(data::Field& f, const QString& texto)
+{
+    const QString t = texto.trimmed();
+    if (t.contains(data::formatSettings().decimalSeparator)) {
+        const double v = Rotinas::TextoParaReal(t, std::nan(""));
+        if (!std::isnan(v)) {
+            f.SetAsFloat(v);
+            return;
+        }
+    }
+    f.SetAsString(t);
 }
 
 using modalidade::pesquisa;
@@ -132,7 +158,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaGridCamposBoleto()
         const QString nome = pares.FieldByName(QStringLiteral("NOME_CAMPO")).AsString();
         const data::Field& f = MainTable->FieldByName(nome);
         const bool numero = f.DataType() == data::FieldType::Float || f.DataType() == data::FieldType::Integer;
-        const QString valor = numero ? formato(f.AsFloat()) : f.AsString().isEmpty() ? QStringLiteral(" ") : f.AsString();
+        const QString valor = numero ? valorNaGrade(f) : f.AsString().isEmpty() ? QStringLiteral(" ") : f.AsString();
         QString linha = SQL_Boleto;
         linha.replace(QStringLiteral("'/*DESCRICAO_CAMPO*/'"), QStringLiteral(":DESCRICAO_CAMPO%1").arg(i));
         linha.replace(QStringLiteral("'/*VALOR_CAMPO*/'"), QStringLiteral(":VALOR_CAMPO%1").arg(i));
@@ -155,7 +181,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SetaValorCampoBoleto(bool todosCampos)
     if (!emEdicao(MainTable) || !Q_Grid.Active() || Q_Grid.IsEmpty()) return;
     auto copia = [this] {
         const QString nome = Q_Grid.FieldByName(QStringLiteral("NOME_CAMPO")).AsString();
-        if (!nome.isEmpty()) MainTable->FieldByName(nome).SetAsString(Q_Grid.FieldByName(QStringLiteral("VALOR_CAMPO")).AsString().trimmed());
+        if (nome.isEmpty()) return;
+        data::Field& f = MainTable->FieldByName(nome);
+        const QString texto = Q_Grid.FieldByName(QStringLiteral("VALOR_CAMPO")).AsString().trimmed();
+        if (f.DataType() == data::FieldType::Float || f.DataType() == data::FieldType::Integer) poeNumeroDaGrade(f, texto);
+        else f.SetAsString(texto);
     };
     if (Q_Grid.State() != data::DataSetState::Browse) Q_Grid.Post();
     if (!todosCampos) {

@@ -255,7 +255,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaLista(TAbaLista& b, double banco
     b.nomeTipoCodBar = rotulo(t, "lbl" + nome + "TipoCodBarra", QString(), 194, 43, 300);
     rotulo(t, "lbl" + nome + "CodBarra", L("Código de Barra"), 8, 75, 80);
     b.codBarLivre = new ui::Edit(t, sicoob ? QStringLiteral("EdtCodBarraSicoob") : "edt" + nome + "CodBarraTT");
-    b.codBarLivre->setMaxLength(47);
+    b.codBarLivre->setMaxLength(kLimiteCodigoDigitado);
     ui::setBounds(b.codBarLivre, 88, 72, 420, 22);
 
     if (b.contas) criaAbaContas(banco, b.contas, nome, "RdGTipoLayoutTributos" + nome);

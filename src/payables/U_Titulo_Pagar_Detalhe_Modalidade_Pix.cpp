@@ -11,6 +11,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace payables {
 
 namespace data = platform::data;
@@ -35,7 +37,43 @@ QString semPontuacaoTelefone(const QString& t)
     return s;
 }
 
+// The area codes in use in Brazil.
+bool dddExiste(int ddd)
+{
+    static const int kDdds[] = {11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 24, 27, 28, 31, 32, 33, 34, 35, 37, 38,
+                                41, 42, 43, 44, 45, 46, 47, 48, 49, 51, 53, 54, 55, 61, 62, 63, 64, 65, 66, 67, 68,
+                                69, 71, 73, 74, 75, 77, 79, 81, 82, 83, 84, 85, 86, 87, 88, 89, 91, 92, 93, 94, 95,
+                                96, 97, 98, 99};
+    return std::find(std::begin(kDdds), std::end(kDdds), ddd) != std::end(kDdds);
+}
+
 }  // namespace
+
+quint16 Crc16BRCode(const QByteArray& Dados)
+{
+    // CRC-16/CCITT-FALSE: polynomial 0x1021, initial value 0xFFFF, no reflection.
+    quint16 crc = 0xFFFF;
+    for (const char ch : Dados) {
+        crc ^= quint16(quint8(ch)) << 8;
+        for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
+    }
+    return crc;
+}
+
+QString VerificaBRCode(const QString& Codigo)
+{
+    if (Codigo.isEmpty()) return {};
+    const QString erro = mensagem("O PIX QR-CODE informado é inválido!");
+    // The payload ends in its CRC's own field, ID 63 of length 04, covering all before it.
+    if (Codigo.size() < 12 || !Codigo.startsWith(QLatin1String("000201")) || Codigo.mid(Codigo.size() - 8, 4) != QLatin1String("6304"))
+        return erro;
+    bool ok = false;
+    const uint informado = Codigo.right(4).toUInt(&ok, 16);
+    if (!ok) return erro;
+    if (Crc16BRCode(Codigo.left(Codigo.size() - 4).toUtf8()) != informado)
+        return mensagem("O PIX QR-CODE informado é inválido: o CRC16 não confere!");
+    return {};
+}
 
 QString ValorTipoChavePix(int Indice)
 {
@@ -51,10 +89,12 @@ int IndiceTipoChavePix(const QString& Valor)
 
 int LimiteChavePix(int Indice)
 {
+    // Room for the punctuation a pasted document or phone brings (11.222.333/0001-81,
+    // +55 (11) 98765-4321); the key is cleaned down to its 14 characters when it is left.
     switch (Indice) {
-    case kTelefone: return 14;
+    case kTelefone: return 19;
     case kEmail: return 77;
-    case kCpfCnpj: return 14;
+    case kCpfCnpj: return 18;
     default: return 40;
     }
 }
@@ -69,7 +109,8 @@ TChavePix VerificaChavePix(int Indice, const QString& Chave)
 {
     TChavePix r;
     const QString t = Chave.trimmed();
-    r.Chave = t.toUpper();
+    // E-mail and random keys are written in lower case, as the central bank writes them.
+    r.Chave = Indice == kEmail || Indice == kAleatoria ? t.toLower() : t.toUpper();
     if (t.isEmpty()) {
         r.Chave.clear();
         return r;
@@ -82,9 +123,9 @@ TChavePix VerificaChavePix(int Indice, const QString& Chave)
     switch (Indice) {
     case kEmail: {
         // The central bank's e-mail keys: at most 77 characters, a local part and a domain of
-        // labels; compared without case, stored in upper case.
+        // labels; compared without case, stored in lower case.
         static const QRegularExpression email(
-            QStringLiteral("^[a-z0-9.!#$&'*+/=?^_`{|}~-]+@[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?(?:\\.[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?)*$"),
+            QStringLiteral("\\A[a-z0-9.!#$&'*+/=?^_`{|}~-]+@[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?(?:\\.[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?)*\\z"),
             QRegularExpression::CaseInsensitiveOption);
         if (!t.contains(QLatin1Char('@')) || t.size() > 77 || !email.match(t).hasMatch())
             return recusa(mensagem("O padrão do Tipo Chave E-mail está incorreto"));
@@ -100,19 +141,18 @@ TChavePix VerificaChavePix(int Indice, const QString& Chave)
         return r;
     }
     case kTelefone: {
-        // International form, "+" and the country; a Brazilian key is a mobile number: the
-        // area code and nine digits beginning with 9.
+        // A phone key is a Brazilian mobile: +55, an area code in use, 9 and eight digits.
         QString s = semPontuacaoTelefone(t);
         if (!s.startsWith(QLatin1Char('+'))) s.prepend(QStringLiteral("+55"));
-        static const QRegularExpression e164(QStringLiteral("^\\+[1-9][0-9]{1,14}$"));
-        static const QRegularExpression brasil(QStringLiteral("^\\+55[1-9]{2}9[0-9]{8}$"));
-        if (!e164.match(s).hasMatch() || (s.startsWith(QStringLiteral("+55")) && !brasil.match(s).hasMatch()))
+        static const QRegularExpression brasil(QStringLiteral("\\A\\+55([1-9]{2})9[0-9]{8}\\z"));
+        const QRegularExpressionMatch m = brasil.match(s);
+        if (!m.hasMatch() || !dddExiste(m.captured(1).toInt()))
             return recusa(mensagem("O padrão do Tipo Chave Telefone está incorreto"));
         r.Chave = s;
         return r;
     }
     case kAleatoria: {
-        static const QRegularExpression uuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"),
+        static const QRegularExpression uuid(QStringLiteral("\\A[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\z"),
                                              QRegularExpression::CaseInsensitiveOption);
         if (!uuid.match(t).hasMatch()) return recusa(mensagem("O padrão do Tipo Chave Aleatória está incorreto"));
         return r;
@@ -163,13 +203,14 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ChaveExit(ui::DBRadioGroup* Tipo, ui::D
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::DBM_chave_pixExit(QObject*) { ChaveExit(cxDBRG_tipo_chave_pix, DBM_chave_pix); }
 
+// A BR code is kept exactly as pasted: its CRC covers every character, and keys and URLs
+// inside it are case-sensitive. One whose CRC does not agree is refused.
 void TF_Titulo_Pagar_Detalhe_Modalidade::DBM_pix_qrcode_Exit(QObject*)
 {
-    const QString t = DBM_pix_qrcode->Text().toUpper();
-    if (t != DBM_pix_qrcode->Text()) {
-        DBM_pix_qrcode->SetText(t);
-        DBM_pix_qrcode->commitEdit();
-    }
+    const QString m = VerificaBRCode(DBM_pix_qrcode->Text().trimmed());
+    if (m.isEmpty()) return;
+    ui::MessageDlg(m, ui::MsgDlgType::Error, ui::mbOK);
+    throw data::Abort();
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::ckb_Banrisul_tipo_chave_pixClick(QObject*)

@@ -313,11 +313,18 @@ void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeBeforePost(data::DataSet& DataS
     } else if (banco == 341) {
         if (!(entre(16, 19) || n == 22 || n == 25 || n == 27 || n == 28)) ValidaDocumentoFavorecido();
         pix();
-    } else if (n == 45 && !f("TIPO_CHAVE").IsNull() && !vazio(f("CHAVE_PIX"))) {
-        // Other banks' PIX keys are stored only when they fit their type too.
+    }
+    // Every other bank's PIX key is stored only when it fits its type too, whatever branch
+    // checked the favoured party above.
+    if (banco != 237 && banco != 341 && n == 45 && !f("TIPO_CHAVE").IsNull() && !vazio(f("CHAVE_PIX"))) {
         const TChavePix chave = VerificaChavePix(IndiceTipoChavePix(f("TIPO_CHAVE").AsString()), f("CHAVE_PIX").AsString());
         if (!chave.Valida) recusa(chave.Mensagem, ui::MsgDlgType::Error);
         f("CHAVE_PIX").SetAsString(chave.Chave);
+    }
+    // A BR code is stored only when its CRC agrees.
+    if (n == 47 && !vazio(f("PIX_QRCODE"))) {
+        const QString m = VerificaBRCode(f("PIX_QRCODE").AsString().trimmed());
+        if (!m.isEmpty()) recusa(m, ui::MsgDlgType::Error);
     }
 
     // 3. What the boleto field grid holds goes into the row.

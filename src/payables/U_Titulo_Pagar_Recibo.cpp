@@ -102,35 +102,32 @@ void TF_Titulo_Pagar::b_solicitacaoClick(QObject*)
     if (!q.Active() || q.IsEmpty()) return;
     ui::PrintDialogOptions opcoes;
     if (!ui::dialogs().Print(opcoes)) return;
-    QStringList chaves;
-    for (double c : ChavesSelecionadas()) chaves << QString::number(c, 'f', 0);
-    if (chaves.isEmpty()) return;
-    const QString lista = chaves.join(QLatin1Char(','));
+    const std::vector<double> chaves = ChavesSelecionadas();
+    if (chaves.empty()) return;
+    // The selection goes through the list table, so that any number of titles fits one
+    // statement (a literal list takes at most a thousand).
+    U_NORVA::LimpaClausulaIn(0);
+    for (double c : chaves) U_NORVA::InsereClausulaIn(0, c);
+    const QString lista = QStringLiteral("SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 0");
     auto* f = ui::CreateForm<TF_Relatorio_Solicitacao_Cheque>(this);
-    // The titles are marked as requested also when the printing fails; a failing mark is
-    // reported, never swallowed.
-    auto marca = [f, &lista] {
-        f->Free();
-        data::Query u;
-        u.SQL.Add(QStringLiteral("UPDATE /*PRG #4043*/ NORVA_FIN.TITULO_PAGAR "));
-        u.SQL.Add(QStringLiteral("   SET PEDIDO_CHEQUE = 1 "));
-        u.SQL.Add(QStringLiteral(" WHERE SEQUENCIAL_TITULO_PAGAR IN (") + lista + QStringLiteral(")"));
-        u.ExecSQL();
-    };
-    try {
-        f->Q_Relatorio.Close();
-        f->Q_Relatorio.SQL.SetText(TF_Relatorio_Solicitacao_Cheque::SqlSolicitacao(lista));
-        f->Q_Relatorio.Open();
-        report::Report& r = f->MontaRelatorio();
-        r.Device = report::Report::DeviceType::Printer;
-        r.PrinterName = opcoes.PrinterName;
-        r.Copies = opcoes.Copies;
-        r.Print(this);
-    } catch (...) {
-        marca();
-        throw;
-    }
-    marca();
+    struct Libera {
+        ui::Form* f;
+        ~Libera() { f->Free(); }
+    } libera{f};
+    f->Q_Relatorio.Close();
+    f->Q_Relatorio.SQL.SetText(TF_Relatorio_Solicitacao_Cheque::SqlSolicitacao(lista));
+    f->Q_Relatorio.Open();
+    report::Report& r = f->MontaRelatorio();
+    r.Device = report::Report::DeviceType::Printer;
+    r.PrinterName = opcoes.PrinterName;
+    r.Copies = opcoes.Copies;
+    // Only a request that was printed marks its titles; a failed printing reaches the user.
+    if (!r.Print(this)) return;
+    data::Query u;
+    u.SQL.Add(QStringLiteral("UPDATE /*PRG #4043*/ NORVA_FIN.TITULO_PAGAR "));
+    u.SQL.Add(QStringLiteral("   SET PEDIDO_CHEQUE = 1 "));
+    u.SQL.Add(QStringLiteral(" WHERE SEQUENCIAL_TITULO_PAGAR IN (") + lista + QStringLiteral(")"));
+    u.ExecSQL();
 }
 
 }  // namespace payables

@@ -6,6 +6,7 @@
 #include "support/SeedTemplate.h"
 #include "support/ErpFixture.h"
 
+#include "framework/U_NORVA.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 
@@ -35,7 +36,7 @@ protected:
     ~TituloFixture() override
     {
         if (form) form->Free();
-        payables::TF_Titulo_Pagar::Hoje = [] { return QDate::currentDate(); };
+        payables::TF_Titulo_Pagar::Hoje = [] { return U_NORVA::RetornaDataServidor().date(); };
         ui::application().OnException = nullptr;
     }
 

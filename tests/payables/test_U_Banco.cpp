@@ -344,6 +344,15 @@ TEST_F(Banco, DeletingATypeWithPositionsNeedsConsent)
     EXPECT_EQ(dialogs.Texts(), QStringList{L("Existem registros de campos para esse tipo de CodBar.\nDeseja excluir eles para poder continuar?")});
     EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.CONFIG_BOLETO WHERE ID_TIPO_CODBAR = 3"), 2);
     EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.TIPO_CODBAR WHERE ID_TIPO_CODBAR = 3"), 1);
+    // Yes to the positions, No to the type's own deletion: both stay.
+    dialogs.Clear();
+    dialogs.Answer(ui::mrYes);
+    dialogs.Answer(ui::mrNo);
+    exclui();
+    EXPECT_EQ(dialogs.Texts(), QStringList({L("Existem registros de campos para esse tipo de CodBar.\nDeseja excluir eles para poder continuar?"),
+                                            L("Deseja excluir registro?")}));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.CONFIG_BOLETO WHERE ID_TIPO_CODBAR = 3"), 2);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.TIPO_CODBAR WHERE ID_TIPO_CODBAR = 3"), 1);
     dialogs.Clear();
     dialogs.Answer(ui::mrYes);
     dialogs.Answer(ui::mrYes);

@@ -6,6 +6,7 @@
 #include "payables/U_GerarParcelasContasPagar.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace titulotest;
 
@@ -43,12 +44,14 @@ protected:
     }
 
     // The instalment button with the dialog answered: N, a due-date mode and the confirmation.
-    void gera(const QString& n, int modo = 2, int confirma = ui::mrYes)
+    void gera(const QString& n, int modo = 2, int confirma = ui::mrYes,
+              const std::function<void(payables::TF_GerarParcelasContasPagar&)>& prepara = {})
     {
-        dialogs.OnModal("F_GerarParcelasContasPagar", [this, n, modo, confirma](ui::Form& f) {
+        dialogs.OnModal("F_GerarParcelasContasPagar", [this, n, modo, confirma, prepara](ui::Form& f) {
             auto& g = static_cast<payables::TF_GerarParcelasContasPagar&>(f);
             g.Edit1->SetText(n);
             g.VelmarRadioGroup1->SetItemIndex(modo);
+            if (prepara) prepara(g);
             if (confirma) dialogs.Answer(confirma);
             try {
                 g.B_OK->Click();
@@ -108,7 +111,7 @@ TEST(NumeroParcela, PartsOfATitleNumber)
         const char* numero;
         const char* primeira;
         const char* segunda;
-    } casos[] = {{"12345-1", "12345-2", "12345-3"}, {"12345/01/03", "12345-2/03", "12345-3/03"}, {"777", "-778", "-779"},
+    } casos[] = {{"12345-1", "12345-2", "12345-3"}, {"12345/01/03", "12345-2/03", "12345-3/03"}, {"777", "778", "779"},
                  {"A-", "A-2", "A-3"}, {"X-B", "X-1", "X-2"}};
     for (const auto& c : casos) {
         const payables::TNumeroParcela n = payables::DecompoeNumeroTitulo(c.numero);
@@ -143,7 +146,7 @@ TEST_F(Parcelas, TheLastInstalmentTakesWhatTheInvoiceHasLeft)
     EXPECT_EQ(p[0].vencimento, QDate(2025, 2, 9));
     EXPECT_EQ(p[1].vencimento, QDate(2025, 3, 11));
     EXPECT_EQ(p[0].origem, "M");
-    EXPECT_TRUE(dialogs.Texts().contains("Parcelas geradas com sucesso !"));
+    EXPECT_TRUE(dialogs.Texts().contains("Parcelas geradas com sucesso !\n777-2/03, 777-3/03"));
     // The source is unchanged; the list shows the last instalment.
     EXPECT_EQ(cents(number("SELECT VALOR FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {chave})), 100010);
     EXPECT_EQ(mostrado, "777-3/03");
@@ -192,6 +195,122 @@ TEST_F(Parcelas, ZeroOrNoCountIsRefusedAndNoIsNothing)
     }
     gera("2", 2, ui::mrNo);
     EXPECT_TRUE(dialogs.Texts().contains(QString::fromUtf8("Confirma a criação das parcelas?")));
-    EXPECT_FALSE(dialogs.Texts().contains("Parcelas geradas com sucesso !"));
+    EXPECT_TRUE(dialogs.Texts().filter("Parcelas geradas com sucesso !").isEmpty());
     EXPECT_TRUE(parcelas(chave).empty());
+}
+
+// What an invoice's instalments add up to: the invoice's value, never more. Values worked by
+// hand: an invoice of 3000,00 whose only title is 1000,00 has 2000,00 left.
+TEST_F(Parcelas, AnInvoicesInstalmentsNeverAddUpToMoreThanTheInvoice)
+{
+    const double nota = number("SELECT MIN(SEQUENCIAL_NOTA_ENTRADA) FROM NORVA_MAT.NOTA_ENTRADA");
+    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET SEQUENCIAL_NOTA_ENTRADA = NULL WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {nota});
+    auto soma = [&] { return cents(number("SELECT SUM(VALOR) FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {nota})); };
+    struct Caso {
+        const char* nome;
+        double total, titulo;
+        const char* n;
+        std::vector<std::int64_t> valores;   // empty: refused, nothing made
+    };
+    const Caso casos[] = {
+        {"two more of 1000 fill 3000", 3000, 1000, "2", {100000, 100000}},
+        {"three more of 1000 would make 4000", 3000, 1000, "3", {}},
+        {"one more takes all that is left", 3000, 1000, "1", {200000}},
+        {"the rounding cent on the last", 1000, 333.33, "2", {33333, 33334}},
+        {"nothing left", 1000, 1000, "1", {}},
+    };
+    int k = 0;
+    for (const Caso& c : casos) {
+        exec("DELETE FROM NORVA_FIN.TITULO_PAGAR WHERE OBSERVACAO = 'copiada'");
+        exec("UPDATE NORVA_MAT.NOTA_ENTRADA SET VALOR_TOTAL = :1 WHERE SEQUENCIAL_NOTA_ENTRADA = :2", {c.total, nota});
+        const double chave = fonte(QString("N%1-1").arg(++k), c.titulo, {c.titulo}, nota);
+        const qsizetype antes = dialogs.Texts().size();
+        gera(c.n);
+        const auto p = parcelas(chave);
+        std::vector<std::int64_t> valores;
+        for (const auto& l : p) {
+            valores.push_back(cents(l.valor));
+            EXPECT_EQ(l.custo, cents(l.valor)) << c.nome;
+        }
+        EXPECT_EQ(valores, c.valores) << c.nome << ": " << dialogs.Texts().mid(antes).join(" | ").toStdString();
+        if (c.valores.empty()) {
+            EXPECT_TRUE(dialogs.Texts().mid(antes).join("|").contains("Nenhuma parcela foi gerada")) << c.nome;
+            EXPECT_LE(soma(), cents(c.total)) << c.nome;
+        } else {
+            EXPECT_EQ(soma(), cents(c.total)) << c.nome;
+        }
+    }
+}
+
+// A forecast stands outside the invoice: each instalment keeps the title's value.
+TEST_F(Parcelas, ForecastInstalmentsKeepTheTitlesValue)
+{
+    const double nota = number("SELECT MIN(SEQUENCIAL_NOTA_ENTRADA) FROM NORVA_MAT.NOTA_ENTRADA");
+    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET SEQUENCIAL_NOTA_ENTRADA = NULL WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {nota});
+    exec("UPDATE NORVA_MAT.NOTA_ENTRADA SET VALOR_TOTAL = 3000 WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {nota});
+    const double chave = fonte("F-1", 1000, {1000}, nota);
+    gera("3", 2, ui::mrYes, [](payables::TF_GerarParcelasContasPagar& g) {
+        g.cxRadioGroup1->SetItemIndex(1);
+        g.cxRadioGroup1Click(g.cxRadioGroup1);
+    });
+    const auto p = parcelas(chave);
+    ASSERT_EQ(p.size(), 3u) << dialogs.Texts().join(" | ").toStdString();
+    for (const auto& l : p) {
+        EXPECT_EQ(cents(l.valor), 100000);
+        EXPECT_EQ(l.origem, "P");
+    }
+}
+
+TEST_F(Parcelas, MonthlyInstalmentsFallOnTheChosenDay)
+{
+    const double chave = fonte("DIA-1", 10, {10});
+    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET DATA_VENCIMENTO_ORIGINAL = :1 WHERE SEQUENCIAL_TITULO_PAGAR = :2", {QDate(2025, 1, 31), chave});
+    struct Caso {
+        const char* dia;
+        QDate primeira, segunda;
+    };
+    // 2025 is no leap year: a 31st falls on the last day of February.
+    const Caso casos[] = {{"10", QDate(2025, 2, 10), QDate(2025, 3, 10)}, {"31", QDate(2025, 2, 28), QDate(2025, 3, 31)},
+                          {"", QDate(2025, 2, 28), QDate(2025, 3, 31)}};
+    int k = 0;
+    for (const Caso& c : casos) {
+        exec("DELETE FROM NORVA_FIN.TITULO_PAGAR WHERE OBSERVACAO = 'copiada' AND SEQUENCIAL_TITULO_PAGAR <> :1", {chave});
+        exec("UPDATE NORVA_FIN.TITULO_PAGAR SET NUMERO_TITULO = :1 WHERE SEQUENCIAL_TITULO_PAGAR = :2", {QString("DIA%1-1").arg(++k), chave});
+        openList(chave);
+        gera("2", 1, ui::mrYes, [&c](payables::TF_GerarParcelasContasPagar& g) { g.edtDiaFixo->SetText(c.dia); });
+        const auto p = parcelas(chave);
+        ASSERT_EQ(p.size(), 2u) << c.dia << dialogs.Texts().join(" | ").toStdString();
+        EXPECT_EQ(p[0].vencimento, c.primeira) << c.dia;
+        EXPECT_EQ(p[1].vencimento, c.segunda) << c.dia;
+    }
+    // A day that no month has is refused before anything is made.
+    exec("DELETE FROM NORVA_FIN.TITULO_PAGAR WHERE OBSERVACAO = 'copiada' AND SEQUENCIAL_TITULO_PAGAR <> :1", {chave});
+    openList(chave);
+    gera("2", 1, 0, [](payables::TF_GerarParcelasContasPagar& g) { g.edtDiaFixo->SetText("32"); });
+    EXPECT_TRUE(parcelas(chave).empty());
+    EXPECT_EQ(dialogs.Texts().back(), QString::fromUtf8("Informe um dia do mês entre 1 e 31!"));
+}
+
+// The second instalment's cost rows cannot be written (their key is taken): neither
+// instalment stays, and the screen says none was made.
+TEST_F(Parcelas, AFailureHalfWayLeavesNoInstalmentBehind)
+{
+    const double chave = fonte("U-1", 300, {100, 200});
+    const double proximo = number("SELECT NORVA_FIN.SQ_CUSTO_TITULO_PAGAR.NEXTVAL FROM DUAL");
+    const double outro = number("SELECT SEQUENCIAL_TITULO_PAGAR FROM NORVA_FIN.TITULO_PAGAR WHERE NUMERO_TITULO = 'D-1001'");
+    // Instalment 1 takes the next two cost keys, instalment 2 the two after them.
+    exec("INSERT INTO NORVA_FIN.CUSTO_TITULO_PAGAR (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPENHO, VALOR) VALUES (:1, :2, 10, 1)",
+         {proximo + 3, outro});
+    const double titulos = number("SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR");
+    gera("2");
+    EXPECT_TRUE(parcelas(chave).empty());
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR"), titulos);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR NOT IN "
+                     "(SELECT SEQUENCIAL_TITULO_PAGAR FROM NORVA_FIN.TITULO_PAGAR)"),
+              0);
+    ASSERT_FALSE(dialogs.Texts().isEmpty());
+    EXPECT_TRUE(dialogs.Texts().back().startsWith(QString::fromUtf8("Nenhuma parcela foi gerada: a parcela U-3 não pôde ser gravada.")))
+        << dialogs.Texts().back().toStdString();
+    EXPECT_FALSE(dialogs.Texts().contains("Parcelas geradas com sucesso !"));
+    EXPECT_EQ(mostrado, "U-1");
 }

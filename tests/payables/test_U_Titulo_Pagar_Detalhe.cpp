@@ -39,12 +39,17 @@ TEST(ValorLiquido, HandComputedTitles)
     casos.push_back({"a Saturday due date is not late on Monday", titulo(QDate(2025, 3, 15)), segunda, 1000});
     casos.push_back({"a Sunday due date is not late on Monday", titulo(QDate(2025, 3, 16)), segunda, 1000});
     casos.push_back({"a Friday due date is 3 days late on Monday", titulo(sexta), segunda, 1000 + 20 + 3 * 0.33});
+    casos.push_back({"a Saturday due date is 3 days late on Tuesday", titulo(QDate(2025, 3, 15)), segunda.addDays(1), 1000 + 20 + 3 * 0.33});
     {
         TValoresTitulo t = titulo(QDate(2025, 4, 1));
         t.valor = 200;
         t.desconto = 5;
         t.dataDesconto = sexta;
         casos.push_back({"5 % discount while it lasts", t, sexta, 190});
+        // The percentage is of the title's value, not of what the rebate leaves: 200 - 50 - 10.
+        TValoresTitulo r = t;
+        r.abatimento = 50;
+        casos.push_back({"5 % of the value, with a rebate", r, sexta, 140});
         casos.push_back({"no discount after its deadline", t, QDate(2025, 3, 15), 200});
         t.descTipoDesconto = "$";
         casos.push_back({"a discount in value", t, sexta, 195});

@@ -199,18 +199,59 @@ TEST_F(Abas, AStoredNameWithPathCharactersNeverWritesOutsideTheWorkFolder)
     const struct {
         const char* nome;
         const char* esperado;
-    } casos[] = {{"../../../etc/passwd", "passwd"}, {"..\\..\\boot.ini", "boot.ini"}, {"..", "anexo"}, {"/", "anexo"},
-                 {"a\nb.txt", "ab.txt"},        {"C:relatorio.pdf", "Crelatorio.pdf"}, {" ", "anexo"}, {"ok.txt", "ok.txt"}};
+    } casos[] = {{"../../../etc/passwd.txt", "passwd.txt"}, {"..\\..\\boot.ini.txt", "boot.ini.txt"},
+                 {"a\nb.txt", "ab.txt"},        {"C:relatorio.pdf", "Crelatorio.pdf"}, {"ok.txt", "ok.txt"}};
     double id = 7000;
     for (const auto& c : casos) {
         exec("INSERT INTO NORVA_FIN.TITULO_PAGAR_ANEXOS (ID_TITULO_PAGAR_ANEXOS, SEQUENCIAL_TITULO_PAGAR, DESCRICAO, NOME_ARQUIVO, ARQUIVO) "
              "VALUES (:1, :2, 'x', :3, :4)",
              {id, chave, QString::fromUtf8(c.nome), data::Blob{QByteArray(c.esperado)}});
         const QString caminho = payables::AbreAnexo("NORVA_FIN.TITULO_PAGAR_ANEXOS", "ID_TITULO_PAGAR_ANEXOS", id++);
-        EXPECT_EQ(QFileInfo(caminho).absolutePath(), QFileInfo(pasta).absoluteFilePath()) << c.nome;
+        // In a folder of its own under the attachments' folder, never above it.
+        EXPECT_EQ(QFileInfo(QFileInfo(caminho).absolutePath()).absolutePath(), QFileInfo(pasta).absoluteFilePath()) << c.nome;
         EXPECT_EQ(QFileInfo(caminho).fileName(), c.esperado) << c.nome;
     }
     EXPECT_EQ(abertos.arquivos.size(), int(std::size(casos)));
+    for (const char* nome : {"..", "/", " "}) EXPECT_EQ(payables::NomeArquivoSeguro(QString::fromUtf8(nome)), "anexo") << nome;
+}
+
+// Only a document type the desktop shows is opened, never a program, whatever its name says;
+// two attachments of one name open as two files.
+TEST_F(Abas, AnAttachmentOpensOnlyAsADocumentAndEachAsItsOwnFile)
+{
+    const struct {
+        const char* nome;
+        QByteArray dados;
+        bool abre;
+    } casos[] = {{"nota.pdf", "%PDF-1.4", true},          {"foto.JPG", "\xff\xd8\xff", true},
+                 {"planilha.xlsx", "PK\x03\x04", true},  {"leia.txt", "texto", true},
+                 {"setup.exe", "MZ\x90", false},          {"instala.sh", "echo", false},
+                 {"sem_extensao", "x", false},            {"nota.pdf.desktop", "[Desktop Entry]", false},
+                 {"nota.pdf", QByteArray("\x7f" "ELF\x02"), false}, {"leia.txt", "#!/bin/sh\nrm -rf ~", false}};
+    double id = 7100;
+    for (const auto& c : casos) {
+        exec("INSERT INTO NORVA_FIN.TITULO_PAGAR_ANEXOS (ID_TITULO_PAGAR_ANEXOS, SEQUENCIAL_TITULO_PAGAR, DESCRICAO, NOME_ARQUIVO, ARQUIVO) "
+             "VALUES (:1, :2, 'x', :3, :4)",
+             {id, chave, QString::fromUtf8(c.nome), data::Blob{c.dados}});
+        const int antes = abertos.arquivos.size();
+        const QString caminho = payables::AbreAnexo("NORVA_FIN.TITULO_PAGAR_ANEXOS", "ID_TITULO_PAGAR_ANEXOS", id++);
+        EXPECT_EQ(!caminho.isEmpty(), c.abre) << c.nome;
+        EXPECT_EQ(abertos.arquivos.size(), antes + (c.abre ? 1 : 0)) << c.nome;
+        if (!c.abre) EXPECT_TRUE(dialogs.Texts().back().contains("não é um documento que possa ser aberto")) << c.nome;
+    }
+    // Two attachments named alike: two files, each with its own bytes.
+    for (const char* conteudo : {"primeira", "segunda"})
+        exec("INSERT INTO NORVA_FIN.TITULO_PAGAR_ANEXOS (ID_TITULO_PAGAR_ANEXOS, SEQUENCIAL_TITULO_PAGAR, DESCRICAO, NOME_ARQUIVO, ARQUIVO) "
+             "VALUES (:1, :2, 'x', 'igual.txt', :3)",
+             {id++, chave, data::Blob{QByteArray(conteudo)}});
+    const QString a = payables::AbreAnexo("NORVA_FIN.TITULO_PAGAR_ANEXOS", "ID_TITULO_PAGAR_ANEXOS", id - 2);
+    const QString b = payables::AbreAnexo("NORVA_FIN.TITULO_PAGAR_ANEXOS", "ID_TITULO_PAGAR_ANEXOS", id - 1);
+    ASSERT_NE(a, b);
+    QFile fa(a), fb(b);
+    ASSERT_TRUE(fa.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(fb.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fa.readAll(), "primeira");
+    EXPECT_EQ(fb.readAll(), "segunda");
 }
 
 // The history: payments (a reversal in red subtracts), invoice payments and one still

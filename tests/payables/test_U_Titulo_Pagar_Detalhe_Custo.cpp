@@ -543,3 +543,54 @@ TEST_F(Custo, AValueEqualToTheStoredOneInCentsKeepsTheRows)
     d->GeraCustoTituloPagar();
     EXPECT_TRUE(d->CustoRegeneradoPendente());
 }
+
+// The company's minimum term from emission to due date holds at its boundary (a title exactly
+// at the minimum is taken, one a day short refused); a budget with a minimum of its own, 0
+// included, takes the company's place.
+TEST_F(Custo, TheCompanysMinimumTermHoldsAtItsBoundaryAndABudgetsOwnReplacesIt)
+{
+    const double chave = chaveDe("D-1012");
+    const double local = number("SELECT CODIGO_EMPRESA_LOCAL FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+    if (number("SELECT COUNT(*) FROM NORVA_FIN.PARAMETROS WHERE CODIGO_EMPRESA = :1", {data::Value(local)}) == 0)
+        exec("INSERT INTO NORVA_FIN.PARAMETROS (CODIGO_EMPRESA) VALUES (:1)", {data::Value(local)});
+    exec("UPDATE NORVA_FIN.PARAMETROS SET DIAS_MINIMO_VENCIMENTO = 30 WHERE CODIGO_EMPRESA = :1", {data::Value(local)});
+    const struct {
+        const char* nome;
+        int dias;
+        const char* empenho;   // the budget's own minimum, "" for none
+        bool recusa;
+        const char* minimo;
+    } casos[] = {{"30 days at a minimum of 30", 30, "", false, "30"},
+                 {"29 days at a minimum of 30", 29, "", true, "30"},
+                 {"10 days with a budget asking none", 10, "0", false, "0"},
+                 {"29 days with a budget asking 29", 29, "29", false, "29"},
+                 {"28 days with a budget asking 29", 28, "29", true, "29"}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        exec("DELETE FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+        exec("DELETE FROM NORVA_FIN.PARAMETROS_EMPENHO WHERE CODIGO_EMPENHO = 3104");
+        if (*caso.empenho)
+            exec("INSERT INTO NORVA_FIN.PARAMETROS_EMPENHO (CODIGO_EMPRESA, CODIGO_EMPENHO, DIAS_MINIMO_VENCIMENTO) VALUES (1, 3104, :1)",
+                 {data::Value(QString(caso.empenho).toDouble())});
+        abre(chave);
+        f("DATA_EMISSAO").SetAsDate(hoje);
+        f("DATA_VENCIMENTO").SetAsDate(hoje.addDays(caso.dias));
+        novasMensagens();
+        dialogs.OnModal("F_Titulo_Pagar_Detalhe_Custo", [&](ui::Form& form) {
+            auto& x = static_cast<payables::TF_Titulo_Pagar_Detalhe_Custo&>(form);
+            x.MainTable->FieldByName("CODIGO_EMPENHO").SetAsFloat(3104);
+            x.MainTable->FieldByName("CODIGO_OBJETO_CUSTO").SetAsFloat(1);
+            try {
+                x.B_Grava->Click();
+            } catch (const data::Abort&) {
+            }
+        });
+        if (caso.recusa) dialogs.Answer(ui::mrNo);
+        d->b_adiciona->Click();
+        const QStringList mensagens = novasMensagens();
+        EXPECT_EQ(mensagens.contains(QString::fromUtf8("O prazo de vencimento deve ser maior que %1 dias!").arg(caso.minimo)), caso.recusa)
+            << mensagens.join(" | ").toStdString();
+        EXPECT_EQ(linhasGuardadas(chave), caso.recusa ? 0 : 1);
+        q().Cancel();
+    }
+}

@@ -46,13 +46,20 @@ TEST(ChavePix, EachTypeAsTheCentralBankWritesIt)
         {"phone with country", kTelefone, "+5511987654321", true, "+5511987654321"},
         {"phone typed with brackets, blanks and dash", kTelefone, " +55 (11) 98765-4321 ", true, "+5511987654321"},
         {"phone without country takes Brazil's", kTelefone, "11987654321", true, "+5511987654321"},
-        {"phone abroad", kTelefone, "+14155552671", true, "+14155552671"},
+        {"phone abroad is no key", kTelefone, "+14155552671", false, nullptr},
+        {"phone with area code 99", kTelefone, "+5599987654321", true, "+5599987654321"},
+        {"phone with area code 23, not in use", kTelefone, "+5523987654321", false, nullptr},
+        {"phone with area code 29, not in use", kTelefone, "+5529987654321", false, nullptr},
+        {"phone with area code 52, not in use", kTelefone, "+5552987654321", false, nullptr},
+        {"phone with area code 78, not in use", kTelefone, "+5578987654321", false, nullptr},
+        {"Brazilian mobile with ten digits", kTelefone, "+551198765432", false, nullptr},
         {"Brazilian landline is no key", kTelefone, "+551133334444", false, nullptr},
         {"phone area code with 0", kTelefone, "+5501987654321", false, nullptr},
         {"phone too long", kTelefone, "+55119876543210", false, nullptr},
         {"phone with letters", kTelefone, "+5511ABC654321", false, nullptr},
-        {"e-mail in upper case", kEmail, "Fulano.Silva@Empresa.com.br", true, "FULANO.SILVA@EMPRESA.COM.BR"},
-        {"e-mail with blanks around", kEmail, "  pix@norva.com  ", true, "PIX@NORVA.COM"},
+        {"e-mail in upper case", kEmail, "Fulano.Silva@Empresa.com.br", true, "fulano.silva@empresa.com.br"},
+        {"e-mail with blanks around", kEmail, "  pix@norva.com  ", true, "pix@norva.com"},
+        {"e-mail with a second line", kEmail, "pix@norva.com\nx@y.com", false, nullptr},
         {"e-mail without @", kEmail, "fulano.empresa.com", false, nullptr},
         {"e-mail with a blank inside", kEmail, "fulano silva@empresa.com", false, nullptr},
         {"e-mail without domain", kEmail, "fulano@", false, nullptr},
@@ -64,11 +71,15 @@ TEST(ChavePix, EachTypeAsTheCentralBankWritesIt)
         {"CNPJ with a wrong check digit", kCpfCnpj, "11222333000182", false, nullptr},
         {"12 digits", kCpfCnpj, "529982247251", false, nullptr},
         {"CPF with a letter", kCpfCnpj, "5299822472A", false, nullptr},
-        {"random key", kAleatoria, "123e4567-e89b-12d3-a456-426614174000", true, "123E4567-E89B-12D3-A456-426614174000"},
+        {"random key", kAleatoria, "123e4567-e89b-12d3-a456-426614174000", true, "123e4567-e89b-12d3-a456-426614174000"},
         {"random key in upper case", kAleatoria, "123E4567-E89B-12D3-A456-426614174000", true,
-         "123E4567-E89B-12D3-A456-426614174000"},
+         "123e4567-e89b-12d3-a456-426614174000"},
         {"random key with blanks around", kAleatoria, " 123e4567-e89b-12d3-a456-426614174000 ", true,
-         "123E4567-E89B-12D3-A456-426614174000"},
+         "123e4567-e89b-12d3-a456-426614174000"},
+        {"random key with a character after", kAleatoria, "123e4567-e89b-12d3-a456-426614174000a", false, nullptr},
+        {"random key with a character before", kAleatoria, "a123e4567-e89b-12d3-a456-426614174000", false, nullptr},
+        {"random key with a second line", kAleatoria, "123e4567-e89b-12d3-a456-426614174000\n123e4567-e89b-12d3-a456-426614174000",
+         false, nullptr},
         {"random key without dashes", kAleatoria, "123e4567e89b12d3a456426614174000", false, nullptr},
         {"random key not hexadecimal", kAleatoria, "123e4567-e89b-12d3-a456-42661417400g", false, nullptr},
         {"bank data are only upper-cased", kDadosBancarios, "ag 1234 cc 56789", true, "AG 1234 CC 56789"},
@@ -83,7 +94,9 @@ TEST(ChavePix, EachTypeAsTheCentralBankWritesIt)
     // The refusals say what is wrong in the words of the form.
     EXPECT_EQ(VerificaChavePix(kEmail, "x").Mensagem, L("O padrão do Tipo Chave E-mail está incorreto\nFavor verificar."));
     EXPECT_EQ(VerificaChavePix(kCpfCnpj, "123").Mensagem, L("Tipo Chave CPF/CNPJ precisa conter 11 ou 14 caracteres!\nFavor verificar."));
-    EXPECT_EQ(payables::LimiteChavePix(kTelefone), 14);
+    // Room for a pasted CNPJ or phone with its punctuation, cleaned when the key is left.
+    EXPECT_GE(payables::LimiteChavePix(kCpfCnpj), int(strlen("11.222.333/0001-81")));
+    EXPECT_GE(payables::LimiteChavePix(kTelefone), int(strlen("+55 (11) 98765-4321")));
     EXPECT_EQ(payables::LimiteChavePix(kEmail), 77);
     EXPECT_EQ(payables::LimiteChavePix(-1), 40);
     EXPECT_TRUE(payables::AceitaTeclaChavePix(kTelefone, '7'));
@@ -91,6 +104,31 @@ TEST(ChavePix, EachTypeAsTheCentralBankWritesIt)
     EXPECT_FALSE(payables::AceitaTeclaChavePix(kCpfCnpj, '.'));
     EXPECT_TRUE(payables::AceitaTeclaChavePix(kCpfCnpj, QChar(8)));
     EXPECT_TRUE(payables::AceitaTeclaChavePix(kEmail, '@'));
+}
+
+TEST(ChavePix, ABRCodeIsTakenOnlyWhenItsCrcAgrees)
+{
+    // The central bank's example of a static BR code (CRC 1D3D) and the CRC's own check value.
+    const QString exemplo = "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR5913Fulano de "
+                            "Tal6008BRASILIA62070503***63041D3D";
+    EXPECT_EQ(payables::Crc16BRCode("123456789"), 0x29B1);
+    struct Caso {
+        const char* nome;
+        QString codigo;
+        bool valido;
+    };
+    const Caso casos[] = {
+        {"the example", exemplo, true},
+        {"its CRC in lower case", exemplo.left(exemplo.size() - 4) + "1d3d", true},
+        {"empty", QString(), true},
+        {"upper-cased", exemplo.toUpper(), false},
+        {"a key digit changed", QString(exemplo).replace(40, 1, "5"), false},
+        {"a wrong CRC", exemplo.left(exemplo.size() - 1) + "E", false},
+        {"without its CRC", exemplo.left(exemplo.size() - 8), false},
+        {"CRC not hexadecimal", exemplo.left(exemplo.size() - 4) + "1D3G", false},
+        {"not a BR code", "pix@norva.com", false},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(payables::VerificaBRCode(c.codigo).isEmpty(), c.valido) << c.nome;
 }
 
 namespace {
@@ -271,7 +309,7 @@ TEST_F(Modalidade, TheRulesOfARowBeforeItIsPosted)
         m.Insert();
         pixBradesco("02", "pix@norva.com")(m);
         m.Post();
-        EXPECT_EQ(campo(m, "CHAVE_PIX").AsString(), "PIX@NORVA.COM");
+        EXPECT_EQ(campo(m, "CHAVE_PIX").AsString(), "pix@norva.com");
         EXPECT_EQ(campo(m, "TIPO_CONTA").AsString(), "01");
         EXPECT_DOUBLE_EQ(campo(m, "CODIGO_BANCO").AsFloat(), 0) << "the Bradesco bank of a boleto only for CNAB 240 rows";
     });
@@ -324,7 +362,13 @@ TEST_F(Modalidade, APixRowSavedThroughTheFormWithItsKeyChecked)
         EXPECT_FALSE(m.DBM_pix_qrcode->isEnabled());
         m.cxDBRG_tipo_chave_pix->Button(2)->click();
         EXPECT_EQ(q.FieldByName("TIPO_CHAVE").AsString(), "03");
-        EXPECT_EQ(m.DBM_chave_pix->MaxLength, 14);
+        // A CNPJ pasted with its punctuation fits whole and is cleaned when the key is left.
+        m.DBM_chave_pix->setFocus();
+        m.DBM_chave_pix->insertPlainText("11.222.333/0001-81");
+        EXPECT_EQ(m.DBM_chave_pix->Text(), "11.222.333/0001-81");
+        m.DBM_chave_pixExit(m.DBM_chave_pix);
+        EXPECT_EQ(m.DBM_chave_pix->Text(), "11222333000181");
+        m.DBM_chave_pix->SetText(QString());
         // A wrong key refused at the save: nothing stored, the form stays.
         m.DBM_chave_pix->SetText("52998224726");
         m.DBM_chave_pix->commitEdit();
@@ -343,6 +387,40 @@ TEST_F(Modalidade, APixRowSavedThroughTheFormWithItsKeyChecked)
                      {data::Value(chave)}),
               1)
         << dialogs.Texts().join("|").toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Modalidade, APastedBRCodeIsKeptAsItIsAndCheckedByItsCrc)
+{
+    const QString exemplo = "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR5913Fulano de "
+                            "Tal6008BRASILIA62070503***63041D3D";
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        data::Query& q = d.Q_Titulo_Modalidade;
+        q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(237);
+        m.DBEdit2Exit(m.DBEdit2);
+        q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("47");
+        m.dbeFormaLancamentoExit(m.dbeFormaLancamento);
+        ASSERT_TRUE(m.DBM_pix_qrcode->isEnabled());
+        m.DBM_pix_qrcode->SetText(exemplo);
+        m.DBM_pix_qrcode->commitEdit();
+        EXPECT_NO_THROW(m.DBM_pix_qrcode_Exit(m.DBM_pix_qrcode));
+        EXPECT_EQ(m.DBM_pix_qrcode->Text(), exemplo);
+        EXPECT_EQ(q.FieldByName("PIX_QRCODE").AsString(), exemplo);
+        // A code whose CRC does not agree is refused on leaving it and at the save.
+        const QString errado = QString(exemplo).replace(40, 1, "5");
+        m.DBM_pix_qrcode->SetText(errado);
+        m.DBM_pix_qrcode->commitEdit();
+        EXPECT_THROW(m.DBM_pix_qrcode_Exit(m.DBM_pix_qrcode), data::Abort);
+        EXPECT_EQ(dialogs.Texts().back(), L("O PIX QR-CODE informado é inválido: o CRC16 não confere!\nFavor verificar."));
+        EXPECT_EQ(m.DBM_pix_qrcode->Text(), errado);
+        q.FieldByName("TIPO_CONTA").SetAsString("1");
+        q.FieldByName("FINALIDADE_DOC").SetAsString("01");
+        EXPECT_THROW(q.Post(), data::Abort);
+        EXPECT_EQ(dialogs.Texts().back(), L("O PIX QR-CODE informado é inválido: o CRC16 não confere!\nFavor verificar."));
+        q.FieldByName("PIX_QRCODE").SetAsString(exemplo);
+        EXPECT_NO_THROW(q.Post()) << dialogs.Texts().join("|").toStdString();
+        EXPECT_EQ(q.FieldByName("PIX_QRCODE").AsString(), exemplo);
+    });
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
@@ -598,6 +676,10 @@ TEST_F(Modalidade, ABoletoCodeIsCheckedAndGivesItsDueDateAndAmount)
     const Caso casos[] = {
         {"typed line", 1, "31", 1, kLinhaBB, hoje, "", QDate(2027, 1, 15), 1234.56},
         {"bar code", 1, "30", 0, kBarrasBB, hoje, "", QDate(2027, 1, 15), 1234.56},
+        {"typed line as printed", 1, "31", 1, "00190.00009 01234.567897 01234.567178 2 16920000123456", hoje, "", QDate(2027, 1, 15),
+         1234.56},
+        {"typed line with the amount mistyped", 1, "31", 1, troca(kLinhaBB, 42), hoje,
+         "Atenção! Linha Digitável Incorreta!\nDac´s da Linha Digitável não conferem!", QDate(), 0},
         {"due before the restart, read after it", 341, "31", 1, kLinhaAntes, QDate(2025, 3, 1), "", QDate(2025, 2, 21), 150},
         {"due after the restart, read before it", 341, "31", 1, kLinhaDepois, QDate(2025, 2, 1), "", QDate(2025, 2, 22), 150},
         {"due after the restart, read long after", 341, "31", 1, kLinhaDepois, QDate(2033, 1, 1), "", QDate(2025, 2, 22), 150},
@@ -1034,6 +1116,90 @@ TEST_F(Modalidade, AnExistingSofisaRowTakesItsCompensationWhenEdited)
         ASSERT_TRUE(d.Q_Titulo_Modalidade.Locate("ID_TITULO_PAGAR_MODALIDADE", {data::Value(901.0)}));
         d.SpeedButton2Click(d.SpeedButton2);
     });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// The supplier's register takes the row's bank data only with the right to change records,
+// after a confirmation that shows what it holds and what it will hold, with an audit row.
+TEST_F(Modalidade, UpdatingTheSupplierTakesTheRightAndShowsOldAndNewValues)
+{
+    const double fornecedor = f("CODIGO_FORNECEDOR").AsFloat();
+    exec("UPDATE NORVA_MAT.FORNECEDOR SET CODIGO_BANCO = 1, CODIGO_AGENCIA = '1111', DIGITO_AGENCIA = '1', CONTA_CORRENTE = '2222', "
+         "DIGITO_CONTA_CORRENTE = '2' WHERE CODIGO_FORNECEDOR = :1",
+         {data::Value(fornecedor)});
+    auto conta = [&] {
+        return number("SELECT CODIGO_BANCO * 100000000 + CODIGO_AGENCIA * 10000 + CONTA_CORRENTE FROM NORVA_MAT.FORNECEDOR "
+                      "WHERE CODIGO_FORNECEDOR = :1",
+                      {data::Value(fornecedor)});
+    };
+    auto auditorias = [&] { return number("SELECT COUNT(*) FROM NORVA.LOG_NORVA WHERE ACTION = 'ATUALIZA_FORNECEDOR'"); };
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        data::Query& q = d.Q_Titulo_Modalidade;
+        q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(1);
+        q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("01");
+        q.FieldByName("CODIGO_BANCO_FORNECEDOR").SetAsFloat(341);
+        q.FieldByName("CODIGO_AGENCIA_FORNECEDOR").SetAsFloat(3333);
+        q.FieldByName("DIGITO_AGENCIA_FORNECEDOR").SetAsString("3");
+        q.FieldByName("CONTA_CORRENTE_FORNECEDOR").SetAsFloat(4444);
+        q.FieldByName("DIGITO_CONTA_FORNECEDOR").SetAsString("4");
+        // Without the right the action is off, and refused however it is reached.
+        erp::setSessionValue(*conn, "NO_UPDATE", data::Value(1.0));
+        m.FormShow(&m);
+        EXPECT_FALSE(m.B_AtualizaCadForn->isEnabled());
+        EXPECT_THROW(m.B_AtualizaCadFornClick(m.B_AtualizaCadForn), data::Abort);
+        EXPECT_EQ(dialogs.Texts().back(), L("Usuário não possui permissão para alterar registros!"));
+        EXPECT_EQ(conta(), 100000000 + 11110000 + 2222);
+        erp::setSessionValue(*conn, "NO_UPDATE", data::Value());
+        m.FormShow(&m);
+        EXPECT_TRUE(m.B_AtualizaCadForn->isEnabled());
+        // No changes nothing; the question shows the register's values and the row's.
+        dialogs.Answer(ui::mrNo);
+        m.B_AtualizaCadFornClick(m.B_AtualizaCadForn);
+        const QString pergunta = dialogs.Texts().back();
+        for (const char* parte : {"Banco: 1 → 341", "Agência: 1111 → 3333", "Conta corrente: 2222 → 4444", "Dígito conta: 2 → 4"})
+            EXPECT_TRUE(pergunta.contains(L(parte))) << parte << " in " << pergunta.toStdString();
+        EXPECT_EQ(conta(), 100000000 + 11110000 + 2222);
+        EXPECT_EQ(auditorias(), 0);
+        dialogs.Answer(ui::mrYes);
+        m.B_AtualizaCadFornClick(m.B_AtualizaCadForn);
+        EXPECT_EQ(dialogs.Texts().back(), "Dados atualizados!");
+    });
+    EXPECT_EQ(conta(), 34100000000.0 + 33330000 + 4444);
+    EXPECT_EQ(auditorias(), 1);
+    EXPECT_NE(scalar("SELECT OBSERVACAO FROM NORVA.LOG_NORVA WHERE ACTION = 'ATUALIZA_FORNECEDOR'").toString().indexOf("Banco: 1 -> 341"), -1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// Opening a stored row shows it as it is: a Banrisul PIX by bank data keeps its bank and
+// account, a QR-code row keeps its key.
+TEST_F(Modalidade, ShowingAStoredRowNeverChangesIt)
+{
+    exec("INSERT INTO NORVA_FIN.TITULO_PAGAR_MODALIDADE (ID_TITULO_PAGAR_MODALIDADE, SEQUENCIAL_TITULO_PAGAR, VALOR, CODIGO_BANCO_MODALIDADE, "
+         "MODALIDADE_PAGAMENTO, TIPO_CHAVE, CODIGO_BANCO_FORNECEDOR, CODIGO_AGENCIA_FORNECEDOR, CONTA_CORRENTE_FORNECEDOR, "
+         "DIGITO_CONTA_FORNECEDOR) VALUES (902, :1, 10, 41, '45', '05', 341, '1234', '56789', '0')",
+         {data::Value(chave)});
+    exec("INSERT INTO NORVA_FIN.TITULO_PAGAR_MODALIDADE (ID_TITULO_PAGAR_MODALIDADE, SEQUENCIAL_TITULO_PAGAR, VALOR, CODIGO_BANCO_MODALIDADE, "
+         "MODALIDADE_PAGAMENTO, TIPO_CHAVE, CHAVE_PIX, PIX_QRCODE) VALUES (903, :1, 10, 237, '47', '02', 'pix@norva.com', 'X')",
+         {data::Value(chave)});
+    const char* const campos[] = {"CODIGO_BANCO_FORNECEDOR", "CODIGO_AGENCIA_FORNECEDOR", "CONTA_CORRENTE_FORNECEDOR",
+                                  "DIGITO_CONTA_FORNECEDOR", "TIPO_CHAVE", "CHAVE_PIX", "PIX_QRCODE"};
+    for (const double id : {902.0, 903.0}) {
+        QStringList antes, mostrado;
+        noDetalhe([&](TF_Titulo_Pagar_Detalhe& d) {
+            d.PageControl1->SetActivePage(d.TabSheet4);
+            ASSERT_TRUE(d.Q_Titulo_Modalidade.Locate("ID_TITULO_PAGAR_MODALIDADE", {data::Value(id)}));
+            for (const char* c : campos) antes << d.Q_Titulo_Modalidade.FieldByName(c).AsString();
+            dialogs.OnModal("F_Titulo_Pagar_Detalhe_Modalidade", [&](ui::Form& fm) {
+                auto& m = static_cast<TF_Titulo_Pagar_Detalhe_Modalidade&>(fm);
+                for (const char* c : campos) mostrado << d.Q_Titulo_Modalidade.FieldByName(c).AsString();
+                d.Q_Titulo_Modalidade.Cancel();
+                m.Cancela();
+            });
+            d.SpeedButton2Click(d.SpeedButton2);
+        });
+        EXPECT_EQ(antes.at(id == 902.0 ? 0 : 5), id == 902.0 ? "341" : "pix@norva.com") << id;
+        EXPECT_EQ(mostrado, antes) << id;
+    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 

@@ -104,19 +104,22 @@ struct Convenio {
     const char* linha;
     QDate vencimento;   // for a title emitted on 01/12/2026
     double valor;
+    bool referencia;    // identifiers 7 and 9: positions 5-15 are a reference, not the amount
 };
 const QDate kEmissao(2026, 12, 1);
 const Convenio kConvenios[] = {
     {"segment 1, modulo 10, date at 20", "81610000001234501232027011500000000000001234", "816100000016234501232024701150000001000000012344",
-     QDate(2027, 1, 15), 123.45},
+     QDate(2027, 1, 15), 123.45, false},
     {"segment 6, modulo 11, date at 24", "86840000098765412345678202701150000000001234", "868400000989765412345675820270115000000000012343",
-     QDate(2027, 1, 15), 9876.54},
-    {"zero amount, no date", "82700000000000004560000000000000000000000012", "827000000006000004560009000000000000000000000125",
-     QDate(), 0},
-    {"date before the emission is none", "85960000005550007892020010100000000000000099", "859600000053550007892029001010000001000000000990",
-     QDate(), 555.00},
+     QDate(2027, 1, 15), 9876.54, false},
+    {"identifier 7, no amount, no date", "82700000000000004560000000000000000000000012", "827000000006000004560009000000000000000000000125",
+     QDate(), 0, true},
+    {"identifier 9: a reference of 555,00 is no amount; a date before the emission is none",
+     "85960000005550007892020010100000000000000099", "859600000053550007892029001010000001000000000990", QDate(), 0, true},
+    {"identifier 7: a reference of 123,45 is no amount", "81790000001234501232027011500000000000001234",
+     "817900000016234501232024701150000001000000012344", QDate(2027, 1, 15), 0, true},
     {"month 13 is no date", "81670000001234501232026134000000000000001234", "816700000010234501232024613400000006000000012344", QDate(),
-     123.45},
+     123.45, false},
 };
 
 }  // namespace
@@ -134,12 +137,24 @@ TEST(CodBarFEBRABAN, ACodeIsCutIntoItsBlocksValueAndDueDate)
         EXPECT_EQ(r.linhaDigitavelBloco4, linha.mid(36, 12)) << c.nome;
         EXPECT_EQ(r.DataVencimento, c.vencimento) << c.nome;
         EXPECT_DOUBLE_EQ(r.Valor, c.valor) << c.nome;
+        EXPECT_EQ(r.ValorReferencia, c.referencia) << c.nome;
         EXPECT_EQ(PossuiVencimentoCodBarFEBRABAN(c.codigo, kEmissao), c.vencimento.isValid()) << c.nome;
         EXPECT_EQ(BlocosParaCodBarFEBRABAN({linha.mid(0, 12), linha.mid(12, 12), linha.mid(24, 12), linha.mid(36, 12)}),
                   QString(c.codigo))
             << c.nome;
         bool aviso = false;
         for (int i = 0; i < 4; ++i) EXPECT_EQ(VerificaBlocoFEBRABAN(linha.mid(12 * i, 12), linha.left(12), aviso), QString()) << c.nome;
+    }
+    // Its typed line, and either as printed (blanks, dots, dashes), are the same code.
+    const QString linha = kConvenios[0].linha;
+    const QString impressa = linha.left(11) + "-" + linha.mid(11, 1) + " " + linha.mid(12, 11) + "-" + linha.mid(23, 1) + " "
+                             + linha.mid(24, 11) + "-" + linha.mid(35, 1) + "  " + linha.mid(36, 11) + "-" + linha.mid(47, 1);
+    for (const QString& como : {linha, impressa, QString(kConvenios[0].codigo).insert(22, ". ")}) {
+        TCodBarFEBRABAN r;
+        ASSERT_EQ(DecompoeCodBarFEBRABAN(como, kEmissao, r), QString()) << como.toStdString();
+        EXPECT_EQ(r.codigoBarra, QString(kConvenios[0].codigo)) << como.toStdString();
+        EXPECT_EQ(r.linhaDigitavelBloco4, linha.mid(36, 12)) << como.toStdString();
+        EXPECT_DOUBLE_EQ(r.Valor, 123.45) << como.toStdString();
     }
     // Without an emission date any date in the free field counts.
     EXPECT_TRUE(PossuiVencimentoCodBarFEBRABAN(kConvenios[3].codigo, QDate()));
@@ -165,7 +180,16 @@ TEST(CodBarFEBRABAN, WrongCodesAndBlocksAreRefusedWithTheirMessages)
         {"a value digit changed", troca(bom, 10), "Atenção! Dígito Verificador não confere!"},
         {"the value identifier changed to modulo 11", "81810000001234501232027011500000000000001234",
          "Atenção! Dígito Verificador não confere!"},
-        {"43 digits: not refused by the length", bom.left(43), "Atenção! Dígito Verificador não confere!"},
+        {"43 digits", bom.left(43), "Atenção! Quantidade de dígitos do Código de Barra Incorreta!"},
+        {"40 digits", bom.left(40), "Atenção! Quantidade de dígitos do Código de Barra Incorreta!"},
+        {"letters", "ABC", "Atenção! O código deve conter somente números!"},
+        {"a letter inside", bom.left(20) + "O" + bom.mid(21), "Atenção! O código deve conter somente números!"},
+        {"a boleto's bar code (first digit 0)", "00193373700000001000500940144816060680935031",
+         "Atenção! Código de Contas e Tributos deve começar com 8!"},
+        {"identifier 5 is none of the four", "81560000001234501232027011500000000000001234",
+         "Atenção! Identificador de valor do Código de Barra inválido!"},
+        {"typed line with a wrong block digit", troca(kConvenios[0].linha, 23), "Atenção! Dígito Verificardo não confere!"},
+        {"typed line with a value digit changed", troca(kConvenios[0].linha, 14), "Atenção! Dígito Verificardo não confere!"},
     };
     for (const Caso& c : casos) {
         TCodBarFEBRABAN r;
@@ -175,6 +199,7 @@ TEST(CodBarFEBRABAN, WrongCodesAndBlocksAreRefusedWithTheirMessages)
         EXPECT_TRUE(r.linhaDigitavelBloco1.isEmpty()) << c.nome;
     }
     EXPECT_FALSE(PossuiVencimentoCodBarFEBRABAN(bom.left(43), QDate()));
+    EXPECT_FALSE(PossuiVencimentoCodBarFEBRABAN(QString(bom).replace(0, 1, "X"), QDate()));
 
     const QString linha = kConvenios[0].linha;
     struct Bloco {

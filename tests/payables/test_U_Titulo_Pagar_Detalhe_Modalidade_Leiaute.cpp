@@ -94,18 +94,55 @@ TEST_F(Leiaute, TheCodeIsCutIntoTheRowByTheIssuingBanksPositions)
         }
         // The grid shows each field once, with the row's values.
         EXPECT_EQ(grade(m), QStringList({"Banco=237", "Carteira=09", L("Dígito Código Barra=1"), "Fator Vencimento=1500", "Moeda=9",
-                                         L("Nosso Número=00000012345"), "Valor Documento=123.45"}));
+                                         L("Nosso Número=00000012345"), "Valor Documento=123,45"}));
         EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();
 
-        // A bar code in typed-line mode is too short for positions that reach 47: nothing is cut.
+        // A code its checks refuse is never cut: a digit of the amount or the due factor
+        // mistyped in the line (only the general digit covers them), a bar code in typed-line
+        // mode, a letter. The row keeps what it had.
+        auto troca = [](QString t, int i) {
+            t[i] = QLatin1Char(t.at(i) == '9' ? '0' : char(t.at(i).toLatin1() + 1));
+            return t;
+        };
+        struct Recusa {
+            const char* nome;
+            QString texto;
+            int leiaute;
+            const char* mensagem;
+        };
+        const Recusa recusas[] = {
+            {"amount 123,45 typed as 126,45", QString(kLinha).replace(44, 1, "6"), 1,
+             "Atenção! Linha Digitável Incorreta!\nDac´s da Linha Digitável não conferem!"},
+            {"due factor mistyped", troca(kLinha, 35), 1, "Atenção! Linha Digitável Incorreta!\nDac´s da Linha Digitável não conferem!"},
+            {"general digit mistyped", troca(kLinha, 32), 1, "Atenção! Linha Digitável Incorreta!\nDac´s da Linha Digitável não conferem!"},
+            {"a bar code in typed-line mode", kBarras, 1, "Atenção! Linha Digitável Incorreta!\nDac´s da Linha Digitável não conferem!"},
+            {"a bar code's amount mistyped", troca(kBarras, 17), 0,
+             "Atenção! Código de Barra Incorreto!\nDígito verificador do Código de Barras não confere!"},
+            {"a letter", QString(kLinha).replace(40, 1, "O"), 1, "Atenção! O código deve conter somente números!"},
+        };
+        for (const Recusa& c : recusas) {
+            q.FieldByName("CARTEIRA").SetAsString("77");
+            q.FieldByName("VALOR_DOCUMENTO").SetAsFloat(1);
+            const qsizetype antes = dialogs.Texts().size();
+            EXPECT_THROW(enter(m, a, c.texto, c.leiaute), data::Abort) << c.nome;
+            ASSERT_EQ(dialogs.Texts().size(), antes + 1) << c.nome;
+            EXPECT_EQ(dialogs.Texts().back(), L(c.mensagem)) << c.nome;
+            EXPECT_EQ(q.FieldByName("CARTEIRA").AsString(), "77") << c.nome;
+            EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DOCUMENTO").AsFloat(), 1) << c.nome;
+        }
+        // Pasted as printed, with its dots and blanks, the line is read as its digits.
+        const QString l = kLinha;
+        const QString impressa = l.left(5) + "." + l.mid(5, 5) + " " + l.mid(10, 5) + "." + l.mid(15, 6) + " " + l.mid(21, 5) + "."
+                                 + l.mid(26, 6) + " " + l.mid(32, 1) + " " + l.mid(33);
         q.FieldByName("CARTEIRA").SetAsString("77");
-        enter(m, a, kBarras, 1);
-        ASSERT_EQ(dialogs.Texts().size(), 1);
-        EXPECT_EQ(dialogs.Texts().back(),
-                  L("Atenção! Quantidade de dígitos do Código de Barra é insuficiente para a parametrização desse banco!\n"
-                    "Existem campos parametrizados que vão até a posição 47 e o código de barras informado possui apenas 44 posições."));
-        EXPECT_EQ(q.FieldByName("CARTEIRA").AsString(), "77");
+        const qsizetype antes = dialogs.Texts().size();
+        enter(m, a, impressa, 1);
+        EXPECT_EQ(dialogs.Texts().size(), antes);
+        EXPECT_EQ(a.edit->Text(), l);
+        EXPECT_EQ(q.FieldByName("CARTEIRA").AsString(), "09");
+        EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DOCUMENTO").AsFloat(), 123.45);
         // "!" is never cut.
+        q.FieldByName("CARTEIRA").SetAsString("77");
         enter(m, a, "!", 0);
         EXPECT_EQ(q.FieldByName("CARTEIRA").AsString(), "77");
         // Showing the form again (another row) starts without the grid of this one.
@@ -140,7 +177,7 @@ TEST_F(Leiaute, PiecesOfOneColumnJoinAndTheGridTakesAnyText)
         EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DOCUMENTO").AsFloat(), 123.45);
         EXPECT_TRUE(q.FieldByName("PLACA").IsNull());
         // An empty text is a blank in the grid; the quote survives.
-        EXPECT_EQ(grade(m), QStringList({"Banco=237", L("Nosso Número d'água=00000"), "Placa= ", "Valor=123.45"}));
+        EXPECT_EQ(grade(m), QStringList({"Banco=237", L("Nosso Número d'água=00000"), "Placa= ", "Valor=123,45"}));
         // No typed-line positions: the row stays, the grid closes.
         q.FieldByName("NOSSO_NUMERO").SetAsString("X");
         a.layout->SetItemIndex(1);
@@ -170,7 +207,8 @@ TEST_F(Leiaute, AValueChangedInTheGridReachesTheRowAndIsSaved)
         // A value changed in the grid's cache only reaches the row when it is posted.
         ASSERT_TRUE(m.Q_Grid.Locate("NOME_CAMPO", {data::Value("VALOR_DOCUMENTO")}));
         m.Q_Grid.Edit();
-        m.Q_Grid.FieldByName("VALOR_CAMPO").SetAsString(QString::number(valorTitulo, 'f', 2));
+        // Typed as the grid shows it, with the decimal comma.
+        m.Q_Grid.FieldByName("VALOR_CAMPO").SetAsString(QString::number(valorTitulo, 'f', 2).replace('.', ','));
         m.B_Grava->Click();
     });
     EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();

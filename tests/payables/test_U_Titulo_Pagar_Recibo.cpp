@@ -207,8 +207,8 @@ TEST_F(Recibo, APayeeGetsAReceiptPerLiquidationStateInLayoutsBEAndF)
 }
 
 // The cheque request: cancelled, nothing is marked; printed (here without a printer, so the
-// printing fails), the selected titles are marked all the same and the failure is reported.
-TEST_F(Recibo, TheChequeRequestMarksTheSelectedTitlesEvenWhenPrintingFails)
+// printing fails), the failure is reported and no title is marked as requested.
+TEST_F(Recibo, TheChequeRequestMarksNoTitleWhenPrintingFails)
 {
     const auto pedido = [&] { return number("SELECT NVL(PEDIDO_CHEQUE, 0) FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {chave}); };
     exec("UPDATE NORVA_FIN.TITULO_PAGAR SET PEDIDO_CHEQUE = 0");
@@ -220,8 +220,10 @@ TEST_F(Recibo, TheChequeRequestMarksTheSelectedTitlesEvenWhenPrintingFails)
     dialogs.Answer(ui::mrOk);
     dialogs.PrintResult.PrinterName = QStringLiteral("sem-impressora");
     EXPECT_ANY_THROW(form->b_solicitacaoClick(nullptr));
-    EXPECT_EQ(pedido(), 1);
-    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR WHERE PEDIDO_CHEQUE = 1"), 1);
+    EXPECT_EQ(pedido(), 0);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR WHERE PEDIDO_CHEQUE = 1"), 0);
+    // The request read the selection from the list table.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 0 AND NUMERO = :1", {chave}), 1);
 }
 
 TEST_F(Recibo, TheChequeRequestPageListsTheTitlesWithTheirTotal)

@@ -150,7 +150,7 @@ TEST(Rotinas, ValidaCodigoBarrasAcceptsValidBarCodesAndRefusesEveryOtherCheckDig
 
 TEST(Rotinas, ValidaCodigoBarrasDigitOneForRemaindersZeroOneAndTen)
 {
-    // Remainder 10 and remainder 0 both give check digit 1 (sums built on purpose).
+    // Remainders 0, 1 and 10 all give check digit 1 (sums built on purpose).
     struct Case {
         const char* code;
         bool valid;
@@ -158,26 +158,28 @@ TEST(Rotinas, ValidaCodigoBarrasDigitOneForRemaindersZeroOneAndTen)
     const Case cases[] = {
         {"00001000000000000000000000000000000000000005", true},   // 5*2 = 10: remainder 10
         {"00001000000000000000000000000000000000000000", true},   // sum 0: remainder 0
+        {"00001000000000000000000000000000000000000006", true},   // 6*2 = 12: remainder 1
+        {"00000000000000000000000000000000000000000006", false},  // remainder 1 is never digit 0
         {"00005000000000000000000000000000000000000000", false},
         {"0000100000000000000000000000000000000000000", false},   // 43 digits
     };
     for (const auto& c : cases) EXPECT_EQ(ValidaCodigoBarras(c.code), c.valid) << c.code;
 }
 
-TEST(Rotinas, ValidaLinhaDigitavelChecksEachFieldAndNotTheGeneralDigit)
+TEST(Rotinas, ValidaLinhaDigitavelChecksEachFieldAndTheGeneralDigit)
 {
     for (const auto& b : kBoletos) {
         const QString line = b.linha;
         EXPECT_TRUE(ValidaLinhaDigitavel(line)) << b.linha;
-        for (const int at : {9, 20, 31}) {
+        // Each field digit, the general digit, and a digit of the due factor and of the amount
+        // (which only the general digit covers): every one mistyped is refused.
+        for (const int at : {9, 20, 31, 32, 34, 40, 46}) {
             QString wrong = line;
             wrong[at] = QLatin1Char(line.at(at) == '9' ? '0' : char(line.at(at).toLatin1() + 1));
-            EXPECT_FALSE(ValidaLinhaDigitavel(wrong)) << b.linha << " field digit at " << at + 1;
+            EXPECT_FALSE(ValidaLinhaDigitavel(wrong)) << b.linha << " digit at " << at + 1;
         }
-        QString general = line;
-        general[32] = QLatin1Char(line.at(32) == '9' ? '0' : char(line.at(32).toLatin1() + 1));
-        EXPECT_TRUE(ValidaLinhaDigitavel(general)) << b.linha;
         EXPECT_FALSE(ValidaLinhaDigitavel(line.left(46))) << b.linha;
+        EXPECT_FALSE(ValidaLinhaDigitavel(line + "0")) << b.linha;
     }
 }
 

@@ -94,6 +94,41 @@ TEST_F(DueDates, AddingADueDateOpensTheTitleWithTheInvoiceDataAndSavesIt)
               numero + "-NF");
 }
 
+// A further due date starts from what the invoice has left, under a number of its own; once
+// the due dates reach the invoice's value none is added.
+TEST_F(DueDates, AFurtherDueDateTakesWhatIsLeftAndNoneGoesPastTheInvoice)
+{
+    const double nota = semTitulo();
+    const double total = number("SELECT VALOR_TOTAL FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {Value(nota)});
+    // 10,00 of it, under a key clear of the one the form's sequence gives next.
+    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET SEQUENCIAL_TITULO_PAGAR = 9900001 WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+         {Value(tituloDe(nota, "M"))});
+    double valor = -1;
+    QString numero;
+    dialogs.OnModal("F_Titulo_Pagar_Detalhe", [&](ui::Form& f) {
+        auto& d = static_cast<TF_Titulo_Pagar_Detalhe&>(f);
+        valor = d.MainTable->FieldByName("VALOR").AsFloat();
+        numero = d.MainTable->FieldByName("NUMERO_TITULO").AsString();
+        d.B_Grava->Click();
+    });
+    open(nota, [&](TF_NotasEntradaDetalhe& d) {
+        d.b_add_vencimento->Click();
+        d.Close();
+    });
+    EXPECT_EQ(std::llround(valor * 100), std::llround(total * 100) - 1000);
+    EXPECT_TRUE(numero.endsWith("-2")) << numero.toStdString();
+    EXPECT_EQ(titulos(nota), 2);
+    // Now they add up to the invoice: a third is refused before any title opens.
+    dialogs.Clear();
+    dialogs.OnModal("F_Titulo_Pagar_Detalhe", [&](ui::Form&) { ADD_FAILURE() << "title detail shown"; });
+    open(nota, [&](TF_NotasEntradaDetalhe& d) {
+        click(d.b_add_vencimento);
+        d.Close();
+    });
+    EXPECT_TRUE(mostrou("Os vencimentos desta nota já somam o seu valor total ( "));
+    EXPECT_EQ(titulos(nota), 2);
+}
+
 TEST_F(DueDates, ATitleDetailClosedUnsavedLeavesNoTitle)
 {
     const double nota = semTitulo();
@@ -304,6 +339,43 @@ TEST_F(DueDates, DeletingADueDateAsksAndDeletesTheTitle)
     EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {Value(chave)}), 0);
 }
 
+// Deleted from the invoice as from the titles list: an approved or endorsed title is refused
+// where approvals are in use, and a user without the right to delete is refused.
+TEST_F(DueDates, DeletingADueDateFollowsTheTitleListsRules)
+{
+    const double nota = semTitulo();
+    const double chave = tituloDe(nota, "M");
+    exec("UPDATE NORVA.CONFIG_NORVA SET APROVACAO_PAGAMENTO = 1");
+    struct Caso {
+        const char* tipo;          // approval row, "" for none
+        bool semDireito;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"A", false, payables::msg::ExclusaoAprovado},
+        {"V", false, payables::msg::ExclusaoVistado},
+        {"", true, "Usuário não possui permissão para excluir registros!"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        exec("DELETE FROM NORVA_FIN.TITULO_PAGAR_APROVACAO WHERE SEQUENCIAL_TITULO_PAGAR = :1", {Value(chave)});
+        if (*c.tipo)
+            exec("INSERT INTO NORVA_FIN.TITULO_PAGAR_APROVACAO (ID_TITULO_PAGAR_APROVACAO, SEQUENCIAL_TITULO_PAGAR, TIPO) VALUES (:1, :2, :3)",
+                 {Value(chave + 9000), Value(chave), Value(c.tipo)});
+        erp::setSessionValue(*conn, "NO_DELETE", c.semDireito ? Value(1.0) : Value());
+        dialogs.Clear();
+        dialogs.Answer(ui::mrYes);
+        open(nota, [&](TF_NotasEntradaDetalhe& d) {
+            ASSERT_TRUE(locate(d, chave));
+            click(d.b_exclui_vencimento);
+            d.Close();
+        });
+        EXPECT_TRUE(mostrou(c.mensagem));
+        EXPECT_EQ(titulos(nota), 1);
+    }
+    erp::setSessionValue(*conn, "NO_DELETE", Value());
+}
+
 TEST_F(DueDates, UnlinkingAnAdvanceOrContractTitleAsksAndNeedsTheRightToChange)
 {
     for (const char* origem : {"A", "T"}) {
@@ -350,7 +422,9 @@ TEST_F(DueDates, DueDatesMustAddUpToTheInvoiceToTheCentWhereTheCategoryAsksForTh
     const double total = number("SELECT VALOR_TOTAL FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {Value(nota)});
     const double chave = tituloDe(nota, "M");
     struct Caso { double obrigatorio, titulos; bool recusa; };
-    for (const Caso& c : {Caso{1, total, false}, Caso{1, total - 0.01, true}, Caso{1, total + 0.01, true}, Caso{0, total - 5, false}}) {
+    // Short of the invoice only where the category does not ask for due dates; past it never.
+    for (const Caso& c : {Caso{1, total, false}, Caso{1, total - 0.01, true}, Caso{1, total + 0.01, true}, Caso{0, total - 5, false},
+                          Caso{0, total + 0.01, true}}) {
         SCOPED_TRACE(c.titulos);
         exec("UPDATE NORVA_MAT.CATEGORIA_NOTA_ENTRADA SET OBRIGATORIO_TITULO_PAGAR = :1", {Value(c.obrigatorio)});
         exec("UPDATE NORVA_FIN.TITULO_PAGAR SET VALOR = :1 WHERE SEQUENCIAL_TITULO_PAGAR = :2", {Value(c.titulos), Value(chave)});
