@@ -121,9 +121,10 @@ int main(int argc, char** argv) {
         if (walking) walkFailed = !walk::formularioWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::layoutWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::managerWalk(c) || walkFailed;
-        if (walking) walkFailed = !walk::managerMdfeWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::managerNfseWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::managerEnvioWalk(c) || walkFailed;
+        // The manifest the send authorised is the one the closing walk closes.
+        if (walking) walkFailed = !walk::managerMdfeWalk(c) || walkFailed;
         {
             host::Module module(QString::fromUtf8(NORVA_MODULE_PATH));
             module.DBSync(*conn);

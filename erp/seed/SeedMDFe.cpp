@@ -188,6 +188,16 @@ void seedMDFe(Connection& conn)
     exec(conn, "INSERT INTO NORVA_FIS.MDFE_COMPONENTES_PAG_FRETE (ID_MDFE_COMPONENTES_PAG_FRETE, ID_MDFE_PAGAMENTO_FRETE, "
                "TIPO_COMPONENTE, VALOR_COMPONENTE) VALUES (58021, 58021, 2, 450)");
 
+    // A third manifest in typing for the document server's walks: sent there and then closed,
+    // so that no closed manifest is ever typed or authorised again.
+    const int v = kMDFeServidor;
+    mdfe(conn, v, 403, "MS", 2100, 350, 0, 1, 0, 0, "TIPO_TRANSPORTADOR = 'ETC'");
+    carregamento(conn, 58031, v, kCampoGrande);
+    documento(conn, {58031, v, 2, kCampoGrande, Value(), Value(), Value(), Value(7703), Value("1"), Value(2100.0), Value()});
+    exec(conn, "INSERT INTO NORVA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, NOME, CPF) "
+               "VALUES (58031, :1, 'JOAO DA SILVA', '12345678909')",
+         {Value(v)});
+
     // The employees a driver is chosen from for an authorised manifest: two of the drivers'
     // function and a clerk, who is not offered.
     exec(conn, "UPDATE NORVA.CONFIG_NORVA SET CODIGO_FUNCAO_MOTORISTA = :1", {Value(kFuncaoMotorista)});

@@ -9,8 +9,8 @@
 #include "erp/Erp.h"
 
 namespace erp {
-// The manifests' ids; numbered 401 and 402.
-inline constexpr int kMDFeRodoviario = 5801, kMDFeContratante = 5802;
+// The manifests' ids; numbered 401 and 402. A third (403) is the document server walks'.
+inline constexpr int kMDFeRodoviario = 5801, kMDFeContratante = 5802, kMDFeServidor = 5803;
 // The drivers' function of the configuration, and an employee of it (entity and employee code
 // alike) that neither manifest carries yet.
 inline constexpr int kFuncaoMotorista = 7, kCondutorMDFe = 5811;

@@ -1,7 +1,7 @@
 // The document-server manager sending: company 1 works through the document-manager server (a
 // fake on loopback) for this walk only. The road CT-e, typed again, is sent from the CT-e tab as
-// a lot, authorised by the server and endorsed at the demo insurer; the road MD-Fe, typed
-// again, is sent from the MD-Fe tab and authorised. Then trip 9701 opens on the trip tab, logged
+// a lot, authorised by the server and endorsed at the demo insurer; the server's own MD-Fe 403,
+// in typing, is sent from the MD-Fe tab and authorised (the closing walk closes it afterwards). Then trip 9701 opens on the trip tab, logged
 // in for its issuer, with the CT-e certificate's warning (it expires in twenty days) and the
 // server's CT-e mode, and "Atualiza" there shows the CT-e service status. The company's parameters are put back afterwards for the walks that follow.
 
@@ -32,7 +32,7 @@ namespace {
 
 using platform::data::Value;
 
-constexpr int kCTe = erp::kCTeRodoviario, kMDFe = erp::kMDFeRodoviario;
+constexpr int kCTe = erp::kCTeRodoviario, kMDFe = erp::kMDFeServidor;
 
 QString progresso(QWidget* manager)
 {

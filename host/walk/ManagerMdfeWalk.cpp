@@ -1,8 +1,8 @@
 // The document-server manager on the MD-Fe tab: company 1 works through the document-manager
 // server (a fake on loopback) for this walk only. Its certificate expires in twenty days, so
-// the entry warns; "Atualiza" shows the MD-Fe service status; the road manifest, authorised,
-// is then closed through the server. The company's parameters and the manifest are put back
-// afterwards for the walks that follow.
+// the entry warns; "Atualiza" shows the MD-Fe service status; the manifest the server's send
+// walk had authorised is then closed through the server, for good. The company's parameters
+// are put back afterwards for the walks that follow.
 
 #include "walk/Walks.h"
 
@@ -28,7 +28,8 @@ namespace {
 
 using platform::data::Value;
 
-constexpr int kMDFe = erp::kMDFeRodoviario;
+// The manifest the server walk sent and had authorised; closed here for good.
+constexpr int kMDFe = erp::kMDFeServidor;
 
 QString progresso(QWidget* manager)
 {
@@ -54,17 +55,18 @@ bool managerMdfeWalk(Context& c) {
         db.ReleaseHandle();
         return false;
     }
+    // The manifest the send walk had authorised, known to this server by its protocol.
+    const QString protocolo = mdfe(conn, "NUMERO_PROTOCOLO");
+    if (mdfe(conn, "SITUACAO_MDFE") != QLatin1String("A") || protocolo.isEmpty()) {
+        std::fprintf(stderr, "MD-Fe %d is not authorised: the closing walk needs the server's send walk first.\n", kMDFe);
+        db.ReleaseHandle();
+        return false;
+    }
     // What this walk changes, to be put back.
     const QStringList colunas{"MENSAGEIRO", "EDOC_HOST", "EDOC_PORTA", "EDOC_GRUPO", "EDOC_USUARIO", "EDOC_SENHA", "EDOC_DELIMITADOR"};
     QList<Value> antes;
     for (const QString& col : colunas)
         antes << erp::scalar(conn, "SELECT " + col.toStdString() + " FROM NORVA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = 1");
-    const QStringList colunasMdfe{"SITUACAO_MDFE", "NUMERO_PROTOCOLO", "DATA_ENCERRAMENTO", "NUMERO_PROTOCOLO_ENCERRAMENTO",
-                                  "USUARIO_ENCERRAMENTO"};
-    QList<Value> antesMdfe;
-    for (const QString& col : colunasMdfe)
-        antesMdfe << erp::scalar(conn, "SELECT " + col.toStdString() + " FROM NORVA_FIS.MDFE WHERE ID_MDFE = :1", {Value(kMDFe)});
-
     QString cnpj = erp::scalar(conn, "SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
     cnpj.remove(QRegularExpression(QStringLiteral("[^0-9]")));
     const QString senha = QUuid::createUuid().toString(QUuid::Id128).left(16);
@@ -76,11 +78,6 @@ bool managerMdfeWalk(Context& c) {
                     "EDOC_GRUPO = 'DEMO', EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|' "
                     "WHERE CODIGO_EMPRESA = 1",
               {Value(servidor->porta()), Value(senha)});
-    // The road manifest authorised on both sides.
-    const QString protocolo = QStringLiteral("950260000005801");
-    erp::exec(conn, "UPDATE NORVA_FIS.MDFE SET SITUACAO_MDFE = 'A', NUMERO_PROTOCOLO = :1, DATA_ENCERRAMENTO = NULL, "
-                    "NUMERO_PROTOCOLO_ENCERRAMENTO = NULL WHERE ID_MDFE = :2",
-              {Value(protocolo), Value(kMDFe)});
     servidor->documento(mdfe(conn, "CHAVE_ACESSO"),
                         QStringList{protocolo, mdfe(conn, "CHAVE_ACESSO"), "100", "Autorizado o uso do MDF-e", "AUTORIZADA", "N",
                                     "", "", QDateTime::currentDateTime().toString("dd/MM/yyyy HH:mm:ss"), mdfe(conn, "NUMERO_MDFE"),
@@ -95,8 +92,6 @@ bool managerMdfeWalk(Context& c) {
         platform::data::Database& db;
         const QStringList& colunas;
         const QList<Value>& antes;
-        const QStringList& colunasMdfe;
-        const QList<Value>& antesMdfe;
         ~Restaura() {
             g.reset();
             edoc_control::InstalaFabricasEdoc({});
@@ -104,12 +99,9 @@ bool managerMdfeWalk(Context& c) {
             for (int i = 0; i < colunas.size(); ++i)
                 erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET " + colunas[i].toStdString() + " = :1 WHERE CODIGO_EMPRESA = 1",
                           {antes[i]});
-            for (int i = 0; i < colunasMdfe.size(); ++i)
-                erp::exec(conn, "UPDATE NORVA_FIS.MDFE SET " + colunasMdfe[i].toStdString() + " = :1 WHERE ID_MDFE = :2",
-                          {antesMdfe[i], Value(kMDFe)});
             db.ReleaseHandle();
         }
-    } restaura{gerenciador, db, colunas, antes, colunasMdfe, antesMdfe};
+    } restaura{gerenciador, db, colunas, antes};
     if (!manager) {
         std::fprintf(stderr, "The factory did not give the document-server manager for company 1.\n");
         return false;

@@ -176,25 +176,30 @@ TF_Titulo_Pagar_DataPagamento::TF_Titulo_Pagar_DataPagamento(QObject* owner)
     Q_HistoricoPagamento.ParamByName(QStringLiteral("Data")).DataType = data::FieldType::Date;
     Q_HistoricoPagamento.ParamByName(QStringLiteral("CODIGO_FORNECEDOR")).DataType = data::FieldType::Float;
 
-    Q_Recibo_layoutA.SQL.SetText(QStringLiteral(R"(SELECT /*PRG #4043*/ T.SEQUENCIAL_TITULO_PAGAR, T.NUMERO_TITULO, T.VALOR,
-       NORVA_FIN.VALOR_LIQUIDO_PAGAR(T.SEQUENCIAL_TITULO_PAGAR) VALOR_LIQUIDO,
-       CASE WHEN NVL(T.DATA_BAIXA, SYSDATE + 1) > SYSDATE AND TRUNC(SYSDATE) > T.DATA_VENCIMENTO
-            THEN (TRUNC(SYSDATE) - TRUNC(T.DATA_VENCIMENTO)) * NVL(T.MULTA, 0) ELSE 0 END
-       + NVL(T.MORA_DIARIA, 0) * GREATEST(TRUNC(SYSDATE) - TRUNC(T.DATA_VENCIMENTO), 0) + NVL(T.VALOR_JUROS, 0) ACRESCIMOS,
-       NVL(T.ABATIMENTO, 0) + CASE WHEN T.DATA_DESCONTO >= TRUNC(SYSDATE) THEN NVL(T.DESCONTO, 0) ELSE 0 END
-       + NVL(T.DESCONTO_DIARIO, 0) * GREATEST(TRUNC(T.DATA_VENCIMENTO) - TRUNC(SYSDATE), 0) DESCONTOS,
-       UPPER(CE.DESCRICAO) || ', ' || %1 DATA_VENCIMENTO_DESC, 'Recebemos de ' || UPPER(E.RAZAO_SOCIAL) RECEBEMOS_DE,
+    // Layout A: per title, its latest payment (a reversal is not one): the gross, the
+    // additions, the deductions and the net paid, dated the day it was paid.
+    Q_Recibo_layoutA.SQL.SetText(QStringLiteral(R"(SELECT /*PRG #4043*/ T.SEQUENCIAL_TITULO_PAGAR, T.NUMERO_TITULO,
+       NVL(P.VALOR_BRUTO, 0) VALOR, NVL(P.ACRESCIMO1, 0) + NVL(P.ACRESCIMO2, 0) ACRESCIMOS,
+       NVL(P.DESCONTO1, 0) + NVL(P.DESCONTO2, 0) DESCONTOS,
+       NVL(P.VALOR_LIQUIDO, NVL(P.VALOR_BRUTO, 0) + NVL(P.ACRESCIMO1, 0) + NVL(P.ACRESCIMO2, 0) - NVL(P.DESCONTO1, 0)
+           - NVL(P.DESCONTO2, 0)) VALOR_LIQUIDO,
+       UPPER(CE.DESCRICAO) || ', ' || %1 DATA_PAGAMENTO_DESC, 'Recebemos de ' || UPPER(E.RAZAO_SOCIAL) RECEBEMOS_DE,
        F.RAZAO_SOCIAL NOME, F.ENDERECO || ', ' || F.NUMERO ENDERECO, CF.DESCRICAO CIDADE, F.UF,
        CASE WHEN LENGTH(F.CGC) = 11 THEN NORVA.FORMATA_CPF(F.CGC) ELSE NORVA.FORMATA_CNPJ(F.CGC) END CGC, F.FONE,
        F.CODIGO_BANCO BANCO, F.CODIGO_AGENCIA AGENCIA, F.CONTA_CORRENTE CONTA
   FROM NORVA_FIN.TITULO_PAGAR T
+  JOIN NORVA_FIN.PAGAMENTO_TITULO P ON P.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR
+   AND P.ID_PAGAMENTO_TITULO = (SELECT MAX(P2.ID_PAGAMENTO_TITULO) FROM NORVA_FIN.PAGAMENTO_TITULO P2
+         WHERE P2.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND NVL(P2.ESTORNO, 0) = 0
+           AND P2.DATA_PAGAMENTO = (SELECT MAX(P3.DATA_PAGAMENTO) FROM NORVA_FIN.PAGAMENTO_TITULO P3
+                 WHERE P3.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND NVL(P3.ESTORNO, 0) = 0))
   JOIN NORVA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = T.CODIGO_FORNECEDOR
   LEFT JOIN NORVA_FIN.CIDADE CF ON CF.ID_CIDADE = F.ID_CIDADE
   JOIN NORVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = T.CODIGO_EMPRESA
   LEFT JOIN NORVA_FIN.CIDADE CE ON CE.ID_CIDADE = E.ID_CIDADE
  WHERE T.SEQUENCIAL_TITULO_PAGAR IN %2
  ORDER BY T.SEQUENCIAL_TITULO_PAGAR)")
-                                     .arg(porExtenso(QStringLiteral("T.DATA_VENCIMENTO")), QString::fromLatin1(kTitulos)));
+                                     .arg(porExtenso(QStringLiteral("P.DATA_PAGAMENTO")), QString::fromLatin1(kTitulos)));
 }
 
 void TF_Titulo_Pagar_DataPagamento::FormCreate(QObject*) { v_lista_valor_liquidado = QStringLiteral("N"); }
@@ -316,7 +321,7 @@ report::Report& TF_Titulo_Pagar_DataPagamento::MontaRecibo(const QString& Layout
         b.AddDataText({0, 42, w, 6}, QStringLiteral("RECEBEMOS_DE"));
         b.AddLabel({0, 50, 35, 5}, QStringLiteral("A Importância de :"));
         auto& ext = b.AddCalcText({36, 50, w - 36, 12}, [this](const report::PrintContext& c) {
-            return QStringLiteral("(") + Extenso1.GetExtenso(c.value(QStringLiteral("VALOR")).toDouble()) + QStringLiteral(")");
+            return QStringLiteral("(") + Extenso1.GetExtenso(c.value(QStringLiteral("VALOR_LIQUIDO")).toDouble()) + QStringLiteral(")");
         });
         ext.WordWrap = true;
         b.AddLabel({0, 64, 25, 5}, QStringLiteral("Referente a:"));
@@ -338,7 +343,7 @@ report::Report& TF_Titulo_Pagar_DataPagamento::MontaRecibo(const QString& Layout
         b.AddDataText({20, 100, 50, 5}, QStringLiteral("CGC"));
         b.AddLabel({80, 100, 15, 5}, QStringLiteral("FONE:"));
         b.AddDataText({95, 100, 50, 5}, QStringLiteral("FONE"));
-        b.AddDataText({0, 110, w, 5}, QStringLiteral("DATA_VENCIMENTO_DESC"));
+        b.AddDataText({0, 110, w, 5}, QStringLiteral("DATA_PAGAMENTO_DESC"));
         b.AddLine({w - 90, 124}, {w, 124});
         return r;
     }
@@ -375,8 +380,9 @@ report::Report& TF_Titulo_Pagar_DataPagamento::MontaRecibo(const QString& Layout
         const double v = CD ? v_valor_titulo : Q_Pagamento.FieldByName(QStringLiteral("VALOR_PAGO")).AsFloat();
         return data::formatFloat(QStringLiteral("#,0.00;-#,0.00"), v);
     };
-    auto valorExtenso = [this, CD](const report::PrintContext& c) {
-        const double v = CD ? v_valor_titulo : c.value(QStringLiteral("VALOR_TITULO")).toDouble();
+    auto valorExtenso = [this, CD](const report::PrintContext&) {
+        // The words say the amount the receipt shows.
+        const double v = CD ? v_valor_titulo : Q_Pagamento.FieldByName(QStringLiteral("VALOR_PAGO")).AsFloat();
         return QStringLiteral("(") + Extenso1.GetExtenso(v) + QStringLiteral(")");
     };
     for (int via = 0; via < vias; ++via) {

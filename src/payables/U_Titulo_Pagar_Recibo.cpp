@@ -75,6 +75,11 @@ SELECT F.DATA FROM NORVA_FIN.PAGAMENTO_FATURA F JOIN NORVA_FIN.TIPO_BAIXA TB ON 
     if (layoutA) {
         p.Q_Recibo_layoutA.Close();
         p.Q_Recibo_layoutA.Open();
+        if (p.Q_Recibo_layoutA.IsEmpty()) {
+            ui::MessageDlg(L("Não existe pagamento para o título ") + q.FieldByName(QStringLiteral("NUMERO_TITULO")).AsString() + QStringLiteral("!"),
+                           ui::MsgDlgType::Warning, ui::mbOK);
+            return;
+        }
     } else {
         p.Q_Recibo.Close();
         p.Q_Recibo.ParamByName(QStringLiteral("data")).setValue(p.DataDoRecibo());

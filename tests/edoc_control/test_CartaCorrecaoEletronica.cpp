@@ -386,7 +386,8 @@ TEST(CartaCorrecaoPdf, ThePdfHoldsTheCorrection)
     EXPECT_TRUE(texto.contains("Rua das Palmeiras 450")) << texto.toStdString();
     EXPECT_TRUE(texto.contains("CARTA DE CORREÇÃO ELETRÔNICA"));
     EXPECT_TRUE(texto.contains("135240000012345"));
-    EXPECT_TRUE(texto.contains(CHAVE));
+    // The key in groups of four, as the DANFE prints it.
+    EXPECT_TRUE(texto.contains(QStringLiteral("3524 0312 3456 7800 0195 5500 1000 0001 2310 0000 1234"))) << texto.toStdString();
     // Not a letter, and not XML at all.
     EXPECT_THROW(nfe.ExportarCCe(QStringLiteral("<evento><infEvento><tpEvento>110111</tpEvento></infEvento></evento>"), pdf),
                  platform::fiscal::EFiscal);

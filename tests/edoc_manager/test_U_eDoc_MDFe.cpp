@@ -49,6 +49,7 @@ protected:
                    servidor.limpaRequisicoes();
                    ui::run([&] { acao(f); });
                    progresso = f.RichProgresso->Lines();
+                   progressoHtml = f.RichProgresso->toHtml();
                    EXPECT_TRUE(f.btnCancela->isEnabled());
                });
     }
@@ -73,6 +74,15 @@ protected:
     }
 
     QStringList progresso;
+    QString progressoHtml;
+    // Whether the paragraph that holds `texto` is drawn in red.
+    bool vermelho(const QString& texto) const
+    {
+        const qsizetype at = progressoHtml.indexOf(texto);
+        if (at < 0) return false;
+        const qsizetype p = progressoHtml.lastIndexOf(QStringLiteral("<p"), at);
+        return progressoHtml.mid(p, at - p).contains(QStringLiteral("#ff0000"));
+    }
 };
 
 }  // namespace
@@ -97,6 +107,11 @@ TEST_F(MDFeServidor, AClosedManifestIsMarkedOnlyOnceTheServerReportsItClosed)
     EXPECT_FALSE(coluna(kRodo, "USUARIO_ENCERRAMENTO").isEmpty());
     EXPECT_EQ(coluna(kContratante, "SITUACAO_MDFE"), "A");
     EXPECT_TRUE(progresso.contains("MDFe: 401 : Resultado: 132  Encerramento de MDF-e homologado")) << progresso.join('\n').toStdString();
+    // The server's answer to the event reads as a result, not as its raw line, and not in red.
+    const QString evento = QStringLiteral("Evento: 135  Evento registrado e vinculado a MDF-e - Protocolo: 95024");
+    ASSERT_EQ(progresso.filter(evento).size(), 1) << progresso.join('\n').toStdString();
+    EXPECT_FALSE(vermelho(evento)) << progressoHtml.toStdString();
+    EXPECT_TRUE(progresso.filter(QStringLiteral("|")).isEmpty()) << progresso.join('\n').toStdString();
     for (const auto& q : servidor.requisicoes()) EXPECT_EQ(q.cookie, cookie()) << q.alvo.toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
@@ -112,7 +127,7 @@ TEST_F(MDFeServidor, ARefusedOrFailedClosingLeavesTheManifestAuthorised)
     } casos[] = {
         {"the server holds another protocol",
          [&] { exec("UPDATE NORVA_FIS.MDFE SET NUMERO_PROTOCOLO = '950249999999999' WHERE ID_MDFE = :1", {data::Value(kRodo)}); },
-         1, false, "Rejeicao: Protocolo de autorizacao difere"},
+         1, false, "Evento: 222  Rejeicao: Protocolo de autorizacao difere"},
         {"an exception reply",
          [&] { servidor.proxima("POST", "/ManagerAPIWeb/mdfe/encerra", Resposta{200, "Exception|EspdManException|Sem conexao com a SEFAZ"}); },
          1, true, "Sem conexao com a SEFAZ"},
@@ -132,6 +147,7 @@ TEST_F(MDFeServidor, ARefusedOrFailedClosingLeavesTheManifestAuthorised)
         EXPECT_EQ(!dialogs.Texts().filter("Ocorreu um erro durante o Encerramento da MDFe.").isEmpty(), c.caixaErro) << c.caso;
         if (c.linha) {
             EXPECT_FALSE(progresso.filter(QString::fromUtf8(c.linha)).isEmpty()) << c.caso << progresso.join('\n').toStdString();
+            EXPECT_TRUE(vermelho(QString::fromUtf8(c.linha))) << c.caso;
         } else {
             EXPECT_FALSE(dialogs.Texts().filter("Somente é permitido encerrar uma MDFe").isEmpty()) << c.caso;
         }

@@ -71,11 +71,19 @@ protected:
             if (x.startsWith(t)) return true;
         return false;
     }
+    // The due dates of the note's two titles, in days from today.
+    void vencimentos(int primeiro, int segundo)
+    {
+        for (const auto& [titulo, dias] : {std::pair{"10952/1", primeiro}, std::pair{"10952/2", segundo}})
+            exec("UPDATE NORVA_FIN.TITULO_RECEBER SET DATA_VENCIMENTO = TRUNC(SYSDATE) + :1 WHERE NUMERO_TITULO = :2",
+                 {Value(dias), Value(titulo)});
+    }
     std::vector<std::vector<QStringList>> previews;
 };
 
 TEST_F(Comprovantes, ANoteOf27ItemsPrintsThreePagesOf13And1WithTheTotalsOnTheLast)
 {
+    vencimentos(30, 60);
     imprime({erp::kComprovanteNota}, [](auto& d) { visualiza(d, true, false); });
     ASSERT_EQ(previews.size(), 1u) << dialogs.Texts().join('|').toStdString() << errors.join('|').toStdString();
     const auto& p = previews.front();
@@ -83,29 +91,59 @@ TEST_F(Comprovantes, ANoteOf27ItemsPrintsThreePagesOf13And1WithTheTotalsOnTheLas
     ASSERT_EQ(p.size(), 4u);
     const int esperados[] = {13, 13, 1};
     const double total = number("SELECT VALOR_TOTAL FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {Value(erp::kComprovanteNota)});
-    const QString recibo = QStringLiteral("Recebemos de INDUSTRIA DE EMBALAGENS SUL LTDA (33444555000163) a importância de R$ ") +
-                           platform::data::formatFloat(QStringLiteral("#,0.00"), total);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i + 1);
         EXPECT_EQ(itens(p[i]), esperados[i]) << p[i].join('|').toStdString();
         EXPECT_TRUE(tem(p[i], QStringLiteral("Página %1 de 3").arg(i + 1))) << p[i].join('|').toStdString();
         const bool ultima = i == 2;
-        EXPECT_EQ(tem(p[i], recibo), ultima) << recibo.toStdString() << "\n" << p[i].join('|').toStdString();
+        EXPECT_TRUE(tem(p[i], QStringLiteral("Emitente: FRIGORÍFICO NORVA LTDA - MATRIZ  CNPJ: 11.222.333/0001-81")))
+            << p[i].join('|').toStdString();
+        EXPECT_TRUE(tem(p[i], QStringLiteral("Cliente: INDUSTRIA DE EMBALAGENS SUL LTDA  CNPJ/CPF: 33.444.555/0001-63")));
         EXPECT_EQ(tem(p[i], platform::data::formatFloat(QStringLiteral("#,0.00"), total)), ultima);
         EXPECT_EQ(tem(p[i], QStringLiteral("...............")), !ultima);
         EXPECT_EQ(tem(p[i], QStringLiteral("27")), ultima);
-        // The titles on every page; the signature footer on each receipt page.
-        EXPECT_TRUE(tem(p[i], QStringLiteral("10952/1")) && tem(p[i], QStringLiteral("10952/2")));
-        EXPECT_TRUE(comeca(p[i], QStringLiteral("Recebi(emos)")));
+        // The titles once, after the last item; the signature footer on each receipt page. Both
+        // titles fall due later: the products are received, no amount is.
+        EXPECT_EQ(tem(p[i], QStringLiteral("10952/1")) && tem(p[i], QStringLiteral("10952/2")), ultima);
+        EXPECT_TRUE(tem(p[i], QStringLiteral("Recebi(emos) os produtos constantes deste comprovante."))) << p[i].join('|').toStdString();
+        EXPECT_FALSE(comeca(p[i], QStringLiteral("Recebemos de")));
     }
     EXPECT_TRUE(tem(p[0], QStringLiteral("CARNE-01")) && tem(p[1], QStringLiteral("CARNE-14")) && tem(p[2], QStringLiteral("CARNE-27")));
-    // Item 2 is sold by the box with its ICMS-ST: 2 volumes x 12.00 + 3.45.
-    EXPECT_TRUE(tem(p[0], QStringLiteral("27,45"))) << p[0].join('|').toStdString();
+    // Item 2 is sold by the box: 2 volumes x 12,00; its ICMS-ST of 3,45 is in the note's total, shown apart.
+    EXPECT_TRUE(tem(p[0], QStringLiteral("24,00"))) << p[0].join('|').toStdString();
+    EXPECT_FALSE(tem(p[0], QStringLiteral("27,45")));
+    EXPECT_TRUE(tem(p[2], QStringLiteral("ICMS ST incluído: 3,45"))) << p[2].join('|').toStdString();
     EXPECT_TRUE(tem(p[3], QStringLiteral("MEIA CARCACA BOVINA")) && tem(p[3], QStringLiteral("4.623,92")))
         << p[3].join('|').toStdString();
     EXPECT_FALSE(comeca(p[3], QStringLiteral("Recebi(emos)")));
     // The order of the printed note is the one the slaughter rows were read for.
     EXPECT_EQ(number("SELECT COUNT(DISTINCT NUMERO) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 13"), 1.0);
+}
+
+// The amount is acknowledged as received only when no title of the note falls due after the
+// delivery day; the customer's CNPJ masked.
+TEST_F(Comprovantes, AnAmountIsAcknowledgedOnlyWhenNothingOfItFallsDueLater)
+{
+    const double total = number("SELECT VALOR_TOTAL FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {Value(erp::kComprovanteNota)});
+    const QString recibo = QStringLiteral("Recebemos de INDUSTRIA DE EMBALAGENS SUL LTDA (33.444.555/0001-63) a importância de R$ ") +
+                           platform::data::formatFloat(QStringLiteral("#,0.00"), total);
+    const struct {
+        int dias;   // the second title's due date, from today
+        bool importancia;
+    } casos[] = {{-10, true}, {0, true}, {1, false}, {30, false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.dias);
+        vencimentos(-10, c.dias);
+        previews.clear();
+        imprime({erp::kComprovanteNota}, [](auto& d) { visualiza(d, true, false); });
+        ASSERT_EQ(previews.size(), 1u);
+        const auto& p = previews.front();
+        ASSERT_GE(p.size(), 3u);
+        EXPECT_EQ(tem(p[2], recibo), c.importancia) << p[2].join('|').toStdString();
+        const QString rodape = c.importancia ? QStringLiteral("Recebi(emos) os produtos e a importância constantes deste comprovante.")
+                                             : QStringLiteral("Recebi(emos) os produtos constantes deste comprovante.");
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(tem(p[i], rodape)) << i;
+    }
 }
 
 TEST_F(Comprovantes, WithoutSlaughterRowsTheLastFooterFollowsThePaymentReceiptSetting)

@@ -12,6 +12,7 @@
 #include "printing/U_eDocImpressaoDocumentos.h"
 
 #include "platform/data/Errors.h"
+#include "platform/report/TextMetrics.h"
 
 #include <QCheckBox>
 #include <QMessageBox>
@@ -38,6 +39,7 @@ protected:
                     std::vector<QStringList> paginas;
                     for (const auto& pg : doc->pages) paginas.push_back(pg.texts());
                     previews.push_back(paginas);
+                    ultimoDocumento = *doc;
                 }
         });
     }
@@ -70,6 +72,7 @@ protected:
         return int(number("SELECT COUNT(*) FROM NORVA_FIS.CTE_CARTA_FRETE_EMISSAO WHERE ID_CTE_CARTA_FRETE = :1", {Value(carta)}));
     }
     // The texts of the last preview, all pages together.
+    platform::report::Document ultimoDocumento;
     QString ultimo() const { return previews.empty() ? QString() : junta(previews.back()); }
     static QString junta(const std::vector<QStringList>& paginas)
     {
@@ -146,6 +149,34 @@ TEST_F(Viagem, ASecondPrintIsRefusedAsAnEmissionWithoutTheRightAndCountsWithIt)
     EXPECT_EQ(perguntas, 0);
     ASSERT_EQ(previews.size(), 2u);
     EXPECT_TRUE(ultimo().contains("Sem Valor"));
+    // The mark hides nothing: it is drawn light and before every text it lies across.
+    ASSERT_FALSE(ultimoDocumento.pages.empty());
+    const auto& itens = ultimoDocumento.pages.front().items;
+    int marcas = 0;
+    for (std::size_t i = 0; i < itens.size(); ++i) {
+        const auto* marca = std::get_if<platform::report::TextItem>(&itens[i]);
+        if (!marca || marca->text() != QLatin1String("Sem Valor")) continue;
+        ++marcas;
+        EXPECT_GE(marca->font.color.lightness(), 200);
+        for (std::size_t j = 0; j < i; ++j)
+            if (const auto* t = std::get_if<platform::report::TextItem>(&itens[j]); t && !t->text().isEmpty())
+                EXPECT_FALSE(t->rect.intersects(marca->rect)) << "under the mark: " << t->text().toStdString();
+    }
+    EXPECT_EQ(marcas, 3);
+    // Captions whole and fitting their boxes; document numbers, postcodes and phones masked.
+    const QString texto = ultimo();
+    for (const char* d : {"11.222.333/0001-81", "13050-000", "123.456.789-09", "44.555.666/0001-72", "(67) 9876-5432"})
+        EXPECT_TRUE(texto.contains(QLatin1String(d))) << d << "\n" << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("11222333000181")));
+    for (const auto* legenda : {"VALOR COMBINADO", "SALDO A RECEBER"}) {
+        int achadas = 0;
+        for (const auto& item : itens)
+            if (const auto* t = std::get_if<platform::report::TextItem>(&item); t && t->text() == QLatin1String(legenda)) {
+                ++achadas;
+                EXPECT_LE(platform::report::TextMetrics::width(t->font, t->text()), t->rect.width()) << legenda;
+            }
+        EXPECT_EQ(achadas, 3) << legenda;
+    }
     EXPECT_EQ(emissoes(erp::kCartaFrete), 1);
 
     // With the right: the question, its draft box checked; a draft leaves no trace, a copy that

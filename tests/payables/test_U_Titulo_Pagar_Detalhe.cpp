@@ -451,6 +451,43 @@ TEST_F(Detalhe, TheSalesOrderPanelShowsOnlyForTitlesSettledAgainstReceivables)
     EXPECT_TRUE(mostrado);
 }
 
+// The supplier's state comes from the server: a blocked one is refused with its box and the
+// exit abandoned; an unblocked one fills the supplier's name.
+TEST_F(Detalhe, ABlockedSupplierIsRefusedOnTheTitle)
+{
+    const double bloqueado = number("SELECT MIN(CODIGO_FORNECEDOR) FROM NORVA_MAT.FORNECEDOR WHERE SITUACAO = 'A'");
+    const double livre = number("SELECT MIN(CODIGO_FORNECEDOR) FROM NORVA_MAT.FORNECEDOR WHERE SITUACAO = 'A' AND CODIGO_FORNECEDOR > :1",
+                                {data::Value(bloqueado)});
+    ASSERT_GT(livre, 0);
+    // Neither tied to an entity, whose own state is another refusal.
+    exec("UPDATE NORVA_MAT.FORNECEDOR SET ID_ENTIDADE = NULL WHERE CODIGO_FORNECEDOR IN (:1, :2)", {data::Value(bloqueado), data::Value(livre)});
+    replaceRoutine("NORVA_MAT.SITUACAO_FORNECEDOR", [bloqueado](data::RoutineCall& c) {
+        c.result = data::Value(c.arg(0).toDouble() == bloqueado ? "B" : "A");
+    });
+    openList(chaveDe("D-1001"));
+    q().Edit();
+    const struct {
+        double fornecedor;
+        bool recusado;
+    } casos[] = {{bloqueado, true}, {livre, false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.fornecedor);
+        dialogs.Clear();
+        f("CODIGO_FORNECEDOR").SetAsFloat(c.fornecedor);
+        f("RAZAO_SOCIAL_FORNECEDOR").Clear();
+        if (c.recusado) {
+            EXPECT_THROW(d->DBEdit2Exit(d->DBEdit2), data::Abort);
+            EXPECT_TRUE(dialogs.Texts().join("\n").contains(QString::fromUtf8("Não é possível realizar esta operação com um fornecedor bloqueado")))
+                << dialogs.Texts().join(" | ").toStdString();
+        } else {
+            EXPECT_NO_THROW(d->DBEdit2Exit(d->DBEdit2));
+            EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join(" | ").toStdString();
+            EXPECT_EQ(f("RAZAO_SOCIAL_FORNECEDOR").AsString(),
+                      texto("SELECT RAZAO_SOCIAL FROM NORVA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1", {data::Value(livre)}));
+        }
+    }
+}
+
 TEST_F(Detalhe, TheHeaderSearchesFillTheirFieldAndRunTheirExit)
 {
     const double f1 = number("SELECT MIN(CODIGO_FORNECEDOR) FROM NORVA_MAT.FORNECEDOR");

@@ -98,30 +98,64 @@ TEST_F(Recibo, WithoutTheCurrentRowSelectedNothingPrints)
     EXPECT_EQ(dialogs.Texts().back(), QString::fromUtf8("ATENÇÃO: É necessário selecionar o(s) Título(s) !"));
 }
 
-TEST_F(Recibo, LayoutBPrintsWhatWasPaidTwiceWithTheTitlesValueInWords)
+// The amount in words is the amount the receipt shows, not the title's value.
+TEST_F(Recibo, LayoutBPrintsWhatWasPaidTwiceWithThatAmountInWords)
 {
     layout("LAYOUT_B");
+    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET VALOR = 1234.56 WHERE SEQUENCIAL_TITULO_PAGAR = :1", {chave});
     paga(9501, 1.50, QDate::currentDate());
     const QStringList t = imprime();
     ASSERT_FALSE(t.isEmpty()) << dialogs.Texts().join(" | ").toStdString();
     EXPECT_EQ(t.count(QString::fromUtf8("1ª Via")), 1);
     EXPECT_TRUE(t.contains(QString::fromUtf8("2ª Via")));
     EXPECT_TRUE(t.contains("1,50"));
-    const double valor = number("SELECT VALOR FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {chave});
-    const QString extenso = "(" + platform::extenso::TExtenso().GetExtenso(valor) + ")";
-    EXPECT_TRUE(t.contains(extenso)) << extenso.toStdString() << " in " << t.join(" | ").toStdString();
+    EXPECT_EQ(t.count("(um real e cinquenta centavos)"), 2) << t.join(" | ").toStdString();
+    EXPECT_EQ(conta(t, "mil duzentos"), 0);
     EXPECT_TRUE(t.contains("D-1001"));
     EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE = 0 AND NUMERO = :1", {chave}), 1);
 }
 
-TEST_F(Recibo, NoPaymentIsRefusedAndLayoutAPrintsWithoutACheck)
+// Layout A receipts the title's latest payment: its gross, additions, deductions and net, the
+// net in words, dated the day it was paid; an earlier payment and a reversal play no part,
+// nor the title's value or open balance.
+TEST_F(Recibo, LayoutAPrintsTheLatestPaymentDatedTheDayItWasPaid)
 {
-    layout("LAYOUT_B");
-    EXPECT_TRUE(imprime().isEmpty());
-    EXPECT_EQ(dialogs.Texts().back(), QString::fromUtf8("Não existe pagamento para o título D-1001!"));
     layout("");
+    exec("UPDATE NORVA_FIN.TITULO_PAGAR SET VALOR = 1234.56 WHERE SEQUENCIAL_TITULO_PAGAR = :1", {chave});
+    paga(9511, 100, QDate(2026, 1, 10));
+    exec("INSERT INTO NORVA_FIN.PAGAMENTO_TITULO (ID_PAGAMENTO_TITULO, SEQUENCIAL_TITULO_PAGAR, DATA_PAGAMENTO, VALOR_BRUTO, "
+         "ACRESCIMO1, ACRESCIMO2, DESCONTO1, DESCONTO2, VALOR_LIQUIDO, CODIGO_TIPO_BAIXA) "
+         "VALUES (9512, :1, :2, 500, 2, 0.5, 1, 0.25, 501.25, 901)",
+         {chave, QDate(2026, 2, 14)});
+    exec("INSERT INTO NORVA_FIN.PAGAMENTO_TITULO (ID_PAGAMENTO_TITULO, SEQUENCIAL_TITULO_PAGAR, DATA_PAGAMENTO, VALOR_BRUTO, "
+         "VALOR_LIQUIDO, ESTORNO, CODIGO_TIPO_BAIXA) VALUES (9513, :1, :2, 100, 100, 1, 901)",
+         {chave, QDate(2026, 3, 1)});
     const QStringList t = imprime();
-    EXPECT_TRUE(t.contains("R E C I B O")) << t.join(" | ").toStdString();
+    ASSERT_TRUE(t.contains("R E C I B O")) << t.join(" | ").toStdString() << dialogs.Texts().join(" | ").toStdString();
+    for (const char* valor : {"500,00", "2,50", "1,25", "501,25"}) EXPECT_TRUE(t.contains(valor)) << valor << " in " << t.join(" | ").toStdString();
+    EXPECT_TRUE(t.contains("(quinhentos e um reais e vinte e cinco centavos)")) << t.join(" | ").toStdString();
+    EXPECT_EQ(conta(t, ", 14 de Fevereiro de 2026"), 1) << t.join(" | ").toStdString();
+    EXPECT_EQ(conta(t, "1.234,56"), 0);
+    EXPECT_EQ(conta(t, "mil duzentos"), 0);
+    EXPECT_TRUE(t.contains("D-1001"));
+}
+
+TEST_F(Recibo, NoPaymentIsRefusedInEveryLayout)
+{
+    for (const char* l : {"LAYOUT_B", ""}) {
+        SCOPED_TRACE(l);
+        layout(l);
+        dialogs.Clear();
+        EXPECT_TRUE(imprime().isEmpty());
+        ASSERT_FALSE(dialogs.Texts().isEmpty());
+        EXPECT_EQ(dialogs.Texts().back(), QString::fromUtf8("Não existe pagamento para o título D-1001!"));
+    }
+    // A reversal alone is no payment to receipt.
+    exec("INSERT INTO NORVA_FIN.PAGAMENTO_TITULO (ID_PAGAMENTO_TITULO, SEQUENCIAL_TITULO_PAGAR, DATA_PAGAMENTO, VALOR_BRUTO, "
+         "VALOR_LIQUIDO, ESTORNO, CODIGO_TIPO_BAIXA) VALUES (9521, :1, :2, 100, 100, 1, 901)",
+         {chave, QDate::currentDate()});
+    dialogs.Clear();
+    EXPECT_TRUE(imprime().isEmpty());
 }
 
 TEST_F(Recibo, LayoutCAsksTheDateAndWritesThePaymentPhrase)

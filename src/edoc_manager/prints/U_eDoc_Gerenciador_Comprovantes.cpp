@@ -7,6 +7,7 @@
 
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
+#include "platform/data/DocumentText.h"
 #include "platform/data/Errors.h"
 #include "platform/report/PreviewHooks.h"
 #include "platform/report/Devices.h"
@@ -122,8 +123,10 @@ void TF_eDoc_Gerenciador::criarComprovantes()
     Q_Comprovante.SQL.Add("       NS.SEQUENCIAL_PEDIDO, P.NUMERO_PEDIDO, R.NUMERO_ROMANEIO,");
     Q_Comprovante.SQL.Add("       IT.CODIGO_PRODUTO, IT.DESCRICAO, IT.UNIDADE_MEDIDA, IT.QUANTIDADE, IT.QUANTIDADE_VOLUMES,");
     Q_Comprovante.SQL.Add("       IT.PESO_LIQUIDO PESO, IT.PESO_BRUTO, IT.VALOR_UNITARIO, IT.VALOR_ICMS_ST,");
+    // A row's total is what the clerk checks on it: weight (KG) or volumes times the unit value;
+    // the ICMS-ST goes on the note's total, shown apart.
     Q_Comprovante.SQL.Add("       ROUND(CASE WHEN IT.UNIDADE_MEDIDA = 'KG' THEN IT.PESO_LIQUIDO ELSE IT.QUANTIDADE_VOLUMES END");
-    Q_Comprovante.SQL.Add("             * IT.VALOR_UNITARIO + NVL(IT.VALOR_ICMS_ST, 0), 2) VALOR_TOTAL");
+    Q_Comprovante.SQL.Add("             * IT.VALOR_UNITARIO, 2) VALOR_TOTAL");
     Q_Comprovante.SQL.Add("  FROM NORVA_NFE.ITEM_NOTA IT");
     Q_Comprovante.SQL.Add("  JOIN NORVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = IT.ID_NOTA_FISCAL");
     Q_Comprovante.SQL.Add("  JOIN NORVA_MAT.NOTA_SAIDA NS ON NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL");
@@ -141,14 +144,14 @@ void TF_eDoc_Gerenciador::criarComprovantes()
     Q_ComprovanteTitulos.SQL.Add(" WHERE NS.ID_NOTA_FISCAL = :ID_NOTA_FISCAL");
     Q_ComprovanteTitulos.SQL.Add(" ORDER BY T.DATA_VENCIMENTO, T.PARCELA");
 
-    Q_ComprovanteTotal.SQL.Add("SELECT S.ITENS, S.QUANTIDADE_VOLUMES, S.PESO, S.PESO_BRUTO, S.VALOR_TOTAL,");
-    Q_ComprovanteTotal.SQL.Add("       'Recebemos de ' || S.NOME_DEST || ' (' || S.CNPJ_CPF_DEST || ') a importância de ' ||");
-    Q_ComprovanteTotal.SQL.Add("       'R$ ' || TO_CHAR(S.VALOR_TOTAL, 'FM999G999G999G990D00') DADOS_RECIBO");
+    Q_ComprovanteTotal.SQL.Add("SELECT S.ITENS, S.QUANTIDADE_VOLUMES, S.PESO, S.PESO_BRUTO, S.VALOR_TOTAL, S.VALOR_ICMS_ST,");
+    Q_ComprovanteTotal.SQL.Add("       S.NOME_DEST, S.CNPJ_CPF_DEST");
     Q_ComprovanteTotal.SQL.Add("  FROM (SELECT N.NOME_DEST, N.CNPJ_CPF_DEST, COUNT(*) ITENS,");
     Q_ComprovanteTotal.SQL.Add("               SUM(NVL(IT.QUANTIDADE_VOLUMES, 0)) QUANTIDADE_VOLUMES, SUM(NVL(IT.PESO_LIQUIDO, 0)) PESO,");
     Q_ComprovanteTotal.SQL.Add("               SUM(NVL(IT.PESO_BRUTO, 0)) PESO_BRUTO,");
     Q_ComprovanteTotal.SQL.Add("               SUM(ROUND(CASE WHEN IT.UNIDADE_MEDIDA = 'KG' THEN IT.PESO_LIQUIDO ELSE IT.QUANTIDADE_VOLUMES END");
-    Q_ComprovanteTotal.SQL.Add("                         * IT.VALOR_UNITARIO + NVL(IT.VALOR_ICMS_ST, 0), 2)) VALOR_TOTAL");
+    Q_ComprovanteTotal.SQL.Add("                         * IT.VALOR_UNITARIO + NVL(IT.VALOR_ICMS_ST, 0), 2)) VALOR_TOTAL,");
+    Q_ComprovanteTotal.SQL.Add("               SUM(NVL(IT.VALOR_ICMS_ST, 0)) VALOR_ICMS_ST");
     Q_ComprovanteTotal.SQL.Add("          FROM NORVA_NFE.ITEM_NOTA IT");
     Q_ComprovanteTotal.SQL.Add("          JOIN NORVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = IT.ID_NOTA_FISCAL");
     Q_ComprovanteTotal.SQL.Add("         WHERE IT.ID_NOTA_FISCAL = :id_nota_fiscal");
@@ -246,6 +249,7 @@ void TF_eDoc_Gerenciador::imprimeComprovante(int linhas, bool Visualiza)
     struct Pagina {
         double nota = 0;
         int quebra = 0, final = 0;
+        bool aVencer = false;   // a title of the note falls due after today: no amount was received
     };
     auto pagina = std::make_shared<Pagina>();
     auto ocultaUltimoRodape = std::make_shared<bool>(false);
@@ -279,6 +283,13 @@ void TF_eDoc_Gerenciador::imprimeComprovante(int linhas, bool Visualiza)
         if (!Q_Comprovante.IsEmpty())
             U_NORVA::InsereClausulaIn(kChaveComprovante, Q_Comprovante.FieldByName(QStringLiteral("SEQUENCIAL_PEDIDO")).AsFloat());
         abre(Q_ComprovanteTitulos, {{"ID_NOTA_FISCAL", pagina->nota}});
+        const QDate hoje = U_NORVA::RetornaDataServidor().date();
+        pagina->aVencer = false;
+        for (Q_ComprovanteTitulos.First(); !Q_ComprovanteTitulos.Eof(); Q_ComprovanteTitulos.Next()) {
+            const data::Field& v = Q_ComprovanteTitulos.FieldByName(QStringLiteral("DATA_VENCIMENTO"));
+            pagina->aVencer = pagina->aVencer || (!v.IsNull() && v.AsDate() > hoje);
+        }
+        Q_ComprovanteTitulos.First();
     };
     rotulo(d, {0, 0, 120, 7}, QStringLiteral("COMPROVANTE DE ENTREGA"), 13, true).Name = QStringLiteral("ppLabelTitulo");
     rotulo(d, {125, 0, 25, 5}, QStringLiteral("1a. Via"), 8, true).Name = QStringLiteral("ppLabelVia");
@@ -287,7 +298,7 @@ void TF_eDoc_Gerenciador::imprimeComprovante(int linhas, bool Visualiza)
     }, 8, false, Qt::AlignRight | Qt::AlignTop).Name = QStringLiteral("ppLabelPagina");
     calculado(d, {0, 9, largura, 5}, [this] {
         return QStringLiteral("Emitente: ") + texto(Q_Comprovante, "EMITENTE") + QStringLiteral("  CNPJ: ") +
-               texto(Q_Comprovante, "EMITENTE_CNPJ");
+               data::cnpjCpfText(texto(Q_Comprovante, "EMITENTE_CNPJ"));
     }, 9);
     calculado(d, {0, 15, largura, 5}, [this] {
         return QStringLiteral("Nota Fiscal: ") + texto(Q_Comprovante, "NUMERO_DOCUMENTO") + QStringLiteral("  Série: ") +
@@ -297,7 +308,7 @@ void TF_eDoc_Gerenciador::imprimeComprovante(int linhas, bool Visualiza)
     }, 9).Name = QStringLiteral("ppLabelNota");
     calculado(d, {0, 21, largura, 5}, [this] {
         return QStringLiteral("Cliente: ") + texto(Q_Comprovante, "NOME_DEST") + QStringLiteral("  CNPJ/CPF: ") +
-               texto(Q_Comprovante, "CNPJ_CPF_DEST");
+               data::cnpjCpfText(texto(Q_Comprovante, "CNPJ_CPF_DEST"));
     }, 9);
     d.AddLine({0, 28}, {largura, 28});
     const struct {
@@ -335,6 +346,10 @@ void TF_eDoc_Gerenciador::imprimeComprovante(int linhas, bool Visualiza)
 
     report::SubReport& titulos = r.AddSubReport(&Q_ComprovanteTitulos);
     titulos.Name = QStringLiteral("ppTitulos");
+    // The titles once, after the note's last item.
+    const auto naUltima = [pagina](report::Band&, bool& imprime) { imprime = pagina->quebra == pagina->final; };
+    titulos.Header.BeforePrint = naUltima;
+    titulos.Detail.BeforePrint = naUltima;
     titulos.Header.Height = 9;
     titulos.Header.AddLine({0, 1}, {largura, 1});
     rotulo(titulos.Header, {0, 2, 60, 5}, QStringLiteral("Títulos a Receber"), 9, true);
@@ -371,8 +386,17 @@ void TF_eDoc_Gerenciador::imprimeComprovante(int linhas, bool Visualiza)
     calculado(g.Footer, {150, 2, largura - 150, 5}, [this] { return valor(Q_ComprovanteTotal, "VALOR_TOTAL"); }, 9, true,
               Qt::AlignRight | Qt::AlignTop)
         .Name = QStringLiteral("VALOR_TOTAL_GERAL");
-    calculado(g.Footer, {0, 10, largura, 10}, [this] { return texto(Q_ComprovanteTotal, "DADOS_RECIBO"); }, 10)
-        .Name = QStringLiteral("ppDadosRecibo");
+    calculado(g.Footer, {150, 6.5, largura - 150, 4}, [this] {
+        const data::Field* st = Q_ComprovanteTotal.Active() ? Q_ComprovanteTotal.FindField(QStringLiteral("VALOR_ICMS_ST")) : nullptr;
+        return st && st->AsFloat() > 0 ? QStringLiteral("ICMS ST incluído: ") + valor(Q_ComprovanteTotal, "VALOR_ICMS_ST") : QString();
+    }, 8, false, Qt::AlignRight | Qt::AlignTop).Name = QStringLiteral("ppValorST");
+    // The amount is acknowledged as received only when nothing of it is still to fall due.
+    calculado(g.Footer, {0, 11, largura, 10}, [this, pagina] {
+        if (pagina->aVencer || Q_ComprovanteTotal.IsEmpty()) return QString();
+        return QStringLiteral("Recebemos de ") + texto(Q_ComprovanteTotal, "NOME_DEST") + QStringLiteral(" (") +
+               data::cnpjCpfText(texto(Q_ComprovanteTotal, "CNPJ_CPF_DEST")) + QStringLiteral(") a importância de R$ ") +
+               valor(Q_ComprovanteTotal, "VALOR_TOTAL");
+    }, 9).Name = QStringLiteral("ppDadosRecibo");
 
     // The receiver's signature on every page; the last page, where the slaughter rows would
     // start, keeps it without such rows only when the payment receipt is asked for.
@@ -381,8 +405,10 @@ void TF_eDoc_Gerenciador::imprimeComprovante(int linhas, bool Visualiza)
         if (*ocultaUltimoRodape && r.PageCount() > 0 && r.PageNumber() == r.PageCount()) imprime = false;
     };
     r.PageFooter().AddLine({0, 2}, {largura, 2});
-    rotulo(r.PageFooter(), {0, 3, largura, 5}, QStringLiteral("Recebi(emos) os produtos e a importância constantes deste comprovante."), 8)
-        .Name = QStringLiteral("ppLabelRecebimento");
+    calculado(r.PageFooter(), {0, 3, largura, 5}, [pagina] {
+        return pagina->aVencer ? QStringLiteral("Recebi(emos) os produtos constantes deste comprovante.")
+                               : QStringLiteral("Recebi(emos) os produtos e a importância constantes deste comprovante.");
+    }, 8).Name = QStringLiteral("ppLabelRecebimento");
     rotulo(r.PageFooter(), {0, 10, 60, 5}, QStringLiteral("Data: ____/____/______"), 8);
     rotulo(r.PageFooter(), {70, 10, largura - 70, 5}, QStringLiteral("Assinatura: ________________________________________"), 8);
 

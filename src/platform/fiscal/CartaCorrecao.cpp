@@ -2,6 +2,7 @@
 // authority registered it) and laid out on one A4 page.
 
 #include "platform/fiscal/ComponenteFiscal.h"
+#include "platform/fiscal/Danfe.h"
 #include "platform/fiscal/DocumentoAuxiliar.h"
 
 #include <QDir>
@@ -94,7 +95,7 @@ Document layout(const Carta& c)
     const QString modelo = c.chave.mid(20, 2), serie = c.chave.mid(22, 3), numero = c.chave.mid(25, 9);
     p.texto(x, y, w, 5, QStringLiteral("NOTA FISCAL ELETRÔNICA"), fonte(8, true));
     y += 5;
-    campo(x, y, 130, QStringLiteral("CHAVE DE ACESSO"), c.chave);
+    campo(x, y, 130, QStringLiteral("CHAVE DE ACESSO"), FormatarChaveAcesso(c.chave));
     campo(x + 130, y, 60, QStringLiteral("CNPJ/CPF DO EMITENTE"), docFormatado(c.cnpj));
     y += 11;
     campo(x, y, 30, QStringLiteral("MODELO"), modelo);

@@ -471,13 +471,9 @@ private:
         y += 4.5;
         p.linha(kEsq, y, kEsq + kLarg, y);
         y += 0.6;
-        if (n_.tpAmb == QLatin1String("2") && primeiro == 0) {
-            ReportFont aviso = fonte(9, true);
-            aviso.color = QColor(150, 150, 150);
-            p.texto(kEsq, y + 0.5, kLarg, 5, QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"),
-                    aviso, Qt::AlignHCenter);
-            y += 5.5;
-        }
+        // The homologation mark goes under the grid, in room kept for it, never over an item.
+        const bool marca = n_.tpAmb == QLatin1String("2") && primeiro == 0;
+        if (marca) limite -= 6.5;
         std::size_t i = primeiro;
         for (; i < n_.itens.size(); ++i) {
             const QStringList valores = colunasDoItem(n_.itens[i]);
@@ -513,6 +509,12 @@ private:
         for (std::size_t c = 0; c + 1 < std::size(kColunas); ++c) {
             x += kColunas[c].largura;
             p.linha(x, topo, x, fundo, 0.15);
+        }
+        if (marca) {
+            ReportFont aviso = fonte(9, true);
+            aviso.color = QColor(150, 150, 150);
+            p.texto(kEsq, fundo + 1, kLarg, 5, QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), aviso,
+                    Qt::AlignHCenter);
         }
         return i;
     }

@@ -14,6 +14,7 @@
 #include "printing/U_eDocImpressaoDocumentos.h"
 
 #include "platform/data/Database.h"
+#include "platform/data/DocumentText.h"
 #include "platform/data/Errors.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
@@ -117,6 +118,16 @@ void TF_eDoc_Gerenciador::criarCartaFrete()
     for (data::Query* q : {&Q_CartaFrete, &Q_CartaFreteImpressa}) {
         q->DatabaseName = QStringLiteral("Data_Base");
         textoSql(*q, kCartaFrete);
+        // Document numbers, postcodes and phones as a person reads them.
+        q->AfterOpen = [](data::DataSet& d) {
+            for (const char* n : {"CNPJ_EMITENTE", "CPF_MOTORISTA", "CPF_CNPJ_SUBCONTRATADO"})
+                if (data::Field* c = d.FindField(QString::fromLatin1(n))) data::showAsCnpjCpf(*c);
+            for (const char* n : {"CEP_EMITENTE"})
+                if (data::Field* c = d.FindField(QString::fromLatin1(n))) c->DisplayFormat = QStringLiteral("99999-999;0;_");
+            for (const char* n : {"FONE_MOTORISTA", "FONE_SUBCONTRATADO"})
+                if (data::Field* c = d.FindField(QString::fromLatin1(n)))
+                    c->DisplayFormat = QStringLiteral("(99) 9999-9999;0;_|(99) 99999-9999;0;_");
+        };
     }
     Q_CartaFrete.ParamByName(QStringLiteral("chave")).SetAsInteger(kChaveAImprimir);
     Q_CartaFreteImpressa.ParamByName(QStringLiteral("chave")).SetAsInteger(kChaveImpressas);
@@ -187,6 +198,13 @@ static std::unique_ptr<report::Report> montaCartaFrete(TF_eDoc_Gerenciador& f)
     const char* const titulosVias[] = {"ADIANTAMENTO DE FRETE", "MOTORISTA", "RODOVIARIO DE BENS"};
     for (int via = 0; via < 3; ++via) {
         const double y = via * altura;
+        // "Sem Valor" across a copy that does not count: drawn first and light, under the
+        // values, so that it hides none of them.
+        report::Label& semValor = label({15, y + 38, 160, 26}, QStringLiteral("Sem Valor"), fonte(60, true));
+        semValor.Font.color = QColor(205, 205, 205);
+        semValor.Alignment = Qt::AlignCenter;
+        semValor.Visible = false;
+        (via == 0 ? f.pplblSemValor1 : via == 1 ? f.pplblSemValor2 : f.pplblSemValor3) = &semValor;
         // The issuer's header.
         report::Picture& logo = b.AddPicture({0, y, 24, 14});
         (via == 0 ? f.ppLogoEmpresa : via == 1 ? f.ppLogoEmpresa1 : f.ppLogoEmpresa2) = &logo;
@@ -287,7 +305,11 @@ static std::unique_ptr<report::Report> montaCartaFrete(TF_eDoc_Gerenciador& f)
         double x = 0;
         for (const auto& [titulo, nome] : valores) {
             b.AddShape({x, y + 73.5, 21, 8});
-            report::DataText* d = campo(x + 0.8, y + 74, 19.4, titulo, nome, "#,0.00");
+            // The caption at the size that keeps it whole in its box ("SALDO A RECEBER").
+            label({x + 0.8, y + 74, 19.4, 3}, QString::fromUtf8(titulo), fonte(4.6, true));
+            report::DataText* d = &b.AddDataText({x + 0.8, y + 77, 19.4, 4}, QString::fromLatin1(nome));
+            d->Font = valor;
+            d->DisplayFormat = QStringLiteral("#,0.00");
             d->Alignment = Qt::AlignRight | Qt::AlignTop;
             x += 21.1;
         }
@@ -298,12 +320,6 @@ static std::unique_ptr<report::Report> montaCartaFrete(TF_eDoc_Gerenciador& f)
         label({130, y + 89.3, 60, 3}, QStringLiteral("ASSINATURA DO CONTRATADO"), pequeno).Alignment = Qt::AlignHCenter;
         if (via < 2) b.AddLine({0, y + altura - 0.8}, {190, y + altura - 0.8}, 0.1);
 
-        // "Sem Valor" over a copy that does not count.
-        report::Label& semValor = label({15, y + 38, 160, 26}, QStringLiteral("Sem Valor"), fonte(60, true));
-        semValor.Font.color = QColor(150, 150, 150);
-        semValor.Alignment = Qt::AlignCenter;
-        semValor.Visible = false;
-        (via == 0 ? f.pplblSemValor1 : via == 1 ? f.pplblSemValor2 : f.pplblSemValor3) = &semValor;
     }
     b.BeforePrint = [&f](report::Band&, bool&) {
         f.ppDetailBand7BeforePrint();

@@ -213,6 +213,7 @@ public:
     // only when the server's consultation then reports it closed. A failure is raised after
     // its error box.
     void encerrarMDFe(double id_mdfe);
+    void exibirRetornoEvento(const QString& resposta);
     data::Query& Q_EncerramentoMDFe = Own<data::Query>(QStringLiteral("Q_EncerramentoMDFe"));
     // "Envia" on the MD-Fe tab: the romaneio's notes and the selection checked, the MD-Fe
     // status, the lot; a failure ends in red with the list ticked again.

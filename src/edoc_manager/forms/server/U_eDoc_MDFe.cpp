@@ -122,7 +122,7 @@ void TF_eDoc::encerrarMDFe(double id_mdfe)
         exibirLog(QStringLiteral("Recebendo Retorno..."), ui::clBlack);
         const QString resposta = IdHTTP1.post(QStringLiteral("/ManagerAPIWeb/mdfe/encerra"), corpo);
         IdHTTP1.validaException(resposta);
-        exibirLog(resposta, ui::clRed);
+        exibirRetornoEvento(resposta);
         exibirLog(QStringLiteral("Processando retorno..."), ui::clBlack);
         if (db.InTransaction()) db.Commit();
         TRetornoManager r = consultarMDFe(chave, id_mdfe);
@@ -138,6 +138,23 @@ void TF_eDoc::encerrarMDFe(double id_mdfe)
         if (db.InTransaction()) db.Rollback();
         throw data::DataError(QString::fromUtf8(e.what()));
     }
+}
+
+// The server's answer to an event ("protocolo|cStat|motivo") read as the clerk reads it: the
+// code and its reason, red only when the event was not registered.
+void TF_eDoc::exibirRetornoEvento(const QString& resposta)
+{
+    const QStringList c = resposta.trimmed().split(delimitador());
+    bool numero = false;
+    const int cStat = c.value(1).trimmed().toInt(&numero);
+    if (c.size() < 3 || !numero) {
+        exibirLog(resposta, ui::clRed);
+        return;
+    }
+    const QString protocolo = c.value(0).trimmed();
+    const QString linha = QStringLiteral("Evento: %1  %2").arg(cStat).arg(c.value(2).trimmed()) +
+                          (protocolo.isEmpty() ? QString() : QStringLiteral(" - Protocolo: ") + protocolo);
+    exibirLog(linha, cStat == 135 || cStat == 136 ? ui::clBlack : ui::clRed);
 }
 
 // ---- the send ----

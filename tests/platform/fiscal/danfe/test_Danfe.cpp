@@ -219,6 +219,31 @@ TEST_F(DanfeTest, TaxTransportAndPartyFieldsFollowTheLayoutOf400)
     }
 }
 
+// In homologation the mark "SEM VALOR FISCAL" is drawn where it hides nothing: no item text and
+// no grid line crosses it, whether the items leave room on the page or fill it.
+TEST_F(DanfeTest, TheHomologationMarkLiesOverNoItemAndNoGridLine)
+{
+    for (int itens : {3, kNumItens}) {
+        SCOPED_TRACE(itens);
+        const report::Document doc = MontarDanfe(nfeProc(itens), {});
+        const report::Page& p = doc.pages.at(0);
+        const report::TextItem* marca = nullptr;
+        for (const report::DrawItem& i : p.items)
+            if (const auto* t = std::get_if<report::TextItem>(&i); t && t->text().contains(QStringLiteral("SEM VALOR FISCAL")))
+                marca = t;
+        ASSERT_NE(marca, nullptr);
+        const QRectF m = marca->rect.adjusted(0, 0.2, 0, -0.2);
+        for (const report::DrawItem& i : p.items) {
+            if (const auto* t = std::get_if<report::TextItem>(&i); t && t != marca && !t->text().isEmpty())
+                EXPECT_FALSE(t->rect.intersects(m)) << t->text().toStdString();
+            if (const auto* l = std::get_if<report::LineItem>(&i)) {
+                const QRectF linha = QRectF(l->p1, l->p2).normalized().adjusted(-0.01, -0.01, 0.01, 0.01);
+                EXPECT_FALSE(linha.intersects(m)) << l->p1.x() << "," << l->p1.y() << " " << l->p2.x() << "," << l->p2.y();
+            }
+        }
+    }
+}
+
 TEST_F(DanfeTest, XmlOfANoteNotAuthorisedIsRefusedWithItsReason)
 {
     QString semProt = nfeProc(2);
