@@ -543,18 +543,30 @@ TEST_F(ServidorForm, ACancellationIsCommittedOnlyWhenTheServerReportsTheNoteCanc
         int reservas;                    // the invoice packages' bookings kept
         bool caixaErro;                  // "Ocorreu um erro durante o cancelamento da NFe."
         const char* linha;               // a line of the progress box
+        ui::Color cor;                   // its colour
+        bool replicou;                   // the note was written in replication mode
         bool confirma = true;            // OK in the dialog (false: "&Sair")
     } casos[] = {
-        {"cancelled", [] {}, "C", 1, false, "Evento registrado e vinculado a NF-e"},
+        {"cancelled", [] {}, "C", 1, false, "Evento registrado e vinculado a NF-e", ui::clGreen, true},
+        // A refusal is red: the note is still authorised.
         {"refused: the server still has it authorised",
          [&] { servidor.proxima("POST", "/ManagerAPIWeb/nfe/cancela", Resposta{200, "|573|Rejeicao: Duplicidade de evento"}); },
-         "A", 0, false, "Rejeicao: Duplicidade de evento"},
+         "A", 0, false, "Rejeicao: Duplicidade de evento", ui::clRed, false},
         {"an exception reply",
          [&] { servidor.proxima("POST", "/ManagerAPIWeb/nfe/cancela", Resposta{200, "Exception|EspdManException|Sem conexao com a SEFAZ"}); },
-         "A", 0, true, "Sem conexao com a SEFAZ"},
+         "A", 0, true, "Sem conexao com a SEFAZ", ui::clRed, false},
+        // The outcome is unknown: the note waits in processing for the resolve, nothing booked.
+        {"the reply is lost",
+         [&] { servidor.proxima("POST", "/ManagerAPIWeb/nfe/cancela", Resposta{200, {}, "text/html", 0, true}); }, "P", 0,
+         true, TF_eDoc_Gerenciador::MsgCancelamentoPendente, ui::clRed, false},
+        {"the consultation after it fails",
+         [&] { servidor.proxima("GET", "/ManagerAPIWeb/nfe/consulta", Resposta{500, "Internal Server Error"}); }, "P", 0, true,
+         TF_eDoc_Gerenciador::MsgCancelamentoPendente, ui::clRed, false},
+        // Last: the column stays dropped.
         {"the recording fails after the server cancelled",
-         [&] { exec("ALTER TABLE NORVA_NFE.NOTA_FISCAL DROP COLUMN XML_CANCELAMENTO"); }, "P", 1, true, "xml_cancelamento"},
-        {"the dialog left", [] {}, "A", 0, false, nullptr, false},
+         [&] { exec("ALTER TABLE NORVA_NFE.NOTA_FISCAL DROP COLUMN XML_CANCELAMENTO"); }, "P", 1, true, "xml_cancelamento",
+         ui::clRed, true},
+        {"the dialog left", [] {}, "A", 0, false, nullptr, ui::clBlack, false, false},
     };
     for (const auto& c : casos) {
         exec("DELETE FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO");
@@ -577,8 +589,7 @@ TEST_F(ServidorForm, ACancellationIsCommittedOnlyWhenTheServerReportsTheNoteCanc
             if (c.linha) {
                 EXPECT_FALSE(f.RichProgresso->Lines().filter(QString::fromUtf8(c.linha)).isEmpty())
                     << c.caso << "\n" << f.RichProgresso->Lines().join('\n').toStdString();
-                EXPECT_EQ(corDaLinha(*f.RichProgresso, QString::fromUtf8(c.linha)),
-                          ui::toQColor(c.caixaErro ? ui::clRed : ui::clGreen)) << c.caso;
+                EXPECT_EQ(corDaLinha(*f.RichProgresso, QString::fromUtf8(c.linha)), ui::toQColor(c.cor)) << c.caso;
             }
             EXPECT_TRUE(f.btnCancela->isEnabled()) << c.caso;
         });
@@ -591,8 +602,8 @@ TEST_F(ServidorForm, ACancellationIsCommittedOnlyWhenTheServerReportsTheNoteCanc
         // The replication mode is switched off again on every path that switched it on.
         const std::vector<std::string> chamadas = erp::chamadasReplicacao(*conn);
         const std::vector<std::string> novas(chamadas.begin() + std::ptrdiff_t(replicacao), chamadas.end());
-        const bool gravou = std::string(c.situacao) == "C" || std::string(c.situacao) == "P";
-        const std::vector<std::string> esperadas = gravou ? std::vector<std::string>{"enable", "disable"} : std::vector<std::string>{};
+        const std::vector<std::string> esperadas =
+            c.replicou ? std::vector<std::string>{"enable", "disable"} : std::vector<std::string>{};
         EXPECT_EQ(novas, esperadas) << c.caso;
         EXPECT_FALSE(erp::modoReplicacao(*conn)) << c.caso;
         if (std::string(c.situacao) == "C") {
@@ -610,6 +621,36 @@ TEST_F(ServidorForm, ACancellationIsCommittedOnlyWhenTheServerReportsTheNoteCanc
             EXPECT_EQ(r.campo("Grupo"), "GRUPO 1") << c.caso;
         }
     }
+}
+
+TEST_F(ServidorForm, ACancellationWhoseReplyWasLostIsBookedOnceByTheResolveThatFindsItCancelled)
+{
+    notasEnvio();
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'A', NUMERO_PROTOCOLO = '135240000996001' WHERE ID_NOTA_FISCAL = 996001");
+    servidor.documento(chave(996001), linhaServidor(996001, "100", "Autorizado o uso da NF-e", "AUTORIZADA"));
+    noServidor({996001}, [&](TF_eDoc& f) {
+        servidor.proxima("POST", "/ManagerAPIWeb/nfe/cancela", Resposta{200, {}, "text/html", 0, true});
+        dialogs.Answer(ui::mrYes);   // "Deseja realmente Cancelar esta(s) NFe(s)?"
+        dialogs.OnModal("F_eDocCancelamento", [&](ui::Form& d) {
+            auto& dialogo = static_cast<edoc_control::TF_eDocCancelamento&>(d);
+            dialogo.MemoJustificativaCancelamento->setPlainText(QStringLiteral("Pedido refeito pelo cliente"));
+            dialogo.B_Sair->Click();
+        });
+        ui::run([&] { f.btnCancelaClick(f.btnCancela); });
+    });
+    ASSERT_EQ(coluna(996001, "SITUACAO"), "P");
+    EXPECT_EQ(int(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO WHERE ID_NOTA_FISCAL = 996001")), 0);
+
+    // The server did cancel it.
+    QStringList cancelada = linhaServidor(996001, "101", "Cancelamento de NF-e homologado", "CANCELADA").split('|');
+    cancelada[7] = QStringLiteral("06/03/2024 09:10:11");
+    cancelada[11] = QStringLiteral("135240000777001");
+    servidor.documento(chave(996001), cancelada.join('|'));
+    for (int vez = 0; vez < 2; ++vez)
+        noServidor({996001}, [&](TF_eDoc& f) { ui::run([&] { f.btnResolveClick(f.btnResolve); }); });
+    EXPECT_EQ(coluna(996001, "SITUACAO"), "C");
+    EXPECT_EQ(coluna(996001, "NUMERO_PROTOCOLO_CANCELAMENTO"), "135240000777001");
+    EXPECT_EQ(int(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO WHERE ID_NOTA_FISCAL = 996001")), 1);
 }
 
 TEST_F(ServidorForm, VoidingOpensTheDialogOfThePageShownAndItsRangeReachesTheServer)

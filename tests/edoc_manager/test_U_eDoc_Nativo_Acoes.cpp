@@ -29,6 +29,7 @@ struct Nota {
     const char* situacao;
     int forma = 1;
     bool faturada = false;   // its sales order was invoiced
+    bool reentrega = false;  // a re-delivery's note
 };
 
 class Actions : public SeededFixture {
@@ -52,9 +53,9 @@ protected:
                  {data::Value(900000 + i), data::Value(9000 + i), data::Value(n.situacao), data::Value(n.forma),
                   data::Value(kRomaneio)});
             exec("INSERT INTO NORVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, ID_NOTA_FISCAL, "
-                 "SEQUENCIAL_PEDIDO, SEQUENCIAL_PEDIDO_FATURADO) VALUES (:1, 1, :2, :1, :3, :4)",
+                 "SEQUENCIAL_PEDIDO, SEQUENCIAL_PEDIDO_FATURADO, REENTREGA) VALUES (:1, 1, :2, :1, :3, :4, :5)",
                  {data::Value(900000 + i), data::Value(9000 + i), data::Value(70000 + i),
-                  n.faturada ? data::Value(80000 + i) : data::Value()});
+                  n.faturada ? data::Value(80000 + i) : data::Value(), data::Value(n.reentrega ? 1 : 0)});
         }
     }
 
@@ -179,6 +180,9 @@ TEST_F(Actions, EachActionChecksTheTickedNotesAgainstTheirSituationsAndCount)
         {"undo invoicing: nothing ticked", desfaz, {{"D"}}, false, "Normal", {}, {"Selecione uma nota para prosseguir!"},
          ""},
         {"undo invoicing: typing, declined", desfaz, {{"D"}}, true, "Normal", {ui::mrNo}, {desfazer}, ""},
+        // A re-delivery's authorised note does not bar undoing the others.
+        {"undo invoicing: a re-delivery among typing", desfaz, {{"D"}, {"A", 1, false, true}}, true, "Normal", {ui::mrNo},
+         {desfazer}, ""},
         {"undo invoicing: an invoiced order", desfaz, {{"A", 1, true}}, true, "Normal", {ui::mrYes, ui::mrOk},
          {desfazer, "Processamento Concluído!"}, ""},
     };

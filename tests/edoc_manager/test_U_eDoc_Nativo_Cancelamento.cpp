@@ -411,7 +411,7 @@ TEST_F(Cancelamento, ASupplierPayFailureAfterTheCancellationIsCompletedByTheReso
     });
 }
 
-TEST_F(Cancelamento, ARefusedOrFailedEventLeavesTheNoteAuthorisedAndNothingBooked)
+TEST_F(Cancelamento, ARefusedEventLeavesTheNoteAuthorisedAnUnansweredOneInProcessingAndNothingBooked)
 {
     romaneio([&] {
         conectaSefaz();
@@ -424,16 +424,51 @@ TEST_F(Cancelamento, ARefusedOrFailedEventLeavesTheNoteAuthorisedAndNothingBooke
         EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO"), 0);
         EXPECT_TRUE(progresso().join("|").contains("Código 501  Rejeicao: Prazo de cancelamento")) << progresso().join("|").toStdString();
 
-        // Timed out: an error box, the error raised, the note authorised.
+        // Timed out: an error box, the error raised; the authority may have registered the
+        // event, so the note waits in processing for the resolve and nothing is booked.
         dialogs.Clear();
         sefaz.eventos().setAtrasoMs(3000);
         form->spdNFe().TempoLimiteMs = 300;
         EXPECT_THROW(form->cancelarNFe(kNota), data::DataError);
-        EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "A");
+        EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "P");
         EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO"), 0);
+        EXPECT_TRUE(progresso().contains(QString::fromUtf8(TF_eDoc_Gerenciador::MsgCancelamentoPendente)))
+            << progresso().join("|").toStdString();
         ASSERT_FALSE(dialogs.Texts().isEmpty());
         EXPECT_TRUE(dialogs.Texts().last().startsWith("Ocorreu um erro durante o cancelamento da NFe.")) << dialogs.Texts().join("|").toStdString();
         EXPECT_TRUE(sefaz.eventos().registrados(kChave).empty());
+
+        // The resolve finds it authorised still.
+        sefaz.eventos().setAtrasoMs(0);
+        FakeSefazEventos::Nota autorizada;
+        autorizada.nProt = kProtocolo;
+        sefaz.eventos().setNota(kChave, autorizada);
+        data::Query& q = *form->selecionarNFe();
+        q.First();
+        form->resolverNotasNFe(q);
+        EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "A");
+        EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO"), 0);
+    });
+}
+
+TEST_F(Cancelamento, OnlyAnAuthorisedNoteIsCancelled)
+{
+    const QString aviso = QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
+                                         "\"Autorizada\"!");
+    romaneio([&] {
+        conectaSefaz();
+        form->justificativaCancelamento = kJustificativa;
+        form->confirmouCancelamento = true;
+        for (const char* situacao : {"D", "P", "C", "G"}) {
+            SCOPED_TRACE(situacao);
+            exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = :1 WHERE ID_NOTA_FISCAL = 900001", {data::Value(situacao)});
+            dialogs.Clear();
+            form->cancelarNFe(kNota);
+            EXPECT_EQ(dialogs.Texts(), QStringList{aviso});
+            EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), situacao);
+            EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO"), 0);
+            EXPECT_TRUE(sefaz.eventos().registrados(kChave).empty());
+        }
     });
 }
 

@@ -482,6 +482,9 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
     Q_NFeSelecionada.SQL.Add("                         WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL AND IP.MODO_EMBARQUE = 'L')");
     Q_NFeSelecionada.SQL.Add("            THEN 1 ELSE 0 END QTD_ITENS_LEITOR,");
     Q_NFeSelecionada.SQL.Add("       (SELECT MAX(NS.SEQUENCIAL_PEDIDO) FROM NORVA_MAT.NOTA_SAIDA NS WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) SEQUENCIAL_PEDIDO,");
+    // A re-delivery's note is left out of the undo-invoicing check.
+    Q_NFeSelecionada.SQL.Add("       (SELECT CASE WHEN MAX(NVL(NS.REENTREGA, 0)) = 1 THEN 'Sim' ELSE 'Não' END");
+    Q_NFeSelecionada.SQL.Add("          FROM NORVA_MAT.NOTA_SAIDA NS WHERE NS.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) REENTREGA,");
     Q_NFeSelecionada.SQL.Add("       0 ID_RECEPCAO_PRODUTO, 0 SEQUENCIAL_PEDIDO_DESTINO");
     Q_NFeSelecionada.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
     Q_NFeSelecionada.SQL.Add(" WHERE N.ID_NOTA_FISCAL IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)");

@@ -342,6 +342,9 @@ public:
     bool verificaSelecaoEnvioResolve(const QString& operacao);
 
     // ---- "Resolve" of the NF-e left in processing, over the form's transport ----
+    // A cancellation sent whose outcome is not known: the note waits in processing.
+    static constexpr const char* MsgCancelamentoPendente =
+        "A NFe continua em processamento: utilize o Resolve para saber se foi cancelada.";
     struct TNotaResolve {
         int id = 0;
         QString chave, numero;

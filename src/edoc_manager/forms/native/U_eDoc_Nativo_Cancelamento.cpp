@@ -131,6 +131,8 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
     if (!nfce) setarNFeEmProcessamento(id_nota_fiscal);
     data::Database& db = *Q_cancelamento.database();
     bool cancelada = false;
+    // Sent and not answered: the note may be cancelled at the authority already.
+    bool desconhecido = false;
     try {
         exibirLog(QStringLiteral("Configurando Cancelamento..."), ui::clBlack);
         if (!db.InTransaction()) db.StartTransaction();
@@ -150,8 +152,10 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
         } else {
             registrarCancelamentoNFe(int(id_nota_fiscal),
                                      Q_cancelamento.FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE")).AsDateTime());
+            desconhecido = true;
             resposta = spdNFe_.CancelarNFeEvento(chave, protocolo, QStringLiteral("1"), fuso, 1, dataEvento,
                                                  justificativaCancelamento);
+            desconhecido = false;
         }
         TRetornoManager evento = edoc_control::LeRetornoCancelamento(resposta);
         // The reply read as a bare retEvento puts its code and motive in the situation fields.
@@ -210,18 +214,20 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
         }
     } catch (const data::Abort&) {
         if (db.InTransaction()) db.Rollback();
-        if (!cancelada) restaurarAutorizada(id_nota_fiscal);
+        if (!cancelada && !desconhecido) restaurarAutorizada(id_nota_fiscal);
         throw;
     } catch (const std::exception& e) {
         idCancelamentoRegistrado = 0;
         if (db.InTransaction()) db.Rollback();
-        // Cancelled at the authority: a note Supplier Pay held waits for its resolve.
-        if (!cancelada) restaurarAutorizada(id_nota_fiscal);
+        // Cancelled at the authority, or maybe: the note waits in processing for the resolve
+        // (a note Supplier Pay held too).
+        if (!cancelada && !desconhecido) restaurarAutorizada(id_nota_fiscal);
         const QString texto = QString::fromUtf8(e.what());
         exibirLog(texto, ui::clRed);
+        if (desconhecido) exibirLog(QString::fromUtf8(MsgCancelamentoPendente), ui::clRed);
         falhaCancelamentoNFe(texto);
     }
-    if (!cancelada) restaurarAutorizada(id_nota_fiscal);
+    if (!cancelada && !desconhecido) restaurarAutorizada(id_nota_fiscal);
 }
 
 // ---- resolve ----

@@ -162,6 +162,8 @@ void TF_eDoc::cancelarNFe(double id_nota_fiscal)
     data::Database& db = *Q_cancelamento.database();
     if (!db.InTransaction()) db.StartTransaction();
     bool cancelada = false;
+    // Sent and not answered, or answered and not confirmed: the note may be cancelled already.
+    bool desconhecido = false;
     try {
         // The booking may replace a blank justification: the server gets the one booked.
         registrarCancelamentoNFe(int(id_nota_fiscal), Q_cancelamento.FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE")).AsDateTime());
@@ -172,9 +174,14 @@ void TF_eDoc::cancelarNFe(double id_nota_fiscal)
         }
         exibirLog(QStringLiteral("Carregando dados Cancelamento..."), ui::clBlack);
         exibirLog(QStringLiteral("Recebendo Retorno..."), ui::clBlack);
+        desconhecido = true;
         const QString resposta = IdHTTP1.post(QStringLiteral("/ManagerAPIWeb/nfe/cancela"), corpo);
+        // An exception reply is the server's own refusal: nothing was cancelled.
+        desconhecido = false;
         IdHTTP1.validaException(resposta);
+        desconhecido = true;
         const TRetornoManager r = validaRetornoCancelamento(resposta, id_nota_fiscal, chave);
+        desconhecido = false;
         if (r.situacao == QLatin1String("C")) {
             db.Commit();
             cancelada = true;
@@ -186,19 +193,23 @@ void TF_eDoc::cancelarNFe(double id_nota_fiscal)
             db.Rollback();
             restaurarAutorizada(id_nota_fiscal);
         }
-        exibirLog(QStringLiteral(" "), ui::clGreen);
-        exibirLog(mensagemCancelamentoNFe, ui::clGreen);
+        // A refusal is red: the note is still authorised.
+        const ui::Color cor = cancelada ? ui::clGreen : ui::clRed;
+        exibirLog(QStringLiteral(" "), cor);
+        exibirLog(mensagemCancelamentoNFe, cor);
         mensagemCancelamentoNFe.clear();
     } catch (const data::Abort&) {
         idCancelamentoRegistrado = 0;
         if (db.InTransaction()) db.Rollback();
-        if (!cancelada) restaurarAutorizada(id_nota_fiscal);
+        if (!cancelada && !desconhecido) restaurarAutorizada(id_nota_fiscal);
         throw;
     } catch (const std::exception& e) {
         idCancelamentoRegistrado = 0;
         if (db.InTransaction()) db.Rollback();
-        // Cancelled at the server: the note waits in processing for the resolve to record it.
-        if (!cancelada) restaurarAutorizada(id_nota_fiscal);
+        // Cancelled at the server, or maybe: the note waits in processing for the resolve to
+        // record what the server holds.
+        if (!cancelada && !desconhecido) restaurarAutorizada(id_nota_fiscal);
+        if (desconhecido) exibirLog(QString::fromUtf8(MsgCancelamentoPendente), ui::clRed);
         falhaCancelamentoNFe(QString::fromUtf8(e.what()));
     }
 }
