@@ -23,12 +23,6 @@ bool valorDeCabecalho(const QString& v)
     return true;
 }
 
-QString semQuebraFinal(QString s)
-{
-    while (s.endsWith(QLatin1Char('\n')) || s.endsWith(QLatin1Char('\r'))) s.chop(1);
-    return s;
-}
-
 int porta(const QUrl& u) { return u.port(u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80); }
 
 }  // namespace
@@ -113,25 +107,12 @@ QString TClienteManager::post(const QString& c, const QByteArray& corpo)
     return QString::fromUtf8(troca("POST", serverUrl_ + c, corpo).body);
 }
 
-bool TClienteManager::validaExceptionSemRetornarExcecao(const QString& resposta)
+bool TClienteManager::validaExceptionSemRetornarExcecao(const QString& resposta) const
 {
-    return resposta.contains(QLatin1String("EXCEPTION"), Qt::CaseInsensitive);
+    return ehErroManager(resposta, delimitador_);
 }
 
-void TClienteManager::validaException(const QString& resposta) const
-{
-    if (!validaExceptionSemRetornarExcecao(resposta)) return;
-    const QString& d = delimitador_;
-    QString resto = resposta;
-    const qsizetype p = d.isEmpty() ? -1 : resto.indexOf(d);
-    if (p < 0) throw EManagerException(QString(), resto.trimmed());
-    resto.remove(0, p + d.size());
-    const qsizetype n = resto.indexOf(d);
-    if (n < 0) throw EManagerException(resto.trimmed(), QString());
-    const QString nome = resto.left(n);
-    resto.remove(0, n + d.size());
-    throw EManagerException(nome, semQuebraFinal(resto));
-}
+void TClienteManager::validaException(const QString& resposta) const { validaExceptionManager(resposta, delimitador_); }
 
 QString TClienteManager::doServidor(const QString& endereco) const
 {

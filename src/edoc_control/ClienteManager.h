@@ -5,6 +5,7 @@
 // put into a URL or a form body is percent-encoded; the login travels only in the cookie and
 // is never written anywhere; a file is fetched only from the configured server.
 
+#include "edoc_control/RetornoManager.h"
 #include "platform/data/Errors.h"
 
 #include <QList>
@@ -25,20 +26,6 @@ using CamposManager = QList<QPair<QString, QString>>;
 
 struct TLoginManager {
     QString host, porta, cnpj, grupo, usuario, senha, delimitador;
-};
-
-// An error reply of the server: "<field><d><name><d><message>"; its text is the name, a
-// blank and the message.
-class EManagerException : public platform::data::DataError {
-public:
-    EManagerException(const QString& nome, const QString& mensagem)
-        : DataError(nome + QLatin1Char(' ') + mensagem), nome_(nome)
-    {
-    }
-    QString nome() const { return nome_; }
-
-private:
-    QString nome_;
 };
 
 class TClienteManager {
@@ -66,9 +53,10 @@ public:
     QString post(const QString& caminho, const QByteArray& corpo);
     platform::net::HttpResponse troca(const QByteArray& metodo, const QString& url, const QByteArray& corpo);
 
-    // An error reply (one holding "EXCEPTION" in any case) raises EManagerException.
+    // An error reply (the server's error line, read with the company's delimiter) raises
+    // EManagerException.
     void validaException(const QString& resposta) const;
-    static bool validaExceptionSemRetornarExcecao(const QString& resposta);
+    bool validaExceptionSemRetornarExcecao(const QString& resposta) const;
 
     // The address a reply named, accepted only when it is the configured server's own
     // (scheme, host, port, no user info); otherwise an error naming what was refused.

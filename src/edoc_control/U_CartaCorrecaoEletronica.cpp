@@ -71,11 +71,11 @@ bool TF_CartaCorrecaoEletronica::consultarSituacao(const QString& chave, QString
           QStringLiteral("nprotenvio,chave,motivo,situacao,envemail,email,dtCancelamento,dtAutorizacao")},
          {QStringLiteral("Filtro"), QStringLiteral("chave=") + chave}}));
     IdHTTP1.validaException(r);
-    if (r.contains(QLatin1String("Nenhum registro encontrado"))) {
+    if (nenhumRegistroManager(r)) {
         mensagem = QStringLiteral("Nenhum registro encontrado.");
         return false;
     }
-    const QStringList f = r.trimmed().split(Delimitador);
+    const QStringList f = camposManager(r.trimmed(), Delimitador);
     exibirLog(f.value(2));
     mensagem = QStringLiteral("Atenção! A NF-e não está autorizada no Manager e-Doc: ") + f.value(3);
     return f.value(3).trimmed() == QLatin1String("AUTORIZADA");
@@ -96,11 +96,11 @@ TRetornoCCe TF_CartaCorrecaoEletronica::transmitirEvento(const TEvento& e)
     const QString r = IdHTTP1.post(QStringLiteral("/ManagerAPIWeb/nfe/envia"), net::formBody(campos));
     IdHTTP1.validaException(r);
     TRetornoCCe ret;
-    if (r.contains(QLatin1String("Nenhum registro encontrado"))) {
+    if (nenhumRegistroManager(r)) {
         ret.motivo = QStringLiteral("Nenhum registro encontrado.");
         return ret;
     }
-    const QStringList f = r.trimmed().split(Delimitador);
+    const QStringList f = camposManager(r.trimmed(), Delimitador);
     const QString resto = f.mid(3).join(Delimitador);
     ret.status = f.value(2).trimmed();
     ret.motivo = resto;

@@ -326,12 +326,12 @@ void TF_Consultar_Eventos_NFe::LocalizarEventosManager()
         ui::MessageDlg(QStringLiteral("Erro ao executar consulta:") + QString::fromUtf8(e.what()), ui::MsgDlgType::Error, ui::mbOK);
         return;
     }
-    if (resposta.contains(QLatin1String("EXCEPTION"))) {
+    if (IdHTTP1.validaExceptionSemRetornarExcecao(resposta)) {
         ui::MessageDlg(QStringLiteral("Ocorreu um erro ao executar consulta: \"") + resposta + QLatin1Char('"'),
                        ui::MsgDlgType::Warning, ui::mbOK);
         return;
     }
-    if (resposta.contains(QLatin1String("Nenhum registro encontrado"))) {
+    if (nenhumRegistroManager(resposta)) {
         ui::MessageDlg(QStringLiteral("Nenhum registro encontrado."), ui::MsgDlgType::Information, ui::mbOK);
         return;
     }

@@ -231,7 +231,7 @@ void TF_Inutilizacao_CTe::executarInutilizacao(const QString& inicial, const QSt
 {
     try {
         data::Query q(QStringLiteral("Data_Base"));
-        q.SQL.Add("SELECT P.EDOC_USUARIO, P.EDOC_HOST, P.EDOC_PORTA, P.EDOC_GRUPO, P.EDOC_SENHA, P.MENSAGEIRO");
+        q.SQL.Add("SELECT P.EDOC_USUARIO, P.EDOC_HOST, P.EDOC_PORTA, P.EDOC_GRUPO, P.EDOC_SENHA, P.EDOC_DELIMITADOR, P.MENSAGEIRO");
         q.SQL.Add("  FROM NORVA_NFE.PARAMETROS P WHERE P.CODIGO_EMPRESA = :EMPRESA");
         q.ParamByName(QStringLiteral("EMPRESA")).SetAsFloat(empresa);
         q.Open();
@@ -259,7 +259,7 @@ void TF_Inutilizacao_CTe::executarInutilizacao(const QString& inicial, const QSt
         // The server reads the six lines once more from "arquivo", encoded before the form encodes it again.
         campos.append({QStringLiteral("arquivo"), QString::fromLatin1(net::percentEncode(arquivo))});
         const QString resposta = IdHTTP1.post(QStringLiteral("/ManagerAPIWeb/cte/inutiliza"), net::formBody(campos));
-        ValidaExceptionInutilizacao(resposta);
+        validaInutilizacao(resposta, IdHTTP1.Delimitador());
         validaRetornoInutilizacao(resposta);
     } catch (const data::Abort&) {
         throw;
@@ -270,9 +270,9 @@ void TF_Inutilizacao_CTe::executarInutilizacao(const QString& inicial, const QSt
 
 void TF_Inutilizacao_CTe::validaRetornoInutilizacao(const QString& retorno)
 {
-    const auto [protocolo, resto] = SeparaProtocoloInutilizacao(retorno);
-    const qsizetype branco = resto.indexOf(QLatin1Char(' '));
-    const QString mensagem = branco < 0 ? resto : resto.mid(branco + 1);
+    const TRetornoInutilizacao r = lerRetornoInutilizacao(retorno, IdHTTP1.Delimitador());
+    const QString& protocolo = r.protocolo;
+    const QString mensagem = r.motivo.isEmpty() ? r.codigo : r.motivo;
     TF_Inutilizacao_eDoc::setarProtocolo(protocolo);
     TF_Inutilizacao_eDoc::setarRetorno(mensagem);
     data::Query ins(QStringLiteral("Data_Base"));

@@ -54,24 +54,6 @@ std::optional<TFalhaFaixa> VerificaFaixaInutilizacao(const QString& inicial, con
     return std::nullopt;
 }
 
-void ValidaExceptionInutilizacao(const QString& retorno)
-{
-    const QString maiusculo = retorno.toUpper();
-    if (!retorno.contains(QLatin1String("EXCEPTION")) && !maiusculo.contains(QLatin1String("REJEICAO")) &&
-        maiusculo.contains(QLatin1String("|102|")))
-        return;
-    throw data::DataError(depoisDaVirgula(depoisDaVirgula(retorno)));
-}
-
-QPair<QString, QString> SeparaProtocoloInutilizacao(const QString& retorno)
-{
-    QString r = U_NORVA::SubstituiTexto(retorno.trimmed(), QStringLiteral("|"), QStringLiteral(" "));
-    r = U_NORVA::SubstituiTexto(r, QStringLiteral(";"), QStringLiteral(" "));
-    const int branco = int(r.indexOf(QLatin1Char(' ')));
-    const QString protocolo = branco < 0 ? r : r.left(branco);
-    return {protocolo, branco < 0 ? QString() : r.mid(branco + 1)};
-}
-
 void ColunasInutilizacoes(ui::DBGrid& g)
 {
     g.AddColumn(QStringLiteral("SERIE"), QStringLiteral("Série"), 50);
@@ -113,6 +95,7 @@ TLoginManager LoginInutilizacao(data::DataSet& q, const QString& cnpj)
     login.grupo = q.FieldByName(QStringLiteral("EDOC_GRUPO")).AsString();
     login.usuario = q.FieldByName(QStringLiteral("EDOC_USUARIO")).AsString();
     login.senha = q.FieldByName(QStringLiteral("EDOC_SENHA")).AsString();
+    login.delimitador = q.FieldByName(QStringLiteral("EDOC_DELIMITADOR")).AsString();
     return login;
 }
 
@@ -241,7 +224,8 @@ void TF_Inutilizacao_eDoc::executarInutilizacao(const QString& inicial, const QS
 {
     try {
         data::Query q(QStringLiteral("Data_Base"));
-        q.SQL.Add("SELECT P.EDOC_USUARIO, P.EDOC_HOST, P.EDOC_PORTA, P.EDOC_GRUPO, P.EDOC_SENHA, P.MENSAGEIRO, E.CGC");
+        q.SQL.Add("SELECT P.EDOC_USUARIO, P.EDOC_HOST, P.EDOC_PORTA, P.EDOC_GRUPO, P.EDOC_SENHA, P.EDOC_DELIMITADOR, P.MENSAGEIRO,");
+        q.SQL.Add("       E.CGC");
         q.SQL.Add("  FROM NORVA_NFE.PARAMETROS P, NORVA_FIS.EMPRESA E");
         q.SQL.Add(" WHERE E.CODIGO_EMPRESA = P.CODIGO_EMPRESA");
         q.SQL.Add("   AND P.CODIGO_EMPRESA = :EMPRESA");
@@ -288,11 +272,12 @@ void TF_Inutilizacao_eDoc::executarInutilizacao(const QString& inicial, const QS
 
 void TF_Inutilizacao_eDoc::validaRetornoInutilizacao(const QString& retorno)
 {
-    const auto [protocolo, resto] = SeparaProtocoloInutilizacao(retorno);
+    const TRetornoInutilizacao r = lerRetornoInutilizacao(retorno, IdHTTP1.Delimitador());
+    const QString resto = r.motivo.isEmpty() ? r.codigo : r.codigo + QLatin1Char(' ') + r.motivo;
     const QString mensagem = resto.contains(QLatin1Char(',')) ? depoisDaVirgula(resto) : resto;
-    setarProtocolo(protocolo);
+    setarProtocolo(r.protocolo);
     setarRetorno(mensagem);
-    gravarLinha(protocolo);
+    gravarLinha(r.protocolo);
     ui::MessageDlg(mensagem, ui::MsgDlgType::Information, ui::mbOK);
 }
 

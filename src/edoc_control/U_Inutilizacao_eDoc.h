@@ -28,16 +28,12 @@ struct TFalhaFaixa {
 };
 std::optional<TFalhaFaixa> VerificaFaixaInutilizacao(const QString& inicial, const QString& final, const QString& serie,
                                                      const QString& motivo, const std::optional<QString>& emitente = {});
-// A server reply is accepted only without "EXCEPTION", without "REJEICAO" in any case and
-// with "|102|"; otherwise DataError with the reply after its second comma.
-void ValidaExceptionInutilizacao(const QString& retorno);
-// The reply with "|" and ";" made blanks: its first word (the protocol) and the rest.
-QPair<QString, QString> SeparaProtocoloInutilizacao(const QString& retorno);
 
 // What both voiding dialogs share: the history grid's columns, the confirmation before a
 // voiding, the entry's check before `executa` (its escaping error raised again as "Problemas
 // ao Inutilizar numeração!"), the server login of the company's parameters (EDOC_HOST,
-// EDOC_PORTA, EDOC_GRUPO, EDOC_USUARIO, EDOC_SENHA) and the error box of a failed request.
+// EDOC_PORTA, EDOC_GRUPO, EDOC_USUARIO, EDOC_SENHA, EDOC_DELIMITADOR) and the error box of a
+// failed request.
 void ColunasInutilizacoes(platform::ui::DBGrid& grade);
 bool ConfirmaInutilizacao();
 void InutilizaFaixa(const std::optional<TFalhaFaixa>& falha, const std::function<void()>& executa);
@@ -69,7 +65,7 @@ public:
     void inutiliza();
     void executarInutilizacao(const QString& inicial, const QString& final, double empresa, const QString& serie,
                               const QString& motivo);
-    void validaException(const QString& retorno) { ValidaExceptionInutilizacao(retorno); }
+    void validaException(const QString& retorno) const { validaInutilizacao(retorno, IdHTTP1.Delimitador()); }
     void validaRetornoInutilizacao(const QString& retorno);
     void gravarXMLInutilizacao(int id, const QString& xml);
 

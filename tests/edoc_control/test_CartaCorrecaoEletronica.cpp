@@ -191,33 +191,21 @@ TEST(ClienteManager, OnlyTheConfiguredServersOwnAddressIsFetched)
     EXPECT_THROW(c.doServidor("http://manager.example:443/x.pdf"), data::DataError);
 }
 
-TEST(ClienteManager, AnErrorReplyRaisesItsNameAndMessage)
+TEST(ClienteManager, AnErrorReplyIsReadWithTheCompanysDelimiter)
 {
     TClienteManager c;
     c.configura({"127.0.0.1", "1", "1", "g", "u", "s", ";"});
     EXPECT_NO_THROW(c.validaException("OK;100;Autorizado"));
-    const struct {
-        const char* resposta;
-        const char* nome;
-        const char* texto;
-    } casos[] = {
-        {"x;EspdManNFCeStandByException;Servidor em espera\r\n", "EspdManNFCeStandByException",
-         "EspdManNFCeStandByException Servidor em espera"},
-        {"1;EManagerException;a;b", "EManagerException", "EManagerException a;b"},
-        {"erro: exception sem campos", "", " erro: exception sem campos"},
-    };
-    for (const auto& k : casos) {
-        SCOPED_TRACE(k.resposta);
-        try {
-            c.validaException(QString::fromLatin1(k.resposta));
-            ADD_FAILURE() << "no error";
-        } catch (const EManagerException& e) {
-            EXPECT_EQ(e.nome(), QString::fromLatin1(k.nome));
-            EXPECT_EQ(e.message(), QString::fromLatin1(k.texto));
-        }
+    try {
+        c.validaException("x;EspdManNFCeStandByException;Servidor em espera\r\n");
+        ADD_FAILURE() << "no error";
+    } catch (const EManagerException& e) {
+        EXPECT_EQ(e.nome(), "EspdManNFCeStandByException");
+        EXPECT_EQ(e.message(), "EspdManNFCeStandByException Servidor em espera");
     }
-    EXPECT_TRUE(TClienteManager::validaExceptionSemRetornarExcecao("a|exception|b"));
-    EXPECT_FALSE(TClienteManager::validaExceptionSemRetornarExcecao("a|excecao|b"));
+    // With the company's ";" a line of bars has no second field to name an exception.
+    EXPECT_TRUE(c.validaExceptionSemRetornarExcecao("EXCEPTION;EspdManException;m"));
+    EXPECT_FALSE(c.validaExceptionSemRetornarExcecao("x|EspdManException|m"));
 }
 
 TEST(ClienteManager, AWorkFileIsNamedByADigitsOnlyKeyInsideItsFolder)

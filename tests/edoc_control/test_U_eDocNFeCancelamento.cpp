@@ -217,6 +217,54 @@ TEST_F(CancelamentoGrade, EnterInTheDestinationEditorChecksTheOrderAndGoesToTheN
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
+TEST_F(CancelamentoGrade, ADestinationOrderShippedWithOneBoxIsRefusedAsOneWithSeveral)
+{
+    const QString expedicao =
+        QStringLiteral("Não é possível cancelar a Nota porque o Pedido informado possui expedição! Por favor, verifique!");
+    const QString romaneioExpedido = QStringLiteral(
+        "Não é possível cancelar a Nota porque o Pedido informado possui Romaneio Expedido! Por favor, verifique!");
+    // Romaneio 92, shipped, with orders 9201 and 9202 approved in it.
+    exec("INSERT INTO NORVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, NUMERO_ROMANEIO, CODIGO_EMPRESA, EXPEDIDO) VALUES (92, 92, 1, 1)");
+    for (int pedido : {9201, 9202}) {
+        exec("INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, SITUACAO, "
+             "DATA_EMISSAO, SEQUENCIAL_ROMANEIO) VALUES (:1, :1, 1, 9101, 'A', TRUNC(SYSDATE), 92)",
+             {data::Value(pedido)});
+        exec("INSERT INTO NORVA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) "
+             "VALUES (:1, :2, 1)",
+             {data::Value(pedido * 10 + 1), data::Value(pedido)});
+    }
+    const struct {
+        const char* nome;
+        int caixas9201;        // boxes of order 9201
+        const char* digitado;
+        QStringList avisos;
+    } casos[] = {
+        {"a shipped romaneio, no box yet", 0, "9201", {}},
+        {"one box of its own", 1, "9201", {expedicao}},
+        {"two boxes of its own", 2, "9201", {expedicao}},
+        {"one box of another order of its romaneio", 1, "9202", {romaneioExpedido}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM NORVA_VEN.ITEM_PEDIDO_LOTE WHERE SEQUENCIAL_ITEM_PEDIDO = 92011");
+        for (int i = 0; i < c.caixas9201; ++i)
+            exec("INSERT INTO NORVA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, NUMERO_CAIXA, "
+                 "SEQUENCIAL_PRODUTO) VALUES (:1, 92011, :2, 1)",
+                 {data::Value(920110 + i), data::Value(QStringLiteral("CX-92-%1").arg(i))});
+        dialogo(1, [&](TF_eDocNFeCancelamento& d) {
+            dialogs.Clear();
+            QLineEdit* e = digita(d, 0, kColDestino, QString::fromLatin1(c.digitado));
+            ASSERT_NE(e, nullptr);
+            enter(e);
+            EXPECT_EQ(dialogs.Texts(), c.avisos) << dialogs.Texts().join("|").toStdString();
+            // A refused destination is cleared from the row.
+            if (c.avisos.isEmpty()) EXPECT_EQ(valor("SEQUENCIAL_PEDIDO_DESTINO", 0), QString::fromLatin1(c.digitado));
+            else EXPECT_NE(valor("SEQUENCIAL_PEDIDO_DESTINO", 0), QString::fromLatin1(c.digitado));
+        });
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
 TEST_F(CancelamentoGrade, EnterInTheReceptionEditorChecksTheReceptionOfThatDocument)
 {
     const struct {

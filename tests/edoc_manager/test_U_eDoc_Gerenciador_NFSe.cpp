@@ -6,7 +6,7 @@
 #include "PastaBoletos.h"
 
 #include "edoc_control/U_eDocSetaChaveNFSe.h"
-#include "U_eDoc_RetornoManager.h"
+#include "edoc_control/RetornoManager.h"
 #include "erp/seed/SeedNFSe.h"
 #include "erp/packages/pkg_rpl.h"
 #include "support/ArquivosAbertos.h"
@@ -322,14 +322,14 @@ TEST(NFSeRetorno, TheLineIsReadByPositionAndTheCityWordsBecomeLetters)
     };
     for (const auto& c : casos) {
         U_NORVA::TRetornoManager r;
-        edoc_manager::lerLinhaRetornoNFSe(QString::fromUtf8(c.linha), QStringLiteral("|"), r);
+        edoc_control::lerLinhaRetornoNFSe(QString::fromUtf8(c.linha), QStringLiteral("|"), r);
         EXPECT_EQ(r.situacao, c.situacao) << c.linha;
         EXPECT_EQ(r.chaveAcesso, "997101");
         EXPECT_EQ(r.numero_documento, "501");
         EXPECT_EQ(r.serie_documento, "A1");
     }
     U_NORVA::TRetornoManager r;
-    edoc_manager::lerLinhaRetornoNFSe("P9|7|m|CANCELADA|S|a@b|06/03/2024 09:30:00|05/03/2024 14:07:09|12|B|C9", "|", r);
+    edoc_control::lerLinhaRetornoNFSe("P9|7|m|CANCELADA|S|a@b|06/03/2024 09:30:00|05/03/2024 14:07:09|12|B|C9", "|", r);
     EXPECT_EQ(r.protocolo, "P9");
     EXPECT_EQ(r.dataCancelamento, "06/03/2024 09:30:00");
     EXPECT_EQ(r.dataAutorizacao, "05/03/2024 14:07:09");

@@ -268,12 +268,12 @@ TEST_F(ManagerClient, ConsultLineSituationWordsAndMotives)
         TRetornoManager r;
         form->lerRetornoConsultaManager(QStringLiteral("p|%1|999|%2|%3|N||||9|1||").arg(CHAVE, QString::fromUtf8(c.motivo),
                                                                                        QString::fromUtf8(c.situacao)),
-                                        r, 1);
+                                        r, 1, TTipoEnvioNFCe::teNFCE);
         EXPECT_EQ(r.situacao, QString::fromUtf8(c.esperado));
     }
     // A line that ends after the series takes the series from the rest of the line.
     TRetornoManager s;
-    form->lerRetornoConsultaManager(QStringLiteral("p|%1|100|ok|AUTORIZADA|N|||d|9|001").arg(CHAVE), s, 1);
+    form->lerRetornoConsultaManager(QStringLiteral("p|%1|100|ok|AUTORIZADA|N|||d|9|001").arg(CHAVE), s, 1, TTipoEnvioNFCe::teNFCE);
     EXPECT_EQ(s.numero_documento, "9");
     EXPECT_EQ(s.serie_documento, "001");
     EXPECT_TRUE(s.protocoloCancelamento.isEmpty());
@@ -281,7 +281,7 @@ TEST_F(ManagerClient, ConsultLineSituationWordsAndMotives)
     // Another delimiter, the one configured.
     form->IdHTTP1.configura({{}, {}, {}, {}, {}, {}, QStringLiteral(";;")});
     TRetornoManager o;
-    form->lerRetornoConsultaManager(QStringLiteral("p;;%1;;100;;ok|x;;CANCELADA").arg(CHAVE), o, 1);
+    form->lerRetornoConsultaManager(QStringLiteral("p;;%1;;100;;ok|x;;CANCELADA").arg(CHAVE), o, 1, TTipoEnvioNFCe::teNFCE);
     EXPECT_EQ(o.descricaoRetorno, "ok|x");
     EXPECT_EQ(o.situacao, "C");
     EXPECT_EQ(o.descricaoSituacao, "CANCELADA");
@@ -303,9 +303,10 @@ TEST_F(ManagerClient, ErrorRepliesRaiseWithTheirName)
             EXPECT_EQ(e.message(), QString::fromLatin1(nome) + " Mensagem do servidor|com barra");
         }
     }
-    // The word in any case makes an error reply; the first field may be anything.
+    // The first field may be anything when the second names the server's exception; a reply
+    // whose text merely holds the word is no error line.
     EXPECT_THROW(form->validaException("qualquer|EspdManException|erro: exception no servidor"), EManagerException);
-    EXPECT_TRUE(form->validaExceptionSemRetornarExcecao("x|y|uma exception"));
+    EXPECT_FALSE(form->validaExceptionSemRetornarExcecao("x|y|uma exception"));
     // Anything else passes untouched.
     EXPECT_NO_THROW(form->validaException("135|102|Inutilizacao homologada"));
     EXPECT_FALSE(form->validaExceptionSemRetornarExcecao("OK"));
@@ -516,8 +517,9 @@ TEST_F(ManagerClient, TheServerRefusesAnotherLoginAndKnowsEveryRoute)
 
 TEST_F(ManagerClient, StatusRepliesOfNfeAndNfce)
 {
-    const QString nfe = QStringLiteral("[Status]\r\nAMBIENTE=2 - Homologação|MODOATUAL=SVCAN|SCAN=Desativado   |"
-                                       "Inoperante|NORMAL=Ativado      |Em operação|\r\n[Estatística]\r\nx=1");
+    // Each situation comes as the service's code and its text, whatever the code's width.
+    const QString nfe = QStringLiteral("[Status]\r\nAMBIENTE=2 - Homologação|MODOATUAL=SVCAN|SCAN=108|"
+                                       "Inoperante|NORMAL=107|Em operação|\r\n[Estatística]\r\nx=1");
     const TStatusNFCe s = form->ValidarStatusNFeParametros(nfe);
     EXPECT_EQ(s.Ambiente, "2 - Homologação");
     EXPECT_EQ(s.SitScan, "Inoperante");
@@ -541,7 +543,7 @@ TEST_F(ManagerClient, StatusRepliesOfNfeAndNfce)
                       .Modo,
                   m.nfce);
     }
-    const TStatusNFCe c = form->ValidarStatusNFCe("AMBIENTE=1 - Produção;MODOATUAL=FS|NORMAL=abc|SCAN=abc|Ativo|NORMAL=abc|Ok|[Estatística]");
+    const TStatusNFCe c = form->ValidarStatusNFCe("AMBIENTE=1 - Produção;MODOATUAL=FS|NORMAL=107|SCAN=1|Ativo|NORMAL=1070|Ok|[Estatística]");
     EXPECT_EQ(c.Ambiente, "1 - Produção");
     EXPECT_EQ(c.SitScan, "Ativo");
     EXPECT_EQ(c.SitSefaz, "Ok");

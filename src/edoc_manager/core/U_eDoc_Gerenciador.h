@@ -625,7 +625,7 @@ public:
                                  TOrigemEnvio_Log Origem_Envio_log);
     void validaException(const QString& retorno);
     bool validaExceptionSemRetornarExcecao(const QString& retorno);
-    void lerRetornoConsultaManager(const QString& linha, U_NORVA::TRetornoManager& retorno, double id);
+    void lerRetornoConsultaManager(const QString& linha, U_NORVA::TRetornoManager& retorno, double id, TTipoEnvioNFCe TipoEnvio);
     void consultarDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, U_NORVA::TRetornoManager& retorno,
                                    double idCupom);
     void resolverDocumentoManager(const QString& chave, TTipoEnvioNFCe TipoEnvio, QString& resposta);

@@ -20,36 +20,6 @@ namespace edoc_manager {
 
 namespace {
 
-// The text from the marker on, the marker and `pula` characters after it dropped; empty when
-// the marker is not there.
-QString aPartirDe(const QString& s, const QString& marcador, int pula = 0)
-{
-    const qsizetype p = s.indexOf(marcador);
-    return p < 0 ? QString() : s.mid(p + marcador.size() + pula);
-}
-
-// The text before the marker (all of it without one), its separators as blanks, trimmed.
-QString ate(const QString& s, const QString& marcador)
-{
-    const qsizetype p = s.indexOf(marcador);
-    QString v = p < 0 ? s : s.left(p);
-    v.replace(QLatin1Char('|'), QLatin1Char(' ')).replace(QLatin1Char(';'), QLatin1Char(' '));
-    return v.trimmed();
-}
-
-// The mode word of a CT-e or MD-Fe status: its first letters by what the first ten say.
-QString palavraModo(const QString& retorno, bool cte)
-{
-    const QString s = aPartirDe(retorno, QStringLiteral("MODOATUAL="));
-    const QString dez = s.left(10).toUpper();
-    int n = 0;
-    if (dez.contains(QLatin1String("NORMAL"))) n = 6;
-    else if (!cte) n = 12;
-    else if (dez.contains(QLatin1String("FSDA"))) n = 4;
-    else if (dez.contains(QLatin1String("SVCRS")) || dez.contains(QLatin1String("SVCSP"))) n = 5;
-    return s.left(n).trimmed();
-}
-
 // The family of the page shown, which the status button and the mode combo serve.
 TF_eDoc_Gerenciador::TipoAba familiaDaPagina(const TF_eDoc_Gerenciador& f)
 {
@@ -183,11 +153,11 @@ void TF_eDoc_Gerenciador::atualizarStatusNFSe()
 
 QString TF_eDoc_Gerenciador::validarStatus(const QString& retorno)
 {
-    const QString t = QString(retorno).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).trimmed();
-    lblAmbiente->setText(ate(aPartirDe(t, QStringLiteral("AMBIENTE=")), QStringLiteral("MODOATUAL")));
-    const QString modo = ate(aPartirDe(t, QStringLiteral("MODOATUAL=")), QStringLiteral("SCAN="));
-    lblScan->setText(ate(aPartirDe(t, QStringLiteral("SCAN="), 4), QStringLiteral("NORMAL=")));
-    lblSefaz->setText(ate(aPartirDe(t, QStringLiteral("NORMAL="), 4), QStringLiteral("[Estatística]")));
+    const edoc_control::TStatusManager st = edoc_control::lerStatusManager(retorno);
+    lblAmbiente->setText(st.ambiente);
+    lblScan->setText(st.situacaoScan);
+    lblSefaz->setText(st.situacaoSefaz);
+    const QString& modo = st.modo;
     const int entrada = modo == QLatin1String("Normal")                                     ? 0
                         : modo == QLatin1String("FSDA") || modo == QLatin1String("FS")      ? 1
                         : modo == QLatin1String("SVCAN") || modo == QLatin1String("SVCRS") ? 2
@@ -200,21 +170,22 @@ QString TF_eDoc_Gerenciador::validarStatus(const QString& retorno)
 
 void TF_eDoc_Gerenciador::validarStatusCTe(const QString& retorno)
 {
-    lblAmbiente->setText(ate(aPartirDe(retorno, QStringLiteral("AMBIENTE=")), QStringLiteral("MODOATUAL")));
-    lblScan->setText(ate(aPartirDe(retorno, QStringLiteral("SCAN="), 4), QStringLiteral("NORMAL=")));
-    lblSefaz->setText(ate(aPartirDe(retorno, QStringLiteral("NORMAL="), 4), QStringLiteral("[Estatística]")));
-    const QString modo = palavraModo(retorno, true);
+    const edoc_control::TStatusManager st = edoc_control::lerStatusManager(retorno);
+    lblAmbiente->setText(st.ambiente);
+    lblScan->setText(st.situacaoScan);
+    lblSefaz->setText(st.situacaoSefaz);
     // Compared as the server writes it: another spelling keeps the selection.
     const QStringList palavras{QStringLiteral("Normal"), QStringLiteral("FSDA"), QStringLiteral("SVCRS"), QStringLiteral("SVCSP")};
-    if (const int i = int(palavras.indexOf(modo)); i >= 0) comboModo->SetItemIndex(i);
+    if (const int i = int(palavras.indexOf(st.modo)); i >= 0) comboModo->SetItemIndex(i);
     GroupBoxMotivoContingencia->setVisible(comboModo->ItemIndex() == 1);
 }
 
 void TF_eDoc_Gerenciador::validarStatusMDFe(const QString& retorno)
 {
-    lblAmbiente->setText(ate(aPartirDe(retorno, QStringLiteral("AMBIENTE=")), QStringLiteral("MODOATUAL")));
-    lblSefaz->setText(ate(aPartirDe(retorno, QStringLiteral("NORMAL="), 4), QStringLiteral("[Estatística]")));
-    comboModo->SetItemIndex(palavraModo(retorno, false) == QLatin1String("Normal") ? 0 : 1);
+    const edoc_control::TStatusManager st = edoc_control::lerStatusManager(retorno);
+    lblAmbiente->setText(st.ambiente);
+    lblSefaz->setText(st.situacaoSefaz);
+    comboModo->SetItemIndex(st.modo == QLatin1String("Normal") ? 0 : 1);
     GroupBoxMotivoContingencia->setVisible(comboModo->ItemIndex() == 1);
 }
 

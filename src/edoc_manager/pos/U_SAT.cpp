@@ -545,13 +545,7 @@ QString TSAT::lerRetornoConsultaSAT(const QString& retorno)
 
 void TSAT::validarExcecaoSAT(const QString& retorno)
 {
-    if (!retorno.toUpper().contains(QLatin1String("EXCEPTION"))) return;
-    QString resto = retorno;
-    for (int i = 0; i < 2 && !FDelimitador.isEmpty(); ++i) {
-        const qsizetype p = resto.indexOf(FDelimitador);
-        if (p >= 0) resto.remove(0, p + FDelimitador.size());
-    }
-    throw data::DataError(QLatin1Char(' ') + resto);
+    if (const auto e = edoc_control::erroManager(retorno, FDelimitador)) throw data::DataError(QLatin1Char(' ') + e->mensagem);
 }
 
 void TSAT::atualizarSituacaoCupom(const QString& situacao)

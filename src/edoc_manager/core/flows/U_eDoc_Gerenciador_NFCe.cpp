@@ -467,30 +467,9 @@ void TF_eDoc_Gerenciador::interpretarRetornoCupom(const QString& chave, const QS
     try {
         QString linha = resposta;
         while (linha.endsWith(QLatin1Char('\n')) || linha.endsWith(QLatin1Char('\r'))) linha.chop(1);
-        lerRetornoConsultaManager(linha, r, idCupom);
+        lerRetornoConsultaManager(linha, r, idCupom, TipoEnvio);
         if (r.chaveAcesso.trimmed().isEmpty()) r.chaveAcesso = chave;
-        const QString u = resposta.toUpper();
-        const QString& f = descricaoFormaEmissao;
-        bool contingencia = false;
-        if (f == QLatin1String("FS-DA")) contingencia = u.contains(QLatin1String("REGISTRADA")) && u.contains(QLatin1String("999"));
-        else if (f == QLatin1String("DPEC"))
-            contingencia = u.contains(QLatin1String("DPEC")) && u.contains(QLatin1String("124")) && u.contains(QLatin1String("RECEBIDO"));
-        else if (f == QLatin1String("OFFLINE")) contingencia = u.contains(QLatin1String("REGISTRADA"));
-        else if (f == QLatin1String("FSDA") || f == QLatin1String("Contingencia Offline")) contingencia = true;
-        if (!contingencia) return;
-        if (f == QLatin1String("FS-DA")) r.codigoRetorno = QStringLiteral("999");
-        else if (f == QLatin1String("DPEC")) r.codigoRetorno = QStringLiteral("124");
-        else if (f == QLatin1String("OFFLINE")) {
-            r.situacao = QStringLiteral("R");
-            r.descricaoSituacao = QStringLiteral("Em Digitação");
-        } else if (r.situacao != QLatin1String("REGISTRADA")) {
-            r.situacao = QStringLiteral("P");
-            r.descricaoSituacao = QStringLiteral("Processamento");
-        }
-        r.descricaoRetorno = (TipoEnvio == TTipoEnvioNFCe::TeNFE ? QStringLiteral("NFe emitida em Contingência ")
-                                                                 : QStringLiteral("NFCe emitida em Contingência "))
-                             + f;
-        r.descricaoFormaEmissao = f;
+        edoc_control::aplicarModoContingencia(linha, descricaoFormaEmissao, edoc_control::TAbaRetorno::NFCe, r);
     } catch (const data::Abort&) {
         throw;
     } catch (const std::exception& e) {

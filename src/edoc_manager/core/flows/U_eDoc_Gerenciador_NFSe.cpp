@@ -7,7 +7,7 @@
 #include "U_eDoc_Gerenciador.h"
 
 #include "edoc_control/U_eDocSetaChaveNFSe.h"
-#include "U_eDoc_RetornoManager.h"
+#include "edoc_control/RetornoManager.h"
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Database.h"
@@ -27,6 +27,7 @@
 namespace edoc_manager {
 
 using U_NORVA::TRetornoManager;
+using namespace edoc_control;
 
 namespace {
 

@@ -7,11 +7,13 @@
 
 #include "U_eDoc_Gerenciador.h"
 #include "U_eDoc_Nativo_Manager.h"
-#include "U_eDoc_RetornoManager.h"
+#include "edoc_control/RetornoManager.h"
 
 #include <QVariant>
 
 namespace edoc_manager {
+
+using edoc_control::TAbaRetorno;
 
 class TF_eDoc;
 // The document-manager server as the form's transport (U_eDoc_TransporteManager.cpp).

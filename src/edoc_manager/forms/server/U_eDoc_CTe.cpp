@@ -7,7 +7,7 @@
 
 #include "U_eDoc.h"
 
-#include "U_eDoc_RetornoManager.h"
+#include "edoc_control/RetornoManager.h"
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Errors.h"
@@ -19,6 +19,7 @@
 namespace edoc_manager {
 
 using U_NORVA::TRetornoManager;
+using namespace edoc_control;
 
 namespace {
 
@@ -311,7 +312,7 @@ void TF_eDoc::gravarXmlCTe(const TRetornoManager& r)
         }
     }
     // An error text is no document: the column keeps two blanks instead.
-    if (edoc_control::TClienteManager::validaExceptionSemRetornarExcecao(xml)) xml = QStringLiteral("  ");
+    if (IdHTTP1.validaExceptionSemRetornarExcecao(xml)) xml = QStringLiteral("  ");
     if (!xml.isEmpty()) TF_eDoc_Gerenciador::gravarXmlCTe(QStringList{xml}, int(r.id_documento));
 }
 

@@ -6,7 +6,7 @@
 
 #include "U_eDoc.h"
 
-#include "U_eDoc_RetornoManager.h"
+#include "edoc_control/RetornoManager.h"
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Errors.h"
@@ -16,6 +16,7 @@
 namespace edoc_manager {
 
 using U_NORVA::TRetornoManager;
+using namespace edoc_control;
 
 namespace {
 
@@ -86,7 +87,7 @@ void TF_eDoc::interpretarRetornoNFe(int id, const QString& chave, const QString&
         if (consultar) consultarDocumentoPorChave(chave, r, id);
         else interpretarRetornoManager(linha, r, id);
         r.id_documento = id;
-        aplicarModoContingencia(consultar ? QString() : linha, modo, r);
+        aplicarModoContingencia(consultar ? QString() : linha, modo, abaRetorno(), r);
     } catch (const data::Abort&) {
         throw;
     } catch (const std::exception& e) {
@@ -304,7 +305,7 @@ void TF_eDoc::gravarXmlNFe(const TRetornoManager& r)
             });
         }
         // An error text is no document: the column keeps two blanks instead.
-        if (edoc_control::TClienteManager::validaExceptionSemRetornarExcecao(xml)) xml = QStringLiteral("  ");
+        if (IdHTTP1.validaExceptionSemRetornarExcecao(xml)) xml = QStringLiteral("  ");
         gravarArquivoNFe(r.id_documento, xml);
     });
 }

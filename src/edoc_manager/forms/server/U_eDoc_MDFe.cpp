@@ -6,7 +6,7 @@
 
 #include "U_eDoc.h"
 
-#include "U_eDoc_RetornoManager.h"
+#include "edoc_control/RetornoManager.h"
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Database.h"
@@ -18,6 +18,7 @@
 namespace edoc_manager {
 
 using U_NORVA::TRetornoManager;
+using namespace edoc_control;
 
 namespace {
 
@@ -270,7 +271,7 @@ void TF_eDoc::gravarXmlMDFe(const TRetornoManager& r)
             xml.clear();
         }
     }
-    if (edoc_control::TClienteManager::validaExceptionSemRetornarExcecao(xml)) xml = QStringLiteral("  ");
+    if (IdHTTP1.validaExceptionSemRetornarExcecao(xml)) xml = QStringLiteral("  ");
     if (!xml.isEmpty()) TF_eDoc_Gerenciador::gravarXmlMDFe(QStringList{xml}, int(r.id_documento));
 }
 

@@ -188,52 +188,19 @@ QString TF_eDoc_Gerenciador::postManager(const QString& caminho, const QByteArra
 
 bool TF_eDoc_Gerenciador::validaExceptionSemRetornarExcecao(const QString& retorno)
 {
-    return edoc_control::TClienteManager::validaExceptionSemRetornarExcecao(retorno);
+    return IdHTTP1.validaExceptionSemRetornarExcecao(retorno);
 }
 
 void TF_eDoc_Gerenciador::validaException(const QString& retorno) { IdHTTP1.validaException(retorno); }
 
-void TF_eDoc_Gerenciador::lerRetornoConsultaManager(const QString& linha, TRetornoManager& r, double id)
+void TF_eDoc_Gerenciador::lerRetornoConsultaManager(const QString& linha, TRetornoManager& r, double id,
+                                                    TTipoEnvioNFCe TipoEnvio)
 {
-    QString resto = linha;
-    const QString d = delimitador();
-    r.protocolo = proximoCampo(resto, d);
-    r.chaveAcesso = proximoCampo(resto, d);
-    r.digitoChaveAcesso = r.chaveAcesso.right(1);
-    r.codigoRetorno = proximoCampo(resto, d);
-    r.descricaoRetorno = proximoCampo(resto, d);
-    r.situacao = proximoCampo(resto, d);
-    r.eMailEnviado = proximoCampo(resto, d);
-    r.destinatariosEmail = proximoCampo(resto, d);
-    r.dataCancelamento = proximoCampo(resto, d);
-    r.dataAutorizacao = proximoCampo(resto, d);
-    r.numero_documento = proximoCampo(resto, d);
-    r.serie_documento = proximoCampo(resto, d);
-    r.protocoloCancelamento = proximoCampo(resto, d);
-    if (!resto.trimmed().isEmpty()) r.xmlDestinatario = resto;
+    edoc_control::lerLinhaRetornoManager(linha, delimitador(),
+                                         TipoEnvio == TTipoEnvioNFCe::teNFCE ? edoc_control::TAbaRetorno::NFCe
+                                                                             : edoc_control::TAbaRetorno::NFe,
+                                         r);
     r.id_documento = id;
-
-    const QString palavra = r.situacao.toUpper();
-    if (palavra == QLatin1String("AUTORIZADA")) r.situacao = QStringLiteral("A");
-    else if (palavra == QLatin1String("CANCELADA")) r.situacao = QStringLiteral("C");
-    else if (palavra == QLatin1String("DENEGADA")) r.situacao = QStringLiteral("G");
-    else if (palavra == QLatin1String("REJEITADA") || palavra == QLatin1String("INUTILIZADA")) r.situacao = QStringLiteral("D");
-
-    const QString motivo = r.descricaoRetorno.toUpper();
-    static const char* const emProcessamento[] = {
-        "INDEVIDO", "EXISTE NFE JA AUTORIZADO", "LOTE EM PROCESSAMENTO", "DUPLICIDADE", "INVALIDCONTENTTYPE",
-        "OPERATION TIMED OUT", "NAO CONSTA NA BASE DE DADOS DA SEFAZ", "NÃO CONSTA NA BASE DE DADOS DA SEFAZ",
-        "ENVIADA", "ENVIADO"};
-    bool processando = false;
-    for (const char* t : emProcessamento)
-        if (motivo.contains(QString::fromUtf8(t))) {
-            processando = true;
-            break;
-        }
-    if (processando) r.situacao = QStringLiteral("P");
-    else if (motivo.contains(QLatin1String("NULL")) && !r.situacao.startsWith(QLatin1Char('A'))
-             && !r.situacao.startsWith(QLatin1Char('C')) && !r.situacao.startsWith(QLatin1Char('G')))
-        r.situacao = QStringLiteral("P");
 
     r.descricaoSituacao.clear();
     if (r.situacao.isEmpty()) return;
@@ -261,7 +228,7 @@ void TF_eDoc_Gerenciador::consultarDocumentoManager(const QString& chave, TTipoE
                                                  {QStringLiteral("Campos"), QString::fromLatin1(kCamposConsulta)},
                                                  {QStringLiteral("Visao"), visao(TipoEnvio)},
                                                  {QStringLiteral("Filtro"), QStringLiteral("chave=") + chave}}));
-    lerRetornoConsultaManager(semQuebraFinal(resposta), r, idCupom);
+    lerRetornoConsultaManager(semQuebraFinal(resposta), r, idCupom, TipoEnvio);
     if (r.descricaoRetorno == QLatin1String("100") || r.codigoRetorno == QLatin1String("100")
         || r.codigoRetorno == QLatin1String("150")) {
         if (TipoEnvio != TTipoEnvioNFCe::teNFCE) r.descricaoRetorno = QStringLiteral("Autorizado o uso da NFe");
@@ -315,17 +282,14 @@ void TF_eDoc_Gerenciador::inutilizarDocumentoManager(const QString& Serie, const
                                           {QStringLiteral("NFFin"), NotaFin},
                                           {QStringLiteral("CNPJ"), IdHTTP1.Cnpj()},
                                           {QStringLiteral("Justificativa"), motivo}}));
+    const edoc_control::TRetornoInutilizacao lido = edoc_control::lerRetornoInutilizacao(resposta, delimitador());
     TRetornoManager r;
-    QString resto = semQuebraFinal(resposta);
-    r.protocolo = proximoCampo(resto, delimitador());
-    r.codigoRetorno = proximoCampo(resto, delimitador());
-    r.descricaoRetorno = resto;
+    r.protocolo = lido.protocolo;
+    r.codigoRetorno = lido.codigo;
+    r.descricaoRetorno = lido.motivo;
     r.retorno_completo = resposta;
     if (retorno) *retorno = r;
-    // 102 is the voiding granted, whatever else the reply carries.
-    if (MostrarExcecao && r.codigoRetorno.trimmed() != QLatin1String("102")
-        && (validaExceptionSemRetornarExcecao(resposta) || resposta.toUpper().contains(QLatin1String("REJEICAO"))))
-        throw data::DataError(resto.trimmed());
+    if (MostrarExcecao && !lido.concedida) throw data::DataError(lido.mensagem);
 }
 
 void TF_eDoc_Gerenciador::enviarEmailDocumentoManager(const QString& Emails, const QString& chave, QString& resposta,
@@ -400,22 +364,14 @@ QString TF_eDoc_Gerenciador::ImprimirNFe_NFCeManagerEdoc(const QString&, const Q
 
 namespace {
 
-// The NF-e reply names the mode before "SCAN=" and pads the two situations to 13 characters;
-// the NFC-e reply names it before "NORMAL=" and pads them to 4.
 TStatusNFCe leStatus(const QString& retorno, bool nfe)
 {
+    const edoc_control::TStatusManager s = edoc_control::lerStatusManager(retorno);
     TStatusNFCe st;
-    QString s = QString(retorno).replace(QLatin1String("\r\n"), QLatin1String(" ")).trimmed();
-    cortaAte(s, QStringLiteral("AMBIENTE="));
-    st.Ambiente = antesDe(s, QStringLiteral("MODOATUAL"));
-    cortaAte(s, QStringLiteral("MODOATUAL="));
-    const QString palavra = antesDe(s, nfe ? QStringLiteral("SCAN=") : QStringLiteral("NORMAL="));
-    const int preenchimento = nfe ? 13 : 4;
-    cortaAte(s, QStringLiteral("SCAN="), preenchimento);
-    st.SitScan = antesDe(s, QStringLiteral("NORMAL="));
-    cortaAte(s, QStringLiteral("NORMAL="), preenchimento);
-    st.SitSefaz = antesDe(s, QStringLiteral("[Estatística]"));
-    modo(st, palavra, nfe);
+    st.Ambiente = s.ambiente;
+    st.SitScan = s.situacaoScan;
+    st.SitSefaz = s.situacaoSefaz;
+    modo(st, s.modo, nfe);
     return st;
 }
 
