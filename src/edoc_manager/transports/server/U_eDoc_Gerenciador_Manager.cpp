@@ -66,25 +66,6 @@ QString semQuebraFinal(QString s)
     return s;
 }
 
-// Everything through the marker removed, and Extra characters more; empty without the marker.
-void cortaAte(QString& s, const QString& marcador, int extra = 0)
-{
-    const qsizetype p = s.indexOf(marcador);
-    if (p < 0) {
-        s.clear();
-        return;
-    }
-    s.remove(0, std::min<qsizetype>(s.size(), p + marcador.size() + extra));
-}
-
-QString antesDe(const QString& s, const QString& marcador)
-{
-    const qsizetype p = s.indexOf(marcador);
-    QString v = p < 0 ? s : s.left(p);
-    v.replace(QLatin1Char('|'), QLatin1Char(' ')).replace(QLatin1Char(';'), QLatin1Char(' '));
-    return v.trimmed();
-}
-
 void modo(TStatusNFCe& st, const QString& palavra, bool nfe)
 {
     auto eh = [&](const char* p) { return palavra.compare(QLatin1String(p), Qt::CaseInsensitive) == 0; };
