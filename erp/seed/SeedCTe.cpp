@@ -6,6 +6,12 @@
 
 namespace erp {
 
+QString codigoCTeDemo(int numero)
+{
+    // A code of its own: the authority refuses one equal to the number.
+    return QString::number(47110000 + numero % 10000).rightJustified(8, QLatin1Char('0'));
+}
+
 QString chaveCTeDemo(Connection& conn, int numero, const char* modelo)
 {
     const QString uf = scalar(conn, "SELECT CODIGO_ORGAO_SEFAZ FROM NORVA_MAT.ESTADO ES JOIN NORVA_FIS.EMPRESA E "
@@ -15,7 +21,7 @@ QString chaveCTeDemo(Connection& conn, int numero, const char* modelo)
     const QString base = uf.rightJustified(2, QLatin1Char('0')) + QStringLiteral("2612") +
                          cnpj.rightJustified(14, QLatin1Char('0')).right(14) + QLatin1String(modelo) + QStringLiteral("001") +
                          QString::number(numero).rightJustified(9, QLatin1Char('0')) + QStringLiteral("1") +
-                         QString::number(numero).rightJustified(8, QLatin1Char('0'));
+                         codigoCTeDemo(numero);
     int soma = 0, peso = 2;
     for (int i = base.size() - 1; i >= 0; --i) {
         soma += base[i].digitValue() * peso;
@@ -116,6 +122,8 @@ void seedCTe(Connection& conn)
     exec(conn, "INSERT INTO NORVA_FIS.CTE_PERIGOSO VALUES (1, :1, '1845', '4 CAIXAS', '80.000', 1)", {Value(kCTeAereo)});
     exec(conn, "INSERT INTO NORVA_FIS.CTE_MANUSEIO VALUES (1, :1, '01')", {Value(kCTeAereo)});
     exec(conn, "INSERT INTO NORVA_FIS.CTE_MANUSEIO VALUES (2, :1, '04')", {Value(kCTeAereo)});
+    // Its cargo's quantity: every normal CT-e carries one.
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_CARGA VALUES (7, :1, '01', 'KG', 350)", {Value(kCTeAereo)});
     documento(conn, 3, kCTeAereo, 99, QString(), "DECL-88", 12000);
     documento(conn, 4, kCTeAereo, 10, QString(), "NFS-51", 500);
     exec(conn, "INSERT INTO NORVA_FIS.CTE_SERVICO_COMPONENTE VALUES (3, :1, 1, 900)", {Value(kCTeAereo)});
@@ -132,18 +140,20 @@ void seedCTe(Connection& conn)
     exec(conn, "INSERT INTO NORVA_FIS.CTE_CONTEINER_LACRE VALUES (2, 1, 'LAC-99872')");
     exec(conn, "INSERT INTO NORVA_FIS.CTE_CONTEINER_DOCUMENTO (ID_CTE_CONTEINER_DOCUMENTO, ID_CTE_CONTEINER, NFE_CHAVE_ACESSO) "
                "VALUES (1, 1, '35261233444555000172550010000007101000000011')");
-    // And a paper note, by its series and number.
+    // And a paper note, by its series and number, in a container of its own: a container's
+    // documents are either NF-e or paper notes.
+    exec(conn, "INSERT INTO NORVA_FIS.CTE_CONTEINER VALUES (2, :1, 'TGHU7654321')", {Value(kCTeAquaviario)});
     exec(conn, "INSERT INTO NORVA_FIS.CTE_CONTEINER_DOCUMENTO (ID_CTE_CONTEINER_DOCUMENTO, ID_CTE_CONTEINER, SERIE, NUMERO, "
-               "UNIDADE_RATEADA) VALUES (2, 1, '1', '4471', 12.5)");
+               "UNIDADE_RATEADA) VALUES (2, 2, '1', '4471', 12.5)");
     exec(conn, "INSERT INTO NORVA_FIS.CTE_DOCANTERIOR VALUES (1, :1, 0, :2)",
          {Value(kCTeAquaviario), Value(chaveCTeDemo(conn, 590))});
     exec(conn, "INSERT INTO NORVA_FIS.CTE_DOCANTERIOR VALUES (2, :1, NULL, '35261299888777000166570010000012341000012340')",
          {Value(kCTeAquaviario)});
     exec(conn, "INSERT INTO NORVA_FIS.CTE_CARGA VALUES (3, :1, '02', 'TON', 25.5)", {Value(kCTeAquaviario)});
 
-    // CT-e OS: model 67, simple taxation, the taker named by itself.
+    // CT-e OS: model 67, the carriage of people (service 6), simple taxation, the taker named by itself.
     cte(conn, kCTeOS, 0, "67", "01", 640, 0,
-        "ICMS_SIMPLES_NACIONAL = 1, REGIME_TRIBUTARIO = 1, TOMADOR_CNPJ = '55666777000144', "
+        "TIPO_SERVICO = 6, ICMS_SIMPLES_NACIONAL = 1, REGIME_TRIBUTARIO = 1, TOMADOR_CNPJ = '55666777000144', "
         "TOMADOR_INSCRICAO_ESTADUAL = 'ISENTO', TOM_NAOCONTRIBUINTE_ICMS = 0, TOMADOR_LOGRADOURO = 'RUA DOS GUAJAJARAS', "
         "TOMADOR_NUMERO = '40', TOMADOR_BAIRRO = 'CENTRO', TOMADOR_CIDADE_CODIGO_IBGE = 3106200, "
         "TOMADOR_CIDADE = 'BELO HORIZONTE', TOMADOR_CEP = '30180100', TOMADOR_UF = 'MG', TOMADOR_PAIS_CODIGO_IBGE = 1058, "

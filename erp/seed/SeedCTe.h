@@ -24,6 +24,9 @@ inline constexpr const char *kAverbacaoCodigoAtm = "41250", *kAverbacaoUsuario =
 
 void seedCTe(Connection& conn);
 
+// The numeric code (cCT) of the demo CT-e numbered `numero`: never the number itself.
+QString codigoCTeDemo(int numero);
+
 // The access key of the demo CT-e `numero` of company 1 (series 1, emission type 1, cCT the
 // number), of model 57 or 67, issued in December 2026.
 QString chaveCTeDemo(Connection& conn, int numero, const char* modelo = "57");

@@ -93,7 +93,7 @@ void seedMDFe(Connection& conn)
 
     // The road manifest: a CT-e and two NF-e, and a paper NF, unloaded in São Paulo and Campinas.
     const int r = kMDFeRodoviario;
-    mdfe(conn, r, 401, "SP", 41010.5, 1500, 1, 0, 2, 1,
+    mdfe(conn, r, 401, "SP", 41010.5, 1500, 1, 0, 2, 0,
          "EMITENTE_COMPLEMENTO = 'SALA 2', INFORMACAO_COMPLEMENTAR = 'CARGA REFRIGERADA\nMANTER A -18 GRAUS', "
          "INFORMACAO_FISCO = 'REGIME ESPECIAL 123', CEAN = 'SEM GTIN', "
          "VEICULO2_CODIGO = 'REB01', VEICULO2_PLACA = 'XYZ9A87', VEICULO2_TARA = 7000, VEICULO2_CAPACIDADE_KG = 25000, "
@@ -107,11 +107,8 @@ void seedMDFe(Connection& conn)
     carregamento(conn, 58012, r, kCampoGrande);
     exec(conn, "INSERT INTO NORVA_FIS.MDFE_UF_PERCURSO (ID_MDFE_UF_PERCURSO, ID_MDFE, UF) VALUES (58011, :1, 'PR')",
          {Value(r)});
-    const QString cnpjFornecedor = QStringLiteral("44555666000154");
     // Campinas first: the municipalities come out by their code, whatever the entry order.
     documento(conn, {58013, r, 3, kCampinas, Value(kTx2VendaST), Value(), Value(), Value(), Value(), Value(), Value()});
-    documento(conn, {58014, r, 4, kCampinas, Value(), Value(), Value(), Value(5501), Value("2"), Value(1250.4),
-                     Value(cnpjFornecedor)});
     documento(conn, {58011, r, 1, kSaoPaulo, Value(), Value(kCTeRodoviario), Value(), Value(), Value(), Value(), Value()});
     documento(conn, {58012, r, 3, kSaoPaulo, Value(kTx2Venda), Value(), Value(), Value(), Value(), Value(), Value()});
     for (const auto& [id, lacre] : {std::pair{58011, "LAC-0001"}, std::pair{58012, "LAC-0002"}})
@@ -125,7 +122,7 @@ void seedMDFe(Connection& conn)
          "INSERT INTO NORVA_FIS.MDFE_VALE_PEDAGIO (ID_MDFE_VALE_PEDAGIO, ID_MDFE, VALE_PEDAGIO_FORNECEDOR_CNPJ, "
          "VALE_PEDAGIO_RESPONSAVEL_CNPJ, VALE_PEDAGIO_NUM_COMPROVANTE, VALOR, TIPO, COMBINACAO_VEICULAR) "
          "VALUES (58011, :1, '11444777000161', (SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1), "
-         "'VP2026120001', 187.3, '01', 5)",
+         "'2026120001', 187.3, '01', 6)",
          {Value(r)});
     // A contracting party beside a toll voucher: not written.
     exec(conn, "INSERT INTO NORVA_FIS.MDFE_CONTRATANTE (ID_MDFE_CONTRATANTE, ID_MDFE, CNPJ_CONTRATANTE, NOME_CONTRATANTE) "
@@ -156,12 +153,11 @@ void seedMDFe(Connection& conn)
                    "DATA_VENCIMENTO, VALOR_CONTRATO) VALUES (:1, 58011, TO_DATE(:2, 'dd/mm/yyyy'), :3)",
              {Value(id), Value(vencimento), Value(valor)});
 
-    // The second: a paper CT and an NF-e, for a contracting party, paid in cash.
+    // The second: a CT-e and an NF-e, for a contracting party, paid in cash.
     const int c = kMDFeContratante;
-    mdfe(conn, c, 402, "MS", 8900, 800.25, 0, 1, 1, 0, "TIPO_TRANSPORTADOR = 'ETC'");
+    mdfe(conn, c, 402, "MS", 8900, 800.25, 1, 0, 1, 0, "TIPO_TRANSPORTADOR = 'ETC'");
     carregamento(conn, 58021, c, kCampoGrande);
-    documento(conn, {58021, c, 2, kCampoGrande, Value(), Value(), Value(), Value(7702), Value("1"), Value(2100.0),
-                     Value()});
+    documento(conn, {58021, c, 1, kCampoGrande, Value(), Value(kCTeAereo), Value(), Value(), Value(), Value(), Value()});
     documento(conn, {58022, c, 3, kCampoGrande, Value(kTx2Combustivel), Value(), Value(), Value(), Value(), Value(),
                      Value()});
     exec(conn, "INSERT INTO NORVA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, NOME, CPF) "

@@ -70,6 +70,10 @@ bool mdfeWalk(Context& c)
                       "NUMERO_PROTOCOLO_ENCERRAMENTO = NULL, DATA_CANCELAMENTO = NULL, NUMERO_PROTOCOLO_CANCELAMENTO = NULL, "
                       "JUSTIFICATIVA_CANCELAMENTO = NULL WHERE ID_MDFE IN (:1, :2)",
               {Value(kRodo), Value(kOutro)});
+    // A CT-e the CT-e walk cancelled no longer travels: a manifest carrying it would be refused.
+    erp::exec(c.conn, "DELETE FROM NORVA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE IN (:1, :2) AND ID_CTE IN "
+                      "(SELECT ID_CTE FROM NORVA_FIS.CTE WHERE SITUACAO = 'C')",
+              {Value(kRodo), Value(kOutro)});
     U_NORVA::LimpaClausulaIn(16);
     U_NORVA::InsereClausulaIn(16, double(kRodo));
     U_NORVA::InsereClausulaIn(16, double(kOutro));

@@ -645,12 +645,12 @@ TEST_F(CancelamentoCTe, AnAcceptedCancellationHoldsTheAuthoritysProtocolAndTheSi
     EXPECT_TRUE(form->btnCancela->isEnabled());
 }
 
-TEST_F(CancelamentoCTe, ARefusalOutsideTheTimeLimitRollsTheBookingBackAndLeavesTheCTeInProcessing)
+TEST_F(CancelamentoCTe, ARefusalOutsideTheTimeLimitRollsTheBookingBackAndLeavesTheCTeAuthorised)
 {
     const QString chave = autorizado(kRodo);
     sefaz.cte().setPrazoCancelamentoHoras(0);
     cancela(kRodo, QStringLiteral("Frete lancado em duplicidade"));
-    EXPECT_EQ(coluna(kRodo, "SITUACAO"), "P");
+    EXPECT_EQ(coluna(kRodo, "SITUACAO"), "A");
     for (const char* c : {"NUMERO_PROTOCOLO_CANCELAMENTO", "JUSTIFICATIVA_CANCELAMENTO", "DATA_CANCELAMENTO", "XML_CANCELAMENTO"})
         EXPECT_TRUE(coluna(kRodo, c).isEmpty()) << c;
     EXPECT_TRUE(sefaz.cte().cancelamento(chave).isEmpty());
@@ -1137,6 +1137,31 @@ TEST_F(EmailCTe, TheResendRefusesCTeNotAuthorisedAndNamesEachAddressOrTheMissing
 // The buttons after the user ticks or unticks a CT-e in the list, by the kind of the last one
 // ticked: an electronic CT-e opens every action, a paper "CT" only printing, nothing ticked none;
 // one issued outside the system may always be cancelled.
+// A cancellation the query reports ("R") takes the CT-e out of the books through the
+// cancellation package; one the manager sent itself ("N") has done so already.
+TEST_F(EnvioCTe, OnlyACancellationTheQueryReportsRunsTheCancellationPackage)
+{
+    std::vector<std::pair<double, QString>> chamadas;
+    conn->routines().add("NORVA_FIS.PKG_CTE.CANCELAR_CTE", [&](data::RoutineCall& c) {
+        chamadas.emplace_back(c.arg(0).toDouble(), c.arg(2).toString());
+    });
+    for (const char* tipo : {"R", "N", "X"}) {
+        SCOPED_TRACE(tipo);
+        chamadas.clear();
+        exec("UPDATE NORVA_FIS.CTE SET SITUACAO = 'A' WHERE ID_CTE = :1", {data::Value(erp::kCTeRodoviario)});
+        form->setarSituacaoCTeCancelado(erp::chaveCTeDemo(*conn, erp::kCTeRodoviario - 4000), QLatin1String(tipo),
+                                        QStringLiteral("12/12/2026 10:00:00"), QString(), erp::kCTeRodoviario);
+        EXPECT_EQ(estado(erp::kCTeRodoviario).situacao, "C");
+        if (QLatin1String(tipo) == QLatin1String("R")) {
+            ASSERT_EQ(chamadas.size(), 1u);
+            EXPECT_EQ(chamadas[0].first, erp::kCTeRodoviario);
+            EXPECT_EQ(chamadas[0].second, "C");
+        } else {
+            EXPECT_TRUE(chamadas.empty());
+        }
+    }
+}
+
 TEST_F(EnvioCTe, TickingACTeSetsTheButtonsByItsKind)
 {
     struct Botoes {

@@ -170,6 +170,23 @@ TEST_F(ManagerMDFe, TwoManifestsGoOneByOneInOneBatchAndAreAuthorisedWithTheirPro
     EXPECT_TRUE(progresso.contains("Montando lote de envio MDFe...")) << linhas();
 }
 
+TEST_F(ManagerMDFe, AManifestCarryingACancelledCTeIsRefusedWithItsKeyAndTheOtherGoes)
+{
+    // The road manifest carries the road CT-e, cancelled since.
+    const QString cte = erp::chaveCTeDemo(*conn, erp::kCTeRodoviario - 4000);
+    exec("UPDATE NORVA_FIS.CTE SET SITUACAO = 'C' WHERE ID_CTE = :1", {data::Value(erp::kCTeRodoviario)});
+    envia({kRodo, kContratante});
+    EXPECT_EQ(coluna(kRodo, "SITUACAO_MDFE"), "D") << linhas();
+    EXPECT_TRUE(coluna(kRodo, "ARQUIVO_TX2").isEmpty());
+    EXPECT_FALSE(sefaz.mdfe().manifesto(chave(kRodo)));
+    const QString recusa = "Atenção! O MDF-e transporta documento cancelado; retire do manifesto: CT-e " + cte + ".";
+    EXPECT_TRUE(progresso.contains(recusa)) << linhas();
+    EXPECT_EQ(cor(recusa), "#ff0000");
+    // The other one is sent as ever.
+    EXPECT_EQ(coluna(kContratante, "SITUACAO_MDFE"), "A") << linhas();
+    EXPECT_EQ(sefaz.mdfe().contagem().recebidos, 1);
+}
+
 TEST_F(ManagerMDFe, ARejectedManifestStaysInProcessingUntilTheResolveTypesItAgain)
 {
     sefaz.mdfe().setResultado(401, 611, QStringLiteral("Rejeicao: Existe MDF-e nao encerrado para esta placa"));
@@ -290,13 +307,14 @@ TEST_F(ManagerMDFe, AnAcceptedCancellationIsBookedWithItsProtocol)
     EXPECT_FALSE(form->documentoEmMDFe(0, erp::kTx2Combustivel));
 }
 
-TEST_F(ManagerMDFe, ARefusedCancellationLeavesTheManifestInProcessingForTheResolve)
+TEST_F(ManagerMDFe, ARefusedCancellationLeavesTheManifestAuthorisedWithTheRefusalInRed)
 {
     envia({kContratante});
     ASSERT_EQ(coluna(kContratante, "SITUACAO_MDFE"), "A") << linhas();
     sefaz.mdfe().setResultadoEvento("110111", 220, QStringLiteral("Rejeicao: Prazo de cancelamento superior ao previsto"));
     cancela({kContratante});
-    EXPECT_EQ(coluna(kContratante, "SITUACAO_MDFE"), "P") << linhas();
+    EXPECT_EQ(coluna(kContratante, "SITUACAO_MDFE"), "A") << linhas();
+    EXPECT_EQ(sefaz.mdfe().manifesto(chave(kContratante))->situacao, QLatin1Char('A'));
     EXPECT_TRUE(coluna(kContratante, "NUMERO_PROTOCOLO_CANCELAMENTO").isEmpty());
     EXPECT_TRUE(coluna(kContratante, "DATA_CANCELAMENTO").isEmpty());
     EXPECT_EQ(cor("Rejeicao: Prazo de cancelamento superior ao previsto"), "#ff0000") << linhas();
@@ -545,11 +563,9 @@ TEST_F(EmailMDFe, AnAuthorisedManifestIsMailedToTheRecipientsOfWhatItCarries)
                              std::to_string(erp::kTx2Venda);
     endereco(nota, "FA", "compras@cliente.example");
     endereco(nota, "CO", "outro@cliente.example");   // not a billing address
-    // The CT-e's recipient, the paper NF's and the issuer: entities of their own.
+    // The CT-e's recipient and the issuer: entities of their own.
     exec("UPDATE NORVA_FIS.CTE SET DESTINATARIO_ID_ENTIDADE = 5897 WHERE ID_CTE = :1", {data::Value(erp::kCTeRodoviario)});
     endereco("SELECT 5897 FROM DUAL", "FA", "recebimento@destino.example");
-    exec("UPDATE NORVA_FIS.MDFE_DOCUMENTO SET ID_ENTIDADE_DESTINATARIO = 5898 WHERE ID_MDFE_DOCUMENTO = 58014");
-    endereco("SELECT 5898 FROM DUAL", "FA", "papel@cliente.example");
     exec("UPDATE NORVA_FIS.MDFE SET EMITENTE_ID_ENTIDADE = 5899 WHERE ID_MDFE = :1", {data::Value(kRodo)});
     endereco("SELECT 5899 FROM DUAL", "FA", "frota@norva.example");
     // An address of another manifest's note is not this one's.
@@ -557,8 +573,7 @@ TEST_F(EmailMDFe, AnAuthorisedManifestIsMailedToTheRecipientsOfWhatItCarries)
              "FA", "combustivel@cliente.example");
     envia({kRodo});
     ASSERT_EQ(coluna(kRodo, "SITUACAO_MDFE"), "A") << linhas();
-    EXPECT_EQ(destinatarios(), (QStringList{"compras@cliente.example", "frota@norva.example", "papel@cliente.example",
-                                            "recebimento@destino.example"}))
+    EXPECT_EQ(destinatarios(), (QStringList{"compras@cliente.example", "frota@norva.example", "recebimento@destino.example"}))
         << linhas();
     const auto m = smtp->mensagens();
     ASSERT_FALSE(m.empty());

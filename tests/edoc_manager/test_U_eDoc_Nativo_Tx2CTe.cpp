@@ -10,8 +10,11 @@
 #include "platform/fiscal/ComponenteFiscal.h"
 
 #include "NotasTx2.h"
+#include "fakes/sefaz/ValidacaoLeiaute.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -97,7 +100,7 @@ TEST_F(Tx2CTe, RoadCTeIsWrittenLineByLine)
         "versao_2=4.00\n"
         "id_3=CTe%1\n"
         "cUF_5=50\n"
-        "cCT_6=00000601\n"
+        "cCT_6=47110601\n"
         "CFOP_7=5353\n"
         "natOp_8=PRESTACAO DE SERVICO DE TRANSPORTE\n"
         "mod_10=57\n"
@@ -229,19 +232,19 @@ TEST_F(Tx2CTe, EachSeededCTeWritesItsBlocksInOrderAndConvertsAndSigns)
     } casos[] = {
         {erp::kCTeAereo,
          {"incluirCTe", "salvarCTe", "incluirInfOutros", "salvarInfOutros", "incluirInfOutros", "salvarInfOutros", "incluirComp",
-          "salvarComp", "incluirperi", "salvarperi", "incluircInfManu", "salvarcInfManu", "incluircInfManu", "salvarcInfManu"},
+          "salvarComp", "incluirinfQ", "salvarinfQ", "incluirperi", "salvarperi", "incluircInfManu", "salvarcInfManu", "incluircInfManu", "salvarcInfManu"},
          {"modal_25=02", "cst_613=20", "pRedBC_614=20.00", "vBC_615=720.00", "vICMSDeson_522=21.60", "cBenef_523=MG800001",
           "tpDoc_159=99", "descOutros_160=Outros", "tpDoc_159=10", "nMinu_1801=000123456", "nOCA_1802=12345678901",
           "dPrevAereo_1803=2026-12-12", "xDime_1804=120X080X100", "CL_1805=G", "cTar_1806=GE01", "vTar_1807=850.00",
-          "nONU_1808=1845", "qTotEmb_1809=4 CAIXAS", "qTotProd_1810=80.000", "uniAP_1811=1", "cInfManu_1812=01", "cInfManu_1812=04"},
+          "nONU_1808=1845", "qTotEmb_1809=4 CAIXAS", "qTotProd_1810=80.000", "uniAP_1811=1", "qCarga_276=350.0000", "cInfManu_1812=01", "cInfManu_1812=04"},
          "<aereo><nMinu>000123456</nMinu><nOCA>12345678901</nOCA><dPrevAereo>2026-12-12</dPrevAereo><natCarga><xDime>"
          "120X080X100</xDime><cInfManu>01</cInfManu><cInfManu>04</cInfManu></natCarga><tarifa><CL>G</CL><cTar>GE01</cTar><vTar>850.00</vTar></tarifa><peri><nONU>1845"
-         "</nONU><qTotEmb>4 CAIXAS</qTotEmb><infTotAP><qTotProd>80.000</qTotProd><uniAP>1</uniAP></infTotAP></peri></aereo>"},
+         "</nONU><qTotEmb>4 CAIXAS</qTotEmb><infTotAP><qTotProd>80.0000</qTotProd><uniAP>1</uniAP></infTotAP></peri></aereo>"},
         {erp::kCTeAquaviario,
          {"incluirCTe", "salvarCTe", "incluirinfQ", "salvarinfQ", "incluiremiDocAnt", "incluiridDocAntEle", "salvaridDocAntEle",
           "incluiridDocAntEle", "salvaridDocAntEle", "salvaremiDocAnt", "incluirbalsa", "salvarbalsa", "incluirdetCont",
-          "incluirlacre", "salvarlacre", "incluirlacre", "salvarlacre", "incluirinfNFeCont", "salvarinfNFeCont", "incluirinfNFCont",
-          "salvarinfNFCont", "salvardetCont"},
+          "incluirlacre", "salvarlacre", "incluirlacre", "salvarlacre", "incluirinfNFeCont", "salvarinfNFeCont", "salvardetCont",
+          "incluirdetCont", "incluirinfNFCont", "salvarinfNFCont", "salvardetCont"},
          {"modal_25=03", "cst_630=90", "pICMSOutraUF_633=7.00", "vICMSOutraUF_634=217.00", "cUnid_274=02",
           "tpMed_275=TONELADA", "qCarga_276=25.5000", "CNPJ_284=33444555000172", "xNome_288=FRIGORIFICO CLIENTE SA",
           "chCTe_1410=35261299888777000166570010000012341000012340", "vPrest_1821=3100.00", "vAFRMM_1822=248.00",
@@ -251,8 +254,8 @@ TEST_F(Tx2CTe, EachSeededCTeWritesItsBlocksInOrderAndConvertsAndSigns)
          "<aquav><vPrest>3100.00</vPrest><vAFRMM>248.00</vAFRMM><xNavio>NAVIO ESTRELA DO SUL</xNavio><balsa><xBalsa>"
          "BALSA SANTOS I</xBalsa></balsa><nViag>4521</nViag><direc>S</direc><irin>PP1234</irin><detCont><nCont>MSCU1234565"
          "</nCont><lacre><nLacre>LAC-99871</nLacre></lacre><lacre><nLacre>LAC-99872</nLacre></lacre><infDoc><infNFe><chave>" +
-             nfeConteiner + "</chave></infNFe><infNF><serie>1</serie><nDoc>4471</nDoc><unidRat>12.50</unidRat></infNF></infDoc>"
-             "</detCont><tpNav>1</tpNav></aquav>"},
+             nfeConteiner + "</chave></infNFe></infDoc></detCont><detCont><nCont>TGHU7654321</nCont><infDoc><infNF><serie>1</serie>"
+             "<nDoc>4471</nDoc><unidRat>12.50</unidRat></infNF></infDoc></detCont><tpNav>1</tpNav></aquav>"},
         {erp::kCTeFerroviario, {"incluirCTe", "salvarCTe", "incluirinfQ", "salvarinfQ", "incluirferroEnv", "salvarferroEnv"},
          {"modal_25=04", "tpTraf_1841=2", "respFat_1842=1", "ferrEmi_1843=1", "vFrete_1844=5200.00", "fluxo_1846=FLX-0042",
           "CNPJ_1847=66777888000155", "xNome_1850=FERROVIA PARCEIRA SA"},
@@ -268,7 +271,7 @@ TEST_F(Tx2CTe, EachSeededCTeWritesItsBlocksInOrderAndConvertsAndSigns)
          "<multimodal><COTM>COTM-2026-0077</COTM><indNegociavel>0</indNegociavel><seg><infSeg><xSeg>SEGURADORA CENTRAL</xSeg>"
          "<CNPJ>33164021000100</CNPJ></infSeg><nApol>AP-7781</nApol><nAver>AV-4608</nAver></seg></multimodal>"},
         {erp::kCTeOS, {"incluirCTe", "salvarCTe", "incluirseg", "salvarseg"},
-         {"mod_10=67", "toma_38=4", "cnpj_39=55666777000144", "IE_41=ISENTO", "indIEToma_1406=2",
+         {"mod_10=67", "tpServ_26=6", "toma_38=4", "cnpj_39=55666777000144", "IE_41=ISENTO", "indIEToma_1406=2",
           "Email_601=fretes@tomador.com.br", "indSN_635=1", "CRT_1573=1", "respSeg_299=5", "nApol_301=AP-9902"},
          {}},
         {erp::kCTeComplemento, {"incluirCTe", "salvarCTe", "incluirinfCTeComp", "salvarinfCTeComp"},
@@ -305,6 +308,144 @@ TEST_F(Tx2CTe, EachSeededCTeWritesItsBlocksInOrderAndConvertsAndSigns)
     EXPECT_LT(comp.indexOf(QStringLiteral("salvarCTe")), comp.indexOf(QStringLiteral("incluirinfCTeComp")));
 }
 
+// What the authority takes: every seeded CT-e and CT-e OS valid against its published schema,
+// its modal group against the modal's.
+TEST_F(Tx2CTe, EverySeededCTeIsValidAgainstItsSchemaAndItsModalsSchema)
+{
+    for (int id : {erp::kCTeRodoviario, erp::kCTeAereo, erp::kCTeAquaviario, erp::kCTeOS, erp::kCTeComplemento,
+                   erp::kCTeFerroviario, erp::kCTeDutoviario, erp::kCTeMultimodal}) {
+        SCOPED_TRACE(id);
+        const QString xml = assinado(monta(id));
+        EXPECT_EQ(errosDoDocumentoDFe(xml.toUtf8()).join(QLatin1Char('\n')).toStdString(), "");
+    }
+}
+
+// The ICMS group follows the CST, and CST 90 the start city's state against the issuer's (the
+// tax owed to another state goes in ICMSOutraUF, with its own fields); each document stays
+// valid. CST 45 is no code of the layout: its line is written and the converter refuses it.
+TEST_F(Tx2CTe, IcmsGroupFollowsTheCstAndTheStartStateAgainstTheIssuers)
+{
+    const data::Value id(erp::kCTeRodoviario);
+    const struct {
+        const char *cst, *ufInicio, *linha, *grupo;
+    } casos[] = {
+        {"00", "MG", "cst_609=00", "<ICMS00><CST>00</CST><vBC>1500.00</vBC>"},
+        {"41", "MG", "cst_618=41", "<ICMS45><CST>41</CST></ICMS45>"},
+        {"51", "MG", "cst_618=51", "<ICMS45><CST>51</CST></ICMS45>"},
+        {"90", "MG", "cst_624=90", "<ICMS90><CST>90</CST><vBC>1500.00</vBC>"},
+        {"90", "SP", "cst_630=90", "<ICMSOutraUF><CST>90</CST><vBCOutraUF>1500.00</vBCOutraUF>"},
+        {"45", "MG", "cst_618=45", nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.cst) + " " + c.ufInicio);
+        exec("UPDATE NORVA_FIS.CTE_DADOS SET ICMS_CST = :1, CIDADE_INI_UF = :2, ICMS_ALIQUOTA_REDUCAO = 0 WHERE ID_CTE = :3",
+             {data::Value(c.cst), data::Value(c.ufInicio), id});
+        const QStringList tx2 = monta(erp::kCTeRodoviario);
+        EXPECT_EQ(tx2.filter(QRegularExpression(QStringLiteral("^cst_"))), QStringList{QLatin1String(c.linha)});
+        EXPECT_TRUE(tx2.filter(QStringLiteral("pRedBC")).isEmpty());
+        if (!c.grupo) {
+            try {
+                assinado(tx2);
+                ADD_FAILURE() << "converted";
+            } catch (const platform::fiscal::EFiscal& e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("ICMS sem grupo no leiaute: 45"))) << e.what();
+            }
+            continue;
+        }
+        const QString xml = assinado(tx2);
+        EXPECT_TRUE(xml.contains(QLatin1String(c.grupo))) << xml.toStdString();
+        EXPECT_EQ(errosDoDocumentoDFe(xml.toUtf8()).join(QLatin1Char('\n')).toStdString(), "");
+    }
+}
+
+// The taker's ICMS indicator: 1 a contributor with its registration, 2 exempt from it, 9 not a
+// contributor; without the party's own mark its registration tells.
+TEST_F(Tx2CTe, TakersIndicatorComesFromItsMarkOrItsRegistration)
+{
+    const data::Value id(erp::kCTeRodoviario);
+    exec("UPDATE NORVA_FIS.CTE SET TOMADOR_PAPEL = 3 WHERE ID_CTE = :1", {id});
+    const struct {
+        const char *marca, *ie, *indicador;
+    } casos[] = {
+        {nullptr, "112233445566", "1"}, {nullptr, "ISENTO", "2"}, {nullptr, nullptr, "9"},
+        {"0", "112233445566", "1"},     {"1", "112233445566", "9"}, {"0", " ISENTO ", "2"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.marca ? c.marca : "-") + " " + (c.ie ? c.ie : "-"));
+        exec("UPDATE NORVA_FIS.CTE_DADOS SET DEST_NAOCONTRIBUINTE_ICMS = :1, DESTINATARIO_INSCRI_ESTADUAL = :2 WHERE ID_CTE = :3",
+             {c.marca ? data::Value(QString::fromLatin1(c.marca).toInt()) : data::Value(),
+              c.ie ? data::Value(QString::fromLatin1(c.ie)) : data::Value(), id});
+        const QStringList tx2 = monta(erp::kCTeRodoviario);
+        EXPECT_EQ(tx2.filter(QStringLiteral("indIEToma_")), QStringList{QStringLiteral("indIEToma_1406=") + QLatin1String(c.indicador)});
+        EXPECT_TRUE(tx2.contains(QStringLiteral("toma_36=3")));
+        const QString xml = assinado(tx2);
+        EXPECT_EQ(errosDoDocumentoDFe(xml.toUtf8()).join(QLatin1Char('\n')).toStdString(), "");
+    }
+}
+
+// The destination's share (DIFAL) is written when its rate is above zero, whatever decimal mark
+// the rate carries and the session uses; the 4.00 layout has no interstate share.
+TEST_F(Tx2CTe, DestinationShareWithADecimalRateBuildsAndValidates)
+{
+    const data::Value id(erp::kCTeRodoviario);
+    for (const char* aliquota : {"4,5", "4.5"}) {
+        SCOPED_TRACE(aliquota);
+        exec("UPDATE NORVA_FIS.CTE_DADOS SET DIFA_BASE_CALC_UF_DESTINO = '1500.00', DIFA_ALIQUOTA_UF_DESTINO = :1, "
+             "DIFA_ALIQUOTA_INTERESTADUAL = '12.00', DIFA_PERCENTUAL_PARTILHA = '100', DIFA_VALOR_ICMS_UF_DESTINO = '67.50', "
+             "DIFA_VALOR_ICMS_UF_INICIO = '0.00', DIFA_PERCENTUAL_COMBATE_POBRE = '2.00', DIFA_VALOR_COMBATE_POBREZA = '30.00' "
+             "WHERE ID_CTE = :2",
+             {data::Value(aliquota), id});
+        const QStringList tx2 = monta(erp::kCTeRodoviario);
+        EXPECT_TRUE(tx2.contains(QStringLiteral("pICMSUFFim_677=") + QLatin1String(aliquota)));
+        EXPECT_TRUE(tx2.filter(QStringLiteral("pICMSInterPart_679")).isEmpty());
+        const QString xml = assinado(tx2);
+        EXPECT_TRUE(xml.contains(QStringLiteral("<ICMSUFFim><vBCUFFim>1500.00</vBCUFFim><pFCPUFFim>2.00</pFCPUFFim>"
+                                                "<pICMSUFFim>4.50</pICMSUFFim><pICMSInter>12.00</pICMSInter>")))
+            << xml.toStdString();
+        EXPECT_EQ(errosDoDocumentoDFe(xml.toUtf8()).join(QLatin1Char('\n')).toStdString(), "");
+    }
+    exec("UPDATE NORVA_FIS.CTE_DADOS SET DIFA_ALIQUOTA_UF_DESTINO = '0,00' WHERE ID_CTE = :1", {id});
+    EXPECT_TRUE(monta(erp::kCTeRodoviario).filter(QStringLiteral("UFFim_6")).isEmpty());
+}
+
+// In contingency the moment it began carries the issuer state's offset, as the emission does.
+TEST_F(Tx2CTe, ContingencyMomentCarriesTheIssuerStatesOffset)
+{
+    exec("UPDATE NORVA_FIS.CTE SET FORMA_EMISSAO = 5, CONTINGENCIA_DATA = TO_DATE('10/12/2026 09:45:00', "
+         "'dd/mm/yyyy hh24:mi:ss'), CONTINGENCIA_JUSTIFICATIVA = 'SEFAZ FORA DO AR HA MAIS DE UMA HORA' WHERE ID_CTE = :1",
+         {data::Value(erp::kCTeRodoviario)});
+    const QStringList tx2 = monta(erp::kCTeRodoviario);
+    EXPECT_TRUE(tx2.contains(QStringLiteral("dhCont_602=2026-12-10T09:45:00-03:00"))) << tx2.join('\n').toStdString();
+    EXPECT_TRUE(tx2.contains(QStringLiteral("dhEmi_13=2026-12-10T10:00:00-03:00")));
+}
+
+// The technician's identifier and hash go together: the hash is Base64 of the SHA-1 of the CSRT
+// followed by the document's own key, and without a CSRT neither is written.
+TEST_F(Tx2CTe, TechnicianIdentifierAndHashGoTogether)
+{
+    const QString csrt = QStringLiteral("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO");
+    exec("UPDATE NORVA_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 1, CSRT_RESP_TECNICO = NULL, "
+         "CNPJ_RESP_TECNICO = '99888777000166', CONTATO_RESP_TECNICO = 'SUPORTE NORVA', EMAIL_RESP_TECNICO = 'suporte@norva.com.br', "
+         "FONE_RESP_TECNICO = '3133334444' WHERE CODIGO_EMPRESA = 1");
+    form->abrirParametrosEmpresa(1);
+    EXPECT_TRUE(monta(erp::kCTeRodoviario).filter(QStringLiteral("CSRT")).isEmpty());
+    exec("UPDATE NORVA_NFE.PARAMETROS SET CSRT_RESP_TECNICO = :1 WHERE CODIGO_EMPRESA = 1", {data::Value(csrt)});
+    form->abrirParametrosEmpresa(1);
+    // Built from the document alone, no key handed in.
+    const QStringList tx2 = monta(erp::kCTeRodoviario);
+    const QByteArray esperado =
+        QCryptographicHash::hash((csrt + chave).toLatin1(), QCryptographicHash::Sha1).toBase64();
+    EXPECT_TRUE(tx2.contains(QStringLiteral("idCSRT_475=001")));
+    EXPECT_EQ(tx2.filter(QStringLiteral("hashCSRT_476=")), QStringList{QStringLiteral("hashCSRT_476=") + QString::fromLatin1(esperado)});
+    const QString xml = assinado(tx2);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<idCSRT>001</idCSRT><hashCSRT>") + QString::fromLatin1(esperado)))
+        << xml.toStdString();
+    // The published example of the rule.
+    EXPECT_EQ(form->hashCSRTNFe(QStringLiteral("41180678393592000146558900000006041028190697")),
+              QStringLiteral("aWv6LeEM4X6u4+qBI2OYZ8grigw="));
+    EXPECT_EQ(errosDoDocumentoDFe(xml.toUtf8()).join(QLatin1Char('\n')).toStdString(), "");
+}
+
 TEST_F(Tx2CTe, SeededCTeOSIsWrittenUnderItsOwnRootSignedAndVerified)
 {
     // As a substitute of another CT-e OS, so that the substituted key is written too.
@@ -329,6 +470,19 @@ TEST_F(Tx2CTe, SeededCTeOSIsWrittenUnderItsOwnRootSignedAndVerified)
                                             "<infCteSub><chCte>") + substituida + "</chCte></infCteSub><cobr>"));
     EXPECT_EQ(verifica(xml), 0);
     EXPECT_NE(verifica(QString(xml).replace(QStringLiteral("<nApol>AP-9902</nApol>"), QStringLiteral("<nApol>AP-9903</nApol>"))), 0);
+    // Its substitution group has no taker-change indicator, even with another taker.
+    exec("UPDATE NORVA_FIS.CTE SET ID_CTE_SUBSTITUIDO = :1 WHERE ID_CTE = :2",
+         {data::Value(erp::kCTeRodoviario), data::Value(erp::kCTeOS)});
+    EXPECT_TRUE(monta(erp::kCTeOS).filter(QStringLiteral("indAlteraToma")).isEmpty());
+    EXPECT_EQ(errosDoDocumentoDFe(xml.toUtf8()).join(QLatin1Char('\n')).toStdString(), "");
+    // Nor an ICMS charged before (CST 60): refused by the converter, naming the field.
+    exec("UPDATE NORVA_FIS.CTE_DADOS SET ICMS_SIMPLES_NACIONAL = 0, ICMS_CST = '60' WHERE ID_CTE = :1", {data::Value(erp::kCTeOS)});
+    try {
+        assinado(monta(erp::kCTeOS));
+        ADD_FAILURE() << "a CT-e OS with ICMS60 converted";
+    } catch (const platform::fiscal::EFiscal& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("cst_619"))) << e.what();
+    }
 }
 
 TEST_F(Tx2CTe, LayoutGenerationDecidesVehiclesNamesAndOlderGroups)
@@ -366,6 +520,30 @@ TEST_F(Tx2CTe, LayoutGenerationDecidesVehiclesNamesAndOlderGroups)
     EXPECT_TRUE(tx2.contains(QStringLiteral("xNome_202=ATACADO DESTINO LTDA")));
 }
 
+// The older layout's vehicles: one without a wheel type ('00', not applicable) is a trailer
+// (tpVeic 1), any other a traction vehicle (0), written first; the wheel and body codes as stored.
+TEST_F(Tx2CTe, OlderLayoutVehicleTypeFollowsItsWheelTypeTractionFirst)
+{
+    const data::Value id(erp::kCTeRodoviario);
+    exec("DELETE FROM NORVA_FIS.CTE_VEICULO WHERE ID_CTE = :1", {id});
+    const struct {
+        int id;
+        const char *placa, *rodado, *carroceria;
+    } veiculos[] = {{11, "REB1A11", "00", "02"}, {12, "REB2B22", nullptr, "03"}, {13, "CAV3C33", "03", "00"}};
+    for (const auto& v : veiculos)
+        exec("INSERT INTO NORVA_FIS.CTE_VEICULO (ID_CTE_VEICULO, ID_CTE, PLACA, TIPO_PROPRIEDADE_VEICULO, TIPO_RODADO, "
+             "TIPO_CARROCERIA, UF) VALUES (:1, :2, :3, 'P', :4, :5, 'MG')",
+             {data::Value(v.id), id, data::Value(v.placa), v.rodado ? data::Value(v.rodado) : data::Value(),
+              data::Value(v.carroceria)});
+    exec("UPDATE NORVA_FIS.CTE_DADOS SET VERSAO_MODAL = '2.00' WHERE ID_CTE = :1", {id});
+    const QStringList tx2 = monta(erp::kCTeRodoviario);
+    EXPECT_EQ(tx2.filter(QStringLiteral("placa_334=")),
+              (QStringList{"placa_334=CAV3C33", "placa_334=REB1A11", "placa_334=REB2B22"}));
+    EXPECT_EQ(tx2.filter(QStringLiteral("tpVeic_339=")), (QStringList{"tpVeic_339=0", "tpVeic_339=1", "tpVeic_339=1"}));
+    EXPECT_EQ(tx2.filter(QStringLiteral("tpRod_340=")), (QStringList{"tpRod_340=03", "tpRod_340=00", "tpRod_340=00"}));
+    EXPECT_EQ(tx2.filter(QStringLiteral("tpCar_341=")), (QStringList{"tpCar_341=00", "tpCar_341=02", "tpCar_341=03"}));
+}
+
 TEST_F(Tx2CTe, TechnicianHashOnlyWhenTheCompanySendsIt)
 {
     EXPECT_TRUE(monta(erp::kCTeRodoviario).filter(QStringLiteral("CSRT")).isEmpty());
@@ -376,7 +554,7 @@ TEST_F(Tx2CTe, TechnicianHashOnlyWhenTheCompanySendsIt)
     cte.id_cte = erp::kCTeRodoviario;
     cte.chave_acesso = erp::chaveCTeDemo(*conn, erp::kCTeRodoviario - 4000);
     form->montarTx2CTe(cte);
-    EXPECT_TRUE(cte.CTe->contains(QStringLiteral("idCSRT_475=1")));
+    EXPECT_TRUE(cte.CTe->contains(QStringLiteral("idCSRT_475=001")));
     EXPECT_EQ(cte.CTe->filter(QStringLiteral("hashCSRT_476=")).size(), 1);
 }
 

@@ -7,6 +7,7 @@
 #include "erp/seed/SeedCTe.h"
 #include "erp/seed/SeedMDFe.h"
 #include "erp/seed/SeedTx2.h"
+#include "fakes/sefaz/ValidacaoLeiaute.h"
 #include "fakes/sefaz/VerificacaoAssinatura.h"
 
 #include "platform/fiscal/ComponenteFiscal.h"
@@ -120,7 +121,6 @@ TEST_F(Tx2MDFe, RoadManifestIsWrittenLineByLine)
             "VERSAOMODAL_42=NORVA 1.0\n"
             "QCTE_69=1\n"
             "QNFE_71=2\n"
-            "QNF_72=1\n"
             "VCARGA_73=41010.50\n"
             "CUNID_74=01\n"
             "QCARGA_75=1500.0001\n"
@@ -164,14 +164,6 @@ TEST_F(Tx2MDFe, RoadManifestIsWrittenLineByLine)
             "incluirinfNFe\n"
             "CHNFE_58=%4\n"
             "salvarinfNFe\n"
-            "incluirinfNF\n"
-            "CNPJ_61=44555666000154\n"
-            "UF_62=SP\n"
-            "NNF_63=5501\n"
-            "SERIE_64=2\n"
-            "DEMI_65=2026-12-08\n"
-            "VNF_66=1250.40\n"
-            "salvarinfNF\n"
             "salvarinfMunDescarga\n"
             "incluirlacres\n"
             "NLACRE_77=LAC-0001\n"
@@ -189,7 +181,7 @@ TEST_F(Tx2MDFe, RoadManifestIsWrittenLineByLine)
             "TPROD_RODO_34=03\n"
             "TPCAR_RODO_35=02\n"
             "UF_RODO_36=MS\n"
-            "CATEGCOMBVEIC_RODO_213=05\n"
+            "CATEGCOMBVEIC_RODO_213=06\n"
             "salvarRodo\n"
             "incluircondutor\n"
             "XNOME_RODO_13=JOAO DA SILVA\n"
@@ -226,7 +218,7 @@ TEST_F(Tx2MDFe, RoadManifestIsWrittenLineByLine)
             "incluirdisp\n"
             "CNPJFORN_RODO_25=11444777000161\n"
             "CNPJPG_RODO_26=%5\n"
-            "NCOMPRA_RODO_27=VP2026120001\n"
+            "NCOMPRA_RODO_27=2026120001\n"
             "VVALEPED_RODO_71=187.30\n"
             "TPVALEPED_RODO_212=01\n"
             "salvardisp\n"
@@ -286,26 +278,84 @@ TEST_F(Tx2MDFe, RoadManifestIsWrittenLineByLine)
               tx2.join(QStringLiteral("\r\n")));
 }
 
-TEST_F(Tx2MDFe, ContractingPartyPaperCTAndCashFreight)
+TEST_F(Tx2MDFe, ContractingPartyCTeAndCashFreight)
 {
     const QStringList tx2 = monta(erp::kMDFeContratante, 12);
     EXPECT_EQ(blocos(tx2),
               (QStringList{"incluirenviMDFe", "salvarenviMDFe", "incluirinfMunCarrega", "salvarinfMunCarrega",
-                           "incluirinfMunDescarga", "incluirinfCT", "salvarinfCT", "incluirinfNFe", "salvarinfNFe",
+                           "incluirinfMunDescarga", "incluirinfCTe", "salvarinfCTe", "incluirinfNFe", "salvarinfNFe",
                            "salvarinfMunDescarga", "incluirRodo", "salvarRodo", "incluircondutor", "salvarcondutor",
                            "INCLUIRINFCONTRATANTE", "SALVARINFCONTRATANTE", "incluirseg", "salvarseg", "incluirinfPag",
                            "salvarinfPag", "incluirComp", "salvarComp"}))
         << tx2.join('\n').toStdString();
-    for (const char* l : {"idLote=12", "TPTRANSP_20=1", "QCT_70=1", "QNFE_71=1", "QCARGA_75=800.2501", "UFFIM_19=MS",
-                          "NCT_52=7702", "SERIE_53=1", "DEMI_55=2026-12-08", "VCARGA_56=2100.00",
-                          "CNPJ_RODO_173=44555666000154", "XNOME_210=POSTO ESTRADA REAL LTDA", "NROCONTRATO_219=CT-2026/15",
-                          "VCONTRATOGLOBAL_220=15000.00", "RESPSEG_153=2", "VCONTRATO_189=0.00", "INDPAG_190=0",
-                          "CODBANCO_191=237", "CODAGENCIA_192=04567", "TPANTECIP_218=0", "TPCOMP_194=02",
-                          "XCOMP_196=IMPOSTOS, TAXAS E CONTRIBUICOES"})
-        EXPECT_TRUE(tx2.contains(QLatin1String(l))) << l;
+    for (const QString& l : {QStringLiteral("idLote=12"), QStringLiteral("TPTRANSP_20=1"), QStringLiteral("QCTE_69=1"),
+                             QStringLiteral("QNFE_71=1"), QStringLiteral("QCARGA_75=800.2501"), QStringLiteral("UFFIM_19=MS"),
+                             QStringLiteral("CHCTE_49=") + erp::chaveCTeDemo(*conn, erp::kCTeAereo - 4000),
+                             QStringLiteral("CNPJ_RODO_173=44555666000154"), QStringLiteral("XNOME_210=POSTO ESTRADA REAL LTDA"),
+                             QStringLiteral("NROCONTRATO_219=CT-2026/15"), QStringLiteral("VCONTRATOGLOBAL_220=15000.00"),
+                             QStringLiteral("RESPSEG_153=2"), QStringLiteral("VCONTRATO_189=0.00"), QStringLiteral("INDPAG_190=0"),
+                             QStringLiteral("CODBANCO_191=237"), QStringLiteral("CODAGENCIA_192=04567"),
+                             QStringLiteral("TPANTECIP_218=0"), QStringLiteral("TPCOMP_194=02"),
+                             QStringLiteral("XCOMP_196=IMPOSTOS, TAXAS E CONTRIBUICOES")})
+        EXPECT_TRUE(tx2.contains(l)) << l.toStdString();
     // Paid in cash: no advance and no instalments; nothing for the seals nor the empty counts.
-    for (const char* ausente : {"VADIANT_216=", "QCTE_69=", "QNF_72=", "CATEGCOMBVEIC_RODO_213=", "CIOT_RODO_3="})
+    for (const char* ausente : {"VADIANT_216=", "QCT_", "QNF_", "CATEGCOMBVEIC_RODO_213=", "CIOT_RODO_3="})
         EXPECT_TRUE(tx2.filter(QLatin1String(ausente)).isEmpty()) << ausente;
+}
+
+// The 3.00 layout carries no paper CT or NF, and the authority refuses a manifest carrying a
+// cancelled CT-e or NF-e: each is refused before any text is written, the document named.
+TEST_F(Tx2MDFe, PaperDocumentsAndCancelledDocumentsAreRefusedBeforeTheTextIsWritten)
+{
+    const data::Value m(erp::kMDFeContratante);
+    exec("UPDATE NORVA_FIS.MDFE SET ARQUIVO_TX2 = NULL WHERE ID_MDFE = :1", {m});
+    const QString cte = erp::chaveCTeDemo(*conn, erp::kCTeAereo - 4000);
+    const QString nfe = texto("SELECT CHAVE_ACESSO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                              {data::Value(erp::kTx2Combustivel)});
+    const std::string idCTe = std::to_string(erp::kCTeAereo), idNFe = std::to_string(erp::kTx2Combustivel);
+    const std::string sitCTe = texto("SELECT SITUACAO FROM NORVA_FIS.CTE WHERE ID_CTE = " + idCTe).toStdString();
+    const std::string sitNFe = texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = " + idNFe).toStdString();
+    const struct {
+        const char* nome;
+        std::string sql, desfaz;
+        QString nomeado;
+    } casos[] = {
+        {"CT em papel",
+         "UPDATE NORVA_FIS.MDFE_DOCUMENTO SET MODELO_TIPO = 2, ID_CTE = NULL, NUMERO_DOCUMENTO = 7702, SERIE = '1' "
+         "WHERE ID_MDFE_DOCUMENTO = 58021",
+         "UPDATE NORVA_FIS.MDFE_DOCUMENTO SET MODELO_TIPO = 1, ID_CTE = " + idCTe +
+             ", NUMERO_DOCUMENTO = NULL, SERIE = NULL WHERE ID_MDFE_DOCUMENTO = 58021",
+         QStringLiteral("CT 7702 série 1")},
+        {"NF em papel",
+         "UPDATE NORVA_FIS.MDFE_DOCUMENTO SET MODELO_TIPO = 4, ID_NOTA_FISCAL = NULL, NUMERO_DOCUMENTO = 881 "
+         "WHERE ID_MDFE_DOCUMENTO = 58022",
+         "UPDATE NORVA_FIS.MDFE_DOCUMENTO SET MODELO_TIPO = 3, ID_NOTA_FISCAL = " + idNFe +
+             ", NUMERO_DOCUMENTO = NULL WHERE ID_MDFE_DOCUMENTO = 58022",
+         QStringLiteral("NF 881")},
+        {"CT-e cancelado", "UPDATE NORVA_FIS.CTE SET SITUACAO = 'C' WHERE ID_CTE = " + idCTe,
+         "UPDATE NORVA_FIS.CTE SET SITUACAO = '" + sitCTe + "' WHERE ID_CTE = " + idCTe, QStringLiteral("CT-e ") + cte},
+        {"NF-e cancelada", "UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = " + idNFe,
+         "UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = '" + sitNFe + "' WHERE ID_NOTA_FISCAL = " + idNFe, QStringLiteral("NF-e ") + nfe},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(c.sql);
+        EXPECT_TRUE(form->documentosRecusadosMDFe(erp::kMDFeContratante).contains(c.nomeado))
+            << form->documentosRecusadosMDFe(erp::kMDFeContratante).toStdString();
+        TMDFe mdfe;
+        mdfe.id_mdfe = erp::kMDFeContratante;
+        try {
+            form->montarTx2MDFe(mdfe, 1);
+            ADD_FAILURE() << "written";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Atenção! O MDF-e"))) << e.what();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.nomeado)) << e.what();
+        }
+        EXPECT_TRUE(scalar("SELECT ARQUIVO_TX2 FROM NORVA_FIS.MDFE WHERE ID_MDFE = :1", {m}).isNull());
+        exec(c.desfaz);
+    }
+    // As seeded: nothing to refuse.
+    EXPECT_EQ(form->documentosRecusadosMDFe(erp::kMDFeContratante), QString());
 }
 
 TEST_F(Tx2MDFe, CompleteCiotHidesTheContractingPartyAndIsWritten)
@@ -352,6 +402,25 @@ TEST_F(Tx2MDFe, SecurityPaperNoteCarriesItsContingencyCode)
     EXPECT_TRUE(codigo.front().startsWith(QStringLiteral("SEGCODBARRA_59=505"))) << codigo.front().toStdString();
 }
 
+// The transporter's type by its code: 1 a transport company (ETC), 2 an independent carrier
+// (TAC), 3 a cooperative (CTC); without a type none is written.
+TEST_F(Tx2MDFe, TransporterTypeByItsCode)
+{
+    const struct {
+        const char *tipo, *linha;
+    } casos[] = {{"ETC", "TPTRANSP_20=1"}, {"TAC", "TPTRANSP_20=2"}, {"CTC", "TPTRANSP_20=3"}, {nullptr, nullptr}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.tipo ? c.tipo : "-");
+        exec("UPDATE NORVA_FIS.MDFE SET TIPO_TRANSPORTADOR = :1 WHERE ID_MDFE = :2",
+             {c.tipo ? data::Value(c.tipo) : data::Value(), data::Value(erp::kMDFeRodoviario)});
+        const QStringList tx2 = monta(erp::kMDFeRodoviario);
+        EXPECT_EQ(tx2.filter(QStringLiteral("tpTransp_"), Qt::CaseInsensitive),
+                  c.linha ? QStringList{QLatin1String(c.linha)} : QStringList());
+        const QString xml = assinado(tx2);
+        EXPECT_EQ(errosDoDocumentoDFe(xml.toUtf8()).join(QLatin1Char('\n')).toStdString(), "");
+    }
+}
+
 TEST_F(Tx2MDFe, TechnicianHashOnlyWhenTheCompanySendsIt)
 {
     EXPECT_TRUE(monta(erp::kMDFeRodoviario).filter(QStringLiteral("CSRT")).isEmpty());
@@ -360,7 +429,7 @@ TEST_F(Tx2MDFe, TechnicianHashOnlyWhenTheCompanySendsIt)
          "CONTATO_RESP_TECNICO = 'SUPORTE NORVA' WHERE CODIGO_EMPRESA = 1");
     form->abrirParametrosEmpresa(1);
     const QStringList tx2 = monta(erp::kMDFeRodoviario);
-    EXPECT_TRUE(tx2.contains(QStringLiteral("IDCSRT_183=1")));
+    EXPECT_TRUE(tx2.contains(QStringLiteral("IDCSRT_183=001")));
     EXPECT_TRUE(tx2.contains(QStringLiteral("CNPJ_179=99888777000166")));
     EXPECT_TRUE(tx2.contains(QStringLiteral("XCONTATO_180=SUPORTE NORVA")));
     const QStringList hash = tx2.filter(QStringLiteral("HASHCSRT_184="));
@@ -395,6 +464,8 @@ TEST_F(Tx2MDFe, EachSeededManifestConvertsInTheLayoutsOrderAndItsSignatureHolds)
         EXPECT_TRUE(xml.contains(QStringLiteral("<infModal versaoModal=\"3.00\">"))) << xml.toStdString();
         EXPECT_TRUE(xml.contains(QStringLiteral("chMDFe=") + chave));
         EXPECT_FALSE(xml.contains(QStringLiteral("idLote")));
+        // What the authority takes: the manifest and its modal group valid against their schemas.
+        EXPECT_EQ(errosDoDocumentoDFe(xml.toUtf8()).join(QLatin1Char('\n')).toStdString(), "");
     }
     // The road modal in the layout's order, one traction vehicle holding its drivers.
     const QString xml = assinado(monta(erp::kMDFeRodoviario));
@@ -404,7 +475,7 @@ TEST_F(Tx2MDFe, EachSeededManifestConvertsInTheLayoutsOrderAndItsSignatureHolds)
     EXPECT_EQ(xml.count(QStringLiteral("<valePed>")), 1);
     EXPECT_EQ(xml.count(QStringLiteral("<condutor>")), 2);
     for (const auto& [antes, depois] :
-         {std::pair{"<RNTRC>00012345", "<valePed>"}, std::pair{"<disp>", "<categCombVeic>05"}, std::pair{"<valePed>", "<infPag>"},
+         {std::pair{"<RNTRC>00012345", "<valePed>"}, std::pair{"<disp>", "<categCombVeic>06"}, std::pair{"<valePed>", "<infPag>"},
           std::pair{"<infPag>", "<veicTracao>"}, std::pair{"<Comp>", "<vContrato>3200.00"},
           std::pair{"<indPag>1", "<infPrazo>"}, std::pair{"<infPrazo>", "<tpAntecip>"}, std::pair{"<tpAntecip>", "<infBanc>"},
           std::pair{"<capM3>90", "<condutor>"}, std::pair{"<condutor>", "<tpRod>03"}, std::pair{"</veicTracao>", "<veicReboque>"},
@@ -416,6 +487,8 @@ TEST_F(Tx2MDFe, EachSeededManifestConvertsInTheLayoutsOrderAndItsSignatureHolds)
         EXPECT_LT(em(antes), em(depois)) << antes << " / " << depois;
     }
     EXPECT_TRUE(xml.contains(QStringLiteral("<qCarga>1500.0001</qCarga>")));
+    // Each endorsement of the insurance, in its order.
+    EXPECT_TRUE(xml.contains(QStringLiteral("<nAver>AV-0001</nAver><nAver>AV-0002</nAver></seg>"))) << xml.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("<dVenc>2026-12-26</dVenc>")));
 }
 

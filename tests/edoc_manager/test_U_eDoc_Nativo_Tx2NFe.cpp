@@ -533,6 +533,29 @@ TEST_F(Tx2, TotalsAndTransportFieldsAndTheSwitchThatKeepsTheVehicleOut)
 // valid: retained ST with FCP and a customer's order; monophasic diesel; an import with its
 // tax; an interstate sale to a consumer with the destination state's share; the simple
 // regime's CSOSN with its credit.
+// The base reduction belongs to the groups that have one (CST 20, 51, 70, 90, CSOSN 900): a CST
+// 00 item whose reduction is stored as zero is written without it and stays valid.
+TEST_F(Tx2, TheBaseReductionOnlyInTheGroupsThatHaveOne)
+{
+    const struct {
+        const char *cst, *reducao, *linha, *grupo;
+    } casos[] = {
+        {"000", "0", nullptr, "<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>1200.00</vBC>"},
+        {"020", "10", "pRedBC_N14=10.00", "<ICMS20><orig>0</orig><CST>20</CST><modBC>3</modBC><pRedBC>10.00</pRedBC>"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.cst);
+        exec("UPDATE NORVA_NFE.ITEM_NOTA SET CST_ICMS = :1, ALIQUOTA_REDUCAO = :2 WHERE ID_ITEM_NOTA = 9950011",
+             {data::Value(c.cst), data::Value(QString::fromLatin1(c.reducao).toDouble())});
+        const QStringList t = monta(erp::kTx2Venda);
+        EXPECT_EQ(t.filter(QRegularExpression(QStringLiteral("^pRedBC_N14="))),
+                  c.linha ? QStringList{QLatin1String(c.linha)} : QStringList());
+        const QByteArray xml = assinada(t.join("\r\n"));
+        EXPECT_TRUE(xml.contains(c.grupo)) << xml.toStdString();
+        EXPECT_EQ(erros(xml), "") << xml.toStdString();
+    }
+}
+
 TEST_F(Tx2, TheItemsFurtherTaxFieldsAreWrittenWhereTheItemHasThem)
 {
     const auto item = [this](int id, const char* set) {
@@ -596,6 +619,22 @@ TEST_F(Tx2, TheItemsFurtherTaxFieldsAreWrittenWhereTheItemHasThem)
     EXPECT_TRUE(xml.contains("<ICMSSN101><orig>0</orig><CSOSN>101</CSOSN><pCredSN>2.50</pCredSN>"
                              "<vCredICMSSN>7.50</vCredICMSSN></ICMSSN101>")) << xml.toStdString();
     EXPECT_EQ(erros(xml), "") << xml.toStdString();
+
+    // CSOSN 900, "others": the item's own ICMS (modality, base, rate, value) beside the credit.
+    item(9950041, "CSOSN = '900', MODALIDADE_ICMS = 3, ALIQUOTA_REDUCAO = NULL, BASE_CALCULO_ICMS = 300, "
+                  "ALIQUOTA_ICMS = 12, VALOR_ICMS = 36");
+    const QStringList sn900 = monta(erp::kTx2Devolucao);
+    EXPECT_TRUE(contemEmOrdem(sn900, {{"orig_N11=0", "CSOSN_N12a=900", "modBC_N13=3", "vBC_N15=300.00", "pICMS_N16=12.00",
+                                       "vICMS_N17=36.00"},
+                                      {"pCredSN_N29=2.5000", "vCredICMSSN_N30=7.50"}}))
+        << qPrintable(sn900.join('\n'));
+    EXPECT_TRUE(sn900.filter(QRegularExpression(QStringLiteral("^CST_N12="))).isEmpty());
+    const QByteArray xml900 = assinada(sn900.join("\r\n"));
+    EXPECT_TRUE(xml900.contains("<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><modBC>3</modBC><vBC>300.00</vBC>"))
+        << xml900.toStdString();
+    EXPECT_TRUE(xml900.contains("<vICMS>36.00</vICMS><pCredSN>2.50</pCredSN><vCredICMSSN>7.50</vCredICMSSN></ICMSSN900>"))
+        << xml900.toStdString();
+    EXPECT_EQ(erros(xml900), "") << xml900.toStdString();
 }
 
 // What the builder writes for each seeded note, converted and signed as the send does it, is

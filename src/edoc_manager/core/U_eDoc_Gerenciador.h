@@ -274,6 +274,9 @@ public:
     // Fills mdfe.MDFe and mdfe.chave_acesso from the manifest mdfe.id_mdfe, in the batch `lote`,
     // and stores the text; a manifest without a key raises; database errors pass.
     void montarTx2MDFe(TMDFe& mdfe, double lote);
+    // Why the manifest can't be sent as it stands (a paper document, a cancelled CT-e or NF-e
+    // it carries, each named); empty when it can.
+    QString documentosRecusadosMDFe(double id_mdfe);
     // Errors are ignored: the TX2 text is kept for reference only.
     void gravarTx2MDFe(const TMDFe& mdfe);
     // A technical note is in force for the manifest: its date after 01/01/2021 and not after today.

@@ -41,7 +41,9 @@ QString nome(const QString& coluna)
 // The taker's taxpayer indicator from the non-contributor flag and the registration of a party.
 QString indicadorIE(const char* flag, const char* ie)
 {
-    return QStringLiteral("CASE WHEN V.%1 = 1 THEN 9 WHEN V.%1 = 0 AND TRIM(V.%2) = 'ISENTO' THEN 2 WHEN V.%1 = 0 THEN 1 END")
+    // Without the party's mark, its registration tells: a number, exempt, or none.
+    return QStringLiteral("CASE WHEN V.%1 = 1 THEN 9 WHEN TRIM(V.%2) = 'ISENTO' THEN 2 "
+                          "WHEN V.%1 = 0 OR TRIM(V.%2) IS NOT NULL THEN 1 ELSE 9 END")
         .arg(QLatin1String(flag), QLatin1String(ie));
 }
 
@@ -66,7 +68,9 @@ QString tagsCTe()
     const QString normal = QStringLiteral("V.TIPO_CTE IN (0, 3)");
     const QString sub = QStringLiteral("V.TIPO_CTE = 3 AND V.CTESUB_TOMADOR_ICMS = 1");
     const QString toma4 = QStringLiteral("V.TOMADOR_PAPEL = 4");
-    const QString difal = QStringLiteral("TO_NUMBER(REPLACE(NVL(V.DIFA_ALIQUOTA_UF_DESTINO, '0'), ',', '.')) > 0");
+    // The rate is read with its own mark, whatever the session's decimal separator.
+    const QString difal =
+        QStringLiteral("TO_NUMBER(REPLACE(NVL(V.DIFA_ALIQUOTA_UF_DESTINO, '0'), ',', '.'), '9999999999990.9999') > 0");
     const QString icmsInicio = QStringLiteral("V.CIDADE_INI_UF = V.EMITENTE_UF");
     const auto com = [&](const QString& condicao, const char* c) { return quando(condicao, col(c)); };
     const auto v2 = [&](const QString& condicao, const char* c) { return quando(condicao, valor2(col(c))); };
@@ -115,7 +119,12 @@ QString tagsCTe()
     const auto mesmo = [&](std::initializer_list<std::pair<const char*, const char*>> l) {
         for (const auto& [fonte, alias] : l) c.push_back({col(fonte), alias});
     };
-    mesmo({{"CONTINGENCIA_DATA", "dhCont_602"}, {"CONTINGENCIA_JUSTIFICATIVA", "xJust_603"},
+    // The contingency's moment in the issuer state's offset, as the emission's.
+    c.push_back({QStringLiteral("CASE WHEN V.CONTINGENCIA_DATA IS NOT NULL THEN TO_CHAR(V.CONTINGENCIA_DATA, 'YYYY-MM-DD') || 'T' || "
+                                "TO_CHAR(V.CONTINGENCIA_DATA, 'HH24:MI:SS') || CASE WHEN NOT %1 THEN V.FUSO_HORARIO END END")
+                     .arg(QLatin1String(kAntigo)),
+                 "dhCont_602"});
+    mesmo({{"CONTINGENCIA_JUSTIFICATIVA", "xJust_603"},
            {"OBSERVACOES_GERAIS", "xObs_87"}, {"EMITENTE_CNPJ", "cnpj_95"}, {"EMITENTE_INSCRICAO_ESTADUAL", "ie_96"}});
     c.push_back({nome(col("EMITENTE_RAZAO_SOCIAL")), "xNome_97"});
     mesmo({{"EMITENTE_NOME_FANTASIA", "xFant_98"}, {"EMITENTE_LOGRADOURO", "xLgr_100"}, {"EMITENTE_NUMERO", "nro_101"},
@@ -165,7 +174,7 @@ QString tagsCTe()
         {com(cst("'20'"), "ICMS_CST"), "cst_613"}, {v2(cst("'20'"), "ICMS_ALIQUOTA_REDUCAO"), "pRedBC_614"},
         {v2(cst("'20'"), "ICMS_BASE_CALCULO"), "vBC_615"}, {v2(cst("'20'"), "ICMS_ALIQUOTA"), "pICMS_616"},
         {v2(cst("'20'"), "ICMS_VALOR"), "vICMS_617"}, {deson("'20'"), "vICMSDeson_522"}, {benef("'20'"), "cBenef_523"},
-        {com(cst("'40', '41', '51'"), "ICMS_CST"), "cst_618"}, {deson("'40', '41', '45', '51'"), "vICMSDeson_524"},
+        {com(cst("'40', '41', '45', '51'"), "ICMS_CST"), "cst_618"}, {deson("'40', '41', '45', '51'"), "vICMSDeson_524"},
         {benef("'40', '41', '45', '51'"), "cBenef_525"},
         {com(cst("'60'"), "ICMS_CST"), "cst_619"}, {v2(cst("'60'"), "ICMS_BASE_CALCULO"), "vBCSTRet_620"},
         {v2(cst("'60'"), "ICMS_VALOR"), "vICMSSTRet_621"}, {v2(cst("'60'"), "ICMS_ALIQUOTA"), "pICMSSTRet_622"},
@@ -173,12 +182,14 @@ QString tagsCTe()
     });
     const QString c90 = cst("'90'") + QStringLiteral(" AND ") + icmsInicio;
     const QString c90outra = cst("'90'") + QStringLiteral(" AND NOT (") + icmsInicio + QLatin1Char(')');
+    // A reduction of the base is optional under CST 90: none is written as none, not as 0.00.
+    const QString reduz = QStringLiteral(" AND NVL(V.ICMS_ALIQUOTA_REDUCAO, 0) <> 0");
     c.insert(c.end(), {
-        {com(c90, "ICMS_CST"), "cst_624"}, {v2(c90, "ICMS_ALIQUOTA_REDUCAO"), "pRedBC_625"},
+        {com(c90, "ICMS_CST"), "cst_624"}, {v2(c90 + reduz, "ICMS_ALIQUOTA_REDUCAO"), "pRedBC_625"},
         {v2(c90, "ICMS_BASE_CALCULO"), "vBC_626"}, {v2(c90, "ICMS_ALIQUOTA"), "pICMS_627"}, {v2(c90, "ICMS_VALOR"), "vICMS_628"},
         {quando(c90 + QStringLiteral(" AND ") + novo, valor2(col("VALOR_DESONERACAO_ICMS"))), "vICMSDeson_528"},
         {quando(c90 + QStringLiteral(" AND ") + novo, col("CODIGO_BENEFICIO_ICMS")), "cBenef_529"},
-        {com(c90outra, "ICMS_CST"), "cst_630"}, {v2(c90outra, "ICMS_ALIQUOTA_REDUCAO"), "pRedBCOutraUF_631"},
+        {com(c90outra, "ICMS_CST"), "cst_630"}, {v2(c90outra + reduz, "ICMS_ALIQUOTA_REDUCAO"), "pRedBCOutraUF_631"},
         {v2(c90outra, "ICMS_BASE_CALCULO"), "vBCOutraUF_632"}, {v2(c90outra, "ICMS_ALIQUOTA"), "pICMSOutraUF_633"},
         {v2(c90outra, "ICMS_VALOR"), "vICMSOutraUF_634"},
         {quando(c90outra + QStringLiteral(" AND ") + novo, valor2(col("VALOR_DESONERACAO_ICMS"))), "vICMSDeson_530"},
@@ -191,7 +202,8 @@ QString tagsCTe()
         {v2(normal, "VALOR_PRESTACAO_SERVICO_TOTAL"), "vOrig_638"}, {QStringLiteral("NULL"), "vDesc_639"},
         {v2(normal, "VALOR_PRESTACAO_SERVICO_TOTAL"), "vLiq_640"},
         {com(QStringLiteral("V.TIPO_CTE = 3"), "CTESUB_CH_ACESSO_CTE_ORIGINAL"), "chcte_452"},
-        {quando(QLatin1String(k4) + QStringLiteral(" AND V.TIPO_CTE = 3"),
+        // The CT-e OS's substitution group has no such indicator.
+        {quando(QLatin1String(k4) + QStringLiteral(" AND V.TIPO_CTE = 3 AND NVL(V.MODELO_DOCUMENTO_FISCAL, '57') <> '67'"),
                 QStringLiteral("(SELECT CASE WHEN NVL(S.TOMADOR_PAPEL, 0) <> NVL(V.TOMADOR_PAPEL, 0) OR NVL(S.TOMADOR_ID_ENTIDADE, 0) "
                                "<> NVL(V.TOMADOR_ID_ENTIDADE, 0) THEN 1 END FROM NORVA_FIS.CTE S WHERE S.ID_CTE = V.ID_CTE_SUBSTITUIDO)")),
          "indAlteraToma_1412"},
@@ -242,12 +254,19 @@ QString tagsCTe()
         {"DIFA_ALIQUOTA_INTERESTADUAL", "pICMSInter_678"}, {"DIFA_PERCENTUAL_PARTILHA", "pICMSInterPart_679"},
         {"DIFA_VALOR_ICMS_UF_DESTINO", "vICMSUFFim_680"}, {"DIFA_VALOR_ICMS_UF_INICIO", "vICMSUFIni_681"},
         {"DIFA_PERCENTUAL_COMBATE_POBRE", "pFCPUFFim_682"}, {"DIFA_VALOR_COMBATE_POBREZA", "vFCPUFFim_683"}};
-    for (const auto& [fonte, alias] : difa) c.push_back({com(difal, fonte), alias});
+    // The 4.00 layout has no share of the interstate rate.
+    for (const auto& [fonte, alias] : difa)
+        c.push_back({com(QLatin1String(alias) == QLatin1String("pICMSInterPart_679")
+                             ? difal + QStringLiteral(" AND NOT ") + QLatin1String(k4)
+                             : difal,
+                         fonte),
+                     alias});
     const QString hash = QStringLiteral("NVL(P.ENVIA_HASH_RESP_TECNICO, 0) = 1");
     c.insert(c.end(), {
         {QStringLiteral("P.CNPJ_RESP_TECNICO"), "CNPJ_471"}, {QStringLiteral("P.CONTATO_RESP_TECNICO"), "xContato_472"},
         {QStringLiteral("P.EMAIL_RESP_TECNICO"), "email_473"}, {QStringLiteral("P.FONE_RESP_TECNICO"), "fone_474"},
-        {quando(hash, QStringLiteral("P.ID_CSRT_RESP_TECNICO")), "idCSRT_475"},
+        // The identifier and its hash go together: the one without the other is refused.
+        {quando(hash + QStringLiteral(" AND :hashCSRT IS NOT NULL"), QStringLiteral("LPAD(TO_CHAR(P.ID_CSRT_RESP_TECNICO), 3, '0')")), "idCSRT_475"},
         {quando(hash + QStringLiteral(" AND :hashCSRT IS NOT NULL"), QStringLiteral(":hashCSRT")), "hashCSRT_476"},
         {col("ID_CTE"), "ID_CTE"},
     });
@@ -352,7 +371,7 @@ QString veiculosCTe()
                                 "  VE.ID_CTE_VEICULO \"ID_CTE_VEICULO\"\n"
                                 "  FROM NORVA_FIS.CTE_VEICULO VE\n  JOIN NORVA_FIS.V_CTE V ON V.ID_CTE = VE.ID_CTE\n"
                                 " WHERE VE.ID_CTE = :id_cte AND V.TIPO_CTE IN (0, 3) AND ROWNUM <= 4)\n"
-                                " ORDER BY \"tpVeic_339\" DESC, \"ID_CTE_VEICULO\"")
+                                " ORDER BY \"tpVeic_339\", \"ID_CTE_VEICULO\"")
                      .arg(antigo);
 }
 
@@ -488,13 +507,25 @@ void TF_eDoc_Gerenciador::montarTx2CTe(TCTe& cte)
         Q_Parametros.Close();
         Q_Parametros.Open();
     }
-    const QString hash = hashCSRTNFe(cte.chave_acesso);
+    // The hash binds the technician to this document's own key.
+    QString chaveDoc;
+    {
+        data::Query q(QStringLiteral("Data_Base"));
+        const Fecha fecha{q};
+        sql(q, QStringLiteral("SELECT CHAVE_ACESSO FROM NORVA_FIS.V_CTE WHERE ID_CTE = :id_cte"));
+        q.ParamByName(QStringLiteral("id_cte")).SetAsFloat(cte.id_cte);
+        q.Open();
+        if (!q.IsEmpty()) chaveDoc = q.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString().trimmed();
+    }
+    const QString hash = hashCSRTNFe(chaveDoc);
 
     data::Query Q_TagsCTe(QStringLiteral("Data_Base"));
     const Fecha fechaCTe{Q_TagsCTe};
     sql(Q_TagsCTe, tagsCTe());
     Q_TagsCTe.ParamByName(QStringLiteral("id_cte")).SetAsFloat(cte.id_cte);
-    Q_TagsCTe.ParamByName(QStringLiteral("hashCSRT")).SetAsString(hash);
+    data::Param& pHash = Q_TagsCTe.ParamByName(QStringLiteral("hashCSRT"));
+    if (hash.isEmpty()) pHash.Clear();
+    else pHash.SetAsString(hash);
     Q_TagsCTe.Open();
     cte.chave_acesso = Q_TagsCTe.IsEmpty() ? QString() : Q_TagsCTe.FieldByName(QStringLiteral("id_3")).AsString().mid(3, 44);
     if (cte.chave_acesso.trimmed().isEmpty()) throw std::runtime_error("Atenção! A Chave de acesso não foi gerada corretamente!");

@@ -60,9 +60,7 @@ QString tagsMDFe()
                "       V.EMITENTE_MUNICIPIO_NOME xMun_36, NORVA.SO_NUMERO(V.EMITENTE_CEP) CEP_37, V.EMITENTE_UF UF_38,\n"
                "       V.EMITENTE_FONE fone_39, V.EMITENTE_EMAIL email_40, V.PROCESSO_EMISSAO_VERSAO versaoModal_42,\n"
                "       CASE WHEN V.TOTAL_QUANTIDADE_CTE <> 0 THEN TO_CHAR(V.TOTAL_QUANTIDADE_CTE) END qCTe_69,\n"
-               "       CASE WHEN V.TOTAL_QUANTIDADE_CT <> 0 THEN TO_CHAR(V.TOTAL_QUANTIDADE_CT) END qCT_70,\n"
                "       CASE WHEN V.TOTAL_QUANTIDADE_NFE <> 0 THEN TO_CHAR(V.TOTAL_QUANTIDADE_NFE) END qNFe_71,\n"
-               "       CASE WHEN V.TOTAL_QUANTIDADE_NF <> 0 THEN TO_CHAR(V.TOTAL_QUANTIDADE_NF) END qNF_72,\n"
                "       %5 vCarga_73, V.TOTAL_UNIDADE_MEDIDA_CARGA cUnid_74, %6 qCarga_75,\n"
                "       V.INFORMACAO_FISCO infAdFisco_79, V.INFORMACAO_COMPLEMENTAR infCpl_80,\n"
                "       %7 tpCarga_200, V.PRODUTO_PREDOMINANTE xProd_201, V.CEAN cEAN_202,\n"
@@ -70,15 +68,15 @@ QString tagsMDFe()
                "       NORVA.SO_NUMERO(V.CEP_FINAL) CEP_207,\n"
                "       V.CNPJ_RESP_TECNICO CNPJ_179, V.NOME_RESP_TECNICO XCONTATO_180, V.EMAIL_RESP_TECNICO EMAIL_181,\n"
                "       V.FONE_RESP_TECNICO FONE_182,\n"
-               "       CASE WHEN P.ENVIA_HASH_RESP_TECNICO = 1 THEN TO_CHAR(P.ID_CSRT_RESP_TECNICO) END idCSRT_183,\n"
-               "       CASE WHEN P.ENVIA_HASH_RESP_TECNICO = 1 THEN :hashCSRT END hashCSRT_184,\n"
+               "       CASE WHEN P.ENVIA_HASH_RESP_TECNICO = 1 AND :hashCSRT IS NOT NULL THEN LPAD(TO_CHAR(P.ID_CSRT_RESP_TECNICO), 3, '0') END idCSRT_183,\n"
+               "       CASE WHEN P.ENVIA_HASH_RESP_TECNICO = 1 AND :hashCSRT IS NOT NULL THEN :hashCSRT END hashCSRT_184,\n"
                "       V.ID_MDFE\n"
                "  FROM NORVA_FIS.V_MDFE V\n"
                "  LEFT JOIN NORVA_FIS.CLASSIFICACAO_FISCAL CF ON CF.ID_CLASSIFICACAO_FISCAL = V.ID_CLASSIFICACAO_FISCAL\n"
                "  LEFT JOIN NORVA_NFE.PARAMETROS P ON P.CODIGO_EMPRESA = V.CODIGO_EMPRESA\n"
                " WHERE V.ID_MDFE = :ID_MDFE")
         .arg(zeros(QStringLiteral("V.EMITENTE_UF_CODIGO_IBGE"), 2), zeros(QStringLiteral("V.MODELO_CODIGO_DOCUMENTO"), 2),
-             zeros(QStringLiteral("V.ID_MDFE"), 8), zeros(QStringLiteral("V.EMITENTE_MUNICIPIO_CODIGO"), 7),
+             QStringLiteral("SUBSTR(V.CHAVE_ACESSO, 36, 8)"), zeros(QStringLiteral("V.EMITENTE_MUNICIPIO_CODIGO"), 7),
              dec2(QStringLiteral("V.TOTAL_VALOR_MERCADORIA_TRANSP"), "fm999999990.00"),
              QStringLiteral("TRIM(REPLACE(TO_CHAR(V.TOTAL_PESO_BRUTO_CARGA + 0.0001, '999999990.0000'), ',', '.'))"),
              zeros(QStringLiteral("V.TIPO_CARGA"), 2));
@@ -248,22 +246,16 @@ std::vector<Grupo> gruposMDFe()
     };
 }
 
-// The documents unloaded in one municipality, by kind.
+// The documents unloaded in one municipality, by kind: the 3.00 layout carries only electronic
+// ones (a paper CT or NF is refused before the text is made).
 std::vector<Grupo> documentosMunicipio()
 {
     return {
         {"infCTe", documentos(QStringLiteral("NVL(CT.CHAVE_ACESSO, D.CHAVE_ACESSO) chCTe_49"),
                               QStringLiteral("  LEFT JOIN NORVA_FIS.CTE CT ON CT.ID_CTE = D.ID_CTE\n"), 1)},
-        {"infCT", documentos(QStringLiteral("TO_CHAR(D.NUMERO_DOCUMENTO) nCT_52, D.SERIE serie_53, %1 dEmi_55, %2 vCarga_56")
-                                 .arg(data(QStringLiteral("D.DATA_EMISSAO")), dec2(QStringLiteral("D.VALOR_TOTAL_CARGA"))),
-                             QString(), 2)},
         {"infNFe", documentos(QStringLiteral("NVL(N.CHAVE_ACESSO, D.CHAVE_ACESSO) chNFe_58,\n"
                                              "       CASE WHEN N.FORMA_EMISSAO = 5 THEN NORVA_NFE.CHAVE_ACESSO_CONTINGENCIA(N.ID_NOTA_FISCAL) END SegCodBarra_59"),
                               QStringLiteral("  LEFT JOIN NORVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = D.ID_NOTA_FISCAL\n"), 3)},
-        {"infNF", documentos(QStringLiteral("D.EMITENTE_CNPJ CNPJ_61, C.UF UF_62, TO_CHAR(D.NUMERO_DOCUMENTO) nNF_63, "
-                                            "D.SERIE serie_64, %1 dEmi_65, %2 vNF_66, D.EMITENTE_PIN_SUFRAMA PIN_67")
-                                 .arg(data(QStringLiteral("D.DATA_EMISSAO")), dec2(QStringLiteral("D.VALOR_TOTAL_CARGA"))),
-                             QString(), 4)},
     };
 }
 
@@ -308,9 +300,52 @@ bool TF_eDoc_Gerenciador::notaTecnica2021001Vigente(double id_mdfe)
     return notaTecnicaVigente(QStringLiteral("2021.001"), 1.01, id_mdfe);
 }
 
+QString TF_eDoc_Gerenciador::documentosRecusadosMDFe(double id_mdfe)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    const Fecha fecha{q};
+    // A CT-e found by its row or, carried by key alone, by its key; an NF-e the same way.
+    sql(q, QStringLiteral("SELECT D.MODELO_TIPO, TO_CHAR(D.NUMERO_DOCUMENTO) NUMERO, D.SERIE,\n"
+                          "       NVL(CT.CHAVE_ACESSO, D.CHAVE_ACESSO) CHAVE_CTE, CT.SITUACAO SITUACAO_CTE,\n"
+                          "       NVL(N.CHAVE_ACESSO, D.CHAVE_ACESSO) CHAVE_NFE, N.SITUACAO SITUACAO_NFE\n"
+                          "  FROM NORVA_FIS.MDFE_DOCUMENTO D\n"
+                          "  LEFT JOIN NORVA_FIS.CTE CT ON D.MODELO_TIPO = 1\n"
+                          "       AND (CT.ID_CTE = D.ID_CTE OR (D.ID_CTE IS NULL AND CT.CHAVE_ACESSO = D.CHAVE_ACESSO))\n"
+                          "  LEFT JOIN NORVA_NFE.NOTA_FISCAL N ON D.MODELO_TIPO = 3\n"
+                          "       AND (N.ID_NOTA_FISCAL = D.ID_NOTA_FISCAL OR (D.ID_NOTA_FISCAL IS NULL AND N.CHAVE_ACESSO = D.CHAVE_ACESSO))\n"
+                          " WHERE D.ID_MDFE = :ID_MDFE\n"
+                          " ORDER BY D.ID_MDFE_DOCUMENTO"));
+    q.ParamByName(QStringLiteral("ID_MDFE")).SetAsFloat(id_mdfe);
+    q.Open();
+    QStringList papel, cancelados;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const int tipo = q.FieldByName(QStringLiteral("MODELO_TIPO")).AsInteger();
+        if (tipo == 2 || tipo == 4) {
+            const QString serie = q.FieldByName(QStringLiteral("SERIE")).AsString().trimmed();
+            papel << (tipo == 2 ? QStringLiteral("CT ") : QStringLiteral("NF ")) + q.FieldByName(QStringLiteral("NUMERO")).AsString() +
+                         (serie.isEmpty() ? QString() : QStringLiteral(" série ") + serie);
+        } else if (tipo == 1 && q.FieldByName(QStringLiteral("SITUACAO_CTE")).AsString() == QLatin1String("C")) {
+            cancelados << QStringLiteral("CT-e ") + q.FieldByName(QStringLiteral("CHAVE_CTE")).AsString();
+        } else if (tipo == 3 && q.FieldByName(QStringLiteral("SITUACAO_NFE")).AsString() == QLatin1String("C")) {
+            cancelados << QStringLiteral("NF-e ") + q.FieldByName(QStringLiteral("CHAVE_NFE")).AsString();
+        }
+    }
+    QStringList r;
+    if (!papel.isEmpty())
+        r << QStringLiteral("Atenção! O MDF-e 3.00 só transporta documentos eletrônicos (CT-e e NF-e); retire do manifesto: ") +
+                 papel.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!cancelados.isEmpty())
+        r << QStringLiteral("Atenção! O MDF-e transporta documento cancelado; retire do manifesto: ") +
+                 cancelados.join(QStringLiteral(", ")) + QLatin1Char('.');
+    return r.join(QLatin1Char('\n'));
+}
+
 void TF_eDoc_Gerenciador::montarTx2MDFe(TMDFe& mdfe, double lote)
 {
     mdfe.MDFe = QStringList();
+    // What the authority would refuse is never written.
+    if (const QString recusa = documentosRecusadosMDFe(mdfe.id_mdfe); !recusa.isEmpty())
+        throw std::runtime_error(recusa.toStdString());
     QStringList& tx2 = *mdfe.MDFe;
     if (!Q_Parametros.Active()) {
         Q_Parametros.Close();

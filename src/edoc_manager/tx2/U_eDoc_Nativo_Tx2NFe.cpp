@@ -362,7 +362,8 @@ QString tagsNFeItem()
                "       CASE WHEN NOT ({simples}) THEN SUBSTR(I.CST_ICMS, 2, 2) END \"CST_N12\",\n"
                "       CASE WHEN {simples} THEN I.CSOSN END \"CSOSN_N12a\",\n"
                "       CASE WHEN {proprio} THEN TO_CHAR(I.MODALIDADE_ICMS) END \"modBC_N13\",\n"
-               "       CASE WHEN {proprio} THEN %7 END \"pRedBC_N14\",\n"
+               "       CASE WHEN {proprio} AND ({simples} OR SUBSTR(I.CST_ICMS, 2, 2) IN ('20', '51', '70', '90')) THEN %7 END "
+               "\"pRedBC_N14\",\n"
                "       CASE WHEN {proprio} THEN %8 END \"vBC_N15\",\n"
                "       CASE WHEN {proprio} THEN %9 END \"pICMS_N16\",\n")
                .arg(v4("I.QUANTIDADE"), v4("I.VALOR_UNITARIO"), v2("I.TOTAL_ITEM"),

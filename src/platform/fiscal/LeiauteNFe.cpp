@@ -110,6 +110,13 @@ struct Leiaute {
         QByteArray pai, elemento, depoisDe;
     };
     std::vector<Ordem> ordens;                         // an element placed after another in some parents
+    // A field the document must carry (its lines), where the condition's field is written
+    // (empty: always); groups of which one block may hold children of one kind only.
+    struct Exigencia {
+        std::vector<int> campo, condicao;
+    };
+    std::vector<Exigencia> exigencias;
+    std::vector<std::vector<int>> exclusivas;         // occurrences
     int documento = 0;     // number of the occurrence "1"
     int destinos = 0;
     int repetidos = 0;
@@ -162,7 +169,8 @@ QString emendar(const char* tabela, const char* emenda)
 {
     static const QRegularExpression brancos(QStringLiteral("\\s+"));
     static const QStringList palavras = {QStringLiteral("escolha"), QStringLiteral("grupo"), QStringLiteral("limite"),
-                                         QStringLiteral("ordem"), QStringLiteral("padrao"), QStringLiteral("fora")};
+                                         QStringLiteral("ordem"), QStringLiteral("padrao"), QStringLiteral("fora"),
+                                         QStringLiteral("exige"), QStringLiteral("exclusivo")};
     static const QStringList envelope = {QStringLiteral("documento"), QStringLiteral("namespace"), QStringLiteral("lote"),
                                          QStringLiteral("versao"), QStringLiteral("chave"), QStringLiteral("digito")};
     const auto colunas = [](const QString& l) { return l.trimmed().split(brancos); };
@@ -223,6 +231,7 @@ QString emendar(const char* tabela, const char* emenda)
         if ((c[0] == QLatin1String("limite") || c[0] == QLatin1String("padrao")) && c.size() > 1 && sem.contains(c[1].toLower()))
             continue;
         if (c[0] == QLatin1String("escolha") && c.size() > 2 && sem.contains(c[2].toLower())) continue;
+        if (c[0] == QLatin1String("exige") && (sem.contains(c.value(1).toLower()) || sem.contains(c.value(3).toLower()))) continue;
         if (c[0] == QLatin1String("grupo") && c.size() == 3 &&
             (!ocorrencias.contains(c[1].toLower()) || !ocorrencias.contains(c[2].toLower())))
             continue;
@@ -248,6 +257,7 @@ Leiaute construir(const QString& tabela)
         QList<QPair<QString, int>> limites;       // field -> most characters
         QList<QStringList> escolhas;
         QStringList fora;                         // fields read but not written
+        QList<QStringList> exigencias, exclusivas;
         QHash<QString, int> segmentos;
         const auto segmento = [&](const QString& nome) {
             auto it = segmentos.constFind(nome);
@@ -290,6 +300,14 @@ Leiaute construir(const QString& tabela)
             }
             if (c[0] == QLatin1String("fora")) {
                 for (int i = 1; i < c.size(); ++i) fora << c[i].toLower();
+                continue;
+            }
+            if (c[0] == QLatin1String("exige") && (c.size() == 2 || (c.size() == 4 && c[2] == QLatin1String("se")))) {
+                exigencias.append(c);
+                continue;
+            }
+            if (c[0] == QLatin1String("exclusivo") && c.size() >= 3) {
+                exclusivas.append(c);
                 continue;
             }
             static const QStringList palavrasEnvelope = {QStringLiteral("documento"), QStringLiteral("namespace"),
@@ -375,6 +393,21 @@ Leiaute construir(const QString& tabela)
             const auto it = r.porNome.find(campo.toStdString());
             if (it == r.porNome.end()) throw EFiscal(QStringLiteral("leiaute: fora %1, campo sem linha.").arg(campo));
             for (int k : it->second) r.campos[size_t(k)].fora = true;
+        }
+        const auto linhasDe = [&r](const QString& campo, const char* palavra) {
+            const auto it = r.porNome.find(campo.toLower().toStdString());
+            if (it == r.porNome.end())
+                throw EFiscal(QStringLiteral("leiaute: %1 %2, campo sem linha.").arg(QLatin1String(palavra), campo));
+            return it->second;
+        };
+        for (const QStringList& c : exigencias)
+            r.exigencias.push_back({linhasDe(c[1], "exige"), c.size() == 4 ? linhasDe(c[3], "exige") : std::vector<int>{}});
+        // A group an amending table takes away leaves the others to choose from.
+        for (const QStringList& c : exclusivas) {
+            std::vector<int> ocs;
+            for (int i = 1; i < c.size(); ++i)
+                if (r.ocPorNome.contains(c[i].toLower())) ocs.push_back(r.ocPorNome.value(c[i].toLower()));
+            if (ocs.size() > 1) r.exclusivas.push_back(ocs);
         }
         r.documento = r.ocPorNome.value(QStringLiteral("1"));
         for (const auto& [campo, valor] : padrao) {
@@ -746,8 +779,15 @@ QByteArray formatar(const Campo& c, QStringView v, int linha)
             throw erroLinha(linha, QStringLiteral("%1 com %2 caracteres; o leiaute admite %3.").arg(c.nome).arg(s.size()).arg(c.limite));
         return t;
     }
-    case 'N':
-        return v.trimmed().toUtf8();
+    case 'N': {
+        // Codes and numbers: digits only, within the field's count.
+        const QByteArray t = v.trimmed().toUtf8();
+        for (char ch : t)
+            if (ch < '0' || ch > '9') throw erroLinha(linha, QStringLiteral("%1 admite somente dígitos: %2.").arg(c.nome, v.trimmed()));
+        if (c.limite > 0 && t.size() > c.limite)
+            throw erroLinha(linha, QStringLiteral("%1 com %2 dígitos; o leiaute admite %3.").arg(c.nome).arg(t.size()).arg(c.limite));
+        return t;
+    }
     case 'R':
         return v.trimmed().right(c.minimo).toUtf8();
     case 'H': {
@@ -914,6 +954,43 @@ void completarPadroes(Bloco& b)
             }
     }
     for (auto& f : b.filhos) completarPadroes(*f);
+}
+
+// Written somewhere in the document: one of the field's lines given, and the field not left out.
+bool escrito(const Bloco& b, const std::vector<int>& linhas)
+{
+    const Leiaute& l = leiaute();
+    for (int k : linhas)
+        if (!l.campos[size_t(k)].fora && b.achar(k) && !b.achar(k)->texto.trimmed().isEmpty()) return true;
+    for (const auto& f : b.filhos)
+        if (escrito(*f, linhas)) return true;
+    return false;
+}
+
+void conferirExclusivas(const Bloco& b)
+{
+    const Leiaute& l = leiaute();
+    for (const std::vector<int>& grupo : l.exclusivas) {
+        int primeiro = -1;
+        for (const auto& f : b.filhos) {
+            if (std::find(grupo.begin(), grupo.end(), f->oc) == grupo.end()) continue;
+            if (primeiro < 0) primeiro = f->oc;
+            else if (f->oc != primeiro)
+                throw erroLinha(f->linha, QStringLiteral("%1 e %2 no mesmo grupo: o leiaute admite um só dos dois.")
+                                              .arg(l.ocorrencias[size_t(primeiro)].nome, l.ocorrencias[size_t(f->oc)].nome));
+        }
+    }
+    for (const auto& f : b.filhos) conferirExclusivas(*f);
+}
+
+// What the layout requires of a document, before anything of it is written.
+void conferirRegras(const Bloco& d)
+{
+    const Leiaute& l = leiaute();
+    for (const Leiaute::Exigencia& e : l.exigencias)
+        if ((e.condicao.empty() || escrito(d, e.condicao)) && !escrito(d, e.campo))
+            throw erroLinha(d.linha, QStringLiteral("campo obrigatório ausente: %1.").arg(l.campos[size_t(e.campo.front())].nome));
+    conferirExclusivas(d);
 }
 
 void ordenar(Bloco& b)
@@ -1132,6 +1209,7 @@ TDocumentoXml converter(const Leiaute& l, const QString& lote, const QString& id
     if (l.lote.isEmpty() && documentos.size() != 1)
         throw EFiscal(QStringLiteral("O texto deve trazer um só documento (%1 encontrados).").arg(documentos.size()));
     for (auto& d : documentos) {
+        conferirRegras(*d);
         completarChave(*d);
         completarPadroes(*d);
         ordenar(*d);
@@ -1180,6 +1258,8 @@ QByteArray ConverterTx2PeloLeiaute(const char* tabela, const QString& lote, cons
 {
     return ConverterTx2PeloLeiaute(tabela, nullptr, lote, idLote);
 }
+
+QString TabelaEmendada(const char* tabela, const char* emenda) { return emendar(tabela, emenda); }
 
 QByteArray ConverterTx2PeloLeiaute(const char* tabela, const char* emenda, const QString& lote, const QString& idLote)
 {

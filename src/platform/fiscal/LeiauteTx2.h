@@ -16,4 +16,7 @@ QByteArray ConverterTx2PeloLeiaute(const char* tabela, const QString& lote, cons
 QByteArray ConverterTx2PeloLeiaute(const char* tabela, const char* emenda, const QString& lote,
                                    const QString& idLote = QStringLiteral("1"));
 
+// The table `tabela` as `emenda` amends it: the one table the walker reads for that layout.
+QString TabelaEmendada(const char* tabela, const char* emenda);
+
 }  // namespace platform::fiscal

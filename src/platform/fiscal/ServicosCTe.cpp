@@ -33,9 +33,9 @@ const char* const kWsdlConsulta = "http://www.portalfiscal.inf.br/cte/wsdl/CTeCo
 const char* const kWsdlStatus = "http://www.portalfiscal.inf.br/cte/wsdl/CTeStatusServicoV4";
 const char* const kWsdlEvento = "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoEventoV4";
 
-// One eventoCTe on its own, no batch; its Id carries the sequence in two digits.
+// One eventoCTe on its own, no batch; its Id carries the sequence in three digits.
 const TspdNFe::TLeiauteEvento kLeiauteEventoCTe{
-    kNsCTe, "4.00", "eventoCTe", nullptr, "chCTe", 2, 99, nullptr, "versaoEvento", "retEventoCTe", "procEventoCTe"};
+    kNsCTe, "4.00", "eventoCTe", nullptr, "chCTe", 3, 999, nullptr, "versaoEvento", "retEventoCTe", "procEventoCTe"};
 
 const TFamiliaDFe kCTe{"CT-e", kNsCTe, "CTe", "infCte", 3, "4.00", "retCTe", "retConsSitCTe", "protCTe", "chCTe",
                       "cteProc", "-cte"};

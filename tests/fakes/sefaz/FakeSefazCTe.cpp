@@ -3,6 +3,7 @@
 #include "fakes/sefaz/FakeSefazImpl.h"
 #include "fakes/sefaz/FakeSefazServico.h"
 #include "fakes/sefaz/FakeSefazXml.h"
+#include "fakes/sefaz/ValidacaoLeiaute.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -151,6 +152,9 @@ QByteArray FakeSefazCTe::receber(const QByteArray& corpo, bool os)
     if (texto(filho(ide, "mod")) != (os ? "67" : "57"))
         return recusa(tpAmb, cUF, 215, QStringLiteral("modelo %1 em %2").arg(QString::fromLatin1(texto(filho(ide, "mod"))),
                                                                            QLatin1String(raizEsperada)));
+    // As the authority does, the document and its modal group against their schemas.
+    if (const QStringList erros = errosDoDocumentoDFe(cte); !erros.isEmpty())
+        return recusa(tpAmb, cUF, 215, QStringLiteral("schema: %1").arg(erros.join(QStringLiteral("; "))));
     const QByteArray id = atributo(inf, "Id");
     static const QRegularExpression forma(QStringLiteral("^CTe[0-9]{44}$"));
     if (!forma.match(QString::fromLatin1(id)).hasMatch()) return recusa(tpAmb, cUF, 215, QStringLiteral("Id mal formado: %1").arg(QString::fromLatin1(id)));
@@ -263,8 +267,10 @@ QByteArray FakeSefazCTe::evento(const QByteArray& corpo)
     };
     if (!eh(raiz, "eventoCTe") || atributo(raiz, "versao") != "4.00" || !inf)
         return recusa(215, QStringLiteral("raiz nao e eventoCTe 4.00 com infEvento"));
+    if (const QStringList erros = errosDoEventoDFe(msg); !erros.isEmpty())
+        return recusa(215, QStringLiteral("schema: %1").arg(erros.join(QStringLiteral("; "))));
     const QByteArray id = atributo(inf, "Id");
-    if (id != "ID" + tpEvento + chave.toLatin1() + nSeq.rightJustified(2, '0') || id.size() != 54)
+    if (id != "ID" + tpEvento + chave.toLatin1() + nSeq.rightJustified(3, '0') || id.size() != 55)
         return recusa(215, QStringLiteral("Id do evento mal formado: %1").arg(QString::fromLatin1(id)));
     const QString assinatura = verificaAssinatura(msg, id, "infEvento");
     if (!assinatura.isEmpty()) return recusa(297, assinatura);

@@ -1,4 +1,5 @@
 #include "fakes/sefaz/FakeSefazMDFe.h"
+#include "fakes/sefaz/ValidacaoLeiaute.h"
 
 #include "fakes/sefaz/FakeSefazImpl.h"
 #include "fakes/sefaz/FakeSefazServico.h"
@@ -150,6 +151,9 @@ QByteArray FakeSefazMDFe::recepcao(const QByteArray& corpo)
     if (mdfe.isEmpty()) return recusa("2", "", 215, QStringLiteral("mensagem nao e um gzip em Base64"));
     if (!eh(raiz, "MDFe")) return recusa(tpAmb, cUF, 215, QStringLiteral("raiz nao e MDFe do namespace do MDF-e"));
     if (!inf || xml::atributo(inf, "versao") != "3.00") return recusa(tpAmb, cUF, 215, QStringLiteral("infMDFe sem a versao 3.00"));
+    // As the authority does, the manifest and its modal group against their schemas.
+    if (const QStringList erros = errosDoDocumentoDFe(mdfe); !erros.isEmpty())
+        return recusa(tpAmb, cUF, 215, QStringLiteral("schema: %1").arg(erros.join(QStringLiteral("; "))));
     const QByteArray id = xml::atributo(inf, "Id");
     static const QRegularExpression forma(QStringLiteral("^MDFe[0-9]{44}$"));
     if (!forma.match(QString::fromLatin1(id)).hasMatch())
@@ -255,6 +259,8 @@ QByteArray FakeSefazMDFe::evento(const QByteArray& corpo)
     };
     if ((!cancelamento && !encerramento && !condutor) || !eh(det, esperado))
         return recusa(215, QStringLiteral("evento %1 sem o grupo %2").arg(QString::fromLatin1(tpEvento), QLatin1String(esperado)));
+    if (const QStringList erros = errosDoEventoDFe(msg); !erros.isEmpty())
+        return recusa(215, QStringLiteral("schema: %1").arg(erros.join(QStringLiteral("; "))));
     if (xml::atributo(inf, "Id") != "ID" + tpEvento + chave.toLatin1() + nSeq.rightJustified(2, '0'))
         return recusa(215, QStringLiteral("Id do evento mal formado: %1").arg(QString::fromLatin1(xml::atributo(inf, "Id"))));
     const QString assinatura = verificaAssinatura(msg, "infEvento");

@@ -6,12 +6,14 @@
 // limit and for the CT-e's own protocol.
 
 #include "platform/fiscal/ComponenteFiscal.h"
+#include "platform/fiscal/ServidoresNFe.h"
 #include "platform/net/HttpClient.h"
 
 #include "CTeTx2.h"
 #include "NotasTx2.h"
 #include "fakes/sefaz/FakeSefaz.h"
 #include "fakes/sefaz/FakeSefazCTe.h"
+#include "fakes/sefaz/ValidacaoLeiaute.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +25,10 @@
 
 using namespace platform::fiscal;
 using fakes::FakeSefaz;
+
+namespace platform::fiscal {
+extern const char* const kServidoresCTe;
+}
 
 namespace {
 
@@ -69,6 +75,24 @@ protected:
     FakeSefaz sefaz;
     TspdCTe cte;
 };
+
+// The built-in table: every state reaches its authority, and the two contingency authorities
+// answer every service in both environments (SVC-RS on the SVRS hosts, SVC-SP on São Paulo's).
+TEST(ServidoresCTe, BuiltInTableNamesEveryStatesAuthorityAndBothContingencyServices)
+{
+    const TServidoresNFe t = TServidoresNFe::DoTexto(QString::fromUtf8(kServidoresCTe), QStringLiteral("servidores_cte.txt"));
+    const char* const ufs[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
+                               "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
+    for (const char* uf : ufs)
+        for (TAmbiente a : {TAmbiente::akProducao, TAmbiente::akHomologacao})
+            for (TModoOperacao m : {TModoOperacao::moNormal, TModoOperacao::moSVCRS, TModoOperacao::moSVCSP})
+                for (const char* s : {"CTeRecepcaoSinc", "CTeRecepcaoOS", "CTeConsulta", "CTeStatusServico", "CTeRecepcaoEvento"})
+                    EXPECT_NO_THROW(t.Endereco(QLatin1String(uf), a, m, QLatin1String(s))) << uf << " " << s;
+    EXPECT_EQ(t.Endereco(QStringLiteral("MG"), TAmbiente::akHomologacao, TModoOperacao::moSVCRS, QStringLiteral("CTeRecepcaoSinc")),
+              QStringLiteral("https://cte-homologacao.svrs.rs.gov.br/ws/CTeRecepcaoSincV4/CTeRecepcaoSincV4.asmx"));
+    EXPECT_EQ(t.Endereco(QStringLiteral("RS"), TAmbiente::akProducao, TModoOperacao::moSVCSP, QStringLiteral("CTeRecepcaoEvento")),
+              QStringLiteral("https://nfe.fazenda.sp.gov.br/CTeWS/WS/CTeRecepcaoEventoV4.asmx"));
+}
 
 TEST_F(ServicosCTe, AuthorisedCTeIsAnsweredWithItsProtocolAndFiledAsCteProc)
 {
@@ -241,12 +265,12 @@ TEST_F(ServicosCTe, CancellationEventIsRegisteredAndFiledAndTheQueryAnswersCance
     EXPECT_TRUE(r.contains(QStringLiteral("<retEventoCTe"))) << r.toStdString();
     EXPECT_EQ(elemento(r, "cStat"), QStringLiteral("135")) << sefaz.cte().ultimaRecusa().toStdString();
     EXPECT_EQ(elemento(r, "nProt"), sefaz.cte().cancelamento(chave));
-    // What went out: one eventoCTe 4.00, no batch, the sequence in two digits in its Id.
+    // What went out: one eventoCTe 4.00, no batch, the sequence in the three digits its schema's Id takes.
     const auto reqs = sefaz.requisicoes();
     const QByteArray corpo = reqs.back().corpo;
     EXPECT_TRUE(corpo.contains("<cteDadosMsg xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoEventoV4\">"));
     EXPECT_TRUE(corpo.contains("<eventoCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><infEvento Id=\"ID110111" +
-                               chave.toLatin1() + "01\">"))
+                               chave.toLatin1() + "001\">"))
         << corpo.toStdString();
     EXPECT_TRUE(corpo.contains("<detEvento versaoEvento=\"4.00\"><evCancCTe><descEvento>Cancelamento</descEvento><nProt>" +
                                nProt.toLatin1() + "</nProt><xJust>Frete lancado em duplicidade</xJust></evCancCTe></detEvento>"));
@@ -254,6 +278,9 @@ TEST_F(ServicosCTe, CancellationEventIsRegisteredAndFiledAndTheQueryAnswersCance
     EXPECT_TRUE(proc.contains(QStringLiteral("<procEventoCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><eventoCTe")))
         << proc.toStdString();
     EXPECT_TRUE(proc.contains(QStringLiteral("</eventoCTe><retEventoCTe")));
+    // The event filed with its reply: valid against the proc's schema and the cancellation's own.
+    EXPECT_EQ(errosDoLeiaute(proc.toUtf8(), "cte/procEventoCTe_v4.00.xsd").join('\n').toStdString(), "");
+    EXPECT_EQ(errosDoEventoDFe(proc.toUtf8()).join('\n').toStdString(), "");
     EXPECT_EQ(elemento(cte.ConsultarCT(chave), "cStat"), QStringLiteral("101"));
     // Once cancelled, cancelled again is refused.
     EXPECT_EQ(elemento(cte.CancelarCTEvento(chave, nProt, QStringLiteral("1"), QStringLiteral("2026-12-16T10:00:00-03:00"),

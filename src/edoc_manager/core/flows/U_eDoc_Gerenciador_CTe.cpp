@@ -6,10 +6,13 @@
 #include "U_eDoc_Gerenciador.h"
 
 #include "platform/data/Errors.h"
+#include "platform/fiscal/ChaveAcesso.h"
 #include "platform/ui/Dialogs.h"
 
 #include "framework/C_EntryGrid2.h"
 #include "framework/U_NORVA.h"
+
+#include <QRegularExpression>
 
 #include <set>
 
@@ -263,10 +266,22 @@ void TF_eDoc_Gerenciador::gravarFormaEmissaoCTe(int id_cte, const TFormaEmissao&
     const bool fsda = modo.codigo == 5;
     // The prefix ends in a blank rather than a line break.
     try {
+        // The key carries the emission form: another form is another key, with a numeric code
+        // drawn anew and its check digit.
+        data::Query atual(QStringLiteral("Data_Base"));
+        atual.SQL.Add("SELECT CHAVE_ACESSO FROM NORVA_FIS.CTE WHERE ID_CTE = :id_cte");
+        atual.ParamByName(QStringLiteral("id_cte")).SetAsInteger(id_cte);
+        atual.Open();
+        const QString atualChave = atual.IsEmpty() ? QString() : atual.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString().trimmed();
+        QString chave;
+        static const QRegularExpression digitos(QStringLiteral("^[0-9]{44}$"));
+        if (modo.codigo > 0 && digitos.match(atualChave).hasMatch() && atualChave.mid(34, 1) != QString::number(modo.codigo))
+            chave = platform::fiscal::ChaveEmOutraForma(atualChave, modo.codigo);
         data::Query q(QStringLiteral("Data_Base"));
         q.SQL.Add(" begin");
         q.SQL.Add(" update norva_fis.cte ");
         q.SQL.Add("    set forma_emissao = :forma_emissao ");
+        q.SQL.Add("       ,chave_acesso = NVL(:chave, chave_acesso) ");
         q.SQL.Add(fsda ? "       ,contingencia_data = SYSDATE " : "       ,contingencia_data = NULL ");
         q.SQL.Add("       ,contingencia_justificativa = :justificativa ");
         q.SQL.Add("  where id_cte = :id_cte; ");
@@ -276,6 +291,9 @@ void TF_eDoc_Gerenciador::gravarFormaEmissaoCTe(int id_cte, const TFormaEmissao&
         data::Param& j = q.ParamByName(QStringLiteral("justificativa"));
         if (fsda) j.SetAsString(obterMotivoContingencia().trimmed());
         else j.Clear();
+        data::Param& c = q.ParamByName(QStringLiteral("chave"));
+        if (chave.isEmpty()) c.Clear();
+        else c.SetAsString(chave);
         q.ParamByName(QStringLiteral("id_cte")).SetAsInteger(id_cte);
         q.ExecSQL();
     } catch (const data::Abort&) {

@@ -110,20 +110,32 @@ void TF_eDoc_Nativo::enviarCTe(data::Query& query, TRetornoManager& retorno)
             if (!validarTagsCTe(cte.id_cte, chaveLinha)) continue;
             setarFormaEmissaoCTe(cte);
             setarSituacaoCTeProcessamento(cte.id_cte);
-            montarTx2CTe(cte);
-            if (cte.CTe) lote << *cte.CTe;
+            // What the layout refuses never leaves: the CT-e goes back to typing with the reason.
+            QString texto;
+            try {
+                montarTx2CTe(cte);
+                if (cte.CTe) lote << *cte.CTe;
+                texto = spdCTe().AssinarCT(spdCTe().GerarXMLporTX2(lote.join(QLatin1Char('\n'))));
+            } catch (const data::Abort&) {
+                throw;
+            } catch (const std::exception& e) {
+                setarSituacaoCTeDigitacao(cte.id_cte);
+                exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" não enviado: ") + QString::fromUtf8(e.what()), ui::clRed);
+                exibirLog(QString(), ui::clBlack);
+                continue;
+            }
+            // The key as the emission form left it, not as the grid read it.
+            const QString chaveEnviada = cte.chave_acesso;
             exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" enviado a SEFAZ."), ui::clBlack);
             exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" aguardando retorno da SEFAZ"), ui::clBlack);
-            QString texto = spdCTe().GerarXMLporTX2(lote.join(QLatin1Char('\n')));
-            texto = spdCTe().AssinarCT(texto);
             const QString resposta = spdCTe().EnviarCTSincrono(texto);
             validaException(resposta);
             TRetornoManager envio = edoc_control::LeRetornoEnvio(resposta);
-            if (envio.chaveAcesso.isEmpty()) envio.chaveAcesso = chaveLinha;
+            if (envio.chaveAcesso.isEmpty()) envio.chaveAcesso = chaveEnviada;
 
             TRetornoManager interpretado;
             try {
-                if (envio.chaveAcesso == chaveLinha) {
+                if (envio.chaveAcesso == chaveEnviada) {
                     xml = xmlTomador(spdCTe(), envio.chaveAcesso);
                     gravarXmlCTe(xml, cte.id_cte);
                 }

@@ -101,7 +101,7 @@ void TF_eDoc_Nativo::cancelarCTe(int id_cte)
             return;
         }
     }
-    setarSituacaoCTeProcessamento(id_cte);
+    // The CT-e stays authorised until the authority registers the event: a refusal leaves it so.
     const QString chave = campo("CHAVE_ACESSO").AsString();
     const QString protocolo = campo("PROTOCOLO").AsString();
     const QString fuso = edoc_control::fusoHorario(campo("FUSO").AsString());

@@ -95,6 +95,13 @@ void TF_eDoc_Nativo::enviarLoteMDFe(data::Query& selecao)
         QStringList texto{QStringLiteral("Formato=tx2")};
         TMDFe mdfe;
         mdfe.id_mdfe = selecao.FieldByName(QStringLiteral("ID_MDFE")).AsInteger();
+        // Refused before anything changes: the manifest stays as it was.
+        if (const QString recusa = documentosRecusadosMDFe(mdfe.id_mdfe); !recusa.isEmpty()) {
+            exibirLog(QStringLiteral("MDFe ") + numero + QStringLiteral(" não enviado."), ui::clRed);
+            for (const QString& linha : recusa.split(QLatin1Char('\n'))) exibirLog(linha, ui::clRed);
+            exibirLog(QString(), ui::clBlack);
+            continue;
+        }
         gravarFormaEmissaoMDFe(mdfe);
         setarSituacaoMDFeProcessamento(mdfe.id_mdfe);
         montarTx2MDFe(mdfe, lote);

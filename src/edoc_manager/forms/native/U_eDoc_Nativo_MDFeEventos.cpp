@@ -104,8 +104,7 @@ void TF_eDoc_Nativo::cancelarMDFe(int id_mdfe)
         aviso(QStringLiteral("Atenção! Somente é permitido cancelar uma MDFe na situação \"Autorizada\"!"));
         return;
     }
-    // From here the MDF-e is in processing: a refused or lost event leaves it there for the resolve.
-    setarSituacaoMDFeProcessamento(id_mdfe);
+    // The MDF-e stays authorised until the authority registers the event: a refusal leaves it so.
     exibirLog(QStringLiteral("Configurando Cancelamento..."), ui::clBlack);
     iniciaTransacao(Q_CancelamentoMDFe);
     try {

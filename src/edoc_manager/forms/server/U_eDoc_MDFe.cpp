@@ -194,12 +194,18 @@ void TF_eDoc::enviarLoteMDFe(data::Query& selecao, TRetornoManager& retorno)
     for (selecao.First(); !selecao.Eof(); selecao.Next()) {
         TMDFe mdfe;
         mdfe.id_mdfe = selecao.FieldByName(QStringLiteral("ID_MDFE")).AsInteger();
+        // Refused before anything changes: the manifest stays as it was.
+        if (const QString recusa = documentosRecusadosMDFe(mdfe.id_mdfe); !recusa.isEmpty()) {
+            for (const QString& linha : recusa.split(QLatin1Char('\n'))) exibirLog(linha, ui::clRed);
+            continue;
+        }
         gravarFormaEmissaoMDFe(mdfe.id_mdfe, forma);
         setarSituacaoMDFeProcessamento(mdfe.id_mdfe);
         montarTx2MDFe(mdfe, lote);
         texto << *mdfe.MDFe;
         exibirLog(QStringLiteral("MDFe ") + campo(selecao, "NUMERO_MDFE") + QStringLiteral(" adicionado ao lote."), ui::clBlack);
     }
+    if (texto.size() == 1) return;   // every manifest refused: nothing to send
     // The log lines name the manifest the selection stands on: the lot's last.
     if (!selecao.IsEmpty()) selecao.Last();
     const QString numero = selecao.IsEmpty() ? QString() : campo(selecao, "NUMERO_MDFE");

@@ -268,6 +268,25 @@ TEST_F(DanfeTest, XmlOfANoteNotAuthorisedIsRefusedWithItsReason)
     }
 }
 
+// A note authorised out of time (150) is as authorised as one with 100, and its DANFE the same;
+// a denied one (110, 301) has none.
+TEST_F(DanfeTest, NoteAuthorisedOutOfTimePrintsAsOneAuthorisedInTime)
+{
+    for (const char* cStat : {"100", "150", "110", "301"}) {
+        SCOPED_TRACE(cStat);
+        const QString pdf = path(QStringLiteral("n%1.pdf").arg(QLatin1String(cStat)));
+        const bool autorizada = QLatin1String(cStat) == QLatin1String("100") || QLatin1String(cStat) == QLatin1String("150");
+        try {
+            nfe.ExportarDanfe(QStringLiteral("1"), nfeProc(2, QLatin1String(cStat)), 0, pdf, 1, {});
+            EXPECT_TRUE(autorizada);
+        } catch (const EFiscal& e) {
+            EXPECT_FALSE(autorizada) << e.what();
+        }
+        EXPECT_EQ(QFile::exists(pdf), autorizada);
+        if (autorizada) EXPECT_TRUE(pdfText(pdf).simplified().contains(FormatarChaveAcesso(kChave)));
+    }
+}
+
 TEST_F(DanfeTest, PrintAndExportFailuresReachTheCallerWithTheirCause)
 {
     try {
