@@ -3,6 +3,7 @@
 #include "framework/U_NORVA.h"
 #include "integrations/IntegracaoConsole.h"
 #include "integrations/QuilloraCheckout.API.Conn.h"
+#include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 #include "platform/data/Field.h"
 #include "platform/json/OrderedJson.h"
@@ -56,13 +57,26 @@ double centavos(const platform::json::Value& v)
     return c / 100.0;
 }
 
-// Runs one block: all its statements or none.
+// Runs one block: all its statements or none. Inside the caller's transaction it is part of
+// that transaction, which it never commits or rolls back; otherwise in one of its own.
 void bloco(const QStringList& linhas, const std::function<void(Query&)>& parametros)
 {
     Query q;
     for (const QString& l : linhas) q.SQL.Add(l);
     parametros(q);
-    q.ExecSQL();
+    platform::data::Database* db = q.database();
+    if (!db || db->InTransaction()) {
+        q.ExecSQL();
+        return;
+    }
+    db->StartTransaction();
+    try {
+        q.ExecSQL();
+        db->Commit();
+    } catch (...) {
+        if (db->InTransaction()) db->Rollback();
+        throw;
+    }
 }
 
 }  // namespace
@@ -265,7 +279,6 @@ void TCieloCheckout::GravaPagamentosLink(const QString& retorno)
            "  INSERT INTO norva_ven.historico_transacao_cartao (id_historico_transacao_cartao, sequencial_pedido, operacao,",
            "         data, data_evento, vigencia_autorizacao, valor, status)",
            "  VALUES (:id, :pedido, :operacao, SYSDATE, :evento, :vigencia, :valor, :status);",
-           "  COMMIT;",
            "  NORVA.PKG_RPL.DISABLE_REPLICATION_MODE;",
            "EXCEPTION WHEN OTHERS THEN",
            "  NORVA.PKG_RPL.DISABLE_REPLICATION_MODE;",
@@ -386,10 +399,8 @@ QString TCieloCheckout::executa(Op op, const QString& AIdPedido, QString& AJsonR
         conn = std::make_unique<TQuilloraCheckoutConn>();
         const QString id = AIdPedido.trimmed();
         if (op == Op::Criar && !id.isEmpty() && id != QLatin1String("0")) {
-            Query a;
-            a.SQL.Add("BEGIN norva_ven.pkg_pedido.atualiza_perc_pre_autorizacao(:pedido); COMMIT; END;");
-            a.ParamByName("pedido").SetAsFloat(id.toDouble());
-            a.ExecSQL();
+            bloco({"BEGIN norva_ven.pkg_pedido.atualiza_perc_pre_autorizacao(:pedido); END;"},
+                  [&](Query& a) { a.ParamByName("pedido").SetAsFloat(id.toDouble()); });
         }
         bool numero = false;
         pedido_ = id.toDouble(&numero);

@@ -165,7 +165,11 @@ QByteArray ISMP::ParametrosInsereSMP(int token, const SMPModeloIntegracao2& smp)
 
 RetornoInsereSMP2 ISMP::InsereSMP(int token, const SMPModeloIntegracao2& smp)
 {
-    const XmlElemento resposta = rio_.Invoke(QStringLiteral("InsereSMP"), ParametrosInsereSMP(token, smp));
+    return LeInsereSMP(rio_.Invoke(QStringLiteral("InsereSMP"), ParametrosInsereSMP(token, smp)));
+}
+
+RetornoInsereSMP2 ISMP::LeInsereSMP(const XmlElemento& resposta)
+{
     const XmlElemento& r = resultado(resposta, QStringLiteral("InsereSMP"));
     RetornoInsereSMP2 out;
     out.MensagensErro = mensagens(r.filho(QStringLiteral("MensagensErro")));
@@ -180,7 +184,11 @@ RetornoInsereSMP2 ISMP::InsereSMP(int token, const SMPModeloIntegracao2& smp)
 
 RetornoBuscaSMP2 ISMP::BuscaSMP(int token, const BuscaSMPModeloIntegracao2& busca)
 {
-    const XmlElemento resposta = rio_.Invoke(QStringLiteral("BuscaSMP"), parametrosBusca(token, "busca", busca));
+    return LeBuscaSMP(rio_.Invoke(QStringLiteral("BuscaSMP"), parametrosBusca(token, "busca", busca)));
+}
+
+RetornoBuscaSMP2 ISMP::LeBuscaSMP(const XmlElemento& resposta)
+{
     const XmlElemento& r = resultado(resposta, QStringLiteral("BuscaSMP"));
     RetornoBuscaSMP2 out;
     out.MensagensErro = mensagens(r.filho(QStringLiteral("MensagensErro")));
@@ -191,7 +199,11 @@ RetornoBuscaSMP2 ISMP::BuscaSMP(int token, const BuscaSMPModeloIntegracao2& busc
 
 RetornoCancelaSMP2 ISMP::CancelaSMP(int token, const CancelaSMPModeloIntegracao2& cancela)
 {
-    const XmlElemento resposta = rio_.Invoke(QStringLiteral("CancelaSMP"), parametrosBusca(token, "cancela", cancela));
+    return LeCancelaSMP(rio_.Invoke(QStringLiteral("CancelaSMP"), parametrosBusca(token, "cancela", cancela)));
+}
+
+RetornoCancelaSMP2 ISMP::LeCancelaSMP(const XmlElemento& resposta)
+{
     const XmlElemento& r = resultado(resposta, QStringLiteral("CancelaSMP"));
     RetornoCancelaSMP2 out;
     out.MensagensErro = mensagens(r.filho(QStringLiteral("MensagensErro")));

@@ -83,6 +83,11 @@ public:
     RetornoBuscaSMP2 BuscaSMP(int token, const BuscaSMPModeloIntegracao2& busca);
     RetornoCancelaSMP2 CancelaSMP(int token, const CancelaSMPModeloIntegracao2& cancela);
 
+    // The replies' readers, from the operation's response element.
+    static RetornoInsereSMP2 LeInsereSMP(const platform::soap::XmlElemento& resposta);
+    static RetornoBuscaSMP2 LeBuscaSMP(const platform::soap::XmlElemento& resposta);
+    static RetornoCancelaSMP2 LeCancelaSMP(const platform::soap::XmlElemento& resposta);
+
     // The parameters of InsereSMP as they go inside the operation's element.
     static QByteArray ParametrosInsereSMP(int token, const SMPModeloIntegracao2& smp);
 

@@ -105,7 +105,8 @@ void selecionaRecurso(Query& q, const QString& campos, bool porNome)
     q.SQL.Add("  from norva_mat.integracao_recurso r");
     q.SQL.Add("  join norva_mat.integracao_api a on a.id_integracao_api = r.id_integracao_api");
     q.SQL.Add(" where upper(r.nome_recurso) = upper(:nome_recurso)");
-    q.SQL.Add(porNome ? "   and upper(a.nome) like '%' || upper(:api) || '%'" : "   and a.id_integracao_api = :api");
+    // The API by its exact name: a longer name is another API, never this one's address.
+    q.SQL.Add(porNome ? "   and upper(a.nome) = upper(:api)" : "   and a.id_integracao_api = :api");
     q.SQL.Add("   and a.url is not null");
     q.SQL.Add(" order by r.id_integracao_recurso");
 }
@@ -140,7 +141,12 @@ DadosApi LeApiPorId(double IdApi)
 
 bool RecursoHabilitado(const QString& NomeApi, const QString& NomeRecurso)
 {
-    return U_NORVA::IntegracaoConfigurada(NomeApi, NomeRecurso);
+    Query q;
+    selecionaRecurso(q, QStringLiteral("r.id_integracao_recurso"), true);
+    q.ParamByName("nome_recurso").SetAsString(NomeRecurso);
+    q.ParamByName("api").SetAsString(NomeApi);
+    q.Open();
+    return !q.IsEmpty();
 }
 
 bool RecursoHabilitado(double IdApi, const QString& NomeRecurso)
@@ -176,8 +182,7 @@ QString RetornaNomeRecurso(const QString& NomeApi, const QString& Servico)
     q.SQL.Add("  from norva_mat.integracao_recurso r");
     q.SQL.Add("  join norva_mat.integracao_api a on a.id_integracao_api = r.id_integracao_api");
     q.SQL.Add(" where upper(r.stored_procedure) = upper(:servico)");
-    q.SQL.Add("   and upper(a.nome) like '%' || upper(:api) || '%'");
-    q.SQL.Add("   and a.url is not null");
+    q.SQL.Add("   and upper(a.nome) = upper(:api)");
     q.SQL.Add(" order by r.id_integracao_recurso");
     q.ParamByName("servico").SetAsString(Servico);
     q.ParamByName("api").SetAsString(NomeApi);
@@ -209,6 +214,8 @@ QString MascaraSegredos(const QString& Texto, const QStringList& Segredos)
 {
     static const QString mascara = QStringLiteral("****");
     QString t = Texto;
+    // A secret of one or two characters would mask every such digit of the text: those are
+    // found by the name they are sent under (below), whatever their length or form.
     for (const QString& s : Segredos)
         if (s.size() >= 3) t.replace(s, mascara);
     // A pair as written, and a pair inside a JSON string's value (its quotes escaped).
@@ -219,12 +226,29 @@ QString MascaraSegredos(const QString& Texto, const QStringList& Segredos)
     static const QRegularExpression chaveEscapada(
         QStringLiteral("(\\\\\"") + nomes + QStringLiteral("\\\\\"\\s*:\\s*\\\\\")(?:(?!\\\\\").)*"),
         QRegularExpression::CaseInsensitiveOption);
+    // A pair whose value is a number or a bare word, and an XML element (SOAP) of that name.
+    static const QRegularExpression chaveNumero(QStringLiteral("(\"") + nomes + QStringLiteral("\"\\s*:\\s*)(?![\\s\"])[^,}\\]\\s]+"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression elemento(QStringLiteral("(<(?:[A-Za-z_][\\w.-]*:)?") + nomes +
+                                                 QStringLiteral("(?:\\s[^>]*)?>)[^<]*(?=</)"),
+                                             QRegularExpression::CaseInsensitiveOption);
     t.replace(chave, QStringLiteral("\\1") + mascara);
     t.replace(chaveEscapada, QStringLiteral("\\1") + mascara);
+    t.replace(chaveNumero, QStringLiteral("\\1") + mascara);
+    t.replace(elemento, QStringLiteral("\\1") + mascara);
     static const QRegularExpression cabecalho(QStringLiteral("((?:Basic|Bearer)\\s+)[A-Za-z0-9+/=._~-]{6,}"),
                                               QRegularExpression::CaseInsensitiveOption);
     t.replace(cabecalho, QStringLiteral("\\1") + mascara);
     return t;
+}
+
+QString TextoUtc(const QString& TextoLocal)
+{
+    const QString t = TextoLocal.trimmed();
+    if (t.isEmpty()) return {};
+    const QDateTime local = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!local.isValid()) return t + QStringLiteral(" UTC");
+    return local.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" UTC");
 }
 
 QString TextoDataHora(const QDateTime& Momento)
@@ -281,12 +305,14 @@ void GravaLogIntegracaoWebhook(const QString& NomeApi, const QString& Servico, c
 
     double idRecurso = 0;
     {
+        // The API's own resource for the service, also when the API lacks its address (that
+        // call is logged too).
         Query q;
-        q.SQL.Add("select id_integracao_recurso from norva_mat.integracao_recurso");
-        q.SQL.Add(" where upper(nome_recurso) = upper(:nome_recurso)");
-        q.SQL.Add("   and upper(stored_procedure) like '%' || upper(:servico) || '%'");
-        q.SQL.Add(" order by id_integracao_recurso");
-        q.ParamByName("nome_recurso").SetAsString(RetornaNomeRecurso(NomeApi, Servico));
+        q.SQL.Add("select r.id_integracao_recurso from norva_mat.integracao_recurso r");
+        q.SQL.Add("  join norva_mat.integracao_api a on a.id_integracao_api = r.id_integracao_api");
+        q.SQL.Add(" where upper(a.nome) = upper(:api) and upper(r.stored_procedure) = upper(:servico)");
+        q.SQL.Add(" order by r.id_integracao_recurso");
+        q.ParamByName("api").SetAsString(NomeApi);
         q.ParamByName("servico").SetAsString(Servico);
         q.Open();
         if (q.IsEmpty()) return;
@@ -305,10 +331,10 @@ void GravaLogIntegracaoWebhook(const QString& NomeApi, const QString& Servico, c
     pendentes.ParamByName("identificador").SetAsString(identificador);
     pendentes.ParamByName("chave").SetAsString(Chamada.chave);
     pendentes.ExecSQL();
-    const bool encadeou = pendentes.RowsAffected() > 0;
 
     insereLog(id, idRecurso, agora, identificador, Chamada, classe, &Chamada.envio, &Chamada.retorno, &mensagem);
-    if (!encadeou) atualizaRecurso(idRecurso, agora, classe.ultimaMensagem);
+    // The console shows the last call's outcome: a success after failures is a success.
+    atualizaRecurso(idRecurso, agora, classe.ultimaMensagem);
 }
 
 void GravaLogIntegracaoCheckout(double IdApi, const QString& NomeRecurso, const ChamadaLog& Chamada) noexcept
@@ -374,6 +400,9 @@ void GravaLogIntegracaoMonitoramento(double IdApi, const QString& NomeRecurso, c
     insereLog(RetornaSequencia(QStringLiteral("norva_mat.sq_integracao_log")), idRecurso, agora,
               Identificador(Chamada.indiceOperacao, Chamada.nome), Chamada, classe, &Chamada.envio, &retorno, &mensagem);
     if (NomeRecurso.compare(QLatin1String("obterRotas"), Qt::CaseInsensitive) == 0) return;
+    // The pointer tells when the resource last answered (the login's token is judged fresh by
+    // it): a failed call leaves it where it was.
+    if (classe.resolve != 0) return;
     Query u;
     u.SQL.Add("update norva_mat.integracao_recurso set ponteiro_integracao = :ponteiro where id_integracao_recurso = :id");
     u.ParamByName("ponteiro").SetAsString(agora);

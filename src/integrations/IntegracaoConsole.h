@@ -73,6 +73,11 @@ QString RetornaJsonErro(const QString& Mensagem);
 // access_token, senha, password...) replaced by "****".
 QString MascaraSegredos(const QString& Texto, const QStringList& Segredos);
 
+// A moment of the local clock as the UTC text a service reads: the database's
+// "YYYY-MM-DD HH24:MI:SS" text converted to UTC and marked " UTC"; a date alone is a calendar
+// day and only gets the mark. Empty stays empty.
+QString TextoUtc(const QString& TextoLocal);
+
 // The date-time text the console's text columns hold (session format settings).
 QString TextoDataHora(const QDateTime& Momento);
 

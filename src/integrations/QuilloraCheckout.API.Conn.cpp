@@ -143,10 +143,7 @@ QString TQuilloraCheckoutConn::RequestJson(const QString& AIdAPI, const QString&
 
 QString getCamposJsonString(const QString& json, const QString& value)
 {
-    QByteArray ascii;
-    ascii.reserve(json.size());
-    for (QChar c : json) ascii += c.unicode() < 128 ? char(c.unicode()) : '?';
-    const auto raiz = platform::json::parseObject(ascii);
+    const auto raiz = platform::json::parseObject(json.toUtf8());
     if (!raiz) return QString();
 
     // Searches one object; true when the walk must end (a match with a value, or a failure).

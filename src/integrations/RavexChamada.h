@@ -7,6 +7,7 @@
 
 #include "platform/data/Field.h"
 #include "platform/data/Query.h"
+#include "platform/net/HttpClient.h"
 
 #include <QDateTime>
 
@@ -26,13 +27,16 @@ inline QString campo(Query& q, const char* nome)
     return q.FieldByName(QString::fromLatin1(nome)).AsString();
 }
 
+// An id or document as one segment of a URL: every byte but the unreserved ones as %XX.
+inline QString emUrl(const QString& valor) { return QString::fromLatin1(platform::net::percentEncode(valor)); }
+
 // A decimal column as Ravex reads it: the module writes decimals with a comma.
 inline QString ponto(Query& q, const char* nome) { return campo(q, nome).replace(QLatin1Char(','), QLatin1Char('.')); }
 
-// ISO 8601 with milliseconds and the Z suffix, from the local time without conversion.
+// ISO 8601 with milliseconds in UTC (the Z suffix), from the local time.
 inline QString dataIso(const QDateTime& momento)
 {
-    return momento.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + QLatin1Char('Z');
+    return momento.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + QLatin1Char('Z');
 }
 
 inline bool sucesso(const platform::net::RestResponse& r, const QString& resposta)

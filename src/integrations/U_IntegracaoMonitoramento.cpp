@@ -66,6 +66,8 @@ void defineData(Objeto& o, const char* nome, const QDateTime& v)
 }
 // A sum written with one decimal and the point, as the service expects it.
 void defineSoma(Objeto& o, const char* nome, double v) { o[QString::fromLatin1(nome)].valor = QString::number(v, 'f', 1); }
+// A sum of money keeps its cents.
+void defineSomaValor(Objeto& o, const char* nome, double v) { o[QString::fromLatin1(nome)].valor = QString::number(v, 'f', 2); }
 
 // The orders of the load that count: those of the load itself when it holds no trans-shipment,
 // and those of the trans-shipment loads whose master it is.
@@ -175,8 +177,8 @@ void preencheItens(Objeto& nota, double notaSaida, double pedido)
     }
 }
 
-// One delivery's invoices: those of its place, and for a delivery place also the customer's
-// invoices whose order has no place; only orders with a representative. Their gross weights
+// One delivery's invoices: those of its place (or of the customer's address for orders
+// without one), each once; only orders with a representative. Their gross weights
 // and values are summed into `peso` and `valor`.
 void preencheNotas(Objeto& entrega, double romaneio, const platform::data::Value& local, double cliente, const QDateTime& estimativa,
                    double& peso, double& valor)
@@ -188,12 +190,17 @@ void preencheNotas(Objeto& entrega, double romaneio, const platform::data::Value
     q.SQL.Add(QString::fromLatin1(kPedidosDaCarga)
                   .replace(QStringLiteral(" where "),
                            QStringLiteral(" join norva_fin.representante rep on rep.codigo_representante = p.codigo_representante where ")));
-    q.SQL.Add("   and (p.id_local_entrega = :local or (p.codigo_cliente = :cliente and p.id_local_entrega is null))");
+    // Each invoice under the one delivery of its order's place: a place's own, else the
+    // customer's address.
+    if (local.isNull()) {
+        q.SQL.Add("   and p.codigo_cliente = :cliente and p.id_local_entrega is null");
+        q.ParamByName("cliente").SetAsFloat(cliente);
+    } else {
+        q.SQL.Add("   and p.id_local_entrega = :local");
+        q.ParamByName("local").SetAsFloat(local.toDouble());
+    }
     q.SQL.Add(" order by ns.sequencial_nota_saida");
     q.ParamByName("romaneio").SetAsFloat(romaneio);
-    if (local.isNull()) q.ParamByName("local").Clear();
-    else q.ParamByName("local").SetAsFloat(local.toDouble());
-    q.ParamByName("cliente").SetAsFloat(cliente);
     q.Open();
     Elemento& notas = entrega[QStringLiteral("NotasFiscais")];
     for (q.First(); !q.Eof(); q.Next()) {
@@ -383,11 +390,11 @@ void PreencherViagem(Objeto& AViagem, double ARomaneio)
         preencheNotas(en, ARomaneio, e.FieldByName("id_local_entrega").value(), e.FieldByName("codigo_cliente").AsFloat(), estimativa, peso,
                       valor);
         defineSoma(en, "Peso", peso);
-        defineSoma(en, "Valor", valor);
+        defineSomaValor(en, "Valor", valor);
         valorViagem += valor;
         entregas.membros.push_back(std::move(en));
     }
-    defineSoma(AViagem, "Valor", valorViagem);
+    defineSomaValor(AViagem, "Valor", valorViagem);
     defineData(AViagem, "EstimativaInicio", estimativa);
     defineData(AViagem, "EstimativaFim", estimativa);
 }
@@ -459,6 +466,13 @@ void chamaMonitoramento(TServico AServico, double AEmpresa, QString& ACopiaRetor
 }
 
 }  // namespace
+
+bool MonitoramentoConfigurado(double AEmpresa, QString& AMotivo)
+{
+    const Configuracao c = leConfiguracao(AEmpresa);
+    AMotivo = c.ativa ? faltaConfiguracao(c) : QString();
+    return c.ativa && AMotivo.isEmpty();
+}
 
 void EnviarViagemMonitoramento(QString& ACopiaEnvio, QString& ACopiaRetorno, int& ACodigo, QString& AMensagem, bool AGravar,
                                double ARomaneio, double AEmpresa)

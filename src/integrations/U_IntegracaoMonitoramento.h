@@ -18,6 +18,9 @@ enum class TServico { ImportarViagem, CancelarViagem };
 
 // Every expected failure comes back through the code (-1, or the reply's Id) and the message;
 // a code greater than 0 is Ravex's acceptance.
+// Whether the company's Ravex SOAP monitoring is on and complete; when not, why (empty when
+// it is simply not used).
+bool MonitoramentoConfigurado(double AEmpresa, QString& AMotivo);
 void EnviarViagemMonitoramento(QString& ACopiaEnvio, QString& ACopiaRetorno, int& ACodigo, QString& AMensagem, bool AGravar,
                                double ARomaneio, double AEmpresa);
 void CancelarViagemMonitoramento(qint64 AIdViagem, const QString& AIdentificador, const QString& ACnpj, QString& AMensagem,

@@ -380,6 +380,11 @@ bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double, const QStri
         vErro = true;
         ok = false;
     };
+    // A trip already where the button would take it: nothing to do, and no failure either.
+    const auto feito = [&](const QString& linha) {
+        exibirLog(linha, clGreen);
+        ok = false;
+    };
     const auto nulo = [this](const char* coluna) {
         return Q_Parametros.IsEmpty() || Q_Parametros.FieldByName(QString::fromLatin1(coluna)).IsNull();
     };
@@ -409,10 +414,14 @@ bool TF_IntegracaoMonitoramentoViagens::ValidaParametrizacao(double, const QStri
         const QString rotulo = p ? QStringLiteral("Validação Romaneio Pathfind") : QStringLiteral("Validação Romaneio Trafegus");
         if (estado == QLatin1String("0") && resolve)
             falha(rotulo, numero, QStringLiteral("Atenção, viagem não enviada, utilize o botão Envia"));
-        if (estado == QLatin1String("3") && (envia || resolve))
-            falha(rotulo, numero, p ? QStringLiteral("Viagem Liberada") : QStringLiteral("Atenção Viagem Cancelada"));
-        if (estado == QLatin1String("2") && envia)
-            falha(rotulo, numero, p ? QStringLiteral("Viagem em Liberação, utilize a opção Resolve") : QStringLiteral("Atenção Viagem Enviada!"));
+        if (estado == QLatin1String("3") && (envia || resolve)) {
+            if (p) feito(QStringLiteral("Viagem Liberada"));
+            else falha(rotulo, numero, QStringLiteral("Atenção Viagem Cancelada"));
+        }
+        if (estado == QLatin1String("2") && envia) {
+            if (p) falha(rotulo, numero, QStringLiteral("Viagem em Liberação, utilize a opção Resolve"));
+            else feito(QStringLiteral("Atenção Viagem Enviada!"));
+        }
     }
     if (p) {
         abreConsultaRomaneio(Q_ValidaRotaIdRomaneio);
@@ -641,7 +650,7 @@ void TF_IntegracaoMonitoramentoViagens::GravaLogIntegracao(const QString& ARecur
     c.status = AStatus;
     if (layoutIntegracao() == QLatin1String("T")) c.mensagemErro = vMsgRetorno.isNull() ? QStringLiteral("") : vMsgRetorno;
     c.segredos = segredosApi(AIdApi);
-    GravaLogIntegracaoMonitoramento(AIdApi, ARecurso, c);
+    aposTransacao([AIdApi, ARecurso, c] { GravaLogIntegracaoMonitoramento(AIdApi, ARecurso, c); });
 }
 
 double TF_IntegracaoMonitoramentoViagens::Sequence(const QString& ANome_Sequence)
@@ -692,18 +701,22 @@ int TF_IntegracaoMonitoramentoViagens::BuscaCodigoVeiculo(const QString& APlaca,
     q.Open();
     if (!q.IsEmpty()) return q.FieldByName("codigo_equipamento").AsInteger();
 
-    Query i;
-    i.SQL.Add("insert into norva_ven.retorno_roteirizador_inconsis (id_inconsistencia, sequencial_romaneio,");
-    i.SQL.Add("       descricao_inconsistencia, codigo_empresa, data_importacao, sequencial_pedido, placa)");
-    i.SQL.Add("values (:id, :romaneio, :descricao, :empresa, :data, 0, :placa)");
-    i.ParamByName("id").SetAsFloat(Sequence(QStringLiteral("NORVA_VEN.SQ_RETORNO_ROTEIRIZADOR_INCON")));
-    i.ParamByName("romaneio").SetAsFloat(ASequencialRomaneio);
-    i.ParamByName("descricao").SetAsString(QStringLiteral("Veículo não cadastrado."));
-    i.ParamByName("empresa").SetAsFloat(ACodigoEmpresa);
-    i.ParamByName("data").SetAsDateTime(U_NORVA::RetornaDataServidor());
-    i.ParamByName("placa").SetAsString(APlaca);
-    i.ExecSQL();
-    if (auto* db = platform::data::Database::find(QStringLiteral("Data_Base")); db && db->InTransaction()) db->Commit();
+    // The inconsistency stays for the console whatever becomes of the reading that found it;
+    // the caller's transaction is never committed here.
+    const QDateTime agora = U_NORVA::RetornaDataServidor();
+    aposTransacao([this, APlaca, ACodigoEmpresa, ASequencialRomaneio, agora] {
+        Query i;
+        i.SQL.Add("insert into norva_ven.retorno_roteirizador_inconsis (id_inconsistencia, sequencial_romaneio,");
+        i.SQL.Add("       descricao_inconsistencia, codigo_empresa, data_importacao, sequencial_pedido, placa)");
+        i.SQL.Add("values (:id, :romaneio, :descricao, :empresa, :data, 0, :placa)");
+        i.ParamByName("id").SetAsFloat(Sequence(QStringLiteral("NORVA_VEN.SQ_RETORNO_ROTEIRIZADOR_INCON")));
+        i.ParamByName("romaneio").SetAsFloat(ASequencialRomaneio);
+        i.ParamByName("descricao").SetAsString(QStringLiteral("Veículo não cadastrado."));
+        i.ParamByName("empresa").SetAsFloat(ACodigoEmpresa);
+        i.ParamByName("data").SetAsDateTime(agora);
+        i.ParamByName("placa").SetAsString(APlaca);
+        i.ExecSQL();
+    });
     exibirLog(QStringLiteral("Atenção! Veículo não cadastrado, verifique no console de integração"), clRed);
     throw Abort();
 }

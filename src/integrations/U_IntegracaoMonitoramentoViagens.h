@@ -19,10 +19,12 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Form.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QPointer>
 
 #include <functional>
+#include <vector>
 
 namespace integrations {
 
@@ -233,8 +235,23 @@ private:
     // reported and recorded as the buttons do.
     void disparaRoteirizacao(const QString& AAcao, QString (TF_IntegracaoMonitoramentoViagens::*AOperacao)(const QString&, double));
     bool preparaRoteirizacao(const QString& AIntegracao, double AIdAPI);
-    // One route of the routes read: its load and its orders.
+    // One route of the routes read: its load and its orders; false when an order of it could
+    // not be linked (the load keeps the others and a later reading completes it).
     bool processaRota(double AIdAPI, const QJsonObject& ARota);
+    // The routes planned in [AInicio, AFim] made loads, with the pointer moved to AFim, in one
+    // transaction; false when a route was left incomplete (the pointer then stays).
+    bool leJanelaRotas(double AIdAPI, const QString& ARecurso, const QString& ABase, double AIdRecurso, const QDateTime& AInicio,
+                       const QDateTime& AFim);
+    // The route planner's business writes of one reading go in one transaction; what the
+    // console keeps whatever becomes of them (the call log, a vehicle's inconsistency) is
+    // written once it has ended, so that a rollback never takes it along.
+    void iniciaTransacao();
+    void confirmaTransacao();
+    void desfazTransacao();
+    void aposTransacao(std::function<void()> registro);
+    void gravaAdiados();
+    std::vector<std::function<void()>> adiados_;
+    bool emTransacao_ = false;
 };
 
 extern TF_IntegracaoMonitoramentoViagens* F_IntegracaoMonitoramentoViagens;

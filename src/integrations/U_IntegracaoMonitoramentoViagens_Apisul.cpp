@@ -195,18 +195,19 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick(QObject*)
         return;
     }
     if (retorno.TransacaoOk) {
-        if (!retorno.MensagensSucesso.empty()) {
-            mensagens(*this, retorno.MensagensSucesso, QStringLiteral(" - "), clGreen);
-            Query u;
-            u.SQL.Add("update norva_ven.romaneio set status_monitoramento = 7, id_integracao_apisul = :smp");
-            u.SQL.Add(" where codigo_empresa = :codigo_empresa and sequencial_romaneio = :sequencial_romaneio");
-            u.ParamByName("smp").SetAsString(retorno.NumeroSMP + QStringLiteral("/") + retorno.AnoSMP);
-            u.ParamByName("codigo_empresa").SetAsInteger(vCodigoEmpresa);
-            u.ParamByName("sequencial_romaneio").SetAsFloat(vSequencialRomaneio);
-            u.ExecSQL();
-        }
+        // The SMP is the romaneio's whether or not the service added messages to it.
+        mensagens(*this, retorno.MensagensSucesso, QStringLiteral(" - "), clGreen);
+        const QString smp = retorno.NumeroSMP + QStringLiteral("/") + retorno.AnoSMP;
+        Query u;
+        u.SQL.Add("update norva_ven.romaneio set status_monitoramento = 7, id_integracao_apisul = :smp");
+        u.SQL.Add(" where codigo_empresa = :codigo_empresa and sequencial_romaneio = :sequencial_romaneio");
+        u.ParamByName("smp").SetAsString(smp);
+        u.ParamByName("codigo_empresa").SetAsInteger(vCodigoEmpresa);
+        u.ParamByName("sequencial_romaneio").SetAsFloat(vSequencialRomaneio);
+        u.ExecSQL();
         mensagens(*this, retorno.MensagensAviso, QStringLiteral(" - "), clBlue);
-        exibirLog(QStringLiteral("SMP Inserido"), clGreen);
+        exibirLog(QStringLiteral("SMP Inserido: ") + smp, clGreen);
+        vViagemFaturada = true;
         GravaLogIntegracao(linha.recurso, 0, QStringLiteral("InsereSMP"), memoRetorno->toPlainText(), mmRequest->Text(),
                            numeroRomaneio(), 200, vIdApi);
     } else {

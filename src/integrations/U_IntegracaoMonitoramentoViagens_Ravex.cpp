@@ -84,8 +84,9 @@ bool TF_IntegracaoMonitoramentoViagens::chamaRavex(const ChamadaRavex& c, double
 
 void TF_IntegracaoMonitoramentoViagens::montaConsultasRavex()
 {
-    // The outgoing invoices of the load: through its orders.
+    // The outgoing invoices of the load whose NF-e is authorised: through its orders.
     const char* notasDaCarga = "from norva_mat.nota_saida ns join norva_ven.pedido px on px.sequencial_pedido = ns.sequencial_pedido"
+                               " join norva_nfe.nota_fiscal nfx on nfx.id_nota_fiscal = ns.id_nota_fiscal and nfx.situacao = 'A'"
                                " where px.sequencial_romaneio = r.sequencial_romaneio";
     auto& v = Q_ViagemFaturada.SQL;
     v.Add("select r.sequencial_romaneio identificador, 0 temperaturaminima, 0 temperaturamaxima, 'DIS' tipo,");
@@ -104,6 +105,8 @@ void TF_IntegracaoMonitoramentoViagens::montaConsultasRavex()
     v.Add("  left join norva_ven.parametros par on par.codigo_empresa = r.codigo_empresa");
     v.Add(" where (:codigo_empresa = 0 or r.codigo_empresa = :codigo_empresa) and r.sequencial_romaneio = :sequencial_romaneio");
     v.Add("   and nvl(r.transbordo_carga, 0) = 0");
+    // A cancelled load is never sent.
+    v.Add("   and nvl(r.situacao, ' ') <> 'C'");
     v.Add("   and not exists (select 1 from norva_mat.nota_devolucao d");
     v.Add("                     join norva_mat.nota_saida ns on ns.sequencial_nota_saida = d.sequencial_nota_saida");
     v.Add("                     join norva_ven.pedido px on px.sequencial_pedido = ns.sequencial_pedido");
@@ -240,7 +243,7 @@ bool TF_IntegracaoMonitoramentoViagens::localizarViagemFaturadaIdentificador(dou
     exibirLog(QStringLiteral("Localizando Viagem Faturada"), clBlack);
     const QString nome = QStringLiteral("localizarViagemFaturadaIdentificador");
     if (!checaRecursoRavex(AIdAPI, ARecurso, nome)) return false;
-    return chamaRavex(localizacao(nome, restClient.BaseURL + numeroRomaneio(), QStringLiteral("Viagem Faturada")), AIdAPI, ARecurso);
+    return chamaRavex(localizacao(nome, restClient.BaseURL + emUrl(numeroRomaneio()), QStringLiteral("Viagem Faturada")), AIdAPI, ARecurso);
 }
 
 bool TF_IntegracaoMonitoramentoViagens::enviarViagemFaturada(double AIdAPI, const QString& ARecurso)
@@ -295,9 +298,16 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarViagemFaturada(double AIdAPI, co
     exibirLog(QStringLiteral("Cancelando Viagem Faturada"), clBlack);
     abreConsultaRomaneio(Q_ViagemFaturada);
     preparaChamada(AIdAPI, ARecurso, QStringLiteral("cancelarViagemFaturada"));
-    // The stored id goes as it is: a load never sent is cancelled under "0".
-    const QString viagem = Q_ViagemFaturada.IsEmpty() ? QStringLiteral("0") : campo(Q_ViagemFaturada, "id_monitoramento");
-    const QString endereco = QString(restClient.BaseURL).replace(QStringLiteral(":id_viagem_monitoramento"), viagem);
+    // A load Ravex never received has no trip there to cancel.
+    const QString viagem = Q_ViagemFaturada.IsEmpty() ? QString() : campo(Q_ViagemFaturada, "id_monitoramento");
+    if (viagem.isEmpty() || viagem == QLatin1String("0")) {
+        exibirLog(QStringLiteral("Atenção! A Viagem do Romaneio ") + numeroRomaneio() +
+                      QStringLiteral(" não foi enviada ao Ravex: não há o que cancelar"),
+                  clRed);
+        vErro = true;
+        return false;
+    }
+    const QString endereco = QString(restClient.BaseURL).replace(QStringLiteral(":id_viagem_monitoramento"), emUrl(viagem));
     platform::json::Object o;
     o.insert(QStringLiteral("motivoId"), 20020);
     return chamaRavex({.nome = QStringLiteral("cancelarViagemFaturada"),
@@ -338,8 +348,8 @@ bool TF_IntegracaoMonitoramentoViagens::localizarEntrega(double AIdAPI, const QS
     const QString nome = QStringLiteral("localizarEntrega");
     if (!checaRecursoRavex(AIdAPI, ARecurso, nome)) return false;
     const QString endereco = QString(restClient.BaseURL)
-                                 .replace(QStringLiteral(":id_viagem_monitoramento"), campo(Q_ViagemFaturada, "id_monitoramento"))
-                                 .replace(QStringLiteral(":id_integracao_ravex_pedido"), campo(Q_Entregas, "pontoreferenciaid"));
+                                 .replace(QStringLiteral(":id_viagem_monitoramento"), emUrl(campo(Q_ViagemFaturada, "id_monitoramento")))
+                                 .replace(QStringLiteral(":id_integracao_ravex_pedido"), emUrl(campo(Q_Entregas, "pontoreferenciaid")));
     return chamaRavex(localizacao(nome, endereco, QStringLiteral("Entrega")), AIdAPI, ARecurso);
 }
 
@@ -348,7 +358,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarEntrega(double AIdAPI, const QStri
     const QString nome = QStringLiteral("enviarEntrega");
     if (!checaRecursoRavex(AIdAPI, ARecurso, nome)) return false;
     const QString endereco =
-        QString(restClient.BaseURL).replace(QStringLiteral(":id_viagem_monitoramento"), campo(Q_ViagemFaturada, "id_monitoramento"));
+        QString(restClient.BaseURL).replace(QStringLiteral(":id_viagem_monitoramento"), emUrl(campo(Q_ViagemFaturada, "id_monitoramento")));
     Query& q = Q_Entregas;
     platform::json::Object o;
     o.insert(QStringLiteral("sequencia"), campo(q, "sequencia"));
@@ -386,10 +396,10 @@ bool TF_IntegracaoMonitoramentoViagens::enviarNotasFiscais(double AIdAPI, const 
 {
     const QString nome = QStringLiteral("enviarNotasFiscais");
     preparaChamada(AIdAPI, ARecurso, nome);
-    // Every invoice goes under the delivery of the current row of the delivery list.
+    // Every invoice goes under the delivery of its own order.
     const QString endereco = QString(restClient.BaseURL)
-                                 .replace(QStringLiteral(":id_viagem_monitoramento"), campo(Q_NotasFiscais, "id_viagem_monitoramento"))
-                                 .replace(QStringLiteral(":id_entrega_monitoramento"), campo(Q_Entregas, "id_entrega_monitoramento"));
+                                 .replace(QStringLiteral(":id_viagem_monitoramento"), emUrl(campo(Q_NotasFiscais, "id_viagem_monitoramento")))
+                                 .replace(QStringLiteral(":id_entrega_monitoramento"), emUrl(campo(Q_NotasFiscais, "numeropedido")));
     Query& q = Q_NotasFiscais;
     platform::json::Object o;
     o.insert(QStringLiteral("sequencia"), campo(q, "sequencia"));
@@ -466,9 +476,9 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensNotasFiscais(double AIdAPI, c
     nota.Open();
     const QString endereco =
         QString(restClient.BaseURL)
-            .replace(QStringLiteral(":id_viagem_monitoramento"), campo(Q_NotasFiscais, "id_viagem_monitoramento"))
-            .replace(QStringLiteral(":id_entrega_monitoramento"), campo(Q_Entregas, "id_entrega_monitoramento"))
-            .replace(QStringLiteral(":id_integracao_monitoramento_nota"), campo(nota, "id_integracao_monitoramento"));
+            .replace(QStringLiteral(":id_viagem_monitoramento"), emUrl(campo(Q_NotasFiscais, "id_viagem_monitoramento")))
+            .replace(QStringLiteral(":id_entrega_monitoramento"), emUrl(campo(Q_NotasFiscais, "numeropedido")))
+            .replace(QStringLiteral(":id_integracao_monitoramento_nota"), emUrl(campo(nota, "id_integracao_monitoramento")));
     Query& q = Q_ItensNotasFiscais;
     platform::json::Object o;
     o.insert(QStringLiteral("sequencia"), campo(q, "sequencia"));
@@ -504,6 +514,14 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensNotasFiscais(double AIdAPI, c
 void TF_IntegracaoMonitoramentoViagens::enviaRavex(double AIdAPI)
 {
     abreConsultaRomaneio(Q_ViagemFaturada);
+    if (Q_ViagemFaturada.IsEmpty()) {
+        // Cancelled, transhipped or with returned invoices: not a trip Ravex monitors.
+        exibirLog(QStringLiteral("Atenção! O Romaneio ") + numeroRomaneio() +
+                      QStringLiteral(" não pode ser enviado ao Ravex: está cancelado, é de transbordo ou tem devolução"),
+                  clRed);
+        vErro = true;
+        return;
+    }
     if (!localizarViagemFaturadaIdentificador(AIdAPI, QStringLiteral("localizarViagemFaturadaIdentificador"))) return;
     const QString viagem = campo(Q_ViagemFaturada, "id_monitoramento");
     if (viagem.isEmpty() || viagem == QLatin1String("0")) {

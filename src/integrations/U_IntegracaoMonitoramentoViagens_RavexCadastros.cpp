@@ -30,19 +30,19 @@ QString digitos(const QString& texto, int maximo)
 
 const QString kConselho = QStringLiteral(", verifique no console de integração");
 
-// The reference point as Ravex takes it, from the order's customer and place; every customer
-// goes as "F", and the contact is the e-mail.
+// The reference point as Ravex takes it, from the order's customer and place: a company (a
+// 14-digit CNPJ) is "J", a person "F".
 platform::json::Object corpoPontoReferencia(Query& q, bool comCidade)
 {
     platform::json::Object o;
     o.insert(QStringLiteral("codigo"), campo(q, "codigo_cliente"));
-    o.insert(QStringLiteral("tipoPessoa"), QStringLiteral("F"));
+    o.insert(QStringLiteral("tipoPessoa"), digitos(campo(q, "cgc"), 20).size() == 14 ? QStringLiteral("J") : QStringLiteral("F"));
     o.insert(QStringLiteral("cnPjCpf"), campo(q, "cgc"));
     o.insert(QStringLiteral("numeroIdentificacao"), campo(q, "inscricao_estadual"));
     o.insert(QStringLiteral("nome"), campo(q, "razao_social"));
     o.insert(QStringLiteral("telefone"), digitos(campo(q, "telefone_entidade"), 20));
     o.insert(QStringLiteral("email"), campo(q, "e_mail"));
-    o.insert(QStringLiteral("contato"), campo(q, "e_mail"));
+    o.insert(QStringLiteral("contato"), campo(q, "contato"));
     o.insert(QStringLiteral("endereco"), campo(q, "endereco"));
     o.insert(QStringLiteral("complemento"), QString(QLatin1String("")));
     o.insert(QStringLiteral("bairro"), campo(q, "bairro"));
@@ -60,7 +60,7 @@ void TF_IntegracaoMonitoramentoViagens::montaConsultasCadastrosRavex()
 {
     auto& t = Q_TipoVeiculo.SQL;
     t.Add("select pr.cnpj_cpf, pr.id_integracao_ravex transportadorid, tf.id_integracao_ravex tipoveiculoid,");
-    t.Add("       tf.id_integracao_ravex, e.numero_patrimonio frota, e.numero_placa, tf.capacidade_m3 peso, tf.capacidade_kg cubagem,");
+    t.Add("       tf.id_integracao_ravex, e.numero_patrimonio frota, e.numero_placa, tf.capacidade_kg peso, tf.capacidade_m3 cubagem,");
     t.Add("       (select max(x.tara_kg) from norva_fro.equipamento x where x.tipo_frota = e.tipo_frota) tara,");
     t.Add("       tf.codigo_tipo, pr.codigo_proprietario, pr.descricao nome");
     t.Add("  from norva_fro.equipamento e");
@@ -70,7 +70,7 @@ void TF_IntegracaoMonitoramentoViagens::montaConsultasCadastrosRavex()
 
     auto& v = Q_Veiculo.SQL;
     v.Add("select pr.id_integracao_ravex transportadorid, pr.id_integracao_ravex, tf.id_integracao_ravex tipoveiculoid,");
-    v.Add("       e.numero_patrimonio frota, e.numero_placa placa, tf.capacidade_m3 peso, tf.capacidade_kg cubagem, e.tara_kg tara,");
+    v.Add("       e.numero_patrimonio frota, e.numero_placa placa, tf.capacidade_kg peso, tf.capacidade_m3 cubagem, e.tara_kg tara,");
     v.Add("       case when e.codigo_rodado in ('02', '05') then 2 else 3 end tipo_rodado, e.codigo_proprietario,");
     v.Add("       pr.cnpj_cpf, e.codigo_equipamento, e.id_integracao_ravex equipamentoid");
     v.Add("  from norva_fro.equipamento e");
@@ -182,9 +182,9 @@ bool TF_IntegracaoMonitoramentoViagens::enviarTipoVeiculo(double AIdAPI, const Q
     Query& q = Q_TipoVeiculo;
     platform::json::Object o;
     o.insert(QStringLiteral("nome"), campo(q, "nome"));
-    o.insert(QStringLiteral("peso"), campo(q, "peso"));
-    o.insert(QStringLiteral("cubagem"), campo(q, "cubagem"));
-    o.insert(QStringLiteral("tara"), campo(q, "tara"));
+    o.insert(QStringLiteral("peso"), ponto(q, "peso"));
+    o.insert(QStringLiteral("cubagem"), ponto(q, "cubagem"));
+    o.insert(QStringLiteral("tara"), ponto(q, "tara"));
     o.insert(QStringLiteral("descricao"), QString(QLatin1String("")));
     o.insert(QStringLiteral("ehCavalo"), false);
     const double tipo = q.FieldByName("codigo_tipo").AsFloat();
@@ -221,7 +221,7 @@ bool TF_IntegracaoMonitoramentoViagens::localizarTransportadora(double AIdAPI, c
     // A failure ends the action: the button reports it.
     if (!chamaRavex({.nome = nome,
                        .metodo = RestMethod::Get,
-                       .endereco = restClient.BaseURL + campo(Q_TipoVeiculo, "cnpj_cpf"),
+                       .endereco = restClient.BaseURL + emUrl(campo(Q_TipoVeiculo, "cnpj_cpf")),
                        .semSucesso = ChamadaRavex::SemSucesso::Ignora,
                        .aceita =
                            [this, proprietario, id](const QString& resposta) {
@@ -252,7 +252,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarVeiculoRavex(double AIdAPI, const 
     o.insert(QStringLiteral("frota"), campo(q, "frota"));
     o.insert(QStringLiteral("placa"), campo(q, "placa"));
     o.insert(QStringLiteral("peso"), ponto(q, "peso"));
-    o.insert(QStringLiteral("cubagem"), campo(q, "cubagem"));
+    o.insert(QStringLiteral("cubagem"), ponto(q, "cubagem"));
     o.insert(QStringLiteral("tara"), ponto(q, "tara"));
     o.insert(QStringLiteral("eixos"), campo(q, "tipo_rodado"));
     o.insert(QStringLiteral("spot"), false);
@@ -290,13 +290,13 @@ bool TF_IntegracaoMonitoramentoViagens::alterarVeiculoRavex(double AIdAPI, const
     o.insert(QStringLiteral("tipoVeiculoId"), campo(q, "id_integracao_ravex"));
     o.insert(QStringLiteral("frota"), campo(q, "frota"));
     o.insert(QStringLiteral("peso"), ponto(q, "peso"));
-    o.insert(QStringLiteral("cubagem"), campo(q, "cubagem"));
+    o.insert(QStringLiteral("cubagem"), ponto(q, "cubagem"));
     o.insert(QStringLiteral("tara"), ponto(q, "tara"));
     o.insert(QStringLiteral("spot"), true);
     const double equipamento = q.FieldByName("codigo_equipamento").AsFloat();
     return chamaRavex({.nome = nome,
                        .metodo = RestMethod::Put,
-                       .endereco = restClient.BaseURL + campo(q, "id_integracao_ravex"),
+                       .endereco = restClient.BaseURL + emUrl(campo(q, "id_integracao_ravex")),
                        .corpo = o.toJson(),
                        .semSucesso = ChamadaRavex::SemSucesso::Falha,
                        .aceita =
@@ -350,7 +350,7 @@ bool TF_IntegracaoMonitoramentoViagens::ObterEstado(double AIdAPI, const QString
     if (!checaRecursoRavex(AIdAPI, ARecurso, nome)) return false;
     if (vErro) return true;
     const QString endereco = QString(restClient.BaseURL)
-                                 .replace(QStringLiteral(":sigla"), campo(Q_Pedido, "uf"))
+                                 .replace(QStringLiteral(":sigla"), emUrl(campo(Q_Pedido, "uf")))
                                  .replace(QStringLiteral(":pais"), QStringLiteral("Brasil"));
     return chamaRavex({.nome = nome,
                        .metodo = RestMethod::Get,
@@ -375,7 +375,7 @@ bool TF_IntegracaoMonitoramentoViagens::ObterCidade(double AIdAPI, const QString
     if (vErro) return true;
     exibirLog(QStringLiteral("Buscando Cidade..."), clBlack);
     const QString endereco = QString(restClient.BaseURL)
-                                 .replace(QStringLiteral(":estadoId"), campo(Q_Pedido, "id_uf_ravex"))
+                                 .replace(QStringLiteral(":estadoId"), emUrl(campo(Q_Pedido, "id_uf_ravex")))
                                  .replace(QStringLiteral(":nome"), QString::fromLatin1(QUrl::toPercentEncoding(campo(Q_Pedido, "cidade"))));
     return chamaRavex({.nome = nome,
                        .metodo = RestMethod::Get,
@@ -440,7 +440,7 @@ bool TF_IntegracaoMonitoramentoViagens::alterarPontoReferencia(double AIdAPI, co
     const auto id = [](const QString& resposta) { return getCamposJsonString(resposta, QStringLiteral("id")); };
     if (!chamaRavex({.nome = nome,
                      .metodo = RestMethod::Put,
-                     .endereco = restClient.BaseURL + campo(q, "pontoreferenciaid"),
+                     .endereco = restClient.BaseURL + emUrl(campo(q, "pontoreferenciaid")),
                      .corpo = corpoPontoReferencia(q, false).toJson(),
                      .semSucesso = ChamadaRavex::SemSucesso::Falha,
                      .aceita =
@@ -470,8 +470,8 @@ bool TF_IntegracaoMonitoramentoViagens::enviarProdutos(double AIdAPI, const QStr
     o.insert(QStringLiteral("codigo"), campo(q, "codigo_produto"));
     o.insert(QStringLiteral("descricao"), campo(q, "descricao"));
     o.insert(QStringLiteral("unidade"), campo(q, "unidade_medida_indea"));
-    o.insert(QStringLiteral("pesoLiquido"), campo(q, "peso_liquido"));
-    o.insert(QStringLiteral("pesoBruto"), campo(q, "peso_bruto"));
+    o.insert(QStringLiteral("pesoLiquido"), ponto(q, "peso_liquido"));
+    o.insert(QStringLiteral("pesoBruto"), ponto(q, "peso_bruto"));
     const double sequencial = vSequencialProduto;
     return chamaRavex({.nome = nome,
                        .endereco = restClient.BaseURL,

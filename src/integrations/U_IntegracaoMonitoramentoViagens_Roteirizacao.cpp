@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace integrations {
 
 using namespace ravex;
@@ -38,21 +40,6 @@ platform::data::Database& banco()
     return *db;
 }
 
-void iniciaTransacao()
-{
-    if (!banco().InTransaction()) banco().StartTransaction();
-}
-
-void desfazTransacao()
-{
-    if (banco().InTransaction()) banco().Rollback();
-}
-
-void confirmaTransacao()
-{
-    if (banco().InTransaction()) banco().Commit();
-}
-
 // A number as the module reads it: decimals after a comma; a point is no number.
 double numeroModulo(const QString& texto)
 {
@@ -60,6 +47,19 @@ double numeroModulo(const QString& texto)
     if (!formato.match(texto.trimmed()).hasMatch())
         throw std::runtime_error(QStringLiteral("'%1' is not a valid floating point value").arg(texto).toStdString());
     return QString(texto.trimmed()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+}
+
+// The order is a stop of that load already.
+bool pedidoNaCarga(double empresa, double pedido, double romaneio)
+{
+    Query q;
+    q.SQL.Add("select 1 from norva_ven.pedido where codigo_empresa = :empresa and sequencial_pedido = :pedido");
+    q.SQL.Add("   and sequencial_romaneio = :romaneio");
+    q.ParamByName("empresa").SetAsFloat(empresa);
+    q.ParamByName("pedido").SetAsFloat(pedido);
+    q.ParamByName("romaneio").SetAsFloat(romaneio);
+    q.Open();
+    return !q.IsEmpty();
 }
 
 QString textoJson(const QJsonValue& v)
@@ -70,6 +70,48 @@ QString textoJson(const QJsonValue& v)
 }
 
 }  // namespace
+
+// ---- the reading's transaction ----
+
+void TF_IntegracaoMonitoramentoViagens::iniciaTransacao()
+{
+    if (!banco().InTransaction()) banco().StartTransaction();
+    emTransacao_ = true;
+}
+
+void TF_IntegracaoMonitoramentoViagens::confirmaTransacao()
+{
+    if (banco().InTransaction()) banco().Commit();
+    gravaAdiados();
+}
+
+void TF_IntegracaoMonitoramentoViagens::desfazTransacao()
+{
+    if (banco().InTransaction()) banco().Rollback();
+    gravaAdiados();
+}
+
+void TF_IntegracaoMonitoramentoViagens::aposTransacao(std::function<void()> registro)
+{
+    if (emTransacao_) adiados_.push_back(std::move(registro));
+    else registro();
+}
+
+void TF_IntegracaoMonitoramentoViagens::gravaAdiados()
+{
+    emTransacao_ = false;
+    std::vector<std::function<void()>> registros;
+    registros.swap(adiados_);
+    std::exception_ptr primeiraFalha;
+    for (const auto& r : registros) {
+        try {
+            r();
+        } catch (...) {
+            if (!primeiraFalha) primeiraFalha = std::current_exception();
+        }
+    }
+    if (primeiraFalha) std::rethrow_exception(primeiraFalha);
+}
 
 // ---- the planning form's inputs ----
 
@@ -252,8 +294,10 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPedido(double AIdAPI, const QStrin
         if (q.FieldByName(coluna).IsNull()) return platform::json::Value();
         return dataIso(q.FieldByName(coluna).AsDateTime());
     };
-    // The weight of the product with the lowest code stands for the order's.
-    const QString peso = Q_Peso.IsEmpty() ? QStringLiteral("0.00") : QString::number(Q_Peso.FieldByName("peso_bruto").AsFloat(), 'f', 2);
+    // The order weighs what all its product rows weigh.
+    double total = 0;
+    for (Q_Peso.First(); !Q_Peso.Eof(); Q_Peso.Next()) total += Q_Peso.FieldByName("peso_bruto").AsFloat();
+    const QString peso = QString::number(total, 'f', 2);
     platform::json::Object o;
     o.insert(QStringLiteral("numero"), campo(q, "sequencial_pedido"));
     o.insert(QStringLiteral("estimativaEntrega"), data("data_entrega"));
@@ -289,12 +333,12 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensPedido(double AIdAPI, const Q
     preparaChamada(AIdAPI, ARecurso, nome);
     Query& q = Q_ItemPedido;
     platform::json::Object o;
-    o.insert(QStringLiteral("quantidade"), campo(q, "quantidade"));
+    o.insert(QStringLiteral("quantidade"), ponto(q, "quantidade"));
     o.insert(QStringLiteral("valorUnitario"), ponto(q, "valor_unitario"));
     o.insert(QStringLiteral("produtoId"), campo(q, "prod_integracao_ravex"));
     const double sequencial = vSequencialItemPedido;
     return chamaRavex({.nome = nome,
-                       .endereco = QString(restClient.BaseURL).replace(QStringLiteral(":id_pedido"), campo(q, "ped_integracao_ravex")),
+                       .endereco = QString(restClient.BaseURL).replace(QStringLiteral(":id_pedido"), emUrl(campo(q, "ped_integracao_ravex"))),
                        .corpo = o.toJson(),
                        .semSucesso = ChamadaRavex::SemSucesso::Encerra,
                        .aceita =
@@ -326,11 +370,29 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString&
     const QString nome = QStringLiteral("obterRotas");
     preparaChamada(AIdAPI, ARecurso, nome);
     const double idRecurso = Q_ParametrosIntegracao.FieldByName("id_integracao_recurso").AsFloat();
+    const QString base = restClient.BaseURL;
+    // The server's clock bounds what is read: a route planned while this runs is after the
+    // last window and is read next time.
+    const QDateTime agora = U_NORVA::RetornaDataServidor();
     QDateTime inicio = LePonteiro(campo(Q_ParametrosIntegracao, "datainicial"));
     // A resource never read starts a day back.
-    if (!inicio.isValid()) inicio = U_NORVA::RetornaDataServidor().addDays(-1);
-    const QString endereco = restClient.BaseURL + QStringLiteral("pDataInicial=") + dataIso(inicio) + QStringLiteral("&pDataFinal=") +
-                             dataIso(inicio.addDays(1));
+    if (!inicio.isValid()) inicio = agora.addDays(-1);
+    // A pause of any length is read a day at a time up to now; the pointer moves over each day
+    // read, and stays at the start of a day that left a route incomplete.
+    do {
+        const QDateTime fim = std::max(inicio, std::min(inicio.addDays(1), agora));
+        if (!leJanelaRotas(AIdAPI, ARecurso, base, idRecurso, inicio, fim)) return false;
+        inicio = fim;
+    } while (inicio < agora);
+    return true;
+}
+
+bool TF_IntegracaoMonitoramentoViagens::leJanelaRotas(double AIdAPI, const QString& ARecurso, const QString& ABase, double AIdRecurso,
+                                                      const QDateTime& AInicio, const QDateTime& AFim)
+{
+    const QString nome = QStringLiteral("obterRotas");
+    const QString endereco = ABase + QStringLiteral("pDataInicial=") + emUrl(dataIso(AInicio)) + QStringLiteral("&pDataFinal=") +
+                             emUrl(dataIso(AFim));
     QString resposta;
     try {
         iniciaTransacao();
@@ -339,31 +401,32 @@ bool TF_IntegracaoMonitoramentoViagens::obterRotas(double AIdAPI, const QString&
         if (!sucesso(restResponse, resposta)) {
             GravaLogIntegracao(ARecurso, 0, QStringLiteral("Rotas Pendente"), resposta, QStringLiteral("{}"), primeiroId,
                                int(restResponse.StatusCode), AIdAPI);
-            desfazTransacao();
             throw Recusa(resposta);
         }
         vStatusCode = int(restResponse.StatusCode);
         const QJsonArray rotas = QJsonDocument::fromJson(restResponse.Content).object().value(QStringLiteral("data")).toArray();
+        bool completas = true;
         if (rotas.isEmpty()) {
             exibirLog(QStringLiteral("Nenhuma Roteirização Disponível..."), clHighlight);
         } else {
             exibirLog(QStringLiteral("Rotas Localizadas"), clBlack);
             for (const QJsonValue& rota : rotas)
-                if (!processaRota(AIdAPI, rota.toObject())) {
-                    // The rest waits for the next processing, which reads the same period again.
-                    desfazTransacao();
-                    return false;
-                }
+                if (!processaRota(AIdAPI, rota.toObject())) completas = false;
         }
-        GravaLogIntegracao(ARecurso, 0, QStringLiteral("Roteirização id: ") + vIdRota + QStringLiteral(" concluída..."), resposta,
-                           QStringLiteral("{}"), primeiroId, vStatusCode, AIdAPI);
+        if (completas) {
+            GravaLogIntegracao(ARecurso, 0, QStringLiteral("Roteirização id: ") + vIdRota + QStringLiteral(" concluída..."), resposta,
+                               QStringLiteral("{}"), primeiroId, vStatusCode, AIdAPI);
+            // The pointer and the loads of the window land together.
+            Query u;
+            u.SQL.Add("update norva_mat.integracao_recurso set ponteiro_integracao = :ponteiro where id_integracao_recurso = :id");
+            u.ParamByName("ponteiro").SetAsString(TextoPonteiro(AFim));
+            u.ParamByName("id").SetAsFloat(AIdRecurso);
+            u.ExecSQL();
+        }
+        // What an incomplete route linked is kept; the window is read again next time and
+        // completes it.
         confirmaTransacao();
-        Query u;
-        u.SQL.Add("update norva_mat.integracao_recurso set ponteiro_integracao = :ponteiro where id_integracao_recurso = :id");
-        u.ParamByName("ponteiro").SetAsString(TextoPonteiro(QDateTime::currentDateTime()));
-        u.ParamByName("id").SetAsFloat(idRecurso);
-        u.ExecSQL();
-        return true;
+        return completas;
     } catch (const std::exception&) {
         // A silent stop inside a route ends the processing as a failure too.
         registraFalha(nome, QStringLiteral("{}"), QStringLiteral("Atualização de Rotas Pendente"));
@@ -381,19 +444,22 @@ bool TF_IntegracaoMonitoramentoViagens::processaRota(double AIdAPI, const QJsonO
     const QString idRota = textoJson(ARota.value(QStringLiteral("id")));
     // A route read before keeps its load: it is not made a second time.
     Query existente;
-    existente.SQL.Add("select sequencial_romaneio from norva_ven.romaneio where codigo_empresa = :empresa and id_integracao_ravex = :rota");
+    existente.SQL.Add("select sequencial_romaneio, id_retorno_roteirizador from norva_ven.romaneio");
+    existente.SQL.Add(" where codigo_empresa = :empresa and id_integracao_ravex = :rota");
     existente.ParamByName("empresa").SetAsInteger(vCodigoEmpresa);
     existente.ParamByName("rota").SetAsString(idRota);
     existente.Open();
-    if (!existente.IsEmpty()) {
-        exibirLog(QStringLiteral("Roteirização id: ") + idRota + QStringLiteral(" já importada no Romaneio ") +
-                      semDecimais(existente.FieldByName("sequencial_romaneio").AsFloat()),
-                  clHighlight);
-        return true;
-    }
-    vSequencialRomaneio = Sequence(QStringLiteral("NORVA_VEN.SQ_ROMANEIO"));
     const QString placa = getCamposJsonString(
         QString::fromUtf8(QJsonDocument(ARota.value(QStringLiteral("veiculo")).toObject()).toJson(QJsonDocument::Compact)), QStringLiteral("placa"));
+    if (!existente.IsEmpty()) {
+        // The load is not made twice; its orders not linked yet (a reading cut short) are.
+        vSequencialRomaneio = existente.FieldByName("sequencial_romaneio").AsFloat();
+        vIdRota = idRota;
+        exibirLog(QStringLiteral("Roteirização id: ") + idRota + QStringLiteral(" já importada no Romaneio ") + semDecimais(vSequencialRomaneio),
+                  clHighlight);
+        return obterItensRota(AIdAPI, QStringLiteral("obterItensRota"), placa, existente.FieldByName("id_retorno_roteirizador").AsFloat());
+    }
+    vSequencialRomaneio = Sequence(QStringLiteral("NORVA_VEN.SQ_ROMANEIO"));
     const double km = numeroModulo(textoJson(ARota.value(QStringLiteral("distanciaAjustadaemMetros")))) / 1000.0;
     const int veiculo = BuscaCodigoVeiculo(placa, vCodigoEmpresa, vSequencialRomaneio);
     vIdRota = idRota;
@@ -439,15 +505,11 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(double AIdAPI, const QStr
     exibirLog(QStringLiteral("Localizando Ítens Rotas..."), clBlack);
     const QString nome = QStringLiteral("obterItensRota");
     preparaChamada(AIdAPI, ARecurso, nome);
-    const QString endereco = QString(restClient.BaseURL).replace(QStringLiteral(":id_rota"), vIdRota);
+    const QString endereco = QString(restClient.BaseURL).replace(QStringLiteral(":id_rota"), emUrl(vIdRota));
     bool resultado = true;
     try {
-        iniciaTransacao();
         const QString resposta = executa(RestMethod::Get, endereco, {});
-        if (!sucesso(restResponse, resposta)) {
-            desfazTransacao();
-            throw Recusa(resposta);
-        }
+        if (!sucesso(restResponse, resposta)) throw Recusa(resposta);
         vStatusCode = int(restResponse.StatusCode);
         const QString primeiroId = getCamposJsonString(resposta, QStringLiteral("id"));
         const QJsonArray itens = QJsonDocument::fromJson(restResponse.Content).object().value(QStringLiteral("data")).toArray();
@@ -457,6 +519,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(double AIdAPI, const QStr
             const double numero = numeroModulo(textoJson(pedido.value(QStringLiteral("numero"))));
             const QJsonValue ordemJson = pedido.value(QStringLiteral("ordemCarregamento"));
             const double ordem = ordemJson.isNull() || ordemJson.isUndefined() ? 0 : numeroModulo(textoJson(ordemJson));
+            if (pedidoNaCarga(vCodigoEmpresa, numero, vSequencialRomaneio)) continue;
             if (PedidoOutraEmpresa(QString(), vCodigoEmpresa, numero) || PedidoEmRomaneio(QString(), vCodigoEmpresa, numero)) {
                 resultado = false;
                 GravaLogIntegracao(ARecurso, 0, QStringLiteral("Atualização de Ítens Rotas Pendente"), resposta, QStringLiteral("{}"),
@@ -491,15 +554,14 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(double AIdAPI, const QStr
             u.ExecSQL();
             GravaLogIntegracao(ARecurso, 0, QStringLiteral("Atualização de Ítens Rotas Concluído"), resposta, QStringLiteral("{}"), primeiroId,
                                vStatusCode, AIdAPI);
-            confirmaTransacao();
         }
         return resultado;
     } catch (const Abort&) {
         throw;
     } catch (const std::exception& e) {
+        // The reading's transaction is rolled back by its caller.
         registraFalha(nome, QStringLiteral("{}"), QStringLiteral("Atualização de Ítens Rotas Pendente"));
         exibirLog(QStringLiteral("Atenção! Falha na Atualização de Ítens Rotas - ") + motivo(restResponse, e) + kConselho, clRed);
-        desfazTransacao();
         throw Abort();
     }
 }

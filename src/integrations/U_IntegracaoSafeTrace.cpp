@@ -1,5 +1,7 @@
 #include "integrations/U_IntegracaoSafeTrace.h"
 
+#include "integrations/IntegracaoConsole.h"
+
 #include "framework/U_NORVA.h"
 #include "integrations/ConfiguracaoRede.h"
 #include "platform/data/Errors.h"
@@ -60,6 +62,12 @@ struct Configuracao {
 struct PedidoRomaneio {
     double sequencial = 0;
     QString numero, destinatario, sif;
+};
+
+// An order the service cannot take as it is (a box without EAN, a customer without CNPJ): it
+// is reported and left out, the load's other orders still go.
+struct DadoAusente : ESafeTrace {
+    using ESafeTrace::ESafeTrace;
 };
 
 qint64 inteiro64(const QString& texto)
@@ -314,11 +322,10 @@ void leEntradas(Pedido& p, const std::vector<double>& tabelas)
     for (size_t i = 0; i < tabelas.size(); ++i) q.ParamByName(QStringLiteral("t%1").arg(i)).SetAsFloat(tabelas[i]);
     q.Open();
     const auto texto = [&q](const char* campo) { return q.FieldByName(QString::fromLatin1(campo)).AsString(); };
-    const auto utc = [](const QString& data) { return data.isEmpty() ? QString() : data + QStringLiteral(" UTC"); };
     for (; !q.Eof(); q.Next()) {
         Entrada e;
         e.numeroPedido = texto("numero_pedido");
-        e.dataAbate = utc(texto("texto_data_abate"));
+        e.dataAbate = TextoUtc(texto("texto_data_abate"));
         e.loteAbate = texto("lote_abate");
         e.sequencialAbateLote = texto("sequencial_abate");
         e.sexo = texto("sexo");
@@ -326,7 +333,7 @@ void leEntradas(Pedido& p, const std::vector<double>& tabelas)
         e.qtdeDentes = q.FieldByName("qtde_dentes").AsInteger();
         e.acabamento = texto("acabamento");
         e.pesoCarcacaQuente = peso(q.FieldByName(texto("banda") == QLatin1String("1") ? "peso_1" : "peso_2").AsFloat());
-        e.dataDesossa = utc(texto("data_desossa"));
+        e.dataDesossa = TextoUtc(texto("data_desossa"));
         e.loteDesossa = texto("id_pesagem_desossa");
         e.nomeQuarto = texto("nome_quarto");
         e.sifFrigorifico = texto("sif_frigorifico");
@@ -387,17 +394,19 @@ Pedido montaPedido(const PedidoRomaneio& origem, double empresa)
         for (; !q.Eof(); q.Next()) {
             Caixa c;
             c.numeroPedido = q.FieldByName("numero_pedido").AsString();
+            if (q.FieldByName("codigo_produto").AsString().trimmed().isEmpty())
+                throw DadoAusente(QStringLiteral("o produto ") + q.FieldByName("nome_produto").AsString().trimmed() +
+                                  QStringLiteral(" não tem EAN"));
             c.codigoProduto = inteiro64(q.FieldByName("codigo_produto").AsString());
             c.nomeProduto = q.FieldByName("nome_produto").AsString();
             c.pesoLiquidoProduto = peso(q.FieldByName("peso").AsFloat());
             c.idCaixa = q.FieldByName("id_caixa").AsString();
-            const QString desossa = q.FieldByName("data_desossa").AsString();
-            c.dataDesossa = desossa.isEmpty() ? QString() : desossa + QStringLiteral(" UTC");
-            const QString abate = q.FieldByName("data_abate").AsString();
-            c.loteDesossa.inter = abate.isEmpty() ? QString() : abate + QStringLiteral(" UTC");
+            c.dataDesossa = TextoUtc(q.FieldByName("data_desossa").AsString());
+            c.loteDesossa.inter = TextoUtc(q.FieldByName("data_abate").AsString());
             c.sifFrigorifico = q.FieldByName("codigo_sif").AsString();
             c.numeroNota = q.FieldByName("nota_saida").AsString();
             c.palete = q.FieldByName("id_palete").AsString();
+            if (digitos(q.FieldByName("cgc").AsString()).isEmpty()) throw DadoAusente(QStringLiteral("o cliente não tem CNPJ"));
             c.cnpjDestino = inteiro64(digitos(q.FieldByName("cgc").AsString()));
             p.caixas.push_back(c);
             if (!q.FieldByName("id_tabela_pcp").IsNull()) tabelas.push_back(q.FieldByName("id_tabela_pcp").AsFloat());
@@ -405,6 +414,8 @@ Pedido montaPedido(const PedidoRomaneio& origem, double empresa)
         if (!p.caixas.empty()) leEntradas(p, tabelas);
         return p;
     } catch (const platform::data::Abort&) {
+        throw;
+    } catch (const DadoAusente&) {
         throw;
     } catch (const std::exception& e) {
         throw ESafeTrace(QStringLiteral("Erro na geração dos dados de Integração Safe Trace: ") + QString::fromUtf8(e.what()));
@@ -564,6 +575,28 @@ QString GerarXMLPedidoSafeTrace(double sequencialPedido, double codigoEmpresa)
     return serializa(nullptr, &p);
 }
 
+namespace {
+
+// The service took the order's report: the next send of the load leaves it out.
+bool pedidoAceito(double pedido)
+{
+    Query q;
+    q.SQL.Add("select count(*) n from norva_ven.safetrace_pedido where sequencial_pedido = :pedido and situacao = 'A'");
+    q.ParamByName("pedido").SetAsFloat(pedido);
+    q.Open();
+    return q.FieldByName("n").AsInteger() > 0;
+}
+
+void marcaPedidoAceito(double pedido)
+{
+    Query u;
+    u.SQL.Add("update norva_ven.safetrace_pedido set situacao = 'A' where sequencial_pedido = :pedido");
+    u.ParamByName("pedido").SetAsFloat(pedido);
+    u.ExecSQL();
+}
+
+}  // namespace
+
 void EnviarRomaneioSafeTrace(const QString& xml, bool gravarXml, double sequencialRomaneio, double codigoEmpresa)
 {
     bool integra = false;
@@ -571,22 +604,33 @@ void EnviarRomaneioSafeTrace(const QString& xml, bool gravarXml, double sequenci
     if (!integra) return;
     QString ultimaResposta;
     QString destinatario = c.destinatario;
+    // The load counts as sent only when every one of its orders was taken.
+    QStringList deixados;
     try {
         for (const PedidoRomaneio& o : pedidosRomaneio(sequencialRomaneio, codigoEmpresa, 0)) {
+            if (pedidoAceito(o.sequencial)) continue;
             if (xml.isEmpty() || !temXmlGuardado(o.sequencial)) {
-                const Pedido p = montaPedido(o, codigoEmpresa);
-                if (gravarXml) GravarXMLSafeTrace(sequencialRomaneio, p);
+                try {
+                    const Pedido p = montaPedido(o, codigoEmpresa);
+                    if (gravarXml) GravarXMLSafeTrace(sequencialRomaneio, p);
+                } catch (const DadoAusente& e) {
+                    deixados << QStringLiteral("Pedido ") + o.numero + QStringLiteral(": ") + e.texto();
+                    continue;
+                }
             }
             ultimaResposta = EnviarXMLPedidoSafeTrace(o.sequencial, c);
             if (ultimaResposta.contains(QStringLiteral("FALHA"), Qt::CaseInsensitive))
                 throw ESafeTrace(ultimaResposta + QStringLiteral(" Pedido: ") + o.numero);
-            marcaRomaneio(sequencialRomaneio, true);
+            marcaPedidoAceito(o.sequencial);
         }
+        if (!deixados.isEmpty()) throw ESafeTrace(QStringLiteral("Pedidos não enviados: ") + deixados.join(QStringLiteral("; ")));
+        marcaRomaneio(sequencialRomaneio, true);
     } catch (const platform::data::Abort&) {
         throw;
     } catch (const std::exception& e) {
         marcaRomaneio(sequencialRomaneio, false);
-        GerarNotificacaoFalhaSafeTrace(sequencialRomaneio, codigoEmpresa, destinatario, ultimaResposta);
+        GerarNotificacaoFalhaSafeTrace(sequencialRomaneio, codigoEmpresa, destinatario,
+                                       deixados.isEmpty() ? ultimaResposta : deixados.join(QStringLiteral("; ")));
         throw ESafeTrace(QStringLiteral("Falha no envio do XML. Erro: ") + QString::fromUtf8(e.what()));
     }
 }

@@ -62,7 +62,7 @@ void escreve(QXmlStreamWriter& w, const Objeto& o)
                 if constexpr (std::is_same_v<V, QString>) texto = v;
                 else if constexpr (std::is_same_v<V, qint64>) texto = QString::number(v);
                 else if constexpr (std::is_same_v<V, bool>) texto = v ? QStringLiteral("true") : QStringLiteral("false");
-                else if constexpr (std::is_same_v<V, QDateTime>) texto = v.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + QLatin1Char('Z');
+                else if constexpr (std::is_same_v<V, QDateTime>) texto = v.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + QLatin1Char('Z');
                 else texto = textoDecimal(v);
             },
             *e.valor);
@@ -85,19 +85,6 @@ const platform::soap::InterfaceInfo& interfaceRavex()
         return i;
     }();
     return info;
-}
-
-Retorno leRetorno(const platform::soap::XmlElemento& resposta, const QString& operacao)
-{
-    const platform::soap::XmlElemento* r = resposta.filho(operacao + QStringLiteral("Result"));
-    if (!r) throw platform::soap::ESoapFault(QStringLiteral("Client"), QStringLiteral("Resposta sem ") + operacao + QStringLiteral("Result."));
-    bool ok = false;
-    Retorno ret;
-    ret.Id = r->textoFilho(QStringLiteral("Id")).toLongLong(&ok);
-    if (!ok) throw platform::soap::ESoapFault(QStringLiteral("Client"), QStringLiteral("Resposta sem Id numérico."));
-    ret.Mensagem = r->textoFilho(QStringLiteral("Mensagem"));
-    ret.Identificador = r->textoFilho(QStringLiteral("Identificador"));
-    return ret;
 }
 
 }  // namespace
@@ -185,6 +172,19 @@ QString textoDecimal(double v)
 
 SiviraFullWebServiceSoap::SiviraFullWebServiceSoap(platform::soap::THTTPRIO& rio) : rio_(rio) { rio_.Interface = interfaceRavex(); }
 
+Retorno LeRetorno(const platform::soap::XmlElemento& resposta, const QString& operacao)
+{
+    const platform::soap::XmlElemento* r = resposta.filho(operacao + QStringLiteral("Result"));
+    if (!r) throw platform::soap::ESoapFault(QStringLiteral("Client"), QStringLiteral("Resposta sem ") + operacao + QStringLiteral("Result."));
+    bool ok = false;
+    Retorno ret;
+    ret.Id = r->textoFilho(QStringLiteral("Id")).toLongLong(&ok);
+    if (!ok) throw platform::soap::ESoapFault(QStringLiteral("Client"), QStringLiteral("Resposta sem Id numérico."));
+    ret.Mensagem = r->textoFilho(QStringLiteral("Mensagem"));
+    ret.Identificador = r->textoFilho(QStringLiteral("Identificador"));
+    return ret;
+}
+
 Retorno SiviraFullWebServiceSoap::ImportarViagem(const QString& Login, const QString& Senha, const Objeto& Viagem)
 {
     QString texto;
@@ -192,7 +192,7 @@ Retorno SiviraFullWebServiceSoap::ImportarViagem(const QString& Login, const QSt
     w.writeTextElement(QStringLiteral("Login"), Login);
     w.writeTextElement(QStringLiteral("Senha"), Senha);
     escreve(w, Viagem);
-    return leRetorno(rio_.Invoke(QStringLiteral("ImportarViagem"), texto.toUtf8()), QStringLiteral("ImportarViagem"));
+    return LeRetorno(rio_.Invoke(QStringLiteral("ImportarViagem"), texto.toUtf8()), QStringLiteral("ImportarViagem"));
 }
 
 Retorno SiviraFullWebServiceSoap::CancelarViagem(const QString& Login, const QString& Senha, qint64 IdViagem, const QString& Identificador,
@@ -206,7 +206,7 @@ Retorno SiviraFullWebServiceSoap::CancelarViagem(const QString& Login, const QSt
     w.writeTextElement(QStringLiteral("Identificador"), Identificador);
     w.writeTextElement(QStringLiteral("Cnpj"), Cnpj);
     w.writeTextElement(QStringLiteral("Anomalia"), Anomalia);
-    return leRetorno(rio_.Invoke(QStringLiteral("CancelarViagem"), texto.toUtf8()), QStringLiteral("CancelarViagem"));
+    return LeRetorno(rio_.Invoke(QStringLiteral("CancelarViagem"), texto.toUtf8()), QStringLiteral("CancelarViagem"));
 }
 
 }  // namespace integrations::ravex

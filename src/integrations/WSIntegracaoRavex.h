@@ -53,6 +53,10 @@ struct Retorno {
 // The reply as a message (for its stored copy).
 Objeto comoObjeto(const Retorno& r);
 
+// The operation's reply read from its response element; a reply without the result or its
+// numeric id is a client fault (ESoapFault).
+Retorno LeRetorno(const platform::soap::XmlElemento& resposta, const QString& operacao);
+
 // A decimal as the contract writes it: "." as the point, no thousands separator.
 QString textoDecimal(double v);
 

@@ -46,6 +46,44 @@ QString textoErroHttp(long status)
 
 }  // namespace
 
+RespostaWebhook JulgaRespostaWebhook(const QString& Resposta, const QString& AJsonRetorno)
+{
+    static const QString foraDoPadrao = QStringLiteral(
+        "Atenção Json fora do padrão esperado pelo Quillora ERP! Campos esperados: status e message, por favor verifique!");
+    RespostaWebhook r;
+    r.resposta = Resposta;
+    // Some services answer with the Portuguese key.
+    const int m = r.resposta.indexOf(QStringLiteral("\"mensagem\""));
+    if (m >= 0) r.resposta.replace(m, 10, QStringLiteral("\"message\""));
+    if (!r.resposta.contains(QStringLiteral("status")) || !r.resposta.contains(QStringLiteral("message"))) {
+        r.falhou = true;
+        r.motivo = foraDoPadrao;
+        return r;
+    }
+    if (AJsonRetorno != QLatin1String("N")) {
+        r.resultado = r.resposta;
+        return r;
+    }
+    const auto objeto = platform::json::parseObject(r.resposta.toUtf8());
+    if (!objeto) {
+        r.falhou = true;
+        r.motivo = foraDoPadrao;
+        return r;
+    }
+    const platform::json::Value* status = objeto->find(QStringLiteral("status"));
+    if (!status) {
+        r.resultado = r.resposta;
+        return r;
+    }
+    if (status->toText() != QLatin1String("OK")) {
+        r.falhou = true;
+        r.motivo = objeto->value(QStringLiteral("message")).toText();
+        return r;
+    }
+    r.resultado = QStringLiteral("OK");
+    return r;
+}
+
 QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao, const QString& AServico,
                               const QString& Aid_integracao, const platform::json::Object& AJson, int& AStatusCode,
                               const QString& AMetodoLog, const QString& AJsonRetorno)
@@ -55,13 +93,19 @@ QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao,
     const int indiceLog = IndiceOperacao(AMetodoLog);
 
     const DadosApi api = LeApiPorNome(ANomeApi);
-    if (api.url.isEmpty()) return RetornaJsonErro(QStringLiteral("URL API não informado."));
-
     ChamadaLog log;
     log.indiceOperacao = indiceLog;
     log.envio = QString::fromUtf8(corpo);
     log.chave = Aid_integracao;
     log.segredos = api.segredos();
+    if (api.url.isEmpty()) {
+        // Nothing was sent; the console still shows the call that could not be made.
+        const QString erro = RetornaJsonErro(QStringLiteral("URL API não informado."));
+        log.status = 404;
+        log.retorno = erro;
+        GravaLogIntegracaoWebhook(ANomeApi, AServico, log);
+        return erro;
+    }
 
     QString retorno;
     bool guardouRetorno = false;
@@ -95,32 +139,17 @@ QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao,
             }
             retorno = QString::fromUtf8(h.body);
         }
-        // Some services answer with the Portuguese key.
-        const int m = retorno.indexOf(QStringLiteral("\"mensagem\""));
-        if (m >= 0) retorno.replace(m, 10, QStringLiteral("\"message\""));
-
-        if (!retorno.contains(QStringLiteral("status")) || !retorno.contains(QStringLiteral("message"))) {
+        const RespostaWebhook julgada = JulgaRespostaWebhook(retorno, AJsonRetorno);
+        retorno = julgada.resposta;
+        if (julgada.falhou) {
             guardouRetorno = true;
-            throw EWebhook(QStringLiteral("Atenção Json fora do padrão esperado pelo Quillora ERP! Campos esperados: "
-                                          "status e message, por favor verifique!"));
+            throw EWebhook(julgada.motivo);
         }
+        // The reply is judged before it is logged: one row per call, a refusal as pending.
         log.status = AStatusCode;
         log.retorno = retorno;
         GravaLogIntegracaoWebhook(ANomeApi, AServico, log);
-        if (AJsonRetorno != QLatin1String("N")) return retorno;
-        const auto objeto = platform::json::parseObject(retorno.toUtf8());
-        if (!objeto) {
-            guardouRetorno = true;
-            throw EWebhook(QStringLiteral("Atenção Json fora do padrão esperado pelo Quillora ERP! Campos esperados: "
-                                          "status e message, por favor verifique!"));
-        }
-        const platform::json::Value* status = objeto->find(QStringLiteral("status"));
-        if (!status) return retorno;
-        if (status->toText() != QLatin1String("OK")) {
-            guardouRetorno = true;
-            throw EWebhook(objeto->value(QStringLiteral("message")).toText());
-        }
-        return QStringLiteral("OK");
+        return julgada.resultado;
     } catch (const NetError& e) {
         // The socket layer's refused connection.
         if (e.kind() == NetError::Kind::Connect) statusFalha = 10061;

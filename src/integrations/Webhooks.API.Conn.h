@@ -19,6 +19,16 @@ public:
     QString texto() const { return QString::fromStdString(what()); }
 };
 
+// What a webhook service's reply says. `resposta` is the reply with the first "mensagem" key
+// read as "message"; `resultado` what the call returns ("OK", or the whole reply when it was
+// asked for or carries no status); when `falhou`, `motivo` is the failure's text (the
+// service's message, or the shape it broke).
+struct RespostaWebhook {
+    QString resposta, resultado, motivo;
+    bool falhou = false;
+};
+RespostaWebhook JulgaRespostaWebhook(const QString& Resposta, const QString& AJsonRetorno);
+
 class TConexao {
 public:
     TConexao();

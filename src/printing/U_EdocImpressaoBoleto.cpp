@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QFileInfo>
 
 namespace printing {
@@ -210,9 +211,6 @@ void TF_eDocImpressaoBoleto::numeraTituloAtual()
     abreAgenciaBoleto();
     NumeroBoletoTitulo = GeraNossoNumero();
     gbBoleto.Cedente.LinhaDigitavelRecibPagador = campo("LINHA_DIGITAVEL_RECIB_PAGADOR").AsInteger();
-    // The COM engine is a Windows component: such an account gets no boleto here.
-    if (campo("UTILIZA_COBREBEMX").AsInteger() == 1)
-        erroValidacao(QStringLiteral("A impressão de boletos pelo componente CobreBemX não está disponível neste módulo."));
     if (!Banco_Correspondente.isNull()) {
         banco_NN = Banco_Correspondente.toDouble();
         sequencial_conta = conta_correspondente.toDouble();
@@ -229,7 +227,10 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
     bool resultado = true;
     bool recusado = false;
     QStringList listaA;
+    // Whether anything goes to the final print, from every title's outcome.
     bool imprimirNoFim = false;
+    // Accounts the run stopped for: their later titles get no number.
+    QSet<double> contasRecusadas;
     data::Query& q = Q_Impressao_Boleto_Laser;
 
     VDivergenciaHomologacao = false;
@@ -259,16 +260,24 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
         // A title without bank or account has no boleto to make: it is refused and the run
         // goes on with the others (checked for every title, not only the first).
         const bool semAutorizacao = campo("SUPPLIER_CODIGO_AUTORIZACAO").AsString().trimmed().isEmpty();
+        const double conta = campo("BANCO_CORRESPONDENTE").IsNull() ? campo("SEQ_CONTA_CORRENTE_DEFAULT").AsFloat()
+                                                                      : campo("SEQ_CONTA_CORRESPONDENTE").AsFloat();
         QString recusa;
-        if (semAutorizacao && campo("CODIGO_BANCO").IsNull())
+        if (contasRecusadas.contains(conta))
+            recusa = QStringLiteral("O boleto do título ") + campo("NUMERO_TITULO").AsString() +
+                     QStringLiteral(" não foi gerado: a geração desta conta corrente foi interrompida.");
+        else if (semAutorizacao && campo("CODIGO_BANCO").IsNull())
             recusa = QStringLiteral("O título referente a nota ") + campo("NOTA_SAIDA").AsString() +
                      QStringLiteral(" não esta relacionado a nenhum banco!");
         else if (semAutorizacao && campo("CONTA_CORRENTE_DEFAULT").IsNull())
             recusa = QStringLiteral("Não existe Conta Corrente cadastrada no título e nenhuma conta default neste banco!");
-        if (!recusa.isEmpty()) {
-            if (ImpressaoBoletoPelaTelaTituloReceber) throw data::DataError(recusa);
-            if (!log(recusa, ui::clRed)) ui::MessageDlg(recusa, ui::MsgDlgType::Error, ui::mbOK);
+        const auto recusar = [&](const QString& motivo) {
+            if (ImpressaoBoletoPelaTelaTituloReceber) throw data::DataError(motivo);
+            if (!log(motivo, ui::clRed)) ui::MessageDlg(motivo, ui::MsgDlgType::Error, ui::mbOK);
             recusado = true;
+        };
+        if (!recusa.isEmpty()) {
+            recusar(recusa);
             continue;
         }
 
@@ -278,10 +287,9 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
             notificar = false;
         } else if (FEnviaBoletoApenasSeNaoExistir == 1 && ExisteBoletoGerado(titulo)) {
             adicionar = false;
-            imprimirNoFim = false;
-        } else {
-            imprimirNoFim = true;
         }
+        // This title's own outcome: whether its boleto joins the final print.
+        bool imprimirTitulo = adicionar;
         V_DadosAgenciaBoleto.clear();
         V_PostoAgencia.clear();
         V_ObservacaoBoleto.clear();
@@ -293,24 +301,33 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
             caminho = carregarBoleto(titulo);
             if (Operacao == QLatin1String("N")) {
                 if (!caminho.isEmpty()) {
-                    if (GerarNotificacaoEnvioBoleto(titulo, notificar)) {
-                        resultado = true;
-                    } else {
-                        imprimirNoFim = false;
+                    if (!GerarNotificacaoEnvioBoleto(titulo, notificar)) {
+                        imprimirTitulo = false;
                         resultado = false;
                     }
                     armazenado = true;
                 }
             } else if (!caminho.isEmpty()) {
                 armazenado = true;
-                resultado = true;
             }
         }
 
         if (regerar || !armazenado) {
+            // The COM engine is a Windows component: such an account gets no boleto here, and
+            // no number is drawn for it.
+            if (campo("UTILIZA_COBREBEMX").AsInteger() == 1) {
+                recusar(QStringLiteral("A impressão de boletos pelo componente CobreBemX não está disponível neste módulo."));
+                continue;
+            }
             numeraTituloAtual();
 
-            VerificaFaixaNossoNumero(banco_NN, sequencial_conta);
+            // A number past the end of the account's range pays no one: the account stops here.
+            if (VerificaFaixaNossoNumero(banco_NN, sequencial_conta)) {
+                contasRecusadas.insert(conta);
+                recusar(QStringLiteral("O boleto do título ") + campo("NUMERO_TITULO").AsString() +
+                        QStringLiteral(" não foi gerado: a faixa de nosso-número da conta corrente acabou."));
+                continue;
+            }
 
             PreencheTituloBoleto(OpcaoValor);
             const TgbCodigoBarra codigo = gbBoleto.CodigoBarra();
@@ -323,10 +340,12 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
                 ValidaHomologacaoBoleto(*this);
                 if (ExisteDivergenciaHomologacao()) {
                     VDivergenciaHomologacao = true;
-                    // What changed is shown before the title is refused.
+                    // What changed is shown; the account's titles get no boleto, the others go on.
                     MostraDivergenciasHomologacao(this);
-                    erroValidacao(QStringLiteral("Chave inválida! Não é possível gerar o boleto porque a parametrização "
-                                                 "homologada foi alterada!"));
+                    contasRecusadas.insert(conta);
+                    recusar(QStringLiteral("Chave inválida! Não é possível gerar o boleto porque a parametrização "
+                                           "homologada foi alterada!"));
+                    continue;
                 }
             }
             try {
@@ -334,25 +353,26 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
                 caminho = gbBoleto.GerarPDF(QStringLiteral("X"), Origem, listaB);
                 GravaBoletoGerado(caminho, Origem, titulo, campo("VALOR").AsFloat(), Justificativa, codigo.LinhaDigitavel,
                                   linhas.Linhas, linhas.LocalPagamento, listaB);
-                resultado = true;
                 if (Origem == QLatin1String("A")) {
                     if (!GerarNotificacaoEnvioBoleto(titulo, notificar)) {
-                        imprimirNoFim = false;
+                        imprimirTitulo = false;
                         resultado = false;
                     }
                 } else {
                     GerarNotificacaoEnvioBoleto(titulo, caminho, notificar);
-                    resultado = true;
                 }
             } catch (...) {
                 resultado = false;
                 throw;
             }
         }
-        if (adicionar && !caminho.isEmpty()) listaA << caminho;
+        if (imprimirTitulo && !caminho.isEmpty()) {
+            listaA << caminho;
+            imprimirNoFim = true;
+        }
     }
 
-    if (imprimirNoFim && Faturamento == 0) resultado = ImprimeBoletosGerados(listaA);
+    if (imprimirNoFim && Faturamento == 0) resultado = ImprimeBoletosGerados(listaA) && resultado;
     return resultado && !recusado;
 }
 

@@ -125,9 +125,10 @@ public:
     };
     LinhasInstrucao CortaLinhasInstrucao() const;
 
-    // The title's nosso número, drawn and committed.
+    // The title's nosso número, drawn in a savepoint of its own: committed when no
+    // transaction was open, else left inside the caller's.
     QString GeraNossoNumero();
-    // Laser: the laser print's variant of the filling.
+    // Fills a fresh gbBoleto from the current row. Laser: the laser print's variant.
     void PreencheTituloBoleto(int OpcaoValor, bool Laser = false);
     // Prints (Imprimir not 0) or previews each boleto of the key-9 notes straight through
     // gbBoleto: no PDF, record, e-mail or merge.

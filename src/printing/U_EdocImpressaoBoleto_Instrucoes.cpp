@@ -205,6 +205,9 @@ void TF_eDocImpressaoBoleto::MontaInstrucoesBoleto(int OpcaoValor, bool Laser)
     TgbTitulo& t = gbBoleto;
     t.GeraObsevacaoPadraoVariaveis = 0;
     t.Instrucoes.clear();
+    // What the last substitution found belongs to its title: one without observation has none.
+    ObservacaoValorAbatimento = 0;
+    ObservacaoDiasProtesto = 0;
     const QString correspondente = t.Cedente.ContaBancaria.BancoCorrespondente;
 
     Q_Observacao_Banco.Close();
@@ -264,7 +267,7 @@ void TF_eDocImpressaoBoleto::MontaInstrucoesBoleto(int OpcaoValor, bool Laser)
     } else if (Metodo_Faturamento == QLatin1String("METODO_H") && banco == 107) {
         if (OpcaoValor != 2)
             t.Instrucoes << QStringLiteral("Após o vencimento cobrar R$") +
-                                formatoMilhar(f("MULTA").AsFloat() * f("VALOR").AsFloat()) +
+                                formatoMilhar(f("MULTA").AsFloat() * f("VALOR").AsFloat() / 100) +
                                 QStringLiteral(" diários, referentes a mora.");
         t.Instrucoes << QStringLiteral("Crédito empenhado ao banco BBM o pagamento somente pode ser feito por este boleto.");
         t.EspecieDocumento = TEspecieDocumento::edFatura;

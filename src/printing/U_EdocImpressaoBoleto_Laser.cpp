@@ -2,6 +2,7 @@
 // straight through gbBoleto, without PDF, stored record, e-mail or merge.
 
 #include "printing/U_EdocImpressaoBoleto.h"
+#include "platform/ui/Dialogs.h"
 
 #include "framework/U_NORVA.h"
 #include "printing/U_MensagemNossoNumero.h"
@@ -10,6 +11,7 @@
 namespace printing {
 
 namespace data = platform::data;
+namespace ui = platform::ui;
 
 void TF_eDocImpressaoBoleto::B_ImpressaoLaserClick(QObject*)
 {
@@ -29,10 +31,24 @@ void TF_eDocImpressaoBoleto::B_ImpressaoLaserClick(QObject*)
     verificaComponentesPdf();
     abreParametrosEmpresa();
 
+    // A title that gets no boleto is told and the action goes on with the next one.
+    const auto recusa = [this](const QString& motivo) {
+        if (ImpressaoBoletoPelaTelaTituloReceber) throw data::DataError(motivo);
+        ui::MessageDlg(motivo, ui::MsgDlgType::Error, ui::mbOK);
+    };
     for (; !q.Eof(); q.Next()) {
+        // The COM engine is a Windows component: no number is drawn for such an account.
+        if (campo("UTILIZA_COBREBEMX").AsInteger() == 1) {
+            recusa(QStringLiteral("A impressão de boletos pelo componente CobreBemX não está disponível neste módulo."));
+            continue;
+        }
         numeraTituloAtual();
-        // Tells the user when the account's range has run out; the print goes on regardless.
-        VerificaFaixaNossoNumero(banco_NN, sequencial_conta);
+        // A number past the end of the account's range pays no one.
+        if (VerificaFaixaNossoNumero(banco_NN, sequencial_conta)) {
+            recusa(QStringLiteral("O boleto do título ") + campo("NUMERO_TITULO").AsString() +
+                   QStringLiteral(" não foi gerado: a faixa de nosso-número da conta corrente acabou."));
+            continue;
+        }
         PreencheTituloBoleto(0, true);
         if (Imprimir != 0) gbBoleto.Imprimir();
         else gbBoleto.Visualizar();

@@ -14,8 +14,14 @@ namespace data = platform::data;
 QString TF_eDocImpressaoBoleto::GeraNossoNumero()
 {
     data::Database* db = Q_Impressao_Boleto_Laser.database();
+    // The number is drawn in a savepoint of its own: a caller's open transaction stays open
+    // with its writes, and a failure undoes only what the draw wrote. Without one, the draw
+    // is its own committed unit.
     const bool propria = db && !db->InTransaction();
     if (propria) db->StartTransaction();
+    data::Connection* conn = db ? &db->connection() : nullptr;
+    const std::string ponto = "GERA_NOSSO_NUMERO";
+    if (conn) conn->savepoint(ponto);
     try {
         data::Query bloco;
         bloco.SQL.Add(QStringLiteral("begin"));
@@ -24,9 +30,18 @@ QString TF_eDocImpressaoBoleto::GeraNossoNumero()
         bloco.ParamByName(QStringLiteral("p_sequencial_titulo_receber"))
             .SetAsFloat(Q_Impressao_Boleto_Laser.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat());
         bloco.ExecSQL();
-        if (db && db->InTransaction()) db->Commit();
+        if (conn) conn->releaseSavepoint(ponto);
+        if (propria) db->Commit();
     } catch (...) {
-        if (db && db->InTransaction()) db->Rollback();
+        try {
+            if (conn) {
+                conn->rollbackToSavepoint(ponto);
+                conn->releaseSavepoint(ponto);
+            }
+            if (propria && db->InTransaction()) db->Rollback();
+        } catch (...) {
+            // The draw's own failure is what the caller needs to see.
+        }
         throw;
     }
     const QVariant numero = U_NORVA::BuscaValor(
@@ -42,6 +57,8 @@ void TF_eDocImpressaoBoleto::PreencheTituloBoleto(int OpcaoValor, bool Laser)
     const auto f = [&q](const char* c) -> data::Field& { return q.FieldByName(QLatin1String(c)); };
     const auto texto = [&f](const char* c) { return f(c).AsString(); };
     const auto numero = [&f](const char* c) { return f(c).IsNull() ? 0.0 : f(c).AsFloat(); };
+    // Each title starts from the form's settings: nothing of the previous title carries over.
+    gbBoleto = TgbTitulo();
     TgbTitulo& t = gbBoleto;
     const int banco = int(Codigo_Banco);
 
@@ -79,7 +96,7 @@ void TF_eDocImpressaoBoleto::PreencheTituloBoleto(int OpcaoValor, bool Laser)
         t.Cedente.DigitoCodigoCedente = texto("DIGITO_CEDENTE");
         t.Cedente.CodigoConvenio = texto("CODIGO_EMPRESA_BANCO");
     }
-    if (!Laser) t.Cedente.Cedente7posicoes = banco == 104 && codigoCedente.size() == 7;
+    t.Cedente.Cedente7posicoes = banco == 104 && codigoCedente.size() == 7;
 
     conta.NumeroConta = texto("CONTA_CORRENTE_DEFAULT");
     conta.DigitoConta = texto("DIGITO_CONTA_CORRENTE_DEFAULT");

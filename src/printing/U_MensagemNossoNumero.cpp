@@ -57,7 +57,7 @@ void ExibeMensagemNossoNumero(const QString& Mensagem, const QVariant& SeqNumero
 bool VerificaFaixaNossoNumero(const QVariant& CodigoBanco, const QVariant& SeqNumeroConta)
 {
     bool resultado = false;
-    try {
+    {
         data::Query q;
         q.SQL.Add(QStringLiteral("SELECT /*PRG# 4405*/ nvl(B.TIPO_NUMERACAO_BOLETO,'B') TIPO_NUMERACAO_BOLETO,"));
         q.SQL.Add(QStringLiteral("       DECODE(nvl(B.TIPO_NUMERACAO_BOLETO,'B'),'B',NVL(B.NUMERO_BOLETO, 0)"));
@@ -85,7 +85,8 @@ bool VerificaFaixaNossoNumero(const QVariant& CodigoBanco, const QVariant& SeqNu
 
         QString primeira;
         if (N + 1 >= F) {
-            resultado = N + 1 > F;
+            // The counter holds the number just drawn: past the end it pays no one.
+            resultado = N > F;
             primeira = QStringLiteral("A faixa de nosso-número ") + (doBanco ? QStringLiteral("acabou!") : conta + QStringLiteral(" acabou!"));
         } else if (N + Q >= F && M == 1) {
             primeira = QStringLiteral("A faixa de nosso-número atual ") +
@@ -100,8 +101,6 @@ bool VerificaFaixaNossoNumero(const QVariant& CodigoBanco, const QVariant& SeqNu
                                  QStringLiteral("Entre em contato com o Banco ") +
                                  q.FieldByName(QStringLiteral("NOME_BANCO")).AsString() + QStringLiteral(", para obter uma nova faixa.");
         ExibeMensagemNossoNumero(mensagem, SeqNumeroConta);
-    } catch (...) {
-        // The check only informs: nothing it meets may stop the run that called it.
     }
     return resultado;
 }

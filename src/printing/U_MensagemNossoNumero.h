@@ -25,7 +25,9 @@ public:
     QVariant SeqNumeroConta;
 };
 
-// True only when the next number lies beyond the range's end; every error is swallowed.
+// Tells the user when the account's range has run out or is about to. True when the number
+// just drawn lies past the range's end: the caller makes no boleto with it. An error reading
+// the range reaches the caller.
 bool VerificaFaixaNossoNumero(const QVariant& CodigoBanco, const QVariant& SeqNumeroConta);
 void ExibeMensagemNossoNumero(const QString& Mensagem, const QVariant& SeqNumeroConta);
 

@@ -207,6 +207,19 @@ TEST_F(RavexNoGerenciador, EnvioRecusadoDeixaORomaneioPendente)
     EXPECT_TRUE(cancelado.isEmpty()) << cancelado.join('\n').toStdString();
 }
 
+// A company whose Ravex service is not set up gets a notice, not an error, and nothing is sent.
+TEST_F(RavexNoGerenciador, SemConfiguracaoUmAvisoENaoUmErro)
+{
+    exec("UPDATE NORVA_VEN.PARAMETROS SET WEB_SERVICE_URL = NULL WHERE CODIGO_EMPRESA = 1");
+    enviaECancela(false);
+    EXPECT_TRUE(enviado.contains(
+        QStringLiteral("Monitoramento de viagens Ravex não configurado para a empresa: URL do webservice não está parametrizado!")))
+        << enviado.join('\n').toStdString();
+    EXPECT_TRUE(enviado.filter(QStringLiteral("Erro: ")).isEmpty()) << enviado.join('\n').toStdString();
+    EXPECT_TRUE(soap.requisicoes().empty());
+    EXPECT_EQ(estadoViagem(99611), "P");
+}
+
 // The "Monitoramento" button sends the trip of the ticked note's romaneio only once the user
 // confirms; refused, nothing reaches the service.
 TEST_F(RavexNoGerenciador, OBotaoMonitoramentoPedeConfirmacaoAntesDeEnviar)

@@ -6,6 +6,7 @@
 
 #include "U_eDoc_Nativo.h"
 #include "erp/Erp.h"
+#include "fakes/webhook/FakeWebhook.h"
 #include "framework/U_NORVA.h"
 
 #include <QSet>
@@ -13,6 +14,7 @@
 #include <QTextDocument>
 
 #include <functional>
+#include <optional>
 
 using namespace invoicetest;
 using namespace edoc_manager;
@@ -502,6 +504,92 @@ TEST_F(Actions, UndoingTheInvoicingOfTheTickedNotesGivesTheRetainedIcmsStBackNot
     EXPECT_EQ(scalar("SELECT UNIDADES_DISPONIVEIS FROM NORVA_VEN.CONTROLE_ICMSST_RETIDO WHERE ID_CONTROLE_ICMSST_RETIDO = 2").toDouble(), 7);
     EXPECT_FALSE(db.InTransaction());
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// Romaneio 9's orders shipped boxes of another stock product; the reclassification service is
+// configured. Before the invoicing is undone the service is told of the romaneio once ("delete"),
+// and its refusal leaves the romaneio invoiced and says why.
+TEST_F(Actions, UndoingTheInvoicingPostsTheReclassificationAndARefusalKeepsTheRomaneioInvoiced)
+{
+    using fakes::rest::Resposta;
+    struct Caso {
+        const char* nome;
+        bool caixas;                    // the orders shipped stock boxes
+        std::optional<Resposta> resposta;   // the service's reply (its own acceptance when none)
+        int postagens;
+        bool desfeito;
+        const char* erro;               // the error the user sees, or null
+    };
+    const Caso casos[] = {
+        {"aceita", true, std::nullopt, 1, true, nullptr},
+        {"recusa", true, Resposta::json(200, R"({"status": "ERRO", "mensagem": "Estoque do dia fechado"})"), 1, false,
+         "Erro ao comunicar com o WebHooks \rEstoque do dia fechado"},
+        {"servico fora", true, Resposta::erroServidor(), 1, false, "Erro ao comunicar com o WebHooks \r"},
+        {"sem caixas", false, std::nullopt, 0, true, nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM NORVA_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA IN (900001, 900002)");
+        exec("DELETE FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL IN (900001, 900002)");
+        for (const char* t : {"NORVA_VEN.ITEM_PEDIDO_LOTE", "NORVA_VEN.ITEM_PEDIDO", "NORVA_MAT.INTEGRACAO_LOG",
+                              "NORVA_MAT.INTEGRACAO_RECURSO", "NORVA_MAT.INTEGRACAO_API"})
+            exec(std::string("DELETE FROM ") + t);
+        exec("DELETE FROM NORVA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO IN (70001, 70002)");
+        exec("DELETE FROM NORVA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = 9");
+        exec("INSERT INTO NORVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, NUMERO_ROMANEIO, CODIGO_EMPRESA) VALUES (9, 9, 1)");
+        exec("DELETE FROM NORVA_VEN.PRODUTO WHERE SEQUENCIAL_PRODUTO IN (97010, 97020)");
+        notas({{"A", 1, true}, {"A", 1, true}});
+        fakes::webhook::FakeWebhook servico("erp", "senha-webhook");
+        if (c.resposta) servico.servidor().sempre(*c.resposta);
+        exec("INSERT INTO NORVA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) "
+             "VALUES (1, 'QuilloraWebhooks', :1, 'erp', 'senha-webhook')",
+             {data::Value(servico.url())});
+        exec("INSERT INTO NORVA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, STORED_PROCEDURE) "
+             "VALUES (1, 1, 'Reclassificacao', 'webhooks/reclassificacao')");
+        // Order 70001 asked for product 97010 and shipped a box of product 97020.
+        exec("INSERT INTO NORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO_FATURAMENTO, TIPO_ITEM_FISCAL) "
+             "VALUES (97010, 9710, 'Picanha', '04'), (97020, 9720, 'Picanha B', '04')");
+        for (int p : {70001, 70002})
+            exec("INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO, DATA_EMISSAO) "
+                 "VALUES (:1, :1, 1, 9, SYSDATE)",
+                 {data::Value(p)});
+        exec("INSERT INTO NORVA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) VALUES (1, 70001, 97010)");
+        if (c.caixas)
+            exec("INSERT INTO NORVA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, NUMERO_CAIXA, "
+                 "SEQUENCIAL_PRODUTO, PESO, CODIGO_ALMOXARIFADO) VALUES (1, 1, 'CX1', 97020, 20.5, 3)");
+        errors.clear();
+        romaneio(true, [&] {
+            dialogs.Clear();
+            dialogs.Answer(ui::mrYes);
+            dialogs.Answer(ui::mrOk);
+            try {
+                form->btnDesfazer->Click();
+            } catch (const std::exception& e) {
+                errors << QString::fromUtf8(e.what());
+            }
+            EXPECT_TRUE(form->btnEnvia->isEnabled());
+        });
+        const auto r = servico.requisicoes();
+        ASSERT_EQ(int(r.size()), c.postagens);
+        if (c.postagens) {
+            EXPECT_EQ(r[0].caminho, "/webhooks/reclassificacao");
+            EXPECT_TRUE(r[0].corpo.contains(R"("operacao":"delete","id_integracao":9,)")) << r[0].corpo.toStdString();
+            EXPECT_TRUE(r[0].corpo.contains(R"("codigo_produto_origem":9720)")) << r[0].corpo.toStdString();
+            // The call's log stays, whatever became of the undo.
+            EXPECT_GE(scalar("SELECT COUNT(*) FROM NORVA_MAT.INTEGRACAO_LOG").toDouble(), 1);
+        }
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA IN (900001, 900002) "
+                         "AND SEQUENCIAL_PEDIDO_FATURADO IS NULL").toDouble(),
+                  c.desfeito ? 2 : 0);
+        if (c.erro) {
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors[0].startsWith(QString::fromUtf8(c.erro))) << errors[0].toStdString();
+        } else {
+            EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+            EXPECT_EQ(dialogs.Texts().value(1), "Processamento Concluído!");
+        }
+        EXPECT_FALSE(db.InTransaction());
+    }
 }
 
 TEST_F(Actions, AFailedUndoKeepsTheNotesAlreadyDoneAndLeavesTheFailingOneAsItWas)

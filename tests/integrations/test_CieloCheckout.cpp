@@ -214,9 +214,13 @@ TEST_F(Cartao, PagamentosDoLink)
         Desfecho d;
         QString situacao, cartao, operacao, status;
     };
-    const Caso casos[] = {{Desfecho::Pago, "A", "A", "P", "2"}, {Desfecho::Recusado, "C", "R", "C", "3"}};
+    // An authorised card (7) holds the payment as a paid one (2) does; the capture comes later.
+    const Caso casos[] = {{Desfecho::Pago, "A", "A", "P", "2"},
+                          {Desfecho::Autorizado, "A", "A", "P", "7"},
+                          {Desfecho::Recusado, "C", "R", "C", "3"}};
     for (const auto& c : casos) {
-        exec("UPDATE NORVA_VEN.PEDIDO SET ID_LINK = NULL, ORDER_NUMBER_LINK = NULL");
+        SCOPED_TRACE(c.status.toStdString());
+        exec("UPDATE NORVA_VEN.PEDIDO SET ID_LINK = NULL, ORDER_NUMBER_LINK = NULL, SITUACAO = NULL, CARTAO_SITUACAO = NULL");
         ASSERT_EQ(checkout.CriarLinkPagamento("9101", retorno), "OK");
         fake.desfecho(pedido("ID_LINK"), c.d);
         fake.servidor().limpaRequisicoes();
@@ -230,6 +234,29 @@ TEST_F(Cartao, PagamentosDoLink)
         EXPECT_DOUBLE_EQ(valorHistorico(), 1234.5);
     }
     EXPECT_EQ(erp::chamadasReplicacao(*conn).size() % 2, 0u);
+}
+
+// The payment is written inside the caller's transaction, which the checkout neither commits
+// nor rolls back: the caller's rollback takes the payment and the link with it.
+TEST_F(Cartao, PagamentoDentroDaTransacaoDoChamador)
+{
+    ASSERT_EQ(checkout.CriarLinkPagamento("9101", retorno), "OK");
+    fake.desfecho(pedido("ID_LINK"), Desfecho::Pago);
+    const auto antes = historicos();
+    db.StartTransaction();
+    ASSERT_EQ(checkout.ConsultarPagamentoIDLink("9101", retorno), "OK");
+    ASSERT_TRUE(db.InTransaction());
+    EXPECT_EQ(pedido("CARTAO_SITUACAO"), "A");
+    db.Rollback();
+    EXPECT_NE(pedido("CARTAO_SITUACAO"), "A");
+    EXPECT_EQ(historicos(), antes);
+
+    exec("UPDATE NORVA_VEN.PEDIDO SET ID_LINK = NULL, ORDER_NUMBER_LINK = NULL");
+    db.StartTransaction();
+    ASSERT_EQ(checkout.CriarLinkPagamento("9101", retorno), "OK");
+    ASSERT_TRUE(db.InTransaction());
+    db.Rollback();
+    EXPECT_TRUE(pedido("ID_LINK").isEmpty());
 }
 
 TEST_F(Cartao, LinkExpiradoEDesaparecido)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace integrations;
 
 namespace {
@@ -80,6 +82,44 @@ TEST(ConsoleOperacoes, SegredosMascarados)
     EXPECT_EQ(t, QStringLiteral(R"({"access_token":"****","token_type":"bearer","Senha": "****","user":"joao"} chave **** Bearer ****)"));
 }
 
+// A secret is masked whatever its form: a short one, or one sent as a number (a token stored
+// as "007" travels as 7), under the name it is sent by, in JSON and in a SOAP body alike.
+TEST(ConsoleOperacoes, SegredosCurtosOuNumericosMascarados)
+{
+    struct Caso {
+        const char* texto;
+        QStringList segredos;
+        const char* esperado;
+    };
+    const Caso casos[] = {
+        {R"(<s:Body><InsereSMP><token>7</token><placa>ABC1D23</placa></InsereSMP></s:Body>)", {"007"},
+         R"(<s:Body><InsereSMP><token>****</token><placa>ABC1D23</placa></InsereSMP></s:Body>)"},
+        {R"(<a:Senha xmlns:a="x">12</a:Senha><valor>12</valor>)", {"12"}, R"(<a:Senha xmlns:a="x">****</a:Senha><valor>12</valor>)"},
+        {R"({"token": 7, "pedido": 7})", {"007"}, R"({"token": ****, "pedido": 7})"},
+        {R"({"senha":12,"valor":12})", {"12"}, R"({"senha":****,"valor":12})"},
+        {R"(<tokenTipo>bearer</tokenTipo>)", {}, R"(<tokenTipo>bearer</tokenTipo>)"},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(MascaraSegredos(QString::fromUtf8(c.texto), c.segredos), QString::fromUtf8(c.esperado));
+}
+
+// SafeTrace reads its times as UTC: the database's local text is converted, a date alone is
+// a day and keeps it.
+TEST(ConsoleOperacoes, TextoUtc)
+{
+    const QByteArray zona = qgetenv("TZ");
+    qputenv("TZ", "<-03>3");
+    tzset();
+    const QString manha = TextoUtc("2026-12-01 06:30:00"), noite = TextoUtc("2026-12-31 22:15:00"), dia = TextoUtc("2026-11-28"),
+                  nada = TextoUtc("");
+    if (zona.isNull()) qunsetenv("TZ");
+    else qputenv("TZ", zona);
+    tzset();
+    EXPECT_EQ(manha, QStringLiteral("2026-12-01 09:30:00 UTC"));
+    EXPECT_EQ(noite, QStringLiteral("2027-01-01 01:15:00 UTC"));
+    EXPECT_EQ(dia, QStringLiteral("2026-11-28 UTC"));
+    EXPECT_TRUE(nada.isEmpty());
+}
+
 TEST_F(Console, EnderecoSemUmaBarraFinal)
 {
     api(1, "QuilloraWebhooks", "https://a.example/api/");
@@ -94,7 +134,9 @@ TEST_F(Console, EnderecoSemUmaBarraFinal)
 
 TEST_F(Console, RecursosEServicos)
 {
-    api(1, "Integracao QuilloraWebhooks Prod", "https://a.example");
+    api(1, "QuilloraWebhooks", "https://a.example");
+    api(5, "Integracao QuilloraWebhooks Prod", "https://c.example");
+    recurso(5, 5, "Reclassificacao", "outro/caminho");
     api(2, "Checkout", "https://b.example");
     api(3, "Sem Url", "");
     recurso(1, 1, "Reclassificacao", "webhooks/reclassificacao");
@@ -103,6 +145,7 @@ TEST_F(Console, RecursosEServicos)
     recurso(4, 2, "Token", "");
     EXPECT_TRUE(RecursoHabilitado(QStringLiteral("quillorawebhooks"), "RECLASSIFICACAO"));
     EXPECT_FALSE(RecursoHabilitado(QStringLiteral("Outra"), "Reclassificacao"));
+    EXPECT_FALSE(RecursoHabilitado(QStringLiteral("Webhooks"), "Reclassificacao"));   // the exact name only
     EXPECT_TRUE(RecursoHabilitado(2.0, "criarlinkpagamento"));
     EXPECT_FALSE(RecursoHabilitado(1.0, "CriarLinkPagamento"));
     EXPECT_FALSE(RecursoHabilitado(3.0, "Token"));   // the API has no address
@@ -125,8 +168,8 @@ TEST_F(Console, SequenciaAusente)
 }
 
 // Three failed calls and then a success for one resource, identificador and key: each row
-// points at the one after it, none stays pending, and only the first call wrote the
-// resource's pointer and last message.
+// points at the one after it, none stays pending, and the resource's pointer and last message
+// tell the last call's outcome.
 TEST_F(Console, WebhookEncadeiaPendencias)
 {
     api(1, "QuilloraWebhooks", "https://a.example");
@@ -155,8 +198,8 @@ TEST_F(Console, WebhookEncadeiaPendencias)
     EXPECT_EQ(logTexto("SITUACAO", 4), QStringLiteral("Integração Concluida"));
     EXPECT_EQ(logTexto("IDENTIFICADOR", 4), QStringLiteral("EXCLUSÃO"));
     EXPECT_EQ(logTexto("JSON_RETORNO", 2), "r404");
-    EXPECT_EQ(scalar("SELECT ULTIMA_MENSAGEM FROM NORVA_MAT.INTEGRACAO_RECURSO").toString(), QStringLiteral("Integração com pendências"));
-    EXPECT_EQ(scalar("SELECT PONTEIRO_INTEGRACAO FROM NORVA_MAT.INTEGRACAO_RECURSO").toString(), QStringLiteral("primeiro"));
+    EXPECT_EQ(scalar("SELECT ULTIMA_MENSAGEM FROM NORVA_MAT.INTEGRACAO_RECURSO").toString(), QStringLiteral("Integração OK"));
+    EXPECT_NE(scalar("SELECT PONTEIRO_INTEGRACAO FROM NORVA_MAT.INTEGRACAO_RECURSO").toString(), QStringLiteral("primeiro"));
     // Another key starts a chain of its own.
     c.chave = "502";
     c.status = 500;

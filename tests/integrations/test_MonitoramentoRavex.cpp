@@ -152,15 +152,15 @@ TEST_F(Ravex, EnviaViagemEntregasNotasEItens)
     const QString t = viagem();
     ASSERT_FALSE(t.isEmpty()) << log.toStdString();
     const QString e1 = entrega(8001), e2 = entrega(8002);
-    // The highest loading order is the first delivery; every NF-e goes under it.
+    // The highest loading order is the first delivery; each NF-e goes under its own order's.
     EXPECT_EQ(rotas(), (QStringList{"GET /viagens-faturadas/identificador/801", "POST /viagens-faturadas",
                                     "GET /viagens-faturadas/" + t + "/entregas/ponto-referencia/PR-41",
                                     "POST /viagens-faturadas/" + t + "/entregas",
                                     "GET /viagens-faturadas/" + t + "/entregas/ponto-referencia/PR-40",
                                     "POST /viagens-faturadas/" + t + "/entregas",
-                                    "POST /viagens-faturadas/" + t + "/entregas/" + e2 + "/notas-fiscais",
-                                    "POST /viagens-faturadas/" + t + "/entregas/" + e2 + "/notas-fiscais/" + idNota(950) + "/itens",
-                                    "POST /viagens-faturadas/" + t + "/entregas/" + e2 + "/notas-fiscais/" + idNota(950) + "/itens",
+                                    "POST /viagens-faturadas/" + t + "/entregas/" + e1 + "/notas-fiscais",
+                                    "POST /viagens-faturadas/" + t + "/entregas/" + e1 + "/notas-fiscais/" + idNota(950) + "/itens",
+                                    "POST /viagens-faturadas/" + t + "/entregas/" + e1 + "/notas-fiscais/" + idNota(950) + "/itens",
                                     "POST /viagens-faturadas/" + t + "/entregas/" + e2 + "/notas-fiscais",
                                     "POST /viagens-faturadas/" + t + "/entregas/" + e2 + "/notas-fiscais/" + idNota(951) + "/itens"}))
         << log.toStdString();
@@ -290,7 +290,9 @@ TEST_F(Ravex, RecusaOuForaDoArNaoDeixaIdSemAceite)
         EXPECT_EQ(idsGuardados(), c.ids) << nome << log.toStdString();
         EXPECT_TRUE(log.contains(c.linha)) << nome << log.toStdString();
         EXPECT_EQ(int(com("POST", "/notas-fiscais").size()), c.notasPedidas) << nome;
-        if (c.ids < 3) EXPECT_FALSE(log.contains(QStringLiteral("Notas Fiscal Concluída"))) << nome;
+        if (c.ids < 3) {
+            EXPECT_FALSE(log.contains(QStringLiteral("Notas Fiscal Concluída"))) << nome;
+        }
 
         f->btn_EnviaClick(nullptr);
         EXPECT_EQ(idsGuardados(), 8) << nome << f->memoRetorno->toPlainText().toStdString();
@@ -312,6 +314,51 @@ TEST_F(Ravex, RecursoAusenteNadaEnvia)
                                             "verifique no console de Integração.")));
     EXPECT_TRUE(rotas().isEmpty());
     EXPECT_EQ(idsGuardados(), 0);
+}
+
+// The trip counts the load's authorised NF-e only; a cancelled load is never sent, and a load
+// Ravex never received is not cancelled there.
+TEST_F(Ravex, SoNotasAutorizadasECargaCanceladaOuNuncaEnviada)
+{
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = 951");
+    auto f = form();
+    f->btn_EnviaClick(nullptr);
+    ASSERT_EQ(com("POST", "/viagens-faturadas").size(), 1u) << f->memoRetorno->toPlainText().toStdString();
+    const QJsonObject v = corpo(com("POST", "/viagens-faturadas").at(0));
+    EXPECT_EQ(v.value("pesoBrutoTotal"), "12.36");
+    EXPECT_EQ(v.value("valor"), "1000.25");
+    EXPECT_EQ(v.value("quantidadeCaixas"), "3");
+    EXPECT_EQ(com("POST", "/notas-fiscais").size(), 1u);
+
+    // Never sent: the cancel is refused here and nothing reaches Ravex.
+    exec("UPDATE NORVA_VEN.ROMANEIO SET ID_VIAGEM_MONITORAMENTO = NULL");
+    ravex.servidor().limpaRequisicoes();
+    dialogos.Answer(platform::ui::mrYes);
+    f->btnCancelaClick(nullptr);
+    EXPECT_TRUE(com("PUT", "/cancelar").empty());
+    EXPECT_TRUE(f->memoRetorno->toPlainText().contains(
+        QStringLiteral("Atenção! A Viagem do Romaneio 801 não foi enviada ao Ravex: não há o que cancelar")))
+        << f->memoRetorno->toPlainText().toStdString();
+
+    exec("UPDATE NORVA_VEN.ROMANEIO SET SITUACAO = 'C'");
+    ravex.servidor().limpaRequisicoes();
+    auto g = form();
+    g->btn_EnviaClick(nullptr);
+    for (const QString& rota : rotas()) EXPECT_FALSE(rota.startsWith("POST ")) << rota.toStdString();
+    EXPECT_TRUE(viagem().isEmpty());
+}
+
+// Ids and documents travel percent-encoded in the address: a stored id with a slash or a space
+// stays one segment of the path.
+TEST_F(Ravex, IdsCodificadosNoEndereco)
+{
+    exec("UPDATE NORVA_FIN.CLIENTE SET ID_INTEGRACAO_RAVEX = 'PR/41 A' WHERE CODIGO_CLIENTE = 41");
+    auto f = form();
+    f->btn_EnviaClick(nullptr);
+    bool achou = false;
+    for (const Requisicao& r : ravex.requisicoes())
+        if (r.alvo.endsWith("/ponto-referencia/PR%2F41%20A")) achou = true;
+    EXPECT_TRUE(achou) << f->memoRetorno->toPlainText().toStdString();
 }
 
 // A refused cancellation changes no id; the next one tries again.

@@ -1,4 +1,6 @@
 #include "fakes/monitoramento/FakeRavex.h"
+#include "framework/U_NORVA.h"
+#include "integrations/IntegracaoConsole.h"
 #include "integrations/IntegracaoFixture.h"
 #include "integrations/U_IntegracaoPedidosRoteirizacao.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -8,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <ctime>
 #include <memory>
 #include <tuple>
 
@@ -64,8 +67,8 @@ protected:
                                                       {42, "Casa de Carnes", "-16.75", "-49.30"},
                                                       {43, "Emporio Sem Mapa", "", ""}})
             exec("INSERT INTO NORVA_FIN.CLIENTE (CODIGO_CLIENTE, RAZAO_SOCIAL, CGC, INSCRICAO_ESTADUAL, UF, ID_CIDADE, ENDERECO, NUMERO, "
-                 "BAIRRO, CEP, LATITUDE, LONGITUDE, SEQUENCIAL_TIPO_CLIENTE, E_MAIL, CONTATO, ID_ENTIDADE) VALUES (:1, :2, '1234567800019' || "
-                 "(:1 - 40), '10.20.30', 'GO', 2, 'Rua 7', '120', NULL, '74.000-100', :3, :4, CASE WHEN :1 = 42 THEN 2 ELSE 1 END, "
+                 "BAIRRO, CEP, LATITUDE, LONGITUDE, SEQUENCIAL_TIPO_CLIENTE, E_MAIL, CONTATO, ID_ENTIDADE) VALUES (:1, :2, CASE WHEN :1 = 43 "
+                 "THEN '123.456.789-09' ELSE '1234567800019' || (:1 - 40) END, '10.20.30', 'GO', 2, 'Rua 7', '120', NULL, '74.000-100', :3, :4, CASE WHEN :1 = 42 THEN 2 ELSE 1 END, "
                  "'compras@cliente.demo', 'Ana', "
                  "CASE WHEN :1 = 40 THEN 400 END)",
                  {cliente, QString::fromLatin1(nome), QString::fromLatin1(lat), QString::fromLatin1(lon)});
@@ -144,6 +147,12 @@ protected:
                       "(SELECT COUNT(*) FROM NORVA_VEN.PEDIDO WHERE SEQUENCIAL_ROMANEIO IS NOT NULL) FROM DUAL");
     }
     QString ponteiroRotas() { return texto("SELECT NVL(PONTEIRO_INTEGRACAO, '-') FROM NORVA_MAT.INTEGRACAO_RECURSO WHERE NOME_RECURSO = 'obterRotas'"); }
+    // A route of the orders waiting, planned at a moment of the server's clock (the clock the
+    // module reads its windows by), `segundos` from now.
+    QString planeja(qint64 segundos = 0, int ajusteMetros = 0, const QString& distancia = {}, const QString& placa = "QWE1A23")
+    {
+        return ravex.planejaRota(placa, -16.68, -49.25, ajusteMetros, distancia, U_NORVA::RetornaDataServidor().addSecs(segundos));
+    }
 
     fakes::ravex::FakeRavex ravex{"usuario-rvx", "senha-secreta-rvx"};
     platform::ui::ScriptedDialogs dialogos;
@@ -175,9 +184,9 @@ TEST_F(Roteirizacao, EnviaCargaTipoTransportadoraEVeiculo)
         if (c.eixos) esperado << "POST /veiculos";
         EXPECT_EQ(rotas(), esperado) << nome << log(*f).toStdString();
         const QJsonObject t = corpo(com("POST", "/tipos-veiculo").at(0));
-        // Cubic metres go under "peso" and kilograms under "cubagem"; the tare is the type's largest.
+        // The type's kilograms go as its weight and its cubic metres as its volume; the tare is the type's largest.
         EXPECT_EQ(QString::fromUtf8(com("POST", "/tipos-veiculo").at(0).corpo),
-                  R"({"nome":"Transportes Rapido","peso":"30","cubagem":"900","tara":"8000","descricao":"","ehCavalo":false})")
+                  R"({"nome":"Transportes Rapido","peso":"900","cubagem":"30","tara":"8000","descricao":"","ehCavalo":false})")
             << nome;
         const QString veiculo = texto("SELECT ID_INTEGRACAO_RAVEX FROM NORVA_FRO.EQUIPAMENTO WHERE CODIGO_EQUIPAMENTO = :1", {c.veiculo});
         if (c.eixos) {
@@ -258,10 +267,10 @@ TEST_F(Roteirizacao, EnviaPedidosCadastraTudoUmaVez)
 
     const QJsonObject ponto = corpo(com("POST", "/pontos-referencia").at(0));
     EXPECT_EQ(ponto.value("codigo"), "41");
-    EXPECT_EQ(ponto.value("tipoPessoa"), "F");   // every customer, CNPJ or not
+    EXPECT_EQ(ponto.value("tipoPessoa"), "J");   // a 14-digit CNPJ: a company
     EXPECT_EQ(ponto.value("endereco"), "Av Brasil, 1500");
     EXPECT_EQ(ponto.value("cep"), "75100000");
-    EXPECT_EQ(ponto.value("contato"), "compras@cliente.demo");
+    EXPECT_EQ(ponto.value("contato"), "Ana");   // the contact person, not the e-mail
     EXPECT_EQ(ponto.value("cidadeId"), "5201108");
     EXPECT_EQ(ponto.value("latitude"), "-16.33");
     const auto pontos = com("POST", "/pontos-referencia");
@@ -272,12 +281,13 @@ TEST_F(Roteirizacao, EnviaPedidosCadastraTudoUmaVez)
     const auto semMapa = std::find_if(pontos.begin(), pontos.end(), [](const Requisicao& r) { return corpo(r).value("codigo") == "43"; });
     ASSERT_NE(semMapa, pontos.end());
     EXPECT_EQ(corpo(*semMapa).value("latitude"), "0");
+    EXPECT_EQ(corpo(*semMapa).value("tipoPessoa"), "F");   // an 11-digit CPF: a person
 
     const QJsonObject pedido = corpo(com("POST", "/pedidos").at(0));
     EXPECT_EQ(pedido.value("numero"), "8001");
     EXPECT_EQ(pedido.value("estimativaEntrega"), "2026-12-18T00:00:00.000Z");
     EXPECT_EQ(pedido.value("dataPedido"), "2026-12-16T09:30:00.000Z");
-    EXPECT_EQ(pedido.value("pesoBruto"), "10.00");   // the product with the lowest code
+    EXPECT_EQ(pedido.value("pesoBruto"), "13.00");   // every product row: 10 of product 1 and 3 of product 2
     EXPECT_EQ(pedido.value("valorPedido"), "1234.5");
     EXPECT_EQ(pedido.value("unidadeId"), "31");
     EXPECT_EQ(pedido.value("pontoReferenciaId"), texto("SELECT ID_INTEGRACAO_RAVEX FROM NORVA_FIN.CLIENTE WHERE CODIGO_CLIENTE = 41"));
@@ -339,6 +349,25 @@ TEST_F(Roteirizacao, EnviaPedidosFalhaNaoDeixaMeioGravado)
     }
 }
 
+// Dates go to Ravex in UTC whatever the machine's zone: the order's dates of a clerk three
+// hours behind UTC are three hours later in the request.
+TEST_F(Roteirizacao, DatasEmUtc)
+{
+    const QByteArray zona = qgetenv("TZ");
+    qputenv("TZ", "<-03>3");
+    tzset();
+    auto f = planejador();
+    f->grdPedidos->selectRow(0);   // order 8001
+    f->btnEnviaPedidosClick(nullptr);
+    if (zona.isNull()) qunsetenv("TZ");
+    else qputenv("TZ", zona);
+    tzset();
+    ASSERT_EQ(com("POST", "/pedidos").size(), 1u) << log(*f).toStdString();
+    const QJsonObject pedido = corpo(com("POST", "/pedidos").at(0));
+    EXPECT_EQ(pedido.value("estimativaEntrega"), "2026-12-18T03:00:00.000Z");
+    EXPECT_EQ(pedido.value("dataPedido"), "2026-12-16T12:30:00.000Z");
+}
+
 // A city Ravex does not know: the city lookup reports it, and the reference point is not sent.
 TEST_F(Roteirizacao, CidadeDesconhecidaNaoEnviaPonto)
 {
@@ -362,7 +391,7 @@ TEST_F(Roteirizacao, ProcessaRetornoCriaRomaneioNaOrdemDasParadas)
     auto f = planejador();
     selecionaTodos(*f);
     f->btnEnviaPedidosClick(nullptr);
-    const QString rota = ravex.planejaRota("QWE1A23", -16.68, -49.25, 345);
+    const QString rota = planeja(0, 345);
     ASSERT_FALSE(rota.isEmpty()) << log(*f).toStdString();
     const QStringList esperado{"8003", "8005", "8002", "8001", "8004"};
     ASSERT_EQ(ravex.paradas(rota), esperado);
@@ -418,7 +447,7 @@ TEST_F(Roteirizacao, ProcessaRetornoFalhaNaoDeixaMeioGravado)
         auto f = planejador();
         f->grdPedidos->selectRow(1);   // order 8002
         f->btnEnviaPedidosClick(nullptr);
-        const QString rota = ravex.planejaRota("QWE1A23", -16.68, -49.25, c.ajuste, QString::fromLatin1(c.distancia));
+        const QString rota = planeja(0, c.ajuste, QString::fromLatin1(c.distancia));
         ASSERT_FALSE(rota.isEmpty()) << c.nome << log(*f).toStdString();
         if (*c.recusa) ravex.recusa(QString::fromLatin1(c.recusa), QStringLiteral("Fora do ar"), 1, c.status);
         const auto antes = linhasRota();
@@ -434,6 +463,8 @@ TEST_F(Roteirizacao, ProcessaRetornoFalhaNaoDeixaMeioGravado)
         if (*c.distancia == 0) {
             EXPECT_EQ(f->Q_Paradas.RecordCount(), 1) << c.nome << log(*f).toStdString();
         }
+        // The next case starts afresh: this route gone at Ravex, its order free again.
+        ravex.cancelaRotas();
         ravex.servidor().limpaRequisicoes();
         exec("UPDATE NORVA_VEN.PEDIDO SET SEQUENCIAL_ROMANEIO = NULL");
     }
@@ -446,7 +477,7 @@ TEST_F(Roteirizacao, PedidoJaEmRomaneioInterrompeProcessamento)
     auto f = planejador();
     selecionaTodos(*f);
     f->btnEnviaPedidosClick(nullptr);
-    const QString rota = ravex.planejaRota("QWE1A23", -16.68, -49.25);
+    const QString rota = planeja();
     ASSERT_FALSE(rota.isEmpty());
     exec("INSERT INTO NORVA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, NUMERO_ROMANEIO, CODIGO_EMPRESA) VALUES (801, 801, 1)");
     exec("UPDATE NORVA_VEN.PEDIDO SET SEQUENCIAL_ROMANEIO = 801 WHERE SEQUENCIAL_PEDIDO = 8002");
@@ -460,6 +491,67 @@ TEST_F(Roteirizacao, PedidoJaEmRomaneioInterrompeProcessamento)
     // Read again, the route keeps its one load.
     f->btnProcessaRetornoClick(nullptr);
     EXPECT_EQ(numero("SELECT COUNT(*) FROM NORVA_VEN.ROMANEIO WHERE ID_INTEGRACAO_RAVEX IS NOT NULL"), 1) << log(*f).toStdString();
+    EXPECT_EQ(ponteiroRotas(), ponteiro);
+    // Once the order is free, the next reading completes the route's load and moves on.
+    exec("UPDATE NORVA_VEN.PEDIDO SET SEQUENCIAL_ROMANEIO = NULL WHERE SEQUENCIAL_PEDIDO = 8002");
+    f->btnProcessaRetornoClick(nullptr);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM NORVA_VEN.ROMANEIO WHERE ID_INTEGRACAO_RAVEX IS NOT NULL"), 1) << log(*f).toStdString();
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM NORVA_VEN.RETORNO_ROTEIRIZADOR_PEDIDO"), 5);
+    EXPECT_EQ(texto("SELECT R.ID_INTEGRACAO_RAVEX FROM NORVA_VEN.PEDIDO P JOIN NORVA_VEN.ROMANEIO R "
+                    "ON R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO WHERE P.SEQUENCIAL_PEDIDO = 8002"),
+              rota);
+    EXPECT_NE(ponteiroRotas(), ponteiro);
+}
+
+// After a pause of days the routes are read a day at a time up to the server's now, none
+// skipped; the pointer ends at the end of what was read.
+TEST_F(Roteirizacao, ProcessaRetornoDepoisDeUmaPausaLeDiaADia)
+{
+    auto f = planejador();
+    f->grdPedidos->selectRow(1);
+    f->btnEnviaPedidosClick(nullptr);
+    const QString antiga = planeja(-60 * 60 * 60);   // two and a half days ago
+    f->grdPedidos->selectRow(2);
+    f->btnEnviaPedidosClick(nullptr);
+    const QString recente = planeja(-60 * 60);   // an hour ago
+    ASSERT_FALSE(antiga.isEmpty());
+    ASSERT_FALSE(recente.isEmpty());
+    exec("UPDATE NORVA_MAT.INTEGRACAO_RECURSO SET PONTEIRO_INTEGRACAO = :1 WHERE NOME_RECURSO = 'obterRotas'",
+         {integrations::TextoPonteiro(U_NORVA::RetornaDataServidor().addDays(-3))});
+    ravex.servidor().limpaRequisicoes();
+    const QDateTime antes = U_NORVA::RetornaDataServidor();
+    f->btnProcessaRetornoClick(nullptr);
+    const QDateTime depois = U_NORVA::RetornaDataServidor();
+    EXPECT_EQ(texto("SELECT GROUP_CONCAT(ID_INTEGRACAO_RAVEX, ',') FROM (SELECT ID_INTEGRACAO_RAVEX FROM NORVA_VEN.ROMANEIO "
+                    "WHERE ID_INTEGRACAO_RAVEX IS NOT NULL ORDER BY SEQUENCIAL_ROMANEIO)"),
+              antiga + "," + recente)
+        << log(*f).toStdString();
+    EXPECT_EQ(com("GET", "/rotas").size(), 3u);   // three days, each read once
+    const QDateTime ponteiro = integrations::LePonteiro(ponteiroRotas());
+    EXPECT_GE(ponteiro, antes);
+    EXPECT_LE(ponteiro, depois);
+}
+
+// A route whose vehicle the ERP does not know: the reading is undone, but the console keeps
+// the inconsistency and the call's log rows.
+TEST_F(Roteirizacao, VeiculoDesconhecidoDesfazOMasGuardaAInconsistenciaEOLog)
+{
+    auto f = planejador();
+    f->grdPedidos->selectRow(1);
+    f->btnEnviaPedidosClick(nullptr);
+    ASSERT_FALSE(planeja(0, 0, {}, "ZZZ9Z99").isEmpty());
+    const auto antes = linhasRota();
+    const auto logs = linhasLog();
+    const QString ponteiro = ponteiroRotas();
+    f->btnProcessaRetornoClick(nullptr);
+    EXPECT_TRUE(log(*f).contains(QStringLiteral("Atenção! Veículo não cadastrado, verifique no console de integração"))) << log(*f).toStdString();
+    EXPECT_EQ(linhasRota(), antes);
+    EXPECT_EQ(ponteiroRotas(), ponteiro);
+    EXPECT_EQ(texto("SELECT DESCRICAO_INCONSISTENCIA || '|' || PLACA FROM NORVA_VEN.RETORNO_ROTEIRIZADOR_INCONSIS"),
+              QStringLiteral("Veículo não cadastrado.|ZZZ9Z99"));
+    EXPECT_GT(linhasLog(), logs);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM NORVA_MAT.INTEGRACAO_LOG WHERE IDENTIFICADOR LIKE 'Atualização de Rotas Pendente%'"), 1);
+    EXPECT_FALSE(db.InTransaction());
 }
 
 }  // namespace

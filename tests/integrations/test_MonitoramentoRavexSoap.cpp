@@ -102,12 +102,15 @@ TEST_F(RavexSoap, EnviaViagemEGravaNoRomaneio)
     EXPECT_EQ(textos(r.corpo, "NotasFiscais").size(), 4);
     EXPECT_EQ(textos(r.corpo, "NotasFiscais").last(), "");   // the order without representative: a delivery without invoices
     const QStringList numeros = textos(r.corpo, "Numero");
-    EXPECT_EQ(numeros, (QStringList{"55201", "55203", "55202", "55203"}));   // 55203 in the place's delivery and in its customer's
-    // Delivery sums with one decimal: 12.36 + 0.02 at the place.
+    // Each invoice once, under its order's own place: 55203's order has none, so it is the
+    // customer's delivery's only.
+    EXPECT_EQ(numeros, (QStringList{"55201", "55203", "55202"}));
+    // Weight sums with one decimal: 12.36 at the place, 0.02 at the customer.
     const QStringList pesos = textos(r.corpo, "Peso");
     EXPECT_TRUE(pesos.contains(QStringLiteral("12.4"))) << pesos.join(' ').toStdString();
+    EXPECT_TRUE(pesos.contains(QStringLiteral("0.0"))) << pesos.join(' ').toStdString();
     EXPECT_EQ(pesos.first(), "18450.5");   // the trip's weighing
-    EXPECT_EQ(textos(r.corpo, "Valor").first(), "400.2");   // four invoices of 100.04, one decimal
+    EXPECT_EQ(textos(r.corpo, "Valor").first(), "300.12");   // three invoices of 100.04, to the cent
     EXPECT_EQ(textos(r.corpo, "CodigoOrigem"), QStringList{"5103403"});
     EXPECT_EQ(textos(r.corpo, "Destino"), QStringList{"Centro-Oeste"});
     EXPECT_EQ(textos(r.corpo, "FoneMotorista"), QStringList{"65999990000"});

@@ -5,6 +5,9 @@
 #include "platform/ui/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
+#include "platform/ui/Color.h"
+#include <QTextDocument>
+#include <QTextBlock>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -195,6 +198,10 @@ TEST_F(Trafegus, EnviaRegistraTudoInsereEEfetivaAViagem)
     // Sent already: refused. Resolve has nothing to do in state 2. Cancel cancels it at Trafegus.
     f->btn_EnviaClick(nullptr);
     EXPECT_TRUE(texto(*f).endsWith(QStringLiteral("Atenção Viagem Enviada!\n")));
+    // Sent already is where the trip should be: told as a success, not a failure.
+    const QTextBlock ultima = f->memoRetorno->document()->lastBlock();
+    ASSERT_NE(ultima.begin(), ultima.end());
+    EXPECT_EQ(ultima.begin().fragment().charFormat().foreground().color(), platform::ui::toQColor(platform::ui::clGreen));
     dialogos.Answer(platform::ui::mrYes);
     f->btnCancelaClick(nullptr);
     EXPECT_EQ(rota(trafegus.requisicoes().back()), "PUT /viagens/9005/status");
@@ -279,9 +286,12 @@ TEST_F(Trafegus, RecusaFalhaETempoDeixamOCarregamento)
         const QString t = texto(*f);
         EXPECT_TRUE(t.contains(c.linha)) << c.nome << "\n" << t.toStdString();
         // A line that ends with a dash is followed by the reason, unless the provider answered nothing readable.
-        if (c.linha.endsWith(QStringLiteral(" - ")))
+        if (c.linha.endsWith(QStringLiteral(" - "))) {
             EXPECT_FALSE(t.contains(c.linha + "\n")) << c.nome << "\n" << t.toStdString();
-        if (!c.ultima.isEmpty()) EXPECT_TRUE(t.endsWith(c.ultima + "\n")) << c.nome << "\n" << t.toStdString();
+        }
+        if (!c.ultima.isEmpty()) {
+            EXPECT_TRUE(t.endsWith(c.ultima + "\n")) << c.nome << "\n" << t.toStdString();
+        }
         EXPECT_EQ(estado(), QLatin1String(c.estado)) << c.nome;
         EXPECT_EQ(f->vViagemFaturada, c.faturada) << c.nome;
         if (c.recurso) {

@@ -9,6 +9,9 @@
 #include "platform/ui/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
+#include "platform/ui/Color.h"
+#include <QTextDocument>
+#include <QTextBlock>
 
 #include <functional>
 #include <memory>
@@ -18,6 +21,14 @@ using fakes::rest::Resposta;
 using integrations::TF_IntegracaoMonitoramentoViagens;
 
 namespace {
+
+// The colour of the first line of the box that reads `linha`.
+QColor corDaLinha(const QTextEdit& caixa, const QString& linha)
+{
+    for (QTextBlock b = caixa.document()->begin(); b.isValid(); b = b.next())
+        if (b.text().trimmed() == linha && b.begin() != b.end()) return b.begin().fragment().charFormat().foreground().color();
+    return {};
+}
 
 // Load list 601 of company 1: two orders on PathFind route 77 with their POIs, a vehicle, a
 // driver, a carrier and an invoice; the console's PathFind API 7 and ApisulLog API 8.
@@ -243,7 +254,12 @@ TEST_F(Monitoramento, ValidacaoAntesDeQualquerChamada)
         else if (QLatin1String(c.acao) == QLatin1String("Resolve")) f->btnCorrigeClick(nullptr);
         else f->btnCancelaClick(nullptr);
         EXPECT_EQ(f->memoRetorno->toPlainText().append("\n"), c.linhas) << c.nome;
-        EXPECT_EQ(f->vStatusCode, 999) << c.nome;
+        // A trip released already is no failure: its line is not red.
+        EXPECT_EQ(corDaLinha(*f->memoRetorno, c.linhas.trimmed()) == platform::ui::toQColor(platform::ui::clRed),
+                  QLatin1String(c.nome) != QLatin1String("liberada"))
+            << c.nome;
+        // 999 marks the refusal of the module's own checks; a released trip is none.
+        EXPECT_EQ(f->vStatusCode, QLatin1String(c.nome) == QLatin1String("liberada") ? 0 : 999) << c.nome;
         EXPECT_EQ(estado(), antes) << c.nome;
         dialogos.Clear();
     }
@@ -305,7 +321,12 @@ TEST_F(Monitoramento, ApisulEnviaBuscaECancela)
         "</smp></InsereSMP></soap:Body></soap:Envelope>")));
     EXPECT_EQ(estado(), "7");
     EXPECT_EQ(scalar("SELECT ID_INTEGRACAO_APISUL FROM NORVA_VEN.ROMANEIO").toString(), "4101/2026");
-    EXPECT_TRUE(f->memoRetorno->toPlainText().append("\n").contains(QStringLiteral("Código: 1 - SMP cadastrada\nCódigo: 5 - Rastreador sem posição recente\nSMP Inserido\n")));
+    // The SMP number told, as a success.
+    EXPECT_TRUE(f->memoRetorno->toPlainText().append("\n").contains(
+        QStringLiteral("Código: 1 - SMP cadastrada\nCódigo: 5 - Rastreador sem posição recente\nSMP Inserido: 4101/2026\n")))
+        << f->memoRetorno->toPlainText().toStdString();
+    EXPECT_EQ(corDaLinha(*f->memoRetorno, QStringLiteral("SMP Inserido: 4101/2026")), platform::ui::toQColor(platform::ui::clGreen));
+    EXPECT_TRUE(f->vViagemFaturada);
     EXPECT_EQ(log("IDENTIFICADOR", "1 = 1"), QStringLiteral("InsereSMP INCLUSÃO"));
     EXPECT_EQ(log("SITUACAO", "1 = 1"), QStringLiteral("Integração Concluida"));
     // The request as the hidden memo kept it, the service's token masked.
@@ -386,7 +407,15 @@ TEST_F(Monitoramento, LogDoMonitoramento)
     EXPECT_EQ(log("JSON_ENVIO", "1 = 1"), QStringLiteral("envio ****"));
     f.GravaLogIntegracao("NaoExiste", 0, QString(), "x", "y", "601", 200, 7);
     EXPECT_EQ(linhasLog(), 1);
-    EXPECT_TRUE(scalar("SELECT PONTEIRO_INTEGRACAO FROM NORVA_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_RECURSO = 72").toString().size() > 0);
+    // The pointer tells when the resource last answered: a failed call does not move it, a
+    // success does.
+    const auto ponteiro = [this] {
+        return scalar("SELECT PONTEIRO_INTEGRACAO FROM NORVA_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_RECURSO = 72").toString();
+    };
+    EXPECT_TRUE(ponteiro().isEmpty()) << ponteiro().toStdString();
+    f.GravaLogIntegracao("confirmarCarregamento", 2, QString(), "{}", "envio", "601", 200, 7);
+    EXPECT_EQ(linhasLog(), 2);
+    EXPECT_FALSE(ponteiro().isEmpty());
 }
 
 TEST(ServicosDeclarados, RegistradosAoCarregar)

@@ -153,7 +153,8 @@ TEST(CamposJson, BuscaEmProfundidade)
         {R"({"a":[],"id":7})", "ID", ""},
         {R"({"a":[1],"id":7})", "ID", ""},
         {R"({"a":[{"x":{"Id ":"9"}}],"id":7})", "id", "9"},
-        {R"({"nome":"Açaí"})", "nome", "A?a?"},
+        {R"({"nome":"Açaí"})", "nome", "Açaí"},   // the text keeps its accents
+        {R"({"message":"Rota não encontrada \u00e9"})", "message", "Rota não encontrada é"},
         {R"([{"id":1}])", "id", ""},
         {R"({"id":)", "id", ""},
         {R"({"x":1})", "id", ""},

@@ -88,12 +88,13 @@ TEST_F(SafeTrace, EnviaOPedidoComoOServicoORecebe)
     EXPECT_TRUE(safetrace("XML_REMESSA").endsWith("</pedido></pedidos>")) << safetrace("XML_REMESSA").right(60).toStdString();
     EXPECT_EQ(scalar("SELECT XML_REMESSA FROM NORVA_VEN.SAFETRACE_PEDIDO WHERE SEQUENCIAL_PEDIDO = 9101").toString(),
               QString::fromUtf8(kXmlPedido));
-    EXPECT_EQ(scalar("SELECT SITUACAO FROM NORVA_VEN.SAFETRACE_PEDIDO").toString(), "E");
-    // A second send rebuilds and stores again, in the same rows.
+    EXPECT_EQ(scalar("SELECT SITUACAO FROM NORVA_VEN.SAFETRACE_PEDIDO").toString(), "A");   // taken by the service
+    // A second send leaves out the order the service took.
     envia();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_VEN.SAFETRACE").toInt64(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_VEN.SAFETRACE_PEDIDO").toInt64(), 1);
-    EXPECT_EQ(fake.requisicoes().size(), 2u);
+    EXPECT_EQ(fake.requisicoes().size(), 1u);
+    EXPECT_EQ(safetrace("SITUACAO"), "E");
 }
 
 TEST_F(SafeTrace, EmpresaSemIntegracao)
@@ -179,14 +180,54 @@ TEST_F(SafeTrace, PedidoSemCaixas)
     EXPECT_TRUE(corpo.contains("<entradas/><caixas/>"));
 }
 
-TEST_F(SafeTrace, ProdutoSemCodigoFalhaAMontagem)
+// An order the service cannot take (a box without EAN, a customer without CNPJ) is reported
+// and left out; the load's other orders are sent, and the load stays pending until all are.
+TEST_F(SafeTrace, PedidoSemEanOuCnpjFicaDeForaEOsOutrosVao)
 {
-    exec("DELETE FROM NORVA_VEN.PRODUTO_EAN");
-    exec("UPDATE NORVA_VEN.PRODUTO SET CODIGO_BARRAS = NULL");
-    EXPECT_TRUE(falha().startsWith("Falha no envio do XML. Erro: Erro na geração dos dados de Integração Safe Trace: "));
-    EXPECT_TRUE(fake.requisicoes().empty());
-    exec("INSERT INTO NORVA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_EMPRESA, PADRAO, EAN) VALUES (10, 1, '14', '17891234567892')");
-    EXPECT_FALSE(falha().isEmpty());   // only the company's standard-13 code counts
+    // Order 9102 of the head office, with a box of its own.
+    exec("INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, SEQUENCIAL_ROMANEIO) "
+         "VALUES (9102, 78, 1, 31, 501)");
+    exec("INSERT INTO NORVA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) VALUES (2, 9102, 10)");
+    exec("INSERT INTO NORVA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, ID_LOTE, PESO, NUMERO_CAIXA, "
+         "DATA_PRODUCAO, SEQUENCIAL_PRODUTO) VALUES (2, 2, 40, 20, 'CX000000000000013', "
+         "TO_DATE('2026-12-01 06:30:00', 'YYYY-MM-DD HH24:MI:SS'), 10)");
+    exec("INSERT INTO NORVA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SEQUENCIAL_PEDIDO) "
+         "VALUES (701, 1, 55002, 9102)");
+    struct Caso {
+        const char* nome;
+        const char* estraga;   // what leaves order 9101 unsendable
+        const char* conserta;
+        QString motivo;
+    };
+    const Caso casos[] = {
+        {"sem CNPJ", "UPDATE NORVA_FIN.CLIENTE SET CGC = NULL WHERE CODIGO_CLIENTE = 30",
+         "UPDATE NORVA_FIN.CLIENTE SET CGC = '12.345.678/0001-95' WHERE CODIGO_CLIENTE = 30",
+         "Pedido 77: o cliente não tem CNPJ"},
+        {"sem EAN", "UPDATE NORVA_VEN.ITEM_PEDIDO_LOTE SET SEQUENCIAL_PRODUTO = 11 WHERE ID_ITEM_PEDIDO_LOTE = 1",
+         "UPDATE NORVA_VEN.ITEM_PEDIDO_LOTE SET SEQUENCIAL_PRODUTO = 10 WHERE ID_ITEM_PEDIDO_LOTE = 1",
+         "Pedido 77: o produto Costela não tem EAN"},
+    };
+    exec("INSERT INTO NORVA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO_FATURAMENTO) VALUES (11, 1111, 'Costela')");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM NORVA_VEN.SAFETRACE_PEDIDO");
+        exec("DELETE FROM NORVA.NOTIFICACAO");
+        fake.servidor().limpaRequisicoes();
+        exec(c.estraga);
+        const QString f = falha();
+        EXPECT_TRUE(f.contains(c.motivo)) << f.toStdString();
+        ASSERT_EQ(fake.requisicoes().size(), 1u);   // order 9102 only
+        EXPECT_TRUE(fake.requisicoes().at(0).corpo.contains("<numeroPedido>9102</numeroPedido>"));
+        EXPECT_EQ(safetrace("SITUACAO"), "P");
+        EXPECT_TRUE(scalar("SELECT MENSAGEM FROM NORVA.NOTIFICACAO").toString().contains(c.motivo));
+        // Mended, the next send sends the order left out, not the one taken, and the load is sent.
+        exec(c.conserta);
+        fake.servidor().limpaRequisicoes();
+        envia();
+        ASSERT_EQ(fake.requisicoes().size(), 1u);
+        EXPECT_TRUE(fake.requisicoes().at(0).corpo.contains("<numeroPedido>9101</numeroPedido>"));
+        EXPECT_EQ(safetrace("SITUACAO"), "E");
+    }
 }
 
 TEST_F(SafeTrace, ClienteNaoParticipante)
@@ -251,6 +292,9 @@ TEST_F(SafeTrace, EntradasDoAbate)
         << corpo.toStdString();
     // A property with a CNPJ of its own is its own legal name.
     exec("UPDATE NORVA_PEC.PROPRIEDADE_RURAL SET CNPJ = '11.111.111/0001-91'");
+    // The order was taken: it goes again only once its earlier send is gone.
+    exec("DELETE FROM NORVA_VEN.SAFETRACE_PEDIDO");
+    exec("DELETE FROM NORVA_VEN.SAFETRACE");
     envia();
     const QString segundo = QString::fromUtf8(fake.requisicoes().at(1).corpo);
     EXPECT_TRUE(segundo.contains("<razaoSocialPropriedade>Fazenda Boa Vista</razaoSocialPropriedade>"

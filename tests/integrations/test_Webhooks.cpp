@@ -1,6 +1,7 @@
 #include "fakes/webhook/FakeWebhook.h"
 #include "integrations/IntegracaoConsole.h"
 #include "integrations/IntegracaoFixture.h"
+#include "integrations/Webhooks.API.Conn.h"
 #include "integrations/Webhooks.API.Reclassificacao.h"
 
 #include <gtest/gtest.h>
@@ -84,9 +85,9 @@ TEST_F(Webhook, RespostasDoServico)
                   concluida = "Integração Concluida";
     const std::vector<Caso> casos = {
         {"recusado com mensagem", Resposta::json(200, R"({"status": "ERRO", "mensagem": "Produto inexistente"})"),
-         "Produto inexistente", {concluida, cliente}, "Produto inexistente"},
+         "Produto inexistente", {cliente}, "Produto inexistente"},
         {"sem status", Resposta::json(200, R"({"ok": true})"), kAtencao, {cliente}, kAtencao},
-        {"malformado", Resposta::malformado(), kAtencao, {concluida, cliente}, kAtencao},
+        {"malformado", Resposta::malformado(), kAtencao, {cliente}, kAtencao},
         {"401", Resposta::json(401, ""), integrations::RetornaJsonErro("401 : Usuário ou senha recusados pelo serviço"), {cliente}, ""},
         {"403", Resposta::json(403, ""), integrations::RetornaJsonErro("403 : Permissão negada"), {cliente}, ""},
         {"500", Resposta::json(500, "falhou feio"), "falhou feio", {servidor}, ""},
@@ -149,12 +150,31 @@ TEST_F(Webhook, RecursoNaoHabilitado)
     EXPECT_TRUE(fake.requisicoes().empty());
 }
 
-TEST_F(Webhook, NomeMaisLongoNaoEncontraOEndereco)
+// The API is found by its exact name: one registered under a longer name is another API, so
+// the reclassification is not enabled and nothing is sent.
+TEST_F(Webhook, NomeMaisLongoEOutraApi)
 {
     exec("UPDATE NORVA_MAT.INTEGRACAO_API SET NOME = 'QuilloraWebhooks Producao'");
-    EXPECT_EQ(post(), integrations::RetornaJsonErro("URL API não informado."));
+    EXPECT_FALSE(integrations::RecursoHabilitado("QuilloraWebhooks", "Reclassificacao"));
+    EXPECT_EQ(post(), "OK");
     EXPECT_TRUE(fake.requisicoes().empty());
     EXPECT_EQ(linhasLog(), 0);
+}
+
+// A call to an API without an address sends nothing and is logged as pending.
+TEST_F(Webhook, SemEnderecoRegistraAChamada)
+{
+    exec("UPDATE NORVA_MAT.INTEGRACAO_API SET URL = NULL");
+    integrations::TConexao conexao;
+    int status = 0;
+    platform::json::Object corpo;
+    corpo.insert(QStringLiteral("documento"), QStringLiteral("Reclassificacao"));
+    EXPECT_EQ(conexao.RequestJson("QuilloraWebhooks", "I", "webhooks/reclassificacao", "501", corpo, status, "I", "N"),
+              integrations::RetornaJsonErro("URL API não informado."));
+    EXPECT_TRUE(fake.requisicoes().empty());
+    ASSERT_EQ(linhasLog(), 1);
+    EXPECT_EQ(logTexto("SITUACAO", 1), QStringLiteral("Integração Pendente (Cliente)"));
+    EXPECT_EQ(logTexto("CHAVE", 1), "501");
 }
 
 // The production, invoice and deboning reclassifications, each from its own tables: the

@@ -7,6 +7,8 @@
 
 using namespace boletotest;
 using printing::TOperacaoBoleto;
+using platform::boleto::TEspecieDocumento;
+using platform::boleto::TgbTitulo;
 
 namespace {
 
@@ -114,6 +116,121 @@ TEST_F(Instrucoes, LongObservationIsCutIntoEightLinesOfSeventyCharacters)
               QStringLiteral("ESTE BOLETO DESTINA-SE A PAGAMENTO EXCLUSIVO ATÉ A DATA EXPRESSA NO CAMPO VENCIMENTO.").left(70));
     EXPECT_EQ(proprias.Linhas.at(1), QStringLiteral("VALOR COBRADO ATUALIZADO COM JUROS, MULTA E DEDUÇÕES DEVIDOS."));
     EXPECT_TRUE(proprias.Linhas.at(2).isEmpty());
+}
+
+// The fine's amount is the printed percentage of the title's value, also where the title
+// carries no fine of its own: 2,00% of 1.500,00 is 30,00.
+TEST_F(Instrucoes, FineAmountFollowsThePrintedPercentage)
+{
+    exec("UPDATE NORVA_FIN.TITULO_RECEBER SET MULTA = NULL, VALOR = 1500 WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+         {data::Value(erp::kBoletoTitulo237)});
+    printing::TF_eDocImpressaoBoleto& f = naLinhaDoTitulo(erp::kBoletoTitulo237);
+    f.Codigo_Banco = 237;
+    f.MontaInstrucoesBoleto(0);
+    ASSERT_EQ(f.gbBoleto.Instrucoes.size(), 2);
+    EXPECT_TRUE(f.gbBoleto.Instrucoes.at(1).startsWith(QStringLiteral("Após o vencimento cobrar multa de 2,00% (R$ 30,00)")))
+        << f.gbBoleto.Instrucoes.at(1).toStdString();
+}
+
+// Method H of bank 107: the daily amount is MULTA % of the value (2 % of 120,00 is 2,40).
+TEST_F(Instrucoes, MethodHOfBank107ChargesThePercentageOfTheValue)
+{
+    exec("UPDATE NORVA_FIN.BANCO SET OBSERVACAO_BOLETO = NULL WHERE CODIGO_BANCO = 237");
+    printing::TF_eDocImpressaoBoleto& f = naLinhaDoTitulo(erp::kBoletoTitulo237);
+    f.Codigo_Banco = 107;
+    f.Metodo_Faturamento = QStringLiteral("METODO_H");
+    f.MontaInstrucoesBoleto(0);
+    EXPECT_TRUE(f.gbBoleto.Instrucoes.contains(QStringLiteral("Após o vencimento cobrar R$2,40 diários, referentes a mora.")))
+        << f.gbBoleto.Instrucoes.join('|').toStdString();
+}
+
+// A title starts from the form's settings: what the previous title set (its species, CAIXA's
+// 7-digit code, the beneficiary's address, an abatement, a guarantor, the flags its
+// observation left) is not on the next one.
+TEST_F(Instrucoes, NothingOfThePreviousTitleCarriesOver)
+{
+    exec("UPDATE NORVA_FIN.BANCO SET OBSERVACAO_BOLETO = NULL WHERE CODIGO_BANCO = 237");
+    exec("UPDATE NORVA_VEN.PARAMETROS SET DESCONTO_ABATIMENTO_BOLETO = 1");
+    printing::TF_eDocImpressaoBoleto& f = naLinhaDoTitulo(erp::kBoletoTitulo237);
+    for (auto [consulta, parametro] : {std::pair{&f.Q_Parametros, "codigo_empresa"}, std::pair{&f.Q_DadosCedente, "EMPRESA"},
+                                       std::pair{&f.Q_ParametrosFinanceiro, "CODIGO_EMPRESA"}}) {
+        consulta->ParamByName(QLatin1String(parametro)).SetAsFloat(1);
+        consulta->Open();
+    }
+    f.Codigo_Banco = 237;
+    f.NumeroBoletoTitulo = QStringLiteral("1000");
+    for (bool laser : {false, true}) {
+        TgbTitulo& t = f.gbBoleto;
+        t.EspecieDocumento = TEspecieDocumento::edFatura;
+        t.Cedente.Cedente7posicoes = true;
+        t.Cedente.EnderecoCedente = QStringLiteral("Endereço do título anterior");
+        t.ValorAbatimento = 5;
+        t.DataAbatimento = QDate(2026, 1, 1);
+        t.SacadoAvalista.Nome = QStringLiteral("Avalista anterior");
+        t.Instrucoes = QStringList{QStringLiteral("Sujeito a protesto do título anterior")};
+        f.ObservacaoValorAbatimento = 1;
+        f.ObservacaoDiasProtesto = 1;
+        f.PreencheTituloBoleto(0, laser);
+        EXPECT_EQ(t.EspecieDocumento, TEspecieDocumento::edDuplicataMercantil) << laser;   // the portfolio's "DM"
+        EXPECT_FALSE(t.Cedente.Cedente7posicoes) << laser;
+        EXPECT_TRUE(t.Cedente.EnderecoCedente.isEmpty()) << laser;
+        EXPECT_EQ(t.ValorAbatimento, 0) << laser;
+        EXPECT_FALSE(t.DataAbatimento.isValid()) << laser;
+        EXPECT_TRUE(t.SacadoAvalista.Nome.isEmpty()) << laser;
+        EXPECT_FALSE(t.Instrucoes.join(QLatin1Char('|')).contains(QStringLiteral("anterior"))) << laser;
+        EXPECT_EQ(f.ObservacaoValorAbatimento, 0) << laser;
+        EXPECT_EQ(f.ObservacaoDiasProtesto, 0) << laser;
+        EXPECT_EQ(t.NossoNumero, QStringLiteral("1000")) << laser;
+    }
+}
+
+// The nosso número is drawn in a savepoint of its own: a caller's transaction stays open with
+// its writes, on success and on failure, and only what the draw wrote is undone when it fails.
+TEST_F(Instrucoes, NossoNumeroLeavesTheCallersTransactionAsItFoundIt)
+{
+    printing::TF_eDocImpressaoBoleto& f = naLinhaDoTitulo(erp::kBoletoTitulo237);
+    const auto numeroBanco = [this] {
+        return texto("SELECT NUMERO_TITULO_BANCO FROM NORVA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                     {data::Value(erp::kBoletoTitulo237)});
+    };
+    const auto marca = [this] {
+        return texto("SELECT NUMERO_TITULO FROM NORVA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                     {data::Value(erp::kBoletoTitulo104)});
+    };
+    const QString marcaAntes = marca();
+
+    db.StartTransaction();
+    db.Execute(QStringLiteral("UPDATE NORVA_FIN.TITULO_RECEBER SET NUMERO_TITULO = 'MARCA' WHERE SEQUENCIAL_TITULO_RECEBER = :1"),
+               {data::Value(erp::kBoletoTitulo104)});
+    EXPECT_EQ(f.GeraNossoNumero(), QStringLiteral("1000"));
+    EXPECT_TRUE(db.InTransaction());
+    EXPECT_EQ(marca(), QStringLiteral("MARCA"));
+    db.Rollback();
+    // Nothing was committed behind the caller: its rollback takes the number back too.
+    EXPECT_EQ(marca(), marcaAntes);
+    EXPECT_TRUE(numeroBanco().isEmpty()) << numeroBanco().toStdString();
+
+    // A draw that fails undoes its own writes and leaves the caller's in place.
+    replaceRoutine("NORVA_FIN.PKG_TITULO_RECEBER.GERANOSSONUMERO", [](data::RoutineCall& c) {
+        erp::exec(c.connection, "UPDATE NORVA_FIN.CONTA_CORRENTE SET ULTIMO_NOSSO_NUMERO = 4242 WHERE SEQUENCIAL_CONTA_CORRENTE = 101");
+        throw data::DataError(std::string("ORA-20002: falha no meio do sorteio"));
+    });
+    db.StartTransaction();
+    db.Execute(QStringLiteral("UPDATE NORVA_FIN.TITULO_RECEBER SET NUMERO_TITULO = 'MARCA' WHERE SEQUENCIAL_TITULO_RECEBER = :1"),
+               {data::Value(erp::kBoletoTitulo104)});
+    EXPECT_THROW(f.GeraNossoNumero(), data::DataError);
+    EXPECT_TRUE(db.InTransaction());
+    EXPECT_EQ(marca(), QStringLiteral("MARCA"));
+    EXPECT_NE(numero("SELECT NVL(ULTIMO_NOSSO_NUMERO, 0) FROM NORVA_FIN.CONTA_CORRENTE WHERE SEQUENCIAL_CONTA_CORRENTE = 101"), 4242);
+    db.Rollback();
+
+    // Without a transaction of the caller's the draw commits on its own.
+    replaceRoutine("NORVA_FIN.PKG_TITULO_RECEBER.GERANOSSONUMERO", [](data::RoutineCall& c) {
+        erp::exec(c.connection, "UPDATE NORVA_FIN.TITULO_RECEBER SET NUMERO_TITULO_BANCO = '77' WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                  {c.arg(0)});
+    });
+    EXPECT_EQ(f.GeraNossoNumero(), QStringLiteral("77"));
+    EXPECT_FALSE(db.InTransaction());
 }
 
 // ---- the run ----
@@ -322,6 +439,47 @@ TEST_F(Geracao, SendPathDoesNotMergeATitleAlreadyStored)
     EXPECT_EQ(boletos(erp::kBoletoTitulo104), 1);
     EXPECT_TRUE(abertos.arquivos.isEmpty());
     EXPECT_EQ(numero("SELECT COUNT(*) FROM NORVA.NOTIFICACAO") - notificacoes, 2);
+}
+
+// A title of an account flagged for the COM engine is refused before a number is drawn for
+// it; the run goes on and merges the others.
+TEST_F(Geracao, ComEngineAccountIsRefusedBeforeItsNumberAndTheOthersGoOn)
+{
+    terceiroTitulo();
+    exec("UPDATE NORVA_FIN.CONTA_CORRENTE SET UTILIZA_COBREBEMX = 1 WHERE SEQUENCIAL_CONTA_CORRENTE = 102");
+    notaDoRomaneio();
+    EXPECT_FALSE(criar().GerenciarGeracaoBoleto(TOperacaoBoleto::opVisualizar, false, false));
+    EXPECT_TRUE(dialogs.Texts().contains(
+        QStringLiteral("A impressão de boletos pelo componente CobreBemX não está disponível neste módulo.")))
+        << dialogs.Texts().join("|").toStdString();
+    EXPECT_TRUE(texto("SELECT NUMERO_TITULO_BANCO FROM NORVA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                      {data::Value(erp::kBoletoTitulo104)})
+                    .isEmpty());
+    EXPECT_EQ(boletos(erp::kBoletoTitulo104), 0);
+    EXPECT_EQ(boletos(erp::kBoletoTitulo237), 1);
+    EXPECT_EQ(boletos(900103), 1);
+    ASSERT_EQ(abertos.arquivos.size(), 1);
+    EXPECT_TRUE(executa(QStringLiteral("pdfinfo"), {abertos.arquivos.front()}).contains(QRegularExpression(QStringLiteral("Pages:\\s+2"))));
+}
+
+// The final merge follows every title: on the send path the last title's boleto is stored
+// already and stays out, and the two generated before it are still merged.
+TEST_F(Geracao, TheFinalPrintFollowsEveryTitleNotTheLastOne)
+{
+    terceiroTitulo();
+    U_NORVA::LimpaClausulaIn(10);
+    U_NORVA::InsereClausulaIn(10, 900103.0);
+    ASSERT_TRUE(criar().GerarBoleto(QStringLiteral("M"), QStringLiteral("X"), 0, QDate::currentDate(), QString(), false, false, false));
+    form->Free();
+    form = nullptr;
+    abertos.arquivos.clear();
+
+    notaDoRomaneio();
+    EXPECT_TRUE(criar(1).GerenciarGeracaoBoleto(TOperacaoBoleto::opEnviar, true, false)) << dialogs.Texts().join("|").toStdString();
+    EXPECT_EQ(boletos(900103), 1);
+    EXPECT_EQ(boletos(erp::kBoletoTitulo237), 1);
+    ASSERT_EQ(abertos.arquivos.size(), 1);
+    EXPECT_TRUE(executa(QStringLiteral("pdfinfo"), {abertos.arquivos.front()}).contains(QRegularExpression(QStringLiteral("Pages:\\s+2"))));
 }
 
 TEST(FormataCPFCNPJ, DigitsAsAtLeastFourteen)

@@ -63,7 +63,9 @@ TEST_F(Laser, PreviewsEachTitleWithItsBarCodeAndStoresNothing)
 
 // The range check runs once per title, as in the generation run: Bradesco's exhausted range is
 // told for its title, CAIXA's is not, and both still print.
-TEST_F(Laser, AnExhaustedRangeIsToldForItsTitleAndThePrintGoesOn)
+// The Bradesco title draws 1000 on a range ending at 999: it is told, gets no boleto, and the
+// CAIXA title after it prints.
+TEST_F(Laser, ATitlePastItsRangeIsToldAndNotPrintedAndThePrintGoesOn)
 {
     notaDoRomaneio();
     exec("UPDATE NORVA_FIN.CONTA_CORRENTE SET NOSSO_NUMERO_FIM = 999 WHERE SEQUENCIAL_CONTA_CORRENTE = 101");
@@ -75,27 +77,30 @@ TEST_F(Laser, AnExhaustedRangeIsToldForItsTitleAndThePrintGoesOn)
     printing::TF_eDocImpressaoBoleto& f = criar();
     f.Imprimir = 0;
     const QStringList pdfs = previews([&] { f.B_ImpressaoLaserClick(nullptr); });
-    EXPECT_EQ(pdfs.size(), 2);
+    EXPECT_EQ(pdfs.size(), 1);
+    EXPECT_TRUE(dialogs.Texts().contains(QStringLiteral(
+        "O boleto do título 10901 não foi gerado: a faixa de nosso-número da conta corrente acabou.")))
+        << dialogs.Texts().join('|').toStdString();
     ASSERT_EQ(mensagens.size(), 1) << mensagens.join('|').toStdString();
     EXPECT_TRUE(mensagens.at(0).startsWith(QStringLiteral("A faixa de nosso-número acabou!"))) << mensagens.at(0).toStdString();
     EXPECT_TRUE(mensagens.at(0).contains(QStringLiteral(" Atual  -> 1001\r Limite -> 999"))) << mensagens.at(0).toStdString();
 }
 
-TEST_F(Laser, CobreBemXAccountStopsTheActionAfterItsTitle)
+// A title of an account flagged for the COM engine is refused before a number is drawn for
+// it, and the action goes on with the next title.
+TEST_F(Laser, CobreBemXAccountIsRefusedAndTheNextTitleGoesOn)
 {
     notaDoRomaneio();
     exec("UPDATE NORVA_FIN.CONTA_CORRENTE SET UTILIZA_COBREBEMX = 1 WHERE SEQUENCIAL_CONTA_CORRENTE = "
          "(SELECT SEQUENCIAL_CONTA_CORRENTE FROM NORVA_FIN.BANCO WHERE CODIGO_BANCO = 237)");
     printing::TF_eDocImpressaoBoleto& f = criar();
     f.Imprimir = 0;
-    QStringList pdfs;
-    EXPECT_THROW(pdfs = previews([&] { f.B_ImpressaoLaserClick(nullptr); }), platform::data::Abort);
-    EXPECT_TRUE(pdfs.isEmpty());
+    const QStringList pdfs = previews([&] { f.B_ImpressaoLaserClick(nullptr); });
+    EXPECT_EQ(pdfs.size(), 1);
     EXPECT_EQ(dialogs.Texts(),
               QStringList{QStringLiteral("A impressão de boletos pelo componente CobreBemX não está disponível neste módulo.")});
-    // The first title was numbered; the one after it was not reached.
-    EXPECT_FALSE(numeroBanco(erp::kBoletoTitulo237).isEmpty());
-    EXPECT_TRUE(numeroBanco(erp::kBoletoTitulo104).isEmpty());
+    EXPECT_TRUE(numeroBanco(erp::kBoletoTitulo237).isEmpty());
+    EXPECT_FALSE(numeroBanco(erp::kBoletoTitulo104).isEmpty());
 }
 
 TEST_F(Laser, FirstTitleWithoutBankOrNothingSelectedIsRefused)

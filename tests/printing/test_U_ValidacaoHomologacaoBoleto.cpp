@@ -183,7 +183,9 @@ TEST_F(Faixa, RunOutAndAboutToRunOutMessages)
     const QString nomeConta = QStringLiteral("da conta corrente 0012345-6()");
     const Caso casos[] = {
         {nullptr, 999, data::Value(1000.0), 0, nulo, false, mensagem("A faixa de nosso-número acabou!", "1000", "1000")},
-        {"B", 1000, data::Value(1000.0), 0, nulo, true, mensagem("A faixa de nosso-número acabou!", "1001", "1000")},
+        // The counter holds the number just drawn: at the end it is still the range's last.
+        {"B", 1000, data::Value(1000.0), 0, nulo, false, mensagem("A faixa de nosso-número acabou!", "1001", "1000")},
+        {"B", 1001, data::Value(1000.0), 0, nulo, true, mensagem("A faixa de nosso-número acabou!", "1002", "1000")},
         {"C", 999, data::Value(1000.0), 0, nulo, false,
          mensagem("A faixa de nosso-número " + nomeConta + " acabou!", "1000", "1000")},
         {"B", 998, data::Value(1000.0), 0, nulo, false, {}},
@@ -209,28 +211,42 @@ TEST_F(Faixa, RunOutAndAboutToRunOutMessages)
             EXPECT_EQ(contas, QStringList{QStringLiteral("101")});
         }
     }
-    // No such bank and account, or a failing statement: nothing shown, False.
+    // No such bank and account: nothing shown, False. A failing statement is an error the
+    // caller sees, not a range that looks fine.
     mensagens.clear();
     EXPECT_FALSE(printing::VerificaFaixaNossoNumero(237, 102));
     exec("DROP TABLE NORVA_FIN.AGENCIA");
-    EXPECT_FALSE(printing::VerificaFaixaNossoNumero(237, 101));
+    EXPECT_THROW(printing::VerificaFaixaNossoNumero(237, 101), std::exception);
     EXPECT_TRUE(mensagens.isEmpty());
 }
 
-TEST_F(Faixa, ARunOnAnExhaustedRangeWarnsForEveryTitleAndGoesOn)
+// The range ends at 1001: the first title takes 1000 and the second 1001, the range's last,
+// each with the warning; the third would take 1002, past the end, and gets no boleto, nor
+// does a later title of that account, while the CAIXA title between them goes on.
+TEST_F(Faixa, ARunPastTheRangesEndStopsForThatAccountAndGoesOn)
 {
     terceiroTitulo();
+    terceiroTitulo(900104);
+    terceiroTitulo(900105);
     exec("UPDATE NORVA_FIN.CONTA_CORRENTE SET NOSSO_NUMERO_FIM = 1001 WHERE SEQUENCIAL_CONTA_CORRENTE = 101");
     exec("UPDATE NORVA_FIN.BANCO SET TIPO_NUMERACAO_BOLETO = 'C' WHERE CODIGO_BANCO = 237");
     U_NORVA::LimpaClausulaIn(10);
-    U_NORVA::InsereClausulaIn(10, double(erp::kBoletoTitulo237));
-    U_NORVA::InsereClausulaIn(10, 900103.0);
-    EXPECT_TRUE(criar().GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, QDate::currentDate(), QString(), false, false, false));
-    ASSERT_EQ(mensagens.size(), 2);
+    for (double t : {double(erp::kBoletoTitulo237), 900103.0, double(erp::kBoletoTitulo104), 900104.0, 900105.0})
+        U_NORVA::InsereClausulaIn(10, t);
+    EXPECT_FALSE(criar().GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, QDate::currentDate(), QString(), false, false, false));
+    ASSERT_EQ(mensagens.size(), 3);
     EXPECT_TRUE(mensagens.at(0).contains(QStringLiteral(" Atual  -> 1001\r")));
     EXPECT_TRUE(mensagens.at(1).contains(QStringLiteral(" Atual  -> 1002\r")));
+    EXPECT_TRUE(mensagens.at(2).contains(QStringLiteral(" Atual  -> 1003\r")));
     EXPECT_EQ(boletos(erp::kBoletoTitulo237), 1);
     EXPECT_EQ(boletos(900103), 1);
+    EXPECT_EQ(boletos(erp::kBoletoTitulo104), 1);
+    EXPECT_EQ(boletos(900104), 0);
+    EXPECT_EQ(boletos(900105), 0);
+    // No number was drawn for the account's title after the stop.
+    EXPECT_TRUE(texto("SELECT NUMERO_TITULO_BANCO FROM NORVA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 900105").isEmpty());
+    EXPECT_TRUE(dialogs.Texts().join('|').contains(QStringLiteral("a faixa de nosso-número da conta corrente acabou")))
+        << dialogs.Texts().join('|').toStdString();
 }
 
 }  // namespace

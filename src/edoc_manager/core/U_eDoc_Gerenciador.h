@@ -773,8 +773,10 @@ public:
     void btnDesfazerClick(QObject* Sender);
     // Gives back the retained ICMS-ST the outgoing note used to the incoming items' other users.
     void devolverControleIcmsSt(const QString& sequencialNotaSaida);
-    // The reclassification webhook of a romaneio; raises while the configured service is not there.
+    // The reclassification webhook of a romaneio whose orders shipped stock boxes, where the service
+    // is configured; a refusal raises "Erro ao comunicar com o WebHooks" and why.
     void publicarReclassificacaoWebhook(const QString& id, const QString& operacao);
+    bool romaneioPossuiLotes(const QString& id);
     // "Termo de Compromisso": the company's commitment document for the ticked romaneios.
     void btnTermoCompromissoClick(QObject* Sender);
     // The distinct romaneios of the ticked romaneio rows' notes (written under key 1), one a line.

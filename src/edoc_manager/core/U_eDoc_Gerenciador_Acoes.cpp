@@ -8,12 +8,16 @@
 
 #include "edoc_control/U_eDocObservacao.h"
 #include "framework/U_NORVA.h"
+#include "integrations/IntegracaoConsole.h"
+#include "integrations/Webhooks.API.Reclassificacao.h"
 #include "printing/U_ImprimeDocumento.h"
 
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+
+#include <QSet>
 
 namespace edoc_manager {
 
@@ -102,12 +106,18 @@ void TF_eDoc_Gerenciador::btnDesfazerClick(QObject*)
         ~Religa() { f.habilitarBotoes(true, false); }
     } religa{*this};
     data::Database& db = *Q_Romaneio.database();
+    QSet<QString> publicados;
     for (Q_Romaneio.First(); !Q_Romaneio.Eof(); Q_Romaneio.Next()) {
         if (Q_Romaneio.FieldByName(QStringLiteral("SEL")).AsInteger() != 1) continue;
         try {
+            // The service hears of each romaneio once, before its undo: a refusal leaves the romaneio
+            // invoiced, and the call's log rows stay whatever the undo does afterwards.
+            const QString romaneio = Q_Romaneio.FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).AsString();
+            if (!publicados.contains(romaneio)) {
+                publicarReclassificacaoWebhook(romaneio, QStringLiteral("D"));
+                publicados.insert(romaneio);
+            }
             if (!db.InTransaction()) db.StartTransaction();
-            publicarReclassificacaoWebhook(Q_Romaneio.FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).AsString(),
-                                           QStringLiteral("D"));
             data::Query desfaz;
             desfaz.SetDatabase(&db);
             desfaz.SQL.Add(QStringLiteral("BEGIN "));
@@ -181,12 +191,38 @@ void TF_eDoc_Gerenciador::devolverControleIcmsSt(const QString& sequencialNotaSa
     }
 }
 
+bool TF_eDoc_Gerenciador::romaneioPossuiLotes(const QString& id)
+{
+    // A box shipped for one of the romaneio's orders whose product is stock (it has a fiscal item type).
+    data::Query q;
+    q.SQL.Add("SELECT COUNT(*) FROM NORVA_VEN.PEDIDO P");
+    q.SQL.Add("  JOIN NORVA_VEN.ITEM_PEDIDO IP ON IP.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO");
+    q.SQL.Add("  JOIN NORVA_VEN.ITEM_PEDIDO_LOTE L ON L.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO");
+    q.SQL.Add("  JOIN NORVA_VEN.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO");
+    q.SQL.Add(" WHERE P.SEQUENCIAL_ROMANEIO = :ROMANEIO AND PR.TIPO_ITEM_FISCAL IS NOT NULL");
+    bool numero = false;
+    const double romaneio = id.trimmed().toDouble(&numero);
+    if (!numero) return false;
+    q.ParamByName(QStringLiteral("ROMANEIO")).SetAsFloat(romaneio);
+    q.Open();
+    return q.Fields(0).AsFloat() > 0;
+}
+
 void TF_eDoc_Gerenciador::publicarReclassificacaoWebhook(const QString& id, const QString& operacao)
 {
     // The reclassification service is called only where the installation configured it.
-    if (!U_NORVA::IntegracaoConfigurada(QStringLiteral("QuilloraWebhooks"), QStringLiteral("Reclassificacao"))) return;
-    throw data::DataError(QStringLiteral("Erro ao comunicar com o WebHooks \r") +
-                          QStringLiteral("a reclassificação do romaneio %1 (%2) não está disponível neste módulo.").arg(id, operacao));
+    if (!romaneioPossuiLotes(id)) return;
+    if (!integrations::RecursoHabilitado(QStringLiteral("QuilloraWebhooks"), QStringLiteral("Reclassificacao"))) return;
+    QString resultado;
+    try {
+        integrations::TReclassificacao reclassificacao;
+        resultado = reclassificacao.Post_Reclassificacao(id, operacao, QStringLiteral("FAT"), QStringLiteral("N"));
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        resultado = QString::fromUtf8(e.what());
+    }
+    if (resultado != QLatin1String("OK")) throw data::DataError(QStringLiteral("Erro ao comunicar com o WebHooks \r") + resultado);
 }
 
 QString TF_eDoc_Gerenciador::romaneiosTermoCompromisso()

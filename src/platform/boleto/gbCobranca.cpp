@@ -70,8 +70,21 @@ QString dvBradesco(const QString& numero)
 
 namespace {
 
-// The 17 digits of the nosso número of the bank 104 registered collection: "14" and 15.
-QString nossoNumeroCaixa(const QString& nn) { return QStringLiteral("14") + campo(nn, 15, "nosso número"); }
+// The 17 digits of CAIXA's nosso número: the collection ("1" registered, "2" not), "4" for a
+// title the beneficiary issues, then the 15 of the title.
+QString nossoNumeroCaixa(const TgbTitulo& t)
+{
+    return (t.CobrancaRegistrada == 0 ? QStringLiteral("24") : QStringLiteral("14")) + campo(t.NossoNumero, 15, "nosso número");
+}
+
+// CAIXA's beneficiary code: six digits and their check digit, or from 1.100.000 on seven
+// digits that carry none.
+QString beneficiarioCaixa(const TgbTitulo& t)
+{
+    if (t.Cedente.Cedente7posicoes) return campo(t.Cedente.CodigoCedente, 7, "código do beneficiário");
+    const QString ben = campo(t.Cedente.CodigoCedente, 6, "código do beneficiário");
+    return ben + QString::number(platform::check::DigitoModulo11(ben, 9));
+}
 
 // HSBC's unregistered collection (CNR): the due date as day of the year and the year's last
 // digit, "0000" when the nosso número is not tied to the due date (identifier 5).
@@ -82,17 +95,51 @@ QString julianoCnr(const TgbTitulo& t)
     return zeros(QString::number(t.DataVencimento.dayOfYear()), 3) + QString::number(t.DataVencimento.year() % 10);
 }
 
-QString livreBancoBrasil(const TgbTitulo& t)
+// The agreement's digits without leading zeros: its size picks the layout.
+QString convenioBancoBrasil(const TgbTitulo& t)
 {
-    return QStringLiteral("000000") + campo(t.Cedente.CodigoConvenio, 7, "convênio") + campo(t.NossoNumero, 10, "nosso número") +
-           campo(t.Carteira, 2, "carteira");
+    QString c = soDigitos(t.Cedente.CodigoConvenio);
+    while (c.startsWith(QLatin1Char('0'))) c.remove(0, 1);
+    if (c.size() < 4 || c.size() > 8 || c.size() == 5)
+        throw DataError(QStringLiteral("Boleto: convênio \"%1\" do Banco do Brasil deve ter 4, 6, 7 ou 8 dígitos")
+                            .arg(t.Cedente.CodigoConvenio));
+    return c;
 }
 
+// A 6-digit agreement with a nosso número over 5 digits takes the 17-digit form of service
+// "21", which the bank allows only in portfolios 16 and 18.
+bool bancoBrasilNossoNumero17(const TgbTitulo& t, const QString& convenio)
+{
+    QString nn = soDigitos(t.NossoNumero);
+    while (nn.startsWith(QLatin1Char('0'))) nn.remove(0, 1);
+    if (convenio.size() != 6 || nn.size() <= 5) return false;
+    const QString car = campo(t.Carteira, 2, "carteira");
+    if (car != QLatin1String("16") && car != QLatin1String("18"))
+        throw DataError(QStringLiteral("Boleto: nosso número de 17 dígitos do Banco do Brasil só nas carteiras 16 e 18 (carteira %1)")
+                            .arg(t.Carteira));
+    return true;
+}
+
+// Agreements of 7 and 8 digits: six zeros, agreement and nosso número in 17, portfolio.
+// Of 4 and 6: agreement and nosso número in 11, agency (4), account (8), portfolio.
+QString livreBancoBrasil(const TgbTitulo& t)
+{
+    const QString conv = convenioBancoBrasil(t);
+    const TgbContaBancaria& cb = t.Cedente.ContaBancaria;
+    if (conv.size() >= 7)
+        return QStringLiteral("000000") + conv + campo(t.NossoNumero, 17 - conv.size(), "nosso número") +
+               campo(t.Carteira, 2, "carteira");
+    if (bancoBrasilNossoNumero17(t, conv)) return conv + campo(t.NossoNumero, 17, "nosso número") + QStringLiteral("21");
+    return conv + campo(t.NossoNumero, 11 - conv.size(), "nosso número") + campo(cb.CodigoAgencia, 4, "agência") +
+           campo(cb.NumeroConta, 8, "conta") + campo(t.Carteira, 2, "carteira");
+}
+
+// The beneficiary (7), then the nosso número's digits 3-5, its first constant, digits 6-8,
+// its second constant, digits 9-17, and the modulo 11 digit of those 24.
 QString livreCaixa(const TgbTitulo& t)
 {
-    const QString ben = campo(t.Cedente.CodigoCedente, 6, "código do beneficiário");
-    const QString nn = nossoNumeroCaixa(t.NossoNumero);
-    const QString sem = ben + dv11(ben) + nn.mid(2, 3) + nn.at(0) + nn.mid(5, 3) + nn.at(1) + nn.mid(8, 9);
+    const QString nn = nossoNumeroCaixa(t);
+    const QString sem = beneficiarioCaixa(t) + nn.mid(2, 3) + nn.at(0) + nn.mid(5, 3) + nn.at(1) + nn.mid(8, 9);
     return sem + dv11(sem);
 }
 
@@ -103,11 +150,26 @@ QString livreBradesco(const TgbTitulo& t)
            campo(cb.NumeroConta, 7, "conta") + QStringLiteral("0");
 }
 
+// Portfolios that carry the beneficiary's own number for the title ("seu número", 7) and the
+// client code (5) in place of agency and account.
+bool itauSeuNumero(const QString& carteira)
+{
+    static const QStringList kCarteiras{QStringLiteral("106"), QStringLiteral("107"), QStringLiteral("122"),
+                                        QStringLiteral("142"), QStringLiteral("143"), QStringLiteral("195"),
+                                        QStringLiteral("196"), QStringLiteral("198")};
+    return kCarteiras.contains(carteira);
+}
+
 QString livreItau(const TgbTitulo& t)
 {
     const TgbContaBancaria& cb = t.Cedente.ContaBancaria;
-    const QString ag = campo(cb.CodigoAgencia, 4, "agência"), ct = campo(cb.NumeroConta, 5, "conta"),
-                  car = campo(t.Carteira, 3, "carteira"), nn = campo(t.NossoNumero, 8, "nosso número");
+    const QString car = campo(t.Carteira, 3, "carteira"), nn = campo(t.NossoNumero, 8, "nosso número");
+    if (itauSeuNumero(car)) {
+        const QString base = car + nn + campo(t.NumeroDocumento, 7, "seu número") +
+                             campo(t.Cedente.CodigoCedente, 5, "código do cliente");
+        return base + dv10(base) + QStringLiteral("0");
+    }
+    const QString ag = campo(cb.CodigoAgencia, 4, "agência"), ct = campo(cb.NumeroConta, 5, "conta");
     return car + nn + dv10(ag + ct + car + nn) + ag + ct + dv10(ag + ct) + QStringLiteral("000");
 }
 
@@ -129,13 +191,13 @@ QString livreHsbcCsb(const TgbTitulo& t)
 }
 
 // Banestes' ASBACE key: nosso número (8), account with its digit (11), collection type
-// (2 registered, 4 unregistered), bank "021", then its two check digits: modulo 10, and
+// (4 registered, 2 unregistered), bank "021", then its two check digits: modulo 10, and
 // modulo 11 with weights 2 to 7, where a remainder of 1 moves the first digit on by one.
 QString livreBanestes(const TgbTitulo& t)
 {
     const TgbContaBancaria& cb = t.Cedente.ContaBancaria;
     const QString base = campo(t.NossoNumero, 8, "nosso número") + campo(cb.NumeroConta + cb.DigitoConta, 11, "conta") +
-                         (t.CobrancaRegistrada == 0 ? QStringLiteral("4") : QStringLiteral("2")) + QStringLiteral("021");
+                         (t.CobrancaRegistrada == 0 ? QStringLiteral("2") : QStringLiteral("4")) + QStringLiteral("021");
     int d1 = modulo10(base);
     for (;;) {
         const int r = platform::check::Modulo11Resto(base + QString::number(d1), 7);
@@ -144,15 +206,31 @@ QString livreBanestes(const TgbTitulo& t)
     }
 }
 
+// Banco do Brasil's digit: weights 9 down to 2 from the right, the remainder itself, 10 is "X".
+QString dvBancoBrasil(const QString& numero)
+{
+    int soma = 0, peso = 9;
+    for (qsizetype i = numero.size() - 1; i >= 0; --i) {
+        soma += (numero.at(i).unicode() - '0') * peso;
+        peso = peso == 2 ? 9 : peso - 1;
+    }
+    return soma % 11 == 10 ? QStringLiteral("X") : QString::number(soma % 11);
+}
+
+// A 7-digit agreement prints its 17 digits alone; the others carry the digit.
 QString nnBancoBrasil(const TgbTitulo& t)
 {
-    return campo(t.Cedente.CodigoConvenio, 7, "convênio") + campo(t.NossoNumero, 10, "nosso número");
+    const QString conv = convenioBancoBrasil(t);
+    if (conv.size() == 7) return conv + campo(t.NossoNumero, 10, "nosso número");
+    if (bancoBrasilNossoNumero17(t, conv)) return campo(t.NossoNumero, 17, "nosso número");
+    const QString nn = conv + campo(t.NossoNumero, (conv.size() == 8 ? 17 : 11) - conv.size(), "nosso número");
+    return nn + QLatin1Char('-') + dvBancoBrasil(nn);
 }
 
 QString nnCaixa(const TgbTitulo& t)
 {
-    const QString nn = nossoNumeroCaixa(t.NossoNumero);
-    return nn.left(2) + QLatin1Char('/') + nn.mid(2) + QLatin1Char('-') + dv11(nn);
+    const QString nn = nossoNumeroCaixa(t);
+    return nn + QLatin1Char('-') + dv11(nn);
 }
 
 QString nnBradesco(const TgbTitulo& t)
@@ -188,18 +266,20 @@ QString nnHsbcCsb(const TgbTitulo& t)
     return nn + QLatin1Char('-') + QString::number(platform::check::DigitoModulo11(nn, 7));
 }
 
-// Banestes: the 8 digits and two modulo 11 digits, weights 2 to 9 and then 2 to 10.
+// Banestes: the 8 digits and two modulo 11 digits, each with weights 2 to 9, the second over
+// the 8 digits and the first.
 QString nnBanestes(const TgbTitulo& t)
 {
     const QString nn = campo(t.NossoNumero, 8, "nosso número");
     const QString d1 = QString::number(modulo11(nn));
-    return nn + QLatin1Char('.') + d1 + QString::number(platform::check::DigitoModulo11(nn + d1, 10));
+    return nn + QLatin1Char('-') + d1 + QString::number(platform::check::DigitoModulo11(nn + d1, 9));
 }
 
 QString codigoCaixa(const TgbTitulo& t)
 {
-    const QString ben = campo(t.Cedente.CodigoCedente, 6, "código do beneficiário");
-    return campo(t.Cedente.ContaBancaria.CodigoAgencia, 4, "agência") + QLatin1Char('/') + ben + QLatin1Char('-') + dv11(ben);
+    const QString ben = beneficiarioCaixa(t);
+    return campo(t.Cedente.ContaBancaria.CodigoAgencia, 4, "agência") + QLatin1Char('/') +
+           (t.Cedente.Cedente7posicoes ? ben : ben.left(6) + QLatin1Char('-') + ben.right(1));
 }
 
 QString codigoHsbcCnr(const TgbTitulo& t) { return campo(t.Cedente.CodigoCedente, 7, "código do beneficiário"); }

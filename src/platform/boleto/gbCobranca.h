@@ -2,11 +2,12 @@
 // The boleto title: what a receivable's boleto carries (beneficiary, payer, bank account,
 // dates, amounts, instructions), its bar code and typed line by the FEBRABAN standard, and
 // its printed form laid out through the report layer: written to a PDF, printed or
-// previewed. One title object serves every boleto of a run; what a title does not set
-// keeps the previous title's value.
+// previewed. A run fills a fresh title for each boleto, so nothing carries over.
 //
-// Banks with a free field here: 001, 021, 104, 237, 341 and 399 (its unregistered CNR and
-// registered CSB collections, each with its own free field). One form serves them all; each bank brings its free field, its printed
+// Banks with a free field here: 001 (agreements of 4, 6, 7 and 8 digits), 021, 104 (SIGCB,
+// registered or not, beneficiary codes of 6 or 7 digits), 237, 341 (portfolios with and
+// without "seu número") and 399 (its unregistered CNR and registered CSB collections, each
+// with its own free field). One form serves them all; each bank brings its free field, its printed
 // nosso número, its beneficiary code and an own line above the bar code (104's SAC, 021's
 // ASBACE key). Any other bank raises "O banco %s não está disponível".
 // The bar code is drawn from zint's Interleaved 2 of 5 symbol (gbCobBarras.h); the printed

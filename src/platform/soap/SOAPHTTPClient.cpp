@@ -116,15 +116,19 @@ XmlElemento THTTPRIO::Invoke(const QString& operacao, const QByteArray& parametr
     r.tls = Tls;
     if (OnBeforeExecute) OnBeforeExecute(operacao, r.body);
     const net::HttpResponse resposta = http_->send(r);
+    return LeResposta(resposta.status, resposta.body);
+}
 
-    const platform::fiscal::TXmlLido doc = platform::fiscal::LeXmlSeguro(resposta.body);
+XmlElemento THTTPRIO::LeResposta(long status, const QByteArray& corpoResposta)
+{
+    const platform::fiscal::TXmlLido doc = platform::fiscal::LeXmlSeguro(corpoResposta);
     xmlNodePtr envelope = doc.raiz();
     xmlNodePtr corpo = platform::fiscal::EhElemento(envelope, "Envelope", kSoap11)
                            ? platform::fiscal::FilhoElemento(envelope, "Body", kSoap11)
                            : nullptr;
     if (!corpo) {
-        if (resposta.status != 200)
-            throw ESoapFault(QStringLiteral("HTTP"), QStringLiteral("O serviço respondeu com o erro HTTP %1.").arg(resposta.status));
+        if (status != 200)
+            throw ESoapFault(QStringLiteral("HTTP"), QStringLiteral("O serviço respondeu com o erro HTTP %1.").arg(status));
         throw ESoapFault(QStringLiteral("Client"), QStringLiteral("Resposta inválida do serviço (não é um envelope SOAP)."));
     }
     xmlNodePtr elemento = primeiroElemento(corpo);
@@ -132,8 +136,8 @@ XmlElemento THTTPRIO::Invoke(const QString& operacao, const QByteArray& parametr
         const XmlElemento falha = converte(elemento);
         throw ESoapFault(falha.textoFilho(QStringLiteral("faultcode")), falha.textoFilho(QStringLiteral("faultstring")));
     }
-    if (!elemento || resposta.status != 200)
-        throw ESoapFault(QStringLiteral("Client"), QStringLiteral("Resposta inválida do serviço (HTTP %1).").arg(resposta.status));
+    if (!elemento || status != 200)
+        throw ESoapFault(QStringLiteral("Client"), QStringLiteral("Resposta inválida do serviço (HTTP %1).").arg(status));
     return converte(elemento);
 }
 

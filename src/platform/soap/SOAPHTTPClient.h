@@ -59,6 +59,10 @@ public:
     // in the interface's namespace) and returns the operation's response element.
     XmlElemento Invoke(const QString& operacao, const QByteArray& parametros);
 
+    // A reply as Invoke reads it: the operation's response element of the envelope, or the
+    // fault or the malformed reply raised as ESoapFault.
+    static XmlElemento LeResposta(long status, const QByteArray& corpo);
+
     // The envelope of one operation.
     static QByteArray Envelope(const InterfaceInfo& i, const QString& operacao, const QByteArray& parametros);
     // A text parameter in the interface's encoding: markup characters escaped, and in a

@@ -113,7 +113,9 @@ Resposta FakeCheckout::atende(const Requisicao& r)
             QJsonArray orders;
             if (k.desfecho != Desfecho::Pendente) {
                 if (k.orderNumber.isEmpty()) k.orderNumber = "O" + k.id.mid(1) + "X";
-                const QString status = k.desfecho == Desfecho::Pago ? "PAID" : "DENIED";
+                const QString status = k.desfecho == Desfecho::Pago        ? "PAID"
+                                       : k.desfecho == Desfecho::Autorizado ? "AUTHORIZED"
+                                                                            : "DENIED";
                 orders.append(QJsonObject{{"orderNumber", k.orderNumber},
                                           {"payment", QJsonObject{{"createdDate", agoraIso()}, {"status", status},
                                                                   {"price", double(k.preco)}}}});
@@ -139,7 +141,10 @@ Resposta FakeCheckout::atende(const Requisicao& r)
             if (x.orderNumber == numero) k = &x;
         if (!k) return Resposta{404, {}};
         if (partes.size() == 2 && r.metodo == "GET") {
-            const QString status = k->desfecho == Desfecho::Pago ? "PAID" : k->desfecho == Desfecho::Recusado ? "DENIED" : "PENDING";
+            const QString status = k->desfecho == Desfecho::Pago         ? "PAID"
+                                   : k->desfecho == Desfecho::Autorizado ? "AUTHORIZED"
+                                   : k->desfecho == Desfecho::Recusado   ? "DENIED"
+                                                                         : "PENDING";
             return json(200, {{"orderNumber", numero},
                               {"cart", QJsonObject{{"items", QJsonArray{QJsonObject{{"unitPrice", double(k->preco)}}}}}},
                               {"payment", QJsonObject{{"createdDate", agoraIso()}, {"finishedDate", agoraIso()},

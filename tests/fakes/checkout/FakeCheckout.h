@@ -17,7 +17,8 @@
 
 namespace fakes::checkout {
 
-enum class Desfecho { Pendente, Pago, Recusado, Expirado };
+// Autorizado: the card authorised, the capture still to come.
+enum class Desfecho { Pendente, Pago, Autorizado, Recusado, Expirado };
 
 class FakeCheckout {
 public:

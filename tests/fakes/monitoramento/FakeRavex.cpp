@@ -1,5 +1,6 @@
 #include "fakes/monitoramento/FakeRavex.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -29,6 +30,36 @@ bool temMembros(const QJsonObject& o, const QStringList& textos, const QStringLi
     return true;
 }
 
+// The first member of a body Ravex would refuse for its form, or empty: decimals with '.',
+// times with their offset, the party's kind F or J.
+QString formatoInvalido(const QJsonValue& v, const QString& chave = {})
+{
+    static const QRegularExpression decimal(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+    static const QRegularExpression instante(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d+)?(Z|[+-]\\d\\d:\\d\\d)$"));
+    static const QStringList decimais{"peso", "cubagem", "tara", "pesoBruto", "pesoLiquido", "pesoBrutoTotal", "valor",
+                                      "valorPedido", "quantidade", "latitude", "longitude"};
+    static const QStringList instantes{"estimativaInicio", "estimativaFim", "estimativaEntrega", "dataPedido",
+                                       "dataEstimadaInicioEntrega", "agendamentoDataHora", "validoAte"};
+    if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            if (QString k = formatoInvalido(it.value(), it.key()); !k.isEmpty()) return k;
+        return {};
+    }
+    if (v.isArray()) {
+        for (const QJsonValue& e : v.toArray())
+            if (QString k = formatoInvalido(e, chave); !k.isEmpty()) return k;
+        return {};
+    }
+    if (!v.isString()) return {};
+    const QString t = v.toString();
+    if (decimais.contains(chave) && !t.isEmpty() && !decimal.match(t).hasMatch()) return chave;
+    if (instantes.contains(chave) && !t.isEmpty() && !instante.match(t).hasMatch()) return chave;
+    if (chave == QLatin1String("tipoPessoa") && t != QLatin1String("F") && t != QLatin1String("J")) return chave;
+    return {};
+}
+
 }  // namespace
 
 FakeRavex::FakeRavex(QString usuario, QString senha, const fakes::rest::CertificadoServidor* tls) : usuario_(std::move(usuario)), senha_(std::move(senha))
@@ -36,6 +67,26 @@ FakeRavex::FakeRavex(QString usuario, QString senha, const fakes::rest::Certific
     auto tratador = [this](const Requisicao& r) { return atende(r); };
     servidor_ = tls ? std::make_unique<fakes::rest::FakeRestServer>(tratador, *tls)
                     : std::make_unique<fakes::rest::FakeRestServer>(tratador);
+    servidor_->porteiro([this](const Requisicao& r) { return recusaPelaForma(r); });
+}
+
+std::optional<Resposta> FakeRavex::recusaPelaForma(const Requisicao& r) const
+{
+    if (r.caminho == "/token") {
+        if (r.metodo != "POST" || !r.cabecalho("Content-Type").startsWith("application/x-www-form-urlencoded"))
+            return Resposta{415, R"({"error":"unsupported_grant_type"})"};
+        return std::nullopt;
+    }
+    if (r.bearer() != token_) return Resposta{401, R"({"message":"Authorization has been denied for this request."})"};
+    if (r.corpo.isEmpty()) return std::nullopt;
+    if (!r.cabecalho("Content-Type").startsWith("application/json"))
+        return Resposta{415, R"({"message":"The request entity's media type is not supported for this resource."})"};
+    QJsonParseError erro;
+    const QJsonDocument d = QJsonDocument::fromJson(r.corpo, &erro);
+    if (erro.error != QJsonParseError::NoError) return resposta(400, false, QStringLiteral("JSON inválido"));
+    if (const QString k = formatoInvalido(d.isArray() ? QJsonValue(d.array()) : QJsonValue(d.object())); !k.isEmpty())
+        return resposta(400, false, QStringLiteral("Formato inválido: ") + k);
+    return std::nullopt;
 }
 
 void FakeRavex::recusa(const QString& operacao, const QString& mensagem, int vezes, int status, int depois)

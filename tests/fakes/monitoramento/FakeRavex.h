@@ -9,7 +9,9 @@
 // trip, delivery or NF-e is refused with a 404; a body without Ravex's required members with a
 // 400. Replies carry {"success", "message", "data"}, "data" holding the new id. The test can
 // make one operation refuse ("success": false) through recusa(); outages through the script
-// of FakeRestServer.
+// of FakeRestServer. Before any scripted reply it refuses what Ravex refuses by its form: a
+// call without the token (401), a body not sent as JSON (415), a decimal not written with '.',
+// a time without its offset, a "tipoPessoa" other than F or J (400, "Formato inválido: <member>").
 //
 // The registers and the route planner (FakeRavexRoteirizacao.cpp): vehicle types (POST
 // /tipos-veiculo), carriers looked up by CNPJ/CPF (GET /transportadoras/cnpj/<doc>; only those the
@@ -64,9 +66,12 @@ public:
     // Plans the orders not yet in a route into one route for the plate, from the depot; its id,
     // or empty when no order waits. The distance of the route is the sum of its legs in metres,
     // `ajusteMetros` added (Ravex's adjustment); `distanciaTexto` replaces the number's JSON
-    // form when given (e.g. "12345.6" as a string).
+    // form when given (e.g. "12345.6" as a string). The route is planned at `planejada` when
+    // given (a test's clock), else now by the fake's clock; Ravex keeps whole seconds.
     QString planejaRota(const QString& placa, double latitude, double longitude, int ajusteMetros = 0,
-                        const QString& distanciaTexto = {});
+                        const QString& distanciaTexto = {}, const QDateTime& planejada = {});
+    // Every route planned so far cancelled at Ravex (a reading no longer finds them).
+    void cancelaRotas();
     // The stops of a planned route as Ravex ordered them (order numbers), and its distance.
     QStringList paradas(const QString& rota) const;
     qint64 distancia(const QString& rota) const;
@@ -108,6 +113,7 @@ private:
     QSet<QString> roteados_;   // order ids already in a route
     QMap<QString, QJsonValue> trocas_;
     std::unique_ptr<fakes::rest::FakeRestServer> servidor_;
+    std::optional<fakes::rest::Resposta> recusaPelaForma(const fakes::rest::Requisicao& r) const;
 };
 
 }  // namespace fakes::ravex

@@ -118,7 +118,14 @@ void FakeRavex::trocaNumero(const QString& numero, const QJsonValue& lido)
     trocas_[numero] = lido;
 }
 
-QString FakeRavex::planejaRota(const QString& placa, double latitude, double longitude, int ajusteMetros, const QString& distanciaTexto)
+void FakeRavex::cancelaRotas()
+{
+    std::lock_guard l(m_);
+    for (Rota& r : rotas_) r.cancelada = true;
+}
+
+QString FakeRavex::planejaRota(const QString& placa, double latitude, double longitude, int ajusteMetros, const QString& distanciaTexto,
+                               const QDateTime& planejada)
 {
     std::lock_guard l(m_);
     struct Parada {
@@ -137,9 +144,12 @@ QString FakeRavex::planejaRota(const QString& placa, double latitude, double lon
     if (pendentes.empty()) return {};
     std::sort(pendentes.begin(), pendentes.end(), [](const Parada& a, const Parada& b) { return a.numero < b.numero; });
     // Ravex keeps whole seconds.
-    QDateTime agora = QDateTime::currentDateTime();
+    QDateTime agora = planejada.isValid() ? planejada : QDateTime::currentDateTime();
     agora.setTime(QTime(agora.time().hour(), agora.time().minute(), agora.time().second()));
-    Rota rota{.placa = placa, .distanciaTexto = distanciaTexto, .planejada = agora};
+    Rota rota;
+    rota.placa = placa;
+    rota.distanciaTexto = distanciaTexto;
+    rota.planejada = agora;
     double lat = latitude, lon = longitude, total = 0;
     // Nearest neighbour from where the truck is; the first of equal distances is the lower number.
     while (!pendentes.empty()) {

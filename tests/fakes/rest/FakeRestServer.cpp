@@ -103,6 +103,12 @@ void FakeRestServer::sempre(Resposta r)
     fixa_ = std::move(r);
 }
 
+void FakeRestServer::porteiro(Porteiro p)
+{
+    std::lock_guard<std::mutex> l(m_);
+    porteiro_ = std::move(p);
+}
+
 void FakeRestServer::limpaRoteiro()
 {
     std::lock_guard<std::mutex> l(m_);
@@ -133,10 +139,16 @@ void FakeRestServer::atende(const httplib::Request& req, httplib::Response& res)
     r.corpo = QByteArray::fromStdString(req.body);
     for (const auto& [k, v] : req.headers) r.cabecalhos.append({QByteArray::fromStdString(k), QByteArray::fromStdString(v)});
 
-    std::optional<Resposta> roteiro;
+    Porteiro porteiro;
     {
         std::lock_guard<std::mutex> l(m_);
         log_.push_back(r);
+        porteiro = porteiro_;
+    }
+    // A refused request does not use up a scripted reply.
+    std::optional<Resposta> roteiro = porteiro ? porteiro(r) : std::nullopt;
+    if (!roteiro) {
+        std::lock_guard<std::mutex> l(m_);
         if (!fila_.isEmpty()) roteiro = fila_.takeFirst();
         else if (fixa_) roteiro = fixa_;
     }

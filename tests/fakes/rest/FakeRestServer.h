@@ -2,6 +2,8 @@
 // The loopback HTTP(S) server the integration fakes stand on: every request is recorded as it
 // arrived (method, path, query, headers, body); replies come from a script (replies queued
 // for the next requests first, then a standing reply) and else from the fake's own handler.
+// A fake's gate (its authentication and shape checks) answers before the script does: a
+// request the real service would refuse is refused whatever the script holds.
 // A reply can be late (answered after a delay: a client's time-out), dropped (the connection
 // closed in the middle), or any status and body (401, 500, a malformed body).
 
@@ -61,6 +63,8 @@ struct CertificadoServidor {
 class FakeRestServer {
 public:
     using Tratador = std::function<Resposta(const Requisicao&)>;
+    // The refusal of a request the service would not take, or nullopt.
+    using Porteiro = std::function<std::optional<Resposta>(const Requisicao&)>;
 
     explicit FakeRestServer(Tratador tratador);
     FakeRestServer(Tratador tratador, const CertificadoServidor& tls);
@@ -77,6 +81,8 @@ public:
     // The reply to every request from now on, until cleared.
     void sempre(Resposta r);
     void limpaRoteiro();
+    // The checks a request passes before the script or the handler answers it.
+    void porteiro(Porteiro p);
 
     std::vector<Requisicao> requisicoes() const;
     void limpaRequisicoes();
@@ -86,6 +92,7 @@ private:
     void atende(const httplib::Request& req, httplib::Response& res);
 
     Tratador tratador_;
+    Porteiro porteiro_;
     std::unique_ptr<httplib::Server> servidor_;
     std::thread thread_;
     int porta_ = 0;

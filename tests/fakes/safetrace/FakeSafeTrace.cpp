@@ -1,5 +1,6 @@
 #include "fakes/safetrace/FakeSafeTrace.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
@@ -13,6 +14,12 @@ FakeSafeTrace::FakeSafeTrace(QString usuario, QString senha, const fakes::rest::
 {
     auto h = [this](const Requisicao& r) { return atende(r); };
     servidor_ = tls ? std::make_unique<fakes::rest::FakeRestServer>(h, *tls) : std::make_unique<fakes::rest::FakeRestServer>(h);
+    // What the service refuses it refuses before any scripted reply.
+    servidor_->porteiro([this](const Requisicao& r) -> std::optional<Resposta> {
+        Resposta x = atende(r);
+        if (x.status != 200 || x.corpo.startsWith("FALHA")) return x;
+        return std::nullopt;
+    });
 }
 
 Resposta FakeSafeTrace::atende(const Requisicao& r) const
@@ -33,13 +40,25 @@ Resposta FakeSafeTrace::atende(const Requisicao& r) const
     QXmlStreamReader xml(corpo);
     QString numero;
     int pedidos = 0;
+    // Times in UTC and said so; the destination a CNPJ.
+    static const QRegularExpression utc(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d( \\d\\d:\\d\\d:\\d\\d)? UTC$"));
+    static const QRegularExpression cnpj(QStringLiteral("^\\d{1,14}$"));
+    QByteArray formato;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("pedido")) ++pedidos;
-        if (xml.isStartElement() && xml.name() == QLatin1String("numeroPedido") && pedidos == 1 && numero.isEmpty())
-            numero = xml.readElementText();
+        if (!xml.isStartElement()) continue;
+        const QString nome = xml.name().toString();
+        if (nome == QLatin1String("pedido")) ++pedidos;
+        if (nome == QLatin1String("numeroPedido") && pedidos == 1 && numero.isEmpty()) numero = xml.readElementText();
+        else if (nome == QLatin1String("dataDesossa") || nome == QLatin1String("inter") || nome == QLatin1String("dataAbate")) {
+            const QString v = xml.readElementText();
+            if (!v.isEmpty() && !utc.match(v).hasMatch() && formato.isEmpty()) formato = nome.toLatin1();
+        } else if (nome == QLatin1String("cnpjDestino")) {
+            if (!cnpj.match(xml.readElementText()).hasMatch() && formato.isEmpty()) formato = nome.toLatin1();
+        }
     }
     if (xml.hasError() || pedidos != 1) return texto(200, "FALHA: estrutura do XML invalida");
+    if (!formato.isEmpty()) return texto(200, "FALHA: formato invalido em " + formato);
     return texto(200, "OK - Pedido " + numero.toLatin1() + " recebido");
 }
 

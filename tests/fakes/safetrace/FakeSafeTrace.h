@@ -1,8 +1,10 @@
 #pragma once
 // The stand-in traceability service: POST of an order's XML under any path with Basic
 // authentication of the configured user. It checks that the body is well-formed XML holding
-// one "pedido", keeps what it received and answers "OK - Pedido <number> recebido", or a text
-// with "FALHA" for a refusal (a wrong login, a malformed document, or a scripted one).
+// one "pedido", its times written in UTC and said so ("yyyy-MM-dd[ HH:mm:ss] UTC") and the
+// destination's CNPJ in digits, keeps what it received and answers "OK - Pedido <number>
+// recebido", or a text with "FALHA" for a refusal (a wrong login, a malformed document, or a
+// scripted one). What it refuses it refuses whatever the script holds.
 
 #include "fakes/rest/FakeRestServer.h"
 

@@ -1,8 +1,11 @@
 #pragma once
 // The stand-in webhook receiver: POST, PUT and DELETE under any path with Basic
-// authentication of the configured user; it answers {"status": "OK", "message": ...} and
-// keeps every document it received. 401 without the right credentials; anything else
-// (500, a malformed body, a late reply) through the script of FakeRestServer.
+// authentication of the configured user and a JSON document (Content-Type application/json,
+// UTF-8) carrying its head: "documento", "operacao" (insert, update, delete), a numeric
+// "id_integracao", "dados" an object. It answers {"status": "OK", "message": ...} and keeps
+// every document it received. 401 without the right credentials, 415 for another content
+// type, 400 for a document without its head, whatever the script holds; anything else (500,
+// a malformed body, a late reply) through the script of FakeRestServer.
 
 #include "fakes/rest/FakeRestServer.h"
 
@@ -17,7 +20,7 @@ public:
     std::vector<fakes::rest::Requisicao> requisicoes() const { return servidor_.requisicoes(); }
 
 private:
-    fakes::rest::Resposta atende(const fakes::rest::Requisicao& r) const;
+    std::optional<fakes::rest::Resposta> recusa(const fakes::rest::Requisicao& r) const;
     QString usuario_, senha_;
     fakes::rest::FakeRestServer servidor_;
 };

@@ -95,126 +95,244 @@ TEST(CodigoBarras, DueDateFactorRestartsAfter9999)
     EXPECT_THROW(FatorVencimento(QDate(1999, 1, 1)), platform::data::DataError);
 }
 
-TEST(CodigoBarras, BradescoFieldsCheckDigitsAndTypedLine)
-{
-    TgbTitulo t = titulo(QStringLiteral("237"));
-    t.Cedente.ContaBancaria.NumeroConta = QStringLiteral("0012345");
-    t.NossoNumero = QStringLiteral("1000");
-    t.DataVencimento = QDate(2026, 1, 15);
-    t.ValorDocumento = 120;
-    const TgbCodigoBarra c = t.CodigoBarra();
-    // Bank, currency, factor, value, then Bradesco's free field.
-    EXPECT_EQ(c.Codigo.left(4), QStringLiteral("2379"));
-    EXPECT_EQ(c.Codigo.mid(5, 4), QString::number(FatorVencimento(t.DataVencimento)));
-    EXPECT_EQ(c.Codigo.mid(9, 10), QStringLiteral("0000012000"));
-    EXPECT_EQ(c.Codigo.mid(19), QStringLiteral("3381") + QStringLiteral("09") + QStringLiteral("00000001000") +
-                                    QStringLiteral("0012345") + QStringLiteral("0"));
-    // The general digit: weights 2 to 9 from the right over the other 43.
-    const QString semDv = c.Codigo.left(4) + c.Codigo.mid(5);
-    int soma = 0, peso = 2;
-    for (qsizetype i = semDv.size() - 1; i >= 0; --i) {
-        soma += (semDv.at(i).unicode() - '0') * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    const int dv = 11 - soma % 11;
-    EXPECT_EQ(c.Codigo.mid(4, 1), QString::number(dv == 0 || dv > 9 ? 1 : dv));
-    EXPECT_EQ(codigoDaLinha(c.LinhaDigitavel), c.Codigo);
-    // First field "237933810", weights 2,1 from the right, products' digits added:
-    // 0+1+7+3+6+9+5+3+4 = 38, digit 2.
-    EXPECT_EQ(c.LinhaDigitavel.left(11), QStringLiteral("23793.38102"));
-    // Weights 2 to 7 over "0900000001000": 1 x 5 + 9 x 7 = 68, remainder 2, digit 9.
-    EXPECT_EQ(t.NossoNumeroImpresso(), QStringLiteral("09/00000001000-9"));
+// Published vectors of each bank's layout, worked by other boleto libraries (brcobranca's,
+// python-boleto's and openboleto's test suites) from the banks' manuals. Each row is a title as
+// those suites give it; the bar code, typed line, free field and printed nosso número are theirs.
+struct Vetor {
+    const char* origem;
+    const char* banco;
+    const char* convenio;      // Banco do Brasil's agreement
+    const char* beneficiario;  // CAIXA's and HSBC's beneficiary code, Itaú's client code
+    const char* agencia;
+    const char* conta;
+    const char* digitoConta;
+    const char* carteira;
+    const char* nossoNumero;
+    const char* documento;  // Itaú's "seu número"
+    int registrada;
+    bool sete;  // CAIXA's 7-digit beneficiary
+    QDate vencimento;
+    double valor;
+    const char* codigo;  // null where the source gives only the typed line or the free field
+    const char* linha;
+    const char* livre;
+    const char* impresso;
+};
 
-    t.Cedente.ContaBancaria.Banco.setCodigo(QStringLiteral("756"));
+const Vetor kVetores[] = {
+    // Banco do Brasil, agreements of 8, 7, 6 (nosso número of 5 and of 17) and 4 digits.
+    {"brcobranca bb 8", "001", "12387989", "", "4042", "61900", "", "18", "777700168", "", 1, false, QDate(2008, 2, 1), 135.00,
+     "00193376900000135000000001238798977770016818", "00190.00009 01238.798977 77700.168188 3 37690000013500", nullptr,
+     "12387989777700168-7"},
+    {"brcobranca bb 8b", "001", "12387989", "", "4042", "61900", "", "18", "7700168", "", 1, false, QDate(2008, 2, 2), 135.00,
+     "00193377000000135000000001238798900770016818", "00190.00009 01238.798902 07700.168185 3 37700000013500", nullptr, nullptr},
+    {"brcobranca bb 8 nn", "001", "12387989", "", "4042", "61900", "", "18", "4042", "", 1, false, QDate(2008, 2, 1), 1,
+     nullptr, nullptr, nullptr, "12387989000004042-4"},
+    {"brcobranca bb 8 nn2", "001", "12387989", "", "4042", "61900", "", "18", "719", "", 1, false, QDate(2008, 2, 1), 1,
+     nullptr, nullptr, nullptr, "12387989000000719-2"},
+    {"brcobranca bb 7", "001", "1238798", "", "4042", "61900", "", "18", "7777700168", "", 1, false, QDate(2008, 2, 3), 135.00,
+     "00193377100000135000000001238798777770016818", "00190.00009 01238.798779 77700.168188 3 37710000013500", nullptr,
+     "12387987777700168"},
+    {"brcobranca bb 7b", "001", "1238798", "", "4042", "61900", "", "18", "7777700168", "", 1, false, QDate(2008, 2, 1), 723.56,
+     "00194376900000723560000001238798777770016818", "00190.00009 01238.798779 77700.168188 4 37690000072356", nullptr, nullptr},
+    {"brcobranca bb 6", "001", "123879", "", "4042", "61900", "", "18", "1234", "", 1, false, QDate(2008, 2, 1), 135.00,
+     "00192376900000135001238790123440420006190018", "00191.23876 90123.440423 00061.900189 2 37690000013500", nullptr, nullptr},
+    {"brcobranca bb 6/17", "001", "123879", "", "4042", "61900", "", "16", "1234567899", "", 1, false, QDate(2008, 2, 1), 135.00,
+     "00199376900000135001238790000000123456789921", "00191.23876 90000.000126 34567.899215 9 37690000013500", nullptr, nullptr},
+    {"brcobranca bb 4", "001", "1238", "", "4042", "61900", "", "18", "123456", "", 1, false, QDate(2008, 2, 1), 135.00,
+     "00191376900000135001238012345640420006190018", "00191.23801 12345.640424 00061.900189 1 37690000013500", nullptr, nullptr},
+    // Banestes: unregistered collection (type 2) and registered (type 4).
+    {"brcobranca banestes 2", "021", "", "", "274", "1454204", "7", "11", "69240101", "", 0, false, QDate(2015, 6, 26), 1278.90,
+     "02199647100001278906924010100014542047202193", "02196.92407 10100.014546 20472.021938 9 64710000127890", nullptr,
+     "69240101-68"},
+    {"brcobranca banestes 4", "021", "", "", "274", "2720129", "2", "11", "00000032", "", 1, false, QDate(2016, 12, 26), 80.00,
+     "02191702000000080000000003200027201292402179", nullptr, nullptr, nullptr},
+    {"brcobranca banestes 4b", "021", "", "", "274", "2720129", "2", "11", "00000033", "", 1, false, QDate(2016, 12, 16), 99.99,
+     "02199701000000099990000003300027201292402165", nullptr, nullptr, nullptr},
+    {"brcobranca banestes nn", "021", "", "", "274", "1454204", "7", "11", "00000337", "", 0, false, QDate(2015, 6, 26), 1,
+     nullptr, nullptr, nullptr, "00000337-90"},
+    {"brcobranca banestes nn2", "021", "", "", "274", "1454204", "7", "11", "00000484", "", 0, false, QDate(2015, 6, 26), 1,
+     nullptr, nullptr, nullptr, "00000484-70"},
+    {"brcobranca banestes nn3", "021", "", "", "274", "1454204", "7", "11", "00000281", "", 0, false, QDate(2015, 6, 26), 1,
+     nullptr, nullptr, nullptr, "00000281-00"},
+    // CAIXA SIGCB: unregistered, registered, and a 7-digit beneficiary.
+    {"openboleto caixa SR", "104", "", "433756", "0501", "", "", "SR", "5000000061", "", 0, false, QDate(2014, 3, 18), 810.94,
+     nullptr, "10494.33756 65000.200546 00000.006106 8 60060000081094", nullptr, "24000005000000061-2"},
+    {"openboleto caixa 7", "104", "", "1242119", "3454", "", "", "RG", "157460299", "", 1, true, QDate(2024, 11, 4), 20.00,
+     nullptr, "10491.24215 19000.100040 15746.029915 1 98900000002000", nullptr, "14000000157460299-6"},
+    {"brcobranca caixa", "104", "", "245274", "1825", "", "", "RG", "1", "", 1, false, QDate(2024, 11, 4), 10.00, nullptr,
+     nullptr, "2452740000100040000000017", "14000000000000001-4"},
+    // Bradesco, portfolios 06 and 03, and its "P" digit.
+    {"brcobranca bradesco 06", "237", "", "", "1172", "0403005", "", "06", "75896452", "", 1, false, QDate(2009, 4, 30), 2952.95,
+     "23795422300002952951172060007589645204030050", "23791.17209 60007.589645 52040.300502 5 42230000295295", nullptr, nullptr},
+    {"brcobranca bradesco 03", "237", "", "", "4042", "61900", "", "03", "777700168", "", 1, false, QDate(2008, 2, 2), 135.00,
+     "23791377000000135004042030077770016800619000", "23794.04201 30077.770011 68006.190000 1 37700000013500", nullptr, nullptr},
+    {"brcobranca bradesco P", "237", "", "", "4042", "61900", "", "06", "525", "", 1, false, QDate(2008, 2, 2), 1, nullptr,
+     nullptr, nullptr, "06/00000000525-P"},
+    {"brcobranca bradesco 19/1", "237", "", "", "4042", "61900", "", "19", "1", "", 1, false, QDate(2008, 2, 2), 1, nullptr,
+     nullptr, nullptr, "19/00000000001-P"},
+    {"brcobranca bradesco 09/1", "237", "", "", "4042", "61900", "", "09", "1", "", 1, false, QDate(2008, 2, 2), 1, nullptr,
+     nullptr, nullptr, "09/00000000001-1"},
+    {"brcobranca bradesco 19/2", "237", "", "", "4042", "61900", "", "19", "2", "", 1, false, QDate(2008, 2, 2), 1, nullptr,
+     nullptr, nullptr, "19/00000000002-8"},
+    {"brcobranca bradesco 19/6", "237", "", "", "4042", "61900", "", "19", "6", "", 1, false, QDate(2008, 2, 2), 1, nullptr,
+     nullptr, nullptr, "19/00000000006-0"},
+    // Itaú: 175, 168, 109 (a due date after the factor's restart), and 196 with "seu número".
+    {"brcobranca itau 175", "341", "", "12387", "0810", "53678", "", "175", "12345678", "", 1, false, QDate(2009, 8, 14), 0,
+     "34191432900000000001751234567840810536789000", "34191.75124 34567.840813 05367.890000 1 43290000000000", nullptr,
+     "175/12345678-4"},
+    {"brcobranca itau 175b", "341", "", "12387", "0810", "53678", "", "175", "258281", "", 1, false, QDate(2008, 2, 2), 135.00,
+     "34191377000000135001750025828170810536789000", "34191.75009 25828.170818 05367.890000 1 37700000013500", nullptr, nullptr},
+    {"brcobranca itau 168", "341", "", "12387", "0810", "53678", "", "168", "258281", "", 1, false, QDate(2004, 9, 5), 135.00,
+     "34194252500000135001680025828120810536789000", "34191.68004 25828.120813 05367.890000 4 25250000013500", nullptr, nullptr},
+    {"brcobranca itau 196", "341", "", "12345", "0810", "53678", "", "196", "258281", "1234567", 1, false, QDate(2004, 9, 5),
+     135.00, "34191252500000135001960025828112345671234550", "34191.96005 25828.112349 56712.345505 1 25250000013500", nullptr,
+     nullptr},
+    {"brcobranca itau 196b", "341", "", "12345", "0810", "53678", "", "196", "258281", "123456", 1, false, QDate(2004, 9, 5),
+     135.00, "34192252500000135001960025828101234561234550", "34191.96005 25828.101235 45612.345509 2 25250000013500", nullptr,
+     nullptr},
+    {"brcobranca itau 196c", "341", "", "1234", "0810", "53678", "", "196", "258281", "123456", 1, false, QDate(2004, 9, 5),
+     135.00, "34192252500000135001960025828101234560123440", "34191.96005 25828.101235 45601.234409 2 25250000013500", nullptr,
+     nullptr},
+    {"brcobranca itau 109", "341", "", "12387", "1248", "02124", "", "109", "00010152", "00010152", 1, false, QDate(2029, 5, 20),
+     6757.87, "34194254800006757871090001015271248021246000", "34191.09008 01015.271248 80212.460002 4 25480000675787", nullptr,
+     nullptr},
+    {"brcobranca itau 143 nn", "341", "", "12387", "0607", "15255", "", "143", "12345678", "", 1, false, QDate(2009, 8, 14), 1,
+     nullptr, nullptr, nullptr, "143/12345678-2"},
+    // HSBC: unregistered (CNR) with the Julian due date, and registered (CSB).
+    {"brcobranca hsbc cnr", "399", "", "1122334", "4042", "", "", "CNR", "12345678", "", 0, false, QDate(2009, 4, 8), 2952.95,
+     "39998420100002952951122334000001234567809892", "39991.12232 34000.001239 45678.098927 8 42010000295295", nullptr, nullptr},
+    {"brcobranca hsbc cnr b", "399", "", "0016324", "1234", "", "", "CNR", "07778899", "", 0, false, QDate(2004, 9, 3), 934.23,
+     "39993252300000934230016324000000777889924742", "39990.01633 24000.000778 78899.247429 3 25230000093423", nullptr, nullptr},
+    {"brcobranca hsbc cnr nn", "399", "", "1122334", "4042", "", "", "CNR", "12345678", "", 0, false, QDate(2000, 7, 9), 1,
+     nullptr, nullptr, nullptr, "0000012345678942"},
+    {"brcobranca hsbc cnr nn2", "399", "", "351202", "4042", "", "", "CNR", "39104766", "", 0, false, QDate(2000, 7, 4), 1,
+     nullptr, nullptr, nullptr, "0000039104766340"},
+    {"brcobranca hsbc cnr nn3", "399", "", "351202", "4042", "", "", "CNR", "39104766", "", 0, false, QDate(2009, 4, 3), 1,
+     nullptr, nullptr, nullptr, "0000039104766346"},
+    {"python-boleto hsbc csb", "399", "", "", "0141", "50002", "52", "CSB", "1716057195", "", 1, false, QDate(2010, 11, 6),
+     335.85, "39991477800000335851716057195001415000252001", "39991.71600 57195.001417 50002.520018 1 47780000033585", nullptr,
+     "1716057195-0"},
+};
+
+// The printed nosso número without its separators, as the sources write them in different ways.
+QString semSeparadores(const QString& t) { return QString(t).remove(QRegularExpression(QStringLiteral("[./ -]"))); }
+
+TEST(CodigoBarras, PublishedVectorsOfEachBank)
+{
+    for (const Vetor& v : kVetores) {
+        TgbTitulo t = titulo(QString::fromLatin1(v.banco));
+        TgbContaBancaria& cb = t.Cedente.ContaBancaria;
+        t.Cedente.CodigoConvenio = QString::fromLatin1(v.convenio);
+        t.Cedente.CodigoCedente = QString::fromLatin1(v.beneficiario);
+        t.Cedente.Cedente7posicoes = v.sete;
+        cb.CodigoAgencia = QString::fromLatin1(v.agencia);
+        cb.NumeroConta = QString::fromLatin1(v.conta);
+        cb.DigitoConta = QString::fromLatin1(v.digitoConta);
+        t.Carteira = QString::fromLatin1(v.carteira);
+        t.NossoNumero = QString::fromLatin1(v.nossoNumero);
+        t.NumeroDocumento = QString::fromLatin1(v.documento);
+        t.CobrancaRegistrada = v.registrada;
+        t.DataVencimento = v.vencimento;
+        t.ValorDocumento = v.valor;
+        t.DataJuliana.clear();
+        if (v.codigo || v.linha || v.livre) {
+            const TgbCodigoBarra c = t.CodigoBarra();
+            if (v.codigo) EXPECT_EQ(c.Codigo, QString::fromLatin1(v.codigo)) << v.origem;
+            if (v.linha) {
+                EXPECT_EQ(c.LinhaDigitavel, QString::fromLatin1(v.linha)) << v.origem;
+                EXPECT_EQ(c.Codigo, codigoDaLinha(QString::fromLatin1(v.linha))) << v.origem;
+            }
+            if (v.livre) EXPECT_EQ(c.Codigo.mid(19), QString::fromLatin1(v.livre)) << v.origem;
+        }
+        if (v.impresso) EXPECT_EQ(semSeparadores(t.NossoNumeroImpresso()), semSeparadores(QString::fromLatin1(v.impresso))) << v.origem;
+    }
+}
+
+// The beneficiary's agency and code as CAIXA prints them: six digits with their check digit,
+// seven without one.
+TEST(CodigoBarras, CaixaBeneficiaryCodeOfSixAndSevenDigits)
+{
+    const struct {
+        const char* agencia;
+        const char* codigo;
+        bool sete;
+        const char* impresso;
+    } casos[] = {
+        {"1825", "245274", false, "1825/245274-0"},
+        {"1825", "123456", false, "1825/123456-0"},
+        {"2030", "654321", false, "2030/654321-9"},
+        {"3454", "1242119", true, "3454/1242119"},
+    };
+    for (const auto& k : casos) {
+        TgbTitulo t = titulo(QStringLiteral("104"));
+        t.Cedente.ContaBancaria.CodigoAgencia = QString::fromLatin1(k.agencia);
+        t.Cedente.CodigoCedente = QString::fromLatin1(k.codigo);
+        t.Cedente.Cedente7posicoes = k.sete;
+        struct Textos : Pincel {
+            QStringList textos;
+            void linha(double, double, double, double, double) override {}
+            void texto(const QRectF&, const QString& t, double, bool, Qt::Alignment, bool) override { textos << t; }
+            void barra(const QRectF&) override {}
+            void imagem(const QRectF&, const QImage&) override {}
+        } pincel;
+        t.Desenhar(pincel);
+        EXPECT_TRUE(pincel.textos.contains(QString::fromLatin1(k.impresso))) << k.impresso;
+    }
+    // A 7-digit code read as six is too long, and is refused rather than cut.
+    TgbTitulo t = titulo(QStringLiteral("104"));
+    t.Cedente.CodigoCedente = QStringLiteral("1242119");
+    EXPECT_THROW(t.CodigoBarra(), platform::data::DataError);
+}
+
+// What no layout can carry is refused with a message, never turned into a bar code that pays
+// someone else: a bank without a layout, a Banco do Brasil agreement of 5 or 9 digits, a
+// 17-digit nosso número outside portfolios 16 and 18, a field longer than its place.
+TEST(CodigoBarras, TitlesNoLayoutCarriesAreRefused)
+{
     try {
+        TgbTitulo t = titulo(QStringLiteral("756"));
         t.CodigoBarra();
         FAIL() << "bank 756 has no free field here";
     } catch (const platform::data::DataError& e) {
         EXPECT_STREQ(e.what(), "O banco 756 não está disponível");
     }
-}
-
-TEST(CodigoBarras, HsbcUnregisteredAndBanestesFreeFieldsAndNossoNumero)
-{
-    struct Caso {
+    const struct {
         const char* banco;
-        const char* nossoNumero;
-        int identificador;
-        const char* juliana;
-        const char* livre;
-        const char* impresso;
-    };
-    // HSBC CNR: code 1234567, 13 digits, due date 15/01/2027 as day 015 of a year ending in 7,
-    // product 2. Printed: digit of "...1000" (weights 2 to 5: 5, digit 6), identifier 4, then
-    // the digit of 100064 + 1234567 + 150127 = 1484758 (163, remainder 9, digit 2).
-    // Identifier 5: no due date in the free field nor in the second digit
-    // (100065 + 1234567 = 1334632: 104, remainder 5, digit 6).
-    // Banestes: 8 digits, account 12345-6 in 11, type 2, "021", modulo 10 digit 8 and
-    // modulo 11 digit 9; for 1008 the first digit 0 leaves remainder 1, so it becomes 1.
-    const Caso casos[] = {
-        {"399", "1000", 4, "", "1234567000000000100001572", "0000000001000642"},
-        {"399", "1000", 4, "0157", "1234567000000000100001572", "0000000001000642"},
-        {"399", "1000", 5, "", "1234567000000000100000002", "0000000001000656"},
-        {"021", "1000", 4, "", "0000100000000123456202189", "00001000.64"},
-        {"021", "1008", 4, "", "0000100800000123456202118", nullptr},
-    };
-    for (const Caso& k : casos) {
-        TgbTitulo t = titulo(QString::fromLatin1(k.banco));
-        t.NossoNumero = QString::fromLatin1(k.nossoNumero);
-        t.TipoIdentificadorBoleto = k.identificador;
-        t.DataJuliana = QString::fromLatin1(k.juliana);
-        const TgbCodigoBarra c = t.CodigoBarra();
-        EXPECT_EQ(c.Codigo.left(3), QString::fromLatin1(k.banco));
-        EXPECT_EQ(c.Codigo.mid(19), QString::fromLatin1(k.livre)) << k.banco << " " << k.nossoNumero;
-        EXPECT_EQ(codigoDaLinha(c.LinhaDigitavel), c.Codigo) << k.banco;
-        if (k.impresso) EXPECT_EQ(t.NossoNumeroImpresso(), QString::fromLatin1(k.impresso)) << k.banco << " " << k.identificador;
-    }
-}
-
-TEST(CodigoBarras, HsbcRegisteredFreeFieldAndNossoNumero)
-{
-    struct Caso {
+        const char* convenio;
+        const char* carteira;
         const char* nossoNumero;
         const char* conta;
-        const char* digito;
-        const char* livre;
-        const char* impresso;
+    } casos[] = {
+        {"001", "12345", "18", "1", "61900"},
+        {"001", "123456789", "18", "1", "61900"},
+        {"001", "", "18", "1", "61900"},
+        {"001", "123879", "17", "1234567899", "61900"},
+        {"001", "1238", "18", "12345678", "61900"},
+        {"237", "", "06", "123456789012", "61900"},
+        {"399", "", "CSB", "12345678901", "12345"},
+        {"341", "", "109", "123456789", "53678"},
     };
-    // CSB: the 10 digits and their digit (weights 2 to 7, 0 for a remainder of 0 or 1), agency
-    // 3381, account with its two digits in 7, portfolio "00", application "1".
-    // 1000: 1 x 5 = 5, digit 6. 6: 6 x 2 = 12, remainder 1, digit 0. 31: 1 x 2 + 3 x 3 = 11,
-    // remainder 0, digit 0. 1234500002: 2x2 + 5x7 + 4x2 + 3x3 + 2x4 + 1x5 = 69, remainder 3,
-    // digit 8.
-    const Caso casos[] = {
-        {"1000", "12345", "67", "0000001000633811234567001", "0000001000-6"},
-        {"6", "12345", "67", "0000000006033811234567001", "0000000006-0"},
-        {"31", "345", "8", "0000000031033810003458001", "0000000031-0"},
-        {"1234500002", "34567", "89", "1234500002833813456789001", "1234500002-8"},
-    };
-    for (const Caso& k : casos) {
-        TgbTitulo t = titulo(QStringLiteral("399"));
-        t.CobrancaRegistrada = 1;
-        t.Carteira = QStringLiteral("CSB");
+    for (const auto& k : casos) {
+        TgbTitulo t = titulo(QString::fromLatin1(k.banco));
+        t.Cedente.CodigoConvenio = QString::fromLatin1(k.convenio);
+        t.Carteira = QString::fromLatin1(k.carteira);
         t.NossoNumero = QString::fromLatin1(k.nossoNumero);
         t.Cedente.ContaBancaria.NumeroConta = QString::fromLatin1(k.conta);
-        t.Cedente.ContaBancaria.DigitoConta = QString::fromLatin1(k.digito);
-        const TgbCodigoBarra c = t.CodigoBarra();
-        EXPECT_EQ(c.Codigo.left(4), QStringLiteral("3999"));
-        EXPECT_EQ(c.Codigo.mid(19), QString::fromLatin1(k.livre)) << k.nossoNumero;
-        EXPECT_EQ(codigoDaLinha(c.LinhaDigitavel), c.Codigo) << k.nossoNumero;
-        EXPECT_EQ(t.NossoNumeroImpresso(), QString::fromLatin1(k.impresso)) << k.nossoNumero;
+        t.CobrancaRegistrada = QLatin1String(k.carteira) == QLatin1String("CSB") ? 1 : t.CobrancaRegistrada;
+        EXPECT_THROW(t.CodigoBarra(), platform::data::DataError) << k.banco << " " << k.convenio << " " << k.nossoNumero;
     }
-    // The same title unregistered takes the CNR field; a nosso número or account too long
-    // for the registered field is refused rather than cut.
-    TgbTitulo t = titulo(QStringLiteral("399"));
-    EXPECT_EQ(t.CodigoBarra().Codigo.mid(19), QStringLiteral("1234567000000000100001572"));
-    t.CobrancaRegistrada = 1;
-    t.NossoNumero = QStringLiteral("12345678901");
-    EXPECT_THROW(t.CodigoBarra(), platform::data::DataError);
-    t.NossoNumero = QStringLiteral("1000");
-    t.Cedente.ContaBancaria.NumeroConta = QStringLiteral("1234567");
-    t.Cedente.ContaBancaria.DigitoConta = QStringLiteral("89");
-    EXPECT_THROW(t.CodigoBarra(), platform::data::DataError);
+}
+
+// The value is rounded to the cent: 1,15 held as a double just under it is 115 centavos.
+TEST(CodigoBarras, ValueIsRoundedToTheCent)
+{
+    for (const auto& [valor, centavos] : {std::pair{1.15, "0000000115"}, std::pair{0.29, "0000000029"},
+                                          std::pair{4.35, "0000000435"}, std::pair{99999999.99, "9999999999"}}) {
+        TgbTitulo t = titulo(QStringLiteral("237"));
+        t.ValorDocumento = valor;
+        EXPECT_EQ(t.CodigoBarra().Codigo.mid(9, 10), QString::fromLatin1(centavos)) << valor;
+    }
 }
 
 TEST(CodigoBarras, Interleaved2of5HasStartPairsAndStop)

@@ -122,6 +122,20 @@ bool candidatoRavex(data::Query& q)
            q.FieldByName(QStringLiteral("POSSUI_NOTA_PENDENTES")).AsInteger() <= 0;
 }
 
+bool monitoramentoRavexConfigurado(data::Query& candidatos, double empresa, ui::ProgressLog* RichProgresso)
+{
+    bool algum = false;
+    for (candidatos.First(); !candidatos.Eof() && !algum; candidatos.Next()) algum = candidatoRavex(candidatos);
+    if (!algum) return false;
+    QString motivo;
+    if (integrations::MonitoramentoConfigurado(empresa, motivo)) return true;
+    // Not configured is no failure of the trip: a notice, and nothing is sent.
+    integrations::ExibirLogRichEdit(RichProgresso, QStringLiteral("Monitoramento de viagens Ravex não configurado para a empresa") +
+                                                       (motivo.isEmpty() ? QString() : QStringLiteral(": ") + motivo),
+                                    ui::clBlue);
+    return false;
+}
+
 }  // namespace
 
 void TF_eDoc_Gerenciador::enviarMonitoramentoRavex()
@@ -130,6 +144,7 @@ void TF_eDoc_Gerenciador::enviarMonitoramentoRavex()
     abreCandidatosRavex(q);
     data::Query* ativo = obterDatasetAtivo();
     const double empresa = ativo ? ativo->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat() : 0;
+    if (!monitoramentoRavexConfigurado(q, empresa, RichProgresso)) return;
     for (q.First(); !q.Eof(); q.Next()) {
         if (!candidatoRavex(q) || q.FieldByName(QStringLiteral("STATUS_MONITORAMENTO")).AsString() != QLatin1String("P")) continue;
         const double romaneio = q.FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).AsFloat();
@@ -172,6 +187,7 @@ void TF_eDoc_Gerenciador::cancelarMonitoramentoRavex()
     abreCandidatosRavex(q);
     data::Query* ativo = obterDatasetAtivo();
     const double empresa = ativo ? ativo->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat() : 0;
+    if (!monitoramentoRavexConfigurado(q, empresa, RichProgresso)) return;
     for (q.First(); !q.Eof(); q.Next()) {
         const QString status = q.FieldByName(QStringLiteral("STATUS_MONITORAMENTO")).AsString();
         if (!candidatoRavex(q) || (status != QLatin1String("A") && status != QLatin1String("M")) ||
