@@ -22,12 +22,18 @@ void createSchema(Connection& conn) { platform::data::sqlite::runNativeScript(co
 
 void registerPackages(Connection& conn) {
     conn.execute("CREATE TEMP TABLE IF NOT EXISTS ERP_SESSION (NAME VARCHAR2(60) PRIMARY KEY, VALUE)");
+    // The lists a session builds for its IN clauses are its own (the server's temporary
+    // table): two sessions filling key 1 at once do not mix their lists.
+    conn.execute("CREATE TEMP TABLE IF NOT EXISTS \"NORVA.CLAUSULA_IN\" (CHAVE REAL NOT NULL, NUMERO REAL, DATA DATE, "
+                 "CARACTER VARCHAR2(4000))");
     for (const auto& [name, install] : packages()) install(conn);
 }
 
 std::unique_ptr<Connection> openDatabase(const std::string& path) {
     const bool fresh = path == ":memory:" || !std::filesystem::exists(path);
     auto conn = platform::data::sqlite::open(path);
+    // The sessions of a file read and write it at once, as the server's do.
+    if (path != ":memory:") platform::data::sqlite::useWriteAheadLog(*conn);
     if (fresh) createSchema(*conn);
     registerPackages(*conn);
     return conn;

@@ -320,6 +320,9 @@ public:
 
     // ---- the NF-e routines both forms share (U_eDoc_Gerenciador_NFe.cpp) ----
     void setarNFeEmProcessamento(double id);
+    // Sets the note in typing to processing for this send; false when it was no longer in
+    // typing (another clerk's send has it).
+    bool reservarNFeEnvio(double id);
     // Writes nothing unless `situacao` is "A".
     void setarNFeAutorizada(const QString& protocolo, const QString& dataAutorizacao, const QString& situacao, double id);
     void setarNFeEmDigitacao(double id);

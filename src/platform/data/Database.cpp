@@ -99,6 +99,7 @@ Connection& Database::connection() {
 void Database::StartTransaction() {
     Connection& c = connection();
     if (c.inTransaction()) throw DataError(QString("Database '%1': a transaction is already active").arg(name_));
+    if (c.sharedWithOthers()) drainReaders(nullptr);
     c.begin();
     forgetWrites();
 }
@@ -150,7 +151,10 @@ void Database::beforeWrite(const TableAccess* writes) {
                 std::find(written_.begin(), written_.end(), t) == written_.end())
                 written_.push_back(t);
     }
-    if (!readers_.empty()) drainReaders(any ? nullptr : &writes->writes);
+    // On a database others write too, every read still open here finishes first: the write
+    // then starts from what is committed now, not from the moment those reads began.
+    const bool todos = any || (conn_ && conn_->sharedWithOthers());
+    if (!readers_.empty()) drainReaders(todos ? nullptr : &writes->writes);
 }
 
 void Database::drainReaders(const std::vector<std::string>* tables) {

@@ -108,6 +108,10 @@ public:
 
     virtual Routines& routines() = 0;
 
+    // Other connections may write the same database (a file): a write must not start from
+    // a read that began before their last commit.
+    virtual bool sharedWithOthers() const { return false; }
+
     // The server's USER and UID.
     virtual std::string userName() const = 0;
     virtual void setUserName(const std::string& name, std::int64_t uid) = 0;

@@ -932,8 +932,8 @@ TEST_F(ItemsOnFile, AnItemItsHeaderAndItsTaxesAreSavedAllOrNothing)
                    "BEGIN SELECT RAISE(ABORT, 'tributo recusado'); END");
          },
          [](ItemsOnFile& t) { t.raw("DROP TRIGGER FALHA_TRIBUTO"); }},
-        {"the commit refused while another connection holds a lock",
-         [](ItemsOnFile& t) { t.raw("BEGIN; SELECT COUNT(*) FROM \"NORVA_MAT.ITEM_ENTRADA\";"); },
+        {"the commit refused while another connection holds the write lock",
+         [](ItemsOnFile& t) { t.raw("BEGIN IMMEDIATE; SELECT COUNT(*) FROM \"NORVA_MAT.ITEM_ENTRADA\";"); },
          [](ItemsOnFile& t) { t.raw("COMMIT"); }},
     };
     arrangeItems();

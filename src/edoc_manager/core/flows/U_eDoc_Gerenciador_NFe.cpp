@@ -50,6 +50,21 @@ void TF_eDoc_Gerenciador::setarNFeEmProcessamento(double id)
                 id);
 }
 
+bool TF_eDoc_Gerenciador::reservarNFeEnvio(double id)
+{
+    // Whoever moves the row from typing to processing sends the note: a second clerk's send
+    // of the same note finds it taken and leaves it alone.
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add(" update norva_nfe.nota_fiscal ");
+    q.SQL.Add("    set situacao = 'P' ");
+    q.SQL.Add("       ,usuario_transmissao = TRIM(USER) ");
+    q.SQL.Add("  where id_nota_fiscal = :id_nota ");
+    q.SQL.Add("    and situacao = 'D' ");
+    q.ParamByName(QStringLiteral("id_nota")).SetAsFloat(id);
+    q.ExecSQL();
+    return q.RowsAffected() == 1;
+}
+
 void TF_eDoc_Gerenciador::setarNFeAutorizada(const QString& protocolo, const QString& dataAutorizacao,
                                         const QString& situacao, double id)
 {

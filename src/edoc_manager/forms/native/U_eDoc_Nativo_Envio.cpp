@@ -122,9 +122,15 @@ void TF_eDoc_Nativo::enviarLoteNFe(data::Query& query, TRetornoManager& retorno)
             edoc_control::TNFe nota;
             nota.id_nota = query.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsInteger();
             const bool formaNormal = query.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() == 1;
-            if (formaNormal) aplicarFormaEmissaoNota(nota);
-            setarNFeEmProcessamento(nota.id_nota);
+            if (!reservarNFeEnvio(nota.id_nota)) {
+                const QString numero = query.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
+                exibirLog(QStringLiteral("NFe %1 não enviada: já está sendo enviada por outro usuário.")
+                              .arg(numero.isEmpty() ? QString::number(nota.id_nota) : numero),
+                          ui::clRed);
+                continue;
+            }
             emProcessamento.emplace_back(nota.id_nota, formaNormal);
+            if (formaNormal) aplicarFormaEmissaoNota(nota);
             validarRegraTransportadora(nota.id_nota);
             atualizarNumeracaoNFe(query);
             montarTx2NFe(nota);

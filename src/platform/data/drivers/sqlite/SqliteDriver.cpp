@@ -157,6 +157,12 @@ struct Core {
     };
     std::map<std::string, Sequence> sequences;
     sqlite3_stmt* sequenceUpdate = nullptr;
+    sqlite3_stmt* sequenceTake = nullptr;
+    sqlite3* sequenceDb = nullptr;
+    sqlite3_stmt* sequenceTakeAparte = nullptr;
+    int busyTimeoutMs = 0;
+    // A file other connections may open too (set when opened).
+    bool shared = false;
     std::exception_ptr pendingError;   // what a routine called from SQL raised
     int savepointDepth = 0;
     std::uint64_t rewrites = 0;
@@ -180,6 +186,9 @@ struct Core {
     ~Core()
     {
         if (sequenceUpdate) sqlite3_finalize(sequenceUpdate);
+        if (sequenceTake) sqlite3_finalize(sequenceTake);
+        if (sequenceTakeAparte) sqlite3_finalize(sequenceTakeAparte);
+        if (sequenceDb) sqlite3_close(sequenceDb);
         if (db) sqlite3_close_v2(db);
     }
 
@@ -422,6 +431,44 @@ struct Core {
     {
         auto it = findSequence(name);
         Sequence& s = it->second;
+        // Another connection to the file may have taken values since: the table's is the next.
+        if (shared) {
+            // Taken outside this connection's transaction, as a server's sequence is (never
+            // given back), unless this connection holds the write lock: then on it, or the
+            // two would wait on each other.
+            sqlite3* onde = db;
+            sqlite3_stmt** take = &sequenceTake;
+            if (sqlite3_txn_state(db, "main") != SQLITE_TXN_WRITE) {
+                if (!sequenceDb) {
+                    sqlite3_open_v2(sqlite3_db_filename(db, "main"), &sequenceDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                    nullptr);
+                    if (sequenceDb) sqlite3_busy_timeout(sequenceDb, busyTimeoutMs);
+                }
+                if (sequenceDb) {
+                    onde = sequenceDb;
+                    take = &sequenceTakeAparte;
+                }
+            }
+            if (!*take) {
+                const std::string q = std::string("UPDATE \"") + kSequenceTable +
+                                      "\" SET NEXT_VALUE = NEXT_VALUE + INCREMENT WHERE NAME = ? RETURNING NEXT_VALUE - INCREMENT";
+                sqlite3_prepare_v3(onde, q.c_str(), -1, SQLITE_PREPARE_PERSISTENT, take, nullptr);
+            }
+            if (sqlite3_stmt* sequenceTake = *take) {
+                sqlite3_bind_text(sequenceTake, 1, it->first.data(), int(it->first.size()), SQLITE_TRANSIENT);
+                const int rc = sqlite3_step(sequenceTake);
+                const bool lido = rc == SQLITE_ROW;
+                if (lido) s.next = sqlite3_column_double(sequenceTake, 0);
+                while (rc == SQLITE_ROW && sqlite3_step(sequenceTake) == SQLITE_ROW) {
+                }
+                sqlite3_reset(sequenceTake);
+                if (!lido) raiseText(std::string("ORA-08004: sequence ") + it->first + ".NEXTVAL: " + sqlite3_errmsg(onde), 8004);
+                s.current = s.next;
+                s.hasCurrent = true;
+                s.next += s.increment;
+                return s.current;
+            }
+        }
         const double v = s.next;
         s.next += s.increment;
         s.current = v;
@@ -1034,6 +1081,17 @@ private:
         outs_.resize(params_.size() + std::size_t(rw_->localCount));
         // Nothing half-applied: a failing block undoes what it did since its start (or
         // since its own last COMMIT).
+        // On a file others write too, a block run outside a transaction takes its turn as a
+        // writer at once, so that what it reads is what it writes over, and commits at its end.
+        struct Turno {
+            Core& c;
+            bool ativo;
+            ~Turno()
+            {
+                if (ativo && c.inTransaction()) sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+        } turno{*core_, core_->shared && !core_->inTransaction()};
+        if (turno.ativo) core_->exec("BEGIN IMMEDIATE", rw_->firstLine);
         const OpenSavepoint open = openSavepoint();
         const std::string& sp = open.name;
         try {
@@ -1061,6 +1119,8 @@ private:
                 }
             }
         }
+        if (turno.ativo && core_->inTransaction()) core_->exec("COMMIT", rw_->firstLine);
+        turno.ativo = false;
     }
 
     std::shared_ptr<Core> core_;
@@ -1096,7 +1156,9 @@ public:
     void begin() override
     {
         if (core_->inTransaction()) raiseText("A transaction is already active");
-        core_->exec("BEGIN DEFERRED", "BEGIN");
+        // On a shared file the transaction takes its turn as a writer at once: begun as a
+        // reader, its first write would fail outright once another connection had committed.
+        core_->exec(core_->shared ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED", "BEGIN");
     }
 
     void commit() override
@@ -1111,9 +1173,11 @@ public:
 
     bool inTransaction() const override { return core_->inTransaction(); }
     const Core& core() const { return *core_; }
+    void exec(const char* sql) { core_->exec(sql, sql); }
     void copyFrom(sqlite3* source) { core_->copyFrom(source); }
     void runNative(const std::vector<std::string>& statements) { core_->runNative(statements); }
     Routines& routines() override { return core_->routines; }
+    bool sharedWithOthers() const override { return core_->shared; }
     std::string userName() const override { return core_->user; }
 
     void setUserName(const std::string& name, std::int64_t uid) override
@@ -1134,6 +1198,12 @@ std::atomic<int> esperaBloqueioMs{5000};
 
 void setBusyTimeout(int ms) { esperaBloqueioMs = ms; }
 
+void useWriteAheadLog(Connection& connection)
+{
+    auto& c = dynamic_cast<SqliteConnection&>(connection);
+    c.exec("PRAGMA journal_mode = WAL");
+}
+
 std::unique_ptr<Connection> open(const std::string& path)
 {
     auto core = std::make_shared<Core>();
@@ -1145,6 +1215,9 @@ std::unique_ptr<Connection> open(const std::string& path)
     sqlite3* db = core->db;
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, esperaBloqueioMs.load());
+    core->busyTimeoutMs = esperaBloqueioMs.load();
+    const char* arquivo = sqlite3_db_filename(db, "main");
+    core->shared = arquivo && *arquivo;
     core->exec("PRAGMA case_sensitive_like = ON", "PRAGMA case_sensitive_like");
     core->exec("CREATE TEMP VIEW IF NOT EXISTS DUAL AS SELECT 'X' AS DUMMY", "DUAL");
     oracle::registerFunctions(db, &core->nls);

@@ -17,6 +17,11 @@ std::unique_ptr<Connection> open(const std::string& path);
 // before it fails (5 s unless set).
 void setBusyTimeout(int ms);
 
+// Readers and writers of other connections to the same file stop blocking each other (the
+// engine's write-ahead log): what a server's sessions expect of each other. Writers still
+// take turns, each waiting for the other's commit as long as the busy time-out.
+void useWriteAheadLog(Connection& connection);
+
 // Runs a script of Oracle statements separated by ';' at top level or by a line holding
 // only '/'; an anonymous block (BEGIN ... END;) stays one statement, SQL*Plus commands
 // (SET, PROMPT, SPOOL ...) are skipped. Stops at the first failing statement.
