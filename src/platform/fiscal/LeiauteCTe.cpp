@@ -1,6 +1,7 @@
 #include "platform/fiscal/LeiauteCTe.h"
 
 #include "platform/fiscal/LeiauteTx2.h"
+#include "platform/fiscal/ServidoresNFe.h"
 #include "platform/fiscal/SuplementoDFe.h"
 
 #include <QRegularExpression>
@@ -20,10 +21,23 @@ bool Tx2EhCTeOS(const QString& tx2)
     return modelo.match(tx2).hasMatch();
 }
 
+extern const char* const kServidoresCTe;
+
+namespace {
+
+// The QR code's address of the issuer's state, from the built-in servers table.
+QString portalDoEstado(const QByteArray& cUF, const QByteArray& tpAmb)
+{
+    static const TServidoresNFe tabela = TServidoresNFe::DoTexto(QString::fromUtf8(kServidoresCTe), QStringLiteral("servidores_cte.txt"));
+    return tabela.Endereco(SiglaUF(cUF.toInt()), tpAmb == "1" ? TAmbiente::akProducao : TAmbiente::akHomologacao,
+                           TModoOperacao::moNormal, QStringLiteral("CTeQRCode"));
+}
+
+}  // namespace
+
 QByteArray ConverterTx2CTeParaXml(const QString& tx2)
 {
-    static const TSuplementoDFe suplemento{"CT-e", kNsCTe, "infCte", "CTe", "infCTeSupl", "qrCodCTe",
-                                           "https://dfe-portal.svrs.rs.gov.br/cte/qrCode?chCTe="};
+    static const TSuplementoDFe suplemento{"CT-e", kNsCTe, "infCte", "CTe", "infCTeSupl", "qrCodCTe", nullptr, portalDoEstado};
     if (Tx2EhCTeOS(tx2)) {
         // The CT-e OS's root carries the layout's version as well.
         return ComSuplementoDFe(ConverterTx2PeloLeiaute(kLeiauteCTe, kLeiauteCTeOS, tx2), suplemento,

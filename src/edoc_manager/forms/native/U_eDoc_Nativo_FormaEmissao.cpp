@@ -318,8 +318,8 @@ bool TF_eDoc_Nativo::alterarModoCTe(const QString& texto)
 
 void TF_eDoc_Nativo::consultarStatusNFCe()
 {
-    // The NF-e component asks its own services only; the NFC-e services are not reached yet.
-    lblSefaz->setText(QStringLiteral("Status do serviço da NFC-e não disponível neste módulo."));
+    // Once, from the note's own component: the consumer note has no contingency service to ask.
+    lblSefaz->setText(spdNFCe ? statusDoServico(*spdNFCe, nullptr) : QString::fromUtf8(kSemStatus));
 }
 
 // ---- the MDF-e's status and mode ----
