@@ -510,8 +510,8 @@ TEST_F(EnvioCTe, TheModesFollowTheCompanysStateAndGiveTheirCodesAndOperatingMode
     } casos[] = {
         {"SP", "SVC-SP", 8, TModoOperacao::moSVCSP, true}, {"RS", "SVC-RS", 7, TModoOperacao::moSVCRS, true},
         {"SP", "EPEC", 4, TModoOperacao::moEPEC, true},    {"MG", "NFF", 3, TModoOperacao::moNFF, true},
-        // FS-DA keeps the component's mode.
-        {"SP", "FS-DA", 5, TModoOperacao::moNormal, false}, {"SP", "Normal", 1, TModoOperacao::moNormal, false},
+        // FS-DA goes to the state's own authority and asks for its reason.
+        {"SP", "FS-DA", 5, TModoOperacao::moFSDA, true}, {"SP", "Normal", 1, TModoOperacao::moNormal, false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.uf) + " " + c.modo);

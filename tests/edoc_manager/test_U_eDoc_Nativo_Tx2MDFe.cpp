@@ -95,7 +95,7 @@ TEST_F(Tx2MDFe, RoadManifestIsWrittenLineByLine)
             "MOD_8=58\n"
             "SERIE_9=1\n"
             "NMDF_10=401\n"
-            "CMDF_11=00005801\n"
+            "CMDF_11=%8\n"
             "CDV_12=%2\n"
             "MODAL_13=1\n"
             "DHEMI_14=2026-12-10T10:00:00%3\n"
@@ -137,7 +137,8 @@ TEST_F(Tx2MDFe, RoadManifestIsWrittenLineByLine)
                  texto("SELECT RAZAO_SOCIAL FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1"),
                  texto("SELECT CODIGO_NCM FROM NORVA_FIS.CLASSIFICACAO_FISCAL WHERE ID_CLASSIFICACAO_FISCAL = "
                        "(SELECT MIN(ID_CLASSIFICACAO_FISCAL) FROM NORVA_FIS.CLASSIFICACAO_FISCAL)")
-                     .remove(QLatin1Char('.'))) +
+                     .remove(QLatin1Char('.')),
+                 chaveDemo.mid(35, 8)) +
         QStringLiteral(
             "%1"   // no responsible technician in the demo
             "salvarenviMDFe\n"

@@ -371,8 +371,7 @@ inline QList<Nota> todas()
     return {{"venda", vendaSimples()}, {"st", vendaComST()}, {"exportacao", exportacao()}, {"devolucao", devolucao()},
             {"importacao", importacao()}, {"exportacao indireta", exportacaoIndireta()},
             {"combustivel", combustivel()}, {"50 itens", vendaComItens(50)},
-            {"base reduzida", vendaComReducaoBase()}, {"grupos", grupos()},
-            {"PIS e COFINS ST", substituicaoPisCofins()}};
+            {"base reduzida", vendaComReducaoBase()}, {"grupos", grupos()}};
 }
 
 }  // namespace notas_tx2

@@ -153,6 +153,7 @@ TEST_F(ConversaoNFe, NestedGroupsReachTheirPlacesInTheItem)
 
     // PIS and COFINS by substitution after their own groups, by rate or by quantity.
     const QString st = nfe.ConverterLoteParaXml(notas_tx2::substituicaoPisCofins());
+    EXPECT_EQ(errosDoLeiaute(convertidaEAssinada(notas_tx2::substituicaoPisCofins()), "enviNFe_v4.00.xsd").join("\n").toStdString(), "");
     EXPECT_TRUE(st.contains("</PISAliq></PIS><PISST><vBC>55.00</vBC><pPIS>0.65</pPIS><vPIS>0.36</vPIS>"
                             "<indSomaPISST>0</indSomaPISST></PISST><COFINS>"))
         << st.toStdString();

@@ -294,10 +294,13 @@ bool TF_eDoc_Nativo::alterarModoCTe(const QString& texto)
             spdCTe_.SetModoOperacao(fiscal::TModoOperacao::moEPEC);
         } else if (modo == QLatin1String("NFF")) {
             spdCTe_.SetModoOperacao(fiscal::TModoOperacao::moNFF);
+        } else if (modo == QLatin1String("FS-DA")) {
+            // Issued offline, sent later to the state's own authority: never to the
+            // contingency service a previous mode named. Its send asks for the reason.
+            spdCTe_.SetModoOperacao(fiscal::TModoOperacao::moFSDA);
         }
         const fiscal::TModoOperacao atual = spdCTe_.ModoOperacao();
-        GroupBoxMotivoContingencia->setVisible(atual != fiscal::TModoOperacao::moNormal &&
-                                               atual != fiscal::TModoOperacao::moFSDA);
+        GroupBoxMotivoContingencia->setVisible(atual != fiscal::TModoOperacao::moNormal);
         if (atual != fiscal::TModoOperacao::moNormal)
             ui::MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + texto +
                                QStringLiteral("\rInforme o Motivo da Contingência."),
