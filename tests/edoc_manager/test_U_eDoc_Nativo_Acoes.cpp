@@ -281,7 +281,9 @@ TEST_F(Actions, AFailureInTheMiddleOfAnActionLeavesTheButtonsOn)
         EXPECT_TRUE(form->btnComprovante->isEnabled());
         form->habilitarBotoes(true, false);
 
-        // The selection cannot be written: the action fails after it switched the buttons off.
+        // The selection cannot be written: the action fails after it switched the buttons off
+        // (the session's own list goes first, then the table under it).
+        exec("DROP TABLE NORVA.CLAUSULA_IN");
         exec("DROP TABLE NORVA.CLAUSULA_IN");
         for (ui::Button* b : {form->btnEnvia, form->btnResolve}) {
             SCOPED_TRACE(b->objectName().toStdString());
