@@ -438,7 +438,7 @@ TEST_F(Modelos, ARefusedModelIsNeitherPrintedNorShownByAnyWayIn)
     }
     // The buttons, with the id typed and the field never left.
     f.edtDocumento->SetText(QString::number(erp::kModeloContratoOdt));
-    for (ui::Button* b : {f.B_Visualiza, f.B_Imprime}) {
+    for (ui::SpeedButton* b : {f.B_Visualiza, f.B_Imprime}) {
         dialogs.Clear();
         b->Click();
         EXPECT_EQ(dialogs.Texts(), QStringList{naoLocalizado});
@@ -511,14 +511,17 @@ TEST_F(Modelos, AModelsSqlRunsOnlyWhenItIsOneQueryThatReads)
         for (const int consulta : {99011, 99012}) {
             exec("UPDATE NORVA.MODELO_DOCUMENTO_QUERY SET COMANDO_SQL = :1 WHERE ID_MODELO_DOCUMENTO_QUERY = :2",
                  {data::Value(sql), data::Value(consulta)});
-            dialogs.Clear();
             bool pesquisou = false;
             dialogs.OnModal("F_PesquisaGlobal5", [&](ui::Form&) { pesquisou = true; });
-            if (consulta == 99011) f.B_Visualiza->Click();
-            else controle<ui::SpeedButton>("psqNOTAS")->Click();
+            QString erro;
+            try {
+                if (consulta == 99011) f.B_Visualiza->Click();
+                else controle<ui::SpeedButton>("psqNOTAS")->Click();
+            } catch (const data::DataError& e) {
+                erro = e.message();
+            }
             EXPECT_FALSE(pesquisou);
-            EXPECT_TRUE(dialogs.Texts().join('|').contains(QString::fromUtf8("não é um SELECT que apenas lê dados")))
-                << dialogs.Texts().join('|').toStdString();
+            EXPECT_TRUE(erro.contains(QString::fromUtf8("não é um SELECT que apenas lê dados"))) << erro.toStdString();
             exec("UPDATE NORVA.MODELO_DOCUMENTO_QUERY SET COMANDO_SQL = 'SELECT 1 FROM DUAL' WHERE ID_MODELO_DOCUMENTO_QUERY = :1",
                  {data::Value(consulta)});
         }

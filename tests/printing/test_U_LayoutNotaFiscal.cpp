@@ -288,12 +288,17 @@ TEST_F(Layouts, SavingATemplateNeedsTheUpdateRight)
     // Yes to the closing question, then No when it is asked again.
     dialogs.Answer(ui::mrYes);
     dialogs.Answer(ui::mrNo);
-    noDesigner([&](TF_LayoutNotaFiscalDetalhe&, report::LayoutDesigner& d) {
+    noDesigner([&](TF_LayoutNotaFiscalDetalhe& f, report::LayoutDesigner& d) {
         d.btnTexto->click();
-        auto* janela = d.window();
+        ui::Form* janela = f.RB_Designer;
         janela->findChild<QPushButton*>(QStringLiteral("btnSalvar"))->click();
         EXPECT_EQ(dialogs.Texts().count(negado), 1) << dialogs.Texts().join('|').toStdString();
+        // Refused on closing too: the designer stays open with its changes.
         janela->findChild<QPushButton*>(QStringLiteral("btnFechar"))->click();
+        ui::application().ProcessMessages();
+        EXPECT_EQ(dialogs.Texts().count(negado), 2) << dialogs.Texts().join('|').toStdString();
+        EXPECT_TRUE(janela->inModal());
+        EXPECT_TRUE(d.isModified());
     });
     EXPECT_EQ(designers, 1);
     EXPECT_EQ(dialogs.Texts().count(negado), 2) << dialogs.Texts().join('|').toStdString();
