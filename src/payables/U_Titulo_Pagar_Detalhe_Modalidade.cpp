@@ -893,6 +893,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::DBEdit2Exit(QObject*)
 void TF_Titulo_Pagar_Detalhe_Modalidade::dbeFormaLancamentoExit(QObject*)
 {
     if (!MainTable || !MainTable->Active()) return;
+    FormaLancamentoDigitada();
     ConfiguraTelaModalidade();
 }
 

@@ -372,6 +372,7 @@ public:
     // The built-in lists of payment forms on their banks' tabs, and the choice of one.
     std::vector<platform::ui::DBComboBox*> CombosFormaLancamento;
     void FormaLancamentoChange(double Banco, int Indice, bool Configura = true);
+    void FormaLancamentoDigitada();
     void AplicaFormaLancamentoBrasil();
     void MostraFormaLancamentoBanrisul();
     void MostraFormaLancamentoSafra();

@@ -15,6 +15,8 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Dialogs.h"
 
+#include <optional>
+
 namespace payables {
 
 namespace data = platform::data;
@@ -511,6 +513,44 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::DBComboBox1Change(QObject*)
     if (c == "31" && campo("CODIGO_BANCO_FORNECEDOR").AsFloat() > 0)
         for (TAbaCodBar& a : AbasCodBar)
             if (a.banco == 237 && !a.cnab240) BancoFornecedorBoletoExit(a);
+}
+
+// A code typed into the header is labelled with the bank's payment form of that code; a code
+// the bank's list does not hold leaves no name of another code behind.
+void TF_Titulo_Pagar_Detalhe_Modalidade::FormaLancamentoDigitada()
+{
+    if (!MainTable || !MainTable->Active() || !emEdicao(MainTable)) return;
+    const double banco = campo("CODIGO_BANCO_MODALIDADE").AsFloat();
+    const QString c = codigo();
+    std::optional<QString> texto;   // empty: the bank keeps no list here
+    bool temLista = true;
+    if (banco == 399) {
+        for (const TItemHSBC& i : kItensHSBC)
+            if (i.codigo && c == QLatin1String(i.codigo)) texto = L(i.texto);
+    } else if (banco == 237 && leiaute_pagfor != "CNAB 240") {
+        for (const TItemPagfor& i : kItensPagfor)
+            if (c == QLatin1String(i.codigo)) texto = L(i.texto);
+    } else if (banco == 41 || banco == 422 || banco == 637 || banco == 756) {
+        data::Query q;
+        q.SQL.SetText(QStringLiteral("SELECT /*PRG #6018 */ descricao_modalidade FROM norva_fin.v_descricao_modalidade_pagto "
+                                     "WHERE codigo_banco = :banco AND modalidade_pagamento = :codigo"));
+        q.ParamByName(QStringLiteral("banco")).SetAsFloat(banco);
+        q.ParamByName(QStringLiteral("codigo")).SetAsString(c);
+        q.Open();
+        if (!q.IsEmpty()) texto = q.Fields(0).AsString();
+    } else {
+        temLista = false;
+        for (const TListaFormas& l : listas())
+            if (l.banco == banco) {
+                temLista = true;
+                for (const TItemForma& i : l.itens)
+                    if (c == QLatin1String(i.codigo)) texto = L(i.texto);
+            }
+    }
+    if (!temLista) return;
+    data::Field& descricao = campo("DESCRICAO_MODALIDADE");
+    if (!texto) descricao.Clear();
+    else if (descricao.AsString() != *texto) descricao.SetAsString(*texto);
 }
 
 }  // namespace payables

@@ -387,6 +387,13 @@ TEST_F(Modalidade, APixRowSavedThroughTheFormWithItsKeyChecked)
                      {data::Value(chave)}),
               1)
         << dialogs.Texts().join("|").toStdString();
+    // The typed code saved under its own name, which the titles list shows.
+    EXPECT_EQ(scalar("SELECT MAX(DESCRICAO_MODALIDADE) FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                     {data::Value(chave)})
+                  .toString(),
+              L("Pix Transferência"));
+    openList(chave);
+    EXPECT_EQ(f("DESCRICAO_MODALIDADE_PAGAMENTO").AsString(), L("Pix Transferência"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
@@ -1411,4 +1418,46 @@ TEST_F(Modalidade, PickingAPaymentFormWritesItsCodeAndWhatGoesWithIt)
         EXPECT_DOUBLE_EQ(q.FieldByName("CODIGO_BANCO_FORNECEDOR").AsFloat(), 33);
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// A code typed into the header is labelled with its own payment form, as the bank's list
+// names it (not with the "Crédito Conta Corrente" a new row starts with); a code the bank
+// does not offer is labelled with none.
+TEST_F(Modalidade, ATypedCodeIsLabelledWithItsOwnPaymentForm)
+{
+    const struct {
+        double banco;
+        const char* leiaute;
+        const char* codigo;
+        const char* descricao;
+    } casos[] = {
+        {341, "CNAB 240", "31", "PAGAMENTO DE TÍTULOS EM COBRANÇA EM OUTROS BANCOS"},
+        {341, "CNAB 240", "45", "PIX TRANSFERÊNCIA"},
+        {237, "CNAB 240", "47", "Pix QR-CODE"},
+        {237, "", "31", "Título de Terceiro (Boleto Bancário)"},
+        {399, "", "31", "Liquidação de Títulos em Carteira em outros Bancos"},
+        {1, "CNAB 240", "11", "Pagamento de Contas e Tributos com Código de Barras"},
+        {41, "CNAB 240", "45", "Transferências via PIX"},
+        {422, "CNAB 240", "CHQ", "Cheque Administrativo"},
+        {341, "CNAB 240", "99", ""},
+        {41, "CNAB 240", "47", ""},
+    };
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        data::Query& q = d.Q_Titulo_Modalidade;
+        for (const auto& caso : casos) {
+            SCOPED_TRACE(std::to_string(int(caso.banco)) + " " + caso.codigo);
+            q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(caso.banco);
+            m.DBEdit2Exit(m.DBEdit2);
+            m.leiaute_pagfor = caso.leiaute;
+            m.MostraTabBanco();
+            // Whatever the last case left, the row starts as a new one does.
+            q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("01");
+            q.FieldByName("DESCRICAO_MODALIDADE").SetAsString(L("Crédito Conta Corrente"));
+            q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString(caso.codigo);
+            m.dbeFormaLancamentoExit(m.dbeFormaLancamento);
+            EXPECT_EQ(q.FieldByName("MODALIDADE_PAGAMENTO").AsString().toStdString(), caso.codigo);
+            EXPECT_EQ(q.FieldByName("DESCRICAO_MODALIDADE").AsString().toStdString(), caso.descricao);
+            EXPECT_EQ(m.DBTextFormaLancamento->text().toStdString(), caso.descricao);
+        }
+    });
 }
