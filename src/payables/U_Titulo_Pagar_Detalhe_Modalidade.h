@@ -60,6 +60,9 @@ QString VerificaBRCode(const QString& Codigo);
 // The 44-digit bar code of a boleto's 47-digit typed line: characters 1-3, 4, 33, 34-47,
 // 5-9, 11-20 and 22-31 of the line. Nothing is checked.
 QString LinhaDigitavelParaCodigoBarras(const QString& Linha);
+// A boleto's 47-digit typed line as it is printed: "AAABC.CCCCX DDDDD.DDDDDY EEEEE.EEEEEZ K
+// UUUUVVVVVVVVVV"; anything else as it stands.
+QString LinhaDigitavelAgrupada(const QString& Linha);
 // The typed line of a 44-digit boleto bar code, each of its three fields with its digit;
 // empty for anything that is not 44 digits.
 QString CodigoBarrasParaLinhaDigitavel(const QString& Codigo);

@@ -674,6 +674,7 @@ TEST_F(Modalidade, ABoletoCodeIsCheckedAndGivesItsDueDateAndAmount)
         const char* recusa;    // "" when taken
         QDate vencimento;      // what the row holds afterwards
         double valor;
+        const char* mostrado = nullptr;   // what the edit shows afterwards; nullptr: the text as typed
     };
     auto troca = [](QString s, int i) {
         s[i] = QLatin1Char(s.at(i) == '9' ? '0' : char(s.at(i).toLatin1() + 1));
@@ -681,15 +682,19 @@ TEST_F(Modalidade, ABoletoCodeIsCheckedAndGivesItsDueDateAndAmount)
     };
     const QDate hoje(2026, 12, 16);
     const Caso casos[] = {
-        {"typed line", 1, "31", 1, kLinhaBB, hoje, "", QDate(2027, 1, 15), 1234.56},
+        // A sound typed line shows grouped as it is printed.
+        {"typed line", 1, "31", 1, kLinhaBB, hoje, "", QDate(2027, 1, 15), 1234.56, "00190.00009 01234.567897 01234.567178 2 16920000123456"},
         {"bar code", 1, "30", 0, kBarrasBB, hoje, "", QDate(2027, 1, 15), 1234.56},
         {"typed line as printed", 1, "31", 1, "00190.00009 01234.567897 01234.567178 2 16920000123456", hoje, "", QDate(2027, 1, 15),
-         1234.56},
+         1234.56, "00190.00009 01234.567897 01234.567178 2 16920000123456"},
         {"typed line with the amount mistyped", 1, "31", 1, troca(kLinhaBB, 42), hoje,
          "Atenção! Linha Digitável Incorreta!\nDac´s da Linha Digitável não conferem!", QDate(), 0},
-        {"due before the restart, read after it", 341, "31", 1, kLinhaAntes, QDate(2025, 3, 1), "", QDate(2025, 2, 21), 150},
-        {"due after the restart, read before it", 341, "31", 1, kLinhaDepois, QDate(2025, 2, 1), "", QDate(2025, 2, 22), 150},
-        {"due after the restart, read long after", 341, "31", 1, kLinhaDepois, QDate(2033, 1, 1), "", QDate(2025, 2, 22), 150},
+        {"due before the restart, read after it", 341, "31", 1, kLinhaAntes, QDate(2025, 3, 1), "", QDate(2025, 2, 21), 150,
+         "23793.38128 60007.827136 95000.063305 8 99990000015000"},
+        {"due after the restart, read before it", 341, "31", 1, kLinhaDepois, QDate(2025, 2, 1), "", QDate(2025, 2, 22), 150,
+         "23793.38128 60007.827136 95000.063305 3 10000000015000"},
+        {"due after the restart, read long after", 341, "31", 1, kLinhaDepois, QDate(2033, 1, 1), "", QDate(2025, 2, 22), 150,
+         "23793.38128 60007.827136 95000.063305 3 10000000015000"},
         {"wrong general digit", 1, "31", 0, troca(kBarrasBB, 4), hoje,
          "Atenção! Código de Barra Incorreto!\nDígito verificador do Código de Barras não confere!", QDate(), 0},
         {"45 digits", 1, "31", 0, QString(kBarrasBB) + "1", hoje, "Atenção! Quantidade de dígitos do Código de Barra Incorreta!", QDate(), 0},
@@ -726,6 +731,7 @@ TEST_F(Modalidade, ABoletoCodeIsCheckedAndGivesItsDueDateAndAmount)
             }
             EXPECT_EQ(q.FieldByName("DATA_VENCIMENTO_BOLETO").AsDateTime().date(), c.vencimento) << c.nome;
             EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DOCUMENTO").AsFloat(), c.valor) << c.nome;
+            EXPECT_EQ(a.edit->Text(), c.mostrado ? L(c.mostrado) : c.texto) << c.nome;
         }
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
