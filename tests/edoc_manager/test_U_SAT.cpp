@@ -171,7 +171,9 @@ TEST_F(Sat, TheRequestsGoToTheStationsSatWithItsLoginAndTheRepliesReachTheCoupon
     ASSERT_EQ(chave.size(), 44);
     EXPECT_EQ(r.situacao, "A");
     EXPECT_EQ(r.codigoRetorno, "100");
-    EXPECT_EQ(r.descricaoRetorno, "Autorizado o uso da CFe pelo SAT.");
+    // What happened to the coupon, with the SAT's number and key, not an NF-e's authorisation.
+    const QString emitido = "CF-e emitido nº 000001, chave " + chave + ".";
+    EXPECT_EQ(r.descricaoRetorno, emitido);
     EXPECT_EQ(cupom("SITUACAO"), "A");
     EXPECT_EQ(cupom("CHAVE_ACESSO"), chave);
     EXPECT_EQ(cupom("NUMERO_DOCUMENTO"), "000001");
@@ -182,7 +184,7 @@ TEST_F(Sat, TheRequestsGoToTheStationsSatWithItsLoginAndTheRepliesReachTheCoupon
               QDate::currentDate().toString("yyyy-MM-dd"));
     EXPECT_EQ(cupom("TXT2"), texto().join("\r\n"));
     EXPECT_TRUE(naFita().contains("Início do Envio da CFe ao SAT\n    \n      Enviando arquivo...\n      Aguardando retorno do SAT...\n"
-                                  "      Processando retorno do SAT...\n      Autorizado o uso da CFe\n    \n"
+                                  "      Processando retorno do SAT...\n      " + emitido + "\n    \n"
                                   "   Término do Envio da CFe ao SAT"))
         << qPrintable(naFita());
     EXPECT_TRUE(cupom("LOG_OPERACAO_VENDA").contains("Início do Envio da CFe ao SAT"));
@@ -222,12 +224,13 @@ TEST_F(Sat, TheRequestsGoToTheStationsSatWithItsLoginAndTheRepliesReachTheCoupon
     ASSERT_EQ(servidorSat.requisicoes().size(), 1u);
     EXPECT_EQ(servidorSat.requisicoes()[0].caminho, "/ManagerAPIWeb/nfce/cancela");
     EXPECT_EQ(servidorSat.requisicoes()[0].formulario, (fakes::manager::Campos{{"chavenota", chave}}));
-    EXPECT_TRUE(naFita().contains("   Cancelando CFe...\n      Evento Registrado e Vinculado a CFe!")) << qPrintable(naFita());
+    const QString cancelado = "CF-e cancelado nº 000001, chave " + chave + ".";
+    EXPECT_TRUE(naFita().contains("   Cancelando CFe...\n      " + cancelado)) << qPrintable(naFita());
     // The SAT's word on it afterwards: cancelled.
     const TRetornoManager c = TSAT(erp::kSeedCupomSat, TTipoConexao::tcDBE).ConsultarCFeSAT();
     EXPECT_EQ(c.situacao, "C");
     EXPECT_EQ(c.codigoRetorno, "101");
-    EXPECT_EQ(c.descricaoRetorno, "Cancelamento Homologado pelo SAT.");
+    EXPECT_EQ(c.descricaoRetorno, cancelado);
     // Nothing of it reached the main database's coupons.
     EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_PDV.CUPOM WHERE ID_CUPOM = 7002"), 0);
 }
@@ -362,7 +365,8 @@ TEST_F(Sat, FailedSendsLeaveTheCouponUnauthorised)
     EXPECT_TRUE(form->ReenviarCFe(fita, {}, TTipoEnvioNFCe::TeCFE, "CAIXA", erp::kSeedCupomSat));
     EXPECT_EQ(cupom("SITUACAO"), "A");
     EXPECT_EQ(cupom("CHAVE_ACESSO"), servidorSat.chaveSat("7002"));
-    EXPECT_TRUE(naFita().contains("Atualização realizada!\n   Autorizado o uso da CFe pelo SAT."));
+    EXPECT_TRUE(naFita().contains("Atualização realizada!\n   CF-e emitido nº 000001, chave " + servidorSat.chaveSat("7002") + "."))
+        << qPrintable(naFita());
     ASSERT_EQ(servidorSat.requisicoes().size(), 1u);
     EXPECT_EQ(servidorSat.requisicoes()[0].caminho, "/ManagerAPIWeb/nfce/consultaoffline");
 
@@ -385,7 +389,8 @@ TEST_F(Sat, ACouponTheSatDoesNotHaveIsSentAgain)
     EXPECT_TRUE(form->ReenviarCFe(fita, {}, TTipoEnvioNFCe::TeCFE, "CAIXA", erp::kSeedCupomSat));
     EXPECT_EQ(cupom("SITUACAO"), "A");
     EXPECT_TRUE(naFita().contains("O Cupom Consultado não foi encontrado no SAT.")) << qPrintable(naFita());
-    EXPECT_TRUE(naFita().contains("Autorizado o uso da CFe"));
+    EXPECT_TRUE(naFita().contains("   CF-e emitido nº 000001, chave " + servidorSat.chaveSat("7002") + "."))
+        << qPrintable(naFita());
     // A SAT that refuses it leaves the re-send false.
     sql("UPDATE NORVA_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = 7002");
     servidorSat.proxima("GET", "/ManagerAPIWeb/nfce/consultaoffline", Resposta{200, "Nenhum registro foi encontrado"});
@@ -409,7 +414,19 @@ TEST_F(Sat, ACancellationTheSatRefusesIsRolledBack)
     EXPECT_FALSE(pdv.InTransaction());
     EXPECT_TRUE(naFita().contains("Problema ao Cancelar CFe pelo SAT.")) << qPrintable(naFita());
     EXPECT_TRUE(naFita().contains("07007: Tempo limite de cancelamento excedido"));
-    EXPECT_FALSE(naFita().contains("Evento Registrado"));
+    EXPECT_FALSE(naFita().contains("CF-e cancelado"));
+
+    // Inside the point of sale's own transaction: only the booking is taken back, the caller's
+    // write stays and so does its transaction.
+    pdv.StartTransaction();
+    sql("UPDATE NORVA_PDV.CUPOM SET EMAIL = 'caixa@loja.example' WHERE ID_CUPOM = 7002");
+    servidorSat.proxima("POST", "/ManagerAPIWeb/nfce/cancela", Resposta{200, "|07007|Tempo limite de cancelamento excedido"});
+    cancela();
+    ASSERT_TRUE(pdv.InTransaction());
+    pdv.Commit();
+    EXPECT_EQ(cupom("SITUACAO"), "A");
+    EXPECT_TRUE(cupom("CANCELAMENTO_DATA").isEmpty());
+    EXPECT_EQ(cupom("EMAIL"), "caixa@loja.example");
 
     // A closed cash register: the SAT is not asked.
     sql("INSERT INTO NORVA_PDV.FECHAMENTO VALUES (1, 1, SYSDATE)");
@@ -497,7 +514,7 @@ TEST_F(Sat, TheServerFormSendsTheCouponThroughTheSatWithItsWholeTape)
                                "      Enviando arquivo...",
                                "      Aguardando retorno do SAT...",
                                "      Processando retorno do SAT...",
-                               "      Autorizado o uso da CFe",
+                               "      CF-e emitido nº 000001, chave " + servidorSat.chaveSat("7002") + ".",
                                "    ",
                                "   Término do Envio da CFe ao SAT",
                                "   " + traco};
@@ -515,7 +532,8 @@ TEST_F(Sat, TheServerFormSendsTheCouponThroughTheSatWithItsWholeTape)
     servidorSat.limpaRequisicoes();
     fita->Clear();
     EXPECT_TRUE(s.form->ReenviarCFe(erp::kSeedCupomSat, fita, normal, "CAIXA", TTipoEnvioNFCe::TeCFE));
-    EXPECT_TRUE(naFita().contains("Atualização realizada!\n   Autorizado o uso da CFe pelo SAT."));
+    EXPECT_TRUE(naFita().contains("Atualização realizada!\n   CF-e emitido nº 000001, chave " + servidorSat.chaveSat("7002") + "."))
+        << qPrintable(naFita());
     ASSERT_EQ(servidorSat.requisicoes().size(), 1u);
     EXPECT_EQ(servidorSat.requisicoes()[0].caminho, "/ManagerAPIWeb/nfce/consultaoffline");
 }
@@ -541,9 +559,9 @@ TEST_F(Sat, TheServerFormWritesACouponHeldBackInContingencyInGreen)
         const char* linha;
         ui::Color cor;
     } casos[] = {
-        {"cancelled, normal emission", 1, Falha::EmitidoCancelado, "C", "   Cancelamento Homologado pelo SAT.", ui::clRed},
-        {"cancelled, FS-DA", 5, Falha::EmitidoCancelado, "C", "   Cancelamento Homologado pelo SAT.", ui::clGreen},
-        {"authorised, FS-DA", 5, Falha::Nenhuma, "A", "   Autorizado o uso da CFe", ui::clGreen},
+        {"cancelled, normal emission", 1, Falha::EmitidoCancelado, "C", "   CF-e cancelado nº 000001, chave ", ui::clRed},
+        {"cancelled, FS-DA", 5, Falha::EmitidoCancelado, "C", "   CF-e cancelado nº 000001, chave ", ui::clGreen},
+        {"authorised, FS-DA", 5, Falha::Nenhuma, "A", "   CF-e emitido nº 000001, chave ", ui::clGreen},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -558,8 +576,9 @@ TEST_F(Sat, TheServerFormWritesACouponHeldBackInContingencyInGreen)
         EXPECT_EQ(r.situacao, c.situacao);
         const QStringList linhas = fita->Lines();
         ASSERT_GE(linhas.size(), 8) << qPrintable(naFita());
-        EXPECT_EQ(linhas[7], "   " + QString::fromUtf8(c.linha)) << qPrintable(naFita());
-        EXPECT_EQ(corNaFita(*fita, QString::fromUtf8(c.linha)), ui::toQColor(c.cor)) << qPrintable(naFita());
+        const QString linha = QString::fromUtf8(c.linha) + servidorSat.chaveSat("7002") + ".";
+        EXPECT_EQ(linhas[7], "   " + linha) << qPrintable(naFita());
+        EXPECT_EQ(corNaFita(*fita, linha), ui::toQColor(c.cor)) << qPrintable(naFita());
     }
 }
 
@@ -597,7 +616,7 @@ TEST_F(Sat, TheServerFormCancelsOnlyWhatTheSatCancelsAndNeverAfterTheCashClosing
     EXPECT_EQ(cupom("CANCELAMENTO_MOTIVO"), "Cliente desistiu");
     ASSERT_EQ(servidorSat.requisicoes().size(), 1u);
     EXPECT_EQ(servidorSat.requisicoes()[0].formulario, (fakes::manager::Campos{{"chavenota", chave}}));
-    EXPECT_TRUE(naFita().contains("   Evento Registrado e Vinculado a CFe!"));
+    EXPECT_TRUE(naFita().contains("   CF-e cancelado nº 000001, chave " + chave + ".")) << qPrintable(naFita());
 
     // A coupon no longer authorised is refused with the warning, nothing sent.
     servidorSat.limpaRequisicoes();

@@ -448,11 +448,11 @@ TRetornoManager TSAT::ConsultarCFeSAT()
     if (FStat == QLatin1String("06000")) {
         r.situacao = QStringLiteral("A");
         r.codigoRetorno = QStringLiteral("100");
-        r.descricaoRetorno = QStringLiteral("Autorizado o uso da CFe pelo SAT.");
+        r.descricaoRetorno = QStringLiteral("CF-e emitido nº %1, chave %2.").arg(FNumeroCupomConsulta.trimmed(), FChave.trimmed());
     } else if (FStat == QLatin1String("07000")) {
         r.situacao = QStringLiteral("C");
         r.codigoRetorno = QStringLiteral("101");
-        r.descricaoRetorno = QStringLiteral("Cancelamento Homologado pelo SAT.");
+        r.descricaoRetorno = QStringLiteral("CF-e cancelado nº %1, chave %2.").arg(FNumeroCupomConsulta.trimmed(), FChave.trimmed());
     }
     atualizarSituacaoCupom(r.situacao);
     return r;
