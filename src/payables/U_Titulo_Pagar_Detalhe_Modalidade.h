@@ -23,11 +23,13 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace payables {
 
 class TF_Titulo_Pagar_Detalhe;
+class TF_Titulo_Pagar_Detalhe_Modalidade;
 
 // ---- PIX keys ----
 
@@ -133,6 +135,12 @@ QStringList TextosFormaLancamentoPropria(double Banco);
 // What one bank tab holds that the arrangement works on. The controls carry the names the
 // arrangement speaks of (pnlFavorecidoBB, TabTributoItau...), so they are found by name too.
 struct TAbaBanco {
+    // What the bank is: its code (Bradesco: the CNAB 240 layout), the arrangement of its tab for
+    // a payment-form code, and its cheque forms, which pay no account.
+    double banco = 0;
+    void (TF_Titulo_Pagar_Detalhe_Modalidade::*arruma)(const QString&) = nullptr;
+    QStringList cheques;
+    bool chequeNoCredito = false;   // the credit page is captioned for a cheque
     QString sufixo;
     platform::ui::TabSheet* aba = nullptr;
     platform::ui::PageControl* paginas = nullptr;
@@ -168,6 +176,8 @@ struct TAbaBanco {
 // A sub-tab that takes a boleto's code: its edit, layout choice and label, the payment forms
 // whose codes are checked, and where the code's due date and amount are shown.
 struct TAbaCodBar {
+    QString sufixo;         // of the names of its bank and bar-code type controls
+    int topoLeiaute = 0;    // where they stand on the sheet
     double banco = 0;
     bool cnab240 = false;   // Bradesco: the CNAB 240 tab rather than the Pagfor one
     platform::ui::TabSheet* aba = nullptr;
@@ -263,6 +273,10 @@ public:
 
     platform::ui::PageControl* PageControl1 = nullptr;
     TAbaBanco BB, Santander, Itau, Real, Unb, Ctb, Bradesco;
+    // The banks whose payment forms are built into the form, each once.
+    std::vector<TAbaBanco*> AbasBanco;
+    std::vector<TAbaLista*> AbasLista;   // the banks whose payment forms come from the database
+    TAbaBanco* AbaBancoModalidade();
     platform::ui::TabSheet* tabBanrisul = nullptr;
     platform::ui::TabSheet* TabBradesco = nullptr;   // the Pagfor layout
     platform::ui::TabSheet* TabHSBC = nullptr;
@@ -505,9 +519,13 @@ private:
     void criaLeiauteCodBar(TAbaCodBar& a, QWidget* aba, const QString& sufixo, int topo);
     void criaAbaContas(double banco, platform::ui::TabSheet* aba, const QString& nome, const QString& layout);
     void leCodBarBoleto(TAbaCodBar& Aba);
+    void avisaBoletoDivergente(const TCodBarBoleto& Boleto);
+    QString boletoAvisado_;   // the last code whose differences from the title were told
     QDate emissaoTitulo() const;
     platform::data::Field& campo(const char* nome) const;
     QString codigo() const;
+    std::optional<QVariant> bancoFornecedorDoTitulo();
+    QVariant nomeBancoFornecedor();
     bool emInsercao() const;
     bool emEdicaoOuInsercao() const;
     void arrumaBanco1(const QString& c);
@@ -518,6 +536,7 @@ private:
     void arrumaBradesco(const QString& c);
     void arrumaPagfor(const QString& c, bool ajustaValor);
     void arrumaCitibank(const QString& c);
+    void arrumaCheque(TAbaBanco& b, const QString& c);
     void padroesFavorecido();
 };
 

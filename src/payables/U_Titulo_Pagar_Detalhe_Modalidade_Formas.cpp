@@ -240,11 +240,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaFormasLancamento()
 {
     auto* detalhe = qobject_cast<TF_Titulo_Pagar_Detalhe*>(Owner());
     data::DataSource* ds = detalhe ? &detalhe->DS_Titulo_Modalidade : nullptr;
-    const std::pair<TAbaBanco*, double> abas[] = {{&BB, 1}, {&Real, 356}, {&Unb, 409}, {&Ctb, 745}, {&Itau, 341}, {&Santander, 33}, {&Bradesco, 237}};
     for (const TListaFormas& l : listas()) {
         TAbaBanco* b = nullptr;
-        for (const auto& [aba, banco] : abas)
-            if (banco == l.banco) b = aba;
+        for (TAbaBanco* aba : AbasBanco)
+            if (aba->banco == l.banco) b = aba;
         auto* topo = new ui::Panel(b->aba, "pnlFormaLancamento" + b->sufixo);
         topo->SetBevelOuter(ui::BevelKind::None);
         ui::setAlign(topo, ui::Align::Top, 32);
@@ -292,6 +291,12 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormaLancamentoChange(double Banco, int
         if (lista->compensacaoInsercao) texto("CODIGO_COMPENSACAO", lista->compensacaoInsercao);
     }
     if (!escolhido) return;
+    // Santander: any form but the credit in a Santander account pays the supplier's own bank.
+    if (Banco == 33 && Indice != 0)
+        if (const std::optional<QVariant> b = bancoFornecedorDoTitulo()) {
+            campo("CODIGO_BANCO_FORNECEDOR").SetAsVariant(*b);
+            campo("BANCO_CREDITO").SetAsVariant(nomeBancoFornecedor());
+        }
     const TItemForma& i = lista->itens[std::size_t(Indice)];
     campo("MODALIDADE_PAGAMENTO").SetAsString(QString::fromLatin1(i.codigo));
     campo("DESCRICAO_MODALIDADE").SetAsString(L(i.texto));
@@ -530,7 +535,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormaLancamentoDigitada()
     } else if (banco == 237 && leiaute_pagfor != "CNAB 240") {
         for (const TItemPagfor& i : kItensPagfor)
             if (c == QLatin1String(i.codigo)) texto = L(i.texto);
-    } else if (banco == 41 || banco == 422 || banco == 637 || banco == 756) {
+    } else if (AbaListaModalidade()) {
         data::Query q;
         q.SQL.SetText(QStringLiteral("SELECT /*PRG #6018 */ descricao_modalidade FROM norva_fin.v_descricao_modalidade_pagto "
                                      "WHERE codigo_banco = :banco AND modalidade_pagamento = :codigo"));
