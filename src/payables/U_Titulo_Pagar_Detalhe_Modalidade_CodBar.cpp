@@ -16,6 +16,8 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QTimer>
+
 #include <cmath>
 
 namespace payables {
@@ -337,8 +339,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::avisaBoletoDivergente(const TCodBarBole
         diferencas << L("Vencimento do boleto: %1; vencimento do título: %2.")
                           .arg(Boleto.DataVencimento.toString(QStringLiteral("dd/MM/yyyy")), vencimento.toString(QStringLiteral("dd/MM/yyyy")));
     if (diferencas.isEmpty()) return;
-    ui::MessageDlg(L("Atenção! O boleto não confere com o título:\n") + diferencas.join(QLatin1Char('\n')), ui::MsgDlgType::Warning,
-                   ui::mbOK);
+    // Told once the key or focus change that read the code is over, not in its middle: a box
+    // opened inside a focus change would take the focus the change is moving.
+    const QString aviso = L("Atenção! O boleto não confere com o título:\n") + diferencas.join(QLatin1Char('\n'));
+    QTimer::singleShot(0, this, [aviso] { ui::MessageDlg(aviso, ui::MsgDlgType::Warning, ui::mbOK); });
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::TipoLayoutBoletoClick(TAbaCodBar& Aba)

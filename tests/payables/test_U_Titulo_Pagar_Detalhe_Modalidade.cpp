@@ -1550,7 +1550,9 @@ TEST_F(Modalidade, SantandersFormsTakeTheSuppliersOwnBank)
             ASSERT_GE(i, 0);
             m.FormaLancamentoChange(33, i);
             EXPECT_DOUBLE_EQ(q.FieldByName("CODIGO_BANCO_FORNECEDOR").AsFloat(), caso.banco);
-            if (caso.banco == 341) EXPECT_EQ(q.FieldByName("BANCO_CREDITO").AsString(), itau);
+            if (caso.banco == 341) {
+                EXPECT_EQ(q.FieldByName("BANCO_CREDITO").AsString(), itau);
+            }
         }
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
@@ -1599,6 +1601,9 @@ TEST_F(Modalidade, ABoletoThatContradictsTheTitleIsSaidSo)
             // Left again: told once.
             EXPECT_NO_THROW(m.CodBarBoletoExit(a));
             EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DOCUMENTO").AsFloat(), 1234.56);
+            // Told once the exit is over, from the event loop.
+            EXPECT_EQ(dialogs.Texts().size(), antes);
+            QCoreApplication::processEvents();
         });
         const QStringList novas = dialogs.Texts().mid(antes);
         const QStringList esperadas = caso.diferencas.isEmpty() ? QStringList() : QStringList{aviso + "\n" + caso.diferencas.join("\n")};
