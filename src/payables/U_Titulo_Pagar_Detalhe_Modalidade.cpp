@@ -776,7 +776,6 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject* Sender)
     TF_DetailGrid2::FormShow(Sender);
     // A grid an earlier row left would be copied into this one when it is posted.
     Q_Grid.Close();
-    boletoAvisado_.clear();
     for (TAbaCodBar& a : AbasCodBar) {
         a.edit->SetText(QString());
         a.layout->SetItemIndex(0);

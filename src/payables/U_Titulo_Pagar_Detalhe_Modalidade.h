@@ -519,8 +519,6 @@ private:
     void criaLeiauteCodBar(TAbaCodBar& a, QWidget* aba, const QString& sufixo, int topo);
     void criaAbaContas(double banco, platform::ui::TabSheet* aba, const QString& nome, const QString& layout);
     void leCodBarBoleto(TAbaCodBar& Aba);
-    void avisaBoletoDivergente(const TCodBarBoleto& Boleto);
-    QString boletoAvisado_;   // the last code whose differences from the title were told
     QDate emissaoTitulo() const;
     platform::data::Field& campo(const char* nome) const;
     QString codigo() const;

@@ -727,9 +727,7 @@ TEST_F(Modalidade, ABoletoCodeIsCheckedAndGivesItsDueDateAndAmount)
                 EXPECT_EQ(dialogs.Texts().back(), L(c.recusa)) << c.nome;
             } else {
                 EXPECT_NO_THROW(m.CodBarBoletoExit(a)) << c.nome;
-                // Taken: at most the notice of what differs from the title (held by its own test).
-                for (const QString& t : dialogs.Texts().mid(antes))
-                    EXPECT_TRUE(t.startsWith(L("Atenção! O boleto não confere com o título:"))) << c.nome << ": " << t.toStdString();
+                EXPECT_EQ(dialogs.Texts().size(), antes) << c.nome;
             }
             EXPECT_EQ(q.FieldByName("DATA_VENCIMENTO_BOLETO").AsDateTime().date(), c.vencimento) << c.nome;
             EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DOCUMENTO").AsFloat(), c.valor) << c.nome;
@@ -1555,60 +1553,6 @@ TEST_F(Modalidade, SantandersFormsTakeTheSuppliersOwnBank)
             }
         }
     });
-    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
-}
-
-// A boleto whose bank, amount or due date contradicts the title is said so, once for the code
-// (the row still takes it); one that agrees, or a title without a bank, says nothing of it.
-TEST_F(Modalidade, ABoletoThatContradictsTheTitleIsSaidSo)
-{
-    // kLinhaBB: Banco do Brasil (001), 1.234,56, due on 15/01/2027.
-    const QDate vencimento(2027, 1, 15);
-    const QString aviso = L("Atenção! O boleto não confere com o título:");
-    const struct {
-        const char* nome;
-        double banco;   // the title's; 0 for none
-        double valor;
-        QDate vencimento;
-        QStringList diferencas;
-    } casos[] = {
-        {"agrees", 1, 1234.56, vencimento, {}},
-        {"a title without a bank", 0, 1234.56, vencimento, {}},
-        {"another bank", 237, 1234.56, vencimento, {L("Banco do boleto: 001; banco do título: 237.")}},
-        {"a cent more", 1, 1234.57, vencimento, {L("Valor do boleto: 1.234,56; valor do título: 1.234,57.")}},
-        {"a day later", 1, 1234.56, vencimento.addDays(1), {L("Vencimento do boleto: 15/01/2027; vencimento do título: 16/01/2027.")}},
-        {"all three", 341, 1000, QDate(2027, 1, 10),
-         {L("Banco do boleto: 001; banco do título: 341."), L("Valor do boleto: 1.234,56; valor do título: 1.000,00."),
-          L("Vencimento do boleto: 15/01/2027; vencimento do título: 10/01/2027.")}},
-    };
-    for (const auto& caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        exec("UPDATE NORVA_FIN.TITULO_PAGAR SET CODIGO_BANCO = :1, VALOR = :2, DATA_VENCIMENTO = :3 WHERE SEQUENCIAL_TITULO_PAGAR = :4",
-             {caso.banco ? data::Value(caso.banco) : data::Value(), data::Value(caso.valor), data::Value(caso.vencimento),
-              data::Value(chave)});
-        openList(chave);
-        const qsizetype antes = dialogs.Texts().size();
-        naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
-            data::Query& q = d.Q_Titulo_Modalidade;
-            q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(1);
-            q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("31");
-            m.MostraTabBanco();
-            m.DataReferencia = [] { return QDate(2026, 12, 16); };
-            payables::TAbaCodBar& a = abaCodBar(m, 1);
-            a.layout->SetItemIndex(1);
-            a.edit->SetText(kLinhaBB);
-            EXPECT_NO_THROW(m.CodBarBoletoExit(a));
-            // Left again: told once.
-            EXPECT_NO_THROW(m.CodBarBoletoExit(a));
-            EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DOCUMENTO").AsFloat(), 1234.56);
-            // Told once the exit is over, from the event loop.
-            EXPECT_EQ(dialogs.Texts().size(), antes);
-            QCoreApplication::processEvents();
-        });
-        const QStringList novas = dialogs.Texts().mid(antes);
-        const QStringList esperadas = caso.diferencas.isEmpty() ? QStringList() : QStringList{aviso + "\n" + caso.diferencas.join("\n")};
-        EXPECT_EQ(novas.join(" | ").toStdString(), esperadas.join(" | ").toStdString());
-    }
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 

@@ -24,13 +24,6 @@ struct Cortado {
 
 class Leiaute : public Modalidade {
 protected:
-    // The texts shown, but the notice that a boleto differs from the title (held by its own test).
-    QStringList textos()
-    {
-        QStringList t = dialogs.Texts();
-        t.removeIf([](const QString& x) { return x.startsWith(QString::fromUtf8("Atenção! O boleto não confere com o título:")); });
-        return t;
-    }
     // The row on Bradesco CNAB 240's boleto sub-tab, issued by bank 237 with its type.
     void naAbaBradesco(const std::function<void(TF_Titulo_Pagar_Detalhe&, TF_Titulo_Pagar_Detalhe_Modalidade&, payables::TAbaCodBar&)>& fn)
     {
@@ -102,7 +95,7 @@ TEST_F(Leiaute, TheCodeIsCutIntoTheRowByTheIssuingBanksPositions)
         // The grid shows each field once, with the row's values.
         EXPECT_EQ(grade(m), QStringList({"Banco=237", "Carteira=09", L("Dígito Código Barra=1"), "Fator Vencimento=1500", "Moeda=9",
                                          L("Nosso Número=00000012345"), "Valor Documento=123,45"}));
-        EXPECT_TRUE(textos().isEmpty()) << textos().join("|").toStdString();
+        EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();
 
         // A code its checks refuse is never cut: a digit of the amount or the due factor
         // mistyped in the line (only the general digit covers them), a bar code in typed-line
@@ -130,10 +123,10 @@ TEST_F(Leiaute, TheCodeIsCutIntoTheRowByTheIssuingBanksPositions)
         for (const Recusa& c : recusas) {
             q.FieldByName("CARTEIRA").SetAsString("77");
             q.FieldByName("VALOR_DOCUMENTO").SetAsFloat(1);
-            const qsizetype antes = textos().size();
+            const qsizetype antes = dialogs.Texts().size();
             EXPECT_THROW(enter(m, a, c.texto, c.leiaute), data::Abort) << c.nome;
-            ASSERT_EQ(textos().size(), antes + 1) << c.nome;
-            EXPECT_EQ(textos().back(), L(c.mensagem)) << c.nome;
+            ASSERT_EQ(dialogs.Texts().size(), antes + 1) << c.nome;
+            EXPECT_EQ(dialogs.Texts().back(), L(c.mensagem)) << c.nome;
             EXPECT_EQ(q.FieldByName("CARTEIRA").AsString(), "77") << c.nome;
             EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DOCUMENTO").AsFloat(), 1) << c.nome;
         }
@@ -143,9 +136,9 @@ TEST_F(Leiaute, TheCodeIsCutIntoTheRowByTheIssuingBanksPositions)
         const QString impressa = l.left(5) + "." + l.mid(5, 5) + " " + l.mid(10, 5) + "." + l.mid(15, 6) + " " + l.mid(21, 5) + "."
                                  + l.mid(26, 6) + " " + l.mid(32, 1) + " " + l.mid(33);
         q.FieldByName("CARTEIRA").SetAsString("77");
-        const qsizetype antes = textos().size();
+        const qsizetype antes = dialogs.Texts().size();
         enter(m, a, impressa, 1);
-        EXPECT_EQ(textos().size(), antes);
+        EXPECT_EQ(dialogs.Texts().size(), antes);
         EXPECT_EQ(a.edit->Text(), impressa);
         EXPECT_EQ(q.FieldByName("CARTEIRA").AsString(), "09");
         EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DOCUMENTO").AsFloat(), 123.45);
@@ -219,7 +212,7 @@ TEST_F(Leiaute, AValueChangedInTheGridReachesTheRowAndIsSaved)
         m.Q_Grid.FieldByName("VALOR_CAMPO").SetAsString(QString::number(valorTitulo, 'f', 2).replace('.', ','));
         m.B_Grava->Click();
     });
-    EXPECT_TRUE(textos().isEmpty()) << textos().join("|").toStdString();
+    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();
     EXPECT_NEAR(number("SELECT VALOR_DOCUMENTO FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)}),
                 valorTitulo, 0.005);
     EXPECT_EQ(scalar("SELECT NOSSO_NUMERO FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)})
@@ -266,15 +259,15 @@ TEST_F(Leiaute, AnIssuingBankBringsItsDefaultType)
         banco(1.0);
         EXPECT_DOUBLE_EQ(q.FieldByName("ID_TIPO_CODBAR").AsFloat(), 3);
         EXPECT_EQ(a.nomeTipoCodBar->Caption(), QString());
-        EXPECT_TRUE(textos().isEmpty()) << textos().join("|").toStdString();
+        EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();
         // A bank not registered on the CNAB 240 tab is told; no bank at all stops at the type.
         banco(999.0);
-        ASSERT_FALSE(textos().isEmpty());
-        EXPECT_EQ(textos().first(), "Banco não encontrado. Verifique!");
-        const qsizetype n = textos().size();
+        ASSERT_FALSE(dialogs.Texts().isEmpty());
+        EXPECT_EQ(dialogs.Texts().first(), "Banco não encontrado. Verifique!");
+        const qsizetype n = dialogs.Texts().size();
         EXPECT_THROW(banco(QVariant()), data::Abort);
-        ASSERT_EQ(textos().size(), n + 1);
-        EXPECT_EQ(textos().back(), "Informe o banco do fornecedor/pagamento para continuar!");
+        ASSERT_EQ(dialogs.Texts().size(), n + 1);
+        EXPECT_EQ(dialogs.Texts().back(), "Informe o banco do fornecedor/pagamento para continuar!");
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
