@@ -279,7 +279,7 @@ TEST_F(Sat, AStationWithoutWhatTheSatNeedsIsRefused)
     EXPECT_THROW(TSAT{1.0}, data::DataError);
 
     // Without a buyer no address is asked for.
-    sql("UPDATE NORVA_PDV.PDV SET SAT_IP = '127.0.0.1', SAT_SIGN_AC = 'AC'");
+    sql("UPDATE NORVA_PDV.PDV SET SAT_IP = 'http://127.0.0.1', SAT_SIGN_AC = 'AC'");
     sql("UPDATE NORVA_PDV.PARAMETROS SET SAT_DELIMITADOR = '|', CNPJ_SOFTWARE_HOUSE = '16716114000172'");
     sql("UPDATE NORVA_PDV.PDV SET SAT_VERSAO = '0.08'");
     sql("UPDATE NORVA_PDV.PARAMETRO_EMPRESA SET SAT_ID_MODELO_DOCUMENTO = 59");
@@ -300,6 +300,57 @@ TEST_F(Sat, AStationWithoutWhatTheSatNeedsIsRefused)
     EXPECT_TRUE(naFita().isEmpty()) << qPrintable(naFita());
     EXPECT_EQ(cupom("SITUACAO"), "D");
     EXPECT_TRUE(servidorSat.requisicoes().empty());
+}
+
+// The station's server is sent the SAT login's password: plain http reaches only a station on
+// this computer, or one the setting lets through with a warning; no scheme means https.
+TEST_F(Sat, PlainHttpReachesOnlyAStationOnThisComputerUnlessTheSettingAllowsIt)
+{
+    const struct {
+        const char* ip;
+        bool permite;
+        const char* erro;  // the start of the refusal; null: accepted
+        bool aviso;
+    } casos[] = {
+        {"http://192.0.2.10", false, "Servidor do SAT: O endereço \"http://192.0.2.10\" usa http", false},
+        {"ftp://192.0.2.10", true, "Servidor do SAT: O endereço \"ftp://192.0.2.10\" não usa https", false},
+        {"http://192.0.2.10", true, nullptr, true},
+        {"https://192.0.2.10", false, nullptr, false},
+        {"http://localhost", false, nullptr, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.ip) + (c.permite ? " allowed" : ""));
+        sql(std::string("UPDATE NORVA_PDV.PDV SET SAT_IP = '") + c.ip + "'");
+        if (c.permite) qputenv("NORVA_SAT_PERMITE_HTTP", "1");
+        else qunsetenv("NORVA_SAT_PERMITE_HTTP");
+        try {
+            TSAT sat(erp::kSeedCupomSat, TTipoConexao::tcDBE);
+            EXPECT_EQ(c.erro, nullptr);
+            EXPECT_EQ(!sat.avisoEndereco().isEmpty(), c.aviso) << qPrintable(sat.avisoEndereco());
+        } catch (const data::DataError& e) {
+            ASSERT_NE(c.erro, nullptr) << qPrintable(e.message());
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.erro))) << qPrintable(e.message());
+        }
+    }
+
+    // The warning reaches the tape (a coupon not authorised: the SAT is not asked).
+    sql("UPDATE NORVA_PDV.PDV SET SAT_IP = 'http://192.0.2.10'");
+    qputenv("NORVA_SAT_PERMITE_HTTP", "1");
+    servidorSat.limpaRequisicoes();
+    fita->Clear();
+    cancela();
+    const QString aviso = "Servidor do SAT: Atenção! O endereço \"http://192.0.2.10\" usa http";
+    EXPECT_TRUE(naFita().contains(aviso)) << qPrintable(naFita());
+    EXPECT_TRUE(servidorSat.requisicoes().empty());
+    qunsetenv("NORVA_SAT_PERMITE_HTTP");
+
+    // Without a scheme the station is spoken to over https: the plain-http server never reads a
+    // request, and the coupon is not issued.
+    sql("UPDATE NORVA_PDV.PDV SET SAT_IP = '127.0.0.1'");
+    fita->Clear();
+    EXPECT_NE(envia().situacao, "A");
+    EXPECT_TRUE(servidorSat.requisicoes().empty());
+    EXPECT_NE(cupom("SITUACAO"), "A");
 }
 
 TEST_F(Sat, ACouponTheSatDoesNotKnowRaisesItsOwnError)

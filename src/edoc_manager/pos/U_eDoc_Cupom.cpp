@@ -220,6 +220,7 @@ TRetornoManager TCupomPDV::EnviarCFeSAT(ui::ProgressLog* mmFita, const TFormaEmi
     log(traco());
     log(QStringLiteral("Início do Envio da CFe ao SAT"));
     log(QStringLiteral(" "));
+    if (!sat.avisoEndereco().isEmpty()) log(sat.avisoEndereco(), ui::clMaroon);
     try {
         setarCupomProcessamento(id_Cupom);
         const int cst900 = existeCST900(id_Cupom);
@@ -251,6 +252,7 @@ bool TCupomPDV::ReenviarCFe(ui::ProgressLog* mmFita, const TFormaEmissao& FormaE
     TRetornoManager consultado;
     try {
         TSAT sat(idCupom, tipoConexao_);
+        if (!sat.avisoEndereco().isEmpty()) registrarLog(sat.avisoEndereco(), mmFita, idCupom, ui::clMaroon);
         consultado = sat.ConsultarCFeSAT();
     } catch (const TRegistroNaoEncontrado& e) {
         // Not at the SAT: it goes again below.
@@ -284,6 +286,7 @@ void TCupomPDV::CancelarCFe(const QString& chave_Acesso, const QString& Justific
         sat = std::make_unique<TSAT>(id_Cupom, tipoConexao_);
         log(traco());
         log(QStringLiteral("Cancelando CFe..."));
+        if (!sat->avisoEndereco().isEmpty()) log(sat->avisoEndereco(), ui::clMaroon);
         const CupomSat cupom = lerCupom(id_Cupom);
         if (cupom.situacao != QLatin1String("A")) {
             ui::MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar um CFe-SAT na situação \"Autorizada\"!"),
