@@ -561,7 +561,8 @@ TEST_F(EnvioCTe, TheModesFollowTheCompanysStateAndGiveTheirCodesAndOperatingMode
 
 // In a contingency mode the CT-e goes out under a key of that emission form (a new numeric code
 // and digit) and is authorised: in SVC-RS by the contingency authority the company's state uses,
-// in FS-DA (issued offline, the QR code carrying the key signed) by the state's own.
+// in FS-DA (issued offline, the QR code carrying the key signed) by the state's own; either
+// with the moment and the reason of the contingency.
 TEST_F(EnvioCTe, ACTeIsAuthorisedInSvcRsAndInFsdaUnderTheKeyOfItsForm)
 {
     const struct {
@@ -577,6 +578,7 @@ TEST_F(EnvioCTe, ACTeIsAuthorisedInSvcRsAndInFsdaUnderTheKeyOfItsForm)
     for (const auto& c : casos) {
         SCOPED_TRACE(c.modo);
         const QString antes = erp::chaveCTeDemo(*conn, c.id - 4000);
+        QString motivo;
         sefaz.limpaRequisicoes();
         manager({c.id}, {c.id}, [&] {
             const int i = form->comboModo->findText(QString::fromLatin1(c.modo));
@@ -585,6 +587,7 @@ TEST_F(EnvioCTe, ACTeIsAuthorisedInSvcRsAndInFsdaUnderTheKeyOfItsForm)
             form->alterarModoFacade();
             ASSERT_GT(form->ComboBoxMotivoContingencia->count(), 0);
             form->ComboBoxMotivoContingencia->SetItemIndex(0);
+            motivo = form->ComboBoxMotivoContingencia->Text();
             form->btnEnvia->Click();
         });
         const Estado e = estado(c.id);
@@ -595,6 +598,9 @@ TEST_F(EnvioCTe, ACTeIsAuthorisedInSvcRsAndInFsdaUnderTheKeyOfItsForm)
         EXPECT_EQ(chave.mid(34, 1), QString::number(c.forma));
         EXPECT_NE(chave.mid(35, 8), antes.mid(35, 8));
         EXPECT_TRUE(e.xml.contains(QStringLiteral("Id=\"CTe") + chave + "\"")) << e.xml.left(300).toStdString();
+        // Any contingency carries its moment and the reason chosen.
+        EXPECT_TRUE(e.xml.contains(QStringLiteral("<tpEmis>%1</tpEmis>").arg(c.forma)));
+        EXPECT_TRUE(e.xml.contains(QStringLiteral("</dhCont><xJust>") + motivo + "</xJust>")) << e.xml.toStdString();
         QStringList caminhos;
         for (const auto& r : sefaz.requisicoes())
             if (r.caminho.contains(QLatin1String("CTeRecepcaoSinc"))) caminhos << r.caminho;

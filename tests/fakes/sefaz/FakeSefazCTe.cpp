@@ -48,6 +48,8 @@ QByteArray motivoPadrao(int cStat)
         case 297: return "Rejeicao: Assinatura difere do calculado";
         case 301: return "Uso Denegado: Irregularidade fiscal do emitente";
         case 464: return "Rejeicao: QR Code do CT-e invalido";
+        case 556: return "Rejeicao: Justificativa de entrada em contingencia nao deve ser informada para tipo de emissao normal";
+        case 557: return "Rejeicao: A Justificativa de entrada em contingencia deve ser informada";
         case 502: return "Rejeicao: Erro na Chave de Acesso - Campo Id nao corresponde a concatenacao dos campos correspondentes";
         default: return "Rejeicao: codigo " + QByteArray::number(cStat);
     }
@@ -182,6 +184,13 @@ QByteArray FakeSefazCTe::receber(const QByteArray& corpo, bool os)
     if (consulta.queryItemValue(QStringLiteral("chCTe")) != QString::fromLatin1(chave) ||
         consulta.queryItemValue(QStringLiteral("tpAmb")) != QString::fromLatin1(tpAmb))
         return recusa(tpAmb, cUF, 215, QStringLiteral("QR Code sem a chave ou o ambiente: %1").arg(qr));
+    // A contingency form carries its moment and reason; the normal one neither.
+    const bool contingencia = tpEmis == "4" || tpEmis == "5" || tpEmis == "7" || tpEmis == "8";
+    if (contingencia != !texto(filho(ide, "dhCont")).isEmpty() || contingencia != !texto(filho(ide, "xJust")).isEmpty())
+        return recusa(tpAmb, cUF, contingencia ? 557 : 556,
+                      QStringLiteral("tpEmis %1 com dhCont \"%2\" e xJust \"%3\"")
+                          .arg(QString::fromLatin1(tpEmis), QString::fromLatin1(texto(filho(ide, "dhCont"))),
+                               QString::fromLatin1(texto(filho(ide, "xJust")))));
     const bool offline = tpEmis == "4" || tpEmis == "5";
     const QByteArray der = QByteArray::fromBase64(texto(filho(
         filho(filho(filho(raiz, "Signature", kNsDSig), "KeyInfo", kNsDSig), "X509Data", kNsDSig), "X509Certificate", kNsDSig)));

@@ -338,6 +338,12 @@ TEST(ConversaoNFeRecusa, BadTextIsRefusedNamingTheLine)
         {"COFINS ST quantity without its value", QString(notas_tx2::substituicaoPisCofins()).replace("vAliqProd_T05=0.1\n", ""),
          "campo obrigatório ausente: vAliqProd_T05 (com qBCProd_T04)"},
         // What the layout's schema would refuse, refused before anything is sent.
+        {"a seal over 60 characters", QString(notas_tx2::grupos()).replace("nLacre_X34=L100", "nLacre_X34=" + QString(61, 'L')),
+         "nLacre_X34 com 61 caracteres; o leiaute admite 60"},
+        {"a batch number over 20 characters", QString(notas_tx2::grupos()).replace("nLote_I81=L-001", "nLote_I81=" + QString(21, '1')),
+         "nLote_I81 com 21 caracteres; o leiaute admite 20"},
+        {"a volume's kind over 60 characters", QString(venda).replace("esp_X28=CAIXA", "esp_X28=" + QString(61, 'C')),
+         "esp_X28 com 61 caracteres; o leiaute admite 60"},
         {"a product text over 120 characters",
          QString(venda).replace("xProd_I04=PARAFUSO SEXTAVADO 10MM & PORCA", "xProd_I04=" + QString(121, 'P')),
          "xProd_I04 com 121 caracteres; o leiaute admite 120"},
