@@ -82,6 +82,21 @@ QString ArquivoTrabalho(const QString& nome)
     return QDir(PastaTrabalho()).filePath(nome);
 }
 
+QString NovoArquivoTrabalho(const QString& nome)
+{
+    exigeNome(nome);
+    const int ponto = nome.lastIndexOf(QLatin1Char('.'));
+    const QString extensao = ponto > 0 ? nome.mid(ponto) : QString();
+    const QString base = ponto > 0 ? nome.left(ponto) : nome;
+    const std::string sufixo = nativo(extensao);
+    std::string modelo = nativo(QDir(PastaTrabalho()).filePath(base + QStringLiteral("-XXXXXX") + extensao));
+    // mkostemps: O_EXCL under a random name, 0600.
+    const int fd = ::mkostemps(modelo.data(), int(sufixo.size()), O_CLOEXEC);
+    if (fd < 0) falha(QStringLiteral("criar o arquivo"), nome, errno);
+    ::close(fd);
+    return QFile::decodeName(QByteArray::fromStdString(modelo));
+}
+
 QString ArquivoPreferencias(const QString& nome)
 {
     exigeNome(nome);

@@ -26,6 +26,11 @@ QString SubpastaTrabalho(const QString& relativo);
 // The path of the work file `nome` (a bare name: no folder part) in the private folder.
 QString ArquivoTrabalho(const QString& nome);
 
+// A new file of the private folder made for one print (0600, empty, created by this call
+// alone): `nome` ("Boletos.pdf") with a random part before its extension, so that no two
+// calls, nor anyone guessing, get the same path. `nome` is a bare name.
+QString NovoArquivoTrabalho(const QString& nome);
+
 // The path of the user's own settings file `nome` (a bare name), kept between sessions in a
 // folder of this user's configuration ("norva", made 0700), never in a folder other users
 // share.

@@ -56,6 +56,28 @@ TEST(PastaTrabalho, TheWorkFolderIsPrivateAndItsFilesAreTheUsersAlone)
         EXPECT_THROW(ArquivoTrabalho(QString::fromLatin1(nome)), EArquivo) << nome;
 }
 
+TEST(PastaTrabalho, EachPrintGetsANewFileOfItsOwnUnderARandomName)
+{
+    const QString a = NovoArquivoTrabalho(QStringLiteral("Boletos.pdf"));
+    const QString b = NovoArquivoTrabalho(QStringLiteral("Boletos.pdf"));
+    EXPECT_NE(a, b);
+    for (const QString& c : {a, b}) {
+        const QFileInfo i(c);
+        EXPECT_EQ(i.absolutePath(), PastaTrabalho());
+        EXPECT_TRUE(i.fileName().startsWith(QStringLiteral("Boletos-"))) << c.toStdString();
+        EXPECT_TRUE(i.fileName().endsWith(QStringLiteral(".pdf"))) << c.toStdString();
+        // Six random characters between the name and its extension.
+        EXPECT_EQ(i.fileName().size(), QStringLiteral("Boletos-XXXXXX.pdf").size()) << c.toStdString();
+        EXPECT_TRUE(i.isFile() && !i.isSymLink());
+        EXPECT_EQ(i.size(), 0);
+        EXPECT_EQ(modo(c), 0600u);
+    }
+    // A name without an extension gets its random part at the end.
+    EXPECT_TRUE(QFileInfo(NovoArquivoTrabalho(QStringLiteral("Merge"))).fileName().startsWith(QStringLiteral("Merge-")));
+    for (const char* nome : {"", ".", "..", "a/b.pdf", "../x.pdf"})
+        EXPECT_THROW(NovoArquivoTrabalho(QString::fromLatin1(nome)), EArquivo) << nome;
+}
+
 // A cleaner of old temporary files removes the work folder while the module runs: the next
 // file still has a private folder to go to.
 TEST(PastaTrabalho, AWorkFolderRemovedUnderTheProcessIsMadeAnew)
