@@ -189,7 +189,9 @@ void seedMDFe(Connection& conn)
     const int v = kMDFeServidor;
     mdfe(conn, v, 403, "MS", 2100, 350, 0, 1, 0, 0, "TIPO_TRANSPORTADOR = 'ETC'");
     carregamento(conn, 58031, v, kCampoGrande);
-    documento(conn, {58031, v, 2, kCampoGrande, Value(), Value(), Value(), Value(7703), Value("1"), Value(2100.0), Value()});
+    // An NF-e, not a paper note: a 3.00 manifest carries electronic documents only.
+    documento(conn, {58031, v, 3, kCampoGrande, Value(kTx2Combustivel), Value(), Value(), Value(), Value(), Value(),
+                     Value()});
     exec(conn, "INSERT INTO NORVA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, NOME, CPF) "
                "VALUES (58031, :1, 'JOAO DA SILVA', '12345678909')",
          {Value(v)});

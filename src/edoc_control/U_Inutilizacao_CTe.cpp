@@ -230,6 +230,8 @@ void TF_Inutilizacao_CTe::executarInutilizacao(const QString& inicial, const QSt
                                                const QString& serie, const QString& motivo)
 {
     try {
+        RecusaFaixaJaInutilizada(QStringLiteral("NORVA_FIS.CTE_INUTILIZACAO"), QStringLiteral("ID_ENTIDADE_EMIT = :EMITENTE"),
+                                 {{QStringLiteral("EMITENTE"), idEntidadeEmit_}}, serie, inicial, final);
         data::Query q(QStringLiteral("Data_Base"));
         q.SQL.Add("SELECT P.EDOC_USUARIO, P.EDOC_HOST, P.EDOC_PORTA, P.EDOC_GRUPO, P.EDOC_SENHA, P.EDOC_DELIMITADOR, P.MENSAGEIRO");
         q.SQL.Add("  FROM NORVA_NFE.PARAMETROS P WHERE P.CODIGO_EMPRESA = :EMPRESA");
@@ -273,6 +275,7 @@ void TF_Inutilizacao_CTe::validaRetornoInutilizacao(const QString& retorno)
     const TRetornoInutilizacao r = lerRetornoInutilizacao(retorno, IdHTTP1.Delimitador());
     const QString& protocolo = r.protocolo;
     const QString mensagem = r.motivo.isEmpty() ? r.codigo : r.motivo;
+    ExigeProtocoloInutilizacao(protocolo);
     TF_Inutilizacao_eDoc::setarProtocolo(protocolo);
     TF_Inutilizacao_eDoc::setarRetorno(mensagem);
     data::Query ins(QStringLiteral("Data_Base"));

@@ -54,6 +54,35 @@ std::optional<TFalhaFaixa> VerificaFaixaInutilizacao(const QString& inicial, con
     return std::nullopt;
 }
 
+void ExigeProtocoloInutilizacao(const QString& protocolo)
+{
+    if (protocolo.trimmed().isEmpty())
+        throw data::DataError(QStringLiteral("A resposta da inutilização não trouxe o número do protocolo: "
+                                             "a faixa não foi gravada."));
+}
+
+void RecusaFaixaJaInutilizada(const QString& tabela, const QString& filtro,
+                              const QList<QPair<QString, double>>& valores, const QString& serie,
+                              const QString& inicial, const QString& final)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.Add(QStringLiteral("SELECT NUMERO_INICIAL, NUMERO_FINAL, NUMERO_PROTOCOLO FROM ") + tabela);
+    q.SQL.Add(" WHERE NUMERO_PROTOCOLO IS NOT NULL AND SERIE = :SERIE");
+    q.SQL.Add("   AND NUMERO_INICIAL <= :FINAL AND NUMERO_FINAL >= :INICIAL");
+    q.SQL.Add(QStringLiteral("   AND ") + filtro);
+    q.SQL.Add(" ORDER BY NUMERO_INICIAL");
+    q.ParamByName(QStringLiteral("SERIE")).SetAsString(serie.trimmed());
+    q.ParamByName(QStringLiteral("INICIAL")).SetAsFloat(inicial.trimmed().toDouble());
+    q.ParamByName(QStringLiteral("FINAL")).SetAsFloat(final.trimmed().toDouble());
+    for (const auto& [nome, valor] : valores) q.ParamByName(nome).SetAsFloat(valor);
+    q.Open();
+    if (q.Eof()) return;
+    throw data::DataError(QStringLiteral("A faixa %1 a %2 da série %3 já foi inutilizada (protocolo %4): nada foi enviado.")
+                              .arg(q.FieldByName(QStringLiteral("NUMERO_INICIAL")).AsString(),
+                                   q.FieldByName(QStringLiteral("NUMERO_FINAL")).AsString(), serie.trimmed(),
+                                   q.FieldByName(QStringLiteral("NUMERO_PROTOCOLO")).AsString()));
+}
+
 void ColunasInutilizacoes(ui::DBGrid& g)
 {
     g.AddColumn(QStringLiteral("SERIE"), QStringLiteral("Série"), 50);
@@ -223,6 +252,8 @@ void TF_Inutilizacao_eDoc::executarInutilizacao(const QString& inicial, const QS
                                                 const QString& serie, const QString& motivo)
 {
     try {
+        RecusaFaixaJaInutilizada(QStringLiteral("NORVA_MAT.INUTILIZACAO_NFE"), QStringLiteral("CODIGO_EMPRESA = :EMPRESA"),
+                                 {{QStringLiteral("EMPRESA"), empresa}}, serie, inicial, final);
         data::Query q(QStringLiteral("Data_Base"));
         q.SQL.Add("SELECT P.EDOC_USUARIO, P.EDOC_HOST, P.EDOC_PORTA, P.EDOC_GRUPO, P.EDOC_SENHA, P.EDOC_DELIMITADOR, P.MENSAGEIRO,");
         q.SQL.Add("       E.CGC");
@@ -275,6 +306,7 @@ void TF_Inutilizacao_eDoc::validaRetornoInutilizacao(const QString& retorno)
     const TRetornoInutilizacao r = lerRetornoInutilizacao(retorno, IdHTTP1.Delimitador());
     const QString resto = r.motivo.isEmpty() ? r.codigo : r.codigo + QLatin1Char(' ') + r.motivo;
     const QString mensagem = resto.contains(QLatin1Char(',')) ? depoisDaVirgula(resto) : resto;
+    ExigeProtocoloInutilizacao(r.protocolo);
     setarProtocolo(r.protocolo);
     setarRetorno(mensagem);
     gravarLinha(r.protocolo);
@@ -283,6 +315,7 @@ void TF_Inutilizacao_eDoc::validaRetornoInutilizacao(const QString& retorno)
 
 int TF_Inutilizacao_eDoc::gravarLinha(const QString& protocolo)
 {
+    ExigeProtocoloInutilizacao(protocolo);
     if (id_ == 0) campoAlterado();
     data::Query ins(QStringLiteral("Data_Base"));
     ins.SQL.Add("INSERT INTO NORVA_MAT.INUTILIZACAO_NFE (ID_INUTILIZACAO_NFE, SERIE, NUMERO_INICIAL, NUMERO_FINAL, MOTIVO,");

@@ -29,6 +29,15 @@ struct TFalhaFaixa {
 std::optional<TFalhaFaixa> VerificaFaixaInutilizacao(const QString& inicial, const QString& final, const QString& serie,
                                                      const QString& motivo, const std::optional<QString>& emitente = {});
 
+// A granted voiding is stored only with its protocol: DataError saying so when it came without.
+void ExigeProtocoloInutilizacao(const QString& protocolo);
+// Refuses (DataError naming the stored range and its protocol) a range that overlaps one
+// already voided in `tabela` for the series, among the rows `filtro` selects (its parameters
+// in `valores`), so that it is never sent again.
+void RecusaFaixaJaInutilizada(const QString& tabela, const QString& filtro,
+                              const QList<QPair<QString, double>>& valores, const QString& serie,
+                              const QString& inicial, const QString& final);
+
 // What both voiding dialogs share: the history grid's columns, the confirmation before a
 // voiding, the entry's check before `executa` (its escaping error raised again as "Problemas
 // ao Inutilizar numeração!"), the server login of the company's parameters (EDOC_HOST,

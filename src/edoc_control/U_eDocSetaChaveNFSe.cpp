@@ -81,6 +81,14 @@ void TF_eDocSetaChaveNFSe::B_OKClick(QObject* Sender)
     q.ParamByName(QStringLiteral("DATA")).SetAsDate(hoje);
     q.ParamByName(QStringLiteral("NOTA")).SetAsString(edNFSe->Text().trimmed());
     q.ExecSQL();
+    // Only a refused RPS takes a key: when none matched, saying it applied would hide that
+    // the manager's next resolution still finds nothing.
+    if (q.RowsAffected() == 0) {
+        ui::MessageDlg(QStringLiteral("Nenhuma NFS-e rejeitada encontrada para o RPS ") + edNFSe->Text().trimmed() +
+                           QStringLiteral("; a chave não foi aplicada."),
+                       ui::MsgDlgType::Error, ui::mbOK);
+        return;
+    }
     ui::ShowMessage(QStringLiteral("Ok, chave aplicada!"));
     TFilter::B_OKClick(Sender);
 }

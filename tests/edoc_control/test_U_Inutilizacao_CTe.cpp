@@ -145,6 +145,46 @@ TEST_F(InutilizacaoCTe, ARejectedOrExceptionalReplyStoresNothing)
     }
 }
 
+TEST_F(InutilizacaoCTe, AReplyWithoutProtocolStoresNothingAndSaysWhy)
+{
+    servidor->proxima("POST", "/ManagerAPIWeb/cte/inutiliza", Resposta{200, "|102|Inutilizacao homologada"});
+    inutiliza({valida("20", "21")});
+    EXPECT_EQ(voidings(*servidor), 1);
+    EXPECT_EQ(linhas(), 0);
+    ASSERT_EQ(dialogs.Texts().size(), 2) << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(dialogs.Texts()[1].startsWith("Problemas ao inutilizar faixa de numeração!\r"));
+    EXPECT_TRUE(dialogs.Texts()[1].contains("protocolo")) << dialogs.Texts()[1].toStdString();
+}
+
+TEST_F(InutilizacaoCTe, ARangeOverlappingOneAlreadyVoidedIsNeverSentAgain)
+{
+    inutiliza({valida("7001", "7003")});
+    ASSERT_EQ(linhas(), 1);
+    const struct {
+        Entrada entrada;
+        bool enviada;
+    } casos[] = {
+        {valida("7001", "7003"), false},                                             // the same range
+        {valida("7003", "7005"), false},                                             // its last number
+        {valida("6990", "7010"), false},                                             // around it
+        {valida("7004", "7005"), true},                                              // right after it
+        {{QString(), "2", "7001", "7003", "Numeracao pulada na emissao"}, true},     // another series
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE((c.entrada.serie + " " + c.entrada.inicial + "-" + c.entrada.final).toStdString());
+        dialogs.Clear();
+        const int antes = voidings(*servidor), linhasAntes = linhas();
+        inutiliza({c.entrada});
+        EXPECT_EQ(voidings(*servidor), antes + (c.enviada ? 1 : 0));
+        EXPECT_EQ(linhas(), linhasAntes + (c.enviada ? 1 : 0));
+        if (!c.enviada) {
+            ASSERT_EQ(dialogs.Texts().size(), 2) << dialogs.Texts().join('|').toStdString();
+            EXPECT_TRUE(dialogs.Texts()[1].contains("A faixa 7001 a 7003 da série 1 já foi inutilizada (protocolo 135240000008888)"))
+                << dialogs.Texts()[1].toStdString();
+        }
+    }
+}
+
 TEST_F(InutilizacaoCTe, BadEntriesAndTheCompanysModeRefuseBeforeAnythingIsSent)
 {
     const struct {

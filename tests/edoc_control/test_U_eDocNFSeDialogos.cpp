@@ -85,17 +85,31 @@ TEST_F(ChaveNFSe, ARefusedNfseTakesTheKeyInUpperCaseAndBecomesSent)
     EXPECT_EQ(coluna("503", "situacao"), "EMPROCESSAMENTO");
 }
 
-TEST_F(ChaveNFSe, AShortKeyIsRefusedAndANoteNotRefusedIsLeftAlone)
+TEST_F(ChaveNFSe, AShortKeyIsRefused)
 {
     EXPECT_FALSE(aplica("502", "ABCD-XY"));
     EXPECT_EQ(dialogs.Texts(), QStringList{"Informe a chave!"});
     EXPECT_EQ(coluna("502", "situacao"), "REJEITADA");
-    dialogs.Clear();
-    // Not refused: nothing changes, and the dialog still says it applied.
-    EXPECT_TRUE(aplica("503", "ABCD-XYZW"));
-    EXPECT_EQ(dialogs.Texts(), QStringList{"Ok, chave aplicada!"});
-    EXPECT_EQ(coluna("503", "situacao"), "EMPROCESSAMENTO");
-    EXPECT_TRUE(coluna("503", "nprotocolo").isEmpty());
+}
+
+TEST_F(ChaveNFSe, AnRpsWithNoRefusedRowIsAnErrorNamingItAndNothingChanges)
+{
+    // 503 is in processing, 501 already authorised, 999 does not exist.
+    const struct {
+        const char* nrps;
+        const char* situacao;
+    } casos[] = {{"503", "EMPROCESSAMENTO"}, {"501", "AUTORIZADA"}, {"999", ""}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nrps);
+        const QString protocolo = coluna(c.nrps, "nprotocolo");
+        dialogs.Clear();
+        EXPECT_FALSE(aplica(c.nrps, "ABCD-XYZW"));
+        ASSERT_EQ(dialogs.Texts().size(), 1);
+        EXPECT_FALSE(dialogs.Texts()[0].contains("aplicada!"));
+        EXPECT_TRUE(dialogs.Texts()[0].contains(QStringLiteral("RPS ") + c.nrps)) << dialogs.Texts()[0].toStdString();
+        EXPECT_EQ(coluna(c.nrps, "situacao"), c.situacao);
+        EXPECT_EQ(coluna(c.nrps, "nprotocolo"), protocolo);
+    }
 }
 
 TEST_F(ChaveNFSe, AKeyIsDataNeverPartOfTheStatement)

@@ -13,6 +13,8 @@
 #include "platform/report/ReportViewer.h"
 
 #include <QFileInfo>
+#include <QBuffer>
+#include <QImage>
 
 using namespace servidortest;
 
@@ -187,10 +189,25 @@ TEST_F(BoletosServidor, DocumentosShowsTheBoletosThenTheVouchersTheStubsAndThePa
          "WHERE SEQUENCIAL_PEDIDO = 9601");
     exec("INSERT INTO NORVA_VEN.CONTROLE_PALLET (ID_CONTROLE_PALLET, SEQUENCIAL_PEDIDO, QUANTIDADE_PALLET) VALUES (3, 9601, 7)");
 
+    // The session company's logo, for the voucher's header.
+    erp::setSessionValue(*conn, "EMPRESA", data::Value(1.0));
+    QImage logo(8, 6, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "BMP");
+    exec("UPDATE NORVA_FIS.EMPRESA SET LOGOTIPO = :1 WHERE CODIGO_EMPRESA = 1", {data::Value(data::Blob{bmp})});
+
     noServidor({erp::kBoletoNota}, [&](TF_eDoc& f) {
         ASSERT_TRUE(f.btnDocumentos->OnClick);
         f.btnDocumentos->Click();
         EXPECT_TRUE(f.btnDocumentos->isEnabled());
+        ASSERT_TRUE(f.ppVoucher);
+        const auto* imagem = f.ppVoucher->Find<platform::report::Picture>("ppImage7");
+        ASSERT_NE(imagem, nullptr);
+        EXPECT_EQ(imagem->Image.size(), QSize(8, 6));
+        EXPECT_EQ(imagem->Image.pixelColor(0, 0), QColor(Qt::red));
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     // The boletos generated, stored and merged.

@@ -195,32 +195,64 @@ TEST_F(ServicosExternos, AFailingServiceIsRedAndLeavesTheNoteAuthorised)
     EXPECT_EQ(scalar("SELECT SITUACAO FROM NORVA_VEN.SAFETRACE WHERE SEQUENCIAL_ROMANEIO = 9301").toString(), "P");
 }
 
-// The card capture refused: the note is held in processing (its protocol kept) with the reason
-// in red; the resolve finds it authorised and runs the steps after the authorisation again,
-// which now capture it.
-TEST_F(ServicosExternos, ARefusedCaptureHoldsTheNoteUntilTheResolveCapturesIt)
+// The card capture refused: the note stays authorised with its protocol and the refusal is
+// red; its resolve (an authorised note may be resolved) runs the steps after the
+// authorisation again, which now capture it.
+TEST_F(ServicosExternos, ARefusedCaptureLeavesTheNoteAuthorisedAndItsResolveCapturesIt)
 {
     checkout.statusCaptura(6);
     Estado e;
     QStringList envio;
+    QString corRecusa;
+    const QString recusa = QStringLiteral("Erro ao capturar a transação: Transação em processamento");
     romaneio([&] {
         form->btnEnvia->Click();
         e = estado(kNota);
         envio = form->RichProgresso->Lines();
+        html = form->RichProgresso->toHtml();
+        corRecusa = cor(recusa);
         checkout.statusCaptura(2);
         checkout.servidor().limpaRequisicoes();
         form->btnResolve->Click();
     });
-    EXPECT_EQ(e.situacao, "P") << envio.join('\n').toStdString();
+    EXPECT_EQ(e.situacao, "A") << envio.join('\n').toStdString();
     EXPECT_EQ(e.protocolo.size(), 15);
-    const QString recusa = QStringLiteral("Erro ao capturar a transação: Transação em processamento");
     EXPECT_TRUE(envio.contains(recusa)) << envio.join('\n').toStdString();
+    EXPECT_EQ(corRecusa, "#ff0000");
 
     EXPECT_EQ(estado(kNota).situacao, "A") << progresso.join('\n').toStdString() << "\n" << errors.join('\n').toStdString();
+    EXPECT_EQ(estado(kNota).protocolo, e.protocolo);
     EXPECT_EQ(servicos(), aposAutorizacao(documento())) << progresso.join('\n').toStdString();
     EXPECT_EQ(pedidosCheckout(), (std::vector<QString>{"PUT /api/orders/O1X/capture"}));
     // The service was told of the invoicing and the boletos once.
     EXPECT_EQ(historico(), "RFB");
+}
+
+// Supplier Pay out of reach when an authorised note's steps run again: the invoicing and the
+// boletos are red, the capture still goes, and the note keeps its authorisation.
+TEST_F(ServicosExternos, AnInvoicingOutOfReachIsRedAndTheNoteStaysAuthorised)
+{
+    Estado enviada;
+    romaneio([&] {
+        form->btnEnvia->Click();
+        enviada = estado(kNota);
+        exec("UPDATE NORVA_VEN.PEDIDO SET SUPPLIER_SITUACAO = 'X' WHERE SEQUENCIAL_PEDIDO = 9301");
+        exec("DELETE FROM NORVA_VEN.SUPPLIER_PAY_HISTORICO");
+        form->btnResolve->Click();
+    });
+    ASSERT_EQ(enviada.situacao, "A");
+    const Estado e = estado(kNota);
+    EXPECT_EQ(e.situacao, "A") << progresso.join('\n').toStdString();
+    EXPECT_EQ(e.protocolo, enviada.protocolo);
+    const QString fora = QStringLiteral("Supplier Pay indisponível no momento, tente novamente mais tarde");
+    const QStringList s = servicos();
+    const int i = int(s.indexOf("Supplier Pay - Enviando Faturamento ..." + documento()));
+    ASSERT_GE(i, 0) << progresso.join('\n').toStdString();
+    EXPECT_TRUE(s.value(i + 1).contains(fora)) << s.join('\n').toStdString();
+    EXPECT_FALSE(s.contains("Supplier Pay - Faturamento OK"));
+    EXPECT_EQ(cor(s.value(i + 1)), "#ff0000");
+    EXPECT_TRUE(s.contains("Integração Vendas Cartão - Transação OK")) << s.join('\n').toStdString();
+    EXPECT_EQ(historico(), "");
 }
 
 }  // namespace

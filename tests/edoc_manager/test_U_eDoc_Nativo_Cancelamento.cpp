@@ -381,8 +381,8 @@ TEST_F(Cancelamento, ACancelledNoteHasItsSupplierPayInvoicingCancelled)
 }
 
 // The service out of reach when the authority has cancelled the note: the failure is red and
-// in the error box, the cancellation stands (the note waits in processing, never authorised
-// again), and the resolve records it and cancels the invoicing once the service answers.
+// in the error box, the cancellation stands (the note stays cancelled, as the authority has
+// it), and its resolve cancels the invoicing once the service answers.
 TEST_F(Cancelamento, ASupplierPayFailureAfterTheCancellationIsCompletedByTheResolve)
 {
     exec("INSERT INTO NORVA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, SUPPLIER_CODIGO_TRANSACAO, "
@@ -395,7 +395,7 @@ TEST_F(Cancelamento, ASupplierPayFailureAfterTheCancellationIsCompletedByTheReso
         form->confirmouCancelamento = true;
         EXPECT_THROW(form->cancelarNFe(kNota), std::exception);
         EXPECT_EQ(sefaz.eventos().registrados(kChave).size(), 1u);
-        EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "P");
+        EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "C");
         EXPECT_FALSE(texto("SELECT NUMERO_PROTOCOLO_CANCELAMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001").isEmpty());
         EXPECT_TRUE(progresso().contains(indisponivel)) << progresso().join("|").toStdString();
         EXPECT_TRUE(form->RichProgresso->toHtml().contains("color:#ff0000")) << form->RichProgresso->toHtml().toStdString();

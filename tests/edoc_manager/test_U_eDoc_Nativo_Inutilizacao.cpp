@@ -229,4 +229,51 @@ TEST_F(InutilizacaoServidor, ACompanyInModeMVoidsThroughTheServerAndARejectionSt
     EXPECT_EQ(servidor.requisicoes().back().caminho, "/ManagerAPIWeb/nfe/inutiliza");
 }
 
+TEST_F(InutilizacaoServidor, AReplyWithoutProtocolStoresNothingAndSaysWhy)
+{
+    exec("UPDATE NORVA_NFE.PARAMETROS SET MENSAGEIRO = 'M' WHERE CODIGO_EMPRESA = 1");
+    servidor.proxima("POST", "/ManagerAPIWeb/nfe/inutiliza", Resposta{200, "|102|Inutilizacao homologada"});
+    inutiliza({valida("30", "31")});
+    EXPECT_EQ(linhas(), 0);
+    const QString erro = dialogs.Texts().value(1);
+    EXPECT_TRUE(erro.startsWith("Problemas ao inutilizar faixa de numeração!\r")) << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(erro.contains("protocolo")) << erro.toStdString();
+}
+
+TEST_F(InutilizacaoServidor, ARangeOverlappingOneAlreadyVoidedIsNeverSentAgain)
+{
+    exec("UPDATE NORVA_NFE.PARAMETROS SET MENSAGEIRO = 'M' WHERE CODIGO_EMPRESA = 1");
+    const auto enviadas = [&] {
+        int n = 0;
+        for (const auto& r : servidor.requisicoes()) n += r.caminho == "/ManagerAPIWeb/nfe/inutiliza" ? 1 : 0;
+        return n;
+    };
+    inutiliza({valida("20101", "20103")});
+    ASSERT_EQ(linhas(), 1);
+    const struct {
+        Entrada entrada;
+        bool enviada;
+    } casos[] = {
+        {valida("20101", "20103"), false},
+        {valida("20100", "20101"), false},
+        {valida("20102", "20102"), false},
+        {valida("20104", "20104"), true},
+        {{"2", "20101", "20103", "Numeracao pulada na emissao"}, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE((c.entrada.serie + " " + c.entrada.inicial + "-" + c.entrada.final).toStdString());
+        dialogs.Clear();
+        const int antes = enviadas(), linhasAntes = linhas();
+        inutiliza({c.entrada});
+        EXPECT_EQ(enviadas(), antes + (c.enviada ? 1 : 0));
+        EXPECT_EQ(linhas(), linhasAntes + (c.enviada ? 1 : 0));
+        if (!c.enviada)
+            EXPECT_TRUE(dialogs.Texts().join('|').contains(
+                "A faixa 20101 a 20103 da série 1 já foi inutilizada (protocolo 135240000008888)"))
+                << dialogs.Texts().join('|').toStdString();
+    }
+    // The history lists the range once.
+    EXPECT_EQ(int(number("SELECT COUNT(*) FROM NORVA_MAT.INUTILIZACAO_NFE WHERE NUMERO_INICIAL = 20101 AND SERIE = '1'")), 1);
+}
+
 }  // namespace

@@ -8,9 +8,14 @@
 #include "erp/seed/SeedPdv.h"
 #include "fakes/manager/FakeManagerServer.h"
 #include "platform/data/Errors.h"
+#include "platform/fiscal/ComponenteFiscal.h"
+
+#include "NotasTx2.h"
+#include "fakes/sefaz/ValidacaoLeiaute.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -84,7 +89,7 @@ TEST_F(PontoDeVenda, TheCouponTextComesFromItsTables)
           QStringLiteral("CPF_E03=12345678909"),
           QStringLiteral("XNOME_E04=NFC-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"),
           QStringLiteral("XPROD_I04=NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"),
-          QStringLiteral("XPROD_I04=SAL MINERAL 5KG"), QStringLiteral("NCM_I05=23099010"), QStringLiteral("QCOM_I08=2.0000"),
+          QStringLiteral("XPROD_I04=SAL MINERAL 5KG"), QStringLiteral("NCM_I05=23099010"), QStringLiteral("QCOM_I10=2.0000"),
           QStringLiteral("VPROD_W07=172.40"), QStringLiteral("VBC_W03=149.80"), QStringLiteral("tPag_YA02=01"),
           QStringLiteral("vPag_YA03=180.00"), QStringLiteral("vTroco_YA09=7.60"), QStringLiteral("Impressora=Termica Caixa 01")})
         EXPECT_TRUE(t.contains(linha)) << qPrintable(linha);
@@ -185,6 +190,98 @@ TEST_F(PontoDeVenda, TheCardBrandIsTheFirstPatternTheNameMatches)
         n.id_NFCe = erp::kSeedCupom;
         form->gerarTx2NFCe(n, fita);
         EXPECT_TRUE(n.NFCe.contains(QStringLiteral("tBand_YA06=") + codigo)) << (nome ? nome : "(none)");
+    }
+}
+
+// The coupon's whole text, converted by the layout's table as the server converts it and
+// signed, is a valid document of the published 4.00 schema: for the NFC-e and the point of
+// sale's NF-e, in the normal and the simple regime, with FCP, ST, FCP ST, an exemption, PIS
+// and COFINS by rate, the customer's registrations and the technical responsible.
+TEST_F(PontoDeVenda, TheCouponsTextIsAValidDocumentOfTheLayout)
+{
+    const auto pdv = [this](const char* sql) { erp::exec(*pdvConn, sql); };
+    pdv("UPDATE NORVA_PDV.EMPRESA SET COMPLEMENTO = 'LOJA 2'");
+    pdv("UPDATE NORVA_PDV.CLIENTE SET COMPLEMENTO = 'CASA 3', FONE = '(11) 3333-5555', INSCRICAO_ESTADUAL = '110.042.490.114', "
+        "INSCRICAO_SUFRAMA = '123456789'");
+    pdv("UPDATE NORVA_PDV.CUPOM SET OBSERVACAO = 'Entrega na loja', SERIE_NFE = '5', NUMERO_DOCUMENTO = '4711'");
+    pdv("UPDATE NORVA_PDV.PARAMETROS SET RESP_TECNICO_CNPJ = '16.716.114/0001-72', RESP_TECNICO_CONTATO = 'SUPORTE NORVA', "
+        "RESP_TECNICO_EMAIL = 'suporte@norva.com.br', RESP_TECNICO_FONE = '(11) 4000-1000'");
+    // Item 1: ICMS 00 with FCP; item 2: ICMS 40 exempted; item 3: ICMS 10 with ST and FCP ST.
+    pdv("UPDATE NORVA_PDV.CUPOM_ITEM SET FCP_BASE = 149.80, FCP_ALIQUOTA = 2, FCP_VALOR = 3.00, PIS_BASE = 149.80, "
+        "PIS_ALIQUOTA = 1.65, PIS_VALOR = 2.47, COFINS_BASE = 149.80, COFINS_ALIQUOTA = 7.6, COFINS_VALOR = 11.38 "
+        "WHERE ID_CUPOM_ITEM = 1");
+    pdv("UPDATE NORVA_PDV.CUPOM_ITEM SET ICMS_VALOR_DESONERADO = 4.07, ICMS_MOTIVO_DESONERACAO = '9', PIS_BASE = 22.60, "
+        "PIS_ALIQUOTA = 1.65, PIS_VALOR = 0.37, COFINS_BASE = 22.60, COFINS_ALIQUOTA = 7.6, COFINS_VALOR = 1.72 "
+        "WHERE ID_CUPOM_ITEM = 2");
+    pdv("INSERT INTO NORVA_PDV.CUPOM_ITEM (ID_CUPOM_ITEM, ID_CUPOM, SEQUENCIAL_INS, CODIGO_PRODUTO, QUANTIDADE, VALOR_UNITARIO, "
+        "VALOR_TOTAL, VALOR_DESCONTO, CODIGO_NATUREZA_OPERACAO, ICMS_CST, ICMS_ALIQUOTA, ICMS_BASE, ICMS_VALOR, PIS_CST, "
+        "COFINS_CST, ORIGEM, VALOR_TOTAL_TRIBUTOS, ICMS_ST_MVA, ICMS_ST_BASE, ICMS_ST_ALIQUOTA, ICMS_ST_VALOR, FCP_ST_BASE, "
+        "FCP_ST_ALIQUOTA, FCP_ST_VALOR) VALUES (3, 7001, 3, 10, 1, 50, 50, 0, 5102, '010', 18, 50, 9, '04', '04', 0, 10, "
+        "30, 65, 18, 2.70, 65, 2, 1.30)");
+    pdv("UPDATE NORVA_PDV.CUPOM_ITEM SET SN_CREDITO_ALIQUOTA = 1.25, SN_CREDITO_VALOR = 0.63 WHERE ID_CUPOM_ITEM = 3");
+
+    erp::CertificadoTeste certificado;
+    QTemporaryDir pasta;
+    ASSERT_TRUE(notas_tx2::certificadoEmitente(pasta.path(), certificado));
+    platform::fiscal::TspdNFe componente;
+    componente.CaminhoCertificado = certificado.caminho;
+    componente.SenhaCertificado = certificado.senha;
+    // The lines the server reads for itself (printer, e-mail) and the key it makes are left
+    // to it; the rest is the document.
+    const QRegularExpression doServidor(
+        QStringLiteral("^(ID_A03|CDV_B23|Impressora|EmailDestinatario|Assunto|Texto|AnexaPDF)="));
+
+    // The simple regime has no FCP and no exemption of its own, and its CSOSN 201 item no ICMS
+    // of its own: 222.40 of products plus 2.70 of ST and 1.30 of FCP ST.
+    const struct {
+        const char* caso;
+        TTipoEnvioNFCe tipo;
+        int regime;
+        const char *vNF, *deson, *fcp, *vBC;
+    } casos[] = {{"NFC-e", TTipoEnvioNFCe::teNFCE, 3, "222.33", "4.07", "3.00", "199.80"},
+                 {"NF-e", TTipoEnvioNFCe::TeNFE, 3, "222.33", "4.07", "3.00", "199.80"},
+                 {"NFC-e, simple regime", TTipoEnvioNFCe::teNFCE, 1, "226.40", "0.00", "0.00", "149.80"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const bool simples = c.regime == 1;
+        erp::exec(*pdvConn, "UPDATE NORVA_PDV.EMPRESA SET REGIME_TRIBUTARIO = :1", {data::Value(c.regime)});
+        erp::exec(*pdvConn, "UPDATE NORVA_PDV.CUPOM_ITEM SET ICMS_CST = CASE ID_CUPOM_ITEM WHEN 1 THEN :1 WHEN 2 THEN :2 ELSE :3 END",
+                  simples ? std::vector<data::Value>{data::Value("900"), data::Value("102"), data::Value("201")}
+                          : std::vector<data::Value>{data::Value("000"), data::Value("040"), data::Value("010")});
+        erp::exec(*pdvConn, "UPDATE NORVA_PDV.CUPOM_ITEM SET ICMS_BASE = :1, ICMS_VALOR = :2 WHERE ID_CUPOM_ITEM = 3",
+                  {data::Value(simples ? 0 : 50), data::Value(simples ? 0 : 9)});
+        TNFCe n;
+        n.id_NFCe = erp::kSeedCupom;
+        n.TipoEnvio = c.tipo;
+        form->gerarTx2NFCe(n, fita);
+        const QStringList& t = n.NFCe;
+        const bool nfe = c.tipo == TTipoEnvioNFCe::TeNFE;
+        // The totals as the authority adds them: 222.40 of products, less 4.07 exempted, plus
+        // 2.70 of ST and 1.30 of FCP ST.
+        for (const QString& linha : {QStringLiteral("VNF_W16=") + c.vNF, QStringLiteral("vICMSDeson_W04a=") + c.deson,
+                                     QStringLiteral("VFCP_W04H=") + c.fcp, QStringLiteral("VBC_W03=") + c.vBC})
+            EXPECT_TRUE(t.contains(linha)) << qPrintable(linha);
+        for (const char* linha : {"VPROD_W07=222.40", "VBCST_W05=65.00", "VST_W06=2.70", "VFCPST_W06A=1.30", "VFCPSTRET_W06B=0.00",
+                                  "VIPIDEVOL_W12A=0.00", "VPIS_W13=2.84", "VCOFINS_W14=13.10", "XCPL_C08=LOJA 2",
+                                  "XCPL_E08=CASA 3", "FONE_E16=1133335555", "ISUF_E18=123456789",
+                                  "INFCPL_Z03=Entrega na loja", "CNPJ_ZD02=16716114000172", "EMAIL_ZD05=suporte@norva.com.br"})
+            EXPECT_TRUE(t.contains(QString::fromLatin1(linha))) << linha;
+        EXPECT_TRUE(t.contains("CNF_B03=00007001"));
+        EXPECT_EQ(t.contains("vCredICMSSN_N30=0.63"), simples);
+        EXPECT_TRUE(t.contains(nfe ? "SERIE_B07=5" : "SERIE_B07=1"));
+        EXPECT_TRUE(t.contains(nfe ? "NNF_B08=4711" : "NNF_B08=301"));
+        // Only the NF-e names the customer's state registration.
+        EXPECT_EQ(t.contains("IE_E17=110042490114"), nfe);
+        EXPECT_TRUE(t.contains(nfe ? "INDIEDEST_E16A=1" : "INDIEDEST_E16A=9"));
+        EXPECT_EQ(t.contains("CSOSN_N12a=102"), c.regime == 1);
+        EXPECT_EQ(t.contains("CST_N12=40"), c.regime != 1);
+
+        QStringList documento;
+        for (const QString& l : t)
+            if (!doServidor.match(l).hasMatch()) documento << l;
+        const QByteArray xml = componente.AssinarNota(componente.ConverterLoteParaXml(documento.join('\n'))).toUtf8();
+        EXPECT_EQ(errosDoLeiaute(xml, "enviNFe_v4.00.xsd").join('\n').toStdString(), "") << xml.toStdString();
+        EXPECT_TRUE(xml.contains(nfe ? "<mod>55</mod>" : "<mod>65</mod>"));
     }
 }
 

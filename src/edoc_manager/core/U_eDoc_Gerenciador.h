@@ -618,6 +618,9 @@ public:
     void previewVoucherDevolucao(double id_nota_fiscal);
     data::Query& QVoucher = Own<data::Query>(QStringLiteral("QVoucher"));
     std::unique_ptr<platform::report::Report> ppVoucher;
+    // The company logo of the voucher's header, read once per form.
+    platform::report::Picture* ppImage7 = nullptr;
+    int logoVoucher = 0;
     // The customers' notes whose delivery receipt is overdue, for the romaneios under key 14.
     void previewCanhotosPendentes(data::DataSet& notas);
     data::Query& Q_Relatorio = Own<data::Query>(QStringLiteral("Q_Relatorio"));
@@ -1004,8 +1007,8 @@ public:
     // Outside services around a send, a resolve and a cancellation
     // (U_eDoc_Gerenciador_ServicosExternos.cpp). Before a romaneio's send: the Supplier Pay
     // revalidation (raises: nothing is sent) and the card payments' check; after the
-    // authority's answer: invoicing, boletos and capture. A note whose payment could not be
-    // settled is held in processing; every other failure is one red line.
+    // authority's answer: invoicing, boletos and capture. Each failure is one red line; the
+    // note keeps its situation and its resolve tries the steps again.
     void servicosAntesEnvio();
     void servicosAposAutorizacao();
     // After a resolve: the same, then the Supplier Pay cancellation of each of `notas`.
@@ -1016,7 +1019,7 @@ public:
     void solicitarBoletosSupplierPay();
     void capturarPagamentoCartao();
     void enviarSafeTrace();
-    // Only for a cancelled note registered at Supplier Pay; a failure holds the note and raises.
+    // Only for a cancelled note registered at Supplier Pay; a failure raises, the note stays cancelled.
     void cancelarFaturamentoSupplierPay(double id_nota_fiscal);
     data::Query& Q_SupplierPayClientes = Own<data::Query>(QStringLiteral("Q_SupplierPayClientes"));
     data::Query& Q_SupplierNotaCancelamento = Own<data::Query>(QStringLiteral("Q_SupplierNotaCancelamento"));

@@ -3,6 +3,7 @@
 // station's SAT address, the readers of the SAT's replies and the coupon's bookkeeping.
 
 #include "U_SAT.h"
+#include "U_SAT_Retorno.h"
 
 #include "U_eDoc_Gerenciador.h"
 
@@ -503,43 +504,35 @@ QString TSAT::ImprimirCFE(const QString& chaveAcesso)
 
 // ---- the replies ----
 
-QStringList TSAT::campos(const QString& retorno) const
-{
-    if (FDelimitador.isEmpty() || !retorno.contains(FDelimitador))
-        throw data::DataError(QStringLiteral("O Delimitador de arquivo, para documentos do tipo CFE, configurado no sitema está "
-                                             "diferente do Delimitador configurado no NeverStop, por favor verifique."));
-    return retorno.split(FDelimitador);
-}
-
 QString TSAT::lerRetornoEnvioSAT(const QString& retorno)
 {
-    const QStringList f = campos(retorno);
-    FChave = f.value(1);
-    return lerProtocoloStatus(f, 2);
+    const TRetornoSAT r = LerRetornoSAT(retorno, FDelimitador, TOperacaoSAT::Envio);
+    FChave = r.chave;
+    FProtocolo = r.protocolo;
+    FStat = r.stat;
+    FDescricao = r.descricao;
+    return FStat;
 }
 
-QString TSAT::lerRetornoCancelamentoSAT(const QString& retorno) { return lerProtocoloStatus(campos(retorno), 1); }
-
-QString TSAT::lerProtocoloStatus(const QStringList& f, int status)
+QString TSAT::lerRetornoCancelamentoSAT(const QString& retorno)
 {
-    FProtocolo = f.value(0);
-    FStat = f.value(status);
-    FDescricao = f.mid(status + 1).join(FDelimitador);
+    const TRetornoSAT r = LerRetornoSAT(retorno, FDelimitador, TOperacaoSAT::Cancelamento);
+    FProtocolo = r.protocolo;
+    FStat = r.stat;
+    FDescricao = r.descricao;
     return FStat;
 }
 
 QString TSAT::lerRetornoConsultaSAT(const QString& retorno)
 {
-    const QStringList f = campos(retorno);
-    FChave = f.value(0);
-    FStat = f.value(2);
-    // yyyy-mm-dd as dd/mm/yyyy.
-    const QString data = f.value(4).remove(QLatin1Char('-'));
-    FDataEmissao = data.mid(6, 2) + QLatin1Char('/') + data.mid(4, 2) + QLatin1Char('/') + data.left(4);
-    FHoraEmissao = f.value(5);
-    FNumeroCupomConsulta = f.value(6);
+    const TRetornoSAT r = LerRetornoSAT(retorno, FDelimitador, TOperacaoSAT::Consulta);
+    FChave = r.chave;
+    FStat = r.stat;
+    FDataEmissao = r.dataEmissao;
+    FHoraEmissao = r.horaEmissao;
+    FNumeroCupomConsulta = r.numeroCupom;
     FNumeroCupom = FNumeroCupomConsulta;
-    FDescricao = f.value(9);
+    FDescricao = r.descricao;
     return FStat;
 }
 

@@ -108,10 +108,6 @@ private:
     QString lerRetornoConsultaSAT(const QString& retorno);
     QString lerRetornoCancelamentoSAT(const QString& retorno);
     void validarExcecaoSAT(const QString& retorno);
-    // The reply's fields by the delimiter, after it was checked to hold one.
-    QStringList campos(const QString& retorno) const;
-    // The protocol first, the status at its field, the description all after it.
-    QString lerProtocoloStatus(const QStringList& campos, int status);
     edoc_control::TClienteManager& cliente();
 
     std::shared_ptr<TF_SAT> form_;

@@ -8,6 +8,7 @@
 
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
+#include "framework/U_Relatorio_Default.h"
 #include "platform/report/Report.h"
 
 namespace edoc_manager {
@@ -94,6 +95,10 @@ void TF_eDoc_Gerenciador::previewVoucherDevolucao(double id_nota_fiscal)
                            {69, 12, "Série", "SERIE", ""},
                            {82, 78, "Cliente", "NOME_DEST", ""},
                            {161, 29, "Valor", "VALOR_VOUCHER", "#,0.00"}});
+        // The company logo on the right of the title, above the columns.
+        ppImage7 = &ppVoucher->PageHeader().AddPicture({160, 0, 30, 9});
+        ppImage7->Name = QStringLiteral("ppImage7");
+        ppVoucher->BeforePrint = [this](report::Report&) { framework::CarregaLogotipo(*ppImage7, logoVoucher); };
     }
     QVoucher.Close();
     QVoucher.ParamByName(QStringLiteral("ID_NOTAFISCAL")).SetAsFloat(id_nota_fiscal);

@@ -95,11 +95,11 @@ TComDataPacket::TComDataPacket(TComPort* port, QObject* owner, const QString& na
     setObjectName(name);
     QPointer<TComDataPacket> self(this);
     port->readers_.push_back([self](const QByteArray& b) {
-        if (self) self->received(b);
+        if (self) self->Receive(b);
     });
 }
 
-void TComDataPacket::received(const QByteArray& bytes)
+void TComDataPacket::Receive(const QByteArray& bytes)
 {
     // Readers send plain ASCII; Latin-1 keeps every byte one character.
     buffer_ += QString::fromLatin1(bytes);

@@ -77,9 +77,10 @@ public:
     // What is waiting for its stop string.
     QString Pending() const { return buffer_; }
     void Clear() { buffer_.clear(); }
+    // Bytes as the port read them: every packet they complete goes to OnPacket.
+    void Receive(const QByteArray& bytes);
 
 private:
-    void received(const QByteArray& bytes);
     QString buffer_;
 };
 

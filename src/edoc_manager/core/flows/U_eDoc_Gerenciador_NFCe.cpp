@@ -167,6 +167,17 @@ double TF_eDoc_Gerenciador::GerarNFCeNumeroLote(TTipoEnvioNFCe TipoEnvio)
 
 // ---- the coupon's TX2 text ----
 
+// What each item's ICMS group may carry: the simple regime (CRT 1 and 4) its own ICMS only
+// under CSOSN 900 and no FCP of its own; an exemption only the CSTs that have one.
+#define ICMS_PROPRIO "(E.REGIME_TRIBUTARIO NOT IN (1, 4) OR I.ICMS_CST = '900')"
+#define FCP_PROPRIO "(E.REGIME_TRIBUTARIO NOT IN (1, 4))"
+#define DESONERADO \
+    "(E.REGIME_TRIBUTARIO NOT IN (1, 4) AND SUBSTR(I.ICMS_CST, 2, 2) IN ('20', '30', '40', '41', '50', '70', '90'))"
+// The PIS and COFINS CSTs taxed by rate or otherwise, whose groups carry base, rate and amount.
+#define CST_TRIBUTADO                                                                                                   \
+    "('01', '02', '49', '50', '51', '52', '53', '54', '55', '56', '60', '61', '62', '63', '64', '65', '66', '67', '70', " \
+    "'71', '72', '73', '74', '75', '98', '99')"
+
 void TF_eDoc_Gerenciador::gerarTx2NFCe(TNFCe& nfce, ui::ProgressLog*)
 {
     const double id = nfce.id_NFCe;
@@ -194,17 +205,24 @@ void TF_eDoc_Gerenciador::gerarTx2NFCe(TNFCe& nfce, ui::ProgressLog*)
     data::Query cab(pdv());
     cab.SQL.Add(
         "SELECT :PTIPO_ENVIO || C.CHAVE_ACESSO \"ID_A03\", :PVERSAO \"VERSAO_A02\", SUBSTR(C.CHAVE_ACESSO, 1, 2) \"CUF_B02\",\n"
-        "       NVL(C.CHAVE_SENHA, TO_CHAR(C.ID_CUPOM)) \"CNF_B03\", :NATOP \"NATOP_B04\",\n"
+        "       LPAD(NVL(C.CHAVE_SENHA, TO_CHAR(C.ID_CUPOM)), 8, '0') \"CNF_B03\", :NATOP \"NATOP_B04\",\n"
         "       CASE WHEN :PVERSAO = '3.10' THEN '0' END \"INDPAG_B05\",\n"
-        "       CASE WHEN :PTIPO_ENVIO = 'NFCE' THEN '65' ELSE '55' END \"MOD_B06\", C.SERIE \"SERIE_B07\",\n"
-        "       C.NUMERO_CUPOM \"NNF_B08\", NORVA_PDV.FORMAT_DATE_NFCE(C.DATA_EMISSAO) \"DHEMI_B09\", '1' \"TPNF_B11\",\n"
+        "       CASE WHEN :PTIPO_ENVIO = 'NFCE' THEN '65' ELSE '55' END \"MOD_B06\",\n"
+        // The point of sale's NF-e goes by its own series and number, not the coupon's.
+        "       CASE WHEN :PTIPO_ENVIO = 'NFCE' THEN C.SERIE ELSE NVL(C.SERIE_NFE, V.SERIE_NFE) END \"SERIE_B07\",\n"
+        "       CASE WHEN :PTIPO_ENVIO = 'NFCE' THEN C.NUMERO_CUPOM ELSE C.NUMERO_DOCUMENTO END \"NNF_B08\",\n"
+        "       CASE WHEN :PTIPO_ENVIO = 'NFCE' OR :PVERSAO IN ('3.10', '4.00')\n"
+        "            THEN NORVA_PDV.FORMAT_DATE_NFCE(C.DATA_EMISSAO) END \"DHEMI_B09\",\n"
+        "       CASE WHEN :PTIPO_ENVIO <> 'NFCE' AND :PVERSAO NOT IN ('3.10', '4.00')\n"
+        "            THEN TO_CHAR(C.DATA_EMISSAO, 'YYYY-MM-DD') || 'T' || TO_CHAR(C.DATA_EMISSAO, 'HH24:MI:SS') END \"DEMI_B09\",\n"
+        "       '1' \"TPNF_B11\",\n"
         "       '1' \"IDDEST_B11A\", E.CODIGO_MUNICIPIO \"CMUNFG_B12\",\n"
         "       CASE WHEN :PTIPO_ENVIO = 'NFCE' THEN '4' ELSE '1' END \"TPIMP_B21\", C.TIPO_EMISSAO_NFCE \"TPEMIS_B22\",\n"
         "       SUBSTR(C.CHAVE_ACESSO, 44, 1) \"CDV_B23\", P.IDENTIFICACAO_AMBIENTE_NFCE \"TPAMB_B24\", '1' \"FINNFE_B25\",\n"
         "       '1' \"INDFINAL_B25A\", '1' \"INDPRES_B25B\", TO_CHAR(C.INDICADOR_INTERMEDIADOR) \"indIntermed_b25c\",\n"
         "       '0' \"PROCEMI_B26\", '000' \"VERPROC_B27\",\n"
         "       NORVA_PDV.SO_NUMERO(E.CGC) \"CNPJ_C02\", E.RAZAO_SOCIAL \"XNOME_C03\", E.NOME_FANTASIA \"XFANT_C04\",\n"
-        "       E.ENDERECO \"XLGR_C06\", NVL(E.NUMERO, 'SN') \"NRO_C07\", E.BAIRRO \"XBAIRRO_C09\",\n"
+        "       E.ENDERECO \"XLGR_C06\", NVL(E.NUMERO, 'SN') \"NRO_C07\", E.COMPLEMENTO \"XCPL_C08\", E.BAIRRO \"XBAIRRO_C09\",\n"
         "       E.CODIGO_MUNICIPIO \"CMUN_C10\", E.MUNICIPIO \"XMUN_C11\", E.UF \"UF_C12\", E.CEP \"CEP_C13\",\n"
         "       '1058' \"CPAIS_C14\", 'BRASIL' \"XPAIS_C15\", NORVA_PDV.SO_NUMERO(E.FONE) \"FONE_C16\",\n"
         "       NORVA_PDV.SO_NUMERO(E.INSCRICAO_ESTADUAL) \"IE_C17\", E.REGIME_TRIBUTARIO \"CRT_C21\",\n"
@@ -217,17 +235,31 @@ void TF_eDoc_Gerenciador::gerarTx2NFCe(TNFCe& nfce, ui::ProgressLog*)
         "            ELSE CL.RAZAO_SOCIAL END \"XNOME_E04\",\n"
         "       CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN CL.ENDERECO END \"XLGR_E06\",\n"
         "       CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN NVL(CL.NUMERO, 'SN') END \"NRO_E07\",\n"
+        "       CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN CL.COMPLEMENTO END \"XCPL_E08\",\n"
         "       CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN CL.BAIRRO END \"XBAIRRO_E09\",\n"
         "       CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN CL.CODIGO_MUNICIPIO END \"CMUN_E10\",\n"
         "       CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN CL.MUNICIPIO END \"XMUN_E11\",\n"
         "       CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN CL.UF END \"UF_E12\",\n"
         "       CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN CL.CEP END \"CEP_E13\",\n"
-        "       CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN '9' END \"INDIEDEST_E16A\",\n"
+        "       CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN NORVA_PDV.SO_NUMERO(CL.FONE) END \"FONE_E16\",\n"
+        // A consumer's coupon names no state registration: only the point of sale's NF-e does.
+        "       CASE WHEN NVL(C.CPF, '00000000000') = '00000000000' THEN NULL\n"
+        "            WHEN :PTIPO_ENVIO <> 'NFCE' AND NORVA_PDV.SO_NUMERO(CL.INSCRICAO_ESTADUAL) IS NOT NULL THEN '1'\n"
+        "            ELSE '9' END \"INDIEDEST_E16A\",\n"
+        "       CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' AND :PTIPO_ENVIO <> 'NFCE'\n"
+        "            THEN NORVA_PDV.SO_NUMERO(CL.INSCRICAO_ESTADUAL) END \"IE_E17\",\n"
+        "       CASE WHEN NVL(C.CPF, '00000000000') <> '00000000000' THEN NORVA_PDV.SO_NUMERO(CL.INSCRICAO_SUFRAMA) END \"ISUF_E18\",\n"
+        "       C.OBSERVACAO \"INFCPL_Z03\",\n"
+        "       NORVA_PDV.SO_NUMERO(P.RESP_TECNICO_CNPJ) \"CNPJ_ZD02\",\n"
+        "       CASE WHEN P.RESP_TECNICO_CNPJ IS NOT NULL THEN P.RESP_TECNICO_CONTATO END \"XCONTATO_ZD04\",\n"
+        "       CASE WHEN P.RESP_TECNICO_CNPJ IS NOT NULL THEN P.RESP_TECNICO_EMAIL END \"EMAIL_ZD05\",\n"
+        "       CASE WHEN P.RESP_TECNICO_CNPJ IS NOT NULL THEN NORVA_PDV.SO_NUMERO(P.RESP_TECNICO_FONE) END \"FONE_ZD06\",\n"
         "       C.ID_CUPOM \"ID_CUPOM\"\n"
         "  FROM NORVA_PDV.CUPOM C\n"
         "  JOIN NORVA_PDV.EMPRESA E ON E.CODIGO_EMPRESA = C.CODIGO_EMPRESA\n"
         "  JOIN NORVA_PDV.PARAMETROS P ON P.CODIGO_EMPRESA = C.CODIGO_EMPRESA\n"
         "  LEFT JOIN NORVA_PDV.CLIENTE CL ON CL.ID_CLIENTE = C.ID_CLIENTE\n"
+        "  LEFT JOIN NORVA_PDV.PARAMETROS_VENDA V ON V.CODIGO_EMPRESA = C.CODIGO_EMPRESA\n"
         " WHERE C.ID_CUPOM = :P_ID_CUPOM");
     cab.ParamByName(QStringLiteral("PTIPO_ENVIO")).SetAsString(tipo);
     cab.ParamByName(QStringLiteral("PVERSAO")).SetAsString(versao);
@@ -246,11 +278,29 @@ void TF_eDoc_Gerenciador::gerarTx2NFCe(TNFCe& nfce, ui::ProgressLog*)
         "                 AND SUM(CASE WHEN I.ICMS_CST = '900' THEN 1 ELSE 0 END) = 0) THEN '0.00'\n"
         "            ELSE NORVA_PDV.FORMAT_VALOR_NFCE(SUM(NVL(I.ICMS_BASE, 0)), 2) END \"VBC_W03\",\n"
         "       NORVA_PDV.FORMAT_VALOR_NFCE(SUM(NVL(I.ICMS_VALOR, 0)), 2) \"VICMS_W04\",\n"
-        "       '0.00' \"VBCST_W05\", '0.00' \"VST_W06\",\n"
+        "       NORVA_PDV.FORMAT_VALOR_NFCE(SUM(CASE WHEN " DESONERADO " THEN NVL(I.ICMS_VALOR_DESONERADO, 0) ELSE 0 END), 2)"
+        " \"vICMSDeson_W04a\",\n"
+        "       NORVA_PDV.FORMAT_VALOR_NFCE(SUM(CASE WHEN " FCP_PROPRIO " THEN NVL(I.FCP_VALOR, 0) ELSE 0 END), 2) \"VFCP_W04H\",\n"
+        "       NORVA_PDV.FORMAT_VALOR_NFCE(SUM(NVL(I.ICMS_ST_BASE, 0)), 2) \"VBCST_W05\",\n"
+        "       NORVA_PDV.FORMAT_VALOR_NFCE(SUM(NVL(I.ICMS_ST_VALOR, 0)), 2) \"VST_W06\",\n"
+        "       NORVA_PDV.FORMAT_VALOR_NFCE(SUM(NVL(I.FCP_ST_VALOR, 0)), 2) \"VFCPST_W06A\",\n"
+        "       NORVA_PDV.FORMAT_VALOR_NFCE(SUM(NVL(I.FCP_ST_RET_VALOR, 0)), 2) \"VFCPSTRET_W06B\",\n"
         "       NORVA_PDV.FORMAT_VALOR_NFCE(SUM(NVL(I.VALOR_TOTAL, 0)), 2) \"VPROD_W07\",\n"
-        "       '0.00' \"VII_W11\", '0.00' \"VIPI_W12\", '0.00' \"VPIS_W13\", '0.00' \"VCOFINS_W14\", '0.00' \"VOUTRO_W15\",\n"
+        "       '0.00' \"VII_W11\",\n"
+        "       NORVA_PDV.FORMAT_VALOR_NFCE(SUM(NVL(I.IPI_VALOR, 0)), 2) \"VIPI_W12\",\n"
+        // A sale returns no IPI.
+        "       '0.00' \"VIPIDEVOL_W12A\",\n"
+        "       NORVA_PDV.FORMAT_VALOR_NFCE(SUM(CASE WHEN I.PIS_CST IN " CST_TRIBUTADO " THEN NVL(I.PIS_VALOR, 0) ELSE 0 END), 2)"
+        " \"VPIS_W13\",\n"
+        "       NORVA_PDV.FORMAT_VALOR_NFCE(SUM(CASE WHEN I.COFINS_CST IN " CST_TRIBUTADO " THEN NVL(I.COFINS_VALOR, 0) ELSE 0 END), 2)"
+        " \"VCOFINS_W14\",\n"
+        "       NORVA_PDV.FORMAT_VALOR_NFCE(SUM(NVL(I.VALOR_ACRESCIMO, 0)), 2) \"VOUTRO_W15\",\n"
         "       NORVA_PDV.FORMAT_VALOR_NFCE(SUM(NVL(I.VALOR_DESCONTO, 0)), 2) \"VDESC_W10\",\n"
-        "       NORVA_PDV.FORMAT_VALOR_NFCE(SUM(NVL(I.VALOR_TOTAL, 0) - NVL(I.VALOR_DESCONTO, 0)), 2) \"VNF_W16\",\n"
+        // The authority's sum: products less discount and exemption, plus ST, FCP ST, other
+        // charges and IPI (freight and insurance are zero).
+        "       NORVA_PDV.FORMAT_VALOR_NFCE(SUM(NVL(I.VALOR_TOTAL, 0) - NVL(I.VALOR_DESCONTO, 0)\n"
+        "           - CASE WHEN " DESONERADO " THEN NVL(I.ICMS_VALOR_DESONERADO, 0) ELSE 0 END + NVL(I.ICMS_ST_VALOR, 0) + NVL(I.FCP_ST_VALOR, 0)\n"
+        "           + NVL(I.VALOR_ACRESCIMO, 0) + NVL(I.IPI_VALOR, 0)), 2) \"VNF_W16\",\n"
         "       NORVA_PDV.FORMAT_VALOR_NFCE(SUM(NVL(I.VALOR_TOTAL_TRIBUTOS, 0)), 2) \"vTotTrib_W16a\",\n"
         "       '0.00' \"VFRETE_W08\", '0.00' \"VSEG_W09\", '9' \"MODFRETE_X02\", MAX(C.ID_CUPOM) \"ID_CUPOM\"\n"
         "  FROM NORVA_PDV.CUPOM C\n"
@@ -270,24 +320,71 @@ void TF_eDoc_Gerenciador::gerarTx2NFCe(TNFCe& nfce, ui::ProgressLog*)
         "                 FROM NORVA_PDV.CUPOM_ITEM X WHERE X.ID_CUPOM = I.ID_CUPOM)\n"
         "            THEN 'NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL' ELSE PR.DESCRICAO END \"XPROD_I04\",\n"
         "       CASE WHEN PR.NCM = '99' THEN '99' ELSE LPAD(TRIM(REPLACE(PR.NCM, '.', '')), 8, '0') END \"NCM_I05\",\n"
-        "       I.CODIGO_NATUREZA_OPERACAO \"CFOP_I06\", PR.UNIDADE \"UCOM_I07\",\n"
-        "       NORVA_PDV.FORMAT_VALOR_NFCE(I.QUANTIDADE, 4) \"QCOM_I08\",\n"
-        "       NORVA_PDV.FORMAT_VALOR_NFCE(I.VALOR_UNITARIO, 2) \"VUNCOM_I09\",\n"
-        "       NORVA_PDV.FORMAT_VALOR_NFCE(I.VALOR_TOTAL, 2) \"VPROD_I10\", 'SEM GTIN' \"CEANTRIB_I12\",\n"
+        "       I.CODIGO_NATUREZA_OPERACAO \"CFOP_I08\", PR.UNIDADE \"UCOM_I09\",\n"
+        "       NORVA_PDV.FORMAT_VALOR_NFCE(I.QUANTIDADE, 4) \"QCOM_I10\",\n"
+        "       NORVA_PDV.FORMAT_VALOR_NFCE(I.VALOR_UNITARIO, 2) \"VUNCOM_I10A\",\n"
+        "       NORVA_PDV.FORMAT_VALOR_NFCE(I.VALOR_TOTAL, 2) \"VPROD_I11\", 'SEM GTIN' \"CEANTRIB_I12\",\n"
         "       PR.UNIDADE \"UTRIB_I13\", NORVA_PDV.FORMAT_VALOR_NFCE(I.QUANTIDADE, 4) \"QTRIB_I14\",\n"
         "       NORVA_PDV.FORMAT_VALOR_NFCE(I.VALOR_UNITARIO, 2) \"VUNTRIB_I14A\",\n"
         "       CASE WHEN NVL(I.VALOR_DESCONTO, 0) > 0 THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.VALOR_DESCONTO, 2) END \"VDESC_I17\",\n"
-        "       '1' \"INDTOT_I17B\", CASE WHEN I.ORIGEM = 9 THEN '0' ELSE TO_CHAR(NVL(I.ORIGEM, 0)) END \"ORIG_N11\",\n"
-        "       SUBSTR(I.ICMS_CST, 2, 2) \"CST_N12\",\n"
-        "       CASE WHEN NVL(I.ICMS_BASE, 0) > 0 THEN '3' END \"MODBC_N13\",\n"
-        "       CASE WHEN NVL(I.ICMS_BASE, 0) > 0 THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.ICMS_BASE, 2) END \"VBC_N15\",\n"
-        "       CASE WHEN NVL(I.ICMS_BASE, 0) > 0 THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.ICMS_ALIQUOTA, 2) END \"PICMS_N16\",\n"
-        "       CASE WHEN NVL(I.ICMS_BASE, 0) > 0 THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.ICMS_VALOR, 2) END \"VICMS_N17\",\n"
-        "       I.PIS_CST \"CST_Q06\", I.COFINS_CST \"CST_S06\",\n"
+        "       CASE WHEN NVL(I.VALOR_ACRESCIMO, 0) > 0 THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.VALOR_ACRESCIMO, 2) END \"vOutro_I17a\",\n"
+        "       '1' \"INDTOT_I17B\", PR.CEST \"CEST_I05c\",\n"
         "       NORVA_PDV.FORMAT_VALOR_NFCE(NVL(I.VALOR_TOTAL_TRIBUTOS, 0), 2) \"VTOTTRIB_M02\",\n"
+        "       CASE WHEN I.ORIGEM = 9 THEN '0' ELSE TO_CHAR(NVL(I.ORIGEM, 0)) END \"ORIG_N11\",\n"
+        // The simple regime (CRT 1 and 4) keeps the item's CSOSN, the others its CST after the origin.
+        "       CASE WHEN E.REGIME_TRIBUTARIO NOT IN (1, 4) THEN SUBSTR(I.ICMS_CST, 2, 2) END \"CST_N12\",\n"
+        "       CASE WHEN E.REGIME_TRIBUTARIO IN (1, 4) THEN I.ICMS_CST END \"CSOSN_N12a\",\n"
+        "       CASE WHEN NVL(I.ICMS_BASE, 0) > 0 AND " ICMS_PROPRIO " THEN '3' END \"MODBC_N13\",\n"
+        "       CASE WHEN NVL(I.ICMS_BASE, 0) > 0 AND " ICMS_PROPRIO " THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.ICMS_BASE, 2) END \"VBC_N15\",\n"
+        "       CASE WHEN NVL(I.ICMS_BASE, 0) > 0 AND " ICMS_PROPRIO " THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.ICMS_ALIQUOTA, 2) END \"PICMS_N16\",\n"
+        "       CASE WHEN NVL(I.ICMS_BASE, 0) > 0 AND " ICMS_PROPRIO " THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.ICMS_VALOR, 2) END \"VICMS_N17\",\n"
+        // The plain CST 00 carries the FCP without its base.
+        "       CASE WHEN NVL(I.FCP_VALOR, 0) > 0 AND " FCP_PROPRIO " AND SUBSTR(I.ICMS_CST, 2, 2) <> '00'\n"
+        "            THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.FCP_BASE, 2) END \"vBCFCP_N17a\",\n"
+        "       CASE WHEN NVL(I.FCP_VALOR, 0) > 0 AND " FCP_PROPRIO " THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.FCP_ALIQUOTA, 2) END \"pFCP_N17b\",\n"
+        "       CASE WHEN NVL(I.FCP_VALOR, 0) > 0 AND " FCP_PROPRIO " THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.FCP_VALOR, 2) END \"vFCP_N17c\",\n"
+        "       CASE WHEN NVL(I.ICMS_ST_BASE, 0) > 0 THEN '4' END \"modBCST_N18\",\n"
+        "       CASE WHEN NVL(I.ICMS_ST_BASE, 0) > 0 AND NVL(I.ICMS_ST_MVA, 0) > 0\n"
+        "            THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.ICMS_ST_MVA, 2) END \"pMVAST_N19\",\n"
+        "       CASE WHEN NVL(I.ICMS_ST_BASE, 0) > 0 THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.ICMS_ST_BASE, 2) END \"vBCST_N21\",\n"
+        "       CASE WHEN NVL(I.ICMS_ST_BASE, 0) > 0 THEN NORVA_PDV.FORMAT_VALOR_NFCE(NVL(I.ICMS_ST_ALIQUOTA, 0), 2) END \"pICMSST_N22\",\n"
+        "       CASE WHEN NVL(I.ICMS_ST_BASE, 0) > 0 THEN NORVA_PDV.FORMAT_VALOR_NFCE(NVL(I.ICMS_ST_VALOR, 0), 2) END \"vICMSST_N23\",\n"
+        "       CASE WHEN NVL(I.FCP_ST_VALOR, 0) > 0 THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.FCP_ST_BASE, 2) END \"vBCFCPST_N23a\",\n"
+        "       CASE WHEN NVL(I.FCP_ST_VALOR, 0) > 0 THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.FCP_ST_ALIQUOTA, 2) END \"pFCPST_N23b\",\n"
+        "       CASE WHEN NVL(I.FCP_ST_VALOR, 0) > 0 THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.FCP_ST_VALOR, 2) END \"vFCPST_N23d\",\n"
+        "       CASE WHEN NVL(I.FCP_ST_RET_VALOR, 0) > 0 THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.FCP_ST_RET_BASE, 2) END \"vBCFCPSTRet_N27a\",\n"
+        "       CASE WHEN NVL(I.FCP_ST_RET_VALOR, 0) > 0 THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.FCP_ST_RET_ALIQUOTA, 2) END \"pFCPSTRet_N27b\",\n"
+        "       CASE WHEN NVL(I.FCP_ST_RET_VALOR, 0) > 0 THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.FCP_ST_RET_VALOR, 2) END \"vFCPSTRet_N27d\",\n"
+        "       CASE WHEN NVL(I.ICMS_VALOR_DESONERADO, 0) > 0 AND " DESONERADO "\n"
+        "            THEN NORVA_PDV.FORMAT_VALOR_NFCE(I.ICMS_VALOR_DESONERADO, 2) END \"vICMSDeson_N28a\",\n"
+        "       CASE WHEN NVL(I.ICMS_VALOR_DESONERADO, 0) > 0 AND " DESONERADO " THEN NVL(I.ICMS_MOTIVO_DESONERACAO, '9') END \"motDesICMS_N28\",\n"
+        // The simple regime's credit goes with CSOSN 101 and 201.
+        "       CASE WHEN E.REGIME_TRIBUTARIO IN (1, 4) AND I.ICMS_CST IN ('101', '201')\n"
+        "            THEN NORVA_PDV.FORMAT_VALOR_NFCE(NVL(I.SN_CREDITO_ALIQUOTA, 0), 2) END \"pCredSN_N29\",\n"
+        "       CASE WHEN E.REGIME_TRIBUTARIO IN (1, 4) AND I.ICMS_CST IN ('101', '201')\n"
+        "            THEN NORVA_PDV.FORMAT_VALOR_NFCE(NVL(I.SN_CREDITO_VALOR, 0), 2) END \"vCredICMSSN_N30\",\n"
+        "       CASE WHEN I.IPI_CST IS NOT NULL THEN NVL(I.IPI_ENQUADRAMENTO, '999') END \"cEnq_O06\",\n"
+        "       I.IPI_CST \"CST_O09\",\n"
+        "       CASE WHEN I.IPI_CST IN ('00', '49', '50', '99')\n"
+        "            THEN NORVA_PDV.FORMAT_VALOR_NFCE(NVL(I.IPI_BASE, 0), 2) END \"vBC_O10\",\n"
+        "       CASE WHEN I.IPI_CST IN ('00', '49', '50', '99')\n"
+        "            THEN NORVA_PDV.FORMAT_VALOR_NFCE(NVL(I.IPI_ALIQUOTA, 0), 2) END \"pIPI_O13\",\n"
+        "       CASE WHEN I.IPI_CST IN ('00', '49', '50', '99')\n"
+        "            THEN NORVA_PDV.FORMAT_VALOR_NFCE(NVL(I.IPI_VALOR, 0), 2) END \"vIPI_O14\",\n"
+        // PIS and COFINS: the rate groups and the others carry base, rate and amount; the
+        // untaxed ones only their CST.
+        "       I.PIS_CST \"CST_Q06\",\n"
+        "       CASE WHEN I.PIS_CST IN " CST_TRIBUTADO " THEN NORVA_PDV.FORMAT_VALOR_NFCE(NVL(I.PIS_BASE, 0), 2) END \"vBC_Q07\",\n"
+        "       CASE WHEN I.PIS_CST IN " CST_TRIBUTADO " THEN NORVA_PDV.FORMAT_VALOR_NFCE(NVL(I.PIS_ALIQUOTA, 0), 4) END \"pPis_Q08\",\n"
+        "       CASE WHEN I.PIS_CST IN " CST_TRIBUTADO " THEN NORVA_PDV.FORMAT_VALOR_NFCE(NVL(I.PIS_VALOR, 0), 2) END \"vPIS_Q09\",\n"
+        "       I.COFINS_CST \"CST_S06\",\n"
+        "       CASE WHEN I.COFINS_CST IN " CST_TRIBUTADO " THEN NORVA_PDV.FORMAT_VALOR_NFCE(NVL(I.COFINS_BASE, 0), 2) END \"vBC_S07\",\n"
+        "       CASE WHEN I.COFINS_CST IN " CST_TRIBUTADO " THEN NORVA_PDV.FORMAT_VALOR_NFCE(NVL(I.COFINS_ALIQUOTA, 0), 4) END \"pcofins_S08\",\n"
+        "       CASE WHEN I.COFINS_CST IN " CST_TRIBUTADO " THEN NORVA_PDV.FORMAT_VALOR_NFCE(NVL(I.COFINS_VALOR, 0), 2) END \"vcofins_S11\",\n"
         "       I.ID_CUPOM_ITEM \"ID_CUPOM_ITEM\"\n"
         "  FROM NORVA_PDV.CUPOM_ITEM I\n"
         "  JOIN NORVA_PDV.CUPOM C ON C.ID_CUPOM = I.ID_CUPOM\n"
+        "  JOIN NORVA_PDV.EMPRESA E ON E.CODIGO_EMPRESA = C.CODIGO_EMPRESA\n"
         "  JOIN NORVA_PDV.PARAMETROS P ON P.CODIGO_EMPRESA = C.CODIGO_EMPRESA\n"
         "  LEFT JOIN NORVA_PDV.PRODUTO PR ON PR.CODIGO_PRODUTO = I.CODIGO_PRODUTO\n"
         " WHERE I.ID_CUPOM = :P_ID_CUPOM ORDER BY I.SEQUENCIAL_INS");
@@ -322,6 +419,11 @@ void TF_eDoc_Gerenciador::gerarTx2NFCe(TNFCe& nfce, ui::ProgressLog*)
     }
     nfce.NFCe = tx2;
 }
+
+#undef CST_TRIBUTADO
+#undef DESONERADO
+#undef FCP_PROPRIO
+#undef ICMS_PROPRIO
 
 QString TF_eDoc_Gerenciador::obterModeloCupom(double idCupom)
 {

@@ -290,7 +290,15 @@ bool TF_eDoc_Gerenciador::verificaSelecaoEnvioResolve(const QString& operacao)
     q.SQL.Add("SELECT N.NUMERO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL N");
     q.SQL.Add(" WHERE N.ID_NOTA_FISCAL IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)");
     q.SQL.Add("    AND (((:operacao = 'E') AND (n.situacao <> 'D')) ");
-    q.SQL.Add("      OR ((:operacao = 'R') AND (n.situacao <> 'P'))) ");
+    // An authorised note is resolved again to retry the outside services that failed after
+    // its authorisation, a cancelled one while its Supplier Pay cancellation is pending.
+    q.SQL.Add("      OR ((:operacao = 'R') AND (n.situacao NOT IN ('P', 'A'))");
+    q.SQL.Add("          AND NOT (n.situacao = 'C' AND n.data_cancelamento IS NOT NULL");
+    q.SQL.Add("                   AND n.supplier_pay_data_cancelada IS NULL");
+    q.SQL.Add("                   AND EXISTS (SELECT 1 FROM NORVA_MAT.NOTA_SAIDA NS");
+    q.SQL.Add("                                 JOIN NORVA_VEN.PEDIDO PE ON PE.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO");
+    q.SQL.Add("                                WHERE NS.SEQUENCIAL_NOTA_SAIDA = n.sequencial_nota_saida");
+    q.SQL.Add("                                  AND PE.SUPPLIER_CODIGO_TRANSACAO IS NOT NULL)))) ");
     q.ParamByName(QStringLiteral("operacao")).SetAsString(operacao);
     q.Open();
     if (!q.IsEmpty()) {

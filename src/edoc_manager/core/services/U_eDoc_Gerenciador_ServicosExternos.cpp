@@ -6,8 +6,9 @@
 // cancelled at Supplier Pay. (The trip-monitoring sends live in their own file.)
 //
 // None of the steps after the authority's answer undoes it: a failure is one red line and the
-// next note follows. A card or Supplier Pay note whose payment could not be settled is held in
-// processing, so that its resolve runs these steps again.
+// next note follows. The note keeps the situation the authority gave it (an authorised note
+// written back to processing would no longer say what the authority holds); its resolve runs
+// the steps after the authorisation again.
 
 #include "U_eDoc_Gerenciador.h"
 
@@ -173,7 +174,6 @@ void TF_eDoc_Gerenciador::enviarFaturamentoSupplierPay()
         } catch (const data::Abort&) {
             throw;
         } catch (const std::exception& e) {
-            setarNFeEmProcessamento(id);
             exibirLog(U_NORVA::TraduzMensagemErro(texto(e)), ui::clRed);
         }
     }
@@ -219,7 +219,6 @@ void TF_eDoc_Gerenciador::cancelarFaturamentoSupplierPay(double id_nota_fiscal)
         throw;
     } catch (const std::exception& e) {
         if (propria && db.InTransaction()) db.Rollback();
-        setarNFeEmProcessamento(id_nota_fiscal);
         throw data::DataError(U_NORVA::TraduzMensagemErro(texto(e)));
     }
     exibirLog(QStringLiteral("Supplier Pay - Cancelamento Ok"), ui::clGreen);
@@ -236,7 +235,6 @@ void TF_eDoc_Gerenciador::consultarPagamentoCartao()
     if (q.IsEmpty()) return;
     integrations::TCieloCheckout checkout;
     for (q.First(); !q.Eof(); q.Next()) {
-        const double id = q.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat();
         const QString pedido = numero(q.FieldByName(QStringLiteral("SEQUENCIAL_PEDIDO")).AsFloat());
         try {
             exibirLog(QStringLiteral("Integração Vendas Cartão - Consultando Pagamento ...") +
@@ -254,11 +252,9 @@ void TF_eDoc_Gerenciador::consultarPagamentoCartao()
             const QDateTime vigencia = h.IsEmpty() ? QDateTime() : h.FieldByName(QStringLiteral("VIGENCIA_AUTORIZACAO")).AsDateTime();
             const int status = h.IsEmpty() ? 0 : h.FieldByName(QStringLiteral("STATUS")).AsInteger();
             if (!vigencia.isValid() || U_NORVA::RetornaDataServidor() > vigencia) {
-                setarNFeEmProcessamento(id);
-                exibirLog(inicio + QStringLiteral(" expirou!"), ui::clRed);
+                    exibirLog(inicio + QStringLiteral(" expirou!"), ui::clRed);
             } else if (status != 2 && status != 7) {
-                setarNFeEmProcessamento(id);
-                exibirLog(inicio + QStringLiteral(" está com status (") + h.FieldByName(QStringLiteral("DESCRICAO_STATUS")).AsString() +
+                    exibirLog(inicio + QStringLiteral(" está com status (") + h.FieldByName(QStringLiteral("DESCRICAO_STATUS")).AsString() +
                               QStringLiteral(")"),
                           ui::clRed);
             } else {
@@ -266,8 +262,7 @@ void TF_eDoc_Gerenciador::consultarPagamentoCartao()
                 const double autorizado = h.FieldByName(QStringLiteral("VALOR")).AsFloat();
                 // Compared in cents: 100.00 against 100.00 must not differ by a rounding.
                 if (std::llround(total * 100) > std::llround(autorizado * 100)) {
-                    setarNFeEmProcessamento(id);
-                    exibirLog(QStringLiteral("O Valor da Nota Fiscal (") + valor(total) +
+                            exibirLog(QStringLiteral("O Valor da Nota Fiscal (") + valor(total) +
                                   QStringLiteral(") ultrapassa o valor Pré Autorizado no Cartão de Crédito (") + valor(autorizado) +
                                   QStringLiteral(")"),
                               ui::clRed);
@@ -277,7 +272,6 @@ void TF_eDoc_Gerenciador::consultarPagamentoCartao()
         } catch (const data::Abort&) {
             throw;
         } catch (const std::exception& e) {
-            setarNFeEmProcessamento(id);
             exibirLog(U_NORVA::TraduzMensagemErro(texto(e)), ui::clRed);
         }
     }
@@ -293,7 +287,6 @@ void TF_eDoc_Gerenciador::capturarPagamentoCartao()
     if (q.IsEmpty()) return;
     integrations::TCieloCheckout checkout;
     for (q.First(); !q.Eof(); q.Next()) {
-        const double id = q.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat();
         try {
             exibirLog(QStringLiteral("Integração Vendas Cartão - Atualizando valor da transação ...") +
                           q.FieldByName(QStringLiteral("DOCUMENTO")).AsString(),
@@ -306,7 +299,6 @@ void TF_eDoc_Gerenciador::capturarPagamentoCartao()
         } catch (const data::Abort&) {
             throw;
         } catch (const std::exception& e) {
-            setarNFeEmProcessamento(id);
             exibirLog(U_NORVA::TraduzMensagemErro(texto(e)), ui::clRed);
         }
     }
