@@ -140,30 +140,6 @@ void GravaArquivo(const QString& caminho, const QByteArray& dados)
     }
 }
 
-QString GravaNoTemporario(const QString& nome, const QByteArray& dados)
-{
-    exigeNome(nome);
-    const QString caminho = QDir(QDir::tempPath()).filePath(nome);
-    GravaArquivo(caminho, dados);
-    return caminho;
-}
-
-QString PublicaNoTemporario(const QString& arquivoTrabalho, const QString& nome)
-{
-    exigeNome(nome);
-    const QString caminho = QDir(QDir::tempPath()).filePath(nome);
-    const std::string origem = nativo(arquivoTrabalho);
-    ::chmod(origem.c_str(), 0600);
-    if (::rename(origem.c_str(), nativo(caminho).c_str()) == 0) return caminho;
-    if (errno != EXDEV) falha(QStringLiteral("gravar o arquivo"), caminho, errno);
-    // Another file system: copied the safe way.
-    const std::optional<QByteArray> dados = LeArquivo(arquivoTrabalho, qint64(1) << 40);
-    if (!dados) falha(QStringLiteral("ler o arquivo"), arquivoTrabalho, ENOENT);
-    GravaArquivo(caminho, *dados);
-    ::unlink(origem.c_str());
-    return caminho;
-}
-
 std::optional<QByteArray> LeArquivo(const QString& caminho, qint64 maximo)
 {
     const int fd = ::open(nativo(caminho).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);

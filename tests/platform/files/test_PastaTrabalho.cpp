@@ -109,43 +109,24 @@ TEST(PastaTrabalho, PreferencesGoToTheUsersOwnConfigurationFolder)
     else qputenv("XDG_CONFIG_HOME", antes);
 }
 
-// Someone plants a link at the name the module writes in the shared temporary folder: the
-// link is replaced, its target neither written nor truncated, and the file is 0600.
-TEST(PastaTrabalho, ALinkPlantedInTheTemporaryFolderIsReplacedNeverFollowed)
+// Someone plants a link at the name the module writes: the link is replaced, its target
+// neither written nor truncated, and the file is 0600.
+TEST(PastaTrabalho, ALinkPlantedAtTheNameIsReplacedNeverFollowed)
 {
-    QTemporaryDir alvoDir;
+    QTemporaryDir alvoDir, compartilhada;
     const QString alvo = alvoDir.filePath(QStringLiteral("alheio.txt"));
     {
         QFile f(alvo);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("conteudo de outro");
     }
-    const struct {
-        const char* caso;
-        std::function<QString(const QString& nome)> grava;
-    } casos[] = {
-        {"written", [](const QString& nome) { return GravaNoTemporario(nome, "pdf do usuario"); }},
-        {"published",
-         [](const QString& nome) {
-             const QString t = ArquivoTrabalho(nome);
-             GravaArquivo(t, "pdf do usuario");
-             const QString p = PublicaNoTemporario(t, nome);
-             EXPECT_FALSE(QFileInfo::exists(t));
-             return p;
-         }},
-    };
-    for (const auto& c : casos) {
-        const QString nome = nomeUnico(".pdf");
-        const QString plantado = QDir(QDir::tempPath()).filePath(nome);
-        ASSERT_TRUE(QFile::link(alvo, plantado));
-        const QString escrito = c.grava(nome);
-        EXPECT_EQ(escrito, plantado) << c.caso;
-        EXPECT_FALSE(QFileInfo(escrito).isSymLink()) << c.caso;
-        EXPECT_EQ(conteudo(escrito), "pdf do usuario") << c.caso;
-        EXPECT_EQ(modo(escrito), 0600u) << c.caso;
-        EXPECT_EQ(conteudo(alvo), "conteudo de outro") << c.caso;
-        QFile::remove(escrito);
-    }
+    const QString plantado = compartilhada.filePath(nomeUnico(".pdf"));
+    ASSERT_TRUE(QFile::link(alvo, plantado));
+    GravaArquivo(plantado, "pdf do usuario");
+    EXPECT_FALSE(QFileInfo(plantado).isSymLink());
+    EXPECT_EQ(conteudo(plantado), "pdf do usuario");
+    EXPECT_EQ(modo(plantado), 0600u);
+    EXPECT_EQ(conteudo(alvo), "conteudo de outro");
 }
 
 TEST(PastaTrabalho, OnlyARegularFileIsReadBackNeverThroughALink)
