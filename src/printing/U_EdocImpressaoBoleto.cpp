@@ -221,6 +221,16 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
     bool resultado = true;
     bool recusado = false;
     QStringList listaA;
+    // Each title's file is stored with the title (and read into its e-mail) as it is made or
+    // loaded; the run removes them all when it ends, however it ends: only the merged file
+    // that is shown stays, in the private folder.
+    struct Arquivos {
+        QStringList lista;
+        ~Arquivos()
+        {
+            for (const QString& a : lista) QFile::remove(a);
+        }
+    } daExecucao;
     // Whether anything goes to the final print, from every title's outcome.
     bool imprimirNoFim = false;
     // Accounts the run stopped for: their later titles get no number.
@@ -356,22 +366,19 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
                     GerarNotificacaoEnvioBoleto(titulo, caminho, notificar);
                 }
             } catch (...) {
+                if (!caminho.isEmpty()) QFile::remove(caminho);
                 resultado = false;
                 throw;
             }
         }
+        if (!caminho.isEmpty()) daExecucao.lista << caminho;
         if (imprimirTitulo && !caminho.isEmpty()) {
             listaA << caminho;
             imprimirNoFim = true;
         }
     }
 
-    if (imprimirNoFim && Faturamento == 0) {
-        const bool impresso = ImprimeBoletosGerados(listaA);
-        // Each title's file is stored with the title and is in the merged one: none stays behind.
-        for (const QString& arquivo : listaA) QFile::remove(arquivo);
-        resultado = impresso && resultado;
-    }
+    if (imprimirNoFim && Faturamento == 0) resultado = ImprimeBoletosGerados(listaA) && resultado;
     return resultado && !recusado;
 }
 

@@ -204,6 +204,15 @@ bool TF_eDocImpressaoBoleto::GerarNotificacaoEnvioBoleto(double SequencialTitulo
     e.adicionarTag(QStringLiteral("<TITULO_NUMERO_NOTA>"), d("NOTA_SAIDA").AsString());
 
     const QString caminho = Caminho.isEmpty() ? carregarBoleto(SequencialTitulo) : Caminho;
+    // A file loaded here only for the attachment is read into the queued e-mail: removed
+    // when this call ends.
+    struct Remove {
+        QString arquivo;
+        ~Remove()
+        {
+            if (!arquivo.isEmpty()) QFile::remove(arquivo);
+        }
+    } remove{Caminho.isEmpty() ? caminho : QString()};
     if (!caminho.isEmpty()) {
         auto anexo = std::make_shared<framework::TAnexo>();
         anexo->nomeArquivo = QFileInfo(caminho).fileName();

@@ -248,7 +248,8 @@ TEST_F(Modelos, EachPrintedDocumentWaitsForThePrintersQueueToEmpty)
     modeloLista();
     QStringList passos;
     printing::modelos::Saida::imprime = [&](const QString& arquivo) {
-        passos << "imprime " + QFileInfo(arquivo).fileName();
+        // The model's name with the part of its own each print gets.
+        passos << "imprime " + QFileInfo(arquivo).fileName().remove(QRegularExpression(QStringLiteral("-[A-Za-z0-9]{6}(?=\\.)")));
         return true;
     };
     printing::modelos::Saida::EsperaFila = 1;

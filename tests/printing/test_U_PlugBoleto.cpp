@@ -361,9 +361,10 @@ TEST_F(Registro, AFailedBoletoIsDiscardedAndStopsThePrint)
 }
 
 // What the print meets at the service, each a title registered first: the PDF ready only on
-// the third fetch is stored; a protocol that names another path, a fetch that answers no PDF
-// and a consultation without "_dados" stop the print with nothing stored, and no request
-// leaves the service's own paths.
+// the third fetch is stored; a protocol that would name another path is sent as one encoded
+// segment of the print path (the service answers it as its own protocol); a fetch that
+// answers no PDF and a consultation without "_dados" stop the print with nothing stored. No
+// request leaves the service's own paths.
 TEST_F(Registro, ThePrintStoresOnlyAPdfFetchedByItsOwnProtocol)
 {
     struct Caso {
@@ -372,7 +373,7 @@ TEST_F(Registro, ThePrintStoresOnlyAPdfFetchedByItsOwnProtocol)
     };
     const Caso casos[] = {
         {Desfecho::PdfDemora, true},
-        {Desfecho::ProtocoloHostil, false},
+        {Desfecho::ProtocoloHostil, true},
         {Desfecho::ImpressaoNaoPdf, false},
         {Desfecho::ConsultaSemDados, false},
     };
@@ -398,7 +399,13 @@ TEST_F(Registro, ThePrintStoresOnlyAPdfFetchedByItsOwnProtocol)
             EXPECT_EQ(historico().last(), QStringLiteral("900101:Erro")) << int(c.desfecho);
         }
     }
-    for (const auto& r : fake->requisicoes()) EXPECT_TRUE(r.alvo.startsWith("/api/v1/boletos/")) << r.alvo.toStdString();
+    bool hostil = false;
+    for (const auto& r : fake->requisicoes()) {
+        EXPECT_TRUE(r.alvo.startsWith("/api/v1/boletos/") || r.alvo.startsWith("/api/v1/boletos?")) << r.alvo.toStdString();
+        EXPECT_FALSE(r.alvo.contains("../") || r.alvo.contains("segredo?")) << r.alvo.toStdString();
+        hostil = hostil || r.alvo == "/api/v1/boletos/impressao/lote/..%2F..%2F..%2F..%2Fsegredo%3Ftoken%3D1";
+    }
+    EXPECT_TRUE(hostil);
 }
 
 // Each title goes to its own account's environment: the Bradesco pairs are homologated (the
