@@ -4,6 +4,7 @@
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
 #include "platform/data/Errors.h"
+#include "platform/data/SqlTokenizer.h"
 #include "platform/files/PastaTrabalho.h"
 #include "platform/office/DocumentoOffice.h"
 #include "platform/report/ReportError.h"
@@ -203,6 +204,44 @@ namespace {
 
 constexpr int kAlturaGrupo = 25, kAlturaForm = 145;
 
+// A user sees only the models in the folders of his document groups: his name compared as
+// it is, never as a pattern.
+const QString kModelosDoUsuario = QStringLiteral(
+    "MODELO.ID_GRUPO_DOCUMENTO_PASTA = PASTA.ID_GRUPO_DOCUMENTO_PASTA AND PASTA.ID_GRUPO_DOCUMENTO = "
+    "GRUPO.ID_GRUPO_DOCUMENTO AND TRIM(GRUPO.USUARIO) = TRIM(USER)");
+
+// The model's description when the user may use it; null otherwise.
+QVariant descricaoDoModelo(const QString& id)
+{
+    return U_NORVA::BuscaValor(
+        QStringLiteral("NORVA.MODELO_DOCUMENTO MODELO, NORVA.GRUPO_DOCUMENTO_PASTA PASTA, NORVA.GRUPO_DOCUMENTO_USUARIO GRUPO"),
+        QStringLiteral("MODELO.DESCRICAO"), QStringLiteral("MODELO.ID_MODELO_DOCUMENTO"), kModelosDoUsuario, id);
+}
+
+// A statement stored with a model runs in the user's session: it may only read. One SELECT
+// (a closing ";" at most); a WITH only when no statement that writes follows it.
+bool somenteConsulta(const QString& sql)
+{
+    const std::string texto = sql.toStdString();
+    const std::vector<platform::data::sql::Token> t = platform::data::sql::significantTokens(texto);
+    if (t.empty() || !(t.front().isWord("SELECT") || t.front().isWord("WITH"))) return false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i].unterminated || (t[i].isOp(";") && i + 1 != t.size())) return false;
+        if (t.front().isWord("WITH") &&
+            (t[i].isWord("INSERT") || t[i].isWord("UPDATE") || t[i].isWord("DELETE") || t[i].isWord("MERGE") ||
+             (t[i].isWord("REPLACE") && i + 1 < t.size() && t[i + 1].isWord("INTO"))))
+            return false;
+    }
+    return true;
+}
+
+// The refused statement told, and the action given up.
+[[noreturn]] void recusaConsulta(const QString& nome)
+{
+    modelos::avisaModeloInvalido(QStringLiteral("A consulta \"%1\" do modelo não é uma consulta de leitura (SELECT).").arg(nome));
+    throw data::Abort();
+}
+
 // F3 in a parameter control clicks its lookup button.
 class TeclaF3 : public QObject {
 public:
@@ -370,13 +409,7 @@ void TF_ImprimeDocumento::edtDocumentoExit(QObject*)
     LimpaParametros();
     const QString id = NovoDocumento.trimmed();
     if (id.isEmpty()) return;
-    // A user sees only the models in the folders of his document groups.
-    const QVariant descricao = U_NORVA::BuscaValor(
-        QStringLiteral("NORVA.MODELO_DOCUMENTO MODELO, NORVA.GRUPO_DOCUMENTO_PASTA PASTA, NORVA.GRUPO_DOCUMENTO_USUARIO GRUPO"),
-        QStringLiteral("MODELO.DESCRICAO"), QStringLiteral("MODELO.ID_MODELO_DOCUMENTO"),
-        QStringLiteral("MODELO.ID_GRUPO_DOCUMENTO_PASTA = PASTA.ID_GRUPO_DOCUMENTO_PASTA AND PASTA.ID_GRUPO_DOCUMENTO = "
-                       "GRUPO.ID_GRUPO_DOCUMENTO AND GRUPO.USUARIO LIKE TRIM(USER)"),
-        id);
+    const QVariant descricao = descricaoDoModelo(id);
     if (descricao.isNull()) {
         ui::MessageDlg(QStringLiteral("Atenção! Documento não localizado. Por favor verifique."), ui::MsgDlgType::Warning, ui::mbOK);
         throw data::Abort();
@@ -391,8 +424,7 @@ void TF_ImprimeDocumento::btnDocumentoClick(QObject* Sender)
     const QVariant r = pesquisaGlobal().Open(
         QStringLiteral("SELECT MODELO.ID_MODELO_DOCUMENTO \"Código\", MODELO.DESCRICAO \"Descrição\" "
                        "FROM NORVA.MODELO_DOCUMENTO MODELO, NORVA.GRUPO_DOCUMENTO_PASTA PASTA, NORVA.GRUPO_DOCUMENTO_USUARIO GRUPO "
-                       "WHERE MODELO.ID_GRUPO_DOCUMENTO_PASTA = PASTA.ID_GRUPO_DOCUMENTO_PASTA "
-                       "AND PASTA.ID_GRUPO_DOCUMENTO = GRUPO.ID_GRUPO_DOCUMENTO AND GRUPO.USUARIO LIKE TRIM(USER)"),
+                       "WHERE ") + kModelosDoUsuario,
         1, 1, 2, framework::pgWordSearch, QString());
     if (r.isNull()) return;
     edtDocumento->SetText(r.toString());
@@ -527,7 +559,9 @@ QString TF_ImprimeDocumento::ComandoSQLParametro(double ID, const QString& Nome)
     q.ParamByName(QStringLiteral("NOME")).SetAsString(Nome);
     q.ParamByName(QStringLiteral("ID_MODELO_DOCUMENTO")).SetAsFloat(ID);
     q.Open();
-    return q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("COMANDO_SQL")).AsString();
+    const QString sql = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("COMANDO_SQL")).AsString();
+    if (!sql.isEmpty() && !somenteConsulta(sql)) recusaConsulta(Nome);
+    return sql;
 }
 
 void TF_ImprimeDocumento::PesquisaParametro(const QString& Nome)
@@ -628,7 +662,9 @@ void TF_ImprimeDocumento::CriaFontesDados(const QString&, double ID)
     for (consultas.First(); !consultas.Eof(); consultas.Next()) {
         const QString nome = consultas.FieldByName(QStringLiteral("NOME")).AsString();
         auto q = std::make_unique<data::Query>(QStringLiteral("Data_Base"));
-        q->SQL.SetText(consultas.FieldByName(QStringLiteral("COMANDO_SQL")).AsString());
+        const QString comando = consultas.FieldByName(QStringLiteral("COMANDO_SQL")).AsString();
+        if (!somenteConsulta(comando)) recusaConsulta(nome);
+        q->SQL.SetText(comando);
         for (parametros.First(); !parametros.Eof(); parametros.Next()) {
             data::Param* p = nullptr;
             const QString nomeParametro = parametros.FieldByName(QStringLiteral("NOME")).AsString();
@@ -705,6 +741,12 @@ void TF_ImprimeDocumento::executa(bool imprimir)
         return;
     }
     const double id = numero(edtDocumento->Text());
+    // The group check holds however the model got here: typed, chosen, passed to a call
+    // without the screen, or left in the field after a refusal.
+    if (descricaoDoModelo(QString::number(id, 'f', 0)).isNull()) {
+        ui::MessageDlg(QStringLiteral("Atenção! Documento não localizado. Por favor verifique."), ui::MsgDlgType::Warning, ui::mbOK);
+        return;
+    }
     try {
         Q_Reports.Close();
         Q_Reports.ParamByName(QStringLiteral("ID_MODELO_DOCUMENTO")).SetAsFloat(id);
@@ -743,6 +785,12 @@ void TF_ImprimeDocumento::documentoOffice(bool imprimir, double ID)
         for (auto& [nome, q] : fontes_)
             if (nome.compare(topo.FieldByName(QStringLiteral("NOME")).AsString(), Qt::CaseInsensitive) == 0) consultas.push_back(q.get());
     std::vector<QByteArray> documentos;
+    // A macro-enabled name is refused as its contents would be.
+    const QString extensao = QFileInfo(Q_Reports.FieldByName(QStringLiteral("NOME_ARQUIVO")).AsString().trimmed()).suffix().toLower();
+    if (extensao == QLatin1String("docm") || extensao == QLatin1String("dotm")) {
+        modelos::avisaModeloInvalido(QStringLiteral("O modelo contém macros: documentos com macros não são aceitos."));
+        return;
+    }
     try {
         documentos = modelos::preencheModelo(Q_Reports.FieldByName(QStringLiteral("MODELO")).AsBytes(), consultas);
     } catch (const platform::office::EDocumentoOffice& e) {

@@ -2,6 +2,8 @@
 
 #include "printing/U_LayoutNotaFiscal.h"
 
+#include "framework/U_NORVA.h"
+
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 #include "platform/data/Field.h"
@@ -178,6 +180,7 @@ void TF_LayoutNotaFiscalDetalhe::DesignReport()
     QObject::connect(salvar, &QPushButton::clicked, janela, [this] {
         try {
             SalvaTemplate();
+        } catch (const data::Abort&) {
         } catch (const std::exception& e) {
             ui::MessageDlg(QString::fromUtf8(e.what()), ui::MsgDlgType::Error, ui::mbOK);
         }
@@ -266,12 +269,19 @@ void TF_LayoutNotaFiscalDetalhe::DesignerClose(QObject*, bool& CanClose)
         CanClose = false;
         return;
     }
-    if (r == ui::mrYes) SalvaTemplate();
+    if (r != ui::mrYes) return;
+    // Refused for want of the update right: told, and the designer closes as with "No".
+    try {
+        SalvaTemplate();
+    } catch (const data::Abort&) {
+    }
 }
 
 void TF_LayoutNotaFiscalDetalhe::SalvaTemplate()
 {
     if (!Designer || !CurrentReport) return;
+    // Whoever may only look at a layout may design on it, never store what he designed.
+    U_NORVA::ExigeDireito(NO_Update, QStringLiteral("alterar"));
     *CurrentReport = Designer->layoutTemplate();
     if (CurrentReport->name.isEmpty()) CurrentReport->name = lista_.MainTable.FieldByName(QStringLiteral("DESCRICAO")).AsString();
     if (ppQ_Reports.IsEmpty())

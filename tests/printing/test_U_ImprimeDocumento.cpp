@@ -394,14 +394,123 @@ TEST_F(Modelos, AModelThatIsNoDocumentIsRefusedAndNothingIsWritten)
     }
 }
 
+// Only the user's own groups: his name as it is written (a pattern in a group's row stands for
+// no one), checked again whenever the model runs: from the buttons after the refusal, and by a
+// second call without the screen.
 TEST_F(Modelos, AModelOutsideTheUsersDocumentGroupsIsNotFound)
 {
-    exec("DELETE FROM NORVA.GRUPO_DOCUMENTO_USUARIO");
+    const QString naoLocalizado = QStringLiteral("Atenção! Documento não localizado. Por favor verifique.");
+    for (const char* grupo : {"DELETE FROM NORVA.GRUPO_DOCUMENTO_USUARIO", "UPDATE NORVA.GRUPO_DOCUMENTO_USUARIO SET USUARIO = '%'",
+                              "UPDATE NORVA.GRUPO_DOCUMENTO_USUARIO SET USUARIO = '_' || SUBSTR(USER, 2)"}) {
+        exec("DELETE FROM NORVA.GRUPO_DOCUMENTO_USUARIO");
+        exec("INSERT INTO NORVA.GRUPO_DOCUMENTO_USUARIO (ID_GRUPO_DOCUMENTO, USUARIO) VALUES (9801, USER)");
+        exec(grupo);
+        if (form) form->Free();
+        dialogs.Clear();
+        abertos.arquivos.clear();
+        TF_ImprimeDocumento& f = criar();
+        f.edtDocumento->SetText(QString::number(erp::kModeloContratoDocx));
+        EXPECT_THROW(f.edtDocumentoExit(f.edtDocumento), data::Abort) << grupo;
+        EXPECT_EQ(dialogs.Texts(), QStringList{naoLocalizado}) << grupo;
+        EXPECT_TRUE(f.gbParametros->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+        // The refused number stays in the field: the buttons refuse it too.
+        dialogs.Clear();
+        ui::run([&] { f.B_Visualiza->Click(); });
+        ui::run([&] { f.B_Imprime->Click(); });
+        EXPECT_EQ(dialogs.Texts(), (QStringList{naoLocalizado, naoLocalizado})) << grupo;
+        // A second call without the screen, the field already holding the model.
+        dialogs.Clear();
+        ui::run([&] { f.VisualizaDocumentoSemTela(erp::kModeloContratoDocx, {}, f.B_Visualiza); });
+        EXPECT_EQ(dialogs.Texts(), QStringList{naoLocalizado}) << grupo;
+        EXPECT_TRUE(abertos.arquivos.isEmpty()) << grupo;
+        EXPECT_TRUE(impressos.isEmpty()) << grupo;
+    }
+    // The user's own name, blanks around it, is his.
+    exec("UPDATE NORVA.GRUPO_DOCUMENTO_USUARIO SET USUARIO = ' ' || USER || ' '");
+    form->Free();
+    dialogs.Clear();
     TF_ImprimeDocumento& f = criar();
     f.edtDocumento->SetText(QString::number(erp::kModeloContratoDocx));
-    EXPECT_THROW(f.edtDocumentoExit(f.edtDocumento), data::Abort);
-    EXPECT_EQ(dialogs.Texts(), QStringList{"Atenção! Documento não localizado. Por favor verifique."});
-    EXPECT_TRUE(f.gbParametros->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+    EXPECT_NO_THROW(f.edtDocumentoExit(f.edtDocumento));
+    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join('|').toStdString();
+}
+
+// A document with code the office program would run on opening is refused before anything is
+// filled or written: a VBA project however the package is named, a macro-enabled content
+// type, OpenDocument Basic or scripts, and a .docm name.
+TEST_F(Modelos, AModelCarryingMacrosIsRefusedAndNothingIsWritten)
+{
+    const QByteArray corpo = "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                             "<w:body><w:p><w:r><w:t>x</w:t></w:r></w:p></w:body></w:document>";
+    const QByteArray tipos = "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                             "<Override PartName=\"/word/document.xml\" "
+                             "ContentType=\"application/vnd.ms-word.document.macroEnabled.main+xml\"/></Types>";
+    const QByteArray conteudo = "<?xml version=\"1.0\"?><office:document-content "
+                                "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
+                                "<text:p>x</text:p></office:text></office:body></office:document-content>";
+    const struct {
+        const char* caso;
+        QByteArray pacote;
+        const char* nome;
+    } casos[] = {
+        {"vba", platform::office::montaPacote({{"word/document.xml", corpo}, {"word/vbaProject.bin", "VBA"}}), "contrato.docx"},
+        {"tipo", platform::office::montaPacote({{"[Content_Types].xml", tipos}, {"word/document.xml", corpo}}), "contrato.docx"},
+        {"basic", platform::office::montaPacote({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", conteudo},
+                                                 {"Basic/Standard/Module1.xml", "<script/>"}}),
+         "contrato.odt"},
+        {"scripts", platform::office::montaPacote({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", conteudo},
+                                                   {"Scripts/python/auto.py", "import os"}}),
+         "contrato.odt"},
+        {"docm", erp::docxDeParagrafos({"<w:p><w:r><w:t>x</w:t></w:r></w:p>"}), "contrato.docm"},
+    };
+    for (const auto& c : casos) {
+        exec("DELETE FROM NORVA.MODELO_DOCUMENTO WHERE ID_MODELO_DOCUMENTO = :1", {data::Value(kModeloQuebrado)});
+        exec("INSERT INTO NORVA.MODELO_DOCUMENTO (ID_MODELO_DOCUMENTO, DESCRICAO, TIPO, MODELO, NOME_ARQUIVO, "
+             "ID_GRUPO_DOCUMENTO_PASTA) VALUES (:1, 'Com macros', 'W', :2, :3, 9801)",
+             {data::Value(kModeloQuebrado), data::Value(data::Blob{c.pacote}), data::Value(c.nome)});
+        if (!form) criar();
+        dialogs.Clear();
+        form->VisualizaDocumentoSemTela(kModeloQuebrado, {}, form->B_Visualiza);
+        ASSERT_EQ(dialogs.Texts().size(), 1) << c.caso;
+        EXPECT_TRUE(dialogs.Texts()[0].startsWith("Não foi possível acessar o modelo do documento.\r\n")) << c.caso;
+        EXPECT_TRUE(dialogs.Texts()[0].contains("macros")) << c.caso << ": " << dialogs.Texts()[0].toStdString();
+        EXPECT_TRUE(abertos.arquivos.isEmpty()) << c.caso;
+        EXPECT_TRUE(QDir(platform::files::PastaTrabalho()).entryList({"contrato*"}, QDir::Files).isEmpty()) << c.caso;
+    }
+}
+
+// The statements stored with a model only read: one that writes, or a SELECT with a second
+// statement after it, is refused with the data as it was, for the model's queries and for its
+// lookups alike.
+TEST_F(Modelos, AModelsStoredStatementRunsOnlyAsAQuery)
+{
+    modeloLista();
+    const double ctes = scalar("SELECT COUNT(*) FROM NORVA_FIS.CTE").toDouble();
+    ASSERT_GT(ctes, 0);
+    for (const char* sql : {"DELETE FROM NORVA_FIS.CTE", "UPDATE NORVA_FIS.CTE SET NUMERO_DOCUMENTO = 0",
+                            "SELECT 1 FROM DUAL; DELETE FROM NORVA_FIS.CTE",
+                            "WITH X AS (SELECT 1 A FROM DUAL) DELETE FROM NORVA_FIS.CTE"}) {
+        exec("UPDATE NORVA.MODELO_DOCUMENTO_QUERY SET COMANDO_SQL = :1 WHERE ID_MODELO_DOCUMENTO_QUERY = 99011", {data::Value(sql)});
+        if (form) form->Free();
+        dialogs.Clear();
+        abertos.arquivos.clear();
+        TF_ImprimeDocumento& f = criar();
+        f.edtDocumento->SetText(QString::number(kModeloLista));
+        f.edtDocumentoExit(f.edtDocumento);
+        ui::run([&] { f.B_Visualiza->Click(); });
+        ASSERT_EQ(dialogs.Texts().size(), 1) << sql << ": " << dialogs.Texts().join('|').toStdString();
+        EXPECT_TRUE(dialogs.Texts()[0].contains("A consulta \"LINHAS\" do modelo não é uma consulta de leitura")) << sql;
+        EXPECT_TRUE(abertos.arquivos.isEmpty()) << sql;
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_FIS.CTE").toDouble(), ctes) << sql;
+    }
+    // A lookup's statement likewise.
+    exec("UPDATE NORVA.MODELO_DOCUMENTO_QUERY SET COMANDO_SQL = 'DELETE FROM NORVA_FIS.CTE' WHERE ID_MODELO_DOCUMENTO_QUERY = 99012");
+    dialogs.Clear();
+    ui::run([&] { controle<ui::SpeedButton>("psqNOTAS")->Click(); });
+    ASSERT_EQ(dialogs.Texts().size(), 1) << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(dialogs.Texts()[0].contains("A consulta \"NOTAS\" do modelo não é uma consulta de leitura")) << dialogs.Texts()[0].toStdString();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_FIS.CTE").toDouble(), ctes);
 }
 
 TEST_F(Modelos, TheCommitmentTermListsTheRomaneiosGivenOneALine)

@@ -9,6 +9,7 @@
 #include "erp/seed/SeedRetencaoIva.h"
 #include "support/ErpFixture.h"
 #include "support/SeedTemplate.h"
+#include "support/SessionRights.h"
 
 #include "printing/U_LayoutNotaFiscal.h"
 #include "printing/U_LayoutNotaFiscalDetalhe.h"
@@ -274,6 +275,27 @@ TEST_F(Layouts, ClosingWithoutChangesAsksNothingAndNoKeepsTheStoredLayout)
     EXPECT_TRUE(dialogs.Texts().contains("Deseja salvar as alterações?"));
     EXPECT_EQ(gravado(erp::kLayoutFormularioTexto), antes);
     EXPECT_EQ(dialogs.Unanswered(), 0);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+// Without the update right the designer shows and edits the layout, but neither its save
+// button nor "Yes" on closing stores the template: the user is told, the row stays.
+TEST_F(Layouts, SavingATemplateNeedsTheUpdateRight)
+{
+    testsupport::setSessionRights(*conn, 0, 1, 0);
+    abre();
+    posiciona(erp::kLayoutFormularioTexto);
+    const QByteArray antes = gravado(erp::kLayoutFormularioTexto);
+    const QString semDireito = QStringLiteral("Usuário não possui permissão para alterar registros!");
+    dialogs.Answer(ui::mrYes);   // "Deseja salvar as alterações?"
+    noDesigner([](TF_LayoutNotaFiscalDetalhe&, report::LayoutDesigner& d) {
+        d.btnTexto->click();
+        d.window()->findChild<QPushButton*>(QStringLiteral("btnSalvar"))->click();
+    });
+    EXPECT_EQ(designers, 1);
+    EXPECT_EQ(dialogs.Texts().count(semDireito), 2) << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(dialogs.Texts().contains("Deseja salvar as alterações?"));
+    EXPECT_EQ(gravado(erp::kLayoutFormularioTexto), antes);
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 

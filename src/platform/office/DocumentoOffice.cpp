@@ -64,8 +64,23 @@ bool tem(const std::vector<Entrada>& entradas, const QString& nome)
     return false;
 }
 
+// Code the office program would run when the document is opened: a VBA project (a .docm or
+// .dotm, whatever its name says) or OpenDocument Basic or scripts.
+bool temMacros(const std::vector<Entrada>& entradas)
+{
+    for (const Entrada& e : entradas) {
+        const QString nome = e.nome.toLower();
+        if (nome.endsWith(QLatin1String("vbaproject.bin")) || nome.endsWith(QLatin1String("vbadata.xml")) ||
+            nome.startsWith(QLatin1String("basic/")) || nome.startsWith(QLatin1String("scripts/")))
+            return true;
+        if (nome == QLatin1String("[content_types].xml") && e.dados.toLower().contains("macroenabled")) return true;
+    }
+    return false;
+}
+
 Formato formato(const std::vector<Entrada>& entradas)
 {
+    if (temMacros(entradas)) throw EDocumentoOffice("O modelo contém macros: documentos com macros não são aceitos.");
     if (tem(entradas, QStringLiteral("word/document.xml"))) return Formato::Docx;
     if (tem(entradas, QStringLiteral("content.xml"))) return Formato::Odt;
     throw EDocumentoOffice("O modelo não é um documento DOCX nem ODT: o pacote não tem o corpo do documento.");

@@ -15,8 +15,8 @@
 
 namespace platform::office {
 
-// A package that is no zip, has no document body or carries malformed XML; the text says
-// which, in the user's words.
+// A package that is no zip, has no document body, carries malformed XML or macros; the text
+// says which, in the user's words.
 class EDocumentoOffice : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
