@@ -839,6 +839,18 @@ TEST_F(AverbacaoCTe, EachReplyOfTheInsurerIsStoredAsItSays)
                   {data::Value(erp::kSeguradoraDemo)});
          },
          "P", false, nullptr, "Serviço de averbação: Usuário, senha ou código ATM inválidos.", "#ff0000"},
+        // The insurer's password is in the request's body: plain http reaches only this computer.
+        {"plain http to another host",
+         [] { qputenv("NORVA_AVERBACAO_URL", "http://seguradora.example.com/webservice/ATMWebSvr"); }, "P", false, nullptr,
+         "Serviço de averbação: O endereço \"http://seguradora.example.com/webservice/ATMWebSvr\" usa http", "#ff0000"},
+        {"plain http let through by the setting",
+         [] {
+             qputenv("NORVA_AVERBACAO_URL", "http://192.0.2.1/webservice/ATMWebSvr");
+             qputenv("NORVA_AVERBACAO_PERMITE_HTTP", "1");
+             qputenv("NORVA_AVERBACAO_TEMPO_LIMITE_CONEXAO", "200");
+         },
+         "P", false, nullptr, "Serviço de averbação: Atenção! O endereço \"http://192.0.2.1/webservice/ATMWebSvr\" usa http",
+         "#800000"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -866,6 +878,8 @@ TEST_F(AverbacaoCTe, EachReplyOfTheInsurerIsStoredAsItSays)
         ASSERT_TRUE(form->Q_Cte.Locate("ID_CTE", {data::Value(kRodo)}));
         EXPECT_EQ(form->Q_Cte.FieldByName("SEL").AsInteger(), 1);
         seguradora->modoTeste(false);
+        qunsetenv("NORVA_AVERBACAO_PERMITE_HTTP");
+        qunsetenv("NORVA_AVERBACAO_TEMPO_LIMITE_CONEXAO");
     }
 }
 

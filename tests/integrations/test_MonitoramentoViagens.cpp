@@ -395,6 +395,30 @@ TEST_F(Monitoramento, ApisulEnviaBuscaECancela)
     EXPECT_EQ(log("IDENTIFICADOR", "1 = 1"), QStringLiteral("CancelamentoSMP INCLUSÃO"));
 }
 
+// An order with a delivery place stops there (its address, city, state and post code), the
+// other order of the same customer at the customer's address.
+TEST_F(Monitoramento, ApisulParaNoLocalDeEntregaDoPedido)
+{
+    exec("UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'A'");
+    exec("INSERT INTO NORVA_FIN.LOCAL_ENTREGA (ID_LOCAL_ENTREGA, CODIGO_CLIENTE, ENDERECO, NUMERO, ID_CIDADE, CEP) "
+         "VALUES (1, 30, 'AV DAS ENTREGAS', '77', 1, '78055-000')");
+    exec("UPDATE NORVA_VEN.PEDIDO SET ID_LOCAL_ENTREGA = 1 WHERE SEQUENCIAL_PEDIDO = 6002");
+    auto f = form();
+    f->btn_EnviaClick(nullptr);
+    const auto r = apisul.requisicoes();
+    ASSERT_EQ(r.size(), 1u) << f->memoRetorno->toPlainText().toStdString();
+    const QString corpo = QString::fromUtf8(r[0].corpo);
+    const QString local = QStringLiteral(
+        "<a:CEP>78055000</a:CEP><a:Cidade>Cuiaba</a:Cidade><a:Endereco>AV DAS ENTREGAS,77</a:Endereco><a:Estado>MT</a:Estado>"
+        "<a:IdTipoPontoSMP>2</a:IdTipoPontoSMP><a:Identificador>30 - ACOUGUE CENTRAL</a:Identificador>");
+    const QString cliente = QStringLiteral(
+        "<a:CEP>74000000</a:CEP><a:Cidade>Goiania</a:Cidade><a:Endereco>RUA DAS CARNES NOBRES DO SETOR INDUSTRIAL NOR,1500</a:Endereco>"
+        "<a:Estado>GO</a:Estado><a:IdTipoPontoSMP>2</a:IdTipoPontoSMP>");
+    EXPECT_EQ(corpo.count(local), 1) << corpo.toStdString();
+    EXPECT_EQ(corpo.count(cliente), 1) << corpo.toStdString();
+    EXPECT_EQ(estado(), "7");
+}
+
 TEST_F(Monitoramento, ApisulRecusaFalhaETempo)
 {
     exec("UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'A'");

@@ -97,6 +97,22 @@ TEST_F(SafeTrace, EnviaOPedidoComoOServicoORecebe)
     EXPECT_EQ(safetrace("SITUACAO"), "E");
 }
 
+// The codes the service reads as integers keep their leading zeros: the customer's CNPJ and
+// the product's EAN go with all their digits. The weight is written as the service reads it
+// ('.' for the decimals, ',' between thousands).
+TEST_F(SafeTrace, CodigosComZeroAEsquerdaMantidos)
+{
+    exec("UPDATE NORVA_FIN.CLIENTE SET CGC = '01.234.567/0001-95' WHERE CODIGO_CLIENTE = 30");
+    exec("UPDATE NORVA_VEN.PRODUTO_EAN SET EAN = '0012345678905' WHERE SEQUENCIAL_PRODUTO = 10");
+    envia();
+    const auto r = fake.requisicoes();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_TRUE(r[0].corpo.contains("<cnpjDestino>01234567000195</cnpjDestino>")) << r[0].corpo.toStdString();
+    EXPECT_TRUE(r[0].corpo.contains("<codigoProduto>0012345678905</codigoProduto>")) << r[0].corpo.toStdString();
+    EXPECT_TRUE(r[0].corpo.contains("<pesoLiquidoProduto>1,012.345</pesoLiquidoProduto>"));
+    EXPECT_EQ(safetrace("SITUACAO"), "E");
+}
+
 TEST_F(SafeTrace, EmpresaSemIntegracao)
 {
     for (const char* valor : {"0", "NULL"}) {
