@@ -373,6 +373,15 @@ void leEntradas(Pedido& p, const std::vector<double>& tabelas)
     }
 }
 
+// The database slaughters when it holds any slaughter record; otherwise it only debones.
+bool unidadeAbate()
+{
+    Query q;
+    q.SQL.Add("select count(*) n from norva_pec.registro_abate where rownum = 1");
+    q.Open();
+    return q.FieldByName("n").AsInteger() > 0;
+}
+
 Pedido montaPedido(const PedidoRomaneio& origem, double empresa)
 {
     try {
@@ -388,12 +397,19 @@ Pedido montaPedido(const PedidoRomaneio& origem, double empresa)
         q.SQL.Add("       substr(pr.descricao_faturamento, 1, 25) nome_produto, l.peso,");
         q.SQL.Add("       substr(l.numero_caixa, 1, 15) id_caixa,");
         q.SQL.Add("       to_char(l.data_producao, 'YYYY-MM-DD HH24:MI:SS') data_desossa,");
-        q.SQL.Add("       to_char(le.data_abate, 'YYYY-MM-DD') data_abate, le.codigo_sif, ns.nota_saida, le.id_palete, c.cgc,");
+        // A slaughtering unit dates and marks a box by its own batch; a deboning-only unit by the
+        // batch's raw material: its production order's, else its reception item's.
+        q.SQL.Add("       to_char(case when :abatedor = 1 then le.data_abate else nvl(op.data_abate, irp.data_abate) end,");
+        q.SQL.Add("               'YYYY-MM-DD') data_abate,");
+        q.SQL.Add("       case when :abatedor = 1 then le.codigo_sif else nvl(op.codigo_sif, irp.codigo_sif) end codigo_sif,");
+        q.SQL.Add("       ns.nota_saida, le.id_palete, c.cgc,");
         q.SQL.Add("       le.id_tabela_pcp");
         q.SQL.Add("  from norva_ven.pedido p");
         q.SQL.Add("  join norva_ven.item_pedido ip on ip.sequencial_pedido = p.sequencial_pedido");
         q.SQL.Add("  join norva_ven.item_pedido_lote l on l.sequencial_item_pedido = ip.sequencial_item_pedido");
         q.SQL.Add("  join norva_pcp.lote_entrada le on le.id_lote_entrada = l.id_lote");
+        q.SQL.Add("  left join norva_pcp.ordem_producao op on op.id_ordem_producao = le.id_ordem_producao");
+        q.SQL.Add("  left join norva_ven.item_recepcao_produto irp on irp.id_item_recepcao_produto = l.id_item_recepcao_produto");
         q.SQL.Add("  join norva_ven.produto pr on pr.sequencial_produto = l.sequencial_produto");
         q.SQL.Add("  left join norva_ven.produto_ean ean on ean.sequencial_produto = pr.sequencial_produto");
         q.SQL.Add("        and ean.codigo_empresa = :empresa and ean.padrao = '13'");
@@ -403,6 +419,7 @@ Pedido montaPedido(const PedidoRomaneio& origem, double empresa)
         q.SQL.Add(" order by l.id_item_pedido_lote");
         q.ParamByName("empresa").SetAsFloat(empresa);
         q.ParamByName("pedido").SetAsFloat(origem.sequencial);
+        q.ParamByName("abatedor").SetAsInteger(unidadeAbate() ? 1 : 0);
         q.Open();
         for (; !q.Eof(); q.Next()) {
             Caixa c;
