@@ -3,6 +3,8 @@
 #include "framework/C_PesquisaGlobal5.h"
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
+#include "platform/data/Database.h"
+#include "platform/data/Driver.h"
 #include "platform/data/Errors.h"
 #include "platform/data/SqlTokenizer.h"
 #include "platform/files/PastaTrabalho.h"
@@ -138,6 +140,11 @@ QStringList gravaDocumentos(const QString& nomeArquivo, const std::vector<QByteA
         throw data::DataError(QStringLiteral("O modelo não tem um nome de arquivo válido."));
     const QFileInfo info(nome);
     const QString base = info.completeBaseName(), extensao = info.suffix();
+    // Word opens these names with their macros enabled.
+    if (extensao.compare(QLatin1String("docm"), Qt::CaseInsensitive) == 0 ||
+        extensao.compare(QLatin1String("dotm"), Qt::CaseInsensitive) == 0)
+        throw platform::office::EDocumentoOffice(
+            "O modelo contém macros: documentos com macros (VBA, .docm/.dotm, Basic) não são aceitos.");
     QStringList arquivos;
     for (std::size_t i = 0; i < documentos.size(); ++i) {
         const QString n = i == 0 ? nome
@@ -160,6 +167,27 @@ void avisaModeloInvalido(const QString& motivo)
 {
     ui::application().MessageBox(QStringLiteral("Não foi possível acessar o modelo do documento.\r\n") + motivo,
                                  QStringLiteral(".:: Advertência ::."), ui::MB_OK | ui::MB_ICONWARNING);
+}
+
+void exigeConsulta(const QString& sql, const QString& nome)
+{
+    const data::DataError recusa(QStringLiteral("A consulta \"%1\" do modelo não é um único SELECT que apenas lê dados: ela não "
+                                                "foi executada. Verifique o cadastro de modelos!")
+                                     .arg(nome));
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.SetText(sql);
+    const std::string texto = q.SQL.Text().toStdString();
+    // One statement: a ';' before the end, outside literals and comments, starts another.
+    std::vector<data::sql::Token> tokens = data::sql::significantTokens(texto);
+    while (!tokens.empty() && tokens.back().isOp(";")) tokens.pop_back();
+    for (const data::sql::Token& t : tokens)
+        if (t.isOp(";")) throw recusa;
+    data::Database* db = q.database();
+    if (!db) throw data::DataError(QStringLiteral("Sem banco de dados para a consulta \"%1\" do modelo.").arg(nome));
+    // The prepared statement tells what it touches; its text is never searched for words.
+    const std::unique_ptr<data::Statement> st = db->connection().prepare(texto);
+    const data::TableAccess& acesso = st->tables();
+    if (!st->returnsRows() || !acesso.known || !acesso.writes.empty()) throw recusa;
 }
 
 bool relatorioTexto(const QByteArray& modelo, const std::map<QString, data::DataSet*>& consultas, bool imprimir,
@@ -203,44 +231,6 @@ std::unique_ptr<platform::report::Report> montaRelatorio(const QByteArray& model
 namespace {
 
 constexpr int kAlturaGrupo = 25, kAlturaForm = 145;
-
-// A user sees only the models in the folders of his document groups: his name compared as
-// it is, never as a pattern.
-const QString kModelosDoUsuario = QStringLiteral(
-    "MODELO.ID_GRUPO_DOCUMENTO_PASTA = PASTA.ID_GRUPO_DOCUMENTO_PASTA AND PASTA.ID_GRUPO_DOCUMENTO = "
-    "GRUPO.ID_GRUPO_DOCUMENTO AND TRIM(GRUPO.USUARIO) = TRIM(USER)");
-
-// The model's description when the user may use it; null otherwise.
-QVariant descricaoDoModelo(const QString& id)
-{
-    return U_NORVA::BuscaValor(
-        QStringLiteral("NORVA.MODELO_DOCUMENTO MODELO, NORVA.GRUPO_DOCUMENTO_PASTA PASTA, NORVA.GRUPO_DOCUMENTO_USUARIO GRUPO"),
-        QStringLiteral("MODELO.DESCRICAO"), QStringLiteral("MODELO.ID_MODELO_DOCUMENTO"), kModelosDoUsuario, id);
-}
-
-// A statement stored with a model runs in the user's session: it may only read. One SELECT
-// (a closing ";" at most); a WITH only when no statement that writes follows it.
-bool somenteConsulta(const QString& sql)
-{
-    const std::string texto = sql.toStdString();
-    const std::vector<platform::data::sql::Token> t = platform::data::sql::significantTokens(texto);
-    if (t.empty() || !(t.front().isWord("SELECT") || t.front().isWord("WITH"))) return false;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i].unterminated || (t[i].isOp(";") && i + 1 != t.size())) return false;
-        if (t.front().isWord("WITH") &&
-            (t[i].isWord("INSERT") || t[i].isWord("UPDATE") || t[i].isWord("DELETE") || t[i].isWord("MERGE") ||
-             (t[i].isWord("REPLACE") && i + 1 < t.size() && t[i + 1].isWord("INTO"))))
-            return false;
-    }
-    return true;
-}
-
-// The refused statement told, and the action given up.
-[[noreturn]] void recusaConsulta(const QString& nome)
-{
-    modelos::avisaModeloInvalido(QStringLiteral("A consulta \"%1\" do modelo não é uma consulta de leitura (SELECT).").arg(nome));
-    throw data::Abort();
-}
 
 // F3 in a parameter control clicks its lookup button.
 class TeclaF3 : public QObject {
@@ -411,11 +401,26 @@ void TF_ImprimeDocumento::edtDocumentoExit(QObject*)
     if (id.isEmpty()) return;
     const QVariant descricao = descricaoDoModelo(id);
     if (descricao.isNull()) {
+        // Refused: the same id left again is checked again.
+        AntigoDocumento.clear();
+        lblDocumento->SetCaption(QStringLiteral("<Nenhum>"));
         ui::MessageDlg(QStringLiteral("Atenção! Documento não localizado. Por favor verifique."), ui::MsgDlgType::Warning, ui::mbOK);
         throw data::Abort();
     }
     lblDocumento->SetCaption(descricao.toString());
     CriaParametros(numero(id));
+}
+
+QVariant TF_ImprimeDocumento::descricaoDoModelo(const QString& id)
+{
+    // A user sees only the models in the folders of his document groups. The user's name is
+    // compared as it is: as a LIKE pattern "_" and "%" in it would match other users' names.
+    return U_NORVA::BuscaValor(
+        QStringLiteral("NORVA.MODELO_DOCUMENTO MODELO, NORVA.GRUPO_DOCUMENTO_PASTA PASTA, NORVA.GRUPO_DOCUMENTO_USUARIO GRUPO"),
+        QStringLiteral("MODELO.DESCRICAO"), QStringLiteral("MODELO.ID_MODELO_DOCUMENTO"),
+        QStringLiteral("MODELO.ID_GRUPO_DOCUMENTO_PASTA = PASTA.ID_GRUPO_DOCUMENTO_PASTA AND PASTA.ID_GRUPO_DOCUMENTO = "
+                       "GRUPO.ID_GRUPO_DOCUMENTO AND GRUPO.USUARIO = TRIM(USER)"),
+        id);
 }
 
 void TF_ImprimeDocumento::btnDocumentoClick(QObject* Sender)
@@ -424,7 +429,8 @@ void TF_ImprimeDocumento::btnDocumentoClick(QObject* Sender)
     const QVariant r = pesquisaGlobal().Open(
         QStringLiteral("SELECT MODELO.ID_MODELO_DOCUMENTO \"Código\", MODELO.DESCRICAO \"Descrição\" "
                        "FROM NORVA.MODELO_DOCUMENTO MODELO, NORVA.GRUPO_DOCUMENTO_PASTA PASTA, NORVA.GRUPO_DOCUMENTO_USUARIO GRUPO "
-                       "WHERE ") + kModelosDoUsuario,
+                       "WHERE MODELO.ID_GRUPO_DOCUMENTO_PASTA = PASTA.ID_GRUPO_DOCUMENTO_PASTA "
+                       "AND PASTA.ID_GRUPO_DOCUMENTO = GRUPO.ID_GRUPO_DOCUMENTO AND GRUPO.USUARIO = TRIM(USER)"),
         1, 1, 2, framework::pgWordSearch, QString());
     if (r.isNull()) return;
     edtDocumento->SetText(r.toString());
@@ -560,7 +566,7 @@ QString TF_ImprimeDocumento::ComandoSQLParametro(double ID, const QString& Nome)
     q.ParamByName(QStringLiteral("ID_MODELO_DOCUMENTO")).SetAsFloat(ID);
     q.Open();
     const QString sql = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("COMANDO_SQL")).AsString();
-    if (!sql.isEmpty() && !somenteConsulta(sql)) recusaConsulta(Nome);
+    if (!sql.isEmpty()) modelos::exigeConsulta(sql, Nome);
     return sql;
 }
 
@@ -661,10 +667,10 @@ void TF_ImprimeDocumento::CriaFontesDados(const QString&, double ID)
     parametros.Open();
     for (consultas.First(); !consultas.Eof(); consultas.Next()) {
         const QString nome = consultas.FieldByName(QStringLiteral("NOME")).AsString();
+        const QString sql = consultas.FieldByName(QStringLiteral("COMANDO_SQL")).AsString();
+        modelos::exigeConsulta(sql, nome);
         auto q = std::make_unique<data::Query>(QStringLiteral("Data_Base"));
-        const QString comando = consultas.FieldByName(QStringLiteral("COMANDO_SQL")).AsString();
-        if (!somenteConsulta(comando)) recusaConsulta(nome);
-        q->SQL.SetText(comando);
+        q->SQL.SetText(sql);
         for (parametros.First(); !parametros.Eof(); parametros.Next()) {
             data::Param* p = nullptr;
             const QString nomeParametro = parametros.FieldByName(QStringLiteral("NOME")).AsString();
@@ -740,13 +746,13 @@ void TF_ImprimeDocumento::executa(bool imprimir)
                                      ui::MB_OK | ui::MB_ICONWARNING);
         return;
     }
-    const double id = numero(edtDocumento->Text());
-    // The group check holds however the model got here: typed, chosen, passed to a call
-    // without the screen, or left in the field after a refusal.
-    if (descricaoDoModelo(QString::number(id, 'f', 0)).isNull()) {
+    // The group check holds for every way in: the buttons, and a second call of the entries
+    // without screen, whose field already holds the refused id.
+    if (descricaoDoModelo(edtDocumento->Text().trimmed()).isNull()) {
         ui::MessageDlg(QStringLiteral("Atenção! Documento não localizado. Por favor verifique."), ui::MsgDlgType::Warning, ui::mbOK);
         return;
     }
+    const double id = numero(edtDocumento->Text());
     try {
         Q_Reports.Close();
         Q_Reports.ParamByName(QStringLiteral("ID_MODELO_DOCUMENTO")).SetAsFloat(id);
@@ -784,20 +790,14 @@ void TF_ImprimeDocumento::documentoOffice(bool imprimir, double ID)
     for (topo.First(); !topo.Eof(); topo.Next())
         for (auto& [nome, q] : fontes_)
             if (nome.compare(topo.FieldByName(QStringLiteral("NOME")).AsString(), Qt::CaseInsensitive) == 0) consultas.push_back(q.get());
-    std::vector<QByteArray> documentos;
-    // A macro-enabled name is refused as its contents would be.
-    const QString extensao = QFileInfo(Q_Reports.FieldByName(QStringLiteral("NOME_ARQUIVO")).AsString().trimmed()).suffix().toLower();
-    if (extensao == QLatin1String("docm") || extensao == QLatin1String("dotm")) {
-        modelos::avisaModeloInvalido(QStringLiteral("O modelo contém macros: documentos com macros não são aceitos."));
-        return;
-    }
     try {
-        documentos = modelos::preencheModelo(Q_Reports.FieldByName(QStringLiteral("MODELO")).AsBytes(), consultas);
+        Documentos = modelos::gravaDocumentos(
+            Q_Reports.FieldByName(QStringLiteral("NOME_ARQUIVO")).AsString(),
+            modelos::preencheModelo(Q_Reports.FieldByName(QStringLiteral("MODELO")).AsBytes(), consultas));
     } catch (const platform::office::EDocumentoOffice& e) {
         modelos::avisaModeloInvalido(QString::fromUtf8(e.what()));
         return;
     }
-    Documentos = modelos::gravaDocumentos(Q_Reports.FieldByName(QStringLiteral("NOME_ARQUIVO")).AsString(), documentos);
     if (imprimir) modelos::imprimeDocumentos(Documentos);
     else
         for (const QString& arquivo : Documentos) modelos::Saida::abre(arquivo);

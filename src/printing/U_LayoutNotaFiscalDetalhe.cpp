@@ -181,6 +181,7 @@ void TF_LayoutNotaFiscalDetalhe::DesignReport()
         try {
             SalvaTemplate();
         } catch (const data::Abort&) {
+            // Refused and told already.
         } catch (const std::exception& e) {
             ui::MessageDlg(QString::fromUtf8(e.what()), ui::MsgDlgType::Error, ui::mbOK);
         }
@@ -270,18 +271,19 @@ void TF_LayoutNotaFiscalDetalhe::DesignerClose(QObject*, bool& CanClose)
         return;
     }
     if (r != ui::mrYes) return;
-    // Refused for want of the update right: told, and the designer closes as with "No".
     try {
         SalvaTemplate();
     } catch (const data::Abort&) {
+        // Not saved: the designer stays open, its changes still there.
+        CanClose = false;
     }
 }
 
 void TF_LayoutNotaFiscalDetalhe::SalvaTemplate()
 {
     if (!Designer || !CurrentReport) return;
-    // Whoever may only look at a layout may design on it, never store what he designed.
-    U_NORVA::ExigeDireito(NO_Update, QStringLiteral("alterar"));
+    // Writing the template changes the layout's row: the update right, however the save came.
+    U_NORVA::ExigeDireito(U_NORVA::LeDireitosSessao().NO_Update, QStringLiteral("alterar"));
     *CurrentReport = Designer->layoutTemplate();
     if (CurrentReport->name.isEmpty()) CurrentReport->name = lista_.MainTable.FieldByName(QStringLiteral("DESCRICAO")).AsString();
     if (ppQ_Reports.IsEmpty())

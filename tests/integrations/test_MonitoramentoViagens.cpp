@@ -419,6 +419,30 @@ TEST_F(Monitoramento, ApisulParaNoLocalDeEntregaDoPedido)
     EXPECT_EQ(estado(), "7");
 }
 
+// The service's token stored with leading zeros or shorter than three characters travels as
+// its number and never reaches the call log, in the request or in the memo's text.
+TEST_F(Monitoramento, ApisulTokenCurtoOuComZerosNuncaNoLog)
+{
+    exec("UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'A'");
+    for (const auto& [guardado, numero] : {std::pair{"007", 7}, {"42", 42}, {"000123", 123}}) {
+        SCOPED_TRACE(guardado);
+        fakes::apisul::FakeApisul servico{numero};
+        exec("UPDATE NORVA_MAT.INTEGRACAO_API SET TOKEN = :1, URL = :2 WHERE ID_INTEGRACAO_API = 8",
+             {QString::fromLatin1(guardado), servico.url() + "/"});
+        exec("UPDATE NORVA_VEN.ROMANEIO SET STATUS_MONITORAMENTO = 0, ID_INTEGRACAO_APISUL = NULL");
+        exec("DELETE FROM NORVA_MAT.INTEGRACAO_LOG");
+        form()->btn_EnviaClick(nullptr);
+        const auto r = servico.requisicoes();
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_TRUE(r[0].corpo.contains("<token>" + QByteArray::number(numero) + "</token>"));
+        EXPECT_EQ(estado(), "7");
+        const QString logs = todosLogs();
+        EXPECT_TRUE(logs.contains("<token>****</token>")) << logs.left(300).toStdString();
+        EXPECT_FALSE(logs.contains(QStringLiteral("<token>%1</token>").arg(numero))) << logs.toStdString();
+        EXPECT_FALSE(logs.contains(QString::fromLatin1(guardado) + "<")) << logs.toStdString();
+    }
+}
+
 TEST_F(Monitoramento, ApisulRecusaFalhaETempo)
 {
     exec("UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'A'");

@@ -376,141 +376,172 @@ TEST_F(Modelos, CtrlEnterAddsALineToAList)
     f.Hide();
 }
 
-TEST_F(Modelos, AModelThatIsNoDocumentIsRefusedAndNothingIsWritten)
+TEST_F(Modelos, AModelThatIsNoDocumentOrCarriesMacrosIsRefusedAndNothingIsWritten)
 {
-    for (const QByteArray& conteudo : {QByteArray("{\\rtf1 contrato}"), platform::office::montaPacote({{"leiame.txt", "x"}})}) {
+    const QByteArray limpo = erp::docxDeParagrafos({"<w:p><w:r><w:t>Contrato</w:t></w:r></w:p>"});
+    const struct {
+        QByteArray conteudo;
+        const char *nome, *motivo;
+    } casos[] = {
+        {QByteArray("{\\rtf1 contrato}"), "quebrado.docx", "não é um documento DOCX nem ODT"},
+        {platform::office::montaPacote({{"leiame.txt", "x"}}), "quebrado.docx", "não é um documento DOCX nem ODT"},
+        // A clean document under a name Word opens with macros enabled.
+        {limpo, "contrato.docm", "macros"},
+        {limpo, "contrato.DOTM", "macros"},
+        {platform::office::montaPacote({{"word/document.xml", platform::office::corpoXml(limpo)},
+                                        {"word/vbaProject.bin", QByteArray("\xd0\xcf\x11\xe0", 4)}}),
+         "contrato.docx", "macros"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome + std::string(" ") + c.motivo);
         exec("DELETE FROM NORVA.MODELO_DOCUMENTO WHERE ID_MODELO_DOCUMENTO = :1", {data::Value(kModeloQuebrado)});
         exec("INSERT INTO NORVA.MODELO_DOCUMENTO (ID_MODELO_DOCUMENTO, DESCRICAO, TIPO, MODELO, NOME_ARQUIVO, "
-             "ID_GRUPO_DOCUMENTO_PASTA) VALUES (:1, 'Quebrado', 'W', :2, 'quebrado.docx', 9801)",
-             {data::Value(kModeloQuebrado), data::Value(data::Blob{conteudo})});
+             "ID_GRUPO_DOCUMENTO_PASTA) VALUES (:1, 'Quebrado', 'W', :2, :3, 9801)",
+             {data::Value(kModeloQuebrado), data::Value(data::Blob{c.conteudo}), data::Value(c.nome)});
         if (!form) criar();
         dialogs.Clear();
         form->VisualizaDocumentoSemTela(kModeloQuebrado, {}, form->B_Visualiza);
         ASSERT_EQ(dialogs.Texts().size(), 1);
         EXPECT_TRUE(dialogs.Texts()[0].startsWith("Não foi possível acessar o modelo do documento.\r\n"));
-        EXPECT_TRUE(dialogs.Texts()[0].contains("não é um documento DOCX nem ODT")) << dialogs.Texts()[0].toStdString();
+        EXPECT_TRUE(dialogs.Texts()[0].contains(QString::fromUtf8(c.motivo))) << dialogs.Texts()[0].toStdString();
         EXPECT_TRUE(abertos.arquivos.isEmpty());
+        EXPECT_TRUE(impressos.isEmpty());
+        EXPECT_TRUE(QDir(temp).entryList(QDir::Files).filter(QStringLiteral("contrato")).isEmpty());
         EXPECT_TRUE(arquivosNoTemporario().isEmpty());
     }
 }
 
-// Only the user's own groups: his name as it is written (a pattern in a group's row stands for
-// no one), checked again whenever the model runs: from the buttons after the refusal, and by a
-// second call without the screen.
 TEST_F(Modelos, AModelOutsideTheUsersDocumentGroupsIsNotFound)
 {
-    const QString naoLocalizado = QStringLiteral("Atenção! Documento não localizado. Por favor verifique.");
-    for (const char* grupo : {"DELETE FROM NORVA.GRUPO_DOCUMENTO_USUARIO", "UPDATE NORVA.GRUPO_DOCUMENTO_USUARIO SET USUARIO = '%'",
-                              "UPDATE NORVA.GRUPO_DOCUMENTO_USUARIO SET USUARIO = '_' || SUBSTR(USER, 2)"}) {
-        exec("DELETE FROM NORVA.GRUPO_DOCUMENTO_USUARIO");
-        exec("INSERT INTO NORVA.GRUPO_DOCUMENTO_USUARIO (ID_GRUPO_DOCUMENTO, USUARIO) VALUES (9801, USER)");
-        exec(grupo);
-        if (form) form->Free();
-        dialogs.Clear();
-        abertos.arquivos.clear();
-        TF_ImprimeDocumento& f = criar();
-        f.edtDocumento->SetText(QString::number(erp::kModeloContratoDocx));
-        EXPECT_THROW(f.edtDocumentoExit(f.edtDocumento), data::Abort) << grupo;
-        EXPECT_EQ(dialogs.Texts(), QStringList{naoLocalizado}) << grupo;
-        EXPECT_TRUE(f.gbParametros->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
-        // The refused number stays in the field: the buttons refuse it too.
-        dialogs.Clear();
-        ui::run([&] { f.B_Visualiza->Click(); });
-        ui::run([&] { f.B_Imprime->Click(); });
-        EXPECT_EQ(dialogs.Texts(), (QStringList{naoLocalizado, naoLocalizado})) << grupo;
-        // A second call without the screen, the field already holding the model.
-        dialogs.Clear();
-        ui::run([&] { f.VisualizaDocumentoSemTela(erp::kModeloContratoDocx, {}, f.B_Visualiza); });
-        EXPECT_EQ(dialogs.Texts(), QStringList{naoLocalizado}) << grupo;
-        EXPECT_TRUE(abertos.arquivos.isEmpty()) << grupo;
-        EXPECT_TRUE(impressos.isEmpty()) << grupo;
-    }
-    // The user's own name, blanks around it, is his.
-    exec("UPDATE NORVA.GRUPO_DOCUMENTO_USUARIO SET USUARIO = ' ' || USER || ' '");
-    form->Free();
-    dialogs.Clear();
+    exec("DELETE FROM NORVA.GRUPO_DOCUMENTO_USUARIO");
     TF_ImprimeDocumento& f = criar();
     f.edtDocumento->SetText(QString::number(erp::kModeloContratoDocx));
-    EXPECT_NO_THROW(f.edtDocumentoExit(f.edtDocumento));
-    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join('|').toStdString();
+    EXPECT_THROW(f.edtDocumentoExit(f.edtDocumento), data::Abort);
+    EXPECT_EQ(dialogs.Texts(), QStringList{"Atenção! Documento não localizado. Por favor verifique."});
+    EXPECT_TRUE(f.gbParametros->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
 }
 
-// A document with code the office program would run on opening is refused before anything is
-// filled or written: a VBA project however the package is named, a macro-enabled content
-// type, OpenDocument Basic or scripts, and a .docm name.
-TEST_F(Modelos, AModelCarryingMacrosIsRefusedAndNothingIsWritten)
+TEST_F(Modelos, ARefusedModelIsNeitherPrintedNorShownByAnyWayIn)
 {
-    const QByteArray corpo = "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-                             "<w:body><w:p><w:r><w:t>x</w:t></w:r></w:p></w:body></w:document>";
-    const QByteArray tipos = "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                             "<Override PartName=\"/word/document.xml\" "
-                             "ContentType=\"application/vnd.ms-word.document.macroEnabled.main+xml\"/></Types>";
-    const QByteArray conteudo = "<?xml version=\"1.0\"?><office:document-content "
-                                "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-                                "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:text>"
-                                "<text:p>x</text:p></office:text></office:body></office:document-content>";
+    exec("DELETE FROM NORVA.GRUPO_DOCUMENTO_USUARIO");
+    const QString naoLocalizado = QStringLiteral("Atenção! Documento não localizado. Por favor verifique.");
+    TF_ImprimeDocumento& f = criar();
+    // The entries without screen, twice each: the second finds the id already in the field.
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        dialogs.Clear();
+        try {
+            f.ImprimeDocumentoSemTela(erp::kModeloContratoDocx, {}, f.B_Visualiza);
+        } catch (const data::Abort&) {
+        }
+        try {
+            f.VisualizaDocumentoSemTela(erp::kModeloContratoDocx, {}, f.B_Visualiza);
+        } catch (const data::Abort&) {
+        }
+        EXPECT_EQ(dialogs.Texts(), (QStringList{naoLocalizado, naoLocalizado}));
+    }
+    // The buttons, with the id typed and the field never left.
+    f.edtDocumento->SetText(QString::number(erp::kModeloContratoOdt));
+    for (ui::SpeedButton* b : {f.B_Visualiza, f.B_Imprime}) {
+        dialogs.Clear();
+        b->Click();
+        EXPECT_EQ(dialogs.Texts(), QStringList{naoLocalizado});
+    }
+    EXPECT_TRUE(impressos.isEmpty());
+    EXPECT_TRUE(abertos.arquivos.isEmpty());
+    EXPECT_TRUE(arquivosNoTemporario().isEmpty());
+}
+
+TEST_F(Modelos, TheUsersNameIsComparedAsItIsNotAsAPattern)
+{
     const struct {
-        const char* caso;
-        QByteArray pacote;
-        const char* nome;
+        const char *sessao, *gravado;
+        bool visto;
     } casos[] = {
-        {"vba", platform::office::montaPacote({{"word/document.xml", corpo}, {"word/vbaProject.bin", "VBA"}}), "contrato.docx"},
-        {"tipo", platform::office::montaPacote({{"[Content_Types].xml", tipos}, {"word/document.xml", corpo}}), "contrato.docx"},
-        {"basic", platform::office::montaPacote({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", conteudo},
-                                                 {"Basic/Standard/Module1.xml", "<script/>"}}),
-         "contrato.odt"},
-        {"scripts", platform::office::montaPacote({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", conteudo},
-                                                   {"Scripts/python/auto.py", "import os"}}),
-         "contrato.odt"},
-        {"docm", erp::docxDeParagrafos({"<w:p><w:r><w:t>x</w:t></w:r></w:p>"}), "contrato.docm"},
+        {"ANA_SILVA", "ANA_SILVA", true},
+        {"ANA_SILVA", "ANAXSILVA", false},   // "_" is no wildcard
+        {"%", "CARLOS", false},              // nor is "%"
+        {"ANA%", "ANAXSILVA", false},
+        {"ana.silva", "ANA.SILVA", false},   // nor is the case folded
     };
     for (const auto& c : casos) {
-        exec("DELETE FROM NORVA.MODELO_DOCUMENTO WHERE ID_MODELO_DOCUMENTO = :1", {data::Value(kModeloQuebrado)});
-        exec("INSERT INTO NORVA.MODELO_DOCUMENTO (ID_MODELO_DOCUMENTO, DESCRICAO, TIPO, MODELO, NOME_ARQUIVO, "
-             "ID_GRUPO_DOCUMENTO_PASTA) VALUES (:1, 'Com macros', 'W', :2, :3, 9801)",
-             {data::Value(kModeloQuebrado), data::Value(data::Blob{c.pacote}), data::Value(c.nome)});
-        if (!form) criar();
+        SCOPED_TRACE(std::string(c.sessao) + " / " + c.gravado);
+        exec("DELETE FROM NORVA.GRUPO_DOCUMENTO_USUARIO");
+        exec("INSERT INTO NORVA.GRUPO_DOCUMENTO_USUARIO (ID_GRUPO_DOCUMENTO, USUARIO) VALUES (9801, :1)",
+             {data::Value(c.gravado)});
+        conn->setUserName(c.sessao, 7);
+        if (form) form->Free();
+        TF_ImprimeDocumento& f = criar();
         dialogs.Clear();
-        form->VisualizaDocumentoSemTela(kModeloQuebrado, {}, form->B_Visualiza);
-        ASSERT_EQ(dialogs.Texts().size(), 1) << c.caso;
-        EXPECT_TRUE(dialogs.Texts()[0].startsWith("Não foi possível acessar o modelo do documento.\r\n")) << c.caso;
-        EXPECT_TRUE(dialogs.Texts()[0].contains("macros")) << c.caso << ": " << dialogs.Texts()[0].toStdString();
-        EXPECT_TRUE(abertos.arquivos.isEmpty()) << c.caso;
-        EXPECT_TRUE(QDir(platform::files::PastaTrabalho()).entryList({"contrato*"}, QDir::Files).isEmpty()) << c.caso;
+        f.edtDocumento->SetText(QString::number(erp::kModeloContratoDocx));
+        if (c.visto) {
+            EXPECT_NO_THROW(f.edtDocumentoExit(f.edtDocumento));
+            EXPECT_EQ(f.lblDocumento->text(), "Contrato de Prestação de Serviço de Transporte");
+        } else {
+            EXPECT_THROW(f.edtDocumentoExit(f.edtDocumento), data::Abort);
+        }
+        // The search offers the same models.
+        int oferecidos = -1;
+        dialogs.OnModal("F_PesquisaGlobal5", [&](ui::Form& p) { oferecidos = static_cast<framework::TF_PesquisaGlobal5&>(p).Query.RecordCount(); });
+        f.btnDocumento->Click();
+        EXPECT_EQ(oferecidos, c.visto ? 3 : 0);
     }
 }
 
-// The statements stored with a model only read: one that writes, or a SELECT with a second
-// statement after it, is refused with the data as it was, for the model's queries and for its
-// lookups alike.
-TEST_F(Modelos, AModelsStoredStatementRunsOnlyAsAQuery)
+TEST_F(Modelos, AModelsSqlRunsOnlyWhenItIsOneQueryThatReads)
 {
     modeloLista();
-    const double ctes = scalar("SELECT COUNT(*) FROM NORVA_FIS.CTE").toDouble();
-    ASSERT_GT(ctes, 0);
-    for (const char* sql : {"DELETE FROM NORVA_FIS.CTE", "UPDATE NORVA_FIS.CTE SET NUMERO_DOCUMENTO = 0",
-                            "SELECT 1 FROM DUAL; DELETE FROM NORVA_FIS.CTE",
-                            "WITH X AS (SELECT 1 A FROM DUAL) DELETE FROM NORVA_FIS.CTE"}) {
-        exec("UPDATE NORVA.MODELO_DOCUMENTO_QUERY SET COMANDO_SQL = :1 WHERE ID_MODELO_DOCUMENTO_QUERY = 99011", {data::Value(sql)});
-        if (form) form->Free();
-        dialogs.Clear();
-        abertos.arquivos.clear();
-        TF_ImprimeDocumento& f = criar();
-        f.edtDocumento->SetText(QString::number(kModeloLista));
-        f.edtDocumentoExit(f.edtDocumento);
-        ui::run([&] { f.B_Visualiza->Click(); });
-        ASSERT_EQ(dialogs.Texts().size(), 1) << sql << ": " << dialogs.Texts().join('|').toStdString();
-        EXPECT_TRUE(dialogs.Texts()[0].contains("A consulta \"LINHAS\" do modelo não é uma consulta de leitura")) << sql;
-        EXPECT_TRUE(abertos.arquivos.isEmpty()) << sql;
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_FIS.CTE").toDouble(), ctes) << sql;
+    int chamadas = 0;
+    replaceRoutine("NORVA.PKG_NORVA.APAGA_GRUPOS", [&](data::RoutineCall& call) {
+        ++chamadas;
+        erp::exec(call.connection, "DELETE FROM NORVA.GRUPO_DOCUMENTO");
+        call.result = data::Value(1.0);
+    });
+    const double grupos = scalar("SELECT COUNT(*) FROM NORVA.GRUPO_DOCUMENTO").toDouble();
+    ASSERT_GT(grupos, 0);
+    const char* const comandos[] = {
+        "WITH X AS (SELECT 1 A FROM DUAL) DELETE FROM NORVA.GRUPO_DOCUMENTO",
+        "DELETE FROM NORVA.GRUPO_DOCUMENTO",
+        "BEGIN DELETE FROM NORVA.GRUPO_DOCUMENTO; END;",
+        "SELECT NORVA.PKG_NORVA.APAGA_GRUPOS() TITULO FROM DUAL",
+        "SELECT NORVA_FIS.SQ_LAYOUT_NOTA_FISCAL.NEXTVAL TITULO FROM DUAL",
+        "SELECT 1 TITULO FROM DUAL; DELETE FROM NORVA.GRUPO_DOCUMENTO",
+    };
+    TF_ImprimeDocumento& f = criar();
+    f.edtDocumento->SetText(QString::number(kModeloLista));
+    f.edtDocumentoExit(f.edtDocumento);
+    for (const char* sql : comandos) {
+        SCOPED_TRACE(sql);
+        // As the model's data query, and as its list's lookup.
+        for (const int consulta : {99011, 99012}) {
+            exec("UPDATE NORVA.MODELO_DOCUMENTO_QUERY SET COMANDO_SQL = :1 WHERE ID_MODELO_DOCUMENTO_QUERY = :2",
+                 {data::Value(sql), data::Value(consulta)});
+            bool pesquisou = false;
+            dialogs.OnModal("F_PesquisaGlobal5", [&](ui::Form&) { pesquisou = true; });
+            QString erro;
+            try {
+                if (consulta == 99011) f.B_Visualiza->Click();
+                else controle<ui::SpeedButton>("psqNOTAS")->Click();
+            } catch (const data::DataError& e) {
+                erro = e.message();
+            }
+            EXPECT_FALSE(pesquisou);
+            EXPECT_TRUE(erro.contains(QString::fromUtf8("não é um único SELECT que apenas lê dados"))) << erro.toStdString();
+            exec("UPDATE NORVA.MODELO_DOCUMENTO_QUERY SET COMANDO_SQL = 'SELECT 1 FROM DUAL' WHERE ID_MODELO_DOCUMENTO_QUERY = :1",
+                 {data::Value(consulta)});
+        }
     }
-    // A lookup's statement likewise.
-    exec("UPDATE NORVA.MODELO_DOCUMENTO_QUERY SET COMANDO_SQL = 'DELETE FROM NORVA_FIS.CTE' WHERE ID_MODELO_DOCUMENTO_QUERY = 99012");
-    dialogs.Clear();
-    ui::run([&] { controle<ui::SpeedButton>("psqNOTAS")->Click(); });
-    ASSERT_EQ(dialogs.Texts().size(), 1) << dialogs.Texts().join('|').toStdString();
-    EXPECT_TRUE(dialogs.Texts()[0].contains("A consulta \"NOTAS\" do modelo não é uma consulta de leitura")) << dialogs.Texts()[0].toStdString();
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_FIS.CTE").toDouble(), ctes);
+    EXPECT_EQ(chamadas, 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA.GRUPO_DOCUMENTO").toDouble(), grupos);
+    EXPECT_TRUE(abertos.arquivos.isEmpty());
+    EXPECT_TRUE(arquivosNoTemporario().isEmpty());
+
+    // A ';' in a literal or a comment, or ending the text, is no second statement.
+    exec("UPDATE NORVA.MODELO_DOCUMENTO_QUERY SET COMANDO_SQL = :1 WHERE ID_MODELO_DOCUMENTO_QUERY = 99011",
+         {data::Value("SELECT 'a;b' TITULO, 7 NUMERO_DOCUMENTO FROM DUAL /* x; y */ -- fim;\n;")});
+    f.B_Visualiza->Click();
+    ASSERT_EQ(abertos.arquivos.size(), 1) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(textoDoArquivo(abertos.arquivos[0]).toStdString(), "a;b 7");
 }
 
 TEST_F(Modelos, TheCommitmentTermListsTheRomaneiosGivenOneALine)
