@@ -15,6 +15,7 @@
 #include "support/ErpFixture.h"
 
 #include "platform/data/Errors.h"
+#include "platform/files/PastaTrabalho.h"
 #include "platform/fiscal/Certificado.h"
 #include "platform/net/SmtpClient.h"
 #include "platform/ui/Application.h"
@@ -608,7 +609,9 @@ TEST_F(Cartas, TheServersPdfComesOnlyFromTheConfiguredServerUnderOurOwnName)
     delete f;
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_EQ(abertos.urls.size(), 1);
-    EXPECT_EQ(abertos.urls[0].toLocalFile(), QDir(tmp.path()).filePath(CHAVE + ".pdf"));
+    // In the module's private folder, never the shared temporary one.
+    EXPECT_EQ(abertos.urls[0].toLocalFile(), platform::files::ArquivoTrabalho(CHAVE + ".pdf"));
+    EXPECT_FALSE(QFile::exists(QDir(tmp.path()).filePath(CHAVE + ".pdf")));
     QFile pdf(abertos.urls[0].toLocalFile());
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_EQ(pdf.readAll(), "%PDF-1.4 carta");

@@ -7,6 +7,7 @@
 #include "U_eDoc_Nativo.h"
 #include "erp/PkiTeste.h"
 #include "erp/seed/SeedTx2.h"
+#include "platform/files/PastaTrabalho.h"
 #include "platform/data/Errors.h"
 #include "fakes/manager/FakeManagerServer.h"
 
@@ -590,7 +591,9 @@ TEST_F(ManagerClient, PrintingFetchesThePdfOnlyFromTheConfiguredServer)
     EXPECT_EQ(log[0].parametro("url"), "1");
     EXPECT_EQ(log[0].parametro("ModoImpressao"), "PDF");
     EXPECT_EQ(log[1].caminho, "/ManagerAPIWeb/arquivos/" + CHAVE.toLatin1() + ".pdf");
-    const QString arquivo = QDir(tmp.path()).filePath(CHAVE + ".pdf");
+    // In the module's private folder, never the shared temporary one.
+    const QString arquivo = platform::files::ArquivoTrabalho(CHAVE + ".pdf");
+    EXPECT_FALSE(QFile::exists(QDir(tmp.path()).filePath(CHAVE + ".pdf")));
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "%PDF-1.4 danfe");

@@ -8,6 +8,7 @@
 
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
+#include "platform/files/PastaTrabalho.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -923,7 +924,9 @@ void TF_eDoc_Gerenciador::fncSetEmitenteCTe(double pEmitente) { FEmitente_CTe = 
 
 void TF_eDoc_Gerenciador::parametroControleCTe(double vEmitente_CTe) { FEmitente_CTe = vEmitente_CTe; }
 
-QString TF_eDoc_Gerenciador::GetNomeDiretorioTemp() { return QDir::tempPath(); }
+// The module's private work folder: what the manager downloads or prints is never a file of
+// the shared temporary folder.
+QString TF_eDoc_Gerenciador::GetNomeDiretorioTemp() { return platform::files::PastaTrabalho(); }
 
 void TF_eDoc_Gerenciador::b_SelecionarTodosClick(QObject*) { selecionar(Selecao::Todos); }
 void TF_eDoc_Gerenciador::b_DesmarcarTodosClick(QObject*) { selecionar(Selecao::Nenhum); }
