@@ -10,10 +10,13 @@
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Errors.h"
+#include "platform/data/Field.h"
 #include "platform/data/Query.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Dialogs.h"
+
+#include <cmath>
 
 namespace payables {
 
@@ -78,6 +81,13 @@ QString LinhaDigitavelParaCodigoBarras(const QString& Linha)
 {
     return Linha.mid(0, 3) + Linha.mid(3, 1) + Linha.mid(32, 1) + Linha.mid(33, 14) + Linha.mid(4, 5) + Linha.mid(10, 10) +
            Linha.mid(21, 10);
+}
+
+QString LinhaDigitavelAgrupada(const QString& Linha)
+{
+    if (Linha.size() != 47 || !soDigitos(Linha)) return Linha;
+    return Linha.mid(0, 5) + '.' + Linha.mid(5, 5) + ' ' + Linha.mid(10, 5) + '.' + Linha.mid(15, 6) + ' ' + Linha.mid(21, 5) + '.'
+           + Linha.mid(26, 6) + ' ' + Linha.mid(32, 1) + ' ' + Linha.mid(33, 14);
 }
 
 QString CodigoBarrasParaLinhaDigitavel(const QString& Codigo)
@@ -259,7 +269,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::CodBarBoletoExit(TAbaCodBar& Aba)
         recusa(*this, Aba.bancoFornecedor);
     }
     VerificaCodBarBoleto(Aba);
-    const QString texto = Aba.edit->Text();
+    const QString texto = LimpaCodigoDigitado(Aba.edit->Text());
     const QString c = codigo();
     const bool verifica = Aba.contidoEm.isEmpty() ? Aba.codigos.contains(c) : !c.isEmpty() && Aba.contidoEm.contains(c);
     if (verifica && !texto.isEmpty()) {
@@ -282,6 +292,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::CodBarBoletoKeyDown(TAbaCodBar& Aba, in
     VerificaCodBarBoleto(Aba);
     leCodBarBoleto(Aba);
     SetarCodBarraBoleto();
+    // A sound typed line shows as it is printed, to be compared with the paper.
+    const QString limpo = LimpaCodigoDigitado(Aba.edit->Text());
+    if (Aba.layout->ItemIndex() == 1 && limpo.size() == 47 && Rotinas::ValidaLinhaDigitavel(limpo))
+        Aba.edit->SetText(LinhaDigitavelAgrupada(limpo));
 }
 
 // The due date and amount a sound boleto code names go into the row beside it; a code
@@ -289,12 +303,45 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::CodBarBoletoKeyDown(TAbaCodBar& Aba, in
 void TF_Titulo_Pagar_Detalhe_Modalidade::leCodBarBoleto(TAbaCodBar& Aba)
 {
     if (!emEdicao(MainTable)) return;
-    const QString texto = Aba.edit->Text().trimmed();
+    const QString texto = LimpaCodigoDigitado(Aba.edit->Text());
     if (texto.size() != (Aba.layout->ItemIndex() == 1 ? 47 : 44)) return;
     const TCodBarBoleto b = LeCodBarBoleto(texto, DataReferencia ? DataReferencia() : U_NORVA::RetornaDataServidor().date());
     if (!b.Valido) return;
     if (b.DataVencimento.isValid()) campo("DATA_VENCIMENTO_BOLETO").SetAsDateTime(QDateTime(b.DataVencimento, QTime()));
     if (b.Valor > 0) campo("VALOR_DOCUMENTO").SetAsFloat(b.Valor);
+}
+
+// A boleto whose bank, amount or due date is not the title's is said so when the row is saved:
+// the row still takes it (a boleto may be paid with its charges), the clerk sees what differs.
+void TF_Titulo_Pagar_Detalhe_Modalidade::avisaBoletoDivergente()
+{
+    TAbaCodBar* a = AbaCodBarModalidade();
+    if (!a) return;
+    const QString texto = LimpaCodigoDigitado(a->edit->Text());
+    if (texto.size() != (a->layout->ItemIndex() == 1 ? 47 : 44)) return;
+    const TCodBarBoleto Boleto = LeCodBarBoleto(texto, DataReferencia ? DataReferencia() : U_NORVA::RetornaDataServidor().date());
+    if (!Boleto.Valido) return;
+    TF_Titulo_Pagar_Detalhe* d = Detalhe();
+    if (!d || !d->Lista()) return;
+    data::Query& t = d->Lista()->Q_TituloPagar;
+    if (!t.Active() || t.IsEmpty()) return;
+    const QString mascara = QStringLiteral("##,###,##0.00");
+    auto banco = [](qint64 b) { return QStringLiteral("%1").arg(b, 3, 10, QLatin1Char('0')); };
+    QStringList diferencas;
+    const double bancoTitulo = t.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat();
+    if (bancoTitulo > 0 && qint64(bancoTitulo) != Boleto.Banco)
+        diferencas << L("Banco do boleto: %1; banco do título: %2.").arg(banco(Boleto.Banco), banco(qint64(bancoTitulo)));
+    const double valor = t.FieldByName(QStringLiteral("VALOR")).AsFloat();
+    if (Boleto.Valor > 0 && std::llround(Boleto.Valor * 100) != std::llround(valor * 100))
+        diferencas << L("Valor do boleto: %1; valor do título: %2.")
+                          .arg(data::formatFloat(mascara, Boleto.Valor), data::formatFloat(mascara, valor));
+    const QDate vencimento = t.FieldByName(QStringLiteral("DATA_VENCIMENTO")).AsDateTime().date();
+    if (Boleto.DataVencimento.isValid() && vencimento.isValid() && Boleto.DataVencimento != vencimento)
+        diferencas << L("Vencimento do boleto: %1; vencimento do título: %2.")
+                          .arg(Boleto.DataVencimento.toString(QStringLiteral("dd/MM/yyyy")), vencimento.toString(QStringLiteral("dd/MM/yyyy")));
+    if (diferencas.isEmpty()) return;
+    ui::MessageDlg(L("Atenção! O boleto não confere com o título:\n") + diferencas.join(QLatin1Char('\n')), ui::MsgDlgType::Warning,
+                   ui::mbOK);
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::TipoLayoutBoletoClick(TAbaCodBar& Aba)

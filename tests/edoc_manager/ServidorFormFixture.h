@@ -59,7 +59,7 @@ protected:
     }
     void configura(int porta, const QString& s)
     {
-        exec("UPDATE NORVA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, "
+        exec("UPDATE NORVA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, "
              "EDOC_GRUPO = 'GRUPO 1', EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|' "
              "WHERE CODIGO_EMPRESA = 1",
              {data::Value(porta), data::Value(s)});
@@ -78,6 +78,11 @@ protected:
     QByteArray cookie(const QString& usuario = QStringLiteral("norva"))
     {
         return fakes::manager::cookieLogin({cnpjEmpresa(), "GRUPO 1", usuario, senha});
+    }
+    // As the client writes it.
+    QByteArray cookieEnviado(const QString& usuario = QStringLiteral("norva"))
+    {
+        return fakes::manager::cookieEnviado({cnpjEmpresa(), "GRUPO 1", usuario, senha});
     }
     // What the user may see: the progress box, the boxes shown and the errors.
     QString tudoQueAparece(TF_eDoc& f) const

@@ -890,7 +890,7 @@ protected:
     void enviaEResolve(const std::vector<int>& enviadas, const std::vector<int>& resolvidas, int emProcessamento)
     {
         sefaz.setConsultasEmProcessamento(-1);
-        manager(enviadas, [&] { form->enviarNFeSelecionadas(form->Q_NFeSelecionada); });
+        manager(enviadas, [&] { form->enviarNFeFacade(form->Q_NFeSelecionada); });
         for (int id : enviadas) ASSERT_EQ(situacao(id), "P") << id;
         sefaz.setConsultasEmProcessamento(emProcessamento);
         sefaz.limpaRequisicoes();
@@ -947,7 +947,7 @@ TEST_F(ResolveLote, AProtocolOfANoteNoLongerInProcessingIsLeftAlone)
 {
     dialogs.Answer(ui::mrYes);
     sefaz.setConsultasEmProcessamento(-1);
-    manager({996001, 996002}, [&] { form->enviarNFeSelecionadas(form->Q_NFeSelecionada); });
+    manager({996001, 996002}, [&] { form->enviarNFeFacade(form->Q_NFeSelecionada); });
     // The second note was typed again meanwhile.
     exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = 996002");
     sefaz.setConsultasEmProcessamento(0);
@@ -977,7 +977,7 @@ TEST_F(ResolveLote, WithoutTheWholeBatchEachTickedNoteIsAskedOnItsOwn)
         dialogs.Clear();
         dialogs.Answer(c.resposta);
         sefaz.setConsultasEmProcessamento(-1);
-        manager(c.enviadas, [&] { form->enviarNFeSelecionadas(form->Q_NFeSelecionada); });
+        manager(c.enviadas, [&] { form->enviarNFeFacade(form->Q_NFeSelecionada); });
         for (int id : c.enviadas) autorizadaNaConsulta(id);
         sefaz.setConsultasEmProcessamento(c.emProcessamento);
         sefaz.limpaRequisicoes();
@@ -1004,7 +1004,7 @@ class ExportacaoNFSe : public Cancelamento {
 protected:
     ExportacaoNFSe() : servidor({cnpj(), QStringLiteral("GRUPO 1"), QStringLiteral("norva"), QStringLiteral("segredo-1")})
     {
-        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'GRUPO 1', "
+        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'GRUPO 1', "
              "EDOC_USUARIO = 'norva', EDOC_SENHA = 'segredo-1', EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1",
              {data::Value(servidor.porta())});
         exec("UPDATE NORVA_NFE.NOTA_FISCAL SET DATA_EMISSAO = TO_DATE('10/12/2026', 'DD/MM/YYYY') "

@@ -342,6 +342,8 @@ TEST(ConversaoNFeRecusa, BadTextIsRefusedNamingTheLine)
          "campo obrigatório ausente: dVal_I84 (com nLote_I81)"},
         {"a batch quantity without its number", QString(notas_tx2::grupos()).replace("nLote_I81=L-002\n", ""),
          "campo obrigatório ausente: nLote_I81 (com qLote_I82)"},
+        {"a 9-digit CEP", QString(notas_tx2::vendaComST()).replace("CEP_E13=30111060", "CEP_E13=301110600"),
+         "CEP_E13 com 9 dígitos; o leiaute admite 8"},
         {"a seal over 60 characters", QString(notas_tx2::grupos()).replace("nLacre_X34=L100", "nLacre_X34=" + QString(61, 'L')),
          "nLacre_X34 com 61 caracteres; o leiaute admite 60"},
         {"a batch number over 20 characters", QString(notas_tx2::grupos()).replace("nLote_I81=L-001", "nLote_I81=" + QString(21, '1')),

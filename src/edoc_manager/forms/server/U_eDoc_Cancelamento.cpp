@@ -199,16 +199,10 @@ void TF_eDoc::cancelarNFe(double id_nota_fiscal)
         exibirLog(mensagemCancelamentoNFe, cor);
         mensagemCancelamentoNFe.clear();
     } catch (const data::Abort&) {
-        idCancelamentoRegistrado = 0;
-        if (db.InTransaction()) db.Rollback();
-        if (!cancelada && !desconhecido) restaurarAutorizada(id_nota_fiscal);
+        desfazCancelamentoNFe(db, id_nota_fiscal, cancelada, desconhecido);
         throw;
     } catch (const std::exception& e) {
-        idCancelamentoRegistrado = 0;
-        if (db.InTransaction()) db.Rollback();
-        // Cancelled at the server, or maybe: the note waits in processing for the resolve to
-        // record what the server holds.
-        if (!cancelada && !desconhecido) restaurarAutorizada(id_nota_fiscal);
+        desfazCancelamentoNFe(db, id_nota_fiscal, cancelada, desconhecido);
         if (desconhecido) exibirLog(QString::fromUtf8(MsgCancelamentoPendente), ui::clRed);
         falhaCancelamentoNFe(QString::fromUtf8(e.what()));
     }
@@ -315,22 +309,7 @@ void TF_eDoc::gerenciaCancelamentoMDFe(data::Query& selecao)
 
 void TF_eDoc::cancelarCTe(double id_cte)
 {
-    abrirCancelamentoCTe(int(id_cte));
-    const auto aviso = [](const QString& t) { ui::MessageDlg(t, ui::MsgDlgType::Warning, ui::mbOK); };
-    if (Q_CancelamentoCTe.IsEmpty() || campo(Q_CancelamentoCTe, "SITUACAO") != QLatin1String("A")) {
-        aviso(QStringLiteral("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!"));
-        return;
-    }
-    if (documentoEmMDFe(id_cte, 0)) {
-        aviso(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a situação \"") +
-              Q_MDFeDocumentos.FieldByName(QStringLiteral("DESCRICAO_SITUACAO")).AsString() + QStringLiteral("\"!"));
-        return;
-    }
-    if (existeTituloReceberBaixado(int(id_cte))) {
-        aviso(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois existe titulo receber baixado. Por favor cancele a "
-                             "baixa do Titulo se quiser continuar o Cancelamento!"));
-        return;
-    }
+    if (!podeCancelarCTe(int(id_cte))) return;
     setarSituacaoCTeProcessamento(int(id_cte));
     mensagemCancelamentoCTe.clear();
     if (!confirmouCancelamento) return;
