@@ -21,7 +21,7 @@ const RegistraModo kEnviaJunto("nfe-envia-junto", [](const Contexto& c) {
     GerenteNFe g(c);
     g.gerencia(idsDe(c.argumentos), [&](edoc_manager::TF_eDoc_Nativo& f) {
         armaBarreira(c.pasta);
-        f.enviarNFeSelecionadas(f.Q_NFeSelecionada);
+        f.enviarNFeFacade(f.Q_NFeSelecionada);
     });
     return 0;
 });
