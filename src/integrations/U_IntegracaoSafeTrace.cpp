@@ -8,6 +8,7 @@
 #include "platform/data/Errors.h"
 #include "platform/data/Field.h"
 #include "platform/data/Query.h"
+#include "platform/data/drivers/sqlite/SqliteDriver.h"
 #include "platform/safetrace/DLLSafeTrace.h"
 #include "platform/ui/Dialogs.h"
 
@@ -358,7 +359,7 @@ void leEntradas(Pedido& p, const std::vector<double>& tabelas, const QString& li
     q.SQL.Add(" where pd.id_tabela_pcp in (" + lista + ")");
     if (!link.isEmpty()) {
         // The same quarters, slaughtered at the unit the raw material came from.
-        q.database()->connection().attachLink(link.toStdString(), ArquivoLinkBanco(link).toStdString());
+        platform::data::sqlite::attachLink(q.database()->connection(), link.toStdString(), ArquivoLinkBanco(link).toStdString());
         q.SQL.Add("union");
         q.SQL.Add("select pd.id_tabela_pcp numero_pedido,");
         for (const char* l : kLadoAbate) q.SQL.Add(pelaLink(l, link));

@@ -108,15 +108,6 @@ public:
 
     virtual Routines& routines() = 0;
 
-    // Makes the database link `name` usable (TABLE@NAME): a server keeps its links itself and
-    // has nothing to do; an embedded database opens `file` under that name. Raises when it
-    // cannot (inside a transaction, a file that does not open).
-    virtual void attachLink(const std::string& name, const std::string& file)
-    {
-        (void)name;
-        (void)file;
-    }
-
     // The server's USER and UID.
     virtual std::string userName() const = 0;
     virtual void setUserName(const std::string& name, std::int64_t uid) = 0;

@@ -1115,7 +1115,7 @@ public:
 
     bool inTransaction() const override { return core_->inTransaction(); }
 
-    void attachLink(const std::string& name, const std::string& file) override
+    void attachLink(const std::string& name, const std::string& file)
     {
         std::string nome;
         for (char ch : name) nome += char(std::toupper(static_cast<unsigned char>(ch)));
@@ -1194,6 +1194,11 @@ std::unique_ptr<Connection> open(const std::string& path)
     sqlite3_set_authorizer(db, &collectTables, core.get());
     core->loadSequences();
     return std::make_unique<SqliteConnection>(std::move(core));
+}
+
+void attachLink(Connection& connection, const std::string& name, const std::string& file)
+{
+    if (auto* c = dynamic_cast<SqliteConnection*>(&connection)) c->attachLink(name, file);
 }
 
 void copyDatabase(const Connection& from, Connection& to)
