@@ -19,6 +19,7 @@
 #include "platform/data/Database.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTextEdit>
@@ -232,7 +233,7 @@ bool managerNfseWalk(Context& c)
         std::fprintf(stderr, "The NFS-e walk stopped; its progress box read:\n%s\n", qPrintable(*texto));
         return false;
     }
-    if (openedFiles().size() <= abertosAntes || !openedFiles().back().endsWith(QStringLiteral("Merge.pdf"))) {
+    if (openedFiles().size() <= abertosAntes || !QFileInfo(openedFiles().back()).fileName().startsWith(QStringLiteral("Boletos-"))) {
         std::fprintf(stderr, "The boletos of the sent NFS-e were not merged and opened:\n%s\n", qPrintable(*texto));
         return false;
     }

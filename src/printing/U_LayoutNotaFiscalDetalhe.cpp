@@ -2,6 +2,8 @@
 
 #include "printing/U_LayoutNotaFiscal.h"
 
+#include "framework/U_NORVA.h"
+
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 #include "platform/data/Field.h"
@@ -178,6 +180,8 @@ void TF_LayoutNotaFiscalDetalhe::DesignReport()
     QObject::connect(salvar, &QPushButton::clicked, janela, [this] {
         try {
             SalvaTemplate();
+        } catch (const data::Abort&) {
+            // Refused and told already.
         } catch (const std::exception& e) {
             ui::MessageDlg(QString::fromUtf8(e.what()), ui::MsgDlgType::Error, ui::mbOK);
         }
@@ -221,7 +225,8 @@ void TF_LayoutNotaFiscalDetalhe::NewReport()
 void TF_LayoutNotaFiscalDetalhe::AtualizaQuerysReport()
 {
     PreparaConsultasLayoutNota(Q_NotaFiscal, Q_ItemNota);
-    // The latest note printed with this layout gives the designer its data; none: empty.
+    // The latest note printed with this layout gives the designer its data (a cancelled or
+    // unprinted one would show what no form carries); none: empty.
     data::Query q(QStringLiteral("Data_Base"));
     q.SQL.Add("SELECT MAX(N.ID_NOTA_FISCAL) ID_NOTA_FISCAL FROM NORVA_NFE.NOTA_FISCAL N");
     q.SQL.Add("  JOIN NORVA_MAT.NOTA_SAIDA S ON S.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL");
@@ -229,6 +234,7 @@ void TF_LayoutNotaFiscalDetalhe::AtualizaQuerysReport()
     q.SQL.Add("  JOIN NORVA_VEN.CATEGORIA_PEDIDO C");
     q.SQL.Add("    ON C.SEQUENCIAL_CATEGORIA_PEDIDO = NVL(P.SEQUENCIAL_CATEGORIA_PEDIDO, S.SEQUENCIAL_CATEGORIA_PEDIDO)");
     q.SQL.Add(" WHERE C.ID_LAYOUT_NOTA_FISCAL = :ID_LAYOUT_NOTA_FISCAL");
+    q.SQL.Add("   AND N.SITUACAO = 'A'");
     q.ParamByName(QStringLiteral("ID_LAYOUT_NOTA_FISCAL"))
         .SetAsFloat(lista_.MainTable.FieldByName(QStringLiteral("ID_LAYOUT_NOTA_FISCAL")).AsFloat());
     q.Open();
@@ -266,12 +272,20 @@ void TF_LayoutNotaFiscalDetalhe::DesignerClose(QObject*, bool& CanClose)
         CanClose = false;
         return;
     }
-    if (r == ui::mrYes) SalvaTemplate();
+    if (r != ui::mrYes) return;
+    try {
+        SalvaTemplate();
+    } catch (const data::Abort&) {
+        // Not saved: the designer stays open, its changes still there.
+        CanClose = false;
+    }
 }
 
 void TF_LayoutNotaFiscalDetalhe::SalvaTemplate()
 {
     if (!Designer || !CurrentReport) return;
+    // Writing the template changes the layout's row: the update right, however the save came.
+    U_NORVA::ExigeDireito(U_NORVA::LeDireitosSessao().NO_Update, QStringLiteral("alterar"));
     *CurrentReport = Designer->layoutTemplate();
     if (CurrentReport->name.isEmpty()) CurrentReport->name = lista_.MainTable.FieldByName(QStringLiteral("DESCRICAO")).AsString();
     if (ppQ_Reports.IsEmpty())

@@ -15,6 +15,7 @@
 #include "support/ErpFixture.h"
 
 #include "platform/data/Errors.h"
+#include "platform/files/PastaTrabalho.h"
 #include "platform/fiscal/Certificado.h"
 #include "platform/net/SmtpClient.h"
 #include "platform/ui/Application.h"
@@ -206,6 +207,31 @@ TEST(ClienteManager, AnErrorReplyIsReadWithTheCompanysDelimiter)
     // With the company's ";" a line of bars has no second field to name an exception.
     EXPECT_TRUE(c.validaExceptionSemRetornarExcecao("EXCEPTION;EspdManException;m"));
     EXPECT_FALSE(c.validaExceptionSemRetornarExcecao("x|EspdManException|m"));
+}
+
+TEST(ClienteManager, TheLoginTravelsPercentEncodedAndAnyStatusFrom300OnIsAnError)
+{
+    // Separators of the cookie inside the values: each must arrive as the value's own.
+    const fakes::manager::Login login{"12345678000195", "G&R=1", "u;x", "a&b;c=d%"};
+    FakeManagerServer servidor(login);
+    TClienteManager c;
+    c.configura({"127.0.0.1", QString::number(servidor.porta()), login.cnpj, login.grupo, login.usuario, login.senha, "|"});
+    // RFC 3986: '&' %26, '=' %3D, ';' %3B, '%' %25.
+    EXPECT_EQ(c.Cookie(), QByteArray("ManagerAPIWeb=cnpj=12345678000195&grupo=G%26R%3D1&usuario=u%3Bx&senha=a%26b%3Bc%3Dd%25;"));
+    const QString status = c.get("/ManagerAPIWeb/nfe/status");
+    EXPECT_FALSE(c.validaExceptionSemRetornarExcecao(status)) << status.toStdString();
+
+    // A redirection carries no reply: an error with its status, as a 5xx is.
+    for (const long codigo : {301L, 302L, 307L, 500L}) {
+        SCOPED_TRACE(codigo);
+        servidor.proxima("GET", "/ManagerAPIWeb/nfe/consulta", Resposta{int(codigo), "", "text/html"});
+        try {
+            c.get("/ManagerAPIWeb/nfe/consulta?Filtro=lote=1");
+            ADD_FAILURE() << "no error";
+        } catch (const data::DataError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("HTTP %1").arg(codigo))) << e.what();
+        }
+    }
 }
 
 TEST(ClienteManager, AWorkFileIsNamedByADigitsOnlyKeyInsideItsFolder)
@@ -583,7 +609,9 @@ TEST_F(Cartas, TheServersPdfComesOnlyFromTheConfiguredServerUnderOurOwnName)
     delete f;
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_EQ(abertos.urls.size(), 1);
-    EXPECT_EQ(abertos.urls[0].toLocalFile(), QDir(tmp.path()).filePath(CHAVE + ".pdf"));
+    // In the module's private folder, never the shared temporary one.
+    EXPECT_EQ(abertos.urls[0].toLocalFile(), platform::files::ArquivoTrabalho(CHAVE + ".pdf"));
+    EXPECT_FALSE(QFile::exists(QDir(tmp.path()).filePath(CHAVE + ".pdf")));
     QFile pdf(abertos.urls[0].toLocalFile());
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_EQ(pdf.readAll(), "%PDF-1.4 carta");

@@ -11,6 +11,7 @@
 #include "erp/seed/SeedPdv.h"
 #include "fakes/manager/FakeManagerServer.h"
 #include "platform/data/Errors.h"
+#include "platform/files/PastaTrabalho.h"
 
 #include <QDir>
 #include <QFile>
@@ -510,7 +511,9 @@ TEST_F(Sat, ThePdfOfAStationThatPrintsHereComesFromItsOwnServer)
     EXPECT_EQ(sat.ImprimirCFE(chave), servidorSat.urlArquivo(chave + ".pdf"));
     EXPECT_EQ(servidorSat.requisicoes()[0].consulta,
               (fakes::manager::Campos{{"ChaveNota", chave}, {"Url", "1"}, {"ModoImpressao", "PDF"}}));
-    QFile pdf(QDir(tmp.path()).filePath(chave + ".pdf"));
+    // Downloaded into the module's private folder, never the shared temporary one.
+    EXPECT_FALSE(QFile::exists(QDir(tmp.path()).filePath(chave + ".pdf")));
+    QFile pdf(platform::files::ArquivoTrabalho(chave + ".pdf"));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_EQ(pdf.readAll(), "%PDF-1.4 cupom");
     // An address of another server is not fetched.

@@ -9,6 +9,7 @@
 #include "erp/seed/SeedRetencaoIva.h"
 #include "support/ErpFixture.h"
 #include "support/SeedTemplate.h"
+#include "support/SessionRights.h"
 
 #include "printing/U_LayoutNotaFiscal.h"
 #include "printing/U_LayoutNotaFiscalDetalhe.h"
@@ -277,6 +278,36 @@ TEST_F(Layouts, ClosingWithoutChangesAsksNothingAndNoKeepsTheStoredLayout)
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
+TEST_F(Layouts, SavingATemplateNeedsTheUpdateRight)
+{
+    testsupport::setSessionRights(*conn, 0, 1, 0);
+    abre();
+    posiciona(erp::kLayoutFormularioTexto);
+    const QByteArray antes = gravado(erp::kLayoutFormularioTexto);
+    const QString negado = QStringLiteral("Usuário não possui permissão para alterar registros!");
+    // Yes to the closing question, then No when it is asked again.
+    dialogs.Answer(ui::mrYes);
+    dialogs.Answer(ui::mrNo);
+    noDesigner([&](TF_LayoutNotaFiscalDetalhe& f, report::LayoutDesigner& d) {
+        d.btnTexto->click();
+        ui::Form* janela = f.RB_Designer;
+        janela->findChild<QPushButton*>(QStringLiteral("btnSalvar"))->click();
+        EXPECT_EQ(dialogs.Texts().count(negado), 1) << dialogs.Texts().join('|').toStdString();
+        // Refused on closing too: the designer stays open with its changes.
+        janela->findChild<QPushButton*>(QStringLiteral("btnFechar"))->click();
+        ui::application().ProcessMessages();
+        EXPECT_EQ(dialogs.Texts().count(negado), 2) << dialogs.Texts().join('|').toStdString();
+        EXPECT_TRUE(janela->inModal());
+        EXPECT_TRUE(d.isModified());
+    });
+    EXPECT_EQ(designers, 1);
+    EXPECT_EQ(dialogs.Texts().count(negado), 2) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(dialogs.Texts().count("Deseja salvar as alterações?"), 2) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(gravado(erp::kLayoutFormularioTexto), antes);
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
 TEST_F(Layouts, ALayoutNeverDesignedStartsEmptyWithTheNotesPipelines)
 {
     exec("INSERT INTO NORVA_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO) VALUES (7, 'NOVO')");
@@ -378,6 +409,43 @@ TEST_F(Layouts, TheDesignerOffersTheWithholdingReceiptOfTheLayoutsCompany)
         d.setModified(false);
     });
     EXPECT_EQ(designers, 2);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+// The designer's data is the latest note printed with the layout: never a cancelled one,
+// nor one still in typing.
+TEST_F(Layouts, TheDesignerShowsTheLatestNotePrintedWithTheLayout)
+{
+    const struct {
+        const char *impressa, *outra;  // situations of the printed note (the later) and the other
+        double mostrada;               // -1: none
+    } casos[] = {
+        {"A", "D", erp::kNotaFormularioImpressa},
+        {"A", "A", erp::kNotaFormularioImpressa},
+        {"C", "A", erp::kNotaFormularioGrafico},
+        {"C", "D", -1},
+    };
+    abre();
+    for (const auto& c : casos) {
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = :1 WHERE ID_NOTA_FISCAL = :2",
+             {data::Value(QString::fromLatin1(c.impressa)), data::Value(erp::kNotaFormularioImpressa)});
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = :1 WHERE ID_NOTA_FISCAL = :2",
+             {data::Value(QString::fromLatin1(c.outra)), data::Value(erp::kNotaFormularioGrafico)});
+        posiciona(erp::kLayoutFormularioGrafico);
+        noDesigner([&c](TF_LayoutNotaFiscalDetalhe& f, report::LayoutDesigner& d) {
+            data::Query& q = f.Q_NotaFiscal;
+            if (c.mostrada < 0) {
+                EXPECT_TRUE(q.IsEmpty()) << c.impressa << c.outra;
+            } else {
+                ASSERT_EQ(q.RecordCount(), 1) << c.impressa << c.outra;
+                EXPECT_EQ(q.FieldByName("ID_NOTA_FISCAL").AsFloat(), c.mostrada) << c.impressa << c.outra;
+                EXPECT_EQ(q.FieldByName("SITUACAO").AsString(), "A");
+                EXPECT_FALSE(f.Q_ItemNota.IsEmpty());
+            }
+            d.setModified(false);
+        });
+    }
+    EXPECT_EQ(designers, 4);
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
+#include "platform/files/PastaTrabalho.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -608,8 +609,8 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
     b_DesmarcarTodos->OnClick = ui::method(this, &TF_eDoc_Gerenciador::b_DesmarcarTodosClick);
     b_InverterSelecao->OnClick = ui::method(this, &TF_eDoc_Gerenciador::b_InverterSelecaoClick);
     btnExportaRomaneioExcel->OnClick = ui::method(this, &TF_eDoc_Gerenciador::btnExportaRomaneioExcelClick);
-    const std::pair<ui::Button*, const char*> depois[] = {
-        {btnPreview, "Preview"}, {btnImprime, "Imprime"}, {btnEncerra, "Encerra"}};
+    btnEncerra->OnClick = [this](QObject*) { encerrarFacade(); };
+    const std::pair<ui::Button*, const char*> depois[] = {{btnPreview, "Preview"}, {btnImprime, "Imprime"}};
     for (const auto& [b, acao] : depois) {
         const QString nome = QString::fromUtf8(acao);
         b->OnClick = [this, nome](QObject*) { indisponivel(nome); };
@@ -622,7 +623,6 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
 
 void TF_eDoc_Gerenciador::criarPainelFalhaComunicacao()
 {
-    IdHTTP1.AoFalhar = [this](const QString& m) { exibirLog(m, ui::clRed); };
     pnlStatusComunicacaoManager = new ui::Panel(pnlGerenciador, QStringLiteral("pnlStatusComunicacaoManager"));
     MemoMensagemFalhaComunicacao = new ui::Memo(pnlStatusComunicacaoManager, QStringLiteral("MemoMensagemFalhaComunicacao"));
     MemoMensagemFalhaComunicacao->setReadOnly(true);
@@ -917,7 +917,9 @@ void TF_eDoc_Gerenciador::fncSetEmitenteCTe(double pEmitente) { FEmitente_CTe = 
 
 void TF_eDoc_Gerenciador::parametroControleCTe(double vEmitente_CTe) { FEmitente_CTe = vEmitente_CTe; }
 
-QString TF_eDoc_Gerenciador::GetNomeDiretorioTemp() { return QDir::tempPath(); }
+// The module's private work folder: what the manager downloads or prints is never a file of
+// the shared temporary folder.
+QString TF_eDoc_Gerenciador::GetNomeDiretorioTemp() { return platform::files::PastaTrabalho(); }
 
 void TF_eDoc_Gerenciador::b_SelecionarTodosClick(QObject*) { selecionar(Selecao::Todos); }
 void TF_eDoc_Gerenciador::b_DesmarcarTodosClick(QObject*) { selecionar(Selecao::Nenhum); }
@@ -1229,8 +1231,6 @@ void TF_eDoc_Gerenciador::formaImpressao(int alturaNormal)
     resize(width(), alturaNormal);
 }
 
-void TF_eDoc_Gerenciador::gerenciarCTe() { indisponivel(QStringLiteral("Gerenciamento de CT-e")); }
-void TF_eDoc_Gerenciador::gerenciarMDFe() { indisponivel(QStringLiteral("Gerenciamento de MDF-e")); }
 
 void TF_eDoc_Gerenciador::carregarMotivosContingencia(const QString& texto)
 {

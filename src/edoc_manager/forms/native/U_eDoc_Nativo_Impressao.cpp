@@ -51,8 +51,8 @@ bool chaveValida(const QString& chave)
     return digitos44.match(chave).hasMatch();
 }
 
-// The document's PDF in the temporary folder named by its access key (44 digits only): made
-// in the private folder, then put there for the user.
+// The document's PDF named by its access key (44 digits only), in the module's private
+// folder: never a file of the shared temporary folder.
 QString pdfComChave(data::DataSet& q, const std::function<void(const QString&)>& exporta)
 {
     const QString chave = campo(q, "CHAVE_ACESSO");
@@ -60,7 +60,8 @@ QString pdfComChave(data::DataSet& q, const std::function<void(const QString&)>&
         throw data::DataError(QStringLiteral("O documento não tem chave de acesso válida: %1").arg(chave));
     const QString trabalho = platform::files::ArquivoTrabalho(chave + QStringLiteral(".pdf"));
     exporta(trabalho);
-    return platform::files::PublicaNoTemporario(trabalho, chave + QStringLiteral(".pdf"));
+    platform::files::ProtegeArquivo(trabalho);
+    return trabalho;
 }
 
 // The buttons off during the action and on again however it ends.
@@ -444,7 +445,7 @@ void TF_eDoc_Nativo::gerenciarDocumentoImportado()
             const QString endereco =
                 getManager(nfe ? QStringLiteral("/ManagerAPIWeb/nfe/imprime?ChaveNota=%1&url=1&ModoImpressao=PDF").arg(chaveUrl)
                                : QStringLiteral("/ManagerAPIWeb/cte/imprime?ChaveNota=%1&url=1").arg(chaveUrl));
-            if (endereco.toUpper().contains(QLatin1String("EXCEPTION"))) {
+            if (validaExceptionSemRetornarExcecao(endereco)) {
                 exibirLog(endereco.trimmed(), ui::clRed);
                 return;
             }
@@ -458,7 +459,7 @@ void TF_eDoc_Nativo::gerenciarDocumentoImportado()
                           .arg(chaveUrl)
                     : QStringLiteral("/ManagerAPIWeb/cte/imprime?ChaveNota=%1&Url=2&Impressora=&ModoImpressao=impressora&quantidade=1")
                           .arg(chaveUrl));
-            if (resposta.toUpper().contains(QLatin1String("EXCEPTION"))) {
+            if (validaExceptionSemRetornarExcecao(resposta)) {
                 exibirLog(resposta.trimmed(), ui::clRed);
                 return;
             }
