@@ -43,7 +43,7 @@ protected:
         const QString valores[] = {loginSat.cnpj, loginSat.grupo, loginSat.usuario, loginSat.senha};
         for (int i = 0; i < 4; ++i) qputenv(kAmbienteSat[i], valores[i].toUtf8());
         pdv.AdoptHandle(pdvConn.get());
-        erp::seedPontoDeVenda(*pdvConn, {QStringLiteral("127.0.0.1"), QString::number(manager.porta()), QStringLiteral("LOJA"),
+        erp::seedPontoDeVenda(*pdvConn, {QStringLiteral("http://127.0.0.1"), QString::number(manager.porta()), QStringLiteral("LOJA"),
                                          QStringLiteral("caixa"), senha, QStringLiteral("|"),
                                          QString::number(servidorSat.porta())});
         form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);

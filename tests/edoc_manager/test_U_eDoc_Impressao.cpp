@@ -55,7 +55,7 @@ protected:
         QString cnpj3 = scalar("SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 3").toString();
         cnpj3.remove(QRegularExpression(QStringLiteral("[^0-9]")));
         servidor3 = std::make_unique<FakeManagerServer>(fakes::manager::Login{cnpj3, "DEMO", "norva", senha});
-        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'DEMO', "
+        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'DEMO', "
              "EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|', IMPRIME_DOCUMENTO_PDF = 0 "
              "WHERE CODIGO_EMPRESA = 3",
              {data::Value(servidor3->porta()), data::Value(senha)});

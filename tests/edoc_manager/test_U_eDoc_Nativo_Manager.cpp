@@ -52,7 +52,7 @@ protected:
         ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
         oldTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", tmp.path().toUtf8());
-        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'GRUPO 1', "
+        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'GRUPO 1', "
              "EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1",
              {data::Value(servidor.porta()), data::Value(senha)});
         form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
@@ -133,7 +133,8 @@ TEST_F(ManagerClient, ThePointOfSaleConnectionGivesItsOwnServer)
         erp::exec(*pdvConn, sql);
     form->setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 3, TOrigemEnvio_Log::oePDV);
     EXPECT_EQ(form->FtipoConexao, TTipoConexao::tcDBE);
-    EXPECT_EQ(form->ServerURL(), "http://localhost:8099");
+    // Written without a scheme: https.
+    EXPECT_EQ(form->ServerURL(), "https://localhost:8099");
     EXPECT_EQ(form->delimitador(), ";");
     EXPECT_EQ(form->IdHTTP1.Cookie(), "ManagerAPIWeb=cnpj=98765432000110&grupo=LOJA&usuario=caixa&senha=x;");
     EXPECT_EQ(form->formaImpressaoNFCe, "E");
@@ -142,7 +143,7 @@ TEST_F(ManagerClient, ThePointOfSaleConnectionGivesItsOwnServer)
     EXPECT_EQ(form->formaImpressaoNFCe, "L");
     // Point of sale 0: any of the company's.
     form->setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 0, TOrigemEnvio_Log::oePDV);
-    EXPECT_EQ(form->ServerURL(), "http://localhost:8099");
+    EXPECT_EQ(form->ServerURL(), "https://localhost:8099");
     form->Q_Parametros_NFCe_DBE.Close();
 }
 
@@ -167,7 +168,7 @@ TEST_F(ManagerClient, EachMissingParameterStopsWithItsMessageInOrder)
         EXPECT_EQ(form->fOrigemEnvioNota, TOrigemEnvio_Log::oeGerenciadoreDOC);
     }
     // A blank value is missing too, and a line break cannot reach the cookie.
-    exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = 1, EDOC_GRUPO = 'g', "
+    exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = 1, EDOC_GRUPO = 'g', "
          "EDOC_USUARIO = 'u', EDOC_SENHA = '   ', EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1");
     EXPECT_THROW(carrega(), data::DataError);
     exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_SENHA = :1 WHERE CODIGO_EMPRESA = 1", {data::Value("x\r\nX-Injetado: 1")});

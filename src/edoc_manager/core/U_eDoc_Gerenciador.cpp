@@ -37,11 +37,18 @@ constexpr int kChaveRomaneios = 14;
 
 const char* const MsgNenhumProprio = "Nenhum documento eletrônico (Próprio) a ser gerenciado";
 
+// A note's situation in words. A company that issues no NF-e marks a note printed on its
+// pre-printed form with "A": no authority authorised it.
+#define NORVA_SITUACAO_NOTA                                                                                    \
+    "CASE WHEN N.SITUACAO = 'A' AND NVL((SELECT PV.UTILIZA_NFE FROM NORVA_VEN.PARAMETROS PV "                  \
+    "WHERE PV.CODIGO_EMPRESA = N.CODIGO_EMPRESA), 1) <> 1 THEN 'IMPRESSA' "                                     \
+    "ELSE SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO, 'NF'), 1, 100) END SITUACAO_NOTA"
+
 // The columns every list of notes shows and the selection reads.
 const char* const kColunasNota =
     "SELECT 0 SEL, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.ESPECIE, N.DATA_EMISSAO, "
     "N.DATA_SAIDA_ENTRADA, N.NOME_DEST, N.VALOR_TOTAL, N.SITUACAO, N.FORMA_EMISSAO, N.CODIGO_EMPRESA, "
-    "N.SEQUENCIAL_ROMANEIO, SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO, 'NF'), 1, 100) SITUACAO_NOTA ";
+    "N.SEQUENCIAL_ROMANEIO, " NORVA_SITUACAO_NOTA " ";
 
 ui::Button* botao(QWidget* parent, const char* name, const char* caption)
 {
@@ -380,7 +387,7 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
     Q_NFe.DatabaseName = QStringLiteral("Data_Base");
     Q_NFe.SQL.Add("SELECT N.*, V.CNPJ_EMIT, 1 SEL,");
     Q_NFe.SQL.Add("       CASE WHEN N.TIPO_DOCUMENTO = 1 THEN 'Saída' ELSE 'Entrada' END TIPO,");
-    Q_NFe.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO, 'NF'), 1, 100) SITUACAO_NOTA,");
+    Q_NFe.SQL.Add("       " NORVA_SITUACAO_NOTA ",");
     Q_NFe.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_FORMA_EMISSAO(N.FORMA_EMISSAO), 1, 100) MODO,");
     Q_NFe.SQL.Add("       N.NUMERO_PROTOCOLO || ' - ' || TO_CHAR(N.DATA_AUTORIZACAO, 'dd/mm/yyyy HH24:MI:SS') PROTOCOLO,");
     Q_NFe.SQL.Add("       N.NUMERO_PROTOCOLO_CANCELAMENTO || ' - ' ||");
