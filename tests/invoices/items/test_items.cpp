@@ -867,7 +867,10 @@ public:
     ~ItemsOnFile() override
     {
         if (other_) sqlite3_close(other_);
-        for (const char* sufixo : {"", "-journal"}) std::remove((path_ + sufixo).c_str());
+        // Closed before the file goes, with its write-ahead log.
+        db.ReleaseHandle();
+        conn.reset();
+        for (const char* sufixo : {"", "-journal", "-wal", "-shm"}) std::remove((path_ + sufixo).c_str());
     }
     // A second connection to the same file, outside the data layer.
     void raw(const std::string& sql)
