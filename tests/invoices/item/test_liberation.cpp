@@ -102,6 +102,45 @@ TEST_F(Liberation, ATypedIcmsValueSurvivesSavingAndReopeningAndUntickingRecomput
     EXPECT_EQ(std::llround(item("VALOR_ICMS_NFE") * 100), 2400);
 }
 
+TEST_F(Liberation, TheAverageCostCreditsTheIcmsValueTypedUnderItsBox)
+{
+    // Only the goods value and the ICMS credit make the cost: no shares of the invoice, no
+    // other tax taken or added.
+    exec("UPDATE NORVA_MAT.NOTA_ENTRADA SET DESCONTOS = 0, DESPESAS_ACESSORIAS = 0, FRETE = 0 WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key});
+    exec("UPDATE NORVA_MAT.ITEM_ENTRADA SET VALOR_MERCADORIA = 200, QUANTIDADE_UND = 4, VALOR_IPI = 0, IPI = 0, CREDITA_IPI = 0,"
+         " CREDITA_PIS = 0, CREDITA_COFINS = 0, VALOR_ICMS_ST = 0, CREDITA_ICMS_ST = 0, CREDITA_DIFERENCIAL_ALIQUOTA = 0,"
+         " PERCENTUAL_DESCONTO = 0, VALOR_DESCONTO = 0, PERCENTUAL_ACRESCIMO = 0, VALOR_ACRESCIMO = 0, CREDITA_ICMS = 1"
+         " WHERE SEQUENCIAL_ITEM_ENTRADA = :1", {seq});
+    nota().Close();
+    nota().Open();
+    ASSERT_TRUE(nota().Locate("SEQUENCIAL_NOTA_ENTRADA", {key}));
+    struct Case {
+        const char* name;
+        bool freed;
+        double typed;
+        double unitCost;   // (goods 200 - ICMS credited) / 4 units
+    };
+    const Case cases[] = {
+        {"computed: 12 % of 200", false, 0, (200 - 24) / 4.0},
+        {"typed 77,77 under its box", true, 77.77, (200 - 77.77) / 4.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        onItem([&](TF_NotasEntradaDetalheItem& f, data::Query& q) {
+            if (!f.cbIcms->Checked()) userClick(f, f.cbIcms);
+            if (c.freed && !f.chkLiberadoICMS->Checked()) userClick(f, f.chkLiberadoICMS);
+            if (c.freed) {
+                f.SetActiveControl(f.DBEdit5);
+                q.FieldByName("VALOR_ICMS_NFE").SetAsFloat(c.typed);
+                f.DBEdit5Exit(f.DBEdit5);
+            }
+            EXPECT_NEAR(q.FieldByName("VALOR_UNITARIO").AsFloat(), c.unitCost, 1e-9);
+        });
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+        EXPECT_NEAR(item("VALOR_UNITARIO"), c.unitCost, 1e-9);
+    }
+}
+
 TEST_F(Liberation, TheValueBoxOfAnItemWithoutSituationCannotBeTicked)
 {
     exec("UPDATE NORVA_MAT.ITEM_ENTRADA SET CODIGO_SITUACAO_TRIBUTARIA = NULL WHERE SEQUENCIAL_ITEM_ENTRADA = :1", {seq});

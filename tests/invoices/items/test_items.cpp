@@ -211,6 +211,54 @@ TEST_F(Items, AChangedItemIsWrittenAtOnceAndTheTaxesRegeneratedAndCommitted)
     EXPECT_DOUBLE_EQ(icmsSummary(), 42);
 }
 
+TEST_F(Items, ACancelledInvoiceOpensReadOnlyAndTheNextInvoiceIsWritableAgain)
+{
+    arrangeItems();
+    const QString stored = scalar("SELECT OBSERVACOES FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key}).toString();
+    // Cancelled from the list, as the clerk does it.
+    dialogs.Answer(ui::mrYes);
+    list->b_cancela_notaClick(nullptr);
+    ASSERT_EQ(scalar("SELECT SITUACAO FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key}).toString(), "C");
+    ASSERT_EQ(nota().FieldByName("SITUACAO").AsString(), "C");
+    dialogs.Clear();
+
+    bool itemShown = false;
+    dialogs.OnModal("F_NotasEntradaDetalheItem", [&](ui::Form& f) {
+        itemShown = true;
+        f.Close();
+    });
+    open([&](TF_NotasEntradaDetalhe& d) {
+        EXPECT_FALSE(d.B_Grava->isEnabled());
+        EXPECT_FALSE(d.Grava1->Enabled());
+        EXPECT_TRUE(d.B_Sair->isEnabled());
+        EXPECT_FALSE(d.b_modifica_item->isEnabled());
+        // Neither the item's button nor a double click on its row opens it for a change.
+        d.b_modifica_item->Click();
+        d.DBGrid3DblClick(nullptr);
+        // What is typed is left behind: closing asks nothing and saves nothing.
+        if (nota().State() == data::DataSetState::Browse) nota().Edit();
+        nota().FieldByName("OBSERVACOES").SetAsString("Alterada depois de cancelada");
+        d.Close();
+    });
+    EXPECT_FALSE(itemShown);
+    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT OBSERVACOES FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key}).toString(), stored);
+    EXPECT_DOUBLE_EQ(item(900002, "VALOR_ICMS_NFE"), 12);
+
+    // An invoice that is not cancelled, opened next, is changed and saved as before.
+    ASSERT_TRUE(moveTo([](data::Query& n) {
+        return n.FieldByName("ORIGEM").AsString() == "M" && n.FieldByName("SITUACAO").AsString() == "F"
+               && n.FieldByName("DESC_ORIGEM").IsNull();
+    }));
+    open([&](TF_NotasEntradaDetalhe& d) {
+        EXPECT_TRUE(d.B_Grava->isEnabled());
+        EXPECT_TRUE(d.Grava1->Enabled());
+        EXPECT_TRUE(d.b_modifica_item->isEnabled());
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
 TEST_F(Items, AConfirmedItemWithoutChangesRegeneratesNothing)
 {
     arrangeItems();
