@@ -107,9 +107,6 @@ TCieloCheckout::TCieloCheckout()
     s.Add("  from norva_ven.pedido p");
     s.Add("  join norva_fin.especie_cobranca e on e.id_especie_cobranca = p.id_especie_cobranca");
     s.Add(" where p.sequencial_pedido = :sequencial_pedido");
-
-    TDadosAPI.SQL.Add("select id_integracao_api, nome, trim(usuario) usuario, trim(senha) senha, trim(token) token, validade_token");
-    TDadosAPI.SQL.Add("  from norva_mat.integracao_api where id_integracao_api = :id_integracao_api");
 }
 
 int TCieloCheckout::RetornaStatusTransacao(const QString& AStatus)
@@ -177,13 +174,7 @@ void TCieloCheckout::AtualizaTokenCheckout(TQuilloraCheckoutConn& conn, const QS
                                            bool forcar)
 {
     try {
-        TDadosAPI.Close();
-        TDadosAPI.ParamByName("id_integracao_api").SetAsFloat(IdApiNumerico(idApi));
-        TDadosAPI.Open();
-        const auto& validade = TDadosAPI.FieldByName("validade_token");
-        const bool vencido = validade.IsNull() || QDateTime::currentDateTime() >= validade.AsDateTime();
-        TDadosAPI.Close();
-        if (!vencido && !forcar) return;
+        if (!forcar && TokenVigente(LeApiPorId(IdApiNumerico(idApi)))) return;
 
         int status = 0;
         QString retorno;
@@ -194,16 +185,8 @@ void TCieloCheckout::AtualizaTokenCheckout(TQuilloraCheckoutConn& conn, const QS
         const auto o = platform::json::parseObject(retorno.toUtf8());
         if (!o) throw DataError(QStringLiteral("Falha ao gerar o Token de Autenticação."));
         const QString token = o->value("access_token").toText();
-        bool ok = false;
-        const qint64 segundos = o->value("expires_in").toText().toLongLong(&ok);
-        if (token.isEmpty() || !ok) throw DataError(QStringLiteral("Falha ao gerar o Token de Autenticação."));
-        Query u;
-        u.SQL.Add("update norva_mat.integracao_api set token = :token, validade_token = :validade");
-        u.SQL.Add(" where id_integracao_api = :id");
-        u.ParamByName("token").SetAsString(token);
-        u.ParamByName("validade").SetAsDateTime(QDateTime::currentDateTime().addSecs(segundos));
-        u.ParamByName("id").SetAsFloat(IdApiNumerico(idApi));
-        u.ExecSQL();
+        if (token.isEmpty()) throw DataError(QStringLiteral("Falha ao gerar o Token de Autenticação."));
+        GuardaToken(IdApiNumerico(idApi), token, ValidadeToken(*o));
     } catch (const platform::data::Abort&) {
         throw;
     } catch (const std::exception&) {
@@ -482,8 +465,7 @@ QString TCieloCheckout::executa(Op op, const QString& AIdPedido, QString& AJsonR
             AtualizaTokenCheckout(*conn, idApi, AIdPedido, true);
             resultado = chama();
             if (status == 401)
-                return RetornaJsonErro(QStringLiteral("O serviço recusou o token de autenticação (HTTP 401) mesmo depois "
-                                                      "de renová-lo. Verifique as credenciais da API no console de integração."));
+                return RetornaJsonErro(TextoTokenRecusado());
         }
         if (resultado != QLatin1String("OK")) return resultado;
 

@@ -39,7 +39,6 @@ public:
     static int RetornaStatusTransacao(const QString& AStatus);
 
     platform::data::Query TPedido;
-    platform::data::Query TDadosAPI;
 
 private:
     enum class Op { Criar, Atualizar, Consultar, Excluir, PagamentoIDLink, PagamentoOrderNumber, Capturar, Cancelar };

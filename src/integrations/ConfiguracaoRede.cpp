@@ -35,6 +35,22 @@ platform::net::RestOptions OpcoesRede()
     return o;
 }
 
+platform::net::RestResponse ClienteRest::Execute(platform::net::RestMethod method, const QString& resource, const QByteArray& body,
+                                                 const QByteArray& contentType)
+{
+    Options = OpcoesRede();
+    return RestClient::Execute(method, resource, body, contentType);
+}
+
+platform::net::HttpResponse ClienteHttp::send(platform::net::HttpRequest r)
+{
+    const platform::net::RestOptions o = OpcoesRede();
+    r.connectTimeoutMs = o.connectTimeoutMs;
+    r.timeoutMs = o.timeoutMs;
+    r.tls = o.tls;
+    return http_.send(r);
+}
+
 void PreparaClienteSoap(platform::soap::THTTPRIO& rio, const QString& url)
 {
     const platform::net::RestOptions o = OpcoesRede();

@@ -12,6 +12,23 @@
 namespace integrations {
 
 platform::net::RestOptions OpcoesRede();
+
+// The REST client of every integration: each call goes with those settings as they stand.
+class ClienteRest : public platform::net::RestClient {
+public:
+    platform::net::RestResponse Execute(platform::net::RestMethod method, const QString& resource, const QByteArray& body,
+                                        const QByteArray& contentType = "application/json");
+};
+
+// The HTTP client of the integrations that shape their own requests: every request goes
+// with those settings, whatever it carried.
+class ClienteHttp {
+public:
+    platform::net::HttpResponse send(platform::net::HttpRequest r);
+
+private:
+    platform::net::HttpClient http_;
+};
 // A SOAP client pointed at `url` with those time-outs and authorities.
 void PreparaClienteSoap(platform::soap::THTTPRIO& rio, const QString& url);
 

@@ -139,6 +139,39 @@ DadosApi LeApiPorId(double IdApi)
     return leApi(q);
 }
 
+bool TokenVigente(const DadosApi& Api)
+{
+    return !Api.token.isEmpty() && Api.validadeToken.isValid() && QDateTime::currentDateTime() < Api.validadeToken;
+}
+
+qint64 ValidadeToken(const platform::json::Object& Resposta)
+{
+    constexpr qint64 kDuasHoras = 2 * 60 * 60;
+    for (const char* nome : {"expires_in", "expiresIn"}) {
+        bool ok = false;
+        const qint64 s = Resposta.value(QString::fromLatin1(nome)).toText().trimmed().toLongLong(&ok);
+        if (ok && s > 0) return s;
+    }
+    return kDuasHoras;
+}
+
+void GuardaToken(double IdApi, const QString& Token, qint64 ValidadeSegundos)
+{
+    Query u;
+    u.SQL.Add("update norva_mat.integracao_api set token = :token, validade_token = :validade");
+    u.SQL.Add(" where id_integracao_api = :id");
+    u.ParamByName("token").SetAsString(Token);
+    u.ParamByName("validade").SetAsDateTime(QDateTime::currentDateTime().addSecs(ValidadeSegundos));
+    u.ParamByName("id").SetAsFloat(IdApi);
+    u.ExecSQL();
+}
+
+QString TextoTokenRecusado()
+{
+    return QStringLiteral("O serviço recusou o token de autenticação (HTTP 401) mesmo depois de renová-lo. Verifique as "
+                          "credenciais da API no console de integração.");
+}
+
 bool RecursoHabilitado(const QString& NomeApi, const QString& NomeRecurso)
 {
     Query q;

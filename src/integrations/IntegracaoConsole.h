@@ -50,6 +50,17 @@ QString SemBarraFinal(const QString& Url);
 DadosApi LeApiPorNome(const QString& NomeApi);
 DadosApi LeApiPorId(double IdApi);
 
+// ---- the token cache ----
+// A stored token is used while its validity lasts (a null validity has passed). A new one is
+// stored with the validity its service gave, or two hours when it gave none; a failed token
+// request stores nothing, so it never counts as a fresh token. A call refused with 401 on a
+// stored token renews it once and is made once more; a second 401 fails with TextoTokenRecusado.
+bool TokenVigente(const DadosApi& Api);
+// The seconds of validity the token reply names ("expires_in", "expiresIn"), else two hours.
+qint64 ValidadeToken(const platform::json::Object& Resposta);
+void GuardaToken(double IdApi, const QString& Token, qint64 ValidadeSegundos);
+QString TextoTokenRecusado();
+
 // ---- lookups ----
 // The resource's row under an API with an address, the API chosen by name pattern
 // (upper(nome) LIKE '%NAME%') or by key.

@@ -83,7 +83,6 @@ QString TQuilloraCheckoutConn::RequestJson(const QString& AIdAPI, const QString&
             conteudoLog = resultado;
         } else {
             RESTClient.BaseURL = api.url;
-            RESTClient.Options = OpcoesRede();
             if (AAutenticacao == TAutenticacao::BASIC) {
                 HTTPBasicAuthenticator.ResetToDefaults();
                 HTTPBasicAuthenticator.Username = api.usuario;

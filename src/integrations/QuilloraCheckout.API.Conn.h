@@ -3,6 +3,7 @@
 // credentials from the integration console (by key), Basic or OAuth2 bearer
 // authentication, a JSON body, a uniform error JSON and a row of the call log.
 
+#include "integrations/ConfiguracaoRede.h"
 #include "platform/json/OrderedJson.h"
 #include "platform/net/RestClient.h"
 
@@ -35,15 +36,15 @@ public:
     static QString RetornaJsonErro(const QString& AMensagem);
     static QString RetornaJsonPedidoExpirado();
 
-    platform::net::RestClient RESTClient;
+    ClienteRest RESTClient;
     platform::net::HTTPBasicAuthenticator HTTPBasicAuthenticator;
     platform::net::OAuth2Authenticator OAuth2Authenticator;
 };
 
 // The value, as text, of the first field named `value` (trimmed, ignoring case) found
 // depth first in the JSON object `json`; objects are searched, arrays through their first
-// element. An empty match lets the search go on in the enclosing objects. Anything outside
-// 7-bit ASCII in the text is replaced by "?" first. Empty on no match or invalid JSON.
+// element. An empty match lets the search go on in the enclosing objects. The text is read as
+// UTF-8 and keeps its accents. Empty on no match or invalid JSON.
 QString getCamposJsonString(const QString& json, const QString& value);
 
 // The API key as a number (ConversionError when it is none).

@@ -12,8 +12,6 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -138,13 +136,6 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(QObject* ow
     pi.Add("  join norva_mat.integracao_api a on a.id_integracao_api = r.id_integracao_api");
     pi.Add(" where a.id_integracao_api = :id_integracao_api and upper(r.nome_recurso) = upper(:nome_recurso)");
     pi.Add(" order by r.id_integracao_recurso");
-
-    auto& vt = Q_ValidaToken.SQL;
-    vt.Add("select a.nome integracao, upper(r.nome_recurso) nome_recurso, trim(a.token) token,");
-    vt.Add("       r.ponteiro_integracao ponteiro, r.frequencia");
-    vt.Add("  from norva_mat.integracao_recurso r");
-    vt.Add("  join norva_mat.integracao_api a on a.id_integracao_api = r.id_integracao_api");
-    vt.Add(" where a.id_integracao_api = :id_integracao_api and upper(r.nome_recurso) = upper(:nome_recurso)");
 
     auto& r = Q_Romaneio.SQL;
     r.Add("select nvl(r.id_viagem_trafegus, 0) id_viagem_trafegus, nvl(p.rota_monitoramento_id, 0) rota_monitoramento_id,");
@@ -493,14 +484,13 @@ bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const QStrin
     }
     if (letra != QLatin1String("P") && letra != QLatin1String("X")) return true;
 
-    Q_ValidaToken.Close();
-    Q_ValidaToken.ParamByName("id_integracao_api").SetAsFloat(AIdAPI);
-    Q_ValidaToken.ParamByName("nome_recurso").SetAsString(ARecurso);
-    Q_ValidaToken.Open();
-    const QString guardado = Q_ValidaToken.IsEmpty() ? QString() : Q_ValidaToken.FieldByName("token").AsString();
-    const QDateTime ponteiro = Q_ValidaToken.IsEmpty() ? QDateTime() : LePonteiro(Q_ValidaToken.FieldByName("ponteiro").AsString());
-    if (!guardado.isEmpty() && ponteiro.isValid() && QDateTime::currentDateTime() <= ponteiro.addSecs(120 * 60)) {
-        accessToken = guardado;
+    // The token cache of the console: a stored token while its validity lasts.
+    const DadosApi api = LeApiPorId(AIdAPI);
+    tokenApi_ = AIdAPI;
+    tokenRecurso_ = ARecurso;
+    tokenGuardado_ = !renovandoToken_ && TokenVigente(api);
+    if (tokenGuardado_) {
+        accessToken = api.token;
     } else {
         // The request as it is recorded: without the credential that travels in it.
         QByteArray corpo, registro = "{}";
@@ -522,16 +512,18 @@ bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const QStrin
         const QString endereco = Q_ParametrosIntegracao.FieldByName("recurso").AsString();
         restClient.Auth = nullptr;
         restClient.BaseURL = endereco;
-        restClient.Options = OpcoesRede();
         restResponse = {};
         QString resposta;
+        qint64 validade = 0;
         try {
             restResponse = restClient.Execute(platform::net::RestMethod::Post, QString(), corpo, tipo);
             resposta = restResponse.contentText();
             if (restResponse.StatusCode >= 500) throw std::runtime_error(resposta.toStdString());
-            const QJsonDocument d = QJsonDocument::fromJson(restResponse.Content);
-            accessToken = d.isObject() ? d.object().value(chaveToken).toString() : QString();
+            const auto d = platform::json::parseObject(restResponse.Content);
+            const platform::json::Value* v = d ? d->find(chaveToken) : nullptr;
+            accessToken = v && v->isScalar() && v->scalar().isString() ? v->toText() : QString();
             if (accessToken.isEmpty()) throw std::runtime_error(resposta.toStdString());
+            validade = ValidadeToken(*d);
         } catch (const std::exception& e) {
             if (resposta.isEmpty()) resposta = QString::fromUtf8(e.what());
             vStatusCode = int(restResponse.StatusCode);
@@ -543,11 +535,7 @@ bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const QStrin
             GravaLogIntegracao(ARecurso, 0, QStringLiteral("Atualização Token Falha"), resposta, vJsonEnvio, numeroRomaneio(), 999, AIdAPI);
             return false;
         }
-        Query u;
-        u.SQL.Add("update norva_mat.integracao_api set token = :token where id_integracao_api = :id");
-        u.ParamByName("token").SetAsString(accessToken);
-        u.ParamByName("id").SetAsFloat(Q_ParametrosIntegracao.FieldByName("id_integracao_api").AsFloat());
-        u.ExecSQL();
+        GuardaToken(Q_ParametrosIntegracao.FieldByName("id_integracao_api").AsFloat(), accessToken, validade);
         GravaLogIntegracao(ARecurso, 0, QStringLiteral("Atualização Token"), resposta, QString::fromUtf8(registro), numeroRomaneio(),
                            int(restResponse.StatusCode), AIdAPI);
     }
@@ -587,7 +575,6 @@ void TF_IntegracaoMonitoramentoViagens::preparaChamada(double AIdAPI, const QStr
         throw Abort();
     }
     restClient.BaseURL = Q_ParametrosIntegracao.FieldByName("recurso").AsString();
-    restClient.Options = OpcoesRede();
     restClient.ExtraHeaders.clear();
     restResponse = {};
 }
@@ -595,18 +582,45 @@ void TF_IntegracaoMonitoramentoViagens::preparaChamada(double AIdAPI, const QStr
 QString TF_IntegracaoMonitoramentoViagens::executa(platform::net::RestMethod AMetodo, const QString& AEndereco,
                                                   const QByteArray& ACorpo)
 {
+    const QByteArray corpo = AMetodo == platform::net::RestMethod::Get ? QByteArray() : ACorpo;
     restClient.BaseURL = AEndereco;
     restResponse = {};
-    restResponse = restClient.Execute(AMetodo, QString(), AMetodo == platform::net::RestMethod::Get ? QByteArray() : ACorpo,
-                                      "application/json");
+    restResponse = restClient.Execute(AMetodo, QString(), corpo, "application/json");
+    if (restResponse.StatusCode == 401 && tokenGuardado_ && restClient.Auth == &OAuth2Authenticator && renovaToken()) {
+        restClient.BaseURL = AEndereco;
+        restResponse = restClient.Execute(AMetodo, QString(), corpo, "application/json");
+        // A renewed token refused again ends here: the step fails with the reason said.
+        if (restResponse.StatusCode == 401) exibirLog(TextoTokenRecusado(), clRed);
+    }
     const QString resposta = restResponse.contentText();
     if (restResponse.StatusCode >= 500)
         throw std::runtime_error(QStringLiteral("HTTP %1: %2").arg(restResponse.StatusCode).arg(resposta).toStdString());
-    QJsonParseError erro;
-    const QJsonDocument d = QJsonDocument::fromJson(restResponse.Content, &erro);
-    if (erro.error == QJsonParseError::NoError && !d.isObject())
+    const auto lido = platform::json::parse(restResponse.Content);
+    if (lido && !lido->isObject())
         throw std::runtime_error(QStringLiteral("A resposta não é um objeto JSON: %1").arg(resposta).toStdString());
     return resposta;
+}
+
+bool TF_IntegracaoMonitoramentoViagens::renovaToken()
+{
+    // The resource row and the address of the call are put back for the step that goes on.
+    const QString recurso = Q_ParametrosIntegracao.ParamByName("nome_recurso").AsString();
+    const double api = Q_ParametrosIntegracao.ParamByName("id_integracao_api").AsFloat();
+    renovandoToken_ = true;
+    bool renovado = false;
+    try {
+        renovado = Autenticacao(tokenApi_, tokenRecurso_);
+    } catch (...) {
+        renovandoToken_ = false;
+        throw;
+    }
+    renovandoToken_ = false;
+    tokenGuardado_ = false;   // the new token is renewed no more
+    Q_ParametrosIntegracao.Close();
+    Q_ParametrosIntegracao.ParamByName("id_integracao_api").SetAsFloat(api);
+    Q_ParametrosIntegracao.ParamByName("nome_recurso").SetAsString(recurso);
+    Q_ParametrosIntegracao.Open();
+    return renovado;
 }
 
 void TF_IntegracaoMonitoramentoViagens::registraFalha(const QString& ANome, const QString& AEnvio, const QString& APendente)

@@ -11,6 +11,7 @@
 
 #include "platform/data/DataSource.h"
 #include "platform/data/Query.h"
+#include "integrations/ConfiguracaoRede.h"
 #include "platform/net/RestClient.h"
 #include "platform/soap/SOAPHTTPClient.h"
 #include "platform/ui/Buttons.h"
@@ -20,7 +21,7 @@
 #include "platform/ui/Form.h"
 
 #include <QDateTime>
-#include <QJsonObject>
+#include "platform/json/OrderedJson.h"
 #include <QPointer>
 
 #include <functional>
@@ -53,13 +54,13 @@ public:
     platform::ui::Button *btnEnviaCarga = nullptr, *btnEnviaPedidos = nullptr, *btnProcessaRetorno = nullptr,
                          *btnCancelaRota = nullptr;
 
-    platform::net::RestClient restClient;
+    ClienteRest restClient;
     platform::net::RestResponse restResponse;   // the last REST reply
     platform::net::HTTPBasicAuthenticator HTTPBasicAuthenticator;
     platform::net::OAuth2Authenticator OAuth2Authenticator;
     platform::soap::THTTPRIO HTTPRIO;
 
-    platform::data::Query Q_Parametros, Q_ParametrosIntegracao, Q_ValidaToken, Q_Romaneio, Q_ValidaStatusRomaneio,
+    platform::data::Query Q_Parametros, Q_ParametrosIntegracao, Q_Romaneio, Q_ValidaStatusRomaneio,
         Q_ValidaRotaIdRomaneio, Q_ValidaRotaMonitoramentoPOI;
     platform::data::DataSource DS_Romaneio;
     // Trafegus: the load's delivery assistants and trip, and what the trip insertion is built from.
@@ -193,7 +194,9 @@ private:
     // asked) and the REST stack reset onto its address.
     void preparaChamada(double AIdAPI, const QString& ARecurso, const QString& ANome, bool ALevantaRecurso = false);
     // Steps 8 and 9: the request sent; a reply of 500 or more raises; the reply kept.
+    // A stored token refused with 401 is renewed once and the request made once more.
     QString executa(platform::net::RestMethod AMetodo, const QString& AEndereco, const QByteArray& ACorpo);
+    bool renovaToken();
     // The failure fields of a step that raised.
     void registraFalha(const QString& ANome, const QString& AEnvio, const QString& APendente);
     void abreConsultaRomaneio(platform::data::Query& q);
@@ -237,7 +240,7 @@ private:
     bool preparaRoteirizacao(const QString& AIntegracao, double AIdAPI);
     // One route of the routes read: its load and its orders; false when an order of it could
     // not be linked (the load keeps the others and a later reading completes it).
-    bool processaRota(double AIdAPI, const QJsonObject& ARota);
+    bool processaRota(double AIdAPI, const platform::json::Object& ARota);
     // The routes planned in [AInicio, AFim] made loads, with the pointer moved to AFim, in one
     // transaction; false when a route was left incomplete (the pointer then stays).
     bool leJanelaRotas(double AIdAPI, const QString& ARecurso, const QString& ABase, double AIdRecurso, const QDateTime& AInicio,
@@ -252,6 +255,11 @@ private:
     void gravaAdiados();
     std::vector<std::function<void()>> adiados_;
     bool emTransacao_ = false;
+    // The token in use: its API and login resource, and whether it came from the cache (only
+    // such a token is renewed on a 401).
+    double tokenApi_ = 0;
+    QString tokenRecurso_;
+    bool tokenGuardado_ = false, renovandoToken_ = false;
 };
 
 extern TF_IntegracaoMonitoramentoViagens* F_IntegracaoMonitoramentoViagens;

@@ -8,8 +8,6 @@
 #include "platform/data/Field.h"
 #include "platform/json/OrderedJson.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <stdexcept>
 
@@ -24,10 +22,10 @@ namespace {
 // The reply's "status"; a reply without it is an error.
 QString statusResposta(const QString& resposta)
 {
-    const QJsonDocument d = QJsonDocument::fromJson(resposta.toUtf8());
-    if (!d.isObject() || !d.object().contains(QStringLiteral("status")))
-        throw std::runtime_error(QStringLiteral("Resposta sem status: %1").arg(resposta).toStdString());
-    return d.object().value(QStringLiteral("status")).toVariant().toString();
+    const auto d = platform::json::parseObject(resposta.toUtf8());
+    const platform::json::Value* status = d ? d->find(QStringLiteral("status")) : nullptr;
+    if (!status) throw std::runtime_error(QStringLiteral("Resposta sem status: %1").arg(resposta).toStdString());
+    return status->toText();
 }
 
 // The reason of a failed step: the reply when there was one, else the error itself.

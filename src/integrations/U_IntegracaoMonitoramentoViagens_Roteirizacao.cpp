@@ -14,8 +14,6 @@
 #include "platform/data/Errors.h"
 #include "platform/json/OrderedJson.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -62,11 +60,18 @@ bool pedidoNaCarga(double empresa, double pedido, double romaneio)
     return !q.IsEmpty();
 }
 
-QString textoJson(const QJsonValue& v)
+// A string or a number of the reply as text; anything else as empty.
+QString textoJson(const platform::json::Value& v)
 {
-    if (v.isString()) return v.toString();
-    if (v.isDouble()) return QString::number(v.toDouble(), 'g', 15);
-    return {};
+    if (!v.isScalar() || !(v.scalar().isString() || v.scalar().isDouble())) return {};
+    return v.toText();
+}
+
+// The reply's "data" array (empty when it has none).
+platform::json::Array dadosResposta(const QByteArray& resposta)
+{
+    const auto o = platform::json::parseObject(resposta);
+    return o ? o->value(QStringLiteral("data")).array() : platform::json::Array();
 }
 
 }  // namespace
@@ -404,14 +409,14 @@ bool TF_IntegracaoMonitoramentoViagens::leJanelaRotas(double AIdAPI, const QStri
             throw Recusa(resposta);
         }
         vStatusCode = int(restResponse.StatusCode);
-        const QJsonArray rotas = QJsonDocument::fromJson(restResponse.Content).object().value(QStringLiteral("data")).toArray();
+        const platform::json::Array rotas = dadosResposta(restResponse.Content);
         bool completas = true;
         if (rotas.isEmpty()) {
             exibirLog(QStringLiteral("Nenhuma Roteirização Disponível..."), clHighlight);
         } else {
             exibirLog(QStringLiteral("Rotas Localizadas"), clBlack);
-            for (const QJsonValue& rota : rotas)
-                if (!processaRota(AIdAPI, rota.toObject())) completas = false;
+            for (const platform::json::Value& rota : rotas.items())
+                if (!processaRota(AIdAPI, rota.object())) completas = false;
         }
         if (completas) {
             GravaLogIntegracao(ARecurso, 0, QStringLiteral("Roteirização id: ") + vIdRota + QStringLiteral(" concluída..."), resposta,
@@ -436,7 +441,7 @@ bool TF_IntegracaoMonitoramentoViagens::leJanelaRotas(double AIdAPI, const QStri
     }
 }
 
-bool TF_IntegracaoMonitoramentoViagens::processaRota(double AIdAPI, const QJsonObject& ARota)
+bool TF_IntegracaoMonitoramentoViagens::processaRota(double AIdAPI, const platform::json::Object& ARota)
 {
     exibirLog(QStringLiteral("Iniciando Roteirização"), clBlack);
     QString frete = fretePadraoRoteirizacao();
@@ -449,8 +454,7 @@ bool TF_IntegracaoMonitoramentoViagens::processaRota(double AIdAPI, const QJsonO
     existente.ParamByName("empresa").SetAsInteger(vCodigoEmpresa);
     existente.ParamByName("rota").SetAsString(idRota);
     existente.Open();
-    const QString placa = getCamposJsonString(
-        QString::fromUtf8(QJsonDocument(ARota.value(QStringLiteral("veiculo")).toObject()).toJson(QJsonDocument::Compact)), QStringLiteral("placa"));
+    const QString placa = getCamposJsonString(QString::fromUtf8(ARota.value(QStringLiteral("veiculo")).object().toJson()), QStringLiteral("placa"));
     if (!existente.IsEmpty()) {
         // The load is not made twice; its orders not linked yet (a reading cut short) are.
         vSequencialRomaneio = existente.FieldByName("sequencial_romaneio").AsFloat();
@@ -512,13 +516,13 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(double AIdAPI, const QStr
         if (!sucesso(restResponse, resposta)) throw Recusa(resposta);
         vStatusCode = int(restResponse.StatusCode);
         const QString primeiroId = getCamposJsonString(resposta, QStringLiteral("id"));
-        const QJsonArray itens = QJsonDocument::fromJson(restResponse.Content).object().value(QStringLiteral("data")).toArray();
+        const platform::json::Array itens = dadosResposta(restResponse.Content);
         const QString usuario = U_NORVA::RetornaUsuario();
-        for (const QJsonValue& v : itens) {
-            const QJsonObject pedido = v.toObject().value(QStringLiteral("pedido")).toObject();
+        for (const platform::json::Value& v : itens.items()) {
+            const platform::json::Object pedido = v.object().value(QStringLiteral("pedido")).object();
             const double numero = numeroModulo(textoJson(pedido.value(QStringLiteral("numero"))));
-            const QJsonValue ordemJson = pedido.value(QStringLiteral("ordemCarregamento"));
-            const double ordem = ordemJson.isNull() || ordemJson.isUndefined() ? 0 : numeroModulo(textoJson(ordemJson));
+            const platform::json::Value ordemJson = pedido.value(QStringLiteral("ordemCarregamento"));
+            const double ordem = ordemJson.isScalar() && ordemJson.scalar().isNull() ? 0 : numeroModulo(textoJson(ordemJson));
             if (pedidoNaCarga(vCodigoEmpresa, numero, vSequencialRomaneio)) continue;
             if (PedidoOutraEmpresa(QString(), vCodigoEmpresa, numero) || PedidoEmRomaneio(QString(), vCodigoEmpresa, numero)) {
                 resultado = false;

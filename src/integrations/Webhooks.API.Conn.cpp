@@ -124,10 +124,6 @@ QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao,
                          {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
                          {"User-Agent", "Mozilla/3.0 (compatible; Indy Library)"}};
             basic.authenticate(r);
-            const auto opcoes = OpcoesRede();
-            r.connectTimeoutMs = opcoes.connectTimeoutMs;
-            r.timeoutMs = opcoes.timeoutMs;
-            r.tls = opcoes.tls;
             const platform::net::HttpResponse h = idHTTP_.send(r);
             AStatusCode = int(h.status);
             if (h.status < 200 || h.status > 299) {

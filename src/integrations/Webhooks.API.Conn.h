@@ -3,6 +3,7 @@
 // an API of the integration console (found by name) plus a service path, the reply checked
 // for the agreed shape ("status" and "message") and the call written to the call log.
 
+#include "integrations/ConfiguracaoRede.h"
 #include "platform/json/OrderedJson.h"
 #include "platform/net/RestClient.h"
 
@@ -49,7 +50,7 @@ public:
                                                   const QString& Aid_integracao);
 
 private:
-    platform::net::HttpClient idHTTP_;
+    ClienteHttp idHTTP_;
 };
 
 }  // namespace integrations

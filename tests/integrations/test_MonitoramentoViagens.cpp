@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -157,26 +158,58 @@ TEST_F(Monitoramento, PathFindEnviaResolveECancela)
     EXPECT_EQ(estado(), "0");
 }
 
-// The stored token is reused for 120 minutes after the login resource's last log row.
-TEST_F(Monitoramento, TokenGuardadoValeDuasHoras)
+// The console's token cache: a stored token while its validity lasts, a new one stored with
+// the validity PathFind gave (7200 s); a stored token refused with 401 is renewed once and the
+// call made again; a renewed token refused too fails the step; a failed login stores nothing.
+TEST_F(Monitoramento, TokenGuardadoEnquantoValeERenovadoUmaVezNo401)
 {
-    exec("UPDATE NORVA_MAT.INTEGRACAO_API SET TOKEN = 'pf-token-1' WHERE ID_INTEGRACAO_API = 7");
-    for (const auto& [minutos, pedeToken] : {std::pair{119, false}, {121, true}}) {
-        exec("UPDATE NORVA_MAT.INTEGRACAO_RECURSO SET PONTEIRO_INTEGRACAO = :1 WHERE ID_INTEGRACAO_RECURSO = 71",
-             {integrations::TextoPonteiro(QDateTime::currentDateTime().addSecs(-60 * minutos))});
+    struct Caso {
+        const char* nome;
+        const char* token;
+        int validadeMinutos;  // the stored validity from now; 0: none
+        bool recusaTokens, credencialErrada;
+        int logins;           // token requests made
+        QString estado;
+        QString linha;        // a line the box must hold
+    };
+    const Caso casos[] = {
+        {"vigente", "pf-token-1", 1, false, false, 0, "2", QString()},
+        {"vencido", "pf-token-1", -1, false, false, 1, "2", QString()},
+        {"sem validade", "pf-token-1", 0, false, false, 1, "2", QString()},
+        {"guardado recusado", "pf-token-antigo", 60, false, false, 1, "2", QString()},
+        {"renovado recusado", "pf-token-1", 60, true, false, 1, "0", integrations::TextoTokenRecusado()},
+        {"login recusado", "pf-token-1", -1, false, true, 1, "0", QStringLiteral("Erro ao executar")},
+    };
+    for (const Caso& c : casos) {
+        exec("UPDATE NORVA_MAT.INTEGRACAO_API SET TOKEN = :1, VALIDADE_TOKEN = NULL, SENHA = :2 WHERE ID_INTEGRACAO_API = 7",
+             {QString::fromLatin1(c.token), c.credencialErrada ? QStringLiteral("uuid-errado") : QStringLiteral("uuid-secreto-pf")});
+        if (c.validadeMinutos != 0)
+            exec("UPDATE NORVA_MAT.INTEGRACAO_API SET VALIDADE_TOKEN = :1 WHERE ID_INTEGRACAO_API = 7",
+                 {QDateTime::currentDateTime().addSecs(60 * c.validadeMinutos)});
         exec("UPDATE NORVA_VEN.ROMANEIO SET STATUS_MONITORAMENTO = 0");
+        pathfind.recusaTokens(c.recusaTokens);
         pathfind.servidor().limpaRequisicoes();
-        form()->btn_EnviaClick(nullptr);
+        auto f = form();
+        f->btn_EnviaClick(nullptr);
         const auto r = pathfind.requisicoes();
-        ASSERT_FALSE(r.empty());
-        EXPECT_EQ(r[0].caminho == "/auth", pedeToken) << minutos;
-        EXPECT_EQ(estado(), "2") << minutos;
+        const auto logins = std::count_if(r.begin(), r.end(), [](const auto& x) { return x.caminho == "/auth"; });
+        const QString texto = f->memoRetorno->toPlainText();
+        EXPECT_EQ(logins, c.logins) << c.nome << texto.toStdString();
+        EXPECT_EQ(estado(), c.estado) << c.nome << texto.toStdString();
+        if (!c.linha.isEmpty()) EXPECT_TRUE(texto.contains(c.linha)) << c.nome << texto.toStdString();
+        const QDateTime validade = scalar("SELECT VALIDADE_TOKEN FROM NORVA_MAT.INTEGRACAO_API WHERE ID_INTEGRACAO_API = 7").toDate().toQDateTime();
+        if (c.credencialErrada) {
+            // Nothing fresh: the old token and its passed validity as they were.
+            EXPECT_EQ(scalar("SELECT TOKEN FROM NORVA_MAT.INTEGRACAO_API WHERE ID_INTEGRACAO_API = 7").toString(), c.token) << c.nome;
+            EXPECT_LT(validade, QDateTime::currentDateTime()) << c.nome;
+        } else if (c.logins > 0) {
+            EXPECT_EQ(scalar("SELECT TOKEN FROM NORVA_MAT.INTEGRACAO_API WHERE ID_INTEGRACAO_API = 7").toString(), "pf-token-1") << c.nome;
+            const qint64 restam = QDateTime::currentDateTime().secsTo(validade);
+            EXPECT_GT(restam, 7200 - 120) << c.nome;
+            EXPECT_LE(restam, 7200) << c.nome;
+        }
     }
-    // The new token's row stamped the pointer again.
-    EXPECT_LT(integrations::LePonteiro(scalar("SELECT PONTEIRO_INTEGRACAO FROM NORVA_MAT.INTEGRACAO_RECURSO WHERE "
-                                              "ID_INTEGRACAO_RECURSO = 71").toString())
-                  .secsTo(QDateTime::currentDateTime()),
-              60);
+    pathfind.recusaTokens(false);
 }
 
 // A provider that refuses, fails or does not answer: the load as it was, the reason said.
@@ -198,9 +231,8 @@ TEST_F(Monitoramento, PathFindForaDoArOuRecusando)
          QStringLiteral("tempo limite"), QString()},
     };
     for (const Caso& c : casos) {
-        exec("UPDATE NORVA_MAT.INTEGRACAO_API SET TOKEN = 'pf-token-1' WHERE ID_INTEGRACAO_API = 7");
-        exec("UPDATE NORVA_MAT.INTEGRACAO_RECURSO SET PONTEIRO_INTEGRACAO = :1 WHERE ID_INTEGRACAO_RECURSO = 71",
-             {integrations::TextoPonteiro(QDateTime::currentDateTime())});
+        exec("UPDATE NORVA_MAT.INTEGRACAO_API SET TOKEN = 'pf-token-1', VALIDADE_TOKEN = :1 WHERE ID_INTEGRACAO_API = 7",
+             {QDateTime::currentDateTime().addSecs(3600)});
         c.prepara();
         auto f = form();
         f->btn_EnviaClick(nullptr);

@@ -149,6 +149,12 @@ TEST_F(Custo, TheTotalCheckComparesCents)
         {"one cent short with thousands", 1234.56, {1000.00, 234.55}, true,
          QString::fromUtf8("O total do rateio custo ( 1.234,55 ) não confere com o ") + quebra +
              QString::fromUtf8("valor do título ( 1.234,56 ) !")},
+        // Over the value is refused as under it is.
+        {"one cent over", 100.00, {100.01}, true,
+         QString::fromUtf8("O total do rateio custo ( 100,01 ) não confere com o ") + quebra + QString::fromUtf8("valor do título ( 100,00 ) !")},
+        {"the third row takes it over", 1234.56, {1000.00, 234.56, 0.01}, true,
+         QString::fromUtf8("O total do rateio custo ( 1.234,57 ) não confere com o ") + quebra +
+             QString::fromUtf8("valor do título ( 1.234,56 ) !")},
         {"nothing distributed", 50.00, {}, true,
          QString::fromUtf8("O total do rateio custo ( 0,00 ) não confere com o ") + quebra + QString::fromUtf8("valor do título ( 50,00 ) !")},
         {"0.10 + 0.20 is 0.30 in cents", 0.30, {0.10, 0.20}, true, {}},
@@ -593,4 +599,202 @@ TEST_F(Custo, TheCompanysMinimumTermHoldsAtItsBoundaryAndABudgetsOwnReplacesIt)
         EXPECT_EQ(linhasGuardadas(chave), caso.recusa ? 0 : 1);
         q().Cancel();
     }
+}
+
+// Regenerated rows are what the save will store: the total check adds up the rows the tab
+// shows, every one of them, not the stored rows they replace (which add up to the old value).
+TEST_F(Custo, TheTotalCheckAddsUpEveryRegeneratedRowTheTabShows)
+{
+    exec("UPDATE NORVA.CONFIG_NORVA SET DATA_SISTEMA_CUSTO_NE = :1", {data::Value(hoje.addYears(-10))});
+    exec("UPDATE NORVA_FIN.ESPECIE_TITULO SET OBRIGATORIO_RATEIO_CUSTO_PAGAR = 1");
+    const double chave = number("SELECT MIN(T.SEQUENCIAL_TITULO_PAGAR) FROM NORVA_FIN.TITULO_PAGAR T WHERE T.DATA_BAIXA IS NULL "
+                                "AND EXISTS (SELECT 1 FROM NORVA_MAT.NOTA_ENTRADA_CUSTO N WHERE N.SEQUENCIAL_NOTA_ENTRADA = T.SEQUENCIAL_NOTA_ENTRADA)");
+    ASSERT_GT(chave, 0);
+    const double guardado = number("SELECT VALOR FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+    exec("DELETE FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+    poeCusto(chave, guardado);
+    const struct {
+        const char* nome;
+        std::vector<double> linhas;
+        const char* soma;   // nullptr: passes
+    } casos[] = {
+        {"2000.00 in two rows", {1500.00, 500.00}, nullptr},
+        {"one cent short", {1500.00, 499.99}, "1.999,99"},
+        {"a third row one cent over", {1500.00, 500.00, 0.01}, "2.000,01"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        replaceRoutine("NORVA_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_TITULO_PAGAR", [linhas = caso.linhas](data::RoutineCall& call) {
+            erp::exec(call.connection, "DELETE FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {call.arg(1)});
+            for (double v : linhas)
+                erp::exec(call.connection,
+                          "INSERT INTO NORVA_FIN.CUSTO_TITULO_PAGAR (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPENHO, "
+                          "CODIGO_OBJETO_CUSTO, VALOR) VALUES (NORVA_FIN.SQ_CUSTO_TITULO_PAGAR.NEXTVAL, :1, 3101, 1, :2)",
+                          {call.arg(1), data::Value(v)});
+        });
+        abre(chave);
+        f("VALOR").SetAsFloat(2000.00);
+        d->GeraCustoTituloPagar();
+        ASSERT_TRUE(d->CustoRegeneradoPendente());
+        ASSERT_EQ(c().RecordCount(), int(caso.linhas.size()));
+        novasMensagens();
+        if (!caso.soma) {
+            EXPECT_NO_THROW(d->Verifica_Rateio());
+            EXPECT_TRUE(novasMensagens().isEmpty());
+        } else {
+            EXPECT_THROW(d->Verifica_Rateio(), data::Abort);
+            EXPECT_EQ(novasMensagens().join(" | ").toStdString(),
+                      (QString::fromUtf8("O total do rateio custo ( %1 ) não confere com o \nvalor do título ( 2.000,00 ) !").arg(caso.soma))
+                          .toStdString());
+        }
+        // Nothing of it was stored.
+        EXPECT_DOUBLE_EQ(somaGuardada(chave), guardado);
+        q().Cancel();
+    }
+}
+
+// With payments approved, an approved ("A") or endorsed ("V") title takes a change of its
+// distribution only from a user with the right to change it; forecast titles ("P") and titles
+// in any other situation need only the right to distribute.
+TEST_F(Custo, ApprovedAndEndorsedTitlesNeedTheRightToChangeTheirDistribution)
+{
+    const double chave = chaveDe("D-1012");
+    exec("DELETE FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+    const struct {
+        int aprovacao;
+        const char* situacao;
+        const char* origem;
+        bool direito;   // the user's ALTERAR_DISTRIBUICAO
+        bool recusa;
+    } casos[] = {
+        {1, "A", "M", false, true}, {1, "V", "M", false, true}, {1, "A", "M", true, false}, {1, "V", "M", true, false},
+        {1, "N", "M", false, false}, {1, "R", "M", false, false}, {1, "A", "P", false, false}, {1, "V", "P", false, false},
+        {0, "A", "M", false, false}, {0, "V", "M", false, false},
+    };
+    for (const auto& caso : casos) {
+        const std::string nome = std::string(caso.situacao) + " origin " + caso.origem + " approval " + std::to_string(caso.aprovacao) +
+                                 (caso.direito ? " with the right" : " without the right");
+        SCOPED_TRACE(nome);
+        exec("UPDATE NORVA.CONFIG_NORVA SET APROVACAO_PAGAMENTO = :1", {data::Value(caso.aprovacao)});
+        exec("UPDATE NORVA_RH.FUNCIONARIO SET ALTERAR_DISTRIBUICAO = :1 WHERE USERNAME = 'JOAO.PEREIRA'",
+             {data::Value(caso.direito ? 1.0 : 0.0)});
+        exec("UPDATE NORVA_FIN.TITULO_PAGAR SET SITUACAO_APROVACAO = :1, ORIGEM = :2 WHERE SEQUENCIAL_TITULO_PAGAR = :3",
+             {data::Value(caso.situacao), data::Value(caso.origem), data::Value(chave)});
+        asUser("NORVA$ADMIN", 1);
+        abre(chave);
+        // Joao may distribute (PERMITE_EXCLUIR_DISTRIB_FIN 1); ALTERAR_DISTRIBUICAO is the case's.
+        asUser("JOAO.PEREIRA", 4);
+        for (const auto& [botao, verbo] : {std::pair{d->b_modifica, "alterar"}, std::pair{d->b_exclui, "excluir"}}) {
+            novasMensagens();
+            if (caso.recusa) {
+                EXPECT_THROW(botao->Click(), data::Abort) << verbo;
+                EXPECT_EQ(novasMensagens().join(" | ").toStdString(),
+                          std::string("Usuário não possui permissão para ") + verbo +
+                              " a Distribuição Financeira de Títulos Aprovados ou Vistados !");
+            } else {
+                // No row to change or delete: past the right, nothing happens.
+                EXPECT_NO_THROW(botao->Click()) << verbo;
+                EXPECT_TRUE(novasMensagens().isEmpty()) << verbo;
+            }
+        }
+        q().Cancel();
+    }
+}
+
+// A title of an invoice entered on the cost system's date keeps the invoice's distribution:
+// neither the budget nor the cost object of its row may change; its value and observation may.
+TEST_F(Custo, ALockedInvoiceTitleKeepsItsRowsBudgetAndCostObject)
+{
+    const double chave = number("SELECT MIN(T.SEQUENCIAL_TITULO_PAGAR) FROM NORVA_FIN.TITULO_PAGAR T "
+                                "JOIN NORVA_MAT.NOTA_ENTRADA N ON N.SEQUENCIAL_NOTA_ENTRADA = T.SEQUENCIAL_NOTA_ENTRADA "
+                                "WHERE T.DATA_BAIXA IS NULL AND T.ORIGEM = 'M' AND N.ORIGEM = 'M' AND N.DATA_ENTRADA IS NOT NULL "
+                                "AND T.DATA_VENCIMENTO > T.DATA_EMISSAO + 5");
+    ASSERT_GT(chave, 0);
+    exec("UPDATE NORVA.CONFIG_NORVA SET DATA_SISTEMA_CUSTO_NE = (SELECT TRUNC(N.DATA_ENTRADA) FROM NORVA_FIN.TITULO_PAGAR T "
+         "JOIN NORVA_MAT.NOTA_ENTRADA N ON N.SEQUENCIAL_NOTA_ENTRADA = T.SEQUENCIAL_NOTA_ENTRADA WHERE T.SEQUENCIAL_TITULO_PAGAR = :1)",
+         {data::Value(chave)});
+    const double valor = number("SELECT VALOR FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+    exec("DELETE FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+    poeCusto(chave, valor, 3101, 1);
+    const QString trava = QString::fromUtf8(
+        "Operação não permitida ! Para ajustar a Distribuição Financeira de Títulos originados de Notas de Entrada, é necessário ajustar "
+        "a Distribuição Financeira da Nota!");
+    const struct {
+        const char* nome;
+        double empenho, objeto, valor;
+        bool recusa;
+    } casos[] = {
+        {"another cost object", 3101, 2, valor, true},
+        {"another budget", 3102, 1, valor, true},
+        {"both", 3102, 2, valor, true},
+        {"only the value", 3101, 1, valor - 1, false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        abre(chave);
+        novasMensagens();
+        dialogs.OnModal("F_Titulo_Pagar_Detalhe_Custo", [&](ui::Form& form) {
+            auto& x = static_cast<payables::TF_Titulo_Pagar_Detalhe_Custo&>(form);
+            data::Query& l = *x.MainTable;
+            l.FieldByName("CODIGO_EMPENHO").SetAsFloat(caso.empenho);
+            l.FieldByName("CODIGO_OBJETO_CUSTO").SetAsFloat(caso.objeto);
+            l.FieldByName("VALOR").SetAsFloat(caso.valor);
+            l.FieldByName("OBSERVACAO").SetAsString("ajuste");
+            try {
+                x.B_Grava->Click();
+            } catch (const data::Abort&) {
+            }
+        });
+        if (caso.recusa) dialogs.Answer(ui::mrNo);
+        d->b_modifica->Click();
+        const QStringList mensagens = novasMensagens();
+        EXPECT_EQ(mensagens.contains(trava), caso.recusa) << mensagens.join(" | ").toStdString();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+        // The stored row: as it was, or with the new value only.
+        EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1 AND CODIGO_EMPENHO = 3101 "
+                         "AND CODIGO_OBJETO_CUSTO = 1",
+                         {data::Value(chave)}),
+                  1);
+        EXPECT_DOUBLE_EQ(somaGuardada(chave), caso.recusa ? valor : valor - 1);
+        q().Cancel();
+    }
+    // Nor may the row be deleted.
+    abre(chave);
+    novasMensagens();
+    dialogs.Answer(ui::mrYes);
+    EXPECT_THROW(d->b_exclui->Click(), data::Abort);
+    EXPECT_TRUE(novasMensagens().contains(trava));
+    EXPECT_EQ(linhasGuardadas(chave), 1);
+}
+
+// Deleting a row warns of what is left to distribute: the title's value when no row is left,
+// nothing once the rest still covers the title.
+TEST_F(Custo, DeletingARowWarnsOfWhatIsLeftToDistribute)
+{
+    const double chave = chaveDe("D-1012");   // 310.00
+    exec("DELETE FROM NORVA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+    poeCusto(chave, 309.50, 3101, 1);
+    poeCusto(chave, 0.50, 3101, 2);
+    poeCusto(chave, 0, 3101, 3);
+    const struct {
+        double objeto;   // the row deleted
+        const char* aviso;   // nullptr: none
+    } casos[] = {
+        {3, nullptr},
+        {2, "Atenção! Faltam 0,5 a serem distribuídos na apuração dos custos!!!"},
+        {1, "Atenção! Faltam 310 a serem distribuídos na apuração dos custos!!!"},
+    };
+    abre(chave);
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.objeto);
+        ASSERT_TRUE(c().Locate("CODIGO_OBJETO_CUSTO", {data::Value(caso.objeto)}));
+        novasMensagens();
+        dialogs.Answer(ui::mrYes);
+        d->b_exclui->Click();
+        QStringList esperadas{"Deseja excluir registro?"};
+        if (caso.aviso) esperadas << QString::fromUtf8(caso.aviso);
+        EXPECT_EQ(novasMensagens().join(" | ").toStdString(), esperadas.join(" | ").toStdString());
+    }
+    EXPECT_EQ(linhasGuardadas(chave), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }

@@ -30,6 +30,12 @@ void FakePathFind::libera(const QString& id)
     liberadas_.insert(id);
 }
 
+void FakePathFind::recusaTokens(bool recusa)
+{
+    std::lock_guard l(m_);
+    recusaTokens_ = recusa;
+}
+
 Resposta FakePathFind::atende(const Requisicao& r)
 {
     const QString caminho = QString::fromUtf8(r.caminho);
@@ -41,8 +47,8 @@ Resposta FakePathFind::atende(const Requisicao& r)
             return Resposta{401, R"({"message":"Credenciais inválidas"})"};
         return Resposta{200, R"({"token":")" + token_ + R"(","expiresIn":7200})"};
     }
-    if (r.bearer() != token_) return Resposta{401, R"({"message":"Token inválido"})"};
     std::lock_guard l(m_);
+    if (r.bearer() != token_ || recusaTokens_) return Resposta{401, R"({"message":"Token inválido"})"};
     if (caminho == QLatin1String("/routes/loading")) {
         if (r.metodo != "POST") return Resposta{405, R"({"message":"method"})"};
         const QJsonDocument d = QJsonDocument::fromJson(r.corpo);

@@ -27,6 +27,8 @@ public:
     void rota(const QString& id);
     // PathFind grants the release of that route.
     void libera(const QString& id);
+    // Every call with a bearer token is refused (401), a freshly issued one too.
+    void recusaTokens(bool recusa);
 
 private:
     fakes::rest::Resposta atende(const fakes::rest::Requisicao& r);
@@ -34,6 +36,7 @@ private:
     QByteArray token_ = "pf-token-1";
     mutable std::mutex m_;
     QSet<QString> rotas_, pedidas_, liberadas_;
+    bool recusaTokens_ = false;
     std::unique_ptr<fakes::rest::FakeRestServer> servidor_;
 };
 
