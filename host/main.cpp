@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
         if (walking) walkFailed = !walk::payablesTabsWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::boxesWalk(c, *master) || walkFailed;
         if (walking) walkFailed = !walk::romaneioWalk(c) || walkFailed;
+        if (walking) walkFailed = !walk::reclassificacaoWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::integrationsWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::boletoWalk(c) || walkFailed;
         if (walking) walkFailed = !walk::hsbcBoletoWalk(c) || walkFailed;

@@ -11,6 +11,9 @@
 //     keeps the same rows.
 // The open+scroll has two raw baselines: the scan alone, and the scan keeping its rows as
 // plain code would.
+// The held query's peak memory is taken apart: each side reads the rows in a fresh process of
+// its own, and its peak resident size over what it held before reading is what the rows cost
+// at their largest (a vector's last doubling included).
 // The two sides run in turn in one process. Each figure gives the first (cold) run, the
 // best and the median of the warm ones; the ratios compare the best warm runs, and for the
 // writes the medians too (the machine may be busy).
@@ -29,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -281,7 +285,74 @@ void printEdits(const char* what, const Figure& raw, const Figure& ours) {
                 ratios.size(), raw.median(), ours.median(), paired);
 }
 
+struct Peak {
+    std::size_t peak = 0, held = 0;   // bytes a row
+};
+
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
+std::size_t statusKb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string k = std::string(key) + ":";
+    while (std::getline(in, line))
+        if (line.compare(0, k.size(), k) == 0) return std::strtoull(line.c_str() + k.size(), nullptr, 10);
+    return 0;
+}
+
+// "bench_data peak raw|query <file>": reads the big table to the end and holds it, then prints
+// the peak and the held resident bytes a row took over what the process held before.
+int peakChild(const std::string& side, const std::string& path) {
+    std::size_t rows = 0, before = 0, peak = 0, held = 0;
+    if (side == "raw") {
+        sqlite3* raw;
+        check(sqlite3_open_v2(path.c_str(), &raw, kOpenFlags, nullptr), raw);
+        sqlite3_stmt* st = nullptr;
+        check(sqlite3_prepare_v3(raw, "SELECT * FROM \"NORVA_MAT.BIG\"", -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr), raw);
+        std::vector<KeptBig> kept;
+        before = statusKb("VmRSS");
+        while (sqlite3_step(st) == SQLITE_ROW)
+            kept.push_back({sqlite3_column_double(st, 0), sqlite3_column_double(st, 1),
+                            std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
+                                        std::size_t(sqlite3_column_bytes(st, 2))),
+                            sqlite3_column_double(st, 3)});
+        peak = statusKb("VmHWM");
+        held = statusKb("VmRSS");
+        rows = kept.size();
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+    } else {
+        auto conn = sqlite::open(path);
+        Database db("Data_Base");
+        db.AdoptHandle(conn.get());
+        Query all;
+        all.SQL.Add("select * from norva_mat.big");
+        all.Prepare();
+        before = statusKb("VmRSS");
+        all.Open();
+        all.FetchAll();
+        peak = statusKb("VmHWM");
+        held = statusKb("VmRSS");
+        rows = std::size_t(all.RecordCount());
+        all.Close();
+        db.ReleaseHandle();
+    }
+    if (rows) std::printf("%zu %zu\n", (peak - before) * 1024 / rows, (held - before) * 1024 / rows);
+    return 0;
+}
+
+// Runs peakChild in a fresh process and returns its figures.
+Peak peakOf(const std::string& self, const char* side, const std::string& path) {
+    const std::string cmd = "'" + self + "' peak " + side + " '" + path + "'";
+    Peak p;
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) return p;
+    if (std::fscanf(f, "%zu %zu", &p.peak, &p.held) != 2) p = Peak();
+    pclose(f);
+    return p;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 3 && std::string(argv[1]) == "peak") return peakChild(argv[2], argv[3]);
     // "bench_data edits [runs]": only the writes in memory (for a profiler).
     if (argc > 1 && std::string(argv[1]) == "edits") {
         Figure raw, ours;
@@ -340,7 +411,6 @@ int main(int argc, char** argv) {
     // 4. The 1,000,000-row, 4-column table read to the end and held: what each side keeps
     // a row, and its time.
     Figure rawBig, ourBig;
-    std::size_t rawBigBytes = 0, ourBigBytes = 0;
     {
         sqlite3_stmt* st = nullptr;
         check(sqlite3_prepare_v3(raw, "SELECT * FROM \"NORVA_MAT.BIG\"", -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr), raw);
@@ -348,7 +418,6 @@ int main(int argc, char** argv) {
         all.SQL.Add("select * from norva_mat.big");
         for (int run = 0; run < 3; ++run) {
             std::vector<KeptBig> rows;
-            std::size_t before = heapInUse();
             rawBig.add(timed([&] {
                 while (sqlite3_step(st) == SQLITE_ROW)
                     rows.push_back({sqlite3_column_double(st, 0), sqlite3_column_double(st, 1),
@@ -357,19 +426,19 @@ int main(int argc, char** argv) {
                                     sqlite3_column_double(st, 3)});
                 sqlite3_reset(st);
             }));
-            rawBigBytes = (heapInUse() - before) / rows.size();
             rows = std::vector<KeptBig>();
             all.Close();
-            before = heapInUse();
             ourBig.add(timed([&] {
                 all.Open();
                 all.FetchAll();
             }));
-            ourBigBytes = (heapInUse() - before) / std::size_t(std::max(1, all.RecordCount()));
             all.Close();
         }
         sqlite3_finalize(st);
     }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const Peak rawBigPeak = peakOf(self, "raw", path);
+    const Peak ourBigPeak = peakOf(self, "query", path);
 
     // 2. Edit, post and apply cached rows, on disk and in memory.
     Figure rawUpd, ourUpd;
@@ -419,8 +488,10 @@ int main(int argc, char** argv) {
     print("one-row UPDATE of another table (per UPDATE):", alone, beside, "nothing open", "1M rows open", 1.5, 1000, "us");
     std::printf("  the open query had read %d rows and held %zu more bytes after the write\n", bigRead, bigHeld);
     print("1000000 rows x 4 cols read to the end and held:", rawBig, ourBig, "plain code", "Query", 1.2);
-    std::printf("  held a row: plain code %zu bytes, Query %zu bytes, ratio %.2f (goal 1.2)\n", rawBigBytes, ourBigBytes,
-                double(ourBigBytes) / double(std::max<std::size_t>(1, rawBigBytes)));
+    std::printf("  resident a row, each side in a fresh process: peak plain code %zu bytes, Query %zu bytes, ratio %.2f"
+                " (goal 1.2); held at the end %zu and %zu bytes, ratio %.2f\n",
+                rawBigPeak.peak, ourBigPeak.peak, double(ourBigPeak.peak) / double(std::max<std::size_t>(1, rawBigPeak.peak)),
+                rawBigPeak.held, ourBigPeak.held, double(ourBigPeak.held) / double(std::max<std::size_t>(1, rawBigPeak.held)));
 
     sqlite3_close(raw);
     db.ReleaseHandle();

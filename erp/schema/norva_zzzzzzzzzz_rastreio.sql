@@ -26,6 +26,8 @@ CREATE TABLE NORVA_PCP.FAMILIA_PRODUCAO (
 -- The entry batch of a production order: the product it produced, where it went, its weight.
 ALTER TABLE NORVA_PCP.LOTE_ENTRADA ADD (ID_ORDEM_PRODUCAO REAL, SEQUENCIAL_PRODUTO REAL, CODIGO_ALMOXARIFADO REAL,
     PESO REAL);
+-- A received product's slaughter date and SIF: the raw material of a deboning-only unit.
+ALTER TABLE NORVA_VEN.ITEM_RECEPCAO_PRODUTO ADD (DATA_ABATE DATE, CODIGO_SIF REAL);
 -- The fiscal item type of a product (a product without one is not stock).
 ALTER TABLE NORVA_VEN.PRODUTO ADD (TIPO_ITEM_FISCAL VARCHAR2(2), ID_FAMILIA_PRODUCAO REAL);
 ALTER TABLE NORVA_VEN.COMPOSICAO ADD (QUANTIDADE REAL);

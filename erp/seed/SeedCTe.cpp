@@ -1,5 +1,7 @@
 #include "erp/seed/SeedCTe.h"
 
+#include "erp/seed/SeedChave.h"
+
 #include <QRegularExpression>
 
 #include <string>
@@ -8,8 +10,8 @@ namespace erp {
 
 QString codigoCTeDemo(int numero)
 {
-    // A code of its own: the authority refuses one equal to the number.
-    return QString::number(47110000 + numero % 10000).rightJustified(8, QLatin1Char('0'));
+    // Drawn apart from the number: the authority refuses a code equal to it or trivial.
+    return codigoNumericoSeed(numero);
 }
 
 QString chaveCTeDemo(Connection& conn, int numero, const char* modelo)

@@ -1,19 +1,20 @@
 #include "erp/seed/SeedMDFe.h"
 
 #include "erp/seed/SeedCTe.h"
+#include "erp/seed/SeedChave.h"
 #include "erp/seed/SeedTx2.h"
 
 #include <QRegularExpression>
 
 namespace erp {
 
-QString chaveMDFeDemo(Connection& conn, int id, int numero)
+QString chaveMDFeDemo(Connection& conn, int numero)
 {
     QString cnpj = scalar(conn, "SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
     cnpj.remove(QRegularExpression(QStringLiteral("\\D")));
     const QString base = QStringLiteral("502612") + cnpj.rightJustified(14, QLatin1Char('0')).right(14) +
                          QStringLiteral("58001") + QString::number(numero).rightJustified(9, QLatin1Char('0')) +
-                         QStringLiteral("1") + QString::number(id).rightJustified(8, QLatin1Char('0'));
+                         QStringLiteral("1") + codigoNumericoSeed(numero);
     int soma = 0, peso = 2;
     for (int i = int(base.size()) - 1; i >= 0; --i) {
         soma += base[i].digitValue() * peso;
@@ -30,7 +31,7 @@ constexpr int kCampoGrande = 1, kSaoPaulo = 6, kCampinas = 7;
 void mdfe(Connection& conn, int id, int numero, const char* ufFim, double valor, double peso, int ctes, int cts,
           int nfes, int nfs, const std::string& extra)
 {
-    const QString chave = chaveMDFeDemo(conn, id, numero);
+    const QString chave = chaveMDFeDemo(conn, numero);
     exec(conn,
          "INSERT INTO NORVA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, MODELO_CODIGO_DOCUMENTO, ESPECIE, SERIE, NUMERO_MDFE, "
          "SITUACAO_MDFE, SITUACAO_FECHAMENTO, FORMA_EMISSAO, EMITENTE_RAZAO_SOCIAL, DATA_EMISSAO, "

@@ -15,7 +15,7 @@ inline constexpr int kMDFeRodoviario = 5801, kMDFeContratante = 5802, kMDFeServi
 // alike) that neither manifest carries yet.
 inline constexpr int kFuncaoMotorista = 7, kCondutorMDFe = 5811;
 void seedMDFe(Connection& conn);
-// The access key of a demo MDF-e of company 1 (series 1, normal emission, the id as its
-// numeric code), issued in December 2026.
-QString chaveMDFeDemo(Connection& conn, int id, int numero);
+// The access key of a demo MDF-e of company 1 (series 1, normal emission, its numeric code
+// drawn apart from the number), issued in December 2026.
+QString chaveMDFeDemo(Connection& conn, int numero);
 }  // namespace erp

@@ -77,7 +77,8 @@ void seedPontoDeVenda(Connection& conn, const LoginPontoDeVenda& l)
     exec(conn, "INSERT INTO NORVA_PDV.PARAMETRO_EMPRESA (CODIGO_EMPRESA, SAT_ID_MODELO_DOCUMENTO) VALUES (1, 59)");
     exec(conn, "UPDATE NORVA_PDV.PDV SET SAT_IP = :1, SAT_PORTA = :2, SAT_SERIE = '900004019', SAT_VERSAO = '0.08', "
                "SAT_SIGN_AC = ' SGR-SAT SISTEMA DE GESTAO E RETAGUARDA DO SAT ' WHERE SEQUENCIAL_PDV = 1",
-         {Value(l.host), l.portaSat.isEmpty() ? Value() : Value(l.portaSat)});
+         {Value(l.host.contains(QLatin1String("://")) ? l.host : QStringLiteral("http://") + l.host),
+          l.portaSat.isEmpty() ? Value() : Value(l.portaSat)});
     exec(conn, "INSERT INTO NORVA_PDV.CIDADE (ID_CIDADE, DESCRICAO, UF) VALUES (3550308, 'SAO PAULO', 'SP')");
     exec(conn, "INSERT INTO NORVA_PDV.CEP (CEP, ID_CIDADE) VALUES ('01002000', 3550308)");
     exec(conn, "INSERT INTO NORVA_PDV.PRODUTO VALUES (12, 'RAÇÃO ÁGUA E SAL Nº 2', 'UN', '2309.90.90', '17.012.00')");

@@ -42,7 +42,7 @@ bool satWalk(Context& c)
         erp::seedPontoDeVenda(*pdvConn, {QStringLiteral("127.0.0.1"), QStringLiteral("1"), QStringLiteral("LOJA"),
                                          QStringLiteral("caixa"), senha});
     // The station's SAT tab: where its SAT server answers.
-    erp::exec(*pdvConn, "UPDATE NORVA_PDV.PDV SET SAT_IP = '127.0.0.1', SAT_PORTA = :1 WHERE SEQUENCIAL_PDV = 1",
+    erp::exec(*pdvConn, "UPDATE NORVA_PDV.PDV SET SAT_IP = 'http://127.0.0.1', SAT_PORTA = :1 WHERE SEQUENCIAL_PDV = 1",
               {platform::data::Value(QString::number(servidorSat.porta()))});
 
     CaixaPdv caixaPdv(c, *pdvConn, QStringLiteral("F_PDV_SAT"), QStringLiteral("PDV - Caixa 01 - SAT"),

@@ -24,6 +24,8 @@ void bankRegisterWalk(Context& c, std::function<QWidget*()> modality);
 bool boxesWalk(Context& c, platform::data::Connection& master);
 // Before the module is loaded too: the e-document manager's romaneio entry and its send check.
 bool romaneioWalk(Context& c);
+// Before the module is loaded too: that romaneio's invoicing undone, its reclassification posted to the webhook first.
+bool reclassificacaoWalk(Context& c);
 // Before the module is loaded too: a card payment link and a traceability send on the demo's
 // fakes, and the integration console's call log.
 bool integrationsWalk(Context& c);
@@ -98,6 +100,7 @@ inline constexpr const char* kSubjects[] = {
     "a payable title's three instalments generated; an occurrence and an attachment added; a receipt printed to a PDF; the payment history",
     "shipped boxes: a box moved from sales order 9101 to 9102 and back, on the master database too",
     "romaneio 501 in the e-document manager: two notes ticked, \"Envia\" refuses the authorised one",
+    "romaneio 501's note in typing ticked and its invoicing undone (\"Desfazer Faturamento\"), the reclassification of its order's box posted to the demo's webhook first",
     "a card payment link for order 9301 and a traceability send on the demo's fakes; the integration call log",
     "romaneio 503's NF-e ticked on the romaneio tab, sent and authorised; its boletos generated, stored, mailed and merged; the merged PDF read back",
     "HSBC's registered (CSB) title's boleto generated and stored; its page read back",

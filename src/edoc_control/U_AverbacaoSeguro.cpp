@@ -3,6 +3,7 @@
 #include "platform/data/Errors.h"
 #include "platform/data/Query.h"
 #include "platform/fiscal/LeituraXml.h"
+#include "platform/net/EnderecoServico.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -82,13 +83,21 @@ QString ATMWebSvrPortType::averbaCTe20(const QString& usuario, const QString& se
     return resposta.filhos.front().texto;
 }
 
-std::unique_ptr<soap::THTTPRIO> ClienteAverbacao()
+std::unique_ptr<soap::THTTPRIO> ClienteAverbacao(const std::function<void(const QString&)>& aoAvisar)
 {
     auto rio = std::make_unique<soap::THTTPRIO>();
-    rio->URL = ajuste("NORVA_AVERBACAO_URL", "Url");
-    if (rio->URL.isEmpty())
+    const QString url = ajuste("NORVA_AVERBACAO_URL", "Url");
+    if (url.isEmpty())
         throw data::DataError(QStringLiteral("O endereço do serviço de averbação de seguro não está configurado "
                                              "(NORVA_AVERBACAO_URL ou Url na seção [Averbacao])."));
+    // The insurer's password travels in the request's body.
+    const QString permite = ajuste("NORVA_AVERBACAO_PERMITE_HTTP", "PermiteHttp");
+    const platform::net::EnderecoServico endereco = platform::net::VerificaEndereco(
+        url, permite == QLatin1String("1") || permite.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+    if (!endereco.aceito())
+        throw data::DataError(QStringLiteral("Serviço de averbação: ") + endereco.erro);
+    if (!endereco.aviso.isEmpty() && aoAvisar) aoAvisar(QStringLiteral("Serviço de averbação: ") + endereco.aviso);
+    rio->URL = endereco.url;
     rio->TempoLimiteConexaoMs = milissegundos("NORVA_AVERBACAO_TEMPO_LIMITE_CONEXAO", "TempoLimiteConexao", 10000);
     rio->TempoLimiteMs = milissegundos("NORVA_AVERBACAO_TEMPO_LIMITE", "TempoLimite", 30000);
     rio->Tls.verifyPeer = true;
@@ -124,7 +133,7 @@ TEnvioAverbacao CarregaDadosAverbacao(double id_cte)
     return e;
 }
 
-TXMLAverbacao AverbaCTe(unsigned char tipo, double idCTe)
+TXMLAverbacao AverbaCTe(unsigned char tipo, double idCTe, const std::function<void(const QString&)>& aoAvisar)
 {
     const TEnvioAverbacao envio = CarregaDadosAverbacao(idCTe);
     if (envio.retorno != 1) {
@@ -137,7 +146,7 @@ TXMLAverbacao AverbaCTe(unsigned char tipo, double idCTe)
     if (xml.trimmed().isEmpty())
         throw data::DataError(tipo == 0 ? QStringLiteral("O CTe não possui o XML autorizado para a averbação.")
                                         : QStringLiteral("O CTe não possui o XML do cancelamento para cancelar a averbação."));
-    const std::unique_ptr<soap::THTTPRIO> rio = ClienteAverbacao();
+    const std::unique_ptr<soap::THTTPRIO> rio = ClienteAverbacao(aoAvisar);
     ATMWebSvrPortType servico(*rio);
     try {
         return LeRetornoAverbacao(servico.averbaCTe20(envio.usuario, envio.senha, envio.codAtm, xml));

@@ -9,13 +9,16 @@
 // norva.ini beside the program): NORVA_AVERBACAO_URL / Url, NORVA_AVERBACAO_CA_BUNDLE /
 // CaBundle (the authorities the service's certificate is checked against; the system's when
 // empty), NORVA_AVERBACAO_TEMPO_LIMITE_CONEXAO / TempoLimiteConexao and
-// NORVA_AVERBACAO_TEMPO_LIMITE / TempoLimite (ms). The login (user, password, ATM code) is
+// NORVA_AVERBACAO_TEMPO_LIMITE / TempoLimite (ms), NORVA_AVERBACAO_PERMITE_HTTP / PermiteHttp
+// (1: a plain-http address of another host is let through, with a warning; without it such an
+// address is refused, an address without a scheme being https). The login (user, password, ATM code) is
 // the insurer's, from its row; it goes into the request only, never into a message.
 
 #include "platform/soap/SOAPHTTPClient.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace edoc_control {
@@ -51,8 +54,9 @@ private:
 
 const platform::soap::InterfaceInfo& InterfaceATMWebSvr();
 
-// A client on the module's settings; a DataError when the address is not set.
-std::unique_ptr<platform::soap::THTTPRIO> ClienteAverbacao();
+// A client on the module's settings; a DataError when the address is not set or is plain http
+// refused. A plain-http address the setting lets through is told to `aoAvisar`.
+std::unique_ptr<platform::soap::THTTPRIO> ClienteAverbacao(const std::function<void(const QString&)>& aoAvisar = {});
 
 // The CT-e's first insurance row of its issuer (responsibility 4) not cancelled at the insurer,
 // for a normal CT-e (tipo_cte 0).
@@ -60,7 +64,7 @@ TEnvioAverbacao CarregaDadosAverbacao(double id_cte);
 // tipo 0 endorses the authorised CT-e, 1 cancels its endorsement. A service fault, a
 // transport failure or an unreadable reply raise; an insurer not using the service, or a
 // CT-e without an insurance row, only set tipoRetorno.
-TXMLAverbacao AverbaCTe(unsigned char tipo, double idCTe);
+TXMLAverbacao AverbaCTe(unsigned char tipo, double idCTe, const std::function<void(const QString&)>& aoAvisar = {});
 // The kind by the reply's upper-case text (AVERBADO, else TESTE, else a refusal); the root's
 // child of that name read, in any case; a refusal "001" (already endorsed) counts as endorsed.
 // A text that is no XML raises a DataError.

@@ -4,6 +4,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/FormatSettings.h"
 #include "platform/data/Query.h"
+#include "platform/net/HttpClient.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -249,8 +250,16 @@ QString MascaraSegredos(const QString& Texto, const QStringList& Segredos)
     QString t = Texto;
     // A secret of one or two characters would mask every such digit of the text: those are
     // found by the name they are sent under (below), whatever their length or form.
-    for (const QString& s : Segredos)
-        if (s.size() >= 3) t.replace(s, mascara);
+    // Each secret also in the forms it travels in: percent-encoded in a URL or a form, and a
+    // number stored with leading zeros as the number it is sent as.
+    for (const QString& s : Segredos) {
+        QStringList formas{s, QString::fromLatin1(platform::net::percentEncode(s))};
+        static const QRegularExpression numero(QStringLiteral("^0+([0-9]+)$"));
+        const auto m = numero.match(s);
+        if (m.hasMatch()) formas << m.captured(1);
+        for (const QString& f : formas)
+            if (f.size() >= 3) t.replace(f, mascara);
+    }
     // A pair as written, and a pair inside a JSON string's value (its quotes escaped).
     static const QString nomes =
         QStringLiteral("(?:access_token|refresh_token|id_token|token|senha|password|client_secret|secret|authorization)");
@@ -269,7 +278,11 @@ QString MascaraSegredos(const QString& Texto, const QStringList& Segredos)
     t.replace(chaveEscapada, QStringLiteral("\\1") + mascara);
     t.replace(chaveNumero, QStringLiteral("\\1") + mascara);
     t.replace(elemento, QStringLiteral("\\1") + mascara);
-    static const QRegularExpression cabecalho(QStringLiteral("((?:Basic|Bearer)\\s+)[A-Za-z0-9+/=._~-]{6,}"),
+    // A field of a form body or of a URL's query.
+    static const QRegularExpression campo(QStringLiteral("((?:^|[?&\\s])") + nomes + QStringLiteral("=)[^&\\s\"]*"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    t.replace(campo, QStringLiteral("\\1") + mascara);
+    static const QRegularExpression cabecalho(QStringLiteral("(Basic\\s+(?=[A-Za-z0-9+/=]{4,})|Bearer\\s+)[A-Za-z0-9+/=._~-]+"),
                                               QRegularExpression::CaseInsensitiveOption);
     t.replace(cabecalho, QStringLiteral("\\1") + mascara);
     return t;

@@ -140,8 +140,8 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick(QObject*)
         if (!r.FieldByName("motorista_nome").IsNull())
             smp.Motoristas.push_back({campo("motorista_nome"), 1, digitos(campo("cpf_cnpj_moto")), r.FieldByName("tipomotorista").AsInteger()});
 
-        // The stops: the company first, then each customer of the load (foreign ones left out),
-        // each with the load's value as its cargo.
+        // The stops: the company first, then each order's place (foreign ones left out), each
+        // with the load's value as its cargo.
         Query pontos;
         pontos.SQL.Add("select 0 ordem, e.codigo_empresa codigo, nvl(e.nome_fantasia, e.razao_social) nome, e.logradouro endereco,");
         pontos.SQL.Add("       e.numero_endereco numero, ce.descricao cidade, e.uf estado, e.cep");
@@ -149,13 +149,21 @@ void TF_IntegracaoMonitoramentoViagens::btnApisulEnviaClick(QObject*)
         pontos.SQL.Add("  left join norva_fin.cidade ce on ce.id_cidade = e.id_cidade");
         pontos.SQL.Add(" where e.codigo_empresa = :codigo_empresa");
         pontos.SQL.Add("union all");
-        pontos.SQL.Add("select 1, c.codigo_cliente, nvl(c.nome_fantazia, c.razao_social), c.endereco, c.numero, cc.descricao, c.uf, c.cep");
+        // An order with a delivery place stops there, else at its customer's address.
+        pontos.SQL.Add("select 1, c.codigo_cliente, nvl(c.nome_fantazia, c.razao_social),");
+        pontos.SQL.Add("       case when le.id_local_entrega is null then c.endereco else le.endereco end,");
+        pontos.SQL.Add("       case when le.id_local_entrega is null then c.numero else le.numero end,");
+        pontos.SQL.Add("       case when le.id_local_entrega is null then cc.descricao else cl.descricao end,");
+        pontos.SQL.Add("       case when le.id_local_entrega is null then c.uf else cl.uf end,");
+        pontos.SQL.Add("       case when le.id_local_entrega is null then c.cep else le.cep end");
         pontos.SQL.Add("  from norva_ven.pedido p");
         pontos.SQL.Add("  join norva_fin.cliente c on c.codigo_cliente = p.codigo_cliente");
         pontos.SQL.Add("  left join norva_fin.cidade cc on cc.id_cidade = c.id_cidade");
+        pontos.SQL.Add("  left join norva_fin.local_entrega le on le.id_local_entrega = p.id_local_entrega");
+        pontos.SQL.Add("  left join norva_fin.cidade cl on cl.id_cidade = le.id_cidade");
         pontos.SQL.Add(" where p.sequencial_romaneio = :sequencial_romaneio and p.codigo_empresa = :codigo_empresa");
-        pontos.SQL.Add("   and nvl(c.uf, ' ') <> 'EX'");
-        pontos.SQL.Add(" order by 1, 2");
+        pontos.SQL.Add("   and nvl(case when le.id_local_entrega is null then c.uf else cl.uf end, ' ') <> 'EX'");
+        pontos.SQL.Add(" order by 1, 2, 4, 5");
         abreConsultaRomaneio(pontos);
         Query valor;
         valor.SQL.Add("select nvl(sum(ns.valor_total), 0) valor from norva_mat.nota_saida ns");

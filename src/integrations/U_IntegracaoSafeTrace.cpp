@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+
+#include <algorithm>
 #include <QXmlStreamWriter>
 
 #include <vector>
@@ -30,11 +32,11 @@ struct LoteDesossa {
 struct Caixa {
     int codigoArquivo = 2;
     QString numeroPedido;
-    qint64 codigoProduto = 0;
+    QString codigoProduto;
     QString nomeProduto, pesoLiquidoProduto, idCaixa, dataDesossa;
     LoteDesossa loteDesossa;
     QString sifFrigorifico, numeroNota, palete;
-    qint64 cnpjDestino = 0;
+    QString cnpjDestino;
 };
 
 struct Entrada {
@@ -42,9 +44,9 @@ struct Entrada {
     QString numeroPedido, dataAbate, loteAbate, sequencialAbateLote, sexo, idBanda;
     qint64 qtdeDentes = 0;
     QString acabamento, pesoCarcacaQuente, dataDesossa, loteDesossa, nomeQuarto, sifFrigorifico, razaosocialFrigorifico;
-    qint64 cnpjFrigorifico = 0;
+    QString cnpjFrigorifico;
     QString ufFrigorifico, municipioFrigorifico, nomePropriedade, razaoSocialPropriedade;
-    qint64 cnpjPropriedade = 0;
+    QString cnpjPropriedade;
     QString ufPropriedade, nirfPropriedade, municipioPropriedade, latitudePropriedade, longitudePropriedade, CAR,
         codPropriedade, nfPropriedade, GTA, sifDesossa;
 };
@@ -76,6 +78,17 @@ qint64 inteiro64(const QString& texto)
     const qint64 v = texto.trimmed().toLongLong(&ok);
     if (!ok) throw ESafeTrace("'" + texto + "' is not a valid integer value");
     return v;
+}
+
+// A code the service reads as a 64-bit integer (an EAN, a CNPJ or CPF): checked as one, and
+// written with its own digits, so a leading zero stays (an integer may carry leading zeros).
+QString codigo64(const QString& texto)
+{
+    const QString t = texto.trimmed();
+    inteiro64(t);
+    if (!std::all_of(t.begin(), t.end(), [](QChar ch) { return ch.isDigit(); }))
+        throw ESafeTrace("'" + t + "' is not a valid integer value");
+    return t;
 }
 
 QString digitos(const QString& texto) { return QString(texto).remove(QRegularExpression(QStringLiteral("\\D"))); }
@@ -128,12 +141,12 @@ void escrevePedido(QXmlStreamWriter& w, const Pedido& p)
                 {"nomeQuarto", e.nomeQuarto},
                 {"sifFrigorifico", e.sifFrigorifico},
                 {"razaosocialFrigorifico", e.razaosocialFrigorifico},
-                {"cnpjFrigorifico", QString::number(e.cnpjFrigorifico)},
+                {"cnpjFrigorifico", e.cnpjFrigorifico},
                 {"ufFrigorifico", e.ufFrigorifico},
                 {"municipioFrigorifico", e.municipioFrigorifico},
                 {"nomePropriedade", e.nomePropriedade},
                 {"razaoSocialPropriedade", e.razaoSocialPropriedade},
-                {"cnpjPropriedade", QString::number(e.cnpjPropriedade)},
+                {"cnpjPropriedade", e.cnpjPropriedade},
                 {"ufPropriedade", e.ufPropriedade},
                 {"nirfPropriedade", e.nirfPropriedade},
                 {"municipioPropriedade", e.municipioPropriedade},
@@ -158,7 +171,7 @@ void escrevePedido(QXmlStreamWriter& w, const Pedido& p)
             w.writeStartElement(QStringLiteral("caixa"));
             elemento(w, QStringLiteral("codigoArquivo"), QString::number(c.codigoArquivo));
             elemento(w, QStringLiteral("numeroPedido"), c.numeroPedido);
-            elemento(w, QStringLiteral("codigoProduto"), QString::number(c.codigoProduto));
+            elemento(w, QStringLiteral("codigoProduto"), c.codigoProduto);
             elemento(w, QStringLiteral("nomeProduto"), c.nomeProduto);
             elemento(w, QStringLiteral("pesoLiquidoProduto"), c.pesoLiquidoProduto);
             elemento(w, QStringLiteral("idCaixa"), c.idCaixa);
@@ -169,7 +182,7 @@ void escrevePedido(QXmlStreamWriter& w, const Pedido& p)
             elemento(w, QStringLiteral("sifFrigorifico"), c.sifFrigorifico);
             elemento(w, QStringLiteral("numeroNota"), c.numeroNota);
             elemento(w, QStringLiteral("palete"), c.palete);
-            elemento(w, QStringLiteral("cnpjDestino"), QString::number(c.cnpjDestino));
+            elemento(w, QStringLiteral("cnpjDestino"), c.cnpjDestino);
             w.writeEndElement();
         }
         w.writeEndElement();
@@ -338,13 +351,13 @@ void leEntradas(Pedido& p, const std::vector<double>& tabelas)
         e.nomeQuarto = texto("nome_quarto");
         e.sifFrigorifico = texto("sif_frigorifico");
         e.razaosocialFrigorifico = texto("razao_frigorifico");
-        e.cnpjFrigorifico = inteiro64(digitos(texto("cnpj_frigorifico")));
+        e.cnpjFrigorifico = codigo64(digitos(texto("cnpj_frigorifico")));
         e.ufFrigorifico = texto("uf_frigorifico");
         e.municipioFrigorifico = texto("municipio_frigorifico");
         e.nomePropriedade = texto("nome_propriedade");
         const QString cnpjProprio = digitos(texto("cnpj_propriedade_proprio"));
         e.razaoSocialPropriedade = cnpjProprio.isEmpty() ? texto("nome_dono") : e.nomePropriedade;
-        e.cnpjPropriedade = inteiro64(cnpjProprio.isEmpty() ? digitos(texto("documento_dono")) : cnpjProprio);
+        e.cnpjPropriedade = codigo64(cnpjProprio.isEmpty() ? digitos(texto("documento_dono")) : cnpjProprio);
         e.ufPropriedade = texto("uf_propriedade");
         e.nirfPropriedade = texto("nirf");
         e.municipioPropriedade = texto("municipio_propriedade");
@@ -358,6 +371,15 @@ void leEntradas(Pedido& p, const std::vector<double>& tabelas)
         p.tipoProteina = texto("grupo");
         p.entradas.push_back(e);
     }
+}
+
+// The database slaughters when it holds any slaughter record; otherwise it only debones.
+bool unidadeAbate()
+{
+    Query q;
+    q.SQL.Add("select count(*) n from norva_pec.registro_abate where rownum = 1");
+    q.Open();
+    return q.FieldByName("n").AsInteger() > 0;
 }
 
 Pedido montaPedido(const PedidoRomaneio& origem, double empresa)
@@ -375,12 +397,19 @@ Pedido montaPedido(const PedidoRomaneio& origem, double empresa)
         q.SQL.Add("       substr(pr.descricao_faturamento, 1, 25) nome_produto, l.peso,");
         q.SQL.Add("       substr(l.numero_caixa, 1, 15) id_caixa,");
         q.SQL.Add("       to_char(l.data_producao, 'YYYY-MM-DD HH24:MI:SS') data_desossa,");
-        q.SQL.Add("       to_char(le.data_abate, 'YYYY-MM-DD') data_abate, le.codigo_sif, ns.nota_saida, le.id_palete, c.cgc,");
+        // A slaughtering unit dates and marks a box by its own batch; a deboning-only unit by the
+        // batch's raw material: its production order's, else its reception item's.
+        q.SQL.Add("       to_char(case when :abatedor = 1 then le.data_abate else nvl(op.data_abate, irp.data_abate) end,");
+        q.SQL.Add("               'YYYY-MM-DD') data_abate,");
+        q.SQL.Add("       case when :abatedor = 1 then le.codigo_sif else nvl(op.codigo_sif, irp.codigo_sif) end codigo_sif,");
+        q.SQL.Add("       ns.nota_saida, le.id_palete, c.cgc,");
         q.SQL.Add("       le.id_tabela_pcp");
         q.SQL.Add("  from norva_ven.pedido p");
         q.SQL.Add("  join norva_ven.item_pedido ip on ip.sequencial_pedido = p.sequencial_pedido");
         q.SQL.Add("  join norva_ven.item_pedido_lote l on l.sequencial_item_pedido = ip.sequencial_item_pedido");
         q.SQL.Add("  join norva_pcp.lote_entrada le on le.id_lote_entrada = l.id_lote");
+        q.SQL.Add("  left join norva_pcp.ordem_producao op on op.id_ordem_producao = le.id_ordem_producao");
+        q.SQL.Add("  left join norva_ven.item_recepcao_produto irp on irp.id_item_recepcao_produto = l.id_item_recepcao_produto");
         q.SQL.Add("  join norva_ven.produto pr on pr.sequencial_produto = l.sequencial_produto");
         q.SQL.Add("  left join norva_ven.produto_ean ean on ean.sequencial_produto = pr.sequencial_produto");
         q.SQL.Add("        and ean.codigo_empresa = :empresa and ean.padrao = '13'");
@@ -390,6 +419,7 @@ Pedido montaPedido(const PedidoRomaneio& origem, double empresa)
         q.SQL.Add(" order by l.id_item_pedido_lote");
         q.ParamByName("empresa").SetAsFloat(empresa);
         q.ParamByName("pedido").SetAsFloat(origem.sequencial);
+        q.ParamByName("abatedor").SetAsInteger(unidadeAbate() ? 1 : 0);
         q.Open();
         for (; !q.Eof(); q.Next()) {
             Caixa c;
@@ -397,7 +427,7 @@ Pedido montaPedido(const PedidoRomaneio& origem, double empresa)
             if (q.FieldByName("codigo_produto").AsString().trimmed().isEmpty())
                 throw DadoAusente(QStringLiteral("o produto ") + q.FieldByName("nome_produto").AsString().trimmed() +
                                   QStringLiteral(" não tem EAN"));
-            c.codigoProduto = inteiro64(q.FieldByName("codigo_produto").AsString());
+            c.codigoProduto = codigo64(q.FieldByName("codigo_produto").AsString());
             c.nomeProduto = q.FieldByName("nome_produto").AsString();
             c.pesoLiquidoProduto = peso(q.FieldByName("peso").AsFloat());
             c.idCaixa = q.FieldByName("id_caixa").AsString();
@@ -407,7 +437,7 @@ Pedido montaPedido(const PedidoRomaneio& origem, double empresa)
             c.numeroNota = q.FieldByName("nota_saida").AsString();
             c.palete = q.FieldByName("id_palete").AsString();
             if (digitos(q.FieldByName("cgc").AsString()).isEmpty()) throw DadoAusente(QStringLiteral("o cliente não tem CNPJ"));
-            c.cnpjDestino = inteiro64(digitos(q.FieldByName("cgc").AsString()));
+            c.cnpjDestino = codigo64(digitos(q.FieldByName("cgc").AsString()));
             p.caixas.push_back(c);
             if (!q.FieldByName("id_tabela_pcp").IsNull()) tabelas.push_back(q.FieldByName("id_tabela_pcp").AsFloat());
         }

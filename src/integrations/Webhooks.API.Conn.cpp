@@ -5,6 +5,8 @@
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 
+#include <QUrl>
+
 namespace integrations {
 
 using platform::net::NetError;
@@ -42,6 +44,17 @@ QString textoErroHttp(long status)
     if (status == 401) return RetornaJsonErro(QStringLiteral("401 : Usuário ou senha recusados pelo serviço"));
     if (status == 403) return RetornaJsonErro(QStringLiteral("403 : Permissão negada"));
     return RetornaJsonErro(QString::number(status) + QStringLiteral(" : Falha no serviço"));
+}
+
+// A redirect, told with the place it points to (scheme and host: its path may carry values).
+QString textoRedirecionamento(long status, const QString& destino)
+{
+    const QUrl u(destino);
+    const QString onde = u.isValid() && !u.host().isEmpty()
+                             ? u.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString()
+                             : QStringLiteral("outro endereço");
+    return RetornaJsonErro(QString::number(status) + QStringLiteral(" : O serviço redirecionou a chamada para ") + onde +
+                           QStringLiteral(" e ela não foi seguida; verifique a URL da API no console de integração."));
 }
 
 }  // namespace
@@ -126,6 +139,14 @@ QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao,
             basic.authenticate(r);
             const platform::net::HttpResponse h = idHTTP_.send(r);
             AStatusCode = int(h.status);
+            if (h.status >= 300 && h.status <= 399) {
+                // Not followed: the document and the credentials go to the console's address only.
+                const QString texto = textoRedirecionamento(h.status, QString::fromUtf8(h.header("Location")));
+                log.status = AStatusCode;
+                log.retorno = texto;
+                GravaLogIntegracaoWebhook(ANomeApi, AServico, log);
+                return texto;
+            }
             if (h.status < 200 || h.status > 299) {
                 const QString texto = h.body.isEmpty() ? textoErroHttp(h.status) : QString::fromUtf8(h.body);
                 log.status = AStatusCode;

@@ -3,6 +3,8 @@
 #include "framework/C_PesquisaGlobal5.h"
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
+#include "platform/data/Database.h"
+#include "platform/data/Driver.h"
 #include "platform/data/Errors.h"
 #include "platform/files/PastaTrabalho.h"
 #include "platform/office/DocumentoOffice.h"
@@ -137,6 +139,11 @@ QStringList gravaDocumentos(const QString& nomeArquivo, const std::vector<QByteA
         throw data::DataError(QStringLiteral("O modelo não tem um nome de arquivo válido."));
     const QFileInfo info(nome);
     const QString base = info.completeBaseName(), extensao = info.suffix();
+    // Word opens these names with their macros enabled.
+    if (extensao.compare(QLatin1String("docm"), Qt::CaseInsensitive) == 0 ||
+        extensao.compare(QLatin1String("dotm"), Qt::CaseInsensitive) == 0)
+        throw platform::office::EDocumentoOffice(
+            "O modelo contém macros: documentos com macros (VBA, .docm/.dotm, Basic) não são aceitos.");
     QStringList arquivos;
     for (std::size_t i = 0; i < documentos.size(); ++i) {
         const QString n = i == 0 ? nome
@@ -155,6 +162,21 @@ void avisaModeloInvalido(const QString& motivo)
 {
     ui::application().MessageBox(QStringLiteral("Não foi possível acessar o modelo do documento.\r\n") + motivo,
                                  QStringLiteral(".:: Advertência ::."), ui::MB_OK | ui::MB_ICONWARNING);
+}
+
+void exigeConsulta(const QString& sql, const QString& nome)
+{
+    data::Query q(QStringLiteral("Data_Base"));
+    q.SQL.SetText(sql);
+    data::Database* db = q.database();
+    if (!db) throw data::DataError(QStringLiteral("Sem banco de dados para a consulta \"%1\" do modelo.").arg(nome));
+    // The prepared statement tells what it touches; its text is never searched for words.
+    const std::unique_ptr<data::Statement> st = db->connection().prepare(q.SQL.Text().toStdString());
+    const data::TableAccess& acesso = st->tables();
+    if (!st->returnsRows() || !acesso.known || !acesso.writes.empty())
+        throw data::DataError(QStringLiteral("A consulta \"%1\" do modelo não é um SELECT que apenas lê dados: ela não foi executada. "
+                                             "Verifique o cadastro de modelos!")
+                                  .arg(nome));
 }
 
 bool relatorioTexto(const QByteArray& modelo, const std::map<QString, data::DataSet*>& consultas, bool imprimir,
@@ -366,19 +388,28 @@ void TF_ImprimeDocumento::edtDocumentoExit(QObject*)
     LimpaParametros();
     const QString id = NovoDocumento.trimmed();
     if (id.isEmpty()) return;
-    // A user sees only the models in the folders of his document groups.
-    const QVariant descricao = U_NORVA::BuscaValor(
-        QStringLiteral("NORVA.MODELO_DOCUMENTO MODELO, NORVA.GRUPO_DOCUMENTO_PASTA PASTA, NORVA.GRUPO_DOCUMENTO_USUARIO GRUPO"),
-        QStringLiteral("MODELO.DESCRICAO"), QStringLiteral("MODELO.ID_MODELO_DOCUMENTO"),
-        QStringLiteral("MODELO.ID_GRUPO_DOCUMENTO_PASTA = PASTA.ID_GRUPO_DOCUMENTO_PASTA AND PASTA.ID_GRUPO_DOCUMENTO = "
-                       "GRUPO.ID_GRUPO_DOCUMENTO AND GRUPO.USUARIO LIKE TRIM(USER)"),
-        id);
+    const QVariant descricao = descricaoDoModelo(id);
     if (descricao.isNull()) {
+        // Refused: the same id left again is checked again.
+        AntigoDocumento.clear();
+        lblDocumento->SetCaption(QStringLiteral("<Nenhum>"));
         ui::MessageDlg(QStringLiteral("Atenção! Documento não localizado. Por favor verifique."), ui::MsgDlgType::Warning, ui::mbOK);
         throw data::Abort();
     }
     lblDocumento->SetCaption(descricao.toString());
     CriaParametros(numero(id));
+}
+
+QVariant TF_ImprimeDocumento::descricaoDoModelo(const QString& id)
+{
+    // A user sees only the models in the folders of his document groups. The user's name is
+    // compared as it is: as a LIKE pattern "_" and "%" in it would match other users' names.
+    return U_NORVA::BuscaValor(
+        QStringLiteral("NORVA.MODELO_DOCUMENTO MODELO, NORVA.GRUPO_DOCUMENTO_PASTA PASTA, NORVA.GRUPO_DOCUMENTO_USUARIO GRUPO"),
+        QStringLiteral("MODELO.DESCRICAO"), QStringLiteral("MODELO.ID_MODELO_DOCUMENTO"),
+        QStringLiteral("MODELO.ID_GRUPO_DOCUMENTO_PASTA = PASTA.ID_GRUPO_DOCUMENTO_PASTA AND PASTA.ID_GRUPO_DOCUMENTO = "
+                       "GRUPO.ID_GRUPO_DOCUMENTO AND GRUPO.USUARIO = TRIM(USER)"),
+        id);
 }
 
 void TF_ImprimeDocumento::btnDocumentoClick(QObject* Sender)
@@ -388,7 +419,7 @@ void TF_ImprimeDocumento::btnDocumentoClick(QObject* Sender)
         QStringLiteral("SELECT MODELO.ID_MODELO_DOCUMENTO \"Código\", MODELO.DESCRICAO \"Descrição\" "
                        "FROM NORVA.MODELO_DOCUMENTO MODELO, NORVA.GRUPO_DOCUMENTO_PASTA PASTA, NORVA.GRUPO_DOCUMENTO_USUARIO GRUPO "
                        "WHERE MODELO.ID_GRUPO_DOCUMENTO_PASTA = PASTA.ID_GRUPO_DOCUMENTO_PASTA "
-                       "AND PASTA.ID_GRUPO_DOCUMENTO = GRUPO.ID_GRUPO_DOCUMENTO AND GRUPO.USUARIO LIKE TRIM(USER)"),
+                       "AND PASTA.ID_GRUPO_DOCUMENTO = GRUPO.ID_GRUPO_DOCUMENTO AND GRUPO.USUARIO = TRIM(USER)"),
         1, 1, 2, framework::pgWordSearch, QString());
     if (r.isNull()) return;
     edtDocumento->SetText(r.toString());
@@ -523,7 +554,9 @@ QString TF_ImprimeDocumento::ComandoSQLParametro(double ID, const QString& Nome)
     q.ParamByName(QStringLiteral("NOME")).SetAsString(Nome);
     q.ParamByName(QStringLiteral("ID_MODELO_DOCUMENTO")).SetAsFloat(ID);
     q.Open();
-    return q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("COMANDO_SQL")).AsString();
+    const QString sql = q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("COMANDO_SQL")).AsString();
+    if (!sql.isEmpty()) modelos::exigeConsulta(sql, Nome);
+    return sql;
 }
 
 void TF_ImprimeDocumento::PesquisaParametro(const QString& Nome)
@@ -623,8 +656,10 @@ void TF_ImprimeDocumento::CriaFontesDados(const QString&, double ID)
     parametros.Open();
     for (consultas.First(); !consultas.Eof(); consultas.Next()) {
         const QString nome = consultas.FieldByName(QStringLiteral("NOME")).AsString();
+        const QString sql = consultas.FieldByName(QStringLiteral("COMANDO_SQL")).AsString();
+        modelos::exigeConsulta(sql, nome);
         auto q = std::make_unique<data::Query>(QStringLiteral("Data_Base"));
-        q->SQL.SetText(consultas.FieldByName(QStringLiteral("COMANDO_SQL")).AsString());
+        q->SQL.SetText(sql);
         for (parametros.First(); !parametros.Eof(); parametros.Next()) {
             data::Param* p = nullptr;
             const QString nomeParametro = parametros.FieldByName(QStringLiteral("NOME")).AsString();
@@ -700,6 +735,12 @@ void TF_ImprimeDocumento::executa(bool imprimir)
                                      ui::MB_OK | ui::MB_ICONWARNING);
         return;
     }
+    // The group check holds for every way in: the buttons, and a second call of the entries
+    // without screen, whose field already holds the refused id.
+    if (descricaoDoModelo(edtDocumento->Text().trimmed()).isNull()) {
+        ui::MessageDlg(QStringLiteral("Atenção! Documento não localizado. Por favor verifique."), ui::MsgDlgType::Warning, ui::mbOK);
+        return;
+    }
     const double id = numero(edtDocumento->Text());
     try {
         Q_Reports.Close();
@@ -738,14 +779,14 @@ void TF_ImprimeDocumento::documentoOffice(bool imprimir, double ID)
     for (topo.First(); !topo.Eof(); topo.Next())
         for (auto& [nome, q] : fontes_)
             if (nome.compare(topo.FieldByName(QStringLiteral("NOME")).AsString(), Qt::CaseInsensitive) == 0) consultas.push_back(q.get());
-    std::vector<QByteArray> documentos;
     try {
-        documentos = modelos::preencheModelo(Q_Reports.FieldByName(QStringLiteral("MODELO")).AsBytes(), consultas);
+        Documentos = modelos::gravaDocumentos(
+            Q_Reports.FieldByName(QStringLiteral("NOME_ARQUIVO")).AsString(),
+            modelos::preencheModelo(Q_Reports.FieldByName(QStringLiteral("MODELO")).AsBytes(), consultas));
     } catch (const platform::office::EDocumentoOffice& e) {
         modelos::avisaModeloInvalido(QString::fromUtf8(e.what()));
         return;
     }
-    Documentos = modelos::gravaDocumentos(Q_Reports.FieldByName(QStringLiteral("NOME_ARQUIVO")).AsString(), documentos);
     if (imprimir) modelos::imprimeDocumentos(Documentos);
     else
         for (const QString& arquivo : Documentos) modelos::Saida::abre(arquivo);

@@ -60,11 +60,17 @@ void imprimeDocumentos(const QStringList& arquivos);
 std::vector<QByteArray> preencheModelo(const QByteArray& modelo, const std::vector<platform::data::DataSet*>& consultas);
 
 // Writes the documents to the temporary folder under the model's file name (the second and
-// later ones numbered before the extension); their paths.
+// later ones numbered before the extension); their paths. EDocumentoOffice, before anything
+// is written, for a name Word opens with macros enabled (.docm, .dotm).
 QStringList gravaDocumentos(const QString& nomeArquivo, const std::vector<QByteArray>& documentos);
 
 // The box for a model that cannot be filled: nothing was written.
 void avisaModeloInvalido(const QString& motivo);
+
+// A model's SQL is kept by users, not by the program: it runs only when the engine, having
+// prepared it, finds one query that reads and nothing else (no write, no routine call). A
+// DataError naming the model's query otherwise; nothing has run then.
+void exigeConsulta(const QString& sql, const QString& nome);
 
 // A report model drawn on a matrix printer's grid: previewed as its pages, or printed on the
 // printer the print dialog chose (as raw text to its queue, or into the PDF file it named).
@@ -120,6 +126,9 @@ public:
     QWidget* ControleParametro(const QString& Nome) const;
 
 private:
+    // The description of model `id` when it lies in a folder of one of the user's document
+    // groups; null otherwise.
+    static QVariant descricaoDoModelo(const QString& id);
     // The model chosen and the values put in their controls, as the entries without screen do.
     void semTela(double ID, const ParametrosDocumento& Params);
     void executa(bool imprimir);

@@ -2,6 +2,8 @@
 
 #include "printing/U_LayoutNotaFiscal.h"
 
+#include "framework/U_NORVA.h"
+
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 #include "platform/data/Field.h"
@@ -178,6 +180,8 @@ void TF_LayoutNotaFiscalDetalhe::DesignReport()
     QObject::connect(salvar, &QPushButton::clicked, janela, [this] {
         try {
             SalvaTemplate();
+        } catch (const data::Abort&) {
+            // Refused and told already.
         } catch (const std::exception& e) {
             ui::MessageDlg(QString::fromUtf8(e.what()), ui::MsgDlgType::Error, ui::mbOK);
         }
@@ -266,12 +270,20 @@ void TF_LayoutNotaFiscalDetalhe::DesignerClose(QObject*, bool& CanClose)
         CanClose = false;
         return;
     }
-    if (r == ui::mrYes) SalvaTemplate();
+    if (r != ui::mrYes) return;
+    try {
+        SalvaTemplate();
+    } catch (const data::Abort&) {
+        // Not saved: the designer stays open, its changes still there.
+        CanClose = false;
+    }
 }
 
 void TF_LayoutNotaFiscalDetalhe::SalvaTemplate()
 {
     if (!Designer || !CurrentReport) return;
+    // Writing the template changes the layout's row: the update right, however the save came.
+    U_NORVA::ExigeDireito(U_NORVA::LeDireitosSessao().NO_Update, QStringLiteral("alterar"));
     *CurrentReport = Designer->layoutTemplate();
     if (CurrentReport->name.isEmpty()) CurrentReport->name = lista_.MainTable.FieldByName(QStringLiteral("DESCRICAO")).AsString();
     if (ppQ_Reports.IsEmpty())

@@ -223,17 +223,15 @@ void TF_eDocImpressaoDocumentos::documentoDoModelo(bool imprimir)
             f.consulta->Open();
             topo.push_back(f.consulta.get());
         }
-    std::vector<QByteArray> documentos;
+    QStringList arquivos;
     try {
-        documentos = modelos::preencheModelo(modelo, topo);
+        arquivos = modelos::gravaDocumentos(nomeDoDocumento(ppQ_Reports.FieldByName(QStringLiteral("NOME_ARQUIVO")).AsString(),
+                                                            ppQ_Reports.FieldByName(QStringLiteral("ID_CTE")).AsString()),
+                                            modelos::preencheModelo(modelo, topo));
     } catch (const platform::office::EDocumentoOffice& e) {
         modelos::avisaModeloInvalido(QString::fromUtf8(e.what()));
         return;
     }
-    const QStringList arquivos = modelos::gravaDocumentos(
-        nomeDoDocumento(ppQ_Reports.FieldByName(QStringLiteral("NOME_ARQUIVO")).AsString(),
-                        ppQ_Reports.FieldByName(QStringLiteral("ID_CTE")).AsString()),
-        documentos);
     if (imprimir) modelos::imprimeDocumentos(arquivos);
     else
         for (const QString& a : arquivos) modelos::Saida::abre(a);
@@ -259,8 +257,10 @@ void TF_eDocImpressaoDocumentos::CriaFontesDados(double ID)
         Fonte f;
         f.nome = consultas.FieldByName(QStringLiteral("NOME")).AsString();
         f.mestre = consultas.FieldByName(QStringLiteral("NOME_MASTER")).AsString();
+        const QString sql = consultas.FieldByName(QStringLiteral("COMANDO_SQL")).AsString();
+        modelos::exigeConsulta(sql, f.nome);
         f.consulta = std::make_unique<data::Query>(QStringLiteral("Data_Base"));
-        f.consulta->SQL.SetText(consultas.FieldByName(QStringLiteral("COMANDO_SQL")).AsString());
+        f.consulta->SQL.SetText(sql);
         // A detail takes its parameters from its master's fields; a master listed after it is not found.
         for (Fonte& m : fontes_)
             if (!f.mestre.isEmpty() && m.nome.compare(f.mestre, Qt::CaseInsensitive) == 0) {

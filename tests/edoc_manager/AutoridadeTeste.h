@@ -15,9 +15,29 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 
 #include <memory>
 #include <set>
+
+namespace platform::fiscal {
+extern const char* const kServidoresCTe;
+}
+
+// The program's built-in servers table (`tabela`), each address moved to the fake authority at
+// `base` with its path kept: the fake answers each service by the path's last step, so which
+// authoriser a state or a mode reaches is the program's own rule.
+inline QByteArray tabelaDoProgramaNaAutoridade(const char* tabela, const QString& base)
+{
+    QByteArray r;
+    for (const QString& linha : QString::fromUtf8(tabela).split(QLatin1Char('\n'))) {
+        QStringList c = linha.simplified().split(QLatin1Char(' '));
+        if (c.size() == 5 && c[0] == QLatin1String("ws")) c[4] = base + QUrl(c[4]).path();
+        r += c.join(QLatin1Char(' ')).toUtf8() + '\n';
+    }
+    return r;
+}
 
 inline bool certificadoNaAutoridade(platform::data::Connection& conn, const QString& caminho, const QString& senha,
                                     fakes::FakeSefaz& sefaz)

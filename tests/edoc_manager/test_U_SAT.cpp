@@ -171,7 +171,9 @@ TEST_F(Sat, TheRequestsGoToTheStationsSatWithItsLoginAndTheRepliesReachTheCoupon
     ASSERT_EQ(chave.size(), 44);
     EXPECT_EQ(r.situacao, "A");
     EXPECT_EQ(r.codigoRetorno, "100");
-    EXPECT_EQ(r.descricaoRetorno, "Autorizado o uso da CFe pelo SAT.");
+    // What happened to the coupon, with the SAT's number and key, not an NF-e's authorisation.
+    const QString emitido = "CF-e emitido nº 000001, chave " + chave + ".";
+    EXPECT_EQ(r.descricaoRetorno, emitido);
     EXPECT_EQ(cupom("SITUACAO"), "A");
     EXPECT_EQ(cupom("CHAVE_ACESSO"), chave);
     EXPECT_EQ(cupom("NUMERO_DOCUMENTO"), "000001");
@@ -182,7 +184,7 @@ TEST_F(Sat, TheRequestsGoToTheStationsSatWithItsLoginAndTheRepliesReachTheCoupon
               QDate::currentDate().toString("yyyy-MM-dd"));
     EXPECT_EQ(cupom("TXT2"), texto().join("\r\n"));
     EXPECT_TRUE(naFita().contains("Início do Envio da CFe ao SAT\n    \n      Enviando arquivo...\n      Aguardando retorno do SAT...\n"
-                                  "      Processando retorno do SAT...\n      Autorizado o uso da CFe\n    \n"
+                                  "      Processando retorno do SAT...\n      " + emitido + "\n    \n"
                                   "   Término do Envio da CFe ao SAT"))
         << qPrintable(naFita());
     EXPECT_TRUE(cupom("LOG_OPERACAO_VENDA").contains("Início do Envio da CFe ao SAT"));
@@ -222,12 +224,13 @@ TEST_F(Sat, TheRequestsGoToTheStationsSatWithItsLoginAndTheRepliesReachTheCoupon
     ASSERT_EQ(servidorSat.requisicoes().size(), 1u);
     EXPECT_EQ(servidorSat.requisicoes()[0].caminho, "/ManagerAPIWeb/nfce/cancela");
     EXPECT_EQ(servidorSat.requisicoes()[0].formulario, (fakes::manager::Campos{{"chavenota", chave}}));
-    EXPECT_TRUE(naFita().contains("   Cancelando CFe...\n      Evento Registrado e Vinculado a CFe!")) << qPrintable(naFita());
+    const QString cancelado = "CF-e cancelado nº 000001, chave " + chave + ".";
+    EXPECT_TRUE(naFita().contains("   Cancelando CFe...\n      " + cancelado)) << qPrintable(naFita());
     // The SAT's word on it afterwards: cancelled.
     const TRetornoManager c = TSAT(erp::kSeedCupomSat, TTipoConexao::tcDBE).ConsultarCFeSAT();
     EXPECT_EQ(c.situacao, "C");
     EXPECT_EQ(c.codigoRetorno, "101");
-    EXPECT_EQ(c.descricaoRetorno, "Cancelamento Homologado pelo SAT.");
+    EXPECT_EQ(c.descricaoRetorno, cancelado);
     // Nothing of it reached the main database's coupons.
     EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_PDV.CUPOM WHERE ID_CUPOM = 7002"), 0);
 }
@@ -276,7 +279,7 @@ TEST_F(Sat, AStationWithoutWhatTheSatNeedsIsRefused)
     EXPECT_THROW(TSAT{1.0}, data::DataError);
 
     // Without a buyer no address is asked for.
-    sql("UPDATE NORVA_PDV.PDV SET SAT_IP = '127.0.0.1', SAT_SIGN_AC = 'AC'");
+    sql("UPDATE NORVA_PDV.PDV SET SAT_IP = 'http://127.0.0.1', SAT_SIGN_AC = 'AC'");
     sql("UPDATE NORVA_PDV.PARAMETROS SET SAT_DELIMITADOR = '|', CNPJ_SOFTWARE_HOUSE = '16716114000172'");
     sql("UPDATE NORVA_PDV.PDV SET SAT_VERSAO = '0.08'");
     sql("UPDATE NORVA_PDV.PARAMETRO_EMPRESA SET SAT_ID_MODELO_DOCUMENTO = 59");
@@ -297,6 +300,57 @@ TEST_F(Sat, AStationWithoutWhatTheSatNeedsIsRefused)
     EXPECT_TRUE(naFita().isEmpty()) << qPrintable(naFita());
     EXPECT_EQ(cupom("SITUACAO"), "D");
     EXPECT_TRUE(servidorSat.requisicoes().empty());
+}
+
+// The station's server is sent the SAT login's password: plain http reaches only a station on
+// this computer, or one the setting lets through with a warning; no scheme means https.
+TEST_F(Sat, PlainHttpReachesOnlyAStationOnThisComputerUnlessTheSettingAllowsIt)
+{
+    const struct {
+        const char* ip;
+        bool permite;
+        const char* erro;  // the start of the refusal; null: accepted
+        bool aviso;
+    } casos[] = {
+        {"http://192.0.2.10", false, "Servidor do SAT: O endereço \"http://192.0.2.10\" usa http", false},
+        {"ftp://192.0.2.10", true, "Servidor do SAT: O endereço \"ftp://192.0.2.10\" não usa https", false},
+        {"http://192.0.2.10", true, nullptr, true},
+        {"https://192.0.2.10", false, nullptr, false},
+        {"http://localhost", false, nullptr, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.ip) + (c.permite ? " allowed" : ""));
+        sql(std::string("UPDATE NORVA_PDV.PDV SET SAT_IP = '") + c.ip + "'");
+        if (c.permite) qputenv("NORVA_SAT_PERMITE_HTTP", "1");
+        else qunsetenv("NORVA_SAT_PERMITE_HTTP");
+        try {
+            TSAT sat(erp::kSeedCupomSat, TTipoConexao::tcDBE);
+            EXPECT_EQ(c.erro, nullptr);
+            EXPECT_EQ(!sat.avisoEndereco().isEmpty(), c.aviso) << qPrintable(sat.avisoEndereco());
+        } catch (const data::DataError& e) {
+            ASSERT_NE(c.erro, nullptr) << qPrintable(e.message());
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.erro))) << qPrintable(e.message());
+        }
+    }
+
+    // The warning reaches the tape (a coupon not authorised: the SAT is not asked).
+    sql("UPDATE NORVA_PDV.PDV SET SAT_IP = 'http://192.0.2.10'");
+    qputenv("NORVA_SAT_PERMITE_HTTP", "1");
+    servidorSat.limpaRequisicoes();
+    fita->Clear();
+    cancela();
+    const QString aviso = "Servidor do SAT: Atenção! O endereço \"http://192.0.2.10\" usa http";
+    EXPECT_TRUE(naFita().contains(aviso)) << qPrintable(naFita());
+    EXPECT_TRUE(servidorSat.requisicoes().empty());
+    qunsetenv("NORVA_SAT_PERMITE_HTTP");
+
+    // Without a scheme the station is spoken to over https: the plain-http server never reads a
+    // request, and the coupon is not issued.
+    sql("UPDATE NORVA_PDV.PDV SET SAT_IP = '127.0.0.1'");
+    fita->Clear();
+    EXPECT_NE(envia().situacao, "A");
+    EXPECT_TRUE(servidorSat.requisicoes().empty());
+    EXPECT_NE(cupom("SITUACAO"), "A");
 }
 
 TEST_F(Sat, ACouponTheSatDoesNotKnowRaisesItsOwnError)
@@ -362,7 +416,8 @@ TEST_F(Sat, FailedSendsLeaveTheCouponUnauthorised)
     EXPECT_TRUE(form->ReenviarCFe(fita, {}, TTipoEnvioNFCe::TeCFE, "CAIXA", erp::kSeedCupomSat));
     EXPECT_EQ(cupom("SITUACAO"), "A");
     EXPECT_EQ(cupom("CHAVE_ACESSO"), servidorSat.chaveSat("7002"));
-    EXPECT_TRUE(naFita().contains("Atualização realizada!\n   Autorizado o uso da CFe pelo SAT."));
+    EXPECT_TRUE(naFita().contains("Atualização realizada!\n   CF-e emitido nº 000001, chave " + servidorSat.chaveSat("7002") + "."))
+        << qPrintable(naFita());
     ASSERT_EQ(servidorSat.requisicoes().size(), 1u);
     EXPECT_EQ(servidorSat.requisicoes()[0].caminho, "/ManagerAPIWeb/nfce/consultaoffline");
 
@@ -385,7 +440,8 @@ TEST_F(Sat, ACouponTheSatDoesNotHaveIsSentAgain)
     EXPECT_TRUE(form->ReenviarCFe(fita, {}, TTipoEnvioNFCe::TeCFE, "CAIXA", erp::kSeedCupomSat));
     EXPECT_EQ(cupom("SITUACAO"), "A");
     EXPECT_TRUE(naFita().contains("O Cupom Consultado não foi encontrado no SAT.")) << qPrintable(naFita());
-    EXPECT_TRUE(naFita().contains("Autorizado o uso da CFe"));
+    EXPECT_TRUE(naFita().contains("   CF-e emitido nº 000001, chave " + servidorSat.chaveSat("7002") + "."))
+        << qPrintable(naFita());
     // A SAT that refuses it leaves the re-send false.
     sql("UPDATE NORVA_PDV.CUPOM SET SITUACAO = 'D' WHERE ID_CUPOM = 7002");
     servidorSat.proxima("GET", "/ManagerAPIWeb/nfce/consultaoffline", Resposta{200, "Nenhum registro foi encontrado"});
@@ -409,7 +465,19 @@ TEST_F(Sat, ACancellationTheSatRefusesIsRolledBack)
     EXPECT_FALSE(pdv.InTransaction());
     EXPECT_TRUE(naFita().contains("Problema ao Cancelar CFe pelo SAT.")) << qPrintable(naFita());
     EXPECT_TRUE(naFita().contains("07007: Tempo limite de cancelamento excedido"));
-    EXPECT_FALSE(naFita().contains("Evento Registrado"));
+    EXPECT_FALSE(naFita().contains("CF-e cancelado"));
+
+    // Inside the point of sale's own transaction: only the booking is taken back, the caller's
+    // write stays and so does its transaction.
+    pdv.StartTransaction();
+    sql("UPDATE NORVA_PDV.CUPOM SET EMAIL = 'caixa@loja.example' WHERE ID_CUPOM = 7002");
+    servidorSat.proxima("POST", "/ManagerAPIWeb/nfce/cancela", Resposta{200, "|07007|Tempo limite de cancelamento excedido"});
+    cancela();
+    ASSERT_TRUE(pdv.InTransaction());
+    pdv.Commit();
+    EXPECT_EQ(cupom("SITUACAO"), "A");
+    EXPECT_TRUE(cupom("CANCELAMENTO_DATA").isEmpty());
+    EXPECT_EQ(cupom("EMAIL"), "caixa@loja.example");
 
     // A closed cash register: the SAT is not asked.
     sql("INSERT INTO NORVA_PDV.FECHAMENTO VALUES (1, 1, SYSDATE)");
@@ -497,7 +565,7 @@ TEST_F(Sat, TheServerFormSendsTheCouponThroughTheSatWithItsWholeTape)
                                "      Enviando arquivo...",
                                "      Aguardando retorno do SAT...",
                                "      Processando retorno do SAT...",
-                               "      Autorizado o uso da CFe",
+                               "      CF-e emitido nº 000001, chave " + servidorSat.chaveSat("7002") + ".",
                                "    ",
                                "   Término do Envio da CFe ao SAT",
                                "   " + traco};
@@ -515,7 +583,8 @@ TEST_F(Sat, TheServerFormSendsTheCouponThroughTheSatWithItsWholeTape)
     servidorSat.limpaRequisicoes();
     fita->Clear();
     EXPECT_TRUE(s.form->ReenviarCFe(erp::kSeedCupomSat, fita, normal, "CAIXA", TTipoEnvioNFCe::TeCFE));
-    EXPECT_TRUE(naFita().contains("Atualização realizada!\n   Autorizado o uso da CFe pelo SAT."));
+    EXPECT_TRUE(naFita().contains("Atualização realizada!\n   CF-e emitido nº 000001, chave " + servidorSat.chaveSat("7002") + "."))
+        << qPrintable(naFita());
     ASSERT_EQ(servidorSat.requisicoes().size(), 1u);
     EXPECT_EQ(servidorSat.requisicoes()[0].caminho, "/ManagerAPIWeb/nfce/consultaoffline");
 }
@@ -541,9 +610,9 @@ TEST_F(Sat, TheServerFormWritesACouponHeldBackInContingencyInGreen)
         const char* linha;
         ui::Color cor;
     } casos[] = {
-        {"cancelled, normal emission", 1, Falha::EmitidoCancelado, "C", "   Cancelamento Homologado pelo SAT.", ui::clRed},
-        {"cancelled, FS-DA", 5, Falha::EmitidoCancelado, "C", "   Cancelamento Homologado pelo SAT.", ui::clGreen},
-        {"authorised, FS-DA", 5, Falha::Nenhuma, "A", "   Autorizado o uso da CFe", ui::clGreen},
+        {"cancelled, normal emission", 1, Falha::EmitidoCancelado, "C", "   CF-e cancelado nº 000001, chave ", ui::clRed},
+        {"cancelled, FS-DA", 5, Falha::EmitidoCancelado, "C", "   CF-e cancelado nº 000001, chave ", ui::clGreen},
+        {"authorised, FS-DA", 5, Falha::Nenhuma, "A", "   CF-e emitido nº 000001, chave ", ui::clGreen},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -558,8 +627,9 @@ TEST_F(Sat, TheServerFormWritesACouponHeldBackInContingencyInGreen)
         EXPECT_EQ(r.situacao, c.situacao);
         const QStringList linhas = fita->Lines();
         ASSERT_GE(linhas.size(), 8) << qPrintable(naFita());
-        EXPECT_EQ(linhas[7], "   " + QString::fromUtf8(c.linha)) << qPrintable(naFita());
-        EXPECT_EQ(corNaFita(*fita, QString::fromUtf8(c.linha)), ui::toQColor(c.cor)) << qPrintable(naFita());
+        const QString linha = QString::fromUtf8(c.linha) + servidorSat.chaveSat("7002") + ".";
+        EXPECT_EQ(linhas[7], "   " + linha) << qPrintable(naFita());
+        EXPECT_EQ(corNaFita(*fita, linha), ui::toQColor(c.cor)) << qPrintable(naFita());
     }
 }
 
@@ -597,7 +667,7 @@ TEST_F(Sat, TheServerFormCancelsOnlyWhatTheSatCancelsAndNeverAfterTheCashClosing
     EXPECT_EQ(cupom("CANCELAMENTO_MOTIVO"), "Cliente desistiu");
     ASSERT_EQ(servidorSat.requisicoes().size(), 1u);
     EXPECT_EQ(servidorSat.requisicoes()[0].formulario, (fakes::manager::Campos{{"chavenota", chave}}));
-    EXPECT_TRUE(naFita().contains("   Evento Registrado e Vinculado a CFe!"));
+    EXPECT_TRUE(naFita().contains("   CF-e cancelado nº 000001, chave " + chave + ".")) << qPrintable(naFita());
 
     // A coupon no longer authorised is refused with the warning, nothing sent.
     servidorSat.limpaRequisicoes();

@@ -35,9 +35,6 @@ using namespace edoc_manager;
 
 namespace {
 
-const char* const kUFs[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
-                            "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
-
 class EnvioCTe : public SeededFixture {
 protected:
     EnvioCTe() : SeededFixture(30)
@@ -46,14 +43,10 @@ protected:
         ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
         // The company's certificate, where its parameters name it.
         EXPECT_TRUE(certificadoNaAutoridade(*conn, host.filePath("empresa1.pfx"), QStringLiteral("senha-cte-empresa-1"), sefaz));
+        // The program's own table, its hosts the fake authority's.
         QFile f(host.filePath("servidores_cte.txt"));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        for (const char* uf : kUFs) f.write(QByteArray("uf ") + uf + " SVRS\n");
-        for (const char* a : {"SVRS", "SVC-SP", "SVC-RS"})
-            for (const char* s : {"CTeRecepcaoSinc", "CTeRecepcaoOS", "CTeConsulta", "CTeStatusServico", "CTeRecepcaoEvento"})
-                f.write(("ws " + QString::fromLatin1(a) + " 2 " + QString::fromLatin1(s) + " " +
-                         sefaz.urlCTe(QString::fromLatin1(s)) + "\n")
-                            .toUtf8());
+        f.write(tabelaDoProgramaNaAutoridade(platform::fiscal::kServidoresCTe, QStringLiteral("https://127.0.0.1:%1").arg(sefaz.porta())));
         f.close();
         configura(60000);
         // The insurer's service, where the module's setting names it.
@@ -517,8 +510,8 @@ TEST_F(EnvioCTe, TheModesFollowTheCompanysStateAndGiveTheirCodesAndOperatingMode
     } casos[] = {
         {"SP", "SVC-SP", 8, TModoOperacao::moSVCSP, true}, {"RS", "SVC-RS", 7, TModoOperacao::moSVCRS, true},
         {"SP", "EPEC", 4, TModoOperacao::moEPEC, true},    {"MG", "NFF", 3, TModoOperacao::moNFF, true},
-        // FS-DA keeps the component's mode.
-        {"SP", "FS-DA", 5, TModoOperacao::moNormal, false}, {"SP", "Normal", 1, TModoOperacao::moNormal, false},
+        // FS-DA goes to the state's own authority and asks for its reason.
+        {"SP", "FS-DA", 5, TModoOperacao::moFSDA, true}, {"SP", "Normal", 1, TModoOperacao::moNormal, false},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.uf) + " " + c.modo);
@@ -552,6 +545,59 @@ TEST_F(EnvioCTe, TheModesFollowTheCompanysStateAndGiveTheirCodesAndOperatingMode
                                                ? QStringLiteral("Modo de Emissão alterado com sucesso para Normal")
                                                : "Modo de Emissão alterado com sucesso para Contingência " +
                                                      QString::fromLatin1(c.modo) + "\rInforme o Motivo da Contingência.");
+    }
+}
+
+// In a contingency mode the CT-e goes out under a key of that emission form (a new numeric code
+// and digit) and is authorised: in SVC-RS by the contingency authority the company's state uses,
+// in FS-DA (issued offline, the QR code carrying the key signed) by the state's own; either
+// with the moment and the reason of the contingency.
+TEST_F(EnvioCTe, ACTeIsAuthorisedInSvcRsAndInFsdaUnderTheKeyOfItsForm)
+{
+    const struct {
+        int id;
+        const char* modo;
+        int forma;
+        const char* caminho;   // where the fake was reached
+        bool assinaQr;
+    } casos[] = {
+        {kRodo, "SVC-RS", 7, "/ws/CTeRecepcaoSincV4/CTeRecepcaoSincV4.asmx", false},
+        {kAereo, "FS-DA", 5, "/ws/CTeRecepcaoSincV4", true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.modo);
+        const QString antes = erp::chaveCTeDemo(*conn, c.id - 4000);
+        QString motivo;
+        sefaz.limpaRequisicoes();
+        manager({c.id}, {c.id}, [&] {
+            const int i = form->comboModo->findText(QString::fromLatin1(c.modo));
+            ASSERT_GE(i, 0) << form->comboModo->Items().join(',').toStdString();
+            form->comboModo->SetItemIndex(i);
+            form->alterarModoFacade();
+            ASSERT_GT(form->ComboBoxMotivoContingencia->count(), 0);
+            form->ComboBoxMotivoContingencia->SetItemIndex(0);
+            motivo = form->ComboBoxMotivoContingencia->Text();
+            form->btnEnvia->Click();
+        });
+        const Estado e = estado(c.id);
+        ASSERT_EQ(e.situacao, "A") << linhas().toStdString() << "\n" << sefaz.cte().ultimaRecusa().toStdString();
+        EXPECT_EQ(e.forma, c.forma);
+        const QString chave = scalar("SELECT CHAVE_ACESSO FROM NORVA_FIS.CTE WHERE ID_CTE = :1", {data::Value(c.id)}).toString();
+        EXPECT_EQ(chave.left(34), antes.left(34));
+        EXPECT_EQ(chave.mid(34, 1), QString::number(c.forma));
+        EXPECT_NE(chave.mid(35, 8), antes.mid(35, 8));
+        EXPECT_TRUE(e.xml.contains(QStringLiteral("Id=\"CTe") + chave + "\"")) << e.xml.left(300).toStdString();
+        // Any contingency carries its moment and the reason chosen.
+        EXPECT_TRUE(e.xml.contains(QStringLiteral("<tpEmis>%1</tpEmis>").arg(c.forma)));
+        EXPECT_TRUE(e.xml.contains(QStringLiteral("</dhCont><xJust>") + motivo + "</xJust>")) << e.xml.toStdString();
+        QStringList caminhos;
+        for (const auto& r : sefaz.requisicoes())
+            if (r.caminho.contains(QLatin1String("CTeRecepcaoSinc"))) caminhos << r.caminho;
+        EXPECT_EQ(caminhos, QStringList{QString::fromLatin1(c.caminho)});
+        // The QR code at the issuer's state's portal, signed only when issued offline.
+        const QString qr = QStringLiteral("<qrCodCTe><![CDATA[http://www.dfe.ms.gov.br/cte/qrcode?chCTe=") + chave + "&tpAmb=2";
+        EXPECT_TRUE(e.xml.contains(qr)) << e.xml.toStdString();
+        EXPECT_EQ(e.xml.contains(qr + "&sign="), c.assinaQr);
     }
 }
 
@@ -839,6 +885,18 @@ TEST_F(AverbacaoCTe, EachReplyOfTheInsurerIsStoredAsItSays)
                   {data::Value(erp::kSeguradoraDemo)});
          },
          "P", false, nullptr, "Serviço de averbação: Usuário, senha ou código ATM inválidos.", "#ff0000"},
+        // The insurer's password is in the request's body: plain http reaches only this computer.
+        {"plain http to another host",
+         [] { qputenv("NORVA_AVERBACAO_URL", "http://seguradora.example.com/webservice/ATMWebSvr"); }, "P", false, nullptr,
+         "Serviço de averbação: O endereço \"http://seguradora.example.com/webservice/ATMWebSvr\" usa http", "#ff0000"},
+        {"plain http let through by the setting",
+         [] {
+             qputenv("NORVA_AVERBACAO_URL", "http://192.0.2.1/webservice/ATMWebSvr");
+             qputenv("NORVA_AVERBACAO_PERMITE_HTTP", "1");
+             qputenv("NORVA_AVERBACAO_TEMPO_LIMITE_CONEXAO", "200");
+         },
+         "P", false, nullptr, "Serviço de averbação: Atenção! O endereço \"http://192.0.2.1/webservice/ATMWebSvr\" usa http",
+         "#800000"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -866,6 +924,8 @@ TEST_F(AverbacaoCTe, EachReplyOfTheInsurerIsStoredAsItSays)
         ASSERT_TRUE(form->Q_Cte.Locate("ID_CTE", {data::Value(kRodo)}));
         EXPECT_EQ(form->Q_Cte.FieldByName("SEL").AsInteger(), 1);
         seguradora->modoTeste(false);
+        qunsetenv("NORVA_AVERBACAO_PERMITE_HTTP");
+        qunsetenv("NORVA_AVERBACAO_TEMPO_LIMITE_CONEXAO");
     }
 }
 

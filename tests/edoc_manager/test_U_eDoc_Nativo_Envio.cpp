@@ -352,13 +352,13 @@ TEST_F(Envio, ANoteTheLayoutWouldRefuseIsTypedAgainBeforeTheSendAndTheRestGoesOn
         // The key must be the note's own.
         {"a key of another series",
          [this](int id) { exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SERIE = '2' WHERE ID_NOTA_FISCAL = :1", {data::Value(id)}); },
-         "não confere com a nota: série (chave 001, nota 002)"},
+         "não confere com os campos do documento: série (chave 001, documento 002)"},
         {"a key of another month",
          [this](int id) {
              exec("UPDATE NORVA_NFE.NOTA_FISCAL SET DATA_EMISSAO = TO_DATE('10/11/2026 10:00:00', 'dd/mm/yyyy hh24:mi:ss') "
                   "WHERE ID_NOTA_FISCAL = :1", {data::Value(id)});
          },
-         "ano e mês de emissão (chave 2612, nota 2611)"},
+         "ano e mês de emissão (chave 2612, documento 2611)"},
         {"a trivial numeric code", codigo("12345678"), "cNF 12345678 é uma sequência trivial"},
     };
     int base = 996400;

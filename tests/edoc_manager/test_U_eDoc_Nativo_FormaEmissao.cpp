@@ -4,6 +4,8 @@
 
 #include "invoices/FormFixture.h"
 
+#include "AutoridadeTeste.h"
+
 #include "U_eDoc_Nativo.h"
 #include "erp/CertificadoTeste.h"
 #include "fakes/sefaz/FakeSefaz.h"
@@ -13,6 +15,7 @@
 #include "platform/fiscal/LeiauteNFe.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 using namespace invoicetest;
@@ -407,6 +410,62 @@ TEST_F(Modos, TheNfeEntryShowsTheStatusAndTheAlertPanel)
     EXPECT_TRUE(shown);
     EXPECT_EQ(sefaz.requisicoes().size(), 1u);
     EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join('\n').toStdString();
+}
+
+// A consumer note opened in the manager: its component, set up from the company's parameters and
+// nfceConfig.ini, asks the consumer notes' status service of the state once, and the label says
+// what the authority answered.
+TEST_F(Modos, TheNfceEntryShowsTheConsumerNotesServiceStatus)
+{
+    ASSERT_TRUE(certificadoNaAutoridade(*conn, host.filePath("empresa1.pfx"), QStringLiteral("senha-nfce-1"), sefaz));
+    edoc_control::CarregarParametrosEdoc(1);
+    const QString uf = edoc_control::ParametrosEdoc().UF;
+    ASSERT_FALSE(uf.isEmpty());
+    const QString base = QStringLiteral("https://127.0.0.1:%1").arg(sefaz.porta());
+    QFile f(host.filePath("servidores_nfce.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(("uf " + uf + " " + uf + "\nws " + uf + " 2 NfeStatusServico " + base + "/nfe/NFeStatusServico4.asmx\nws " + uf +
+             " 2 NFCe/NfeStatusServico " + base + "/nfce/NFeStatusServico4.asmx\n")
+                .toUtf8());
+    f.close();
+    {
+        QSettings ini(host.filePath("nfceConfig.ini"), QSettings::IniFormat);
+        ini.setValue("NFCe/Ambiente", 2);
+        ini.setValue("NFCe/CaBundle", sefaz.caBundle());
+        ini.setValue("NFCe/ArquivoServidores", host.filePath("servidores_nfce.txt"));
+        ini.setValue("NFCe/TempoLimite", 60000);
+    }
+    const int id = int(number("SELECT MIN(ID_NOTA_FISCAL) FROM NORVA_NFE.NOTA_FISCAL WHERE EMITENTE = 0 AND "
+                              "CODIGO_EMPRESA = 1 AND SITUACAO = 'A'"));
+    ASSERT_GT(id, 0);
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET MODELO = '65' WHERE ID_NOTA_FISCAL = :1", {data::Value(id)});
+    const struct {
+        FakeSefaz::Status status;
+        const char* rotulo;
+    } casos[] = {
+        {FakeSefaz::Status::EmOperacao, "Serviço em operação"},
+        {FakeSefaz::Status::Paralisado, "Servico Paralisado Momentaneamente (curto prazo)"},
+        {FakeSefaz::Status::Falha, "Não foi possível verificar o status do serviço"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.rotulo);
+        sefaz.setStatus(c.status);
+        sefaz.limpaRequisicoes();
+        bool shown = false;
+        dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
+            shown = true;
+            EXPECT_EQ(form->comboModo->Items(), QStringList{"Normal"});
+            EXPECT_EQ(form->lblSefaz->text(), QString::fromUtf8(c.rotulo));
+            EXPECT_FALSE(form->GroupBoxMotivoContingencia->isVisibleTo(form));
+        });
+        form->gerenciarNFe(id);
+        EXPECT_TRUE(shown);
+        // One query, to the consumer notes' service; no contingency service is asked.
+        const auto log = sefaz.requisicoes();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].caminho, "/nfce/NFeStatusServico4.asmx");
+        EXPECT_TRUE(log[0].corpo.contains("<tpAmb>2</tpAmb>")) << log[0].corpo.toStdString();
+    }
 }
 
 }  // namespace

@@ -213,6 +213,31 @@ TEST_F(ImpressaoNota, ANoteWithoutALayoutStopsTheRunAfterTheEarlierOnes)
         << dialogs.Texts().join('|').toStdString();
 }
 
+// The pre-printed form's 18 x 18 cm "Custom" paper is on the printer the job prints with,
+// even for a layout drawn on an A4 page.
+TEST_F(ImpressaoNota, TheJobPrintsOnTheCustomFormsPaper)
+{
+    QByteArray layout = scalar("SELECT LAYOUT FROM NORVA_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = :1",
+                               {data::Value(erp::kLayoutFormularioGrafico)})
+                            .toBytes();
+    const QByteArray pagina18 = "\"pagina\": {\"largura\": 180, \"altura\": 180";
+    ASSERT_TRUE(layout.contains(pagina18));
+    layout.replace(pagina18, "\"pagina\": {\"largura\": 210, \"altura\": 297");
+    exec("UPDATE NORVA_FIS.LAYOUT_NOTA_FISCAL SET LAYOUT = :1 WHERE ID_LAYOUT_NOTA_FISCAL = :2",
+         {data::Value(data::Blob{layout}), data::Value(erp::kLayoutFormularioGrafico)});
+    nfe(erp::kNotaFormularioGrafico, [&] { form->btnImprimeNota->Click(); });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    ASSERT_EQ(impressoes, 1);
+    EXPECT_EQ(situacao(erp::kNotaFormularioGrafico), "A");
+    QFile arquivo(pasta.filePath(QStringLiteral("impressao1.pdf")));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QByteArray bytes = arquivo.readAll();
+    // 180 mm are 510 points (A4 would be 595 x 842).
+    EXPECT_TRUE(bytes.contains("/MediaBox [0 0 510.000000 510.000000]")) << bytes.mid(bytes.indexOf("MediaBox"), 60).toStdString();
+    EXPECT_FALSE(bytes.contains("/MediaBox [0 0 595"));
+    EXPECT_TRUE(pdf(1).contains("000501")) << pdf(1).toStdString();
+}
+
 // A print the user cancels in the print dialog leaves the note in typing.
 TEST_F(ImpressaoNota, ACancelledPrintDialogMarksNothing)
 {

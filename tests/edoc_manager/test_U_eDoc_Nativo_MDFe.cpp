@@ -388,7 +388,7 @@ TEST_F(ManagerMDFe, TheAuthorityRefusesAQrCodeThatDoesNotFollowTheEmissionForm)
         SCOPED_TRACE(c.cStat * 10 + c.forma);
         // A fresh number each time: the authority refuses a number it authorised before.
         exec("UPDATE NORVA_FIS.MDFE SET NUMERO_MDFE = :1, CHAVE_ACESSO = :2, FORMA_EMISSAO = 1 WHERE ID_MDFE = :3",
-             {data::Value(901 + nMDF), data::Value(erp::chaveMDFeDemo(*conn, kRodo, 901 + nMDF)), data::Value(kRodo)});
+             {data::Value(901 + nMDF), data::Value(erp::chaveMDFeDemo(*conn, 901 + nMDF)), data::Value(kRodo)});
         ++nMDF;
         TMDFe mdfe;
         mdfe.id_mdfe = kRodo;

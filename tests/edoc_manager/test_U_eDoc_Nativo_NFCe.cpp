@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <optional>
+
 using namespace invoicetest;
 using namespace edoc_manager;
 using fakes::manager::FakeManagerServer;
@@ -42,7 +44,10 @@ TEST_F(PontoDeVenda, ASentCouponIsAuthorisedOnThePointOfSaleConnectionOnly)
     EXPECT_TRUE(cupom("RETORNO_SEFAZ").contains("|AUTORIZADA|"));
     EXPECT_TRUE(cupom("TXT2").startsWith("Formato=tx2\r\nNumLote=1\r\nINCLUIR\r\nID_A03=NFCE" + chave));
     EXPECT_TRUE(cupom("LOG_OPERACAO_VENDA").contains("Início do Envio da NFCe a SEFAZ"));
-    EXPECT_TRUE(naFita().contains("   Autorizado o uso da NFCe"));
+    // The tape names the key and protocol the coupon got.
+    EXPECT_TRUE(naFita().contains("   Autorizado o uso da NFCe\n      Chave de acesso: " + chave + " - Protocolo: " +
+                                  cupom("NUMERO_PROTOCOLO")))
+        << qPrintable(naFita());
     // Nothing of it reaches the main database's coupon table.
     EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_PDV.CUPOM WHERE ID_CUPOM = 7001"), 0);
 
@@ -387,6 +392,27 @@ TEST_F(PontoDeVenda, ACancellationTheServerDoesNotConfirmIsRolledBack)
     EXPECT_TRUE(naFita().contains("   Rejeicao: NFC-e nao consta na base"));
     EXPECT_FALSE(naFita().contains("Evento Registrado"));
     EXPECT_FALSE(pdv.InTransaction());
+
+    // Inside the point of sale's own transaction: the refusal takes back the booking only; the
+    // caller's own write stays and its transaction stays open for it to end.
+    pdv.StartTransaction();
+    erp::exec(*pdvConn, "UPDATE NORVA_PDV.CUPOM SET EMAIL = 'caixa@loja.example' WHERE ID_CUPOM = 7001");
+    servidor.proxima("POST", "/ManagerAPIWeb/nfce/cancela", Resposta{200, "|217|Rejeicao: NFC-e nao consta na base"});
+    form->CancelarNFCe(erp::kSeedCupom, chave, "Cliente desistiu da compra", fita, "CAIXA", TTipoEnvioNFCe::teNFCE);
+    ASSERT_TRUE(pdv.InTransaction());
+    pdv.Commit();
+    EXPECT_EQ(cupom("SITUACAO"), "A");
+    EXPECT_TRUE(cupom("CANCELAMENTO_DATA").isEmpty());
+    EXPECT_TRUE(cupom("CANCELAMENTO_USER").isEmpty());
+    EXPECT_EQ(cupom("EMAIL"), "caixa@loja.example");
+
+    // Confirmed inside it: booked, and the caller's transaction is still the caller's to end.
+    pdv.StartTransaction();
+    form->CancelarNFCe(erp::kSeedCupom, chave, "Cliente desistiu da compra", fita, "CAIXA", TTipoEnvioNFCe::teNFCE);
+    ASSERT_TRUE(pdv.InTransaction());
+    EXPECT_EQ(cupom("SITUACAO"), "C");
+    pdv.Rollback();
+    EXPECT_EQ(cupom("SITUACAO"), "A");
 }
 
 TEST_F(PontoDeVenda, ACouponOfAClosedCashRegisterIsNotCancelled)
@@ -420,15 +446,35 @@ TEST_F(PontoDeVenda, TheServerModeOfThePointOfSale)
     EXPECT_TRUE(naFita().contains("Consultando Status do Serviço..."));
 }
 
-TEST_F(PontoDeVenda, TheEmailLinesAppearAlsoWhenTheServerRefuses)
+TEST_F(PontoDeVenda, TheAddressIsNamedAsSentOnlyAfterAReplyThatIsNoError)
 {
-    servidor.proxima("POST", "/ManagerAPIWeb/nfce/email", Resposta{200, "x|EspdManEmailException|Destinatario invalido"});
-    EXPECT_THROW(form->EnviarEmailNFCe(erp::kSeedCupom, "cliente@exemplo.com", chave, fita, TTipoEnvioNFCe::teNFCE),
-                 EManagerException);
-    EXPECT_TRUE(naFita().contains("   E-mail enviado para: cliente@exemplo.com"));
-    const auto r = servidor.requisicoes().back();
-    EXPECT_EQ(r.campo("EmailDestinatario"), "cliente@exemplo.com");
-    EXPECT_EQ(r.campo("ChaveNota"), chave);
+    const struct {
+        const char* caso;
+        std::optional<Resposta> resposta;  // none: the server's own
+        bool enviado;
+        const char* linha;  // the reply's line on the tape
+    } casos[] = {
+        {"accepted", std::nullopt, true, "   OK,E-mail enviado"},
+        {"an error reply", Resposta{200, "x|EspdManEmailException|Destinatario invalido"}, false, "Destinatario invalido"},
+        {"an HTTP error", Resposta{500, "Internal Server Error"}, false, "500"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        fita->Clear();
+        if (c.resposta) servidor.proxima("POST", "/ManagerAPIWeb/nfce/email", *c.resposta);
+        bool falhou = false;
+        try {
+            form->EnviarEmailNFCe(erp::kSeedCupom, "cliente@exemplo.com", chave, fita, TTipoEnvioNFCe::teNFCE);
+        } catch (const data::DataError&) {
+            falhou = true;
+        }
+        EXPECT_EQ(falhou, !c.enviado);
+        EXPECT_EQ(naFita().contains("E-mail enviado para:"), c.enviado) << qPrintable(naFita());
+        EXPECT_TRUE(naFita().contains(QString::fromUtf8(c.linha))) << qPrintable(naFita());
+        const auto r = servidor.requisicoes().back();
+        EXPECT_EQ(r.campo("EmailDestinatario"), "cliente@exemplo.com");
+        EXPECT_EQ(r.campo("ChaveNota"), chave);
+    }
 }
 
 TEST_F(PontoDeVenda, ACouponInProcessingStaysThereAndContingencyCountsAsSent)

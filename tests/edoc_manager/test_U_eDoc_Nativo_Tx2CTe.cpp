@@ -100,7 +100,7 @@ TEST_F(Tx2CTe, RoadCTeIsWrittenLineByLine)
         "versao_2=4.00\n"
         "id_3=CTe%1\n"
         "cUF_5=50\n"
-        "cCT_6=47110601\n"
+        "cCT_6=%3\n"
         "CFOP_7=5353\n"
         "natOp_8=PRESTACAO DE SERVICO DE TRANSPORTE\n"
         "mod_10=57\n"
@@ -212,7 +212,7 @@ TEST_F(Tx2CTe, RoadCTeIsWrittenLineByLine)
         "xCampo_89=MOTORISTA\n"
         "xTexto_90=JOSE DA SILVA\n"
         "salvarObsCont\n"
-    ).arg(chaveDemo, chaveDemo.right(1));
+    ).arg(chaveDemo, chaveDemo.right(1), chaveDemo.mid(35, 8));
     const QStringList tx2 = monta(erp::kCTeRodoviario);
     EXPECT_EQ(tx2.join(QLatin1Char('\n')) + QLatin1Char('\n'), esperado);
     EXPECT_EQ(chave, chaveDemo);

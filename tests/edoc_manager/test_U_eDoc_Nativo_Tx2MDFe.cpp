@@ -80,7 +80,7 @@ protected:
 // The road manifest line by line, as reviewed against the layout's fields.
 TEST_F(Tx2MDFe, RoadManifestIsWrittenLineByLine)
 {
-    const QString chaveDemo = erp::chaveMDFeDemo(*conn, erp::kMDFeRodoviario, 401);
+    const QString chaveDemo = erp::chaveMDFeDemo(*conn, 401);
     const QString cnpj = texto("SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1");
     const QString esperado =
         QStringLiteral(
@@ -95,7 +95,7 @@ TEST_F(Tx2MDFe, RoadManifestIsWrittenLineByLine)
             "MOD_8=58\n"
             "SERIE_9=1\n"
             "NMDF_10=401\n"
-            "CMDF_11=00005801\n"
+            "CMDF_11=%8\n"
             "CDV_12=%2\n"
             "MODAL_13=1\n"
             "DHEMI_14=2026-12-10T10:00:00%3\n"
@@ -137,7 +137,8 @@ TEST_F(Tx2MDFe, RoadManifestIsWrittenLineByLine)
                  texto("SELECT RAZAO_SOCIAL FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1"),
                  texto("SELECT CODIGO_NCM FROM NORVA_FIS.CLASSIFICACAO_FISCAL WHERE ID_CLASSIFICACAO_FISCAL = "
                        "(SELECT MIN(ID_CLASSIFICACAO_FISCAL) FROM NORVA_FIS.CLASSIFICACAO_FISCAL)")
-                     .remove(QLatin1Char('.'))) +
+                     .remove(QLatin1Char('.')),
+                 chaveDemo.mid(35, 8)) +
         QStringLiteral(
             "%1"   // no responsible technician in the demo
             "salvarenviMDFe\n"
@@ -492,16 +493,36 @@ TEST_F(Tx2MDFe, EachSeededManifestConvertsInTheLayoutsOrderAndItsSignatureHolds)
     EXPECT_TRUE(xml.contains(QStringLiteral("<dVenc>2026-12-26</dVenc>")));
 }
 
-TEST_F(Tx2MDFe, KeyThatDisagreesWithTheFieldsIsRefused)
+// The key must be the manifest's own, and its numeric code one the authority takes: neither
+// the manifest's number nor a trivial run, whether the key is given or built from the fields.
+TEST_F(Tx2MDFe, KeyThatDisagreesWithTheFieldsOrAnUntakenCodeIsRefused)
 {
-    QStringList tx2 = monta(erp::kMDFeRodoviario);
-    for (QString& l : tx2)
-        if (l.startsWith(QLatin1String("NMDF_10="))) l = QStringLiteral("NMDF_10=402");
-    try {
-        assinado(tx2);
-        ADD_FAILURE() << "converted with a key of another number";
-    } catch (const platform::fiscal::EFiscal& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("não confere"))) << e.what();
+    const auto com = [&](std::initializer_list<std::pair<const char*, const char*>> trocas) {
+        QStringList tx2 = monta(erp::kMDFeRodoviario);
+        for (const auto& [campo, valor] : trocas)
+            for (QString& l : tx2)
+                if (l.startsWith(QLatin1String(campo) + QLatin1Char('='))) l = QLatin1String(campo) + QLatin1Char('=') + valor;
+        tx2.removeIf([](const QString& l) { return l == QLatin1String("CDV_12=-"); });
+        return tx2;
+    };
+    const struct {
+        const char* caso;
+        QStringList tx2;
+        const char* texto;
+    } casos[] = {
+        {"another number", com({{"NMDF_10", "402"}}), "número (chave 000000401, documento 000000402)"},
+        {"a code equal to the number", com({{"ID_3", "MDFe"}, {"CMDF_11", "401"}, {"CDV_12", "-"}}),
+         "cMDF 00000401 igual ao número do documento"},
+        {"a trivial code", com({{"ID_3", "MDFe"}, {"CMDF_11", "76543210"}, {"CDV_12", "-"}}), "cMDF 76543210 é uma sequência trivial"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        try {
+            assinado(c.tx2);
+            ADD_FAILURE() << "converted";
+        } catch (const platform::fiscal::EFiscal& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.texto))) << e.what();
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "erp/seed/SeedKeys.h"
 #include "support/SeedTemplate.h"
 #include "platform/fiscal/Certificado.h"
+#include "platform/fiscal/ChaveAcesso.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -112,6 +113,25 @@ TEST(ErpSeed, HoldsTheAskedInvoicesOverTheLastMonthsWithItems)
         ASSERT_EQ(key.size(), 44u);
         EXPECT_EQ(key.find_first_not_of("0123456789"), std::string::npos);
         EXPECT_EQ(key.substr(20, 2), str(k, "CODIGO"));
+    }
+}
+
+// The authority takes no numeric code equal to the document's number nor a trivial one; and
+// a code made from the number (its last digits the number's) is no code drawn apart from it.
+TEST(ErpSeed, CTeAndManifestKeysCarryACodeDrawnApartFromTheNumber)
+{
+    auto conn = seeded(1, 20);
+    const auto keys = query(*conn, "SELECT CHAVE_ACESSO, NUMERO_DOCUMENTO NUMERO FROM NORVA_FIS.CTE WHERE CHAVE_ACESSO IS NOT NULL "
+                                   "UNION ALL SELECT CHAVE_ACESSO, NUMERO_MDFE FROM NORVA_FIS.MDFE WHERE CHAVE_ACESSO IS NOT NULL");
+    ASSERT_GT(keys.size(), 5u);
+    for (const Row& k : keys) {
+        const QString chave = QString::fromStdString(str(k, "CHAVE_ACESSO"));
+        const QString numero = QString::number(num(k, "NUMERO"));
+        SCOPED_TRACE(chave.toStdString());
+        ASSERT_EQ(chave.size(), 44);
+        EXPECT_EQ(chave.mid(25, 9).toLongLong(), numero.toLongLong());
+        EXPECT_EQ(platform::fiscal::ProblemaCodigoNumerico(chave.mid(35, 8), numero), QString());
+        EXPECT_NE(chave.mid(35, 8).right(numero.size()), numero);
     }
 }
 

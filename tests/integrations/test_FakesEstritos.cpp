@@ -123,6 +123,10 @@ TEST(FakesEstritos, SafeTraceConfereCredenciaisEHorasEmUtc)
         return QByteArray("<pedido><numeroPedido>9101</numeroPedido><caixas><caixa><dataDesossa>") + desossa +
                "</dataDesossa><cnpjDestino>" + cnpj + "</cnpjDestino></caixa></caixas></pedido>";
     };
+    const auto peso = [](const char* valor) {
+        return QByteArray("<pedido><numeroPedido>9101</numeroPedido><caixas><caixa><pesoLiquidoProduto>") + valor +
+               "</pesoLiquidoProduto></caixa></caixas></pedido>";
+    };
     const QByteArray tipo = "text/xml; charset=windows-1252";
     confere(fake.servidor(),
             {
@@ -135,5 +139,8 @@ TEST(FakesEstritos, SafeTraceConfereCredenciaisEHorasEmUtc)
                 {"CNPJ com mascara", "POST", "/", tipo, basic, xml("2026-12-01 UTC", "12.345.678/0001-95"), 200,
                  "FALHA: formato invalido em cnpjDestino"},
                 {"dois pedidos", "POST", "/", tipo, basic, "<l><pedido/><pedido/></l>", 200, "FALHA: estrutura"},
+                {"peso no formato", "POST", "/", tipo, basic, peso("1,012.345"), 0, {}},
+                {"peso com virgula decimal", "POST", "/", tipo, basic, peso("1012,345"), 200,
+                 "FALHA: formato invalido em pesoLiquidoProduto"},
             });
 }

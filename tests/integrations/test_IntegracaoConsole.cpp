@@ -98,6 +98,14 @@ TEST(ConsoleOperacoes, SegredosCurtosOuNumericosMascarados)
         {R"({"token": 7, "pedido": 7})", {"007"}, R"({"token": ****, "pedido": 7})"},
         {R"({"senha":12,"valor":12})", {"12"}, R"({"senha":****,"valor":12})"},
         {R"(<tokenTipo>bearer</tokenTipo>)", {}, R"(<tokenTipo>bearer</tokenTipo>)"},
+        // A form body and a URL's query, a short secret among them.
+        {"password=ab&username=erp&grant_type=password", {"ab"}, "password=****&username=erp&grant_type=password"},
+        {"GET /rotas?token=12&id=12", {"12"}, "GET /rotas?token=****&id=12"},
+        // A stored "007123" sent as 7123 under another name; a secret percent-encoded.
+        {R"({"codigo":7123})", {"007123"}, R"({"codigo":****})"},
+        {"https://a.example/x?chave=p%40ss%20w0rd", {"p@ss w0rd"}, "https://a.example/x?chave=****"},
+        // Basic credentials whatever their length ("a:b").
+        {"Authorization: Basic YTpi", {}, "Authorization: Basic ****"},
     };
     for (const Caso& c : casos) EXPECT_EQ(MascaraSegredos(QString::fromUtf8(c.texto), c.segredos), QString::fromUtf8(c.esperado));
 }

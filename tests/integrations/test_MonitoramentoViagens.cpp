@@ -395,6 +395,54 @@ TEST_F(Monitoramento, ApisulEnviaBuscaECancela)
     EXPECT_EQ(log("IDENTIFICADOR", "1 = 1"), QStringLiteral("CancelamentoSMP INCLUSÃO"));
 }
 
+// An order with a delivery place stops there (its address, city, state and post code), the
+// other order of the same customer at the customer's address.
+TEST_F(Monitoramento, ApisulParaNoLocalDeEntregaDoPedido)
+{
+    exec("UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'A'");
+    exec("INSERT INTO NORVA_FIN.LOCAL_ENTREGA (ID_LOCAL_ENTREGA, CODIGO_CLIENTE, ENDERECO, NUMERO, ID_CIDADE, CEP) "
+         "VALUES (1, 30, 'AV DAS ENTREGAS', '77', 1, '78055-000')");
+    exec("UPDATE NORVA_VEN.PEDIDO SET ID_LOCAL_ENTREGA = 1 WHERE SEQUENCIAL_PEDIDO = 6002");
+    auto f = form();
+    f->btn_EnviaClick(nullptr);
+    const auto r = apisul.requisicoes();
+    ASSERT_EQ(r.size(), 1u) << f->memoRetorno->toPlainText().toStdString();
+    const QString corpo = QString::fromUtf8(r[0].corpo);
+    const QString local = QStringLiteral(
+        "<a:CEP>78055000</a:CEP><a:Cidade>Cuiaba</a:Cidade><a:Endereco>AV DAS ENTREGAS,77</a:Endereco><a:Estado>MT</a:Estado>"
+        "<a:IdTipoPontoSMP>2</a:IdTipoPontoSMP><a:Identificador>30 - ACOUGUE CENTRAL</a:Identificador>");
+    const QString cliente = QStringLiteral(
+        "<a:CEP>74000000</a:CEP><a:Cidade>Goiania</a:Cidade><a:Endereco>RUA DAS CARNES NOBRES DO SETOR INDUSTRIAL NOR,1500</a:Endereco>"
+        "<a:Estado>GO</a:Estado><a:IdTipoPontoSMP>2</a:IdTipoPontoSMP>");
+    EXPECT_EQ(corpo.count(local), 1) << corpo.toStdString();
+    EXPECT_EQ(corpo.count(cliente), 1) << corpo.toStdString();
+    EXPECT_EQ(estado(), "7");
+}
+
+// The service's token stored with leading zeros or shorter than three characters travels as
+// its number and never reaches the call log, in the request or in the memo's text.
+TEST_F(Monitoramento, ApisulTokenCurtoOuComZerosNuncaNoLog)
+{
+    exec("UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'A'");
+    for (const auto& [guardado, numero] : {std::pair{"007", 7}, {"42", 42}, {"000123", 123}}) {
+        SCOPED_TRACE(guardado);
+        fakes::apisul::FakeApisul servico{numero};
+        exec("UPDATE NORVA_MAT.INTEGRACAO_API SET TOKEN = :1, URL = :2 WHERE ID_INTEGRACAO_API = 8",
+             {QString::fromLatin1(guardado), servico.url() + "/"});
+        exec("UPDATE NORVA_VEN.ROMANEIO SET STATUS_MONITORAMENTO = 0, ID_INTEGRACAO_APISUL = NULL");
+        exec("DELETE FROM NORVA_MAT.INTEGRACAO_LOG");
+        form()->btn_EnviaClick(nullptr);
+        const auto r = servico.requisicoes();
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_TRUE(r[0].corpo.contains("<token>" + QByteArray::number(numero) + "</token>"));
+        EXPECT_EQ(estado(), "7");
+        const QString logs = todosLogs();
+        EXPECT_TRUE(logs.contains("<token>****</token>")) << logs.left(300).toStdString();
+        EXPECT_FALSE(logs.contains(QStringLiteral("<token>%1</token>").arg(numero))) << logs.toStdString();
+        EXPECT_FALSE(logs.contains(QString::fromLatin1(guardado) + "<")) << logs.toStdString();
+    }
+}
+
 TEST_F(Monitoramento, ApisulRecusaFalhaETempo)
 {
     exec("UPDATE NORVA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'A'");

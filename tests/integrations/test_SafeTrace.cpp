@@ -47,8 +47,12 @@ protected:
              "VALUES (10, 1010, 'Picanha Maturada Premium Extra', '999')");
         exec("INSERT INTO NORVA_VEN.PRODUTO_EAN (SEQUENCIAL_PRODUTO, CODIGO_EMPRESA, PADRAO, EAN) VALUES (10, 1, '13', '7891234567895')");
         exec("INSERT INTO NORVA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) VALUES (1, 9101, 10)");
-        exec("INSERT INTO NORVA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, CODIGO_SIF, DATA_ABATE, ID_PALETE) "
-             "VALUES (40, 4321, TO_DATE('2026-11-28', 'YYYY-MM-DD'), 88)");
+        // This database only debones (no slaughter records): the box's slaughter date and SIF are
+        // its batch's raw material's, production order 60's, not the batch's own.
+        exec("INSERT INTO NORVA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, CODIGO_SIF, DATA_ABATE, ID_PALETE, ID_ORDEM_PRODUCAO) "
+             "VALUES (40, 9999, TO_DATE('2026-11-27', 'YYYY-MM-DD'), 88, 60)");
+        exec("INSERT INTO NORVA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO, CODIGO_SIF, DATA_ABATE) "
+             "VALUES (60, 1, 10, 4321, TO_DATE('2026-11-28', 'YYYY-MM-DD'))");
         exec("INSERT INTO NORVA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, ID_LOTE, PESO, NUMERO_CAIXA, "
              "DATA_PRODUCAO, SEQUENCIAL_PRODUTO) VALUES (1, 1, 40, 1012.345, 'CX000000000000012', "
              "TO_DATE('2026-12-01 06:30:00', 'YYYY-MM-DD HH24:MI:SS'), 10)");
@@ -95,6 +99,55 @@ TEST_F(SafeTrace, EnviaOPedidoComoOServicoORecebe)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_VEN.SAFETRACE_PEDIDO").toInt64(), 1);
     EXPECT_EQ(fake.requisicoes().size(), 1u);
     EXPECT_EQ(safetrace("SITUACAO"), "E");
+}
+
+// The codes the service reads as integers keep their leading zeros: the customer's CNPJ and
+// the product's EAN go with all their digits. The weight is written as the service reads it
+// ('.' for the decimals, ',' between thousands).
+TEST_F(SafeTrace, CodigosComZeroAEsquerdaMantidos)
+{
+    exec("UPDATE NORVA_FIN.CLIENTE SET CGC = '01.234.567/0001-95' WHERE CODIGO_CLIENTE = 30");
+    exec("UPDATE NORVA_VEN.PRODUTO_EAN SET EAN = '0012345678905' WHERE SEQUENCIAL_PRODUTO = 10");
+    envia();
+    const auto r = fake.requisicoes();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_TRUE(r[0].corpo.contains("<cnpjDestino>01234567000195</cnpjDestino>")) << r[0].corpo.toStdString();
+    EXPECT_TRUE(r[0].corpo.contains("<codigoProduto>0012345678905</codigoProduto>")) << r[0].corpo.toStdString();
+    EXPECT_TRUE(r[0].corpo.contains("<pesoLiquidoProduto>1,012.345</pesoLiquidoProduto>"));
+    EXPECT_EQ(safetrace("SITUACAO"), "E");
+}
+
+// Where a box's slaughter date and SIF come from: a slaughtering unit's own batch; a
+// deboning-only unit's raw material, its production order's, else its reception item's.
+TEST_F(SafeTrace, DataDeAbateESifDaCaixaPorUnidade)
+{
+    exec("INSERT INTO NORVA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, SEQUENCIAL_PRODUTO, DATA_ABATE, "
+         "CODIGO_SIF) VALUES (5, 1, 10, TO_DATE('2026-11-20', 'YYYY-MM-DD'), 5555)");
+    exec("UPDATE NORVA_VEN.ITEM_PEDIDO_LOTE SET ID_ITEM_RECEPCAO_PRODUTO = 5");
+    struct Caso {
+        const char* nome;
+        const char* sql;
+        const char* inter;
+        const char* sif;
+    };
+    const Caso casos[] = {
+        {"desossa: ordem de produção", "UPDATE NORVA_PCP.LOTE_ENTRADA SET ID_ORDEM_PRODUCAO = 60", "2026-11-28 UTC", "4321"},
+        {"desossa: recepção", "UPDATE NORVA_PCP.LOTE_ENTRADA SET ID_ORDEM_PRODUCAO = NULL", "2026-11-20 UTC", "5555"},
+        {"abatedouro: o próprio lote", "INSERT INTO NORVA_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE) VALUES (1)", "2026-11-27 UTC", "9999"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        exec(c.sql);
+        exec("DELETE FROM NORVA_VEN.SAFETRACE_PEDIDO");
+        exec("DELETE FROM NORVA_VEN.SAFETRACE");
+        fake.servidor().limpaRequisicoes();
+        envia();
+        ASSERT_EQ(fake.requisicoes().size(), 1u);
+        const QByteArray corpo = fake.requisicoes().at(0).corpo;
+        EXPECT_TRUE(corpo.contains(QByteArray("<loteDesossa><inter>") + c.inter + "</inter></loteDesossa><sifFrigorifico>" + c.sif +
+                                   "</sifFrigorifico>"))
+            << corpo.toStdString();
+    }
 }
 
 TEST_F(SafeTrace, EmpresaSemIntegracao)

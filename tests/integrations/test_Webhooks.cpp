@@ -104,6 +104,29 @@ TEST_F(Webhook, RespostasDoServico)
     }
 }
 
+// A redirect is never followed: the document and the credentials go to the console's address
+// only; the call is logged once as the client's pending and the reason said.
+TEST_F(Webhook, RedirecionamentoNaoESeguido)
+{
+    fakes::webhook::FakeWebhook outro{"erp", "senha-webhook"};
+    for (const int status : {301, 302, 307, 308}) {
+        SCOPED_TRACE(status);
+        exec("DELETE FROM NORVA_MAT.INTEGRACAO_LOG");
+        fake.servidor().limpaRequisicoes();
+        Resposta desvio = Resposta::json(status, "");
+        desvio.cabecalhos = {{"Location", (outro.url() + "/webhooks/reclassificacao?chave=1").toUtf8()}};
+        fake.servidor().proxima(desvio);
+        EXPECT_EQ(post(), integrations::RetornaJsonErro(QString::number(status) + " : O serviço redirecionou a chamada para " +
+                                                        outro.url() +
+                                                        " e ela não foi seguida; verifique a URL da API no console de integração."));
+        EXPECT_EQ(fake.requisicoes().size(), 1u);
+        EXPECT_TRUE(outro.requisicoes().empty());
+        ASSERT_EQ(linhasLog(), 1);
+        const int id = scalar("SELECT MIN(ID_INTEGRACAO_LOG) FROM NORVA_MAT.INTEGRACAO_LOG").toInt64();
+        EXPECT_EQ(logTexto("SITUACAO", id), QStringLiteral("Integração Pendente (Cliente)"));
+    }
+}
+
 TEST_F(Webhook, SemStatusGuardaARespostaComo404)
 {
     fake.servidor().proxima(Resposta::json(200, R"({"ok": true})"));

@@ -372,20 +372,37 @@ TEST_F(Modelos, CtrlEnterAddsALineToAList)
     f.Hide();
 }
 
-TEST_F(Modelos, AModelThatIsNoDocumentIsRefusedAndNothingIsWritten)
+TEST_F(Modelos, AModelThatIsNoDocumentOrCarriesMacrosIsRefusedAndNothingIsWritten)
 {
-    for (const QByteArray& conteudo : {QByteArray("{\\rtf1 contrato}"), platform::office::montaPacote({{"leiame.txt", "x"}})}) {
+    const QByteArray limpo = erp::docxDeParagrafos({"<w:p><w:r><w:t>Contrato</w:t></w:r></w:p>"});
+    const struct {
+        QByteArray conteudo;
+        const char *nome, *motivo;
+    } casos[] = {
+        {QByteArray("{\\rtf1 contrato}"), "quebrado.docx", "não é um documento DOCX nem ODT"},
+        {platform::office::montaPacote({{"leiame.txt", "x"}}), "quebrado.docx", "não é um documento DOCX nem ODT"},
+        // A clean document under a name Word opens with macros enabled.
+        {limpo, "contrato.docm", "macros"},
+        {limpo, "contrato.DOTM", "macros"},
+        {platform::office::montaPacote({{"word/document.xml", platform::office::corpoXml(limpo)},
+                                        {"word/vbaProject.bin", QByteArray("\xd0\xcf\x11\xe0", 4)}}),
+         "contrato.docx", "macros"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome + std::string(" ") + c.motivo);
         exec("DELETE FROM NORVA.MODELO_DOCUMENTO WHERE ID_MODELO_DOCUMENTO = :1", {data::Value(kModeloQuebrado)});
         exec("INSERT INTO NORVA.MODELO_DOCUMENTO (ID_MODELO_DOCUMENTO, DESCRICAO, TIPO, MODELO, NOME_ARQUIVO, "
-             "ID_GRUPO_DOCUMENTO_PASTA) VALUES (:1, 'Quebrado', 'W', :2, 'quebrado.docx', 9801)",
-             {data::Value(kModeloQuebrado), data::Value(data::Blob{conteudo})});
+             "ID_GRUPO_DOCUMENTO_PASTA) VALUES (:1, 'Quebrado', 'W', :2, :3, 9801)",
+             {data::Value(kModeloQuebrado), data::Value(data::Blob{c.conteudo}), data::Value(c.nome)});
         if (!form) criar();
         dialogs.Clear();
         form->VisualizaDocumentoSemTela(kModeloQuebrado, {}, form->B_Visualiza);
         ASSERT_EQ(dialogs.Texts().size(), 1);
         EXPECT_TRUE(dialogs.Texts()[0].startsWith("Não foi possível acessar o modelo do documento.\r\n"));
-        EXPECT_TRUE(dialogs.Texts()[0].contains("não é um documento DOCX nem ODT")) << dialogs.Texts()[0].toStdString();
+        EXPECT_TRUE(dialogs.Texts()[0].contains(QString::fromUtf8(c.motivo))) << dialogs.Texts()[0].toStdString();
         EXPECT_TRUE(abertos.arquivos.isEmpty());
+        EXPECT_TRUE(impressos.isEmpty());
+        EXPECT_TRUE(QDir(temp).entryList(QDir::Files).filter(QStringLiteral("contrato")).isEmpty());
         EXPECT_TRUE(arquivosNoTemporario().isEmpty());
     }
 }
@@ -398,6 +415,121 @@ TEST_F(Modelos, AModelOutsideTheUsersDocumentGroupsIsNotFound)
     EXPECT_THROW(f.edtDocumentoExit(f.edtDocumento), data::Abort);
     EXPECT_EQ(dialogs.Texts(), QStringList{"Atenção! Documento não localizado. Por favor verifique."});
     EXPECT_TRUE(f.gbParametros->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+}
+
+TEST_F(Modelos, ARefusedModelIsNeitherPrintedNorShownByAnyWayIn)
+{
+    exec("DELETE FROM NORVA.GRUPO_DOCUMENTO_USUARIO");
+    const QString naoLocalizado = QStringLiteral("Atenção! Documento não localizado. Por favor verifique.");
+    TF_ImprimeDocumento& f = criar();
+    // The entries without screen, twice each: the second finds the id already in the field.
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        dialogs.Clear();
+        try {
+            f.ImprimeDocumentoSemTela(erp::kModeloContratoDocx, {}, f.B_Visualiza);
+        } catch (const data::Abort&) {
+        }
+        try {
+            f.VisualizaDocumentoSemTela(erp::kModeloContratoDocx, {}, f.B_Visualiza);
+        } catch (const data::Abort&) {
+        }
+        EXPECT_EQ(dialogs.Texts(), (QStringList{naoLocalizado, naoLocalizado}));
+    }
+    // The buttons, with the id typed and the field never left.
+    f.edtDocumento->SetText(QString::number(erp::kModeloContratoOdt));
+    for (ui::SpeedButton* b : {f.B_Visualiza, f.B_Imprime}) {
+        dialogs.Clear();
+        b->Click();
+        EXPECT_EQ(dialogs.Texts(), QStringList{naoLocalizado});
+    }
+    EXPECT_TRUE(impressos.isEmpty());
+    EXPECT_TRUE(abertos.arquivos.isEmpty());
+    EXPECT_TRUE(arquivosNoTemporario().isEmpty());
+}
+
+TEST_F(Modelos, TheUsersNameIsComparedAsItIsNotAsAPattern)
+{
+    const struct {
+        const char *sessao, *gravado;
+        bool visto;
+    } casos[] = {
+        {"ANA_SILVA", "ANA_SILVA", true},
+        {"ANA_SILVA", "ANAXSILVA", false},   // "_" is no wildcard
+        {"%", "CARLOS", false},              // nor is "%"
+        {"ANA%", "ANAXSILVA", false},
+        {"ana.silva", "ANA.SILVA", false},   // nor is the case folded
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.sessao) + " / " + c.gravado);
+        exec("DELETE FROM NORVA.GRUPO_DOCUMENTO_USUARIO");
+        exec("INSERT INTO NORVA.GRUPO_DOCUMENTO_USUARIO (ID_GRUPO_DOCUMENTO, USUARIO) VALUES (9801, :1)",
+             {data::Value(c.gravado)});
+        conn->setUserName(c.sessao, 7);
+        if (form) form->Free();
+        TF_ImprimeDocumento& f = criar();
+        dialogs.Clear();
+        f.edtDocumento->SetText(QString::number(erp::kModeloContratoDocx));
+        if (c.visto) {
+            EXPECT_NO_THROW(f.edtDocumentoExit(f.edtDocumento));
+            EXPECT_EQ(f.lblDocumento->text(), "Contrato de Prestação de Serviço de Transporte");
+        } else {
+            EXPECT_THROW(f.edtDocumentoExit(f.edtDocumento), data::Abort);
+        }
+        // The search offers the same models.
+        int oferecidos = -1;
+        dialogs.OnModal("F_PesquisaGlobal5", [&](ui::Form& p) { oferecidos = static_cast<framework::TF_PesquisaGlobal5&>(p).Query.RecordCount(); });
+        f.btnDocumento->Click();
+        EXPECT_EQ(oferecidos, c.visto ? 3 : 0);
+    }
+}
+
+TEST_F(Modelos, AModelsSqlRunsOnlyWhenItIsOneQueryThatReads)
+{
+    modeloLista();
+    int chamadas = 0;
+    replaceRoutine("NORVA.PKG_NORVA.APAGA_GRUPOS", [&](data::RoutineCall& call) {
+        ++chamadas;
+        erp::exec(call.connection, "DELETE FROM NORVA.GRUPO_DOCUMENTO");
+        call.result = data::Value(1.0);
+    });
+    const double grupos = scalar("SELECT COUNT(*) FROM NORVA.GRUPO_DOCUMENTO").toDouble();
+    ASSERT_GT(grupos, 0);
+    const char* const comandos[] = {
+        "WITH X AS (SELECT 1 A FROM DUAL) DELETE FROM NORVA.GRUPO_DOCUMENTO",
+        "DELETE FROM NORVA.GRUPO_DOCUMENTO",
+        "BEGIN DELETE FROM NORVA.GRUPO_DOCUMENTO; END;",
+        "SELECT NORVA.PKG_NORVA.APAGA_GRUPOS() TITULO FROM DUAL",
+        "SELECT NORVA_FIS.SQ_LAYOUT_NOTA_FISCAL.NEXTVAL TITULO FROM DUAL",
+    };
+    TF_ImprimeDocumento& f = criar();
+    f.edtDocumento->SetText(QString::number(kModeloLista));
+    f.edtDocumentoExit(f.edtDocumento);
+    for (const char* sql : comandos) {
+        SCOPED_TRACE(sql);
+        // As the model's data query, and as its list's lookup.
+        for (const int consulta : {99011, 99012}) {
+            exec("UPDATE NORVA.MODELO_DOCUMENTO_QUERY SET COMANDO_SQL = :1 WHERE ID_MODELO_DOCUMENTO_QUERY = :2",
+                 {data::Value(sql), data::Value(consulta)});
+            bool pesquisou = false;
+            dialogs.OnModal("F_PesquisaGlobal5", [&](ui::Form&) { pesquisou = true; });
+            QString erro;
+            try {
+                if (consulta == 99011) f.B_Visualiza->Click();
+                else controle<ui::SpeedButton>("psqNOTAS")->Click();
+            } catch (const data::DataError& e) {
+                erro = e.message();
+            }
+            EXPECT_FALSE(pesquisou);
+            EXPECT_TRUE(erro.contains(QString::fromUtf8("não é um SELECT que apenas lê dados"))) << erro.toStdString();
+            exec("UPDATE NORVA.MODELO_DOCUMENTO_QUERY SET COMANDO_SQL = 'SELECT 1 FROM DUAL' WHERE ID_MODELO_DOCUMENTO_QUERY = :1",
+                 {data::Value(consulta)});
+        }
+    }
+    EXPECT_EQ(chamadas, 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA.GRUPO_DOCUMENTO").toDouble(), grupos);
+    EXPECT_TRUE(abertos.arquivos.isEmpty());
+    EXPECT_TRUE(arquivosNoTemporario().isEmpty());
 }
 
 TEST_F(Modelos, TheCommitmentTermListsTheRomaneiosGivenOneALine)

@@ -9,6 +9,7 @@
 #include "erp/seed/SeedRetencaoIva.h"
 #include "support/ErpFixture.h"
 #include "support/SeedTemplate.h"
+#include "support/SessionRights.h"
 
 #include "printing/U_LayoutNotaFiscal.h"
 #include "printing/U_LayoutNotaFiscalDetalhe.h"
@@ -272,6 +273,36 @@ TEST_F(Layouts, ClosingWithoutChangesAsksNothingAndNoKeepsTheStoredLayout)
     dialogs.Answer(ui::mrNo);
     noDesigner([](TF_LayoutNotaFiscalDetalhe&, report::LayoutDesigner& d) { d.btnTexto->click(); });
     EXPECT_TRUE(dialogs.Texts().contains("Deseja salvar as alterações?"));
+    EXPECT_EQ(gravado(erp::kLayoutFormularioTexto), antes);
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
+TEST_F(Layouts, SavingATemplateNeedsTheUpdateRight)
+{
+    testsupport::setSessionRights(*conn, 0, 1, 0);
+    abre();
+    posiciona(erp::kLayoutFormularioTexto);
+    const QByteArray antes = gravado(erp::kLayoutFormularioTexto);
+    const QString negado = QStringLiteral("Usuário não possui permissão para alterar registros!");
+    // Yes to the closing question, then No when it is asked again.
+    dialogs.Answer(ui::mrYes);
+    dialogs.Answer(ui::mrNo);
+    noDesigner([&](TF_LayoutNotaFiscalDetalhe& f, report::LayoutDesigner& d) {
+        d.btnTexto->click();
+        ui::Form* janela = f.RB_Designer;
+        janela->findChild<QPushButton*>(QStringLiteral("btnSalvar"))->click();
+        EXPECT_EQ(dialogs.Texts().count(negado), 1) << dialogs.Texts().join('|').toStdString();
+        // Refused on closing too: the designer stays open with its changes.
+        janela->findChild<QPushButton*>(QStringLiteral("btnFechar"))->click();
+        ui::application().ProcessMessages();
+        EXPECT_EQ(dialogs.Texts().count(negado), 2) << dialogs.Texts().join('|').toStdString();
+        EXPECT_TRUE(janela->inModal());
+        EXPECT_TRUE(d.isModified());
+    });
+    EXPECT_EQ(designers, 1);
+    EXPECT_EQ(dialogs.Texts().count(negado), 2) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(dialogs.Texts().count("Deseja salvar as alterações?"), 2) << dialogs.Texts().join('|').toStdString();
     EXPECT_EQ(gravado(erp::kLayoutFormularioTexto), antes);
     EXPECT_EQ(dialogs.Unanswered(), 0);
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();

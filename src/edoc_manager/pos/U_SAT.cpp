@@ -7,6 +7,7 @@
 
 #include "U_eDoc_Gerenciador.h"
 
+#include "platform/net/EnderecoServico.h"
 #include "platform/net/HttpClient.h"
 
 #include <QCoreApplication>
@@ -300,6 +301,7 @@ TSAT::TSAT(double id_cupom, TTipoConexao tipoConexao) : form_(formularioSat())
     if (FIpSat.isEmpty() || FPortaSat.isEmpty())
         throw data::DataError(
             QStringLiteral("Os parâmetros de comunicação do SAT não estão informados na Tela Parametros de PDV, aba SAT."));
+    verificarEndereco();
     for (const auto& [coluna, mensagem] : exigidos)
         if (campo(coluna).isEmpty()) throw data::DataError(QString::fromUtf8(mensagem));
     if (q.FieldByName(QStringLiteral("INFORMADO_CLIENTE")).AsInteger() == 1)
@@ -324,15 +326,28 @@ TSAT::TSAT(double sequencialPDV) : form_(formularioSat())
     if (FIpSat.isEmpty() || FPortaSat.isEmpty())
         throw data::DataError(
             QStringLiteral("Os parâmetros de comunicação do SAT não estão informados na Tela Parametros de PDV, aba SAT."));
+    verificarEndereco();
 }
 
 TSAT::~TSAT() = default;
+
+void TSAT::verificarEndereco()
+{
+    const QString permite = ajusteSat("NORVA_SAT_PERMITE_HTTP", "PermiteHttp", false).trimmed();
+    const platform::net::EnderecoServico e = platform::net::VerificaEndereco(
+        FIpSat, permite == QLatin1String("1") || permite.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+    if (!e.aceito()) throw data::DataError(QStringLiteral("Servidor do SAT: ") + e.erro);
+    FEnderecoSat = e.url;
+    // The port is the station's own column.
+    while (FEnderecoSat.endsWith(QLatin1Char('/'))) FEnderecoSat.chop(1);
+    FAvisoEndereco = e.aviso.isEmpty() ? QString() : QStringLiteral("Servidor do SAT: ") + e.aviso;
+}
 
 data::DataSet& TSAT::parametros() const { return *parametros_; }
 
 edoc_control::TClienteManager& TSAT::cliente()
 {
-    edoc_control::TLoginManager login{FIpSat,
+    edoc_control::TLoginManager login{FEnderecoSat,
                                       FPortaSat,
                                       ajusteSat("NORVA_SAT_CNPJ", "Cnpj", false),
                                       ajusteSat("NORVA_SAT_GRUPO", "Grupo", false),
@@ -448,11 +463,11 @@ TRetornoManager TSAT::ConsultarCFeSAT()
     if (FStat == QLatin1String("06000")) {
         r.situacao = QStringLiteral("A");
         r.codigoRetorno = QStringLiteral("100");
-        r.descricaoRetorno = QStringLiteral("Autorizado o uso da CFe pelo SAT.");
+        r.descricaoRetorno = QStringLiteral("CF-e emitido nº %1, chave %2.").arg(FNumeroCupomConsulta.trimmed(), FChave.trimmed());
     } else if (FStat == QLatin1String("07000")) {
         r.situacao = QStringLiteral("C");
         r.codigoRetorno = QStringLiteral("101");
-        r.descricaoRetorno = QStringLiteral("Cancelamento Homologado pelo SAT.");
+        r.descricaoRetorno = QStringLiteral("CF-e cancelado nº %1, chave %2.").arg(FNumeroCupomConsulta.trimmed(), FChave.trimmed());
     }
     atualizarSituacaoCupom(r.situacao);
     return r;

@@ -67,7 +67,10 @@ extern TF_SAT* F_SAT;
 
 class TSAT {
 public:
-    // The station parameters of the coupon, read on the connection given, checked.
+    // The station parameters of the coupon, read on the connection given, checked. The
+    // station's address is https when it names no scheme; plain http (the login's password
+    // in clear) only to this computer or when the setting NORVA_SAT_PERMITE_HTTP / [SAT]
+    // PermiteHttp is 1, with avisoEndereco() saying so; otherwise it is refused here.
     TSAT(double id_cupom, TTipoConexao tipoConexao);
     // A station alone, read on the point-of-sale connection; only its address is checked.
     explicit TSAT(double sequencialPDV);
@@ -100,6 +103,8 @@ public:
     QString Stat() const { return FStat; }
     QString NomeImpressora() const { return FNomeImpressora; }
     QString Serie() const { return FSerie; }
+    // The warning line of a plain-http station address the setting lets through; empty otherwise.
+    QString avisoEndereco() const { return FAvisoEndereco; }
 
 private:
     void atualizarSituacaoCupom(const QString& situacao);
@@ -109,11 +114,13 @@ private:
     QString lerRetornoCancelamentoSAT(const QString& retorno);
     void validarExcecaoSAT(const QString& retorno);
     edoc_control::TClienteManager& cliente();
+    void verificarEndereco();
 
     std::shared_ptr<TF_SAT> form_;
     platform::data::Query* parametros_ = nullptr;
 
     QString FPortaSat, FIpSat, FSerie;
+    QString FEnderecoSat, FAvisoEndereco;  // FIpSat with its scheme, as checked
     double FSequencialPDV = 0;
     QString FIdCupom, FDelimitador, FDescricao, FChave, FNumeroCupom, FProtocolo, FStat, FNumeroCupomConsulta,
         FNomeImpressora, FFormaImpressao, FDataEmissao, FHoraEmissao;

@@ -3,6 +3,7 @@
 #include "U_SAT.h"
 
 #include "platform/data/Database.h"
+#include "platform/data/Driver.h"
 #include "platform/data/Errors.h"
 #include "platform/data/Query.h"
 
@@ -19,17 +20,17 @@ QString mensagem(const std::exception& e) { return QString::fromUtf8(e.what()); 
 QString traco() { return QString(40, QLatin1Char('-')); }
 
 struct CupomSat {
-    QString situacao, chave;
+    QString situacao, chave, numero;  // numero: the CF-e's, as the SAT gave it
 };
 
 CupomSat lerCupom(double id)
 {
     data::Query q(pdv());
-    q.SQL.Add("SELECT SITUACAO, CHAVE_ACESSO FROM NORVA_PDV.CUPOM WHERE ID_CUPOM = :P_ID_CUPOM");
+    q.SQL.Add("SELECT SITUACAO, CHAVE_ACESSO, NUMERO_DOCUMENTO FROM NORVA_PDV.CUPOM WHERE ID_CUPOM = :P_ID_CUPOM");
     q.ParamByName(QStringLiteral("P_ID_CUPOM")).SetAsFloat(id);
     q.Open();
     if (q.IsEmpty()) return {};
-    return {q.Fields(0).AsString(), q.Fields(1).AsString()};
+    return {q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsString()};
 }
 
 int existeCST900(double id)
@@ -42,6 +43,48 @@ int existeCST900(double id)
 }
 
 }  // namespace
+
+// ---- a cancellation's step ----
+
+namespace {
+const std::string kPassoCupom = "CANCELAMENTO_CUPOM";
+}
+
+TPassoCupom::TPassoCupom(data::Database& banco) : banco_(banco), propria_(!banco.InTransaction())
+{
+    if (propria_) banco_.StartTransaction();
+    else banco_.connection().savepoint(kPassoCupom);
+}
+
+TPassoCupom::~TPassoCupom()
+{
+    try {
+        desfaz();
+    } catch (const std::exception&) {
+    }
+}
+
+void TPassoCupom::confirma()
+{
+    if (!aberto_) return;
+    if (propria_) banco_.Commit();
+    else banco_.connection().releaseSavepoint(kPassoCupom);
+    aberto_ = false;
+}
+
+void TPassoCupom::desfaz()
+{
+    if (!aberto_) return;
+    aberto_ = false;
+    if (propria_) {
+        if (banco_.InTransaction()) banco_.Rollback();
+        return;
+    }
+    // Open readers finish first: what they read is taken back.
+    banco_.beforeWrite();
+    banco_.connection().rollbackToSavepoint(kPassoCupom);
+    banco_.connection().releaseSavepoint(kPassoCupom);
+}
 
 TCupomPDV::TCupomPDV(TTipoConexao tipoConexao, TOrigemEnvio_Log origem) : tipoConexao_(tipoConexao), origem_(origem) {}
 
@@ -177,6 +220,7 @@ TRetornoManager TCupomPDV::EnviarCFeSAT(ui::ProgressLog* mmFita, const TFormaEmi
     log(traco());
     log(QStringLiteral("Início do Envio da CFe ao SAT"));
     log(QStringLiteral(" "));
+    if (!sat.avisoEndereco().isEmpty()) log(sat.avisoEndereco(), ui::clMaroon);
     try {
         setarCupomProcessamento(id_Cupom);
         const int cst900 = existeCST900(id_Cupom);
@@ -185,7 +229,7 @@ TRetornoManager TCupomPDV::EnviarCFeSAT(ui::ProgressLog* mmFita, const TFormaEmi
         log(QStringLiteral("   Aguardando retorno do SAT..."));
         log(QStringLiteral("   Processando retorno do SAT..."));
         const QString s = r.situacao;
-        if (s == QLatin1String("A")) log(QStringLiteral("   Autorizado o uso da CFe"), ui::clGreen, true);
+        if (s == QLatin1String("A")) log(QStringLiteral("   ") + r.descricaoRetorno, ui::clGreen, true);
         else if (FormaEmissaoSelecionada.codigo == 1
                  || (s != QLatin1String("R") && s != QLatin1String("A") && s != QLatin1String("C")))
             log(QStringLiteral("   ") + r.descricaoRetorno, ui::clRed, true);
@@ -208,6 +252,7 @@ bool TCupomPDV::ReenviarCFe(ui::ProgressLog* mmFita, const TFormaEmissao& FormaE
     TRetornoManager consultado;
     try {
         TSAT sat(idCupom, tipoConexao_);
+        if (!sat.avisoEndereco().isEmpty()) registrarLog(sat.avisoEndereco(), mmFita, idCupom, ui::clMaroon);
         consultado = sat.ConsultarCFeSAT();
     } catch (const TRegistroNaoEncontrado& e) {
         // Not at the SAT: it goes again below.
@@ -232,33 +277,33 @@ void TCupomPDV::CancelarCFe(const QString& chave_Acesso, const QString& Justific
     auto log = [&](const QString& t, ui::Color cor = ui::clBlack, bool negrito = false) {
         registrarLog(t, mmFita, id_Cupom, cor, negrito);
     };
-    data::Database* banco = nullptr;
-    bool minhaTransacao = false;
+    std::unique_ptr<TPassoCupom> passo;
     auto desfaz = [&] {
-        if (minhaTransacao && banco->InTransaction()) banco->Rollback();
+        if (passo) passo->desfaz();
     };
     std::unique_ptr<TSAT> sat;
     try {
         sat = std::make_unique<TSAT>(id_Cupom, tipoConexao_);
         log(traco());
         log(QStringLiteral("Cancelando CFe..."));
+        if (!sat->avisoEndereco().isEmpty()) log(sat->avisoEndereco(), ui::clMaroon);
         const CupomSat cupom = lerCupom(id_Cupom);
         if (cupom.situacao != QLatin1String("A")) {
             ui::MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar um CFe-SAT na situação \"Autorizada\"!"),
                            ui::MsgDlgType::Warning, ui::mbOK);
         } else {
-            banco = data::Database::find(pdv());
+            data::Database* banco = data::Database::find(pdv());
             if (!banco) throw data::DataError(QStringLiteral("Atenção! A conexão do PDV não foi informada."));
-            minhaTransacao = !banco->InTransaction();
-            if (minhaTransacao) banco->StartTransaction();
+            passo = std::make_unique<TPassoCupom>(*banco);
             if (existeFechamentoCaixa(id_Cupom)) throw data::DataError(QStringLiteral("Fechamento de caixa já realizado."));
             registrarCancelamentoCupom(fDataServidor().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")), Justificativa, UserName,
                                        id_Cupom, pdv());
-            const TRetornoManager r =
-                sat->CancelarCFESAT(cupom.chave.isEmpty() ? chave_Acesso : cupom.chave, QStringLiteral("Cancelamento da CFe."));
+            const QString chave = cupom.chave.isEmpty() ? chave_Acesso : cupom.chave;
+            const TRetornoManager r = sat->CancelarCFESAT(chave, QStringLiteral("Cancelamento da CFe."));
             if (r.situacao == QLatin1String("C")) {
-                log(QStringLiteral("   Evento Registrado e Vinculado a CFe!"), ui::clGreen, true);
-                if (minhaTransacao) banco->Commit();
+                log(QStringLiteral("   CF-e cancelado nº %1, chave %2.").arg(cupom.numero.trimmed(), chave.trimmed()), ui::clGreen,
+                    true);
+                passo->confirma();
             } else {
                 log(QStringLiteral("   ") + r.descricaoRetorno, ui::clRed, true);
                 desfaz();

@@ -12,7 +12,30 @@
 
 #include <QDateTime>
 
+namespace platform::data {
+class Database;
+}
+
 namespace edoc_manager {
+
+// A cancellation's writes on the point-of-sale connection: a transaction of its own, or a
+// savepoint when the caller already holds one, so that undoing the step takes back only what
+// the step wrote and confirming it leaves the caller's transaction to the caller. Undone when
+// it goes out of scope neither confirmed nor undone.
+class TPassoCupom {
+public:
+    explicit TPassoCupom(platform::data::Database& banco);
+    ~TPassoCupom();
+    TPassoCupom(const TPassoCupom&) = delete;
+    TPassoCupom& operator=(const TPassoCupom&) = delete;
+    void confirma();
+    void desfaz();
+
+private:
+    platform::data::Database& banco_;
+    bool propria_;
+    bool aberto_ = true;
+};
 
 class TCupomPDV {
 public:
@@ -45,8 +68,9 @@ public:
     // The SAT's state of the coupon recorded, or the coupon sent again when the SAT has it
     // neither authorised nor cancelled; true when it ends authorised (or the SAT had it so).
     bool ReenviarCFe(ui::ProgressLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada, double idCupom) const;
-    // Booked in a transaction of the point-of-sale connection before the SAT is asked, so that
-    // a refusal leaves the coupon authorised. Failures: an error box, red, rolled back.
+    // Booked in a step of the point-of-sale connection (TPassoCupom) before the SAT is asked, so
+    // that a refusal leaves the coupon authorised, also inside the caller's transaction.
+    // Failures: an error box, red, undone.
     void CancelarCFe(const QString& chave_Acesso, const QString& Justificativa, const QString& UserName,
                      ui::ProgressLog* mmFita, double id_Cupom) const;
 

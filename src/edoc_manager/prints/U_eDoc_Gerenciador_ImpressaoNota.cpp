@@ -15,12 +15,14 @@
 
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
+#include "platform/report/Devices.h"
 #include "platform/report/PreviewHooks.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/TextPrinter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QPageLayout>
 #include <QPrinter>
 
 namespace edoc_manager {
@@ -31,16 +33,22 @@ namespace {
 
 QString campo(data::DataSet& q, const char* nome) { return q.FieldByName(QString::fromLatin1(nome)).AsString(); }
 
-// The pre-printed form's 18 x 18 cm paper on the current printer, through the layout list
-// made only for the call.
-void AtribuiPropriedadesImpressora(QObject* owner)
+// The printer the user chose in the print dialog, with the pre-printed form's 18 x 18 cm
+// paper set on it through the layout list made only for the call: the form goes on the
+// printer object the job prints with. False when the dialog was cancelled.
+bool escolheImpressora(QPrinter& printer, const QString& impressora, const QString& titulo, QObject* owner, QWidget* parent)
 {
+    if (!impressora.isEmpty()) printer.setPrinterName(impressora);
+    printer.setDocName(titulo);
+    if (!report::PreviewHooks::choosePrinter(printer, parent)) return false;
     auto* lista = ui::CreateForm<printing::TF_LayoutNotaFiscal>(owner);
     struct Libera {
         ui::Form* f;
         ~Libera() { f->Free(); }
     } libera{lista};
+    lista->Printer = &printer;
     lista->SetCustomForm(QStringLiteral("Custom"), 18, 18);
+    return true;
 }
 
 // The text layout's pages on the printer the user chose: into the PDF file when the print
@@ -48,13 +56,21 @@ void AtribuiPropriedadesImpressora(QObject* owner)
 bool imprimeTexto(const report::TextPrinter& tp, const QString& impressora, const QString& programa, QWidget* parent)
 {
     QPrinter printer(QPrinter::HighResolution);
-    if (!impressora.isEmpty()) printer.setPrinterName(impressora);
-    printer.setDocName(tp.Title);
-    if (!report::PreviewHooks::choosePrinter(printer, parent)) return false;
+    if (!escolheImpressora(printer, impressora, tp.Title, parent, parent)) return false;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         return tp.SavePdf(printer.outputFileName());
     tp.SendToQueue(printer.printerName(), std::max(1, printer.copyCount()), programa);
     return true;
+}
+
+// A graphic layout's pages on the chosen printer, laid out on the form's paper the printer
+// holds (whatever page the template was drawn on). False when cancelled or nothing to print.
+bool imprimeGrafico(report::Report& r, const QString& impressora, QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!escolheImpressora(printer, impressora, r.Title, parent, parent)) return false;
+    r.Page.sizeMm = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+    return report::printDocument(r.Generate(), printer);
 }
 
 }  // namespace
@@ -105,7 +121,6 @@ bool TF_eDoc_Gerenciador::verificaSelecaoImpressaoNota()
 void TF_eDoc_Gerenciador::imprimirNotasFormulario(data::Query& query)
 {
     if (!verificaSelecaoImpressaoNota()) return;
-    AtribuiPropriedadesImpressora(this);
     query.First();
     auto* confirmacao = ui::CreateForm<edoc_control::TF_eDocValidaNumeroNota>(this);
     struct Libera {
@@ -140,11 +155,8 @@ void TF_eDoc_Gerenciador::imprimirNotasFormulario(data::Query& query)
                     impresso = imprimeTexto(tp, CurrentReport->impressora, ProgramaImpressao, this);
                 } else {
                     std::unique_ptr<report::Report> r = report::buildReport(CurrentReport->layout, CurrentReport->pipelines);
-                    r->Device = report::Report::DeviceType::Printer;
-                    r->PrinterName = CurrentReport->impressora;
                     // The print dialog offers printing to a file as well.
-                    r->ShowPrintDialog = true;
-                    impresso = r->Print(this);
+                    impresso = imprimeGrafico(*r, CurrentReport->impressora, this);
                 }
                 // A print the user cancelled leaves the note, and the ones after it, in typing.
                 if (!impresso) break;

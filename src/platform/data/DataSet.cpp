@@ -63,6 +63,7 @@ void DataSet::readRows(std::unique_ptr<CursorBase> cursor) {
     const std::vector<ColumnInfo> cols = cursor->columns();
     rows_.clear();
     deleted_.clear();
+    originals_.clear();
     hidden_.clear();
     arena_.clear();   // after the rows that lay in it
     clearEditBuffer();
@@ -143,6 +144,7 @@ void DataSet::Close() {
     closeCursor();
     rows_.clear();
     deleted_.clear();
+    originals_.clear();
     hidden_.clear();
     arena_.clear();
     clearEditBuffer();
@@ -218,7 +220,7 @@ Value DataSet::fieldValue(int index) const {
 Value DataSet::fieldOldValue(int index) const {
     if (cur_ < 0 || cur_ >= int(rows_.size())) return {};
     if (inserting_) return {};
-    return rows_[cur_].originalValues()[index];
+    return originalValues(rows_[cur_])[index];
 }
 
 void DataSet::setFieldValue(int index, const Value& v) {
@@ -771,7 +773,7 @@ void DataSet::Post() {
         if (!ins && r.status == UpdateStatus::Unmodified) {
             // A copy, beside the rows read: the row as read stays as the original.
             PackedRow edited = packEditBuffer(&arena_);
-            r.original = std::move(r.packed);
+            originals_[r.id] = std::move(r.packed);
             r.status = UpdateStatus::Modified;
             r.packed = std::move(edited);
         } else if (ins || !patchEditBuffer(r.packed)) {   // an edited copy is the row's own
@@ -784,7 +786,7 @@ void DataSet::Post() {
         endWrites();
         Row& w = rows_[cur_];
         if (ins || !patchEditBuffer(w.packed)) w.packed = packEditBuffer();   // written: the row as read goes
-        w.original = PackedRow();
+        originals_.erase(w.id);
         w.status = UpdateStatus::Unmodified;
     }
     inserting_ = modified_ = false;
@@ -835,7 +837,7 @@ void DataSet::Delete() {
     if (CachedUpdates) {
         if (r.status != UpdateStatus::Inserted) {
             DeletedRow d{std::move(r), cur_};
-            if (d.row.status == UpdateStatus::Unmodified) d.row.original = std::move(d.row.packed);
+            if (d.row.status == UpdateStatus::Unmodified) originals_[d.row.id] = std::move(d.row.packed);
             d.row.status = UpdateStatus::Deleted;
             deleted_.push_back(std::move(d));
         }
@@ -901,14 +903,14 @@ void DataSet::ApplyUpdates() {
     const std::string sp = "APPLY_UPDATES";
     if (conn) conn->savepoint(sp);
     try {
-        for (const DeletedRow& d : deleted_) applyRow(UpdateStatus::Deleted, {}, d.row.originalValues());
+        for (const DeletedRow& d : deleted_) applyRow(UpdateStatus::Deleted, {}, originalValues(d.row));
         for (std::size_t i = 0; i < rows_.size(); ++i) {
             const Row& r = rows_[i];
-            if (r.status == UpdateStatus::Modified) applyRow(UpdateStatus::Modified, r.current(), r.originalValues());
+            if (r.status == UpdateStatus::Modified) applyRow(UpdateStatus::Modified, r.current(), originalValues(r));
             else if (r.status == UpdateStatus::Inserted) applyRow(UpdateStatus::Inserted, r.current(), {});
         }
         for (const HiddenRow& h : hidden_) {
-            if (h.row.status == UpdateStatus::Modified) applyRow(UpdateStatus::Modified, h.row.current(), h.row.originalValues());
+            if (h.row.status == UpdateStatus::Modified) applyRow(UpdateStatus::Modified, h.row.current(), originalValues(h.row));
             else if (h.row.status == UpdateStatus::Inserted) applyRow(UpdateStatus::Inserted, h.row.current(), {});
         }
     } catch (...) {
@@ -927,15 +929,26 @@ void DataSet::ApplyUpdates() {
     if (conn) conn->releaseSavepoint(sp);
 }
 
+RowValues DataSet::originalValues(const Row& r) const {
+    if (r.status == UpdateStatus::Modified || r.status == UpdateStatus::Deleted)
+        if (const auto it = originals_.find(r.id); it != originals_.end()) return RowValues(it->second);
+    return r.current();
+}
+
+PackedRow DataSet::takeOriginal(const Row& r) {
+    const auto it = originals_.find(r.id);
+    if (it == originals_.end()) return {};
+    PackedRow p = std::move(it->second);
+    originals_.erase(it);
+    return p;
+}
+
 void DataSet::CommitUpdates() {
-    const auto commit = [](Row& r) {
-        if (r.status == UpdateStatus::Unmodified) return;
-        r.status = UpdateStatus::Unmodified;
-        r.original = PackedRow();
-    };
+    const auto commit = [](Row& r) { r.status = UpdateStatus::Unmodified; };
     for (Row& r : rows_) commit(r);
     for (HiddenRow& h : hidden_) commit(h.row);
     deleted_.clear();
+    originals_.clear();
 }
 
 void DataSet::CancelUpdates() {
@@ -943,7 +956,7 @@ void DataSet::CancelUpdates() {
     for (auto it = rows_.begin(); it != rows_.end();) {
         if (it->status == UpdateStatus::Inserted) { it = rows_.erase(it); continue; }
         if (it->status == UpdateStatus::Modified) {
-            it->packed = std::move(it->original);
+            it->packed = takeOriginal(*it);
             it->status = UpdateStatus::Unmodified;
             recalc(*it);
         }
@@ -953,7 +966,7 @@ void DataSet::CancelUpdates() {
     for (auto it = hidden_.begin(); it != hidden_.end();) {
         if (it->row.status == UpdateStatus::Inserted) { it = hidden_.erase(it); continue; }
         if (it->row.status == UpdateStatus::Modified) {
-            it->row.packed = std::move(it->row.original);
+            it->row.packed = takeOriginal(it->row);
             it->row.status = UpdateStatus::Unmodified;
             recalc(it->row);
         }
@@ -961,7 +974,7 @@ void DataSet::CancelUpdates() {
     }
     std::sort(deleted_.begin(), deleted_.end(), [](auto& a, auto& b) { return a.position < b.position; });
     for (DeletedRow& d : deleted_) {
-        d.row.packed = std::move(d.row.original);
+        d.row.packed = takeOriginal(d.row);
         d.row.status = UpdateStatus::Unmodified;
         recalc(d.row);
         const int at = std::min(d.position, int(rows_.size()));
@@ -984,7 +997,7 @@ void DataSet::RevertRecord() {
         return;
     }
     if (r.status == UpdateStatus::Modified) {
-        r.packed = std::move(r.original);
+        r.packed = takeOriginal(r);
         r.status = UpdateStatus::Unmodified;
         recalc(r);
         notifyLinks([](DataLink& l) { l.recordChanged(nullptr); }, true);

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::data {
@@ -229,18 +230,16 @@ protected:
 
 private:
     friend class Database;
-    // Data fields then calculated fields, packed; a pending change keeps the values as read
-    // or last applied in `original`.
+    // Data fields then calculated fields, packed. Sixteen bytes a row: a pending change keeps
+    // the values as read or last applied apart, in originals_ under the row's id.
     struct Row {
         PackedRow packed;
-        PackedRow original;   // while Modified or Deleted
-        std::int64_t id = 0;
-        UpdateStatus status = UpdateStatus::Unmodified;
+        std::int64_t id : 56 = 0;
+        UpdateStatus status : 8 = UpdateStatus::Unmodified;
         RowValues current() const { return RowValues(packed); }
-        RowValues originalValues() const {
-            return status == UpdateStatus::Modified || status == UpdateStatus::Deleted ? RowValues(original) : current();
-        }
     };
+    RowValues originalValues(const Row& r) const;
+    PackedRow takeOriginal(const Row& r);
     PackedRow packEditBuffer(RowArena* arena = nullptr);
     bool patchEditBuffer(PackedRow& row);
     const Value& editValue(int i) const;
@@ -303,6 +302,7 @@ private:
     // cleared only together with rows_ and deleted_.
     RowArena arena_;
     std::vector<Row> rows_;
+    std::unordered_map<std::int64_t, PackedRow> originals_;   // rows Modified or Deleted
     std::vector<DeletedRow> deleted_;
     std::vector<HiddenRow> hidden_;
     QString filterText_;

@@ -36,17 +36,18 @@ void PackedRow::Builder::grow() {
 }
 
 std::size_t PackedRow::Builder::words() const {
-    return (sizeof(Header) + tagBytes(count_) + 8 * count_ + tail_.size() + 7) / 8;
+    return (cellsOffset(count_) + 8 * count_ + tail_.size() + 7) / 8;
 }
 
 void PackedRow::Builder::write(std::uint64_t* to) const {
     const std::size_t count = count_;
     char* p = reinterpret_cast<char*>(to);
-    const Header h{std::uint32_t(count), std::uint32_t(tail_.size())};
+    const Header h{std::uint32_t(count)};
     std::memcpy(p, &h, sizeof h);
-    p += sizeof h;
-    if (count) std::memcpy(p, tags_.data(), count);
-    p += tagBytes(count);
+    if (count) std::memcpy(p + sizeof h, tags_.data(), count);
+    // The padding between the tags and the cells is written too: blocks are copied whole.
+    std::memset(p + sizeof h + count, 0, cellsOffset(count) - sizeof h - count);
+    p += cellsOffset(count);
     if (count) std::memcpy(p, cells_.data(), 8 * count);
     p += 8 * count;
     if (!tail_.empty()) std::memcpy(p, tail_.data(), tail_.size());
@@ -208,6 +209,17 @@ template <class F> bool forEachSet(const std::vector<std::uint8_t>& set, F&& f) 
 }
 }  // namespace
 
+// Texts and blobs lie in the tail one after another: it ends where the last of them does.
+std::size_t PackedRow::tailSize() const {
+    const std::size_t count = std::size_t(size());
+    const std::uint8_t* t = tags();
+    const std::uint64_t* c = cells();
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (t[i] == kText || t[i] == kBlob) end = std::max(end, std::size_t(c[i] >> 32) + std::size_t(std::uint32_t(c[i])));
+    return end;
+}
+
 bool PackedRow::patchable(const std::vector<Value>& values, const std::vector<std::uint8_t>& set) const {
     const std::size_t count = std::size_t(size());
     if (!count || values.size() != count || set.size() != count) return false;
@@ -221,7 +233,7 @@ bool PackedRow::patchable(const std::vector<Value>& values, const std::vector<st
 void PackedRow::writePatch(std::uint64_t* block, const std::vector<Value>& values, const std::vector<std::uint8_t>& set) {
     const std::size_t count = reinterpret_cast<const Header*>(block)->count;
     auto* tags = reinterpret_cast<std::uint8_t*>(block) + sizeof(Header);
-    auto* cells = reinterpret_cast<std::uint64_t*>(tags + tagBytes(count));
+    auto* cells = reinterpret_cast<std::uint64_t*>(reinterpret_cast<char*>(block) + cellsOffset(count));
     forEachSet(set, [&](std::size_t i) {
         const Value::Storage& v = values[i].storage();
         switch (v.index()) {
@@ -238,7 +250,7 @@ bool PackedRow::patched(const std::vector<Value>& values, const std::vector<std:
                         RowArena* arena) const {
     if (!patchable(values, set)) return false;
     const std::size_t count = std::size_t(size());
-    const std::size_t words = (sizeof(Header) + tagBytes(count) + 8 * count + header().tailSize + 7) / 8;
+    const std::size_t words = (cellsOffset(count) + 8 * count + tailSize() + 7) / 8;
     std::uint64_t* block = arena ? arena->allocate(words) : nullptr;
     const bool inArena = block != nullptr;
     if (!block) block = new std::uint64_t[words];

@@ -1,6 +1,6 @@
 #pragma once
-// A row's values packed in one block, the way a dataset keeps the rows it read: a tag per
-// value, eight bytes per value, then the bytes of texts and blobs. A large result costs
+// A row's values packed in one block, the way a dataset keeps the rows it read: the count, a
+// tag per value, eight bytes per value, then the bytes of texts and blobs. A large result costs
 // little more memory than its file, and reading a row costs one allocation.
 
 #include "Value.h"
@@ -123,11 +123,12 @@ public:
 
 private:
     enum : std::uint8_t { kNull, kDouble, kInteger, kText, kDate, kBlob };
+    // The tags follow the count in its word; the cells start at the next word.
     struct Header {
         std::uint32_t count;
-        std::uint32_t tailSize;
     };
-    static std::size_t tagBytes(std::size_t count) { return (count + 7) & ~std::size_t(7); }
+    static std::size_t cellsOffset(std::size_t count) { return (sizeof(Header) + count + 7) & ~std::size_t(7); }
+    std::size_t tailSize() const;
     static constexpr std::uintptr_t kInArena = 1;   // the block is 8-byte aligned: bit 0 is free
     const std::uint64_t* block() const { return reinterpret_cast<const std::uint64_t*>(data_ & ~kInArena); }
     void release() {
@@ -137,7 +138,7 @@ private:
     const Header& header() const { return *reinterpret_cast<const Header*>(block()); }
     const std::uint8_t* tags() const { return reinterpret_cast<const std::uint8_t*>(block()) + sizeof(Header); }
     const std::uint64_t* cells() const {
-        return reinterpret_cast<const std::uint64_t*>(tags() + tagBytes(header().count));
+        return reinterpret_cast<const std::uint64_t*>(reinterpret_cast<const char*>(block()) + cellsOffset(header().count));
     }
     const char* tail() const { return reinterpret_cast<const char*>(cells() + header().count); }
     bool patchable(const std::vector<Value>& values, const std::vector<std::uint8_t>& set) const;

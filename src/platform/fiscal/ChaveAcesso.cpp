@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <iterator>
+
 namespace platform::fiscal {
 
 namespace {
@@ -54,6 +56,20 @@ TPartesChave PartesDaChave(const QString& chave44)
     return p;
 }
 
+int ParteInvalidaDaChave(const TPartesChave& partes)
+{
+    for (int i = 0; i < int(std::size(kPartes)); ++i) {
+        const QString v = (partes.*kPartes[i].campo).trimmed();
+        if (v.isEmpty() || !soDigitos(v) || v.size() > kPartes[i].tamanho) return i;
+    }
+    return -1;
+}
+
+QString NomeParteDaChave(int indice)
+{
+    return indice >= 0 && indice < int(std::size(kPartes)) ? QString::fromUtf8(kPartes[indice].nome) : QString();
+}
+
 QString MontarChaveAcesso(const TPartesChave& partes)
 {
     QString base;
@@ -66,15 +82,15 @@ QString MontarChaveAcesso(const TPartesChave& partes)
     return base + QString::number(DigitoChaveAcesso(base));
 }
 
-QStringList DivergenciasDaChave(const QString& chave44, const TPartesChave& nota)
+QStringList DivergenciasDaChave(const QString& chave44, const TPartesChave& documento)
 {
     const TPartesChave chave = PartesDaChave(chave44);
     QStringList r;
     for (const Parte& parte : kPartes) {
-        const QString v = (nota.*parte.campo).trimmed();
+        const QString v = (documento.*parte.campo).trimmed();
         const QString daNota = soDigitos(v) && v.size() <= parte.tamanho ? v.rightJustified(parte.tamanho, QLatin1Char('0')) : v;
         if (daNota != chave.*parte.campo)
-            r << QStringLiteral("%1 (chave %2, nota %3)").arg(QString::fromUtf8(parte.nome), chave.*parte.campo, daNota);
+            r << QStringLiteral("%1 (chave %2, documento %3)").arg(QString::fromUtf8(parte.nome), chave.*parte.campo, daNota);
     }
     return r;
 }

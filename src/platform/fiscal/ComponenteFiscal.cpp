@@ -108,15 +108,31 @@ TCertificado TspdComponente::CarregarCertificado(const QDateTime& agora) const
 }
 
 // The state codes of the national layout.
-int CodigoUF(const QString& uf)
+namespace {
+
+const QHash<QString, int>& codigosUF()
 {
     static const QHash<QString, int> codigos = {
         {"RO", 11}, {"AC", 12}, {"AM", 13}, {"RR", 14}, {"PA", 15}, {"AP", 16}, {"TO", 17}, {"MA", 21}, {"PI", 22},
         {"CE", 23}, {"RN", 24}, {"PB", 25}, {"PE", 26}, {"AL", 27}, {"SE", 28}, {"BA", 29}, {"MG", 31}, {"ES", 32},
         {"RJ", 33}, {"SP", 35}, {"PR", 41}, {"SC", 42}, {"RS", 43}, {"MS", 50}, {"MT", 51}, {"GO", 52}, {"DF", 53}};
-    const int c = codigos.value(uf.trimmed().toUpper());
+    return codigos;
+}
+
+}  // namespace
+
+int CodigoUF(const QString& uf)
+{
+    const int c = codigosUF().value(uf.trimmed().toUpper());
     if (c == 0) throw EFiscal(QStringLiteral("UF inválida: \"%1\".").arg(uf));
     return c;
+}
+
+QString SiglaUF(int codigo)
+{
+    const QString uf = codigosUF().key(codigo);
+    if (uf.isEmpty()) throw EFiscal(QStringLiteral("Código de UF inválido: %1.").arg(codigo));
+    return uf;
 }
 
 namespace {

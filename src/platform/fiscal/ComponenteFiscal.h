@@ -47,6 +47,8 @@ enum class TModoOperacao { moNormal, moFSDA, moSCAN, moEPEC, moSVCAN, moSVCRS, m
 
 // The state's code of the national layout ("SP" 35); any other text raises EFiscal.
 int CodigoUF(const QString& uf);
+// The state of an IBGE code (50: "MS"); EFiscal for a code no state has.
+QString SiglaUF(int codigo);
 
 // The word of a mode in the configuration file, and back (nullopt-free: an unknown word raises).
 QString NomeModoOperacao(TModoOperacao m);
@@ -458,6 +460,9 @@ public:
                        const QString& aFusoHorario, int aSequenciaEvento, const QString& aDataHoraEvento,
                        const QString& aJustificativa);
     QString ConsultarNF(const QString& aNotaID);
+    // The consumer-note authorisation's service status ("NFCe/NfeStatusServico"): the NF-e's
+    // consStatServ reply.
+    QString StatusDoServico();
 
 private:
     // The engine, given this component's settings before each call.

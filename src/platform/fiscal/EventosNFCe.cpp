@@ -1,5 +1,5 @@
-// The cancellation and situation query of a consumer note (model 65): the NF-e's event and
-// query, run by an NF-e engine that carries this component's settings and reaches the
+// The cancellation, situation query and service status of a consumer note (model 65): the
+// NF-e's event and queries, run by an NF-e engine that carries this component's settings and reaches the
 // consumer-note services.
 
 #include "platform/fiscal/ComponenteFiscal.h"
@@ -44,5 +44,7 @@ QString TspdNFCe::CancelarNF(const QString& aNotaID, const QString& aNumProtocol
 }
 
 QString TspdNFCe::ConsultarNF(const QString& aNotaID) { return motor().ConsultarNF(aNotaID); }
+
+QString TspdNFCe::StatusDoServico() { return motor().StatusDoServico(); }
 
 }  // namespace platform::fiscal

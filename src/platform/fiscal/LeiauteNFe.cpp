@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -127,7 +128,7 @@ struct Leiaute {
     QByteArray ns, lote, versaoLote, elementoDocumento, elementoInf;
     QList<QPair<QByteArray, QByteArray>> filhosLote;
     QString blocoDocumento;
-    // The access key the layout spells out (empty partes: the NF-e's own rule).
+    // The access key the layout spells out.
     struct Parte {
         std::vector<int> campos;   // the first one given is taken
         int digitos = 0;
@@ -496,6 +497,13 @@ Leiaute construir(const QString& tabela)
         }
         if (r.ns.isEmpty() || r.elementoDocumento.isEmpty() || r.elementoInf.isEmpty())
             throw EFiscal(QStringLiteral("leiaute sem namespace ou documento."));
+        // Every document's key has the same parts: state, year and month, issuer, model,
+        // series, number, emission form and numeric code.
+        const int larguras[] = {2, 0, 14, 2, 3, 9, 1, 8};
+        bool formaDaChave = r.campoChave >= 0 && r.partesChave.size() == std::size(larguras);
+        for (size_t i = 0; formaDaChave && i < r.partesChave.size(); ++i)
+            formaDaChave = r.partesChave[i].anoMes == (larguras[i] == 0) && r.partesChave[i].digitos == larguras[i];
+        if (!formaDaChave) throw EFiscal(QStringLiteral("leiaute: a linha chave não tem as partes da chave de acesso."));
         return r;
     }
 }
@@ -812,124 +820,72 @@ QByteArray formatar(const Campo& c, QStringView v, int linha)
     return v.trimmed().toUtf8();
 }
 
-// The key's parts as the note's ide and issuer give them (as written: padding is the key's).
-TPartesChave partesDoIde(const Bloco& d)
+// The key the layout spells out, in the order of its parts: the document's fields as given.
+TPartesChave partesDoDocumento(const Bloco& d)
 {
-    const QDateTime emissao = dataHora(d.valor("dhemi_b09"));
-    if (!emissao.isValid()) throw erroLinha(d.linha, QStringLiteral("chave de acesso: data de emissão ausente ou inválida."));
+    const Leiaute& l = leiaute();
+    QString TPartesChave::* const ordem[] = {&TPartesChave::cUF,   &TPartesChave::AAMM, &TPartesChave::emitente,
+                                             &TPartesChave::mod,   &TPartesChave::serie, &TPartesChave::nNF,
+                                             &TPartesChave::tpEmis, &TPartesChave::cNF};
     TPartesChave p;
-    p.cUF = d.valor("cuf_b02");
-    p.AAMM = emissao.toString(QStringLiteral("yyMM"));
-    p.emitente = d.achar("cnpj_c02") ? d.valor("cnpj_c02") : d.valor("cpf_c02a");
-    p.mod = d.valor("mod_b06");
-    p.serie = d.valor("serie_b07");
-    p.nNF = d.valor("nnf_b08");
-    p.tpEmis = d.valor("tpemis_b22");
-    p.cNF = d.valor("cnf_b03");
+    for (size_t i = 0; i < l.partesChave.size(); ++i) {
+        const Leiaute::Parte& parte = l.partesChave[i];
+        const Valor* v = nullptr;
+        for (int k : parte.campos)
+            if (!v) v = d.achar(k);
+        if (!v) continue;
+        if (parte.anoMes) {
+            const QDateTime data = dataHora(v->texto.toString());
+            if (data.isValid()) p.*ordem[i] = data.toString(QStringLiteral("yyMM"));
+        } else {
+            p.*ordem[i] = v->texto.trimmed().toString();
+        }
+    }
     return p;
 }
 
-// A given key must be the note's own, and its numeric code one the authority takes.
-void conferirChaveComIde(const Bloco& d, const QString& chave44, int linha)
-{
-    const TPartesChave ide = partesDoIde(d);
-    const QStringList divergencias = DivergenciasDaChave(chave44, ide);
-    if (!divergencias.isEmpty())
-        throw erroLinha(linha, QStringLiteral("chave de acesso %1 não confere com a nota: %2.").arg(chave44, divergencias.join(QStringLiteral(", "))));
-    const QString cNF = ProblemaCodigoNumerico(chave44.mid(35, 8), ide.nNF);
-    if (!cNF.isEmpty()) throw erroLinha(linha, QStringLiteral("chave de acesso %1: %2.").arg(chave44, cNF));
-}
-
-// Fills ID_A03 and cDV_B23 where the text leaves them out, and checks them where it does not.
-void completarChaveDoLeiaute(Bloco& d);
-
+// Fills the key and its check digit where the text leaves them out; where it gives them, its
+// form, its check digit and its parts must agree with the document's fields. Either way the
+// numeric code must be one the authority takes.
 void completarChave(Bloco& d)
-{
-    if (!leiaute().partesChave.empty()) return completarChaveDoLeiaute(d);
-    static const QRegularExpression formaChave(QStringLiteral("^NFe[0-9]{44}$"));
-    QString id = d.valor("id_a03").trimmed();
-    const Valor* dadoId = d.achar("id_a03");
-    if (id.isEmpty() || id == QLatin1String("NFe")) {
-        try {
-            id = QStringLiteral("NFe") + MontarChaveAcesso(partesDoIde(d));
-        } catch (const EFiscal& e) {
-            if (e.message().startsWith(QLatin1String("TX2,"))) throw;
-            throw erroLinha(d.linha, e.message());
-        }
-    } else if (!formaChave.match(id).hasMatch()) {
-        throw erroLinha(dadoId->linha, QStringLiteral("chave de acesso mal formada: %1").arg(id));
-    } else if (DigitoChaveAcesso(id.mid(3, 43)) != id.right(1).toInt()) {
-        throw erroLinha(dadoId->linha, QStringLiteral("dígito verificador da chave de acesso incorreto: %1").arg(id));
-    }
-    conferirChaveComIde(d, id.mid(3), dadoId ? dadoId->linha : d.linha);
-    const Valor* dv = d.achar("cdv_b23");
-    if (dv && dv->texto.trimmed() != id.right(1))
-        throw erroLinha(dv->linha, QStringLiteral("cDV %1 não confere com a chave de acesso %2.").arg(dv->texto, id));
-    const Leiaute& l = leiaute();
-    d.definir(l.indiceDe("id_a03"), id, dadoId ? dadoId->linha : d.linha);
-    d.definir(l.indiceDe("cdv_b23"), id.right(1), dv ? dv->linha : d.linha);
-    if (!d.achar("versao_a02")) d.definir(l.indiceDe("versao_a02"), QStringLiteral("4.00"), d.linha);
-}
-
-// The key the layout spells out: built from its parts where the text leaves it out; where it
-// is given, its form, its check digit and its parts must agree with the document's fields.
-void completarChaveDoLeiaute(Bloco& d)
 {
     const Leiaute& l = leiaute();
     const Campo& campoId = l.campos[size_t(l.campoChave)];
     const Valor* dadoId = d.achar(l.campoChave);
+    const int linhaId = dadoId ? dadoId->linha : d.linha;
     QString id = dadoId ? dadoId->texto.trimmed().toString() : QString();
-    static const QRegularExpression so(QStringLiteral("^[0-9]+$"));
-    // The 43 digits of the fields; empty when one is missing (only an error when no key is given).
-    QString falta;
-    QString base;
-    for (const Leiaute::Parte& p : l.partesChave) {
-        const Valor* v = nullptr;
-        for (int k : p.campos)
-            if (!v) v = d.achar(k);
-        const QString nome = l.campos[size_t(p.campos.front())].nome;
-        if (!v) {
-            falta = nome;
-            break;
-        }
-        if (p.anoMes) {
-            const QDateTime data = dataHora(v->texto.toString());
-            if (!data.isValid()) {
-                falta = nome;
-                break;
-            }
-            base += data.toString(QStringLiteral("yyMM"));
-            continue;
-        }
-        const QString t = v->texto.trimmed().toString();
-        if (!so.match(t).hasMatch() || t.size() > p.digitos) {
-            falta = nome;
-            break;
-        }
-        base += t.rightJustified(p.digitos, QLatin1Char('0'));
-    }
+    const TPartesChave partes = partesDoDocumento(d);
     if (id.isEmpty() || id == l.prefixoChave) {
-        if (!falta.isEmpty() || base.size() != 43)
-            throw erroLinha(d.linha, QStringLiteral("chave de acesso: %1 ausente ou inválido.").arg(falta));
-        id = l.prefixoChave + base + QString::number(DigitoChaveAcesso(base));
+        const int falta = ParteInvalidaDaChave(partes);
+        if (falta >= 0) {
+            const Leiaute::Parte& parte = l.partesChave[size_t(falta)];
+            throw erroLinha(d.linha, QStringLiteral("chave de acesso: %1 ausente ou inválido em %2.")
+                                         .arg(NomeParteDaChave(falta), l.campos[size_t(parte.campos.front())].nome));
+        }
+        id = l.prefixoChave + MontarChaveAcesso(partes);
     } else {
         const QRegularExpression forma(QStringLiteral("^%1[0-9]{44}$").arg(QRegularExpression::escape(l.prefixoChave)));
         if (!forma.match(id).hasMatch())
-            throw erroLinha(dadoId->linha, QStringLiteral("chave de acesso mal formada em %1: %2").arg(campoId.nome, id));
+            throw erroLinha(linhaId, QStringLiteral("chave de acesso mal formada em %1: %2").arg(campoId.nome, id));
         const QString digitos = id.mid(l.prefixoChave.size());
         if (DigitoChaveAcesso(digitos.left(43)) != digitos.right(1).toInt())
-            throw erroLinha(dadoId->linha, QStringLiteral("dígito verificador da chave de acesso incorreto: %1").arg(id));
-        if (falta.isEmpty() && digitos.left(43) != base)
-            throw erroLinha(dadoId->linha, QStringLiteral("a chave de acesso %1 não confere com os campos do documento (%2).")
-                                               .arg(id, l.prefixoChave + base));
+            throw erroLinha(linhaId, QStringLiteral("dígito verificador da chave de acesso incorreto: %1").arg(id));
+        const QStringList divergencias = DivergenciasDaChave(digitos, partes);
+        if (!divergencias.isEmpty())
+            throw erroLinha(linhaId, QStringLiteral("a chave de acesso %1 não confere com os campos do documento: %2.")
+                                         .arg(id, divergencias.join(QStringLiteral(", "))));
     }
+    const QString digitos = id.mid(l.prefixoChave.size());
+    const Campo& campoCodigo = l.campos[size_t(l.partesChave.back().campos.front())];
+    const QString codigo = ProblemaCodigoNumerico(digitos.mid(35, 8), partes.nNF, campoCodigo.elemento);
+    if (!codigo.isEmpty()) throw erroLinha(linhaId, QStringLiteral("chave de acesso %1: %2.").arg(id, codigo));
     if (l.campoDigito >= 0) {
         const Valor* dv = d.achar(l.campoDigito);
         if (dv && dv->texto.trimmed() != id.right(1))
             throw erroLinha(dv->linha, QStringLiteral("cDV %1 não confere com a chave de acesso %2.").arg(dv->texto, id));
         d.definir(l.campoDigito, id.right(1), dv ? dv->linha : d.linha);
     }
-    d.definir(l.campoChave, id, dadoId ? dadoId->linha : d.linha);
+    d.definir(l.campoChave, id, linhaId);
     if (l.campoVersao >= 0) {
         // The text of another version would go out under this layout's elements.
         const Valor* v = d.achar(l.campoVersao);
@@ -983,13 +939,32 @@ void conferirExclusivas(const Bloco& b)
     for (const auto& f : b.filhos) conferirExclusivas(*f);
 }
 
+// A rule whose condition is a field of a repeated group (an item, a volume) holds in each
+// block of that group that gives the condition.
+void conferirNoGrupo(const Bloco& b, const Leiaute::Exigencia& e)
+{
+    const Leiaute& l = leiaute();
+    const auto tem = [&b](const std::vector<int>& linhas) {
+        return std::any_of(linhas.begin(), linhas.end(), [&b](int k) { return b.achar(k) != nullptr; });
+    };
+    if (tem(e.condicao) && !tem(e.campo))
+        throw erroLinha(b.linha, QStringLiteral("campo obrigatório ausente: %1 (com %2).")
+                                     .arg(l.campos[size_t(e.campo.front())].nome, l.campos[size_t(e.condicao.front())].nome));
+    for (const auto& f : b.filhos) conferirNoGrupo(*f, e);
+}
+
 // What the layout requires of a document, before anything of it is written.
 void conferirRegras(const Bloco& d)
 {
     const Leiaute& l = leiaute();
-    for (const Leiaute::Exigencia& e : l.exigencias)
+    for (const Leiaute::Exigencia& e : l.exigencias) {
+        if (!e.condicao.empty() && l.campos[size_t(e.condicao.front())].oc != l.documento) {
+            conferirNoGrupo(d, e);
+            continue;
+        }
         if ((e.condicao.empty() || escrito(d, e.condicao)) && !escrito(d, e.campo))
             throw erroLinha(d.linha, QStringLiteral("campo obrigatório ausente: %1.").arg(l.campos[size_t(e.campo.front())].nome));
+    }
     conferirExclusivas(d);
 }
 

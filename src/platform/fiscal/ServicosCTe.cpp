@@ -13,6 +13,7 @@
 #include "platform/fiscal/TextoOriginalXml.h"
 #include "platform/fiscal/LeituraXml.h"
 #include "platform/fiscal/ServidoresNFe.h"
+#include "platform/fiscal/SuplementoDFe.h"
 #include "platform/fiscal/ArquivoProc.h"
 
 #include <QDir>
@@ -79,7 +80,10 @@ QString TspdCTe::GerarXMLporTX2(const QString& aTx2) { return QString::fromUtf8(
 
 QString TspdCTe::AssinarCT(const QString& aXML)
 {
-    return QString::fromUtf8(motor().assinador().AssinarElemento(aXML.toUtf8(), "infCte", kNsCTe));
+    // Issued offline (EPEC, FS-DA), the CT-e's QR code carries its key signed as well.
+    const TAssinadorNFe& assinador = motor().assinador();
+    return QString::fromUtf8(
+        assinador.AssinarElemento(ComAssinaturaNoQrCode(aXML.toUtf8(), "qrCodCTe", "chCTe", {"4", "5"}, assinador), "infCte", kNsCTe));
 }
 
 QString TspdCTe::EnviarCTSincrono(const QString& aXML)

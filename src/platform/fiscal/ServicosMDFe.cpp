@@ -10,6 +10,7 @@
 #include "platform/fiscal/AssinaturaNFe.h"
 #include "platform/fiscal/LeiauteMDFe.h"
 #include "platform/fiscal/RecepcaoSincrona.h"
+#include "platform/fiscal/SuplementoDFe.h"
 
 #include <QRegularExpression>
 
@@ -48,19 +49,10 @@ QByteArray protocoloValido(const QString& aNumProtocolo)
 }
 
 // A manifest issued in contingency (tpEmis 2) carries in its QR code the signature of its key
-// by the issuer's certificate ("&sign=", RSA-SHA1 in Base64); a normal one does not.
+// by the issuer's certificate; a normal one does not.
 QByteArray comQrCodeContingencia(const QByteArray& xml, const TAssinadorNFe& assinador)
 {
-    static const QRegularExpression tpEmis(QStringLiteral("<tpEmis>\\s*2\\s*</tpEmis>"));
-    static const QRegularExpression qr(QStringLiteral("(<qrCodMDFe>\\s*<!\\[CDATA\\[)([^\\]]*chMDFe=([0-9]{44})[^\\]]*)(\\]\\]>)"));
-    QString texto = QString::fromUtf8(xml);
-    if (!tpEmis.match(texto).hasMatch()) return xml;
-    const auto m = qr.match(texto);
-    if (!m.hasMatch()) throw EFiscal(QStringLiteral("MDF-e em contingência sem o QR Code da chave."));
-    if (m.captured(2).contains(QLatin1String("&sign="))) return xml;
-    const QByteArray assinatura = assinador.AssinarTexto(m.captured(3).toLatin1());
-    texto.replace(m.capturedStart(2), m.capturedLength(2), m.captured(2) + QStringLiteral("&sign=") + QString::fromLatin1(assinatura));
-    return texto.toUtf8();
+    return ComAssinaturaNoQrCode(xml, "qrCodMDFe", "chMDFe", {"2"}, assinador);
 }
 
 bool cpfValido(const QString& cpf)

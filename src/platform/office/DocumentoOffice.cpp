@@ -64,8 +64,33 @@ bool tem(const std::vector<Entrada>& entradas, const QString& nome)
     return false;
 }
 
+// Macros run in the office program of whoever opens the filled document: a model that carries
+// any is refused, whatever its name says (a VBA project, a macro-enabled content type, Basic
+// or script libraries, events bound to a script).
+bool temMacros(const std::vector<Entrada>& entradas)
+{
+    for (const Entrada& e : entradas) {
+        const QString nome = e.nome.toLower();
+        const QString arquivo = nome.section(QLatin1Char('/'), -1);
+        if (arquivo == QLatin1String("vbaproject.bin") || arquivo == QLatin1String("vbadata.xml")) return true;
+        if (nome.startsWith(QLatin1String("basic/")) || nome.startsWith(QLatin1String("scripts/"))) return true;
+        if (nome == QLatin1String("[content_types].xml") &&
+            (e.dados.contains("macroEnabled") || e.dados.contains("vbaProject") || e.dados.contains("vbaData")))
+            return true;
+        if (nome == QLatin1String("meta-inf/manifest.xml") &&
+            (e.dados.contains("full-path=\"Basic/") || e.dados.contains("full-path=\"Scripts/")))
+            return true;
+        if ((nome == QLatin1String("content.xml") || nome == QLatin1String("styles.xml")) &&
+            (e.dados.contains("event-listener") || e.dados.contains("vnd.sun.star.script:")))
+            return true;
+    }
+    return false;
+}
+
 Formato formato(const std::vector<Entrada>& entradas)
 {
+    if (temMacros(entradas))
+        throw EDocumentoOffice("O modelo contém macros: documentos com macros (VBA, .docm/.dotm, Basic) não são aceitos.");
     if (tem(entradas, QStringLiteral("word/document.xml"))) return Formato::Docx;
     if (tem(entradas, QStringLiteral("content.xml"))) return Formato::Odt;
     throw EDocumentoOffice("O modelo não é um documento DOCX nem ODT: o pacote não tem o corpo do documento.");

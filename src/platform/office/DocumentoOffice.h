@@ -15,8 +15,8 @@
 
 namespace platform::office {
 
-// A package that is no zip, has no document body or carries malformed XML; the text says
-// which, in the user's words.
+// A package that is no zip, has no document body, carries malformed XML or carries macros;
+// the text says which, in the user's words.
 class EDocumentoOffice : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -24,7 +24,7 @@ public:
 
 enum class Formato { Docx, Odt };
 
-// The format of a package; EDocumentoOffice when it is neither.
+// The format of a package; EDocumentoOffice when it is neither, or carries macros.
 Formato formatoDoPacote(const QByteArray& pacote);
 
 // The package with every placeholder "<<" + name + ">>" of its body, headers and footers

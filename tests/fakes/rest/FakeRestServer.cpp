@@ -158,6 +158,7 @@ void FakeRestServer::atende(const httplib::Request& req, httplib::Response& res)
         parada_.wait_for(l, std::chrono::milliseconds(resposta.atrasoMs), [this] { return parando_; });
     }
     res.status = resposta.status;
+    for (const auto& [nome, valor] : resposta.cabecalhos) res.set_header(nome.toStdString(), valor.toStdString());
     if (resposta.derrubar) {
         res.set_chunked_content_provider(resposta.tipo.toStdString(), [](size_t, httplib::DataSink&) { return false; });
         return;

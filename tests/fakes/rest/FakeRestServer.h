@@ -48,6 +48,7 @@ struct Resposta {
     QByteArray tipo = "application/json";
     int atrasoMs = 0;
     bool derrubar = false;
+    std::vector<std::pair<QByteArray, QByteArray>> cabecalhos;   // sent besides the content type
 
     static Resposta json(int status, const QByteArray& corpo) { return Resposta{status, corpo}; }
     static Resposta naoAutorizado() { return Resposta{401, R"({"error":"unauthorized"})"}; }

@@ -40,9 +40,11 @@ Resposta FakeSafeTrace::atende(const Requisicao& r) const
     QXmlStreamReader xml(corpo);
     QString numero;
     int pedidos = 0;
-    // Times in UTC and said so; the destination a CNPJ.
+    // Times in UTC and said so; the codes integers (a CNPJ, an EAN).
     static const QRegularExpression utc(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d( \\d\\d:\\d\\d:\\d\\d)? UTC$"));
     static const QRegularExpression cnpj(QStringLiteral("^\\d{1,14}$"));
+    // Weights with '.' for the decimals and ',' between thousands, three decimals.
+    static const QRegularExpression peso(QStringLiteral("^-?\\d{1,3}(,\\d{3})*\\.\\d{3}$"));
     QByteArray formato;
     while (!xml.atEnd()) {
         xml.readNext();
@@ -53,8 +55,11 @@ Resposta FakeSafeTrace::atende(const Requisicao& r) const
         else if (nome == QLatin1String("dataDesossa") || nome == QLatin1String("inter") || nome == QLatin1String("dataAbate")) {
             const QString v = xml.readElementText();
             if (!v.isEmpty() && !utc.match(v).hasMatch() && formato.isEmpty()) formato = nome.toLatin1();
-        } else if (nome == QLatin1String("cnpjDestino")) {
+        } else if (nome == QLatin1String("cnpjDestino") || nome == QLatin1String("codigoProduto") ||
+                   nome == QLatin1String("cnpjFrigorifico") || nome == QLatin1String("cnpjPropriedade")) {
             if (!cnpj.match(xml.readElementText()).hasMatch() && formato.isEmpty()) formato = nome.toLatin1();
+        } else if (nome == QLatin1String("pesoLiquidoProduto") || nome == QLatin1String("pesoCarcacaQuente")) {
+            if (!peso.match(xml.readElementText()).hasMatch() && formato.isEmpty()) formato = nome.toLatin1();
         }
     }
     if (xml.hasError() || pedidos != 1) return texto(200, "FALHA: estrutura do XML invalida");

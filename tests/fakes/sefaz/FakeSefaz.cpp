@@ -231,6 +231,16 @@ bool FakeSefaz::start()
     // An idle connection is closed after two seconds, as a busy authority does; the client
     // opens a fresh one then.
     d->http->set_keep_alive_timeout(2);
+    d->http->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        std::function<bool(const QString&, bool)> aviso;
+        {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            aviso = d->aoReceber;
+        }
+        if (!aviso || !aviso(QString::fromStdString(req.path), false)) return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 503;
+        return httplib::Server::HandlerResponse::Handled;
+    });
     d->http->Post(R"(.*/[Nn][Ff][Ee][Ss]tatus[Ss]ervico4(\.asmx)?)",
                   [this](const httplib::Request& req, httplib::Response& res) {
                       d->statusServico(req, res);
@@ -304,19 +314,28 @@ void FakeSefaz::Impl::depois(const httplib::Request& req, httplib::Response& res
 {
     const QString caminho = QString::fromStdString(req.path);
     std::function<QByteArray(const QByteArray&)> altera;
+    std::function<bool(const QString&, bool)> aviso;
     int espera = 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
+        aviso = aoReceber;
         for (const auto& [servico, f] : alteracoes)
             if (caminho.contains(servico, Qt::CaseInsensitive)) altera = f;
         for (const auto& [servico, ms] : perdidas)
             if (caminho.contains(servico, Qt::CaseInsensitive)) espera = ms;
     }
     if (altera) res.body = altera(QByteArray::fromStdString(res.body)).toStdString();
+    if (aviso) aviso(caminho, true);
     if (espera > 0) {
         std::unique_lock<std::mutex> lock(mutex);
         parado.wait_for(lock, std::chrono::milliseconds(espera), [this] { return parando; });
     }
+}
+
+void FakeSefaz::setAoReceber(std::function<bool(const QString&, bool)> aviso)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->aoReceber = std::move(aviso);
 }
 
 void FakeSefaz::setAlteracaoResposta(const QString& servico, std::function<QByteArray(const QByteArray&)> altera)

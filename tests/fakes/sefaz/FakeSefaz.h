@@ -75,6 +75,11 @@ public:
     // The answer of those services is held `ms` after the request was processed (what was
     // sent is kept): a reply lost on the way, when the client gives up first.
     void setRespostaPerdida(const QString& servico, int ms);
+    // Told of every request with its path: on arrival (`respondido` false), and once it was
+    // processed, before its reply leaves (true). Answering true on arrival drops the request
+    // unread (a request lost on the way: the authority never had it). For tests that stop
+    // the client at a given exchange.
+    void setAoReceber(std::function<bool(const QString& caminho, bool respondido)> aviso);
 
     // ---- the events of a note and its situation query (FakeSefazEventos.cpp) ----
     FakeSefazEventos& eventos() const { return *eventos_; }

@@ -4,6 +4,7 @@
 #include "fakes/sefaz/FakeSefazServico.h"
 #include "fakes/sefaz/FakeSefazXml.h"
 #include "fakes/sefaz/ValidacaoLeiaute.h"
+#include "fakes/sefaz/VerificacaoAssinatura.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -45,6 +47,9 @@ QByteArray motivoPadrao(int cStat)
         case 236: return "Rejeicao: Chave de Acesso com digito verificador invalido";
         case 297: return "Rejeicao: Assinatura difere do calculado";
         case 301: return "Uso Denegado: Irregularidade fiscal do emitente";
+        case 464: return "Rejeicao: QR Code do CT-e invalido";
+        case 556: return "Rejeicao: Justificativa de entrada em contingencia nao deve ser informada para tipo de emissao normal";
+        case 557: return "Rejeicao: A Justificativa de entrada em contingencia deve ser informada";
         case 502: return "Rejeicao: Erro na Chave de Acesso - Campo Id nao corresponde a concatenacao dos campos correspondentes";
         default: return "Rejeicao: codigo " + QByteArray::number(cStat);
     }
@@ -171,6 +176,27 @@ QByteArray FakeSefazCTe::receber(const QByteArray& corpo, bool os)
         return recusa(tpAmb, cUF, 502, QStringLiteral("chave %1, campos %2").arg(QString::fromLatin1(chave), QString::fromLatin1(campos)));
     const QString assinatura = verificaAssinatura(cte, id);
     if (!assinatura.isEmpty()) return recusa(tpAmb, cUF, 297, assinatura);
+    // The QR code names this key and environment; issued offline (EPEC, FS-DA) it carries the
+    // key signed by the same certificate too.
+    const QByteArray tpEmis = texto(filho(ide, "tpEmis"));
+    const QString qr = QString::fromUtf8(texto(filho(filho(raiz, "infCTeSupl"), "qrCodCTe")));
+    const QUrlQuery consulta(qr.section(QLatin1Char('?'), 1));
+    if (consulta.queryItemValue(QStringLiteral("chCTe")) != QString::fromLatin1(chave) ||
+        consulta.queryItemValue(QStringLiteral("tpAmb")) != QString::fromLatin1(tpAmb))
+        return recusa(tpAmb, cUF, 215, QStringLiteral("QR Code sem a chave ou o ambiente: %1").arg(qr));
+    // A contingency form carries its moment and reason; the normal one neither.
+    const bool contingencia = tpEmis == "4" || tpEmis == "5" || tpEmis == "7" || tpEmis == "8";
+    if (contingencia != !texto(filho(ide, "dhCont")).isEmpty() || contingencia != !texto(filho(ide, "xJust")).isEmpty())
+        return recusa(tpAmb, cUF, contingencia ? 557 : 556,
+                      QStringLiteral("tpEmis %1 com dhCont \"%2\" e xJust \"%3\"")
+                          .arg(QString::fromLatin1(tpEmis), QString::fromLatin1(texto(filho(ide, "dhCont"))),
+                               QString::fromLatin1(texto(filho(ide, "xJust")))));
+    const bool offline = tpEmis == "4" || tpEmis == "5";
+    const QByteArray der = QByteArray::fromBase64(texto(filho(
+        filho(filho(filho(raiz, "Signature", kNsDSig), "KeyInfo", kNsDSig), "X509Data", kNsDSig), "X509Certificate", kNsDSig)));
+    if (offline != consulta.hasQueryItem(QStringLiteral("sign")) ||
+        (offline && !assinaturaQrCodeConfere(chave, qr.section(QStringLiteral("&sign="), 1).section(QLatin1Char('&'), 0, 0).toLatin1(), der)))
+        return recusa(tpAmb, cUF, 464, QStringLiteral("QR Code de tpEmis %1: %2").arg(QString::fromLatin1(tpEmis), qr));
 
     const int nCT = texto(filho(ide, "nCT")).toInt();
     const QString numero = QString::fromLatin1(chave.mid(6, 28));

@@ -207,6 +207,15 @@ void FakeSefazEventos::setNota(const QString& chave, const Nota& nota)
     notas_[chave] = nota;
 }
 
+bool FakeSefazEventos::nota(const QString& chave, Nota& nota) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = notas_.find(chave);
+    if (it == notas_.end()) return false;
+    nota = it->second;
+    return true;
+}
+
 std::vector<FakeSefazEventos::Evento> FakeSefazEventos::registrados(const QString& chave) const
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -49,6 +49,8 @@ public:
     void enfileira(Resultado r);    // answered once each, before the standing one
     void setAtrasoMs(int ms);       // a pause before every answer of these services
     void setNota(const QString& chave, const Nota& nota);
+    // The note the situation query answers for `chave`; false when it knows none.
+    bool nota(const QString& chave, Nota& nota) const;
     std::vector<Evento> registrados(const QString& chave) const;
     std::vector<Requisicao> requisicoes() const;
     void limpa();

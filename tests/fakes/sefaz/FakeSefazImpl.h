@@ -59,6 +59,7 @@ struct FakeSefaz::Impl {
     std::vector<Requisicao> log;
     std::map<QString, std::function<QByteArray(const QByteArray&)>> alteracoes;   // service -> change
     std::map<QString, int> perdidas;                                               // service -> hold, ms
+    std::function<bool(const QString&, bool)> aoReceber;
     // Applies the changes and holds of the service the request went to.
     void depois(const httplib::Request& req, httplib::Response& res);
 

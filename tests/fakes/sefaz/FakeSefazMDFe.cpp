@@ -50,20 +50,6 @@ QByteArray motivoPadrao(int cStat)
     }
 }
 
-// Whether `assinatura` (Base64) is the RSA-SHA1 signature of `dados` by the certificate `der`.
-bool assinaturaConfere(const QByteArray& dados, const QByteArray& assinatura, const QByteArray& der)
-{
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
-    std::unique_ptr<X509, decltype(&X509_free)> x509(d2i_X509(nullptr, &p, long(der.size())), X509_free);
-    if (!x509) return false;
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> chave(X509_get_pubkey(x509.get()), EVP_PKEY_free);
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    const QByteArray bruta = QByteArray::fromBase64(assinatura, QByteArray::AbortOnBase64DecodingErrors);
-    return chave && ctx && !bruta.isEmpty() && EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha1(), nullptr, chave.get()) == 1 &&
-           EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(bruta.constData()), size_t(bruta.size()),
-                            reinterpret_cast<const unsigned char*>(dados.constData()), size_t(dados.size())) == 1;
-}
-
 bool cpfValido(const QString& cpf)
 {
     static const QRegularExpression onze(QStringLiteral("^[0-9]{11}$"));
@@ -182,7 +168,7 @@ QByteArray FakeSefazMDFe::recepcao(const QByteArray& corpo)
         consulta.queryItemValue(QStringLiteral("tpAmb")) != QString::fromLatin1(tpAmb))
         return recusa(tpAmb, cUF, 215, QStringLiteral("QR Code sem a chave ou o ambiente: %1").arg(qr));
     if ((tpEmis == "2") != consulta.hasQueryItem(QStringLiteral("sign")) ||
-        (tpEmis == "2" && !assinaturaConfere(chave, qr.section(QStringLiteral("&sign="), 1).section(QLatin1Char('&'), 0, 0).toLatin1(),
+        (tpEmis == "2" && !assinaturaQrCodeConfere(chave, qr.section(QStringLiteral("&sign="), 1).section(QLatin1Char('&'), 0, 0).toLatin1(),
                                              certificado)))
         return recusa(tpAmb, cUF, 464, QStringLiteral("QR Code de tpEmis %1: %2").arg(QString::fromLatin1(tpEmis), qr));
 

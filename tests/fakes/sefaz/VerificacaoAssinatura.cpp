@@ -7,6 +7,9 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
 #include <memory>
 
 namespace fakes {
@@ -74,6 +77,19 @@ QString verificaAssinaturaDocumento(const QByteArray& documento, const char* ele
     const bool ok = xmlsec.waitForFinished(30000) && xmlsec.exitStatus() == QProcess::NormalExit && xmlsec.exitCode() == 0;
     return ok ? QString()
               : QStringLiteral("assinatura invalida (%1)").arg(QString::fromUtf8(xmlsec.readAllStandardError()).simplified().left(300));
+}
+
+bool assinaturaQrCodeConfere(const QByteArray& dados, const QByteArray& assinatura, const QByteArray& der)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+    std::unique_ptr<X509, decltype(&X509_free)> x509(d2i_X509(nullptr, &p, long(der.size())), X509_free);
+    if (!x509) return false;
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> chave(X509_get_pubkey(x509.get()), EVP_PKEY_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    const QByteArray bruta = QByteArray::fromBase64(assinatura, QByteArray::AbortOnBase64DecodingErrors);
+    return chave && ctx && !bruta.isEmpty() && EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha1(), nullptr, chave.get()) == 1 &&
+           EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(bruta.constData()), size_t(bruta.size()),
+                            reinterpret_cast<const unsigned char*>(dados.constData()), size_t(dados.size())) == 1;
 }
 
 }  // namespace fakes

@@ -12,4 +12,8 @@ namespace fakes {
 QString verificaAssinaturaDocumento(const QByteArray& documento, const char* elementoAssinado, const char* ns,
                                     QByteArray* der = nullptr);
 
+// Whether `assinatura` (Base64) is the RSA-SHA1 signature of `dados` by the certificate `der`:
+// the "sign" of a QR code of a document issued offline.
+bool assinaturaQrCodeConfere(const QByteArray& dados, const QByteArray& assinatura, const QByteArray& der);
+
 }  // namespace fakes

@@ -162,7 +162,7 @@ TEST(PackedRow, FullSizeBlocksOfAClearedArenaAreReusedWithinTheirBound) {
         std::vector<PackedRow> r;
         std::size_t held = 0;
         for (RowArena& a : big) {
-            fill(a, r, 400000, "x");
+            fill(a, r, 450000, "x");
             held += a.blockCount();
         }
         ASSERT_GT(held, 600u);

@@ -10,7 +10,7 @@ namespace ctes_tx2 {
 
 // The access key of a road CT-e of the test company (CNPJ 11222333000181, MG, December 2026);
 // of its CT-e OS with modelo 67.
-inline QString chave(int numero, int cCT = 12345678, int serie = 1, int modelo = 57)
+inline QString chave(int numero, int cCT = 47182093, int serie = 1, int modelo = 57)
 {
     const QString base = QStringLiteral("31261211222333000181%1%2%3%4%5")
                              .arg(modelo, 2, 10, QLatin1Char('0'))
@@ -26,7 +26,7 @@ inline QString chave(int numero, int cCT = 12345678, int serie = 1, int modelo =
 inline QString rodoviario(int numero, int documentos = 1, const QString& id = {})
 {
     QString t = QStringLiteral(
-                    "Formato=tx2\nincluirCTe\nversao_2=4.00\nid_3=%1\ncUF_5=31\ncCT_6=12345678\nCFOP_7=5353\n"
+                    "Formato=tx2\nincluirCTe\nversao_2=4.00\nid_3=%1\ncUF_5=31\ncCT_6=47182093\nCFOP_7=5353\n"
                     "natOp_8=PRESTACAO DE SERVICO DE TRANSPORTE\nmod_10=57\nserie_11=1\nnCT_12=%2\n"
                     "dhEmi_13=2026-12-01T10:00:00-03:00\ntpImp_14=1\ntpEmis_15=1\ncDV_16=%3\ntpAmb_17=2\ntpCTE_18=0\n"
                     "procEmi_19=0\nverProc_20=NORVA 1.0\ncMunEnv_672=3106200\nxMunEnv_673=BELO HORIZONTE\nUFEnv_674=MG\n"
@@ -68,9 +68,9 @@ inline QString rodoviario(int numero, int documentos = 1, const QString& id = {}
 // parties of a cargo the CT-e's queries also write, its insurance and a component.
 inline QString servico(int numero)
 {
-    const QString k = chave(numero, 12345678, 1, 67);
+    const QString k = chave(numero, 47182093, 1, 67);
     return QStringLiteral(
-               "Formato=tx2\nincluirCTe\nversao_2=4.00\nid_3=CTe%1\ncUF_5=31\ncCT_6=12345678\nCFOP_7=5357\n"
+               "Formato=tx2\nincluirCTe\nversao_2=4.00\nid_3=CTe%1\ncUF_5=31\ncCT_6=47182093\nCFOP_7=5357\n"
                "natOp_8=PRESTACAO DE SERVICO DE TRANSPORTE DE PASSAGEIROS\nmod_10=67\nserie_11=1\nnCT_12=%2\n"
                "dhEmi_13=2026-12-01T10:00:00-03:00\ntpImp_14=1\ntpEmis_15=1\ncDV_16=%3\ntpAmb_17=2\ntpCTE_18=0\n"
                "procEmi_19=0\nverProc_20=NORVA 1.0\ncMunEnv_672=3106200\nxMunEnv_673=BELO HORIZONTE\nUFEnv_674=MG\n"
@@ -92,7 +92,7 @@ inline QString servico(int numero)
         .arg(k)
         .arg(numero)
         .arg(k.right(1))
-        .arg(chave(numero - 1, 12345678, 1, 67));
+        .arg(chave(numero - 1, 47182093, 1, 67));
 }
 
 }  // namespace ctes_tx2

@@ -348,6 +348,19 @@ inline QString grupos()
                "SALVARPARTE=YA\nSALVAR\n");
 }
 
+// PIS and COFINS charged by substitution: the first item by rate, the second by quantity.
+inline QString substituicaoPisCofins()
+{
+    return QString(vendaSimples())
+        .replace(QStringLiteral("vPIS_Q09=0.9075\n"),
+                 QStringLiteral("vPIS_Q09=0.9075\nvBC_R02=55\npPIS_R03=0.65\nvPIS_R06=0.36\nindSomaPISST_R07=0\n"))
+        .replace(QStringLiteral("vcofins_S11=4.18\nSALVARITEM\nINCLUIRITEM"),
+                 QStringLiteral("vcofins_S11=4.18\nvBC_T02=55\npCOFINS_T03=3\nvCOFINS_T06=1.65\nSALVARITEM\nINCLUIRITEM"))
+        .replace(QStringLiteral("vcofins_S11=4.18\nSALVARITEM\nvBC_W03"),
+                 QStringLiteral("vcofins_S11=4.18\nqBCProd_T04=10\nvAliqProd_T05=0.1\nvCOFINS_T06=1\nindSomaCOFINSST_T07=1\n"
+                                "SALVARITEM\nvBC_W03"));
+}
+
 struct Nota {
     const char* nome;
     QString tx2;

@@ -59,10 +59,42 @@ TEST(ConversaoCTe, RoadCTeBecomesTheCTeElementWithItsKeyAndGroupsInLayoutOrder)
     EXPECT_TRUE(xml.contains(QStringLiteral("<infCarga><vCarga>85000.00</vCarga><proPred>CARNE BOVINA</proPred><infQ><cUnid>01</cUnid>"
                                             "<tpMed>PESO BRUTO</tpMed><qCarga>12000.0000</qCarga></infQ></infCarga>")));
     EXPECT_TRUE(xml.contains(QStringLiteral("<infModal versaoModal=\"4.00\"><rodo><RNTRC>12345678</RNTRC></rodo></infModal>")));
-    EXPECT_TRUE(xml.contains(QStringLiteral("<qrCodCTe><![CDATA[https://dfe-portal.svrs.rs.gov.br/cte/qrCode?chCTe=") +
+    EXPECT_TRUE(xml.contains(QStringLiteral("<qrCodCTe><![CDATA[https://cte.fazenda.mg.gov.br/portalcte/sistema/qrcode.xhtml?chCTe=") +
                              ctes_tx2::chave(101) + "&tpAmb=2]]></qrCodCTe>"));
     EXPECT_EQ(filhos(xml, QStringLiteral("ide")).mid(0, 4), QStringList({"cUF", "cCT", "CFOP", "natOp"}));
     EXPECT_TRUE(xml.contains(QStringLiteral("<toma3><toma>0</toma></toma3>")));
+}
+
+// The QR code is read at the consultation portal of the issuer's state's authority, in the
+// document's environment (the addresses the authorities publish).
+TEST(ConversaoCTe, TheQrCodeGoesToThePortalOfTheIssuersState)
+{
+    const struct {
+        const char* cUF;
+        const char* tpAmb;
+        const char* portal;
+    } casos[] = {
+        {"43", "2", "https://dfe-portal.svrs.rs.gov.br/cte/qrCode"},
+        {"29", "1", "https://dfe-portal.svrs.rs.gov.br/cte/qrCode"},
+        {"35", "2", "https://homologacao.nfe.fazenda.sp.gov.br/CTeConsulta/qrCode"},
+        {"26", "1", "https://nfe.fazenda.sp.gov.br/CTeConsulta/qrCode"},
+        {"50", "2", "http://www.dfe.ms.gov.br/cte/qrcode"},
+        {"51", "1", "https://www.sefaz.mt.gov.br/cte/qrcode"},
+        {"51", "2", "https://homologacao.sefaz.mt.gov.br/cte/qrcode"},
+        {"41", "2", "http://www.fazenda.pr.gov.br/cte/qrcode"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.cUF) + "/" + c.tpAmb);
+        const QString xml = converter(ctes_tx2::rodoviario(107, 1, QStringLiteral("CTe"))
+                                          .replace(QStringLiteral("cUF_5=31"), QStringLiteral("cUF_5=") + c.cUF)
+                                          .replace(QStringLiteral("tpAmb_17=2"), QStringLiteral("tpAmb_17=") + c.tpAmb));
+        static const QRegularExpression id(QStringLiteral("Id=\"CTe([0-9]{44})\""));
+        const QString chave = id.match(xml).captured(1);
+        ASSERT_EQ(chave.left(2), QLatin1String(c.cUF));
+        EXPECT_TRUE(xml.contains(QStringLiteral("<qrCodCTe><![CDATA[%1?chCTe=%2&tpAmb=%3]]></qrCodCTe>")
+                                     .arg(QLatin1String(c.portal), chave, QLatin1String(c.tpAmb))))
+            << xml.mid(xml.indexOf(QStringLiteral("<infCTeSupl>"))).toStdString();
+    }
 }
 
 TEST(ConversaoCTe, IcmsGroupFollowsTheCstFieldTheTextGives)
@@ -129,7 +161,14 @@ TEST(ConversaoCTe, KeyIsBuiltFromTheFieldsAndAGivenOneMustAgreeWithThem)
         {ctes_tx2::rodoviario(104).replace(QStringLiteral("cDV_16=") + chave.right(1),
                                            QStringLiteral("cDV_16=") + digitoErrado.right(1)),
          "cDV"},
-        {ctes_tx2::rodoviario(104, 1, QStringLiteral("CTe")).remove(QStringLiteral("nCT_12=104\n")), "nCT_12"},
+        {ctes_tx2::rodoviario(104, 1, QStringLiteral("CTe")).remove(QStringLiteral("nCT_12=104\n")),
+         "número ausente ou inválido em nCT_12"},
+        // The numeric code the authority refuses: the number itself, or a trivial run.
+        {ctes_tx2::rodoviario(104, 1, QStringLiteral("CTe")).replace(QStringLiteral("cCT_6=47182093"), QStringLiteral("cCT_6=104")),
+         "cCT 00000104 igual ao número do documento"},
+        {ctes_tx2::rodoviario(104, 1, QStringLiteral("CTe") + ctes_tx2::chave(104, 33333333))
+             .replace(QStringLiteral("cCT_6=47182093"), QStringLiteral("cCT_6=33333333")),
+         "cCT 33333333 é uma sequência trivial"},
     };
     for (const Caso& c : casos) {
         try {
@@ -212,7 +251,7 @@ QString com(const QString& tx2, const QString& campos, const QString& grupos = {
 
 TEST(ConversaoCTe, CTeOSIsItsOwnRootWithTheTakerTheServiceAndTheInsurance)
 {
-    const QString k = ctes_tx2::chave(301, 12345678, 1, 67);
+    const QString k = ctes_tx2::chave(301, 47182093, 1, 67);
     const QString xml = converter(ctes_tx2::servico(301));
     EXPECT_TRUE(xml.contains(QStringLiteral("<CTeOS xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><infCte versao=\"4.00\" "
                                             "Id=\"CTe") + k + "\">"))
@@ -233,7 +272,7 @@ TEST(ConversaoCTe, CTeOSIsItsOwnRootWithTheTakerTheServiceAndTheInsurance)
     EXPECT_TRUE(xml.contains(QStringLiteral("<infServico><xDescServ>FRETAMENTO DE ONIBUS</xDescServ><infQ><qCarga>42.0000</qCarga>"
                                             "</infQ></infServico><seg><respSeg>4</respSeg><xSeg>SEGURADORA CENTRAL</xSeg>"
                                             "<nApol>AP-7781</nApol></seg><infCteSub><chCte>") +
-                             ctes_tx2::chave(300, 12345678, 1, 67) + "</chCte></infCteSub><cobr>"));
+                             ctes_tx2::chave(300, 47182093, 1, 67) + "</chCte></infCteSub><cobr>"));
     // A CT-e of model 57 keeps its own root.
     EXPECT_TRUE(converter(ctes_tx2::rodoviario(302)).contains(QStringLiteral("<CTe xmlns=")));
 }

@@ -151,6 +151,17 @@ TEST_F(ConversaoNFe, NestedGroupsReachTheirPlacesInTheItem)
         "<chNFe>31261155666777000188550010000045691123456781</chNFe><qExport>24.5</qExport></exportInd></detExport>"
         "</prod>")) << exp.toStdString();
 
+    // PIS and COFINS by substitution after their own groups, by rate or by quantity.
+    const QString st = nfe.ConverterLoteParaXml(notas_tx2::substituicaoPisCofins());
+    EXPECT_EQ(errosDoLeiaute(convertidaEAssinada(notas_tx2::substituicaoPisCofins()), "enviNFe_v4.00.xsd").join("\n").toStdString(), "");
+    EXPECT_TRUE(st.contains("</PISAliq></PIS><PISST><vBC>55.00</vBC><pPIS>0.65</pPIS><vPIS>0.36</vPIS>"
+                            "<indSomaPISST>0</indSomaPISST></PISST><COFINS>"))
+        << st.toStdString();
+    EXPECT_TRUE(st.contains("</COFINSAliq></COFINS><COFINSST><vBC>55.00</vBC><pCOFINS>3.00</pCOFINS><vCOFINS>1.65</vCOFINS>"
+                            "</COFINSST></imposto>"));
+    EXPECT_TRUE(st.contains("<COFINSST><qBCProd>10.0000</qBCProd><vAliqProd>0.1000</vAliqProd><vCOFINS>1.00</vCOFINS>"
+                            "<indSomaCOFINSST>1</indSomaCOFINSST></COFINSST>"));
+
     const QString comb = nfe.ConverterLoteParaXml(notas_tx2::combustivel());
     EXPECT_TRUE(comb.contains("<indTot>1</indTot><comb><cProdANP>820101034</cProdANP>"
                               "<descANP>OLEO DIESEL B S10 - COMUM</descANP><UFCons>MG</UFCons><pBio>14</pBio>"
@@ -208,7 +219,7 @@ TEST(ChaveAcesso, TheNumericCodeIsNoneOfTheTrivialOnesNorTheNumber)
         {"12345678", "1001", "sequência trivial"}, {"23456789", "1001", "sequência trivial"},
         {"01234567", "1001", "sequência trivial"}, {"87654321", "1001", "sequência trivial"},
         {"98765432", "1001", "sequência trivial"}, {"76543210", "1001", "sequência trivial"},
-        {"00001001", "1001", "igual ao número da nota"}, {"1001", "000001001", "igual ao número da nota"},
+        {"00001001", "1001", "igual ao número do documento"}, {"1001", "000001001", "igual ao número do documento"},
         {"1234567X", "1001", "não é numérico"}, {"123456789", "1001", "de 1 a 8 dígitos"},
         {"30718254", "1001", ""}, {"12345679", "1001", ""}, {"00001002", "1001", ""}, {"98765431", "1001", ""},
     };
@@ -246,22 +257,22 @@ TEST(ChaveAcesso, AGivenKeyMustBeTheNotesOwn)
         QString tx2;
         const char* texto;
     } casos[] = {
-        {"state", com(parte(&TPartesChave::cUF, "35")), "não confere com a nota: UF (chave 35, nota 31)"},
-        {"month", com(parte(&TPartesChave::AAMM, "2611")), "ano e mês de emissão (chave 2611, nota 2612)"},
+        {"state", com(parte(&TPartesChave::cUF, "35")), "não confere com os campos do documento: UF (chave 35, documento 31)"},
+        {"month", com(parte(&TPartesChave::AAMM, "2611")), "ano e mês de emissão (chave 2611, documento 2612)"},
         {"issuer", com(parte(&TPartesChave::emitente, "11222333000262")),
-         "CNPJ ou CPF do emitente (chave 11222333000262, nota 11222333000181)"},
-        {"model", com(parte(&TPartesChave::mod, "65")), "modelo (chave 65, nota 55)"},
-        {"series", com(parte(&TPartesChave::serie, "2")), "série (chave 002, nota 001)"},
-        {"number", com(parte(&TPartesChave::nNF, "1002")), "número (chave 000001002, nota 000001001)"},
-        {"emission form", com(parte(&TPartesChave::tpEmis, "4")), "forma de emissão (chave 4, nota 1)"},
-        {"numeric code", com(parte(&TPartesChave::cNF, "30718255")), "código numérico (chave 30718255, nota 30718254)"},
+         "CNPJ ou CPF do emitente (chave 11222333000262, documento 11222333000181)"},
+        {"model", com(parte(&TPartesChave::mod, "65")), "modelo (chave 65, documento 55)"},
+        {"series", com(parte(&TPartesChave::serie, "2")), "série (chave 002, documento 001)"},
+        {"number", com(parte(&TPartesChave::nNF, "1002")), "número (chave 000001002, documento 000001001)"},
+        {"emission form", com(parte(&TPartesChave::tpEmis, "4")), "forma de emissão (chave 4, documento 1)"},
+        {"numeric code", com(parte(&TPartesChave::cNF, "30718255")), "código numérico (chave 30718255, documento 30718254)"},
         {"two parts at once", com(parte(&TPartesChave::serie, "3")).replace("mod_B06=55", "mod_B06=65"),
-         "modelo (chave 55, nota 65), série (chave 003, nota 001)"},
+         "modelo (chave 55, documento 65), série (chave 003, documento 001)"},
         // The code itself, given in the key and in cNF alike, or only in cNF.
         {"trivial code", com(parte(&TPartesChave::cNF, "12345678")).replace("cNF_B03=30718254", "cNF_B03=12345678"),
          "cNF 12345678 é uma sequência trivial"},
         {"code equal to the number", QString(venda).replace("cNF_B03=30718254", "cNF_B03=00001001"),
-         "cNF 00001001 igual ao número da nota"},
+         "cNF 00001001 igual ao número do documento"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -321,7 +332,18 @@ TEST(ConversaoNFeRecusa, BadTextIsRefusedNamingTheLine)
          "dígito verificador da chave de acesso incorreto"},
         {"given digit against the key", QString(venda).replace("tpAmb_B24=2\n", "cDV_B23=7\ntpAmb_B24=2\n"), "cDV 7 não confere"},
         {"CST without a group", QString(venda).replace("CST_N12=000", "CST_N12=045"), "ICMS sem grupo no leiaute: 045"},
+        // A substitution group the schema would refuse: without its value, or a base without its rate.
+        {"PIS ST without its value", QString(notas_tx2::substituicaoPisCofins()).replace("vPIS_R06=0.36\n", ""),
+         "campo obrigatório ausente: vPIS_R06 (com vBC_R02)"},
+        {"COFINS ST quantity without its value", QString(notas_tx2::substituicaoPisCofins()).replace("vAliqProd_T05=0.1\n", ""),
+         "campo obrigatório ausente: vAliqProd_T05 (com qBCProd_T04)"},
         // What the layout's schema would refuse, refused before anything is sent.
+        {"a seal over 60 characters", QString(notas_tx2::grupos()).replace("nLacre_X34=L100", "nLacre_X34=" + QString(61, 'L')),
+         "nLacre_X34 com 61 caracteres; o leiaute admite 60"},
+        {"a batch number over 20 characters", QString(notas_tx2::grupos()).replace("nLote_I81=L-001", "nLote_I81=" + QString(21, '1')),
+         "nLote_I81 com 21 caracteres; o leiaute admite 20"},
+        {"a volume's kind over 60 characters", QString(venda).replace("esp_X28=CAIXA", "esp_X28=" + QString(61, 'C')),
+         "esp_X28 com 61 caracteres; o leiaute admite 60"},
         {"a product text over 120 characters",
          QString(venda).replace("xProd_I04=PARAFUSO SEXTAVADO 10MM & PORCA", "xProd_I04=" + QString(121, 'P')),
          "xProd_I04 com 121 caracteres; o leiaute admite 120"},

@@ -2,7 +2,7 @@
 // tests/data is walked from the signed element (infCte, infMDFe), its modal groups (which the
 // main schema takes as "any") under infModal, and every line of a table that the converter
 // writes must name an element of the schema at its place; every text field's length limit is
-// the schema's.
+// the schema's, the NF-e's as well.
 
 #include "platform/fiscal/LeiauteTx2.h"
 
@@ -22,6 +22,7 @@ namespace platform::fiscal {
 extern const char* const kLeiauteCTe;
 extern const char* const kLeiauteCTeOS;
 extern const char* const kLeiauteMDFe;
+extern const char* const kLeiauteNFe;
 }  // namespace platform::fiscal
 
 namespace {
@@ -248,7 +249,13 @@ TEST(LeiauteEsquemaDFe, EveryWrittenLineOfEachTableIsAnElementOfItsSchemaAtItsPl
 
 TEST(LeiauteEsquemaDFe, EveryTextFieldIsLimitedToTheLengthItsSchemaAllows)
 {
-    for (const Caso& c : casos()) {
+    std::vector<Caso> todos = casos();
+    // The NF-e's places are walked by its own test; its lengths are checked here with the others'.
+    todos.push_back({"NF-e", QString::fromUtf8(platform::fiscal::kLeiauteNFe), "nfe",
+                     {QStringLiteral("tiposBasico_v4.00.xsd"), QStringLiteral("DFeTiposBasicos_v1.00.xsd"),
+                      QStringLiteral("leiauteNFe_v4.00.xsd")},
+                     "TNFe", "infNFe", {}});
+    for (const Caso& c : todos) {
         SCOPED_TRACE(c.nome);
         const Esquema esquema(c.pasta, c.arquivos, c.tipoRaiz, c.inf, c.modais);
         const Tabela tabela(c.tabela);

@@ -125,7 +125,7 @@ TEST_F(ServicosCTe, AuthorisedCTeIsAnsweredWithItsProtocolAndFiledAsCteProc)
 
 TEST_F(ServicosCTe, CTeOSGoesToItsOwnReceptionAndIsFiledAsCteOSProc)
 {
-    const QString chave = ctes_tx2::chave(310, 12345678, 1, 67);
+    const QString chave = ctes_tx2::chave(310, 47182093, 1, 67);
     const QString r = cte.EnviarCTSincrono(assinadoOS(310));
     EXPECT_TRUE(r.contains(QStringLiteral("<retCTeOS"))) << r.toStdString();
     EXPECT_EQ(elemento(r, "cStat"), QStringLiteral("100")) << sefaz.cte().ultimaRecusa().toStdString();

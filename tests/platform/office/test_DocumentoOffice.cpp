@@ -98,6 +98,67 @@ TEST(PacoteInvalido, IsRefusedWithAMessageThatSaysWhy)
     }
 }
 
+// Each package is a minimal model with one way of carrying macros, as Word and LibreOffice
+// write them; the same package without it is accepted.
+TEST(PacoteComMacros, IsRefusedWhateverCarriesThem)
+{
+    using Entradas = std::vector<std::pair<QString, QByteArray>>;
+    const QByteArray tipos = "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                             "<Override PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-"
+                             "officedocument.wordprocessingml.document.main+xml\"/></Types>";
+    const QByteArray corpoDocx = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+                                 "<w:p><w:r><w:t>&lt;&lt;A&gt;&gt;</w:t></w:r></w:p></w:body></w:document>";
+    const QByteArray manifesto = "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+                                 "<manifest:file-entry manifest:full-path=\"/\" "
+                                 "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/></manifest:manifest>";
+    const auto corpoOdt = [](const QByteArray& antesDoCorpo) {
+        return "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+               "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+               "xmlns:script=\"urn:oasis:names:tc:opendocument:xmlns:script:1.0\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">" +
+               antesDoCorpo + "<office:body><office:text><text:p>&lt;&lt;A&gt;&gt;</text:p></office:text></office:body>"
+                              "</office:document-content>";
+    };
+    const auto docx = [&](const Entradas& extra, const QByteArray& t) {
+        Entradas e{{"[Content_Types].xml", t}, {"word/document.xml", corpoDocx}};
+        e.insert(e.end(), extra.begin(), extra.end());
+        return platform::office::montaPacote(e);
+    };
+    const auto odt = [&](const Entradas& extra, const QByteArray& antesDoCorpo) {
+        Entradas e{{"mimetype", "application/vnd.oasis.opendocument.text"}, {"META-INF/manifest.xml", manifesto},
+                   {"content.xml", corpoOdt(antesDoCorpo)}};
+        e.insert(e.end(), extra.begin(), extra.end());
+        return platform::office::montaPacote(e);
+    };
+    ASSERT_NO_THROW(platform::office::preenche(docx({}, tipos), {{"A", "1"}}));
+    ASSERT_NO_THROW(platform::office::preenche(odt({}, {}), {{"A", "1"}}));
+    const struct {
+        const char* caso;
+        QByteArray pacote;
+    } casos[] = {
+        {"the VBA project", docx({{"word/vbaProject.bin", QByteArray("\xd0\xcf\x11\xe0", 4)}}, tipos)},
+        {"the VBA project's data", docx({{"word/vbaData.xml", "<wne:vbaSuppData/>"}}, tipos)},
+        {"a macro-enabled main part",
+         docx({}, QByteArray(tipos).replace("officedocument.wordprocessingml.document.main+xml",
+                                            "ms-word.document.macroEnabled.main+xml"))},
+        {"a Basic library", odt({{"Basic/Standard/Module1.xml", "<script:module/>"}}, {})},
+        {"a script library", odt({{"Scripts/python/macro.py", "import os"}}, {})},
+        {"an event bound to a macro",
+         odt({}, "<office:event-listeners><script:event-listener script:language=\"ooo:script\" script:event-name=\"dom:load\" "
+                 "xlink:href=\"vnd.sun.star.script:Standard.Module1.Main?language=Basic&amp;location=document\"/>"
+                 "</office:event-listeners>")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        try {
+            platform::office::preenche(c.pacote, {{"A", "1"}});
+            ADD_FAILURE() << "accepted";
+        } catch (const EDocumentoOffice& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("macros")) << e.what();
+        }
+        EXPECT_THROW(platform::office::formatoDoPacote(c.pacote), EDocumentoOffice);
+    }
+}
+
 TEST(Pacote, OpenDocumentKeepsItsMimetypeFirstAndStored)
 {
     const QByteArray odt = platform::office::preenche(erp::odtDeParagrafos({"<text:p>&lt;&lt;A&gt;&gt;</text:p>"}), {{"A", "b"}});

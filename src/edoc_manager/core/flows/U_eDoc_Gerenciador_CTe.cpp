@@ -20,6 +20,9 @@ namespace edoc_manager {
 
 namespace {
 
+// The CT-e's contingency forms: EPEC 4, FS-DA 5, SVC-RS 7, SVC-SP 8 (NFF 3 is no contingency).
+bool formaDeContingenciaCTe(int codigo) { return codigo == 4 || codigo == 5 || codigo == 7 || codigo == 8; }
+
 void aviso(const QString& texto) { ui::MessageDlg(texto, ui::MsgDlgType::Warning, ui::mbOK); }
 
 void sql(data::Query& q, const QString& texto)
@@ -180,7 +183,7 @@ bool TF_eDoc_Gerenciador::verificaSelecaoCTe(const QString& operacao, const TFor
     }
 
     if (envio) {
-        if (modo.codigo == 5 && obterMotivoContingencia().trimmed().isEmpty()) {
+        if (formaDeContingenciaCTe(modo.codigo) && obterMotivoContingencia().trimmed().isEmpty()) {
             aviso(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
             ok = false;
         }
@@ -263,7 +266,8 @@ bool TF_eDoc_Gerenciador::validarTagsCTe(int id_cte, const QString& chave)
 
 void TF_eDoc_Gerenciador::gravarFormaEmissaoCTe(int id_cte, const TFormaEmissao& modo)
 {
-    const bool fsda = modo.codigo == 5;
+    // Every contingency form carries its moment and reason (dhCont, xJust), the authority's rule.
+    const bool contingencia = formaDeContingenciaCTe(modo.codigo);
     // The prefix ends in a blank rather than a line break.
     try {
         // The key carries the emission form: another form is another key, with a numeric code
@@ -282,14 +286,14 @@ void TF_eDoc_Gerenciador::gravarFormaEmissaoCTe(int id_cte, const TFormaEmissao&
         q.SQL.Add(" update norva_fis.cte ");
         q.SQL.Add("    set forma_emissao = :forma_emissao ");
         q.SQL.Add("       ,chave_acesso = NVL(:chave, chave_acesso) ");
-        q.SQL.Add(fsda ? "       ,contingencia_data = SYSDATE " : "       ,contingencia_data = NULL ");
+        q.SQL.Add(contingencia ? "       ,contingencia_data = SYSDATE " : "       ,contingencia_data = NULL ");
         q.SQL.Add("       ,contingencia_justificativa = :justificativa ");
         q.SQL.Add("  where id_cte = :id_cte; ");
         q.SQL.Add(" commit;");
         q.SQL.Add(" end;");
         q.ParamByName(QStringLiteral("forma_emissao")).SetAsInteger(modo.codigo);
         data::Param& j = q.ParamByName(QStringLiteral("justificativa"));
-        if (fsda) j.SetAsString(obterMotivoContingencia().trimmed());
+        if (contingencia) j.SetAsString(obterMotivoContingencia().trimmed());
         else j.Clear();
         data::Param& c = q.ParamByName(QStringLiteral("chave"));
         if (chave.isEmpty()) c.Clear();

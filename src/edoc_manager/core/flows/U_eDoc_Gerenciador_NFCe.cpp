@@ -645,6 +645,8 @@ void TF_eDoc_Gerenciador::enviarLoteNFCeManager(ui::ProgressLog* mmFita, const T
                                 || retorno.situacao == QLatin1String("REGISTRADA");
         if (retorno.situacao == QLatin1String("A")) {
             log(QStringLiteral("   Autorizado o uso da %1").arg(doc), ui::clGreen, true);
+            log(QStringLiteral("   Chave de acesso: %1 - Protocolo: %2").arg(retorno.chaveAcesso.trimmed(), retorno.protocolo.trimmed()),
+                ui::clGreen, true);
             ImprimirNFe_NFCeManagerEdoc(QString(), retorno.chaveAcesso, TipoEnvio, QStringLiteral("I"));
         } else if (nfceDoc && emContingencia(forma) && registrada) {
             log(QStringLiteral("   ") + retorno.descricaoRetorno, ui::clGreen, true);
@@ -857,11 +859,9 @@ void TF_eDoc_Gerenciador::CancelarNFCe(double id_Cupom, const QString&, const QS
     cupom.Close();
     data::Database* banco = data::Database::find(pdv());
     if (!banco) throw data::DataError(QStringLiteral("Atenção! A conexão do PDV não foi informada."));
-    const bool minhaTransacao = !banco->InTransaction();
-    if (minhaTransacao) banco->StartTransaction();
-    auto desfaz = [&] {
-        if (minhaTransacao && banco->InTransaction()) banco->Rollback();
-    };
+    // Inside the caller's transaction a refusal takes back only the booking.
+    TPassoCupom passo(*banco);
+    auto desfaz = [&] { passo.desfaz(); };
     try {
         if (existeFechamentoCaixa(id_Cupom)) throw data::DataError(QStringLiteral("Fechamento de caixa já realizado."));
         registrarCancelamentoCupom(fDataServidor().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")), Justificativa, UserName,
@@ -877,7 +877,7 @@ void TF_eDoc_Gerenciador::CancelarNFCe(double id_Cupom, const QString&, const QS
         } else {
             gravarProtocoloCancelamentoCupom(chave, r.protocoloCancelamento, id_Cupom);
             log(QStringLiteral("   Evento Registrado e Vinculado a ") + doc + QStringLiteral("!"), ui::clGreen, true);
-            if (minhaTransacao) banco->Commit();
+            passo.confirma();
         }
     } catch (const data::Abort&) {
         desfaz();
@@ -928,17 +928,26 @@ void TF_eDoc_Gerenciador::EnviarEmailNFCe(double idCupom, const QString& Emails,
     if (Emails.isEmpty()) return;
     RegistrarLogNFCe(traco(), mmFita, idCupom);
     RegistrarLogNFCe(QStringLiteral("Enviando e-mail..."), mmFita, idCupom);
-    QString resposta;
+    QString resposta, motivo;
     std::exception_ptr falha;
     try {
         enviarEmailDocumentoManager(Emails, Chave_Acesso, resposta, TipoEnvio);
         validaException(resposta);
-    } catch (...) {
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
         falha = std::current_exception();
+        motivo = erro(e);
     }
-    // The lines go out whatever the server said; an error then reaches the caller.
-    RegistrarLogNFCe(QStringLiteral("   ") + resposta, mmFita, idCupom);
-    RegistrarLogNFCe(QStringLiteral("   E-mail enviado para: ") + Emails, mmFita, idCupom);
+    // The address is named as sent only after a reply that is no error; an error is written
+    // in red and then reaches the caller.
+    if (falha) {
+        RegistrarLogNFCe(QStringLiteral("   ") + (resposta.trimmed().isEmpty() ? motivo : resposta), mmFita, idCupom, ui::clRed,
+                         true);
+    } else {
+        RegistrarLogNFCe(QStringLiteral("   ") + resposta, mmFita, idCupom);
+        RegistrarLogNFCe(QStringLiteral("   E-mail enviado para: ") + Emails, mmFita, idCupom);
+    }
     RegistrarLogNFCe(traco(), mmFita, idCupom);
     if (falha) std::rethrow_exception(falha);
 }

@@ -124,6 +124,7 @@ data::Query* TF_eDoc_Gerenciador::selecionarCTeAverbacaoPendente()
 
 void TF_eDoc_Gerenciador::averbarCTes(data::DataSet& query)
 {
+    bool avisado = false;  // the plain-http warning, once a run
     for (query.First(); !query.Eof(); query.Next()) {
         const double id = query.FieldByName(QStringLiteral("ID_CTE")).AsFloat();
         // Only an authorised CT-e is endorsed and only a cancelled one has it cancelled: the
@@ -132,7 +133,11 @@ void TF_eDoc_Gerenciador::averbarCTes(data::DataSet& query)
         if (situacao != QLatin1String("A") && situacao != QLatin1String("C")) continue;
         const bool cancelamento = situacao == QLatin1String("C");
         const QString tipo = cancelamento ? QStringLiteral("Cancelamento Averbação") : QStringLiteral("Averbado");
-        const TXMLAverbacao r = edoc_control::AverbaCTe(cancelamento ? 1 : 0, id);
+        const TXMLAverbacao r =
+            edoc_control::AverbaCTe(cancelamento ? 1 : 0, id, [this, &avisado](const QString& aviso) {
+                if (!avisado) exibirLog(aviso, ui::clMaroon);
+                avisado = true;
+            });
         switch (r.tipoRetorno) {
         case TTipoRetorno::trAverbado:
             exibirLog(QString(), ui::clGreen);

@@ -294,10 +294,13 @@ bool TF_eDoc_Nativo::alterarModoCTe(const QString& texto)
             spdCTe_.SetModoOperacao(fiscal::TModoOperacao::moEPEC);
         } else if (modo == QLatin1String("NFF")) {
             spdCTe_.SetModoOperacao(fiscal::TModoOperacao::moNFF);
+        } else if (modo == QLatin1String("FS-DA")) {
+            // Issued offline, sent later to the state's own authority: never to the
+            // contingency service a previous mode named. Its send asks for the reason.
+            spdCTe_.SetModoOperacao(fiscal::TModoOperacao::moFSDA);
         }
         const fiscal::TModoOperacao atual = spdCTe_.ModoOperacao();
-        GroupBoxMotivoContingencia->setVisible(atual != fiscal::TModoOperacao::moNormal &&
-                                               atual != fiscal::TModoOperacao::moFSDA);
+        GroupBoxMotivoContingencia->setVisible(atual != fiscal::TModoOperacao::moNormal);
         if (atual != fiscal::TModoOperacao::moNormal)
             ui::MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + texto +
                                QStringLiteral("\rInforme o Motivo da Contingência."),
@@ -318,8 +321,8 @@ bool TF_eDoc_Nativo::alterarModoCTe(const QString& texto)
 
 void TF_eDoc_Nativo::consultarStatusNFCe()
 {
-    // The NF-e component asks its own services only; the NFC-e services are not reached yet.
-    lblSefaz->setText(QStringLiteral("Status do serviço da NFC-e não disponível neste módulo."));
+    // Once, from the note's own component: the consumer note has no contingency service to ask.
+    lblSefaz->setText(spdNFCe ? statusDoServico(*spdNFCe, nullptr) : QString::fromUtf8(kSemStatus));
 }
 
 // ---- the MDF-e's status and mode ----
