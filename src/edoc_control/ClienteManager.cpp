@@ -39,8 +39,10 @@ void TClienteManager::configura(const TLoginManager& l)
     const bool comEsquema = h.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
                             || h.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
     serverUrl_ = h.isEmpty() ? QString() : (comEsquema ? h : QStringLiteral("http://") + h) + QLatin1Char(':') + l.porta.trimmed();
-    cookie_ = "ManagerAPIWeb=cnpj=" + l.cnpj.toUtf8() + "&grupo=" + l.grupo.toUtf8() + "&usuario=" + l.usuario.toUtf8()
-              + "&senha=" + l.senha.toUtf8() + ";";
+    // Each value percent-encoded: a '&', ';' or '=' in a password or group is the value's, not
+    // the cookie's own separator.
+    cookie_ = "ManagerAPIWeb=cnpj=" + net::percentEncode(l.cnpj) + "&grupo=" + net::percentEncode(l.grupo)
+              + "&usuario=" + net::percentEncode(l.usuario) + "&senha=" + net::percentEncode(l.senha) + ";";
     delimitador_ = l.delimitador.isEmpty() ? QStringLiteral("|") : l.delimitador;
     cnpj_ = l.cnpj;
     grupo_ = l.grupo;
@@ -68,10 +70,8 @@ QString TClienteManager::caminho(const QString& base, const CamposManager& consu
 
 net::HttpResponse TClienteManager::troca(const QByteArray& metodo, const QString& url, const QByteArray& corpo)
 {
-    auto falha = [this](const QString& m) {
-        if (AoFalhar) AoFalhar(m);
-        throw data::DataError(m);
-    };
+    // Raised once: the caller's catch is where the user is told.
+    auto falha = [](const QString& m) { throw data::DataError(m); };
     if (serverUrl_.isEmpty())
         falha(QStringLiteral("Atenção! O servidor do Manager e-Doc não foi configurado para esta empresa.")
               + (motivo_.isEmpty() ? QString() : QLatin1Char(' ') + motivo_));
@@ -95,7 +95,8 @@ net::HttpResponse TClienteManager::troca(const QByteArray& metodo, const QString
     } catch (const net::NetError& e) {
         falha(QStringLiteral("Falha na comunicação com o Manager e-Doc: ") + QString::fromUtf8(e.what()));
     }
-    if (resposta.status >= 400)
+    // A redirection is no reply either: the server's text is not there.
+    if (resposta.status >= 300)
         falha(QStringLiteral("O Manager e-Doc em %1 respondeu com o erro HTTP %2.").arg(serverUrl_).arg(resposta.status));
     return resposta;
 }

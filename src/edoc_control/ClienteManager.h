@@ -47,8 +47,8 @@ public:
 
     // A path with its query keys, every value percent-encoded.
     static QString caminho(const QString& base, const CamposManager& consulta);
-    // ServerURL + path; the reply text. Transport failures and HTTP error statuses raise
-    // DataError (told to AoFalhar first).
+    // ServerURL + path; the reply text. Transport failures and any status from 300 on (a
+    // redirection is no reply) raise DataError with the status; nothing else is told.
     QString get(const QString& caminhoComConsulta);
     QString post(const QString& caminho, const QByteArray& corpo);
     platform::net::HttpResponse troca(const QByteArray& metodo, const QString& url, const QByteArray& corpo);
@@ -72,8 +72,6 @@ public:
 
     int TempoConexaoMs = 10000;
     int TempoRespostaMs = 30000;
-    // Told every failure of a request before it is raised (the manager's progress box).
-    std::function<void(const QString&)> AoFalhar;
 
 private:
     std::unique_ptr<platform::net::HttpClient> http_;

@@ -61,7 +61,11 @@ QStringList linhasRetornoManager(const QString& resposta)
     return out;
 }
 
-bool nenhumRegistroManager(const QString& resposta) { return resposta.contains(QLatin1String("Nenhum registro encontrado")); }
+bool nenhumRegistroManager(const QString& resposta)
+{
+    // The reply's own form, never a document line that happens to hold the words.
+    return primeiraLinha(resposta).trimmed().startsWith(QLatin1String("Nenhum registro encontrado"), Qt::CaseInsensitive);
+}
 
 // ---- the error line ----
 

@@ -18,6 +18,8 @@
 
 #include <QAbstractButton>
 
+#include <optional>
+
 namespace payables {
 
 namespace data = platform::data;
@@ -219,6 +221,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QObject* 
     criaAbaBanco(Ctb, "TabCitibank", "CitiBank", "pgFormaLancCtb", {"TabCreditoCCCtb", "TabDupBancariaCtb"}, {});
     criaAbaLista(Sicoob, 756, QStringLiteral("Sicoob"), QStringLiteral("SICOOB"), QStringLiteral("TbSSicoob"));
     TbSSicoob = Sicoob.aba;
+    AbasLista = {&Banrisul, &Safra, &Sofisa, &Sicoob};
     criaPix();
 
     // Bank-specific pieces the arrangement speaks of.
@@ -245,6 +248,28 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QObject* 
     ui::setBounds(psqBancoReal1, 212, 8, 24, 22);
     psqCodPagGPSUnb = new ui::SpeedButton(Unb.tributo, QStringLiteral("psqCodPagGPSUnb"), QStringLiteral("..."));
     ui::setBounds(psqCodPagGPSUnb, 840, 4, 24, 22);
+
+    // The built-in banks: code, arrangement and cheque forms.
+    const struct {
+        TAbaBanco* aba;
+        double banco;
+        void (TF_Titulo_Pagar_Detalhe_Modalidade::*arruma)(const QString&);
+        QStringList cheques;
+    } fixos[] = {
+        {&BB, 1, &TF_Titulo_Pagar_Detalhe_Modalidade::arrumaBanco1, {"02"}},
+        {&Santander, 33, &TF_Titulo_Pagar_Detalhe_Modalidade::arrumaSantander, {}},
+        {&Itau, 341, &TF_Titulo_Pagar_Detalhe_Modalidade::arrumaItau, {"02"}},
+        {&Real, 356, &TF_Titulo_Pagar_Detalhe_Modalidade::arrumaReal, {"02"}},
+        {&Unb, 409, &TF_Titulo_Pagar_Detalhe_Modalidade::arrumaUnibanco, {"04"}},
+        {&Ctb, 745, &TF_Titulo_Pagar_Detalhe_Modalidade::arrumaCitibank, {"073"}},
+        {&Bradesco, 237, &TF_Titulo_Pagar_Detalhe_Modalidade::arrumaBradesco, {"02"}},
+    };
+    for (const auto& f : fixos) {
+        f.aba->banco = f.banco;
+        f.aba->arruma = f.arruma;
+        f.aba->cheques = f.cheques;
+        AbasBanco.push_back(f.aba);
+    }
 
     criaFormasLancamento();
     criaCodBar();
@@ -477,8 +502,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaCodBar()
 
     auto rotuloDe = [](QWidget* aba, const QString& nome) { return aba->findChild<ui::Label*>(nome); };
     auto aba = [&](double banco, bool cnab240, ui::TabSheet* sheet, ui::Edit* e, ui::RadioGroup* g, const QString& rot,
-                   const QStringList& codigos, int topo) {
+                   const QStringList& codigos, int topo, const char* sufixo, int topoLeiaute) {
         TAbaCodBar a;
+        a.sufixo = QString::fromLatin1(sufixo);
+        a.topoLeiaute = topoLeiaute;
         a.banco = banco;
         a.cnab240 = cnab240;
         a.aba = sheet;
@@ -498,15 +525,15 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaCodBar()
         }
         AbasCodBar.push_back(a);
     };
-    aba(237, false, TabSheet_terceiro, ed_Codigo_Barra, rg_Linha_Barra, "lb_Linha_Barra", {"31"}, 64);
-    aba(399, false, TabSheet2, edtCodBarHSBC, rgTipoLayoutHSBC, "Label20", {"31"}, 64);
-    aba(1, false, BB.boleto, BB.codigoBarras, BB.tipoLayout, "lblCodBarBB", {"30", "31"}, 190);
-    aba(356, false, Real.boleto, Real.codigoBarras, Real.tipoLayout, "lblCodBarReal", {"30", "31"}, 190);
-    aba(409, false, Unb.boleto, Unb.codigoBarras, Unb.tipoLayout, "lblCodBarUnb", {"30", "31"}, 190);
-    aba(745, false, Ctb.boleto, Ctb.codigoBarras, Ctb.tipoLayout, "lblCodBarCtb", {"081"}, 190);
-    aba(341, false, Itau.boleto, Itau.codigoBarras, Itau.tipoLayout, "lblCodBarItau", {"13", "19", "28", "30", "31"}, 190);
-    aba(33, false, Santander.boleto, Santander.codigoBarras, Santander.tipoLayout, "lblCodBarSantander", {"11", "30", "31"}, 190);
-    aba(237, true, Bradesco.boleto, Bradesco.codigoBarras, Bradesco.tipoLayout, "Label230", {"19", "30", "31"}, 190);
+    aba(237, false, TabSheet_terceiro, ed_Codigo_Barra, rg_Linha_Barra, "lb_Linha_Barra", {"31"}, 64, "Brd", 96);
+    aba(399, false, TabSheet2, edtCodBarHSBC, rgTipoLayoutHSBC, "Label20", {"31"}, 64, "HSBC", 96);
+    aba(1, false, BB.boleto, BB.codigoBarras, BB.tipoLayout, "lblCodBarBB", {"30", "31"}, 190, "BB", 222);
+    aba(356, false, Real.boleto, Real.codigoBarras, Real.tipoLayout, "lblCodBarReal", {"30", "31"}, 190, "Real", 222);
+    aba(409, false, Unb.boleto, Unb.codigoBarras, Unb.tipoLayout, "lblCodBarUnb", {"30", "31"}, 190, "Unb", 222);
+    aba(745, false, Ctb.boleto, Ctb.codigoBarras, Ctb.tipoLayout, "lblCodBarCtb", {"081"}, 190, "Ctb", 222);
+    aba(341, false, Itau.boleto, Itau.codigoBarras, Itau.tipoLayout, "lblCodBarItau", {"13", "19", "28", "30", "31"}, 190, "Itau", 222);
+    aba(33, false, Santander.boleto, Santander.codigoBarras, Santander.tipoLayout, "lblCodBarSantander", {"11", "30", "31"}, 190, "Santander", 222);
+    aba(237, true, Bradesco.boleto, Bradesco.codigoBarras, Bradesco.tipoLayout, "Label230", {"19", "30", "31"}, 190, "Bradesco", 222);
     // The database-list banks' title pages: their code must wait for the issuing bank.
     for (TAbaLista* l : {&Sicoob, &Banrisul, &Safra, &Sofisa}) {
         const bool sicoob = l == &Sicoob;
@@ -517,6 +544,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaCodBar()
         g->SetColumns(2);
         ui::setBounds(g, 580, 58, 288, 56);
         TAbaCodBar a;
+        a.sufixo = l->nome;
+        a.topoLeiaute = 152;
         a.banco = l->banco;
         a.aba = l->titulo;
         a.edit = l->codBarLivre;
@@ -549,9 +578,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaCodBar()
     Q_Grid.BeforeScroll = [this](data::DataSet&) { SetaValorCampoBoleto(false); };
     Q_Grid.AfterScroll = [this](data::DataSet&) { SetaValorCampoBoleto(false); };
     // The issuing bank, the bar-code type and the field grid of each boleto sub-tab.
-    const char* const sufixos[] = {"Brd", "HSBC", "BB", "Real", "Unb", "Ctb", "Itau", "Santander", "Bradesco", "Sicoob", "Banrisul", "Safra", "Sofisa"};
-    const int topos[] = {96, 96, 222, 222, 222, 222, 222, 222, 222, 152, 152, 152, 152};
-    for (std::size_t i = 0; i < AbasCodBar.size(); ++i) criaLeiauteCodBar(AbasCodBar[i], AbasCodBar[i].aba, QString::fromLatin1(sufixos[i]), topos[i]);
+    for (TAbaCodBar& a : AbasCodBar) criaLeiauteCodBar(a, a.aba, a.sufixo, a.topoLeiaute);
     for (std::size_t i = 0; i < AbasCodBar.size(); ++i) {
         TAbaCodBar& a = AbasCodBar[i];
         a.edit->OnExit = [this, i](QObject*) { CodBarBoletoExit(AbasCodBar[i]); };
@@ -687,7 +714,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaIdiomas()
     lang->Add("Label2", "Caption", L("Forma de Lançamento"), L("Forma de Lanzamiento"), "Payment Form");
     lang->Add("Label3", "Caption", "Valor", "Valor", "Amount");
     lang->Add("Label4", "Caption", L("Observação"), L("Observación"), "Note");
-    for (TAbaBanco* b : {&BB, &Santander, &Itau, &Real, &Unb, &Ctb, &Bradesco}) {
+    for (TAbaBanco* b : AbasBanco) {
         const QString s = b->sufixo;
         lang->Add("lblFavorecido" + s, "Caption", "Favorecido", "Favorecido", "Payee");
         lang->Add(b->credito->objectName(), "Caption", L("Crédito em Conta"), L("Crédito en Cuenta"), "Account Credit");
@@ -806,7 +833,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(QObject* Sender)
         static const QStringList travados = {"CODIGO_BANCO_FORNECEDOR", "CODIGO_AGENCIA_FORNECEDOR", "DIGITO_AGENCIA_FORNECEDOR",
                                              "DIGITO_CONTA_FORNECEDOR", "RAZAO_SOCIAL_FAVORECIDO", "CONTA_CORRENTE_FORNECEDOR",
                                              "CNPJ_CPF_FAVORECIDO"};
-        for (TAbaBanco* b : {&BB, &Real, &Unb, &Ctb, &Itau, &Santander, &Bradesco}) b->psqBancoCredito->setEnabled(false);
+        for (TAbaBanco* b : AbasBanco) b->psqBancoCredito->setEnabled(false);
         btnBanrisulBancoFornecedor->setEnabled(false);
         for (ui::DBEdit* e : findChildren<ui::DBEdit*>()) {
             if (travados.contains(e->DataField(), Qt::CaseInsensitive)) e->SetReadOnly(true);
@@ -828,22 +855,48 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MostraTabBanco()
     const bool aberto = MainTable && MainTable->Active();
     const double banco = aberto ? campo("CODIGO_BANCO_MODALIDADE").AsFloat() : -1;
     const bool cnab240 = leiaute_pagfor == "CNAB 240";
-    const std::pair<ui::TabSheet*, bool> abas[] = {
-        {BB.aba, banco == 1},           {Santander.aba, banco == 33},  {tabBanrisul, banco == 41},
-        {TabBradesco, banco == 237 && !cnab240}, {Bradesco.aba, banco == 237 && cnab240},
-        {Itau.aba, banco == 341},       {Real.aba, banco == 356},      {TabHSBC, banco == 399},
-        {Unb.aba, banco == 409},        {tabSafra, banco == 422},      {tabSofisa, banco == 637},
-        {Ctb.aba, banco == 745},        {TbSSicoob, banco == 756}};
-    for (const auto& [aba, mostra] : abas) {
-        aba->SetTabVisible(mostra);
-        if (mostra) PageControl1->SetActivePage(aba);
-    }
+    auto mostra = [this](ui::TabSheet* aba, bool v) {
+        aba->SetTabVisible(v);
+        if (v) PageControl1->SetActivePage(aba);
+    };
+    TAbaBanco* fixa = AbaBancoModalidade();
+    TAbaLista* lista = AbaListaModalidade();
+    for (TAbaBanco* b : AbasBanco) mostra(b->aba, b == fixa);
+    for (TAbaLista* l : AbasLista) mostra(l->aba, l == lista);
+    mostra(TabBradesco, banco == 237 && !cnab240);
+    mostra(TabHSBC, banco == 399);
     V_ModalidadePagamento.clear();
-    if (banco == 41 || banco == 422 || banco == 637 || banco == 756) AbreListasModalidadeBanco();
+    if (AbaListaModalidade()) AbreListasModalidadeBanco();
     ConfiguraTelaModalidade();
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::PageControl1Change(QObject*) { ConfiguraTelaModalidade(); }
+
+// The supplier's bank of the row: the one this row stored, else the title's supplier's, else
+// the bank of the supplier's first active account; none when the title is not found.
+std::optional<QVariant> TF_Titulo_Pagar_Detalhe_Modalidade::bancoFornecedorDoTitulo()
+{
+    data::Query q;
+    q.SQL.SetText(QStringLiteral(
+        "SELECT /*PRG #6018 */ COALESCE((SELECT MAX(M.CODIGO_BANCO_FORNECEDOR) FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE M "
+        "WHERE M.ID_TITULO_PAGAR_MODALIDADE = :titulo_modalidade), F.CODIGO_BANCO, C.CODIGO_BANCO) CODIGO_BANCO_FORNECEDOR "
+        "FROM NORVA_FIN.TITULO_PAGAR T JOIN NORVA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = T.CODIGO_FORNECEDOR "
+        "LEFT JOIN NORVA_FIN.CONTA_CORRENTE_ENTIDADE C ON C.ID_ENTIDADE = F.ID_ENTIDADE AND C.ATIVA = 1 "
+        "WHERE T.SEQUENCIAL_TITULO_PAGAR = :titulo"));
+    q.ParamByName(QStringLiteral("titulo")).SetAsString(campo("SEQUENCIAL_TITULO_PAGAR").AsString());
+    q.ParamByName(QStringLiteral("titulo_modalidade")).SetAsString(campo("ID_TITULO_PAGAR_MODALIDADE").AsString());
+    q.Open();
+    if (q.IsEmpty()) return std::nullopt;
+    return q.FieldByName(QStringLiteral("CODIGO_BANCO_FORNECEDOR")).AsVariant();
+}
+
+QVariant TF_Titulo_Pagar_Detalhe_Modalidade::nomeBancoFornecedor()
+{
+    data::Field& fornecedor = campo("CODIGO_BANCO_FORNECEDOR");
+    return fornecedor.IsNull() ? QVariant()
+                               : U_NORVA::BuscaValor(QStringLiteral("NORVA_FIN.BANCO"), QStringLiteral("NOME"), QStringLiteral("CODIGO_BANCO"),
+                                                     QString(), fornecedor.AsVariant());
+}
 
 // The bank typed: the supplier's bank when the row has none, the bank's name and layout from
 // the banks set up for electronic payment, then its tab.
@@ -854,24 +907,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::DBEdit2Exit(QObject*)
     if (!banco.isNull() && banco.toDouble() != 0) {
         const auto estado = MainTable->State();
         if (estado == data::DataSetState::Edit || estado == data::DataSetState::Insert) {
-            data::Query q;
-            q.SQL.SetText(QStringLiteral(
-                "SELECT /*PRG #6018 */ COALESCE((SELECT MAX(M.CODIGO_BANCO_FORNECEDOR) FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE M "
-                "WHERE M.ID_TITULO_PAGAR_MODALIDADE = :titulo_modalidade), F.CODIGO_BANCO, C.CODIGO_BANCO) CODIGO_BANCO_FORNECEDOR "
-                "FROM NORVA_FIN.TITULO_PAGAR T JOIN NORVA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = T.CODIGO_FORNECEDOR "
-                "LEFT JOIN NORVA_FIN.CONTA_CORRENTE_ENTIDADE C ON C.ID_ENTIDADE = F.ID_ENTIDADE AND C.ATIVA = 1 "
-                "WHERE T.SEQUENCIAL_TITULO_PAGAR = :titulo"));
-            q.ParamByName(QStringLiteral("titulo")).SetAsString(campo("SEQUENCIAL_TITULO_PAGAR").AsString());
-            q.ParamByName(QStringLiteral("titulo_modalidade")).SetAsString(campo("ID_TITULO_PAGAR_MODALIDADE").AsString());
-            q.Open();
             data::Field& fornecedor = campo("CODIGO_BANCO_FORNECEDOR");
-            if (!q.IsEmpty()) {
-                if (!fornecedor.ReadOnly && (estado == data::DataSetState::Edit || fornecedor.IsNull()))
-                    fornecedor.SetAsVariant(q.FieldByName(QStringLiteral("CODIGO_BANCO_FORNECEDOR")).AsVariant());
-                campo("BANCO_CREDITO").SetAsVariant(fornecedor.IsNull() ? QVariant()
-                                                                        : U_NORVA::BuscaValor(QStringLiteral("NORVA_FIN.BANCO"), QStringLiteral("NOME"),
-                                                                                              QStringLiteral("CODIGO_BANCO"), QString(),
-                                                                                              fornecedor.AsVariant()));
+            if (const std::optional<QVariant> b = bancoFornecedorDoTitulo()) {
+                if (!fornecedor.ReadOnly && (estado == data::DataSetState::Edit || fornecedor.IsNull())) fornecedor.SetAsVariant(*b);
+                campo("BANCO_CREDITO").SetAsVariant(nomeBancoFornecedor());
             }
         }
         const QString remessa = QStringLiteral(" REMESSA_PAGAMENTO_ELETRONICO IS NOT NULL ");
@@ -893,6 +932,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::DBEdit2Exit(QObject*)
 void TF_Titulo_Pagar_Detalhe_Modalidade::dbeFormaLancamentoExit(QObject*)
 {
     if (!MainTable || !MainTable->Active()) return;
+    FormaLancamentoDigitada();
     ConfiguraTelaModalidade();
 }
 

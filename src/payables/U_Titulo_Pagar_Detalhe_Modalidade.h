@@ -23,11 +23,13 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace payables {
 
 class TF_Titulo_Pagar_Detalhe;
+class TF_Titulo_Pagar_Detalhe_Modalidade;
 
 // ---- PIX keys ----
 
@@ -60,6 +62,9 @@ QString VerificaBRCode(const QString& Codigo);
 // The 44-digit bar code of a boleto's 47-digit typed line: characters 1-3, 4, 33, 34-47,
 // 5-9, 11-20 and 22-31 of the line. Nothing is checked.
 QString LinhaDigitavelParaCodigoBarras(const QString& Linha);
+// A boleto's 47-digit typed line as it is printed: "AAABC.CCCCX DDDDD.DDDDDY EEEEE.EEEEEZ K
+// UUUUVVVVVVVVVV"; anything else as it stands.
+QString LinhaDigitavelAgrupada(const QString& Linha);
 // The typed line of a 44-digit boleto bar code, each of its three fields with its digit;
 // empty for anything that is not 44 digits.
 QString CodigoBarrasParaLinhaDigitavel(const QString& Codigo);
@@ -130,6 +135,12 @@ QStringList TextosFormaLancamentoPropria(double Banco);
 // What one bank tab holds that the arrangement works on. The controls carry the names the
 // arrangement speaks of (pnlFavorecidoBB, TabTributoItau...), so they are found by name too.
 struct TAbaBanco {
+    // What the bank is: its code (Bradesco: the CNAB 240 layout), the arrangement of its tab for
+    // a payment-form code, and its cheque forms, which pay no account.
+    double banco = 0;
+    void (TF_Titulo_Pagar_Detalhe_Modalidade::*arruma)(const QString&) = nullptr;
+    QStringList cheques;
+    bool chequeNoCredito = false;   // the credit page is captioned for a cheque
     QString sufixo;
     platform::ui::TabSheet* aba = nullptr;
     platform::ui::PageControl* paginas = nullptr;
@@ -165,6 +176,8 @@ struct TAbaBanco {
 // A sub-tab that takes a boleto's code: its edit, layout choice and label, the payment forms
 // whose codes are checked, and where the code's due date and amount are shown.
 struct TAbaCodBar {
+    QString sufixo;         // of the names of its bank and bar-code type controls
+    int topoLeiaute = 0;    // where they stand on the sheet
     double banco = 0;
     bool cnab240 = false;   // Bradesco: the CNAB 240 tab rather than the Pagfor one
     platform::ui::TabSheet* aba = nullptr;
@@ -260,6 +273,10 @@ public:
 
     platform::ui::PageControl* PageControl1 = nullptr;
     TAbaBanco BB, Santander, Itau, Real, Unb, Ctb, Bradesco;
+    // The banks whose payment forms are built into the form, each once.
+    std::vector<TAbaBanco*> AbasBanco;
+    std::vector<TAbaLista*> AbasLista;   // the banks whose payment forms come from the database
+    TAbaBanco* AbaBancoModalidade();
     platform::ui::TabSheet* tabBanrisul = nullptr;
     platform::ui::TabSheet* TabBradesco = nullptr;   // the Pagfor layout
     platform::ui::TabSheet* TabHSBC = nullptr;
@@ -372,6 +389,7 @@ public:
     // The built-in lists of payment forms on their banks' tabs, and the choice of one.
     std::vector<platform::ui::DBComboBox*> CombosFormaLancamento;
     void FormaLancamentoChange(double Banco, int Indice, bool Configura = true);
+    void FormaLancamentoDigitada();
     void AplicaFormaLancamentoBrasil();
     void MostraFormaLancamentoBanrisul();
     void MostraFormaLancamentoSafra();
@@ -504,6 +522,8 @@ private:
     QDate emissaoTitulo() const;
     platform::data::Field& campo(const char* nome) const;
     QString codigo() const;
+    std::optional<QVariant> bancoFornecedorDoTitulo();
+    QVariant nomeBancoFornecedor();
     bool emInsercao() const;
     bool emEdicaoOuInsercao() const;
     void arrumaBanco1(const QString& c);
@@ -514,6 +534,7 @@ private:
     void arrumaBradesco(const QString& c);
     void arrumaPagfor(const QString& c, bool ajustaValor);
     void arrumaCitibank(const QString& c);
+    void arrumaCheque(TAbaBanco& b, const QString& c);
     void padroesFavorecido();
 };
 

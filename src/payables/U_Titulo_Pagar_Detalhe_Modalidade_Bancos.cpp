@@ -38,7 +38,7 @@ QVariant nomeBanco(const QVariant& banco)
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::criaBancos()
 {
-    for (TAbaBanco* b : {&BB, &Real, &Unb, &Ctb, &Itau, &Santander, &Bradesco}) {
+    for (TAbaBanco* b : AbasBanco) {
         const QString nome = b == &Bradesco ? QStringLiteral("psqBancoBradesco") : "psqBanco" + b->sufixo + "1";
         b->psqBancoCredito = b->credito->findChild<ui::SpeedButton*>(nome);
         if (!b->psqBancoCredito) {

@@ -80,6 +80,13 @@ QString LinhaDigitavelParaCodigoBarras(const QString& Linha)
            Linha.mid(21, 10);
 }
 
+QString LinhaDigitavelAgrupada(const QString& Linha)
+{
+    if (Linha.size() != 47 || !soDigitos(Linha)) return Linha;
+    return Linha.mid(0, 5) + '.' + Linha.mid(5, 5) + ' ' + Linha.mid(10, 5) + '.' + Linha.mid(15, 6) + ' ' + Linha.mid(21, 5) + '.'
+           + Linha.mid(26, 6) + ' ' + Linha.mid(32, 1) + ' ' + Linha.mid(33, 14);
+}
+
 QString CodigoBarrasParaLinhaDigitavel(const QString& Codigo)
 {
     if (Codigo.size() != 44 || !soDigitos(Codigo)) return {};
@@ -259,7 +266,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::CodBarBoletoExit(TAbaCodBar& Aba)
         recusa(*this, Aba.bancoFornecedor);
     }
     VerificaCodBarBoleto(Aba);
-    const QString texto = Aba.edit->Text();
+    const QString texto = LimpaCodigoDigitado(Aba.edit->Text());
     const QString c = codigo();
     const bool verifica = Aba.contidoEm.isEmpty() ? Aba.codigos.contains(c) : !c.isEmpty() && Aba.contidoEm.contains(c);
     if (verifica && !texto.isEmpty()) {
@@ -282,6 +289,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::CodBarBoletoKeyDown(TAbaCodBar& Aba, in
     VerificaCodBarBoleto(Aba);
     leCodBarBoleto(Aba);
     SetarCodBarraBoleto();
+    // A sound typed line shows as it is printed, to be compared with the paper.
+    const QString limpo = LimpaCodigoDigitado(Aba.edit->Text());
+    if (Aba.layout->ItemIndex() == 1 && limpo.size() == 47 && Rotinas::ValidaLinhaDigitavel(limpo))
+        Aba.edit->SetText(LinhaDigitavelAgrupada(limpo));
 }
 
 // The due date and amount a sound boleto code names go into the row beside it; a code
@@ -289,7 +300,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::CodBarBoletoKeyDown(TAbaCodBar& Aba, in
 void TF_Titulo_Pagar_Detalhe_Modalidade::leCodBarBoleto(TAbaCodBar& Aba)
 {
     if (!emEdicao(MainTable)) return;
-    const QString texto = Aba.edit->Text().trimmed();
+    const QString texto = LimpaCodigoDigitado(Aba.edit->Text());
     if (texto.size() != (Aba.layout->ItemIndex() == 1 ? 47 : 44)) return;
     const TCodBarBoleto b = LeCodBarBoleto(texto, DataReferencia ? DataReferencia() : U_NORVA::RetornaDataServidor().date());
     if (!b.Valido) return;

@@ -15,6 +15,8 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Dialogs.h"
 
+#include <optional>
+
 namespace payables {
 
 namespace data = platform::data;
@@ -238,11 +240,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaFormasLancamento()
 {
     auto* detalhe = qobject_cast<TF_Titulo_Pagar_Detalhe*>(Owner());
     data::DataSource* ds = detalhe ? &detalhe->DS_Titulo_Modalidade : nullptr;
-    const std::pair<TAbaBanco*, double> abas[] = {{&BB, 1}, {&Real, 356}, {&Unb, 409}, {&Ctb, 745}, {&Itau, 341}, {&Santander, 33}, {&Bradesco, 237}};
     for (const TListaFormas& l : listas()) {
         TAbaBanco* b = nullptr;
-        for (const auto& [aba, banco] : abas)
-            if (banco == l.banco) b = aba;
+        for (TAbaBanco* aba : AbasBanco)
+            if (aba->banco == l.banco) b = aba;
         auto* topo = new ui::Panel(b->aba, "pnlFormaLancamento" + b->sufixo);
         topo->SetBevelOuter(ui::BevelKind::None);
         ui::setAlign(topo, ui::Align::Top, 32);
@@ -290,6 +291,12 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormaLancamentoChange(double Banco, int
         if (lista->compensacaoInsercao) texto("CODIGO_COMPENSACAO", lista->compensacaoInsercao);
     }
     if (!escolhido) return;
+    // Santander: any form but the credit in a Santander account pays the supplier's own bank.
+    if (Banco == 33 && Indice != 0)
+        if (const std::optional<QVariant> b = bancoFornecedorDoTitulo()) {
+            campo("CODIGO_BANCO_FORNECEDOR").SetAsVariant(*b);
+            campo("BANCO_CREDITO").SetAsVariant(nomeBancoFornecedor());
+        }
     const TItemForma& i = lista->itens[std::size_t(Indice)];
     campo("MODALIDADE_PAGAMENTO").SetAsString(QString::fromLatin1(i.codigo));
     campo("DESCRICAO_MODALIDADE").SetAsString(L(i.texto));
@@ -511,6 +518,44 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::DBComboBox1Change(QObject*)
     if (c == "31" && campo("CODIGO_BANCO_FORNECEDOR").AsFloat() > 0)
         for (TAbaCodBar& a : AbasCodBar)
             if (a.banco == 237 && !a.cnab240) BancoFornecedorBoletoExit(a);
+}
+
+// A code typed into the header is labelled with the bank's payment form of that code; a code
+// the bank's list does not hold leaves no name of another code behind.
+void TF_Titulo_Pagar_Detalhe_Modalidade::FormaLancamentoDigitada()
+{
+    if (!MainTable || !MainTable->Active() || !emEdicao(MainTable)) return;
+    const double banco = campo("CODIGO_BANCO_MODALIDADE").AsFloat();
+    const QString c = codigo();
+    std::optional<QString> texto;   // empty: the bank keeps no list here
+    bool temLista = true;
+    if (banco == 399) {
+        for (const TItemHSBC& i : kItensHSBC)
+            if (i.codigo && c == QLatin1String(i.codigo)) texto = L(i.texto);
+    } else if (banco == 237 && leiaute_pagfor != "CNAB 240") {
+        for (const TItemPagfor& i : kItensPagfor)
+            if (c == QLatin1String(i.codigo)) texto = L(i.texto);
+    } else if (AbaListaModalidade()) {
+        data::Query q;
+        q.SQL.SetText(QStringLiteral("SELECT /*PRG #6018 */ descricao_modalidade FROM norva_fin.v_descricao_modalidade_pagto "
+                                     "WHERE codigo_banco = :banco AND modalidade_pagamento = :codigo"));
+        q.ParamByName(QStringLiteral("banco")).SetAsFloat(banco);
+        q.ParamByName(QStringLiteral("codigo")).SetAsString(c);
+        q.Open();
+        if (!q.IsEmpty()) texto = q.Fields(0).AsString();
+    } else {
+        temLista = false;
+        for (const TListaFormas& l : listas())
+            if (l.banco == banco) {
+                temLista = true;
+                for (const TItemForma& i : l.itens)
+                    if (c == QLatin1String(i.codigo)) texto = L(i.texto);
+            }
+    }
+    if (!temLista) return;
+    data::Field& descricao = campo("DESCRICAO_MODALIDADE");
+    if (!texto) descricao.Clear();
+    else if (descricao.AsString() != *texto) descricao.SetAsString(*texto);
 }
 
 }  // namespace payables

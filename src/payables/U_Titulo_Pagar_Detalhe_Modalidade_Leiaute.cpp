@@ -91,7 +91,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SetarCodBarraBoleto()
 {
     TAbaCodBar* a = AbaCodBarModalidade();
     if (!a) return;
-    const QString texto = a->edit->Text();
+    // The digits only: a typed line shows grouped as it is printed.
+    const QString texto = LimpaCodigoDigitado(a->edit->Text());
     if (texto.isEmpty() || texto == QLatin1String("!")) return;
     struct Reconstroi {
         TF_Titulo_Pagar_Detalhe_Modalidade* f;

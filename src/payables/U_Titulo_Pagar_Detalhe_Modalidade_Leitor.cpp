@@ -110,6 +110,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaLeitor()
     led("ComLed9", Bradesco.boleto, "Label235", "Leitor CodBar", 580, 130);
     led("ComLed10", Bradesco.contas, "Label263", "Leitor CodBar", 440, 24);
     led("ComLed11", Santander.contas, "Label269", "Leitor CodBar", 440, 24);
+    led("ComLed12", Sofisa.titulo, "lblSofisaLeitorCodBarraDesativado", "Leitor CodBar", 580, 75);
+    led("ComLed13", Banrisul.titulo, "lblBanrisulLeitorCodBarraDesativado", "Leitor CodBar", 580, 75);
+    led("ComLed14", Safra.titulo, "lblSafraLeitorCodBarraDesativado", "Leitor CodBar", 580, 75);
+    led("ComLedSicoob", Sicoob.titulo, "LblCodBarSicoob", "Leitor CodBar", 580, 75);
+    led("ComLedCtoSicoob", Sicoob.contas, "LblCodBarCtoSicoob", "Leitor CodBar", 440, 24);
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraLeitorCodBar()

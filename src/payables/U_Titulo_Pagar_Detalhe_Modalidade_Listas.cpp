@@ -356,7 +356,7 @@ TAbaLista* TF_Titulo_Pagar_Detalhe_Modalidade::AbaListaModalidade()
 {
     if (!MainTable || !MainTable->Active()) return nullptr;
     const double banco = campo("CODIGO_BANCO_MODALIDADE").AsFloat();
-    for (TAbaLista* b : {&Banrisul, &Safra, &Sofisa, &Sicoob})
+    for (TAbaLista* b : AbasLista)
         if (b->banco == banco) return b;
     return nullptr;
 }

@@ -94,14 +94,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraTelaModalidade()
     if (!MainTable || !MainTable->Active()) return;
     const double banco = campo("CODIGO_BANCO_MODALIDADE").AsFloat();
     const QString c = codigo();
-    if (banco == 1) arrumaBanco1(c);
-    else if (banco == 33) arrumaSantander(c);
-    else if (banco == 341) arrumaItau(c);
-    else if (banco == 356) arrumaReal(c);
-    else if (banco == 409) arrumaUnibanco(c);
-    else if (banco == 237 && leiaute_pagfor == "CNAB 240") arrumaBradesco(c);
-    else if (banco == 237) arrumaPagfor(c, false);
-    else if (banco == 745) arrumaCitibank(c);
+    if (TAbaBanco* b = AbaBancoModalidade()) {
+        (this->*(b->arruma))(c);
+        arrumaCheque(*b, c);
+    } else if (banco == 237) arrumaPagfor(c, false);
     else if (banco == 41) MostraFormaLancamentoBanrisul(), AjustaCamposBanrisul();
     else if (banco == 422) MostraFormaLancamentoSafra(), AjustaCamposSafra();
     else if (banco == 637) MostraFormaLancamentoSofisa(), AjustaCamposSofisa();
@@ -111,6 +107,34 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraTelaModalidade()
     // banks follow their own layout choice.
     if (banco == 33 || banco == 237)
         if (TAbaContas* a = AbaContasModalidade(); a && a->aba->TabVisible()) AlternaCodBarraLinhaDigitavel(QStringLiteral("B"));
+}
+
+TAbaBanco* TF_Titulo_Pagar_Detalhe_Modalidade::AbaBancoModalidade()
+{
+    if (!MainTable || !MainTable->Active()) return nullptr;
+    const double banco = campo("CODIGO_BANCO_MODALIDADE").AsFloat();
+    // Bradesco's built-in list is its CNAB 240 layout's; the Pagfor layout has a tab of its own.
+    if (banco == 237 && leiaute_pagfor != "CNAB 240") return nullptr;
+    for (TAbaBanco* b : AbasBanco)
+        if (b->banco == banco) return b;
+    return nullptr;
+}
+
+// A cheque pays no account: the credit page it shows is the cheque's, without the clearing
+// channels (DOC, TED, PIX) of a credit.
+void TF_Titulo_Pagar_Detalhe_Modalidade::arrumaCheque(TAbaBanco& b, const QString& c)
+{
+    const bool cheque = b.cheques.contains(c);
+    if (cheque) {
+        const QString descricao = campo("DESCRICAO_MODALIDADE").AsString().trimmed();
+        b.credito->SetCaption(descricao.isEmpty() ? QStringLiteral("Cheque") : descricao);
+        b.camaraCompensacao->setVisible(false);
+    } else if (b.chequeNoCredito) {
+        // Back from a cheque: the page is the credit's again.
+        b.credito->SetCaption(L("Crédito em Conta"));
+        b.camaraCompensacao->setVisible(true);
+    }
+    b.chequeNoCredito = cheque;
 }
 
 namespace {
@@ -463,7 +487,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::padroesFavorecido()
 
     if (insercao && vazio("RAZAO_SOCIAL_FAVORECIDO")
         && (v(Bradesco.favorecido) || v(BB.favorecido) || v(Real.favorecido) || v(Santander.favorecido) || v(Unb.favorecido)
-            || v(Ctb.favorecido) || aba(TabBradesco) || aba(Bradesco.aba) || aba(TabHSBC)))
+            || v(Ctb.favorecido) || v(Sicoob.favorecido) || aba(TabBradesco) || aba(Bradesco.aba) || aba(TabHSBC)))
         copia("RAZAO_SOCIAL_FAVORECIDO", "RAZAO_SOCIAL_FORNECEDOR");
 
     data::Query empresa;
@@ -480,7 +504,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::padroesFavorecido()
 
     if (insercao && vazio("CNPJ_CPF_FAVORECIDO")
         && (aba(TabHSBC) || aba(TabBradesco) || v(BB.dadosFavorecido) || v(Real.dadosFavorecido) || v(Unb.dadosFavorecido)
-            || v(Ctb.dadosFavorecido) || v(Santander.favorecido) || v(Bradesco.favorecido))) {
+            || v(Ctb.dadosFavorecido) || v(Santander.favorecido) || v(Bradesco.favorecido) || v(Sicoob.favorecido))) {
         copia("TIPO_PESSOA_FAVORECIDO", "TIPO_PESSOA_FORNECEDOR");
         copia("CNPJ_CPF_FAVORECIDO", "CGC_FORNECEDOR");
     }
@@ -510,6 +534,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::padroesFavorecido()
         if (banco == 341) return documento && !v(Itau.dadosFavorecido);
         if (banco == 399) return h399;
         if (banco == 237) return leiaute_pagfor == "CNAB 240" ? !v(Bradesco.dadosFavorecido) : hPagfor;
+        // The database-list banks keep name and document on one panel.
+        if (TAbaLista* b = AbaListaModalidade()) return !v(b->favorecido);
         return false;
     };
     if (!campo("RAZAO_SOCIAL_FAVORECIDO").IsNull() && oculto(false)) campo("RAZAO_SOCIAL_FAVORECIDO").Clear();

@@ -6,6 +6,7 @@
 #include "platform/data/Database.h"
 #include "platform/data/Driver.h"
 #include "platform/data/Errors.h"
+#include "platform/data/SqlTokenizer.h"
 #include "platform/files/PastaTrabalho.h"
 #include "platform/office/DocumentoOffice.h"
 #include "platform/report/ReportError.h"
@@ -166,17 +167,23 @@ void avisaModeloInvalido(const QString& motivo)
 
 void exigeConsulta(const QString& sql, const QString& nome)
 {
+    const data::DataError recusa(QStringLiteral("A consulta \"%1\" do modelo não é um único SELECT que apenas lê dados: ela não "
+                                                "foi executada. Verifique o cadastro de modelos!")
+                                     .arg(nome));
     data::Query q(QStringLiteral("Data_Base"));
     q.SQL.SetText(sql);
+    const std::string texto = q.SQL.Text().toStdString();
+    // One statement: a ';' before the end, outside literals and comments, starts another.
+    std::vector<data::sql::Token> tokens = data::sql::significantTokens(texto);
+    while (!tokens.empty() && tokens.back().isOp(";")) tokens.pop_back();
+    for (const data::sql::Token& t : tokens)
+        if (t.isOp(";")) throw recusa;
     data::Database* db = q.database();
     if (!db) throw data::DataError(QStringLiteral("Sem banco de dados para a consulta \"%1\" do modelo.").arg(nome));
     // The prepared statement tells what it touches; its text is never searched for words.
-    const std::unique_ptr<data::Statement> st = db->connection().prepare(q.SQL.Text().toStdString());
+    const std::unique_ptr<data::Statement> st = db->connection().prepare(texto);
     const data::TableAccess& acesso = st->tables();
-    if (!st->returnsRows() || !acesso.known || !acesso.writes.empty())
-        throw data::DataError(QStringLiteral("A consulta \"%1\" do modelo não é um SELECT que apenas lê dados: ela não foi executada. "
-                                             "Verifique o cadastro de modelos!")
-                                  .arg(nome));
+    if (!st->returnsRows() || !acesso.known || !acesso.writes.empty()) throw recusa;
 }
 
 bool relatorioTexto(const QByteArray& modelo, const std::map<QString, data::DataSet*>& consultas, bool imprimir,

@@ -208,6 +208,31 @@ TEST(ClienteManager, AnErrorReplyIsReadWithTheCompanysDelimiter)
     EXPECT_FALSE(c.validaExceptionSemRetornarExcecao("x|EspdManException|m"));
 }
 
+TEST(ClienteManager, TheLoginTravelsPercentEncodedAndAnyStatusFrom300OnIsAnError)
+{
+    // Separators of the cookie inside the values: each must arrive as the value's own.
+    const fakes::manager::Login login{"12345678000195", "G&R=1", "u;x", "a&b;c=d%"};
+    FakeManagerServer servidor(login);
+    TClienteManager c;
+    c.configura({"127.0.0.1", QString::number(servidor.porta()), login.cnpj, login.grupo, login.usuario, login.senha, "|"});
+    // RFC 3986: '&' %26, '=' %3D, ';' %3B, '%' %25.
+    EXPECT_EQ(c.Cookie(), QByteArray("ManagerAPIWeb=cnpj=12345678000195&grupo=G%26R%3D1&usuario=u%3Bx&senha=a%26b%3Bc%3Dd%25;"));
+    const QString status = c.get("/ManagerAPIWeb/nfe/status");
+    EXPECT_FALSE(c.validaExceptionSemRetornarExcecao(status)) << status.toStdString();
+
+    // A redirection carries no reply: an error with its status, as a 5xx is.
+    for (const long codigo : {301L, 302L, 307L, 500L}) {
+        SCOPED_TRACE(codigo);
+        servidor.proxima("GET", "/ManagerAPIWeb/nfe/consulta", Resposta{int(codigo), "", "text/html"});
+        try {
+            c.get("/ManagerAPIWeb/nfe/consulta?Filtro=lote=1");
+            ADD_FAILURE() << "no error";
+        } catch (const data::DataError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("HTTP %1").arg(codigo))) << e.what();
+        }
+    }
+}
+
 TEST(ClienteManager, AWorkFileIsNamedByADigitsOnlyKeyInsideItsFolder)
 {
     EXPECT_EQ(arquivoDaChave("3524", ".pdf", "/tmp/pasta"), QDir("/tmp/pasta").filePath("3524.pdf"));

@@ -283,6 +283,18 @@ TEST(RetornoManager, AnErrorIsTheServersErrorLineNeverTheLettersOfADocument)
     }
 }
 
+TEST(RetornoManager, NothingFoundIsTheServersOwnAnswerNeverTheWordsOfADocument)
+{
+    const std::pair<const char*, bool> casos[] = {
+        {"Nenhum registro encontrado", true},
+        {"\r\nnenhum registro encontrado\r\n", true},
+        {"1|35240312345678000195550010000001231000001234|100|Nenhum erro encontrado|AUTORIZADA", false},
+        {"1|123|AUTORIZADA|Servico: NENHUM REGISTRO ENCONTRADO NA PREFEITURA", false},
+        {"", false},
+    };
+    for (const auto& [resposta, nenhum] : casos) EXPECT_EQ(nenhumRegistroManager(QString::fromUtf8(resposta)), nenhum) << resposta;
+}
+
 TEST(RetornoManager, AVoidingIsGrantedOnlyByCode102)
 {
     const struct {

@@ -79,6 +79,11 @@ protected:
     {
         return fakes::manager::cookieLogin({cnpjEmpresa(), "GRUPO 1", usuario, senha});
     }
+    // As the client writes it.
+    QByteArray cookieEnviado(const QString& usuario = QStringLiteral("norva"))
+    {
+        return fakes::manager::cookieEnviado({cnpjEmpresa(), "GRUPO 1", usuario, senha});
+    }
     // What the user may see: the progress box, the boxes shown and the errors.
     QString tudoQueAparece(TF_eDoc& f) const
     {

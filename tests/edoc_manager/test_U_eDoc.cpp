@@ -64,7 +64,7 @@ TEST_F(ServidorForm, TheEntryLogsInBeforeTheFormShowsAndTheModeIsReadWithTheLogi
         mostrado = true;
         EXPECT_EQ(form->ServerURL(), servidor.url());
         EXPECT_EQ(form->delimitador(), "|");
-        EXPECT_EQ(form->IdHTTP1.Cookie(), cookie());
+        EXPECT_EQ(form->IdHTTP1.Cookie(), cookieEnviado());
         EXPECT_FALSE(form->FSemControle);
         EXPECT_FALSE(form->pnlStatusComunicacaoManager->isVisibleTo(form));
         EXPECT_EQ(form->comboModo->ItemIndex(), 1);   // the server's FSDA
@@ -159,17 +159,17 @@ TEST_F(ServidorForm, TheRomaneioTabLogsInAgainWithTheSettingsOfThatMoment)
     auto* form = dynamic_cast<TF_eDoc*>(g.get());
     ASSERT_NE(form, nullptr);
     dialogs.OnModal("F_eDoc", [&](ui::Form&) {
-        ASSERT_EQ(form->IdHTTP1.Cookie(), cookie());
+        ASSERT_EQ(form->IdHTTP1.Cookie(), cookieEnviado());
         exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_USUARIO = 'outro' WHERE CODIGO_EMPRESA = 1");
         form->TabSheetRomaneio->SetTabVisible(true);
         form->PageControl1->SetActivePage(form->TabSheetRomaneio);
         form->PageControl1Change(form->PageControl1);
-        EXPECT_EQ(form->IdHTTP1.Cookie(), cookie(QStringLiteral("outro")));
+        EXPECT_EQ(form->IdHTTP1.Cookie(), cookieEnviado(QStringLiteral("outro")));
         // Another page keeps the session.
         exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_USUARIO = 'terceiro' WHERE CODIGO_EMPRESA = 1");
         form->PageControl1->SetActivePage(form->TabSheetNFe);
         form->PageControl1Change(form->PageControl1);
-        EXPECT_EQ(form->IdHTTP1.Cookie(), cookie(QStringLiteral("outro")));
+        EXPECT_EQ(form->IdHTTP1.Cookie(), cookieEnviado(QStringLiteral("outro")));
     });
     g->gerenciarNFe(id);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -275,6 +275,10 @@ TEST_F(ServidorForm, ALostReplyLeavesTheNoteInProcessingAndTheResolveEndsItWitho
         ui::run([&] { f.btnEnviaClick(f.btnEnvia); });
         EXPECT_EQ(coluna(996001, "SITUACAO"), "P");
         EXPECT_EQ(corDaLinha(*f.RichProgresso, "Processando retorno..."), ui::toQColor(ui::clBlack));
+        // The failure is told once, in red.
+        const QStringList falhas = f.RichProgresso->Lines().filter("Falha na comunicação com o Manager e-Doc");
+        EXPECT_EQ(falhas.size(), 1) << f.RichProgresso->Lines().join('\n').toStdString();
+        EXPECT_EQ(corDaLinha(*f.RichProgresso, "Falha na comunicação com o Manager e-Doc"), ui::toQColor(ui::clRed));
         EXPECT_FALSE(f.RichProgresso->Lines().filter("NFe: 11001").size() > 0);
     });
     EXPECT_EQ(coluna(996001, "SITUACAO"), "P");
@@ -475,7 +479,7 @@ TEST_F(ServidorForm, TheRomaneioEntryLogsInOnceItsListIsOpenAndSendsItsNoteThrou
         mostrado = true;
         // Showing the romaneio tab before its list was open asked nothing and showed no box.
         EXPECT_TRUE(dialogs.Texts().filter("Ocorreu um erro ao configurar").isEmpty()) << dialogs.Texts().join('\n').toStdString();
-        EXPECT_EQ(form->IdHTTP1.Cookie(), fakes::manager::cookieLogin(login3));
+        EXPECT_EQ(form->IdHTTP1.Cookie(), fakes::manager::cookieEnviado(login3));
         EXPECT_FALSE(form->FSemControle);
         data::Query& q = form->Q_Romaneio;
         for (q.First(); !q.Eof(); q.Next()) {
@@ -651,6 +655,54 @@ TEST_F(ServidorForm, ACancellationWhoseReplyWasLostIsBookedOnceByTheResolveThatF
     EXPECT_EQ(coluna(996001, "SITUACAO"), "C");
     EXPECT_EQ(coluna(996001, "NUMERO_PROTOCOLO_CANCELAMENTO"), "135240000777001");
     EXPECT_EQ(int(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO WHERE ID_NOTA_FISCAL = 996001")), 1);
+}
+
+TEST_F(ServidorForm, AFailedOrEmptyXmlFetchNeverReplacesTheStoredXml)
+{
+    notasEnvio();
+    const QString guardado = QStringLiteral("<nfeProc>guardado</nfeProc>");
+    const QString cancelamentoGuardado = QStringLiteral("<procCancNFe>guardado</procCancNFe>");
+    const QString caixa = QStringLiteral("<nfeProc><NFe><xProd>CAIXA EXCEPTIONAL</xProd></NFe></nfeProc>");
+    const struct {
+        const char* caso;
+        const char* palavra;   // the server's word for the note
+        Resposta xml;          // its answer to the XML asked after the consultation
+        const char* situacao;
+        QString arquivo, cancelamento;   // ARQUIVO_NFE and XML_CANCELAMENTO afterwards
+    } casos[] = {
+        {"authorised, the XML answered with an exception", "AUTORIZADA", Resposta{200, "EXCEPTION|EspdManException|XML nao encontrado"},
+         "A", guardado, cancelamentoGuardado},
+        {"authorised, the XML answered empty", "AUTORIZADA", Resposta{200, ""}, "A", guardado, cancelamentoGuardado},
+        {"authorised, a document that merely holds the word", "AUTORIZADA", Resposta{200, caixa.toUtf8()}, "A", caixa,
+         cancelamentoGuardado},
+        {"cancelled, the cancellation XML answered with an exception", "CANCELADA",
+         Resposta{200, "EXCEPTION|EspdManException|XML nao encontrado"}, "C", guardado, cancelamentoGuardado},
+        {"cancelled, the cancellation XML failing", "CANCELADA", Resposta{500, "Internal Server Error"}, "C", guardado,
+         cancelamentoGuardado},
+    };
+    for (const auto& c : casos) {
+        exec("DELETE FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO");
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'P', ARQUIVO_NFE = :1, XML_CANCELAMENTO = :2 WHERE ID_NOTA_FISCAL = 996001",
+             {data::Value(guardado), data::Value(cancelamentoGuardado)});
+        const bool cancelada = c.palavra[0] == 'C';
+        const QString linha = linhaServidor(996001, cancelada ? "101" : "100", "Situacao da NF-e", c.palavra);
+        servidor.limpaRoteiro();
+        servidor.documento(chave(996001), linha);
+        noServidor({996001}, [&](TF_eDoc& f) {
+            if (cancelada) {
+                // The consultation by key, then the cancellation XML by key.
+                servidor.proxima("GET", "/ManagerAPIWeb/nfe/consulta", Resposta{200, linha.toUtf8()});
+                servidor.proxima("GET", "/ManagerAPIWeb/nfe/consulta", c.xml);
+            } else {
+                servidor.proxima("GET", "/ManagerAPIWeb/nfe/xml", c.xml);
+            }
+            ui::run([&] { f.btnResolveClick(f.btnResolve); });
+        });
+        EXPECT_EQ(coluna(996001, "SITUACAO"), c.situacao) << c.caso;
+        EXPECT_EQ(coluna(996001, "ARQUIVO_NFE"), c.arquivo) << c.caso;
+        EXPECT_EQ(coluna(996001, "XML_CANCELAMENTO"), c.cancelamento) << c.caso;
+        EXPECT_EQ(pedidos("GET", "nfe/consulta"), cancelada ? 2 : 1) << c.caso;
+    }
 }
 
 TEST_F(ServidorForm, VoidingOpensTheDialogOfThePageShownAndItsRangeReachesTheServer)

@@ -203,17 +203,18 @@ TEST_F(EnvioCTeServidor, ALotGoesAsTheServerReadsItAndEachReplyIsApplied)
     } casos[] = {
         {"authorised", "AUTORIZADA", "100", "Autorizado o uso do CT-e", "A", true, "<cteProc versao", true},
         {"denied", "DENEGADA", "301", "Uso Denegado: Irregularidade fiscal do emitente", "G", false, "<cteProc><chave>", false},
-        // The server has no XML for it: its error text is not stored, two blanks are.
-        {"rejected after a send stays for the resolution", "REJEITADA", "213", "Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado", "P", false, "  ",
-         false},
+        // The server has no XML for it: neither its error text nor anything else replaces the stored one.
+        {"rejected after a send stays for the resolution", "REJEITADA", "213", "Rejeicao: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado", "P", false,
+         "<guardado/>", false},
     };
     for (const auto& c : casos) {
         digitacao(kRodo);
+        exec("UPDATE NORVA_FIS.CTE SET ARQUIVO_CTE = '<guardado/>' WHERE ID_CTE = :1", {data::Value(kRodo)});
         servidor.documento(coluna(kRodo, "CHAVE_ACESSO"), linha(kRodo, c.palavra, c.cstat, c.motivo, c.xml));
         envia({kRodo});
         EXPECT_EQ(coluna(kRodo, "SITUACAO"), c.situacao) << c.caso << progresso.join('\n').toStdString();
         EXPECT_EQ(coluna(kAereo, "SITUACAO"), "D") << c.caso;
-        EXPECT_TRUE(coluna(kRodo, "ARQUIVO_CTE").startsWith(c.arquivo)) << c.caso << coluna(kRodo, "ARQUIVO_CTE").toStdString();
+        EXPECT_TRUE(coluna(kRodo, "ARQUIVO_CTE").startsWith(QString::fromUtf8(c.arquivo))) << c.caso << coluna(kRodo, "ARQUIVO_CTE").toStdString();
         EXPECT_EQ(pedidos("cte/xml").size(), c.xml ? 0u : 1u) << c.caso;
         EXPECT_EQ(coluna(kRodo, "NUMERO_PROTOCOLO").isEmpty(), std::string(c.situacao) != "A") << c.caso;
         const QString resultado = QStringLiteral("CTe: %1 : Resultado: %2  %3").arg(kRodo - 4000).arg(c.cstat, QString::fromUtf8(c.motivo));
@@ -325,8 +326,13 @@ TEST_F(EnvioCTeServidor, AResolutionAppliesWhatTheServerReportsAndSendsARejectio
                               Resposta{200, "EXCEPTION|EspdManCTeHandleNotFoundException|CT-e nao encontrado"});
          },
          "D", 1, 0},
+        // The outcome is unknown: the CT-e may be authorised already, so it waits for the next Resolve.
         {"the authority's service is paused", "ENVIADA",
-         [&] { servidor.proxima("POST", "/ManagerAPIWeb/cte/resolve", Resposta{200, "Servico Paralisado Momentaneamente|108"}); }, "D", 1, 1},
+         [&] { servidor.proxima("POST", "/ManagerAPIWeb/cte/resolve", Resposta{200, "Servico Paralisado Momentaneamente|108"}); }, "P", 1, 0},
+        {"the connection drops on the resolve", "ENVIADA",
+         [&] { servidor.proxima("POST", "/ManagerAPIWeb/cte/resolve", Resposta{200, "", "text/html", 0, true}); }, "P", 1, 0},
+        {"the server fails on the resolve", "ENVIADA",
+         [&] { servidor.proxima("POST", "/ManagerAPIWeb/cte/resolve", Resposta{503, "Service Unavailable"}); }, "P", 1, 0},
         {"a discard the server answers not found counts as done", "REJEITADA",
          [&] {
              servidor.proxima("POST", "/ManagerAPIWeb/cte/descarta",
@@ -346,6 +352,12 @@ TEST_F(EnvioCTeServidor, AResolutionAppliesWhatTheServerReportsAndSendsARejectio
         EXPECT_EQ(ordem().value(0), "GET cte/status") << c.caso << ordem().join(", ").toStdString();
         EXPECT_EQ(pedidos("cte/resolve").size(), c.resolves) << c.caso;
         EXPECT_EQ(pedidos("cte/descarta").size(), c.descartes) << c.caso;
+        // Left waiting, the reason and the way on are red.
+        if (std::string(c.situacao) == "P") {
+            EXPECT_FALSE(progresso.filter("continua em processamento: utilize o Resolve novamente.").isEmpty())
+                << c.caso << progresso.join('\n').toStdString();
+            EXPECT_EQ(corUltima, ui::toQColor(ui::clRed)) << c.caso;
+        }
         for (const auto& p : pedidos("cte/resolve")) EXPECT_EQ(p.campo("chaveNota"), coluna(kRodo, "CHAVE_ACESSO")) << c.caso;
         for (const auto& p : pedidos("cte/descarta")) EXPECT_EQ(p.campo("chaveNota"), coluna(kRodo, "CHAVE_ACESSO")) << c.caso;
         if (std::string(c.situacao) == "A") {

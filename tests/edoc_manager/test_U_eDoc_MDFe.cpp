@@ -319,9 +319,20 @@ TEST_F(EnvioMDFeServidor, AResolutionAppliesWhatTheServerReportsAndDiscardsAReje
         {"rejected: back in typing and discarded", "REJEITADA", [] {}, "D", 0, 1},
         // A manifest the authority already closed is closed here too, never authorised again.
         {"closed at the authority: closed, not authorised", "ENCERRADA", [] {}, "E", 0, 0},
-        {"the resolve fails", "ENVIADA",
+        {"the resolve is refused", "ENVIADA",
          [&] { servidor.proxima("POST", "/ManagerAPIWeb/mdfe/resolve", Resposta{200, "EXCEPTION|EspdManException|Falha ao resolver"}); }, "D",
          1, 1},
+        // The outcome is unknown: the manifest may be authorised already and waits, never typed again.
+        {"the connection drops on the resolve", "ENVIADA",
+         [&] { servidor.proxima("POST", "/ManagerAPIWeb/mdfe/resolve", Resposta{200, "", "text/html", 0, true}); }, "P", 1, 0},
+        {"the server fails on the resolve", "ENVIADA",
+         [&] { servidor.proxima("POST", "/ManagerAPIWeb/mdfe/resolve", Resposta{500, "Internal Server Error"}); }, "P", 1, 0},
+        {"the authority's service is paused", "ENVIADA",
+         [&] {
+             servidor.proxima("POST", "/ManagerAPIWeb/mdfe/resolve",
+                              Resposta{200, "EXCEPTION|EspdManException|Servico Paralisado Momentaneamente"});
+         },
+         "P", 1, 0},
     };
     for (const auto& c : casos) {
         digitacao(kRodo);
@@ -336,6 +347,9 @@ TEST_F(EnvioMDFeServidor, AResolutionAppliesWhatTheServerReportsAndDiscardsAReje
         EXPECT_EQ(pedidos("mdfe/descarta").size(), c.descartes) << c.caso;
         for (const auto& p : pedidos("mdfe/descarta")) EXPECT_EQ(p.campo("chaveNota"), coluna(kRodo, "CHAVE_ACESSO")) << c.caso;
         if (std::string(c.situacao) == "A") EXPECT_FALSE(coluna(kRodo, "NUMERO_PROTOCOLO").isEmpty()) << c.caso;
+        if (std::string(c.situacao) == "P")
+            EXPECT_FALSE(progresso.filter("continua em processamento: utilize o Resolve novamente.").isEmpty())
+                << c.caso << progresso.join('\n').toStdString();
     }
 }
 

@@ -272,6 +272,17 @@ TEST_F(EnvioCTe, AReplyLostOnTheWayLeavesTheCTeInProcessingUntilTheQueryResolves
     for (int i = 0; i < 6000 && sefaz.cte().recebidos() == 0; ++i) QThread::msleep(5);
     ASSERT_TRUE(sefaz.cte().protocolo(chave).has_value());
     sefaz.setRespostaPerdida(QStringLiteral("CTeRecepcaoSinc"), 0);
+    // A resolve whose query is lost as well settles nothing: the CT-e waits, told in red.
+    sefaz.setRespostaPerdida(QStringLiteral("CTeConsultaV4"), 60000);
+    resolve({kRodo});
+    sefaz.setRespostaPerdida(QStringLiteral("CTeConsultaV4"), 0);
+    EXPECT_EQ(estado(kRodo).situacao, "P") << linhas().toStdString();
+    EXPECT_TRUE(estado(kRodo).xml.isEmpty());
+    EXPECT_TRUE(progresso.filter("Resultado:").isEmpty()) << linhas().toStdString();
+    const int consultando = int(progresso.indexOf("Consultando CTe ..."));
+    ASSERT_GE(consultando, 0) << linhas().toStdString();
+    ASSERT_GT(progresso.size(), consultando + 1) << linhas().toStdString();
+    EXPECT_EQ(cor(progresso[consultando + 1]), "#ff0000") << linhas().toStdString();
     configura(60000);
     resolve({kRodo});
     const Estado e = estado(kRodo);

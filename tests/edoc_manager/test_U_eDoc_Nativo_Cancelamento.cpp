@@ -890,7 +890,7 @@ protected:
     void enviaEResolve(const std::vector<int>& enviadas, const std::vector<int>& resolvidas, int emProcessamento)
     {
         sefaz.setConsultasEmProcessamento(-1);
-        manager(enviadas, [&] { form->enviarNFeSelecionadas(form->Q_NFeSelecionada); });
+        manager(enviadas, [&] { form->enviarNFeFacade(form->Q_NFeSelecionada); });
         for (int id : enviadas) ASSERT_EQ(situacao(id), "P") << id;
         sefaz.setConsultasEmProcessamento(emProcessamento);
         sefaz.limpaRequisicoes();
@@ -947,7 +947,7 @@ TEST_F(ResolveLote, AProtocolOfANoteNoLongerInProcessingIsLeftAlone)
 {
     dialogs.Answer(ui::mrYes);
     sefaz.setConsultasEmProcessamento(-1);
-    manager({996001, 996002}, [&] { form->enviarNFeSelecionadas(form->Q_NFeSelecionada); });
+    manager({996001, 996002}, [&] { form->enviarNFeFacade(form->Q_NFeSelecionada); });
     // The second note was typed again meanwhile.
     exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = 996002");
     sefaz.setConsultasEmProcessamento(0);
@@ -977,7 +977,7 @@ TEST_F(ResolveLote, WithoutTheWholeBatchEachTickedNoteIsAskedOnItsOwn)
         dialogs.Clear();
         dialogs.Answer(c.resposta);
         sefaz.setConsultasEmProcessamento(-1);
-        manager(c.enviadas, [&] { form->enviarNFeSelecionadas(form->Q_NFeSelecionada); });
+        manager(c.enviadas, [&] { form->enviarNFeFacade(form->Q_NFeSelecionada); });
         for (int id : c.enviadas) autorizadaNaConsulta(id);
         sefaz.setConsultasEmProcessamento(c.emProcessamento);
         sefaz.limpaRequisicoes();

@@ -39,7 +39,7 @@ protected:
     {
         manager(ids, [&] {
             if (ids.size() == 1) form->btnEnvia->Click();
-            else form->enviarNFeSelecionadas(form->Q_NFeSelecionada);
+            else form->enviarNFeFacade(form->Q_NFeSelecionada);
             progresso = form->RichProgresso->Lines();
             progressoHtml = form->RichProgresso->toHtml();
         });

@@ -101,7 +101,7 @@ TEST_F(ManagerClient, ParametersSetTheAddressTheLoginAndTheDelimiter)
     EXPECT_EQ(form->ServerURL(), servidor.url());
     EXPECT_EQ(form->delimitador(), "|");
     EXPECT_EQ(form->fOrigemEnvioNota, TOrigemEnvio_Log::oePDV);
-    EXPECT_EQ(form->IdHTTP1.Cookie(), fakes::manager::cookieLogin({cnpjEmpresa(), "GRUPO 1", "norva", senha}));
+    EXPECT_EQ(form->IdHTTP1.Cookie(), fakes::manager::cookieEnviado({cnpjEmpresa(), "GRUPO 1", "norva", senha}));
 
     // An address written with its scheme keeps it.
     exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = 'https://manager.example' WHERE CODIGO_EMPRESA = 1");
@@ -193,7 +193,7 @@ TEST_F(ManagerClient, ConsultOfOneDocumentAsSentAndRead)
     EXPECT_EQ(q.parametro("Campos"), CAMPOS);
     EXPECT_EQ(q.parametro("Visao"), "TspdNFe");
     EXPECT_EQ(q.parametro("Filtro"), "chave=" + CHAVE);
-    EXPECT_EQ(q.cookie, form->IdHTTP1.Cookie());
+    EXPECT_EQ(q.cookie, fakes::manager::cookieLogin({cnpjEmpresa(), "GRUPO 1", "norva", senha}));
     EXPECT_EQ(q.cabecalho("User-Agent"), "Mozilla/3.0 (compatible; Indy Library)");
     EXPECT_EQ(q.cabecalho("Accept"), "*/*");
 
@@ -435,13 +435,21 @@ TEST_F(ManagerClient, ASlowADroppedAndAnAbsentServerAreClearErrorsInTheProgressB
     carrega();
     form->IdHTTP1.TempoRespostaMs = 300;
     servidor.proxima("GET", "/ManagerAPIWeb/nfe/status", Resposta{200, "tarde demais", "text/html", 3000});
+    // The client raises; telling the user is the caller's, once.
+    const auto falha = [&](const QString& caminho) {
+        try {
+            form->getManager(caminho);
+        } catch (const data::DataError& e) {
+            return QString::fromUtf8(e.what());
+        }
+        ADD_FAILURE() << "no error for " << caminho.toStdString();
+        return QString();
+    };
     QElapsedTimer t;
     t.start();
-    EXPECT_THROW(form->getManager("/ManagerAPIWeb/nfe/status"), data::DataError);
+    EXPECT_TRUE(falha("/ManagerAPIWeb/nfe/status").startsWith("Falha na comunicação com o Manager e-Doc: "));
     EXPECT_LT(t.elapsed(), 2500);
-    ASSERT_FALSE(form->RichProgresso->Lines().isEmpty());
-    EXPECT_TRUE(form->RichProgresso->Lines().last().startsWith("Falha na comunicação com o Manager e-Doc: "))
-        << progresso().toStdString();
+    EXPECT_TRUE(form->RichProgresso->Lines().filter("Falha na comunicação").isEmpty()) << progresso().toStdString();
 
     form->IdHTTP1.TempoRespostaMs = 5000;
     servidor.proxima("POST", "/ManagerAPIWeb/nfe/resolve", Resposta{200, "", "text/html", 0, true});
@@ -452,8 +460,7 @@ TEST_F(ManagerClient, ASlowADroppedAndAnAbsentServerAreClearErrorsInTheProgressB
     EXPECT_EQ(form->getManager("/ManagerAPIWeb/nfe/modo?GetConfig=1"), "Modo=Normal\r\nNumeroAutomatico=0");
 
     // An HTTP error status, and a server that is not there.
-    EXPECT_THROW(form->getManager("/ManagerAPIWeb/nada"), data::DataError);
-    EXPECT_TRUE(form->RichProgresso->Lines().last().contains("HTTP 404"));
+    EXPECT_TRUE(falha("/ManagerAPIWeb/nada").contains("HTTP 404"));
     const int porta = servidor.porta();
     exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_PORTA = 1 WHERE CODIGO_EMPRESA = 1");
     carrega();
@@ -477,7 +484,6 @@ TEST_F(ManagerClient, AnHttpsAddressIsSpokenWithTheServerCertificateVerified)
     EXPECT_EQ(form->ServerURL(), seguro.url());
     EXPECT_THROW(form->getManager("/ManagerAPIWeb/nfe/status"), data::DataError);
     EXPECT_TRUE(seguro.requisicoes().empty()) << "nothing may reach an unverified server";
-    ASSERT_FALSE(form->RichProgresso->Lines().isEmpty());
     EXPECT_FALSE(tudoQueAparece().contains(senha));
 }
 

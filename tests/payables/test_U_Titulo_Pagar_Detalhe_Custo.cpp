@@ -56,13 +56,14 @@ protected:
         d->ReabreTotalCusto();
     }
     // One row through the dialog: what it proposed, then the row typed and saved.
-    double linhaPeloDialogo(double valor, double empenho, double objeto, const char* tela = nullptr)
+    double linhaPeloDialogo(double valor, double empenho, double objeto, const char* tela = nullptr, QString* rodape = nullptr)
     {
         double proposto = -1;
         dialogs.OnModal("F_Titulo_Pagar_Detalhe_Custo", [&](ui::Form& form) {
             auto& x = static_cast<payables::TF_Titulo_Pagar_Detalhe_Custo&>(form);
             data::Query& linha = *x.MainTable;
             proposto = linha.FieldByName("VALOR").AsFloat();
+            if (rodape) *rodape = x.DBText13->text() + " / " + x.DBText12->text();
             linha.FieldByName("VALOR").SetAsFloat(valor);
             linha.FieldByName("CODIGO_EMPENHO").SetAsFloat(empenho);
             x.DBEdit3Exit(x.DBEdit3);
@@ -96,10 +97,17 @@ TEST_F(Custo, TheDialogSpreadsATitleOverTwoCostObjectsAndTheTabAddsThemUp)
     const double chave = chaveDe("D-1012");
     abre(chave);
     EXPECT_TRUE(d->Q_Total_Custo.IsEmpty());
-    EXPECT_DOUBLE_EQ(linhaPeloDialogo(186, 3101, 1, "payables-cost-dialog"), 310.00);
+    // The footers, the tab's ("Distribuído" / "A Distribuir") and the dialog's, after each row.
+    auto rodape = [&] { return (d->DBTextDistribuido->text() + " / " + d->DBText12->text()).toStdString(); };
+    QString noDialogo;
+    EXPECT_DOUBLE_EQ(linhaPeloDialogo(186, 3101, 1, "payables-cost-dialog", &noDialogo), 310.00);
+    EXPECT_EQ(noDialogo.toStdString(), " / 310,00");
+    EXPECT_EQ(rodape(), "186,00 / 124,00");
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     // The second row proposes what is left.
-    EXPECT_DOUBLE_EQ(linhaPeloDialogo(124, 3102, 2), 124.00);
+    EXPECT_DOUBLE_EQ(linhaPeloDialogo(124, 3102, 2, nullptr, &noDialogo), 124.00);
+    EXPECT_EQ(noDialogo.toStdString(), "186,00 / 124,00");
+    EXPECT_EQ(rodape(), "310,00 / 0,00");
     ASSERT_EQ(linhasGuardadas(chave), 2);
     EXPECT_DOUBLE_EQ(somaGuardada(chave), 310.00);
     EXPECT_DOUBLE_EQ(d->Q_Total_Custo.FieldByName("VALOR_DISTRIBUIDO").AsFloat(), 310.00);

@@ -387,6 +387,13 @@ TEST_F(Modalidade, APixRowSavedThroughTheFormWithItsKeyChecked)
                      {data::Value(chave)}),
               1)
         << dialogs.Texts().join("|").toStdString();
+    // The typed code saved under its own name, which the titles list shows.
+    EXPECT_EQ(scalar("SELECT MAX(DESCRICAO_MODALIDADE) FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                     {data::Value(chave)})
+                  .toString(),
+              L("Pix Transferência"));
+    openList(chave);
+    EXPECT_EQ(f("DESCRICAO_MODALIDADE_PAGAMENTO").AsString(), L("Pix Transferência"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
@@ -667,6 +674,7 @@ TEST_F(Modalidade, ABoletoCodeIsCheckedAndGivesItsDueDateAndAmount)
         const char* recusa;    // "" when taken
         QDate vencimento;      // what the row holds afterwards
         double valor;
+        const char* mostrado = nullptr;   // what the edit shows afterwards; nullptr: the text as typed
     };
     auto troca = [](QString s, int i) {
         s[i] = QLatin1Char(s.at(i) == '9' ? '0' : char(s.at(i).toLatin1() + 1));
@@ -674,15 +682,19 @@ TEST_F(Modalidade, ABoletoCodeIsCheckedAndGivesItsDueDateAndAmount)
     };
     const QDate hoje(2026, 12, 16);
     const Caso casos[] = {
-        {"typed line", 1, "31", 1, kLinhaBB, hoje, "", QDate(2027, 1, 15), 1234.56},
+        // A sound typed line shows grouped as it is printed.
+        {"typed line", 1, "31", 1, kLinhaBB, hoje, "", QDate(2027, 1, 15), 1234.56, "00190.00009 01234.567897 01234.567178 2 16920000123456"},
         {"bar code", 1, "30", 0, kBarrasBB, hoje, "", QDate(2027, 1, 15), 1234.56},
         {"typed line as printed", 1, "31", 1, "00190.00009 01234.567897 01234.567178 2 16920000123456", hoje, "", QDate(2027, 1, 15),
-         1234.56},
+         1234.56, "00190.00009 01234.567897 01234.567178 2 16920000123456"},
         {"typed line with the amount mistyped", 1, "31", 1, troca(kLinhaBB, 42), hoje,
          "Atenção! Linha Digitável Incorreta!\nDac´s da Linha Digitável não conferem!", QDate(), 0},
-        {"due before the restart, read after it", 341, "31", 1, kLinhaAntes, QDate(2025, 3, 1), "", QDate(2025, 2, 21), 150},
-        {"due after the restart, read before it", 341, "31", 1, kLinhaDepois, QDate(2025, 2, 1), "", QDate(2025, 2, 22), 150},
-        {"due after the restart, read long after", 341, "31", 1, kLinhaDepois, QDate(2033, 1, 1), "", QDate(2025, 2, 22), 150},
+        {"due before the restart, read after it", 341, "31", 1, kLinhaAntes, QDate(2025, 3, 1), "", QDate(2025, 2, 21), 150,
+         "23793.38128 60007.827136 95000.063305 8 99990000015000"},
+        {"due after the restart, read before it", 341, "31", 1, kLinhaDepois, QDate(2025, 2, 1), "", QDate(2025, 2, 22), 150,
+         "23793.38128 60007.827136 95000.063305 3 10000000015000"},
+        {"due after the restart, read long after", 341, "31", 1, kLinhaDepois, QDate(2033, 1, 1), "", QDate(2025, 2, 22), 150,
+         "23793.38128 60007.827136 95000.063305 3 10000000015000"},
         {"wrong general digit", 1, "31", 0, troca(kBarrasBB, 4), hoje,
          "Atenção! Código de Barra Incorreto!\nDígito verificador do Código de Barras não confere!", QDate(), 0},
         {"45 digits", 1, "31", 0, QString(kBarrasBB) + "1", hoje, "Atenção! Quantidade de dígitos do Código de Barra Incorreta!", QDate(), 0},
@@ -719,6 +731,7 @@ TEST_F(Modalidade, ABoletoCodeIsCheckedAndGivesItsDueDateAndAmount)
             }
             EXPECT_EQ(q.FieldByName("DATA_VENCIMENTO_BOLETO").AsDateTime().date(), c.vencimento) << c.nome;
             EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DOCUMENTO").AsFloat(), c.valor) << c.nome;
+            EXPECT_EQ(a.edit->Text(), c.mostrado ? L(c.mostrado) : c.texto) << c.nome;
         }
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
@@ -840,6 +853,26 @@ struct Leitor {
 
 }  // namespace
 
+// The reader's indicator of each sheet that takes codes: its label and the sheet it stands on.
+const std::pair<const char*, const char*> kIndicadoresLeitor[] = {
+    {"lblCodBarBrd", "TabSheet_terceiro"},
+    {"lblCodBarHSBC", "TabSheet2"},
+    {"lblCodBarBrasil", "TabDupBancariaBB"},
+    {"lblCodBarraReal", "TabDupBancariaReal"},
+    {"lblCodBarraUnb", "TabDupBancariaUnb"},
+    {"lblCodBarraCtb", "TabDupBancariaCtb"},
+    {"lblCodBarraItau", "TabDupBancariaItau"},
+    {"lblCodBarraSantander", "TabDupBancariaSantander"},
+    {"Label235", "TabDupBancariaBradesco"},
+    {"Label263", "TabContasTributosComCodigoBarras"},
+    {"Label269", "TabContasTributosComCodigoBarrasSantander"},
+    {"lblSofisaLeitorCodBarraDesativado", "tabSofisaTT"},
+    {"lblBanrisulLeitorCodBarraDesativado", "tabBanrisulTT"},
+    {"lblSafraLeitorCodBarraDesativado", "tabSafraTitulo"},
+    {"LblCodBarSicoob", "TbSDupBancariaSicoob"},
+    {"LblCodBarCtoSicoob", "TbSContasTributosComCodigoBarrasSicoob"},
+};
+
 TEST_F(Modalidade, TheReaderPutsEachCodeIntoTheEditOfTheModalityBank)
 {
     Leitor leitor;
@@ -858,6 +891,14 @@ TEST_F(Modalidade, TheReaderPutsEachCodeIntoTheEditOfTheModalityBank)
         for (const auto& [led, rotulo] : m.LedsLeitor) {
             EXPECT_TRUE(led->State()) << led->objectName().toStdString();
             EXPECT_EQ(rotulo->Caption(), "Leitor CodBar ativado") << rotulo->objectName().toStdString();
+        }
+        // Every sheet that takes codes shows the reader's state, the database-list banks' too.
+        for (const auto& [nome, folha] : kIndicadoresLeitor) {
+            auto* rotulo = m.findChild<ui::Label*>(nome);
+            auto* aba = m.findChild<QWidget*>(folha);
+            ASSERT_TRUE(rotulo && aba) << nome;
+            EXPECT_TRUE(aba->isAncestorOf(rotulo)) << nome;
+            EXPECT_EQ(rotulo->Caption(), "Leitor CodBar ativado") << nome;
         }
         auto le = [&](const char* bytes, qsizetype mensagens) {
             const qint64 antes = m.ComPortLeitor->BytesRead();
@@ -892,6 +933,8 @@ TEST_F(Modalidade, TheReaderPutsEachCodeIntoTheEditOfTheModalityBank)
         EXPECT_EQ(m.Bradesco.codigoBarras->Text(), "222");
         m.ComPortLeitor->Close();
         for (const auto& [led, rotulo] : m.LedsLeitor) EXPECT_EQ(rotulo->Caption(), "Leitor CodBar desativado");
+        for (const auto& [nome, folha] : kIndicadoresLeitor)
+            EXPECT_EQ(m.findChild<ui::Label*>(nome)->Caption(), "Leitor CodBar desativado") << nome;
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
@@ -904,6 +947,12 @@ TEST_F(Modalidade, WithoutAReaderTheFormShowsAsUsual)
         EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();
         EXPECT_EQ(m.findChild<ui::Label*>("lblCodBarBrasil")->Caption(), "Leitor CodBar");
         EXPECT_EQ(m.findChild<ui::Label*>("lblCodBarBrd")->Caption(), "Leitor CodBar desativado");
+        for (const char* nome : {"lblSofisaLeitorCodBarraDesativado", "lblBanrisulLeitorCodBarraDesativado",
+                                 "lblSafraLeitorCodBarraDesativado", "LblCodBarSicoob", "LblCodBarCtoSicoob"}) {
+            auto* rotulo = m.findChild<ui::Label*>(nome);
+            ASSERT_TRUE(rotulo) << nome;
+            EXPECT_EQ(rotulo->Caption(), "Leitor CodBar") << nome;
+        }
     });
     // A port that cannot be opened: the message, and the form goes on. The line settings are
     // taken from the row all the same; 115200 is not one of them, "Espaço" gives space parity.
@@ -972,6 +1021,11 @@ TEST_F(Modalidade, EachCodeOfADatabaseListBankShowsItsPageAndDefaults)
         data::Query& q = d.Q_Titulo_Modalidade;
         for (const FormaLista& x : formas) {
             const std::string nome = std::to_string(int(x.banco)) + "/" + x.codigo;
+            // Each code on a row whose favoured party is the supplier.
+            for (const auto& [campo, fornecedor] : {std::pair{"RAZAO_SOCIAL_FAVORECIDO", "RAZAO_SOCIAL_FORNECEDOR"},
+                                                    std::pair{"TIPO_PESSOA_FAVORECIDO", "TIPO_PESSOA_FORNECEDOR"},
+                                                    std::pair{"CNPJ_CPF_FAVORECIDO", "CGC_FORNECEDOR"}})
+                q.FieldByName(campo).SetAsString(form->Q_TituloPagar.FieldByName(fornecedor).AsString());
             q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(x.banco);
             q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString(x.codigo);
             m.MostraTabBanco();
@@ -988,8 +1042,17 @@ TEST_F(Modalidade, EachCodeOfADatabaseListBankShowsItsPageAndDefaults)
             if (pagina == b->conta) EXPECT_EQ(b->compensacao->isEnabled(), x.grupo) << nome;
             const data::Field& comp = q.FieldByName("CODIGO_COMPENSACAO");
             EXPECT_EQ(comp.IsNull() ? std::string("-") : comp.AsString().toStdString(), x.compensacao) << nome;
-            // Every new row of these banks starts as a natural person, taxpayer by CNPJ.
-            EXPECT_EQ(q.FieldByName("TIPO_PESSOA_FAVORECIDO").AsString(), "F") << nome;
+            // A new row of these banks starts as a natural person, the supplier its favoured
+            // party; a page that hides the favoured party leaves the row without one.
+            const QString fornecedor = form->Q_TituloPagar.FieldByName("RAZAO_SOCIAL_FORNECEDOR").AsString();
+            ASSERT_FALSE(fornecedor.isEmpty());
+            if (x.favorecido) {
+                EXPECT_EQ(q.FieldByName("TIPO_PESSOA_FAVORECIDO").AsString(), "F") << nome;
+                EXPECT_EQ(q.FieldByName("RAZAO_SOCIAL_FAVORECIDO").AsString(), fornecedor) << nome;
+            } else {
+                for (const char* n : {"RAZAO_SOCIAL_FAVORECIDO", "TIPO_PESSOA_FAVORECIDO", "CNPJ_CPF_FAVORECIDO"})
+                    EXPECT_TRUE(q.FieldByName(n).AsString().isEmpty()) << nome << " " << n;
+            }
             for (const ui::LayoutFault& fault : ui::layoutFaults(m))
                 ADD_FAILURE() << nome << ": " << fault.control.toStdString() << " '" << fault.text.toStdString() << "' "
                               << fault.fault.toStdString();
@@ -1409,6 +1472,126 @@ TEST_F(Modalidade, PickingAPaymentFormWritesItsCodeAndWhatGoesWithIt)
         // A list of another bank than the row's changes nothing.
         m.FormaLancamentoChange(1, 0);
         EXPECT_DOUBLE_EQ(q.FieldByName("CODIGO_BANCO_FORNECEDOR").AsFloat(), 33);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// A code typed into the header is labelled with its own payment form, as the bank's list
+// names it (not with the "Crédito Conta Corrente" a new row starts with); a code the bank
+// does not offer is labelled with none.
+TEST_F(Modalidade, ATypedCodeIsLabelledWithItsOwnPaymentForm)
+{
+    const struct {
+        double banco;
+        const char* leiaute;
+        const char* codigo;
+        const char* descricao;
+    } casos[] = {
+        {341, "CNAB 240", "31", "PAGAMENTO DE TÍTULOS EM COBRANÇA EM OUTROS BANCOS"},
+        {341, "CNAB 240", "45", "PIX TRANSFERÊNCIA"},
+        {237, "CNAB 240", "47", "Pix QR-CODE"},
+        {237, "", "31", "Título de Terceiro (Boleto Bancário)"},
+        {399, "", "31", "Liquidação de Títulos em Carteira em outros Bancos"},
+        {1, "CNAB 240", "11", "Pagamento de Contas e Tributos com Código de Barras"},
+        {41, "CNAB 240", "45", "Transferências via PIX"},
+        {422, "CNAB 240", "CHQ", "Cheque Administrativo"},
+        {341, "CNAB 240", "99", ""},
+        {41, "CNAB 240", "47", ""},
+    };
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        data::Query& q = d.Q_Titulo_Modalidade;
+        for (const auto& caso : casos) {
+            SCOPED_TRACE(std::to_string(int(caso.banco)) + " " + caso.codigo);
+            q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(caso.banco);
+            m.DBEdit2Exit(m.DBEdit2);
+            m.leiaute_pagfor = caso.leiaute;
+            m.MostraTabBanco();
+            // Whatever the last case left, the row starts as a new one does.
+            q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("01");
+            q.FieldByName("DESCRICAO_MODALIDADE").SetAsString(L("Crédito Conta Corrente"));
+            q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString(caso.codigo);
+            m.dbeFormaLancamentoExit(m.dbeFormaLancamento);
+            EXPECT_EQ(q.FieldByName("MODALIDADE_PAGAMENTO").AsString().toStdString(), caso.codigo);
+            EXPECT_EQ(q.FieldByName("DESCRICAO_MODALIDADE").AsString().toStdString(), caso.descricao);
+            EXPECT_EQ(m.DBTextFormaLancamento->text().toStdString(), caso.descricao);
+        }
+    });
+}
+
+// Santander: every payment form but the credit in a Santander account pays the supplier's own
+// bank, looked up as leaving the modality bank looks it up; the credit keeps Santander.
+TEST_F(Modalidade, SantandersFormsTakeTheSuppliersOwnBank)
+{
+    exec("UPDATE NORVA_MAT.FORNECEDOR SET CODIGO_BANCO = 341 WHERE CODIGO_FORNECEDOR = "
+         "(SELECT CODIGO_FORNECEDOR FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1)",
+         {data::Value(chave)});
+    const QString itau = scalar("SELECT NOME FROM NORVA_FIN.BANCO WHERE CODIGO_BANCO = 341").toString();
+    ASSERT_FALSE(itau.isEmpty());
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        data::Query& q = d.Q_Titulo_Modalidade;
+        q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(33);
+        m.MostraTabBanco();
+        const struct {
+            const char* texto;
+            double banco;
+        } casos[] = {
+            {"Liquidação de Títulos outros Bancos", 341},
+            {"Transferências para outros bancos (DOC, TED CIP e TED STR)", 341},
+            {"Crédito em Conta Poupança", 341},
+            {"Crédito em Conta Corrente", 33},
+        };
+        for (const auto& caso : casos) {
+            SCOPED_TRACE(caso.texto);
+            q.FieldByName("CODIGO_BANCO_FORNECEDOR").SetAsFloat(1);
+            q.FieldByName("BANCO_CREDITO").SetAsString("BANCO DO BRASIL S.A.");
+            const int i = payables::TextosFormaLancamento(33, false).indexOf(L(caso.texto));
+            ASSERT_GE(i, 0);
+            m.FormaLancamentoChange(33, i);
+            EXPECT_DOUBLE_EQ(q.FieldByName("CODIGO_BANCO_FORNECEDOR").AsFloat(), caso.banco);
+            if (caso.banco == 341) {
+                EXPECT_EQ(q.FieldByName("BANCO_CREDITO").AsString(), itau);
+            }
+        }
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// A cheque pays no account: the page its code shows is the cheque's, with none of a credit's
+// clearing channels (DOC, TED, PIX); a credit chosen afterwards has them again.
+TEST_F(Modalidade, AChequeModalityOffersNoClearingChannel)
+{
+    const struct {
+        double banco;
+        const char* cheque;    // the bank's cheque form, as its list names it
+        const char* credito;
+    } casos[] = {
+        {1, "Crédito Administrativo", "Crédito em Conta Corrente"},
+        {356, "Cheque Pagamento / Administrativo", "Crédito em Conta Corrente"},
+        {341, "CHEQUE PAGAMENTO/ADMINISTRATIVO", "CRÉDITO EM CONTA CORRENTE NO ITAÚ"},
+        {237, "Cheque Pagamento / Administrativo\t", "Crédito em Conta Corrente\t"},
+        {409, "Ordem Pagamento/Cheque Administrativo", "Crédito em Conta Corrente do Unibanco"},
+        {745, "Cheque administrativo", "DOC COMPE"},
+    };
+    naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+        data::Query& q = d.Q_Titulo_Modalidade;
+        for (const auto& caso : casos) {
+            SCOPED_TRACE(caso.cheque);
+            q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(caso.banco);
+            m.leiaute_pagfor = "CNAB 240";
+            m.MostraTabBanco();
+            payables::TAbaBanco* b = m.AbaBancoModalidade();
+            ASSERT_NE(b, nullptr);
+            const QStringList textos = payables::TextosFormaLancamento(caso.banco, caso.banco == 237);
+            ASSERT_GE(textos.indexOf(L(caso.cheque)), 0);
+            m.FormaLancamentoChange(caso.banco, int(textos.indexOf(L(caso.cheque))));
+            EXPECT_EQ(b->paginas->ActivePage(), b->credito);
+            EXPECT_EQ(b->credito->Caption(), L(caso.cheque).trimmed());
+            EXPECT_TRUE(b->camaraCompensacao->isHidden());
+            m.FormaLancamentoChange(caso.banco, int(textos.indexOf(L(caso.credito))));
+            EXPECT_EQ(b->paginas->ActivePage(), b->credito);
+            EXPECT_EQ(b->credito->Caption(), L("Crédito em Conta"));
+            EXPECT_FALSE(b->camaraCompensacao->isHidden());
+        }
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }

@@ -130,7 +130,8 @@ TEST_F(Leiaute, TheCodeIsCutIntoTheRowByTheIssuingBanksPositions)
             EXPECT_EQ(q.FieldByName("CARTEIRA").AsString(), "77") << c.nome;
             EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DOCUMENTO").AsFloat(), 1) << c.nome;
         }
-        // Pasted as printed, with its dots and blanks, the line is read as its digits.
+        // Pasted as printed, with its dots and blanks, the line is read as its digits and shown
+        // as it is printed.
         const QString l = kLinha;
         const QString impressa = l.left(5) + "." + l.mid(5, 5) + " " + l.mid(10, 5) + "." + l.mid(15, 6) + " " + l.mid(21, 5) + "."
                                  + l.mid(26, 6) + " " + l.mid(32, 1) + " " + l.mid(33);
@@ -138,7 +139,7 @@ TEST_F(Leiaute, TheCodeIsCutIntoTheRowByTheIssuingBanksPositions)
         const qsizetype antes = dialogs.Texts().size();
         enter(m, a, impressa, 1);
         EXPECT_EQ(dialogs.Texts().size(), antes);
-        EXPECT_EQ(a.edit->Text(), l);
+        EXPECT_EQ(a.edit->Text(), impressa);
         EXPECT_EQ(q.FieldByName("CARTEIRA").AsString(), "09");
         EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DOCUMENTO").AsFloat(), 123.45);
         // "!" is never cut.

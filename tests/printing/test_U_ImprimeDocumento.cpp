@@ -501,6 +501,7 @@ TEST_F(Modelos, AModelsSqlRunsOnlyWhenItIsOneQueryThatReads)
         "BEGIN DELETE FROM NORVA.GRUPO_DOCUMENTO; END;",
         "SELECT NORVA.PKG_NORVA.APAGA_GRUPOS() TITULO FROM DUAL",
         "SELECT NORVA_FIS.SQ_LAYOUT_NOTA_FISCAL.NEXTVAL TITULO FROM DUAL",
+        "SELECT 1 TITULO FROM DUAL; DELETE FROM NORVA.GRUPO_DOCUMENTO",
     };
     TF_ImprimeDocumento& f = criar();
     f.edtDocumento->SetText(QString::number(kModeloLista));
@@ -521,7 +522,7 @@ TEST_F(Modelos, AModelsSqlRunsOnlyWhenItIsOneQueryThatReads)
                 erro = e.message();
             }
             EXPECT_FALSE(pesquisou);
-            EXPECT_TRUE(erro.contains(QString::fromUtf8("não é um SELECT que apenas lê dados"))) << erro.toStdString();
+            EXPECT_TRUE(erro.contains(QString::fromUtf8("não é um único SELECT que apenas lê dados"))) << erro.toStdString();
             exec("UPDATE NORVA.MODELO_DOCUMENTO_QUERY SET COMANDO_SQL = 'SELECT 1 FROM DUAL' WHERE ID_MODELO_DOCUMENTO_QUERY = :1",
                  {data::Value(consulta)});
         }
@@ -530,6 +531,13 @@ TEST_F(Modelos, AModelsSqlRunsOnlyWhenItIsOneQueryThatReads)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA.GRUPO_DOCUMENTO").toDouble(), grupos);
     EXPECT_TRUE(abertos.arquivos.isEmpty());
     EXPECT_TRUE(arquivosNoTemporario().isEmpty());
+
+    // A ';' in a literal or a comment, or ending the text, is no second statement.
+    exec("UPDATE NORVA.MODELO_DOCUMENTO_QUERY SET COMANDO_SQL = :1 WHERE ID_MODELO_DOCUMENTO_QUERY = 99011",
+         {data::Value("SELECT 'a;b' TITULO, 7 NUMERO_DOCUMENTO FROM DUAL /* x; y */ -- fim;\n;")});
+    f.B_Visualiza->Click();
+    ASSERT_EQ(abertos.arquivos.size(), 1) << dialogs.Texts().join('|').toStdString();
+    EXPECT_EQ(textoDoArquivo(abertos.arquivos[0]).toStdString(), "a;b 7");
 }
 
 TEST_F(Modelos, TheCommitmentTermListsTheRomaneiosGivenOneALine)

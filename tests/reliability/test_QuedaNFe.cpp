@@ -23,7 +23,7 @@ const RegistraModo kEnvia("nfe-envia", [](const Contexto& c) {
     GerenteNFe g(c);
     g.gerencia(idsDe(c.argumentos), [&](edoc_manager::TF_eDoc_Nativo& f) {
         armaParada(c.parada);
-        f.enviarNFeSelecionadas(f.Q_NFeSelecionada);
+        f.enviarNFeFacade(f.Q_NFeSelecionada);
     });
     return 0;
 });
@@ -36,7 +36,7 @@ const RegistraModo kRetoma("nfe-retoma", [](const Contexto& c) {
         f.Q_NFeSelecionada.First();
         f.resolverNFeFacade(f.Q_NFeSelecionada);
     });
-    g.gerencia(g.naSituacao(ids, "D"), [](edoc_manager::TF_eDoc_Nativo& f) { f.enviarNFeSelecionadas(f.Q_NFeSelecionada); });
+    g.gerencia(g.naSituacao(ids, "D"), [](edoc_manager::TF_eDoc_Nativo& f) { f.enviarNFeFacade(f.Q_NFeSelecionada); });
     return 0;
 });
 

@@ -619,8 +619,8 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
     b_DesmarcarTodos->OnClick = ui::method(this, &TF_eDoc_Gerenciador::b_DesmarcarTodosClick);
     b_InverterSelecao->OnClick = ui::method(this, &TF_eDoc_Gerenciador::b_InverterSelecaoClick);
     btnExportaRomaneioExcel->OnClick = ui::method(this, &TF_eDoc_Gerenciador::btnExportaRomaneioExcelClick);
-    const std::pair<ui::Button*, const char*> depois[] = {
-        {btnPreview, "Preview"}, {btnImprime, "Imprime"}, {btnEncerra, "Encerra"}};
+    btnEncerra->OnClick = [this](QObject*) { encerrarFacade(); };
+    const std::pair<ui::Button*, const char*> depois[] = {{btnPreview, "Preview"}, {btnImprime, "Imprime"}};
     for (const auto& [b, acao] : depois) {
         const QString nome = QString::fromUtf8(acao);
         b->OnClick = [this, nome](QObject*) { indisponivel(nome); };
@@ -633,7 +633,6 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
 
 void TF_eDoc_Gerenciador::criarPainelFalhaComunicacao()
 {
-    IdHTTP1.AoFalhar = [this](const QString& m) { exibirLog(m, ui::clRed); };
     pnlStatusComunicacaoManager = new ui::Panel(pnlGerenciador, QStringLiteral("pnlStatusComunicacaoManager"));
     MemoMensagemFalhaComunicacao = new ui::Memo(pnlStatusComunicacaoManager, QStringLiteral("MemoMensagemFalhaComunicacao"));
     MemoMensagemFalhaComunicacao->setReadOnly(true);
@@ -1240,8 +1239,6 @@ void TF_eDoc_Gerenciador::formaImpressao(int alturaNormal)
     resize(width(), alturaNormal);
 }
 
-void TF_eDoc_Gerenciador::gerenciarCTe() { indisponivel(QStringLiteral("Gerenciamento de CT-e")); }
-void TF_eDoc_Gerenciador::gerenciarMDFe() { indisponivel(QStringLiteral("Gerenciamento de MDF-e")); }
 
 void TF_eDoc_Gerenciador::carregarMotivosContingencia(const QString& texto)
 {

@@ -96,8 +96,9 @@ public:
     // IImplementsEdoc: each entry shows only its own pages, opens its list, has the
     // transport start its session, and shows the form modally.
     void gerenciarRomaneio() override;
-    void gerenciarCTe() override;
-    void gerenciarMDFe() override;
+    // Each form's own: its transport's session and modes come first.
+    void gerenciarCTe() override = 0;
+    void gerenciarMDFe() override = 0;
     // The NFS-e of the list key on their own tab, with the company's server session.
     void gerenciarNFSe(int id_nota_fiscal) override;
     void gerenciarOrdemCompra(int id_ordem_compra) override;
@@ -344,6 +345,19 @@ public:
     // Sending ("E") or resolving ("R") the ticked NF-e (key 1): false after its warning.
     bool verificaSelecaoEnvioResolve(const QString& operacao);
 
+    // ---- "Envia" of the NF-e tabs and "Encerra" of the MDF-e tab ----
+    // The selection check, the outside services around the lot on the romaneio tab, the
+    // boletos of the notes authorised, the pallet voucher and the reselection; the carriers'
+    // notification and the shipping files of a romaneio however it ends. A failure ends in red.
+    void enviarNFeFacade(data::Query& notas);
+    // The lot of the ticked notes to the authority and each note's answer written; raises
+    // when the lot could not go.
+    virtual void enviarLoteNFe(data::Query& notas, U_NORVA::TRetornoManager& retorno) = 0;
+    // The confirmation, then each ticked MDF-e closed, with the buttons off meanwhile; a
+    // failure ends in red with the list read again and ticked.
+    void encerrarFacade();
+    virtual void gerenciaEncerramentoMDFe(data::Query& selecao) = 0;
+
     // ---- "Resolve" of the NF-e left in processing, over the form's transport ----
     // A cancellation sent whose outcome is not known: the note waits in processing.
     static constexpr const char* MsgCancelamentoPendente =
@@ -467,6 +481,9 @@ public:
     void verificaSelecaoCancelamentoCTe(data::DataSet& query);
     void verificaSelecaoCancelamentoMDFe(data::DataSet& selecao);
     void abrirCancelamentoCTe(int id_cte);
+    // Q_CancelamentoCTe opened for the CT-e, which may be cancelled: authorised, in no MDF-e
+    // still in force and without a receivable received; false after the warning.
+    bool podeCancelarCTe(int id_cte);
     // The CT-e package's cancellation of the CT-e, in the caller's transaction; a blank
     // justification becomes the CT-e's own, or the standard one.
     void registrarCancelamentoCTe(int id_cte, const QDateTime& data_cancelamento);
@@ -1077,6 +1094,12 @@ public:
     void setarSituacaoMDFeEncerrado(const edoc_control::TRetornoManager& retorno);
     void gravarXmlMDFe(const QStringList& xml, int id_mdfe);
     void aplicarSituacaoMDFe(const edoc_control::TRetornoManager& retorno, bool reenviaDigitacao);
+    // "Resolve" of one CT-e or MDF-e (U_eDoc_Gerenciador_ResolveDFe.cpp): asked again, resolved
+    // where it still waits, its answer applied (the carrier's XML kept, never replaced by
+    // nothing; a rejection given up and typed again). An unknown outcome leaves it in
+    // processing; only a definite refusal types it again. Its errors end in red; the result is
+    // the answer read.
+    U_NORVA::TRetornoManager resolverDocumentoDFe(TAbaRetorno familia, int id, const QString& chave);
     // The list of the visible tab read again with the processed documents ticked (the open
     // transaction rolled back first when asked).
     void reselecionarDocumentos(data::DataSet& processados, const QString& campoId, bool desfazTransacao);

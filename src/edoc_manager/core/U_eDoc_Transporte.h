@@ -4,6 +4,7 @@
 // form) or the document-manager server over HTTP (TTransporteManager, the document-server
 // form). The core calls it where the two forms differ; everything else is the core's.
 
+#include "edoc_control/RetornoManager.h"
 #include "edoc_control/U_ControleTipoDocumento.h"
 
 #include <QString>
@@ -18,13 +19,15 @@ class TabSheet;
 
 namespace edoc_manager {
 
+using edoc_control::TAbaRetorno;
+
 // What a resolve asked of the transport came to.
-struct TResolucaoNFe {
+struct TResolucaoDocumento {
     enum class Estado {
-        Resolvida,    // the note's answer afterwards is in `retorno`
-        Recusada,     // a definite answer that the note cannot be resolved: `motivo`
+        Resolvida,    // the document's answer afterwards is in `retorno`
+        Recusada,     // a definite answer that the document cannot be resolved: `motivo`
         Indefinida,   // no answer to rely on (time-out, lost connection, an HTTP error, a paused
-                      // service): the note may be authorised already
+                      // service): the document may be authorised already
     } estado = Estado::Resolvida;
     edoc_control::TRetornoManager retorno;
     QString motivo;
@@ -56,12 +59,20 @@ public:
     virtual bool verificaCertificadoImportada() const = 0;
 
     // ---- the documents' verbs: each gives the reply and writes neither the database nor the progress box ----
-    // The NF-e asked by its access key, read into a reply of the note `id`. Raises on failure.
-    virtual edoc_control::TRetornoManager consultarNFe(const QString& chave, int id) = 0;
-    // The NF-e `consulta` left pending, resolved where it waits.
-    virtual TResolucaoNFe resolverNFe(const QString& chave, int id, const edoc_control::TRetornoManager& consulta) = 0;
-    // The NF-e given up where it waits. Raises on failure.
-    virtual void descartarNFe(const QString& chave) = 0;
+    // The NF-e, CT-e or MDF-e asked by its access key, read into a reply of the document `id`.
+    // Raises on failure.
+    virtual edoc_control::TRetornoManager consultar(TAbaRetorno familia, const QString& chave, int id) = 0;
+    // The document `consulta` left pending, resolved where it waits.
+    virtual TResolucaoDocumento resolver(TAbaRetorno familia, const QString& chave, int id,
+                                         const edoc_control::TRetornoManager& consulta) = 0;
+    // The document given up where it waits (one the carrier no longer holds counts as given
+    // up). Raises on failure.
+    virtual void descartar(TAbaRetorno familia, const QString& chave) = 0;
+    // The CT-e's or MDF-e's XML as the authority authorised it (the reply's own, else the
+    // carrier's); empty when there is none to store: never an error text.
+    virtual QString xmlAutorizado(TAbaRetorno familia, const edoc_control::TRetornoManager& r) = 0;
+    // The CT-e's or MDF-e's cancellation XML; empty when there is none to store.
+    virtual QString xmlCancelamento(TAbaRetorno familia, const edoc_control::TRetornoManager& r) = 0;
     // The emission forms in which "Resolve" may run (1 Normal, 3 SCAN, ...).
     virtual bool resolveNaForma(int forma) const = 0;
 };

@@ -33,14 +33,10 @@ namespace {
 
 QString campo(data::DataSet& q, const char* nome) { return q.FieldByName(QString::fromLatin1(nome)).AsString(); }
 
-// The printer the user chose in the print dialog, with the pre-printed form's 18 x 18 cm
-// paper set on it through the layout list made only for the call: the form goes on the
-// printer object the job prints with. False when the dialog was cancelled.
-bool escolheImpressora(QPrinter& printer, const QString& impressora, const QString& titulo, QObject* owner, QWidget* parent)
+// The pre-printed form's 18 x 18 cm paper on the printer the job prints with, through the
+// layout list made only for the call.
+void AtribuiPropriedadesImpressora(QPrinter& printer, QObject* owner)
 {
-    if (!impressora.isEmpty()) printer.setPrinterName(impressora);
-    printer.setDocName(titulo);
-    if (!report::PreviewHooks::choosePrinter(printer, parent)) return false;
     auto* lista = ui::CreateForm<printing::TF_LayoutNotaFiscal>(owner);
     struct Libera {
         ui::Form* f;
@@ -48,6 +44,16 @@ bool escolheImpressora(QPrinter& printer, const QString& impressora, const QStri
     } libera{lista};
     lista->Printer = &printer;
     lista->SetCustomForm(QStringLiteral("Custom"), 18, 18);
+}
+
+// The printer the user chose in the print dialog, the form's paper set on it. False when the
+// dialog was cancelled.
+bool escolheImpressora(QPrinter& printer, const QString& impressora, const QString& titulo, QWidget* parent)
+{
+    if (!impressora.isEmpty()) printer.setPrinterName(impressora);
+    printer.setDocName(titulo);
+    if (!report::PreviewHooks::choosePrinter(printer, parent)) return false;
+    AtribuiPropriedadesImpressora(printer, parent);
     return true;
 }
 
@@ -56,7 +62,7 @@ bool escolheImpressora(QPrinter& printer, const QString& impressora, const QStri
 bool imprimeTexto(const report::TextPrinter& tp, const QString& impressora, const QString& programa, QWidget* parent)
 {
     QPrinter printer(QPrinter::HighResolution);
-    if (!escolheImpressora(printer, impressora, tp.Title, parent, parent)) return false;
+    if (!escolheImpressora(printer, impressora, tp.Title, parent)) return false;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         return tp.SavePdf(printer.outputFileName());
     tp.SendToQueue(printer.printerName(), std::max(1, printer.copyCount()), programa);
@@ -68,7 +74,7 @@ bool imprimeTexto(const report::TextPrinter& tp, const QString& impressora, cons
 bool imprimeGrafico(report::Report& r, const QString& impressora, QWidget* parent)
 {
     QPrinter printer(QPrinter::HighResolution);
-    if (!escolheImpressora(printer, impressora, r.Title, parent, parent)) return false;
+    if (!escolheImpressora(printer, impressora, r.Title, parent)) return false;
     r.Page.sizeMm = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
     return report::printDocument(r.Generate(), printer);
 }

@@ -72,7 +72,7 @@ struct Campo {
     bool atributo = false;
     char tipo = 'T';                // T, N, R, H (date and time), A (date), D
     int minimo = 0, maximo = 0;     // R: characters kept; D: places
-    int limite = 0;                 // T: the most characters the layout takes, 0 unchecked
+    int limite = 0;                 // the most characters (T) or digits (N) the layout takes, 0 unchecked
     bool fora = false;              // read from the text but given no place in the XML
     bool proprio = false;           // element ".": the value is the text of the path's last element
 };

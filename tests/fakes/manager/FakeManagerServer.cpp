@@ -78,6 +78,12 @@ QByteArray cookieLogin(const Login& l)
            + "&senha=" + l.senha.toUtf8() + ";";
 }
 
+QByteArray cookieEnviado(const Login& l)
+{
+    const auto v = [](const QString& s) { return s.toUtf8().toPercentEncoding(); };
+    return "ManagerAPIWeb=cnpj=" + v(l.cnpj) + "&grupo=" + v(l.grupo) + "&usuario=" + v(l.usuario) + "&senha=" + v(l.senha) + ";";
+}
+
 const std::vector<QByteArray>& FakeManagerServer::rotas()
 {
     static const std::vector<QByteArray> r = [] {
@@ -220,7 +226,8 @@ void FakeManagerServer::limpaRequisicoes()
 
 bool FakeManagerServer::loginConfere(const QByteArray& cookie) const
 {
-    // The server reads the login as written, without decoding.
+    // The HTTP library hands every header over with its %XX already decoded: what arrives is
+    // the login's own values between the cookie's separators.
     return cookie.trimmed() == cookieLogin(login_);
 }
 

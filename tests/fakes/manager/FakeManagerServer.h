@@ -271,7 +271,9 @@ private:
 // A one-page PDF with the lines as its text (the first as a title).
 QByteArray pdfSimples(const QStringList& linhas);
 
-// The login cookie line as the server expects it: the values as they are.
+// The login cookie line as the server reads it: the values as they are, once decoded.
 QByteArray cookieLogin(const Login& l);
+// The same line as a client writes it: each value percent-encoded (RFC 3986).
+QByteArray cookieEnviado(const Login& l);
 
 }  // namespace fakes::manager

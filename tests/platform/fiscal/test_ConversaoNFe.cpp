@@ -338,6 +338,12 @@ TEST(ConversaoNFeRecusa, BadTextIsRefusedNamingTheLine)
         {"COFINS ST quantity without its value", QString(notas_tx2::substituicaoPisCofins()).replace("vAliqProd_T05=0.1\n", ""),
          "campo obrigatório ausente: vAliqProd_T05 (com qBCProd_T04)"},
         // What the layout's schema would refuse, refused before anything is sent.
+        {"a batch without its expiry date", QString(notas_tx2::grupos()).replace("dVal_I84=2027-10-01\n", ""),
+         "campo obrigatório ausente: dVal_I84 (com nLote_I81)"},
+        {"a batch quantity without its number", QString(notas_tx2::grupos()).replace("nLote_I81=L-002\n", ""),
+         "campo obrigatório ausente: nLote_I81 (com qLote_I82)"},
+        {"a 9-digit CEP", QString(notas_tx2::vendaComST()).replace("CEP_E13=30111060", "CEP_E13=301110600"),
+         "CEP_E13 com 9 dígitos; o leiaute admite 8"},
         {"a seal over 60 characters", QString(notas_tx2::grupos()).replace("nLacre_X34=L100", "nLacre_X34=" + QString(61, 'L')),
          "nLacre_X34 com 61 caracteres; o leiaute admite 60"},
         {"a batch number over 20 characters", QString(notas_tx2::grupos()).replace("nLote_I81=L-001", "nLote_I81=" + QString(21, '1')),

@@ -1,8 +1,8 @@
 // The CT-e, CT-e OS and MD-Fe field tables against their published schemas: the schema under
 // tests/data is walked from the signed element (infCte, infMDFe), its modal groups (which the
 // main schema takes as "any") under infModal, and every line of a table that the converter
-// writes must name an element of the schema at its place; every text field's length limit is
-// the schema's, the NF-e's as well.
+// writes must name an element of the schema at its place; every text field's length limit and
+// every numeric field's digits are the schema's, the NF-e's as well.
 
 #include "platform/fiscal/LeiauteTx2.h"
 
@@ -42,6 +42,76 @@ QString atributo(xmlNodePtr n, const char* nome)
 
 bool eh(xmlNodePtr n, const char* nome) { return n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST nome); }
 
+// The most characters a pattern's text has (0: unbounded, or a form this reader does not
+// know): alternatives, groups, classes and escapes, each with its count ("{m,n}", "?").
+class MaiorTexto {
+public:
+    explicit MaiorTexto(const QString& padrao) : p_(padrao) {}
+    int valor()
+    {
+        const int r = alternativas();
+        return ok_ && pos_ == p_.size() ? r : 0;
+    }
+
+private:
+    int alternativas()
+    {
+        int r = sequencia();
+        while (ok_ && pos_ < p_.size() && p_[pos_] == QLatin1Char('|')) {
+            ++pos_;
+            r = std::max(r, sequencia());
+        }
+        return r;
+    }
+    int sequencia()
+    {
+        int total = 0;
+        while (ok_ && pos_ < p_.size() && p_[pos_] != QLatin1Char('|') && p_[pos_] != QLatin1Char(')')) {
+            const int a = atomo();
+            total += a * quantas();
+        }
+        return total;
+    }
+    int atomo()
+    {
+        const QChar c = p_[pos_];
+        if (c == QLatin1Char('[')) {
+            const qsizetype fim = p_.indexOf(QLatin1Char(']'), pos_ + 1);
+            ok_ = ok_ && fim > 0;
+            pos_ = fim + 1;
+            return 1;
+        }
+        if (c == QLatin1Char('(')) {
+            ++pos_;
+            const int r = alternativas();
+            ok_ = ok_ && pos_ < p_.size() && p_[pos_] == QLatin1Char(')');
+            ++pos_;
+            return r;
+        }
+        pos_ += c == QLatin1Char('\\') ? 2 : 1;
+        return 1;
+    }
+    int quantas()
+    {
+        if (pos_ >= p_.size()) return 1;
+        const QChar c = p_[pos_];
+        if (c == QLatin1Char('{')) {
+            const qsizetype fim = p_.indexOf(QLatin1Char('}'), pos_);
+            ok_ = ok_ && fim > 0;
+            const QString maximo = p_.mid(pos_ + 1, fim - pos_ - 1).section(QLatin1Char(','), -1);
+            pos_ = fim + 1;
+            ok_ = ok_ && !maximo.isEmpty();
+            return maximo.toInt();
+        }
+        if (c == QLatin1Char('?')) return ++pos_, 1;
+        if (c == QLatin1Char('*') || c == QLatin1Char('+')) ok_ = false;
+        return 1;
+    }
+    QString p_;
+    qsizetype pos_ = 0;
+    bool ok_ = true;
+};
+
 // The schema's leaves by path under the signed element ("ide/cUF", "@Id"), each with the most
 // characters its type allows (0: no limit the schema states).
 class Esquema {
@@ -73,7 +143,8 @@ public:
     }
     bool lido() const { return !folhas.isEmpty(); }
 
-    QHash<QString, int> folhas;   // path -> most characters (0: none stated)
+    QHash<QString, int> folhas;    // path -> most characters (0: none stated)
+    QHash<QString, int> digitos;   // path -> most characters its pattern takes, else its maxLength
 
 private:
     static xmlNodePtr procura(xmlNodePtr no, const char* nome)
@@ -102,6 +173,27 @@ private:
         }
         return 0;
     }
+    // A numeric leaf's most characters: a maxLength stated, else its pattern's longest text.
+    int maiorTexto(xmlNodePtr no) const
+    {
+        for (xmlNodePtr n = no ? no->children : nullptr; n; n = n->next) {
+            if (eh(n, "restriction")) {
+                for (xmlNodePtr c = n->children; c; c = c->next)
+                    if (eh(c, "maxLength") || eh(c, "length")) return atributo(c, "value").toInt();
+                for (xmlNodePtr c = n->children; c; c = c->next)
+                    if (eh(c, "pattern")) return MaiorTexto(atributo(c, "value")).valor();
+                const QString base = atributo(n, "base").section(QLatin1Char(':'), -1);
+                if (simples_.contains(base)) return maiorTexto(simples_.value(base));
+            }
+            if (eh(n, "simpleType")) return maiorTexto(n);
+        }
+        return 0;
+    }
+    int digitosDe(xmlNodePtr elemento) const
+    {
+        const QString tipo = atributo(elemento, "type").section(QLatin1Char(':'), -1);
+        return maiorTexto(simples_.contains(tipo) ? simples_.value(tipo) : elemento);
+    }
     int limiteDe(xmlNodePtr elemento) const
     {
         const QString tipo = atributo(elemento, "type").section(QLatin1Char(':'), -1);
@@ -125,13 +217,17 @@ private:
         for (xmlNodePtr n = no->children; n; n = n->next) {
             if (eh(n, "attribute")) {
                 folhas.insert(prefixo + QLatin1Char('@') + atributo(n, "name"), limiteDe(n));
+                digitos.insert(prefixo + QLatin1Char('@') + atributo(n, "name"), digitosDe(n));
             } else if (eh(n, "element")) {
                 const QString nome = atributo(n, "name");
                 if (nome.isEmpty()) continue;   // the signature (ds:Signature) is no field
                 bool complexo = tipos_.contains(atributo(n, "type").section(QLatin1Char(':'), -1));
                 for (xmlNodePtr c = n->children; c; c = c->next) complexo = complexo || eh(c, "complexType");
                 if (complexo) grupo(n, prefixo + nome);
-                else folhas.insert(prefixo + nome, limiteDe(n));
+                else {
+                    folhas.insert(prefixo + nome, limiteDe(n));
+                    digitos.insert(prefixo + nome, digitosDe(n));
+                }
             } else if (n->type == XML_ELEMENT_NODE && !eh(n, "annotation") && !eh(n, "simpleType")) {
                 conteudo(n, caminho);   // sequence, choice, complexContent...
             }
@@ -247,7 +343,20 @@ TEST(LeiauteEsquemaDFe, EveryWrittenLineOfEachTableIsAnElementOfItsSchemaAtItsPl
     }
 }
 
-TEST(LeiauteEsquemaDFe, EveryTextFieldIsLimitedToTheLengthItsSchemaAllows)
+// The longest text of the schemas' numeric patterns, worked by hand.
+TEST(LeiauteEsquemaDFe, APatternsLongestTextIsReadFromItsCounts)
+{
+    const struct {
+        const char* padrao;
+        int maior;
+    } casos[] = {
+        {"[0-9]{8}", 8}, {"0|[1-9]{1}[0-9]{0,8}", 9}, {"[123567][0-9]([0-9][1-9]|[1-9][0-9])", 4}, {"[0-9]{1,15}", 15},
+        {"ISENTO|[0-9]{2,14}", 14}, {"[0-9]{0,2}", 2}, {"\\d{3}-?\\d{2}", 6}, {"[0-9]+", 0}, {"[0-9]*", 0}, {"[0-9]{2,}", 0},
+    };
+    for (const auto& c : casos) EXPECT_EQ(MaiorTexto(QLatin1String(c.padrao)).valor(), c.maior) << c.padrao;
+}
+
+TEST(LeiauteEsquemaDFe, EveryTextAndNumericFieldIsLimitedToWhatItsSchemaAllows)
 {
     std::vector<Caso> todos = casos();
     // The NF-e's places are walked by its own test; its lengths are checked here with the others'.
@@ -261,9 +370,12 @@ TEST(LeiauteEsquemaDFe, EveryTextFieldIsLimitedToTheLengthItsSchemaAllows)
         const Tabela tabela(c.tabela);
         QStringList diferentes;
         for (const Tabela::Linha& l : tabela.linhas) {
-            if (l.formato != QLatin1String("T")) continue;
+            // Texts by their characters, numbers by their digits.
+            const bool texto = l.formato == QLatin1String("T");
+            if (!texto && l.formato != QLatin1String("N")) continue;
             int doEsquema = 0;
-            for (const QString& p : l.caminhos) doEsquema = std::max(doEsquema, esquema.folhas.value(p));
+            for (const QString& p : l.caminhos)
+                doEsquema = std::max(doEsquema, texto ? esquema.folhas.value(p) : esquema.digitos.value(p));
             if (doEsquema > 0 && l.limite != doEsquema)
                 diferentes << QStringLiteral("%1: tabela %2, esquema %3").arg(l.campo).arg(l.limite).arg(doEsquema);
         }

@@ -149,7 +149,8 @@ void TF_eDoc_Gerenciador::setarSituacaoNFeCancelada(const QString& protocoloCanc
                               "  BEGIN                                                                    ",
                               "    norva.pkg_rpl.enable_replication_mode;                                 ",
                               "    UPDATE norva_nfe.nota_fiscal n                                         ",
-                              "       SET n.xml_cancelamento = :xmlCancelamento                           ",
+                              // Without a text of its own the stored cancellation XML stays.
+                              "       SET n.xml_cancelamento = NVL(:xmlCancelamento, n.xml_cancelamento)  ",
                               "          ,n.numero_protocolo_cancelamento = :numero_protocolo             ",
                               "          ,n.situacao = 'C'                                                ",
                               "          ,n.data_cancelamento = TO_DATE(:data_cancelamento,'dd/MM/YYYY HH24:MI:ss')",
@@ -163,7 +164,8 @@ void TF_eDoc_Gerenciador::setarSituacaoNFeCancelada(const QString& protocoloCanc
                               "end;                                                                       "})
             q.SQL.Add(l);
         data::Param& x = q.ParamByName(QStringLiteral("xmlCancelamento"));
-        x.SetAsString(xmlCancelamento);
+        if (xmlCancelamento.trimmed().isEmpty()) x.Clear();
+        else x.SetAsString(xmlCancelamento);
         x.DataType = data::FieldType::Memo;
         q.ParamByName(QStringLiteral("numero_protocolo")).SetAsString(protocoloCancelamento);
         q.ParamByName(QStringLiteral("data_cancelamento")).SetAsString(dataCancelamento);
@@ -276,6 +278,27 @@ void TF_eDoc_Gerenciador::verificaSelecaoCancelamentoCTe(data::DataSet& query)
     if (scan && obterFormaEmissao().codigo != 3)
         recusa(QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada "
                               "transmitida em Contigência SCAN "));
+}
+
+bool TF_eDoc_Gerenciador::podeCancelarCTe(int id_cte)
+{
+    abrirCancelamentoCTe(id_cte);
+    if (Q_CancelamentoCTe.IsEmpty()
+        || Q_CancelamentoCTe.FieldByName(QStringLiteral("SITUACAO")).AsString() != QLatin1String("A")) {
+        aviso(QStringLiteral("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!"));
+        return false;
+    }
+    if (documentoEmMDFe(id_cte, 0)) {
+        aviso(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a situação \"") +
+              Q_MDFeDocumentos.FieldByName(QStringLiteral("DESCRICAO_SITUACAO")).AsString() + QStringLiteral("\"!"));
+        return false;
+    }
+    if (existeTituloReceberBaixado(id_cte)) {
+        aviso(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois existe titulo receber baixado. Por favor cancele a "
+                             "baixa do Titulo se quiser continuar o Cancelamento!\""));
+        return false;
+    }
+    return true;
 }
 
 void TF_eDoc_Gerenciador::abrirCancelamentoCTe(int id_cte)

@@ -256,4 +256,31 @@ bool TF_eDoc_Gerenciador::notasRomaneioProntasMDFe(data::Query& selecao)
     return true;
 }
 
+// ---- closing ----
+
+void TF_eDoc_Gerenciador::encerrarFacade()
+{
+    if (tipoAba() != TipoAba::MDFe) return;
+    if (ui::MessageDlg(QStringLiteral("Deseja realmente Encerrar esta(s) MDFe(s)?"), ui::MsgDlgType::Confirmation,
+                       ui::mbYesNo) != ui::mrYes)
+        return;
+    RichProgresso->Clear();
+    habilitarBotoes(false, false);
+    struct Religa {
+        TF_eDoc_Gerenciador& f;
+        ~Religa() { f.habilitarBotoes(true, false); }
+    } religa{*this};
+    data::Query& selecao = *selecionarMDFe();
+    try {
+        gerenciaEncerramentoMDFe(selecao);
+    } catch (const data::Abort&) {
+        reselecionarDocumentos(selecao, QStringLiteral("ID_MDFE"), true);
+        throw;
+    } catch (const std::exception& e) {
+        reselecionarDocumentos(selecao, QStringLiteral("ID_MDFE"), true);
+        exibirLog(QString(), ui::clRed);
+        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+    }
+}
+
 }  // namespace edoc_manager

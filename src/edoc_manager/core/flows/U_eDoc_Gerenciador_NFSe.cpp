@@ -68,7 +68,7 @@ QString entre(const QString& linha, const QString& abre)
     return fim < 0 ? QString() : linha.mid(inicio, fim - inicio).trimmed();
 }
 
-bool semRegistro(const QString& resposta) { return resposta.contains(QLatin1String("NENHUM"), Qt::CaseInsensitive); }
+bool semRegistro(const QString& resposta) { return edoc_control::nenhumRegistroManager(resposta); }
 
 // One ticked NFS-e as the loops need it once the list has moved on.
 struct NotaNFSe {

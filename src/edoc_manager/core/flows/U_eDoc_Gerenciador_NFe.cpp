@@ -316,6 +316,40 @@ bool TF_eDoc_Gerenciador::verificaSelecaoEnvioResolve(const QString& operacao)
     return ok;
 }
 
+// ---- send ----
+
+void TF_eDoc_Gerenciador::enviarNFeFacade(data::Query& notas)
+{
+    if (!verificaSelecaoEnvioResolve(QStringLiteral("E"))) return;
+    RichProgresso->Clear();
+    const bool romaneio = PageControl1->ActivePage() == TabSheetRomaneio;
+    try {
+        if (romaneio) servicosAntesEnvio();
+        U_NORVA::TRetornoManager retorno;
+        enviarLoteNFe(notas, retorno);
+        if (romaneio) servicosAposAutorizacao();
+        exibirLog(QStringLiteral(" "), ui::clBlack);
+        // The boletos of the notes the authority authorised; a failing boleto is its own red line.
+        enviarBoletosAposEnvio(notas);
+        previewValePallet();
+        remarcarSelecionados(notas);
+        if (utilizaSistemaMonitoramento) enviarMonitoramentoRavex();
+        if (utilizaIntegracaoSafeTrace) enviarSafeTrace();
+        if (integraMonitoramentoViagem()) integrarMonitoramentoViagem();
+    } catch (const data::Abort&) {
+        remarcarSelecionados(notas);
+        throw;
+    } catch (const std::exception& e) {
+        remarcarSelecionados(notas);
+        exibirLog(QStringLiteral(" "), ui::clRed);
+        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+    }
+    if (romaneio) {
+        EnviarEmailTransportadora(*selecionarNFe());
+        enviarArquivosExpedicao(*selecionarNFe());
+    }
+}
+
 // ---- resolve ----
 
 namespace {
@@ -401,30 +435,30 @@ void TF_eDoc_Gerenciador::resolverNFe(const TNotaResolve& nota, U_NORVA::TRetorn
 {
     try {
         exibirLog(QStringLiteral("Consultando NFe ..."), ui::clBlack);
-        U_NORVA::TRetornoManager r = transporte().consultarNFe(nota.chave, nota.id);
+        U_NORVA::TRetornoManager r = transporte().consultar(TAbaRetorno::NFe, nota.chave, nota.id);
         r.id_documento = nota.id;
         if (r.numero_documento.isEmpty()) r.numero_documento = nota.numero;
         if (aguardaXmlNFe(nota, r)) return;
         if (nfePendente(r.situacao)) {
             exibirLog(QStringLiteral("Setando parâmetros ..."), ui::clBlack);
             exibirLog(QStringLiteral("Resolvendo NFe..."), ui::clBlack);
-            const TResolucaoNFe resolucao = transporte().resolverNFe(nota.chave, nota.id, r);
+            const TResolucaoDocumento resolucao = transporte().resolver(TAbaRetorno::NFe, nota.chave, nota.id, r);
             switch (resolucao.estado) {
-            case TResolucaoNFe::Estado::Indefinida:
+            case TResolucaoDocumento::Estado::Indefinida:
                 // The note may be authorised already: nothing is given up, the next Resolve asks again.
                 exibirLog(resolucao.motivo, ui::clRed);
                 exibirLog(QStringLiteral("NFe ") + (r.numero_documento.isEmpty() ? nota.chave : r.numero_documento)
                               + QStringLiteral(" continua em processamento: utilize o Resolve novamente."),
                           ui::clRed);
                 return;
-            case TResolucaoNFe::Estado::Recusada:
+            case TResolucaoDocumento::Estado::Recusada:
                 if (!recusaSemDescarte(resolucao.motivo)) {
-                    transporte().descartarNFe(nota.chave);
+                    transporte().descartar(TAbaRetorno::NFe, nota.chave);
                     setarFormaEmissaoNota(nota.id, 1, obterMotivoContingencia());
                 }
                 setarNFeEmDigitacao(nota.id);
                 throw data::DataError(resolucao.motivo);
-            case TResolucaoNFe::Estado::Resolvida:
+            case TResolucaoDocumento::Estado::Resolvida:
                 r = resolucao.retorno;
                 r.id_documento = nota.id;
                 if (r.numero_documento.isEmpty()) r.numero_documento = nota.numero;

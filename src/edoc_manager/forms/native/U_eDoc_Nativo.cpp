@@ -62,7 +62,6 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_eDoc_Gerenciador(owner, QStr
     btnInutiliza->OnClick = ui::method(this, &TF_eDoc_Nativo::btnInutilizaClick);
     btnReenvia->OnClick = ui::method(this, &TF_eDoc_Nativo::btnReenviaClick);
     btnExporta->OnClick = ui::method(this, &TF_eDoc_Nativo::btnExportaClick);
-    btnEncerra->OnClick = [this](QObject*) { encerrarFacade(); };
     btnObservacaoMDFe->OnClick = ui::method(this, &TF_eDoc_Nativo::btnObservacaoMDFeClick);
     btnInserirCondutor->OnClick = ui::method(this, &TF_eDoc_Nativo::btnInserirCondutorClick);
     ligarImpressao();

@@ -140,7 +140,6 @@ public:
     void gerenciarEnvioCTe(data::Query& query);
     void enviarCTe(data::Query& query, edoc_control::TRetornoManager& retorno);
     void resolverCTeSelecionados(data::Query& query);
-    void resolverCTe(int id_cte, const QString& chave, edoc_control::TRetornoManager& retorno);
     void consultarCTe(const QString& chave, edoc_control::TRetornoManager& retorno, int id_cte);
     void reselecionarCTe(data::DataSet& query);
     void exibirRetornoCTe(const edoc_control::TRetornoManager& retorno);
@@ -187,8 +186,7 @@ public:
     // ---- end of the e-mail of CT-e ----
 
     // ---- the NF-e send (U_eDoc_Nativo_Envio.cpp) ----
-    void enviarNFeSelecionadas(data::Query& query);
-    void enviarLoteNFe(data::Query& query, edoc_control::TRetornoManager& retorno);
+    void enviarLoteNFe(data::Query& query, edoc_control::TRetornoManager& retorno) override;
     // The note on its own, its emission mode ignored; a chain of these re-sends is bounded.
     void enviarNFeUnica(const QString& id, edoc_control::TRetornoManager& retorno);
     void interpretarRetornoNFe(int id, const edoc_control::TRetornoManager& protocolo, edoc_control::TRetornoManager& retorno,
@@ -382,7 +380,6 @@ public:
     void enviarLoteMDFe(data::Query& selecao);
     void gravarFormaEmissaoMDFe(TMDFe& mdfe);
     void resolverMDFe(data::Query& selecao);
-    void resolverMDFeUnico(int id_mdfe, const QString& chave);
     void consultarMDFe(const QString& chave, edoc_control::TRetornoManager& retorno, int id_mdfe);
     // The tab's list read again with the processed MDF-e ticked.
     void reselecionarMDFe(data::DataSet& processados);
@@ -396,9 +393,8 @@ public:
     // Status "135" books the cancellation (no commit); any other raises the reply's text.
     void validaRetornoCancelamentoMDFe(const edoc_control::TRetornoManager& retorno, int id_mdfe,
                                        const QString& justificativa, const QString& dataEvento);
-    // "Encerra": the closing of each selected MDF-e, confirmed by the situation query.
-    void encerrarFacade();
-    void gerenciaEncerramentoMDFe(data::Query& selecao);
+    // Each selected MDF-e of "Encerra" (the core's) closed, confirmed by the situation query.
+    void gerenciaEncerramentoMDFe(data::Query& selecao) override;
     void encerrarMDFe(int id_mdfe);
     bool alterarModoMDFe(const QString& modo) override;
     // The normal and the offline service's status into lblSefaz and lblScan.
@@ -430,14 +426,11 @@ public:
     data::Query& Q_DadosCondutorMDFe = Own<data::Query>(QStringLiteral("Q_DadosCondutorMDFe"));
     // What the CT-e and the MDF-e share (U_eDoc_Nativo_DFe.cpp): the lines of the file
     // <chave><sufixo>.xml the component wrote in `pasta` (empty when there is none); a
-    // situation reply read, the key kept where it names none; a reply still without answer
-    // interpreted once more; the list read again with the processed rows ticked (an open
+    // situation reply read, the key kept where it names none; the list read again with the processed rows ticked (an open
     // transaction rolled back first when asked); the outcome line, in short for a
     // cancellation and for a document in processing in `modoResumido`.
     static QStringList arquivoXmlDFe(const QString& pasta, const QString& chave, const QString& sufixo);
     static edoc_control::TRetornoManager lerConsultaDFe(const QString& resposta, const QString& chave);
-    // True when it was one.
-    bool reinterpretarPendente(int id, edoc_control::TRetornoManager& resultado, const QString& especie);
     // The cancellation dialog over `selecao` (null: the justification alone) while `f` runs; owned
     // by `dono`, this form when null.
     void comDialogoCancelamento(data::Query* selecao, bool romaneio, const std::function<void()>& f,

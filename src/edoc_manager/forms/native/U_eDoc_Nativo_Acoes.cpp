@@ -81,7 +81,7 @@ void TF_eDoc_Nativo::enviaOuResolve(const QString& operacao)
         return;
     }
     if (envia) {
-        enviarNFeSelecionadas(*selecionarNFe());
+        enviarNFeFacade(*selecionarNFe());
         return;
     }
     data::Query& notas = *selecionarNFe();

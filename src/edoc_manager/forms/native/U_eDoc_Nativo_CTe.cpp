@@ -180,9 +180,8 @@ void TF_eDoc_Nativo::resolverCTeSelecionados(data::Query& query)
     try {
         if (!validarSelecaoCTe(QStringLiteral("R"))) return;
         for (query.First(); !query.Eof(); query.Next()) {
-            TRetornoManager retorno;
-            resolverCTe(query.FieldByName(QStringLiteral("ID_CTE")).AsInteger(),
-                        query.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString(), retorno);
+            resolverDocumentoDFe(TAbaRetorno::CTe, query.FieldByName(QStringLiteral("ID_CTE")).AsInteger(),
+                                 query.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString());
             exibirLog(QString(), ui::clBlack);
         }
         averbarSeguroCTe(query);
@@ -191,28 +190,6 @@ void TF_eDoc_Nativo::resolverCTeSelecionados(data::Query& query)
         throw;
     } catch (const std::exception& e) {
         reselecionarCTe(query);
-        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
-    }
-}
-
-void TF_eDoc_Nativo::resolverCTe(int id_cte, const QString& chave, TRetornoManager& retorno)
-{
-    try {
-        exibirLog(QStringLiteral("Consultando CTe ..."), ui::clBlack);
-        TRetornoManager registro;
-        consultarCTe(chave, registro, id_cte);
-        if (!reinterpretarPendente(id_cte, registro, QStringLiteral("CTe")) && registro.descricaoRetorno.isEmpty())
-            registro.descricaoRetorno = QStringLiteral("CTe Resolvido, faça as correções e transmita novamente");
-        exibirLog(QStringLiteral("Processando retorno..."), ui::clBlack);
-        // An authorised or denied CT-e keeps the cteProc the query filed, as after a send.
-        if (registro.situacao == QLatin1String("A") || registro.situacao == QLatin1String("G"))
-            gravarXmlCTe(xmlTomador(spdCTe(), registro.chaveAcesso), id_cte);
-        aplicarSituacaoCTe(registro, true);
-        exibirRetornoCTe(registro);
-        retorno = registro;
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
         exibirLog(QString::fromUtf8(e.what()), ui::clRed);
     }
 }

@@ -20,13 +20,6 @@
 
 namespace edoc_manager {
 
-namespace {
-
-void aviso(const QString& texto) { ui::MessageDlg(texto, ui::MsgDlgType::Warning, ui::mbOK); }
-
-}  // namespace
-
-
 void TF_eDoc_Nativo::cancelarCTeSelecionados()
 {
     data::Query& selecionados = *selecionarCTe();
@@ -81,26 +74,10 @@ void TF_eDoc_Nativo::gerenciaCancelamentoCTe(data::Query& query)
 
 void TF_eDoc_Nativo::cancelarCTe(int id_cte)
 {
-    abrirCancelamentoCTe(id_cte);
+    if (!podeCancelarCTe(id_cte)) return;
     const auto campo = [this](const char* nome) -> data::Field& {
         return Q_CancelamentoCTe.FieldByName(QString::fromLatin1(nome));
     };
-    if (Q_CancelamentoCTe.IsEmpty() || campo("SITUACAO").AsString() != QLatin1String("A")) {
-        aviso(QStringLiteral("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!"));
-        return;
-    }
-    if (documentoEmMDFe(id_cte, 0)) {
-        aviso(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a situação \"") +
-              Q_MDFeDocumentos.FieldByName(QStringLiteral("DESCRICAO_SITUACAO")).AsString() + QStringLiteral("\"!"));
-        return;
-    }
-    {
-        if (existeTituloReceberBaixado(id_cte)) {
-            aviso(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois existe titulo receber baixado. Por favor cancele "
-                                 "a baixa do Titulo se quiser continuar o Cancelamento!\""));
-            return;
-        }
-    }
     // The CT-e stays authorised until the authority registers the event: a refusal leaves it so.
     const QString chave = campo("CHAVE_ACESSO").AsString();
     const QString protocolo = campo("PROTOCOLO").AsString();

@@ -1,6 +1,6 @@
 // What the CT-e and the MDF-e sends share: each document goes on its own to a synchronous
-// reception, its final XML is the file the component wrote, a document left in processing is
-// resolved by the situation query, and every reply ends in one outcome line.
+// reception, its final XML is the file the component wrote (its situation query is the
+// resolve, U_eDoc_TransporteNativo.cpp), and every reply ends in one outcome line.
 
 #include "U_eDoc_Nativo.h"
 
@@ -44,20 +44,6 @@ TRetornoManager TF_eDoc_Nativo::lerConsultaDFe(const QString& resposta, const QS
     // A rejection names no key of its own: the document's is kept.
     if (lido.chaveAcesso.isEmpty()) lido.chaveAcesso = chave;
     return lido;
-}
-
-bool TF_eDoc_Nativo::reinterpretarPendente(int id, TRetornoManager& resultado, const QString& especie)
-{
-    static const QStringList semResposta{QStringLiteral("P"), QString(), QStringLiteral("REGISTRADA"),
-                                         QStringLiteral("ENVIADA"), QStringLiteral("REJEITADA")};
-    if (!semResposta.contains(resultado.situacao)) return false;
-    exibirLog(QStringLiteral("Setando parâmetros ..."), ui::clBlack);
-    exibirLog(QStringLiteral("Resolvendo ") + especie + QStringLiteral("..."), ui::clBlack);
-    TRetornoManager protocolo = resultado;
-    protocolo.situacao = resultado.codigoRetorno;
-    protocolo.descricaoSituacao = resultado.descricaoRetorno;
-    interpretarRetornoNFe(id, protocolo, resultado, QString());
-    return true;
 }
 
 }  // namespace edoc_manager

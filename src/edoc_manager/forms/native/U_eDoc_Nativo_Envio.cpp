@@ -55,37 +55,6 @@ void TF_eDoc_Nativo::pausaEnvioNFe(int ms)
     if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-void TF_eDoc_Nativo::enviarNFeSelecionadas(data::Query& query)
-{
-    if (!verificaSelecaoEnvioResolve(QStringLiteral("E"))) return;
-    RichProgresso->Clear();
-    const bool romaneio = PageControl1->ActivePage() == TabSheetRomaneio;
-    try {
-        if (romaneio) servicosAntesEnvio();
-        TRetornoManager retorno;
-        enviarLoteNFe(query, retorno);
-        if (romaneio) servicosAposAutorizacao();
-        enviarBoletosAposEnvio(query);
-        exibirLog(QStringLiteral(" "), ui::clBlack);
-        previewValePallet();
-        remarcarSelecionados(query);
-        if (utilizaSistemaMonitoramento) enviarMonitoramentoRavex();
-        if (utilizaIntegracaoSafeTrace) enviarSafeTrace();
-        if (integraMonitoramentoViagem()) integrarMonitoramentoViagem();
-    } catch (const data::Abort&) {
-        remarcarSelecionados(query);
-        throw;
-    } catch (const std::exception& e) {
-        remarcarSelecionados(query);
-        exibirLog(QStringLiteral(" "), ui::clRed);
-        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
-    }
-    if (romaneio) {
-        EnviarEmailTransportadora(*selecionarNFe());
-        enviarArquivosExpedicao(*selecionarNFe());
-    }
-}
-
 void TF_eDoc_Nativo::devolverLoteParaDigitacao(const std::vector<std::pair<double, bool>>& notas)
 {
     for (const auto& [id, formaAlterada] : notas) {

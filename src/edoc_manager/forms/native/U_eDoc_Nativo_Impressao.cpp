@@ -444,7 +444,7 @@ void TF_eDoc_Nativo::gerenciarDocumentoImportado()
             const QString endereco =
                 getManager(nfe ? QStringLiteral("/ManagerAPIWeb/nfe/imprime?ChaveNota=%1&url=1&ModoImpressao=PDF").arg(chaveUrl)
                                : QStringLiteral("/ManagerAPIWeb/cte/imprime?ChaveNota=%1&url=1").arg(chaveUrl));
-            if (endereco.toUpper().contains(QLatin1String("EXCEPTION"))) {
+            if (validaExceptionSemRetornarExcecao(endereco)) {
                 exibirLog(endereco.trimmed(), ui::clRed);
                 return;
             }
@@ -458,7 +458,7 @@ void TF_eDoc_Nativo::gerenciarDocumentoImportado()
                           .arg(chaveUrl)
                     : QStringLiteral("/ManagerAPIWeb/cte/imprime?ChaveNota=%1&Url=2&Impressora=&ModoImpressao=impressora&quantidade=1")
                           .arg(chaveUrl));
-            if (resposta.toUpper().contains(QLatin1String("EXCEPTION"))) {
+            if (validaExceptionSemRetornarExcecao(resposta)) {
                 exibirLog(resposta.trimmed(), ui::clRed);
                 return;
             }

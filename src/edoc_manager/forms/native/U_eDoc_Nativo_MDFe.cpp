@@ -142,31 +142,11 @@ void TF_eDoc_Nativo::resolverMDFe(data::Query& selecao)
     }
     if (!validarSelecaoMDFe(QStringLiteral("R"))) return;
     for (selecao.First(); !selecao.Eof(); selecao.Next()) {
-        resolverMDFeUnico(selecao.FieldByName(QStringLiteral("ID_MDFE")).AsInteger(),
-                          selecao.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString());
+        resolverDocumentoDFe(TAbaRetorno::MDFe, selecao.FieldByName(QStringLiteral("ID_MDFE")).AsInteger(),
+                             selecao.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString());
         exibirLog(QString(), ui::clBlack);
     }
     reselecionarMDFe(selecao);
-}
-
-void TF_eDoc_Nativo::resolverMDFeUnico(int id_mdfe, const QString& chave)
-{
-    try {
-        exibirLog(QStringLiteral("Consultando MDFe ..."), ui::clBlack);
-        TRetornoManager resultado;
-        consultarMDFe(chave, resultado, id_mdfe);
-        reinterpretarPendente(id_mdfe, resultado, QStringLiteral("MDFe"));
-        exibirLog(QStringLiteral("Processando retorno..."), ui::clBlack);
-        // An authorised MDF-e keeps the mdfeProc the query filed, as after a send.
-        if (resultado.situacao == QLatin1String("A"))
-            gravarXmlMDFe(xmlDestinatarioMDFe(spdMDFe_, resultado.chaveAcesso), id_mdfe);
-        aplicarSituacaoMDFe(resultado, true);
-        exibirRetornoMDFe(resultado);
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
-    }
 }
 
 void TF_eDoc_Nativo::consultarMDFe(const QString& chave, TRetornoManager& retorno, int id_mdfe)

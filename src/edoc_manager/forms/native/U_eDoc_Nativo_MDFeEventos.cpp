@@ -160,31 +160,6 @@ void TF_eDoc_Nativo::validaRetornoCancelamentoMDFe(const TRetornoManager& retorn
 
 // ---- closing ----
 
-void TF_eDoc_Nativo::encerrarFacade()
-{
-    if (tipoAba() != TipoAba::MDFe) return;
-    if (ui::MessageDlg(QStringLiteral("Deseja realmente Encerrar esta(s) MDFe(s)?"), ui::MsgDlgType::Confirmation,
-                       ui::mbYesNo) != ui::mrYes)
-        return;
-    RichProgresso->Clear();
-    habilitarBotoes(false, false);
-    struct Religa {
-        TF_eDoc_Nativo& f;
-        ~Religa() { f.habilitarBotoes(true, false); }
-    } religa{*this};
-    data::Query& selecao = *selecionarMDFe();
-    try {
-        gerenciaEncerramentoMDFe(selecao);
-    } catch (const data::Abort&) {
-        reselecionarMDFe(selecao);
-        throw;
-    } catch (const std::exception& e) {
-        reselecionarMDFe(selecao);
-        exibirLog(QString(), ui::clRed);
-        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
-    }
-}
-
 void TF_eDoc_Nativo::gerenciaEncerramentoMDFe(data::Query& selecao)
 {
     std::vector<int> ids;

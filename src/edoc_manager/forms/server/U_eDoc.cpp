@@ -111,7 +111,6 @@ TF_eDoc::TF_eDoc(QObject* owner) : TF_eDoc_Gerenciador(owner, QStringLiteral("F_
     btnResolve->OnClick = ui::method(this, &TF_eDoc::btnResolveClick);
     btnCancela->OnClick = ui::method(this, &TF_eDoc::btnCancelaClick);
     btnInutiliza->OnClick = ui::method(this, &TF_eDoc::btnInutilizaClick);
-    btnEncerra->OnClick = [this](QObject*) { encerrarFacade(); };
     criarConferencias();
     ligarImpressaoEmail();
     criarEmail();

@@ -98,11 +98,9 @@ public:
     bool consultarNumeracaoAutomatica(const QString& tipo);
     // "NumLote=" and the next lot number added to the lot; the number.
     double GerarNFeNumeroLote(QStringList& lote);
-    // The selection check, the lot, the pallet voucher and the reselection; a failure ends in red.
-    void enviarNFeFacade(data::Query& notas);
     // Every note 'P' and its TX2 in the lot before the one post; the lot consulted once by its
     // number and each listed note's situation written. Raises on failure.
-    void enviarLoteNFe(data::Query& Q_Notas, U_NORVA::TRetornoManager& retorno);
+    void enviarLoteNFe(data::Query& Q_Notas, U_NORVA::TRetornoManager& retorno) override;
     // One note on its own, the server's mode ignored; its reply never re-sends it again.
     void enviarNFeUnica(const QString& id, const QString& chave, U_NORVA::TRetornoManager& retorno);
     void aplicarSituacaoNFe(const U_NORVA::TRetornoManager& r, bool permiteReenvio) override;
@@ -190,15 +188,12 @@ public:
     // only when `descartar` (a resolution).
     void setarSituacaoCTe(const U_NORVA::TRetornoManager& r, bool descartar);
     using TF_eDoc_Gerenciador::gravarXmlCTe;
-    // The reply's authorised XML, else the server's; an error text is stored as two blanks.
+    // The reply's authorised XML, else the server's; an error text or nothing keeps the stored one.
     void gravarXmlCTe(const U_NORVA::TRetornoManager& r);
     // A CT-e the server no longer holds counts as discarded.
     void descartarCTe(const QString& chave_acesso, double id_cte);
     // "Resolve": Normal mode only; each ticked CT-e from the current one, then the endorsement.
     void resolverCTeFacade(data::Query& consulta);
-    // One CT-e: resolved at the server while pending there, then the situation the server
-    // reports applied; its errors end in red in the progress box.
-    void resolverCTe(int id_cte, const QString& chave_acesso, U_NORVA::TRetornoManager& retorno);
     // The endorsement of the CT-e of `consulta`, after the CT-e status when asked; errors in red.
     void gerenciarAverbacaoCTe(data::Query& consulta, bool atualizaStatus);
     void reselecionarCTe(data::DataSet& query);
@@ -208,9 +203,8 @@ public:
     // The MDF-e of key 16 on their tab, logged in for the issuer of the first; the certificate
     // checked and the MD-Fe modes offered.
     void gerenciarMDFe() override;
-    // "Encerra": the confirmation, then each ticked MD-Fe closed; the buttons on again after.
-    void encerrarFacade();
-    void gerenciaEncerramentoMDFe(data::Query& selecao);
+    // Each ticked MD-Fe of "Encerra" (the core's) closed.
+    void gerenciaEncerramentoMDFe(data::Query& selecao) override;
     // One authorised MD-Fe closed at the server in the issuer's municipality; it is marked E
     // only when the server's consultation then reports it closed. A failure is raised after
     // its error box.
@@ -229,10 +223,10 @@ public:
     using TF_eDoc_Gerenciador::gravarXmlMDFe;
     void gravarXmlMDFe(const U_NORVA::TRetornoManager& r);
     void descartarMDFe(const QString& chave_acesso);
+    // The head of a server's MD-Fe reply into the log table, with the manifest's number.
+    void registrarRespostaMDFe(const QString& prefixo, const QString& resposta);
     // "Resolve": Normal mode only; each ticked MD-Fe from the current one.
     void resolverMDFeFacade(data::Query& selecao);
-    // One MD-Fe; its errors end in red in the progress box.
-    U_NORVA::TRetornoManager resolverMDFe(int id_mdfe, const QString& chave_acesso);
     // The manifest marked cancelled with the date the server reports and its cancellation XML.
     using TF_eDoc_Gerenciador::setarSituacaoMDFeCancelado;
     void setarSituacaoMDFeCancelado(double id_mdfe, const QString& chave_acesso);

@@ -311,9 +311,9 @@ void TF_eDoc::gravarXmlCTe(const TRetornoManager& r)
             xml.clear();
         }
     }
-    // An error text is no document: the column keeps two blanks instead.
-    if (IdHTTP1.validaExceptionSemRetornarExcecao(xml)) xml = QStringLiteral("  ");
-    if (!xml.isEmpty()) TF_eDoc_Gerenciador::gravarXmlCTe(QStringList{xml}, int(r.id_documento));
+    // An error text or an empty reply is no document: the stored XML stays.
+    if (xml.trimmed().isEmpty() || IdHTTP1.validaExceptionSemRetornarExcecao(xml)) return;
+    TF_eDoc_Gerenciador::gravarXmlCTe(QStringList{xml}, int(r.id_documento));
 }
 
 void TF_eDoc::descartarCTe(const QString& chave_acesso, double)
@@ -347,65 +347,11 @@ void TF_eDoc::resolverCTeFacade(data::Query& consulta)
     comReselecao(consulta, QStringLiteral("ID_CTE"), false, [&] {
         if (consulta.Active() && !consulta.IsEmpty()) atualizarStatusCTe();
         for (const auto& [id, chave] : documentos(consulta, "ID_CTE")) {
-            TRetornoManager r;
-            resolverCTe(id, chave, r);
+            resolverDocumentoDFe(TAbaRetorno::CTe, id, chave);
             exibirLog(QString(), ui::clBlack);
         }
         gerenciarAverbacaoCTe(consulta, true);
     });
-}
-
-void TF_eDoc::resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno)
-{
-    try {
-        exibirLog(QStringLiteral("Consultando CTe ..."), ui::clBlack);
-        TRetornoManager r;
-        consultarCTe(chave_acesso, r, id_cte);
-        static const QStringList pendentes = {QStringLiteral("P"), QString(), QStringLiteral("REGISTRADA"),
-                                              QStringLiteral("ENVIADA"), QStringLiteral("REJEITADA")};
-        if (pendentes.contains(r.situacao)) {
-            exibirLog(QStringLiteral("Setando parâmetros ..."), ui::clBlack);
-            exibirLog(QStringLiteral("Resolvendo CTe..."), ui::clBlack);
-            QString resposta;
-            // A failed resolve sends the CT-e back to typing, discarded unless the server never knew it.
-            const auto devolve = [&](const QString& erro) {
-                if (!erro.contains(QLatin1String("EspdManCTeHandleNotFoundException"))) descartarCTe(chave_acesso, id_cte);
-                setarSituacaoCTeDigitacao(id_cte);
-            };
-            try {
-                resposta = IdHTTP1.post(QStringLiteral("/ManagerAPIWeb/cte/resolve"), campoFormulario("chaveNota", chave_acesso));
-            } catch (const data::Abort&) {
-                throw;
-            } catch (const std::exception& e) {
-                devolve(QString::fromUtf8(e.what()));
-                throw;
-            }
-            // The authority's service is paused: its red line says so, and the resolve is abandoned.
-            if (verificaSefazParalisada(resposta)) {
-                devolve(resposta);
-                return;
-            }
-            try {
-                IdHTTP1.validaException(resposta);
-            } catch (const data::Abort&) {
-                throw;
-            } catch (const std::exception& e) {
-                devolve(QString::fromUtf8(e.what()));
-                throw;
-            }
-            interpretarRetornoNFe(id_cte, chave_acesso, resposta, QString(), true, r);
-        } else if (r.descricaoSituacao.isEmpty()) {
-            r.descricaoSituacao = QStringLiteral("CTe Resolvido, faça as correções e transmita novamente");
-        }
-        exibirLog(QStringLiteral("Processando retorno..."), ui::clBlack);
-        setarSituacaoCTe(r, true);
-        exibirResultadoCTe(r);
-        retorno = r;
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
-    }
 }
 
 // ---- the endorsement ----

@@ -315,22 +315,7 @@ void TF_eDoc::gerenciaCancelamentoMDFe(data::Query& selecao)
 
 void TF_eDoc::cancelarCTe(double id_cte)
 {
-    abrirCancelamentoCTe(int(id_cte));
-    const auto aviso = [](const QString& t) { ui::MessageDlg(t, ui::MsgDlgType::Warning, ui::mbOK); };
-    if (Q_CancelamentoCTe.IsEmpty() || campo(Q_CancelamentoCTe, "SITUACAO") != QLatin1String("A")) {
-        aviso(QStringLiteral("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!"));
-        return;
-    }
-    if (documentoEmMDFe(id_cte, 0)) {
-        aviso(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a situação \"") +
-              Q_MDFeDocumentos.FieldByName(QStringLiteral("DESCRICAO_SITUACAO")).AsString() + QStringLiteral("\"!"));
-        return;
-    }
-    if (existeTituloReceberBaixado(int(id_cte))) {
-        aviso(QStringLiteral("Atenção! O CTe não poderá ser cancelado pois existe titulo receber baixado. Por favor cancele a "
-                             "baixa do Titulo se quiser continuar o Cancelamento!"));
-        return;
-    }
+    if (!podeCancelarCTe(int(id_cte))) return;
     setarSituacaoCTeProcessamento(int(id_cte));
     mensagemCancelamentoCTe.clear();
     if (!confirmouCancelamento) return;

@@ -304,8 +304,8 @@ void TF_eDoc::gravarXmlNFe(const TRetornoManager& r)
                 xml = IdHTTP1.get(QStringLiteral("/ManagerAPIWeb/nfe/xml?ChaveNota=") + codifica(r.chaveAcesso));
             });
         }
-        // An error text is no document: the column keeps two blanks instead.
-        if (IdHTTP1.validaExceptionSemRetornarExcecao(xml)) xml = QStringLiteral("  ");
+        // An error text or an empty reply is no document: the stored XML stays.
+        if (xml.trimmed().isEmpty() || IdHTTP1.validaExceptionSemRetornarExcecao(xml)) return;
         gravarArquivoNFe(r.id_documento, xml);
     });
 }
@@ -319,38 +319,6 @@ void TF_eDoc::descartarNFe(const QString& chave, const QString&)
         throw;
     } catch (const std::exception& e) {
         comoErro(QStringLiteral("Problemas ao descartar NFe do Manager e-Doc!"), e);
-    }
-}
-
-void TF_eDoc::enviarNFeFacade(data::Query& notas)
-{
-    if (!verificaSelecaoEnvioResolve(QStringLiteral("E"))) return;
-    RichProgresso->Clear();
-    const bool romaneio = PageControl1->ActivePage() == TabSheetRomaneio;
-    try {
-        if (romaneio) servicosAntesEnvio();
-        TRetornoManager retorno;
-        enviarLoteNFe(notas, retorno);
-        if (romaneio) servicosAposAutorizacao();
-        exibirLog(QStringLiteral(" "), ui::clBlack);
-        // The boletos of the notes the authority authorised; a failing boleto is its own red line.
-        enviarBoletosAposEnvio(notas);
-        previewValePallet();
-        remarcarSelecionados(notas);
-        if (utilizaSistemaMonitoramento) enviarMonitoramentoRavex();
-        if (utilizaIntegracaoSafeTrace) enviarSafeTrace();
-        if (integraMonitoramentoViagem()) integrarMonitoramentoViagem();
-    } catch (const data::Abort&) {
-        remarcarSelecionados(notas);
-        throw;
-    } catch (const std::exception& e) {
-        remarcarSelecionados(notas);
-        exibirLog(QStringLiteral(" "), ui::clRed);
-        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
-    }
-    if (romaneio) {
-        EnviarEmailTransportadora(*selecionarNFe());
-        enviarArquivosExpedicao(*selecionarNFe());
     }
 }
 

@@ -52,31 +52,6 @@ void TF_eDoc::gerenciarMDFe()
     ShowModal();
 }
 
-void TF_eDoc::encerrarFacade()
-{
-    if (tipoAba() != TipoAba::MDFe) return;
-    if (ui::MessageDlg(QStringLiteral("Deseja realmente Encerrar esta(s) MDFe(s)?"), ui::MsgDlgType::Confirmation,
-                       ui::mbYesNo) != ui::mrYes)
-        return;
-    RichProgresso->Clear();
-    habilitarBotoes(false, false);
-    struct Religa {
-        TF_eDoc& f;
-        ~Religa() { f.habilitarBotoes(true, false); }
-    } religa{*this};
-    data::Query& selecao = *selecionarMDFe();
-    try {
-        gerenciaEncerramentoMDFe(selecao);
-    } catch (const data::Abort&) {
-        reselecionarDocumentos(selecao, QStringLiteral("ID_MDFE"), true);
-        throw;
-    } catch (const std::exception& e) {
-        reselecionarDocumentos(selecao, QStringLiteral("ID_MDFE"), true);
-        exibirLog(QString(), ui::clRed);
-        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
-    }
-}
-
 void TF_eDoc::gerenciaEncerramentoMDFe(data::Query& selecao)
 {
     atualizarStatusMDFe();
@@ -277,8 +252,9 @@ void TF_eDoc::gravarXmlMDFe(const TRetornoManager& r)
             xml.clear();
         }
     }
-    if (IdHTTP1.validaExceptionSemRetornarExcecao(xml)) xml = QStringLiteral("  ");
-    if (!xml.isEmpty()) TF_eDoc_Gerenciador::gravarXmlMDFe(QStringList{xml}, int(r.id_documento));
+    // An error text or an empty reply is no document: the stored XML stays.
+    if (xml.trimmed().isEmpty() || IdHTTP1.validaExceptionSemRetornarExcecao(xml)) return;
+    TF_eDoc_Gerenciador::gravarXmlMDFe(QStringList{xml}, int(r.id_documento));
 }
 
 void TF_eDoc::descartarMDFe(const QString& chave_acesso)
@@ -311,53 +287,17 @@ void TF_eDoc::resolverMDFeFacade(data::Query& selecao)
         for (; !selecao.Eof(); selecao.Next())
             manifestos.emplace_back(selecao.FieldByName(QStringLiteral("ID_MDFE")).AsInteger(), campo(selecao, "CHAVE_ACESSO"));
         for (const auto& [id, chave] : manifestos) {
-            resolverMDFe(id, chave);
+            resolverDocumentoDFe(TAbaRetorno::MDFe, id, chave);
             exibirLog(QString(), ui::clBlack);
         }
         reselecionarMDFe(selecao);
     });
 }
 
-TRetornoManager TF_eDoc::resolverMDFe(int id_mdfe, const QString& chave_acesso)
+void TF_eDoc::registrarRespostaMDFe(const QString& prefixo, const QString& resposta)
 {
-    TRetornoManager r;
-    try {
-        exibirLog(QStringLiteral("Consultando MDFe ..."), ui::clBlack);
-        r = consultarMDFe(chave_acesso, id_mdfe);
-        static const QStringList pendentes = {QStringLiteral("P"), QString(), QStringLiteral("REGISTRADA"),
-                                              QStringLiteral("ENVIADA"), QStringLiteral("REJEITADA")};
-        if (pendentes.contains(r.situacao)) {
-            exibirLog(QStringLiteral("Setando parâmetros ..."), ui::clBlack);
-            exibirLog(QStringLiteral("Resolvendo MDFe..."), ui::clBlack);
-            try {
-                const QString resposta =
-                    IdHTTP1.post(QStringLiteral("/ManagerAPIWeb/mdfe/resolve"), campoFormulario("chaveNota", chave_acesso));
-                const QString numero = Q_MDFe.Active() && !Q_MDFe.IsEmpty() ? campo(Q_MDFe, "NUMERO_MDFE") : QString();
-                Registra_Log_Retorno(QStringLiteral("F_eDoc"), QStringLiteral("insert"),
-                                     QStringLiteral("Resolve MDFE - ") + numero + QStringLiteral(" - ") + inicio(resposta));
-                IdHTTP1.validaException(resposta);
-            } catch (const data::Abort&) {
-                throw;
-            } catch (const std::exception& e) {
-                const QString erro = QString::fromUtf8(e.what());
-                setarSituacaoMDFeDigitacao(id_mdfe);
-                if (!erro.contains(QLatin1String("EspdManCTeHandleNotFoundException"))) descartarMDFe(chave_acesso);
-                throw;
-            }
-            // The resolve's own reply is not read: the manifest is asked again.
-            interpretarRetornoNFe(id_mdfe, chave_acesso, QString(), QString(), true, r);
-        } else if (r.descricaoRetorno.isEmpty()) {
-            r.descricaoRetorno = QStringLiteral("MDFe Resolvido, faça as correções e transmita novamente");
-        }
-        exibirLog(QStringLiteral("Processando retorno..."), ui::clBlack);
-        setarSituacaoMDFe(r, true);
-        exibirResultadoMDFe(r);
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
-    }
-    return r;
+    const QString numero = Q_MDFe.Active() && !Q_MDFe.IsEmpty() ? campo(Q_MDFe, "NUMERO_MDFE") : QString();
+    Registra_Log_Retorno(QStringLiteral("F_eDoc"), QStringLiteral("insert"), prefixo + numero + QStringLiteral(" - ") + inicio(resposta));
 }
 
 }  // namespace edoc_manager

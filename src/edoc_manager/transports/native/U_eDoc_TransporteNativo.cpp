@@ -87,23 +87,47 @@ public:
         if (!importada) f_.indicadoresAoMostrar();
     }
 
-    edoc_control::TRetornoManager consultarNFe(const QString& chave, int id) override
+    edoc_control::TRetornoManager consultar(TAbaRetorno familia, const QString& chave, int id) override
     {
         edoc_control::TRetornoManager r;
-        f_.consultarNFe(chave, r, id);
+        switch (familia) {
+        case TAbaRetorno::CTe: f_.consultarCTe(chave, r, id); break;
+        case TAbaRetorno::MDFe: f_.consultarMDFe(chave, r, id); break;
+        default: f_.consultarNFe(chave, r, id); break;
+        }
         return r;
     }
 
-    // The component asked the authority itself: its consultation is the resolve.
-    TResolucaoNFe resolverNFe(const QString&, int, const edoc_control::TRetornoManager& consulta) override
+    // The component asked the authority itself: its consultation is the resolve (a CT-e's or
+    // MDF-e's own code read as its protocol).
+    TResolucaoDocumento resolver(TAbaRetorno familia, const QString&, int id, const edoc_control::TRetornoManager& consulta) override
     {
-        TResolucaoNFe resolucao;
+        TResolucaoDocumento resolucao;
         resolucao.retorno = consulta;
+        if (familia == TAbaRetorno::CTe || familia == TAbaRetorno::MDFe) {
+            edoc_control::TRetornoManager protocolo = consulta;
+            protocolo.situacao = consulta.codigoRetorno;
+            protocolo.descricaoSituacao = consulta.descricaoRetorno;
+            f_.interpretarRetornoNFe(id, protocolo, resolucao.retorno, QString());
+        }
         return resolucao;
     }
 
     // Nothing waits outside the process to be given up.
-    void descartarNFe(const QString&) override {}
+    void descartar(TAbaRetorno, const QString&) override {}
+
+    // The file the component wrote for the key.
+    QString xmlAutorizado(TAbaRetorno familia, const edoc_control::TRetornoManager& r) override
+    {
+        const QStringList linhas =
+            familia == TAbaRetorno::MDFe
+                ? TF_eDoc_Nativo::arquivoXmlDFe(f_.spdMDFe().DiretorioXmlDestinatario(), r.chaveAcesso, QStringLiteral("-mdfe"))
+                : TF_eDoc_Nativo::arquivoXmlDFe(f_.spdCTe().DiretorioXmlTomadorServico(), r.chaveAcesso, QStringLiteral("-cte"));
+        return linhas.join(QStringLiteral("\r\n"));
+    }
+
+    // The consultation's own.
+    QString xmlCancelamento(TAbaRetorno, const edoc_control::TRetornoManager& r) override { return r.xmlDestinatario; }
 
     // SCAN is no normal mode either, though the selector gives it the normal code.
     bool resolveNaForma(int forma) const override { return forma == 1; }

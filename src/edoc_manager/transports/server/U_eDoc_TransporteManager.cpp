@@ -7,6 +7,7 @@
 
 #include "edoc_control/ClienteManager.h"
 #include "platform/data/Errors.h"
+#include "platform/net/HttpClient.h"
 
 namespace edoc_manager {
 
@@ -50,43 +51,112 @@ public:
         f_.TrataIndicadoresContingencia(f_.obterFormaEmissao());
     }
 
-    edoc_control::TRetornoManager consultarNFe(const QString& chave, int id) override
+    edoc_control::TRetornoManager consultar(TAbaRetorno familia, const QString& chave, int id) override
     {
         edoc_control::TRetornoManager r;
-        f_.consultarNFe(chave, r, id);
+        switch (familia) {
+        case TAbaRetorno::CTe: f_.consultarCTe(chave, r, id); break;
+        case TAbaRetorno::MDFe: r = f_.consultarMDFe(chave, id); break;
+        default: f_.consultarNFe(chave, r, id); break;
+        }
         return r;
     }
 
-    TResolucaoNFe resolverNFe(const QString& chave, int id, const edoc_control::TRetornoManager&) override
+    TResolucaoDocumento resolver(TAbaRetorno familia, const QString& chave, int id, const edoc_control::TRetornoManager&) override
     {
-        TResolucaoNFe resolucao;
+        TResolucaoDocumento resolucao;
         try {
-            f_.IdHTTP1.validaException(
-                f_.IdHTTP1.post(QStringLiteral("/ManagerAPIWeb/nfe/resolve"), TF_eDoc::campoFormulario("chaveNota", chave)));
+            const QString resposta =
+                f_.IdHTTP1.post(QStringLiteral("/ManagerAPIWeb/") + caminho(familia) + QStringLiteral("/resolve"),
+                                TF_eDoc::campoFormulario("chaveNota", chave));
+            if (familia == TAbaRetorno::MDFe) f_.registrarRespostaMDFe(QStringLiteral("Resolve MDFE - "), resposta);
+            // The authority's service is paused: nothing was settled.
+            if (const QString pausa = paralisacao(resposta); !pausa.isEmpty()) {
+                resolucao.motivo = pausa;
+                resolucao.estado = TResolucaoDocumento::Estado::Indefinida;
+                return resolucao;
+            }
+            f_.IdHTTP1.validaException(resposta);
         } catch (const data::Abort&) {
             throw;
         } catch (const edoc_control::EManagerException& e) {
             // The server's own answer; a paused service settled nothing.
             resolucao.motivo = QString::fromUtf8(e.what());
             resolucao.estado = resolucao.motivo.toUpper().contains(QLatin1String("PARALISADO"))
-                                   ? TResolucaoNFe::Estado::Indefinida
-                                   : TResolucaoNFe::Estado::Recusada;
+                                   ? TResolucaoDocumento::Estado::Indefinida
+                                   : TResolucaoDocumento::Estado::Recusada;
             return resolucao;
         } catch (const std::exception& e) {
             // No answer of the server's (time-out, lost connection, an HTTP error).
             resolucao.motivo = QString::fromUtf8(e.what());
-            resolucao.estado = TResolucaoNFe::Estado::Indefinida;
+            resolucao.estado = TResolucaoDocumento::Estado::Indefinida;
             return resolucao;
         }
+        // The resolve's own reply is not read: the document is asked again.
         f_.interpretarRetornoNFe(id, chave, QString(), QString(), true, resolucao.retorno);
         return resolucao;
     }
 
-    void descartarNFe(const QString& chave) override { f_.descartarNFe(chave, QString()); }
+    void descartar(TAbaRetorno familia, const QString& chave) override
+    {
+        switch (familia) {
+        case TAbaRetorno::CTe: f_.descartarCTe(chave, 0); break;
+        case TAbaRetorno::MDFe: f_.descartarMDFe(chave); break;
+        default: f_.descartarNFe(chave, QString()); break;
+        }
+    }
+
+    QString xmlAutorizado(TAbaRetorno familia, const edoc_control::TRetornoManager& r) override
+    {
+        if (!r.xmlDestinatario.trimmed().isEmpty()) return r.xmlDestinatario;
+        const QString chave = QString::fromLatin1(platform::net::percentEncode(r.chaveAcesso));
+        QString xml;
+        try {
+            xml = f_.IdHTTP1.get(familia == TAbaRetorno::MDFe
+                                     ? QStringLiteral("/ManagerAPIWeb/mdfe/consulta?limite=1&Campos=xml&Visao=TspdMDFe&Filtro=chave=") + chave
+                                     : QStringLiteral("/ManagerAPIWeb/") + caminho(familia) + QStringLiteral("/xml?ChaveNota=") + chave);
+        } catch (const data::Abort&) {
+            throw;
+        } catch (const std::exception&) {
+            return {};
+        }
+        // An error text is no document.
+        return f_.IdHTTP1.validaExceptionSemRetornarExcecao(xml) ? QString() : xml;
+    }
+
+    QString xmlCancelamento(TAbaRetorno familia, const edoc_control::TRetornoManager& r) override
+    {
+        QString xml;
+        switch (familia) {
+        case TAbaRetorno::CTe: f_.retornaXmlCancelamentoCTe(r.chaveAcesso, xml); break;
+        case TAbaRetorno::MDFe: f_.retornaXmlCancelamentoMDFe(r.chaveAcesso, xml); break;
+        default: f_.retornaXmlCancelamentoNFe(r.chaveAcesso, xml); break;
+        }
+        return xml;
+    }
 
     bool resolveNaForma(int forma) const override { return forma == 1 || forma == 3; }
 
 private:
+    static QString caminho(TAbaRetorno familia)
+    {
+        switch (familia) {
+        case TAbaRetorno::CTe: return QStringLiteral("cte");
+        case TAbaRetorno::MDFe: return QStringLiteral("mdfe");
+        case TAbaRetorno::NFCe: return QStringLiteral("nfce");
+        case TAbaRetorno::NFSe: return QStringLiteral("nfse");
+        default: return QStringLiteral("nfe");
+        }
+    }
+    // The authority's paused service as the server tells it outside its error form.
+    static QString paralisacao(const QString& resposta)
+    {
+        if (!resposta.toUpper().contains(QLatin1String("PARALISADO"))) return {};
+        if (resposta.contains(QLatin1String("108"))) return QStringLiteral("SEFAZ: Serviço paralizado Momentaneamente");
+        if (resposta.contains(QLatin1String("109"))) return QStringLiteral("SEFAZ: Serviço paralizado sem Previsão");
+        return {};
+    }
+
     TF_eDoc& f_;
 };
 
