@@ -44,6 +44,7 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_TIME ?= 60
 FUZZ_TARGETS = fuzz_sql_rewriter fuzz_sql_check fuzz_masks fuzz_soap_reply fuzz_tx2 fuzz_manager_reply fuzz_codbar fuzz_chave_pix
 FUZZ_TARGETS += fuzz_rest_reply fuzz_trip_soap_reply
+FUZZ_TARGETS += fuzz_boleto_reply
 FUZZ_TARGETS += fuzz_sat_reply fuzz_serial_frames
 fuzz: deps
 	@command -v clang++ >/dev/null || { SUDO=""; [ "$$(id -u)" -ne 0 ] && SUDO=sudo; \

@@ -192,7 +192,7 @@ bool boletoWalk(Context& c) {
         std::fprintf(stderr, "The boletos after the send did not conclude:\n%s\n", qPrintable(*texto));
         return false;
     }
-    if (openedFiles().size() <= abertosAntes || !openedFiles().back().endsWith(QStringLiteral("Merge.pdf"))) {
+    if (openedFiles().size() <= abertosAntes || !QFileInfo(openedFiles().back()).fileName().startsWith(QStringLiteral("Boletos-"))) {
         std::fprintf(stderr, "The merged boletos were not opened.\n");
         return false;
     }

@@ -245,7 +245,7 @@ bool cteVoidingWalk(Context& c)
     };
     const Parametros antes{conn, valor("EDOC_HOST"), valor("EDOC_PORTA"), valor("EDOC_GRUPO"),
                            valor("EDOC_USUARIO"), valor("EDOC_SENHA"), valor("MENSAGEIRO")};
-    erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'DEMO', "
+    erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'DEMO', "
                     "EDOC_USUARIO = 'norva', EDOC_SENHA = :2, MENSAGEIRO = 'M' WHERE CODIGO_EMPRESA = 1",
               {Value(servidor->porta()), Value(senha)});
     const double antesVoidings = erp::scalar(conn, "SELECT COUNT(*) FROM NORVA_FIS.CTE_INUTILIZACAO").toDouble();

@@ -66,7 +66,7 @@ void managerListaEmpresa(Context& c)
         const QString senha = QUuid::createUuid().toString(QUuid::Id128).left(16);
         *servidor = std::make_unique<fakes::manager::FakeManagerServer>(
             fakes::manager::Login{cnpj, QStringLiteral("DEMO"), QStringLiteral("norva"), senha});
-        erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, "
+        erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, "
                         "EDOC_GRUPO = 'DEMO', EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|' "
                         "WHERE CODIGO_EMPRESA = 3",
                   {Value((*servidor)->porta()), Value(senha)});

@@ -84,7 +84,7 @@ bool managerEnvioWalk(Context& c)
     auto seguradora = std::make_shared<fakes::averbacao::FakeAverbacao>(
         fakes::averbacao::Login{erp::kAverbacaoUsuario, erp::kAverbacaoSenha, erp::kAverbacaoCodigoAtm});
     qputenv("NORVA_AVERBACAO_URL", seguradora->url().toUtf8());
-    erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, "
+    erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, "
                     "EDOC_GRUPO = 'DEMO', EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|' "
                     "WHERE CODIGO_EMPRESA = 1",
               {Value(servidor->porta()), Value(senha)});

@@ -74,7 +74,7 @@ bool managerMdfeWalk(Context& c) {
         fakes::manager::Login{cnpj, QStringLiteral("DEMO"), QStringLiteral("norva"), senha});
     servidor->vencimentoCertificado(QDate::currentDate().addDays(20).toString(QStringLiteral("dd/MM/yyyy")) +
                                     QStringLiteral(" 23:59:59"));
-    erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, "
+    erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, "
                     "EDOC_GRUPO = 'DEMO', EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|' "
                     "WHERE CODIGO_EMPRESA = 1",
               {Value(servidor->porta()), Value(senha)});

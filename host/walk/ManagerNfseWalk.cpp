@@ -19,6 +19,7 @@
 #include "platform/data/Database.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTextEdit>
@@ -103,7 +104,7 @@ bool managerNfseWalk(Context& c)
         fakes::manager::Login{cnpj, QStringLiteral("DEMO"), QStringLiteral("norva"), senha});
     // The RPS left in processing is authorised at the server already.
     servidor->rpsNFSe(QString::number(kResolve), QString::number(kResolve - 996700), QStringLiteral("A1"), QStringLiteral("AUTORIZADA"));
-    erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, "
+    erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, "
                     "EDOC_GRUPO = 'DEMO', EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|' "
                     "WHERE CODIGO_EMPRESA = 1",
               {Value(servidor->porta()), Value(senha)});
@@ -232,7 +233,7 @@ bool managerNfseWalk(Context& c)
         std::fprintf(stderr, "The NFS-e walk stopped; its progress box read:\n%s\n", qPrintable(*texto));
         return false;
     }
-    if (openedFiles().size() <= abertosAntes || !openedFiles().back().endsWith(QStringLiteral("Merge.pdf"))) {
+    if (openedFiles().size() <= abertosAntes || !QFileInfo(openedFiles().back()).fileName().startsWith(QStringLiteral("Boletos-"))) {
         std::fprintf(stderr, "The boletos of the sent NFS-e were not merged and opened:\n%s\n", qPrintable(*texto));
         return false;
     }

@@ -109,7 +109,7 @@ bool managerWalk(Context& c) {
     const QString senha = QUuid::createUuid().toString(QUuid::Id128).left(16);
     auto servidor = std::make_shared<fakes::manager::FakeManagerServer>(
         fakes::manager::Login{cnpj, QStringLiteral("DEMO"), QStringLiteral("norva"), senha});
-    erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'DEMO', "
+    erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'DEMO', "
                     "EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 3",
               {Value(servidor->porta()), Value(senha)});
     // The resolved note's recipient has a billing address for its e-mail; the company's server

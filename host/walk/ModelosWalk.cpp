@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -151,10 +152,12 @@ bool modelosWalk(Context& c)
 
     const QStringList documentos = openedFiles().mid(jaAbertos);
     bool bons = documentos.size() == 2 && impressos.isEmpty();
-    const QStringList nomes{QStringLiteral("contrato-9712.docx"), QStringLiteral("contrato-tomador-9712.odt")};
+    // Each named after the model and the CT-e, with a part of its own.
+    const QList<QRegularExpression> nomes{QRegularExpression(QStringLiteral("^contrato-9712-[A-Za-z0-9]{6}\\.docx$")),
+                                          QRegularExpression(QStringLiteral("^contrato-tomador-9712-[A-Za-z0-9]{6}\\.odt$"))};
     for (int i = 0; bons && i < 2; ++i) {
         const QString t = textoDocumento(documentos[i]);
-        bons = QFileInfo(documentos[i]).fileName() == nomes[i] && t.contains(QStringLiteral("CT-e nº 712\n")) &&
+        bons = nomes[i].match(QFileInfo(documentos[i]).fileName()).hasMatch() && t.contains(QStringLiteral("CT-e nº 712\n")) &&
                t.contains(QStringLiteral("Contratado: TRANSPORTES RODOLIMA LTDA, CNPJ 44555666000172")) &&
                t.contains(QStringLiteral("PRESTAÇÃO DE SERVIÇO")) && t.endsWith(QStringLiteral("Testemunha: <<TESTEMUNHA>>"));
         if (!bons) std::fprintf(stderr, "The filled contract %s reads:\n%s\n", qPrintable(documentos[i]), qPrintable(t));

@@ -35,7 +35,7 @@ bool pdvWalk(Context& c)
     auto pdvConn = erp::openDatabase(arquivo.toStdString());
     const QString senha = QStringLiteral("demo-pdv-") + QString::number(QDateTime::currentMSecsSinceEpoch());
     fakes::manager::FakeManagerServer servidor({erp::cnpjPontoDeVenda(), QStringLiteral("LOJA"), QStringLiteral("caixa"), senha});
-    erp::seedPontoDeVenda(*pdvConn, {QStringLiteral("127.0.0.1"), QString::number(servidor.porta()), QStringLiteral("LOJA"),
+    erp::seedPontoDeVenda(*pdvConn, {QStringLiteral("http://127.0.0.1"), QString::number(servidor.porta()), QStringLiteral("LOJA"),
                                      QStringLiteral("caixa"), senha});
     // The point of sale's window: the coupon and its tape.
     CaixaPdv caixaPdv(c, *pdvConn, QStringLiteral("F_PDV"), QStringLiteral("PDV - Caixa 01"),

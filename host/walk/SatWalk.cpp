@@ -39,7 +39,7 @@ bool satWalk(Context& c)
     const bool existia = QFile::exists(arquivo);
     auto pdvConn = erp::openDatabase(arquivo.toStdString());
     if (!existia)
-        erp::seedPontoDeVenda(*pdvConn, {QStringLiteral("127.0.0.1"), QStringLiteral("1"), QStringLiteral("LOJA"),
+        erp::seedPontoDeVenda(*pdvConn, {QStringLiteral("http://127.0.0.1"), QStringLiteral("1"), QStringLiteral("LOJA"),
                                          QStringLiteral("caixa"), senha});
     // The station's SAT tab: where its SAT server answers.
     erp::exec(*pdvConn, "UPDATE NORVA_PDV.PDV SET SAT_IP = 'http://127.0.0.1', SAT_PORTA = :1 WHERE SEQUENCIAL_PDV = 1",

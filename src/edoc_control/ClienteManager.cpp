@@ -2,9 +2,12 @@
 #include "platform/files/PastaTrabalho.h"
 
 #include "edoc_control/U_ControleTipoDocumento.h"
+#include "platform/net/EnderecoServico.h"
 #include "platform/net/HttpClient.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QUrl>
 
 namespace edoc_control {
@@ -23,6 +26,22 @@ bool valorDeCabecalho(const QString& v)
     return true;
 }
 
+// The setting that lets plain http reach a server that is not this computer: the environment's
+// NORVA_EDOC_PERMITE_HTTP, else [Manager] PermiteHttp of the host program's eDocManager.ini.
+bool permiteHttp()
+{
+    QString v = qEnvironmentVariable("NORVA_EDOC_PERMITE_HTTP");
+    if (!qEnvironmentVariableIsSet("NORVA_EDOC_PERMITE_HTTP")) {
+        const QString pasta = PastaProgramaHospedeiro();
+        if (!pasta.isEmpty())
+            v = QSettings(QDir(pasta).filePath(QStringLiteral("eDocManager.ini")), QSettings::IniFormat)
+                    .value(QStringLiteral("Manager/PermiteHttp"))
+                    .toString();
+    }
+    v = v.trimmed();
+    return v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
 int porta(const QUrl& u) { return u.port(u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80); }
 
 }  // namespace
@@ -36,9 +55,18 @@ void TClienteManager::configura(const TLoginManager& l)
         if (!valorDeCabecalho(*v))
             throw data::DataError(QStringLiteral("Atenção! Os parâmetros do Manager e-Doc contêm caracteres inválidos!"));
     const QString h = l.host.trimmed();
-    const bool comEsquema = h.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-                            || h.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-    serverUrl_ = h.isEmpty() ? QString() : (comEsquema ? h : QStringLiteral("http://") + h) + QLatin1Char(':') + l.porta.trimmed();
+    QString base, aviso;
+    if (!h.isEmpty()) {
+        // The password goes in every request: without a scheme the host is https, plain http only
+        // to this computer or where the setting allows it.
+        const net::EnderecoServico e = net::VerificaEndereco(h, permiteHttp());
+        if (!e.aceito()) throw data::DataError(QStringLiteral("Manager e-Doc: ") + e.erro);
+        base = e.url;
+        while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+        if (!e.aviso.isEmpty()) aviso = QStringLiteral("Manager e-Doc: ") + e.aviso;
+    }
+    serverUrl_ = base.isEmpty() ? QString() : base + QLatin1Char(':') + l.porta.trimmed();
+    aviso_ = aviso;
     // Each value percent-encoded: a '&', ';' or '=' in a password or group is the value's, not
     // the cookie's own separator.
     cookie_ = "ManagerAPIWeb=cnpj=" + net::percentEncode(l.cnpj) + "&grupo=" + net::percentEncode(l.grupo)
@@ -56,6 +84,7 @@ void TClienteManager::esquece(const QString& motivo)
     cnpj_.clear();
     grupo_.clear();
     cookie_.clear();
+    aviso_.clear();
     motivo_ = motivo;
 }
 

@@ -34,8 +34,13 @@ public:
     ~TClienteManager();
 
     // Checks and keeps the login: a value with a control character is refused (it would be a
-    // header of its own); a host written with its scheme keeps it (https is verified).
+    // header of its own). A host without a scheme is https (verified); plain http is refused
+    // unless the host is this computer or the setting (NORVA_EDOC_PERMITE_HTTP, [Manager]
+    // PermiteHttp of eDocManager.ini) allows it, and then Aviso() says so. Refused: DataError,
+    // and the last good login stays.
     void configura(const TLoginManager& login);
+    // The warning of a plain-http server the setting let through; empty otherwise.
+    QString Aviso() const { return aviso_; }
     // Back to no server at all; `motivo` tells a later request why it cannot go.
     void esquece(const QString& motivo = {});
     QString ServerURL() const { return serverUrl_; }
@@ -75,7 +80,7 @@ public:
 
 private:
     std::unique_ptr<platform::net::HttpClient> http_;
-    QString serverUrl_, delimitador_, cnpj_, grupo_, motivo_;
+    QString serverUrl_, delimitador_, cnpj_, grupo_, motivo_, aviso_;
     QByteArray cookie_;   // a secret
 };
 

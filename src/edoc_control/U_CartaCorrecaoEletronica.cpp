@@ -5,6 +5,7 @@
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Errors.h"
+#include "platform/files/PastaTrabalho.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Application.h"
 
@@ -141,7 +142,7 @@ void TF_CartaCorrecaoEletronica::visualizar()
                                                                    {QStringLiteral("url"), QStringLiteral("1")},
                                                                    {QStringLiteral("ModoImpressao"), QStringLiteral("PDF")}}));
     IdHTTP1.validaException(endereco);
-    U_NORVA::AbreArquivo(IdHTTP1.baixaPdf(endereco, chaveNota(), QDir::tempPath()));
+    U_NORVA::AbreArquivo(IdHTTP1.baixaPdf(endereco, chaveNota(), platform::files::PastaTrabalho()));
 }
 
 void TF_CartaCorrecaoEletronica::imprimir()

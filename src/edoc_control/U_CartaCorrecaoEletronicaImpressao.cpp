@@ -7,6 +7,7 @@
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Errors.h"
+#include "platform/files/PastaTrabalho.h"
 #include "platform/ui/Application.h"
 
 #include <QDir>
@@ -125,7 +126,7 @@ void TF_CartaCorrecaoEletronicaImpressao::B_PrintClick(QObject*)
                                       {QStringLiteral("url"), QStringLiteral("1")},
                                       {QStringLiteral("ModoImpressao"), QStringLiteral("PDF")}}));
         lista->IdHTTP1.validaException(endereco);
-        U_NORVA::ImprimeArquivo(lista->IdHTTP1.baixaPdf(endereco, chave, QDir::tempPath()));
+        U_NORVA::ImprimeArquivo(lista->IdHTTP1.baixaPdf(endereco, chave, platform::files::PastaTrabalho()));
     } else {
         // The component's list of the same note: its newest letter.
         TF_CartaCorrecaoEletronicaComponente* c = F_CartaCorrecaoEletronicaComponente;

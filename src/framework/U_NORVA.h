@@ -206,8 +206,8 @@ void GravaDataSetExcel(platform::data::DataSet& DataSet, const QString& Arquivo,
 // The save dialog of the export; empty when the user gives up.
 QString SelecionaArquivoExportacao();
 
-// Merges the PDF files, in list order, into the file Nome of the temporary folder and
-// returns its full path. Nome must be a plain file name.
+// Merges the PDF files, in list order, into a new file of the module's private folder
+// named after Nome (a plain file name) with a random part, 0600, and returns its full path.
 QString JuntaArquivosPDF(const QStringList& Arquivos, const QString& Nome);
 
 // Opens the file with the desktop's application for it; false when it does not exist.

@@ -296,30 +296,31 @@ void ExportaGridExcel(ui::GridTableView& Grid)
 QString JuntaArquivosPDF(const QStringList& Arquivos, const QString& Nome)
 {
     // The name comes from callers that build it from document data: it may only name a
-    // file of the temporary folder, never a path elsewhere.
+    // file, never a path elsewhere.
     if (Nome.isEmpty() || Nome == QLatin1String(".") || Nome == QLatin1String("..") || Nome.contains(QLatin1Char('/'))
         || Nome.contains(QLatin1Char('\\')))
         throw DataError(QStringLiteral("Nome de arquivo inválido: \"%1\"").arg(Nome));
     if (Arquivos.isEmpty())
         throw DataError(QStringLiteral("Nenhum arquivo PDF para juntar."));
 
-    // Written in the private folder first (an input may be the output of an earlier merge),
-    // then put in the temporary folder for the user.
-    const QString partial = platform::files::ArquivoTrabalho(Nome + QStringLiteral(".partial"));
+    // A new file of the module's private folder under a random name (0600): never a name of
+    // the shared temporary folder, never the output of an earlier merge (an input may be one).
+    QString saida;
+    try {
+        saida = platform::files::NovoArquivoTrabalho(Nome);
+    } catch (const platform::files::EArquivo& e) {
+        throw DataError(QString::fromUtf8(e.what()));
+    }
     try {
         std::vector<std::string> entradas;
         for (const QString& file : Arquivos) entradas.push_back(QFile::encodeName(file).toStdString());
-        pdf::junta(entradas, QFile::encodeName(partial).toStdString());
+        pdf::junta(entradas, QFile::encodeName(saida).toStdString());
+        platform::files::ProtegeArquivo(saida);
     } catch (const std::exception& e) {
-        QFile::remove(partial);
+        QFile::remove(saida);
         throw DataError(QStringLiteral("Erro ao juntar os arquivos PDF: %1").arg(QString::fromLocal8Bit(e.what())));
     }
-    try {
-        return platform::files::PublicaNoTemporario(partial, Nome);
-    } catch (const platform::files::EArquivo& e) {
-        QFile::remove(partial);
-        throw DataError(QString::fromUtf8(e.what()));
-    }
+    return saida;
 }
 
 // ---- opening and printing ----

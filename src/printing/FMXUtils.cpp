@@ -30,11 +30,39 @@ QString TFMXUtils::HexToString(const QString& H)
 
 QString TFMXUtils::ReplaceHexToString(const QString& H)
 {
-    QString r = H;
-    const QString marca = QStringLiteral("\\u");
-    for (qsizetype p = r.indexOf(marca); p >= 0; p = r.indexOf(marca)) {
-        const QString seis = r.mid(p, 6);
-        r.replace(seis, HexToString(r.mid(p + 2, 4)));
+    const auto hex = [](QChar c) { return c.unicode() < 128 && std::isxdigit(c.unicode()); };
+    // The code unit of the escape at i, or -1 when none stands there.
+    const auto escape = [&](qsizetype i) -> int {
+        if (i + 5 >= H.size() || H.at(i) != QLatin1Char('\\') || H.at(i + 1) != QLatin1Char('u')) return -1;
+        for (qsizetype k = i + 2; k < i + 6; ++k)
+            if (!hex(H.at(k))) return -1;
+        return H.mid(i + 2, 4).toInt(nullptr, 16);
+    };
+    QString r;
+    r.reserve(H.size());
+    qsizetype barras = 0;   // backslashes just before, as written
+    for (qsizetype i = 0; i < H.size(); ++i) {
+        const QChar c = H.at(i);
+        const int u = barras % 2 == 0 ? escape(i) : -1;
+        if (u >= 0x20 && u != '"' && u != '\\' && !QChar::isSurrogate(char32_t(u))) {
+            r += QChar(char16_t(u));
+            i += 5;
+            barras = 0;
+            continue;
+        }
+        // A character beyond the first plane comes as a pair of escapes; half a pair stays.
+        if (QChar::isHighSurrogate(char32_t(u < 0 ? 0 : u))) {
+            const int baixo = escape(i + 6);
+            if (QChar::isLowSurrogate(char32_t(baixo < 0 ? 0 : baixo))) {
+                r += QChar(char16_t(u));
+                r += QChar(char16_t(baixo));
+                i += 11;
+                barras = 0;
+                continue;
+            }
+        }
+        r += c;
+        barras = c == QLatin1Char('\\') ? barras + 1 : 0;
     }
     return r;
 }

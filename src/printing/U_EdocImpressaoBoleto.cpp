@@ -5,6 +5,7 @@
 
 #include "framework/U_NORVA.h"
 #include "platform/data/Errors.h"
+#include "platform/files/PastaTrabalho.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QDir>
@@ -20,9 +21,6 @@ namespace ui = platform::ui;
 IGerenciadorBoleto* GerenciadorNativo = nullptr;
 IGerenciadorBoleto* GerenciadorServidor = nullptr;
 TF_eDocImpressaoBoleto* F_eDocImpressaoBoleto = nullptr;
-
-// Whether the missing-address warning of the notification was made; a new form clears it.
-bool AvisoEnderecoNotificacao = false;
 
 namespace {
 
@@ -68,7 +66,6 @@ TF_eDocImpressaoBoleto::~TF_eDocImpressaoBoleto()
 
 void TF_eDocImpressaoBoleto::FormCreate(QObject*)
 {
-    AvisoEnderecoNotificacao = false;
     Empresa = 0;
     ID_SERASA_PEFIN_ITEM = 0;
     Imprimir = 1;
@@ -116,30 +113,27 @@ bool TF_eDocImpressaoBoleto::GerenciarGeracaoBoleto(TOperacaoBoleto Operacao, bo
 
 QString TF_eDocImpressaoBoleto::carregarBoleto(double SequencialTitulo)
 {
+    data::Query q;
+    q.SQL.Add(QStringLiteral("SELECT /*PRG# 0000*/ T.BOLETO_IMPRESSO, T.NOME_ARQUIVO"));
+    q.SQL.Add(QStringLiteral("FROM NORVA_FIN.TITULO_RECEBER_BOLETO T"));
+    q.SQL.Add(QStringLiteral("WHERE T.SEQUENCIAL_TITULO_RECEBER = :SEQUENCIAL_TITULO_RECEBER"));
+    q.SQL.Add(QStringLiteral("ORDER BY T.DATA_CRIACAO DESC, T.ID_TITULO_RECEBER_BOLETO DESC"));
+    q.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).SetAsFloat(SequencialTitulo);
+    q.Open();
+    if (q.IsEmpty()) return QString();
+    // The stored name (a path of another machine, perhaps) gives only the file's own name;
+    // the file is a new one of the private folder, written 0600 (an error reaches the caller).
+    QString nome = q.FieldByName(QStringLiteral("NOME_ARQUIVO")).AsString().trimmed();
+    nome = nome.mid(std::max(nome.lastIndexOf(QLatin1Char('/')), nome.lastIndexOf(QLatin1Char('\\'))) + 1);
+    nome.remove(QChar(0));
+    if (nome.isEmpty() || nome == QLatin1String(".") || nome == QLatin1String(".."))
+        nome = QStringLiteral("Tit") + QString::number(SequencialTitulo, 'g', 15) + QStringLiteral(".pdf");
     try {
-        data::Query q;
-        q.SQL.Add(QStringLiteral("SELECT /*PRG# 0000*/ T.BOLETO_IMPRESSO, T.NOME_ARQUIVO"));
-        q.SQL.Add(QStringLiteral("FROM NORVA_FIN.TITULO_RECEBER_BOLETO T"));
-        q.SQL.Add(QStringLiteral("WHERE T.SEQUENCIAL_TITULO_RECEBER = :SEQUENCIAL_TITULO_RECEBER"));
-        q.SQL.Add(QStringLiteral("ORDER BY T.DATA_CRIACAO DESC, T.ID_TITULO_RECEBER_BOLETO DESC"));
-        q.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).SetAsFloat(SequencialTitulo);
-        q.Open();
-        if (q.IsEmpty()) return QString();
-        QString nome = QFileInfo(q.FieldByName(QStringLiteral("NOME_ARQUIVO")).AsString().trimmed()).fileName();
-        if (nome.isEmpty()) {
-            QString agora;
-            for (const QChar c : QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")))
-                if (c.isDigit()) agora += c;
-            nome = QStringLiteral("Tit") + QString::number(SequencialTitulo, 'g', 15) + agora + QStringLiteral(".pdf");
-        }
-        const QString caminho = QDir(QDir::tempPath()).filePath(nome);
-        QFile f(caminho);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
-        const QByteArray pdf = q.FieldByName(QStringLiteral("BOLETO_IMPRESSO")).AsBytes();
-        if (f.write(pdf) != pdf.size()) return QString();
+        const QString caminho = platform::files::NovoArquivoTrabalho(nome);
+        platform::files::GravaArquivo(caminho, q.FieldByName(QStringLiteral("BOLETO_IMPRESSO")).AsBytes());
         return caminho;
-    } catch (const std::exception&) {
-        return QString();
+    } catch (const platform::files::EArquivo& e) {
+        throw data::DataError(QString::fromUtf8(e.what()));
     }
 }
 
@@ -227,6 +221,16 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
     bool resultado = true;
     bool recusado = false;
     QStringList listaA;
+    // Each title's file is stored with the title (and read into its e-mail) as it is made or
+    // loaded; the run removes them all when it ends, however it ends: only the merged file
+    // that is shown stays, in the private folder.
+    struct Arquivos {
+        QStringList lista;
+        ~Arquivos()
+        {
+            for (const QString& a : lista) QFile::remove(a);
+        }
+    } daExecucao;
     // Whether anything goes to the final print, from every title's outcome.
     bool imprimirNoFim = false;
     // Accounts the run stopped for: their later titles get no number.
@@ -362,10 +366,12 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
                     GerarNotificacaoEnvioBoleto(titulo, caminho, notificar);
                 }
             } catch (...) {
+                if (!caminho.isEmpty()) QFile::remove(caminho);
                 resultado = false;
                 throw;
             }
         }
+        if (!caminho.isEmpty()) daExecucao.lista << caminho;
         if (imprimirTitulo && !caminho.isEmpty()) {
             listaA << caminho;
             imprimirNoFim = true;

@@ -159,6 +159,9 @@ private:
     [[noreturn]] void erroValidacao(const QString& mensagem);
     // A progress line in the open manager's box; false when no manager is open.
     bool log(const QString& texto, platform::ui::Color cor);
+    // An error of a print: raised for the screens that report by exception, else a red line
+    // of the open manager or an error box.
+    void informaErro(const QString& mensagem);
     void criarConsultas();
     void criarDuplicata();
     // The title selection opened for a run: the text by the showing manager's page, one

@@ -17,7 +17,6 @@ namespace printing {
 namespace data = platform::data;
 namespace ui = platform::ui;
 
-extern bool AvisoEnderecoNotificacao;
 
 bool TF_eDocImpressaoBoleto::GravaBoletoGerado(const QString& Arquivo, const QString& Origem, double SequencialTitulo,
                                                double ValorBoleto, const QString& Justificativa,
@@ -90,7 +89,10 @@ bool TF_eDocImpressaoBoleto::ImprimeBoletoGerado(double SequencialTitulo, bool V
         const QString caminho = carregarBoleto(SequencialTitulo);
         if (caminho.isEmpty()) return false;
         return Visualizar ? U_NORVA::AbreArquivo(caminho) : U_NORVA::ImprimeArquivo(caminho);
-    } catch (const std::exception&) {
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        informaErro(QStringLiteral("O boleto do título não pôde ser aberto: ") + QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -103,7 +105,7 @@ bool TF_eDocImpressaoBoleto::ImprimeBoletosGerados(const QStringList& Boletos)
         pref.Open();
         const bool visualiza = !pref.IsEmpty() &&
                                pref.FieldByName(QStringLiteral("MODO_EMISSAO_DOCUMENTO_EDOC")).AsString() == QLatin1String("V");
-        const QString juntado = Boletos.isEmpty() ? QString() : U_NORVA::JuntaArquivosPDF(Boletos, QStringLiteral("Merge.pdf"));
+        const QString juntado = Boletos.isEmpty() ? QString() : U_NORVA::JuntaArquivosPDF(Boletos, QStringLiteral("Boletos.pdf"));
         if (juntado.isEmpty()) {
             const QString m = QStringLiteral("Nenhum Boleto a Ser Impresso!");
             if (ImpressaoBoletoPelaTelaTituloReceber) throw data::DataError(m);
@@ -113,9 +115,18 @@ bool TF_eDocImpressaoBoleto::ImprimeBoletosGerados(const QStringList& Boletos)
         if (visualiza || Imprimir == 0) U_NORVA::AbreArquivo(juntado);
         else U_NORVA::ImprimeArquivo(juntado);
         return true;
-    } catch (const std::exception&) {
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        informaErro(QStringLiteral("Os boletos não puderam ser impressos: ") + QString::fromUtf8(e.what()));
         return false;
     }
+}
+
+void TF_eDocImpressaoBoleto::informaErro(const QString& mensagem)
+{
+    if (ImpressaoBoletoPelaTelaTituloReceber) throw data::DataError(mensagem);
+    if (!log(mensagem, ui::clRed)) ui::MessageDlg(mensagem, ui::MsgDlgType::Error, ui::mbOK);
 }
 
 bool TF_eDocImpressaoBoleto::GerarNotificacaoEnvioBoleto(double SequencialTitulo, bool Enviar)
@@ -193,6 +204,15 @@ bool TF_eDocImpressaoBoleto::GerarNotificacaoEnvioBoleto(double SequencialTitulo
     e.adicionarTag(QStringLiteral("<TITULO_NUMERO_NOTA>"), d("NOTA_SAIDA").AsString());
 
     const QString caminho = Caminho.isEmpty() ? carregarBoleto(SequencialTitulo) : Caminho;
+    // A file loaded here only for the attachment is read into the queued e-mail: removed
+    // when this call ends.
+    struct Remove {
+        QString arquivo;
+        ~Remove()
+        {
+            if (!arquivo.isEmpty()) QFile::remove(arquivo);
+        }
+    } remove{Caminho.isEmpty() ? caminho : QString()};
     if (!caminho.isEmpty()) {
         auto anexo = std::make_shared<framework::TAnexo>();
         anexo->nomeArquivo = QFileInfo(caminho).fileName();
@@ -205,7 +225,9 @@ bool TF_eDocImpressaoBoleto::GerarNotificacaoEnvioBoleto(double SequencialTitulo
     if (!destinatarios.trimmed().isEmpty() && !remetente.trimmed().isEmpty()) return composer->notificar({n});
 
     IGerenciadorBoleto* gerenciador = GerenciadorServidor ? GerenciadorServidor : GerenciadorNativo;
-    if (AvisoEnderecoNotificacao || !gerenciador) return true;
+    // Each title without an address is told with its own note and is not sent, whatever
+    // the titles before it were.
+    if (!gerenciador) return true;
     data::Query nfe;
     nfe.SQL.Add(QStringLiteral("SELECT NF.NUMERO_DOCUMENTO, NF.SERIE FROM NORVA_FIN.TITULO_RECEBER T"));
     nfe.SQL.Add(QStringLiteral("  JOIN NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER RT ON RT.SEQUENCIAL_TITULO_RECEBER = "
@@ -227,7 +249,6 @@ bool TF_eDocImpressaoBoleto::GerarNotificacaoEnvioBoleto(double SequencialTitulo
                                               "Entidade) para a NFe ") +
                                    numero + QStringLiteral(" série ") + serie,
                                ui::clRed);
-    AvisoEnderecoNotificacao = true;
     return false;
 }
 

@@ -63,7 +63,9 @@ void TF_eDocImpressaoBoleto::PreencheTituloBoleto(int OpcaoValor, bool Laser)
     const int banco = int(Codigo_Banco);
 
     if (!f("LOCAL_PAGAMENTO").IsNull()) t.LocalPagamento = texto("LOCAL_PAGAMENTO");
-    else t.LocalPagamento = banco == 341 ? QStringLiteral("APÓS O VENCIMENTO PAGUE SOMENTE NO ITAÚ") : texto("CIDADE");
+    // Where the slip may be paid: an instruction, never a city.
+    else t.LocalPagamento = banco == 341 ? QStringLiteral("APÓS O VENCIMENTO PAGUE SOMENTE NO ITAÚ")
+                                         : QStringLiteral("PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO");
     t.Cedente.LinhaDigitavelRecibPagador = f("LINHA_DIGITAVEL_RECIB_PAGADOR").AsInteger();
     t.DataVencimento = f("DATA_VENCIMENTO").AsDate();
     t.DataJuliana = texto("VENCIMENTO_JULIANO");
@@ -116,8 +118,10 @@ void TF_eDocImpressaoBoleto::PreencheTituloBoleto(int OpcaoValor, bool Laser)
         conta.DigitoContrato = id.mid(13, 1);
     }
     data::Query& cedente = Q_DadosCedente;
-    if (conta.BancoCorrespondente == QLatin1String("320")) {
+    if (conta.BancoCorrespondente == QLatin1String("320"))
         t.Cedente.RazaoSocial = cedente.FieldByName(QStringLiteral("CEDENTE")).AsString();
+    // The slip shows the beneficiary's CNPJ and address, whatever the bank.
+    if (!cedente.IsEmpty()) {
         t.Cedente.NumeroCPFCGC = Rotinas::FormataNumero15(cedente.FieldByName(QStringLiteral("CGC")).AsString());
         t.Cedente.Endereco.Rua = cedente.FieldByName(QStringLiteral("ENDERECO")).AsString();
         t.Cedente.Endereco.CEP = cedente.FieldByName(QStringLiteral("CEP")).AsString().left(8);

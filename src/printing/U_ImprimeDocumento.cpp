@@ -150,8 +150,12 @@ QStringList gravaDocumentos(const QString& nomeArquivo, const std::vector<QByteA
         const QString n = i == 0 ? nome
                                  : base + QLatin1Char('_') + QString::number(i + 1) +
                                        (extensao.isEmpty() ? QString() : QLatin1Char('.') + extensao);
+        // A new file of the module's private folder under a name of its own (0600): never a
+        // name of the shared temporary folder, never the file of an earlier print.
         try {
-            arquivos << platform::files::GravaNoTemporario(n, documentos[i]);
+            const QString caminho = platform::files::NovoArquivoTrabalho(n);
+            platform::files::GravaArquivo(caminho, documentos[i]);
+            arquivos << caminho;
         } catch (const platform::files::EArquivo& e) {
             throw data::DataError(QString::fromUtf8(e.what()));
         }

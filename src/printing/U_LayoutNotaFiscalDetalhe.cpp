@@ -225,7 +225,8 @@ void TF_LayoutNotaFiscalDetalhe::NewReport()
 void TF_LayoutNotaFiscalDetalhe::AtualizaQuerysReport()
 {
     PreparaConsultasLayoutNota(Q_NotaFiscal, Q_ItemNota);
-    // The latest note printed with this layout gives the designer its data; none: empty.
+    // The latest note printed with this layout gives the designer its data (a cancelled or
+    // unprinted one would show what no form carries); none: empty.
     data::Query q(QStringLiteral("Data_Base"));
     q.SQL.Add("SELECT MAX(N.ID_NOTA_FISCAL) ID_NOTA_FISCAL FROM NORVA_NFE.NOTA_FISCAL N");
     q.SQL.Add("  JOIN NORVA_MAT.NOTA_SAIDA S ON S.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL");
@@ -233,6 +234,7 @@ void TF_LayoutNotaFiscalDetalhe::AtualizaQuerysReport()
     q.SQL.Add("  JOIN NORVA_VEN.CATEGORIA_PEDIDO C");
     q.SQL.Add("    ON C.SEQUENCIAL_CATEGORIA_PEDIDO = NVL(P.SEQUENCIAL_CATEGORIA_PEDIDO, S.SEQUENCIAL_CATEGORIA_PEDIDO)");
     q.SQL.Add(" WHERE C.ID_LAYOUT_NOTA_FISCAL = :ID_LAYOUT_NOTA_FISCAL");
+    q.SQL.Add("   AND N.SITUACAO = 'A'");
     q.ParamByName(QStringLiteral("ID_LAYOUT_NOTA_FISCAL"))
         .SetAsFloat(lista_.MainTable.FieldByName(QStringLiteral("ID_LAYOUT_NOTA_FISCAL")).AsFloat());
     q.Open();

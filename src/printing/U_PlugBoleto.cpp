@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QSettings>
 #include <QThread>
+#include <QUrl>
 
 namespace printing {
 
@@ -196,12 +197,16 @@ ClientePlugBoleto::ClientePlugBoleto(data::DataSet& dados)
     const QString token = ajuste("NORVA_PLUGBOLETO_TOKEN_SH", "TokenSoftwareHouse");
     if (cnpj.isEmpty() || token.isEmpty())
         throw data::DataError(QStringLiteral("As credenciais do serviço de registro de boletos não estão configuradas."));
+    // The beneficiary is the dataset's own: never a CNPJ of someone else's.
     const data::Field* cedente = dados.FindField(QStringLiteral("CNPJ"));
+    const QString cnpjCedente = cedente ? cedente->AsString().trimmed() : QString();
+    if (cnpjCedente.isEmpty())
+        throw data::DataError(QStringLiteral("O CNPJ do beneficiário não foi informado para o serviço de registro de boletos."));
+    token_ = token;
     cabecalhos_ << qMakePair(QByteArray("Content-Type"), QByteArray("application/json"))
                 << qMakePair(QByteArray("cnpj-sh"), cnpj.toLatin1())
                 << qMakePair(QByteArray("token-sh"), token.toLatin1())
-                << qMakePair(QByteArray("cnpj-cedente"),
-                             (cedente ? cedente->AsString() : ajuste("NORVA_PLUGBOLETO_CNPJ_CEDENTE", "CnpjCedentePadrao")).toLatin1());
+                << qMakePair(QByteArray("cnpj-cedente"), cnpjCedente.toLatin1());
 }
 
 QByteArray ClientePlugBoleto::envia(const QByteArray& metodo, const QString& url, const QByteArray& corpo)
@@ -226,6 +231,68 @@ QByteArray ClientePlugBoleto::Post(const QString& url, const QString& corpo) { r
 std::unique_ptr<ClientePlugBoleto> CriaClienteHTTPBoleto(data::DataSet& dados) { return std::make_unique<ClientePlugBoleto>(dados); }
 
 int PausaInclusaoPlugBoleto() { return milissegundos("NORVA_PLUGBOLETO_PAUSA_INCLUSAO", "PausaInclusao", 150); }
+
+// ---- Replies -------------------------------------------------------------------------------
+
+RespostaInclusao LeRespostaInclusao(const QByteArray& corpo)
+{
+    const json::Value resposta = objetoDe(TFMXUtils::ReplaceHexToString(QString::fromUtf8(corpo)));
+    RespostaInclusao r;
+    const json::Value sucesso = caminho(resposta, {"_dados", "_sucesso"});
+    if (sucesso.isArray() && !sucesso.array().isEmpty()) {
+        r.sucesso = true;
+        r.id = caminho(sucesso, {0, "idintegracao"}).toText();
+        return r;
+    }
+    r.id = caminho(resposta, {"_dados", "_falha", 0, "_dados", "idintegracao"}).toText();
+    r.erro = TFMXUtils::ReplaceHexToString(QString::fromUtf8(caminho(resposta, {"_dados", "_falha", 0, "_erro", "erros"}).toJson()));
+    r.erro.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+    return r;
+}
+
+RespostaConsulta LeRespostaConsulta(const QByteArray& corpo)
+{
+    const json::Value resposta = objetoDe(QString::fromUtf8(corpo));
+    if (!resposta.object().contains(QStringLiteral("_dados")))
+        throw data::DataError(QStringLiteral("Atenção boleto não processado! Objeto _dados não encontrado"));
+    const json::Value dados = caminho(resposta, {"_dados"});
+    RespostaConsulta r;
+    if (!dados.isArray() || dados.array().isEmpty()) return r;
+    r.encontrado = true;
+    r.situacao = caminho(dados, {0, "situacao"}).toText().toUpper();
+    r.motivo = caminho(dados, {0, "motivo"}).toText();
+    return r;
+}
+
+RespostaImpressao LeRespostaImpressao(const QByteArray& corpo)
+{
+    const QString texto = QString::fromUtf8(corpo);
+    RespostaImpressao r;
+    r.falha = texto.contains(QLatin1String("FALHA"));
+    r.processando = texto.contains(QLatin1String("PROCESSANDO"));
+    const json::Value resposta = objetoDe(texto);
+    if (r.falha) return r;
+    if (!resposta.object().contains(QStringLiteral("_dados")))
+        throw data::DataError(QStringLiteral("Atenção boleto não processado! Objeto _dados não encontrado"));
+    r.protocolo = caminho(resposta, {"_dados", "protocolo"}).toText();
+    return r;
+}
+
+bool CorpoEPdf(const QByteArray& corpo) { return corpo.startsWith("%PDF-"); }
+
+QString SegmentoUrl(const QString& valor)
+{
+    const QString v = valor.trimmed();
+    if (v.isEmpty() || v == QLatin1String(".") || v == QLatin1String(".."))
+        throw data::DataError(QStringLiteral("Resposta inválida do serviço de registro de boletos: identificador \"%1\"").arg(valor));
+    return QString::fromLatin1(QUrl::toPercentEncoding(v));
+}
+
+QString MascaraSegredo(QString texto, const QString& segredo)
+{
+    if (!segredo.isEmpty()) texto.replace(segredo, QStringLiteral("****"));
+    return texto;
+}
 
 // ---- Bodies --------------------------------------------------------------------------------
 
@@ -343,11 +410,12 @@ void IncluiBoletos(data::Query& titulos, data::DataSet& observacao, const LogBol
     QStringList sucessos, erros;
     titulos.First();
     TServicosPlugBoleto servicos;
-    const data::Field* homologada = titulos.FindField(QStringLiteral("conta_homologada"));
-    servicos.setProducao(homologada ? homologada->AsString() : QStringLiteral("0"));
 
     for (int i = 0; i < lista.size() && !titulos.Eof(); ++i, titulos.Next()) {
         if (!campoTexto(titulos, "ID_INTEGRACAO_PLUGBOLETO").trimmed().isEmpty()) continue;
+        // Each title goes to the environment of its own account.
+        servicos.setProducao(campoTexto(titulos, "conta_homologada").trimmed() == QLatin1String("1") ? QStringLiteral("1")
+                                                                                                     : QStringLiteral("0"));
         tLogBoleto h;
         const double chave = titulos.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat();
         h.sequencial_ttulo_receber = chave;
@@ -361,53 +429,40 @@ void IncluiBoletos(data::Query& titulos, data::DataSet& observacao, const LogBol
                                                                  QString::fromUtf8(lista.items().at(i).toJson()) + QStringLiteral("]"));
             h.json_envio = corpo;
             try {
-                h.json_retorno = TFMXUtils::ReplaceHexToString(QString::fromUtf8(cliente->Post(servicos.IncluiServicoBoleto(), corpo)));
-                const json::Value resposta = objetoDe(h.json_retorno);
-                const json::Value sucesso = caminho(resposta, {"_dados", "_sucesso"});
-                if (sucesso.isArray() && !sucesso.array().isEmpty()) {
-                    const QString id = caminho(sucesso, {0, "idintegracao"}).toText();
+                const QByteArray retorno = cliente->Post(servicos.IncluiServicoBoleto(), corpo);
+                h.json_retorno = cliente->semSegredo(TFMXUtils::ReplaceHexToString(QString::fromUtf8(retorno)));
+                const RespostaInclusao r = LeRespostaInclusao(retorno);
+                if (r.sucesso) {
                     const QString frase = QStringLiteral("Boleto com título nosso número ") + nnb + QStringLiteral(" foi incluído.");
                     sucessos << frase;
-                    vincula(id);
+                    vincula(r.id);
                     h.resultado = QStringLiteral("Sucesso");
                     h.mensagem = frase;
                 } else {
-                    const QString id = caminho(resposta, {"_dados", "_falha", 0, "_dados", "idintegracao"}).toText();
-                    QString erro = TFMXUtils::ReplaceHexToString(
-                        QString::fromUtf8(caminho(resposta, {"_dados", "_falha", 0, "_erro", "erros"}).toJson()));
-                    erro.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
-                    if (!id.isEmpty()) vincula(id);
-                    else erros << QStringLiteral("Ocorreu um erro:") + erro;
+                    if (!r.id.isEmpty()) vincula(r.id);
+                    else erros << QStringLiteral("Ocorreu um erro:") + r.erro;
                     h.resultado = QStringLiteral("Erro");
-                    h.mensagem = erro;
+                    h.mensagem = cliente->semSegredo(r.erro);
                 }
             } catch (const ErroStatusPlugBoleto& e) {
-                h.json_retorno = QString::fromUtf8(e.corpo());
-                if (e.status() == 400) {
-                    if (log)
-                        erros << QStringLiteral("Boleto com o título nosso número ") + nnb + QStringLiteral(" não foi incluído. ")
-                              << QStringLiteral("Verifique os campos Cedente Conta Número, Cedente Código Banco e/ou Cedente "
-                                                "Convenio Número. Campos Obrigatórios. ");
-                    else
-                        ui::MessageDlg(QStringLiteral(" Boleto ") + nnb + QStringLiteral(" não Gerado, Verifique os campos Cedente "
-                                                                                         "Conta Número, Cedente Código Banco e/ou "
-                                                                                         "Cedente Convenio Número. Campos Obrigatórios."),
-                                       ui::MsgDlgType::Warning, ui::mbOK);
-                } else if (e.status() == 403) {
-                    if (log)
-                        erros << QStringLiteral("Boleto com título nosso número ") + nnb + QStringLiteral(" não foi incluído. ")
-                              << QStringLiteral("Número do Banco, Conta e/ou Dígito Verificador Inválidos. ");
-                    else
-                        ui::MessageDlg(QStringLiteral(" Boleto ") + nnb +
-                                           QStringLiteral(" não Gerado, Número do Banco, Conta e/ou Dígito Verificador Inválidos. "),
-                                       ui::MsgDlgType::Warning, ui::mbOK);
-                }
+                // Every refusal is told: in the progress box, or raised at the end without one.
+                h.json_retorno = cliente->semSegredo(QString::fromUtf8(e.corpo()));
+                if (e.status() == 400)
+                    erros << QStringLiteral("Boleto com o título nosso número ") + nnb + QStringLiteral(" não foi incluído. ")
+                          << QStringLiteral("Verifique os campos Cedente Conta Número, Cedente Código Banco e/ou Cedente "
+                                            "Convenio Número. Campos Obrigatórios. ");
+                else if (e.status() == 403)
+                    erros << QStringLiteral("Boleto com título nosso número ") + nnb + QStringLiteral(" não foi incluído. ")
+                          << QStringLiteral("Número do Banco, Conta e/ou Dígito Verificador Inválidos. ");
+                else
+                    erros << QStringLiteral("Boleto com título nosso número ") + nnb + QStringLiteral(" não foi incluído. ")
+                          << QStringLiteral("O serviço de registro respondeu HTTP %1. ").arg(e.status());
                 h.resultado = QStringLiteral("Erro");
-                h.mensagem = QString::fromUtf8(e.corpo());
+                h.mensagem = h.json_retorno;
             }
         } catch (const std::exception& e) {
             h.resultado = QStringLiteral("Erro");
-            h.mensagem = QString::fromUtf8(e.what());
+            h.mensagem = cliente->semSegredo(QString::fromUtf8(e.what()));
             GravaHistoricoPlugBoleto(h, chave);
             throw;
         }
@@ -430,8 +485,8 @@ void DescartaBoleto(data::DataSet& dados, const QString& idIntegracao)
     a.append(idIntegracao);
     auto cliente = CriaClienteHTTPBoleto(dados);
     TServicosPlugBoleto servicos;
-    const data::Field* homologada = dados.FindField(QStringLiteral("conta_homologada"));
-    servicos.setProducao(homologada ? homologada->AsString() : QStringLiteral("0"));
+    servicos.setProducao(campoTexto(dados, "conta_homologada").trimmed() == QLatin1String("1") ? QStringLiteral("1")
+                                                                                              : QStringLiteral("0"));
     const QString resposta = TFMXUtils::ReplaceHexToString(
         QString::fromUtf8(cliente->Post(servicos.DescartaServicoBoleto(), TFMXUtils::ReplaceHexToString(QString::fromUtf8(a.toJson())))));
     objetoDe(resposta);
@@ -442,55 +497,70 @@ void ImprimeBoletos(data::DataSet& titulos, const QString& origem, const QString
     auto cliente = CriaClienteHTTPBoleto(titulos);
     titulos.First();
     TServicosPlugBoleto servicos;
-    const data::Field* homologada = titulos.FindField(QStringLiteral("conta_homologada"));
-    servicos.setProducao(homologada ? homologada->AsString() : QStringLiteral("0"));
     const int pausa = milissegundos("NORVA_PLUGBOLETO_PAUSA_IMPRESSAO", "PausaImpressao", 100);
+    const int tentativas = std::max(1, milissegundos("NORVA_PLUGBOLETO_TENTATIVAS_PDF", "TentativasPdf", 5));
 
     for (; !titulos.Eof(); titulos.Next()) {
         const double chave = titulos.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsInteger();
         const data::Field& idCampo = titulos.FieldByName(QStringLiteral("ID_INTEGRACAO_PLUGBOLETO"));
         if (idCampo.IsNull()) continue;
+        // Each title goes to the environment of its own account.
+        servicos.setProducao(campoTexto(titulos, "conta_homologada").trimmed() == QLatin1String("1") ? QStringLiteral("1")
+                                                                                                     : QStringLiteral("0"));
         tLogBoleto h;
         h.sequencial_ttulo_receber = chave;
         try {
             const QString id = idCampo.AsString();
-            const QString url = servicos.ConsultaBoleto() + QStringLiteral("?IdIntegracao=") + id;
+            // The id goes as one query value and the protocol as one path segment, encoded:
+            // what the service answers never chooses another path of its hosts.
+            const QString url = servicos.ConsultaBoleto() + QStringLiteral("?IdIntegracao=") + SegmentoUrl(id);
             h.json_envio = url;
-            h.json_retorno = QString::fromUtf8(cliente->Get(url));
-            const json::Value dados = caminho(objetoDe(h.json_retorno), {"_dados"});
-            if (dados.toJson() != "[]" && dados.isArray()) {
-                const QString corpo = MontaJsonImpressao(titulos, id);
-                const QString resposta = QString::fromUtf8(cliente->Post(servicos.SolicitandoPDF(), corpo));
-                h.json_retorno = resposta;
-                if (resposta.contains(QLatin1String("FALHA"))) {
-                    const QString consulta = QString::fromUtf8(cliente->Get(servicos.ConsultaBoleto() + QStringLiteral("?idIntegracao=") + id));
-                    const QString motivo = caminho(objetoDe(consulta), {"_dados", 0, "motivo"}).toText();
-                    DescartaBoleto(titulos, id);
-                    ui::MessageDlg(QStringLiteral("Atenção! Boleto em situação de Falha, por favor, verifique os dados do título."),
-                                   ui::MsgDlgType::Warning, ui::mbOK);
-                    throw data::DataError(QStringLiteral("Boleto em situação de Falha: ") + motivo);
-                }
-                if (resposta.contains(QLatin1String("PROCESSANDO"))) h.mensagem = QStringLiteral("Impressão em processamento");
-                const json::Value resp = objetoDe(resposta);
-                if (!resp.object().contains(QStringLiteral("_dados")))
-                    throw data::DataError(QStringLiteral("Atenção boleto não processado! Objeto _dados não encontrado"));
-                const QString protocolo = caminho(resp, {"_dados", "protocolo"}).toText();
+            const QByteArray consulta = cliente->Get(url);
+            h.json_retorno = cliente->semSegredo(QString::fromUtf8(consulta));
+            if (!LeRespostaConsulta(consulta).encontrado)
+                throw data::DataError(QStringLiteral("O serviço de registro não encontrou o boleto ") + id + QLatin1Char('.'));
+            const QString corpo = MontaJsonImpressao(titulos, id);
+            const QByteArray resposta = cliente->Post(servicos.SolicitandoPDF(), corpo);
+            h.json_retorno = cliente->semSegredo(QString::fromUtf8(resposta));
+            const RespostaImpressao impressao = LeRespostaImpressao(resposta);
+            if (impressao.falha) {
+                const RespostaConsulta c = LeRespostaConsulta(
+                    cliente->Get(servicos.ConsultaBoleto() + QStringLiteral("?idIntegracao=") + SegmentoUrl(id)));
+                DescartaBoleto(titulos, id);
+                ui::MessageDlg(QStringLiteral("Atenção! Boleto em situação de Falha, por favor, verifique os dados do título."),
+                               ui::MsgDlgType::Warning, ui::mbOK);
+                throw data::DataError(QStringLiteral("Boleto em situação de Falha: ") + c.motivo);
+            }
+            if (impressao.processando) h.mensagem = QStringLiteral("Impressão em processamento");
+            const QString pdf = servicos.ProtocoloPDF() + SegmentoUrl(impressao.protocolo);
+            // The service renders the PDF in its own time: a few tries, each after the pause;
+            // only a body that is a PDF is the boleto.
+            QByteArray arquivo;
+            for (int t = 0; t < tentativas && !CorpoEPdf(arquivo); ++t) {
                 QThread::msleep(pausa);
-                TDadosBoleto b;
-                b.sequencialTitulo = chave;
-                b.valorBoleto = titulos.FieldByName(QStringLiteral("VALOR")).AsFloat();
-                b.arquivoBoleto = cliente->Get(servicos.ProtocoloPDF() + protocolo);
-                b.nomeArquivo = QStringLiteral("pb_%1_%2.pdf").arg(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")), id);
-                if (modulo == QLatin1String("E-DOC")) {
-                    if (BoletoSemRegistro(chave)) GravaBoletoTitulo(b, origem, justificativa);
-                } else if (modulo == QLatin1String("TITULOS_RECEBER")) {
-                    GravaBoletoTitulo(b, origem, justificativa);
+                try {
+                    arquivo = cliente->Get(pdf);
+                } catch (const ErroStatusPlugBoleto&) {
+                    arquivo.clear();
                 }
+            }
+            if (!CorpoEPdf(arquivo))
+                throw data::DataError(QStringLiteral("O PDF do boleto ") + id +
+                                      QStringLiteral(" não foi entregue pelo serviço de registro; nada foi gravado."));
+            TDadosBoleto b;
+            b.sequencialTitulo = chave;
+            b.valorBoleto = titulos.FieldByName(QStringLiteral("VALOR")).AsFloat();
+            b.arquivoBoleto = arquivo;
+            b.nomeArquivo = QStringLiteral("pb_%1_%2.pdf").arg(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")), id);
+            if (modulo == QLatin1String("E-DOC")) {
+                if (BoletoSemRegistro(chave)) GravaBoletoTitulo(b, origem, justificativa);
+            } else if (modulo == QLatin1String("TITULOS_RECEBER")) {
+                GravaBoletoTitulo(b, origem, justificativa);
             }
             h.resultado = QStringLiteral("Sucesso");
         } catch (const std::exception& e) {
             h.resultado = QStringLiteral("Erro");
-            h.mensagem = QString::fromUtf8(e.what());
+            h.mensagem = cliente->semSegredo(QString::fromUtf8(e.what()));
             GravaHistoricoPlugBoleto(h, chave);
             throw data::DataError(h.mensagem);
         }

@@ -9,15 +9,17 @@
 //   ApiHomologacao, NORVA_PLUGBOLETO_IMPRESSAO_PRODUCAO / ImpressaoProducao,
 //   NORVA_PLUGBOLETO_IMPRESSAO_HOMOLOGACAO / ImpressaoHomologacao: the four base addresses;
 //   NORVA_PLUGBOLETO_CNPJ_SH / CnpjSoftwareHouse, NORVA_PLUGBOLETO_TOKEN_SH / TokenSoftwareHouse:
-//   the software house's credentials; NORVA_PLUGBOLETO_CNPJ_CEDENTE / CnpjCedentePadrao: the
-//   beneficiary CNPJ of a dataset without one; NORVA_PLUGBOLETO_CA_BUNDLE / CaBundle: the
+//   the software house's credentials; NORVA_PLUGBOLETO_CA_BUNDLE / CaBundle: the
 //   authorities the service's TLS certificate is checked against (the system's when empty);
 //   NORVA_PLUGBOLETO_TEMPO_LIMITE / TempoLimite (ms, 30000): every request's time-out;
-//   NORVA_PLUGBOLETO_PAUSA_IMPRESSAO / PausaImpressao (ms, 100): the wait between the print
-//   request and the PDF fetch; NORVA_PLUGBOLETO_PAUSA_INCLUSAO / PausaInclusao (ms, 150): the
-//   managers' wait between inclusion and print.
-// The credentials travel in the request headers only: the history keeps bodies, addresses
-// and replies, never a header.
+//   NORVA_PLUGBOLETO_PAUSA_IMPRESSAO / PausaImpressao (ms, 100): the wait before each try of
+//   the PDF fetch; NORVA_PLUGBOLETO_TENTATIVAS_PDF / TentativasPdf (5): how many tries the
+//   fetch makes before the PDF counts as not ready; NORVA_PLUGBOLETO_PAUSA_INCLUSAO /
+//   PausaInclusao (ms, 150): the managers' wait between inclusion and print.
+// The beneficiary's CNPJ comes from each dataset; a dataset without one is refused. The
+// credentials travel in the request headers only: the history keeps bodies, addresses and
+// replies, never a header, and the token is masked wherever a reply repeats it. Each title
+// goes to the environment of its own account (`conta_homologada`).
 
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Color.h"
@@ -73,6 +75,34 @@ struct tLogBoleto {
 // A progress line (colour, bold unless black); empty when the caller has no progress box.
 using LogBoleto = std::function<void(const QString& texto, platform::ui::Color cor)>;
 
+// The service's replies as read, pure functions of the reply's bytes (a reply that is not
+// what the service sends raises data::DataError).
+struct RespostaInclusao {
+    bool sucesso = false;   // "_dados"."_sucesso" is a non-empty array
+    QString id;             // of the success, or of the failure that names an earlier one
+    QString erro;           // the failure's error list, braces removed
+};
+RespostaInclusao LeRespostaInclusao(const QByteArray& corpo);
+struct RespostaConsulta {
+    bool encontrado = false;   // "_dados" holds the boleto
+    QString situacao;          // upper-cased
+    QString motivo;
+};
+RespostaConsulta LeRespostaConsulta(const QByteArray& corpo);
+struct RespostaImpressao {
+    bool falha = false;
+    bool processando = false;
+    QString protocolo;
+};
+RespostaImpressao LeRespostaImpressao(const QByteArray& corpo);
+// Whether a body is a PDF file (its header), not an error page or a JSON reply.
+bool CorpoEPdf(const QByteArray& corpo);
+// A value from a reply as one percent-encoded path segment or query value; an empty value or
+// a dot segment is refused.
+QString SegmentoUrl(const QString& valor);
+// The text with every occurrence of the secret masked.
+QString MascaraSegredo(QString texto, const QString& segredo);
+
 // An HTTP client of the service with its headers; a status outside 2xx is raised as
 // ErroStatusPlugBoleto.
 class ClientePlugBoleto {
@@ -81,11 +111,14 @@ public:
     QByteArray Get(const QString& url);
     QByteArray Post(const QString& url, const QString& corpo);
     const platform::net::Headers& cabecalhos() const { return cabecalhos_; }
+    // A reply or message with the software house's token masked, for the history.
+    QString semSegredo(const QString& texto) const { return MascaraSegredo(texto, token_); }
 
 private:
     QByteArray envia(const QByteArray& metodo, const QString& url, const QByteArray& corpo);
     platform::net::HttpClient http_;
     platform::net::Headers cabecalhos_;
+    QString token_;
 };
 
 class ErroStatusPlugBoleto : public std::runtime_error {

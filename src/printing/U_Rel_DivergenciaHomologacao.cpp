@@ -40,6 +40,8 @@ TF_Rel_DivergenciaHomologacao::TF_Rel_DivergenciaHomologacao(QObject* owner)
     Q_DivergenciaHomologacaoBoleto.SQL.Add("  JOIN NORVA_FIN.ESPECIE_COBRANCA EC ON EC.ID_ESPECIE_COBRANCA = D.ID_ESPECIE_COBRANCA");
     Q_DivergenciaHomologacaoBoleto.SQL.Add("  JOIN NORVA_FIN.AGENCIA A ON A.ID_AGENCIA = C.ID_AGENCIA");
     Q_DivergenciaHomologacaoBoleto.SQL.Add("  JOIN NORVA_FIN.BANCO B ON B.CODIGO_BANCO = A.CODIGO_BANCO");
+    // The user's own check: another user's rows are his.
+    Q_DivergenciaHomologacaoBoleto.SQL.Add(" WHERE D.USUARIO = USER");
     Q_DivergenciaHomologacaoBoleto.SQL.Add(" ORDER BY D.CAMPO_ALTERADO");
     montaRelatorio();
 }

@@ -3,9 +3,19 @@
 #include "printing/U_EdocImpressaoBoleto.h"
 
 #include "framework/U_NORVA.h"
+#include "platform/data/Errors.h"
 #include "platform/data/Query.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageAuthenticationCode>
+#include <QSettings>
+
+#include <optional>
 
 namespace printing {
 
@@ -93,10 +103,59 @@ QString texto(data::DataSet& ds, const char* coluna)
 }
 
 // The stored key is scrambled so that it does not read as plain configuration in the
-// table. It is not a secret and nothing relies on it as one: the scrambler's own key is a
-// setting, and a changed configuration is found by comparing, not by the scrambling.
-QString embaralha(const QString& chave) { return U_NORVA::CriptografaTexto(QStringLiteral("E"), chave, QString()); }
-QString desembaralha(const QString& chave) { return U_NORVA::CriptografaTexto(QStringLiteral("D"), chave, QString()); }
+// table. The scrambling hides nothing from whoever can read the table and the configuration;
+// what keeps a stored key from being forged is its seal: an HMAC-SHA256 of the plain key
+// under the homologation secret, a setting no user reads (NORVA_SEGREDO_HOMOLOGACAO, or
+// Security/HomologationSecret of the settings file while only its owner can read it),
+// written after the scrambled key as ":" and 64 hexadecimal digits.
+QString segredoHomologacao()
+{
+    if (qEnvironmentVariableIsSet("NORVA_SEGREDO_HOMOLOGACAO")) return qEnvironmentVariable("NORVA_SEGREDO_HOMOLOGACAO");
+    QString arquivo = qEnvironmentVariable("NORVA_SETTINGS_FILE");
+    if (arquivo.isEmpty() && QCoreApplication::instance()) arquivo = QCoreApplication::applicationDirPath() + QStringLiteral("/norva.ini");
+    if (arquivo.isEmpty() || !QFileInfo::exists(arquivo)) return QString();
+    const QString segredo = QSettings(arquivo, QSettings::IniFormat).value(QStringLiteral("Security/HomologationSecret")).toString();
+    if (!segredo.isEmpty() && (QFile::permissions(arquivo) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
+        throw data::DataError(QStringLiteral("O arquivo de configuração \"%1\" pode ser lido por outros usuários; "
+                                             "o segredo de homologação dos boletos não é lido dele.")
+                                  .arg(arquivo));
+    return segredo;
+}
+
+QString selo(const QString& chave, const QString& segredo)
+{
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash(chave.toUtf8(), segredo.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+}  // namespace
+
+QString EmbaralhaChaveHomologacao(const QString& chave)
+{
+    const QString segredo = segredoHomologacao();
+    const QString e = U_NORVA::CriptografaTexto(QStringLiteral("E"), chave, QString());
+    return segredo.isEmpty() ? e : e + QLatin1Char(':') + selo(chave, segredo);
+}
+
+namespace {
+
+// The plain key of a stored one; nullopt when its seal is missing or does not match (the
+// key was written by hand, or no secret is set to check it with).
+std::optional<QString> desembaralha(const QString& guardada)
+{
+    const qsizetype dois = guardada.lastIndexOf(QLatin1Char(':'));
+    if (dois < 0) return std::nullopt;
+    const QString chave = U_NORVA::CriptografaTexto(QStringLiteral("D"), guardada.left(dois), QString());
+    const QString segredo = segredoHomologacao();
+    if (segredo.isEmpty()) return std::nullopt;
+    const QByteArray esperado = selo(chave, segredo).toLatin1(), dado = guardada.mid(dois + 1).toLatin1();
+    // Compared in constant time: the comparison tells nothing of how much matched.
+    if (esperado.size() != dado.size()) return std::nullopt;
+    unsigned char diferenca = 0;
+    for (qsizetype i = 0; i < esperado.size(); ++i) diferenca |= static_cast<unsigned char>(esperado[i] ^ dado[i]);
+    if (diferenca != 0) return std::nullopt;
+    return chave;
+}
 
 }  // namespace
 
@@ -202,9 +261,9 @@ void RegistraDivergenciaHomologacao(const QString& Campo, const QString& ValorAn
 {
     data::Query q;
     q.SQL.Add(QStringLiteral("INSERT INTO NORVA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO (SEQUENCIAL_CONTA_CORRENTE, ID_ESPECIE_COBRANCA,"));
-    q.SQL.Add(QStringLiteral("       SEQUENCIAL_TITULO_RECEBER, CAMPO_ALTERADO, VALOR_ANTIGO, VALOR_NOVO)"));
+    q.SQL.Add(QStringLiteral("       SEQUENCIAL_TITULO_RECEBER, CAMPO_ALTERADO, VALOR_ANTIGO, VALOR_NOVO, USUARIO)"));
     q.SQL.Add(QStringLiteral("VALUES (:sequencial_conta_corrente, :id_especie_cobranca, :sequencial_titulo_receber, :campo_alterado,"));
-    q.SQL.Add(QStringLiteral("       :valor_antigo, :valor_novo)"));
+    q.SQL.Add(QStringLiteral("       :valor_antigo, :valor_novo, USER)"));
     q.ParamByName(QStringLiteral("sequencial_conta_corrente")).SetAsFloat(HomologacaoAtual.sequencial_conta_corrente);
     q.ParamByName(QStringLiteral("id_especie_cobranca")).SetAsFloat(HomologacaoAtual.Id_especie_cobranca);
     q.ParamByName(QStringLiteral("sequencial_titulo_receber")).SetAsFloat(HomologacaoAtual.Sequencial_titulo_receber);
@@ -230,7 +289,16 @@ void compararChaveHomologacaoBoleto(const QStringList& Homologada, const QString
 
 void ConfereChaveHomologacao(const QString& ChaveAtual)
 {
-    const QString guardada = HomologacaoAtual.Chave_boleto.isEmpty() ? QString() : desembaralha(HomologacaoAtual.Chave_boleto);
+    QString guardada;
+    if (!HomologacaoAtual.Chave_boleto.isEmpty()) {
+        const std::optional<QString> lida = desembaralha(HomologacaoAtual.Chave_boleto);
+        if (!lida) {
+            // A key without its seal is no homologated configuration: nothing to compare with.
+            RegistraDivergenciaHomologacao(QStringLiteral("CHAVE DE HOMOLOGAÇÃO SEM SELO VÁLIDO"), QString(), QString());
+            return;
+        }
+        guardada = *lida;
+    }
     const QStringList homologada = U_NORVA::SeparaTexto(guardada, QStringLiteral("|"));
     const QStringList atual = U_NORVA::SeparaTexto(ChaveAtual, QStringLiteral("|"));
     if (HomologacaoAtual.Versao_chave_boleto == QLatin1String("1")) compararChaveHomologacaoBoleto(homologada, atual);
@@ -239,7 +307,8 @@ void ConfereChaveHomologacao(const QString& ChaveAtual)
 bool ExisteDivergenciaHomologacao()
 {
     data::Query q;
-    q.SQL.Add(QStringLiteral("SELECT COUNT(*) qtde FROM NORVA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO"));
+    // The table is shared by every user: each counts and clears only his own check's rows.
+    q.SQL.Add(QStringLiteral("SELECT COUNT(*) qtde FROM NORVA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO WHERE USUARIO = USER"));
     q.Open();
     return q.FieldByName(QStringLiteral("qtde")).AsInteger() > 0;
 }
@@ -247,7 +316,7 @@ bool ExisteDivergenciaHomologacao()
 void ApagaDivergenciasHomologacao()
 {
     data::Query q;
-    q.SQL.Add(QStringLiteral("delete norva_fin.divergencia_homologacao_boleto"));
+    q.SQL.Add(QStringLiteral("delete norva_fin.divergencia_homologacao_boleto where usuario = user"));
     q.ExecSQL();
 }
 
@@ -275,7 +344,7 @@ void ValidaHomologacaoBoleto(TF_eDocImpressaoBoleto& Form)
                                                      Form.V_PostoAgencia, Form.V_DadosAgenciaBoleto);
             const QString homologado = HomologacaoAtual.Homologado.toString();
             if (homologado.isEmpty() || homologado == QLatin1String("0")) {
-                GravaChaveHomologacao(chave.isEmpty() ? chave : embaralha(chave));
+                GravaChaveHomologacao(chave.isEmpty() ? chave : EmbaralhaChaveHomologacao(chave));
                 ui::dialogs().MessageBox(QStringLiteral("ATENÇÃO! Conta Corrente em Homologação!"),
                                          QStringLiteral(".:: Advertência ::."), ui::MB_OK | ui::MB_ICONWARNING);
             } else {

@@ -39,6 +39,9 @@ QString montarChaveHomologacaoBoleto(platform::data::DataSet& Titulo, platform::
                                      platform::data::DataSet& Parametros, const QString& Observacao,
                                      const QString& PostoAgencia, const QString& DadosAgencia);
 THomologacaoBoleto LeHomologacaoBoleto(double IdEspecieCobranca, double SequencialContaCorrente);
+// The key as it is stored: scrambled and sealed with the homologation secret (unsealed when
+// no secret is set: such a key is never taken as homologated).
+QString EmbaralhaChaveHomologacao(const QString& chave);
 void GravaChaveHomologacao(const QString& Chave);
 void ConfereChaveHomologacao(const QString& ChaveAtual);
 void compararChaveHomologacaoBoleto(const QStringList& Homologada, const QStringList& Atual);

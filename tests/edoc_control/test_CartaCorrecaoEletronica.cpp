@@ -15,6 +15,7 @@
 #include "support/ErpFixture.h"
 
 #include "platform/data/Errors.h"
+#include "platform/files/PastaTrabalho.h"
 #include "platform/fiscal/Certificado.h"
 #include "platform/net/SmtpClient.h"
 #include "platform/ui/Application.h"
@@ -68,8 +69,8 @@ protected:
              "NUMERO_DOCUMENTO, CHAVE_ACESSO, DATA_EMISSAO, ID_ENTIDADE_DEST, NOME_DEST, VALOR_TOTAL, SITUACAO, EMITENTE, UF) "
              "VALUES (:1, 1, 1, '55', 'NFE', '1', 123, :2, TRUNC(SYSDATE), :3, 'CLIENTE CCE', 100, 'A', 0, 35)",
              {data::Value(NOTA), data::Value(CHAVE), data::Value(ENTIDADE)});
-        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'GRUPO 1', "
-             "EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|', XML_HOST = '127.0.0.1', XML_PORTA = :1, "
+        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'GRUPO 1', "
+             "EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|', XML_HOST = 'http://127.0.0.1', XML_PORTA = :1, "
              "XML_GRUPO = 'GRUPO 1', XML_USUARIO = 'norva', XML_SENHA = :2 WHERE CODIGO_EMPRESA = 1",
              {data::Value(servidor.porta()), data::Value(senha)});
         servidor.documento(CHAVE, QStringLiteral("135|") + CHAVE + QStringLiteral("|Autorizado o uso da NF-e|AUTORIZADA|"));
@@ -167,7 +168,7 @@ TEST(ClienteManager, OnlyTheConfiguredServersOwnAddressIsFetched)
 {
     TClienteManager c;
     EXPECT_THROW(c.doServidor("http://127.0.0.1:8080/a.pdf"), data::DataError);   // no server yet
-    c.configura({"127.0.0.1", "8080", "1", "g", "u", "s", "|"});
+    c.configura({"http://127.0.0.1", "8080", "1", "g", "u", "s", "|"});
     const std::pair<const char*, bool> casos[] = {
         {"http://127.0.0.1:8080/ManagerAPIWeb/pdf/1.pdf", true},
         {"  http://127.0.0.1:8080/x.pdf\r\n", true},
@@ -214,7 +215,7 @@ TEST(ClienteManager, TheLoginTravelsPercentEncodedAndAnyStatusFrom300OnIsAnError
     const fakes::manager::Login login{"12345678000195", "G&R=1", "u;x", "a&b;c=d%"};
     FakeManagerServer servidor(login);
     TClienteManager c;
-    c.configura({"127.0.0.1", QString::number(servidor.porta()), login.cnpj, login.grupo, login.usuario, login.senha, "|"});
+    c.configura({"http://127.0.0.1", QString::number(servidor.porta()), login.cnpj, login.grupo, login.usuario, login.senha, "|"});
     // RFC 3986: '&' %26, '=' %3D, ';' %3B, '%' %25.
     EXPECT_EQ(c.Cookie(), QByteArray("ManagerAPIWeb=cnpj=12345678000195&grupo=G%26R%3D1&usuario=u%3Bx&senha=a%26b%3Bc%3Dd%25;"));
     const QString status = c.get("/ManagerAPIWeb/nfe/status");
@@ -231,6 +232,44 @@ TEST(ClienteManager, TheLoginTravelsPercentEncodedAndAnyStatusFrom300OnIsAnError
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("HTTP %1").arg(codigo))) << e.what();
         }
     }
+}
+
+TEST(ClienteManager, AnAddressWithoutSchemeIsHttpsAndPlainHttpGoesOnlyToThisComputerOrByTheSetting)
+{
+    qunsetenv("NORVA_EDOC_PERMITE_HTTP");
+    const struct {
+        const char* host;
+        bool permite;        // NORVA_EDOC_PERMITE_HTTP=1
+        const char* url;     // ServerURL afterwards; null: refused
+        bool aviso;          // the warning line
+    } casos[] = {
+        {"manager.example", false, "https://manager.example:8443", false},
+        {"https://manager.example", false, "https://manager.example:8443", false},
+        {"http://manager.example", false, nullptr, false},
+        {"http://manager.example", true, "http://manager.example:8443", true},
+        {"http://127.0.0.1", false, "http://127.0.0.1:8443", false},
+        {"http://localhost", false, "http://localhost:8443", false},
+        // Someone else's host that merely begins like this computer's.
+        {"http://127.0.0.1.example.com", false, nullptr, false},
+        {"ftp://manager.example", true, nullptr, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.host);
+        if (c.permite) qputenv("NORVA_EDOC_PERMITE_HTTP", "1");
+        else qunsetenv("NORVA_EDOC_PERMITE_HTTP");
+        TClienteManager cliente;
+        cliente.configura({"https://anterior.example", "1", "1", "g", "u", "s", "|"});
+        if (!c.url) {
+            EXPECT_THROW(cliente.configura({c.host, "8443", "1", "g", "u", "senha", "|"}), data::DataError);
+            // The last good login stays.
+            EXPECT_EQ(cliente.ServerURL(), "https://anterior.example:1");
+            continue;
+        }
+        cliente.configura({c.host, "8443", "1", "g", "u", "senha", "|"});
+        EXPECT_EQ(cliente.ServerURL(), QString::fromLatin1(c.url));
+        EXPECT_EQ(cliente.Aviso().contains("sem criptografia"), c.aviso) << cliente.Aviso().toStdString();
+    }
+    qunsetenv("NORVA_EDOC_PERMITE_HTTP");
 }
 
 TEST(ClienteManager, AWorkFileIsNamedByADigitsOnlyKeyInsideItsFolder)
@@ -608,7 +647,9 @@ TEST_F(Cartas, TheServersPdfComesOnlyFromTheConfiguredServerUnderOurOwnName)
     delete f;
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_EQ(abertos.urls.size(), 1);
-    EXPECT_EQ(abertos.urls[0].toLocalFile(), QDir(tmp.path()).filePath(CHAVE + ".pdf"));
+    // In the module's private folder, never the shared temporary one.
+    EXPECT_EQ(abertos.urls[0].toLocalFile(), platform::files::ArquivoTrabalho(CHAVE + ".pdf"));
+    EXPECT_FALSE(QFile::exists(QDir(tmp.path()).filePath(CHAVE + ".pdf")));
     QFile pdf(abertos.urls[0].toLocalFile());
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_EQ(pdf.readAll(), "%PDF-1.4 carta");

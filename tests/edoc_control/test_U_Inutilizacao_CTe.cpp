@@ -54,7 +54,7 @@ protected:
     }
     void parametros(const FakeManagerServer& s, const char* modo)
     {
-        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'GRUPO 1', "
+        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'GRUPO 1', "
              "EDOC_USUARIO = 'norva', EDOC_SENHA = 's3nha-cte', MENSAGEIRO = :2 WHERE CODIGO_EMPRESA = 1",
              {data::Value(s.porta()), data::Value(QString::fromLatin1(modo))});
     }

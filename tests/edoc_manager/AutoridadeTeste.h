@@ -23,6 +23,7 @@
 
 namespace platform::fiscal {
 extern const char* const kServidoresCTe;
+extern const char* const kServidoresMDFe;
 }
 
 // The program's built-in servers table (`tabela`), each address moved to the fake authority at

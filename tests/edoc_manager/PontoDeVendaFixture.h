@@ -29,7 +29,7 @@ protected:
         qputenv("TMPDIR", tmp.path().toUtf8());
         // The point-of-sale program's own database, handed over open.
         pdv.AdoptHandle(pdvConn.get());
-        erp::seedPontoDeVenda(*pdvConn, {QStringLiteral("127.0.0.1"), QString::number(servidor.porta()), QStringLiteral("LOJA"),
+        erp::seedPontoDeVenda(*pdvConn, {QStringLiteral("http://127.0.0.1"), QString::number(servidor.porta()), QStringLiteral("LOJA"),
                                          QStringLiteral("caixa"), senha});
         form = ui::CreateForm<Form>(nullptr);
         form->setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 1, TOrigemEnvio_Log::oePDV);

@@ -59,7 +59,7 @@ protected:
     }
     void configura(int porta, const QString& s)
     {
-        exec("UPDATE NORVA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, "
+        exec("UPDATE NORVA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, "
              "EDOC_GRUPO = 'GRUPO 1', EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|' "
              "WHERE CODIGO_EMPRESA = 1",
              {data::Value(porta), data::Value(s)});

@@ -11,6 +11,7 @@
 #include "erp/seed/SeedPdv.h"
 #include "fakes/manager/FakeManagerServer.h"
 #include "platform/data/Errors.h"
+#include "platform/files/PastaTrabalho.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +43,7 @@ protected:
         const QString valores[] = {loginSat.cnpj, loginSat.grupo, loginSat.usuario, loginSat.senha};
         for (int i = 0; i < 4; ++i) qputenv(kAmbienteSat[i], valores[i].toUtf8());
         pdv.AdoptHandle(pdvConn.get());
-        erp::seedPontoDeVenda(*pdvConn, {QStringLiteral("127.0.0.1"), QString::number(manager.porta()), QStringLiteral("LOJA"),
+        erp::seedPontoDeVenda(*pdvConn, {QStringLiteral("http://127.0.0.1"), QString::number(manager.porta()), QStringLiteral("LOJA"),
                                          QStringLiteral("caixa"), senha, QStringLiteral("|"),
                                          QString::number(servidorSat.porta())});
         form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
@@ -510,7 +511,9 @@ TEST_F(Sat, ThePdfOfAStationThatPrintsHereComesFromItsOwnServer)
     EXPECT_EQ(sat.ImprimirCFE(chave), servidorSat.urlArquivo(chave + ".pdf"));
     EXPECT_EQ(servidorSat.requisicoes()[0].consulta,
               (fakes::manager::Campos{{"ChaveNota", chave}, {"Url", "1"}, {"ModoImpressao", "PDF"}}));
-    QFile pdf(QDir(tmp.path()).filePath(chave + ".pdf"));
+    // Downloaded into the module's private folder, never the shared temporary one.
+    EXPECT_FALSE(QFile::exists(QDir(tmp.path()).filePath(chave + ".pdf")));
+    QFile pdf(platform::files::ArquivoTrabalho(chave + ".pdf"));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_EQ(pdf.readAll(), "%PDF-1.4 cupom");
     // An address of another server is not fetched.

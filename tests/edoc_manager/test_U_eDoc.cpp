@@ -455,7 +455,7 @@ TEST_F(ServidorForm, TheRomaneioEntryLogsInOnceItsListIsOpenAndSendsItsNoteThrou
     cnpj3.remove(QRegularExpression(QStringLiteral("[^0-9]")));
     const fakes::manager::Login login3{cnpj3, QStringLiteral("DEMO"), QStringLiteral("norva"), senha};
     FakeManagerServer servidor3(login3);
-    exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'DEMO', "
+    exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'DEMO', "
          "EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 3",
          {data::Value(servidor3.porta()), data::Value(senha)});
     exec("UPDATE NORVA_VEN.PARAMETROS SET UTILIZA_NFE = 1 WHERE CODIGO_EMPRESA = 3");

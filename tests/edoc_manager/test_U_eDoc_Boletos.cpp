@@ -12,6 +12,7 @@
 #include "framework/U_Preview.h"
 #include "platform/report/ReportViewer.h"
 
+#include <QFileInfo>
 #include <QBuffer>
 #include <QImage>
 
@@ -78,7 +79,7 @@ TEST_F(BoletosServidor, AfterTheServerSendTheAuthorisedNotesBoletosFollowTheAnsw
     EXPECT_EQ(boletos(erp::kBoletoTitulo237), 1);
     EXPECT_EQ(boletos(erp::kBoletoTitulo104), 1);
     ASSERT_EQ(abertos.arquivos.size(), 1);
-    EXPECT_TRUE(abertos.arquivos.front().endsWith("Merge.pdf"));
+    EXPECT_TRUE(QFileInfo(abertos.arquivos.front()).fileName().startsWith("Boletos-")) << abertos.arquivos.front().toStdString();
     EXPECT_EQ(chaveIn(7) + chaveIn(9), 0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }

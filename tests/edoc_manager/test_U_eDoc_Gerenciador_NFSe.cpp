@@ -18,6 +18,7 @@
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
+#include <QFileInfo>
 
 namespace {
 
@@ -234,7 +235,7 @@ TEST_F(NFSeBoletos, TheAuthorisedRpsGetsItsReceivablesBoletosAndTheRejectedOneNo
     EXPECT_EQ(boletos(kNFSe2 * 10 + 1), 0);
     // The run's boletos merged into one file; the hand-over's lists emptied.
     ASSERT_EQ(abertos.arquivos.size(), 1);
-    EXPECT_TRUE(abertos.arquivos.front().endsWith("Merge.pdf"));
+    EXPECT_TRUE(QFileInfo(abertos.arquivos.front()).fileName().startsWith("Boletos-")) << abertos.arquivos.front().toStdString();
     EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA.CLAUSULA_IN WHERE CHAVE IN (7, 9)"), 0);
 }
 

@@ -10,6 +10,7 @@
 #include "erp/seed/SeedExpedicao.h"
 #include "erp/seed/SeedManager.h"
 #include "framework/U_Preview.h"
+#include "platform/files/PastaTrabalho.h"
 #include "platform/report/ReportViewer.h"
 
 #include <QDir>
@@ -54,7 +55,7 @@ protected:
         QString cnpj3 = scalar("SELECT CGC FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 3").toString();
         cnpj3.remove(QRegularExpression(QStringLiteral("[^0-9]")));
         servidor3 = std::make_unique<FakeManagerServer>(fakes::manager::Login{cnpj3, "DEMO", "norva", senha});
-        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'DEMO', "
+        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'DEMO', "
              "EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|', IMPRIME_DOCUMENTO_PDF = 0 "
              "WHERE CODIGO_EMPRESA = 3",
              {data::Value(servidor3->porta()), data::Value(senha)});
@@ -154,9 +155,11 @@ TEST_F(ImpressaoServidor, ThePreviewMergesTheDownloadedPdfsInTheSelectionsOrder)
     ASSERT_EQ(ids.size(), 2u);
     ASSERT_EQ(abertos.arquivos.size(), 1) << visto.toStdString();
     const QString aberto = abertos.arquivos.front();
-    EXPECT_EQ(QFileInfo(aberto).absolutePath(), QDir(temporario()).absolutePath());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Danfe\\d{14}\\.pdf$")).match(QFileInfo(aberto).fileName()).hasMatch())
+    // A file of its own in the module's private folder, never in the shared temporary one.
+    EXPECT_EQ(QFileInfo(aberto).absolutePath(), platform::files::PastaTrabalho());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Danfe\\d{14}-[A-Za-z0-9]{6}\\.pdf$")).match(QFileInfo(aberto).fileName()).hasMatch())
         << aberto.toStdString();
+    EXPECT_TRUE(QDir(temporario()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
     const QByteArray primeira = ids[0] == erp::kManagerNotaDigitacao ? "595x842" : "842x595";
     const QByteArray segunda = ids[0] == erp::kManagerNotaDigitacao ? "842x595" : "595x842";
     EXPECT_EQ(paginas(aberto), (QList<QByteArray>{primeira, segunda}));
@@ -168,7 +171,7 @@ TEST_F(ImpressaoServidor, ThePreviewMergesTheDownloadedPdfsInTheSelectionsOrder)
     EXPECT_EQ(chaves, (QStringList{chave(ids[0]), chave(ids[1])}));
     for (int id : ids) {
         EXPECT_EQ(pedidos3("GET", "arquivos/" + chave(id).toLatin1() + ".pdf"), 1);
-        EXPECT_TRUE(QFile::exists(QDir(temporario()).filePath(chave(id) + ".pdf")));
+        EXPECT_TRUE(QFile::exists(platform::files::ArquivoTrabalho(chave(id) + ".pdf")));
     }
     EXPECT_TRUE(visto.contains("Donwload realizado com sucesso, abrindo arquivo ...")) << visto.toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();

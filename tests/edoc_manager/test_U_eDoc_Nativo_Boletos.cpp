@@ -12,6 +12,7 @@
 
 #include <QRegularExpression>
 #include <QSettings>
+#include <QFileInfo>
 
 namespace {
 
@@ -45,7 +46,8 @@ TEST_F(Boletos, AfterTheSendTheAuthorisedNotesBoletosAreGeneratedStoredAndMerged
                               .toString();
     EXPECT_TRUE(Rotinas::ValidaLinhaDigitavel(QString(linha).remove(QRegularExpression(QStringLiteral("[^0-9]")))));
     ASSERT_EQ(abertos.arquivos.size(), 1);
-    EXPECT_TRUE(abertos.arquivos.front().endsWith(QStringLiteral("Merge.pdf")));
+    EXPECT_TRUE(QFileInfo(abertos.arquivos.front()).fileName().startsWith(QStringLiteral("Boletos-")))
+        << abertos.arquivos.front().toStdString();
     // The hand-over's lists are emptied afterwards.
     EXPECT_EQ(chave(7) + chave(9), 0);
 }

@@ -1004,7 +1004,7 @@ class ExportacaoNFSe : public Cancelamento {
 protected:
     ExportacaoNFSe() : servidor({cnpj(), QStringLiteral("GRUPO 1"), QStringLiteral("norva"), QStringLiteral("segredo-1")})
     {
-        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'GRUPO 1', "
+        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'GRUPO 1', "
              "EDOC_USUARIO = 'norva', EDOC_SENHA = 'segredo-1', EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1",
              {data::Value(servidor.porta())});
         exec("UPDATE NORVA_NFE.NOTA_FISCAL SET DATA_EMISSAO = TO_DATE('10/12/2026', 'DD/MM/YYYY') "

@@ -573,7 +573,7 @@ protected:
         : senha(QStringLiteral("S3nh@-") + QUuid::createUuid().toString(QUuid::Id128).left(12)),
           servidor({cnpj(), QStringLiteral("GRUPO 1"), QStringLiteral("norva"), senha})
     {
-        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'GRUPO 1', "
+        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'GRUPO 1', "
              "EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1",
              {data::Value(servidor.porta()), data::Value(senha)});
         id = int(number("SELECT MIN(N.ID_NOTA_FISCAL) FROM NORVA_NFE.NOTA_FISCAL N JOIN NORVA_MAT.NOTA_ENTRADA NE "

@@ -137,7 +137,22 @@ TEST_F(ImpressaoNota, PrintingMarksTheNotesPrintedAndNothingElse)
         EXPECT_TRUE(form->Pnl_Impressao->isVisibleTo(form));
         EXPECT_FALSE(form->Panel1->isVisibleTo(form));
         EXPECT_FALSE(form->BtnCancelaFormulario->isEnabled());
+        EXPECT_EQ(form->Q_NFe.FieldByName("SITUACAO_NOTA").AsString(), "DIGITADA");
         form->btnImprimeNota->Click();
+        // Printed, not authorised: no authority saw it. A company issuing NF-e reads "A" as authorised.
+        const struct {
+            double utilizaNfe;
+            const char* situacao;
+        } casos[] = {{0, "IMPRESSA"}, {1, "AUTORIZADA"}};
+        for (const auto& c : casos) {
+            exec("UPDATE NORVA_VEN.PARAMETROS SET UTILIZA_NFE = :1 WHERE CODIGO_EMPRESA = :2",
+                 {data::Value(c.utilizaNfe), data::Value(double(erp::kFormularioEmpresa))});
+            form->Q_NFe.Close();
+            form->Q_NFe.Open();
+            EXPECT_EQ(form->Q_NFe.FieldByName("SITUACAO_NOTA").AsString(), c.situacao) << c.utilizaNfe;
+        }
+        exec("UPDATE NORVA_VEN.PARAMETROS SET UTILIZA_NFE = 0 WHERE CODIGO_EMPRESA = :1",
+             {data::Value(double(erp::kFormularioEmpresa))});
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
     EXPECT_EQ(impressoes, 1);

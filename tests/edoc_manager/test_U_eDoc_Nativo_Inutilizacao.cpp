@@ -164,7 +164,7 @@ class InutilizacaoServidor : public Inutilizacao {
 protected:
     InutilizacaoServidor() : servidor({cnpj(), "GRUPO 1", "norva", "s3nha-do-servidor"})
     {
-        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'GRUPO 1', "
+        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'GRUPO 1', "
              "EDOC_USUARIO = 'norva', EDOC_SENHA = 's3nha-do-servidor' WHERE CODIGO_EMPRESA = 1",
              {data::Value(servidor.porta())});
         exec("UPDATE NORVA_VEN.PARAMETROS SET SERIE_NFSE = '9' WHERE CODIGO_EMPRESA = 1");

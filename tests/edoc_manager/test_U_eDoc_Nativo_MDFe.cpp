@@ -50,12 +50,11 @@ protected:
         ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
         EXPECT_TRUE(certificadoNaAutoridade(*conn, host.filePath("empresa1-mdfe.pfx"), QStringLiteral("senha-mdfe-empresa-1"),
                                             sefaz));
-        // Every state's manifests go to SVRS, here the fake.
+        // The program's own table (every state's manifests go to SVRS), its hosts the fake authority's.
         QFile tabela(host.filePath("servidores_mdfe.txt"));
         EXPECT_TRUE(tabela.open(QIODevice::WriteOnly));
-        tabela.write("uf MS SVRS\n");
-        for (const char* s : {"MDFeRecepcaoSinc", "MDFeRecepcaoEvento", "MDFeConsulta", "MDFeStatusServico"})
-            tabela.write(("ws SVRS 2 " + QString::fromLatin1(s) + " " + sefaz.urlMDFe(QString::fromLatin1(s)) + "\n").toUtf8());
+        tabela.write(tabelaDoProgramaNaAutoridade(platform::fiscal::kServidoresMDFe,
+                                                  QStringLiteral("https://127.0.0.1:%1").arg(sefaz.porta())));
         tabela.close();
         QSettings ini(host.filePath("mdfeConfig.ini"), QSettings::IniFormat);
         ini.setValue("MDFe/Ambiente", 2);

@@ -7,6 +7,7 @@
 #include "U_eDoc_Nativo.h"
 #include "erp/PkiTeste.h"
 #include "erp/seed/SeedTx2.h"
+#include "platform/files/PastaTrabalho.h"
 #include "platform/data/Errors.h"
 #include "fakes/manager/FakeManagerServer.h"
 
@@ -51,7 +52,7 @@ protected:
         ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
         oldTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", tmp.path().toUtf8());
-        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'GRUPO 1', "
+        exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, EDOC_GRUPO = 'GRUPO 1', "
              "EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1",
              {data::Value(servidor.porta()), data::Value(senha)});
         form = ui::CreateForm<TF_eDoc_Nativo>(nullptr);
@@ -132,7 +133,8 @@ TEST_F(ManagerClient, ThePointOfSaleConnectionGivesItsOwnServer)
         erp::exec(*pdvConn, sql);
     form->setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 3, TOrigemEnvio_Log::oePDV);
     EXPECT_EQ(form->FtipoConexao, TTipoConexao::tcDBE);
-    EXPECT_EQ(form->ServerURL(), "http://localhost:8099");
+    // Written without a scheme: https.
+    EXPECT_EQ(form->ServerURL(), "https://localhost:8099");
     EXPECT_EQ(form->delimitador(), ";");
     EXPECT_EQ(form->IdHTTP1.Cookie(), "ManagerAPIWeb=cnpj=98765432000110&grupo=LOJA&usuario=caixa&senha=x;");
     EXPECT_EQ(form->formaImpressaoNFCe, "E");
@@ -141,7 +143,7 @@ TEST_F(ManagerClient, ThePointOfSaleConnectionGivesItsOwnServer)
     EXPECT_EQ(form->formaImpressaoNFCe, "L");
     // Point of sale 0: any of the company's.
     form->setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 0, TOrigemEnvio_Log::oePDV);
-    EXPECT_EQ(form->ServerURL(), "http://localhost:8099");
+    EXPECT_EQ(form->ServerURL(), "https://localhost:8099");
     form->Q_Parametros_NFCe_DBE.Close();
 }
 
@@ -166,7 +168,7 @@ TEST_F(ManagerClient, EachMissingParameterStopsWithItsMessageInOrder)
         EXPECT_EQ(form->fOrigemEnvioNota, TOrigemEnvio_Log::oeGerenciadoreDOC);
     }
     // A blank value is missing too, and a line break cannot reach the cookie.
-    exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = '127.0.0.1', EDOC_PORTA = 1, EDOC_GRUPO = 'g', "
+    exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = 1, EDOC_GRUPO = 'g', "
          "EDOC_USUARIO = 'u', EDOC_SENHA = '   ', EDOC_DELIMITADOR = '|' WHERE CODIGO_EMPRESA = 1");
     EXPECT_THROW(carrega(), data::DataError);
     exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_SENHA = :1 WHERE CODIGO_EMPRESA = 1", {data::Value("x\r\nX-Injetado: 1")});
@@ -590,7 +592,9 @@ TEST_F(ManagerClient, PrintingFetchesThePdfOnlyFromTheConfiguredServer)
     EXPECT_EQ(log[0].parametro("url"), "1");
     EXPECT_EQ(log[0].parametro("ModoImpressao"), "PDF");
     EXPECT_EQ(log[1].caminho, "/ManagerAPIWeb/arquivos/" + CHAVE.toLatin1() + ".pdf");
-    const QString arquivo = QDir(tmp.path()).filePath(CHAVE + ".pdf");
+    // In the module's private folder, never the shared temporary one.
+    const QString arquivo = platform::files::ArquivoTrabalho(CHAVE + ".pdf");
+    EXPECT_FALSE(QFile::exists(QDir(tmp.path()).filePath(CHAVE + ".pdf")));
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "%PDF-1.4 danfe");

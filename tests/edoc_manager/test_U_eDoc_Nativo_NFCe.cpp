@@ -8,6 +8,7 @@
 #include "erp/seed/SeedPdv.h"
 #include "fakes/manager/FakeManagerServer.h"
 #include "platform/data/Errors.h"
+#include "platform/files/PastaTrabalho.h"
 #include "platform/fiscal/ComponenteFiscal.h"
 
 #include "NotasTx2.h"
@@ -644,14 +645,16 @@ TEST_F(PontoDeVenda, TheRejectionsThatEndTheOfflineRetries)
     }
 }
 
-TEST_F(PontoDeVenda, TheAuthorisedXmlIsRecoveredIntoTheTemporaryFolder)
+TEST_F(PontoDeVenda, TheAuthorisedXmlIsRecoveredIntoTheWorkFolder)
 {
     ASSERT_TRUE(envia());
     fita->Clear();
     servidor.limpaRequisicoes();
     dialogs.Answer(ui::mrNo);
     const QString arquivo = form->RecuperarXMLNFCe(chave, fita, erp::kSeedCupom, TTipoEnvioNFCe::teNFCE);
-    EXPECT_EQ(arquivo, QDir(tmp.path()).filePath(chave + ".xml"));
+    // In the module's private folder, never the shared temporary one.
+    EXPECT_EQ(arquivo, platform::files::ArquivoTrabalho(chave + ".xml"));
+    EXPECT_FALSE(QFile::exists(QDir(tmp.path()).filePath(chave + ".xml")));
     QFile f(arquivo);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "<nfeProc><NFe><chNFe>" + chave.toUtf8() + "</chNFe></NFe></nfeProc>");

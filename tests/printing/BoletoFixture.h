@@ -14,9 +14,11 @@
 #include "printing/U_EdocImpressaoBoleto.h"
 
 #include "platform/data/Errors.h"
+#include "platform/files/PastaTrabalho.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScriptedDialogs.h"
 
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -53,15 +55,28 @@ class BoletoFixture : public testsupport::ErpFixture {
 protected:
     BoletoFixture()
     {
-        // One temporary folder for the whole process: the module's private work folder is
-        // made inside it once and must outlive each test.
-        static QTemporaryDir pasta;
         tmpdirAntes = qgetenv("TMPDIR");
-        qputenv("TMPDIR", pasta.path().toLocal8Bit());
+        qputenv("TMPDIR", pastaTemporaria().path().toLocal8Bit());
         erp::SeedOptions o;
         o.invoices = 20;
         testsupport::seedDemo(*conn, o);
         erp::setSessionValue(*conn, "EMPRESA", data::Value(1.0));
+    }
+    // One temporary folder for the whole process: the module's private work folder is made
+    // inside it once and must outlive each test.
+    static QTemporaryDir& pastaTemporaria()
+    {
+        static QTemporaryDir pasta;
+        return pasta;
+    }
+    // Every print goes to the private work folder: the temporary folder holds nothing else.
+    void TearDown() override
+    {
+        const QDir pasta(pastaTemporaria().path());
+        for (const QString& deixado : pasta.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            EXPECT_EQ(pasta.filePath(deixado), platform::files::PastaTrabalho())
+                << "deixado na pasta temporária: " << deixado.toStdString();
+        testsupport::ErpFixture::TearDown();
     }
     ~BoletoFixture() override
     {

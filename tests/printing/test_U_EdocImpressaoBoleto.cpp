@@ -1,8 +1,11 @@
 #include "BoletoFixture.h"
 
 #include "framework/Rotinas.h"
+#include "platform/files/PastaTrabalho.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 using namespace boletotest;
@@ -278,7 +281,11 @@ TEST_F(Geracao, ThreeTitlesOneReusedAreMergedAndTheStoredOneIsNotRedrawn)
     // One merged file, opened (the user previews), with a page per title in run order.
     ASSERT_EQ(abertos.arquivos.size(), 1);
     const QString merged = abertos.arquivos.front();
-    EXPECT_TRUE(merged.endsWith(QStringLiteral("/Merge.pdf")));
+    // A file of its own in the module's private folder; each title's file, stored and merged,
+    // is gone.
+    EXPECT_EQ(QFileInfo(merged).absolutePath(), platform::files::PastaTrabalho());
+    EXPECT_TRUE(QFileInfo(merged).fileName().startsWith(QStringLiteral("Boletos-"))) << merged.toStdString();
+    EXPECT_EQ(QDir(platform::files::PastaTrabalho()).entryList({QStringLiteral("Tit*")}, QDir::Files), QStringList{});
     const QString info = executa(QStringLiteral("pdfinfo"), {merged});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3")))) << info.toStdString();
     const QStringList ordem{QString::number(erp::kBoletoTitulo237), QString::number(erp::kBoletoTitulo104), QStringLiteral("900103")};
@@ -480,6 +487,38 @@ TEST_F(Geracao, TheFinalPrintFollowsEveryTitleNotTheLastOne)
     EXPECT_EQ(boletos(erp::kBoletoTitulo237), 1);
     ASSERT_EQ(abertos.arquivos.size(), 1);
     EXPECT_TRUE(executa(QStringLiteral("pdfinfo"), {abertos.arquivos.front()}).contains(QRegularExpression(QStringLiteral("Pages:\\s+2"))));
+}
+
+// The compensation slip shows the beneficiary's CNPJ and address, and "Local de Pagamento"
+// an instruction: the account's own, else the general one, never a city.
+TEST_F(Geracao, TheSlipShowsTheBeneficiarysCnpjAndAddressAndWhereToPay)
+{
+    exec("UPDATE NORVA_FIN.BANCO SET LOCAL_PAGAMENTO = NULL WHERE CODIGO_BANCO = 237");
+    exec("UPDATE NORVA_FIS.EMPRESA SET CGC = '12345678000195', LOGRADOURO = 'Rua das Palmeiras', NUMERO_ENDERECO = '77' "
+         "WHERE CODIGO_EMPRESA = 1");
+    U_NORVA::LimpaClausulaIn(10);
+    U_NORVA::InsereClausulaIn(10, double(erp::kBoletoTitulo237));
+    U_NORVA::InsereClausulaIn(10, double(erp::kBoletoTitulo104));
+    ASSERT_TRUE(criar().GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, QDate::currentDate(), QString(), false, false,
+                                    false))
+        << dialogs.Texts().join("|").toStdString();
+    ASSERT_EQ(abertos.arquivos.size(), 1);
+    const QString pdf = abertos.arquivos.front();
+    const auto pagina = [&pdf](int n) {
+        return executa(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(n), QStringLiteral("-l"), QString::number(n),
+                                                     QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")})
+            .simplified();
+    };
+    for (int n = 1; n <= 2; ++n) {
+        const QString t = pagina(n);
+        EXPECT_TRUE(t.contains(QStringLiteral("CNPJ: 12.345.678/0001-95"))) << n << t.toStdString();
+        EXPECT_TRUE(t.contains(QStringLiteral("Rua das Palmeiras, 77"))) << n << t.toStdString();
+    }
+    // Bradesco's account has no instruction of its own: the general one.
+    const QString bradesco = pagina(1);
+    EXPECT_TRUE(bradesco.contains(QStringLiteral("PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO"))) << bradesco.toStdString();
+    // CAIXA's account has its own.
+    EXPECT_TRUE(pagina(2).contains(QStringLiteral("PREFERENCIALMENTE NAS CASAS LOTÉRICAS ATÉ O VALOR LIMITE")));
 }
 
 TEST(FormataCPFCNPJ, DigitsAsAtLeastFourteen)

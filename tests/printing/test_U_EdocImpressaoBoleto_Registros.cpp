@@ -4,6 +4,7 @@
 #include "platform/report/Report.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 using namespace boletotest;
@@ -96,23 +97,72 @@ TEST_F(Registros, MergeKeepsTheListsOrderAndTheUsersPreference)
     ASSERT_TRUE(f.ImprimeBoletosGerados({c, a, b}));
     ASSERT_EQ(abertos.arquivos.size(), 1);
     const QString merged = abertos.arquivos.front();
-    EXPECT_TRUE(merged.endsWith(QStringLiteral("/Merge.pdf")));
+    EXPECT_TRUE(QFileInfo(merged).fileName().startsWith(QStringLiteral("Boletos-"))) << merged.toStdString();
     QStringList paginas;
     for (int p = 1; p <= 3; ++p)
         paginas << executa(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"),
                                                          QString::number(p), merged, QStringLiteral("-")})
                        .trimmed();
     EXPECT_EQ(paginas, (QStringList{QStringLiteral("GAMA"), QStringLiteral("ALFA"), QStringLiteral("BETA")}));
-    // A second run overwrites the same file.
+    // A second run gets a file of its own; the first one is not touched.
     abertos.arquivos.clear();
     ASSERT_TRUE(f.ImprimeBoletosGerados({b}));
-    ASSERT_EQ(abertos.arquivos, QStringList{merged});
-    EXPECT_TRUE(executa(QStringLiteral("pdfinfo"), {merged}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b"))));
+    ASSERT_EQ(abertos.arquivos.size(), 1);
+    EXPECT_NE(abertos.arquivos.front(), merged);
+    EXPECT_TRUE(executa(QStringLiteral("pdfinfo"), {abertos.arquivos.front()})
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b"))));
+    EXPECT_TRUE(executa(QStringLiteral("pdfinfo"), {merged}).contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\b"))));
     // Nothing to merge: the information box, True.
     abertos.arquivos.clear();
     EXPECT_TRUE(f.ImprimeBoletosGerados({}));
     EXPECT_EQ(dialogs.Texts(), QStringList{QStringLiteral("Nenhum Boleto a Ser Impresso!")});
     EXPECT_TRUE(abertos.arquivos.isEmpty());
+}
+
+// A merge that fails is told, not only answered with False.
+TEST_F(Registros, AMergeThatFailsIsToldAndAnsweredFalse)
+{
+    printing::TF_eDocImpressaoBoleto& f = criar();
+    EXPECT_FALSE(f.ImprimeBoletosGerados({temp.filePath(QStringLiteral("nao-existe.pdf"))}));
+    ASSERT_EQ(dialogs.Texts().size(), 1) << dialogs.Texts().join('|').toStdString();
+    EXPECT_TRUE(dialogs.Texts().front().startsWith(QStringLiteral("Os boletos não puderam ser impressos: Erro ao juntar")))
+        << dialogs.Texts().front().toStdString();
+    EXPECT_TRUE(abertos.arquivos.isEmpty());
+    // The screens that report by exception get it raised.
+    f.ImpressaoBoletoPelaTelaTituloReceber = true;
+    EXPECT_THROW(f.ImprimeBoletosGerados({temp.filePath(QStringLiteral("nao-existe.pdf"))}), platform::data::DataError);
+}
+
+// The open manager's progress box, as the form sees it.
+class GerenciadorDeTeste : public printing::IGerenciadorBoleto {
+public:
+    bool Showing() const override { return true; }
+    bool PaginaNFeSelecionada() const override { return false; }
+    bool PaginaNFSeSelecionada() const override { return false; }
+    void exibirLog(const QString& texto, platform::ui::Color) override { linhas << texto; }
+    QStringList linhas;
+};
+
+// Every title of the payer without a financial address is told and not sent, not only the
+// first one.
+TEST_F(Registros, EachTitleWithoutAnAddressGetsItsOwnOutcome)
+{
+    GerenciadorDeTeste gerenciador;
+    printing::GerenciadorNativo = &gerenciador;
+    struct Restaura {
+        ~Restaura() { printing::GerenciadorNativo = nullptr; }
+    } restaura;
+    printing::TF_eDocImpressaoBoleto& f = criar();
+    const QString arquivo = pdf(QStringLiteral("BOLETO"));
+    const double antes = notificacoes();
+    exec("UPDATE NORVA_FIN.PARAMETROS SET ENVIAR_EMAIL_BOLETO = 1 WHERE CODIGO_EMPRESA = 1");
+    exec("DELETE FROM NORVA_VEN.ENTIDADE_EMAIL WHERE TIPO_MAIL = 'FI'");
+    for (int vez = 1; vez <= 3; ++vez) {
+        EXPECT_FALSE(f.GerarNotificacaoEnvioBoleto(erp::kBoletoTitulo237, arquivo, true)) << vez;
+        EXPECT_EQ(gerenciador.linhas.filter(QStringLiteral("email do destinatário")).size(), vez)
+            << gerenciador.linhas.join('|').toStdString();
+    }
+    EXPECT_EQ(notificacoes(), antes);
 }
 
 TEST_F(Registros, EmailQueuedWithItsPdfOnlyWhenTheCompanySendsThem)

@@ -30,6 +30,7 @@
 #include <QGroupBox>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -165,8 +166,10 @@ TEST_F(Modelos, TheParametersBecomeControlsThatFeedTheModelsQuery)
     controle<ui::Memo>("NOTAS")->SetLines({"712", "711", "999"});
     f.B_Visualiza->Click();
     ASSERT_EQ(abertos.arquivos.size(), 2) << dialogs.Texts().join('|').toStdString();
-    EXPECT_EQ(QFileInfo(abertos.arquivos[0]).fileName(), "lista.docx");
-    EXPECT_EQ(QFileInfo(abertos.arquivos[1]).fileName(), "lista_2.docx");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^lista-[A-Za-z0-9]{6}\\.docx$")).match(QFileInfo(abertos.arquivos[0]).fileName()).hasMatch())
+        << abertos.arquivos[0].toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^lista_2-[A-Za-z0-9]{6}\\.docx$")).match(QFileInfo(abertos.arquivos[1]).fileName()).hasMatch())
+        << abertos.arquivos[1].toStdString();
     EXPECT_EQ(textoDoArquivo(abertos.arquivos[0]).toStdString(), "Relação d'água 711");
     EXPECT_EQ(textoDoArquivo(abertos.arquivos[1]).toStdString(), "Relação d'água 712");
     EXPECT_EQ(dialogs.Texts().value(dialogs.Texts().size() - 1), "Processo Concluído!");
@@ -245,7 +248,8 @@ TEST_F(Modelos, EachPrintedDocumentWaitsForThePrintersQueueToEmpty)
     modeloLista();
     QStringList passos;
     printing::modelos::Saida::imprime = [&](const QString& arquivo) {
-        passos << "imprime " + QFileInfo(arquivo).fileName();
+        // The model's name with the part of its own each print gets.
+        passos << "imprime " + QFileInfo(arquivo).fileName().remove(QRegularExpression(QStringLiteral("-[A-Za-z0-9]{6}(?=\\.)")));
         return true;
     };
     printing::modelos::Saida::EsperaFila = 1;
@@ -588,9 +592,14 @@ TEST_F(Companheiros, ATripsCTeGetsItsContractAndDeclarationFilledAndTheManagersR
     });
     f.ShowModal();
     ASSERT_EQ(abertos.arquivos.size(), 2) << dialogs.Texts().join('|').toStdString();
-    // "CO" before "DE", each named after the model and the CT-e.
-    EXPECT_EQ(QFileInfo(abertos.arquivos[0]).fileName(), "contrato-9712.docx");
-    EXPECT_EQ(QFileInfo(abertos.arquivos[1]).fileName(), "contrato-tomador-9712.odt");
+    // "CO" before "DE", each named after the model and the CT-e with a part of its own, in the
+    // module's private folder.
+    const QRegularExpression nomes[] = {QRegularExpression(QStringLiteral("^contrato-9712-[A-Za-z0-9]{6}\\.docx$")),
+                                        QRegularExpression(QStringLiteral("^contrato-tomador-9712-[A-Za-z0-9]{6}\\.odt$"))};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(nomes[i].match(QFileInfo(abertos.arquivos[i]).fileName()).hasMatch()) << abertos.arquivos[i].toStdString();
+        EXPECT_EQ(QFileInfo(abertos.arquivos[i]).absolutePath(), platform::files::PastaTrabalho());
+    }
     for (const QString& a : abertos.arquivos) {
         const QString t = textoDoArquivo(a);
         EXPECT_TRUE(t.startsWith("CONTRATO DE PRESTAÇÃO DE SERVIÇO DE TRANSPORTE\nCT-e nº 712\n")) << t.toStdString();

@@ -412,6 +412,43 @@ TEST_F(Layouts, TheDesignerOffersTheWithholdingReceiptOfTheLayoutsCompany)
     EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
 }
 
+// The designer's data is the latest note printed with the layout: never a cancelled one,
+// nor one still in typing.
+TEST_F(Layouts, TheDesignerShowsTheLatestNotePrintedWithTheLayout)
+{
+    const struct {
+        const char *impressa, *outra;  // situations of the printed note (the later) and the other
+        double mostrada;               // -1: none
+    } casos[] = {
+        {"A", "D", erp::kNotaFormularioImpressa},
+        {"A", "A", erp::kNotaFormularioImpressa},
+        {"C", "A", erp::kNotaFormularioGrafico},
+        {"C", "D", -1},
+    };
+    abre();
+    for (const auto& c : casos) {
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = :1 WHERE ID_NOTA_FISCAL = :2",
+             {data::Value(QString::fromLatin1(c.impressa)), data::Value(erp::kNotaFormularioImpressa)});
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = :1 WHERE ID_NOTA_FISCAL = :2",
+             {data::Value(QString::fromLatin1(c.outra)), data::Value(erp::kNotaFormularioGrafico)});
+        posiciona(erp::kLayoutFormularioGrafico);
+        noDesigner([&c](TF_LayoutNotaFiscalDetalhe& f, report::LayoutDesigner& d) {
+            data::Query& q = f.Q_NotaFiscal;
+            if (c.mostrada < 0) {
+                EXPECT_TRUE(q.IsEmpty()) << c.impressa << c.outra;
+            } else {
+                ASSERT_EQ(q.RecordCount(), 1) << c.impressa << c.outra;
+                EXPECT_EQ(q.FieldByName("ID_NOTA_FISCAL").AsFloat(), c.mostrada) << c.impressa << c.outra;
+                EXPECT_EQ(q.FieldByName("SITUACAO").AsString(), "A");
+                EXPECT_FALSE(f.Q_ItemNota.IsEmpty());
+            }
+            d.setModified(false);
+        });
+    }
+    EXPECT_EQ(designers, 4);
+    EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+}
+
 TEST_F(Layouts, TheReceiptsLayoutPreviewsTheReceiptAndAFieldBoundInTheDesigner)
 {
     QStringList textos;

@@ -24,8 +24,8 @@ constexpr const char* kTokenSh = "0123456789abcdef0123456789abcdef";
 
 const char* const kAjustes[] = {"NORVA_PLUGBOLETO_API_PRODUCAO", "NORVA_PLUGBOLETO_API_HOMOLOGACAO",
                                 "NORVA_PLUGBOLETO_IMPRESSAO_PRODUCAO", "NORVA_PLUGBOLETO_IMPRESSAO_HOMOLOGACAO",
-                                "NORVA_PLUGBOLETO_CNPJ_SH", "NORVA_PLUGBOLETO_TOKEN_SH", "NORVA_PLUGBOLETO_CNPJ_CEDENTE",
-                                "NORVA_PLUGBOLETO_CA_BUNDLE", "NORVA_PLUGBOLETO_TEMPO_LIMITE", "NORVA_PLUGBOLETO_PAUSA_IMPRESSAO"};
+                                "NORVA_PLUGBOLETO_CNPJ_SH", "NORVA_PLUGBOLETO_TOKEN_SH", "NORVA_PLUGBOLETO_CA_BUNDLE",
+                                "NORVA_PLUGBOLETO_TEMPO_LIMITE", "NORVA_PLUGBOLETO_PAUSA_IMPRESSAO", "NORVA_PLUGBOLETO_TENTATIVAS_PDF"};
 
 class Registro : public BoletoFixture {
 protected:
@@ -34,7 +34,6 @@ protected:
         aponta(fake->url(), QStringLiteral("http://127.0.0.1:9"));
         qputenv("NORVA_PLUGBOLETO_CNPJ_SH", kCnpjSh);
         qputenv("NORVA_PLUGBOLETO_TOKEN_SH", kTokenSh);
-        qputenv("NORVA_PLUGBOLETO_CNPJ_CEDENTE", "99888777000166");
         qputenv("NORVA_PLUGBOLETO_TEMPO_LIMITE", "5000");
         qputenv("NORVA_PLUGBOLETO_PAUSA_IMPRESSAO", "1");
         // The titles of the romaneio's note, numbered as the manager numbers them first.
@@ -99,13 +98,27 @@ protected:
     QStringList linhas;
 };
 
+// The escapes of JSON text back into characters, any code point and any length; what is no
+// escape, or would break the JSON string it stands in, stays as written.
 TEST(TextosPlugBoleto, EscapesAccentsAndHex)
 {
-    EXPECT_EQ(TFMXUtils::ReplaceHexToString(QStringLiteral("Servi\\u00e7o e \\u00e7")), QStringLiteral("Serviço e ç"));
-    EXPECT_EQ(TFMXUtils::ReplaceHexToString(QStringLiteral("sem escapes")), QStringLiteral("sem escapes"));
-    EXPECT_EQ(TFMXUtils::ReplaceHexToString(QStringLiteral("\\u0141!")), QStringLiteral("A!"));
-    EXPECT_EQ(TFMXUtils::ReplaceHexToString(QStringLiteral("fim\\u00")), QStringLiteral("fim"));
-    EXPECT_THROW(TFMXUtils::ReplaceHexToString(QStringLiteral("\\uzz12")), data::ConversionError);
+    const QString longo = QString(120, QLatin1Char('x'));
+    const struct {
+        QString entrada, saida;
+    } casos[] = {
+        {QStringLiteral("Servi\\u00e7o e \\u00e7"), QStringLiteral("Serviço e ç")},
+        {QStringLiteral("sem escapes"), QStringLiteral("sem escapes")},
+        {QStringLiteral("\\u0141\\u00f3d\\u017a!"), QStringLiteral("Łódź!")},
+        {QStringLiteral("\\u20AC \\ud83d\\ude00"), QStringLiteral("€ \U0001F600")},
+        {QStringLiteral("\\ud83d sozinho"), QStringLiteral("\\ud83d sozinho")},
+        {QStringLiteral("fim\\u00"), QStringLiteral("fim\\u00")},
+        {QStringLiteral("C:\\users\\uzz12"), QStringLiteral("C:\\users\\uzz12")},
+        {QStringLiteral("\\\\u00e7"), QStringLiteral("\\\\u00e7")},
+        {QStringLiteral("\\\\\\u00e7"), QStringLiteral("\\\\ç")},
+        {QStringLiteral("\\u0022 \\u005C \\u000a"), QStringLiteral("\\u0022 \\u005C \\u000a")},
+        {longo + QStringLiteral("\\u00e7") + longo + QStringLiteral("\\u00e3"), longo + QStringLiteral("ç") + longo + QStringLiteral("ã")},
+    };
+    for (const auto& c : casos) EXPECT_EQ(TFMXUtils::ReplaceHexToString(c.entrada), c.saida) << c.entrada.toStdString();
     EXPECT_EQ(TFMXUtils::StringToHex(QStringLiteral("A\n")), QStringLiteral("410A"));
     EXPECT_EQ(TFMXUtils::HexToString(QStringLiteral("0041424")), QStringLiteral("AB"));
     EXPECT_EQ(TFMXUtils::RemoveAcento(QStringLiteral("ÁÇãé€x")), QStringLiteral("ACae?x"));
@@ -223,19 +236,64 @@ TEST_F(Registro, StatusErrorsWithAndWithoutAProgressBox)
     EXPECT_TRUE(linhas[0].contains(QStringLiteral("Boleto com título nosso número 1102 não foi incluído. \nNúmero do Banco")));
     EXPECT_EQ(historico(), (QStringList{"900101:Erro", "900102:Erro", "900103:Sucesso"}));
 
-    // Without a progress box each is a warning and nothing is raised for them.
+    // Without a progress box the refusals are raised together at the end, after every title
+    // was tried and recorded.
     abreTitulos();
     dialogs.Clear();
-    EXPECT_NO_THROW(printing::IncluiBoletos(titulos, observacao, {}));
-    const QStringList t = dialogs.Texts();
-    ASSERT_EQ(t.size(), 2);
-    EXPECT_TRUE(t[0].startsWith(QStringLiteral(" Boleto 1101 não Gerado, Verifique os campos")));
-    EXPECT_TRUE(t[1].startsWith(QStringLiteral(" Boleto 1102 não Gerado, Número do Banco")));
+    try {
+        printing::IncluiBoletos(titulos, observacao, {});
+        FAIL() << "the refusals must reach the caller";
+    } catch (const data::DataError& e) {
+        const QString m = QString::fromUtf8(e.what());
+        EXPECT_TRUE(m.contains(QStringLiteral("Boleto com o título nosso número 1101 não foi incluído."))) << e.what();
+        EXPECT_TRUE(m.contains(QStringLiteral("Boleto com título nosso número 1102 não foi incluído."))) << e.what();
+    }
+    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join('|').toStdString();
 
     // A refusal in the failure list, without a progress box, is raised at the end.
     fake->desfecho(QStringLiteral("1101"), Desfecho::Recusa);
     abreTitulos();
     EXPECT_THROW(printing::IncluiBoletos(titulos, observacao, {}), data::DataError);
+}
+
+// Any other refusal of the service (401, 429, 500) is told to the user with its status, and a
+// reply that repeats the token keeps it out of the history.
+TEST_F(Registro, OtherRefusalsAreToldAndTheTokenIsMaskedInTheHistory)
+{
+    for (const auto& [desfecho, status] : {std::pair{Desfecho::Status401, 401}, std::pair{Desfecho::Status429, 429},
+                                          std::pair{Desfecho::Status500, 500}}) {
+        exec("UPDATE NORVA_FIN.TITULO_RECEBER SET ID_INTEGRACAO_PLUGBOLETO = NULL");
+        fake->desfecho(QStringLiteral("1101"), desfecho);
+        abreTitulos();
+        linhas.clear();
+        printing::IncluiBoletos(titulos, observacao, registra());
+        ASSERT_FALSE(linhas.isEmpty()) << status;
+        EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("R:Boleto com título nosso número 1101 não foi incluído.")))
+            << linhas[0].toStdString();
+        EXPECT_TRUE(linhas[0].contains(QStringLiteral("HTTP %1").arg(status))) << linhas[0].toStdString();
+        EXPECT_TRUE(id(900101).isEmpty());
+    }
+    exec("UPDATE NORVA_FIN.TITULO_RECEBER SET ID_INTEGRACAO_PLUGBOLETO = NULL");
+    fake->desfecho(QStringLiteral("1101"), Desfecho::EcoaToken);
+    abreTitulos();
+    printing::IncluiBoletos(titulos, observacao, registra());
+    EXPECT_GT(numero("SELECT COUNT(*) FROM NORVA_FIN.HISTORICO_PLUGBOLETO WHERE JSON_RETORNO LIKE '%****%'"), 0);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM NORVA_FIN.HISTORICO_PLUGBOLETO WHERE JSON_ENVIO LIKE '%' || :1 || '%' OR "
+                     "JSON_RETORNO LIKE '%' || :1 || '%' OR MENSAGEM LIKE '%' || :1 || '%'",
+                     {data::Value(kTokenSh)}),
+              0);
+}
+
+// A dataset without the beneficiary's CNPJ is refused before anything is sent: no fixed CNPJ
+// stands in for it.
+TEST_F(Registro, NoBeneficiaryCnpjNoRequest)
+{
+    data::Query semCnpj;
+    semCnpj.SQL.SetText(QStringLiteral("SELECT 900101 SEQUENCIAL_TITULO_RECEBER, 'PB-1' ID_INTEGRACAO_PLUGBOLETO, 120 VALOR FROM DUAL"));
+    semCnpj.Open();
+    EXPECT_THROW(printing::ImprimeBoletos(semCnpj, QStringLiteral("GESTAO_VENDAS"), QStringLiteral("E-DOC"), QString()),
+                 data::DataError);
+    EXPECT_TRUE(fake->requisicoes().empty());
 }
 
 TEST_F(Registro, ATimeOutStopsTheRunAfterTheTitlesHistory)
@@ -300,6 +358,73 @@ TEST_F(Registro, AFailedBoletoIsDiscardedAndStopsThePrint)
     EXPECT_EQ(boletos(900101), 0);
     EXPECT_EQ(boletos(900103), 0);   // the run stopped at the first title
     EXPECT_EQ(historico().last(), QStringLiteral("900101:Erro"));
+}
+
+// What the print meets at the service, each a title registered first: the PDF ready only on
+// the third fetch is stored; a protocol that would name another path is sent as one encoded
+// segment of the print path (the service answers it as its own protocol); a fetch that
+// answers no PDF and a consultation without "_dados" stop the print with nothing stored. No
+// request leaves the service's own paths.
+TEST_F(Registro, ThePrintStoresOnlyAPdfFetchedByItsOwnProtocol)
+{
+    struct Caso {
+        Desfecho desfecho;
+        bool guardado;
+    };
+    const Caso casos[] = {
+        {Desfecho::PdfDemora, true},
+        {Desfecho::ProtocoloHostil, true},
+        {Desfecho::ImpressaoNaoPdf, false},
+        {Desfecho::ConsultaSemDados, false},
+    };
+    for (const Caso& c : casos) {
+        exec("DELETE FROM NORVA_FIN.TITULO_RECEBER_BOLETO");
+        exec("UPDATE NORVA_FIN.TITULO_RECEBER SET ID_INTEGRACAO_PLUGBOLETO = NULL");
+        fake->desfecho(QStringLiteral("1101"), c.desfecho);
+        abreTitulos();
+        printing::IncluiBoletos(titulos, observacao, registra());
+        ASSERT_FALSE(id(900101).isEmpty());
+        impressao.Close();
+        impressao.Open();
+        if (c.guardado) {
+            printing::ImprimeBoletos(impressao, QStringLiteral("GESTAO_VENDAS"), QStringLiteral("E-DOC"), QString());
+            EXPECT_EQ(scalar("SELECT BOLETO_IMPRESSO FROM NORVA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 900101")
+                          .toBytes(),
+                      FakePlugBoleto::pdf(id(900101)));
+        } else {
+            EXPECT_THROW(printing::ImprimeBoletos(impressao, QStringLiteral("GESTAO_VENDAS"), QStringLiteral("E-DOC"), QString()),
+                         data::DataError)
+                << int(c.desfecho);
+            EXPECT_EQ(boletos(900101), 0) << int(c.desfecho);
+            EXPECT_EQ(historico().last(), QStringLiteral("900101:Erro")) << int(c.desfecho);
+        }
+    }
+    bool hostil = false;
+    for (const auto& r : fake->requisicoes()) {
+        EXPECT_TRUE(r.alvo.startsWith("/api/v1/boletos/") || r.alvo.startsWith("/api/v1/boletos?")) << r.alvo.toStdString();
+        EXPECT_FALSE(r.alvo.contains("../") || r.alvo.contains("segredo?")) << r.alvo.toStdString();
+        hostil = hostil || r.alvo == "/api/v1/boletos/impressao/lote/..%2F..%2F..%2F..%2Fsegredo%3Ftoken%3D1";
+    }
+    EXPECT_TRUE(hostil);
+}
+
+// Each title goes to its own account's environment: the Bradesco pairs are homologated (the
+// production service), CAIXA's are not (the homologation one), for inclusion and print alike.
+TEST_F(Registro, EachTitleGoesToItsOwnAccountsEnvironment)
+{
+    auto producao = std::make_unique<FakePlugBoleto>(kCnpjSh, kTokenSh);
+    aponta(fake->url(), producao->url());
+    exec("UPDATE NORVA_FIN.HOMOLOGACAO_BOLETO SET HOMOLOGADO = 1 WHERE SEQUENCIAL_CONTA_CORRENTE = 101");
+    abreTitulos();
+    printing::IncluiBoletos(titulos, observacao, registra());
+    EXPECT_EQ(QStringList(producao->registrados().values()), (QStringList{QStringLiteral("1101"), QStringLiteral("1103")}));
+    EXPECT_EQ(QStringList(fake->registrados().values()), QStringList{QStringLiteral("1102")});
+    impressao.Close();
+    impressao.Open();
+    printing::ImprimeBoletos(impressao, QStringLiteral("GESTAO_VENDAS"), QStringLiteral("E-DOC"), QString());
+    EXPECT_EQ(boletos(900101), 1);
+    EXPECT_EQ(boletos(900102), 1);
+    EXPECT_EQ(boletos(900103), 1);
 }
 
 TEST_F(Registro, TheServicesCertificateIsVerified)

@@ -18,7 +18,9 @@ protected:
     Divergencias()
     {
         chaveAntes = qgetenv("NORVA_SCRAMBLE_KEY");
+        segredoAntes = qgetenv("NORVA_SEGREDO_HOMOLOGACAO");
         qputenv("NORVA_SCRAMBLE_KEY", "chave-de-teste");
+        qputenv("NORVA_SEGREDO_HOMOLOGACAO", "segredo-de-teste");
         dialogs.OnModal("F_Preview", [this](ui::Form& f) {
             ++previas;
             auto& p = static_cast<framework::TF_Preview&>(f);
@@ -30,6 +32,8 @@ protected:
     {
         if (chaveAntes.isEmpty()) qunsetenv("NORVA_SCRAMBLE_KEY");
         else qputenv("NORVA_SCRAMBLE_KEY", chaveAntes);
+        if (segredoAntes.isEmpty()) qunsetenv("NORVA_SEGREDO_HOMOLOGACAO");
+        else qputenv("NORVA_SEGREDO_HOMOLOGACAO", segredoAntes);
     }
     void gera(bool regerar)
     {
@@ -39,7 +43,7 @@ protected:
         criar().ImpressaoBoletoPelaTelaTituloReceber = true;
         form->GerarBoleto(QStringLiteral("M"), QStringLiteral("I"), 0, QDate::currentDate(), QString(), regerar, false, false);
     }
-    QByteArray chaveAntes;
+    QByteArray chaveAntes, segredoAntes;
     int previas = 0;
     QStringList textos;
 };
@@ -82,12 +86,18 @@ TEST_F(Divergencias, TheReportClosesItsQueryAfterThePreviewAndAnEmptyTableShowsN
     EXPECT_FALSE(f->Q_DivergenciaHomologacaoBoleto.Active());
     EXPECT_FALSE(textos.contains(QStringLiteral("Aceite")));
     exec("INSERT INTO NORVA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO (SEQUENCIAL_CONTA_CORRENTE, ID_ESPECIE_COBRANCA, "
-         "SEQUENCIAL_TITULO_RECEBER, CAMPO_ALTERADO, VALOR_ANTIGO, VALOR_NOVO) VALUES (101, 1, :1, 'Instrução', "
-         "'Não receber após o vencimento', 'Cobrar juros de mora')",
+         "SEQUENCIAL_TITULO_RECEBER, CAMPO_ALTERADO, VALOR_ANTIGO, VALOR_NOVO, USUARIO) VALUES (101, 1, :1, 'Instrução', "
+         "'Não receber após o vencimento', 'Cobrar juros de mora', USER)",
+         {data::Value(erp::kBoletoTitulo237)});
+    // Another user's check is his own: not in this user's report.
+    exec("INSERT INTO NORVA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO (SEQUENCIAL_CONTA_CORRENTE, ID_ESPECIE_COBRANCA, "
+         "SEQUENCIAL_TITULO_RECEBER, CAMPO_ALTERADO, VALOR_ANTIGO, VALOR_NOVO, USUARIO) VALUES (101, 1, :1, 'Carteira', '09', '06', "
+         "'OUTRO_USUARIO')",
          {data::Value(erp::kBoletoTitulo237)});
     textos.clear();
     f->Pr_ImprimeDivergenciaHomologacao();
     EXPECT_FALSE(f->Q_DivergenciaHomologacaoBoleto.Active());
+    EXPECT_FALSE(textos.contains(QStringLiteral("Carteira"))) << textos.join('|').toStdString();
     EXPECT_EQ(textos.mid(int(textos.indexOf(QStringLiteral("Instrução"))), 3),
               QStringList({"Instrução", "Não receber após o vencimento", "Cobrar juros de mora"}));
 }

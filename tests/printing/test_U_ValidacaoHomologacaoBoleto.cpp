@@ -5,6 +5,9 @@
 
 #include "platform/ui/Controls.h"
 
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+
 using namespace boletotest;
 
 namespace {
@@ -14,12 +17,16 @@ protected:
     Homologacao()
     {
         chaveAntes = qgetenv("NORVA_SCRAMBLE_KEY");
+        segredoAntes = qgetenv("NORVA_SEGREDO_HOMOLOGACAO");
         qputenv("NORVA_SCRAMBLE_KEY", "chave-de-teste");
+        qputenv("NORVA_SEGREDO_HOMOLOGACAO", "segredo-de-teste");
     }
     ~Homologacao() override
     {
         if (chaveAntes.isEmpty()) qunsetenv("NORVA_SCRAMBLE_KEY");
         else qputenv("NORVA_SCRAMBLE_KEY", chaveAntes);
+        if (segredoAntes.isEmpty()) qunsetenv("NORVA_SEGREDO_HOMOLOGACAO");
+        else qputenv("NORVA_SEGREDO_HOMOLOGACAO", segredoAntes);
     }
     // One run over the Bradesco title given directly, by a screen that reports by exception.
     void gera(bool regerar)
@@ -33,9 +40,10 @@ protected:
     QStringList chaveGuardada()
     {
         const QString s = texto("SELECT CHAVE_BOLETO FROM NORVA_FIN.HOMOLOGACAO_BOLETO WHERE ID_HOMOLOGACAO_BOLETO = 1");
-        return U_NORVA::SeparaTexto(U_NORVA::CriptografaTexto(QStringLiteral("D"), s, QString()), QStringLiteral("|"));
+        return U_NORVA::SeparaTexto(U_NORVA::CriptografaTexto(QStringLiteral("D"), s.section(QLatin1Char(':'), 0, 0), QString()),
+                                    QStringLiteral("|"));
     }
-    QByteArray chaveAntes;
+    QByteArray chaveAntes, segredoAntes;
 };
 
 TEST_F(Homologacao, InHomologationEveryBoletoStoresItsKeyAndTheHomologatedPairRecordsWhatChanged)
@@ -120,7 +128,7 @@ TEST_F(Homologacao, KeysOfDifferentLengthsRecordOnlyTheQuantity)
 
     // An observation that gained a "|": one more part, and only the quantity is recorded.
     printing::ApagaDivergenciasHomologacao();
-    printing::HomologacaoAtual.Chave_boleto = U_NORVA::CriptografaTexto(QStringLiteral("E"), atual.join('|'), QString());
+    printing::HomologacaoAtual.Chave_boleto = printing::EmbaralhaChaveHomologacao(atual.join('|'));
     QStringList comBarra = atual;
     comBarra[42] = QStringLiteral("Obs | com barra");
     printing::ConfereChaveHomologacao(comBarra.join('|'));
@@ -136,6 +144,67 @@ TEST_F(Homologacao, KeysOfDifferentLengthsRecordOnlyTheQuantity)
     EXPECT_EQ(numero("SELECT COUNT(*) FROM NORVA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO WHERE CAMPO_ALTERADO = 'Conta Correspondente'"), 2);
     EXPECT_EQ(texto("SELECT MIN(VALOR_ANTIGO) || MAX(VALOR_NOVO) FROM NORVA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO"), QStringLiteral("44y"));
     printing::LimpaHomologacaoAtual();
+}
+
+// A stored key is taken only with its seal under the homologation secret (HMAC-SHA256 of the
+// plain key, RFC 2104): one scrambled by hand, as anyone who can read the scrambler could,
+// one sealed under another secret, or any key while no secret is set, is no homologated
+// configuration, and the title gets no boleto.
+TEST_F(Homologacao, AStoredKeyWithoutItsSealIsNeverTakenAsHomologated)
+{
+    exec("UPDATE NORVA_FIN.HOMOLOGACAO_BOLETO SET HOMOLOGADO = NULL WHERE ID_HOMOLOGACAO_BOLETO = 1");
+    gera(false);
+    ASSERT_EQ(chaveGuardada().size(), 58);
+    const QString plana = chaveGuardada().join('|');
+    const QString guardada = texto("SELECT CHAVE_BOLETO FROM NORVA_FIN.HOMOLOGACAO_BOLETO WHERE ID_HOMOLOGACAO_BOLETO = 1");
+    // The seal is the published HMAC-SHA256 of the plain key under the secret.
+    EXPECT_EQ(guardada.section(QLatin1Char(':'), 1),
+              QString::fromLatin1(QMessageAuthenticationCode::hash(plana.toUtf8(), "segredo-de-teste", QCryptographicHash::Sha256).toHex()));
+    exec("UPDATE NORVA_FIN.HOMOLOGACAO_BOLETO SET HOMOLOGADO = 1 WHERE ID_HOMOLOGACAO_BOLETO = 1");
+    gera(true);
+    ASSERT_EQ(boletos(erp::kBoletoTitulo237), 2);
+    EXPECT_FALSE(printing::ExisteDivergenciaHomologacao());
+
+    const QString semSelo = U_NORVA::CriptografaTexto(QStringLiteral("E"), plana, QString());
+    const QString outroSegredo =
+        semSelo + ':' + QString::fromLatin1(QMessageAuthenticationCode::hash(plana.toUtf8(), "outro", QCryptographicHash::Sha256).toHex());
+    const struct {
+        const char* caso;
+        QString chave;
+        bool comSegredo;
+    } casos[] = {{"sem selo", semSelo, true}, {"outro segredo", outroSegredo, true}, {"sem segredo", guardada, false}};
+    for (const auto& c : casos) {
+        exec("UPDATE NORVA_FIN.HOMOLOGACAO_BOLETO SET CHAVE_BOLETO = :1 WHERE ID_HOMOLOGACAO_BOLETO = 1", {data::Value(c.chave)});
+        if (!c.comSegredo) qunsetenv("NORVA_SEGREDO_HOMOLOGACAO");
+        EXPECT_THROW(gera(true), data::DataError) << c.caso;
+        qputenv("NORVA_SEGREDO_HOMOLOGACAO", "segredo-de-teste");
+        EXPECT_EQ(boletos(erp::kBoletoTitulo237), 2) << c.caso;
+        EXPECT_EQ(texto("SELECT CAMPO_ALTERADO FROM NORVA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO WHERE USUARIO = USER"),
+                  QStringLiteral("CHAVE DE HOMOLOGAÇÃO SEM SELO VÁLIDO"))
+            << c.caso;
+    }
+}
+
+// The divergence table is shared: a check counts, clears and shows only its own user's rows.
+TEST_F(Homologacao, EachUserSeesAndClearsOnlyHisOwnDivergences)
+{
+    exec("INSERT INTO NORVA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO (SEQUENCIAL_CONTA_CORRENTE, ID_ESPECIE_COBRANCA, "
+         "SEQUENCIAL_TITULO_RECEBER, CAMPO_ALTERADO, VALOR_ANTIGO, VALOR_NOVO, USUARIO) VALUES (101, 1, :1, 'Aceite', 'N', 'S', "
+         "'OUTRO_USUARIO')",
+         {data::Value(erp::kBoletoTitulo237)});
+    EXPECT_FALSE(printing::ExisteDivergenciaHomologacao());
+    // This user's homologated, unchanged pair goes on; the other user's row stays.
+    exec("UPDATE NORVA_FIN.HOMOLOGACAO_BOLETO SET HOMOLOGADO = NULL WHERE ID_HOMOLOGACAO_BOLETO = 1");
+    gera(false);
+    exec("UPDATE NORVA_FIN.HOMOLOGACAO_BOLETO SET HOMOLOGADO = 1 WHERE ID_HOMOLOGACAO_BOLETO = 1");
+    EXPECT_NO_THROW(gera(true));
+    EXPECT_EQ(boletos(erp::kBoletoTitulo237), 2);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM NORVA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO WHERE USUARIO = 'OUTRO_USUARIO'"), 1);
+    printing::RegistraDivergenciaHomologacao(QStringLiteral("Carteira"), QStringLiteral("09"), QStringLiteral("06"));
+    EXPECT_TRUE(printing::ExisteDivergenciaHomologacao());
+    printing::ApagaDivergenciasHomologacao();
+    EXPECT_FALSE(printing::ExisteDivergenciaHomologacao());
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM NORVA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO"), 1);
 }
 
 // ---- the number-range check ----

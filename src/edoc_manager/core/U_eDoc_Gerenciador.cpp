@@ -8,6 +8,7 @@
 
 #include "platform/data/Database.h"
 #include "platform/data/Errors.h"
+#include "platform/files/PastaTrabalho.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -36,11 +37,18 @@ constexpr int kChaveRomaneios = 14;
 
 const char* const MsgNenhumProprio = "Nenhum documento eletrônico (Próprio) a ser gerenciado";
 
+// A note's situation in words. A company that issues no NF-e marks a note printed on its
+// pre-printed form with "A": no authority authorised it.
+#define NORVA_SITUACAO_NOTA                                                                                    \
+    "CASE WHEN N.SITUACAO = 'A' AND NVL((SELECT PV.UTILIZA_NFE FROM NORVA_VEN.PARAMETROS PV "                  \
+    "WHERE PV.CODIGO_EMPRESA = N.CODIGO_EMPRESA), 1) <> 1 THEN 'IMPRESSA' "                                     \
+    "ELSE SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO, 'NF'), 1, 100) END SITUACAO_NOTA"
+
 // The columns every list of notes shows and the selection reads.
 const char* const kColunasNota =
     "SELECT 0 SEL, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.ESPECIE, N.DATA_EMISSAO, "
     "N.DATA_SAIDA_ENTRADA, N.NOME_DEST, N.VALOR_TOTAL, N.SITUACAO, N.FORMA_EMISSAO, N.CODIGO_EMPRESA, "
-    "N.SEQUENCIAL_ROMANEIO, SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO, 'NF'), 1, 100) SITUACAO_NOTA ";
+    "N.SEQUENCIAL_ROMANEIO, " NORVA_SITUACAO_NOTA " ";
 
 ui::Button* botao(QWidget* parent, const char* name, const char* caption)
 {
@@ -386,7 +394,7 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
     Q_NFe.DatabaseName = QStringLiteral("Data_Base");
     Q_NFe.SQL.Add("SELECT N.*, V.CNPJ_EMIT, 1 SEL,");
     Q_NFe.SQL.Add("       CASE WHEN N.TIPO_DOCUMENTO = 1 THEN 'Saída' ELSE 'Entrada' END TIPO,");
-    Q_NFe.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO, 'NF'), 1, 100) SITUACAO_NOTA,");
+    Q_NFe.SQL.Add("       " NORVA_SITUACAO_NOTA ",");
     Q_NFe.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_FORMA_EMISSAO(N.FORMA_EMISSAO), 1, 100) MODO,");
     // A protocol and its time, the time alone without one, nothing (not a lone " - ") without either.
     Q_NFe.SQL.Add("       CASE WHEN N.NUMERO_PROTOCOLO IS NULL THEN TO_CHAR(N.DATA_AUTORIZACAO, 'dd/mm/yyyy HH24:MI:SS')");
@@ -927,7 +935,9 @@ void TF_eDoc_Gerenciador::fncSetEmitenteCTe(double pEmitente) { FEmitente_CTe = 
 
 void TF_eDoc_Gerenciador::parametroControleCTe(double vEmitente_CTe) { FEmitente_CTe = vEmitente_CTe; }
 
-QString TF_eDoc_Gerenciador::GetNomeDiretorioTemp() { return QDir::tempPath(); }
+// The module's private work folder: what the manager downloads or prints is never a file of
+// the shared temporary folder.
+QString TF_eDoc_Gerenciador::GetNomeDiretorioTemp() { return platform::files::PastaTrabalho(); }
 
 void TF_eDoc_Gerenciador::b_SelecionarTodosClick(QObject*) { selecionar(Selecao::Todos); }
 void TF_eDoc_Gerenciador::b_DesmarcarTodosClick(QObject*) { selecionar(Selecao::Nenhum); }

@@ -459,6 +459,10 @@ public:
     bool podeCancelarNFe(double id_nota_fiscal);
     // A note the cancellation left in processing is authorised again.
     void restaurarAutorizada(double id);
+    // A cancellation that ended in an error: the run's transaction undone, and the note
+    // authorised again unless the authority cancelled it or may have (`desconhecido`): then it
+    // waits in processing for the resolve.
+    void desfazCancelamentoNFe(data::Database& db, double id_nota_fiscal, bool cancelada, bool desconhecido);
     // The invoice packages' cancellation of the note, in the caller's transaction.
     void registrarCancelamentoNFe(int id_nota_fiscal, const QDateTime& data_cancelamento);
     // The note marked C with its protocol, date and XML in replication mode (booked once:
@@ -915,6 +919,13 @@ public:
     // The DACTE conference reports of CT-e not authorised: under key 5, manual ones under
     // key 25 (U_eDoc_Gerenciador_DacteConferencia.cpp).
     void previewDacteConferencia(int manual);
+    // "Preview" of the CT-e and MD-Fe tabs (U_eDoc_Gerenciador_Impressao.cpp): each printable
+    // document's PDF from the transport, merged and opened; a CT-e not yet authorised goes to
+    // the conference copy, a manifest that cannot print is named. A failure ends in red.
+    void previewCTe();
+    void previewMDFe();
+    // The documents not printed, and how many were.
+    void mensagemImpressao(const QStringList& naoImpressos, int impressos);
     std::unique_ptr<platform::report::Report> montaDacteConferencia(platform::report::Picture*& logo);
     std::unique_ptr<platform::report::Report> DacteConferencia, ppRCT;
     data::Query& Q_DacteConferencia = Own<data::Query>(QStringLiteral("Q_DacteConferencia"));

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 namespace platform::data {
+class DataSet;
 class Query;
 }
 namespace platform::ui {
@@ -73,6 +74,9 @@ public:
     virtual QString xmlAutorizado(TAbaRetorno familia, const edoc_control::TRetornoManager& r) = 0;
     // The CT-e's or MDF-e's cancellation XML; empty when there is none to store.
     virtual QString xmlCancelamento(TAbaRetorno familia, const edoc_control::TRetornoManager& r) = 0;
+    // The DACTE or DAMDFE of the CT-e or MDF-e on the current row of `linha`, as a PDF in the
+    // temporary folder named by its key; its path. Raises on failure (an error reply is one).
+    virtual QString pdfDocumento(TAbaRetorno familia, platform::data::DataSet& linha) = 0;
     // The emission forms in which "Resolve" may run (1 Normal, 3 SCAN, ...).
     virtual bool resolveNaForma(int forma) const = 0;
 };

@@ -62,4 +62,23 @@ inline platform::report::ReportFont fonte(double pt, bool negrito = false)
 
 inline QString agora() { return QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyyhhmmss")); }
 
+inline constexpr const char* kNenhumSelecionado = "Nenhum Documento Selecionado para ser Impresso!";
+// The list keys of the notes and automatic CT-e printed from the database as conference
+// copies, and of the manual CT-e.
+inline constexpr int kChaveConferencia = 5;
+inline constexpr int kChaveConferenciaManual = 25;
+
+// The action buttons of a manager off while the action runs and on again however it ends.
+template <class Gerenciador>
+class BotoesDesligados {
+public:
+    explicit BotoesDesligados(Gerenciador& f) : f_(f) { f_.habilitarBotoes(false, false); }
+    ~BotoesDesligados() { f_.habilitarBotoes(true, false); }
+    BotoesDesligados(const BotoesDesligados&) = delete;
+    BotoesDesligados& operator=(const BotoesDesligados&) = delete;
+
+private:
+    Gerenciador& f_;
+};
+
 }  // namespace edoc_manager::impressao

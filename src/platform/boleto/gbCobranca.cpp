@@ -5,9 +5,11 @@
 #include "platform/check/CheckDigits.h"
 #include "platform/data/Errors.h"
 #include "platform/data/Field.h"
+#include "platform/files/PastaTrabalho.h"
 #include "platform/report/Report.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -636,14 +638,28 @@ QString TgbTitulo::GerarPDF(const QString& Operacao, const QString& OrigemGeraca
     MensagemInstrucao.clear();
     QStringList linhas;
     std::unique_ptr<report::Report> r = Relatorio(&linhas);
-    QString agora;
-    for (const QChar c : QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss.zzz")))
-        if (c.isDigit()) agora += c;
     const QString nome = QStringLiteral("Tit") + soDigitos(NossoNumero) +
                          QString(NumeroDocumento).replace(QRegularExpression(QStringLiteral("[^0-9A-Za-z-]")), QStringLiteral("-")) +
-                         agora + QStringLiteral(".pdf");
-    const QString caminho = QDir(QDir::tempPath()).filePath(nome);
-    if (!r->ExportPdf(caminho)) throw DataError(QStringLiteral("Não foi possível gravar o boleto em ") + caminho);
+                         QStringLiteral(".pdf");
+    // A new file of the module's private folder under a random name (0600), never a name
+    // of the shared temporary folder someone could have planted a link at.
+    QString caminho;
+    try {
+        caminho = platform::files::NovoArquivoTrabalho(nome);
+    } catch (const platform::files::EArquivo& e) {
+        throw DataError(QString::fromUtf8(e.what()));
+    }
+    bool gravado = false;
+    try {
+        gravado = r->ExportPdf(caminho);
+    } catch (...) {
+        QFile::remove(caminho);
+        throw;
+    }
+    if (!gravado) {
+        QFile::remove(caminho);
+        throw DataError(QStringLiteral("Não foi possível gravar o boleto em ") + caminho);
+    }
     MensagemInstrucao = linhas;
     if (Operacao == QLatin1String("I")) {
         r->Device = report::Report::DeviceType::Printer;

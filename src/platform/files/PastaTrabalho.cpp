@@ -82,6 +82,21 @@ QString ArquivoTrabalho(const QString& nome)
     return QDir(PastaTrabalho()).filePath(nome);
 }
 
+QString NovoArquivoTrabalho(const QString& nome)
+{
+    exigeNome(nome);
+    const int ponto = nome.lastIndexOf(QLatin1Char('.'));
+    const QString extensao = ponto > 0 ? nome.mid(ponto) : QString();
+    const QString base = ponto > 0 ? nome.left(ponto) : nome;
+    const std::string sufixo = nativo(extensao);
+    std::string modelo = nativo(QDir(PastaTrabalho()).filePath(base + QStringLiteral("-XXXXXX") + extensao));
+    // mkostemps: O_EXCL under a random name, 0600.
+    const int fd = ::mkostemps(modelo.data(), int(sufixo.size()), O_CLOEXEC);
+    if (fd < 0) falha(QStringLiteral("criar o arquivo"), nome, errno);
+    ::close(fd);
+    return QFile::decodeName(QByteArray::fromStdString(modelo));
+}
+
 QString ArquivoPreferencias(const QString& nome)
 {
     exigeNome(nome);
@@ -123,30 +138,6 @@ void GravaArquivo(const QString& caminho, const QByteArray& dados)
         ::unlink(modelo.c_str());
         falha(QStringLiteral("gravar o arquivo"), caminho, e);
     }
-}
-
-QString GravaNoTemporario(const QString& nome, const QByteArray& dados)
-{
-    exigeNome(nome);
-    const QString caminho = QDir(QDir::tempPath()).filePath(nome);
-    GravaArquivo(caminho, dados);
-    return caminho;
-}
-
-QString PublicaNoTemporario(const QString& arquivoTrabalho, const QString& nome)
-{
-    exigeNome(nome);
-    const QString caminho = QDir(QDir::tempPath()).filePath(nome);
-    const std::string origem = nativo(arquivoTrabalho);
-    ::chmod(origem.c_str(), 0600);
-    if (::rename(origem.c_str(), nativo(caminho).c_str()) == 0) return caminho;
-    if (errno != EXDEV) falha(QStringLiteral("gravar o arquivo"), caminho, errno);
-    // Another file system: copied the safe way.
-    const std::optional<QByteArray> dados = LeArquivo(arquivoTrabalho, qint64(1) << 40);
-    if (!dados) falha(QStringLiteral("ler o arquivo"), arquivoTrabalho, ENOENT);
-    GravaArquivo(caminho, *dados);
-    ::unlink(origem.c_str());
-    return caminho;
 }
 
 std::optional<QByteArray> LeArquivo(const QString& caminho, qint64 maximo)

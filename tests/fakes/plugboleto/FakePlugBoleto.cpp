@@ -97,6 +97,8 @@ Resposta FakePlugBoleto::atende(const Requisicao& r)
         const QString id = q.hasQueryItem(QStringLiteral("IdIntegracao")) ? q.queryItemValue(QStringLiteral("IdIntegracao"))
                                                                            : q.queryItemValue(QStringLiteral("idIntegracao"));
         QJsonArray dados;
+        if (desfechos_.value(registrados_.value(id)) == Desfecho::ConsultaSemDados && registrados_.contains(id))
+            return json(200, QJsonObject{{QStringLiteral("_status"), QStringLiteral("sucesso")}});
         if (registrados_.contains(id)) {
             const bool falha = desfechos_.value(registrados_.value(id)) == Desfecho::FalhaImpressao;
             dados.append(QJsonObject{{QStringLiteral("IdIntegracao"), id},
@@ -115,7 +117,9 @@ Resposta FakePlugBoleto::atende(const Requisicao& r)
         if (desfechos_.value(registrados_.value(id)) == Desfecho::FalhaImpressao)
             return json(200, QJsonObject{{QStringLiteral("_status"), QStringLiteral("FALHA")},
                                          {QStringLiteral("_mensagem"), QStringLiteral("Boleto em FALHA")}});
-        const QString protocolo = QStringLiteral("PRT%1").arg(proximo_++);
+        const QString protocolo = desfechos_.value(registrados_.value(id)) == Desfecho::ProtocoloHostil
+                                      ? QStringLiteral("../../../../segredo?token=1")
+                                      : QStringLiteral("PRT%1").arg(proximo_++);
         protocolos_[protocolo] = id;
         return json(200, QJsonObject{{QStringLiteral("_status"), QStringLiteral("sucesso")},
                                      {QStringLiteral("_dados"), QJsonObject{{QStringLiteral("protocolo"), protocolo}}}});
@@ -124,6 +128,11 @@ Resposta FakePlugBoleto::atende(const Requisicao& r)
     if (r.metodo == "GET" && caminho.startsWith(prefixo)) {
         const QString protocolo = caminho.mid(prefixo.size());
         if (!protocolos_.contains(protocolo)) return erro(404, QStringLiteral("Protocolo não encontrado"));
+        const Desfecho d = desfechos_.value(registrados_.value(protocolos_.value(protocolo)));
+        const int busca = ++buscas_[protocolo];
+        if (d == Desfecho::ImpressaoNaoPdf || (d == Desfecho::PdfDemora && busca < 3))
+            return json(200, QJsonObject{{QStringLiteral("_status"), QStringLiteral("erro")},
+                                         {QStringLiteral("_mensagem"), QStringLiteral("Impressão em processamento")}});
         Resposta p;
         p.corpo = pdf(protocolos_.value(protocolo));
         p.tipo = "application/pdf";
@@ -176,13 +185,22 @@ Resposta FakePlugBoleto::inclui(const Requisicao& r)
     }
     case Desfecho::Status400: return erro(400, QStringLiteral("Requisição inválida"));
     case Desfecho::Status403: return erro(403, QStringLiteral("Conta inválida"));
+    case Desfecho::Status401: return erro(401, QStringLiteral("Não autorizado"));
+    case Desfecho::Status429: return erro(429, QStringLiteral("Muitas requisições"));
+    case Desfecho::Status500: return erro(500, QStringLiteral("Erro interno"));
+    case Desfecho::EcoaToken:
+        return falha(QJsonObject{{QStringLiteral("token-sh"), QStringLiteral("Token %1 sem permissão").arg(tokenSh_)}}, {});
     case Desfecho::Atrasa: {
         Resposta late = Resposta::json(200, "{}");
         late.atrasoMs = atraso_;
         return late;
     }
     case Desfecho::Aceita:
-    case Desfecho::FalhaImpressao: break;
+    case Desfecho::FalhaImpressao:
+    case Desfecho::ProtocoloHostil:
+    case Desfecho::ImpressaoNaoPdf:
+    case Desfecho::PdfDemora:
+    case Desfecho::ConsultaSemDados: break;
     }
     const QString id = QStringLiteral("PB-%1").arg(proximo_++);
     registrados_[id] = nosso;

@@ -5,7 +5,7 @@
 //   GET  ?IdIntegracao=<id>       "_dados": the boleto's "situacao" (an empty array for an
 //                                 unknown id)
 //   POST impressao/lote           {"TipoImpressao", "Boletos": [id]} -> "_dados"."protocolo"
-//   GET  impressao/lote/<protocolo>   the boleto's PDF
+//   GET  impressao/lote/<protocolo>   the boleto's PDF (the protocol one path segment)
 //   POST descarta/lote            [id] -> the boleto discarded
 // Every call needs the software house's "cnpj-sh" and "token-sh" and a "cnpj-cedente" of 14
 // digits (401 otherwise). An inclusion without CedenteContaNumero, CedenteContaCodigoBanco or
@@ -26,6 +26,14 @@ enum class Desfecho {
     Status403,
     Atrasa,          // answered after the delay set with atraso()
     FalhaImpressao,  // registered, but its print request answers FALHA
+    Status401,       // the inclusion answered 401, 429 or 500
+    Status429,
+    Status500,
+    EcoaToken,       // the inclusion's refusal repeats the token it was sent
+    ProtocoloHostil,      // registered; its print protocol is "../../../../segredo?token=1"
+    ImpressaoNaoPdf,      // registered; its PDF fetch answers a JSON error with 200
+    PdfDemora,            // registered; its PDF is ready from the third fetch on
+    ConsultaSemDados,     // registered; its consultation answers without "_dados"
 };
 
 class FakePlugBoleto {
@@ -54,6 +62,7 @@ private:
     QMap<QString, Desfecho> desfechos_;
     QMap<QString, QString> registrados_;   // id -> nosso número
     QMap<QString, QString> protocolos_;    // protocol -> id
+    QMap<QString, int> buscas_;            // protocol -> PDF fetches so far
     QStringList descartados_;
     int atraso_ = 0;
     int proximo_ = 1;

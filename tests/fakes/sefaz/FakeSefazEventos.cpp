@@ -15,6 +15,7 @@
 #include <openssl/sha.h>
 #include <openssl/x509.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -145,6 +146,15 @@ bool assinaturaValida(xmlDocPtr doc, xmlNodePtr evento)
     return chave && EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha1(), nullptr, chave.get()) == 1 &&
            EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(valor.constData()), size_t(valor.size()),
                             reinterpret_cast<const unsigned char*>(info.constData()), size_t(info.size())) == 1;
+}
+
+// The authority never gives one protocol twice. Every fake authority of a process draws
+// from one sequence, started from the clock, so that a demo database kept from an earlier
+// run (or another fake of this one) never holds the protocol of a new event.
+QByteArray proximoProtocolo()
+{
+    static std::atomic<long long> sequencia{(QDateTime::currentSecsSinceEpoch() % 100000000LL) * 100};
+    return "13526" + QByteArray::number(++sequencia).rightJustified(10, '0');
 }
 
 QByteArray agora()
@@ -347,10 +357,7 @@ QByteArray FakeSefazEventos::evento(const QByteArray& corpo, QString& cStat)
     cStat = QString::number(c);
     const QByteArray dh = agora();
     QByteArray nProt;
-    if (registrado) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        nProt = QByteArray::number(++protocolo_);
-    }
+    if (registrado) nProt = proximoProtocolo();
     const QByteArray xEvento = tpEvento == QLatin1String("110111")   ? "Cancelamento registrado"
                                : tpEvento == QLatin1String("110110") ? "Carta de Correcao registrada"
                                : epec                                 ? "EPEC"

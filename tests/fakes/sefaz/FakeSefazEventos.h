@@ -79,7 +79,6 @@ private:
     std::map<QString, std::vector<Evento>> eventos_;
     std::map<QString, Nota> notas_;
     std::vector<Requisicao> log_;
-    long long protocolo_ = 135260000000000LL;
     std::function<QByteArray(const QByteArray&)> assina_;
 };
 

@@ -9,6 +9,7 @@
 
 #include "platform/data/DataSource.h"
 #include "platform/data/Errors.h"
+#include "platform/files/PastaTrabalho.h"
 #include "platform/ui/GridViews.h"
 
 #include <QBuffer>
@@ -183,36 +184,55 @@ protected:
         writePdf(dir.filePath("a4.pdf"), 1, QPageSize::A4);
         writePdf(dir.filePath("carta.pdf"), 2, QPageSize::Letter);
     }
-    ~Merge() override { QFile::remove(QDir::tempPath() + "/" + name); }
+    // What the private folder holds under the merge's name.
+    QStringList juntados() const
+    {
+        return QDir(platform::files::PastaTrabalho()).entryList({QStringLiteral("juntos-*")}, QDir::Files | QDir::Hidden);
+    }
 
     QTemporaryDir dir;
-    const QString name = QString("juntos-%1.pdf").arg(QCoreApplication::applicationPid());
+    const QString name = QStringLiteral("juntos.pdf");
 };
 
-TEST_F(Merge, PutsEveryPageInListOrderIntoTheTemporaryFolder)
+TEST_F(Merge, PutsEveryPageInListOrderIntoANewPrivateFileEachTime)
 {
     const QString out = JuntaArquivosPDF({dir.filePath("carta.pdf"), dir.filePath("a4.pdf")}, name);
-    EXPECT_EQ(out, QDir::tempPath() + "/" + name);
+    EXPECT_EQ(QFileInfo(out).absolutePath(), platform::files::PastaTrabalho());
+    EXPECT_TRUE(QFileInfo(out).fileName().startsWith(QStringLiteral("juntos-"))) << out.toStdString();
+    EXPECT_TRUE(out.endsWith(QStringLiteral(".pdf"))) << out.toStdString();
+    EXPECT_EQ(QFileInfo(out).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                              QFileDevice::WriteOther),
+              QFileDevice::Permissions{});
+    EXPECT_FALSE(QFileInfo::exists(QDir(QDir::tempPath()).filePath(name)));
     EXPECT_EQ(pageWidths(out), (std::vector<int>{612, 612, 595}));
 
-    // One file gives its copy under the new name; merging again replaces the output.
-    EXPECT_EQ(pageWidths(JuntaArquivosPDF({dir.filePath("a4.pdf")}, name)), std::vector<int>{595});
+    // A second merge of the same name is a file of its own: the first one is left as it was.
+    const QString second = JuntaArquivosPDF({dir.filePath("a4.pdf")}, name);
+    EXPECT_NE(second, out);
+    EXPECT_EQ(pageWidths(second), std::vector<int>{595});
+    EXPECT_EQ(pageWidths(out), (std::vector<int>{612, 612, 595}));
+    QFile::remove(out);
+    QFile::remove(second);
 }
 
 TEST_F(Merge, AnInputCanBeTheOutputOfAnEarlierMerge)
 {
     const QString out = JuntaArquivosPDF({dir.filePath("a4.pdf")}, name);
-    EXPECT_EQ(pageWidths(JuntaArquivosPDF({out, dir.filePath("carta.pdf")}, name)), (std::vector<int>{595, 612, 612}));
+    const QString again = JuntaArquivosPDF({out, dir.filePath("carta.pdf")}, name);
+    EXPECT_EQ(pageWidths(again), (std::vector<int>{595, 612, 612}));
+    QFile::remove(out);
+    QFile::remove(again);
 }
 
-TEST_F(Merge, RefusesNamesOutsideTheTemporaryFolderAnEmptyListAndMissingFiles)
+TEST_F(Merge, RefusesNamesOfOtherFoldersAnEmptyListAndMissingFilesLeavingNothing)
 {
+    const QStringList antes = juntados();
     const QStringList files{dir.filePath("a4.pdf")};
     for (const char* bad : {"../juntos.pdf", "sub/juntos.pdf", "..", ""})
         EXPECT_THROW(JuntaArquivosPDF(files, bad), data::DataError) << bad;
     EXPECT_THROW(JuntaArquivosPDF({}, name), data::DataError);
     EXPECT_THROW(JuntaArquivosPDF({dir.filePath("nenhum.pdf")}, name), data::DataError);
-    EXPECT_FALSE(QFile::exists(QDir::tempPath() + "/" + name));
+    EXPECT_EQ(juntados(), antes);
 }
 
 // ---- files and the desktop ----

@@ -10,6 +10,7 @@
 
 #include <QPrinter>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -159,10 +160,11 @@ TEST_F(PreviewTest, TheZoomListSetsTheViewer)
 TEST_F(PreviewTest, PrintsThePagesAndEscCloses)
 {
     int printed = 0;
+    QTemporaryDir saida;
     report::PreviewHooks::choosePrinter = [&](QPrinter& p, QWidget*) {
         ++printed;
         p.setOutputFormat(QPrinter::PdfFormat);
-        p.setOutputFileName(QDir::temp().filePath("preview_print_test.pdf"));
+        p.setOutputFileName(saida.filePath("preview_print_test.pdf"));
         return true;
     };
     bool closed = false;

@@ -1,6 +1,7 @@
 #include "platform/boleto/gbCobBarras.h"
 #include "platform/boleto/gbCobLayout.h"
 #include "platform/boleto/gbCobranca.h"
+#include "platform/files/PastaTrabalho.h"
 #include "platform/data/Errors.h"
 #include "platform/report/PageRenderer.h"
 #include "platform/report/TextMetrics.h"
@@ -238,14 +239,20 @@ TEST(CodigoBarras, PublishedVectorsOfEachBank)
         t.DataJuliana.clear();
         if (v.codigo || v.linha || v.livre) {
             const TgbCodigoBarra c = t.CodigoBarra();
-            if (v.codigo) EXPECT_EQ(c.Codigo, QString::fromLatin1(v.codigo)) << v.origem;
+            if (v.codigo) {
+                EXPECT_EQ(c.Codigo, QString::fromLatin1(v.codigo)) << v.origem;
+            }
             if (v.linha) {
                 EXPECT_EQ(c.LinhaDigitavel, QString::fromLatin1(v.linha)) << v.origem;
                 EXPECT_EQ(c.Codigo, codigoDaLinha(QString::fromLatin1(v.linha))) << v.origem;
             }
-            if (v.livre) EXPECT_EQ(c.Codigo.mid(19), QString::fromLatin1(v.livre)) << v.origem;
+            if (v.livre) {
+                EXPECT_EQ(c.Codigo.mid(19), QString::fromLatin1(v.livre)) << v.origem;
+            }
         }
-        if (v.impresso) EXPECT_EQ(semSeparadores(t.NossoNumeroImpresso()), semSeparadores(QString::fromLatin1(v.impresso))) << v.origem;
+        if (v.impresso) {
+            EXPECT_EQ(semSeparadores(t.NossoNumeroImpresso()), semSeparadores(QString::fromLatin1(v.impresso))) << v.origem;
+        }
     }
 }
 
@@ -366,8 +373,13 @@ TEST(Boleto, EachBanksPdfCarriesItsBarCodeAndTypedLine)
         ASSERT_EQ(c.Codigo.size(), 44) << banco;
         QStringList mensagem{QStringLiteral("antes")};
         const QString pdf = t.GerarPDF(QStringLiteral("X"), QStringLiteral("A"), mensagem);
-        EXPECT_EQ(QFileInfo(pdf).absolutePath(), QDir(dir.path()).absolutePath()) << banco;
+        // The module's private folder, a file of its own: never the shared temporary folder.
+        EXPECT_EQ(QFileInfo(pdf).absolutePath(), platform::files::PastaTrabalho()) << banco;
         EXPECT_TRUE(QFileInfo(pdf).fileName().startsWith(QStringLiteral("Tit1000") + QStringLiteral("10901-1"))) << banco;
+        EXPECT_EQ(QFileInfo(pdf).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                                  QFileDevice::WriteOther),
+                  QFileDevice::Permissions{})
+            << banco;
         EXPECT_EQ(mensagem, QStringList{QStringLiteral("Após o vencimento cobrar multa de 2,00%.")}) << banco;
         EXPECT_EQ(codigosDoPdf(pdf), QStringList{c.Codigo}) << banco;
         const QString texto = executa(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
@@ -380,6 +392,11 @@ TEST(Boleto, EachBanksPdfCarriesItsBarCodeAndTypedLine)
             << banco;
         EXPECT_TRUE(texto.contains(t.NossoNumeroImpresso())) << banco;
     }
+    // The shared temporary folder holds nothing of the prints but, at most, the private folder.
+    const QStringList deixados = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(deixados.isEmpty() ||
+                (deixados.size() == 1 && QDir(dir.path()).filePath(deixados.front()) == platform::files::PastaTrabalho()))
+        << deixados.join(' ').toStdString();
     if (tmp.isEmpty()) qunsetenv("TMPDIR");
     else qputenv("TMPDIR", tmp);
 }

@@ -56,6 +56,28 @@ TEST(PastaTrabalho, TheWorkFolderIsPrivateAndItsFilesAreTheUsersAlone)
         EXPECT_THROW(ArquivoTrabalho(QString::fromLatin1(nome)), EArquivo) << nome;
 }
 
+TEST(PastaTrabalho, EachPrintGetsANewFileOfItsOwnUnderARandomName)
+{
+    const QString a = NovoArquivoTrabalho(QStringLiteral("Boletos.pdf"));
+    const QString b = NovoArquivoTrabalho(QStringLiteral("Boletos.pdf"));
+    EXPECT_NE(a, b);
+    for (const QString& c : {a, b}) {
+        const QFileInfo i(c);
+        EXPECT_EQ(i.absolutePath(), PastaTrabalho());
+        EXPECT_TRUE(i.fileName().startsWith(QStringLiteral("Boletos-"))) << c.toStdString();
+        EXPECT_TRUE(i.fileName().endsWith(QStringLiteral(".pdf"))) << c.toStdString();
+        // Six random characters between the name and its extension.
+        EXPECT_EQ(i.fileName().size(), QStringLiteral("Boletos-XXXXXX.pdf").size()) << c.toStdString();
+        EXPECT_TRUE(i.isFile() && !i.isSymLink());
+        EXPECT_EQ(i.size(), 0);
+        EXPECT_EQ(modo(c), 0600u);
+    }
+    // A name without an extension gets its random part at the end.
+    EXPECT_TRUE(QFileInfo(NovoArquivoTrabalho(QStringLiteral("Merge"))).fileName().startsWith(QStringLiteral("Merge-")));
+    for (const char* nome : {"", ".", "..", "a/b.pdf", "../x.pdf"})
+        EXPECT_THROW(NovoArquivoTrabalho(QString::fromLatin1(nome)), EArquivo) << nome;
+}
+
 // A cleaner of old temporary files removes the work folder while the module runs: the next
 // file still has a private folder to go to.
 TEST(PastaTrabalho, AWorkFolderRemovedUnderTheProcessIsMadeAnew)
@@ -87,43 +109,24 @@ TEST(PastaTrabalho, PreferencesGoToTheUsersOwnConfigurationFolder)
     else qputenv("XDG_CONFIG_HOME", antes);
 }
 
-// Someone plants a link at the name the module writes in the shared temporary folder: the
-// link is replaced, its target neither written nor truncated, and the file is 0600.
-TEST(PastaTrabalho, ALinkPlantedInTheTemporaryFolderIsReplacedNeverFollowed)
+// Someone plants a link at the name the module writes: the link is replaced, its target
+// neither written nor truncated, and the file is 0600.
+TEST(PastaTrabalho, ALinkPlantedAtTheNameIsReplacedNeverFollowed)
 {
-    QTemporaryDir alvoDir;
+    QTemporaryDir alvoDir, compartilhada;
     const QString alvo = alvoDir.filePath(QStringLiteral("alheio.txt"));
     {
         QFile f(alvo);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("conteudo de outro");
     }
-    const struct {
-        const char* caso;
-        std::function<QString(const QString& nome)> grava;
-    } casos[] = {
-        {"written", [](const QString& nome) { return GravaNoTemporario(nome, "pdf do usuario"); }},
-        {"published",
-         [](const QString& nome) {
-             const QString t = ArquivoTrabalho(nome);
-             GravaArquivo(t, "pdf do usuario");
-             const QString p = PublicaNoTemporario(t, nome);
-             EXPECT_FALSE(QFileInfo::exists(t));
-             return p;
-         }},
-    };
-    for (const auto& c : casos) {
-        const QString nome = nomeUnico(".pdf");
-        const QString plantado = QDir(QDir::tempPath()).filePath(nome);
-        ASSERT_TRUE(QFile::link(alvo, plantado));
-        const QString escrito = c.grava(nome);
-        EXPECT_EQ(escrito, plantado) << c.caso;
-        EXPECT_FALSE(QFileInfo(escrito).isSymLink()) << c.caso;
-        EXPECT_EQ(conteudo(escrito), "pdf do usuario") << c.caso;
-        EXPECT_EQ(modo(escrito), 0600u) << c.caso;
-        EXPECT_EQ(conteudo(alvo), "conteudo de outro") << c.caso;
-        QFile::remove(escrito);
-    }
+    const QString plantado = compartilhada.filePath(nomeUnico(".pdf"));
+    ASSERT_TRUE(QFile::link(alvo, plantado));
+    GravaArquivo(plantado, "pdf do usuario");
+    EXPECT_FALSE(QFileInfo(plantado).isSymLink());
+    EXPECT_EQ(conteudo(plantado), "pdf do usuario");
+    EXPECT_EQ(modo(plantado), 0600u);
+    EXPECT_EQ(conteudo(alvo), "conteudo de outro");
 }
 
 TEST(PastaTrabalho, OnlyARegularFileIsReadBackNeverThroughALink)

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,39 @@ TEST_F(CartaEvento, ALetterIsRegisteredAndItsEventFileWritten)
     // The file holds the registered letter as sent.
     EXPECT_TRUE(proc.contains("Rua das Palmeiras, 450 &lt;galpao 3&gt; &amp; fundos")) << proc.toStdString();
     EXPECT_TRUE(proc.contains(reg[0].nProt));
+}
+
+// Two letters never share a protocol: not two of one authority, nor one of an authority
+// started afresh (a new run of the demo on the database the last one left).
+TEST_F(CartaEvento, EveryLetterHasAProtocolOfItsOwnAcrossAuthorities)
+{
+    ASSERT_TRUE(nfe.EnviarCCe(CHAVE, QStringLiteral("Primeira correcao do endereco"), "2024-03-05T14:07:09", "35", "0", 1,
+                              "-03:00").contains("<cStat>135</cStat>"));
+    ASSERT_TRUE(nfe.EnviarCCe(CHAVE, QStringLiteral("Segunda correcao do endereco"), "2024-03-05T14:08:09", "35", "0", 2,
+                              "-03:00").contains("<cStat>135</cStat>"));
+    FakeSefaz outra;
+    ASSERT_TRUE(outra.confiaPkcs12(dir.filePath("empresa.pfx"), QStringLiteral("senha-da-empresa")));
+    ASSERT_TRUE(outra.start());
+    QFile f(nfe.ArquivoServidores);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(("uf SP SP\nws SP 2 RecepcaoEvento " + outra.urlEvento() + "\n").toUtf8());
+    f.close();
+    nfe.CaBundle = outra.caBundle();
+    ASSERT_TRUE(nfe.EnviarCCe(CHAVE, QStringLiteral("Correcao de outra execucao"), "2024-03-05T14:09:09", "35", "0", 1,
+                              "-03:00").contains("<cStat>135</cStat>"));
+    auto reg = sefaz.eventos().registrados(CHAVE);
+    const auto deOutra = outra.eventos().registrados(CHAVE);
+    ASSERT_EQ(reg.size(), 2u);
+    ASSERT_EQ(deOutra.size(), 1u);
+    reg.push_back(deOutra[0]);
+    QSet<QString> protocolos;
+    for (const auto& e : reg) {
+        // The authority's layout: 15 digits.
+        EXPECT_EQ(e.nProt.size(), 15) << e.nProt.toStdString();
+        protocolos.insert(e.nProt);
+    }
+    EXPECT_EQ(protocolos.size(), 3) << reg[0].nProt.toStdString() << " " << reg[1].nProt.toStdString() << " "
+                                    << reg[2].nProt.toStdString();
 }
 
 TEST_F(CartaEvento, LineBreaksOfTheTextCollapseIntoSingleBlanks)

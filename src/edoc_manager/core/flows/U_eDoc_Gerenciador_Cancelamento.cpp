@@ -78,6 +78,13 @@ bool TF_eDoc_Gerenciador::podeCancelarNFe(double id_nota_fiscal)
     return confirmouCancelamento;
 }
 
+void TF_eDoc_Gerenciador::desfazCancelamentoNFe(data::Database& db, double id_nota_fiscal, bool cancelada, bool desconhecido)
+{
+    idCancelamentoRegistrado = 0;
+    if (db.InTransaction()) db.Rollback();
+    if (!cancelada && !desconhecido) restaurarAutorizada(id_nota_fiscal);
+}
+
 void TF_eDoc_Gerenciador::restaurarAutorizada(double id)
 {
     // The event did not cancel the note: it is authorised as before.

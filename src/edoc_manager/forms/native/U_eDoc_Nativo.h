@@ -268,11 +268,11 @@ public:
     // report of the others.
     void previewNFSe();
     void falhaDownloads(const std::exception& e);
-    void previewCTe();
-    void previewMDFe();
+    // The DACTE and the DAMDFE of the current row exported by the components (the transport's PDF).
+    QString pdfDacte(data::DataSet& q);
+    QString pdfDamdfe(data::DataSet& q);
     void imprimeCTeMDFe();
     // The closing message of a print: the documents not printed, and whether others were.
-    void mensagemImpressao(const QStringList& naoImpressos, int impressos);
     // The received document of the invoice list, by vTipo ("Exportar", "Imprimir", "Visualizar").
     void gerenciarDocumentoImportado();
     QStringList sDanfes;

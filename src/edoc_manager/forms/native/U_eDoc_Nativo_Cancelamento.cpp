@@ -213,15 +213,11 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
                       ui::clRed);
         }
     } catch (const data::Abort&) {
-        if (db.InTransaction()) db.Rollback();
-        if (!cancelada && !desconhecido) restaurarAutorizada(id_nota_fiscal);
+        desfazCancelamentoNFe(db, id_nota_fiscal, cancelada, desconhecido);
         throw;
     } catch (const std::exception& e) {
-        idCancelamentoRegistrado = 0;
-        if (db.InTransaction()) db.Rollback();
-        // Cancelled at the authority, or maybe: the note waits in processing for the resolve
-        // (a note Supplier Pay held too).
-        if (!cancelada && !desconhecido) restaurarAutorizada(id_nota_fiscal);
+        // A note Supplier Pay held waits for the resolve too.
+        desfazCancelamentoNFe(db, id_nota_fiscal, cancelada, desconhecido);
         const QString texto = QString::fromUtf8(e.what());
         exibirLog(texto, ui::clRed);
         if (desconhecido) exibirLog(QString::fromUtf8(MsgCancelamentoPendente), ui::clRed);

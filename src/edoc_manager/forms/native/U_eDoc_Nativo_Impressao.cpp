@@ -31,10 +31,10 @@ namespace {
 
 namespace report = platform::report;
 
-const char* const kNenhumSelecionado = "Nenhum Documento Selecionado para ser Impresso!";
-// The notes of the conference report.
-constexpr int kChaveConferencia = 5;
-constexpr int kChaveConferenciaManual = 25;
+using impressao::BotoesDesligados;
+using impressao::kChaveConferencia;
+using impressao::kChaveConferenciaManual;
+using impressao::kNenhumSelecionado;
 
 using impressao::agora;
 using impressao::campo;
@@ -51,8 +51,8 @@ bool chaveValida(const QString& chave)
     return digitos44.match(chave).hasMatch();
 }
 
-// The document's PDF in the temporary folder named by its access key (44 digits only): made
-// in the private folder, then put there for the user.
+// The document's PDF named by its access key (44 digits only), in the module's private
+// folder: never a file of the shared temporary folder.
 QString pdfComChave(data::DataSet& q, const std::function<void(const QString&)>& exporta)
 {
     const QString chave = campo(q, "CHAVE_ACESSO");
@@ -60,18 +60,10 @@ QString pdfComChave(data::DataSet& q, const std::function<void(const QString&)>&
         throw data::DataError(QStringLiteral("O documento não tem chave de acesso válida: %1").arg(chave));
     const QString trabalho = platform::files::ArquivoTrabalho(chave + QStringLiteral(".pdf"));
     exporta(trabalho);
-    return platform::files::PublicaNoTemporario(trabalho, chave + QStringLiteral(".pdf"));
+    platform::files::ProtegeArquivo(trabalho);
+    return trabalho;
 }
 
-// The buttons off during the action and on again however it ends.
-class BotoesDesligados {
-public:
-    explicit BotoesDesligados(TF_eDoc_Nativo& f) : f_(f) { f_.habilitarBotoes(false, false); }
-    ~BotoesDesligados() { f_.habilitarBotoes(true, false); }
-
-private:
-    TF_eDoc_Nativo& f_;
-};
 
 }  // namespace
 
@@ -144,18 +136,6 @@ QString pdfDaNota(TF_eDoc_Nativo& f, data::DataSet& q, bool nfse, bool pastaDest
 
 }  // namespace
 
-void TF_eDoc_Nativo::mensagemImpressao(const QStringList& naoImpressos, int impressos)
-{
-    if (naoImpressos.isEmpty() && impressos > 0) {
-        ui::MessageDlg(QStringLiteral("Documentos impressos na impressora padrão!"), ui::MsgDlgType::Information, ui::mbOK);
-        return;
-    }
-    QString texto = QStringLiteral("Os Documentos ") + naoImpressos.join(QStringLiteral(", ")) +
-                    QStringLiteral(" não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!");
-    if (impressos > 0) texto += QStringLiteral("\nOS outros Documentos Selecionados foram impressos!");
-    ui::MessageDlg(texto, ui::MsgDlgType::Warning, ui::mbOK);
-}
-
 void TF_eDoc_Nativo::imprimeCTeMDFe()
 {
     BotoesDesligados botoes(*this);
@@ -181,58 +161,18 @@ void TF_eDoc_Nativo::imprimeCTeMDFe()
     mensagemImpressao(naoImpressos, impressos);
 }
 
-void TF_eDoc_Nativo::previewCTe()
+QString TF_eDoc_Nativo::pdfDacte(data::DataSet& q)
 {
-    U_NORVA::LimpaClausulaIn(kChaveConferencia);
-    U_NORVA::LimpaClausulaIn(kChaveConferenciaManual);
-    BotoesDesligados botoes(*this);
-    data::Query& q = *selecionarCTe();
-    if (q.IsEmpty()) {
-        ui::MessageDlg(QString::fromUtf8(kNenhumSelecionado), ui::MsgDlgType::Warning, ui::mbOK);
-        return;
-    }
-    QStringList dactes;
-    bool conferencia = false, conferenciaManual = false;
-    for (q.First(); !q.Eof(); q.Next()) {
-        const QString situacao = campo(q, "SITUACAO");
-        if (situacao != QLatin1String("A") && situacao != QLatin1String("C") && q.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() != 5) {
-            const bool manual = q.FieldByName(QStringLiteral("DOCUMENTO_MANUAL")).AsInteger() != 0;
-            U_NORVA::InsereClausulaIn(manual ? kChaveConferenciaManual : kChaveConferencia,
-                                      q.FieldByName(QStringLiteral("ID_CTE")).AsFloat());
-            (manual ? conferenciaManual : conferencia) = true;
-            continue;
-        }
-        dactes << pdfComChave(q, [this, &q](const QString& pdf) {
-            spdCTe().ExportarDACTEParaPDF(q.FieldByName(QStringLiteral("ARQUIVO_CTE")).AsString(), {}, 1, pdf);
-        });
-    }
-    if (!dactes.isEmpty())
-        U_NORVA::AbreArquivo(U_NORVA::JuntaArquivosPDF(dactes, QStringLiteral("Dactes") + agora() + QStringLiteral(".pdf")));
-    if (conferencia) previewDacteConferencia(0);
-    if (conferenciaManual) previewDacteConferencia(1);
+    return pdfComChave(q, [this, &q](const QString& pdf) {
+        spdCTe().ExportarDACTEParaPDF(q.FieldByName(QStringLiteral("ARQUIVO_CTE")).AsString(), {}, 1, pdf);
+    });
 }
 
-void TF_eDoc_Nativo::previewMDFe()
+QString TF_eDoc_Nativo::pdfDamdfe(data::DataSet& q)
 {
-    BotoesDesligados botoes(*this);
-    data::Query& q = *selecionarMDFe();
-    if (q.IsEmpty()) {
-        ui::MessageDlg(QString::fromUtf8(kNenhumSelecionado), ui::MsgDlgType::Warning, ui::mbOK);
-        return;
-    }
-    QStringList damdfes, naoImpressos;
-    for (q.First(); !q.Eof(); q.Next()) {
-        if (!mdfeImprimivel(q)) {
-            naoImpressos << campo(q, "NUMERO_MDFE");
-            continue;
-        }
-        damdfes << pdfComChave(q, [this, &q](const QString& pdf) {
-            spdMDFe().ExportarMDFe(q.FieldByName(QStringLiteral("ARQUIVO_MDFE")).AsString(), pdf);
-        });
-    }
-    if (!damdfes.isEmpty())
-        U_NORVA::AbreArquivo(U_NORVA::JuntaArquivosPDF(damdfes, QStringLiteral("Damdfe") + agora() + QStringLiteral(".pdf")));
-    if (!naoImpressos.isEmpty()) mensagemImpressao(naoImpressos, int(damdfes.size()));
+    return pdfComChave(q, [this, &q](const QString& pdf) {
+        spdMDFe().ExportarMDFe(q.FieldByName(QStringLiteral("ARQUIVO_MDFE")).AsString(), pdf);
+    });
 }
 
 void TF_eDoc_Nativo::imprimeFacade()

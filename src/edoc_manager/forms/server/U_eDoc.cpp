@@ -243,6 +243,7 @@ void TF_eDoc::setarParametrosEDoc(const QVariant& cnpj)
         IdHTTP1.configura({campo(Q_Parametros, "EDOC_HOST"), campo(Q_Parametros, "EDOC_PORTA"), doc,
                            campo(Q_Parametros, "EDOC_GRUPO"), campo(Q_Parametros, "EDOC_USUARIO"),
                            campo(Q_Parametros, "EDOC_SENHA"), campo(Q_Parametros, "EDOC_DELIMITADOR")});
+        if (!IdHTTP1.Aviso().isEmpty()) exibirLog(IdHTTP1.Aviso(), ui::clRed);
     } catch (const data::Abort&) {
         throw;
     } catch (const std::exception& e) {

@@ -263,8 +263,6 @@ public:
     void previewFacade();
     void exportarXmlFacade();
     void previewNFe();
-    void previewCTe();
-    void previewMDFe();
     // The printer the server prints on: the combo's when the preference is on and the combo
     // is not on its first entry (the server's default); else empty.
     QString retornaImpressoraEdoc() const;
@@ -279,8 +277,6 @@ public:
     // names ([Impressao] InstalacaoUnidadeTributada of eDocManager.ini, empty by default).
     void configurarUnidadeTributada();
     static QString instalacaoUnidadeTributada();
-    // The documents not printed, and whether something was.
-    void mensagemImpressao(const QStringList& naoImpressos, bool impresso);
     // The XML of each selected document into the folder; the first failure ends the run.
     void gerenciaExportacao(data::Query& query, const QString& caminho);
     void exportarXmlNFe(const QString& chave, const QString& pasta, double id_nota_fiscal);

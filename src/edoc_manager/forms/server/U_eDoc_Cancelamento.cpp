@@ -199,16 +199,10 @@ void TF_eDoc::cancelarNFe(double id_nota_fiscal)
         exibirLog(mensagemCancelamentoNFe, cor);
         mensagemCancelamentoNFe.clear();
     } catch (const data::Abort&) {
-        idCancelamentoRegistrado = 0;
-        if (db.InTransaction()) db.Rollback();
-        if (!cancelada && !desconhecido) restaurarAutorizada(id_nota_fiscal);
+        desfazCancelamentoNFe(db, id_nota_fiscal, cancelada, desconhecido);
         throw;
     } catch (const std::exception& e) {
-        idCancelamentoRegistrado = 0;
-        if (db.InTransaction()) db.Rollback();
-        // Cancelled at the server, or maybe: the note waits in processing for the resolve to
-        // record what the server holds.
-        if (!cancelada && !desconhecido) restaurarAutorizada(id_nota_fiscal);
+        desfazCancelamentoNFe(db, id_nota_fiscal, cancelada, desconhecido);
         if (desconhecido) exibirLog(QString::fromUtf8(MsgCancelamentoPendente), ui::clRed);
         falhaCancelamentoNFe(QString::fromUtf8(e.what()));
     }

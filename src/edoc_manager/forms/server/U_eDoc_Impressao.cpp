@@ -22,10 +22,10 @@ namespace edoc_manager {
 
 namespace {
 
-const char* const kNenhumSelecionado = "Nenhum Documento Selecionado para ser Impresso!";
-// The notes and automatic CT-e printed from the database as conference copies, and the manual CT-e.
-constexpr int kChaveConferencia = 5;
-constexpr int kChaveConferenciaManual = 25;
+using impressao::BotoesDesligados;
+using impressao::kChaveConferencia;
+using impressao::kChaveConferenciaManual;
+using impressao::kNenhumSelecionado;
 
 using impressao::agora;
 using impressao::campo;
@@ -34,15 +34,6 @@ using impressao::inteiro;
 using impressao::mdfeImprimivel;
 using impressao::notaImprimivel;
 
-// The action buttons off while the action runs and on again however it ends.
-class BotoesDesligados {
-public:
-    explicit BotoesDesligados(TF_eDoc_Gerenciador& f) : f_(f) { f_.habilitarBotoes(false, false); }
-    ~BotoesDesligados() { f_.habilitarBotoes(true, false); }
-
-private:
-    TF_eDoc_Gerenciador& f_;
-};
 
 }  // namespace
 
@@ -147,18 +138,6 @@ void TF_eDoc::configurarUnidadeTributada()
     IdHTTP1.validaException(IdHTTP1.get(edoc_control::TClienteManager::caminho(
         QStringLiteral("/ManagerAPIWeb/nfe/modo"),
         {{QStringLiteral("ImprimirUnidadeTributada"), tributada ? QStringLiteral("1") : QStringLiteral("0")}})));
-}
-
-void TF_eDoc::mensagemImpressao(const QStringList& naoImpressos, bool impresso)
-{
-    if (naoImpressos.isEmpty()) {
-        ui::MessageDlg(QStringLiteral("Documentos impressos na impressora padrão!"), ui::MsgDlgType::Information, ui::mbOK);
-        return;
-    }
-    QString texto = QStringLiteral("Os Documentos ") + naoImpressos.join(QStringLiteral(", ")) +
-                    QStringLiteral(" não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!");
-    if (impresso) texto += QStringLiteral("\rOS outros Documentos Selecionados foram impressos!");
-    ui::MessageDlg(texto, ui::MsgDlgType::Warning, ui::mbOK);
 }
 
 // ---- printing ----
@@ -304,62 +283,6 @@ void TF_eDoc::previewNFe()
     }
     // The notes the server cannot render yet are shown from the database.
     if (conferencia) previewConferenciaNFe(q);
-}
-
-void TF_eDoc::previewCTe()
-{
-    U_NORVA::LimpaClausulaIn(kChaveConferencia);
-    U_NORVA::LimpaClausulaIn(kChaveConferenciaManual);
-    BotoesDesligados botoes(*this);
-    data::Query& q = *selecionarCTe();
-    if (q.IsEmpty()) {
-        ui::MessageDlg(QString::fromUtf8(kNenhumSelecionado), ui::MsgDlgType::Warning, ui::mbOK);
-        return;
-    }
-    QStringList dactes;
-    bool conferencia = false, conferenciaManual = false;
-    try {
-        for (q.First(); !q.Eof(); q.Next()) {
-            const QString s = campo(q, "SITUACAO");
-            if (s != QLatin1String("A") && s != QLatin1String("C") && inteiro(q, "FORMA_EMISSAO") != 5) {
-                const bool manual = inteiro(q, "DOCUMENTO_MANUAL") != 0;
-                U_NORVA::InsereClausulaIn(manual ? kChaveConferenciaManual : kChaveConferencia,
-                                          q.FieldByName(QStringLiteral("ID_CTE")).AsFloat());
-                (manual ? conferenciaManual : conferencia) = true;
-                continue;
-            }
-            dactes << baixarPdfDocumento(requisicaoPdf(TipoAba::CTe, campo(q, "CHAVE_ACESSO")), campo(q, "CHAVE_ACESSO"));
-        }
-        if (!dactes.isEmpty())
-            U_NORVA::AbreArquivo(U_NORVA::JuntaArquivosPDF(dactes, QStringLiteral("Dactes") + agora() + QStringLiteral(".pdf")));
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
-    }
-    if (conferencia) previewDacteConferencia(0);
-    if (conferenciaManual) previewDacteConferencia(1);
-}
-
-void TF_eDoc::previewMDFe()
-{
-    BotoesDesligados botoes(*this);
-    data::Query& q = *selecionarMDFe();
-    if (q.IsEmpty()) {
-        ui::MessageDlg(QString::fromUtf8(kNenhumSelecionado), ui::MsgDlgType::Warning, ui::mbOK);
-        return;
-    }
-    QStringList damdfes, naoImpressos;
-    for (q.First(); !q.Eof(); q.Next()) {
-        if (!mdfeImprimivel(q)) {
-            naoImpressos << campo(q, "NUMERO_MDFE");
-            continue;
-        }
-        damdfes << baixarPdfDocumento(requisicaoPdf(TipoAba::MDFe, campo(q, "CHAVE_ACESSO")), campo(q, "CHAVE_ACESSO"));
-    }
-    if (!naoImpressos.isEmpty()) mensagemImpressao(naoImpressos, !damdfes.isEmpty());
-    if (!damdfes.isEmpty())
-        U_NORVA::AbreArquivo(U_NORVA::JuntaArquivosPDF(damdfes, QStringLiteral("MDFe") + agora() + QStringLiteral(".pdf")));
 }
 
 // ---- XML export ----

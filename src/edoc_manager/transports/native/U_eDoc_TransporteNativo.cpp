@@ -129,6 +129,12 @@ public:
     // The consultation's own.
     QString xmlCancelamento(TAbaRetorno, const edoc_control::TRetornoManager& r) override { return r.xmlDestinatario; }
 
+    // Exported by the component from the stored XML.
+    QString pdfDocumento(TAbaRetorno familia, data::DataSet& linha) override
+    {
+        return familia == TAbaRetorno::MDFe ? f_.pdfDamdfe(linha) : f_.pdfDacte(linha);
+    }
+
     // SCAN is no normal mode either, though the selector gives it the normal code.
     bool resolveNaForma(int forma) const override { return forma == 1; }
 

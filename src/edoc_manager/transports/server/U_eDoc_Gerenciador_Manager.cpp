@@ -140,6 +140,7 @@ void TF_eDoc_Gerenciador::setarParametrosEDocNFCe(int empresa, TTipoConexao tipo
     for (const auto& [valor, mensagem] : exigidos)
         if (valor->trimmed().isEmpty()) throw data::DataError(QString::fromUtf8(mensagem));
     IdHTTP1.configura({host, porta, cnpj, grupo, usuario, senha, delim});
+    if (!IdHTTP1.Aviso().isEmpty()) exibirLog(IdHTTP1.Aviso(), ui::clRed);
     fOrigemEnvioNota = Origem_Envio_log;
     formaImpressaoNFCe = pdv ? campo("FORMA_IMPRESSAO") : QString();
     impressoraNFCe = pdv ? campo("NFCE_IMPRESSORA") : QString();

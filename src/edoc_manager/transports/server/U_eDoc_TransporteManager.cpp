@@ -137,6 +137,13 @@ public:
 
     bool resolveNaForma(int forma) const override { return forma == 1 || forma == 3; }
 
+    QString pdfDocumento(TAbaRetorno familia, data::DataSet& linha) override
+    {
+        const QString chave = linha.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString().trimmed();
+        return f_.baixarPdfDocumento(
+            f_.requisicaoPdf(familia == TAbaRetorno::MDFe ? TF_eDoc::TipoAba::MDFe : TF_eDoc::TipoAba::CTe, chave), chave);
+    }
+
 private:
     static QString caminho(TAbaRetorno familia)
     {
