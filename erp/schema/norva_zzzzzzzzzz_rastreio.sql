@@ -26,8 +26,18 @@ CREATE TABLE NORVA_PCP.FAMILIA_PRODUCAO (
 -- The entry batch of a production order: the product it produced, where it went, its weight.
 ALTER TABLE NORVA_PCP.LOTE_ENTRADA ADD (ID_ORDEM_PRODUCAO REAL, SEQUENCIAL_PRODUTO REAL, CODIGO_ALMOXARIFADO REAL,
     PESO REAL);
--- A received product's slaughter date and SIF: the raw material of a deboning-only unit.
-ALTER TABLE NORVA_VEN.ITEM_RECEPCAO_PRODUTO ADD (DATA_ABATE DATE, CODIGO_SIF REAL);
+-- A received product's slaughter date and SIF, and the unit it came from: the raw material of
+-- a deboning-only unit. A production order's raw material's unit likewise.
+ALTER TABLE NORVA_VEN.ITEM_RECEPCAO_PRODUTO ADD (DATA_ABATE DATE, CODIGO_SIF REAL, CODIGO_EMPRESA_ORIGEM REAL);
+ALTER TABLE NORVA_PCP.ORDEM_PRODUCAO ADD (CODIGO_EMPRESA_ORIGEM REAL);
+-- The database link of a unit's own database, and the links the database knows (the server's
+-- dictionary view).
+ALTER TABLE NORVA_FIS.EMPRESA ADD (DB_LINK VARCHAR2(128));
+CREATE TABLE ALL_DB_LINKS (
+    OWNER   VARCHAR2(128),
+    DB_LINK VARCHAR2(128) NOT NULL,
+    HOST    VARCHAR2(2000)
+);
 -- The fiscal item type of a product (a product without one is not stock).
 ALTER TABLE NORVA_VEN.PRODUTO ADD (TIPO_ITEM_FISCAL VARCHAR2(2), ID_FAMILIA_PRODUCAO REAL);
 ALTER TABLE NORVA_VEN.COMPOSICAO ADD (QUANTIDADE REAL);

@@ -7,13 +7,18 @@ namespace integrations {
 
 namespace {
 
-QString ajuste(const char* ambiente, const char* chave)
+QString ajusteEm(const QByteArray& ambiente, const QString& chave)
 {
-    if (qEnvironmentVariableIsSet(ambiente)) return qEnvironmentVariable(ambiente);
+    if (qEnvironmentVariableIsSet(ambiente.constData())) return qEnvironmentVariable(ambiente.constData());
     QString arquivo = qEnvironmentVariable("NORVA_SETTINGS_FILE");
     if (arquivo.isEmpty()) arquivo = QCoreApplication::applicationDirPath() + QStringLiteral("/norva.ini");
     QSettings s(arquivo, QSettings::IniFormat);
-    return s.value(QStringLiteral("Integracao/") + QLatin1String(chave)).toString();
+    return s.value(chave).toString();
+}
+
+QString ajuste(const char* ambiente, const char* chave)
+{
+    return ajusteEm(ambiente, QStringLiteral("Integracao/") + QLatin1String(chave));
 }
 
 int milissegundos(const char* ambiente, const char* chave, int padrao)
@@ -24,6 +29,12 @@ int milissegundos(const char* ambiente, const char* chave, int padrao)
 }
 
 }  // namespace
+
+QString ArquivoLinkBanco(const QString& nome)
+{
+    const QString n = nome.trimmed().toUpper();
+    return ajusteEm("NORVA_DB_LINK_" + n.toLatin1(), QStringLiteral("DatabaseLinks/") + n).trimmed();
+}
 
 platform::net::RestOptions OpcoesRede()
 {

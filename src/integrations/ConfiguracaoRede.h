@@ -29,6 +29,10 @@ public:
 private:
     platform::net::HttpClient http_;
 };
+// The database file another unit's link stands for where the database keeps no links itself:
+// NORVA_DB_LINK_<NAME> of the environment, else <NAME> of the [DatabaseLinks] section.
+QString ArquivoLinkBanco(const QString& nome);
+
 // A SOAP client pointed at `url` with those time-outs and authorities.
 void PreparaClienteSoap(platform::soap::THTTPRIO& rio, const QString& url);
 

@@ -4,9 +4,11 @@
 
 #include "framework/U_NORVA.h"
 #include "integrations/ConfiguracaoRede.h"
+#include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 #include "platform/data/Field.h"
 #include "platform/data/Query.h"
+#include "platform/data/drivers/sqlite/SqliteDriver.h"
 #include "platform/safetrace/DLLSafeTrace.h"
 #include "platform/ui/Dialogs.h"
 
@@ -307,10 +309,43 @@ const char* const kJuncoesAbate[] = {
     "  left join norva_pcp.familia_producao fp on fp.id_familia_producao = q.id_familia_producao",
 };
 
+// The database link of the unit the order's raw material came from (the unit of its batches'
+// production order, else of its reception item): the first one found, as the link table
+// names it; empty when there is none. Data never names a link the table does not know.
+QString linkOrigem(double pedido)
+{
+    Query q;
+    q.SQL.Add("select k.db_link from norva_ven.item_pedido ip");
+    q.SQL.Add("  join norva_ven.item_pedido_lote l on l.sequencial_item_pedido = ip.sequencial_item_pedido");
+    q.SQL.Add("  join norva_pcp.lote_entrada le on le.id_lote_entrada = l.id_lote");
+    q.SQL.Add("  left join norva_pcp.ordem_producao op on op.id_ordem_producao = le.id_ordem_producao");
+    q.SQL.Add("  left join norva_ven.item_recepcao_produto irp on irp.id_item_recepcao_produto = l.id_item_recepcao_produto");
+    q.SQL.Add("  join norva_fis.empresa e on e.codigo_empresa = nvl(op.codigo_empresa_origem, irp.codigo_empresa_origem)");
+    q.SQL.Add("  join all_db_links k on upper(k.db_link) = upper(trim(e.db_link))");
+    q.SQL.Add(" where ip.sequencial_pedido = :pedido");
+    q.SQL.Add(" order by l.id_item_pedido_lote");
+    q.ParamByName("pedido").SetAsFloat(pedido);
+    q.Open();
+    if (q.IsEmpty()) return {};
+    const QString link = q.FieldByName("db_link").AsString().trimmed().toUpper();
+    static const QRegularExpression nome(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
+    if (!nome.match(link).hasMatch()) throw ESafeTrace(QStringLiteral("Nome de link de banco inválido: ") + link);
+    return link;
+}
+
+// A line of the slaughter side read through the link: each of its tables with "@" and the link.
+QString pelaLink(const char* linha, const QString& link)
+{
+    static const QRegularExpression tabelas(QStringLiteral(
+        "\\b(norva_pec\\.(?:registro_abate|lote_abate|ordem_compra_gado|propriedade_rural|qualidade_carcaca|especie_gado|"
+        "recepcao_gado)|norva_ven\\.entidade|norva_fin\\.(?:cep|cidade)|norva_fis\\.empresa)\\b"));
+    return QString::fromLatin1(linha).replace(tabelas, QStringLiteral("\\1@") + link);
+}
+
 // The animals behind the boxes: the quarters deboned into the boxes' production tables and,
 // for weighings of a batch that no quarter stands behind, the quarters deboned into the
 // production table that made that batch. The order takes the species group of the last one.
-void leEntradas(Pedido& p, const std::vector<double>& tabelas)
+void leEntradas(Pedido& p, const std::vector<double>& tabelas, const QString& link)
 {
     Query q;
     QStringList marcas;
@@ -322,6 +357,16 @@ void leEntradas(Pedido& p, const std::vector<double>& tabelas)
     q.SQL.Add("  from norva_pec.pesagem_desossa pd");
     for (const char* l : kJuncoesAbate) q.SQL.Add(l);
     q.SQL.Add(" where pd.id_tabela_pcp in (" + lista + ")");
+    if (!link.isEmpty()) {
+        // The same quarters, slaughtered at the unit the raw material came from.
+        platform::data::sqlite::attachLink(q.database()->connection(), link.toStdString(), ArquivoLinkBanco(link).toStdString());
+        q.SQL.Add("union");
+        q.SQL.Add("select pd.id_tabela_pcp numero_pedido,");
+        for (const char* l : kLadoAbate) q.SQL.Add(pelaLink(l, link));
+        q.SQL.Add("  from norva_pec.pesagem_desossa pd");
+        for (const char* l : kJuncoesAbate) q.SQL.Add(pelaLink(l, link));
+        q.SQL.Add(" where pd.id_tabela_pcp in (" + lista + ")");
+    }
     q.SQL.Add("union");
     q.SQL.Add("select lw.id_tabela_pcp numero_pedido,");
     for (const char* l : kLadoAbate) q.SQL.Add(l);
@@ -441,7 +486,7 @@ Pedido montaPedido(const PedidoRomaneio& origem, double empresa)
             p.caixas.push_back(c);
             if (!q.FieldByName("id_tabela_pcp").IsNull()) tabelas.push_back(q.FieldByName("id_tabela_pcp").AsFloat());
         }
-        if (!p.caixas.empty()) leEntradas(p, tabelas);
+        if (!p.caixas.empty()) leEntradas(p, tabelas, linkOrigem(origem.sequencial));
         return p;
     } catch (const platform::data::Abort&) {
         throw;

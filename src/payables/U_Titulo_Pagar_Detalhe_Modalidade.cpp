@@ -943,6 +943,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::B_GravaClick(QObject* Sender)
     if (MainTable && MainTable->Active()) {
         if (auto* ativo = dynamic_cast<ui::ControlEvents*>(ActiveControl())) ativo->commitEdit();
         if (codigo() == "45") DBM_chave_pixExit(DBM_chave_pix);
+        avisaBoletoDivergente();
     }
     TF_DetailGrid2::B_GravaClick(Sender);
 }

@@ -418,6 +418,7 @@ public:
 
     // Bar codes.
     TAbaCodBar* AbaCodBarModalidade();
+    void avisaBoletoDivergente();
     TAbaContas* AbaContasModalidade();
     void VerificaCodBarBoleto(TAbaCodBar& Aba);
     void CodBarBoletoExit(TAbaCodBar& Aba);

@@ -10,10 +10,13 @@
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Errors.h"
+#include "platform/data/Field.h"
 #include "platform/data/Query.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Dialogs.h"
+
+#include <cmath>
 
 namespace payables {
 
@@ -306,6 +309,39 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::leCodBarBoleto(TAbaCodBar& Aba)
     if (!b.Valido) return;
     if (b.DataVencimento.isValid()) campo("DATA_VENCIMENTO_BOLETO").SetAsDateTime(QDateTime(b.DataVencimento, QTime()));
     if (b.Valor > 0) campo("VALOR_DOCUMENTO").SetAsFloat(b.Valor);
+}
+
+// A boleto whose bank, amount or due date is not the title's is said so when the row is saved:
+// the row still takes it (a boleto may be paid with its charges), the clerk sees what differs.
+void TF_Titulo_Pagar_Detalhe_Modalidade::avisaBoletoDivergente()
+{
+    TAbaCodBar* a = AbaCodBarModalidade();
+    if (!a) return;
+    const QString texto = LimpaCodigoDigitado(a->edit->Text());
+    if (texto.size() != (a->layout->ItemIndex() == 1 ? 47 : 44)) return;
+    const TCodBarBoleto Boleto = LeCodBarBoleto(texto, DataReferencia ? DataReferencia() : U_NORVA::RetornaDataServidor().date());
+    if (!Boleto.Valido) return;
+    TF_Titulo_Pagar_Detalhe* d = Detalhe();
+    if (!d || !d->Lista()) return;
+    data::Query& t = d->Lista()->Q_TituloPagar;
+    if (!t.Active() || t.IsEmpty()) return;
+    const QString mascara = QStringLiteral("##,###,##0.00");
+    auto banco = [](qint64 b) { return QStringLiteral("%1").arg(b, 3, 10, QLatin1Char('0')); };
+    QStringList diferencas;
+    const double bancoTitulo = t.FieldByName(QStringLiteral("CODIGO_BANCO")).AsFloat();
+    if (bancoTitulo > 0 && qint64(bancoTitulo) != Boleto.Banco)
+        diferencas << L("Banco do boleto: %1; banco do título: %2.").arg(banco(Boleto.Banco), banco(qint64(bancoTitulo)));
+    const double valor = t.FieldByName(QStringLiteral("VALOR")).AsFloat();
+    if (Boleto.Valor > 0 && std::llround(Boleto.Valor * 100) != std::llround(valor * 100))
+        diferencas << L("Valor do boleto: %1; valor do título: %2.")
+                          .arg(data::formatFloat(mascara, Boleto.Valor), data::formatFloat(mascara, valor));
+    const QDate vencimento = t.FieldByName(QStringLiteral("DATA_VENCIMENTO")).AsDateTime().date();
+    if (Boleto.DataVencimento.isValid() && vencimento.isValid() && Boleto.DataVencimento != vencimento)
+        diferencas << L("Vencimento do boleto: %1; vencimento do título: %2.")
+                          .arg(Boleto.DataVencimento.toString(QStringLiteral("dd/MM/yyyy")), vencimento.toString(QStringLiteral("dd/MM/yyyy")));
+    if (diferencas.isEmpty()) return;
+    ui::MessageDlg(L("Atenção! O boleto não confere com o título:\n") + diferencas.join(QLatin1Char('\n')), ui::MsgDlgType::Warning,
+                   ui::mbOK);
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::TipoLayoutBoletoClick(TAbaCodBar& Aba)

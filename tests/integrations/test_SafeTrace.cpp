@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <tuple>
 
 using integrations::ESafeTrace;
@@ -148,6 +150,68 @@ TEST_F(SafeTrace, DataDeAbateESifDaCaixaPorUnidade)
                                    "</sifFrigorifico>"))
             << corpo.toStdString();
     }
+}
+
+// The raw material came from unit 2 (production order 60's unit): the quarter deboned here was
+// slaughtered there, and its entry is read over unit 2's database link. A link the database
+// does not know is not read.
+TEST_F(SafeTrace, EntradasPeloLinkDaUnidadeDeOrigem)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const std::string arquivo = (pasta.path() + "/unidade2.db").toStdString();
+    {
+        auto unidade = erp::openDatabase(arquivo);
+        erp::exec(*unidade, "INSERT INTO NORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC, UF, ID_PAIS, SIF) "
+                            "VALUES (2, 'Abatedouro Vale', '08.765.432/0001-10', 'SP', 1058, '777')");
+        erp::exec(*unidade, "INSERT INTO NORVA_VEN.ENTIDADE (ID_ENTIDADE, NOME, CGC_CPF) VALUES (50, 'Jose Pecuarista', '12345678909')");
+        erp::exec(*unidade, "INSERT INTO NORVA_PEC.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, ID_ENTIDADE, DESCRICAO) "
+                            "VALUES (60, 50, 'Fazenda Boa Vista')");
+        erp::exec(*unidade, "INSERT INTO NORVA_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, ID_ENTIDADE_PROPRIETARIO, "
+                            "ID_PROPRIEDADE_RURAL) VALUES (70, 50, 60)");
+        erp::exec(*unidade, "INSERT INTO NORVA_PEC.LOTE_ABATE (ID_LOTE_ABATE, DATA_ABATE, SEQUENCIA, ID_ORDEM_COMPRA_GADO, "
+                            "CODIGO_EMPRESA) VALUES (80, TO_DATE('2026-11-27 05:00:00', 'YYYY-MM-DD HH24:MI:SS'), 3, 70, 2)");
+        erp::exec(*unidade, "INSERT INTO NORVA_PEC.ESPECIE_GADO (ID_ESPECIE_GADO, DESCRICAO, GRUPO) VALUES (1, 'Novilha', 'BOVINO')");
+        erp::exec(*unidade, "INSERT INTO NORVA_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, ID_LOTE_ABATE, SEQUENCIAL_ABATE, SEXO, "
+                            "QTDE_DENTES, PESO_1, PESO_2, ID_ESPECIE_GADO) VALUES (90, 80, 12, 'F', 4, 130.5, 118.25, 1)");
+    }
+    qputenv("NORVA_DB_LINK_UNIDADE_ABATE", QByteArray::fromStdString(arquivo));
+    exec("UPDATE NORVA_PCP.LOTE_ENTRADA SET ID_TABELA_PCP = 61 WHERE ID_LOTE_ENTRADA = 40");
+    exec("UPDATE NORVA_PCP.ORDEM_PRODUCAO SET CODIGO_EMPRESA_ORIGEM = 2 WHERE ID_ORDEM_PRODUCAO = 60");
+    exec("INSERT INTO NORVA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, ID_PAIS, DB_LINK) VALUES (2, 'Unidade Vale', 1058, "
+         "'unidade_abate')");
+    exec("INSERT INTO NORVA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, CODIGO_SIF) VALUES (41, 555)");
+    exec("INSERT INTO NORVA_PCP.QUARTEIO (ID_QUARTEIO, ID_REGISTRO_ABATE, BANDA, ID_LOTE_ENTRADA) VALUES (1, 90, 1, 41)");
+    exec("INSERT INTO NORVA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_LOTE_ENTRADA, ID_TABELA_PCP, DATA_PESAGEM) "
+         "VALUES (101, 41, 61, TO_DATE('2026-11-29 10:15:00', 'YYYY-MM-DD HH24:MI:SS'))");
+    for (const bool conhecido : {false, true}) {
+        SCOPED_TRACE(conhecido);
+        if (conhecido) exec("INSERT INTO ALL_DB_LINKS (OWNER, DB_LINK) VALUES ('NORVA', 'UNIDADE_ABATE')");
+        exec("DELETE FROM NORVA_VEN.SAFETRACE_PEDIDO");
+        exec("DELETE FROM NORVA_VEN.SAFETRACE");
+        fake.servidor().limpaRequisicoes();
+        envia();
+        ASSERT_EQ(fake.requisicoes().size(), 1u);
+        const QString corpo = QString::fromUtf8(fake.requisicoes().at(0).corpo);
+        if (!conhecido) {
+            EXPECT_TRUE(corpo.contains("<tipoProteina/>") && corpo.contains("<entradas/>")) << corpo.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(corpo.startsWith("<?xml version=\"1.0\"?><pedido><tipoProteina>BOVINO</tipoProteina>")) << corpo.toStdString();
+        EXPECT_TRUE(corpo.contains("<entradas><entrada><codigoArquivo>1</codigoArquivo><numeroPedido>61</numeroPedido>"
+                                   "<dataAbate>2026-11-27 05:00:00 UTC</dataAbate><loteAbate>3</loteAbate>"
+                                   "<sequencialAbateLote>12</sequencialAbateLote><sexo>F</sexo><idBanda>1</idBanda>"
+                                   "<qtdeDentes>4</qtdeDentes><acabamento/><pesoCarcacaQuente>130.500</pesoCarcacaQuente>"
+                                   "<dataDesossa>2026-11-29 10:15:00 UTC</dataDesossa><loteDesossa>101</loteDesossa><nomeQuarto/>"
+                                   "<sifFrigorifico>777</sifFrigorifico><razaosocialFrigorifico>Abatedouro Vale"
+                                   "</razaosocialFrigorifico><cnpjFrigorifico>08765432000110</cnpjFrigorifico>"))
+            << corpo.toStdString();
+        EXPECT_TRUE(corpo.contains("<nomePropriedade>Fazenda Boa Vista</nomePropriedade><razaoSocialPropriedade>Jose Pecuarista"
+                                   "</razaoSocialPropriedade><cnpjPropriedade>12345678909</cnpjPropriedade>"))
+            << corpo.toStdString();
+        EXPECT_TRUE(corpo.contains("<sifDesossa>555</sifDesossa></entrada></entradas>")) << corpo.toStdString();
+    }
+    qunsetenv("NORVA_DB_LINK_UNIDADE_ABATE");
 }
 
 TEST_F(SafeTrace, EmpresaSemIntegracao)

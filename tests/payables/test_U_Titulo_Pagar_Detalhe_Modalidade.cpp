@@ -1556,6 +1556,64 @@ TEST_F(Modalidade, SantandersFormsTakeTheSuppliersOwnBank)
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
+// A boleto whose bank, amount or due date contradicts the title is said so when the row is saved,
+// before any refusal of the save; one that agrees, or a title without a bank, says nothing of it.
+TEST_F(Modalidade, ABoletoThatContradictsTheTitleIsSaidSo)
+{
+    // kLinhaBB: Banco do Brasil (001), 1.234,56, due on 15/01/2027.
+    const QDate vencimento(2027, 1, 15);
+    const QString aviso = L("Atenção! O boleto não confere com o título:");
+    const struct {
+        const char* nome;
+        double banco;   // the title's; 0 for none
+        double valor;
+        QDate vencimento;
+        QStringList diferencas;
+    } casos[] = {
+        {"agrees", 1, 1234.56, vencimento, {}},
+        {"a title without a bank", 0, 1234.56, vencimento, {}},
+        {"another bank", 237, 1234.56, vencimento, {L("Banco do boleto: 001; banco do título: 237.")}},
+        {"a cent more", 1, 1234.57, vencimento, {L("Valor do boleto: 1.234,56; valor do título: 1.234,57.")}},
+        {"a day later", 1, 1234.56, vencimento.addDays(1), {L("Vencimento do boleto: 15/01/2027; vencimento do título: 16/01/2027.")}},
+        {"all three", 341, 1000, QDate(2027, 1, 10),
+         {L("Banco do boleto: 001; banco do título: 341."), L("Valor do boleto: 1.234,56; valor do título: 1.000,00."),
+          L("Vencimento do boleto: 15/01/2027; vencimento do título: 10/01/2027.")}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        // The row an earlier case saved would leave no room for another.
+        exec("DELETE FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)});
+        exec("UPDATE NORVA_FIN.TITULO_PAGAR SET CODIGO_BANCO = :1, VALOR = :2, DATA_VENCIMENTO = :3 WHERE SEQUENCIAL_TITULO_PAGAR = :4",
+             {caso.banco ? data::Value(caso.banco) : data::Value(), data::Value(caso.valor), data::Value(caso.vencimento),
+              data::Value(chave)});
+        openList(chave);
+        const qsizetype antes = dialogs.Texts().size();
+        naModalidade([&](TF_Titulo_Pagar_Detalhe& d, TF_Titulo_Pagar_Detalhe_Modalidade& m) {
+            data::Query& q = d.Q_Titulo_Modalidade;
+            q.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(1);
+            q.FieldByName("MODALIDADE_PAGAMENTO").SetAsString("31");
+            m.MostraTabBanco();
+            m.DataReferencia = [] { return QDate(2026, 12, 16); };
+            payables::TAbaCodBar& a = abaCodBar(m, 1);
+            a.layout->SetItemIndex(1);
+            a.edit->SetText(kLinhaBB);
+            EXPECT_NO_THROW(m.CodBarBoletoExit(a));
+            EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_DOCUMENTO").AsFloat(), 1234.56);
+            // Nothing said while the code is read: a box there would take the focus it moves.
+            EXPECT_EQ(dialogs.Texts().size(), antes);
+            m.B_Grava->click();
+        });
+        QStringList novas = dialogs.Texts().mid(antes);
+        // What the save refuses afterwards is the other rules' (held by their own tests).
+        if (!novas.isEmpty() && !caso.diferencas.isEmpty()) EXPECT_TRUE(novas.first().startsWith(aviso)) << novas.first().toStdString();
+        novas = novas.filter(aviso);
+        const QStringList esperadas = caso.diferencas.isEmpty() ? QStringList() : QStringList{aviso + "\n" + caso.diferencas.join("\n")};
+        EXPECT_EQ(novas.join(" | ").toStdString(), esperadas.join(" | ").toStdString());
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+
 // A cheque pays no account: the page its code shows is the cheque's, with none of a credit's
 // clearing channels (DOC, TED, PIX); a credit chosen afterwards has them again.
 TEST_F(Modalidade, AChequeModalityOffersNoClearingChannel)

@@ -212,7 +212,14 @@ TEST_F(Leiaute, AValueChangedInTheGridReachesTheRowAndIsSaved)
         m.Q_Grid.FieldByName("VALOR_CAMPO").SetAsString(QString::number(valorTitulo, 'f', 2).replace('.', ','));
         m.B_Grava->Click();
     });
-    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("|").toStdString();
+    // Saved, with the notice that the code (123,45, factor 1500: 500 days after 22/02/2025) is not
+    // the title (the bank's own, 237, is not the title's 1).
+    const QDate vencimentoTitulo =
+        scalar("SELECT DATA_VENCIMENTO FROM NORVA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)}).toDate().toQDateTime().date();
+    const QString aviso = L("Atenção! O boleto não confere com o título:\nValor do boleto: 123,45; valor do título: %1.\n"
+                            "Vencimento do boleto: 07/07/2026; vencimento do título: %2.")
+                              .arg(QString::number(valorTitulo, 'f', 2).replace('.', ','), vencimentoTitulo.toString("dd/MM/yyyy"));
+    EXPECT_EQ(dialogs.Texts().join("|").toStdString(), aviso.toStdString());
     EXPECT_NEAR(number("SELECT VALOR_DOCUMENTO FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)}),
                 valorTitulo, 0.005);
     EXPECT_EQ(scalar("SELECT NOSSO_NUMERO FROM NORVA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = :1", {data::Value(chave)})

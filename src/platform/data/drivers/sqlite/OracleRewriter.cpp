@@ -578,9 +578,15 @@ public:
         } else if (isName(i)) {
             out = tableName(i, e, j, &schemaAlias);
             ownKey = schemaAlias.empty() ? name(i, e).parts.back() : schemaAlias;
-            if (op(j, "@")) {   // a database link: the local table stands in
+            if (op(j, "@")) {
+                // A database link: its attached database's table, else the local one stands in.
                 ++j;
-                while (j < e && (isName(j) || op(j, "."))) ++j;
+                if (j < e && isName(j)) {
+                    if (ctx_.linkAttached && ctx_.linkAttached(tok(j).identifier())) out = quoteIdent(tok(j).identifier()) + "." + out;
+                    // The link's name with its domain ("LINK.EMPRESA.COM"); the alias after it stays.
+                    ++j;
+                    while (j + 1 < e && op(j, ".") && isName(j + 1)) j += 2;
+                }
             }
         } else {
             fail("ORA-00903: invalid table name\n" + firstLine(text_), 903);

@@ -21,6 +21,9 @@ struct RewriteContext {
     std::function<std::vector<std::pair<std::string, ExprKind>>(const std::string&)> tableColumns;
     std::function<bool(const std::string&)> routineExists;  // an upper-case dotted name
     std::function<bool(const std::string&)> tableExists;    // a table or view, as stored
+    // A database link attached under that (upper-case) name; a link not attached reads the
+    // local table in its place.
+    std::function<bool(const std::string&)> linkAttached;
 };
 
 enum class StatementKind { Query, Dml, Ddl, Block, CreateSequence, DropSequence, Commit, Rollback, AlterSession, NoOp };

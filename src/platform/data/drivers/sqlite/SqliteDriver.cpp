@@ -11,10 +11,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -163,6 +165,7 @@ struct Core {
     oracle::NumericCharacters nls;   // the session's NLS_NUMERIC_CHARACTERS
     RewriteContext ctx;
     TableAccess* collecting = nullptr;   // what the statement being prepared touches
+    std::set<std::string> links;         // database links attached, upper-case
 
     Core()
     {
@@ -175,6 +178,7 @@ struct Core {
         ctx.tableColumns = [this](const std::string& t) { return tableColumns(t); };
         ctx.routineExists = [this](const std::string& n) { return routines.find(n) != nullptr; };
         ctx.tableExists = [this](const std::string& n) { return tableExists(n); };
+        ctx.linkAttached = [this](const std::string& n) { return links.count(n) > 0; };
     }
 
     ~Core()
@@ -1110,6 +1114,31 @@ public:
     }
 
     bool inTransaction() const override { return core_->inTransaction(); }
+
+    void attachLink(const std::string& name, const std::string& file)
+    {
+        std::string nome;
+        for (char ch : name) nome += char(std::toupper(static_cast<unsigned char>(ch)));
+        if (core_->links.count(nome)) return;
+        const bool identificador = !nome.empty() && std::isalpha(static_cast<unsigned char>(nome[0])) &&
+                                   std::all_of(nome.begin(), nome.end(), [](char ch) {
+                                       return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_';
+                                   });
+        if (!identificador) raiseText("Invalid database link name: " + name);
+        if (file.empty()) raiseText("The database link " + nome + " has no database file configured");
+        if (core_->inTransaction()) raiseText("A database link cannot be attached inside a transaction");
+        sqlite3_stmt* st = nullptr;
+        const std::string uri = file;
+        if (sqlite3_prepare_v2(core_->db, ("ATTACH DATABASE ?1 AS \"" + nome + "\"").c_str(), -1, &st, nullptr) != SQLITE_OK)
+            core_->raise("ATTACH");
+        sqlite3_bind_text(st, 1, uri.c_str(), -1, SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) core_->raise("ATTACH " + nome);
+        core_->links.insert(nome);
+        core_->schemaChanged();
+    }
+
     const Core& core() const { return *core_; }
     void copyFrom(sqlite3* source) { core_->copyFrom(source); }
     void runNative(const std::vector<std::string>& statements) { core_->runNative(statements); }
@@ -1165,6 +1194,11 @@ std::unique_ptr<Connection> open(const std::string& path)
     sqlite3_set_authorizer(db, &collectTables, core.get());
     core->loadSequences();
     return std::make_unique<SqliteConnection>(std::move(core));
+}
+
+void attachLink(Connection& connection, const std::string& name, const std::string& file)
+{
+    if (auto* c = dynamic_cast<SqliteConnection*>(&connection)) c->attachLink(name, file);
 }
 
 void copyDatabase(const Connection& from, Connection& to)

@@ -22,6 +22,12 @@ void setBusyTimeout(int ms);
 // (SET, PROMPT, SPOOL ...) are skipped. Stops at the first failing statement.
 void executeScript(Connection& connection, const std::string& script);
 
+// Makes the database link `name` usable on `connection` (TABLE@NAME reads it): `file`'s
+// database attached under that name. Raises for an invalid name, a link without a file, inside
+// a transaction or a file that does not open. A connection that is no SQLite one keeps its
+// links on its server and has nothing to do.
+void attachLink(Connection& connection, const std::string& name, const std::string& file);
+
 // Makes `to`'s database a copy of `from`'s (tables, views, sequences and rows; not the
 // temporary tables, the routines or the session). `to` must not be inside a transaction.
 void copyDatabase(const Connection& from, Connection& to);
