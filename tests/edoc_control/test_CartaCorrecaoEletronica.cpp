@@ -291,6 +291,8 @@ TEST_F(Cartas, ALetterIsSentStoredAsTypedAndMailedThroughTheServer)
               QStringLiteral("Endereço:\r\nRua A do centro, 12"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CCE WHERE SEQUENCIAL_EVENTO = 2").toInt64(), 1);
     EXPECT_FALSE(scalar("SELECT NUMERO_PROTOCOLO FROM NORVA_NFE.NOTA_FISCAL_CCE WHERE SEQUENCIAL_EVENTO = 1").isNull());
+    // Each letter keeps the protocol of its own reply.
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT NUMERO_PROTOCOLO) FROM NORVA_NFE.NOTA_FISCAL_CCE").toInt64(), 2);
     EXPECT_FALSE(scalar("SELECT DATA_ULTIMO_EMAIL FROM NORVA_NFE.NOTA_FISCAL_CCE WHERE SEQUENCIAL_EVENTO = 1").isNull());
     EXPECT_TRUE(scalar("SELECT XML FROM NORVA_NFE.NOTA_FISCAL_CCE WHERE SEQUENCIAL_EVENTO = 1").isNull());
     const auto e = envios();

@@ -2,6 +2,10 @@
 
 #include "fakes/manager/FakeManagerServer.h"
 
+#include <QDateTime>
+
+#include <atomic>
+
 namespace fakes::manager {
 
 void FakeManagerServer::evento(const QString& chave, const QString& camposSemHandle)
@@ -17,13 +21,18 @@ std::optional<Resposta> FakeManagerServer::enlatadaCce(const Requisicao& r) cons
         const QString chave = r.campo(QStringLiteral("chavenota"));
         std::lock_guard<std::mutex> l(m_);
         const int handle = proximoHandle_++;
-        const QString protocolo = QStringLiteral("13524%1").arg(handle, 10, 10, QLatin1Char('0'));
+        // No two letters share a protocol, not even across servers or runs of the demo.
+        static std::atomic<long long> sequencia{(QDateTime::currentSecsSinceEpoch() % 100000000LL) * 100};
+        const QString protocolo = QStringLiteral("13524%1").arg(++sequencia, 10, 10, QLatin1Char('0'));
+        // Registered now, in the issuer's time (-03:00).
+        const QString agora =
+            QDateTime::currentDateTimeUtc().addSecs(-3 * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         const QString xml = QStringLiteral("<![CDATA[<procEventoNFe><evento><infEvento><chNFe>%1</chNFe>"
                                            "<tpEvento>110110</tpEvento><nSeqEvento>%2</nSeqEvento><detEvento>"
                                            "<xCorrecao>%3</xCorrecao></detEvento></infEvento></evento>"
                                            "</procEventoNFe>]]>")
                                 .arg(chave, r.campo(QStringLiteral("SeqEvento")), r.campo(QStringLiteral("correcao")));
-        eventos_[chave].append(QString::number(handle) + d + QStringLiteral("2024-03-05 14:07:09") + d
+        eventos_[chave].append(QString::number(handle) + d + agora + d
                                + QStringLiteral("Carta de Correção") + d + protocolo + d + QStringLiteral("135") + d
                                + QStringLiteral("Evento registrado e vinculado a NF-e") + d + xml);
         return Resposta{200, (QStringLiteral("AUTORIZADA") + d + protocolo + d + QStringLiteral("135") + d
