@@ -47,4 +47,10 @@ Value scalar(Connection& conn, const std::string& sql, const std::vector<Value>&
 // Runs a statement with positional parameters; returns the rows it changed.
 std::int64_t exec(Connection& conn, const std::string& sql, const std::vector<Value>& args = {});
 
+// The taxation kind of an invoice's ICMS line (1 taxed, 2 exempt or not taxed, 3 other; 5,
+// the substitution, is the ST value's own line) from the kind of its item's ICMS situation
+// (1 taxed, 2 reduced, 3 exempt, 4 not taxed, 5 deferred, 6 charged before, 7 other), the
+// situation's table under `alias`. A deferral or a tax charged before is no substitution.
+std::string tributacaoLinhaIcms(const std::string& alias);
+
 }  // namespace erp

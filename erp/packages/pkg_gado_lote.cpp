@@ -52,6 +52,7 @@ void geraResumida(platform::data::RoutineCall& c)
             20001, QStringLiteral("Item espécie %1 sem situação tributária de ICMS.")
                        .arg(static_cast<long long>(semSituacao.toDouble())));
     for (const Imposto& i : kImpostos) {
+        const std::string tipo = i.tipo == 1 ? tributacaoLinhaIcms("S") : std::string("NVL(S.CODIGO_TIPO_TRIBUTACAO, 1)");
         exec(conn,
              std::string("INSERT INTO NORVA_MAT.TRIBUTACAO_ENTRADA (SEQUENCIAL_TRIBUTACAO_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
                          "CODIGO_TIPO_IMPOSTO, CODIGO_TIPO_TRIBUTACAO, BASE_CALCULO, ALIQUOTA, IMPOSTO_CREDITADO, "
@@ -59,11 +60,11 @@ void geraResumida(platform::data::RoutineCall& c)
                          "SELECT (SELECT NVL(MAX(SEQUENCIAL_TRIBUTACAO_ENTRADA), 0) FROM NORVA_MAT.TRIBUTACAO_ENTRADA) + ROWNUM, "
                          "X.SEQUENCIAL_NOTA_ENTRADA, ") + std::to_string(i.tipo) +
                  ", X.TIPO, X.BASE, X.ALIQUOTA, X.VALOR, X.CFOP, 'A' FROM ("
-                 "SELECT I.SEQUENCIAL_NOTA_ENTRADA, NVL(S.CODIGO_TIPO_TRIBUTACAO, 1) TIPO, NVL(" + i.aliquota + ", 0) ALIQUOTA, "
+                 "SELECT I.SEQUENCIAL_NOTA_ENTRADA, " + tipo + " TIPO, NVL(" + i.aliquota + ", 0) ALIQUOTA, "
                  "I.CODIGO_NATUREZA_OPERACAO CFOP, SUM(NVL(" + i.base + ", 0)) BASE, SUM(NVL(" + i.valor + ", 0)) VALOR "
                  "FROM NORVA_PEC.ITEM_ESPECIE_NOTA I LEFT JOIN " + i.situacoes + " "
                  "WHERE I.SEQUENCIAL_NOTA_ENTRADA = :1 "
-                 "GROUP BY I.SEQUENCIAL_NOTA_ENTRADA, NVL(S.CODIGO_TIPO_TRIBUTACAO, 1), NVL(" + i.aliquota + ", 0), "
+                 "GROUP BY I.SEQUENCIAL_NOTA_ENTRADA, " + tipo + ", NVL(" + i.aliquota + ", 0), "
                  "I.CODIGO_NATUREZA_OPERACAO) X WHERE X.BASE <> 0 OR X.VALOR <> 0",
              {nota});
     }

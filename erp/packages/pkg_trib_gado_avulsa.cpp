@@ -45,7 +45,7 @@ void geraTribGadoAvulsa(platform::data::RoutineCall& c)
             20001, QStringLiteral("Item %1 sem situação tributária de ICMS.").arg(static_cast<long long>(semSituacao.toDouble())));
 
     for (const Imposto& i : kImpostos) {
-        const std::string kind = i.tipo == 1 ? "NVL(ST.CODIGO_TIPO_TRIBUTACAO, 1)" : std::string("1");
+        const std::string kind = i.tipo == 1 ? tributacaoLinhaIcms("ST") : std::string("1");
         exec(conn,
              "INSERT INTO NORVA_MAT.TRIBUTACAO_ENTRADA (SEQUENCIAL_TRIBUTACAO_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
              "CODIGO_TIPO_IMPOSTO, CODIGO_TIPO_TRIBUTACAO, BASE_CALCULO, ALIQUOTA, IMPOSTO_CREDITADO, ORIGEM) "

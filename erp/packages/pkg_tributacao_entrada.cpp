@@ -20,15 +20,18 @@ struct Imposto {
     const char* base;
     const char* aliquota;
     const char* valor;
+    const char* tributacao;   // the line's taxation kind; null: from the ICMS situation
 };
 
-// ICMS takes its taxation kind from the item's situation; the others count as taxed.
+// ICMS takes its taxation kind from the item's situation, its ST value a line of its own;
+// the others count as taxed.
 constexpr Imposto kImpostos[] = {
-    {1, "IE.BASE_CALCULO_ICMS", "IE.ICMS", "IE.VALOR_ICMS_NFE"},
-    {2, "IE.BASE_CALCULO_IPI", "IE.IPI", "IE.VALOR_IPI_NFE"},
-    {3, "IE.BASE_CALCULO_PIS", "IE.ALIQUOTA_PERCENTUAL_PIS", "IE.VALOR_PIS_NFE"},
-    {4, "IE.BASE_CALCULO_COFINS", "IE.ALIQUOTA_PERCENTUAL_COFINS", "IE.VALOR_COFINS_NFE"},
-    {11, "IE.BASE_CALCULO_ISS", "IE.ALIQUOTA_ISS", "IE.VALOR_ISS"},
+    {1, "IE.BASE_CALCULO_ICMS", "IE.ICMS", "IE.VALOR_ICMS_NFE", nullptr},
+    {1, "IE.BASE_CALCULO_ICMS_ST", "IE.ALIQUOTA_ICMS_ST", "IE.VALOR_ICMS_ST", "5"},
+    {2, "IE.BASE_CALCULO_IPI", "IE.IPI", "IE.VALOR_IPI_NFE", "1"},
+    {3, "IE.BASE_CALCULO_PIS", "IE.ALIQUOTA_PERCENTUAL_PIS", "IE.VALOR_PIS_NFE", "1"},
+    {4, "IE.BASE_CALCULO_COFINS", "IE.ALIQUOTA_PERCENTUAL_COFINS", "IE.VALOR_COFINS_NFE", "1"},
+    {11, "IE.BASE_CALCULO_ISS", "IE.ALIQUOTA_ISS", "IE.VALOR_ISS", "1"},
 };
 
 void geraTributacaoItem(platform::data::RoutineCall& c) {
@@ -43,8 +46,7 @@ void geraTributacaoItem(platform::data::RoutineCall& c) {
                "AND CODIGO_TIPO_IMPOSTO IN (1, 2, 3, 4, 11)", {nota});
 
     for (const Imposto& i : kImpostos) {
-        const std::string tipoTributacao =
-            i.tipo == 1 ? "NVL(ST.CODIGO_TIPO_TRIBUTACAO, 1)" : std::string("1");
+        const std::string tipoTributacao = i.tributacao ? std::string(i.tributacao) : tributacaoLinhaIcms("ST");
         exec(conn,
              "INSERT INTO NORVA_MAT.TRIBUTACAO_ITEM_ENTRADA (SEQUENCIAL_TRIBUTACAO_ITEM, SEQUENCIAL_ITEM_ENTRADA, "
              "SEQUENCIAL_NOTA_ENTRADA, CODIGO_TIPO_IMPOSTO, CODIGO_TIPO_TRIBUTACAO, BASE_CALCULO, ALIQUOTA, VALOR_IMPOSTO) "
@@ -76,6 +78,16 @@ void geraTributacaoItem(platform::data::RoutineCall& c) {
          "GROUP BY SEQUENCIAL_NOTA_ENTRADA, CODIGO_TIPO_IMPOSTO, CODIGO_TIPO_TRIBUTACAO, ALIQUOTA) X",
          {nota});
 }
+
+}  // namespace
+
+std::string tributacaoLinhaIcms(const std::string& alias)
+{
+    const std::string k = alias + ".CODIGO_TIPO_TRIBUTACAO";
+    return "CASE WHEN " + k + " IS NULL OR " + k + " IN (1, 2) THEN 1 WHEN " + k + " IN (3, 4) THEN 2 ELSE 3 END";
+}
+
+namespace {
 
 void install(Connection& conn) {
     conn.routines().add("NORVA_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_ITEM", &geraTributacaoItem);

@@ -15,6 +15,8 @@ Value itemDemonstracao(Connection& conn, const char* cfopInicio, const char* uni
                               "AND NOT EXISTS (SELECT 1 FROM NORVA_MAT.MATERIAL M WHERE M.CODIGO_MATERIAL = I.CODIGO_MATERIAL "
                               "AND M.UTILIZA_LOTE_VALIDADE = 'S') "
                               "AND NVL(I.CODIGO_PRODUTO_ANP, 0) = 0 AND NVL(I.DIFAL_ALIQUOTA_ICMS_DESTINO, 0) = 0 "
+                              // goods: a service taxed by the ISSQN owes no ICMS
+                              "AND MOD(I.CODIGO_NATUREZA_OPERACAO, 1000) <> 933 "
                               "AND SUBSTR(TO_CHAR(I.CODIGO_NATUREZA_OPERACAO), 1, 1) LIKE '") +
                       cfopInicio + "%' AND I.CODIGO_UNIDADE_MEDIDA LIKE '" + unidade +
                       "%' ORDER BY N.SEQUENCIAL_NOTA_ENTRADA DESC");
@@ -22,6 +24,11 @@ Value itemDemonstracao(Connection& conn, const char* cfopInicio, const char* uni
 
 void seedItemTributos2(Connection& conn)
 {
+    // Every item classified by its NCM, as the item form's NCM entry leaves it: the DIFAL is
+    // worked out only for a classified item.
+    exec(conn, "UPDATE NORVA_MAT.ITEM_ENTRADA SET ID_CLASSIFICACAO_FISCAL = (SELECT MIN(CF.ID_CLASSIFICACAO_FISCAL) "
+               "FROM NORVA_FIS.CLASSIFICACAO_FISCAL CF WHERE CF.CODIGO_NCM = ITEM_ENTRADA.NCM) WHERE ID_CLASSIFICACAO_FISCAL IS NULL");
+
     // A diesel fuel: its ANP code has an ad rem rate; the item's material becomes that product
     // with a blend index of 12 %, under situation 015 with its values as the form computes them.
     exec(conn, "INSERT INTO NORVA_FIS.COMBUSTIVEIS_TRIB_MONOFASIC (CODIGO_PRODUTO_ANP, ADREM_ICMS) "

@@ -24,6 +24,20 @@ void itemTaxWalk(Context& c) {
     auto aliquotaOriginal = std::make_shared<QString>();
     // The untaxed situation also clears the ICMS-ST base and rate: they are typed back.
     auto stOriginal = std::make_shared<QStringList>();
+    // A cancelled invoice opens read-only: the walk takes a closed supply invoice with items.
+    platform::data::Connection& conn = c.conn;
+    c.chooseInvoice("choose a closed supply invoice with items", [&conn](double n) {
+        const platform::data::Value numero(n);
+        return erp::scalar(conn,
+                           "SELECT COUNT(*) FROM NORVA_MAT.NOTA_ENTRADA NE WHERE NE.NOTA_ENTRADA = :1 AND NE.CODIGO_EMPRESA = 1 "
+                           "AND NE.SITUACAO = 'F' AND NE.ORIGEM = 'M' AND NE.SEQUENCIAL_CATEGORIA_ENTRADA = 1 "
+                           "AND EXISTS (SELECT 1 FROM NORVA_MAT.ITEM_ENTRADA I WHERE I.SEQUENCIAL_NOTA_ENTRADA = NE.SEQUENCIAL_NOTA_ENTRADA)",
+                           {numero}).toDouble() > 0
+               && erp::scalar(conn,
+                              "SELECT COUNT(*) FROM NORVA_MAT.NOTA_ENTRADA NE WHERE NE.NOTA_ENTRADA = :1 AND NE.CODIGO_EMPRESA = 1 "
+                              "AND NE.SITUACAO <> 'F'",
+                              {numero}).toDouble() == 0;
+    });
     c.openItem();
     walk.then("an untaxed ICMS situation (040)", [situacaoOriginal, aliquotaOriginal, stOriginal] {
         QWidget* item = Context::itemForm();

@@ -12,6 +12,7 @@
 #include "fakes/sefaz/FakeSefaz.h"
 
 #include <QDir>
+#include <QTableView>
 #include <QTextEdit>
 
 #include <cstdio>
@@ -47,6 +48,16 @@ bool semeiaNota(platform::data::Connection& conn)
               "FROM NORVA_MAT.NOTA_ENTRADA NE JOIN NORVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = NE.ID_NOTA_FISCAL "
               "WHERE N.EMITENTE = 0 AND NE.CODIGO_EMPRESA = 1)",
               {platform::data::Value(kNota), platform::data::Value(kNumero)});
+    // The invoice names the NF-e's recipient and bears its date, as the manager, the DANFE and
+    // the correction letter show them.
+    erp::exec(conn,
+              "UPDATE NORVA_MAT.NOTA_ENTRADA SET "
+              "DATA_EMISSAO = (SELECT TRUNC(F.DATA_EMISSAO) FROM NORVA_NFE.NOTA_FISCAL F WHERE F.ID_NOTA_FISCAL = :1), "
+              "DATA_ENTRADA = (SELECT TRUNC(F.DATA_SAIDA_ENTRADA) FROM NORVA_NFE.NOTA_FISCAL F WHERE F.ID_NOTA_FISCAL = :1), "
+              "CODIGO_CLIENTE = NVL((SELECT MIN(C.CODIGO_CLIENTE) FROM NORVA_FIN.CLIENTE C, NORVA_NFE.NOTA_FISCAL F "
+              "WHERE F.ID_NOTA_FISCAL = :1 AND (C.ID_ENTIDADE = F.ID_ENTIDADE_DEST OR C.RAZAO_SOCIAL = F.NOME_DEST)), CODIGO_CLIENTE) "
+              "WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+              {platform::data::Value(kNota)});
     return erp::scalar(conn, "SELECT COUNT(*) FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
                        {platform::data::Value(kNota)}).toDouble() > 0;
 }
@@ -122,6 +133,32 @@ void sendWalk(Context& c)
                     autoridade->sefaz.requisicoes().size());
         autoridade->termina();
         return true;
+    });
+    walk.then("the list's row of the NF-e names its recipient and date", [&conn] {
+        auto* grid = child<QTableView>(Context::list(), "DBGrid1");
+        if (!grid || !grid->model()) return false;
+        const QAbstractItemModel* m = grid->model();
+        int documento = -1, nome = -1, emissao = -1;
+        for (int col = 0; col < m->columnCount(); ++col) {
+            const QString t = m->headerData(col, Qt::Horizontal).toString();
+            if (t == QLatin1String("Documento")) documento = col;
+            if (t == QStringLiteral("Razão Social")) nome = col;
+            if (t == QStringLiteral("Emissão")) emissao = col;
+        }
+        if (documento < 0 || nome < 0 || emissao < 0) return false;
+        const auto texto = [&conn](const char* expr) {
+            return erp::scalar(conn, std::string("SELECT ") + expr + " FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                               {platform::data::Value(kNota)}).toString();
+        };
+        const QString destinatario = texto("NOME_DEST"), dia = texto("TO_CHAR(DATA_EMISSAO, 'DD/MM/YYYY')");
+        for (int r = 0; r < m->rowCount(); ++r) {
+            if (m->index(r, documento).data().toString().remove('.').toInt() != kNumero) continue;
+            const QString naLista = m->index(r, nome).data().toString(), diaNaLista = m->index(r, emissao).data().toString();
+            std::printf("NF-e %d on the list: %s, %s; the NF-e: %s, %s\n", kNumero, qPrintable(naLista), qPrintable(diaNaLista),
+                        qPrintable(destinatario), qPrintable(dia));
+            return naLista == destinatario && diaNaLista.startsWith(dia);
+        }
+        return false;
     });
     c.check([&conn] {
         const auto texto = [&conn](const char* coluna) {

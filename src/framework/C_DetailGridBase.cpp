@@ -134,7 +134,11 @@ void TF_DetailGridBase::AbreInclusao(data::Query& MTable, const std::function<vo
 void TF_DetailGridBase::AlteraRegistro(data::Query& MTable) {
     MainTable = &MTable;
     LeDireitos();
+    if (SomenteLeitura && SomenteLeitura()) NO_Update = true;
     if (!OnShow && SavedObjectsCount > 0) OnShow = SavedObjects[0].OnShow;
+    // A lock taken for one row gives way to a row that may be changed; one held on is taken
+    // again afresh at the activation, so what the show enables is locked too.
+    if (SavedObjectsCount > 0) RestauraObjetos();
     SaveObjectsNow = NO_Update;
     Altera();
     ShowModal();

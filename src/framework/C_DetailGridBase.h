@@ -55,6 +55,9 @@ public:
     bool NO_Insert = false;
     bool NO_Update = false;
     bool NO_Delete = false;
+    // A row the form may only show whatever the session's rights (a cancelled document):
+    // asked by AlteraRegistro, which then opens it as without the update right.
+    std::function<bool()> SomenteLeitura;
     TOnCommit OnCommit;
     std::function<void()> OnCancel;
 

@@ -273,7 +273,10 @@ void HabilitaDiferimento(const QString& CST, ui::DBEdit* Edit, int Diferimento)
     platform::data::Field* field = Edit->Field();
     if (!field)
         throw DataError(QStringLiteral("%1: campo \"%2\" não encontrado").arg(Edit->objectName(), Edit->DataField()));
-    field->SetAsFloat(0);
+    // An empty box already holds no deferred ICMS: rewriting it would mark an unchanged record changed
+    // (or fail on a record that is only being viewed).
+    if (!field->IsNull() && field->AsFloat() != 0)
+        field->SetAsFloat(0);
     ui::setColor(Edit, ui::clMenu);
 }
 

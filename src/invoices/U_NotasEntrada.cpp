@@ -405,11 +405,12 @@ TF_NotasEntrada::TF_NotasEntrada(QObject* owner) : TF_EntryGrid2(owner, QStringL
         const char* titulo;
         int largura;
     };
+    // Up to the invoice's total the columns fit the list's opening width.
     const Coluna colunas[] = {
         {"CODIGO_MODELO_DOCUMENTO", "Mod.", 36}, {"ESPECIE", "Esp.", 44}, {"SERIE", "Série", 40},
-        {"NOTA_ENTRADA", "Documento", 110}, {"DESC_SITUACAO", "Situação", 100}, {"DESC_FORMA_EMISSAO", "Modo", 116},
+        {"NOTA_ENTRADA", "Documento", 80}, {"DESC_SITUACAO", "Situação", 100}, {"DESC_FORMA_EMISSAO", "Modo", 116},
         {"SEQUENCIAL_CATEGORIA_ENTRADA", "Categoria", 62}, {"CODIGO_CLIENTE_FORNECEDOR", "Remetente", 66},
-        {"NOME_CLIENTE_FORNECEDOR", "Razão Social", 300}, {"DATA_EMISSAO", "Emissão", 120}, {"DATA_ENTRADA", "Entrada", 120},
+        {"NOME_CLIENTE_FORNECEDOR", "Razão Social", 300}, {"DATA_EMISSAO", "Emissão", 90}, {"DATA_ENTRADA", "Entrada", 120},
         {"VALOR_TOTAL", "Valor Total", 96}, {"CCE", "CCe", 36}, {"CRIACAO", "Criação", 180},
     };
     for (const Coluna& c : colunas) {

@@ -475,6 +475,18 @@ void TF_NotasEntradaDetalhe::FormCreate(QObject* Sender)
     F_NotasEntradaDetalheItemEspecie = ui::CreateForm<TF_NotasEntradaDetalheItemEspecie>(app);
     F_NotasEntradaDetalheItemDevolucao = ui::CreateForm<TF_NotasEntradaDetalheItemDevolucao>(app);
     F_NotasEntradaDetalheTributacao = ui::CreateForm<TF_NotasEntradaDetalheTributacao>(this);
+    // A cancelled invoice is shown, never changed: neither it nor any of its rows.
+    SomenteLeitura = [this] { return NotaCancelada(); };
+    const auto somenteLeitura = [this](auto*... f) { ((f->SomenteLeitura = [this] { return NotaCancelada(); }), ...); };
+    somenteLeitura(F_NotasEntradaDetalheItem, F_NotasEntradaDetalheOutraTributacao, F_NotasEntradaFrete, F_NotasEntradaDetalheCusto,
+                   F_NotasEntradaDetalheItemNota, F_NotasEntradaDetalheItemEspecie,
+                   F_NotasEntradaDetalheItemDevolucao, F_NotasEntradaDetalheTributacao);
+}
+
+bool TF_NotasEntradaDetalhe::NotaCancelada() const
+{
+    return MainTable && MainTable->Active() && !MainTable->IsEmpty()
+           && MainTable->FieldByName(QStringLiteral("SITUACAO")).AsString() == QLatin1String("C");
 }
 
 void TF_NotasEntradaDetalhe::FormDestroy(QObject*)

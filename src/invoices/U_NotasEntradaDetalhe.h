@@ -433,6 +433,8 @@ public:
 
     // The invoice header: the list's current row.
     platform::data::Query& Nota() const;
+    // The invoice was cancelled: the form and its dialogs open read-only.
+    bool NotaCancelada() const;
     // Statements of the data sets; shared with the tests.
     static QString SqlContaContabil();
     static QString SqlCategoriaPermitida();

@@ -335,6 +335,11 @@ public:
     // DIFAL
     void CalculaDiferencialAliquotaItem();
     void RecalculaDiferencialAliquota();
+    // An interstate or import CFOP that is not a service taxed by the ISSQN (x933) owes DIFAL.
+    bool DifalAplicavel();
+    // A changed ICMS situation or rate is the origin state's rate: the rate difference and the
+    // DIFAL follow it.
+    void AcompanhaAliquotaOrigem();
     void CalculaDifalPartilha();
     void btnCalculoDifalClick(QObject* Sender);
     void DBEditbasedifExit(QObject* Sender);

@@ -13,6 +13,8 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Dialogs.h"
 
+#include <cmath>
+
 namespace invoices {
 
 namespace data = platform::data;
@@ -432,8 +434,9 @@ void TF_NotasEntradaDetalheItemDevolucao::Valor_Total()
 {
     data::Query& item = Item();
     if (item.State() != data::DataSetState::Edit) return;
-    const QString ramo = U_NORVA::RetornaRamoAtividade(numNota("CODIGO_EMPRESA"));
-    const bool porPeso = ramo == QLatin1String("FRIG") && str("CODIGO_UNIDADE_MEDIDA") == QLatin1String("KG") && num("PESO") > 0;
+    // The rule of the return grid's own value, whatever the company's sector: a product sold by
+    // the kilo is worth its weight, or its quantity while it has none.
+    const bool porPeso = str("CODIGO_UNIDADE_MEDIDA") == QLatin1String("KG") && num("PESO") > 0;
     const double total = num("VALOR_UNITARIO") * (porPeso ? num("PESO") : num("QUANTIDADE"));
     poe("VALOR_TOTAL", TF_NotasEntradaDetalheItem::RedondaValores(total, 2));
 }
@@ -458,9 +461,19 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdit1Exit(QObject*)
     poe("CODIGO_ALMOXARIFADO", q.FieldByName(QStringLiteral("CODIGO_ALMOXARIFADO")).AsVariant());
 }
 
-void TF_NotasEntradaDetalheItemDevolucao::DBEdit3Enter(QObject*) { qtde_Old = str("QUANTIDADE"); }
+void TF_NotasEntradaDetalheItemDevolucao::DBEdit3Enter(QObject*)
+{
+    qtde_Old = str("QUANTIDADE");
+    quantidadeAntes_ = num("QUANTIDADE");
+}
+
 void TF_NotasEntradaDetalheItemDevolucao::DBEdit3Exit(QObject*)
 {
+    // The weight of each unit returned stays what it was: 10 boxes of 120 kg become 11 of 132 kg.
+    const double quantidade = num("QUANTIDADE");
+    if (quantidadeAntes_ > 0 && quantidade != quantidadeAntes_ && num("PESO") > 0 && Item().State() == data::DataSetState::Edit)
+        poe("PESO", std::round(num("PESO") * quantidade / quantidadeAntes_ * 1000) / 1000);
+    quantidadeAntes_ = quantidade;
     Valor_Total();
     qtde_New = str("QUANTIDADE");
     if (qtde_New != qtde_Old) CalculaImpostos(true, true, true, true, true);

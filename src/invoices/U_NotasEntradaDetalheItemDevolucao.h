@@ -102,6 +102,8 @@ public:
     QString sit_trib_Old, sit_trib_New, sit_trib_IPI_Old, sit_trib_IPI_New, aliq_IPI_Old, aliq_IPI_New;
     QString aliq_icms_st_Old, aliq_icms_st_New, aliq_red_icms_st_Old, aliq_red_icms_st_New;
     QString qtde_Old, qtde_New, peso_Old, peso_New, valor_seguro_Old, valor_seguro_New, valor_frete_Old, valor_frete_New;
+    // The quantity on entering its edit: a changed count of boxes carries its weight along.
+    double quantidadeAntes_ = 0;
     QString sit_trib_PIS_Old, sit_trib_PIS_New, aliq_PIS_Old, aliq_PIS_New;
     QString sit_trib_COFINS_Old, sit_trib_COFINS_New, aliq_COFINS_Old, aliq_COFINS_New;
     // The activity sector of the connection's current company.

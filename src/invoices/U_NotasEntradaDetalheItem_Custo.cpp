@@ -99,7 +99,10 @@ double TF_NotasEntradaDetalheItem::CalculaCustoItem(const data::DataSet& row, do
     const double g = percAcrescimo != 0 ? percAcrescimo * mercadoria / 100 : valor(row, "VALOR_ACRESCIMO");
     const double i = valor(row, "CREDITA_IPI") == 1 ? mercadoria * valor(row, "IPI") / 100 : 0.0;
     double icms = 0;
-    if (valor(row, "CREDITA_ICMS") == 1) {
+    if (valor(row, "CREDITA_ICMS") == 1 && valor(row, "LIBERADO_VALOR_ICMS_NFE") == 1) {
+        // A value freed and typed by hand is the ICMS of the purchase: that one is credited.
+        icms = valor(row, "VALOR_ICMS_NFE");
+    } else if (valor(row, "CREDITA_ICMS") == 1) {
         const double N = mercadoria - d - r + g;
         const double B = N - N * valor(row, "REDUCAO_ICMS") / 100;
         icms = B != 0 ? valor(row, "ICMS") * B / 100 : N * valor(row, "ICMS") / 100;

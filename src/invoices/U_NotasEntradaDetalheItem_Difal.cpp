@@ -116,10 +116,17 @@ void TF_NotasEntradaDetalheItem::MontaDifal()
 
 // ---- availability and the rate-difference group -----------------------------------------------
 
+bool TF_NotasEntradaDetalheItem::DifalAplicavel()
+{
+    const QString cfop = str("CODIGO_NATUREZA_OPERACAO").trimmed();
+    if (cfop.isEmpty() || (cfop.at(0) != QLatin1Char('2') && cfop.at(0) != QLatin1Char('3'))) return false;
+    // A service taxed by the ISSQN owes the municipality, not the state's ICMS.
+    return !cfop.endsWith(QLatin1String("933"));
+}
+
 void TF_NotasEntradaDetalheItem::HabilitaAbaDifal()
 {
-    const QString cfop = str("CODIGO_NATUREZA_OPERACAO");
-    const bool difal = !cfop.isEmpty() && (cfop.at(0) == QLatin1Char('2') || cfop.at(0) == QLatin1Char('3'));
+    const bool difal = DifalAplicavel();
     TabDifal->setEnabled(difal);
     TabDifal->SetTabVisible(difal);
 }
@@ -146,12 +153,26 @@ void TF_NotasEntradaDetalheItem::CalculaDiferencialAliquotaItem()
 {
     const QString forma = FormaCalculoDifal();
     PoeTexto("FORMA_CALCULO_DIFAL", forma);
+    if (str("CODIGO_NATUREZA_OPERACAO").trimmed().endsWith(QLatin1String("933"))) {
+        PoeValor("VALOR_DIFERENCIAL_ALIQUOTA", 0);
+        PoeValor("BASE_DIFERENCIAL_ALIQUOTA", 0);
+        return;
+    }
     if (!(num("VALOR_MERCADORIA") > 0) || V_TributacaoMonofasica) return;
     double valor = 0, base = 0;
     CalculaDifal(forma, valor, base, num("BASE_CALCULO_ICMS"), num("DIFERENCIAL_ALIQUOTA"), num("ALIQUOTA_ESTADO_ORIGEM"),
                  num("ALIQUOTA_ICMS_INTERNO"), chkliberadifaliq->Checked() ? 1 : 0, num("BASE_DIFERENCIAL_ALIQUOTA"));
     PoeValor("VALOR_DIFERENCIAL_ALIQUOTA", valor);
     PoeValor("BASE_DIFERENCIAL_ALIQUOTA", base);
+}
+
+void TF_NotasEntradaDetalheItem::AcompanhaAliquotaOrigem()
+{
+    if (!EmEdicao() || !DifalAplicavel() || V_TributacaoMonofasica) return;
+    PoeValor("ALIQUOTA_ESTADO_ORIGEM", num("ICMS"));
+    aliq_estado_origem_old = aliq_estado_origem_new = num("ALIQUOTA_ESTADO_ORIGEM");
+    AtualizaDiferencialAliquota();
+    RecalculaDiferencialAliquota();
 }
 
 void TF_NotasEntradaDetalheItem::RecalculaDiferencialAliquota()

@@ -157,6 +157,7 @@ void TF_NotasEntradaDetalheItem::DBEdit23Exit(QObject*)
     }
     HabilitaDesoneracao(DBEdit25, DBEdit26, d ? d->V_PossuiRegimeEspecial : 0);
     ReavaliaSituacao(false, mudou, !chkLiberadoICMS->Checked());
+    if (mudou) AcompanhaAliquotaOrigem();
     Valor_Unitario(this);
     if (ui::canFocus(DBEdit18)) SetActiveControl(DBEdit18);
     if (mudou) {

@@ -386,8 +386,10 @@ void TF_NotasEntradaDetalheItem::DBEdit18Exit(QObject*)
 {
     Valor_Unitario(this);
     aliq_New = num("ICMS");
+    const bool mudou = aliq_New != aliq_Old;
     ReiniciaSeMudou(aliq_Old, aliq_New, {chkLiberadoICMS});
     ReavaliaSituacao(false, false, !chkLiberadoICMS->Checked());
+    if (mudou) AcompanhaAliquotaOrigem();
 }
 
 void TF_NotasEntradaDetalheItem::DBEdit20Enter(QObject*) { aliq_red_Old = num("REDUCAO_ICMS"); }

@@ -191,8 +191,9 @@ bool TF_NotasEntradaDetalhe::LigaItens()
         {"CODIGO_MATERIAL", "Material", 60},       {"CODIGO_MATERIAL_FORNECEDOR", "Cód Fabricante", 90},
         {"NOME_MATERIAL", "Nome", 240},            {"NOTA_REMESSA", "Nota Remessa", 80},
         {"CODIGO_ALMOXARIFADO", "Almox.", 50},     {"QUANTIDADE_CONVERSAO", "Quantidade", 80},
-        {"UNIDADE_ENTRADA", "Und", 40},            {"VALOR_UNITARIO_ITEM", "Unitário", 90},
-        {"VALOR_TOTAL", "Valor Total", 90},        {"ICMS", "ICMS", 60},
+        // The purchase quantity in its own unit, and the goods value the item form calls "Valor Total".
+        {"CODIGO_UNIDADE_MEDIDA", "Und", 40},      {"VALOR_UNITARIO_ITEM", "Unitário", 90},
+        {"VALOR_MERCADORIA", "Valor Total", 90},   {"ICMS", "ICMS", 60},
         {"PERCENTUAL_DESCONTO", "% Desconto", 70}, {"VALOR_DESCONTO", "Desconto", 80},
         {"PERCENTUAL_ACRESCIMO", "% Acréscimo", 78}, {"VALOR_ACRESCIMO", "Acréscimo", 80},
         {"CUSTO_MEDIO_1", "Custo Médio", 90}};

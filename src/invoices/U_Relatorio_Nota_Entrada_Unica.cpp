@@ -1,5 +1,6 @@
 #include "invoices/U_Relatorio_Nota_Entrada_Unica.h"
 
+#include "platform/data/DocumentText.h"
 #include "platform/data/Field.h"
 
 namespace invoices {
@@ -27,7 +28,7 @@ report::Label& valor(report::Band& b, const QRectF& r, const QString& nome, Qt::
 report::Band& corpo(report::Report& r)
 {
     report::Band& b = r.Detail();
-    b.Height = 46;
+    b.Height = 64;
     return b;
 }
 
@@ -40,8 +41,8 @@ QString SqlItensNotaEntradaUnica()
        I.CODIGO_ALMOXARIFADO,
        I.QUANTIDADE_UND,
        I.UNIDADE_ENTRADA,
-       I.VALOR_TOTAL,
-       NORVA_MAT.CUSTO_MEDIO(MATERIAL.CODIGO_MATERIAL, SYSDATE, N.CODIGO_EMPRESA) CUSTO_MEDIO
+       I.VALOR_MERCADORIA,
+       I.VALOR_UNITARIO CUSTO_MEDIO
   FROM NORVA_MAT.NOTA_ENTRADA N,
        NORVA_MAT.ITEM_ENTRADA I,
        NORVA_MAT.MATERIAL,
@@ -65,6 +66,11 @@ TF_Relatorio_Nota_Entrada_Unica::TF_Relatorio_Nota_Entrada_Unica(data::DataSet& 
       DataEmissao(valor(QRBand1, {135, 8, 40, 5}, QStringLiteral("DataEmissao"))),
       TotalItens(valor(QRBand1, {135, 14, 35, 5}, QStringLiteral("TotalItens"), Qt::AlignRight)),
       TotalGeral(valor(QRBand1, {135, 20, 35, 5}, QStringLiteral("TotalGeral"), Qt::AlignRight)),
+      Serie(valor(QRBand1, {75, 2, 25, 5}, QStringLiteral("Serie"))),
+      RotuloParte(rotulo(QRBand1, {0, 26, 35, 5}, QStringLiteral("Fornecedor:"), true)),
+      Parte(valor(QRBand1, {36, 26, 154, 5}, QStringLiteral("Parte"))),
+      Categoria(valor(QRBand1, {36, 32, 154, 5}, QStringLiteral("Categoria"))),
+      ChaveAcesso(valor(QRBand1, {36, 38, 154, 5}, QStringLiteral("ChaveAcesso"))),
       Materiais(AddSubReport(&Q_Item_Entrada)),
       nota_(Nota)
 {
@@ -78,15 +84,19 @@ TF_Relatorio_Nota_Entrada_Unica::TF_Relatorio_Nota_Entrada_Unica(data::DataSet& 
     rotulo(QRBand1, {0, 2, 35, 5}, QStringLiteral("Número:"), true);
     rotulo(QRBand1, {0, 8, 35, 5}, QStringLiteral("Empresa Origem:"), true);
     rotulo(QRBand1, {0, 14, 35, 5}, QStringLiteral("Empresa Destino:"), true);
+    rotulo(QRBand1, {62, 2, 12, 5}, QStringLiteral("Série:"), true);
+    rotulo(QRBand1, {0, 32, 35, 5}, QStringLiteral("Categoria:"), true);
+    rotulo(QRBand1, {0, 38, 35, 5}, QStringLiteral("Chave de Acesso:"), true);
     rotulo(QRBand1, {105, 2, 30, 5}, QStringLiteral("Entrada:"), true);
     rotulo(QRBand1, {105, 8, 30, 5}, QStringLiteral("Emissão:"), true);
     rotulo(QRBand1, {105, 14, 30, 5}, QStringLiteral("Total dos Itens:"), true);
     rotulo(QRBand1, {105, 20, 30, 5}, QStringLiteral("Total da Nota:"), true);
-    report::Label& titulo = rotulo(QRBand1, {0, 29, BandWidth(), 6}, QStringLiteral("M A T E R I A I S"), true);
+    report::Label& titulo = rotulo(QRBand1, {0, 46, BandWidth(), 6}, QStringLiteral("M A T E R I A I S"), true);
     titulo.Alignment = Qt::AlignHCenter | Qt::AlignTop;
     titulo.Font.pointSize = 11;
 
-    // Columns: code, name, warehouse, quantity, unit, total, average cost.
+    // Columns: code, name, warehouse, stock quantity and unit, goods value (the item form's
+    // "Valor Total", so the rows add up to the items' total), the item's average unit cost.
     struct Coluna {
         const char* titulo;
         const char* campo;
@@ -100,19 +110,19 @@ TF_Relatorio_Nota_Entrada_Unica::TF_Relatorio_Nota_Entrada_Unica(data::DataSet& 
         {"Almox.", "CODIGO_ALMOXARIFADO", 91, 13, Qt::AlignRight, "0"},
         {"Qtde.", "QUANTIDADE_UND", 105, 22, Qt::AlignRight, "###,##0.000"},
         {"Unid.", "UNIDADE_ENTRADA", 129, 11, Qt::AlignLeft, ""},
-        {"Total", "VALOR_TOTAL", 141, 23, Qt::AlignRight, "###,##0.00"},
+        {"Total", "VALOR_MERCADORIA", 141, 23, Qt::AlignRight, "###,##0.00"},
         {"C.Médio (R$)", "CUSTO_MEDIO", 165, 25, Qt::AlignRight, "###,##0.0000"},
     };
     Materiais.Name = QStringLiteral("Materiais");
     Materiais.Detail.Height = 5;
     for (const Coluna& c : colunas) {
-        report::Label& cab = rotulo(QRBand1, {c.x, 38, c.largura, 5}, QString::fromUtf8(c.titulo), true);
+        report::Label& cab = rotulo(QRBand1, {c.x, 55, c.largura, 5}, QString::fromUtf8(c.titulo), true);
         cab.Alignment = c.alinhamento | Qt::AlignTop;
         report::DataText& t = Materiais.Detail.AddDataText({c.x, 0, c.largura, 5}, QString::fromLatin1(c.campo));
         t.Alignment = c.alinhamento | Qt::AlignTop;
         t.DisplayFormat = QString::fromLatin1(c.formato);
     }
-    QRBand1.AddLine({0, 44}, {BandWidth(), 44});
+    QRBand1.AddLine({0, 61}, {BandWidth(), 61});
 
     BeforePrint = [this](report::Report&) { F_Relatorio_Nota_Entrada_UnicaBeforePrint(); };
     QRBand2.BeforePrint = [this](report::Band& b, bool& p) { QRBand2BeforePrint(b, p); };
@@ -148,6 +158,17 @@ void TF_Relatorio_Nota_Entrada_Unica::F_Relatorio_Nota_Entrada_UnicaBeforePrint(
     TotalItens.Text = total("TOTAL_PRODUTOS");
     TotalGeral.Text = total("VALOR_TOTAL");
     EmpresaDestinoID.Text = FEmpresaDestinoID;
+    Serie.Text = campo("SERIE").AsString();
+    // A customer's return names the customer; any other invoice its supplier.
+    const bool devolucao = campo("DESC_ORIGEM").AsString() == QLatin1String("DEVOLUCAO");
+    RotuloParte.Text = devolucao ? QStringLiteral("Cliente:") : QStringLiteral("Fornecedor:");
+    const QString documento = campo(devolucao ? "CGC_CLIENTE" : "CGC_FORNECEDOR").AsString();
+    const QString nome = campo(devolucao ? "RAZAO_SOCIAL_CLIENTE" : "RAZAO_SOCIAL_FORNECEDOR").AsString();
+    Parte.Text = documento.isEmpty() ? nome : data::cnpjCpfText(documento) + QStringLiteral(" - ") + nome;
+    const QString nomeCategoria = campo("NOME_CATEGORIA").AsString();
+    Categoria.Text = campo("SEQUENCIAL_CATEGORIA_ENTRADA").AsString()
+                     + (nomeCategoria.isEmpty() ? QString() : QStringLiteral(" - ") + nomeCategoria);
+    ChaveAcesso.Text = data::accessKeyText(campo("CHAVE_ACESSO_NFE").AsString());
 }
 
 void TF_Relatorio_Nota_Entrada_Unica::QRBand2BeforePrint(report::Band&, bool&) { QRImage1.Visible = false; }

@@ -1,6 +1,7 @@
 #pragma once
-// The one-invoice report: the current invoice's number, companies, dates and totals, and
-// its materials with their average cost today.
+// The one-invoice report: the current invoice's number, series, companies, party, category,
+// access key, dates and totals, and its materials with the goods value and average unit cost
+// each has on the invoice.
 
 #include "framework/U_Relatorio_Default.h"
 
@@ -23,6 +24,11 @@ public:
     platform::report::Label& DataEmissao;
     platform::report::Label& TotalItens;
     platform::report::Label& TotalGeral;
+    platform::report::Label& Serie;
+    platform::report::Label& RotuloParte;    // "Fornecedor:" or, for a customer's return, "Cliente:"
+    platform::report::Label& Parte;
+    platform::report::Label& Categoria;
+    platform::report::Label& ChaveAcesso;
     platform::report::SubReport& Materiais;
 
     void SetEmpresaDestino(const QString& Valor);

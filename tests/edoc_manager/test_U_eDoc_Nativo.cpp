@@ -7,6 +7,7 @@
 #include "framework/U_NORVA.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,6 +72,45 @@ protected:
 };
 
 }  // namespace
+
+// The NF-e page's protocol lines: the protocol and its time, the time alone of a note that has
+// no protocol (one printed on a form), and nothing, never a lone " - ", for a note with neither.
+TEST_F(ManagerForm, AProtocolLineShowsWhatTheNoteHasAndNeverALoneDash)
+{
+    const int id = nfe("C");
+    ASSERT_GT(id, 0);
+    const QDateTime quando(QDate(2026, 12, 18), QTime(18, 14, 5));
+    struct Caso {
+        const char* nome;
+        const char* protocolo;   // null: none
+        bool comHora;
+        const char* mostrado;
+    };
+    const Caso casos[] = {
+        {"protocol and time", "135240000777001", true, "135240000777001 - 18/12/2026 18:14:05"},
+        {"time without protocol", nullptr, true, "18/12/2026 18:14:05"},
+        {"neither", nullptr, false, ""},
+    };
+    create();
+    form->fncSetIdentificador(IdentificadorNotaEntrada);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const data::Value protocolo = c.protocolo ? data::Value(QString::fromLatin1(c.protocolo)) : data::Value();
+        const data::Value hora = c.comHora ? data::Value(quando) : data::Value();
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET NUMERO_PROTOCOLO = :1, DATA_AUTORIZACAO = :2,"
+             " NUMERO_PROTOCOLO_CANCELAMENTO = :1, DATA_CANCELAMENTO = :2 WHERE ID_NOTA_FISCAL = :3",
+             {protocolo, hora, data::Value(id)});
+        QString autorizacao, cancelamento;
+        dialogs.OnModal("F_eDoc_Nativo", [&](ui::Form&) {
+            autorizacao = form->Q_NFe.FieldByName("PROTOCOLO").AsString();
+            cancelamento = form->Q_NFe.FieldByName("PROTOCOLO_CANCELAMENTO").AsString();
+        });
+        form->gerenciarNFe(id);
+        EXPECT_EQ(autorizacao, QString::fromLatin1(c.mostrado));
+        EXPECT_EQ(cancelamento, QString::fromLatin1(c.mostrado));
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
 
 TEST_F(ManagerForm, TheNfeEntryShowsTheOwnNoteOnItsPageAndReturnsItsSituation)
 {

@@ -24,6 +24,7 @@
 #include "fakes/sefaz/FakeSefazMDFe.h"
 #include "framework/U_NORVA.h"
 
+#include <map>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -406,6 +407,36 @@ TEST_F(ManagerMDFe, TheAuthorityRefusesAQrCodeThatDoesNotFollowTheEmissionForm)
     EXPECT_EQ(pedidos("MDFeRecepcaoSinc"), int(std::size(casos)));
 }
 
+// ---- the lists as the manager opens them ----
+
+TEST_F(ManagerMDFe, EachListShowsItsDocumentsDateAndStateWithoutScrollingAndAYesNoAsABox)
+{
+    // The manager opens 960 px wide: a column that ends past its grid's room is cut at the edge.
+    const int room = form->width() - 2 * 2 - 20;   // the tab's margins, a scroll bar's width
+    const std::pair<const char*, ui::GridTableView*> grades[] = {
+        {"CT-e", form->cxGridDBTCTeAvulso}, {"trip", form->cxGridDBTViagem}, {"MDF-e", form->cxGridDBTVMDFe}};
+    for (const auto& [nome, grade] : grades) {
+        SCOPED_TRACE(nome);
+        ASSERT_NE(grade, nullptr);
+        int fim = 0;
+        std::map<QString, int> termina;
+        for (const ui::GridColumn& c : grade->Columns()) {
+            if (!c.Visible) continue;
+            fim += c.Width;
+            termina[c.Title] = fim;
+        }
+        for (const char* titulo : {"Emissão", "Situação"}) {
+            ASSERT_TRUE(termina.count(QString::fromUtf8(titulo))) << titulo;
+            EXPECT_LE(termina[QString::fromUtf8(titulo)], room) << titulo;
+        }
+    }
+    // The romaneio's redelivery is a yes/no: a box, ticked on "Sim", that the list does not change.
+    const ui::GridColumn* reentrega = form->DBTVRomaneio->ColumnByField(QStringLiteral("REENTREGA"));
+    ASSERT_NE(reentrega, nullptr);
+    EXPECT_EQ(reentrega->CheckedValue, QStringLiteral("Sim"));
+    EXPECT_TRUE(reentrega->ReadOnly);
+}
+
 // ---- driver inclusion ----
 
 class CondutorMDFe : public ManagerMDFe {
@@ -423,6 +454,7 @@ protected:
             } catch (const data::Abort&) {
             }
             achados = p.Query.RecordCount();
+            cpfMostrado = p.Query.FieldByName("CPF").DisplayText();
         });
     }
     void inclui(const std::vector<int>& ids) { manager(ids, [&] { form->btnInserirCondutor->Click(); }); }
@@ -433,6 +465,7 @@ protected:
             .toInt64();
     }
     int achados = -1;
+    QString cpfMostrado;
 };
 
 TEST_F(CondutorMDFe, EachDriverIsIncludedByItsOwnEventAndRecordedWithItsEntity)
@@ -444,6 +477,8 @@ TEST_F(CondutorMDFe, EachDriverIsIncludedByItsOwnEventAndRecordedWithItsEntity)
     escolhe("MARCOS");
     inclui({kRodo});
     EXPECT_EQ(achados, 1);
+    // The search shows the CPF as a person reads it; the event and the record carry its digits.
+    EXPECT_EQ(cpfMostrado, "529.982.247-25");
     EXPECT_EQ(condutores(kRodo, "52998224725"), 1) << linhas() << sefaz.mdfe().contagem().ultimaRecusa.toStdString();
     EXPECT_EQ(scalar("SELECT ID_ENTIDADE FROM NORVA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = :1 AND CPF = '52998224725'",
                      {data::Value(kRodo)}).toInt64(),

@@ -87,6 +87,24 @@ TEST_F(ListScreen, OpensTodayOnTheSessionsCompanyWithTheDatabasesSituationWordin
     testsupport::grabToPng(*form, testsupport::grabPath("F_NotasEntrada"));
 }
 
+TEST_F(ListScreen, TheInvoicesTotalIsWhollyInSightAtTheListsOpeningWidth)
+{
+    open();
+    const int room = form->width() - 20;   // a vertical scroll bar's width
+    int fim = 0;
+    bool achou = false;
+    for (const ui::GridColumn& c : form->DBGrid1->Columns()) {
+        if (!c.Visible) continue;
+        fim += c.Width;
+        if (c.Title == QStringLiteral("Valor Total")) {
+            achou = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(achou);
+    EXPECT_LE(fim, room);
+}
+
 TEST_F(ListScreen, TodasListsEveryPermittedCompanyAndReadsTheSessionCompanysParameters)
 {
     conn->setUserName("CARLOS.LIMA", 2);   // companies 1 and 2

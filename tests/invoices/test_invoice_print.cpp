@@ -124,18 +124,43 @@ TEST_F(InvoicePrint, CancellingNeedsTheChangeRightAndWritesC)
     EXPECT_EQ(list().FieldByName("DESCRICAO_SITUACAO").AsString(), "CANCELADA");
 }
 
-TEST_F(InvoicePrint, TheReportShowsTheInvoiceAndItsMaterials)
+TEST_F(InvoicePrint, TheReportShowsTheInvoiceItsSupplierAndItsMaterials)
 {
-    moveToClosedWithItems();
+    // A supplier's closed invoice with its access key.
+    ASSERT_TRUE(moveTo([this](data::Query& q) {
+        return q.FieldByName("SITUACAO").AsString() == "F" && q.FieldByName("DESC_ORIGEM").IsNull()
+               && q.FieldByName("CGC_FORNECEDOR").AsString().size() == 14 && !q.FieldByName("CHAVE_ACESSO_NFE").IsNull()
+               && number("SELECT COUNT(*) FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 AND CODIGO_ALMOXARIFADO > 0",
+                         {Value(q.FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat())}) > 0;
+    }));
     const double nota = key();
+    // One material left: 1.011,47 of goods and 68,78 of ICMS-ST (1.080,25 with it), entering
+    // stock at 0,0778 a unit, as its item form computed; the invoice's products total its goods.
+    const double item = number("SELECT MIN(SEQUENCIAL_ITEM_ENTRADA) FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
+                               "AND CODIGO_ALMOXARIFADO > 0", {Value(nota)});
+    exec("DELETE FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 AND SEQUENCIAL_ITEM_ENTRADA <> :2",
+         {Value(nota), Value(item)});
+    exec("UPDATE NORVA_MAT.ITEM_ENTRADA SET VALOR_MERCADORIA = 1011.47, VALOR_ICMS_ST = 68.78, VALOR_IPI = 0,"
+         " VALOR_TOTAL = 1080.25, VALOR_UNITARIO = 0.0778, QUANTIDADE_UND = 13000 WHERE SEQUENCIAL_ITEM_ENTRADA = :1",
+         {Value(item)});
+    exec("UPDATE NORVA_MAT.NOTA_ENTRADA SET TOTAL_PRODUTOS = 1011.47 WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {Value(nota)});
+    list().Close();
+    list().Open();
+    ASSERT_TRUE(moveToKey(nota));
     const QString numero = list().FieldByName("NOTA_ENTRADA").AsString();
     const QString material =
         scalar("SELECT M.NOME_MATERIAL FROM NORVA_MAT.ITEM_ENTRADA I JOIN NORVA_MAT.MATERIAL M "
-               "ON M.CODIGO_MATERIAL = I.CODIGO_MATERIAL WHERE I.SEQUENCIAL_NOTA_ENTRADA = :1 "
-               "ORDER BY I.SEQUENCIAL_ITEM_ENTRADA",
-               {Value(nota)})
+               "ON M.CODIGO_MATERIAL = I.CODIGO_MATERIAL WHERE I.SEQUENCIAL_ITEM_ENTRADA = :1",
+               {Value(item)})
             .toString();
     const QString total = data::formatFloat("###,##0.00", list().FieldByName("VALOR_TOTAL").AsFloat());
+    // The supplier's CNPJ punctuated, the key in its groups.
+    const QString cnpj = list().FieldByName("CGC_FORNECEDOR").AsString();
+    const QString cnpjPontuado = cnpj.left(2) + "." + cnpj.mid(2, 3) + "." + cnpj.mid(5, 3) + "/" + cnpj.mid(8, 4) + "-" + cnpj.mid(12);
+    const QString chave = list().FieldByName("CHAVE_ACESSO_NFE").AsString();
+    const QString chaveAgrupada = chave.left(2) + "-" + chave.mid(2, 4) + "-" + chave.mid(6, 2) + "." + chave.mid(8, 3) + "."
+                                  + chave.mid(11, 3) + "/" + chave.mid(14, 4) + "-" + chave.mid(18, 2) + "-" + chave.mid(20, 2)
+                                  + "-" + chave.mid(22, 3) + "-" + chave.mid(25, 9) + "-" + chave.mid(34, 9) + "-" + chave.mid(43);
 
     QTemporaryDir dir;
     invoices::TF_Relatorio_Nota_Entrada_Unica rel(list());
@@ -148,20 +173,18 @@ TEST_F(InvoicePrint, TheReportShowsTheInvoiceAndItsMaterials)
     EXPECT_TRUE(text.contains(total)) << total.toStdString() << "\n" << text.toStdString();
     EXPECT_TRUE(QString(text).remove(' ').contains("MATERIAIS"));
     EXPECT_TRUE(text.contains("C.Médio (R$)"));
-    // The average cost: the material's value over its quantity on the company's closed invoices.
-    rel.Q_Item_Entrada.First();
-    const Value material1 = rel.Q_Item_Entrada.FieldByName("CODIGO_MATERIAL").value();
-    const double esperado = number(
-        "SELECT SUM(I.VALOR_TOTAL) / SUM(I.QUANTIDADE_UND) FROM NORVA_MAT.ITEM_ENTRADA I JOIN NORVA_MAT.NOTA_ENTRADA N "
-        "ON N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA WHERE I.CODIGO_MATERIAL = :1 AND N.CODIGO_EMPRESA = 1 "
-        "AND N.SITUACAO = 'F' AND I.QUANTIDADE_UND > 0",
-        {material1});
-    EXPECT_GT(esperado, 0);
-    EXPECT_NEAR(rel.Q_Item_Entrada.FieldByName("CUSTO_MEDIO").AsFloat(), esperado, 1e-6);
-    EXPECT_EQ(rel.Q_Item_Entrada.RecordCount(),
-              int(number("SELECT COUNT(*) FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
-                         "AND CODIGO_ALMOXARIFADO > 0 AND CODIGO_MATERIAL > 0",
-                         {Value(nota)})));
+    // The items' total and its one row agree: the goods value, without the ICMS-ST.
+    EXPECT_EQ(text.count("1.011,47"), 2) << text.toStdString();
+    EXPECT_FALSE(text.contains("1.080,25")) << text.toStdString();
+    EXPECT_TRUE(text.contains("0,0778")) << text.toStdString();
+    // Who sold it, its series, category and key.
+    EXPECT_TRUE(text.contains("Fornecedor:")) << text.toStdString();
+    EXPECT_TRUE(text.contains(cnpjPontuado)) << cnpjPontuado.toStdString() << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(list().FieldByName("RAZAO_SOCIAL_FORNECEDOR").AsString().left(20))) << text.toStdString();
+    EXPECT_TRUE(text.contains("Série:")) << text.toStdString();
+    EXPECT_TRUE(text.contains(list().FieldByName("NOME_CATEGORIA").AsString().left(20))) << text.toStdString();
+    EXPECT_TRUE(text.contains(chaveAgrupada)) << chaveAgrupada.toStdString() << "\n" << text.toStdString();
+    EXPECT_EQ(rel.Q_Item_Entrada.RecordCount(), 1);
 }
 
 TEST_F(InvoicePrint, TheDestinationCompanyIsCheckedInTheDialog)

@@ -94,10 +94,12 @@ ui::GridTableView* gradeCte(ui::TabSheet* tab, const QString& name, data::DataSo
     g->SetDataSource(&ds);
     const std::tuple<const char*, const char*, const char*, int> colunas[] = {
         {"Sel", "SEL", "Sel.", 36}, {"idCTe", "ID_CTE", "ID", 60}, {"Documento", "NUMERO_DOCUMENTO", "Documento", 80},
-        {"Serie", "SERIE", "Série", 45}, {"Especie", "ESPECIE", "Espécie", 55}, {"Tipo", "TIPO", "Tipo", 120},
-        {"Emissao", "DATA_EMISSAO", "Emissão", 120}, {"Tomador", "NOME_TOMADOR", "Tomador", 180},
+        // The document's date and state come before the columns a narrow window leaves out of sight.
+        {"Serie", "SERIE", "Série", 45}, {"Especie", "ESPECIE", "Espécie", 55},
+        {"Emissao", "DATA_EMISSAO", "Emissão", 125}, {"Situacao", "DESCRICAO_SITUACAO", "Situação", 110},
+        {"Tipo", "TIPO", "Tipo", 120}, {"Tomador", "NOME_TOMADOR", "Tomador", 180},
         {"Valor", "VALOR_PRESTACAO_SERVICO_TOTAL", "Valor prestação", 100},
-        {"Carga", "VALOR_TOTAL_CARGA", "Valor carga", 100}, {"Situacao", "DESCRICAO_SITUACAO", "Situação", 110},
+        {"Carga", "VALOR_TOTAL_CARGA", "Valor carga", 100},
         {"Modo", "MODO", "Modo", 110}, {"Protocolo", "PROTOCOLO", "Protocolo", 220},
         {"Averbacao", "NUMERO_AVERBACAO", "Averbação", 270}};
     for (const auto& [sufixo, campo, titulo, largura] : colunas)
@@ -328,8 +330,13 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
     }
     DBTVRomaneio = gradeNotas(TabSheetRomaneio, QStringLiteral("DBTVRomaneio"), DS_Romaneio);
     DBTVOrdemCompra = gradeNotas(TabSheetOrdemCompra, QStringLiteral("DBTVOrdemCompra"), DS_OrdemCompra);
-    DBTVRomaneio->CreateColumn(QStringLiteral("DBTVRomaneioREENTREGA"), QStringLiteral("REENTREGA"),
-                               QStringLiteral("Reentrega"), 70);
+    {
+        // A yes/no column: a box ticked on a redelivery, not the word.
+        ui::GridColumn& reentrega = DBTVRomaneio->CreateColumn(QStringLiteral("DBTVRomaneioREENTREGA"),
+                                                               QStringLiteral("REENTREGA"), QStringLiteral("Reentrega"), 70);
+        reentrega.CheckedValue = QStringLiteral("Sim");
+        reentrega.ReadOnly = true;
+    }
     DBTVRomaneio->ColumnsChanged();
     {
         // The batch actions of the romaneio and cattle-purchase lists, under their grids.
@@ -361,9 +368,9 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
         const std::tuple<const char*, const char*, int> colunas[] = {
             {"SEL", "Sel.", 36}, {"MODELO_CODIGO_DOCUMENTO", "Modelo", 50}, {"ESPECIE", "Espécie", 55},
             {"SERIE", "Série", 45}, {"NUMERO_MDFE", "Número", 70}, {"ID_MDFE", "ID", 60},
-            {"DESCRICAO_SITUACAO", "Situação", 110}, {"MODO", "Modo", 110},
+            {"DATA_EMISSAO", "Emissão", 125}, {"DESCRICAO_SITUACAO", "Situação", 110}, {"MODO", "Modo", 110},
             {"DESCRICAO_TIPO_EMITENTE", "Tipo emitente", 110}, {"EMITENTE_ID_ENTIDADE", "Emitente", 70},
-            {"EMITENTE_RAZAO_SOCIAL", "Razão social", 200}, {"DATA_EMISSAO", "Emissão", 120},
+            {"EMITENTE_RAZAO_SOCIAL", "Razão social", 200},
             {"TOTAL_VALOR_MERCADORIA_TRANSP", "Valor mercadoria", 100}, {"USUARIO_CRIACAO", "Usuário", 90},
             {"TOTAL_QUANTIDADE_DOC", "Documentos", 84}};
         for (const auto& [campo, titulo, largura] : colunas)
@@ -389,9 +396,13 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
     Q_NFe.SQL.Add("       CASE WHEN N.TIPO_DOCUMENTO = 1 THEN 'Saída' ELSE 'Entrada' END TIPO,");
     Q_NFe.SQL.Add("       " NORVA_SITUACAO_NOTA ",");
     Q_NFe.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_FORMA_EMISSAO(N.FORMA_EMISSAO), 1, 100) MODO,");
-    Q_NFe.SQL.Add("       N.NUMERO_PROTOCOLO || ' - ' || TO_CHAR(N.DATA_AUTORIZACAO, 'dd/mm/yyyy HH24:MI:SS') PROTOCOLO,");
-    Q_NFe.SQL.Add("       N.NUMERO_PROTOCOLO_CANCELAMENTO || ' - ' ||");
-    Q_NFe.SQL.Add("       TO_CHAR(N.DATA_CANCELAMENTO, 'dd/mm/yyyy HH24:MI:SS') PROTOCOLO_CANCELAMENTO,");
+    // A protocol and its time, the time alone without one, nothing (not a lone " - ") without either.
+    Q_NFe.SQL.Add("       CASE WHEN N.NUMERO_PROTOCOLO IS NULL THEN TO_CHAR(N.DATA_AUTORIZACAO, 'dd/mm/yyyy HH24:MI:SS')");
+    Q_NFe.SQL.Add("            ELSE N.NUMERO_PROTOCOLO || NVL2(N.DATA_AUTORIZACAO, ' - ', '') ||");
+    Q_NFe.SQL.Add("                 TO_CHAR(N.DATA_AUTORIZACAO, 'dd/mm/yyyy HH24:MI:SS') END PROTOCOLO,");
+    Q_NFe.SQL.Add("       CASE WHEN N.NUMERO_PROTOCOLO_CANCELAMENTO IS NULL THEN TO_CHAR(N.DATA_CANCELAMENTO, 'dd/mm/yyyy HH24:MI:SS')");
+    Q_NFe.SQL.Add("            ELSE N.NUMERO_PROTOCOLO_CANCELAMENTO || NVL2(N.DATA_CANCELAMENTO, ' - ', '') ||");
+    Q_NFe.SQL.Add("                 TO_CHAR(N.DATA_CANCELAMENTO, 'dd/mm/yyyy HH24:MI:SS') END PROTOCOLO_CANCELAMENTO,");
     Q_NFe.SQL.Add("       NORVA_NFE.PKG_NOTA_FISCAL.LINHA_DIGITAVEL_NOTA(N.ID_NOTA_FISCAL) LINHA_DIGITAVEL,");
     Q_NFe.SQL.Add("       CASE WHEN V.MODELO = '65' THEN 1 ELSE 0 END IS_NFCE");
     Q_NFe.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");

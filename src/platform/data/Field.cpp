@@ -378,7 +378,8 @@ std::vector<std::pair<bool, QChar>> maskPositions(const QString& body) {
 
 QString applyEditMask(const QString& mask, const QString& stored) {
     const MaskParts p = parseMask(mask);
-    if (p.saveLiterals || stored.isEmpty()) return stored;
+    // A blank text is no value: its literals alone ("  .   .   /    -  ") would read as one.
+    if (p.saveLiterals || stored.trimmed().isEmpty()) return stored;
     const auto pos = maskPositions(p.body);
     QString out;
     int k = 0;

@@ -176,7 +176,11 @@ void DBEdit::load()
         const bool focused = window()->focusWidget() == this || hasFocus();
         const bool typing = focused && link_.CanModify();
         const QString own = f->EditMask.isEmpty() ? EditMask() : f->EditMask;
-        const QString mask = !own.isEmpty() && (typing || !f->IsNull()) ? qtInputMask(own) : QString();
+        // A blank text (" " of a fixed-width column) is no value either: "  .   .   /    -  " is none.
+        bool valor = false;
+        if (!own.isEmpty() && !typing && !f->IsNull())
+            for (const QChar c : f->AsString()) valor = valor || c.isLetterOrNumber();
+        const QString mask = !own.isEmpty() && (typing || valor) ? qtInputMask(own) : QString();
         if (inputMask() != mask)
             setInputMask(mask);
         const QString shown = fieldText(*f, typing);

@@ -346,6 +346,16 @@ TEST_F(Diferimento, ClosingNeedsTheRowInEdit)
     EXPECT_THROW(HabilitaDiferimento("000", edit, -1), data::DataError);
 }
 
+TEST_F(Diferimento, ClosingAnAlreadyEmptyBoxLeavesAViewedRowAlone)
+{
+    rows.FieldByName("ALIQ_DIFERIMENTO").SetAsFloat(0);
+    rows.Post();
+    HabilitaDiferimento("000", edit, -1);
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_EQ(rows.State(), data::DataSetState::Browse);
+    EXPECT_EQ(value(), 0.0);
+}
+
 TEST(NomeMes, NamesTheMonthsInPortuguese)
 {
     EXPECT_EQ(NomeMes(1), "Janeiro");

@@ -118,6 +118,27 @@ TEST_F(Species, APostedRowIsWrittenWithTheRegeneratedSummaryAndCommitted)
     EXPECT_NEAR(icmsBase(), 12345.67 + otherBase, 0.001);
 }
 
+TEST_F(Species, ADeferredPurchasesZeroRateLineIsAnOtherLineNotASubstitution)
+{
+    // Cattle bought under deferral (051): ICMS at 0 %.
+    exec("UPDATE NORVA_PEC.ITEM_ESPECIE_NOTA SET CODIGO_SITUACAO_TRIBUTARIA = '051', ALIQUOTA_ICMS = 0, VALOR_ICMS_NFE = 0"
+         " WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key});
+    open([&](TF_NotasEntradaDetalhe& d) {
+        inDialog(d, first, [&](data::Query& q) {
+            q.FieldByName("VALOR_TOTAL").SetAsFloat(1000);
+            EXPECT_TRUE(save());
+        });
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    const auto linhas = [&](int tributacao) {
+        return number("SELECT COUNT(*) FROM NORVA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
+                      "AND CODIGO_TIPO_IMPOSTO = 1 AND CODIGO_TIPO_TRIBUTACAO = :2", {key, double(tributacao)});
+    };
+    EXPECT_EQ(linhas(5), 0);   // "Substituição Tributária"
+    EXPECT_EQ(linhas(3), 1);   // "Outras"
+}
+
 TEST_F(Species, AFailingRegenerationLeavesTheSpeciesRowsAndTheTaxesAsTheyWere)
 {
     exec("BEGIN NORVA_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_RESUMIDA(:1); END;", {key});

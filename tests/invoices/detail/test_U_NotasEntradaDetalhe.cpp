@@ -200,7 +200,11 @@ TEST_F(Detail, CountryWithIvaShowsTheStampPanelAndLocksTaxLines)
         exec("UPDATE NORVA.CONFIG_NORVA SET CODIGO_PAIS_EMPRESA = :1", {data::Value(pais)});
         list->Q_ConfigNorva.Close();
         list->Q_ConfigNorva.Open();
-        ASSERT_TRUE(moveTo([](data::Query& q) { return q.FieldByName("ORIGEM").AsString() == "M" && q.FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat() <= 60; }));
+        // Not a cancelled invoice: that one opens read-only whatever the country.
+        ASSERT_TRUE(moveTo([](data::Query& q) {
+            return q.FieldByName("ORIGEM").AsString() == "M" && q.FieldByName("SITUACAO").AsString() != "C"
+                   && q.FieldByName("SEQUENCIAL_NOTA_ENTRADA").AsFloat() <= 60;
+        }));
         open([&](TF_NotasEntradaDetalhe& d) {
             const bool iva = pais == 5860;
             EXPECT_EQ(!d.PnlControleTimbrado->isHidden(), iva);

@@ -253,7 +253,7 @@ TEST_F(ItemTaxes, ADestinationRateOf100IsRefusedAndTheTabOnlyShowsForInterstateC
     EXPECT_EQ(cents(v("DIFAL_BASE_ICMS_DESTINO")), 55500);
     EXPECT_EQ(cents(v("DIFAL_VALOR_ICMS_DESTINO")), 900);
 
-    for (const auto& [cfop, shown] : std::vector<std::pair<double, bool>>{{1102, false}, {2102, true}, {3102, true}}) {
+    for (const auto& [cfop, shown] : std::vector<std::pair<double, bool>>{{1102, false}, {2102, true}, {3102, true}, {2933, false}}) {
         SCOPED_TRACE(cfop);
         q.FieldByName("CODIGO_NATUREZA_OPERACAO").SetAsFloat(cfop);
         form->HabilitaAbaDifal();

@@ -1,5 +1,6 @@
-// The liberation boxes through the invoice detail: a value typed by hand survives saving and
-// reopening; unticking its box recomputes it.
+// The item form through the invoice detail: a value typed by hand under its liberation box
+// survives saving and reopening, unticking its box recomputes it; the average cost and the
+// DIFAL follow what the clerk types.
 
 #include "DetailFixture.h"
 
@@ -8,6 +9,7 @@
 #include "platform/data/Errors.h"
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -63,6 +65,15 @@ protected:
         f.SetActiveControl(box);
         box->click();
     }
+    // The invoice without discount, expenses or freight to share among its items, listed again.
+    void semRateiosDaNota()
+    {
+        exec("UPDATE NORVA_MAT.NOTA_ENTRADA SET DESCONTOS = 0, DESPESAS_ACESSORIAS = 0, FRETE = 0 WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+             {key});
+        nota().Close();
+        nota().Open();
+        ASSERT_TRUE(nota().Locate("SEQUENCIAL_NOTA_ENTRADA", {key}));
+    }
     double item(const char* column)
     {
         return number(std::string("SELECT ") + column + " FROM NORVA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1",
@@ -100,6 +111,93 @@ TEST_F(Liberation, ATypedIcmsValueSurvivesSavingAndReopeningAndUntickingRecomput
     });
     EXPECT_EQ(item("LIBERADO_VALOR_ICMS_NFE"), 0);
     EXPECT_EQ(std::llround(item("VALOR_ICMS_NFE") * 100), 2400);
+}
+
+TEST_F(Liberation, TheAverageCostCreditsTheIcmsValueTypedUnderItsBox)
+{
+    // Only the goods value and the ICMS credit make the cost: no shares of the invoice, no
+    // other tax taken or added.
+    semRateiosDaNota();
+    exec("UPDATE NORVA_MAT.ITEM_ENTRADA SET VALOR_MERCADORIA = 200, QUANTIDADE_UND = 4, VALOR_IPI = 0, IPI = 0, CREDITA_IPI = 0,"
+         " CREDITA_PIS = 0, CREDITA_COFINS = 0, VALOR_ICMS_ST = 0, CREDITA_ICMS_ST = 0, CREDITA_DIFERENCIAL_ALIQUOTA = 0,"
+         " PERCENTUAL_DESCONTO = 0, VALOR_DESCONTO = 0, PERCENTUAL_ACRESCIMO = 0, VALOR_ACRESCIMO = 0, CREDITA_ICMS = 1"
+         " WHERE SEQUENCIAL_ITEM_ENTRADA = :1", {seq});
+    struct Case {
+        const char* name;
+        bool freed;
+        double typed;
+        double unitCost;   // (goods 200 - ICMS credited) / 4 units
+    };
+    const Case cases[] = {
+        {"computed: 12 % of 200", false, 0, (200 - 24) / 4.0},
+        {"typed 77,77 under its box", true, 77.77, (200 - 77.77) / 4.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        onItem([&](TF_NotasEntradaDetalheItem& f, data::Query& q) {
+            if (!f.cbIcms->Checked()) userClick(f, f.cbIcms);
+            if (c.freed && !f.chkLiberadoICMS->Checked()) userClick(f, f.chkLiberadoICMS);
+            if (c.freed) {
+                f.SetActiveControl(f.DBEdit5);
+                q.FieldByName("VALOR_ICMS_NFE").SetAsFloat(c.typed);
+                f.DBEdit5Exit(f.DBEdit5);
+            }
+            EXPECT_NEAR(q.FieldByName("VALOR_UNITARIO").AsFloat(), c.unitCost, 1e-9);
+        });
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+        EXPECT_NEAR(item("VALOR_UNITARIO"), c.unitCost, 1e-9);
+    }
+}
+
+struct DifalCase {
+    const char* name;
+    double cfop;
+    bool tab;                               // the DIFAL tab shown
+    double origem, diferencial, valor;      // origin rate, rate difference, DIFAL value
+};
+
+TEST_F(Liberation, TheDifalFollowsTheIcmsSituationAndRateTypedAndAnIssqnServiceOwesNone)
+{
+    // Single base: the DIFAL is the ICMS base times the internal rate less the origin's; the
+    // base is the goods value alone.
+    semRateiosDaNota();
+    exec("UPDATE NORVA_MAT.FORNECEDOR SET FORMA_CALCULO_DIFAL = 'U' WHERE CODIGO_FORNECEDOR = :1",
+         {nota().FieldByName("CODIGO_FORNECEDOR").AsFloat()});
+    exec("UPDATE NORVA_FIS.CLASSIFICACAO_FISCAL SET POSSUI_EXCECAO_REGRA_DIFAL = 0");
+    const DifalCase cases[] = {
+        // 17 % here, 12 % charged by the origin: 5 % of 1.000,00
+        {"interstate purchase", 2102, true, 12, 5, 50},
+        {"service taxed by the ISSQN", 2933, false, 0, 17, 0},
+    };
+    for (const DifalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Bought untaxed (040), so the whole 17 % was owed.
+        exec("UPDATE NORVA_MAT.ITEM_ENTRADA SET CODIGO_NATUREZA_OPERACAO = :1, CODIGO_SITUACAO_TRIBUTARIA = '040', ICMS = 0,"
+             " CODIGO_BASE_CREDITO = (SELECT MIN(CODIGO_BASE_CREDITO) FROM NORVA_FIS.BASE_CREDITO_CFOP WHERE CODIGO_NATUREZA_OPERACAO = :1),"
+             " CODIGO_TIPO_CREDITO = (SELECT MIN(CODIGO_TIPO_CREDITO) FROM NORVA_FIS.TIPO_CREDITO_CFOP WHERE CODIGO_NATUREZA_OPERACAO = :1),"
+             " VALOR_ICMS_NFE = 0, VALOR_MERCADORIA = 1000, BASE_CALCULO_ICMS = 1000, ALIQUOTA_ESTADO_ORIGEM = 0,"
+             " ALIQUOTA_ICMS_INTERNO = 17, DIFERENCIAL_ALIQUOTA = 17, BASE_DIFERENCIAL_ALIQUOTA = 1000,"
+             " VALOR_DIFERENCIAL_ALIQUOTA = 170, LIBERA_BASE_DIF_ALIQUOTA = 0, TRIBUTACAO_ALTERADA_MANUAL = 0,"
+             " ID_CLASSIFICACAO_FISCAL = NVL(ID_CLASSIFICACAO_FISCAL, (SELECT MIN(ID_CLASSIFICACAO_FISCAL) FROM NORVA_FIS.CLASSIFICACAO_FISCAL))"
+             " WHERE SEQUENCIAL_ITEM_ENTRADA = :2",
+             {c.cfop, seq});
+        onItem([&](TF_NotasEntradaDetalheItem& f, data::Query& q) {
+            EXPECT_EQ(f.TabDifal->TabVisible(), c.tab);
+            // The clerk corrects the situation to 000 at 12 % (typing puts the row in edit).
+            if (q.State() == data::DataSetState::Browse) q.Edit();
+            f.SetActiveControl(f.DBEdit23);
+            q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString("000");
+            f.DBEdit23Exit(f.DBEdit23);
+            f.DBEdit18Enter(f.DBEdit18);
+            q.FieldByName("ICMS").SetAsFloat(12);
+            f.DBEdit18Exit(f.DBEdit18);
+            EXPECT_NEAR(q.FieldByName("ALIQUOTA_ESTADO_ORIGEM").AsFloat(), c.origem, 1e-9);
+            EXPECT_NEAR(q.FieldByName("DIFERENCIAL_ALIQUOTA").AsFloat(), c.diferencial, 1e-9);
+            EXPECT_EQ(std::llround(q.FieldByName("VALOR_DIFERENCIAL_ALIQUOTA").AsFloat() * 100), std::llround(c.valor * 100));
+        });
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+        EXPECT_EQ(std::llround(item("VALOR_DIFERENCIAL_ALIQUOTA") * 100), std::llround(c.valor * 100));
+    }
 }
 
 TEST_F(Liberation, TheValueBoxOfAnItemWithoutSituationCannotBeTicked)

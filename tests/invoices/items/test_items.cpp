@@ -211,6 +211,116 @@ TEST_F(Items, AChangedItemIsWrittenAtOnceAndTheTaxesRegeneratedAndCommitted)
     EXPECT_DOUBLE_EQ(icmsSummary(), 42);
 }
 
+TEST_F(Items, ACancelledInvoiceOpensReadOnlyAndTheNextInvoiceIsWritableAgain)
+{
+    arrangeItems();
+    const QString stored = scalar("SELECT OBSERVACOES FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key}).toString();
+    // Cancelled from the list, as the clerk does it.
+    dialogs.Answer(ui::mrYes);
+    list->b_cancela_notaClick(nullptr);
+    ASSERT_EQ(scalar("SELECT SITUACAO FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key}).toString(), "C");
+    ASSERT_EQ(nota().FieldByName("SITUACAO").AsString(), "C");
+    dialogs.Clear();
+
+    bool itemShown = false;
+    dialogs.OnModal("F_NotasEntradaDetalheItem", [&](ui::Form& f) {
+        itemShown = true;
+        f.Close();
+    });
+    open([&](TF_NotasEntradaDetalhe& d) {
+        EXPECT_FALSE(d.B_Grava->isEnabled());
+        EXPECT_FALSE(d.Grava1->Enabled());
+        EXPECT_TRUE(d.B_Sair->isEnabled());
+        EXPECT_FALSE(d.b_modifica_item->isEnabled());
+        // Neither the item's button nor a double click on its row opens it for a change.
+        d.b_modifica_item->Click();
+        d.DBGrid3DblClick(nullptr);
+        // What is typed is left behind: closing asks nothing and saves nothing.
+        if (nota().State() == data::DataSetState::Browse) nota().Edit();
+        nota().FieldByName("OBSERVACOES").SetAsString("Alterada depois de cancelada");
+        d.Close();
+    });
+    EXPECT_FALSE(itemShown);
+    EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join("\n").toStdString();
+    EXPECT_EQ(scalar("SELECT OBSERVACOES FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key}).toString(), stored);
+    EXPECT_DOUBLE_EQ(item(900002, "VALOR_ICMS_NFE"), 12);
+
+    // An invoice that is not cancelled, opened next, is changed and saved as before.
+    ASSERT_TRUE(moveTo([](data::Query& n) {
+        return n.FieldByName("ORIGEM").AsString() == "M" && n.FieldByName("SITUACAO").AsString() == "F"
+               && n.FieldByName("DESC_ORIGEM").IsNull();
+    }));
+    open([&](TF_NotasEntradaDetalhe& d) {
+        EXPECT_TRUE(d.B_Grava->isEnabled());
+        EXPECT_TRUE(d.Grava1->Enabled());
+        EXPECT_TRUE(d.b_modifica_item->isEnabled());
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Items, TheItemGridShowsTheUnitAndTotalTheItemFormShows)
+{
+    arrangeItems();
+    // 13 thousands bought, 13.000 units in stock; 68,78 of ICMS-ST on top of the goods.
+    exec("UPDATE NORVA_MAT.ITEM_ENTRADA SET CODIGO_UNIDADE_MEDIDA = 'MIL', UNIDADE_ENTRADA = 'UN', QUANTIDADE_CONVERSAO = 13,"
+         " QUANTIDADE_UND = 13000, VALOR_UNITARIO_ITEM = 77.805014, VALOR_MERCADORIA = 1011.47, VALOR_ICMS_ST = 68.78,"
+         " VALOR_TOTAL = 1080.25 WHERE SEQUENCIAL_ITEM_ENTRADA = 900001");
+    open([&](TF_NotasEntradaDetalhe& d) {
+        ASSERT_TRUE(d.Q_Item_Entrada.Locate("SEQUENCIAL_ITEM_ENTRADA", {900001.0}));
+        const int row = d.Q_Item_Entrada.RecNo() - 1;
+        const auto cell = [&](const QString& title) {
+            const QAbstractItemModel* m = d.DBGrid3->model();
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (m->headerData(c, Qt::Horizontal).toString() == title) return m->index(row, c).data().toString();
+            return QStringLiteral("(no column %1)").arg(title);
+        };
+        EXPECT_EQ(cell("Quantidade"), "13,0000");
+        EXPECT_EQ(cell("Und"), "MIL");
+        EXPECT_EQ(cell("Valor Total"), "1.011,47");
+        bool shown = false;
+        dialogs.OnModal("F_NotasEntradaDetalheItem", [&](ui::Form& f) {
+            shown = true;
+            EXPECT_EQ(itemForm().DBEdit13->Text(), "13,0000");
+            EXPECT_EQ(itemForm().DBLookupComboBox1->KeyValue().toString(), "MIL");
+            EXPECT_EQ(itemForm().DBEdit14->Text(), "1.011,47");
+            f.Close();
+        });
+        d.b_modifica_item->Click();
+        EXPECT_TRUE(shown);
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+TEST_F(Items, TheRegeneratedTaxesCarryTheItemsIcmsStOnALineOfItsOwn)
+{
+    arrangeItems();
+    open([&](TF_NotasEntradaDetalhe& d) {
+        ASSERT_TRUE(d.Q_Item_Entrada.Locate("SEQUENCIAL_ITEM_ENTRADA", {900002.0}));
+        changeItem(d, [this](data::Query& q) {
+            q.Edit();
+            q.FieldByName("CODIGO_SITUACAO_TRIBUTARIA").SetAsString(cstSt);
+            q.FieldByName("BASE_CALCULO_ICMS_ST").SetAsFloat(100);
+            q.FieldByName("ALIQUOTA_ICMS_ST").SetAsFloat(18);
+            q.FieldByName("VALOR_ICMS_ST").SetAsFloat(6);
+        });
+        d.Cancela();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    const auto linha = [&](const char* coluna) {
+        return number(std::string("SELECT ") + coluna + " FROM NORVA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
+                      "AND CODIGO_TIPO_IMPOSTO = 1 AND CODIGO_TIPO_TRIBUTACAO = 5", {key});
+    };
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
+                     "AND CODIGO_TIPO_IMPOSTO = 1 AND CODIGO_TIPO_TRIBUTACAO = 5", {key}), 1);
+    EXPECT_DOUBLE_EQ(linha("BASE_CALCULO"), 100);
+    EXPECT_DOUBLE_EQ(linha("ALIQUOTA"), 18);
+    EXPECT_DOUBLE_EQ(linha("IMPOSTO_CREDITADO"), 6);
+    // The header's ICMS-ST follows the items.
+    EXPECT_DOUBLE_EQ(number("SELECT SUBSTITUICAO_ICMS FROM NORVA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {key}), 6);
+}
+
 TEST_F(Items, AConfirmedItemWithoutChangesRegeneratesNothing)
 {
     arrangeItems();

@@ -250,6 +250,8 @@ TEST_F(Returns, AChangedQuantityRecomputesEveryTaxAndTheInvoice)
         change(d, [&](TF_NotasEntradaDetalheItemDevolucao& f) {
             typeQuantity(f, 10);
             data::Query& q = d.Q_Item_Devolucao;
+            // 12 boxes of 10 kg (50 bars of 200 g) were 120 kg: 10 boxes weigh 100 kg.
+            EXPECT_DOUBLE_EQ(q.FieldByName("PESO").AsFloat(), 100.0);
             // 10 boxes at 118.50, ICMS 12 %, PIS 1.65 %, COFINS 7.6 %, no IPI.
             EXPECT_DOUBLE_EQ(cents(q.FieldByName("VALOR_TOTAL").AsFloat()), 1185.00);
             EXPECT_DOUBLE_EQ(cents(q.FieldByName("BASE_CALCULO_ICMS").AsFloat()), 1185.00);
@@ -266,6 +268,7 @@ TEST_F(Returns, AChangedQuantityRecomputesEveryTaxAndTheInvoice)
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     EXPECT_DOUBLE_EQ(stored(item, "QUANTIDADE"), 10);
+    EXPECT_DOUBLE_EQ(stored(item, "PESO"), 100.0);
     EXPECT_DOUBLE_EQ(cents(stored(item, "VALOR_ICMS_NFE")), 142.20);
     EXPECT_DOUBLE_EQ(cents(stored(item, "VALOR_PIS_NFE")), 19.55);
     EXPECT_DOUBLE_EQ(cents(stored(item, "VALOR_COFINS_NFE")), 90.06);
@@ -754,6 +757,45 @@ TEST_F(Returns, TheUnitValueChangesOnlyTheTotalRoundedToCents)
         d.Cancela();
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
+// A product sold by the kilo is worth its weight, whatever the company's sector, as the tab's
+// own value reckons it; without a weight its quantity.
+TEST_F(Returns, AKiloProductsValueIsItsWeightTimesItsPriceInTheDialogAsOnTheTab)
+{
+    const double picanha = number("SELECT MAX(I.ID_DEVOLUCAO_CLIENTE_ITEM) FROM NORVA_VEN.DEVOLUCAO_CLIENTE_ITEM I "
+                                  "JOIN NORVA_VEN.DEVOLUCAO_CLIENTE_NOTA DN ON DN.ID_DEVOLUCAO_CLIENTE_NOTA = I.ID_DEVOLUCAO_CLIENTE_NOTA "
+                                  "WHERE DN.ID_DEVOLUCAO_CLIENTE = :1 AND I.SEQUENCIAL_PRODUTO = 2",
+                                  {erp::kDevolucaoDemo});
+    ASSERT_GT(picanha, 0);
+    struct Case {
+        const char* name;
+        const char* ramo;
+        double peso;
+        double total;
+    };
+    const Case cases[] = {
+        {"slaughterhouse: 48,600 kg x 61,90", "FRIG", 48.6, 3008.34},
+        {"another sector: 48,600 kg x 61,90", "COM", 48.6, 3008.34},
+        {"no weight: 48 x 61,90", "COM", 0, 2971.20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("UPDATE NORVA_FIS.EMPRESA SET RAMO_ATIVIDADE = :1", {c.ramo});
+        open([&](TF_NotasEntradaDetalhe& d) {
+            ASSERT_TRUE(d.Q_Item_Devolucao.Locate("ID_DEVOLUCAO_CLIENTE_ITEM", {picanha}));
+            change(d, [&](TF_NotasEntradaDetalheItemDevolucao& f) {
+                data::Query& q = d.Q_Item_Devolucao;
+                f.DBEdit2Enter(f.DBEdit2);
+                q.FieldByName("PESO").SetAsFloat(c.peso);
+                f.DBEdit2Exit(f.DBEdit2);
+                EXPECT_DOUBLE_EQ(q.FieldByName("VALOR_TOTAL").AsFloat(), c.total);
+                q.Cancel();
+            });
+            d.Cancela();
+        });
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    }
 }
 
 // A changed ICMS situation switches the dialog's edits and zeroes what it does not tax.

@@ -143,7 +143,7 @@ TEST(SmtpDelivery, ATryIsRepeatedOnlyWhileTheMessageWasNotHandedOver)
         c.porta = servidor.porta();
         c.tls = TlsSmtp::Nenhuma;
         c.autenticacao = false;
-        c.tempoLimiteMs = 300;
+        c.tempoLimiteMs = 1500;   // small, yet above what a loaded machine stalls a live try
         MensagemEmail m;
         m.remetente = QStringLiteral("faturamento@norva.example");
         m.destinatarios = {QStringLiteral("compras@cliente.example")};

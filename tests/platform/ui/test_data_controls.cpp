@@ -216,6 +216,24 @@ TEST_F(DataControls, TheFieldsEditMaskShowsLiteralsAndStoresWithout)
     EXPECT_EQ(field("NOME").AsString(), "98765432000110");
 }
 
+// A masked edit over no value shows nothing, whether the column is null, empty or blank.
+TEST_F(DataControls, AMaskedEditOverABlankValueShowsNoLiterals)
+{
+    auto* e = add<DBEdit>("DBEdit1", "NOME");
+    q.SetFieldSetup("NOME", [](platform::data::Field& f) { f.EditMask = "99.999.999/9999-99;0;_"; });
+    open();
+    for (const char* blank : {"", " ", "              "}) {
+        q.Edit();
+        field("NOME").SetAsString(QString::fromLatin1(blank));
+        q.Post();
+        EXPECT_EQ(e->text().trimmed(), QString()) << '"' << blank << '"';
+    }
+    q.Edit();
+    field("NOME").Clear();
+    q.Post();
+    EXPECT_EQ(e->text().trimmed(), QString());
+}
+
 // A document is shown punctuated by its length and typed as its digits: a CPF typed over a
 // CNPJ is not cut to the CNPJ's positions, and what is stored stays digits.
 TEST_F(DataControls, ADocumentIsShownPunctuatedByItsLengthAndTypedAsDigits)

@@ -233,7 +233,7 @@ QVariant TF_eDoc_Nativo::pesquisarCondutor()
 {
     // The function's code is a number of the configuration: it goes into the text only as one.
     const double funcao = U_NORVA::RetornaConfiguracao(QStringLiteral("CODIGO_FUNCAO_MOTORISTA")).toDouble();
-    const QString sql = QStringLiteral("SELECT F.CODIGO_FUNCIONARIO \"Código\", E.CGC_CPF \"CPF\", E.NOME \"Nome\""
+    const QString sql = QStringLiteral("SELECT F.CODIGO_FUNCIONARIO \"Código\", NORVA.FORMATA_CPF(E.CGC_CPF) \"CPF\", E.NOME \"Nome\""
                                        "  FROM NORVA_RH.FUNCIONARIO F"
                                        "  JOIN NORVA_VEN.ENTIDADE E ON E.ID_ENTIDADE = F.ID_ENTIDADE"
                                        " WHERE F.CODIGO_FUNCAO = %1")
@@ -275,7 +275,7 @@ void TF_eDoc_Nativo::incluirCondutorMDFe(data::Query& selecao)
     Q_DadosCondutorMDFe.Open();
     exibirLog(QStringLiteral("Configurando a Inserção do Condutor..."), ui::clBlack);
     if (Q_DadosCondutorMDFe.IsEmpty()) {
-        exibirLog(QStringLiteral("Condutor ") + codigo.toString() + QStringLiteral("não localizado..."), ui::clRed);
+        exibirLog(QStringLiteral("Condutor ") + codigo.toString() + QStringLiteral(" não localizado..."), ui::clRed);
         return;
     }
     const double entidade = Q_DadosCondutorMDFe.FieldByName(QStringLiteral("ID_ENTIDADE")).AsFloat();
