@@ -1011,11 +1011,9 @@ public:
     // asks for it, with what the form attaches.
     void EnviarEmailTransportadora(data::Query& selecao);
     // The attachments of the part whose notes have these keys; the files written go into
-    // `arquivos` (removed afterwards), and the notification may name another note and company.
+    // `arquivos` (removed afterwards).
     virtual std::vector<std::shared_ptr<framework::TAnexo>> anexosTransportadora(data::Query& selecao, const QStringList& chaves,
-                                                                                 QStringList& arquivos,
-                                                                                 data::Value& chaveNotificacao,
-                                                                                 data::Value& empresa)
+                                                                                 QStringList& arquivos)
     {
         return {};
     }

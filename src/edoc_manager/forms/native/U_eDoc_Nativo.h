@@ -349,8 +349,7 @@ public:
     // The carriers' notifications carry the XML and DANFE of the selection's notes of each part
     // (U_eDoc_Nativo_EmailTransportadora.cpp).
     std::vector<std::shared_ptr<framework::TAnexo>> anexosTransportadora(data::Query& selecao, const QStringList& chaves,
-                                                                         QStringList& arquivos, data::Value& chaveNotificacao,
-                                                                         data::Value& empresa) override;
+                                                                         QStringList& arquivos) override;
 
 private:
     // Made once by the constructor.
