@@ -541,6 +541,9 @@ public:
     data::UpdateSql& Upd_UsuarioPreferencias = Own<data::UpdateSql>(QStringLiteral("Upd_UsuarioPreferencias"));
     // The recipient's billing addresses with the company's mail server.
     data::Query& Q_email = Own<data::Query>(QStringLiteral("Q_email"));
+    // The billing addresses of every party of a manifest (:ID_MDFE) with the company's mail
+    // server (:CODIGO_EMPRESA).
+    data::Query& Q_MDFeEmail = Own<data::Query>(QStringLiteral("Q_MDFeEmail"));
 
     // Pages
     ui::PageControl* PageControl1 = nullptr;
