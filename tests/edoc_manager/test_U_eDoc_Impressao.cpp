@@ -252,6 +252,54 @@ TEST_F(ImpressaoServidor, ThePrintRequestNamesThePreferredPrinterOnlyWhenOneIsCh
     }
 }
 
+// In printer mode a note the server refuses to print is no print: its refusal in red with the
+// server's words, an error box naming it, and the success box only for what was printed.
+TEST_F(ImpressaoServidor, APrintTheServerRefusesIsAnErrorInRedAndNotCountedPrinted)
+{
+    const Resposta recusa{200, "EXCEPTION|EspdManPrinterException|Impressora nao encontrada no servidor"};
+    const auto caixaRecusa = [](const QString& numero) {
+        return "Os Documentos " + numero + " não foram impressos! Verifique a mensagem em vermelho no campo Progresso!";
+    };
+    const auto vermelha = [](TF_eDoc& f, const QString& numero) {
+        return corDaLinha(*f.RichProgresso, "Documento " + numero + " não impresso: Impressora nao encontrada no servidor") ==
+               ui::toQColor(ui::clRed);
+    };
+    // The only note refused: no success box.
+    const std::vector<int> ids = autorizadas(1);
+    ASSERT_EQ(ids.size(), 1u);
+    QStringList caixas;
+    bool red = false;
+    noServidor(ids, [&](TF_eDoc& f) {
+        servidor.proxima("GET", "/ManagerAPIWeb/nfe/imprime", recusa);
+        dialogs.Clear();
+        f.btnImprime->Click();
+        caixas = dialogs.Texts();
+        red = vermelha(f, coluna(ids[0], "NUMERO_DOCUMENTO"));
+    });
+    EXPECT_TRUE(red);
+    EXPECT_EQ(caixas.join('|').toStdString(), caixaRecusa(coluna(ids[0], "NUMERO_DOCUMENTO")).toStdString());
+    EXPECT_EQ(pedidos("GET", "nfe/imprime"), 1);
+
+    // The first of a romaneio's two notes refused: the second is printed and said so.
+    red = false;
+    QString primeira;
+    const std::vector<int> notas = naRomaneio([&](TF_eDoc& f) {
+        servidor3->proxima("GET", "/ManagerAPIWeb/nfe/imprime", recusa);
+        dialogs.Clear();
+        f.btnImprime->Click();
+        caixas = dialogs.Texts();
+        f.selecionarNFe()->First();
+        primeira = f.selecionarNFe()->FieldByName("NUMERO_DOCUMENTO").AsString();
+        red = vermelha(f, primeira);
+    });
+    ASSERT_EQ(notas.size(), 2u);
+    EXPECT_EQ(primeira, coluna(notas[0], "NUMERO_DOCUMENTO"));
+    EXPECT_TRUE(red);
+    EXPECT_EQ(caixas.join('|').toStdString(),
+              (caixaRecusa(primeira) + "\nOS outros Documentos Selecionados foram impressos!").toStdString());
+    EXPECT_EQ(pedidos3("GET", "nfe/imprime"), 2);
+}
+
 TEST_F(ImpressaoServidor, TheXmlOfEachNoteIsWrittenByItsKeyAndAServerErrorStopsTheRun)
 {
     QTemporaryDir pasta;

@@ -183,7 +183,7 @@ void TF_eDoc::imprimeFacade()
         configurarUnidadeTributada();
         q.First();
         const impressao::Opcoes op = impressao::opcoes(q);
-        QStringList naoImpressos, arquivos;
+        QStringList naoImpressos, recusados, arquivos;
         bool impresso = false;
         for (q.First(); !q.Eof(); q.Next()) {
             if (notaImprimivel(q)) {
@@ -192,9 +192,18 @@ void TF_eDoc::imprimeFacade()
                         requisicaoPdf(tipo, campo(q, "CHAVE_ACESSO"), campo(q, "NUMERO_DOCUMENTO"), campo(q, "SERIE")),
                         campo(q, tipo == TipoAba::NFSe ? "NUMERO_DOCUMENTO" : "CHAVE_ACESSO"));
                 } else {
-                    // The server reports a printer it does not know on its own side.
-                    IdHTTP1.get(requisicaoImpressora(tipo, campo(q, "CHAVE_ACESSO"), campo(q, "NUMERO_DOCUMENTO"), campo(q, "SERIE")));
-                    impresso = true;
+                    // A refusal of the server (an unknown printer, a note it does not hold) is
+                    // no print: said in red with the server's words, and the run goes on.
+                    const QString resposta = IdHTTP1.get(
+                        requisicaoImpressora(tipo, campo(q, "CHAVE_ACESSO"), campo(q, "NUMERO_DOCUMENTO"), campo(q, "SERIE")));
+                    if (const auto erro = edoc_control::erroManager(resposta, IdHTTP1.Delimitador())) {
+                        exibirLog(QStringLiteral("Documento ") + campo(q, "NUMERO_DOCUMENTO") + QStringLiteral(" não impresso: ") +
+                                      (erro->mensagem.isEmpty() ? resposta.trimmed() : erro->mensagem),
+                                  ui::clRed);
+                        recusados << campo(q, "NUMERO_DOCUMENTO");
+                    } else {
+                        impresso = true;
+                    }
                 }
             } else if (campo(q, "SITUACAO") == QLatin1String("C") && op.tarjaCancelada) {
                 U_NORVA::InsereClausulaIn(kChaveConferencia, q.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat());
@@ -207,7 +216,13 @@ void TF_eDoc::imprimeFacade()
             U_NORVA::ImprimeArquivo(U_NORVA::JuntaArquivosPDF(arquivos, QStringLiteral("Danfe") + agora() + QStringLiteral(".pdf")));
             impresso = true;
         }
-        mensagemImpressao(naoImpressos, impresso);
+        if (!recusados.isEmpty())
+            ui::MessageDlg(QStringLiteral("Os Documentos ") + recusados.join(QStringLiteral(", ")) +
+                               QStringLiteral(" não foram impressos! Verifique a mensagem em vermelho no campo Progresso!") +
+                               (impresso && naoImpressos.isEmpty() ? QStringLiteral("\nOS outros Documentos Selecionados foram impressos!")
+                                                                   : QString()),
+                           ui::MsgDlgType::Error, ui::mbOK);
+        if (recusados.isEmpty() || !naoImpressos.isEmpty()) mensagemImpressao(naoImpressos, impresso);
         // A cancelled note is printed here from the database with the "Cancelado" stamp.
         q.Last();
         if (campo(q, "SITUACAO") == QLatin1String("C") && op.tarjaCancelada) imprimeConferenciaCancelada(QString());
