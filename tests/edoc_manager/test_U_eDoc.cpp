@@ -132,6 +132,48 @@ TEST_F(ServidorForm, AServerThatRefusesOrIsDownIsOneRedLineAndNoFormIsLeftOpen)
     }
 }
 
+// A note id without a row is said, as on the in-process form, and nothing opens; a company
+// that issues no NF-e prints on its forms without logging into the server or asking it
+// anything, and one that issues them logs in.
+TEST_F(ServidorForm, AMissingNoteIsSaidAndOnlyACompanyThatIssuesNFeLogsIn)
+{
+    {
+        std::shared_ptr<edoc_control::IImplementsEdoc> g = edoc_control::CriarGerenciadorEdoc(0, 1);
+        bool mostrado = false;
+        dialogs.OnModal("F_eDoc", [&](ui::Form&) { mostrado = true; });
+        g->gerenciarNFe(987654321);
+        EXPECT_FALSE(mostrado);
+        EXPECT_EQ(dialogs.Texts(), QStringList{"Não foi encontrado nenhum documento eletrônico a ser gerenciado"});
+        EXPECT_TRUE(servidor.requisicoes().empty());
+    }
+    const int id = nfe("A");
+    const struct {
+        int utiliza;
+        bool sessao;
+    } casos[] = {{0, false}, {1, true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.utiliza);
+        exec("UPDATE NORVA_VEN.PARAMETROS SET UTILIZA_NFE = :1 WHERE CODIGO_EMPRESA = 1", {data::Value(c.utiliza)});
+        servidor.limpaRequisicoes();
+        dialogs.Clear();
+        std::shared_ptr<edoc_control::IImplementsEdoc> g = edoc_control::CriarGerenciadorEdoc(0, 1);
+        auto* form = dynamic_cast<TF_eDoc*>(g.get());
+        ASSERT_NE(form, nullptr);
+        bool mostrado = false;
+        dialogs.OnModal("F_eDoc", [&](ui::Form&) {
+            mostrado = true;
+            EXPECT_EQ(form->IdHTTP1.Cookie().isEmpty(), !c.sessao);
+            EXPECT_EQ(form->Pnl_Impressao->isVisibleTo(form), !c.sessao);
+            EXPECT_FALSE(form->FSemControle);
+            EXPECT_FALSE(form->pnlStatusComunicacaoManager->isVisibleTo(form));
+        });
+        g->gerenciarNFe(id);
+        EXPECT_TRUE(mostrado);
+        EXPECT_EQ(servidor.requisicoes().empty(), !c.sessao);
+        EXPECT_TRUE(dialogs.Texts().isEmpty()) << dialogs.Texts().join('|').toStdString();
+    }
+}
+
 TEST_F(ServidorForm, AMissingSettingIsShownOnceAndTheFormStillOpens)
 {
     const int id = nfe("D");

@@ -36,6 +36,7 @@ constexpr int kChaveTitulos = 10;
 constexpr int kChaveRomaneios = 14;
 
 const char* const MsgNenhumProprio = "Nenhum documento eletrônico (Próprio) a ser gerenciado";
+const char* const MsgNenhumDocumento = "Não foi encontrado nenhum documento eletrônico a ser gerenciado";
 
 // A note's situation in words. A company that issues no NF-e marks a note printed on its
 // pre-printed form with "A": no authority authorised it.
@@ -644,11 +645,6 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
     b_InverterSelecao->OnClick = ui::method(this, &TF_eDoc_Gerenciador::b_InverterSelecaoClick);
     btnExportaRomaneioExcel->OnClick = ui::method(this, &TF_eDoc_Gerenciador::btnExportaRomaneioExcelClick);
     btnEncerra->OnClick = [this](QObject*) { encerrarFacade(); };
-    const std::pair<ui::Button*, const char*> depois[] = {{btnPreview, "Preview"}, {btnImprime, "Imprime"}};
-    for (const auto& [b, acao] : depois) {
-        const QString nome = QString::fromUtf8(acao);
-        b->OnClick = [this, nome](QObject*) { indisponivel(nome); };
-    }
     PageControl1->OnChange = ui::method(this, &TF_eDoc_Gerenciador::PageControl1Change);
     OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
     criarValePallet();
@@ -840,16 +836,6 @@ void TF_eDoc_Gerenciador::validaDataFaturamento()
             erro(QStringLiteral("A Data Movimento ") + dataNota + QStringLiteral(" maior que a Data do Faturamento ") +
                  vDataFaturamento);
     }
-}
-
-void TF_eDoc_Gerenciador::indisponivel(const QString& acao)
-{
-    exibirLog(acao + QStringLiteral(": ação ainda não disponível neste módulo."), ui::clRed);
-}
-
-void TF_eDoc_Gerenciador::etapaNaoDisponivel(const QString& etapa)
-{
-    exibirLog(etapa + QStringLiteral(": etapa ainda não disponível neste módulo, não executada."), ui::clBlack);
 }
 
 void TF_eDoc_Gerenciador::marcados(data::Query& q, const char* campo)
@@ -1077,6 +1063,7 @@ TNFe TF_eDoc_Gerenciador::gerenciarNFe(int id_nota_fiscal)
     Q_NFe.Close();
     Q_NFe.ParamByName(QStringLiteral("id_nota_fiscal")).SetAsInteger(id_nota_fiscal);
     Q_NFe.Open();
+    if (Q_NFe.IsEmpty()) ui::MessageDlg(QString::fromUtf8(MsgNenhumDocumento), ui::MsgDlgType::Warning, ui::mbOK);
     // 3. What the transport makes of it (the in-process form: its NFC-e component).
     transporte_->notaAberta(Q_NFe);
 
@@ -1089,7 +1076,10 @@ TNFe TF_eDoc_Gerenciador::gerenciarNFe(int id_nota_fiscal)
     const TNFe vazio{id_nota_fiscal, {}, {}, {}, {}, {}};
     if (!obterDatasetAtivo()) return vazio;
     abreParametrosDaEmpresa();
-    transporte_->iniciarSessao(QVariant());
+    // Only a company that issues NF-e has a session, modes and a certificate; the others
+    // print on their forms.
+    const bool usaNFe = Q_ParametrosVendas.FieldByName(QStringLiteral("UTILIZA_NFE")).AsInteger() == 1;
+    if (usaNFe) transporte_->iniciarSessao(QVariant());
 
     bool mostra = false;
     if (importada()) {
@@ -1149,7 +1139,7 @@ TNFe TF_eDoc_Gerenciador::gerenciarNFe(int id_nota_fiscal)
     }
 
     // 7. Mode and environment.
-    transporte_->modosEntradaNFe();
+    if (usaNFe) transporte_->modosEntradaNFe();
 
     // 8.
     ShowModal();

@@ -503,9 +503,6 @@ public:
                                       QString& resultado, const QString& pDataCancelamento, int id_cte,
                                       const QString& p_justificativa_cancelamento, const QString& p_mensagem_cancelamento);
     data::Query& Q_CancelamentoCTe = Own<data::Query>(QStringLiteral("Q_CancelamentoCTe"));
-    // A step of an action whose work is not in the module yet: its one line says it was not
-    // done, so that nobody takes it for done.
-    void etapaNaoDisponivel(const QString& etapa);
     QString justificativaCancelamento, motivoCancelamento, tipoNotaCancelamento;
     int reimprimeCancelamento = 0, recepcaoFisicaCancelamento = 0, pedidoDestinoCancelamento = 0;
     bool confirmouCancelamento = false;
@@ -1000,8 +997,6 @@ protected:
     // The ticked rows of a list under the selection key; the list keeps its current row.
     void marcados(data::Query& q, const char* campo);
     bool importada();
-    // An action whose work is not in the module yet, said in red.
-    void indisponivel(const QString& acao);
     // The order's ICMS collection guides are required by its company and at least one is there.
     static bool existeGuiaRecolhimento(double idOrdemCompra, double codigoEmpresa);
     // A slaughter batch of the order's settlement is in a closed SIGSIF tally of its day.

@@ -176,18 +176,16 @@ void TF_eDoc::btnEnviaClick(QObject*)
     validaDataFaturamento();
     if (FSemControle) recusaSemControle(QStringLiteral("Não poder ser efetuado o Envio do Documento Fiscal"));
     const BotoesReligados religa(*this);
+    const TipoAba aba = tipoAba();
     // The NFS-e send resets the status display first and turns the buttons off after it.
-    if (tipoAba() == TipoAba::NFSe) {
+    if (aba == TipoAba::NFSe) {
         enviarNFSeFacade(*selecionarNFSe());
         return;
     }
     habilitarBotoes(false, false);
-    switch (tipoAba()) {
-    case TipoAba::CTe: enviarCTeFacade(*selecionarCTe()); return;
-    case TipoAba::MDFe: enviarMDFeFacade(*selecionarMDFe()); return;
-    case TipoAba::NFSe: indisponivel(QStringLiteral("Envia pelo Manager e-Doc")); return;
-    case TipoAba::NFe: enviarNFeFacade(*selecionarNFe()); return;
-    }
+    if (aba == TipoAba::CTe) enviarCTeFacade(*selecionarCTe());
+    else if (aba == TipoAba::MDFe) enviarMDFeFacade(*selecionarMDFe());
+    else enviarNFeFacade(*selecionarNFe());
 }
 
 void TF_eDoc::btnResolveClick(QObject*)
@@ -195,16 +193,12 @@ void TF_eDoc::btnResolveClick(QObject*)
     validaDataFaturamento();
     if (FSemControle) recusaSemControle(QStringLiteral("Não poder ser efetuado o Evento de Resolver"));
     const BotoesReligados religa(*this);
-    if (tipoAba() == TipoAba::NFSe) {
+    const TipoAba aba = tipoAba();
+    if (aba == TipoAba::NFSe) {
         resolverNFSeFacade(*selecionarNFSe());
         return;
     }
     habilitarBotoes(false, false);
-    const TipoAba aba = tipoAba();
-    if (aba == TipoAba::NFSe) {
-        indisponivel(QStringLiteral("Resolve pelo Manager e-Doc"));
-        return;
-    }
     data::Query& selecao = aba == TipoAba::CTe ? *selecionarCTe() : aba == TipoAba::MDFe ? *selecionarMDFe() : *selecionarNFe();
     selecao.First();
     if (aba == TipoAba::CTe) resolverCTeFacade(selecao);
@@ -223,6 +217,7 @@ void TF_eDoc::btnCancelaClick(QObject*)
 
 void TF_eDoc::setarParametrosEDoc(const QVariant& cnpj)
 {
+    sessaoPedida = true;
     try {
         data::Query* ativo = obterDatasetAtivo();
         if (!ativo) throw data::DataError(QStringLiteral("Atenção! Nenhum documento a gerenciar: empresa não identificada!"));

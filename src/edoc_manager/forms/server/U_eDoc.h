@@ -68,6 +68,8 @@ public:
     // HTTP client and the delimiter. `cnpj` null: the company's own CNPJ. A failure is shown
     // once in an error box and in red; the last good session stays in force.
     void setarParametrosEDoc(const QVariant& cnpj);
+    // Some entry or page asked for the session (a company that issues no NF-e never does).
+    bool sessaoPedida = false;
     // The server's emission mode when the form shows; an unreachable or refusing server
     // leaves the form without control of the documents (FSemControle).
     void carregarModoManager();

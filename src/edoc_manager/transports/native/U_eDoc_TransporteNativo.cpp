@@ -10,10 +10,6 @@
 
 namespace edoc_manager {
 
-namespace {
-const char* const MsgNenhumDocumento = "Não foi encontrado nenhum documento eletrônico a ser gerenciado";
-}
-
 class TTransporteNativo : public TTransporteEdoc {
 public:
     explicit TTransporteNativo(TF_eDoc_Nativo& f) : f_(f) {}
@@ -46,7 +42,6 @@ public:
 
     void notaAberta(data::Query& nfe) override
     {
-        if (nfe.IsEmpty()) ui::MessageDlg(QString::fromUtf8(MsgNenhumDocumento), ui::MsgDlgType::Warning, ui::mbOK);
         // An NFC-e has a component of its company.
         f_.FIs_NFCe = !nfe.IsEmpty() && nfe.FieldByName(QStringLiteral("IS_NFCE")).AsInteger() == 1;
         if (f_.FIs_NFCe)

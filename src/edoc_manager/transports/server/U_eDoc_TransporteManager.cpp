@@ -45,6 +45,8 @@ public:
         data::Query* ativo = f_.obterDatasetAtivo();
         f_.vPermiteContigenciaFSDA =
             TF_eDoc_Nativo::permiteContingenciaFSDA(ativo ? ativo->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat() : 0);
+        // A company that issues no NF-e never logged in: there is no server to ask.
+        if (!f_.sessaoPedida) return;
         f_.carregarModoManager();
         if (importada) return;
         f_.HabilitarControleContingenciaEPEC(true);
