@@ -193,6 +193,32 @@ TEST_F(EnvioCTe, AnAuthorisedCTeHoldsItsProtocolDateAndCteProc)
     EXPECT_TRUE(listada[kRodo].marcada);
 }
 
+// The CT-e names the company issuing it (as its register holds it) and the CFOP the authority's
+// rule gives its states: a carrier of MS carrying from MG to SP begins outside its state, 6932.
+// A CFOP against the rule is refused.
+TEST_F(EnvioCTe, TheCTeNamesTheIssuingCompanyAndTheCfopOfItsStates)
+{
+    envia({kRodo});
+    ASSERT_EQ(estado(kRodo).situacao, "A") << linhas().toStdString() << "\n" << sefaz.cte().ultimaRecusa().toStdString();
+    const QString xml = estado(kRodo).xml;
+    const auto empresa = [&](const char* coluna) {
+        return scalar("SELECT " + std::string(coluna) + " FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
+    };
+    const QString emitente = xml.section(QStringLiteral("<emit>"), 1).section(QStringLiteral("</emit>"), 0, 0);
+    EXPECT_TRUE(emitente.startsWith("<CNPJ>" + empresa("CGC") + "</CNPJ><IE>" + empresa("INSCRICAO_ESTADUAL") + "</IE><xNome>" +
+                                empresa("RAZAO_SOCIAL") + "</xNome>"))
+        << emitente.toStdString();
+    EXPECT_TRUE(emitente.contains("<UF>MS</UF>")) << emitente.toStdString();
+    EXPECT_FALSE(emitente.contains("FRIGORIFICO CLIENTE")) << emitente.toStdString();
+    EXPECT_TRUE(xml.contains("<CFOP>6932</CFOP>")) << xml.toStdString();
+
+    exec("UPDATE NORVA_FIS.CTE_DADOS SET CFOP = '6353' WHERE ID_CTE = :1", {data::Value(kAereo)});
+    envia({kAereo});
+    EXPECT_NE(estado(kAereo).situacao, "A");
+    EXPECT_TRUE(linhas().contains("Resultado: 524")) << linhas().toStdString();
+    EXPECT_TRUE(sefaz.cte().ultimaRecusa().contains("exigido 6932")) << sefaz.cte().ultimaRecusa().toStdString();
+}
+
 TEST_F(EnvioCTe, EachReplyGivesItsSituationAndOnlyFinalOnesTheirXml)
 {
     const struct {
