@@ -420,14 +420,20 @@ TEST_F(NFSeServidor, ACancellationIsBookedOnlyWhenTheServerReportsTheNfseCancell
         int reservas;
         const char* linha;
         bool vermelha;
+        bool caixaErro;   // the cancellation's error box
     } casos[] = {
-        {"cancelled", [] {}, "C", 1, "Cancelamento de NFSe feito com sucesso!", false},
+        {"cancelled", [] {}, "C", 1, "Cancelamento de NFSe feito com sucesso!", false, false},
+        // A definite refusal: still authorised, and said in red.
         {"refused by the server", [&] { servidor.proxima("POST", "/ManagerAPIWeb/nfse/cancela", Resposta{200, "|539|Rejeicao: prazo de cancelamento expirado"}); },
-         "A", 0, "Rejeicao: prazo de cancelamento expirado", false},
+         "A", 0, "Rejeicao: prazo de cancelamento expirado", true, false},
         {"an exception reply", [&] { servidor.proxima("POST", "/ManagerAPIWeb/nfse/cancela", Resposta{200, "EXCEPTION|EspdManException|Prefeitura indisponivel"}); },
-         "A", 0, "Prefeitura indisponivel", true},
+         "A", 0, "Prefeitura indisponivel", true, true},
+        // Sent and not answered, or answered and not confirmed: perhaps cancelled, so the note
+        // waits in processing for the resolve and nothing is booked yet.
         {"the server drops the reply", [&] { servidor.proxima("POST", "/ManagerAPIWeb/nfse/cancela", Resposta{200, "", "text/html", 0, true}); },
-         "A", 0, nullptr, true},
+         "P", 0, "A NFe continua em processamento: utilize o Resolve para saber se foi cancelada.", true, true},
+        {"the consultation after it fails", [&] { servidor.proxima("GET", "/ManagerAPIWeb/nfse/consulta", Resposta{200, "", "text/html", 0, true}); },
+         "P", 0, "A NFe continua em processamento: utilize o Resolve para saber se foi cancelada.", true, true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -437,10 +443,10 @@ TEST_F(NFSeServidor, ACancellationIsBookedOnlyWhenTheServerReportsTheNfseCancell
         servidor.limpaRoteiro();
         servidor.limpaNFSe();
         servidor.rpsNFSe(QString::number(kNFSe1), "501", "A1", "AUTORIZADA");
-        c.prepara();
         naAbaNFSe({kNFSe1}, {kNFSe1}, [&](TF_eDoc& f) {
             dialogs.Clear();
             ModalChave();
+            c.prepara();
             dialogs.Answer(ui::mrYes);
             dialogs.OnModal("F_eDocCancelamento", [&](ui::Form& d) {
                 auto& dialogo = static_cast<edoc_control::TF_eDocCancelamento&>(d);
@@ -463,7 +469,7 @@ TEST_F(NFSeServidor, ACancellationIsBookedOnlyWhenTheServerReportsTheNfseCancell
         });
         EXPECT_EQ(situacao(kNFSe1), c.situacao);
         EXPECT_EQ(int(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO WHERE ID_NOTA_FISCAL = 997101")), c.reservas);
-        EXPECT_EQ(!dialogs.Texts().filter("Ocorreu um erro durante o cancelamento da NFe.").isEmpty(), c.vermelha);
+        EXPECT_EQ(!dialogs.Texts().filter("Ocorreu um erro durante o cancelamento da NFe.").isEmpty(), c.caixaErro);
         EXPECT_FALSE(erp::modoReplicacao(*conn));
         if (std::string(c.situacao) == "C") {
             EXPECT_EQ(coluna(kNFSe1, "NUMERO_PROTOCOLO_CANCELAMENTO"), "CANC997101");
@@ -479,6 +485,37 @@ TEST_F(NFSeServidor, ACancellationIsBookedOnlyWhenTheServerReportsTheNfseCancell
         EXPECT_EQ(cancela[0].campo("Grupo"), "GRUPO 1");
         todosOsPedidosComLogin();
     }
+}
+
+// A cancellation whose reply was lost leaves the note in processing; the resolve that then
+// finds it cancelled at the server books the cancellation, once.
+TEST_F(NFSeServidor, TheResolveAfterALostCancellationReplyBooksItOnce)
+{
+    exec("DELETE FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO");
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'A', NUMERO_PROTOCOLO = 'NFSE997101' WHERE ID_NOTA_FISCAL = 997101");
+    servidor.rpsNFSe(QString::number(kNFSe1), "501", "A1", "AUTORIZADA");
+    naAbaNFSe({kNFSe1}, {kNFSe1}, [&](TF_eDoc& f) {
+        dialogs.Answer(ui::mrYes);
+        dialogs.OnModal("F_eDocCancelamento", [&](ui::Form& d) {
+            auto& dialogo = static_cast<edoc_control::TF_eDocCancelamento&>(d);
+            dialogo.MemoJustificativaCancelamento->setPlainText("Servico faturado em duplicidade");
+            dialogo.B_Sair->Click();
+        });
+        servidor.proxima("POST", "/ManagerAPIWeb/nfse/cancela", Resposta{200, "", "text/html", 0, true});
+        ui::run([&] { f.btnCancelaClick(f.btnCancela); });
+    });
+    ASSERT_EQ(situacao(kNFSe1), "P");
+    EXPECT_EQ(int(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO WHERE ID_NOTA_FISCAL = 997101")), 0);
+    // The city cancelled it after all.
+    servidor.limpaNFSe();
+    servidor.rpsNFSe(QString::number(kNFSe1), "501", "A1", "CANCELADA");
+    QStringList linhas;
+    naAbaNFSe({kNFSe1}, {kNFSe1}, [&](TF_eDoc& f) {
+        ui::run([&] { f.btnResolveClick(f.btnResolve); });
+        linhas = f.RichProgresso->Lines();
+    });
+    EXPECT_EQ(situacao(kNFSe1), "C") << linhas.join('\n').toStdString();
+    EXPECT_EQ(int(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CANCELAMENTO WHERE ID_NOTA_FISCAL = 997101")), 1);
 }
 
 // ---- XML export ----

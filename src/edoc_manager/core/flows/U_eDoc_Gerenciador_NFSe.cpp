@@ -731,6 +731,8 @@ void TF_eDoc_Gerenciador::cancelarNFSe(double id_nota_fiscal)
     data::Database& db = *Q_cancelamento.database();
     if (!db.InTransaction()) db.StartTransaction();
     bool cancelada = false;
+    // Sent and not answered, or answered and not confirmed: the note may be cancelled already.
+    bool desconhecido = false;
     try {
         registrarCancelamentoNFe(int(id_nota_fiscal),
                                  Q_cancelamento.FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE")).AsDateTime());
@@ -745,8 +747,12 @@ void TF_eDoc_Gerenciador::cancelarNFSe(double id_nota_fiscal)
         }
         exibirLog(QStringLiteral("Carregando dados Cancelamento..."), ui::clBlack);
         exibirLog(QStringLiteral("Recebendo Retorno..."), ui::clBlack);
+        desconhecido = true;
         const QString resposta = IdHTTP1.post(QStringLiteral("/ManagerAPIWeb/nfse/cancela"), corpo);
+        // An exception reply is the server's own refusal: nothing was cancelled.
+        desconhecido = false;
         IdHTTP1.validaException(resposta);
+        desconhecido = true;
         const QString mensagem = resposta.section(IdHTTP1.Delimitador(), 2).trimmed();
         // The server's own word decides: a refusal is never booked as a cancellation.
         const QString consulta = IdHTTP1.get(edoc_control::TClienteManager::caminho(
@@ -755,6 +761,7 @@ void TF_eDoc_Gerenciador::cancelarNFSe(double id_nota_fiscal)
                                                              {QStringLiteral("Filtro"), QStringLiteral("idintegracao=") + id(id_nota_fiscal)}}));
         IdHTTP1.validaException(consulta);
         const TRetornoManager r = semRegistro(consulta) ? TRetornoManager() : interpretarRetornoNFSe(linhasRetornoManager(consulta).value(0));
+        desconhecido = false;
         if (r.situacao == QLatin1String("C")) {
             db.Commit();
             cancelada = true;
@@ -768,21 +775,20 @@ void TF_eDoc_Gerenciador::cancelarNFSe(double id_nota_fiscal)
         } else {
             db.Rollback();
             restaurarAutorizada(id_nota_fiscal);
-            exibirLog(QStringLiteral(" "), ui::clGreen);
+            // A refusal is red: the note is still authorised.
+            exibirLog(QStringLiteral(" "), ui::clRed);
             exibirLog(mensagem.isEmpty() ? QStringLiteral("NFSe ") + numero + QStringLiteral(" não foi cancelada no Manager e-Doc.")
                                          : mensagem,
-                      ui::clGreen);
+                      ui::clRed);
         }
     } catch (const data::Abort&) {
-        idCancelamentoRegistrado = 0;
-        if (db.InTransaction()) db.Rollback();
-        if (!cancelada) restaurarAutorizada(id_nota_fiscal);
+        desfazCancelamentoNFe(db, id_nota_fiscal, cancelada, desconhecido);
         throw;
     } catch (const std::exception& e) {
-        idCancelamentoRegistrado = 0;
-        if (db.InTransaction()) db.Rollback();
-        // Cancelled at the server: the note waits in processing for the resolve to record it.
-        if (!cancelada) restaurarAutorizada(id_nota_fiscal);
+        // Perhaps cancelled at the server: the note waits in processing for the resolve to
+        // record it.
+        desfazCancelamentoNFe(db, id_nota_fiscal, cancelada, desconhecido);
+        if (desconhecido) exibirLog(QString::fromUtf8(MsgCancelamentoPendente), ui::clRed);
         falhaCancelamentoNFe(texto(e));
     }
 }
