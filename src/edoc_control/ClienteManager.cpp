@@ -1,4 +1,5 @@
 #include "edoc_control/ClienteManager.h"
+#include "platform/data/DataSet.h"
 #include "platform/files/PastaTrabalho.h"
 
 #include "edoc_control/U_ControleTipoDocumento.h"
@@ -187,6 +188,31 @@ QString TClienteManager::baixaXml(const QString& endereco, const QString& nome, 
     const QString arquivo = arquivoDaChave(nome, QStringLiteral(".xml"), pasta);
     platform::files::GravaArquivo(arquivo, baixa(endereco));
     return arquivo;
+}
+
+TLoginManager loginDosParametros(data::DataSet& parametros, const QString& cnpj, const QString& prefixo,
+                                 bool exigeDelimitador)
+{
+    const auto valor = [&](const QString& coluna) {
+        if (!parametros.Active() || parametros.IsEmpty() || !parametros.FindField(coluna)) return QString();
+        return parametros.FieldByName(coluna).AsString();
+    };
+    TLoginManager l{valor(prefixo + QStringLiteral("_HOST")),    valor(prefixo + QStringLiteral("_PORTA")), cnpj,
+                    valor(prefixo + QStringLiteral("_GRUPO")),   valor(prefixo + QStringLiteral("_USUARIO")),
+                    valor(prefixo + QStringLiteral("_SENHA")),   valor(QStringLiteral("EDOC_DELIMITADOR"))};
+    const std::pair<const QString*, const char*> exigidos[] = {
+        {&l.host, "Atenção! Host não configurado!"},       {&l.porta, "Atenção! Porta não configurada!"},
+        {&l.grupo, "Atenção! Grupo não configurado!"},     {&l.usuario, "Atenção! Usuario não configurado!"},
+        {&l.senha, "Atenção! Senha não configurada!"},     {&l.delimitador, "Atenção! Delimitador não configurado!"}};
+    for (const auto& [v, mensagem] : exigidos)
+        if (v->trimmed().isEmpty() && (exigeDelimitador || v != &l.delimitador)) throw data::DataError(QString::fromUtf8(mensagem));
+    return l;
+}
+
+void TClienteManager::configuraSessao(data::DataSet& parametros, const QString& cnpj, const QString& prefixo,
+                                      bool exigeDelimitador)
+{
+    configura(loginDosParametros(parametros, cnpj, prefixo, exigeDelimitador));
 }
 
 }  // namespace edoc_control

@@ -19,6 +19,9 @@ namespace platform::net {
 class HttpClient;
 struct HttpResponse;
 }  // namespace platform::net
+namespace platform::data {
+class DataSet;
+}
 
 namespace edoc_control {
 
@@ -27,6 +30,14 @@ using CamposManager = QList<QPair<QString, QString>>;
 struct TLoginManager {
     QString host, porta, cnpj, grupo, usuario, senha, delimitador;
 };
+
+// The session of a company's server parameters, the one reading of them every client of the
+// server uses: the columns <prefixo>_HOST, _PORTA, _GRUPO, _USUARIO, _SENHA and
+// EDOC_DELIMITADOR of the current row, for `cnpj`. A missing or blank one (or no row) raises
+// DataError with its "Atenção! ... não configurado!"; without `exigeDelimitador` a missing
+// delimiter is the client's "|".
+TLoginManager loginDosParametros(platform::data::DataSet& parametros, const QString& cnpj,
+                                 const QString& prefixo = QStringLiteral("EDOC"), bool exigeDelimitador = true);
 
 class TClienteManager {
 public:
@@ -39,6 +50,9 @@ public:
     // PermiteHttp of eDocManager.ini) allows it, and then Aviso() says so. Refused: DataError,
     // and the last good login stays.
     void configura(const TLoginManager& login);
+    // configura(loginDosParametros(...)): the session from a company's server parameters.
+    void configuraSessao(platform::data::DataSet& parametros, const QString& cnpj,
+                         const QString& prefixo = QStringLiteral("EDOC"), bool exigeDelimitador = true);
     // The warning of a plain-http server the setting let through; empty otherwise.
     QString Aviso() const { return aviso_; }
     // Back to no server at all; `motivo` tells a later request why it cannot go.

@@ -46,18 +46,8 @@ void TF_CartaCorrecaoEletronica::setarParametrosCookie()
     Q_Parametros.Close();
     Q_Parametros.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsInteger(empresaNota());
     Q_Parametros.Open();
-    auto campo = [this](const char* n) {
-        return Q_Parametros.IsEmpty() ? QString() : Q_Parametros.FieldByName(QString::fromLatin1(n)).AsString();
-    };
-    TLoginManager l;
-    l.host = campo("EDOC_HOST");
-    l.porta = campo("EDOC_PORTA");
-    l.grupo = campo("EDOC_GRUPO");
-    l.usuario = campo("EDOC_USUARIO");
-    l.senha = campo("EDOC_SENHA");
-    l.delimitador = campo("EDOC_DELIMITADOR");
-    l.cnpj = Q_NFe.FieldByName(QStringLiteral("CNPJ_EMITENTE_NFE")).AsString();
-    IdHTTP1.configura(l);
+    IdHTTP1.configuraSessao(Q_Parametros, Q_NFe.FieldByName(QStringLiteral("CNPJ_EMITENTE_NFE")).AsString(),
+                            QStringLiteral("EDOC"), false);
     ServerURL = IdHTTP1.ServerURL();
     Delimitador = IdHTTP1.Delimitador();
 }

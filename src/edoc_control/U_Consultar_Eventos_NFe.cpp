@@ -293,19 +293,14 @@ bool TF_Consultar_Eventos_NFe::validarParametrosManager()
     // The note's own company, whose mode chose this path (not the session's company).
     Q_ParametrosEDoc.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(Q_NFe.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
     Q_ParametrosEDoc.Open();
-    const std::pair<const char*, const char*> exigidos[] = {
-        {"XML_HOST", "Atenção! Host não configurado!"},       {"XML_PORTA", "Atenção! Porta não configurada!"},
-        {"XML_GRUPO", "Atenção! Grupo não configurado!"},     {"XML_USUARIO", "Atenção! Usuario não configurado!"},
-        {"XML_SENHA", "Atenção! Senha não configurada!"},     {"EDOC_DELIMITADOR", "Atenção! Delimitador não configurado!"}};
-    for (const auto& [campo, mensagem] : exigidos)
-        if (Q_ParametrosEDoc.IsEmpty() || Q_ParametrosEDoc.FieldByName(QString::fromLatin1(campo)).IsNull()) {
-            ui::MessageDlg(QString::fromUtf8(mensagem), ui::MsgDlgType::Warning, ui::mbOK);
-            return false;
-        }
-    auto v = [this](const char* c) { return Q_ParametrosEDoc.FieldByName(QString::fromLatin1(c)).AsString(); };
-    TLoginManager l{v("XML_HOST"), v("XML_PORTA"), v("CNPJ"), v("XML_GRUPO"), v("XML_USUARIO"), v("XML_SENHA"),
-                    v("EDOC_DELIMITADOR")};
-    IdHTTP1.configura(l);
+    // The event query reaches the XML server of the company (its XML_ columns).
+    const QString cnpj = Q_ParametrosEDoc.IsEmpty() ? QString() : Q_ParametrosEDoc.FieldByName(QStringLiteral("CNPJ")).AsString();
+    try {
+        IdHTTP1.configuraSessao(Q_ParametrosEDoc, cnpj, QStringLiteral("XML"));
+    } catch (const data::DataError& e) {
+        ui::MessageDlg(QString::fromUtf8(e.what()), ui::MsgDlgType::Warning, ui::mbOK);
+        return false;
+    }
     ServerURL = IdHTTP1.ServerURL();
     e_delimitador = IdHTTP1.Delimitador();
     return true;

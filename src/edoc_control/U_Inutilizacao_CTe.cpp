@@ -248,7 +248,7 @@ void TF_Inutilizacao_CTe::executarInutilizacao(const QString& inicial, const QSt
             erro(QString::fromUtf8(kAvisoSefaz));
             return;
         }
-        IdHTTP1.configura(LoginInutilizacao(q, cnpj));
+        IdHTTP1.configuraSessao(q, cnpj, QStringLiteral("EDOC"), false);
         QList<QPair<QString, QString>> campos;
         QString arquivo;
         for (const auto& [nome, valor] : {std::pair{QStringLiteral("Ano"), ano}, std::pair{QStringLiteral("cnpj"), cnpj},

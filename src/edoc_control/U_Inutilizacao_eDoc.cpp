@@ -115,19 +115,6 @@ void InutilizaFaixa(const std::optional<TFalhaFaixa>& falha, const std::function
     }
 }
 
-TLoginManager LoginInutilizacao(data::DataSet& q, const QString& cnpj)
-{
-    TLoginManager login;
-    login.host = q.FieldByName(QStringLiteral("EDOC_HOST")).AsString();
-    login.porta = q.FieldByName(QStringLiteral("EDOC_PORTA")).AsString();
-    login.cnpj = cnpj;
-    login.grupo = q.FieldByName(QStringLiteral("EDOC_GRUPO")).AsString();
-    login.usuario = q.FieldByName(QStringLiteral("EDOC_USUARIO")).AsString();
-    login.senha = q.FieldByName(QStringLiteral("EDOC_SENHA")).AsString();
-    login.delimitador = q.FieldByName(QStringLiteral("EDOC_DELIMITADOR")).AsString();
-    return login;
-}
-
 void FalhaInutilizacao(const std::exception& e)
 {
     ui::MessageDlg(QStringLiteral("Problemas ao inutilizar faixa de numeração!\r") + QString::fromUtf8(e.what()),
@@ -281,11 +268,10 @@ void TF_Inutilizacao_eDoc::executarInutilizacao(const QString& inicial, const QS
             gravarXMLInutilizacao(id, r.XML ? r.XML->join(QStringLiteral("\r\n")) : QString());
             return;
         }
-        const TLoginManager login = LoginInutilizacao(q, cnpj);
-        IdHTTP1.configura(login);
+        IdHTTP1.configuraSessao(q, cnpj, QStringLiteral("EDOC"), false);
         const QString caminho = g_tipoInutilizacao != 0 ? QStringLiteral("/ManagerAPIWeb/nfse/inutiliza")
                                                         : QStringLiteral("/ManagerAPIWeb/nfe/inutiliza");
-        const QString resposta = IdHTTP1.post(caminho, net::formBody({{QStringLiteral("Grupo"), login.grupo},
+        const QString resposta = IdHTTP1.post(caminho, net::formBody({{QStringLiteral("Grupo"), IdHTTP1.Grupo()},
                                                                       {QStringLiteral("CNPJ"), cnpj},
                                                                       {QStringLiteral("Ano"), ano},
                                                                       {QStringLiteral("Serie"), serie},

@@ -40,13 +40,10 @@ void RecusaFaixaJaInutilizada(const QString& tabela, const QString& filtro,
 
 // What both voiding dialogs share: the history grid's columns, the confirmation before a
 // voiding, the entry's check before `executa` (its escaping error raised again as "Problemas
-// ao Inutilizar numeração!"), the server login of the company's parameters (EDOC_HOST,
-// EDOC_PORTA, EDOC_GRUPO, EDOC_USUARIO, EDOC_SENHA, EDOC_DELIMITADOR) and the error box of a
-// failed request.
+// ao Inutilizar numeração!") and the error box of a failed request.
 void ColunasInutilizacoes(platform::ui::DBGrid& grade);
 bool ConfirmaInutilizacao();
 void InutilizaFaixa(const std::optional<TFalhaFaixa>& falha, const std::function<void()>& executa);
-TLoginManager LoginInutilizacao(platform::data::DataSet& parametros, const QString& cnpj);
 void FalhaInutilizacao(const std::exception& e);
 
 class TF_Inutilizacao_eDoc : public framework::TF_DetailGrid5 {

@@ -174,6 +174,55 @@ TEST_F(ServidorForm, AMissingNoteIsSaidAndOnlyACompanyThatIssuesNFeLogsIn)
     }
 }
 
+// Every client of the server reads a company's session from its parameters in one place:
+// each of the six values missing or blank is refused with its own words, the event query's
+// XML_ columns stand for the EDOC_ ones, and a dialog that does without a delimiter gets "|".
+TEST_F(ServidorForm, TheSessionIsReadFromTheCompanysParametersInOnePlace)
+{
+    const auto parametros = [&](data::Query& q) {
+        q.Close();
+        q.SQL.Clear();
+        q.SQL.Add("SELECT P.EDOC_HOST, P.EDOC_PORTA, P.EDOC_GRUPO, P.EDOC_USUARIO, P.EDOC_SENHA, P.EDOC_DELIMITADOR,");
+        q.SQL.Add("       P.EDOC_HOST XML_HOST, P.EDOC_PORTA XML_PORTA, 'XML' XML_GRUPO, 'leitor' XML_USUARIO, 'x' XML_SENHA");
+        q.SQL.Add("  FROM NORVA_NFE.PARAMETROS P WHERE P.CODIGO_EMPRESA = 1");
+        q.Open();
+    };
+    const struct {
+        const char* coluna;
+        const char* valor;   // null: NULL
+        const char* mensagem;
+    } casos[] = {{"EDOC_HOST", nullptr, "Atenção! Host não configurado!"},
+                 {"EDOC_PORTA", nullptr, "Atenção! Porta não configurada!"},
+                 {"EDOC_GRUPO", "  ", "Atenção! Grupo não configurado!"},
+                 {"EDOC_USUARIO", nullptr, "Atenção! Usuario não configurado!"},
+                 {"EDOC_SENHA", "", "Atenção! Senha não configurada!"},
+                 {"EDOC_DELIMITADOR", nullptr, "Atenção! Delimitador não configurado!"}};
+    data::Query q(QStringLiteral("Data_Base"));
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.coluna);
+        configura(servidor.porta(), senha);
+        exec("UPDATE NORVA_NFE.PARAMETROS SET " + std::string(c.coluna) + " = :1 WHERE CODIGO_EMPRESA = 1",
+             {c.valor ? data::Value(QString::fromLatin1(c.valor)) : data::Value()});
+        parametros(q);
+        try {
+            edoc_control::loginDosParametros(q, cnpjEmpresa());
+            ADD_FAILURE() << "accepted";
+        } catch (const data::DataError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8(c.mensagem));
+        }
+    }
+    configura(servidor.porta(), senha);
+    exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_DELIMITADOR = NULL WHERE CODIGO_EMPRESA = 1");
+    parametros(q);
+    edoc_control::TClienteManager cliente;
+    cliente.configuraSessao(q, cnpjEmpresa(), QStringLiteral("EDOC"), false);
+    EXPECT_EQ(cliente.Delimitador(), "|");
+    EXPECT_EQ(cliente.Cookie(), cookieEnviado());
+    const edoc_control::TLoginManager xml = edoc_control::loginDosParametros(q, cnpjEmpresa(), QStringLiteral("XML"), false);
+    EXPECT_EQ(xml.grupo, "XML");
+    EXPECT_EQ(xml.usuario, "leitor");
+}
+
 TEST_F(ServidorForm, AMissingSettingIsShownOnceAndTheFormStillOpens)
 {
     const int id = nfe("D");

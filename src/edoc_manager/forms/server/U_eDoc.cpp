@@ -106,11 +106,6 @@ TF_eDoc::TF_eDoc(QObject* owner) : TF_eDoc_Gerenciador(owner, QStringLiteral("F_
     if (auto* l = dynamic_cast<report::Label*>(d.FindElement(QStringLiteral("ppLabel608"))))
         l->Text = QStringLiteral("TERMO DE RESPOMSABILIDADE");
 
-    // The actions that go through the server.
-    btnEnvia->OnClick = ui::method(this, &TF_eDoc::btnEnviaClick);
-    btnResolve->OnClick = ui::method(this, &TF_eDoc::btnResolveClick);
-    btnCancela->OnClick = ui::method(this, &TF_eDoc::btnCancelaClick);
-    btnInutiliza->OnClick = ui::method(this, &TF_eDoc::btnInutilizaClick);
     criarConferencias();
     ligarImpressaoEmail();
     OnCloseQuery = [this](QObject* s, bool& pode) { FormCloseQuery(s, pode); };
@@ -225,18 +220,7 @@ void TF_eDoc::setarParametrosEDoc(const QVariant& cnpj)
         Q_Parametros.ParamByName(QStringLiteral("codigo_empresa"))
             .SetAsFloat(ativo->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
         Q_Parametros.Open();
-        // Only a missing value is refused: blanks are the administrator's to mend.
-        const std::pair<const char*, const char*> exigidos[] = {
-            {"EDOC_HOST", "Atenção! Host não configurado!"},       {"EDOC_PORTA", "Atenção! Porta não configurada!"},
-            {"EDOC_GRUPO", "Atenção! Grupo não configurado!"},     {"EDOC_USUARIO", "Atenção! Usuario não configurado!"},
-            {"EDOC_SENHA", "Atenção! Senha não configurada!"},     {"EDOC_DELIMITADOR", "Atenção! Delimitador não configurado!"}};
-        for (const auto& [coluna, mensagem] : exigidos)
-            if (Q_Parametros.IsEmpty() || Q_Parametros.FieldByName(QString::fromLatin1(coluna)).IsNull())
-                throw data::DataError(QString::fromUtf8(mensagem));
-        const QString doc = cnpj.isNull() ? campo(Q_Parametros, "CNPJ") : cnpj.toString();
-        IdHTTP1.configura({campo(Q_Parametros, "EDOC_HOST"), campo(Q_Parametros, "EDOC_PORTA"), doc,
-                           campo(Q_Parametros, "EDOC_GRUPO"), campo(Q_Parametros, "EDOC_USUARIO"),
-                           campo(Q_Parametros, "EDOC_SENHA"), campo(Q_Parametros, "EDOC_DELIMITADOR")});
+        IdHTTP1.configuraSessao(Q_Parametros, cnpj.isNull() ? campo(Q_Parametros, "CNPJ") : cnpj.toString());
         if (!IdHTTP1.Aviso().isEmpty()) exibirLog(IdHTTP1.Aviso(), ui::clRed);
     } catch (const data::Abort&) {
         throw;

@@ -130,16 +130,7 @@ void TF_eDoc_Gerenciador::setarParametrosEDocNFCe(int empresa, TTipoConexao tipo
     q.Open();
     if (q.IsEmpty()) return;
     auto campo = [&](const char* nome) { return q.FieldByName(QString::fromLatin1(nome)).AsString(); };
-    const QString cnpj = campo("CNPJ"), host = campo("EDOC_HOST"), porta = campo("EDOC_PORTA"),
-                  grupo = campo("EDOC_GRUPO"), usuario = campo("EDOC_USUARIO"), senha = campo("EDOC_SENHA"),
-                  delim = campo("EDOC_DELIMITADOR");
-    const std::pair<const QString*, const char*> exigidos[] = {
-        {&host, "Atenção! Host não configurado!"},       {&porta, "Atenção! Porta não configurada!"},
-        {&grupo, "Atenção! Grupo não configurado!"},     {&usuario, "Atenção! Usuario não configurado!"},
-        {&senha, "Atenção! Senha não configurada!"},     {&delim, "Atenção! Delimitador não configurado!"}};
-    for (const auto& [valor, mensagem] : exigidos)
-        if (valor->trimmed().isEmpty()) throw data::DataError(QString::fromUtf8(mensagem));
-    IdHTTP1.configura({host, porta, cnpj, grupo, usuario, senha, delim});
+    IdHTTP1.configuraSessao(q, campo("CNPJ"));
     if (!IdHTTP1.Aviso().isEmpty()) exibirLog(IdHTTP1.Aviso(), ui::clRed);
     fOrigemEnvioNota = Origem_Envio_log;
     formaImpressaoNFCe = pdv ? campo("FORMA_IMPRESSAO") : QString();
