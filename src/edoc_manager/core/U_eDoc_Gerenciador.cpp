@@ -645,9 +645,15 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
     b_InverterSelecao->OnClick = ui::method(this, &TF_eDoc_Gerenciador::b_InverterSelecaoClick);
     btnExportaRomaneioExcel->OnClick = ui::method(this, &TF_eDoc_Gerenciador::btnExportaRomaneioExcelClick);
     btnEncerra->OnClick = [this](QObject*) { encerrarFacade(); };
+    // Each form's own: looked up when clicked, once the form is whole.
+    btnEnvia->OnClick = [this](QObject* s) { btnEnviaClick(s); };
+    btnResolve->OnClick = [this](QObject* s) { btnResolveClick(s); };
+    btnCancela->OnClick = [this](QObject* s) { btnCancelaClick(s); };
+    btnInutiliza->OnClick = [this](QObject* s) { btnInutilizaClick(s); };
     PageControl1->OnChange = ui::method(this, &TF_eDoc_Gerenciador::PageControl1Change);
     OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
     criarValePallet();
+    criarNotaDestinada();
     ligarAcoesComuns();
 }
 

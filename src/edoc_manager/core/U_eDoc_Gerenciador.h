@@ -1004,6 +1004,23 @@ protected:
 
 
 public:
+    // "Envia", "Resolve", "Cancela" and "Inutiliza", wired by the core to each form's own.
+    virtual void btnEnviaClick(QObject* Sender) = 0;
+    virtual void btnResolveClick(QObject* Sender) = 0;
+    virtual void btnCancelaClick(QObject* Sender) = 0;
+    virtual void btnInutilizaClick(QObject* Sender) = 0;
+
+    // ---- the received document of the invoice list (U_eDoc_Gerenciador_NotaDestinada.cpp) ----
+    // By vTipo: "Exportar" saves its stored XML where the user chooses, "Visualizar" opens the
+    // server's PDF of it, "Imprimir" prints it on the server's printer `impressora` (a CT-e
+    // on the server's own).
+    void gerenciarNotaDestinada(const QString& impressora);
+    void exportarXmlNotaDestinada(const QString& chave);
+    QString vTipo;
+    data::Query& Q_XMLMDeExportados = Own<data::Query>(QStringLiteral("Q_XMLMDeExportados"));
+    ui::FileDialogOptions SalvarXMLDFe;
+    // ---- end of the received document ----
+
     // The carriers' e-mail of a romaneio's notes (U_eDoc_Gerenciador_EmailTransportadora.cpp):
     // one notification per romaneio (in parts of ten notes) and address of each carrier that
     // asks for it, with what the form attaches.
@@ -1124,6 +1141,7 @@ private:
     void criarConsultasMDFe();
     void criarConsultasServicosExternos();
     void abrirSupplierPayClientes(int filtrarAutorizada);
+    void criarNotaDestinada();
     void criarEmailTransportadora();
     void marcaLinhas(data::Query& q, Selecao s, int limite);
     std::unique_ptr<TTransporteEdoc> transporte_;

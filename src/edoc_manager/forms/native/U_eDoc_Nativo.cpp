@@ -56,10 +56,6 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(QObject* owner) : TF_eDoc_Gerenciador(owner, QStr
     LayoutEdoc->addRow(lblImpressoras, cmbImpressoras);
 
     // The actions this form carries out itself.
-    btnEnvia->OnClick = ui::method(this, &TF_eDoc_Nativo::btnEnviaClick);
-    btnResolve->OnClick = ui::method(this, &TF_eDoc_Nativo::btnResolveClick);
-    btnCancela->OnClick = ui::method(this, &TF_eDoc_Nativo::btnCancelaClick);
-    btnInutiliza->OnClick = ui::method(this, &TF_eDoc_Nativo::btnInutilizaClick);
     btnReenvia->OnClick = ui::method(this, &TF_eDoc_Nativo::btnReenviaClick);
     btnExporta->OnClick = ui::method(this, &TF_eDoc_Nativo::btnExportaClick);
     btnObservacaoMDFe->OnClick = ui::method(this, &TF_eDoc_Nativo::btnObservacaoMDFeClick);

@@ -69,9 +69,9 @@ public:
     // Handlers
     void FormCreate(QObject* Sender) override;
     void cmbImpressorasCloseUp(QObject* Sender);
-    void btnEnviaClick(QObject* Sender);
-    void btnResolveClick(QObject* Sender);
-    void btnCancelaClick(QObject* Sender);
+    void btnEnviaClick(QObject* Sender) override;
+    void btnResolveClick(QObject* Sender) override;
+    void btnCancelaClick(QObject* Sender) override;
 
 
     // The machine's printers, in the status group.
@@ -95,7 +95,7 @@ public:
     void exportarXmlFacade();
     void reenviarEmailFacade();
     void cancelarFacade();
-    void btnInutilizaClick(QObject* Sender);
+    void btnInutilizaClick(QObject* Sender) override;
     void btnReenviaClick(QObject* Sender);
     void btnExportaClick(QObject* Sender);
 
@@ -273,15 +273,8 @@ public:
     QString pdfDamdfe(data::DataSet& q);
     void imprimeCTeMDFe();
     // The closing message of a print: the documents not printed, and whether others were.
-    // The received document of the invoice list, by vTipo ("Exportar", "Imprimir", "Visualizar").
-    void gerenciarDocumentoImportado();
     QStringList sDanfes;
-    QString vTipo;
     data::Query& Q_NFSeSelecionada = Own<data::Query>(QStringLiteral("Q_NFSeSelecionada"));
-    // The received NF-e's XML (by key) saved where the user chooses.
-    void exportarXmlImportado(const QString& chave);
-    data::Query& Q_XMLMDeExportados = Own<data::Query>(QStringLiteral("Q_XMLMDeExportados"));
-    ui::FileDialogOptions SalvarXMLDFe;
     // ---- end of printing and preview ----
 
 private:

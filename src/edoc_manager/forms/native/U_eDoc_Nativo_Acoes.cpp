@@ -118,7 +118,7 @@ void TF_eDoc_Nativo::exportarXmlFacade()
         // An imported note of the invoice list is exported by the received-document routine.
         if (importada()) {
             vTipo = QStringLiteral("Exportar");
-            gerenciarDocumentoImportado();
+            gerenciarNotaDestinada(QString());
             return;
         }
         if (tipoAba() == TipoAba::CTe) verificaSelecaoExportaXMLCTe(*selecionarCTe());

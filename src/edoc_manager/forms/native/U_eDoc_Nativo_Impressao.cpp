@@ -83,12 +83,6 @@ void TF_eDoc_Nativo::ligarImpressao()
     Q_NFSeSelecionada.SQL.Add("  LEFT JOIN NORVA_NFE.PARAMETROS P ON P.CODIGO_EMPRESA = N.CODIGO_EMPRESA");
     Q_NFSeSelecionada.SQL.Add(" WHERE N.ID_NOTA_FISCAL IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 1)");
     Q_NFSeSelecionada.SQL.Add(" ORDER BY N.SERIE, N.ESPECIE, N.NUMERO_DOCUMENTO");
-
-    // The XML of a received NF-e as the authority made it available.
-    Q_XMLMDeExportados.DatabaseName = QStringLiteral("Data_Base");
-    Q_XMLMDeExportados.SQL.Add("SELECT M.CHAVE, M.ARQUIVO_ZIP_NOME, M.ARQUIVO_XML FROM NORVA_FIS.MDE_XMLNFE M");
-    Q_XMLMDeExportados.SQL.Add(" WHERE M.ARQUIVO_XML IS NOT NULL AND M.CHAVE = :chave");
-    SalvarXMLDFe.Filter = QStringLiteral("Xml Files (.xml)|.xml");
 }
 
 void TF_eDoc_Nativo::btnImprimeClick(QObject*) { imprimeFacade(); }
@@ -179,7 +173,7 @@ void TF_eDoc_Nativo::imprimeFacade()
 {
     if (importada()) {
         vTipo = QStringLiteral("Imprimir");
-        gerenciarDocumentoImportado();
+        gerenciarNotaDestinada(QString());
         return;
     }
     if (tipoAba() == TipoAba::MDFe || tipoAba() == TipoAba::CTe) {
@@ -260,7 +254,7 @@ void TF_eDoc_Nativo::previewFacade()
 {
     if (importada()) {
         vTipo = QStringLiteral("Visualizar");
-        gerenciarDocumentoImportado();
+        gerenciarNotaDestinada(QString());
         return;
     }
     if (tipoAba() == TipoAba::MDFe)
@@ -359,80 +353,6 @@ void TF_eDoc_Nativo::previewNFe()
         falhaDownloads(e);
     }
     if (sel) previewConferenciaNFe(*sel);
-}
-
-void TF_eDoc_Nativo::gerenciarDocumentoImportado()
-{
-    RichProgresso->Clear();
-    try {
-        data::DataSet& r = Q_NotasDestinadas;
-        const QString especie = campo(r, "ESPECIE").toUpper();
-        const QString chave = campo(r, "CHAVE_ACESSO_NFE");
-        const QString numero = campo(r, "NOTA_ENTRADA");
-        if (vTipo == QLatin1String("Exportar")) {
-            exportarXmlImportado(chave);
-            return;
-        }
-        const bool nfe = especie == QLatin1String("NFE");
-        if (!nfe && especie != QLatin1String("CTE")) return;
-        exibirLog(QStringLiteral("Buscando documento eletrônico..."), ui::clBlack);
-        exibirLog((nfe ? QStringLiteral("Realizando download da NF-e ") : QStringLiteral("Realizando download da CT-e ")) +
-                      numero + QStringLiteral(" ..."),
-                  ui::clBlack);
-        const QString chaveUrl = QString::fromLatin1(QUrl::toPercentEncoding(chave));
-        if (vTipo == QLatin1String("Visualizar")) {
-            const QString endereco =
-                getManager(nfe ? QStringLiteral("/ManagerAPIWeb/nfe/imprime?ChaveNota=%1&url=1&ModoImpressao=PDF").arg(chaveUrl)
-                               : QStringLiteral("/ManagerAPIWeb/cte/imprime?ChaveNota=%1&url=1").arg(chaveUrl));
-            if (validaExceptionSemRetornarExcecao(endereco)) {
-                exibirLog(endereco.trimmed(), ui::clRed);
-                return;
-            }
-            const QString pdf = IdHTTP1.baixaPdf(endereco, chave, GetNomeDiretorioTemp());
-            exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."), ui::clGreen);
-            U_NORVA::AbreArquivo(U_NORVA::JuntaArquivosPDF(
-                {pdf}, (nfe ? QStringLiteral("Danfe") : QStringLiteral("Dactes")) + agora() + QStringLiteral(".pdf")));
-        } else if (vTipo == QLatin1String("Imprimir")) {
-            const QString resposta = getManager(
-                nfe ? QStringLiteral("/ManagerAPIWeb/nfe/imprime?ChaveNota=%1&Impressora=&ModoImpressao=Impressora&quantidade=1&Url=0")
-                          .arg(chaveUrl)
-                    : QStringLiteral("/ManagerAPIWeb/cte/imprime?ChaveNota=%1&Url=2&Impressora=&ModoImpressao=impressora&quantidade=1")
-                          .arg(chaveUrl));
-            if (validaExceptionSemRetornarExcecao(resposta)) {
-                exibirLog(resposta.trimmed(), ui::clRed);
-                return;
-            }
-            ui::MessageDlg(QStringLiteral("Documento impresso na impressora padrão!"), ui::MsgDlgType::Information, ui::mbOK);
-        }
-    } catch (const std::exception& e) {
-        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
-    }
-}
-
-void TF_eDoc_Nativo::exportarXmlImportado(const QString& chave)
-{
-    Q_XMLMDeExportados.Close();
-    Q_XMLMDeExportados.ParamByName(QStringLiteral("chave")).SetAsString(chave);
-    Q_XMLMDeExportados.Open();
-    if (Q_XMLMDeExportados.IsEmpty()) {
-        exibirLog(QStringLiteral("Documento eletrônico ainda não disponibilizado pela Sefaz..."), ui::clRed);
-        return;
-    }
-    // The proposed name comes from the stored row: a bare file name, so the file lands in
-    // the folder the user picks.
-    QString nome = campo(Q_XMLMDeExportados, "ARQUIVO_ZIP_NOME");
-    if (nome.isEmpty()) nome = chave;
-    static const QRegularExpression fora(QStringLiteral("[/\\\\:\\x00-\\x1f]"));
-    if (nome == QLatin1String(".") || nome == QLatin1String("..") || nome.contains(fora))
-        throw data::DataError(QStringLiteral("Nome de arquivo inválido para o documento eletrônico: ") + nome);
-    SalvarXMLDFe.FileName = nome + QStringLiteral(".xml");
-    QString arquivo;
-    if (!ui::dialogs().SaveFile(SalvarXMLDFe, arquivo) || arquivo.isEmpty()) return;
-    const QByteArray xml = Q_XMLMDeExportados.FieldByName(QStringLiteral("ARQUIVO_XML")).AsBytes();
-    QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size() || !f.commit())
-        throw data::DataError(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo);
-    exibirLog(QStringLiteral("Documento eletrônico salvo na pasta selecionada..."), ui::clGreen);
 }
 
 }  // namespace edoc_manager

@@ -35,12 +35,12 @@ public:
     void FormCreate(QObject* Sender) override;
     // The printing preference is saved; closing stays allowed.
     void FormCloseQuery(QObject* Sender, bool& CanClose);
-    void btnEnviaClick(QObject* Sender);
-    void btnResolveClick(QObject* Sender);
-    void btnCancelaClick(QObject* Sender);
+    void btnEnviaClick(QObject* Sender) override;
+    void btnResolveClick(QObject* Sender) override;
+    void btnCancelaClick(QObject* Sender) override;
     // "Inutiliza" (U_eDoc_Inutilizacao.cpp): the voiding dialog of the page shown, after the
     // session's right to delete is checked.
-    void btnInutilizaClick(QObject* Sender);
+    void btnInutilizaClick(QObject* Sender) override;
     // The MD-Fe page has no voiding; the CT-e and trip pages the CT-e dialog; the others the
     // NF-e or NFS-e dialog. The dialogs talk to the server themselves.
     void inutilizarFacade();
@@ -284,9 +284,6 @@ public:
     void exportarXmlNFe(const QString& chave, const QString& pasta, double id_nota_fiscal);
     void exportarXmlCTe(const QString& chave, const QString& pasta);
     void exportarXmlMDFe(const QString& chave, const QString& pasta);
-    // The received note's print, preview or XML (vTipo "Imprimir", "Visualizar", "Exportar").
-    void gerenciarNotaDestinada();
-    QString vTipo;
 
     // ---- e-mail through the server (U_eDoc_Email.cpp) ----
     void btnReenviaClick(QObject* Sender);

@@ -146,7 +146,7 @@ void TF_eDoc::imprimeFacade()
 {
     if (importada()) {
         vTipo = QStringLiteral("Imprimir");
-        gerenciarNotaDestinada();
+        gerenciarNotaDestinada(retornaImpressoraEdoc());
         return;
     }
     const TipoAba tipo = tipoAba();
@@ -241,7 +241,7 @@ void TF_eDoc::previewFacade()
     try {
         if (importada()) {
             vTipo = QStringLiteral("Visualizar");
-            gerenciarNotaDestinada();
+            gerenciarNotaDestinada(retornaImpressoraEdoc());
             return;
         }
         const TipoAba tipo = tipoAba();
@@ -308,7 +308,7 @@ void TF_eDoc::exportarXmlFacade()
     try {
         if (importada()) {
             vTipo = QStringLiteral("Exportar");
-            gerenciarNotaDestinada();
+            gerenciarNotaDestinada(retornaImpressoraEdoc());
             return;
         }
         data::Query& q = tipo == TipoAba::MDFe ? *selecionarMDFe() : tipo == TipoAba::CTe ? *selecionarCTe() : *selecionarNFe();
@@ -431,75 +431,6 @@ void TF_eDoc::exportarXmlMDFe(const QString& chave, const QString& pasta)
     gravarXmlExportado(edoc_control::TClienteManager::caminho(QStringLiteral("/ManagerAPIWeb/mdfe/xml"),
                                                               {{QStringLiteral("ChaveNota"), chave}}),
                        chave, pasta);
-}
-
-// ---- notes received from suppliers ----
-
-void TF_eDoc::gerenciarNotaDestinada()
-{
-    RichProgresso->Clear();
-    data::DataSet& r = Q_NotasDestinadas;
-    const QString chave = campo(r, "CHAVE_ACESSO_NFE");
-    if (vTipo == QLatin1String("Exportar")) {
-        data::Query x(QStringLiteral("Data_Base"));
-        x.SQL.Add("SELECT M.CHAVE, M.ARQUIVO_ZIP_NOME, M.ARQUIVO_XML FROM NORVA_FIS.MDE_XMLNFE M");
-        x.SQL.Add(" WHERE M.ARQUIVO_XML IS NOT NULL AND M.CHAVE = :chave");
-        x.ParamByName(QStringLiteral("chave")).SetAsString(chave);
-        x.Open();
-        if (x.IsEmpty()) {
-            exibirLog(QStringLiteral("Documento eletrônico ainda não disponibilizado pela Sefaz..."), ui::clRed);
-            return;
-        }
-        // The proposed name is the stored one, a bare name: the file lands where the user says.
-        QString nome = campo(x, "ARQUIVO_ZIP_NOME");
-        static const QRegularExpression fora(QStringLiteral("[/\\\\:\\x00-\\x1f]"));
-        if (nome.isEmpty() || nome == QLatin1String(".") || nome == QLatin1String("..") || nome.contains(fora))
-            nome = chave;
-        ui::FileDialogOptions salvar;
-        salvar.Filter = QStringLiteral("Xml Files (.xml)|.xml");
-        salvar.FileName = nome + QStringLiteral(".xml");
-        QString arquivo;
-        if (!ui::dialogs().SaveFile(salvar, arquivo) || arquivo.isEmpty()) return;
-        const QByteArray xml = x.FieldByName(QStringLiteral("ARQUIVO_XML")).AsBytes();
-        QSaveFile f(arquivo);
-        if (!f.open(QIODevice::WriteOnly) || f.write(xml) != xml.size() || !f.commit()) {
-            exibirLog(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo, ui::clRed);
-            return;
-        }
-        exibirLog(QStringLiteral("Documento eletrônico salvo na pasta selecionada..."), ui::clGreen);
-        return;
-    }
-    const QString especie = campo(r, "ESPECIE").toUpper();
-    const bool nfe = especie == QLatin1String("NFE");
-    if (!nfe && especie != QLatin1String("CTE")) return;
-    exibirLog(QStringLiteral("Buscando documento eletrônico..."), ui::clBlack);
-    exibirLog((nfe ? QStringLiteral("Realizando download da NF-e ") : QStringLiteral("Realizando download da CT-e ")) +
-                  campo(r, "NOTA_ENTRADA") + QStringLiteral(" ..."),
-              ui::clBlack);
-    try {
-        if (vTipo == QLatin1String("Visualizar")) {
-            const QString endereco = IdHTTP1.get(requisicaoPdf(nfe ? TipoAba::NFe : TipoAba::CTe, chave));
-            if (IdHTTP1.validaExceptionSemRetornarExcecao(endereco)) {
-                exibirLog(endereco.trimmed(), ui::clRed);
-                return;
-            }
-            const QString pdf = IdHTTP1.baixaPdf(endereco, chave, GetNomeDiretorioTemp());
-            exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."), ui::clGreen);
-            U_NORVA::AbreArquivo(U_NORVA::JuntaArquivosPDF(
-                {pdf}, (nfe ? QStringLiteral("Danfe") : QStringLiteral("Dactes")) + agora() + QStringLiteral(".pdf")));
-        } else if (vTipo == QLatin1String("Imprimir")) {
-            const QString resposta = IdHTTP1.get(requisicaoImpressora(nfe ? TipoAba::NFe : TipoAba::CTe, chave));
-            if (IdHTTP1.validaExceptionSemRetornarExcecao(resposta)) {
-                exibirLog(resposta.trimmed(), ui::clRed);
-                return;
-            }
-            ui::MessageDlg(QStringLiteral("Documento impresso na impressora padrão!"), ui::MsgDlgType::Information, ui::mbOK);
-        }
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        exibirLog(QString::fromUtf8(e.what()), ui::clRed);
-    }
 }
 
 }  // namespace edoc_manager
