@@ -244,6 +244,28 @@ TEST_F(DanfeTest, StateRegistrationsArePrintedInTheirStatesMask)
         EXPECT_EQ(auxiliar::inscricaoEstadual(QLatin1String(c.ie), QLatin1String(c.uf)), QLatin1String(c.impressa)) << c.uf << " " << c.ie;
 }
 
+// A note sold on instalments prints its bill and each instalment's number, due date and value;
+// one without a bills group prints no such block.
+TEST_F(DanfeTest, TheBillsGroupPrintsTheBillAndEachInstalment)
+{
+    QString xml = nfeProc(3);
+    xml.replace(QRegularExpression(QStringLiteral("<cobr>.*</cobr>")),
+                QStringLiteral("<cobr><fat><nFat>10901</nFat><vOrig>240.00</vOrig><vDesc>0.00</vDesc><vLiq>240.00</vLiq></fat>"
+                               "<dup><nDup>001</nDup><dVenc>2027-01-17</dVenc><vDup>120.00</vDup></dup>"
+                               "<dup><nDup>002</nDup><dVenc>2027-02-16</dVenc><vDup>120.00</vDup></dup></cobr>"));
+    QStringList t = textosDaPrimeiraPagina(xml);
+    EXPECT_TRUE(t.contains(QStringLiteral("FATURA / DUPLICATAS")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Fatura: 10901   Valor original: R$ 240,00   Desconto: R$ 0,00   Valor líquido: R$ 240,00")))
+        << t.join('|').toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Número: 001\nVenc.: 17/01/2027\nValor: R$ 120,00"))) << t.join('|').toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Número: 002\nVenc.: 16/02/2027\nValor: R$ 120,00"))) << t.join('|').toStdString();
+
+    xml.replace(QRegularExpression(QStringLiteral("<cobr>.*</cobr>")), QString());
+    t = textosDaPrimeiraPagina(xml);
+    EXPECT_FALSE(t.contains(QStringLiteral("FATURA / DUPLICATAS")));
+    EXPECT_TRUE(t.filter(QStringLiteral("Venc.:")).isEmpty());
+}
+
 // In homologation the mark "SEM VALOR FISCAL" is drawn where it hides nothing: no item text and
 // no grid line crosses it, whether the items leave room on the page or fill it.
 TEST_F(DanfeTest, TheHomologationMarkLiesOverNoItemAndNoGridLine)
