@@ -6,8 +6,11 @@
 #include "AmbienteNFe.h"
 
 #include "U_eDoc_Nativo.h"
+#include "erp/Erp.h"
+#include "platform/data/drivers/sqlite/SqliteDriver.h"
 
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +54,63 @@ TEST(DoisAtendentesNFe, TheSameNotesSentFromTwoProcessesAtOnceReachTheAuthorityO
     // Whoever lost a note was told so, in the progress.
     const QString ambas = fa.saida + fb.saida;
     EXPECT_TRUE(ambas.contains(QStringLiteral("já está sendo enviada"))) << saidas;
+}
+
+// What a clerk ticks goes into the IN lists of his own session: two sessions on the one file
+// filling and clearing the same key never see each other's rows.
+TEST(DoisAtendentesNFe, EachSessionOnTheSharedFileKeepsItsOwnInLists)
+{
+    QTemporaryDir pasta;
+    const std::string arquivo = pasta.filePath(QStringLiteral("norva.db")).toStdString();
+    auto a = erp::openDatabase(arquivo);
+    auto b = erp::openDatabase(arquivo);
+    const auto marca = [](platform::data::Connection& c, const std::vector<int>& ids) {
+        erp::exec(c, "DELETE NORVA.CLAUSULA_IN WHERE CHAVE = 1");
+        for (int id : ids) erp::exec(c, "INSERT INTO NORVA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, :1)", {erp::Value(id)});
+    };
+    const auto lista = [](platform::data::Connection& c) {
+        std::vector<int> out;
+        auto st = c.prepare("SELECT NUMERO FROM NORVA.CLAUSULA_IN WHERE CHAVE = 1 ORDER BY NUMERO");
+        st->execute();
+        while (st->fetch()) out.push_back(int(st->value(0).toDouble()));
+        return out;
+    };
+    marca(*a, {996001});
+    marca(*b, {996002, 996003});
+    EXPECT_EQ(lista(*a), std::vector<int>{996001});
+    EXPECT_EQ(lista(*b), (std::vector<int>{996002, 996003}));
+    // The second clerk's next action clears his key: the first's ticks stay.
+    erp::exec(*b, "DELETE NORVA.CLAUSULA_IN WHERE CHAVE = 1");
+    EXPECT_EQ(lista(*a), std::vector<int>{996001});
+    EXPECT_TRUE(lista(*b).empty());
+}
+
+// A clerk's list not read to its end (a grid showing its first rows) never holds up another
+// clerk's save: readers and writers of the one file do not wait on each other.
+TEST(DoisAtendentesNFe, AListLeftOpenByOneClerkNeverHoldsUpAnotherClerksSave)
+{
+    QTemporaryDir pasta;
+    const std::string arquivo = pasta.filePath(QStringLiteral("norva.db")).toStdString();
+    // Short, so that a save held up fails at once instead of waiting its turn.
+    platform::data::sqlite::setBusyTimeout(100);
+    struct Restaura {
+        ~Restaura() { platform::data::sqlite::setBusyTimeout(5000); }
+    } restaura;
+    auto lendo = erp::openDatabase(arquivo);
+    auto gravando = erp::openDatabase(arquivo);
+    const auto grava = [&](int id) {
+        erp::exec(*gravando, "INSERT INTO NORVA_FIN.HISTORICO_PLUGBOLETO (ID_HISTORICO_PLUGBOLETO, RESULTADO) VALUES (:1, 'Sucesso')",
+                  {erp::Value(id)});
+    };
+    for (int id : {1, 2, 3}) grava(id);
+    auto lista = lendo->prepare("SELECT ID_HISTORICO_PLUGBOLETO FROM NORVA_FIN.HISTORICO_PLUGBOLETO ORDER BY 1");
+    lista->execute();
+    ASSERT_TRUE(lista->fetch());
+    EXPECT_NO_THROW(grava(4));
+    // The open list goes on reading what it began with.
+    int lidas = 1;
+    while (lista->fetch()) ++lidas;
+    EXPECT_EQ(lidas, 3);
 }
 
 }  // namespace
