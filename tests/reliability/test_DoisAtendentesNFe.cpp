@@ -7,6 +7,7 @@
 
 #include "U_eDoc_Nativo.h"
 #include "erp/Erp.h"
+#include "platform/data/Errors.h"
 #include "platform/data/drivers/sqlite/SqliteDriver.h"
 
 #include <QSettings>
@@ -111,6 +112,36 @@ TEST(DoisAtendentesNFe, AListLeftOpenByOneClerkNeverHoldsUpAnotherClerksSave)
     int lidas = 1;
     while (lista->fetch()) ++lidas;
     EXPECT_EQ(lidas, 3);
+}
+
+// A clerk's transaction that read holds its turn to write from its start: another clerk's
+// save meanwhile waits its turn, up to the setting, and is then refused, never the first
+// clerk's write, which reads what it wrote over.
+TEST(DoisAtendentesNFe, ATransactionThatReadKeepsItsTurnToWriteAndTheOtherClerkWaitsOnlyTheSetting)
+{
+    QTemporaryDir pasta;
+    const std::string arquivo = pasta.filePath(QStringLiteral("norva.db")).toStdString();
+    platform::data::sqlite::setBusyTimeout(100);
+    struct Restaura {
+        ~Restaura() { platform::data::sqlite::setBusyTimeout(5000); }
+    } restaura;
+    auto primeiro = erp::openDatabase(arquivo);
+    auto segundo = erp::openDatabase(arquivo);
+    const auto grava = [](platform::data::Connection& c, int id) {
+        erp::exec(c, "INSERT INTO NORVA_FIN.HISTORICO_PLUGBOLETO (ID_HISTORICO_PLUGBOLETO, RESULTADO) VALUES (:1, 'Sucesso')",
+                  {erp::Value(id)});
+    };
+    const auto conta = [](platform::data::Connection& c) {
+        return int(erp::scalar(c, "SELECT COUNT(*) FROM NORVA_FIN.HISTORICO_PLUGBOLETO").toDouble());
+    };
+    grava(*segundo, 1);
+    primeiro->begin();
+    ASSERT_EQ(conta(*primeiro), 1);
+    EXPECT_THROW(grava(*segundo, 2), platform::data::DatabaseError);
+    EXPECT_NO_THROW(grava(*primeiro, 3));
+    primeiro->commit();
+    EXPECT_NO_THROW(grava(*segundo, 2));
+    EXPECT_EQ(conta(*segundo), 3);
 }
 
 }  // namespace
