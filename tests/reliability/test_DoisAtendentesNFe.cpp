@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace reliab {
 
 namespace {
@@ -142,6 +144,42 @@ TEST(DoisAtendentesNFe, ATransactionThatReadKeepsItsTurnToWriteAndTheOtherClerkW
     primeiro->commit();
     EXPECT_NO_THROW(grava(*segundo, 2));
     EXPECT_EQ(conta(*segundo), 3);
+}
+
+// Keys drawn by two sessions of the one file, in turn, are never the same: each draws the
+// next of what the file has handed out, not of what it saw when it opened.
+TEST(DoisAtendentesNFe, TwoSessionsOnTheFileNeverDrawTheSameKey)
+{
+    QTemporaryDir pasta;
+    const std::string arquivo = pasta.filePath(QStringLiteral("norva.db")).toStdString();
+    auto a = erp::openDatabase(arquivo);
+    auto b = erp::openDatabase(arquivo);
+    const auto proxima = [](platform::data::Connection& c) {
+        return erp::scalar(c, "SELECT NORVA_FIN.SQ_HISTORICO_PLUGBOLETO.NEXTVAL FROM DUAL").toDouble();
+    };
+    std::set<double> chaves;
+    for (auto* c : {a.get(), b.get(), a.get(), b.get(), b.get(), a.get()}) chaves.insert(proxima(*c));
+    EXPECT_EQ(chaves.size(), 6u);
+}
+
+// A session still reading (a list open) draws a key and writes with it: the key is drawn on
+// its own handle, so what it reads stays current and the write goes through.
+TEST(DoisAtendentesNFe, ASessionWithAListOpenDrawsAKeyAndWritesWithIt)
+{
+    QTemporaryDir pasta;
+    const std::string arquivo = pasta.filePath(QStringLiteral("norva.db")).toStdString();
+    auto c = erp::openDatabase(arquivo);
+    const auto grava = [&](double id) {
+        erp::exec(*c, "INSERT INTO NORVA_FIN.HISTORICO_PLUGBOLETO (ID_HISTORICO_PLUGBOLETO, RESULTADO) VALUES (:1, 'Sucesso')",
+                  {erp::Value(id)});
+    };
+    grava(-1);
+    grava(-2);
+    auto lista = c->prepare("SELECT ID_HISTORICO_PLUGBOLETO FROM NORVA_FIN.HISTORICO_PLUGBOLETO ORDER BY 1");
+    lista->execute();
+    ASSERT_TRUE(lista->fetch());
+    const double chave = erp::scalar(*c, "SELECT NORVA_FIN.SQ_HISTORICO_PLUGBOLETO.NEXTVAL FROM DUAL").toDouble();
+    EXPECT_NO_THROW(grava(chave));
 }
 
 }  // namespace
