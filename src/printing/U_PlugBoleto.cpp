@@ -3,6 +3,7 @@
 #include "printing/FMXUtils.h"
 #include "printing/UDeDadosParaJSON.h"
 
+#include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 #include "platform/data/Field.h"
 #include "platform/data/Query.h"
@@ -348,10 +349,36 @@ void AtualizaIntegracaoTitulo(const QString& idIntegracao, int sequencialTitulo,
 {
     data::Query q;
     q.SQL.Add(QStringLiteral("UPDATE NORVA_FIN.TITULO_RECEBER SET ID_INTEGRACAO_PLUGBOLETO = :ID_INTEGRACAO,"));
-    q.SQL.Add(QStringLiteral("       TIPO_REMESSA = :TIPO_REMESSA WHERE SEQUENCIAL_TITULO_RECEBER = :SEQUENCIAL_TITULO_RECEBER"));
+    q.SQL.Add(QStringLiteral("       TIPO_REMESSA = :TIPO_REMESSA, RESERVA_PLUGBOLETO = NULL"));
+    q.SQL.Add(QStringLiteral(" WHERE SEQUENCIAL_TITULO_RECEBER = :SEQUENCIAL_TITULO_RECEBER"));
     q.ParamByName(QStringLiteral("ID_INTEGRACAO")).SetAsString(idIntegracao);
     q.ParamByName(QStringLiteral("TIPO_REMESSA")).SetAsString(tipoRemessa);
     q.ParamByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).SetAsInteger(sequencialTitulo);
+    q.ExecSQL();
+}
+
+bool ReservaTituloRegistro(double sequencialTitulo)
+{
+    // Whoever marks the free title registers it: a second clerk's run finds it taken. A mark
+    // older than the setting is of a run that stopped; the service refuses a boleto it holds
+    // again, naming it, so taking such a title over sends nothing twice.
+    const int reservaMs = std::max(0, milissegundos("NORVA_PLUGBOLETO_RESERVA", "Reserva", 600000));
+    data::Query q;
+    q.SQL.Add(QStringLiteral("UPDATE NORVA_FIN.TITULO_RECEBER SET RESERVA_PLUGBOLETO = SYSDATE"));
+    q.SQL.Add(QStringLiteral(" WHERE SEQUENCIAL_TITULO_RECEBER = :SQ AND ID_INTEGRACAO_PLUGBOLETO IS NULL"));
+    q.SQL.Add(QStringLiteral("   AND (RESERVA_PLUGBOLETO IS NULL OR RESERVA_PLUGBOLETO <= SYSDATE - :DIAS)"));
+    q.ParamByName(QStringLiteral("SQ")).SetAsFloat(sequencialTitulo);
+    q.ParamByName(QStringLiteral("DIAS")).SetAsFloat(reservaMs / 86400000.0);
+    q.ExecSQL();
+    return q.RowsAffected() == 1;
+}
+
+void LiberaTituloRegistro(double sequencialTitulo)
+{
+    data::Query q;
+    q.SQL.Add(QStringLiteral("UPDATE NORVA_FIN.TITULO_RECEBER SET RESERVA_PLUGBOLETO = NULL"));
+    q.SQL.Add(QStringLiteral(" WHERE SEQUENCIAL_TITULO_RECEBER = :SQ AND RESERVA_PLUGBOLETO IS NOT NULL"));
+    q.ParamByName(QStringLiteral("SQ")).SetAsFloat(sequencialTitulo);
     q.ExecSQL();
 }
 
@@ -398,6 +425,23 @@ void GravaBoletoTitulo(const TDadosBoleto& dados, const QString& origem, const Q
     }
 }
 
+void GravaBoletoSemRegistro(const TDadosBoleto& dados, const QString& origem, const QString& justificativa)
+{
+    // The check and the store under one write lock: two clerks printing the same title at
+    // once store one boleto.
+    data::Query q;
+    data::Database* db = q.database();
+    const bool propria = db && !db->InTransaction();
+    if (propria) db->StartTransaction();
+    try {
+        if (BoletoSemRegistro(dados.sequencialTitulo)) GravaBoletoTitulo(dados, origem, justificativa);
+        if (propria) db->Commit();
+    } catch (...) {
+        if (propria && db->InTransaction()) db->Rollback();
+        throw;
+    }
+}
+
 // ---- Inclusion -------------------------------------------------------------------------------
 
 void IncluiBoletos(data::Query& titulos, data::DataSet& observacao, const LogBoleto& log)
@@ -420,6 +464,22 @@ void IncluiBoletos(data::Query& titulos, data::DataSet& observacao, const LogBol
         const double chave = titulos.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_RECEBER")).AsFloat();
         h.sequencial_ttulo_receber = chave;
         const QString nnb = campoTexto(titulos, "NUMERO_TITULO_BANCO");
+        if (!ReservaTituloRegistro(chave)) {
+            erros << QStringLiteral("Boleto com título nosso número ") + nnb +
+                         QStringLiteral(" não foi incluído: já está sendo registrado por outro usuário.");
+            continue;
+        }
+        // The mark goes however the exchange ends; a link already took it away.
+        struct Libera {
+            double chave;
+            ~Libera()
+            {
+                try {
+                    LiberaTituloRegistro(chave);
+                } catch (const std::exception&) {
+                }
+            }
+        } libera{chave};
         const auto vincula = [&](const QString& id) {
             AtualizaIntegracaoTitulo(id, int(chave),
                                      TipoRemessaConta(titulos.FieldByName(QStringLiteral("SEQ_CONTA_CORRENTE_DEFAULT")).AsFloat()));
@@ -553,7 +613,7 @@ void ImprimeBoletos(data::DataSet& titulos, const QString& origem, const QString
             b.arquivoBoleto = arquivo;
             b.nomeArquivo = QStringLiteral("pb_%1_%2.pdf").arg(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")), id);
             if (modulo == QLatin1String("E-DOC")) {
-                if (BoletoSemRegistro(chave)) GravaBoletoTitulo(b, origem, justificativa);
+                GravaBoletoSemRegistro(b, origem, justificativa);
             } else if (modulo == QLatin1String("TITULOS_RECEBER")) {
                 GravaBoletoTitulo(b, origem, justificativa);
             }

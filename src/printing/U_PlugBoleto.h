@@ -15,7 +15,9 @@
 //   NORVA_PLUGBOLETO_PAUSA_IMPRESSAO / PausaImpressao (ms, 100): the wait before each try of
 //   the PDF fetch; NORVA_PLUGBOLETO_TENTATIVAS_PDF / TentativasPdf (5): how many tries the
 //   fetch makes before the PDF counts as not ready; NORVA_PLUGBOLETO_PAUSA_INCLUSAO /
-//   PausaInclusao (ms, 150): the managers' wait between inclusion and print.
+//   PausaInclusao (ms, 150): the managers' wait between inclusion and print;
+//   NORVA_PLUGBOLETO_RESERVA / Reserva (ms, 600000): how long a run's mark on a title it is
+//   registering keeps other runs off it (a mark outlives a run that stopped).
 // The beneficiary's CNPJ comes from each dataset; a dataset without one is refused. The
 // credentials travel in the request headers only: the history keeps bodies, addresses and
 // replies, never a header, and the token is masked wherever a reply repeats it. Each title
@@ -141,9 +143,16 @@ QString MontaJsonImpressao(platform::data::DataSet& titulos, const QString& idIn
 void GravaHistoricoPlugBoleto(const tLogBoleto& log, double sequencialTitulo);
 void AtualizaIntegracaoTitulo(const QString& idIntegracao, int sequencialTitulo, const QString& tipoRemessa);
 QString TipoRemessaConta(double contaCorrente);
+// Marks a title without a boleto at the service as being registered by this run; false when
+// it is linked already or another run's mark is younger than NORVA_PLUGBOLETO_RESERVA /
+// Reserva (ms, 600000).
+bool ReservaTituloRegistro(double sequencialTitulo);
+void LiberaTituloRegistro(double sequencialTitulo);
 void DescartaBoleto(platform::data::DataSet& dados, const QString& idIntegracao);
 bool BoletoSemRegistro(double sequencialTitulo);
 void GravaBoletoTitulo(const TDadosBoleto& dados, const QString& origem, const QString& justificativa);
+// Stores the boleto unless the title has one already.
+void GravaBoletoSemRegistro(const TDadosBoleto& dados, const QString& origem, const QString& justificativa);
 // The managers' wait between inclusion and print, in milliseconds.
 int PausaInclusaoPlugBoleto();
 

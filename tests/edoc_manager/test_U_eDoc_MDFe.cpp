@@ -399,3 +399,35 @@ TEST_F(EnvioMDFeServidor, AManifestTheServerReportsCancelledIsRecordedWithItsDat
     EXPECT_FALSE(progresso.filter("Problemas ao setar a MDFe Cancelado").isEmpty()) << progresso.join('\n').toStdString();
     EXPECT_EQ(coluna(kRodo, "SITUACAO_MDFE"), "P");
 }
+
+// The resend asks the server for one e-mail per billing address of the manifest's parties,
+// the addressee of a line with neither CT-e nor note among them.
+TEST_F(MDFeServidor, TheResendMailsTheAddresseeOfALineWithNeitherCTeNorNote)
+{
+    const auto endereco = [&](int entidade, const char* email) {
+        exec("INSERT INTO NORVA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) "
+             "VALUES ((SELECT NVL(MAX(ID_ENTIDADE_EMAIL), 0) + 1 FROM NORVA_VEN.ENTIDADE_EMAIL), :1, 'FA', :2)",
+             {data::Value(entidade), data::Value(QString::fromLatin1(email))});
+    };
+    exec("INSERT INTO NORVA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, ID_ENTIDADE_DESTINATARIO) "
+         "VALUES (58019, :1, 3, 5896)",
+         {data::Value(kRodo)});
+    endereco(5896, "papel@destino.example");
+    exec("UPDATE NORVA_FIS.MDFE_DOCUMENTO SET ID_ENTIDADE_DESTINATARIO = 5895 WHERE ID_MDFE_DOCUMENTO = 58012");
+    endereco(5895, "linha-da-nota@destino.example");
+    naAba({kRodo}, [&](TF_eDoc& f) {
+        dialogs.Answer(ui::mrYes);   // "Deseja reenviar o email da MDFe?"
+        f.btnReenvia->Click();
+    });
+    QStringList para;
+    for (const auto& r : servidor.requisicoes())
+        if (r.metodo == "POST" && r.caminho == "/ManagerAPIWeb/mdfe/email") {
+            EXPECT_EQ(r.campo("ChaveNota"), coluna(kRodo, "CHAVE_ACESSO"));
+            para << r.campo("EmailDestinatario");
+        }
+    EXPECT_TRUE(para.contains("papel@destino.example")) << para.join(',').toStdString() << progresso.join('\n').toStdString();
+    EXPECT_FALSE(para.contains("linha-da-nota@destino.example")) << para.join(',').toStdString();
+    EXPECT_TRUE(progresso.contains(QStringLiteral("E-mail enviado! MDFe: ") + coluna(kRodo, "NUMERO_MDFE") +
+                                   QStringLiteral(" ! Destinatário :papel@destino.example")))
+        << progresso.join('\n').toStdString();
+}

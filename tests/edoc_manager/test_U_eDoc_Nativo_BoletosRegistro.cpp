@@ -108,7 +108,8 @@ TEST_F(BoletosRegistro, InCountry5860DocumentosHoldsThePrintingBarAndTheServices
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         exec("UPDATE NORVA.CONFIG_NORVA SET CODIGO_PAIS_EMPRESA = :1", {Value(c.pais)});
-        exec("UPDATE NORVA_FIN.TITULO_RECEBER SET ID_INTEGRACAO_PLUGBOLETO = NULL");
+        // New numbers: the service refuses again a boleto it holds.
+        exec("UPDATE NORVA_FIN.TITULO_RECEBER SET ID_INTEGRACAO_PLUGBOLETO = NULL, NUMERO_TITULO_BANCO = NULL");
         exec("DELETE FROM NORVA_FIN.TITULO_RECEBER_BOLETO");
         bool barra = !c.barraDurante, botoes = !c.botoesDurante;
         platform::ui::Cursor cursor = platform::ui::Cursor::Default;

@@ -551,9 +551,15 @@ protected:
              "VALUES (900003, 1, 9003, 900003, 77)");
         exec("INSERT INTO NORVA_PDV.CUPOM (ID_CUPOM, CODIGO_EMPRESA, NUMERO_CUPOM, CHAVE_ACESSO, SITUACAO) "
              "VALUES (77, 1, 9003, :1, 'A')", {data::Value(kChaveNFCe)});
-        exec("INSERT INTO NORVA_PDV.CUPOM_RECEBIMENTO (ID_CUPOM_RECEBIMENTO, ID_CUPOM, RECEBIMENTO_ENVIADO) VALUES (1, 77, 1)");
-        exec("INSERT INTO NORVA_PDV.CUPOM_RECEBIMENTO (ID_CUPOM_RECEBIMENTO, ID_CUPOM, RECEBIMENTO_ENVIADO) VALUES (2, 78, 1)");
+        // The coupon paid partly on store credit (05) and partly in cash (01); coupon 78 is another's.
         exec("INSERT INTO NORVA_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PGTO_SEFAZ, ATIVO) VALUES (1, '05', 1)");
+        exec("INSERT INTO NORVA_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PGTO_SEFAZ, ATIVO) VALUES (2, '01', 1)");
+        exec("INSERT INTO NORVA_PDV.CUPOM_RECEBIMENTO (ID_CUPOM_RECEBIMENTO, ID_CUPOM, RECEBIMENTO_ENVIADO, "
+             "ID_FORMA_PAGAMENTO) VALUES (1, 77, 1, 1)");
+        exec("INSERT INTO NORVA_PDV.CUPOM_RECEBIMENTO (ID_CUPOM_RECEBIMENTO, ID_CUPOM, RECEBIMENTO_ENVIADO, "
+             "ID_FORMA_PAGAMENTO) VALUES (2, 78, 1, 1)");
+        exec("INSERT INTO NORVA_PDV.CUPOM_RECEBIMENTO (ID_CUPOM_RECEBIMENTO, ID_CUPOM, RECEBIMENTO_ENVIADO, "
+             "ID_FORMA_PAGAMENTO) VALUES (3, 77, 1, 2)");
     }
     // The form manages a consumer note: its NFC-e component reaches the fake authority only
     // through the consumer-note services of its table.
@@ -618,6 +624,7 @@ TEST_F(CancelamentoNFCe, ARegisteredEventCancelsTheNoteAndBooksItsCoupon)
     EXPECT_EQ(cupom("SITUACAO_WS_OFFLINE"), "P");
     EXPECT_EQ(number("SELECT RECEBIMENTO_ENVIADO FROM NORVA_PDV.CUPOM_RECEBIMENTO WHERE ID_CUPOM_RECEBIMENTO = 1"), 0);
     EXPECT_EQ(number("SELECT RECEBIMENTO_ENVIADO FROM NORVA_PDV.CUPOM_RECEBIMENTO WHERE ID_CUPOM_RECEBIMENTO = 2"), 1);
+    EXPECT_EQ(number("SELECT RECEBIMENTO_ENVIADO FROM NORVA_PDV.CUPOM_RECEBIMENTO WHERE ID_CUPOM_RECEBIMENTO = 3"), 1);
     // The NF-e's own note is untouched.
     EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "A");
     // No action stands in for the cancellation (the Supplier Pay step says it was not done).
@@ -645,16 +652,24 @@ TEST_F(CancelamentoNFCe, ARefusedEventLeavesTheNoteAndItsCouponAsTheyWere)
     EXPECT_TRUE(linhas.join('|').contains("Código 501  Rejeicao: Prazo de cancelamento")) << linhas.join('|').toStdString();
 }
 
-TEST_F(CancelamentoNFCe, TheReceiptsArePassedOnAgainOnlyWhileStoreCreditIsAnActivePaymentForm)
+TEST_F(CancelamentoNFCe, OnlyTheReceiptsPaidOnStoreCreditArePassedOnAgain)
 {
+    // Each case: the code and state of the first receipt's own payment form, whether another
+    // active store-credit form exists, and the first receipt's mark afterwards. The cash
+    // receipt (3) and the other coupon's receipt (2) keep theirs in every case.
     const struct {
         const char* codigo;
         int ativo;
-        int enviado;   // the coupon's receipt afterwards
-    } casos[] = {{"05", 1, 0}, {"05", 0, 1}, {"03", 1, 1}};
+        bool outraCredito;
+        int enviado;
+    } casos[] = {{"05", 1, false, 0}, {"05", 0, false, 0}, {"03", 1, true, 1}, {"01", 1, true, 1}};
     for (const auto& c : casos) {
-        SCOPED_TRACE(std::string(c.codigo) + "/" + std::to_string(c.ativo));
-        exec("UPDATE NORVA_PDV.FORMA_PAGAMENTO SET CODIGO_FORMA_PGTO_SEFAZ = :1, ATIVO = :2",
+        SCOPED_TRACE(std::string(c.codigo) + "/" + std::to_string(c.ativo) + (c.outraCredito ? "+05" : ""));
+        exec("DELETE FROM NORVA_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = 9");
+        if (c.outraCredito)
+            exec("INSERT INTO NORVA_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PGTO_SEFAZ, ATIVO) "
+                 "VALUES (9, '05', 1)");
+        exec("UPDATE NORVA_PDV.FORMA_PAGAMENTO SET CODIGO_FORMA_PGTO_SEFAZ = :1, ATIVO = :2 WHERE ID_FORMA_PAGAMENTO = 1",
              {data::Value(QString::fromLatin1(c.codigo)), data::Value(c.ativo)});
         exec("UPDATE NORVA_PDV.CUPOM_RECEBIMENTO SET RECEBIMENTO_ENVIADO = 1");
         form = form ? form : ui::CreateForm<TF_eDoc_Nativo>(nullptr);
@@ -662,6 +677,7 @@ TEST_F(CancelamentoNFCe, TheReceiptsArePassedOnAgainOnlyWhileStoreCreditIsAnActi
         EXPECT_EQ(number("SELECT RECEBIMENTO_ENVIADO FROM NORVA_PDV.CUPOM_RECEBIMENTO WHERE ID_CUPOM_RECEBIMENTO = 1"),
                   c.enviado);
         EXPECT_EQ(number("SELECT RECEBIMENTO_ENVIADO FROM NORVA_PDV.CUPOM_RECEBIMENTO WHERE ID_CUPOM_RECEBIMENTO = 2"), 1);
+        EXPECT_EQ(number("SELECT RECEBIMENTO_ENVIADO FROM NORVA_PDV.CUPOM_RECEBIMENTO WHERE ID_CUPOM_RECEBIMENTO = 3"), 1);
         EXPECT_EQ(cupom("SITUACAO"), "C");
         EXPECT_EQ(cupom("CANCELAMENTO_USER"), "VENDEDOR");
         EXPECT_EQ(texto("SELECT TO_CHAR(CANCELAMENTO_DATA, 'DD/MM/YYYY HH24:MI:SS') FROM NORVA_PDV.CUPOM WHERE ID_CUPOM = 77"),

@@ -652,6 +652,28 @@ TEST_F(EmailMDFe, TheResendIsOnlyForAuthorisedManifestsAndNamesEachAddress)
     EXPECT_TRUE(vermelha) << linhas();
 }
 
+// A line that carries neither a CT-e nor a note names its addressee itself: that addressee is
+// mailed too; the addressee named on a line of a note is the note's own recipient's business.
+TEST_F(EmailMDFe, TheAddresseeOfALineWithNeitherCTeNorNoteIsMailedToo)
+{
+    envia({kRodo});
+    ASSERT_EQ(coluna(kRodo, "SITUACAO_MDFE"), "A") << linhas();
+    const auto antes = smtp->mensagens().size();
+    exec("INSERT INTO NORVA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, MODELO_TIPO, ID_ENTIDADE_DESTINATARIO) "
+         "VALUES (58019, :1, 3, 5896)",
+         {data::Value(kRodo)});
+    endereco("SELECT 5896 FROM DUAL", "FA", "papel@destino.example");
+    exec("UPDATE NORVA_FIS.MDFE_DOCUMENTO SET ID_ENTIDADE_DESTINATARIO = 5895 WHERE ID_MDFE_DOCUMENTO = 58012");
+    endereco("SELECT 5895 FROM DUAL", "FA", "linha-da-nota@destino.example");
+    dialogs.Answer(ui::mrYes);   // "Deseja reenviar o email da MDFe?"
+    manager({kRodo}, [&] { form->btnReenvia->Click(); });
+    QStringList para;
+    const auto m = smtp->mensagens();
+    for (std::size_t i = antes; i < m.size(); ++i) para << m[i].para;
+    EXPECT_TRUE(para.contains("papel@destino.example")) << para.join(',').toStdString() << linhas();
+    EXPECT_FALSE(para.contains("linha-da-nota@destino.example")) << para.join(',').toStdString();
+}
+
 // ---- XML export and observations ----
 
 TEST_F(ManagerMDFe, TheXmlOfAuthorisedOrCancelledManifestsIsExportedToTheChosenFolder)

@@ -5,7 +5,9 @@
 
 #include "invoices/FormFixture.h"
 
+#include "U_eDoc.h"
 #include "U_eDoc_Nativo.h"
+#include "erp/seed/SeedImpressaoFormulario.h"
 #include "erp/seed/SeedViagem.h"
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
@@ -497,6 +499,51 @@ TEST_F(EmailTransportadora, TwelveNotesGiveTwoMessagesPerAddressWithTheSelectedN
                          "E-mail do Romaneio (509) enviado para Transportadora (9731).\n"
                          "E-mail do Romaneio (509) enviado para Transportadora (9731).\n"
                          "Envio de email para Transportadora finalizado.");
+}
+
+// Whatever else the run selected after the romaneio's notes (here a note of another company,
+// in no romaneio, last in the selection), each notification names a note it lists and that
+// note's company, on both managers.
+TEST_F(EmailTransportadora, EachNotificationNamesANoteItListsAndThatNotesCompany)
+{
+    constexpr int kOutra = 995999;
+    exec("INSERT INTO NORVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, ESPECIE, SITUACAO, "
+         "FORMA_EMISSAO, EMITENTE, ORIGEM, TIPO_DOCUMENTO, DATA_CRIACAO) VALUES (:1, :2, 77001, '1', 'NFE', 'A', 1, 0, 'A', 1, "
+         "SYSDATE + 30)",
+         {Value(kOutra), Value(erp::kFormularioEmpresa)});
+    TF_eDoc* servidor = ui::CreateForm<TF_eDoc>(nullptr);
+    const std::pair<const char*, TF_eDoc_Gerenciador*> formularios[] = {{"nativo", form}, {"servidor", servidor}};
+    for (const auto& [nome, f] : formularios) {
+        SCOPED_TRACE(nome);
+        exec("DELETE FROM NORVA.NOTIFICACAO_ANEXO");
+        exec("DELETE FROM NORVA.NOTIFICACAO");
+        U_NORVA::LimpaClausulaIn(1);
+        for (int n = 0; n < erp::kViagemNotas - 1; ++n) U_NORVA::InsereClausulaIn(1, double(erp::kViagemPrimeiraNota + n));
+        U_NORVA::InsereClausulaIn(1, double(kOutra));
+        f->Q_NFeSelecionada.Close();
+        f->Q_NFeSelecionada.Open();
+        f->Q_NFeSelecionada.Last();
+        ASSERT_EQ(f->Q_NFeSelecionada.FieldByName("ID_NOTA_FISCAL").AsInteger(), kOutra);
+        f->EnviarEmailTransportadora(f->Q_NFeSelecionada);
+        auto st = conn->prepare("SELECT CHAVE, CODIGO_EMPRESA, REMETENTE FROM NORVA.NOTIFICACAO WHERE ID_PROCESSO_NOTIFICACAO = 53 "
+                                "ORDER BY ID_NOTIFICACAO");
+        st->execute();
+        QStringList chaves, empresas, remetentes;
+        while (st->fetch()) {
+            chaves << st->value(0).toString();
+            empresas << QString::number(st->value(1).toDouble());
+            remetentes << st->value(2).toString();
+        }
+        // The part of ten notes to each of the carrier's two addresses, then the part of the
+        // eleventh and twelfth: each names the last of its notes the run sent.
+        const QString primeira = QString::number(erp::kViagemPrimeiraNota + 9);
+        const QString segunda = QString::number(erp::kViagemPrimeiraNota + 10);
+        EXPECT_EQ(chaves, (QStringList{primeira, segunda})) << chaves.join(',').toStdString();
+        EXPECT_EQ(empresas, (QStringList{"1", "1"}));
+        const QString remetente = scalar("SELECT MAIL_FATURAMENTO_SAIDA FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
+        EXPECT_EQ(remetentes, (QStringList{remetente, remetente}));
+    }
+    delete servidor;
 }
 
 TEST_F(EmailTransportadora, PlaceholdersWithoutDataAndCarriersWithoutTextOrAddress)

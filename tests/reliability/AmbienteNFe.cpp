@@ -44,7 +44,7 @@ QStringList argumentosDe(const std::vector<int>& ids)
     return a;
 }
 
-AmbienteNFe::AmbienteNFe(const std::vector<int>& ids)
+AmbienteNFe::AmbienteNFe(const std::vector<int>& ids, const std::function<void(platform::data::Connection&)>& prepara)
 {
     pasta_ = base_.filePath(QStringLiteral("rodada"));
     modelo_ = base_.filePath(QStringLiteral("modelo.db"));
@@ -56,6 +56,7 @@ AmbienteNFe::AmbienteNFe(const std::vector<int>& ids)
         o.today = kHoje;
         testsupport::seedDemo(*conn, o);
         for (int id : ids) erp::seedTx2VendaSimples(*conn, id);
+        if (prepara) prepara(*conn);
     }
     erp::CertificadoTeste c;
     c.caminho = QDir(pasta_).filePath(QStringLiteral("empresa1.pfx"));

@@ -17,14 +17,17 @@
 namespace edoc_manager {
 class TF_eDoc_Nativo;
 }
+namespace platform::data {
+class Connection;
+}
 
 namespace reliab {
 
 // Parent side.
 class AmbienteNFe {
 public:
-    // Seeds the database with the plain sales `ids` in typing.
-    explicit AmbienteNFe(const std::vector<int>& ids);
+    // Seeds the database with the plain sales `ids` in typing, then lets `prepara` change it.
+    explicit AmbienteNFe(const std::vector<int>& ids, const std::function<void(platform::data::Connection&)>& prepara = {});
     bool pronto() const { return pronto_; }
     const QString& pasta() const { return pasta_; }
     fakes::FakeSefaz& sefaz() { return sefaz_; }

@@ -47,6 +47,7 @@ int antesDoCommit(void*)
 
 std::mutex g_barreira;
 QString g_pastaBarreira;
+QString g_trechoBarreira;
 
 QString fifo(const QString& pasta, const char* nome) { return QDir(pasta).filePath(QLatin1String(nome)); }
 
@@ -63,6 +64,7 @@ int aoExecutar(unsigned, void*, void* p, void*)
         if (texto.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) ||
             texto.startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive))
             return 0;
+        if (!g_trechoBarreira.isEmpty() && !texto.contains(g_trechoBarreira, Qt::CaseInsensitive)) return 0;
         g_barreiraArmada = false;
         pasta = g_pastaBarreira;
     }
@@ -107,10 +109,11 @@ void armaParada(int parada)
     g_parada = parada;
 }
 
-void armaBarreira(const QString& pasta)
+void armaBarreira(const QString& pasta, const QString& trecho)
 {
     std::lock_guard<std::mutex> lock(g_barreira);
     g_pastaBarreira = pasta;
+    g_trechoBarreira = trecho;
     g_barreiraArmada = true;
 }
 

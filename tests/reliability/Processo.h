@@ -35,8 +35,9 @@ void armaParada(int parada);
 
 // From now on (in the child) the first statement that writes (anything but a SELECT) waits
 // before it runs until the parent's Barreira lets it go: two children meet there, each past
-// what it read and before anything it writes.
-void armaBarreira(const QString& pasta);
+// what it read and before anything it writes. With `trecho`, the first write whose text holds
+// it (any case) waits, the writes before it go by.
+void armaBarreira(const QString& pasta, const QString& trecho = {});
 
 // The parent's side of that meeting.
 class Barreira {

@@ -437,6 +437,22 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
     Q_email.SQL.Add("  LEFT JOIN NORVA_NFE.PARAMETROS P ON P.CODIGO_EMPRESA = :CODIGO_EMPRESA");
     Q_email.SQL.Add(" WHERE M.ID_ENTIDADE = :ID_ENTIDADE AND M.TIPO_MAIL = 'FA'");
     Q_email.SQL.Add(" ORDER BY M.ID_ENTIDADE_EMAIL");
+    // The addressees of the manifest's CT-e and notes, the addressee named on a line that
+    // carries neither, and the issuer.
+    Q_MDFeEmail.DatabaseName = QStringLiteral("Data_Base");
+    Q_MDFeEmail.SQL.Add("SELECT DISTINCT EM.EMAIL, P.SERVIDOR_SMTP, P.PORTA_SMTP, P.EMAIL_REMETENTE,");
+    Q_MDFeEmail.SQL.Add("       P.USUARIO_AUT_SMTP, P.SENHA_EMAIL");
+    Q_MDFeEmail.SQL.Add("  FROM (SELECT C.DESTINATARIO_ID_ENTIDADE ID_ENTIDADE FROM NORVA_FIS.MDFE_DOCUMENTO D");
+    Q_MDFeEmail.SQL.Add("          JOIN NORVA_FIS.CTE C ON C.ID_CTE = D.ID_CTE WHERE D.ID_MDFE = :ID_MDFE");
+    Q_MDFeEmail.SQL.Add("        UNION SELECT N.ID_ENTIDADE_DEST FROM NORVA_FIS.MDFE_DOCUMENTO D");
+    Q_MDFeEmail.SQL.Add("          JOIN NORVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = D.ID_NOTA_FISCAL");
+    Q_MDFeEmail.SQL.Add("         WHERE D.ID_MDFE = :ID_MDFE");
+    Q_MDFeEmail.SQL.Add("        UNION SELECT D.ID_ENTIDADE_DESTINATARIO FROM NORVA_FIS.MDFE_DOCUMENTO D");
+    Q_MDFeEmail.SQL.Add("         WHERE D.ID_MDFE = :ID_MDFE AND NVL(D.ID_CTE, 0) = 0 AND NVL(D.ID_NOTA_FISCAL, 0) = 0");
+    Q_MDFeEmail.SQL.Add("        UNION SELECT M.EMITENTE_ID_ENTIDADE FROM NORVA_FIS.MDFE M WHERE M.ID_MDFE = :ID_MDFE) R");
+    Q_MDFeEmail.SQL.Add("  JOIN NORVA_VEN.ENTIDADE_EMAIL EM ON EM.ID_ENTIDADE = R.ID_ENTIDADE AND EM.TIPO_MAIL = 'FA'");
+    Q_MDFeEmail.SQL.Add("  LEFT JOIN NORVA_NFE.PARAMETROS P ON P.CODIGO_EMPRESA = :CODIGO_EMPRESA");
+    Q_MDFeEmail.SQL.Add(" ORDER BY EM.EMAIL");
 
     Q_ParametrosVendas.DatabaseName = QStringLiteral("Data_Base");
     Q_ParametrosVendas.SQL.Add("SELECT CASE WHEN V.UTILIZA_MONITORAMENTO_VIAGEM = 1 AND V.LAYOUT_INTEGRACAO = 'R' THEN 1");

@@ -543,6 +543,9 @@ public:
     data::UpdateSql& Upd_UsuarioPreferencias = Own<data::UpdateSql>(QStringLiteral("Upd_UsuarioPreferencias"));
     // The recipient's billing addresses with the company's mail server.
     data::Query& Q_email = Own<data::Query>(QStringLiteral("Q_email"));
+    // The billing addresses of every party of a manifest (:ID_MDFE) with the company's mail
+    // server (:CODIGO_EMPRESA).
+    data::Query& Q_MDFeEmail = Own<data::Query>(QStringLiteral("Q_MDFeEmail"));
 
     // Pages
     ui::PageControl* PageControl1 = nullptr;
@@ -1013,11 +1016,9 @@ public:
     // asks for it, with what the form attaches.
     void EnviarEmailTransportadora(data::Query& selecao);
     // The attachments of the part whose notes have these keys; the files written go into
-    // `arquivos` (removed afterwards), and the notification may name another note and company.
+    // `arquivos` (removed afterwards).
     virtual std::vector<std::shared_ptr<framework::TAnexo>> anexosTransportadora(data::Query& selecao, const QStringList& chaves,
-                                                                                 QStringList& arquivos,
-                                                                                 data::Value& chaveNotificacao,
-                                                                                 data::Value& empresa)
+                                                                                 QStringList& arquivos)
     {
         return {};
     }

@@ -186,8 +186,10 @@ void TCupomPDV::registrarCancelamentoCupom(const QString& dataCancelamento, cons
         q.SQL.Add("   update norva_pdv.cupom_recebimento r ");
         q.SQL.Add("      set r.recebimento_enviado = 0 ");
         q.SQL.Add("    where r.id_cupom = :id_cupom ");
+        // Only store-credit receipts were passed on to be settled: each receipt by its own form.
         q.SQL.Add("      and exists (select 1 from norva_pdv.forma_pagamento f ");
-        q.SQL.Add("                   where f.codigo_forma_pgto_sefaz = '05' and f.ativo = 1); ");
+        q.SQL.Add("                   where f.id_forma_pagamento = r.id_forma_pagamento ");
+        q.SQL.Add("                     and f.codigo_forma_pgto_sefaz = '05'); ");
         q.SQL.Add(" end; ");
         q.ParamByName(QStringLiteral("data_cancelamento")).SetAsString(dataCancelamento);
         q.ParamByName(QStringLiteral("motivo")).SetAsString(motivo);

@@ -27,7 +27,16 @@ const QString kBase = QStringLiteral("/api/v1/boletos");
 FakePlugBoleto::FakePlugBoleto(QString cnpjSh, QString tokenSh, const fakes::rest::CertificadoServidor* tls)
     : cnpjSh_(std::move(cnpjSh)), tokenSh_(std::move(tokenSh))
 {
-    auto h = [this](const Requisicao& r) { return atende(r); };
+    auto h = [this](const Requisicao& r) {
+        Resposta resposta = atende(r);
+        std::function<void(const Requisicao&)> aviso;
+        {
+            std::lock_guard<std::mutex> l(m_);
+            aviso = aoAtender_;
+        }
+        if (aviso) aviso(r);
+        return resposta;
+    };
     servidor_ = tls ? std::make_unique<fakes::rest::FakeRestServer>(h, *tls) : std::make_unique<fakes::rest::FakeRestServer>(h);
 }
 
@@ -41,6 +50,12 @@ void FakePlugBoleto::atraso(int ms)
 {
     std::lock_guard<std::mutex> l(m_);
     atraso_ = ms;
+}
+
+void FakePlugBoleto::aoAtender(std::function<void(const Requisicao&)> aviso)
+{
+    std::lock_guard<std::mutex> l(m_);
+    aoAtender_ = std::move(aviso);
 }
 
 QMap<QString, QString> FakePlugBoleto::registrados() const
@@ -174,6 +189,11 @@ Resposta FakePlugBoleto::inclui(const Requisicao& r)
     static const QRegularExpression dinheiro(QStringLiteral("^\\d{1,3}(\\.\\d{3})*,\\d{2}$"));
     if (!dinheiro.match(b.value(QStringLiteral("TituloValor")).toString()).hasMatch())
         return falha(QJsonObject{{QStringLiteral("TituloValor"), QStringLiteral("Valor inválido")}}, {});
+    // A boleto the service holds is never registered again: the refusal names it.
+    const QString anterior = nosso.isEmpty() ? QString() : registrados_.key(nosso);
+    if (!anterior.isEmpty())
+        return falha(QJsonObject{{QStringLiteral("TituloNossoNumero"), QStringLiteral("Boleto já cadastrado")}},
+                     QJsonObject{{QStringLiteral("idintegracao"), anterior}});
     switch (d) {
     case Desfecho::Recusa:
         return falha(QJsonObject{{QStringLiteral("SacadoCPFCNPJ"), QStringLiteral("CPF/CNPJ inválido")}}, {});

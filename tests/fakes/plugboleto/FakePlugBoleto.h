@@ -10,7 +10,9 @@
 // Every call needs the software house's "cnpj-sh" and "token-sh" and a "cnpj-cedente" of 14
 // digits (401 otherwise). An inclusion without CedenteContaNumero, CedenteContaCodigoBanco or
 // CedenteConvenioNumero is answered 400; a TituloValor that is not money ("1.234,50") is
-// refused in "_falha". What a nosso número's inclusion meets is set by the test.
+// refused in "_falha"; a nosso número the service already holds (not discarded) is refused in
+// "_falha" naming the boleto it holds, as the service does. What a nosso número's inclusion
+// meets is set by the test.
 
 #include "fakes/rest/FakeRestServer.h"
 
@@ -47,6 +49,8 @@ public:
     // What the inclusion of the boleto of that nosso número meets (Aceita when unset).
     void desfecho(const QString& nossoNumero, Desfecho d);
     void atraso(int ms);
+    // Called once a request was processed, before its reply goes (from the server's thread).
+    void aoAtender(std::function<void(const fakes::rest::Requisicao&)> aviso);
     // The boletos registered and not discarded, by id: their nosso número.
     QMap<QString, QString> registrados() const;
     QStringList descartados() const;
@@ -65,6 +69,7 @@ private:
     QMap<QString, int> buscas_;            // protocol -> PDF fetches so far
     QStringList descartados_;
     int atraso_ = 0;
+    std::function<void(const fakes::rest::Requisicao&)> aoAtender_;
     int proximo_ = 1;
     std::unique_ptr<fakes::rest::FakeRestServer> servidor_;
 };

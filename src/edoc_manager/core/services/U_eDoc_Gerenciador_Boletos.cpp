@@ -125,10 +125,18 @@ void registraBoletosNoServico(TF_eDoc_Gerenciador& gerenciador, double empresa)
     };
     abre();
     if (titulos.IsEmpty()) return;
-    const QString numero = titulos.FieldByName(QStringLiteral("NUMERO_TITULO_BANCO")).AsString().trimmed();
-    if (numero.isEmpty() || numero == QLatin1String(".")) {
+    // Every title still without a number gets one: a run stopped halfway left the first
+    // titles numbered and the rest not.
+    const auto semNumero = [&titulos] {
+        const QString numero = titulos.FieldByName(QStringLiteral("NUMERO_TITULO_BANCO")).AsString().trimmed();
+        return numero.isEmpty() || numero == QLatin1String(".");
+    };
+    bool numerar = false;
+    for (titulos.First(); !titulos.Eof() && !numerar; titulos.Next()) numerar = semNumero();
+    if (numerar) {
         data::Database* db = titulos.database();
         for (titulos.First(); !titulos.Eof(); titulos.Next()) {
+            if (!semNumero()) continue;
             const bool propria = db && !db->InTransaction();
             try {
                 if (propria) db->StartTransaction();

@@ -33,7 +33,9 @@ void TF_eDoc_Gerenciador::criarEmailTransportadora()
     Q_Transportadora.DatabaseName = QStringLiteral("Data_Base");
     Q_Transportadora.SQL.Add("SELECT R.SEQUENCIAL_ROMANEIO, T.SEQUENCIAL_TRANSPORTADORA, T.ID_AUTO_TEXTO, NS.SEQUENCIAL_PEDIDO,");
     Q_Transportadora.SQL.Add("       NS.NOTA_SAIDA, N.DATA_EMISSAO, N.CHAVE_ACESSO, N.PESO_BRUTO, N.VALOR_TOTAL, R.PLACA_VEICULO,");
-    Q_Transportadora.SQL.Add("       NVL(ET.NOME, T.RAZAO_SOCIAL) RAZAO_SOCIAL");
+    Q_Transportadora.SQL.Add("       NVL(ET.NOME, T.RAZAO_SOCIAL) RAZAO_SOCIAL, N.ID_NOTA_FISCAL, N.CODIGO_EMPRESA,");
+    Q_Transportadora.SQL.Add("       CASE WHEN N.ID_NOTA_FISCAL IN (SELECT CI.NUMERO FROM NORVA.CLAUSULA_IN CI WHERE CI.CHAVE = 15)");
+    Q_Transportadora.SQL.Add("            THEN 1 ELSE 0 END DA_EXECUCAO");
     Q_Transportadora.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
     Q_Transportadora.SQL.Add("  JOIN NORVA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA");
     Q_Transportadora.SQL.Add("  JOIN NORVA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = N.SEQUENCIAL_ROMANEIO");
@@ -71,6 +73,9 @@ void TF_eDoc_Gerenciador::EnviarEmailTransportadora(data::Query& selecao)
 
     QString assunto, mensagem, notas, romaneio, transportadora;
     QStringList chaves;
+    // The notification belongs to a note it lists, with that note's company: the last one of
+    // the part this run sent, else the part's first.
+    data::Value chaveNotificacao, empresa;
     int quantidade = 0;
     bool aberto = false;
     const auto campo = [this](const char* nome) -> data::Field& { return Q_Transportadora.FieldByName(QString::fromLatin1(nome)); };
@@ -82,8 +87,8 @@ void TF_eDoc_Gerenciador::EnviarEmailTransportadora(data::Query& selecao)
             qryAutoTexto.Open();
             Q_DadosEmailTransp.Close();
             Q_DadosEmailTransp.ParamByName(QStringLiteral("SEQUENCIAL_TRANSPORTADORA")).setValue(campo("SEQUENCIAL_TRANSPORTADORA").value());
-            Q_DadosEmailTransp.ParamByName(QStringLiteral("CODIGO_EMPRESA"))
-                .setValue(selecao.FieldByName(QStringLiteral("CODIGO_EMPRESA")).value());
+            // The sender is the company of the romaneio's notes.
+            Q_DadosEmailTransp.ParamByName(QStringLiteral("CODIGO_EMPRESA")).setValue(campo("CODIGO_EMPRESA").value());
             Q_DadosEmailTransp.Open();
             assunto = qryAutoTexto.IsEmpty() ? QString() : qryAutoTexto.FieldByName(QStringLiteral("ASSUNTO")).AsString();
             mensagem = qryAutoTexto.IsEmpty() ? QString() : qryAutoTexto.FieldByName(QStringLiteral("MENSAGEM")).AsString();
@@ -110,6 +115,10 @@ void TF_eDoc_Gerenciador::EnviarEmailTransportadora(data::Query& selecao)
         romaneio = inteiro(campo("SEQUENCIAL_ROMANEIO"));
         transportadora = inteiro(campo("SEQUENCIAL_TRANSPORTADORA"));
         chaves << campo("CHAVE_ACESSO").AsString().trimmed();
+        if (quantidade == 0 || campo("DA_EXECUCAO").AsInteger() == 1) {
+            chaveNotificacao = campo("ID_NOTA_FISCAL").value();
+            empresa = campo("CODIGO_EMPRESA").value();
+        }
         ++quantidade;
         Q_Transportadora.Next();
 
@@ -129,9 +138,7 @@ void TF_eDoc_Gerenciador::EnviarEmailTransportadora(data::Query& selecao)
             // What the form attaches, made once for every address.
             std::optional<std::vector<std::shared_ptr<framework::TAnexo>>> anexos;
             QStringList arquivos;
-            data::Value chaveNotificacao = selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).value();
-            data::Value empresa = selecao.FieldByName(QStringLiteral("CODIGO_EMPRESA")).value();
-            const auto prepara = [&]() { return anexosTransportadora(selecao, chaves, arquivos, chaveNotificacao, empresa); };
+            const auto prepara = [&]() { return anexosTransportadora(selecao, chaves, arquivos); };
             int enviados = 0;
             for (Q_DadosEmailTransp.First(); !Q_DadosEmailTransp.Eof(); Q_DadosEmailTransp.Next()) {
                 try {

@@ -349,8 +349,7 @@ public:
     // The carriers' notifications carry the XML and DANFE of the selection's notes of each part
     // (U_eDoc_Nativo_EmailTransportadora.cpp).
     std::vector<std::shared_ptr<framework::TAnexo>> anexosTransportadora(data::Query& selecao, const QStringList& chaves,
-                                                                         QStringList& arquivos, data::Value& chaveNotificacao,
-                                                                         data::Value& empresa) override;
+                                                                         QStringList& arquivos) override;
 
 private:
     // Made once by the constructor.
@@ -422,7 +421,6 @@ public:
     void incluirCondutorMDFe(data::Query& selecao);
     QVariant pesquisarCondutor();
     void gravarCondutorMDFe(int id_mdfe, double id_entidade, const QString& nome, const QString& cpf);
-    data::Query& Q_MDFeEmail = Own<data::Query>(QStringLiteral("Q_MDFeEmail"));
     data::Query& Q_DadosCondutorMDFe = Own<data::Query>(QStringLiteral("Q_DadosCondutorMDFe"));
     // What the CT-e and the MDF-e share (U_eDoc_Nativo_DFe.cpp): the lines of the file
     // <chave><sufixo>.xml the component wrote in `pasta` (empty when there is none); a

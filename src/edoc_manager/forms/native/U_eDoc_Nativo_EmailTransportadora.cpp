@@ -13,16 +13,11 @@ namespace edoc_manager {
 
 std::vector<std::shared_ptr<framework::TAnexo>> TF_eDoc_Nativo::anexosTransportadora(data::Query& selecao,
                                                                                      const QStringList& chaves,
-                                                                                     QStringList& arquivos,
-                                                                                     data::Value& chaveNotificacao,
-                                                                                     data::Value& empresa)
+                                                                                     QStringList& arquivos)
 {
     std::vector<std::shared_ptr<framework::TAnexo>> lista;
     for (const QString& chave : chaves) {
         if (chave.isEmpty() || !selecao.Locate(QStringLiteral("CHAVE_ACESSO"), {data::Value(chave)})) continue;
-        // The notification belongs to a note it lists.
-        chaveNotificacao = selecao.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).value();
-        empresa = selecao.FieldByName(QStringLiteral("CODIGO_EMPRESA")).value();
         const QString pasta = platform::files::PastaTrabalho();
         const QString xml = edoc_control::arquivoDaChave(chave, QStringLiteral(".xml"), pasta);
         const QString pdf = edoc_control::arquivoDaChave(chave, QStringLiteral(".pdf"), pasta);

@@ -113,7 +113,6 @@ TF_eDoc::TF_eDoc(QObject* owner) : TF_eDoc_Gerenciador(owner, QStringLiteral("F_
     btnInutiliza->OnClick = ui::method(this, &TF_eDoc::btnInutilizaClick);
     criarConferencias();
     ligarImpressaoEmail();
-    criarEmail();
     OnCloseQuery = [this](QObject* s, bool& pode) { FormCloseQuery(s, pode); };
     criarPainelComunicacao();
     criarAlertaEPEC();

@@ -301,7 +301,6 @@ public:
     void enviarEmailMDFe(const QString& chave, int id_mdfe, const QString& numero, const QString& nome);
     // The e-mail request's body: name=value lines encoded whole into one line.
     static QByteArray corpoEmail(const QString& endereco, const QString& chave, const QString& assunto, const QString& texto);
-    data::Query& Q_MDFeEmail = Own<data::Query>(QStringLiteral("Q_MDFeEmail"));
 
     // ---- the user's printing preference ----
     void carregarPreferenciasUsuario();
@@ -334,7 +333,6 @@ private:
     void iniciarSessaoEmitente(data::Query& lista, const char* coluna);
     using CamposImpressora = edoc_control::CamposManager;
     void ligarImpressaoEmail();
-    void criarEmail();
     void verificaSelecaoExportaXml(data::DataSet& q, TipoAba tipo);
     void gravarXmlExportado(const QString& pedido, const QString& chave, const QString& pasta);
     void enviarEmailDocumento(TipoAba tipo, const QString& chave, double entidade, const QString& numero, const QString& nome,

@@ -41,22 +41,6 @@ QStringList naoEnviaveis(data::DataSet& q, const char* situacao, const char* num
 
 }  // namespace
 
-void TF_eDoc::criarEmail()
-{
-    // The billing addresses of every party of the manifest: the recipients of its CT-e and
-    // notes, and its issuer.
-    Q_MDFeEmail.DatabaseName = QStringLiteral("Data_Base");
-    Q_MDFeEmail.SQL.Add("SELECT DISTINCT EE.EMAIL FROM NORVA_VEN.ENTIDADE_EMAIL EE");
-    Q_MDFeEmail.SQL.Add(" WHERE EE.TIPO_MAIL = 'FA'");
-    Q_MDFeEmail.SQL.Add("   AND (EE.ID_ENTIDADE IN (SELECT C.DESTINATARIO_ID_ENTIDADE FROM NORVA_FIS.MDFE_DOCUMENTO D");
-    Q_MDFeEmail.SQL.Add("                            JOIN NORVA_FIS.CTE C ON C.ID_CTE = D.ID_CTE WHERE D.ID_MDFE = :ID_MDFE)");
-    Q_MDFeEmail.SQL.Add("     OR EE.ID_ENTIDADE IN (SELECT N.ID_ENTIDADE_DEST FROM NORVA_FIS.MDFE_DOCUMENTO D");
-    Q_MDFeEmail.SQL.Add("                            JOIN NORVA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = D.ID_NOTA_FISCAL");
-    Q_MDFeEmail.SQL.Add("                           WHERE D.ID_MDFE = :ID_MDFE)");
-    Q_MDFeEmail.SQL.Add("     OR EE.ID_ENTIDADE IN (SELECT M.EMITENTE_ID_ENTIDADE FROM NORVA_FIS.MDFE M WHERE M.ID_MDFE = :ID_MDFE))");
-    Q_MDFeEmail.SQL.Add(" ORDER BY 1");
-}
-
 void TF_eDoc::btnReenviaClick(QObject*)
 {
     reenviarEmailFacade();
@@ -184,14 +168,13 @@ void TF_eDoc::enviarEmailDocumento(TipoAba tipo, const QString& chave, double en
         exibirLog(QStringLiteral("Carregando parâmetros..."), ui::clBlack);
         data::Query& emails = mdfe ? Q_MDFeEmail : Q_email;
         emails.Close();
-        if (mdfe) {
+        if (mdfe)
             emails.ParamByName(QStringLiteral("ID_MDFE")).SetAsInteger(id_mdfe);
-        } else {
+        else
             emails.ParamByName(QStringLiteral("ID_ENTIDADE")).SetAsFloat(entidade);
-            emails.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(Q_Parametros.Active() && !Q_Parametros.IsEmpty()
-                                                                                ? Q_Parametros.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat()
-                                                                                : 0.0);
-        }
+        emails.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(Q_Parametros.Active() && !Q_Parametros.IsEmpty()
+                                                                            ? Q_Parametros.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat()
+                                                                            : 0.0);
         emails.Open();
         if (emails.IsEmpty() && !mdfe) {
             exibirLog(cte ? QStringLiteral("Não existe email cadastrado para destinatário: ") + nome + QStringLiteral(", cte :") + numero
