@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <dlfcn.h>
 #include <filesystem>
@@ -32,6 +33,25 @@ QByteArray schemaFingerprint() {
 }
 
 }  // namespace
+
+bool demoSettings(const QString& folder) {
+    if (qEnvironmentVariableIsSet("NORVA_SETTINGS_FILE")) return false;
+    const QString path = folder + "/norva.ini";
+    qputenv("NORVA_SETTINGS_FILE", QFile::encodeName(path));
+    if (QFileInfo::exists(path)) return false;
+    QDir().mkpath(folder);
+    const auto random = [] {
+        QByteArray b(24, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(b.data()), b.size() / 4);
+        return b.toHex();
+    };
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw DataError(QString("Cannot create %1: %2").arg(path, f.errorString()));
+    f.write("[Security]\nScrambleKey=" + random() + "\nHomologationSecret=" + random() + "\n");
+    if (!f.flush()) throw DataError(QString("Cannot write %1: %2").arg(path, f.errorString()));
+    return true;
+}
 
 std::unique_ptr<Connection> openDemoDatabase(const QString& path, int invoices) {
     // A database made with an older schema is made again.

@@ -11,6 +11,12 @@
 
 namespace host {
 
+// The module's secret settings for the demo: the settings file norva.ini of the demo folder,
+// named through NORVA_SETTINGS_FILE unless the environment names another, made (0600) with a
+// random text scrambler key and boleto homologation secret when missing. True when it was
+// made now: a demo database seeded before holds keys sealed with other secrets.
+bool demoSettings(const QString& folder);
+
 // The demo database: created and seeded when the file is missing.
 std::unique_ptr<platform::data::Connection> openDemoDatabase(const QString& path, int invoices = 300);
 

@@ -8,6 +8,7 @@
 #include "erp/seed/SeedEdocNFSe.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTimer>
 #include <QWidget>
 
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
     const QString demoDir = qEnvironmentVariableIsEmpty("NORVA_DEMO_DIR") ? QString::fromUtf8(NORVA_DEMO_DIR)
                                                                           : qEnvironmentVariable("NORVA_DEMO_DIR");
     try {
+        // Secrets made now seal no key of a database seeded before: it is seeded again.
+        if (host::demoSettings(demoDir)) QFile::remove(demoDir + "/erp-demo.db");
         auto conn = host::openDemoDatabase(demoDir + "/erp-demo.db");
         auto master = host::openDemoMasterDatabase(demoDir + "/erp-master.db");
         // The NFS-e component's own database, beside the demo's.

@@ -10,98 +10,18 @@
 #include "platform/fiscal/ComponenteFiscal.h"
 #include "platform/fiscal/LeiauteNFe.h"
 
+#include "AssinaturaXmlsec.h"
 #include "NotasTx2.h"
 
 #include <QTemporaryDir>
-
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/valid.h>
-#include <xmlsec/crypto.h>
-#include <xmlsec/templates.h>
-#include <xmlsec/xmldsig.h>
-#include <xmlsec/xmlsec.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 namespace fiscal = platform::fiscal;
-
-namespace {
-
-const char* const kNsNFe = "http://www.portalfiscal.inf.br/nfe";
-
-void infNFes(xmlNodePtr no, std::vector<xmlNodePtr>& r)
-{
-    for (xmlNodePtr n = no; n; n = n->next) {
-        if (n->type != XML_ELEMENT_NODE) continue;
-        if (xmlStrEqual(n->name, BAD_CAST "infNFe") && n->ns && xmlStrEqual(n->ns->href, BAD_CAST kNsNFe)) r.push_back(n);
-        else infNFes(n->children, r);
-    }
-}
-
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "xmlsec: %s\n", what);
-    std::exit(1);
-}
-
-// The plain library's way: the Id registered, the same template, xmlSecDSigCtxSign.
-class XmlsecSigner {
-public:
-    explicit XmlsecSigner(const fiscal::TCertificadoPem& pem)
-    {
-        key_ = xmlSecCryptoAppKeyLoadMemory(reinterpret_cast<const xmlSecByte*>(pem.Chave.constData()),
-                                            static_cast<xmlSecSize>(pem.Chave.size()), xmlSecKeyDataFormatPem, nullptr, nullptr, nullptr);
-        const QByteArray fim = "-----END CERTIFICATE-----";
-        const QByteArray cert = pem.Certificado.left(pem.Certificado.indexOf(fim) + fim.size()) + '\n';
-        if (!key_ || xmlSecCryptoAppKeyCertLoadMemory(key_, reinterpret_cast<const xmlSecByte*>(cert.constData()),
-                                                      static_cast<xmlSecSize>(cert.size()), xmlSecKeyDataFormatPem) < 0)
-            fail("the key did not load");
-    }
-    ~XmlsecSigner() { xmlSecKeyDestroy(key_); }
-
-    QByteArray sign(const QByteArray& xml) const
-    {
-        std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
-            xmlReadMemory(xml.constData(), int(xml.size()), nullptr, "UTF-8",
-                          XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-            xmlFreeDoc);
-        if (!doc) fail("no document");
-        std::vector<xmlNodePtr> notes;
-        infNFes(xmlDocGetRootElement(doc.get()), notes);
-        for (xmlNodePtr inf : notes) {
-            xmlAttrPtr id = xmlHasProp(inf, BAD_CAST "Id");
-            xmlChar* value = xmlGetProp(inf, BAD_CAST "Id");
-            if (!id || !value) fail("no Id");
-            xmlAddID(nullptr, doc.get(), value, id);
-            const QByteArray uri = QByteArray("#") + reinterpret_cast<const char*>(value);
-            xmlFree(value);
-            xmlNodePtr signature = xmlSecTmplSignatureCreate(doc.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
-            xmlAddChild(inf->parent, signature);
-            xmlNodePtr ref = xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha1Id, nullptr, BAD_CAST uri.constData(), nullptr);
-            if (!ref || !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformEnvelopedId) ||
-                !xmlSecTmplReferenceAddTransform(ref, xmlSecTransformInclC14NId))
-                fail("no reference");
-            xmlNodePtr keyInfo = xmlSecTmplSignatureEnsureKeyInfo(signature, nullptr);
-            xmlNodePtr x509 = keyInfo ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
-            if (!x509 || !xmlSecTmplX509DataAddCertificate(x509)) fail("no KeyInfo");
-            std::unique_ptr<xmlSecDSigCtx, void (*)(xmlSecDSigCtxPtr)> ctx(xmlSecDSigCtxCreate(nullptr), xmlSecDSigCtxDestroy);
-            ctx->signKey = xmlSecKeyDuplicate(key_);
-            if (!ctx->signKey || xmlSecDSigCtxSign(ctx.get(), signature) < 0) fail("the signature failed");
-        }
-        return fiscal::TextoXml(doc.get());
-    }
-
-private:
-    xmlSecKeyPtr key_ = nullptr;
-};
-
-}  // namespace
 
 namespace bench {
 
@@ -113,10 +33,10 @@ void signing(int rounds)
     const fiscal::TCertificadoPem pem = fiscal::LerCertificadoPem(c.caminho, c.senha);
     const QString tx2 = notas_tx2::vendaComItens(50);
     const fiscal::TAssinadorNFe ours(pem);   // also starts xmlsec, as the engine sets it up
-    const XmlsecSigner theirs(pem);
+    const AssinaturaXmlsec theirs(pem);
 
     const QByteArray xml = fiscal::ConverterTx2ParaXml(tx2);
-    if (ours.Assinar(xml) != theirs.sign(xml)) {
+    if (ours.Assinar(xml) != theirs.assinar(xml)) {
         std::fprintf(stderr, "the engine's signature and xmlsec's differ\n");
         std::exit(1);
     }
@@ -124,21 +44,21 @@ void signing(int rounds)
     volatile qsizetype sink = 0;
     const Alternated both = alternate(
         rounds, 10, [&] { sink = sink + ours.Assinar(fiscal::ConverterTx2ParaXml(tx2)).size(); },
-        [&] { sink = sink + theirs.sign(fiscal::ConverterTx2ParaXml(tx2)).size(); });
+        [&] { sink = sink + theirs.assinar(fiscal::ConverterTx2ParaXml(tx2)).size(); });
     // The program's own path: the component converts and keeps the document, then signs it
     // without reading its text again.
     fiscal::TspdNFe nfe;
     nfe.CaminhoCertificado = c.caminho;
     nfe.SenhaCertificado = c.senha;
-    if (nfe.AssinarNota(nfe.ConverterLoteParaXml(tx2)).toUtf8() != theirs.sign(xml)) {
+    if (nfe.AssinarNota(nfe.ConverterLoteParaXml(tx2)).toUtf8() != theirs.assinar(xml)) {
         std::fprintf(stderr, "the component's signature and xmlsec's differ\n");
         std::exit(1);
     }
     const Alternated component = alternate(
         rounds, 10, [&] { sink = sink + nfe.AssinarNota(nfe.ConverterLoteParaXml(tx2)).size(); },
-        [&] { sink = sink + theirs.sign(fiscal::ConverterTx2ParaXml(tx2)).size(); });
+        [&] { sink = sink + theirs.assinar(fiscal::ConverterTx2ParaXml(tx2)).size(); });
     const Alternated alone = alternate(
-        rounds, 10, [&] { sink = sink + ours.Assinar(xml).size(); }, [&] { sink = sink + theirs.sign(xml).size(); });
+        rounds, 10, [&] { sink = sink + ours.Assinar(xml).size(); }, [&] { sink = sink + theirs.assinar(xml).size(); });
     // Where the engine's time goes, over as many notes again.
     fiscal::TTemposAssinatura t;
     long long converting = 0;
@@ -174,7 +94,7 @@ void batchSigning(int rounds)
     notas_tx2::certificadoEmitente(dir.path(), c);
     const fiscal::TCertificadoPem pem = fiscal::LerCertificadoPem(c.caminho, c.senha);
     const fiscal::TAssinadorNFe ours(pem);
-    const XmlsecSigner theirs(pem);
+    const AssinaturaXmlsec theirs(pem);
     const QString nota = notas_tx2::vendaComItens(50);
 
     std::printf("signing a batch of 50-item notes in one document, median of %d rounds (per note; CPU of the thread):\n",
@@ -186,7 +106,7 @@ void batchSigning(int rounds)
             tx2 += QString(nota).replace(QStringLiteral("nNF_B08=2050\n"), QStringLiteral("nNF_B08=%1\n").arg(3000 + i));
         const QByteArray xml = fiscal::ConverterTx2ParaXml(tx2);
         const QByteArray signedXml = ours.Assinar(xml);
-        if (xml.count("<infNFe ") != n || signedXml != theirs.sign(xml)) {
+        if (xml.count("<infNFe ") != n || signedXml != theirs.assinar(xml)) {
             std::fprintf(stderr, "batch of %d: the engine's signatures and xmlsec's differ\n", n);
             std::exit(1);
         }

@@ -2,6 +2,9 @@
 
 #include "erp/seed/SeedTx2.h"
 
+#include "platform/data/Errors.h"
+#include "platform/seguranca/Segredos.h"
+
 namespace erp {
 
 namespace {
@@ -19,6 +22,22 @@ void titulo(Connection& conn, int seq, int nota, int pedido, double valor, const
         exec(conn, "INSERT INTO NORVA_FIN.RELACIONAMENTO_TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_NOTA_SAIDA, "
                    "SEQUENCIAL_PEDIDO) VALUES (:1, :2, :3)",
              {Value(seq), Value(nota), pedido ? Value(pedido) : Value()});
+}
+
+// The configuration an account's boletos were homologated with, as the homologation check
+// writes it (its 58 parts joined by "|"), stored sealed with the homologation secret. Without
+// the module's secrets the account keeps no key: none of its boletos is taken as homologated.
+void homologa(Connection& conn, int id, const char* configuracao)
+{
+    QString selada;
+    try {
+        selada = platform::seguranca::Sela(QString::fromUtf8(configuracao));
+    } catch (const platform::data::DataError&) {
+        return;   // no scrambler key
+    }
+    if (!selada.contains(QLatin1Char(':'))) return;   // no secret to seal with
+    exec(conn, "UPDATE NORVA_FIN.HOMOLOGACAO_BOLETO SET CHAVE_BOLETO = :1, VERSAO_CHAVE_BOLETO = 1 WHERE ID_HOMOLOGACAO_BOLETO = :2",
+         {Value(selada), Value(id)});
 }
 
 }  // namespace
@@ -181,6 +200,32 @@ void seedBoletos(Connection& conn, const QDate& today)
     titulo(conn, kBoletoTitulo399Registrado, 0, 0, 452.9, today.addDays(40), 399, 6, "20403/1");
     exec(conn, "UPDATE NORVA_FIN.TITULO_RECEBER SET SEQUENCIAL_CONTA_CORRENTE = 105 WHERE SEQUENCIAL_TITULO_RECEBER = :1",
          {Value(kBoletoTitulo399Registrado)});
+
+    // One-off notes' collection parameters: each account's own beneficiary code, so that a
+    // boleto of either kind of note shows the configuration the account was homologated with.
+    exec(conn, "INSERT INTO NORVA_FIN.PARAMETROS_COBRANCA (SEQUENCIAL_CONTA_CORRENTE, CODIGO_CEDENTE, DIGITO_CEDENTE) "
+               "SELECT SEQUENCIAL_CONTA_CORRENTE, CODIGO_CEDENTE, DIGITO_CEDENTE FROM NORVA_FIN.CONTA_CORRENTE "
+               "WHERE SEQUENCIAL_CONTA_CORRENTE BETWEEN 101 AND 105");
+    // Each account homologated as configured above (with the company's address of the seed).
+    homologa(conn, 1,
+             "N||13050000 Campo Grande MS||0||0,2|PAGÁVEL PREFERENCIALMENTE NA REDE BRADESCO OU BRADESCO EXPRESSO|09|09|DM||0|"
+             "AVENIDA DAS INDUSTRIAS, 1500 DISTRITO INDUSTRIAL|||||N|123456|12345|6|||101|0012345|6|CC|2|4|1|0|000|B|5||1||12345|6||0|"
+             "Após o vencimento cobrar multa de <percentual multa>% (R$ <valor multa>) e mora de R$ <valor mora diaria> ao dia. "
+             "Referente à NF <numero nota>, cliente <codigo cliente>. Protesto em <data protesto>.||||3381|2|||||0|1000|999999|||");
+    homologa(conn, 2,
+             "N||13050000 Campo Grande MS||0||0,2|PREFERENCIALMENTE NAS CASAS LOTÉRICAS ATÉ O VALOR LIMITE|RG|RG|DM||0|"
+             "AVENIDA DAS INDUSTRIAS, 1500 DISTRITO INDUSTRIAL|||||N|654321|654321||||102|0000789|0|CC|2|4|1|0|000|B|0||0||654321|||0|"
+             "||||1234||||||0|1|999999999999999|||");
+    homologa(conn, 3,
+             "N||13050000 Campo Grande MS||0||0,2||CN||DM||0|AVENIDA DAS INDUSTRIAS, 1500 DISTRITO INDUSTRIAL|||||N|1234567|1234567||||"
+             "103|0456789|1|CC|2|4|0|0|000|B|0||0||1234567|||0|||||0123||||||0|5000|9999999999999|||");
+    homologa(conn, 4,
+             "N||13050000 Campo Grande MS||0||0,2|PAGÁVEL PREFERENCIALMENTE NA REDE BANESTES|11|11|DM||0|"
+             "AVENIDA DAS INDUSTRIAS, 1500 DISTRITO INDUSTRIAL|||||N|12345678|1234567|8|||104|1234567|8|CC|2|4|1|0|000|B|0||1||1234567|8|"
+             "|0|||||0145||||||0|2000|99999999|||");
+    homologa(conn, 5,
+             "N||13050000 Campo Grande MS||0||0,2||CS||DM||0|AVENIDA DAS INDUSTRIAS, 1500 DISTRITO INDUSTRIAL|||||N|3456789|3456789||||"
+             "105|34567|89|CC|2|4|1|0|000|B|0||0||3456789|||0|||||0123||||||0|1234500001|1234599999|||");
 }
 
 }  // namespace erp

@@ -63,16 +63,30 @@ void cte(Connection& conn, int id, int tipo, const char* modelo, const char* mod
          "DESTINATARIO_BAIRRO, DESTINATARIO_CIDADE_COD_IBGE, DESTINATARIO_CIDADE, DESTINATARIO_CEP, DESTINATARIO_UF, "
          "DESTINATARIO_PAIS_CODIGO_IBGE, DESTINATARIO_PAIS, VALOR_PRESTACAO_SERV_RECEBER, ICMS_SIMPLES_NACIONAL, "
          "ICMS_CST, ICMS_BASE_CALCULO, ICMS_ALIQUOTA, ICMS_VALOR, PRODUTO_PREDOMINANTE, MRODO_RNTRC) "
-         "SELECT :1, '4.00', :2, '5353', 'PRESTACAO DE SERVICO DE TRANSPORTE', '-03:00', 1, 2, 0, 'NORVA 1.0', :3, 0, "
+         "SELECT :1, '4.00', :2, NULL, NULL, '-04:00', 1, 2, 0, 'NORVA 1.0', :3, 0, "
          "3106200, 'BELO HORIZONTE', 'MG', 3550308, 'SAO PAULO', 'SP', 1, "
-         "E.CGC, '0623079040081', E.RAZAO_SOCIAL, 'NORVA', 'RUA DA BAHIA', '100', 'CENTRO', 3106200, 'BELO HORIZONTE', "
-         "'30160011', 'MG', ES.CODIGO_ORGAO_SEFAZ, '3133334444', 3, '33444555000172', '0012345670012', 'AV AMAZONAS', "
+         "E.CGC, E.INSCRICAO_ESTADUAL, E.RAZAO_SOCIAL, 'NORVA', 'RUA DA BAHIA', '100', 'CENTRO', C.CODIGO_IBGE, "
+         "UPPER(C.DESCRICAO), '79002000', E.UF, ES.CODIGO_ORGAO_SEFAZ, '6733214000', 3, '33444555000172', '0012345670012', "
+         "'AV AMAZONAS', "
          "'2000', 'PRADO', 3106200, 'BELO HORIZONTE', '30411000', 'MG', 1058, 'BRASIL', 0, '44555666000133', "
          "'111222333444', 'RUA AUGUSTA', '500', 'CONSOLACAO', 3550308, 'SAO PAULO', '01305000', 'SP', 1058, 'BRASIL', "
          ":4, 0, '00', :4, 12, ROUND(:4 * 0.12, 2), 'CARNE BOVINA CONGELADA', '12345678' "
-         "FROM NORVA_FIS.EMPRESA E JOIN NORVA_MAT.ESTADO ES ON ES.UF = E.UF WHERE E.CODIGO_EMPRESA = 1",
+         "FROM NORVA_FIS.EMPRESA E JOIN NORVA_MAT.ESTADO ES ON ES.UF = E.UF "
+         "JOIN NORVA_FIN.CIDADE C ON C.ID_CIDADE = E.ID_CIDADE WHERE E.CODIGO_EMPRESA = 1",
          {Value(id), Value(modelo), Value(modal), Value(prestacao)});
     if (!extra.empty()) exec(conn, "UPDATE NORVA_FIS.CTE_DADOS SET " + extra + " WHERE ID_CTE = :1", {Value(id)});
+    // The authority's CFOP rule: a service begun outside the carrier's state is 5932/6932, one to
+    // abroad 7358, any other 5353 within one state and 6353 between two.
+    exec(conn,
+         "UPDATE NORVA_FIS.CTE_DADOS SET "
+         "CFOP = CASE WHEN CIDADE_FIM_UF = 'EX' THEN '7358' "
+         "            WHEN CIDADE_INI_UF <> EMITENTE_UF THEN CASE WHEN CIDADE_INI_UF = CIDADE_FIM_UF THEN '5932' ELSE '6932' END "
+         "            WHEN CIDADE_INI_UF = CIDADE_FIM_UF THEN '5353' ELSE '6353' END, "
+         "CFOP_DESCRICAO = CASE WHEN CIDADE_FIM_UF <> 'EX' AND CIDADE_INI_UF <> EMITENTE_UF "
+         "                      THEN 'PRESTACAO DE SERVICO DE TRANSPORTE INICIADA EM OUTRA UF' "
+         "                      ELSE 'PRESTACAO DE SERVICO DE TRANSPORTE' END "
+         "WHERE ID_CTE = :1",
+         {Value(id)});
 }
 
 void documento(Connection& conn, int id, int cte, int modelo, const QString& chave, const char* numero, double valor)

@@ -4,7 +4,6 @@
 #include "edoc_control/U_ControleTipoDocumento.h"
 
 #include "framework/Rotinas.h"
-#include "platform/fiscal/DocumentoAuxiliar.h"
 #include "platform/fiscal/LeituraXml.h"
 
 #include <QDir>
@@ -414,10 +413,8 @@ QString RetornaSituacaoCCe(int CStat) { return CStat == 135 ? QStringLiteral("A"
 
 QString ConverteDataHoraXML(const QString& DataHora)
 {
-    // An instant with its zone is read in the clock's zone, as the database stamps its rows.
-    const QDateTime local = platform::fiscal::auxiliar::instanteLocal(DataHora);
-    if (local.isValid() && DataHora.trimmed().size() >= 19)
-        return local.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    // The time as the XML writes it, in the zone it carries (the issuer's): the prints show
+    // the same, and the machine's own zone never moves it.
     const QString t = Rotinas::TrocaCaractere(DataHora.left(19), QLatin1Char('T'), QLatin1Char(' '));
     return t.mid(8, 2) + QLatin1Char('/') + t.mid(5, 2) + QLatin1Char('/') + t.mid(0, 4) + QLatin1Char(' ') + t.mid(11, 8);
 }

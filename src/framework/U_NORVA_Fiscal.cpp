@@ -7,14 +7,11 @@
 
 #include "platform/data/Errors.h"
 #include "platform/data/Query.h"
+#include "platform/seguranca/Segredos.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
-#include <QSettings>
 
 #include <cctype>
 #include <cmath>
@@ -250,96 +247,9 @@ void VerificaPermissaoFaturarCTe()
 
 // ---- the text scrambler ----
 
-namespace {
-
-// The module's scrambler key, from the environment or the settings file; never shown.
-QString scrambleKey()
-{
-    QString key;
-    if (qEnvironmentVariableIsSet("NORVA_SCRAMBLE_KEY")) {
-        key = qEnvironmentVariable("NORVA_SCRAMBLE_KEY");
-    } else {
-        QString file = qEnvironmentVariable("NORVA_SETTINGS_FILE");
-        if (file.isEmpty() && QCoreApplication::instance())
-            file = QCoreApplication::applicationDirPath() + "/norva.ini";
-        if (!file.isEmpty() && QFileInfo::exists(file)) {
-            QSettings s(file, QSettings::IniFormat);
-            key = s.value(QStringLiteral("Security/ScrambleKey")).toString();
-            // A key is taken from a file only while no one else can read that file.
-            if (!key.isEmpty() && (QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
-                throw DataError(QString("O arquivo de configuração \"%1\" pode ser lido por outros usuários; "
-                                        "a chave de embaralhamento de textos não é lida dele.")
-                                    .arg(file));
-        }
-    }
-    if (key.isEmpty())
-        throw DataError(QStringLiteral("A chave de embaralhamento de textos não está configurada (NORVA_SCRAMBLE_KEY)."));
-    for (const QChar c : key)
-        if (c.unicode() < 32 || c.unicode() > 126)
-            throw DataError(QStringLiteral("A chave de embaralhamento de textos configurada é inválida: "
-                                           "use apenas caracteres ASCII imprimíveis."));
-    return key;
-}
-
-QString hex2(int value)
-{
-    return QString::number(value, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-}
-
-int readHex2(const QString& text, qsizetype at)
-{
-    const QString pair = text.mid(at, 2);
-    bool ok = pair.size() == 2;
-    for (const QChar c : pair) ok = ok && c.unicode() < 128 && std::isxdigit(c.unicode());
-    if (!ok) throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(pair));
-    return pair.toInt(nullptr, 16);
-}
-
-}  // namespace
-
 QString CriptografaTexto(const QString& Modo, const QString& Texto, const QString& Chave)
 {
-    if (Modo != QLatin1String("E") && Modo != QLatin1String("D")) return {};
-    const QString k = Chave + scrambleKey();
-    for (const QChar c : k)
-        if (c.unicode() > 255)
-            throw ConversionError(QStringLiteral("A chave de embaralhamento só aceita caracteres de um byte."));
-    const qsizetype l = k.size();
-    qsizetype p = 0;
-    auto keyCode = [&]() {
-        p = p >= l ? 1 : p + 1;
-        return int(k.at(p - 1).unicode());
-    };
-
-    if (Modo == QLatin1String("E")) {
-        // Codes 0 and above 254 would not come back from "D"; refuse them rather than lose them.
-        for (const QChar c : Texto)
-            if (c.unicode() < 1 || c.unicode() > 254)
-                throw ConversionError(QStringLiteral("O texto contém caracteres que não podem ser embaralhados."));
-        int s = int(QRandomGenerator::global()->bounded(256));
-        QString out = hex2(s);
-        for (const QChar c : Texto) {
-            s = ((s + c.unicode()) % 255) ^ keyCode();
-            out += hex2(s);
-        }
-        return out;
-    }
-
-    int prev = readHex2(Texto, 0);
-    // Two digits are what "E" gives for an empty text, which comes back empty. An odd
-    // count of digits never comes from "E": refused, rather than reading a lone last digit
-    // or dropping it.
-    if (Texto.size() == 2) return {};
-    if (Texto.size() % 2 != 0)
-        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(Texto.right(1)));
-    QString out;
-    for (qsizetype pos = 2; pos < Texto.size(); pos += 2) {
-        const int v = readHex2(Texto, pos);
-        const int d = v ^ keyCode();
-        out += QChar(char16_t(prev < d ? d - prev : d - prev + 255));
-        prev = v;
-    }
-    return out;
+    return platform::seguranca::Embaralha(Modo, Texto, Chave);
 }
 
 }  // namespace U_NORVA

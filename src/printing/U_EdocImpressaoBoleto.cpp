@@ -337,20 +337,18 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
             const TgbCodigoBarra codigo = gbBoleto.CodigoBarra();
             const LinhasInstrucao linhas = CortaLinhasInstrucao();
             VDivergenciaHomologacao = false;
-            // The check runs for the screens that report by exception; what it found for this
-            // title stops it. The divergence table is shared by every user, so rows it holds
-            // without a check of this title never hold the title back.
-            if (ImpressaoBoletoPelaTelaTituloReceber) {
-                ValidaHomologacaoBoleto(*this);
-                if (ExisteDivergenciaHomologacao()) {
-                    VDivergenciaHomologacao = true;
-                    // What changed is shown; the account's titles get no boleto, the others go on.
-                    MostraDivergenciasHomologacao(this);
-                    contasRecusadas.insert(conta);
-                    recusar(QStringLiteral("Chave inválida! Não é possível gerar o boleto porque a parametrização "
-                                           "homologada foi alterada!"));
-                    continue;
-                }
+            // Every title is checked against its account's homologated configuration, whoever
+            // asked for the run; the check first clears this user's rows, so what it finds is
+            // this title's. A change stops the account: what changed is shown, its titles get
+            // no boleto, the others go on.
+            ValidaHomologacaoBoleto(*this);
+            if (ExisteDivergenciaHomologacao()) {
+                VDivergenciaHomologacao = true;
+                MostraDivergenciasHomologacao(this);
+                contasRecusadas.insert(conta);
+                recusar(QStringLiteral("Chave inválida! Não é possível gerar o boleto porque a parametrização "
+                                       "homologada foi alterada!"));
+                continue;
             }
             try {
                 QStringList listaB;

@@ -5,15 +5,10 @@
 #include "framework/U_NORVA.h"
 #include "platform/data/Errors.h"
 #include "platform/data/Query.h"
+#include "platform/seguranca/Segredos.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QFile>
-#include <QFileInfo>
-#include <QMessageAuthenticationCode>
-#include <QSettings>
 
 #include <optional>
 
@@ -102,62 +97,12 @@ QString texto(data::DataSet& ds, const char* coluna)
     return f ? f->AsString() : QString();
 }
 
-// The stored key is scrambled so that it does not read as plain configuration in the
-// table. The scrambling hides nothing from whoever can read the table and the configuration;
-// what keeps a stored key from being forged is its seal: an HMAC-SHA256 of the plain key
-// under the homologation secret, a setting no user reads (NORVA_SEGREDO_HOMOLOGACAO, or
-// Security/HomologationSecret of the settings file while only its owner can read it),
-// written after the scrambled key as ":" and 64 hexadecimal digits.
-QString segredoHomologacao()
-{
-    if (qEnvironmentVariableIsSet("NORVA_SEGREDO_HOMOLOGACAO")) return qEnvironmentVariable("NORVA_SEGREDO_HOMOLOGACAO");
-    QString arquivo = qEnvironmentVariable("NORVA_SETTINGS_FILE");
-    if (arquivo.isEmpty() && QCoreApplication::instance()) arquivo = QCoreApplication::applicationDirPath() + QStringLiteral("/norva.ini");
-    if (arquivo.isEmpty() || !QFileInfo::exists(arquivo)) return QString();
-    const QString segredo = QSettings(arquivo, QSettings::IniFormat).value(QStringLiteral("Security/HomologationSecret")).toString();
-    if (!segredo.isEmpty() && (QFile::permissions(arquivo) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
-        throw data::DataError(QStringLiteral("O arquivo de configuração \"%1\" pode ser lido por outros usuários; "
-                                             "o segredo de homologação dos boletos não é lido dele.")
-                                  .arg(arquivo));
-    return segredo;
-}
-
-QString selo(const QString& chave, const QString& segredo)
-{
-    return QString::fromLatin1(
-        QMessageAuthenticationCode::hash(chave.toUtf8(), segredo.toUtf8(), QCryptographicHash::Sha256).toHex());
-}
-
 }  // namespace
 
-QString EmbaralhaChaveHomologacao(const QString& chave)
-{
-    const QString segredo = segredoHomologacao();
-    const QString e = U_NORVA::CriptografaTexto(QStringLiteral("E"), chave, QString());
-    return segredo.isEmpty() ? e : e + QLatin1Char(':') + selo(chave, segredo);
-}
-
-namespace {
-
-// The plain key of a stored one; nullopt when its seal is missing or does not match (the
-// key was written by hand, or no secret is set to check it with).
-std::optional<QString> desembaralha(const QString& guardada)
-{
-    const qsizetype dois = guardada.lastIndexOf(QLatin1Char(':'));
-    if (dois < 0) return std::nullopt;
-    const QString chave = U_NORVA::CriptografaTexto(QStringLiteral("D"), guardada.left(dois), QString());
-    const QString segredo = segredoHomologacao();
-    if (segredo.isEmpty()) return std::nullopt;
-    const QByteArray esperado = selo(chave, segredo).toLatin1(), dado = guardada.mid(dois + 1).toLatin1();
-    // Compared in constant time: the comparison tells nothing of how much matched.
-    if (esperado.size() != dado.size()) return std::nullopt;
-    unsigned char diferenca = 0;
-    for (qsizetype i = 0; i < esperado.size(); ++i) diferenca |= static_cast<unsigned char>(esperado[i] ^ dado[i]);
-    if (diferenca != 0) return std::nullopt;
-    return chave;
-}
-
-}  // namespace
+// The stored key is scrambled so that it does not read as plain configuration in the table;
+// what keeps it from being forged is its seal under the homologation secret, a setting no
+// user reads (platform::seguranca::Sela).
+QString EmbaralhaChaveHomologacao(const QString& chave) { return platform::seguranca::Sela(chave); }
 
 const QStringList& CamposChaveHomologacao()
 {
@@ -291,7 +236,7 @@ void ConfereChaveHomologacao(const QString& ChaveAtual)
 {
     QString guardada;
     if (!HomologacaoAtual.Chave_boleto.isEmpty()) {
-        const std::optional<QString> lida = desembaralha(HomologacaoAtual.Chave_boleto);
+        const std::optional<QString> lida = platform::seguranca::AbreSelado(HomologacaoAtual.Chave_boleto);
         if (!lida) {
             // A key without its seal is no homologated configuration: nothing to compare with.
             RegistraDivergenciaHomologacao(QStringLiteral("CHAVE DE HOMOLOGAÇÃO SEM SELO VÁLIDO"), QString(), QString());

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 namespace {
 // The replies below are written in the state's time (-03:00); the clock of these tests runs
@@ -571,31 +572,57 @@ TEST(RotinasRetorno, SituationLetters)
     for (int codigo : {128, 136, 100, 0, 573}) EXPECT_EQ(RetornaSituacaoCCe(codigo), "P") << codigo;
 }
 
-TEST(RotinasRetorno, DatesOfRepliesAndEvents)
+// The process runs in a zone far from any in the replies, so that a time moved into the
+// machine's zone shows.
+class ZonaDaMaquina : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* tz = std::getenv("TZ")) antes = tz;
+        ::setenv("TZ", "Asia/Tokyo", 1);
+        ::tzset();
+    }
+    void TearDown() override
+    {
+        if (antes) ::setenv("TZ", antes->c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+    }
+    std::optional<std::string> antes;
+};
+
+TEST_F(ZonaDaMaquina, AReplysTimeReadsInTheZoneItCarries)
 {
-    // Without a zone the text is taken as it stands.
+    ASSERT_NE(QDateTime::currentDateTime().offsetFromUtc(), -3 * 3600);
     const struct {
         const char* de;
         const char* para;
-    } casos[] = {{"2024-03-05T14:07:09", "05/03/2024 14:07:09"},
+    } casos[] = {{"2026-12-16T18:14:05-03:00", "16/12/2026 18:14:05"},
+                 {"2026-12-16T17:14:05-04:00", "16/12/2026 17:14:05"},
+                 {"2026-12-16T23:30:00-05:00", "16/12/2026 23:30:00"},
+                 {"2026-12-16T21:14:05Z", "16/12/2026 21:14:05"},
+                 {"2026-12-16 18:14:05-03:00", "16/12/2026 18:14:05"},
+                 // Without a zone the text is taken as it stands.
+                 {"2024-03-05T14:07:09", "05/03/2024 14:07:09"},
                  {"2024-03-05T14:07", "05/03/2024 14:07"},
                  {"", "// "}};
     for (const auto& c : casos) EXPECT_EQ(ConverteDataHoraXML(QString::fromUtf8(c.de)), c.para) << c.de;
 
-    // One instant written in three zones reads as one time: the clock's.
-    const QString local = QDateTime(QDate(2024, 3, 5), QTime(17, 7, 9), Qt::UTC).toLocalTime().toString("dd/MM/yyyy HH:mm:ss");
-    for (const char* de : {"2024-03-05T14:07:09-03:00", "2024-03-05T13:07:09-04:00", "2024-03-05 18:07:09+01:00"})
-        EXPECT_EQ(ConverteDataHoraXML(QString::fromUtf8(de)), local) << de;
-
-    // An event's time carries the state's zone and stays the instant of the clock.
-    const QDateTime quando(QDate(2024, 3, 5), QTime(14, 7, 9));
-    for (const char* fuso : {"-03:00", "-04:00", "+00:00"}) {
-        const QString escrito = FormataDataHoraEvento(quando, fuso);
-        EXPECT_TRUE(escrito.endsWith(fuso)) << escrito.toStdString();
-        EXPECT_EQ(QDateTime::fromString(escrito, Qt::ISODate), quando) << escrito.toStdString();
-        EXPECT_EQ(ConverteDataHoraXML(escrito), "05/03/2024 14:07:09") << escrito.toStdString();
+    // An event of the clock's instant carries the state's zone and reads back in it.
+    const QDateTime quando(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC);
+    const struct {
+        const char* fuso;
+        const char* escrito;
+        const char* lido;
+    } eventos[] = {{"-03:00", "2024-03-05T11:07:09-03:00", "05/03/2024 11:07:09"},
+                   {"-04:00", "2024-03-05T10:07:09-04:00", "05/03/2024 10:07:09"},
+                   {"+00:00", "2024-03-05T14:07:09+00:00", "05/03/2024 14:07:09"}};
+    for (const auto& e : eventos) {
+        const QString escrito = FormataDataHoraEvento(quando, QString::fromUtf8(e.fuso));
+        EXPECT_EQ(escrito, e.escrito);
+        EXPECT_EQ(ConverteDataHoraXML(escrito), e.lido) << e.escrito;
     }
-    EXPECT_EQ(FormataDataHoraEvento(quando, ""), "2024-03-05T14:07:09");
+    EXPECT_EQ(FormataDataHoraEvento(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)), ""), "2024-03-05T14:07:09");
 }
 
 TEST(RotinasRetorno, TagExtractorAndEventNames)

@@ -566,9 +566,10 @@ TEST_F(ServidorForm, ACancellationIsCommittedOnlyWhenTheServerReportsTheNoteCanc
         {"the consultation after it fails",
          [&] { servidor.proxima("GET", "/ManagerAPIWeb/nfe/consulta", Resposta{500, "Internal Server Error"}); }, "P", 0, true,
          TF_eDoc_Gerenciador::MsgCancelamentoPendente, ui::clRed, false},
-        // Last: the column stays dropped.
+        // Last: the column stays dropped. The booking goes with the mark that failed: the
+        // resolve books the note once, when it marks it.
         {"the recording fails after the server cancelled",
-         [&] { exec("ALTER TABLE NORVA_NFE.NOTA_FISCAL DROP COLUMN XML_CANCELAMENTO"); }, "P", 1, true, "xml_cancelamento",
+         [&] { exec("ALTER TABLE NORVA_NFE.NOTA_FISCAL DROP COLUMN XML_CANCELAMENTO"); }, "P", 0, true, "xml_cancelamento",
          ui::clRed, true},
         {"the dialog left", [] {}, "A", 0, false, nullptr, ui::clBlack, false, false},
     };

@@ -6,10 +6,13 @@
 
 #include "erp/seed/SeedBoletos.h"
 #include "framework/Rotinas.h"
+#include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
 #include "platform/report/ReportViewer.h"
 #include "support/ArquivosAbertos.h"
 
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QFileInfo>
@@ -158,6 +161,60 @@ TEST_F(Boletos, DocumentosRefusesSettledTitlesAndUncertifiedAccounts)
         << dialogs.Texts().join('|').toStdString();
     EXPECT_EQ(boletos(erp::kBoletoTitulo237), 0);
     EXPECT_TRUE(abertos.arquivos.isEmpty());
+}
+
+// The homologation check on the manager's own way in: the CAIXA account's boleto is made
+// while its stored key is the sealed one of its configuration, and held back (the Bradesco
+// one still made) when the key carries no seal, a seal made with another secret, or no longer
+// matches the account's configuration.
+TEST_F(Boletos, DocumentosHoldsBackAnAccountWhoseHomologatedKeyIsForgedOrOutdated)
+{
+    using platform::data::Value;
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = :1", {Value(erp::kBoletoNota)});
+    const QString selada = scalar("SELECT CHAVE_BOLETO FROM NORVA_FIN.HOMOLOGACAO_BOLETO WHERE ID_HOMOLOGACAO_BOLETO = 2").toString();
+    ASSERT_TRUE(selada.contains(QLatin1Char(':'))) << selada.toStdString();
+    const QString embaralhada = selada.section(QLatin1Char(':'), 0, 0);
+    const QString configuracao = U_NORVA::CriptografaTexto(QStringLiteral("D"), embaralhada, QString());
+    // What one who reads the table could write: the scrambled key alone, or sealed with a
+    // secret of his own.
+    const QString outroSegredo =
+        embaralhada + QLatin1Char(':') +
+        QString::fromLatin1(QMessageAuthenticationCode::hash(configuracao.toUtf8(), "outro-segredo", QCryptographicHash::Sha256).toHex());
+    const QString semSelo = QStringLiteral("CHAVE DE HOMOLOGAÇÃO SEM SELO VÁLIDO::");
+    const QString recusa = QStringLiteral("Chave inválida! Não é possível gerar o boleto porque a parametrização homologada foi alterada!");
+    const struct {
+        const char* caso;
+        QString chave;
+        const char* aceite;       // the account's ACEITE_COBRANCA; homologated with "N"
+        bool gerado;
+        QString divergencia;      // what the check left for this user
+    } casos[] = {
+        {"as homologated", selada, "N", true, QString()},
+        {"no seal", embaralhada, "N", false, semSelo},
+        {"another secret's seal", outroSegredo, "N", false, semSelo},
+        {"configuration changed", selada, "S", false, QStringLiteral("Aceite:N:S")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        exec("DELETE FROM NORVA_FIN.TITULO_RECEBER_BOLETO");
+        exec("UPDATE NORVA_FIN.HOMOLOGACAO_BOLETO SET CHAVE_BOLETO = :1 WHERE ID_HOMOLOGACAO_BOLETO = 2", {Value(c.chave)});
+        exec("UPDATE NORVA_FIN.CONTA_CORRENTE SET ACEITE_COBRANCA = :1 WHERE SEQUENCIAL_CONTA_CORRENTE = 102",
+             {Value(QString::fromLatin1(c.aceite))});
+        manager({erp::kBoletoNota}, [&] {
+            form->btnDocumentos->Click();
+            progresso = form->RichProgresso->Lines();
+        });
+        const QString texto = progresso.join('\n');
+        EXPECT_EQ(boletos(erp::kBoletoTitulo237), 1) << texto.toStdString();
+        EXPECT_EQ(boletos(erp::kBoletoTitulo104), c.gerado ? 1 : 0) << texto.toStdString();
+        EXPECT_EQ(texto.contains(recusa), !c.gerado) << texto.toStdString();
+        EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO WHERE USUARIO = USER"),
+                  c.divergencia.isEmpty() ? 0 : 1);
+        EXPECT_EQ(scalar("SELECT CAMPO_ALTERADO || ':' || VALOR_ANTIGO || ':' || VALOR_NOVO "
+                         "FROM NORVA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO WHERE USUARIO = USER")
+                      .toString(),
+                  c.divergencia);
+    }
 }
 
 // "Reenvia Email" on the NF-e tab, the notes' own e-mail declined and the boletos' accepted:

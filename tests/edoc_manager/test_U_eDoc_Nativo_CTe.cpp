@@ -26,6 +26,8 @@
 #include <QThread>
 
 #include <functional>
+#include <cstdlib>
+#include <optional>
 #include <set>
 
 using namespace invoicetest;
@@ -191,6 +193,64 @@ TEST_F(EnvioCTe, AnAuthorisedCTeHoldsItsProtocolDateAndCteProc)
     // The list no longer says it is being typed, and the CT-e stays ticked.
     EXPECT_EQ(listada[kRodo].situacao, "A");
     EXPECT_TRUE(listada[kRodo].marcada);
+}
+
+// The CT-e names the company issuing it (as its register holds it) and the CFOP the authority's
+// rule gives its states: a carrier of MS carrying from MG to SP begins outside its state, 6932.
+// A CFOP against the rule is refused.
+TEST_F(EnvioCTe, TheCTeNamesTheIssuingCompanyAndTheCfopOfItsStates)
+{
+    envia({kRodo});
+    ASSERT_EQ(estado(kRodo).situacao, "A") << linhas().toStdString() << "\n" << sefaz.cte().ultimaRecusa().toStdString();
+    const QString xml = estado(kRodo).xml;
+    const auto empresa = [&](const char* coluna) {
+        return scalar("SELECT " + std::string(coluna) + " FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString();
+    };
+    const QString emitente = xml.section(QStringLiteral("<emit>"), 1).section(QStringLiteral("</emit>"), 0, 0);
+    EXPECT_TRUE(emitente.startsWith("<CNPJ>" + empresa("CGC") + "</CNPJ><IE>" + empresa("INSCRICAO_ESTADUAL") + "</IE><xNome>" +
+                                empresa("RAZAO_SOCIAL") + "</xNome>"))
+        << emitente.toStdString();
+    EXPECT_TRUE(emitente.contains("<UF>MS</UF>")) << emitente.toStdString();
+    EXPECT_FALSE(emitente.contains("FRIGORIFICO CLIENTE")) << emitente.toStdString();
+    EXPECT_TRUE(xml.contains("<CFOP>6932</CFOP>")) << xml.toStdString();
+
+    exec("UPDATE NORVA_FIS.CTE_DADOS SET CFOP = '6353' WHERE ID_CTE = :1", {data::Value(kAereo)});
+    envia({kAereo});
+    EXPECT_NE(estado(kAereo).situacao, "A");
+    EXPECT_TRUE(linhas().contains("Resultado: 524")) << linhas().toStdString();
+    EXPECT_TRUE(sefaz.cte().ultimaRecusa().contains("exigido 6932")) << sefaz.cte().ultimaRecusa().toStdString();
+}
+
+// The authorisation's time is the one the authority wrote, in the zone its reply carries: the
+// lists show the time the XML (and so the DACTE) shows, whatever zone this machine's clock runs in.
+TEST_F(EnvioCTe, TheAuthorisationTimeIsTheRepliesInItsOwnZoneNotTheMachines)
+{
+    struct Zona {
+        std::optional<std::string> antes;
+        Zona()
+        {
+            if (const char* tz = std::getenv("TZ")) antes = tz;
+            ::setenv("TZ", "Asia/Tokyo", 1);
+            ::tzset();
+        }
+        ~Zona()
+        {
+            if (antes) ::setenv("TZ", antes->c_str(), 1);
+            else ::unsetenv("TZ");
+            ::tzset();
+        }
+    } zona;
+    envia({kRodo});
+    ASSERT_EQ(estado(kRodo).situacao, "A") << linhas().toStdString();
+    const QString xml = estado(kRodo).xml;
+    // "2026-12-18T04:23:18-03:00" read by its digits: 18/12/2026 04:23:18.
+    const QString dh = xml.section(QStringLiteral("<dhRecbto>"), 1).section(QStringLiteral("</dhRecbto>"), 0, 0);
+    ASSERT_TRUE(dh.endsWith(QStringLiteral("-03:00"))) << dh.toStdString();
+    const QString esperado = dh.mid(8, 2) + '/' + dh.mid(5, 2) + '/' + dh.left(4) + ' ' + dh.mid(11, 8);
+    EXPECT_EQ(scalar("SELECT TO_CHAR(DATA_AUTORIZACAO, 'DD/MM/YYYY HH24:MI:SS') FROM NORVA_FIS.CTE WHERE ID_CTE = :1",
+                     {data::Value(kRodo)})
+                  .toString(),
+              esperado);
 }
 
 TEST_F(EnvioCTe, EachReplyGivesItsSituationAndOnlyFinalOnesTheirXml)

@@ -101,12 +101,12 @@ TEST_F(Tx2CTe, RoadCTeIsWrittenLineByLine)
         "id_3=CTe%1\n"
         "cUF_5=50\n"
         "cCT_6=%3\n"
-        "CFOP_7=5353\n"
-        "natOp_8=PRESTACAO DE SERVICO DE TRANSPORTE\n"
+        "CFOP_7=6932\n"
+        "natOp_8=PRESTACAO DE SERVICO DE TRANSPORTE INICIADA EM OUTRA UF\n"
         "mod_10=57\n"
         "serie_11=1\n"
         "nCT_12=601\n"
-        "dhEmi_13=2026-12-10T10:00:00-03:00\n"
+        "dhEmi_13=2026-12-10T10:00:00-04:00\n"
         "tpImp_14=1\n"
         "tpEmis_15=1\n"
         "cDV_16=%2\n"
@@ -114,9 +114,9 @@ TEST_F(Tx2CTe, RoadCTeIsWrittenLineByLine)
         "tpCTE_18=0\n"
         "procEmi_19=0\n"
         "verProc_20=NORVA 1.0\n"
-        "cMunEnv_672=3106200\n"
-        "xMunEnv_673=BELO HORIZONTE\n"
-        "UFEnv_674=MG\n"
+        "cMunEnv_672=5000001\n"
+        "xMunEnv_673=CAMPO GRANDE\n"
+        "UFEnv_674=MS\n"
         "modal_25=01\n"
         "tpServ_26=0\n"
         "cMunIni_27=3106200\n"
@@ -130,21 +130,21 @@ TEST_F(Tx2CTe, RoadCTeIsWrittenLineByLine)
         "toma_36=0\n"
         "xObs_87=CARGA REFRIGERADA MANTER A -18 GRAUS\n"
         "cnpj_95=11222333000181\n"
-        "ie_96=0623079040081\n"
-        "xNome_97=FRIGORIFICO CLIENTE SA\n"
+        "ie_96=028307919\n"
+        "xNome_97=FRIGORÍFICO NORVA LTDA - MATRIZ\n"
         "xFant_98=NORVA\n"
         "xLgr_100=RUA DA BAHIA\n"
         "nro_101=100\n"
         "xBairro_103=CENTRO\n"
-        "cMun_104=3106200\n"
-        "xMun_105=BELO HORIZONTE\n"
-        "cep_106=30160011\n"
-        "uf_107=MG\n"
-        "fone_110=3133334444\n"
+        "cMun_104=5000001\n"
+        "xMun_105=CAMPO GRANDE\n"
+        "cep_106=79002000\n"
+        "uf_107=MS\n"
+        "fone_110=6733214000\n"
         "CRT_1573=3\n"
         "cnpj_112=33444555000172\n"
         "ie_114=0012345670012\n"
-        "xNome_115=FRIGORIFICO CLIENTE SA\n"
+        "xNome_115=CT-E EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL\n"
         "xLgr_119=AV AMAZONAS\n"
         "nro_120=2000\n"
         "xBairro_122=PRADO\n"
@@ -156,7 +156,7 @@ TEST_F(Tx2CTe, RoadCTeIsWrittenLineByLine)
         "xPais_128=BRASIL\n"
         "cnpj_199=44555666000133\n"
         "ie_201=111222333444\n"
-        "xNome_202=FRIGORIFICO CLIENTE SA\n"
+        "xNome_202=CT-E EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL\n"
         "xLgr_206=RUA AUGUSTA\n"
         "nro_207=500\n"
         "xBairro_209=CONSOLACAO\n"
@@ -214,7 +214,7 @@ TEST_F(Tx2CTe, RoadCTeIsWrittenLineByLine)
         "salvarObsCont\n"
     ).arg(chaveDemo, chaveDemo.right(1), chaveDemo.mid(35, 8));
     const QStringList tx2 = monta(erp::kCTeRodoviario);
-    EXPECT_EQ(tx2.join(QLatin1Char('\n')) + QLatin1Char('\n'), esperado);
+    EXPECT_EQ((tx2.join(QLatin1Char('\n')) + QLatin1Char('\n')).toStdString(), esperado.toStdString());
     EXPECT_EQ(chave, chaveDemo);
     // Stored as it was built.
     EXPECT_EQ(scalar("SELECT ARQUIVO_TX2 FROM NORVA_FIS.CTE WHERE ID_CTE = :1", {data::Value(erp::kCTeRodoviario)}).toString(),
@@ -329,12 +329,12 @@ TEST_F(Tx2CTe, IcmsGroupFollowsTheCstAndTheStartStateAgainstTheIssuers)
     const struct {
         const char *cst, *ufInicio, *linha, *grupo;
     } casos[] = {
-        {"00", "MG", "cst_609=00", "<ICMS00><CST>00</CST><vBC>1500.00</vBC>"},
-        {"41", "MG", "cst_618=41", "<ICMS45><CST>41</CST></ICMS45>"},
-        {"51", "MG", "cst_618=51", "<ICMS45><CST>51</CST></ICMS45>"},
-        {"90", "MG", "cst_624=90", "<ICMS90><CST>90</CST><vBC>1500.00</vBC>"},
+        {"00", "MS", "cst_609=00", "<ICMS00><CST>00</CST><vBC>1500.00</vBC>"},
+        {"41", "MS", "cst_618=41", "<ICMS45><CST>41</CST></ICMS45>"},
+        {"51", "MS", "cst_618=51", "<ICMS45><CST>51</CST></ICMS45>"},
+        {"90", "MS", "cst_624=90", "<ICMS90><CST>90</CST><vBC>1500.00</vBC>"},
         {"90", "SP", "cst_630=90", "<ICMSOutraUF><CST>90</CST><vBCOutraUF>1500.00</vBCOutraUF>"},
-        {"45", "MG", "cst_618=45", nullptr},
+        {"45", "MS", "cst_618=45", nullptr},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.cst) + " " + c.ufInicio);
@@ -415,8 +415,8 @@ TEST_F(Tx2CTe, ContingencyMomentCarriesTheIssuerStatesOffset)
          "'dd/mm/yyyy hh24:mi:ss'), CONTINGENCIA_JUSTIFICATIVA = 'SEFAZ FORA DO AR HA MAIS DE UMA HORA' WHERE ID_CTE = :1",
          {data::Value(erp::kCTeRodoviario)});
     const QStringList tx2 = monta(erp::kCTeRodoviario);
-    EXPECT_TRUE(tx2.contains(QStringLiteral("dhCont_602=2026-12-10T09:45:00-03:00"))) << tx2.join('\n').toStdString();
-    EXPECT_TRUE(tx2.contains(QStringLiteral("dhEmi_13=2026-12-10T10:00:00-03:00")));
+    EXPECT_TRUE(tx2.contains(QStringLiteral("dhCont_602=2026-12-10T09:45:00-04:00"))) << tx2.join('\n').toStdString();
+    EXPECT_TRUE(tx2.contains(QStringLiteral("dhEmi_13=2026-12-10T10:00:00-04:00")));
 }
 
 // The technician's identifier and hash go together: the hash is Base64 of the SHA-1 of the CSRT
@@ -495,15 +495,20 @@ TEST_F(Tx2CTe, LayoutGenerationDecidesVehiclesNamesAndOlderGroups)
     exec("INSERT INTO NORVA_FIS.CTE_SEGURO (ID_CTE_SEGURO, ID_CTE, RESPONSAVEL_SEGURO, NOME_SEGURADORA, NUMERO_APOLICE, "
          "NUMERO_AVERBACAO, VALOR_CARGA) VALUES (1, :1, 4, 'SEGURADORA', 'AP-1', 'AV-1', 85000)",
          {id});
-    // 4.00: four vehicles as observations, no insurance block; names in a test environment are the sender's.
+    // 4.00: four vehicles as observations, no insurance block. In a test environment, in every
+    // layout, the sender and consignee carry the homologation text and the issuer its own name.
+    const QString homologacao = QStringLiteral("=CT-E EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
+    const QString emitente = QStringLiteral("xNome_97=FRIGORÍFICO NORVA LTDA - MATRIZ");
     QStringList tx2 = monta(erp::kCTeRodoviario);
     EXPECT_EQ(tx2.filter(QStringLiteral("xCampo_89=PLACA")).size(), 4);
     EXPECT_FALSE(tx2.contains(QStringLiteral("incluirseg")));
-    EXPECT_EQ(tx2.filter(QStringLiteral("xNome_")).filter(QStringLiteral("=FRIGORIFICO CLIENTE SA")).size(), 3);
-    // 3.00: the homologation text in every party's name.
+    EXPECT_EQ(tx2.filter(homologacao), (QStringList{"xNome_115" + homologacao, "xNome_202" + homologacao}));
+    EXPECT_TRUE(tx2.contains(emitente));
+    // 3.00 alike.
     exec("UPDATE NORVA_FIS.CTE_DADOS SET VERSAO_MODAL = '3.00' WHERE ID_CTE = :1", {id});
     tx2 = monta(erp::kCTeRodoviario);
-    EXPECT_EQ(tx2.filter(QStringLiteral("=CT-E EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")).size(), 3);
+    EXPECT_EQ(tx2.filter(homologacao).size(), 2);
+    EXPECT_TRUE(tx2.contains(emitente));
     EXPECT_FALSE(tx2.contains(QStringLiteral("CRT_1573=3")));
     // The older layout: vehicles and drivers as their own blocks, the insurance written.
     exec("UPDATE NORVA_FIS.CTE_DADOS SET VERSAO_MODAL = '2.00' WHERE ID_CTE = :1", {id});

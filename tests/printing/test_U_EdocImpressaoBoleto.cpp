@@ -496,6 +496,9 @@ TEST_F(Geracao, TheSlipShowsTheBeneficiarysCnpjAndAddressAndWhereToPay)
     exec("UPDATE NORVA_FIN.BANCO SET LOCAL_PAGAMENTO = NULL WHERE CODIGO_BANCO = 237");
     exec("UPDATE NORVA_FIS.EMPRESA SET CGC = '12345678000195', LOGRADOURO = 'Rua das Palmeiras', NUMERO_ENDERECO = '77' "
          "WHERE CODIGO_EMPRESA = 1");
+    // The beneficiary's address is part of every account's homologated configuration: the
+    // accounts are kept out of the homologation check, which would otherwise stop them.
+    exec("DELETE FROM NORVA_FIN.HOMOLOGACAO_BOLETO");
     U_NORVA::LimpaClausulaIn(10);
     U_NORVA::InsereClausulaIn(10, double(erp::kBoletoTitulo237));
     U_NORVA::InsereClausulaIn(10, double(erp::kBoletoTitulo104));

@@ -120,6 +120,7 @@ TEST_F(Homologacao, KeysOfDifferentLengthsRecordOnlyTheQuantity)
     for (int i = 0; i < 58; ++i) atual << QString::number(i);
 
     // A homologated pair without a stored key.
+    printing::HomologacaoAtual.Chave_boleto.clear();
     printing::ApagaDivergenciasHomologacao();
     printing::ConfereChaveHomologacao(atual.join('|'));
     EXPECT_EQ(texto("SELECT CAMPO_ALTERADO || ':' || VALOR_ANTIGO || ':' || VALOR_NOVO FROM NORVA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO"),
@@ -299,6 +300,9 @@ TEST_F(Faixa, ARunPastTheRangesEndStopsForThatAccountAndGoesOn)
     terceiroTitulo(900105);
     exec("UPDATE NORVA_FIN.CONTA_CORRENTE SET NOSSO_NUMERO_FIM = 1001 WHERE SEQUENCIAL_CONTA_CORRENTE = 101");
     exec("UPDATE NORVA_FIN.BANCO SET TIPO_NUMERACAO_BOLETO = 'C' WHERE CODIGO_BANCO = 237");
+    // The range's end is part of the homologated configuration: this account is kept out of
+    // the homologation check, which would otherwise stop it first.
+    exec("DELETE FROM NORVA_FIN.HOMOLOGACAO_BOLETO WHERE SEQUENCIAL_CONTA_CORRENTE = 101");
     U_NORVA::LimpaClausulaIn(10);
     for (double t : {double(erp::kBoletoTitulo237), 900103.0, double(erp::kBoletoTitulo104), 900104.0, 900105.0})
         U_NORVA::InsereClausulaIn(10, t);

@@ -80,6 +80,7 @@ AmbienteNFe::AmbienteNFe(const std::vector<int>& ids, const std::function<void(p
     a.setValue("certificado", c.caminho);
     a.setValue("senha", c.senha);
     a.setValue("ca", sefaz_.caBundle());
+    a.setValue("cnpj", c.cnpj);
     // A clerk waits this long for another's lock before being told.
     a.setValue("esperaBloqueioMs", 3000);
     a.sync();
@@ -95,6 +96,22 @@ void AmbienteNFe::reinicia()
     sefaz_.setAoReceber({});
     sefaz_.esqueceNotas();
     sefaz_.limpaRequisicoes();
+    for (const auto& [chave, n] : notas_) sefaz_.eventos().setNota(chave, n);
+}
+
+void AmbienteNFe::fixaEstado(const std::vector<int>& ids)
+{
+    const QString banco = arquivoBanco(pasta_);
+    // The last connection to close folds the write-ahead log into the file.
+    erp::openDatabase(banco.toStdString()).reset();
+    QFile::remove(modelo_);
+    QFile::copy(banco, modelo_);
+    notas_.clear();
+    for (int id : ids) {
+        const QString chave = nota(id).chave;
+        fakes::FakeSefazEventos::Nota n;
+        if (sefaz_.eventos().nota(chave, n)) notas_.emplace_back(chave, n);
+    }
 }
 
 AmbienteNFe::Nota AmbienteNFe::nota(int id) const
@@ -157,6 +174,7 @@ GerenteNFe::GerenteNFe(const Contexto& c) : d(std::make_unique<Impl>())
     nfe.CaminhoCertificado = a.value("certificado").toString();
     nfe.SenhaCertificado = a.value("senha").toString();
     nfe.CaBundle = a.value("ca").toString();
+    nfe.CNPJ = a.value("cnpj").toString();
     nfe.ArquivoServidores = QDir(c.pasta).filePath(QStringLiteral("servidores.txt"));
     nfe.DiretorioXml = QDir(c.pasta).filePath(QStringLiteral("xml"));
     nfe.TempoLimiteMs = 60000;
@@ -187,6 +205,8 @@ void GerenteNFe::gerencia(const std::vector<int>& ids, const std::function<void(
     });
     d->form->gerenciarNFe(ids.front());
 }
+
+platform::ui::ScriptedDialogs& GerenteNFe::dialogos() { return d->dialogs; }
 
 std::vector<int> GerenteNFe::naSituacao(const std::vector<int>& ids, const char* situacao)
 {

@@ -8,6 +8,7 @@
 #include "Processo.h"
 
 #include "fakes/sefaz/FakeSefaz.h"
+#include "fakes/sefaz/FakeSefazEventos.h"
 
 #include <QTemporaryDir>
 
@@ -19,6 +20,9 @@ class TF_eDoc_Nativo;
 }
 namespace platform::data {
 class Connection;
+}
+namespace platform::ui {
+class ScriptedDialogs;
 }
 
 namespace reliab {
@@ -34,6 +38,9 @@ public:
 
     // The database back as seeded, the child's files gone, the authority with no note.
     void reinicia();
+    // From now on reinicia() goes back to the database as it is now and to the authority
+    // knowing the notes of `ids` as it knows them now (no event, no request).
+    void fixaEstado(const std::vector<int>& ids);
 
     struct Nota {
         QString situacao, protocolo, chave, recibo;
@@ -49,6 +56,7 @@ private:
     QTemporaryDir base_;
     QString pasta_, modelo_;
     fakes::FakeSefaz sefaz_;
+    std::vector<std::pair<QString, fakes::FakeSefazEventos::Nota>> notas_;
     bool pronto_ = false;
 };
 
@@ -60,6 +68,8 @@ public:
     void gerencia(const std::vector<int>& ids, const std::function<void(edoc_manager::TF_eDoc_Nativo&)>& acao);
     // The notes of `ids` in situation `situacao`.
     std::vector<int> naSituacao(const std::vector<int>& ids, const char* situacao);
+    // The boxes and modal forms the clerk answers.
+    platform::ui::ScriptedDialogs& dialogos();
     void imprimeProgresso();
 
 private:

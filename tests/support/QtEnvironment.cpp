@@ -1,6 +1,7 @@
 // Tests that show widgets run with an offscreen QApplication, as inside the host program.
 // Link this file into the test executable instead of gtest_main's own environment.
 #include "platform/ui/Application.h"
+#include "SegredosTeste.h"
 
 #include <QApplication>
 
@@ -24,6 +25,7 @@ public:
     void SetUp() override
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        testsupport::segredosDeTeste();
         static int argc = 1;
         static char name[] = "norva_tests";
         static char* argv[] = {name, nullptr};

@@ -6,6 +6,7 @@
 
 #include "erp/Erp.h"
 #include "erp/seed/Seed.h"
+#include "support/SegredosTeste.h"
 #include "platform/data/drivers/sqlite/SqliteDriver.h"
 
 #include <QtGlobal>
@@ -50,6 +51,8 @@ inline void seedDemo(platform::data::Connection& conn, const erp::SeedOptions& o
 {
     namespace fs = std::filesystem;
     namespace sqlite = platform::data::sqlite;
+    // The homologated boleto keys are sealed with the tests' secrets.
+    segredosDeTeste();
     // A certificate is written per seed with its own password: nothing to share.
     // NORVA_TEST_FRESH_SEED=1 seeds every test on its own, to compare the two.
     if (!options.certificateFolder.isEmpty() || qEnvironmentVariableIntValue("NORVA_TEST_FRESH_SEED") == 1) {

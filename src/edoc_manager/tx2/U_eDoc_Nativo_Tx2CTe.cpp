@@ -29,13 +29,14 @@ QString quando(const QString& condicao, const QString& valor)
 
 QString valor2(const QString& e) { return QStringLiteral("TO_CHAR(%1, 'FM9999999999990.00')").arg(e); }
 
-// A party's name: its own in production; in a test environment the homologation text, or in
-// the 4.00 layout the sender's name.
+// A party's name: its own in production; in a test environment the homologation text the
+// authority demands of the sender, dispatcher, receiver and consignee. The issuer always keeps
+// its own: the DACTE names the company issuing it.
 QString nome(const QString& coluna)
 {
-    return QStringLiteral("CASE WHEN V.TIPO_AMBIENTE = 1 THEN %1 WHEN %2 THEN V.REMETENTE_RAZAO_SOCIAL "
+    return QStringLiteral("CASE WHEN V.TIPO_AMBIENTE = 1 THEN %1 "
                           "ELSE 'CT-E EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL' END")
-        .arg(coluna, QLatin1String(k4));
+        .arg(coluna);
 }
 
 // The taker's taxpayer indicator from the non-contributor flag and the registration of a party.
@@ -126,7 +127,7 @@ QString tagsCTe()
                  "dhCont_602"});
     mesmo({{"CONTINGENCIA_JUSTIFICATIVA", "xJust_603"},
            {"OBSERVACOES_GERAIS", "xObs_87"}, {"EMITENTE_CNPJ", "cnpj_95"}, {"EMITENTE_INSCRICAO_ESTADUAL", "ie_96"}});
-    c.push_back({nome(col("EMITENTE_RAZAO_SOCIAL")), "xNome_97"});
+    c.push_back({col("EMITENTE_RAZAO_SOCIAL"), "xNome_97"});
     mesmo({{"EMITENTE_NOME_FANTASIA", "xFant_98"}, {"EMITENTE_LOGRADOURO", "xLgr_100"}, {"EMITENTE_NUMERO", "nro_101"},
            {"EMITENTE_COMPLEMENTO", "xCpl_102"}, {"EMITENTE_BAIRRO", "xBairro_103"},
            {"EMITENTE_CIDADE_CODIGO_IBGE", "cMun_104"}, {"EMITENTE_CIDADE", "xMun_105"}, {"EMITENTE_CEP", "cep_106"},

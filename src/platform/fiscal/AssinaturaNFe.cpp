@@ -5,6 +5,7 @@
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/uri.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -16,9 +17,11 @@
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace platform::fiscal {
@@ -113,7 +116,7 @@ private:
 };
 
 template <typename Destino>
-bool canonico(xmlDocPtr doc, xmlNodePtr raiz, Destino& destino)
+bool canonicoLibxml(xmlDocPtr doc, xmlNodePtr raiz, Destino& destino)
 {
     xmlOutputBufferPtr saida = xmlOutputBufferCreateIO(
         [](void* d, const char* b, int n) { return static_cast<Destino*>(d)->escrever(b, n) ? n : -1; },
@@ -123,6 +126,231 @@ bool canonico(xmlDocPtr doc, xmlNodePtr raiz, Destino& destino)
     Subarvore s{raiz};
     const int r = xmlC14NExecute(doc, &Subarvore::visivel, &s, XML_C14N_1_0, nullptr, 0, saida);
     return xmlOutputBufferClose(saida) >= 0 && r >= 0;
+}
+
+// Inclusive C14N 1.0 without comments of the subtree under an element, written straight
+// into a string: the bytes xmlC14NExecute gives for the same node set, without its walk that
+// looks every namespace up again at each element and writes a few bytes at a time. A subtree
+// holding what this writer does not render as libxml2 would (an entity reference, an xml:
+// attribute above the apex, a namespace not bound where its prefix says, a relative namespace
+// URI) answers false, and the caller asks libxml2.
+class C14NSubarvore {
+public:
+    explicit C14NSubarvore(std::string& saida) : s_(saida) {}
+
+    bool escrever(xmlNodePtr raiz)
+    {
+        if (!raiz || raiz->type != XML_ELEMENT_NODE || !raiz->parent || raiz->parent->type != XML_ELEMENT_NODE)
+            return false;
+        std::vector<xmlNodePtr> acima;
+        for (xmlNodePtr n = raiz->parent; n && n->type == XML_ELEMENT_NODE; n = n->parent) {
+            for (xmlAttrPtr a = n->properties; a; a = a->next)
+                if (ehXml(a->ns)) return false;   // inherited by the apex: left to libxml2
+            acima.push_back(n);
+        }
+        for (auto it = acima.rbegin(); it != acima.rend(); ++it)
+            if (!ligar(*it)) return false;
+        return elemento(raiz, true);
+    }
+
+private:
+    struct Ligacao {
+        const xmlChar* prefixo;
+        xmlNsPtr ns;
+    };
+
+    static bool ehXml(xmlNsPtr ns)
+    {
+        return ns && xmlStrEqual(ns->prefix, BAD_CAST "xml") && xmlStrEqual(ns->href, XML_XML_NAMESPACE);
+    }
+
+    // The nearest binding of a prefix (nullptr: the default namespace).
+    xmlNsPtr ligado(const xmlChar* prefixo, size_t ate) const
+    {
+        for (size_t i = ate; i-- > 0;)
+            if (xmlStrEqual(escopo_[i].prefixo, prefixo)) return escopo_[i].ns;
+        return nullptr;
+    }
+
+    // The element's declarations into the scope; its own namespace must be the one its
+    // prefix is bound to there.
+    bool ligar(xmlNodePtr e)
+    {
+        for (xmlNsPtr ns = e->nsDef; ns; ns = ns->next) {
+            if (xmlStrEqual(ns->prefix, BAD_CAST "xml")) continue;
+            if (!ns->href || (ns->prefix && !*ns->href)) return false;
+            escopo_.push_back({ns->prefix, ns});
+        }
+        return !e->ns || (!xmlStrEqual(e->ns->prefix, BAD_CAST "xml") && ligado(e->ns->prefix, escopo_.size()) == e->ns);
+    }
+
+    static bool uriAbsoluta(const xmlChar* href)
+    {
+        if (!*href) return true;
+        xmlURIPtr uri = xmlParseURI(reinterpret_cast<const char*>(href));
+        const bool ok = uri && uri->scheme && *uri->scheme;
+        xmlFreeURI(uri);
+        return ok;
+    }
+
+    void nome(xmlNodePtr e)
+    {
+        if (e->ns && e->ns->prefix && *e->ns->prefix) {
+            s_ += reinterpret_cast<const char*>(e->ns->prefix);
+            s_ += ':';
+        }
+        s_ += reinterpret_cast<const char*>(e->name);
+    }
+
+    void declaracao(xmlNsPtr ns)
+    {
+        if (ns->prefix) {
+            s_ += " xmlns:";
+            s_ += reinterpret_cast<const char*>(ns->prefix);
+            s_ += "=\"";
+        } else {
+            s_ += " xmlns=\"";
+        }
+        s_ += reinterpret_cast<const char*>(ns->href);
+        s_ += '"';
+    }
+
+    // What C14N escapes in text (`atributo` false) or in an attribute's value.
+    void escapado(const xmlChar* t, bool atributo)
+    {
+        const char* p = reinterpret_cast<const char*>(t);
+        const char* inicio = p;
+        for (; *p; ++p) {
+            const char* troca = nullptr;
+            switch (*p) {
+            case '&': troca = "&amp;"; break;
+            case '<': troca = "&lt;"; break;
+            case '>': troca = atributo ? nullptr : "&gt;"; break;
+            case '"': troca = atributo ? "&quot;" : nullptr; break;
+            case '\t': troca = atributo ? "&#x9;" : nullptr; break;
+            case '\n': troca = atributo ? "&#xA;" : nullptr; break;
+            case '\r': troca = "&#xD;"; break;
+            default: break;
+            }
+            if (!troca) continue;
+            s_.append(inicio, size_t(p - inicio));
+            s_ += troca;
+            inicio = p + 1;
+        }
+        s_.append(inicio, size_t(p - inicio));
+    }
+
+    static int compararAtributos(xmlAttrPtr a, xmlAttrPtr b)
+    {
+        if (a->ns == b->ns) return xmlStrcmp(a->name, b->name);
+        if (!a->ns) return -1;
+        if (!b->ns) return 1;
+        if (!a->ns->prefix) return -1;
+        if (!b->ns->prefix) return 1;
+        const int r = xmlStrcmp(a->ns->href, b->ns->href);
+        return r ? r : xmlStrcmp(a->name, b->name);
+    }
+
+    bool elemento(xmlNodePtr e, bool apice)
+    {
+        const size_t antes = escopo_.size();
+        for (xmlNsPtr ns = e->nsDef; ns; ns = ns->next)
+            if (ns->href && !uriAbsoluta(ns->href)) return false;
+        if (!ligar(e)) return false;
+        s_ += '<';
+        nome(e);
+        if (apice) {
+            // Every namespace in scope, the nearest binding of each prefix, by prefix.
+            std::vector<xmlNsPtr> lista;
+            for (size_t i = escopo_.size(); i-- > 0;) {
+                xmlNsPtr ns = escopo_[i].ns;
+                if (ligado(ns->prefix, escopo_.size()) != ns) continue;
+                if (!ns->prefix && !*ns->href) continue;   // xmlns="" with nothing above in the output
+                lista.push_back(ns);
+            }
+            std::sort(lista.begin(), lista.end(), [](xmlNsPtr a, xmlNsPtr b) { return xmlStrcmp(a->prefix, b->prefix) < 0; });
+            for (xmlNsPtr ns : lista) declaracao(ns);
+        } else if (e->nsDef) {
+            // Only what differs from the parent's scope.
+            std::vector<xmlNsPtr> lista;
+            for (size_t i = antes; i < escopo_.size(); ++i) {
+                xmlNsPtr ns = escopo_[i].ns;
+                const xmlNsPtr pai = ligado(ns->prefix, antes);
+                const bool mostra = !ns->prefix && !*ns->href ? pai && *pai->href : !pai || !xmlStrEqual(pai->href, ns->href);
+                if (mostra) lista.push_back(ns);
+            }
+            std::sort(lista.begin(), lista.end(), [](xmlNsPtr a, xmlNsPtr b) { return xmlStrcmp(a->prefix, b->prefix) < 0; });
+            for (xmlNsPtr ns : lista) declaracao(ns);
+        }
+        if (e->properties) {
+            std::vector<xmlAttrPtr> atributos;
+            for (xmlAttrPtr a = e->properties; a; a = a->next) {
+                for (xmlNodePtr t = a->children; t; t = t->next)
+                    if (t->type != XML_TEXT_NODE) return false;
+                atributos.push_back(a);
+            }
+            if (atributos.size() > 1)
+                std::stable_sort(atributos.begin(), atributos.end(),
+                                 [](xmlAttrPtr a, xmlAttrPtr b) { return compararAtributos(a, b) < 0; });
+            for (xmlAttrPtr a : atributos) {
+                s_ += ' ';
+                if (a->ns && a->ns->prefix && *a->ns->prefix) {
+                    s_ += reinterpret_cast<const char*>(a->ns->prefix);
+                    s_ += ':';
+                }
+                s_ += reinterpret_cast<const char*>(a->name);
+                s_ += "=\"";
+                for (xmlNodePtr t = a->children; t; t = t->next)
+                    if (t->content) escapado(t->content, true);
+                s_ += '"';
+            }
+        }
+        s_ += '>';
+        for (xmlNodePtr c = e->children; c; c = c->next) {
+            switch (c->type) {
+            case XML_ELEMENT_NODE:
+                if (!elemento(c, false)) return false;
+                break;
+            case XML_TEXT_NODE:
+            case XML_CDATA_SECTION_NODE:
+                if (c->content) escapado(c->content, false);
+                break;
+            case XML_COMMENT_NODE:
+                break;
+            case XML_PI_NODE:
+                s_ += "<?";
+                s_ += reinterpret_cast<const char*>(c->name);
+                if (c->content && *c->content) {
+                    s_ += ' ';
+                    for (const xmlChar* p = c->content; *p; ++p)
+                        if (*p == '\r') s_ += "&#xD;";
+                        else s_ += char(*p);
+                }
+                s_ += "?>";
+                break;
+            default:
+                return false;
+            }
+        }
+        s_ += "</";
+        nome(e);
+        s_ += '>';
+        escopo_.resize(antes);
+        return true;
+    }
+
+    std::string& s_;
+    std::vector<Ligacao> escopo_;   // the bindings in scope, nearest last
+};
+
+// The canonical bytes of the subtree under `raiz` into `destino` in one write (`texto` is
+// room the caller keeps from one subtree to the next).
+template <typename Destino>
+bool canonico(xmlDocPtr doc, xmlNodePtr raiz, Destino& destino, std::string& texto)
+{
+    texto.clear();
+    if (C14NSubarvore(texto).escrever(raiz)) return destino.escrever(texto.data(), int(texto.size()));
+    return canonicoLibxml(doc, raiz, destino);
 }
 
 using Relogio = std::chrono::steady_clock;
@@ -244,10 +472,57 @@ QByteArray TAssinadorNFe::assinar(const QByteArray& xml, TTemposAssinatura* temp
 QByteArray TAssinadorNFe::assinarDocumento(xmlDocPtr doc, TTemposAssinatura* tempos, const char* elemento,
                                           const char* ns) const
 {
+    assinarNos(doc, tempos, elemento, ns);
+    return TextoXml(doc);
+}
+
+QString TAssinadorNFe::Assinar(xmlDocPtr doc, const QString& texto) const
+{
+    if (!doc || !xmlDocGetRootElement(doc)) throw EFiscal(QStringLiteral("XML a assinar inválido."));
+    const std::vector<xmlNodePtr> assinaturas = assinarNos(doc, nullptr, "infNFe", kNsNFe);
+    // Each Signature went last into its NFe, so its text goes just before that NFe's end tag:
+    // the n-th "</NFe>" of the text when there are as many as signatures (no other element,
+    // comment or section holds one). Anything else is written out whole.
+    const QLatin1String fim("</NFe>");
+    bool emenda = texto.count(fim) == qsizetype(assinaturas.size());
+    xmlNodePtr anterior = nullptr;
+    for (xmlNodePtr s : assinaturas) {
+        xmlNodePtr nfe = s->parent;
+        emenda = emenda && nfe != anterior && nfe->type == XML_ELEMENT_NODE && xmlStrEqual(nfe->name, BAD_CAST "NFe") &&
+                 (!nfe->ns || !nfe->ns->prefix) && nfe->last == s;
+        anterior = nfe;
+    }
+    if (!emenda) return QString::fromUtf8(TextoXml(doc));
+    QString r;
+    std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buffer(xmlBufferCreate(), xmlBufferFree);
+    qsizetype de = 0;
+    for (xmlNodePtr s : assinaturas) {
+        xmlBufferEmpty(buffer.get());
+        if (xmlNodeDump(buffer.get(), doc, s, 0, 0) < 0) return QString::fromUtf8(TextoXml(doc));
+        const qsizetype ate = texto.indexOf(fim, de == 0 ? 0 : de + fim.size());
+        r += QStringView(texto).mid(de, ate - de);
+        // Written alone, a character outside ASCII (only an odd Id would bring one) comes out
+        // as a reference, unlike in the whole document: then the whole is written.
+        const char* t = reinterpret_cast<const char*>(xmlBufferContent(buffer.get()));
+        const int n = xmlBufferLength(buffer.get());
+        const QLatin1String assinatura(t, n);
+        if (assinatura.contains(QLatin1String("&#x"))) return QString::fromUtf8(TextoXml(doc));
+        r += assinatura;
+        de = ate;
+    }
+    r += QStringView(texto).mid(de);
+    return r;
+}
+
+std::vector<xmlNodePtr> TAssinadorNFe::assinarNos(xmlDocPtr doc, TTemposAssinatura* tempos, const char* elemento,
+                                                  const char* ns) const
+{
     const auto agora = [tempos] { return tempos ? Relogio::now() : Relogio::time_point(); };
     auto inicio = agora();
     std::vector<xmlNodePtr> notas;
     infNFes(xmlDocGetRootElement(doc), notas, elemento, ns);
+    std::string texto;
+    std::vector<xmlNodePtr> assinaturas;
     if (notas.empty()) throw EFiscal(QStringLiteral("XML a assinar sem %1.").arg(QString::fromLatin1(elemento)));
 
     for (xmlNodePtr inf : notas) {
@@ -285,7 +560,7 @@ QByteArray TAssinadorNFe::assinarDocumento(xmlDocPtr doc, TTemposAssinatura* tem
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int tamanhoDigest = 0;
         inicio = agora();
-        if (!resumo.ctx || EVP_DigestInit_ex(resumo.ctx.get(), EVP_sha1(), nullptr) != 1 || !canonico(doc, inf, resumo))
+        if (!resumo.ctx || EVP_DigestInit_ex(resumo.ctx.get(), EVP_sha1(), nullptr) != 1 || !canonico(doc, inf, resumo, texto))
             throw EFiscal(falha);
         if (tempos) tempos->Canonicalizacao += desde(inicio) - resumindo;
         inicio = agora();
@@ -299,7 +574,7 @@ QByteArray TAssinadorNFe::assinarDocumento(xmlDocPtr doc, TTemposAssinatura* tem
         size_t tamanhoAssinatura = 0;
         inicio = agora();
         if (!assina.ctx || EVP_DigestSignInit(assina.ctx.get(), nullptr, EVP_sha1(), nullptr, chave_->chave.get()) != 1 ||
-            !canonico(doc, signedInfo, assina))
+            !canonico(doc, signedInfo, assina, texto))
             throw EFiscal(falha);
         if (tempos) tempos->Canonicalizacao += desde(inicio) - assinando;
         inicio = agora();
@@ -311,9 +586,9 @@ QByteArray TAssinadorNFe::assinarDocumento(xmlDocPtr doc, TTemposAssinatura* tem
         assinado.resize(qsizetype(tamanhoAssinatura));
         xmlNodeSetContent(signatureValue, BAD_CAST assinado.toBase64().constData());
         xmlNodeSetContent(certificadoNo, BAD_CAST chave_->certificado.constData());
+        assinaturas.push_back(assinatura);
     }
-
-    return TextoXml(doc);
+    return assinaturas;
 }
 
 QByteArray TAssinadorNFe::AssinarTexto(const QByteArray& dados) const

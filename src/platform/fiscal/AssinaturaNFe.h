@@ -6,10 +6,13 @@
 #include "platform/fiscal/Certificado.h"
 
 #include <QByteArray>
+#include <QString>
 
 struct _xmlDoc;
+struct _xmlNode;
 
 #include <memory>
+#include <vector>
 
 namespace platform::fiscal {
 
@@ -37,6 +40,9 @@ public:
     QByteArray Assinar(const QByteArray& xml, TTemposAssinatura& tempos) const;
     // A document already read (the converter's own): signed in place, then written out.
     QByteArray Assinar(_xmlDoc* doc) const;
+    // The same for a document whose text `texto` is what TextoXml wrote of it: the text is
+    // given back with each Signature put in, without writing the whole document out again.
+    QString Assinar(_xmlDoc* doc, const QString& texto) const;
     // Each `elemento` of namespace `ns` signed the same way (the CT-e's infCte), the
     // Signature last inside its parent.
     QByteArray AssinarElemento(const QByteArray& xml, const char* elemento, const char* ns) const;
@@ -47,6 +53,7 @@ public:
 private:
     QByteArray assinar(const QByteArray& xml, TTemposAssinatura* tempos, const char* elemento, const char* ns) const;
     QByteArray assinarDocumento(_xmlDoc* doc, TTemposAssinatura* tempos, const char* elemento, const char* ns) const;
+    std::vector<_xmlNode*> assinarNos(_xmlDoc* doc, TTemposAssinatura* tempos, const char* elemento, const char* ns) const;
     struct Chave;
     std::unique_ptr<Chave> chave_;
 };

@@ -214,8 +214,9 @@ QString TspdNFe::AssinarNota(const QString& aXML)
     // The document is signed in place: it serves one signature only.
     if (convertido_->documento && aXML == convertido_->texto) {
         const TDocumentoXml doc = std::move(convertido_->documento);
+        const QString texto = std::move(convertido_->texto);
         convertido_->texto.clear();
-        return QString::fromUtf8(a.Assinar(doc.get()));
+        return a.Assinar(doc.get(), texto);
     }
     return QString::fromUtf8(a.Assinar(aXML.toUtf8()));
 }

@@ -189,15 +189,6 @@ QString docFormatado(const QString& d) { return platform::data::cnpjCpfText(d); 
 
 QString cep(const QString& c) { return c.size() == 8 ? c.left(5) + QLatin1Char('-') + c.mid(5) : c; }
 
-QDateTime instanteLocal(const QString& s)
-{
-    const QString t = s.trimmed();
-    QDateTime d = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (!d.isValid()) d = QDateTime::fromString(QString(t).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODateWithMs);
-    if (!d.isValid()) return {};
-    return d.timeSpec() == Qt::LocalTime ? d : d.toLocalTime();
-}
-
 QString data(const QString& s)
 {
     if (s.size() >= 10) {

@@ -87,12 +87,8 @@ QString logradouro(const Endereco& e);
 QString numero(const QString& v, int minDec = 2, int maxDec = 2);
 QString docFormatado(const QString& cnpjOuCpf);
 QString cep(const QString& c);
-// An instant of the XML ("2026-12-16T07:07:42-03:00") in the zone of this machine's clock,
-// which the database's clock shares, so that a reply and a row stamped by the database show
-// one time. One written without its zone is taken as it stands; an invalid one is invalid.
-QDateTime instanteLocal(const QString& dataHoraXml);
-// Dates and times of a printed document as written in its XML: the issuer's local time, as
-// the document states it (a screen shows instants in the clock's zone: instanteLocal).
+// Dates and times of a printed document as written in its XML: the time in the zone the XML
+// carries (the issuer's), as the screens show it too, whatever zone this machine runs in.
 QString data(const QString& dataHoraXml);
 QString hora(const QString& dataHoraXml);
 // "14/12/2026 08:20:15"; a date alone stays a date.

@@ -13,8 +13,10 @@
 
 #include <libxml/tree.h>
 #include <libxml/dict.h>
+#include <libxml/parserInternals.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <map>
@@ -1165,8 +1167,131 @@ int DigitoChaveAcesso(const QString& chave43)
 
 void LiberaDocumentoXml::operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
 
+namespace {
+
+// The document written as xmlDocDumpMemoryEnc writes it in UTF-8 (declaration, elements,
+// namespaces and attributes in their order, text, "<a/>" for an empty element), into a
+// string in one pass. Anything else (comments, sections, entity references, a declared
+// standalone) answers false and the library writes it.
+class EscritaXml {
+public:
+    explicit EscritaXml(std::string& saida) : s_(saida) {}
+
+    bool documento(xmlDocPtr doc)
+    {
+        if (doc->type != XML_DOCUMENT_NODE || doc->standalone != -1 || doc->intSubset || doc->extSubset) return false;
+        const char* versao = doc->version ? reinterpret_cast<const char*>(doc->version) : "1.0";
+        if (std::strchr(versao, '"')) return false;
+        s_ += "<?xml version=\"";
+        s_ += versao;
+        s_ += "\" encoding=\"UTF-8\"?>\n";
+        doc_ = doc;
+        for (xmlNodePtr n = doc->children; n; n = n->next) {
+            if (n->type != XML_ELEMENT_NODE || !elemento(n)) return false;
+            s_ += '\n';
+        }
+        return true;
+    }
+
+private:
+    void nome(xmlNodePtr e)
+    {
+        if (e->ns && e->ns->prefix) {
+            s_ += reinterpret_cast<const char*>(e->ns->prefix);
+            s_ += ':';
+        }
+        s_ += reinterpret_cast<const char*>(e->name);
+    }
+
+    // Text escapes < > & and CR; a value also " and the other two white spaces.
+    void escapado(const xmlChar* t, bool valor)
+    {
+        const char* p = reinterpret_cast<const char*>(t);
+        const char* inicio = p;
+        for (; *p; ++p) {
+            const char* troca = nullptr;
+            switch (*p) {
+            case '<': troca = "&lt;"; break;
+            case '>': troca = "&gt;"; break;
+            case '&': troca = "&amp;"; break;
+            case '\r': troca = "&#13;"; break;
+            case '"': troca = valor ? "&quot;" : nullptr; break;
+            case '\n': troca = valor ? "&#10;" : nullptr; break;
+            case '\t': troca = valor ? "&#9;" : nullptr; break;
+            default: break;
+            }
+            if (!troca) continue;
+            s_.append(inicio, size_t(p - inicio));
+            s_ += troca;
+            inicio = p + 1;
+        }
+        s_.append(inicio, size_t(p - inicio));
+    }
+
+    bool elemento(xmlNodePtr e)
+    {
+        s_ += '<';
+        nome(e);
+        for (xmlNsPtr ns = e->nsDef; ns; ns = ns->next) {
+            if (ns->type != XML_LOCAL_NAMESPACE || !ns->href || xmlStrEqual(ns->prefix, BAD_CAST "xml")) return false;
+            if (std::strchr(reinterpret_cast<const char*>(ns->href), '"')) return false;
+            if (ns->prefix) {
+                s_ += " xmlns:";
+                s_ += reinterpret_cast<const char*>(ns->prefix);
+                s_ += "=\"";
+            } else {
+                s_ += " xmlns=\"";
+            }
+            s_ += reinterpret_cast<const char*>(ns->href);
+            s_ += '"';
+        }
+        for (xmlAttrPtr a = e->properties; a; a = a->next) {
+            if (a->doc != doc_) return false;
+            s_ += ' ';
+            if (a->ns && a->ns->prefix) {
+                s_ += reinterpret_cast<const char*>(a->ns->prefix);
+                s_ += ':';
+            }
+            s_ += reinterpret_cast<const char*>(a->name);
+            s_ += "=\"";
+            for (xmlNodePtr t = a->children; t; t = t->next) {
+                if (t->type != XML_TEXT_NODE) return false;
+                if (t->content) escapado(t->content, true);
+            }
+            s_ += '"';
+        }
+        if (!e->children) {
+            s_ += "/>";
+            return true;
+        }
+        s_ += '>';
+        for (xmlNodePtr c = e->children; c; c = c->next) {
+            if (c->parent != e) return false;
+            if (c->type == XML_ELEMENT_NODE) {
+                if (!elemento(c)) return false;
+            } else if (c->type == XML_TEXT_NODE && c->name != xmlStringTextNoenc) {
+                if (c->content) escapado(c->content, false);
+            } else {
+                return false;
+            }
+        }
+        s_ += "</";
+        nome(e);
+        s_ += '>';
+        return true;
+    }
+
+    std::string& s_;
+    xmlDocPtr doc_ = nullptr;
+};
+
+}  // namespace
+
 QByteArray TextoXml(xmlDocPtr doc)
 {
+    std::string escrito;
+    escrito.reserve(1 << 16);
+    if (doc && EscritaXml(escrito).documento(doc)) return QByteArray(escrito.data(), qsizetype(escrito.size()));
     xmlChar* texto = nullptr;
     int tamanho = 0;
     xmlDocDumpMemoryEnc(doc, &texto, &tamanho, "UTF-8");

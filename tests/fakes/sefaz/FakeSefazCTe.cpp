@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
+#include <map>
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -44,15 +46,40 @@ QByteArray motivoPadrao(int cStat)
         case 204: return "Rejeicao: Duplicidade de CT-e";
         case 215: return "Rejeicao: Falha no schema XML";
         case 217: return "Rejeicao: CT-e nao consta na base de dados da SEFAZ";
+        case 226: return "Rejeicao: Codigo da UF do Emitente diverge da UF autorizadora";
         case 236: return "Rejeicao: Chave de Acesso com digito verificador invalido";
         case 297: return "Rejeicao: Assinatura difere do calculado";
         case 301: return "Uso Denegado: Irregularidade fiscal do emitente";
         case 464: return "Rejeicao: QR Code do CT-e invalido";
         case 556: return "Rejeicao: Justificativa de entrada em contingencia nao deve ser informada para tipo de emissao normal";
         case 557: return "Rejeicao: A Justificativa de entrada em contingencia deve ser informada";
+        case 524: return "Rejeicao: CFOP invalido para a UF de inicio e de termino da prestacao";
         case 502: return "Rejeicao: Erro na Chave de Acesso - Campo Id nao corresponde a concatenacao dos campos correspondentes";
         default: return "Rejeicao: codigo " + QByteArray::number(cStat);
     }
+}
+
+// The states' codes the key and cUF carry (IBGE).
+QByteArray codigoUF(const QByteArray& uf)
+{
+    static const std::map<QByteArray, QByteArray> codigos = {
+        {"RO", "11"}, {"AC", "12"}, {"AM", "13"}, {"RR", "14"}, {"PA", "15"}, {"AP", "16"}, {"TO", "17"},
+        {"MA", "21"}, {"PI", "22"}, {"CE", "23"}, {"RN", "24"}, {"PB", "25"}, {"PE", "26"}, {"AL", "27"},
+        {"SE", "28"}, {"BA", "29"}, {"MG", "31"}, {"ES", "32"}, {"RJ", "33"}, {"SP", "35"}, {"PR", "41"},
+        {"SC", "42"}, {"RS", "43"}, {"MS", "50"}, {"MT", "51"}, {"GO", "52"}, {"DF", "53"}};
+    const auto i = codigos.find(uf);
+    return i == codigos.end() ? QByteArray() : i->second;
+}
+
+// The CFOP a service between these states takes: its first digit by where it begins and ends,
+// 932 when it begins outside the carrier's state, 7358 when it ends abroad. Empty when any fits.
+QByteArray cfopExigido(const QByteArray& cfop, const QByteArray& ufEmitente, const QByteArray& ufIni, const QByteArray& ufFim)
+{
+    if (ufFim == "EX") return cfop == "7358" ? QByteArray() : QByteArray("7358");
+    const char primeiro = ufIni == ufFim ? '5' : '6';
+    if (ufIni != ufEmitente && cfop != QByteArray(1, primeiro) + "932") return QByteArray(1, primeiro) + "932";
+    if (cfop.isEmpty() || cfop.at(0) != primeiro) return QByteArray(1, primeiro) + "xxx";
+    return {};
 }
 
 bool final(int cStat) { return cStat == 100 || cStat == 150 || cStat == 110 || cStat == 301 || cStat == 302 || cStat == 303; }
@@ -174,6 +201,17 @@ QByteArray FakeSefazCTe::receber(const QByteArray& corpo, bool os)
                               texto(filho(ide, "cCT")).rightJustified(8, '0');
     if (campos != chave.left(43))
         return recusa(tpAmb, cUF, 502, QStringLiteral("chave %1, campos %2").arg(QString::fromLatin1(chave), QString::fromLatin1(campos)));
+    // The issuer's address is in the state the key names, and the CFOP follows the service's states.
+    const QByteArray ufEmitente = texto(filho(filho(filho(inf, "emit"), "enderEmit"), "UF"));
+    if (codigoUF(ufEmitente) != cUF)
+        return recusa(tpAmb, cUF, 226, QStringLiteral("emitente em %1, cUF %2").arg(QString::fromLatin1(ufEmitente), QString::fromLatin1(cUF)));
+    const QByteArray cfop = texto(filho(ide, "CFOP")), ufIni = texto(filho(ide, "UFIni")), ufFim = texto(filho(ide, "UFFim"));
+    if (texto(filho(ide, "tpCTe")) != "2" && !ufIni.isEmpty() && !ufFim.isEmpty()) {
+        if (const QByteArray exigido = cfopExigido(cfop, ufEmitente, ufIni, ufFim); !exigido.isEmpty())
+            return recusa(tpAmb, cUF, 524, QStringLiteral("CFOP %1 de %2 a %3 por emitente de %4; exigido %5")
+                                               .arg(QString::fromLatin1(cfop), QString::fromLatin1(ufIni), QString::fromLatin1(ufFim),
+                                                    QString::fromLatin1(ufEmitente), QString::fromLatin1(exigido)));
+    }
     const QString assinatura = verificaAssinatura(cte, id);
     if (!assinatura.isEmpty()) return recusa(tpAmb, cUF, 297, assinatura);
     // The QR code names this key and environment; issued offline (EPEC, FS-DA) it carries the

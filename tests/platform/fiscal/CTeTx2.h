@@ -26,7 +26,7 @@ inline QString chave(int numero, int cCT = 47182093, int serie = 1, int modelo =
 inline QString rodoviario(int numero, int documentos = 1, const QString& id = {})
 {
     QString t = QStringLiteral(
-                    "Formato=tx2\nincluirCTe\nversao_2=4.00\nid_3=%1\ncUF_5=31\ncCT_6=47182093\nCFOP_7=5353\n"
+                    "Formato=tx2\nincluirCTe\nversao_2=4.00\nid_3=%1\ncUF_5=31\ncCT_6=47182093\nCFOP_7=6353\n"
                     "natOp_8=PRESTACAO DE SERVICO DE TRANSPORTE\nmod_10=57\nserie_11=1\nnCT_12=%2\n"
                     "dhEmi_13=2026-12-01T10:00:00-03:00\ntpImp_14=1\ntpEmis_15=1\ncDV_16=%3\ntpAmb_17=2\ntpCTE_18=0\n"
                     "procEmi_19=0\nverProc_20=NORVA 1.0\ncMunEnv_672=3106200\nxMunEnv_673=BELO HORIZONTE\nUFEnv_674=MG\n"
@@ -70,7 +70,7 @@ inline QString servico(int numero)
 {
     const QString k = chave(numero, 47182093, 1, 67);
     return QStringLiteral(
-               "Formato=tx2\nincluirCTe\nversao_2=4.00\nid_3=CTe%1\ncUF_5=31\ncCT_6=47182093\nCFOP_7=5357\n"
+               "Formato=tx2\nincluirCTe\nversao_2=4.00\nid_3=CTe%1\ncUF_5=31\ncCT_6=47182093\nCFOP_7=6357\n"
                "natOp_8=PRESTACAO DE SERVICO DE TRANSPORTE DE PASSAGEIROS\nmod_10=67\nserie_11=1\nnCT_12=%2\n"
                "dhEmi_13=2026-12-01T10:00:00-03:00\ntpImp_14=1\ntpEmis_15=1\ncDV_16=%3\ntpAmb_17=2\ntpCTE_18=0\n"
                "procEmi_19=0\nverProc_20=NORVA 1.0\ncMunEnv_672=3106200\nxMunEnv_673=BELO HORIZONTE\nUFEnv_674=MG\n"

@@ -197,7 +197,7 @@ TEST(ConversaoCTe, TextOutOfTheLayoutIsRefusedNamingTheLine)
         // Numbers beyond the digits the schema allows.
         {QString(base).replace(QStringLiteral("cep_106=30160011"), QStringLiteral("cep_106=301600110")),
          "cep_106 com 9 dígitos; o leiaute admite 8"},
-        {QString(base).replace(QStringLiteral("CFOP_7=5353"), QStringLiteral("CFOP_7=53530")), "CFOP_7 com 5 dígitos; o leiaute admite 4"},
+        {QString(base).replace(QStringLiteral("CFOP_7=6353"), QStringLiteral("CFOP_7=63530")), "CFOP_7 com 5 dígitos; o leiaute admite 4"},
         // Another layout's text would go out under the 4.00 elements.
         {QString(base).replace(QStringLiteral("versao_2=4.00"), QStringLiteral("versao_2=3.00")),
          "versão 3.00 do leiaute não aceita: somente a versão 4.00"},

@@ -194,11 +194,16 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
                 xml = QString::fromUtf8(*lido);
 
         if (estado.situacao == QLatin1String("C") && !estado.protocoloCancelamento.isEmpty()) {
-            db.Commit();
+            // The booking lands with the mark, in its commit: booked and left in processing,
+            // the note would be booked again by the resolve. Until then a failure leaves it
+            // in processing for the resolve.
+            desconhecido = !nfce;
             // A consumer note's booking in the invoice packages is made when it is marked.
             idCancelamentoRegistrado = nfce ? 0 : id_nota_fiscal;
             setarSituacaoNFeCancelada(estado.protocoloCancelamento, estado.dataCancelamento, xml, id_nota_fiscal);
+            if (db.InTransaction()) db.Commit();
             idCancelamentoRegistrado = 0;
+            desconhecido = false;
             cancelada = true;
             cancelarFaturamentoSupplierPay(id_nota_fiscal);
             exibirLog(QStringLiteral(" "), ui::clGreen);

@@ -183,11 +183,16 @@ void TF_eDoc::cancelarNFe(double id_nota_fiscal)
         const TRetornoManager r = validaRetornoCancelamento(resposta, id_nota_fiscal, chave);
         desconhecido = false;
         if (r.situacao == QLatin1String("C")) {
-            db.Commit();
-            cancelada = true;
+            // The booking lands with the mark, in its commit: booked and left in processing,
+            // the note would be booked again by the resolve. Until then a failure leaves it
+            // in processing for the resolve.
+            desconhecido = true;
             idCancelamentoRegistrado = id_nota_fiscal;
             setarSituacaoNFeCancelada(id_nota_fiscal, chave, r.protocoloCancelamento, r.dataCancelamento);
+            if (db.InTransaction()) db.Commit();
             idCancelamentoRegistrado = 0;
+            desconhecido = false;
+            cancelada = true;
             cancelarFaturamentoSupplierPay(id_nota_fiscal);
         } else {
             db.Rollback();
