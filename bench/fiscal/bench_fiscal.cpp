@@ -188,7 +188,7 @@ void statusExchange(int rounds)
     const bench::Alternated a = bench::alternate(rounds, 100, component, [&] { curl.once(); });
     std::printf("status exchange over loopback mutual TLS, median of %d alternated rounds of 100 calls:\n"
                 "  wall: NF-e component %.3f ms, bare libcurl %.3f ms, ratio %.2f (goal 1.2)\n"
-                "  CPU of the calling thread: component %.3f ms, libcurl %.3f ms, ratio %.2f\n",
+                "  CPU of the calling thread: component %.3f ms, libcurl %.3f ms, ratio %.2f (goal 1.3)\n",
                 rounds, bench::median(a.ours), bench::median(a.theirs), a.ratio(), bench::median(a.oursCpu),
                 bench::median(a.theirsCpu), a.cpuRatio());
 }

@@ -779,6 +779,18 @@ QByteArray formatar(const Campo& c, QStringView v, int linha)
     case 'T': {
         const QByteArray t = texto(v);
         // The layout's text: Latin-1 characters from the blank on, within the field's length.
+        // Most values are plain ASCII, checked on the UTF-8 bytes as they are.
+        bool ascii = true;
+        for (char ch : t)
+            if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x80) {
+                ascii = false;
+                break;
+            }
+        if (ascii) {
+            if (c.limite > 0 && t.size() > c.limite)
+                throw erroLinha(linha, QStringLiteral("%1 com %2 caracteres; o leiaute admite %3.").arg(c.nome).arg(t.size()).arg(c.limite));
+            return t;
+        }
         const QString s = QString::fromUtf8(t);
         for (QChar ch : s)
             if (ch.unicode() < 0x20 || ch.unicode() > 0xFF)
@@ -1127,25 +1139,37 @@ private:
 };
 
 // The groups whose children the layout orders unlike the table's single line order (the base
-// reduction after the base in ICMS90, ICMSPart and ICMSSN900).
-void reordenar(xmlNodePtr no)
+// reduction after the base in ICMS90, ICMSPart and ICMSSN900). Every element name of the
+// converted document is its dictionary's (see converter), so names compare by pointer.
+struct OrdemNoDocumento {
+    const xmlChar *pai, *elemento, *depoisDe;
+};
+
+void reordenar(xmlNodePtr no, const std::vector<OrdemNoDocumento>& ordens)
 {
-    const Leiaute& l = leiaute();
     for (xmlNodePtr c = no->children; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE) reordenar(c);
-    for (const Leiaute::Ordem& o : l.ordens) {
-        if (xmlStrcmp(no->name, BAD_CAST o.pai.constData()) != 0) continue;
+        if (c->type == XML_ELEMENT_NODE) reordenar(c, ordens);
+    for (const OrdemNoDocumento& o : ordens) {
+        if (no->name != o.pai) continue;
         xmlNodePtr elemento = nullptr, depois = nullptr;
         for (xmlNodePtr c = no->children; c; c = c->next) {
             if (c->type != XML_ELEMENT_NODE) continue;
-            if (xmlStrcmp(c->name, BAD_CAST o.elemento.constData()) == 0) elemento = c;
-            else if (xmlStrcmp(c->name, BAD_CAST o.depoisDe.constData()) == 0 && elemento) depois = c;
+            if (c->name == o.elemento) elemento = c;
+            else if (c->name == o.depoisDe && elemento) depois = c;
         }
         if (elemento && depois) {
             xmlUnlinkNode(elemento);
             xmlAddNextSibling(depois, elemento);
         }
     }
+}
+
+void reordenar(xmlDocPtr doc, xmlNodePtr no)
+{
+    std::vector<OrdemNoDocumento> ordens;
+    const auto nome = [doc](const QByteArray& n) { return xmlDictLookup(doc->dict, BAD_CAST n.constData(), int(n.size())); };
+    for (const Leiaute::Ordem& o : leiaute().ordens) ordens.push_back({nome(o.pai), nome(o.elemento), nome(o.depoisDe)});
+    reordenar(no, ordens);
 }
 
 }  // namespace
@@ -1337,7 +1361,7 @@ TDocumentoXml converter(const Leiaute& l, const QString& lote, const QString& id
         xmlSetNs(nfe, nsNFe);
         xmlNodePtr inf = xmlNewChild(nfe, nsNFe, BAD_CAST l.elementoInf.constData(), nullptr);
         Escritor(doc.get(), inf, nsNFe).documento(*d);
-        reordenar(inf);
+        reordenar(doc.get(), inf);
     }
     return doc;
 }

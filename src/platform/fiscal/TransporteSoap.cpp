@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include <libxml/parser.h>
@@ -205,6 +206,331 @@ void desisteDtd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
     xmlStopParser(c);
 }
 
+// The commonest replies need not even the parser: a strict scanner reads the plainest shape
+// of XML (ASCII names, attributes in quotes without references, text whose only references
+// are the five named ones, well-formed UTF-8) and checks it is well formed and namespace
+// well formed as it goes. Anything outside that shape (comments, sections, instructions, a
+// document type, character references, an unbound prefix...) gives up and the parser reads
+// the reply: what is accepted here is read as the parser's pass would read it.
+struct Varredura {
+    const char* t;
+    qsizetype n, i = 0;
+
+    struct Ns {
+        QByteArrayView prefixo;   // empty: the default namespace
+        QByteArrayView uri;       // empty: undeclared
+        int prof;
+    };
+    struct Aberto {
+        QByteArrayView nome;
+    };
+    std::vector<Ns> escopo;
+    std::vector<Aberto> abertos;
+    // What the reading keeps, as in LeituraRapida.
+    bool corpoAberto = false, corpoVisto = false;
+    bool resultadoAberto = false, resultadoVisto = false;
+    bool retornoAberto = false, retornoLido = false;
+    qsizetype inicio = -1, fimNome = -1, fim = -1;
+    std::vector<std::pair<QByteArrayView, QByteArrayView>> herdados;
+
+    static bool espaco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    static bool inicioNome(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+    static bool letraNome(char c) { return inicioNome(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+    void brancos()
+    {
+        while (i < n && espaco(t[i])) ++i;
+    }
+    // An ASCII name with at most one prefix.
+    bool nome(QByteArrayView& prefixo, QByteArrayView& local)
+    {
+        const qsizetype a = i;
+        if (i >= n || !inicioNome(t[i])) return false;
+        while (i < n && letraNome(t[i])) ++i;
+        prefixo = {};
+        if (i < n && t[i] == ':') {
+            prefixo = QByteArrayView(t + a, i - a);
+            ++i;
+            const qsizetype b = i;
+            if (i >= n || !inicioNome(t[i])) return false;
+            while (i < n && letraNome(t[i])) ++i;
+            local = QByteArrayView(t + b, i - b);
+        } else {
+            local = QByteArrayView(t + a, i - a);
+        }
+        return true;
+    }
+    // One well-formed UTF-8 character of XML at i (not a control character), ASCII included.
+    bool caractere()
+    {
+        const auto c = static_cast<unsigned char>(t[i]);
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+            ++i;
+            return true;
+        }
+        int k;
+        unsigned v;
+        if (c >= 0xC2 && c <= 0xDF) k = 1, v = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF) k = 2, v = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4) k = 3, v = c & 0x07;
+        else return false;
+        if (i + k >= n) return false;
+        for (int j = 1; j <= k; ++j) {
+            const auto d = static_cast<unsigned char>(t[i + j]);
+            if ((d & 0xC0) != 0x80) return false;
+            v = (v << 6) | (d & 0x3F);
+        }
+        if ((k == 2 && v < 0x800) || (k == 3 && (v < 0x10000 || v > 0x10FFFF)) || (v >= 0xD800 && v <= 0xDFFF) ||
+            v == 0xFFFE || v == 0xFFFF)
+            return false;
+        i += k + 1;
+        return true;
+    }
+    bool valor(QByteArrayView& v)
+    {
+        if (i >= n || (t[i] != '"' && t[i] != '\'')) return false;
+        const char aspa = t[i++];
+        const qsizetype a = i;
+        while (i < n && t[i] != aspa) {
+            if (t[i] == '<' || t[i] == '&') return false;
+            if (!caractere()) return false;
+        }
+        if (i >= n) return false;
+        v = QByteArrayView(t + a, i - a);
+        ++i;
+        return true;
+    }
+    bool texto()
+    {
+        while (i < n && t[i] != '<') {
+            if (t[i] == '&') {
+                static const char* const nomes[] = {"&lt;", "&gt;", "&amp;", "&quot;", "&apos;"};
+                bool ok = false;
+                for (const char* e : nomes)
+                    if (QByteArrayView(t + i, n - i).startsWith(QByteArrayView(e))) {
+                        i += qsizetype(std::strlen(e));
+                        ok = true;
+                        break;
+                    }
+                if (!ok) return false;
+            } else if (t[i] == '>' && i >= 2 && t[i - 1] == ']' && t[i - 2] == ']') {
+                return false;   // "]]>" outside a section
+            } else if (!caractere()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // The binding of a prefix in scope; false when it is bound nowhere.
+    bool ligado(QByteArrayView prefixo, QByteArrayView& uri, int& prof) const
+    {
+        for (auto it = escopo.rbegin(); it != escopo.rend(); ++it)
+            if (it->prefixo == prefixo) {
+                uri = it->uri;
+                prof = it->prof;
+                return true;
+            }
+        uri = {};
+        prof = -1;
+        return prefixo.isEmpty();
+    }
+    void usa(QByteArrayView prefixo, QByteArrayView uri, int prof)
+    {
+        if (uri.isEmpty() || prof >= 3) return;
+        for (const auto& h : herdados)
+            if (h.first == prefixo) return;
+        herdados.push_back({prefixo, uri});
+    }
+
+    bool elemento();
+    bool ler();
+};
+
+bool Varredura::elemento()
+{
+    // At '<' of a start tag.
+    const qsizetype abre = i++;
+    QByteArrayView prefixo, local;
+    if (!nome(prefixo, local)) return false;
+    const qsizetype depoisDoNome = i;
+    const int prof = int(abertos.size());
+    if (prof >= 64) return false;
+    struct Atributo {
+        QByteArrayView prefixo, local, valor;
+    };
+    Atributo atributos[32];
+    int nAtributos = 0;
+    const size_t escopoAntes = escopo.size();
+    bool vazio = false;
+    for (;;) {
+        const qsizetype antes = i;
+        brancos();
+        if (i >= n) return false;
+        if (t[i] == '>') {
+            ++i;
+            break;
+        }
+        if (t[i] == '/') {
+            if (i + 1 >= n || t[i + 1] != '>') return false;
+            i += 2;
+            vazio = true;
+            break;
+        }
+        if (i == antes || nAtributos == 32) return false;   // attributes are apart
+        Atributo a;
+        if (!nome(a.prefixo, a.local)) return false;
+        brancos();
+        if (i >= n || t[i] != '=') return false;
+        ++i;
+        brancos();
+        if (!valor(a.valor)) return false;
+        for (int k = 0; k < nAtributos; ++k)
+            if (atributos[k].prefixo == a.prefixo && atributos[k].local == a.local) return false;
+        if (a.prefixo.isEmpty() && a.local == "xmlns") {
+            escopo.push_back({{}, a.valor, prof});
+        } else if (a.prefixo == "xmlns") {
+            // No rebinding of xml or xmlns, no undeclaring a prefix.
+            if (a.local == "xml" || a.local == "xmlns" || a.valor.isEmpty()) return false;
+            escopo.push_back({a.local, a.valor, prof});
+        } else {
+            atributos[nAtributos++] = a;
+        }
+    }
+    QByteArrayView uri;
+    int profNs;
+    if (prefixo == "xml" || !ligado(prefixo, uri, profNs)) return false;
+    // Attributes' prefixes bound, no two with the same namespace and name.
+    QByteArrayView uris[32];
+    for (int k = 0; k < nAtributos; ++k) {
+        int p;
+        if (atributos[k].prefixo.isEmpty()) continue;
+        if (atributos[k].prefixo == "xml") {
+            uris[k] = "http://www.w3.org/XML/1998/namespace";
+            continue;
+        }
+        if (!ligado(atributos[k].prefixo, uris[k], p) || uris[k].isEmpty()) return false;
+        for (int j = 0; j < k; ++j)
+            if (!atributos[j].prefixo.isEmpty() && uris[j] == uris[k] && atributos[j].local == atributos[k].local) return false;
+    }
+    const auto eh = [&](const char* nomeLocal) { return local == nomeLocal && uri == kSoap12; };
+    const auto usaTudo = [&] {
+        usa(prefixo, uri, profNs);
+        for (int k = 0; k < nAtributos; ++k) {
+            if (atributos[k].prefixo.isEmpty() || atributos[k].prefixo == "xml") continue;
+            QByteArrayView u;
+            int p;
+            ligado(atributos[k].prefixo, u, p);
+            usa(atributos[k].prefixo, u, p);
+        }
+    };
+    if (retornoAberto) {
+        usaTudo();
+    } else if (prof == 0) {
+        if (!eh("Envelope")) return false;
+    } else if (prof == 1) {
+        if (!corpoVisto && eh("Body")) corpoAberto = corpoVisto = true;
+    } else if (prof == 2 && corpoAberto) {
+        if (eh("Fault")) return false;
+        if (!resultadoVisto) resultadoAberto = resultadoVisto = true;
+    } else if (prof == 3 && resultadoAberto && !retornoLido && inicio < 0) {
+        inicio = abre;
+        fimNome = depoisDoNome;
+        retornoAberto = true;
+        usaTudo();
+    }
+    const auto fecha = [&] {
+        escopo.resize(escopoAntes);
+        if (retornoAberto && prof == 3) {
+            fim = i;
+            retornoAberto = false;
+            retornoLido = true;
+        } else if (prof == 2) {
+            resultadoAberto = false;
+        } else if (prof == 1) {
+            corpoAberto = false;
+        }
+    };
+    if (vazio) {
+        fecha();
+        return true;
+    }
+    // The content, then the end tag of the same name.
+    const QByteArrayView qnome(t + abre + 1, depoisDoNome - abre - 1);
+    abertos.push_back({qnome});
+    for (;;) {
+        if (!texto() || i >= n) return false;
+        if (i + 1 < n && t[i + 1] == '/') {
+            i += 2;
+            if (n - i < qnome.size() || QByteArrayView(t + i, qnome.size()) != qnome) return false;
+            i += qnome.size();
+            brancos();
+            if (i >= n || t[i] != '>') return false;
+            ++i;
+            break;
+        }
+        if (i + 1 >= n || !inicioNome(t[i + 1]) || !elemento()) return false;
+    }
+    abertos.pop_back();
+    fecha();
+    return true;
+}
+
+bool Varredura::ler()
+{
+    // The declaration, in its plainest form, then the root and nothing but blanks.
+    if (QByteArrayView(t, n).startsWith("<?xml")) {
+        i = 5;
+        const char* const partes[] = {"version", "encoding", "standalone"};
+        int parte = 0;
+        for (;;) {
+            const qsizetype antes = i;
+            brancos();
+            if (i + 1 < n && t[i] == '?' && t[i + 1] == '>') {
+                if (parte == 0) return false;
+                i += 2;
+                break;
+            }
+            if (i == antes) return false;
+            QByteArrayView prefixo, local, v;
+            if (!nome(prefixo, local) || !prefixo.isEmpty()) return false;
+            while (parte < 3 && local != partes[parte]) {
+                if (parte == 0) return false;   // the version comes first
+                ++parte;
+            }
+            if (parte == 3) return false;
+            brancos();
+            if (i >= n || t[i] != '=') return false;
+            ++i;
+            brancos();
+            if (!valor(v)) return false;
+            if ((parte == 0 && v != "1.0") || (parte == 1 && v.compare("utf-8", Qt::CaseInsensitive) != 0) ||
+                (parte == 2 && v != "yes" && v != "no"))
+                return false;
+            ++parte;
+        }
+    }
+    brancos();
+    if (i >= n || t[i] != '<' || i + 1 >= n || !inicioNome(t[i + 1]) || !elemento()) return false;
+    brancos();
+    return i == n;
+}
+
+bool leRespostaVarrida(const QByteArray& resposta, QString& retorno)
+{
+    Varredura v{resposta.constData(), resposta.size()};
+    if (!v.ler() || !v.retornoLido || v.inicio < 0 || v.fim <= v.inicio) return false;
+    QByteArray r = resposta.mid(v.inicio, v.fim - v.inicio);
+    QByteArray declaracoes;
+    for (const auto& [prefixo, uri] : v.herdados) {
+        declaracoes += prefixo.isEmpty() ? QByteArray(" xmlns=\"") : QByteArray(" xmlns:") + prefixo.toByteArray() + "=\"";
+        declaracoes += uri.toByteArray().replace('"', "&quot;") + '"';
+    }
+    r.insert(v.fimNome - v.inicio, declaracoes);
+    retorno = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + QString::fromUtf8(r);
+    return true;
+}
+
 bool leRespostaRapida(const QByteArray& resposta, QString& retorno)
 {
     constexpr qsizetype kCurto = 16 * 1024, kFolga = 256;
@@ -302,8 +628,10 @@ QString TTransporteSoap::Enviar(const QString& url, const QString& wsdl, const Q
 
 QString TTransporteSoap::LerResposta(const QString& host, long status, const QByteArray& resposta)
 {
-    if (status == 200)
+    if (status == 200) {
+        if (QString r; resposta.size() < 16 * 1024 && leRespostaVarrida(resposta, r)) return r;
         if (QString r; leRespostaRapida(resposta, r)) return r;
+    }
     // A fault is read as warily as a result: its reason is the peer's text too.
     const TXmlLido doc = LeXmlSeguro(resposta);
     if (doc.recusa() == RecusaXml::Dtd || doc.recusa() == RecusaXml::Tamanho)

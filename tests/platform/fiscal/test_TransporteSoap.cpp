@@ -143,6 +143,13 @@ TEST(RespostaSoap, TheReplyElementKeepsItsBytesAndDeclaresTheNamespacesItTakesFr
                   "\n  <r xmlns=\"urn:r\">\n    <ret>\xC3\xA7</ret>\n  </r>\n")
              .replace("<soap:Body>", "<soap:Header xmlns:h=\"urn:h\"><h:x/></soap:Header><soap:Body>"),
          xml + QString::fromUtf8("<ret xmlns=\"urn:r\">\xC3\xA7</ret>")},
+        {"single quotes, blanks inside tags, the named references",
+         envelope("<?xml version='1.0' encoding='utf-8' standalone='yes'?>", "",
+                  "<r xmlns='urn:r'><ret a = 'x \"y\"' ><c>&lt;&amp;&gt;&quot;&apos;</c ></ret ></r>"),
+         xml + "<ret xmlns=\"urn:r\" a = 'x \"y\"' ><c>&lt;&amp;&gt;&quot;&apos;</c ></ret >"},
+        {"characters of two, three and four bytes",
+         envelope("", "", "<r xmlns=\"urn:r\"><ret t=\"\xC3\xA7\">\xC3\xA7\xE2\x82\xAC\xF0\x9D\x84\x9E</ret></r>"),
+         xml + QString::fromUtf8("<ret xmlns=\"urn:r\" t=\"\xC3\xA7\">\xC3\xA7\xE2\x82\xAC\xF0\x9D\x84\x9E</ret>")},
     };
     for (const auto& c : casos) {
         try {
@@ -165,6 +172,25 @@ TEST(RespostaSoap, TheReplyElementKeepsItsBytesAndDeclaresTheNamespacesItTakesFr
         {"no reply element", 200, envelope("", "", "<r>texto</r>"), "Resposta inválida"},
         {"not the envelope", 200, "<Envelope><Body><r><ret/></r></Body></Envelope>", "Resposta inválida"},
         {"cut short", 200, envelope("", "", "<r><ret></r>"), "Resposta"},
+        // Not well-formed XML, each in one way.
+        {"another end tag", 200, envelope("", "", "<r><ret></rex></r>"), "Resposta inválida"},
+        {"an end tag longer than the name", 200, envelope("", "", "<r><ret></rets></r>"), "Resposta inválida"},
+        {"an attribute twice", 200, envelope("", "", "<r><ret a=\"1\" a=\"2\"/></r>"), "Resposta inválida"},
+        {"attributes not apart", 200, envelope("", "", "<r><ret a=\"1\"b=\"2\"/></r>"), "Resposta inválida"},
+        {"< in a value", 200, envelope("", "", "<r><ret a=\"<\"/></r>"), "Resposta inválida"},
+        {"a value without quotes", 200, envelope("", "", "<r><ret a=1/></r>"), "Resposta inválida"},
+        {"text after the root", 200, envelope("", "", "<r><ret/></r>") + "x", "Resposta inválida"},
+        {"a second root", 200, envelope("", "", "<r><ret/></r>") + "<x/>", "Resposta inválida"},
+        {"]]> in text", 200, envelope("", "", "<r><ret>a]]>b</ret></r>"), "Resposta inválida"},
+        {"a bare &", 200, envelope("", "", "<r><ret>a & b</ret></r>"), "Resposta inválida"},
+        {"an undefined entity", 200, envelope("", "", "<r><ret>&nbsp;</ret></r>"), "Resposta inválida"},
+        {"a control character", 200, envelope("", "", "<r><ret>\x01</ret></r>"), "Resposta inválida"},
+        {"a broken UTF-8 sequence", 200, envelope("", "", "<r><ret>\xC3\x28</ret></r>"), "Resposta inválida"},
+        {"an overlong UTF-8 form", 200, envelope("", "", "<r><ret>\xC0\xAF</ret></r>"), "Resposta inválida"},
+        {"a UTF-16 surrogate in UTF-8", 200, envelope("", "", "<r><ret>\xED\xA0\x80</ret></r>"), "Resposta inválida"},
+        {"a name starting with a digit", 200, envelope("", "", "<r><1ret/></r>"), "Resposta inválida"},
+        {"a declaration of another version", 200,
+         envelope("<?xml version=\"2.0\"?>", "", "<r><ret/></r>"), "Resposta inválida"},
     };
     for (const auto& f : falhas) {
         try {
