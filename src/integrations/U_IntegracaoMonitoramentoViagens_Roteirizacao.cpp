@@ -60,6 +60,19 @@ bool pedidoNaCarga(double empresa, double pedido, double romaneio)
     return !q.IsEmpty();
 }
 
+// Whether the route's return row linked the order once: whatever became of it since (a user
+// took it off the load) is not undone by reading the route again.
+bool pedidoDoRetorno(double retorno, double pedido)
+{
+    Query q;
+    q.SQL.Add("select 1 from norva_ven.retorno_roteirizador_pedido where id_retorno_roteirizador = :retorno");
+    q.SQL.Add("   and sequencial_pedido = :pedido");
+    q.ParamByName("retorno").SetAsFloat(retorno);
+    q.ParamByName("pedido").SetAsFloat(pedido);
+    q.Open();
+    return !q.IsEmpty();
+}
+
 // A string or a number of the reply as text; anything else as empty.
 QString textoJson(const platform::json::Value& v)
 {
@@ -523,7 +536,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(double AIdAPI, const QStr
             const double numero = numeroModulo(textoJson(pedido.value(QStringLiteral("numero"))));
             const platform::json::Value ordemJson = pedido.value(QStringLiteral("ordemCarregamento"));
             const double ordem = ordemJson.isScalar() && ordemJson.scalar().isNull() ? 0 : numeroModulo(textoJson(ordemJson));
-            if (pedidoNaCarga(vCodigoEmpresa, numero, vSequencialRomaneio)) continue;
+            if (pedidoNaCarga(vCodigoEmpresa, numero, vSequencialRomaneio) || pedidoDoRetorno(idRetornoRoterizador, numero)) continue;
             if (PedidoOutraEmpresa(QString(), vCodigoEmpresa, numero) || PedidoEmRomaneio(QString(), vCodigoEmpresa, numero)) {
                 resultado = false;
                 GravaLogIntegracao(ARecurso, 0, QStringLiteral("Atualização de Ítens Rotas Pendente"), resposta, QStringLiteral("{}"),
