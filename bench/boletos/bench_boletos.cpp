@@ -8,6 +8,7 @@
 // the last line gives the best run of each.
 
 #include "support/ArquivosAbertos.h"
+#include "support/SegredosTeste.h"
 
 #include "erp/seed/Seed.h"
 #include "erp/seed/SeedBoletos.h"
@@ -39,7 +40,8 @@ namespace {
 
 using platform::data::Value;
 
-constexpr int kTitulos = 500;
+// NORVA_BENCH_TITULOS makes the run shorter, for a profiler.
+const int kTitulos = qEnvironmentVariableIsSet("NORVA_BENCH_TITULOS") ? qEnvironmentVariableIntValue("NORVA_BENCH_TITULOS") : 500;
 
 void BM_RunOf500Boletos(benchmark::State& state)
 {
@@ -221,6 +223,8 @@ double paginaDiretaEmOutroProcesso(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The seed seals its homologated accounts' keys with the tests' secrets.
+    testsupport::segredosDeTeste();
     QApplication app(argc, argv);
     if (!qEnvironmentVariableIsEmpty(kSoDireto)) {
         benchmark::RegisterBenchmark("BM_BoletoPageToPdfStraightOnQPainter", BM_BoletoPageToPdfStraightOnQPainter)
