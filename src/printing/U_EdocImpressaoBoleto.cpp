@@ -367,8 +367,9 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
                 caminho = gbBoleto.GerarPDF(QStringLiteral("X"), Origem, listaB);
                 GravaBoletoGerado(caminho, Origem, titulo, campo("VALOR").AsFloat(), Justificativa, codigo.LinhaDigitavel,
                                   linhas.Linhas, linhas.LocalPagamento, listaB);
+                // The e-mail attaches the file just written and stored, not a copy read back.
                 if (Origem == QLatin1String("A")) {
-                    if (!GerarNotificacaoEnvioBoleto(titulo, notificar)) {
+                    if (!GerarNotificacaoEnvioBoleto(titulo, caminho, notificar)) {
                         imprimirTitulo = false;
                         resultado = false;
                     }
