@@ -343,80 +343,6 @@ void insereLog(double id, double idRecurso, const QString& agora, const QString&
 
 }  // namespace
 
-void GravaLogIntegracaoWebhook(const QString& NomeApi, const QString& Servico, const ChamadaLog& Chamada)
-{
-    const ClasseStatus classe = ClassificaStatus(Chamada.status, VarianteLog::Webhook);
-    const QString identificador = Identificador(Chamada.indiceOperacao, Chamada.nome);
-    const QString mensagem = Chamada.mensagemErro.isEmpty() ? Chamada.retorno : Chamada.mensagemErro;
-
-    double idRecurso = 0;
-    {
-        // The API's own resource for the service, also when the API lacks its address (that
-        // call is logged too).
-        Query q;
-        q.SQL.Add("select r.id_integracao_recurso from norva_mat.integracao_recurso r");
-        q.SQL.Add("  join norva_mat.integracao_api a on a.id_integracao_api = r.id_integracao_api");
-        q.SQL.Add(" where upper(a.nome) = upper(:api) and upper(r.stored_procedure) = upper(:servico)");
-        q.SQL.Add(" order by r.id_integracao_recurso");
-        q.ParamByName("api").SetAsString(NomeApi);
-        q.ParamByName("servico").SetAsString(Servico);
-        q.Open();
-        if (q.IsEmpty()) return;
-        idRecurso = q.FieldByName("id_integracao_recurso").AsFloat();
-    }
-    const double id = RetornaSequencia(QStringLiteral("norva_mat.sq_integracao_log"));
-    const QString agora = TextoDataHora(QDateTime::currentDateTime());
-
-    Query pendentes;
-    pendentes.SQL.Add("update norva_mat.integracao_log");
-    pendentes.SQL.Add("   set id_resolve_integracao = :novo, resolve_integracao = 0");
-    pendentes.SQL.Add(" where id_integracao_recurso = :recurso and id_integracao_log < :novo");
-    pendentes.SQL.Add("   and identificador = :identificador and chave = :chave and resolve_integracao = 1");
-    pendentes.ParamByName("novo").SetAsFloat(id);
-    pendentes.ParamByName("recurso").SetAsFloat(idRecurso);
-    pendentes.ParamByName("identificador").SetAsString(identificador);
-    pendentes.ParamByName("chave").SetAsString(Chamada.chave);
-    pendentes.ExecSQL();
-
-    insereLog(id, idRecurso, agora, identificador, Chamada, classe, &Chamada.envio, &Chamada.retorno, &mensagem);
-    // The console shows the last call's outcome: a success after failures is a success.
-    atualizaRecurso(idRecurso, agora, classe.ultimaMensagem);
-}
-
-void GravaLogIntegracaoCheckout(double IdApi, const QString& NomeRecurso, const ChamadaLog& Chamada) noexcept
-{
-    try {
-        double idRecurso = 0;
-        {
-            Query q;
-            q.SQL.Add("select id_integracao_recurso from norva_mat.integracao_recurso");
-            q.SQL.Add(" where upper(nome_recurso) = upper(:nome_recurso) and id_integracao_api = :id_integracao_api");
-            q.SQL.Add(" order by id_integracao_recurso");
-            q.ParamByName("nome_recurso").SetAsString(NomeRecurso);
-            q.ParamByName("id_integracao_api").SetAsFloat(IdApi);
-            q.Open();
-            if (q.IsEmpty()) return;
-            idRecurso = q.FieldByName("id_integracao_recurso").AsFloat();
-        }
-        const ClasseStatus classe = ClassificaStatus(Chamada.status, VarianteLog::Checkout);
-        const double id = RetornaSequencia(QStringLiteral("norva_mat.sq_integracao_log"));
-        const QString agora = TextoDataHora(QDateTime::currentDateTime());
-        insereLog(id, idRecurso, agora, Identificador(Chamada.indiceOperacao, Chamada.nome), Chamada, classe, nullptr,
-                  nullptr, nullptr);
-        Query u;
-        u.SQL.Add("update norva_mat.integracao_log");
-        u.SQL.Add("   set json_envio = :envio, json_retorno = :retorno, mensagem_retorno = :retorno");
-        u.SQL.Add(" where id_integracao_log = :id");
-        u.ParamByName("envio").SetAsString(MascaraSegredos(Chamada.envio, Chamada.segredos));
-        u.ParamByName("retorno").SetAsString(MascaraSegredos(Chamada.retorno, Chamada.segredos));
-        u.ParamByName("id").SetAsFloat(id);
-        u.ExecSQL();
-        atualizaRecurso(idRecurso, agora, classe.ultimaMensagem);
-    } catch (...) {
-        // Logging never changes the outcome of the call.
-    }
-}
-
 QString TextoPonteiro(const QDateTime& Momento) { return Momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")); }
 
 QDateTime LePonteiro(const QString& Texto)
@@ -424,36 +350,101 @@ QDateTime LePonteiro(const QString& Texto)
     return QDateTime::fromString(Texto.trimmed(), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
 }
 
-void GravaLogIntegracaoMonitoramento(double IdApi, const QString& NomeRecurso, const ChamadaLog& Chamada)
+namespace {
+
+// What sets each client's log rows apart.
+struct PoliticaLog {
+    bool encadeia;             // earlier pending rows of the same call resolved by the new one
+    int corteRetorno;          // the reply cut to this many characters (0: whole)
+    bool ponteiroSoNoSucesso;  // the resource's pointer stamped only by a resolved call
+    bool ultimaMensagem;       // the resource's last message written
+    bool horaDoPonteiro;       // the row's moment in the pointer's text, else the session's
+};
+
+PoliticaLog politica(VarianteLog v)
 {
+    switch (v) {
+    case VarianteLog::Webhook: return {true, 0, false, true, false};
+    case VarianteLog::Checkout: return {false, 0, false, true, false};
+    case VarianteLog::Monitoramento: return {false, 2000, true, false, true};
+    }
+    return {};
+}
+
+void gravaLog(const OrigemLog& Origem, const ChamadaLog& Chamada)
+{
+    const PoliticaLog p = politica(Origem.variante);
     double idRecurso = 0;
     {
+        // The webhook's resource by its API's name and its service path (also when the API lacks
+        // its address: that call is logged too); the others' by the API's key and the resource's name.
         Query q;
         q.SQL.Add("select r.id_integracao_recurso from norva_mat.integracao_recurso r");
         q.SQL.Add("  join norva_mat.integracao_api a on a.id_integracao_api = r.id_integracao_api");
-        q.SQL.Add(" where upper(r.nome_recurso) = upper(:nome_recurso) and a.id_integracao_api = :id_integracao_api");
+        if (Origem.variante == VarianteLog::Webhook) {
+            q.SQL.Add(" where upper(a.nome) = upper(:api) and upper(r.stored_procedure) = upper(:recurso)");
+            q.ParamByName("api").SetAsString(Origem.api);
+        } else {
+            q.SQL.Add(" where upper(r.nome_recurso) = upper(:recurso) and a.id_integracao_api = :api");
+            q.ParamByName("api").SetAsFloat(Origem.idApi);
+        }
         q.SQL.Add(" order by r.id_integracao_recurso");
-        q.ParamByName("nome_recurso").SetAsString(NomeRecurso);
-        q.ParamByName("id_integracao_api").SetAsFloat(IdApi);
+        q.ParamByName("recurso").SetAsString(Origem.recurso);
         q.Open();
+        // No resource, no log.
         if (q.IsEmpty()) return;
         idRecurso = q.FieldByName("id_integracao_recurso").AsFloat();
     }
-    const ClasseStatus classe = ClassificaStatus(Chamada.status, VarianteLog::Monitoramento);
-    const QString agora = TextoPonteiro(QDateTime::currentDateTime());
-    const QString retorno = Chamada.retorno.left(2000);
-    const QString mensagem = Chamada.mensagemErro.isNull() ? retorno : Chamada.mensagemErro;
-    insereLog(RetornaSequencia(QStringLiteral("norva_mat.sq_integracao_log")), idRecurso, agora,
-              Identificador(Chamada.indiceOperacao, Chamada.nome), Chamada, classe, &Chamada.envio, &retorno, &mensagem);
-    if (NomeRecurso.compare(QLatin1String("obterRotas"), Qt::CaseInsensitive) == 0) return;
-    // The pointer tells when the resource last answered (the login's token is judged fresh by
-    // it): a failed call leaves it where it was.
-    if (classe.resolve != 0) return;
+    const ClasseStatus classe = ClassificaStatus(Chamada.status, Origem.variante);
+    const QString identificador = Identificador(Chamada.indiceOperacao, Chamada.nome);
+    const double id = RetornaSequencia(QStringLiteral("norva_mat.sq_integracao_log"));
+    const QDateTime agora = QDateTime::currentDateTime();
+    const QString momento = p.horaDoPonteiro ? TextoPonteiro(agora) : TextoDataHora(agora);
+    const QString retorno = p.corteRetorno ? Chamada.retorno.left(p.corteRetorno) : Chamada.retorno;
+    const bool comMensagem = Origem.variante == VarianteLog::Monitoramento ? !Chamada.mensagemErro.isNull() : !Chamada.mensagemErro.isEmpty();
+    const QString mensagem = comMensagem ? Chamada.mensagemErro : retorno;
+
+    if (p.encadeia) {
+        Query pendentes;
+        pendentes.SQL.Add("update norva_mat.integracao_log");
+        pendentes.SQL.Add("   set id_resolve_integracao = :novo, resolve_integracao = 0");
+        pendentes.SQL.Add(" where id_integracao_recurso = :recurso and id_integracao_log < :novo");
+        pendentes.SQL.Add("   and identificador = :identificador and chave = :chave and resolve_integracao = 1");
+        pendentes.ParamByName("novo").SetAsFloat(id);
+        pendentes.ParamByName("recurso").SetAsFloat(idRecurso);
+        pendentes.ParamByName("identificador").SetAsString(identificador);
+        pendentes.ParamByName("chave").SetAsString(Chamada.chave);
+        pendentes.ExecSQL();
+    }
+    insereLog(id, idRecurso, momento, identificador, Chamada, classe, &Chamada.envio, &retorno, &mensagem);
+
+    // The pointer tells when the resource last answered (the trip login's token is judged fresh
+    // by it, so there a failed call leaves it where it was); the console shows the last call's
+    // outcome: a success after failures is a success.
+    if (Origem.variante == VarianteLog::Monitoramento && Origem.recurso.compare(QLatin1String("obterRotas"), Qt::CaseInsensitive) == 0)
+        return;
+    if (p.ponteiroSoNoSucesso && classe.resolve != 0) return;
+    if (p.ultimaMensagem) {
+        atualizaRecurso(idRecurso, momento, classe.ultimaMensagem);
+        return;
+    }
     Query u;
     u.SQL.Add("update norva_mat.integracao_recurso set ponteiro_integracao = :ponteiro where id_integracao_recurso = :id");
-    u.ParamByName("ponteiro").SetAsString(agora);
+    u.ParamByName("ponteiro").SetAsString(momento);
     u.ParamByName("id").SetAsFloat(idRecurso);
     u.ExecSQL();
+}
+
+}  // namespace
+
+void GravaLogIntegracao(const OrigemLog& Origem, const ChamadaLog& Chamada)
+{
+    if (Origem.variante != VarianteLog::Checkout) return gravaLog(Origem, Chamada);
+    try {
+        gravaLog(Origem, Chamada);
+    } catch (...) {
+        // Logging never changes the outcome of a payment call.
+    }
 }
 
 }  // namespace integrations

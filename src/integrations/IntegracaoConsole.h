@@ -103,16 +103,22 @@ struct ChamadaLog {
     QString mensagemErro;    // webhook: written as mensagem_retorno when given
     QStringList segredos;
 };
-// Webhook variant: the resource by the service path; earlier pending calls of the same
-// resource, identificador and key are chained to the new row. Failures raise.
-void GravaLogIntegracaoWebhook(const QString& NomeApi, const QString& Servico, const ChamadaLog& Chamada);
-// Checkout variant: the resource by name under the API key; no chaining; never raises.
-void GravaLogIntegracaoCheckout(double IdApi, const QString& NomeRecurso, const ChamadaLog& Chamada) noexcept;
-// Trip-monitoring variant: the resource by name under the API key (no row, no log); one
-// insert, the reply cut to 2000 characters (mensagem_retorno: `mensagemErro` when given,
-// else the cut reply); the resource's pointer stamped unless it is "obterRotas". A
-// database failure raises.
-void GravaLogIntegracaoMonitoramento(double IdApi, const QString& NomeRecurso, const ChamadaLog& Chamada);
+// Whose call is logged: the client's variant, and where its resource is found: by the API's
+// name and the service path (webhook) or by the API's key and the resource's name.
+struct OrigemLog {
+    VarianteLog variante = VarianteLog::Webhook;
+    QString api;        // webhook: the API's name
+    double idApi = 0;   // checkout and trip monitoring: the API's key
+    QString recurso;    // webhook: the service path; the others: the resource's name
+};
+// The one call-log writer of every console client: no resource, no row; one row per call with
+// the texts masked. What differs by variant: the webhook's earlier pending rows of the same
+// resource, identificador and key are chained to the new row; the trip monitoring's reply is
+// cut to 2000 characters (mensagem_retorno: `mensagemErro` when given, else the cut reply), its
+// moment is the pointer's text and a resolved call stamps the pointer (never "obterRotas");
+// the webhook and checkout stamp the pointer and the last message after every call. A
+// database failure raises, except for the checkout, whose logging never changes the call.
+void GravaLogIntegracao(const OrigemLog& Origem, const ChamadaLog& Chamada);
 // The pointer's text ("dd/mm/yyyy hh24:mi:ss") and back.
 QString TextoPonteiro(const QDateTime& Momento);
 QDateTime LePonteiro(const QString& Texto);

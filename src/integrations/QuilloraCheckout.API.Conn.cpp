@@ -135,7 +135,7 @@ QString TQuilloraCheckoutConn::RequestJson(const QString& AIdAPI, const QString&
         log.chave = Aid_integracao;
         log.status = AStatusCode;
         log.segredos = api.segredos();
-        GravaLogIntegracaoCheckout(api.id, ARecurso, log);
+        GravaLogIntegracao({.variante = VarianteLog::Checkout, .idApi = api.id, .recurso = ARecurso}, log);
     }
     return resultado;
 }

@@ -1,4 +1,5 @@
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
+#include "integrations/ChamadaMonitoramento.h"
 
 #include "framework/U_NORVA.h"
 #include "integrations/ConfiguracaoRede.h"
@@ -601,6 +602,52 @@ QString TF_IntegracaoMonitoramentoViagens::executa(platform::net::RestMethod AMe
     return resposta;
 }
 
+bool TF_IntegracaoMonitoramentoViagens::chama(const Chamada& c, double AIdAPI, const QString& ARecurso)
+{
+    using SemSucesso = Chamada::SemSucesso;
+    const QString envio = c.corpo.isEmpty() ? QStringLiteral("{}") : QString::fromUtf8(c.corpo);
+    try {
+        const QString resposta = executa(c.metodo, c.endereco, c.corpo);
+        if (!c.aceito(restResponse, resposta)) {
+            switch (c.semSucesso) {
+            case SemSucesso::Falha:
+                throw Recusa(resposta.isEmpty() ? QStringLiteral("HTTP %1").arg(restResponse.StatusCode) : resposta);
+            case SemSucesso::Ausente: exibirLog(c.ausente, c.corAusente); return true;
+            case SemSucesso::Ignora: return true;
+            case SemSucesso::Encerra: return false;
+            case SemSucesso::MostraSeFalse:
+                if (getCamposJsonString(resposta, QStringLiteral("success")) != QLatin1String("false")) return true;
+                [[fallthrough]];
+            case SemSucesso::Mostra:
+                exibirLog(c.textoRecusa ? c.textoRecusa(resposta) : resposta, clRed);
+                if (c.marcaErro) vErro = true;
+                if (c.marcaMensagem) vMsgRetorno = QStringLiteral("Falha");
+                if (c.registraRecusa)
+                    GravaLogIntegracao(ARecurso, 0, c.identificadorLog, resposta, c.envioLog.value_or(envio), c.identificador,
+                                       int(restResponse.StatusCode), AIdAPI);
+                return true;
+            }
+        }
+        vStatusCode = int(restResponse.StatusCode);
+        if (c.aceita) c.aceita(resposta);
+        if (!c.feito.isEmpty()) exibirLog(c.feito, c.corFeito);
+        if (c.marcaMensagem) vMsgRetorno = QStringLiteral("Sucesso");
+        GravaLogIntegracao(ARecurso, 0, c.identificadorLogDe ? c.identificadorLogDe(resposta) : c.identificadorLog, resposta,
+                           c.envioLog.value_or(envio), c.identificadorDe ? c.identificadorDe(resposta) : c.identificador, vStatusCode,
+                           AIdAPI);
+        return true;
+    } catch (const Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (!c.pendente.isEmpty()) registraFalha(c.nome, c.envioFalha.value_or(envio), c.pendente);
+        if (c.marcaMensagem) vMsgRetorno = QStringLiteral("Falha");
+        exibirLog(c.falha + (c.motivoFalha ? c.motivoFalha(restResponse, e) : motivo(restResponse, e)) + c.conselho, clRed);
+        if (c.marcaErro) vErro = true;
+        if (c.depoisDaFalha == Chamada::DepoisDaFalha::Encerra) throw Abort();
+        return false;
+    }
+}
+
 bool TF_IntegracaoMonitoramentoViagens::renovaToken()
 {
     // The resource row and the address of the call are put back for the step that goes on.
@@ -664,7 +711,9 @@ void TF_IntegracaoMonitoramentoViagens::GravaLogIntegracao(const QString& ARecur
     c.status = AStatus;
     if (layoutIntegracao() == QLatin1String("T")) c.mensagemErro = vMsgRetorno.isNull() ? QStringLiteral("") : vMsgRetorno;
     c.segredos = segredosApi(AIdApi);
-    aposTransacao([AIdApi, ARecurso, c] { GravaLogIntegracaoMonitoramento(AIdApi, ARecurso, c); });
+    aposTransacao([AIdApi, ARecurso, c] {
+        integrations::GravaLogIntegracao({.variante = VarianteLog::Monitoramento, .idApi = AIdApi, .recurso = ARecurso}, c);
+    });
 }
 
 double TF_IntegracaoMonitoramentoViagens::Sequence(const QString& ANome_Sequence)

@@ -210,8 +210,11 @@ private:
     void enviaTrafegus(double AIdAPI);
     // Trafegus: call pattern steps 2 to 7, the application's access code on the request.
     void preparaTrafegus(double AIdAPI, const QString& ARecurso, const QString& ANome, bool ALevantaRecurso = false);
-    // The trip's status changed at Trafegus (activated 1, cancelled 2); the reply's status.
-    QString mudaStatusViagem(const QString& AEndereco, int ANovoStatus);
+    // One call of a REST peer and how its refusal, success and failure end (ChamadaMonitoramento.h);
+    // false after a failure the call does not stop the step on.
+    struct Chamada;
+    // The call that changes the trip's status at Trafegus (activated 1, cancelled 2).
+    Chamada mudaStatusViagem(const QString& ANome, int ANovoStatus);
     QString rotaId();
     void montaConsultasRavex();
     void enviaRavex(double AIdAPI);
@@ -219,11 +222,9 @@ private:
     // set, after their red lines) when the console row cannot be used.
     bool checaRecursoRavex(double AIdAPI, const QString& ARecurso, const QString& ANome);
     void abreItensNota(double AIdNotaFiscal);
-    // One Ravex call and how its refusal, success and failure end; false after a failure.
-    struct ChamadaRavex;
-    bool chamaRavex(const ChamadaRavex& c, double AIdAPI, const QString& ARecurso);
+    bool chama(const Chamada& c, double AIdAPI, const QString& ARecurso);
     // A lookup of one row (`oQue`, as the lines name it): absent is no error, a failure is.
-    ChamadaRavex localizacao(const QString& nome, const QString& endereco, const QString& oQue) const;
+    Chamada localizacao(const QString& nome, const QString& endereco, const QString& oQue) const;
     void montaConsultasCadastrosRavex();
     // The route-planning form's inputs: its vehicle, the customer type of the order being sent, the default
     // freight modality of its company (an error when no planning form is open).

@@ -2,6 +2,7 @@
 // for and queried, and a release reverted. The trip state follows each success (1 confirmed,
 // 2 release asked for, 3 released, 0 reverted).
 
+#include "integrations/ChamadaMonitoramento.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
 
 #include "platform/data/Errors.h"
@@ -13,7 +14,6 @@
 
 namespace integrations {
 
-using platform::data::Abort;
 using platform::net::RestMethod;
 using namespace platform::ui;
 
@@ -28,13 +28,6 @@ QString statusResposta(const QString& resposta)
     return status->toText();
 }
 
-// The reason of a failed step: the reply when there was one, else the error itself.
-QString motivo(const platform::net::RestResponse& r, const std::exception& e)
-{
-    const QString resposta = r.contentText();
-    return resposta.isEmpty() ? QString::fromUtf8(e.what()) : resposta;
-}
-
 }  // namespace
 
 QString TF_IntegracaoMonitoramentoViagens::rotaId()
@@ -47,7 +40,6 @@ bool TF_IntegracaoMonitoramentoViagens::ConfirmarCarregamento(double AIdAPI, con
 {
     exibirLog(QStringLiteral("Enviando Carregamento dos Pedidos"), clBlack);
     preparaChamada(AIdAPI, ARecurso, QStringLiteral("confirmarCarregamento"));
-    const QString endereco = restClient.BaseURL;
     platform::json::Array pois;
     QString idRota;
     Q_ValidaRotaMonitoramentoPOI.First();
@@ -58,53 +50,45 @@ bool TF_IntegracaoMonitoramentoViagens::ConfirmarCarregamento(double AIdAPI, con
     platform::json::Object carga;
     carga.insert(QStringLiteral("idRoute"), idRota);
     carga.insert(QStringLiteral("pois"), pois);
-    const QByteArray corpo = "[" + carga.toJson() + "]";
-    try {
-        const QString resposta = executa(RestMethod::Post, endereco, corpo);
-        if (restResponse.StatusCode != 200)
-            throw std::runtime_error(QStringLiteral("HTTP %1").arg(restResponse.StatusCode).toStdString());
-        vStatusCode = int(restResponse.StatusCode);
-        gravaStatus(QStringLiteral("1"));
-        exibirLog(QStringLiteral("Carregamento de Pedidos confirmado"), clGreen);
-        GravaLogIntegracao(ARecurso, 0, QStringLiteral("Confirmação de Careregamento Concluído"), resposta, QString::fromUtf8(corpo),
-                           numeroRomaneio(), vStatusCode, AIdAPI);
-        return true;
-    } catch (const Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        registraFalha(QStringLiteral("confirmarCarregamento"), QString::fromUtf8(corpo), QStringLiteral("Confirmação de Careregamento Pendente"));
-        exibirLog(QStringLiteral("Atenção! Falha na Confirmação do Carregamento de Pedidos - ") + motivo(restResponse, e) +
-                      QStringLiteral(", verique no console de integração"),
-                  clRed);
-        throw Abort();
-    }
+    return chama({.nome = QStringLiteral("confirmarCarregamento"),
+                  .endereco = restClient.BaseURL,
+                  .corpo = "[" + carga.toJson() + "]",
+                  .aceito = [](const platform::net::RestResponse& r, const QString&) { return r.StatusCode == 200; },
+                  .semSucesso = Chamada::SemSucesso::Falha,
+                  .aceita = [this](const QString&) { gravaStatus(QStringLiteral("1")); },
+                  .feito = QStringLiteral("Carregamento de Pedidos confirmado"),
+                  .identificadorLog = QStringLiteral("Confirmação de Careregamento Concluído"),
+                  .identificador = numeroRomaneio(),
+                  .pendente = QStringLiteral("Confirmação de Careregamento Pendente"),
+                  .falha = QStringLiteral("Atenção! Falha na Confirmação do Carregamento de Pedidos - "),
+                  .depoisDaFalha = Chamada::DepoisDaFalha::Encerra},
+                 AIdAPI, ARecurso);
 }
 
+// The trip's release steps: the route's id in the address, the address itself on the log.
 bool TF_IntegracaoMonitoramentoViagens::LiberarViagem(double AIdAPI, const QString& ARecurso)
 {
     exibirLog(QStringLiteral("Enviando Liberação de Viagem"), clBlack);
     preparaChamada(AIdAPI, ARecurso, QStringLiteral("liberarViagem"));
     const QString endereco = QString(restClient.BaseURL).replace(QStringLiteral(":idRoute"), rotaId());
-    try {
-        const QString resposta = executa(RestMethod::Post, endereco, "{}");
-        if (restResponse.StatusCode != 202)
-            throw std::runtime_error(QStringLiteral("HTTP %1").arg(restResponse.StatusCode).toStdString());
-        vStatusCode = int(restResponse.StatusCode);
-        gravaStatus(QStringLiteral("2"));
-        exibirLog(QStringLiteral("Liberação de Viagem enviada, utilize o botão Resolve para verificar se a Viagem foi Liberada pelo "
-                                 "sistema de monitoramento"),
-                  clHighlight);
-        GravaLogIntegracao(ARecurso, 0, QStringLiteral("Liberação de Viagem Concluído"), resposta, endereco, numeroRomaneio(),
-                           vStatusCode, AIdAPI);
-        return true;
-    } catch (const Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        registraFalha(QStringLiteral("liberarViagem"), QStringLiteral("Apenas url: ") + endereco,
-                      QStringLiteral("Liberação de Viagem Pendente"));
-        exibirLog(QStringLiteral("Atenção! Falha na Liberação da Viagem - ") + motivo(restResponse, e), clRed);
-        throw Abort();
-    }
+    return chama({.nome = QStringLiteral("liberarViagem"),
+                  .endereco = endereco,
+                  .corpo = "{}",
+                  .aceito = [](const platform::net::RestResponse& r, const QString&) { return r.StatusCode == 202; },
+                  .semSucesso = Chamada::SemSucesso::Falha,
+                  .aceita = [this](const QString&) { gravaStatus(QStringLiteral("2")); },
+                  .feito = QStringLiteral("Liberação de Viagem enviada, utilize o botão Resolve para verificar se a Viagem foi Liberada pelo "
+                                          "sistema de monitoramento"),
+                  .corFeito = clHighlight,
+                  .identificadorLog = QStringLiteral("Liberação de Viagem Concluído"),
+                  .identificador = numeroRomaneio(),
+                  .envioLog = endereco,
+                  .envioFalha = QStringLiteral("Apenas url: ") + endereco,
+                  .pendente = QStringLiteral("Liberação de Viagem Pendente"),
+                  .falha = QStringLiteral("Atenção! Falha na Liberação da Viagem - "),
+                  .conselho = QString(),
+                  .depoisDaFalha = Chamada::DepoisDaFalha::Encerra},
+                 AIdAPI, ARecurso);
 }
 
 bool TF_IntegracaoMonitoramentoViagens::ConsultarLiberacaoViagem(double AIdAPI, const QString& ARecurso)
@@ -112,26 +96,23 @@ bool TF_IntegracaoMonitoramentoViagens::ConsultarLiberacaoViagem(double AIdAPI, 
     exibirLog(QStringLiteral("Consultando Liberação de Viagem"), clBlack);
     preparaChamada(AIdAPI, ARecurso, QStringLiteral("ConsultarLiberacaoViagem"));
     const QString endereco = QString(restClient.BaseURL).replace(QStringLiteral(":idRoute"), rotaId());
-    try {
-        const QString resposta = executa(RestMethod::Get, endereco, QByteArray());
-        if (statusResposta(resposta) != QLatin1String("DONE")) {
-            exibirLog(QStringLiteral("Processo de Liberação Viagem pendente no Pathfind"), clHighlight);
-            return true;
-        }
-        vStatusCode = int(restResponse.StatusCode);
-        gravaStatus(QStringLiteral("3"));
-        exibirLog(QStringLiteral("Processo de Liberação de Viagem Concluído"), clGreen);
-        GravaLogIntegracao(ARecurso, 0, QStringLiteral("Processo de Liberação de Viagem Concluído"), resposta, endereco,
-                           numeroRomaneio(), vStatusCode, AIdAPI);
-        return true;
-    } catch (const Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        registraFalha(QStringLiteral("ConsultarLiberacaoViagem"), QStringLiteral("Apenas url: ") + endereco,
-                      QStringLiteral("Processo de Liberação de Viagem Pendente"));
-        exibirLog(QStringLiteral("Atenção! Falha na Liberação da Viagem - ") + motivo(restResponse, e), clRed);
-        throw Abort();
-    }
+    return chama({.nome = QStringLiteral("ConsultarLiberacaoViagem"),
+                  .metodo = RestMethod::Get,
+                  .endereco = endereco,
+                  .aceito = [](const platform::net::RestResponse&, const QString& r) { return statusResposta(r) == QLatin1String("DONE"); },
+                  .semSucesso = Chamada::SemSucesso::Ausente,
+                  .ausente = QStringLiteral("Processo de Liberação Viagem pendente no Pathfind"),
+                  .aceita = [this](const QString&) { gravaStatus(QStringLiteral("3")); },
+                  .feito = QStringLiteral("Processo de Liberação de Viagem Concluído"),
+                  .identificadorLog = QStringLiteral("Processo de Liberação de Viagem Concluído"),
+                  .identificador = numeroRomaneio(),
+                  .envioLog = endereco,
+                  .envioFalha = QStringLiteral("Apenas url: ") + endereco,
+                  .pendente = QStringLiteral("Processo de Liberação de Viagem Pendente"),
+                  .falha = QStringLiteral("Atenção! Falha na Liberação da Viagem - "),
+                  .conselho = QString(),
+                  .depoisDaFalha = Chamada::DepoisDaFalha::Encerra},
+                 AIdAPI, ARecurso);
 }
 
 bool TF_IntegracaoMonitoramentoViagens::ReverterLiberacaoViagem(double AIdAPI, const QString& ARecurso)
@@ -139,27 +120,23 @@ bool TF_IntegracaoMonitoramentoViagens::ReverterLiberacaoViagem(double AIdAPI, c
     exibirLog(QStringLiteral("Cancelando Liberação de Viagem"), clBlack);
     preparaChamada(AIdAPI, ARecurso, QStringLiteral("ReverterLiberacaoViagem"));
     const QString endereco = QString(restClient.BaseURL).replace(QStringLiteral(":idRoute"), rotaId());
-    try {
-        const QString resposta = executa(RestMethod::Post, endereco, "{}");
-        if (statusResposta(resposta) != QLatin1String("REVERTED")) {
-            exibirLog(QStringLiteral("statuscode: ") + QString::number(restResponse.StatusCode) + QStringLiteral(" error: ") + resposta,
-                      clRed);
-            return true;
-        }
-        vStatusCode = int(restResponse.StatusCode);
-        gravaStatus(QStringLiteral("0"));
-        exibirLog(QStringLiteral("Liberação de Viagem Cancelada"), clGreen);
-        GravaLogIntegracao(ARecurso, 0, QStringLiteral("Processo de Cancelamento da Liberação de Viagem Concluído"), resposta, endereco,
-                           numeroRomaneio(), vStatusCode, AIdAPI);
-        return true;
-    } catch (const Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        registraFalha(QStringLiteral("ReverterLiberacaoViagem"), QStringLiteral("Apenas url: ") + endereco,
-                      QStringLiteral("Processo de Cancelamento da Liberação de Viagem Pendente"));
-        exibirLog(QStringLiteral("Atenção! Falha no Cancelamento da Liberação da Viagem - ") + motivo(restResponse, e), clRed);
-        return false;
-    }
+    return chama({.nome = QStringLiteral("ReverterLiberacaoViagem"),
+                  .endereco = endereco,
+                  .corpo = "{}",
+                  .aceito = [](const platform::net::RestResponse&, const QString& r) { return statusResposta(r) == QLatin1String("REVERTED"); },
+                  .textoRecusa = [this](const QString& r) {
+                      return QStringLiteral("statuscode: ") + QString::number(restResponse.StatusCode) + QStringLiteral(" error: ") + r;
+                  },
+                  .aceita = [this](const QString&) { gravaStatus(QStringLiteral("0")); },
+                  .feito = QStringLiteral("Liberação de Viagem Cancelada"),
+                  .identificadorLog = QStringLiteral("Processo de Cancelamento da Liberação de Viagem Concluído"),
+                  .identificador = numeroRomaneio(),
+                  .envioLog = endereco,
+                  .envioFalha = QStringLiteral("Apenas url: ") + endereco,
+                  .pendente = QStringLiteral("Processo de Cancelamento da Liberação de Viagem Pendente"),
+                  .falha = QStringLiteral("Atenção! Falha no Cancelamento da Liberação da Viagem - "),
+                  .conselho = QString()},
+                 AIdAPI, ARecurso);
 }
 
 }  // namespace integrations

@@ -28,13 +28,13 @@ using platform::net::RestMethod;
 using namespace platform::ui;
 
 // A lookup of one row (`oQue`, as the lines name it) at Ravex: absent is no error, a failure is.
-TF_IntegracaoMonitoramentoViagens::ChamadaRavex TF_IntegracaoMonitoramentoViagens::localizacao(const QString& nome, const QString& endereco,
+TF_IntegracaoMonitoramentoViagens::Chamada TF_IntegracaoMonitoramentoViagens::localizacao(const QString& nome, const QString& endereco,
                                                                                    const QString& oQue) const
 {
     return {.nome = nome,
             .metodo = RestMethod::Get,
             .endereco = endereco,
-            .semSucesso = ChamadaRavex::SemSucesso::Ausente,
+            .semSucesso = Chamada::SemSucesso::Ausente,
             .ausente = oQue + QStringLiteral(" não encontrada"),
             .marcaErro = true,
             .feito = oQue + QStringLiteral(" encontrada"),
@@ -43,43 +43,6 @@ TF_IntegracaoMonitoramentoViagens::ChamadaRavex TF_IntegracaoMonitoramentoViagen
             .pendente = QStringLiteral("Localiza ") + oQue + QStringLiteral(" Pendente"),
             .falha = QStringLiteral("Atenção! Falha no Localiza ") + oQue + QStringLiteral(" - "),
             .conselho = QStringLiteral(", verifique no console de integração")};
-}
-
-bool TF_IntegracaoMonitoramentoViagens::chamaRavex(const ChamadaRavex& c, double AIdAPI, const QString& ARecurso)
-{
-    using SemSucesso = ChamadaRavex::SemSucesso;
-    const QString envio = c.corpo.isEmpty() ? QStringLiteral("{}") : QString::fromUtf8(c.corpo);
-    try {
-        const QString resposta = executa(c.metodo, c.endereco, c.corpo);
-        if (!sucesso(restResponse, resposta)) {
-            switch (c.semSucesso) {
-            case SemSucesso::Falha: throw Recusa(resposta);
-            case SemSucesso::Ausente: exibirLog(c.ausente, clHighlight); return true;
-            case SemSucesso::Ignora: return true;
-            case SemSucesso::Encerra: return false;
-            case SemSucesso::MostraSeFalse:
-                if (getCamposJsonString(resposta, QStringLiteral("success")) != QLatin1String("false")) return true;
-                [[fallthrough]];
-            case SemSucesso::Mostra:
-                exibirLog(resposta, clRed);
-                if (c.marcaErro) vErro = true;
-                return true;
-            }
-        }
-        vStatusCode = int(restResponse.StatusCode);
-        if (c.aceita) c.aceita(resposta);
-        if (!c.feito.isEmpty()) exibirLog(c.feito, clGreen);
-        GravaLogIntegracao(ARecurso, 0, c.identificadorLogDe ? c.identificadorLogDe(resposta) : c.identificadorLog, resposta, envio,
-                           c.identificadorDe ? c.identificadorDe(resposta) : c.identificador, vStatusCode, AIdAPI);
-        return true;
-    } catch (const Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        if (!c.pendente.isEmpty()) registraFalha(c.nome, envio, c.pendente);
-        exibirLog(c.falha + motivo(restResponse, e) + c.conselho, clRed);
-        if (c.marcaErro) vErro = true;
-        return false;
-    }
 }
 
 void TF_IntegracaoMonitoramentoViagens::montaConsultasRavex()
@@ -243,7 +206,7 @@ bool TF_IntegracaoMonitoramentoViagens::localizarViagemFaturadaIdentificador(dou
     exibirLog(QStringLiteral("Localizando Viagem Faturada"), clBlack);
     const QString nome = QStringLiteral("localizarViagemFaturadaIdentificador");
     if (!checaRecursoRavex(AIdAPI, ARecurso, nome)) return false;
-    return chamaRavex(localizacao(nome, restClient.BaseURL + emUrl(numeroRomaneio()), QStringLiteral("Viagem Faturada")), AIdAPI, ARecurso);
+    return chama(localizacao(nome, restClient.BaseURL + emUrl(numeroRomaneio()), QStringLiteral("Viagem Faturada")), AIdAPI, ARecurso);
 }
 
 bool TF_IntegracaoMonitoramentoViagens::enviarViagemFaturada(double AIdAPI, const QString& ARecurso)
@@ -277,7 +240,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarViagemFaturada(double AIdAPI, cons
     o.insert(QStringLiteral("embarcadorId"), campo(v, "id_embarcador_ravex"));
     for (const char* c : {"unidadeId", "cooperativaId", "transportadoraId", "veiculoId", "viagemPlanejadaId", "projetoId"})
         o.insert(QString::fromLatin1(c), campo(v, QString::fromLatin1(c).toLower().toLatin1().constData()));
-    return chamaRavex({.nome = nome,
+    return chama({.nome = nome,
                        .endereco = endereco,
                        .corpo = o.toJson(),
                        .marcaErro = true,
@@ -310,11 +273,11 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarViagemFaturada(double AIdAPI, co
     const QString endereco = QString(restClient.BaseURL).replace(QStringLiteral(":id_viagem_monitoramento"), emUrl(viagem));
     platform::json::Object o;
     o.insert(QStringLiteral("motivoId"), 20020);
-    return chamaRavex({.nome = QStringLiteral("cancelarViagemFaturada"),
+    return chama({.nome = QStringLiteral("cancelarViagemFaturada"),
                        .metodo = RestMethod::Put,
                        .endereco = endereco,
                        .corpo = o.toJson(),
-                       .semSucesso = ChamadaRavex::SemSucesso::MostraSeFalse,
+                       .semSucesso = Chamada::SemSucesso::MostraSeFalse,
                        // Every id the load's rows got from Ravex cleared.
                        .aceita =
                            [this](const QString&) {
@@ -350,7 +313,7 @@ bool TF_IntegracaoMonitoramentoViagens::localizarEntrega(double AIdAPI, const QS
     const QString endereco = QString(restClient.BaseURL)
                                  .replace(QStringLiteral(":id_viagem_monitoramento"), emUrl(campo(Q_ViagemFaturada, "id_monitoramento")))
                                  .replace(QStringLiteral(":id_integracao_ravex_pedido"), emUrl(campo(Q_Entregas, "pontoreferenciaid")));
-    return chamaRavex(localizacao(nome, endereco, QStringLiteral("Entrega")), AIdAPI, ARecurso);
+    return chama(localizacao(nome, endereco, QStringLiteral("Entrega")), AIdAPI, ARecurso);
 }
 
 bool TF_IntegracaoMonitoramentoViagens::enviarEntrega(double AIdAPI, const QString& ARecurso)
@@ -375,7 +338,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarEntrega(double AIdAPI, const QStri
     o.insert(QStringLiteral("bairro"), campo(q, "bairro"));
     o.insert(QStringLiteral("pontoReferenciaId"), campo(q, "pontoreferenciaid"));
     o.insert(QStringLiteral("agendamentoDataHora"), platform::json::Value());
-    return chamaRavex({.nome = nome,
+    return chama({.nome = nome,
                        .endereco = endereco,
                        .corpo = o.toJson(),
                        .marcaErro = true,
@@ -428,10 +391,10 @@ bool TF_IntegracaoMonitoramentoViagens::enviarNotasFiscais(double AIdAPI, const 
     o.insert(QStringLiteral("vendedorId"), 0);
     o.insert(QStringLiteral("numeroPedido"), campo(q, "numeropedido"));
     // A refused invoice ends like a failed one.
-    if (!chamaRavex({.nome = nome,
+    if (!chama({.nome = nome,
                      .endereco = endereco,
                      .corpo = o.toJson(),
-                     .semSucesso = ChamadaRavex::SemSucesso::Falha,
+                     .semSucesso = Chamada::SemSucesso::Falha,
                      .aceita =
                          [this](const QString& resposta) {
                              grava("update norva_nfe.nota_fiscal set id_integracao_monitoramento = :id where id_nota_fiscal = :chave",
@@ -493,7 +456,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensNotasFiscais(double AIdAPI, c
     o.insert(QStringLiteral("validoAte"), platform::json::Value());
     o.insert(QStringLiteral("dataFabricacao"), platform::json::Value());
     o.insert(QStringLiteral("produtoId"), campo(q, "produtoid"));
-    return chamaRavex({.nome = nome,
+    return chama({.nome = nome,
                        .endereco = endereco,
                        .corpo = o.toJson(),
                        .aceita =

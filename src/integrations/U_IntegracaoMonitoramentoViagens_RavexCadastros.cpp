@@ -189,10 +189,10 @@ bool TF_IntegracaoMonitoramentoViagens::enviarTipoVeiculo(double AIdAPI, const Q
     o.insert(QStringLiteral("ehCavalo"), false);
     const double tipo = q.FieldByName("codigo_tipo").AsFloat();
     // A failure ends the action: the button reports it.
-    if (!chamaRavex({.nome = nome,
+    if (!chama({.nome = nome,
                        .endereco = restClient.BaseURL,
                        .corpo = o.toJson(),
-                       .semSucesso = ChamadaRavex::SemSucesso::Falha,
+                       .semSucesso = Chamada::SemSucesso::Falha,
                        .aceita =
                            [tipo](const QString& resposta) {
                                grava("update norva_fro.tipo_frota set id_integracao_ravex = :id where codigo_tipo = :chave", dado(resposta),
@@ -219,10 +219,10 @@ bool TF_IntegracaoMonitoramentoViagens::localizarTransportadora(double AIdAPI, c
     vExisteTransportadora = false;
     const auto id = [](const QString& resposta) { return getCamposJsonString(resposta, QStringLiteral("id")); };
     // A failure ends the action: the button reports it.
-    if (!chamaRavex({.nome = nome,
+    if (!chama({.nome = nome,
                        .metodo = RestMethod::Get,
                        .endereco = restClient.BaseURL + emUrl(campo(Q_TipoVeiculo, "cnpj_cpf")),
-                       .semSucesso = ChamadaRavex::SemSucesso::Ignora,
+                       .semSucesso = Chamada::SemSucesso::Ignora,
                        .aceita =
                            [this, proprietario, id](const QString& resposta) {
                                vExisteTransportadora = true;
@@ -259,10 +259,10 @@ bool TF_IntegracaoMonitoramentoViagens::enviarVeiculoRavex(double AIdAPI, const 
     o.insert(QStringLiteral("estrangeiro"), false);
     const double equipamento = q.FieldByName("codigo_equipamento").AsFloat();
     // A failure ends the action: the button reports it.
-    if (!chamaRavex({.nome = nome,
+    if (!chama({.nome = nome,
                        .endereco = restClient.BaseURL,
                        .corpo = o.toJson(),
-                       .semSucesso = ChamadaRavex::SemSucesso::Falha,
+                       .semSucesso = Chamada::SemSucesso::Falha,
                        .aceita =
                            [equipamento](const QString& resposta) {
                                grava("update norva_fro.equipamento set id_integracao_ravex = :id where codigo_equipamento = :chave",
@@ -294,11 +294,11 @@ bool TF_IntegracaoMonitoramentoViagens::alterarVeiculoRavex(double AIdAPI, const
     o.insert(QStringLiteral("tara"), ponto(q, "tara"));
     o.insert(QStringLiteral("spot"), true);
     const double equipamento = q.FieldByName("codigo_equipamento").AsFloat();
-    return chamaRavex({.nome = nome,
+    return chama({.nome = nome,
                        .metodo = RestMethod::Put,
                        .endereco = restClient.BaseURL + emUrl(campo(q, "id_integracao_ravex")),
                        .corpo = o.toJson(),
-                       .semSucesso = ChamadaRavex::SemSucesso::Falha,
+                       .semSucesso = Chamada::SemSucesso::Falha,
                        .aceita =
                            [equipamento](const QString& resposta) {
                                grava("update norva_fro.equipamento set id_integracao_ravex = :id where codigo_equipamento = :chave",
@@ -324,10 +324,10 @@ bool TF_IntegracaoMonitoramentoViagens::enviarGrupoReferencia(double AIdAPI, con
     o.insert(QStringLiteral("nome"), descricaoTipoClienteRoteirizacao());
     const double tipo = vSequencialTipoCliente;
     // A failure ends the action: the button reports it.
-    if (!chamaRavex({.nome = nome,
+    if (!chama({.nome = nome,
                        .endereco = restClient.BaseURL,
                        .corpo = o.toJson(),
-                       .semSucesso = ChamadaRavex::SemSucesso::Ignora,
+                       .semSucesso = Chamada::SemSucesso::Ignora,
                        .aceita =
                            [tipo](const QString& resposta) {
                                grava("update norva_fin.tipo_cliente set id_integracao_ravex = :id where sequencial_tipo_cliente = :chave",
@@ -352,10 +352,10 @@ bool TF_IntegracaoMonitoramentoViagens::ObterEstado(double AIdAPI, const QString
     const QString endereco = QString(restClient.BaseURL)
                                  .replace(QStringLiteral(":sigla"), emUrl(campo(Q_Pedido, "uf")))
                                  .replace(QStringLiteral(":pais"), QStringLiteral("Brasil"));
-    return chamaRavex({.nome = nome,
+    return chama({.nome = nome,
                        .metodo = RestMethod::Get,
                        .endereco = endereco,
-                       .semSucesso = ChamadaRavex::SemSucesso::Ausente,
+                       .semSucesso = Chamada::SemSucesso::Ausente,
                        .ausente = QStringLiteral("Estado não encontrada"),
                        .marcaErro = true,
                        .aceita = [this](const QString& resposta) { gravaLocalRavex("id_uf_ravex", getCamposJsonString(resposta, QStringLiteral("id"))); },
@@ -377,10 +377,10 @@ bool TF_IntegracaoMonitoramentoViagens::ObterCidade(double AIdAPI, const QString
     const QString endereco = QString(restClient.BaseURL)
                                  .replace(QStringLiteral(":estadoId"), emUrl(campo(Q_Pedido, "id_uf_ravex")))
                                  .replace(QStringLiteral(":nome"), QString::fromLatin1(QUrl::toPercentEncoding(campo(Q_Pedido, "cidade"))));
-    return chamaRavex({.nome = nome,
+    return chama({.nome = nome,
                        .metodo = RestMethod::Get,
                        .endereco = endereco,
-                       .semSucesso = ChamadaRavex::SemSucesso::Ausente,
+                       .semSucesso = Chamada::SemSucesso::Ausente,
                        .ausente = QStringLiteral("Cidade não encontrada"),
                        .marcaErro = true,
                        .aceita =
@@ -409,10 +409,10 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPontoReferencia(double AIdAPI, con
     const platform::json::Object o = corpoPontoReferencia(q, true);
     const double cliente = q.FieldByName("codigo_cliente").AsFloat();
     // A failure ends the action: the button reports it.
-    if (!chamaRavex({.nome = nome,
+    if (!chama({.nome = nome,
                        .endereco = restClient.BaseURL,
                        .corpo = o.toJson(),
-                       .semSucesso = ChamadaRavex::SemSucesso::Falha,
+                       .semSucesso = Chamada::SemSucesso::Falha,
                        .aceita =
                            [cliente](const QString& resposta) {
                                grava("update norva_fin.cliente set id_integracao_ravex = :id where codigo_cliente = :chave", dado(resposta),
@@ -438,11 +438,11 @@ bool TF_IntegracaoMonitoramentoViagens::alterarPontoReferencia(double AIdAPI, co
     Query& q = Q_Pedido;
     const double cliente = q.FieldByName("codigo_cliente").AsFloat();
     const auto id = [](const QString& resposta) { return getCamposJsonString(resposta, QStringLiteral("id")); };
-    if (!chamaRavex({.nome = nome,
+    if (!chama({.nome = nome,
                      .metodo = RestMethod::Put,
                      .endereco = restClient.BaseURL + emUrl(campo(q, "pontoreferenciaid")),
                      .corpo = corpoPontoReferencia(q, false).toJson(),
-                     .semSucesso = ChamadaRavex::SemSucesso::Falha,
+                     .semSucesso = Chamada::SemSucesso::Falha,
                      .aceita =
                          [cliente, id](const QString& resposta) {
                              grava("update norva_fin.cliente set id_integracao_ravex = :id where codigo_cliente = :chave", id(resposta),
@@ -473,10 +473,10 @@ bool TF_IntegracaoMonitoramentoViagens::enviarProdutos(double AIdAPI, const QStr
     o.insert(QStringLiteral("pesoLiquido"), ponto(q, "peso_liquido"));
     o.insert(QStringLiteral("pesoBruto"), ponto(q, "peso_bruto"));
     const double sequencial = vSequencialProduto;
-    return chamaRavex({.nome = nome,
+    return chama({.nome = nome,
                        .endereco = restClient.BaseURL,
                        .corpo = o.toJson(),
-                       .semSucesso = ChamadaRavex::SemSucesso::Falha,
+                       .semSucesso = Chamada::SemSucesso::Falha,
                        .aceita =
                            [sequencial](const QString& resposta) {
                                grava("update norva_ven.produto set id_integracao_ravex = :id where sequencial_produto = :chave", dado(resposta),

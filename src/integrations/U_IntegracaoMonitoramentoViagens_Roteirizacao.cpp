@@ -60,6 +60,19 @@ bool pedidoNaCarga(double empresa, double pedido, double romaneio)
     return !q.IsEmpty();
 }
 
+// Whether the route's return row linked the order once: whatever became of it since (a user
+// took it off the load) is not undone by reading the route again.
+bool pedidoDoRetorno(double retorno, double pedido)
+{
+    Query q;
+    q.SQL.Add("select 1 from norva_ven.retorno_roteirizador_pedido where id_retorno_roteirizador = :retorno");
+    q.SQL.Add("   and sequencial_pedido = :pedido");
+    q.ParamByName("retorno").SetAsFloat(retorno);
+    q.ParamByName("pedido").SetAsFloat(pedido);
+    q.Open();
+    return !q.IsEmpty();
+}
+
 // A string or a number of the reply as text; anything else as empty.
 QString textoJson(const platform::json::Value& v)
 {
@@ -314,10 +327,10 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPedido(double AIdAPI, const QStrin
     o.insert(QStringLiteral("unidadeId"), campo(Q_Parametros, "id_empresa_ravex"));
     o.insert(QStringLiteral("pontoReferenciaId"), campo(q, "pontoreferenciaid"));
     const double pedido = vSequencialPedido;
-    return chamaRavex({.nome = nome,
+    return chama({.nome = nome,
                        .endereco = restClient.BaseURL,
                        .corpo = o.toJson(),
-                       .semSucesso = ChamadaRavex::SemSucesso::Falha,
+                       .semSucesso = Chamada::SemSucesso::Falha,
                        .aceita =
                            [pedido](const QString& resposta) {
                                grava("update norva_ven.pedido set id_integracao_ravex = :id where sequencial_pedido = :chave", dado(resposta),
@@ -342,10 +355,10 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensPedido(double AIdAPI, const Q
     o.insert(QStringLiteral("valorUnitario"), ponto(q, "valor_unitario"));
     o.insert(QStringLiteral("produtoId"), campo(q, "prod_integracao_ravex"));
     const double sequencial = vSequencialItemPedido;
-    return chamaRavex({.nome = nome,
+    return chama({.nome = nome,
                        .endereco = QString(restClient.BaseURL).replace(QStringLiteral(":id_pedido"), emUrl(campo(q, "ped_integracao_ravex"))),
                        .corpo = o.toJson(),
-                       .semSucesso = ChamadaRavex::SemSucesso::Encerra,
+                       .semSucesso = Chamada::SemSucesso::Encerra,
                        .aceita =
                            [sequencial](const QString& resposta) {
                                grava("update norva_ven.item_pedido set id_integracao_ravex = :id where sequencial_item_pedido = :chave",
@@ -403,7 +416,7 @@ bool TF_IntegracaoMonitoramentoViagens::leJanelaRotas(double AIdAPI, const QStri
         iniciaTransacao();
         resposta = executa(RestMethod::Get, endereco, {});
         const QString primeiroId = getCamposJsonString(resposta, QStringLiteral("id"));
-        if (!sucesso(restResponse, resposta)) {
+        if (!aceitaRavex(restResponse, resposta)) {
             GravaLogIntegracao(ARecurso, 0, QStringLiteral("Rotas Pendente"), resposta, QStringLiteral("{}"), primeiroId,
                                int(restResponse.StatusCode), AIdAPI);
             throw Recusa(resposta);
@@ -513,7 +526,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(double AIdAPI, const QStr
     bool resultado = true;
     try {
         const QString resposta = executa(RestMethod::Get, endereco, {});
-        if (!sucesso(restResponse, resposta)) throw Recusa(resposta);
+        if (!aceitaRavex(restResponse, resposta)) throw Recusa(resposta);
         vStatusCode = int(restResponse.StatusCode);
         const QString primeiroId = getCamposJsonString(resposta, QStringLiteral("id"));
         const platform::json::Array itens = dadosResposta(restResponse.Content);
@@ -523,7 +536,7 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(double AIdAPI, const QStr
             const double numero = numeroModulo(textoJson(pedido.value(QStringLiteral("numero"))));
             const platform::json::Value ordemJson = pedido.value(QStringLiteral("ordemCarregamento"));
             const double ordem = ordemJson.isScalar() && ordemJson.scalar().isNull() ? 0 : numeroModulo(textoJson(ordemJson));
-            if (pedidoNaCarga(vCodigoEmpresa, numero, vSequencialRomaneio)) continue;
+            if (pedidoNaCarga(vCodigoEmpresa, numero, vSequencialRomaneio) || pedidoDoRetorno(idRetornoRoterizador, numero)) continue;
             if (PedidoOutraEmpresa(QString(), vCodigoEmpresa, numero) || PedidoEmRomaneio(QString(), vCodigoEmpresa, numero)) {
                 resultado = false;
                 GravaLogIntegracao(ARecurso, 0, QStringLiteral("Atualização de Ítens Rotas Pendente"), resposta, QStringLiteral("{}"),
@@ -586,12 +599,12 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarRota(double AIdAPI, const QStrin
     exibirLog(QStringLiteral("Cancelando Rota..."), clBlack);
     const QString nome = QStringLiteral("cancelarRota");
     preparaChamada(AIdAPI, ARecurso, nome);
-    const bool ok = chamaRavex({.nome = nome,
+    const bool ok = chama({.nome = nome,
                                 .metodo = RestMethod::Put,
                                 .endereco = QString(restClient.BaseURL)
                                                 .replace(QStringLiteral(":roteiro_integracao_ravex"), semDecimais(vidRetornoRoteirizador)),
                                 .corpo = "{}",
-                                .semSucesso = ChamadaRavex::SemSucesso::Falha,
+                                .semSucesso = Chamada::SemSucesso::Falha,
                                 // The route's orders are cancelled before the route's own row is written.
                                 .aceita = [this, AIdAPI](const QString&) { cancelarPedido(AIdAPI, QStringLiteral("cancelarPedido")); },
                                 .identificador = campo(Q_Veiculo, "codigo_equipamento"),
@@ -609,12 +622,12 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarPedido(double AIdAPI, const QStr
     exibirLog(QStringLiteral("Cancelando Pedidos..."), clBlack);
     const QString nome = QStringLiteral("cancelarPedido");
     preparaChamada(AIdAPI, ARecurso, nome);
-    const bool ok = chamaRavex({.nome = nome,
+    const bool ok = chama({.nome = nome,
                                 .metodo = RestMethod::Put,
                                 .endereco = QString(restClient.BaseURL)
                                                 .replace(QStringLiteral(":roteiro_integracao_ravex"), semDecimais(vidRetornoRoteirizador)),
                                 .corpo = "{}",
-                                .semSucesso = ChamadaRavex::SemSucesso::Falha,
+                                .semSucesso = Chamada::SemSucesso::Falha,
                                 .feito = QStringLiteral("Roteirização Cancelada com sucesso..."),
                                 .identificador = campo(Q_Veiculo, "codigo_equipamento"),
                                 .identificadorLogDe = dado,

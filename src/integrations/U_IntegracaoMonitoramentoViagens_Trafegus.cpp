@@ -7,6 +7,7 @@
 // Every request carries Basic authentication (attached by the authentication) and the
 // application's access code in "X-App-Trafegus": the Trafegus API's dominio in the console.
 
+#include "integrations/ChamadaMonitoramento.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
 
 #include "platform/data/Errors.h"
@@ -646,70 +647,53 @@ bool TF_IntegracaoMonitoramentoViagens::InserirViagem(double AIdAPI, const QStri
     return true;
 }
 
-QString TF_IntegracaoMonitoramentoViagens::mudaStatusViagem(const QString& AEndereco, int ANovoStatus)
+// The trip's status changed at Trafegus: sent as Trafegus takes it, a blank, then the JSON text;
+// accepted with a 201.
+TF_IntegracaoMonitoramentoViagens::Chamada TF_IntegracaoMonitoramentoViagens::mudaStatusViagem(const QString& ANome, int ANovoStatus)
 {
-    // Sent as Trafegus takes it: a blank, then the JSON text.
-    const QByteArray corpo = " {\"status_viagem\": {\"id_novo_status\": " + QByteArray::number(ANovoStatus) + "}}";
-    return executa(RestMethod::Put, AEndereco, corpo);
+    abreConsultaRomaneio(Q_Romaneio);
+    const QString endereco = QString(restClient.BaseURL)
+                                 .replace(QStringLiteral(":id_viagem"), QString::number(qint64(Q_Romaneio.FieldByName("id_viagem_trafegus").AsFloat())));
+    return {.nome = ANome,
+            .metodo = RestMethod::Put,
+            .endereco = endereco,
+            .corpo = " {\"status_viagem\": {\"id_novo_status\": " + QByteArray::number(ANovoStatus) + "}}",
+            .aceito = [](const platform::net::RestResponse& r, const QString&) { return r.StatusCode == 201; },
+            .identificador = numeroRomaneio(),
+            // The console keeps the status change as "{}".
+            .envioLog = QStringLiteral("{}"),
+            .envioFalha = QStringLiteral("{}"),
+            .motivoFalha = [](const platform::net::RestResponse& r, const std::exception& e) { return comMotivo(r.contentText(), r, e); }};
 }
 
 bool TF_IntegracaoMonitoramentoViagens::AtualizarViagem(double AIdAPI, const QString& ARecurso)
 {
-    abreConsultaRomaneio(Q_Romaneio);
     exibirLog(QStringLiteral("Efetivando Viagem"), clBlack);
     preparaTrafegus(AIdAPI, ARecurso, QStringLiteral("AtualizarViagem"));
-    const QString endereco =
-        QString(restClient.BaseURL).replace(QStringLiteral(":id_viagem"), QString::number(qint64(Q_Romaneio.FieldByName("id_viagem_trafegus").AsFloat())));
-    QString resposta;
-    try {
-        resposta = mudaStatusViagem(endereco, 1);
-    } catch (const std::exception& e) {
-        registraFalha(QStringLiteral("AtualizarViagem"), QStringLiteral("{}"), QStringLiteral("Efetivando viagem Pendente"));
-        vMsgRetorno = QStringLiteral("Falha");
-        exibirLog(QStringLiteral("Atenção! Falha na efetivação da viagem - ") + comMotivo(restResponse.contentText(), restResponse, e), clRed);
-        throw Abort();
-    }
-    if (restResponse.StatusCode != 201) {
-        exibirLog(resposta, clRed);
-        vMsgRetorno = QStringLiteral("Falha");
-        GravaLogIntegracao(ARecurso, 0, QStringLiteral("Efetivando viagem"), resposta, QStringLiteral("{}"), numeroRomaneio(),
-                           int(restResponse.StatusCode), AIdAPI);
-        return true;
-    }
-    vStatusCode = 201;
-    gravaStatus(QStringLiteral("2"));
-    exibirLog(QStringLiteral("Viagem Efetivada com sucesso!"), clGreen);
-    vMsgRetorno = QStringLiteral("Sucesso");
-    GravaLogIntegracao(ARecurso, 0, QStringLiteral("Efetivando viagem"), resposta, QStringLiteral("{}"), numeroRomaneio(), vStatusCode, AIdAPI);
-    return true;
+    Chamada c = mudaStatusViagem(QStringLiteral("AtualizarViagem"), 1);
+    c.aceita = [this](const QString&) { gravaStatus(QStringLiteral("2")); };
+    c.feito = QStringLiteral("Viagem Efetivada com sucesso!");
+    c.identificadorLog = QStringLiteral("Efetivando viagem");
+    c.pendente = QStringLiteral("Efetivando viagem Pendente");
+    c.falha = QStringLiteral("Atenção! Falha na efetivação da viagem - ");
+    c.conselho.clear();
+    c.depoisDaFalha = Chamada::DepoisDaFalha::Encerra;
+    c.registraRecusa = true;
+    c.marcaMensagem = true;
+    return chama(c, AIdAPI, ARecurso);
 }
 
 bool TF_IntegracaoMonitoramentoViagens::CancelarViagem(double AIdAPI, const QString& ARecurso)
 {
-    abreConsultaRomaneio(Q_Romaneio);
     exibirLog(QStringLiteral("CancelarViagem"), clBlack);
     preparaTrafegus(AIdAPI, ARecurso, QStringLiteral("CancelarViagem"));
-    const QString endereco =
-        QString(restClient.BaseURL).replace(QStringLiteral(":id_viagem"), QString::number(qint64(Q_Romaneio.FieldByName("id_viagem_trafegus").AsFloat())));
-    QString resposta;
-    try {
-        resposta = mudaStatusViagem(endereco, 2);
-    } catch (const std::exception& e) {
-        registraFalha(QStringLiteral("CancelarViagem"), QStringLiteral("{}"), QStringLiteral("Cancelamento viagem Pendente"));
-        exibirLog(QStringLiteral("Atenção! Falha no cancelamento da viagem - ") + comMotivo(restResponse.contentText(), restResponse, e) +
-                      QStringLiteral(", verique no console de integração"),
-                  clRed);
-        return false;
-    }
-    if (restResponse.StatusCode != 201) {
-        exibirLog(resposta, clRed);
-        return true;
-    }
-    vStatusCode = 201;
-    gravaStatus(QStringLiteral("3"));
-    exibirLog(QStringLiteral("Viagem Cancelada com sucesso!"), clGreen);
-    GravaLogIntegracao(ARecurso, 0, QStringLiteral("Cancelamento viagem"), resposta, QStringLiteral("{}"), numeroRomaneio(), vStatusCode, AIdAPI);
-    return true;
+    Chamada c = mudaStatusViagem(QStringLiteral("CancelarViagem"), 2);
+    c.aceita = [this](const QString&) { gravaStatus(QStringLiteral("3")); };
+    c.feito = QStringLiteral("Viagem Cancelada com sucesso!");
+    c.identificadorLog = QStringLiteral("Cancelamento viagem");
+    c.pendente = QStringLiteral("Cancelamento viagem Pendente");
+    c.falha = QStringLiteral("Atenção! Falha no cancelamento da viagem - ");
+    return chama(c, AIdAPI, ARecurso);
 }
 
 }  // namespace integrations

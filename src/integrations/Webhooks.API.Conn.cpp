@@ -116,7 +116,7 @@ QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao,
         const QString erro = RetornaJsonErro(QStringLiteral("URL API não informado."));
         log.status = 404;
         log.retorno = erro;
-        GravaLogIntegracaoWebhook(ANomeApi, AServico, log);
+        GravaLogIntegracao({.variante = VarianteLog::Webhook, .api = ANomeApi, .recurso = AServico}, log);
         return erro;
     }
 
@@ -144,14 +144,14 @@ QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao,
                 const QString texto = textoRedirecionamento(h.status, QString::fromUtf8(h.header("Location")));
                 log.status = AStatusCode;
                 log.retorno = texto;
-                GravaLogIntegracaoWebhook(ANomeApi, AServico, log);
+                GravaLogIntegracao({.variante = VarianteLog::Webhook, .api = ANomeApi, .recurso = AServico}, log);
                 return texto;
             }
             if (h.status < 200 || h.status > 299) {
                 const QString texto = h.body.isEmpty() ? textoErroHttp(h.status) : QString::fromUtf8(h.body);
                 log.status = AStatusCode;
                 log.retorno.clear();
-                GravaLogIntegracaoWebhook(ANomeApi, AServico, log);
+                GravaLogIntegracao({.variante = VarianteLog::Webhook, .api = ANomeApi, .recurso = AServico}, log);
                 return texto;
             }
             retorno = QString::fromUtf8(h.body);
@@ -165,7 +165,7 @@ QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao,
         // The reply is judged before it is logged: one row per call, a refusal as pending.
         log.status = AStatusCode;
         log.retorno = retorno;
-        GravaLogIntegracaoWebhook(ANomeApi, AServico, log);
+        GravaLogIntegracao({.variante = VarianteLog::Webhook, .api = ANomeApi, .recurso = AServico}, log);
         return julgada.resultado;
     } catch (const NetError& e) {
         // The socket layer's refused connection.
@@ -173,13 +173,13 @@ QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao,
         const QString texto = QString::fromStdString(e.what());
         log.status = texto.trimmed().mid(15, 5) == QLatin1String("10061") ? 10061 : statusFalha;
         log.retorno = RetornaJsonErro(texto);
-        GravaLogIntegracaoWebhook(ANomeApi, AServico, log);
+        GravaLogIntegracao({.variante = VarianteLog::Webhook, .api = ANomeApi, .recurso = AServico}, log);
         throw EWebhook(texto);
     } catch (const EWebhook& e) {
         log.status = e.texto().trimmed().mid(15, 5) == QLatin1String("10061") ? 10061 : statusFalha;
         log.retorno = guardouRetorno ? retorno : RetornaJsonErro(e.texto());
         if (guardouRetorno) log.mensagemErro = e.texto();
-        GravaLogIntegracaoWebhook(ANomeApi, AServico, log);
+        GravaLogIntegracao({.variante = VarianteLog::Webhook, .api = ANomeApi, .recurso = AServico}, log);
         throw;
     } catch (const platform::data::Abort&) {
         throw;
@@ -189,7 +189,7 @@ QString TConexao::RequestJson(const QString& ANomeApi, const QString& AOperacao,
         log.status = 404;
         log.retorno = RetornaJsonErro(texto);
         log.mensagemErro.clear();
-        GravaLogIntegracaoWebhook(ANomeApi, AServico, log);
+        GravaLogIntegracao({.variante = VarianteLog::Webhook, .api = ANomeApi, .recurso = AServico}, log);
         throw EWebhook(texto);
     }
 }

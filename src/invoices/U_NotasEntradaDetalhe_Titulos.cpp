@@ -10,6 +10,7 @@
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
 
+#include "platform/data/Database.h"
 #include "platform/data/Errors.h"
 #include "platform/data/Field.h"
 #include "platform/data/FormatSettings.h"
@@ -231,11 +232,21 @@ void TF_NotasEntradaDetalhe::b_add_vencimentoClick(QObject*)
     detalhe.RG_Origem->SetReadOnly(true);
 
     if (U_NORVA::RetornaConfiguracao(QStringLiteral("insere_titulo_automatico_nf")).toInt() == 1) {
-        t.Post();
-        t.ApplyUpdates();
+        // The title and its cost rows are one unit: stored together or not at all.
+        data::Database* db = t.database();
+        const bool propria = db && !db->InTransaction();
+        if (propria) db->StartTransaction();
+        try {
+            t.Post();
+            t.ApplyUpdates();
+            if (numero(campo("valor_total")) > 0) InsereCustoTitulo(numero(t.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"))));
+            if (propria) db->Commit();
+        } catch (...) {
+            if (propria && db->InTransaction()) db->Rollback();
+            throw;
+        }
         t.CommitUpdates();
         t.Edit();
-        if (numero(campo("valor_total")) > 0) InsereCustoTitulo(numero(t.FieldByName(QStringLiteral("SEQUENCIAL_TITULO_PAGAR"))));
     }
 
     detalhe.AtivaOuDesativa = true;

@@ -159,24 +159,17 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QObject* 
     PageControl1 = new ui::PageControl(this, QStringLiteral("PageControl1"));
     ui::setAlign(PageControl1, ui::Align::Client);
 
-    const QStringList todos = {"Exercicio", "Parcela", "Receita", "Outras", "IE", "Divida", "Servico", "FGTS"};
-    criaAbaBanco(BB, "TabBrasil", "Banco do Brasil", "pgFormaLancBB", {"TabCreditoCCBB", "TabDupBancariaBB", "TabTributoBB"}, todos);
-    criaAbaBanco(Santander, "TabSantander", "Santander", "pgFormaLancSantander",
-                 {"TabCreditoCCSantander", "TabDupBancariaSantander", "TabTributoSantander", "TabIpvaSantander",
-                  "TabContasTributosComCodigoBarrasSantander"},
-                 todos);
+    // The banks whose payment forms are built in, each from its entry.
+    for (const TBancoModalidade& d : Bancos())
+        if (d.aba) {
+            TAbaBanco& b = this->*d.aba;
+            b.descritor = &d;
+            criaAbaBanco(d);
+            AbasBanco.push_back(&b);
+        }
     criaAbaLista(Banrisul, 41, QStringLiteral("Banrisul"), QStringLiteral("Banrisul"), QStringLiteral("tabBanrisul"));
     criaBanrisulPix();
     criaPagfor();
-    criaAbaBanco(Bradesco, "TabBradescoCNAB240", "Bradesco", "pgFormaLancBradesco",
-                 {"TabCreditoCCBradesco", "TabDupBancariaBradesco", "TabTributoBradesco", "TabIpvaBradeco",
-                  "TabContasTributosComCodigoBarras"},
-                 {"Exercicio", "Parcela", "Receita", "Outras", "IE", "Divida", "Servico", "Honorario", "Codigo", "Referencia"});
-    criaAbaBanco(Itau, "TabItau", L("Itaú"), "pgFormaLancItau",
-                 {"TabCreditoCCItau", "TabDupBancariaItau", "TabTributoItau", "TabIpvaItau"},
-                 {"Exercicio", "Parcela", "Receita", "Outras", "IE", "Divida", "Servico", "Honorario", "Codigo", "Referencia"});
-    criaAbaBanco(Real, "TabReal", "Banco Real", "pgFormaLancReal",
-                 {"TabCreditoCCReal", "TabDupBancariaReal", "TabTributoReal", "TabIpvaReal"}, todos);
     TabHSBC = new ui::TabSheet(PageControl1, QStringLiteral("TabHSBC"), QStringLiteral("HSBC"));
     PageControl3 = new ui::PageControl(TabHSBC, QStringLiteral("PageControl3"));
     ui::setAlign(PageControl3, ui::Align::Client);
@@ -212,13 +205,10 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QObject* 
         nomeTT->SetDataField(QStringLiteral("BANCO_CREDITO"));
         ui::setBounds(nomeTT, 230, 42, 500, 20);
     }
-    criaAbaBanco(Unb, "TabUnibanco", "Unibanco", "pgFormaLancUnb", {"TabCreditoCCUnb", "TabDupBancariaUnb", "TabTributoUnb"},
-                 {"Exercicio", "Parcela", "Receita", "Outras", "IE", "Divida", "Servico", "FGTS", "Documento"});
     criaAbaLista(Safra, 422, QStringLiteral("Safra"), QStringLiteral("Safra"), QStringLiteral("tabSafra"));
     tabSafra = Safra.aba;
     criaAbaLista(Sofisa, 637, QStringLiteral("Sofisa"), QStringLiteral("Sofisa"), QStringLiteral("tabSofisa"));
     tabSofisa = Sofisa.aba;
-    criaAbaBanco(Ctb, "TabCitibank", "CitiBank", "pgFormaLancCtb", {"TabCreditoCCCtb", "TabDupBancariaCtb"}, {});
     criaAbaLista(Sicoob, 756, QStringLiteral("Sicoob"), QStringLiteral("SICOOB"), QStringLiteral("TbSSicoob"));
     TbSSicoob = Sicoob.aba;
     AbasLista = {&Banrisul, &Safra, &Sofisa, &Sicoob};
@@ -249,28 +239,6 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QObject* 
     psqCodPagGPSUnb = new ui::SpeedButton(Unb.tributo, QStringLiteral("psqCodPagGPSUnb"), QStringLiteral("..."));
     ui::setBounds(psqCodPagGPSUnb, 840, 4, 24, 22);
 
-    // The built-in banks: code, arrangement and cheque forms.
-    const struct {
-        TAbaBanco* aba;
-        double banco;
-        void (TF_Titulo_Pagar_Detalhe_Modalidade::*arruma)(const QString&);
-        QStringList cheques;
-    } fixos[] = {
-        {&BB, 1, &TF_Titulo_Pagar_Detalhe_Modalidade::arrumaBanco1, {"02"}},
-        {&Santander, 33, &TF_Titulo_Pagar_Detalhe_Modalidade::arrumaSantander, {}},
-        {&Itau, 341, &TF_Titulo_Pagar_Detalhe_Modalidade::arrumaItau, {"02"}},
-        {&Real, 356, &TF_Titulo_Pagar_Detalhe_Modalidade::arrumaReal, {"02"}},
-        {&Unb, 409, &TF_Titulo_Pagar_Detalhe_Modalidade::arrumaUnibanco, {"04"}},
-        {&Ctb, 745, &TF_Titulo_Pagar_Detalhe_Modalidade::arrumaCitibank, {"073"}},
-        {&Bradesco, 237, &TF_Titulo_Pagar_Detalhe_Modalidade::arrumaBradesco, {"02"}},
-    };
-    for (const auto& f : fixos) {
-        f.aba->banco = f.banco;
-        f.aba->arruma = f.arruma;
-        f.aba->cheques = f.cheques;
-        AbasBanco.push_back(f.aba);
-    }
-
     criaFormasLancamento();
     criaCodBar();
     criaBancos();
@@ -286,15 +254,17 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(QObject* 
     OnShow = ui::method(this, &TF_Titulo_Pagar_Detalhe_Modalidade::FormShow);
 }
 
-void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaBanco(TAbaBanco& b, const QString& nome, const QString& caption,
-                                                      const QString& paginas, const QStringList& subAbas,
-                                                      const QStringList& paineis)
+void TF_Titulo_Pagar_Detalhe_Modalidade::criaAbaBanco(const TBancoModalidade& d)
 {
     auto* detalhe = qobject_cast<TF_Titulo_Pagar_Detalhe*>(Owner());
     data::DataSource* ds = detalhe ? &detalhe->DS_Titulo_Modalidade : nullptr;
+    TAbaBanco& b = this->*d.aba;
+    const QStringList& subAbas = d.subAbas;
+    const QStringList& paineis = d.paineis;
+    const QString paginas = QString::fromLatin1(d.paginas);
     const QString s = subAbas.first().mid(QStringLiteral("TabCreditoCC").size());
     b.sufixo = s;
-    b.aba = new ui::TabSheet(PageControl1, nome, caption);
+    b.aba = new ui::TabSheet(PageControl1, QString::fromLatin1(d.nomeAba), L(d.caption));
 
     // The favoured party: its name, then its person type and document.
     b.favorecido = painel(b.aba, "pnlFavorecido" + s, 30);
@@ -527,13 +497,12 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaCodBar()
     };
     aba(237, false, TabSheet_terceiro, ed_Codigo_Barra, rg_Linha_Barra, "lb_Linha_Barra", {"31"}, 64, "Brd", 96);
     aba(399, false, TabSheet2, edtCodBarHSBC, rgTipoLayoutHSBC, "Label20", {"31"}, 64, "HSBC", 96);
-    aba(1, false, BB.boleto, BB.codigoBarras, BB.tipoLayout, "lblCodBarBB", {"30", "31"}, 190, "BB", 222);
-    aba(356, false, Real.boleto, Real.codigoBarras, Real.tipoLayout, "lblCodBarReal", {"30", "31"}, 190, "Real", 222);
-    aba(409, false, Unb.boleto, Unb.codigoBarras, Unb.tipoLayout, "lblCodBarUnb", {"30", "31"}, 190, "Unb", 222);
-    aba(745, false, Ctb.boleto, Ctb.codigoBarras, Ctb.tipoLayout, "lblCodBarCtb", {"081"}, 190, "Ctb", 222);
-    aba(341, false, Itau.boleto, Itau.codigoBarras, Itau.tipoLayout, "lblCodBarItau", {"13", "19", "28", "30", "31"}, 190, "Itau", 222);
-    aba(33, false, Santander.boleto, Santander.codigoBarras, Santander.tipoLayout, "lblCodBarSantander", {"11", "30", "31"}, 190, "Santander", 222);
-    aba(237, true, Bradesco.boleto, Bradesco.codigoBarras, Bradesco.tipoLayout, "Label230", {"19", "30", "31"}, 190, "Bradesco", 222);
+    for (TAbaBanco* b : AbasBanco) {
+        const TBancoModalidade& d = *b->descritor;
+        const QByteArray sufixo = b->sufixo.toLatin1();
+        aba(d.banco, d.cnab240, b->boleto, b->codigoBarras, b->tipoLayout, QString::fromLatin1(d.rotuloCodBar), d.codigosCodBar, 190,
+            sufixo.constData(), 222);
+    }
     // The database-list banks' title pages: their code must wait for the issuing bank.
     for (TAbaLista* l : {&Sicoob, &Banrisul, &Safra, &Sofisa}) {
         const bool sicoob = l == &Sicoob;

@@ -134,12 +134,10 @@ QStringList TextosFormaLancamentoPropria(double Banco);
 
 // What one bank tab holds that the arrangement works on. The controls carry the names the
 // arrangement speaks of (pnlFavorecidoBB, TabTributoItau...), so they are found by name too.
+struct TBancoModalidade;
 struct TAbaBanco {
-    // What the bank is: its code (Bradesco: the CNAB 240 layout), the arrangement of its tab for
-    // a payment-form code, and its cheque forms, which pay no account.
-    double banco = 0;
-    void (TF_Titulo_Pagar_Detalhe_Modalidade::*arruma)(const QString&) = nullptr;
-    QStringList cheques;
+    // What the bank is (Bradesco: the CNAB 240 layout): its entry in the table of banks.
+    const TBancoModalidade* descritor = nullptr;
     bool chequeNoCredito = false;   // the credit page is captioned for a cheque
     QString sufixo;
     platform::ui::TabSheet* aba = nullptr;
@@ -277,6 +275,9 @@ public:
     std::vector<TAbaBanco*> AbasBanco;
     std::vector<TAbaLista*> AbasLista;   // the banks whose payment forms come from the database
     TAbaBanco* AbaBancoModalidade();
+    // Every bank the form knows, each once, with what sets it apart (U_Titulo_Pagar_Detalhe_Modalidade_Bancos.cpp).
+    static const std::vector<TBancoModalidade>& Bancos();
+    static const TBancoModalidade* Banco(double Codigo);
     platform::ui::TabSheet* tabBanrisul = nullptr;
     platform::ui::TabSheet* TabBradesco = nullptr;   // the Pagfor layout
     platform::ui::TabSheet* TabHSBC = nullptr;
@@ -500,8 +501,7 @@ public:
     TF_Titulo_Pagar_Detalhe* Detalhe() const;
 
 private:
-    void criaAbaBanco(TAbaBanco& b, const QString& nome, const QString& caption, const QString& paginas,
-                      const QStringList& subAbas, const QStringList& paineis);
+    void criaAbaBanco(const TBancoModalidade& d);
     void criaPix();
     void criaPagfor();
     void criaAbaLista(TAbaLista& b, double banco, const QString& nome, const QString& caption, const QString& tab);
@@ -540,5 +540,101 @@ private:
 };
 
 extern TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade;
+
+// ---- the banks ----
+
+namespace modalidade {
+
+// What choosing a payment form of a built-in list writes besides its code.
+enum Efeito : unsigned {
+    LimpaContribuinte = 1u << 0,   // TIPO_CONTRIBUINTE, ID_CONTRIBUINTE
+    ContaVazia = 1u << 1,          // account and its digit set empty
+    LimpaConta = 1u << 2,          // agency, account and their digits cleared
+    LimpaBanco = 1u << 3,          // supplier bank and its name cleared
+    Receita6106 = 1u << 4,         // on insert: DARF Simples revenue 6106, gross revenue 0
+    Parcela5 = 1u << 5,
+    Contribuinte1 = 1u << 6,
+    LimpaFilial = 1u << 7,
+    PixChave = 1u << 8,            // the supplier's key into an empty key; bank, account and QR code cleared
+    PixQrCode = 1u << 9,           // bank, account, key type and key cleared
+    FinalidadeSempre = 1u << 10,   // the item's FINALIDADE_DOC written in any state, else on insert only
+    FinalidadeVazia = 1u << 11,    // FINALIDADE_DOC set empty
+    SantanderConta = 1u << 12,     // the supplier must bank with Santander
+    FinalidadeFgts = 1u << 13,     // the item's FINALIDADE_DOC only for an FGTS payment, else 98
+    LimpaFavorecido = 1u << 14,    // the favoured party's name and person type set empty
+    AvisaObservacao = 1u << 15,    // a title with a Pagfor observation is warned that the form sends none
+};
+
+struct TItemForma {
+    const char* texto;
+    const char* codigo;
+    unsigned efeitos = 0;
+    double banco = 0;              // CODIGO_BANCO_FORNECEDOR written when not 0
+    const char* finalidade = nullptr;
+    const char* compensacao = nullptr;
+};
+
+// A built-in list of payment forms: its items, the defaults every choice lays down first and
+// the rules after the item's own.
+struct TListaFormas {
+    const char* combo = nullptr;
+    std::vector<TItemForma> itens{};
+    bool limpaInssAntes = false;
+    const char* finalidadeInsercao = nullptr;   // on insert, before the item
+    bool contribuinteInsercao = false;          // on insert: TIPO_CONTRIBUINTE 2
+    const char* compensacaoInsercao = nullptr;
+    bool limpaInssSalvo16 = false;              // afterwards the INSS code is cleared unless the code is 16
+    bool limpaServicoAntes = false;             // FINALIDADE_DOC and CODIGO_COMPENSACAO cleared first
+    bool padroesSemEscolha = false;             // the defaults are laid down even without a chosen item
+    bool bancoDoFornecedor = false;             // every item but the first pays the supplier's own bank
+    bool escondeCredito = false;                // the credit sub-tab hidden after a choice
+};
+
+// How a row of the bank is checked before it is posted.
+struct TRegrasBanco {
+    // The favoured party's CPF or CNPJ: checked (at the start, or after the bank's clean-ups)
+    // unless the code is in one of the ranges or the service type is the one named.
+    enum Documento { Nunca, Inicio, Fim } documento = Nunca;
+    std::vector<std::pair<double, double>> semDocumento{};
+    const char* finalidadeSemDocumento = nullptr;
+    // PIX: the fields a key transfer (45) and a QR code (47) must carry; a bank that names none
+    // only has the key checked against its type.
+    std::vector<const char*> exigePixChave{}, exigePixQrCode{};
+    bool pixAntesDoDocumento = false;
+    bool contaAntesDaChave = false;   // the account type is written in two digits before the key is checked
+    // Forms only between accounts of this bank, or only to another bank.
+    QStringList soMesmoBanco{}, soOutroBanco{};
+    const char* textoMesmoBanco = nullptr;
+    QStringList guardaCodigoBarras{};   // any other form drops the bar code
+    // An empty CODIGO_BANCO takes the paying bank and form 11 needs its bar code and dates
+    // (on Bradesco's CNAB 240 layout only, when soCnab240).
+    bool codigoBanco = false;
+    bool soCnab240 = false;
+    bool referenciaSo16 = false;      // the INSS reference and payment code kept for form 16 only
+};
+
+}  // namespace modalidade
+
+// One bank of the modality form and everything that sets it apart: adding a bank is adding its
+// entry (and, for a tab of its own, its member and arrangement).
+struct TBancoModalidade {
+    double banco = 0;
+    // A bank whose payment forms are built in: its tab with the sub-tabs and tax panels, the
+    // arrangement for a code, the cheque forms, which pay no account.
+    TAbaBanco TF_Titulo_Pagar_Detalhe_Modalidade::*aba = nullptr;
+    const char* nomeAba = nullptr;
+    const char* caption = nullptr;
+    const char* paginas = nullptr;
+    QStringList subAbas{}, paineis{};
+    void (TF_Titulo_Pagar_Detalhe_Modalidade::*arruma)(const QString&) = nullptr;
+    QStringList cheques{};
+    // Its boleto sub-tab: the label of the code, the forms whose codes are checked, the clear button.
+    const char* rotuloCodBar = nullptr;
+    QStringList codigosCodBar{};
+    const char* limpaCodBar = nullptr;
+    bool cnab240 = false;   // the tab is Bradesco's CNAB 240 layout
+    modalidade::TListaFormas formas{};
+    modalidade::TRegrasBanco regras{};
+};
 
 }  // namespace payables

@@ -207,14 +207,15 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaAuxiliares()
         }
 
     // The clear buttons of the boleto codes and of the bills-and-taxes pages.
-    const std::pair<double, const char*> limpaBoleto[] = {{1, "btnApagaCodBarBB"}, {356, "SpeedButton16"}, {409, "SpeedButton18"},
-                                                          {745, "SpeedButton20"}, {341, "SpeedButton22"}, {33, "SpeedButton23"},
-                                                          {399, "SpeedButton12"}, {756, "SpBCodigoBarraSicoob"}, {41, "btnBanrisulCodBarraLimpa"},
+    // The built-in banks' are named in their entries.
+    const std::pair<double, const char*> limpaBoleto[] = {{399, "SpeedButton12"}, {756, "SpBCodigoBarraSicoob"}, {41, "btnBanrisulCodBarraLimpa"},
                                                           {422, "btnSafraCodBarraLimpa"}, {637, "btnSofisaCodBarraLimpa"}};
     for (TAbaCodBar& a : AbasCodBar) {
-        const char* nome = a.banco == 237 ? (a.cnab240 ? "SpeedButton26" : "SpeedButton1") : nullptr;
+        const char* nome = a.banco == 237 && !a.cnab240 ? "SpeedButton1" : nullptr;
         for (const auto& [banco, n] : limpaBoleto)
             if (banco == a.banco) nome = n;
+        for (TAbaBanco* b : AbasBanco)
+            if (b->boleto == a.aba) nome = b->descritor->limpaCodBar;
         ui::Edit* e = a.edit;
         botao(e->parentWidget(), QString::fromLatin1(nome), QStringLiteral("Limpar"), e->x() + e->width() + 4, e->y(), 50)->OnClick =
             [this, e](QObject*) { LimpaCodBarLivre(e); };

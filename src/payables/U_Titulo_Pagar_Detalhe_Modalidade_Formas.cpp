@@ -1,6 +1,6 @@
-// The payment forms of the banks whose lists are built into the modality form: each list is a
-// table of the text shown, the bank's code stored for it and what else the choice writes, read
-// by one handler for every bank.
+// The payment forms of the banks whose lists are built into the modality form: each bank's entry
+// (U_Titulo_Pagar_Detalhe_Modalidade_Bancos.cpp) holds a table of the text shown, the bank's code
+// stored for it and what else the choice writes, read by one handler for every bank.
 
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
@@ -31,187 +31,13 @@ bool emEdicao(const data::DataSet* ds)
     return ds && (ds->State() == data::DataSetState::Edit || ds->State() == data::DataSetState::Insert);
 }
 
-// What a choice writes besides its code.
-enum Efeito : unsigned {
-    LimpaContribuinte = 1u << 0,   // TIPO_CONTRIBUINTE, ID_CONTRIBUINTE
-    ContaVazia = 1u << 1,          // account and its digit set empty
-    LimpaConta = 1u << 2,          // agency, account and their digits cleared
-    LimpaBanco = 1u << 3,          // supplier bank and its name cleared
-    Receita6106 = 1u << 4,         // on insert: DARF Simples revenue 6106, gross revenue 0
-    Parcela5 = 1u << 5,
-    Contribuinte1 = 1u << 6,
-    LimpaFilial = 1u << 7,
-    PixChave = 1u << 8,            // the supplier's key into an empty key; bank, account and QR code cleared
-    PixQrCode = 1u << 9,           // bank, account, key type and key cleared
-    FinalidadeSempre = 1u << 10,   // the item's FINALIDADE_DOC written in any state, else on insert only
-    FinalidadeVazia = 1u << 11,    // FINALIDADE_DOC set empty
-    SantanderConta = 1u << 12,     // the supplier must bank with Santander
-};
+using namespace modalidade;
 
-struct TItemForma {
-    const char* texto;
-    const char* codigo;
-    unsigned efeitos = 0;
-    double banco = 0;              // CODIGO_BANCO_FORNECEDOR written when not 0
-    const char* finalidade = nullptr;
-    const char* compensacao = nullptr;
-};
-
-// The defaults every choice of a list lays down first, and the rules after the item's own.
-struct TListaFormas {
-    double banco;
-    bool cnab240;                  // Bradesco's CNAB 240 list (237 only)
-    const char* combo;
-    std::vector<TItemForma> itens;
-    bool limpaInssAntes;
-    const char* finalidadeInsercao;  // on insert, before the item
-    bool contribuinteInsercao;       // on insert: TIPO_CONTRIBUINTE 2
-    const char* compensacaoInsercao;
-    bool limpaInssSalvo16;           // afterwards the INSS code is cleared unless the code is 16
-};
-
-const std::vector<TListaFormas>& listas()
+// The built-in list of a bank, when it has one.
+const TListaFormas* listaDoBanco(double Banco, bool Cnab240)
 {
-    static const std::vector<TListaFormas> l = {
-        {1, false, "dbFormaLancamento",
-         {{"Crédito em Conta Corrente", "01", LimpaContribuinte, 1},
-          {"Crédito Administrativo", "02", ContaVazia | LimpaContribuinte},
-          {"DOC/TED - Documento de Crédito", "03", LimpaContribuinte},
-          {"Cartão Salário", "04", LimpaContribuinte | FinalidadeSempre, 0, "30"},
-          {"Crédito em Conta Poupança", "05", 0, 0, "20"},
-          {"OP à disposição", "10", LimpaBanco | LimpaConta},
-          {"Liquidação de Títulos do próprio Banco", "30", 0, 0, "98"},
-          {"Pagamento de Títulos de outros Bancos", "31", 0, 0, "98"},
-          {"Pagamento de Contas e Tributos com Código de Barras", "11", 0, 0, "98"},
-          {"Tributo - DARF Normal", "16", 0, 0, "98"},
-          {"Tributo - GPS (Guia da Previdência Social)", "17", 0, 0, "98"},
-          {"Tributo - DARF Simples", "18", Receita6106, 0, "98"},
-          {"Tributo - DARJ", "21", 0, 0, "98"},
-          {"Tributo - GARE-SP ICMS", "22", 0, 0, "98"},
-          {"Tributo - GARE-SP DR", "23", 0, 0, "98"},
-          {"Tributo - GARE-SP ITCMD", "24", 0, 0, "98"}},
-         true, "20", false, nullptr, false},
-        {356, false, "dbFormaLancamentoReal",
-         {{"Crédito em Conta Corrente", "01", LimpaContribuinte, 356},
-          {"Cheque Pagamento / Administrativo", "02", ContaVazia | LimpaContribuinte},
-          {"DOC / TED", "03", LimpaContribuinte},
-          {"Recibo (OP à Disposição)", "10", ContaVazia | LimpaContribuinte, 356},
-          {"Pagamento de Contas e Tributos com Código de Barras", "11", 0, 0, "22"},
-          {"Tributo - DARF Normal", "16", 0, 0, "22"},
-          {"Tributo - GPS (Guia da Previdência Social)", "17", 0, 0, "22"},
-          {"Tributo - DARF Simples", "18", Receita6106, 0, "22"},
-          {"Pagamento com Autenticação", "20"},
-          {"Tributo - GARE SP ICMS", "22", 0, 0, "22"},
-          {"Tributo - GARE SP DR", "23", 0, 0, "22"},
-          {"Tributo - GARE SP ITCMD", "24", 0, 0, "22"},
-          {"Tributo - IPVA SP", "25", 0, 0, "22"},
-          {"Tributo - Licenciamento SP", "26", FinalidadeSempre, 0, "22"},
-          {"Tributo - DPVAT SP", "27", FinalidadeSempre | Parcela5, 0, "22"},
-          {"Liquidação de Títulos do Próprio Banco", "30", FinalidadeSempre, 0, "98"},
-          {"Pagamento de Títulos de Outros Bancos", "31", FinalidadeSempre | LimpaContribuinte, 0, "98"},
-          {"TED - Outra Titularidade", "41", LimpaContribuinte},
-          {"TED - Mesma Titularidade", "43", LimpaContribuinte}},
-         true, "20", true, nullptr, false},
-        {409, false, "dbFormaLancamentoUnb",
-         {{"Crédito em Conta Corrente de Outros Bancos (DOC / TED)", "01", LimpaContribuinte, 0, "2"},
-          {"Crédito em Conta Corrente do Unibanco", "02", LimpaContribuinte, 409, "2", "5"},
-          {"OCT (Ordem de Créd. por Teleprocessamento)/Cobrança Especial", "03", LimpaContribuinte | FinalidadeVazia, 409},
-          {"Ordem Pagamento/Cheque Administrativo", "04", LimpaContribuinte, 409, "7"},
-          {"Liquidação de Títulos do Próprio Banco", "30", LimpaContribuinte},
-          {"Pagamento de Títulos de Outros Bancos", "31", LimpaContribuinte | FinalidadeSempre, 0, "9"},
-          {"Tributo - DARF Simples", "05", Contribuinte1 | FinalidadeSempre | Receita6106, 0, "6"},
-          {"Tributo - DARF Normal", "06", Contribuinte1 | FinalidadeSempre, 0, "6"},
-          {"Tributo - GPS (Guia da Previdência Social)", "07", Contribuinte1 | FinalidadeSempre, 0, "6"}},
-         true, nullptr, false, "5", false},
-        {745, false, "dbFormaLancamentoCtb",
-         {{"DOC COMPE", "071", LimpaFilial},
-          {"Transf. de fundos de uma conta Citibank para outra conta Citibank", "072", LimpaFilial},
-          {"Cheque administrativo", "073"},
-          {"Pagamento de título bancário (Ficha de Compensação)", "081", LimpaFilial},
-          {"TED (novo)", "083", LimpaFilial}},
-         true, nullptr, false, nullptr, false},
-        {341, false, "dbFormaLancamentoItau",
-         {{"CRÉDITO EM CONTA CORRENTE NO ITAÚ", "01"},
-          {"CHEQUE PAGAMENTO/ADMINISTRATIVO", "02", LimpaConta},
-          {"DOC \"C\"", "03"},
-          {"CRÉDITO EM CONTA POUPANÇA NO ITAÚ", "05"},
-          {"CRÉDITO EM CONTA CORRENTE DE MESMA TITULARIDADE", "06"},
-          {"DOC \"D\"", "07"},
-          {"ORDEM DE PAGAMENTO À DISPOSIÇÃO", "10", LimpaConta},
-          {"PAGAMENTO DE CONCESSIONÁRIAS", "13"},
-          {"DARF NORMAL", "16"},
-          {"GPS - GUIA DA PREVIDÊNCIA SOCIAL", "17"},
-          {"DARF SIMPLES", "18"},
-          {"IPTU", "19"},
-          {"GARE - SP ICMS", "22"},
-          {"IPVA", "25"},
-          {"DPVAT", "27"},
-          {"GR-PR - COM CÓDIGO DE BARRAS", "28"},
-          {"PAGAMENTO DE TÍTULOS EM COBRANÇA NO ITAÚ", "30"},
-          {"PAGAMENTO DE TÍTULOS EM COBRANÇA EM OUTROS BANCOS", "31"},
-          {"TED - OUTRO TITULAR", "41"},
-          {"TED - MESMO TITULAR", "43"},
-          {"CARTÃO SALÁRIO", "60"},
-          {"PIX TRANSFERÊNCIA", "45", PixChave},
-          {"PIX QR-CODE", "47", PixQrCode}},
-         false, "20", true, nullptr, true},
-        {33, false, "dbFormaLancamentoSantander",
-         {{"Crédito em Conta Corrente", "01", SantanderConta, 0, nullptr, "000"},
-          {"Transferências para outros bancos (DOC, TED CIP e TED STR)", "03", 0, 0, nullptr, "700"},
-          {"Crédito em Conta Poupança", "05"},
-          {"Ordem de Pagamento/Recibo", "10", LimpaConta},
-          {"Pagamento de Contas e Tributos com Código de Barras", "11"},
-          {"Tributo - DARF Normal", "16"},
-          {"Tributo - GPS (Guia da Previdência Social)", "17"},
-          {"Tributo - DARF Simples", "18"},
-          {"Caixa \"Autenticação\"", "20"},
-          {"Tributo - GARE SP ICMS", "22"},
-          {"Tributo - GARE SP DR", "23"},
-          {"Tributo - GARE SP ITCMD", "24"},
-          {"Tributo - IPVA SP, RS e MG", "25"},
-          {"Tributo - LICENCIAMENTO SP, RS e MG", "26"},
-          {"Tributo - DPVAT SP, RS e MG", "27"},
-          {"Liquidação de Títulos do Próprio Banco", "30"},
-          {"Liquidação de Títulos outros Bancos", "31"},
-          {"Ordem de Crédito por Teleprocessamento - OCT", "35"}},
-         true, "20", false, nullptr, true},
-        {237, true, "DBCBFormaLancamentoBradesco",
-         {{"Cadastro de favorecidos \t", "99"},
-          {"Cartão Salário\t", "04"},
-          {"Cheque Pagamento / Administrativo\t", "02", LimpaConta},
-          {"Crédito em Conta Corrente\t", "01"},
-          {"Crédito em Conta Poupança\t", "05"},
-          {"Débito em Conta Corrente\t", "50"},
-          {"Depósito Judicial em Conta Corrente\t", "71"},
-          {"Depósito Judicial em Poupança\t", "72"},
-          {"DOC/TED\t", "03"},
-          {"Extrato de Conta Corrente\t", "40"},
-          {"Extrato de Conta Investimento\t", "73"},
-          {"Extrato para Gestão de Caixa\t", "70"},
-          {"Liquidação de Títulos do Próprio Banco", "30"},
-          {"OP à Disposição\t", "10"},
-          {"Pagamento com Autenticação\t", "20"},
-          {"Pagamento de Contas e Tributos com Código de Barras\t", "11"},
-          {"Pagamento de Títulos de Outros Bancos", "31"},
-          {"Pix QR-CODE", "47", PixQrCode},
-          {"Pix Transferência", "45", PixChave},
-          {"TED - Mesma Titularidade \t", "43"},
-          {"TED - Outra Titularidade \t", "41"},
-          {"TED para Transferência de Conta Investimento\t", "44"},
-          {"Tributo - DARF Normal\t", "16"},
-          {"Tributo - DARF Simples\t", "18"},
-          {"Tributo - DARJ\t", "21"},
-          {"Tributo - DPVAT\t", "27"},
-          {"Tributo - GARE-SP DR\t", "23"},
-          {"Tributo - GARE-SP ICMS\t", "22"},
-          {"Tributo - GARE-SP ITCMD\t", "24"},
-          {"Tributo - GPS (Guia da Previdência Social)\t", "17"},
-          {"Tributo - IPTU - Prefeituras\t", "19"},
-          {"Tributo - IPVA\t", "25"},
-          {"Tributo - Licenciamento\t", "26"}},
-         false, "01", true, nullptr, true},
-    };
-    return l;
+    const TBancoModalidade* b = TF_Titulo_Pagar_Detalhe_Modalidade::Banco(Banco);
+    return b && b->cnab240 == Cnab240 && !b->formas.itens.empty() ? &b->formas : nullptr;
 }
 
 const char* const kInss[] = {"CODIGO_PARAMETRO_PAG_INSS", "ID_PARAMETRO_PAGAMENTO_INSS"};
@@ -222,17 +48,15 @@ const char* const kConta[] = {"CODIGO_AGENCIA_FORNECEDOR", "DIGITO_AGENCIA_FORNE
 QStringList TextosFormaLancamento(double Banco, bool Cnab240)
 {
     QStringList out;
-    for (const TListaFormas& l : listas())
-        if (l.banco == Banco && l.cnab240 == Cnab240)
-            for (const TItemForma& i : l.itens) out << L(i.texto);
+    if (const TListaFormas* l = listaDoBanco(Banco, Cnab240))
+        for (const TItemForma& i : l->itens) out << L(i.texto);
     return out;
 }
 
 QString CodigoFormaLancamento(double Banco, bool Cnab240, int Indice)
 {
-    for (const TListaFormas& l : listas())
-        if (l.banco == Banco && l.cnab240 == Cnab240 && Indice >= 0 && Indice < int(l.itens.size()))
-            return QString::fromLatin1(l.itens[std::size_t(Indice)].codigo);
+    const TListaFormas* l = listaDoBanco(Banco, Cnab240);
+    if (l && Indice >= 0 && Indice < int(l->itens.size())) return QString::fromLatin1(l->itens[std::size_t(Indice)].codigo);
     return {};
 }
 
@@ -240,10 +64,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaFormasLancamento()
 {
     auto* detalhe = qobject_cast<TF_Titulo_Pagar_Detalhe*>(Owner());
     data::DataSource* ds = detalhe ? &detalhe->DS_Titulo_Modalidade : nullptr;
-    for (const TListaFormas& l : listas()) {
-        TAbaBanco* b = nullptr;
-        for (TAbaBanco* aba : AbasBanco)
-            if (aba->banco == l.banco) b = aba;
+    for (TAbaBanco* b : AbasBanco) {
+        const TListaFormas& l = b->descritor->formas;
+        if (l.itens.empty()) continue;
         auto* topo = new ui::Panel(b->aba, "pnlFormaLancamento" + b->sufixo);
         topo->SetBevelOuter(ui::BevelKind::None);
         ui::setAlign(topo, ui::Align::Top, 32);
@@ -256,25 +79,22 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::criaFormasLancamento()
         for (const TItemForma& i : l.itens) textos << L(i.texto);
         c->SetItems(textos);
         ui::setBounds(c, 150, 4, 560, 24);
-        const double banco = l.banco;
+        const double banco = b->descritor->banco;
         c->OnChange = [this, c, banco](QObject*) { FormaLancamentoChange(banco, c->ItemIndex(), true); };
         CombosFormaLancamento.push_back(c);
     }
 }
 
 // A payment form picked from a built-in list: its code, what goes with it, then the arrangement.
-void TF_Titulo_Pagar_Detalhe_Modalidade::FormaLancamentoChange(double Banco, int Indice, bool Configura)
+void TF_Titulo_Pagar_Detalhe_Modalidade::FormaLancamentoChange(double CodigoBanco, int Indice, bool Configura)
 {
     if (!MainTable || !MainTable->Active()) return;
-    if (campo("CODIGO_BANCO_MODALIDADE").AsFloat() != Banco) return;
-    const bool cnab240 = Banco == 237;
-    const TListaFormas* lista = nullptr;
-    for (const TListaFormas& l : listas())
-        if (l.banco == Banco && l.cnab240 == cnab240) lista = &l;
+    if (campo("CODIGO_BANCO_MODALIDADE").AsFloat() != CodigoBanco) return;
+    const TBancoModalidade* descritor = Banco(CodigoBanco);
+    const TListaFormas* lista = descritor && !descritor->formas.itens.empty() ? &descritor->formas : nullptr;
     if (!lista) return;
     const bool escolhido = Indice >= 0 && Indice < int(lista->itens.size());
-    // Only Banco do Brasil's mapping lays down its defaults without a chosen item.
-    if (!escolhido && Banco != 1) return;
+    if (!escolhido && !lista->padroesSemEscolha) return;
     if (!emEdicao(MainTable)) MainTable->Edit();
     const bool insercao = emInsercao();
     auto limpa = [this](const auto& campos) {
@@ -283,7 +103,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormaLancamentoChange(double Banco, int
     auto texto = [this](const char* n, const char* v) { campo(n).SetAsString(QString::fromLatin1(v)); };
 
     if (lista->limpaInssAntes) limpa(kInss);
-    if (Banco == 745) limpa(std::initializer_list<const char*>{"FINALIDADE_DOC", "CODIGO_COMPENSACAO"});
+    if (lista->limpaServicoAntes) limpa(std::initializer_list<const char*>{"FINALIDADE_DOC", "CODIGO_COMPENSACAO"});
     if (insercao) {
         texto("TIPO_PESSOA_FAVORECIDO", "F");
         if (lista->contribuinteInsercao) texto("TIPO_CONTRIBUINTE", "2");
@@ -292,7 +112,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormaLancamentoChange(double Banco, int
     }
     if (!escolhido) return;
     // Santander: any form but the credit in a Santander account pays the supplier's own bank.
-    if (Banco == 33 && Indice != 0)
+    if (lista->bancoDoFornecedor && Indice != 0)
         if (const std::optional<QVariant> b = bancoFornecedorDoTitulo()) {
             campo("CODIGO_BANCO_FORNECEDOR").SetAsVariant(*b);
             campo("BANCO_CREDITO").SetAsVariant(nomeBancoFornecedor());
@@ -304,8 +124,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormaLancamentoChange(double Banco, int
     if (i.banco) campo("CODIGO_BANCO_FORNECEDOR").SetAsFloat(i.banco);
     if (i.finalidade && (insercao || e & FinalidadeSempre)) {
         // Real's bar-code payments are taxes only when they pay FGTS.
-        const bool fgtsReal = Banco == 356 && QLatin1String(i.codigo) == "11" && campo("PAGAMENTO_FGTS").AsFloat() == 0;
-        texto("FINALIDADE_DOC", fgtsReal ? "98" : i.finalidade);
+        const bool semFgts = e & FinalidadeFgts && campo("PAGAMENTO_FGTS").AsFloat() == 0;
+        texto("FINALIDADE_DOC", semFgts ? "98" : i.finalidade);
     }
     if (e & FinalidadeVazia) campo("FINALIDADE_DOC").SetAsString(QString());
     if (i.compensacao) texto("CODIGO_COMPENSACAO", i.compensacao);
@@ -334,23 +154,20 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormaLancamentoChange(double Banco, int
         } else {
             limpa(std::initializer_list<const char*>{"TIPO_CHAVE", "CHAVE_PIX"});
         }
-        if (Banco == 341) campo("FINALIDADE_DOC").SetAsString(cxDBRG_itau_pix->Values.value(2));
     }
     if (e & SantanderConta && campo("CODIGO_BANCO_FORNECEDOR").AsFloat() != 33) {
         ui::application().MessageBox(L("Atenção !\n\nÉ necessário que o fornecedor, possua uma conta no Banco Santander para efetuar o pagamento!!"),
                                      L(".:: Somente Transferência Bancária ::."), ui::MB_OK | ui::MB_ICONINFORMATION);
         campo("CODIGO_BANCO_FORNECEDOR").SetAsFloat(33);
     }
-    // Real: only the credit forms and the title payments keep a favoured party.
-    if (Banco == 356 && !(Indice <= 4 || Indice >= 15)) {
+    if (e & LimpaFavorecido) {
         campo("RAZAO_SOCIAL_FAVORECIDO").SetAsString(QString());
         campo("TIPO_PESSOA_FAVORECIDO").SetAsString(QString());
     }
     const QString c = codigo();
     if (lista->limpaInssSalvo16 && c != "16") limpa(kInss);
-    if (Banco == 341) Itau.credito->SetTabVisible(false);
-    if (Banco == 33 && QStringList{"11", "16", "17", "18", "22", "23", "24", "25", "26", "27", "30", "31", "35"}.contains(c)
-        && !Detalhe()->Lista()->Q_TituloPagar.FieldByName(QStringLiteral("OBSERVACAO_PAGFOR")).AsString().isEmpty())
+    if (lista->escondeCredito) (this->*(descritor->aba)).credito->SetTabVisible(false);
+    if (e & AvisaObservacao && !Detalhe()->Lista()->Q_TituloPagar.FieldByName(QStringLiteral("OBSERVACAO_PAGFOR")).AsString().isEmpty())
         ui::MessageDlg(L("Atenção! O Título possui observação Pagamento Eletrônico e a Modalidade selecionada não permite o envio.\n"
                          "Por Favor verificar."),
                        ui::MsgDlgType::Warning, ui::mbOK);
@@ -544,13 +361,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormaLancamentoDigitada()
         q.Open();
         if (!q.IsEmpty()) texto = q.Fields(0).AsString();
     } else {
-        temLista = false;
-        for (const TListaFormas& l : listas())
-            if (l.banco == banco) {
-                temLista = true;
-                for (const TItemForma& i : l.itens)
-                    if (c == QLatin1String(i.codigo)) texto = L(i.texto);
-            }
+        const TBancoModalidade* b = Banco(banco);
+        temLista = b && !b->formas.itens.empty();
+        if (temLista)
+            for (const TItemForma& i : b->formas.itens)
+                if (c == QLatin1String(i.codigo)) texto = L(i.texto);
     }
     if (!temLista) return;
     data::Field& descricao = campo("DESCRICAO_MODALIDADE");

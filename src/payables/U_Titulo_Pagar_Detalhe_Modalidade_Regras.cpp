@@ -109,8 +109,6 @@ void recusa(const QString& texto, ui::MsgDlgType tipo)
     throw data::Abort();
 }
 
-QString duasLinhas(const char* a, const char* b) { return L(a) + QStringLiteral("\n") + L(b); }
-
 bool vazio(const data::Field& f) { return f.AsString().trimmed().isEmpty(); }
 
 }  // namespace
@@ -260,67 +258,65 @@ void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeBeforePost(data::DataSet& DataS
     const double banco = f("CODIGO_BANCO_MODALIDADE").AsFloat();
     const QString codigo = f("MODALIDADE_PAGAMENTO").AsString();
     const double n = numeroCodigo(codigo);
-    auto entre = [n](double a, double b) { return n >= a && n <= b; };
+    // The bank's own rules; a bank the form does not know has none.
+    static const modalidade::TRegrasBanco nenhuma;
+    const TBancoModalidade* descritor = TF_Titulo_Pagar_Detalhe_Modalidade::Banco(banco);
+    const modalidade::TRegrasBanco& regras = descritor ? descritor->regras : nenhuma;
 
     auto normalizaConta = [&] {
         const QString t = f("TIPO_CONTA").AsString();
         if (t == "1" || t == "2") f("TIPO_CONTA").SetAsString(QStringLiteral("0") + t);
     };
-    // PIX rows of Bradesco and Itau: the key fits its type, the fields the bank needs are there.
+    // What a PIX row of a bank that names its fields must carry.
+    auto exige = [&](const std::vector<const char*>& campos, const char* forma) {
+        if (campos.empty()) return;
+        bool falta = false;
+        QStringList nomes;
+        for (const char* c : campos) {
+            falta = falta || vazio(f(c));
+            const QLatin1String x(c);
+            nomes << (x == "TIPO_CHAVE"   ? QStringLiteral("Tipo de Chave")
+                      : x == "CHAVE_PIX"  ? QStringLiteral("Chave Pix")
+                      : x == "TIPO_CONTA" ? QStringLiteral("Tipo de Conta")
+                      : x == "PIX_QRCODE" ? QStringLiteral("Pix QR-CODE")
+                                          : L("Tipo de serviço"));
+        }
+        if (!falta) return;
+        const QString ultimo = nomes.takeLast();
+        recusa(L("Os Campos: ") + nomes.join(QStringLiteral(", ")) + QStringLiteral(" e ") + ultimo
+                   + L(" são obrigatórios para a modalidade ") + QString::fromLatin1(forma) + QStringLiteral(".\nFavor Verificar!"),
+               ui::MsgDlgType::Warning);
+    };
+    // A key is stored only when it fits its type; a bank that names its PIX fields wants them all.
     auto pix = [&] {
+        const bool estrito = !regras.exigePixChave.empty();
         if (n == 45) {
-            if (!f("TIPO_CHAVE").IsNull() && vazio(f("CHAVE_PIX")))
+            if (estrito && !f("TIPO_CHAVE").IsNull() && vazio(f("CHAVE_PIX")))
                 recusa(L("O tipo de chave está marcado, necessário informar a chave pix."), ui::MsgDlgType::Warning);
-            if (banco == 341) normalizaConta();
-            if (!f("TIPO_CHAVE").IsNull()) {
+            if (estrito && regras.contaAntesDaChave) normalizaConta();
+            if (!f("TIPO_CHAVE").IsNull() && !vazio(f("CHAVE_PIX"))) {
                 const TChavePix chave = VerificaChavePix(IndiceTipoChavePix(f("TIPO_CHAVE").AsString()), f("CHAVE_PIX").AsString());
                 if (!chave.Valida) recusa(chave.Mensagem, ui::MsgDlgType::Error);
                 f("CHAVE_PIX").SetAsString(chave.Chave);
             }
-            if (banco == 237) normalizaConta();
-            if (banco == 237 && (vazio(f("TIPO_CHAVE")) || vazio(f("CHAVE_PIX")) || vazio(f("TIPO_CONTA")) || vazio(f("FINALIDADE_DOC"))))
-                recusa(duasLinhas("Os Campos: Tipo de Chave, Chave Pix, Tipo de Conta e Tipo de serviço são obrigatórios para a modalidade 45.",
-                                  "Favor Verificar!"),
-                       ui::MsgDlgType::Warning);
-            if (banco == 341 && (vazio(f("TIPO_CHAVE")) || vazio(f("CHAVE_PIX")) || vazio(f("FINALIDADE_DOC"))))
-                recusa(duasLinhas("Os Campos: Tipo de Chave, Chave Pix e Tipo de serviço são obrigatórios para a modalidade 45.",
-                                  "Favor Verificar!"),
-                       ui::MsgDlgType::Warning);
-        } else if (n == 47) {
+            if (estrito && !regras.contaAntesDaChave) normalizaConta();
+            exige(regras.exigePixChave, "45");
+        } else if (n == 47 && !regras.exigePixQrCode.empty()) {
             normalizaConta();
-            if (banco == 237 && (vazio(f("PIX_QRCODE")) || vazio(f("TIPO_CONTA")) || vazio(f("FINALIDADE_DOC"))))
-                recusa(duasLinhas("Os Campos: Pix QR-CODE, Tipo de Conta e Tipo de serviço são obrigatórios para a modalidade 47.",
-                                  "Favor Verificar!"),
-                       ui::MsgDlgType::Warning);
-            if (banco == 341 && (vazio(f("PIX_QRCODE")) || vazio(f("FINALIDADE_DOC"))))
-                recusa(duasLinhas("Os Campos: Pix QR-CODE e Tipo de serviço são obrigatórios para a modalidade 47.", "Favor Verificar!"),
-                       ui::MsgDlgType::Warning);
+            exige(regras.exigePixQrCode, "47");
         }
     };
-
-    // 1. The favoured party's document, by bank; the PIX checks of Bradesco and Itau.
-    if (banco == 237) {
-        pix();
+    auto documento = [&] {
+        for (const auto& [de, ate] : regras.semDocumento)
+            if (n >= de && n <= ate) return;
+        if (regras.finalidadeSemDocumento && f("FINALIDADE_DOC").AsString() == QLatin1String(regras.finalidadeSemDocumento)) return;
         ValidaDocumentoFavorecido();
-    } else if (banco == 399) {
-        if (f("FINALIDADE_DOC").AsString() != "22") ValidaDocumentoFavorecido();
-    } else if (banco == 1) {
-        if (!(n == 11 || entre(16, 18) || entre(21, 24))) ValidaDocumentoFavorecido();
-    } else if (banco == 275) {
-        if (!(entre(16, 18) || entre(22, 27))) ValidaDocumentoFavorecido();
-    } else if (banco == 409) {
-        if (!entre(5, 7)) ValidaDocumentoFavorecido();
-    } else if (banco == 341) {
-        if (!(entre(16, 19) || n == 22 || n == 25 || n == 27 || n == 28)) ValidaDocumentoFavorecido();
-        pix();
-    }
-    // Every other bank's PIX key is stored only when it fits its type too, whatever branch
-    // checked the favoured party above.
-    if (banco != 237 && banco != 341 && n == 45 && !f("TIPO_CHAVE").IsNull() && !vazio(f("CHAVE_PIX"))) {
-        const TChavePix chave = VerificaChavePix(IndiceTipoChavePix(f("TIPO_CHAVE").AsString()), f("CHAVE_PIX").AsString());
-        if (!chave.Valida) recusa(chave.Mensagem, ui::MsgDlgType::Error);
-        f("CHAVE_PIX").SetAsString(chave.Chave);
-    }
+    };
+
+    // 1. The favoured party's document and the PIX key.
+    if (regras.pixAntesDoDocumento) pix();
+    if (regras.documento == modalidade::TRegrasBanco::Inicio) documento();
+    if (!regras.pixAntesDoDocumento) pix();
     // A BR code is stored only when its CRC agrees.
     if (n == 47 && !vazio(f("PIX_QRCODE"))) {
         const QString m = VerificaBRCode(f("PIX_QRCODE").AsString().trimmed());
@@ -373,44 +369,32 @@ void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeBeforePost(data::DataSet& DataS
 
     // 8. Payment forms only between accounts of one bank, or only of different banks.
     const double fornecedor = f("CODIGO_BANCO_FORNECEDOR").AsFloat();
-    if (banco == 399) {
-        auto in = [&codigo](std::initializer_list<const char*> cs) {
-            for (const char* c : cs)
-                if (codigo == QLatin1String(c)) return true;
-            return false;
-        };
-        if (in({"01", "02", "05", "07", "34", "30"}) && fornecedor != banco)
-            recusa(L("Atenção! Esta modalidade de pagamento só é permitida entre contas do mesmo banco"), ui::MsgDlgType::Warning);
-        if (in({"03", "31"}) && fornecedor == banco)
-            recusa(L("Atenção! Esta modalidade de pagamento só é permitida entre contas de bancos diferentes"), ui::MsgDlgType::Warning);
-    }
-    if (banco == 409 && (codigo == "02" || codigo == "03" || codigo == "04") && fornecedor != 409)
-        recusa(L("Atenção! Esta modalidade de pagamento só é permitida entre contas do banco 409-Unibanco!."), ui::MsgDlgType::Warning);
+    if (regras.soMesmoBanco.contains(codigo) && fornecedor != banco)
+        recusa(regras.textoMesmoBanco ? L(regras.textoMesmoBanco)
+                                      : L("Atenção! Esta modalidade de pagamento só é permitida entre contas do mesmo banco"),
+               ui::MsgDlgType::Warning);
+    if (regras.soOutroBanco.contains(codigo) && fornecedor == banco)
+        recusa(L("Atenção! Esta modalidade de pagamento só é permitida entre contas de bancos diferentes"), ui::MsgDlgType::Warning);
 
     // 9 and 10. Bank-specific clean-ups and the bar-code payments' required fields.
-    auto codigoBarras = [&] {
-        if (vazio(f("CODIGO_BARRA_BOLETO")))
-            recusa(L("Atenção! É obrigatório o preenchimento do código de barras. Por favor verique."), ui::MsgDlgType::Error);
-        if (f("DATA_VENCIMENTO_BOLETO").IsNull() || f("DATA_VENCIMENTO_BOLETO").AsFloat() == 0)
-            recusa(L("Atenção! É obrigatório o preenchimento da data vencimento Por favor verique."), ui::MsgDlgType::Error);
-        if (f("DATA_PAGAMENTO_BOLETO").IsNull() || f("DATA_PAGAMENTO_BOLETO").AsFloat() == 0)
-            recusa(L("Atenção! É obrigatório o preenchimento da data pagamento Por favor verique."), ui::MsgDlgType::Error);
-    };
-    if (banco == 33 && codigo != "11" && codigo != "30" && codigo != "31") f("CODIGO_BARRA_BOLETO").Clear();
+    if (!regras.guardaCodigoBarras.isEmpty() && !regras.guardaCodigoBarras.contains(codigo)) f("CODIGO_BARRA_BOLETO").Clear();
+    if (regras.documento == modalidade::TRegrasBanco::Fim) documento();
     const bool cnab240 = F_Titulo_Pagar_Detalhe_Modalidade && F_Titulo_Pagar_Detalhe_Modalidade->leiaute_pagfor == "CNAB 240";
-    if (banco == 237 && cnab240) {
+    if (regras.codigoBanco && (cnab240 || !regras.soCnab240)) {
         if (f("CODIGO_BANCO").IsNull()) f("CODIGO_BANCO").SetAsFloat(banco);
-        if (codigo == "11") codigoBarras();
+        if (codigo == "11") {
+            if (vazio(f("CODIGO_BARRA_BOLETO")))
+                recusa(L("Atenção! É obrigatório o preenchimento do código de barras. Por favor verique."), ui::MsgDlgType::Error);
+            if (f("DATA_VENCIMENTO_BOLETO").IsNull() || f("DATA_VENCIMENTO_BOLETO").AsFloat() == 0)
+                recusa(L("Atenção! É obrigatório o preenchimento da data vencimento Por favor verique."), ui::MsgDlgType::Error);
+            if (f("DATA_PAGAMENTO_BOLETO").IsNull() || f("DATA_PAGAMENTO_BOLETO").AsFloat() == 0)
+                recusa(L("Atenção! É obrigatório o preenchimento da data pagamento Por favor verique."), ui::MsgDlgType::Error);
+        }
     }
-    if (banco == 756) {
-        ValidaDocumentoFavorecido();
-        if (f("CODIGO_BANCO").IsNull()) f("CODIGO_BANCO").SetAsFloat(banco);
-        if (codigo == "11") codigoBarras();
-        if (codigo != "16")
-            for (const char* c : {"NUMERO_REFERENCIA_TRIBUTO", "CODIGO_PARAMETRO_PAG_INSS", "DESCRICAO_PARAMETRO_PAG_INSS",
-                                  "ID_PARAMETRO_PAGAMENTO_INSS"})
-                f(c).Clear();
-    }
+    if (regras.referenciaSo16 && codigo != "16")
+        for (const char* c : {"NUMERO_REFERENCIA_TRIBUTO", "CODIGO_PARAMETRO_PAG_INSS", "DESCRICAO_PARAMETRO_PAG_INSS",
+                              "ID_PARAMETRO_PAGAMENTO_INSS"})
+            f(c).Clear();
 }
 
 // ---- the tab's actions ----

@@ -95,7 +95,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraTelaModalidade()
     const double banco = campo("CODIGO_BANCO_MODALIDADE").AsFloat();
     const QString c = codigo();
     if (TAbaBanco* b = AbaBancoModalidade()) {
-        (this->*(b->arruma))(c);
+        (this->*(b->descritor->arruma))(c);
         arrumaCheque(*b, c);
     } else if (banco == 237) arrumaPagfor(c, false);
     else if (banco == 41) MostraFormaLancamentoBanrisul(), AjustaCamposBanrisul();
@@ -116,7 +116,7 @@ TAbaBanco* TF_Titulo_Pagar_Detalhe_Modalidade::AbaBancoModalidade()
     // Bradesco's built-in list is its CNAB 240 layout's; the Pagfor layout has a tab of its own.
     if (banco == 237 && leiaute_pagfor != "CNAB 240") return nullptr;
     for (TAbaBanco* b : AbasBanco)
-        if (b->banco == banco) return b;
+        if (b->descritor->banco == banco) return b;
     return nullptr;
 }
 
@@ -124,7 +124,7 @@ TAbaBanco* TF_Titulo_Pagar_Detalhe_Modalidade::AbaBancoModalidade()
 // channels (DOC, TED, PIX) of a credit.
 void TF_Titulo_Pagar_Detalhe_Modalidade::arrumaCheque(TAbaBanco& b, const QString& c)
 {
-    const bool cheque = b.cheques.contains(c);
+    const bool cheque = b.descritor->cheques.contains(c);
     if (cheque) {
         const QString descricao = campo("DESCRICAO_MODALIDADE").AsString().trimmed();
         b.credito->SetCaption(descricao.isEmpty() ? QStringLiteral("Cheque") : descricao);

@@ -314,25 +314,28 @@ TEST_F(EnvioMDFeServidor, AResolutionAppliesWhatTheServerReportsAndDiscardsAReje
         std::function<void()> prepara;
         const char* situacao;
         std::size_t resolves, descartes;
+        const char* registro;   // the log row of the server's resolve reply holds this (null: no row)
     } casos[] = {
-        {"still on its way: resolved and authorised", "ENVIADA", [] {}, "A", 1, 0},
-        {"rejected: back in typing and discarded", "REJEITADA", [] {}, "D", 0, 1},
+        {"still on its way: resolved and authorised", "ENVIADA", [] {}, "A", 1, 0, ""},
+        {"rejected: back in typing and discarded", "REJEITADA", [] {}, "D", 0, 1, nullptr},
         // A manifest the authority already closed is closed here too, never authorised again.
-        {"closed at the authority: closed, not authorised", "ENCERRADA", [] {}, "E", 0, 0},
+        {"closed at the authority: closed, not authorised", "ENCERRADA", [] {}, "E", 0, 0, nullptr},
         {"the resolve is refused", "ENVIADA",
          [&] { servidor.proxima("POST", "/ManagerAPIWeb/mdfe/resolve", Resposta{200, "EXCEPTION|EspdManException|Falha ao resolver"}); }, "D",
-         1, 1},
+         1, 1, "EXCEPTION|EspdManException|Falha ao resolver"},
         // The outcome is unknown: the manifest may be authorised already and waits, never typed again.
         {"the connection drops on the resolve", "ENVIADA",
-         [&] { servidor.proxima("POST", "/ManagerAPIWeb/mdfe/resolve", Resposta{200, "", "text/html", 0, true}); }, "P", 1, 0},
+         [&] { servidor.proxima("POST", "/ManagerAPIWeb/mdfe/resolve", Resposta{200, "", "text/html", 0, true}); }, "P", 1, 0,
+         nullptr},
         {"the server fails on the resolve", "ENVIADA",
-         [&] { servidor.proxima("POST", "/ManagerAPIWeb/mdfe/resolve", Resposta{500, "Internal Server Error"}); }, "P", 1, 0},
+         [&] { servidor.proxima("POST", "/ManagerAPIWeb/mdfe/resolve", Resposta{500, "Internal Server Error"}); }, "P", 1, 0,
+         nullptr},
         {"the authority's service is paused", "ENVIADA",
          [&] {
              servidor.proxima("POST", "/ManagerAPIWeb/mdfe/resolve",
                               Resposta{200, "EXCEPTION|EspdManException|Servico Paralisado Momentaneamente"});
          },
-         "P", 1, 0},
+         "P", 1, 0, "Servico Paralisado Momentaneamente"},
     };
     for (const auto& c : casos) {
         digitacao(kRodo);
@@ -340,7 +343,20 @@ TEST_F(EnvioMDFeServidor, AResolutionAppliesWhatTheServerReportsAndDiscardsAReje
         servidor.limpaRoteiro();
         servidor.documento(coluna(kRodo, "CHAVE_ACESSO"), linha(kRodo, c.palavra, c.palavra[0] == 'R' ? "611" : "103", "Situacao do MDF-e"));
         c.prepara();
+        exec("DELETE FROM NORVA.LOG_NORVA");
         naAba({kRodo}, [](TF_eDoc& f) { f.btnResolve->Click(); });
+        // The reply as it came, under the manifest's own number.
+        const QString registros =
+            scalar("SELECT GROUP_CONCAT(OBSERVACAO, '~') FROM NORVA.LOG_NORVA WHERE FORM = 'F_eDoc' AND ACTION = 'insert' "
+                   "AND OBSERVACAO LIKE 'Resolve MDFE - %'")
+                .toString();
+        if (c.registro) {
+            EXPECT_TRUE(registros.startsWith(QStringLiteral("Resolve MDFE - ") + coluna(kRodo, "NUMERO_MDFE") + " - ") &&
+                        registros.contains(QString::fromUtf8(c.registro)) && !registros.contains('~'))
+                << c.caso << " " << registros.toStdString();
+        } else {
+            EXPECT_TRUE(registros.isEmpty()) << c.caso << " " << registros.toStdString();
+        }
         EXPECT_EQ(coluna(kRodo, "SITUACAO_MDFE"), c.situacao) << c.caso << progresso.join('\n').toStdString();
         EXPECT_EQ(ordem().value(0), "GET mdfe/status") << c.caso;
         EXPECT_EQ(pedidos("mdfe/resolve").size(), c.resolves) << c.caso;

@@ -189,7 +189,7 @@ TEST_F(Console, WebhookEncadeiaPendencias)
     for (int status : {500, 404, 10061, 200}) {
         c.status = status;
         c.retorno = QStringLiteral("r%1").arg(status);
-        GravaLogIntegracaoWebhook("QuilloraWebhooks", "webhooks/reclassificacao", c);
+        GravaLogIntegracao({.variante = VarianteLog::Webhook, .api = "QuilloraWebhooks", .recurso = "webhooks/reclassificacao"}, c);
         if (status == 500) {
             EXPECT_EQ(scalar("SELECT ULTIMA_MENSAGEM FROM NORVA_MAT.INTEGRACAO_RECURSO").toString(),
                       QStringLiteral("Integração com pendências"));
@@ -211,7 +211,7 @@ TEST_F(Console, WebhookEncadeiaPendencias)
     // Another key starts a chain of its own.
     c.chave = "502";
     c.status = 500;
-    GravaLogIntegracaoWebhook("QuilloraWebhooks", "webhooks/reclassificacao", c);
+    GravaLogIntegracao({.variante = VarianteLog::Webhook, .api = "QuilloraWebhooks", .recurso = "webhooks/reclassificacao"}, c);
     EXPECT_EQ(logTexto("RESOLVE_INTEGRACAO", 5), "1");
     EXPECT_EQ(logTexto("ID_RESOLVE_INTEGRACAO", 4), "");
 }
@@ -221,7 +221,7 @@ TEST_F(Console, WebhookSemRecursoNaoGrava)
     api(1, "QuilloraWebhooks", "https://a.example");
     ChamadaLog c;
     c.status = 200;
-    GravaLogIntegracaoWebhook("QuilloraWebhooks", "nada", c);
+    GravaLogIntegracao({.variante = VarianteLog::Webhook, .api = "QuilloraWebhooks", .recurso = "nada"}, c);
     EXPECT_EQ(linhasLog(), 0);
 }
 
@@ -236,9 +236,9 @@ TEST_F(Console, CheckoutGravaSempreEMascara)
     c.retorno = R"({"id":"L1","token":"tk-123456"} segredo-do-cliente)";
     c.status = 201;
     c.segredos = {"segredo-do-cliente"};
-    GravaLogIntegracaoCheckout(2, "criarlinkpagamento", c);
+    GravaLogIntegracao({.variante = VarianteLog::Checkout, .idApi = 2, .recurso = "criarlinkpagamento"}, c);
     c.status = 500;
-    GravaLogIntegracaoCheckout(2, "CriarLinkPagamento", c);
+    GravaLogIntegracao({.variante = VarianteLog::Checkout, .idApi = 2, .recurso = "CriarLinkPagamento"}, c);
     ASSERT_EQ(linhasLog(), 2);
     EXPECT_EQ(logTexto("JSON_RETORNO", 1), QStringLiteral(R"({"id":"L1","token":"****"} ****)"));
     EXPECT_EQ(logTexto("MENSAGEM_RETORNO", 1), logTexto("JSON_RETORNO", 1));
@@ -249,7 +249,7 @@ TEST_F(Console, CheckoutGravaSempreEMascara)
     EXPECT_EQ(scalar("SELECT ULTIMA_MENSAGEM FROM NORVA_MAT.INTEGRACAO_RECURSO").toString(), QStringLiteral("Integração com pendências"));
     EXPECT_FALSE(scalar("SELECT PONTEIRO_INTEGRACAO FROM NORVA_MAT.INTEGRACAO_RECURSO").toString().isEmpty());
     // Another API's resource of that name is not this one: nothing logged, nothing raised.
-    GravaLogIntegracaoCheckout(9, "CriarLinkPagamento", c);
+    GravaLogIntegracao({.variante = VarianteLog::Checkout, .idApi = 9, .recurso = "CriarLinkPagamento"}, c);
     EXPECT_EQ(linhasLog(), 2);
 }
 

@@ -503,6 +503,31 @@ TEST_F(Roteirizacao, PedidoJaEmRomaneioInterrompeProcessamento)
     EXPECT_NE(ponteiroRotas(), ponteiro);
 }
 
+// An order a user took off the route's load stays off when the route is read again (an
+// overlapping window, or the pointer's second still holding it); only orders the route never
+// linked (a reading cut short) complete its load.
+TEST_F(Roteirizacao, UmPedidoRetiradoDoRomaneioNaoVoltaQuandoARotaELidaDeNovo)
+{
+    auto f = planejador();
+    selecionaTodos(*f);
+    f->btnEnviaPedidosClick(nullptr);
+    const QString rota = planeja();
+    ASSERT_FALSE(rota.isEmpty()) << log(*f).toStdString();
+    const QString ponteiro = ponteiroRotas();
+    f->btnProcessaRetornoClick(nullptr);
+    const double romaneio = f->monitoramento->vSequencialRomaneio;
+    ASSERT_EQ(texto("SELECT COUNT(*) FROM NORVA_VEN.PEDIDO WHERE SEQUENCIAL_ROMANEIO = :1", {romaneio}), "5") << log(*f).toStdString();
+
+    exec("UPDATE NORVA_VEN.PEDIDO SET SEQUENCIAL_ROMANEIO = NULL WHERE SEQUENCIAL_PEDIDO = 8003");
+    exec("UPDATE NORVA_MAT.INTEGRACAO_RECURSO SET PONTEIRO_INTEGRACAO = :1 WHERE NOME_RECURSO = 'obterRotas'", {ponteiro});
+    f->btnProcessaRetornoClick(nullptr);
+    EXPECT_TRUE(log(*f).contains(QStringLiteral("já importada no Romaneio"))) << log(*f).toStdString();
+    EXPECT_EQ(texto("SELECT NVL(SEQUENCIAL_ROMANEIO, 0) FROM NORVA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = 8003"), "0");
+    EXPECT_EQ(texto("SELECT COUNT(*) FROM NORVA_VEN.PEDIDO WHERE SEQUENCIAL_ROMANEIO = :1", {romaneio}), "4");
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM NORVA_VEN.ROMANEIO WHERE ID_INTEGRACAO_RAVEX IS NOT NULL"), 1);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM NORVA_VEN.RETORNO_ROTEIRIZADOR_PEDIDO"), 5);
+}
+
 // After a pause of days the routes are read a day at a time up to the server's now, none
 // skipped; the pointer ends at the end of what was read.
 TEST_F(Roteirizacao, ProcessaRetornoDepoisDeUmaPausaLeDiaADia)

@@ -30,13 +30,14 @@ protected:
         o.invoices = invoices;
         testsupport::seedDemo(*conn, o);
         erp::setSessionValue(*conn, "EMPRESA", data::Value(1.0));
+        hojeDoPrograma = payables::TF_Titulo_Pagar::Hoje;
         payables::TF_Titulo_Pagar::Hoje = [d = hoje] { return d; };
         ui::application().OnException = [this](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
     }
     ~TituloFixture() override
     {
         if (form) form->Free();
-        payables::TF_Titulo_Pagar::Hoje = [] { return U_NORVA::RetornaDataServidor().date(); };
+        payables::TF_Titulo_Pagar::Hoje = hojeDoPrograma;
         ui::application().OnException = nullptr;
     }
 
@@ -82,6 +83,9 @@ protected:
     void asUser(const char* user, int uid) { conn->setUserName(user, uid); }
 
     const QDate hoje = QDate::currentDate();
+    // The day the program itself takes for today (the server's), which the fixture replaces
+    // with the workstation's date the seed was written for.
+    std::function<QDate()> hojeDoPrograma;
     ui::ScriptedDialogs dialogs;
     ui::DialogsScope scope{dialogs};
     QStringList errors;

@@ -373,6 +373,51 @@ TEST_F(Detalhe, TheChargeExitsComputeFromThePercentages)
     EXPECT_NEAR(f("VALOR_LIQUIDO").AsFloat(), 1000 + 30 + 5, 1e-9);
 }
 
+// The server's clock set apart from this workstation's: a Wednesday at least 30 days ahead.
+// A new title is emitted on the server's day, the loose-title window ends there, and a title
+// due a week before it is a week late although it is not due yet here.
+TEST_F(Detalhe, TheServersDateNotTheWorkstationsDrivesTheTitlesDatesAndNetValue)
+{
+    QDate servidor = hoje.addDays(30);
+    while (servidor.dayOfWeek() != Qt::Wednesday) servidor = servidor.addDays(1);
+    struct Relogio {
+        explicit Relogio(const QDate& d) { qputenv("NORVA_RELOGIO_SERVIDOR", d.toString("yyyy-MM-dd 14:00:00").toLatin1()); }
+        ~Relogio() { qunsetenv("NORVA_RELOGIO_SERVIDOR"); }
+    } relogio(servidor);
+    payables::TF_Titulo_Pagar::Hoje = hojeDoPrograma;
+
+    openList(1);
+    q().Insert();
+    EXPECT_EQ(f("DATA_EMISSAO").AsDate(), servidor);
+    f("CODIGO_FORNECEDOR").SetAsFloat(number("SELECT MIN(CODIGO_FORNECEDOR) FROM NORVA_MAT.FORNECEDOR"));
+    f("RAZAO_SOCIAL_FORNECEDOR").SetAsString("FORNECEDOR");
+    f("NUMERO_TITULO").SetAsString("NOVO-1");
+    f("VALOR").SetAsFloat(500);
+    f("DATA_VENCIMENTO_ORIGINAL").SetAsDate(servidor.addDays(20));
+    f("DATA_VENCIMENTO").SetAsDate(servidor.addDays(20));
+    // Emitted today by this workstation's clock: outside the five days up to the server's day.
+    f("DATA_EMISSAO").SetAsDate(hoje);
+    const int antes = dialogs.Texts().size();
+    EXPECT_THROW(q().Post(), data::Abort);
+    EXPECT_EQ(dialogs.Texts().value(antes), QString::fromUtf8("Data de Emissão não permitida!\n Informe uma data entre ")
+                                                + servidor.addDays(-5).toString("dd/MM/yyyy") + " e " + servidor.toString("dd/MM/yyyy"));
+    q().Cancel();
+
+    openList(chaveDe("D-1001"));
+    q().Edit();
+    f("VALOR").SetAsFloat(1000);
+    f("MULTA").SetAsFloat(30);
+    f("VALOR_JUROS").SetAsFloat(0);
+    f("DESCONTO").SetAsFloat(0);
+    f("ABATIMENTO").SetAsFloat(0);
+    f("DATA_VENCIMENTO_ORIGINAL").SetAsDate(servidor.addDays(-7));
+    f("JUROS_MORA").SetAsFloat(0.033);
+    d->dbMoraPercExit(d->dbMoraPerc);
+    EXPECT_NEAR(f("MORA_DIARIA").AsFloat(), 0.33, 1e-9);
+    EXPECT_NEAR(f("VALOR_LIQUIDO").AsFloat(), 1000 + 30 + 7 * 0.33, 1e-9);
+    q().Cancel();
+}
+
 TEST_F(Detalhe, ThePaymentDatePromptRefusesAnEmptyDate)
 {
     payables::TF_Titulo_Pagar_DataPagamento& prompt = *form->F_Titulo_Pagar_DataPagamento;

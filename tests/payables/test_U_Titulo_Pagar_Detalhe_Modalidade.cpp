@@ -317,6 +317,72 @@ TEST_F(Modalidade, TheRulesOfARowBeforeItIsPosted)
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
 }
 
+// Every bank of the form, each with the codes on both sides of its rules: whether a wrong
+// favoured CPF refuses the row, whether a bar code survives the post, whether the INSS
+// reference does (Santander keeps bar codes only on 11, 30 and 31; Sicoob the reference on 16).
+TEST_F(Modalidade, EachBankChecksItsRowsByItsOwnRules)
+{
+    struct Caso {
+        double banco;
+        const char* codigo;
+        const char* finalidade;
+        bool documentoConferido;
+        bool guardaCodigoBarras;
+        bool guardaReferencia;
+    };
+    const Caso casos[] = {
+        {1, "01", "", true, true, true},     {1, "11", "", false, true, true},    {1, "18", "", false, true, true},
+        {1, "19", "", true, true, true},     {1, "21", "", false, true, true},    {1, "25", "", true, true, true},
+        {33, "01", "", false, false, true},  {33, "11", "", false, true, true},   {33, "30", "", false, true, true},
+        {33, "31", "", false, true, true},   {33, "16", "", false, false, true},  {41, "01", "", false, true, true},
+        {237, "01", "", true, true, true},   {237, "16", "", true, true, true},   {275, "15", "", true, true, true},
+        {275, "16", "", false, true, true},  {275, "20", "", true, true, true},  {275, "27", "", false, true, true},
+        {275, "28", "", true, true, true},   {341, "01", "", true, true, true},   {341, "19", "", false, true, true},
+        {341, "20", "", true, true, true},   {341, "22", "", false, true, true},  {341, "23", "", true, true, true},
+        {341, "25", "", false, true, true},  {341, "26", "", true, true, true},   {341, "28", "", false, true, true},
+        {356, "01", "", false, true, true},  {399, "03", "01", true, true, true}, {399, "03", "22", false, true, true},
+        {409, "01", "", true, true, true},   {409, "05", "", false, true, true},  {409, "07", "", false, true, true},
+        {409, "08", "", true, true, true},   {422, "01", "", false, true, true},  {637, "01", "", false, true, true},
+        {745, "071", "", false, true, true}, {756, "01", "", true, true, false},  {756, "16", "", true, true, true},
+        {756, "17", "", true, true, false},
+    };
+    const QString recusa = L("CPF do Favorecido inválido !");
+    noDetalhe([&](TF_Titulo_Pagar_Detalhe& d) {
+        data::Query& m = d.Q_Titulo_Modalidade;
+        for (const Caso& c : casos) {
+            for (const bool cpfValido : {false, true}) {
+                const std::string nome = std::to_string(int(c.banco)) + " " + c.codigo + " " + c.finalidade + (cpfValido ? " right" : " wrong");
+                const int antes = dialogs.Texts().size();
+                m.Insert();
+                m.FieldByName("CODIGO_BANCO_MODALIDADE").SetAsFloat(c.banco);
+                m.FieldByName("MODALIDADE_PAGAMENTO").SetAsString(c.codigo);
+                m.FieldByName("FINALIDADE_DOC").SetAsString(c.finalidade);
+                // Another bank than the paying one passes HSBC's and Unibanco's own-bank forms.
+                m.FieldByName("CODIGO_BANCO_FORNECEDOR").SetAsFloat(104);
+                m.FieldByName("RAZAO_SOCIAL_FAVORECIDO").SetAsString("FULANO");
+                m.FieldByName("TIPO_PESSOA_FAVORECIDO").SetAsString("F");
+                m.FieldByName("CNPJ_CPF_FAVORECIDO").SetAsString(cpfValido ? "52998224725" : "52998224735");
+                m.FieldByName("CODIGO_BARRA_BOLETO").SetAsString("12345");
+                m.FieldByName("DATA_VENCIMENTO_BOLETO").SetAsDateTime(QDateTime(QDate(2026, 12, 1), QTime()));
+                m.FieldByName("DATA_PAGAMENTO_BOLETO").SetAsDateTime(QDateTime(QDate(2026, 12, 1), QTime()));
+                m.FieldByName("NUMERO_REFERENCIA_TRIBUTO").SetAsString("777");
+                if (c.documentoConferido && !cpfValido) {
+                    EXPECT_THROW(m.Post(), data::Abort) << nome;
+                    EXPECT_EQ(dialogs.Texts().value(antes), recusa) << nome;
+                } else {
+                    EXPECT_NO_THROW(m.Post()) << nome << ": " << dialogs.Texts().mid(antes).join("|").toStdString();
+                    EXPECT_EQ(dialogs.Texts().size(), antes) << nome;
+                    EXPECT_EQ(m.FieldByName("CODIGO_BARRA_BOLETO").AsString().isEmpty(), !c.guardaCodigoBarras) << nome;
+                    EXPECT_EQ(m.FieldByName("NUMERO_REFERENCIA_TRIBUTO").AsString().isEmpty(), !c.guardaReferencia) << nome;
+                }
+                if (m.State() != data::DataSetState::Browse) m.Cancel();
+                m.CancelUpdates();
+            }
+        }
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+}
+
 TEST_F(Modalidade, WithoutTheConfigurationNoDocumentIsChecked)
 {
     exec("UPDATE NORVA.CONFIG_NORVA SET VALIDAR_CNPJ_CPF = 0");

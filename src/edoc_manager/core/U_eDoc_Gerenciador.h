@@ -353,15 +353,36 @@ public:
     // boletos of the notes authorised, the pallet voucher and the reselection; the carriers'
     // notification and the shipping files of a romaneio however it ends. A failure ends in red.
     void enviarNFeFacade(data::Query& notas);
-    // The lot of the ticked notes to the authority and each note's answer written; raises
+    // The lot of the ticked notes to the authority over the form's transport and each note's
+    // answer written: each note claimed from typing first (one another clerk's send holds is
+    // left alone), its emission form, carrier rule, number and text; one the layout refuses
+    // goes back to typing with its reason. A lot the authority never got puts its notes back
+    // in typing; one whose fate is unknown leaves them in processing for the resolve. Raises
     // when the lot could not go.
-    virtual void enviarLoteNFe(data::Query& notas, U_NORVA::TRetornoManager& retorno) = 0;
+    void enviarLoteNFe(data::Query& notas, U_NORVA::TRetornoManager& retorno);
+    // The form's own send of the notes in EPEC (the event in place of the lot): false when
+    // it does not apply.
+    virtual bool enviarLoteEpecNFe(data::Query& /*notas*/, U_NORVA::TRetornoManager& /*retorno*/) { return false; }
+    // A duplicity answer to a lot's note settled by the form; false when it did not.
+    virtual bool resolverDuplicidadeNFe(double /*id*/, const QString& /*chave*/, const U_NORVA::TRetornoManager& /*protocolo*/)
+    {
+        return false;
+    }
+    // After a lot's answers were written.
+    virtual void loteNFeEnviado(data::Query& /*notas*/) {}
+    // The notes this send set to processing (and whether it gave them their emission form)
+    // back in typing, in the normal form where the send had changed it.
+    void devolverLoteParaDigitacao(const std::vector<std::pair<double, bool>>& notas);
+    void gravarReciboNFe(int id, const QString& recibo);
     // The confirmation, then each ticked MDF-e closed, with the buttons off meanwhile; a
     // failure ends in red with the list read again and ticked.
     void encerrarFacade();
     virtual void gerenciaEncerramentoMDFe(data::Query& selecao) = 0;
 
     // ---- "Resolve" of the NF-e left in processing, over the form's transport ----
+    // A lot sent whose answers are not all known: its notes wait in processing.
+    static constexpr const char* MsgAguardeResolveLote =
+        "As notas ficam em processamento: utilize o botão \"Resolve\" para consultá-las na SEFAZ (não as envie de novo).";
     // A cancellation sent whose outcome is not known: the note waits in processing.
     static constexpr const char* MsgCancelamentoPendente =
         "A NFe continua em processamento: utilize o Resolve para saber se foi cancelada.";

@@ -7,8 +7,12 @@
 #include "edoc_control/RetornoManager.h"
 #include "edoc_control/U_ControleTipoDocumento.h"
 
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+
+#include <vector>
 
 namespace platform::data {
 class DataSet;
@@ -32,6 +36,43 @@ struct TResolucaoDocumento {
     } estado = Estado::Resolvida;
     edoc_control::TRetornoManager retorno;
     QString motivo;
+    QString resposta;   // the carrier's own reply to the resolve, as it came (none: empty)
+};
+
+// One note of an NF-e lot, as the core built it.
+struct TNotaLoteNFe {
+    int id = 0;
+    QString chave, numero;
+    QStringList tx2;
+};
+
+// What became of an NF-e lot handed to the carrier.
+struct TEnvioLoteNFe {
+    enum class Estado {
+        Recebido,     // taken: its answers are consulted next
+        Recusado,     // it never reached the authority, or was refused whole: nothing was sent
+        Indefinido,   // it may have reached the authority: the notes wait for the resolve
+    } estado = Estado::Recebido;
+    QString motivo;    // why it was not received, as the user reads it
+    QString recibo;    // the authority's receipt, stored before anything else can fail
+    QString resposta;  // the carrier's reply to the send, which the consultation may read
+};
+
+// The answers to an NF-e lot.
+struct TRespostaLoteNFe {
+    struct Nota {
+        int id = 0;
+        QString chave;
+        edoc_control::TRetornoManager protocolo;   // the authority's answer as it came
+        QString linha;                             // the server's consultation line
+        bool aguardaXml = false;                   // authorised or denied, its XML not written yet
+    };
+    std::vector<Nota> notas;    // the notes answered
+    QMap<int, QString> xml;     // the XML to store per note (none: the note keeps what it has)
+    QStringList falhas;         // red lines before the answers
+    bool pendente = false;      // no answer yet: the notes wait for the resolve
+    QString motivoPendente;     // the authority's words for it (black)
+    QStringList falhasPendente; // and what failed meanwhile (red)
 };
 
 class TTransporteEdoc {
@@ -79,6 +120,21 @@ public:
     virtual QString pdfDocumento(TAbaRetorno familia, platform::data::DataSet& linha) = 0;
     // The emission forms in which "Resolve" may run (1 Normal, 3 SCAN, ...).
     virtual bool resolveNaForma(int forma) const = 0;
+
+    // ==== sending, cancelling and closing: each gives the reply; the core writes it ====
+    // Raises when no NF-e lot may go at all (the server numbers the notes itself).
+    virtual void verificaEnvioLoteNFe() = 0;
+    // Why one note's text would make the authority refuse its lot; empty when it would not.
+    virtual QString recusaNotaLoteNFe(const TNotaLoteNFe& nota) = 0;
+    // The lot `numero` of the notes to the authority.
+    virtual TEnvioLoteNFe enviarLoteNFe(double numero, const std::vector<TNotaLoteNFe>& notas) = 0;
+    // The answers to the lot the send took.
+    virtual TRespostaLoteNFe consultarLoteNFe(double numero, const TEnvioLoteNFe& envio,
+                                              const std::vector<TNotaLoteNFe>& notas) = 0;
+    // One note's answer read into its reply, in the emission form `modo`. Raises when the
+    // answer cannot be applied.
+    virtual edoc_control::TRetornoManager retornoNotaLoteNFe(const TRespostaLoteNFe::Nota& nota, const QString& modo) = 0;
+    // ==== end of sending, cancelling and closing ====
 };
 
 }  // namespace edoc_manager

@@ -53,9 +53,8 @@ QString TspdNFe::DiretorioXmlDestinatario() const
     return platform::files::SubpastaTrabalho(QStringLiteral("NFe/XmlDestinatario"));
 }
 
-QString TspdNFe::EnviarNF(const QString& aNumLote, const QString& aLoteNotas, bool aCompactado)
+QString TspdNFe::EnviarNF(const QString& aNumLote, const QString& aLoteNotas)
 {
-    if (aCompactado) throw EFiscal(QStringLiteral("O envio compactado do lote de NF-e não está disponível."));
     static const QRegularExpression loteValido(QStringLiteral("^[0-9]{1,15}$"));
     if (!loteValido.match(aNumLote).hasMatch())
         throw EFiscal(QStringLiteral("Número de lote inválido: \"%1\".").arg(aNumLote));

@@ -266,11 +266,10 @@ public:
     // Sends the signed batch (enviNFe, its idLote set to aNumLote) to NFeAutorizacao4: the
     // reply (retEnviNFe) as XML text. A batch of one note asks for the synchronous answer
     // (indSinc 1: cStat 104 and the note's protNFe in the reply, or 103 when the authority
-    // processes it later), several notes the asynchronous one (103 and a receipt). A
-    // compressed send is not offered (EFiscal). The signed notes are kept, in memory and as
+    // processes it later), several notes the asynchronous one (103 and a receipt). The signed notes are kept, in memory and as
     // <key>-nfe-assinada.xml in DiretorioXmlDestinatario, for their nfeProc; a note answered
     // at once is written as its nfeProc file. Failures raise EFiscal or platform::net::NetError.
-    QString EnviarNF(const QString& aNumLote, const QString& aLoteNotas, bool aCompactado);
+    QString EnviarNF(const QString& aNumLote, const QString& aLoteNotas);
     // Queries the receipt at NFeRetAutorizacao4: the reply (retConsReciNFe) as XML text. Each
     // note of a processed batch that was authorised or denied, and that this component sent,
     // is written as its nfeProc file: the signed note and the protocol, each as its text came.

@@ -85,7 +85,7 @@ TEST_F(Autorizacao, ABatchIsReceivedThenProcessedAndEachAuthorisedNoteComesBackA
     const QStringList ch = chaves(lote);
     ASSERT_EQ(ch.size(), 2);
 
-    const QString envio = nfe.EnviarNF("1", lote, false);
+    const QString envio = nfe.EnviarNF("1", lote);
     EXPECT_TRUE(errosDoLeiaute(envio.toUtf8(), "retEnviNFe_v4.00.xsd").isEmpty()) << envio.toStdString();
     ASSERT_EQ(elemento(envio, "cStat"), "103") << sefaz.ultimaRecusa().toStdString();
     const QString recibo = elemento(envio, "nRec");
@@ -132,7 +132,7 @@ TEST_F(Autorizacao, EachNoteGetsTheProtocolScriptedForItAndOnlyFinalOnesGiveAFil
         const QString lote = assinado(notas_tx2::vendaSimples() + notas_tx2::devolucao());
         const QStringList ch = chaves(lote);
         QDir(nfe.DiretorioXmlDestinatario()).removeRecursively();
-        const QString ret = nfe.ConsultarRecibo(elemento(nfe.EnviarNF("1", lote, false), "nRec"));
+        const QString ret = nfe.ConsultarRecibo(elemento(nfe.EnviarNF("1", lote), "nRec"));
         EXPECT_EQ(elemento(ret, "cStat", 1), "100");
         EXPECT_EQ(elemento(ret, "cStat", 2), QString::number(caso.cStat));
         EXPECT_FALSE(arquivo(ch[0]).isEmpty());
@@ -146,7 +146,7 @@ TEST_F(Autorizacao, OneNoteIsAnsweredAtOnceAndTheAuthorityRefusesItForSeveral)
 {
     const QString lote = assinado(notas_tx2::vendaSimples());
     const QString chave = chaves(lote).value(0);
-    const QString envio = nfe.EnviarNF("1", lote, false);
+    const QString envio = nfe.EnviarNF("1", lote);
     EXPECT_TRUE(sefaz.requisicoes().back().corpo.contains("<indSinc>1</indSinc>"));
     EXPECT_TRUE(errosDoLeiaute(envio.toUtf8(), "retEnviNFe_v4.00.xsd").isEmpty()) << envio.toStdString();
     EXPECT_EQ(elemento(envio, "cStat"), "104");
@@ -157,7 +157,7 @@ TEST_F(Autorizacao, OneNoteIsAnsweredAtOnceAndTheAuthorityRefusesItForSeveral)
     EXPECT_TRUE(errosDoLeiaute(proc.toUtf8(), "procNFe_v4.00.xsd").isEmpty()) << proc.toStdString();
     EXPECT_FALSE(QFile::exists(QDir(nfe.DiretorioXmlDestinatario()).filePath(chave + "-nfe-assinada.xml")));
     // Several notes go asynchronously; the authority refuses a synchronous batch of two.
-    EXPECT_EQ(elemento(nfe.EnviarNF("1", assinado(notas_tx2::vendaComST() + notas_tx2::devolucao()), false), "cStat"),
+    EXPECT_EQ(elemento(nfe.EnviarNF("1", assinado(notas_tx2::vendaComST() + notas_tx2::devolucao())), "cStat"),
               "103");
     EXPECT_TRUE(sefaz.requisicoes().back().corpo.contains("<indSinc>0</indSinc>"));
     // What the engine never sends, sent by hand: two notes asking for the synchronous answer.
@@ -177,16 +177,16 @@ TEST_F(Autorizacao, ASecondSendOfAnAuthorisedNoteIs204AndAnotherKeyOfItsNumber53
 {
     const QString lote = assinado(notas_tx2::vendaSimples() + notas_tx2::devolucao());
     const QStringList ch = chaves(lote);
-    ASSERT_EQ(elemento(nfe.ConsultarRecibo(elemento(nfe.EnviarNF("1", lote, false), "nRec")), "cStat", 1), "100");
+    ASSERT_EQ(elemento(nfe.ConsultarRecibo(elemento(nfe.EnviarNF("1", lote), "nRec")), "cStat", 1), "100");
     // The same batch again: both already authorised.
-    const QString ret = nfe.ConsultarRecibo(elemento(nfe.EnviarNF("1", lote, false), "nRec"));
+    const QString ret = nfe.ConsultarRecibo(elemento(nfe.EnviarNF("1", lote), "nRec"));
     EXPECT_EQ(elemento(ret, "cStat", 1), "204");
     EXPECT_EQ(elemento(ret, "cStat", 2), "204");
     EXPECT_TRUE(ret.contains("Duplicidade de NF-e [nRec:"));
     // The first note under another key (its code changed): 539 naming the authorised key.
     const QString outra = assinado(QString(notas_tx2::vendaSimples()).replace("cNF_B03=30718254", "cNF_B03=48213975") +
                                    notas_tx2::devolucao());
-    const QString r539 = nfe.ConsultarRecibo(elemento(nfe.EnviarNF("1", outra, false), "nRec"));
+    const QString r539 = nfe.ConsultarRecibo(elemento(nfe.EnviarNF("1", outra), "nRec"));
     EXPECT_EQ(elemento(r539, "cStat", 1), "539");
     EXPECT_TRUE(r539.contains("[chNFe:" + ch[0] + "]")) << r539.toStdString();
 }
@@ -195,7 +195,7 @@ TEST_F(Autorizacao, AProtocolSignedByTheAuthorityReachesTheNfeProcAsItCame)
 {
     // The authority signs its protocols: the Signature inside protNFe, its namespace its own.
     const QString lote = assinado(notas_tx2::vendaSimples() + notas_tx2::devolucao());
-    const QString ret = nfe.ConsultarRecibo(elemento(nfe.EnviarNF("1", lote, false), "nRec"));
+    const QString ret = nfe.ConsultarRecibo(elemento(nfe.EnviarNF("1", lote), "nRec"));
     EXPECT_EQ(ret.count("</infProt><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"), 2) << ret.toStdString();
     EXPECT_FALSE(ret.contains("default:"));
     const QByteArray emitente = LerCertificadoPem(nfe.CaminhoCertificado, nfe.SenhaCertificado).Certificado;
@@ -223,7 +223,7 @@ TEST_F(Autorizacao, ABatchInProcessingAnswers105UntilItIsProcessed)
 {
     sefaz.setConsultasEmProcessamento(2);
     const QString recibo =
-        elemento(nfe.EnviarNF("1", assinado(notas_tx2::vendaSimples() + notas_tx2::devolucao()), false), "nRec");
+        elemento(nfe.EnviarNF("1", assinado(notas_tx2::vendaSimples() + notas_tx2::devolucao())), "nRec");
     EXPECT_EQ(elemento(nfe.ConsultarRecibo(recibo), "cStat"), "105");
     EXPECT_EQ(elemento(nfe.ConsultarRecibo(recibo), "cStat"), "105");
     EXPECT_EQ(elemento(nfe.ConsultarRecibo(recibo), "cStat"), "104");
@@ -238,26 +238,25 @@ TEST_F(Autorizacao, ABatchWhoseSchemaOrSignatureFailsIsRefusedWithoutAReceipt)
     QString alterado = lote;
     alterado.replace("<xNome>EMPRESA DE TESTE LTDA</xNome>", "<xNome>OUTRA EMPRESA LTDA</xNome>");
     ASSERT_NE(alterado, lote);
-    QString envio = nfe.EnviarNF("1", alterado, false);
+    QString envio = nfe.EnviarNF("1", alterado);
     EXPECT_EQ(elemento(envio, "cStat"), "297");
     EXPECT_TRUE(elemento(envio, "nRec").isEmpty());
     EXPECT_TRUE(sefaz.ultimaRecusa().contains("assinatura invalida")) << sefaz.ultimaRecusa().toStdString();
     // An element the layout does not have.
     QString invalido = lote;
     invalido.replace("<natOp>", "<natOpX>x</natOpX><natOp>");
-    envio = nfe.EnviarNF("1", invalido, false);
+    envio = nfe.EnviarNF("1", invalido);
     EXPECT_EQ(elemento(envio, "cStat"), "225");
     EXPECT_FALSE(sefaz.ultimaRecusa().isEmpty());
     // The engine itself refuses an unsigned batch and a compressed send.
-    EXPECT_THROW(nfe.EnviarNF("1", nfe.ConverterLoteParaXml(notas_tx2::vendaSimples()), false), EFiscal);
-    EXPECT_THROW(nfe.EnviarNF("1", lote, true), EFiscal);
+    EXPECT_THROW(nfe.EnviarNF("1", nfe.ConverterLoteParaXml(notas_tx2::vendaSimples())), EFiscal);
     EXPECT_THROW(nfe.ConsultarRecibo("12ab"), EFiscal);
 }
 
 TEST_F(Autorizacao, ASlowReceiptAnswerEndsInATimeOutThatNamesNoSecret)
 {
     const QString recibo =
-        elemento(nfe.EnviarNF("1", assinado(notas_tx2::vendaSimples() + notas_tx2::devolucao()), false), "nRec");
+        elemento(nfe.EnviarNF("1", assinado(notas_tx2::vendaSimples() + notas_tx2::devolucao())), "nRec");
     sefaz.setAtrasoRetAutorizacaoMs(3000);
     nfe.TempoLimiteMs = 300;
     try {

@@ -105,7 +105,7 @@ TEST_F(Inutilizacao, ARangeHoldingAnAuthorisedOrVoidedNumberIsRefused)
 {
     // Note 1001 of series 1 authorised first.
     const QString lote = nfe.AssinarNota(nfe.ConverterLoteParaXml(notas_tx2::vendaSimples()));
-    ASSERT_EQ(elemento(nfe.EnviarNF("1", lote, false), "cStat", 1), "100");
+    ASSERT_EQ(elemento(nfe.EnviarNF("1", lote), "cStat", 1), "100");
 
     QString ret = inutiliza(QStringLiteral("1000"), QStringLiteral("1002"));
     EXPECT_EQ(elemento(ret, "cStat"), "241") << ret.toStdString();
@@ -169,11 +169,11 @@ TEST_F(Inutilizacao, ANoteIssuedInEpecIsAuthorisedInNormalModeOnlyOnceItsEpecSta
     tx2.replace(QStringLiteral("tpEmis_B22=1"), QStringLiteral("tpEmis_B22=4"));
     const QString nota = nfe.AssinarNota(nfe.ConverterLoteParaXml(tx2));
     // Sent before its EPEC: no EPEC for it.
-    EXPECT_EQ(elemento(nfe.EnviarNF("1", nota, false), "cStat", 1), "468");
+    EXPECT_EQ(elemento(nfe.EnviarNF("1", nota), "cStat", 1), "468");
     sefaz.esqueceNotas();
     ASSERT_TRUE(nfe.EnviarEPEC(nota, QStringLiteral("2026-12-01T10:05:00"), QStringLiteral("-03:00")).registrado());
     // The same signed note sent again in normal mode is authorised.
-    EXPECT_EQ(elemento(nfe.EnviarNF("2", nota, false), "cStat", 1), "100");
+    EXPECT_EQ(elemento(nfe.EnviarNF("2", nota), "cStat", 1), "100");
 }
 
 }  // namespace

@@ -333,6 +333,165 @@ bool TF_eDoc_Gerenciador::verificaSelecaoEnvioResolve(const QString& operacao)
 
 // ---- send ----
 
+void TF_eDoc_Gerenciador::gravarReciboNFe(int id, const QString& recibo)
+{
+    comPrefixo("Problemas ao setar o recibo na NFe! ", [&] {
+        data::Query q(QStringLiteral("Data_Base"));
+        q.SQL.Add("begin ");
+        q.SQL.Add("    BEGIN ");
+        q.SQL.Add("    norva.pkg_rpl.enable_replication_mode; ");
+        q.SQL.Add("    update norva_nfe.nota_fiscal ");
+        q.SQL.Add("       set numero_recibo = :pNumeroRecibo ");
+        q.SQL.Add("     where id_nota_fiscal = :pIdNota; ");
+        q.SQL.Add("    commit; ");
+        q.SQL.Add("    norva.pkg_rpl.disable_replication_mode; ");
+        q.SQL.Add("    EXCEPTION WHEN OTHERS THEN                 ");
+        q.SQL.Add("        norva.pkg_rpl.disable_replication_mode; ");
+        q.SQL.Add("        RAISE;                                 ");
+        q.SQL.Add("    END; ");
+        q.SQL.Add("end; ");
+        q.ParamByName(QStringLiteral("pNumeroRecibo")).SetAsString(recibo);
+        q.ParamByName(QStringLiteral("pIdNota")).SetAsInteger(id);
+        q.ExecSQL();
+    });
+}
+
+void TF_eDoc_Gerenciador::devolverLoteParaDigitacao(const std::vector<std::pair<double, bool>>& notas)
+{
+    for (const auto& [id, formaAlterada] : notas) {
+        setarNFeEmDigitacao(id);
+        if (formaAlterada) setarFormaEmissaoNota(int(id), 1, obterMotivoContingencia());
+    }
+}
+
+void TF_eDoc_Gerenciador::enviarLoteNFe(data::Query& query, U_NORVA::TRetornoManager& retorno)
+{
+    transporte().verificaEnvioLoteNFe();
+    if (PageControl1->ActivePage() == TabSheetOrdemCompra) {
+        int devolucoes = 0, entradas = 0;
+        for (query.First(); !query.Eof(); query.Next()) {
+            const int tipo = query.FieldByName(QStringLiteral("TIPO_DOCUMENTO")).AsInteger();
+            if (tipo == 1) ++devolucoes;
+            else if (tipo == 0) ++entradas;
+        }
+        if (devolucoes >= 1 && entradas >= 1)
+            throw data::DataError(
+                QStringLiteral("Por favor, selecione e envie primeiro a Nota de Entrada e depois a Nota de Devolução!"));
+    }
+    if (enviarLoteEpecNFe(query, retorno)) return;
+
+    // The notes set to processing so far, and whether this send gave them their emission form.
+    std::vector<std::pair<double, bool>> emProcessamento;
+    std::vector<TNotaLoteNFe> lote;
+    exibirLog(QStringLiteral("Montando lote de envio NFe..."), ui::clBlack);
+    const TFormaEmissao forma = obterFormaEmissao();
+    try {
+        for (query.First(); !query.Eof(); query.Next()) {
+            edoc_control::TNFe nfe;
+            nfe.id_nota = query.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsInteger();
+            const bool formaNormal = query.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() == 1;
+            if (!reservarNFeEnvio(nfe.id_nota)) {
+                const QString numero = query.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
+                exibirLog(QStringLiteral("NFe %1 não enviada: já está sendo enviada por outro usuário.")
+                              .arg(numero.isEmpty() ? QString::number(nfe.id_nota) : numero),
+                          ui::clRed);
+                continue;
+            }
+            emProcessamento.emplace_back(nfe.id_nota, formaNormal);
+            if (formaNormal) setarFormaEmissaoNota(nfe.id_nota, forma.codigo, obterMotivoContingencia());
+            validarRegraTransportadora(nfe.id_nota);
+            atualizarNumeracaoNFe(query);
+            montarTx2NFe(nfe);
+            TNotaLoteNFe nota{nfe.id_nota, query.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString().trimmed(),
+                              query.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString(),
+                              nfe.NFe ? *nfe.NFe : QStringList()};
+            // A note the layout would refuse goes back to typing with its reason; the rest of
+            // the lot goes on (the authority would refuse the whole lot for it).
+            if (const QString recusa = transporte().recusaNotaLoteNFe(nota); !recusa.isEmpty()) {
+                devolverLoteParaDigitacao({emProcessamento.back()});
+                emProcessamento.pop_back();
+                exibirLog(QStringLiteral("NFe ") + nota.numero + QStringLiteral(" não enviada: ") + recusa, ui::clRed);
+                continue;
+            }
+            exibirLog(QStringLiteral("NFe ") + nota.numero + QStringLiteral(" adicionado ao lote."), ui::clBlack);
+            lote.push_back(std::move(nota));
+        }
+    } catch (...) {
+        // Nothing was sent: the notes are typed again, as they were.
+        devolverLoteParaDigitacao(emProcessamento);
+        throw;
+    }
+    if (lote.empty()) return;
+
+    exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), ui::clBlack);
+    double numeroLote = 0;
+    TEnvioLoteNFe envio;
+    try {
+        numeroLote = U_NORVA::ProximoValorSequencia(QStringLiteral("norva_nfe.sq_numero_lote"));
+        envio = transporte().enviarLoteNFe(numeroLote, lote);
+    } catch (...) {
+        devolverLoteParaDigitacao(emProcessamento);
+        throw;
+    }
+    switch (envio.estado) {
+    case TEnvioLoteNFe::Estado::Recusado:
+        devolverLoteParaDigitacao(emProcessamento);
+        throw data::DataError(envio.motivo);
+    case TEnvioLoteNFe::Estado::Indefinido: throw data::DataError(envio.motivo);
+    case TEnvioLoteNFe::Estado::Recebido: break;
+    }
+    exibirLog(QStringLiteral("Processando retorno..."), ui::clBlack);
+    if (!envio.recibo.trimmed().isEmpty()) {
+        try {
+            for (const TNotaLoteNFe& nota : lote) gravarReciboNFe(nota.id, envio.recibo);
+        } catch (const data::Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw data::DataError(QStringLiteral("O recibo %1 do lote não pôde ser gravado: ").arg(envio.recibo) +
+                                  QString::fromUtf8(e.what()) + QStringLiteral("\r") +
+                                  QString::fromUtf8(MsgAguardeResolveLote));
+        }
+    }
+
+    const TRespostaLoteNFe resposta = transporte().consultarLoteNFe(numeroLote, envio, lote);
+    for (const QString& falha : resposta.falhas) exibirLog(falha, ui::clRed);
+    for (auto i = resposta.xml.constBegin(); i != resposta.xml.constEnd(); ++i)
+        if (!i.value().trimmed().isEmpty()) comPrefixo("Problemas ao setar o XML na NFe!", [&] { gravarArquivoNFe(i.key(), i.value()); });
+    if (resposta.pendente) {
+        exibirLog(resposta.motivoPendente, ui::clBlack);
+        for (const QString& falha : resposta.falhasPendente) exibirLog(falha, ui::clRed);
+        return;
+    }
+    const QString modo = forma.descricao;
+    for (const TRespostaLoteNFe::Nota& n : resposta.notas) {
+        const auto numero = [&] {
+            for (const TNotaLoteNFe& nota : lote)
+                if (nota.id == n.id) return nota.numero;
+            return QString();
+        };
+        // An answer that cannot be applied leaves its note in processing; the others go on.
+        try {
+            // A duplicity: the note's state is the authority's, asked by its key.
+            if (resolverDuplicidadeNFe(n.id, n.chave, n.protocolo)) continue;
+            if (n.aguardaXml) {
+                exibirLog(QStringLiteral("NFe ") + numero() + QStringLiteral(": ") + QString::fromUtf8(MsgAguardeResolveLote),
+                          ui::clRed);
+                continue;
+            }
+            const U_NORVA::TRetornoManager r = transporte().retornoNotaLoteNFe(n, modo);
+            aplicarSituacaoNFe(r, true);
+            exibirRetornoDocumento(r, QStringLiteral("NFe"));
+            retorno = r;
+        } catch (const data::Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            exibirLog(QStringLiteral(" "), ui::clRed);
+            exibirLog(QStringLiteral("NFe ") + numero() + QStringLiteral(": ") + QString::fromUtf8(e.what()), ui::clRed);
+        }
+    }
+    loteNFeEnviado(query);
+}
+
 void TF_eDoc_Gerenciador::enviarNFeFacade(data::Query& notas)
 {
     if (!verificaSelecaoEnvioResolve(QStringLiteral("E"))) return;

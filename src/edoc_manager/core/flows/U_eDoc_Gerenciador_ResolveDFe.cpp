@@ -35,6 +35,11 @@ U_NORVA::TRetornoManager TF_eDoc_Gerenciador::resolverDocumentoDFe(TAbaRetorno f
             exibirLog(QStringLiteral("Setando parâmetros ..."), ui::clBlack);
             exibirLog(QStringLiteral("Resolvendo ") + especie + QStringLiteral("..."), ui::clBlack);
             const TResolucaoDocumento resolucao = transporte().resolver(familia, chave, id, r);
+            // The manifest's resolve reply is kept in the log, whatever it says.
+            if (!cte && !resolucao.resposta.isEmpty())
+                Registra_Log_Retorno(objectName(), QStringLiteral("insert"),
+                                     QStringLiteral("Resolve MDFE - ") + (r.numero_documento.isEmpty() ? chave : r.numero_documento) +
+                                         QStringLiteral(" - ") + resolucao.resposta.left(1800).trimmed());
             switch (resolucao.estado) {
             case TResolucaoDocumento::Estado::Indefinida:
                 exibirLog(resolucao.motivo, ui::clRed);

@@ -101,7 +101,6 @@ public:
 
     // ---- NF-e situations (U_eDoc_Nativo_Situacao.cpp) and emission modes, service status and
     // the EPEC watch (U_eDoc_Nativo_FormaEmissao.cpp) ----
-    void gravarReciboNFe(int id, const QString& recibo);
     void gravarXmlNFe(int id, const QStringList& xml);
     // One interpreted reply applied to its note, by the reply's letter.
     void aplicarSituacaoNFe(const edoc_control::TRetornoManager& retorno, bool reenviarEpec) override;
@@ -186,16 +185,16 @@ public:
     // ---- end of the e-mail of CT-e ----
 
     // ---- the NF-e send (U_eDoc_Nativo_Envio.cpp) ----
-    void enviarLoteNFe(data::Query& query, edoc_control::TRetornoManager& retorno) override;
+    // In EPEC mode the authority gets each note's EPEC event, not the lot.
+    bool enviarLoteEpecNFe(data::Query& query, edoc_control::TRetornoManager& retorno) override;
+    // Every note now authorised goes to its recipient by e-mail.
+    void loteNFeEnviado(data::Query& query) override { gerenciaReenvioemails(query, true); }
     // The note on its own, its emission mode ignored; a chain of these re-sends is bounded.
     void enviarNFeUnica(const QString& id, edoc_control::TRetornoManager& retorno);
     void interpretarRetornoNFe(int id, const edoc_control::TRetornoManager& protocolo, edoc_control::TRetornoManager& retorno,
                                const QString& descricaoModo);
     static void converterRetornoNFe(const edoc_control::TRetornoManager& protocolo, edoc_control::TRetornoManager& retorno,
                                     int id);
-    // Notes set to processing by a send the authority never received, back in typing (and in
-    // the normal emission form where the send had given them another).
-    void devolverLoteParaDigitacao(const std::vector<std::pair<double, bool>>& notas);
     // The XML lines of the note's file (key + "-nfe.xml") in the recipient folder; empty when
     // there is none.
     static QStringList xmlDestinatario(const fiscal::TspdNFe& nfe, const QString& chave);
@@ -237,7 +236,7 @@ public:
     // A duplicity answer (204: the key already authorised; 539: another key of the same
     // number authorised, named in the reason) resolved by the authorised key's query, never
     // by sending again; false when the protocol is no such answer or names no key.
-    bool resolverDuplicidadeNFe(double id, const QString& chave, const edoc_control::TRetornoManager& protocolo);
+    bool resolverDuplicidadeNFe(double id, const QString& chave, const edoc_control::TRetornoManager& protocolo) override;
     // The note's access key, where the authority authorised it under another one (539).
     void atualizarChaveNFe(double id, const QString& chave);
     // The folder asked, then the stored XML of the selection written there by access key.

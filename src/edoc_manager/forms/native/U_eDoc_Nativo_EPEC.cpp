@@ -37,6 +37,13 @@ void TF_eDoc_Nativo::completarNotasEPEC(data::Query& notas)
     enviar_nfeEpec_completo(notas);
 }
 
+bool TF_eDoc_Nativo::enviarLoteEpecNFe(data::Query& query, TRetornoManager& retorno)
+{
+    if (spdNFe().ModoOperacao() != fiscal::TModoOperacao::moEPEC || obterFormaEmissao().codigo != 4) return false;
+    enviarEpecNFe(query, retorno);
+    return true;
+}
+
 void TF_eDoc_Nativo::enviarEpecNFe(data::Query& query, TRetornoManager& retorno)
 {
     exibirLog(QStringLiteral("Montando envio em contingência EPEC..."), ui::clBlack);
@@ -53,9 +60,14 @@ void TF_eDoc_Nativo::enviarEpecNFe(data::Query& query, TRetornoManager& retorno)
             if (formaNormal) setarFormaEmissaoNota(nota.id_nota, 1, obterMotivoContingencia());
         };
         try {
-            if (formaNormal) aplicarFormaEmissaoNota(nota);
-            setarNFeEmProcessamento(nota.id_nota);
+            if (!reservarNFeEnvio(nota.id_nota)) {
+                exibirLog(QStringLiteral("NFe %1 não enviada: já está sendo enviada por outro usuário.")
+                              .arg(numero.isEmpty() ? QString::number(nota.id_nota) : numero),
+                          ui::clRed);
+                continue;
+            }
             emProcessamento = true;
+            if (formaNormal) aplicarFormaEmissaoNota(nota);
             validarRegraTransportadora(nota.id_nota);
             atualizarNumeracaoNFe(query);
             montarTx2NFe(nota);
@@ -131,7 +143,7 @@ void TF_eDoc_Nativo::enviar_nfeEpec_completo(data::Query& Q_Notas)
             ++enviadas;
             exibirLog(QStringLiteral("NFe ") + numero + QStringLiteral(": enviando em modo Normal...aguardando retorno da SEFAZ"),
                       ui::clBlack);
-            const QString resposta = spdNFe().EnviarNF(QStringLiteral("1"), assinado, false);
+            const QString resposta = spdNFe().EnviarNF(QStringLiteral("1"), assinado);
             validaException(resposta);
             const TRetornoManager envio = edoc_control::LeRetornoEnvio(resposta);
             const bool sincrono = envio.situacao == QLatin1String("104");

@@ -9,29 +9,6 @@
 
 namespace edoc_manager {
 
-void TF_eDoc_Nativo::gravarReciboNFe(int id, const QString& recibo)
-{
-    comPrefixo("Problemas ao setar o recibo na NFe! ", [&] {
-        data::Query q(QStringLiteral("Data_Base"));
-        q.SQL.Add("begin ");
-        q.SQL.Add("    BEGIN ");
-        q.SQL.Add("    norva.pkg_rpl.enable_replication_mode; ");
-        q.SQL.Add("    update norva_nfe.nota_fiscal ");
-        q.SQL.Add("       set numero_recibo = :pNumeroRecibo ");
-        q.SQL.Add("     where id_nota_fiscal = :pIdNota; ");
-        q.SQL.Add("    commit; ");
-        q.SQL.Add("    norva.pkg_rpl.disable_replication_mode; ");
-        q.SQL.Add("    EXCEPTION WHEN OTHERS THEN                 ");
-        q.SQL.Add("        norva.pkg_rpl.disable_replication_mode; ");
-        q.SQL.Add("        RAISE;                                 ");
-        q.SQL.Add("    END; ");
-        q.SQL.Add("end; ");
-        q.ParamByName(QStringLiteral("pNumeroRecibo")).SetAsString(recibo);
-        q.ParamByName(QStringLiteral("pIdNota")).SetAsInteger(id);
-        q.ExecSQL();
-    });
-}
-
 void TF_eDoc_Nativo::gravarXmlNFe(int id, const QStringList& xml)
 {
     const QString texto = xml.join(QStringLiteral("\r\n"));

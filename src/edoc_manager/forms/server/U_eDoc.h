@@ -98,9 +98,6 @@ public:
     bool consultarNumeracaoAutomatica(const QString& tipo);
     // "NumLote=" and the next lot number added to the lot; the number.
     double GerarNFeNumeroLote(QStringList& lote);
-    // Every note 'P' and its TX2 in the lot before the one post; the lot consulted once by its
-    // number and each listed note's situation written. Raises on failure.
-    void enviarLoteNFe(data::Query& Q_Notas, U_NORVA::TRetornoManager& retorno) override;
     // One note on its own, the server's mode ignored; its reply never re-sends it again.
     void enviarNFeUnica(const QString& id, const QString& chave, U_NORVA::TRetornoManager& retorno);
     void aplicarSituacaoNFe(const U_NORVA::TRetornoManager& r, bool permiteReenvio) override;
@@ -223,8 +220,6 @@ public:
     using TF_eDoc_Gerenciador::gravarXmlMDFe;
     void gravarXmlMDFe(const U_NORVA::TRetornoManager& r);
     void descartarMDFe(const QString& chave_acesso);
-    // The head of a server's MD-Fe reply into the log table, with the manifest's number.
-    void registrarRespostaMDFe(const QString& prefixo, const QString& resposta);
     // "Resolve": Normal mode only; each ticked MD-Fe from the current one.
     void resolverMDFeFacade(data::Query& selecao);
     // The manifest marked cancelled with the date the server reports and its cancellation XML.

@@ -186,56 +186,6 @@ QString TF_eDoc::consultarLote(double lote)
                        + QStringLiteral("&Visao=TspdNFe&Filtro=lote=") + QString::number(lote, 'f', 0));
 }
 
-void TF_eDoc::enviarLoteNFe(data::Query& Q_Notas, TRetornoManager& retorno)
-{
-    comoErroSimples([&] {
-        if (consultarNumeracaoAutomatica(QStringLiteral("NFE")))
-            throw data::DataError(QStringLiteral("Atenção! Operação não permitida!\r    O ducumento NF-e está com numeração\r"
-                                                 "      automática ativa no ManagerEdoc."));
-        if (TabSheetOrdemCompra->TabVisible()) {
-            int devolucoes = 0, entradas = 0;
-            for (Q_Notas.First(); !Q_Notas.Eof(); Q_Notas.Next()) {
-                const int tipo = Q_Notas.FieldByName(QStringLiteral("TIPO_DOCUMENTO")).AsInteger();
-                devolucoes += tipo == 1;
-                entradas += tipo == 0;
-            }
-            if (devolucoes > 0 && entradas > 0) {
-                ui::MessageDlg(QStringLiteral("Por favor, selecione e envie primeiro a Nota de Entrada e depois a Nota de Devolução!"),
-                               ui::MsgDlgType::Error, ui::mbOK);
-                return;
-            }
-        }
-        exibirLog(QStringLiteral("Montando lote de envio NFe..."), ui::clBlack);
-        QStringList lote;
-        const double numeroLote = GerarNFeNumeroLote(lote);
-        lote << QStringLiteral("Formato=tx2");
-        const TFormaEmissao forma = obterFormaEmissao();
-        for (Q_Notas.First(); !Q_Notas.Eof(); Q_Notas.Next()) {
-            const double id = Q_Notas.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsFloat();
-            if (Q_Notas.FieldByName(QStringLiteral("FORMA_EMISSAO")).AsInteger() == 1)
-                setarFormaEmissaoNota(int(id), forma.codigo, obterMotivoContingencia());
-            setarNFeEmProcessamento(id);
-            validarRegraTransportadora(id);
-            atualizarNumeracaoNFe(Q_Notas);
-            edoc_control::TNFe nfe;
-            nfe.id_nota = int(id);
-            montarTx2NFe(nfe);
-            lote << *nfe.NFe;
-            exibirLog(QStringLiteral("NFe ") + Q_Notas.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString()
-                          + QStringLiteral(" adicionado ao lote."),
-                      ui::clBlack);
-        }
-        exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), ui::clBlack);
-        postarLote(lote);
-        exibirLog(QStringLiteral("Processando retorno..."), ui::clBlack);
-        for (const QString& linha : linhasRetornoManager(consultarLote(numeroLote))) {
-            const QString chave = linha.section(delimitador(), 1, 1);
-            if (chave.isEmpty() || !Q_Notas.Locate(QStringLiteral("CHAVE_ACESSO"), {data::Value(chave)})) continue;
-            retorno = aplicarLinhaLote(Q_Notas.FieldByName(QStringLiteral("ID_NOTA_FISCAL")).AsInteger(), chave, linha, true);
-        }
-    });
-}
-
 TRetornoManager TF_eDoc::aplicarLinhaLote(int id, const QString& chave, const QString& linha, bool permiteReenvio)
 {
     TRetornoManager r;

@@ -294,10 +294,4 @@ void TF_eDoc::resolverMDFeFacade(data::Query& selecao)
     });
 }
 
-void TF_eDoc::registrarRespostaMDFe(const QString& prefixo, const QString& resposta)
-{
-    const QString numero = Q_MDFe.Active() && !Q_MDFe.IsEmpty() ? campo(Q_MDFe, "NUMERO_MDFE") : QString();
-    Registra_Log_Retorno(QStringLiteral("F_eDoc"), QStringLiteral("insert"), prefixo + numero + QStringLiteral(" - ") + inicio(resposta));
-}
-
 }  // namespace edoc_manager

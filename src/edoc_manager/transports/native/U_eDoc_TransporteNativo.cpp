@@ -4,6 +4,8 @@
 
 #include "U_eDoc_Nativo.h"
 
+#include "platform/data/Errors.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QDir>
@@ -138,7 +140,143 @@ public:
     // SCAN is no normal mode either, though the selector gives it the normal code.
     bool resolveNaForma(int forma) const override { return forma == 1; }
 
+    // ==== sending, cancelling and closing ====
+    void verificaEnvioLoteNFe() override {}
+
+    // The layout's own checks, as the lot will be converted.
+    QString recusaNotaLoteNFe(const TNotaLoteNFe& nota) override
+    {
+        try {
+            f_.spdNFe().ConverterLoteParaXml(nota.tx2.join(QLatin1Char('\n')));
+        } catch (const fiscal::EFiscal& e) {
+            return e.message();
+        }
+        return {};
+    }
+
+    // Converted, signed and sent as one lot; the authority's receipt (or, for a lot of one
+    // note answered at once, its protocol) in the reply.
+    TEnvioLoteNFe enviarLoteNFe(double numero, const std::vector<TNotaLoteNFe>& notas) override
+    {
+        QStringList texto;
+        for (const TNotaLoteNFe& n : notas) texto << n.tx2;
+        TEnvioLoteNFe envio;
+        try {
+            const QString xml = f_.spdNFe().ConverterLoteParaXml(texto.join(QLatin1Char('\n')));
+            const QString assinado = f_.spdNFe().AssinarNota(xml);
+            envio.resposta = f_.spdNFe().EnviarNF(QString::number(numero, 'f', 0), assinado);
+        } catch (const platform::net::NetError& e) {
+            // No connection, or a handshake refused: the authority never had the lot.
+            if (e.kind() == platform::net::NetError::Kind::Connect || e.kind() == platform::net::NetError::Kind::Tls)
+                return recusado(QString::fromUtf8(e.what()));
+            // The lot may have reached the authority and only its answer been lost: sending
+            // again would send it twice.
+            envio.estado = TEnvioLoteNFe::Estado::Indefinido;
+            envio.motivo = QStringLiteral("A resposta da SEFAZ ao lote não chegou (") + QString::fromUtf8(e.what()) +
+                           QStringLiteral("). ") + QString::fromUtf8(TF_eDoc_Gerenciador::MsgAguardeResolveLote);
+            return envio;
+        } catch (const data::Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            // Refused before or by the authority, no receipt.
+            return recusado(QString::fromUtf8(e.what()));
+        }
+        const edoc_control::TRetornoManager r = edoc_control::LeRetornoEnvio(envio.resposta);
+        try {
+            f_.validaException(envio.resposta);
+        } catch (const data::Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            // An error in place of the authority's reply: what it did with the lot is not known.
+            envio.estado = TEnvioLoteNFe::Estado::Indefinido;
+            envio.motivo = QString::fromUtf8(e.what());
+            return envio;
+        }
+        // 104: the lot of one note answered at once, its protocol in the reply.
+        if (r.situacao == QLatin1String("104")) return envio;
+        if (r.situacao != QLatin1String("103") || r.recibo.trimmed().isEmpty())
+            return recusado(QStringLiteral("Lote não recebido pela SEFAZ: ") + r.situacao + QStringLiteral(" - ") +
+                            r.descricaoSituacao);
+        envio.recibo = r.recibo;
+        return envio;
+    }
+
+    // The receipt asked after the first pause and again while the lot is in process; the
+    // files the component wrote for the keys are the notes' XML.
+    TRespostaLoteNFe consultarLoteNFe(double, const TEnvioLoteNFe& envio, const std::vector<TNotaLoteNFe>& notas) override
+    {
+        TRespostaLoteNFe resposta;
+        const int quantidade = int(notas.size());
+        QString falhaXml = f_.spdNFe().UltimoErroXml();
+        edoc_control::TRetornoRecibo recibo;
+        QString falhaConsulta;
+        const auto consulta = [&] {
+            try {
+                recibo = edoc_control::LeRetornoRecibo(f_.spdNFe().ConsultarRecibo(envio.recibo), quantidade);
+                falhaConsulta.clear();
+                if (!f_.spdNFe().UltimoErroXml().isEmpty()) falhaXml = f_.spdNFe().UltimoErroXml();
+            } catch (const data::Abort&) {
+                throw;
+            } catch (const std::exception& e) {
+                // A failed query leaves the receipt stored for a later one; the last failure is told.
+                falhaConsulta = QString::fromUtf8(e.what());
+            }
+        };
+        if (envio.recibo.trimmed().isEmpty()) {
+            recibo = edoc_control::LeRetornoRecibo(envio.resposta, quantidade);
+        } else {
+            f_.pausaEnvioNFe(f_.FPausaInicialEnvioMs);
+            consulta();
+            for (int i = 0; recibo.cStat != QLatin1String("104") && i < f_.FNumeroTentativas; ++i) {
+                f_.pausaEnvioNFe(f_.FIntervaloConsultaSefaz);
+                consulta();
+            }
+        }
+        if (!falhaXml.isEmpty()) resposta.falhas << falhaXml;
+        for (const TNotaLoteNFe& n : notas) {
+            const QStringList xml = TF_eDoc_Nativo::xmlDestinatario(f_.spdNFe(), n.chave);
+            if (!xml.isEmpty()) resposta.xml.insert(n.id, xml.join(QStringLiteral("\r\n")));
+        }
+        if (recibo.cStat != QLatin1String("104")) {
+            resposta.pendente = true;
+            resposta.motivoPendente = recibo.xMotivo;
+            if (!falhaConsulta.isEmpty())
+                resposta.falhasPendente << QStringLiteral("Consulta do recibo %1: ").arg(envio.recibo) + falhaConsulta
+                                        << QString::fromUtf8(TF_eDoc_Gerenciador::MsgAguardeResolveLote);
+            return resposta;
+        }
+        for (const edoc_control::TRetornoManager& protocolo : recibo.protNFe) {
+            if (protocolo.chaveAcesso.isEmpty()) continue;
+            for (const TNotaLoteNFe& n : notas) {
+                if (n.chave != protocolo.chaveAcesso) continue;
+                const QString letra = edoc_control::RetornaSituacaoCStat(protocolo.situacao.trimmed().toInt());
+                // Authorised or denied without its processed XML written: the resolve finishes it.
+                const bool aguarda = !falhaXml.isEmpty() && (letra == QLatin1String("A") || letra == QLatin1String("G")) &&
+                                     !resposta.xml.contains(n.id);
+                resposta.notas.push_back({n.id, n.chave, protocolo, QString(), aguarda});
+                break;
+            }
+        }
+        return resposta;
+    }
+
+    edoc_control::TRetornoManager retornoNotaLoteNFe(const TRespostaLoteNFe::Nota& nota, const QString& modo) override
+    {
+        edoc_control::TRetornoManager r;
+        f_.interpretarRetornoNFe(nota.id, nota.protocolo, r, modo);
+        return r;
+    }
+    // ==== end of sending, cancelling and closing ====
+
 private:
+    static TEnvioLoteNFe recusado(const QString& motivo)
+    {
+        TEnvioLoteNFe envio;
+        envio.estado = TEnvioLoteNFe::Estado::Recusado;
+        envio.motivo = motivo;
+        return envio;
+    }
+
     TF_eDoc_Nativo& f_;
 };
 

@@ -69,7 +69,7 @@ public:
             const QString resposta =
                 f_.IdHTTP1.post(QStringLiteral("/ManagerAPIWeb/") + caminho(familia) + QStringLiteral("/resolve"),
                                 TF_eDoc::campoFormulario("chaveNota", chave));
-            if (familia == TAbaRetorno::MDFe) f_.registrarRespostaMDFe(QStringLiteral("Resolve MDFE - "), resposta);
+            resolucao.resposta = resposta;
             // The authority's service is paused: nothing was settled.
             if (const QString pausa = paralisacao(resposta); !pausa.isEmpty()) {
                 resolucao.motivo = pausa;
@@ -143,6 +143,59 @@ public:
         return f_.baixarPdfDocumento(
             f_.requisicaoPdf(familia == TAbaRetorno::MDFe ? TF_eDoc::TipoAba::MDFe : TF_eDoc::TipoAba::CTe, chave), chave);
     }
+
+    // ==== sending, cancelling and closing ====
+    void verificaEnvioLoteNFe() override
+    {
+        if (f_.consultarNumeracaoAutomatica(QStringLiteral("NFE")))
+            throw data::DataError(QStringLiteral("Atenção! Operação não permitida!\r    O ducumento NF-e está com numeração\r"
+                                                 "      automática ativa no ManagerEdoc."));
+    }
+
+    // The server checks the texts itself.
+    QString recusaNotaLoteNFe(const TNotaLoteNFe&) override { return {}; }
+
+    // The TX2 texts after the lot's number, in one post. Whatever fails once it is posted
+    // (the server's own refusal included) leaves the lot's fate to the resolve.
+    TEnvioLoteNFe enviarLoteNFe(double numero, const std::vector<TNotaLoteNFe>& notas) override
+    {
+        QStringList lote{QStringLiteral("NumLote=") + QString::number(numero, 'f', 0), QStringLiteral("Formato=tx2")};
+        for (const TNotaLoteNFe& n : notas) lote << n.tx2;
+        TEnvioLoteNFe envio;
+        try {
+            envio.resposta = f_.postarLote(lote);
+        } catch (const data::Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            envio.estado = TEnvioLoteNFe::Estado::Indefinido;
+            envio.motivo = QString::fromUtf8(e.what());
+        }
+        return envio;
+    }
+
+    // The lot asked once by its number: a line per note the server lists. Raises on failure.
+    TRespostaLoteNFe consultarLoteNFe(double numero, const TEnvioLoteNFe&, const std::vector<TNotaLoteNFe>& notas) override
+    {
+        TRespostaLoteNFe resposta;
+        for (const QString& linha : edoc_control::linhasRetornoManager(f_.consultarLote(numero))) {
+            const QString chave = linha.section(f_.delimitador(), 1, 1);
+            if (chave.isEmpty()) continue;
+            for (const TNotaLoteNFe& n : notas) {
+                if (n.chave != chave) continue;
+                resposta.notas.push_back({n.id, chave, {}, linha, false});
+                break;
+            }
+        }
+        return resposta;
+    }
+
+    edoc_control::TRetornoManager retornoNotaLoteNFe(const TRespostaLoteNFe::Nota& nota, const QString& modo) override
+    {
+        edoc_control::TRetornoManager r;
+        f_.interpretarRetornoNFe(nota.id, nota.chave, nota.linha, modo, false, r);
+        return r;
+    }
+    // ==== end of sending, cancelling and closing ====
 
 private:
     static QString caminho(TAbaRetorno familia)

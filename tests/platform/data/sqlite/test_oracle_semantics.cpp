@@ -511,5 +511,55 @@ TEST_F(OracleSemantics, SessionTimeZoneIsTheLocalOffset)
               QStringLiteral("2026-12-10T10:00:00") + fuso);
 }
 
+// The server's clock is a setting apart from this machine's: a fixed day and time, or seconds
+// from this machine's clock; TO_DATE's missing year and month are the server's too, as in Oracle.
+TEST_F(OracleSemantics, SysdateIsTheServersClockTheSettingNames)
+{
+    struct Limpa {
+        ~Limpa() { qunsetenv("NORVA_RELOGIO_SERVIDOR"); }
+    } limpa;
+    auto relogio = [&](const char* ajuste) {
+        qputenv("NORVA_RELOGIO_SERVIDOR", ajuste);
+        return scalar("SELECT TO_CHAR(SYSDATE, 'YYYY-MM-DD HH24:MI:SS') FROM DUAL").toString();
+    };
+    const struct {
+        const char* ajuste;
+        const char* esperado;
+    } fixos[] = {
+        {"2030-06-15", "2030-06-15 00:00:00"},
+        {"2030-06-15 10:30", "2030-06-15 10:30:00"},
+        {" 2030-06-15 10:30:45 \n", "2030-06-15 10:30:45"},
+        {"2028-02-29 23:59:59", "2028-02-29 23:59:59"},
+    };
+    for (const auto& c : fixos) EXPECT_EQ(relogio(c.ajuste), QString::fromLatin1(c.esperado)) << c.ajuste;
+    EXPECT_EQ(scalar("SELECT TO_CHAR(SYSTIMESTAMP, 'YYYY-MM-DD HH24:MI:SS') FROM DUAL").toString(), "2028-02-29 23:59:59");
+    qputenv("NORVA_RELOGIO_SERVIDOR", "2030-03-10 08:00");
+    EXPECT_EQ(scalar("SELECT TO_DATE('15/06', 'DD/MM') FROM DUAL"), date(2030, 6, 15));
+    EXPECT_EQ(scalar("SELECT TO_DATE('2031', 'YYYY') FROM DUAL"), date(2031, 3, 1));
+
+    // An offset moves this machine's clock: read between two readings of it.
+    for (const auto& [ajuste, dias] : {std::pair{"+86400", 1.0}, std::pair{"-3600", -1.0 / 24}, std::pair{"+0", 0.0}}) {
+        qunsetenv("NORVA_RELOGIO_SERVIDOR");
+        const double antes = scalar("SELECT SYSDATE FROM DUAL").toDate().days;
+        qputenv("NORVA_RELOGIO_SERVIDOR", ajuste);
+        const double servidor = scalar("SELECT SYSDATE FROM DUAL").toDate().days;
+        qunsetenv("NORVA_RELOGIO_SERVIDOR");
+        const double depois = scalar("SELECT SYSDATE FROM DUAL").toDate().days;
+        EXPECT_GE(servidor, antes + dias - 1e-9) << ajuste;
+        EXPECT_LE(servidor, depois + dias + 1e-9) << ajuste;
+    }
+
+    // A setting that is neither is refused, never read as this machine's clock.
+    for (const char* ajuste : {"15/06/2030", "2030-13-01", "2030-02-30", "2030-06-15 24:00", "2030-06-15 10", "+", "+12x", "amanha"}) {
+        qputenv("NORVA_RELOGIO_SERVIDOR", ajuste);
+        try {
+            scalar("SELECT SYSDATE FROM DUAL");
+            ADD_FAILURE() << ajuste << " was taken";
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.message().contains("NORVA_RELOGIO_SERVIDOR")) << ajuste << ": " << e.message().toStdString();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace sqlitetest

@@ -3,6 +3,8 @@
 #include "platform/data/Errors.h"
 #include "platform/data/SqlTokenizer.h"
 
+#include <QCoreApplication>
+#include <QSettings>
 #include <QString>
 
 #include <sqlite3.h>
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -1178,12 +1181,58 @@ Civil civil(double days)
     return c;
 }
 
-double now()
+namespace {
+
+double relogioDaMaquina(std::int64_t deslocamento)
 {
-    std::time_t t = std::time(nullptr);
+    std::time_t t = std::time(nullptr) + deslocamento;
     std::tm lt{};
     localtime_r(&t, &lt);
     return dayNumber(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
+}
+
+// The setting of the server's clock: the environment first, else the settings file's key.
+std::string ajusteRelogio()
+{
+    if (const char* v = std::getenv("NORVA_RELOGIO_SERVIDOR")) return v;
+    // The file is read once: it names how the database's server keeps time, which does not
+    // change while the program runs.
+    static const std::string doArquivo = [] {
+        QString arquivo = qEnvironmentVariable("NORVA_SETTINGS_FILE");
+        if (arquivo.isEmpty() && QCoreApplication::instance())
+            arquivo = QCoreApplication::applicationDirPath() + QStringLiteral("/norva.ini");
+        if (arquivo.isEmpty()) return std::string();
+        return QSettings(arquivo, QSettings::IniFormat).value(QStringLiteral("Servidor/Relogio")).toString().toStdString();
+    }();
+    return doArquivo;
+}
+
+}  // namespace
+
+// SQLite has no server of its own: its SYSDATE is this machine's clock unless the setting of
+// the server's clock says otherwise (NORVA_RELOGIO_SERVIDOR, else Servidor/Relogio of the
+// settings file): a fixed "yyyy-mm-dd[ hh:mi[:ss]]", or "+N" / "-N" seconds from this
+// machine's clock. A setting that is neither is refused, never taken for the machine's clock.
+double now()
+{
+    std::string t = ajusteRelogio();
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r' || t.back() == '\n')) t.pop_back();
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.erase(t.begin());
+    if (t.empty()) return relogioDaMaquina(0);
+    if (t.front() == '+' || t.front() == '-') {
+        std::int64_t segundos = 0;
+        const char* fim = t.data() + t.size();
+        const auto r = std::from_chars(t.data() + 1, fim, segundos);
+        if (r.ec == std::errc() && r.ptr == fim && t.size() > 1) return relogioDaMaquina(t.front() == '-' ? -segundos : segundos);
+    } else {
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, lido = 0;
+        const int n = std::sscanf(t.c_str(), "%4d-%2d-%2d%n %2d:%2d%n:%2d%n", &y, &mo, &d, &lido, &h, &mi, &lido, &se, &lido);
+        const bool forma = (n == 3 || n == 5 || n == 6) && lido == int(t.size());
+        if (forma && mo >= 1 && mo <= 12 && d >= 1 && d <= daysInMonth(y, mo) && h < 24 && mi < 60 && se < 60 && y >= 1)
+            return dayNumber(y, mo, d, h, mi, se);
+    }
+    oraError(1861, "The server clock setting NORVA_RELOGIO_SERVIDOR / Servidor/Relogio is neither a date "
+                   "(yyyy-mm-dd[ hh:mi[:ss]]) nor a signed number of seconds: " + t);
 }
 
 int daysInMonth(int year, int month)

@@ -438,11 +438,12 @@ struct Core {
         // Another connection to the file may have taken values since: the table's is the next.
         if (shared) {
             // Taken outside this connection's transaction, as a server's sequence is (never
-            // given back), unless this connection holds the write lock: then on it, or the
-            // two would wait on each other.
+            // given back), unless this connection has one open: then on it. Holding the write
+            // lock, the two would wait on each other; reading, a value committed beside it
+            // leaves its snapshot behind and its next write fails as locked.
             sqlite3* onde = db;
             sqlite3_stmt** take = &sequenceTake;
-            if (sqlite3_txn_state(db, "main") != SQLITE_TXN_WRITE) {
+            if (sqlite3_txn_state(db, "main") == SQLITE_TXN_NONE) {
                 if (!sequenceDb) {
                     sqlite3_open_v2(sqlite3_db_filename(db, "main"), &sequenceDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                     nullptr);
