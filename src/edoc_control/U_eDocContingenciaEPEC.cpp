@@ -1,5 +1,6 @@
 #include "edoc_control/U_eDocContingenciaEPEC.h"
 
+#include "edoc_control/SituacaoNota.h"
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Database.h"
@@ -163,7 +164,7 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(QObject* owner, TGerenciadorEPE
     Q_Nota.SQL.Add("       NVL(M.CODIGO, '55') MODELO, N.ESPECIE, N.SERIE, N.NUMERO_DOCUMENTO, N.CATEGORIA,");
     Q_Nota.SQL.Add("       N.DATA_EMISSAO, N.DATA_SAIDA_ENTRADA, N.VALOR_TOTAL, N.TIPO_DOCUMENTO, N.FORMA_EMISSAO,");
     Q_Nota.SQL.Add("       N.PESO_BRUTO, N.ID_NOTA_FISCAL, N.CHAVE_ACESSO, N.SITUACAO, N.CODIGO_EMPRESA, N.ARQUIVO_NFE,");
-    Q_Nota.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO, 'NF'), 1, 100) SITUACAO_NOTA,");
+    Q_Nota.SQL.Add("       " + sqlSituacaoNota(QStringLiteral("N")) + " SITUACAO_NOTA,");
     Q_Nota.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_FORMA_EMISSAO(N.FORMA_EMISSAO), 1, 100) MODO,");
     Q_Nota.SQL.Add("       N.ID_ENTIDADE_DEST, E.CODIGO_ENTIDADE CODIGO_ENTIDADE_DEST, E.NOME NOME_DEST, N.NOME_DEST RAZAO,");
     Q_Nota.SQL.Add("       N.USUARIO_CRIACAO || ' ' || TO_CHAR(N.DATA_CRIACAO, 'DD/MM/YYYY HH24:MI:SS') CRIACAO,");

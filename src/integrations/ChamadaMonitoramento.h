@@ -80,7 +80,8 @@ struct TF_IntegracaoMonitoramentoViagens::Chamada {
     std::function<QString(const platform::net::RestResponse&, const std::exception&)> motivoFalha{};
     QString conselho = QStringLiteral(", verique no console de integração");
     DepoisDaFalha depoisDaFalha = DepoisDaFalha::Retorna;
-    bool registraRecusa = false;  // a refusal shown is logged too, with the reply's status
+    bool registraRecusa = false;  // a refusal shown is logged too, with the reply's status or statusRecusa
+    std::optional<int> statusRecusa{};
     bool marcaMensagem = false;   // vMsgRetorno "Sucesso" or "Falha": the log's message on Trafegus
 };
 

@@ -624,7 +624,7 @@ bool TF_IntegracaoMonitoramentoViagens::chama(const Chamada& c, double AIdAPI, c
                 if (c.marcaMensagem) vMsgRetorno = QStringLiteral("Falha");
                 if (c.registraRecusa)
                     GravaLogIntegracao(ARecurso, 0, c.identificadorLog, resposta, c.envioLog.value_or(envio), c.identificador,
-                                       int(restResponse.StatusCode), AIdAPI);
+                                       c.statusRecusa.value_or(int(restResponse.StatusCode)), AIdAPI);
                 return true;
             }
         }

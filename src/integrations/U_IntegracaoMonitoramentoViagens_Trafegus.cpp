@@ -345,42 +345,44 @@ bool TF_IntegracaoMonitoramentoViagens::BuscarTransportador(double AIdAPI, const
 
 // ---- registrations ----
 
+// A registration: accepted when the reply gives the row's Trafegus code, which is written; a
+// reply without it is said in red and stops the send (vErro).
 bool TF_IntegracaoMonitoramentoViagens::EnviarVeiculoTrafegus(double AIdAPI, const QString& ARecurso)
 {
     exibirLog(QStringLiteral("Enviando veículo"), clBlack);
     preparaTrafegus(AIdAPI, ARecurso, QStringLiteral("EnviarVeiculo"));
     const QString placa = campo(Q_Romaneio, "placa_veiculo");
-    const QByteArray corpo =
-        cadastro(QStringLiteral("veiculo"), {{QStringLiteral("placa"), placa}, {QStringLiteral("tipo_veiculo"), campo(Q_Romaneio, "tipo_rodado")}});
     const QString identificador = QStringLiteral("EnviarVeiculo Placa: ") + placa;
-    QString resposta, codigo;
-    try {
-        resposta = executa(RestMethod::Post, restClient.BaseURL, corpo);
-        vMsgRetorno.clear();
-        codigo = getCamposJsonString(resposta, QStringLiteral("codigo_veiculo"));
-    } catch (const std::exception& e) {
-        vMsgRetorno = QStringLiteral("Falha");
-        registraFalha(QStringLiteral("EnviarVeiculo"), QString::fromUtf8(corpo), identificador);
-        exibirLog(QStringLiteral("Atenção! Falha no Envio de Veículo - ") +
-                      comMotivo(membroJson(restResponse.contentText(), QStringLiteral("error")), restResponse, e),
-                  clRed);
-        throw Abort();
-    }
-    if (codigo.isEmpty()) {
-        exibirLog(QStringLiteral("Falha! ") + membroJson(resposta, QStringLiteral("error")), clRed);
-        vErro = true;
-        vMsgRetorno = QStringLiteral("Falha");
-        return false;
-    }
-    Query u;
-    u.SQL.Add("update norva_fro.equipamento set id_integracao_trafegus = :codigo where codigo_equipamento = :veiculo");
-    u.ParamByName("codigo").SetAsString(codigo);
-    u.ParamByName("veiculo").SetAsFloat(Q_Romaneio.FieldByName("codigo_veiculo").AsFloat());
-    u.ExecSQL();
-    exibirLog(QStringLiteral("Veículo enviado com sucesso!"), clGreen);
-    vMsgRetorno = QStringLiteral("Sucesso");
-    GravaLogIntegracao(ARecurso, 0, identificador, resposta, QString::fromUtf8(corpo), numeroRomaneio(), int(restResponse.StatusCode), AIdAPI);
-    return true;
+    return chama({.nome = QStringLiteral("EnviarVeiculo"),
+                  .endereco = restClient.BaseURL,
+                  .corpo = cadastro(QStringLiteral("veiculo"),
+                                    {{QStringLiteral("placa"), placa}, {QStringLiteral("tipo_veiculo"), campo(Q_Romaneio, "tipo_rodado")}}),
+                  .aceito = [](const platform::net::RestResponse&, const QString& r) {
+                      return !getCamposJsonString(r, QStringLiteral("codigo_veiculo")).isEmpty();
+                  },
+                  .textoRecusa = [](const QString& r) { return QStringLiteral("Falha! ") + membroJson(r, QStringLiteral("error")); },
+                  .marcaErro = true,
+                  .aceita =
+                      [this](const QString& r) {
+                          Query u;
+                          u.SQL.Add("update norva_fro.equipamento set id_integracao_trafegus = :codigo where codigo_equipamento = :veiculo");
+                          u.ParamByName("codigo").SetAsString(getCamposJsonString(r, QStringLiteral("codigo_veiculo")));
+                          u.ParamByName("veiculo").SetAsFloat(Q_Romaneio.FieldByName("codigo_veiculo").AsFloat());
+                          u.ExecSQL();
+                      },
+                  .feito = QStringLiteral("Veículo enviado com sucesso!"),
+                  .identificadorLog = identificador,
+                  .identificador = numeroRomaneio(),
+                  .pendente = identificador,
+                  .falha = QStringLiteral("Atenção! Falha no Envio de Veículo - "),
+                  .motivoFalha =
+                      [](const platform::net::RestResponse& r, const std::exception& e) {
+                          return comMotivo(membroJson(r.contentText(), QStringLiteral("error")), r, e);
+                      },
+                  .conselho = QString(),
+                  .depoisDaFalha = Chamada::DepoisDaFalha::Encerra,
+                  .marcaMensagem = true},
+                 AIdAPI, ARecurso);
 }
 
 bool TF_IntegracaoMonitoramentoViagens::EnviarMotorista(double AIdAPI, const QString& ARecurso)
@@ -388,42 +390,46 @@ bool TF_IntegracaoMonitoramentoViagens::EnviarMotorista(double AIdAPI, const QSt
     exibirLog(QStringLiteral("Enviando Motorista"), clBlack);
     preparaTrafegus(AIdAPI, ARecurso, QStringLiteral("EnviarMotorista"));
     const QString entidade = campo(Q_Romaneio, "id_entidade_motorista");
-    const QByteArray corpo = cadastro(QStringLiteral("motorista"), {{QStringLiteral("cpf_motorista"), campo(Q_Romaneio, "cpf_cnpj_motorista")},
-                                                                    {QStringLiteral("nome"), campo(Q_Romaneio, "nome")}});
     const QString identificador = QStringLiteral("EnviarMotorista Romaneio: ") + numeroRomaneio();
-    QString resposta, codigo, erros;
-    try {
-        resposta = executa(RestMethod::Post, restClient.BaseURL, corpo);
-        vMsgRetorno.clear();
-        codigo = getCamposJsonString(resposta, QStringLiteral("codigo_motorista"));
-        if (codigo.isEmpty()) {
-            const auto o = platform::json::parseObject(resposta.toUtf8());
-            const platform::json::Value erro = o ? o->value(QStringLiteral("error")) : platform::json::Value();
-            // The driver's refusals come as a list; anything else is no answer this client reads.
-            if (o && o->contains(QStringLiteral("error")) && !erro.isArray())
-                throw std::runtime_error(QStringLiteral("Resposta inesperada: %1").arg(resposta).toStdString());
-            erros = erro.isArray() ? QString::fromUtf8(erro.toJson()) : QString();
-        }
-    } catch (const std::exception& e) {
-        vMsgRetorno = QStringLiteral("Falha");
-        registraFalha(QStringLiteral("EnviarMotorista"), QString::fromUtf8(corpo), identificador);
-        exibirLog(QStringLiteral("Atenção! Falha no Envio do Motorista - ") +
-                      comMotivo(membroJson(restResponse.contentText(), QStringLiteral("error")), restResponse, e),
-                  clRed);
-        throw Abort();
-    }
-    if (codigo.isEmpty()) {
-        exibirLog(QStringLiteral("Falha! ") + erros, clRed);
-        vErro = true;
-        vMsgRetorno = QStringLiteral("Falha");
-        GravaLogIntegracao(ARecurso, 0, identificador, resposta, QString::fromUtf8(corpo), entidade, 999, AIdAPI);
-        return false;
-    }
-    gravaCodigoFuncionario(codigo, entidade);
-    exibirLog(QStringLiteral("Motorista enviado com sucesso!"), clGreen);
-    vMsgRetorno = QStringLiteral("Sucesso");
-    GravaLogIntegracao(ARecurso, 0, identificador, resposta, QString::fromUtf8(corpo), entidade, int(restResponse.StatusCode), AIdAPI);
-    return true;
+    // The driver's refusals come as a list; anything else is no answer this client reads.
+    const auto erros = [](const QString& r) {
+        const auto o = platform::json::parseObject(r.toUtf8());
+        return o ? o->value(QStringLiteral("error")) : platform::json::Value();
+    };
+    return chama({.nome = QStringLiteral("EnviarMotorista"),
+                  .endereco = restClient.BaseURL,
+                  .corpo = cadastro(QStringLiteral("motorista"), {{QStringLiteral("cpf_motorista"), campo(Q_Romaneio, "cpf_cnpj_motorista")},
+                                                                  {QStringLiteral("nome"), campo(Q_Romaneio, "nome")}}),
+                  .aceito =
+                      [](const platform::net::RestResponse&, const QString& r) {
+                          if (!getCamposJsonString(r, QStringLiteral("codigo_motorista")).isEmpty()) return true;
+                          const auto o = platform::json::parseObject(r.toUtf8());
+                          if (o && o->contains(QStringLiteral("error")) && !o->value(QStringLiteral("error")).isArray())
+                              throw std::runtime_error(QStringLiteral("Resposta inesperada: %1").arg(r).toStdString());
+                          return false;
+                      },
+                  .textoRecusa =
+                      [erros](const QString& r) {
+                          const platform::json::Value e = erros(r);
+                          return QStringLiteral("Falha! ") + (e.isArray() ? QString::fromUtf8(e.toJson()) : QString());
+                      },
+                  .marcaErro = true,
+                  .aceita = [entidade](const QString& r) { gravaCodigoFuncionario(getCamposJsonString(r, QStringLiteral("codigo_motorista")), entidade); },
+                  .feito = QStringLiteral("Motorista enviado com sucesso!"),
+                  .identificadorLog = identificador,
+                  .identificador = entidade,
+                  .pendente = identificador,
+                  .falha = QStringLiteral("Atenção! Falha no Envio do Motorista - "),
+                  .motivoFalha =
+                      [](const platform::net::RestResponse& r, const std::exception& e) {
+                          return comMotivo(membroJson(r.contentText(), QStringLiteral("error")), r, e);
+                      },
+                  .conselho = QString(),
+                  .depoisDaFalha = Chamada::DepoisDaFalha::Encerra,
+                  .registraRecusa = true,
+                  .statusRecusa = 999,
+                  .marcaMensagem = true},
+                 AIdAPI, ARecurso);
 }
 
 bool TF_IntegracaoMonitoramentoViagens::EnviarAjudante(double AIdAPI, const QString& ARecurso)
@@ -464,35 +470,33 @@ bool TF_IntegracaoMonitoramentoViagens::EnviarTransportador(double AIdAPI, const
     preparaTrafegus(AIdAPI, ARecurso, QStringLiteral("EnviarTransportador"));
     const QString cnpj = digitos(campo(Q_InserirViagemTrafegus, "documento_transportador"));
     const QString razao = campo(Q_InserirViagemTrafegus, "razao_social");
-    const QByteArray corpo = cadastro(QStringLiteral("transportador"), {{QStringLiteral("documento_transportador"), cnpj},
-                                                                        {QStringLiteral("tipo_pessoa"), QStringLiteral("pjur")},
-                                                                        {QStringLiteral("nome"), razao},
-                                                                        {QStringLiteral("razao_social"), razao}});
     const QString identificador = QStringLiteral("EnviarTransportador Romaneio: ") + numeroRomaneio();
-    QString resposta, codigo;
-    try {
-        resposta = executa(RestMethod::Post, restClient.BaseURL, corpo);
-        vMsgRetorno.clear();
-        codigo = getCamposJsonString(resposta, QStringLiteral("codigo_transportador"));
-    } catch (const std::exception& e) {
-        vMsgRetorno = QStringLiteral("Falha");
-        registraFalha(QStringLiteral("EnviarTransportador"), QString::fromUtf8(corpo), identificador);
-        exibirLog(QStringLiteral("Atenção! Falha no Envio do Transportador - ") +
-                      comMotivo(getCamposJsonString(restResponse.contentText(), QStringLiteral("error")), restResponse, e),
-                  clRed);
-        throw Abort();
-    }
-    if (codigo.isEmpty()) {
-        exibirLog(QStringLiteral("Falha! ") + getCamposJsonString(resposta, QStringLiteral("error")), clRed);
-        vErro = true;
-        vMsgRetorno = QStringLiteral("Falha");
-        GravaLogIntegracao(ARecurso, 0, identificador, resposta, QString::fromUtf8(corpo), cnpj, 999, AIdAPI);
-        return false;
-    }
-    exibirLog(QStringLiteral("Transportador enviado com sucesso!"), clGreen);
-    vMsgRetorno = QStringLiteral("Sucesso");
-    GravaLogIntegracao(ARecurso, 0, identificador, resposta, QString::fromUtf8(corpo), cnpj, int(restResponse.StatusCode), AIdAPI);
-    return true;
+    return chama({.nome = QStringLiteral("EnviarTransportador"),
+                  .endereco = restClient.BaseURL,
+                  .corpo = cadastro(QStringLiteral("transportador"), {{QStringLiteral("documento_transportador"), cnpj},
+                                                                      {QStringLiteral("tipo_pessoa"), QStringLiteral("pjur")},
+                                                                      {QStringLiteral("nome"), razao},
+                                                                      {QStringLiteral("razao_social"), razao}}),
+                  .aceito = [](const platform::net::RestResponse&, const QString& r) {
+                      return !getCamposJsonString(r, QStringLiteral("codigo_transportador")).isEmpty();
+                  },
+                  .textoRecusa = [](const QString& r) { return QStringLiteral("Falha! ") + getCamposJsonString(r, QStringLiteral("error")); },
+                  .marcaErro = true,
+                  .feito = QStringLiteral("Transportador enviado com sucesso!"),
+                  .identificadorLog = identificador,
+                  .identificador = cnpj,
+                  .pendente = identificador,
+                  .falha = QStringLiteral("Atenção! Falha no Envio do Transportador - "),
+                  .motivoFalha =
+                      [](const platform::net::RestResponse& r, const std::exception& e) {
+                          return comMotivo(getCamposJsonString(r.contentText(), QStringLiteral("error")), r, e);
+                      },
+                  .conselho = QString(),
+                  .depoisDaFalha = Chamada::DepoisDaFalha::Encerra,
+                  .registraRecusa = true,
+                  .statusRecusa = 999,
+                  .marcaMensagem = true},
+                 AIdAPI, ARecurso);
 }
 
 // ---- the trip ----

@@ -221,7 +221,7 @@ void TF_eDocImpressaoBoleto::MontaInstrucoesBoleto(int OpcaoValor, bool Laser)
     possuiObservacao_ = obs && !obs->IsNull();
     observacaoSubstituida_.clear();
     if (possuiObservacao_) {
-        if (correspondente != QLatin1String("320")) t.Instrucoes << QStringLiteral("  ");
+        if (!CorrespondenteSemInstrucoes(correspondente)) t.Instrucoes << QStringLiteral("  ");
         const int padrao = Q_Observacao_Banco.FieldByName(QStringLiteral("GERAR_OBS_PADRAO_VARIAVEIS")).AsInteger();
         t.GeraObsevacaoPadraoVariaveis = padrao;
         observacaoSubstituida_ = SubstituiObservacao(obs->AsString(), padrao, OpcaoValor);
@@ -248,29 +248,30 @@ void TF_eDocImpressaoBoleto::MontaInstrucoesBoleto(int OpcaoValor, bool Laser)
         if (!possuiObservacao_) t.Instrucoes << QStringLiteral("  ") << QStringLiteral("  ");
         t.Instrucoes << QStringLiteral("(") + f("CODIGO_CLIENTE_REPRESENTANTE").AsString() + QStringLiteral(") (NF: ") +
                             QString::number(f("NOTA_SAIDA").AsFloat(), 'g', 15) + QStringLiteral(")");
-    } else if (Metodo_Faturamento == QLatin1String("METODO_E") && !possuiObservacao_ && banco == 453) {
-        if (OpcaoValor != 2) t.Instrucoes << QStringLiteral("Apos o vencimento cobrar ") + multa + QStringLiteral("%");
-        t.Instrucoes << QStringLiteral("Sujeito a protesto apos 05 dias do vencimento");
-        t.EspecieDocumento = TEspecieDocumento::edFatura;
-    } else if (Metodo_Faturamento == QLatin1String("METODO_E") && !possuiObservacao_ && correspondente != QLatin1String("320")) {
-        if (Laser) {
-            // Bank 1 too, the protest line before the payment-order line.
-            t.Instrucoes << QStringLiteral("Apos o vencimento cobrar ") + multa + QStringLiteral("%");
-            if (ObservacaoDiasProtesto == 0) t.Instrucoes << QStringLiteral("Sujeito a protesto apos 03 dias do vencimento");
-            t.Instrucoes << QStringLiteral("***Ordem de pagamento nao quita o boleto***");
-        } else if (banco != 1) {
+    } else {
+        // The bank's own lines for the method, else the general ones.
+        TgbDadosBanco dados;
+        dados.Laser = Laser;
+        dados.MetodoFaturamento = Metodo_Faturamento;
+        dados.OpcaoValor = OpcaoValor;
+        dados.PossuiObservacao = possuiObservacao_;
+        dados.CorrespondenteSemInstrucoes = CorrespondenteSemInstrucoes(correspondente);
+        dados.Multa = multa;
+        dados.PercentualMulta = f("MULTA").AsFloat();
+        dados.Valor = f("VALOR").AsFloat();
+        if (!InstrucoesBanco(banco, t, dados) && Metodo_Faturamento == QLatin1String("METODO_E") && !possuiObservacao_ &&
+            !dados.CorrespondenteSemInstrucoes) {
             if (OpcaoValor != 2) t.Instrucoes << QStringLiteral("Apos o vencimento cobrar ") + multa + QStringLiteral("%");
-            t.Instrucoes << QStringLiteral("***Ordem de pagamento nao quita o boleto***");
-            if (ObservacaoDiasProtesto == 0) t.Instrucoes << QStringLiteral("Sujeito a protesto apos 03 dias do vencimento");
+            if (Laser) {
+                // The protest line before the payment-order line.
+                if (ObservacaoDiasProtesto == 0) t.Instrucoes << QStringLiteral("Sujeito a protesto apos 03 dias do vencimento");
+                t.Instrucoes << QStringLiteral("***Ordem de pagamento nao quita o boleto***");
+            } else {
+                t.Instrucoes << QStringLiteral("***Ordem de pagamento nao quita o boleto***");
+                if (ObservacaoDiasProtesto == 0) t.Instrucoes << QStringLiteral("Sujeito a protesto apos 03 dias do vencimento");
+            }
+            t.EspecieDocumento = TEspecieDocumento::edFatura;
         }
-        t.EspecieDocumento = TEspecieDocumento::edFatura;
-    } else if (Metodo_Faturamento == QLatin1String("METODO_H") && banco == 107) {
-        if (OpcaoValor != 2)
-            t.Instrucoes << QStringLiteral("Após o vencimento cobrar R$") +
-                                formatoMilhar(f("MULTA").AsFloat() * f("VALOR").AsFloat() / 100) +
-                                QStringLiteral(" diários, referentes a mora.");
-        t.Instrucoes << QStringLiteral("Crédito empenhado ao banco BBM o pagamento somente pode ser feito por este boleto.");
-        t.EspecieDocumento = TEspecieDocumento::edFatura;
     }
     if (OpcaoValor == 2)
         t.Instrucoes << QStringLiteral("ESTE BOLETO DESTINA-SE A PAGAMENTO EXCLUSIVO ATÉ A DATA EXPRESSA NO CAMPO VENCIMENTO.")

@@ -62,10 +62,8 @@ void TF_eDocImpressaoBoleto::PreencheTituloBoleto(int OpcaoValor, bool Laser)
     TgbTitulo& t = gbBoleto;
     const int banco = int(Codigo_Banco);
 
-    if (!f("LOCAL_PAGAMENTO").IsNull()) t.LocalPagamento = texto("LOCAL_PAGAMENTO");
     // Where the slip may be paid: an instruction, never a city.
-    else t.LocalPagamento = banco == 341 ? QStringLiteral("APÓS O VENCIMENTO PAGUE SOMENTE NO ITAÚ")
-                                         : QStringLiteral("PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO");
+    t.LocalPagamento = f("LOCAL_PAGAMENTO").IsNull() ? LocalPagamentoBanco(banco) : texto("LOCAL_PAGAMENTO");
     t.Cedente.LinhaDigitavelRecibPagador = f("LINHA_DIGITAVEL_RECIB_PAGADOR").AsInteger();
     t.DataVencimento = f("DATA_VENCIMENTO").AsDate();
     t.DataJuliana = texto("VENCIMENTO_JULIANO");
@@ -74,31 +72,15 @@ void TF_eDocImpressaoBoleto::PreencheTituloBoleto(int OpcaoValor, bool Laser)
     t.CobrancaRegistrada = f("COBRANCA_REGISTRADA").IsNull() ? 1 : f("COBRANCA_REGISTRADA").AsInteger();
 
     TgbContaBancaria& conta = t.Cedente.ContaBancaria;
-    conta.Banco.setCodigo(banco == 107 || banco == 741 ? QStringLiteral("237") : QString::number(banco));
     t.Cedente.Nome = texto("NOME_CEDENTE").isEmpty() ? Q_DadosCedente.FieldByName(QStringLiteral("CEDENTE")).AsString()
                                                     : texto("NOME_CEDENTE");
-    if (banco == 604 && !Laser) t.Cedente.Nome = texto("NOME_BENEFICIARIO");
     if (f("IMPRIME_ENDERECO_CEDENTE").AsInteger() == 1) t.Cedente.EnderecoCedente = texto("ENDERECO_CEDENTE");
     t.Cedente.IdentificacaoEmpresa = texto("IDENTIFICACAO_EMPRESA_COBRANCA");
     t.Cedente.CodigoEmpresaBanco = texto("CODIGO_EMPRESA_BANCO");
 
-    const QString codigoCedente = texto("CODIGO_CEDENTE");
-    const auto formata = [](double v, int n) { return Rotinas::CompletaZeros(QString::number(qint64(v)), n); };
-    // The laser print always takes the general row of the beneficiary-code table.
-    if (banco == 707 && !Laser) {
-        t.Cedente.CodigoCedente = formata(numero("CODIGO_CEDENTE_DAYCOVAL"), 9);
-        t.Cedente.DigitoCodigoCedente = texto("DIGITO_CEDENTE_DAYCOVAL");
-        t.Cedente.CodigoConvenio = texto("OPERACAO_DAYCOVAL");
-    } else if (banco == 224 && !Laser) {
-        t.Cedente.CodigoCedente = formata(numero("CODIGO_CEDENTE"), 9);
-        t.Cedente.DigitoCodigoCedente = texto("DIGITO_CEDENTE");
-        t.Cedente.CodigoConvenio = texto("OPERACAO_DAYCOVAL");
-    } else {
-        t.Cedente.CodigoCedente = formata(numero("CODIGO_CEDENTE"), banco == 33 && codigoCedente.size() <= 7 && !Laser ? 7 : 9);
-        t.Cedente.DigitoCodigoCedente = texto("DIGITO_CEDENTE");
-        t.Cedente.CodigoConvenio = texto("CODIGO_EMPRESA_BANCO");
-    }
-    t.Cedente.Cedente7posicoes = banco == 104 && codigoCedente.size() == 7;
+    t.Cedente.CodigoCedente = Rotinas::CompletaZeros(QString::number(qint64(numero("CODIGO_CEDENTE"))), 9);
+    t.Cedente.DigitoCodigoCedente = texto("DIGITO_CEDENTE");
+    t.Cedente.CodigoConvenio = texto("CODIGO_EMPRESA_BANCO");
 
     conta.NumeroConta = texto("CONTA_CORRENTE_DEFAULT");
     conta.DigitoConta = texto("DIGITO_CONTA_CORRENTE_DEFAULT");
@@ -110,16 +92,7 @@ void TF_eDocImpressaoBoleto::PreencheTituloBoleto(int OpcaoValor, bool Laser)
     conta.NossoNumeroRegraPadrao = f("NOSSO_NUMERO_REGRA_PADRAO").AsInteger();
     conta.BoletoResponsabilidade = f("BOLETO_RESPONSABILIDADE").IsNull() ? QStringLiteral("B") : texto("BOLETO_RESPONSABILIDADE");
     t.AceiteDocumento = texto("ACEITE_COBRANCA") == QLatin1String("S") ? TAceiteDocumento::adSim : TAceiteDocumento::adNao;
-    if (banco == 246 || banco == 643) t.Cedente.CodigoConvenio = texto("CODIGO_CONVENIO_PAGAMENTO");
-    if (banco == 453) {
-        const QString id = texto("IDENTIFICACAO_EMPRESA_COBRANCA");
-        conta.TipoContrato = id.mid(4, 2);
-        conta.NumeroContrato = id.mid(6, 7);
-        conta.DigitoContrato = id.mid(13, 1);
-    }
     data::Query& cedente = Q_DadosCedente;
-    if (conta.BancoCorrespondente == QLatin1String("320"))
-        t.Cedente.RazaoSocial = cedente.FieldByName(QStringLiteral("CEDENTE")).AsString();
     // The slip shows the beneficiary's CNPJ and address, whatever the bank.
     if (!cedente.IsEmpty()) {
         t.Cedente.NumeroCPFCGC = Rotinas::FormataNumero15(cedente.FieldByName(QStringLiteral("CGC")).AsString());
@@ -128,10 +101,6 @@ void TF_eDocImpressaoBoleto::PreencheTituloBoleto(int OpcaoValor, bool Laser)
         t.Cedente.Endereco.Bairro = cedente.FieldByName(QStringLiteral("BAIRRO")).AsString();
         t.Cedente.Endereco.Cidade = cedente.FieldByName(QStringLiteral("CIDADE")).AsString();
         t.Cedente.Endereco.Estado = cedente.FieldByName(QStringLiteral("UF")).AsString().left(2);
-    }
-    if (conta.Banco.Codigo() == QLatin1String("399") && f("COBRANCA_REGISTRADA").AsInteger() == 0) {
-        t.Cedente.Endereco.Rua = texto("ENDERECO_CEDENTE");
-        t.Cedente.Endereco.Complemento = texto("COMPLEMENTO_CEDENTE");
     }
 
     data::Query& ag = Q_AgenciaBoleto;
@@ -157,25 +126,30 @@ void TF_eDocImpressaoBoleto::PreencheTituloBoleto(int OpcaoValor, bool Laser)
     t.DataProcessamento = QDateTime::currentDateTime();
     t.NossoNumero = NumeroBoletoTitulo;
 
-    const QString impressao = texto("CARTEIRA_IMPRESSAO");
-    const int registrada = f("COBRANCA_REGISTRADA").AsInteger();
-    const bool semTipo = f("TIPO_COBRANCA_CARTEIRA").AsInteger() == 0;
-    if (!f("CARTEIRA_IMPRESSAO").IsNull()) {
-        if (banco == 741) t.Carteira = QStringLiteral("19");
-        else if (banco == 399 && registrada == 1 && semTipo) t.Carteira = QStringLiteral("CSB");
-        else if (banco == 399 && registrada == 0 && semTipo) t.Carteira = QStringLiteral("CNR");
-        else t.Carteira = impressao;
-    } else if (banco == 453) {
-        t.Carteira = QStringLiteral("CS-46");
-    } else if (banco == 422 && Metodo_Faturamento == QLatin1String("METODO_H")) {
-        t.Carteira = QStringLiteral("02");
-    } else if (banco == 399) {
-        t.Carteira = registrada == 1 ? QStringLiteral("CSB") : QStringLiteral("CNR");
-    } else if (banco == 741) {
-        t.Carteira = QStringLiteral("19");
-    } else {
-        t.Carteira = texto("CARTEIRA");
-    }
+    t.Carteira = f("CARTEIRA_IMPRESSAO").IsNull() ? texto("CARTEIRA") : texto("CARTEIRA_IMPRESSAO");
+
+    // What the title's bank (and its correspondent) does its own way: the bank table's row.
+    TgbDadosBanco dados;
+    dados.Laser = Laser;
+    dados.MetodoFaturamento = Metodo_Faturamento;
+    dados.OpcaoValor = OpcaoValor;
+    dados.CedenteEmpresa = cedente.FieldByName(QStringLiteral("CEDENTE")).AsString();
+    dados.CodigoCedente = texto("CODIGO_CEDENTE");
+    dados.CodigoCedenteNumero = numero("CODIGO_CEDENTE");
+    dados.DigitoCedente = texto("DIGITO_CEDENTE");
+    dados.CodigoCedenteDaycoval = numero("CODIGO_CEDENTE_DAYCOVAL");
+    dados.DigitoCedenteDaycoval = texto("DIGITO_CEDENTE_DAYCOVAL");
+    dados.OperacaoDaycoval = texto("OPERACAO_DAYCOVAL");
+    dados.NomeBeneficiario = texto("NOME_BENEFICIARIO");
+    dados.CodigoConvenioPagamento = texto("CODIGO_CONVENIO_PAGAMENTO");
+    dados.IdentificacaoEmpresa = texto("IDENTIFICACAO_EMPRESA_COBRANCA");
+    dados.Carteira = texto("CARTEIRA");
+    dados.CarteiraImpressaoNula = f("CARTEIRA_IMPRESSAO").IsNull();
+    dados.CobrancaRegistrada = f("COBRANCA_REGISTRADA").AsInteger();
+    dados.SemTipoCobranca = f("TIPO_COBRANCA_CARTEIRA").AsInteger() == 0;
+    dados.EnderecoCedente = texto("ENDERECO_CEDENTE");
+    dados.ComplementoCedente = texto("COMPLEMENTO_CEDENTE");
+    PreencheBanco(banco, t, dados);
 
     t.ValorDocumento = numero("VALOR");
     if (OpcaoValor != 2) {

@@ -260,6 +260,14 @@ TEST_F(Trafegus, RecusaFalhaETempoDeixamOCarregamento)
          [this] { cadastrosConhecidos(); trafegus.proximoStatus(Resposta{200, R"({"error":"Viagem sem posição"})"}); },
          QStringLiteral("Viagem enviado com sucesso!\n"), QStringLiteral(R"({"error":"Viagem sem posição"})"), "1", true, 101,
          QStringLiteral("Integração Concluida")},
+        // Its refusal is logged once, as a failure (status 999), and stops the send before the trip.
+        {"transportador recusado",
+         [this] {
+             cadastrosConhecidos();
+             exec("UPDATE NORVA_VEN.TRANSPORTADORA SET CGC = '123' WHERE SEQUENCIAL_TRANSPORTADORA = 3");
+         },
+         QStringLiteral("Falha! Documento do transportador inválido"), QString(), "0", false, 99,
+         QStringLiteral("Integração Pendente (Falha)")},
         {"falha do servidor",
          [this] { trafegus.servidor().sempre(Resposta::erroServidor()); },
          QStringLiteral(R"(Atenção! Falha na Busca de Veículo - {"error":"internal"})"), QStringLiteral(R"(HTTP 500: {"error":"internal"})"),

@@ -187,6 +187,103 @@ TEST_F(Instrucoes, NothingOfThePreviousTitleCarriesOver)
     }
 }
 
+// Each bank's own filling and instructions, for every bank the bank table carries, worked by
+// hand from the banks' rules: the code the form prints (107 and 741 print as Bradesco), the
+// beneficiary's code (Santander keeps seven digits, Daycoval its own code, Fibra and Daycoval
+// the operation as agreement, ABC and Pine the payment agreement), CAIXA's seven positions,
+// Rural's contract (positions 5-6, 7-13 and 14 of the identification) and portfolio, HSBC's
+// CSB, Safra's method-H portfolio, 741's portfolio 19, Itaú's payment place, the beneficiary's
+// own name for 604, the correspondent 320's company name and no general lines, and the
+// method lines of Rural (E), BBM (H: 2 % of 120,00 a day) and Banco do Brasil (E: none).
+TEST_F(Instrucoes, EachBankOfTheTableFillsTheTitleByItsOwnRules)
+{
+    exec("UPDATE NORVA_FIN.BANCO SET OBSERVACAO_BOLETO = NULL, LOCAL_PAGAMENTO = NULL WHERE CODIGO_BANCO = 237");
+    exec("UPDATE NORVA_FIN.CARTEIRA SET CARTEIRA_IMPRESSAO = NULL WHERE CODIGO_CARTEIRA = '09'");
+    exec("UPDATE NORVA_FIN.CONTA_CORRENTE SET CODIGO_CEDENTE = '1234567', IDENTIFICACAO_EMPRESA_COBRANCA = '00010203456789', "
+         "CODIGO_CONVENIO_PAGAMENTO = '777', NOME_BENEFICIARIO = 'BENEFICIARIO PROPRIO', CODIGO_OPERACAO = '55', "
+         "CODIGO_EMPRESA_BANCO = '4321' WHERE SEQUENCIAL_CONTA_CORRENTE = 101");
+    // The title names the account itself: the payment agreement and the operation are the
+    // title's account's.
+    exec("UPDATE NORVA_FIN.TITULO_RECEBER SET SEQUENCIAL_CONTA_CORRENTE = 101 WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+         {data::Value(erp::kBoletoTitulo237)});
+    const QString empresa = texto("SELECT RAZAO_SOCIAL FROM NORVA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1");
+    const QString geral = QStringLiteral("PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO");
+    const QString metodoE = QStringLiteral("Apos o vencimento cobrar 2%|***Ordem de pagamento nao quita o boleto***|"
+                                           "Sujeito a protesto apos 03 dias do vencimento");
+    const struct Caso {
+        int banco;
+        const char* metodo;
+        int correspondente;       // 0: none
+        const char* codigo;       // printed bank code
+        const char* cedente;      // beneficiary code|digit|agreement
+        const char* carteira;
+        QString local;
+        const char* nome;         // null: the account's own name
+        QString razao;            // the beneficiary's registered name on the form
+        bool seteposicoes;
+        const char* contrato;     // type|number|digit
+        QString instrucoes;
+        bool fatura;
+    } casos[] = {
+        {1, "METODO_E", 0, "001", "001234567|6|4321", "09", geral, nullptr, QString(), false, "||", QString(), true},
+        {21, "", 0, "021", "001234567|6|4321", "09", geral, nullptr, QString(), false, "||", QString(), false},
+        {33, "", 0, "033", "1234567|6|4321", "09", geral, nullptr, QString(), false, "||", QString(), false},
+        {104, "", 0, "104", "001234567|6|4321", "09", geral, nullptr, QString(), true, "||", QString(), false},
+        {107, "METODO_H", 0, "237", "001234567|6|4321", "09", geral, nullptr, QString(), false, "||",
+         QStringLiteral("Após o vencimento cobrar R$2,40 diários, referentes a mora.|Crédito empenhado ao banco BBM o pagamento "
+                        "somente pode ser feito por este boleto."),
+         true},
+        {224, "", 0, "224", "001234567|6|55", "09", geral, nullptr, QString(), false, "||", QString(), false},
+        {237, "METODO_E", 0, "237", "001234567|6|4321", "09", geral, nullptr, QString(), false, "||", metodoE, true},
+        {246, "", 0, "246", "001234567|6|777", "09", geral, nullptr, QString(), false, "||", QString(), false},
+        {237, "METODO_E", 320, "237", "001234567|6|4321", "09", geral, nullptr, empresa, false, "||", QString(), false},
+        {341, "", 0, "341", "001234567|6|4321", "09", QStringLiteral("APÓS O VENCIMENTO PAGUE SOMENTE NO ITAÚ"), nullptr, QString(),
+         false, "||", QString(), false},
+        {399, "", 0, "399", "001234567|6|4321", "CSB", geral, nullptr, QString(), false, "||", QString(), false},
+        {422, "METODO_H", 0, "422", "001234567|6|4321", "02", geral, nullptr, QString(), false, "||", QString(), false},
+        {453, "METODO_E", 0, "453", "001234567|6|4321", "CS-46", geral, nullptr, QString(), false, "02|0345678|9",
+         QStringLiteral("Apos o vencimento cobrar 2%|Sujeito a protesto apos 05 dias do vencimento"), true},
+        {604, "", 0, "604", "001234567|6|4321", "09", geral, "BENEFICIARIO PROPRIO", QString(), false, "||", QString(), false},
+        {643, "", 0, "643", "001234567|6|777", "09", geral, nullptr, QString(), false, "||", QString(), false},
+        {707, "", 0, "707", "001234567|6|55", "09", geral, nullptr, QString(), false, "||", QString(), false},
+        {741, "", 0, "237", "001234567|6|4321", "19", geral, nullptr, QString(), false, "||", QString(), false},
+    };
+    // Every bank the table carries has its case here.
+    QList<int> comCaso;
+    for (const Caso& c : casos) comCaso << (c.correspondente ? c.correspondente : c.banco);
+    for (int banco : platform::boleto::BancosConhecidos()) EXPECT_TRUE(comCaso.contains(banco)) << "banco sem caso: " << banco;
+
+    printing::TF_eDocImpressaoBoleto& f = naLinhaDoTitulo(erp::kBoletoTitulo237);
+    for (auto [consulta, parametro] : {std::pair{&f.Q_Parametros, "codigo_empresa"}, std::pair{&f.Q_DadosCedente, "EMPRESA"},
+                                       std::pair{&f.Q_ParametrosFinanceiro, "CODIGO_EMPRESA"}}) {
+        consulta->ParamByName(QLatin1String(parametro)).SetAsFloat(1);
+        consulta->Open();
+    }
+    // The account names no beneficiary: the company's registered name.
+    ASSERT_TRUE(f.Q_Impressao_Boleto_Laser.FieldByName(QStringLiteral("NOME_CEDENTE")).AsString().isEmpty());
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.banco);
+        SCOPED_TRACE(c.correspondente);
+        f.Codigo_Banco = c.banco;
+        f.Metodo_Faturamento = QString::fromLatin1(c.metodo);
+        f.Banco_Correspondente = c.correspondente ? QVariant(double(c.correspondente)) : QVariant();
+        f.NumeroBoletoTitulo = QStringLiteral("1000");
+        f.PreencheTituloBoleto(0);
+        const TgbTitulo& t = f.gbBoleto;
+        const auto& conta = t.Cedente.ContaBancaria;
+        EXPECT_EQ(conta.Banco.Codigo(), QLatin1String(c.codigo));
+        EXPECT_EQ(t.Cedente.CodigoCedente + '|' + t.Cedente.DigitoCodigoCedente + '|' + t.Cedente.CodigoConvenio, QLatin1String(c.cedente));
+        EXPECT_EQ(t.Carteira, QLatin1String(c.carteira));
+        EXPECT_EQ(t.LocalPagamento, c.local);
+        EXPECT_EQ(t.Cedente.Nome, c.nome ? QString::fromLatin1(c.nome) : empresa);
+        EXPECT_EQ(t.Cedente.RazaoSocial, c.razao);
+        EXPECT_EQ(t.Cedente.Cedente7posicoes, c.seteposicoes);
+        EXPECT_EQ(conta.TipoContrato + '|' + conta.NumeroContrato + '|' + conta.DigitoContrato, QLatin1String(c.contrato));
+        EXPECT_EQ(t.Instrucoes.join('|'), c.instrucoes);
+        EXPECT_EQ(t.EspecieDocumento == TEspecieDocumento::edFatura, c.fatura);
+    }
+}
+
 // The nosso número is drawn in a savepoint of its own: a caller's transaction stays open with
 // its writes, on success and on failure, and only what the draw wrote is undone when it fails.
 TEST_F(Instrucoes, NossoNumeroLeavesTheCallersTransactionAsItFoundIt)

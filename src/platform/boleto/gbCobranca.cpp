@@ -296,50 +296,230 @@ QString rodapeBanestes(const TgbCodigoBarra& c) { return QStringLiteral("Chave A
 // Which collection a layout serves: a bank with both has one row for each.
 enum class Cobranca { Ambas, Registrada, SemRegistro };
 
-// What differs from bank to bank; everything else is the one form every bank shares.
-struct LayoutBanco {
-    const char* codigo;
+QString numeroZeros(double v, int n) { return zeros(QString::number(qint64(v)), n); }
+
+// ---- each bank's own filling and instructions ----
+
+void preencheSantander(TgbTitulo& t, const TgbDadosBanco& d)
+{
+    if (!d.Laser && d.CodigoCedente.size() <= 7) t.Cedente.CodigoCedente = numeroZeros(d.CodigoCedenteNumero, 7);
+}
+
+// CAIXA's beneficiary codes from 1.100.000 on have seven positions.
+void preencheCaixa(TgbTitulo& t, const TgbDadosBanco& d) { t.Cedente.Cedente7posicoes = d.CodigoCedente.size() == 7; }
+
+void preencheDaycoval(TgbTitulo& t, const TgbDadosBanco& d)
+{
+    if (d.Laser) return;
+    t.Cedente.CodigoCedente = numeroZeros(d.CodigoCedenteDaycoval, 9);
+    t.Cedente.DigitoCodigoCedente = d.DigitoCedenteDaycoval;
+    t.Cedente.CodigoConvenio = d.OperacaoDaycoval;
+}
+
+void preencheOperacao(TgbTitulo& t, const TgbDadosBanco& d)
+{
+    if (!d.Laser) t.Cedente.CodigoConvenio = d.OperacaoDaycoval;
+}
+
+void preencheConvenioPagamento(TgbTitulo& t, const TgbDadosBanco& d) { t.Cedente.CodigoConvenio = d.CodigoConvenioPagamento; }
+
+void preencheBeneficiario(TgbTitulo& t, const TgbDadosBanco& d)
+{
+    if (!d.Laser) t.Cedente.Nome = d.NomeBeneficiario;
+}
+
+// The contract's type, number and digit are positions 5-6, 7-13 and 14 of the company's
+// identification.
+void preencheContrato(TgbTitulo& t, const TgbDadosBanco& d)
+{
+    TgbContaBancaria& conta = t.Cedente.ContaBancaria;
+    conta.TipoContrato = d.IdentificacaoEmpresa.mid(4, 2);
+    conta.NumeroContrato = d.IdentificacaoEmpresa.mid(6, 7);
+    conta.DigitoContrato = d.IdentificacaoEmpresa.mid(13, 1);
+    if (d.CarteiraImpressaoNula) t.Carteira = QStringLiteral("CS-46");
+}
+
+// HSBC: the registered collection is CSB, the other CNR, whose beneficiary address is the
+// account's own.
+void preencheHsbc(TgbTitulo& t, const TgbDadosBanco& d)
+{
+    if (d.CobrancaRegistrada == 0) {
+        t.Cedente.Endereco.Rua = d.EnderecoCedente;
+        t.Cedente.Endereco.Complemento = d.ComplementoCedente;
+    }
+    if (d.CarteiraImpressaoNula) t.Carteira = d.CobrancaRegistrada == 1 ? QStringLiteral("CSB") : QStringLiteral("CNR");
+    else if (d.SemTipoCobranca && d.CobrancaRegistrada == 1) t.Carteira = QStringLiteral("CSB");
+    else if (d.SemTipoCobranca && d.CobrancaRegistrada == 0) t.Carteira = QStringLiteral("CNR");
+}
+
+void preencheCarteira19(TgbTitulo& t, const TgbDadosBanco&) { t.Carteira = QStringLiteral("19"); }
+
+void preencheCarteiraMetodoH(TgbTitulo& t, const TgbDadosBanco& d)
+{
+    if (d.CarteiraImpressaoNula && d.MetodoFaturamento == QLatin1String("METODO_H")) t.Carteira = QStringLiteral("02");
+}
+
+void correspondenteRazaoSocial(TgbTitulo& t, const TgbDadosBanco& d) { t.Cedente.RazaoSocial = d.CedenteEmpresa; }
+
+bool semObservacaoMetodoE(const TgbDadosBanco& d)
+{
+    return d.MetodoFaturamento == QLatin1String("METODO_E") && !d.PossuiObservacao;
+}
+
+// Banco do Brasil prints no general line of method E (the laser print does).
+bool instrucoesBancoBrasil(TgbTitulo& t, const TgbDadosBanco& d)
+{
+    if (!semObservacaoMetodoE(d) || d.Laser || d.CorrespondenteSemInstrucoes) return false;
+    t.EspecieDocumento = TEspecieDocumento::edFatura;
+    return true;
+}
+
+bool instrucoesContrato(TgbTitulo& t, const TgbDadosBanco& d)
+{
+    if (!semObservacaoMetodoE(d)) return false;
+    if (d.OpcaoValor != 2) t.Instrucoes << QStringLiteral("Apos o vencimento cobrar ") + d.Multa + QStringLiteral("%");
+    t.Instrucoes << QStringLiteral("Sujeito a protesto apos 05 dias do vencimento");
+    t.EspecieDocumento = TEspecieDocumento::edFatura;
+    return true;
+}
+
+// Method H: the daily amount is MULTA % of the value; the credit is pledged to BBM.
+bool instrucoesBbm(TgbTitulo& t, const TgbDadosBanco& d)
+{
+    if (d.MetodoFaturamento != QLatin1String("METODO_H")) return false;
+    if (d.OpcaoValor != 2)
+        t.Instrucoes << QStringLiteral("Após o vencimento cobrar R$") +
+                            platform::data::formatFloat(QStringLiteral(",0.00"), d.PercentualMulta * d.Valor / 100) +
+                            QStringLiteral(" diários, referentes a mora.");
+    t.Instrucoes << QStringLiteral("Crédito empenhado ao banco BBM o pagamento somente pode ser feito por este boleto.");
+    t.EspecieDocumento = TEspecieDocumento::edFatura;
+    return true;
+}
+
+// Everything that differs from bank to bank; everything else is the one form and the one
+// filling every bank shares. A bank without a free field of its own prints through the bank
+// its code names, or not at all ("O banco %1 não está disponível").
+struct BancoBoleto {
+    int numero;                                       // the title's bank
+    const char* codigo;                               // the bank the form prints
     const char* nome;
     Cobranca cobranca;
-    QString (*campoLivre)(const TgbTitulo&);         // the 25 digits after the value
-    QString (*nossoNumero)(const TgbTitulo&);        // as printed
-    QString (*codigoBeneficiario)(const TgbTitulo&); // null: agency and account
-    QString (*rodape)(const TgbCodigoBarra&);        // null: no line above the bar code
+    QString (*campoLivre)(const TgbTitulo&);          // the 25 digits after the value; null: no form of its own
+    QString (*nossoNumero)(const TgbTitulo&);         // as printed
+    QString (*codigoBeneficiario)(const TgbTitulo&);  // null: agency and account
+    QString (*rodape)(const TgbCodigoBarra&);         // null: no line above the bar code
+    const char* localPagamento;                       // null: the general instruction
+    void (*preenche)(TgbTitulo&, const TgbDadosBanco&);
+    bool (*instrucoes)(TgbTitulo&, const TgbDadosBanco&);
+    void (*comoCorrespondente)(TgbTitulo&, const TgbDadosBanco&);
+    bool correspondenteSemInstrucoes;
 };
 
-const LayoutBanco kBancos[] = {
-    {"001", "Banco do Brasil", Cobranca::Ambas, livreBancoBrasil, nnBancoBrasil, nullptr, nullptr},
-    {"021", "Banestes", Cobranca::Ambas, livreBanestes, nnBanestes, nullptr, rodapeBanestes},
-    {"104", "CAIXA", Cobranca::Ambas, livreCaixa, nnCaixa, codigoCaixa, rodapeCaixa},
-    {"237", "Bradesco", Cobranca::Ambas, livreBradesco, nnBradesco, nullptr, nullptr},
-    {"341", "Itaú", Cobranca::Ambas, livreItau, nnItau, nullptr, nullptr},
-    {"399", "HSBC", Cobranca::SemRegistro, livreHsbcCnr, nnHsbcCnr, codigoHsbcCnr, nullptr},
-    {"399", "HSBC", Cobranca::Registrada, livreHsbcCsb, nnHsbcCsb, nullptr, nullptr},
+const BancoBoleto kBancos[] = {
+    {1, "001", "Banco do Brasil", Cobranca::Ambas, livreBancoBrasil, nnBancoBrasil, nullptr, nullptr, nullptr, nullptr,
+     instrucoesBancoBrasil, nullptr, false},
+    {21, "021", "Banestes", Cobranca::Ambas, livreBanestes, nnBanestes, nullptr, rodapeBanestes, nullptr, nullptr, nullptr, nullptr,
+     false},
+    {33, "033", "Santander", Cobranca::Ambas, nullptr, nullptr, nullptr, nullptr, nullptr, preencheSantander, nullptr, nullptr, false},
+    {104, "104", "CAIXA", Cobranca::Ambas, livreCaixa, nnCaixa, codigoCaixa, rodapeCaixa, nullptr, preencheCaixa, nullptr, nullptr,
+     false},
+    {107, "237", "BBM", Cobranca::Ambas, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, instrucoesBbm, nullptr, false},
+    {224, "224", "Fibra", Cobranca::Ambas, nullptr, nullptr, nullptr, nullptr, nullptr, preencheOperacao, nullptr, nullptr, false},
+    {237, "237", "Bradesco", Cobranca::Ambas, livreBradesco, nnBradesco, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false},
+    {246, "246", "ABC Brasil", Cobranca::Ambas, nullptr, nullptr, nullptr, nullptr, nullptr, preencheConvenioPagamento, nullptr,
+     nullptr, false},
+    {320, "320", "China Construction Bank", Cobranca::Ambas, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     correspondenteRazaoSocial, true},
+    {341, "341", "Itaú", Cobranca::Ambas, livreItau, nnItau, nullptr, nullptr, "APÓS O VENCIMENTO PAGUE SOMENTE NO ITAÚ", nullptr,
+     nullptr, nullptr, false},
+    {399, "399", "HSBC", Cobranca::SemRegistro, livreHsbcCnr, nnHsbcCnr, codigoHsbcCnr, nullptr, nullptr, preencheHsbc, nullptr,
+     nullptr, false},
+    {399, "399", "HSBC", Cobranca::Registrada, livreHsbcCsb, nnHsbcCsb, nullptr, nullptr, nullptr, preencheHsbc, nullptr, nullptr,
+     false},
+    {422, "422", "Safra", Cobranca::Ambas, nullptr, nullptr, nullptr, nullptr, nullptr, preencheCarteiraMetodoH, nullptr, nullptr,
+     false},
+    {453, "453", "Rural", Cobranca::Ambas, nullptr, nullptr, nullptr, nullptr, nullptr, preencheContrato, instrucoesContrato, nullptr,
+     false},
+    {604, "604", "Industrial do Brasil", Cobranca::Ambas, nullptr, nullptr, nullptr, nullptr, nullptr, preencheBeneficiario, nullptr,
+     nullptr, false},
+    {643, "643", "Pine", Cobranca::Ambas, nullptr, nullptr, nullptr, nullptr, nullptr, preencheConvenioPagamento, nullptr, nullptr,
+     false},
+    {707, "707", "Daycoval", Cobranca::Ambas, nullptr, nullptr, nullptr, nullptr, nullptr, preencheDaycoval, nullptr, nullptr, false},
+    {741, "237", "Ribeirão Preto", Cobranca::Ambas, nullptr, nullptr, nullptr, nullptr, nullptr, preencheCarteira19, nullptr, nullptr,
+     false},
 };
 
-const LayoutBanco* layoutBanco(const QString& codigo, int cobrancaRegistrada)
+// The bank's row for the title's bank number; null for a bank the table does not carry.
+const BancoBoleto* bancoDoTitulo(int numero)
 {
-    for (const LayoutBanco& b : kBancos)
-        if (codigo == QLatin1String(b.codigo) &&
+    for (const BancoBoleto& b : kBancos)
+        if (b.numero == numero) return &b;
+    return nullptr;
+}
+
+// The row whose form prints a title of this bank code and collection.
+const BancoBoleto* layoutBanco(const QString& codigo, int cobrancaRegistrada)
+{
+    for (const BancoBoleto& b : kBancos)
+        if (b.campoLivre && codigo == QLatin1String(b.codigo) &&
             (b.cobranca == Cobranca::Ambas || (b.cobranca == Cobranca::SemRegistro) == (cobrancaRegistrada == 0)))
             return &b;
     return nullptr;
 }
 
-const LayoutBanco& layoutDisponivel(const TgbTitulo& t)
+const BancoBoleto& layoutDisponivel(const TgbTitulo& t)
 {
     const QString codigo = t.Cedente.ContaBancaria.Banco.Codigo();
-    const LayoutBanco* b = layoutBanco(codigo, t.CobrancaRegistrada);
+    const BancoBoleto* b = layoutBanco(codigo, t.CobrancaRegistrada);
     if (!b) throw DataError(QStringLiteral("O banco %1 não está disponível").arg(codigo));
     return *b;
 }
 
 }  // namespace
 
+void PreencheBanco(int banco, TgbTitulo& titulo, const TgbDadosBanco& dados)
+{
+    const BancoBoleto* b = bancoDoTitulo(banco);
+    titulo.Cedente.ContaBancaria.Banco.setCodigo(b ? QString::fromLatin1(b->codigo) : QString::number(banco));
+    if (b && b->preenche) b->preenche(titulo, dados);
+    bool ok = false;
+    const int correspondente = titulo.Cedente.ContaBancaria.BancoCorrespondente.toInt(&ok);
+    const BancoBoleto* c = ok ? bancoDoTitulo(correspondente) : nullptr;
+    if (c && c->comoCorrespondente) c->comoCorrespondente(titulo, dados);
+}
+
+QString LocalPagamentoBanco(int banco)
+{
+    const BancoBoleto* b = bancoDoTitulo(banco);
+    return b && b->localPagamento ? QString::fromUtf8(b->localPagamento) : QStringLiteral("PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO");
+}
+
+bool CorrespondenteSemInstrucoes(const QString& correspondente)
+{
+    bool ok = false;
+    const int n = correspondente.toInt(&ok);
+    const BancoBoleto* c = ok ? bancoDoTitulo(n) : nullptr;
+    return c && c->correspondenteSemInstrucoes;
+}
+
+bool InstrucoesBanco(int banco, TgbTitulo& titulo, const TgbDadosBanco& dados)
+{
+    const BancoBoleto* b = bancoDoTitulo(banco);
+    return b && b->instrucoes && b->instrucoes(titulo, dados);
+}
+
+QList<int> BancosConhecidos()
+{
+    QList<int> l;
+    for (const BancoBoleto& b : kBancos)
+        if (!l.contains(b.numero)) l << b.numero;
+    return l;
+}
+
 QString NomeBanco(const QString& codigo)
 {
-    for (const LayoutBanco& b : kBancos)
-        if (codigo == QLatin1String(b.codigo)) return QString::fromUtf8(b.nome);
+    for (const BancoBoleto& b : kBancos)
+        if (b.campoLivre && codigo == QLatin1String(b.codigo)) return QString::fromUtf8(b.nome);
     return QString();
 }
 
@@ -462,7 +642,7 @@ int FatorVencimento(const QDate& vencimento)
 
 TgbCodigoBarra TgbTitulo::CodigoBarra() const
 {
-    const LayoutBanco& layout = layoutDisponivel(*this);
+    const BancoBoleto& layout = layoutDisponivel(*this);
     const QString banco = QString::fromLatin1(layout.codigo);
     if (soDigitos(NossoNumero).isEmpty()) throw DataError(QStringLiteral("Boleto: nosso número não informado"));
     if (!DataVencimento.isValid()) throw DataError(QStringLiteral("Boleto: data de vencimento não informada"));
@@ -488,7 +668,7 @@ TgbCodigoBarra TgbTitulo::CodigoBarra() const
 
 QString TgbTitulo::NossoNumeroImpresso() const
 {
-    const LayoutBanco* b = layoutBanco(Cedente.ContaBancaria.Banco.Codigo(), CobrancaRegistrada);
+    const BancoBoleto* b = layoutBanco(Cedente.ContaBancaria.Banco.Codigo(), CobrancaRegistrada);
     return b ? b->nossoNumero(*this) : NossoNumero;
 }
 
@@ -496,7 +676,7 @@ void TgbTitulo::Desenhar(Pincel& pincel, QStringList* MensagemInstrucao) const
 {
     const TgbCodigoBarra cb = CodigoBarra();
     const TgbContaBancaria& conta = Cedente.ContaBancaria;
-    const LayoutBanco& layout = layoutDisponivel(*this);
+    const BancoBoleto& layout = layoutDisponivel(*this);
     const QString banco = conta.Banco.Codigo();
     const QString codigoBanco = banco + QLatin1Char('-') + dv11(banco);
     const QString agenciaCodigo =

@@ -10,6 +10,8 @@
 // with its own free field). One form serves them all; each bank brings its free field, its printed
 // nosso número, its beneficiary code and an own line above the bar code (104's SAC, 021's
 // ASBACE key). Any other bank raises "O banco %s não está disponível".
+// The one bank table also carries each bank's own part of the title filling and of its
+// instruction lines (PreencheBanco, InstrucoesBanco): a bank is added in one row.
 // The bar code is drawn from zint's Interleaved 2 of 5 symbol (gbCobBarras.h); the printed
 // form is laid out once (gbCobLayout.h) and drawn into a report band or straight on a
 // painter.
@@ -138,6 +140,47 @@ public:
     // Width in characters of one instruction line of the printed form.
     static constexpr int kLarguraInstrucao = 95;
 };
+
+// What a bank's own rules of the title filling read: the title's values the banks treat each
+// their own way and how the run was asked. The boleto form fills it from the current title.
+struct TgbDadosBanco {
+    bool Laser = false;              // the laser print's variant: the general rules for the code
+    QString MetodoFaturamento;       // the company's billing method ("METODO_B", "METODO_E", ...)
+    int OpcaoValor = 0;              // 2: the updated value
+    bool PossuiObservacao = false;   // the bank's or account's observation is on the title
+    bool CorrespondenteSemInstrucoes = false;   // the correspondent bank's (CorrespondenteSemInstrucoes)
+    QString CedenteEmpresa;          // the company's beneficiary name
+    QString CodigoCedente;           // as the account holds it
+    double CodigoCedenteNumero = 0;
+    QString DigitoCedente;
+    double CodigoCedenteDaycoval = 0;
+    QString DigitoCedenteDaycoval, OperacaoDaycoval;
+    QString NomeBeneficiario, CodigoConvenioPagamento, IdentificacaoEmpresa;
+    QString Carteira;
+    bool CarteiraImpressaoNula = true;
+    int CobrancaRegistrada = 1;
+    bool SemTipoCobranca = true;     // the portfolio carries no collection type
+    QString EnderecoCedente, ComplementoCedente;
+    QString Multa;                   // the fine's percentage as the title selection writes it
+    double PercentualMulta = 0, Valor = 0;
+};
+
+// The bank's own part of a filled title, by the title's bank number: the bank the form
+// prints, and the beneficiary's name, code and agreement, the contract, the portfolio and the
+// address where the bank has rules of its own; then a correspondent bank's own part. Called
+// once the general filling is done (the portfolio by the general rule: the printed one, else
+// the species' own).
+void PreencheBanco(int banco, TgbTitulo& titulo, const TgbDadosBanco& dados);
+// The payment place of a bank whose account gives none.
+QString LocalPagamentoBanco(int banco);
+// Whether a title through this correspondent bank goes without the observation's leading
+// blank line and the billing method's general lines.
+bool CorrespondenteSemInstrucoes(const QString& correspondente);
+// The bank's own instruction lines for the title's billing method (and its species); false
+// when the bank has none for it and the general lines apply.
+bool InstrucoesBanco(int banco, TgbTitulo& titulo, const TgbDadosBanco& dados);
+// The bank numbers the table carries, each once.
+QList<int> BancosConhecidos();
 
 // The due-date factor of a bar code: days since 7 October 1997, starting again at 1000
 // once 9999 is passed (22 February 2025 is 1000 again).

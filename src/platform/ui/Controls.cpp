@@ -247,7 +247,9 @@ public:
     explicit MaskFollower(Edit& e) : QObject(&e), edit_(e) {}
     bool eventFilter(QObject* o, QEvent* ev) override
     {
-        if (o == &edit_) {
+        // A focused edit loses its focus while ~QWidget runs, when it is no line edit any
+        // more: its mask is left alone then.
+        if (o == &edit_ && qobject_cast<QLineEdit*>(o)) {
             if (ev->type() == QEvent::FocusIn || ev->type() == QEvent::KeyPress)
                 showMask(edit_, true);
             else if (ev->type() == QEvent::FocusOut)

@@ -4,6 +4,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/PageControl.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QTest>
 #include <QTextBlock>
@@ -34,6 +35,24 @@ TEST(Controls, AnEmptyMaskedEditShowsNoLiteralsUntilTypedIn)
     EXPECT_EQ(d.displayText(), "");
     QTest::keyClick(&d, Qt::Key_Home);   // typing brings the mask back
     EXPECT_EQ(d.displayText(), "__/__/____");
+}
+
+// A form closed while a masked edit has the focus: the edit loses it while it is being
+// destroyed and must not touch its mask then (the sanitized build reports the call).
+TEST(Controls, AFocusedMaskedEditGoesWithItsFormWithoutTouchingItsMask)
+{
+    QWidget janela;
+    auto* form = new QWidget(&janela);   // a form inside the window, closed on its own
+    auto* e = new Edit(form, "EditCNPJ");
+    e->SetEditMask("00.000.000/0000-00;0;_");
+    janela.show();
+    QApplication::setActiveWindow(&janela);
+    e->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    ASSERT_TRUE(e->hasFocus());
+    EXPECT_EQ(e->displayText(), "__.___.___/____-__");
+    delete form;
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }
 
 TEST(Controls, DateEditReadsWhatIsTyped)
