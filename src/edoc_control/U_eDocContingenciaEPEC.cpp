@@ -156,7 +156,7 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(QObject* owner, TGerenciadorEPE
         col.ReadOnly = !marca;
     }
 
-    // Every NF-e of every company issued in EPEC and not authorised, and those this showing
+    // The NF-e issued in EPEC and not authorised, and those this showing
     // handled (key 2), so that their new situation stays in sight.
     Q_Nota.DatabaseName = QStringLiteral("Data_Base");
     Q_Nota.CachedUpdates = true;
@@ -177,7 +177,10 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(QObject* owner, TGerenciadorEPE
     Q_Nota.SQL.Add(" WHERE N.FORMA_EMISSAO = 4");
     Q_Nota.SQL.Add("   AND (N.SITUACAO IN ('P', 'R')");
     Q_Nota.SQL.Add("        OR N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM NORVA.CLAUSULA_IN C WHERE C.CHAVE = 2))");
+    // Only the opening manager's company: its certificate is the one that transmits them.
+    if (gerenciador_.codigoEmpresa != 0) Q_Nota.SQL.Add("   AND N.CODIGO_EMPRESA = :CODIGO_EMPRESA");
     Q_Nota.SQL.Add(" ORDER BY N.NUMERO_DOCUMENTO");
+    if (gerenciador_.codigoEmpresa != 0) Q_Nota.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(gerenciador_.codigoEmpresa);
     Q_Nota.AfterOpen = [this](data::DataSet& d) { Q_NotaAfterOpen(d); };
     Q_Nota.AfterScroll = [this](data::DataSet& d) { Q_NotaAfterScroll(d); };
 

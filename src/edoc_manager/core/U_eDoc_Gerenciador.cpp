@@ -1031,6 +1031,9 @@ void TF_eDoc_Gerenciador::PageControl1Change(QObject*)
             transporte_->abaAtivada(ativa);
         }
     }
+    // The EPEC panel belongs to the NF-e tabs.
+    if (pnlAlerta && !abaNFeAtiva()) pnlAlerta->hide();
+    else if (pnlAlerta && TimerStandBy && TimerStandBy->Enabled()) TrataIndicadoresContingencia(obterFormaEmissao());
 }
 
 void TF_eDoc_Gerenciador::FormShow(QObject* Sender)
