@@ -208,23 +208,23 @@ void seedBoletos(Connection& conn, const QDate& today)
                "WHERE SEQUENCIAL_CONTA_CORRENTE BETWEEN 101 AND 105");
     // Each account homologated as configured above (with the company's address of the seed).
     homologa(conn, 1,
-             "N||13050000 Campo Grande MS||0||0,2|PAGÁVEL PREFERENCIALMENTE NA REDE BRADESCO OU BRADESCO EXPRESSO|09|09|DM||0|"
+             "N||79002000 Campo Grande MS||0||0,2|PAGÁVEL PREFERENCIALMENTE NA REDE BRADESCO OU BRADESCO EXPRESSO|09|09|DM||0|"
              "AVENIDA DAS INDUSTRIAS, 1500 DISTRITO INDUSTRIAL|||||N|123456|12345|6|||101|0012345|6|CC|2|4|1|0|000|B|5||1||12345|6||0|"
              "Após o vencimento cobrar multa de <percentual multa>% (R$ <valor multa>) e mora de R$ <valor mora diaria> ao dia. "
              "Referente à NF <numero nota>, cliente <codigo cliente>. Protesto em <data protesto>.||||3381|2|||||0|1000|999999|||");
     homologa(conn, 2,
-             "N||13050000 Campo Grande MS||0||0,2|PREFERENCIALMENTE NAS CASAS LOTÉRICAS ATÉ O VALOR LIMITE|RG|RG|DM||0|"
+             "N||79002000 Campo Grande MS||0||0,2|PREFERENCIALMENTE NAS CASAS LOTÉRICAS ATÉ O VALOR LIMITE|RG|RG|DM||0|"
              "AVENIDA DAS INDUSTRIAS, 1500 DISTRITO INDUSTRIAL|||||N|654321|654321||||102|0000789|0|CC|2|4|1|0|000|B|0||0||654321|||0|"
              "||||1234||||||0|1|999999999999999|||");
     homologa(conn, 3,
-             "N||13050000 Campo Grande MS||0||0,2||CN||DM||0|AVENIDA DAS INDUSTRIAS, 1500 DISTRITO INDUSTRIAL|||||N|1234567|1234567||||"
+             "N||79002000 Campo Grande MS||0||0,2||CN||DM||0|AVENIDA DAS INDUSTRIAS, 1500 DISTRITO INDUSTRIAL|||||N|1234567|1234567||||"
              "103|0456789|1|CC|2|4|0|0|000|B|0||0||1234567|||0|||||0123||||||0|5000|9999999999999|||");
     homologa(conn, 4,
-             "N||13050000 Campo Grande MS||0||0,2|PAGÁVEL PREFERENCIALMENTE NA REDE BANESTES|11|11|DM||0|"
+             "N||79002000 Campo Grande MS||0||0,2|PAGÁVEL PREFERENCIALMENTE NA REDE BANESTES|11|11|DM||0|"
              "AVENIDA DAS INDUSTRIAS, 1500 DISTRITO INDUSTRIAL|||||N|12345678|1234567|8|||104|1234567|8|CC|2|4|1|0|000|B|0||1||1234567|8|"
              "|0|||||0145||||||0|2000|99999999|||");
     homologa(conn, 5,
-             "N||13050000 Campo Grande MS||0||0,2||CS||DM||0|AVENIDA DAS INDUSTRIAS, 1500 DISTRITO INDUSTRIAL|||||N|3456789|3456789||||"
+             "N||79002000 Campo Grande MS||0||0,2||CS||DM||0|AVENIDA DAS INDUSTRIAS, 1500 DISTRITO INDUSTRIAL|||||N|3456789|3456789||||"
              "105|34567|89|CC|2|4|1|0|000|B|0||0||3456789|||0|||||0123||||||0|1234500001|1234599999|||");
 }
 

@@ -22,6 +22,7 @@
 #include "platform/data/Database.h"
 #include "fakes/averbacao/FakeAverbacao.h"
 #include "fakes/manager/FakeManagerServer.h"
+#include "walk/CertificadoDemo.h"
 #include "fakes/sefaz/FakeSefazCTe.h"
 
 #include <QCoreApplication>
@@ -230,6 +231,7 @@ bool cteVoidingWalk(Context& c)
     const QString senha = QUuid::createUuid().toString(QUuid::Id128).left(16);
     auto servidor = std::make_shared<fakes::manager::FakeManagerServer>(
         fakes::manager::Login{cnpj, QStringLiteral("DEMO"), QStringLiteral("norva"), senha});
+    servidor->vencimentoCertificado(vencimentoCertificadoDemo(conn));
     const auto valor = [&conn](const char* coluna) {
         return erp::scalar(conn, std::string("SELECT ") + coluna + " FROM NORVA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = 1");
     };

@@ -15,6 +15,7 @@
 #include "erp/seed/SeedViagem.h"
 #include "fakes/averbacao/FakeAverbacao.h"
 #include "fakes/manager/FakeManagerServer.h"
+#include "walk/CertificadoDemo.h"
 #include "framework/U_NORVA.h"
 #include "platform/data/Database.h"
 
@@ -81,6 +82,8 @@ bool managerEnvioWalk(Context& c)
     const QString senha = QUuid::createUuid().toString(QUuid::Id128).left(16);
     auto servidor = std::make_shared<fakes::manager::FakeManagerServer>(
         fakes::manager::Login{cnpj, QStringLiteral("DEMO"), QStringLiteral("norva"), senha});
+    const auto vencimento = std::make_shared<QString>(vencimentoCertificadoDemo(conn));
+    servidor->vencimentoCertificado(*vencimento);
     auto seguradora = std::make_shared<fakes::averbacao::FakeAverbacao>(
         fakes::averbacao::Login{erp::kAverbacaoUsuario, erp::kAverbacaoSenha, erp::kAverbacaoCodigoAtm});
     qputenv("NORVA_AVERBACAO_URL", seguradora->url().toUtf8());
@@ -173,17 +176,15 @@ bool managerEnvioWalk(Context& c)
     envia(managerCTe, "CT-e", 15, kCTe, "Resultado:", "manager-server-cte-send");
     envia(managerMDFe, "MD-Fe", 16, kMDFe, "Resultado:", "manager-server-mdfe-send");
     walk.then("open the document-server manager on trip 9701", [=] {
-        servidor->vencimentoCertificado(QDate::currentDate().addDays(20).toString(QStringLiteral("dd/MM/yyyy")) +
-                                        QStringLiteral(" 23:59:59"));
         U_NORVA::LimpaClausulaIn(14);
         U_NORVA::InsereClausulaIn(14, double(erp::kViagem));
         later([=] { managerViagem->gerenciarViagem(); });
         return true;
     });
-    walk.then("the trip tab lists the trip's CT-e with the certificate warning", [=] {
+    walk.then("the trip tab lists the trip's CT-e with the certificate's expiry", [=] {
         return window("F_eDoc") != nullptr && managerViagem->PageControl1->ActivePage() == managerViagem->TabSheetViagem &&
                managerViagem->Q_Viagem.Active() && managerViagem->Q_Viagem.RecordCount() == 4 &&
-               !managerViagem->lblInfoCertificado->text().isEmpty() && managerViagem->comboModo->Items().contains("SVC-SP");
+               managerViagem->lblInfoDataCertificado->text() == *vencimento && managerViagem->comboModo->Items().contains("SVC-SP");
     });
     walk.then("press \"Atualiza\" for the CT-e service status", [=] {
         later([=] { managerViagem->btnAtualizaStatus->click(); });

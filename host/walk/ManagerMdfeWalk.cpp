@@ -11,6 +11,7 @@
 #include "erp/Erp.h"
 #include "erp/seed/SeedMDFe.h"
 #include "fakes/manager/FakeManagerServer.h"
+#include "walk/CertificadoDemo.h"
 #include "framework/U_NORVA.h"
 #include "platform/data/Database.h"
 
@@ -72,8 +73,8 @@ bool managerMdfeWalk(Context& c) {
     const QString senha = QUuid::createUuid().toString(QUuid::Id128).left(16);
     auto servidor = std::make_shared<fakes::manager::FakeManagerServer>(
         fakes::manager::Login{cnpj, QStringLiteral("DEMO"), QStringLiteral("norva"), senha});
-    servidor->vencimentoCertificado(QDate::currentDate().addDays(20).toString(QStringLiteral("dd/MM/yyyy")) +
-                                    QStringLiteral(" 23:59:59"));
+    const auto vencimento = std::make_shared<QString>(vencimentoCertificadoDemo(conn));
+    servidor->vencimentoCertificado(*vencimento);
     erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, "
                     "EDOC_GRUPO = 'DEMO', EDOC_USUARIO = 'norva', EDOC_SENHA = :2, EDOC_DELIMITADOR = '|' "
                     "WHERE CODIGO_EMPRESA = 1",
@@ -114,9 +115,10 @@ bool managerMdfeWalk(Context& c) {
         later([manager] { manager->gerenciarMDFe(); });
         return true;
     });
-    walk.then("the MD-Fe tab shows with the certificate warning", [manager, servidor] {
+    walk.then("the MD-Fe tab shows with the certificate's expiry and no EPEC panel", [manager, servidor, vencimento] {
         return window("F_eDoc") != nullptr && manager->PageControl1->ActivePage() == manager->TabSheetMDFe &&
-               manager->ServerURL() == servidor->url() && !manager->lblInfoCertificado->text().isEmpty();
+               manager->ServerURL() == servidor->url() && manager->lblInfoDataCertificado->text() == *vencimento &&
+               !manager->pnlAlerta->isVisible();
     });
     walk.then("press \"Atualiza\" for the MD-Fe service status", [manager] {
         later([manager] { manager->btnAtualizaStatus->click(); });

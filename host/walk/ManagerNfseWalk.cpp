@@ -15,6 +15,7 @@
 #include "erp/Erp.h"
 #include "erp/seed/SeedNFSe.h"
 #include "fakes/manager/FakeManagerServer.h"
+#include "walk/CertificadoDemo.h"
 #include "framework/U_NORVA.h"
 #include "platform/data/Database.h"
 
@@ -102,6 +103,7 @@ bool managerNfseWalk(Context& c)
     const QString senha = QUuid::createUuid().toString(QUuid::Id128).left(16);
     auto servidor = std::make_shared<fakes::manager::FakeManagerServer>(
         fakes::manager::Login{cnpj, QStringLiteral("DEMO"), QStringLiteral("norva"), senha});
+    servidor->vencimentoCertificado(vencimentoCertificadoDemo(conn));
     // The RPS left in processing is authorised at the server already.
     servidor->rpsNFSe(QString::number(kResolve), QString::number(kResolve - 996700), QStringLiteral("A1"), QStringLiteral("AUTORIZADA"));
     erp::exec(conn, "UPDATE NORVA_NFE.PARAMETROS SET MENSAGEIRO = 'M', EDOC_HOST = 'http://127.0.0.1', EDOC_PORTA = :1, "

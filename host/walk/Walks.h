@@ -44,10 +44,10 @@ bool managerWalk(Context& c);
 // Before the module is loaded too: company 1's NFS-e sent, resolved and cancelled through the document-manager server (a fake).
 bool managerNfseWalk(Context& c);
 // Before the module is loaded too: company 1's road MD-Fe through the document-manager server
-// (a fake): the status panel with the certificate warning, then the manifest closed.
+// (a fake): the status panel with the certificate's expiry date and no EPEC panel, then the manifest closed.
 bool managerMdfeWalk(Context& c);
 // Before the module is loaded too: company 1's road CT-e and road MD-Fe sent through the document-manager server (a fake),
-// then trip 9701 opened on its tab there with the certificate warning.
+// then trip 9701 opened on its tab there with the certificate's expiry date.
 bool managerEnvioWalk(Context& c);
 // Before the module is loaded too: the road CT-e sent from the CT-e tab, authorised, endorsed at the
 // demo insurer, its DACTE previewed; cancelled with its endorsement.
@@ -119,9 +119,9 @@ inline constexpr const char* kSubjects[] = {
     "company 5 (no NF-e): note 501 printed on its category's pre-printed form to a PDF and marked printed; printed note 500 cancelled whole (\"Integral\")",
     "invoice print layouts: the pre-printed form's layout opened in the designer, a band added and taken out, previewed over the latest note printed with it; the Paraguayan company's VAT-withholding receipt previewed through its layout; note 501's sanitary certificate filled in and written to the text printer's file, then its transit guide",
     "romaneio 601 of company 3 through the demo's document server: a note sent and authorised, a note in processing resolved, its DANFE previewed from the server (first page as a PNG), its XML exported and its e-mail sent by the server, the printer preference changed and found again on reopening, the sent note cancelled, NF-e numbers 20101 to 20103 voided from \"Inutiliza\"",
-    "MD-Fe 5801 of company 1 through the demo's document server: the MD-Fe status refreshed with the certificate's expiry warned, then the MD-Fe closed",
+    "MD-Fe 5801 of company 1 through the demo's document server: the MD-Fe status refreshed with the certificate's expiry date and no EPEC panel, then the MD-Fe closed",
     "NFS-e of company 1 through the demo's document server: RPS 501 sent (the key dialog left) and authorised, its boleto generated, stored and merged (first page as a PNG), RPS 502 resolved by its integration id, 501 cancelled",
-    "company 1's road CT-e 601 sent through the demo's document server as a lot, authorised and endorsed at the demo insurer; its road MD-Fe 401 sent and authorised; trip 9701 opened on its tab there, with the CT-e certificate's expiry warned and the CT-e service status",
+    "company 1's road CT-e 601 sent through the demo's document server as a lot, authorised and endorsed at the demo insurer; its road MD-Fe 401 sent and authorised; trip 9701 opened on its tab there, with the certificate's expiry date and the CT-e service status",
     "invoice detail: \"Conferida em <date and time>\" noted and saved; an item's ICMS value typed and saved",
     "the one-invoice report printed to a PDF and its text checked",
     "the e-document manager on an invoice's NF-e: a progress line, a refused send",

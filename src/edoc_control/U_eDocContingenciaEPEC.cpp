@@ -1,5 +1,6 @@
 #include "edoc_control/U_eDocContingenciaEPEC.h"
 
+#include "edoc_control/SituacaoNota.h"
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Database.h"
@@ -155,7 +156,7 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(QObject* owner, TGerenciadorEPE
         col.ReadOnly = !marca;
     }
 
-    // Every NF-e of every company issued in EPEC and not authorised, and those this showing
+    // The NF-e issued in EPEC and not authorised, and those this showing
     // handled (key 2), so that their new situation stays in sight.
     Q_Nota.DatabaseName = QStringLiteral("Data_Base");
     Q_Nota.CachedUpdates = true;
@@ -163,7 +164,7 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(QObject* owner, TGerenciadorEPE
     Q_Nota.SQL.Add("       NVL(M.CODIGO, '55') MODELO, N.ESPECIE, N.SERIE, N.NUMERO_DOCUMENTO, N.CATEGORIA,");
     Q_Nota.SQL.Add("       N.DATA_EMISSAO, N.DATA_SAIDA_ENTRADA, N.VALOR_TOTAL, N.TIPO_DOCUMENTO, N.FORMA_EMISSAO,");
     Q_Nota.SQL.Add("       N.PESO_BRUTO, N.ID_NOTA_FISCAL, N.CHAVE_ACESSO, N.SITUACAO, N.CODIGO_EMPRESA, N.ARQUIVO_NFE,");
-    Q_Nota.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO, 'NF'), 1, 100) SITUACAO_NOTA,");
+    Q_Nota.SQL.Add("       " + sqlSituacaoNota(QStringLiteral("N")) + " SITUACAO_NOTA,");
     Q_Nota.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_FORMA_EMISSAO(N.FORMA_EMISSAO), 1, 100) MODO,");
     Q_Nota.SQL.Add("       N.ID_ENTIDADE_DEST, E.CODIGO_ENTIDADE CODIGO_ENTIDADE_DEST, E.NOME NOME_DEST, N.NOME_DEST RAZAO,");
     Q_Nota.SQL.Add("       N.USUARIO_CRIACAO || ' ' || TO_CHAR(N.DATA_CRIACAO, 'DD/MM/YYYY HH24:MI:SS') CRIACAO,");
@@ -176,7 +177,10 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(QObject* owner, TGerenciadorEPE
     Q_Nota.SQL.Add(" WHERE N.FORMA_EMISSAO = 4");
     Q_Nota.SQL.Add("   AND (N.SITUACAO IN ('P', 'R')");
     Q_Nota.SQL.Add("        OR N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM NORVA.CLAUSULA_IN C WHERE C.CHAVE = 2))");
+    // Only the opening manager's company: its certificate is the one that transmits them.
+    if (gerenciador_.codigoEmpresa != 0) Q_Nota.SQL.Add("   AND N.CODIGO_EMPRESA = :CODIGO_EMPRESA");
     Q_Nota.SQL.Add(" ORDER BY N.NUMERO_DOCUMENTO");
+    if (gerenciador_.codigoEmpresa != 0) Q_Nota.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(gerenciador_.codigoEmpresa);
     Q_Nota.AfterOpen = [this](data::DataSet& d) { Q_NotaAfterOpen(d); };
     Q_Nota.AfterScroll = [this](data::DataSet& d) { Q_NotaAfterScroll(d); };
 

@@ -25,6 +25,8 @@ struct TGerenciadorEPEC {
     platform::ui::ProgressLog* RichProgresso = nullptr;
     // The manager's resolution of the list, given positioned on its first row.
     std::function<void(platform::data::Query&)> resolverNFeFacade;
+    // The manager's company, whose notes it can transmit (0: every company's).
+    double codigoEmpresa = 0;
 };
 
 class TF_eDocContingenciaEPEC : public framework::TF_DetailGrid5 {

@@ -53,6 +53,7 @@ struct TF_IntegracaoMonitoramentoViagens::Chamada {
     enum class DepoisDaFalha {
         Retorna,   // the step answers false
         Encerra,   // the step is stopped (Abort), its caller's send with it
+        Relanca,   // the error itself goes on to the caller, which says it
     };
     QString nome{};  // the step's name on the failure fields
     platform::net::RestMethod metodo = platform::net::RestMethod::Post;
@@ -61,6 +62,8 @@ struct TF_IntegracaoMonitoramentoViagens::Chamada {
     // The peer's acceptance of a reply; it may raise, which is a failure.
     std::function<bool(const platform::net::RestResponse&, const QString& resposta)> aceito = aceitaRavex;
     SemSucesso semSucesso = SemSucesso::Mostra;
+    // A lookup's "not found": what the step does then (a registration), and its answer.
+    std::function<bool(const QString& resposta)> naoAceita{};
     QString ausente{};
     platform::ui::Color corAusente = platform::ui::clHighlight;
     std::function<QString(const QString& resposta)> textoRecusa{};  // the red line of a refusal; the reply itself by default
@@ -70,6 +73,7 @@ struct TF_IntegracaoMonitoramentoViagens::Chamada {
     platform::ui::Color corFeito = platform::ui::clGreen;
     QString identificadorLog{};
     QString identificador{};  // the row named on the integration log
+    int tipoLog = 0;          // the log row's operation: 0 a send, 2 a lookup
     // When the log row's identifier or key is a value of the reply.
     std::function<QString(const QString& resposta)> identificadorLogDe{}, identificadorDe{};
     // The request as the log and the failure fields record it, when not the body.

@@ -609,6 +609,7 @@ bool TF_IntegracaoMonitoramentoViagens::chama(const Chamada& c, double AIdAPI, c
     try {
         const QString resposta = executa(c.metodo, c.endereco, c.corpo);
         if (!c.aceito(restResponse, resposta)) {
+            if (c.naoAceita) return c.naoAceita(resposta);
             switch (c.semSucesso) {
             case SemSucesso::Falha:
                 throw Recusa(resposta.isEmpty() ? QStringLiteral("HTTP %1").arg(restResponse.StatusCode) : resposta);
@@ -632,7 +633,7 @@ bool TF_IntegracaoMonitoramentoViagens::chama(const Chamada& c, double AIdAPI, c
         if (c.aceita) c.aceita(resposta);
         if (!c.feito.isEmpty()) exibirLog(c.feito, c.corFeito);
         if (c.marcaMensagem) vMsgRetorno = QStringLiteral("Sucesso");
-        GravaLogIntegracao(ARecurso, 0, c.identificadorLogDe ? c.identificadorLogDe(resposta) : c.identificadorLog, resposta,
+        GravaLogIntegracao(ARecurso, c.tipoLog, c.identificadorLogDe ? c.identificadorLogDe(resposta) : c.identificadorLog, resposta,
                            c.envioLog.value_or(envio), c.identificadorDe ? c.identificadorDe(resposta) : c.identificador, vStatusCode,
                            AIdAPI);
         return true;
@@ -644,6 +645,7 @@ bool TF_IntegracaoMonitoramentoViagens::chama(const Chamada& c, double AIdAPI, c
         exibirLog(c.falha + (c.motivoFalha ? c.motivoFalha(restResponse, e) : motivo(restResponse, e)) + c.conselho, clRed);
         if (c.marcaErro) vErro = true;
         if (c.depoisDaFalha == Chamada::DepoisDaFalha::Encerra) throw Abort();
+        if (c.depoisDaFalha == Chamada::DepoisDaFalha::Relanca) throw;
         return false;
     }
 }

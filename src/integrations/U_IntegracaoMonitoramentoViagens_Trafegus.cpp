@@ -77,6 +77,16 @@ QString comMotivo(const QString& detalhe, const platform::net::RestResponse& r, 
     return QString::fromUtf8(e.what());
 }
 
+// The reason on a failed call's red line: the reply's text as it came.
+QString motivoTrafegus(const platform::net::RestResponse& r, const std::exception& e) { return comMotivo(r.contentText(), r, e); }
+
+// A lookup's reply names the row's code when Trafegus knows it; a 4xx is a failure.
+bool encontrado(const platform::net::RestResponse& r, const QString& resposta)
+{
+    TF_IntegracaoMonitoramentoViagens::VerificaStatusHTTP(int(r.StatusCode));
+    return !TF_IntegracaoMonitoramentoViagens::getCamposJsonString(resposta, QStringLiteral("codigo")).isEmpty();
+}
+
 }  // namespace
 
 void TF_IntegracaoMonitoramentoViagens::montaConsultasTrafegus()
@@ -203,6 +213,8 @@ void TF_IntegracaoMonitoramentoViagens::enviaTrafegus(double AIdAPI)
 
 // ---- searches ----
 
+// A lookup: a 4xx is a failure; a reply without the row's code is "not found", which registers
+// the row; a code found is written and the lookup logged.
 bool TF_IntegracaoMonitoramentoViagens::BuscarVeiculoTrafegus(double AIdAPI, const QString& ARecurso)
 {
     exibirLog(QStringLiteral("Buscando veículo"), clBlack);
@@ -211,30 +223,36 @@ bool TF_IntegracaoMonitoramentoViagens::BuscarVeiculoTrafegus(double AIdAPI, con
     const QString endereco = restClient.BaseURL + segmento(placa);
     const QString identificador = QStringLiteral("BuscarVeiculo Placa: ") + placa;
     vMsgRetorno.clear();
-    QString resposta, codigo;
-    try {
-        resposta = executa(RestMethod::Get, endereco, QByteArray());
-        VerificaStatusHTTP(int(restResponse.StatusCode));
-        codigo = getCamposJsonString(resposta, QStringLiteral("codigo"));
-    } catch (const std::exception& e) {
-        vMsgRetorno = QStringLiteral("Falha");
-        registraFalha(QStringLiteral("BuscarVeiculo"), QString(), identificador);
-        exibirLog(QStringLiteral("Atenção! Falha na Busca de Veículo - ") + comMotivo(restResponse.contentText(), restResponse, e), clRed);
-        throw;
-    }
-    if (codigo.isEmpty()) {
-        exibirLog(QStringLiteral("Veículo não encontrado, iniciando inclusão do veículo"), clBlack);
-        return EnviarVeiculoTrafegus(AIdAPI, QStringLiteral("EnviarVeiculo"));
-    }
-    Query u;
-    u.SQL.Add("update norva_fro.equipamento set id_integracao_trafegus = :codigo where codigo_equipamento = :veiculo");
-    u.ParamByName("codigo").SetAsString(codigo);
-    u.ParamByName("veiculo").SetAsFloat(Q_Romaneio.FieldByName("codigo_veiculo").AsFloat());
-    u.ExecSQL();
-    exibirLog(QStringLiteral("Veículo encontrado, iniciando atualização do veículo"), clGreen);
-    vMsgRetorno = QStringLiteral("Sucesso");
-    GravaLogIntegracao(ARecurso, 2, identificador, resposta, endereco, numeroRomaneio(), int(restResponse.StatusCode), AIdAPI);
-    return true;
+    return chama({.nome = QStringLiteral("BuscarVeiculo"),
+                  .metodo = RestMethod::Get,
+                  .endereco = endereco,
+                  .aceito = encontrado,
+                  .naoAceita =
+                      [this, AIdAPI](const QString&) {
+                          exibirLog(QStringLiteral("Veículo não encontrado, iniciando inclusão do veículo"), clBlack);
+                          return EnviarVeiculoTrafegus(AIdAPI, QStringLiteral("EnviarVeiculo"));
+                      },
+                  .aceita =
+                      [this](const QString& r) {
+                          Query u;
+                          u.SQL.Add("update norva_fro.equipamento set id_integracao_trafegus = :codigo where codigo_equipamento = :veiculo");
+                          u.ParamByName("codigo").SetAsString(getCamposJsonString(r, QStringLiteral("codigo")));
+                          u.ParamByName("veiculo").SetAsFloat(Q_Romaneio.FieldByName("codigo_veiculo").AsFloat());
+                          u.ExecSQL();
+                      },
+                  .feito = QStringLiteral("Veículo encontrado, iniciando atualização do veículo"),
+                  .identificadorLog = identificador,
+                  .identificador = numeroRomaneio(),
+                  .tipoLog = 2,
+                  .envioLog = endereco,
+                  .envioFalha = QString(),
+                  .pendente = identificador,
+                  .falha = QStringLiteral("Atenção! Falha na Busca de Veículo - "),
+                  .motivoFalha = motivoTrafegus,
+                  .conselho = QString(),
+                  .depoisDaFalha = Chamada::DepoisDaFalha::Relanca,
+                  .marcaMensagem = true},
+                 AIdAPI, ARecurso);
 }
 
 namespace {
@@ -257,27 +275,30 @@ bool TF_IntegracaoMonitoramentoViagens::BuscarMotorista(double AIdAPI, const QSt
     const QString endereco = restClient.BaseURL + segmento(cpf);
     const QString identificador = QStringLiteral("BuscarMotorista Romaneio: ") + numeroRomaneio();
     vMsgRetorno.clear();
-    QString resposta, codigo;
-    try {
-        resposta = executa(RestMethod::Get, endereco, QByteArray());
-        VerificaStatusHTTP(int(restResponse.StatusCode));
-        codigo = getCamposJsonString(resposta, QStringLiteral("codigo"));
-    } catch (const std::exception& e) {
-        vMsgRetorno = QStringLiteral("Falha");
-        registraFalha(QStringLiteral("BuscarMotorista"), QString(), identificador);
-        exibirLog(QStringLiteral("Atenção! Falha na Busca de Motorista - ") + comMotivo(restResponse.contentText(), restResponse, e), clRed);
-        throw;
-    }
-    if (codigo.isEmpty()) {
-        exibirLog(QStringLiteral("Motorista não encontrado, iniciando inclusão do motorista"), clBlack);
-        EnviarMotorista(AIdAPI, QStringLiteral("EnviarMotorista"));
-        return true;
-    }
-    gravaCodigoFuncionario(codigo, entidade);
-    exibirLog(QStringLiteral("Motorista encontrado, iniciando atualização do motorista"), clGreen);
-    vMsgRetorno = QStringLiteral("Sucesso");
-    GravaLogIntegracao(ARecurso, 2, identificador, resposta, endereco, entidade, int(restResponse.StatusCode), AIdAPI);
-    return true;
+    return chama({.nome = QStringLiteral("BuscarMotorista"),
+                  .metodo = RestMethod::Get,
+                  .endereco = endereco,
+                  .aceito = encontrado,
+                  .naoAceita =
+                      [this, AIdAPI](const QString&) {
+                          exibirLog(QStringLiteral("Motorista não encontrado, iniciando inclusão do motorista"), clBlack);
+                          EnviarMotorista(AIdAPI, QStringLiteral("EnviarMotorista"));
+                          return true;
+                      },
+                  .aceita = [entidade](const QString& r) { gravaCodigoFuncionario(getCamposJsonString(r, QStringLiteral("codigo")), entidade); },
+                  .feito = QStringLiteral("Motorista encontrado, iniciando atualização do motorista"),
+                  .identificadorLog = identificador,
+                  .identificador = entidade,
+                  .tipoLog = 2,
+                  .envioLog = endereco,
+                  .envioFalha = QString(),
+                  .pendente = identificador,
+                  .falha = QStringLiteral("Atenção! Falha na Busca de Motorista - "),
+                  .motivoFalha = motivoTrafegus,
+                  .conselho = QString(),
+                  .depoisDaFalha = Chamada::DepoisDaFalha::Relanca,
+                  .marcaMensagem = true},
+                 AIdAPI, ARecurso);
 }
 
 bool TF_IntegracaoMonitoramentoViagens::BuscarAjudante(double AIdAPI, const QString& ARecurso)
@@ -320,27 +341,29 @@ bool TF_IntegracaoMonitoramentoViagens::BuscarTransportador(double AIdAPI, const
     const QString endereco = restClient.BaseURL + segmento(cnpj);
     const QString identificador = QStringLiteral("BuscarTransportador Romaneio: ") + numeroRomaneio();
     vMsgRetorno.clear();
-    QString resposta, codigo;
-    try {
-        resposta = executa(RestMethod::Get, endereco, QByteArray());
-        VerificaStatusHTTP(int(restResponse.StatusCode));
-        codigo = getCamposJsonString(resposta, QStringLiteral("codigo"));
-    } catch (const std::exception& e) {
-        vMsgRetorno = QStringLiteral("Falha");
-        registraFalha(QStringLiteral("BuscarTransportador"), QStringLiteral("{}"), identificador);
-        exibirLog(QStringLiteral("Atenção! Falha na Busca do Transportador - ") + comMotivo(restResponse.contentText(), restResponse, e),
-                  clRed);
-        throw;
-    }
-    if (codigo.isEmpty()) {
-        exibirLog(QStringLiteral("Transportador não encontrado, iniciando inclusão do transportador"), clGreen);
-        EnviarTransportador(AIdAPI, QStringLiteral("EnviarTransportador"));
-        return true;
-    }
-    exibirLog(QStringLiteral("Transportador encontrado"), clGreen);
-    vMsgRetorno = QStringLiteral("Sucesso");
-    GravaLogIntegracao(ARecurso, 2, identificador, resposta, endereco, cnpj, int(restResponse.StatusCode), AIdAPI);
-    return true;
+    return chama({.nome = QStringLiteral("BuscarTransportador"),
+                  .metodo = RestMethod::Get,
+                  .endereco = endereco,
+                  .aceito = encontrado,
+                  .naoAceita =
+                      [this, AIdAPI](const QString&) {
+                          exibirLog(QStringLiteral("Transportador não encontrado, iniciando inclusão do transportador"), clGreen);
+                          EnviarTransportador(AIdAPI, QStringLiteral("EnviarTransportador"));
+                          return true;
+                      },
+                  .feito = QStringLiteral("Transportador encontrado"),
+                  .identificadorLog = identificador,
+                  .identificador = cnpj,
+                  .tipoLog = 2,
+                  .envioLog = endereco,
+                  .envioFalha = QStringLiteral("{}"),
+                  .pendente = identificador,
+                  .falha = QStringLiteral("Atenção! Falha na Busca do Transportador - "),
+                  .motivoFalha = motivoTrafegus,
+                  .conselho = QString(),
+                  .depoisDaFalha = Chamada::DepoisDaFalha::Relanca,
+                  .marcaMensagem = true},
+                 AIdAPI, ARecurso);
 }
 
 // ---- registrations ----
@@ -667,7 +690,7 @@ TF_IntegracaoMonitoramentoViagens::Chamada TF_IntegracaoMonitoramentoViagens::mu
             // The console keeps the status change as "{}".
             .envioLog = QStringLiteral("{}"),
             .envioFalha = QStringLiteral("{}"),
-            .motivoFalha = [](const platform::net::RestResponse& r, const std::exception& e) { return comMotivo(r.contentText(), r, e); }};
+            .motivoFalha = motivoTrafegus};
 }
 
 bool TF_IntegracaoMonitoramentoViagens::AtualizarViagem(double AIdAPI, const QString& ARecurso)

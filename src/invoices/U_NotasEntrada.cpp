@@ -1,5 +1,6 @@
 #include "invoices/U_NotasEntrada.h"
 
+#include "edoc_control/SituacaoNota.h"
 #include "edoc_control/U_ControleTipoDocumento.h"
 #include "framework/U_NORVA.h"
 #include "invoices/U_HistoricoAlteracaoNFEntrada.h"
@@ -146,7 +147,7 @@ QString SqlNotaEntrada()
     QString s;
     s += R"(SELECT /*PRG# 6773*/ V.*,
        NVL((SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL_CCE CC WHERE CC.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL), 0) CCE,
-       CASE WHEN NVL(NFE.EMITENTE, 1) = 0 THEN SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(NFE.SITUACAO, 'NF'), 1, 255)
+       CASE WHEN NVL(NFE.EMITENTE, 1) = 0 THEN %SITUACAO_NFE%
             ELSE SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(V.SITUACAO, 'NE'), 1, 255)
        END DESC_SITUACAO,
        CASE WHEN NVL(NFE.EMITENTE, 1) = 0 THEN SUBSTR(NORVA_NFE.DESCRICAO_FORMA_EMISSAO(NVL(NFE.FORMA_EMISSAO, 1)), 1, 255)
@@ -189,7 +190,7 @@ QString SqlNotaEntrada()
         OR (:DENEGADA = 'S' AND V.SITUACAO = 'R')
         OR (:FECHADA = 'S' AND (V.SITUACAO = 'F' OR V.DATA_BAIXA_DIVERGENCIA IS NOT NULL)))
    AND V.SITUACAO NOT IN ('A', 'D', 'V'))";
-    return s;
+    return s.replace(QStringLiteral("%SITUACAO_NFE%"), edoc_control::sqlSituacaoNota(QStringLiteral("NFE"), 255));
 }
 
 QString SqlEmpresa()

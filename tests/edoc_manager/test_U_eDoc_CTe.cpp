@@ -449,7 +449,7 @@ TEST_F(ViagemServidor, TheTripEntryLogsInForTheIssuerChecksTheCTeCertificateAndR
             // "Atualiza" on the trip tab asks the CT-e status.
             f.btnAtualizaStatusClick(f.btnAtualizaStatus);
             EXPECT_EQ(pedidosFeitos().mid(2).join(", ").toStdString(), "GET cte/status") << c.caso;
-            EXPECT_EQ(f.lblSefaz->text(), "Servico em operacao") << c.caso;
+            EXPECT_EQ(f.lblSefaz->text(), "Serviço em operação") << c.caso;
         });
         EXPECT_TRUE(errors.isEmpty()) << c.caso << errors.join('\n').toStdString();
         EXPECT_TRUE(dialogs.Texts().filter("Não foi possível localizar").isEmpty()) << c.caso;

@@ -191,6 +191,10 @@ TEST_F(Epec, ANoteWhoseEpecTheAuthorityDoesNotKnowStaysInProcessingWithTheAdvice
 
 TEST_F(Epec, TheDialogOpensOnlyInNormalModeAndItsMarksFollowTheButtons)
 {
+    // Another company's note in EPEC is not this manager's to transmit.
+    exec("INSERT INTO NORVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, CHAVE_ACESSO, SITUACAO, FORMA_EMISSAO) "
+         "SELECT ID_NOTA_FISCAL + 10, 2, NUMERO_DOCUMENTO, CHAVE_ACESSO, 'P', 4 FROM NORVA_NFE.NOTA_FISCAL "
+         "WHERE ID_NOTA_FISCAL = (SELECT MIN(ID_NOTA_FISCAL) FROM NORVA_NFE.NOTA_FISCAL WHERE FORMA_EMISSAO = 4 AND SITUACAO = 'P')");
     bool aberto = false;
     manager({996001}, [&] {
         modo(QStringLiteral("EPEC"));
@@ -230,7 +234,7 @@ TEST_F(Epec, TheDialogOpensOnlyInNormalModeAndItsMarksFollowTheButtons)
     EXPECT_TRUE(aberto);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     // Nothing was written for the marks.
-    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL WHERE FORMA_EMISSAO = 4 AND SITUACAO = 'P'"), 2);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM NORVA_NFE.NOTA_FISCAL WHERE FORMA_EMISSAO = 4 AND SITUACAO = 'P'"), 3);
 }
 
 TEST_F(Epec, WithNothingTickedARunEmptiesTheKeysAndStillHandsTheListOver)

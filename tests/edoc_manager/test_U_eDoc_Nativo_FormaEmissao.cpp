@@ -281,7 +281,9 @@ TEST_F(Modos, TheEpecWatchTakesItsIntervalFromTheParameters)
 TEST_F(Modos, TheAlertPanelCountsTheCompanysEpecNotesWaitingForAuthorisation)
 {
     ASSERT_EQ(epec(), 2);   // the demo's
-    // Neither a note of another company, nor an NFC-e, nor an authorised one counts.
+    form->PageControl1->SetActivePage(form->TabSheetNFe);
+    // Neither a note of another company, nor an NFC-e, nor an authorised one counts; a refused
+    // one does, as the dialog lists it to be sent again.
     const double epecId = number("SELECT MIN(ID_NOTA_FISCAL) FROM NORVA_NFE.NOTA_FISCAL WHERE FORMA_EMISSAO = 4 AND SITUACAO = 'P'");
     exec("INSERT INTO NORVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, CHAVE_ACESSO, SITUACAO, FORMA_EMISSAO) "
          "SELECT ID_NOTA_FISCAL + 10, 2, CHAVE_ACESSO, 'P', 4 FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
@@ -293,13 +295,32 @@ TEST_F(Modos, TheAlertPanelCountsTheCompanysEpecNotesWaitingForAuthorisation)
     exec("INSERT INTO NORVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, CHAVE_ACESSO, SITUACAO, FORMA_EMISSAO) "
          "SELECT ID_NOTA_FISCAL + 30, 1, CHAVE_ACESSO, 'A', 4 FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
          {data::Value(epecId)});
+    exec("INSERT INTO NORVA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, CHAVE_ACESSO, SITUACAO, FORMA_EMISSAO) "
+         "SELECT ID_NOTA_FISCAL + 40, 1, CHAVE_ACESSO, 'R', 4 FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+         {data::Value(epecId)});
     parametros();
     form->comboModo->SetItems({"Normal", "SVC-AN", "EPEC"});
     form->comboModo->SetItemIndex(0);
     form->TrataIndicadoresContingencia(form->obterFormaEmissao());
-    EXPECT_EQ(form->lblTextoDocumentosPendentes->text(), "Documentos em Contingência não Autorizados: 2 (Transmitir)");
+    EXPECT_EQ(form->lblTextoDocumentosPendentes->text(), "Documentos em Contingência não Autorizados: 3 (Transmitir)");
     EXPECT_TRUE(form->pnlAlerta->isVisibleTo(form));
     EXPECT_TRUE(form->pnlAlerta->isEnabled());
+
+    // The panel is the NF-e tabs': on another document's tab it goes, and comes back with the NF-e.
+    for (ui::TabSheet* aba : {form->TabSheetMDFe, form->TabSheetCTe, form->TabSheetViagem, form->TabSheetNFSe}) {
+        form->PageControl1->SetActivePage(form->TabSheetNFe);
+        form->TrataIndicadoresContingencia(form->obterFormaEmissao());
+        ASSERT_TRUE(form->pnlAlerta->isVisibleTo(form));
+        form->PageControl1->SetActivePage(aba);   // the tab change hides it
+        EXPECT_FALSE(form->pnlAlerta->isVisibleTo(form)) << aba->objectName().toStdString();
+        form->TrataIndicadoresContingencia(form->obterFormaEmissao());
+        EXPECT_FALSE(form->pnlAlerta->isVisibleTo(form)) << aba->objectName().toStdString();
+    }
+    form->PageControl1->SetActivePage(form->TabSheetNFe);
+    exec("DELETE FROM NORVA_NFE.NOTA_FISCAL WHERE SITUACAO = 'R' AND FORMA_EMISSAO = 4");
+    form->TrataIndicadoresContingencia(form->obterFormaEmissao());
+    EXPECT_EQ(form->lblTextoDocumentosPendentes->text(), "Documentos em Contingência não Autorizados: 2 (Transmitir)");
+    EXPECT_TRUE(form->pnlAlerta->isVisibleTo(form));
 
     // The watch's tick refreshes it; in another mode nothing is refreshed.
     exec("UPDATE NORVA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = :1", {data::Value(epecId)});

@@ -174,6 +174,34 @@ TEST_F(ImpressaoNota, PrintingMarksTheNotesPrintedAndNothingElse)
     EXPECT_TRUE(pagina.contains("1.246,90")) << pagina.toStdString();   // 250 x 3,85 + 36 x 7,90
 }
 
+// A printed note reads "IMPRESSA" in the NFS-e query and the conference print too; with an
+// authority's protocol (an NFS-e the city authorised) it is authorised.
+TEST_F(ImpressaoNota, APrintedNoteIsNeverCalledAuthorisedAnywhere)
+{
+    const int id = erp::kNotaFormularioGrafico;
+    nfe(id, [&] { form->btnImprimeNota->Click(); });
+    ASSERT_EQ(situacao(id), "A");
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    const auto leituras = [&] {
+        QStringList r;
+        U_NORVA::LimpaClausulaIn(7);
+        U_NORVA::InsereClausulaIn(7, double(id));
+        form->Q_NFSe.Close();
+        form->Q_NFSe.ParamByName("id_nota_fiscal").SetAsInteger(7);
+        form->Q_NFSe.Open();
+        r << form->Q_NFSe.FieldByName("SITUACAO_NOTA").AsString();
+        U_NORVA::LimpaClausulaIn(5);
+        U_NORVA::InsereClausulaIn(5, double(id));
+        form->Q_DanfeConferencia.Close();
+        form->Q_DanfeConferencia.Open();
+        r << form->Q_DanfeConferencia.FieldByName("SITUACAO_NOTA").AsString();
+        return r;
+    };
+    EXPECT_EQ(leituras(), (QStringList{"IMPRESSA", "IMPRESSA"}));
+    exec("UPDATE NORVA_NFE.NOTA_FISCAL SET NUMERO_PROTOCOLO = '350000000000123' WHERE ID_NOTA_FISCAL = :1", {data::Value(id)});
+    EXPECT_EQ(leituras(), (QStringList{"AUTORIZADA", "AUTORIZADA"}));
+}
+
 // The text layout's note goes to the matrix printer's grid (here into the dialog's file).
 TEST_F(ImpressaoNota, ATextLayoutPrintsOnTheMatrixGrid)
 {

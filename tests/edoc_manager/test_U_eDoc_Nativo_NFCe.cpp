@@ -442,7 +442,7 @@ TEST_F(PontoDeVenda, TheServerModeOfThePointOfSale)
     }
     // The status reply read into its record.
     const TStatusNFCe st = form->ConsultarStatusNFCe(fita);
-    EXPECT_EQ(st.Ambiente, "2 - Homologacao");
+    EXPECT_EQ(st.Ambiente, "2 - Homologação");
     EXPECT_EQ(st.Modo, 0);
     EXPECT_TRUE(naFita().contains("Consultando Status do Serviço..."));
 }

@@ -101,8 +101,8 @@ int conta(const QStringList& texto, const QString& linha) { return int(texto.cou
 const QStringList kEmitente = {
     "CNPJ_C02=11222333000181", "xNome_C03=FRIGORÍFICO NORVA LTDA - MATRIZ", "xFant_C04=NORVA",
     "xLgr_C06=AVENIDA DAS INDUSTRIAS", "nro_C07=1500", "xBairro_C09=DISTRITO INDUSTRIAL", "cMun_C10=5000001",
-    "xMun_C11=Campo Grande", "UF_C12=MS", "CEP_C13=13050000", "cPais_C14=1058", "xPais_C15=BRASIL",
-    "fone_C16=1932345678", "IE_C17=028307919", "CRT_C21=3"};
+    "xMun_C11=Campo Grande", "UF_C12=MS", "CEP_C13=79002000", "cPais_C14=1058", "xPais_C15=BRASIL",
+    "fone_C16=6733214000", "IE_C17=028307919", "CRT_C21=3"};
 
 QStringList totais(const char* bc, const char* icms, const char* bcst, const char* st, const char* prod, const char* pis,
                    const char* cofins, const char* nf)

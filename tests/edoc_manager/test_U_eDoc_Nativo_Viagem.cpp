@@ -167,7 +167,7 @@ TEST_F(Viagem, ASecondPrintIsRefusedAsAnEmissionWithoutTheRightAndCountsWithIt)
     EXPECT_EQ(marcas, 3);
     // Captions whole and fitting their boxes; document numbers, postcodes and phones masked.
     const QString texto = ultimo();
-    for (const char* d : {"11.222.333/0001-81", "13050-000", "123.456.789-09", "44.555.666/0001-72", "(67) 9876-5432"})
+    for (const char* d : {"11.222.333/0001-81", "79002-000", "123.456.789-09", "44.555.666/0001-72", "(67) 9876-5432"})
         EXPECT_TRUE(texto.contains(QLatin1String(d))) << d << "\n" << texto.toStdString();
     EXPECT_FALSE(texto.contains(QStringLiteral("11222333000181")));
     for (const auto* legenda : {"VALOR COMBINADO", "SALDO A RECEBER"}) {

@@ -52,7 +52,7 @@ TEST_F(StatusServidor, TheCTeStatusReplyFillsThePanelAndItsModeWordSelectsTheMod
             EXPECT_EQ(f.lblSefaz->text(), "Servico em operacao") << c.modo;
             const int esperado = c.indice < 0 ? 2 : c.indice;
             EXPECT_EQ(f.comboModo->ItemIndex(), esperado) << c.modo;
-            EXPECT_EQ(f.GroupBoxMotivoContingencia->isVisibleTo(&f), esperado == 1) << c.modo;
+            EXPECT_EQ(f.GroupBoxMotivoContingencia->isVisibleTo(&f), esperado > 0) << c.modo;
             EXPECT_FALSE(f.btnAtualizaStatus->isEnabled()) << c.modo;
             EXPECT_TRUE(f.TimerAtualizaStatus->Enabled()) << c.modo;
         }
@@ -251,7 +251,12 @@ TEST_F(StatusServidor, AModeChangeReachesTheServerWithoutDashesAndARefusalIsShow
         // Not FS-DA: the status is asked again and shows the server's new mode.
         EXPECT_EQ(pedidos("cte/status"), 1);
         EXPECT_EQ(f.comboModo->ItemIndex(), 3);
-        EXPECT_FALSE(dialogs.Texts().filter("Modo de Emissão alterado com sucesso para SVC-SP").isEmpty());
+        // A contingency mode: its reason is asked for, as the send refuses one without it.
+        EXPECT_FALSE(dialogs.Texts()
+                         .filter("Modo de Emissão alterado com sucesso para Contingência SVC-SP\rInforme o Motivo da Contingência.")
+                         .isEmpty())
+            << dialogs.Texts().join('|').toStdString();
+        EXPECT_TRUE(f.GroupBoxMotivoContingencia->isVisibleTo(&f));
         dialogs.Clear();
         f.carregarModosMDFe();
         f.alterarModoMDFe(QStringLiteral("CONTINGENCIA"));

@@ -279,3 +279,34 @@ TEST_F(UpdNotaEntrada, AnInsertedRowStoresNoZeroCodes)
     EXPECT_EQ(stored(5000, "SENHA"), Value(0.0));
     EXPECT_EQ(stored(5000, "CONFERIDA"), Value("N"));
 }
+
+// An NF-e the company issued itself that no authority authorised (a company issuing no NF-e
+// printed it on its form: "A" without a protocol) reads "IMPRESSA", never "AUTORIZADA".
+TEST_F(ListQuery, AnOwnNoteNoAuthorityAuthorisedReadsPrinted)
+{
+    openList(q);
+    double nota = 0, empresa = 0;
+    for (q.First(); !q.Eof() && nota == 0; q.Next())
+        if (q.FieldByName("EMITENTE").AsInteger() == 0 && q.FieldByName("SITUACAO_NFE").AsString() == "A") {
+            nota = q.FieldByName("ID_NOTA_FISCAL").AsFloat();
+            empresa = number("SELECT CODIGO_EMPRESA FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {nota});
+        }
+    ASSERT_GT(nota, 0) << "no own authorised NF-e in the list";
+    const auto situacao = [&] {
+        openList(q);
+        for (q.First(); !q.Eof(); q.Next())
+            if (q.FieldByName("ID_NOTA_FISCAL").AsFloat() == nota) return q.FieldByName("DESC_SITUACAO").AsString();
+        return QStringLiteral("(not listed)");
+    };
+    exec("UPDATE NORVA_VEN.PARAMETROS SET UTILIZA_NFE = 0 WHERE CODIGO_EMPRESA = :1", {empresa});
+    if (number("SELECT COUNT(*) FROM NORVA_VEN.PARAMETROS WHERE CODIGO_EMPRESA = :1", {empresa}) == 0)
+        exec("INSERT INTO NORVA_VEN.PARAMETROS (CODIGO_EMPRESA, UTILIZA_NFE) VALUES (:1, 0)", {empresa});
+    const struct {
+        Value protocolo;
+        const char* lida;
+    } casos[] = {{Value(), "IMPRESSA"}, {Value("150260000000321"), "AUTORIZADA"}};
+    for (const auto& c : casos) {
+        exec("UPDATE NORVA_NFE.NOTA_FISCAL SET NUMERO_PROTOCOLO = :1 WHERE ID_NOTA_FISCAL = :2", {c.protocolo, nota});
+        EXPECT_EQ(situacao(), c.lida) << c.protocolo.toString().toStdString();
+    }
+}

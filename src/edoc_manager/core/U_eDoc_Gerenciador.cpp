@@ -4,6 +4,7 @@
 #include "U_eDoc_Gerenciador.h"
 
 #include "edoc_control/CampoNota.h"
+#include "edoc_control/SituacaoNota.h"
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Database.h"
@@ -37,18 +38,14 @@ constexpr int kChaveRomaneios = 14;
 
 const char* const MsgNenhumProprio = "Nenhum documento eletrônico (Próprio) a ser gerenciado";
 
-// A note's situation in words. A company that issues no NF-e marks a note printed on its
-// pre-printed form with "A": no authority authorised it.
-#define NORVA_SITUACAO_NOTA                                                                                    \
-    "CASE WHEN N.SITUACAO = 'A' AND NVL((SELECT PV.UTILIZA_NFE FROM NORVA_VEN.PARAMETROS PV "                  \
-    "WHERE PV.CODIGO_EMPRESA = N.CODIGO_EMPRESA), 1) <> 1 THEN 'IMPRESSA' "                                     \
-    "ELSE SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO, 'NF'), 1, 100) END SITUACAO_NOTA"
-
 // The columns every list of notes shows and the selection reads.
-const char* const kColunasNota =
-    "SELECT 0 SEL, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.ESPECIE, N.DATA_EMISSAO, "
-    "N.DATA_SAIDA_ENTRADA, N.NOME_DEST, N.VALOR_TOTAL, N.SITUACAO, N.FORMA_EMISSAO, N.CODIGO_EMPRESA, "
-    "N.SEQUENCIAL_ROMANEIO, " NORVA_SITUACAO_NOTA " ";
+QString colunasNota()
+{
+    return QStringLiteral("SELECT 0 SEL, N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.ESPECIE, N.DATA_EMISSAO, "
+                          "N.DATA_SAIDA_ENTRADA, N.NOME_DEST, N.VALOR_TOTAL, N.SITUACAO, N.FORMA_EMISSAO, N.CODIGO_EMPRESA, "
+                          "N.SEQUENCIAL_ROMANEIO, ") +
+           edoc_control::sqlSituacaoNota(QStringLiteral("N")) + QStringLiteral(" SITUACAO_NOTA ");
+}
 
 ui::Button* botao(QWidget* parent, const char* name, const char* caption)
 {
@@ -394,7 +391,7 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
     Q_NFe.DatabaseName = QStringLiteral("Data_Base");
     Q_NFe.SQL.Add("SELECT N.*, V.CNPJ_EMIT, 1 SEL,");
     Q_NFe.SQL.Add("       CASE WHEN N.TIPO_DOCUMENTO = 1 THEN 'Saída' ELSE 'Entrada' END TIPO,");
-    Q_NFe.SQL.Add("       " NORVA_SITUACAO_NOTA ",");
+    Q_NFe.SQL.Add("       " + edoc_control::sqlSituacaoNota(QStringLiteral("N")) + " SITUACAO_NOTA,");
     Q_NFe.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_FORMA_EMISSAO(N.FORMA_EMISSAO), 1, 100) MODO,");
     // A protocol and its time, the time alone without one, nothing (not a lone " - ") without either.
     Q_NFe.SQL.Add("       CASE WHEN N.NUMERO_PROTOCOLO IS NULL THEN TO_CHAR(N.DATA_AUTORIZACAO, 'dd/mm/yyyy HH24:MI:SS')");
@@ -481,7 +478,7 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
     emMemoria(Q_NotasDestinadas);
 
     Q_Romaneio.DatabaseName = QStringLiteral("Data_Base");
-    Q_Romaneio.SQL.Add(QString::fromUtf8(kColunasNota));
+    Q_Romaneio.SQL.Add(colunasNota());
     // Re-deliveries and the order each note invoiced, for undoing the invoicing.
     Q_Romaneio.SQL.Add("     , N.PESO_BRUTO, N.SEQUENCIAL_NOTA_SAIDA, S.SEQUENCIAL_PEDIDO,");
     Q_Romaneio.SQL.Add("       CASE WHEN NVL(S.REENTREGA, 0) = 1 THEN 'Sim' ELSE 'Não' END REENTREGA,");
@@ -499,7 +496,7 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
     };
 
     Q_OrdemCompra.DatabaseName = QStringLiteral("Data_Base");
-    Q_OrdemCompra.SQL.Add(QString::fromUtf8(kColunasNota));
+    Q_OrdemCompra.SQL.Add(colunasNota());
     Q_OrdemCompra.SQL.Add("  FROM NORVA_NFE.NOTA_FISCAL N");
     Q_OrdemCompra.SQL.Add(" WHERE N.ID_ORDEM_COMPRA_GADO = :id_ordem_compra_gado");
     Q_OrdemCompra.SQL.Add(" ORDER BY N.NUMERO_DOCUMENTO");
@@ -554,7 +551,7 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
 
     Q_NFSe.DatabaseName = QStringLiteral("Data_Base");
     Q_NFSe.SQL.Add("SELECT CASE WHEN N.SITUACAO IN ('P', 'D') THEN 1 ELSE 0 END SEL, N.MODELO, N.ESPECIE, N.SERIE,");
-    Q_NFSe.SQL.Add("       N.NUMERO_DOCUMENTO, SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO, 'NF'), 1, 100) SITUACAO_NOTA,");
+    Q_NFSe.SQL.Add("       N.NUMERO_DOCUMENTO, " + edoc_control::sqlSituacaoNota(QStringLiteral("N")) + " SITUACAO_NOTA,");
     Q_NFSe.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_FORMA_EMISSAO(N.FORMA_EMISSAO), 1, 100) MODO, N.ID_ENTIDADE_DEST,");
     Q_NFSe.SQL.Add("       N.NOME_DEST, N.DATA_EMISSAO, N.DATA_SAIDA_ENTRADA, N.VALOR_TOTAL, N.DATA_CRIACAO CRIACAO,");
     Q_NFSe.SQL.Add("       N.ID_NOTA_FISCAL, N.CHAVE_ACESSO, N.SITUACAO, N.CODIGO_EMPRESA, N.TIPO_DOCUMENTO,");
@@ -1034,6 +1031,9 @@ void TF_eDoc_Gerenciador::PageControl1Change(QObject*)
             transporte_->abaAtivada(ativa);
         }
     }
+    // The EPEC panel belongs to the NF-e tabs.
+    if (pnlAlerta && !abaNFeAtiva()) pnlAlerta->hide();
+    else if (pnlAlerta && TimerStandBy && TimerStandBy->Enabled()) TrataIndicadoresContingencia(obterFormaEmissao());
 }
 
 void TF_eDoc_Gerenciador::FormShow(QObject* Sender)

@@ -202,6 +202,8 @@ public:
     // Ends the caller's remaining steps (data::Abort) after a warning when the watch is on
     // without an interval.
     void HabilitarControleContingenciaEPEC(bool Habilitar);
+    // The NF-e, load-list or purchase-order tab is the one shown (the EPEC panel's tabs).
+    bool abaNFeAtiva() const;
     virtual void completarNotasEPEC(data::Query& notas) = 0;
     ui::Panel* pnlAlerta = nullptr;
     ui::Label* lblTextoDocumentosPendentes = nullptr;

@@ -37,6 +37,12 @@ void TF_eDoc_Gerenciador::criarAlertaEPEC()
     TimerStandBy->SetOnTimer(ui::method(this, &TF_eDoc_Gerenciador::TimerStandByTimer));
 }
 
+bool TF_eDoc_Gerenciador::abaNFeAtiva() const
+{
+    const ui::TabSheet* aba = PageControl1 ? PageControl1->ActivePage() : nullptr;
+    return aba && (aba == TabSheetNFe || aba == TabSheetRomaneio || aba == TabSheetOrdemCompra);
+}
+
 void TF_eDoc_Gerenciador::HabilitarControleContingenciaEPEC(bool Habilitar)
 {
     if (!Q_Parametros.Active()) abrirParametros();
@@ -60,16 +66,23 @@ void TF_eDoc_Gerenciador::TimerStandByTimer(QObject*) { TrataIndicadoresContinge
 
 void TF_eDoc_Gerenciador::TrataIndicadoresContingencia(const TFormaEmissao& Forma_Emissao)
 {
+    // The EPEC notes are NF-e: the other documents' tabs never show the panel.
+    if (!abaNFeAtiva()) {
+        pnlAlerta->hide();
+        return;
+    }
     if (!Q_Parametros.Active()) abrirParametros();
     if (Forma_Emissao.codigo != 1 || Q_Parametros.FieldByName(QStringLiteral("ATIVA_CONTROLE_EPEC")).AsInteger() != 1)
         return;
     try {
+        // What the dialog lists as not authorised for this company: its NF-e in EPEC, in
+        // processing or refused.
         data::Query q(QStringLiteral("Data_Base"));
         q.SQL.Add("select count(1) qtd                                ");
         q.SQL.Add("  from norva_nfe.nota_fiscal nf                    ");
         q.SQL.Add(" where substr(nf.chave_acesso,21,2) = '55'         ");
         q.SQL.Add("   and nf.chave_acesso is not null                 ");
-        q.SQL.Add("   and nf.situacao      = 'P'                      ");
+        q.SQL.Add("   and nf.situacao in ('P', 'R')                   ");
         q.SQL.Add("   and nf.forma_emissao = '4'                      ");
         q.SQL.Add("   and nf.codigo_empresa = :codigo_empresa         ");
         q.ParamByName(QStringLiteral("codigo_empresa"))
@@ -95,6 +108,8 @@ void TF_eDoc_Gerenciador::btnContingenciaClick(QObject*)
         throw data::Abort();
     }
     edoc_control::TGerenciadorEPEC g;
+    if (!Q_Parametros.Active()) abrirParametros();
+    g.codigoEmpresa = Q_Parametros.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat();
     g.Q_NFeSelecionada = &Q_NFeSelecionada;
     g.RichProgresso = RichProgresso;
     g.resolverNFeFacade = [this](data::Query& notas) { completarNotasEPEC(notas); };

@@ -177,7 +177,8 @@ void TF_eDoc_Gerenciador::validarStatusCTe(const QString& retorno)
     // Compared as the server writes it: another spelling keeps the selection.
     const QStringList palavras{QStringLiteral("Normal"), QStringLiteral("FSDA"), QStringLiteral("SVCRS"), QStringLiteral("SVCSP")};
     if (const int i = int(palavras.indexOf(st.modo)); i >= 0) comboModo->SetItemIndex(i);
-    GroupBoxMotivoContingencia->setVisible(comboModo->ItemIndex() == 1);
+    // Every contingency mode needs its reason to send, the SVC ones too.
+    GroupBoxMotivoContingencia->setVisible(comboModo->ItemIndex() > 0);
 }
 
 void TF_eDoc_Gerenciador::validarStatusMDFe(const QString& retorno)

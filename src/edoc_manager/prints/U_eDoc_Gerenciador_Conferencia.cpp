@@ -7,6 +7,7 @@
 #include "U_eDoc_Gerenciador.h"
 #include "U_eDoc_Gerenciador_Impressao.h"
 
+#include "edoc_control/SituacaoNota.h"
 #include "framework/U_NORVA.h"
 #include "framework/U_Preview.h"
 #include "platform/data/DocumentText.h"
@@ -37,7 +38,7 @@ void sqlConferenciaNota(data::Query& q)
 {
     q.DatabaseName = QStringLiteral("Data_Base");
     q.SQL.Add("SELECT N.ID_NOTA_FISCAL, N.NUMERO_DOCUMENTO, N.SERIE, N.DATA_EMISSAO, N.SITUACAO,");
-    q.SQL.Add("       SUBSTR(NORVA_NFE.DESCRICAO_SITUACAO(N.SITUACAO, 'NF'), 1, 100) SITUACAO_NOTA,");
+    q.SQL.Add("       " + edoc_control::sqlSituacaoNota(QStringLiteral("N")) + " SITUACAO_NOTA,");
     q.SQL.Add("       E.RAZAO_SOCIAL EMITENTE, E.CGC CNPJ_EMITENTE, N.NOME_DEST,");
     // A note not yet built for the authority has no recipient document of its own yet: the
     // recipient's registry has it.

@@ -528,7 +528,7 @@ private:
         if (!e.fone.isEmpty()) endereco += QStringLiteral("\nFone: ") + telefone(e.fone);
         p.texto(xTexto, y + 13, wTexto, 14, endereco, fonte(6.5), Qt::AlignHCenter);
         p.texto(kEsq + 1, y + 30, wEmit - 2, 9,
-                QStringLiteral("CNPJ/CPF: %1\nINSCRIÇÃO ESTADUAL: %2").arg(docFormatado(c_.emitDoc), c_.emitIE),
+                QStringLiteral("CNPJ/CPF: %1\nINSCRIÇÃO ESTADUAL: %2").arg(docFormatado(c_.emitDoc), inscricaoEstadual(c_.emitIE, c_.emitEnd.uf)),
                 fonte(6.5, true), Qt::AlignHCenter);
 
         const double xD = kEsq + wEmit;
@@ -598,7 +598,7 @@ private:
         const QStringList linhas = {
             QStringLiteral("ENDEREÇO: %1 - %2").arg(logradouro(e), e.bairro),
             QStringLiteral("MUNICÍPIO: %1 - %2    CEP: %3").arg(e.mun, e.uf, cep(e.cep)),
-            QStringLiteral("CNPJ/CPF: %1    INSCRIÇÃO ESTADUAL: %2").arg(docFormatado(pt.doc), pt.ie),
+            QStringLiteral("CNPJ/CPF: %1    INSCRIÇÃO ESTADUAL: %2").arg(docFormatado(pt.doc), inscricaoEstadual(pt.ie, pt.end.uf)),
             QStringLiteral("PAÍS: %1    FONE: %2").arg(e.pais.isEmpty() ? QStringLiteral("BRASIL") : e.pais, telefone(pt.fone)),
         };
         p.texto(x + 0.8, y + 5.6, w - 1.6, h - 5.8, linhas.join(QLatin1Char('\n')), fonte(6));

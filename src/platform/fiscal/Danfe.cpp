@@ -305,8 +305,9 @@ private:
         p.campo(kEsq + 120, y, 80, QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"),
                 n_.nProt + QStringLiteral(" - ") + quando, Qt::AlignHCenter);
         y += kLinha;
-        p.campo(kEsq, y, 67, QStringLiteral("INSCRIÇÃO ESTADUAL"), n_.emitIE);
-        p.campo(kEsq + 67, y, 67, QStringLiteral("INSCRIÇÃO ESTADUAL DO SUBST. TRIBUT."), n_.emitIEST);
+        p.campo(kEsq, y, 67, QStringLiteral("INSCRIÇÃO ESTADUAL"), inscricaoEstadual(n_.emitIE, n_.emitEnd.uf));
+        p.campo(kEsq + 67, y, 67, QStringLiteral("INSCRIÇÃO ESTADUAL DO SUBST. TRIBUT."),
+                inscricaoEstadual(n_.emitIEST, n_.destEnd.uf));
         p.campo(kEsq + 134, y, 66, QStringLiteral("CNPJ / CPF"), docFormatado(n_.emitDoc));
         return y + kLinha + 1;
     }
@@ -328,7 +329,7 @@ private:
         p.campo(kEsq, y, 80, QStringLiteral("MUNICÍPIO"), e.mun);
         p.campo(kEsq + 80, y, 40, QStringLiteral("FONE / FAX"), telefone(e.fone));
         p.campo(kEsq + 120, y, 10, QStringLiteral("UF"), e.uf, Qt::AlignHCenter);
-        p.campo(kEsq + 130, y, 40, QStringLiteral("INSCRIÇÃO ESTADUAL"), n_.destIE);
+        p.campo(kEsq + 130, y, 40, QStringLiteral("INSCRIÇÃO ESTADUAL"), inscricaoEstadual(n_.destIE, e.uf));
         p.campo(kEsq + 170, y, 30, QStringLiteral("HORA DA SAÍDA/ENTRADA"), hora(n_.dhSaiEnt), Qt::AlignHCenter);
         return y + kLinha + 1;
     }
@@ -399,7 +400,7 @@ private:
         p.campo(kEsq, y, 100, QStringLiteral("ENDEREÇO"), n_.transpEnder);
         p.campo(kEsq + 100, y, 50, QStringLiteral("MUNICÍPIO"), n_.transpMun);
         p.campo(kEsq + 150, y, 10, QStringLiteral("UF"), n_.transpUF, Qt::AlignHCenter);
-        p.campo(kEsq + 160, y, 40, QStringLiteral("INSCRIÇÃO ESTADUAL"), n_.transpIE);
+        p.campo(kEsq + 160, y, 40, QStringLiteral("INSCRIÇÃO ESTADUAL"), inscricaoEstadual(n_.transpIE, n_.transpUF));
         y += kLinha;
         const double w = kLarg / 6;
         p.campo(kEsq, y, w, QStringLiteral("QUANTIDADE"), n_.qVol, Qt::AlignRight);

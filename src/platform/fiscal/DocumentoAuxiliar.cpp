@@ -17,6 +17,7 @@
 #include <qrencode.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace platform::fiscal::auxiliar {
@@ -201,6 +202,53 @@ QString data(const QString& s)
 QString hora(const QString& s) { return s.size() >= 19 ? s.mid(11, 8) : QString(); }
 
 QString dataHora(const QString& s) { return (data(s) + QLatin1Char(' ') + hora(s)).trimmed(); }
+
+QString inscricaoEstadual(const QString& ie, const QString& uf)
+{
+    // Each state's mask by the number of digits its registrations have ('9' a digit); a
+    // registration of another length, or one not all digits ("ISENTO"), is shown as it stands.
+    static const std::map<QString, QStringList> mascaras = {
+        {QStringLiteral("AC"), {QStringLiteral("99.999.999/999-99")}},
+        {QStringLiteral("AL"), {QStringLiteral("99.999.999-9")}},
+        {QStringLiteral("AM"), {QStringLiteral("99.999.999-9")}},
+        {QStringLiteral("AP"), {QStringLiteral("99.999.999-9")}},
+        {QStringLiteral("BA"), {QStringLiteral("999999-99"), QStringLiteral("9999999-99")}},
+        {QStringLiteral("CE"), {QStringLiteral("99.999999-9")}},
+        {QStringLiteral("DF"), {QStringLiteral("99-999.999/999-99")}},
+        {QStringLiteral("ES"), {QStringLiteral("999.999.99-9")}},
+        {QStringLiteral("GO"), {QStringLiteral("99.999.999-9")}},
+        {QStringLiteral("MA"), {QStringLiteral("99.999.999-9")}},
+        {QStringLiteral("MG"), {QStringLiteral("999.999.999/99-99")}},
+        {QStringLiteral("MS"), {QStringLiteral("99.999.999-9")}},
+        {QStringLiteral("MT"), {QStringLiteral("99.99.99.9999-9")}},
+        {QStringLiteral("PA"), {QStringLiteral("99.999.999-9")}},
+        {QStringLiteral("PB"), {QStringLiteral("99.999.999-9")}},
+        {QStringLiteral("PE"), {QStringLiteral("9999999-99"), QStringLiteral("99.9.999.9999999-9")}},
+        {QStringLiteral("PI"), {QStringLiteral("99.999.999-9")}},
+        {QStringLiteral("PR"), {QStringLiteral("99999999-99")}},
+        {QStringLiteral("RJ"), {QStringLiteral("99.999.99-9")}},
+        {QStringLiteral("RN"), {QStringLiteral("99.999.999-9"), QStringLiteral("999.999.999-9")}},
+        {QStringLiteral("RO"), {QStringLiteral("9999999999999-9")}},
+        {QStringLiteral("RR"), {QStringLiteral("99.999.999-9")}},
+        {QStringLiteral("RS"), {QStringLiteral("999/999.999-9")}},
+        {QStringLiteral("SC"), {QStringLiteral("999.999.999")}},
+        {QStringLiteral("SE"), {QStringLiteral("99.999.999-9")}},
+        {QStringLiteral("SP"), {QStringLiteral("999.999.999.999")}},
+        {QStringLiteral("TO"), {QStringLiteral("99.999.999-9")}},
+    };
+    static const QRegularExpression digitos(QStringLiteral("^[0-9]+$"));
+    const QString d = ie.trimmed();
+    const auto m = mascaras.find(uf.trimmed().toUpper());
+    if (m == mascaras.end() || !digitos.match(d).hasMatch()) return ie;
+    for (const QString& mascara : m->second) {
+        if (mascara.count(QLatin1Char('9')) != d.size()) continue;
+        QString r;
+        qsizetype i = 0;
+        for (const QChar c : mascara) r += c == QLatin1Char('9') ? d.at(i++) : c;
+        return r;
+    }
+    return ie;
+}
 
 QString numeroNota(const QString& n)
 {

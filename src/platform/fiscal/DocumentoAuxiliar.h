@@ -93,6 +93,9 @@ QString data(const QString& dataHoraXml);
 QString hora(const QString& dataHoraXml);
 // "14/12/2026 08:20:15"; a date alone stays a date.
 QString dataHora(const QString& dataHoraXml);
+// A state registration in its state's mask ("28.345.678-9" in MS, "110.042.490.114" in SP);
+// one of another length, or not all digits ("ISENTO"), as it stands.
+QString inscricaoEstadual(const QString& ie, const QString& uf);
 // "000.001.234"
 QString numeroNota(const QString& n);
 // "(16) 3999-8800"

@@ -31,7 +31,7 @@ QPageLayout layoutFor(const PageFormat& f) {
 template <class NewPage>
 void paintAll(QPainter& p, const Document& doc, double pxPerMm, NewPage newPage) {
     for (int i = 0; i < doc.pageCount(); ++i) {
-        if (i > 0 && !newPage()) throw ReportError(QStringLiteral("The device refused a new page"));
+        if (i > 0 && !newPage()) throw ReportError(QStringLiteral("A impressora recusou uma nova página."));
         paintPage(p, doc.pages[i], pxPerMm);
     }
 }
@@ -92,7 +92,7 @@ bool printDocument(const Document& doc, QPrinter& printer) {
     if (!p.begin(&printer)) throw ReportError(QStringLiteral("Não foi possível iniciar a impressão em %1.").arg(printer.printerName()));
     paintAll(p, doc, printer.resolution() / kMmPerInch, [&] { return printer.newPage(); });
     if (!p.end() || printer.printerState() == QPrinter::Error)
-        throw ReportError(QStringLiteral("The printer %1 refused the job").arg(printer.printerName()));
+        throw ReportError(QStringLiteral("A impressora %1 recusou o trabalho de impressão.").arg(printer.printerName()));
     return true;
 }
 

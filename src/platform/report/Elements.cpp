@@ -17,7 +17,7 @@ using platform::data::FieldType;
 using platform::data::Value;
 
 int PrintContext::fieldIndex(const QString& fieldName) const {
-    if (!dataSet) throw ReportError(QStringLiteral("No dataset for the field %1").arg(fieldName));
+    if (!dataSet) throw ReportError(QStringLiteral("O campo %1 do relatório não tem conjunto de dados.").arg(fieldName));
     const Field* f = dataSet->FindField(fieldName);
     if (!f) throw ReportError(QStringLiteral("Field not found: %1").arg(fieldName));
     return f->Index();

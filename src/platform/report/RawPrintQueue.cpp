@@ -24,7 +24,7 @@ QStringList rawJobArguments(const RawJob& job) {
 }
 
 void sendRaw(const QByteArray& data, const RawJob& job) {
-    if (!isValidQueueName(job.queue)) throw ReportError(QStringLiteral("Invalid print queue name: %1").arg(job.queue));
+    if (!isValidQueueName(job.queue)) throw ReportError(QStringLiteral("Nome de fila de impressão inválido: %1").arg(job.queue));
     QProcess proc;
     proc.setProgram(job.program);
     proc.setArguments(rawJobArguments(job));
@@ -42,13 +42,13 @@ void sendRaw(const QByteArray& data, const RawJob& job) {
     if (!proc.waitForFinished(job.timeoutMs)) {
         proc.kill();
         proc.waitForFinished(1000);
-        throw ReportError(QStringLiteral("%1 did not finish").arg(job.program));
+        throw ReportError(QStringLiteral("A impressão na fila %1 não terminou no tempo limite (%2).").arg(job.queue, job.program));
     }
     if (written < data.size())
         throw ReportError(QStringLiteral("Não foi possível enviar o trabalho à fila de impressão %1.").arg(job.queue));
     if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
         QString err = QString::fromLocal8Bit(proc.readAllStandardError()).trimmed();
-        throw ReportError(QStringLiteral("Printing to %1 failed (%2): %3")
+        throw ReportError(QStringLiteral("A impressão na fila %1 falhou (código %2): %3")
                               .arg(job.queue).arg(proc.exitCode()).arg(err));
     }
 }

@@ -580,7 +580,7 @@ bool Report::Print(QWidget* parent) {
         return true;
     }
     case DeviceType::PdfFile:
-        if (PdfFileName.isEmpty()) throw ReportError(QStringLiteral("No PDF file name for the report"));
+        if (PdfFileName.isEmpty()) throw ReportError(QStringLiteral("O relatório não tem o nome do arquivo PDF a gravar."));
         return ExportPdf(PdfFileName);
     case DeviceType::Printer:
         if (ShowPrintDialog) {

@@ -70,7 +70,7 @@ void TextPrinter::checkSettings() const {
     if (CharsPerInch != 10 && CharsPerInch != 12 && CharsPerInch != 17 && CharsPerInch != 20)
         throw ReportError(QStringLiteral("Unsupported pitch: %1 characters per inch").arg(CharsPerInch));
     if (Lines < 1 || Columns < 1 || TopMargin < 0 || LeftMargin < 0)
-        throw ReportError(QStringLiteral("Invalid page size"));
+        throw ReportError(QStringLiteral("Tamanho de página inválido para a impressão."));
 }
 
 double TextPrinter::basePitch() const {

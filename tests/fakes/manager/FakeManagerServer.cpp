@@ -314,8 +314,8 @@ Resposta FakeManagerServer::enlatada(const Requisicao& r) const
         return texto(linha.section(d, 0, int(pedidos) - 1));
     }
     if (c.endsWith("/status"))
-        return texto(QStringLiteral("[Status]\r\nAMBIENTE=2 - Homologacao|MODOATUAL=Normal|SCAN=Desativado   |"
-                                    "Inoperante|NORMAL=Ativado      |Em operacao|\r\n[Estatística]\r\nEnviadas=0"));
+        return texto(QStringLiteral("[Status]\r\nAMBIENTE=2 - Homologação|MODOATUAL=Normal|SCAN=Desativado   |"
+                                    "Inoperante|NORMAL=Ativado      |Em operação|\r\n[Estatística]\r\nEnviadas=0"));
     if (c.endsWith("/cancela"))
         return texto(QStringLiteral("135240000009999") + d + QStringLiteral("135") + d
                      + QStringLiteral("Evento registrado e vinculado a NF-e"));

@@ -58,8 +58,8 @@ std::optional<Resposta> FakeManagerServer::enlatadaStatus(const Requisicao& r) c
             std::lock_guard<std::mutex> l(m_);
             modo = modosFamilia_.value(familia, modoOperacao_);
         }
-        return texto(QStringLiteral("[Status]\r\nAMBIENTE=2 - Homologacao|MODOATUAL=") + modo
-                     + QStringLiteral("|SCAN=107|Servico SVC em operacao|NORMAL=107|Servico em operacao|\r\n"
+        return texto(QStringLiteral("[Status]\r\nAMBIENTE=2 - Homologação|MODOATUAL=") + modo
+                     + QStringLiteral("|SCAN=107|Serviço SVC em operação|NORMAL=107|Serviço em operação|\r\n"
                                       "[Estatística]\r\nEnviadas=0"));
     }
     if (c.endsWith(QLatin1String("/modo")) && !temChave(r, "getconfig") && (!nfe || temChave(r, "Modo"))) {

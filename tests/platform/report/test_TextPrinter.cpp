@@ -231,7 +231,9 @@ TEST_F(RawQueue, RefusedNamesNeverStartAProcessAndFailuresRaise) {
         tp.SendToQueue(QStringLiteral("matricial"), 1, fakeLp(1));
         FAIL() << "a failing lp must raise";
     } catch (const ReportError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("queue refused"))) << e.what();
+        // What failed in Portuguese, the spooler's own words after it.
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("A impressão na fila matricial falhou (código 1): "))) << e.what();
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("queue refused"))) << e.what();
     }
     EXPECT_THROW(tp.SendToQueue(QStringLiteral("matricial"), 1, dir.filePath(QStringLiteral("missing"))), ReportError);
 }

@@ -136,7 +136,8 @@ bool TF_eDoc::alterarModoCTe(const QString& texto)
     try {
         pedirModo(*this, QStringLiteral("cte"), QString(texto).remove(QLatin1Char('-')).trimmed());
         if (comboModo->ItemIndex() != 1) atualizarStatusCTe();
-        if (texto.toUpper() == QLatin1String("FS-DA")) {
+        // The send asks a reason of every contingency mode, so the box to give it shows for each.
+        if (texto.toUpper() != QLatin1String("NORMAL")) {
             GroupBoxMotivoContingencia->show();
             ui::MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + texto +
                                QStringLiteral("\rInforme o Motivo da Contingência."),

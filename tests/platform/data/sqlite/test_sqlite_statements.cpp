@@ -130,7 +130,8 @@ TEST_F(SqliteStatements, ColumnNamesAsOracleReportsThem)
 TEST_F(SqliteStatements, ErrorsCarryTheMessageAndTheFirstLine)
 {
     const std::string err = errorOf("\n  SELECT * FROM NORVA_MAT.NAO_EXISTE\n  WHERE 1 = 1");
-    EXPECT_NE(err.find("no such table: NORVA_MAT.NAO_EXISTE"), std::string::npos) << err;
+    // What failed, in Portuguese, and the engine's own words after it.
+    EXPECT_EQ(err.rfind("Falha no banco de dados: no such table: NORVA_MAT.NAO_EXISTE", 0), 0u) << err;
     EXPECT_NE(err.find("SELECT * FROM NORVA_MAT.NAO_EXISTE"), std::string::npos) << err;
     EXPECT_EQ(err.find("WHERE"), std::string::npos) << err;
     EXPECT_NE(errorOf("SELEC 1 FROM DUAL").find("SELEC 1 FROM DUAL"), std::string::npos);
@@ -188,6 +189,18 @@ TEST_F(SqliteStatements, AStatementMayOutliveItsConnection)
     st->execute();
     ASSERT_TRUE(st->fetch());
     EXPECT_EQ(st->value(0), Value("000123"));
+}
+
+// A file that cannot be opened is named in Portuguese, the engine's reason after it.
+TEST_F(SqliteStatements, AFileThatCannotBeOpenedIsToldInPortuguese)
+{
+    const std::string path = ::testing::TempDir() + "/pasta-que-nao-existe/erp.db";
+    try {
+        sqlite::open(path);
+        ADD_FAILURE() << "opened";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Não foi possível abrir o banco de dados " + path + ": ", 0), 0u) << e.what();
+    }
 }
 
 TEST_F(SqliteStatements, DatabaseFilesKeepSequences)

@@ -4,6 +4,7 @@
 #include "platform/fiscal/Code128.h"
 #include "platform/fiscal/ComponenteFiscal.h"
 #include "platform/fiscal/Danfe.h"
+#include "platform/fiscal/DocumentoAuxiliar.h"
 #include "platform/report/PageRenderer.h"
 #include "platform/report/PreviewHooks.h"
 #include "platform/report/PreviewWindow.h"
@@ -217,6 +218,52 @@ TEST_F(DanfeTest, TaxTransportAndPartyFieldsFollowTheLayoutOf400)
         t = textosDaPrimeiraPagina(x);
         EXPECT_EQ(ao(QStringLiteral("FRETE POR CONTA")).simplified(), QString::fromUtf8(texto)) << codigo;
     }
+}
+
+// Every state registration in its state's mask: the issuer's, the recipient's and the carrier's.
+TEST_F(DanfeTest, StateRegistrationsArePrintedInTheirStatesMask)
+{
+    const QStringList t = textosDaPrimeiraPagina(nfeProc(3));
+    for (const char* ie : {"110.042.490.114", "438.011.223.114", "582.011.445.117"})
+        EXPECT_TRUE(t.contains(QLatin1String(ie))) << ie << "\n" << t.join('|').toStdString();
+    for (const char* cru : {"110042490114", "438011223114", "582011445117"}) EXPECT_FALSE(t.contains(QLatin1String(cru))) << cru;
+
+    // Masks as the states publish them (SP, AC and BA as the published examples read).
+    const struct {
+        const char *uf, *ie, *impressa;
+    } casos[] = {{"SP", "110042490114", "110.042.490.114"}, {"AC", "0170771888403", "01.707.718/884-03"},
+                 {"BA", "533778692", "5337786-92"},         {"MS", "283456789", "28.345.678-9"},
+                 {"MG", "0623079040081", "062.307.904/00-81"}, {"RS", "0960012345", "096/001.234-5"},
+                 {"SC", "251040852", "251.040.852"},        {"RJ", "12345678", "12.345.67-8"},
+                 {"sp", "110042490114", "110.042.490.114"},
+                 // Not fitting the state's mask, or no state's: as it stands.
+                 {"SP", "ISENTO", "ISENTO"},                {"SP", "11004249011", "11004249011"},
+                 {"MS", "28.345.678-9", "28.345.678-9"},    {"EX", "12345", "12345"},
+                 {"", "283456789", "283456789"}};
+    for (const auto& c : casos)
+        EXPECT_EQ(auxiliar::inscricaoEstadual(QLatin1String(c.ie), QLatin1String(c.uf)), QLatin1String(c.impressa)) << c.uf << " " << c.ie;
+}
+
+// A note sold on instalments prints its bill and each instalment's number, due date and value;
+// one without a bills group prints no such block.
+TEST_F(DanfeTest, TheBillsGroupPrintsTheBillAndEachInstalment)
+{
+    QString xml = nfeProc(3);
+    xml.replace(QRegularExpression(QStringLiteral("<cobr>.*</cobr>")),
+                QStringLiteral("<cobr><fat><nFat>10901</nFat><vOrig>240.00</vOrig><vDesc>0.00</vDesc><vLiq>240.00</vLiq></fat>"
+                               "<dup><nDup>001</nDup><dVenc>2027-01-17</dVenc><vDup>120.00</vDup></dup>"
+                               "<dup><nDup>002</nDup><dVenc>2027-02-16</dVenc><vDup>120.00</vDup></dup></cobr>"));
+    QStringList t = textosDaPrimeiraPagina(xml);
+    EXPECT_TRUE(t.contains(QStringLiteral("FATURA / DUPLICATAS")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Fatura: 10901   Valor original: R$ 240,00   Desconto: R$ 0,00   Valor líquido: R$ 240,00")))
+        << t.join('|').toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Número: 001\nVenc.: 17/01/2027\nValor: R$ 120,00"))) << t.join('|').toStdString();
+    EXPECT_TRUE(t.contains(QStringLiteral("Número: 002\nVenc.: 16/02/2027\nValor: R$ 120,00"))) << t.join('|').toStdString();
+
+    xml.replace(QRegularExpression(QStringLiteral("<cobr>.*</cobr>")), QString());
+    t = textosDaPrimeiraPagina(xml);
+    EXPECT_FALSE(t.contains(QStringLiteral("FATURA / DUPLICATAS")));
+    EXPECT_TRUE(t.filter(QStringLiteral("Venc.:")).isEmpty());
 }
 
 // In homologation the mark "SEM VALOR FISCAL" is drawn where it hides nothing: no item text and

@@ -28,6 +28,9 @@ namespace {
 constexpr const char* kSequenceTable = "__NORVA_SEQUENCES";
 constexpr std::size_t kRewriteCacheLimit = 4096;
 
+// What a failure the engine reports in its own words is, before them.
+const std::string kFalhaBanco = "Falha no banco de dados: ";
+
 [[noreturn]] void raiseText(const std::string& message, int code = 0)
 {
     throw DatabaseError(QString::fromStdString(message), code);
@@ -212,7 +215,8 @@ struct Core {
         case SQLITE_CONSTRAINT_CHECK: raiseText("ORA-02290: check constraint violated (" + msg + ")\n" + firstLine, 2290);
         default: break;
         }
-        raiseText(msg + "\n" + firstLine);
+        // The engine's own words come after what failed, said in Portuguese.
+        raiseText(kFalhaBanco + msg + "\n" + firstLine);
     }
 
     // Runs SQLite SQL without parameters.
@@ -248,7 +252,7 @@ struct Core {
     // Replaces this database's tables, views and rows by those of another connection's.
     void copyFrom(sqlite3* source)
     {
-        if (inTransaction()) raiseText("Cannot copy a database into a connection inside a transaction");
+        if (inTransaction()) raiseText("Não é possível copiar um banco de dados para uma conexão com uma transação aberta.");
         sqlite3_backup* b = sqlite3_backup_init(db, "main", source, "main");
         if (!b) raise("COPY DATABASE");
         sqlite3_backup_step(b, -1);
@@ -259,7 +263,7 @@ struct Core {
     // Rebuilds this database from native statements, all or nothing.
     void runNative(const std::vector<std::string>& statements)
     {
-        if (inTransaction()) raiseText("Cannot rebuild a database inside a transaction");
+        if (inTransaction()) raiseText("Não é possível reconstruir o banco de dados com uma transação aberta.");
         exec("BEGIN", "BEGIN");
         try {
             for (const std::string& s : statements) exec(s, s.substr(0, s.find('\n')));
@@ -507,7 +511,7 @@ struct Core {
         const std::string name = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
         const Routine* found = routines.find(name);
         if (!found) raiseText("ORA-00904: \"" + name + "\": invalid identifier", 904);
-        if (!owner) raiseText("The connection is closed");
+        if (!owner) raiseText("A conexão com o banco de dados está fechada.");
         const Routine routine = *found;   // a routine may change the registry
         RoutineCall call{*owner, name, {}, {}};
         for (int i = 1; i < argc; ++i) call.args.push_back(fromSqlite(argv[i]));
@@ -609,7 +613,7 @@ public:
     void bind(std::size_t index, const Value& v) override
     {
         if (index >= params_.size())
-            throw DataError("Parameter index " + std::to_string(index) + " out of range\n" + rw_->firstLine);
+            throw DataError("Parâmetro " + std::to_string(index) + " fora do intervalo.\n" + rw_->firstLine);
         params_[index] = v;
         bound_[index] = 1;
     }
@@ -617,7 +621,7 @@ public:
     Value& bindSlot(std::size_t index) override
     {
         if (index >= params_.size())
-            throw DataError("Parameter index " + std::to_string(index) + " out of range\n" + rw_->firstLine);
+            throw DataError("Parâmetro " + std::to_string(index) + " fora do intervalo.\n" + rw_->firstLine);
         bound_[index] = 1;
         return params_[index];
     }
@@ -734,7 +738,7 @@ public:
 
     Value outValue(std::size_t index) const override
     {
-        if (index >= params_.size()) throw DataError("Parameter index " + std::to_string(index) + " out of range");
+        if (index >= params_.size()) throw DataError("Parâmetro " + std::to_string(index) + " fora do intervalo.");
         if (rw_->kind == StatementKind::Block && executed_) return outs_[index];
         return params_[index];
     }
@@ -1025,7 +1029,7 @@ private:
         const Routine* found = core_->routines.find(step.routine);
         if (!found)
             raiseText("ORA-06550: PLS-00201: identifier '" + step.routine + "' must be declared\n" + rw_->firstLine, 6550);
-        if (!core_->owner) raiseText("The connection is closed");
+        if (!core_->owner) raiseText("A conexão com o banco de dados está fechada.");
         const Routine routine = *found;
         std::vector<Value> values = evaluate(step);
         RoutineCall rc{*core_->owner, step.routine, {}, {}};
@@ -1120,7 +1124,7 @@ private:
                 const std::string msg = sqlite3_errmsg(core_->db);
                 if (msg.rfind("no such savepoint", 0) != 0) {
                     rollbackTo(sp);
-                    raiseText(msg + "\n" + rw_->firstLine);
+                    raiseText(kFalhaBanco + msg + "\n" + rw_->firstLine);
                 }
             }
         }
@@ -1160,7 +1164,7 @@ public:
 
     void begin() override
     {
-        if (core_->inTransaction()) raiseText("A transaction is already active");
+        if (core_->inTransaction()) raiseText("Já existe uma transação aberta nesta conexão.");
         // On a shared file the transaction takes its turn as a writer at once: begun as a
         // reader, its first write would fail outright once another connection had committed.
         core_->exec(core_->shared ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED", "BEGIN");
@@ -1187,8 +1191,8 @@ public:
                                    std::all_of(nome.begin(), nome.end(), [](char ch) {
                                        return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_';
                                    });
-        if (!identificador) raiseText("Invalid database link name: " + name);
-        if (file.empty()) raiseText("The database link " + nome + " has no database file configured");
+        if (!identificador) raiseText("Nome de ligação de banco de dados inválido: " + name);
+        if (file.empty()) raiseText("A ligação de banco de dados " + nome + " não tem arquivo de banco de dados configurado.");
         if (core_->inTransaction()) raiseText("A database link cannot be attached inside a transaction");
         sqlite3_stmt* st = nullptr;
         const std::string uri = file;
@@ -1240,7 +1244,7 @@ std::unique_ptr<Connection> open(const std::string& path)
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
     if (sqlite3_open_v2(path.c_str(), &core->db, flags, nullptr) != SQLITE_OK) {
         const std::string msg = core->db ? sqlite3_errmsg(core->db) : "out of memory";
-        raiseText("Cannot open the database " + path + ": " + msg);
+        raiseText("Não foi possível abrir o banco de dados " + path + ": " + msg);
     }
     sqlite3* db = core->db;
     sqlite3_extended_result_codes(db, 1);
@@ -1279,7 +1283,7 @@ void copyDatabase(const Connection& from, Connection& to)
 {
     const auto* source = dynamic_cast<const SqliteConnection*>(&from);
     auto* target = dynamic_cast<SqliteConnection*>(&to);
-    if (!source || !target) raiseText("Only SQLite databases can be copied");
+    if (!source || !target) raiseText("Só bancos de dados SQLite podem ser copiados.");
     target->copyFrom(source->core().db);
 }
 
@@ -1289,7 +1293,7 @@ std::vector<std::string> column(sqlite3* db, const std::string& sql)
 {
     std::vector<std::string> out;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) raiseText(sqlite3_errmsg(db));
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) raiseText(kFalhaBanco + sqlite3_errmsg(db));
     while (sqlite3_step(st) == SQLITE_ROW) {
         const unsigned char* t = sqlite3_column_text(st, 0);
         out.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
@@ -1333,7 +1337,7 @@ std::string literal(sqlite3_stmt* st, int i)
 std::vector<std::string> nativeScript(const Connection& connection)
 {
     const auto* c = dynamic_cast<const SqliteConnection*>(&connection);
-    if (!c) raiseText("Only SQLite databases can be written as a script");
+    if (!c) raiseText("Só bancos de dados SQLite podem ser gravados como script.");
     sqlite3* db = c->core().db;
     std::vector<std::string> out;
     // Tables, indexes and views in the order they were made; the rows; then the triggers,
@@ -1348,7 +1352,7 @@ std::vector<std::string> nativeScript(const Connection& connection)
         const std::string quoted = "\"" + t + "\"";
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, ("SELECT * FROM " + quoted + " ORDER BY rowid").c_str(), -1, &st, nullptr) != SQLITE_OK)
-            raiseText(sqlite3_errmsg(db));
+            raiseText(kFalhaBanco + sqlite3_errmsg(db));
         while (sqlite3_step(st) == SQLITE_ROW) {
             std::string row = "INSERT INTO " + quoted + " VALUES (";
             for (int i = 0, n = sqlite3_column_count(st); i < n; ++i) row += (i ? ", " : "") + literal(st, i);
@@ -1364,7 +1368,7 @@ std::vector<std::string> nativeScript(const Connection& connection)
 void runNativeScript(Connection& connection, const std::vector<std::string>& statements)
 {
     auto* c = dynamic_cast<SqliteConnection*>(&connection);
-    if (!c) raiseText("Only SQLite databases can be rebuilt from a script");
+    if (!c) raiseText("Só bancos de dados SQLite podem ser reconstruídos a partir de um script.");
     c->runNative(statements);
 }
 
