@@ -8,6 +8,7 @@
 // the last line gives the best run of each.
 
 #include "support/ArquivosAbertos.h"
+#include "support/SegredosTeste.h"
 
 #include "erp/seed/Seed.h"
 #include "erp/seed/SeedBoletos.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -39,7 +41,25 @@ namespace {
 
 using platform::data::Value;
 
-constexpr int kTitulos = 500;
+// Seconds of CPU the calling thread has used (steadier than wall time on a shared machine).
+double cpuDaThread()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The best run of each side: wall and CPU seconds per boleto or page.
+std::map<std::string, std::pair<double, double>> porBoleto;
+
+void melhor(const char* lado, double parede, double cpu)
+{
+    auto [it, novo] = porBoleto.emplace(lado, std::make_pair(parede, cpu));
+    if (!novo) it->second = {std::min(it->second.first, parede), std::min(it->second.second, cpu)};
+}
+
+// NORVA_BENCH_TITULOS makes the run shorter, for a profiler.
+const int kTitulos = qEnvironmentVariableIsSet("NORVA_BENCH_TITULOS") ? qEnvironmentVariableIntValue("NORVA_BENCH_TITULOS") : 500;
 
 void BM_RunOf500Boletos(benchmark::State& state)
 {
@@ -80,7 +100,11 @@ void BM_RunOf500Boletos(benchmark::State& state)
         auto* form = platform::ui::CreateForm<printing::TF_eDocImpressaoBoleto>(nullptr);
         form->Empresa = 1;
         state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpuDaThread();
         const bool ok = form->GerenciarGeracaoBoleto(printing::TOperacaoBoleto::opVisualizar, true, false);
+        melhor("run", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kTitulos,
+               (cpuDaThread() - c0) / kTitulos);
         state.PauseTiming();
         form->Free();
         const double gerados = erp::scalar(*conn, "SELECT COUNT(*) FROM NORVA_FIN.TITULO_RECEBER_BOLETO").toDouble();
@@ -149,6 +173,7 @@ platform::boleto::TgbTitulo tituloDaPagina()
 void BM_BoletoPageToPdfThroughTheReport(benchmark::State& state)
 {
     const platform::boleto::TgbTitulo t = tituloDaPagina();
+    const double c0 = cpuDaThread();
     const auto inicio = std::chrono::steady_clock::now();
     for (auto _ : state) {
         QBuffer saida;
@@ -156,6 +181,9 @@ void BM_BoletoPageToPdfThroughTheReport(benchmark::State& state)
         platform::report::writePdf(t.Relatorio()->Generate(), saida);
         benchmark::DoNotOptimize(saida.size());
     }
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    melhor("page", std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count() / n,
+           (cpuDaThread() - c0) / n);
     anota("report", inicio, state);
 }
 
@@ -221,6 +249,8 @@ double paginaDiretaEmOutroProcesso(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The seed seals its homologated accounts' keys with the tests' secrets.
+    testsupport::segredosDeTeste();
     QApplication app(argc, argv);
     if (!qEnvironmentVariableIsEmpty(kSoDireto)) {
         benchmark::RegisterBenchmark("BM_BoletoPageToPdfStraightOnQPainter", BM_BoletoPageToPdfStraightOnQPainter)
@@ -245,6 +275,13 @@ int main(int argc, char** argv)
         std::printf("boleto page: report %.2f ms, direct QPainter %.2f ms (in a process of its own), ratio %.2f "
                     "(goal 1.30, under 3 ms)\n",
                     r->second * 1000, direto * 1000, r->second / direto);
+    if (porBoleto.count("run") && porBoleto.count("page")) {
+        const auto [rp, rc] = porBoleto["run"];
+        const auto [pp, pc] = porBoleto["page"];
+        std::printf("run of %d boletos: %.2f ms a boleto, %.2f times the page through the report; CPU of the thread "
+                    "%.2f ms against %.2f ms, %.2f times (goal 1.5)\n",
+                    kTitulos, rp * 1000, rp / pp, rc * 1000, pc * 1000, rc / pc);
+    }
     if (const auto f = segundosPorPagina.find("faces"); f != segundosPorPagina.end())
         std::printf("a PDF with the form's two faces only: %.2f ms\n", f->second * 1000);
     return 0;

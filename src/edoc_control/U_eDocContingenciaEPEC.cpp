@@ -57,7 +57,8 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(QObject* owner, TGerenciadorEPE
     : TF_DetailGrid5(owner, QStringLiteral("F_eDocContingenciaEPEC")), gerenciador_(std::move(gerenciador))
 {
     SetCaption(QStringLiteral("Documentos em Contingência EPEC não Autorizados"));
-    SetClientSize(1100, 560);
+    // Wide enough for every column up to "Valor Total" without scrolling.
+    SetClientSize(1180, 560);
     B_Novo->setVisible(false);
     B_Novo->setEnabled(false);
     B_Sair->setVisible(false);

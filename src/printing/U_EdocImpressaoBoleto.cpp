@@ -4,6 +4,7 @@
 #include "printing/U_ValidacaoHomologacaoBoleto.h"
 
 #include "framework/U_NORVA.h"
+#include "framework/U_Notify.h"
 #include "platform/data/Errors.h"
 #include "platform/files/PastaTrabalho.h"
 #include "platform/ui/Dialogs.h"
@@ -231,6 +232,17 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
             for (const QString& a : lista) QFile::remove(a);
         }
     } daExecucao;
+    // The run's e-mail composer goes when the run ends.
+    struct Compositor {
+        TF_eDocImpressaoBoleto& f;
+        ~Compositor()
+        {
+            if (f.compositor_) f.compositor_->Free();
+            f.compositor_ = nullptr;
+            f.emExecucao_ = false;
+        }
+    } compositor{*this};
+    emExecucao_ = true;
     // Whether anything goes to the final print, from every title's outcome.
     bool imprimirNoFim = false;
     // Accounts the run stopped for: their later titles get no number.
@@ -355,8 +367,9 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const QString& Origem, const QString& O
                 caminho = gbBoleto.GerarPDF(QStringLiteral("X"), Origem, listaB);
                 GravaBoletoGerado(caminho, Origem, titulo, campo("VALOR").AsFloat(), Justificativa, codigo.LinhaDigitavel,
                                   linhas.Linhas, linhas.LocalPagamento, listaB);
+                // The e-mail attaches the file just written and stored, not a copy read back.
                 if (Origem == QLatin1String("A")) {
-                    if (!GerarNotificacaoEnvioBoleto(titulo, notificar)) {
+                    if (!GerarNotificacaoEnvioBoleto(titulo, caminho, notificar)) {
                         imprimirTitulo = false;
                         resultado = false;
                     }

@@ -18,6 +18,10 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace framework {
+class TF_Notify;
+}
+
 namespace printing {
 
 // The boleto pack's titles and enumerations, as the form fills them.
@@ -153,6 +157,9 @@ private:
     // The observation of the current title after its substitutions; empty without one.
     QString observacaoSubstituida_;
     bool possuiObservacao_ = false;
+    // The e-mail composer a run builds once for all its titles (a form: costly to build).
+    framework::TF_Notify* compositor_ = nullptr;
+    bool emExecucao_ = false;
 
     // A failed check: raised with ImpressaoBoletoPelaTelaTituloReceber, else shown and the
     // action silently abandoned.

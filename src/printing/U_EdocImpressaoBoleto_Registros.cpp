@@ -171,11 +171,16 @@ bool TF_eDocImpressaoBoleto::GerarNotificacaoEnvioBoleto(double SequencialTitulo
     const QString destinatarios = emails.join(QLatin1Char(';'));
     const QString remetente = d("REMETENTE_DEFAULT").AsString();
 
-    auto* composer = ui::CreateForm<framework::TF_Notify>(this);
+    // A run keeps its composer for the next title; a call of its own frees it.
+    framework::TF_Notify* composer = compositor_ ? compositor_ : ui::CreateForm<framework::TF_Notify>(this);
     struct Libera {
         framework::TF_Notify* f;
-        ~Libera() { f->Free(); }
-    } libera{composer};
+        ~Libera()
+        {
+            if (f) f->Free();
+        }
+    } libera{emExecucao_ ? nullptr : composer};
+    if (emExecucao_) compositor_ = composer;
     auto n = std::make_shared<framework::TNotificacoes>();
     n->chave = QString::number(SequencialTitulo, 'g', 15);
     n->tabela = QStringLiteral("NORVA_FIN.TITULO_RECEBER");

@@ -15,6 +15,8 @@
 #include "erp/seed/SeedTx2.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -150,6 +152,69 @@ TEST_F(ServidorForm, AMissingSettingIsShownOnceAndTheFormStillOpens)
     // The server was never reached: the mode read failed on its own.
     EXPECT_TRUE(servidor.requisicoes().empty());
     EXPECT_TRUE(form->FSemControle);
+}
+
+// Plain http to a server that is not this computer carries the password in clear: refused
+// unless the environment or the host program's eDocManager.ini allows it, and then the entry says
+// so in red. The environment, when set, is the one that holds.
+TEST_F(ServidorForm, PlainHttpToAnotherComputerIsRefusedUnlessTheSettingAllowsItAndThenSaysSo)
+{
+    const int id = nfe("D");
+    const struct {
+        const char* caso;
+        const char* ambiente;   // NORVA_EDOC_PERMITE_HTTP (null: unset)
+        const char* ini;        // [Manager] PermiteHttp (null: no file)
+        bool permitido;
+    } casos[] = {
+        {"no setting", nullptr, nullptr, false},
+        {"the environment allows it", "1", nullptr, true},
+        {"the ini file allows it", nullptr, "1", true},
+        {"the ini file allows it in words", nullptr, "true", true},
+        {"the ini file forbids it", nullptr, "0", false},
+        {"the environment forbids what the ini file allows", "0", "1", false},
+    };
+    const QString ini = QDir(host.path()).filePath("eDocManager.ini");
+    exec("UPDATE NORVA_NFE.PARAMETROS SET EDOC_HOST = 'http://0.0.0.0' WHERE CODIGO_EMPRESA = 1");
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QFile::remove(ini);
+        if (c.ini) {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("[Manager]\nPermiteHttp=") + c.ini + "\n");
+        }
+        if (c.ambiente) qputenv("NORVA_EDOC_PERMITE_HTTP", c.ambiente);
+        else qunsetenv("NORVA_EDOC_PERMITE_HTTP");
+        dialogs.Clear();
+        std::shared_ptr<edoc_control::IImplementsEdoc> g = edoc_control::CriarGerenciadorEdoc(0, 1);
+        auto* form = dynamic_cast<TF_eDoc*>(g.get());
+        ASSERT_NE(form, nullptr);
+        QStringList linhas;
+        QColor cor;
+        QString url;
+        dialogs.OnModal("F_eDoc", [&](ui::Form&) {
+            linhas = form->RichProgresso->Lines();
+            cor = corDaLinha(*form->RichProgresso, "usa http");
+            url = form->ServerURL();
+        });
+        g->gerenciarNFe(id);
+        const QStringList avisos = linhas.filter("usa http: a senha vai sem criptografia pela rede");
+        const QStringList recusas = linhas.filter("usa http, que levaria a senha sem criptografia pela rede: use https.");
+        if (c.permitido) {
+            ASSERT_EQ(avisos.size(), 1) << linhas.join('\n').toStdString();
+            EXPECT_TRUE(avisos.front().contains("\"http://0.0.0.0\"")) << avisos.front().toStdString();
+            EXPECT_TRUE(recusas.isEmpty());
+            EXPECT_TRUE(url.startsWith("http://0.0.0.0")) << url.toStdString();
+        } else {
+            EXPECT_TRUE(avisos.isEmpty()) << linhas.join('\n').toStdString();
+            ASSERT_EQ(recusas.size(), 1) << linhas.join('\n').toStdString();
+            EXPECT_TRUE(url.isEmpty()) << url.toStdString();
+            EXPECT_EQ(dialogs.Texts().filter("use https.").size(), 1) << dialogs.Texts().join('\n').toStdString();
+        }
+        EXPECT_EQ(cor, ui::toQColor(ui::clRed));
+        EXPECT_FALSE(linhas.join('\n').contains(senha));
+    }
+    qunsetenv("NORVA_EDOC_PERMITE_HTTP");
 }
 
 TEST_F(ServidorForm, TheRomaneioTabLogsInAgainWithTheSettingsOfThatMoment)

@@ -369,6 +369,58 @@ TEST_F(EnvioCTeServidor, AResolutionAppliesWhatTheServerReportsAndSendsARejectio
     }
 }
 
+TEST_F(EnvioCTeServidor, AFailedOrEmptyXmlFetchOnTheResolveNeverReplacesTheStoredXml)
+{
+    const QString guardado = QStringLiteral("<cteProc>guardado</cteProc>");
+    const QString cancelamentoGuardado = QStringLiteral("<procEventoCTe>guardado</procEventoCTe>");
+    const QString novo = QStringLiteral("<cteProc>novo</cteProc>");
+    const struct {
+        const char* caso;
+        const char* palavra;   // the server's word for the CT-e
+        Resposta xml;          // its answer to the XML asked after the consultation
+        const char* situacao;
+        QString arquivo, cancelamento;   // ARQUIVO_CTE and XML_CANCELAMENTO afterwards
+    } casos[] = {
+        {"authorised, the XML answered with an exception", "AUTORIZADA", Resposta{200, "EXCEPTION|EspdManException|XML nao encontrado"},
+         "A", guardado, cancelamentoGuardado},
+        {"authorised, the XML answered empty", "AUTORIZADA", Resposta{200, ""}, "A", guardado, cancelamentoGuardado},
+        {"authorised, the XML answered with blank lines", "AUTORIZADA", Resposta{200, "\r\n  \r\n"}, "A", guardado,
+         cancelamentoGuardado},
+        {"authorised, the XML failing", "AUTORIZADA", Resposta{500, "Internal Server Error"}, "A", guardado, cancelamentoGuardado},
+        {"authorised, the connection drops on the XML", "AUTORIZADA", Resposta{200, {}, "text/html", 0, true}, "A", guardado,
+         cancelamentoGuardado},
+        {"authorised, a document answered", "AUTORIZADA", Resposta{200, novo.toUtf8()}, "A", novo, cancelamentoGuardado},
+        {"cancelled, the cancellation XML answered with an exception", "CANCELADA",
+         Resposta{200, "EXCEPTION|EspdManException|XML nao encontrado"}, "C", guardado, cancelamentoGuardado},
+        {"cancelled, the cancellation XML failing", "CANCELADA", Resposta{500, "Internal Server Error"}, "C", guardado,
+         cancelamentoGuardado},
+    };
+    for (const auto& c : casos) {
+        digitacao(kRodo);
+        exec("UPDATE NORVA_FIS.CTE SET SITUACAO = 'P', ARQUIVO_CTE = :1, XML_CANCELAMENTO = :2 WHERE ID_CTE = :3",
+             {data::Value(guardado), data::Value(cancelamentoGuardado), data::Value(kRodo)});
+        const bool cancelada = c.palavra[0] == 'C';
+        const QString l = linha(kRodo, c.palavra, cancelada ? "101" : "100", "Situacao do CT-e");
+        servidor.limpaRoteiro();
+        servidor.documento(coluna(kRodo, "CHAVE_ACESSO"), l);
+        naAba({kRodo}, [&](TF_eDoc& f) {
+            if (cancelada) {
+                // The consultation by key, then the cancellation XML by key.
+                servidor.proxima("GET", "/ManagerAPIWeb/cte/consulta", Resposta{200, l.toUtf8()});
+                servidor.proxima("GET", "/ManagerAPIWeb/cte/consulta", c.xml);
+            } else {
+                servidor.proxima("GET", "/ManagerAPIWeb/cte/xml", c.xml);
+            }
+            f.btnResolve->Click();
+        });
+        EXPECT_EQ(coluna(kRodo, "SITUACAO"), c.situacao) << c.caso << progresso.join('\n').toStdString();
+        EXPECT_EQ(coluna(kRodo, "ARQUIVO_CTE"), c.arquivo) << c.caso;
+        EXPECT_EQ(coluna(kRodo, "XML_CANCELAMENTO"), c.cancelamento) << c.caso;
+        EXPECT_EQ(pedidos("cte/xml").size(), cancelada ? 0u : 1u) << c.caso;
+        EXPECT_EQ(pedidos("cte/consulta").size(), cancelada ? 2u : 1u) << c.caso;
+    }
+}
+
 TEST_F(EnvioCTeServidor, ACancelledReplyWhoseRecordingFailsSwitchesTheReplicationModeOffAgain)
 {
     servidor.documento(coluna(kRodo, "CHAVE_ACESSO"), linha(kRodo, "CANCELADA", "101", "Cancelamento de CT-e homologado"));

@@ -369,6 +369,55 @@ TEST_F(EnvioMDFeServidor, AResolutionAppliesWhatTheServerReportsAndDiscardsAReje
     }
 }
 
+TEST_F(EnvioMDFeServidor, AFailedOrEmptyXmlFetchOnTheResolveNeverReplacesTheStoredXml)
+{
+    const QString guardado = QStringLiteral("<mdfeProc>guardado</mdfeProc>");
+    const QString cancelamentoGuardado = QStringLiteral("<procCancMDFe>guardado</procCancMDFe>");
+    const QString novo = QStringLiteral("<mdfeProc>novo</mdfeProc>");
+    const struct {
+        const char* caso;
+        const char* palavra;   // the server's word for the manifest
+        Resposta xml;          // its answer to the XML asked after the consultation
+        const char* situacao;
+        QString arquivo, cancelamento;   // ARQUIVO_MDFE and XML_CANCELAMENTO afterwards
+    } casos[] = {
+        {"authorised, the XML answered with an exception", "AUTORIZADA", Resposta{200, "EXCEPTION|EspdManException|XML nao encontrado"},
+         "A", guardado, cancelamentoGuardado},
+        {"authorised, the XML answered empty", "AUTORIZADA", Resposta{200, ""}, "A", guardado, cancelamentoGuardado},
+        {"authorised, the XML answered with blank lines", "AUTORIZADA", Resposta{200, "\r\n  \r\n"}, "A", guardado,
+         cancelamentoGuardado},
+        {"authorised, the XML failing", "AUTORIZADA", Resposta{500, "Internal Server Error"}, "A", guardado, cancelamentoGuardado},
+        {"authorised, the connection drops on the XML", "AUTORIZADA", Resposta{200, {}, "text/html", 0, true}, "A", guardado,
+         cancelamentoGuardado},
+        {"authorised, a document answered", "AUTORIZADA", Resposta{200, novo.toUtf8()}, "A", novo, cancelamentoGuardado},
+        {"cancelled, the cancellation XML answered with an exception", "CANCELADA",
+         Resposta{200, "EXCEPTION|EspdManException|XML nao encontrado"}, "C", guardado, cancelamentoGuardado},
+        {"cancelled, the cancellation XML failing", "CANCELADA", Resposta{500, "Internal Server Error"}, "C", guardado,
+         cancelamentoGuardado},
+    };
+    for (const auto& c : casos) {
+        digitacao(kRodo);
+        exec("UPDATE NORVA_FIS.MDFE SET SITUACAO_MDFE = 'P', ARQUIVO_MDFE = :1, XML_CANCELAMENTO = :2 WHERE ID_MDFE = :3",
+             {data::Value(guardado), data::Value(cancelamentoGuardado), data::Value(kRodo)});
+        const bool cancelada = c.palavra[0] == 'C';
+        QStringList campos = linha(kRodo, c.palavra, cancelada ? "101" : "100", "Situacao do MDF-e").split('|');
+        if (cancelada) campos[8] = QStringLiteral("05/03/2024 15:00:00");
+        const QString l = campos.join('|');
+        servidor.limpaRoteiro();
+        servidor.documento(coluna(kRodo, "CHAVE_ACESSO"), l);
+        naAba({kRodo}, [&](TF_eDoc& f) {
+            // The consultation by key, then the XML (or the cancellation XML) by key.
+            servidor.proxima("GET", "/ManagerAPIWeb/mdfe/consulta", Resposta{200, l.toUtf8()});
+            servidor.proxima("GET", "/ManagerAPIWeb/mdfe/consulta", c.xml);
+            f.btnResolve->Click();
+        });
+        EXPECT_EQ(coluna(kRodo, "SITUACAO_MDFE"), c.situacao) << c.caso << progresso.join('\n').toStdString();
+        EXPECT_EQ(coluna(kRodo, "ARQUIVO_MDFE"), c.arquivo) << c.caso;
+        EXPECT_EQ(coluna(kRodo, "XML_CANCELAMENTO"), c.cancelamento) << c.caso;
+        EXPECT_EQ(pedidos("mdfe/consulta").size(), 2u) << c.caso;
+    }
+}
+
 // A manifest the server reports cancelled (cancelled elsewhere, or its reply lost) is recorded
 // from the consultation: its cancellation date and the cancellation XML asked by its key, in the
 // replication mode, switched off again when the write fails.

@@ -781,6 +781,23 @@ TEST_F(CancelamentoCTe, ARefusalOutsideTheTimeLimitRollsTheBookingBackAndLeavesT
     EXPECT_EQ(coluna(kRodo, "SITUACAO"), "A") << linhas().toStdString();
 }
 
+// The authority registered the event and its answer came back empty: the CT-e may be
+// cancelled, so it waits in processing with nothing booked, and the resolve finds it cancelled.
+TEST_F(CancelamentoCTe, ACancellationWhoseReplyIsLostLeavesTheCTeInProcessingForTheResolve)
+{
+    const QString chave = autorizado(kRodo);
+    sefaz.setAlteracaoResposta(QStringLiteral("CTeRecepcaoEvento"), [](const QByteArray&) { return QByteArray(); });
+    cancela(kRodo, QStringLiteral("Frete lancado em duplicidade"));
+    sefaz.setAlteracaoResposta(QStringLiteral("CTeRecepcaoEvento"), {});
+    EXPECT_FALSE(sefaz.cte().cancelamento(chave).isEmpty());
+    EXPECT_EQ(coluna(kRodo, "SITUACAO"), "P") << linhas().toStdString();
+    EXPECT_TRUE(coluna(kRodo, "NUMERO_PROTOCOLO_CANCELAMENTO").isEmpty());
+    ASSERT_FALSE(dialogs.Texts().isEmpty());
+    EXPECT_TRUE(dialogs.Texts().last().startsWith("Ocorreu um erro durante o cancelamento da CTe.")) << dialogs.Texts().join('|').toStdString();
+    resolve({kRodo});
+    EXPECT_EQ(coluna(kRodo, "SITUACAO"), "C") << linhas().toStdString();
+}
+
 TEST_F(CancelamentoCTe, AJustificationOf14CharactersIsRefusedByTheDialogAndNothingIsSent)
 {
     autorizado(kRodo);

@@ -347,6 +347,23 @@ TEST_F(Cancelamento, ARegisteredEventMarksTheNoteCancelledWithItsProtocolAndBook
     });
 }
 
+// The authority registered the event, then writing it here failed: the note is cancelled
+// there, so it waits in processing for the resolve, never authorised again.
+TEST_F(Cancelamento, ARecordingThatFailsAfterTheAuthorityCancelledLeavesTheNoteInProcessing)
+{
+    romaneio([&] {
+        conectaSefaz();
+        form->justificativaCancelamento = kJustificativa;
+        form->confirmouCancelamento = true;
+        exec("ALTER TABLE NORVA_NFE.NOTA_FISCAL DROP COLUMN XML_CANCELAMENTO");
+        EXPECT_THROW(form->cancelarNFe(kNota), std::exception);
+        EXPECT_EQ(sefaz.eventos().registrados(kChave).size(), 1u);
+        EXPECT_EQ(texto("SELECT SITUACAO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 900001"), "P");
+        EXPECT_TRUE(progresso().contains(QString::fromUtf8(TF_eDoc_Gerenciador::MsgCancelamentoPendente)))
+            << progresso().join("|").toStdString();
+    });
+}
+
 // Order 70001 of note 9001 was bought on a Supplier Pay pre-authorisation: once the
 // authority cancelled the note, its invoicing is cancelled at the service, after the event
 // and before the authority's answer is written. A note the service was not told of is left

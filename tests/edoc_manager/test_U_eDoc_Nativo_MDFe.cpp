@@ -257,7 +257,7 @@ TEST_F(ManagerMDFe, ARefusedClosingLeavesTheManifestAuthorisedAndSaysWhy)
     encerra({kRodo});
     EXPECT_EQ(coluna(kRodo, "SITUACAO_MDFE"), "A") << linhas();
     EXPECT_TRUE(coluna(kRodo, "DATA_ENCERRAMENTO").isEmpty());
-    EXPECT_EQ(cor("Encerramento recusado: 631  Rejeicao: Duplicidade de evento"), "#ff0000") << linhas();
+    EXPECT_EQ(cor("Evento: 631  Rejeicao: Duplicidade de evento"), "#ff0000") << linhas();
     EXPECT_TRUE(progresso.contains("MDFe: 000000401 : Resultado: 100  Autorizado o uso do MDF-e")) << linhas();
 }
 

@@ -641,11 +641,6 @@ TF_eDoc_Gerenciador::TF_eDoc_Gerenciador(QObject* owner, const QString& name) : 
     b_InverterSelecao->OnClick = ui::method(this, &TF_eDoc_Gerenciador::b_InverterSelecaoClick);
     btnExportaRomaneioExcel->OnClick = ui::method(this, &TF_eDoc_Gerenciador::btnExportaRomaneioExcelClick);
     btnEncerra->OnClick = [this](QObject*) { encerrarFacade(); };
-    const std::pair<ui::Button*, const char*> depois[] = {{btnPreview, "Preview"}, {btnImprime, "Imprime"}};
-    for (const auto& [b, acao] : depois) {
-        const QString nome = QString::fromUtf8(acao);
-        b->OnClick = [this, nome](QObject*) { indisponivel(nome); };
-    }
     PageControl1->OnChange = ui::method(this, &TF_eDoc_Gerenciador::PageControl1Change);
     OnClose = [this](QObject* s, ui::CloseAction& a) { FormClose(s, a); };
     criarValePallet();
@@ -842,11 +837,6 @@ void TF_eDoc_Gerenciador::validaDataFaturamento()
 void TF_eDoc_Gerenciador::indisponivel(const QString& acao)
 {
     exibirLog(acao + QStringLiteral(": ação ainda não disponível neste módulo."), ui::clRed);
-}
-
-void TF_eDoc_Gerenciador::etapaNaoDisponivel(const QString& etapa)
-{
-    exibirLog(etapa + QStringLiteral(": etapa ainda não disponível neste módulo, não executada."), ui::clBlack);
 }
 
 void TF_eDoc_Gerenciador::marcados(data::Query& q, const char* campo)

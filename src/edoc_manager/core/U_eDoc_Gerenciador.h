@@ -380,6 +380,11 @@ public:
     // failure ends in red with the list read again and ticked.
     void encerrarFacade();
     virtual void gerenciaEncerramentoMDFe(data::Query& selecao) = 0;
+    // One ticked MDF-e closed over the form's transport: only an authorised one; the event's
+    // answer shown (red unless registered), then the manifest asked again and marked E only
+    // when the authority reports it closed. A failure raises after its error box.
+    void encerrarMDFe(int id_mdfe);
+    data::Query& Q_EncerramentoMDFe = Own<data::Query>(QStringLiteral("Q_EncerramentoMDFe"));
 
     // ---- "Resolve" of the NF-e left in processing, over the form's transport ----
     // A lot sent whose answers are not all known: its notes wait in processing.
@@ -498,8 +503,13 @@ public:
     // The dialog (already made by the caller), then each ticked note: through the form's own
     // cancellation when the company issues NF-e, else only its booking (a printed note).
     void gerenciaCancelamento(data::Query& query);
-    // One authorised note cancelled by the form's transport.
-    virtual void cancelarNFe(double id_nota_fiscal) = 0;
+    // One authorised note cancelled over the form's transport: booked in the run's
+    // transaction, its event sent, committed and marked C once the authority registered it.
+    // A refusal rolls the booking back and leaves it authorised; a cancellation whose outcome
+    // is unknown leaves it in processing for the resolve (a failure is raised).
+    void cancelarNFe(double id_nota_fiscal);
+    // The note to cancel is a consumer note of the point of sale (its coupon is booked).
+    virtual bool cancelaCupomNFCe() const { return false; }
     // A company without NF-e: the note printed ("A") booked as cancelled, nothing sent.
     void cancelarNotaImpressa(double id_nota_fiscal);
     // The error box of a failed NF-e cancellation (by whether the company issues NF-e); the
@@ -514,6 +524,14 @@ public:
     // Q_CancelamentoCTe opened for the CT-e, which may be cancelled: authorised, in no MDF-e
     // still in force and without a receivable received; false after the warning.
     bool podeCancelarCTe(int id_cte);
+    // One CT-e cancelled over the form's transport: in processing meanwhile, booked in the
+    // CT-e package, its event sent, committed once the authority registered it; a refusal
+    // rolls the booking back and leaves it authorised, an unknown outcome in processing for
+    // the resolve. A failure raises after its error box.
+    void cancelarCTe(int id_cte);
+    // A document the run put in processing authorised again (the authority did not cancel
+    // it); the table and its columns are the module's own names, never input.
+    static void documentoAutorizadoDeNovo(const char* tabela, const char* coluna, const char* chave, double id);
     // The CT-e package's cancellation of the CT-e, in the caller's transaction; a blank
     // justification becomes the CT-e's own, or the standard one.
     void registrarCancelamentoCTe(int id_cte, const QDateTime& data_cancelamento);
@@ -526,9 +544,6 @@ public:
                                       QString& resultado, const QString& pDataCancelamento, int id_cte,
                                       const QString& p_justificativa_cancelamento, const QString& p_mensagem_cancelamento);
     data::Query& Q_CancelamentoCTe = Own<data::Query>(QStringLiteral("Q_CancelamentoCTe"));
-    // A step of an action whose work is not in the module yet: its one line says it was not
-    // done, so that nobody takes it for done.
-    void etapaNaoDisponivel(const QString& etapa);
     QString justificativaCancelamento, motivoCancelamento, tipoNotaCancelamento;
     int reimprimeCancelamento = 0, recepcaoFisicaCancelamento = 0, pedidoDestinoCancelamento = 0;
     bool confirmouCancelamento = false;

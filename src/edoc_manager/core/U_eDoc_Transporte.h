@@ -6,12 +6,14 @@
 
 #include "edoc_control/RetornoManager.h"
 #include "edoc_control/U_ControleTipoDocumento.h"
+#include "platform/data/Errors.h"
 
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 namespace platform::data {
@@ -38,6 +40,19 @@ struct TResolucaoDocumento {
     QString motivo;
     QString resposta;   // the carrier's own reply to the resolve, as it came (none: empty)
 };
+
+// What `f` raised, as its message; nothing when it ran through (an abandoned action passes).
+template <class F> std::optional<QString> falhaDe(F&& f)
+{
+    try {
+        f();
+    } catch (const platform::data::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return std::nullopt;
+}
 
 // One note of an NF-e lot, as the core built it.
 struct TNotaLoteNFe {
@@ -73,6 +88,50 @@ struct TRespostaLoteNFe {
     bool pendente = false;      // no answer yet: the notes wait for the resolve
     QString motivoPendente;     // the authority's words for it (black)
     QStringList falhasPendente; // and what failed meanwhile (red)
+};
+
+// One NF-e's cancellation, as the core asks it.
+struct TPedidoCancelamentoNFe {
+    int id = 0;
+    QString chave, protocolo, fuso, dataEvento, justificativa;
+    bool cupom = false;   // a consumer note of the point of sale (NFC-e)
+};
+
+// One CT-e's cancellation, as the core asks it.
+struct TPedidoCancelamentoCTe {
+    int id = 0;
+    QString chave, protocolo, fuso, dataEvento, cnpj, justificativa;
+};
+
+// One MDF-e's closing in the issuer's municipality, as the core asks it.
+struct TPedidoEncerramentoMDFe {
+    int id = 0;
+    QString chave, protocolo, dataHoraEvento, dataEncerramento, uf, municipio, fuso;
+};
+
+// The authority's answer to an event: its code, words and protocol (no code: the reply
+// could not be read as one, its text in `mensagem`).
+struct TRespostaEvento {
+    QString codigo, mensagem, protocolo;
+};
+
+// What the carrier made of a cancellation.
+struct TCancelamentoDocumento {
+    enum class Estado {
+        Cancelada,    // the authority registered it: `protocolo`, `data`, `xml`
+        Recusada,     // the authority's definite no: `codigo`, `mensagem`
+        Falhou,       // the carrier's own error, nothing cancelled: `mensagem`
+        Indefinida,   // sent and not answered, or not confirmed: it may be cancelled already
+    } estado = Estado::Recusada;
+    QString protocolo, data, xml, codigo, mensagem;
+    // A cancellation that ended with no registration, and why.
+    static TCancelamentoDocumento sem(Estado estado, const QString& mensagem)
+    {
+        TCancelamentoDocumento c;
+        c.estado = estado;
+        c.mensagem = mensagem;
+        return c;
+    }
 };
 
 class TTransporteEdoc {
@@ -134,6 +193,12 @@ public:
     // One note's answer read into its reply, in the emission form `modo`. Raises when the
     // answer cannot be applied.
     virtual edoc_control::TRetornoManager retornoNotaLoteNFe(const TRespostaLoteNFe::Nota& nota, const QString& modo) = 0;
+    // The NF-e's cancellation event, and what the authority says of the note afterwards.
+    virtual TCancelamentoDocumento cancelarNFe(const TPedidoCancelamentoNFe& pedido) = 0;
+    // The CT-e's cancellation event: registered (101, 135) or refused with the authority's code.
+    virtual TCancelamentoDocumento cancelarCTe(const TPedidoCancelamentoCTe& pedido) = 0;
+    // The MDF-e's closing event; raises when the carrier failed (its own error answer too).
+    virtual TRespostaEvento encerrarMDFe(const TPedidoEncerramentoMDFe& pedido) = 0;
     // ==== end of sending, cancelling and closing ====
 };
 

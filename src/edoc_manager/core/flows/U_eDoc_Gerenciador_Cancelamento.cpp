@@ -7,6 +7,8 @@
 
 #include "U_eDoc_Gerenciador.h"
 
+#include <QRegularExpression>
+
 #include "framework/U_NORVA.h"
 
 #include "platform/data/Database.h"
@@ -82,6 +84,88 @@ void TF_eDoc_Gerenciador::desfazCancelamentoNFe(data::Database& db, double id_no
 {
     idCancelamentoRegistrado = 0;
     if (db.InTransaction()) db.Rollback();
+    if (!cancelada && !desconhecido) restaurarAutorizada(id_nota_fiscal);
+}
+
+void TF_eDoc_Gerenciador::cancelarNFe(double id_nota_fiscal)
+{
+    // An NFS-e is the document server's, whichever form is open.
+    if (abaNFSeAtiva()) {
+        cancelarNFSe(id_nota_fiscal);
+        return;
+    }
+    if (!podeCancelarNFe(id_nota_fiscal)) return;
+    const bool cupom = cancelaCupomNFCe();
+    const auto campo = [&](const char* nome) { return Q_cancelamento.FieldByName(QString::fromLatin1(nome)).AsString(); };
+    TPedidoCancelamentoNFe pedido;
+    pedido.id = int(id_nota_fiscal);
+    pedido.chave = campo("CHAVE_ACESSO");
+    pedido.protocolo = campo("NUMERO_PROTOCOLO");
+    pedido.fuso = edoc_control::fusoHorario(campo("FUSO_HORARIO"));
+    pedido.cupom = cupom;
+    const QString numero = campo("NUMERO_DOCUMENTO");
+    // Others see the note in processing while the authority answers (a consumer note stays
+    // as it is: its coupon's booking waits in the transaction).
+    if (!cupom) setarNFeEmProcessamento(id_nota_fiscal);
+    data::Database& db = *Q_cancelamento.database();
+    bool cancelada = false;
+    // Sent and not answered, or answered and not confirmed: the note may be cancelled already.
+    bool desconhecido = false;
+    try {
+        exibirLog(QStringLiteral("Configurando Cancelamento..."), ui::clBlack);
+        if (!db.InTransaction()) db.StartTransaction();
+        exibirLog(QStringLiteral("Carregando dados Cancelamento..."), ui::clBlack);
+        exibirLog(QStringLiteral("Recebendo Retorno..."), ui::clBlack);
+        const QDateTime agora = U_NORVA::RetornaDataServidor();
+        pedido.dataEvento = edoc_control::FormataDataHoraEvento(agora, QString());
+        if (cupom) {
+            registrarCancelamentoCupom(agora.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")), justificativaCancelamento,
+                                       U_NORVA::RetornaUsuario(), Q_cancelamento.FieldByName(QStringLiteral("ID_CUPOM")).AsFloat());
+        } else {
+            registrarCancelamentoNFe(int(id_nota_fiscal), Q_cancelamento.FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE")).AsDateTime());
+        }
+        // The booking may replace a blank justification: the authority gets the one booked.
+        pedido.justificativa = justificativaCancelamento;
+        desconhecido = true;
+        const TCancelamentoDocumento c = transporte().cancelarNFe(pedido);
+        desconhecido = c.estado == TCancelamentoDocumento::Estado::Indefinida;
+        switch (c.estado) {
+        case TCancelamentoDocumento::Estado::Falhou:
+        case TCancelamentoDocumento::Estado::Indefinida: throw data::DataError(c.mensagem);
+        case TCancelamentoDocumento::Estado::Cancelada:
+            // The booking lands with the mark, in its commit: booked and left in processing,
+            // the note would be booked again by the resolve. Until then a failure leaves it
+            // in processing for the resolve, never authorised.
+            desconhecido = !cupom;
+            // A consumer note's booking in the invoice packages is made when it is marked.
+            idCancelamentoRegistrado = cupom ? 0 : id_nota_fiscal;
+            setarSituacaoNFeCancelada(c.protocolo, c.data, c.xml, id_nota_fiscal);
+            if (db.InTransaction()) db.Commit();
+            idCancelamentoRegistrado = 0;
+            desconhecido = false;
+            cancelada = true;
+            cancelarFaturamentoSupplierPay(id_nota_fiscal);
+            exibirLog(QStringLiteral(" "), ui::clGreen);
+            exibirLog(QStringLiteral("NFe: ") + numero + QStringLiteral(" : ") + c.mensagem, ui::clGreen);
+            break;
+        case TCancelamentoDocumento::Estado::Recusada:
+            // A refusal is red: the note is still authorised.
+            db.Rollback();
+            exibirLog(QStringLiteral(" "), ui::clRed);
+            exibirLog(QStringLiteral("NFe: ") + numero + QStringLiteral(" : Código ") + c.codigo + QStringLiteral("  ") + c.mensagem,
+                      ui::clRed);
+            break;
+        }
+    } catch (const data::Abort&) {
+        desfazCancelamentoNFe(db, id_nota_fiscal, cancelada, desconhecido);
+        throw;
+    } catch (const std::exception& e) {
+        desfazCancelamentoNFe(db, id_nota_fiscal, cancelada, desconhecido);
+        const QString texto = QString::fromUtf8(e.what());
+        exibirLog(texto, ui::clRed);
+        if (desconhecido) exibirLog(QString::fromUtf8(MsgCancelamentoPendente), ui::clRed);
+        falhaCancelamentoNFe(texto);
+    }
     if (!cancelada && !desconhecido) restaurarAutorizada(id_nota_fiscal);
 }
 
@@ -353,6 +437,83 @@ void TF_eDoc_Gerenciador::registrarCancelamentoCTe(int id_cte, const QDateTime& 
     } catch (const data::Abort&) {
         throw;
     } catch (const std::exception& e) {
+        throw data::DataError(QString::fromUtf8(e.what()));
+    }
+}
+
+void TF_eDoc_Gerenciador::documentoAutorizadoDeNovo(const char* tabela, const char* coluna, const char* chave, double id)
+{
+    try {
+        data::Query q(QStringLiteral("Data_Base"));
+        q.SQL.Add(QStringLiteral("begin update %1 set %2 = 'A' where %3 = :id and %2 = 'P'; commit; end;")
+                      .arg(QLatin1String(tabela), QLatin1String(coluna), QLatin1String(chave)));
+        q.ParamByName(QStringLiteral("id")).SetAsFloat(id);
+        q.ExecSQL();
+    } catch (const data::Abort&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+}
+
+void TF_eDoc_Gerenciador::cancelarCTe(int id_cte)
+{
+    if (!podeCancelarCTe(id_cte)) return;
+    const auto campo = [this](const char* nome) -> data::Field& { return Q_CancelamentoCTe.FieldByName(QString::fromLatin1(nome)); };
+    TPedidoCancelamentoCTe pedido;
+    pedido.id = id_cte;
+    pedido.chave = campo("CHAVE_ACESSO").AsString();
+    pedido.protocolo = campo("PROTOCOLO").AsString();
+    pedido.fuso = campo("FUSO").AsString();
+    pedido.cnpj = campo("CNPJ").AsString().remove(QRegularExpression(QStringLiteral("\\D")));
+    const QDateTime dataCancelamento = campo("DATA_CANCELAMENTO_CTE").AsDateTime();
+    // Others see the CT-e in processing while the authority answers.
+    setarSituacaoCTeProcessamento(id_cte);
+    exibirLog(QStringLiteral("Configurando Cancelamento..."), ui::clBlack);
+    data::Database& db = *Q_CancelamentoCTe.database();
+    if (!db.InTransaction()) db.StartTransaction();
+    try {
+        registrarCancelamentoCTe(id_cte, dataCancelamento);
+    } catch (...) {
+        // The booking failed before anything was asked.
+        if (db.InTransaction()) db.Rollback();
+        documentoAutorizadoDeNovo("norva_fis.cte", "situacao", "id_cte", id_cte);
+        throw;
+    }
+    // Issued outside the system: the booking is the cancellation, the authority is not asked.
+    if (documentoEmitidoForaSistema(id_cte)) {
+        db.Commit();
+        return;
+    }
+    // Sent and not answered: the CT-e may be cancelled already.
+    bool desconhecido = false, cancelado = false;
+    try {
+        exibirLog(QStringLiteral("Carregando dados Cancelamento..."), ui::clBlack);
+        exibirLog(QStringLiteral("Recebendo Retorno..."), ui::clBlack);
+        pedido.dataEvento = edoc_control::FormataDataHoraEvento(U_NORVA::RetornaDataServidor(), edoc_control::fusoHorario(pedido.fuso));
+        pedido.justificativa = justificativaCancelamento;
+        desconhecido = true;
+        const TCancelamentoDocumento c = transporte().cancelarCTe(pedido);
+        desconhecido = c.estado == TCancelamentoDocumento::Estado::Indefinida;
+        if (c.estado == TCancelamentoDocumento::Estado::Falhou || desconhecido) throw data::DataError(c.mensagem);
+        const QString data = c.data.isEmpty() ? dataCancelamento.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) : c.data;
+        // Any code but the registration's is raised with the authority's words.
+        QString resultado;
+        validaRetornoCancelamentoCTe(c.protocolo, c.codigo, resultado, data, id_cte, justificativaCancelamento, c.mensagem);
+        db.Commit();
+        cancelado = true;
+        setarSituacaoCTeCancelado(pedido.chave, QStringLiteral("N"), data, c.xml, id_cte);
+    } catch (const data::Abort&) {
+        if (db.InTransaction()) db.Rollback();
+        if (!desconhecido && !cancelado) documentoAutorizadoDeNovo("norva_fis.cte", "situacao", "id_cte", id_cte);
+        throw;
+    } catch (const std::exception& e) {
+        if (db.InTransaction()) db.Rollback();
+        // Refused: as it was. Without an answer, or cancelled there but not recorded here, it
+        // waits in processing for the resolve.
+        if (!desconhecido && !cancelado) documentoAutorizadoDeNovo("norva_fis.cte", "situacao", "id_cte", id_cte);
+        ui::MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da CTe.\rVerifique a mensagem destacada em "
+                                      "vermelho no campo \"Progresso\" !"),
+                       ui::MsgDlgType::Error, ui::mbOK);
         throw data::DataError(QString::fromUtf8(e.what()));
     }
 }

@@ -1,6 +1,7 @@
 // The manager's MDF-e list: the manifests of a romaneio or trip, and the MDF-e tab's ticks.
 
 #include "U_eDoc_Gerenciador.h"
+#include "platform/data/Database.h"
 
 #include "framework/U_NORVA.h"
 #include "platform/data/Errors.h"
@@ -280,6 +281,79 @@ void TF_eDoc_Gerenciador::encerrarFacade()
         reselecionarDocumentos(selecao, QStringLiteral("ID_MDFE"), true);
         exibirLog(QString(), ui::clRed);
         exibirLog(QString::fromUtf8(e.what()), ui::clRed);
+    }
+}
+
+void TF_eDoc_Gerenciador::encerrarMDFe(int id_mdfe)
+{
+    data::Query& q = Q_EncerramentoMDFe;
+    if (q.SQL.Text().isEmpty()) {
+        q.DatabaseName = QStringLiteral("Data_Base");
+        q.SQL.Add("SELECT M.ID_MDFE, M.SITUACAO_MDFE, M.CHAVE_ACESSO, M.NUMERO_PROTOCOLO, ES.FUSO_HORARIO,");
+        q.SQL.Add("       M.EMITENTE_UF_CODIGO_IBGE, M.EMITENTE_MUNICIPIO_CODIGO,");
+        q.SQL.Add("       TO_CHAR(NVL(M.DATA_ENCERRAMENTO, SYSDATE), 'YYYY-MM-DD') DATA_ENCERRAMENTO_MDFE,");
+        q.SQL.Add("       TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') || SESSIONTIMEZONE DATA_HORA_EVENTO");
+        q.SQL.Add("  FROM NORVA_FIS.MDFE M");
+        q.SQL.Add("  LEFT JOIN NORVA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = M.CODIGO_EMPRESA");
+        q.SQL.Add("  LEFT JOIN NORVA_MAT.ESTADO ES ON ES.UF = E.UF");
+        q.SQL.Add(" WHERE M.ID_MDFE = :id_mdfe");
+    }
+    q.Close();
+    q.ParamByName(QStringLiteral("id_mdfe")).SetAsInteger(id_mdfe);
+    q.Open();
+    const auto campo = [&](const char* nome) { return q.FieldByName(QString::fromLatin1(nome)).AsString(); };
+    // The IBGE codes are numbers in the table and digits in the event.
+    const auto inteiro = [&](const char* nome) {
+        const data::Field& f = q.FieldByName(QString::fromLatin1(nome));
+        return f.IsNull() ? QString() : QString::number(qint64(f.AsFloat()));
+    };
+    // Nothing is written nor sent for a manifest that is not authorised; the next one follows.
+    if (q.IsEmpty() || campo("SITUACAO_MDFE") != QLatin1String("A")) {
+        ui::MessageDlg(QStringLiteral("Atenção! Somente é permitido encerrar uma MDFe na situação \"Autorizada\"!"),
+                       ui::MsgDlgType::Warning, ui::mbOK);
+        return;
+    }
+    TPedidoEncerramentoMDFe pedido;
+    pedido.id = id_mdfe;
+    pedido.chave = campo("CHAVE_ACESSO");
+    pedido.protocolo = campo("NUMERO_PROTOCOLO");
+    pedido.dataHoraEvento = campo("DATA_HORA_EVENTO");
+    pedido.dataEncerramento = campo("DATA_ENCERRAMENTO_MDFE");
+    pedido.uf = inteiro("EMITENTE_UF_CODIGO_IBGE");
+    pedido.municipio = inteiro("EMITENTE_MUNICIPIO_CODIGO");
+    pedido.fuso = campo("FUSO_HORARIO");
+    exibirLog(QStringLiteral("Configurando Encerramento..."), ui::clBlack);
+    data::Database& db = *q.database();
+    if (!db.InTransaction()) db.StartTransaction();
+    try {
+        exibirLog(QStringLiteral("Carregando dados Encerramento..."), ui::clBlack);
+        exibirLog(QStringLiteral("Recebendo Retorno..."), ui::clBlack);
+        const TRespostaEvento evento = transporte().encerrarMDFe(pedido);
+        // The answer as the clerk reads it: the code and its reason, red unless registered; the
+        // query below still tells what the authority holds.
+        bool numero = false;
+        const int cStat = evento.codigo.trimmed().toInt(&numero);
+        if (!numero) {
+            exibirLog(evento.mensagem, ui::clRed);
+        } else {
+            exibirLog(QStringLiteral("Evento: %1  %2").arg(cStat).arg(evento.mensagem) +
+                          (evento.protocolo.isEmpty() ? QString() : QStringLiteral(" - Protocolo: ") + evento.protocolo),
+                      cStat == 135 || cStat == 136 ? ui::clBlack : ui::clRed);
+        }
+        exibirLog(QStringLiteral("Processando retorno..."), ui::clBlack);
+        if (db.InTransaction()) db.Commit();
+        const U_NORVA::TRetornoManager r = transporte().consultar(TAbaRetorno::MDFe, pedido.chave, id_mdfe);
+        if (r.situacao == QLatin1String("E")) setarSituacaoMDFeEncerrado(r);
+        exibirResultadoDFe(QStringLiteral("MDFe"), r, QStringLiteral("CONTINGENCIA"));
+    } catch (const data::Abort&) {
+        if (db.InTransaction()) db.Rollback();
+        throw;
+    } catch (const std::exception& e) {
+        ui::MessageDlg(QStringLiteral("Ocorreu um erro durante o Encerramento da MDFe.\rVerifique a mensagem destacada em "
+                                      "vermelho no campo \"Progresso\" !"),
+                       ui::MsgDlgType::Error, ui::mbOK);
+        if (db.InTransaction()) db.Rollback();
+        throw data::DataError(QString::fromUtf8(e.what()));
     }
 }
 

@@ -218,9 +218,8 @@ public:
     void InformacoesDoCancelamento(edoc_control::TF_eDocNFeCancelamento& dialogo);
     // The dialog, then each selected note cancelled (the "Cancela" button after its checks).
     void cancelarNFeSelecionadas();
-    // One authorised note: booked, its event sent, marked C once registered; a refusal or a
-    // failure leaves it authorised and the booking rolled back (a failure is raised).
-    void cancelarNFe(double id_nota_fiscal) override;
+    // An NFC-e opened on the NF-e entry is cancelled with its coupon.
+    bool cancelaCupomNFCe() const override { return FIs_NFCe; }
     // One raw protocol or query reply into the note's reply.
     void converterRetornoNFe(const edoc_control::TRetornoManager& protocolo, edoc_control::TRetornoManager& retorno, double id);
     void consultarNFe(const QString& chave, edoc_control::TRetornoManager& retorno, double id);
@@ -364,9 +363,6 @@ public:
     // "Cancela" on the CT-e tab: the check, the confirmation, the dialog and each CT-e cancelled.
     void cancelarCTeSelecionados();
     void gerenciaCancelamentoCTe(data::Query& query);
-    // One authorised CT-e: booked, its event sent, marked C with the authority's protocol; a
-    // refusal or a failure rolls the booking back, leaves it in processing and is raised.
-    void cancelarCTe(int id_cte);
     // ---- end of cancellation of CT-e ----
     // ---- the MDF-e send, resolve, closing, cancellation, status and situations
     // (U_eDoc_Nativo_MDFe.cpp, U_eDoc_Nativo_MDFeEventos.cpp, U_eDoc_Nativo_MDFeSituacao.cpp) ----
@@ -393,12 +389,10 @@ public:
                                        const QString& justificativa, const QString& dataEvento);
     // Each selected MDF-e of "Encerra" (the core's) closed, confirmed by the situation query.
     void gerenciaEncerramentoMDFe(data::Query& selecao) override;
-    void encerrarMDFe(int id_mdfe);
     bool alterarModoMDFe(const QString& modo) override;
     // The normal and the offline service's status into lblSefaz and lblScan.
     void consultarStatusMDFe();
     data::Query& Q_CancelamentoMDFe = Own<data::Query>(QStringLiteral("Q_CancelamentoMDFe"));
-    data::Query& Q_EncerramentoMDFe = Own<data::Query>(QStringLiteral("Q_EncerramentoMDFe"));
     // ---- the MDF-e e-mail, XML export, observations and driver inclusion (U_eDoc_Nativo_MDFeAcoes.cpp) ----
     // "Reenvia Email": only authorised MDF-e (a warning and data::Abort otherwise); after a send
     // nothing is checked and the rows not authorised are skipped.

@@ -59,7 +59,6 @@ void TF_eDoc_Nativo::enviaOuResolve(const QString& operacao)
     validaDataFaturamento();
     Botoes botoes(*this);
     botoes.desliga();
-    const QString acao = envia ? QStringLiteral("Envia") : QStringLiteral("Resolve");
     if (tipoAba() == TipoAba::MDFe) {
         if (envia) enviarMDFe(*selecionarMDFe());
         else resolverMDFe(*selecionarMDFe());
@@ -74,10 +73,6 @@ void TF_eDoc_Nativo::enviaOuResolve(const QString& operacao)
         data::Query& notas = *selecionarNFSe();
         if (envia) enviarNFSe(notas);
         else resolverNFSe(notas);
-        return;
-    }
-    if (tipoAba() != TipoAba::NFe) {
-        indisponivel(acao);
         return;
     }
     if (envia) {
@@ -164,10 +159,6 @@ void TF_eDoc_Nativo::reenviarEmailFacade()
                 botoes.desliga();
                 gerenciaReenvioEmailsCte(*selecionarCTe(), false);
             }
-            return;
-        }
-        if (tipoAba() != TipoAba::NFe) {
-            indisponivel(QStringLiteral("Reenvia Email"));
             return;
         }
         verificaSelecaoReenviarEmail(*selecionarNFe(), false);

@@ -39,14 +39,6 @@ bool confirma(const QString& texto)
     return ui::MessageDlg(texto, ui::MsgDlgType::Confirmation, ui::mbYesNo) == ui::mrYes;
 }
 
-QDateTime agoraDoBanco()
-{
-    data::Query q(QStringLiteral("Data_Base"));
-    q.SQL.SetText(QStringLiteral("SELECT SYSDATE AGORA FROM DUAL"));
-    q.Open();
-    return q.FieldByName(QStringLiteral("AGORA")).AsDateTime();
-}
-
 // A name of the export folder that stays in it: an access key is digits only.
 QString arquivoNaPasta(const QString& pasta, const QString& nome)
 {
@@ -114,122 +106,6 @@ void TF_eDoc_Nativo::comDialogoCancelamento(data::Query* selecao, bool romaneio,
 }
 
 // ---- one cancellation ----
-
-void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal)
-{
-    // An NFS-e is the document server's, whichever form is open.
-    if (abaNFSeAtiva()) {
-        cancelarNFSe(id_nota_fiscal);
-        return;
-    }
-    if (!podeCancelarNFe(id_nota_fiscal)) return;
-    const bool nfce = FIs_NFCe;
-    const QString chave = Q_cancelamento.FieldByName(QStringLiteral("CHAVE_ACESSO")).AsString();
-    const QString numero = Q_cancelamento.FieldByName(QStringLiteral("NUMERO_DOCUMENTO")).AsString();
-    // Others see the note in processing while the authority answers (a consumer note stays
-    // as it is: its coupon's booking waits in the transaction).
-    if (!nfce) setarNFeEmProcessamento(id_nota_fiscal);
-    data::Database& db = *Q_cancelamento.database();
-    bool cancelada = false;
-    // Sent and not answered: the note may be cancelled at the authority already.
-    bool desconhecido = false;
-    try {
-        exibirLog(QStringLiteral("Configurando Cancelamento..."), ui::clBlack);
-        if (!db.InTransaction()) db.StartTransaction();
-        exibirLog(QStringLiteral("Carregando dados Cancelamento..."), ui::clBlack);
-        exibirLog(QStringLiteral("Recebendo Retorno..."), ui::clBlack);
-        const QDateTime agora = agoraDoBanco();
-        const QString dataEvento = edoc_control::FormataDataHoraEvento(agora, QString());
-        const QString protocolo = Q_cancelamento.FieldByName(QStringLiteral("NUMERO_PROTOCOLO")).AsString();
-        const QString fuso = edoc_control::fusoHorario(Q_cancelamento.FieldByName(QStringLiteral("FUSO_HORARIO")).AsString());
-        QString resposta;
-        if (nfce) {
-            if (!spdNFCe) throw data::DataError(QStringLiteral("O componente de NFC-e da empresa não foi configurado."));
-            registrarCancelamentoCupom(agora.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")), justificativaCancelamento,
-                                       U_NORVA::RetornaUsuario(),
-                                       Q_cancelamento.FieldByName(QStringLiteral("ID_CUPOM")).AsFloat());
-            resposta = spdNFCe->CancelarNF(chave, protocolo, QStringLiteral("1"), fuso, 1, dataEvento, justificativaCancelamento);
-        } else {
-            registrarCancelamentoNFe(int(id_nota_fiscal),
-                                     Q_cancelamento.FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE")).AsDateTime());
-            desconhecido = true;
-            resposta = spdNFe_.CancelarNFeEvento(chave, protocolo, QStringLiteral("1"), fuso, 1, dataEvento,
-                                                 justificativaCancelamento);
-            desconhecido = false;
-        }
-        TRetornoManager evento = edoc_control::LeRetornoCancelamento(resposta);
-        // The reply read as a bare retEvento puts its code and motive in the situation fields.
-        if (evento.codigoRetorno.isEmpty()) evento.codigoRetorno = evento.situacao;
-        if (evento.descricaoRetorno.isEmpty()) evento.descricaoRetorno = evento.descricaoSituacao;
-        const bool registrado = evento.codigoRetorno == QLatin1String("135") || evento.codigoRetorno == QLatin1String("155");
-
-        TRetornoManager estado;
-        QString ultima = resposta;
-        try {
-            ultima = nfce ? spdNFCe->ConsultarNF(chave) : spdNFe_.ConsultarNF(chave);
-            converterRetornoNFe(edoc_control::LeRetornoConsulta(ultima), estado, id_nota_fiscal);
-        } catch (const std::exception&) {
-            estado = TRetornoManager{};
-            // Without the query the event's own reply tells.
-            if (ultima.contains(QLatin1String("135"))) {
-                const int a = int(ultima.indexOf(QLatin1String("<infEvento")));
-                const int b = int(ultima.indexOf(QLatin1String("</infEvento>"), a));
-                const QString inf = a < 0 || b < 0 ? QString() : ultima.mid(a, b - a + 12);
-                estado.protocoloCancelamento = edoc_control::ExtraiValorTag(inf, QStringLiteral("<nProt"), QStringLiteral("</nProt"));
-                estado.situacao = edoc_control::RetornaSituacaoCStat(
-                    edoc_control::ExtraiValorTag(inf, QStringLiteral("<cStat"), QStringLiteral("</cStat")).toInt());
-                estado.descricaoRetorno = edoc_control::ExtraiValorTag(inf, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"));
-                estado.dataCancelamento = edoc_control::ConverteDataHoraXML(
-                    edoc_control::ExtraiValorTag(inf, QStringLiteral("<dhRegEvento"), QStringLiteral("</dhRegEvento")));
-            }
-        }
-        if (estado.protocoloCancelamento.isEmpty() && registrado) {
-            estado.protocoloCancelamento = evento.protocoloCancelamento;
-            estado.dataCancelamento = evento.dataCancelamento;
-        }
-        QString xml;
-        const QString pastaXml = nfce ? spdNFCe->DiretorioXml : spdNFe_.DiretorioXml;
-        if (!pastaXml.isEmpty())
-            if (const auto lido = platform::files::LeArquivo(QDir(pastaXml).filePath(chave + QStringLiteral("-caneve.xml"))))
-                xml = QString::fromUtf8(*lido);
-
-        if (estado.situacao == QLatin1String("C") && !estado.protocoloCancelamento.isEmpty()) {
-            // The booking lands with the mark, in its commit: booked and left in processing,
-            // the note would be booked again by the resolve. Until then a failure leaves it
-            // in processing for the resolve.
-            desconhecido = !nfce;
-            // A consumer note's booking in the invoice packages is made when it is marked.
-            idCancelamentoRegistrado = nfce ? 0 : id_nota_fiscal;
-            setarSituacaoNFeCancelada(estado.protocoloCancelamento, estado.dataCancelamento, xml, id_nota_fiscal);
-            if (db.InTransaction()) db.Commit();
-            idCancelamentoRegistrado = 0;
-            desconhecido = false;
-            cancelada = true;
-            cancelarFaturamentoSupplierPay(id_nota_fiscal);
-            exibirLog(QStringLiteral(" "), ui::clGreen);
-            exibirLog(QStringLiteral("NFe: ") + numero + QStringLiteral(" : ") +
-                          (estado.descricaoRetorno.isEmpty() ? evento.descricaoRetorno : estado.descricaoRetorno),
-                      ui::clGreen);
-        } else {
-            db.Rollback();
-            exibirLog(QStringLiteral(" "), ui::clRed);
-            exibirLog(QStringLiteral("NFe: ") + numero + QStringLiteral(" : Código ") + evento.codigoRetorno +
-                          QStringLiteral("  ") + evento.descricaoRetorno,
-                      ui::clRed);
-        }
-    } catch (const data::Abort&) {
-        desfazCancelamentoNFe(db, id_nota_fiscal, cancelada, desconhecido);
-        throw;
-    } catch (const std::exception& e) {
-        // A note Supplier Pay held waits for the resolve too.
-        desfazCancelamentoNFe(db, id_nota_fiscal, cancelada, desconhecido);
-        const QString texto = QString::fromUtf8(e.what());
-        exibirLog(texto, ui::clRed);
-        if (desconhecido) exibirLog(QString::fromUtf8(MsgCancelamentoPendente), ui::clRed);
-        falhaCancelamentoNFe(texto);
-    }
-    if (!cancelada && !desconhecido) restaurarAutorizada(id_nota_fiscal);
-}
 
 // ---- resolve ----
 

@@ -168,53 +168,6 @@ void TF_eDoc_Nativo::gerenciaEncerramentoMDFe(data::Query& selecao)
     reselecionarMDFe(selecao);
 }
 
-void TF_eDoc_Nativo::encerrarMDFe(int id_mdfe)
-{
-    consultaEvento(Q_EncerramentoMDFe, "  JOIN NORVA_MAT.ESTADO ES ON ES.UF = E.UF",
-                   {"       M.EMITENTE_UF_CODIGO_IBGE, M.EMITENTE_MUNICIPIO_CODIGO,",
-                    "       TO_CHAR(NVL(M.DATA_ENCERRAMENTO, SYSDATE), 'YYYY-MM-DD') DATA_ENCERRAMENTO_MDFE,"});
-    abre(Q_EncerramentoMDFe, id_mdfe);
-    // Nothing is written nor sent for an MDF-e that is not authorised.
-    if (Q_EncerramentoMDFe.IsEmpty() || campo(Q_EncerramentoMDFe, "SITUACAO_MDFE") != QLatin1String("A")) {
-        aviso(QStringLiteral("Atenção! Somente é permitido encerrar uma MDFe na situação \"Autorizada\"!"));
-        return;
-    }
-    const QString chave = campo(Q_EncerramentoMDFe, "CHAVE_ACESSO");
-    exibirLog(QStringLiteral("Configurando Encerramento..."), ui::clBlack);
-    iniciaTransacao(Q_EncerramentoMDFe);
-    try {
-        exibirLog(QStringLiteral("Carregando dados Encerramento..."), ui::clBlack);
-        exibirLog(QStringLiteral("Recebendo Retorno..."), ui::clBlack);
-        const QString resposta = spdMDFe_.EncerrarMDFe(
-            chave, campo(Q_EncerramentoMDFe, "NUMERO_PROTOCOLO"), QString(),
-            edoc_control::fusoHorario(campo(Q_EncerramentoMDFe, "FUSO_HORARIO")),
-            inteiro(Q_EncerramentoMDFe, "EMITENTE_MUNICIPIO_CODIGO"), inteiro(Q_EncerramentoMDFe, "EMITENTE_UF_CODIGO_IBGE"),
-            campo(Q_EncerramentoMDFe, "DATA_ENCERRAMENTO_MDFE"), 1, campo(Q_EncerramentoMDFe, "DATA_HORA_EVENTO"));
-        validaException(resposta);
-        exibirLog(QStringLiteral("Processando retorno..."), ui::clBlack);
-        confirma(Q_EncerramentoMDFe);
-        // A refused event says why; the query below still tells what the authority holds.
-        const TRetornoManager evento = edoc_control::LeRetornoCancelamento(resposta);
-        if (!evento.situacao.isEmpty() && evento.situacao != QLatin1String("135"))
-            exibirLog(QStringLiteral("Encerramento recusado: ") + evento.situacao + QStringLiteral("  ") +
-                          evento.descricaoSituacao,
-                      ui::clRed);
-        TRetornoManager resultado;
-        consultarMDFe(chave, resultado, id_mdfe);
-        if (resultado.situacao == QLatin1String("E")) setarSituacaoMDFeEncerrado(resultado);
-        exibirRetornoMDFe(resultado);
-    } catch (const data::Abort&) {
-        desfaz(Q_EncerramentoMDFe);
-        throw;
-    } catch (const std::exception& e) {
-        ui::MessageDlg(QStringLiteral("Ocorreu um erro durante o Encerramento da MDFe.\rVerifique a mensagem destacada em "
-                                      "vermelho no campo \"Progresso\" !"),
-                       ui::MsgDlgType::Error, ui::mbOK);
-        desfaz(Q_EncerramentoMDFe);
-        throw data::DataError(QString::fromUtf8(e.what()));
-    }
-}
-
 // ---- driver inclusion ----
 
 void TF_eDoc_Nativo::btnInserirCondutorClick(QObject*)

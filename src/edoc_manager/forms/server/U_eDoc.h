@@ -124,13 +124,6 @@ public:
     // "Integral" (0) and "Formulário" (1) of the printing bar: the notes cancelled as
     // "Cancela" does, with the dialog's reprint set; the progress box is kept.
     void cancelarImpressao(int pImprime) override;
-    // One authorised note: marked 'P', booked in the run's transaction, cancelled at the
-    // server; committed and marked C when the server's consultation then reports it cancelled,
-    // otherwise rolled back and authorised again.
-    void cancelarNFe(double id_nota_fiscal) override;
-    // The reply's message (what follows its first two fields) kept; the result is the note as
-    // the server reports it afterwards.
-    U_NORVA::TRetornoManager validaRetornoCancelamento(const QString& retorno, double id_nota, const QString& chave_acesso);
     using TF_eDoc_Gerenciador::setarSituacaoNFeCancelada;
     using TF_eDoc_Gerenciador::setarSituacaoCTeCancelado;
     using TF_eDoc_Gerenciador::validaRetornoCancelamentoCTe;
@@ -140,22 +133,17 @@ public:
     // Empty when the server has none or the request fails.
     void retornaXmlCancelamentoNFe(const QString& chave_acesso, QString& xml);
     // The message of the server's last cancellation reply of the run, per family.
-    QString mensagemCancelamentoNFe, mensagemCancelamentoCTe, mensagemCancelamentoMDFe;
+    QString mensagemCancelamentoMDFe;
     // The dialog, then (once confirmed) the family's status and each ticked document; the
     // list is read again with them ticked.
     void gerenciaCancelamentoCTe(data::Query& query);
     void gerenciaCancelamentoMDFe(data::Query& selecao);
-    // One authorised CT-e: marked 'P', booked in the run's transaction and cancelled at the
-    // server; committed and marked C with the server's cancellation XML when its code is 101
-    // or 135. A refusal rolls the booking back and the CT-e is authorised again. Raised.
-    void cancelarCTe(double id_cte);
     // One authorised MD-Fe: the same with code 135 only; its date and XML are written when a
     // consultation reports it cancelled.
     void cancelarMDFe(double id_mdfe);
     // The reply's protocol, code and message (the message alone without a delimiter); a code
-    // not accepted raises the message, else the document's cancellation columns are written
+    // not accepted raises the message, else the manifest's cancellation columns are written
     // in the run's transaction. The result is the code.
-    QString validaRetornoCancelamentoCTe(const QString& retorno, double id_cte);
     QString validaRetornoCancelamentoMDFe(const QString& retorno, double id_mdfe);
     // The CT-e marked cancelled with the date the server reports and its cancellation event.
     void setarSituacaoCTeCancelado(double id_cte, const QString& chave_acesso, const QString& tipo);
@@ -202,12 +190,6 @@ public:
     void gerenciarMDFe() override;
     // Each ticked MD-Fe of "Encerra" (the core's) closed.
     void gerenciaEncerramentoMDFe(data::Query& selecao) override;
-    // One authorised MD-Fe closed at the server in the issuer's municipality; it is marked E
-    // only when the server's consultation then reports it closed. A failure is raised after
-    // its error box.
-    void encerrarMDFe(double id_mdfe);
-    void exibirRetornoEvento(const QString& resposta);
-    data::Query& Q_EncerramentoMDFe = Own<data::Query>(QStringLiteral("Q_EncerramentoMDFe"));
     // "Envia" on the MD-Fe tab: the romaneio's notes and the selection checked, the MD-Fe
     // status, the lot; a failure ends in red with the list ticked again.
     void enviarMDFeFacade(data::Query& selecao);

@@ -148,79 +148,6 @@ void TF_eDoc::cancelarFacade()
     }
 }
 
-void TF_eDoc::cancelarNFe(double id_nota_fiscal)
-{
-    if (abaNFSeAtiva()) {
-        cancelarNFSe(id_nota_fiscal);
-        return;
-    }
-    if (!podeCancelarNFe(id_nota_fiscal)) return;
-    const QString chave = campo(Q_cancelamento, "CHAVE_ACESSO");
-    setarNFeEmProcessamento(id_nota_fiscal);
-    mensagemCancelamentoNFe.clear();
-    exibirLog(QStringLiteral("Configurando Cancelamento..."), ui::clBlack);
-    data::Database& db = *Q_cancelamento.database();
-    if (!db.InTransaction()) db.StartTransaction();
-    bool cancelada = false;
-    // Sent and not answered, or answered and not confirmed: the note may be cancelled already.
-    bool desconhecido = false;
-    try {
-        // The booking may replace a blank justification: the server gets the one booked.
-        registrarCancelamentoNFe(int(id_nota_fiscal), Q_cancelamento.FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE")).AsDateTime());
-        QByteArray corpo = campoFormulario("ChaveNota", chave) + '&' + campoFormulario("Justificativa", justificativaCancelamento);
-        for (const auto& [nome, coluna] : {std::pair{"CNPJ", "CNPJ"}, std::pair{"Grupo", "EDOC_GRUPO"}}) {
-            const QString valor = Q_Parametros.Active() ? campo(Q_Parametros, coluna) : QString();
-            if (!valor.isEmpty()) corpo += '&' + campoFormulario(nome, valor);
-        }
-        exibirLog(QStringLiteral("Carregando dados Cancelamento..."), ui::clBlack);
-        exibirLog(QStringLiteral("Recebendo Retorno..."), ui::clBlack);
-        desconhecido = true;
-        const QString resposta = IdHTTP1.post(QStringLiteral("/ManagerAPIWeb/nfe/cancela"), corpo);
-        // An exception reply is the server's own refusal: nothing was cancelled.
-        desconhecido = false;
-        IdHTTP1.validaException(resposta);
-        desconhecido = true;
-        const TRetornoManager r = validaRetornoCancelamento(resposta, id_nota_fiscal, chave);
-        desconhecido = false;
-        if (r.situacao == QLatin1String("C")) {
-            // The booking lands with the mark, in its commit: booked and left in processing,
-            // the note would be booked again by the resolve. Until then a failure leaves it
-            // in processing for the resolve.
-            desconhecido = true;
-            idCancelamentoRegistrado = id_nota_fiscal;
-            setarSituacaoNFeCancelada(id_nota_fiscal, chave, r.protocoloCancelamento, r.dataCancelamento);
-            if (db.InTransaction()) db.Commit();
-            idCancelamentoRegistrado = 0;
-            desconhecido = false;
-            cancelada = true;
-            cancelarFaturamentoSupplierPay(id_nota_fiscal);
-        } else {
-            db.Rollback();
-            restaurarAutorizada(id_nota_fiscal);
-        }
-        // A refusal is red: the note is still authorised.
-        const ui::Color cor = cancelada ? ui::clGreen : ui::clRed;
-        exibirLog(QStringLiteral(" "), cor);
-        exibirLog(mensagemCancelamentoNFe, cor);
-        mensagemCancelamentoNFe.clear();
-    } catch (const data::Abort&) {
-        desfazCancelamentoNFe(db, id_nota_fiscal, cancelada, desconhecido);
-        throw;
-    } catch (const std::exception& e) {
-        desfazCancelamentoNFe(db, id_nota_fiscal, cancelada, desconhecido);
-        if (desconhecido) exibirLog(QString::fromUtf8(MsgCancelamentoPendente), ui::clRed);
-        falhaCancelamentoNFe(QString::fromUtf8(e.what()));
-    }
-}
-
-TRetornoManager TF_eDoc::validaRetornoCancelamento(const QString& retorno, double id_nota, const QString& chave_acesso)
-{
-    mensagemCancelamentoNFe = retorno.section(delimitador(), 2).trimmed();
-    TRetornoManager r;
-    consultarNFe(chave_acesso, r, id_nota);
-    return r;
-}
-
 void TF_eDoc::setarSituacaoNFeCancelada(double id_nota_fiscal, const QString& chave_acesso,
                                         const QString& numero_protocolo_cancelamento, const QString& data_cancelamento)
 {
@@ -269,21 +196,6 @@ RespostaEvento leRespostaEvento(const QString& retorno, const QString& d)
     return {retorno.section(d, 0, 0), retorno.section(d, 1, 1).trimmed(), retorno.section(d, 2).trimmed()};
 }
 
-// A document the run marked 'P' goes back to authorised when the server refused it.
-void voltaAutorizado(const char* tabela, const char* coluna, const char* chave, double id)
-{
-    try {
-        data::Query q(QStringLiteral("Data_Base"));
-        q.SQL.Add(QStringLiteral("begin update %1 set %2 = 'A' where %3 = :id and %2 = 'P'; commit; end;")
-                      .arg(QLatin1String(tabela), QLatin1String(coluna), QLatin1String(chave)));
-        q.ParamByName(QStringLiteral("id")).SetAsFloat(id);
-        q.ExecSQL();
-    } catch (const data::Abort&) {
-        throw;
-    } catch (const std::exception&) {
-    }
-}
-
 }  // namespace
 
 void TF_eDoc::gerenciaCancelamentoCTe(data::Query& query)
@@ -295,7 +207,7 @@ void TF_eDoc::gerenciaCancelamentoCTe(data::Query& query)
     atualizarStatusCTe();
     std::vector<double> ids;
     for (query.First(); !query.Eof(); query.Next()) ids.push_back(query.FieldByName(QStringLiteral("ID_CTE")).AsFloat());
-    for (double id : ids) cancelarCTe(id);
+    for (double id : ids) cancelarCTe(int(id));
     reselecionarDocumentos(query, QStringLiteral("ID_CTE"), false);
 }
 
@@ -310,77 +222,6 @@ void TF_eDoc::gerenciaCancelamentoMDFe(data::Query& selecao)
     for (selecao.First(); !selecao.Eof(); selecao.Next()) ids.push_back(selecao.FieldByName(QStringLiteral("ID_MDFE")).AsFloat());
     for (double id : ids) cancelarMDFe(id);
     reselecionarDocumentos(selecao, QStringLiteral("ID_MDFE"), true);
-}
-
-void TF_eDoc::cancelarCTe(double id_cte)
-{
-    if (!podeCancelarCTe(int(id_cte))) return;
-    setarSituacaoCTeProcessamento(int(id_cte));
-    mensagemCancelamentoCTe.clear();
-    if (!confirmouCancelamento) return;
-    const QString chave = campo(Q_CancelamentoCTe, "CHAVE_ACESSO");
-    exibirLog(QStringLiteral("Configurando Cancelamento..."), ui::clBlack);
-    data::Database& db = *Q_CancelamentoCTe.database();
-    if (!db.InTransaction()) db.StartTransaction();
-    const QDateTime data = Q_CancelamentoCTe.FieldByName(QStringLiteral("DATA_CANCELAMENTO_CTE")).AsDateTime();
-    try {
-        registrarCancelamentoCTe(int(id_cte), data);
-    } catch (...) {
-        // The booking failed before anything was asked of the server.
-        if (db.InTransaction()) db.Rollback();
-        voltaAutorizado("norva_fis.cte", "situacao", "id_cte", id_cte);
-        throw;
-    }
-    // Issued outside the system: the booking is the cancellation, nothing goes to the server.
-    if (documentoEmitidoForaSistema(int(id_cte))) {
-        db.Commit();
-        return;
-    }
-    bool respondeu = false, cancelado = false;
-    try {
-        const QByteArray corpo = campoFormulario("ChaveNota", chave) + '&' +
-                                 campoFormulario("Justificativa", justificativaCancelamento) + '&' +
-                                 campoFormulario("fuso", campo(Q_CancelamentoCTe, "FUSO")) + '&' +
-                                 campoFormulario("CNPJ", campo(Q_CancelamentoCTe, "CNPJ").remove(QRegularExpression(QStringLiteral("\\D")))) +
-                                 '&' + campoFormulario("Grupo", campo(Q_Parametros, "EDOC_GRUPO"));
-        exibirLog(QStringLiteral("Carregando dados Cancelamento..."), ui::clBlack);
-        exibirLog(QStringLiteral("Recebendo Retorno..."), ui::clBlack);
-        const QString resposta = IdHTTP1.post(QStringLiteral("/ManagerAPIWeb/cte/cancela"), corpo);
-        respondeu = true;
-        IdHTTP1.validaException(resposta);
-        const QString codigo = validaRetornoCancelamentoCTe(resposta, id_cte);
-        if (codigo == QLatin1String("101") || codigo == QLatin1String("135")) {
-            db.Commit();
-            cancelado = true;
-            setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"));
-        }
-    } catch (const data::Abort&) {
-        if (db.InTransaction()) db.Rollback();
-        if (respondeu && !cancelado) voltaAutorizado("norva_fis.cte", "situacao", "id_cte", id_cte);
-        throw;
-    } catch (const std::exception& e) {
-        if (db.InTransaction()) db.Rollback();
-        // Refused by the server: as it was. Without an answer, or cancelled there but not
-        // recorded here, it waits in processing for the resolve.
-        if (respondeu && !cancelado) voltaAutorizado("norva_fis.cte", "situacao", "id_cte", id_cte);
-        ui::MessageDlg(QStringLiteral("Ocorreu um erro durante o cancelamento da CTe.\rVerifique a mensagem destacada em "
-                                      "vermelho no campo \"Progresso\" !"),
-                       ui::MsgDlgType::Error, ui::mbOK);
-        throw data::DataError(QString::fromUtf8(e.what()));
-    }
-}
-
-QString TF_eDoc::validaRetornoCancelamentoCTe(const QString& retorno, double id_cte)
-{
-    const RespostaEvento r = leRespostaEvento(retorno, delimitador());
-    mensagemCancelamentoCTe = r.mensagem;
-    QString codigo;
-    validaRetornoCancelamentoCTe(r.protocolo, r.codigo, codigo,
-                                 Q_CancelamentoCTe.FieldByName(QStringLiteral("DATA_CANCELAMENTO_CTE"))
-                                     .AsDateTime()
-                                     .toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
-                                 int(id_cte), justificativaCancelamento, r.mensagem);
-    return codigo;
 }
 
 void TF_eDoc::setarSituacaoCTeCancelado(double id_cte, const QString& chave_acesso, const QString& tipo)
@@ -454,11 +295,11 @@ void TF_eDoc::cancelarMDFe(double id_mdfe)
         db.Commit();
     } catch (const data::Abort&) {
         if (db.InTransaction()) db.Rollback();
-        if (respondeu) voltaAutorizado("norva_fis.mdfe", "situacao_mdfe", "id_mdfe", id_mdfe);
+        if (respondeu) documentoAutorizadoDeNovo("norva_fis.mdfe", "situacao_mdfe", "id_mdfe", id_mdfe);
         throw;
     } catch (const std::exception& e) {
         if (db.InTransaction()) db.Rollback();
-        if (respondeu) voltaAutorizado("norva_fis.mdfe", "situacao_mdfe", "id_mdfe", id_mdfe);
+        if (respondeu) documentoAutorizadoDeNovo("norva_fis.mdfe", "situacao_mdfe", "id_mdfe", id_mdfe);
         throw data::DataError(QString::fromUtf8(e.what()));
     }
 }

@@ -57,80 +57,8 @@ void TF_eDoc::gerenciaEncerramentoMDFe(data::Query& selecao)
     atualizarStatusMDFe();
     std::vector<double> ids;
     for (selecao.First(); !selecao.Eof(); selecao.Next()) ids.push_back(selecao.FieldByName(QStringLiteral("ID_MDFE")).AsFloat());
-    for (double id : ids) encerrarMDFe(id);
+    for (double id : ids) encerrarMDFe(int(id));
     reselecionarDocumentos(selecao, QStringLiteral("ID_MDFE"), true);
-}
-
-void TF_eDoc::encerrarMDFe(double id_mdfe)
-{
-    if (Q_EncerramentoMDFe.SQL.Text().isEmpty()) {
-        Q_EncerramentoMDFe.DatabaseName = QStringLiteral("Data_Base");
-        Q_EncerramentoMDFe.SQL.Add("SELECT M.ID_MDFE, M.DATA_ENCERRAMENTO, M.SITUACAO_MDFE, M.CHAVE_ACESSO, M.EMITENTE_CNPJ CNPJ,");
-        Q_EncerramentoMDFe.SQL.Add("       REPLACE(TO_CHAR(SYSDATE, 'YYYY-MM-DD HH24:MI:SS'), ' ', 'T')||SESSIONTIMEZONE DATA_HORA_EVENTO,");
-        Q_EncerramentoMDFe.SQL.Add("       TO_CHAR(NVL(M.DATA_ENCERRAMENTO, SYSDATE), 'YYYY-MM-DD') DATA_ENCERRAMENTO_MDFE,");
-        Q_EncerramentoMDFe.SQL.Add("       M.NUMERO_PROTOCOLO, M.EMITENTE_UF_CODIGO_IBGE, M.EMITENTE_MUNICIPIO_CODIGO");
-        Q_EncerramentoMDFe.SQL.Add("  FROM NORVA_FIS.MDFE M");
-        Q_EncerramentoMDFe.SQL.Add(" WHERE M.ID_MDFE = :ID_MDFE");
-    }
-    Q_EncerramentoMDFe.Close();
-    Q_EncerramentoMDFe.ParamByName(QStringLiteral("ID_MDFE")).SetAsFloat(id_mdfe);
-    Q_EncerramentoMDFe.Open();
-    // Nothing is sent for a manifest that is not authorised; the next one follows.
-    if (Q_EncerramentoMDFe.IsEmpty() || campo(Q_EncerramentoMDFe, "SITUACAO_MDFE") != QLatin1String("A")) {
-        ui::MessageDlg(QStringLiteral("Atenção! Somente é permitido encerrar uma MDFe na situação \"Autorizada\"!"),
-                       ui::MsgDlgType::Warning, ui::mbOK);
-        return;
-    }
-    const QString chave = campo(Q_EncerramentoMDFe, "CHAVE_ACESSO");
-    exibirLog(QStringLiteral("Configurando Encerramento..."), ui::clBlack);
-    data::Database& db = *Q_EncerramentoMDFe.database();
-    if (!db.InTransaction()) db.StartTransaction();
-    try {
-        // Each value encoded once, so that a "+" of the time zone reaches the server as sent.
-        const QByteArray corpo = campoFormulario("ChaveNota", chave) + '&' +
-                                 campoFormulario("DHEvento", campo(Q_EncerramentoMDFe, "DATA_HORA_EVENTO")) + '&' +
-                                 campoFormulario("NumProtocolo", campo(Q_EncerramentoMDFe, "NUMERO_PROTOCOLO")) + '&' +
-                                 campoFormulario("SequenciaEvento", QStringLiteral("1")) + '&' +
-                                 campoFormulario("DataEncerramento", campo(Q_EncerramentoMDFe, "DATA_ENCERRAMENTO_MDFE")) + '&' +
-                                 campoFormulario("CodUfEncerramento", inteiro(Q_EncerramentoMDFe, "EMITENTE_UF_CODIGO_IBGE")) + '&' +
-                                 campoFormulario("CodMunicipioEncerramento", inteiro(Q_EncerramentoMDFe, "EMITENTE_MUNICIPIO_CODIGO"));
-        exibirLog(QStringLiteral("Carregando dados Encerramento..."), ui::clBlack);
-        exibirLog(QStringLiteral("Recebendo Retorno..."), ui::clBlack);
-        const QString resposta = IdHTTP1.post(QStringLiteral("/ManagerAPIWeb/mdfe/encerra"), corpo);
-        IdHTTP1.validaException(resposta);
-        exibirRetornoEvento(resposta);
-        exibirLog(QStringLiteral("Processando retorno..."), ui::clBlack);
-        if (db.InTransaction()) db.Commit();
-        TRetornoManager r = consultarMDFe(chave, id_mdfe);
-        if (r.situacao == QLatin1String("E")) setarSituacaoMDFeEncerrado(r);
-        exibirResultadoDFe(QStringLiteral("MDFe"), r, QStringLiteral("CONTINGENCIA"));
-    } catch (const data::Abort&) {
-        if (db.InTransaction()) db.Rollback();
-        throw;
-    } catch (const std::exception& e) {
-        ui::MessageDlg(QStringLiteral("Ocorreu um erro durante o Encerramento da MDFe.\rVerifique a mensagem destacada em "
-                                      "vermelho no campo \"Progresso\" !"),
-                       ui::MsgDlgType::Error, ui::mbOK);
-        if (db.InTransaction()) db.Rollback();
-        throw data::DataError(QString::fromUtf8(e.what()));
-    }
-}
-
-// The server's answer to an event ("protocolo|cStat|motivo") read as the clerk reads it: the
-// code and its reason, red only when the event was not registered.
-void TF_eDoc::exibirRetornoEvento(const QString& resposta)
-{
-    const QStringList c = resposta.trimmed().split(delimitador());
-    bool numero = false;
-    const int cStat = c.value(1).trimmed().toInt(&numero);
-    if (c.size() < 3 || !numero) {
-        exibirLog(resposta, ui::clRed);
-        return;
-    }
-    const QString protocolo = c.value(0).trimmed();
-    const QString linha = QStringLiteral("Evento: %1  %2").arg(cStat).arg(c.value(2).trimmed()) +
-                          (protocolo.isEmpty() ? QString() : QStringLiteral(" - Protocolo: ") + protocolo);
-    exibirLog(linha, cStat == 135 || cStat == 136 ? ui::clBlack : ui::clRed);
 }
 
 // ---- the send ----

@@ -5,6 +5,7 @@
 #include "U_eDoc_Nativo.h"
 
 #include "platform/data/Errors.h"
+#include "platform/files/PastaTrabalho.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Dialogs.h"
 
@@ -182,14 +183,10 @@ public:
             return recusado(QString::fromUtf8(e.what()));
         }
         const edoc_control::TRetornoManager r = edoc_control::LeRetornoEnvio(envio.resposta);
-        try {
-            f_.validaException(envio.resposta);
-        } catch (const data::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
+        if (const auto falha = falhaDe([&] { f_.validaException(envio.resposta); })) {
             // An error in place of the authority's reply: what it did with the lot is not known.
             envio.estado = TEnvioLoteNFe::Estado::Indefinido;
-            envio.motivo = QString::fromUtf8(e.what());
+            envio.motivo = *falha;
             return envio;
         }
         // 104: the lot of one note answered at once, its protocol in the reply.
@@ -211,15 +208,13 @@ public:
         edoc_control::TRetornoRecibo recibo;
         QString falhaConsulta;
         const auto consulta = [&] {
-            try {
-                recibo = edoc_control::LeRetornoRecibo(f_.spdNFe().ConsultarRecibo(envio.recibo), quantidade);
-                falhaConsulta.clear();
-                if (!f_.spdNFe().UltimoErroXml().isEmpty()) falhaXml = f_.spdNFe().UltimoErroXml();
-            } catch (const data::Abort&) {
-                throw;
-            } catch (const std::exception& e) {
+            if (const auto falha = falhaDe([&] {
+                    recibo = edoc_control::LeRetornoRecibo(f_.spdNFe().ConsultarRecibo(envio.recibo), quantidade);
+                    falhaConsulta.clear();
+                    if (!f_.spdNFe().UltimoErroXml().isEmpty()) falhaXml = f_.spdNFe().UltimoErroXml();
+                })) {
                 // A failed query leaves the receipt stored for a later one; the last failure is told.
-                falhaConsulta = QString::fromUtf8(e.what());
+                falhaConsulta = *falha;
             }
         };
         if (envio.recibo.trimmed().isEmpty()) {
@@ -265,6 +260,110 @@ public:
         edoc_control::TRetornoManager r;
         f_.interpretarRetornoNFe(nota.id, nota.protocolo, r, modo);
         return r;
+    }
+    // The event through the NF-e component (the NFC-e's of the company for a consumer note),
+    // then the note asked again; without that answer the event's own reply tells.
+    TCancelamentoDocumento cancelarNFe(const TPedidoCancelamentoNFe& p) override
+    {
+        using Estado = TCancelamentoDocumento::Estado;
+        if (p.cupom && !f_.spdNFCe)
+            return TCancelamentoDocumento::sem(Estado::Falhou, QStringLiteral("O componente de NFC-e da empresa não foi configurado."));
+        QString resposta;
+        if (const auto falha = falhaDe([&] {
+                resposta = p.cupom ? f_.spdNFCe->CancelarNF(p.chave, p.protocolo, QStringLiteral("1"), p.fuso, 1, p.dataEvento,
+                                                            p.justificativa)
+                                   : f_.spdNFe_.CancelarNFeEvento(p.chave, p.protocolo, QStringLiteral("1"), p.fuso, 1,
+                                                                  p.dataEvento, p.justificativa);
+            })) {
+            // A consumer note's coupon keeps its booking undone; a note's event may have reached
+            // the authority.
+            return TCancelamentoDocumento::sem(p.cupom ? Estado::Falhou : Estado::Indefinida, *falha);
+        }
+        edoc_control::TRetornoManager evento;
+        if (const auto falha = falhaDe([&] { evento = edoc_control::LeRetornoCancelamento(resposta); }))
+            return TCancelamentoDocumento::sem(Estado::Indefinida, *falha);
+        // The reply read as a bare retEvento puts its code and motive in the situation fields.
+        if (evento.codigoRetorno.isEmpty()) evento.codigoRetorno = evento.situacao;
+        if (evento.descricaoRetorno.isEmpty()) evento.descricaoRetorno = evento.descricaoSituacao;
+        const bool registrado = evento.codigoRetorno == QLatin1String("135") || evento.codigoRetorno == QLatin1String("155");
+
+        edoc_control::TRetornoManager estado;
+        QString ultima = resposta;
+        try {
+            ultima = p.cupom ? f_.spdNFCe->ConsultarNF(p.chave) : f_.spdNFe_.ConsultarNF(p.chave);
+            f_.converterRetornoNFe(edoc_control::LeRetornoConsulta(ultima), estado, double(p.id));
+        } catch (const data::Abort&) {
+            throw;
+        } catch (const std::exception&) {
+            estado = edoc_control::TRetornoManager{};
+            // Without the query the event's own reply tells.
+            if (ultima.contains(QLatin1String("135"))) {
+                const int a = int(ultima.indexOf(QLatin1String("<infEvento")));
+                const int b = int(ultima.indexOf(QLatin1String("</infEvento>"), a));
+                const QString inf = a < 0 || b < 0 ? QString() : ultima.mid(a, b - a + 12);
+                estado.protocoloCancelamento = edoc_control::ExtraiValorTag(inf, QStringLiteral("<nProt"), QStringLiteral("</nProt"));
+                estado.situacao = edoc_control::RetornaSituacaoCStat(
+                    edoc_control::ExtraiValorTag(inf, QStringLiteral("<cStat"), QStringLiteral("</cStat")).toInt());
+                estado.descricaoRetorno = edoc_control::ExtraiValorTag(inf, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"));
+                estado.dataCancelamento = edoc_control::ConverteDataHoraXML(
+                    edoc_control::ExtraiValorTag(inf, QStringLiteral("<dhRegEvento"), QStringLiteral("</dhRegEvento")));
+            }
+        }
+        if (estado.protocoloCancelamento.isEmpty() && registrado) {
+            estado.protocoloCancelamento = evento.protocoloCancelamento;
+            estado.dataCancelamento = evento.dataCancelamento;
+        }
+        TCancelamentoDocumento c;
+        if (estado.situacao != QLatin1String("C") || estado.protocoloCancelamento.isEmpty()) {
+            c.codigo = evento.codigoRetorno;
+            c.mensagem = evento.descricaoRetorno;
+            return c;
+        }
+        c.estado = Estado::Cancelada;
+        c.protocolo = estado.protocoloCancelamento;
+        c.data = estado.dataCancelamento;
+        c.mensagem = estado.descricaoRetorno.isEmpty() ? evento.descricaoRetorno : estado.descricaoRetorno;
+        // The event as the component filed it.
+        const QString pastaXml = p.cupom ? f_.spdNFCe->DiretorioXml : f_.spdNFe_.DiretorioXml;
+        if (!pastaXml.isEmpty())
+            if (const auto lido = platform::files::LeArquivo(QDir(pastaXml).filePath(p.chave + QStringLiteral("-caneve.xml"))))
+                c.xml = QString::fromUtf8(*lido);
+        return c;
+    }
+    // Event 110111 through the CT-e component; the signed event with its registration as the
+    // component filed it, else the reply's.
+    TCancelamentoDocumento cancelarCTe(const TPedidoCancelamentoCTe& p) override
+    {
+        TCancelamentoDocumento c;
+        QString resposta;
+        edoc_control::TRetornoManager r;
+        if (const auto falha = falhaDe([&] {
+                resposta = f_.spdCTe().CancelarCTEvento(p.chave, p.protocolo, QStringLiteral("1"), p.dataEvento, p.justificativa);
+                r = edoc_control::LeRetornoCancelamento(resposta);
+            }))
+            return TCancelamentoDocumento::sem(TCancelamentoDocumento::Estado::Indefinida, *falha);
+        // The CT-e's reply is one infEvento: its code and motive come in the situation fields.
+        c.codigo = r.codigoRetorno.isEmpty() ? r.situacao : r.codigoRetorno;
+        c.mensagem = r.descricaoRetorno.isEmpty() ? r.descricaoSituacao : r.descricaoRetorno;
+        c.protocolo = r.protocoloCancelamento;
+        c.data = r.dataCancelamento;
+        if (c.codigo != QLatin1String("101") && c.codigo != QLatin1String("135")) return c;
+        c.estado = TCancelamentoDocumento::Estado::Cancelada;
+        c.xml = r.XML ? r.XML->join(QStringLiteral("\r\n")) : QString();
+        if (const auto proc = platform::files::LeArquivo(
+                QDir(f_.spdCTe().DiretorioXmlTomadorServico()).filePath(p.chave + QStringLiteral("-caneve.xml"))))
+            c.xml = QString::fromUtf8(*proc);
+        return c;
+    }
+    // Event 110112 through the MDF-e component.
+    TRespostaEvento encerrarMDFe(const TPedidoEncerramentoMDFe& p) override
+    {
+        const QString resposta = f_.spdMDFe_.EncerrarMDFe(p.chave, p.protocolo, QString(), edoc_control::fusoHorario(p.fuso),
+                                                          p.municipio, p.uf, p.dataEncerramento, 1, p.dataHoraEvento);
+        f_.validaException(resposta);
+        const edoc_control::TRetornoManager r = edoc_control::LeRetornoCancelamento(resposta);
+        if (r.situacao.isEmpty()) return {QString(), resposta.trimmed(), QString()};
+        return {r.situacao, r.descricaoSituacao, r.protocoloCancelamento};
     }
     // ==== end of sending, cancelling and closing ====
 

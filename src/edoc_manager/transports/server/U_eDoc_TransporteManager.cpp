@@ -162,13 +162,9 @@ public:
         QStringList lote{QStringLiteral("NumLote=") + QString::number(numero, 'f', 0), QStringLiteral("Formato=tx2")};
         for (const TNotaLoteNFe& n : notas) lote << n.tx2;
         TEnvioLoteNFe envio;
-        try {
-            envio.resposta = f_.postarLote(lote);
-        } catch (const data::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
+        if (const auto falha = falhaDe([&] { envio.resposta = f_.postarLote(lote); })) {
             envio.estado = TEnvioLoteNFe::Estado::Indefinido;
-            envio.motivo = QString::fromUtf8(e.what());
+            envio.motivo = *falha;
         }
         return envio;
     }
@@ -194,6 +190,91 @@ public:
         edoc_control::TRetornoManager r;
         f_.interpretarRetornoNFe(nota.id, nota.chave, nota.linha, modo, false, r);
         return r;
+    }
+    // Posted with the issuer's CNPJ and group; the server's word on the note afterwards
+    // decides. Only the server's own error answer is a definite failure.
+    TCancelamentoDocumento cancelarNFe(const TPedidoCancelamentoNFe& p) override
+    {
+        TCancelamentoDocumento c;
+        QByteArray corpo = TF_eDoc::campoFormulario("ChaveNota", p.chave) + '&' + TF_eDoc::campoFormulario("Justificativa", p.justificativa);
+        for (const auto& [nome, coluna] : {std::pair{"CNPJ", "CNPJ"}, std::pair{"Grupo", "EDOC_GRUPO"}}) {
+            const QString valor =
+                f_.Q_Parametros.Active() ? f_.Q_Parametros.FieldByName(QString::fromLatin1(coluna)).AsString().trimmed() : QString();
+            if (!valor.isEmpty()) corpo += '&' + TF_eDoc::campoFormulario(nome, valor);
+        }
+        QString resposta;
+        if (const auto falha = falhaDe([&] { resposta = f_.IdHTTP1.post(QStringLiteral("/ManagerAPIWeb/nfe/cancela"), corpo); }))
+            return TCancelamentoDocumento::sem(TCancelamentoDocumento::Estado::Indefinida, *falha);
+        if (const auto falha = falhaDe([&] { f_.IdHTTP1.validaException(resposta); }))
+            return TCancelamentoDocumento::sem(TCancelamentoDocumento::Estado::Falhou, *falha);
+        c.codigo = resposta.section(f_.delimitador(), 1, 1).trimmed();
+        c.mensagem = resposta.section(f_.delimitador(), 2).trimmed();
+        edoc_control::TRetornoManager r;
+        if (const auto falha = falhaDe([&] { f_.consultarNFe(p.chave, r, p.id); }))
+            return TCancelamentoDocumento::sem(TCancelamentoDocumento::Estado::Indefinida, *falha);
+        if (r.situacao != QLatin1String("C")) return c;
+        c.estado = TCancelamentoDocumento::Estado::Cancelada;
+        c.protocolo = r.protocoloCancelamento;
+        c.data = r.dataCancelamento;
+        f_.retornaXmlCancelamentoNFe(p.chave, c.xml);
+        return c;
+    }
+    // Posted with the CT-e's issuer and the company's group; the reply "<protocol>|<code>|<words>".
+    // A registered cancellation brings its date and event from the server.
+    TCancelamentoDocumento cancelarCTe(const TPedidoCancelamentoCTe& p) override
+    {
+        TCancelamentoDocumento c;
+        const QString grupo =
+            f_.Q_Parametros.Active() ? f_.Q_Parametros.FieldByName(QStringLiteral("EDOC_GRUPO")).AsString().trimmed() : QString();
+        const QByteArray corpo = TF_eDoc::campoFormulario("ChaveNota", p.chave) + '&' +
+                                 TF_eDoc::campoFormulario("Justificativa", p.justificativa) + '&' +
+                                 TF_eDoc::campoFormulario("fuso", p.fuso.trimmed()) + '&' + TF_eDoc::campoFormulario("CNPJ", p.cnpj) +
+                                 '&' + TF_eDoc::campoFormulario("Grupo", grupo);
+        QString resposta;
+        if (const auto falha = falhaDe([&] { resposta = f_.IdHTTP1.post(QStringLiteral("/ManagerAPIWeb/cte/cancela"), corpo); }))
+            return TCancelamentoDocumento::sem(TCancelamentoDocumento::Estado::Indefinida, *falha);
+        if (const auto falha = falhaDe([&] { f_.IdHTTP1.validaException(resposta); }))
+            return TCancelamentoDocumento::sem(TCancelamentoDocumento::Estado::Falhou, *falha);
+        const QString d = f_.delimitador();
+        if (!resposta.contains(d)) {
+            c.mensagem = resposta.trimmed();
+            return c;
+        }
+        c.protocolo = resposta.section(d, 0, 0);
+        c.codigo = resposta.section(d, 1, 1).trimmed();
+        c.mensagem = resposta.section(d, 2).trimmed();
+        if (c.codigo != QLatin1String("101") && c.codigo != QLatin1String("135")) return c;
+        c.estado = TCancelamentoDocumento::Estado::Cancelada;
+        try {
+            edoc_control::TRetornoManager r;
+            f_.consultarCTe(p.chave, r, p.id);
+            c.data = r.dataCancelamento;
+        } catch (const data::Abort&) {
+            throw;
+        } catch (const std::exception&) {
+            // The date the booking gave stands.
+        }
+        f_.retornaXmlCancelamentoCTe(p.chave, c.xml);
+        return c;
+    }
+    // POST mdfe/encerra, each value encoded once (a "+" of the time zone reaches the server as
+    // sent); the reply "<protocol>|<code>|<words>".
+    TRespostaEvento encerrarMDFe(const TPedidoEncerramentoMDFe& p) override
+    {
+        const QByteArray corpo = TF_eDoc::campoFormulario("ChaveNota", p.chave) + '&' +
+                                 TF_eDoc::campoFormulario("DHEvento", p.dataHoraEvento) + '&' +
+                                 TF_eDoc::campoFormulario("NumProtocolo", p.protocolo) + '&' +
+                                 TF_eDoc::campoFormulario("SequenciaEvento", QStringLiteral("1")) + '&' +
+                                 TF_eDoc::campoFormulario("DataEncerramento", p.dataEncerramento) + '&' +
+                                 TF_eDoc::campoFormulario("CodUfEncerramento", p.uf) + '&' +
+                                 TF_eDoc::campoFormulario("CodMunicipioEncerramento", p.municipio);
+        const QString resposta = f_.IdHTTP1.post(QStringLiteral("/ManagerAPIWeb/mdfe/encerra"), corpo);
+        f_.IdHTTP1.validaException(resposta);
+        const QStringList c = resposta.trimmed().split(f_.delimitador());
+        bool numero = false;
+        c.value(1).trimmed().toInt(&numero);
+        if (c.size() < 3 || !numero) return {QString(), resposta.trimmed(), QString()};
+        return {c.value(1).trimmed(), c.value(2).trimmed(), c.value(0).trimmed()};
     }
     // ==== end of sending, cancelling and closing ====
 
