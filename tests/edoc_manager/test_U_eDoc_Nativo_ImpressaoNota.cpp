@@ -257,7 +257,7 @@ TEST_F(ImpressaoNota, ANoteWithoutALayoutStopsTheRunAfterTheEarlierOnes)
 }
 
 // The pre-printed form's 18 x 18 cm "Custom" paper is on the printer the job prints with,
-// even for a layout drawn on an A4 page.
+// even for a graphic layout drawn on an A4 page, and for a text layout's grid.
 TEST_F(ImpressaoNota, TheJobPrintsOnTheCustomFormsPaper)
 {
     QByteArray layout = scalar("SELECT LAYOUT FROM NORVA_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = :1",
@@ -268,17 +268,31 @@ TEST_F(ImpressaoNota, TheJobPrintsOnTheCustomFormsPaper)
     layout.replace(pagina18, "\"pagina\": {\"largura\": 210, \"altura\": 297");
     exec("UPDATE NORVA_FIS.LAYOUT_NOTA_FISCAL SET LAYOUT = :1 WHERE ID_LAYOUT_NOTA_FISCAL = :2",
          {data::Value(data::Blob{layout}), data::Value(erp::kLayoutFormularioGrafico)});
-    nfe(erp::kNotaFormularioGrafico, [&] { form->btnImprimeNota->Click(); });
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
-    ASSERT_EQ(impressoes, 1);
-    EXPECT_EQ(situacao(erp::kNotaFormularioGrafico), "A");
-    QFile arquivo(pasta.filePath(QStringLiteral("impressao1.pdf")));
-    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
-    const QByteArray bytes = arquivo.readAll();
-    // 180 mm are 510 points (A4 would be 595 x 842).
-    EXPECT_TRUE(bytes.contains("/MediaBox [0 0 510.000000 510.000000]")) << bytes.mid(bytes.indexOf("MediaBox"), 60).toStdString();
-    EXPECT_FALSE(bytes.contains("/MediaBox [0 0 595"));
+    // Each note's job into the dialog's file: 180 mm are 510 points (A4 would be 595 x 842).
+    const auto imprime = [&](int nota, int job) {
+        if (form) delete form;
+        form = nullptr;
+        nfe(nota, [&] { form->btnImprimeNota->Click(); });
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+        EXPECT_EQ(impressoes, job);
+        EXPECT_EQ(situacao(nota), "A");
+        QFile arquivo(pasta.filePath(QStringLiteral("impressao%1.pdf").arg(job)));
+        EXPECT_TRUE(arquivo.open(QIODevice::ReadOnly));
+        const QByteArray bytes = arquivo.readAll();
+        EXPECT_TRUE(bytes.contains("/MediaBox [0 0 510.000000 510.000000]")) << bytes.mid(bytes.indexOf("MediaBox"), 60).toStdString();
+        EXPECT_FALSE(bytes.contains("/MediaBox [0 0 595"));
+    };
+    imprime(erp::kNotaFormularioGrafico, 1);
     EXPECT_TRUE(pdf(1).contains("000501")) << pdf(1).toStdString();
+    imprime(erp::kNotaFormularioTexto, 2);
+    // The grid's 42 lines of 1/6" (177,8 mm) fit the form from its top edge: the footer's
+    // total and the number on its last lines are on the page.
+    const QString pagina = pdf(2);
+    EXPECT_TRUE(pagina.contains("624,00")) << pagina.toStdString();
+    const QString numero = QString::number(qint64(number("SELECT NUMERO_DOCUMENTO FROM NORVA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                                                         {data::Value(erp::kNotaFormularioTexto)})))
+                               .rightJustified(6, QLatin1Char('0'));
+    EXPECT_EQ(pagina.count(numero), 2) << numero.toStdString() << pagina.toStdString();
 }
 
 // A print the user cancels in the print dialog leaves the note in typing.

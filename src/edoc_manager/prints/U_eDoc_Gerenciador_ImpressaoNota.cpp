@@ -58,13 +58,19 @@ bool escolheImpressora(QPrinter& printer, const QString& impressora, const QStri
 }
 
 // The text layout's pages on the printer the user chose: into the PDF file when the print
-// dialog was told to print to a file, else as the printer's own bytes to its queue.
+// dialog was told to print to a file, its grid on the form's paper the printer holds, else as
+// the printer's own bytes to its queue. The bytes carry no paper: a raw queue hands them to
+// the printer unfiltered (its media options do not apply), and the form's length goes in the
+// layout's own lines (ESC C).
 bool imprimeTexto(const report::TextPrinter& tp, const QString& impressora, const QString& programa, QWidget* parent)
 {
     QPrinter printer(QPrinter::HighResolution);
     if (!escolheImpressora(printer, impressora, tp.Title, parent)) return false;
-    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-        return tp.SavePdf(printer.outputFileName());
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        report::TextPrinter noPapel = tp;
+        noPapel.PaperMm = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+        return noPapel.SavePdf(printer.outputFileName());
+    }
     tp.SendToQueue(printer.printerName(), std::max(1, printer.copyCount()), programa);
     return true;
 }

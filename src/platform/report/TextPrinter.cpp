@@ -206,13 +206,15 @@ void TextPrinter::SendToQueue(const QString& queue, int copies, const QString& p
 
 Document TextPrinter::ToDocument() const {
     checkSettings();
-    constexpr double edge = 10;   // mm around the form
+    const bool paper = PaperMm.isValid() && !PaperMm.isEmpty();
+    const double edge = paper ? 0 : 10;   // mm around the form
     const double base = basePitch();
     const double lineMm = kMmPerInch / LinesPerInch;
     Document doc;
     doc.title = Title;
-    doc.format.sizeMm = QSizeF(std::max(210.0, (LeftMargin + Columns) / base * kMmPerInch + 2 * edge),
-                               (TopMargin + Lines) * lineMm + 2 * edge);
+    doc.format.sizeMm = paper ? PaperMm
+                              : QSizeF(std::max(210.0, (LeftMargin + Columns) / base * kMmPerInch + 2 * edge),
+                                       (TopMargin + Lines) * lineMm + 2 * edge);
 
     ReportFont font;
     font.family = QStringLiteral("DejaVu Sans Mono");

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QFlags>
+#include <QSizeF>
 #include <QString>
 
 #include <vector>
@@ -50,6 +51,9 @@ public:
     int TopMargin = 0;           // lines left blank above line 1
     int LeftMargin = 0;          // columns left blank before column 1
     bool Transliterate = true;
+    // The paper the drawn grid goes on, its line 1 at the paper's top edge; empty: a page of
+    // the grid's own size with a margin around it.
+    QSizeF PaperMm;
     QString Title;
     TextPrinterModel Model = TextPrinterModel::epson();
 
