@@ -41,7 +41,8 @@ const char kUsage[] =
     "  --help   show this text\n"
     "\n"
     "The demo database and the screenshots are in " NORVA_DEMO_DIR " (NORVA_DEMO_DIR names\n"
-    "another folder); delete erp-demo.db there to start again from fresh demo data.\n";
+    "another folder); delete erp-demo.db there to start again from fresh demo data. The walk\n"
+    "always starts from fresh demo data.\n";
 
 // Without a display, offscreen; with one, its platform, falling back to offscreen when it
 // cannot be opened (Qt tries the names in turn). A platform the user chose is left alone.
@@ -90,7 +91,13 @@ int main(int argc, char** argv) {
                                                                           : qEnvironmentVariable("NORVA_DEMO_DIR");
     try {
         // Secrets made now seal no key of a database seeded before: it is seeded again.
-        if (host::demoSettings(demoDir)) QFile::remove(demoDir + "/erp-demo.db");
+        const bool freshSecrets = host::demoSettings(demoDir);
+        // The walk's steps expect the demo data as seeded (numbers not yet used, boxes not yet
+        // sent), so every walk starts from fresh demo data; working on a display keeps it.
+        if (freshSecrets || walking)
+            for (const char* f : {"/erp-demo.db", "/erp-demo.db-wal", "/erp-demo.db-shm", "/erp-master.db",
+                                  "/erp-master.db-wal", "/erp-master.db-shm"})
+                QFile::remove(demoDir + f);
         auto conn = host::openDemoDatabase(demoDir + "/erp-demo.db");
         auto master = host::openDemoMasterDatabase(demoDir + "/erp-master.db");
         // The NFS-e component's own database, beside the demo's.

@@ -137,6 +137,9 @@ extern "C" void Ex_F_NotasEntrada(void*, bool modal) {
 }
 
 extern "C" void LibExit() {
+    // A list left open goes while the host's session is still there: freed later, at the
+    // library's unloading, it would reach for a database that is gone.
+    shell::freeForm(F_NotasEntrada);
     shell::freeForm(F_PesquisaGlobal);
     shell::freeForm(F_PesquisaGlobal2);
     shell::freeForm(F_PesquisaGlobal5);

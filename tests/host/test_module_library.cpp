@@ -30,6 +30,8 @@ TEST(ModuleLibrary, LoadsSynchronisesOpensTheListAndUnloads) {
         QApplication::processEvents();
         EXPECT_EQ(visibleWindows(), before + 1);      // the list, under the host's loop
         module.LibExit();
+        // A list left open goes with LibExit, while the host's session is still there.
+        EXPECT_EQ(visibleWindows(), before);
     }
     // Unloaded for real: nothing else kept the library in the process.
     void* still = dlopen(NORVA_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD);
