@@ -47,7 +47,7 @@ void mdfe(Connection& conn, int id, int numero, const char* ufFim, double valor,
          "SELECT :1, 1, '58', 'MDFE', '1', :2, 'D', 'F', 1, E.RAZAO_SOCIAL, "
          "TO_DATE('10/12/2026 10:00:00', 'dd/mm/yyyy hh24:mi:ss'), :3, :4, :5, :6, :7, 0, 0, 'NORVA$ADMIN', :8, "
          "TO_NUMBER(SUBSTR(:8, 44, 1)), 2, 2, NULL, 1, 0, 'NORVA 1.0', 'MS', :9, E.CGC, E.INSCRICAO_ESTADUAL, 'NORVA', "
-         "'RUA DA BAHIA', '100', 'CENTRO', C.CODIGO_IBGE, C.DESCRICAO, '79.002-000', 'MS', 50, '6733214000', "
+         "E.LOGRADOURO, E.NUMERO_ENDERECO, E.BAIRRO, C.CODIGO_IBGE, C.DESCRICAO, '79.002-000', 'MS', 50, '6733214000', "
          "'fiscal@norva.com.br', '01', :10, 5, 'CARNE BOVINA CONGELADA', "
          "(SELECT MIN(ID_CLASSIFICACAO_FISCAL) FROM NORVA_FIS.CLASSIFICACAO_FISCAL), '79002-000', '01001-000', "
          "'12345', 'CAV01', 'ABC1D23', 14500, 30000, 90, 0, '03', '02', 'MS' "
